@@ -1,0 +1,23 @@
+# Every external library comes from a Debian package (scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(GTest)
+find_package(benchmark)
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+
+find_path(PHYSFS_INCLUDE_DIR physfs.h REQUIRED)
+find_library(PHYSFS_LIBRARY physfs REQUIRED)
+add_library(drask_physfs INTERFACE)
+target_include_directories(drask_physfs INTERFACE ${PHYSFS_INCLUDE_DIR})
+target_link_libraries(drask_physfs INTERFACE ${PHYSFS_LIBRARY})
+
+find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+add_library(drask_tinyxml INTERFACE)
+target_include_directories(drask_tinyxml INTERFACE ${TINYXML_INCLUDE_DIR})
+target_link_libraries(drask_tinyxml INTERFACE ${TINYXML_LIBRARY})
+target_compile_definitions(drask_tinyxml INTERFACE TIXML_USE_STL)

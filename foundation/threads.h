@@ -1,0 +1,135 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Recursive mutex: the holder may lock again and must unlock as often.
+class cMutex {
+public:
+    cMutex();
+    ~cMutex();
+    cMutex(const cMutex&) = delete;
+    cMutex& operator=(const cMutex&) = delete;
+    void Lock();
+    void Unlock();
+    pthread_mutex_t* Native() { return &mMutex; }
+
+private:
+    pthread_mutex_t mMutex;
+};
+
+// Same behaviour as cMutex; the lock type of scoped regions and most caches.
+class cCriticalSection {
+public:
+    cCriticalSection();
+    ~cCriticalSection();
+    cCriticalSection(const cCriticalSection&) = delete;
+    cCriticalSection& operator=(const cCriticalSection&) = delete;
+    void Lock();
+    void Unlock();
+
+private:
+    pthread_mutex_t mMutex;
+};
+
+class CriticalRegion {
+public:
+    explicit CriticalRegion(cCriticalSection* section) : mSection(section) { mSection->Lock(); }
+    ~CriticalRegion() { mSection->Unlock(); }
+    CriticalRegion(const CriticalRegion&) = delete;
+    CriticalRegion& operator=(const CriticalRegion&) = delete;
+
+private:
+    cCriticalSection* mSection;
+};
+
+class cConditionVar {
+public:
+    explicit cConditionVar(cMutex& mutex);
+    ~cConditionVar();
+    // The caller holds the bound mutex.
+    void Wait();
+    // The caller does not hold the mutex; it is held on return (0 or ETIMEDOUT).
+    int WaitTimeout(long milliseconds);
+    void Broadcast();
+
+private:
+    pthread_cond_t mCond;
+    cMutex* mMutex;
+};
+
+class cEvent {
+public:
+    explicit cEvent(bool autoReset);
+    ~cEvent();
+    cEvent(const cEvent&) = delete;
+    cEvent& operator=(const cEvent&) = delete;
+    void Set();
+    void Reset();
+    void Wait();
+    // Waits at most `milliseconds`; true when the event was signalled.
+    bool Wait(unsigned int milliseconds);
+    // True when the event was signalled (consumed for auto-reset), without waiting.
+    bool TryWait();
+
+private:
+    pthread_mutex_t mMutex;
+    pthread_cond_t mCond;
+    bool mAutoReset;
+    bool mSignalled = false;
+    uint64_t mGeneration = 0;  // counts Sets, so a manual wait sees a Set followed by a Reset
+};
+
+namespace Util {
+// Readers and writers share one exclusive, re-entrant lock.
+class MRSWLock {
+public:
+    void LockRead() { mLock.Lock(); }
+    void UnlockRead() { mLock.Unlock(); }
+    void LockWrite() { mLock.Lock(); }
+    void UnlockWrite() { mLock.Unlock(); }
+
+private:
+    cCriticalSection mLock;
+};
+}  // namespace Util
+
+namespace Priority {
+enum ePriority { Normal = 128, High = 384 };
+}
+
+class cThread {
+public:
+    cThread(const std::string& name, unsigned int processorHint, Priority::ePriority priority);
+    virtual ~cThread();
+
+    void Start();
+    void Stop();
+    void* Join();
+    void WaitForShutdown();
+    bool IsRunning() const { return mRunning.load(); }
+    bool IsJoinable() const { return mJoinable.load(); }
+    const std::string& GetName() const { return mName; }
+
+    static void* Run(void* self);
+    static unsigned long GetCurrentThreadID();
+    static void Sleep(unsigned int milliseconds);
+
+protected:
+    virtual void Main() = 0;
+    virtual void OnStart() {}
+    virtual void OnStop() {}
+    virtual void OnJoin() {}
+
+private:
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mJoinable{false};
+    Priority::ePriority mPriority;
+    pthread_t mHandle{};
+    bool mCreated = false;
+    unsigned int mProcessorHint;
+    std::string mName;
+};

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree. Usage: build.sh <release|test|tsan> [targets...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}; shift || true
+
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/drask-ccache}
+export CCACHE_BASEDIR=$root
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+mkdir -p "$CCACHE_DIR"
+
+case "$kind" in
+  release) dir=$root/build/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_BUILD_TESTS=OFF -DDRASK_BUILD_BENCH=OFF) ;;
+  test)    dir=$root/build/test;    flags=(-DCMAKE_BUILD_TYPE=Debug -DDRASK_SANITIZE=ON -DDRASK_BUILD_BENCH=OFF) ;;
+  tsan)    dir=$root/build/tsan;    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_TSAN=ON -DDRASK_BUILD_BENCH=OFF) ;;
+  bench)   dir=$root/build/bench;   flags=(-DCMAKE_BUILD_TYPE=Release -DDRASK_BUILD_TESTS=OFF) ;;
+  *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
+esac
+
+cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir" ${1:+--target "$@"}
