@@ -53,9 +53,15 @@ void CommandLineParser::Init(const char* text)
     }
 }
 
-void CommandLineParser::AddKey(const char* key, const char* value) { s_command_arg_map[key] = value; }
+void CommandLineParser::AddKey(const char* key, const char* value)
+{
+    s_command_arg_map[key] = value;
+}
 
-bool CommandLineParser::KeyExists(const char* key) { return s_command_arg_map.count(key) != 0; }
+bool CommandLineParser::KeyExists(const char* key)
+{
+    return s_command_arg_map.count(key) != 0;
+}
 
 const char* CommandLineParser::GetArg(const char* key)
 {
@@ -85,7 +91,10 @@ bool CommandLineParser::GetArg(const char* key, int& out)
     return true;
 }
 
-const char* CommandLineParser::GetArgs() { return s_full_args.c_str(); }
+const char* CommandLineParser::GetArgs()
+{
+    return s_full_args.c_str();
+}
 
 void CommandLineParser::Shutdown()
 {
@@ -93,10 +102,31 @@ void CommandLineParser::Shutdown()
     s_full_args.clear();
 }
 
-const char* AppVersion::GetRevision() { return "Debug"; }
-const char* AppVersion::GetRevisionRange() { return "Debug"; }
-const char* AppVersion::GetModified() { return "Modified"; }
-const char* AppVersion::GetMixedStatus() { return "Mixed revision WC"; }
-const char* AppVersion::GetDateBuilt() { return "JUST NOW"; }
-const char* AppVersion::GetConfiguration() { return "Production"; }
-const char* AppVersion::GetSourceURL() { return "local"; }
+const char* AppVersion::GetRevision()
+{
+    return "Debug";
+}
+const char* AppVersion::GetRevisionRange()
+{
+    return "Debug";
+}
+const char* AppVersion::GetModified()
+{
+    return "Modified";
+}
+const char* AppVersion::GetMixedStatus()
+{
+    return "Mixed revision WC";
+}
+const char* AppVersion::GetDateBuilt()
+{
+    return "JUST NOW";
+}
+const char* AppVersion::GetConfiguration()
+{
+    return "Production";
+}
+const char* AppVersion::GetSourceURL()
+{
+    return "local";
+}

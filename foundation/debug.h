@@ -24,8 +24,7 @@ public:
     static void GetSymbolInfo(char* out, uint64_t address, bool full);
 
     static int GetStackTrace(std::vector<uint64_t>& addresses, int skip, uint32_t max_frames);
-    static int GetStackTrace(sMachineContext* context, std::vector<uint64_t>& addresses, int skip,
-                             uint32_t max_frames);
+    static int GetStackTrace(sMachineContext* context, std::vector<uint64_t>& addresses, int skip, uint32_t max_frames);
     static int GetCallStack(sMachineContext* context, std::string& out);
     static void Translate(const std::vector<uint64_t>& addresses, std::string& out);
 

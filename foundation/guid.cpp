@@ -13,9 +13,15 @@ cGUID::cGUID(int a, int b, int c, int d)
     std::memcpy(mBytes, parts, sizeof(mBytes));
 }
 
-cGUID::cGUID(const unsigned char (&bytes)[16]) { std::memcpy(mBytes, bytes, sizeof(mBytes)); }
+cGUID::cGUID(const unsigned char (&bytes)[16])
+{
+    std::memcpy(mBytes, bytes, sizeof(mBytes));
+}
 
-bool cGUID::operator==(const cGUID& other) const { return std::memcmp(mBytes, other.mBytes, sizeof(mBytes)) == 0; }
+bool cGUID::operator==(const cGUID& other) const
+{
+    return std::memcmp(mBytes, other.mBytes, sizeof(mBytes)) == 0;
+}
 
 char* cGUID::ToString(char* out, uint32_t size) const
 {

@@ -11,11 +11,20 @@ cStringBuilder::cStringBuilder(uint32_t capacity)
     mBuffer[capacity] = '\0';
 }
 
-cStringBuilder::~cStringBuilder() { delete[] mBuffer; }
+cStringBuilder::~cStringBuilder()
+{
+    delete[] mBuffer;
+}
 
-void cStringBuilder::Reset() { mWrite = mBuffer; }
+void cStringBuilder::Reset()
+{
+    mWrite = mBuffer;
+}
 
-uint32_t cStringBuilder::FreeSpace() const { return mCapacity - Length(); }
+uint32_t cStringBuilder::FreeSpace() const
+{
+    return mCapacity - Length();
+}
 
 void cStringBuilder::Grow()
 {
@@ -100,4 +109,3 @@ cStringBuilder& cStringBuilder::operator<<(unsigned int value)
     AppendNumber("%d", int(value));
     return *this;
 }
-

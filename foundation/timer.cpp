@@ -38,7 +38,8 @@ void DelayMs(uint32_t milliseconds)
 uint64_t PeriodTicks(double period)
 {
     const double ms = period * double(cTimer::mFreq);
-    return ms > 0.0 ? uint64_t(ms) : 0;
+    if (!(ms > 0.0)) return 0;
+    return ms < 4294967295.0 ? uint64_t(ms) : 4294967295u;
 }
 
 }  // namespace
@@ -63,14 +64,18 @@ double cTimer::GetElapsedSeconds() const
     return double(elapsed) * 0.001;
 }
 
-void cTimer::Elapsed(uint32_t& milliseconds) const { milliseconds = Now32() - mStartTick; }
+void cTimer::Elapsed(uint32_t& milliseconds) const
+{
+    milliseconds = Now32() - mStartTick;
+}
 
 void cTimer::StartPeriodicMode(double period)
 {
     const uint32_t now = Now32();
     mStartTick = now;
-    // Computed in 32 bits: the deadline starts with an empty upper half.
-    mNextDeadline = uint32_t(now + uint32_t(PeriodTicks(period)));
+    // Kept in 64 bits so a deadline beyond the tick's wrap carries into the
+    // upper half instead of landing in the past.
+    mNextDeadline = uint64_t(now) + PeriodTicks(period);
     mPeriodic = true;
     mPeriod = period;
 }
@@ -105,9 +110,15 @@ double cTimer::WaitForPeriodLength() const
     return double(left) * 0.001 * mPeriod;
 }
 
-uint64_t cTimer::GetCurrentTick() { return Now32(); }
+uint64_t cTimer::GetCurrentTick()
+{
+    return Now32();
+}
 
-double cTimer::GlobalTime() { return double(Now32()) * 0.001; }
+double cTimer::GlobalTime()
+{
+    return double(Now32()) * 0.001;
+}
 
 void cTimer::AccurateSleep(float seconds)
 {
@@ -128,4 +139,7 @@ void cTimer::LazySleep(float seconds)
     usleep(micro >= 4294967295.0 ? 4294967295u : useconds_t(micro));
 }
 
-void cTimer::YieldThread() { sched_yield(); }
+void cTimer::YieldThread()
+{
+    sched_yield();
+}
