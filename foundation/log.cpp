@@ -101,17 +101,21 @@ void LogSystem::WriteV(uint32_t channel, eLogLevel level, const char* format, va
     int length = static_cast<int>(std::strftime(buffer, sizeof(buffer), "[%H:%M.%S] ", &local));
     length += std::snprintf(buffer + length, sizeof(buffer) - length, "(%u) ",
                             static_cast<unsigned>(cThread::GetCurrentThreadID()));
+    buffer[length] = '\0';
     const int message = std::vsnprintf(buffer + length, sizeof(buffer) - length, format, args);
 
     // Over-long lines keep their first kLineBufferSize - 2 characters.
-    const int total = length + message;
-    if (message < 0 || total >= kLineBufferSize - 1) {
-        buffer[kLineBufferSize - 2] = '\n';
-        buffer[kLineBufferSize - 1] = '\0';
-    } else {
-        buffer[total] = '\n';
-        buffer[total + 1] = '\0';
+    int end = length + message;
+    if (message < 0) {
+        // A failed conversion leaves only its partial text; closing the line
+        // at the buffer's end would expose the uninitialised rest of the stack
+        // and lose the newline at the first stray NUL.
+        end = static_cast<int>(strnlen(buffer, kLineBufferSize - 2));
+    } else if (end > kLineBufferSize - 2) {
+        end = kLineBufferSize - 2;
     }
+    buffer[end] = '\n';
+    buffer[end + 1] = '\0';
 
     CriticalRegion region(&mLock);
     auto range = std::equal_range(mEntries.begin(), mEntries.end(), channel, CompareLogEntry());
