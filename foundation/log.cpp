@@ -17,13 +17,17 @@ struct FileLogger::Handle {
 
 FileLogger::FileLogger(const char* path) : mHandle(std::make_unique<Handle>())
 {
+    // Without an initialised file system there is no write directory: the
+    // sink stays inert instead of touching PhysicsFS's missing state.
+    if (!PHYSFS_isInit()) return;
     mHandle->mFile = PHYSFS_openWrite(path);
     if (mHandle->mFile) PHYSFS_setBuffer(mHandle->mFile, 1024);
 }
 
 FileLogger::~FileLogger()
 {
-    if (mHandle->mFile) PHYSFS_close(mHandle->mFile);
+    // PhysicsFS closes every open handle itself when it shuts down first.
+    if (mHandle->mFile && PHYSFS_isInit()) PHYSFS_close(mHandle->mFile);
 }
 
 void FileLogger::HandleInput(const char* line)
@@ -43,7 +47,7 @@ LogSystem::LogSystem()
 {
     // The network and UI channels write below "log/"; without the folder
     // their files could not be opened and their lines would vanish.
-    PHYSFS_mkdir("log");
+    if (PHYSFS_isInit()) PHYSFS_mkdir("log");
 
     CreateLog(GAME_ID, new ConsoleLogger, true);
     CreateLog(GAME_ID, new FileLogger("game.log"), false);

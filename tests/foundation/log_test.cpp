@@ -330,6 +330,18 @@ TEST_F(LogTest, WriteWithoutALogIsANoOp)
     EXPECT_EQ(Read("game.log"), "");
 }
 
+TEST(LogWithoutFileSystem, FileSinksStayInert)
+{
+    ASSERT_EQ(PHYSFS_isInit(), 0);
+    db::FileLogger sink("game.log");
+    EXPECT_FALSE(sink.IsOpen());
+    sink.HandleInput("dropped\n");
+    db::LogSystem::s_instance = new db::LogSystem();
+    db::Log(db::GAME_ID, "no write directory");
+    delete db::LogSystem::s_instance;
+    db::LogSystem::s_instance = nullptr;
+}
+
 TEST_F(LogTest, EightThreadsLoseAndInterleaveNoLine)
 {
     constexpr int kThreads = 8;
