@@ -84,7 +84,9 @@ void JobInterface::Finish()
 {
     mRunState.store(Finished);
     OnCompletion();
-    if (mParent) mParent->SetFinished(GetStatus(), this);
+    // Once told, the parent is no longer needed: letting go here means a
+    // parent that keeps its children does not keep itself alive through them.
+    if (std::shared_ptr<JobInterface> parent = std::move(mParent)) parent->SetFinished(GetStatus(), this);
 }
 
 int JobInterface::Cancel()
@@ -270,7 +272,13 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
             } else {
                 job = std::move(info.mQueue.back());
                 info.mQueue.pop_back();
-                if (info.mQueue.empty()) info.mEvent.Reset();
+                // Two posts can fold into one signal of the auto-reset event:
+                // pass it on, so that an idle worker takes what this one leaves.
+                if (info.mQueue.empty()) {
+                    info.mEvent.Reset();
+                } else {
+                    info.mEvent.Set();
+                }
             }
         }
         if (!job) return;

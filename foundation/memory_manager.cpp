@@ -655,7 +655,7 @@ void MemoryManager::ClearSOAOverflowCallback() { mSOAOverflowCallback = nullptr;
 
 bool MemoryManager::IsInitialized() { return mInitialized; }
 
-::Heap& MemoryManager::GetHeap(eMemoryHeap heap) { return mHeaps[heap < 3 ? heap : 0]; }
+::Heap& MemoryManager::GetHeap(eMemoryHeap heap) { return mHeaps[heap < 3 ? unsigned(heap) : 0u]; }
 
 // ---------------------------------------------------------------------------
 // Lua hooks
