@@ -319,7 +319,8 @@ cParseException::cParseException(const char* message, const char* detail, const 
 {
     if (element) {
         if (const TiXmlDocument* doc = element->GetDocument()) mFile = doc->Value();
-        mLine = element->Row() + 1;
+        // The library's rows already count from 1.
+        mLine = element->Row();
     }
 }
 
