@@ -9,7 +9,7 @@ class cGUID {
 public:
     static const cGUID Empty;
 
-    cGUID();
+    constexpr cGUID() : mBytes{} {}
     cGUID(int a, int b, int c, int d);
     explicit cGUID(const unsigned char (&bytes)[16]);
 

@@ -29,6 +29,7 @@ public:
 
 private:
     void Reallocate(uint32_t capacity);
+    void AppendNumber(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     char* mBuffer;
     char* mWrite;
