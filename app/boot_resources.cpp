@@ -60,6 +60,7 @@ std::string BuildWriteDirectoryPath(const char* xdgDataHome, const char* userDir
 
 bool MountBootFileSystem(const std::string& writeDir)
 {
+    if (!PHYSFS_isInit()) return false;
     // A missing folder is simply not part of the search path.
     PHYSFS_mount("../data/bootstrap", "/", 0);
     PHYSFS_mount("../data-pc/bootstrap", "/", 0);
@@ -96,7 +97,8 @@ LoadBaseDraskResources::~LoadBaseDraskResources() = default;
 
 JobInterface::Finished_Status LoadBaseDraskResources::Execute()
 {
-    AppMountFullFileSystem();
+    // Without a file system nothing can be read.
+    if (!AppMountFullFileSystem()) return Failed;
     bool ok = LoadAssets();
     mUnlockManager = std::make_unique<UnlockManager>();
     ok = mUnlockManager->IsLoaded() && ok;
@@ -106,6 +108,11 @@ JobInterface::Finished_Status LoadBaseDraskResources::Execute()
 
 bool LoadBaseDraskResources::AppMountFullFileSystem()
 {
+    // The file system was never started (the boot mount failed): nothing can be mounted.
+    if (!PHYSFS_isInit()) {
+        db::Log(db::GAME_ID, "AppMountFullFileSystem() -- the file system is not initialised");
+        return false;
+    }
     cTimer timer;
     PHYSFS_mount("../data", "/", 0);
     PHYSFS_mount("../data-pc", "/", 0);
