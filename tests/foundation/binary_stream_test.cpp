@@ -10,7 +10,10 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Written(const BinaryWriter& w) { return Bytes(w.GetData(), w.GetData() + w.GetDataSize()); }
+Bytes Written(const BinaryWriter& w)
+{
+    return Bytes(w.GetData(), w.GetData() + w.GetDataSize());
+}
 
 // The 7-bit groups, low group first, as an independent reference.
 Bytes Reference7Bit(uint32_t v)
@@ -67,8 +70,10 @@ TEST(BinaryStream, OverlongSevenBitIntegerIsRefused)
     Bytes five = {0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
     for (bool checked : {true, false}) {
         std::unique_ptr<BinaryReader> r;
-        if (checked) r = std::make_unique<BinaryReaderChecked>(five);
-        else r = std::make_unique<BinaryReaderNormal>(five);
+        if (checked)
+            r = std::make_unique<BinaryReaderChecked>(five);
+        else
+            r = std::make_unique<BinaryReaderNormal>(five);
         EXPECT_EQ(r->Read7BitEncodedInt(), 0);
         EXPECT_EQ(r->Offset(), 5u);  // exactly five bytes, never a sixth
         EXPECT_TRUE(r->mFailed);
@@ -379,25 +384,29 @@ TEST(BinaryStream, ContainerCountsAreCheckedBeforeAllocating)
         Bytes bytes;
         std::function<size_t(BinaryReader&)> read;
     } cases[] = {
-        {"vector of u32, count 2^32-1", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4},
+        {"vector of u32, count 2^32-1",
+         {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4},
          [](BinaryReader& r) {
              std::vector<uint32_t> v;
              r.Read(v);
              return v.size();
          }},
-        {"vector of u32, one short", {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7},
+        {"vector of u32, one short",
+         {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7},
          [](BinaryReader& r) {
              std::vector<uint32_t> v;
              r.Read(v);
              return v.size();
          }},
-        {"set of strings, count past the end", {3, 0, 0, 0, 0, 0},
+        {"set of strings, count past the end",
+         {3, 0, 0, 0, 0, 0},
          [](BinaryReader& r) {
              std::set<std::string> v;
              r.Read(v);
              return v.size();
          }},
-        {"map, count 2^31", {0, 0, 0, 0x80, 1, 2},
+        {"map, count 2^31",
+         {0, 0, 0, 0x80, 1, 2},
          [](BinaryReader& r) {
              std::map<uint8_t, uint8_t> v;
              r.Read(v);

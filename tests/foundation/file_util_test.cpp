@@ -2,9 +2,9 @@
 #include <physfs.h>
 #include <zlib.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,7 +29,10 @@ void WriteReal(const fs::path& p, const std::string& bytes)
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string AsString(const std::vector<char>& v) { return std::string(v.begin(), v.end()); }
+std::string AsString(const std::vector<char>& v)
+{
+    return std::string(v.begin(), v.end());
+}
 
 // Each test gets a fresh virtual file system over its own real temporary folder.
 class FileUtilTest : public ::testing::Test {
@@ -39,7 +42,8 @@ protected:
         ASSERT_NE(PHYSFS_init(nullptr), 0) << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
         // Lower case throughout: MountFS lower-cases the real folder's path too.
         static int counter = 0;
-        mRoot = fs::temp_directory_path() / ("drask_files_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        mRoot =
+            fs::temp_directory_path() / ("drask_files_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         fs::remove_all(mRoot);
         fs::create_directories(mRoot / "write");
         ASSERT_NE(PHYSFS_setWriteDir((mRoot / "write").c_str()), 0);
@@ -107,7 +111,8 @@ TEST_F(FileUtilTest, MountsSearchTheLatestFirst)
     // An archive built by an outside tool.
     WriteReal(mRoot / "zipsrc/shared.txt", "zipped");
     WriteReal(mRoot / "zipsrc/sub/inner.txt", "inner");
-    std::string cmd = "cd '" + (mRoot / "zipsrc").string() + "' && cmake -E tar cf ../pack.zip --format=zip shared.txt sub";
+    std::string cmd =
+        "cd '" + (mRoot / "zipsrc").string() + "' && cmake -E tar cf ../pack.zip --format=zip shared.txt sub";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
     ASSERT_NE(Util::MountFS((mRoot / "first").c_str(), nullptr), 0);
@@ -136,7 +141,8 @@ TEST_F(FileUtilTest, WholeFileReadersAndListing)
 {
     WriteReal(mRoot / "data/empty.bin", "");
     WriteReal(mRoot / "data/four.bin", std::string("\x01\x00\x00\x00", 4));
-    for (const char* n : {"a.swf", "a.swfx", "aswf", "swf", "b.SWF", "c.swf"}) WriteReal(mRoot / "data/movies" / n, "m");
+    for (const char* n : {"a.swf", "a.swfx", "aswf", "swf", "b.SWF", "c.swf"})
+        WriteReal(mRoot / "data/movies" / n, "m");
     ASSERT_NE(Util::MountNoLowerFS((mRoot / "data").c_str(), nullptr), 0);
 
     Util::FileReader empty;
@@ -202,12 +208,15 @@ TEST_F(FileUtilTest, FileWriterWritesOnceInOnePiece)
     w.WriteString("%s", longText.c_str());
     EXPECT_TRUE(w.Flush());
     EXPECT_FALSE(w.Flush());
-    std::string expected = std::string("n=42;\0raw", 9) + std::string("\x3A\x26\x00\x00", 4) + "\x01\x02" +
-                           std::string(1023, 'L');
+    std::string expected =
+        std::string("n=42;\0raw", 9) + std::string("\x3A\x26\x00\x00", 4) + "\x01\x02" + std::string(1023, 'L');
     EXPECT_EQ(ReadReal(mRoot / "write/Out.TXT"), expected);
 
     fs::remove(mRoot / "write/Out.TXT");
-    { FileWriter again("Dtor.txt"); again.WriteString("bye"); }
+    {
+        FileWriter again("Dtor.txt");
+        again.WriteString("bye");
+    }
     EXPECT_EQ(ReadReal(mRoot / "write/Dtor.txt"), "bye");
 }
 
@@ -337,8 +346,8 @@ TEST_F(FileUtilTest, ZipSaverKeepsEveryByteReadableByTheFileSystemAndUnzip)
 
 TEST(ZipSaverCompress, SizeEstimateAndZlibRoundTrip)
 {
-    for (auto [src, expected] : {std::pair{0ul, 12ul}, std::pair{1ul, 13ul}, std::pair{1000ul, 1012ul},
-                                 std::pair{2000ul, 2013ul}}) {
+    for (auto [src, expected] :
+         {std::pair{0ul, 12ul}, std::pair{1ul, 13ul}, std::pair{1000ul, 1012ul}, std::pair{2000ul, 2013ul}}) {
         unsigned long length = 0;
         EXPECT_EQ(ZipSaver::CompressMemory(nullptr, &length, nullptr, src), 0);
         EXPECT_EQ(length, expected) << src;

@@ -238,12 +238,13 @@ TEST(Serializer, DumpOfTheSingleFieldExampleIsExact)
     ASSERT_EQ(writer.GetWriter().GetDataSize(), 4u);
     ASSERT_EQ(meta.GetRecords().size(), 2u);
     EXPECT_EQ(meta.GetRecords()[1].mType, M::TYPE_UINT32);
-    EXPECT_EQ(Dump(writer, meta), "cThing =\n"
-                                  "{\n"
-                                  "\t< 4 bytes: 05 00 00 00 >\n"
-                                  "\n"
-                                  "\tmCount = 5 < 05 00 00 00 >\n"
-                                  "}\n");
+    EXPECT_EQ(Dump(writer, meta),
+              "cThing =\n"
+              "{\n"
+              "\t< 4 bytes: 05 00 00 00 >\n"
+              "\n"
+              "\tmCount = 5 < 05 00 00 00 >\n"
+              "}\n");
 }
 
 TEST(Serializer, SetsEmptyContainersAndValueTexts)
@@ -280,8 +281,9 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     EXPECT_NE(dump.find("mF = 0.500000 < 00 00 00 3F >\n"), std::string::npos);
     EXPECT_NE(dump.find("mS = hi < 02 68 69 >\n"), std::string::npos);
     EXPECT_NE(dump.find("mFixed = \"ab\" < 61 62 00 7A >\n"), std::string::npos);
-    EXPECT_NE(dump.find("mSet =\n{\n\t< 12 bytes: 02 00 00 00 03 00 00 00 09 00 00 00 >\n\n\t_0000 = 3 < 03 00 00 00 >\n"),
-              std::string::npos);
+    EXPECT_NE(
+        dump.find("mSet =\n{\n\t< 12 bytes: 02 00 00 00 03 00 00 00 09 00 00 00 >\n\n\t_0000 = 3 < 03 00 00 00 >\n"),
+        std::string::npos);
 }
 
 TEST(Serializer, MetadataLimits)
