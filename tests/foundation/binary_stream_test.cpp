@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/binary_stream.h"
+#include "streams_log_capture.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ TEST(BinaryStream, CheckedReaderEdgeCases)
 // Every reader variant is bounds-checked; only the checked reader is silent.
 TEST(BinaryStream, EveryVariantStopsAtTheEnd)
 {
+    GameLogCapture log;
     const char two[2] = {5, 6};
     BinaryReaderNormal n(two, 2);
     BinaryReaderSwapped s(two, 2);
@@ -217,6 +219,15 @@ TEST(BinaryStream, EveryVariantStopsAtTheEnd)
         EXPECT_EQ(r->ReadByteValues(1), nullptr);
         EXPECT_EQ(r->Offset(), 0u);
     }
+    // One line per reader, at its first overrun.
+    EXPECT_EQ(log.Count("read of 4 bytes at offset 0 passes the end of a 2-byte block"), 2);
+    EXPECT_EQ(log.Lines().size(), 2u);
+
+    BinaryReaderChecked c(two, 2);
+    c.ReadUInt64();
+    c.ReadUInt64();
+    EXPECT_TRUE(c.mFailed);
+    EXPECT_EQ(log.Lines().size(), 2u);
 }
 
 // A record of mixed fields, cut at every length: the checked reader keeps the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/file_util.h"
+#include "streams_log_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,9 @@ TEST_F(FileUtilTest, PathsOverTheLimitFailInsteadOfBeingCut)
     ASSERT_NE(Util::MountNoLowerFS((mRoot / "data").c_str(), nullptr), 0);
     EXPECT_EQ(VfsRead(name255.c_str()), "wrong file");
     std::string name256 = name255 + "x";
+    GameLogCapture log;
     EXPECT_EQ(VfsRead(name256.c_str()), "<missing>");
+    EXPECT_EQ(log.Count("Path longer than 255 characters refused"), 1);
     unsigned size = 77;
     EXPECT_EQ(Util::LoadFileIntoMemory(name256.c_str(), size), nullptr);
     EXPECT_EQ(size, 77u);
@@ -180,6 +183,7 @@ TEST_F(FileUtilTest, LargeFileNoticeThreshold)
     WriteReal(mRoot / "data/exact.bin", std::string(1048576, 'x'));
     WriteReal(mRoot / "data/over.bin", std::string(1048577, 'y'));
     ASSERT_NE(Util::MountNoLowerFS((mRoot / "data").c_str(), nullptr), 0);
+    GameLogCapture log;
     for (auto [name, expected] : {std::pair{"exact.bin", 1048576u}, std::pair{"over.bin", 1048577u}}) {
         unsigned size = 0;
         unsigned char* data = Util::LoadFileIntoMemory(name, size);
@@ -188,6 +192,9 @@ TEST_F(FileUtilTest, LargeFileNoticeThreshold)
         EXPECT_EQ(data[size - 1], name[0] == 'e' ? 'x' : 'y');
         Util::FreeFileBuffer(data);
     }
+    // Only the file above 1 MB is noted, with the path as the caller gave it.
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("Loading file over.bin of size 1048577\n"), std::string::npos);
 }
 
 TEST_F(FileUtilTest, FileWriterWritesOnceInOnePiece)
