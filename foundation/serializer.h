@@ -143,8 +143,9 @@ template <class T>
 constexpr SerializerMetaData::MetaData::Type TypeCode()
 {
     using M = SerializerMetaData::MetaData;
+    // Enumerations carry no type of their own in the records.
     if constexpr (std::is_enum_v<T>)
-        return TypeCode<std::underlying_type_t<T>>();
+        return M::TYPE_GROUP;
     else if constexpr (std::is_same_v<T, bool>)
         return M::TYPE_BOOL;
     else if constexpr (std::is_same_v<T, float>)

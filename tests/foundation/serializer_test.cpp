@@ -264,6 +264,8 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     w.Serialize(f, "mF");
     w.Serialize(s, "mS");
     w.Serialize(fixed, "mFixed");
+    enum eKind : int32_t { KIND_A, KIND_B } kind = KIND_B;
+    w.Serialize(kind, "mKind");  // an enumeration is recorded with no type of its own
     const char* data = w.GetWriter().GetData();
     EXPECT_EQ(std::vector<char>(data, data + 12), (std::vector<char>{2, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0}));
 
@@ -281,6 +283,8 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     EXPECT_NE(dump.find("mF = 0.500000 < 00 00 00 3F >\n"), std::string::npos);
     EXPECT_NE(dump.find("mS = hi < 02 68 69 >\n"), std::string::npos);
     EXPECT_NE(dump.find("mFixed = \"ab\" < 61 62 00 7A >\n"), std::string::npos);
+    EXPECT_NE(dump.find("mKind =  < 01 00 00 00 >\n"), std::string::npos);
+    EXPECT_EQ(Find(meta, "mKind")->mType, M::TYPE_GROUP);
     EXPECT_NE(
         dump.find("mSet =\n{\n\t< 12 bytes: 02 00 00 00 03 00 00 00 09 00 00 00 >\n\n\t_0000 = 3 < 03 00 00 00 >\n"),
         std::string::npos);
