@@ -19,6 +19,15 @@ static_assert(std::endian::native == std::endian::little, "binary streams assume
 
 class BinaryReader;
 class BinaryWriter;
+// The maths types have fixed stream forms; their headers include the streams'
+// users, so they are only declared here and used in templates.
+struct Vect2;
+struct Vect3;
+struct Vect4;
+struct Mat3;
+struct Mat3x2;
+struct Mat4;
+class Colour;
 
 // A record that writes and reads itself through the binary streams.
 class cSerializable {
@@ -61,6 +70,18 @@ constexpr size_t MinBytes()
         return 4;
     else if constexpr (std::is_same_v<T, Util::cGUID>)
         return 16;
+    else if constexpr (std::is_same_v<T, Vect2>)
+        return 8;
+    else if constexpr (std::is_same_v<T, Vect3>)
+        return 12;
+    else if constexpr (std::is_same_v<T, Vect4> || std::is_same_v<T, Colour>)
+        return std::is_same_v<T, Colour> ? 4 : 16;
+    else if constexpr (std::is_same_v<T, Mat3x2>)
+        return 24;
+    else if constexpr (std::is_same_v<T, Mat3>)
+        return 36;
+    else if constexpr (std::is_same_v<T, Mat4>)
+        return 64;
     else
         return 1;
 }
@@ -111,6 +132,14 @@ public:
     // Wide characters are always 4 bytes in a stream.
     wchar_t ReadWChar() { return wchar_t(ReadRaw<uint32_t>()); }
     Util::cGUID ReadGUID();
+    // x then y; a template only so that the streams need not include the maths header.
+    template <class V = Vect2>
+    V ReadVector2()
+    {
+        V v;
+        Read(v);
+        return v;
+    }
 
     int Read7BitEncodedInt();
     int ReadPackedInt32() { return Read7BitEncodedInt(); }
@@ -349,6 +378,25 @@ void BinaryReader::Read(T& value)
         value = ReadWString();
     } else if constexpr (std::is_same_v<T, Util::cGUID>) {
         value = ReadGUID();
+    } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
+        value.x = ReadSingle();
+        value.y = ReadSingle();
+        if constexpr (!std::is_same_v<T, Vect2>) value.z = ReadSingle();
+        if constexpr (std::is_same_v<T, Vect4>) value.w = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Mat3x2>) {
+        value.a = ReadSingle();
+        value.b = ReadSingle();
+        value.tx = ReadSingle();
+        value.c = ReadSingle();
+        value.d = ReadSingle();
+        value.ty = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
+        for (float& element : value.m) element = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Colour>) {
+        // Alpha, red, green, blue; a failed read leaves the colour as it was.
+        if (const unsigned char* p = ReadByteValues(4)) {
+            value.mColour = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        }
     } else if constexpr (std::is_base_of_v<cSerializable, T>) {
         value.Deserialize(*this);
     } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
@@ -406,6 +454,20 @@ void BinaryWriter::Write(const T& value)
         WriteRaw(&w, 4);
     } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
         WriteRaw(&value, sizeof(T));
+    } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
+        Write(value.x);
+        Write(value.y);
+        if constexpr (!std::is_same_v<T, Vect2>) Write(value.z);
+        if constexpr (std::is_same_v<T, Vect4>) Write(value.w);
+    } else if constexpr (std::is_same_v<T, Mat3x2>) {
+        for (float element : {value.a, value.b, value.tx, value.c, value.d, value.ty}) Write(element);
+    } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
+        for (float element : value.m) Write(element);
+    } else if constexpr (std::is_same_v<T, Colour>) {
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(value.mColour >> 24), static_cast<unsigned char>(value.mColour >> 16),
+            static_cast<unsigned char>(value.mColour >> 8), static_cast<unsigned char>(value.mColour)};
+        WriteRaw(bytes, 4);
     } else if constexpr (std::is_base_of_v<cSerializable, T>) {
         value.Serialize(*this);
     } else if constexpr (IsVector<T>::value || IsSet<T>::value) {

@@ -164,6 +164,12 @@ constexpr SerializerMetaData::MetaData::Type TypeCode()
         return std::is_signed_v<T> ? M::TYPE_INT64 : M::TYPE_UINT64;
     else if constexpr (std::is_same_v<T, std::string>)
         return M::TYPE_STRING;
+    else if constexpr (std::is_same_v<T, Vect2>)
+        return M::TYPE_VECT2;
+    else if constexpr (std::is_same_v<T, Vect3>)
+        return M::TYPE_VECT3;
+    else if constexpr (std::is_same_v<T, Vect4>)
+        return M::TYPE_FOUR_SINGLES;
     else
         return M::TYPE_GROUP;
 }
@@ -237,7 +243,8 @@ void Serializer::Serialize(T& value, const char* name)
 {
     using namespace SerializerDetail;
     using M = SerializerMetaData::MetaData;
-    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string>) {
+    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+                  std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
         if (mReading) {
             mReader.Read(value);
             return;
