@@ -126,7 +126,7 @@ TEST(CollisionTests, MovingCircleAgainstMovingSegment)
 {
     Segment2d floor(Vect2(0, 0), Vect2(10, 0));
     CollisionPoint cp = kUntouched;
-    // A floor rising into a resting... rather, a circle that only meets the floor's later position.
+    // A falling circle that only meets the floor's later, raised position.
     ASSERT_TRUE(
         TestMovingCircleAgainstMovingSegment(Segment2d(Vect2(5, 3.5f), Vect2(5, 2.5f)), 1, floor, Vect2(0, 2), cp));
     EXPECT_NEAR(cp.mTime, 0.5f, 1e-6f);  // meets the face at y = 3

@@ -105,6 +105,14 @@ TEST(SolveForJumpVelocityFixedSpeed, RefusalsLeaveVelocityAlone)
     EXPECT_FALSE(SolveForJumpVelocityFixedSpeed(500, Vect2(0, 0), Vect2(50, 128), kGravity, v, 1));  // above reach
     EXPECT_FALSE(SolveForJumpVelocityFixedSpeed(100, Vect2(0, 0), Vect2(500, 0), kGravity, v, 1));   // too far
     EXPECT_EQ(v, Vect2(-1, -1));
+
+    // Above what a 60-degree launch reaches (95.7) but below the vertical
+    // apex (127.6): the search steepens past the flat angles and finds it.
+    ASSERT_TRUE(SolveForJumpVelocityFixedSpeed(500, Vect2(0, 0), Vect2(-20, 110), kGravity, v, 1));
+    EXPECT_GT(std::atan2(v.y, v.x), 1.0471976f);
+    auto landed = LandingDistance(v, 110, kGravity);
+    ASSERT_TRUE(landed.has_value());
+    EXPECT_NEAR(*landed, 20, 1.01);
 }
 
 // Launches that the solver returns, flown forward, land on the target within
