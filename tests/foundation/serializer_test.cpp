@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/file_util.h"
+#include "foundation/maths.h"
 #include "foundation/serializer.h"
 
 namespace {
@@ -288,6 +289,40 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     EXPECT_NE(
         dump.find("mSet =\n{\n\t< 12 bytes: 02 00 00 00 03 00 00 00 09 00 00 00 >\n\n\t_0000 = 3 < 03 00 00 00 >\n"),
         std::string::npos);
+}
+
+TEST(Serializer, VectorsAreSingleRecords)
+{
+    Vect2 v2(1.0f, 2.0f);
+    Vect3 v3(0.0f, -1.0f, 0.5f);
+    Vect4 v4(1.0f, 0.0f, 0.0f, 0.25f);
+    SerializerMetaData meta;
+    Serializer w(&meta);
+    w.Serialize(v2, "mPos");
+    w.Serialize(v3, "mDir");
+    w.Serialize(v4, "mQuad");
+    EXPECT_EQ(w.GetWriter().GetDataSize(), 8u + 12 + 16);
+    EXPECT_EQ(Find(meta, "mPos")->mType, M::TYPE_VECT2);
+    EXPECT_EQ(Find(meta, "mDir")->mType, M::TYPE_VECT3);
+    EXPECT_EQ(Find(meta, "mQuad")->mType, M::TYPE_FOUR_SINGLES);
+    std::string dump = Dump(w, meta);
+    EXPECT_NE(dump.find("mPos = (1.000000, 2.000000) < 00 00 80 3F 00 00 00 40 >\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("mDir = (0.000000, -1.000000, 0.500000) <"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("mQuad = (1.000000, 0.000000, 0.000000, 0.250000) <"), std::string::npos) << dump;
+
+    std::vector<char> bytes(w.GetWriter().GetData(), w.GetWriter().GetData() + w.GetWriter().GetDataSize());
+    BinaryReaderNormal in(bytes);
+    Serializer r(in);
+    Vect2 a;
+    Vect3 b;
+    Vect4 c;
+    r.Serialize(a, "mPos");
+    r.Serialize(b, "mDir");
+    r.Serialize(c, "mQuad");
+    EXPECT_FALSE(r.Failed());
+    EXPECT_TRUE(a == v2);
+    EXPECT_TRUE(b == v3);
+    EXPECT_TRUE(c.x == 1.0f && c.w == 0.25f);
 }
 
 TEST(Serializer, MetadataLimits)
