@@ -111,7 +111,10 @@ int JobInterface::Cancel()
 
 ForceToRenderThreadJob::ForceToRenderThreadJob() : JobInterface(THREAD_TYPE_MAIN, 0) {}
 
-ForceToRenderThreadJob::~ForceToRenderThreadJob() { mDone.Wait(); }
+ForceToRenderThreadJob::~ForceToRenderThreadJob()
+{
+    mDone.Wait();
+}
 
 JobInterface::Finished_Status ForceToRenderThreadJob::Execute()
 {

@@ -73,8 +73,8 @@ public:
     std::shared_ptr<JobInterface> LoadTextureDefs(const char* path, unsigned int* id, eAllocationType type, bool a,
                                                   bool b) override
     {
-        return Post("LoadTextureDefs(" + std::string(path) + "," + (id ? "id" : "null") + "," +
-                        std::to_string(type) + "," + std::to_string(a) + "," + std::to_string(b) + ")",
+        return Post("LoadTextureDefs(" + std::string(path) + "," + (id ? "id" : "null") + "," + std::to_string(type) +
+                        "," + std::to_string(a) + "," + std::to_string(b) + ")",
                     path);
     }
     std::shared_ptr<JobInterface> LoadAnimDefsThreaded(const char* file, const char* bank,

@@ -45,8 +45,8 @@ protected:
 TEST(MemoryManagerConfig, DefaultTableWhenNothingIsConfigured)
 {
     EXPECT_EQ(MemoryManager::NumSmallBlockPools(), 7u);
-    const unsigned int expected[7][2] = {{16, 100000}, {32, 50000}, {64, 60000}, {128, 10000},
-                                         {256, 10000}, {512, 1000},  {1024, 20000}};
+    const unsigned int expected[7][2] = {{16, 100000}, {32, 50000}, {64, 60000},  {128, 10000},
+                                         {256, 10000}, {512, 1000}, {1024, 20000}};
     for (unsigned int pool = 0; pool < 7; ++pool) {
         unsigned int size = 1, perSlab = 1, live = 1, peak = 1;
         MemoryManager::GetSmallBlockPoolInfo(pool, size, perSlab, live, peak);
@@ -59,7 +59,7 @@ TEST(MemoryManagerConfig, DefaultTableWhenNothingIsConfigured)
 
 TEST(MemoryManagerConfig, ApplicationTableIsUsedAndFrozenByInitialize)
 {
-    static const SOAPoolEntry kApp[] = {{16, 150000}, {32, 62500},  {64, 75000}, {128, 30000},
+    static const SOAPoolEntry kApp[] = {{16, 150000}, {32, 62500}, {64, 75000}, {128, 30000},
                                         {256, 15000}, {512, 7500}, {1024, 2000}};
     static const SOAPoolEntry kOther[] = {{16, 8}};
     ASSERT_TRUE(MemoryManager::ConfigureSmallBlockPool({7, kApp}));
