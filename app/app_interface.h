@@ -7,7 +7,7 @@
 #include "app/messages.h"
 #include "app/tool_message.h"
 #include "foundation/singleton.h"
-#include "level/level_data.h"
+#include "level/level_data_placeholder.h"
 
 class ProfileManagerInterface;
 class TrophyManager;

@@ -9,10 +9,8 @@
 
 namespace {
 
-const char* const kLoadTypeNames[] = {"Null",           "TextureDef",
-                                      "AnimDef",        "LevelData",
-                                      "UnloadLevelData", "UnloadAndLoadLevelData",
-                                      "Custom"};
+const char* const kLoadTypeNames[] = {
+    "Null", "TextureDef", "AnimDef", "LevelData", "UnloadLevelData", "UnloadAndLoadLevelData", "Custom"};
 
 // The animation loads are labelled with category 10, as every threaded animation load is.
 constexpr eAllocationType kAnimationAllocType = static_cast<eAllocationType>(10);
@@ -212,7 +210,8 @@ std::shared_ptr<JobInterface> LoadTaskManager::CreateLoadingTask(const sLoadTask
             }
             break;
         case sLoadTask::UNLOAD_LEVEL_DATA:
-            if (auto* levels = cDraskLevelDataManager::s_instance) job = levels->UnloadLevelThreaded(task.mName.c_str());
+            if (auto* levels = cDraskLevelDataManager::s_instance)
+                job = levels->UnloadLevelThreaded(task.mName.c_str());
             break;
         case sLoadTask::UNLOAD_AND_LOAD_LEVEL_DATA:
             job = UnloadLoadLevelData(task);

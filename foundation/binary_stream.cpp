@@ -6,7 +6,10 @@
 #include "foundation/log.h"
 
 namespace {
-const unsigned char* Bytes(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+const unsigned char* Bytes(const char* p)
+{
+    return reinterpret_cast<const unsigned char*>(p);
+}
 }  // namespace
 
 // --- BinaryReader -----------------------------------------------------------
@@ -142,14 +145,17 @@ std::wstring BinaryReader::ReadWString()
 
 // --- Variants -----------------------------------------------------------------
 
-BinaryReaderNormal::BinaryReaderNormal(const std::vector<char>& data) : BinaryReader(data) { SetLogOverrun(true); }
+BinaryReaderNormal::BinaryReaderNormal(const std::vector<char>& data) : BinaryReader(data)
+{
+    SetVariant(true, true);
+}
 BinaryReaderNormal::BinaryReaderNormal(const std::vector<unsigned char>& data) : BinaryReader(data)
 {
-    SetLogOverrun(true);
+    SetVariant(true, true);
 }
 BinaryReaderNormal::BinaryReaderNormal(const char* data, int length) : BinaryReader(data, length)
 {
-    SetLogOverrun(true);
+    SetVariant(true, true);
 }
 
 void BinaryReaderNormal::ReadValue(unsigned char* dst, unsigned n)
@@ -170,14 +176,17 @@ const unsigned char* BinaryReaderNormal::ReadByteValues(unsigned n)
     return p;
 }
 
-BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<char>& data) : BinaryReader(data) { SetLogOverrun(true); }
+BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<char>& data) : BinaryReader(data)
+{
+    SetVariant(true, false);
+}
 BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<unsigned char>& data) : BinaryReader(data)
 {
-    SetLogOverrun(true);
+    SetVariant(true, false);
 }
 BinaryReaderSwapped::BinaryReaderSwapped(const char* data, int length) : BinaryReader(data, length)
 {
-    SetLogOverrun(true);
+    SetVariant(true, false);
 }
 
 void BinaryReaderSwapped::ReadValue(unsigned char* dst, unsigned n)
@@ -198,15 +207,22 @@ const unsigned char* BinaryReaderSwapped::ReadByteValues(unsigned n)
     return p;
 }
 
-BinaryReaderChecked::BinaryReaderChecked(const std::vector<char>& data) : BinaryReader(data) {}
-BinaryReaderChecked::BinaryReaderChecked(const std::vector<unsigned char>& data) : BinaryReader(data) {}
+BinaryReaderChecked::BinaryReaderChecked(const std::vector<char>& data) : BinaryReader(data)
+{
+    SetVariant(false, true);
+}
+BinaryReaderChecked::BinaryReaderChecked(const std::vector<unsigned char>& data) : BinaryReader(data)
+{
+    SetVariant(false, true);
+}
 BinaryReaderChecked::BinaryReaderChecked(const char* data, int length) : BinaryReader(data, length)
 {
+    SetVariant(false, true);
     if (!data) mFailed = true;
 }
 BinaryReaderChecked::BinaryReaderChecked(const BinaryReader& other) : BinaryReader(other)
 {
-    SetLogOverrun(false);
+    SetVariant(false, true);
 }
 
 void BinaryReaderChecked::ReadValue(unsigned char* dst, unsigned n)
@@ -229,7 +245,10 @@ const unsigned char* BinaryReaderChecked::ReadByteValues(unsigned n)
 
 // --- BinaryWriter ---------------------------------------------------------------
 
-BinaryWriter::BinaryWriter() : mTarget(&mOwn) { mOwn.reserve(1024); }
+BinaryWriter::BinaryWriter() : mTarget(&mOwn)
+{
+    mOwn.reserve(1024);
+}
 
 BinaryWriter::BinaryWriter(int capacity) : mTarget(&mOwn)
 {

@@ -19,6 +19,15 @@ static_assert(std::endian::native == std::endian::little, "binary streams assume
 
 class BinaryReader;
 class BinaryWriter;
+// The maths types have fixed stream forms; their headers include the streams'
+// users, so they are only declared here and used in templates.
+struct Vect2;
+struct Vect3;
+struct Vect4;
+struct Mat3;
+struct Mat3x2;
+struct Mat4;
+class Colour;
 
 // A record that writes and reads itself through the binary streams.
 class cSerializable {
@@ -29,22 +38,52 @@ public:
 };
 
 namespace BinaryStreamDetail {
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsSet : std::false_type {};
-template <class T, class C, class A> struct IsSet<std::set<T, C, A>> : std::true_type {};
-template <class T> struct IsMap : std::false_type {};
-template <class K, class V, class C, class A> struct IsMap<std::map<K, V, C, A>> : std::true_type {};
-template <class T> inline constexpr bool kAlwaysFalse = false;
+template <class T>
+struct IsVector : std::false_type {
+};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+};
+template <class T>
+struct IsSet : std::false_type {
+};
+template <class T, class C, class A>
+struct IsSet<std::set<T, C, A>> : std::true_type {
+};
+template <class T>
+struct IsMap : std::false_type {
+};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {
+};
+template <class T>
+inline constexpr bool kAlwaysFalse = false;
 
 // The fewest bytes one element can take in a stream; a count larger than the
 // bytes left divided by this cannot be genuine.
-template <class T> constexpr size_t MinBytes()
+template <class T>
+constexpr size_t MinBytes()
 {
-    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) return sizeof(T);
-    else if constexpr (IsMap<T>::value || IsVector<T>::value || IsSet<T>::value) return 4;
-    else if constexpr (std::is_same_v<T, Util::cGUID>) return 16;
-    else return 1;
+    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+        return sizeof(T);
+    else if constexpr (IsMap<T>::value || IsVector<T>::value || IsSet<T>::value)
+        return 4;
+    else if constexpr (std::is_same_v<T, Util::cGUID>)
+        return 16;
+    else if constexpr (std::is_same_v<T, Vect2>)
+        return 8;
+    else if constexpr (std::is_same_v<T, Vect3>)
+        return 12;
+    else if constexpr (std::is_same_v<T, Vect4> || std::is_same_v<T, Colour>)
+        return std::is_same_v<T, Colour> ? 4 : 16;
+    else if constexpr (std::is_same_v<T, Mat3x2>)
+        return 24;
+    else if constexpr (std::is_same_v<T, Mat3>)
+        return 36;
+    else if constexpr (std::is_same_v<T, Mat4>)
+        return 64;
+    else
+        return 1;
 }
 }  // namespace BinaryStreamDetail
 
@@ -93,11 +132,23 @@ public:
     // Wide characters are always 4 bytes in a stream.
     wchar_t ReadWChar() { return wchar_t(ReadRaw<uint32_t>()); }
     Util::cGUID ReadGUID();
+    // x then y; a template only so that the streams need not include the maths header.
+    template <class V = Vect2>
+    V ReadVector2()
+    {
+        V v;
+        Read(v);
+        return v;
+    }
 
     int Read7BitEncodedInt();
     int ReadPackedInt32() { return Read7BitEncodedInt(); }
     unsigned ReadPackedUInt32() { return unsigned(Read7BitEncodedInt()); }
-    template <class T> void ReadPacked(T& value) { value = T(Read7BitEncodedInt()); }
+    template <class T>
+    void ReadPacked(T& value)
+    {
+        value = T(Read7BitEncodedInt());
+    }
 
     std::string ReadString();
     // Copies at most size-1 characters and a terminator, but always consumes
@@ -108,16 +159,30 @@ public:
     const unsigned char* ReadBytes(int n) { return n < 0 ? Refuse() : ReadByteValues(unsigned(n)); }
     const char* ReadChars(int n) { return reinterpret_cast<const char*>(ReadBytes(n)); }
 
-    template <class T> void ReadPOD(T& value) { Read(value); }
-    template <class T> void ReadEndianSwappedPOD(T& value);
+    template <class T>
+    void ReadPOD(T& value)
+    {
+        Read(value);
+    }
+    template <class T>
+    void ReadEndianSwappedPOD(T& value);
 
     // Reads any value the writer's Write<T> produces.
-    template <class T> void Read(T& value);
+    template <class T>
+    void Read(T& value);
 
-    template <class T> T ReadRaw()
+    template <class T>
+    T ReadRaw()
     {
         T v{};
-        ReadValue(reinterpret_cast<unsigned char*>(&v), sizeof(T));
+        // Variants that copy bytes straight take the bounds-checked copy inline;
+        // the virtual slot handles byte reversal and every failure.
+        if (mStraight && !mFailed && sizeof(T) <= BytesLeft()) {
+            std::memcpy(&v, mCursor, sizeof(T));
+            mCursor += sizeof(T);
+        } else {
+            ReadValue(reinterpret_cast<unsigned char*>(&v), sizeof(T));
+        }
         return v;
     }
 
@@ -132,7 +197,11 @@ public:
 
 protected:
     BinaryReader(const unsigned char* data, size_t length, bool logOverrun);
-    void SetLogOverrun(bool log) { mLogOverrun = log; }
+    void SetVariant(bool logOverrun, bool straight)
+    {
+        mLogOverrun = logOverrun;
+        mStraight = straight;
+    }
     bool Fits(unsigned n) const { return !mFailed && n <= BytesLeft(); }
     // Marks the reader failed; the first failure of a logging reader is logged.
     void Overrun(unsigned n);
@@ -143,8 +212,10 @@ protected:
     }
 
 private:
-    template <class C> void ReadSequence(C& out);
+    template <class C>
+    void ReadSequence(C& out);
     bool mLogOverrun = false;
+    bool mStraight = false;
 };
 
 // The reader for data the program loads whole: a failure is logged once.
@@ -231,9 +302,15 @@ public:
     void Write(const std::wstring& s) { Write(s.c_str()); }
     void Write(const Util::cGUID& guid) { WriteRaw(guid.Bytes(), 16); }
 
-    template <class T> void Write(const T& value);
-    template <class T> void WritePOD(const T& value) { Write(value); }
-    template <class T> void WriteEndianSwappedPOD(const T& value);
+    template <class T>
+    void Write(const T& value);
+    template <class T>
+    void WritePOD(const T& value)
+    {
+        Write(value);
+    }
+    template <class T>
+    void WriteEndianSwappedPOD(const T& value);
 
     void WriteRaw(const void* data, size_t n)
     {
@@ -243,7 +320,8 @@ public:
     }
 
 private:
-    template <class C> void WriteSequence(const C& items);
+    template <class C>
+    void WriteSequence(const C& items);
 
     std::vector<char>* mTarget;
     std::vector<char> mOwn;
@@ -251,7 +329,8 @@ private:
 
 // ---------------------------------------------------------------------------
 
-template <class T> void BinaryReader::ReadEndianSwappedPOD(T& value)
+template <class T>
+void BinaryReader::ReadEndianSwappedPOD(T& value)
 {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
     if constexpr (std::is_same_v<T, bool>) {
@@ -264,7 +343,8 @@ template <class T> void BinaryReader::ReadEndianSwappedPOD(T& value)
     }
 }
 
-template <class C> void BinaryReader::ReadSequence(C& out)
+template <class C>
+void BinaryReader::ReadSequence(C& out)
 {
     using E = typename C::value_type;
     out.clear();
@@ -274,13 +354,16 @@ template <class C> void BinaryReader::ReadSequence(C& out)
         E element{};
         Read(element);
         if (mFailed) break;
-        if constexpr (BinaryStreamDetail::IsVector<C>::value) out.push_back(std::move(element));
-        else out.insert(std::move(element));
+        if constexpr (BinaryStreamDetail::IsVector<C>::value)
+            out.push_back(std::move(element));
+        else
+            out.insert(std::move(element));
     }
     if (mFailed) out.clear();
 }
 
-template <class T> void BinaryReader::Read(T& value)
+template <class T>
+void BinaryReader::Read(T& value)
 {
     using namespace BinaryStreamDetail;
     if constexpr (std::is_same_v<T, bool>) {
@@ -295,6 +378,25 @@ template <class T> void BinaryReader::Read(T& value)
         value = ReadWString();
     } else if constexpr (std::is_same_v<T, Util::cGUID>) {
         value = ReadGUID();
+    } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
+        value.x = ReadSingle();
+        value.y = ReadSingle();
+        if constexpr (!std::is_same_v<T, Vect2>) value.z = ReadSingle();
+        if constexpr (std::is_same_v<T, Vect4>) value.w = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Mat3x2>) {
+        value.a = ReadSingle();
+        value.b = ReadSingle();
+        value.tx = ReadSingle();
+        value.c = ReadSingle();
+        value.d = ReadSingle();
+        value.ty = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
+        for (float& element : value.m) element = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Colour>) {
+        // Alpha, red, green, blue; a failed read leaves the colour as it was.
+        if (const unsigned char* p = ReadByteValues(4)) {
+            value.mColour = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        }
     } else if constexpr (std::is_base_of_v<cSerializable, T>) {
         value.Deserialize(*this);
     } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
@@ -317,7 +419,8 @@ template <class T> void BinaryReader::Read(T& value)
     }
 }
 
-template <class T> void BinaryWriter::WriteEndianSwappedPOD(const T& value)
+template <class T>
+void BinaryWriter::WriteEndianSwappedPOD(const T& value)
 {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
     if constexpr (std::is_same_v<T, bool>) {
@@ -331,14 +434,16 @@ template <class T> void BinaryWriter::WriteEndianSwappedPOD(const T& value)
     }
 }
 
-template <class C> void BinaryWriter::WriteSequence(const C& items)
+template <class C>
+void BinaryWriter::WriteSequence(const C& items)
 {
     uint32_t count = uint32_t(items.size());
     WriteRaw(&count, 4);
     for (const auto& item : items) Write(item);
 }
 
-template <class T> void BinaryWriter::Write(const T& value)
+template <class T>
+void BinaryWriter::Write(const T& value)
 {
     using namespace BinaryStreamDetail;
     if constexpr (std::is_same_v<T, bool>) {
@@ -349,6 +454,20 @@ template <class T> void BinaryWriter::Write(const T& value)
         WriteRaw(&w, 4);
     } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
         WriteRaw(&value, sizeof(T));
+    } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
+        Write(value.x);
+        Write(value.y);
+        if constexpr (!std::is_same_v<T, Vect2>) Write(value.z);
+        if constexpr (std::is_same_v<T, Vect4>) Write(value.w);
+    } else if constexpr (std::is_same_v<T, Mat3x2>) {
+        for (float element : {value.a, value.b, value.tx, value.c, value.d, value.ty}) Write(element);
+    } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
+        for (float element : value.m) Write(element);
+    } else if constexpr (std::is_same_v<T, Colour>) {
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(value.mColour >> 24), static_cast<unsigned char>(value.mColour >> 16),
+            static_cast<unsigned char>(value.mColour >> 8), static_cast<unsigned char>(value.mColour)};
+        WriteRaw(bytes, 4);
     } else if constexpr (std::is_base_of_v<cSerializable, T>) {
         value.Serialize(*this);
     } else if constexpr (IsVector<T>::value || IsSet<T>::value) {

@@ -17,10 +17,14 @@ namespace {
 
 constexpr unsigned kLargeFileNotice = 0x100000;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // Reads an open file whole into `out`; false on a short read.
-template <class Vec> bool ReadWhole(PHYSFS_File* file, Vec& out)
+template <class Vec>
+bool ReadWhole(PHYSFS_File* file, Vec& out)
 {
     PHYSFS_sint64 length = PHYSFS_fileLength(file);
     if (length < 0 || uint64_t(length) > 0xFFFFFFFFull) return false;
@@ -29,7 +33,8 @@ template <class Vec> bool ReadWhole(PHYSFS_File* file, Vec& out)
     return PHYSFS_readBytes(file, out.data(), PHYSFS_uint64(length)) == length;
 }
 
-template <class Vec> bool LoadInto(const char* path, Vec& out)
+template <class Vec>
+bool LoadInto(const char* path, Vec& out)
 {
     char lower[Util::kMaxPathBuffer];
     if (!Util::LowerCasePath(path, lower)) return false;
@@ -60,8 +65,14 @@ bool LowerCasePath(const char* path, char (&out)[kMaxPathBuffer])
     return true;
 }
 
-bool LoadFile(const char* path, std::vector<char>& out) { return LoadInto(path, out); }
-bool LoadFile(const char* path, std::vector<unsigned char>& out) { return LoadInto(path, out); }
+bool LoadFile(const char* path, std::vector<char>& out)
+{
+    return LoadInto(path, out);
+}
+bool LoadFile(const char* path, std::vector<unsigned char>& out)
+{
+    return LoadInto(path, out);
+}
 
 unsigned char* LoadFileIntoMemory(const char* path, unsigned& size)
 {
@@ -120,8 +131,7 @@ void ListFiles(const char* dir, const char* ext, std::vector<std::string>& out)
     for (char** name = names; *name; ++name) {
         if (extLength) {
             size_t n = std::strlen(*name);
-            if (n <= extLength || (*name)[n - extLength - 1] != '.' ||
-                std::strcmp(*name + n - extLength, ext) != 0) {
+            if (n <= extLength || (*name)[n - extLength - 1] != '.' || std::strcmp(*name + n - extLength, ext) != 0) {
                 continue;
             }
         }
@@ -163,7 +173,10 @@ int UnmountFS(const char* dir)
     return PHYSFS_unmount(lower);
 }
 
-FileReader::FileReader(const char* path) { OpenFile(path); }
+FileReader::FileReader(const char* path)
+{
+    OpenFile(path);
+}
 
 FileReader::~FileReader() = default;
 
@@ -195,7 +208,10 @@ FileWriter::~FileWriter()
     if (!mPath.empty()) Flush();
 }
 
-void FileWriter::WriteData(const char* data, unsigned n) { mWriter.WriteRaw(data, n); }
+void FileWriter::WriteData(const char* data, unsigned n)
+{
+    mWriter.WriteRaw(data, n);
+}
 
 void FileWriter::WriteString(const char* format, ...)
 {
@@ -281,7 +297,10 @@ bool HasExtension(const char* path, const char* ext)
     return ext && ExtractExtension(path) == ext;
 }
 
-int MakeDirectory(const char* path) { return path ? PHYSFS_mkdir(path) : 0; }
+int MakeDirectory(const char* path)
+{
+    return path ? PHYSFS_mkdir(path) : 0;
+}
 
 void ResolveRelativePath(const char* src, char* dst, int size)
 {
@@ -327,8 +346,8 @@ cParseException::cParseException(const char* message, const char* detail, const 
 void cParseException::Print() const
 {
     if (!mFile.empty()) {
-        db::Log(db::GAME_ID, " ** Parse Error: %s : %s in file %s:%d", mMessage.c_str(), mDetail.c_str(),
-                mFile.c_str(), mLine);
+        db::Log(db::GAME_ID, " ** Parse Error: %s : %s in file %s:%d", mMessage.c_str(), mDetail.c_str(), mFile.c_str(),
+                mLine);
     } else {
         db::Log(db::GAME_ID, " ** Parse Error: %s : %s", mMessage.c_str(), mDetail.c_str());
     }
@@ -336,9 +355,15 @@ void cParseException::Print() const
 
 // --- ZipSaver -------------------------------------------------------------------------
 
-ZipSaver::ZipSaver(const char* path) { NewZipFile(path); }
+ZipSaver::ZipSaver(const char* path)
+{
+    NewZipFile(path);
+}
 
-ZipSaver::~ZipSaver() { Close(); }
+ZipSaver::~ZipSaver()
+{
+    Close();
+}
 
 void ZipSaver::Close()
 {

@@ -111,7 +111,10 @@ int JobInterface::Cancel()
 
 ForceToRenderThreadJob::ForceToRenderThreadJob() : JobInterface(THREAD_TYPE_MAIN, 0) {}
 
-ForceToRenderThreadJob::~ForceToRenderThreadJob() { mDone.Wait(); }
+ForceToRenderThreadJob::~ForceToRenderThreadJob()
+{
+    mDone.Wait();
+}
 
 JobInterface::Finished_Status ForceToRenderThreadJob::Execute()
 {
@@ -180,7 +183,7 @@ bool ThreadManager::Finalize()
 void ThreadManager::CancelQueuedJobs()
 {
     for (auto& info : mInfo) {
-        std::vector<std::shared_ptr<JobInterface>> queued;
+        std::deque<std::shared_ptr<JobInterface>> queued;
         {
             CriticalRegion region(&info.mLock);
             queued.swap(info.mQueue);
@@ -263,6 +266,7 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
     }
     cTimer timer;
     ThreadWorkerInfo& info = mInfo[type];
+    bool passedOn = false;
     for (;;) {
         std::shared_ptr<JobInterface> job;
         {
@@ -273,11 +277,12 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
                 job = std::move(info.mQueue.back());
                 info.mQueue.pop_back();
                 // Two posts can fold into one signal of the auto-reset event:
-                // pass it on, so that an idle worker takes what this one leaves.
+                // pass it on once, so that an idle worker takes what this one leaves.
                 if (info.mQueue.empty()) {
                     info.mEvent.Reset();
-                } else {
+                } else if (!passedOn) {
                     info.mEvent.Set();
+                    passedOn = true;
                 }
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +120,7 @@ private:
 class ThreadManager {
 public:
     struct ThreadWorkerInfo {
-        std::vector<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
+        std::deque<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
         cCriticalSection mLock;
         cEvent mEvent{true};
         std::vector<cWorkerThread*> mWorkers;

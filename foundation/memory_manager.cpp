@@ -13,7 +13,10 @@ namespace {
 constexpr unsigned int kGrain = alignof(MemoryBlock);
 constexpr unsigned int kSlabAllocID = 0xFFFFFFFFu;
 
-uintptr_t AlignUp(uintptr_t value, uintptr_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+uintptr_t AlignUp(uintptr_t value, uintptr_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
 
 const SOAPoolEntry kDefaultPools[] = {
     {16, 100000}, {32, 50000}, {64, 60000}, {128, 10000}, {256, 10000}, {512, 1000}, {1024, 20000},
@@ -376,8 +379,8 @@ bool SBA::AllocateSlab()
         if (mBlockSize < sizeof(void*) || mBlocksPerSlab == 0) return false;
         void* memory = nullptr;
         if (posix_memalign(&memory, mBlockSize, size_t(mBlockSize) * mBlocksPerSlab) != 0) return false;
-        unsigned int* tracking = new (MEM_HEAP_0, ALLOC_TYPE_SMALL_OBJECT_RECORD, "SBA::Tracking Data")
-            unsigned int[mBlocksPerSlab]();
+        unsigned int* tracking =
+            new (MEM_HEAP_0, ALLOC_TYPE_SMALL_OBJECT_RECORD, "SBA::Tracking Data") unsigned int[mBlocksPerSlab]();
         slab = new (MEM_HEAP_0, ALLOC_TYPE_SMALL_OBJECT_RECORD, "SBA::Slab Node") Slab{};
         if (!tracking || !slab) {
             std::free(memory);
@@ -560,7 +563,10 @@ void* MemoryManager::Allocate(eMemoryHeap, unsigned int size, unsigned int, eMem
     return std::malloc(size);
 }
 
-void MemoryManager::Free(eMemoryHeap, void* p) { std::free(p); }
+void MemoryManager::Free(eMemoryHeap, void* p)
+{
+    std::free(p);
+}
 
 eMemoryHeap MemoryManager::Heap(void* p)
 {
@@ -588,9 +594,15 @@ unsigned int MemoryManager::Size(void* p)
     return 0;
 }
 
-bool MemoryManager::IsHeapValid(eMemoryHeap heap) { return heap < 3 && mHeaps[heap].IsValid(); }
+bool MemoryManager::IsHeapValid(eMemoryHeap heap)
+{
+    return heap < 3 && mHeaps[heap].IsValid();
+}
 
-unsigned int MemoryManager::NumSmallBlockPools() { return static_cast<unsigned int>(mSOAConfiguration.mNumPools); }
+unsigned int MemoryManager::NumSmallBlockPools()
+{
+    return static_cast<unsigned int>(mSOAConfiguration.mNumPools);
+}
 
 void MemoryManager::GetSmallBlockPoolInfo(unsigned int pool, unsigned int& blockSize, unsigned int& blocksPerSlab,
                                           unsigned int& liveCount, unsigned int& peakCount)
@@ -644,18 +656,30 @@ void MemoryManager::PopAllocID()
     }
 }
 
-unsigned int MemoryManager::GetAllocID() { return mAllocID[mAllocIDDepth]; }
+unsigned int MemoryManager::GetAllocID()
+{
+    return mAllocID[mAllocIDDepth];
+}
 
 void MemoryManager::RegisterSOAOverflowCallback(std::function<void()> callback)
 {
     mSOAOverflowCallback = std::move(callback);
 }
 
-void MemoryManager::ClearSOAOverflowCallback() { mSOAOverflowCallback = nullptr; }
+void MemoryManager::ClearSOAOverflowCallback()
+{
+    mSOAOverflowCallback = nullptr;
+}
 
-bool MemoryManager::IsInitialized() { return mInitialized; }
+bool MemoryManager::IsInitialized()
+{
+    return mInitialized;
+}
 
-::Heap& MemoryManager::GetHeap(eMemoryHeap heap) { return mHeaps[heap < 3 ? unsigned(heap) : 0u]; }
+::Heap& MemoryManager::GetHeap(eMemoryHeap heap)
+{
+    return mHeaps[heap < 3 ? unsigned(heap) : 0u];
+}
 
 // ---------------------------------------------------------------------------
 // Lua hooks
@@ -667,38 +691,98 @@ void* CustomCAlloc(const void*, int size)
     return std::malloc(static_cast<size_t>(size));
 }
 
-void CustomCFree(const void* p) { std::free(const_cast<void*>(p)); }
+void CustomCFree(const void* p)
+{
+    std::free(const_cast<void*>(p));
+}
 
 // ---------------------------------------------------------------------------
 // Tagged operators
 
 namespace {
-void* Single(std::size_t size) noexcept { return ::operator new(size, std::nothrow); }
-void* Array(std::size_t size) noexcept { return ::operator new[](size, std::nothrow); }
+void* Single(std::size_t size) noexcept
+{
+    return ::operator new(size, std::nothrow);
+}
+void* Array(std::size_t size) noexcept
+{
+    return ::operator new[](size, std::nothrow);
+}
 }  // namespace
 
-void* operator new(std::size_t size, eMemoryHeap) noexcept { return Single(size); }
-void* operator new(std::size_t size, unsigned int) noexcept { return Single(size); }
-void* operator new(std::size_t size, unsigned int, const char*) noexcept { return Single(size); }
-void* operator new(std::size_t size, eMemoryHeap, unsigned int) noexcept { return Single(size); }
-void* operator new(std::size_t size, eMemoryHeap, unsigned int, const char*) noexcept { return Single(size); }
-void* operator new(std::size_t size, eMemoryHeap, eAllocationType) noexcept { return Single(size); }
-void* operator new(std::size_t size, eMemoryHeap, eAllocationType, const char*) noexcept { return Single(size); }
-void* operator new(std::size_t size, eMemoryHeap, unsigned int, eAllocationType) noexcept { return Single(size); }
+void* operator new(std::size_t size, eMemoryHeap) noexcept
+{
+    return Single(size);
+}
+void* operator new(std::size_t size, unsigned int) noexcept
+{
+    return Single(size);
+}
+void* operator new(std::size_t size, unsigned int, const char*) noexcept
+{
+    return Single(size);
+}
+void* operator new(std::size_t size, eMemoryHeap, unsigned int) noexcept
+{
+    return Single(size);
+}
+void* operator new(std::size_t size, eMemoryHeap, unsigned int, const char*) noexcept
+{
+    return Single(size);
+}
+void* operator new(std::size_t size, eMemoryHeap, eAllocationType) noexcept
+{
+    return Single(size);
+}
+void* operator new(std::size_t size, eMemoryHeap, eAllocationType, const char*) noexcept
+{
+    return Single(size);
+}
+void* operator new(std::size_t size, eMemoryHeap, unsigned int, eAllocationType) noexcept
+{
+    return Single(size);
+}
 void* operator new(std::size_t size, eMemoryHeap, unsigned int, eAllocationType, const char*, unsigned int) noexcept
 {
     return Single(size);
 }
-void* operator new(std::size_t size, eAllocationType) noexcept { return Single(size); }
+void* operator new(std::size_t size, eAllocationType) noexcept
+{
+    return Single(size);
+}
 
-void* operator new[](std::size_t size, eMemoryHeap, const char*) noexcept { return Array(size); }
-void* operator new[](std::size_t size, unsigned int) noexcept { return Array(size); }
-void* operator new[](std::size_t size, unsigned int, const char*) noexcept { return Array(size); }
-void* operator new[](std::size_t size, eMemoryHeap, unsigned int) noexcept { return Array(size); }
-void* operator new[](std::size_t size, eMemoryHeap, unsigned int, const char*) noexcept { return Array(size); }
-void* operator new[](std::size_t size, eMemoryHeap, eAllocationType) noexcept { return Array(size); }
-void* operator new[](std::size_t size, eMemoryHeap, eAllocationType, const char*) noexcept { return Array(size); }
-void* operator new[](std::size_t size, eMemoryHeap, unsigned int, eAllocationType) noexcept { return Array(size); }
+void* operator new[](std::size_t size, eMemoryHeap, const char*) noexcept
+{
+    return Array(size);
+}
+void* operator new[](std::size_t size, unsigned int) noexcept
+{
+    return Array(size);
+}
+void* operator new[](std::size_t size, unsigned int, const char*) noexcept
+{
+    return Array(size);
+}
+void* operator new[](std::size_t size, eMemoryHeap, unsigned int) noexcept
+{
+    return Array(size);
+}
+void* operator new[](std::size_t size, eMemoryHeap, unsigned int, const char*) noexcept
+{
+    return Array(size);
+}
+void* operator new[](std::size_t size, eMemoryHeap, eAllocationType) noexcept
+{
+    return Array(size);
+}
+void* operator new[](std::size_t size, eMemoryHeap, eAllocationType, const char*) noexcept
+{
+    return Array(size);
+}
+void* operator new[](std::size_t size, eMemoryHeap, unsigned int, eAllocationType) noexcept
+{
+    return Array(size);
+}
 void* operator new[](std::size_t size, eMemoryHeap, unsigned int, eAllocationType, const char*) noexcept
 {
     return Array(size);
@@ -708,11 +792,26 @@ void* operator new[](std::size_t size, eMemoryHeap, unsigned int, eAllocationTyp
     return Array(size);
 }
 
-void operator delete(void* p, const char*) noexcept { ::operator delete(p); }
-void operator delete(void* p, unsigned int, const char*) noexcept { ::operator delete(p); }
-void operator delete(void* p, eMemoryHeap, eAllocationType) noexcept { ::operator delete(p); }
-void operator delete(void* p, eMemoryHeap, eAllocationType, const char*) noexcept { ::operator delete(p); }
-void operator delete(void* p, eAllocationType) noexcept { ::operator delete(p); }
+void operator delete(void* p, const char*) noexcept
+{
+    ::operator delete(p);
+}
+void operator delete(void* p, unsigned int, const char*) noexcept
+{
+    ::operator delete(p);
+}
+void operator delete(void* p, eMemoryHeap, eAllocationType) noexcept
+{
+    ::operator delete(p);
+}
+void operator delete(void* p, eMemoryHeap, eAllocationType, const char*) noexcept
+{
+    ::operator delete(p);
+}
+void operator delete(void* p, eAllocationType) noexcept
+{
+    ::operator delete(p);
+}
 void operator delete(void* p, eMemoryHeap, unsigned int, eAllocationType, const char*, unsigned int) noexcept
 {
     ::operator delete(p);

@@ -226,7 +226,7 @@ void operator delete(void* p, unsigned int alignment, const char* description) n
 void operator delete(void* p, eMemoryHeap heap, eAllocationType type) noexcept;
 void operator delete(void* p, eMemoryHeap heap, eAllocationType type, const char* description) noexcept;
 void operator delete(void* p, eAllocationType type) noexcept;
-void operator delete(void* p, eMemoryHeap heap, unsigned int alignment, eAllocationType type,
-                     const char* description, unsigned int number) noexcept;
-void operator delete[](void* p, eMemoryHeap heap, unsigned int alignment, eAllocationType type,
-                       const char* description, unsigned int number) noexcept;
+void operator delete(void* p, eMemoryHeap heap, unsigned int alignment, eAllocationType type, const char* description,
+                     unsigned int number) noexcept;
+void operator delete[](void* p, eMemoryHeap heap, unsigned int alignment, eAllocationType type, const char* description,
+                       unsigned int number) noexcept;

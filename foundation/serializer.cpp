@@ -8,19 +8,24 @@
 
 // --- SerializerMetaData ----------------------------------------------------------
 
-std::string SerializerMetaData::MetaData::Name() const { return std::string(mName, strnlen(mName, kNameLength)); }
+std::string SerializerMetaData::MetaData::Name() const
+{
+    return std::string(mName, strnlen(mName, kNameLength));
+}
 
 void SerializerMetaData::PushMetaData(const char* name, unsigned offset, MetaData::Type type)
 {
     MetaData record;
-    if (name) std::strncpy(record.mName, name, MetaData::kNameLength);
+    if (name) std::memcpy(record.mName, name, strnlen(name, MetaData::kNameLength));
     record.mOffset = offset;
     record.mParent = mCurrent;
     record.mType = type;
     mRecords.push_back(std::move(record));
     uint32_t index = uint32_t(mRecords.size() - 1);
-    if (mCurrent < 0) mRoot.mChildren.push_back(index);
-    else mRecords[size_t(mCurrent)].mChildren.push_back(index);
+    if (mCurrent < 0)
+        mRoot.mChildren.push_back(index);
+    else
+        mRecords[size_t(mCurrent)].mChildren.push_back(index);
     mCurrent = int32_t(index);
 }
 
@@ -82,14 +87,17 @@ SerializerMetaData::Iterator& SerializerMetaData::Iterator::operator++()
     const std::vector<uint32_t>& siblings = mMeta->SiblingsOf(*mRecord);
     uint32_t self = uint32_t(mRecord - mMeta->mRecords.data());
     auto it = std::find(siblings.begin(), siblings.end(), self);
-    if (it == siblings.end() || ++it == siblings.end()) mRecord = nullptr;
-    else mRecord = &mMeta->mRecords[*it];
+    if (it == siblings.end() || ++it == siblings.end())
+        mRecord = nullptr;
+    else
+        mRecord = &mMeta->mRecords[*it];
     mValue[0] = 0;
     return *this;
 }
 
 namespace {
-template <class T> bool Take(const char* p, unsigned size, T& out)
+template <class T>
+bool Take(const char* p, unsigned size, T& out)
 {
     if (size < sizeof(T)) return false;
     std::memcpy(&out, p, sizeof(T));
@@ -107,88 +115,88 @@ const char* SerializerMetaData::Iterator::GetValue()
     char* out = mValue;
     const size_t n = sizeof(mValue);
     switch (mRecord->mType) {
-    case M::TYPE_FLOAT: {
-        float v;
-        if (Take(p, size, v)) snprintf(out, n, "%f", double(v));
-        break;
-    }
-    case M::TYPE_DOUBLE: {
-        double v;
-        if (Take(p, size, v)) snprintf(out, n, "%f", v);
-        break;
-    }
-    case M::TYPE_UINT64: {
-        unsigned long long v;
-        if (Take(p, size, v)) snprintf(out, n, "%llu", v);
-        break;
-    }
-    case M::TYPE_INT64: {
-        long long v;
-        if (Take(p, size, v)) snprintf(out, n, "%lld", v);
-        break;
-    }
-    case M::TYPE_UINT32: {
-        unsigned v;
-        if (Take(p, size, v)) snprintf(out, n, "%u", v);
-        break;
-    }
-    case M::TYPE_INT32: {
-        int v;
-        if (Take(p, size, v)) snprintf(out, n, "%d", v);
-        break;
-    }
-    case M::TYPE_UINT16: {
-        unsigned short v;
-        if (Take(p, size, v)) snprintf(out, n, "%hu", v);
-        break;
-    }
-    case M::TYPE_INT16: {
-        short v;
-        if (Take(p, size, v)) snprintf(out, n, "%hd", v);
-        break;
-    }
-    case M::TYPE_UCHAR:
-    case M::TYPE_CHAR:
-        if (size >= 1) snprintf(out, n, "%c", p[0]);
-        break;
-    case M::TYPE_BOOL:
-        if (size >= 1) snprintf(out, n, "%s", p[0] ? "Yes" : "No");
-        break;
-    case M::TYPE_CHAR_ARRAY: {
-        int length = int(strnlen(p, std::min<unsigned>(size, 79)));
-        snprintf(out, n, "\"%.*s\"", length, p);
-        break;
-    }
-    case M::TYPE_VECT2: {
-        float v[2];
-        if (Take(p, size, v)) snprintf(out, n, "(%f, %f)", double(v[0]), double(v[1]));
-        break;
-    }
-    case M::TYPE_VECT3: {
-        float v[3];
-        if (Take(p, size, v)) snprintf(out, n, "(%f, %f, %f)", double(v[0]), double(v[1]), double(v[2]));
-        break;
-    }
-    case M::TYPE_FOUR_SINGLES: {
-        float v[4];
-        if (Take(p, size, v)) {
-            snprintf(out, n, "(%f, %f, %f, %f)", double(v[0]), double(v[1]), double(v[2]), double(v[3]));
+        case M::TYPE_FLOAT: {
+            float v;
+            if (Take(p, size, v)) snprintf(out, n, "%f", double(v));
+            break;
         }
-        break;
-    }
-    case M::TYPE_STRING: {
-        // The record holds the 7-bit length and then the characters.
-        BinaryReaderChecked r(p, int(size));
-        int length = r.Read7BitEncodedInt();
-        if (r.mFailed || length <= 0) break;
-        length = int(std::min<size_t>(size_t(length), r.BytesLeft()));
-        const char* text = reinterpret_cast<const char*>(r.mCursor);
-        length = int(strnlen(text, size_t(std::min(length, 79))));
-        snprintf(out, n, "%.*s", length, text);
-        break;
-    }
-    default:
-        break;
+        case M::TYPE_DOUBLE: {
+            double v;
+            if (Take(p, size, v)) snprintf(out, n, "%f", v);
+            break;
+        }
+        case M::TYPE_UINT64: {
+            unsigned long long v;
+            if (Take(p, size, v)) snprintf(out, n, "%llu", v);
+            break;
+        }
+        case M::TYPE_INT64: {
+            long long v;
+            if (Take(p, size, v)) snprintf(out, n, "%lld", v);
+            break;
+        }
+        case M::TYPE_UINT32: {
+            unsigned v;
+            if (Take(p, size, v)) snprintf(out, n, "%u", v);
+            break;
+        }
+        case M::TYPE_INT32: {
+            int v;
+            if (Take(p, size, v)) snprintf(out, n, "%d", v);
+            break;
+        }
+        case M::TYPE_UINT16: {
+            unsigned short v;
+            if (Take(p, size, v)) snprintf(out, n, "%hu", v);
+            break;
+        }
+        case M::TYPE_INT16: {
+            short v;
+            if (Take(p, size, v)) snprintf(out, n, "%hd", v);
+            break;
+        }
+        case M::TYPE_UCHAR:
+        case M::TYPE_CHAR:
+            if (size >= 1) snprintf(out, n, "%c", p[0]);
+            break;
+        case M::TYPE_BOOL:
+            if (size >= 1) snprintf(out, n, "%s", p[0] ? "Yes" : "No");
+            break;
+        case M::TYPE_CHAR_ARRAY: {
+            int length = int(strnlen(p, std::min<unsigned>(size, 79)));
+            snprintf(out, n, "\"%.*s\"", length, p);
+            break;
+        }
+        case M::TYPE_VECT2: {
+            float v[2];
+            if (Take(p, size, v)) snprintf(out, n, "(%f, %f)", double(v[0]), double(v[1]));
+            break;
+        }
+        case M::TYPE_VECT3: {
+            float v[3];
+            if (Take(p, size, v)) snprintf(out, n, "(%f, %f, %f)", double(v[0]), double(v[1]), double(v[2]));
+            break;
+        }
+        case M::TYPE_FOUR_SINGLES: {
+            float v[4];
+            if (Take(p, size, v)) {
+                snprintf(out, n, "(%f, %f, %f, %f)", double(v[0]), double(v[1]), double(v[2]), double(v[3]));
+            }
+            break;
+        }
+        case M::TYPE_STRING: {
+            // The record holds the 7-bit length and then the characters.
+            BinaryReaderChecked r(p, int(size));
+            int length = r.Read7BitEncodedInt();
+            if (r.mFailed || length <= 0) break;
+            length = int(std::min<size_t>(size_t(length), r.BytesLeft()));
+            const char* text = reinterpret_cast<const char*>(r.mCursor);
+            length = int(strnlen(text, size_t(std::min(length, 79))));
+            snprintf(out, n, "%.*s", length, text);
+            break;
+        }
+        default:
+            break;
     }
     return mValue;
 }

@@ -105,47 +105,73 @@ void DumpMetaData(FileWriter& out, const char* data, const SerializerMetaData& m
 }
 
 namespace SerializerDetail {
-template <class T> struct IsCharArray : std::false_type {};
-template <size_t N> struct IsCharArray<char[N]> : std::true_type {};
+template <class T>
+struct IsCharArray : std::false_type {
+};
+template <size_t N>
+struct IsCharArray<char[N]> : std::true_type {
+};
 
 template <class C>
-concept MapLike = requires(C c) {
+concept MapLike = requires(C c)
+{
     typename C::key_type;
     typename C::mapped_type;
     c.clear();
     c.size();
 };
 template <class C>
-concept SetLike = !MapLike<C> && requires(C c, typename C::key_type k) {
+concept SetLike = !MapLike<C> && requires(C c, typename C::key_type k)
+{
     c.clear();
     c.size();
     c.insert(k);
 };
 // Vectors, lists, circular buffers.
 template <class C>
-concept SequenceLike = !std::is_same_v<C, std::string> && !MapLike<C> && !SetLike<C> &&
-                       requires(C c, typename C::value_type v) {
-                           c.clear();
-                           c.size();
-                           c.push_back(v);
-                           c.begin();
-                           c.end();
-                       };
+concept SequenceLike =
+    !std::is_same_v<C, std::string> && !MapLike<C> && !SetLike<C> && requires(C c, typename C::value_type v)
+{
+    c.clear();
+    c.size();
+    c.push_back(v);
+    c.begin();
+    c.end();
+};
 
-template <class T> constexpr SerializerMetaData::MetaData::Type TypeCode()
+template <class T>
+constexpr SerializerMetaData::MetaData::Type TypeCode()
 {
     using M = SerializerMetaData::MetaData;
-    if constexpr (std::is_enum_v<T>) return TypeCode<std::underlying_type_t<T>>();
-    else if constexpr (std::is_same_v<T, bool>) return M::TYPE_BOOL;
-    else if constexpr (std::is_same_v<T, float>) return M::TYPE_FLOAT;
-    else if constexpr (std::is_same_v<T, double>) return M::TYPE_DOUBLE;
-    else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char>) return M::TYPE_CHAR;
-    else if constexpr (std::is_same_v<T, unsigned char>) return M::TYPE_UCHAR;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 2) return std::is_signed_v<T> ? M::TYPE_INT16 : M::TYPE_UINT16;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 4) return std::is_signed_v<T> ? M::TYPE_INT32 : M::TYPE_UINT32;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 8) return std::is_signed_v<T> ? M::TYPE_INT64 : M::TYPE_UINT64;
-    else if constexpr (std::is_same_v<T, std::string>) return M::TYPE_STRING;
-    else return M::TYPE_GROUP;
+    // Enumerations carry no type of their own in the records.
+    if constexpr (std::is_enum_v<T>)
+        return M::TYPE_GROUP;
+    else if constexpr (std::is_same_v<T, bool>)
+        return M::TYPE_BOOL;
+    else if constexpr (std::is_same_v<T, float>)
+        return M::TYPE_FLOAT;
+    else if constexpr (std::is_same_v<T, double>)
+        return M::TYPE_DOUBLE;
+    else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char>)
+        return M::TYPE_CHAR;
+    else if constexpr (std::is_same_v<T, unsigned char>)
+        return M::TYPE_UCHAR;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 2)
+        return std::is_signed_v<T> ? M::TYPE_INT16 : M::TYPE_UINT16;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 4)
+        return std::is_signed_v<T> ? M::TYPE_INT32 : M::TYPE_UINT32;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 8)
+        return std::is_signed_v<T> ? M::TYPE_INT64 : M::TYPE_UINT64;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return M::TYPE_STRING;
+    else if constexpr (std::is_same_v<T, Vect2>)
+        return M::TYPE_VECT2;
+    else if constexpr (std::is_same_v<T, Vect3>)
+        return M::TYPE_VECT3;
+    else if constexpr (std::is_same_v<T, Vect4>)
+        return M::TYPE_FOUR_SINGLES;
+    else
+        return M::TYPE_GROUP;
 }
 }  // namespace SerializerDetail
 
@@ -171,7 +197,8 @@ public:
     uint32_t GetCRC() const;
 
     void Serialize(uint32_t& value, const char* name = nullptr);
-    template <class T> void Serialize(T& value, const char* name = nullptr);
+    template <class T>
+    void Serialize(T& value, const char* name = nullptr);
 
 private:
     bool Recording() const { return !mReading && mMeta != nullptr; }
@@ -191,10 +218,13 @@ private:
         std::snprintf(buf, sizeof(buf), "_%04d", int(index));
         return buf;
     }
-    template <class T> static constexpr size_t MinBytes()
+    template <class T>
+    static constexpr size_t MinBytes()
     {
-        if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) return sizeof(T);
-        else return 1;
+        if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+            return sizeof(T);
+        else
+            return 1;
     }
     bool ReadCount(uint32_t& count, size_t minBytes)
     {
@@ -208,11 +238,13 @@ private:
     SerializerMetaData* mMeta;
 };
 
-template <class T> void Serializer::Serialize(T& value, const char* name)
+template <class T>
+void Serializer::Serialize(T& value, const char* name)
 {
     using namespace SerializerDetail;
     using M = SerializerMetaData::MetaData;
-    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string>) {
+    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+                  std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
         if (mReading) {
             mReader.Read(value);
             return;
@@ -223,8 +255,10 @@ template <class T> void Serializer::Serialize(T& value, const char* name)
     } else if constexpr (IsCharArray<T>::value) {
         if (mReading) {
             const unsigned char* p = mReader.ReadByteValues(sizeof(T));
-            if (p) std::memcpy(value, p, sizeof(T));
-            else std::memset(value, 0, sizeof(T));
+            if (p)
+                std::memcpy(value, p, sizeof(T));
+            else
+                std::memset(value, 0, sizeof(T));
             return;
         }
         Open(name, M::TYPE_CHAR_ARRAY);

@@ -11,7 +11,7 @@
 
 #include "app/messages.h"
 #include "app/seams/animation_manager.h"
-#include "level/level_data.h"
+#include "level/level_data_placeholder.h"
 #include "presentation/replay_packet.h"
 
 // The thread that runs the renderer's update; 0 until its first update.

@@ -8,7 +8,7 @@
 
 #include "foundation/jobs.h"
 #include "foundation/singleton.h"
-#include "level/level_data.h"
+#include "level/level_data_placeholder.h"
 
 class cDraskLevelDataManager : public cSingleton<cDraskLevelDataManager> {
 public:

@@ -5,12 +5,18 @@
 #include <limits>
 
 #include "foundation/binary_stream.h"
+#include "foundation/colour.h"
+#include "foundation/maths.h"
+#include "streams_log_capture.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Written(const BinaryWriter& w) { return Bytes(w.GetData(), w.GetData() + w.GetDataSize()); }
+Bytes Written(const BinaryWriter& w)
+{
+    return Bytes(w.GetData(), w.GetData() + w.GetDataSize());
+}
 
 // The 7-bit groups, low group first, as an independent reference.
 Bytes Reference7Bit(uint32_t v)
@@ -67,8 +73,10 @@ TEST(BinaryStream, OverlongSevenBitIntegerIsRefused)
     Bytes five = {0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
     for (bool checked : {true, false}) {
         std::unique_ptr<BinaryReader> r;
-        if (checked) r = std::make_unique<BinaryReaderChecked>(five);
-        else r = std::make_unique<BinaryReaderNormal>(five);
+        if (checked)
+            r = std::make_unique<BinaryReaderChecked>(five);
+        else
+            r = std::make_unique<BinaryReaderNormal>(five);
         EXPECT_EQ(r->Read7BitEncodedInt(), 0);
         EXPECT_EQ(r->Offset(), 5u);  // exactly five bytes, never a sixth
         EXPECT_TRUE(r->mFailed);
@@ -202,6 +210,7 @@ TEST(BinaryStream, CheckedReaderEdgeCases)
 // Every reader variant is bounds-checked; only the checked reader is silent.
 TEST(BinaryStream, EveryVariantStopsAtTheEnd)
 {
+    GameLogCapture log;
     const char two[2] = {5, 6};
     BinaryReaderNormal n(two, 2);
     BinaryReaderSwapped s(two, 2);
@@ -212,6 +221,15 @@ TEST(BinaryStream, EveryVariantStopsAtTheEnd)
         EXPECT_EQ(r->ReadByteValues(1), nullptr);
         EXPECT_EQ(r->Offset(), 0u);
     }
+    // One line per reader, at its first overrun.
+    EXPECT_EQ(log.Count("read of 4 bytes at offset 0 passes the end of a 2-byte block"), 2);
+    EXPECT_EQ(log.Lines().size(), 2u);
+
+    BinaryReaderChecked c(two, 2);
+    c.ReadUInt64();
+    c.ReadUInt64();
+    EXPECT_TRUE(c.mFailed);
+    EXPECT_EQ(log.Lines().size(), 2u);
 }
 
 // A record of mixed fields, cut at every length: the checked reader keeps the
@@ -379,25 +397,29 @@ TEST(BinaryStream, ContainerCountsAreCheckedBeforeAllocating)
         Bytes bytes;
         std::function<size_t(BinaryReader&)> read;
     } cases[] = {
-        {"vector of u32, count 2^32-1", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4},
+        {"vector of u32, count 2^32-1",
+         {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4},
          [](BinaryReader& r) {
              std::vector<uint32_t> v;
              r.Read(v);
              return v.size();
          }},
-        {"vector of u32, one short", {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7},
+        {"vector of u32, one short",
+         {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7},
          [](BinaryReader& r) {
              std::vector<uint32_t> v;
              r.Read(v);
              return v.size();
          }},
-        {"set of strings, count past the end", {3, 0, 0, 0, 0, 0},
+        {"set of strings, count past the end",
+         {3, 0, 0, 0, 0, 0},
          [](BinaryReader& r) {
              std::set<std::string> v;
              r.Read(v);
              return v.size();
          }},
-        {"map, count 2^31", {0, 0, 0, 0x80, 1, 2},
+        {"map, count 2^31",
+         {0, 0, 0, 0x80, 1, 2},
          [](BinaryReader& r) {
              std::map<uint8_t, uint8_t> v;
              r.Read(v);
@@ -465,6 +487,72 @@ TEST(BinaryStream, WriterTargetsAndReaderState)
     EXPECT_EQ(c.ReadByte(), 1);
     EXPECT_EQ(c.ReadByte(), 0);
     EXPECT_TRUE(c.mFailed);
+}
+
+TEST(BinaryStream, MathsTypesAndColour)
+{
+    BinaryWriter w;
+    w.Write(Vect2(1.0f, -2.0f));
+    w.Write(Vect3(0.5f, 0.0f, 2.0f));
+    Mat3x2 m32;
+    m32.a = 2.0f;
+    m32.tx = 3.0f;
+    m32.ty = -1.0f;
+    w.Write(m32);
+    Mat3 m3;
+    for (int i = 0; i < 9; ++i) m3.m[i] = float(i);
+    w.Write(m3);
+    Mat4 m4;
+    for (int i = 0; i < 16; ++i) m4.m[i] = float(i) * 0.5f;
+    w.Write(m4);
+    w.Write(Colour(0x80FF4020u));
+    const Bytes bytes = Written(w);
+    ASSERT_EQ(bytes.size(), 8u + 12 + 24 + 36 + 64 + 4);
+    // x then y; the matrices in storage order; the colour alpha, red, green, blue.
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}));
+    EXPECT_EQ(Bytes(bytes.begin() + 20, bytes.begin() + 32), (Bytes{0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0x40, 0x40}));
+    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{0x80, 0xFF, 0x40, 0x20}));
+
+    BinaryReaderChecked r(bytes);
+    EXPECT_TRUE(r.ReadVector2() == Vect2(1.0f, -2.0f));
+    Vect3 v3;
+    r.Read(v3);
+    EXPECT_TRUE(v3 == Vect3(0.5f, 0.0f, 2.0f));
+    Mat3x2 m32b;
+    r.Read(m32b);
+    EXPECT_EQ(0, std::memcmp(&m32b, &m32, sizeof(m32)));
+    Mat3 m3b;
+    r.Read(m3b);
+    EXPECT_EQ(0, std::memcmp(m3b.m, m3.m, sizeof(m3.m)));
+    Mat4 m4b;
+    r.Read(m4b);
+    EXPECT_EQ(0, std::memcmp(m4b.m, m4.m, sizeof(m4.m)));
+    Colour c;
+    r.Read(c);
+    EXPECT_EQ(c.mColour, 0x80FF4020u);
+    EXPECT_FALSE(r.mFailed);
+
+    // Past the end: vectors and matrices read as zeros, a colour stays as it was.
+    Colour kept(0x11223344u);
+    r.Read(kept);
+    EXPECT_EQ(kept.mColour, 0x11223344u);
+    Vect2 zero(5.0f, 5.0f);
+    r.Read(zero);
+    EXPECT_TRUE(zero == Vect2(0.0f, 0.0f));
+    Mat4 zeroed;
+    r.Read(zeroed);
+    for (float e : zeroed.m) EXPECT_EQ(e, 0.0f);
+    EXPECT_TRUE(r.mFailed);
+
+    std::vector<Vect2> path = {{1, 2}, {3, 4}};
+    BinaryWriter pw;
+    pw.Write(path);
+    const Bytes pathBytes = Written(pw);
+    BinaryReaderNormal pr(pathBytes);
+    std::vector<Vect2> back;
+    pr.Read(back);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(back[1] == Vect2(3, 4));
 }
 
 }  // namespace

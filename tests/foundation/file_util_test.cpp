@@ -2,15 +2,16 @@
 #include <physfs.h>
 #include <zlib.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/file_util.h"
+#include "streams_log_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,10 @@ void WriteReal(const fs::path& p, const std::string& bytes)
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string AsString(const std::vector<char>& v) { return std::string(v.begin(), v.end()); }
+std::string AsString(const std::vector<char>& v)
+{
+    return std::string(v.begin(), v.end());
+}
 
 // Each test gets a fresh virtual file system over its own real temporary folder.
 class FileUtilTest : public ::testing::Test {
@@ -39,7 +43,8 @@ protected:
         ASSERT_NE(PHYSFS_init(nullptr), 0) << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
         // Lower case throughout: MountFS lower-cases the real folder's path too.
         static int counter = 0;
-        mRoot = fs::temp_directory_path() / ("drask_files_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        mRoot =
+            fs::temp_directory_path() / ("drask_files_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         fs::remove_all(mRoot);
         fs::create_directories(mRoot / "write");
         ASSERT_NE(PHYSFS_setWriteDir((mRoot / "write").c_str()), 0);
@@ -88,7 +93,9 @@ TEST_F(FileUtilTest, PathsOverTheLimitFailInsteadOfBeingCut)
     ASSERT_NE(Util::MountNoLowerFS((mRoot / "data").c_str(), nullptr), 0);
     EXPECT_EQ(VfsRead(name255.c_str()), "wrong file");
     std::string name256 = name255 + "x";
+    GameLogCapture log;
     EXPECT_EQ(VfsRead(name256.c_str()), "<missing>");
+    EXPECT_EQ(log.Count("Path longer than 255 characters refused"), 1);
     unsigned size = 77;
     EXPECT_EQ(Util::LoadFileIntoMemory(name256.c_str(), size), nullptr);
     EXPECT_EQ(size, 77u);
@@ -107,7 +114,8 @@ TEST_F(FileUtilTest, MountsSearchTheLatestFirst)
     // An archive built by an outside tool.
     WriteReal(mRoot / "zipsrc/shared.txt", "zipped");
     WriteReal(mRoot / "zipsrc/sub/inner.txt", "inner");
-    std::string cmd = "cd '" + (mRoot / "zipsrc").string() + "' && cmake -E tar cf ../pack.zip --format=zip shared.txt sub";
+    std::string cmd =
+        "cd '" + (mRoot / "zipsrc").string() + "' && cmake -E tar cf ../pack.zip --format=zip shared.txt sub";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
     ASSERT_NE(Util::MountFS((mRoot / "first").c_str(), nullptr), 0);
@@ -136,7 +144,8 @@ TEST_F(FileUtilTest, WholeFileReadersAndListing)
 {
     WriteReal(mRoot / "data/empty.bin", "");
     WriteReal(mRoot / "data/four.bin", std::string("\x01\x00\x00\x00", 4));
-    for (const char* n : {"a.swf", "a.swfx", "aswf", "swf", "b.SWF", "c.swf"}) WriteReal(mRoot / "data/movies" / n, "m");
+    for (const char* n : {"a.swf", "a.swfx", "aswf", "swf", "b.SWF", "c.swf"})
+        WriteReal(mRoot / "data/movies" / n, "m");
     ASSERT_NE(Util::MountNoLowerFS((mRoot / "data").c_str(), nullptr), 0);
 
     Util::FileReader empty;
@@ -174,6 +183,7 @@ TEST_F(FileUtilTest, LargeFileNoticeThreshold)
     WriteReal(mRoot / "data/exact.bin", std::string(1048576, 'x'));
     WriteReal(mRoot / "data/over.bin", std::string(1048577, 'y'));
     ASSERT_NE(Util::MountNoLowerFS((mRoot / "data").c_str(), nullptr), 0);
+    GameLogCapture log;
     for (auto [name, expected] : {std::pair{"exact.bin", 1048576u}, std::pair{"over.bin", 1048577u}}) {
         unsigned size = 0;
         unsigned char* data = Util::LoadFileIntoMemory(name, size);
@@ -182,6 +192,9 @@ TEST_F(FileUtilTest, LargeFileNoticeThreshold)
         EXPECT_EQ(data[size - 1], name[0] == 'e' ? 'x' : 'y');
         Util::FreeFileBuffer(data);
     }
+    // Only the file above 1 MB is noted, with the path as the caller gave it.
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("Loading file over.bin of size 1048577\n"), std::string::npos);
 }
 
 TEST_F(FileUtilTest, FileWriterWritesOnceInOnePiece)
@@ -202,12 +215,15 @@ TEST_F(FileUtilTest, FileWriterWritesOnceInOnePiece)
     w.WriteString("%s", longText.c_str());
     EXPECT_TRUE(w.Flush());
     EXPECT_FALSE(w.Flush());
-    std::string expected = std::string("n=42;\0raw", 9) + std::string("\x3A\x26\x00\x00", 4) + "\x01\x02" +
-                           std::string(1023, 'L');
+    std::string expected =
+        std::string("n=42;\0raw", 9) + std::string("\x3A\x26\x00\x00", 4) + "\x01\x02" + std::string(1023, 'L');
     EXPECT_EQ(ReadReal(mRoot / "write/Out.TXT"), expected);
 
     fs::remove(mRoot / "write/Out.TXT");
-    { FileWriter again("Dtor.txt"); again.WriteString("bye"); }
+    {
+        FileWriter again("Dtor.txt");
+        again.WriteString("bye");
+    }
     EXPECT_EQ(ReadReal(mRoot / "write/Dtor.txt"), "bye");
 }
 
@@ -337,8 +353,8 @@ TEST_F(FileUtilTest, ZipSaverKeepsEveryByteReadableByTheFileSystemAndUnzip)
 
 TEST(ZipSaverCompress, SizeEstimateAndZlibRoundTrip)
 {
-    for (auto [src, expected] : {std::pair{0ul, 12ul}, std::pair{1ul, 13ul}, std::pair{1000ul, 1012ul},
-                                 std::pair{2000ul, 2013ul}}) {
+    for (auto [src, expected] :
+         {std::pair{0ul, 12ul}, std::pair{1ul, 13ul}, std::pair{1000ul, 1012ul}, std::pair{2000ul, 2013ul}}) {
         unsigned long length = 0;
         EXPECT_EQ(ZipSaver::CompressMemory(nullptr, &length, nullptr, src), 0);
         EXPECT_EQ(length, expected) << src;

@@ -72,8 +72,8 @@ public:
     std::atomic<unsigned long> mThread{0};
 };
 
-std::shared_ptr<FnJob> MakeJob(std::string name, std::function<Status()> work = {},
-                               ThreadType type = THREAD_TYPE_MAIN, int priority = 0)
+std::shared_ptr<FnJob> MakeJob(std::string name, std::function<Status()> work = {}, ThreadType type = THREAD_TYPE_MAIN,
+                               int priority = 0)
 {
     return std::make_shared<FnJob>(std::move(name), std::move(work), type, priority);
 }

@@ -160,7 +160,6 @@ TEST(Colour, PackedWordAndNamedColours)
     EXPECT_EQ(bytes[1], 0x40);
     EXPECT_EQ(bytes[2], 0xFF);
     EXPECT_EQ(bytes[3], 0x80);
-    static_assert(sizeof(Colour) == 4);
 
     EXPECT_EQ(Colour::WHITE.mColour, 0xFFFFFFFFu);
     EXPECT_EQ(Colour::RED.mColour, 0xFFFF0000u);

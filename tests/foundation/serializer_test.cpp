@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/file_util.h"
+#include "foundation/maths.h"
 #include "foundation/serializer.h"
 
 namespace {
@@ -238,12 +239,13 @@ TEST(Serializer, DumpOfTheSingleFieldExampleIsExact)
     ASSERT_EQ(writer.GetWriter().GetDataSize(), 4u);
     ASSERT_EQ(meta.GetRecords().size(), 2u);
     EXPECT_EQ(meta.GetRecords()[1].mType, M::TYPE_UINT32);
-    EXPECT_EQ(Dump(writer, meta), "cThing =\n"
-                                  "{\n"
-                                  "\t< 4 bytes: 05 00 00 00 >\n"
-                                  "\n"
-                                  "\tmCount = 5 < 05 00 00 00 >\n"
-                                  "}\n");
+    EXPECT_EQ(Dump(writer, meta),
+              "cThing =\n"
+              "{\n"
+              "\t< 4 bytes: 05 00 00 00 >\n"
+              "\n"
+              "\tmCount = 5 < 05 00 00 00 >\n"
+              "}\n");
 }
 
 TEST(Serializer, SetsEmptyContainersAndValueTexts)
@@ -263,6 +265,8 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     w.Serialize(f, "mF");
     w.Serialize(s, "mS");
     w.Serialize(fixed, "mFixed");
+    enum eKind : int32_t { KIND_A, KIND_B } kind = KIND_B;
+    w.Serialize(kind, "mKind");  // an enumeration is recorded with no type of its own
     const char* data = w.GetWriter().GetData();
     EXPECT_EQ(std::vector<char>(data, data + 12), (std::vector<char>{2, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0}));
 
@@ -280,8 +284,45 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     EXPECT_NE(dump.find("mF = 0.500000 < 00 00 00 3F >\n"), std::string::npos);
     EXPECT_NE(dump.find("mS = hi < 02 68 69 >\n"), std::string::npos);
     EXPECT_NE(dump.find("mFixed = \"ab\" < 61 62 00 7A >\n"), std::string::npos);
-    EXPECT_NE(dump.find("mSet =\n{\n\t< 12 bytes: 02 00 00 00 03 00 00 00 09 00 00 00 >\n\n\t_0000 = 3 < 03 00 00 00 >\n"),
-              std::string::npos);
+    EXPECT_NE(dump.find("mKind =  < 01 00 00 00 >\n"), std::string::npos);
+    EXPECT_EQ(Find(meta, "mKind")->mType, M::TYPE_GROUP);
+    EXPECT_NE(
+        dump.find("mSet =\n{\n\t< 12 bytes: 02 00 00 00 03 00 00 00 09 00 00 00 >\n\n\t_0000 = 3 < 03 00 00 00 >\n"),
+        std::string::npos);
+}
+
+TEST(Serializer, VectorsAreSingleRecords)
+{
+    Vect2 v2(1.0f, 2.0f);
+    Vect3 v3(0.0f, -1.0f, 0.5f);
+    Vect4 v4(1.0f, 0.0f, 0.0f, 0.25f);
+    SerializerMetaData meta;
+    Serializer w(&meta);
+    w.Serialize(v2, "mPos");
+    w.Serialize(v3, "mDir");
+    w.Serialize(v4, "mQuad");
+    EXPECT_EQ(w.GetWriter().GetDataSize(), 8u + 12 + 16);
+    EXPECT_EQ(Find(meta, "mPos")->mType, M::TYPE_VECT2);
+    EXPECT_EQ(Find(meta, "mDir")->mType, M::TYPE_VECT3);
+    EXPECT_EQ(Find(meta, "mQuad")->mType, M::TYPE_FOUR_SINGLES);
+    std::string dump = Dump(w, meta);
+    EXPECT_NE(dump.find("mPos = (1.000000, 2.000000) < 00 00 80 3F 00 00 00 40 >\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("mDir = (0.000000, -1.000000, 0.500000) <"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("mQuad = (1.000000, 0.000000, 0.000000, 0.250000) <"), std::string::npos) << dump;
+
+    std::vector<char> bytes(w.GetWriter().GetData(), w.GetWriter().GetData() + w.GetWriter().GetDataSize());
+    BinaryReaderNormal in(bytes);
+    Serializer r(in);
+    Vect2 a;
+    Vect3 b;
+    Vect4 c;
+    r.Serialize(a, "mPos");
+    r.Serialize(b, "mDir");
+    r.Serialize(c, "mQuad");
+    EXPECT_FALSE(r.Failed());
+    EXPECT_TRUE(a == v2);
+    EXPECT_TRUE(b == v3);
+    EXPECT_TRUE(c.x == 1.0f && c.w == 0.25f);
 }
 
 TEST(Serializer, MetadataLimits)
