@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <physfs.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -7,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/lua_placeholder.h"
 #include "app/load_tasks.h"
+#include "app/lua_placeholder.h"
 #include "app/profile_manager_placeholder.h"
 #include "app/quor_sound_placeholder.h"
 #include "app/sandbox_placeholder.h"
@@ -29,7 +30,10 @@ namespace {
 // Steps due beyond this many in one frame are dropped: the game takes one step.
 constexpr unsigned kMaxStepsPerFrame = 10;
 
-void StoreAPIDebugTextHook(int, const char* text) { db::Log(db::GAME_ID, "StoreAPI: %s", text ? text : ""); }
+void StoreAPIDebugTextHook(int, const char* text)
+{
+    db::Log(db::GAME_ID, "StoreAPI: %s", text ? text : "");
+}
 
 }  // namespace
 
@@ -39,7 +43,10 @@ AppInterface* CreateAppInstance()
     return cApp::s_instance;
 }
 
-AppInterface* GetAppInstance() { return cApp::s_instance; }
+AppInterface* GetAppInstance()
+{
+    return cApp::s_instance;
+}
 
 void DestroyAppInstance(AppInterface*)
 {
@@ -224,8 +231,8 @@ bool cApp::StepTime(bool ok)
     unsigned n = static_cast<unsigned>(std::floor(total / step));
     mTimeRemainder = static_cast<float>(std::max(total - static_cast<double>(n) * step, 0.0));
 
-    const bool stepping = mAppState == STATE_IN_GAME || mSandboxActive ||
-                          (mGame && mGame->GetPhase() != Sim::cGame::PHASE_RUNNING);
+    const bool stepping =
+        mAppState == STATE_IN_GAME || mSandboxActive || (mGame && mGame->GetPhase() != Sim::cGame::PHASE_RUNNING);
     if (!stepping) {
         if (mGame) mGame->ProcessMessages();
         if (n == 0) return ok;
@@ -255,9 +262,10 @@ bool cApp::StepTime(bool ok)
 
 void cApp::LogLoadTimes()
 {
-    const float anims = Animation::cAnimationManager::s_instance ? Animation::cAnimationManager::s_instance->mLoadTimeMs : 0.0f;
-    const float sg = StateGraph::cStateGraphManager::s_instance ? StateGraph::cStateGraphManager::s_instance->mLoadTime
-                                                                : 0.0f;
+    const float anims =
+        Animation::cAnimationManager::s_instance ? Animation::cAnimationManager::s_instance->mLoadTimeMs : 0.0f;
+    const float sg =
+        StateGraph::cStateGraphManager::s_instance ? StateGraph::cStateGraphManager::s_instance->mLoadTime : 0.0f;
     db::Log(db::GAME_ID, "LOAD TIMES TOTALS:\nanims:%2.2fms\nsg:%2.2f", double(anims), double(sg));
 }
 
@@ -479,8 +487,10 @@ bool cApp::OnAppMessage(const sMessage& m)
         case MSG_ChooseSaveDevice:
             if (mGame) {
                 std::vector<int> controllers;
-                for (const auto& player : mGame->GetStartParams().mPlayers) controllers.push_back(player.mControllerIndex);
-                if (controllers.size() == 1 && mProfileManager) mProfileManager->SelectSaveDevice(controllers[0], 2, false);
+                for (const auto& player : mGame->GetStartParams().mPlayers)
+                    controllers.push_back(player.mControllerIndex);
+                if (controllers.size() == 1 && mProfileManager)
+                    mProfileManager->SelectSaveDevice(controllers[0], 2, false);
             }
             break;
 
@@ -542,8 +552,8 @@ bool cApp::SetGraphicsMode(const QGraphics::MonitorAdapter& adapter, const QGrap
     const bool sameAdapter = adapter.mIndex == mSavedAdapter.mIndex && adapter.mName == mSavedAdapter.mName;
     const bool sameMode = mode.mWidth == mSavedDisplayMode.mWidth && mode.mHeight == mSavedDisplayMode.mHeight &&
                           mode.mRefresh == mSavedDisplayMode.mRefresh;
-    const bool sameRatio = int64_t(ratio.mHeight) * mSavedAspectRatio.mWidth ==
-                           int64_t(mSavedAspectRatio.mHeight) * ratio.mWidth;
+    const bool sameRatio =
+        int64_t(ratio.mHeight) * mSavedAspectRatio.mWidth == int64_t(mSavedAspectRatio.mHeight) * ratio.mWidth;
     if (sameAdapter && sameMode && fullscreen == mSavedFullscreen && sameRatio) return true;
 
     if (!QGraphics::SetMode(adapter, mode, ratio, fullscreen)) return false;
@@ -585,7 +595,10 @@ void cApp::ShowBootFailed(int user, unsigned int kilobytesNeeded)
     mFrontEnd->ShowErrorDialog(dialog);
 }
 
-bool cApp::IsErrorDialogActive() const { return mFrontEnd && mFrontEnd->IsErrorDialogActive(); }
+bool cApp::IsErrorDialogActive() const
+{
+    return mFrontEnd && mFrontEnd->IsErrorDialogActive();
+}
 
 void cApp::SetSignInCMD(MenuCommand* command)
 {
@@ -658,5 +671,6 @@ void cApp::DoMemTest()
     TiXmlPrinter printer;
     doc.Accept(&printer);
     const std::string text = printer.CStr();
+    PHYSFS_mkdir("log");
     Util::SaveFile("log/memtest.xml", std::vector<char>(text.begin(), text.end()));
 }

@@ -34,7 +34,10 @@ void Options::Init()
     mEnableLog = CommandLineParser::KeyExists("enablelog");
 }
 
-Options* GetOptions() { return &gOptions; }
+Options* GetOptions()
+{
+    return &gOptions;
+}
 
 }  // namespace AppOptions
 
@@ -170,9 +173,15 @@ bool AppInterface::AppUpdate()
     return mRunning;
 }
 
-void AppInterface::PostMessage(const sMessage& message) { mMessageQueue.PostMessage(message); }
+void AppInterface::PostMessage(const sMessage& message)
+{
+    mMessageQueue.PostMessage(message);
+}
 
-void AppInterface::ProcessMessages() { mMessageQueue.ProcessMessages(); }
+void AppInterface::ProcessMessages()
+{
+    mMessageQueue.ProcessMessages();
+}
 
 void AppInterface::OnMessage(const sMessage& message)
 {
@@ -195,7 +204,8 @@ void AppInterface::OnMessage(const sMessage& message)
 void AppInterface::HandleInput(const InputEvent& event)
 {
     // Key code 117 is the U key.
-    if (event.type == IE_KeyDown && event.code == 117 && event.modifiers == 0) PostMessage(sMessage(MSG_ReloadUISounds));
+    if (event.type == IE_KeyDown && event.code == 117 && event.modifiers == 0)
+        PostMessage(sMessage(MSG_ReloadUISounds));
     sMessage message(MSG_InputEvent);
     message.mInputEvent = event;
     PostMessage(message);

@@ -23,8 +23,8 @@ const char* const kAttributeFiles[][2] = {
 };
 
 const char* const kTextureBanks[] = {
-    "textures/shadow.xml", "textures/zoom blur.xml", "textures/Splats/splats.xml", "textures/globals.xml",
-    "textures/ShadowOverlays.xml",
+    "textures/shadow.xml",  "textures/zoom blur.xml",      "textures/Splats/splats.xml",
+    "textures/globals.xml", "textures/ShadowOverlays.xml",
 };
 
 // Mounts every archive with the extension "zip" (any case) of a folder at
@@ -135,8 +135,7 @@ bool LoadBaseDraskResources::LoadAssets()
     ok = levels->IsLoaded() && ok;
 
     if (Sim::cAttributesManager* attributes = Sim::cAttributesManager::s_instance) {
-        for (const auto& file : kAttributeFiles)
-            ok = attributes->LoadGameItemAttributes(file[0], file[1], false) && ok;
+        for (const auto& file : kAttributeFiles) ok = attributes->LoadGameItemAttributes(file[0], file[1], false) && ok;
     } else {
         ok = false;
     }
@@ -145,7 +144,8 @@ bool LoadBaseDraskResources::LoadAssets()
         for (const char* bank : kTextureBanks) {
             // Posted bank jobs are children of this job and fail it themselves;
             // a job that is already finished is checked here.
-            std::shared_ptr<JobInterface> job = textures->LoadTextureDefs(bank, nullptr, eAllocationType(6), false, false);
+            std::shared_ptr<JobInterface> job =
+                textures->LoadTextureDefs(bank, nullptr, eAllocationType(6), false, false);
             if (!job || (job->GetRunState() == JobInterface::Finished && job->GetStatus() == JobInterface::Failed))
                 ok = false;
         }

@@ -2,7 +2,10 @@
 
 #include "foundation/log.h"
 
-void LuaLibManager::Initialize() { db::Log(db::LUA5_ID, "LuaLibManager: the Lua data layer is not built yet"); }
+void LuaLibManager::Initialize()
+{
+    db::Log(db::LUA5_ID, "LuaLibManager: the Lua data layer is not built yet");
+}
 void LuaLibManager::Finalize() {}
 void RegisterLuaAttribFunctions() {}
 void RegisterLuaDraskFunctions() {}

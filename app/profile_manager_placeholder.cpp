@@ -8,4 +8,7 @@ ProfileManagerInterface* CreateProfileManager()
     return new ProfileManagerInterface();
 }
 
-void DestroyProfileManager(ProfileManagerInterface* manager) { delete manager; }
+void DestroyProfileManager(ProfileManagerInterface* manager)
+{
+    delete manager;
+}

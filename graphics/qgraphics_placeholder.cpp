@@ -99,9 +99,15 @@ void RunSDLEventPump()
     }
 }
 
-int GetStatus() { return 0; }
+int GetStatus()
+{
+    return 0;
+}
 void Reset() {}
-bool ShutdownSignaled() { return gShutdown.load(); }
+bool ShutdownSignaled()
+{
+    return gShutdown.load();
+}
 
 // The main loop sees the flag, so the game shuts down in order: application
 // and boot finalisation run, the logs are flushed and the exit status is 0.
@@ -113,18 +119,36 @@ void HandleQuitEvent()
 void DrawLoadingScreen() {}
 void Suspend() {}
 void Resume() {}
-bool IsLoading() { return false; }
+bool IsLoading()
+{
+    return false;
+}
 
 void Present()
 {
     if (GSDLWindow && gContext) SDL_GL_SwapWindow(GSDLWindow);
 }
 
-MonitorAdapter GetCurrentMonitorAdapter() { return MonitorAdapter{0, "Default"}; }
-DisplayModeT GetCurrentDisplayMode() { return DisplayModeT{}; }
-AspectRatio GetNativeAspectRatio() { return AspectRatio{}; }
-bool IsFullscreen() { return false; }
-bool SetMode(MonitorAdapter, DisplayModeT, AspectRatio, bool) { return false; }
+MonitorAdapter GetCurrentMonitorAdapter()
+{
+    return MonitorAdapter{0, "Default"};
+}
+DisplayModeT GetCurrentDisplayMode()
+{
+    return DisplayModeT{};
+}
+AspectRatio GetNativeAspectRatio()
+{
+    return AspectRatio{};
+}
+bool IsFullscreen()
+{
+    return false;
+}
+bool SetMode(MonitorAdapter, DisplayModeT, AspectRatio, bool)
+{
+    return false;
+}
 void SaveSettings() {}
 
 void RegisterMessageProcessor(MessageProcessor processor)
@@ -147,6 +171,9 @@ void SetMessagePoster(MessagePoster poster)
     gPoster = std::move(poster);
 }
 
-void ResetShutdownForTesting() { gShutdown = false; }
+void ResetShutdownForTesting()
+{
+    gShutdown = false;
+}
 
 }  // namespace QGraphics

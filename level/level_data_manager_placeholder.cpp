@@ -23,7 +23,10 @@ std::shared_ptr<JobInterface> PlaceholderLevelDataManager::UnloadLevelThreaded(c
     return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
 }
 
-bool PlaceholderLevelDataManager::UnloadLevel(const char*) { return true; }
+bool PlaceholderLevelDataManager::UnloadLevel(const char*)
+{
+    return true;
+}
 
 bool PlaceholderLevelDataManager::LoadLevel(const char* name, const char*, bool)
 {

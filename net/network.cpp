@@ -3,6 +3,9 @@
 #include "foundation/log.h"
 
 namespace Net {
-Network::Network() { db::Log(db::GAME_ID, "Net::Network: networking is not built yet"); }
+Network::Network()
+{
+    db::Log(db::GAME_ID, "Net::Network: networking is not built yet");
+}
 Network::~Network() = default;
 }  // namespace Net

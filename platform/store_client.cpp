@@ -223,10 +223,19 @@ bool IsSafeRelativePath(const char* path)
     }
 }
 
-void Client::SetWarningMessageHook(WarningHook hook) { S().mHook = hook; }
+void Client::SetWarningMessageHook(WarningHook hook)
+{
+    S().mHook = hook;
+}
 
-void Utils::SetOverlayNotificationPosition(int position) { S().mOverlayPosition = position; }
-int Utils::GetOverlayNotificationPosition() const { return S().mOverlayPosition; }
+void Utils::SetOverlayNotificationPosition(int position)
+{
+    S().mOverlayPosition = position;
+}
+int Utils::GetOverlayNotificationPosition() const
+{
+    return S().mOverlayPosition;
+}
 
 bool UserStats::RequestCurrentStats()
 {
@@ -368,11 +377,26 @@ void UnregisterCallback(CallbackBase* callback)
     }
 }
 
-Client* GetClient() { return S().mStarted ? &S().mClient : nullptr; }
-Utils* GetUtils() { return S().mStarted ? &S().mUtils : nullptr; }
-User* GetUser() { return S().mStarted ? &S().mUser : nullptr; }
-UserStats* GetUserStats() { return S().mStarted ? &S().mUserStats : nullptr; }
-RemoteStorage* GetRemoteStorage() { return S().mStarted ? &S().mRemoteStorage : nullptr; }
+Client* GetClient()
+{
+    return S().mStarted ? &S().mClient : nullptr;
+}
+Utils* GetUtils()
+{
+    return S().mStarted ? &S().mUtils : nullptr;
+}
+User* GetUser()
+{
+    return S().mStarted ? &S().mUser : nullptr;
+}
+UserStats* GetUserStats()
+{
+    return S().mStarted ? &S().mUserStats : nullptr;
+}
+RemoteStorage* GetRemoteStorage()
+{
+    return S().mStarted ? &S().mRemoteStorage : nullptr;
+}
 
 void SetRootForTesting(const std::string& folder)
 {

@@ -38,7 +38,10 @@ void FrontEnd::Shutdown()
     }
 }
 
-void FrontEnd::Update(float) { mMessageQueue.ProcessMessages(); }
+void FrontEnd::Update(float)
+{
+    mMessageQueue.ProcessMessages();
+}
 
 void FrontEnd::OnMessage(const sMessage& message)
 {
@@ -78,12 +81,21 @@ void UIFrontEnd::ShowErrorDialog(const char* title, const char* text, ModalDialo
     ShowErrorDialog(&mErrorDialog);
 }
 
-void UIFrontEnd::CancelErrorDialogs(int) { mErrorDialogActive = false; }
+void UIFrontEnd::CancelErrorDialogs(int)
+{
+    mErrorDialogActive = false;
+}
 
 namespace UI {
-void cScreenManager::Preload() { db::Log(db::GAME_ID, "cScreenManager: no UI movies to preload yet"); }
+void cScreenManager::Preload()
+{
+    db::Log(db::GAME_ID, "cScreenManager: no UI movies to preload yet");
+}
 }  // namespace UI
 
 namespace Util {
-void LocalizationManager::Load() { db::Log(db::GAME_ID, "LocalizationManager: localisation is not built yet"); }
+void LocalizationManager::Load()
+{
+    db::Log(db::GAME_ID, "LocalizationManager: localisation is not built yet");
+}
 }  // namespace Util

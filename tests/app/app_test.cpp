@@ -1,6 +1,11 @@
 #include "app/app.h"
 
 #include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <cmath>
 #include <cstring>
@@ -615,3 +620,66 @@ TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemTest, WritesItsReportInsideTheWriteDirectory)
+{
+    char pattern[] = "/tmp/drask_memtest_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_NE(PHYSFS_init(nullptr), 0);
+    ASSERT_NE(PHYSFS_setWriteDir(dir.c_str()), 0);
+    cApp app;
+    app.DoMemTest();  // no level cache: an empty report
+    PHYSFS_deinit();
+    std::ifstream in(dir + "/log/memtest.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("<Memtest"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
+// The window's own quit paths and focus notices, through the SDL event pump.
+TEST(EventPump, WindowCloseAndFocusReachTheApplication)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_TRUE(QGraphics::DoSDLInit());
+    QGraphics::Initialize(nullptr);
+    ASSERT_NE(GSDLWindow, nullptr);
+    std::vector<std::pair<int32_t, intptr_t>> posted;
+    QGraphics::SetMessagePoster([&](int32_t id, intptr_t arg) { posted.emplace_back(id, arg); });
+    QGraphics::RunSDLEventPump();  // whatever the window manager sent first
+    posted.clear();
+
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(GSDLWindow);
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&event);
+    event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&event);
+    QGraphics::RunSDLEventPump();
+    EXPECT_EQ(posted, (std::vector<std::pair<int32_t, intptr_t>>{{34, 1}, {71, 1}, {34, 0}, {71, 0}}));
+
+    EXPECT_FALSE(QGraphics::ShutdownSignaled());
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&event);
+    QGraphics::RunSDLEventPump();
+    EXPECT_TRUE(QGraphics::ShutdownSignaled());
+
+    // The application's frame then ends the main loop.
+    cApp app;
+    EXPECT_FALSE(app.AppUpdate());
+
+    QGraphics::SetMessagePoster(nullptr);
+    QGraphics::Finalize();
+    QGraphics::ResetShutdownForTesting();
+}
+
+}  // namespace
+
+// Leaks inside the system libraries that a window loads are not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11\nleak:libGLX\nleak:swrast_dri\nleak:libLLVM\n";
+}

@@ -101,15 +101,15 @@ TEST_F(Mounts, FollowTheDocumentedSearchOrder)
     EXPECT_EQ(ReadVfs("shared.txt"), "<missing>");
 
     ASSERT_TRUE(LoadBaseDraskResources::AppMountFullFileSystem());
-    EXPECT_EQ(ReadVfs("shared.txt"), "pc");        // the platform folder shadows the common one
+    EXPECT_EQ(ReadVfs("shared.txt"), "pc");  // the platform folder shadows the common one
     EXPECT_EQ(ReadVfs("only-data.txt"), "data");
     EXPECT_EQ(ReadVfs("textures/chars/a.txt"), "pc-zip");  // upper-case .ZIP mounted, and first
     EXPECT_EQ(ReadVfs("textures/other/b.txt"), "other-zip");
     EXPECT_EQ(ReadVfs("boot.txt"), "pc-boot");
 
     const std::vector<std::string> order = SearchPath();
-    const std::vector<std::string> tail = {"../data-pc", "../data", "../users", "../data-pc/bootstrap",
-                                           "../data/bootstrap", writeDir.string()};
+    const std::vector<std::string> tail = {"../data-pc",           "../data",           "../users",
+                                           "../data-pc/bootstrap", "../data/bootstrap", writeDir.string()};
     ASSERT_EQ(order.size(), 3 + tail.size());
     EXPECT_EQ(order[0], "../data-pc/textures/chars.ZIP");
     // The two archives of the common folder, in the order the system listed them.

@@ -72,8 +72,9 @@ TEST_F(StoreClient, RemoteFilesRoundTripThroughATemporaryName)
 TEST_F(StoreClient, RefusesNamesThatCouldLeaveTheRemoteFolder)
 {
     Store::RemoteStorage* storage = Store::GetRemoteStorage();
-    const char* bad[] = {"", "/etc/passwd", "../escape.sav", "users/../../escape", "a//b", "a/./b", "users\\x.bin",
-                         "trailing/", "c:evil"};
+    const char* bad[] = {"",      "/etc/passwd", "../escape.sav", "users/../../escape",
+                         "a//b",  "a/./b",       "users\\x.bin",  "trailing/",
+                         "c:evil"};
     for (const char* name : bad) {
         EXPECT_FALSE(storage->FileWrite(name, "x", 1)) << name;
         EXPECT_FALSE(storage->FileExists(name)) << name;
