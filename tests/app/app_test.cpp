@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/input/input_messages.h"
 #include "app/load_tasks.h"
 #include "app/profile_manager_placeholder.h"
 #include "app/sandbox_placeholder.h"
@@ -19,6 +22,7 @@
 #include "foundation/command_line.h"
 #include "foundation/log.h"
 #include "foundation/timer.h"
+#include "platform/store_client.h"
 #include "render/renderer.h"
 #include "stategraph/state_graph_manager.h"
 
@@ -58,12 +62,12 @@ private:
 namespace {
 
 // The millisecond tick the timers read.
-uint32_t gNowMs = 1000;
+std::atomic<uint32_t> gNowMs{1000};  // read by worker threads too
 
 struct FakeClock {
     FakeClock()
     {
-        cTimer::SetClockForTesting([] { return gNowMs; }, [](uint32_t ms) { gNowMs += ms; });
+        cTimer::SetClockForTesting([] { return gNowMs.load(); }, [](uint32_t ms) { gNowMs += ms; });
     }
     ~FakeClock() { cTimer::SetClockForTesting(nullptr, nullptr); }
 };
@@ -683,3 +687,90 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11\nleak:libGLX\nleak:swrast_dri\nleak:libLLVM\n";
 }
+
+namespace {
+
+struct CountingCallback : Store::CallbackBase {
+    void Run(const void*) override { ++runs; }
+    int runs = 0;
+};
+
+// The whole application object without the window: initialise, boot (which
+// fails, nothing being mounted), frames, quit and finalise.
+TEST(AppLifecycle, InitialiseRunQuitAndFinalise)
+{
+    FakeClock clock;
+    std::vector<std::string> log;
+    db::LogSystem::s_instance = new db::LogSystem();
+    db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&log), false);
+
+    AppInterface* app = CreateAppInstance();
+    ASSERT_EQ(GetAppInstance(), app);
+    ASSERT_TRUE(app->PreBootInitialize());
+    ASSERT_TRUE(app->AppInitialize());
+    cApp* game = cApp::s_instance;
+    EXPECT_EQ(game->GetAppState(), cApp::STATE_BOOTING);
+
+    // The store's callbacks run at the start of each frame.
+    CountingCallback callback;
+    Store::RegisterCallback(&callback, Store::kUserStatsReceived);
+    Store::GetUserStats()->RequestCurrentStats();
+
+    // Device messages reach the application queue, in order, from any thread.
+    std::vector<int32_t> got;
+    app->GetMessageQueue().AddListener([&](const sMessage& m) {
+        if (m.mType == MSG_InputEvent) got.push_back(m.mInputEvent.code);
+    });
+    std::thread poster([] {
+        for (int i = 0; i < 3; ++i) {
+            InputEvent event(IE_BtnDown);
+            event.code = i;
+            Input::PostInputMessage(Input::kMessageInputEvent, event);
+        }
+    });
+    poster.join();
+
+    for (int i = 0; i < 5000 && game->GetAppState() == cApp::STATE_BOOTING; ++i) {
+        gNowMs += 17;
+        ASSERT_TRUE(app->AppUpdate());
+        if (game->GetAppState() == cApp::STATE_BOOTING) cThread::Sleep(1);
+    }
+    EXPECT_EQ(game->GetAppState(), cApp::STATE_FRONT_END);
+    EXPECT_EQ(callback.runs, 1);
+    EXPECT_EQ(got, (std::vector<int32_t>{0, 1, 2}));
+
+    app->PostMessage(sMessage(MSG_Quit));
+    EXPECT_FALSE(app->AppUpdate());
+    Store::UnregisterCallback(&callback);
+    EXPECT_TRUE(app->AppFinalize());
+    EXPECT_TRUE(app->PreBootFinalize());
+    DestroyAppInstance(app);
+    EXPECT_EQ(GetAppInstance(), nullptr);
+
+    std::string joined;
+    for (const std::string& line : log) joined += line;
+    size_t at = 0;
+    for (const char* text :
+         {"ThreadManager::Initialize took", "Lua Initialization took", "TextureManager Initialization took",
+          "AnimationManager Initialization took", "Network Initialization took", "Localization Initialization took",
+          "ProfileManager Initialization took", "### DRASK started ###", "Application load failed!"}) {
+        const size_t found = joined.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found;
+    }
+    delete db::LogSystem::s_instance;
+    db::LogSystem::s_instance = nullptr;
+}
+
+TEST(RenderThread, IsRecordedAtFullWidthOnTheFirstUpdate)
+{
+    static_assert(sizeof(RenderThreadID.load()) >= sizeof(pthread_t));
+    Rendering::cRenderer renderer;
+    renderer.Update(1.0f / 60.0f, nullptr);
+    EXPECT_EQ(RenderThreadID.load(), cThread::GetCurrentThreadID());
+    std::thread other([&] { renderer.Update(1.0f / 60.0f, nullptr); });
+    other.join();
+    EXPECT_EQ(RenderThreadID.load(), cThread::GetCurrentThreadID());  // never changes afterwards
+}
+
+}  // namespace
