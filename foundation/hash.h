@@ -19,8 +19,14 @@ constexpr uint32_t HashI(const char* text)
     return h;
 }
 
-constexpr uint32_t Hash(const char* text) { return HashI(text); }
-constexpr uint32_t StaticInitHash(const char* text) { return HashI(text); }
+constexpr uint32_t Hash(const char* text)
+{
+    return HashI(text);
+}
+constexpr uint32_t StaticInitHash(const char* text)
+{
+    return HashI(text);
+}
 // Wide names (localisation keys) are not case-folded.
 uint32_t Hash(const wchar_t* text);
 
@@ -32,7 +38,8 @@ const char* LookUpHash(uint32_t hash);
 
 int ToLower(const char* src, char* dst, int size);
 int ToUpper(const char* src, char* dst, int size);
-// One 32-bit unit per code point; malformed sequences become U+FFFD.
+// One 32-bit unit per code point; malformed sequences become PhysicsFS's
+// replacement character '?'.
 void UTF8_To_UTF16(const std::string& utf8, std::wstring& out);
 unsigned GetUnits(unsigned bytes, const char*& unit);
 void PrintTabs(unsigned count);

@@ -125,11 +125,14 @@ protected:
     virtual void OnJoin() {}
 
 private:
+    void* JoinThread();
+
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mJoinable{false};
     Priority::ePriority mPriority;
     pthread_t mHandle{};
-    bool mCreated = false;
+    bool mCreated = false;  // an OS thread was created for this object
+    bool mJoined = false;
     unsigned int mProcessorHint;
     std::string mName;
 };
