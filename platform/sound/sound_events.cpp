@@ -33,19 +33,6 @@ struct ProjectData {
     std::unique_ptr<EventProject> handle;
 };
 
-struct MusicSystem::Cue {
-    std::string name;
-    uint32_t id;
-    EventDef* def;
-};
-
-struct MusicSystem::Parameter {
-    std::string name;
-    uint32_t id;
-    float initial;
-    float value;
-};
-
 namespace {
 
 constexpr size_t kMaxLine = 512;
@@ -388,8 +375,9 @@ Result EventSystem::Init(int maxChannels)
 Result EventSystem::SetMediaPath(const char* path)
 {
     if (!path) return ERR_INVALID_PARAM;
+    // The media path comes from code, not data; only a climb out of it is refused.
     std::string p = path;
-    if (!p.empty() && (!ValidFile(p.back() == '/' ? p.substr(0, p.size() - 1) : p))) return ERR_INVALID_PARAM;
+    if (p.size() > 1024 || p.find("..") != std::string::npos) return ERR_INVALID_PARAM;
     if (!p.empty() && p.back() != '/') p += '/';
     mMediaPath = p;
     return OK;

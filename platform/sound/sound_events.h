@@ -166,8 +166,17 @@ public:
 private:
     friend class EventSystem;
     friend class MusicPrompt;
-    struct Cue;
-    struct Parameter;
+    struct Cue {
+        std::string name;
+        uint32_t id;
+        EventDef* def;
+    };
+    struct Parameter {
+        std::string name;
+        uint32_t id;
+        float initial;
+        float value;
+    };
     explicit MusicSystem(EventSystem* system) : mSystem(system) {}
     const Cue* FindCueById(uint32_t id) const;
     Result StartCue(const Cue& cue, bool once, Channel* channel);

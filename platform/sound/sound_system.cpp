@@ -251,7 +251,7 @@ Result System::SetReverbProperties(const ReverbProperties* properties)
     mReverb = p;
     if (p.wet > 0.0f && p.delay > 0.0f) {
         if (!mReverbState) mReverbState = std::make_unique<Reverb>();
-        size_t frames = std::max<size_t>(1, size_t(double(p.delay) * mRate));
+        size_t frames = std::max<size_t>(1, size_t(std::lround(double(p.delay) * mRate)));
         mReverbState->line.assign(frames * 2, 0.0f);
         mReverbState->pos = 0;
     } else {
