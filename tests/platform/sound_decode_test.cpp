@@ -186,3 +186,40 @@ TEST(SoundDecode, OggStreamReadsTheSameFramesAsTheWholeDecodeAndRewinds)
         ASSERT_TRUE(stream->Rewind());
     }
 }
+
+TEST(SoundDecode, RandomlyDamagedFilesNeverReadOutOfBounds)
+{
+    // Under AddressSanitizer any read past a buffer fails the run; the
+    // results themselves may be either a refusal or a decoded sound.
+    std::vector<uint8_t> sources[] = {
+        MakeWav16(Sine(300, 440.0, 0.5, 48000, 2), 2, 48000),
+        ReadAll(kOggFixture),
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const std::vector<uint8_t>& source : sources) {
+        ASSERT_FALSE(source.empty());
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> bytes = source;
+            int flips = 1 + int(next() % 8);
+            for (int i = 0; i < flips; ++i) {
+                // Damage the headers more often than the bulk of the data.
+                size_t span = next() % 2 ? std::min<size_t>(bytes.size(), 128) : bytes.size();
+                bytes[next() % span] = uint8_t(next());
+            }
+            if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+            snd::DecodedSound out;
+            snd::Result r = snd::Decode(bytes.data(), bytes.size(), out);
+            if (r == snd::OK) {
+                EXPECT_GE(out.channels, 1);
+                EXPECT_LE(out.channels, 2);
+                EXPECT_FALSE(out.samples.empty());
+            } else {
+                EXPECT_EQ(r, snd::ERR_FORMAT);
+            }
+        }
+    }
+}

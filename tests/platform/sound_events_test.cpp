@@ -384,6 +384,27 @@ TEST_F(SoundEvents, BadProjectsAreRefusedWithALogLine)
     EXPECT_EQ(events->Load("missing.fev", nullptr), snd::ERR_FILE_NOTFOUND);
 }
 
+TEST_F(SoundEvents, RandomlyDamagedProjectsAreLoadedOrRefused)
+{
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::string base = kProject;
+    for (int round = 0; round < 200; ++round) {
+        std::string text = base;
+        // Each round gets its own project name, so a surviving text loads anew.
+        text.replace(text.find("project test"), 12, "project r" + std::to_string(round));
+        int flips = 1 + int(next() % 6);
+        for (int i = 0; i < flips; ++i) text[next() % text.size()] = char(next() % 128);
+        if (next() % 4 == 0) text.resize(next() % text.size());
+        dir.Write("sound/fuzz.fev", text);
+        snd::Result r = events->Load("fuzz.fev", nullptr);
+        EXPECT_TRUE(r == snd::OK || r == snd::ERR_PROJECT_FORMAT) << r;
+    }
+}
+
 TEST_F(SoundEvents, CorruptOrMissingSamplesAreRefusedAndPlayNothing)
 {
     std::vector<uint8_t> wav = MakeWav16(Constant(2000, 16384), 1, 48000);
