@@ -9,6 +9,7 @@
 
 #include "foundation/hash.h"
 #include "foundation/log.h"
+#include "foundation/memory_manager.h"
 #include "foundation/timer.h"
 
 namespace QuorSound {
@@ -541,9 +542,8 @@ float GetDistanceValue(const Vect2& position)
 
 void* Q_FMOD_ALLOC(unsigned size, unsigned, const char*)
 {
-    // The program's allocator forwards to the C library heap; the header
-    // remembers the size so that the reallocating hook can copy.
-    auto* block = static_cast<unsigned char*>(std::malloc(size_t(size) + kHeader));
+    // The header remembers the size so that the reallocating hook can copy.
+    auto* block = new (MEM_HEAP_0, eAllocationType(9), "FMod") unsigned char[size_t(size) + kHeader];
     if (!block) return nullptr;
     std::memcpy(block, &size, sizeof(size));
     return block + kHeader;
@@ -565,7 +565,7 @@ void* Q_FMOD_REALLOC(void* block, unsigned size, unsigned type, const char* sour
 void Q_FMOD_FREE(void* block, unsigned, const char*)
 {
     if (!block) return;
-    std::free(static_cast<unsigned char*>(block) - kHeader);
+    delete[] (static_cast<unsigned char*>(block) - kHeader);
 }
 
 snd::Result Q_FMOD_FILE_OPENCALLBACK(const char* name, int, unsigned* fileSize, void** handle, void**)
