@@ -528,6 +528,26 @@ int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t 
         pos = uint64_t(i) << 32;
         return n;
     }
+    // While a frame's successor lies inside the block, no wrap test is needed.
+    const uint64_t safeEnd = (end - 1) << 32;
+    if (pos < safeEnd && step > 0) {
+        uint64_t count = std::min<uint64_t>(uint64_t(frames), (safeEnd - pos + step - 1) / step);
+        for (uint64_t k = 0; k < count; ++k, ++n, pos += step) {
+            size_t i = size_t(pos >> 32) * Channels;
+            float frac = float(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+            float l0 = Sample(src, i), l1 = Sample(src, i + Channels);
+            float l = l0 + (l1 - l0) * frac;
+            float r = l;
+            if (Channels == 2) {
+                float r0 = Sample(src, i + 1), r1 = Sample(src, i + 1 + Channels);
+                r = r0 + (r1 - r0) * frac;
+            }
+            out[2 * n] += l * gl;
+            out[2 * n + 1] += r * gr;
+            gl += dl;
+            gr += dr;
+        }
+    }
     for (; n < frames && pos < endFixed; ++n, pos += step) {
         size_t i = size_t(pos >> 32);
         float frac = float(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);

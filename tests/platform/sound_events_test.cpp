@@ -31,6 +31,7 @@ event test/fx/ramp file=ramp.wav category=game
 event test/fx/rampLoop file=ramp.wav category=game loop=1
 event test/fx/flat3d file=flat.wav category=game mode=3d
 event test/fx/slow file=slow.wav category=game
+event test/fx/slowRamp file=slowramp.wav category=game
 event test/fx/stereo file=stereo.wav category=game
 event test/other/tone file=tone.ogg category=game
 event test/music/stream file=tone.ogg category=music stream=1 loop=1
@@ -48,6 +49,7 @@ protected:
         dir.Write("sound/flat.wav", MakeWav16(Constant(2000, 16384), 1, 48000));
         dir.Write("sound/ramp.wav", MakeWav16(Ramp(100), 1, 48000));
         dir.Write("sound/slow.wav", MakeWav16(Constant(100, 16384), 1, 24000));
+        dir.Write("sound/slowramp.wav", MakeWav16(Ramp(100), 1, 24000));
         std::vector<int16_t> stereo;
         for (int i = 0; i < 100; ++i) stereo.insert(stereo.end(), {8192, -16384});
         dir.Write("sound/stereo.wav", MakeWav16(stereo, 2, 48000));
@@ -194,6 +196,10 @@ TEST_F(SoundEvents, OtherRatesAreResampled)
     std::vector<float> out = Render(300);
     for (size_t i = 0; i < 199; ++i) ASSERT_FLOAT_EQ(out[2 * i], 0.5f) << i;
     for (size_t i = 200; i < 300; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;
+    // Between source frames the value is interpolated: output frame n sits at source frame n / 2.
+    Start("test/fx/slowRamp");
+    out = Render(198);
+    for (size_t i = 0; i < 198; ++i) ASSERT_NEAR(out[2 * i], float(i * 50) / 32768.0f, 1e-6f) << i;
 }
 
 TEST_F(SoundEvents, CategoriesScaleTheirEvents)
