@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -129,6 +130,31 @@ Result DecodeWav(const uint8_t* data, size_t size, DecodedSound& out)
     return OK;
 }
 
+namespace {
+
+// The page checksum of the Ogg format: CRC-32 with the polynomial 0x04C11DB7,
+// not reflected, starting from 0, over the page with its checksum field zeroed.
+uint32_t OggCrc(const uint8_t* page, size_t size)
+{
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        uint8_t b = (i >= 22 && i < 26) ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF];
+    }
+    return crc;
+}
+
+}  // namespace
+
 bool OggPagesComplete(const uint8_t* data, size_t size)
 {
     size_t pos = 0;
@@ -142,6 +168,7 @@ bool OggPagesComplete(const uint8_t* data, size_t size)
         for (unsigned i = 0; i < segments; ++i) body += data[pos + 27 + i];
         size_t pageSize = 27 + segments + body;
         if (pageSize > size - pos) return false;
+        if (OggCrc(data + pos, pageSize) != Le32(data + pos + 22)) return false;  // a damaged page
         lastEnds = (flags & 0x04) != 0;
         pos += pageSize;
     }

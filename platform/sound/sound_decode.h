@@ -30,8 +30,8 @@ Result DecodeOgg(const uint8_t* data, size_t size, DecodedSound& out);
 // Either kind, by its first bytes.
 Result Decode(const uint8_t* data, size_t size, DecodedSound& out);
 
-// True when the bytes are a whole sequence of complete Ogg pages whose last
-// page ends the stream: a cut file fails.
+// True when the bytes are a whole sequence of complete Ogg pages with good
+// checksums whose last page ends the stream: a cut or damaged file fails.
 bool OggPagesComplete(const uint8_t* data, size_t size);
 
 // Incremental decoding of an Ogg Vorbis file held in memory; the memory must

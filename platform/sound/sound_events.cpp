@@ -136,6 +136,11 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
         db::Log(db::SND__ID, "Sound project %s, line %d: %s", file.c_str(), lineNo, why);
         return ERR_PROJECT_FORMAT;
     };
+    // For what is checked once the whole file is read.
+    auto failWhole = [&](const char* why) {
+        db::Log(db::SND__ID, "Sound project %s: %s", file.c_str(), why);
+        return ERR_PROJECT_FORMAT;
+    };
 
     size_t pos = 0;
     int entries = 0;
@@ -250,34 +255,31 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
         }
         if (!keys.empty()) return fail("unknown key");
     }
-    if (!sawMagic) return fail("empty file");
-    if (out.name.empty()) return fail("no project line");
+    if (!sawMagic) return failWhole("empty file");
+    if (out.name.empty()) return failWhole("no project line");
     for (auto& p : mProjects)
-        if (p->name == out.name) return fail("project already loaded");
+        if (p->name == out.name) return failWhole("project already loaded");
 
     // Cues must name events of this project, and no id may be taken twice.
     for (auto& c : cues) {
         bool found = false;
         for (auto& e : events) found = found || e.def.path == c.event;
-        if (!found) {
-            lineNo = 0;
-            return fail("cue names an unknown event");
-        }
+        if (!found) return failWhole("cue names an unknown event");
         for (auto& other : mMusic->mCues)
-            if (other.id == c.id || other.name == c.name) return fail("repeated cue");
+            if (other.id == c.id || other.name == c.name) return failWhole("repeated cue");
         for (auto& other : cues)
-            if (&other != &c && (other.id == c.id || other.name == c.name)) return fail("repeated cue");
+            if (&other != &c && (other.id == c.id || other.name == c.name)) return failWhole("repeated cue");
     }
     for (auto& p : params) {
         for (auto& other : mMusic->mParameters)
-            if (other.id == p.id || other.name == p.name) return fail("repeated parameter");
+            if (other.id == p.id || other.name == p.name) return failWhole("repeated parameter");
         for (auto& other : params)
-            if (&other != &p && (other.id == p.id || other.name == p.name)) return fail("repeated parameter");
+            if (&other != &p && (other.id == p.id || other.name == p.name)) return failWhole("repeated parameter");
     }
     for (auto& c : categories) {
         EventCategory* existing = FindCategory(c.name);
         if (existing && (existing->mParent ? existing->mParent->mName : "") != c.parent)
-            return fail("category conflicts with a loaded project");
+            return failWhole("category conflicts with a loaded project");
     }
 
     // Everything checked: commit.

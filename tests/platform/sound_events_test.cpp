@@ -382,7 +382,7 @@ TEST_F(SoundEvents, BadProjectsAreRefusedWithALogLine)
         snd::EventProject* project = reinterpret_cast<snd::EventProject*>(1);
         EXPECT_EQ(events->Load("bad.fev", &project), snd::ERR_PROJECT_FORMAT);
         EXPECT_EQ(project, nullptr);
-        EXPECT_TRUE(log.HasPrefix(db::SND__ID, "Sound project " + dir.Path() + "/sound/bad.fev, line ")) << c.what;
+        EXPECT_TRUE(log.HasPrefix(db::SND__ID, "Sound project " + dir.Path() + "/sound/bad.fev")) << c.what;
     }
     // Nothing of a refused project was kept.
     snd::Event* e = nullptr;
@@ -419,15 +419,18 @@ TEST_F(SoundEvents, CorruptOrMissingSamplesAreRefusedAndPlayNothing)
     std::vector<uint8_t> ogg = ReadAll(kOggFixture);
     ogg.resize(ogg.size() - 100);
     dir.Write("sound/cut.ogg", ogg);
+    std::vector<uint8_t> damaged = ReadAll(kOggFixture);
+    damaged[damaged.size() / 2] ^= 0x01;  // whole, but one page fails its checksum
+    dir.Write("sound/damaged.ogg", damaged);
     dir.Write("sound/broken.fev",
               "drask-sound-project 1\nproject broken\n"
               "event broken/a/cut file=cut.wav\nevent broken/b/cutOgg file=cut.ogg stream=1\n"
-              "event broken/c/gone file=gone.wav\n");
+              "event broken/c/gone file=gone.wav\nevent broken/d/damaged file=damaged.ogg stream=1\n");
     snd::EventProject* project = nullptr;
     ASSERT_EQ(events->Load("broken.fev", &project), snd::OK);
-    snd::Result expect[] = {snd::ERR_FORMAT, snd::ERR_FORMAT, snd::ERR_FILE_NOTFOUND};
-    const char* names[] = {"broken/a/cut", "broken/b/cutOgg", "broken/c/gone"};
-    for (int i = 0; i < 3; ++i) {
+    snd::Result expect[] = {snd::ERR_FORMAT, snd::ERR_FORMAT, snd::ERR_FILE_NOTFOUND, snd::ERR_FORMAT};
+    const char* names[] = {"broken/a/cut", "broken/b/cutOgg", "broken/c/gone", "broken/d/damaged"};
+    for (int i = 0; i < 4; ++i) {
         snd::EventGroup* group = nullptr;
         ASSERT_EQ(project->GetGroupByIndex(i, true, &group), snd::OK);
         EXPECT_EQ(group->LoadEventData(snd::EventResource::StreamsAndSamples, snd::EVENT_DEFAULT), expect[i]);
