@@ -31,7 +31,10 @@ const sOutput outputs[] = {
     {snd::OutputType::None, nullptr},
 };
 
-const char* Text(const char* name) { return name ? name : ""; }
+const char* Text(const char* name)
+{
+    return name ? name : "";
+}
 
 snd::System* SystemObject()
 {
@@ -82,7 +85,10 @@ constexpr size_t kHeader = 16;
 
 }  // namespace
 
-const sState& GetState() { return s; }
+const sState& GetState()
+{
+    return s;
+}
 
 void SetSwitches(bool noSound, bool noMusic)
 {
@@ -160,8 +166,8 @@ bool Initialize()
         return false;
     }
     system = SystemObject();
-    r = system ? system->SetFileSystem(Q_FMOD_FILE_OPENCALLBACK, Q_FMOD_FILE_CLOSECALLBACK,
-                                       Q_FMOD_FILE_READCALLBACK, Q_FMOD_FILE_SEEKCALLBACK, -1)
+    r = system ? system->SetFileSystem(Q_FMOD_FILE_OPENCALLBACK, Q_FMOD_FILE_CLOSECALLBACK, Q_FMOD_FILE_READCALLBACK,
+                                       Q_FMOD_FILE_SEEKCALLBACK, -1)
                : snd::ERR_UNINITIALIZED;
     if (r != snd::OK) {
         ERRCHECK(r);
@@ -179,7 +185,10 @@ bool Initialize()
     return s.mFMODInitialized;
 }
 
-bool Initialized() { return s.mFMODInitialized; }
+bool Initialized()
+{
+    return s.mFMODInitialized;
+}
 
 void Load(const char* projectFile)
 {
@@ -192,8 +201,7 @@ void Load(const char* projectFile)
         for (int i = 0; i < groups; ++i) {
             snd::EventGroup* group = nullptr;
             ERRCHECK(project->GetGroupByIndex(i, true, &group));
-            if (group)
-                ERRCHECK(group->LoadEventData(snd::EventResource::StreamsAndSamples, snd::EVENT_DEFAULT));
+            if (group) ERRCHECK(group->LoadEventData(snd::EventResource::StreamsAndSamples, snd::EVENT_DEFAULT));
         }
     }
     snd::MusicSystem* music = nullptr;
@@ -281,9 +289,15 @@ void PlayOneShot(const char* name, const Vect2* position)
 
 }  // namespace
 
-void playSound(const char* name) { PlayOneShot(name, nullptr); }
+void playSound(const char* name)
+{
+    PlayOneShot(name, nullptr);
+}
 
-void playSound(const char* name, const Vect2& position) { PlayOneShot(name, &position); }
+void playSound(const char* name, const Vect2& position)
+{
+    PlayOneShot(name, &position);
+}
 
 // ---- looping sounds ------------------------------------------------------------
 
@@ -485,7 +499,10 @@ void SetTargetMuffleFactor(float target, float seconds)
     }
 }
 
-float GetTargetMuffleFactor() { return s.mMuffleRange[1]; }
+float GetTargetMuffleFactor()
+{
+    return s.mMuffleRange[1];
+}
 
 namespace {
 
@@ -509,9 +526,15 @@ void UnmuteSounds()
     if (s.m_musicSystem) ERRCHECK(s.m_musicSystem->SetVolume(1.0f));
 }
 
-void DisableSound() { SetMasterVolume(0.0f); }
+void DisableSound()
+{
+    SetMasterVolume(0.0f);
+}
 
-void EnableSound() { SetMasterVolume(1.0f); }
+void EnableSound()
+{
+    SetMasterVolume(1.0f);
+}
 
 void StopAllSounds()
 {
@@ -565,7 +588,7 @@ void* Q_FMOD_REALLOC(void* block, unsigned size, unsigned type, const char* sour
 void Q_FMOD_FREE(void* block, unsigned, const char*)
 {
     if (!block) return;
-    delete[] (static_cast<unsigned char*>(block) - kHeader);
+    delete[](static_cast<unsigned char*>(block) - kHeader);
 }
 
 snd::Result Q_FMOD_FILE_OPENCALLBACK(const char* name, int, unsigned* fileSize, void** handle, void**)

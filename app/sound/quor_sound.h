@@ -100,8 +100,7 @@ bool ERRCHECK_FATAL(int result);
 void* Q_FMOD_ALLOC(unsigned size, unsigned type, const char* sourceText);
 void* Q_FMOD_REALLOC(void* block, unsigned size, unsigned type, const char* sourceText);
 void Q_FMOD_FREE(void* block, unsigned type, const char* sourceText);
-snd::Result Q_FMOD_FILE_OPENCALLBACK(const char* name, int unicode, unsigned* fileSize, void** handle,
-                                     void** userData);
+snd::Result Q_FMOD_FILE_OPENCALLBACK(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
 snd::Result Q_FMOD_FILE_CLOSECALLBACK(void* handle, void* userData);
 snd::Result Q_FMOD_FILE_READCALLBACK(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead,
                                      void* userData);

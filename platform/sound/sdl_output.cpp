@@ -20,7 +20,8 @@ public:
         Close();
         mPull = std::move(pull);
         switch (type) {
-            case OutputType::Primary: return TryDriver(nullptr, rate);
+            case OutputType::Primary:
+                return TryDriver(nullptr, rate);
             case OutputType::Secondary:
                 for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
                     const char* name = SDL_GetAudioDriver(i);
@@ -29,8 +30,10 @@ public:
                     if (TryDriver(name, rate)) return true;
                 }
                 return false;
-            case OutputType::Silent: return TryDriver("dummy", rate);
-            default: return false;
+            case OutputType::Silent:
+                return TryDriver("dummy", rate);
+            default:
+                return false;
         }
     }
 
@@ -80,6 +83,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<OutputDevice> MakeSdlOutput() { return std::make_unique<SdlOutput>(); }
+std::unique_ptr<OutputDevice> MakeSdlOutput()
+{
+    return std::make_unique<SdlOutput>();
+}
 
 }  // namespace snd

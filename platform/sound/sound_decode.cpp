@@ -11,8 +11,14 @@ namespace snd {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 int16_t FloatToS16(float v)
 {
@@ -52,7 +58,10 @@ int MemSeek(void* source, ogg_int64_t offset, int whence)
     return 0;
 }
 
-long MemTell(void* source) { return long(static_cast<MemSource*>(source)->pos); }
+long MemTell(void* source)
+{
+    return long(static_cast<MemSource*>(source)->pos);
+}
 
 const ov_callbacks kMemCallbacks = {MemRead, MemSeek, nullptr, MemTell};
 
@@ -224,7 +233,10 @@ int OggStream::Read(float* out, int frames)
     return done;
 }
 
-bool OggStream::Rewind() { return ov_pcm_seek(&mImpl->file, 0) == 0; }
+bool OggStream::Rewind()
+{
+    return ov_pcm_seek(&mImpl->file, 0) == 0;
+}
 
 Result DecodeOgg(const uint8_t* data, size_t size, DecodedSound& out)
 {
@@ -249,9 +261,12 @@ Result DecodeOgg(const uint8_t* data, size_t size, DecodedSound& out)
 Result Decode(const uint8_t* data, size_t size, DecodedSound& out)
 {
     switch (DetectKind(data, size)) {
-        case FileKind::Wav: return DecodeWav(data, size, out);
-        case FileKind::Ogg: return DecodeOgg(data, size, out);
-        default: return ERR_FORMAT;
+        case FileKind::Wav:
+            return DecodeWav(data, size, out);
+        case FileKind::Ogg:
+            return DecodeOgg(data, size, out);
+        default:
+            return ERR_FORMAT;
     }
 }
 

@@ -44,8 +44,8 @@ bool ValidName(const std::string& s, bool path)
 {
     if (s.empty() || s.size() > kMaxName) return false;
     for (char c : s) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '-' || c == '.' || (path && c == '/');
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                  c == '.' || (path && c == '/');
         if (!ok) return false;
     }
     return true;
@@ -166,7 +166,8 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
         }
         if (words.empty()) continue;
         if (!sawMagic) {
-            if (words.size() != 2 || words[0] != kMagic || words[1] != "1") return fail("not a version 1 sound project");
+            if (words.size() != 2 || words[0] != kMagic || words[1] != "1")
+                return fail("not a version 1 sound project");
             sawMagic = true;
             continue;
         }
@@ -553,7 +554,10 @@ Result EventProject::GetGroupByIndex(int index, bool, EventGroup** group)
     return OK;
 }
 
-const std::string& EventProject::GetName() const { return mData->name; }
+const std::string& EventProject::GetName() const
+{
+    return mData->name;
+}
 
 Result EventGroup::LoadEventData(EventResource resource, EventMode)
 {
@@ -587,7 +591,10 @@ Result EventCategory::SetVolume(float volume)
     return mGroup->SetVolume(volume);
 }
 
-Result EventCategory::GetVolume(float* volume) const { return mGroup->GetVolume(volume); }
+Result EventCategory::GetVolume(float* volume) const
+{
+    return mGroup->GetVolume(volume);
+}
 
 // ---- events ------------------------------------------------------------------
 
@@ -715,7 +722,10 @@ Result MusicSystem::SetVolume(float volume)
     return mGroup->SetVolume(volume);
 }
 
-Result MusicSystem::GetVolume(float* volume) const { return mGroup->GetVolume(volume); }
+Result MusicSystem::GetVolume(float* volume) const
+{
+    return mGroup->GetVolume(volume);
+}
 
 Result MusicSystem::Reset()
 {

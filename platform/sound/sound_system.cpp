@@ -500,15 +500,21 @@ namespace {
 
 constexpr float kS16 = 1.0f / 32768.0f;
 
-inline float Sample(const int16_t* src, size_t i) { return float(src[i]) * kS16; }
-inline float Sample(const float* src, size_t i) { return src[i]; }
+inline float Sample(const int16_t* src, size_t i)
+{
+    return float(src[i]) * kS16;
+}
+inline float Sample(const float* src, size_t i)
+{
+    return src[i];
+}
 
 // Mixes from a source block of `end` frames; the frame after the last is
 // `wrap` (or the last frame itself when wrap is past the end). Stops at the
 // end of the block or of the output; returns the output frames written.
 template <int Channels, typename T>
-int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t step, float* out, int frames,
-             float& gl, float& gr, float dl, float dr)
+int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t step, float* out, int frames, float& gl,
+             float& gr, float dl, float dr)
 {
     int n = 0;
     const uint64_t endFixed = end << 32;
@@ -647,8 +653,8 @@ bool System::MixVoice(Voice& v, float* out, int frames)
                 }
             }
             uint64_t usable = d.frames - 1;  // the last frame waits for its successor
-            int n = MixAny(ch, d.buffer.data(), usable, usable, v.pos, v.step, out + 2 * done, frames - done, gl,
-                           gr, dl, dr);
+            int n = MixAny(ch, d.buffer.data(), usable, usable, v.pos, v.step, out + 2 * done, frames - done, gl, gr,
+                           dl, dr);
             done += n;
             if (n == 0 && (v.pos >> 32) < usable) break;  // nothing moved: avoid spinning
         }
@@ -682,7 +688,10 @@ void System::Mix(float* out, int frames)
 
 // ---- sounds, groups and channels -------------------------------------------
 
-Sound::~Sound() { MemFree(mData, "sound data"); }
+Sound::~Sound()
+{
+    MemFree(mData, "sound data");
+}
 
 Result Sound::GetFormat(int* channels, int* rate) const
 {
@@ -750,10 +759,10 @@ Result ChannelGroup::GetMute(bool* mute) const
     return OK;
 }
 
-#define SND_VOICE_OR_RETURN()                                      \
-    if (!mSystem) return ERR_INVALID_HANDLE;                       \
-    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock);   \
-    System::Voice* v = mSystem->Find(mIndex, mGeneration);         \
+#define SND_VOICE_OR_RETURN()                                    \
+    if (!mSystem) return ERR_INVALID_HANDLE;                     \
+    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock); \
+    System::Voice* v = mSystem->Find(mIndex, mGeneration);       \
     if (!v) return ERR_INVALID_HANDLE
 
 Result Channel::Stop()

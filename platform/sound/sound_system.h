@@ -16,22 +16,22 @@ namespace snd {
 
 enum Result : int {
     OK = 0,
-    ERR_INVALID_PARAM,    // a null pointer, a value out of range or a call out of order
-    ERR_INVALID_HANDLE,   // a channel that has ended or was never valid
-    ERR_UNINITIALIZED,    // the system is not running yet
-    ERR_INITIALIZED,      // the call is only allowed before Init
-    ERR_OUTPUT_INIT,      // the chosen output could not be opened
-    ERR_MEMORY,           // an allocation failed
-    ERR_FILE_NOTFOUND,    // the file does not exist
-    ERR_FILE_BAD,         // the file could not be read or is too large
-    ERR_FILE_EOF,         // a read reached the end of the file
+    ERR_INVALID_PARAM,   // a null pointer, a value out of range or a call out of order
+    ERR_INVALID_HANDLE,  // a channel that has ended or was never valid
+    ERR_UNINITIALIZED,   // the system is not running yet
+    ERR_INITIALIZED,     // the call is only allowed before Init
+    ERR_OUTPUT_INIT,     // the chosen output could not be opened
+    ERR_MEMORY,          // an allocation failed
+    ERR_FILE_NOTFOUND,   // the file does not exist
+    ERR_FILE_BAD,        // the file could not be read or is too large
+    ERR_FILE_EOF,        // a read reached the end of the file
     ERR_FILE_COULDNOTSEEK,
-    ERR_FORMAT,           // sample data that is corrupt or of a kind we do not decode
-    ERR_PROJECT_FORMAT,   // an event project that is corrupt
-    ERR_EVENT_NOTFOUND,   // no event, category, parameter, cue or preset of that name
-    ERR_EVENT_FAILED,     // every event instance is in use
-    ERR_EVENT_NEEDS_LOAD, // the event's data is not loaded and loading now was refused
-    ERR_CHANNEL_ALLOC,    // every channel is in use
+    ERR_FORMAT,            // sample data that is corrupt or of a kind we do not decode
+    ERR_PROJECT_FORMAT,    // an event project that is corrupt
+    ERR_EVENT_NOTFOUND,    // no event, category, parameter, cue or preset of that name
+    ERR_EVENT_FAILED,      // every event instance is in use
+    ERR_EVENT_NEEDS_LOAD,  // the event's data is not loaded and loading now was refused
+    ERR_CHANNEL_ALLOC,     // every channel is in use
     RESULT_COUNT
 };
 
@@ -57,8 +57,7 @@ void* MemAlloc(unsigned size, const char* source);
 void* MemRealloc(void* block, unsigned size, const char* source);
 void MemFree(void* block, const char* source);
 
-using FileOpenCallback = Result (*)(const char* name, int unicode, unsigned* fileSize, void** handle,
-                                    void** userData);
+using FileOpenCallback = Result (*)(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
 using FileCloseCallback = Result (*)(void* handle, void* userData);
 using FileReadCallback = Result (*)(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead,
                                     void* userData);
@@ -75,9 +74,9 @@ enum class TimeUnit : int { Milliseconds = 1, PcmFrames = 2, PcmBytes = 4, RawBy
 
 // A plain echo reverb on the mixed output: off while wet is 0.
 struct ReverbProperties {
-    float wet = 0.0f;       // 0..1, how much of the echo is heard
-    float decay = 0.0f;     // 0..0.95, feedback of each repeat
-    float delay = 0.0f;     // seconds between repeats, 0.01..1
+    float wet = 0.0f;    // 0..1, how much of the echo is heard
+    float decay = 0.0f;  // 0..0.95, feedback of each repeat
+    float delay = 0.0f;  // seconds between repeats, 0.01..1
     bool operator==(const ReverbProperties&) const = default;
 };
 
@@ -164,7 +163,7 @@ private:
     int mChannels = 0;
     int mRate = 0;
     unsigned mFrames = 0;
-    int16_t* mData = nullptr;       // through the memory hooks
+    int16_t* mData = nullptr;  // through the memory hooks
     bool mStream = false;
     std::vector<uint8_t> mEncoded;  // a stream's compressed file
     int mUsers = 0;                 // voices playing it
@@ -206,8 +205,8 @@ public:
     Result SetStreamBufferSize(unsigned size, TimeUnit unit);
     Result GetStreamBufferSize(unsigned* size, TimeUnit* unit) const;
     // Null hooks read host files directly.
-    Result SetFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read,
-                         FileSeekCallback seek, int blockAlign);
+    Result SetFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read, FileSeekCallback seek,
+                         int blockAlign);
     Result SetReverbProperties(const ReverbProperties* properties);
     Result GetReverbProperties(ReverbProperties* properties) const;
     Result SetReverbAmbientProperties(const ReverbProperties* properties);

@@ -30,7 +30,10 @@ parameter intensity id=5 value=0.5
 reverb cave wet=0.35 decay=0.5 delay=0.12
 )";
 
-std::string Err(int result) { return "FMOD error! (" + std::to_string(result) + ") " + snd::ResultText(result); }
+std::string Err(int result)
+{
+    return "FMOD error! (" + std::to_string(result) + ") " + snd::ResultText(result);
+}
 
 class QuorSoundTest : public testing::Test {
 protected:
@@ -105,11 +108,8 @@ TEST_F(QuorSoundTest, InitializeTriesTheOutputsInOrder)
     ASSERT_TRUE(QuorSound::Initialize());
     EXPECT_TRUE(QuorSound::Initialized());
     std::vector<std::string> expect = {
-        "Trying FMOD's 'primary' audio target.",
-        Err(snd::ERR_OUTPUT_INIT),
-        "m_fmodEventSystem->init failed",
-        "Trying FMOD's 'secondary' audio target.",
-        "FMOD initialized!",
+        "Trying FMOD's 'primary' audio target.",   Err(snd::ERR_OUTPUT_INIT), "m_fmodEventSystem->init failed",
+        "Trying FMOD's 'secondary' audio target.", "FMOD initialized!",
     };
     EXPECT_EQ(log.Texts(db::SND__ID), expect);
     EXPECT_TRUE(log.Texts(db::CRSH_ID).empty());
@@ -281,11 +281,10 @@ TEST_F(QuorSoundTest, PanAndDistanceFollowTheCamera)
     struct Case {
         float dx, dy, pan, distance;
     } cases[] = {
-        {0.8f, 1.5f, 0.8f, 1.5f},    // the vertical whole part wins
-        {0.8f, 0.9f, 0.8f, 0.8f},    // both whole parts 0: the horizontal value
-        {-1.2f, 1.9f, -1.2f, -1.2f}, // equal whole parts: the horizontal value
-        {0.5f, -2.5f, 0.5f, -2.5f},
-        {0.0f, 0.0f, 0.0f, 0.0f},
+        {0.8f, 1.5f, 0.8f, 1.5f},     // the vertical whole part wins
+        {0.8f, 0.9f, 0.8f, 0.8f},     // both whole parts 0: the horizontal value
+        {-1.2f, 1.9f, -1.2f, -1.2f},  // equal whole parts: the horizontal value
+        {0.5f, -2.5f, 0.5f, -2.5f},  {0.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         Vect2 p(centre.x + c.dx * size.x, centre.y + c.dy * size.y);
@@ -308,7 +307,7 @@ TEST_F(QuorSoundTest, OneShotWithPositionIsPannedInTheMix)
 {
     Boot();
     QuorSound::Update(0.0f, Vect2(100, 0), Vect2(200, 100));
-    QuorSound::playSound("drask/Fx/flat3d", Vect2(150, 0));  // a quarter view right: pan 0.25
+    QuorSound::playSound("drask/Fx/flat3d", Vect2(150, 0));      // a quarter view right: pan 0.25
     EXPECT_EQ(S().m_fmodEventSystem->CountEventInstances(), 1);  // released, still playing
     std::vector<float> out = Render(64);
     EXPECT_FLOAT_EQ(out[0], 0.25f);
@@ -510,8 +509,8 @@ TEST_F(QuorSoundTest, MissingOrCorruptProjectLeavesTheGameSilent)
     QuorSound::Load("damaged.fev");
     lines = log.Texts(db::SND__ID);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Sound file sound/cut.wav of event y/g/e refused: " +
-                            std::string(snd::ResultText(snd::ERR_FORMAT)));
+    EXPECT_EQ(lines[0],
+              "Sound file sound/cut.wav of event y/g/e refused: " + std::string(snd::ResultText(snd::ERR_FORMAT)));
     EXPECT_EQ(lines[1], Err(snd::ERR_FORMAT));
     QuorSound::playSound("y/g/e");
     EXPECT_TRUE(log.Has(db::SND__ID, "Could not play y/g/e"));

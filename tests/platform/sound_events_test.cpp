@@ -139,12 +139,12 @@ TEST_F(SoundEvents, PanAndDistanceParametersShapeA3dEvent)
     struct Case {
         float pan, distance, left, right;
     } cases[] = {
-        {0.0f, 0.0f, 0.5f, 0.5f},     // centre of the view
-        {0.25f, 0.0f, 0.25f, 0.5f},   // half right: the left side halves
-        {-0.5f, 0.0f, 0.5f, 0.0f},    // left edge: full left
-        {2.0f, 0.0f, 0.0f, 0.5f},     // far right clamps to full right
-        {0.0f, 1.0f, 0.25f, 0.25f},   // half a view off: half volume
-        {0.0f, -2.0f, 0.0f, 0.0f},    // well off the view: silent
+        {0.0f, 0.0f, 0.5f, 0.5f},    // centre of the view
+        {0.25f, 0.0f, 0.25f, 0.5f},  // half right: the left side halves
+        {-0.5f, 0.0f, 0.5f, 0.0f},   // left edge: full left
+        {2.0f, 0.0f, 0.0f, 0.5f},    // far right clamps to full right
+        {0.0f, 1.0f, 0.25f, 0.25f},  // half a view off: half volume
+        {0.0f, -2.0f, 0.0f, 0.0f},   // well off the view: silent
     };
     for (const Case& c : cases) {
         ASSERT_EQ(pan->SetValue(c.pan), snd::OK);
@@ -274,8 +274,8 @@ TEST_F(SoundEvents, ReverbPresetEchoesTheMix)
     Start("test/fx/click");  // one frame at 0.5
     std::vector<float> out = Render(1000);
     EXPECT_FLOAT_EQ(out[0], 0.5f);
-    EXPECT_FLOAT_EQ(out[2 * 480], 0.25f);    // 10 ms later: the wet echo
-    EXPECT_FLOAT_EQ(out[2 * 960], 0.125f);   // and its decayed repeat
+    EXPECT_FLOAT_EQ(out[2 * 480], 0.25f);   // 10 ms later: the wet echo
+    EXPECT_FLOAT_EQ(out[2 * 960], 0.125f);  // and its decayed repeat
     EXPECT_FLOAT_EQ(out[2 * 100], 0.0f);
 }
 
@@ -368,7 +368,8 @@ TEST_F(SoundEvents, BadProjectsAreRefusedWithALogLine)
         {"cue without event", "drask-sound-project 1\nproject p\ncue c id=1 event=p/g/none\n"},
         {"repeated cue id",
          "drask-sound-project 1\nproject p\nevent p/g/e file=a.wav\ncue a id=1 event=p/g/e\ncue b id=1 event=p/g/e\n"},
-        {"cue id too large", "drask-sound-project 1\nproject p\nevent p/g/e file=a.wav\ncue a id=4294967296 event=p/g/e\n"},
+        {"cue id too large",
+         "drask-sound-project 1\nproject p\nevent p/g/e file=a.wav\ncue a id=4294967296 event=p/g/e\n"},
         {"reverb decay too high", "drask-sound-project 1\nproject p\nreverb r decay=1\n"},
         {"control character", std::string("drask-sound-project 1\nproject p\x01\n")},
         {"line too long", "drask-sound-project 1\nproject " + std::string(600, 'p') + "\n"},
@@ -438,7 +439,8 @@ TEST_F(SoundEvents, CorruptOrMissingSamplesAreRefusedAndPlayNothing)
         EXPECT_EQ(events->GetEvent(names[i], snd::EVENT_DEFAULT, &e), expect[i]);
         EXPECT_EQ(e, nullptr);
     }
-    EXPECT_TRUE(log.HasPrefix(db::SND__ID, "Sound file " + dir.Path() + "/sound/cut.wav of event broken/a/cut refused"));
+    EXPECT_TRUE(
+        log.HasPrefix(db::SND__ID, "Sound file " + dir.Path() + "/sound/cut.wav of event broken/a/cut refused"));
     EXPECT_EQ(system->CountPlayingVoices(), 0);
     EXPECT_EQ(Peak(Render(256), 0), 0.0f);
 }
@@ -474,7 +476,10 @@ snd::Result TestRead(void* handle, void* buffer, unsigned size, unsigned* got, v
     *got = gOverReport ? n + 1000 : n;
     return n < size ? snd::ERR_FILE_EOF : snd::OK;
 }
-snd::Result TestSeek(void*, unsigned, void*) { return snd::OK; }
+snd::Result TestSeek(void*, unsigned, void*)
+{
+    return snd::OK;
+}
 
 TEST(SoundSystem, FileHooksAreTrustedNoFurtherThanTheBuffer)
 {
@@ -506,7 +511,10 @@ void* CountAlloc(unsigned size, unsigned, const char*)
     ++gLiveBlocks;
     return std::malloc(size);
 }
-void* CountRealloc(void* block, unsigned size, unsigned, const char*) { return std::realloc(block, size); }
+void* CountRealloc(void* block, unsigned size, unsigned, const char*)
+{
+    return std::realloc(block, size);
+}
 void CountFree(void* block, unsigned, const char*)
 {
     --gLiveBlocks;
@@ -516,9 +524,9 @@ void CountFree(void* block, unsigned, const char*)
 TEST(SoundSystem, SampleMemoryGoesThroughTheHooks)
 {
     FakeOutputScope output;
-    EXPECT_EQ(snd::MemoryInitialize(reinterpret_cast<void*>(16), 64, CountAlloc, CountRealloc, CountFree,
-                                    snd::MEMORY_ALL),
-              snd::ERR_INVALID_PARAM);  // no pool of our own
+    EXPECT_EQ(
+        snd::MemoryInitialize(reinterpret_cast<void*>(16), 64, CountAlloc, CountRealloc, CountFree, snd::MEMORY_ALL),
+        snd::ERR_INVALID_PARAM);  // no pool of our own
     ASSERT_EQ(snd::MemoryInitialize(nullptr, 0, CountAlloc, CountRealloc, CountFree, snd::MEMORY_ALL), snd::OK);
     snd::System* system = nullptr;
     ASSERT_EQ(snd::System::Create(&system), snd::OK);

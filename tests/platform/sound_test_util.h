@@ -213,7 +213,8 @@ public:
 inline float Peak(const std::vector<float>& stereo, int channel, size_t from = 0, size_t to = SIZE_MAX)
 {
     float peak = 0.0f;
-    for (size_t i = from; i < stereo.size() / 2 && i < to; ++i) peak = std::fmax(peak, std::fabs(stereo[2 * i + size_t(channel)]));
+    for (size_t i = from; i < stereo.size() / 2 && i < to; ++i)
+        peak = std::fmax(peak, std::fabs(stereo[2 * i + size_t(channel)]));
     return peak;
 }
 
