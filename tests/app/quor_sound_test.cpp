@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "foundation/hash.h"
 #include "platform/sound_test_util.h"
@@ -21,6 +24,7 @@ event drask/Fx/flat3d file=flat.wav category=game mode=3d
 event drask/Fx/hum file=flat.wav category=game loop=1 mode=3d
 event drask/Fx/buzz file=flat.wav category=game loop=1 mode=3d
 event drask/Fx/drone file=flat.wav category=game loop=1
+event drask/Fx/tick file=tick.wav category=game
 event drask/Music/startGame file=flat.wav category=music loop=1
 event drask/Music/boss file=flat.wav category=music loop=1
 event drask/Music/sting file=flat.wav category=music
@@ -43,6 +47,7 @@ protected:
             ASSERT_NE(PHYSFS_init(nullptr), 0);
         }
         dir.Write("sound/flat.wav", MakeWav16(Constant(48000, 16384), 1, 48000));
+        dir.Write("sound/tick.wav", MakeWav16(Constant(480, 16384), 1, 48000));
         dir.Write("sound/drask.fev", kProject);
         ASSERT_NE(PHYSFS_mount(dir.Path().c_str(), "/", 0), 0);
     }
@@ -146,6 +151,31 @@ TEST_F(QuorSoundTest, WithNoOutputTheGameRunsSilently)
     QuorSound::Update(1.0f / 60.0f, Vect2(0, 0), Vect2(100, 100));
     QuorSound::StopAllSounds();
     EXPECT_EQ(S().m_musicSystem, nullptr);
+}
+
+TEST_F(QuorSoundTest, PlaysThroughSdlAudioWithTheNullDriver)
+{
+    snd::SetOutputFactory(nullptr);  // the real SDL output
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(QuorSound::Initialize());
+    EXPECT_TRUE(log.Has(db::SND__ID, "Trying FMOD's 'primary' audio target."));
+    EXPECT_TRUE(log.Has(db::SND__ID, "FMOD initialized!"));
+    QuorSound::Load("drask.fev");
+    QuorSound::playSound("drask/Fx/tick");  // 10 ms
+    // The device thread plays it out in real time; wait for that, bounded.
+    snd::System* system = QuorSound::GetFMODSystem();
+    for (int i = 0; i < 400 && system->CountPlayingVoices() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(system->CountPlayingVoices(), 0);
+    QuorSound::Update(0.0f, Vect2(), Vect2());
+    EXPECT_EQ(QuorSound::GetState().m_fmodEventSystem->CountEventInstances(), 0);
+    QuorSound::Finalize();
+    if (before)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(QuorSoundTest, BootLoadsTheProjectWithItsTimingLine)
