@@ -225,6 +225,9 @@ TEST_F(SoundEvents, CategoriesScaleTheirEvents)
     ASSERT_EQ(music->PromptCue(7), snd::OK);
     Render(256);
     EXPECT_FLOAT_EQ(Render(4)[0], 0.625f + 0.125f);
+    ASSERT_EQ(Category("music")->SetVolume(0.0f), snd::OK);  // silences the cue too
+    Render(256);
+    EXPECT_FLOAT_EQ(Render(4)[0], 0.125f);
 }
 
 TEST_F(SoundEvents, PausedEventsHoldTheirPlace)
