@@ -102,19 +102,19 @@ float DistanceGain(float distance)
     return std::clamp(1.0f - (std::fabs(distance) - 0.5f), 0.0f, 1.0f);
 }
 
-struct CategorySpec {
+struct CategoryEntry {
     std::string name, parent;
     float volume;
 };
-struct EventSpec {
+struct EventEntry {
     EventDef def;
     std::string category;
 };
-struct CueSpec {
+struct CueEntry {
     std::string name, event;
     uint32_t id;
 };
-struct ParamSpec {
+struct ParamEntry {
     std::string name;
     uint32_t id;
     float value;
@@ -126,10 +126,10 @@ struct ParamSpec {
 
 Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::string& file, ProjectData& out)
 {
-    std::vector<CategorySpec> categories;
-    std::vector<EventSpec> events;
-    std::vector<CueSpec> cues;
-    std::vector<ParamSpec> params;
+    std::vector<CategoryEntry> categories;
+    std::vector<EventEntry> events;
+    std::vector<CueEntry> cues;
+    std::vector<ParamEntry> params;
     int lineNo = 0;
     bool sawMagic = false;
     auto fail = [&](const char* why) {
@@ -193,7 +193,7 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
             if (!out.name.empty() || !ValidName(name, false)) return fail("bad or repeated project name");
             out.name = name;
         } else if (kind == "category") {
-            CategorySpec c{name, "master", 1.0f};
+            CategoryEntry c{name, "master", 1.0f};
             if (!ValidName(name, false) || name == "master") return fail("bad category name");
             if (take("parent", v)) c.parent = v;
             if (take("volume", v) && !ParseFloat(v, 0.0f, 1.0f, c.volume)) return fail("bad volume");
@@ -206,7 +206,7 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
             categories.push_back(c);
         } else if (kind == "event") {
             if (out.name.empty()) return fail("event before the project line");
-            EventSpec e;
+            EventEntry e;
             e.def.path = name;
             if (!ValidName(name, true) || name.compare(0, out.name.size() + 1, out.name + "/") != 0)
                 return fail("event path outside the project");
@@ -232,13 +232,13 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
                 if (other.def.path == name) return fail("repeated event");
             events.push_back(std::move(e));
         } else if (kind == "cue") {
-            CueSpec c{name, "", 0};
+            CueEntry c{name, "", 0};
             if (!ValidName(name, true)) return fail("bad cue name");
             if (!take("id", v) || !ParseUint(v, c.id)) return fail("bad cue id");
             if (!take("event", c.event)) return fail("cue without an event");
             cues.push_back(c);
         } else if (kind == "parameter") {
-            ParamSpec p{name, 0, 0.0f};
+            ParamEntry p{name, 0, 0.0f};
             if (!ValidName(name, true)) return fail("bad parameter name");
             if (!take("id", v) || !ParseUint(v, p.id)) return fail("bad parameter id");
             if (take("value", v) && !ParseFloat(v, -1e6f, 1e6f, p.value)) return fail("bad parameter value");
