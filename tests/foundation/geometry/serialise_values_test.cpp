@@ -73,7 +73,7 @@ TEST(SerialiseValues, SegmentRoundTripRebuildsDerivedMembers)
     shortIn.Serialize(cut, nullptr);
     EXPECT_TRUE(shortIn.Failed());
     EXPECT_EQ(cut.mStart, seg.mStart);
-    EXPECT_EQ(cut.mEnd, Vect2(0.0f, 0.0f));
+    EXPECT_EQ(cut.mEnd, Vect2(seg.mEnd.x, 0.0f));
 }
 
 TEST(SerialiseValues, EnvelopeKeyValuesReadInOrder)
