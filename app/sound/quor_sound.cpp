@@ -39,7 +39,7 @@ const char* Text(const char* name)
 snd::System* SystemObject()
 {
     snd::System* system = nullptr;
-    ERRCHECK(s.m_fmodEventSystem->GetSystemObject(&system));
+    ERRCHECK(s.m_eventSystem->GetSystemObject(&system));
     return system;
 }
 
@@ -47,7 +47,7 @@ snd::System* SystemObject()
 void SetChildCategoryVolume(const char* child, float volume)
 {
     snd::EventCategory* master = nullptr;
-    if (s.m_fmodEventSystem->GetCategory("master", &master) != snd::OK || !master) return;
+    if (s.m_eventSystem->GetCategory("master", &master) != snd::OK || !master) return;
     snd::EventCategory* category = nullptr;
     if (master->GetCategory(child, &category) != snd::OK || !category) return;
     ERRCHECK(category->SetVolume(volume));
@@ -55,16 +55,16 @@ void SetChildCategoryVolume(const char* child, float volume)
 
 void ApplyCategoryVolumes()
 {
-    if (!s.m_fmodEventSystem) return;
+    if (!s.m_eventSystem) return;
     SetChildCategoryVolume("game", s.mFXVolume * s.mMuffleFactor);
     SetChildCategoryVolume("music", s.mMusicVolume * s.mMuffleFactor);
 }
 
 void SetMasterVolume(float volume)
 {
-    if (!s.m_fmodEventSystem) return;
+    if (!s.m_eventSystem) return;
     snd::EventCategory* master = nullptr;
-    if (s.m_fmodEventSystem->GetCategory("master", &master) != snd::OK || !master) return;
+    if (s.m_eventSystem->GetCategory("master", &master) != snd::OK || !master) return;
     ERRCHECK(master->SetVolume(volume));
 }
 
@@ -100,7 +100,7 @@ void ERRCHECK(int result)
 {
     if (result == snd::OK) return;
     const char* text = snd::ResultText(result);
-    db::Log(db::SND__ID, "FMOD error! (%d) %s", result, text ? text : "Unknown error.");
+    db::Log(db::SND__ID, "Sound error! (%d) %s", result, text ? text : "Unknown error.");
 }
 
 bool ERRCHECK_FATAL(int result)
@@ -111,67 +111,67 @@ bool ERRCHECK_FATAL(int result)
 
 bool Initialize()
 {
-    ERRCHECK(snd::MemoryInitialize(nullptr, 0, Q_FMOD_ALLOC, Q_FMOD_REALLOC, Q_FMOD_FREE, snd::MEMORY_ALL));
+    ERRCHECK(snd::MemoryInitialize(nullptr, 0, Q_SOUND_ALLOC, Q_SOUND_REALLOC, Q_SOUND_FREE, snd::MEMORY_ALL));
 
-    snd::Result r = snd::EventSystem::Create(&s.m_fmodEventSystem);
+    snd::Result r = snd::EventSystem::Create(&s.m_eventSystem);
     if (r != snd::OK) {
         ERRCHECK(r);
-        db::Log(db::CRSH_ID, "FMOD::EventSystem_Create failed");
+        db::Log(db::CRSH_ID, "Sound::EventSystem_Create failed");
         return false;
     }
     snd::System* system = nullptr;
-    r = s.m_fmodEventSystem->GetSystemObject(&system);
+    r = s.m_eventSystem->GetSystemObject(&system);
     if (r != snd::OK) {
         ERRCHECK(r);
-        db::Log(db::CRSH_ID, "m_fmodEventSystem->getSystemObject failed");
+        db::Log(db::CRSH_ID, "m_eventSystem->getSystemObject failed");
         return false;
     }
 
     bool running = false;
     for (const sOutput* output = outputs; output->mName; ++output) {
-        db::Log(db::SND__ID, "Trying FMOD's '%s' audio target.", output->mName);
+        db::Log(db::SND__ID, "Trying the sound system's '%s' audio target.", output->mName);
         r = system->SetOutput(output->mType);
         if (r != snd::OK) {
             ERRCHECK(r);
-            db::Log(db::SND__ID, "FMOD::setOutput failed");
+            db::Log(db::SND__ID, "Sound::setOutput failed");
             continue;
         }
-        r = s.m_fmodEventSystem->Init(64);
+        r = s.m_eventSystem->Init(64);
         if (r != snd::OK) {
             ERRCHECK(r);
-            db::Log(db::SND__ID, "m_fmodEventSystem->init failed");
+            db::Log(db::SND__ID, "m_eventSystem->init failed");
             continue;
         }
         running = true;
         break;
     }
     if (!running) {
-        db::Log(db::CRSH_ID, "FMOD couldn't initialize!");
+        db::Log(db::CRSH_ID, "The sound system couldn't initialize!");
         return false;
     }
-    db::Log(db::SND__ID, "FMOD initialized!");
+    db::Log(db::SND__ID, "Sound system initialized!");
 
     // The project and its media are looked up under "sound/" of the virtual file system.
-    r = s.m_fmodEventSystem->SetMediaPath("sound/");
+    r = s.m_eventSystem->SetMediaPath("sound/");
     if (r != snd::OK) {
         ERRCHECK(r);
-        db::Log(db::CRSH_ID, "m_fmodEventSystem->setMediaPath failed");
+        db::Log(db::CRSH_ID, "m_eventSystem->setMediaPath failed");
         return false;
     }
     system = SystemObject();
     r = system ? system->SetStreamBufferSize(65536, snd::TimeUnit::RawBytes) : snd::ERR_UNINITIALIZED;
     if (r != snd::OK) {
         ERRCHECK(r);
-        db::Log(db::CRSH_ID, "FMOD setStreamBufferSize failed");
+        db::Log(db::CRSH_ID, "Sound setStreamBufferSize failed");
         return false;
     }
     system = SystemObject();
-    r = system ? system->SetFileSystem(Q_FMOD_FILE_OPENCALLBACK, Q_FMOD_FILE_CLOSECALLBACK, Q_FMOD_FILE_READCALLBACK,
-                                       Q_FMOD_FILE_SEEKCALLBACK, -1)
+    r = system ? system->SetFileSystem(Q_SOUND_FILE_OPENCALLBACK, Q_SOUND_FILE_CLOSECALLBACK, Q_SOUND_FILE_READCALLBACK,
+                                       Q_SOUND_FILE_SEEKCALLBACK, -1)
                : snd::ERR_UNINITIALIZED;
     if (r != snd::OK) {
         ERRCHECK(r);
-        db::Log(db::CRSH_ID, "FMOD setFileSystem failed");
+        db::Log(db::CRSH_ID, "Sound setFileSystem failed");
         return false;
     }
     system = SystemObject();
@@ -181,20 +181,20 @@ bool Initialize()
     snd::Result ambient =
         system ? system->GetReverbAmbientProperties(&s.mDefaultReverbAmbientProperties) : snd::ERR_UNINITIALIZED;
     ERRCHECK(ambient);
-    s.mFMODInitialized = reverb == snd::OK && ambient == snd::OK;
-    return s.mFMODInitialized;
+    s.mSoundInitialized = reverb == snd::OK && ambient == snd::OK;
+    return s.mSoundInitialized;
 }
 
 bool Initialized()
 {
-    return s.mFMODInitialized;
+    return s.mSoundInitialized;
 }
 
 void Load(const char* projectFile)
 {
-    if (!s.m_fmodEventSystem) return;
+    if (!s.m_eventSystem) return;
     snd::EventProject* project = nullptr;
-    ERRCHECK(s.m_fmodEventSystem->Load(Text(projectFile), &project));
+    ERRCHECK(s.m_eventSystem->Load(Text(projectFile), &project));
     if (project) {
         int groups = 0;
         ERRCHECK(project->GetNumGroups(&groups));
@@ -205,7 +205,7 @@ void Load(const char* projectFile)
         }
     }
     snd::MusicSystem* music = nullptr;
-    ERRCHECK(s.m_fmodEventSystem->GetMusicSystem(&music));
+    ERRCHECK(s.m_eventSystem->GetMusicSystem(&music));
     s.m_musicSystem = music;
     if (s.m_musicSystem) {
         ERRCHECK(s.m_musicSystem->LoadSoundData(snd::EventResource::Samples, snd::EVENT_DEFAULT));
@@ -244,17 +244,17 @@ void Update(float dt, const Vect2& cameraCentre, const Vect2& cameraSize)
     }
     s.mLastCameraSize = cameraSize;
     s.mLastCameraPos = cameraCentre;
-    if (s.m_fmodEventSystem) ERRCHECK(s.m_fmodEventSystem->Update());
+    if (s.m_eventSystem) ERRCHECK(s.m_eventSystem->Update());
 }
 
 void Finalize()
 {
-    if (!s.m_fmodEventSystem) return;
+    if (!s.m_eventSystem) return;
     stopMusic();
     stopAllLoopingSounds();
     killAllPrompts();
     if (s.m_musicSystem) ERRCHECK(s.m_musicSystem->FreeSoundData(true));
-    ERRCHECK(s.m_fmodEventSystem->Release());
+    ERRCHECK(s.m_eventSystem->Release());
     // Nothing of the released system may be used again, and a later start begins afresh.
     bool noSound = s.mNoSound, noMusic = s.mNoMusic;
     s = sState();
@@ -262,9 +262,9 @@ void Finalize()
     s.mNoMusic = noMusic;
 }
 
-snd::System* GetFMODSystem()
+snd::System* GetSoundSystem()
 {
-    if (!s.m_fmodEventSystem) return nullptr;
+    if (!s.m_eventSystem) return nullptr;
     return SystemObject();
 }
 
@@ -274,9 +274,9 @@ namespace {
 
 void PlayOneShot(const char* name, const Vect2* position)
 {
-    if (!s.m_fmodEventSystem || s.mNoSound) return;
+    if (!s.m_eventSystem || s.mNoSound) return;
     snd::Event* event = nullptr;
-    ERRCHECK(s.m_fmodEventSystem->GetEvent(Text(name), snd::EVENT_ERROR_ON_DISKACCESS, &event));
+    ERRCHECK(s.m_eventSystem->GetEvent(Text(name), snd::EVENT_ERROR_ON_DISKACCESS, &event));
     if (!event) {
         db::Log(db::SND__ID, "Could not play %s", Text(name));
         return;
@@ -303,13 +303,13 @@ void playSound(const char* name, const Vect2& position)
 
 void playLoopingSound(uint32_t owner, const char* name, const Vect2& position)
 {
-    if (!s.m_fmodEventSystem || s.mNoSound) return;
+    if (!s.m_eventSystem || s.mNoSound) return;
     std::vector<sLoopingSound>& list = s.mLoopingSounds[owner];
     uint32_t hash = Util::HashI(Text(name));
     for (const sLoopingSound& sound : list)
         if (sound.mNameHash == hash) return;
     snd::Event* event = nullptr;
-    ERRCHECK(s.m_fmodEventSystem->GetEvent(Text(name), snd::EVENT_ERROR_ON_DISKACCESS, &event));
+    ERRCHECK(s.m_eventSystem->GetEvent(Text(name), snd::EVENT_ERROR_ON_DISKACCESS, &event));
     if (!event) return;
     SetParameterIfPresent(event, "pan", GetPanValue(position));
     ERRCHECK(event->Start());
@@ -362,12 +362,12 @@ void stopAllLoopingSounds()
 
 void playMusic(const char* name)
 {
-    if (!s.m_fmodEventSystem || s.mNoSound || s.mNoMusic) return;
+    if (!s.m_eventSystem || s.mNoSound || s.mNoMusic) return;
     if (s.m_musicEvent) {
         StopAndRelease(s.m_musicEvent, true);
         s.m_musicEvent = nullptr;
     }
-    ERRCHECK(s.m_fmodEventSystem->GetEvent(Text(name), snd::EVENT_DEFAULT, &s.m_musicEvent));
+    ERRCHECK(s.m_eventSystem->GetEvent(Text(name), snd::EVENT_DEFAULT, &s.m_musicEvent));
     if (s.m_musicEvent)
         ERRCHECK(s.m_musicEvent->Start());
     else
@@ -457,16 +457,16 @@ float GetParameterValue(const char* paramName)
 
 void SetReverb(const char* presetName)
 {
-    if (!s.m_fmodEventSystem) return;
+    if (!s.m_eventSystem) return;
     snd::ReverbProperties properties;
-    if (s.m_fmodEventSystem->GetReverbPreset(Text(presetName), &properties) != snd::OK) return;
-    ERRCHECK(s.m_fmodEventSystem->SetReverbProperties(&properties));
+    if (s.m_eventSystem->GetReverbPreset(Text(presetName), &properties) != snd::OK) return;
+    ERRCHECK(s.m_eventSystem->SetReverbProperties(&properties));
 }
 
 void ResetReverb()
 {
-    if (!s.m_fmodEventSystem) return;
-    ERRCHECK(s.m_fmodEventSystem->SetReverbProperties(&s.mDefaultReverbProperties));
+    if (!s.m_eventSystem) return;
+    ERRCHECK(s.m_eventSystem->SetReverbProperties(&s.mDefaultReverbProperties));
 }
 
 // ---- volumes -------------------------------------------------------------------
@@ -475,14 +475,14 @@ void SetFXVolume(float volume)
 {
     if (volume == s.mFXVolume) return;
     s.mFXVolume = volume;
-    if (s.m_fmodEventSystem) SetChildCategoryVolume("game", volume * s.mMuffleFactor);
+    if (s.m_eventSystem) SetChildCategoryVolume("game", volume * s.mMuffleFactor);
 }
 
 void SetMusicVolume(float volume)
 {
     if (volume == s.mMusicVolume) return;
     s.mMusicVolume = volume;
-    if (s.m_fmodEventSystem) SetChildCategoryVolume("music", volume * s.mMuffleFactor);
+    if (s.m_eventSystem) SetChildCategoryVolume("music", volume * s.mMuffleFactor);
 }
 
 void SetTargetMuffleFactor(float target, float seconds)
@@ -563,35 +563,35 @@ float GetDistanceValue(const Vect2& position)
 
 // ---- hooks ---------------------------------------------------------------------
 
-void* Q_FMOD_ALLOC(unsigned size, unsigned, const char*)
+void* Q_SOUND_ALLOC(unsigned size, unsigned, const char*)
 {
     // The header remembers the size so that the reallocating hook can copy.
-    auto* block = new (MEM_HEAP_0, eAllocationType(9), "FMod") unsigned char[size_t(size) + kHeader];
+    auto* block = new (MEM_HEAP_0, eAllocationType(9), "Sound") unsigned char[size_t(size) + kHeader];
     if (!block) return nullptr;
     std::memcpy(block, &size, sizeof(size));
     return block + kHeader;
 }
 
-void* Q_FMOD_REALLOC(void* block, unsigned size, unsigned type, const char* sourceText)
+void* Q_SOUND_REALLOC(void* block, unsigned size, unsigned type, const char* sourceText)
 {
-    void* fresh = Q_FMOD_ALLOC(size, type, sourceText);
+    void* fresh = Q_SOUND_ALLOC(size, type, sourceText);
     if (!fresh) return nullptr;  // the old block stays valid, as with realloc
     if (block) {
         unsigned old = 0;
         std::memcpy(&old, static_cast<unsigned char*>(block) - kHeader, sizeof(old));
         std::memcpy(fresh, block, std::min(old, size));
-        Q_FMOD_FREE(block, type, sourceText);
+        Q_SOUND_FREE(block, type, sourceText);
     }
     return fresh;
 }
 
-void Q_FMOD_FREE(void* block, unsigned, const char*)
+void Q_SOUND_FREE(void* block, unsigned, const char*)
 {
     if (!block) return;
     delete[](static_cast<unsigned char*>(block) - kHeader);
 }
 
-snd::Result Q_FMOD_FILE_OPENCALLBACK(const char* name, int, unsigned* fileSize, void** handle, void**)
+snd::Result Q_SOUND_FILE_OPENCALLBACK(const char* name, int, unsigned* fileSize, void** handle, void**)
 {
     if (!name || !fileSize || !handle) return snd::ERR_INVALID_PARAM;
     PHYSFS_File* file = PHYSFS_openRead(name);
@@ -606,13 +606,13 @@ snd::Result Q_FMOD_FILE_OPENCALLBACK(const char* name, int, unsigned* fileSize, 
     return snd::OK;
 }
 
-snd::Result Q_FMOD_FILE_CLOSECALLBACK(void* handle, void*)
+snd::Result Q_SOUND_FILE_CLOSECALLBACK(void* handle, void*)
 {
     if (handle) PHYSFS_close(static_cast<PHYSFS_File*>(handle));
     return snd::OK;
 }
 
-snd::Result Q_FMOD_FILE_READCALLBACK(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead, void*)
+snd::Result Q_SOUND_FILE_READCALLBACK(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead, void*)
 {
     if (!handle || !buffer || !bytesRead) return snd::ERR_INVALID_PARAM;
     PHYSFS_sint64 count = PHYSFS_readBytes(static_cast<PHYSFS_File*>(handle), buffer, sizeBytes);
@@ -625,7 +625,7 @@ snd::Result Q_FMOD_FILE_READCALLBACK(void* handle, void* buffer, unsigned sizeBy
     return count < PHYSFS_sint64(sizeBytes) ? snd::ERR_FILE_EOF : snd::OK;
 }
 
-snd::Result Q_FMOD_FILE_SEEKCALLBACK(void* handle, unsigned position, void*)
+snd::Result Q_SOUND_FILE_SEEKCALLBACK(void* handle, unsigned position, void*)
 {
     if (!handle) return snd::ERR_INVALID_PARAM;
     // A failed seek is reported, not passed off as success.

@@ -20,8 +20,8 @@ struct sLoopingSound {
 
 // The service's state; its initial values are those before Initialize.
 struct sState {
-    bool mFMODInitialized = false;
-    snd::EventSystem* m_fmodEventSystem = nullptr;
+    bool mSoundInitialized = false;
+    snd::EventSystem* m_eventSystem = nullptr;
     snd::MusicSystem* m_musicSystem = nullptr;
     snd::Event* m_musicEvent = nullptr;
     Vect2 mLastCameraPos;
@@ -55,7 +55,7 @@ void Load(const char* projectFile);
 void LoadBootProject();
 void Update(float dt, const Vect2& cameraCentre, const Vect2& cameraSize);
 void Finalize();
-snd::System* GetFMODSystem();
+snd::System* GetSoundSystem();
 
 void playSound(const char* name);
 void playSound(const char* name, const Vect2& position);
@@ -97,13 +97,13 @@ void ERRCHECK(int result);
 bool ERRCHECK_FATAL(int result);
 
 // Hooks given to the sound layer.
-void* Q_FMOD_ALLOC(unsigned size, unsigned type, const char* sourceText);
-void* Q_FMOD_REALLOC(void* block, unsigned size, unsigned type, const char* sourceText);
-void Q_FMOD_FREE(void* block, unsigned type, const char* sourceText);
-snd::Result Q_FMOD_FILE_OPENCALLBACK(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
-snd::Result Q_FMOD_FILE_CLOSECALLBACK(void* handle, void* userData);
-snd::Result Q_FMOD_FILE_READCALLBACK(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead,
+void* Q_SOUND_ALLOC(unsigned size, unsigned type, const char* sourceText);
+void* Q_SOUND_REALLOC(void* block, unsigned size, unsigned type, const char* sourceText);
+void Q_SOUND_FREE(void* block, unsigned type, const char* sourceText);
+snd::Result Q_SOUND_FILE_OPENCALLBACK(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
+snd::Result Q_SOUND_FILE_CLOSECALLBACK(void* handle, void* userData);
+snd::Result Q_SOUND_FILE_READCALLBACK(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead,
                                      void* userData);
-snd::Result Q_FMOD_FILE_SEEKCALLBACK(void* handle, unsigned position, void* userData);
+snd::Result Q_SOUND_FILE_SEEKCALLBACK(void* handle, unsigned position, void* userData);
 
 }  // namespace QuorSound

@@ -36,7 +36,7 @@ reverb cave wet=0.35 decay=0.5 delay=0.12
 
 std::string Err(int result)
 {
-    return "FMOD error! (" + std::to_string(result) + ") " + snd::ResultText(result);
+    return "Sound error! (" + std::to_string(result) + ") " + snd::ResultText(result);
 }
 
 class QuorSoundTest : public testing::Test {
@@ -70,7 +70,7 @@ protected:
     float CategoryVolume(const char* child)
     {
         snd::EventCategory* c = nullptr;
-        EXPECT_EQ(S().m_fmodEventSystem->GetCategory("master", &c), snd::OK);
+        EXPECT_EQ(S().m_eventSystem->GetCategory("master", &c), snd::OK);
         if (child) {
             EXPECT_EQ(c->GetCategory(child, &c), snd::OK);
         }
@@ -98,7 +98,7 @@ protected:
     std::vector<float> Render(int frames)
     {
         std::vector<float> out(size_t(frames) * 2);
-        QuorSound::GetFMODSystem()->Mix(out.data(), frames);
+        QuorSound::GetSoundSystem()->Mix(out.data(), frames);
         return out;
     }
 
@@ -113,8 +113,8 @@ TEST_F(QuorSoundTest, InitializeTriesTheOutputsInOrder)
     ASSERT_TRUE(QuorSound::Initialize());
     EXPECT_TRUE(QuorSound::Initialized());
     std::vector<std::string> expect = {
-        "Trying FMOD's 'primary' audio target.",   Err(snd::ERR_OUTPUT_INIT), "m_fmodEventSystem->init failed",
-        "Trying FMOD's 'secondary' audio target.", "FMOD initialized!",
+        "Trying the sound system's 'primary' audio target.",   Err(snd::ERR_OUTPUT_INIT), "m_eventSystem->init failed",
+        "Trying the sound system's 'secondary' audio target.", "Sound system initialized!",
     };
     EXPECT_EQ(log.Texts(db::SND__ID), expect);
     EXPECT_TRUE(log.Texts(db::CRSH_ID).empty());
@@ -122,7 +122,7 @@ TEST_F(QuorSoundTest, InitializeTriesTheOutputsInOrder)
     EXPECT_EQ(onlySecond.log.opened, (std::vector<snd::OutputType>{snd::OutputType::Secondary}));
     // The defaults read at the end: no reverb.
     EXPECT_EQ(S().mDefaultReverbProperties, snd::ReverbProperties{});
-    snd::System* system = QuorSound::GetFMODSystem();
+    snd::System* system = QuorSound::GetSoundSystem();
     ASSERT_NE(system, nullptr);
     unsigned size = 0;
     snd::TimeUnit unit{};
@@ -137,7 +137,7 @@ TEST_F(QuorSoundTest, WithNoOutputTheGameRunsSilently)
     EXPECT_FALSE(QuorSound::Initialize());
     EXPECT_FALSE(QuorSound::Initialized());
     EXPECT_EQ(log.Texts(db::SND__ID).size(), 9u);  // three tries of three lines
-    EXPECT_EQ(log.Texts(db::CRSH_ID), std::vector<std::string>{"FMOD couldn't initialize!"});
+    EXPECT_EQ(log.Texts(db::CRSH_ID), std::vector<std::string>{"The sound system couldn't initialize!"});
     log.lines.clear();
     QuorSound::LoadBootProject();
     EXPECT_TRUE(log.Has(db::SND__ID, Err(snd::ERR_UNINITIALIZED)));
@@ -160,17 +160,17 @@ TEST_F(QuorSoundTest, PlaysThroughSdlAudioWithTheNullDriver)
     std::string saved = before ? before : "";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_TRUE(QuorSound::Initialize());
-    EXPECT_TRUE(log.Has(db::SND__ID, "Trying FMOD's 'primary' audio target."));
-    EXPECT_TRUE(log.Has(db::SND__ID, "FMOD initialized!"));
+    EXPECT_TRUE(log.Has(db::SND__ID, "Trying the sound system's 'primary' audio target."));
+    EXPECT_TRUE(log.Has(db::SND__ID, "Sound system initialized!"));
     QuorSound::Load("drask.fev");
     QuorSound::playSound("drask/Fx/tick");  // 10 ms
     // The device thread plays it out in real time; wait for that, bounded.
-    snd::System* system = QuorSound::GetFMODSystem();
+    snd::System* system = QuorSound::GetSoundSystem();
     for (int i = 0; i < 400 && system->CountPlayingVoices() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(system->CountPlayingVoices(), 0);
     QuorSound::Update(0.0f, Vect2(), Vect2());
-    EXPECT_EQ(QuorSound::GetState().m_fmodEventSystem->CountEventInstances(), 0);
+    EXPECT_EQ(QuorSound::GetState().m_eventSystem->CountEventInstances(), 0);
     QuorSound::Finalize();
     if (before)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
@@ -193,7 +193,7 @@ TEST_F(QuorSoundTest, BootLoadsTheProjectWithItsTimingLine)
     EXPECT_EQ(MusicSystemVolume(), 1.0f);
     EXPECT_EQ(CategoryVolume("game"), 1.0f);
     EXPECT_EQ(CategoryVolume("music"), 1.0f);
-    EXPECT_EQ(S().m_fmodEventSystem->CountEventInstances(), 0);
+    EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 0);
 }
 
 TEST_F(QuorSoundTest, TheShippedProjectLoadsAndPlays)
@@ -213,7 +213,7 @@ TEST_F(QuorSoundTest, TheShippedProjectLoadsAndPlays)
     QuorSound::InstantMusicCue("victory");
     QuorSound::SetReverb("cave");
     EXPECT_TRUE(log.Texts(db::SND__ID).empty());
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 5);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 5);
     std::vector<float> out = Render(4800);
     EXPECT_GT(Rms(out, 0), 0.05);
     EXPECT_GT(Rms(out, 1), 0.05);
@@ -247,7 +247,7 @@ TEST_F(QuorSoundTest, CategoryVolumesFollowSettingsMuffleAndSwitches)
     // Setting the value already held leaves the layer alone.
     snd::EventCategory* master = nullptr;
     snd::EventCategory* game = nullptr;
-    S().m_fmodEventSystem->GetCategory("master", &master);
+    S().m_eventSystem->GetCategory("master", &master);
     master->GetCategory("game", &game);
     game->SetVolume(0.3f);
     QuorSound::SetFXVolume(0.5f);
@@ -338,7 +338,7 @@ TEST_F(QuorSoundTest, OneShotWithPositionIsPannedInTheMix)
     Boot();
     QuorSound::Update(0.0f, Vect2(100, 0), Vect2(200, 100));
     QuorSound::playSound("drask/Fx/flat3d", Vect2(150, 0));      // a quarter view right: pan 0.25
-    EXPECT_EQ(S().m_fmodEventSystem->CountEventInstances(), 1);  // released, still playing
+    EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 1);  // released, still playing
     std::vector<float> out = Render(64);
     EXPECT_FLOAT_EQ(out[0], 0.25f);
     EXPECT_FLOAT_EQ(out[1], 0.5f);
@@ -352,7 +352,7 @@ TEST_F(QuorSoundTest, OneShotWithPositionIsPannedInTheMix)
     EXPECT_EQ(log.Texts(db::SND__ID), expect);
     Render(48000);  // both end
     QuorSound::Update(0.0f, Vect2(100, 0), Vect2(200, 100));
-    EXPECT_EQ(S().m_fmodEventSystem->CountEventInstances(), 0);
+    EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 0);
 }
 
 TEST_F(QuorSoundTest, LoopingSoundsArePerOwnerAndPerName)
@@ -362,12 +362,12 @@ TEST_F(QuorSoundTest, LoopingSoundsArePerOwnerAndPerName)
     QuorSound::playLoopingSound(7, "drask/Fx/hum", at);
     QuorSound::playLoopingSound(7, "drask/FX/HUM", at);  // the same name hash
     ASSERT_EQ(S().mLoopingSounds.at(7).size(), 1u);
-    EXPECT_EQ(S().m_fmodEventSystem->CountEventInstances(), 1);
+    EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 1);
     QuorSound::playLoopingSound(7, "drask/Fx/buzz", at);
     QuorSound::playLoopingSound(3, "drask/Fx/hum", at);
     ASSERT_EQ(S().mLoopingSounds.at(7).size(), 2u);
     EXPECT_EQ(S().mLoopingSounds.at(7)[1].mNameHash, Util::HashI("drask/Fx/buzz"));
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 3);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 3);
 
     QuorSound::stopLoopingSound(7, "drask/Fx/nothing");
     QuorSound::stopLoopingSound(99, "drask/Fx/hum");
@@ -377,7 +377,7 @@ TEST_F(QuorSoundTest, LoopingSoundsArePerOwnerAndPerName)
     EXPECT_EQ(S().mLoopingSounds.at(7)[0].mNameHash, Util::HashI("drask/Fx/buzz"));
     QuorSound::stopLoopingSound(7, "drask/Fx/buzz");
     EXPECT_EQ(S().mLoopingSounds.count(7), 0u);
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 1);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 1);
 
     // An unknown name leaves the owner's (empty) entry and logs only the failed get.
     log.lines.clear();
@@ -391,8 +391,8 @@ TEST_F(QuorSoundTest, LoopingSoundsArePerOwnerAndPerName)
     EXPECT_EQ(S().mLoopingSounds.count(8), 0u);
     QuorSound::stopAllLoopingSounds();
     EXPECT_TRUE(S().mLoopingSounds.empty());
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 0);
-    EXPECT_EQ(S().m_fmodEventSystem->CountEventInstances(), 0);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 0);
+    EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 0);
 }
 
 TEST_F(QuorSoundTest, MusicEventsReplaceEachOther)
@@ -403,11 +403,11 @@ TEST_F(QuorSoundTest, MusicEventsReplaceEachOther)
     ASSERT_NE(first, nullptr);
     QuorSound::playMusic("drask/Music/boss");
     ASSERT_NE(S().m_musicEvent, nullptr);
-    EXPECT_EQ(S().m_fmodEventSystem->CountEventInstances(), 1);
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 1);
+    EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 1);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 1);
     QuorSound::stopMusic();
     EXPECT_EQ(S().m_musicEvent, nullptr);
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 0);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 0);
     log.lines.clear();
     QuorSound::playMusic("drask/Music/none");
     std::vector<std::string> expect = {Err(snd::ERR_EVENT_NOTFOUND), "Could not play drask/Music/none"};
@@ -435,7 +435,7 @@ TEST_F(QuorSoundTest, DurationCuesArePreparedOnceAndKilled)
     QuorSound::killAllPrompts();
     EXPECT_TRUE(S().mPrompts.empty());
     EXPECT_EQ(S().m_musicSystem->CountPrompts(), 0);
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 0);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 0);
     QuorSound::StopDurationMusicCue("boss");  // nothing held: nothing happens
     QuorSound::StartDurationMusicCue("nothing");
     EXPECT_TRUE(S().mPrompts.empty());
@@ -464,9 +464,9 @@ TEST_F(QuorSoundTest, InstantCuesAndMusicParameters)
 {
     Boot();
     QuorSound::InstantMusicCue("victory");
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 1);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 1);
     QuorSound::InstantMusicCue("nothing");
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 1);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 1);
     EXPECT_EQ(QuorSound::GetParameterValue("intensity"), 0.5f);
     QuorSound::SetParameterValue("intensity", 0.9f);
     EXPECT_EQ(QuorSound::GetParameterValue("intensity"), 0.9f);
@@ -476,7 +476,7 @@ TEST_F(QuorSoundTest, InstantCuesAndMusicParameters)
     EXPECT_TRUE(QuorSound::GetMusicParamIDFromString("intensity", id));
     EXPECT_EQ(id, 5u);
     QuorSound::StopAllSounds();
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 0);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 0);
     EXPECT_EQ(QuorSound::GetParameterValue("intensity"), 0.5f);  // the music system was reset
     EXPECT_TRUE(log.Texts(db::SND__ID).empty());
 }
@@ -484,7 +484,7 @@ TEST_F(QuorSoundTest, InstantCuesAndMusicParameters)
 TEST_F(QuorSoundTest, ReverbPresetsAndReset)
 {
     Boot();
-    snd::System* system = QuorSound::GetFMODSystem();
+    snd::System* system = QuorSound::GetSoundSystem();
     snd::ReverbProperties now;
     QuorSound::SetReverb("cave");
     ASSERT_EQ(system->GetReverbProperties(&now), snd::OK);
@@ -506,14 +506,14 @@ TEST_F(QuorSoundTest, SwitchesSilenceSoundOrMusic)
     QuorSound::playLoopingSound(1, "drask/Fx/hum", Vect2(0, 0));
     QuorSound::playMusic("drask/Music/boss");
     QuorSound::StartDurationMusicCue("boss");
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 0);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 0);
     QuorSound::SetSwitches(false, true);
     QuorSound::playMusic("drask/Music/boss");
     QuorSound::InstantMusicCue("victory");
     QuorSound::StartDurationMusicCue("boss");
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 0);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 0);
     QuorSound::playSound("drask/Fx/flat");
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 1);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 1);
     EXPECT_TRUE(log.Texts(db::SND__ID).empty());
 }
 
@@ -544,7 +544,7 @@ TEST_F(QuorSoundTest, MissingOrCorruptProjectLeavesTheGameSilent)
     EXPECT_EQ(lines[1], Err(snd::ERR_FORMAT));
     QuorSound::playSound("y/g/e");
     EXPECT_TRUE(log.Has(db::SND__ID, "Could not play y/g/e"));
-    EXPECT_EQ(QuorSound::GetFMODSystem()->CountPlayingVoices(), 0);
+    EXPECT_EQ(QuorSound::GetSoundSystem()->CountPlayingVoices(), 0);
     QuorSound::Update(0.1f, Vect2(0, 0), Vect2(10, 10));
 }
 
@@ -556,10 +556,10 @@ TEST_F(QuorSoundTest, FinalizeEndsEverything)
     QuorSound::StartDurationMusicCue("boss");
     QuorSound::Finalize();
     EXPECT_FALSE(QuorSound::Initialized());
-    EXPECT_EQ(S().m_fmodEventSystem, nullptr);
+    EXPECT_EQ(S().m_eventSystem, nullptr);
     EXPECT_TRUE(S().mLoopingSounds.empty());
     EXPECT_TRUE(S().mPrompts.empty());
-    EXPECT_EQ(QuorSound::GetFMODSystem(), nullptr);
+    EXPECT_EQ(QuorSound::GetSoundSystem(), nullptr);
     QuorSound::playSound("drask/Fx/flat");  // no event system: returns at once
     EXPECT_TRUE(log.Texts(db::SND__ID).empty());
 }
@@ -569,37 +569,37 @@ TEST_F(QuorSoundTest, FileHooksReadThroughTheVirtualFileSystem)
     dir.Write("sound/ten.bin", std::string("0123456789"));
     unsigned size = 0;
     void* handle = nullptr;
-    EXPECT_EQ(QuorSound::Q_FMOD_FILE_OPENCALLBACK("sound/none.bin", 0, &size, &handle, nullptr),
+    EXPECT_EQ(QuorSound::Q_SOUND_FILE_OPENCALLBACK("sound/none.bin", 0, &size, &handle, nullptr),
               snd::ERR_FILE_NOTFOUND);
-    ASSERT_EQ(QuorSound::Q_FMOD_FILE_OPENCALLBACK("sound/ten.bin", 0, &size, &handle, nullptr), snd::OK);
+    ASSERT_EQ(QuorSound::Q_SOUND_FILE_OPENCALLBACK("sound/ten.bin", 0, &size, &handle, nullptr), snd::OK);
     EXPECT_EQ(size, 10u);
     char buffer[16] = {};
     unsigned got = 0;
-    EXPECT_EQ(QuorSound::Q_FMOD_FILE_READCALLBACK(handle, buffer, 4, &got, nullptr), snd::OK);
+    EXPECT_EQ(QuorSound::Q_SOUND_FILE_READCALLBACK(handle, buffer, 4, &got, nullptr), snd::OK);
     EXPECT_EQ(got, 4u);
     EXPECT_EQ(std::string(buffer, 4), "0123");
-    EXPECT_EQ(QuorSound::Q_FMOD_FILE_SEEKCALLBACK(handle, 8, nullptr), snd::OK);
-    EXPECT_EQ(QuorSound::Q_FMOD_FILE_READCALLBACK(handle, buffer, 4, &got, nullptr), snd::ERR_FILE_EOF);
+    EXPECT_EQ(QuorSound::Q_SOUND_FILE_SEEKCALLBACK(handle, 8, nullptr), snd::OK);
+    EXPECT_EQ(QuorSound::Q_SOUND_FILE_READCALLBACK(handle, buffer, 4, &got, nullptr), snd::ERR_FILE_EOF);
     EXPECT_EQ(got, 2u);
     EXPECT_EQ(std::string(buffer, 2), "89");
-    EXPECT_EQ(QuorSound::Q_FMOD_FILE_CLOSECALLBACK(handle, nullptr), snd::OK);
+    EXPECT_EQ(QuorSound::Q_SOUND_FILE_CLOSECALLBACK(handle, nullptr), snd::OK);
 }
 
 TEST_F(QuorSoundTest, MemoryHooksKeepContentsAcrossReallocation)
 {
-    auto* block = static_cast<unsigned char*>(QuorSound::Q_FMOD_ALLOC(8, 0, "test"));
+    auto* block = static_cast<unsigned char*>(QuorSound::Q_SOUND_ALLOC(8, 0, "test"));
     ASSERT_NE(block, nullptr);
     std::memcpy(block, "abcdefgh", 8);
-    block = static_cast<unsigned char*>(QuorSound::Q_FMOD_REALLOC(block, 64, 0, "test"));
+    block = static_cast<unsigned char*>(QuorSound::Q_SOUND_REALLOC(block, 64, 0, "test"));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(std::memcmp(block, "abcdefgh", 8), 0);
-    block = static_cast<unsigned char*>(QuorSound::Q_FMOD_REALLOC(block, 3, 0, "test"));
+    block = static_cast<unsigned char*>(QuorSound::Q_SOUND_REALLOC(block, 3, 0, "test"));
     EXPECT_EQ(std::memcmp(block, "abc", 3), 0);
-    QuorSound::Q_FMOD_FREE(block, 0, "test");
-    QuorSound::Q_FMOD_FREE(nullptr, 0, "test");
-    void* fresh = QuorSound::Q_FMOD_REALLOC(nullptr, 5, 0, "test");
+    QuorSound::Q_SOUND_FREE(block, 0, "test");
+    QuorSound::Q_SOUND_FREE(nullptr, 0, "test");
+    void* fresh = QuorSound::Q_SOUND_REALLOC(nullptr, 5, 0, "test");
     ASSERT_NE(fresh, nullptr);
-    QuorSound::Q_FMOD_FREE(fresh, 0, "test");
+    QuorSound::Q_SOUND_FREE(fresh, 0, "test");
 }
 
 }  // namespace
