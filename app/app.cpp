@@ -11,7 +11,7 @@
 #include "app/load_tasks.h"
 #include "app/lua_placeholder.h"
 #include "app/profile_manager_placeholder.h"
-#include "app/quor_sound_placeholder.h"
+#include "app/sound/quor_sound.h"
 #include "app/sandbox_placeholder.h"
 #include "app/seams/animation_manager.h"
 #include "app/seams/level_data_manager.h"
@@ -142,11 +142,10 @@ void cApp::TransitionBooting()
     mLoadTaskManager->SubmitJob(mBootJob);
     QGraphics::DrawLoadingScreen();
 
-    cTimer timer;
+    // Writes its own timing line.
     QGraphics::Suspend();
-    QuorSound::Load("drask.fev");
+    QuorSound::LoadBootProject();
     QGraphics::Resume();
-    db::Log(db::GAME_ID, "cApp::UpdateBootingState -- drask.fev took %f seconds to load", timer.GetElapsedSeconds());
 }
 
 void cApp::PreBoot()

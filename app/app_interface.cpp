@@ -3,7 +3,7 @@
 #include "app/input/input_messages.h"
 #include "app/lua_placeholder.h"
 #include "app/profile_manager_placeholder.h"
-#include "app/quor_sound_placeholder.h"
+#include "app/sound/quor_sound.h"
 #include "app/seams/animation_manager.h"
 #include "app/seams/texture_manager_placeholder.h"
 #include "app/trophy_manager_placeholder.h"

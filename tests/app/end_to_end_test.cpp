@@ -131,10 +131,11 @@ TEST_F(EndToEnd, BootsOnTheSampleDataAndQuitsCleanly)
                            "ProfileManager Initialization took ",
                            "### DRASK started ###",
                            "cApp::UpdateBootingState -- drask.fev took ",
-                           "AppMountFullFileSystem() -- took ",
                            "LOAD TIMES TOTALS:",
                            "FrontEnd: title screen",
                        });
+    // The boot job runs on a worker while the sound project loads.
+    ExpectInOrder(log, {"### DRASK started ###", "AppMountFullFileSystem() -- took ", "LOAD TIMES TOTALS:"});
     EXPECT_EQ(log.find("Application load failed!"), std::string::npos) << log;
     // The boot batch's report, and the aggregate log that gathers the channels.
     ExpectInOrder(ReadText(mRoot / "xdg/Drask/loading.log"),
