@@ -40,6 +40,8 @@ struct State {
     std::vector<Registration> mCallbacks;
     std::vector<PendingCallback> mPending;
     bool mStatsLoaded = false;
+    bool mStatsUnreadable = false;  // the file exists but could not be read: never write over it
+    bool mStatsDamaged = false;     // some lines were skipped: keep the old file aside before writing
     std::set<std::string> mAchieved;
     Client mClient;
     Utils mUtils;
@@ -160,7 +162,16 @@ void LoadStats()
     const std::string root = RootFolder();
     if (root.empty()) return;
     std::vector<char> bytes;
-    if (!ReadWhole(root + "/stats.txt", bytes)) return;
+    S().mStatsUnreadable = false;
+    S().mStatsDamaged = false;
+    struct stat st;
+    const std::string path = root + "/stats.txt";
+    if (stat(path.c_str(), &st) != 0) return;  // no statistics yet
+    if (!ReadWhole(path, bytes)) {
+        S().mStatsUnreadable = true;
+        Warn("UserStats: the statistics file cannot be read; it will not be overwritten");
+        return;
+    }
     size_t start = 0;
     bool warned = false;
     while (start < bytes.size()) {
@@ -177,6 +188,7 @@ void LoadStats()
         } else if (!warned) {
             Warn("UserStats: skipped unreadable lines of the statistics file");
             warned = true;
+            S().mStatsDamaged = true;
         }
     }
 }
@@ -184,10 +196,16 @@ void LoadStats()
 bool SaveStats()
 {
     const std::string root = RootFolder();
-    if (root.empty()) return false;
+    if (root.empty() || S().mStatsUnreadable) return false;
+    const std::string path = root + "/stats.txt";
+    if (S().mStatsDamaged) {
+        // The damaged file stays beside the new one.
+        if (std::rename(path.c_str(), (path + ".damaged").c_str()) != 0) return false;
+        S().mStatsDamaged = false;
+    }
     std::string text;
     for (const std::string& name : S().mAchieved) text += "achievement " + name + "\n";
-    return WriteWhole(root + "/stats.txt", text.data(), text.size());
+    return WriteWhole(path, text.data(), text.size());
 }
 
 void Queue(int id, int result)

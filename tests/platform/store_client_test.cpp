@@ -181,6 +181,25 @@ TEST_F(StoreClient, AGarbledStatisticsFileKeepsItsReadableLines)
     EXPECT_TRUE(achieved);
     ASSERT_TRUE(Store::GetUserStats()->GetAchievement("ALSO_GOOD", &achieved));
     EXPECT_TRUE(achieved);
+
+    // Writing keeps the damaged file aside instead of losing it.
+    const std::string damaged = ReadText(fs::path(mDir) / "store/stats.txt");
+    ASSERT_TRUE(Store::GetUserStats()->StoreStats());
+    EXPECT_EQ(ReadText(fs::path(mDir) / "store/stats.txt.damaged"), damaged);
+    EXPECT_EQ(ReadText(fs::path(mDir) / "store/stats.txt"), "achievement ALSO_GOOD\nachievement GOOD\n");
+}
+
+TEST_F(StoreClient, AnUnreadableStatisticsFileIsNeverOverwritten)
+{
+    // A folder where the file should be: it exists but cannot be read.
+    fs::create_directories(fs::path(mDir) / "store/stats.txt/inner");
+    Store::Shutdown();
+    ASSERT_TRUE(Store::Init());
+    Store::UserStats* stats = Store::GetUserStats();
+    ASSERT_TRUE(stats->SetAchievement("ACH"));
+    EXPECT_FALSE(stats->StoreStats());
+    EXPECT_FALSE(stats->ResetAllStats(true));
+    EXPECT_TRUE(fs::is_directory(fs::path(mDir) / "store/stats.txt/inner"));
 }
 
 // The "users/" mount of the virtual file system must not hide remote files
