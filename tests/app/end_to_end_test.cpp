@@ -45,7 +45,7 @@ protected:
     }
 
     // Starts the game; `frames` of 0 runs it until it is told to stop.
-    void Start(const fs::path& exe, long frames)
+    void Start(const fs::path& exe, long frames, bool withDisplay = true)
     {
         const std::string xdg = (mRoot / "xdg").string();
         const std::string frameText = std::to_string(frames);
@@ -60,6 +60,10 @@ protected:
                 unsetenv("DRASK_TEST_MAX_FRAMES");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+            if (!withDisplay) {
+                unsetenv("DISPLAY");
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+            }
             execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -154,6 +158,13 @@ TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)
     ASSERT_EQ(Wait(), 0) << GameLog();
     ExpectInOrder(GameLog(), {"### DRASK started ###", "tints.lua is missing", "Application load failed!",
                               "FrontEnd: title screen"});
+}
+
+TEST_F(EndToEnd, WithoutVideoItEndsWithStatusOneBeforeAnythingStarts)
+{
+    Start(DRASK_EXE, 10, false);
+    EXPECT_EQ(Wait(), 1);
+    EXPECT_FALSE(fs::exists(mRoot / "xdg/Drask/game.log"));  // the application never existed
 }
 
 class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};
