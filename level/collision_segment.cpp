@@ -88,6 +88,29 @@ cCollisionSegment::cCollisionSegment(unsigned worldID, unsigned id, const Segmen
 {
 }
 
+void sNeighbourInfo::Serialize(Serializer& s)
+{
+    s.PushMeta("sNeighbourInfo");
+    s.Serialize(mJoinType, "mJoinType");
+    s.Serialize(mID, "mID");
+    s.PopMeta();
+}
+
+void cCollisionSegment::Serialize(Serializer& s)
+{
+    s.PushMeta("cCollisionSegment");
+    s.Serialize(mSegment, "mSegment");
+    s.Serialize(mID, "mID");
+    s.Serialize(mWorldID, "mWorldID");
+    s.Serialize(mSegType, "mSegType");
+    s.Serialize(mOneSided, "mOneSided");
+    s.Serialize(mPlatformID, "mPlatformID");
+    s.Serialize(mStartNeighbours, "mStartNeighbours");
+    s.Serialize(mEndNeighbours, "mEndNeighbours");
+    s.Serialize(mTags, "mTags");
+    s.PopMeta();
+}
+
 eSegType cCollisionSegment::ClassifySegment(const Segment2d& s)
 {
     // A zero-length segment has direction (0, 0) and so counts as a wall.

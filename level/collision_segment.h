@@ -5,7 +5,8 @@
 
 #include "foundation/geometry/segment2d.h"
 #include "foundation/maths.h"
-#include "level/collision_foundation.h"
+#include "foundation/serializer.h"
+#include "foundation/value_store.h"
 
 namespace Sim {
 
@@ -35,18 +36,20 @@ enum eSegJoin : int32_t {
 constexpr unsigned kNoID = 0xFFFFFFFFu;
 
 // One join at a segment end: its kind and the neighbour's id in the same world.
-struct sNeighbourInfo {
+struct sNeighbourInfo : public cSerializerAble {
     eSegJoin mJoinType = kJoinNone;
     unsigned mID = kNoID;
 
     sNeighbourInfo() = default;
     sNeighbourInfo(eSegJoin join, unsigned id) : mJoinType(join), mID(id) {}
+
+    void Serialize(Serializer& s) override;
 };
 
 // One directed line of level or moving-platform collision. It is only hit from
 // the side its normal faces; floors and slopes run left to right, so their
 // start is their left end.
-class cCollisionSegment {
+class cCollisionSegment : public cSerializerAble {
 public:
     Segment2d mSegment;
     unsigned mID = kNoID;
@@ -62,7 +65,9 @@ public:
 
     cCollisionSegment() = default;
     cCollisionSegment(unsigned worldID, unsigned id, const Segment2d& segment, bool oneSided, const TagSet& tags);
-    virtual ~cCollisionSegment() = default;
+
+    // Everything but mWallID, which the level rebuilds.
+    void Serialize(Serializer& s) override;
 
     static eSegType ClassifySegment(const Segment2d& segment);
 

@@ -20,8 +20,8 @@ public:
     virtual Vect2 GetSpeed() const { return Vect2::Zero; }
     // The first segment that a circle of the radius moving from `from` to `to`
     // touches; the outputs are written only on a hit.
-    virtual bool GetFirstCollision(const Vect2& from, const Vect2& to, float radius,
-                                   const cCollisionSegment*& segment, CollisionPoint& point) const = 0;
+    virtual bool GetFirstCollision(const Vect2& from, const Vect2& to, float radius, const cCollisionSegment*& segment,
+                                   CollisionPoint& point) const = 0;
     // Null for an id the world does not hold.
     virtual const cCollisionSegment* GetCollisionSegment(unsigned id) const = 0;
     virtual cCollisionSegment* GetCollisionSegment(unsigned id) = 0;

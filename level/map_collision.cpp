@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/binary_stream.h"
 #include "foundation/log.h"
 #include "foundation/timer.h"
 
@@ -184,6 +185,27 @@ void MapCollision::AddSwingPoint(const Vect2& position)
 void MapCollision::AddWallRunRegion(const Vect2& a, const Vect2& b)
 {
     mWallRunRegions.emplace_back(a, b);
+}
+
+bool MapCollision::LoadShimmyTracks(BinaryReader& reader)
+{
+    const uint32_t count = reader.ReadUInt32();
+    // The smallest record: a point count, two points and one tag count.
+    if (!reader.CheckCount(count, 24)) {
+        db::Log(db::GAME_ID, "Shimmy tracks refused: %u tracks do not fit in the data left", count);
+        return false;
+    }
+    mShimmyTracks.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!mShimmyTracks[i].LoadTrack(reader)) {
+            db::Log(db::GAME_ID, "Shimmy track %zu of %u could not be read", i, count);
+            // Characters index tracks by number: drop the unread ones rather
+            // than leave empty tracks behind.
+            mShimmyTracks.resize(i);
+            return false;
+        }
+    }
+    return true;
 }
 
 const cCollisionSegment* MapCollision::GetCollisionSegment(unsigned id) const

@@ -6,7 +6,7 @@
 #include "foundation/geometry/rectangle.h"
 #include "foundation/geometry/segment2d.h"
 #include "foundation/maths.h"
-#include "level/collision_foundation.h"
+#include "foundation/value_store.h"
 #include "level/collision_segment.h"
 #include "level/collision_world.h"
 #include "level/loose_quadtree.h"
@@ -70,8 +70,8 @@ public:
     bool GetDistanceToCeiling(const Vect2& point, float& distance) const;
     bool FindGroundPoint(const Vect2& point, float margin, const cCollisionSegment*& segment, Vect2& groundPoint,
                          bool alsoAbove) const;
-    bool FindWall(const Vect2& point, float margin, const cCollisionSegment*& segment, Vect2& wallPoint,
-                  bool bothSides, bool rightOnly) const;
+    bool FindWall(const Vect2& point, float margin, const cCollisionSegment*& segment, Vect2& wallPoint, bool bothSides,
+                  bool rightOnly) const;
     // The first penetration met in visiting order, not necessarily the deepest.
     bool CheckPenetration(const Vect2& centre, float radius, const Vect2& direction, PenetrationDepth& depth) const;
     // Whether a flat one-way segment passes within the radius of the point.

@@ -175,14 +175,14 @@ bool MapCollision::FindGroundPoint(const Vect2& point, float margin, const cColl
 {
     const cCollisionSegment* belowSeg = nullptr;
     CollisionPoint below;
-    const bool hitBelow = CastSegment(mQuadTree, point, Vect2(point.x, point.y - 10000.0f), margin, false, belowSeg,
-                                      below);
+    const bool hitBelow =
+        CastSegment(mQuadTree, point, Vect2(point.x, point.y - 10000.0f), margin, false, belowSeg, below);
     const cCollisionSegment* aboveSeg = nullptr;
     CollisionPoint above;
     // From high above down to the point, keeping the last crossing: the
     // upward-facing surface above the point that is closest to it.
-    const bool hitAbove = alsoAbove && CastSegment(mQuadTree, Vect2(point.x, point.y + 10000.0f), point, margin,
-                                                   true, aboveSeg, above);
+    const bool hitAbove =
+        alsoAbove && CastSegment(mQuadTree, Vect2(point.x, point.y + 10000.0f), point, margin, true, aboveSeg, above);
     if (!hitBelow && !hitAbove) return false;
     const bool useAbove =
         hitAbove && (!hitBelow || std::fabs(above.mPoint.y - point.y) < std::fabs(below.mPoint.y - point.y));
@@ -268,7 +268,8 @@ const cCollisionSegment* MapCollision::GetWallNeighbour(bool left, const cCollis
 {
     const Segment2d& s = segment->mSegment;
     const bool rightwards = s.mEnd.x > s.mStart.x;
-    const std::vector<sNeighbourInfo>& list = (left == rightwards) ? segment->mStartNeighbours : segment->mEndNeighbours;
+    const std::vector<sNeighbourInfo>& list =
+        (left == rightwards) ? segment->mStartNeighbours : segment->mEndNeighbours;
     for (const sNeighbourInfo& n : list)
         if (n.mJoinType == kJoinCorner || n.mJoinType == kJoinLedge || n.mJoinType == kJoinSlopeLedge)
             return GetCollisionSegment(n.mID);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/binary_stream.h"
+#include "foundation/log.h"
+
 namespace Sim {
 
 namespace {
@@ -177,6 +180,42 @@ float cWall::GetXPos() const
 Vect2 cWall::GetNormal() const
 {
     return mSegments.empty() ? Vect2(1.0f, 0.0f) : mSegments.front()->mSegment.mNormal;
+}
+
+// ---- ShimmyTrack ----
+
+bool ShimmyTrack::LoadTrack(BinaryReader& reader)
+{
+    const uint32_t count = reader.ReadUInt32();
+    if (reader.mFailed) {
+        db::Log(db::GAME_ID, "Shimmy track: the point count is missing");
+        return false;
+    }
+    // With fewer than two points there is no segment to hold the last one.
+    if (count < 2) {
+        db::Log(db::GAME_ID, "Shimmy track refused: %u points, at least 2 are needed", count);
+        return false;
+    }
+    // Each segment takes a point and a tag count at least.
+    if (!reader.CheckCount(count - 1, 12)) {
+        db::Log(db::GAME_ID, "Shimmy track refused: %u points do not fit in the data left", count);
+        return false;
+    }
+    mSegments.clear();
+    mSegments.resize(count - 1);
+    for (ShimmySegment& seg : mSegments) {
+        seg.mStartPoint = reader.ReadVector2();
+        if (!seg.mTags.Load(reader)) break;
+    }
+    mSegments.back().mEndPoint = reader.ReadVector2();
+    if (reader.mFailed) {
+        db::Log(db::GAME_ID, "Shimmy track refused: its %u points run past the end of the data", count);
+        mSegments.clear();
+        return false;
+    }
+    for (size_t i = 0; i + 1 < mSegments.size(); ++i) mSegments[i].mEndPoint = mSegments[i + 1].mStartPoint;
+    for (ShimmySegment& seg : mSegments) seg.mSegment = Segment2d(seg.mStartPoint, seg.mEndPoint);
+    return true;
 }
 
 }  // namespace Sim

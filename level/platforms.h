@@ -4,7 +4,7 @@
 
 #include "foundation/geometry/segment2d.h"
 #include "foundation/maths.h"
-#include "level/collision_foundation.h"
+#include "foundation/value_store.h"
 #include "level/collision_segment.h"
 
 class BinaryReader;

@@ -23,8 +23,7 @@ public:
     cCollisionSegment& operator[](unsigned id) { return mSegs[id]; }
 
     Vect2 GetOffset() const override { return Vect2::Zero; }
-    bool GetFirstCollision(const Vect2&, const Vect2&, float, const cCollisionSegment*&,
-                           CollisionPoint&) const override
+    bool GetFirstCollision(const Vect2&, const Vect2&, float, const cCollisionSegment*&, CollisionPoint&) const override
     {
         return false;
     }
@@ -72,17 +71,17 @@ TEST(CollisionSegment, KindFollowsDirection)
         Vect2 a, b;
         eSegType kind;
     } cases[] = {
-        {{0, 0}, {0, 10}, kSegWall},            // up
-        {{0, 10}, {0, 0}, kSegWall},            // down
-        {{5, 5}, {5, 5}, kSegWall},             // zero length
-        {{0, 0}, {0.0005f, 10}, kSegWall},      // |dir.x| < 0.001
-        {{0, 0}, {10, 0}, kSegFloor},           // flat, left to right
-        {{0, 0}, {10, 0.005f}, kSegFloor},      // |dir.y| < 0.001
-        {{10, 0}, {0, 0}, kSegCeiling},         // flat, right to left
-        {{10, 0}, {0, 5}, kSegCeiling},         // sloped, right to left
-        {{0, 0}, {10, 5}, kSegSlope},           // rising slope
-        {{0, 5}, {10, 0}, kSegSlope},           // falling slope
-        {{0, 0}, {0.02f, 10}, kSegSlope},       // nearly vertical but drawn left to right
+        {{0, 0}, {0, 10}, kSegWall},        // up
+        {{0, 10}, {0, 0}, kSegWall},        // down
+        {{5, 5}, {5, 5}, kSegWall},         // zero length
+        {{0, 0}, {0.0005f, 10}, kSegWall},  // |dir.x| < 0.001
+        {{0, 0}, {10, 0}, kSegFloor},       // flat, left to right
+        {{0, 0}, {10, 0.005f}, kSegFloor},  // |dir.y| < 0.001
+        {{10, 0}, {0, 0}, kSegCeiling},     // flat, right to left
+        {{10, 0}, {0, 5}, kSegCeiling},     // sloped, right to left
+        {{0, 0}, {10, 5}, kSegSlope},       // rising slope
+        {{0, 5}, {10, 0}, kSegSlope},       // falling slope
+        {{0, 0}, {0.02f, 10}, kSegSlope},   // nearly vertical but drawn left to right
     };
     for (const Case& c : cases) {
         cCollisionSegment s(0, 0, Segment2d(c.a, c.b), false, TagSet{});
@@ -109,11 +108,11 @@ TEST(CollisionSegment, LedgesAtFloorEnds)
         std::vector<eSegJoin> startJoins;
         bool leftLedge;
     } cases[] = {
-        {true, {}, true},                          // one-way platform: an open end is a ledge
-        {false, {}, false},                        // a solid floor's open end is not
-        {false, {kJoinSlopeLedge}, false},         // 5 does not count
-        {true, {kJoinOneWay}, false},              // 2 does not count, even one-sided
-        {false, {kJoinFloor, kJoinLedge}, true},   // any 4
+        {true, {}, true},                         // one-way platform: an open end is a ledge
+        {false, {}, false},                       // a solid floor's open end is not
+        {false, {kJoinSlopeLedge}, false},        // 5 does not count
+        {true, {kJoinOneWay}, false},             // 2 does not count, even one-sided
+        {false, {kJoinFloor, kJoinLedge}, true},  // any 4
     };
     for (const Case& c : cases) {
         FakeWorld w;

@@ -72,7 +72,7 @@ inline std::vector<SegDef> RandomLevel(Rng& rng, int count, int extent)
             } else if (kind < 95) {  // wall, up or down
                 d.y1 = y + (rng.Chance(50) ? len : -len);
             } else if (kind < 97) {  // zero length
-            } else {  // long, across the level
+            } else {                 // long, across the level
                 d.x0 = float(-extent);
                 d.x1 = float(extent);
                 d.y1 = y + rng.Grid(-4, 4);
@@ -94,8 +94,7 @@ struct BruteHit {
     const Sim::cCollisionSegment* segment = nullptr;
 };
 
-inline BruteHit BruteSegmentCast(const Sim::MapCollision& level, const Vect2& from, const Vect2& to,
-                                 bool keepLatest)
+inline BruteHit BruteSegmentCast(const Sim::MapCollision& level, const Vect2& from, const Vect2& to, bool keepLatest)
 {
     BruteHit best;
     const Segment2d cast(from, to);
@@ -129,8 +128,8 @@ inline bool BruteGround(const Sim::MapCollision& level, const Vect2& p, const Si
     BruteHit above;
     if (alsoAbove) above = BruteSegmentCast(level, Vect2(p.x, p.y + 10000.0f), p, true);
     if (!below.found && !above.found) return false;
-    const bool useAbove = above.found && (!below.found || std::fabs(above.point.mPoint.y - p.y) <
-                                                              std::fabs(below.point.mPoint.y - p.y));
+    const bool useAbove =
+        above.found && (!below.found || std::fabs(above.point.mPoint.y - p.y) < std::fabs(below.point.mPoint.y - p.y));
     const BruteHit& h = useAbove ? above : below;
     seg = h.segment;
     ground = h.point.mPoint;

@@ -20,8 +20,8 @@ struct Owned {
 
     cCollisionSegment* Add(Vect2 a, Vect2 b)
     {
-        storage.push_back(std::make_unique<cCollisionSegment>(0, unsigned(list.size()), Segment2d(a, b), false,
-                                                              TagSet{}));
+        storage.push_back(
+            std::make_unique<cCollisionSegment>(0, unsigned(list.size()), Segment2d(a, b), false, TagSet{}));
         list.push_back(storage.back().get());
         return list.back();
     }
@@ -139,8 +139,8 @@ TEST(LooseQuadTree, EdgeTouchingBoxStillVisits)
         AxisAlignedBox2d box;
         bool visits;
     } cases[] = {
-        {AxisAlignedBox2d({100, 10}, {200, 20}), true},    // shares the right edge
-        {AxisAlignedBox2d({-50, 50}, {0, 80}), true},      // shares a corner
+        {AxisAlignedBox2d({100, 10}, {200, 20}), true},  // shares the right edge
+        {AxisAlignedBox2d({-50, 50}, {0, 80}), true},    // shares a corner
         {AxisAlignedBox2d({100.01f, 0}, {200, 20}), false},
     };
     for (const Case& c : cases) {
@@ -253,8 +253,7 @@ TEST(LooseQuadTree, RandomTreesHoldEverySegmentOnceInAFittingNode)
     for (uint64_t seed = 1; seed <= 200; ++seed) {
         collision_test::Rng rng(seed);
         Owned o;
-        for (const auto& d : collision_test::RandomLevel(rng, rng.Int(1, 120), 500))
-            o.Add({d.x0, d.y0}, {d.x1, d.y1});
+        for (const auto& d : collision_test::RandomLevel(rng, rng.Int(1, 120), 500)) o.Add({d.x0, d.y0}, {d.x1, d.y1});
         std::unique_ptr<QuadTreeNode> root(QuadTreeNode::CreateLooseQuadTree(o.list));
         std::map<const cCollisionSegment*, int> seen;
         ForEachNode(root.get(), 0, [&](const QuadTreeNode& n, int) {
@@ -285,8 +284,8 @@ TEST(LooseQuadTree, RandomTreesHoldEverySegmentOnceInAFittingNode)
             } collect;
             root->Visit(box, collect);
             for (const cCollisionSegment* s : o.list) {
-                const bool touches = IntersectionTests::IsIntersecting(
-                    AxisAlignedBox2d(s->mSegment.mStart, s->mSegment.mEnd), box);
+                const bool touches =
+                    IntersectionTests::IsIntersecting(AxisAlignedBox2d(s->mSegment.mStart, s->mSegment.mEnd), box);
                 auto it = collect.offered.find(s);
                 if (touches) {
                     ASSERT_TRUE(it != collect.offered.end()) << seed;

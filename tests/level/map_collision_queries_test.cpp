@@ -17,12 +17,12 @@ TEST(MapCollisionQueries, SegmentCastsHitOnlyFromTheFront)
         bool hit;
         float time;
     } cases[] = {
-        {{50, 10}, {50, -10}, true, 0.5f},    // down onto the floor
-        {{50, -10}, {50, 10}, false, 0},      // up through it from below
-        {{50, 0}, {50, -10}, true, 0.0f},     // starting on the line
-        {{50, 10}, {50, 0}, true, 1.0f},      // ending on the line
-        {{-10, 0}, {110, 0}, false, 0},       // along the line
-        {{0, 10}, {0, -10}, true, 0.5f},      // through an end point
+        {{50, 10}, {50, -10}, true, 0.5f},  // down onto the floor
+        {{50, -10}, {50, 10}, false, 0},    // up through it from below
+        {{50, 0}, {50, -10}, true, 0.0f},   // starting on the line
+        {{50, 10}, {50, 0}, true, 1.0f},    // ending on the line
+        {{-10, 0}, {110, 0}, false, 0},     // along the line
+        {{0, 10}, {0, -10}, true, 0.5f},    // through an end point
         {{-0.01f, 10}, {-0.01f, -10}, false, 0},
     };
     for (const Case& c : cases) {
@@ -111,13 +111,10 @@ TEST(MapCollisionQueries, GroundBelowAndAbove)
         bool found;
         float groundY;
     } cases[] = {
-        {{0, 0}, false, true, -100},
-        {{0, 0}, true, true, 5},      // the surface above is nearer
-        {{0, -60}, true, true, -100}, // the one below is nearer (40 against 65)
-        {{0, 200}, true, true, 5},    // nothing above the point: the ground below
-        {{0, -200}, false, false, 0},
-        {{0, -200}, true, true, -100},
-        {{80, 0}, true, false, 0},
+        {{0, 0}, false, true, -100},  {{0, 0}, true, true, 5},  // the surface above is nearer
+        {{0, -60}, true, true, -100},                           // the one below is nearer (40 against 65)
+        {{0, 200}, true, true, 5},                              // nothing above the point: the ground below
+        {{0, -200}, false, false, 0}, {{0, -200}, true, true, -100}, {{80, 0}, true, false, 0},
     };
     for (const Case& c : cases) {
         const cCollisionSegment* seg = nullptr;
@@ -213,12 +210,10 @@ TEST(MapCollisionQueries, OneWaySegmentsNearAPoint)
         float radius;
         bool found;
     } cases[] = {
-        {{0, 5}, 10, true},
-        {{0, -5}, 10, true},   // either side
-        {{0, 15}, 10, false},
-        {{60, 0}, 10, false},  // 10 from the end: touching is not overlapping
-        {{150, 5}, 10, false}, // two-sided
-        {{350, 12}, 10, false}, // one-sided but sloped
+        {{0, 5}, 10, true},     {{0, -5}, 10, true},   // either side
+        {{0, 15}, 10, false},   {{60, 0}, 10, false},  // 10 from the end: touching is not overlapping
+        {{150, 5}, 10, false},                         // two-sided
+        {{350, 12}, 10, false},                        // one-sided but sloped
     };
     for (const Case& c : cases) EXPECT_EQ(m->IntersectingOneWaySegment(c.point, c.radius), c.found) << c.point;
 }
@@ -231,13 +226,12 @@ TEST(MapCollisionQueries, PlatformsInBounds)
         Vect2 boxMin, boxMax;
         std::vector<unsigned> ids;
     } cases[] = {
-        {{-50, -10}, {50, 10}, {}},             // overlap of 100 is under 128
-        {{-100, -10}, {100, 10}, {0}},          // 200 wide over the surface
-        {{-100, 10}, {100, 50}, {}},            // wide enough but above the surface
-        {{-100, 0}, {100, 50}, {0}},            // the surface on the box edge
-        {{-2000, -10}, {6000, 10}, {0, 1}},
-        {{5200, -10}, {6000, 10}, {}},          // only 100 of the second overlaps
-        {{1200, -10}, {1300, 10}, {}},          // past the end: no segment meets the box
+        {{-50, -10}, {50, 10}, {}},                                         // overlap of 100 is under 128
+        {{-100, -10}, {100, 10}, {0}},                                      // 200 wide over the surface
+        {{-100, 10}, {100, 50}, {}},                                        // wide enough but above the surface
+        {{-100, 0}, {100, 50}, {0}},                                        // the surface on the box edge
+        {{-2000, -10}, {6000, 10}, {0, 1}}, {{5200, -10}, {6000, 10}, {}},  // only 100 of the second overlaps
+        {{1200, -10}, {1300, 10}, {}},                                      // past the end: no segment meets the box
     };
     for (const Case& c : cases) {
         m->GetPlatformsInBounds(c.boxMin, c.boxMax, out);

@@ -176,14 +176,14 @@ TEST(MapCollision, PiecesAreSplitAgain)
 TEST(MapCollision, PlatformsAndWallsAreNumberedInSegmentOrder)
 {
     auto m = BuildLevel({
-        {500, 0, 600, 0},     // 0: platform 0
-        {0, 0, 100, 0},       // 1: platform 1
-        {100, 0, 200, 40},    // 2: joins 1
-        {700, 50, 650, 50},   // 3: a ceiling: no platform
+        {500, 0, 600, 0},        // 0: platform 0
+        {0, 0, 100, 0},          // 1: platform 1
+        {100, 0, 200, 40},       // 2: joins 1
+        {700, 50, 650, 50},      // 3: a ceiling: no platform
         {600, 0, 700, 0, true},  // 4: joins 0
-        {200, 40, 200, 300},  // 5: wall 0, corner of 2
-        {0, 0, 0, 300},       // 6: wall 1 (faces left)
-        {0, 300, 0, 500},     // 7: stacked on 6
+        {200, 40, 200, 300},     // 5: wall 0, corner of 2
+        {0, 0, 0, 300},          // 6: wall 1 (faces left)
+        {0, 300, 0, 500},        // 7: stacked on 6
     });
     ASSERT_EQ(m->mPlatforms.size(), 2u);
     EXPECT_EQ(m->mSegments[0]->mPlatformID, 0u);

@@ -109,7 +109,7 @@ TEST(Wall, XPosComesFromTheBottomSegmentNotTheFirstAdded)
 {
     Segs s;
     cWall w(0);
-    w.AddSegment(s.Add({10, 100}, {10, 0}));   // downwards, faces right
+    w.AddSegment(s.Add({10, 100}, {10, 0}));    // downwards, faces right
     w.AddSegment(s.Add({12, 100}, {12, 300}));  // slightly off, above
     EXPECT_EQ(w.mXPos, 10.0f);
     w.Finalize();
@@ -120,7 +120,7 @@ TEST(Wall, XPosComesFromTheBottomSegmentNotTheFirstAdded)
     w2.AddSegment(s.Add({12, 100}, {12, 300}));
     w2.AddSegment(s.Add({10, 100}, {10, 0}));
     w2.Finalize();
-    EXPECT_EQ(w2.mXPos, 12.0f);     // first vertical segment added
+    EXPECT_EQ(w2.mXPos, 12.0f);      // first vertical segment added
     EXPECT_EQ(w2.GetXPos(), 10.0f);  // bottom segment
 }
 
