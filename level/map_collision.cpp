@@ -112,6 +112,8 @@ void MapCollision::FinalizeCollision()
         Vect2 splitPoint;
         for (const sSegmentInfo& other : mSegmentInfos) {
             const Segment2d& os = other.mSegment;
+            // Only the first end at the wall's x is judged; when it fails, the
+            // other end of the same segment is not looked at.
             const Vect2* end = nullptr;
             if (std::fabs(os.mStart.x - ws.mStart.x) < 0.000001f)
                 end = &os.mStart;
