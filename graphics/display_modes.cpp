@@ -484,7 +484,6 @@ bool CreateDeviceWithFallback(const std::function<uint32_t()>& createDevice)
 bool Initialize(void*)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !DoSDLInit()) return false;
-    ClearMessageProcessors();
     m_WindowedMode = CommandLineParser::KeyExists("windowed") ? 1 : 0;
     LoadSettings();
     std::vector<DisplayModeT> modes;
