@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/event_pump.h"
@@ -148,6 +150,36 @@ TEST_F(EventPumpTest, AProcessorMayUnregisterItselfDuringDispatch)
     ASSERT_FALSE(mTrace.empty());
     EXPECT_EQ(mTrace.front(), Win("a", SDL_WINDOWEVENT_SHOWN));
     EXPECT_EQ(mTrace.back(), Win("b", SDL_WINDOWEVENT_HIDDEN));
+}
+
+// Another thread (the input thread) may register and unregister while the
+// main thread dispatches; the lock keeps the list whole.
+struct CountingProcessor {
+    std::atomic<int> mCalls{0};
+    void OnEvent(const void*) { ++mCalls; }
+    MessageProcessor Self() { return MessageProcessor::Bind<CountingProcessor, &CountingProcessor::OnEvent>(this); }
+};
+
+TEST_F(EventPumpTest, RegistrationFromAnotherThreadDuringDispatch)
+{
+    CountingProcessor steady, churn;
+    RegisterMessageProcessor(steady.Self());
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (int i = 0; i < 2000 && !stop; ++i) {
+            RegisterMessageProcessor(churn.Self());
+            UnRegisterMessageProcessor(churn.Self());
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 10; ++i) PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+        RunSDLEventPump();
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(steady.mCalls.load(), 500);
+    EXPECT_EQ(CountMessageProcessors(), 1);
+    mTrace.clear();
 }
 
 TEST_F(EventPumpTest, WithoutAnApplicationTheQuitOnlyRaisesTheFlag)
