@@ -250,7 +250,10 @@ bool DecodeGraphicsSettings(const std::vector<char>& bytes, GraphicsSettingsReco
         ReadDisplayMode(in, rec.previousFullscreen);
         ReadDisplayMode(in, rec.previousWindowed);
     }
-    if (in.mFailed || rec.nativeRatio.numerator == 0 || rec.nativeRatio.denominator == 0) return false;
+    // The render size divides by the ratio's parts, and no screen is more than
+    // four times as wide as high or the other way round.
+    uint64_t num = rec.nativeRatio.numerator, den = rec.nativeRatio.denominator;
+    if (in.mFailed || num == 0 || den == 0 || num > 4 * den || den > 4 * num) return false;
     r = rec;
     return true;
 }

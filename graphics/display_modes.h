@@ -102,7 +102,8 @@ struct GraphicsSettingsRecord {
     DisplayModeT previousWindowed;
 };
 std::vector<char> EncodeGraphicsSettings(const GraphicsSettingsRecord& record);
-// False for a wrong tag, a short file or a ratio with a zero part.
+// False for a wrong tag, a short file, or a native ratio with a zero part or
+// beyond 4:1 either way.
 bool DecodeGraphicsSettings(const std::vector<char>& bytes, GraphicsSettingsRecord& record);
 
 void EnumerateMonitorAdapters(std::vector<MonitorAdapter>& adapters);

@@ -251,6 +251,8 @@ TEST_F(DisplayModesTest, BadFilesAreIgnoredForTheDesktopDefaults)
         Golden("4XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 9, M(1280, 720), M(1280, 720)),
         Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 0, 9, M(1280, 720), M(1280, 720)),
         Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 0, M(1280, 720), M(1280, 720)),
+        Golden("3XFG", 0, kMonitorAdapterName, M(1280, 720), 4000000000u, 1, M(1280, 720), M(1280, 720)),
+        Golden("3XFG", 0, kMonitorAdapterName, M(1280, 720), 1, 5, M(1280, 720), M(1280, 720)),
         Golden("3XFG", 1, "Other Adapter", M(1280, 720), 16, 9, M(1280, 720), M(1280, 720)),
         Golden("1XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 9, {}, {}, /*v3=*/false),  // GFX1 needs no more...
     };
