@@ -80,7 +80,7 @@ void BeginScene()
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SetMatrix(World, Mat4f::Identity());
+    SetMatrix(World, Mat4());
     SetProjectionMatrix(-640.0f, 360.0f, 640.0f, -360.0f, 1.0f, 0.0f);
     // Vertex type, tile-bin uploads, colour modifiers and the normalised
     // viewport belong to the drawing layer.

@@ -4,34 +4,6 @@
 
 namespace QGraphics {
 
-Mat4f Mat4f::Identity()
-{
-    Mat4f r{};
-    r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0f;
-    return r;
-}
-
-Mat4f Mat4f::operator*(const Mat4f& o) const
-{
-    Mat4f r{};
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += At(i, k) * o.At(k, j);
-            r.At(i, j) = s;
-        }
-    }
-    return r;
-}
-
-bool Mat4f::operator==(const Mat4f& o) const
-{
-    for (int i = 0; i < 16; ++i) {
-        if (m[i] != o.m[i]) return false;
-    }
-    return true;
-}
-
 namespace {
 
 constexpr int kModeCount = 3;
@@ -40,13 +12,13 @@ struct Stacks {
     Stacks() { Reset(); }
     void Reset()
     {
-        for (Mat4f& e : mEntries) e = Mat4f::Identity();
+        for (Mat4& e : mEntries) e = Mat4();
         for (int& i : mIndex) i = kMatrixStackBase;
         mPVWDirty = true;
     }
-    Mat4f mEntries[kModeCount * kMatrixStackSize];
+    Mat4 mEntries[kModeCount * kMatrixStackSize];
     int mIndex[kModeCount];
-    Mat4f mPVW = Mat4f::Identity();
+    Mat4 mPVW = Mat4();
     bool mPVWDirty = true;
     uint32_t mPVWUpdateCount = 0;
 };
@@ -62,7 +34,7 @@ bool ValidMode(MatrixMode mode)
     return mode >= Projection && mode <= World;
 }
 
-Mat4f& Top(MatrixMode mode)
+Mat4& Top(MatrixMode mode)
 {
     return S().mEntries[mode * kMatrixStackSize + S().mIndex[mode]];
 }
@@ -74,7 +46,7 @@ void ResetMatrixStacks()
     S().Reset();
 }
 
-bool PushMatrix(MatrixMode mode, const Mat4f& matrix)
+bool PushMatrix(MatrixMode mode, const Mat4& matrix)
 {
     if (!ValidMode(mode)) return false;
     if (S().mIndex[mode] + 1 >= kMatrixStackSize) {
@@ -87,7 +59,7 @@ bool PushMatrix(MatrixMode mode, const Mat4f& matrix)
     return true;
 }
 
-void SetMatrix(MatrixMode mode, const Mat4f& matrix)
+void SetMatrix(MatrixMode mode, const Mat4& matrix)
 {
     if (!ValidMode(mode)) return;
     Top(mode) = matrix;
@@ -106,7 +78,7 @@ bool PopMatrix(MatrixMode mode)
     return true;
 }
 
-const Mat4f* GetMatrix(MatrixMode mode)
+const Mat4* GetMatrix(MatrixMode mode)
 {
     return ValidMode(mode) ? &Top(mode) : nullptr;
 }
@@ -118,31 +90,31 @@ int GetMatrixStackDepth(MatrixMode mode)
 
 void SetProjectionMatrix(float l, float t, float r, float b, float n, float f)
 {
-    Mat4f p{};
-    p.At(0, 0) = 2.0f / (r - l);
-    p.At(0, 3) = (l + r) / (l - r);
-    p.At(1, 1) = 2.0f / (t - b);
-    p.At(1, 3) = (t + b) / (b - t);
-    p.At(2, 2) = 1.0f / (n - f);
-    p.At(2, 3) = n / (n - f);
-    p.At(3, 3) = 1.0f;
+    Mat4 p;  // identity; every entry that differs is written below
+    p(0, 0) = 2.0f / (r - l);
+    p(0, 3) = (l + r) / (l - r);
+    p(1, 1) = 2.0f / (t - b);
+    p(1, 3) = (t + b) / (b - t);
+    p(2, 2) = 1.0f / (n - f);
+    p(2, 3) = n / (n - f);
+    p(3, 3) = 1.0f;
     SetMatrix(Projection, p);
 }
 
-void SetViewMatrix(const Vec3f& a, const Vec3f& b, const Vec3f& c, const Vec3f& d, float s)
+void SetViewMatrix(const Vect3& a, const Vect3& b, const Vect3& c, const Vect3& d, float s)
 {
-    Mat4f v{};
-    const Vec3f* cols[4] = {&a, &b, &c, &d};
+    Mat4 v;  // identity; rows 0 to 2 are written below
+    const Vect3* cols[4] = {&a, &b, &c, &d};
     for (int col = 0; col < 4; ++col) {
-        v.At(0, col) = s * cols[col]->x;
-        v.At(1, col) = s * cols[col]->y;
-        v.At(2, col) = s * cols[col]->z;
+        v(0, col) = s * cols[col]->x;
+        v(1, col) = s * cols[col]->y;
+        v(2, col) = s * cols[col]->z;
     }
-    v.At(3, 3) = 1.0f;
+    v(3, 3) = 1.0f;
     SetMatrix(View, v);
 }
 
-const Mat4f* GetPVWMatrix(uint32_t& updateCount)
+const Mat4* GetPVWMatrix(uint32_t& updateCount)
 {
     Stacks& s = S();
     if (s.mPVWDirty) {

@@ -48,10 +48,10 @@ void BM_PVWAfterChange(benchmark::State& state)
 {
     ResetMatrixStacks();
     SetProjectionMatrix(-640, 360, 640, -360, 1, 0);
-    Mat4f world = Mat4f::Identity();
+    Mat4 world = Mat4();
     uint32_t count = 0;
     for (auto _ : state) {
-        world.At(0, 3) += 1.0f;
+        world(0, 3) += 1.0f;
         SetMatrix(World, world);
         benchmark::DoNotOptimize(GetPVWMatrix(count));
     }
