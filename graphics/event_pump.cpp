@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "foundation/log.h"
@@ -26,18 +27,18 @@ std::vector<MessageProcessor>& Processors()
 }
 
 std::atomic<bool> gShutDownSignaled{false};
-AppMessageSink* gSink = nullptr;
+MessagePoster gPoster;
 
-void Post(uint32_t id, uint32_t arg)
+void Post(int32_t id, intptr_t arg)
 {
-    if (gSink) gSink->PostAppMessage(id, arg);
+    if (gPoster) gPoster(id, arg);
 }
 
 }  // namespace
 
-void SetAppMessageSink(AppMessageSink* sink)
+void SetMessagePoster(MessagePoster poster)
 {
-    gSink = sink;
+    gPoster = std::move(poster);
 }
 
 void RegisterMessageProcessor(MessageProcessor processor)
@@ -73,7 +74,7 @@ bool ShutdownSignaled()
     return gShutDownSignaled.load();
 }
 
-void ClearShutdownSignal()
+void ResetShutdownForTesting()
 {
     gShutDownSignaled = false;
 }
@@ -82,7 +83,6 @@ void HandleQuitEvent()
 {
     db::Log(db::GAME_ID, "Quitting the game NOW!");
     gShutDownSignaled = true;
-    if (gSink) gSink->RequestShutdown();
 }
 
 void RunSDLEventPump()

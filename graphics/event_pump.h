@@ -4,44 +4,51 @@
 // processors that receive every SDL event on the main thread.
 
 #include <cstdint>
-
-#include "graphics/delegate.h"
+#include <functional>
 
 namespace QGraphics {
 
-// Receives a pointer to the SDL_Event, valid only during the call.
-using MessageProcessor = Delegate<const void*>;
+// Receives a pointer to the SDL_Event, valid only during the call. Two
+// processors are equal when both the function and the context are.
+struct MessageProcessor {
+    void (*mFunction)(void* context, const void* event) = nullptr;
+    void* mContext = nullptr;
+
+    bool operator==(const MessageProcessor& o) const { return mFunction == o.mFunction && mContext == o.mContext; }
+    void operator()(const void* event) const { mFunction(mContext, event); }
+
+    // A processor calling `Method` on `object`.
+    template <class T, void (T::*Method)(const void*)>
+    static MessageProcessor Bind(T* object)
+    {
+        return MessageProcessor{[](void* o, const void* e) { (static_cast<T*>(o)->*Method)(e); }, object};
+    }
+};
 
 // Application message ids the pump posts.
-constexpr uint32_t kMessageWindowFocus = 34;  // first argument: 1 lost, 0 regained
-constexpr uint32_t kMessageSoundOutput = 71;  // first argument: 1 off, 0 on
+constexpr int32_t kMessageWindowFocus = 34;  // first argument: 1 lost, 0 regained
+constexpr int32_t kMessageSoundOutput = 71;  // first argument: 1 off, 0 on
 
-// The application's side of the pump. The application shell connects its
-// message queue and its orderly shut-down here; until it does, messages go
-// nowhere and a quit only raises ShutdownSignaled().
-class AppMessageSink {
-public:
-    virtual ~AppMessageSink() = default;
-    // An application message with its first argument; all other fields default.
-    virtual void PostAppMessage(uint32_t id, uint32_t firstArgument) = 0;
-    // The window was closed or the system asked to quit: end the main loop
-    // and shut down in order (input thread, settings, saves, logs).
-    virtual void RequestShutdown() = 0;
-};
-void SetAppMessageSink(AppMessageSink* sink);
+// How the pump reaches the application's message queue: the message id and
+// its first argument (pointer-sized); every other field keeps its default.
+// The application shell connects it; until then the messages go nowhere.
+using MessagePoster = std::function<void(int32_t id, intptr_t arg1)>;
+void SetMessagePoster(MessagePoster poster);
 
 void RunSDLEventPump();
 void RegisterMessageProcessor(MessageProcessor processor);
 void UnRegisterMessageProcessor(MessageProcessor processor);
-// Empties the processor list (start-up and shut-down of the graphics).
+// Empties the processor list (shut-down of the graphics).
 void ClearMessageProcessors();
 int CountMessageProcessors();
+// True once the window was closed or the system asked to quit. The
+// application loop polls it and then shuts down in order (input thread,
+// settings, saves, logs); the process is never ended inside the graphics.
 bool ShutdownSignaled();
 // Back to the start value (tests only; the flag otherwise stays set).
-void ClearShutdownSignal();
+void ResetShutdownForTesting();
 
-// Logs, raises the shut-down flag and asks the application to shut down in
-// order. Returns: the process is never ended here.
+// Logs and raises the shut-down flag; returns.
 void HandleQuitEvent();
 
 // Empty on this platform.

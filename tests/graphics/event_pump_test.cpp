@@ -17,14 +17,10 @@ using namespace QGraphics;
 // Everything the pump hands out, in one order.
 std::vector<std::string>* gTrace = nullptr;
 
-class RecordingSink : public AppMessageSink {
-public:
-    void PostAppMessage(uint32_t id, uint32_t arg) override
-    {
-        gTrace->push_back("msg " + std::to_string(id) + " " + std::to_string(arg));
-    }
-    void RequestShutdown() override { gTrace->push_back("shutdown"); }
-};
+void RecordMessage(int32_t id, intptr_t arg)
+{
+    gTrace->push_back("msg " + std::to_string(id) + " " + std::to_string(arg));
+}
 
 struct Processor {
     const char* mName;
@@ -48,15 +44,15 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         gTrace = &mTrace;
-        SetAppMessageSink(&mSink);
+        SetMessagePoster(RecordMessage);
         ClearMessageProcessors();
-        ClearShutdownSignal();
+        ResetShutdownForTesting();
     }
     void TearDown() override
     {
         ClearMessageProcessors();
-        SetAppMessageSink(nullptr);
-        ClearShutdownSignal();
+        SetMessagePoster(nullptr);
+        ResetShutdownForTesting();
         gTrace = nullptr;
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
@@ -79,7 +75,6 @@ protected:
     }
 
     std::vector<std::string> mTrace;
-    RecordingSink mSink;
 };
 
 TEST_F(EventPumpTest, FocusChangesPostTheirMessagesInOrderAndStillReachEveryProcessor)
@@ -99,7 +94,9 @@ TEST_F(EventPumpTest, FocusChangesPostTheirMessagesInOrderAndStillReachEveryProc
     EXPECT_FALSE(ShutdownSignaled());
 }
 
-TEST_F(EventPumpTest, QuitAndCloseAskForAnOrderlyShutDownAndTheProcessLivesOn)
+// The quit path only raises the flag that the application loop polls, so the
+// application shuts down in order; the process is still here afterwards.
+TEST_F(EventPumpTest, QuitAndCloseRaiseTheShutDownFlagAndTheProcessLivesOn)
 {
     gfxtest::LogCapture log(db::GAME_ID);
     Processor a{"a"};
@@ -108,14 +105,14 @@ TEST_F(EventPumpTest, QuitAndCloseAskForAnOrderlyShutDownAndTheProcessLivesOn)
     RunSDLEventPump();
     EXPECT_TRUE(ShutdownSignaled());
     EXPECT_TRUE(log.Contains("Quitting the game NOW!"));
-    EXPECT_EQ(mTrace, (std::vector<std::string>{"shutdown", "a type " + std::to_string(SDL_QUIT)}));
+    EXPECT_EQ(mTrace, (std::vector<std::string>{"a type " + std::to_string(SDL_QUIT)}));
 
     mTrace.clear();
-    ClearShutdownSignal();
+    ResetShutdownForTesting();
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     RunSDLEventPump();
     EXPECT_TRUE(ShutdownSignaled());
-    EXPECT_EQ(mTrace, (std::vector<std::string>{"shutdown", Win("a", SDL_WINDOWEVENT_CLOSE)}));
+    EXPECT_EQ(mTrace, (std::vector<std::string>{Win("a", SDL_WINDOWEVENT_CLOSE)}));
 }
 
 TEST_F(EventPumpTest, RegistryRefusesDuplicatesAndIgnoresUnknownRemovals)
@@ -182,9 +179,9 @@ TEST_F(EventPumpTest, RegistrationFromAnotherThreadDuringDispatch)
     mTrace.clear();
 }
 
-TEST_F(EventPumpTest, WithoutAnApplicationTheQuitOnlyRaisesTheFlag)
+TEST_F(EventPumpTest, WithoutAPosterTheMessagesGoNowhere)
 {
-    SetAppMessageSink(nullptr);
+    SetMessagePoster(nullptr);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushQuit();
     RunSDLEventPump();
