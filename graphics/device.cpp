@@ -363,6 +363,11 @@ int GetStatus()
     return m_AdapterStatus;
 }
 
+bool IsLoading()
+{
+    return gEvents->IsLoading();
+}
+
 void RunBeginSceneHooks()
 {
     gEvents->OnBeginScene();

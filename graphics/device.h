@@ -68,6 +68,8 @@ public:
     // colour modifiers at the start; the batch flush at the end.
     virtual void OnBeginScene() {}
     virtual void OnEndScene() {}
+    // Whether tile-bin texture loads are pending.
+    virtual bool IsLoading() { return false; }
 };
 // Null restores the empty hooks.
 void SetDeviceEvents(DeviceEvents* events);
@@ -94,6 +96,7 @@ void OnDestroyDevice();
 void OnDeviceLost();
 void OnResetDevice();
 int GetStatus();
+bool IsLoading();
 void RunBeginSceneHooks();
 void RunEndSceneHooks();
 void Reset();
