@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "foundation/binary_stream.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
 #include "graphics/device.h"
@@ -63,99 +64,43 @@ bool IsListed(const DisplayModeT& mode)
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
-// Little-endian writer and bounds-checked reader for the settings record.
-void PutU32(std::vector<char>& out, uint32_t v)
+// One record each, in the settings file's layout.
+void WriteAdapter(BinaryWriter& out, const MonitorAdapter& a)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(char(uint8_t(v >> (8 * i))));
+    out.Write(uint32_t(a.id));
+    out.Write(a.name);
 }
 
-struct Reader {
-    const std::vector<char>& mBytes;
-    size_t mPos = 0;
-    bool mFailed = false;
-
-    uint32_t U32()
-    {
-        if (mFailed || mBytes.size() - mPos < 4) {
-            mFailed = true;
-            return 0;
-        }
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(mBytes[mPos + i])) << (8 * i);
-        mPos += 4;
-        return v;
-    }
-    uint8_t Byte()
-    {
-        if (mFailed || mPos >= mBytes.size()) {
-            mFailed = true;
-            return 0;
-        }
-        return uint8_t(mBytes[mPos++]);
-    }
-    // Length in 7-bit groups, low group first; a fifth byte that still has the
-    // high bit set gives length 0.
-    std::string String()
-    {
-        uint32_t len = 0;
-        for (int i = 0; i < 5; ++i) {
-            uint8_t b = Byte();
-            len |= uint32_t(b & 0x7f) << (7 * i);
-            if (!(b & 0x80)) break;
-            if (i == 4) len = 0;
-        }
-        if (mFailed || mBytes.size() - mPos < len) {
-            mFailed = true;
-            return {};
-        }
-        std::string s(mBytes.data() + mPos, len);
-        mPos += len;
-        return s;
-    }
-};
-
-void WriteAdapter(std::vector<char>& out, const MonitorAdapter& a)
+void WriteDisplayMode(BinaryWriter& out, const DisplayModeT& m)
 {
-    PutU32(out, uint32_t(a.id));
-    uint32_t len = uint32_t(a.name.size());
-    do {
-        uint8_t b = len & 0x7f;
-        len >>= 7;
-        out.push_back(char(len ? (b | 0x80) : b));
-    } while (len);
-    out.insert(out.end(), a.name.begin(), a.name.end());
+    out.Write(m.width);
+    out.Write(m.height);
+    out.Write(m.format);
 }
 
-void WriteDisplayMode(std::vector<char>& out, const DisplayModeT& m)
+void WriteAspectRatio(BinaryWriter& out, const AspectRatio& r)
 {
-    PutU32(out, m.width);
-    PutU32(out, m.height);
-    PutU32(out, m.format);
+    out.Write(r.numerator);
+    out.Write(r.denominator);
 }
 
-void WriteAspectRatio(std::vector<char>& out, const AspectRatio& r)
+void ReadAdapter(BinaryReader& in, MonitorAdapter& a)
 {
-    PutU32(out, r.numerator);
-    PutU32(out, r.denominator);
+    a.id = in.ReadInt32();
+    a.name = in.ReadString();
 }
 
-void ReadAdapter(Reader& in, MonitorAdapter& a)
+void ReadDisplayMode(BinaryReader& in, DisplayModeT& m)
 {
-    a.id = int32_t(in.U32());
-    a.name = in.String();
+    m.width = in.ReadUInt32();
+    m.height = in.ReadUInt32();
+    m.format = in.ReadUInt32();
 }
 
-void ReadDisplayMode(Reader& in, DisplayModeT& m)
+void ReadAspectRatio(BinaryReader& in, AspectRatio& r)
 {
-    m.width = in.U32();
-    m.height = in.U32();
-    m.format = in.U32();
-}
-
-void ReadAspectRatio(Reader& in, AspectRatio& r)
-{
-    uint32_t n = in.U32();
-    uint32_t d = in.U32();
+    uint32_t n = in.ReadUInt32();
+    uint32_t d = in.ReadUInt32();
     r = AspectRatio::Raw(n, d);
 }
 
@@ -222,9 +167,9 @@ void ResetDisplayState()
 
 std::vector<char> EncodeGraphicsSettings(const GraphicsSettingsRecord& r)
 {
-    std::vector<char> out;
-    PutU32(out, r.version);
-    PutU32(out, uint32_t(r.windowed));
+    BinaryWriter out;
+    out.Write(r.version);
+    out.Write(uint32_t(r.windowed));
     WriteAdapter(out, r.adapter);
     WriteDisplayMode(out, r.mode);
     WriteAspectRatio(out, r.nativeRatio);
@@ -232,17 +177,17 @@ std::vector<char> EncodeGraphicsSettings(const GraphicsSettingsRecord& r)
         WriteDisplayMode(out, r.previousFullscreen);
         WriteDisplayMode(out, r.previousWindowed);
     }
-    return out;
+    return out.GetBuffer();
 }
 
 bool DecodeGraphicsSettings(const std::vector<char>& bytes, GraphicsSettingsRecord& r)
 {
-    Reader in{bytes};
+    BinaryReaderChecked in(bytes);
     GraphicsSettingsRecord rec;
-    rec.version = in.U32();
+    rec.version = in.ReadUInt32();
     if (in.mFailed || (rec.version != graphics_settings_version && rec.version != graphics_settings_version_1))
         return false;
-    rec.windowed = int32_t(in.U32());
+    rec.windowed = in.ReadInt32();
     ReadAdapter(in, rec.adapter);
     ReadDisplayMode(in, rec.mode);
     ReadAspectRatio(in, rec.nativeRatio);

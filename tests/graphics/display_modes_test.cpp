@@ -243,11 +243,12 @@ TEST_F(DisplayModesTest, BadFilesAreIgnoredForTheDesktopDefaults)
     hugeName[12] = char(0x7f);  // name length past the end of the file
     std::vector<char> endlessLength = good;
     for (int i = 12; i < 17; ++i)
-        endlessLength[i] = char(0xff);  // five continuation bytes: length 0, then garbage fields
+        endlessLength[i] = char(0xff);  // five continuation bytes: no valid length
     const std::vector<char> files[] = {
         {},
         shortFile,
         hugeName,
+        endlessLength,
         Golden("4XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 9, M(1280, 720), M(1280, 720)),
         Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 0, 9, M(1280, 720), M(1280, 720)),
         Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 0, M(1280, 720), M(1280, 720)),
