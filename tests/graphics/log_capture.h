@@ -25,8 +25,7 @@ public:
             db::LogSystem::s_instance = nullptr;
         }
     }
-    // Lines without the time and thread prefix or the newline: the text after
-    // the last ") " of the prefix.
+    // Whether any captured line holds the text.
     bool Contains(const std::string& text) const
     {
         for (const std::string& l : *mLines) {
