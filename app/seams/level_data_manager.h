@@ -1,0 +1,20 @@
+#pragma once
+
+// Stand-in for the level data manager until it is built: only what the load
+// batches call. The level subsystem replaces this header.
+
+#include <memory>
+
+#include "foundation/jobs.h"
+#include "foundation/singleton.h"
+
+class cDraskLevelDataManager : public cSingleton<cDraskLevelDataManager> {
+public:
+    virtual ~cDraskLevelDataManager() = default;
+    // Posted jobs that load or drop a level on a worker.
+    virtual std::shared_ptr<JobInterface> LoadLevelThreaded(const char* name, const char* name2, bool option) = 0;
+    virtual std::shared_ptr<JobInterface> UnloadLevelThreaded(const char* name) = 0;
+    // Synchronous, on the calling thread. Unloading a level that is not cached succeeds.
+    virtual bool UnloadLevel(const char* name) = 0;
+    virtual bool LoadLevel(const char* name, const char* name2, bool option) = 0;
+};

@@ -1,0 +1,131 @@
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/jobs.h"
+
+namespace {
+
+constexpr int kJobs = 100000;
+
+// Counts completions; the last one wakes the poster.
+class Countdown {
+public:
+    void Reset(int count)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLeft = count;
+    }
+    void Done()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (--mLeft == 0) mCond.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mCond.wait(lock, [this] { return mLeft == 0; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCond;
+    int mLeft = 0;
+};
+
+class EmptyJob : public JobInterface {
+public:
+    explicit EmptyJob(Countdown* done) : JobInterface(THREAD_TYPE_WORKER, 0), mDone(done) {}
+    Finished_Status Execute() override { return Succeeded; }
+    std::string GetDescription() override { return "EmptyJob"; }
+    void OnCompletion() override { mDone->Done(); }
+
+private:
+    Countdown* mDone;
+};
+
+// Posts 100,000 empty jobs from this thread and waits until the two workers
+// have completed them all.
+void BM_JobSystemEmptyJobs(benchmark::State& state)
+{
+    ThreadManager::Initialize();
+    Countdown done;
+    for (auto _ : state) {
+        done.Reset(kJobs);
+        for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(std::make_shared<EmptyJob>(&done), true, true);
+        done.Wait();
+    }
+    ThreadManager::Finalize();
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_JobSystemEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline: two plain threads over one locked queue of functions.
+class PlainPool {
+public:
+    PlainPool()
+    {
+        for (int i = 0; i < 2; ++i) mThreads.emplace_back([this] { Run(); });
+    }
+    ~PlainPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mCond.notify_all();
+        for (auto& t : mThreads) t.join();
+    }
+    void Post(std::function<void()> work)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mQueue.push_back(std::move(work));
+        }
+        mCond.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mCond.wait(lock, [this] { return mStop || !mQueue.empty(); });
+                if (mQueue.empty()) return;
+                work = std::move(mQueue.front());
+                mQueue.pop_front();
+            }
+            work();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mCond;
+    std::deque<std::function<void()>> mQueue;
+    bool mStop = false;
+    std::vector<std::thread> mThreads;
+};
+
+void BM_PlainThreadQueueEmptyJobs(benchmark::State& state)
+{
+    PlainPool pool;
+    Countdown done;
+    for (auto _ : state) {
+        done.Reset(kJobs);
+        for (int i = 0; i < kJobs; ++i) pool.Post([&done] { done.Done(); });
+        done.Wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_PlainThreadQueueEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/threads.h"
+
+// The queue a job goes to. Type 1 exists but no thread serves it.
+enum ThreadType : int { THREAD_TYPE_MAIN = 0, THREAD_TYPE_UNUSED = 1, THREAD_TYPE_WORKER = 2, THREAD_TYPE_COUNT = 3 };
+
+// A unit of queued work. Jobs are shared-owned and form trees: a job posted
+// while another job runs becomes its child, and a job completes only once all
+// its children have completed.
+class JobInterface {
+public:
+    // Ordered by severity: a job keeps the highest status reported to it.
+    enum Finished_Status : int { NotFinished = 0, Succeeded = 1, Failed = 2, Cancelled = 3 };
+    // Run states.
+    enum : int { NotStarted = 0, Executing = 1, WaitingForChildren = 2, Finished = 3 };
+
+    JobInterface(ThreadType type, int priority);
+    virtual ~JobInterface();
+    JobInterface(const JobInterface&) = delete;
+    JobInterface& operator=(const JobInterface&) = delete;
+
+    virtual Finished_Status Execute() = 0;
+    virtual std::string GetDescription() = 0;
+    // Called once, when the job and all its children have finished.
+    virtual void OnCompletion() {}
+
+    void AddChild(std::shared_ptr<JobInterface> child, bool runNow);
+    void SetFinished(Finished_Status status, const JobInterface* child);
+    // Claims a job that has not started and finishes it as cancelled (returns 3);
+    // otherwise returns the run state it found and changes nothing.
+    int Cancel();
+
+    int GetRunState() const { return mRunState.load(); }
+    Finished_Status GetStatus() const { return static_cast<Finished_Status>(mStatus.load()); }
+    bool IsQueued() const { return mQueued.load(); }
+    ThreadType GetThreadType() const { return mThreadType; }
+    int GetPriority() const { return mPriority; }
+
+protected:
+    // Called after a successful Cancel, once the job has finished as cancelled.
+    virtual void OnCancelled() {}
+
+private:
+    friend class ThreadManager;
+    friend class DummyJob;
+
+    void Finish();
+
+    std::atomic<int> mRunState{NotStarted};
+    std::atomic<int> mStatus{NotFinished};
+    ThreadType mThreadType;
+    int mPriority;
+    std::shared_ptr<JobInterface> mParent;
+    std::weak_ptr<JobInterface> mSelf;
+    std::atomic<bool> mQueued{false};
+    std::vector<std::shared_ptr<JobInterface>> mDeferredChildren;
+    std::vector<std::shared_ptr<JobInterface>> mRunningChildren;
+    cCriticalSection mLock;
+};
+
+// A job whose work must run on the main thread (where OpenGL is current).
+// Posted from another thread it is queued for the main thread and the poster
+// waits on its done event.
+class ForceToRenderThreadJob : public JobInterface {
+public:
+    ForceToRenderThreadJob();
+    // Waits for the done event: destroying a job that has not run blocks until it has.
+    ~ForceToRenderThreadJob() override;
+
+    Finished_Status Execute() override;
+    virtual void ExecuteInRenderThread() = 0;
+
+    // Runs the job at once on the main thread; from any other thread posts it
+    // (as a child of the running job, if any) and waits until it has run or
+    // has been cancelled.
+    static void Run(const std::shared_ptr<ForceToRenderThreadJob>& job);
+    void WaitUntilDone() { mDone.Wait(); }
+
+protected:
+    void OnCancelled() override { mDone.Set(); }
+
+private:
+    cEvent mDone{false};
+};
+
+// Already finished: loaders return it when there is nothing to do.
+class DummyJob : public JobInterface {
+public:
+    explicit DummyJob(Finished_Status status);
+    Finished_Status Execute() override { return mResult; }
+    std::string GetDescription() override { return "DummyJob()"; }
+
+private:
+    Finished_Status mResult;
+};
+
+class ThreadManager;
+
+class cWorkerThread : public cThread {
+public:
+    cWorkerThread(ThreadManager* manager, ThreadType type, unsigned int processorHint);
+    ThreadType GetThreadType() const { return mType; }
+
+protected:
+    void Main() override;
+
+private:
+    ThreadManager* mManager;
+    ThreadType mType;
+};
+
+// The process-wide owner of the job queues and the worker threads.
+class ThreadManager {
+public:
+    struct ThreadWorkerInfo {
+        std::deque<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
+        cCriticalSection mLock;
+        cEvent mEvent{true};
+        std::vector<cWorkerThread*> mWorkers;
+    };
+
+    static bool Initialize();
+    static bool Finalize();
+    static ThreadManager* i() { return s_instance; }
+
+    // Posts from any thread; dropped (as cancelled) while the manager is absent or finalising.
+    static void AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, bool runNow);
+    void ProcessJobs(double budgetSeconds, ThreadType type);
+    static std::shared_ptr<JobInterface> CreateDummyJob(JobInterface::Finished_Status status);
+    bool AreJobsComplete();
+    void WaitForJobs(ThreadType type);
+    void WorkerThread(ThreadType type);
+    void CreateWorkerThread(ThreadType type, unsigned int processorHint);
+
+    // The thread that called Initialize: the one that serves the type-0 queue.
+    static bool IsMainThread();
+    static JobInterface* GetCurrentJob() { return s_CurrentJob; }
+
+private:
+    ThreadManager() = default;
+    ~ThreadManager();
+    void CancelQueuedJobs();
+
+    ThreadWorkerInfo mInfo[THREAD_TYPE_COUNT];
+
+    static ThreadManager* s_instance;
+    static cCriticalSection m_CS;
+    static std::atomic<bool> m_Finalizing;
+    static std::atomic<unsigned long> s_MainThreadID;
+    static thread_local JobInterface* s_CurrentJob;
+};

@@ -1,0 +1,621 @@
+#include "foundation/jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/timer.h"
+
+namespace {
+
+using Status = JobInterface::Finished_Status;
+
+// Keeps every log line written while it is installed.
+class LineRecorder : public db::Logger {
+public:
+    void HandleInput(const char* line) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLines.emplace_back(line);
+    }
+    int Count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return int(std::count_if(mLines.begin(), mLines.end(),
+                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
+std::atomic<int> gCompletionClock{0};
+
+// A job whose work is a function; it records when it completed.
+class FnJob : public JobInterface {
+public:
+    FnJob(std::string name, std::function<Status()> work, ThreadType type = THREAD_TYPE_MAIN, int priority = 0)
+        : JobInterface(type, priority), mName(std::move(name)), mWork(std::move(work))
+    {
+    }
+    Status Execute() override
+    {
+        ++mExecuted;
+        mThread = cThread::GetCurrentThreadID();
+        return mWork ? mWork() : Succeeded;
+    }
+    std::string GetDescription() override { return mName; }
+    void OnCompletion() override
+    {
+        mCompletedAt = ++gCompletionClock;
+        ++mCompletions;
+        if (mOnCompletion) mOnCompletion();
+    }
+
+    std::string mName;
+    std::function<Status()> mWork;
+    std::function<void()> mOnCompletion;
+    std::atomic<int> mExecuted{0};
+    std::atomic<int> mCompletions{0};
+    std::atomic<int> mCompletedAt{0};
+    std::atomic<unsigned long> mThread{0};
+};
+
+std::shared_ptr<FnJob> MakeJob(std::string name, std::function<Status()> work = {}, ThreadType type = THREAD_TYPE_MAIN,
+                               int priority = 0)
+{
+    return std::make_shared<FnJob>(std::move(name), std::move(work), type, priority);
+}
+
+// A latch with a generous failure guard; tests never rely on its timeout.
+class Latch {
+public:
+    void Signal()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mCount;
+        mCond.notify_all();
+    }
+    bool WaitFor(int count, std::chrono::seconds guard = std::chrono::seconds(60))
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mCond.wait_for(lock, guard, [&] { return mCount >= count; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCond;
+    int mCount = 0;
+};
+
+class JobsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mLog = new db::LogSystem();
+        db::LogSystem::s_instance = mLog;
+        mRecorder = new LineRecorder();
+        mLog->CreateLog(db::GAME_ID, mRecorder, false);
+        mLog->CreateLog(db::LOAD_ID, new ForwardingLogger(mRecorder), false);
+        ASSERT_TRUE(ThreadManager::Initialize());
+    }
+    void TearDown() override
+    {
+        ThreadManager::Finalize();
+        db::LogSystem::s_instance = nullptr;
+        delete mLog;
+    }
+    void RunMainQueue() { ThreadManager::i()->ProcessJobs(1e9, THREAD_TYPE_MAIN); }
+    void RunOneMainJob() { ThreadManager::i()->ProcessJobs(0.0, THREAD_TYPE_MAIN); }
+
+    struct ForwardingLogger : db::Logger {
+        explicit ForwardingLogger(LineRecorder* to) : mTo(to) {}
+        void HandleInput(const char* line) override { mTo->HandleInput(line); }
+        LineRecorder* mTo;
+    };
+
+    db::LogSystem* mLog = nullptr;
+    LineRecorder* mRecorder = nullptr;
+};
+
+TEST_F(JobsTest, EqualPrioritiesRunInPostingOrderAndHigherPriorityFirst)
+{
+    std::vector<std::string> order;
+    auto record = [&order](const char* name) {
+        return [&order, name] {
+            order.emplace_back(name);
+            return JobInterface::Succeeded;
+        };
+    };
+    ThreadManager::AddJobPtr(MakeJob("A", record("A")), true, true);
+    ThreadManager::AddJobPtr(MakeJob("B", record("B")), true, true);
+    ThreadManager::AddJobPtr(MakeJob("C", record("C")), true, true);
+    ThreadManager::AddJobPtr(MakeJob("H", record("H"), THREAD_TYPE_MAIN, 5), true, true);
+    RunMainQueue();
+    EXPECT_EQ(order, (std::vector<std::string>{"H", "A", "B", "C"}));
+    EXPECT_TRUE(ThreadManager::i()->AreJobsComplete());
+    EXPECT_EQ(mRecorder->Count("<0>Task {A} processed in "), 1);
+}
+
+TEST_F(JobsTest, ZeroBudgetTakesExactlyOneJobEvenACancelledOne)
+{
+    auto a = MakeJob("A");
+    auto b = MakeJob("B");
+    ThreadManager::AddJobPtr(a, true, true);
+    ThreadManager::AddJobPtr(b, true, true);
+    EXPECT_EQ(a->Cancel(), JobInterface::Finished);
+
+    RunOneMainJob();  // takes the cancelled A and drops it
+    EXPECT_EQ(a->mExecuted, 0);
+    EXPECT_EQ(b->mExecuted, 0);
+    EXPECT_FALSE(ThreadManager::i()->AreJobsComplete());
+    RunOneMainJob();
+    EXPECT_EQ(b->mExecuted, 1);
+    EXPECT_TRUE(ThreadManager::i()->AreJobsComplete());
+    EXPECT_EQ(mRecorder->Count("Task {A} processed"), 0);
+}
+
+TEST_F(JobsTest, MainQueueStopsOnceTheFrameBudgetIsSpent)
+{
+    std::atomic<uint32_t> now{1000};
+    cTimer::SetClockForTesting([&now] { return now.load(); }, [](uint32_t) {});
+    std::vector<std::shared_ptr<FnJob>> jobs;
+    for (int i = 0; i < 10; ++i) {
+        jobs.push_back(MakeJob("J" + std::to_string(i), [&now] {
+            now += 10;  // each job costs 10 ms
+            return JobInterface::Succeeded;
+        }));
+        ThreadManager::AddJobPtr(jobs.back(), true, true);
+    }
+    // 1/30 s: after 10, 20 and 30 ms there is budget left, after 40 ms none.
+    ThreadManager::i()->ProcessJobs(1.0 / 30.0, THREAD_TYPE_MAIN);
+    int ran = 0;
+    for (auto& j : jobs) ran += j->mExecuted;
+    EXPECT_EQ(ran, 4);
+    EXPECT_EQ(mRecorder->Count("processed in 10.000000ms."), 4);
+
+    // A job that overruns the budget on its own still runs; the next waits.
+    ThreadManager::i()->ProcessJobs(0.005, THREAD_TYPE_MAIN);
+    ran = 0;
+    for (auto& j : jobs) ran += j->mExecuted;
+    EXPECT_EQ(ran, 5);
+    cTimer::SetClockForTesting(nullptr, nullptr);
+}
+
+// A parent with two running children finishes once, after both, whichever
+// order the three end in.
+TEST_F(JobsTest, ParentCompletesAfterAllChildrenInEveryOrder)
+{
+    struct Case {
+        const char* name;
+        int firstPriority, secondPriority;  // the higher one is taken first
+    };
+    for (const Case& c : {Case{"first child ends first", 2, 1}, Case{"second child ends first", 1, 2}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<FnJob> first, second;
+        auto parent = MakeJob("P", [&] {
+            first = MakeJob("C1", {}, THREAD_TYPE_MAIN, c.firstPriority);
+            second = MakeJob("C2", {}, THREAD_TYPE_MAIN, c.secondPriority);
+            ThreadManager::AddJobPtr(first, true, true);
+            ThreadManager::AddJobPtr(second, true, true);
+            return JobInterface::Succeeded;
+        });
+        ThreadManager::AddJobPtr(parent, true, true);
+        RunOneMainJob();
+        EXPECT_EQ(parent->GetRunState(), JobInterface::WaitingForChildren);
+        RunOneMainJob();
+        EXPECT_EQ(parent->GetRunState(), JobInterface::WaitingForChildren);
+        EXPECT_EQ(parent->mCompletions, 0);
+        RunOneMainJob();
+        EXPECT_EQ(parent->GetRunState(), JobInterface::Finished);
+        EXPECT_EQ(parent->mCompletions, 1);
+        EXPECT_GT(parent->mCompletedAt, std::max(first->mCompletedAt.load(), second->mCompletedAt.load()));
+        EXPECT_EQ(parent->GetStatus(), JobInterface::Succeeded);
+    }
+
+    // Both children end before the parent's own work returns: the parent
+    // runs them itself from a queue that no thread serves.
+    std::shared_ptr<FnJob> a, b;
+    auto parent = MakeJob("P", [&] {
+        a = MakeJob("U1", {}, THREAD_TYPE_UNUSED);
+        b = MakeJob("U2", {}, THREAD_TYPE_UNUSED);
+        ThreadManager::AddJobPtr(a, true, true);
+        ThreadManager::AddJobPtr(b, true, true);
+        ThreadManager::i()->ProcessJobs(1e9, THREAD_TYPE_UNUSED);
+        EXPECT_EQ(b->GetRunState(), JobInterface::Finished);
+        return JobInterface::Succeeded;
+    });
+    ThreadManager::AddJobPtr(parent, true, true);
+    RunOneMainJob();
+    EXPECT_EQ(parent->GetRunState(), JobInterface::Finished);
+    EXPECT_EQ(parent->mCompletions, 1);
+    EXPECT_GT(parent->mCompletedAt, std::max(a->mCompletedAt.load(), b->mCompletedAt.load()));
+}
+
+TEST_F(JobsTest, FailureClimbsTheTreeAndIsLoggedOncePerJob)
+{
+    std::shared_ptr<FnJob> parent, bad1, bad2;
+    auto root = MakeJob("Root", [&] {
+        parent = MakeJob("Parent", [&] {
+            bad1 = MakeJob("Bad1", [] { return JobInterface::Failed; });
+            bad2 = MakeJob("Bad2", [] { return JobInterface::Failed; });
+            ThreadManager::AddJobPtr(bad1, true, true);
+            ThreadManager::AddJobPtr(bad2, true, true);
+            return JobInterface::Succeeded;
+        });
+        ThreadManager::AddJobPtr(parent, true, true);
+        return JobInterface::Succeeded;
+    });
+    ThreadManager::AddJobPtr(root, true, true);
+    RunMainQueue();
+
+    EXPECT_EQ(root->GetRunState(), JobInterface::Finished);
+    EXPECT_EQ(root->GetStatus(), JobInterface::Failed);
+    EXPECT_EQ(parent->GetStatus(), JobInterface::Failed);
+    EXPECT_EQ(mRecorder->Count("Task {Bad1} failed"), 1);
+    EXPECT_EQ(mRecorder->Count("Task {Bad2} failed"), 1);
+    EXPECT_EQ(mRecorder->Count("Child of task {Parent} failed"), 1);
+    EXPECT_EQ(mRecorder->Count("Child of task {Root} failed"), 1);
+    EXPECT_EQ(mRecorder->Count("Task {Parent} failed"), 0);
+}
+
+TEST_F(JobsTest, CancelFinishesAQueuedJobAndTellsItsParent)
+{
+    std::shared_ptr<FnJob> child;
+    auto parent = MakeJob("P", [&] {
+        child = MakeJob("C");
+        ThreadManager::AddJobPtr(child, true, true);
+        EXPECT_EQ(child->Cancel(), JobInterface::Finished);
+        return JobInterface::Succeeded;
+    });
+    ThreadManager::AddJobPtr(parent, true, true);
+    RunMainQueue();
+    EXPECT_EQ(child->mExecuted, 0);
+    EXPECT_EQ(child->mCompletions, 1);
+    EXPECT_EQ(child->GetStatus(), JobInterface::Cancelled);
+    EXPECT_EQ(parent->GetRunState(), JobInterface::Finished);
+    EXPECT_EQ(parent->GetStatus(), JobInterface::Cancelled);
+    EXPECT_EQ(parent->mCompletions, 1);
+}
+
+TEST_F(JobsTest, CancelLeavesStartedJobsAlone)
+{
+    // Running: cancelled from inside its own work.
+    std::shared_ptr<FnJob> self;
+    int seenWhileRunning = -1;
+    self = MakeJob("Running", [&] {
+        seenWhileRunning = self->Cancel();
+        auto child = MakeJob("Child");
+        ThreadManager::AddJobPtr(child, true, true);
+        return JobInterface::Succeeded;
+    });
+    ThreadManager::AddJobPtr(self, true, true);
+    RunOneMainJob();
+    EXPECT_EQ(seenWhileRunning, JobInterface::Executing);
+    // Waiting for its child.
+    EXPECT_EQ(self->Cancel(), JobInterface::WaitingForChildren);
+    RunOneMainJob();
+    EXPECT_EQ(self->Cancel(), JobInterface::Finished);
+    EXPECT_EQ(self->GetStatus(), JobInterface::Succeeded);
+    EXPECT_EQ(self->mCompletions, 1);
+}
+
+TEST_F(JobsTest, DummyJobIsBornFinished)
+{
+    for (Status s : {JobInterface::Succeeded, JobInterface::Failed}) {
+        auto job = ThreadManager::CreateDummyJob(s);
+        EXPECT_EQ(job->GetRunState(), JobInterface::Finished);
+        EXPECT_EQ(job->GetStatus(), s);
+        EXPECT_TRUE(job->IsQueued());
+        EXPECT_EQ(job->GetThreadType(), THREAD_TYPE_WORKER);
+        EXPECT_EQ(job->GetDescription(), "DummyJob()");
+        EXPECT_EQ(job->Cancel(), JobInterface::Finished);
+    }
+}
+
+TEST_F(JobsTest, OutsideAJobAsChildStillQueues)
+{
+    auto job = MakeJob("Lonely");
+    ThreadManager::AddJobPtr(job, true, true);
+    EXPECT_TRUE(job->IsQueued());
+    EXPECT_FALSE(ThreadManager::i()->AreJobsComplete());
+    RunMainQueue();
+    EXPECT_EQ(job->GetRunState(), JobInterface::Finished);
+}
+
+TEST_F(JobsTest, DeferredChildrenRunOneAfterAnotherOnceTheParentReturns)
+{
+    std::vector<std::string> order;
+    std::shared_ptr<FnJob> d1, d2;
+    auto parent = MakeJob("P", [&] {
+        d1 = MakeJob("D1", [&] {
+            order.emplace_back("D1");
+            return JobInterface::Succeeded;
+        });
+        d2 = MakeJob("D2", [&] {
+            order.emplace_back("D2");
+            return JobInterface::Succeeded;
+        });
+        ThreadManager::AddJobPtr(d1, true, false);
+        ThreadManager::AddJobPtr(d2, true, false);
+        EXPECT_TRUE(ThreadManager::i()->AreJobsComplete());  // nothing queued yet
+        order.emplace_back("P");
+        return JobInterface::Succeeded;
+    });
+    ThreadManager::AddJobPtr(parent, true, true);
+    RunOneMainJob();
+    EXPECT_EQ(d1->GetRunState(), JobInterface::NotStarted);
+    EXPECT_FALSE(d2->IsQueued());
+    RunOneMainJob();
+    EXPECT_TRUE(d2->IsQueued());
+    EXPECT_EQ(parent->GetRunState(), JobInterface::WaitingForChildren);
+    RunOneMainJob();
+    EXPECT_EQ(order, (std::vector<std::string>{"P", "D1", "D2"}));
+    EXPECT_EQ(parent->GetRunState(), JobInterface::Finished);
+    EXPECT_GT(parent->mCompletedAt, d2->mCompletedAt);
+}
+
+TEST_F(JobsTest, TwoWorkersRunAtTheSameTime)
+{
+    // Each job waits for the other to start: only two workers can finish them.
+    std::mutex m;
+    std::condition_variable cv;
+    int started = 0;
+    std::vector<unsigned long> threads;
+    Latch done;
+    auto work = [&] {
+        std::unique_lock<std::mutex> lock(m);
+        ++started;
+        threads.push_back(cThread::GetCurrentThreadID());
+        cv.notify_all();
+        const bool both = cv.wait_for(lock, std::chrono::seconds(60), [&] { return started == 2; });
+        return both ? JobInterface::Succeeded : JobInterface::Failed;
+    };
+    auto a = MakeJob("A", work, THREAD_TYPE_WORKER);
+    auto b = MakeJob("B", work, THREAD_TYPE_WORKER);
+    a->mOnCompletion = b->mOnCompletion = [&] { done.Signal(); };
+    ThreadManager::AddJobPtr(a, true, true);
+    ThreadManager::AddJobPtr(b, true, true);
+    ASSERT_TRUE(done.WaitFor(2));
+    EXPECT_EQ(a->GetStatus(), JobInterface::Succeeded);
+    EXPECT_EQ(b->GetStatus(), JobInterface::Succeeded);
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_NE(threads[0], threads[1]);
+    EXPECT_NE(threads[0], cThread::GetCurrentThreadID());
+}
+
+class RecordingRenderJob : public ForceToRenderThreadJob {
+public:
+    std::string GetDescription() override { return "RenderWork"; }
+    void ExecuteInRenderThread() override
+    {
+        mThread = cThread::GetCurrentThreadID();
+        ++mRuns;
+    }
+    std::atomic<unsigned long> mThread{0};
+    std::atomic<int> mRuns{0};
+};
+
+TEST_F(JobsTest, RenderThreadJobRunsAtOnceOnTheMainThread)
+{
+    // Before any frame has been drawn: the main thread must not wait on itself.
+    auto job = std::make_shared<RecordingRenderJob>();
+    ForceToRenderThreadJob::Run(job);
+    EXPECT_EQ(job->mRuns, 1);
+    EXPECT_EQ(job->mThread, cThread::GetCurrentThreadID());
+    EXPECT_TRUE(ThreadManager::i()->AreJobsComplete());
+}
+
+TEST_F(JobsTest, RenderThreadJobPostedFromAWorkerRunsOnTheMainThreadAndReleasesIt)
+{
+    std::shared_ptr<RecordingRenderJob> render;
+    std::atomic<bool> released{false};
+    auto loader = MakeJob(
+        "Loader",
+        [&] {
+            render = std::make_shared<RecordingRenderJob>();
+            ForceToRenderThreadJob::Run(render);
+            released = render->mRuns == 1;
+            return JobInterface::Succeeded;
+        },
+        THREAD_TYPE_WORKER);
+    Latch done;
+    loader->mOnCompletion = [&] { done.Signal(); };
+    ThreadManager::AddJobPtr(loader, true, true);
+
+    // The frame loop: one budgeted pass of the main queue per frame.
+    while (loader->GetRunState() != JobInterface::Finished) {
+        ThreadManager::i()->ProcessJobs(1.0 / 30.0, THREAD_TYPE_MAIN);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(done.WaitFor(1));
+    EXPECT_TRUE(released);
+    EXPECT_EQ(render->mThread, cThread::GetCurrentThreadID());
+    EXPECT_NE(loader->mThread, cThread::GetCurrentThreadID());
+    // It was the loader's child, so the loader completed after it.
+    EXPECT_EQ(render->GetRunState(), JobInterface::Finished);
+    EXPECT_EQ(mRecorder->Count("<0>Task {RenderWork} processed in "), 1);
+}
+
+TEST_F(JobsTest, ShutDownReleasesAWorkerWaitingOnTheMainThread)
+{
+    std::shared_ptr<RecordingRenderJob> render;
+    std::atomic<bool> posting{false};
+    auto loader = MakeJob(
+        "Loader",
+        [&] {
+            render = std::make_shared<RecordingRenderJob>();
+            posting = true;
+            ForceToRenderThreadJob::Run(render);
+            return JobInterface::Succeeded;
+        },
+        THREAD_TYPE_WORKER);
+    ThreadManager::AddJobPtr(loader, true, true);
+    // Wait until the render job sits in the main queue, which nobody serves.
+    while (!posting || ThreadManager::i()->AreJobsComplete()) std::this_thread::yield();
+
+    ThreadManager::Finalize();  // must return
+    EXPECT_EQ(render->mRuns, 0);
+    EXPECT_EQ(render->GetStatus(), JobInterface::Cancelled);
+    EXPECT_EQ(loader->GetRunState(), JobInterface::Finished);
+    EXPECT_EQ(loader->GetStatus(), JobInterface::Cancelled);
+}
+
+TEST_F(JobsTest, CancelledOrDroppedRenderJobsCanBeDestroyed)
+{
+    {
+        auto queued = std::make_shared<RecordingRenderJob>();
+        ThreadManager::AddJobPtr(queued, true, true);
+        EXPECT_EQ(queued->Cancel(), JobInterface::Finished);
+        RunMainQueue();
+        EXPECT_EQ(queued->mRuns, 0);
+    }  // the destructor waits on the done event: it must already be set
+
+    ThreadManager::Finalize();
+    auto late = MakeJob("Late");
+    ThreadManager::AddJobPtr(late, true, true);
+    EXPECT_EQ(late->mExecuted, 0);
+    EXPECT_EQ(late->GetStatus(), JobInterface::Cancelled);
+    {
+        auto dropped = std::make_shared<RecordingRenderJob>();
+        ForceToRenderThreadJob::Run(dropped);  // from the main thread it runs at once
+        EXPECT_EQ(dropped->mRuns, 1);
+        auto posted = std::make_shared<RecordingRenderJob>();
+        ThreadManager::AddJobPtr(posted, true, true);
+        EXPECT_EQ(posted->mRuns, 0);
+    }
+}
+
+TEST_F(JobsTest, NoJobRunsAfterFinalize)
+{
+    ThreadManager::Finalize();
+    EXPECT_EQ(ThreadManager::i(), nullptr);
+    auto job = MakeJob("AfterShutDown", {}, THREAD_TYPE_WORKER);
+    ThreadManager::AddJobPtr(job, true, true);
+    EXPECT_EQ(job->mExecuted, 0);
+    EXPECT_FALSE(job->IsQueued());
+    ASSERT_TRUE(ThreadManager::Initialize());
+    EXPECT_TRUE(ThreadManager::i()->AreJobsComplete());
+}
+
+// Thousands of random trees on the workers, with random failures and
+// cancellations from inside the trees and from outside. Every tree is finite,
+// so the run ends; the checks then walk every recorded job.
+class StressJob : public JobInterface {
+public:
+    StressJob(uint32_t seed, int depth, std::atomic<int>* rootsDone, Latch* latch, bool isRoot)
+        : JobInterface(THREAD_TYPE_WORKER, int(seed % 3)),
+          mSeed(seed),
+          mDepth(depth),
+          mRootsDone(rootsDone),
+          mLatch(latch),
+          mIsRoot(isRoot)
+    {
+    }
+    Status Execute() override
+    {
+        ++mExecuted;
+        std::mt19937 rng(mSeed);
+        if (mDepth < 3) {
+            const int children = int(rng() % 4);
+            for (int i = 0; i < children; ++i) {
+                auto child = std::make_shared<StressJob>(rng(), mDepth + 1, mRootsDone, mLatch, false);
+                const bool runNow = rng() % 4 != 0;
+                mChildren.push_back(child);
+                ThreadManager::AddJobPtr(child, true, runNow);
+                if (rng() % 6 == 0) child->Cancel();
+            }
+        }
+        mOwnResult = rng() % 5 == 0 ? Failed : Succeeded;
+        return mOwnResult;
+    }
+    std::string GetDescription() override { return "Stress"; }
+    void OnCompletion() override
+    {
+        mCompletedAt = ++gCompletionClock;
+        ++mCompletions;
+        if (mIsRoot) {
+            ++*mRootsDone;
+            mLatch->Signal();
+        }
+    }
+
+    // The status the tree must report: the worst of its own result (or
+    // cancellation) and its children's.
+    int Expected() const
+    {
+        int worst = mExecuted ? int(mOwnResult) : int(Cancelled);
+        for (auto& c : mChildren) worst = std::max(worst, c->Expected());
+        return worst;
+    }
+    void Check(int& jobs) const
+    {
+        ++jobs;
+        ASSERT_EQ(mCompletions, 1);
+        ASSERT_EQ(GetRunState(), Finished);
+        ASSERT_LE(mExecuted, 1);
+        ASSERT_EQ(int(GetStatus()), Expected());
+        for (auto& c : mChildren) {
+            ASSERT_LT(c->mCompletedAt, mCompletedAt);
+            c->Check(jobs);
+        }
+    }
+
+    uint32_t mSeed;
+    int mDepth;
+    std::atomic<int>* mRootsDone;
+    Latch* mLatch;
+    bool mIsRoot;
+    std::atomic<int> mExecuted{0};
+    std::atomic<int> mCompletions{0};
+    std::atomic<int> mCompletedAt{0};
+    Status mOwnResult = NotFinished;
+    std::vector<std::shared_ptr<StressJob>> mChildren;
+};
+
+// No log: it would dominate the run, and the checks do not need it.
+class JobsStressTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ThreadManager::Initialize()); }
+    void TearDown() override { ThreadManager::Finalize(); }
+};
+
+TEST_F(JobsStressTest, RandomTreesOnTheWorkers)
+{
+    constexpr int kRoots = 3000;
+    std::atomic<int> rootsDone{0};
+    Latch latch;
+    std::mt19937 rng(12345);
+    std::vector<std::shared_ptr<StressJob>> roots;
+    for (int i = 0; i < kRoots; ++i) {
+        roots.push_back(std::make_shared<StressJob>(rng(), 0, &rootsDone, &latch, true));
+        ThreadManager::AddJobPtr(roots.back(), true, true);
+        if (rng() % 10 == 0) roots[rng() % roots.size()]->Cancel();
+    }
+    ASSERT_TRUE(latch.WaitFor(kRoots));
+    EXPECT_EQ(rootsDone, kRoots);
+    int jobs = 0;
+    int cancelled = 0, failed = 0;
+    for (auto& r : roots) {
+        r->Check(jobs);
+        if (::testing::Test::HasFatalFailure()) return;
+        cancelled += r->GetStatus() == JobInterface::Cancelled;
+        failed += r->GetStatus() == JobInterface::Failed;
+    }
+    EXPECT_GT(jobs, kRoots * 2);
+    EXPECT_GT(cancelled, 0);
+    EXPECT_GT(failed, 0);
+}
+
+}  // namespace
