@@ -77,9 +77,8 @@ TEST(StickEncoding, DeadZoneAndBadInput)
     EXPECT_EQ(cStickInputFrame::Encode(INFINITY, 0.0f) >> 6, 3);
 }
 
-// Every index decodes back to itself: the byte is stable under decoding and
-// re-encoding at full length, except where the angle falls a hair short.
-TEST(StickEncoding, IndicesCoverTheCircleInOrder)
+// Over a full turn the index rises one step at a time from 0 to 63.
+TEST(StickEncoding, IndicesRiseInOrderOverAFullTurn)
 {
     unsigned previous = 0;
     for (int i = 0; i < 720; ++i) {
