@@ -28,7 +28,7 @@ const sInputMapping s_inputMappings[20] = {
 
 const char* InputEvent::GetInputEventName(InputEventType type)
 {
-    static const char* const kNames[] = {"IE_Null", "BtnDown",   "BtnUp",     "BtnRepeat",   "KeyDown", "KeyUp",
+    static const char* const kNames[] = {"IE_Null",   "BtnDown",   "BtnUp",   "BtnRepeat",   "KeyDown", "KeyUp",
                                          "KeyRepeat", "MouseDown", "MouseUp", "MouseMotion", "Analog"};
     const auto index = static_cast<uint32_t>(type);
     return index < sizeof(kNames) / sizeof(kNames[0]) ? kNames[index] : nullptr;

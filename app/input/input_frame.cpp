@@ -10,7 +10,7 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 // The float nearest 64 / 2 pi, which lies just below it.
 constexpr float kAngleScale = 10.185916f;
-constexpr float kDeadZoneSq = 0.04f;   // radius 0.2
+constexpr float kDeadZoneSq = 0.04f;     // radius 0.2
 constexpr float kLevel1MaxSq = 0.1225f;  // radius 0.35
 constexpr float kLevel2MaxSq = 0.81f;    // radius 0.9
 
@@ -102,6 +102,14 @@ void tInputFrame::GenerateRandomInput(tInputFrame& frame, uint32_t& randomState)
         const auto x = static_cast<float>(NextFraction(randomState) * 2.0 - 1.0);
         frame.sticks.SetFromAnalog(static_cast<StickIdentifier>(s), x, y);
     }
+}
+
+void tInputFrame::Serialize(Serializer& s)
+{
+    s.PushMeta("tInputFrame");
+    s.Serialize(digital, "digital");
+    s.Serialize(directional, "directional");
+    s.PopMeta();
 }
 
 void tInputFrame::GenerateRandomInput(tInputFrame& frame)

@@ -3,17 +3,23 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/serializer.h"
+
 namespace Input {
 
 enum StickIdentifier : int32_t { STICK_0 = 0, STICK_1 = 1, STICK_COUNT = 2 };
 
 // Digital channel n is bit (n mod 8) of byte n / 8.
 template <int NBytes>
-class cDigitalInputFrame {
+class cDigitalInputFrame : public cSerializerAble {
 public:
     static constexpr int kChannels = NBytes * 8;
 
-    virtual ~cDigitalInputFrame() = default;
+    // The bytes are written as 8-bit characters, one field per byte.
+    void Serialize(Serializer& s) override
+    {
+        s.Serialize(reinterpret_cast<signed char(&)[NBytes]>(mDigitalChannelData), "mDigitalChannelData");
+    }
 
     bool Get(int channel) const
     {
@@ -35,18 +41,19 @@ public:
 
 // One byte per directional pad: direction bits 0-3, bit 4 engaged.
 template <int NPads>
-class cDirectionalInputFrame {
+class cDirectionalInputFrame : public cSerializerAble {
 public:
-    virtual ~cDirectionalInputFrame() = default;
+    void Serialize(Serializer& s) override { s.Serialize(mData, "mData"); }
     void Clear() { std::memset(mData, 0, sizeof(mData)); }
 
     unsigned char mData[NPads] = {};
 };
 
 template <int NChannels>
-class cAnalogInputFrame {
+class cAnalogInputFrame : public cSerializerAble {
 public:
-    virtual ~cAnalogInputFrame() = default;
+    // Not part of the frame's own serialised form.
+    void Serialize(Serializer& s) override { s.Serialize(m_analog, "m_analog"); }
     void Clear()
     {
         for (float& v : m_analog) v = 0.0f;
@@ -59,10 +66,8 @@ public:
 // bits 0-5, magnitude level 0-3 in bits 6-7; 0 means not deflected.
 class cStickInputFrame {
 public:
-    static constexpr float kAngleStep = 0.09817477f;   // 2 pi / 64
+    static constexpr float kAngleStep = 0.09817477f;    // 2 pi / 64
     static constexpr float kLevelLength = 0.33333334f;  // 1 / 3
-
-    virtual ~cStickInputFrame() = default;
 
     void SetFromAnalog(StickIdentifier stick, float x, float y);
     unsigned GetAngle(StickIdentifier stick) const;
@@ -78,9 +83,11 @@ public:
 };
 
 // The sampled state of one controller slot for one step.
-class tInputFrame {
+class tInputFrame : public cSerializerAble {
 public:
-    virtual ~tInputFrame() = default;
+    // Four bytes: the digital and directional bytes. The analogue channels and
+    // stick bytes keep whatever they held when a frame is read back.
+    void Serialize(Serializer& s) override;
 
     // Fills digital, directional and stick data from the process's own
     // generator (seed 666); the analogue channels are left as they are.

@@ -8,7 +8,7 @@
 namespace Input {
 
 // Application messages that the input devices post.
-constexpr uint32_t kMessageInputEvent = 107;     // carries an InputEvent
+constexpr uint32_t kMessageInputEvent = 107;       // carries an InputEvent
 constexpr uint32_t kMessageCaptureFinished = 108;  // a binding capture ended
 
 // Where device messages go. The application installs a handler that posts

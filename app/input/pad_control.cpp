@@ -91,9 +91,9 @@ std::string SDLGCControl::DisplayString() const
         case kButton: {
             // SDL order; the guide button has no name and is never bound.
             static const char* const kButtonNames[15] = {
-                "Button A",   "Button B",    "Button X",      "Button Y",       "Back",
-                "",           "Start",       "Left Stick",    "Right Stick",    "Left Shoulder",
-                "Right Shoulder", "DPad Up", "DPad Down",     "DPad Left",      "DPad Right"};
+                "Button A",  "Button B",   "Button X",    "Button Y",      "Back",           "",
+                "Start",     "Left Stick", "Right Stick", "Left Shoulder", "Right Shoulder", "DPad Up",
+                "DPad Down", "DPad Left",  "DPad Right"};
             if (mButton < 0 || mButton >= 15) return std::string();
             return kButtonNames[mButton];
         }

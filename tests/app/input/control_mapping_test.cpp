@@ -90,15 +90,24 @@ TEST(SDLGCControl, DisplayStrings)
         const char* text;
     };
     const Row rows[] = {
-        {Thumb(0, true), "Left Thumb Right"},   {Thumb(0, false), "Left Thumb Left"},
-        {Thumb(1, true), "Left Thumb Up"},      {Thumb(1, false), "Left Thumb Down"},
-        {Thumb(2, false), "Right Thumb Left"},  {Thumb(3, true), "Right Thumb Up"},
-        {Thumb(4, true), ""},                   {Trigger(0), "Left Trigger"},
-        {Trigger(1), "Right Trigger"},          {Trigger(2), ""},
-        {Button(0), "Button A"},                {Button(4), "Back"},
-        {Button(5), ""},                        {Button(9), "Left Shoulder"},
-        {Button(10), "Right Shoulder"},         {Button(14), "DPad Right"},
-        {Button(15), ""},                       {Button(-1), ""},
+        {Thumb(0, true), "Left Thumb Right"},
+        {Thumb(0, false), "Left Thumb Left"},
+        {Thumb(1, true), "Left Thumb Up"},
+        {Thumb(1, false), "Left Thumb Down"},
+        {Thumb(2, false), "Right Thumb Left"},
+        {Thumb(3, true), "Right Thumb Up"},
+        {Thumb(4, true), ""},
+        {Trigger(0), "Left Trigger"},
+        {Trigger(1), "Right Trigger"},
+        {Trigger(2), ""},
+        {Button(0), "Button A"},
+        {Button(4), "Back"},
+        {Button(5), ""},
+        {Button(9), "Left Shoulder"},
+        {Button(10), "Right Shoulder"},
+        {Button(14), "DPad Right"},
+        {Button(15), ""},
+        {Button(-1), ""},
         {SDLGCControl(), ""},
     };
     for (const Row& r : rows) EXPECT_EQ(r.c.DisplayString(), r.text) << Describe(r.c);
@@ -191,7 +200,7 @@ TEST(ControlMapping, ClearAndLookUp)
 PadList SplitDefaults()
 {
     PadList list = {
-        {Dir(0, 4), Thumb(0, false)}, {Dir(0, 8), Thumb(0, true)}, {Dir(0, 2), Thumb(1, false)},
+        {Dir(0, 4), Thumb(0, false)}, {Dir(0, 8), Thumb(0, true)},  {Dir(0, 2), Thumb(1, false)},
         {Dir(0, 1), Thumb(1, true)},  {Dir(1, 4), Thumb(2, false)}, {Dir(1, 8), Thumb(2, true)},
         {Dir(1, 2), Thumb(3, false)}, {Dir(1, 1), Thumb(3, true)},
     };
@@ -253,7 +262,9 @@ TEST(ControlMapping, MergeAfterRebinding)
         {"no change gives the sticks back", {}, PadDefaults()},
         {"\"Move Left\" on the right stick: both halves stay directions",
          {{Dir(0, 4), Thumb(2, false)}},
-         with({{Dir(0, 8), Thumb(0, true)}, {Analog(1), Thumb(1, true)}, {Dir(1, 8), Thumb(2, true)},
+         with({{Dir(0, 8), Thumb(0, true)},
+               {Analog(1), Thumb(1, true)},
+               {Dir(1, 8), Thumb(2, true)},
                {Analog(3), Thumb(3, true)}},
               {{Dir(0, 4), Thumb(2, false)}})},
         {"both halves moved to one axis with opposite signs rebuild the stick",
@@ -266,7 +277,9 @@ TEST(ControlMapping, MergeAfterRebinding)
         {"a direction on a button stays as it is",
          {{Dir(0, 1), Button(2)}},
          // Button 2 leaves "Quick Attack" for "Look Up"; "Crouch" loses its partner.
-         Without(with({{Analog(0), Thumb(0, true)}, {Dir(0, 2), Thumb(1, false)}, {Analog(2), Thumb(2, true)},
+         Without(with({{Analog(0), Thumb(0, true)},
+                       {Dir(0, 2), Thumb(1, false)},
+                       {Analog(2), Thumb(2, true)},
                        {Analog(3), Thumb(3, true)}},
                       {{Dir(0, 1), Button(2)}}),
                  Digital(2))},

@@ -26,7 +26,7 @@ TEST(InputEvent, ConstructorsZeroEverythingButTypeAndModifiers)
 
 TEST(InputEvent, NamesOfEveryType)
 {
-    const char* expected[] = {"IE_Null", "BtnDown",   "BtnUp",     "BtnRepeat",   "KeyDown", "KeyUp",
+    const char* expected[] = {"IE_Null",   "BtnDown",   "BtnUp",   "BtnRepeat",   "KeyDown", "KeyUp",
                               "KeyRepeat", "MouseDown", "MouseUp", "MouseMotion", "Analog"};
     for (int t = 0; t <= 10; ++t) {
         SCOPED_TRACE(t);
@@ -46,18 +46,12 @@ TEST(InputEvent, ClassTestsPerType)
         bool pad, key, mouse, down, up;
     };
     const Row rows[] = {
-        {IE_Null, false, false, false, false, false},
-        {IE_BtnDown, true, false, false, true, false},
-        {IE_BtnUp, true, false, false, false, true},
-        {IE_BtnRepeat, true, false, false, false, false},
-        {IE_KeyDown, false, true, false, true, false},
-        {IE_KeyUp, false, true, false, false, true},
-        {IE_KeyRepeat, false, true, false, false, false},
-        {IE_MouseDown, false, false, true, true, false},
-        {IE_MouseUp, false, false, true, false, true},
-        {IE_MouseMotion, false, false, true, false, false},
-        {IE_Analog, false, false, true, false, false},
-        {IE_JoystickAnalog, true, false, false, false, false},
+        {IE_Null, false, false, false, false, false},     {IE_BtnDown, true, false, false, true, false},
+        {IE_BtnUp, true, false, false, false, true},      {IE_BtnRepeat, true, false, false, false, false},
+        {IE_KeyDown, false, true, false, true, false},    {IE_KeyUp, false, true, false, false, true},
+        {IE_KeyRepeat, false, true, false, false, false}, {IE_MouseDown, false, false, true, true, false},
+        {IE_MouseUp, false, false, true, false, true},    {IE_MouseMotion, false, false, true, false, false},
+        {IE_Analog, false, false, true, false, false},    {IE_JoystickAnalog, true, false, false, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);

@@ -49,10 +49,9 @@ TEST(StickEncoding, KnownPositions)
         unsigned index, level;
     };
     const Row rows[] = {
-        {1.0f, 0.0f, 0, 3},   {0.0f, 1.0f, 15, 3},   {-1.0f, 0.0f, 31, 3},   {0.0f, -1.0f, 47, 3},
-        {2.0f, 2.0f, 7, 3},   {0.3f, 0.0f, 0, 1},    {0.5f, 0.0f, 0, 2},     {0.91f, 0.0f, 0, 3},
-        {0.89f, 0.0f, 0, 2},  {0.36f, 0.0f, 0, 2},   {0.34f, 0.0f, 0, 1},    {0.0f, 0.2f, 15, 1},
-        {0.0f, 0.5f, 15, 2},  {1.0f, -1e-6f, 63, 3},
+        {1.0f, 0.0f, 0, 3},  {0.0f, 1.0f, 15, 3}, {-1.0f, 0.0f, 31, 3}, {0.0f, -1.0f, 47, 3},  {2.0f, 2.0f, 7, 3},
+        {0.3f, 0.0f, 0, 1},  {0.5f, 0.0f, 0, 2},  {0.91f, 0.0f, 0, 3},  {0.89f, 0.0f, 0, 2},   {0.36f, 0.0f, 0, 2},
+        {0.34f, 0.0f, 0, 1}, {0.0f, 0.2f, 15, 1}, {0.0f, 0.5f, 15, 2},  {1.0f, -1e-6f, 63, 3},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "(" << r.x << ", " << r.y << ")");
@@ -70,17 +69,16 @@ TEST(StickEncoding, KnownPositions)
 
 TEST(StickEncoding, DeadZoneAndBadInput)
 {
-    EXPECT_EQ(cStickInputFrame::Encode(0.1f, 0.1f), 0);    // m^2 = 0.02
+    EXPECT_EQ(cStickInputFrame::Encode(0.1f, 0.1f), 0);  // m^2 = 0.02
     EXPECT_EQ(cStickInputFrame::Encode(0.0f, 0.0f), 0);
     EXPECT_EQ(cStickInputFrame::Encode(0.19f, 0.0f), 0);
-    EXPECT_NE(cStickInputFrame::Encode(0.0f, -0.2f), 0);   // 0.04 is outside the dead zone
+    EXPECT_NE(cStickInputFrame::Encode(0.0f, -0.2f), 0);  // 0.04 is outside the dead zone
     EXPECT_EQ(cStickInputFrame::Encode(NAN, 0.5f), 0);
     EXPECT_EQ(cStickInputFrame::Encode(INFINITY, 0.0f) >> 6, 3);
 }
 
-// Every index decodes back to itself: the byte is stable under decoding and
-// re-encoding at full length, except where the angle falls a hair short.
-TEST(StickEncoding, IndicesCoverTheCircleInOrder)
+// Over a full turn the index rises one step at a time from 0 to 63.
+TEST(StickEncoding, IndicesRiseInOrderOverAFullTurn)
 {
     unsigned previous = 0;
     for (int i = 0; i < 720; ++i) {

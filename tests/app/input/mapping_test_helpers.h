@@ -13,12 +13,30 @@ namespace input_test {
 using Input::GIControl;
 using Input::SDLGCControl;
 
-inline GIControl Analog(int channel) { return GIControl::Analog(channel); }
-inline GIControl Digital(int channel) { return GIControl::Digital(channel); }
-inline GIControl Dir(int index, int flags) { return GIControl::Directional(index, flags); }
-inline SDLGCControl Thumb(int axis, bool positive) { return SDLGCControl::Thumb(axis, positive); }
-inline SDLGCControl Trigger(int trigger) { return SDLGCControl::Trigger(trigger); }
-inline SDLGCControl Button(int button) { return SDLGCControl::Button(button); }
+inline GIControl Analog(int channel)
+{
+    return GIControl::Analog(channel);
+}
+inline GIControl Digital(int channel)
+{
+    return GIControl::Digital(channel);
+}
+inline GIControl Dir(int index, int flags)
+{
+    return GIControl::Directional(index, flags);
+}
+inline SDLGCControl Thumb(int axis, bool positive)
+{
+    return SDLGCControl::Thumb(axis, positive);
+}
+inline SDLGCControl Trigger(int trigger)
+{
+    return SDLGCControl::Trigger(trigger);
+}
+inline SDLGCControl Button(int button)
+{
+    return SDLGCControl::Button(button);
+}
 
 inline std::string Describe(const GIControl& c)
 {
