@@ -548,11 +548,12 @@ bool cApp::SetGraphicsMode(const QGraphics::MonitorAdapter& adapter, const QGrap
     mSavedAspectRatio = QGraphics::GetNativeAspectRatio();
     mSavedFullscreen = QGraphics::IsFullscreen();
 
-    const bool sameAdapter = adapter.mIndex == mSavedAdapter.mIndex && adapter.mName == mSavedAdapter.mName;
-    const bool sameMode = mode.mWidth == mSavedDisplayMode.mWidth && mode.mHeight == mSavedDisplayMode.mHeight &&
-                          mode.mRefresh == mSavedDisplayMode.mRefresh;
-    const bool sameRatio =
-        int64_t(ratio.mHeight) * mSavedAspectRatio.mWidth == int64_t(mSavedAspectRatio.mHeight) * ratio.mWidth;
+    const bool sameAdapter = adapter.id == mSavedAdapter.id && adapter.name == mSavedAdapter.name;
+    const bool sameMode = mode.width == mSavedDisplayMode.width && mode.height == mSavedDisplayMode.height &&
+                          mode.format == mSavedDisplayMode.format;
+    // a:b equals c:d when b x c = d x a.
+    const bool sameRatio = uint64_t(ratio.denominator) * mSavedAspectRatio.numerator ==
+                           uint64_t(mSavedAspectRatio.denominator) * ratio.numerator;
     if (sameAdapter && sameMode && fullscreen == mSavedFullscreen && sameRatio) return true;
 
     if (!QGraphics::SetMode(adapter, mode, ratio, fullscreen)) return false;

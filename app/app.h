@@ -8,7 +8,9 @@
 #include "app/render_buffer.h"
 #include "foundation/jobs.h"
 #include "foundation/timer.h"
-#include "graphics/qgraphics_placeholder.h"
+#include "graphics/device.h"
+#include "graphics/display_modes.h"
+#include "graphics/event_pump.h"
 #include "sim/game.h"
 #include "ui/front_end.h"
 

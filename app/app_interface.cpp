@@ -3,16 +3,19 @@
 #include "app/input/input_messages.h"
 #include "app/lua_placeholder.h"
 #include "app/profile_manager_placeholder.h"
-#include "app/sound/quor_sound.h"
 #include "app/seams/animation_manager.h"
 #include "app/seams/texture_manager_placeholder.h"
+#include "app/sound/quor_sound.h"
+#include "app/store_settings_storage.h"
 #include "app/trophy_manager_placeholder.h"
 #include "foundation/command_line.h"
 #include "foundation/hash.h"
 #include "foundation/jobs.h"
 #include "foundation/log.h"
 #include "foundation/timer.h"
-#include "graphics/qgraphics_placeholder.h"
+#include "graphics/device.h"
+#include "graphics/display_modes.h"
+#include "graphics/event_pump.h"
 #include "net/network.h"
 #include "render/renderer.h"
 #include "ui/front_end.h"
@@ -66,6 +69,8 @@ bool AppInterface::BootInitialize()
         message.mArg1 = arg1;
         PostMessage(message);
     });
+    static StoreSettingsStorage settingsStorage;
+    QGraphics::SetSettingsStorage(&settingsStorage);
     QGraphics::Initialize(nullptr);
     PrintTiming("QGraphics::Initialize", timer);
 
@@ -79,6 +84,7 @@ bool AppInterface::BootFinalize()
     QuorSound::Finalize();
     QGraphics::Finalize();
     QGraphics::SetMessagePoster(nullptr);
+    QGraphics::SetSettingsStorage(nullptr);
     delete db::LogSystem::s_instance;
     db::LogSystem::s_instance = nullptr;
     Util::FlushHashes();

@@ -6,7 +6,9 @@
 #include "foundation/command_line.h"
 #include "foundation/log.h"
 #include "foundation/memory_manager.h"
-#include "graphics/qgraphics_placeholder.h"
+#include "graphics/device.h"
+#include "graphics/display_modes.h"
+#include "graphics/event_pump.h"
 
 namespace {
 

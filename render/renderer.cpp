@@ -3,7 +3,8 @@
 #include "foundation/jobs.h"
 #include "foundation/log.h"
 #include "foundation/threads.h"
-#include "graphics/qgraphics_placeholder.h"
+#include "graphics/device.h"
+#include "graphics/frame.h"
 
 std::atomic<unsigned long> RenderThreadID{0};
 
@@ -27,7 +28,12 @@ void cRenderer::Update(float dt, const Replay::sReplayPacket*)
     if (mUpdateHUD) mUpdateHUD(dt);
     if (mRenderHUD) mRenderHUD(dt);
     if (ThreadManager::i()) ThreadManager::i()->ProcessJobs(kMainThreadJobBudget, THREAD_TYPE_MAIN);
-    QGraphics::Present();
+    // An empty scene: clear and present, while a device exists.
+    if (GSDLWindow) {
+        QGraphics::BeginScene();
+        QGraphics::EndScene();
+        QGraphics::PresentBackbuffer();
+    }
 }
 
 void cRenderer::PreloadLevelTiles(Sim::LevelData*, const std::string&) {}

@@ -19,6 +19,7 @@
 #include "app/profile_manager_placeholder.h"
 #include "app/sandbox_placeholder.h"
 #include "app/seams/level_data_manager.h"
+#include "app/store_settings_storage.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
 #include "foundation/timer.h"
@@ -771,6 +772,29 @@ TEST(RenderThread, IsRecordedAtFullWidthOnTheFirstUpdate)
     std::thread other([&] { renderer.Update(1.0f / 60.0f, nullptr); });
     other.join();
     EXPECT_EQ(RenderThreadID.load(), cThread::GetCurrentThreadID());  // never changes afterwards
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreSettings, GraphicsSettingsGoThroughRemoteStorage)
+{
+    char pattern[] = "/tmp/drask_settings_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Store::SetRootForTesting(std::string(pattern) + "/store");
+    StoreSettingsStorage storage;
+    std::vector<char> bytes;
+    EXPECT_FALSE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {1, 2}));  // no client yet
+    ASSERT_TRUE(Store::Init());
+    EXPECT_FALSE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
+    const std::vector<char> written = {'G', 'F', 'X', '3', 0, 7};
+    ASSERT_TRUE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, written));
+    ASSERT_TRUE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
+    EXPECT_EQ(bytes, written);
+    Store::Shutdown();
+    Store::SetRootForTesting(std::string());
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
