@@ -113,11 +113,8 @@ TEST_F(QuorSoundTest, InitializeTriesTheOutputsInOrder)
     ASSERT_TRUE(QuorSound::Initialize());
     EXPECT_TRUE(QuorSound::Initialized());
     std::vector<std::string> expect = {
-        "Trying the sound system's 'primary' audio target.",
-        Err(snd::ERR_OUTPUT_INIT),
-        "m_eventSystem->init failed",
-        "Trying the sound system's 'secondary' audio target.",
-        "Sound system initialized!",
+        "Trying the sound system's 'primary' audio target.",   Err(snd::ERR_OUTPUT_INIT), "m_eventSystem->init failed",
+        "Trying the sound system's 'secondary' audio target.", "Sound system initialized!",
     };
     EXPECT_EQ(log.Texts(db::SND__ID), expect);
     EXPECT_TRUE(log.Texts(db::CRSH_ID).empty());
@@ -340,7 +337,7 @@ TEST_F(QuorSoundTest, OneShotWithPositionIsPannedInTheMix)
 {
     Boot();
     QuorSound::Update(0.0f, Vect2(100, 0), Vect2(200, 100));
-    QuorSound::playSound("drask/Fx/flat3d", Vect2(150, 0));  // a quarter view right: pan 0.25
+    QuorSound::playSound("drask/Fx/flat3d", Vect2(150, 0));      // a quarter view right: pan 0.25
     EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 1);  // released, still playing
     std::vector<float> out = Render(64);
     EXPECT_FLOAT_EQ(out[0], 0.25f);
