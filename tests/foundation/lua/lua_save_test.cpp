@@ -63,7 +63,7 @@ TEST_F(LuaSaveTest, SavedTextReloadsInStockLuaToAnEqualTable)
     const char* source = R"(Data = {
         name = "Kestrel", speed = 12.5, count = -3, armed = true, docked = false,
         size = {3, 0}, list = {"a", "b", "c"}, nested = { deep = { deeper = { x = 0.25, tags = {"x", "y"} } } },
-        grid = { {1, 2}, {3, 4} }, mixed = { 10, 20, label = "l" }, empty = {},
+        grid = { {1, 2}, {3, 4} }, mixed = { "p", 20, label = "l" }, empty = {},
         with_underscore = 1,
     })";
     Write("orig.lua", source);
