@@ -62,6 +62,10 @@ class class_base {
 public:
     virtual ~class_base() = default;
     virtual void register_table(lua_State* state, void* object, bool gc) = 0;
+    // The registry metatable names of owned and borrowed objects, by which
+    // argument readers recognise a genuine object of the class.
+    virtual const char* class_name() const = 0;
+    virtual const char* borrowed_name() const = 0;
 };
 
 struct class_registry {
