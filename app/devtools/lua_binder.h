@@ -180,8 +180,8 @@ private:
     {
         CheckType(state, 1, LUA_TTABLE);
         lua_rawgeti(state, 1, 0);
-        void** block = static_cast<void**>(luaL_checkudata(state, lua_gettop(state),
-                                                           lua_tostring(state, lua_upvalueindex(2))));
+        void** block =
+            static_cast<void**>(luaL_checkudata(state, lua_gettop(state), lua_tostring(state, lua_upvalueindex(2))));
         void* object = *block;
         lua_pop(state, 1);
         if (!object) luaL_error(state, "lua class '%s' object was deleted", lua_tostring(state, lua_upvalueindex(2)));
@@ -254,7 +254,8 @@ int LuaCallback(lua_State* state)
 {
     using F = R (*)(Args...);
     F function = reinterpret_cast<F>(lua_touserdata(state, lua_upvalueindex(1)));
-    auto read = [state]<std::size_t... I>(std::index_sequence<I...>) {
+    auto read = [state]<std::size_t... I>(std::index_sequence<I...>)
+    {
         return std::tuple<Args...>{ArgReader<Args>::Read(state, int(I) + 1)...};  // braces: left to right
     };
     const R result = std::apply(function, read(std::index_sequence_for<Args...>{}));

@@ -159,7 +159,7 @@ public:
         value = 0;
         for (size_t i = 0; i < intSize; ++i) value |= uint64_t(uint8_t(raw[i])) << (8 * i);
         if (intSize < 8 && (value >> (8 * intSize - 1)) & 1) mFailed = true;  // negative
-        return !mFailed && value <= mBytes.size();  // never more items than bytes
+        return !mFailed && value <= mBytes.size();                            // never more items than bytes
     }
     bool Failed() const { return mFailed; }
     bool AtEnd() const { return mPos == mBytes.size(); }
@@ -214,17 +214,19 @@ bool StripFunction(ChunkReader& in, const ChunkSizes& sizes, std::string& out, i
         if (!in.Take(1, &type)) return false;
         out += type;
         switch (type[0]) {
-        case LUA_TNIL: break;
-        case LUA_TBOOLEAN:
-            if (!in.Take(1, &out)) return false;
-            break;
-        case LUA_TNUMBER:
-            if (!in.Take(sizes.number, &out)) return false;
-            break;
-        case LUA_TSTRING:
-            if (!SkipString(in, sizes, &out)) return false;
-            break;
-        default: return false;
+            case LUA_TNIL:
+                break;
+            case LUA_TBOOLEAN:
+                if (!in.Take(1, &out)) return false;
+                break;
+            case LUA_TNUMBER:
+                if (!in.Take(sizes.number, &out)) return false;
+                break;
+            case LUA_TSTRING:
+                if (!SkipString(in, sizes, &out)) return false;
+                break;
+            default:
+                return false;
         }
     }
     if (!in.Count(sizes.intSize, n)) return false;
@@ -296,15 +298,16 @@ void LuaBinder::Finalize()
 
 const char* LuaBinder::GetTypeName(int type)
 {
-    static const char* const kNames[] = {"nil",      "bool",     "lt-userdata", "number", "string",
-                                         "table",    "function", "userdata",    "thread"};
+    static const char* const kNames[] = {"nil",   "bool",     "lt-userdata", "number", "string",
+                                         "table", "function", "userdata",    "thread"};
     return type >= 0 && type <= 8 ? kNames[type] : "unknown-type";
 }
 
 void LuaBinder::CheckType(lua_State* state, int index, int expectedType)
 {
     const int type = lua_type(state, index);
-    if (type != expectedType) luaL_error(state, "expected type %s, got %s", GetTypeName(expectedType), GetTypeName(type));
+    if (type != expectedType)
+        luaL_error(state, "expected type %s, got %s", GetTypeName(expectedType), GetTypeName(type));
 }
 
 void LuaBinder::PrintStack(lua_State* state)

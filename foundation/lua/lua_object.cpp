@@ -433,8 +433,8 @@ bool LuaObject::GetColour(const char* name, unsigned char& a, unsigned char& b, 
     const int top = lua_gettop(mState);
     unsigned char* out[] = {&a, &b, &c, &d};
     const bool ok = PushField(name) && ReadEntries(mState, -1, 4, [&](int i, double v) {
-        *out[i] = uint8_t(uint64_t(LuaCompat::TruncateToInt64(v)));  // to 16 bits, then the low 8
-    });
+                        *out[i] = uint8_t(uint64_t(LuaCompat::TruncateToInt64(v)));  // to 16 bits, then the low 8
+                    });
     lua_settop(mState, top);
     return ok;
 }
@@ -489,15 +489,15 @@ bool LuaObject::GetCurrentKey(char* buffer, unsigned int size)
 {
     if (!mState || !buffer || size == 0 || mIterFrames.empty()) return false;
     switch (lua_type(mState, -2)) {
-    case LUA_TNUMBER:
-        snprintf(buffer, size, "%f", lua_tonumber(mState, -2));
-        buffer[size - 1] = 0;
-        return true;
-    case LUA_TSTRING:
-        CopyText(lua_tostring(mState, -2), buffer, size);
-        return true;
-    default:
-        return false;
+        case LUA_TNUMBER:
+            snprintf(buffer, size, "%f", lua_tonumber(mState, -2));
+            buffer[size - 1] = 0;
+            return true;
+        case LUA_TSTRING:
+            CopyText(lua_tostring(mState, -2), buffer, size);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -505,13 +505,20 @@ int LuaObject::GetCurrentType()
 {
     if (!mState) return TYPE_OTHER;
     switch (lua_type(mState, -1)) {
-    case LUA_TUSERDATA: return TYPE_USERDATA;
-    case LUA_TNIL: return TYPE_NIL;
-    case LUA_TNUMBER: return TYPE_NUMBER;
-    case LUA_TSTRING: return TYPE_STRING;
-    case LUA_TTABLE: return TYPE_TABLE;
-    case LUA_TBOOLEAN: return TYPE_BOOLEAN;
-    default: return TYPE_OTHER;
+        case LUA_TUSERDATA:
+            return TYPE_USERDATA;
+        case LUA_TNIL:
+            return TYPE_NIL;
+        case LUA_TNUMBER:
+            return TYPE_NUMBER;
+        case LUA_TSTRING:
+            return TYPE_STRING;
+        case LUA_TTABLE:
+            return TYPE_TABLE;
+        case LUA_TBOOLEAN:
+            return TYPE_BOOLEAN;
+        default:
+            return TYPE_OTHER;
     }
 }
 
@@ -636,30 +643,36 @@ void LuaObject::WritePairs(std::string& out, int depth)
         }
 
         switch (lua_type(mState, -1)) {
-        case LUA_TSTRING: {
-            char text[kLineSize];
-            snprintf(text, sizeof(text), "%s", lua_tostring(mState, -1));
-            AppendLine(out, "%s[[%s]],\n", prefix.c_str(), text);
-            break;
-        }
-        case LUA_TNUMBER: AppendLine(out, "%s%f,\n", prefix.c_str(), lua_tonumber(mState, -1)); break;
-        case LUA_TBOOLEAN: AppendLine(out, "%s%s,\n", prefix.c_str(), lua_toboolean(mState, -1) ? "true" : "false"); break;
-        case LUA_TTABLE: {
-            lua_rawgeti(mState, -1, 1);
-            lua_rawgeti(mState, -2, 2);
-            const bool vector = lua_type(mState, -2) == LUA_TNUMBER && lua_type(mState, -1) == LUA_TNUMBER;
-            if (vector)
-                AppendLine(out, "%s {%f, %f},\n", prefix.c_str(), lua_tonumber(mState, -2), lua_tonumber(mState, -1));
-            lua_pop(mState, 2);
-            if (!vector) {
-                AppendLine(out, "%s\n", prefix.c_str());
-                AppendLine(out, "%s{\n", indent);
-                WritePairs(out, depth + 1);
-                AppendLine(out, "%s},\n", indent);
+            case LUA_TSTRING: {
+                char text[kLineSize];
+                snprintf(text, sizeof(text), "%s", lua_tostring(mState, -1));
+                AppendLine(out, "%s[[%s]],\n", prefix.c_str(), text);
+                break;
             }
-            break;
-        }
-        default: break;
+            case LUA_TNUMBER:
+                AppendLine(out, "%s%f,\n", prefix.c_str(), lua_tonumber(mState, -1));
+                break;
+            case LUA_TBOOLEAN:
+                AppendLine(out, "%s%s,\n", prefix.c_str(), lua_toboolean(mState, -1) ? "true" : "false");
+                break;
+            case LUA_TTABLE: {
+                lua_rawgeti(mState, -1, 1);
+                lua_rawgeti(mState, -2, 2);
+                const bool vector = lua_type(mState, -2) == LUA_TNUMBER && lua_type(mState, -1) == LUA_TNUMBER;
+                if (vector)
+                    AppendLine(out, "%s {%f, %f},\n", prefix.c_str(), lua_tonumber(mState, -2),
+                               lua_tonumber(mState, -1));
+                lua_pop(mState, 2);
+                if (!vector) {
+                    AppendLine(out, "%s\n", prefix.c_str());
+                    AppendLine(out, "%s{\n", indent);
+                    WritePairs(out, depth + 1);
+                    AppendLine(out, "%s},\n", indent);
+                }
+                break;
+            }
+            default:
+                break;
         }
         lua_pop(mState, 1);
     }

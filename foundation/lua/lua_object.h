@@ -18,8 +18,15 @@
 class LuaObject {
 public:
     // GetCurrentType codes.
-    enum { TYPE_USERDATA = 0, TYPE_NIL = 1, TYPE_NUMBER = 2, TYPE_STRING = 3, TYPE_TABLE = 4, TYPE_BOOLEAN = 5,
-           TYPE_OTHER = 6 };
+    enum {
+        TYPE_USERDATA = 0,
+        TYPE_NIL = 1,
+        TYPE_NUMBER = 2,
+        TYPE_STRING = 3,
+        TYPE_TABLE = 4,
+        TYPE_BOOLEAN = 5,
+        TYPE_OTHER = 6
+    };
 
     LuaObject();
     // Creates a state with the default libraries and runs the file through the cache.

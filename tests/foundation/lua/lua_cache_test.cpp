@@ -1,6 +1,6 @@
 #include <array>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -91,12 +91,18 @@ TEST_F(LuaCacheTest, FailedLoadsLogTheLoaderLineAndReturnFalse)
          "Error loading nested_missing.lua: [string \"nested_missing.lua\"]:2: problem parsing nested file absent.lua"},
         {"syntax.lua", "X = = 1", "Error loading syntax.lua: [string \"syntax.lua\"]:1: unexpected symbol near '='"},
         {"raise.lua", "Before = 1 LuaError('the reason')", "Error loading raise.lua: the reason"},
-        {"loadfile_args.lua", "LoadFile(1)", "Error loading loadfile_args.lua: [string \"loadfile_args.lua\"]:1: incorrect argument to function `LoadFile'"},
-        {"print_none.lua", "Print()", "Error loading print_none.lua: [string \"print_none.lua\"]:1: incorrect argument to function `Print'"},
-        {"print_two.lua", "Print('a', 'b')", "Error loading print_two.lua: [string \"print_two.lua\"]:1: incorrect argument to function `Print'"},
-        {"print_table.lua", "Print({})", "Error loading print_table.lua: [string \"print_table.lua\"]:1: incorrect argument to function `Print'"},
+        {"loadfile_args.lua", "LoadFile(1)",
+         "Error loading loadfile_args.lua: [string \"loadfile_args.lua\"]:1: incorrect argument to function "
+         "`LoadFile'"},
+        {"print_none.lua", "Print()",
+         "Error loading print_none.lua: [string \"print_none.lua\"]:1: incorrect argument to function `Print'"},
+        {"print_two.lua", "Print('a', 'b')",
+         "Error loading print_two.lua: [string \"print_two.lua\"]:1: incorrect argument to function `Print'"},
+        {"print_table.lua", "Print({})",
+         "Error loading print_table.lua: [string \"print_table.lua\"]:1: incorrect argument to function `Print'"},
         {"binary.lua", "\x1bLua\x51", "Error loading binary.lua: binary chunks are refused"},
-        {"runtime.lua", "local t = nil\nx = t.y", "Error loading runtime.lua: [string \"runtime.lua\"]:2: attempt to index local 't' (a nil value)"},
+        {"runtime.lua", "local t = nil\nx = t.y",
+         "Error loading runtime.lua: [string \"runtime.lua\"]:2: attempt to index local 't' (a nil value)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +141,9 @@ TEST_F(LuaCacheTest, NestedFailureIsLoggedByBothLoaders)
     EXPECT_FALSE(lua.LoadFile("includes_broken.lua", DefaultLibTypes));
     ASSERT_EQ(mLines.size(), 2u);
     EXPECT_THAT(mLines[0], HasSubstr("Error loading broken.lua: "));
-    EXPECT_EQ(mLines[1], "Error loading includes_broken.lua: [string \"includes_broken.lua\"]:1: problem parsing nested file broken.lua");
+    EXPECT_EQ(mLines[1],
+              "Error loading includes_broken.lua: [string \"includes_broken.lua\"]:1: problem parsing nested file "
+              "broken.lua");
 }
 
 TEST_F(LuaCacheTest, AFileThatIncludesItselfEndsInAnError)
@@ -180,8 +188,9 @@ TEST_F(LuaCacheTest, DataStatesHaveOnlyTheSafeLibraries)
     EXPECT_TRUE(flag);
 
     // Without a library list: no program functions and no traceback.
-    Write("bare.lua", "Bare = (LoadFile == nil and LuaError == nil and Print == nil and _TRACEBACK == nil"
-                      " and debug == nil and dofile == nil and math ~= nil)");
+    Write("bare.lua",
+          "Bare = (LoadFile == nil and LuaError == nil and Print == nil and _TRACEBACK == nil"
+          " and debug == nil and dofile == nil and math ~= nil)");
     LuaObject bare;
     ASSERT_TRUE(bare.LoadFile("bare.lua", nullptr));
     EXPECT_TRUE(bare.GetBool("Bare", flag));

@@ -301,8 +301,8 @@ TEST_F(LuaObjectTest, NoReadLeavesAnythingOnTheStack)
         double d;
         int i;
         Vect2 v;
-        for (const char* name : {"name", "speed", "hull", "armed", "size", "bad", "short", "tint", "quad", "crew", "7",
-                                 "missing", "0"}) {
+        for (const char* name :
+             {"name", "speed", "hull", "armed", "size", "bad", "short", "tint", "quad", "crew", "7", "missing", "0"}) {
             lua->GetString(name, s);
             lua->GetString(name, buffer, sizeof(buffer));
             lua->GetStringHash(name, hash);
@@ -369,7 +369,7 @@ TEST_F(LuaObjectTest, SettersWriteIntoTheCurrentTable)
     ASSERT_TRUE(lua->PushTable("T"));
     EXPECT_TRUE(lua->SetString("s", "text"));
     EXPECT_TRUE(lua->SetBool("1", true));  // setters always use a string key
-    EXPECT_TRUE(lua->AddTable("3"));        // digit rule: key 3
+    EXPECT_TRUE(lua->AddTable("3"));       // digit rule: key 3
     EXPECT_TRUE(lua->AddTable(4u));
     EXPECT_TRUE(lua->SetVector2("pos", 1.5f, -2));  // created
     EXPECT_TRUE(lua->SetVector2("pos", 3, 4));      // reused

@@ -45,8 +45,9 @@ TEST_F(LuaSaveTest, LongValuesAndDeepNestingAreCutNotOverrun)
 {
     LuaObject lua;
     lua.NewState(DefaultLibTypes);
-    ASSERT_TRUE(lua.DoString("T = { s = string.rep('x', 2000) } D = {} local t = D for i = 1, 200 do t.n = {} t = t.n end"
-                             " C = {} C.self = C"));
+    ASSERT_TRUE(
+        lua.DoString("T = { s = string.rep('x', 2000) } D = {} local t = D for i = 1, 200 do t.n = {} t = t.n end"
+                     " C = {} C.self = C"));
     const std::string text = lua.SaveToString("T");
     EXPECT_EQ(text.size(), std::string("T =\n{\n}").size() + 511);  // one line of at most 511 characters
     EXPECT_FALSE(lua.SaveToString("D").empty());
@@ -137,10 +138,13 @@ std::string Dump(const char* source)
     lua_State* L = luaL_newstate();
     std::string out;
     EXPECT_EQ(luaL_loadbuffer(L, source, strlen(source), "@source.lua"), 0);
-    lua_dump(L, [](lua_State*, const void* p, size_t n, void* ud) {
-        static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
-        return 0;
-    }, &out);
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t n, void* ud) {
+            static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
+            return 0;
+        },
+        &out);
     lua_close(L);
     return out;
 }

@@ -21,8 +21,8 @@ TEST_F(TagSetLuaTest, LoadsStringsAndNumbersOfAListKeepingDuplicates)
     TagSet tags;
     tags.m_tags.push_back(5);  // not cleared first
     EXPECT_TRUE(tags.LoadLua("Tags", *lua));
-    EXPECT_THAT(tags.m_tags, ElementsAre(5u, Util::HashI("fire"), Util::HashI("x"), Util::HashI("x"),
-                                         Util::HashI("12"), Util::HashI(std::string(255, 'q').c_str())));
+    EXPECT_THAT(tags.m_tags, ElementsAre(5u, Util::HashI("fire"), Util::HashI("x"), Util::HashI("x"), Util::HashI("12"),
+                                         Util::HashI(std::string(255, 'q').c_str())));
     EXPECT_TRUE(tags.LoadLua("Tags", *lua));  // loading twice doubles the list
     EXPECT_EQ(tags.m_tags.size(), 11u);
 
