@@ -487,7 +487,9 @@ bool LuaObject::GetCurrentVector2(float& x, float& y)
 
 bool LuaObject::GetCurrentKey(char* buffer, unsigned int size)
 {
-    if (!mState || !buffer || size == 0 || mIterFrames.empty()) return false;
+    // Only while a pair is on the stack: a read below the stack's base is undefined.
+    if (!mState || !buffer || size == 0 || mIterFrames.empty() || mIterFrames.back().ended || lua_gettop(mState) < 2)
+        return false;
     switch (lua_type(mState, -2)) {
         case LUA_TNUMBER:
             snprintf(buffer, size, "%f", lua_tonumber(mState, -2));
@@ -503,7 +505,7 @@ bool LuaObject::GetCurrentKey(char* buffer, unsigned int size)
 
 int LuaObject::GetCurrentType()
 {
-    if (!mState) return TYPE_OTHER;
+    if (!mState || lua_gettop(mState) == 0) return TYPE_OTHER;
     switch (lua_type(mState, -1)) {
         case LUA_TUSERDATA:
             return TYPE_USERDATA;
@@ -524,7 +526,7 @@ int LuaObject::GetCurrentType()
 
 int LuaObject::GetCurrentTableSize()
 {
-    if (!mState || !lua_istable(mState, -1)) return 0;
+    if (!mState || lua_gettop(mState) == 0 || !lua_istable(mState, -1)) return 0;
     const size_t size = LuaCompat::TableLength(mState, -1);
     return size > size_t(INT32_MAX) ? INT32_MAX : int(size);
 }

@@ -146,6 +146,15 @@ TEST_F(LuaCacheTest, NestedFailureIsLoggedByBothLoaders)
               "broken.lua");
 }
 
+TEST_F(LuaCacheTest, NestedPathsStayInsideTheVirtualFileSystem)
+{
+    Write("escape.lua", "LoadFile('../escape.lua')");
+    LuaObject lua;
+    EXPECT_FALSE(lua.LoadFile("escape.lua", DefaultLibTypes));
+    EXPECT_THAT(mLines.back(), HasSubstr("problem parsing nested file ../escape.lua"));
+    EXPECT_FALSE(lua.LoadFile((mDir + "/escape.lua").c_str(), nullptr));  // a host path is no VFS path
+}
+
 TEST_F(LuaCacheTest, AFileThatIncludesItselfEndsInAnError)
 {
     Write("self.lua", "LoadFile('self.lua')");

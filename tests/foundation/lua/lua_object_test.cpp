@@ -156,6 +156,15 @@ TEST_F(LuaObjectTest, IterationOverStringKeysAndPlainValues)
     lua->PopIterator();
     lua->PopTable();
     EXPECT_FALSE(lua->PushTable("Nothing"));
+
+    // Nothing current at depth 0 outside an iteration: no value, no key, no size.
+    EXPECT_EQ(lua_gettop(lua->GetState()), 0);
+    EXPECT_EQ(lua->GetCurrentType(), LuaObject::TYPE_OTHER);
+    EXPECT_EQ(lua->GetCurrentTableSize(), 0);
+    EXPECT_FALSE(lua->GetCurrentKey(key, sizeof(key)));
+    EXPECT_FALSE(lua->GetCurrentString(text));
+    float x, y;
+    EXPECT_FALSE(lua->GetCurrentVector2(x, y));
 }
 
 TEST_F(LuaObjectTest, VectorAndColourReadsAssignEntriesInOrder)
@@ -442,7 +451,13 @@ TEST_F(LuaObjectTest, LoadFileFromDiskIsOffUnlessEnabled)
     EXPECT_THAT(mLines.back(), HasSubstr("loading from disk is off"));
     LuaObject::EnableDiskLoads(true);
     EXPECT_TRUE(lua.LoadFileFromDisk((mDir + "/disk.lua").c_str(), nullptr));
-    EXPECT_FALSE(lua.LoadFileFromDisk((mDir + "/none.lua").c_str(), nullptr) && false);
+    double d = 0;
+    EXPECT_TRUE(lua.GetNumber("D", d));
+    EXPECT_EQ(d, 1);
+    Write("disk_bad.lua", "D = ");
+    EXPECT_FALSE(lua.LoadFileFromDisk((mDir + "/disk_bad.lua").c_str(), nullptr));
+    EXPECT_THAT(mLines.back(), HasSubstr("Error loading "));
+    EXPECT_EQ(lua.GetState(), nullptr);  // closed on failure
     LuaObject::EnableDiskLoads(false);
 }
 
