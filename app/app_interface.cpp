@@ -1,7 +1,8 @@
 #include "app/app_interface.h"
 
 #include "app/input/input_messages.h"
-#include "app/lua_placeholder.h"
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
 #include "app/profile_manager_placeholder.h"
 #include "app/seams/animation_manager.h"
 #include "app/seams/texture_manager_placeholder.h"

@@ -1,17 +1,4 @@
 #pragma once
 
-// Placeholder of the Lua data layer until it is built.
-
-#include "foundation/singleton.h"
-
-class LuaLibManager {
-public:
-    static void Initialize();
-    static void Finalize();
-};
-
-class LuaObjectManager : public cSingleton<LuaObjectManager> {};
-
-void RegisterLuaAttribFunctions();
-// The developer command library.
+// Placeholder of the developer command library until it is built.
 void RegisterLuaDraskFunctions();
