@@ -10,12 +10,13 @@
 
 #include "app/load_tasks.h"
 #include "app/lua_placeholder.h"
-#include "app/profile_manager_placeholder.h"
+#include "app/profile/profile_manager.h"
+#include "app/profile/profile_settings.h"
+#include "app/profile/trophy_manager.h"
 #include "app/sandbox_placeholder.h"
 #include "app/seams/animation_manager.h"
 #include "app/seams/level_data_manager.h"
 #include "app/sound/quor_sound.h"
-#include "app/trophy_manager_placeholder.h"
 #include "foundation/command_line.h"
 #include "foundation/debug.h"
 #include "foundation/file_util.h"
@@ -33,6 +34,21 @@ constexpr unsigned kMaxStepsPerFrame = 10;
 void StoreAPIDebugTextHook(int, const char* text)
 {
     db::Log(db::GAME_ID, "StoreAPI: %s", text ? text : "");
+}
+
+// Settings read from storage: a blob that cannot be read whole is ignored.
+void ApplyLoadedSettings(int user, const std::vector<char>& blob, Input::cInputThreadInterface* input)
+{
+    ProfileSettings settings;
+    if (!ReadProfileSettings(blob, settings)) {
+        db::Log(db::GAME_ID, "cApp: ignored unreadable settings of user %d (%zu bytes)", user, blob.size());
+        return;
+    }
+    if (input) input->EnableRumble(settings.IsRumbleEnabled(), user);
+    ProfileSettings::ApplyAllSettings();
+    if (UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->SetMasterVolume(settings.GetSoundVolume());
+    QuorSound::SetFXVolume(settings.GetSoundVolume());
+    QuorSound::SetMusicVolume(settings.GetMusicVolume());
 }
 
 }  // namespace
@@ -58,6 +74,7 @@ cApp::cApp() = default;
 
 cApp::~cApp()
 {
+    if (UnlockManager::s_instance == mUnlockManager.get()) UnlockManager::s_instance = nullptr;
     delete mSignInCommand;
     delete mStorageDeviceCommand;
 }
@@ -275,6 +292,7 @@ bool cApp::UpdateBootingState()
         mLoadTaskManager->EndTaskBatch();
         LogLoadTimes();
         if (mBootJob) mUnlockManager = mBootJob->TakeUnlockManager();
+        UnlockManager::s_instance = mUnlockManager.get();
         mAppState = STATE_FRONT_END;
         mBootJob.reset();
     } else if (state == 2) {
@@ -513,9 +531,7 @@ bool cApp::OnAppMessage(const sMessage& m)
             break;
 
         case MSG_SettingsLoaded:
-            if (!m.mPayload.empty())
-                db::Log(db::GAME_ID, "cApp: settings of %zu bytes not applied (profile settings are not built yet)",
-                        m.mPayload.size());
+            if (!m.mPayload.empty()) ApplyLoadedSettings(static_cast<int>(m.mArg1), m.mPayload, mInputThread);
             break;
 
         default:
@@ -602,6 +618,7 @@ bool cApp::IsErrorDialogActive() const
 
 void cApp::SetSignInCMD(MenuCommand* command)
 {
+    if (UnlockManager::s_instance == mUnlockManager.get()) UnlockManager::s_instance = nullptr;
     delete mSignInCommand;
     mSignInCommand = command;
 }

@@ -1,18 +1,18 @@
 #include "app/app_interface.h"
 
 #include "app/input/input_messages.h"
-#include "foundation/lua/lua_lib.h"
-#include "foundation/lua/lua_object.h"
-#include "app/profile_manager_placeholder.h"
+#include "app/profile/profile_manager.h"
+#include "app/profile/trophy_manager.h"
 #include "app/seams/animation_manager.h"
 #include "app/seams/texture_manager_placeholder.h"
 #include "app/sound/quor_sound.h"
 #include "app/store_settings_storage.h"
-#include "app/trophy_manager_placeholder.h"
 #include "foundation/command_line.h"
 #include "foundation/hash.h"
 #include "foundation/jobs.h"
 #include "foundation/log.h"
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
 #include "foundation/timer.h"
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
@@ -263,7 +263,8 @@ bool AwardTrophy(int user, const char* trophyName, const UnlockItemData* item)
 {
     AppInterface* app = GetAppInstance();
     if (!app || !app->GetTrophyManager()) return false;
-    return app->GetTrophyManager()->AwardTrophy(user, trophyName, item);
+    app->GetTrophyManager()->AwardTrophy(user, trophyName, item);
+    return true;
 }
 
 void AwardGamerPic(int user, int picture)

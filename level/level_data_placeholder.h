@@ -3,6 +3,7 @@
 // Placeholder: the level data subsystem is not built yet. The records the
 // application shell passes around.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,13 @@ public:
 
 struct sCampaignDesc {
     struct sCampaignLevel {
+        struct sCampaignSubLevel {
+            std::string mName;
+        };
         std::string mLevel;
         std::string mNext;  // empty for the last level
+        std::vector<sCampaignSubLevel> mSubLevels;
+        std::map<int, int> mUnlocks;  // difficulty -> unlock id
     };
 
     std::string mName;

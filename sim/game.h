@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "app/profile/profile_settings.h"
+#include "foundation/hash.h"
 #include "foundation/singleton.h"
 #include "presentation/replay_packet.h"
 
@@ -32,13 +34,33 @@ struct sDraskSimStartParams {
 
 namespace Sim {
 
+enum eDifficulty : int32_t {};
+// 1 and 3 are the results that complete the level.
+enum eGameOverResult : int32_t {};
+
 struct sSimResult {
     std::map<std::string, uint32_t> mNamedValues;
+    eGameOverResult mGameOverResult = eGameOverResult(0);
+    // Sublevel name -> completion time in milliseconds.
+    std::map<std::string, uint32_t> mSubLevelTimes;
+};
+
+struct sGameItemInfo {
+    uint32_t mCurrentGun = 0;
+    uint32_t mCurrentMelee = 0;
+};
+
+class cGameItem {
+public:
+    sGameItemInfo mInfo;
+    int mSwapSkin = 0;
 };
 
 class cSimulation {
 public:
     virtual ~cSimulation() = default;
+    // The character of a player id, or null.
+    virtual cGameItem* GetCharacterByPlayerID(int) const { return nullptr; }
     // Appends the costume animation files in use.
     virtual void CollectCostumes(std::vector<std::string>&) const {}
 };
@@ -59,7 +81,8 @@ public:
     int GetPhase() const { return mPhase; }
     const sSimResult& GetSimResult() const { return mSimResult; }
     const sDraskSimStartParams& GetStartParams() const { return mStartParams; }
-    cSimulation* GetSimulation() { return &mSimulation; }
+    cSimulation* GetSimulation() { return mSimulationOverride ? mSimulationOverride : &mSimulation; }
+    const cSimulation* GetSimulation() const { return mSimulationOverride ? mSimulationOverride : &mSimulation; }
     cMessageQueue<sMessage>& GetMessageQueue() { return mMessageQueue; }
 
 protected:
@@ -67,6 +90,7 @@ protected:
     sDraskSimStartParams mStartParams;
     sSimResult mSimResult;
     cSimulation mSimulation;
+    cSimulation* mSimulationOverride = nullptr;
     int mPhase = PHASE_WAITING;
     uint32_t mStep = 0;
 };
@@ -94,13 +118,46 @@ class cDraskActionFactory : public SimActionFactory {};
 
 }  // namespace Sim
 
-class UnlockItemData {};
+// An unlock definition. The placeholder grants only the counter and the weapon.
+class UnlockItemData {
+public:
+    int mId = 0;
+    std::string mArtFilename;
+    int mSwapSkin = -1;
+    uint32_t mWeaponHash = 0;  // 0: no weapon
+
+    bool IsUnlocked(const ProfileSaveData& data) const
+    {
+        int value = 0;
+        return data.GetCounter(Util::HashI(CounterName().c_str()), value) && value > 0;
+    }
+    void PerformUnlock(ProfileSaveData& data, int difficulty, int) const
+    {
+        data.SetCounter(Util::HashI(CounterName().c_str()), 1, ProfileSaveData::AGGREGATE_REPLACE);
+        if (mWeaponHash) data.UnlockWeapon(difficulty, mWeaponHash);
+    }
+    const std::string& GetArtFilename() const { return mArtFilename; }
+    int GetSwapSkin() const { return mSwapSkin; }
+
+private:
+    std::string CounterName() const { return "unlock" + std::to_string(mId); }
+};
 
 // Reads "unlocks.lua". The placeholder only checks that the file is there.
-class UnlockManager {
+// The application, which owns it, publishes it as the instance.
+class UnlockManager : public cSingleton<UnlockManager> {
 public:
     UnlockManager();
     bool IsLoaded() const { return mLoaded; }
+    const std::vector<UnlockItemData>& GetUnlocks() const { return mUnlocks; }
+    const UnlockItemData* FindUnlockable(int id) const
+    {
+        for (const UnlockItemData& unlock : mUnlocks)
+            if (unlock.mId == id) return &unlock;
+        return nullptr;
+    }
+
+    std::vector<UnlockItemData> mUnlocks;
 
 private:
     bool mLoaded = false;

@@ -16,7 +16,8 @@
 
 #include "app/input/input_messages.h"
 #include "app/load_tasks.h"
-#include "app/profile_manager_placeholder.h"
+#include "app/profile/profile_manager.h"
+#include "app/profile/trophy_manager.h"
 #include "app/sandbox_placeholder.h"
 #include "app/seams/level_data_manager.h"
 #include "app/store_settings_storage.h"
@@ -465,7 +466,7 @@ public:
     {
         if (std::string(name) != "main") return false;
         out.mName = "main";
-        out.mLevels = {{"one", "two"}, {"two", ""}};
+        out.mLevels = {{"one", "two", {}, {}}, {"two", "", {}, {}}};
         return true;
     }
     std::vector<std::string> loaded;
@@ -526,7 +527,7 @@ protected:
 
     FakeLevels mLevels;
     LoadTaskManager mLoads;
-    ProfileManagerInterface mProfiles;
+    ProfileManager mProfiles;
     std::vector<std::string> mLog;
 };
 

@@ -1,0 +1,256 @@
+#include "app/profile/profile_manager.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_interface.h"
+#include "foundation/log.h"
+#include "platform/store_client.h"
+
+namespace {
+
+constexpr int32_t kLoadingIconShown = 50;
+
+// Leaves room for ".sav.bak" within a file name's 255 bytes.
+constexpr size_t kMaxStem = 247;
+
+bool gAccountOverridden = false;
+std::string gAccountOverride;
+
+void Post(const sMessage& message)
+{
+    if (AppInterface* app = GetAppInstance()) app->PostMessage(message);
+}
+
+bool IsSafeStemChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.';
+}
+
+}  // namespace
+
+void SetAccountNameForTesting(const char* name)
+{
+    gAccountOverridden = name != nullptr;
+    gAccountOverride = name ? name : "";
+}
+
+std::string SafeProfileFileStem(const char* accountName)
+{
+    std::string stem;
+    for (const char* p = accountName ? accountName : ""; *p && stem.size() < kMaxStem; ++p)
+        stem += IsSafeStemChar(*p) ? *p : '_';
+    // No hidden file and never "." or "..".
+    if (!stem.empty() && stem[0] == '.') stem[0] = '_';
+    if (stem.empty()) stem = "unknown";
+    return stem;
+}
+
+ProfileManagerInterface::ProfileManagerInterface() : mProfiles(std::make_unique<sProfiles>())
+{
+    std::string name = GetUserName(0);
+    if (name.size() > 254) name.resize(254);
+    mProfiles->mMain.mName = name;
+    // The account name comes from the system: only a reduced form of it names files.
+    const std::string stem = SafeProfileFileStem(name.c_str());
+    std::snprintf(mProfiles->mMain.mSettingsFileName, sizeof mProfiles->mMain.mSettingsFileName, "%s.dat",
+                  stem.c_str());
+    std::snprintf(mProfiles->mMain.mSaveFileName, sizeof mProfiles->mMain.mSaveFileName, "%s.sav", stem.c_str());
+    LoadSaveData(0);
+    LoadSettings(0);
+}
+
+ProfileManagerInterface::~ProfileManagerInterface() = default;
+
+bool ProfileManagerInterface::OwnsMainProfile(uint32_t user) const
+{
+    return mProfiles->mMainUser == -1 || mProfiles->mMainUser == int(user);
+}
+
+UserProfile* ProfileManagerInterface::GetUserProfile(int user) const
+{
+    if (mProfiles->mMainUser == -1 || mProfiles->mMainUser == user) return &mProfiles->mMain;
+    return &mProfiles->mGuest;
+}
+
+void ProfileManagerInterface::SetMainProfile(int user)
+{
+    mProfiles->mMainUser = user;
+}
+
+int ProfileManagerInterface::GetMainProfile() const
+{
+    return mProfiles->mMainUser;
+}
+
+const char* ProfileManagerInterface::GetUserName(int) const
+{
+    static char name[257];
+    const char* account = nullptr;
+    if (gAccountOverridden) {
+        account = gAccountOverride.empty() ? nullptr : gAccountOverride.c_str();
+    } else {
+        // Main thread only, so the shared record of getpwuid is fine.
+        const passwd* entry = getpwuid(getuid());
+        if (entry && entry->pw_name && *entry->pw_name) account = entry->pw_name;
+    }
+    std::snprintf(name, sizeof name, "%s", account ? account : "unknown");
+    return name;
+}
+
+void ProfileManagerInterface::GetSignInList(std::vector<uint32_t>& users) const
+{
+    for (uint32_t user = 0; user < 4; ++user) users.push_back(user);
+}
+
+void ProfileManagerInterface::LoadSettings(uint32_t user)
+{
+    if (!OwnsMainProfile(user)) return;
+    UserProfilePC& main = mProfiles->mMain;
+    db::Log(db::GAME_ID, "ProfileManagerInterface::LoadSettings -- loading settings from '%s'", main.mSettingsFileName);
+    main.mSettings.clear();
+    const bool read = SteamCloudIO::FileRead(main.mSettingsFileName, main.mSettings);
+    if (read) db::Log(db::GAME_ID, "\tLoaded %d bytes.", int(main.mSettings.size()));
+    ProfileSettings check;
+    // A file that is there but cannot be read whole is kept as it is.
+    const bool unreadable = !main.mSettings.empty() && (!read || !ReadProfileSettings(main.mSettings, check));
+    mProfiles->mSettingsProtected = unreadable;
+    if (unreadable)
+        db::Log(db::GAME_ID, "ProfileManagerInterface::LoadSettings -- '%s' is unreadable; it is kept and not written",
+                main.mSettingsFileName);
+    sMessage message(MSG_SettingsLoaded);
+    message.mArg1 = intptr_t(user);
+    message.mPayload = main.mSettings;
+    Post(message);
+}
+
+void ProfileManagerInterface::LoadSaveData(uint32_t user, uint32_t)
+{
+    if (!OwnsMainProfile(user)) return;
+    UserProfilePC& main = mProfiles->mMain;
+    db::Log(db::GAME_ID, "ProfileManagerInterface::LoadSaveData -- loading data from '%s'", main.mSaveFileName);
+    main.mSaveData.clear();
+    const bool read = SteamCloudIO::FileRead(main.mSaveFileName, main.mSaveData);
+    if (read) db::Log(db::GAME_ID, "\tLoaded %d bytes.", int(main.mSaveData.size()));
+    ProfileSaveData check;
+    const bool unreadable = !main.mSaveData.empty() && (!read || !ReadProfileSaveData(main.mSaveData, check));
+    mProfiles->mSaveDataProtected = unreadable;
+    if (!unreadable) return;
+    // Progress that cannot be read must not turn into "no progress" written
+    // over the stored file: keep the file, keep a copy of what was read, and
+    // write no save during this run.
+    db::Log(db::GAME_ID,
+            "ProfileManagerInterface::LoadSaveData -- '%s' is unreadable (%d bytes); it is kept and not written",
+            main.mSaveFileName, int(main.mSaveData.size()));
+    std::string backup = std::string(main.mSaveFileName) + ".bak";
+    Store::RemoteStorage* storage = Store::GetRemoteStorage();
+    if (storage && !storage->FileExists(backup.c_str()) && read)
+        storage->FileWrite(backup.c_str(), main.mSaveData.data(), int32_t(main.mSaveData.size()));
+}
+
+void ProfileManagerInterface::SaveSettings(uint32_t user)
+{
+    if (!OwnsMainProfile(user)) return;
+    UserProfilePC& main = mProfiles->mMain;
+    if (mProfiles->mSettingsProtected) {
+        db::Log(db::GAME_ID, "ProfileManagerInterface::SaveSettings -- not writing over unreadable '%s'",
+                main.mSettingsFileName);
+        return;
+    }
+    db::Log(db::GAME_ID, "ProfileManagerInterface::SaveSettings -- saving settings (%d bytes) to '%s'",
+            int(main.mSettings.size()), main.mSettingsFileName);
+    SteamCloudIO::FileWrite(main.mSettingsFileName, main.mSettings);
+}
+
+void ProfileManagerInterface::SaveSaveData(uint32_t user, uint32_t, bool)
+{
+    if (!OwnsMainProfile(user) || mProfiles->mMain.mSaveData.empty()) return;
+    UserProfilePC& main = mProfiles->mMain;
+    ProfileSaveData check;
+    if (mProfiles->mSaveDataProtected || !ReadProfileSaveData(main.mSaveData, check)) {
+        db::Log(db::GAME_ID, "ProfileManagerInterface::SaveSaveData -- not writing: '%s' could not be read",
+                main.mSaveFileName);
+        return;
+    }
+    db::Log(db::GAME_ID, "ProfileManagerInterface::SaveSaveData -- saving data (%d bytes) to '%s'",
+            int(main.mSaveData.size()), main.mSaveFileName);
+    SteamCloudIO::FileWrite(main.mSaveFileName, main.mSaveData);
+}
+
+void ProfileManagerInterface::SetLoadedSaveData(uint32_t, const std::vector<char>& data)
+{
+    mProfiles->mMain.mSaveData = data;
+}
+
+void ProfileManagerInterface::SaveAllSaveData(bool all)
+{
+    if (all) {
+        for (int user = 0; user < 4; ++user) SaveSaveData(uint32_t(user), GetSaveDevice(user));
+    } else {
+        for (int user : mSaveDataDirtyUsers) SaveSaveData(uint32_t(user), GetSaveDevice(user));
+    }
+    mSaveDataDirtyUsers.clear();
+}
+
+void ProfileManagerInterface::Update()
+{
+    for (int user : mSettingsDirtyUsers) SaveSettings(uint32_t(user));
+    mSettingsDirtyUsers.clear();
+}
+
+ProfileManagerInterface* CreateProfileManager()
+{
+    ProfileManager* manager = new ProfileManager();
+    ProfileManager::s_instance = manager;
+    return manager;
+}
+
+void DestroyProfileManager(ProfileManagerInterface*)
+{
+    delete ProfileManager::s_instance;
+    ProfileManager::s_instance = nullptr;
+}
+
+namespace SteamCloudIO {
+
+bool FileWrite(const char* name, const std::vector<char>& data)
+{
+    bool result = false;
+    if (Store::RemoteStorage* storage = Store::GetRemoteStorage())
+        result = storage->FileWrite(name, data.data(), int32_t(data.size()));
+    Post(sMessage(MSG_SavingIconHide));
+    return result;
+}
+
+bool FileRead(const char* name, std::vector<char>& data)
+{
+    // 50 shows the loading icon; every 51 hides it again.
+    Post(sMessage(kLoadingIconShown));
+    Store::RemoteStorage* storage = Store::GetRemoteStorage();
+    int32_t size = 0;
+    if (!storage || !storage->FileExists(name) || (size = storage->GetFileSize(name)) <= 0) {
+        sMessage outcome(MSG_ReadOutcome);
+        outcome.mArg2 = 1;
+        Post(outcome);
+        return false;
+    }
+    data.assign(size_t(size), 0);
+    const int32_t count = storage->FileRead(name, data.data(), size);
+    sMessage outcome(MSG_ReadOutcome);
+    if (count == size) {
+        outcome.mArg2 = 0;
+        Post(outcome);
+        return true;
+    }
+    // Keep the bytes that came, as a short read leaves them.
+    data.resize(size_t(count > 0 ? count : 0));
+    outcome.mArg2 = 114;
+    Post(outcome);
+    return false;
+}
+
+}  // namespace SteamCloudIO
