@@ -15,7 +15,8 @@ public:
     struct sLimits {
         int32_t mMaxFrameLength = 8 * 1024 * 1024;  // L, the bytes after the length field
         // Received bytes not yet cut into frames; more means the peer is
-        // sending garbage faster than it can be dropped.
+        // sending garbage faster than it can be dropped. Keep it above
+        // mMaxFrameLength + 4 + kReadSize, or the largest frames never complete.
         size_t mMaxInputBuffer = size_t(8 * 1024 * 1024) + 2048;
     };
 
