@@ -638,7 +638,7 @@ TEST_F(ToolLinkServer, OversizedLengthsAndGarbageCloseOnlyTheirSender)
     EXPECT_TRUE(huge.WaitForClose());
     EXPECT_TRUE(mLog.Contains("frame of 2147483647 bytes is over the limit of 65536"));
 
-    // Random bytes: the first length is almost surely over the limit.
+    // Random bytes, their first length made positive and over the limit.
     std::mt19937 random(99);
     Bytes noise(8192);
     for (char& b : noise) b = char(random());
