@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/devtools/tcp_server.h"
 #include "app/devtools/tool_link_messages.h"
 #include "foundation/log.h"
@@ -669,6 +670,31 @@ TEST_F(ToolLinkServer, SendDataReachesEveryClient)
     mServer->SendData(reply.data(), unsigned(reply.size()));
     EXPECT_EQ(a.Receive(reply.size()), reply);
     EXPECT_EQ(b.Receive(reply.size()), reply);
+}
+
+TEST_F(ToolLinkServer, ReceivedMessagesDriveTheApplication)
+{
+    Start();
+    ToolClient tool(mServer->GetPort());
+    ASSERT_TRUE(tool.IsOpen());
+    const Bytes colour = Cat({Le32(7), Le32(5), Bytes{0x10, 0x20, 0x30}});
+    const Bytes unknown = Cat({Le32(6), Le32(42), Bytes{1, 2}});
+    ASSERT_TRUE(tool.Send(Cat({CommandFrame(1), ConsoleFrame("tool says hi"), unknown, CommandFrame(3), colour})));
+    Messages received = Collect(5);
+    ASSERT_EQ(received.size(), 5u);
+
+    // The main thread hands them to the application one by one.
+    cApp app;
+    std::vector<sMessage> posted;
+    app.GetMessageQueue().AddListener([&](const sMessage& m) { posted.push_back(m); });
+    for (const auto& message : received) app.HandleGameToolMessage(message);
+    app.ProcessMessages();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0].mType, MSG_ToolToggleLevelDebug);
+    EXPECT_EQ(posted[1].mType, MSG_ToolToggleSandboxView);
+    EXPECT_EQ(posted[2].mType, MSG_ToolSandboxColour);
+    EXPECT_EQ(uint32_t(posted[2].mArg1), 0xFF102030u);
+    EXPECT_TRUE(mLog.Contains("Tool output: tool says hi"));
 }
 
 TEST_F(ToolLinkServer, PortInUseLeavesTheServerIdle)
