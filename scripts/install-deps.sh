@@ -9,7 +9,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libogg-dev libvorbis-dev libtheora-dev libmojoshader-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl-dev libgl1-mesa-dri xvfb xauth
+  libgl-dev libgl1-mesa-dri xvfb xauth unzip
 )
 
 missing=()

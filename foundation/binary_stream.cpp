@@ -1,0 +1,307 @@
+#include "foundation/binary_stream.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "foundation/log.h"
+
+namespace {
+const unsigned char* Bytes(const char* p)
+{
+    return reinterpret_cast<const unsigned char*>(p);
+}
+}  // namespace
+
+// --- BinaryReader -----------------------------------------------------------
+
+BinaryReader::BinaryReader(const unsigned char* data, size_t length, bool logOverrun)
+    : mStart(data), mEnd(data ? data + length : data), mCursor(data), mLogOverrun(logOverrun)
+{
+    // A block with no bytes behind it can only fail.
+    if (!data && length != 0) mFailed = true;
+}
+
+BinaryReader::BinaryReader(const std::vector<char>& data)
+    : BinaryReader(data.empty() ? nullptr : Bytes(data.data()), data.size(), false)
+{
+}
+
+BinaryReader::BinaryReader(const std::vector<unsigned char>& data)
+    : BinaryReader(data.empty() ? nullptr : data.data(), data.size(), false)
+{
+}
+
+BinaryReader::BinaryReader(const char* data, int length)
+    : BinaryReader(Bytes(data), length < 0 ? 0 : size_t(length), false)
+{
+    if (length < 0) mFailed = true;
+}
+
+BinaryReader& BinaryReader::operator=(const BinaryReader& other)
+{
+    mStart = other.mStart;
+    mEnd = other.mEnd;
+    mCursor = other.mCursor;
+    mFailed = other.mFailed;
+    return *this;
+}
+
+bool BinaryReader::CheckForSig(const char* sig) const
+{
+    if (!sig || !*sig) return false;
+    size_t n = std::strlen(sig);
+    return n <= BytesLeft() && std::memcmp(mCursor, sig, n) == 0;
+}
+
+void BinaryReader::Overrun(unsigned n)
+{
+    if (!mFailed && mLogOverrun) {
+        db::Log(db::GAME_ID, "BinaryReader: read of %u bytes at offset %zu passes the end of a %zu-byte block", n,
+                Offset(), Size());
+    }
+    mFailed = true;
+}
+
+bool BinaryReader::CheckCount(uint64_t count, size_t minBytes)
+{
+    if (mFailed) return false;
+    if (count * minBytes > BytesLeft()) {
+        if (mLogOverrun) {
+            db::Log(db::GAME_ID, "BinaryReader: count %llu at offset %zu exceeds the %zu bytes left",
+                    (unsigned long long)count, Offset(), BytesLeft());
+        }
+        mFailed = true;
+        return false;
+    }
+    return true;
+}
+
+Util::cGUID BinaryReader::ReadGUID()
+{
+    // Sixteen single bytes, in order, whatever the reader's byte order.
+    unsigned char bytes[16] = {};
+    if (const unsigned char* p = ReadByteValues(16)) std::memcpy(bytes, p, 16);
+    return Util::cGUID(bytes);
+}
+
+int BinaryReader::Read7BitEncodedInt()
+{
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i) {
+        unsigned char b = ReadByte();
+        result |= uint32_t(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) return int(result);
+    }
+    unsigned char last = ReadByte();
+    if (last & 0x80) {
+        // No writer produces a sixth group: the data is damaged.
+        if (!mFailed && mLogOverrun) {
+            db::Log(db::GAME_ID, "BinaryReader: over-long 7-bit integer at offset %zu", Offset());
+        }
+        mFailed = true;
+        return 0;
+    }
+    result |= uint32_t(last) << 28;
+    return int(result);
+}
+
+std::string BinaryReader::ReadString()
+{
+    int n = Read7BitEncodedInt();
+    if (n == 0) return std::string();
+    // A negative length cannot fit and fails the reader.
+    const unsigned char* p = ReadByteValues(unsigned(n));
+    if (!p) return std::string();
+    return std::string(reinterpret_cast<const char*>(p), size_t(n));
+}
+
+void BinaryReader::ReadString(char* buf, unsigned size)
+{
+    if (!buf || size == 0) return;
+    buf[0] = 0;
+    int n = Read7BitEncodedInt();
+    if (n == 0) return;
+    const unsigned char* p = ReadByteValues(unsigned(n));
+    if (!p || size <= 1) return;
+    size_t copy = std::min<size_t>(size_t(unsigned(n)), size - 1);
+    std::memcpy(buf, p, copy);
+    buf[copy] = 0;
+}
+
+std::wstring BinaryReader::ReadWString()
+{
+    int n = Read7BitEncodedInt();
+    std::wstring out;
+    if (n == 0) return out;
+    if (n < 0 || !CheckCount(uint32_t(n), 4)) {
+        Overrun(0);
+        return out;
+    }
+    out.reserve(size_t(n));
+    for (int i = 0; i < n && !mFailed; ++i) out.push_back(ReadWChar());
+    if (mFailed) out.clear();
+    return out;
+}
+
+// --- Variants -----------------------------------------------------------------
+
+BinaryReaderNormal::BinaryReaderNormal(const std::vector<char>& data) : BinaryReader(data)
+{
+    SetVariant(true, true);
+}
+BinaryReaderNormal::BinaryReaderNormal(const std::vector<unsigned char>& data) : BinaryReader(data)
+{
+    SetVariant(true, true);
+}
+BinaryReaderNormal::BinaryReaderNormal(const char* data, int length) : BinaryReader(data, length)
+{
+    SetVariant(true, true);
+}
+
+void BinaryReaderNormal::ReadValue(unsigned char* dst, unsigned n)
+{
+    if (!Fits(n)) return Overrun(n);
+    std::memcpy(dst, mCursor, n);
+    mCursor += n;
+}
+
+const unsigned char* BinaryReaderNormal::ReadByteValues(unsigned n)
+{
+    if (!Fits(n)) {
+        Overrun(n);
+        return nullptr;
+    }
+    const unsigned char* p = mCursor;
+    mCursor += n;
+    return p;
+}
+
+BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<char>& data) : BinaryReader(data)
+{
+    SetVariant(true, false);
+}
+BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<unsigned char>& data) : BinaryReader(data)
+{
+    SetVariant(true, false);
+}
+BinaryReaderSwapped::BinaryReaderSwapped(const char* data, int length) : BinaryReader(data, length)
+{
+    SetVariant(true, false);
+}
+
+void BinaryReaderSwapped::ReadValue(unsigned char* dst, unsigned n)
+{
+    if (!Fits(n)) return Overrun(n);
+    for (unsigned i = 0; i < n; ++i) dst[n - 1 - i] = mCursor[i];
+    mCursor += n;
+}
+
+const unsigned char* BinaryReaderSwapped::ReadByteValues(unsigned n)
+{
+    if (!Fits(n)) {
+        Overrun(n);
+        return nullptr;
+    }
+    const unsigned char* p = mCursor;
+    mCursor += n;
+    return p;
+}
+
+BinaryReaderChecked::BinaryReaderChecked(const std::vector<char>& data) : BinaryReader(data)
+{
+    SetVariant(false, true);
+}
+BinaryReaderChecked::BinaryReaderChecked(const std::vector<unsigned char>& data) : BinaryReader(data)
+{
+    SetVariant(false, true);
+}
+BinaryReaderChecked::BinaryReaderChecked(const char* data, int length) : BinaryReader(data, length)
+{
+    SetVariant(false, true);
+    if (!data) mFailed = true;
+}
+BinaryReaderChecked::BinaryReaderChecked(const BinaryReader& other) : BinaryReader(other)
+{
+    SetVariant(false, true);
+}
+
+void BinaryReaderChecked::ReadValue(unsigned char* dst, unsigned n)
+{
+    if (!Fits(n)) return Overrun(n);
+    std::memcpy(dst, mCursor, n);
+    mCursor += n;
+}
+
+const unsigned char* BinaryReaderChecked::ReadByteValues(unsigned n)
+{
+    if (!Fits(n)) {
+        Overrun(n);
+        return nullptr;
+    }
+    const unsigned char* p = mCursor;
+    mCursor += n;
+    return p;
+}
+
+// --- BinaryWriter ---------------------------------------------------------------
+
+BinaryWriter::BinaryWriter() : mTarget(&mOwn)
+{
+    mOwn.reserve(1024);
+}
+
+BinaryWriter::BinaryWriter(int capacity) : mTarget(&mOwn)
+{
+    if (capacity > 0) mOwn.reserve(size_t(capacity));
+}
+
+BinaryWriter::BinaryWriter(std::vector<char>& target) : mTarget(&target) {}
+
+BinaryWriter::BinaryWriter(const BinaryWriter& other)
+    : mTarget(other.mTarget == &other.mOwn ? &mOwn : other.mTarget), mOwn(other.mOwn)
+{
+}
+
+BinaryWriter& BinaryWriter::operator=(const BinaryWriter& other)
+{
+    if (this == &other) return *this;
+    mOwn = other.mOwn;
+    mTarget = other.mTarget == &other.mOwn ? &mOwn : other.mTarget;
+    return *this;
+}
+
+void BinaryWriter::Write7BitEncodedInt(int value)
+{
+    unsigned char bytes[5];
+    int n = 0;
+    uint32_t v = uint32_t(value);
+    while (v > 127) {
+        bytes[n++] = static_cast<unsigned char>((v & 127) | 128);
+        v >>= 7;
+    }
+    bytes[n++] = static_cast<unsigned char>(v);
+    WriteRaw(bytes, size_t(n));
+}
+
+void BinaryWriter::Write(const char* s)
+{
+    size_t n = s ? std::strlen(s) : 0;
+    Write7BitEncodedInt(int(n));
+    WriteRaw(s, n);
+}
+
+void BinaryWriter::Write(const std::string& s)
+{
+    Write7BitEncodedInt(int(s.size()));
+    WriteRaw(s.data(), s.size());
+}
+
+void BinaryWriter::Write(const wchar_t* s)
+{
+    size_t n = s ? std::wcslen(s) : 0;
+    Write7BitEncodedInt(int(n));
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t w = uint32_t(s[i]);
+        WriteRaw(&w, 4);
+    }
+}

@@ -1,0 +1,485 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "foundation/guid.h"
+
+// Stored formats are little-endian and the streams copy numbers in host order.
+static_assert(std::endian::native == std::endian::little, "binary streams assume a little-endian host");
+
+class BinaryReader;
+class BinaryWriter;
+// The maths types have fixed stream forms; their headers include the streams'
+// users, so they are only declared here and used in templates.
+struct Vect2;
+struct Vect3;
+struct Vect4;
+struct Mat3;
+struct Mat3x2;
+struct Mat4;
+class Colour;
+
+// A record that writes and reads itself through the binary streams.
+class cSerializable {
+public:
+    virtual ~cSerializable() = default;
+    virtual void Serialize(BinaryWriter& out) const = 0;
+    virtual void Deserialize(BinaryReader& in) = 0;
+};
+
+namespace BinaryStreamDetail {
+template <class T>
+struct IsVector : std::false_type {
+};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+};
+template <class T>
+struct IsSet : std::false_type {
+};
+template <class T, class C, class A>
+struct IsSet<std::set<T, C, A>> : std::true_type {
+};
+template <class T>
+struct IsMap : std::false_type {
+};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {
+};
+template <class T>
+inline constexpr bool kAlwaysFalse = false;
+
+// The fewest bytes one element can take in a stream; a count larger than the
+// bytes left divided by this cannot be genuine.
+template <class T>
+constexpr size_t MinBytes()
+{
+    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+        return sizeof(T);
+    else if constexpr (IsMap<T>::value || IsVector<T>::value || IsSet<T>::value)
+        return 4;
+    else if constexpr (std::is_same_v<T, Util::cGUID>)
+        return 16;
+    else if constexpr (std::is_same_v<T, Vect2>)
+        return 8;
+    else if constexpr (std::is_same_v<T, Vect3>)
+        return 12;
+    else if constexpr (std::is_same_v<T, Vect4> || std::is_same_v<T, Colour>)
+        return std::is_same_v<T, Colour> ? 4 : 16;
+    else if constexpr (std::is_same_v<T, Mat3x2>)
+        return 24;
+    else if constexpr (std::is_same_v<T, Mat3>)
+        return 36;
+    else if constexpr (std::is_same_v<T, Mat4>)
+        return 64;
+    else
+        return 1;
+}
+}  // namespace BinaryStreamDetail
+
+// Reads numbers, strings and containers from a block of bytes it does not own.
+// Every variant is bounds-checked: a read past the end copies nothing, sets
+// the sticky mFailed flag, and it and every later read yield zero values.
+class BinaryReader {
+public:
+    explicit BinaryReader(const std::vector<char>& data);
+    explicit BinaryReader(const std::vector<unsigned char>& data);
+    // The reader keeps pointers into the vector: a temporary would dangle.
+    BinaryReader(std::vector<char>&&) = delete;
+    BinaryReader(std::vector<unsigned char>&&) = delete;
+    BinaryReader(const char* data, int length);
+    BinaryReader(const BinaryReader&) = default;
+    virtual ~BinaryReader() = default;
+
+    // Copies position and failure state; the variant of *this stays.
+    BinaryReader& operator=(const BinaryReader& other);
+
+    // Copies n bytes to dst and advances; on failure dst is left untouched.
+    virtual void ReadValue(unsigned char* dst, unsigned n) = 0;
+    // The next n bytes in place (advancing), or null on failure.
+    virtual const unsigned char* ReadByteValues(unsigned n) = 0;
+
+    void Reset() { mCursor = mStart; }
+    bool CheckForSig(const char* sig) const;
+    size_t BytesLeft() const { return size_t(mEnd - mCursor); }
+    size_t Size() const { return size_t(mEnd - mStart); }
+    size_t Offset() const { return size_t(mCursor - mStart); }
+    const unsigned char* Start() const { return mStart; }
+
+    unsigned char ReadByte() { return ReadRaw<unsigned char>(); }
+    char ReadChar() { return ReadRaw<char>(); }
+    bool ReadBoolean() { return ReadRaw<unsigned char>() != 0; }
+    int16_t ReadInt16() { return ReadRaw<int16_t>(); }
+    uint16_t ReadUInt16() { return ReadRaw<uint16_t>(); }
+    int32_t ReadInt32() { return ReadRaw<int32_t>(); }
+    uint32_t ReadUInt32() { return ReadRaw<uint32_t>(); }
+    int64_t ReadInt64() { return ReadRaw<int64_t>(); }
+    uint64_t ReadUInt64() { return ReadRaw<uint64_t>(); }
+    float ReadSingle() { return ReadRaw<float>(); }
+    double ReadDouble() { return ReadRaw<double>(); }
+    // Stored as 32 bits whatever the width of time_t.
+    time_t ReadTimeT() { return time_t(ReadRaw<int32_t>()); }
+    // Wide characters are always 4 bytes in a stream.
+    wchar_t ReadWChar() { return wchar_t(ReadRaw<uint32_t>()); }
+    Util::cGUID ReadGUID();
+    // x then y; a template only so that the streams need not include the maths header.
+    template <class V = Vect2>
+    V ReadVector2()
+    {
+        V v;
+        Read(v);
+        return v;
+    }
+
+    int Read7BitEncodedInt();
+    int ReadPackedInt32() { return Read7BitEncodedInt(); }
+    unsigned ReadPackedUInt32() { return unsigned(Read7BitEncodedInt()); }
+    template <class T>
+    void ReadPacked(T& value)
+    {
+        value = T(Read7BitEncodedInt());
+    }
+
+    std::string ReadString();
+    // Copies at most size-1 characters and a terminator, but always consumes
+    // the whole stored string so later reads stay in step.
+    void ReadString(char* buf, unsigned size);
+    std::wstring ReadWString();
+
+    const unsigned char* ReadBytes(int n) { return n < 0 ? Refuse() : ReadByteValues(unsigned(n)); }
+    const char* ReadChars(int n) { return reinterpret_cast<const char*>(ReadBytes(n)); }
+
+    template <class T>
+    void ReadPOD(T& value)
+    {
+        Read(value);
+    }
+    template <class T>
+    void ReadEndianSwappedPOD(T& value);
+
+    // Reads any value the writer's Write<T> produces.
+    template <class T>
+    void Read(T& value);
+
+    template <class T>
+    T ReadRaw()
+    {
+        T v{};
+        // Variants that copy bytes straight take the bounds-checked copy inline;
+        // the virtual slot handles byte reversal and every failure.
+        if (mStraight && !mFailed && sizeof(T) <= BytesLeft()) {
+            std::memcpy(&v, mCursor, sizeof(T));
+            mCursor += sizeof(T);
+        } else {
+            ReadValue(reinterpret_cast<unsigned char*>(&v), sizeof(T));
+        }
+        return v;
+    }
+
+    // False (and the reader failed) when `count` elements of at least
+    // `minBytes` each cannot fit in what is left.
+    bool CheckCount(uint64_t count, size_t minBytes);
+
+    const unsigned char* mStart;
+    const unsigned char* mEnd;
+    const unsigned char* mCursor;
+    bool mFailed = false;
+
+protected:
+    BinaryReader(const unsigned char* data, size_t length, bool logOverrun);
+    void SetVariant(bool logOverrun, bool straight)
+    {
+        mLogOverrun = logOverrun;
+        mStraight = straight;
+    }
+    bool Fits(unsigned n) const { return !mFailed && n <= BytesLeft(); }
+    // Marks the reader failed; the first failure of a logging reader is logged.
+    void Overrun(unsigned n);
+    const unsigned char* Refuse()
+    {
+        Overrun(0);
+        return nullptr;
+    }
+
+private:
+    template <class C>
+    void ReadSequence(C& out);
+    bool mLogOverrun = false;
+    bool mStraight = false;
+};
+
+// The reader for data the program loads whole: a failure is logged once.
+class BinaryReaderNormal final : public BinaryReader {
+public:
+    explicit BinaryReaderNormal(const std::vector<char>& data);
+    explicit BinaryReaderNormal(const std::vector<unsigned char>& data);
+    // The reader keeps pointers into the vector: a temporary would dangle.
+    BinaryReaderNormal(std::vector<char>&&) = delete;
+    BinaryReaderNormal(std::vector<unsigned char>&&) = delete;
+    BinaryReaderNormal(const char* data, int length);
+    BinaryReaderNormal(const BinaryReaderNormal&) = default;
+    BinaryReaderNormal& operator=(const BinaryReader& other)
+    {
+        BinaryReader::operator=(other);
+        return *this;
+    }
+    void ReadValue(unsigned char* dst, unsigned n) override;
+    const unsigned char* ReadByteValues(unsigned n) override;
+};
+
+// Reads big-endian numbers: every value's bytes are reversed.
+class BinaryReaderSwapped final : public BinaryReader {
+public:
+    explicit BinaryReaderSwapped(const std::vector<char>& data);
+    explicit BinaryReaderSwapped(const std::vector<unsigned char>& data);
+    // The reader keeps pointers into the vector: a temporary would dangle.
+    BinaryReaderSwapped(std::vector<char>&&) = delete;
+    BinaryReaderSwapped(std::vector<unsigned char>&&) = delete;
+    BinaryReaderSwapped(const char* data, int length);
+    BinaryReaderSwapped(const BinaryReaderSwapped&) = default;
+    BinaryReaderSwapped& operator=(const BinaryReader& other)
+    {
+        BinaryReader::operator=(other);
+        return *this;
+    }
+    void ReadValue(unsigned char* dst, unsigned n) override;
+    const unsigned char* ReadByteValues(unsigned n) override;
+};
+
+// The reader for data that may be damaged or hostile (stored records, peers):
+// failure is expected and tested by the caller through mFailed, so it is not logged.
+class BinaryReaderChecked final : public BinaryReader {
+public:
+    explicit BinaryReaderChecked(const std::vector<char>& data);
+    explicit BinaryReaderChecked(const std::vector<unsigned char>& data);
+    // The reader keeps pointers into the vector: a temporary would dangle.
+    BinaryReaderChecked(std::vector<char>&&) = delete;
+    BinaryReaderChecked(std::vector<unsigned char>&&) = delete;
+    BinaryReaderChecked(const char* data, int length);
+    BinaryReaderChecked(const BinaryReaderChecked&) = default;
+    explicit BinaryReaderChecked(const BinaryReader& other);
+    BinaryReaderChecked& operator=(const BinaryReader& other)
+    {
+        BinaryReader::operator=(other);
+        return *this;
+    }
+    void ReadValue(unsigned char* dst, unsigned n) override;
+    const unsigned char* ReadByteValues(unsigned n) override;
+};
+
+// Appends to a growable byte vector, its own or the caller's.
+class BinaryWriter {
+public:
+    BinaryWriter();
+    explicit BinaryWriter(int capacity);
+    explicit BinaryWriter(std::vector<char>& target);
+    BinaryWriter(const BinaryWriter& other);
+    BinaryWriter& operator=(const BinaryWriter& other);
+
+    void Clear() { mTarget->clear(); }
+    const char* GetData() const { return mTarget->data(); }
+    unsigned GetDataSize() const { return unsigned(mTarget->size()); }
+    std::vector<char>& GetBuffer() { return *mTarget; }
+
+    void Write(const unsigned char* data, int n) { WriteRaw(data, n < 0 ? 0 : size_t(n)); }
+    void Write(const char* data, int n) { WriteRaw(data, n < 0 ? 0 : size_t(n)); }
+    void WriteBytes(const unsigned char* data, int n) { Write(data, n); }
+    void Write7BitEncodedInt(int value);
+    void Write(const char* s);
+    void Write(const std::string& s);
+    // A count of characters up to the first terminator, then 4 bytes each.
+    void Write(const wchar_t* s);
+    void Write(const std::wstring& s) { Write(s.c_str()); }
+    void Write(const Util::cGUID& guid) { WriteRaw(guid.Bytes(), 16); }
+
+    template <class T>
+    void Write(const T& value);
+    template <class T>
+    void WritePOD(const T& value)
+    {
+        Write(value);
+    }
+    template <class T>
+    void WriteEndianSwappedPOD(const T& value);
+
+    void WriteRaw(const void* data, size_t n)
+    {
+        if (n == 0) return;
+        const char* p = static_cast<const char*>(data);
+        mTarget->insert(mTarget->end(), p, p + n);
+    }
+
+private:
+    template <class C>
+    void WriteSequence(const C& items);
+
+    std::vector<char>* mTarget;
+    std::vector<char> mOwn;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class T>
+void BinaryReader::ReadEndianSwappedPOD(T& value)
+{
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    if constexpr (std::is_same_v<T, bool>) {
+        value = ReadByte() != 0;
+    } else {
+        unsigned char bytes[sizeof(T)] = {};
+        ReadValue(bytes, sizeof(T));
+        for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+        std::memcpy(&value, bytes, sizeof(T));
+    }
+}
+
+template <class C>
+void BinaryReader::ReadSequence(C& out)
+{
+    using E = typename C::value_type;
+    out.clear();
+    uint32_t count = ReadUInt32();
+    if (!CheckCount(count, BinaryStreamDetail::MinBytes<E>())) return;
+    for (uint32_t i = 0; i < count && !mFailed; ++i) {
+        E element{};
+        Read(element);
+        if (mFailed) break;
+        if constexpr (BinaryStreamDetail::IsVector<C>::value)
+            out.push_back(std::move(element));
+        else
+            out.insert(std::move(element));
+    }
+    if (mFailed) out.clear();
+}
+
+template <class T>
+void BinaryReader::Read(T& value)
+{
+    using namespace BinaryStreamDetail;
+    if constexpr (std::is_same_v<T, bool>) {
+        value = ReadByte() != 0;
+    } else if constexpr (std::is_same_v<T, wchar_t>) {
+        value = ReadWChar();
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        value = ReadRaw<T>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        value = ReadString();
+    } else if constexpr (std::is_same_v<T, std::wstring>) {
+        value = ReadWString();
+    } else if constexpr (std::is_same_v<T, Util::cGUID>) {
+        value = ReadGUID();
+    } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
+        value.x = ReadSingle();
+        value.y = ReadSingle();
+        if constexpr (!std::is_same_v<T, Vect2>) value.z = ReadSingle();
+        if constexpr (std::is_same_v<T, Vect4>) value.w = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Mat3x2>) {
+        value.a = ReadSingle();
+        value.b = ReadSingle();
+        value.tx = ReadSingle();
+        value.c = ReadSingle();
+        value.d = ReadSingle();
+        value.ty = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
+        for (float& element : value.m) element = ReadSingle();
+    } else if constexpr (std::is_same_v<T, Colour>) {
+        // Alpha, red, green, blue; a failed read leaves the colour as it was.
+        if (const unsigned char* p = ReadByteValues(4)) {
+            value.mColour = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        }
+    } else if constexpr (std::is_base_of_v<cSerializable, T>) {
+        value.Deserialize(*this);
+    } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
+        ReadSequence(value);
+    } else if constexpr (IsMap<T>::value) {
+        value.clear();
+        uint32_t count = ReadUInt32();
+        if (!CheckCount(count, MinBytes<typename T::key_type>() + MinBytes<typename T::mapped_type>())) return;
+        for (uint32_t i = 0; i < count && !mFailed; ++i) {
+            typename T::key_type key{};
+            typename T::mapped_type mapped{};
+            Read(key);
+            Read(mapped);
+            if (mFailed) break;
+            value.insert_or_assign(std::move(key), std::move(mapped));
+        }
+        if (mFailed) value.clear();
+    } else {
+        static_assert(kAlwaysFalse<T>, "no stream encoding for this type");
+    }
+}
+
+template <class T>
+void BinaryWriter::WriteEndianSwappedPOD(const T& value)
+{
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    if constexpr (std::is_same_v<T, bool>) {
+        char b = value ? 1 : 0;
+        WriteRaw(&b, 1);
+    } else {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+        WriteRaw(bytes, sizeof(T));
+    }
+}
+
+template <class C>
+void BinaryWriter::WriteSequence(const C& items)
+{
+    uint32_t count = uint32_t(items.size());
+    WriteRaw(&count, 4);
+    for (const auto& item : items) Write(item);
+}
+
+template <class T>
+void BinaryWriter::Write(const T& value)
+{
+    using namespace BinaryStreamDetail;
+    if constexpr (std::is_same_v<T, bool>) {
+        char b = value ? 1 : 0;
+        WriteRaw(&b, 1);
+    } else if constexpr (std::is_same_v<T, wchar_t>) {
+        uint32_t w = uint32_t(value);
+        WriteRaw(&w, 4);
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        WriteRaw(&value, sizeof(T));
+    } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
+        Write(value.x);
+        Write(value.y);
+        if constexpr (!std::is_same_v<T, Vect2>) Write(value.z);
+        if constexpr (std::is_same_v<T, Vect4>) Write(value.w);
+    } else if constexpr (std::is_same_v<T, Mat3x2>) {
+        for (float element : {value.a, value.b, value.tx, value.c, value.d, value.ty}) Write(element);
+    } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
+        for (float element : value.m) Write(element);
+    } else if constexpr (std::is_same_v<T, Colour>) {
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(value.mColour >> 24), static_cast<unsigned char>(value.mColour >> 16),
+            static_cast<unsigned char>(value.mColour >> 8), static_cast<unsigned char>(value.mColour)};
+        WriteRaw(bytes, 4);
+    } else if constexpr (std::is_base_of_v<cSerializable, T>) {
+        value.Serialize(*this);
+    } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
+        WriteSequence(value);
+    } else if constexpr (IsMap<T>::value) {
+        uint32_t count = uint32_t(value.size());
+        WriteRaw(&count, 4);
+        for (const auto& [key, mapped] : value) {
+            Write(key);
+            Write(mapped);
+        }
+    } else {
+        static_assert(kAlwaysFalse<T>, "no stream encoding for this type");
+    }
+}

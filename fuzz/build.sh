@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan), outside the CMake build.
+# Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
+# Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
+#        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/fuzz}
+mkdir -p "$out"
+
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -fno-omit-frame-pointer -ffp-contract=off -DTIXML_USE_STL -I"$root" -I/usr/include/minizip)
+# The stream core and what it needs from the foundation (log, hash, GUID, threads).
+core=(foundation/binary_stream.cpp foundation/log.cpp foundation/hash.cpp foundation/guid.cpp foundation/threads.cpp)
+libs=(-lphysfs -lpthread)
+
+clang++ "${flags[@]}" "$root/fuzz/checked_reader_fuzz.cpp" "${core[@]/#/$root/}" "${libs[@]}" \
+  -o "$out/checked_reader_fuzz"
+# The serialiser's text dump writes through the file helpers.
+clang++ "${flags[@]}" "$root/fuzz/serializer_fuzz.cpp" "${core[@]/#/$root/}" \
+  "$root/foundation/serializer.cpp" "$root/foundation/file_util.cpp" \
+  "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/serializer_fuzz"
+echo "fuzz targets in $out"
