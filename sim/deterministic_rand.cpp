@@ -95,3 +95,10 @@ float cDeterministicRand::GetNormalSingle(float mean, float deviation)
     const long double factor = std::sqrt(-2.0L * std::log(s) / s);
     return static_cast<float>(static_cast<long double>(mean) + static_cast<long double>(deviation) * p * factor);
 }
+
+void cDeterministicRand::Serialize(Serializer& s)
+{
+    s.PushMeta("cDeterministicRand");
+    s.Serialize(m_randomSeed, "m_randomSeed");
+    s.PopMeta();
+}

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "foundation/serializer.h"
+
 // The simulation's random generator. Its state is part of the simulation
 // state, so every draw must happen in the same order on every run.
-class cDeterministicRand {
+class cDeterministicRand : public cSerializerAble {
 public:
     static constexpr uint32_t kDefaultSeed = 0x057670FDu;
     // The double nearest 1 / (2^32 - 5).
@@ -12,7 +14,11 @@ public:
 
     cDeterministicRand() = default;
     explicit cDeterministicRand(uint32_t seed) : m_randomSeed(seed) {}
-    virtual ~cDeterministicRand() = default;
+    cDeterministicRand(const cDeterministicRand&) = default;
+    cDeterministicRand& operator=(const cDeterministicRand&) = default;
+    ~cDeterministicRand() override = default;
+
+    void Serialize(Serializer& s) override;
 
     static constexpr uint32_t Step(uint32_t x) { return (x & 1u) * 0x5EB0A82Fu - (x >> 1) * 0x429EAF9Du; }
 

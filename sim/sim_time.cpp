@@ -61,4 +61,22 @@ bool sSimTime::operator<(const sSimTime& other) const
     return mTick < other.mTick;
 }
 
+void sSimTime::Serialize(BinaryWriter& out) const
+{
+    out.Write(mTick);
+    out.Write(mSubTickTime);
+}
+
+void sSimTime::Deserialize(BinaryReader& in)
+{
+    mTick = in.ReadUInt32();
+    mSubTickTime = in.ReadSingle();
+}
+
+void sSimTime::Serialize(Serializer& s)
+{
+    s.Serialize(mTick, "mTick");
+    s.Serialize(mSubTickTime, "mSubTickTime");
+}
+
 }  // namespace Sim

@@ -2,16 +2,26 @@
 
 #include <cstdint>
 
+#include "foundation/binary_stream.h"
+#include "foundation/serializer.h"
+
 namespace Sim {
 
 // Length of one simulation step in seconds: the float nearest 1/60.
 inline constexpr float kSimPeriod = 0.016666668f;
 
 // Simulation clock value: whole steps plus the seconds beyond them.
-struct sSimTime {
+struct sSimTime : public cSerializable, public cSerializerAble {
     sSimTime() = default;
     sSimTime(uint32_t tick, float subTick) : mTick(tick), mSubTickTime(subTick) {}
-    virtual ~sSimTime() = default;
+    sSimTime(const sSimTime&) = default;
+    sSimTime& operator=(const sSimTime&) = default;
+    ~sSimTime() override = default;
+
+    // Eight bytes: tick, then sub-tick as an IEEE single, little-endian.
+    void Serialize(BinaryWriter& out) const override;
+    void Deserialize(BinaryReader& in) override;
+    void Serialize(Serializer& s) override;
 
     sSimTime& operator+=(float seconds);
     sSimTime operator+(float seconds) const;
