@@ -136,6 +136,7 @@ class SimEventValuesTest : public testing::Test {
 protected:
     SimEventValuesTest() : mSim([](TestSimulation& s) { s.Add<cGameItemManager>(); })
     {
+        gHeard.clear();
         mLevel->mMapCollision = &mCollision;
         mSim.SetLevelData(mLevel);
         mSim.Reset();
