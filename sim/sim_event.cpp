@@ -75,8 +75,7 @@ bool cSimEvent::GetValue(unsigned key, cVariant& value) const
     }
 }
 
-void cSimEvent::GetTransformComponents(Vect2& position, Vect2& offset, float& rotation, bool& flip,
-                                       unsigned& boneHash)
+void cSimEvent::GetTransformComponents(Vect2& position, Vect2& offset, float& rotation, bool& flip, unsigned& boneHash)
 {
     position = mPosition;
     offset = Vect2::Zero;

@@ -53,10 +53,7 @@ public:
     }
 
     void operator()(const cSimEvent& event) const { mCall(mObject, event); }
-    bool operator==(const cSimEventDelegate& other) const
-    {
-        return mObject == other.mObject && mCall == other.mCall;
-    }
+    bool operator==(const cSimEventDelegate& other) const { return mObject == other.mObject && mCall == other.mCall; }
     bool IsSet() const { return mCall != nullptr; }
     static cSimEventDelegate Empty() { return cSimEventDelegate(nullptr, nullptr); }
 

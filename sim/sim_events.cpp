@@ -26,11 +26,11 @@ std::string Describe(const Parts&... parts)
 
 }  // namespace
 
-#define SIM_EVENT_HASH_ID(Class, Name)              \
-    uint32_t Class::GetHashID() const               \
-    {                                               \
+#define SIM_EVENT_HASH_ID(Class, Name)                \
+    uint32_t Class::GetHashID() const                 \
+    {                                                 \
         static const uint32_t id = Util::HashI(Name); \
-        return id;                                  \
+        return id;                                    \
     }
 
 SIM_EVENT_HASH_ID(cSpawnEvent, "OnSpawn")

@@ -69,12 +69,16 @@ void cSimulation::ResortComponents()
 void cSimulation::PurgeComponents()
 {
     mGameItemManager = nullptr;
-    // Destroyed one by one in creation order; a destructor may still look others up.
-    for (auto& component : mComponents) component.reset();
-    mComponents.clear();
-    mComponentMap.clear();
     mUpdateOrder.clear();
     mResetOrder.clear();
+    // Destroyed one by one in creation order. Each leaves the map first, so a
+    // destructor that looks another component up finds only living ones.
+    for (auto& component : mComponents) {
+        std::erase_if(mComponentMap, [&](const auto& entry) { return entry.second == component.get(); });
+        component.reset();
+    }
+    mComponents.clear();
+    mComponentMap.clear();
 }
 
 void cSimulation::Reset()
@@ -217,8 +221,8 @@ const cCollisionQuery* cSimulation::GetCollisionData() const
     return mLevelData ? mLevelData->GetMapCollision() : nullptr;
 }
 
-bool cSimulation::GetFirstCollision(const Vect2& from, const Vect2& to, float radius,
-                                    const cCollisionSegment*& segment, CollisionPoint& point) const
+bool cSimulation::GetFirstCollision(const Vect2& from, const Vect2& to, float radius, const cCollisionSegment*& segment,
+                                    CollisionPoint& point) const
 {
     const cCollisionSegment* platformSegment = nullptr;
     CollisionPoint platformPoint;

@@ -144,33 +144,33 @@ TEST(DeterminismTest, SimulationFieldLayout)
 
     std::vector<char> expected;
     BinaryWriter w(expected);
-    w.Write(uint32_t(0x057670FDu));                  // mRng
-    w.Write(0.0f);                                   // mVarBank.mDefaultValue
-    w.Write(uint32_t(1));                            // mVarBank.mValues
+    w.Write(uint32_t(0x057670FDu));  // mRng
+    w.Write(0.0f);                   // mVarBank.mDefaultValue
+    w.Write(uint32_t(1));            // mVarBank.mValues
     w.Write(uint32_t(0x30u));
     w.Write(0.5f);
-    w.Write(uint8_t(1));                             // m_bInputEnabled
-    w.Write(1.0f);                                   // mTargetSimSpeed
-    w.Write(0.0f);                                   // mSimSpeedChangeRate
-    w.Write(1.0f);                                   // mSimSpeed
-    w.Write(uint32_t(0));                            // mSimTime.mTick
-    w.Write(Sim::kSimPeriod);                        // mSimTime.mSubTickTime
-    w.Write(uint32_t(1));                            // mSimSteps
+    w.Write(uint8_t(1));                                  // m_bInputEnabled
+    w.Write(1.0f);                                        // mTargetSimSpeed
+    w.Write(0.0f);                                        // mSimSpeedChangeRate
+    w.Write(1.0f);                                        // mSimSpeed
+    w.Write(uint32_t(0));                                 // mSimTime.mTick
+    w.Write(Sim::kSimPeriod);                             // mSimTime.mSubTickTime
+    w.Write(uint32_t(1));                                 // mSimSteps
     for (float v : {0.0f, 0.0f, 0.0f, 0.0f}) w.Write(v);  // mMinBounds, mMaxBounds
-    w.Write(uint8_t(1));                             // mDefaultBounds
-    for (int slot = 0; slot < 9; ++slot) {           // mCurrentInputFrames: no count
+    w.Write(uint8_t(1));                                  // mDefaultBounds
+    for (int slot = 0; slot < 9; ++slot) {                // mCurrentInputFrames: no count
         const bool set = slot == 2;
         for (uint8_t b : {0xA1, 0xB2, 0xC3, 0xD4}) w.Write(uint8_t(set ? b : 0));
     }
-    for (int slot = 0; slot < 9; ++slot)             // mLastInputFrames
+    for (int slot = 0; slot < 9; ++slot)  // mLastInputFrames
         for (int b = 0; b < 4; ++b) w.Write(uint8_t(0));
-    w.Write(uint8_t(0));                             // m_forceDesync
-    w.Write(uint32_t(2));                            // mCounters, in key order
+    w.Write(uint8_t(0));   // m_forceDesync
+    w.Write(uint32_t(2));  // mCounters, in key order
     w.Write(uint32_t(0x10u));
     w.Write(uint32_t(8u));
     w.Write(uint32_t(0x20u));
     w.Write(uint32_t(7u));
-    w.Write(uint8_t(1));                             // mShouldTether
+    w.Write(uint8_t(1));  // mShouldTether
 
     SerializerMetaData meta;
     std::vector<char> bytes;
@@ -183,11 +183,22 @@ TEST(DeterminismTest, SimulationFieldLayout)
     EXPECT_EQ(meta.GetRecords()[0].Name(), "cSimulation");
     std::vector<std::string> names;
     for (uint32_t child : meta.GetRecords()[0].mChildren) names.push_back(meta.GetRecords()[child].Name());
-    const std::vector<std::string> fields = {
-        "mRng",      "mVarBank",      "m_bInputEnabled",     "mTargetSimSpeed",  "mSimSpeedChangeRate",
-        "mSimSpeed", "mSimTime",      "mSimSteps",           "mMinBounds",       "mMaxBounds",
-        "mDefaultBounds", "mCurrentInputFrames", "mLastInputFrames", "m_forceDesync", "mCounters",
-        "mShouldTether"};
+    const std::vector<std::string> fields = {"mRng",
+                                             "mVarBank",
+                                             "m_bInputEnabled",
+                                             "mTargetSimSpeed",
+                                             "mSimSpeedChangeRate",
+                                             "mSimSpeed",
+                                             "mSimTime",
+                                             "mSimSteps",
+                                             "mMinBounds",
+                                             "mMaxBounds",
+                                             "mDefaultBounds",
+                                             "mCurrentInputFrames",
+                                             "mLastInputFrames",
+                                             "m_forceDesync",
+                                             "mCounters",
+                                             "mShouldTether"};
     EXPECT_EQ(names, fields);
 }
 

@@ -64,8 +64,8 @@ protected:
                 agent.mVelocity = agent.mVelocity * -0.5f;
                 Vect2 min, max;
                 sim.GetBounds(min, max);
-                agent.mPosition = Vect2(std::clamp(agent.mPosition.x, min.x, max.x),
-                                        std::clamp(agent.mPosition.y, min.y, max.y));
+                agent.mPosition =
+                    Vect2(std::clamp(agent.mPosition.x, min.x, max.x), std::clamp(agent.mPosition.y, min.y, max.y));
             }
         }
     }

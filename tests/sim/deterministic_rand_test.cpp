@@ -99,7 +99,7 @@ TEST(DeterministicRandTest, NormalDrawsMatchReferenceAndConsumeStatePairs)
         double value;
         uint32_t state;
     } const draws[] = {
-        {0.0f, 1.0f, -1.0599090873592063, 0xB13E1678u}, {5.0f, 2.0f, 5.177910676189317, 0xD9C6CE0Eu},
+        {0.0f, 1.0f, -1.0599090873592063, 0xB13E1678u},  {5.0f, 2.0f, 5.177910676189317, 0xD9C6CE0Eu},
         {0.0f, 1.0f, -0.15401276942426909, 0x0E8F457Du}, {-3.0f, 0.5f, -2.9828269422885567, 0x2BB24B2Bu},
         {0.0f, 1.0f, 0.5628314651186788, 0x5387F7D5u},   {100.0f, 10.0f, 115.94135841124815, 0x950DD170u},
     };

@@ -148,8 +148,8 @@ TEST_F(SimulationTest, ResetRunsItsPassesInOrderAndRebuildsComponents)
     });
     sim.SetLevelData(level);
     sim.Reset();
-    EXPECT_THAT(gLog, ElementsAre("a.new", "c.new", "a.resetpre", "c.resetpre", "actions", "a.resetpost",
-                                  "c.resetpost", "items.update 0.000000"));
+    EXPECT_THAT(gLog, ElementsAre("a.new", "c.new", "a.resetpre", "c.resetpre", "actions", "a.resetpost", "c.resetpost",
+                                  "items.update 0.000000"));
     ASSERT_NE(sim.GetGameItemManager(), nullptr);
     EXPECT_EQ(sim.GetGameItemManager(), sim.GetComponent<Sim::cGameItemManager>());
     ASSERT_NE(sim.GetLevel(), nullptr);
@@ -290,9 +290,8 @@ TEST_F(SimulationTest, BoundsAreInclusiveAndOrdered)
         Vect2 p;
         bool in;
     } const cases[] = {
-        {{-50.0f, -20.0f}, true},  {{100.0f, 80.0f}, true},    {{0.0f, 0.0f}, true},
-        {{-50.01f, 0.0f}, false},  {{100.01f, 0.0f}, false},   {{0.0f, -20.01f}, false},
-        {{0.0f, 80.01f}, false},   {{100.0f, -20.0f}, true},
+        {{-50.0f, -20.0f}, true}, {{100.0f, 80.0f}, true},  {{0.0f, 0.0f}, true},    {{-50.01f, 0.0f}, false},
+        {{100.01f, 0.0f}, false}, {{0.0f, -20.01f}, false}, {{0.0f, 80.01f}, false}, {{100.0f, -20.0f}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(sim.IsPointInBounds(c.p), c.in) << c.p.x << "," << c.p.y;
 
@@ -507,6 +506,33 @@ TEST_F(SimulationTest, FindGroundPointLooksBelowThenAbove)
         else
             EXPECT_EQ(point.mPoint.y, c.y);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Looks the other recorder up while it is being destroyed.
+struct Watcher : cSimComponent {
+    static constexpr uint32_t mComponentID = Util::StaticInitHash("watcher");
+    explicit Watcher(Sim::cSimulation* sim) : cSimComponent(sim) {}
+    ~Watcher() override { gLog.push_back(mSimulation->GetComponent<A>() ? "a alive" : "a gone"); }
+    uint32_t GetHashName() const override { return mComponentID; }
+    void Serialize(Serializer&) override {}
+};
+
+TEST_F(SimulationTest, PurgeDestroysInCreationOrderAndForgetsTheDestroyed)
+{
+    TestSimulation sim([](TestSimulation& s) {
+        s.Add<A>();
+        s.Add<Watcher>();
+    });
+    sim.Reset();
+    gLog.clear();
+    sim.PurgeComponents();
+    EXPECT_THAT(gLog, ElementsAre("a.delete", "a gone"));
+    EXPECT_EQ(sim.GetComponentCount(), 0u);
+    EXPECT_TRUE(sim.GetUpdateOrder().empty());
 }
 
 }  // namespace

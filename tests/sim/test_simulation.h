@@ -29,10 +29,7 @@ public:
     }
     void SetCharacterPlayerID(Sim::cGameItem*, int, bool) override {}
     Sim::cGameItem* GetCharacterByPlayerID(int) const override { return mPrimary; }
-    Sim::cGameItem* GetCharacterByPlayerIndex(unsigned index) const override
-    {
-        return index == 0 ? mPrimary : nullptr;
-    }
+    Sim::cGameItem* GetCharacterByPlayerIndex(unsigned index) const override { return index == 0 ? mPrimary : nullptr; }
     unsigned GetPlayerCount() const override { return mPrimary ? 1 : 0; }
 
     template <class T>
