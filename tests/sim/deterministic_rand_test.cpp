@@ -131,3 +131,25 @@ TEST(DeterministicRandTest, DerivedDraws)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeterministicRandTest, SerialisesItsStateInANamedBlock)
+{
+    cDeterministicRand rand(0xA1B2C3D4u);
+    SerializerMetaData meta;
+    std::vector<char> bytes;
+    Serializer writer(bytes, &meta);
+    rand.Serialize(writer);
+    EXPECT_EQ(bytes, (std::vector<char>{char(0xD4), char(0xC3), char(0xB2), char(0xA1)}));
+    ASSERT_EQ(meta.GetRecords().size(), 2u);
+    EXPECT_EQ(meta.GetRecords()[0].Name(), "cDeterministicRand");
+    EXPECT_EQ(meta.GetRecords()[1].Name(), "m_randomSeed");
+
+    cDeterministicRand back(1);
+    Serializer reader{BinaryReaderChecked(bytes)};
+    back.Serialize(reader);
+    EXPECT_EQ(back.GetSeed(), 0xA1B2C3D4u);
+}
+
+}  // namespace

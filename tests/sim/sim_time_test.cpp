@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <vector>
+
+#include "foundation/binary_stream.h"
+#include "foundation/serializer.h"
 
 namespace {
 
@@ -63,6 +67,46 @@ TEST(SimTimeTest, SecondsAndOrdering)
     EXPECT_FALSE(sSimTime(1, 0.01f) > sSimTime(1, 0.01f));
     // Ticks compare unsigned.
     EXPECT_TRUE(sSimTime(1, 0.0f) < sSimTime(0x80000000u, 0.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimTimeTest, BinaryFormIsEightLittleEndianBytes)
+{
+    const Sim::sSimTime time(0x01020304u, 0.5f);
+    std::vector<char> bytes;
+    BinaryWriter writer(bytes);
+    time.Serialize(writer);
+    const std::vector<char> expected = {0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x3F};
+    EXPECT_EQ(bytes, expected);
+
+    Sim::sSimTime back;
+    BinaryReaderChecked reader(bytes);
+    back.Deserialize(reader);
+    EXPECT_EQ(back.mTick, 0x01020304u);
+    EXPECT_EQ(back.mSubTickTime, 0.5f);
+
+    // A short buffer reads as a failure, not past its end.
+    const std::vector<char> shortBytes(bytes.begin(), bytes.begin() + 5);
+    BinaryReaderChecked shortReader(shortBytes);
+    Sim::sSimTime partial;
+    partial.Deserialize(shortReader);
+    EXPECT_TRUE(shortReader.mFailed);
+}
+
+TEST(SimTimeTest, NamedFieldsHaveNoClassBlock)
+{
+    Sim::sSimTime time(3, 0.25f);
+    SerializerMetaData meta;
+    std::vector<char> bytes;
+    Serializer writer(bytes, &meta);
+    time.Serialize(writer);
+    ASSERT_EQ(meta.GetRecords().size(), 2u);
+    EXPECT_EQ(meta.GetRecords()[0].Name(), "mTick");
+    EXPECT_EQ(meta.GetRecords()[1].Name(), "mSubTickTime");
+    EXPECT_EQ(bytes.size(), 8u);
 }
 
 }  // namespace
