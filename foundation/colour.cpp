@@ -1,5 +1,7 @@
 #include "foundation/colour.h"
 
+#include "foundation/serializer.h"
+
 #include <cmath>
 
 namespace {
@@ -78,3 +80,8 @@ Colour Lerp<Colour>(Colour const& a, Colour const& b, float t)
 }
 
 }  // namespace Util
+
+void Colour::Serialize(Serializer& s)
+{
+    s.Serialize(mColour, "c");
+}

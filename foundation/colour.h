@@ -5,6 +5,8 @@
 #include "foundation/maths.h"
 
 // A colour packed into one word as 0xAARRGGBB; alpha 255 is opaque.
+class Serializer;
+
 class Colour {
 public:
     static const Colour WHITE;
@@ -41,6 +43,10 @@ public:
 
     constexpr bool operator==(Colour const& o) const { return mColour == o.mColour; }
     constexpr bool operator!=(Colour const& o) const { return mColour != o.mColour; }
+
+    // The packed word as one unsigned field "c": bytes blue, green, red, alpha.
+    // A plain member, not a virtual base, so a colour stays one 32-bit word.
+    void Serialize(Serializer& s);
 
     // Hue in [0, 1), saturation and lightness in 0..1; alpha is ignored.
     static void RGB_To_HSL(Colour colour, float& h, float& s, float& l);

@@ -139,6 +139,14 @@ concept SequenceLike =
     c.end();
 };
 
+// Plain values (colours, segments) that write themselves without a virtual base,
+// so they keep their compact layout.
+template <class T>
+concept SelfSerializing = requires(T& t, Serializer& s)
+{
+    t.Serialize(s);
+};
+
 template <class T>
 constexpr SerializerMetaData::MetaData::Type TypeCode()
 {
@@ -269,7 +277,7 @@ void Serializer::Serialize(T& value, const char* name)
         char buf[10];
         for (size_t i = 0; i < std::extent_v<T>; ++i) Serialize(value[i], ElementName(buf, i));
         Close(name);
-    } else if constexpr (std::is_base_of_v<cSerializerAble, T>) {
+    } else if constexpr (std::is_base_of_v<cSerializerAble, T> || SelfSerializing<T>) {
         Open(name, M::TYPE_GROUP);
         value.Serialize(*this);
         Close(name);

@@ -1,5 +1,7 @@
 #include "foundation/geometry/keyframed_envelope.h"
 
+#include "foundation/binary_stream.h"
+
 namespace Util {
 
 template <>
@@ -33,6 +35,22 @@ template <>
 float KeyframedEnvelope<Vect3>::GetArea(float, float) const
 {
     return 0.0f;
+}
+
+template <>
+float KeyframedEnvelope<float>::ReadValue(BinaryReader& in)
+{
+    return in.ReadSingle();
+}
+
+template <>
+Vect3 KeyframedEnvelope<Vect3>::ReadValue(BinaryReader& in)
+{
+    // Named locals keep the x, y, z read order explicit.
+    const float x = in.ReadSingle();
+    const float y = in.ReadSingle();
+    const float z = in.ReadSingle();
+    return Vect3(x, y, z);
 }
 
 }  // namespace Util

@@ -5,6 +5,8 @@
 
 #include "foundation/maths.h"
 
+class BinaryReader;
+
 namespace Util {
 
 // A curve of keys over time (or any parameter), in ascending time order:
@@ -36,11 +38,18 @@ public:
     // Integral of the value over [a, b]; 0 when b <= a. Needs at least one key.
     // Defined for float; always 0 for Vect3.
     float GetArea(float a, float b) const;
+
+    // One key value of an effect file: a float, or x, y, z.
+    static T ReadValue(BinaryReader& in);
 };
 
 template <>
 float KeyframedEnvelope<float>::GetArea(float a, float b) const;
 template <>
 float KeyframedEnvelope<Vect3>::GetArea(float a, float b) const;
+template <>
+float KeyframedEnvelope<float>::ReadValue(BinaryReader& in);
+template <>
+Vect3 KeyframedEnvelope<Vect3>::ReadValue(BinaryReader& in);
 
 }  // namespace Util

@@ -1,5 +1,7 @@
 #include "foundation/geometry/segment2d.h"
 
+#include "foundation/serializer.h"
+
 #include <algorithm>
 
 Segment2d::Segment2d(Vect2 const& start, Vect2 const& end)
@@ -66,4 +68,13 @@ bool Segment2d::GetYPosAtProjectedPoint(float x, float& y) const
 bool Segment2d::GetYPosAtProjectedPoint(Vect2 const& p, float& y) const
 {
     return YInRange(p.x, y);
+}
+
+void Segment2d::Serialize(Serializer& s)
+{
+    s.PushMeta("Segment2d");
+    s.Serialize(mStart, "mStart");
+    s.Serialize(mEnd, "mEnd");
+    s.PopMeta();
+    if (s.IsReading()) *this = Segment2d(mStart, mEnd);
 }

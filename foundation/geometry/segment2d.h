@@ -6,6 +6,8 @@
 // the direction turned a quarter turn from +x towards +y, so a floor drawn left
 // to right faces up. The derived members always follow from mStart and mEnd;
 // only the constructor sets them, so change a segment by building a new one.
+class Serializer;
+
 class Segment2d {
 public:
     Vect2 mStart;
@@ -23,6 +25,9 @@ public:
 
     Segment2d() = default;
     Segment2d(Vect2 const& start, Vect2 const& end);
+
+    // Group "Segment2d" with the two points; reading rebuilds the derived members.
+    void Serialize(Serializer& s);
 
     // Signed distance along the direction from the start to p's foot; unclamped.
     float GetProjection(Vect2 const& p) const;

@@ -1,0 +1,130 @@
+#include "graphics/event_pump.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/threads.h"
+
+namespace QGraphics {
+
+namespace {
+
+cCriticalSection& CallbackLock()
+{
+    static cCriticalSection lock;
+    return lock;
+}
+
+std::vector<MessageProcessor>& Processors()
+{
+    static std::vector<MessageProcessor> list;
+    return list;
+}
+
+std::atomic<bool> gShutDownSignaled{false};
+MessagePoster gPoster;
+
+void Post(int32_t id, intptr_t arg)
+{
+    if (gPoster) gPoster(id, arg);
+}
+
+}  // namespace
+
+void SetMessagePoster(MessagePoster poster)
+{
+    gPoster = std::move(poster);
+}
+
+void RegisterMessageProcessor(MessageProcessor processor)
+{
+    CriticalRegion region(&CallbackLock());
+    auto& list = Processors();
+    if (std::find(list.begin(), list.end(), processor) == list.end()) list.push_back(processor);
+}
+
+void UnRegisterMessageProcessor(MessageProcessor processor)
+{
+    CriticalRegion region(&CallbackLock());
+    auto& list = Processors();
+    auto it = std::find(list.begin(), list.end(), processor);
+    if (it != list.end()) list.erase(it);
+    if (list.empty()) std::vector<MessageProcessor>().swap(list);
+}
+
+void ClearMessageProcessors()
+{
+    CriticalRegion region(&CallbackLock());
+    std::vector<MessageProcessor>().swap(Processors());
+}
+
+int CountMessageProcessors()
+{
+    CriticalRegion region(&CallbackLock());
+    return int(Processors().size());
+}
+
+bool ShutdownSignaled()
+{
+    return gShutDownSignaled.load();
+}
+
+void ResetShutdownForTesting()
+{
+    gShutDownSignaled = false;
+}
+
+void HandleQuitEvent()
+{
+    db::Log(db::GAME_ID, "Quitting the game NOW!");
+    gShutDownSignaled = true;
+}
+
+void RunSDLEventPump()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            HandleQuitEvent();
+        } else if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    Post(kMessageWindowFocus, 0);
+                    Post(kMessageSoundOutput, 0);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    Post(kMessageWindowFocus, 1);
+                    Post(kMessageSoundOutput, 1);
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    HandleQuitEvent();
+                    break;
+                default:
+                    break;
+            }
+        }
+        CriticalRegion region(&CallbackLock());
+        // By index: a processor may unregister itself (or another) while the
+        // list is being walked.
+        auto& list = Processors();
+        for (size_t i = 0; i < list.size(); ++i) {
+            MessageProcessor p = list[i];
+            p(&event);
+        }
+    }
+}
+
+void BeginProfileRegion(const wchar_t*) {}
+void EndProfileRegion() {}
+void AcquireThreadOwnership() {}
+void ReleaseThreadOwnership() {}
+void DrawLoadingScreen() {}
+void Suspend() {}
+void Resume() {}
+
+}  // namespace QGraphics

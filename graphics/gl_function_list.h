@@ -1,0 +1,86 @@
+// The OpenGL entry points the program uses, in load order, by group.
+// GL_FUNCTION(group, return type, name, parameter list, argument list)
+// No include guard: included several times with different GL_FUNCTION macros.
+//
+// Group indexes: 0 "OpenGL" (core), then the extension groups in the order of
+// kGLExtensionGroups (gl_functions.h).
+
+// clang-format off
+GL_FUNCTION(0, void, glActiveTexture, (GLenum texture), (texture))
+GL_FUNCTION(0, void, glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))
+GL_FUNCTION(0, void, glBindTexture, (GLenum target, GLuint texture), (target, texture))
+GL_FUNCTION(0, void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))
+GL_FUNCTION(0, void, glClear, (GLbitfield mask), (mask))
+GL_FUNCTION(0, void, glClearColor, (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha), (red, green, blue, alpha))
+GL_FUNCTION(0, void, glClearDepth, (GLclampd depth), (depth))
+GL_FUNCTION(0, void, glClearStencil, (GLint s), (s))
+GL_FUNCTION(0, void, glColorMask, (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha), (red, green, blue, alpha))
+GL_FUNCTION(0, void, glCompressedTexImage2D, (GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border, GLsizei imageSize, const GLvoid* data), (target, level, internalformat, width, height, border, imageSize, data))
+GL_FUNCTION(0, void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))
+GL_FUNCTION(0, void, glDepthFunc, (GLenum func), (func))
+GL_FUNCTION(0, void, glDepthMask, (GLboolean flag), (flag))
+GL_FUNCTION(0, void, glDepthRange, (GLclampd near_val, GLclampd far_val), (near_val, far_val))
+GL_FUNCTION(0, void, glDisable, (GLenum cap), (cap))
+GL_FUNCTION(0, void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
+GL_FUNCTION(0, void, glDrawBuffer, (GLenum mode), (mode))
+GL_FUNCTION(0, void, glEnable, (GLenum cap), (cap))
+GL_FUNCTION(0, void, glGetIntegerv, (GLenum pname, GLint* params), (pname, params))
+GL_FUNCTION(0, const GLubyte*, glGetString, (GLenum name), (name))
+GL_FUNCTION(0, void, glGenTextures, (GLsizei n, GLuint* textures), (n, textures))
+GL_FUNCTION(0, void, glPixelStorei, (GLenum pname, GLint param), (pname, param))
+GL_FUNCTION(0, void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+GL_FUNCTION(0, void, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))
+GL_FUNCTION(0, void, glStencilMask, (GLuint mask), (mask))
+GL_FUNCTION(0, void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))
+GL_FUNCTION(0, void, glTexEnvf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))
+GL_FUNCTION(0, void, glTexImage2D, (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const GLvoid* pixels), (target, level, internalFormat, width, height, border, format, type, pixels))
+GL_FUNCTION(0, void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))
+GL_FUNCTION(0, void, glTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* pixels), (target, level, xoffset, yoffset, width, height, format, type, pixels))
+GL_FUNCTION(0, void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+
+GL_FUNCTION(1, void, glBindBufferARB, (GLenum target, GLuint buffer), (target, buffer))
+GL_FUNCTION(1, void, glDeleteBuffersARB, (GLsizei n, const GLuint* buffers), (n, buffers))
+GL_FUNCTION(1, void, glGenBuffersARB, (GLsizei n, GLuint* buffers), (n, buffers))
+GL_FUNCTION(1, void, glBufferDataARB, (GLenum target, GLsizeiptrARB size, const void* data, GLenum usage), (target, size, data, usage))
+GL_FUNCTION(1, void, glBufferSubDataARB, (GLenum target, GLintptrARB offset, GLsizeiptrARB size, const void* data), (target, offset, size, data))
+GL_FUNCTION(1, void*, glMapBufferARB, (GLenum target, GLenum access), (target, access))
+GL_FUNCTION(1, GLboolean, glUnmapBufferARB, (GLenum target), (target))
+
+GL_FUNCTION(2, void, glBindRenderbufferEXT, (GLenum target, GLuint renderbuffer), (target, renderbuffer))
+GL_FUNCTION(2, void, glDeleteRenderbuffersEXT, (GLsizei n, const GLuint* renderbuffers), (n, renderbuffers))
+GL_FUNCTION(2, void, glGenRenderbuffersEXT, (GLsizei n, GLuint* renderbuffers), (n, renderbuffers))
+GL_FUNCTION(2, void, glRenderbufferStorageEXT, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height), (target, internalformat, width, height))
+GL_FUNCTION(2, void, glBindFramebufferEXT, (GLenum target, GLuint framebuffer), (target, framebuffer))
+GL_FUNCTION(2, void, glDeleteFramebuffersEXT, (GLsizei n, const GLuint* framebuffers), (n, framebuffers))
+GL_FUNCTION(2, void, glGenFramebuffersEXT, (GLsizei n, GLuint* framebuffers), (n, framebuffers))
+GL_FUNCTION(2, GLenum, glCheckFramebufferStatusEXT, (GLenum target), (target))
+GL_FUNCTION(2, void, glFramebufferTexture2DEXT, (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level), (target, attachment, textarget, texture, level))
+GL_FUNCTION(2, void, glFramebufferRenderbufferEXT, (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer), (target, attachment, renderbuffertarget, renderbuffer))
+
+GL_FUNCTION(3, void, glDrawBuffersARB, (GLsizei n, const GLenum* bufs), (n, bufs))
+
+GL_FUNCTION(4, void, glBlitFramebufferEXT, (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter), (srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter))
+
+GL_FUNCTION(5, void, glVertexAttribPointerARB, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer))
+GL_FUNCTION(5, void, glEnableVertexAttribArrayARB, (GLuint index), (index))
+GL_FUNCTION(5, void, glDisableVertexAttribArrayARB, (GLuint index), (index))
+GL_FUNCTION(5, GLhandleARB, glCreateShaderObjectARB, (GLenum shaderType), (shaderType))
+GL_FUNCTION(5, GLhandleARB, glCreateProgramObjectARB, (void), ())
+GL_FUNCTION(5, void, glShaderSourceARB, (GLhandleARB shaderObj, GLsizei count, const GLcharARB** string, const GLint* length), (shaderObj, count, string, length))
+GL_FUNCTION(5, void, glCompileShaderARB, (GLhandleARB shaderObj), (shaderObj))
+GL_FUNCTION(5, void, glAttachObjectARB, (GLhandleARB containerObj, GLhandleARB obj), (containerObj, obj))
+GL_FUNCTION(5, void, glLinkProgramARB, (GLhandleARB programObj), (programObj))
+GL_FUNCTION(5, void, glUseProgramObjectARB, (GLhandleARB programObj), (programObj))
+GL_FUNCTION(5, void, glGetObjectParameterivARB, (GLhandleARB obj, GLenum pname, GLint* params), (obj, pname, params))
+GL_FUNCTION(5, void, glDeleteObjectARB, (GLhandleARB obj), (obj))
+GL_FUNCTION(5, void, glUniform1iARB, (GLint location, GLint v0), (location, v0))
+GL_FUNCTION(5, GLint, glGetUniformLocationARB, (GLhandleARB programObj, const GLcharARB* name), (programObj, name))
+
+GL_FUNCTION(6, void, glBindAttribLocationARB, (GLhandleARB programObj, GLuint index, const GLcharARB* name), (programObj, index, name))
+
+GL_FUNCTION(9, void*, glMapBufferRange, (GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access), (target, offset, length, access))
+GL_FUNCTION(9, void, glFlushMappedBufferRange, (GLenum target, GLintptr offset, GLsizeiptr length), (target, offset, length))
+
+GL_FUNCTION(10, void, glBufferParameteriAPPLE, (GLenum target, GLenum pname, GLint param), (target, pname, param))
+GL_FUNCTION(10, void, glFlushMappedBufferRangeAPPLE, (GLenum target, GLintptr offset, GLsizeiptr size), (target, offset, size))
+// clang-format on

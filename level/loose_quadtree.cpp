@@ -1,0 +1,113 @@
+#include "level/loose_quadtree.h"
+
+#include <algorithm>
+
+#include "foundation/geometry/intersection_tests.h"
+#include "level/collision_segment.h"
+
+namespace {
+
+using SegmentList = std::vector<Sim::cCollisionSegment*>;
+
+AxisAlignedBox2d BoundsOf(const SegmentList& segments)
+{
+    const Segment2d& first = segments.front()->mSegment;
+    AxisAlignedBox2d box(first.mStart, first.mEnd);
+    for (const Sim::cCollisionSegment* seg : segments) {
+        for (const Vect2& p : {seg->mSegment.mStart, seg->mSegment.mEnd}) {
+            box.mMin.x = std::min(box.mMin.x, p.x);
+            box.mMin.y = std::min(box.mMin.y, p.y);
+            box.mMax.x = std::max(box.mMax.x, p.x);
+            box.mMax.y = std::max(box.mMax.y, p.y);
+        }
+    }
+    return box;
+}
+
+bool SameBox(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
+{
+    return a.mMin == b.mMin && a.mMax == b.mMax;
+}
+
+}  // namespace
+
+QuadTreeNode::~QuadTreeNode()
+{
+    for (QuadTreeNode*& child : mChildren) {
+        delete child;
+        child = nullptr;
+    }
+}
+
+QuadTreeNode* QuadTreeNode::CreateLooseQuadTree(const SegmentList& segments)
+{
+    if (segments.empty()) return nullptr;
+    QuadTreeNode* root = new QuadTreeNode();
+    root->AddSegments(segments);
+    return root;
+}
+
+void QuadTreeNode::AddSegments(const SegmentList& segments)
+{
+    AddSegments(segments, 0);
+}
+
+void QuadTreeNode::AddSegments(const SegmentList& segments, int depth)
+{
+    if (segments.empty()) return;
+    mBounds = BoundsOf(segments);
+    const Vect2 lo = mBounds.mMin;
+    const Vect2 hi = mBounds.mMax;
+    const float cx = (lo.x + hi.x) / 2.0f;
+    const float cy = (lo.y + hi.y) / 2.0f;
+    // Each quadrant grows by a twentieth of the node's extent on every side,
+    // so segments that barely cross a centre line still sink.
+    const float ex = (hi.x - lo.x) * 0.05f;
+    const float ey = (hi.y - lo.y) * 0.05f;
+    AxisAlignedBox2d quadrants[4] = {
+        AxisAlignedBox2d(Vect2(lo.x, lo.y), Vect2(cx, cy)),
+        AxisAlignedBox2d(Vect2(cx, lo.y), Vect2(hi.x, cy)),
+        AxisAlignedBox2d(Vect2(lo.x, cy), Vect2(cx, hi.y)),
+        AxisAlignedBox2d(Vect2(cx, cy), Vect2(hi.x, hi.y)),
+    };
+    for (AxisAlignedBox2d& q : quadrants) q.Inflate(ex, ey);
+
+    SegmentList parts[4];
+    for (Sim::cCollisionSegment* seg : segments) {
+        bool placed = false;
+        if (depth < kMaxDepth) {
+            for (int i = 0; i < 4 && !placed; ++i) {
+                if (IntersectionTests::IsInside(quadrants[i], seg->mSegment)) {
+                    parts[i].push_back(seg);
+                    placed = true;
+                }
+            }
+        }
+        if (!placed) mSegments.push_back(seg);
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        if (parts[i].empty()) continue;
+        // Segments that collapse onto one point fit every quadrant without
+        // shrinking it; subdividing them would never end, so they stay here.
+        if (SameBox(BoundsOf(parts[i]), mBounds)) {
+            mSegments.insert(mSegments.end(), parts[i].begin(), parts[i].end());
+            continue;
+        }
+        delete mChildren[i];
+        mChildren[i] = new QuadTreeNode();
+        mChildren[i]->AddSegments(parts[i], depth + 1);
+    }
+}
+
+bool QuadTreeNode::Visit(const AxisAlignedBox2d& box, Visitor& visitor) const
+{
+    if (!IntersectionTests::IsIntersecting(mBounds, box)) return false;
+    if (visitor.visitnode(*this)) return true;
+    for (const QuadTreeNode* child : mChildren) {
+        if (!child) continue;
+        child->Visit(box, visitor);
+        if (visitor.IsDone()) return true;
+    }
+    return false;
+}

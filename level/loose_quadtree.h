@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/geometry/rectangle.h"
+
+namespace Sim {
+class cCollisionSegment;
+}
+
+// A loose quadtree over collision segments. Each segment lives in the deepest
+// node whose widened quadrant holds both its ends; queries walk the nodes whose
+// tight bounds touch their box with a visitor.
+class QuadTreeNode {
+public:
+    class Visitor {
+    public:
+        virtual ~Visitor() = default;
+        // True stops the whole walk at once.
+        virtual bool visitnode(const QuadTreeNode& node) = 0;
+        // Asked after each child's walk; true stops the walk.
+        virtual bool IsDone() { return false; }
+    };
+
+    enum eQuadrant { kLowerLeft = 0, kLowerRight = 1, kUpperLeft = 2, kUpperRight = 3 };
+
+    // Below this depth a node keeps all its segments. Real levels never come
+    // near it; it bounds the recursion whatever the data.
+    static constexpr int kMaxDepth = 48;
+
+    // Tight box of every segment handed to this node; zero for an empty node.
+    AxisAlignedBox2d mBounds;
+    // Segments that fit no quadrant, in the order they were handed in; not owned.
+    std::vector<Sim::cCollisionSegment*> mSegments;
+    // Owned; null where the quadrant received nothing.
+    QuadTreeNode* mChildren[4] = {nullptr, nullptr, nullptr, nullptr};
+
+    QuadTreeNode() = default;
+    ~QuadTreeNode();
+    QuadTreeNode(const QuadTreeNode&) = delete;
+    QuadTreeNode& operator=(const QuadTreeNode&) = delete;
+
+    // Null for an empty list; the caller owns the result.
+    static QuadTreeNode* CreateLooseQuadTree(const std::vector<Sim::cCollisionSegment*>& segments);
+    // Rebuilds this node and its subtree from the list; an empty list changes nothing.
+    void AddSegments(const std::vector<Sim::cCollisionSegment*>& segments);
+    // Offers every node whose bounds touch the box (edges count) to the
+    // visitor, a node before its children, depth first.
+    bool Visit(const AxisAlignedBox2d& box, Visitor& visitor) const;
+
+private:
+    void AddSegments(const std::vector<Sim::cCollisionSegment*>& segments, int depth);
+};

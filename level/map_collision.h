@@ -1,0 +1,89 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/geometry/collision_tests.h"
+#include "foundation/geometry/rectangle.h"
+#include "foundation/geometry/segment2d.h"
+#include "foundation/maths.h"
+#include "foundation/value_store.h"
+#include "level/collision_segment.h"
+#include "level/collision_world.h"
+#include "level/loose_quadtree.h"
+#include "level/platforms.h"
+
+class BinaryReader;
+
+namespace Sim {
+
+// A level's static collision: its segments joined to their neighbours,
+// grouped into platforms and walls and indexed by a loose quadtree, with the
+// swing points, wall-run regions and shimmy tracks the physics uses.
+class MapCollision : public cCollisionWorld {
+public:
+    // One segment as the level gave it, waiting for FinalizeCollision.
+    struct sSegmentInfo {
+        bool mOneSided = false;
+        TagSet mTags;
+        Segment2d mSegment;
+    };
+
+    struct sPoleInfo {
+        int mIndex = 0;
+        TagSet mTags;
+        Vect2 mPosition;
+    };
+
+    QuadTreeNode* mQuadTree = nullptr;
+    std::vector<sSegmentInfo> mSegmentInfos;
+    std::vector<sSegmentInfo> mWallSegmentInfos;
+    std::vector<cCollisionSegment*> mSegments;
+    std::vector<cWall> mWalls;
+    std::vector<cPlatform*> mPlatforms;
+    std::vector<cRectangle> mWallRunRegions;
+    std::vector<sPoleInfo> mSwingPoints;
+    std::vector<ShimmyTrack> mShimmyTracks;
+
+    MapCollision() = default;
+    ~MapCollision() override;
+    MapCollision(const MapCollision&) = delete;
+    MapCollision& operator=(const MapCollision&) = delete;
+
+    // Building: every AddSegment, then FinalizeCollision once, then the regions.
+    void AddSegment(const Segment2d& segment, bool oneSided, const TagSet& tags);
+    void FinalizeCollision();
+    void AddSwingPoint(const Vect2& position);
+    void AddWallRunRegion(const Vect2& a, const Vect2& b);
+    // Track count, then each track's record. False, with a log line, when a
+    // record is refused or the data run out; the tracks read so far stay.
+    bool LoadShimmyTracks(BinaryReader& reader);
+
+    // cCollisionWorld: a static world sits at the origin and never moves.
+    Vect2 GetOffset() const override { return Vect2::Zero; }
+    bool GetFirstCollision(const Vect2& from, const Vect2& to, float radius, const cCollisionSegment*& segment,
+                           CollisionPoint& point) const override;
+    const cCollisionSegment* GetCollisionSegment(unsigned id) const override;
+    cCollisionSegment* GetCollisionSegment(unsigned id) override;
+
+    // Queries. Every one answers false (or nothing) before FinalizeCollision or
+    // without segments, and writes its outputs only when it answers true.
+    bool GetDistanceToCeiling(const Vect2& point, float& distance) const;
+    bool FindGroundPoint(const Vect2& point, float margin, const cCollisionSegment*& segment, Vect2& groundPoint,
+                         bool alsoAbove) const;
+    bool FindWall(const Vect2& point, float margin, const cCollisionSegment*& segment, Vect2& wallPoint, bool bothSides,
+                  bool rightOnly) const;
+    // The first penetration met in visiting order, not necessarily the deepest.
+    bool CheckPenetration(const Vect2& centre, float radius, const Vect2& direction, PenetrationDepth& depth) const;
+    // Whether a flat one-way segment passes within the radius of the point.
+    bool IntersectingOneWaySegment(const Vect2& point, float radius) const;
+    void GetPlatformsInBounds(const Vect2& boxMin, const Vect2& boxMax, std::vector<cPlatform*>& platforms) const;
+    const cCollisionSegment* GetGroundNeighbour(bool top, const cCollisionSegment* wallSegment) const;
+    const cCollisionSegment* GetWallNeighbour(bool left, const cCollisionSegment* segment) const;
+    bool GetWallRunRegionIndex(unsigned& index, float margin, const Vect2& point) const;
+
+private:
+    // Adds a pending segment as a new collision segment joined to every earlier one.
+    void AddCollisionSegment(const sSegmentInfo& info);
+};
+
+}  // namespace Sim

@@ -1,0 +1,290 @@
+#include <cmath>
+
+#include "level/map_collision.h"
+
+namespace Sim {
+
+namespace {
+
+// The earliest (or, keeping the latest, the last) crossing of a segment cast.
+class FindFirstSegmentIntersection : public QuadTreeNode::Visitor {
+public:
+    FindFirstSegmentIntersection(const Segment2d& cast, bool keepLatest, bool stopAtFirst)
+        : mCast(cast), mKeepLatest(keepLatest), mStopAtFirst(stopAtFirst)
+    {
+    }
+
+    bool visitnode(const QuadTreeNode& node) override
+    {
+        for (const cCollisionSegment* seg : node.mSegments) {
+            CollisionPoint hit;
+            if (!CollisionTests::TestSegmentAgainstWallSegment(mCast, seg->mSegment, hit)) continue;
+            // Among equal times the first visited stays.
+            const bool better = !mFound || (mKeepLatest ? hit.mTime > mBest.mTime : hit.mTime < mBest.mTime);
+            if (!better) continue;
+            mFound = true;
+            mBest = hit;
+            mBestSegment = seg;
+            if (mStopAtFirst) return true;
+        }
+        return false;
+    }
+    bool IsDone() override { return mFound && mStopAtFirst; }
+
+    Segment2d mCast;
+    bool mKeepLatest;
+    bool mStopAtFirst;
+    bool mFound = false;
+    CollisionPoint mBest;
+    const cCollisionSegment* mBestSegment = nullptr;
+};
+
+class FindFirstSweptCircleIntersection : public QuadTreeNode::Visitor {
+public:
+    FindFirstSweptCircleIntersection(const Segment2d& cast, float radius, bool stopAtFirst)
+        : mCast(cast), mRadius(radius), mStopAtFirst(stopAtFirst)
+    {
+    }
+
+    bool visitnode(const QuadTreeNode& node) override
+    {
+        for (const cCollisionSegment* seg : node.mSegments) {
+            CollisionPoint hit;
+            if (!CollisionTests::TestSweptCircleAgainstLineSegment(mCast, mRadius, seg->mSegment, hit)) continue;
+            bool better;
+            if (!mFound)
+                better = true;
+            else if (std::fabs(hit.mTime - mBest.mTime) < 0.01f)
+                // A near tie goes to the more upward-facing segment, so a
+                // character meeting a floor and a wall together lands.
+                better = seg->mSegment.mNormal.y > mBestSegment->mSegment.mNormal.y;
+            else
+                better = hit.mTime < mBest.mTime;
+            if (!better) continue;
+            mFound = true;
+            mBest = hit;
+            mBestSegment = seg;
+            if (mStopAtFirst) return true;
+        }
+        return false;
+    }
+    bool IsDone() override { return mFound && mStopAtFirst; }
+
+    Segment2d mCast;
+    float mRadius;
+    bool mStopAtFirst;
+    bool mFound = false;
+    CollisionPoint mBest;
+    const cCollisionSegment* mBestSegment = nullptr;
+};
+
+class FindDeepestPenetrationVisitor : public QuadTreeNode::Visitor {
+public:
+    FindDeepestPenetrationVisitor(const Vect2& centre, float radius, const Vect2& direction, bool stopAtFirst)
+        : mCentre(centre), mRadius(radius), mDirection(direction), mStopAtFirst(stopAtFirst)
+    {
+    }
+
+    bool visitnode(const QuadTreeNode& node) override
+    {
+        for (const cCollisionSegment* seg : node.mSegments) {
+            PenetrationDepth depth;
+            if (!CollisionTests::GetPenetrationDepth(mCentre, mRadius, mDirection, seg->mSegment, depth)) continue;
+            if (mFound && !(depth.mDepth > mBest.mDepth)) continue;
+            mFound = true;
+            mBest = depth;
+            mBestSegment = seg;
+            if (mStopAtFirst) return true;
+        }
+        return false;
+    }
+    bool IsDone() override { return mFound && mStopAtFirst; }
+
+    Vect2 mCentre;
+    float mRadius;
+    Vect2 mDirection;
+    bool mStopAtFirst;
+    bool mFound = false;
+    PenetrationDepth mBest;
+    const cCollisionSegment* mBestSegment = nullptr;
+};
+
+// Flat one-way segments that pass within the radius of the point.
+class FindOneWayPlatformVisitor : public QuadTreeNode::Visitor {
+public:
+    FindOneWayPlatformVisitor(const Vect2& point, float radius) : mPoint(point), mRadius(radius) {}
+
+    bool visitnode(const QuadTreeNode& node) override
+    {
+        if (mFound) return true;
+        for (const cCollisionSegment* seg : node.mSegments) {
+            if (!seg->mOneSided || !(std::fabs(seg->mSegment.mDirection.y) < 0.001f)) continue;
+            if (seg->mSegment.GetDistSqToPoint(mPoint, nullptr) < mRadius * mRadius) {
+                mFound = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Vect2 mPoint;
+    float mRadius;
+    bool mFound = false;
+};
+
+bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, float margin, bool keepLatest,
+                 const cCollisionSegment*& segment, CollisionPoint& point)
+{
+    if (!tree) return false;
+    FindFirstSegmentIntersection visitor(Segment2d(from, to), keepLatest, false);
+    AxisAlignedBox2d box(from, to);
+    if (margin != 0.0f) box.Inflate(margin);
+    tree->Visit(box, visitor);
+    if (!visitor.mFound) return false;
+    segment = visitor.mBestSegment;
+    point = visitor.mBest;
+    return true;
+}
+
+}  // namespace
+
+bool MapCollision::GetFirstCollision(const Vect2& from, const Vect2& to, float radius,
+                                     const cCollisionSegment*& segment, CollisionPoint& point) const
+{
+    if (!mQuadTree) return false;
+    if (std::fabs(radius) < 0.000001f) return CastSegment(mQuadTree, from, to, radius, false, segment, point);
+    FindFirstSweptCircleIntersection visitor(Segment2d(from, to), radius, false);
+    mQuadTree->Visit(AxisAlignedBox2d(from, to).Inflate(radius), visitor);
+    if (!visitor.mFound) return false;
+    segment = visitor.mBestSegment;
+    point = visitor.mBest;
+    return true;
+}
+
+bool MapCollision::GetDistanceToCeiling(const Vect2& point, float& distance) const
+{
+    const cCollisionSegment* seg;
+    CollisionPoint hit;
+    if (!CastSegment(mQuadTree, point, Vect2(point.x, point.y + 10000.0f), 0.0f, false, seg, hit)) return false;
+    distance = std::fabs(hit.mPoint.y - point.y);
+    return true;
+}
+
+bool MapCollision::FindGroundPoint(const Vect2& point, float margin, const cCollisionSegment*& segment,
+                                   Vect2& groundPoint, bool alsoAbove) const
+{
+    const cCollisionSegment* belowSeg = nullptr;
+    CollisionPoint below;
+    const bool hitBelow =
+        CastSegment(mQuadTree, point, Vect2(point.x, point.y - 10000.0f), margin, false, belowSeg, below);
+    const cCollisionSegment* aboveSeg = nullptr;
+    CollisionPoint above;
+    // From high above down to the point, keeping the last crossing: the
+    // upward-facing surface above the point that is closest to it.
+    const bool hitAbove =
+        alsoAbove && CastSegment(mQuadTree, Vect2(point.x, point.y + 10000.0f), point, margin, true, aboveSeg, above);
+    if (!hitBelow && !hitAbove) return false;
+    const bool useAbove =
+        hitAbove && (!hitBelow || std::fabs(above.mPoint.y - point.y) < std::fabs(below.mPoint.y - point.y));
+    segment = useAbove ? aboveSeg : belowSeg;
+    groundPoint = useAbove ? above.mPoint : below.mPoint;
+    return true;
+}
+
+bool MapCollision::FindWall(const Vect2& point, float margin, const cCollisionSegment*& segment, Vect2& wallPoint,
+                            bool bothSides, bool rightOnly) const
+{
+    const bool castLeft = bothSides || !rightOnly;
+    const bool castRight = bothSides || rightOnly;
+    const cCollisionSegment* leftSeg = nullptr;
+    const cCollisionSegment* rightSeg = nullptr;
+    CollisionPoint left, right;
+    const bool hitLeft =
+        castLeft && CastSegment(mQuadTree, point, Vect2(point.x - 1000.0f, point.y), margin, false, leftSeg, left);
+    const bool hitRight =
+        castRight && CastSegment(mQuadTree, point, Vect2(point.x + 1000.0f, point.y), margin, false, rightSeg, right);
+    if (!hitLeft && !hitRight) return false;
+    // The right wall wins only when strictly nearer.
+    const bool useRight =
+        hitRight && (!hitLeft || std::fabs(right.mPoint.x - point.x) < std::fabs(left.mPoint.x - point.x));
+    segment = useRight ? rightSeg : leftSeg;
+    wallPoint = useRight ? right.mPoint : left.mPoint;
+    return true;
+}
+
+bool MapCollision::CheckPenetration(const Vect2& centre, float radius, const Vect2& direction,
+                                    PenetrationDepth& depth) const
+{
+    if (!mQuadTree) return false;
+    FindDeepestPenetrationVisitor visitor(centre, radius, direction, true);
+    mQuadTree->Visit(AxisAlignedBox2d(centre, centre).Inflate(radius), visitor);
+    if (!visitor.mFound) return false;
+    depth = visitor.mBest;
+    return true;
+}
+
+bool MapCollision::IntersectingOneWaySegment(const Vect2& point, float radius) const
+{
+    if (!mQuadTree) return false;
+    FindOneWayPlatformVisitor visitor(point, radius);
+    mQuadTree->Visit(AxisAlignedBox2d(point, point).Inflate(radius), visitor);
+    return visitor.mFound;
+}
+
+void MapCollision::GetPlatformsInBounds(const Vect2& boxMin, const Vect2& boxMax,
+                                        std::vector<cPlatform*>& platforms) const
+{
+    platforms.clear();
+    for (cPlatform* platform : mPlatforms) {
+        const float a = std::fmax(platform->mMinX, boxMin.x);
+        const float b = std::fmin(platform->mMaxX, boxMax.x);
+        // Overlap (or gap) under 128 units: too little to wander on.
+        if (std::fabs(a - b) < 128.0f) continue;
+        for (const cCollisionSegment* seg : platform->mSegments) {
+            const Segment2d& s = seg->mSegment;
+            Vect2 nearPoint, farPoint;
+            if (CollisionTests::RayAABIntersect2D(s.mStart, s.mDirection, s.mLength, boxMin, boxMax, nearPoint,
+                                                  farPoint)) {
+                platforms.push_back(platform);
+                break;
+            }
+        }
+    }
+}
+
+const cCollisionSegment* MapCollision::GetGroundNeighbour(bool top, const cCollisionSegment* wallSegment) const
+{
+    const Segment2d& s = wallSegment->mSegment;
+    const bool rising = s.mEnd.y > s.mStart.y;
+    const std::vector<sNeighbourInfo>& list =
+        (top == rising) ? wallSegment->mEndNeighbours : wallSegment->mStartNeighbours;
+    const eSegJoin wanted = top ? kJoinLedge : kJoinCorner;
+    for (const sNeighbourInfo& n : list)
+        if (n.mJoinType == wanted) return GetCollisionSegment(n.mID);
+    return nullptr;
+}
+
+const cCollisionSegment* MapCollision::GetWallNeighbour(bool left, const cCollisionSegment* segment) const
+{
+    const Segment2d& s = segment->mSegment;
+    const bool rightwards = s.mEnd.x > s.mStart.x;
+    const std::vector<sNeighbourInfo>& list =
+        (left == rightwards) ? segment->mStartNeighbours : segment->mEndNeighbours;
+    for (const sNeighbourInfo& n : list)
+        if (n.mJoinType == kJoinCorner || n.mJoinType == kJoinLedge || n.mJoinType == kJoinSlopeLedge)
+            return GetCollisionSegment(n.mID);
+    return nullptr;
+}
+
+bool MapCollision::GetWallRunRegionIndex(unsigned& index, float margin, const Vect2& point) const
+{
+    for (size_t i = 0; i < mWallRunRegions.size(); ++i) {
+        if (mWallRunRegions[i].Contains(point, margin)) {
+            index = unsigned(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace Sim

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/event_pump.h"
+#include "log_capture.h"
+
+namespace {
+
+using namespace QGraphics;
+
+// Everything the pump hands out, in one order.
+std::vector<std::string>* gTrace = nullptr;
+
+void RecordMessage(int32_t id, intptr_t arg)
+{
+    gTrace->push_back("msg " + std::to_string(id) + " " + std::to_string(arg));
+}
+
+struct Processor {
+    const char* mName;
+    bool mUnregisterSelf = false;
+    void OnEvent(const void* e)
+    {
+        const SDL_Event* ev = static_cast<const SDL_Event*>(e);
+        std::string s = std::string(mName) + " type " + std::to_string(ev->type);
+        if (ev->type == SDL_WINDOWEVENT) s += " window " + std::to_string(ev->window.event);
+        gTrace->push_back(s);
+        if (mUnregisterSelf) UnRegisterMessageProcessor(Self());
+    }
+    MessageProcessor Self() { return MessageProcessor::Bind<Processor, &Processor::OnEvent>(this); }
+    void Other(const void*) {}
+};
+
+class EventPumpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        gTrace = &mTrace;
+        SetMessagePoster(RecordMessage);
+        ClearMessageProcessors();
+        ResetShutdownForTesting();
+    }
+    void TearDown() override
+    {
+        ClearMessageProcessors();
+        SetMessagePoster(nullptr);
+        ResetShutdownForTesting();
+        gTrace = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+    static void PushWindowEvent(Uint8 what)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static void PushQuit()
+    {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static std::string Win(const char* who, int what)
+    {
+        return std::string(who) + " type " + std::to_string(SDL_WINDOWEVENT) + " window " + std::to_string(what);
+    }
+
+    std::vector<std::string> mTrace;
+};
+
+TEST_F(EventPumpTest, FocusChangesPostTheirMessagesInOrderAndStillReachEveryProcessor)
+{
+    Processor a{"a"}, b{"b"};
+    RegisterMessageProcessor(a.Self());
+    RegisterMessageProcessor(b.Self());
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+    RunSDLEventPump();
+    EXPECT_EQ(mTrace,
+              (std::vector<std::string>{"msg 34 1", "msg 71 1", Win("a", SDL_WINDOWEVENT_FOCUS_LOST),
+                                        Win("b", SDL_WINDOWEVENT_FOCUS_LOST), "msg 34 0", "msg 71 0",
+                                        Win("a", SDL_WINDOWEVENT_FOCUS_GAINED), Win("b", SDL_WINDOWEVENT_FOCUS_GAINED),
+                                        Win("a", SDL_WINDOWEVENT_MOVED), Win("b", SDL_WINDOWEVENT_MOVED)}));
+    EXPECT_FALSE(ShutdownSignaled());
+}
+
+// The quit path only raises the flag that the application loop polls, so the
+// application shuts down in order; the process is still here afterwards.
+TEST_F(EventPumpTest, QuitAndCloseRaiseTheShutDownFlagAndTheProcessLivesOn)
+{
+    gfxtest::LogCapture log(db::GAME_ID);
+    Processor a{"a"};
+    RegisterMessageProcessor(a.Self());
+    PushQuit();
+    RunSDLEventPump();
+    EXPECT_TRUE(ShutdownSignaled());
+    EXPECT_TRUE(log.Contains("Quitting the game NOW!"));
+    EXPECT_EQ(mTrace, (std::vector<std::string>{"a type " + std::to_string(SDL_QUIT)}));
+
+    mTrace.clear();
+    ResetShutdownForTesting();
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    RunSDLEventPump();
+    EXPECT_TRUE(ShutdownSignaled());
+    EXPECT_EQ(mTrace, (std::vector<std::string>{Win("a", SDL_WINDOWEVENT_CLOSE)}));
+}
+
+TEST_F(EventPumpTest, RegistryRefusesDuplicatesAndIgnoresUnknownRemovals)
+{
+    Processor a{"a"}, b{"b"}, c{"c"};
+    RegisterMessageProcessor(a.Self());
+    RegisterMessageProcessor(a.Self());
+    RegisterMessageProcessor(b.Self());
+    RegisterMessageProcessor(c.Self());
+    EXPECT_EQ(CountMessageProcessors(), 3);
+    // Same object, another member function: a different delegate.
+    UnRegisterMessageProcessor(MessageProcessor::Bind<Processor, &Processor::Other>(&a));
+    Processor stranger{"x"};
+    UnRegisterMessageProcessor(stranger.Self());
+    EXPECT_EQ(CountMessageProcessors(), 3);
+    UnRegisterMessageProcessor(b.Self());
+    PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
+    RunSDLEventPump();
+    EXPECT_EQ(mTrace, (std::vector<std::string>{Win("a", SDL_WINDOWEVENT_SHOWN), Win("c", SDL_WINDOWEVENT_SHOWN)}));
+}
+
+TEST_F(EventPumpTest, AProcessorMayUnregisterItselfDuringDispatch)
+{
+    Processor a{"a", true}, b{"b"};
+    RegisterMessageProcessor(a.Self());
+    RegisterMessageProcessor(b.Self());
+    PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
+    PushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
+    RunSDLEventPump();
+    EXPECT_EQ(CountMessageProcessors(), 1);
+    // b may miss the event during which a left, never later ones.
+    ASSERT_FALSE(mTrace.empty());
+    EXPECT_EQ(mTrace.front(), Win("a", SDL_WINDOWEVENT_SHOWN));
+    EXPECT_EQ(mTrace.back(), Win("b", SDL_WINDOWEVENT_HIDDEN));
+}
+
+// Another thread (the input thread) may register and unregister while the
+// main thread dispatches; the lock keeps the list whole.
+struct CountingProcessor {
+    std::atomic<int> mCalls{0};
+    void OnEvent(const void*) { ++mCalls; }
+    MessageProcessor Self() { return MessageProcessor::Bind<CountingProcessor, &CountingProcessor::OnEvent>(this); }
+};
+
+TEST_F(EventPumpTest, RegistrationFromAnotherThreadDuringDispatch)
+{
+    CountingProcessor steady, churn;
+    RegisterMessageProcessor(steady.Self());
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (int i = 0; i < 2000 && !stop; ++i) {
+            RegisterMessageProcessor(churn.Self());
+            UnRegisterMessageProcessor(churn.Self());
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 10; ++i) PushWindowEvent(SDL_WINDOWEVENT_MOVED);
+        RunSDLEventPump();
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(steady.mCalls.load(), 500);
+    EXPECT_EQ(CountMessageProcessors(), 1);
+    mTrace.clear();
+}
+
+TEST_F(EventPumpTest, WithoutAPosterTheMessagesGoNowhere)
+{
+    SetMessagePoster(nullptr);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushQuit();
+    RunSDLEventPump();
+    EXPECT_TRUE(ShutdownSignaled());
+    EXPECT_TRUE(mTrace.empty());
+}
+
+}  // namespace
