@@ -137,22 +137,22 @@ void cSimulation::OnReload()
     for (const auto& component : mComponents) component->OnReload();
 }
 
-void cSimulation::SetInputFrame(eControllerID slot, const tSimInputFrame& frame)
+void cSimulation::SetInputFrame(eControllerID slot, const Input::tInputFrame& frame)
 {
     if (!m_bInputEnabled || !ValidSlot(slot)) return;
     mLastInputFrames[slot] = mCurrentInputFrames[slot];
     mCurrentInputFrames[slot] = frame;
 }
 
-const tSimInputFrame& cSimulation::GetInputFrame(eControllerID slot) const
+const Input::tInputFrame& cSimulation::GetInputFrame(eControllerID slot) const
 {
-    static const tSimInputFrame kEmpty;
+    static const Input::tInputFrame kEmpty;
     return ValidSlot(slot) ? mCurrentInputFrames[slot] : kEmpty;
 }
 
-const tSimInputFrame& cSimulation::GetLastInputFrame(eControllerID slot) const
+const Input::tInputFrame& cSimulation::GetLastInputFrame(eControllerID slot) const
 {
-    static const tSimInputFrame kEmpty;
+    static const Input::tInputFrame kEmpty;
     return ValidSlot(slot) ? mLastInputFrames[slot] : kEmpty;
 }
 

@@ -7,13 +7,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/input/input_frame.h"
 #include "foundation/geometry/collision_tests.h"
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "foundation/string_builder.h"
 #include "foundation/value_store.h"
 #include "sim/deterministic_rand.h"
-#include "sim/input_frame_seam.h"
 #include "sim/run_time_var_bank.h"
 #include "sim/sim_component.h"
 #include "sim/sim_time.h"
@@ -89,9 +89,9 @@ public:
     size_t GetComponentCount() const { return mComponents.size(); }
 
     // Input.
-    void SetInputFrame(eControllerID slot, const tSimInputFrame& frame);
-    const tSimInputFrame& GetInputFrame(eControllerID slot) const;
-    const tSimInputFrame& GetLastInputFrame(eControllerID slot) const;
+    void SetInputFrame(eControllerID slot, const Input::tInputFrame& frame);
+    const Input::tInputFrame& GetInputFrame(eControllerID slot) const;
+    const Input::tInputFrame& GetLastInputFrame(eControllerID slot) const;
     bool EnableInput(bool enable);
 
     // Speed: reach `target` over `seconds` counted at 60 steps per second.
@@ -190,8 +190,8 @@ protected:
     Vect2 mMinBounds;
     Vect2 mMaxBounds;
     bool mDefaultBounds = true;
-    tSimInputFrame mCurrentInputFrames[kInputSlotCount];
-    tSimInputFrame mLastInputFrames[kInputSlotCount];
+    Input::tInputFrame mCurrentInputFrames[kInputSlotCount];
+    Input::tInputFrame mLastInputFrames[kInputSlotCount];
     bool m_forceDesync = false;
     bool mShouldTether = false;
     std::vector<std::unique_ptr<cSimComponent>> mComponents;

@@ -134,11 +134,11 @@ TEST(DeterminismTest, SimulationFieldLayout)
     sim.SetCounter(0x20u, 7u);
     sim.SetCounter(0x10u, 8u);
     sim.GetVarBank().mValues[0x30u] = 0.5f;
-    Sim::tSimInputFrame frame;
-    frame.digital[0] = 0xA1;
-    frame.digital[1] = 0xB2;
-    frame.directional[0] = 0xC3;
-    frame.directional[1] = 0xD4;
+    Input::tInputFrame frame;
+    frame.digital.mDigitalChannelData[0] = 0xA1;
+    frame.digital.mDigitalChannelData[1] = 0xB2;
+    frame.directional.mData[0] = 0xC3;
+    frame.directional.mData[1] = 0xD4;
     sim.SetInputFrame(Sim::CONTROLLER_2, frame);
     sim.Update(false);
 

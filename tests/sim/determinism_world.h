@@ -51,7 +51,7 @@ protected:
     {
         Sim::cSimulation& sim = *mSimulation;
         cDeterministicRand& rng = sim.GetRng();
-        const bool jump = sim.GetInputFrame(static_cast<Sim::eControllerID>(Index % 9)).digital[0] & 1;
+        const bool jump = sim.GetInputFrame(static_cast<Sim::eControllerID>(Index % 9)).digital.mDigitalChannelData[0] & 1;
         for (sAgent& agent : mAgents) {
             agent.mVelocity += Vect2(rng.GetSingle(-40.0f, 40.0f), rng.GetNormalSingle(0.0f, 20.0f));
             if (jump) {
@@ -124,9 +124,9 @@ inline void FeedInput(Sim::cSimulation& sim)
 {
     const uint32_t step = sim.GetSimSteps();
     for (int slot = 0; slot < Sim::cSimulation::kInputSlotCount; ++slot) {
-        Sim::tSimInputFrame frame;
-        frame.digital[0] = (step / 7 + uint32_t(slot)) % 5 == 0 ? 1 : 0;
-        frame.directional[1] = static_cast<unsigned char>(step + uint32_t(slot));
+        Input::tInputFrame frame;
+        frame.digital.mDigitalChannelData[0] = (step / 7 + uint32_t(slot)) % 5 == 0 ? 1 : 0;
+        frame.directional.mData[1] = static_cast<unsigned char>(step + uint32_t(slot));
         sim.SetInputFrame(static_cast<Sim::eControllerID>(slot), frame);
     }
 }

@@ -304,32 +304,32 @@ TEST_F(SimulationTest, BoundsAreInclusiveAndOrdered)
 TEST_F(SimulationTest, InputSlotsKeepTheCurrentAndLastFrame)
 {
     TestSimulation sim;
-    Sim::tSimInputFrame first, second, third;
-    first.digital[0] = 1;
-    second.digital[0] = 2;
-    third.digital[0] = 3;
+    Input::tInputFrame first, second, third;
+    first.digital.mDigitalChannelData[0] = 1;
+    second.digital.mDigitalChannelData[0] = 2;
+    third.digital.mDigitalChannelData[0] = 3;
     sim.SetInputFrame(Sim::CONTROLLER_3, first);
     sim.SetInputFrame(Sim::CONTROLLER_3, second);
-    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_3).digital[0], 2);
-    EXPECT_EQ(sim.GetLastInputFrame(Sim::CONTROLLER_3).digital[0], 1);
-    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_0).digital[0], 0);
+    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_3).digital.mDigitalChannelData[0], 2);
+    EXPECT_EQ(sim.GetLastInputFrame(Sim::CONTROLLER_3).digital.mDigitalChannelData[0], 1);
+    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_0).digital.mDigitalChannelData[0], 0);
 
     EXPECT_TRUE(sim.EnableInput(false));
     sim.SetInputFrame(Sim::CONTROLLER_3, third);
-    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_3).digital[0], 2);
-    EXPECT_EQ(sim.GetLastInputFrame(Sim::CONTROLLER_3).digital[0], 1);
+    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_3).digital.mDigitalChannelData[0], 2);
+    EXPECT_EQ(sim.GetLastInputFrame(Sim::CONTROLLER_3).digital.mDigitalChannelData[0], 1);
     EXPECT_FALSE(sim.EnableInput(true));
 
     // The analogue and stick data travel with the frame too.
-    third.analog[5] = 0.75f;
-    third.sticks[1] = 0x85;
+    third.analog.m_analog[5] = 0.75f;
+    third.sticks.mData[1] = 0x85;
     sim.SetInputFrame(Sim::CONTROLLER_8, third);
-    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_8).analog[5], 0.75f);
-    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_8).sticks[1], 0x85);
+    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_8).analog.m_analog[5], 0.75f);
+    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_8).sticks.mData[1], 0x85);
 
     // Slots outside 0..8 are not input slots.
     sim.SetInputFrame(Sim::CONTROLLER_AI, third);
-    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_AI).digital[0], 0);
+    EXPECT_EQ(sim.GetInputFrame(Sim::CONTROLLER_AI).digital.mDigitalChannelData[0], 0);
 }
 
 TEST_F(SimulationTest, VarBankReadsTheDefaultForAbsentNames)
