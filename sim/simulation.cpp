@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/log.h"
+#include "foundation/lua/lua_object.h"
 #include "foundation/timer.h"
 #include "level/level.h"
 #include "level/level_data.h"
@@ -102,6 +103,10 @@ void cSimulation::Reset()
 
     // Takes in the items that the reset created.
     if (mGameItemManager) mGameItemManager->DoUpdate(0.0f);
+
+    // The next load reads every Lua file afresh.
+    if (LuaObjectManager* luaFiles = LuaObjectManager::GetInstance()) luaFiles->ClearCache();
+    // The input thread's latched input would be reset here once the shell has one.
 }
 
 void cSimulation::Update(bool)
