@@ -14,6 +14,7 @@
 #include "foundation/hash.h"
 #include "foundation/singleton.h"
 #include "presentation/replay_packet.h"
+#include "sim/game_item.h"
 
 struct sDraskSimStartParams {
     struct sPlayer {
@@ -45,20 +46,11 @@ struct sSimResult {
     std::map<std::string, uint32_t> mSubLevelTimes;
 };
 
-struct sGameItemInfo {
-    uint32_t mCurrentGun = 0;
-    uint32_t mCurrentMelee = 0;
-};
-
-class cGameItem {
+// Stands in for the game simulation until it exists; named apart from the
+// real simulation world so the two never meet in one program.
+class cSimulationPlaceholder {
 public:
-    sGameItemInfo mInfo;
-    int mSwapSkin = 0;
-};
-
-class cSimulation {
-public:
-    virtual ~cSimulation() = default;
+    virtual ~cSimulationPlaceholder() = default;
     // The character of a player id, or null.
     virtual cGameItem* GetCharacterByPlayerID(int) const { return nullptr; }
     // Appends the costume animation files in use.
@@ -81,16 +73,19 @@ public:
     int GetPhase() const { return mPhase; }
     const sSimResult& GetSimResult() const { return mSimResult; }
     const sDraskSimStartParams& GetStartParams() const { return mStartParams; }
-    cSimulation* GetSimulation() { return mSimulationOverride ? mSimulationOverride : &mSimulation; }
-    const cSimulation* GetSimulation() const { return mSimulationOverride ? mSimulationOverride : &mSimulation; }
+    cSimulationPlaceholder* GetSimulation() { return mSimulationOverride ? mSimulationOverride : &mSimulation; }
+    const cSimulationPlaceholder* GetSimulation() const
+    {
+        return mSimulationOverride ? mSimulationOverride : &mSimulation;
+    }
     cMessageQueue<sMessage>& GetMessageQueue() { return mMessageQueue; }
 
 protected:
     cMessageQueue<sMessage> mMessageQueue;
     sDraskSimStartParams mStartParams;
     sSimResult mSimResult;
-    cSimulation mSimulation;
-    cSimulation* mSimulationOverride = nullptr;
+    cSimulationPlaceholder mSimulation;
+    cSimulationPlaceholder* mSimulationOverride = nullptr;
     int mPhase = PHASE_WAITING;
     uint32_t mStep = 0;
 };

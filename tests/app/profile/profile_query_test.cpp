@@ -208,7 +208,7 @@ TEST(ProfileQueryCounters, UnlocksFromTheGameList)
 }
 
 // A finished game with hand-set results and characters.
-class FakeSimulation : public Sim::cSimulation {
+class FakeSimulation : public Sim::cSimulationPlaceholder {
 public:
     Sim::cGameItem* GetCharacterByPlayerID(int id) const override
     {
@@ -247,11 +247,11 @@ protected:
         mParams.mPlayers.resize(1);
         mParams.mPlayers[0].mPlayerId = 5;
         mParams.mPlayers[0].mControllerIndex = 0;
-        Sim::cGameItem hero;
+        Sim::cGameItem hero(1);
         hero.mInfo.mCurrentGun = Util::HashI("Pistol");
         hero.mInfo.mCurrentMelee = Util::HashI("Knife");
         hero.mSwapSkin = 3;
-        mSimulation.mCharacters[5] = hero;
+        mSimulation.mCharacters.emplace(5, hero);
     }
     void TearDown() override
     {
