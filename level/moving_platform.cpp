@@ -52,8 +52,9 @@ void cMovingPlatform::AddSegment(const cCollisionSegment& segment)
     mSegments.push_back(segment);
     mSegments.back().mID = unsigned(mSegments.size() - 1);
 
-    const Vect2& a = segment.mSegment.mStart;
-    const Vect2& b = segment.mSegment.mEnd;
+    // Read the stored copy: the argument may live in this very list.
+    const Vect2 a = mSegments.back().mSegment.mStart;
+    const Vect2 b = mSegments.back().mSegment.mEnd;
     mBBMax = Vect2(std::max({mBBMax.x, a.x, b.x}), std::max({mBBMax.y, a.y, b.y}));
     mBBMin = Vect2(std::min({mBBMin.x, a.x, b.x}), std::min({mBBMin.y, a.y, b.y}));
     mMaxRadSq = std::max(mBBMax.LengthSquared(), mBBMin.LengthSquared());
