@@ -4,6 +4,12 @@
 
 namespace Sim {
 
+namespace {
+// The saved size of a platform without segments, path segments or tags: no
+// count can claim more platforms than the bytes left could hold.
+constexpr size_t kMinPlatformRecordBytes = 83;
+}  // namespace
+
 void cMovingPlatformManager::OnResetPre(const std::vector<cMovingPlatform>& templates)
 {
     mPlatforms.clear();
@@ -94,8 +100,7 @@ void cMovingPlatformManager::Serialize(Serializer& s)
     s.Serialize(count, "count");
     if (s.IsReading()) {
         mPlatforms.clear();
-        // Each record holds at least its id, so the count cannot exceed the bytes left.
-        if (s.GetReader().CheckCount(count, 4)) {
+        if (s.GetReader().CheckCount(count, kMinPlatformRecordBytes)) {
             mPlatforms.resize(count);
             for (cMovingPlatform& platform : mPlatforms) {
                 if (s.Failed()) break;
