@@ -110,8 +110,7 @@ bool cMovingPlatform::GetFirstCollision(const Vect2& from, const Vect2& to, floa
     float best = -1.0f;
     for (const cCollisionSegment& seg : mSegments) {
         CollisionPoint hit;
-        if (!CollisionTests::TestMovingCircleAgainstMovingSegment(cast, radius, seg.mSegment, movement, hit))
-            continue;
+        if (!CollisionTests::TestMovingCircleAgainstMovingSegment(cast, radius, seg.mSegment, movement, hit)) continue;
         // Strictly earlier only, so the lower index wins a tie.
         if (best < 0.0f || hit.mTime < best) {
             segment = &seg;
