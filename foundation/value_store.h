@@ -8,6 +8,7 @@
 #include "foundation/serializer.h"
 
 class BinaryReader;
+class LuaObject;
 class cStringBuilder;
 
 // One named value: a number, a 2D vector, a bool, an integer identifier, or null.
@@ -84,6 +85,9 @@ public:
 
     // Adds the hash of each blank-, tab- or newline-separated word not yet present.
     bool LoadFromString(const std::string& text);
+    // Appends the hash of each string or number in the table field `name` of
+    // `table` (duplicates kept). False when there is no such table.
+    bool LoadLua(const char* name, LuaObject& table);
     // A signed 32-bit count and that many 32-bit tags, replacing the contents.
     // False (the reader failed, the set empty) when the count cannot fit.
     bool Load(BinaryReader& in);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <lua.hpp>
+
+// The one place that knows which Lua the program links. Data was written for
+// the older language; the linked library is Lua 5.1. Everything else reaches
+// Lua's C API through LuaObject, LuaBinder or these helpers.
+namespace LuaCompat {
+
+// The globals pseudo-index of the linked library.
+constexpr int kGlobalsIndex = LUA_GLOBALSINDEX;
+
+// A state whose allocation goes through the program's Lua hooks.
+lua_State* NewState();
+
+// Opens base, table, string and math through calls, then removes what a data
+// state must not have: chunk loaders that bypass the file cache or accept
+// binary chunks. No io, os, package or debug library is ever opened.
+void OpenDataLibs(lua_State* state);
+
+// Sets the global _TRACEBACK to the C traceback below (the message handler
+// DoString uses when the state was made with a library list).
+void SetTraceback(lua_State* state);
+
+// Message handler: the message followed by a stack traceback.
+int Traceback(lua_State* state);
+
+// Table size as the data expects it: a numeric field "n" wins, else the border.
+std::size_t TableLength(lua_State* state, int index);
+
+// Compiles text; a binary chunk is refused with a syntax error whose message
+// says so (the library has no bytecode verifier).
+int LoadBuffer(lua_State* state, const char* data, std::size_t size, const char* name);
+
+bool IsBinaryChunk(const char* data, std::size_t size);
+
+// Number conversions that never rely on undefined behaviour: truncation toward
+// zero, NaN gives 0, values beyond the 64-bit range saturate.
+int64_t TruncateToInt64(double value);
+
+}  // namespace LuaCompat

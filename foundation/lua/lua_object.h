@@ -1,0 +1,186 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/lua/lua_compat.h"
+#include "foundation/lua/lua_lib.h"
+#include "foundation/maths.h"
+#include "foundation/singleton.h"
+#include "foundation/threads.h"
+
+// A handle on a Lua state plus a cursor into its tables. Every reader returns
+// a bool and never raises a Lua error; nothing is left on the stack by a read.
+// Reads and writes are raw: a metamethod of the data could otherwise raise an
+// error outside a protected call.
+class LuaObject {
+public:
+    // GetCurrentType codes.
+    enum {
+        TYPE_USERDATA = 0,
+        TYPE_NIL = 1,
+        TYPE_NUMBER = 2,
+        TYPE_STRING = 3,
+        TYPE_TABLE = 4,
+        TYPE_BOOLEAN = 5,
+        TYPE_OTHER = 6
+    };
+
+    LuaObject();
+    // Creates a state with the default libraries and runs the file through the cache.
+    explicit LuaObject(const char* path);
+    // Shares the other handle's state, with its own cursor at depth 0.
+    LuaObject(const LuaObject& other);
+    LuaObject& operator=(const LuaObject& other);
+    ~LuaObject();
+
+    void Reset(const LuaObject& other);
+    void NewState(const std::vector<LibTypes>* libs);
+    // Releases this handle's share of the state (the last share closes it).
+    void CloseState();
+    bool LoadFile(const char* path, const std::vector<LibTypes>* libs);
+    bool DoFile(const char* path);
+    // Developer only: off unless EnableDiskLoads(true) was called.
+    bool LoadFileFromDisk(const char* path, const std::vector<LibTypes>* libs);
+    static void EnableDiskLoads(bool enable);
+    bool DoString(const char* chunk);
+    bool CallFunction(const char*) { return true; }
+    bool CallFunctionWithCheck(const char*) { return false; }
+
+    lua_State* GetState() const { return mState; }
+    int GetDepth() const { return mDepth; }
+
+    bool PushTable(const char* name);
+    bool PushTable(unsigned int index);
+    bool PopTable();
+    // Call PopIterator only after a PushIterator that returned true.
+    bool PushIterator();
+    bool IterNext();
+    bool PopIterator();
+
+    bool GetString(const char* name, char* buffer, unsigned int size);
+    bool GetString(const char* name, std::string& out);
+    bool GetStringHash(const char* name, unsigned int& hash);
+    bool GetBool(const char* name, bool& out);
+    bool GetNumber(const char* name, double& out);
+    bool GetVector2(const char* name, float& x, float& y);
+    bool GetVector4(const char* name, float& a, float& b, float& c, float& d);
+    bool GetColour(const char* name, unsigned char& a, unsigned char& b, unsigned char& c, unsigned char& d);
+
+    bool GetCurrentString(char* buffer, unsigned int size);
+    bool GetCurrentString(std::string& out);
+    bool GetCurrentBool(bool& out);
+    bool GetCurrentVector2(float& x, float& y);
+    bool GetCurrentKey(char* buffer, unsigned int size);
+    int GetCurrentType();
+    // 0 when the value on top is not a table.
+    int GetCurrentTableSize();
+
+    bool SetString(const char* name, const char* value);
+    bool SetBool(const char* name, bool value);
+    bool AddTable(const char* name);
+    bool AddTable(unsigned int index);
+    bool SetVector2(const char* name, float x, float y);
+    bool Remove(const char* name);
+
+    bool SaveToText(const char* path, const char* name);
+    // Writes the stripped Lua 5.1 form of the text form.
+    bool SaveToBinary(const char* path, const char* name);
+    // The text form of the global table `name` (empty when it is not a table).
+    std::string SaveToString(const char* name);
+
+private:
+    struct IterFrame {
+        int top;    // stack top before PushIterator
+        int index;  // cursor to restore
+        int depth;
+        bool ended;
+    };
+
+    void Release();
+    void Share(const LuaObject& other);
+    // Index of the current table with `pushed` values pushed above the cursor.
+    int TableIndex(int pushed) const;
+    bool CurrentIsTable() const;
+    void PushKey(const char* name);
+    // Pushes the value of the current table at `name`; false (nothing pushed)
+    // when the current value is not a table.
+    bool PushField(const char* name);
+    void WritePairs(std::string& out, int depth);
+
+    lua_State* mState = nullptr;
+    int mIndex = LuaCompat::kGlobalsIndex;
+    int* mShared = nullptr;
+    int mDepth = 0;
+    std::vector<IterFrame> mIterFrames;
+};
+
+// Process-wide cache of the bytes of every Lua file read, by path hash.
+class LuaObjectManager : public cSingleton<LuaObjectManager> {
+public:
+    LuaObjectManager() = default;
+    ~LuaObjectManager();
+    LuaObjectManager(const LuaObjectManager&) = delete;
+    LuaObjectManager& operator=(const LuaObjectManager&) = delete;
+
+    bool LoadLuaObject(lua_State* state, const char* path);
+    void ClearCache();
+    size_t CachedFileCount();
+
+private:
+    std::map<unsigned int, std::vector<char>*> mFiles;
+    cCriticalSection mLock;
+};
+
+// Typed readers over LuaObject. Numbers may be given as numeric strings;
+// integer conversions truncate toward zero and wrap, never overflow.
+namespace LuaHelper {
+
+bool ReadNumber(LuaObject& lua, const char* name, double& out);
+
+template <typename T>
+bool GetValue(LuaObject& lua, const char* name, T& out);
+
+template <>
+inline bool GetValue<bool>(LuaObject& lua, const char* name, bool& out)
+{
+    return lua.GetBool(name, out);
+}
+template <>
+inline bool GetValue<std::string>(LuaObject& lua, const char* name, std::string& out)
+{
+    return lua.GetString(name, out);
+}
+template <>
+inline bool GetValue<Vect2>(LuaObject& lua, const char* name, Vect2& out)
+{
+    return lua.GetVector2(name, out.x, out.y);
+}
+
+template <typename T>
+bool GetValue(LuaObject& lua, const char* name, T& out)
+{
+    double number;
+    if (!ReadNumber(lua, name, number)) return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        out = T(number);
+    } else {
+        static_assert(std::is_integral_v<T>, "no Lua reader for this type");
+        const uint64_t bits = uint64_t(LuaCompat::TruncateToInt64(number));
+        if constexpr (std::is_same_v<T, short>) {
+            out = short(int16_t(uint16_t(bits)));
+        } else if constexpr (std::is_same_v<T, unsigned short>) {
+            out = uint16_t(bits);
+        } else if constexpr (std::is_signed_v<T>) {
+            out = T(int32_t(uint32_t(bits)));  // int, long: 32 bits, sign-extended
+        } else {
+            out = T(uint32_t(bits));  // unsigned int, unsigned long: low 32 bits
+        }
+    }
+    return true;
+}
+
+}  // namespace LuaHelper

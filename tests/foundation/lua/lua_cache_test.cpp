@@ -1,0 +1,251 @@
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundation/threads.h"
+#include "tests/foundation/lua/lua_test_env.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+class LuaCacheTest : public luatest::LuaEnv {};
+
+double Global(LuaObject& lua, const char* name)
+{
+    double value = -1;
+    lua.GetNumber(name, value);
+    return value;
+}
+
+TEST_F(LuaCacheTest, TwoRequestsReadTheFileOnceWhateverTheCaseAndSlashes)
+{
+    Write("data/ships/one.lua", "One = 1");
+    LuaObject first;
+    ASSERT_TRUE(first.LoadFile("data/ships/one.lua", DefaultLibTypes));
+    EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 1u);
+
+    Write("data/ships/one.lua", "One = 2");  // not seen until the cache is cleared
+    LuaObject second;
+    ASSERT_TRUE(second.LoadFile("Data\\Ships\\ONE.lua", DefaultLibTypes));
+    EXPECT_EQ(Global(second, "One"), 1);
+    EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 1u);
+
+    LuaObjectManager::s_instance->ClearCache();
+    EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 0u);
+    LuaObject third("data/ships/one.lua");
+    EXPECT_EQ(Global(third, "One"), 2);
+}
+
+TEST_F(LuaCacheTest, TwoThreadsLoadingOneFileShareOneCopy)
+{
+    std::string text = "List = {";
+    for (int i = 0; i < 2000; ++i) text += std::to_string(i) + ",";
+    Write("shared.lua", text + "}");
+    for (int round = 0; round < 20; ++round) {
+        LuaObjectManager::s_instance->ClearCache();
+        std::array<bool, 2> ok{};
+        std::array<int, 2> size{};
+        auto load = [&](int i) {
+            LuaObject lua;
+            ok[i] = lua.LoadFile("shared.lua", DefaultLibTypes) && lua.PushTable("List");
+            size[i] = lua.GetCurrentTableSize();
+        };
+        std::thread a(load, 0), b(load, 1);
+        a.join();
+        b.join();
+        EXPECT_TRUE(ok[0] && ok[1]);
+        EXPECT_EQ(size[0], 2000);
+        EXPECT_EQ(size[1], 2000);
+        EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 1u);
+    }
+}
+
+TEST_F(LuaCacheTest, FilesLoadIntoOneStateAndIncludeEachOther)
+{
+    Write("inner.lua", "Inner = 2");
+    Write("outer.lua", "Outer = 1 LoadFile('inner.lua') After = Inner + Outer");
+    Write("more.lua", "More = 3");
+    LuaObject lua;
+    ASSERT_TRUE(lua.LoadFile("outer.lua", DefaultLibTypes));
+    ASSERT_TRUE(lua.LoadFile("more.lua", nullptr));  // the globals accumulate
+    EXPECT_EQ(Global(lua, "After"), 3);
+    EXPECT_EQ(Global(lua, "More"), 3);
+    EXPECT_TRUE(mLines.empty());
+}
+
+TEST_F(LuaCacheTest, FailedLoadsLogTheLoaderLineAndReturnFalse)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* line;  // the whole logged line; empty for no line
+    };
+    const Case cases[] = {
+        {"nested_missing.lua", "Before = 1\nLoadFile('absent.lua')",
+         "Error loading nested_missing.lua: [string \"nested_missing.lua\"]:2: problem parsing nested file absent.lua"},
+        {"syntax.lua", "X = = 1", "Error loading syntax.lua: [string \"syntax.lua\"]:1: unexpected symbol near '='"},
+        {"raise.lua", "Before = 1 LuaError('the reason')", "Error loading raise.lua: the reason"},
+        {"loadfile_args.lua", "LoadFile(1)",
+         "Error loading loadfile_args.lua: [string \"loadfile_args.lua\"]:1: incorrect argument to function "
+         "`LoadFile'"},
+        {"print_none.lua", "Print()",
+         "Error loading print_none.lua: [string \"print_none.lua\"]:1: incorrect argument to function `Print'"},
+        {"print_two.lua", "Print('a', 'b')",
+         "Error loading print_two.lua: [string \"print_two.lua\"]:1: incorrect argument to function `Print'"},
+        {"print_table.lua", "Print({})",
+         "Error loading print_table.lua: [string \"print_table.lua\"]:1: incorrect argument to function `Print'"},
+        {"binary.lua", "\x1bLua\x51", "Error loading binary.lua: binary chunks are refused"},
+        {"runtime.lua", "local t = nil\nx = t.y",
+         "Error loading runtime.lua: [string \"runtime.lua\"]:2: attempt to index local 't' (a nil value)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.text);
+        mLines.clear();
+        LuaObject lua;
+        EXPECT_FALSE(lua.LoadFile(c.name, DefaultLibTypes));
+        EXPECT_THAT(mLines, ElementsAre(c.line));
+        EXPECT_EQ(lua_gettop(lua.GetState()), 0);
+    }
+    // Globals set before the error stay set.
+    LuaObject lua;
+    EXPECT_FALSE(lua.LoadFile("raise.lua", DefaultLibTypes));
+    EXPECT_EQ(Global(lua, "Before"), 1);
+}
+
+TEST_F(LuaCacheTest, MissingEmptyAndNullPathsFailWithoutALine)
+{
+    Write("empty.lua", "");
+    LuaObject lua;
+    EXPECT_FALSE(lua.LoadFile("none.lua", DefaultLibTypes));
+    EXPECT_FALSE(lua.LoadFile("empty.lua", DefaultLibTypes));
+    EXPECT_FALSE(lua.LoadFile("", DefaultLibTypes));
+    EXPECT_FALSE(lua.LoadFile(nullptr, DefaultLibTypes));
+    EXPECT_FALSE(lua.DoFile(nullptr));
+    EXPECT_TRUE(mLines.empty());
+    LuaObject fresh;
+    EXPECT_FALSE(fresh.DoFile("empty.lua"));  // no state yet
+}
+
+TEST_F(LuaCacheTest, NestedFailureIsLoggedByBothLoaders)
+{
+    Write("broken.lua", "X = = 1");
+    Write("includes_broken.lua", "LoadFile('broken.lua')");
+    LuaObject lua;
+    EXPECT_FALSE(lua.LoadFile("includes_broken.lua", DefaultLibTypes));
+    ASSERT_EQ(mLines.size(), 2u);
+    EXPECT_THAT(mLines[0], HasSubstr("Error loading broken.lua: "));
+    EXPECT_EQ(mLines[1],
+              "Error loading includes_broken.lua: [string \"includes_broken.lua\"]:1: problem parsing nested file "
+              "broken.lua");
+}
+
+TEST_F(LuaCacheTest, NestedPathsStayInsideTheVirtualFileSystem)
+{
+    Write("escape.lua", "LoadFile('../escape.lua')");
+    LuaObject lua;
+    EXPECT_FALSE(lua.LoadFile("escape.lua", DefaultLibTypes));
+    EXPECT_THAT(mLines.back(), HasSubstr("problem parsing nested file ../escape.lua"));
+    EXPECT_FALSE(lua.LoadFile((mDir + "/escape.lua").c_str(), nullptr));  // a host path is no VFS path
+}
+
+TEST_F(LuaCacheTest, AFileThatIncludesItselfEndsInAnError)
+{
+    Write("self.lua", "LoadFile('self.lua')");
+    LuaObject lua;
+    EXPECT_FALSE(lua.LoadFile("self.lua", DefaultLibTypes));
+    EXPECT_FALSE(mLines.empty());
+    EXPECT_EQ(lua_gettop(lua.GetState()), 0);
+}
+
+TEST_F(LuaCacheTest, PrintWritesItsTextAsOneLine)
+{
+    Write("print.lua", "Print(42) Print('%s %n 100%')");
+    LuaObject lua;
+    ASSERT_TRUE(lua.LoadFile("print.lua", DefaultLibTypes));
+    EXPECT_THAT(mLines, ElementsAre("42", "%s %n 100%"));
+}
+
+TEST_F(LuaCacheTest, DataStatesHaveOnlyTheSafeLibraries)
+{
+    Write("probe.lua", R"(
+        Missing = {}
+        for _, name in ipairs({"dofile", "loadfile", "loadstring", "load", "io", "os", "package", "debug",
+                               "require", "module"}) do
+            if _G[name] ~= nil then Missing[#Missing + 1] = name end
+        end
+        HasDump = string.dump ~= nil
+        Present = type(LoadFile) == "function" and type(LuaError) == "function" and type(Print) == "function"
+            and type(_TRACEBACK) == "function" and math.floor(2.5) == 2 and table.concat({"a", "b"}) == "ab"
+            and string.upper("a") == "A" and type(pairs) == "function"
+    )");
+    LuaObject lua;
+    ASSERT_TRUE(lua.LoadFile("probe.lua", DefaultLibTypes));
+    ASSERT_TRUE(lua.PushTable("Missing"));
+    EXPECT_EQ(lua.GetCurrentTableSize(), 0);
+    lua.PopTable();
+    bool flag = true;
+    EXPECT_TRUE(lua.GetBool("HasDump", flag));
+    EXPECT_FALSE(flag);
+    EXPECT_TRUE(lua.GetBool("Present", flag));
+    EXPECT_TRUE(flag);
+
+    // Without a library list: no program functions and no traceback.
+    Write("bare.lua",
+          "Bare = (LoadFile == nil and LuaError == nil and Print == nil and _TRACEBACK == nil"
+          " and debug == nil and dofile == nil and math ~= nil)");
+    LuaObject bare;
+    ASSERT_TRUE(bare.LoadFile("bare.lua", nullptr));
+    EXPECT_TRUE(bare.GetBool("Bare", flag));
+    EXPECT_TRUE(flag);
+}
+
+TEST_F(LuaCacheTest, AnUnprotectedErrorReachesThePanicHandler)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    LuaObject lua;
+    lua.NewState(DefaultLibTypes);
+    EXPECT_EXIT(
+        {
+            lua_pushstring(lua.GetState(), "oops");
+            lua_error(lua.GetState());
+        },
+        testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST_F(LuaCacheTest, ClassRegistryHelpersNameTypesAndCheckThem)
+{
+    EXPECT_STREQ(LuaBinder::GetTypeName(LUA_TNIL), "nil");
+    EXPECT_STREQ(LuaBinder::GetTypeName(LUA_TBOOLEAN), "bool");
+    EXPECT_STREQ(LuaBinder::GetTypeName(LUA_TLIGHTUSERDATA), "lt-userdata");
+    EXPECT_STREQ(LuaBinder::GetTypeName(LUA_TTHREAD), "thread");
+    EXPECT_STREQ(LuaBinder::GetTypeName(LUA_TNONE), "unknown-type");
+    EXPECT_STREQ(LuaBinder::GetTypeName(9), "unknown-type");
+
+    LuaObject lua;
+    lua.NewState(nullptr);
+    lua_State* L = lua.GetState();
+    lua_pushcfunction(L, [](lua_State* s) {
+        LuaBinder::CheckType(s, 1, LUA_TNUMBER);
+        return 0;
+    });
+    lua_newtable(L);
+    EXPECT_NE(lua_pcall(L, 1, 0, 0), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "expected type number, got table");
+    lua_pop(L, 1);
+
+    lua_pushnumber(L, 1);
+    lua_pushstring(L, "s");
+    mLines.clear();
+    LuaBinder::PrintStack(L);
+    EXPECT_THAT(mLines, ElementsAre("-1: string", "-2: number", "\n"));
+    lua_settop(L, 0);
+}
+
+}  // namespace
