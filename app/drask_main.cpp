@@ -1,56 +1,68 @@
-// Program entry of the game. Until the application shell lands it only
-// prepares the write directory, opens the log and records the start.
-#include <physfs.h>
-#include <unistd.h>
-
+// Program entry of the game.
 #include <cstdlib>
-#include <string>
 
+#include "app/app_interface.h"
+#include "app/memory_config.h"
+#include "foundation/command_line.h"
 #include "foundation/log.h"
+#include "foundation/memory_manager.h"
+#include "graphics/device.h"
+#include "graphics/display_modes.h"
+#include "graphics/event_pump.h"
 
 namespace {
 
-// The per-user folder that receives logs, settings and saves.
-std::string WriteDirectoryPath()
+// Test hook: with DRASK_TEST_MAX_FRAMES set, the game asks itself to quit
+// after that many frames, through the same message as the menu's quit.
+long TestFrameLimit()
 {
-    std::string path;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        path = xdg;
-    } else {
-        // PhysicsFS still offers the plain home folder only through its older call.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        const char* home = PHYSFS_getUserDir();
-#pragma GCC diagnostic pop
-        path = home ? home : "";
-        if (path.empty() || path.back() != '/') path += '/';
-        path += ".local/share";
-    }
-    return path + "/Drask";
+    const char* text = std::getenv("DRASK_TEST_MAX_FRAMES");
+    if (!text || !*text) return -1;
+    char* end = nullptr;
+    const long limit = std::strtol(text, &end, 10);
+    return (end && *end == '\0' && limit > 0) ? limit : -1;
 }
 
 }  // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
-    if (!PHYSFS_init(argv[0])) return 1;
-    // Relative data paths are resolved against the executable's folder.
-    const char* base = PHYSFS_getBaseDir();
-    if (!base || chdir(base) != 0) {
-        PHYSFS_deinit();
+    ConfigureMemoryManager();
+    void* arena = std::malloc(kMemoryArenaSize);
+    MemoryManager::Initialize(kMemoryArenaSize, arena);
+    SetMemoryBudgets();
+
+    GArgc = argc;
+    GArgv = argv;
+
+    if (!QGraphics::DoSDLInit()) {
+        MemoryManager::Destroy();
+        std::free(arena);
         return 1;
     }
 
-    const std::string writeDir = WriteDirectoryPath();
-    PHYSFS_setWriteDir("/");
-    PHYSFS_mkdir(writeDir.c_str());
-    PHYSFS_setWriteDir(writeDir.c_str());
+    AppOptions::GetOptions()->Init();
+    QGraphics::SetWindowName(AppName);
+    AppInterface* app = CreateAppInstance();
 
-    db::LogSystem::s_instance = new db::LogSystem();
-    db::Log(db::GAME_ID, "Drask starting");
-    delete db::LogSystem::s_instance;
-    db::LogSystem::s_instance = nullptr;
+    if (app->BootInitialize()) {
+        if (!app->AppInitialize()) {
+            db::Log(db::GAME_ID, "Quitting the game NOW!");
+            std::_Exit(1);
+        }
+        const long frameLimit = TestFrameLimit();
+        long frames = 0;
+        while (app->AppUpdate()) {
+            QGraphics::RunSDLEventPump();
+            if (frameLimit > 0 && ++frames == frameLimit) app->PostMessage(sMessage(MSG_Quit));
+        }
+        app->AppFinalize();
+        app->BootFinalize();
+    }
 
-    PHYSFS_deinit();
+    DestroyAppInstance(app);
+    CommandLineParser::Shutdown();
+    MemoryManager::Destroy();
+    std::free(arena);
     return 0;
 }

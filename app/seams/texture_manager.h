@@ -17,6 +17,8 @@ public:
     // A posted job (a child of the running job, if any) that loads a texture bank definition.
     virtual std::shared_ptr<JobInterface> LoadTextureDefs(const char* path, unsigned int* id, eAllocationType type,
                                                           bool, bool) = 0;
+    // Releases one reference of a bank definition.
+    virtual void UnloadTextureDefs(const char*) {}
 };
 
 }  // namespace Rendering

@@ -1,0 +1,676 @@
+#include "app/app.h"
+
+#include <physfs.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/load_tasks.h"
+#include "app/lua_placeholder.h"
+#include "app/profile_manager_placeholder.h"
+#include "app/sandbox_placeholder.h"
+#include "app/seams/animation_manager.h"
+#include "app/seams/level_data_manager.h"
+#include "app/sound/quor_sound.h"
+#include "app/trophy_manager_placeholder.h"
+#include "foundation/command_line.h"
+#include "foundation/debug.h"
+#include "foundation/file_util.h"
+#include "foundation/log.h"
+#include "graphics/graphics_placeholders.h"
+#include "platform/store_client.h"
+#include "render/renderer.h"
+#include "stategraph/state_graph_manager.h"
+
+namespace {
+
+// Steps due beyond this many in one frame are dropped: the game takes one step.
+constexpr unsigned kMaxStepsPerFrame = 10;
+
+void StoreAPIDebugTextHook(int, const char* text)
+{
+    db::Log(db::GAME_ID, "StoreAPI: %s", text ? text : "");
+}
+
+}  // namespace
+
+AppInterface* CreateAppInstance()
+{
+    cApp::s_instance = new cApp();
+    return cApp::s_instance;
+}
+
+AppInterface* GetAppInstance()
+{
+    return cApp::s_instance;
+}
+
+void DestroyAppInstance(AppInterface*)
+{
+    delete cApp::s_instance;
+    cApp::s_instance = nullptr;
+}
+
+cApp::cApp() = default;
+
+cApp::~cApp()
+{
+    delete mSignInCommand;
+    delete mStorageDeviceCommand;
+}
+
+bool cApp::PreBootInitialize()
+{
+    Store::Init();
+    if (Store::Client* client = Store::GetClient()) client->SetWarningMessageHook(StoreAPIDebugTextHook);
+    if (Store::Utils* utils = Store::GetUtils()) utils->SetOverlayNotificationPosition(1);
+    return true;
+}
+
+bool cApp::PreBootFinalize()
+{
+    Store::Shutdown();
+    return true;
+}
+
+bool cApp::AppInitialize()
+{
+    mStepLength = 1.0f / 60.0f;
+    mSignInCommand = nullptr;
+    mStorageDeviceCommand = nullptr;
+
+    AppInterface::AppInitialize();
+
+    mTimeRemainder = 0.0f;
+    mLoadFailureShown = false;
+    mSignInMask = 0xFFFFFFFFu;
+
+    Sim::cAttributesManager::s_instance = new Sim::cAttributesManager();
+    StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
+
+    delete Sim::SimActionFactory::mTheFactory;
+    Sim::SimActionFactory::mTheFactory = new Sim::cDraskActionFactory();
+    delete StateGraph::cTransitionFactory::mTheFactory;
+    StateGraph::cTransitionFactory::mTheFactory = new StateGraph::cTransitionFactory();
+
+    DeformerFactory::s_instance = new DeformerFactory();
+    FX::FXManager::s_instance = new FX::FXManager();
+    cBitmapFontManager::s_instance = new cBitmapFontManager();
+
+    RegisterLuaDraskFunctions();
+
+    delete mLoadTaskManager;
+    mLoadTaskManager = new LoadTaskManager();
+
+    db::Log(db::GAME_ID, "### DRASK started ###");
+    const char* args = CommandLineParser::GetArgs();
+    db::Log(db::GAME_ID, "\tCommand-line: %s\r\n", args ? args : "");
+
+    mRenderer = new Rendering::cDraskRenderer(1.0f / mStepLength);
+    mRenderer->SetHUDHooks([this](float dt) { UpdateHUD(dt); }, [this](float dt) { RenderHUD(dt); });
+    mRenderer->Initialize();
+
+    mFrontEnd = new UIFrontEnd();
+    mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
+    mFrontEnd->Initialize();
+
+    QGraphics::DrawLoadingScreen();
+
+    mAppState = STATE_PRE_BOOT;
+    TransitionBooting();
+
+    sMessage screen(MSG_ScreenSize);
+    screen.mVector = Vect2(1280.0f, 720.0f);
+    PostMessage(screen);
+
+    mFrameTimer.Reset();
+    return true;
+}
+
+void cApp::TransitionBooting()
+{
+    if (mTrophyManager) mTrophyManager->Init();
+    QGraphics::DrawLoadingScreen();
+    mAppState = STATE_BOOTING;
+    PostMessage(sMessage(MSG_ShowIntro));
+
+    mLoadTaskManager->BeginTaskBatch();
+    mBootJob = std::make_shared<LoadBaseDraskResources>();
+    mLoadTaskManager->SubmitJob(mBootJob);
+    QGraphics::DrawLoadingScreen();
+
+    // Writes its own timing line.
+    QGraphics::Suspend();
+    QuorSound::LoadBootProject();
+    QGraphics::Resume();
+}
+
+void cApp::PreBoot()
+{
+    mAppState = STATE_PRE_BOOT;
+    TransitionBooting();
+}
+
+bool cApp::AppFinalize()
+{
+    LoadBaseDraskResources::UnloadAssets();
+
+    if (mFrontEnd) {
+        mFrontEnd->Shutdown();
+        delete mFrontEnd;
+        mFrontEnd = nullptr;
+    }
+    if (mRenderer) {
+        mRenderer->Shutdown();
+        delete mRenderer;
+        mRenderer = nullptr;
+    }
+    delete mGame;
+    mGame = nullptr;
+    delete mSandbox;
+    mSandbox = nullptr;
+    mSandboxActive = false;
+    delete mLoadTaskManager;
+    mLoadTaskManager = nullptr;
+
+    delete FX::FXManager::s_instance;
+    FX::FXManager::s_instance = nullptr;
+    delete DeformerFactory::s_instance;
+    DeformerFactory::s_instance = nullptr;
+    delete StateGraph::cStateGraphManager::s_instance;
+    StateGraph::cStateGraphManager::s_instance = nullptr;
+    delete Sim::SimActionFactory::mTheFactory;
+    Sim::SimActionFactory::mTheFactory = nullptr;
+    delete StateGraph::cTransitionFactory::mTheFactory;
+    StateGraph::cTransitionFactory::mTheFactory = nullptr;
+    delete Sim::cAttributesManager::s_instance;
+    Sim::cAttributesManager::s_instance = nullptr;
+    delete cBitmapFontManager::s_instance;
+    cBitmapFontManager::s_instance = nullptr;
+
+    return AppInterface::AppFinalize();
+}
+
+bool cApp::AppUpdate()
+{
+    Store::RunCallbacks();
+    if (mFrontEnd) mFrontEnd->UpdateViewport();
+    bool ok = AppInterface::AppUpdate();
+
+    switch (mAppState) {
+        case STATE_BOOTING:
+            if (ok) ok = UpdateBootingState();
+            break;
+        case STATE_LOADING_1:
+            if (ok) ok = UpdateLoadingStage1();
+            break;
+        case STATE_LOADING_2:
+            if (ok) ok = UpdateLoadingStage2();
+            break;
+        case STATE_UNLOADING:
+            UpdateUnloadingState();
+            break;
+        default:
+            break;
+    }
+    return StepTime(ok);
+}
+
+bool cApp::StepTime(bool ok)
+{
+    const float elapsed = static_cast<float>(mFrameTimer.GetElapsedSeconds());
+    mFrameTimer.Reset();
+    // In double from the float values: the float step is a hair above 1/60,
+    // so one second holds 59 whole steps.
+    const double step = static_cast<double>(mStepLength);
+    const double total = static_cast<double>(std::min(elapsed, 1.0f)) + static_cast<double>(mTimeRemainder);
+    unsigned n = static_cast<unsigned>(std::floor(total / step));
+    mTimeRemainder = static_cast<float>(std::max(total - static_cast<double>(n) * step, 0.0));
+
+    const bool stepping =
+        mAppState == STATE_IN_GAME || mSandboxActive || (mGame && mGame->GetPhase() != Sim::cGame::PHASE_RUNNING);
+    if (!stepping) {
+        if (mGame) mGame->ProcessMessages();
+        if (n == 0) return ok;
+        if (mRenderer) mRenderer->Update(mStepLength, nullptr);
+        return ok;
+    }
+
+    if (n > kMaxStepsPerFrame) {
+        mFrameTimer.Reset();
+        mTimeRemainder = 0.0f;
+        n = 1;
+    }
+    if (n == 0) return ok;
+
+    Replay::sDraskReplayPacket* packet = nullptr;
+    for (unsigned i = 0; i < n; ++i) {
+        packet = mRenderBuffer.Take();
+        if (mSandboxActive) {
+            if (mSandbox) mSandbox->Update(mStepLength, packet);
+        } else if (mAppState == STATE_IN_GAME && mGame) {
+            mGame->Update(mStepLength, packet);
+        }
+    }
+    if (packet && mRenderer) mRenderer->Update(mStepLength, packet);
+    return ok;
+}
+
+void cApp::LogLoadTimes()
+{
+    const float anims =
+        Animation::cAnimationManager::s_instance ? Animation::cAnimationManager::s_instance->mLoadTimeMs : 0.0f;
+    const float sg =
+        StateGraph::cStateGraphManager::s_instance ? StateGraph::cStateGraphManager::s_instance->mLoadTime : 0.0f;
+    db::Log(db::GAME_ID, "LOAD TIMES TOTALS:\nanims:%2.2fms\nsg:%2.2f", double(anims), double(sg));
+}
+
+bool cApp::UpdateBootingState()
+{
+    const int state = mLoadTaskManager->GetLoadState();
+    if (state == 1 && (!mTrophyManager || mTrophyManager->Ready())) {
+        mLoadTaskManager->EndTaskBatch();
+        LogLoadTimes();
+        if (mBootJob) mUnlockManager = mBootJob->TakeUnlockManager();
+        mAppState = STATE_FRONT_END;
+        mBootJob.reset();
+    } else if (state == 2) {
+        db::Log(db::GAME_ID, "Application load failed!");
+        mLoadTaskManager->EndTaskBatch();
+        mAppState = STATE_FRONT_END;
+        PostMessage(sMessage(MSG_ShowTitle));
+    }
+    return true;
+}
+
+void cApp::ShowLoadFailure()
+{
+    if (mFrontEnd) {
+        mFrontEnd->ShowErrorDialog(
+            "Level failed to load", "Check aggregate.log for details. The game will now shut down.",
+            [](ModalDialog::eModalResult) {
+                // Ends at once, without finalisation; every log line is already on disk.
+                std::_Exit(1);
+            },
+            ModalDialog::BUTTONS_OK);
+    }
+    Util::SpawnProcess("view log/aggregate.log");
+}
+
+bool cApp::UpdateLoadingStage1()
+{
+    const int state = mLoadTaskManager->GetLoadState();
+    if (state == 1) {
+        mLoadTaskManager->EndTaskBatch();
+        LogLoadTimes();
+        std::shared_ptr<Sim::LevelData> level;
+        if (cDraskLevelDataManager::s_instance)
+            level = cDraskLevelDataManager::s_instance->GetLevel(mStartParams.mLevelName.c_str());
+        if (mRenderer) mRenderer->PreloadLevelTiles(level.get(), mStartParams.mCheckpointName);
+        mAppState = STATE_LOADING_2;
+    } else if (state == 2 && !mLoadFailureShown) {
+        db::Log(db::GAME_ID, "Load failed - quitting game");
+        ShowLoadFailure();
+        mLoadFailureShown = true;
+    }
+    return true;
+}
+
+bool cApp::UpdateLoadingStage2()
+{
+    if (QGraphics::IsLoading()) return true;
+    if (UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->DeactivateAll(0);
+
+    std::vector<std::string> costumes;
+    Animation::cAnimationManager* anims = Animation::cAnimationManager::s_instance;
+    if (mGame) {
+        mGame->GetSimulation()->CollectCostumes(costumes);
+        for (const std::string& name : costumes) {
+            db::Log(db::GAME_ID, "SAVING SWAPTEXTURE %s", name.c_str());
+            if (anims) anims->LoadAnimDefs(name.c_str(), name.c_str(), false, nullptr, eAllocationType(0));
+        }
+        delete mGame;
+    }
+    mGame = nullptr;
+    mRenderBuffer.Reset();
+
+    mGame = new Sim::LocalGame(mStartParams);
+    mAppState = STATE_IN_GAME;
+    for (const std::string& name : costumes) {
+        db::Log(db::GAME_ID, "DITCHING SWAPTEXTURE %s", name.c_str());
+        if (anims) anims->UnloadAnimDefs(name.c_str());
+    }
+    PostMessage(sMessage(MSG_ShowInGameScreen));
+    mFrameTimer.Reset();
+    return true;
+}
+
+bool cApp::UpdateUnloadingState()
+{
+    const int state = mLoadTaskManager->GetLoadState();
+    if (state == 1) {
+        mLoadTaskManager->EndTaskBatch();
+        mAppState = STATE_FRONT_END;
+        PostMessage(sMessage(MSG_ShowTitleNoPressStart));
+        mFrameTimer.Reset();
+    } else if (state == 2 && !mLoadFailureShown) {
+        db::Log(db::GAME_ID, "Unload failed - quitting game");
+        ShowLoadFailure();
+        mLoadFailureShown = true;
+    }
+    return true;
+}
+
+void cApp::DropGame()
+{
+    delete mGame;
+    mGame = nullptr;
+    mRenderBuffer.Reset();
+}
+
+void cApp::PrepareLoad()
+{
+    if (Sim::cAttributesManager::s_instance) Sim::cAttributesManager::s_instance->UnloadDebugGuys();
+    if (StateGraph::cStateGraphManager* sg = StateGraph::cStateGraphManager::s_instance) {
+        sg->ClearLuaOptions();
+        sg->SetLuaOption("difficulty", static_cast<float>(mStartParams.mDifficulty));
+        sg->mLoadTime = 0.0f;
+    }
+    if (Animation::cAnimationManager::s_instance) Animation::cAnimationManager::s_instance->mLoadTimeMs = 0.0f;
+}
+
+void cApp::SubmitLevelTask(int type, const std::string& name, const std::string& name2)
+{
+    sLoadTask task;
+    task.mLoadType = type;
+    task.mName = name;
+    task.mName2 = name2;
+    task.mAllocationType = eAllocationType(2);
+    task.mOption = false;
+    mLoadTaskManager->SubmitBatchedTask(task);
+}
+
+bool cApp::OnAppMessage(const sMessage& m)
+{
+    if (mRenderer) mRenderer->GetMessageQueue()->PostMessage(m);
+    if (mFrontEnd) mFrontEnd->GetMessageQueue()->PostMessage(m);
+    if (mSandboxActive) {
+        if (mSandbox) mSandbox->PostMessage(m);
+    } else if (mAppState == STATE_IN_GAME && mGame) {
+        mGame->PostMessage(m);
+    }
+
+    switch (m.mType) {
+        case MSG_StartGame:
+            db::Log(db::GAME_ID, "MSG_StartGame");
+            DropGame();
+            PrepareLoad();
+            mLoadTaskManager->BeginTaskBatch();
+            // Unload and load the same level, so it is read afresh.
+            SubmitLevelTask(sLoadTask::UNLOAD_AND_LOAD_LEVEL_DATA, mStartParams.mLevelName, mStartParams.mLevelName);
+            mAppState = STATE_LOADING_1;
+            PostMessage(sMessage(MSG_ShowLoadingScreen));
+            break;
+
+        case MSG_RestartGame:
+            db::Log(db::GAME_ID, "cApp::RestartGame");
+            if (mAppState == STATE_IN_GAME) {
+                PostMessage(sMessage(MSG_StopAllSounds));
+                PostMessage(sMessage(MSG_ResetReverb));
+                if (mGame) mStartParams.mNamedValues = mGame->GetSimResult().mNamedValues;
+                mStartParams.mRestart = true;
+                std::shared_ptr<Sim::LevelData> level;
+                if (cDraskLevelDataManager::s_instance)
+                    level = cDraskLevelDataManager::s_instance->GetLevel(mStartParams.mLevelName.c_str());
+                if (mRenderer) mRenderer->PreloadLevelTiles(level.get(), mStartParams.mCheckpointName);
+                mAppState = STATE_LOADING_2;
+            }
+            mFrameTimer.Reset();
+            break;
+
+        case MSG_EndGame:
+            db::Log(db::GAME_ID, "cApp::EndGame");
+            if (mAppState == STATE_IN_GAME) {
+                DropGame();
+                if (Sim::cAttributesManager::s_instance) Sim::cAttributesManager::s_instance->UnloadDebugGuys();
+                if (mProfileManager) mProfileManager->SaveAllSaveData(false);
+                mLoadTaskManager->BeginTaskBatch();
+                SubmitLevelTask(sLoadTask::UNLOAD_LEVEL_DATA, mStartParams.mLevelName, std::string());
+                mAppState = STATE_UNLOADING;
+                PostMessage(sMessage(MSG_ShowLoadingScreen));
+                PostMessage(sMessage(MSG_StopMusic));
+                PostMessage(sMessage(MSG_StopAllSounds));
+            }
+            break;
+
+        case MSG_NextLevel: {
+            db::Log(db::GAME_ID, "cApp::EnterPostGame");
+            mAppState = STATE_FRONT_END;
+            DropGame();
+            sCampaignDesc campaign;
+            sCampaignDesc::sCampaignLevel entry;
+            if (cDraskLevelDataManager::s_instance &&
+                cDraskLevelDataManager::s_instance->GetCampaign(mStartParams.mCampaignName.c_str(), campaign))
+                campaign.GetCampaignLevel(mStartParams.mLevelName.c_str(), entry);
+            const std::string oldLevel = mStartParams.mLevelName;
+            mStartParams.mNamedValues.clear();
+            mStartParams.mCheckpointName.clear();
+            mStartParams.mLevelName = entry.mNext;
+            PrepareLoad();
+            mLoadTaskManager->BeginTaskBatch();
+            SubmitLevelTask(sLoadTask::UNLOAD_AND_LOAD_LEVEL_DATA, oldLevel, mStartParams.mLevelName);
+            mAppState = STATE_LOADING_1;
+            PostMessage(sMessage(MSG_ShowLoadingScreen));
+            break;
+        }
+
+        case MSG_SignInChanged:
+            if (m.mArg2 == 0) {
+                mSignInMask &= ~(1u << (static_cast<uint32_t>(m.mArg1) % 32u));
+                if (mFrontEnd) mFrontEnd->CancelErrorDialogs(static_cast<int>(m.mArg1));
+            }
+            break;
+
+        case MSG_WindowFocus:
+            if (m.mArg1 == 0 && mSignInCommand) {
+                MenuCommand* command = mSignInCommand;
+                mSignInCommand = nullptr;
+                command->Execute();
+                delete command;
+            }
+            break;
+
+        case MSG_ChooseSaveDevice:
+            if (mGame) {
+                std::vector<int> controllers;
+                for (const auto& player : mGame->GetStartParams().mPlayers)
+                    controllers.push_back(player.mControllerIndex);
+                if (controllers.size() == 1 && mProfileManager)
+                    mProfileManager->SelectSaveDevice(controllers[0], 2, false);
+            }
+            break;
+
+        case MSG_StorageDeviceChosen:
+            if (mStorageDeviceCommand) {
+                MenuCommand* command = mStorageDeviceCommand;
+                mStorageDeviceCommand = nullptr;
+                command->Execute();
+                delete command;
+            }
+            break;
+
+        case MSG_BootFailure:
+            if (m.mArg1 == kBootFailureNoSpace)
+                ShowBootFailed(static_cast<int>(m.mArg2), static_cast<unsigned int>(m.mArg3));
+            break;
+
+        case MSG_ShowTitle:
+        case MSG_ShowTitleNoPressStart:
+            if (mProfileManager) mProfileManager->MarkForLoad(-1, true);
+            break;
+
+        case MSG_SettingsLoaded:
+            if (!m.mPayload.empty())
+                db::Log(db::GAME_ID, "cApp: settings of %zu bytes not applied (profile settings are not built yet)",
+                        m.mPayload.size());
+            break;
+
+        default:
+            break;
+    }
+    return false;
+}
+
+void cApp::UpdateHUD(float dt)
+{
+    if (!mSandboxActive && mFrontEnd) mFrontEnd->Update(dt);
+}
+
+void cApp::RenderHUD(float)
+{
+    if (!mSandboxActive && mFrontEnd) mFrontEnd->Render();
+}
+
+std::shared_ptr<Sim::LevelData> cApp::GetLevelData(unsigned int nameHash)
+{
+    if (!cDraskLevelDataManager::s_instance) return {};
+    return cDraskLevelDataManager::s_instance->GetLevelByHash(nameHash);
+}
+
+bool cApp::SetGraphicsMode(const QGraphics::MonitorAdapter& adapter, const QGraphics::DisplayModeT& mode,
+                           const QGraphics::AspectRatio& ratio, bool fullscreen)
+{
+    mSavedAdapter = QGraphics::GetCurrentMonitorAdapter();
+    mSavedDisplayMode = QGraphics::GetCurrentDisplayMode();
+    mSavedAspectRatio = QGraphics::GetNativeAspectRatio();
+    mSavedFullscreen = QGraphics::IsFullscreen();
+
+    const bool sameAdapter = adapter.id == mSavedAdapter.id && adapter.name == mSavedAdapter.name;
+    const bool sameMode = mode.width == mSavedDisplayMode.width && mode.height == mSavedDisplayMode.height &&
+                          mode.format == mSavedDisplayMode.format;
+    // a:b equals c:d when b x c = d x a.
+    const bool sameRatio = uint64_t(ratio.denominator) * mSavedAspectRatio.numerator ==
+                           uint64_t(mSavedAspectRatio.denominator) * ratio.numerator;
+    if (sameAdapter && sameMode && fullscreen == mSavedFullscreen && sameRatio) return true;
+
+    if (!QGraphics::SetMode(adapter, mode, ratio, fullscreen)) return false;
+    if (mFrontEnd) {
+        mFrontEnd->UpdateViewport();
+        ModalDialog* dialog = mFrontEnd->GetErrorDialog();
+        dialog->FilterByUserID(-1);
+        dialog->SetText("Graphics Mode Changed", "Accept Changes?");
+        dialog->SetButtonMode(ModalDialog::BUTTONS_YES_NO);
+        dialog->SetTimeout(30.0f, ModalDialog::RESULT_NONE);
+        dialog->BindResult([this](ModalDialog::eModalResult result) { SetGraphicsModeCB(result); });
+        mFrontEnd->ShowErrorDialog(dialog);
+    }
+    return true;
+}
+
+void cApp::SetGraphicsModeCB(ModalDialog::eModalResult result)
+{
+    if (result == ModalDialog::RESULT_ACCEPT) {
+        QGraphics::SaveSettings();
+        return;
+    }
+    QGraphics::SetMode(mSavedAdapter, mSavedDisplayMode, mSavedAspectRatio, mSavedFullscreen);
+    if (mFrontEnd) mFrontEnd->UpdateViewport();
+}
+
+void cApp::ShowBootFailed(int user, unsigned int kilobytesNeeded)
+{
+    if (!mFrontEnd) return;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "There is not enough available space in the HDD.\nTo play the game, at least %d KB more space is "
+                  "needed.\nExit the game and obtain the necessary space.",
+                  static_cast<int>(kilobytesNeeded));
+    ModalDialog* dialog = mFrontEnd->GetErrorDialog();
+    dialog->SetText("More Space Needed", text);
+    dialog->SetButtonMode(ModalDialog::BUTTONS_NONE);
+    dialog->FilterByUserID(user);
+    mFrontEnd->ShowErrorDialog(dialog);
+}
+
+bool cApp::IsErrorDialogActive() const
+{
+    return mFrontEnd && mFrontEnd->IsErrorDialogActive();
+}
+
+void cApp::SetSignInCMD(MenuCommand* command)
+{
+    delete mSignInCommand;
+    mSignInCommand = command;
+}
+
+void cApp::SetSelectStorageDeviceCMD(MenuCommand* command)
+{
+    delete mStorageDeviceCommand;
+    mStorageDeviceCommand = command;
+}
+
+void cApp::ToggleSandbox()
+{
+    if (mSandboxActive) {
+        delete mSandbox;
+        mSandbox = nullptr;
+        mSandboxActive = false;
+        if (mRenderer) mRenderer->SetDebugRendering(false);
+    } else {
+        mSandbox = new SandboxThread();
+        mSandboxActive = true;
+        if (mRenderer) mRenderer->SetDebugRendering(true);
+    }
+}
+
+void cApp::DoMemTest()
+{
+    TiXmlDocument doc;
+    auto* root = new TiXmlElement("Memtest");
+    doc.LinkEndChild(root);
+    cDraskLevelDataManager* levels = cDraskLevelDataManager::s_instance;
+    const std::vector<sCampaignDesc> campaigns = levels ? levels->GetCampaigns() : std::vector<sCampaignDesc>();
+    bool stop = false;
+    for (const sCampaignDesc& campaign : campaigns) {
+        for (const sCampaignDesc::sCampaignLevel& entry : campaign.mLevels) {
+            auto* element = new TiXmlElement("Level");
+            element->SetAttribute("name", entry.mLevel.c_str());
+            root->LinkEndChild(element);
+            db::Log(db::GAME_ID, "loading level: %s", entry.mLevel.c_str());
+            mLoadTaskManager->BeginTaskBatch();
+            SubmitLevelTask(sLoadTask::LOAD_LEVEL_DATA, entry.mLevel, std::string());
+            int state;
+            while ((state = mLoadTaskManager->GetLoadState()) == 3) {
+                if (mGame) mGame->ProcessMessages();
+                if (mRenderer) mRenderer->Update(1.0f / 60.0f, nullptr);
+                cThread::Sleep(16);
+            }
+            if (state == 2) {
+                db::Log(db::GAME_ID, "Could not load level %s", entry.mLevel.c_str());
+                element->SetAttribute("failed", 1);
+                stop = true;
+                break;
+            }
+            mLoadTaskManager->EndTaskBatch();
+            // The texture table is not built yet: the report lists no textures.
+            auto* alloc = new TiXmlElement("Alloc");
+            alloc->SetAttribute("type", "UNKNOWN");
+            alloc->SetAttribute("total", 0);
+            element->LinkEndChild(alloc);
+            element->SetAttribute("total", 0);
+            db::Log(db::GAME_ID, "unloading level: %s", entry.mLevel.c_str());
+            if (!levels->UnloadLevel(entry.mLevel.c_str()))
+                db::Log(db::GAME_ID, "Could not unload level %s", entry.mLevel.c_str());
+        }
+        if (stop) break;
+    }
+    // Written inside the write directory, never beside the program.
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    const std::string text = printer.CStr();
+    PHYSFS_mkdir("log");
+    Util::SaveFile("log/memtest.xml", std::vector<char>(text.begin(), text.end()));
+}

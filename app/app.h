@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/app_interface.h"
+#include "app/render_buffer.h"
+#include "foundation/jobs.h"
+#include "foundation/timer.h"
+#include "graphics/device.h"
+#include "graphics/display_modes.h"
+#include "graphics/event_pump.h"
+#include "sim/game.h"
+#include "ui/front_end.h"
+
+class LoadTaskManager;
+class SandboxThread;
+namespace Rendering {
+class cRenderer;
+}
+
+// The boot resources job: mounts the full file system and loads what the
+// whole game shares, on a worker while the intro plays.
+class LoadBaseDraskResources : public JobInterface {
+public:
+    LoadBaseDraskResources();
+    ~LoadBaseDraskResources() override;
+
+    Finished_Status Execute() override;
+    std::string GetDescription() override { return "Load Base Drask Resources"; }
+
+    // The unlock definitions; the application takes them over once the boot batch has loaded.
+    std::unique_ptr<UnlockManager> TakeUnlockManager() { return std::move(mUnlockManager); }
+
+    static bool AppMountFullFileSystem();
+    // False when any shared resource could not be loaded.
+    static bool LoadAssets();
+    static void UnloadAssets();
+
+private:
+    std::unique_ptr<UnlockManager> mUnlockManager;
+};
+
+// The per-user write directory: $XDG_DATA_HOME, else the home folder and
+// ".local/share"; then "/Drask".
+std::string BuildWriteDirectoryPath(const char* xdgDataHome, const char* userDir);
+
+// The boot mounts after the working directory is the executable's folder.
+bool MountBootFileSystem(const std::string& writeDir);
+
+class cApp : public AppInterfaceT<cApp> {
+public:
+    enum eAppState : int {
+        STATE_PRE_BOOT = 0,
+        STATE_BOOTING = 1,
+        STATE_FRONT_END = 2,
+        STATE_IN_GAME = 3,
+        STATE_LOADING_1 = 4,
+        STATE_LOADING_2 = 5,
+        STATE_UNLOADING = 6,
+    };
+
+    cApp();
+    ~cApp() override;
+
+    bool PreBootInitialize() override;
+    bool PreBootFinalize() override;
+    bool AppInitialize() override;
+    bool AppFinalize() override;
+    bool AppUpdate() override;
+    bool AppMountFileSystem() override;
+    bool AppUnmountFileSystem() override;
+    bool OnAppMessage(const sMessage& message) override;
+    void UpdateHUD(float dt) override;
+    void RenderHUD(float dt) override;
+    std::shared_ptr<Sim::LevelData> GetLevelData(unsigned int nameHash) override;
+    const char* GetSoundPrefix() const override { return "Drask/Character/"; }
+    const char* GetMusicPrefix() const override { return "Drask/Music/"; }
+    const std::string& GetSpawnCheckpointName() const override { return mStartParams.mCheckpointName; }
+
+    bool SetGraphicsMode(const QGraphics::MonitorAdapter& adapter, const QGraphics::DisplayModeT& mode,
+                         const QGraphics::AspectRatio& ratio, bool fullscreen);
+    void SetGraphicsModeCB(ModalDialog::eModalResult result);
+    void ShowBootFailed(int user, unsigned int kilobytesNeeded);
+    bool IsErrorDialogActive() const;
+    void PreBoot();
+    void DoMemTest();
+    void ToggleSandbox();
+
+    void ResetSignInFlags() { mSignInMask = 0xFFFFFFFFu; }
+    bool IsSignInStateInvalid() const { return false; }
+    void SetSignInCMD(MenuCommand* command);
+    void SetSelectStorageDeviceCMD(MenuCommand* command);
+    void ResetSignInCMD() { SetSignInCMD(nullptr); }
+    void ResetSelectStorageDeviceCMD() { SetSelectStorageDeviceCMD(nullptr); }
+
+    sDraskSimStartParams& GetStartParams() { return mStartParams; }
+    Rendering::cRenderer* GetRenderer() const { return mRenderer; }
+    UIFrontEnd* GetFrontEnd() const { return mFrontEnd; }
+    Sim::cGame* GetGame() const { return mGame; }
+    UnlockManager* GetUnlockManager() const { return mUnlockManager.get(); }
+    LoadTaskManager* GetLoadTaskManager() const { return mLoadTaskManager; }
+    int GetAppState() const { return mAppState; }
+    float GetTimeRemainder() const { return mTimeRemainder; }
+    uint32_t GetSignInMask() const { return mSignInMask; }
+
+private:
+    friend class cAppTestPeer;
+
+    void TransitionBooting();
+    bool UpdateBootingState();
+    bool UpdateLoadingStage1();
+    bool UpdateLoadingStage2();
+    bool UpdateUnloadingState();
+    // Steps 5 to 9 of the frame: the time measurement and the fixed steps.
+    bool StepTime(bool ok);
+    void DropGame();
+    void PrepareLoad();
+    void LogLoadTimes();
+    void ShowLoadFailure();
+    void SubmitLevelTask(int type, const std::string& name, const std::string& name2);
+
+    LoadTaskManager* mLoadTaskManager = nullptr;
+    std::shared_ptr<LoadBaseDraskResources> mBootJob;
+    UIFrontEnd* mFrontEnd = nullptr;
+    Sim::cGame* mGame = nullptr;
+    SandboxThread* mSandbox = nullptr;
+    std::unique_ptr<UnlockManager> mUnlockManager;
+    Rendering::cRenderer* mRenderer = nullptr;
+    int mAppState = STATE_PRE_BOOT;
+    bool mSandboxActive = false;
+    sDraskSimStartParams mStartParams;
+    cTimer mFrameTimer;
+    RenderBuffer<Replay::sDraskReplayPacket> mRenderBuffer{1};
+    float mTimeRemainder = 0.0f;
+    float mStepLength = 1.0f / 60.0f;
+    bool mLoadFailureShown = false;
+    QGraphics::MonitorAdapter mSavedAdapter;
+    QGraphics::DisplayModeT mSavedDisplayMode;
+    QGraphics::AspectRatio mSavedAspectRatio;
+    bool mSavedFullscreen = false;
+    uint32_t mSignInMask = 0xFFFFFFFFu;
+    MenuCommand* mSignInCommand = nullptr;
+    MenuCommand* mStorageDeviceCommand = nullptr;
+};

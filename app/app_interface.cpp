@@ -1,0 +1,275 @@
+#include "app/app_interface.h"
+
+#include "app/input/input_messages.h"
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
+#include "app/profile_manager_placeholder.h"
+#include "app/seams/animation_manager.h"
+#include "app/seams/texture_manager_placeholder.h"
+#include "app/sound/quor_sound.h"
+#include "app/store_settings_storage.h"
+#include "app/trophy_manager_placeholder.h"
+#include "foundation/command_line.h"
+#include "foundation/hash.h"
+#include "foundation/jobs.h"
+#include "foundation/log.h"
+#include "foundation/timer.h"
+#include "graphics/device.h"
+#include "graphics/display_modes.h"
+#include "graphics/event_pump.h"
+#include "net/network.h"
+#include "render/renderer.h"
+#include "ui/front_end.h"
+
+const char* const AppName = "Drask";
+
+namespace AppOptions {
+
+namespace {
+Options gOptions;
+}
+
+void Options::Init()
+{
+    mForceCrash = CommandLineParser::KeyExists("forcecrash");
+    mNoFX = CommandLineParser::KeyExists("nofx");
+    mNoMusic = CommandLineParser::KeyExists("nomusic");
+    mNoSound = CommandLineParser::KeyExists("nosound");
+    mEnableLog = CommandLineParser::KeyExists("enablelog");
+}
+
+Options* GetOptions()
+{
+    return &gOptions;
+}
+
+}  // namespace AppOptions
+
+void PrintTiming(const char* name, cTimer& timer)
+{
+    db::Log(db::GAME_ID, "%s took %lf seconds", name, timer.GetElapsedSeconds());
+    timer.Reset();
+}
+
+AppInterface::AppInterface() = default;
+
+AppInterface::~AppInterface() = default;
+
+bool AppInterface::BootInitialize()
+{
+    if (!PreBootInitialize()) return false;
+    Util::CreateHashes();
+    AppMountFileSystem();
+
+    cTimer timer;
+    db::LogSystem::s_instance = new db::LogSystem();
+    PrintTiming("LogSystem::Initialize", timer);
+
+    QGraphics::SetMessagePoster([this](int32_t id, intptr_t arg1) {
+        sMessage message(id);
+        message.mArg1 = arg1;
+        PostMessage(message);
+    });
+    static StoreSettingsStorage settingsStorage;
+    QGraphics::SetSettingsStorage(&settingsStorage);
+    QGraphics::Initialize(nullptr);
+    PrintTiming("QGraphics::Initialize", timer);
+
+    QuorSound::Initialize();
+    PrintTiming("QuorSound::Initialize", timer);
+    return true;
+}
+
+bool AppInterface::BootFinalize()
+{
+    QuorSound::Finalize();
+    QGraphics::Finalize();
+    QGraphics::SetMessagePoster(nullptr);
+    QGraphics::SetSettingsStorage(nullptr);
+    delete db::LogSystem::s_instance;
+    db::LogSystem::s_instance = nullptr;
+    Util::FlushHashes();
+    AppUnmountFileSystem();
+    Util::DeleteHashes();
+    return PreBootFinalize();
+}
+
+bool AppInterface::AppInitialize()
+{
+    mMessageQueue.AddListener([this](const sMessage& message) { OnMessage(message); });
+    // The input devices post their events to the application queue.
+    Input::SetInputMessageHandler([this](uint32_t id, const InputEvent& event) {
+        sMessage message(static_cast<int32_t>(id));
+        message.mInputEvent = event;
+        PostMessage(message);
+    });
+
+    cTimer timer;
+    ThreadManager::Initialize();
+    PrintTiming("ThreadManager::Initialize", timer);
+
+    LuaLibManager::Initialize();
+    LuaObjectManager::s_instance = new LuaObjectManager();
+    RegisterLuaAttribFunctions();
+    PrintTiming("Lua Initialization", timer);
+
+    Rendering::TextureManager::s_instance = new Rendering::PlaceholderTextureManager();
+    PrintTiming("TextureManager Initialization", timer);
+
+    Animation::cAnimationManager::s_instance = new Animation::PlaceholderAnimationManager();
+    PrintTiming("AnimationManager Initialization", timer);
+
+    Net::Network::s_instance = new Net::Network();
+    PrintTiming("Network Initialization", timer);
+
+    Util::LocalizationManager::s_instance = new Util::LocalizationManager();
+    Util::LocalizationManager::s_instance->Load();
+    PrintTiming("Localization Initialization", timer);
+
+    mProfileManager = CreateProfileManager();
+    PrintTiming("ProfileManager Initialization", timer);
+
+    mTrophyManager = new TrophyManager();
+
+    mInputThread = Input::CreateHWInputThread(120.0);
+    mInputThread->mInputListener = this;
+    mInputThread->Start();
+    return true;
+}
+
+bool AppInterface::AppFinalize()
+{
+    if (mInputThread) {
+        mInputThread->WaitForShutdown();
+        delete mInputThread;
+        mInputThread = nullptr;
+    }
+    Input::SetInputMessageHandler(nullptr);
+    if (mTrophyManager) {
+        mTrophyManager->Shutdown();
+        delete mTrophyManager;
+        mTrophyManager = nullptr;
+    }
+    DestroyProfileManager(mProfileManager);
+    mProfileManager = nullptr;
+    delete Net::Network::s_instance;
+    Net::Network::s_instance = nullptr;
+
+    // The workers stop before the managers whose data their jobs may touch.
+    ThreadManager::Finalize();
+
+    delete Util::LocalizationManager::s_instance;
+    Util::LocalizationManager::s_instance = nullptr;
+    delete Animation::cAnimationManager::s_instance;
+    Animation::cAnimationManager::s_instance = nullptr;
+    delete Rendering::TextureManager::s_instance;
+    Rendering::TextureManager::s_instance = nullptr;
+    delete LuaObjectManager::s_instance;
+    LuaObjectManager::s_instance = nullptr;
+    LuaLibManager::Finalize();
+    return true;
+}
+
+bool AppInterface::AppUpdate()
+{
+    if (QGraphics::GetStatus() == 1) QGraphics::Reset();
+    mMessageQueue.ProcessMessages();
+    if (mProfileManager) mProfileManager->Update();
+    if (mTrophyManager) mTrophyManager->Update();
+    if (QGraphics::ShutdownSignaled()) return false;
+    return mRunning;
+}
+
+void AppInterface::PostMessage(const sMessage& message)
+{
+    mMessageQueue.PostMessage(message);
+}
+
+void AppInterface::ProcessMessages()
+{
+    mMessageQueue.ProcessMessages();
+}
+
+void AppInterface::OnMessage(const sMessage& message)
+{
+    if (OnAppMessage(message)) return;
+    switch (message.mType) {
+        case MSG_Quit:
+            mRunning = false;
+            break;
+        case MSG_WindowFocus:
+            if (mInputThread) mInputThread->mInBackground = message.mArg1 != 0;
+            break;
+        case MSG_ShowIntro:
+            if (mProfileManager) mProfileManager->OnSignInChanged();
+            break;
+        default:
+            break;
+    }
+}
+
+void AppInterface::HandleInput(const InputEvent& event)
+{
+    // Key code 117 is the U key.
+    if (event.type == IE_KeyDown && event.code == 117 && event.modifiers == 0)
+        PostMessage(sMessage(MSG_ReloadUISounds));
+    sMessage message(MSG_InputEvent);
+    message.mInputEvent = event;
+    PostMessage(message);
+}
+
+void AppInterface::HandleGameToolMessage(std::shared_ptr<ToolMessage> message)
+{
+    if (!message) return;
+    ToolMessage* m = message.get();
+    switch (m->mType) {
+        case 1:
+            if (auto* output = dynamic_cast<ConsoleOutputMessage*>(m))
+                db::Log(db::GAME_ID, "Tool output: %s", output->mText.c_str());
+            break;
+        case 2:
+            if (auto* command = dynamic_cast<SimpleCommandMessage*>(m)) {
+                if (command->mCommand == 1) PostMessage(sMessage(MSG_ToolToggleLevelDebug));
+                if (command->mCommand == 3) PostMessage(sMessage(MSG_ToolToggleSandboxView));
+            }
+            break;
+        case 3:
+            if (auto* spawn = dynamic_cast<FXSpawnMessage*>(m)) {
+                PostMessage(sMessage(MSG_ToolSpawnFX));
+                db::Log(db::GAME_ID, "Tool: effect data of %zu bytes not installed (effects are not built yet)",
+                        spawn->mData.size());
+                PostMessage(sMessage(MSG_ToolFXInstalled));
+            }
+            break;
+        case 4:
+            if (auto* reload = dynamic_cast<FXReloadMessage*>(m); reload && FX::FXManager::s_instance)
+                FX::FXManager::s_instance->LoadFX(reload->mName.c_str(), true);
+            break;
+        case 5:
+            if (auto* colour = dynamic_cast<ChangeSandboxColourMessage*>(m)) {
+                sMessage post(MSG_ToolSandboxColour);
+                post.mArg1 = static_cast<intptr_t>(colour->mColour);
+                PostMessage(post);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+namespace AppHelper {
+
+bool AwardTrophy(int user, const char* trophyName, const UnlockItemData* item)
+{
+    AppInterface* app = GetAppInstance();
+    if (!app || !app->GetTrophyManager()) return false;
+    return app->GetTrophyManager()->AwardTrophy(user, trophyName, item);
+}
+
+void AwardGamerPic(int user, int picture)
+{
+    AppInterface* app = GetAppInstance();
+    if (app && app->GetTrophyManager()) app->GetTrophyManager()->AwardGamerPic(user, picture);
+}
+
+}  // namespace AppHelper

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/input_thread_placeholder.h"
+#include "app/messages.h"
+#include "app/tool_message.h"
+#include "foundation/singleton.h"
+#include "level/level_data_placeholder.h"
+
+class ProfileManagerInterface;
+class TrophyManager;
+class UnlockItemData;
+class cTimer;
+
+// The application name: the window title.
+extern const char* const AppName;
+
+namespace AppOptions {
+
+// Process-wide switches and developer toggles. Written once before the
+// application object exists; the toggles are flipped on the main thread.
+struct Options {
+    bool mNoFX = false;
+    bool mNoMusic = false;
+    bool mNoSound = false;
+    bool mGodMode = false;
+    bool mSuperSpeed = false;
+    bool mEnableLog = true;
+    bool mForceCrash = false;
+    bool mDeveloperMode = false;
+
+    void Init();
+};
+
+Options* GetOptions();
+
+}  // namespace AppOptions
+
+// The engine side of the application: the fixed boot, initialise, update,
+// finalise and shut-down order. The game's application fills in the hooks.
+class AppInterface : public Input::cInputListener {
+public:
+    AppInterface();
+    ~AppInterface() override;
+
+    void HandleInput(const InputEvent& event) override;
+
+    virtual bool PreBootInitialize() = 0;
+    virtual bool PreBootFinalize() = 0;
+    // Pure, but with bodies of their own that the game's overrides call
+    // (qualified) at the points they give.
+    virtual bool AppInitialize() = 0;
+    virtual bool AppFinalize() = 0;
+    virtual bool AppUpdate() = 0;
+    virtual bool AppMountFileSystem() = 0;
+    virtual bool AppUnmountFileSystem() = 0;
+    // True when the message was handled and the interface must not look at it.
+    virtual bool OnAppMessage(const sMessage& message) = 0;
+    virtual void UpdateHUD(float dt) = 0;
+    virtual void RenderHUD(float dt) = 0;
+    virtual std::shared_ptr<Sim::LevelData> GetLevelData(unsigned int nameHash) = 0;
+    virtual const char* GetSoundPrefix() const = 0;
+    virtual const char* GetMusicPrefix() const = 0;
+    virtual const std::string& GetSpawnCheckpointName() const = 0;
+
+    bool BootInitialize();
+    bool BootFinalize();
+
+    // Any thread.
+    void PostMessage(const sMessage& message);
+    void ProcessMessages();
+    void OnMessage(const sMessage& message);
+    void HandleGameToolMessage(std::shared_ptr<ToolMessage> message);
+
+    ProfileManagerInterface* GetProfileManager() const { return mProfileManager; }
+    TrophyManager* GetTrophyManager() const { return mTrophyManager; }
+    Input::cInputThreadInterface* GetInputThread() const { return mInputThread; }
+    cMessageQueue<sMessage>& GetMessageQueue() { return mMessageQueue; }
+    bool IsRunning() const { return mRunning; }
+
+protected:
+    bool mRunning = true;
+    cMessageQueue<sMessage> mMessageQueue;
+    ProfileManagerInterface* mProfileManager = nullptr;
+    TrophyManager* mTrophyManager = nullptr;
+    Input::cInputThreadInterface* mInputThread = nullptr;
+};
+
+template <typename T>
+class AppInterfaceT : public AppInterface, public cSingleton<T> {
+public:
+    ~AppInterfaceT() override = default;
+};
+
+AppInterface* CreateAppInstance();
+AppInterface* GetAppInstance();
+void DestroyAppInstance(AppInterface* app);
+
+// Writes "<name> took <seconds> seconds" on the game channel and resets the timer.
+void PrintTiming(const char* name, cTimer& timer);
+
+namespace AppHelper {
+bool AwardTrophy(int user, const char* trophyName, const UnlockItemData* item);
+void AwardGamerPic(int user, int picture);
+}  // namespace AppHelper

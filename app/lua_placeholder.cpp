@@ -1,0 +1,3 @@
+#include "app/lua_placeholder.h"
+
+void RegisterLuaDraskFunctions() {}

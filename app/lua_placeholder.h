@@ -1,0 +1,4 @@
+#pragma once
+
+// Placeholder of the developer command library until it is built.
+void RegisterLuaDraskFunctions();

@@ -1,0 +1,3 @@
+-- Unlockable items, in order. None yet.
+unlocks = {
+}

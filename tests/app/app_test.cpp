@@ -1,0 +1,800 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/input/input_messages.h"
+#include "app/load_tasks.h"
+#include "app/profile_manager_placeholder.h"
+#include "app/sandbox_placeholder.h"
+#include "app/seams/level_data_manager.h"
+#include "app/store_settings_storage.h"
+#include "foundation/command_line.h"
+#include "foundation/log.h"
+#include "foundation/timer.h"
+#include "platform/store_client.h"
+#include "render/renderer.h"
+#include "stategraph/state_graph_manager.h"
+
+// Reaches the application object's private parts for the tests.
+class cAppTestPeer {
+public:
+    explicit cAppTestPeer(cApp& app) : mApp(app) {}
+    void SetState(int state) { mApp.mAppState = state; }
+    void SetRenderer(Rendering::cRenderer* renderer) { mApp.mRenderer = renderer; }
+    void SetFrontEnd(UIFrontEnd* frontEnd) { mApp.mFrontEnd = frontEnd; }
+    void SetGame(Sim::cGame* game) { mApp.mGame = game; }
+    void SetSandbox(SandboxThread* sandbox)
+    {
+        mApp.mSandbox = sandbox;
+        mApp.mSandboxActive = sandbox != nullptr;
+    }
+    void SetInputThread(Input::cInputThreadInterface* thread) { mApp.mInputThread = thread; }
+    void SetProfileManager(ProfileManagerInterface* manager) { mApp.mProfileManager = manager; }
+    void SetLoadTaskManager(LoadTaskManager* manager) { mApp.mLoadTaskManager = manager; }
+    void ListenOnOwnQueue()
+    {
+        mApp.mMessageQueue.AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
+    }
+    void ResetFrameTimer() { mApp.mFrameTimer.Reset(); }
+    bool StepTime() { return mApp.StepTime(true); }
+    void TransitionBooting() { mApp.TransitionBooting(); }
+    bool UpdateBootingState() { return mApp.UpdateBootingState(); }
+    bool UpdateLoadingStage1() { return mApp.UpdateLoadingStage1(); }
+    bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }
+    bool UpdateUnloadingState() { return mApp.UpdateUnloadingState(); }
+    float StepLength() const { return mApp.mStepLength; }
+
+private:
+    cApp& mApp;
+};
+
+namespace {
+
+// The millisecond tick the timers read.
+std::atomic<uint32_t> gNowMs{1000};  // read by worker threads too
+
+struct FakeClock {
+    FakeClock()
+    {
+        cTimer::SetClockForTesting([] { return gNowMs.load(); }, [](uint32_t ms) { gNowMs += ms; });
+    }
+    ~FakeClock() { cTimer::SetClockForTesting(nullptr, nullptr); }
+};
+
+class RecordingRenderer : public Rendering::cRenderer {
+public:
+    void Update(float dt, const Replay::sReplayPacket* packet) override
+    {
+        dts.push_back(dt);
+        packets.push_back(packet);
+        if (packet) steps.push_back(packet->mStep);
+    }
+    std::vector<float> dts;
+    std::vector<const Replay::sReplayPacket*> packets;
+    std::vector<uint32_t> steps;  // the step count the packet carried
+};
+
+class RecordingGame : public Sim::cGame {
+public:
+    explicit RecordingGame(int phase = PHASE_RUNNING) : cGame(sDraskSimStartParams()) { mPhase = phase; }
+    void Update(float dt, Replay::sDraskReplayPacket* packet) override
+    {
+        ++updates;
+        EXPECT_FLOAT_EQ(dt, 1.0f / 60.0f);
+        if (packet) packet->mStep = ++mStep;
+    }
+    int updates = 0;
+};
+
+class RecordingSandbox : public SandboxThread {
+public:
+    void Update(float, Replay::sDraskReplayPacket*) override { ++updates; }
+    int updates = 0;
+};
+
+// Keeps the application's borrowed fakes away from its destructor.
+class AppLoop : public ::testing::Test {
+protected:
+    AppLoop() : mPeer(mApp) {}
+    void SetUp() override
+    {
+        mPeer.SetRenderer(&mRenderer);
+        mPeer.ResetFrameTimer();
+    }
+    void TearDown() override
+    {
+        mPeer.SetRenderer(nullptr);
+        mPeer.SetGame(nullptr);
+        mPeer.SetSandbox(nullptr);
+    }
+    void Frame(uint32_t ms)
+    {
+        gNowMs += ms;
+        EXPECT_TRUE(mPeer.StepTime());
+    }
+
+    FakeClock mClock;
+    cApp mApp;
+    cAppTestPeer mPeer;
+    RecordingRenderer mRenderer;
+};
+
+TEST_F(AppLoop, TheStepIsTheFloatSixtieth)
+{
+    uint32_t bits;
+    const float step = mPeer.StepLength();
+    std::memcpy(&bits, &step, 4);
+    EXPECT_EQ(bits, 0x3C888889u);
+}
+
+TEST_F(AppLoop, PlayTakesWholeStepsAndCarriesTheRest)
+{
+    RecordingGame game;
+    mPeer.SetGame(&game);
+    mPeer.SetState(cApp::STATE_IN_GAME);
+
+    Frame(20);  // 0.02 s: one step, 0.00333 s carried
+    EXPECT_EQ(game.updates, 1);
+    ASSERT_EQ(mRenderer.packets.size(), 1u);
+    EXPECT_NE(mRenderer.packets[0], nullptr);
+    EXPECT_NEAR(mApp.GetTimeRemainder(), 0.02 - 1.0 / 60.0, 1e-6);
+
+    Frame(10);  // 0.01333 s due: nothing, not even a render
+    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(mRenderer.packets.size(), 1u);
+    Frame(10);  // 0.02333 s due: one step
+    EXPECT_EQ(game.updates, 2);
+    EXPECT_EQ(mRenderer.packets.size(), 2u);
+}
+
+TEST_F(AppLoop, TwoShortFramesMakeOneStep)
+{
+    RecordingGame game;
+    mPeer.SetGame(&game);
+    mPeer.SetState(cApp::STATE_IN_GAME);
+    Frame(10);
+    EXPECT_EQ(game.updates, 0);
+    EXPECT_TRUE(mRenderer.packets.empty());
+    Frame(10);
+    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(mRenderer.packets.size(), 1u);
+}
+
+TEST_F(AppLoop, AStallTakesOneStepAndDropsTheBacklog)
+{
+    RecordingGame game;
+    mPeer.SetGame(&game);
+    mPeer.SetState(cApp::STATE_IN_GAME);
+    Frame(5000);  // cut to 1 s: 59 due steps, more than 10
+    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(mRenderer.packets.size(), 1u);
+    EXPECT_EQ(mApp.GetTimeRemainder(), 0.0f);
+
+    Frame(184);  // 11 due steps: also collapses into one
+    EXPECT_EQ(game.updates, 2);
+    EXPECT_EQ(mApp.GetTimeRemainder(), 0.0f);
+}
+
+TEST_F(AppLoop, TenDueStepsAllRunAndRenderOnceWithTheLastPacket)
+{
+    RecordingGame game;
+    mPeer.SetGame(&game);
+    mPeer.SetState(cApp::STATE_IN_GAME);
+    Frame(167);  // 10.02 steps
+    EXPECT_EQ(game.updates, 10);
+    ASSERT_EQ(mRenderer.steps.size(), 1u);
+    EXPECT_EQ(mRenderer.steps[0], 10u);  // the packet of the tenth step
+    EXPECT_FLOAT_EQ(mRenderer.dts[0], 1.0f / 60.0f);
+}
+
+TEST_F(AppLoop, OutsidePlayTheRendererUpdatesOncePerFrameWithADueStep)
+{
+    mPeer.SetState(cApp::STATE_FRONT_END);
+    Frame(500);  // 29 due steps: one update without a packet
+    ASSERT_EQ(mRenderer.packets.size(), 1u);
+    EXPECT_EQ(mRenderer.packets[0], nullptr);
+    EXPECT_NEAR(mApp.GetTimeRemainder(), 0.5 - 29.0 * double(1.0f / 60.0f), 1e-6);
+    EXPECT_GT(mApp.GetTimeRemainder(), 0.0166f);
+
+    Frame(0);  // the carried time is just under one step: no render
+    EXPECT_EQ(mRenderer.packets.size(), 1u);
+    Frame(5);
+    EXPECT_EQ(mRenderer.packets.size(), 2u);
+
+    // A running game outside play is not stepped, only its messages are dispatched.
+    RecordingGame game(Sim::cGame::PHASE_RUNNING);
+    int dispatched = 0;
+    game.GetMessageQueue().AddListener([&](const sMessage&) { ++dispatched; });
+    game.PostMessage(sMessage(MSG_InGameScreenReady));
+    mPeer.SetGame(&game);
+    Frame(20);
+    EXPECT_EQ(game.updates, 0);
+    EXPECT_EQ(dispatched, 1);
+    EXPECT_EQ(mRenderer.packets.back(), nullptr);
+}
+
+TEST_F(AppLoop, TheSandboxTakesTheGamesPlace)
+{
+    RecordingGame game;
+    RecordingSandbox* sandbox = new RecordingSandbox();
+    mPeer.SetGame(&game);
+    mPeer.SetSandbox(sandbox);
+    mPeer.SetState(cApp::STATE_IN_GAME);
+    Frame(40);
+    EXPECT_EQ(sandbox->updates, 2);
+    EXPECT_EQ(game.updates, 0);
+    mPeer.SetSandbox(nullptr);
+    delete sandbox;
+}
+
+// Message relay and the application-level commands.
+class AppMessages : public ::testing::Test {
+protected:
+    AppMessages() : mPeer(mApp) {}
+    void SetUp() override
+    {
+        mPeer.SetRenderer(&mRenderer);
+        mPeer.SetFrontEnd(&mFrontEnd);
+        mPeer.ListenOnOwnQueue();
+        mRenderer.GetMessageQueue()->AddListener([this](const sMessage& m) { renderer.push_back(m.mType); });
+        mFrontEnd.GetMessageQueue()->AddListener([this](const sMessage& m) { frontEnd.push_back(m.mType); });
+    }
+    void TearDown() override
+    {
+        mPeer.SetRenderer(nullptr);
+        mPeer.SetFrontEnd(nullptr);
+        mPeer.SetGame(nullptr);
+        mPeer.SetSandbox(nullptr);
+        mPeer.SetInputThread(nullptr);
+    }
+    void Dispatch()
+    {
+        mApp.ProcessMessages();
+        mRenderer.GetMessageQueue()->ProcessMessages();
+        mFrontEnd.GetMessageQueue()->ProcessMessages();
+    }
+
+    cApp mApp;
+    cAppTestPeer mPeer;
+    Rendering::cRenderer mRenderer;
+    UIFrontEnd mFrontEnd;
+    std::vector<int32_t> renderer;
+    std::vector<int32_t> frontEnd;
+};
+
+TEST_F(AppMessages, EveryMessageReachesRendererAndFrontEndOnceAndTheGameOnlyInPlay)
+{
+    RecordingGame* game = new RecordingGame();
+    std::vector<int32_t> toGame;
+    game->GetMessageQueue().AddListener([&](const sMessage& m) { toGame.push_back(m.mType); });
+    mPeer.SetGame(game);
+
+    mPeer.SetState(cApp::STATE_FRONT_END);
+    mApp.PostMessage(sMessage(MSG_PlaySound));
+    mApp.PostMessage(sMessage(MSG_SignInChanged));  // handled here too
+    Dispatch();
+    game->ProcessMessages();
+    EXPECT_EQ(renderer, (std::vector<int32_t>{MSG_PlaySound, MSG_SignInChanged}));
+    EXPECT_EQ(frontEnd, renderer);
+    EXPECT_TRUE(toGame.empty());
+
+    mPeer.SetState(cApp::STATE_IN_GAME);
+    mApp.PostMessage(sMessage(MSG_PlayMusic));
+    Dispatch();
+    game->ProcessMessages();
+    EXPECT_EQ(toGame, std::vector<int32_t>{MSG_PlayMusic});
+
+    RecordingSandbox sandbox;
+    mPeer.SetSandbox(&sandbox);
+    mApp.PostMessage(sMessage(MSG_ScreenSize));
+    Dispatch();
+    game->ProcessMessages();
+    EXPECT_EQ(toGame, std::vector<int32_t>{MSG_PlayMusic});  // the sandbox got it instead
+    EXPECT_EQ(renderer.size(), 4u);
+    mPeer.SetSandbox(nullptr);
+    mPeer.SetGame(nullptr);
+    delete game;
+}
+
+TEST_F(AppMessages, QuitEndsTheLoopAfterTheFrame)
+{
+    EXPECT_TRUE(mApp.IsRunning());
+    mApp.PostMessage(sMessage(MSG_Quit));
+    EXPECT_TRUE(mApp.IsRunning());
+    Dispatch();
+    EXPECT_FALSE(mApp.IsRunning());
+}
+
+TEST_F(AppMessages, WindowFocusSetsTheInputThreadsBackgroundFlag)
+{
+    Input::cInputThreadInterface input;
+    mPeer.SetInputThread(&input);
+    sMessage lost(MSG_WindowFocus);
+    lost.mArg1 = 1;
+    mApp.PostMessage(lost);
+    Dispatch();
+    EXPECT_TRUE(input.mInBackground);
+    mApp.PostMessage(sMessage(MSG_WindowFocus));
+    Dispatch();
+    EXPECT_FALSE(input.mInBackground);
+}
+
+TEST_F(AppMessages, SignInAndBootFailureNotices)
+{
+    sMessage signIn(MSG_SignInChanged);
+    signIn.mArg1 = 35;  // bit 35 modulo 32
+    mApp.PostMessage(signIn);
+    signIn.mArg1 = 1;
+    signIn.mArg2 = 4;  // not 0: ignored
+    mApp.PostMessage(signIn);
+    Dispatch();
+    EXPECT_EQ(mApp.GetSignInMask(), ~(1u << 3));
+
+    sMessage other(MSG_BootFailure);
+    other.mArg1 = 111;
+    mApp.PostMessage(other);
+    Dispatch();
+    EXPECT_FALSE(mFrontEnd.IsErrorDialogActive());
+
+    sMessage space(MSG_BootFailure);
+    space.mArg1 = kBootFailureNoSpace;
+    space.mArg2 = 2;
+    space.mArg3 = 4096;
+    mApp.PostMessage(space);
+    Dispatch();
+    EXPECT_TRUE(mFrontEnd.IsErrorDialogActive());
+    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "More Space Needed");
+    EXPECT_NE(mFrontEnd.GetErrorDialog()->GetText().find("at least 4096 KB"), std::string::npos);
+    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetUser(), 2);
+}
+
+TEST_F(AppMessages, RestartAndEndOutsidePlayChangeNothing)
+{
+    mPeer.SetState(cApp::STATE_FRONT_END);
+    mApp.PostMessage(sMessage(MSG_RestartGame));
+    mApp.PostMessage(sMessage(MSG_EndGame));
+    Dispatch();
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
+    EXPECT_FALSE(mApp.GetStartParams().mRestart);
+}
+
+TEST_F(AppMessages, HandleInputPostsTheReloadKeyThenTheEvent)
+{
+    std::vector<int32_t> got;
+    mApp.GetMessageQueue().AddListener([&](const sMessage& m) { got.push_back(m.mType); });
+    struct Case {
+        InputEvent event;
+        std::vector<int32_t> expected;
+    };
+    auto key = [](int code, int mods) {
+        InputEvent e(IE_KeyDown, mods);
+        e.code = code;
+        return e;
+    };
+    const Case cases[] = {
+        {key(117, 0), {MSG_ReloadUISounds, MSG_InputEvent}},
+        {key(117, InputEvent::MOD_SHIFT), {MSG_InputEvent}},
+        {key(117, InputEvent::MOD_CONTROL), {MSG_InputEvent}},
+        {key(117, InputEvent::MOD_ALT), {MSG_InputEvent}},
+        {key(138, 0), {MSG_InputEvent}},  // F6
+        {InputEvent(IE_MouseDown), {MSG_InputEvent}},
+    };
+    for (const Case& c : cases) {
+        got.clear();
+        mApp.HandleInput(c.event);
+        Dispatch();
+        EXPECT_EQ(got, c.expected) << "code " << c.event.code << " mods " << c.event.modifiers;
+    }
+}
+
+TEST_F(AppMessages, ToolMessagesBecomeApplicationMessages)
+{
+    std::vector<sMessage> got;
+    mApp.GetMessageQueue().AddListener([&](const sMessage& m) { got.push_back(m); });
+    auto command = std::make_shared<SimpleCommandMessage>();
+    command->mCommand = 1;
+    mApp.HandleGameToolMessage(command);
+    command->mCommand = 3;
+    mApp.HandleGameToolMessage(command);
+    command->mCommand = 2;
+    mApp.HandleGameToolMessage(command);
+    auto colour = std::make_shared<ChangeSandboxColourMessage>();
+    colour->mColour = 0xFF102030u;
+    mApp.HandleGameToolMessage(colour);
+    mApp.HandleGameToolMessage(std::make_shared<ToolMessage>(2));  // a type without its record: ignored
+    Dispatch();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].mType, MSG_ToolToggleLevelDebug);
+    EXPECT_EQ(got[1].mType, MSG_ToolToggleSandboxView);
+    EXPECT_EQ(got[2].mType, MSG_ToolSandboxColour);
+    EXPECT_EQ(uint32_t(got[2].mArg1), 0xFF102030u);
+}
+
+TEST(AppOptionsTest, SwitchesComeFromTheCommandLineStore)
+{
+    AppOptions::Options options;
+    EXPECT_TRUE(options.mEnableLog);  // until Init
+    options.Init();
+    EXPECT_FALSE(options.mNoFX || options.mNoMusic || options.mNoSound || options.mEnableLog || options.mForceCrash);
+
+    CommandLineParser::AddKey("nosound", "");
+    CommandLineParser::AddKey("enablelog", "");
+    options.Init();
+    EXPECT_TRUE(options.mNoSound);
+    EXPECT_TRUE(options.mEnableLog);
+    EXPECT_FALSE(options.mNoMusic);
+    CommandLineParser::Shutdown();
+    EXPECT_EQ(AppOptions::GetOptions(), AppOptions::GetOptions());
+}
+
+// A level cache whose loads succeed, with one campaign of two levels.
+class FakeLevels : public cDraskLevelDataManager {
+public:
+    std::shared_ptr<JobInterface> LoadLevelThreaded(const char*, const char*, bool) override
+    {
+        return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
+    }
+    std::shared_ptr<JobInterface> UnloadLevelThreaded(const char* name) override
+    {
+        unloaded.push_back(name);
+        return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
+    }
+    bool UnloadLevel(const char* name) override
+    {
+        unloaded.push_back(name);
+        return true;
+    }
+    bool LoadLevel(const char* name, const char*, bool) override
+    {
+        loaded.push_back(name);
+        return true;
+    }
+    bool GetCampaign(const char* name, sCampaignDesc& out) override
+    {
+        if (std::string(name) != "main") return false;
+        out.mName = "main";
+        out.mLevels = {{"one", "two"}, {"two", ""}};
+        return true;
+    }
+    std::vector<std::string> loaded;
+    std::vector<std::string> unloaded;
+};
+
+class RecordingLogger : public db::Logger {
+public:
+    explicit RecordingLogger(std::vector<std::string>* lines) : mLines(lines) {}
+    void HandleInput(const char* line) override { mLines->push_back(line); }
+
+private:
+    std::vector<std::string>* mLines;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+class AppStates : public AppMessages {
+protected:
+    void SetUp() override
+    {
+        AppMessages::SetUp();
+        db::LogSystem::s_instance = new db::LogSystem();
+        db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&mLog), false);
+        ASSERT_TRUE(ThreadManager::Initialize());
+        cDraskLevelDataManager::s_instance = &mLevels;
+        StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
+        mPeer.SetLoadTaskManager(&mLoads);
+        mPeer.SetProfileManager(&mProfiles);
+    }
+    void TearDown() override
+    {
+        mPeer.SetLoadTaskManager(nullptr);
+        mPeer.SetProfileManager(nullptr);
+        ThreadManager::Finalize();
+        cDraskLevelDataManager::s_instance = nullptr;
+        delete StateGraph::cStateGraphManager::s_instance;
+        StateGraph::cStateGraphManager::s_instance = nullptr;
+        delete db::LogSystem::s_instance;
+        db::LogSystem::s_instance = nullptr;
+        AppMessages::TearDown();
+    }
+    // Polls a state handler until the state changes; the loads run on the workers.
+    template <typename F>
+    void PollUntilStateLeaves(int state, F handler)
+    {
+        for (int i = 0; i < 5000 && mApp.GetAppState() == state; ++i) {
+            handler();
+            if (mApp.GetAppState() == state) cThread::Sleep(1);
+        }
+        ASSERT_NE(mApp.GetAppState(), state);
+    }
+
+    FakeLevels mLevels;
+    LoadTaskManager mLoads;
+    ProfileManagerInterface mProfiles;
+    std::vector<std::string> mLog;
+};
+
+TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
+{
+    mPeer.SetState(cApp::STATE_FRONT_END);
+    mApp.GetStartParams().mCampaignName = "main";
+    mApp.GetStartParams().mLevelName = "one";
+    mApp.GetStartParams().mDifficulty = 2;
+
+    // 23: state 4, the level read afresh, loading screen next frame.
+    mApp.PostMessage(sMessage(MSG_StartGame));
+    Dispatch();
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
+    EXPECT_TRUE(Contains(mLog, "MSG_StartGame"));
+    EXPECT_EQ(StateGraph::cStateGraphManager::s_instance->GetLuaOptions().at("difficulty"), 2.0f);
+    PollUntilStateLeaves(cApp::STATE_LOADING_1, [&] { mPeer.UpdateLoadingStage1(); });
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
+    EXPECT_EQ(mLevels.unloaded, std::vector<std::string>{"one"});
+    EXPECT_EQ(mLevels.loaded, std::vector<std::string>{"one"});
+
+    // Stage 2 makes the game: state 3.
+    ASSERT_TRUE(mPeer.UpdateLoadingStage2());
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
+    Sim::cGame* first = mApp.GetGame();
+    ASSERT_NE(first, nullptr);
+    Dispatch();
+    EXPECT_EQ(frontEnd.back(), MSG_ShowInGameScreen);
+
+    // 24 in play: state 5, the game kept until stage 2 replaces it.
+    mApp.PostMessage(sMessage(MSG_RestartGame));
+    Dispatch();
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
+    EXPECT_EQ(mApp.GetGame(), first);
+    EXPECT_TRUE(mApp.GetStartParams().mRestart);
+    ASSERT_TRUE(mPeer.UpdateLoadingStage2());
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
+    EXPECT_NE(mApp.GetGame(), nullptr);
+
+    // 25: the game goes, state 6, then back to the front end.
+    Dispatch();
+    renderer.clear();
+    mApp.PostMessage(sMessage(MSG_EndGame));
+    Dispatch();
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_UNLOADING);
+    EXPECT_EQ(mApp.GetGame(), nullptr);
+    Dispatch();
+    EXPECT_EQ(renderer, (std::vector<int32_t>{MSG_EndGame, MSG_ShowLoadingScreen, MSG_StopMusic, MSG_StopAllSounds}));
+    PollUntilStateLeaves(cApp::STATE_UNLOADING, [&] { mPeer.UpdateUnloadingState(); });
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
+
+    // 26: on to the campaign's next level.
+    mApp.PostMessage(sMessage(MSG_NextLevel));
+    Dispatch();
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
+    EXPECT_EQ(mApp.GetStartParams().mLevelName, "two");
+    PollUntilStateLeaves(cApp::STATE_LOADING_1, [&] { mPeer.UpdateLoadingStage1(); });
+    EXPECT_EQ(mLevels.loaded.back(), "two");
+}
+
+TEST_F(AppStates, ABootThatFailsStillReachesTheTitle)
+{
+    // Nothing is mounted: the boot resources cannot load.
+    mPeer.TransitionBooting();
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_BOOTING);
+    PollUntilStateLeaves(cApp::STATE_BOOTING, [&] { mPeer.UpdateBootingState(); });
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
+    EXPECT_TRUE(Contains(mLog, "Application load failed!"));
+    EXPECT_EQ(mApp.GetUnlockManager(), nullptr);
+    Dispatch();
+    EXPECT_EQ(frontEnd, (std::vector<int32_t>{MSG_ShowIntro, MSG_ShowTitle}));
+}
+
+TEST_F(AppStates, ALoadFailureShowsTheDialogOnce)
+{
+    struct FailingLevels : FakeLevels {
+        bool LoadLevel(const char*, const char*, bool) override { return false; }
+    } failing;
+    cDraskLevelDataManager::s_instance = &failing;
+    mPeer.SetState(cApp::STATE_FRONT_END);
+    mApp.GetStartParams().mLevelName = "one";
+    mApp.PostMessage(sMessage(MSG_StartGame));
+    Dispatch();
+    for (int i = 0; i < 5000 && !mFrontEnd.IsErrorDialogActive(); ++i) {
+        mPeer.UpdateLoadingStage1();
+        cThread::Sleep(1);
+    }
+    ASSERT_TRUE(mFrontEnd.IsErrorDialogActive());
+    for (int i = 0; i < 5; ++i) mPeer.UpdateLoadingStage1();
+    int shown = 0;
+    for (const std::string& line : mLog) shown += line.find("Load failed - quitting game") != std::string::npos;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_1);
+    EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetTitle(), "Level failed to load");
+    cDraskLevelDataManager::s_instance = &mLevels;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemTest, WritesItsReportInsideTheWriteDirectory)
+{
+    char pattern[] = "/tmp/drask_memtest_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_NE(PHYSFS_init(nullptr), 0);
+    ASSERT_NE(PHYSFS_setWriteDir(dir.c_str()), 0);
+    cApp app;
+    app.DoMemTest();  // no level cache: an empty report
+    PHYSFS_deinit();
+    std::ifstream in(dir + "/log/memtest.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("<Memtest"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
+// The window's own quit paths and focus notices, through the SDL event pump.
+TEST(EventPump, WindowCloseAndFocusReachTheApplication)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_TRUE(QGraphics::DoSDLInit());
+    QGraphics::Initialize(nullptr);
+    ASSERT_NE(GSDLWindow, nullptr);
+    std::vector<std::pair<int32_t, intptr_t>> posted;
+    QGraphics::SetMessagePoster([&](int32_t id, intptr_t arg) { posted.emplace_back(id, arg); });
+    QGraphics::RunSDLEventPump();  // whatever the window manager sent first
+    posted.clear();
+
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(GSDLWindow);
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&event);
+    event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&event);
+    QGraphics::RunSDLEventPump();
+    EXPECT_EQ(posted, (std::vector<std::pair<int32_t, intptr_t>>{{34, 1}, {71, 1}, {34, 0}, {71, 0}}));
+
+    EXPECT_FALSE(QGraphics::ShutdownSignaled());
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&event);
+    QGraphics::RunSDLEventPump();
+    EXPECT_TRUE(QGraphics::ShutdownSignaled());
+
+    // The application's frame then ends the main loop.
+    cApp app;
+    EXPECT_FALSE(app.AppUpdate());
+
+    QGraphics::SetMessagePoster(nullptr);
+    QGraphics::Finalize();
+    QGraphics::ResetShutdownForTesting();
+}
+
+}  // namespace
+
+// Leaks inside the system libraries that a window loads are not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11\nleak:libGLX\nleak:swrast_dri\nleak:libLLVM\n";
+}
+
+namespace {
+
+struct CountingCallback : Store::CallbackBase {
+    void Run(const void*) override { ++runs; }
+    int runs = 0;
+};
+
+// The whole application object without the window: initialise, boot (which
+// fails, nothing being mounted), frames, quit and finalise.
+TEST(AppLifecycle, InitialiseRunQuitAndFinalise)
+{
+    FakeClock clock;
+    std::vector<std::string> log;
+    db::LogSystem::s_instance = new db::LogSystem();
+    db::LogSystem::s_instance->CreateLog(db::GAME_ID, new RecordingLogger(&log), false);
+
+    AppInterface* app = CreateAppInstance();
+    ASSERT_EQ(GetAppInstance(), app);
+    ASSERT_TRUE(app->PreBootInitialize());
+    ASSERT_TRUE(app->AppInitialize());
+    cApp* game = cApp::s_instance;
+    EXPECT_EQ(game->GetAppState(), cApp::STATE_BOOTING);
+
+    // The store's callbacks run at the start of each frame.
+    CountingCallback callback;
+    Store::RegisterCallback(&callback, Store::kUserStatsReceived);
+    Store::GetUserStats()->RequestCurrentStats();
+
+    // Device messages reach the application queue, in order, from any thread.
+    std::vector<int32_t> got;
+    app->GetMessageQueue().AddListener([&](const sMessage& m) {
+        if (m.mType == MSG_InputEvent) got.push_back(m.mInputEvent.code);
+    });
+    std::thread poster([] {
+        for (int i = 0; i < 3; ++i) {
+            InputEvent event(IE_BtnDown);
+            event.code = i;
+            Input::PostInputMessage(Input::kMessageInputEvent, event);
+        }
+    });
+    poster.join();
+
+    for (int i = 0; i < 5000 && game->GetAppState() == cApp::STATE_BOOTING; ++i) {
+        gNowMs += 17;
+        ASSERT_TRUE(app->AppUpdate());
+        if (game->GetAppState() == cApp::STATE_BOOTING) cThread::Sleep(1);
+    }
+    EXPECT_EQ(game->GetAppState(), cApp::STATE_FRONT_END);
+    EXPECT_EQ(callback.runs, 1);
+    EXPECT_EQ(got, (std::vector<int32_t>{0, 1, 2}));
+
+    app->PostMessage(sMessage(MSG_Quit));
+    EXPECT_FALSE(app->AppUpdate());
+    Store::UnregisterCallback(&callback);
+    EXPECT_TRUE(app->AppFinalize());
+    EXPECT_TRUE(app->PreBootFinalize());
+    DestroyAppInstance(app);
+    EXPECT_EQ(GetAppInstance(), nullptr);
+
+    std::string joined;
+    for (const std::string& line : log) joined += line;
+    size_t at = 0;
+    for (const char* text :
+         {"ThreadManager::Initialize took", "Lua Initialization took", "TextureManager Initialization took",
+          "AnimationManager Initialization took", "Network Initialization took", "Localization Initialization took",
+          "ProfileManager Initialization took", "### DRASK started ###", "Application load failed!"}) {
+        const size_t found = joined.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found;
+    }
+    delete db::LogSystem::s_instance;
+    db::LogSystem::s_instance = nullptr;
+}
+
+TEST(RenderThread, IsRecordedAtFullWidthOnTheFirstUpdate)
+{
+    static_assert(sizeof(RenderThreadID.load()) >= sizeof(pthread_t));
+    Rendering::cRenderer renderer;
+    renderer.Update(1.0f / 60.0f, nullptr);
+    EXPECT_EQ(RenderThreadID.load(), cThread::GetCurrentThreadID());
+    std::thread other([&] { renderer.Update(1.0f / 60.0f, nullptr); });
+    other.join();
+    EXPECT_EQ(RenderThreadID.load(), cThread::GetCurrentThreadID());  // never changes afterwards
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreSettings, GraphicsSettingsGoThroughRemoteStorage)
+{
+    char pattern[] = "/tmp/drask_settings_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Store::SetRootForTesting(std::string(pattern) + "/store");
+    StoreSettingsStorage storage;
+    std::vector<char> bytes;
+    EXPECT_FALSE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, {1, 2}));  // no client yet
+    ASSERT_TRUE(Store::Init());
+    EXPECT_FALSE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
+    const std::vector<char> written = {'G', 'F', 'X', '3', 0, 7};
+    ASSERT_TRUE(storage.FileWrite(QGraphics::kGraphicsSettingsFile, written));
+    ASSERT_TRUE(storage.FileRead(QGraphics::kGraphicsSettingsFile, bytes));
+    EXPECT_EQ(bytes, written);
+    Store::Shutdown();
+    Store::SetRootForTesting(std::string());
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace

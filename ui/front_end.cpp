@@ -1,0 +1,101 @@
+#include "ui/front_end.h"
+
+#include "foundation/log.h"
+
+void ModalDialog::SetText(const char* title, const char* text)
+{
+    mTitle = title ? title : "";
+    mText = text ? text : "";
+}
+
+void ModalDialog::SetTimeout(float seconds, eModalResult result)
+{
+    mTimeout = seconds;
+    mTimeoutResult = result;
+}
+
+void ModalDialog::Answer(eModalResult result)
+{
+    if (mResult) mResult(result);
+}
+
+void FrontEnd::Initialize()
+{
+    mMessageQueue.AddListener([this](const sMessage& m) { OnMessage(m); });
+    if (!UI::cScreenManager::s_instance) {
+        UI::cScreenManager::s_instance = new UI::cScreenManager();
+        mOwnsScreenManager = true;
+    }
+    db::Log(db::GAME_ID, "FrontEnd: placeholder front end (the game UI is not built yet)");
+}
+
+void FrontEnd::Shutdown()
+{
+    if (mOwnsScreenManager) {
+        delete UI::cScreenManager::s_instance;
+        UI::cScreenManager::s_instance = nullptr;
+        mOwnsScreenManager = false;
+    }
+}
+
+void FrontEnd::Update(float)
+{
+    mMessageQueue.ProcessMessages();
+}
+
+void FrontEnd::OnMessage(const sMessage& message)
+{
+    switch (message.mType) {
+        case MSG_ShowIntro:
+            // No intro movie yet: go straight on to the title, as the intro does when it ends.
+            db::Log(db::GAME_ID, "FrontEnd: intro screen (placeholder)");
+            if (mPostToApp) mPostToApp(sMessage(MSG_ShowTitle));
+            break;
+        case MSG_ShowTitle:
+        case MSG_ShowTitleNoPressStart:
+            db::Log(db::GAME_ID, "FrontEnd: title screen (placeholder)");
+            break;
+        case MSG_ShowLoadingScreen:
+            db::Log(db::GAME_ID, "FrontEnd: loading screen (placeholder)");
+            break;
+        case MSG_ShowInGameScreen:
+            db::Log(db::GAME_ID, "FrontEnd: in-game screen (placeholder)");
+            break;
+        default:
+            break;
+    }
+}
+
+void UIFrontEnd::ShowErrorDialog(ModalDialog* dialog)
+{
+    mErrorDialogActive = true;
+    db::Log(db::GAME_ID, "FrontEnd: error dialog \"%s\": %s", dialog->GetTitle().c_str(), dialog->GetText().c_str());
+}
+
+void UIFrontEnd::ShowErrorDialog(const char* title, const char* text, ModalDialog::ResultDelegate result,
+                                 ModalDialog::eButtonMode mode)
+{
+    mErrorDialog.SetText(title, text);
+    mErrorDialog.SetButtonMode(mode);
+    mErrorDialog.BindResult(std::move(result));
+    ShowErrorDialog(&mErrorDialog);
+}
+
+void UIFrontEnd::CancelErrorDialogs(int)
+{
+    mErrorDialogActive = false;
+}
+
+namespace UI {
+void cScreenManager::Preload()
+{
+    db::Log(db::GAME_ID, "cScreenManager: no UI movies to preload yet");
+}
+}  // namespace UI
+
+namespace Util {
+void LocalizationManager::Load()
+{
+    db::Log(db::GAME_ID, "LocalizationManager: localisation is not built yet");
+}
+}  // namespace Util
