@@ -765,18 +765,36 @@ TEST_F(InputThreadTest, NoPadIsPolledWhileAnotherWindowHasTheFocus)
     ASSERT_NE(window, nullptr) << SDL_GetError();
     ASSERT_NE(SDL_GetKeyboardFocus(), window);
     GSDLWindow = window;
+    // SDL itself drops pad input while none of its windows has the focus; let
+    // it through so that only the thread's own focus test holds it back.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     {
         VirtualPad pad;
         PassClock clock;
         RunningThread thread(clock);
         pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
+        SDL_Event space{};
+        space.type = SDL_KEYDOWN;
+        space.key.state = SDL_PRESSED;
+        space.key.keysym.sym = SDLK_SPACE;
+        thread->MessagePumpInputHack(&space);
+        mMessages.Take();  // the key's own event
         clock.Step(3);
         tInputFrame frame;
         thread->GetLatestInput(frame, 1);
         EXPECT_FALSE(HasDigital(frame, Input::DC_Jump));
+        thread->GetLatestInput(frame, 0);
+        EXPECT_FALSE(HasDigital(frame, Input::DC_Jump));
         EXPECT_TRUE(mMessages.Take().empty());
+        // Polled once by hand, both show.
+        thread->CollectInput();
+        thread->GetLatestInput(frame, 1);
+        EXPECT_TRUE(HasDigital(frame, Input::DC_Jump));
+        thread->GetLatestInput(frame, 0);
+        EXPECT_TRUE(HasDigital(frame, Input::DC_Jump));
         thread.Stop();
     }
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
     GSDLWindow = nullptr;
     SDL_DestroyWindow(window);
     if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
