@@ -836,3 +836,45 @@ TEST(InputThreadCreation, TheFactoryMakesTheSDLServiceAtTheGivenRate)
 }
 
 }  // namespace
+
+namespace {
+
+// The main thread's calls against a thread polling flat out; run under
+// ThreadSanitizer (scripts/build.sh tsan) this checks the shared state.
+TEST_F(InputThreadTest, MainThreadCallsRunAlongsideThePolls)
+{
+    RecordingHaptics haptics;
+    VirtualPad pad;
+    PassClock clock;
+    RunningThread thread(clock);
+    RecordingListener listener;
+    clock.FreeRun();
+    SDL_Event key{};
+    key.key.keysym.sym = SDLK_SPACE;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    uint32_t seen = 0;
+    for (int i = 0; i < 2000; ++i) {
+        thread->mInBackground = (i & 1) != 0;
+        seen |= thread->mConnectedMask.load();
+        key.type = (i & 1) ? SDL_KEYUP : SDL_KEYDOWN;
+        key.key.state = (i & 1) ? SDL_RELEASED : SDL_PRESSED;
+        thread->MessagePumpInputHack(&key);
+        thread->MessagePumpInputHack(&wheel);
+        pad.SetButton(SDL_CONTROLLER_BUTTON_A, (i & 2) != 0);
+        tInputFrame frame;
+        thread->GetLatestInput(frame);
+        thread->GetLatestInput(frame, 1);
+        thread->AddRumble(RumbleParameters(0.05f, 0.5f), i, 1);
+        if (i % 3 == 0) thread->RemoveRumble(i, 1);
+        EXPECT_EQ(thread->GetControllerDeviceName(1), "Test Pad");
+        if (i % 100 == 0) thread->ResetInput();
+        if (i == 1000) thread->EnableRumble(true, 1);
+    }
+    const int passes = clock.Passes();
+    thread.Stop();
+    EXPECT_EQ(seen, 0b11u);
+    EXPECT_GT(passes, 1);
+}
+
+}  // namespace
