@@ -75,6 +75,9 @@ bool AppInterface::BootInitialize()
     QGraphics::Initialize(nullptr);
     PrintTiming("QGraphics::Initialize", timer);
 
+    // The renderer answers the sound messages; the service itself also refuses
+    // to start sounds or music that the switches turned off.
+    QuorSound::SetSwitches(AppOptions::GetOptions()->mNoSound, AppOptions::GetOptions()->mNoMusic);
     QuorSound::Initialize();
     PrintTiming("QuorSound::Initialize", timer);
     return true;

@@ -36,9 +36,11 @@ struct sSimResult {
     std::map<std::string, uint32_t> mNamedValues;
 };
 
-class cSimulation {
+// Stands in for the game simulation until it exists; named apart from the
+// real simulation world so the two never meet in one program.
+class cSimulationPlaceholder {
 public:
-    virtual ~cSimulation() = default;
+    virtual ~cSimulationPlaceholder() = default;
     // Appends the costume animation files in use.
     virtual void CollectCostumes(std::vector<std::string>&) const {}
 };
@@ -59,14 +61,14 @@ public:
     int GetPhase() const { return mPhase; }
     const sSimResult& GetSimResult() const { return mSimResult; }
     const sDraskSimStartParams& GetStartParams() const { return mStartParams; }
-    cSimulation* GetSimulation() { return &mSimulation; }
+    cSimulationPlaceholder* GetSimulation() { return &mSimulation; }
     cMessageQueue<sMessage>& GetMessageQueue() { return mMessageQueue; }
 
 protected:
     cMessageQueue<sMessage> mMessageQueue;
     sDraskSimStartParams mStartParams;
     sSimResult mSimResult;
-    cSimulation mSimulation;
+    cSimulationPlaceholder mSimulation;
     int mPhase = PHASE_WAITING;
     uint32_t mStep = 0;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+// Placeholder of the loaded level until the level files are built: only what
+// the simulation core reads of it. The issue that builds the level loader
+// replaces this file.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "level/level_resource.h"
+
+class cStringBuilder;
+
+namespace Sim {
+
+class cCollisionQuery;
+class cDebugRender;
+class cSimulation;
+
+class LevelData {
+public:
+    const std::string& GetName() const { return mName; }
+    // The two size integers of the static-data header, in 64-unit cells.
+    int32_t GetWidth() const { return mWidth; }
+    int32_t GetHeight() const { return mHeight; }
+    LevelResourceTracker& GetResourceTracker() { return mResourceTracker; }
+    const LevelResourceTracker& GetResourceTracker() const { return mResourceTracker; }
+    // The level's static collision; null while none is loaded.
+    const cCollisionQuery* GetMapCollision() const { return mMapCollision; }
+    void DebugRender(cDebugRender&, cStringBuilder&) const {}
+
+    std::string mName;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    LevelResourceTracker mResourceTracker;
+    const cCollisionQuery* mMapCollision = nullptr;
+    // Stands in for the level script's "Actions", run by every simulation reset.
+    std::function<void(cSimulation&)> mStartActions;
+};
+
+}  // namespace Sim

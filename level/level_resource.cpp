@@ -1,0 +1,19 @@
+#include "level/level_resource.h"
+
+namespace Sim {
+
+int LevelResourceTracker::TrackLevelResource(LevelResource& resource)
+{
+    const int32_t id = mNextID++;
+    resource.mResourceID = id;
+    mResourceMap[id] = &resource;
+    return id;
+}
+
+LevelResource* LevelResourceTracker::FindLevelResource(int id) const
+{
+    const auto it = mResourceMap.find(id);
+    return it == mResourceMap.end() ? nullptr : it->second;
+}
+
+}  // namespace Sim

@@ -1,0 +1,46 @@
+#pragma once
+
+// Placeholder of the game item manager until it is built: a component that
+// holds items and finds them by GUID.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/game_item.h"
+#include "sim/sim_component.h"
+
+namespace Sim {
+
+class cGameItemManager : public cSimComponent {
+public:
+    static constexpr uint32_t mComponentID = ComponentID::kGameItemManager;
+
+    explicit cGameItemManager(cSimulation* simulation) : cSimComponent(simulation) {}
+    uint32_t GetHashName() const override { return mComponentID; }
+    void Serialize(Serializer&) override {}
+
+    cGameItem* AddGameItem(std::unique_ptr<cGameItem> item)
+    {
+        mItems.push_back(std::move(item));
+        return mItems.back().get();
+    }
+    void RemoveGameItem(uint32_t guid)
+    {
+        std::erase_if(mItems, [guid](const auto& item) { return item->GetGUID() == guid; });
+    }
+    // Null when no item has the GUID.
+    cGameItem* GetGameItemByGUID(uint32_t guid) const
+    {
+        for (const auto& item : mItems)
+            if (item->GetGUID() == guid) return item.get();
+        return nullptr;
+    }
+    // Appends the costume texture names in use.
+    void CollectCostumes(std::vector<std::string>&) const {}
+
+private:
+    std::vector<std::unique_ptr<cGameItem>> mItems;
+};
+
+}  // namespace Sim

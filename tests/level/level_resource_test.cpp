@@ -1,0 +1,58 @@
+#include "level/level_resource.h"
+
+#include <gtest/gtest.h>
+
+#include "level/level.h"
+#include "level/level_data.h"
+
+namespace {
+
+using Sim::LevelResource;
+using Sim::LevelResourceTracker;
+
+TEST(LevelResourceTest, IdsStartAtOneInTrackingOrder)
+{
+    LevelResourceTracker tracker;
+    LevelResource a, b, c;
+    EXPECT_EQ(a.mResourceID, -1);
+    EXPECT_EQ(tracker.TrackLevelResource(a), 1);
+    EXPECT_EQ(tracker.TrackLevelResource(b), 2);
+    EXPECT_EQ(tracker.TrackLevelResource(c), 3);
+    EXPECT_EQ(a.mResourceID, 1);
+    EXPECT_EQ(b.mResourceID, 2);
+    EXPECT_EQ(c.mResourceID, 3);
+    EXPECT_EQ(tracker.FindLevelResource(1), &a);
+    EXPECT_EQ(tracker.FindLevelResource(2), &b);
+    EXPECT_EQ(tracker.FindLevelResource(3), &c);
+}
+
+TEST(LevelResourceTest, UnknownIdsFindNothing)
+{
+    LevelResourceTracker tracker;
+    LevelResource a;
+    EXPECT_EQ(tracker.FindLevelResource(1), nullptr);
+    tracker.TrackLevelResource(a);
+    for (int id : {0, -1, 2, 1000}) EXPECT_EQ(tracker.FindLevelResource(id), nullptr) << id;
+}
+
+TEST(LevelResourceTest, TwoTrackersNumberIndependently)
+{
+    // Each level numbers its own resources, so a reload gives the same ids.
+    LevelResourceTracker first, second;
+    LevelResource a, b;
+    EXPECT_EQ(first.TrackLevelResource(a), 1);
+    EXPECT_EQ(second.TrackLevelResource(b), 1);
+    EXPECT_EQ(first.FindLevelResource(1), &a);
+    EXPECT_EQ(second.FindLevelResource(1), &b);
+}
+
+TEST(LevelResourceTest, LevelKeepsItsLevelData)
+{
+    Sim::LevelData data;
+    data.mName = "test";
+    Sim::Level level(data);
+    level.Init();
+    EXPECT_EQ(&level.GetLevelData(), &data);
+}
+
+}  // namespace
