@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/input_thread_placeholder.h"
+#include "app/input/input_thread_interface.h"
 #include "app/messages.h"
 #include "app/tool_message.h"
 #include "foundation/singleton.h"

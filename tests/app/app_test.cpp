@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/input/input_messages.h"
+#include "app/input/input_thread.h"
 #include "app/load_tasks.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/trophy_manager.h"
@@ -320,7 +321,7 @@ TEST_F(AppMessages, QuitEndsTheLoopAfterTheFrame)
 
 TEST_F(AppMessages, WindowFocusSetsTheInputThreadsBackgroundFlag)
 {
-    Input::cInputThreadInterface input;
+    Input::cInputThreadPC input(120.0f);
     mPeer.SetInputThread(&input);
     sMessage lost(MSG_WindowFocus);
     lost.mArg1 = 1;
