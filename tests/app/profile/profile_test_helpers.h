@@ -71,8 +71,21 @@ public:
 // Records every rumble switch the settings make.
 class RecordingInput : public Input::cInputThreadInterface {
 public:
-    void EnableRumble(bool enabled, int user) override { mRumble.emplace_back(user, enabled); }
+    RecordingInput() : Input::cInputThreadInterface("RecordingInput", 0, Priority::Normal) {}
+    void EnableRumble(bool enabled, unsigned user) override { mRumble.emplace_back(int(user), enabled); }
+    void GetLatestInput(Input::tInputFrame&, unsigned) override {}
+    void GetLatestInput(Input::tInputFrame&) override {}
+    void ResetInput() override {}
+    void AddRumble(const RumbleParameters&, int, unsigned) override {}
+    void RemoveRumble(int, unsigned) override {}
+    void AddRumble(const RumbleParameters&, int) override {}
+    void RemoveRumble(int) override {}
+    std::string GetControllerInstanceName(unsigned) override { return {}; }
+    std::string GetControllerDeviceName(unsigned) override { return {}; }
     std::vector<std::pair<int, bool>> mRumble;
+
+protected:
+    void Main() override {}
 };
 
 class TestApp : public cApp {
