@@ -8,6 +8,7 @@
 #include "foundation/timer.h"
 #include "level/level.h"
 #include "level/level_data.h"
+#include "presentation/replay_packet.h"
 #include "sim/collision_query.h"
 #include "sim/compile_time_hashes.h"
 #include "sim/game_item_manager.h"
@@ -319,6 +320,27 @@ void cSimulation::GetDebugString(cStringBuilder& out) const
         }
     }
     out << "Spawn Checkpoint: " << mSpawnCheckpointName;
+}
+
+void cSimulation::SaveToPacket(Replay::sReplayPacket& packet, const CameraView& view, cStringBuilder&)
+{
+    cTimer timer;
+    packet.mValid = true;
+    packet.mLevelHash = mLevelData ? Util::Hash(mLevelData->GetName().c_str()) : 0u;
+    packet.mSimSteps = mSimSteps;
+    packet.mSimTick = mSimTime.mTick;
+    packet.mSimSubTickTime = mSimTime.mSubTickTime;
+
+    for (const auto& component : mComponents) component->SaveToPacket(packet, view);
+    // Stable, so packets equal in layer, depth and bias keep the order they were written in.
+    std::stable_sort(packet.mRenderables.begin(), packet.mRenderables.end(), Replay::sRenderableSorter());
+
+    packet.mSimUpdateSeconds = mLastUpdateTime;
+    for (const auto& component : mComponents)
+        packet.mComponentTimes.push_back({component->GetHashName(), component->GetFrameTime()});
+    std::stable_sort(packet.mComponentTimes.begin(), packet.mComponentTimes.end(),
+                     [](const auto& a, const auto& b) { return a.mSeconds > b.mSeconds; });
+    packet.mSaveSeconds = static_cast<float>(timer.GetElapsedSeconds());
 }
 
 void cSimulation::Serialize(Serializer& s)

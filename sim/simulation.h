@@ -77,6 +77,10 @@ public:
 
     void Reset();
 
+    // Writes the visible state of this step into the packet: every
+    // component's save, then the main list sorted for drawing, then timings.
+    void SaveToPacket(Replay::sReplayPacket& packet, const CameraView& view, cStringBuilder& unused);
+
     // Components.
     template <class T>
     T* GetComponent() const
