@@ -322,7 +322,7 @@ TEST_F(SimulationSaveTest, EveryComponentWritesThenTheMainListIsSortedByLayerDep
     sim.Update(false);
     sim.Update(false);
 
-    // The Part 8.102 example plus ties broken by depth and then by sort bias;
+    // Packets sort by layer, then depth, then sort bias;
     // layers and depths compare signed.
     sim.GetComponent<A>()->mRows = {{1, 0, 0.0f, 1}, {0, 5, 0.0f, 2}, {1, -3, 0.0f, 3}, {1, 0, -1.0f, 4}};
     sim.GetComponent<B>()->mRows = {{-1, 100, 0.0f, 5}, {1, 0, 2.0f, 6}, {2, -50, 0.0f, 7}};
