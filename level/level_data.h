@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "level/level_resource.h"
+#include "level/moving_platform.h"
 
 class cStringBuilder;
 
 namespace Sim {
 
-class cCollisionQuery;
+class MapCollision;
 class cDebugRender;
 class cSimulation;
 
@@ -27,14 +29,16 @@ public:
     LevelResourceTracker& GetResourceTracker() { return mResourceTracker; }
     const LevelResourceTracker& GetResourceTracker() const { return mResourceTracker; }
     // The level's static collision; null while none is loaded.
-    const cCollisionQuery* GetMapCollision() const { return mMapCollision; }
+    const MapCollision* GetMapCollision() const { return mMapCollision; }
     void DebugRender(cDebugRender&, cStringBuilder&) const {}
 
     std::string mName;
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     LevelResourceTracker mResourceTracker;
-    const cCollisionQuery* mMapCollision = nullptr;
+    const MapCollision* mMapCollision = nullptr;
+    // One template per moving platform of the level; every reset starts from copies.
+    std::vector<cMovingPlatform> mMovingPlatforms;
     // Stands in for the level script's "Actions", run by every simulation reset.
     std::function<void(cSimulation&)> mStartActions;
 };

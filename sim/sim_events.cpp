@@ -3,7 +3,7 @@
 #include "foundation/hash.h"
 #include "foundation/string_builder.h"
 #include "level/level_data.h"
-#include "sim/collision_query.h"
+#include "level/map_collision.h"
 #include "sim/simulation.h"
 
 namespace Sim {
@@ -14,6 +14,14 @@ constexpr uint32_t kRegionGUIDKey = Util::HashI("regionguid");
 constexpr uint32_t kToucheeGUIDKey = Util::HashI("toucheeguid");
 constexpr uint32_t kSegIDKey = Util::HashI("segid");
 constexpr uint32_t kGroundSource = Util::HashI("ground");
+
+// The tags of the level segment with the id; null when there is no such segment.
+const TagSet* LevelSegmentTags(const cSimulation* simulation, unsigned id)
+{
+    const MapCollision* collision = simulation ? simulation->GetCollisionData() : nullptr;
+    const cCollisionSegment* segment = collision ? collision->GetCollisionSegment(id) : nullptr;
+    return segment ? &segment->mTags : nullptr;
+}
 
 // Builds a description with the numbers written as the debug text writes them.
 template <class... Parts>
@@ -130,16 +138,14 @@ std::string cInventoryChangeEvent::GenerateString() const
 
 const TagSet& cSegmentEvent::GetSegmentTags() const
 {
-    const cCollisionQuery* collision = mSimulation ? mSimulation->GetCollisionData() : nullptr;
-    const TagSet* tags = collision ? collision->GetSegmentTags(mSegmentID) : nullptr;
+    const TagSet* tags = LevelSegmentTags(mSimulation, mSegmentID);
     return tags ? *tags : TagSet::kEmptyTags;
 }
 
 bool cSegmentEvent::CheckForTag(unsigned source, unsigned tag, bool& result) const
 {
     if (source != kGroundSource) return cSimEvent::CheckForTag(source, tag, result);
-    const cCollisionQuery* collision = mSimulation ? mSimulation->GetCollisionData() : nullptr;
-    const TagSet* tags = collision ? collision->GetSegmentTags(mSegmentID) : nullptr;
+    const TagSet* tags = LevelSegmentTags(mSimulation, mSegmentID);
     // Without such a segment the question counts as answered, the result untouched.
     if (tags) result = tags->Contains(tag);
     return true;

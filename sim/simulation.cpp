@@ -8,10 +8,11 @@
 #include "foundation/timer.h"
 #include "level/level.h"
 #include "level/level_data.h"
+#include "level/map_collision.h"
 #include "presentation/replay_packet.h"
-#include "sim/collision_query.h"
 #include "sim/compile_time_hashes.h"
 #include "sim/game_item_manager.h"
+#include "sim/moving_platform_component.h"
 #include "sim/sim_event.h"
 #include "sim/sim_trace.h"
 
@@ -222,9 +223,16 @@ bool cSimulation::IsPointInBounds(const Vect2& p) const
     return mMinBounds.x <= p.x && p.x <= mMaxBounds.x && mMinBounds.y <= p.y && p.y <= mMaxBounds.y;
 }
 
-const cCollisionQuery* cSimulation::GetCollisionData() const
+const MapCollision* cSimulation::GetCollisionData() const
 {
     return mLevelData ? mLevelData->GetMapCollision() : nullptr;
+}
+
+const cCollisionWorld* cSimulation::GetCollisionWorld(unsigned id) const
+{
+    if (id == 0) return GetCollisionData();
+    const cMovingPlatformComponent* platforms = GetComponent<cMovingPlatformComponent>();
+    return platforms ? platforms->GetPlatform(id - 1) : nullptr;
 }
 
 bool cSimulation::GetFirstCollision(const Vect2& from, const Vect2& to, float radius, const cCollisionSegment*& segment,
@@ -232,13 +240,15 @@ bool cSimulation::GetFirstCollision(const Vect2& from, const Vect2& to, float ra
 {
     const cCollisionSegment* platformSegment = nullptr;
     CollisionPoint platformPoint;
-    // A missing platform or level collision simply reports no hit.
+    // A simulation without the platform component or without level collision
+    // simply reports no hit from it.
+    const cMovingPlatformComponent* platforms = GetComponent<cMovingPlatformComponent>();
     const bool platformHit =
-        mPlatformCollision && mPlatformCollision->GetFirstCollision(from, to, radius, platformSegment, platformPoint);
+        platforms && platforms->GetFirstCollision(from, to, radius, platformSegment, platformPoint);
 
     const cCollisionSegment* levelSegment = nullptr;
     CollisionPoint levelPoint;
-    const cCollisionQuery* level = GetCollisionData();
+    const MapCollision* level = GetCollisionData();
     const bool levelHit = level && level->GetFirstCollision(from, to, radius, levelSegment, levelPoint);
 
     if (levelHit && (!platformHit || levelPoint.mTime <= platformPoint.mTime)) {

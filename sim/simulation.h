@@ -13,6 +13,7 @@
 #include "foundation/serializer.h"
 #include "foundation/string_builder.h"
 #include "foundation/value_store.h"
+#include "level/newtonian_body.h"
 #include "sim/deterministic_rand.h"
 #include "sim/run_time_var_bank.h"
 #include "sim/sim_component.h"
@@ -24,8 +25,8 @@ struct CameraParameters;
 
 namespace Sim {
 
-class cCollisionQuery;
 class cCollisionSegment;
+class cCollisionWorld;
 class cDebugRender;
 class cGameItem;
 class cGameItemManager;
@@ -33,6 +34,7 @@ class cSimEventManager;
 class cSimTrace;
 class Level;
 class LevelData;
+class MapCollision;
 
 // Controller slots 0 to 8 are the simulation's input slots; 9 and 10 are AI and none.
 enum eControllerID : int32_t {
@@ -50,8 +52,9 @@ enum eControllerID : int32_t {
 };
 
 // The deterministic game world, stepped once per Update at kSimPeriod. The
-// game-specific subclass decides which components exist.
-class cSimulation : public cSerializerAble, public cValStore {
+// game-specific subclass decides which components exist. It is also the
+// collision space that bodies move through: the level plus its platforms.
+class cSimulation : public cSerializerAble, public cValStore, public cCollisionSpace {
 public:
     static constexpr float kSimPeriod = Sim::kSimPeriod;
     static constexpr int kInputSlotCount = 9;
@@ -115,12 +118,14 @@ public:
     bool IsPointInBounds(const Vect2& point) const;
     bool ShouldTether() const { return mShouldTether; }
 
-    // Collision (y grows upward). Level and platforms are asked through seams
-    // until the collision world lands.
-    const cCollisionQuery* GetCollisionData() const;
-    void SetPlatformCollision(const cCollisionQuery* platforms) { mPlatformCollision = platforms; }
+    // Collision (y grows upward): world 0 is the level's static collision,
+    // world n the moving platform n - 1. Either may be missing; a missing
+    // world is never hit.
+    const MapCollision* GetCollisionData() const;
+    const cCollisionWorld* GetCollisionWorld(unsigned id) const override;
+    // The earlier of the platforms' and the level's first hits; the level wins a tie.
     bool GetFirstCollision(const Vect2& from, const Vect2& to, float radius, const cCollisionSegment*& segment,
-                           CollisionPoint& point) const;
+                           CollisionPoint& point) const override;
     bool FindGroundPoint(const Vect2& position, float radius, const cCollisionSegment*& segment,
                          CollisionPoint& point) const;
 
@@ -205,7 +210,6 @@ protected:
     std::map<uint32_t, uint32_t> mCounters;
     std::unique_ptr<cSimTrace> mSimTrace;
     mutable cStringBuilder mDebugString{2048};
-    const cCollisionQuery* mPlatformCollision = nullptr;
 };
 
 }  // namespace Sim

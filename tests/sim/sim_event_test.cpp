@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "level/level_data.h"
-#include "sim/collision_query.h"
+#include "level/map_collision.h"
 #include "sim/game_item_manager.h"
 #include "sim/sim_events.h"
 #include "test_simulation.h"
@@ -137,6 +137,12 @@ protected:
     SimEventValuesTest() : mSim([](TestSimulation& s) { s.Add<cGameItemManager>(); })
     {
         gHeard.clear();
+        // Four separate floors: segment ids 0 to 3, no id 4.
+        for (int i = 0; i < 4; ++i) {
+            const float y = 100.0f * float(i);
+            mCollision.AddSegment(Segment2d(Vect2(0.0f, y), Vect2(10.0f, y)), false, TagSet{});
+        }
+        mCollision.FinalizeCollision();
         mLevel->mMapCollision = &mCollision;
         mSim.SetLevelData(mLevel);
         mSim.Reset();
@@ -146,16 +152,6 @@ protected:
         mItem = mSim.GetGameItemManager()->AddGameItem(std::move(item));
     }
 
-    struct SegmentTags : cCollisionQuery {
-        bool GetFirstCollision(const Vect2&, const Vect2&, float, const cCollisionSegment*&,
-                               CollisionPoint&) const override
-        {
-            return false;
-        }
-        const TagSet* GetSegmentTags(unsigned id) const override { return id == 3 ? &mTags : nullptr; }
-        TagSet mTags;
-    };
-
     static cVariant Value(const cSimEvent& event, const char* key, bool expectKnown = true)
     {
         cVariant value;
@@ -164,7 +160,7 @@ protected:
     }
 
     std::shared_ptr<LevelData> mLevel = std::make_shared<LevelData>();
-    SegmentTags mCollision;
+    MapCollision mCollision;
     TestSimulation mSim;
     cGameItem* mItem = nullptr;
 };
@@ -281,7 +277,10 @@ TEST_F(SimEventValuesTest, KindSpecificValues)
 
 TEST_F(SimEventValuesTest, GroundTagsComeFromTheSegment)
 {
-    mCollision.mTags.m_tags = {Util::HashI("metal")};
+    ASSERT_NE(mCollision.GetCollisionSegment(3), nullptr);
+    ASSERT_EQ(mCollision.GetCollisionSegment(4), nullptr);
+    TagSet& segmentTags = mCollision.GetCollisionSegment(3)->mTags;
+    segmentTags.m_tags = {Util::HashI("metal")};
     const unsigned ground = Util::HashI("ground");
     const cLandEvent onSegment(&mSim, 5, Vect2::Zero, 3);
     const cFootStepEvent stepOnSegment(&mSim, 5, 3, Vect2::Zero);
@@ -292,7 +291,7 @@ TEST_F(SimEventValuesTest, GroundTagsComeFromTheSegment)
     EXPECT_TRUE(result);
     EXPECT_TRUE(stepOnSegment.CheckForTag(ground, Util::HashI("wood"), result));
     EXPECT_FALSE(result);
-    EXPECT_EQ(stepOnSegment.GetSegmentTags().m_tags, mCollision.mTags.m_tags);
+    EXPECT_EQ(stepOnSegment.GetSegmentTags().m_tags, segmentTags.m_tags);
 
     // No such segment: answered, and the caller's result is left alone.
     for (bool preset : {true, false}) {

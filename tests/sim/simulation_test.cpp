@@ -9,8 +9,10 @@
 #include "foundation/timer.h"
 #include "level/level.h"
 #include "level/level_data.h"
-#include "sim/collision_query.h"
+#include "level/map_collision.h"
+#include "platform_world.h"
 #include "sim/game_item_manager.h"
+#include "sim/moving_platform_component.h"
 #include "sim/sim_trace.h"
 #include "test_simulation.h"
 
@@ -399,61 +401,37 @@ TEST_F(SimulationTest, TraceIsEmptiedByEveryStep)
     EXPECT_STREQ(line.c_str(), "SimAction: PRODUCTION triggered by simevent PRODUCTION   | PRODUCTION:3");
 }
 
-// Horizontal lines across all x, hit from either side; the hit point is where
-// the cast's centre crosses the line.
-class LineWorld : public Sim::cCollisionQuery {
-public:
-    struct Line {
-        float y;
-        float normalY;
-    };
-    explicit LineWorld(std::vector<Line> lines, float timeBias = 0.0f) : mLines(std::move(lines)), mBias(timeBias) {}
-
-    bool GetFirstCollision(const Vect2& from, const Vect2& to, float, const Sim::cCollisionSegment*& segment,
-                           CollisionPoint& point) const override
-    {
-        bool hit = false;
-        for (const Line& line : mLines) {
-            const float lo = std::min(from.y, to.y), hi = std::max(from.y, to.y);
-            if (line.y < lo || line.y > hi || from.y == to.y) continue;
-            const float t = (line.y - from.y) / (to.y - from.y) + mBias;
-            if (hit && t >= point.mTime) continue;
-            hit = true;
-            point = CollisionPoint(Vect2(from.x, line.y), Vect2(0.0f, line.normalY), t);
-            segment = reinterpret_cast<const Sim::cCollisionSegment*>(&line);
-        }
-        return hit;
-    }
-    const TagSet* GetSegmentTags(unsigned) const override { return nullptr; }
-
-    std::vector<Line> mLines;
-    float mBias;
-};
-
 TEST_F(SimulationTest, FirstCollisionKeepsTheEarlierHitAndTheLevelWinsTies)
 {
+    using SimTest::HLine;
     auto level = std::make_shared<Sim::LevelData>();
-    TestSimulation sim;
+    TestSimulation sim([](TestSimulation& s) { s.Add<Sim::cMovingPlatformComponent>(); });
     sim.SetLevelData(level);
     const Vect2 from(0.0f, 0.0f), to(0.0f, -100.0f);
 
+    // Platforms are resting one-way tops at the given heights.
     struct {
-        std::vector<LineWorld::Line> level, platforms;
+        std::vector<HLine> level;
+        std::vector<float> platforms;
         bool hit;
         float y;
         bool fromLevel;
     } const cases[] = {
         {{}, {}, false, 0.0f, false},
         {{{-40.0f, 1.0f}}, {}, true, -40.0f, true},
-        {{}, {{-60.0f, 1.0f}}, true, -60.0f, false},
-        {{{-40.0f, 1.0f}}, {{-60.0f, 1.0f}}, true, -40.0f, true},
-        {{{-70.0f, 1.0f}}, {{-30.0f, 1.0f}}, true, -30.0f, false},
-        {{{-50.0f, 1.0f}}, {{-50.0f, 1.0f}}, true, -50.0f, true},
+        {{}, {-60.0f}, true, -60.0f, false},
+        {{{-40.0f, 1.0f}}, {-60.0f}, true, -40.0f, true},
+        {{{-70.0f, 1.0f}}, {-30.0f}, true, -30.0f, false},
+        {{{-70.0f, 1.0f}}, {-60.0f, -30.0f}, true, -30.0f, false},
+        {{{-50.0f, 1.0f}}, {-50.0f}, true, -50.0f, true},
     };
     for (const auto& c : cases) {
-        LineWorld levelWorld(c.level), platformWorld(c.platforms);
-        level->mMapCollision = &levelWorld;
-        sim.SetPlatformCollision(&platformWorld);
+        const auto levelWorld = SimTest::MakeLines(c.level);
+        level->mMapCollision = levelWorld.get();
+        level->mMovingPlatforms.clear();
+        for (float y : c.platforms)
+            level->mMovingPlatforms.push_back(SimTest::MakePlatform({0.0f, y}, {0.0f, 0.0f}, false));
+        sim.Reset();
         const Sim::cCollisionSegment* segment = nullptr;
         CollisionPoint point(Vect2(9.0f, 9.0f), Vect2(), 9.0f);
         EXPECT_EQ(sim.GetFirstCollision(from, to, 5.0f, segment, point), c.hit);
@@ -462,14 +440,21 @@ TEST_F(SimulationTest, FirstCollisionKeepsTheEarlierHitAndTheLevelWinsTies)
             EXPECT_EQ(point.mTime, 9.0f);  // untouched on a miss
             continue;
         }
-        EXPECT_EQ(point.mPoint.y, c.y);
-        const auto& owner = c.fromLevel ? levelWorld.mLines : platformWorld.mLines;
-        EXPECT_EQ(segment, reinterpret_cast<const Sim::cCollisionSegment*>(&owner[0]));
+        // The point is the circle's centre at contact, a radius above the surface.
+        EXPECT_EQ(point.mPoint.y, c.y + 5.0f);
+        if (c.fromLevel) {
+            EXPECT_EQ(segment, levelWorld->GetCollisionSegment(0));
+        } else {
+            const auto* platforms = sim.GetComponent<Sim::cMovingPlatformComponent>();
+            const unsigned index = c.platforms.back() == c.y ? unsigned(c.platforms.size() - 1) : 0u;
+            EXPECT_EQ(segment, platforms->GetPlatform(index)->GetCollisionSegment(0));
+        }
     }
 
     // Without any collision at all nothing is hit.
     level->mMapCollision = nullptr;
-    sim.SetPlatformCollision(nullptr);
+    level->mMovingPlatforms.clear();
+    sim.Reset();
     const Sim::cCollisionSegment* segment = nullptr;
     CollisionPoint point;
     EXPECT_FALSE(sim.GetFirstCollision(from, to, 5.0f, segment, point));
@@ -482,22 +467,23 @@ TEST_F(SimulationTest, FindGroundPointLooksBelowThenAbove)
     sim.SetLevelData(level);
     struct {
         const char* name;
-        std::vector<LineWorld::Line> lines;
+        std::vector<SimTest::HLine> lines;
         bool found;
-        float y;  // of the returned point; NAN when untouched
+        float y;  // of the returned point (the circle's centre at contact); NAN when untouched
     } const cases[] = {
-        {"floor below", {{-100.0f, 1.0f}}, true, -100.0f},
-        {"ceiling below", {{-100.0f, -1.0f}}, false, -100.0f},
+        {"floor below", {{-100.0f, 1.0f}}, true, -92.0f},
+        // Segments are seen only from their front: a ceiling below is invisible.
+        {"ceiling below", {{-100.0f, -1.0f}}, false, NAN},
         {"floor 600 below", {{-600.0f, 1.0f}}, false, NAN},
-        {"floor above", {{200.0f, 1.0f}}, true, 200.0f},
-        {"floor under a ceiling above", {{200.0f, 1.0f}, {300.0f, -1.0f}}, true, 200.0f},
-        {"ceiling above", {{300.0f, -1.0f}}, false, 300.0f},
+        {"floor above", {{200.0f, 1.0f}}, true, 208.0f},
+        {"floor under a ceiling above", {{200.0f, 1.0f}, {300.0f, -1.0f}}, true, 208.0f},
+        {"ceiling above", {{300.0f, -1.0f}}, false, 292.0f},
         {"floor 600 above", {{600.0f, 1.0f}}, false, NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LineWorld world(c.lines);
-        level->mMapCollision = &world;
+        const auto world = SimTest::MakeLines(c.lines);
+        level->mMapCollision = world.get();
         const Sim::cCollisionSegment* segment = nullptr;
         CollisionPoint point(Vect2(0.0f, NAN), Vect2(), 0.0f);
         EXPECT_EQ(sim.FindGroundPoint(Vect2(10.0f, 0.0f), 8.0f, segment, point), c.found);
