@@ -16,6 +16,13 @@ namespace Replay {
 
 static_assert(sFXReplayPacket::kTypeID == 0x00661992u);
 
+std::unique_ptr<cRenderableObjectPacket> sBasicItemReplayPacket::clone() const
+{
+    auto copy = std::make_unique<sBasicItemReplayPacket>(*this);
+    copy->mSortBias = 0.0f;
+    return copy;
+}
+
 std::unique_ptr<cRenderableObjectPacket> sFXReplayPacket::clone() const
 {
     auto copy = std::make_unique<sFXReplayPacket>();

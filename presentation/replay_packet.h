@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/hash.h"
+#include "foundation/maths.h"
 #include "foundation/singleton.h"
 #include "render/fx_object.h"
 
@@ -65,6 +67,24 @@ struct sFXReplayPacket : cRenderableObjectPacket {
 
     uint32_t mFXID = 0xFFFFFFFFu;  // id of the simulation's effect record
     FX::FXObject mFXObject;
+};
+
+// A simple item or a moving platform. Placeholder: only the fields the
+// platforms write; the presentation hand-over replaces it.
+struct sBasicItemReplayPacket : cRenderableObjectPacket {
+    static constexpr uint32_t kTypeID = Util::HashI("basicitem");
+
+    uint32_t GetTypeID() const override { return kTypeID; }
+    std::unique_ptr<cRenderableObjectPacket> clone() const override;
+
+    uint32_t mAnimHash = 0;
+    uint32_t mKindHash = 0;
+    float mAnimFrame = 0.0f;
+    int32_t mAnimMode = 0;
+    Vect2 mPosition;
+    uint8_t mFlags = 0;
+    float mRotation = 0.0f;
+    std::string mName;
 };
 
 // One step's visible state.

@@ -23,6 +23,8 @@ public:
     // Copies the level data's templates; no level data means no platforms.
     void OnResetPre() override;
     void Serialize(Serializer& s) override;
+    // One basic-item record per platform, visible or not: the view is not used.
+    void SaveToPacket(Replay::sReplayPacket& packet, const CameraView& view) override;
 
     cMovingPlatformManager& GetManager() { return mManager; }
     const cMovingPlatformManager& GetManager() const { return mManager; }

@@ -8,9 +8,12 @@
 #include "foundation/binary_stream.h"
 #include "foundation/hash.h"
 #include "foundation/serializer.h"
+#include "foundation/string_builder.h"
 #include "level/level_data.h"
 #include "level/map_collision.h"
 #include "level/newtonian_body.h"
+#include "presentation/camera_view.h"
+#include "presentation/replay_packet.h"
 #include "platform_world.h"
 #include "sim/simulation.h"
 #include "test_simulation.h"
@@ -130,6 +133,32 @@ TEST_F(PlatformSimulationTest, ResetCopiesTemplatesAndUpdateStepsThem)
     mSim.Reset();
     EXPECT_EQ(Platforms().GetManager().GetPlatformCount(), 0u);
     EXPECT_EQ(mSim.GetCollisionWorld(1), nullptr);
+}
+
+TEST_F(PlatformSimulationTest, EveryPlatformWritesABasicItemRecord)
+{
+    for (int i = 0; i < 30; ++i) mSim.Update(false);
+    Replay::sReplayPacket packet;
+    CameraView farAway;
+    farAway.m_position = Vect2(-100000.0f, -100000.0f);
+    cStringBuilder unused(64);
+    mSim.SaveToPacket(packet, farAway, unused);
+
+    // Visible or not, each platform is sent, at its current offset.
+    std::vector<const Replay::sBasicItemReplayPacket*> items;
+    for (const auto& r : packet.mRenderables)
+        if (r->GetTypeID() == Replay::sBasicItemReplayPacket::kTypeID)
+            items.push_back(static_cast<const Replay::sBasicItemReplayPacket*>(r.get()));
+    ASSERT_EQ(items.size(), 2u);
+    std::vector<Vect2> positions = {items[0]->mPosition, items[1]->mPosition};
+    const Vect2 moved = mSim.GetCollisionWorld(2)->GetOffset();
+    EXPECT_TRUE((positions[0] == Vect2(0.0f, 100.0f) && positions[1] == moved) ||
+                (positions[1] == Vect2(0.0f, 100.0f) && positions[0] == moved));
+    for (const auto* item : items) {
+        EXPECT_EQ(item->mKindHash, Util::HashI("platform"));
+        EXPECT_EQ(item->mLayer, 0);
+        EXPECT_EQ(item->mDepth, -10000);
+    }
 }
 
 TEST_F(PlatformSimulationTest, SerialiseRoundTripIncludesThePlatforms)
