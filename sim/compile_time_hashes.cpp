@@ -376,7 +376,7 @@ const char* const gCompileTimeHashStrings[kCompileTimeHashStringCount] = {
     "noshimmy",
     "OnCameraShake",
     "sortbias",
-    "steamdisconnected_icon",
+    "storedisconnected_icon",
     "wallhasledgeattop",
     "state",
     "onbounceoffbounds",

@@ -113,7 +113,7 @@ void ProfileManagerInterface::LoadSettings(uint32_t user)
     UserProfilePC& main = mProfiles->mMain;
     db::Log(db::GAME_ID, "ProfileManagerInterface::LoadSettings -- loading settings from '%s'", main.mSettingsFileName);
     main.mSettings.clear();
-    const bool read = SteamCloudIO::FileRead(main.mSettingsFileName, main.mSettings);
+    const bool read = StoreCloudIO::FileRead(main.mSettingsFileName, main.mSettings);
     if (read) db::Log(db::GAME_ID, "\tLoaded %d bytes.", int(main.mSettings.size()));
     ProfileSettings check;
     // A file that is there but cannot be read whole is kept as it is.
@@ -134,7 +134,7 @@ void ProfileManagerInterface::LoadSaveData(uint32_t user, uint32_t)
     UserProfilePC& main = mProfiles->mMain;
     db::Log(db::GAME_ID, "ProfileManagerInterface::LoadSaveData -- loading data from '%s'", main.mSaveFileName);
     main.mSaveData.clear();
-    const bool read = SteamCloudIO::FileRead(main.mSaveFileName, main.mSaveData);
+    const bool read = StoreCloudIO::FileRead(main.mSaveFileName, main.mSaveData);
     if (read) db::Log(db::GAME_ID, "\tLoaded %d bytes.", int(main.mSaveData.size()));
     ProfileSaveData check;
     const bool unreadable = !main.mSaveData.empty() && (!read || !ReadProfileSaveData(main.mSaveData, check));
@@ -163,7 +163,7 @@ void ProfileManagerInterface::SaveSettings(uint32_t user)
     }
     db::Log(db::GAME_ID, "ProfileManagerInterface::SaveSettings -- saving settings (%d bytes) to '%s'",
             int(main.mSettings.size()), main.mSettingsFileName);
-    SteamCloudIO::FileWrite(main.mSettingsFileName, main.mSettings);
+    StoreCloudIO::FileWrite(main.mSettingsFileName, main.mSettings);
 }
 
 void ProfileManagerInterface::SaveSaveData(uint32_t user, uint32_t, bool)
@@ -178,7 +178,7 @@ void ProfileManagerInterface::SaveSaveData(uint32_t user, uint32_t, bool)
     }
     db::Log(db::GAME_ID, "ProfileManagerInterface::SaveSaveData -- saving data (%d bytes) to '%s'",
             int(main.mSaveData.size()), main.mSaveFileName);
-    SteamCloudIO::FileWrite(main.mSaveFileName, main.mSaveData);
+    StoreCloudIO::FileWrite(main.mSaveFileName, main.mSaveData);
 }
 
 void ProfileManagerInterface::SetLoadedSaveData(uint32_t, const std::vector<char>& data)
@@ -215,7 +215,7 @@ void DestroyProfileManager(ProfileManagerInterface*)
     ProfileManager::s_instance = nullptr;
 }
 
-namespace SteamCloudIO {
+namespace StoreCloudIO {
 
 bool FileWrite(const char* name, const std::vector<char>& data)
 {
@@ -253,4 +253,4 @@ bool FileRead(const char* name, std::vector<char>& data)
     return false;
 }
 
-}  // namespace SteamCloudIO
+}  // namespace StoreCloudIO

@@ -127,10 +127,10 @@ std::string SafeProfileFileStem(const char* accountName);
 
 // Remote storage of the account's files. Both post the status messages that
 // show and hide the loading and saving icons.
-namespace SteamCloudIO {
+namespace StoreCloudIO {
 bool FileWrite(const char* name, const std::vector<char>& data);
 bool FileRead(const char* name, std::vector<char>& data);
-}  // namespace SteamCloudIO
+}  // namespace StoreCloudIO
 
 // Tests stand in for the operating system's account: a name, or an empty
 // text for a process without an account entry. Null restores the real one.

@@ -3,30 +3,30 @@
 #include "app/app_interface.h"
 #include "foundation/log.h"
 
-CSteamStats::CSteamStats() : mReceived(this), mStored(this)
+CStoreStats::CStoreStats() : mReceived(this), mStored(this)
 {
     Store::RegisterCallback(&mReceived, Store::kUserStatsReceived);
     Store::RegisterCallback(&mStored, Store::kUserStatsStored);
 }
 
-CSteamStats::~CSteamStats()
+CStoreStats::~CStoreStats()
 {
     Store::UnregisterCallback(&mReceived);
     Store::UnregisterCallback(&mStored);
 }
 
 // Nothing the rest of the program sees depends on these notices.
-void CSteamStats::OnUserStatsReceived(const Store::UserStatsReceived* record)
+void CStoreStats::OnUserStatsReceived(const Store::UserStatsReceived* record)
 {
     if (!record || record->mGameId != Store::kGameId) return;
 }
 
-void CSteamStats::OnUserStatsStored(const Store::UserStatsStored* record)
+void CStoreStats::OnUserStatsStored(const Store::UserStatsStored* record)
 {
     if (!record || record->mGameId != Store::kGameId) return;
 }
 
-TrophyManager::TrophyManager() : mStats(new CSteamStats())
+TrophyManager::TrophyManager() : mStats(new CStoreStats())
 {
     if (AppInterface* app = GetAppInstance()) {
         mListenerId = app->GetMessageQueue().AddListener([this](const sMessage& m) { HandleAppMessage(m); });

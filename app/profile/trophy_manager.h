@@ -10,29 +10,29 @@ class UnlockItemData;
 
 // The manager's two registrations with the store client's statistics
 // notifications; both last as long as the object.
-class CSteamStats {
+class CStoreStats {
 public:
-    CSteamStats();
-    ~CSteamStats();
-    CSteamStats(const CSteamStats&) = delete;
-    CSteamStats& operator=(const CSteamStats&) = delete;
+    CStoreStats();
+    ~CStoreStats();
+    CStoreStats(const CStoreStats&) = delete;
+    CStoreStats& operator=(const CStoreStats&) = delete;
 
     void OnUserStatsReceived(const Store::UserStatsReceived* record);
     void OnUserStatsStored(const Store::UserStatsStored* record);
 
 private:
-    template <typename TRecord, void (CSteamStats::*Handler)(const TRecord*)>
+    template <typename TRecord, void (CStoreStats::*Handler)(const TRecord*)>
     class Callback : public Store::CallbackBase {
     public:
-        explicit Callback(CSteamStats* owner) : mOwner(owner) {}
+        explicit Callback(CStoreStats* owner) : mOwner(owner) {}
         void Run(const void* record) override { (mOwner->*Handler)(static_cast<const TRecord*>(record)); }
 
     private:
-        CSteamStats* mOwner;
+        CStoreStats* mOwner;
     };
 
-    Callback<Store::UserStatsReceived, &CSteamStats::OnUserStatsReceived> mReceived;
-    Callback<Store::UserStatsStored, &CSteamStats::OnUserStatsStored> mStored;
+    Callback<Store::UserStatsReceived, &CStoreStats::OnUserStatsReceived> mReceived;
+    Callback<Store::UserStatsStored, &CStoreStats::OnUserStatsStored> mStored;
 };
 
 // The achievement service: an achievement is a named entry of the store's
@@ -62,5 +62,5 @@ public:
 private:
     unsigned int mListenerId = 0;
     bool mListening = false;
-    CSteamStats* mStats = nullptr;
+    CStoreStats* mStats = nullptr;
 };

@@ -59,7 +59,7 @@ TEST(ComponentIDTest, HashStringTableIsCompleteAndDistinct)
     }
     EXPECT_EQ(hashes.size(), 471u);
     // CRC-32 of all names, each with its terminator, computed with zlib.
-    EXPECT_EQ(Util::GenerateCRC32(joined.data(), unsigned(joined.size())), 0x075E0FA5u);
+    EXPECT_EQ(Util::GenerateCRC32(joined.data(), unsigned(joined.size())), 0xA5A034F0u);
     EXPECT_STREQ(Sim::gCompileTimeHashStrings[0], "x");
     EXPECT_STREQ(Sim::gCompileTimeHashStrings[470], "ONATTACHTOLEDGEHIGH");
     Sim::HashCompileTimeStrings();
