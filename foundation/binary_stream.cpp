@@ -167,13 +167,7 @@ void BinaryReaderNormal::ReadValue(unsigned char* dst, unsigned n)
 
 const unsigned char* BinaryReaderNormal::ReadByteValues(unsigned n)
 {
-    if (!Fits(n)) {
-        Overrun(n);
-        return nullptr;
-    }
-    const unsigned char* p = mCursor;
-    mCursor += n;
-    return p;
+    return TakeBytes(n);
 }
 
 BinaryReaderSwapped::BinaryReaderSwapped(const std::vector<char>& data) : BinaryReader(data)
@@ -198,13 +192,7 @@ void BinaryReaderSwapped::ReadValue(unsigned char* dst, unsigned n)
 
 const unsigned char* BinaryReaderSwapped::ReadByteValues(unsigned n)
 {
-    if (!Fits(n)) {
-        Overrun(n);
-        return nullptr;
-    }
-    const unsigned char* p = mCursor;
-    mCursor += n;
-    return p;
+    return TakeBytes(n);
 }
 
 BinaryReaderChecked::BinaryReaderChecked(const std::vector<char>& data) : BinaryReader(data)
@@ -234,13 +222,7 @@ void BinaryReaderChecked::ReadValue(unsigned char* dst, unsigned n)
 
 const unsigned char* BinaryReaderChecked::ReadByteValues(unsigned n)
 {
-    if (!Fits(n)) {
-        Overrun(n);
-        return nullptr;
-    }
-    const unsigned char* p = mCursor;
-    mCursor += n;
-    return p;
+    return TakeBytes(n);
 }
 
 // --- BinaryWriter ---------------------------------------------------------------

@@ -210,6 +210,17 @@ protected:
         Overrun(0);
         return nullptr;
     }
+    // The next n bytes in place, or null (and failed) when they are not there.
+    const unsigned char* TakeBytes(unsigned n)
+    {
+        if (!Fits(n)) {
+            Overrun(n);
+            return nullptr;
+        }
+        const unsigned char* p = mCursor;
+        mCursor += n;
+        return p;
+    }
 
 private:
     template <class C>
