@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+// The loaded level itself has one definition, shared with the simulation.
+#include "level/level_data.h"
 
-// A loaded level.
-class LevelData {
-public:
-    std::string mName;
-};
-
-}  // namespace Sim
 
 struct sCampaignDesc {
     struct sCampaignLevel {
