@@ -129,7 +129,6 @@ bool sGameItemAttributes::LoadFromLua(LuaObject& lua)
     ForEachString(lua, "DevItems", [&](const std::string& item) { mDevItems.insert(HashOf(item)); });
     ParseInventoryTable(mMeleeItems, "MeleeItems", lua);
     ParseInventoryTable(mGunItems, "GunItems", lua);
-    std::sort(mCollisionSymbols.begin(), mCollisionSymbols.end());
     for (const tInventoryItem& item : mGunItems) mInventoryAliases.insert(item.mAliases.begin(), item.mAliases.end());
     for (const tInventoryItem& item : mMeleeItems) mInventoryAliases.insert(item.mAliases.begin(), item.mAliases.end());
 
