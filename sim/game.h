@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/profile/profile_settings.h"
+#include "app/messages/messages.h"
+#include "app/profile/data/profile_save_data.h"
 #include "foundation/hash.h"
 #include "foundation/singleton.h"
 #include "presentation/replay_packet.h"
