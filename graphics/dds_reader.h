@@ -15,6 +15,7 @@ struct DdsLevel {
     uint32_t size;
     uint32_t width;
     uint32_t height;
+    bool operator==(const DdsLevel&) const = default;
 };
 
 struct DdsImage {

@@ -51,8 +51,11 @@ void* GLCompileShader(const char*, const unsigned char* tokens, const unsigned i
                       const MOJOSHADER_swizzle* swizzles, const unsigned int swizzleCount,
                       const MOJOSHADER_samplerMap* samplers, const unsigned int samplerCount)
 {
-    MOJOSHADER_glShader* shader =
-        MOJOSHADER_glCompileShader(tokens, size, swizzles, swizzleCount, samplers, samplerCount);
+    // The colour swizzle is meant for vertex inputs; the library would apply
+    // it to pixel shader colour inputs too and turn the colour back.
+    const bool pixel = size >= 4 && tokens[2] == 0xFF && tokens[3] == 0xFF;
+    MOJOSHADER_glShader* shader = MOJOSHADER_glCompileShader(tokens, size, pixel ? nullptr : swizzles,
+                                                             pixel ? 0 : swizzleCount, samplers, samplerCount);
     if (!shader) db::Log(db::GAME_ID, "Effect shader failed to compile: %s", MOJOSHADER_glGetError());
     return shader;
 }

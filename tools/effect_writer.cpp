@@ -2,7 +2,10 @@
 
 #include <mojoshader.h>
 
+#include <cctype>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace fxwriter {
 
@@ -76,6 +79,63 @@ public:
     std::vector<uint8_t> mBytes;
 };
 
+// Usage codes of declarations, by the names the assembly uses.
+int UsageCode(const std::string& name)
+{
+    static const char* const kNames[] = {"position", "blendweight", "blendindices", "normal", "psize",
+                                         "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
+                                         "color",    "fog",         "depth",        "sample"};
+    for (int i = 0; i < int(std::size(kNames)); ++i)
+        if (name == kNames[i]) return i;
+    return -1;
+}
+
+// The assembler leaves the usage of pixel shader input declarations at 0
+// (position); the runtime then pairs them with no vertex output. Writes the
+// usage and index each "dcl_<usage><index> vN" line names into its token.
+void PatchPixelInputUsages(const std::string& source, std::vector<uint8_t>& code)
+{
+    std::vector<std::pair<int, int>> usages;  // in declaration order
+    size_t at = 0;
+    while ((at = source.find("dcl_", at)) != std::string::npos) {
+        size_t end = at + 4;
+        while (end < source.size() && std::isalpha(static_cast<unsigned char>(source[end]))) ++end;
+        std::string name = source.substr(at + 4, end - at - 4);
+        int index = 0;
+        while (end < source.size() && std::isdigit(static_cast<unsigned char>(source[end])))
+            index = index * 10 + (source[end++] - '0');
+        while (end < source.size() && source[end] == ' ') ++end;
+        if (end < source.size() && source[end] == 'v' && UsageCode(name) >= 0)
+            usages.emplace_back(UsageCode(name), index);
+        at = end;
+    }
+    auto word = [&code](size_t i) {
+        return uint32_t(code[4 * i]) | uint32_t(code[4 * i + 1]) << 8 | uint32_t(code[4 * i + 2]) << 16 |
+               uint32_t(code[4 * i + 3]) << 24;
+    };
+    const size_t words = code.size() / 4;
+    size_t next = 0;
+    for (size_t i = 1; i < words;) {
+        uint32_t token = word(i);
+        if ((token & 0xFFFF) == 0xFFFF) break;  // end
+        if ((token & 0xFFFF) == 0xFFFE) {       // comment
+            i += 1 + ((token >> 16) & 0x7FFF);
+            continue;
+        }
+        uint32_t length = (token >> 24) & 0xF;
+        if ((token & 0xFFFF) == 0x1F && i + 2 < words) {  // dcl
+            uint32_t dest = word(i + 2);
+            uint32_t regType = ((dest >> 28) & 0x7) | ((dest >> 8) & 0x18);
+            if (regType == 1 && next < usages.size()) {  // input register
+                uint32_t usage = 0x80000000u | uint32_t(usages[next].first) | uint32_t(usages[next].second) << 16;
+                for (int b = 0; b < 4; ++b) code[4 * (i + 1) + size_t(b)] = uint8_t(usage >> (8 * b));
+                ++next;
+            }
+        }
+        i += 1 + length;
+    }
+}
+
 }  // namespace
 
 bool Assemble(const Shader& shader, std::vector<uint8_t>& bytecode, std::string& error)
@@ -101,6 +161,7 @@ bool Assemble(const Shader& shader, std::vector<uint8_t>& bytecode, std::string&
     bool ok = pd && pd->error_count == 0 && pd->output && pd->output_len > 0;
     if (ok) {
         bytecode.assign(pd->output, pd->output + pd->output_len);
+        if (shader.source.compare(0, 4, "ps_3") == 0) PatchPixelInputUsages(shader.source, bytecode);
     } else {
         error = pd && pd->error_count > 0 ? pd->errors[0].error : "assembly failed";
         if (pd && pd->error_count > 0 && pd->errors[0].error_position >= 0)
