@@ -395,11 +395,9 @@ bool Effect::BeginPass(unsigned pass)
         }
     }
     if (!found) return false;
-    if (!found->program) {
-        mCurrentPassProgram = nullptr;
-        return false;
-    }
     if (mCurrentPassProgram) MOJOSHADER_effectEndPass(mEffect);
+    mCurrentPassProgram = nullptr;
+    if (!found->program) return false;
     mCurrentPassProgram = found;
     CopyValuesIn();
     MOJOSHADER_effectBeginPass(mEffect, pass);

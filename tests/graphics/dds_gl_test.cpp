@@ -10,7 +10,10 @@
 #include "gl_device_fixture.h"
 #include "graphics/device_texture.h"
 #include "graphics/effect.h"
+#include "graphics/frame.h"
+#include "graphics/mesh.h"
 #include "log_capture.h"
+#include "temp_vfs.h"
 
 namespace {
 
@@ -177,6 +180,36 @@ TEST_F(EffectGL, AFixturePassDrawsAQuadOfTheExpectedColour)
         << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
     EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
     effect.OnDestroyDevice();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectGL, EachPresentEndsTheFrameForTheResourceManagers)
+{
+    gfxtest::TempVfs vfs;
+    ASSERT_TRUE(vfs.Ok());
+    vfs.Write("shaders/colour.fxc", gfxtest::WriteEffect(gfxtest::ColourEffectDescription()));
+    vfs.Write("meshes/m.msh", "m");
+    Rendering::EffectManager effects;
+    Rendering::MeshManager meshes;
+    Rendering::EffectManager::s_instance = &effects;
+    Rendering::MeshManager::s_instance = &meshes;
+
+    uint32_t key = effects.Load("shaders/colour.fxc", false);
+    effects.GetEffect(key)->OnCreateDevice();
+    effects.Unload(key);
+    meshes.Unload(meshes.Load("meshes/m.msh", false));
+    EXPECT_EQ(effects.GetRetiredCount(), 1u);
+    QGraphics::PresentBackbuffer();
+    EXPECT_EQ(effects.GetRetiredCount(), 1u);  // survives the frame it was let go in
+    QGraphics::PresentBackbuffer();
+    EXPECT_EQ(effects.GetRetiredCount(), 0u);
+    EXPECT_EQ(meshes.GetDeletionCount(0) + meshes.GetDeletionCount(1), 0u);
+
+    Rendering::EffectManager::s_instance = nullptr;
+    Rendering::MeshManager::s_instance = nullptr;
 }
 
 }  // namespace
