@@ -28,7 +28,8 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
     : Ctx(ctx),
       pHeap(heap),
       pSysAlloc(sysAlloc),
-      MinAlignShift(UpperBit(std::max(minAlign, 1u))),
+      // A granule holds a free tiny block's two links, so it is never below 16 bytes.
+      MinAlignShift(std::max(UpperBit(std::max(minAlign, 1u)), 4u)),
       MinAlignMask((1u << MinAlignShift) - 1),
       BitSet(MinAlignShift),
       AllowTinyBlocks((engineFlags & Flag_TinyBlocks) != 0),

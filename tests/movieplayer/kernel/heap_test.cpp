@@ -304,6 +304,19 @@ TEST_F(GameHeapTest, SizesWhoseRoundingPassesTheUnsignedRangeFail)
     GMemoryHeap::Free(p);
 }
 
+TEST_F(GameHeapTest, SmallMinAlignStillHoldsTinyLinks)
+{
+    GMemoryHeap* h = Global->CreateHeap("small", Desc(GMemoryHeap::HeapFlag_TinyBlocks, 4, 0x1000, 0));
+    void* p = h->Alloc(1);
+    void* q = h->Alloc(1);
+    EXPECT_EQ(GMemoryHeap::GetUsableSize(p), 16u);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(q) - reinterpret_cast<uintptr_t>(p), 16u);
+    GMemoryHeap::Free(p);
+    GMemoryHeap::Free(q);
+    EXPECT_EQ(h->GetUsedSpace(), 0u);
+    h->Release();
+}
+
 TEST(HeapRecords, SizesAreDerivedFromTheLayout)
 {
     EXPECT_EQ(sizeof(GHeapSegment), 48u);
