@@ -224,9 +224,11 @@ protected:
                                                          int32_t(bytes.size())));
     }
 
-    // Opens the devices and takes the first status check, as the thread does.
+    // Reads the stored bindings as the creating thread does, then opens the
+    // devices and takes the first status check, as the thread does.
     void Open(cInputThreadPC& thread)
     {
+        thread.LoadSavedControllerSettings();
         thread.InitializeControllers();
         thread.UpdateJoystickStatus();
     }
