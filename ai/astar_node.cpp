@@ -65,9 +65,8 @@ bool cAStarNode::GetTransitionToNode(const cAStarNode& successor, sPathTransitio
         return mPathfinder->GetTransition(mCaps->GetJumpID(*mPathfinder), mNavNode, successor.mNavNode, out);
     if (!mIsFree) {
         if (!mPathfinder->GetNavNode(mNavNode)) return false;
-        out = sPathTransition::CreateTransitionFromNavNodeToFreeNode(*mPathfinder, TRANSITION_WALK, mNavNode,
-                                                                     successor.mPlatformID, successor.mPos, distance,
-                                                                     0.0f, JUMP_NONE);
+        out = sPathTransition::CreateTransitionFromNavNodeToFreeNode(
+            *mPathfinder, TRANSITION_WALK, mNavNode, successor.mPlatformID, successor.mPos, distance, 0.0f, JUMP_NONE);
         return true;
     }
     if (!successor.mIsFree) {
@@ -81,14 +80,13 @@ bool cAStarNode::GetTransitionToNode(const cAStarNode& successor, sPathTransitio
         const float height = std::fabs(successor.mPos.y - mPos.y);
         if (successor.mPos.y == mPos.y) return false;
         const eTransitionType type = successor.mPos.y > mPos.y ? TRANSITION_ONEWAY_UP : TRANSITION_ONEWAY_DOWN;
-        out = sPathTransition::CreateTransitionFromFreeNodeToFreeNode(*mPathfinder, type, mPlatformID, mPos,
-                                                                      successor.mPlatformID, successor.mPos, height,
-                                                                      height, JUMP_NONE);
+        out = sPathTransition::CreateTransitionFromFreeNodeToFreeNode(
+            *mPathfinder, type, mPlatformID, mPos, successor.mPlatformID, successor.mPos, height, height, JUMP_NONE);
         return true;
     }
     out = sPathTransition::CreateTransitionFromFreeNodeToFreeNode(*mPathfinder, TRANSITION_WALK, mPlatformID, mPos,
-                                                                  successor.mPlatformID, successor.mPos, distance,
-                                                                  0.0f, JUMP_NONE);
+                                                                  successor.mPlatformID, successor.mPos, distance, 0.0f,
+                                                                  JUMP_NONE);
     return true;
 }
 
@@ -108,21 +106,31 @@ bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
 {
     const cAStarNode* start = search->GetStartState();
     const cAStarNode* goal = search->GetGoalState();
-    if (!start || !goal || !mPathfinder || !mCaps) return true;
-    if ((mPos - start->mPos).LengthSquared() > kSearchRadiusSq) return true;
+    if (!start || !goal) return true;
+    std::vector<cAStarNode> successors;
+    CollectSuccessors(*start, *goal, parent, successors);
+    for (const cAStarNode& s : successors) search->AddSuccessor(s);
+    return true;
+}
+
+void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& goal, const cAStarNode* parent,
+                                   std::vector<cAStarNode>& out) const
+{
+    if (!mPathfinder || !mCaps) return;
+    if ((mPos - start.mPos).LengthSquared() > kSearchRadiusSq) return;
 
     Vect2 boundsMin, boundsMax;
     const Sim::cSimulation* sim = mPathfinder->GetSimulation();
     if (sim) sim->GetBounds(boundsMin, boundsMax);
     const bool outside = !Inside(mPos, boundsMin, boundsMax);
     const unsigned platformID = GetPlatformID();
-    const bool goalHere = goal->mIsFree && goal->mPlatformID == platformID;
+    const bool goalHere = goal.mIsFree && goal.mPlatformID == platformID;
     const unsigned parentNode = parent && !parent->mIsFree ? parent->mNavNode : kNoIndex;
     const sPathingCaps& caps = *mCaps;
 
     if (!mIsFree) {
         sNavNode* node = mPathfinder->GetNavNode(mNavNode);
-        if (!node) return true;
+        if (!node) return;
         const unsigned jumpID = caps.GetJumpID(*mPathfinder);
         if (!node->JumpTransitionsHaveBeenCalculated(jumpID))
             mPathfinder->CalculateJumpTransitionsForNode(caps, mNavNode);
@@ -133,7 +141,7 @@ bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
                 if (dest == parentNode) continue;
                 const sNavNode* to = mPathfinder->GetNavNode(dest);
                 if (!to || (!outside && !Inside(to->mPos, boundsMin, boundsMax))) continue;
-                search->AddSuccessor(cAStarNode(mPathfinder, mCaps, dest));
+                out.push_back(cAStarNode(mPathfinder, mCaps, dest));
                 jumpedTo.insert(dest);
             }
         }
@@ -142,18 +150,18 @@ bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
             const sNavNode* to = mPathfinder->GetNavNode(dest);
             if (!to || (!outside && !Inside(to->mPos, boundsMin, boundsMax))) continue;
             if (!t.IsValidForCaps(caps) || jumpedTo.count(dest)) continue;
-            search->AddSuccessor(cAStarNode(mPathfinder, mCaps, dest));
+            out.push_back(cAStarNode(mPathfinder, mCaps, dest));
         }
-        if (goalHere) search->AddSuccessor(cAStarNode(mPathfinder, mCaps, goal->mPos, platformID));
-        return true;
+        if (goalHere) out.push_back(cAStarNode(mPathfinder, mCaps, goal.mPos, platformID));
+        return;
     }
 
     for (const sNavNode* end :
          {mPathfinder->GetLeftNodeFromPlatform(platformID), mPathfinder->GetRightNodeFromPlatform(platformID)}) {
         if (end && (outside || Inside(end->mPos, boundsMin, boundsMax)))
-            search->AddSuccessor(cAStarNode(mPathfinder, mCaps, end->mIndex));
+            out.push_back(cAStarNode(mPathfinder, mCaps, end->mIndex));
     }
-    if (goalHere) search->AddSuccessor(cAStarNode(mPathfinder, mCaps, goal->mPos, platformID));
+    if (goalHere) out.push_back(cAStarNode(mPathfinder, mCaps, goal.mPos, platformID));
 
     const Sim::cPlatform* platform = mPathfinder->GetPlatform(platformID);
     const Sim::MapCollision* map = mPathfinder->GetCollision();
@@ -165,7 +173,7 @@ bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
             CollisionPoint hit;
             if (map->GetFirstCollision(Vect2(mPos.x, top), Vect2(mPos.x, top - 2000.0f), 0.0f, seg, hit) && seg &&
                 caps.mMaxFallDownHeight > std::fabs(hit.mPoint.y - top) && hit.mPoint.y > boundsMin.y)
-                search->AddSuccessor(cAStarNode(mPathfinder, mCaps, hit.mPoint, seg->mPlatformID));
+                out.push_back(cAStarNode(mPathfinder, mCaps, hit.mPoint, seg->mPlatformID));
         }
     }
 
@@ -173,9 +181,8 @@ bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
     if (mPathfinder->SimulateVerticalJump(mPos, caps.mJumpSpeed, caps.mGravityMult, caps.mCollisionRadius, jump)) {
         const Sim::cCollisionSegment* seg = map ? map->GetCollisionSegment(jump.mSegmentID) : nullptr;
         if (seg && seg->mPlatformID != kNoIndex && (outside || Inside(jump.mLandingPos, boundsMin, boundsMax)))
-            search->AddSuccessor(cAStarNode(mPathfinder, mCaps, jump.mLandingPos, seg->mPlatformID));
+            out.push_back(cAStarNode(mPathfinder, mCaps, jump.mLandingPos, seg->mPlatformID));
     }
-    return true;
 }
 
 }  // namespace AI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ai/astar_search.h"
 #include "ai/path_transition.h"
@@ -32,6 +33,10 @@ public:
     float GetCost(const cAStarNode& successor) const;
     bool GetTransitionToNode(const cAStarNode& successor, sPathTransition& out) const;
     bool GetSuccessors(Search* search, const cAStarNode* parent) const;
+    // The successor states of a search from `start` to `goal`, in the order
+    // the search adds them; `parent` (or null) is the state this one was reached from.
+    void CollectSuccessors(const cAStarNode& start, const cAStarNode& goal, const cAStarNode* parent,
+                           std::vector<cAStarNode>& out) const;
     unsigned GetPlatformID() const;
     const Sim::cPlatform* GetPlatform() const;
 

@@ -79,10 +79,10 @@ sPathTransition sPathTransition::CreateTransitionFromNavNodeToFreeNode(const cPa
 }
 
 sPathTransition sPathTransition::CreateTransitionFromFreeNodeToFreeNode(const cPathfinder&, eTransitionType type,
-                                                                        unsigned sourcePlatform,
-                                                                        const Vect2& sourcePos, unsigned destPlatform,
-                                                                        const Vect2& destPos, float cost,
-                                                                        float requiredHeight, eJumpType jumpType)
+                                                                        unsigned sourcePlatform, const Vect2& sourcePos,
+                                                                        unsigned destPlatform, const Vect2& destPos,
+                                                                        float cost, float requiredHeight,
+                                                                        eJumpType jumpType)
 {
     sPathTransition t = Make(type, cost, requiredHeight, jumpType);
     t.mSourceNode = kNoIndex;
@@ -97,41 +97,41 @@ sPathTransition sPathTransition::CreateTransitionFromFreeNodeToFreeNode(const cP
 bool sPathTransition::IsValidForCaps(const sPathingCaps& caps) const
 {
     switch (mTransitionType) {
-    case TRANSITION_WALK:
-        return true;
-    case TRANSITION_FALL:
-        // Against the cost, which includes the run from the landing point.
-        return caps.mMaxFallDownHeight >= mCost;
-    case TRANSITION_WALL:
-        return caps.mCanWallClimb || caps.mMaxHopUpHeight >= mRequiredHeight;
-    case TRANSITION_ONEWAY_DOWN:
-        return caps.mCanJumpDownThroughOneWayPlatform;
-    case TRANSITION_ONEWAY_UP:
-        return caps.GetMaxJumpHeight() >= mRequiredHeight;
-    case TRANSITION_JUMP_WALL:
-        return caps.GetMaxJumpHeight() >= mRequiredHeight && caps.mCanWallClimb;
-    default:
-        return false;
+        case TRANSITION_WALK:
+            return true;
+        case TRANSITION_FALL:
+            // Against the cost, which includes the run from the landing point.
+            return caps.mMaxFallDownHeight >= mCost;
+        case TRANSITION_WALL:
+            return caps.mCanWallClimb || caps.mMaxHopUpHeight >= mRequiredHeight;
+        case TRANSITION_ONEWAY_DOWN:
+            return caps.mCanJumpDownThroughOneWayPlatform;
+        case TRANSITION_ONEWAY_UP:
+            return caps.GetMaxJumpHeight() >= mRequiredHeight;
+        case TRANSITION_JUMP_WALL:
+            return caps.GetMaxJumpHeight() >= mRequiredHeight && caps.mCanWallClimb;
+        default:
+            return false;
     }
 }
 
 Colour sPathTransition::GetDebugColour() const
 {
     switch (mTransitionType) {
-    case TRANSITION_JUMP:
-    case TRANSITION_JUMP_WALL:
-        return Colour::WHITE;
-    case TRANSITION_WALK:
-        return Colour::BLUE;
-    case TRANSITION_FALL:
-        return Colour::RED;
-    case TRANSITION_WALL:
-        return Colour::YELLOW;
-    case TRANSITION_ONEWAY_DOWN:
-    case TRANSITION_ONEWAY_UP:
-        return Colour::GREEN;
-    default:
-        return Colour::BLACK;
+        case TRANSITION_JUMP:
+        case TRANSITION_JUMP_WALL:
+            return Colour::WHITE;
+        case TRANSITION_WALK:
+            return Colour::BLUE;
+        case TRANSITION_FALL:
+            return Colour::RED;
+        case TRANSITION_WALL:
+            return Colour::YELLOW;
+        case TRANSITION_ONEWAY_DOWN:
+        case TRANSITION_ONEWAY_UP:
+            return Colour::GREEN;
+        default:
+            return Colour::BLACK;
     }
 }
 
@@ -146,42 +146,42 @@ void sPathTransition::DebugRender(Sim::cDebugRender& render, unsigned id) const
 const char* sPathTransition::GetTransitionTypeString() const
 {
     switch (mTransitionType) {
-    case TRANSITION_JUMP:
-        return "jump";
-    case TRANSITION_WALK:
-        return "walk";
-    case TRANSITION_FALL:
-        return "fall";
-    case TRANSITION_WALL:
-        return "wall";
-    case TRANSITION_ONEWAY_DOWN:
-        return "ow-d";
-    case TRANSITION_ONEWAY_UP:
-        return "ow-up";
-    case TRANSITION_JUMP_WALL:
-        return "jmpwall";
-    default:
-        return "unknown transition";
+        case TRANSITION_JUMP:
+            return "jump";
+        case TRANSITION_WALK:
+            return "walk";
+        case TRANSITION_FALL:
+            return "fall";
+        case TRANSITION_WALL:
+            return "wall";
+        case TRANSITION_ONEWAY_DOWN:
+            return "ow-d";
+        case TRANSITION_ONEWAY_UP:
+            return "ow-up";
+        case TRANSITION_JUMP_WALL:
+            return "jmpwall";
+        default:
+            return "unknown transition";
     }
 }
 
 const char* sPathTransition::GetJumpTypeString() const
 {
     switch (mJumpType) {
-    case JUMP_UP:
-        return "jump up";
-    case JUMP_LEFT:
-        return "jump left";
-    case JUMP_RIGHT:
-        return "jump right";
-    case DOUBLE_JUMP_UP:
-        return "double jump up";
-    case DOUBLE_JUMP_RIGHT:
-        return "double jump right";
-    case DOUBLE_JUMP_LEFT:
-        return "double jump left";
-    default:
-        return "";
+        case JUMP_UP:
+            return "jump up";
+        case JUMP_LEFT:
+            return "jump left";
+        case JUMP_RIGHT:
+            return "jump right";
+        case DOUBLE_JUMP_UP:
+            return "double jump up";
+        case DOUBLE_JUMP_RIGHT:
+            return "double jump right";
+        case DOUBLE_JUMP_LEFT:
+            return "double jump left";
+        default:
+            return "";
     }
 }
 

@@ -62,13 +62,12 @@ struct sPathTransition : public cSerializerAble {
                                                                  eJumpType jumpType);
     static sPathTransition CreateTransitionFromNavNodeToFreeNode(const cPathfinder& pathfinder, eTransitionType type,
                                                                  unsigned sourceNode, unsigned destPlatform,
-                                                                 const Vect2& destPos, float cost,
-                                                                 float requiredHeight, eJumpType jumpType);
+                                                                 const Vect2& destPos, float cost, float requiredHeight,
+                                                                 eJumpType jumpType);
     static sPathTransition CreateTransitionFromFreeNodeToFreeNode(const cPathfinder& pathfinder, eTransitionType type,
                                                                   unsigned sourcePlatform, const Vect2& sourcePos,
                                                                   unsigned destPlatform, const Vect2& destPos,
-                                                                  float cost, float requiredHeight,
-                                                                  eJumpType jumpType);
+                                                                  float cost, float requiredHeight, eJumpType jumpType);
 
     // Jumps are computed for one jump id and never pass this test.
     bool IsValidForCaps(const sPathingCaps& caps) const;

@@ -102,8 +102,7 @@ const std::vector<sNavNode*>& cPathfinder::GetPlatformNodes(unsigned platformID)
     return platformID < mPlatformNodes.size() ? mPlatformNodes[platformID] : kNoNodes;
 }
 
-bool cPathfinder::Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionSegment*& segment,
-                      Vect2& contact) const
+bool cPathfinder::Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionSegment*& segment, Vect2& contact) const
 {
     const Sim::MapCollision* map = GetCollision();
     if (!map) return false;
@@ -262,8 +261,8 @@ void cPathfinder::GetLandingNeighbours(unsigned platformID, float x, std::vector
     out.clear();
     const std::vector<sNavNode*>& list = GetPlatformNodes(platformID);
     if (list.empty()) return;
-    const auto it = std::lower_bound(list.begin(), list.end(), x,
-                                     [](const sNavNode* n, float value) { return n->mPos.x < value; });
+    const auto it =
+        std::lower_bound(list.begin(), list.end(), x, [](const sNavNode* n, float value) { return n->mPos.x < value; });
     if (it == list.end()) {
         out.push_back(list.back());
         return;
@@ -302,8 +301,8 @@ void cPathfinder::BuildCornerTransitions(const Sim::MapCollision& map)
             if (!top) continue;
             const Sim::cWall& wall = map.mWalls[wallSeg->mWallID];
             const float cost = std::fabs(top->mPos.x - wall.GetXPos()) + (wall.mTopY - wall.mBottomY);
-            sPathTransition t = sPathTransition::CreateTransitionBetweenNavNodes(
-                *this, TRANSITION_WALL, node->mIndex, top->mIndex, cost, cost, JUMP_NONE);
+            sPathTransition t = sPathTransition::CreateTransitionBetweenNavNodes(*this, TRANSITION_WALL, node->mIndex,
+                                                                                 top->mIndex, cost, cost, JUMP_NONE);
             t.mWallID = wall.mID;
             node->AddTransition(t);
         }

@@ -33,6 +33,8 @@ struct sSimJumpResult {
 
 namespace AI {
 
+class cAStarNode;
+
 // The "pathfinder" component: a navigation graph rebuilt from the level's
 // static collision at every reset, jump edges computed lazily per jump id,
 // and A* path queries over it.
@@ -64,6 +66,9 @@ public:
     // Queries.
     bool CalculatePath(const Vect2& from, const Vect2& to, const sPathingCaps& caps, cPath& path);
     bool IsKnownBlocked(unsigned startPlatform, unsigned goalPlatform, const sPathingCaps& caps);
+    // Appends the transition between each two consecutive states of a found
+    // solution. A missing one empties the path (with a log line) and answers false.
+    bool BuildPath(const std::vector<cAStarNode>& states, cPath& path) const;
 
     // Graph.
     bool GetTransition(unsigned jumpID, unsigned fromNode, unsigned toNode, sPathTransition& out) const;

@@ -22,8 +22,8 @@ constexpr float kPi = 3.1415927f;
 }  // namespace
 
 bool cPathfinder::SimulateJump(const Vect2& start, const Vect2& velocity, float gravityMult,
-                               Sim::sSimJumpResult& result, bool airControl, float airControlSpeed,
-                               const Vect2& target, bool stopNearTarget) const
+                               Sim::sSimJumpResult& result, bool airControl, float airControlSpeed, const Vect2& target,
+                               bool stopNearTarget) const
 {
     Vect2 p = start;
     Vect2 v = velocity;

@@ -33,25 +33,17 @@ bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathi
 
     cTimer timer;
     cAStarNode::Search search;
-    search.SetStartAndGoalStates(cAStarNode(this, &caps, from, startPlatform), cAStarNode(this, &caps, to, goalPlatform));
+    search.SetStartAndGoalStates(cAStarNode(this, &caps, from, startPlatform),
+                                 cAStarNode(this, &caps, to, goalPlatform));
     unsigned state;
     do {
         state = search.SearchStep();
     } while (state == cAStarNode::Search::SEARCH_STATE_SEARCHING);
 
     if (state == cAStarNode::Search::SEARCH_STATE_SUCCEEDED) {
-        const cAStarNode* current = search.GetSolutionStart();
-        for (const cAStarNode* next = search.GetSolutionNext(); current && next;
-             current = next, next = search.GetSolutionNext()) {
-            sPathTransition t;
-            if (!current->GetTransitionToNode(*next, t)) {
-                db::Log(db::GAME_ID, "can't find transition that really should be there...");
-                // A path with a hole in it would lead the mover astray.
-                path.Clear();
-                return false;
-            }
-            path.AddTransition(t);
-        }
+        std::vector<cAStarNode> states;
+        for (const cAStarNode* s = search.GetSolutionStart(); s; s = search.GetSolutionNext()) states.push_back(*s);
+        if (!BuildPath(states, path)) return false;
         ++mPathsCalculated;
         return true;
     }
@@ -61,6 +53,21 @@ bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathi
             timer.GetElapsedSeconds() * 1000.0);
     mBlockedPaths[jumpID][startPlatform].insert(goalPlatform);
     return false;
+}
+
+bool cPathfinder::BuildPath(const std::vector<cAStarNode>& states, cPath& path) const
+{
+    for (size_t i = 0; i + 1 < states.size(); ++i) {
+        sPathTransition t;
+        if (!states[i].GetTransitionToNode(states[i + 1], t)) {
+            db::Log(db::GAME_ID, "can't find transition that really should be there...");
+            // A path with a hole in it would lead the mover astray.
+            path.Clear();
+            return false;
+        }
+        path.AddTransition(t);
+    }
+    return true;
 }
 
 void cPathfinder::Serialize(Serializer& s)
