@@ -1,7 +1,6 @@
 #include "ai/astar_node.h"
 
 #include <cmath>
-#include <set>
 
 #include "ai/pathfinder.h"
 #include "level/map_collision.h"
@@ -108,6 +107,7 @@ bool cAStarNode::GetSuccessors(Search* search, const cAStarNode* parent) const
     const cAStarNode* goal = search->GetGoalState();
     if (!start || !goal) return true;
     std::vector<cAStarNode> successors;
+    successors.reserve(16);
     CollectSuccessors(*start, *goal, parent, successors);
     for (const cAStarNode& s : successors) search->AddSuccessor(s);
     return true;
@@ -134,22 +134,23 @@ void cAStarNode::CollectSuccessors(const cAStarNode& start, const cAStarNode& go
         const unsigned jumpID = caps.GetJumpID(*mPathfinder);
         if (!node->JumpTransitionsHaveBeenCalculated(jumpID))
             mPathfinder->CalculateJumpTransitionsForNode(caps, mNavNode);
-        std::set<unsigned> jumpedTo;
-        const auto jumps = node->mJumpTransitions.find(jumpID);
-        if (jumps != node->mJumpTransitions.end()) {
-            for (const auto& [dest, t] : jumps->second) {
-                if (dest == parentNode) continue;
-                const sNavNode* to = mPathfinder->GetNavNode(dest);
-                if (!to || (!outside && !Inside(to->mPos, boundsMin, boundsMax))) continue;
-                out.push_back(cAStarNode(mPathfinder, mCaps, dest));
-                jumpedTo.insert(dest);
-            }
+        static const sNavNode::TransitionMap kNoJumps;
+        const auto found = node->mJumpTransitions.find(jumpID);
+        const sNavNode::TransitionMap& jumps = found != node->mJumpTransitions.end() ? found->second : kNoJumps;
+        for (const auto& [dest, t] : jumps) {
+            if (dest == parentNode) continue;
+            const sNavNode* to = mPathfinder->GetNavNode(dest);
+            if (!to || (!outside && !Inside(to->mPos, boundsMin, boundsMax))) continue;
+            out.push_back(cAStarNode(mPathfinder, mCaps, dest));
         }
+        // A destination the jumps already offered (under the same filters) is not offered twice.
+        auto jump = jumps.begin();
         for (const auto& [dest, t] : node->mTransitions) {
             if (dest == parentNode) continue;
             const sNavNode* to = mPathfinder->GetNavNode(dest);
             if (!to || (!outside && !Inside(to->mPos, boundsMin, boundsMax))) continue;
-            if (!t.IsValidForCaps(caps) || jumpedTo.count(dest)) continue;
+            while (jump != jumps.end() && jump->first < dest) ++jump;
+            if (!t.IsValidForCaps(caps) || (jump != jumps.end() && jump->first == dest)) continue;
             out.push_back(cAStarNode(mPathfinder, mCaps, dest));
         }
         if (goalHere) out.push_back(cAStarNode(mPathfinder, mCaps, goal.mPos, platformID));

@@ -40,6 +40,14 @@ public:
     unsigned GetPlatformID() const;
     const Sim::cPlatform* GetPlatform() const;
 
+    // Navigation-node states are keyed by their index; free positions match
+    // within a tolerance and have no key.
+    bool GetSearchKey(uint64_t& key) const
+    {
+        key = mNavNode;
+        return mIsFree == 0;
+    }
+
     bool IsFree() const { return mIsFree != 0; }
     unsigned GetNavNode() const { return mNavNode; }
     const Vect2& GetPos() const { return mPos; }

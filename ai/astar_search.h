@@ -1,15 +1,30 @@
 #pragma once
 
 #include <algorithm>
-#include <set>
+#include <concepts>
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace AI {
 
+// A state that can name itself by a key: states with equal keys are the
+// same state, and a keyed state is never the same as an unkeyed one.
+template <class S>
+concept KeyedSearchState = requires(const S& s, uint64_t& key)
+{
+    {
+        s.GetSearchKey(key)
+        } -> std::same_as<bool>;
+};
+
 // A* over user states that provide IsGoal, IsSameState, GoalDistanceEstimate,
 // GetCost and GetSuccessors(search, parent state or null). The search owns
 // every node it allocates; all of them are freed by FreeAllNodes at the
-// latest, whatever the outcome.
+// latest, whatever the outcome. A state appears at most once in the open and
+// closed lists together, so keyed states are found through an index instead
+// of a scan of the lists.
 template <class UserState>
 class AStarSearch {
 public:
@@ -22,6 +37,8 @@ public:
     };
 
     struct Node {
+        // Whether the node is allocated (not on the free list).
+        bool live = false;
         Node* parent = nullptr;
         Node* child = nullptr;
         float g = 0.0f;
@@ -51,6 +68,7 @@ public:
         mStartNode->f = mStartNode->g + mStartNode->h;
         mStartNode->parent = nullptr;
         mOpenList.push_back(mStartNode);
+        Index(mOpenIndex, mStartNode);
         std::push_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
         mSteps = 0;
     }
@@ -68,6 +86,7 @@ public:
         Node* n = mOpenList.front();
         std::pop_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
         mOpenList.pop_back();
+        Unindex(mOpenIndex, n);
 
         if (n->m_UserState.IsGoal(mGoalNode->m_UserState)) {
             mGoalNode->parent = n->parent;
@@ -99,13 +118,13 @@ public:
 
         for (Node* s : mSuccessors) {
             const float newG = n->g + n->m_UserState.GetCost(s->m_UserState);
-            const auto open = Find(mOpenList, s);
-            if (open != mOpenList.end() && (*open)->g <= newG) {
+            Node* open = Find(mOpenList, mOpenIndex, s);
+            if (open && open->g <= newG) {
                 FreeNode(s);
                 continue;
             }
-            const auto closed = Find(mClosedList, s);
-            if (closed != mClosedList.end() && (*closed)->g <= newG) {
+            Node* closed = Find(mClosedList, mClosedIndex, s);
+            if (closed && closed->g <= newG) {
                 FreeNode(s);
                 continue;
             }
@@ -113,22 +132,24 @@ public:
             s->g = newG;
             s->h = s->m_UserState.GoalDistanceEstimate(mGoalNode->m_UserState);
             s->f = s->g + s->h;
-            if (closed != mClosedList.end()) {
+            if (closed) {
                 // Nodes reached through the closed node still name it as their
                 // parent: unlink it but keep it alive until FreeAllNodes.
-                mClosedList.erase(closed);
+                Remove(mClosedList, mClosedIndex, closed);
             }
-            if (open != mOpenList.end()) {
+            if (open) {
                 // Nothing was expanded from an open node, so nothing points at it.
-                FreeNode(*open);
-                mOpenList.erase(open);
+                Remove(mOpenList, mOpenIndex, open);
+                FreeNode(open);
                 std::make_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
             }
             mOpenList.push_back(s);
+            Index(mOpenIndex, s);
             std::push_heap(mOpenList.begin(), mOpenList.end(), HeapCompare_f());
         }
         mSuccessors.clear();
         mClosedList.push_back(n);
+        Index(mClosedIndex, n);
         return mSearchState;
     }
 
@@ -162,11 +183,13 @@ public:
 
     void FreeAllNodes()
     {
-        for (Node* node : mAllocatedNodes) delete node;
-        mAllocatedNodes.clear();
+        mNodePool.clear();
+        mFreeNodes.clear();
         mAllocatedCount = 0;
         mOpenList.clear();
         mClosedList.clear();
+        mOpenIndex.clear();
+        mClosedIndex.clear();
         mSuccessors.clear();
         mStartNode = nullptr;
         mGoalNode = nullptr;
@@ -178,25 +201,65 @@ private:
         bool operator()(const Node* x, const Node* y) const { return x->f > y->f; }
     };
 
+    // Nodes live in a pool that only FreeAllNodes empties; a freed node goes
+    // back on the free list, so a search does not pay the heap per state.
     Node* AllocateNode()
     {
         ++mAllocatedCount;
-        Node* node = new Node();
-        mAllocatedNodes.insert(node);
+        Node* node;
+        if (!mFreeNodes.empty()) {
+            node = mFreeNodes.back();
+            mFreeNodes.pop_back();
+            *node = Node();
+        } else {
+            node = &mNodePool.emplace_back();
+        }
+        node->live = true;
         return node;
     }
 
     void FreeNode(Node* node)
     {
-        if (mAllocatedNodes.erase(node) == 0) return;
-        delete node;
+        if (!node->live) return;
+        node->live = false;
+        mFreeNodes.push_back(node);
         --mAllocatedCount;
     }
 
-    typename std::vector<Node*>::iterator Find(std::vector<Node*>& list, const Node* s)
+    static bool Key(const Node* node, uint64_t& key)
     {
-        return std::find_if(list.begin(), list.end(),
-                            [s](const Node* n) { return n->m_UserState.IsSameState(s->m_UserState); });
+        if constexpr (KeyedSearchState<UserState>)
+            return node->m_UserState.GetSearchKey(key);
+        else
+            return false;
+    }
+    void Index(std::unordered_map<uint64_t, Node*>& index, Node* node)
+    {
+        uint64_t key;
+        if (Key(node, key)) index[key] = node;
+    }
+    void Unindex(std::unordered_map<uint64_t, Node*>& index, const Node* node)
+    {
+        uint64_t key;
+        if (Key(node, key)) index.erase(key);
+    }
+    // The node of the list holding the same state as s, or null.
+    Node* Find(std::vector<Node*>& list, std::unordered_map<uint64_t, Node*>& index, const Node* s)
+    {
+        uint64_t key;
+        if (Key(s, key)) {
+            const auto it = index.find(key);
+            return it == index.end() ? nullptr : it->second;
+        }
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [s](const Node* n) { return n->m_UserState.IsSameState(s->m_UserState); });
+        return it == list.end() ? nullptr : *it;
+    }
+    // Order kept.
+    void Remove(std::vector<Node*>& list, std::unordered_map<uint64_t, Node*>& index, Node* node)
+    {
+        list.erase(std::find(list.begin(), list.end(), node));
+        Unindex(index, node);
     }
 
     // After success: what is not on the solution goes now, the rest with FreeAllNodes.
@@ -208,12 +271,17 @@ private:
             if (!node->child) FreeNode(node);
         mOpenList.clear();
         mClosedList.clear();
+        mOpenIndex.clear();
+        mClosedIndex.clear();
     }
 
     std::vector<Node*> mOpenList;
     std::vector<Node*> mClosedList;
     std::vector<Node*> mSuccessors;
-    std::set<Node*> mAllocatedNodes;
+    std::unordered_map<uint64_t, Node*> mOpenIndex;
+    std::unordered_map<uint64_t, Node*> mClosedIndex;
+    std::deque<Node> mNodePool;
+    std::vector<Node*> mFreeNodes;
     unsigned mSearchState = SEARCH_STATE_NOT_INITIALISED;
     unsigned mSteps = 0;
     Node* mStartNode = nullptr;

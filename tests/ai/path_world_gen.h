@@ -55,8 +55,11 @@ inline std::vector<Seg> RandomPlatforms(Rng& rng, int count, int width)
 
 // Whether a search from `from` to `to` could reach the goal: every state the
 // successor rules lead to, breadth first, until the goal or nothing is left.
+// With `exhaustive` the walk does not stop at the goal but visits every
+// state the rules reach, as a search that knows no direction must.
 inline bool BruteForceReachable(AI::cPathfinder& pf, const AI::sPathingCaps& caps, const Vect2& from,
-                                unsigned fromPlatform, const Vect2& to, unsigned toPlatform)
+                                unsigned fromPlatform, const Vect2& to, unsigned toPlatform, bool exhaustive = false,
+                                size_t* visited = nullptr)
 {
     const AI::cAStarNode start(&pf, &caps, from, fromPlatform);
     const AI::cAStarNode goal(&pf, &caps, to, toPlatform);
@@ -79,17 +82,26 @@ inline bool BruteForceReachable(AI::cPathfinder& pf, const AI::sPathingCaps& cap
     seen(start);
     std::deque<AI::cAStarNode> queue{start};
     std::vector<AI::cAStarNode> next;
+    bool reached = false;
+    size_t count = 0;
     while (!queue.empty()) {
         const AI::cAStarNode state = queue.front();
         queue.pop_front();
+        ++count;
         next.clear();
         state.CollectSuccessors(start, goal, nullptr, next);
         for (const AI::cAStarNode& s : next) {
-            if (s.IsGoal(goal)) return true;
+            if (s.IsGoal(goal)) {
+                reached = true;
+                if (!exhaustive) break;
+                continue;
+            }
             if (!seen(s)) queue.push_back(s);
         }
+        if (reached && !exhaustive) break;
     }
-    return false;
+    if (visited) *visited = count;
+    return reached;
 }
 
 }  // namespace pathtest
