@@ -1,5 +1,7 @@
 #include "movieplayer/kernel/heap_bitset.h"
 
+#include "movieplayer/kernel/heap_poison.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -120,6 +122,8 @@ GHeapBitSetBlock* GHeapTreeBin::FindExactSize(unsigned size) const
 GHeapBitSetBlock* GHeapFreeBin::MakeBlock(void* p, unsigned size, unsigned shift, GHeapSegment* seg)
 {
     auto* b = static_cast<GHeapBitSetBlock*>(p);
+    GHeapUnpoison(p, std::min<UPInt>(UPInt(size) << shift, sizeof(GHeapBitSetBlock)));
+    GHeapUnpoison(static_cast<uint8_t*>(p) + (UPInt(size) << shift) - 8, 8);
     b->pSegment = seg;
     b->ShortSize = static_cast<uint16_t>(size <= 32 ? size : 33);
     uint8_t* end = static_cast<uint8_t*>(p) + (UPInt(size) << shift);
@@ -155,6 +159,10 @@ void GHeapFreeBin::Push(GHeapBitSetBlock* b)
         TreeBin.PushNode(b);
     }
     FreeGranules += size;
+    // Only the records at the head and the tail stay readable.
+    const UPInt bytes = UPInt(size) << Shift;
+    if (bytes > sizeof(GHeapBitSetBlock) + 8)
+        GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(GHeapBitSetBlock), bytes - sizeof(GHeapBitSetBlock) - 8);
 }
 
 void GHeapFreeBin::Pull(GHeapBitSetBlock* b)
@@ -168,6 +176,7 @@ void GHeapFreeBin::Pull(GHeapBitSetBlock* b)
         TreeBin.PullNode(b);
     }
     FreeGranules -= size;
+    GHeapUnpoison(b, UPInt(size) << Shift);
 }
 
 GHeapBitSetBlock* GHeapFreeBin::PullBest(unsigned size)
@@ -232,10 +241,12 @@ void GHeapFreeBin::Merge(void* p, unsigned size, unsigned shift, GHeapSegment* s
 
 void GHeapFreeBin::Reset()
 {
+    const unsigned shift = Shift;
     ListBin1 = GHeapListBin();
     ListBin2 = GHeapListBin();
     TreeBin = GHeapTreeBin();
     FreeGranules = 0;
+    Shift = shift;
 }
 
 namespace {
@@ -291,6 +302,7 @@ void GHeapFreeBin::VisitUnused(GHeapSegVisitor* v, unsigned shift, unsigned catU
 GHeapAllocBitSet2::GHeapAllocBitSet2(unsigned minAlignShift)
     : MinAlignShift(minAlignShift), MinAlignMask((1u << minAlignShift) - 1)
 {
+    Bin.SetShift(minAlignShift);
 }
 
 unsigned GHeapAllocBitSet2::granules(uint64_t bytes) const
@@ -483,6 +495,7 @@ void* GHeapAllocBitSet2::ReallocInPlace(GHeapSegment* seg, void* p, unsigned new
 GHeapAllocBitSet1::GHeapAllocBitSet1(unsigned minAlignShift)
     : MinAlignShift(minAlignShift), MinAlignMask((1u << minAlignShift) - 1)
 {
+    Bin.SetShift(minAlignShift);
 }
 
 unsigned GHeapAllocBitSet1::granules(uint64_t bytes) const
