@@ -1,5 +1,8 @@
 #include "movieplayer/kernel/sync.h"
 
+#include "movieplayer/kernel/lock.h"
+#include "movieplayer/kernel/memory_heap.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,30 +10,20 @@
 
 namespace {
 
-// PLACEHOLDER allocation until the global heap exists.
+// Kernel records live on the global heap; without one there is nothing to take.
 void* AllocGlobal(size_t size)
 {
-    return std::malloc(size);
+    return GMemory::pGlobalHeap ? GMemory::pGlobalHeap->Alloc(unsigned(size)) : nullptr;
 }
 
 void FreeGlobal(void* p)
 {
-    std::free(p);
+    GMemoryHeap::Free(p);
 }
 
-// One recursive attribute for every recursive mutex of the kernel.
 const pthread_mutexattr_t* RecursiveAttr()
 {
-    struct Attr {
-        pthread_mutexattr_t Value;
-        Attr()
-        {
-            pthread_mutexattr_init(&Value);
-            pthread_mutexattr_settype(&Value, PTHREAD_MUTEX_RECURSIVE);
-        }
-    };
-    static Attr attr;
-    return &attr.Value;
+    return GLock::RecursiveAttr();
 }
 
 [[noreturn]] void LockFailed(int error)

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "movieplayer/kernel/refcount_placeholder.h"
+#include "movieplayer/kernel/refcount.h"
 
 // Time-outs are milliseconds; this value waits without limit, 0 tries once.
 constexpr unsigned GWaitForever = 0xFFFFFFFFu;

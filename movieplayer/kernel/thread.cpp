@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <mutex>
-#include <new>
 
 pthread_attr_t GThread::Attr;
 std::atomic<int> GThread::InitAttr{0};
@@ -28,7 +27,7 @@ GThreadList* GetRunningList()
 {
     GThreadList* list = GThreadList::pRunningThreads.load();
     if (list) return list;
-    GThreadList* made = new (std::nothrow) GThreadList();
+    GThreadList* made = new GThreadList();
     if (!made) return nullptr;
     if (!GThreadList::pRunningThreads.compare_exchange_strong(list, made)) {
         delete made;
@@ -126,8 +125,13 @@ bool GThread::Start(ThreadState state)
         return false;
     }
     list->Lock.Lock();
-    list->Threads.insert(this);
+    const bool entered = list->Threads.Set(this);
     list->Lock.Unlock();
+    if (!entered) {
+        ThreadFlags.exchange(0);
+        Release();
+        return false;
+    }
 
     int result;
     if (StackSize == 0x20000 && Priority == NormalPriority) {
@@ -142,8 +146,8 @@ bool GThread::Start(ThreadState state)
 
     ThreadFlags.exchange(0);
     list->Lock.Lock();
-    list->Threads.erase(this);
-    if (list->Threads.empty()) list->Empty.Notify();
+    list->Threads.Remove(this);
+    if (list->Threads.IsEmpty()) list->Empty.Notify();
     list->Lock.Unlock();
     Release();
     return false;
@@ -208,10 +212,10 @@ void GThread::FinishAndRelease()
     // address cannot lose its entry to this one.
     GThreadList* list = GThreadList::pRunningThreads.load();
     list->Lock.Lock();
-    list->Threads.erase(this);
+    list->Threads.Remove(this);
     ThreadFlags.fetch_and(~unsigned(Flag_Running));
     Release();
-    if (list->Threads.empty()) list->Empty.Notify();
+    if (list->Threads.IsEmpty()) list->Empty.Notify();
     list->Lock.Unlock();
 }
 
@@ -220,7 +224,7 @@ void GThread::FinishAllThreads()
     GThreadList* list = GThreadList::pRunningThreads.load();
     if (!list) return;
     list->Lock.Lock();
-    while (!list->Threads.empty()) list->Empty.Wait(&list->Lock, GWaitForever);
+    while (!list->Threads.IsEmpty()) list->Empty.Wait(&list->Lock, GWaitForever);
     list->Lock.Unlock();
     GThreadList::pRunningThreads.store(nullptr);
     delete list;

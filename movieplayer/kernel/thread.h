@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_set>
 
+#include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/sync.h"
 
 // A movie-player thread over POSIX threads. It is a waitable that becomes
@@ -90,7 +90,7 @@ private:
 };
 
 // The running threads; a process-wide record from the first Start to FinishAllThreads.
-struct GThreadList {
+struct GThreadList : public GNewOverrideBase<2> {
     struct ThreadHashOp {
         size_t operator()(const GThread* thread) const
         {
@@ -101,7 +101,7 @@ struct GThreadList {
 
     GThreadList() : Lock(true, false) {}
 
-    std::unordered_set<GThread*, ThreadHashOp> Threads;
+    GHashSet<GThread*, ThreadHashOp> Threads;
     GMutex Lock;
     GWaitCondition Empty;
 

@@ -6,7 +6,17 @@
 #include <thread>
 #include <vector>
 
+#include "movieplayer/kernel/heap_fixture.h"
+
 namespace {
+
+// Every waitable lives on the movie player's heaps.
+class GMutexTest : public GameHeapTest {};
+class GWaitConditionTest : public GameHeapTest {};
+class GEventTest : public GameHeapTest {};
+class GWaitableTest : public GameHeapTest {};
+class GAcquireInterfaceTest : public GameHeapTest {};
+class GSemaphoreTest : public GameHeapTest {};
 
 // Lower bound of a time-out, on the clock the waits use.
 class Stopwatch {
@@ -17,7 +27,7 @@ private:
     uint64_t Start = GMonotonicMilliseconds();
 };
 
-TEST(GMutex, RecursiveHoldSurvivesAConditionWaitThreeDeep)
+TEST_F(GMutexTest, RecursiveHoldSurvivesAConditionWaitThreeDeep)
 {
     GMutex mutex(true, false);
     GWaitCondition cond;
@@ -50,7 +60,7 @@ TEST(GMutex, RecursiveHoldSurvivesAConditionWaitThreeDeep)
     EXPECT_TRUE(woke.load());
 }
 
-TEST(GMutex, ConditionWaitRefusesACallerThatDoesNotHoldTheMutex)
+TEST_F(GMutexTest, ConditionWaitRefusesACallerThatDoesNotHoldTheMutex)
 {
     GMutex mutex(true, false);
     GWaitCondition cond;
@@ -64,7 +74,7 @@ TEST(GMutex, ConditionWaitRefusesACallerThatDoesNotHoldTheMutex)
     mutex.Unlock();
 }
 
-TEST(GMutex, TimedConditionWaitTimesOutNoEarlierThanAsked)
+TEST_F(GMutexTest, TimedConditionWaitTimesOutNoEarlierThanAsked)
 {
     GMutex mutex(false, false);
     GWaitCondition cond;
@@ -76,7 +86,7 @@ TEST(GMutex, TimedConditionWaitTimesOutNoEarlierThanAsked)
     mutex.Unlock();
 }
 
-TEST(GMutex, AcquireInterfaceDependsOnTheHolder)
+TEST_F(GMutexTest, AcquireInterfaceDependsOnTheHolder)
 {
     GMutex mutex(true, true);
     GAcquireInterface* own = mutex.GetAcquireInterface();
@@ -95,7 +105,7 @@ TEST(GMutex, AcquireInterfaceDependsOnTheHolder)
     mutex.Unlock();
 }
 
-TEST(GWaitCondition, DeadlineCarriesIntoTheSeconds)
+TEST_F(GWaitConditionTest, DeadlineCarriesIntoTheSeconds)
 {
     struct Case {
         long NowSec, NowNsec;
@@ -118,7 +128,7 @@ TEST(GWaitCondition, DeadlineCarriesIntoTheSeconds)
     }
 }
 
-TEST(GEvent, PulseWakesOneOfTwoWaitersAndSetWakesBoth)
+TEST_F(GEventTest, PulseWakesOneOfTwoWaitersAndSetWakesBoth)
 {
     GEvent event(false, false);
     std::atomic<int> woke{0};
@@ -151,7 +161,7 @@ TEST(GEvent, PulseWakesOneOfTwoWaitersAndSetWakesBoth)
     EXPECT_TRUE(event.IsSignaled());
 }
 
-TEST(GEvent, ZeroDelayWaitTakesAPulseAndTimedWaitsKeepTheirLength)
+TEST_F(GEventTest, ZeroDelayWaitTakesAPulseAndTimedWaitsKeepTheirLength)
 {
     GEvent event(false, false);
     EXPECT_FALSE(event.Wait(0));
@@ -171,7 +181,15 @@ TEST(GEvent, ZeroDelayWaitTakesAPulseAndTimedWaitsKeepTheirLength)
     EXPECT_GE(watch.Elapsed(), 39u);
 }
 
-TEST(GWaitable, WaitNeedsHandlersUnlessAlreadySignaled)
+TEST_F(GWaitableTest, ComesFromTheGlobalHeap)
+{
+    auto* event = new GEvent(false, true);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(GMemoryHeap::GetAllocHeap(event), Global);
+    event->Release();
+}
+
+TEST_F(GWaitableTest, WaitNeedsHandlersUnlessAlreadySignaled)
 {
     GEvent plain(false, false);
     GWaitable& asWaitable = plain;
@@ -216,7 +234,7 @@ void HandlerA(void*)
     gLog->Object->AddWaitHandler(HandlerC, nullptr);
 }
 
-TEST(GWaitable, HandlerMayChangeTheListDuringACall)
+TEST_F(GWaitableTest, HandlerMayChangeTheListDuringACall)
 {
     GEvent event(false, true);
     HandlerLog log{&event, {}};
@@ -257,7 +275,7 @@ TEST(GWaitable, HandlerMayChangeTheListDuringACall)
     EXPECT_FALSE(none.RemoveWaitHandler(HandlerB, nullptr));
 }
 
-TEST(GAcquireInterface, WaitForAllTakesAllOrNone)
+TEST_F(GAcquireInterfaceTest, WaitForAllTakesAllOrNone)
 {
     GMutex mutex(true, true);
     GEvent event(false, true);
@@ -292,7 +310,7 @@ TEST(GAcquireInterface, WaitForAllTakesAllOrNone)
     EXPECT_TRUE(GAcquireInterface::AcquireMultipleObjects(nullptr, 0, 0));
 }
 
-TEST(GAcquireInterface, WaitForAllWakesWhenTheLastObjectFrees)
+TEST_F(GAcquireInterfaceTest, WaitForAllWakesWhenTheLastObjectFrees)
 {
     GMutex mutex(true, true);
     GEvent event(false, true);
@@ -320,7 +338,7 @@ TEST(GAcquireInterface, WaitForAllWakesWhenTheLastObjectFrees)
     helper.join();
 }
 
-TEST(GAcquireInterface, WaitForOneTakesTheFirstAcquirable)
+TEST_F(GAcquireInterfaceTest, WaitForOneTakesTheFirstAcquirable)
 {
     GEvent a(true, true), b(true, true);
     GWaitable* two[] = {&a, &b};
@@ -349,7 +367,7 @@ TEST(GAcquireInterface, WaitForOneTakesTheFirstAcquirable)
     mutex.Unlock();
 }
 
-TEST(GSemaphore, MaximumTwo)
+TEST_F(GSemaphoreTest, MaximumTwo)
 {
     GSemaphore sem(2, true);
     EXPECT_EQ(sem.GetMaxValue(), 2);
@@ -389,7 +407,7 @@ TEST(GSemaphore, MaximumTwo)
     EXPECT_EQ(sem.GetValue(), 2);
 }
 
-TEST(GSemaphore, WaitableIncrementStandsForSeveralUnits)
+TEST_F(GSemaphoreTest, WaitableIncrementStandsForSeveralUnits)
 {
     GSemaphore sem(3, true);
     GSemaphoreWaitableIncrement* inc = sem.CreateWaitableIncrement(2);

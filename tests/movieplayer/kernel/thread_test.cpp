@@ -4,16 +4,20 @@
 
 #include <atomic>
 
+#include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/kernel/timer.h"
 
 namespace {
+
+// Every waitable lives on the movie player's heaps.
+class GThreadTest : public GameHeapTest {};
 
 int ReturnSeven(GThread*, void*)
 {
     return 7;
 }
 
-TEST(GThread, FunctionResultBecomesTheExitCode)
+TEST_F(GThreadTest, FunctionResultBecomesTheExitCode)
 {
     auto* thread = new GThread(ReturnSeven, nullptr, 0x20000, -1, GThread::Running);
     EXPECT_TRUE(thread->Wait());
@@ -25,7 +29,7 @@ TEST(GThread, FunctionResultBecomesTheExitCode)
     GThread::FinishAllThreads();
 }
 
-TEST(GThread, StartStatesAndUnsupportedOperations)
+TEST_F(GThreadTest, StartStatesAndUnsupportedOperations)
 {
     GThread::CreateParams params;
     params.threadFunction = ReturnSeven;
@@ -67,7 +71,7 @@ public:
     void OnExit() override { ++Exits; }
 };
 
-TEST(GThread, ExitEndsTheRunFromInside)
+TEST_F(GThreadTest, ExitEndsTheRunFromInside)
 {
     auto* thread = new ExitingThread();
     thread->AddRef();
@@ -94,7 +98,7 @@ int WaitAtGate(GThread*, void* pdata)
     return 0;
 }
 
-TEST(GThread, FinishAllThreadsWaitsForEveryBody)
+TEST_F(GThreadTest, FinishAllThreadsWaitsForEveryBody)
 {
     GThread::FinishAllThreads();
     EXPECT_EQ(GThreadList::pRunningThreads.load(), nullptr);
@@ -118,7 +122,7 @@ int CountOne(GThread*, void* pdata)
     return 0;
 }
 
-TEST(GThread, ManyShortThreadsReusingAddressesAllFinish)
+TEST_F(GThreadTest, ManyShortThreadsReusingAddressesAllFinish)
 {
     // Each thread object is released by its creator at once, so finished
     // threads free their memory while new ones are built at the same addresses.
@@ -147,7 +151,7 @@ int ReadStackSize(GThread*, void* pdata)
     return 0;
 }
 
-TEST(GThread, DefaultStackUsesTheSharedAttributeOthersATemporaryOne)
+TEST_F(GThreadTest, DefaultStackUsesTheSharedAttributeOthersATemporaryOne)
 {
     struct Case {
         unsigned StackSize;
