@@ -151,6 +151,22 @@ int ReadStackSize(GThread*, void* pdata)
     return 0;
 }
 
+// The thread sanitizer enlarges every thread's stack (and the attribute it is
+// given), so there only a lower bound shows.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kStacksEnlarged = true;
+#else
+constexpr bool kStacksEnlarged = false;
+#endif
+
+void ExpectStackSize(size_t seen, unsigned asked)
+{
+    if (kStacksEnlarged)
+        EXPECT_GE(seen, asked);
+    else
+        EXPECT_EQ(seen, asked);
+}
+
 TEST_F(GThreadTest, DefaultStackUsesTheSharedAttributeOthersATemporaryOne)
 {
     struct Case {
@@ -172,13 +188,13 @@ TEST_F(GThreadTest, DefaultStackUsesTheSharedAttributeOthersATemporaryOne)
         auto* thread = new GThread(params);
         ASSERT_TRUE(thread->Start());
         EXPECT_TRUE(thread->Wait());
-        EXPECT_EQ(seen, c.StackSize);
+        ExpectStackSize(seen, c.StackSize);
         thread->Release();
     }
     EXPECT_EQ(GThread::InitAttr.load(), 1);
     size_t shared = 0;
     pthread_attr_getstacksize(&GThread::Attr, &shared);
-    EXPECT_EQ(shared, 0x20000u);
+    ExpectStackSize(shared, 0x20000);
     int detach = 0;
     pthread_attr_getdetachstate(&GThread::Attr, &detach);
     EXPECT_EQ(detach, PTHREAD_CREATE_DETACHED);
