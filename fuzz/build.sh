@@ -21,7 +21,7 @@ clang++ "${flags[@]}" "$root/fuzz/checked_reader_fuzz.cpp" "${core[@]/#/$root/}"
 clang++ "${flags[@]}" "$root/fuzz/serializer_fuzz.cpp" "${core[@]/#/$root/}" \
   "$root/foundation/serializer.cpp" "$root/foundation/file_util.cpp" \
   "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/serializer_fuzz"
-# The movie player's heap allocators need nothing but themselves.
-kernel=(movieplayer/kernel/heap_granulator.cpp movieplayer/kernel/heap_bitset.cpp)
-clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]/#/$root/}" -o "$out/kernel_heap_fuzz"
+# The movie player's kernel needs nothing but itself and pthreads.
+kernel=("$root"/movieplayer/kernel/*.cpp)
+clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" -lpthread -o "$out/kernel_heap_fuzz"
 echo "fuzz targets in $out"

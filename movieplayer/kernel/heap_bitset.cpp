@@ -307,7 +307,7 @@ GHeapAllocBitSet2::GHeapAllocBitSet2(unsigned minAlignShift)
 
 unsigned GHeapAllocBitSet2::granules(uint64_t bytes) const
 {
-    bytes = RoundUp(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
+    bytes = RoundUpPow2(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
     return static_cast<unsigned>(bytes >> MinAlignShift);
 }
 
@@ -407,7 +407,7 @@ void* GHeapAllocBitSet2::Alloc(unsigned size, unsigned align, GHeapSegment** seg
     if (align <= MinAlignMask + 1) return Alloc(size, seg);
     if (!IsPow2(align)) return nullptr;
     const unsigned k = UpperBit(align) - MinAlignShift;
-    const uint64_t bytes = RoundUp(std::max<uint64_t>({size, align, kBitSetMinBlock}), align);
+    const uint64_t bytes = RoundUpPow2(std::max<uint64_t>({size, align, kBitSetMinBlock}), align);
     if (bytes > kMaxSize) return nullptr;
     unsigned n = static_cast<unsigned>(bytes >> MinAlignShift);
     const UPInt alignMask = align - 1;
@@ -461,7 +461,7 @@ void* GHeapAllocBitSet2::ReallocInPlace(GHeapSegment* seg, void* p, unsigned new
     const unsigned k = DecodeAlignShift(map, g, n);
     const unsigned count = seg->DataSize >> MinAlignShift;
     *oldSize = n << MinAlignShift;
-    const uint64_t bytes = RoundUp(std::max<uint64_t>(newSize, kBitSetMinBlock), uint64_t(1) << (MinAlignShift + k));
+    const uint64_t bytes = RoundUpPow2(std::max<uint64_t>(newSize, kBitSetMinBlock), uint64_t(1) << (MinAlignShift + k));
     const uint64_t want = bytes >> MinAlignShift;
     if (want == n) return p;
 
@@ -500,7 +500,7 @@ GHeapAllocBitSet1::GHeapAllocBitSet1(unsigned minAlignShift)
 
 unsigned GHeapAllocBitSet1::granules(uint64_t bytes) const
 {
-    bytes = RoundUp(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
+    bytes = RoundUpPow2(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
     return static_cast<unsigned>(std::min<uint64_t>(bytes >> MinAlignShift, 0xFFFFFFFFu));
 }
 

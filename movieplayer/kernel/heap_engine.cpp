@@ -28,7 +28,8 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
     : Ctx(ctx),
       pHeap(heap),
       pSysAlloc(sysAlloc),
-      MinAlignShift(UpperBit(std::max(minAlign, 1u))),
+      // A granule holds a free tiny block's two links, so it is never below 16 bytes.
+      MinAlignShift(std::max(UpperBit(std::max(minAlign, 1u)), 4u)),
       MinAlignMask((1u << MinAlignShift) - 1),
       BitSet(MinAlignShift),
       AllowTinyBlocks((engineFlags & Flag_TinyBlocks) != 0),
@@ -119,7 +120,7 @@ void GHeapAllocEngine::unlinkTiny(unsigned cls, TinyBlock* b)
 
 void* GHeapAllocEngine::Alloc(unsigned size)
 {
-    const uint64_t bytes = RoundUp(std::max(size, 16u), uint64_t(MinAlignMask) + 1);
+    const uint64_t bytes = RoundUpPow2(std::max(size, 16u), uint64_t(MinAlignMask) + 1);
     if (bytes > kMaxSize) return nullptr;
     if (AllowTinyBlocks && bytes <= (uint64_t(8) << MinAlignShift)) {
         if (void* p = allocTiny(static_cast<unsigned>((bytes - 1) >> MinAlignShift))) return p;
@@ -133,7 +134,7 @@ void* GHeapAllocEngine::Alloc(unsigned size, unsigned align)
 {
     if (align == 0 || align - 1 <= MinAlignMask) return Alloc(size);
     if (!IsPow2(align)) return nullptr;
-    const uint64_t bytes = RoundUp(std::max<uint64_t>({size, 16u, align}), align);
+    const uint64_t bytes = RoundUpPow2(std::max<uint64_t>({size, 16u, align}), align);
     if (bytes > kMaxSize) return nullptr;
     if (AllowTinyBlocks && bytes <= (uint64_t(8) << MinAlignShift)) {
         const unsigned cls = GHeapTinyPow2AllocType[(bytes - 1) >> MinAlignShift];
@@ -446,7 +447,7 @@ void* GHeapAllocEngine::moveBlock(GHeapSegment* seg, void* p, unsigned oldSize, 
 
 void* GHeapAllocEngine::Realloc(GHeapSegment* seg, void* p, unsigned newSize)
 {
-    const uint64_t wanted = RoundUp(std::max(newSize, 16u), uint64_t(MinAlignMask) + 1);
+    const uint64_t wanted = RoundUpPow2(std::max(newSize, 16u), uint64_t(MinAlignMask) + 1);
     if (wanted > kMaxSize) return nullptr;
     const unsigned size = static_cast<unsigned>(wanted);
     if (seg->Kind < 8) {

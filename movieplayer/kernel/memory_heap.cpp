@@ -416,14 +416,17 @@ void GMemoryHeap::GetRootStats(RootStats* stats)
 {
     *stats = {};
     if (!GHeapGlobalRoot) return;
-    GLock::Locker lock(&GHeapGlobalRoot->RootLock);
-    GHeapRoot* root = GHeapGlobalRoot;
-    stats->SysMemFootprint = root->AllocWrapper.GetFootprint();
-    stats->SysMemUsedSpace = root->AllocWrapper.GetUsedSpace();
-    stats->PageMapFootprint = root->Starter.GetFootprint();
-    stats->PageMapUsedSpace = root->Starter.GetUsedSpace();
-    stats->BookkeepingFootprint = root->Bookkeeper.GetFootprint();
-    stats->BookkeepingUsedSpace = root->Bookkeeper.GetUsedSpace();
+    {
+        GLock::Locker lock(&GHeapGlobalRoot->RootLock);
+        GHeapRoot* root = GHeapGlobalRoot;
+        stats->SysMemFootprint = root->AllocWrapper.GetFootprint();
+        stats->SysMemUsedSpace = root->AllocWrapper.GetUsedSpace();
+        stats->PageMapFootprint = root->Starter.GetFootprint();
+        stats->PageMapUsedSpace = root->Starter.GetUsedSpace();
+        stats->BookkeepingFootprint = root->Bookkeeper.GetFootprint();
+        stats->BookkeepingUsedSpace = root->Bookkeeper.GetUsedSpace();
+    }
+    // Heap locks come before the root lock, so the tree is walked without it.
     if (GMemory::pGlobalHeap) AddDebugHeaps(GMemory::pGlobalHeap, stats);
 }
 

@@ -304,6 +304,45 @@ TEST_F(GameHeapTest, SizesWhoseRoundingPassesTheUnsignedRangeFail)
     GMemoryHeap::Free(p);
 }
 
+TEST_F(GameHeapTest, SmallMinAlignStillHoldsTinyLinks)
+{
+    GMemoryHeap* h = Global->CreateHeap("small", Desc(GMemoryHeap::HeapFlag_TinyBlocks, 4, 0x1000, 0));
+    void* p = h->Alloc(1);
+    void* q = h->Alloc(1);
+    EXPECT_EQ(GMemoryHeap::GetUsableSize(p), 16u);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(q) - reinterpret_cast<uintptr_t>(p), 16u);
+    GMemoryHeap::Free(p);
+    GMemoryHeap::Free(q);
+    EXPECT_EQ(h->GetUsedSpace(), 0u);
+    h->Release();
+}
+
+TEST_F(GameHeapTest, ArenasFeedTheirHeapsFromTheirOwnHost)
+{
+    CountingHost other;
+    other.HostInfo.Granularity = 0x100000;
+    EXPECT_FALSE(GMemoryHeap::DestroyArena(1)) << "no such arena";
+    ASSERT_TRUE(GMemoryHeap::CreateArena(1, &other));
+    EXPECT_FALSE(GMemoryHeap::CreateArena(1, &other)) << "the slot is taken";
+    GMemoryHeap::HeapDesc desc = Desc(0, 16, 0x4000, 0);
+    desc.Arena = 1;
+    GMemoryHeap* h = Global->CreateHeap("arena", desc);
+    ASSERT_NE(h, nullptr);
+    const size_t mainBlocks = Host.Live.size();
+    void* p = h->Alloc(5000);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(other.Holds(reinterpret_cast<uintptr_t>(p), 5000));
+    EXPECT_EQ(Host.Live.size(), mainBlocks);
+    EXPECT_FALSE(GMemoryHeap::ArenaIsEmpty(1));
+    EXPECT_FALSE(GMemoryHeap::DestroyArena(1)) << "not while it holds memory";
+    GMemoryHeap::Free(p);
+    h->Release();
+    EXPECT_TRUE(GMemoryHeap::ArenaIsEmpty(1));
+    EXPECT_TRUE(GMemoryHeap::DestroyArena(1));
+    desc.Arena = 2;
+    EXPECT_EQ(Global->CreateHeap("none", desc), nullptr) << "a heap needs an existing arena";
+}
+
 TEST(HeapRecords, SizesAreDerivedFromTheLayout)
 {
     EXPECT_EQ(sizeof(GHeapSegment), 48u);
