@@ -139,6 +139,45 @@ TEST_F(GThreadTest, ManyShortThreadsReusingAddressesAllFinish)
     EXPECT_EQ(GThreadList::pRunningThreads.load(), nullptr);
 }
 
+// Records, as it is destroyed, whether it is still entered in the running list.
+class ListCheckingThread : public GThread {
+public:
+    explicit ListCheckingThread(std::atomic<int>* stillListed, std::atomic<int>* destroyed)
+        : pStillListed(stillListed), pDestroyed(destroyed)
+    {
+    }
+    ~ListCheckingThread() override
+    {
+        GThreadList* list = GThreadList::pRunningThreads.load();
+        if (list) {
+            list->Lock.Lock();
+            if (list->Threads.Get(static_cast<GThread*>(this))) ++*pStillListed;
+            list->Lock.Unlock();
+        }
+        ++*pDestroyed;
+    }
+    int Run() override { return 0; }
+
+private:
+    std::atomic<int>* pStillListed;
+    std::atomic<int>* pDestroyed;
+};
+
+TEST_F(GThreadTest, ThreadLeavesTheListBeforeItsLastReferenceGoes)
+{
+    // A thread still listed when it is freed lets a new thread at the same
+    // address lose its entry, and FinishAllThreads return under a live thread.
+    std::atomic<int> stillListed{0}, destroyed{0};
+    for (int i = 0; i < 50; ++i) {
+        auto* thread = new ListCheckingThread(&stillListed, &destroyed);
+        ASSERT_TRUE(thread->Start());
+        thread->Release();
+    }
+    GThread::FinishAllThreads();
+    EXPECT_EQ(destroyed.load(), 50) << "every thread is gone once FinishAllThreads returns";
+    EXPECT_EQ(stillListed.load(), 0);
+}
+
 int ReadStackSize(GThread*, void* pdata)
 {
     pthread_attr_t attr;
