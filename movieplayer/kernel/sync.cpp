@@ -1,12 +1,12 @@
 #include "movieplayer/kernel/sync.h"
 
-#include "movieplayer/kernel/lock.h"
-#include "movieplayer/kernel/memory_heap.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "movieplayer/kernel/lock.h"
+#include "movieplayer/kernel/memory_heap.h"
 
 namespace {
 
@@ -367,8 +367,7 @@ bool GMutex_AreadyLockedAcquireInterface::TryAcquireCancel()
     return pMutex->TryAcquireCancel();
 }
 
-GMutex::GMutex(bool recursive, bool withHandlers)
-    : GWaitable(withHandlers), Recursive(recursive), LockedInterface(this)
+GMutex::GMutex(bool recursive, bool withHandlers) : GWaitable(withHandlers), Recursive(recursive), LockedInterface(this)
 {
     pthread_mutex_init(&Mutex, recursive ? RecursiveAttr() : nullptr);
 }
@@ -626,8 +625,7 @@ int GSemaphore::operator+=(int count)
     GMutex::Locker lock(&ValueMutex);
     // More than the maximum could never fit: taking nothing beats waiting forever.
     if (count > MaxValue) return Value.load(std::memory_order_relaxed);
-    while (Value.load(std::memory_order_relaxed) + count > MaxValue)
-        ValueWaitCondition.Wait(&ValueMutex, GWaitForever);
+    while (Value.load(std::memory_order_relaxed) + count > MaxValue) ValueWaitCondition.Wait(&ValueMutex, GWaitForever);
     const int value = Value.load(std::memory_order_relaxed) + count;
     Value.store(value, std::memory_order_relaxed);
     return value;

@@ -51,8 +51,7 @@ GThread::GThread(const CreateParams& params) : GWaitable(true)
     Init(params);
 }
 
-GThread::GThread(ThreadFn threadFunction, void* userData, unsigned stackSize, int processor,
-                 ThreadState initialState)
+GThread::GThread(ThreadFn threadFunction, void* userData, unsigned stackSize, int processor, ThreadState initialState)
     : GWaitable(true)
 {
     CreateParams params;
