@@ -1,10 +1,9 @@
 #include "app/app_interface.h"
 
 #include "app/input/input_messages.h"
+#include "app/input/input_thread.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/trophy_manager.h"
-#include "app/seams/animation_manager.h"
-#include "app/seams/texture_manager_placeholder.h"
 #include "app/sound/quor_sound.h"
 #include "app/store_settings_storage.h"
 #include "foundation/command_line.h"
@@ -17,7 +16,9 @@
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
 #include "graphics/event_pump.h"
+#include "graphics/texture_manager_placeholder.h"
 #include "net/network.h"
+#include "render/animation/animation_manager.h"
 #include "render/renderer.h"
 #include "ui/front_end.h"
 

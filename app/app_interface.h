@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/input/input_thread_interface.h"
-#include "app/messages.h"
+#include "app/input/model/input_thread_interface.h"
+#include "app/messages/messages.h"
 #include "app/tool_message.h"
 #include "foundation/singleton.h"
 #include "level/level_data_placeholder.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "app/app.h"
-#include "app/seams/texture_manager.h"
 #include "foundation/command_line.h"
 #include "foundation/file_util.h"
 #include "foundation/log.h"
+#include "graphics/texture_manager.h"
 #include "level/level_data_manager_placeholder.h"
 #include "presentation/replay_packet.h"
 #include "ui/front_end.h"

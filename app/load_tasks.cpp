@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/seams/animation_manager.h"
-#include "app/seams/level_data_manager.h"
-#include "app/seams/texture_manager.h"
 #include "foundation/log.h"
+#include "graphics/texture_manager.h"
+#include "level/level_data_manager.h"
+#include "render/animation/animation_manager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Placeholder of the effect sandbox until it is built: it takes the game's
 // place in the fixed step and does nothing.
 
-#include "app/messages.h"
+#include "app/messages/messages.h"
 #include "presentation/replay_packet.h"
 
 class SandboxThread {

@@ -109,12 +109,14 @@ void RunSDLEventPump()
             }
         }
         CriticalRegion region(&CallbackLock());
-        // By index: a processor may unregister itself (or another) while the
-        // list is being walked.
-        auto& list = Processors();
-        for (size_t i = 0; i < list.size(); ++i) {
-            MessageProcessor p = list[i];
-            p(&event);
+        // A processor may unregister itself or another during the call: walk
+        // a copy, so removing one never shifts the next past the walk, and
+        // skip any that left the list meanwhile. One registered during the
+        // walk hears from the next event on.
+        const std::vector<MessageProcessor> snapshot = Processors();
+        for (const MessageProcessor& p : snapshot) {
+            const auto& list = Processors();
+            if (std::find(list.begin(), list.end(), p) != list.end()) p(&event);
         }
     }
 }

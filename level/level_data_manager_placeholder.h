@@ -3,7 +3,7 @@
 // Placeholder of the level cache until the level data subsystem is built: it
 // checks that the campaign definitions exist and loads no level.
 
-#include "app/seams/level_data_manager.h"
+#include "level/level_data_manager.h"
 
 class PlaceholderLevelDataManager : public cDraskLevelDataManager {
 public:

@@ -10,7 +10,6 @@
 // The loaded level itself has one definition, shared with the simulation.
 #include "level/level_data.h"
 
-
 struct sCampaignDesc {
     struct sCampaignLevel {
         struct sCampaignSubLevel {

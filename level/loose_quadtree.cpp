@@ -31,18 +31,10 @@ bool SameBox(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
 
 }  // namespace
 
-QuadTreeNode::~QuadTreeNode()
-{
-    for (QuadTreeNode*& child : mChildren) {
-        delete child;
-        child = nullptr;
-    }
-}
-
-QuadTreeNode* QuadTreeNode::CreateLooseQuadTree(const SegmentList& segments)
+std::unique_ptr<QuadTreeNode> QuadTreeNode::CreateLooseQuadTree(const SegmentList& segments)
 {
     if (segments.empty()) return nullptr;
-    QuadTreeNode* root = new QuadTreeNode();
+    auto root = std::make_unique<QuadTreeNode>();
     root->AddSegments(segments);
     return root;
 }
@@ -94,8 +86,7 @@ void QuadTreeNode::AddSegments(const SegmentList& segments, int depth)
             mSegments.insert(mSegments.end(), parts[i].begin(), parts[i].end());
             continue;
         }
-        delete mChildren[i];
-        mChildren[i] = new QuadTreeNode();
+        mChildren[i] = std::make_unique<QuadTreeNode>();
         mChildren[i]->AddSegments(parts[i], depth + 1);
     }
 }
@@ -104,7 +95,7 @@ bool QuadTreeNode::Visit(const AxisAlignedBox2d& box, Visitor& visitor) const
 {
     if (!IntersectionTests::IsIntersecting(mBounds, box)) return false;
     if (visitor.visitnode(*this)) return true;
-    for (const QuadTreeNode* child : mChildren) {
+    for (const auto& child : mChildren) {
         if (!child) continue;
         child->Visit(box, visitor);
         if (visitor.IsDone()) return true;

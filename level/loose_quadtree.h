@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "foundation/geometry/rectangle.h"
@@ -32,16 +33,16 @@ public:
     AxisAlignedBox2d mBounds;
     // Segments that fit no quadrant, in the order they were handed in; not owned.
     std::vector<Sim::cCollisionSegment*> mSegments;
-    // Owned; null where the quadrant received nothing.
-    QuadTreeNode* mChildren[4] = {nullptr, nullptr, nullptr, nullptr};
+    // Null where the quadrant received nothing.
+    std::unique_ptr<QuadTreeNode> mChildren[4];
 
     QuadTreeNode() = default;
-    ~QuadTreeNode();
+    ~QuadTreeNode() = default;
     QuadTreeNode(const QuadTreeNode&) = delete;
     QuadTreeNode& operator=(const QuadTreeNode&) = delete;
 
-    // Null for an empty list; the caller owns the result.
-    static QuadTreeNode* CreateLooseQuadTree(const std::vector<Sim::cCollisionSegment*>& segments);
+    // Null for an empty list.
+    static std::unique_ptr<QuadTreeNode> CreateLooseQuadTree(const std::vector<Sim::cCollisionSegment*>& segments);
     // Rebuilds this node and its subtree from the list; an empty list changes nothing.
     void AddSegments(const std::vector<Sim::cCollisionSegment*>& segments);
     // Offers every node whose bounds touch the box (edges count) to the

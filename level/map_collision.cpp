@@ -52,11 +52,11 @@ eSegJoin ChooseJoin(const cCollisionSegment& earlier, const cCollisionSegment& l
 
 }  // namespace
 
+// The tree and the platforms point into the segments: they go first.
 MapCollision::~MapCollision()
 {
-    delete mQuadTree;
-    for (cPlatform* p : mPlatforms) delete p;
-    for (cCollisionSegment* s : mSegments) delete s;
+    mQuadTree.reset();
+    mPlatforms.clear();
 }
 
 void MapCollision::AddSegment(const Segment2d& segment, bool oneSided, const TagSet& tags)
@@ -70,9 +70,11 @@ void MapCollision::AddSegment(const Segment2d& segment, bool oneSided, const Tag
 
 void MapCollision::AddCollisionSegment(const sSegmentInfo& info)
 {
-    auto* added = new cCollisionSegment(0, unsigned(mSegments.size()), info.mSegment, info.mOneSided, info.mTags);
+    auto owned =
+        std::make_unique<cCollisionSegment>(0, unsigned(mSegments.size()), info.mSegment, info.mOneSided, info.mTags);
+    cCollisionSegment* added = owned.get();
     const Segment2d& n = added->mSegment;
-    for (cCollisionSegment* earlier : mSegments) {
+    for (const auto& earlier : mSegments) {
         const eSegJoin k = ChooseJoin(*earlier, *added);
         const Segment2d& e = earlier->mSegment;
         // Each pair of ends is tested on its own: a pair can join at several ends.
@@ -93,7 +95,7 @@ void MapCollision::AddCollisionSegment(const sSegmentInfo& info)
             earlier->AddEndNeighbour(added->mID, k);
         }
     }
-    mSegments.push_back(added);
+    mSegments.push_back(std::move(owned));
 }
 
 void MapCollision::FinalizeCollision()
@@ -148,30 +150,32 @@ void MapCollision::FinalizeCollision()
 
     if (!mSegments.empty()) {
         unsigned platformCount = 0;
-        for (cCollisionSegment* seg : mSegments) {
+        for (const auto& seg : mSegments) {
             const Segment2d& s = seg->mSegment;
             if (IsVertical(s) || !(s.mNormal.y > 0.0f) || seg->mPlatformID != kNoID) continue;
             seg->SpreadPlatformID(this, platformCount);
-            mPlatforms.push_back(new cPlatform(platformCount));
+            mPlatforms.push_back(std::make_unique<cPlatform>(platformCount));
             ++platformCount;
         }
-        for (cCollisionSegment* seg : mSegments) {
+        for (const auto& seg : mSegments) {
             if (!IsVertical(seg->mSegment) || seg->mPlatformID != kNoID || seg->mWallID != kNoID) continue;
             const unsigned n = unsigned(mWalls.size());
             seg->SpreadWallID(this, n);
             mWalls.emplace_back(n);
         }
-        for (cCollisionSegment* seg : mSegments) {
-            if (seg->mPlatformID != kNoID) mPlatforms[seg->mPlatformID]->AddSegment(seg);
-            if (seg->mWallID != kNoID) mWalls[seg->mWallID].AddSegment(seg);
+        for (const auto& seg : mSegments) {
+            if (seg->mPlatformID != kNoID) mPlatforms[seg->mPlatformID]->AddSegment(seg.get());
+            if (seg->mWallID != kNoID) mWalls[seg->mWallID].AddSegment(seg.get());
         }
     }
 
-    for (cPlatform* p : mPlatforms) p->Finalize();
+    for (const auto& p : mPlatforms) p->Finalize();
     for (cWall& w : mWalls) w.Finalize();
 
-    delete mQuadTree;
-    mQuadTree = QuadTreeNode::CreateLooseQuadTree(mSegments);
+    std::vector<cCollisionSegment*> segments;
+    segments.reserve(mSegments.size());
+    for (const auto& seg : mSegments) segments.push_back(seg.get());
+    mQuadTree = QuadTreeNode::CreateLooseQuadTree(segments);
 
     db::Log(db::GAME_ID, "Finalize Collision elapsed time: %2.2fms", timer.GetElapsedSeconds() * 1000.0);
 }
@@ -212,12 +216,12 @@ bool MapCollision::LoadShimmyTracks(BinaryReader& reader)
 
 const cCollisionSegment* MapCollision::GetCollisionSegment(unsigned id) const
 {
-    return id < mSegments.size() ? mSegments[id] : nullptr;
+    return id < mSegments.size() ? mSegments[id].get() : nullptr;
 }
 
 cCollisionSegment* MapCollision::GetCollisionSegment(unsigned id)
 {
-    return id < mSegments.size() ? mSegments[id] : nullptr;
+    return id < mSegments.size() ? mSegments[id].get() : nullptr;
 }
 
 }  // namespace Sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "foundation/geometry/collision_tests.h"
@@ -34,12 +35,13 @@ public:
         Vect2 mPosition;
     };
 
-    QuadTreeNode* mQuadTree = nullptr;
+    std::unique_ptr<QuadTreeNode> mQuadTree;
     std::vector<sSegmentInfo> mSegmentInfos;
     std::vector<sSegmentInfo> mWallSegmentInfos;
-    std::vector<cCollisionSegment*> mSegments;
+    // Held by pointer: platforms, walls and the tree point at the segments.
+    std::vector<std::unique_ptr<cCollisionSegment>> mSegments;
     std::vector<cWall> mWalls;
-    std::vector<cPlatform*> mPlatforms;
+    std::vector<std::unique_ptr<cPlatform>> mPlatforms;
     std::vector<cRectangle> mWallRunRegions;
     std::vector<sPoleInfo> mSwingPoints;
     std::vector<ShimmyTrack> mShimmyTracks;

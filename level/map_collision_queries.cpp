@@ -152,7 +152,7 @@ bool MapCollision::GetFirstCollision(const Vect2& from, const Vect2& to, float r
                                      const cCollisionSegment*& segment, CollisionPoint& point) const
 {
     if (!mQuadTree) return false;
-    if (std::fabs(radius) < 0.000001f) return CastSegment(mQuadTree, from, to, radius, false, segment, point);
+    if (std::fabs(radius) < 0.000001f) return CastSegment(mQuadTree.get(), from, to, radius, false, segment, point);
     FindFirstSweptCircleIntersection visitor(Segment2d(from, to), radius, false);
     mQuadTree->Visit(AxisAlignedBox2d(from, to).Inflate(radius), visitor);
     if (!visitor.mFound) return false;
@@ -165,7 +165,7 @@ bool MapCollision::GetDistanceToCeiling(const Vect2& point, float& distance) con
 {
     const cCollisionSegment* seg;
     CollisionPoint hit;
-    if (!CastSegment(mQuadTree, point, Vect2(point.x, point.y + 10000.0f), 0.0f, false, seg, hit)) return false;
+    if (!CastSegment(mQuadTree.get(), point, Vect2(point.x, point.y + 10000.0f), 0.0f, false, seg, hit)) return false;
     distance = std::fabs(hit.mPoint.y - point.y);
     return true;
 }
@@ -176,13 +176,13 @@ bool MapCollision::FindGroundPoint(const Vect2& point, float margin, const cColl
     const cCollisionSegment* belowSeg = nullptr;
     CollisionPoint below;
     const bool hitBelow =
-        CastSegment(mQuadTree, point, Vect2(point.x, point.y - 10000.0f), margin, false, belowSeg, below);
+        CastSegment(mQuadTree.get(), point, Vect2(point.x, point.y - 10000.0f), margin, false, belowSeg, below);
     const cCollisionSegment* aboveSeg = nullptr;
     CollisionPoint above;
     // From high above down to the point, keeping the last crossing: the
     // upward-facing surface above the point that is closest to it.
-    const bool hitAbove =
-        alsoAbove && CastSegment(mQuadTree, Vect2(point.x, point.y + 10000.0f), point, margin, true, aboveSeg, above);
+    const bool hitAbove = alsoAbove && CastSegment(mQuadTree.get(), Vect2(point.x, point.y + 10000.0f), point, margin,
+                                                   true, aboveSeg, above);
     if (!hitBelow && !hitAbove) return false;
     const bool useAbove =
         hitAbove && (!hitBelow || std::fabs(above.mPoint.y - point.y) < std::fabs(below.mPoint.y - point.y));
@@ -199,10 +199,10 @@ bool MapCollision::FindWall(const Vect2& point, float margin, const cCollisionSe
     const cCollisionSegment* leftSeg = nullptr;
     const cCollisionSegment* rightSeg = nullptr;
     CollisionPoint left, right;
-    const bool hitLeft =
-        castLeft && CastSegment(mQuadTree, point, Vect2(point.x - 1000.0f, point.y), margin, false, leftSeg, left);
-    const bool hitRight =
-        castRight && CastSegment(mQuadTree, point, Vect2(point.x + 1000.0f, point.y), margin, false, rightSeg, right);
+    const bool hitLeft = castLeft && CastSegment(mQuadTree.get(), point, Vect2(point.x - 1000.0f, point.y), margin,
+                                                 false, leftSeg, left);
+    const bool hitRight = castRight && CastSegment(mQuadTree.get(), point, Vect2(point.x + 1000.0f, point.y), margin,
+                                                   false, rightSeg, right);
     if (!hitLeft && !hitRight) return false;
     // The right wall wins only when strictly nearer.
     const bool useRight =
@@ -235,7 +235,7 @@ void MapCollision::GetPlatformsInBounds(const Vect2& boxMin, const Vect2& boxMax
                                         std::vector<cPlatform*>& platforms) const
 {
     platforms.clear();
-    for (cPlatform* platform : mPlatforms) {
+    for (const auto& platform : mPlatforms) {
         const float a = std::fmax(platform->mMinX, boxMin.x);
         const float b = std::fmin(platform->mMaxX, boxMax.x);
         // Overlap (or gap) under 128 units: too little to wander on.
@@ -245,7 +245,7 @@ void MapCollision::GetPlatformsInBounds(const Vect2& boxMin, const Vect2& boxMax
             Vect2 nearPoint, farPoint;
             if (CollisionTests::RayAABIntersect2D(s.mStart, s.mDirection, s.mLength, boxMin, boxMax, nearPoint,
                                                   farPoint)) {
-                platforms.push_back(platform);
+                platforms.push_back(platform.get());
                 break;
             }
         }

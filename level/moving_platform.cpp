@@ -11,7 +11,7 @@ namespace {
 constexpr float kHalfWidthStep = 32.0f;
 constexpr float kHeightStep = 64.0f;
 constexpr int32_t kPlatformDrawGroup = 0;
-constexpr float kPlatformDepth = -10000.0f;
+constexpr int32_t kPlatformDepth = -10000;
 }  // namespace
 
 void cMovingPlatform::GenerateOneWay(unsigned width)
@@ -86,9 +86,9 @@ void cMovingPlatform::Update(float dt)
     mPathOffset = mPath.GetCurrentPosition();
 }
 
-void cMovingPlatform::FillOutReplayPacket(sMovingPlatformRenderRecord& packet) const
+void cMovingPlatform::FillOutReplayPacket(Replay::sBasicItemReplayPacket& packet) const
 {
-    packet.mDrawGroup = kPlatformDrawGroup;
+    packet.mLayer = kPlatformDrawGroup;
     packet.mDepth = kPlatformDepth;
     packet.mAnimHash = mVisualizerHash;
     packet.mKindHash = Util::HashI("platform");
@@ -96,7 +96,7 @@ void cMovingPlatform::FillOutReplayPacket(sMovingPlatformRenderRecord& packet) c
     packet.mRotation = 0.0f;
     packet.mAnimFrame = 0.0f;
     packet.mAnimMode = 1;
-    packet.mFlag = false;
+    packet.mFlags = 0;
     packet.mName = mPath.mName;
 }
 

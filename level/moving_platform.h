@@ -11,25 +11,11 @@
 #include "level/collision_segment.h"
 #include "level/collision_world.h"
 #include "level/moving_platform_path.h"
+#include "presentation/replay_packet.h"
 
 namespace Sim {
 
 class cSimulation;
-
-// What a moving platform hands to the renderer each step. It stands in for the
-// presentation's basic item record until that exists, and carries the same fields.
-struct sMovingPlatformRenderRecord {
-    int32_t mDrawGroup = 0;
-    float mDepth = 0.0f;
-    uint32_t mAnimHash = 0;
-    uint32_t mKindHash = 0;
-    float mAnimFrame = 0.0f;
-    int32_t mAnimMode = 0;
-    Vect2 mPosition;
-    bool mFlag = false;
-    float mRotation = 0.0f;
-    std::string mName;
-};
 
 // A small collision world carried along a path. Its segments stay in local
 // coordinates; queries are shifted into its frame instead.
@@ -69,7 +55,7 @@ public:
     // Names the collision world of every segment; mID stays.
     void SetID(unsigned id);
     void Update(float dt);
-    void FillOutReplayPacket(sMovingPlatformRenderRecord& packet) const;
+    void FillOutReplayPacket(Replay::sBasicItemReplayPacket& packet) const;
 
     // cCollisionWorld. Hits are reported in the platform's local coordinates.
     Vect2 GetOffset() const override { return mBasePosition + mPathOffset; }

@@ -1,5 +1,8 @@
 #include "level/moving_platform_manager.h"
 
+#include <memory>
+#include <utility>
+
 #include "foundation/geometry/segment2d.h"
 
 namespace Sim {
@@ -85,11 +88,12 @@ void cMovingPlatformManager::TogglePlatforms(unsigned tag)
         if (platform.mTags.Contains(tag)) platform.mPaused = !platform.mPaused;
 }
 
-void cMovingPlatformManager::SaveToPacket(std::vector<sMovingPlatformRenderRecord>& records) const
+void cMovingPlatformManager::SaveToPacket(Replay::sReplayPacket& packet) const
 {
     for (const cMovingPlatform& platform : mPlatforms) {
-        records.emplace_back();
-        platform.FillOutReplayPacket(records.back());
+        auto item = std::make_unique<Replay::sBasicItemReplayPacket>();
+        platform.FillOutReplayPacket(*item);
+        packet.mRenderables.push_back(std::move(item));
     }
 }
 
@@ -99,15 +103,20 @@ void cMovingPlatformManager::Serialize(Serializer& s)
     uint32_t count = uint32_t(mPlatforms.size());
     s.Serialize(count, "count");
     if (s.IsReading()) {
-        mPlatforms.clear();
         if (s.GetReader().CheckCount(count, kMinPlatformRecordBytes)) {
-            mPlatforms.resize(count);
-            for (cMovingPlatform& platform : mPlatforms) {
-                if (s.Failed()) break;
-                platform.Serialize(s);
+            // The saved form lacks each platform's look and name: a platform
+            // read over the one at its place keeps them.
+            std::vector<cMovingPlatform> restored;
+            restored.reserve(count);
+            for (uint32_t i = 0; i < count && !s.Failed(); ++i) {
+                if (i < mPlatforms.size())
+                    restored.push_back(mPlatforms[i]);
+                else
+                    restored.emplace_back().mSimulation = mSimulation;
+                restored.back().Serialize(s);
             }
+            if (!s.Failed()) mPlatforms = std::move(restored);
         }
-        if (s.Failed()) mPlatforms.clear();
     } else {
         for (cMovingPlatform& platform : mPlatforms) platform.Serialize(s);
     }

@@ -8,6 +8,7 @@
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "level/moving_platform.h"
+#include "presentation/replay_packet.h"
 
 namespace Sim {
 
@@ -15,11 +16,8 @@ class cSimulation;
 
 // The moving platforms of the running level. Platform i is collision world
 // i + 1 (world 0 is the level itself). Platforms are held by value: pointers
-// into the list last until the next reset or restore.
-//
-// The simulation component base and the level data's template list are not
-// wired in yet: the reset takes the templates as an argument and the packet
-// hand-over fills render records.
+// into the list last until the next reset or restore. The simulation's
+// component drives it and hands it the level data's templates at each reset.
 class cMovingPlatformManager : public cSerializerAble {
 public:
     static constexpr uint32_t mComponentID = Util::StaticInitHash("movingplatformmanager");
@@ -50,9 +48,12 @@ public:
     void TurnOffPlatforms(unsigned tag);
     void TogglePlatforms(unsigned tag);
 
-    // One record per platform, visible or not.
-    void SaveToPacket(std::vector<sMovingPlatformRenderRecord>& records) const;
-    // Restored platforms keep what their records hold; they are not renumbered.
+    // Appends one basic-item record per platform, visible or not.
+    void SaveToPacket(Replay::sReplayPacket& packet) const;
+    // Restored platforms keep what their records hold; they are not
+    // renumbered. What the records do not hold (the look, the name, the
+    // simulation) stays with the platform at the same place in the list. A
+    // failed read leaves the list as it was.
     void Serialize(Serializer& s) override;
 
 private:

@@ -208,8 +208,10 @@ void cMovingPlatformPath::Update(float dt)
         carry = 0.0f;
 
         if (++crossings > kMaxSegmentCrossings) {
-            db::Log(db::GAME_ID, "cMovingPlatformPath::Update -- step of %f s crosses too many segments, cut short",
-                    double(dt));
+            if (!mReportedCutShort)
+                db::Log(db::GAME_ID, "cMovingPlatformPath::Update -- step of %f s crosses too many segments, cut short",
+                        double(dt));
+            mReportedCutShort = true;
             f = std::clamp(f, 0.0f, 1.0f);
             break;
         }

@@ -96,6 +96,10 @@ public:
 
 private:
     float SegDuration(int32_t index) const { return mSegs[size_t(index)].GetDuration(); }
+
+    // A path that cuts one step short (a loop of zero-length segments) cuts
+    // every step short: it says so once. Not part of the saved form.
+    bool mReportedCutShort = false;
 };
 
 }  // namespace Sim

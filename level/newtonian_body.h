@@ -10,18 +10,6 @@
 
 namespace Sim {
 
-// What a body asks of the world it moves through: the combined first hit over
-// every collision world, and each world by number (0 the level, n moving
-// platform n - 1). The simulation answers both.
-class cCollisionSpace {
-public:
-    virtual ~cCollisionSpace() = default;
-    virtual bool GetFirstCollision(const Vect2& from, const Vect2& to, float radius, const cCollisionSegment*& segment,
-                                   CollisionPoint& point) const = 0;
-    // Null when there is no world of that number.
-    virtual const cCollisionWorld* GetCollisionWorld(unsigned id) const = 0;
-};
-
 // A point mass that flies under gravity and applied forces, bounces off walls,
 // ceilings and hard floor hits, lands on gentle ones and then slides along
 // joined floors with friction.

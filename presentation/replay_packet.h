@@ -14,7 +14,7 @@
 #include "foundation/hash.h"
 #include "foundation/maths.h"
 #include "foundation/singleton.h"
-#include "render/fx_object.h"
+#include "render/fx/fx_object.h"
 
 struct sFramePerformance {
     // One component's update time of a step.

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "app/messages.h"
-#include "app/seams/animation_manager.h"
+#include "app/messages/messages.h"
 #include "level/level_data_placeholder.h"
 #include "presentation/replay_packet.h"
+#include "render/animation/animation_manager.h"
 
 // The thread that runs the renderer's update; 0 until its first update.
 extern std::atomic<unsigned long> RenderThreadID;

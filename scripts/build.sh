@@ -9,11 +9,13 @@ export CCACHE_BASEDIR=$root
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 mkdir -p "$CCACHE_DIR"
 
+# DRASK_BUILD_ROOT moves the build folders elsewhere (the cold-build timing uses it).
+out=${DRASK_BUILD_ROOT:-$root/build}
 case "$kind" in
-  release) dir=$root/build/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_BUILD_TESTS=OFF -DDRASK_BUILD_BENCH=OFF) ;;
-  test)    dir=$root/build/test;    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DDRASK_SANITIZE=ON -DDRASK_BUILD_BENCH=OFF) ;;
-  tsan)    dir=$root/build/tsan;    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_TSAN=ON -DDRASK_BUILD_BENCH=OFF) ;;
-  bench)   dir=$root/build/bench;   flags=(-DCMAKE_BUILD_TYPE=Release -DDRASK_BUILD_TESTS=OFF) ;;
+  release) dir=$out/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_BUILD_TESTS=OFF -DDRASK_BUILD_BENCH=OFF) ;;
+  test)    dir=$out/test;    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DDRASK_SANITIZE=ON -DDRASK_BUILD_BENCH=OFF) ;;
+  tsan)    dir=$out/tsan;    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_TSAN=ON -DDRASK_BUILD_BENCH=OFF) ;;
+  bench)   dir=$out/bench;   flags=(-DCMAKE_BUILD_TYPE=Release -DDRASK_BUILD_TESTS=OFF) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
 

@@ -7,6 +7,8 @@ bash "$root/scripts/build.sh" test
 cd "$root/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Window and GL tests fail rather than skip when they cannot open a window.
+export DRASK_REQUIRE_DISPLAY=${DRASK_REQUIRE_DISPLAY:-1}
 jobs=$(nproc)
 # Tests that open a window or a GL context share one virtual display.
 if command -v xvfb-run >/dev/null; then

@@ -23,19 +23,6 @@ void cGame::Update(float, Replay::sDraskReplayPacket* packet)
 
 LocalGame::LocalGame(const sDraskSimStartParams& params) : cGame(params) {}
 
-bool cAttributesManager::LoadGameItemAttributes(const char* name, const char* path, bool)
-{
-    if (!path || !Util::FileExists(path)) {
-        db::Log(db::GAME_ID, "cAttributesManager: cannot load attributes %s from %s", name ? name : "",
-                path ? path : "");
-        return false;
-    }
-    db::Log(db::GAME_ID, "cAttributesManager: found %s (attributes are not built yet)", path);
-    return true;
-}
-
-void cAttributesManager::UnloadGameItemAttributes(const char*) {}
-
 }  // namespace Sim
 
 UnlockManager::UnlockManager()

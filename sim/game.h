@@ -2,18 +2,19 @@
 
 // Placeholder: the simulation core is not built yet. Only what the
 // application shell needs: the start parameters, the game with its queue and
-// phases, the attribute cache, the action factory and the unlock list.
+// phases, the action factory and the unlock list.
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/profile/profile_settings.h"
+#include "app/messages/messages.h"
+#include "app/profile/data/profile_save_data.h"
 #include "foundation/hash.h"
 #include "foundation/singleton.h"
 #include "presentation/replay_packet.h"
+#include "sim/attributes_manager.h"
 #include "sim/game_item.h"
 
 struct sDraskSimStartParams {
@@ -93,14 +94,6 @@ protected:
 class LocalGame : public cGame {
 public:
     explicit LocalGame(const sDraskSimStartParams& params);
-};
-
-// The attribute file cache. The placeholder checks that each file exists.
-class cAttributesManager : public cSingleton<cAttributesManager> {
-public:
-    bool LoadGameItemAttributes(const char* name, const char* path, bool);
-    void UnloadGameItemAttributes(const char* path);
-    void UnloadDebugGuys() {}
 };
 
 class SimActionFactory {

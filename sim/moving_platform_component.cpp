@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "level/level_data.h"
-#include "presentation/replay_packet.h"
 #include "sim/simulation.h"
 
 namespace Sim {
@@ -27,22 +26,7 @@ void cMovingPlatformComponent::Serialize(Serializer& s)
 
 void cMovingPlatformComponent::SaveToPacket(Replay::sReplayPacket& packet, const CameraView&)
 {
-    std::vector<sMovingPlatformRenderRecord> records;
-    mManager.SaveToPacket(records);
-    for (const sMovingPlatformRenderRecord& record : records) {
-        auto item = std::make_unique<Replay::sBasicItemReplayPacket>();
-        item->mLayer = record.mDrawGroup;
-        item->mDepth = static_cast<int32_t>(record.mDepth);
-        item->mAnimHash = record.mAnimHash;
-        item->mKindHash = record.mKindHash;
-        item->mAnimFrame = record.mAnimFrame;
-        item->mAnimMode = record.mAnimMode;
-        item->mPosition = record.mPosition;
-        item->mFlags = record.mFlag ? 1 : 0;
-        item->mRotation = record.mRotation;
-        item->mName = record.mName;
-        packet.mRenderables.push_back(std::move(item));
-    }
+    mManager.SaveToPacket(packet);
 }
 
 }  // namespace Sim

@@ -4,7 +4,7 @@
 
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
-#include "render/fx_object.h"
+#include "render/fx/fx_object.h"
 
 namespace Replay {
 struct sReplayPacket;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/input/model/input_thread_interface.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
 #include "foundation/timer.h"
@@ -72,6 +73,7 @@ void cSimulation::ResortComponents()
 void cSimulation::PurgeComponents()
 {
     mGameItemManager = nullptr;
+    mPathfinder = nullptr;
     mUpdateOrder.clear();
     mResetOrder.clear();
     // Destroyed one by one in creation order. Each leaves the map first, so a
@@ -106,9 +108,10 @@ void cSimulation::Reset()
     // Takes in the items that the reset created.
     if (mGameItemManager) mGameItemManager->DoUpdate(0.0f);
 
-    // The next load reads every Lua file afresh.
+    // The next load reads every Lua file afresh, and input held from before
+    // the reset does not leak into the new game.
     if (LuaObjectManager* luaFiles = LuaObjectManager::GetInstance()) luaFiles->ClearCache();
-    // The input thread's latched input would be reset here once the shell has one.
+    if (mInputThread) mInputThread->ResetInput();
 }
 
 void cSimulation::Update(bool)
@@ -199,7 +202,12 @@ void cSimulation::SetBounds(const Vect2& a, const Vect2& b)
     mMinBounds = Vect2(std::min(a.x, b.x), std::min(a.y, b.y));
     mMaxBounds = Vect2(std::max(a.x, b.x), std::max(a.y, b.y));
     mDefaultBounds = false;
-    // The pathfinder's cached paths would be cleared here once AI lands.
+    ClearCachedPaths();
+}
+
+void cSimulation::ClearCachedPaths()
+{
+    if (mPathfinder) mPathfinder->ClearCachedPaths();
 }
 
 bool cSimulation::GetBounds(Vect2& min, Vect2& max) const
@@ -216,6 +224,7 @@ void cSimulation::ResetBounds()
     mMinBounds = Vect2(0.0f, 0.0f);
     mMaxBounds = Vect2(width * 64.0f, height * 64.0f);
     mDefaultBounds = true;
+    ClearCachedPaths();
 }
 
 bool cSimulation::IsPointInBounds(const Vect2& p) const

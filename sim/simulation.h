@@ -7,14 +7,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/input/input_frame.h"
+#include "app/input/model/input_frame.h"
 #include "foundation/geometry/collision_tests.h"
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "foundation/string_builder.h"
 #include "foundation/value_store.h"
-#include "level/newtonian_body.h"
+#include "level/collision_world.h"
 #include "sim/deterministic_rand.h"
+#include "sim/pathfinder_interface.h"
 #include "sim/run_time_var_bank.h"
 #include "sim/sim_component.h"
 #include "sim/sim_time.h"
@@ -22,6 +23,10 @@
 
 class GameCamera;
 struct CameraParameters;
+
+namespace Input {
+class cInputThreadInterface;
+}
 
 namespace Sim {
 
@@ -100,6 +105,8 @@ public:
     const Input::tInputFrame& GetInputFrame(eControllerID slot) const;
     const Input::tInputFrame& GetLastInputFrame(eControllerID slot) const;
     bool EnableInput(bool enable);
+    // The input service whose latched input every reset drops; null for none.
+    void SetInputThread(Input::cInputThreadInterface* thread) { mInputThread = thread; }
 
     // Speed: reach `target` over `seconds` counted at 60 steps per second.
     void ChangeSimSpeed(float target, float seconds);
@@ -171,6 +178,7 @@ protected:
             ResortComponents();
         }
         if constexpr (std::is_base_of_v<cGameItemManager, T>) mGameItemManager = registered;
+        if constexpr (std::is_base_of_v<AI::cPathfinderInterface, T>) mPathfinder = registered;
         return registered;
     }
     void ResortComponents();
@@ -210,6 +218,12 @@ protected:
     std::map<uint32_t, uint32_t> mCounters;
     std::unique_ptr<cSimTrace> mSimTrace;
     mutable cStringBuilder mDebugString{2048};
+    // Not owned: the pathfinder is one of the components, the input thread the shell's.
+    AI::cPathfinderInterface* mPathfinder = nullptr;
+    Input::cInputThreadInterface* mInputThread = nullptr;
+
+private:
+    void ClearCachedPaths();
 };
 
 }  // namespace Sim

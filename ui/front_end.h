@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/messages.h"
+#include "app/messages/messages.h"
 #include "foundation/singleton.h"
 
 class ModalDialog {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/input_event.h"
+#include "app/input/model/input_event.h"
 #include "foundation/timer.h"
 
 // Watches the button presses of up to four players for registered button

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/input/input_event.h"
+#include "app/input/model/input_event.h"
 
 namespace Input {
 

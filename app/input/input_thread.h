@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/input/controller_interface.h"
-#include "app/input/input_thread_interface.h"
+#include "app/input/model/input_thread_interface.h"
 #include "app/input/rumble.h"
 
 struct _SDL_GameController;
@@ -103,5 +103,10 @@ private:
     std::unique_ptr<ControllerInterface> mDevices[kMaxControllerID];
     SettingsMap mControllerSettings;
 };
+
+// The service over SDL's game controllers, keyboard and mouse, polling `rate`
+// times a second once started.
+cInputThreadInterface* CreateHWInputThread(float rate);
+void DestroyHWInputThread(cInputThreadInterface* thread);
 
 }  // namespace Input

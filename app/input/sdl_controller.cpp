@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/input/input_event.h"
 #include "app/input/input_messages.h"
+#include "app/input/model/input_event.h"
 
 namespace Input {
 

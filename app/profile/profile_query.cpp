@@ -5,9 +5,9 @@
 #include <set>
 
 #include "app/profile/profile_manager.h"
-#include "app/seams/level_data_manager.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
+#include "level/level_data_manager.h"
 
 namespace ProfileQuery {
 

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
-#include <utility>
 #include <vector>
 
+#include "app/profile/data/profile_save_data.h"
 #include "foundation/binary_stream.h"
-
-// The stored forms' tag: the letters "V002" read as a little-endian u32.
-constexpr uint32_t kProfileDataTag = 0x32303056u;
 
 // A player's options. The whole of the settings file is this record's form.
 class ProfileSettings : public cSerializable {
@@ -52,89 +48,6 @@ private:
     bool mZoomBlurEnabled = true;
 };
 
-// A player's progress: named counters and weapon unlocks. The whole of the
-// save file is this record's form. The counter operations are inline so that
-// the unlock definitions of the simulation can use them.
-class ProfileSaveData : public cSerializable {
-public:
-    enum eAggregateMethod : int { AGGREGATE_REPLACE = 0, AGGREGATE_MIN = 1, AGGREGATE_MAX = 2, AGGREGATE_ADD = 3 };
-
-    struct sWeaponUnlock {
-        uint32_t mWeaponHash = 0;
-        int32_t mDifficulty = 0;
-        bool operator<(const sWeaponUnlock& other) const { return mWeaponHash < other.mWeaponHash; }
-    };
-
-    using Counter = std::pair<uint32_t, int32_t>;
-
-    bool GetCounter(uint32_t id, int& value) const
-    {
-        const auto it = Find(id);
-        if (it == mCounters.end() || it->first != id) return false;
-        value = it->second;
-        return true;
-    }
-
-    bool SetCounter(uint32_t id, int value, eAggregateMethod rule)
-    {
-        const auto found = Find(id);
-        const auto it = mCounters.begin() + (found - mCounters.cbegin());
-        if (it == mCounters.end() || it->first != id) {
-            mCounters.insert(it, Counter(id, value));
-            return true;
-        }
-        const int old = it->second;
-        switch (rule) {
-            case AGGREGATE_REPLACE:
-                it->second = value;
-                return true;
-            case AGGREGATE_MIN:
-                it->second = std::min(old, value);
-                return value < old;
-            case AGGREGATE_MAX:
-                it->second = std::max(old, value);
-                return value > old;
-            case AGGREGATE_ADD:
-                // Wraps like the 32-bit sum it stands for, without overflow.
-                it->second = int32_t(uint32_t(old) + uint32_t(value));
-                return false;
-            default:
-                return false;
-        }
-    }
-
-    // The difficulty is kept with the unlock but does not enter the question.
-    bool IsWeaponUnlocked(int, uint32_t weaponHash) const
-    {
-        return mWeaponUnlocks.count(sWeaponUnlock{weaponHash, 0}) != 0;
-    }
-
-    // False when the weapon is already unlocked; the first difficulty stays.
-    bool UnlockWeapon(int difficulty, uint32_t weaponHash)
-    {
-        return mWeaponUnlocks.insert(sWeaponUnlock{weaponHash, difficulty}).second;
-    }
-
-    const std::vector<Counter>& GetCounters() const { return mCounters; }
-    const std::set<sWeaponUnlock>& GetWeaponUnlocks() const { return mWeaponUnlocks; }
-    bool IsEmpty() const { return mCounters.empty() && mWeaponUnlocks.empty(); }
-
-    void Serialize(BinaryWriter& out) const override;
-    void Deserialize(BinaryReader& in) override;
-
-private:
-    std::vector<Counter>::const_iterator Find(uint32_t id) const
-    {
-        return std::lower_bound(mCounters.begin(), mCounters.end(), id,
-                                [](const Counter& c, uint32_t wanted) { return c.first < wanted; });
-    }
-
-    std::vector<Counter> mCounters;
-    std::set<sWeaponUnlock> mWeaponUnlocks;
-};
-
-// Reads a settings or save blob with the checked reader; false (record
-// untouched) when the blob is short or otherwise unreadable.
+// Reads a settings blob with the checked reader; false (record untouched)
+// when the blob is short or otherwise unreadable.
 bool ReadProfileSettings(const std::vector<char>& blob, ProfileSettings& settings);
-bool ReadProfileSaveData(const std::vector<char>& blob, ProfileSaveData& data);
-std::vector<char> WriteProfileBlob(const cSerializable& record);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/messages.h"
+#include "app/messages/messages.h"
 #include "platform/store_client.h"
 
 class UnlockItemData;

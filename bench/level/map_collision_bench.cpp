@@ -81,7 +81,7 @@ bool BruteFirstHit(const MapCollision& level, const Vect2& from, const Vect2& to
 {
     const Segment2d cast(from, to);
     bool found = false;
-    for (const cCollisionSegment* seg : level.mSegments) {
+    for (const auto& seg : level.mSegments) {
         CollisionPoint hit;
         if (!CollisionTests::TestSweptCircleAgainstLineSegment(cast, radius, seg->mSegment, hit)) continue;
         bool better;
@@ -94,7 +94,7 @@ bool BruteFirstHit(const MapCollision& level, const Vect2& from, const Vect2& to
         if (!better) continue;
         found = true;
         point = hit;
-        segment = seg;
+        segment = seg.get();
     }
     return found;
 }
@@ -104,13 +104,13 @@ bool BruteGround(const MapCollision& level, const Vect2& p, const cCollisionSegm
     const Segment2d cast(p, Vect2(p.x, p.y - 10000.0f));
     bool found = false;
     CollisionPoint best;
-    for (const cCollisionSegment* seg : level.mSegments) {
+    for (const auto& seg : level.mSegments) {
         CollisionPoint hit;
         if (!CollisionTests::TestSegmentAgainstWallSegment(cast, seg->mSegment, hit)) continue;
         if (found && !(hit.mTime < best.mTime)) continue;
         found = true;
         best = hit;
-        segment = seg;
+        segment = seg.get();
     }
     if (found) ground = best.mPoint;
     return found;

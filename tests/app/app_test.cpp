@@ -20,14 +20,15 @@
 #include "app/profile/profile_manager.h"
 #include "app/profile/trophy_manager.h"
 #include "app/sandbox_placeholder.h"
-#include "app/seams/level_data_manager.h"
 #include "app/store_settings_storage.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
 #include "foundation/timer.h"
+#include "level/level_data_manager.h"
 #include "platform/store_client.h"
 #include "render/renderer.h"
 #include "stategraph/state_graph_manager.h"
+#include "support/display.h"
 
 // Reaches the application object's private parts for the tests.
 class cAppTestPeer {
@@ -649,7 +650,7 @@ TEST(MemTest, WritesItsReportInsideTheWriteDirectory)
 // The window's own quit paths and focus notices, through the SDL event pump.
 TEST(EventPump, WindowCloseAndFocusReachTheApplication)
 {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    DRASK_REQUIRE_DISPLAY();
     ASSERT_TRUE(QGraphics::DoSDLInit());
     QGraphics::Initialize(nullptr);
     ASSERT_NE(GSDLWindow, nullptr);

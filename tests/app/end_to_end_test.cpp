@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/display.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,7 +32,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        DRASK_REQUIRE_DISPLAY();
         char pattern[] = "/tmp/drask_e2e_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;

@@ -11,6 +11,7 @@
 #include "graphics/display_modes.h"
 #include "graphics/frame.h"
 #include "log_capture.h"
+#include "support/display.h"
 
 namespace gfxtest {
 void PinLoadedLibraries();
@@ -46,7 +47,7 @@ class DeviceGLTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SDL_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        DRASK_REQUIRE_DISPLAY();
         ResetDisplayState();
         SetDeviceEvents(&mEvents);
         ASSERT_TRUE(DoSDLInit());

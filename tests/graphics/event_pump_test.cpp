@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "graphics/event_pump.h"
@@ -25,6 +26,9 @@ void RecordMessage(int32_t id, intptr_t arg)
 struct Processor {
     const char* mName;
     bool mUnregisterSelf = false;
+    // Changes to the list made from inside the call, once.
+    Processor* mUnregisterOther = nullptr;
+    Processor* mRegisterOther = nullptr;
     void OnEvent(const void* e)
     {
         const SDL_Event* ev = static_cast<const SDL_Event*>(e);
@@ -32,6 +36,8 @@ struct Processor {
         if (ev->type == SDL_WINDOWEVENT) s += " window " + std::to_string(ev->window.event);
         gTrace->push_back(s);
         if (mUnregisterSelf) UnRegisterMessageProcessor(Self());
+        if (mUnregisterOther) UnRegisterMessageProcessor(std::exchange(mUnregisterOther, nullptr)->Self());
+        if (mRegisterOther) RegisterMessageProcessor(std::exchange(mRegisterOther, nullptr)->Self());
     }
     MessageProcessor Self() { return MessageProcessor::Bind<Processor, &Processor::OnEvent>(this); }
     void Other(const void*) {}
@@ -134,19 +140,38 @@ TEST_F(EventPumpTest, RegistryRefusesDuplicatesAndIgnoresUnknownRemovals)
     EXPECT_EQ(mTrace, (std::vector<std::string>{Win("a", SDL_WINDOWEVENT_SHOWN), Win("c", SDL_WINDOWEVENT_SHOWN)}));
 }
 
-TEST_F(EventPumpTest, AProcessorMayUnregisterItselfDuringDispatch)
+TEST_F(EventPumpTest, AProcessorLeavingDuringDispatchNeverCostsAnotherAnEvent)
 {
+    // a leaves at its first event; b, after it in the list, still hears every event.
     Processor a{"a", true}, b{"b"};
     RegisterMessageProcessor(a.Self());
     RegisterMessageProcessor(b.Self());
     PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
     PushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
     RunSDLEventPump();
     EXPECT_EQ(CountMessageProcessors(), 1);
-    // b may miss the event during which a left, never later ones.
-    ASSERT_FALSE(mTrace.empty());
-    EXPECT_EQ(mTrace.front(), Win("a", SDL_WINDOWEVENT_SHOWN));
-    EXPECT_EQ(mTrace.back(), Win("b", SDL_WINDOWEVENT_HIDDEN));
+    EXPECT_EQ(mTrace, (std::vector<std::string>{Win("a", SDL_WINDOWEVENT_SHOWN), Win("b", SDL_WINDOWEVENT_SHOWN),
+                                                Win("b", SDL_WINDOWEVENT_HIDDEN), Win("b", SDL_WINDOWEVENT_EXPOSED)}));
+}
+
+TEST_F(EventPumpTest, ListChangesByOneProcessorCountForTheOthersAtOnceOrFromTheNextEvent)
+{
+    // c removes d (later in the list) and adds e while the first event is
+    // dispatched: d is not called once removed, e hears from the next event;
+    // a, b and c hear everything.
+    Processor a{"a"}, b{"b"}, c{"c"}, d{"d"}, e{"e"};
+    c.mUnregisterOther = &d;
+    c.mRegisterOther = &e;
+    for (Processor* p : {&a, &b, &c, &d}) RegisterMessageProcessor(p->Self());
+    PushWindowEvent(SDL_WINDOWEVENT_SHOWN);
+    PushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
+    RunSDLEventPump();
+    EXPECT_EQ(mTrace, (std::vector<std::string>{Win("a", SDL_WINDOWEVENT_SHOWN), Win("b", SDL_WINDOWEVENT_SHOWN),
+                                                Win("c", SDL_WINDOWEVENT_SHOWN), Win("a", SDL_WINDOWEVENT_HIDDEN),
+                                                Win("b", SDL_WINDOWEVENT_HIDDEN), Win("c", SDL_WINDOWEVENT_HIDDEN),
+                                                Win("e", SDL_WINDOWEVENT_HIDDEN)}));
+    EXPECT_EQ(CountMessageProcessors(), 4);
 }
 
 // Another thread (the input thread) may register and unregister while the

@@ -107,9 +107,9 @@ TEST(CollisionSerialise, EveryLevelSegmentRoundTrips)
     auto m = collision_test::BuildLevel(collision_test::RandomLevel(rng, 60, 300));
     std::vector<char> bytes;
     Serializer out(bytes, nullptr);
-    for (cCollisionSegment* s : m->mSegments) out.Serialize(*s, nullptr);
+    for (auto& s : m->mSegments) out.Serialize(*s, nullptr);
     Serializer in(BinaryReaderChecked(bytes.data(), int(bytes.size())));
-    for (const cCollisionSegment* s : m->mSegments) {
+    for (const auto& s : m->mSegments) {
         cCollisionSegment back;
         in.Serialize(back, nullptr);
         ASSERT_FALSE(in.Failed());

@@ -98,11 +98,11 @@ inline BruteHit BruteSegmentCast(const Sim::MapCollision& level, const Vect2& fr
 {
     BruteHit best;
     const Segment2d cast(from, to);
-    for (const Sim::cCollisionSegment* seg : level.mSegments) {
+    for (const auto& seg : level.mSegments) {
         CollisionPoint hit;
         if (!CollisionTests::TestSegmentAgainstWallSegment(cast, seg->mSegment, hit)) continue;
         if (best.found && !(keepLatest ? hit.mTime > best.point.mTime : hit.mTime < best.point.mTime)) continue;
-        best = {true, hit, seg};
+        best = {true, hit, seg.get()};
     }
     return best;
 }
@@ -113,10 +113,10 @@ inline std::vector<BruteHit> BruteSweptHits(const Sim::MapCollision& level, cons
 {
     std::vector<BruteHit> hits;
     const Segment2d cast(from, to);
-    for (const Sim::cCollisionSegment* seg : level.mSegments) {
+    for (const auto& seg : level.mSegments) {
         CollisionPoint hit;
         if (CollisionTests::TestSweptCircleAgainstLineSegment(cast, radius, seg->mSegment, hit))
-            hits.push_back({true, hit, seg});
+            hits.push_back({true, hit, seg.get()});
     }
     return hits;
 }

@@ -44,7 +44,7 @@ void ForEachNode(const QuadTreeNode* node, int depth, const std::function<void(c
 {
     if (!node) return;
     f(*node, depth);
-    for (const QuadTreeNode* c : node->mChildren) ForEachNode(c, depth + 1, f);
+    for (const auto& c : node->mChildren) ForEachNode(c.get(), depth + 1, f);
 }
 
 int Depth(const QuadTreeNode* node)
@@ -72,7 +72,7 @@ TEST(LooseQuadTree, SingleSegmentStaysAtTheRoot)
     std::unique_ptr<QuadTreeNode> root(QuadTreeNode::CreateLooseQuadTree(o.list));
     ASSERT_TRUE(root);
     ASSERT_EQ(root->mSegments.size(), 1u);
-    for (QuadTreeNode* c : root->mChildren) EXPECT_EQ(c, nullptr);
+    for (const auto& c : root->mChildren) EXPECT_EQ(c, nullptr);
     EXPECT_EQ(root->mBounds.mMin, Vect2(10, 20));
     EXPECT_EQ(root->mBounds.mMax, Vect2(110, 70));
 }
@@ -107,7 +107,7 @@ TEST(LooseQuadTree, WidenedQuadrantEdgesAreInclusive)
         cCollisionSegment* probe = o.Add({0, 0}, {c.endX, 0});
         o.Add({0, 100}, {100, 100});  // sets the bounds, stays at the root
         std::unique_ptr<QuadTreeNode> root(QuadTreeNode::CreateLooseQuadTree(o.list));
-        const QuadTreeNode* ll = root->mChildren[QuadTreeNode::kLowerLeft];
+        const QuadTreeNode* ll = root->mChildren[QuadTreeNode::kLowerLeft].get();
         if (c.sinks) {
             ASSERT_TRUE(ll);
             EXPECT_EQ(ll->mSegments, std::vector<cCollisionSegment*>{probe});
@@ -165,7 +165,7 @@ TEST(LooseQuadTree, VisitOrderAndStopping)
     EXPECT_FALSE(root->Visit(all, v));
     ASSERT_EQ(v.visited.size(), 5u);
     EXPECT_EQ(v.visited[0], root.get());
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(v.visited[i + 1], root->mChildren[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(v.visited[i + 1], root->mChildren[i].get());
 
     RecordingVisitor stopAtRoot;
     stopAtRoot.stop = [](const QuadTreeNode&) { return true; };
@@ -181,7 +181,7 @@ TEST(LooseQuadTree, VisitOrderAndStopping)
 
     // A child's own stop only ends its subtree; the parent goes on.
     RecordingVisitor stopChild;
-    const QuadTreeNode* first = root->mChildren[0];
+    const QuadTreeNode* first = root->mChildren[0].get();
     stopChild.stop = [first](const QuadTreeNode& n) { return &n == first; };
     EXPECT_FALSE(root->Visit(all, stopChild));
     EXPECT_EQ(stopChild.visited.size(), 5u);
@@ -261,7 +261,7 @@ TEST(LooseQuadTree, RandomTreesHoldEverySegmentOnceInAFittingNode)
                 ++seen[s];
                 EXPECT_TRUE(IntersectionTests::IsInside(n.mBounds, s->mSegment));
             }
-            for (const QuadTreeNode* c : n.mChildren)
+            for (const auto& c : n.mChildren)
                 if (c) {
                     EXPECT_LE(n.mBounds.mMin.x, c->mBounds.mMin.x);
                     EXPECT_GE(n.mBounds.mMax.y, c->mBounds.mMax.y);

@@ -33,7 +33,7 @@ TEST(MapCollisionQueries, SegmentCastsHitOnlyFromTheFront)
             EXPECT_EQ(seg, nullptr);
             continue;
         }
-        EXPECT_EQ(seg, m->mSegments[0]);
+        EXPECT_EQ(seg, m->mSegments[0].get());
         EXPECT_FLOAT_EQ(cp.mTime, c.time);
         EXPECT_EQ(cp.mNormal, Vect2(0, 1));
     }
@@ -47,7 +47,7 @@ TEST(MapCollisionQueries, SegmentCastKeepsTheEarliestAndTheFirstOfEqualTimes)
     ASSERT_TRUE(m->GetFirstCollision({50, 10}, {50, -100}, 0.0f, seg, cp));
     // Two floors at the same place: the one visited first (both sit in the
     // root, in id order) is kept.
-    EXPECT_EQ(seg, m->mSegments[1]);
+    EXPECT_EQ(seg, m->mSegments[1].get());
     EXPECT_FLOAT_EQ(cp.mPoint.y, 0.0f);
 }
 
@@ -73,7 +73,7 @@ TEST(MapCollisionQueries, SweptCircleNearTiesGoToTheMoreUpwardFace)
         const cCollisionSegment* seg = nullptr;
         CollisionPoint cp;
         ASSERT_TRUE(m->GetFirstCollision({0, 101}, {0, 1}, 1.0f, seg, cp)) << c.name;
-        EXPECT_EQ(seg, c.floorWins ? m->mSegments[1] : m->mSegments[0]) << c.name << " t=" << cp.mTime;
+        EXPECT_EQ(seg, c.floorWins ? m->mSegments[1].get() : m->mSegments[0].get()) << c.name << " t=" << cp.mTime;
         EXPECT_NEAR(cp.mTime, c.floorWins ? (100.0f - c.floorY) / 100.0f : 0.5f, 1e-5f) << c.name;
     }
     // Listed the other way round, the near tie still goes to the floor, and
@@ -82,10 +82,10 @@ TEST(MapCollisionQueries, SweptCircleNearTiesGoToTheMoreUpwardFace)
     const cCollisionSegment* seg = nullptr;
     CollisionPoint cp;
     ASSERT_TRUE(swapped->GetFirstCollision({0, 101}, {0, 1}, 1.0f, seg, cp));
-    EXPECT_EQ(seg, swapped->mSegments[0]);
+    EXPECT_EQ(seg, swapped->mSegments[0].get());
     auto twins = BuildLevel({{-30, 40, 30, 40}, {-30, 40, 30, 40}});
     ASSERT_TRUE(twins->GetFirstCollision({0, 101}, {0, 1}, 1.0f, seg, cp));
-    EXPECT_EQ(seg, twins->mSegments[0]);
+    EXPECT_EQ(seg, twins->mSegments[0].get());
 }
 
 TEST(MapCollisionQueries, SweptCircleIgnoresFacesItMovesAwayFrom)
@@ -246,9 +246,9 @@ TEST(MapCollisionQueries, GroundAndWallNeighbours)
     // A floor whose left end meets a wall rising above it, and a ledge floor
     // on top of that wall.
     auto m = BuildLevel({{0, 0, 100, 0}, {-100, 200, 0, 200}, {0, 200, 0, 0}});
-    const cCollisionSegment* floor = m->mSegments[0];
-    const cCollisionSegment* ledge = m->mSegments[1];
-    const cCollisionSegment* wall = m->mSegments[2];
+    const cCollisionSegment* floor = m->mSegments[0].get();
+    const cCollisionSegment* ledge = m->mSegments[1].get();
+    const cCollisionSegment* wall = m->mSegments[2].get();
     EXPECT_EQ(m->GetWallNeighbour(true, floor), wall);
     EXPECT_EQ(m->GetWallNeighbour(false, floor), nullptr);
     EXPECT_EQ(m->GetWallNeighbour(false, ledge), wall);
@@ -404,7 +404,7 @@ void CheckLevelAgainstBruteForce(uint64_t seed, QueryCounts& counts)
         const Vect2 dir = rng.Chance(50) ? Vect2(0, 0) : Vect2(rng.Grid(-5, 5), rng.Grid(-5, 5));
         bool anyPen = false;
         std::vector<PenetrationDepth> pens;
-        for (const cCollisionSegment* s : level.mSegments) {
+        for (const auto& s : level.mSegments) {
             PenetrationDepth pd;
             if (CollisionTests::GetPenetrationDepth(p, radius, dir, s->mSegment, pd)) {
                 anyPen = true;
@@ -422,7 +422,7 @@ void CheckLevelAgainstBruteForce(uint64_t seed, QueryCounts& counts)
 
         // One-way segments near the point.
         bool oneWay = false;
-        for (const cCollisionSegment* s : level.mSegments)
+        for (const auto& s : level.mSegments)
             oneWay |= s->mOneSided && std::fabs(s->mSegment.mDirection.y) < 0.001f &&
                       s->mSegment.GetDistSqToPoint(p, nullptr) < radius * radius;
         ASSERT_EQ(level.IntersectingOneWaySegment(p, radius), oneWay) << seed;

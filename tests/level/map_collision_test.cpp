@@ -24,8 +24,8 @@ std::multiset<int> JoinsBetween(const MapCollision& m, unsigned a, unsigned b)
 // Both sides of every join carry the same kind at matching ends.
 void ExpectSymmetricJoins(const MapCollision& m)
 {
-    for (const cCollisionSegment* s : m.mSegments)
-        for (const cCollisionSegment* t : m.mSegments)
+    for (const auto& s : m.mSegments)
+        for (const auto& t : m.mSegments)
             if (s != t) {
                 EXPECT_EQ(JoinsBetween(m, s->mID, t->mID), JoinsBetween(m, t->mID, s->mID));
             }
@@ -196,17 +196,17 @@ TEST(MapCollision, PlatformsAndWallsAreNumberedInSegmentOrder)
     EXPECT_EQ(m->mSegments[5]->mWallID, 0u);
     EXPECT_EQ(m->mSegments[6]->mWallID, 1u);
     EXPECT_EQ(m->mSegments[7]->mWallID, 1u);
-    for (const cCollisionSegment* s : m->mSegments) EXPECT_EQ(s->mWorldID, 0u);
+    for (const auto& s : m->mSegments) EXPECT_EQ(s->mWorldID, 0u);
     for (unsigned i = 0; i < m->mSegments.size(); ++i) EXPECT_EQ(m->mSegments[i]->mID, i);
 
     const cPlatform& p0 = *m->mPlatforms[0];
     EXPECT_EQ(p0.mMinX, 500.0f);
     EXPECT_EQ(p0.mMaxX, 700.0f);
-    EXPECT_EQ(p0.mSegments.front(), m->mSegments[0]);
+    EXPECT_EQ(p0.mSegments.front(), m->mSegments[0].get());
     const cPlatform& p1 = *m->mPlatforms[1];
     EXPECT_EQ(p1.GetRightPos(), Vect2(200, 40));
     const cWall& w1 = m->mWalls[1];
-    EXPECT_EQ(w1.mSegments.front(), m->mSegments[6]);
+    EXPECT_EQ(w1.mSegments.front(), m->mSegments[6].get());
     EXPECT_EQ(w1.mTopY, 500.0f);
     EXPECT_FLOAT_EQ(m->mSegments[6]->GetWallHeight(m.get()), 500.0f);
     EXPECT_EQ(m->mWalls[0].GetCornerSegID(), 2u);
@@ -281,7 +281,7 @@ TEST(MapCollision, RandomLevelsKeepTheirInvariants)
         collision_test::Rng rng(seed);
         auto m = BuildLevel(collision_test::RandomLevel(rng, rng.Int(1, 60), 300));
         ExpectSymmetricJoins(*m);
-        for (const cCollisionSegment* s : m->mSegments) {
+        for (const auto& s : m->mSegments) {
             for (const auto* list : {&s->mStartNeighbours, &s->mEndNeighbours})
                 for (const sNeighbourInfo& n : *list) {
                     EXPECT_GE(n.mJoinType, kJoinCeiling);
@@ -293,7 +293,7 @@ TEST(MapCollision, RandomLevelsKeepTheirInvariants)
             EXPECT_EQ(s->mWallID != kNoID, s->IsWall()) << seed;
             if (s->IsFloorKind()) {
                 const cPlatform& p = *m->mPlatforms[s->mPlatformID];
-                EXPECT_EQ(std::count(p.mSegments.begin(), p.mSegments.end(), s), 1);
+                EXPECT_EQ(std::count(p.mSegments.begin(), p.mSegments.end(), s.get()), 1);
             }
             if (s->IsWall()) {
                 EXPECT_GE(s->GetWallHeight(m.get()), s->mSegment.mLength);

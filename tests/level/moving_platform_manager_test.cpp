@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/binary_stream.h"
@@ -16,6 +18,7 @@ namespace {
 cMovingPlatform Template(Vect2 base, Vect2 movement, bool startEnabled, const char* tags, bool bar = true)
 {
     cMovingPlatform p;
+    p.SetVisualizerHash(Util::HashI(tags));
     if (bar)
         p.GenerateBar(2, 1);
     else
@@ -163,19 +166,58 @@ TEST(MovingPlatformManager, EarlyOutUsesTheSumOfSquares)
     EXPECT_TRUE(m.GetFirstCollision(Vect2(70, 50), Vect2(70, -50), radius, seg, cp));
 }
 
+// The packet's basic-item records: position, look and name, in packet order.
+std::vector<std::tuple<Vect2, uint32_t, std::string>> Records(const cMovingPlatformManager& m)
+{
+    Replay::sReplayPacket packet;
+    m.SaveToPacket(packet);
+    std::vector<std::tuple<Vect2, uint32_t, std::string>> out;
+    for (const auto& r : packet.mRenderables) {
+        EXPECT_EQ(r->GetTypeID(), Replay::sBasicItemReplayPacket::kTypeID);
+        const auto& b = static_cast<const Replay::sBasicItemReplayPacket&>(*r);
+        out.emplace_back(b.mPosition, b.mAnimHash, b.mName);
+    }
+    return out;
+}
+
 TEST(MovingPlatformManager, PacketRecordsEveryPlatform)
 {
     cMovingPlatformManager m(nullptr);
-    std::vector<sMovingPlatformRenderRecord> records;
-    m.SaveToPacket(records);
-    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(Records(m).empty());
 
     m.OnResetPre({Template({1, 2}, {0, 0}, true, "first"), Template({30000, -9000}, {0, 0}, true, "far")});
-    m.SaveToPacket(records);
+    const auto records = Records(m);
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].mPosition, Vect2(1, 2));
-    EXPECT_EQ(records[0].mName, "first");
-    EXPECT_EQ(records[1].mPosition, Vect2(30000, -9000));
+    EXPECT_EQ(records[0], std::make_tuple(Vect2(1, 2), Util::HashI("first"), std::string("first")));
+    EXPECT_EQ(records[1], std::make_tuple(Vect2(30000, -9000), Util::HashI("far"), std::string("far")));
+}
+
+TEST(MovingPlatformManager, RestoreKeepsEveryPlatformsLookAndName)
+{
+    const std::vector<cMovingPlatform> templates = {Template({0, 0}, {10, 0}, true, "crane"),
+                                                    Template({500, 0}, {0, 10}, true, "lift")};
+    cMovingPlatformManager m(nullptr);
+    m.OnResetPre(templates);
+    m.DoUpdate(0.4f);
+    std::vector<char> bytes;
+    Serializer out(bytes, nullptr);
+    m.Serialize(out);
+
+    // The same level after its reset, as a snapshot restore finds it.
+    cMovingPlatformManager back(nullptr);
+    back.OnResetPre(templates);
+    Serializer in(BinaryReaderChecked(bytes.data(), int(bytes.size())));
+    back.Serialize(in);
+    ASSERT_FALSE(in.Failed());
+    EXPECT_EQ(Records(back), Records(m));
+    EXPECT_EQ(std::get<2>(Records(back)[1]), "lift");
+
+    // A failed read changes nothing.
+    const auto kept = Records(back);
+    Serializer cut(BinaryReaderChecked(bytes.data(), int(bytes.size() - 1)));
+    back.Serialize(cut);
+    EXPECT_TRUE(cut.Failed());
+    EXPECT_EQ(Records(back), kept);
 }
 
 TEST(MovingPlatformManager, SerialiseRestoresWithoutRenumbering)

@@ -263,16 +263,19 @@ TEST(MovingPlatformPath, ZeroAndNegativeDurationsAreInstantaneous)
     jumpFirst.Update(0.5f);
     ExpectNear(jumpFirst.GetCurrentPosition(), {5, 30});
 
-    GameLogCapture log;
+    // Paths that never end a step: each says so once, however many steps it runs.
     for (int32_t mode : {Path::kOnce, Path::kPingPong, Path::kLoop}) {
+        GameLogCapture log;
         Path allZero = MakePath(mode, {Linear(10, 0, 0), Linear(0, 10, -1), Seg::CreatePause(0)});
-        allZero.Update(1.0f);
-        EXPECT_GE(allZero.mCurrentSegmentNormTime, 0.0f);
-        EXPECT_LE(allZero.mCurrentSegmentNormTime, 1.0f);
-        EXPECT_TRUE(std::isfinite(allZero.GetCurrentPosition().x));
-        ExpectNear(allZero.GetCurrentSpeed(), {0, 0});
+        for (int step = 0; step < 50; ++step) {
+            allZero.Update(1.0f / 60.0f);
+            ASSERT_GE(allZero.mCurrentSegmentNormTime, 0.0f);
+            ASSERT_LE(allZero.mCurrentSegmentNormTime, 1.0f);
+            ASSERT_TRUE(std::isfinite(allZero.GetCurrentPosition().x));
+            ExpectNear(allZero.GetCurrentSpeed(), {0, 0});
+        }
+        EXPECT_EQ(log.Count("crosses too many segments"), mode == Path::kOnce ? 0 : 1) << mode;
     }
-    EXPECT_GE(log.Count("crosses too many segments"), 2);
 
     // A huge step on a fine loop is cut short but leaves a valid state.
     Path fine = MakePath(Path::kLoop, {Linear(1, 0, 0.001f), Linear(-1, 0, 0.001f)});

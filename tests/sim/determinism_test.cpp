@@ -14,11 +14,8 @@ using SimTest::TestSimulation;
 
 std::unique_ptr<TestSimulation> MakeWorld(uint32_t seed)
 {
-    auto level = std::make_shared<Sim::LevelData>();
-    level->mWidth = 8;
-    level->mHeight = 4;
     auto sim = std::make_unique<TestSimulation>(SimTest::BuildDeterminismWorld);
-    sim->SetLevelData(level);
+    sim->SetLevelData(SimTest::MakeDeterminismLevel());
     sim->GetRng().SetSeed(seed);
     sim->Reset();
     return sim;
@@ -62,12 +59,15 @@ TEST(DeterminismTest, SameSeedAndInputGiveTheSameBytes)
     RunUntil(*second, kSteps);
     const std::vector<char> a = Save(*first);
     EXPECT_EQ(a, Save(*second));
-    // The world really moved: it bounced, scored and changed speed.
+    // The world really moved: it bounced, scored and changed speed, and the
+    // bodies landed on the level and on the platforms.
     EXPECT_GT(first->GetCounter(SimTest::kBounceCounter), 0u);
+    EXPECT_GT(first->GetCounter(SimTest::kLandingCounter), 0u);
+    EXPECT_GT(first->GetCounter(SimTest::kPlatformLandingCounter), 0u);
     EXPECT_GT(first->GetVarBank().GetValue(SimTest::kScoreVar), 0.0f);
     EXPECT_NE(first->GetRng().GetSeed(), 666u);
     // Golden value: any change in arithmetic, draw order or layout shows here.
-    EXPECT_EQ(Crc(a), 0xB49E5AE5u) << std::hex << Crc(a);
+    EXPECT_EQ(Crc(a), 0x50C81EE5u) << std::hex << Crc(a);
 
     auto other = MakeWorld(667);
     RunUntil(*other, kSteps);
@@ -97,8 +97,10 @@ TEST(DeterminismTest, SaveRestoreContinueMatchesAnUninterruptedRun)
 
 TEST(DeterminismTest, SaveRestoreSaveIsByteIdentical)
 {
+    // A counter that no component of the world touches.
+    constexpr uint32_t kStamp = Util::HashI("stamp");
     auto sim = MakeWorld(666);
-    sim->SetCounter(3, 9);
+    sim->SetCounter(kStamp, 9);
     sim->GetVarBank().mValues[5] = -1.5f;
     sim->EnableInput(false);
     sim->SetBounds(Vect2(-10.0f, -20.0f), Vect2(30.0f, 40.0f));
@@ -108,7 +110,7 @@ TEST(DeterminismTest, SaveRestoreSaveIsByteIdentical)
     auto copy = MakeWorld(1);
     ASSERT_TRUE(Restore(*copy, first));
     EXPECT_EQ(Save(*copy), first);
-    EXPECT_EQ(copy->GetCounter(3), 9u);
+    EXPECT_EQ(copy->GetCounter(kStamp), 9u);
     Vect2 min, max;
     EXPECT_FALSE(copy->GetBounds(min, max));
     EXPECT_EQ(min, Vect2(-10.0f, -20.0f));

@@ -1,12 +1,19 @@
 #pragma once
 
 // A small world whose components draw from the simulation's generator every
-// step, read input and use counters, the var bank, bounds and the speed ramp.
-// Shared by the determinism tests and the step benchmark.
+// step, read input and use counters, the var bank, bounds and the speed ramp,
+// with bodies that fall through the level's collision and ride its moving
+// platforms.
 
+#include <memory>
 #include <vector>
 
+#include "level/level_data.h"
+#include "level/map_collision.h"
+#include "level/newtonian_body.h"
+#include "platform_world.h"
 #include "sim/deadline.h"
+#include "sim/moving_platform_component.h"
 #include "sim/simulation.h"
 #include "test_simulation.h"
 
@@ -14,6 +21,8 @@ namespace SimTest {
 
 inline constexpr uint32_t kBounceCounter = Util::HashI("bounces");
 inline constexpr uint32_t kScoreVar = Util::HashI("score");
+inline constexpr uint32_t kLandingCounter = Util::HashI("landings");
+inline constexpr uint32_t kPlatformLandingCounter = Util::HashI("platformlandings");
 
 struct sAgent : public cSerializerAble {
     void Serialize(Serializer& s) override
@@ -51,7 +60,8 @@ protected:
     {
         Sim::cSimulation& sim = *mSimulation;
         cDeterministicRand& rng = sim.GetRng();
-        const bool jump = sim.GetInputFrame(static_cast<Sim::eControllerID>(Index % 9)).digital.mDigitalChannelData[0] & 1;
+        const bool jump =
+            sim.GetInputFrame(static_cast<Sim::eControllerID>(Index % 9)).digital.mDigitalChannelData[0] & 1;
         for (sAgent& agent : mAgents) {
             agent.mVelocity += Vect2(rng.GetSingle(-40.0f, 40.0f), rng.GetNormalSingle(0.0f, 20.0f));
             if (jump) {
@@ -111,12 +121,84 @@ private:
     uint32_t mWhistles = 0;
 };
 
+// Point masses thrown from random places: they fly, bounce off the walls and
+// slope, land on the floor or a moving platform and ride it, and are thrown
+// again when they leave the bounds or now and then once they rest.
+class Thrower : public Sim::cSimComponent {
+public:
+    static constexpr uint32_t mComponentID = Util::HashI("thrower");
+
+    explicit Thrower(Sim::cSimulation* sim) : cSimComponent(sim), mBodies(4) {}
+    uint32_t GetHashName() const override { return mComponentID; }
+    void OnResetPost() override
+    {
+        for (Sim::NewtonPhysicsInterface& body : mBodies) Throw(body);
+    }
+    void Serialize(Serializer& s) override
+    {
+        s.PushMeta("Thrower");
+        s.Serialize(mBodies, "mBodies");
+        s.PopMeta();
+    }
+
+protected:
+    void DoUpdate(float dt) override
+    {
+        using Body = Sim::NewtonPhysicsInterface;
+        cDeterministicRand& rng = mSimulation->GetRng();
+        for (Body& body : mBodies) {
+            const bool wasOnGround = body.mPhysicsState == Body::kOnGround;
+            body.UpdatePhysics(*mSimulation, dt);
+            const bool onGround = body.mPhysicsState == Body::kOnGround;
+            if (onGround && !wasOnGround)
+                mSimulation->IncCounter(body.mPhysicsWorld ? kPlatformLandingCounter : kLandingCounter);
+            if (!mSimulation->IsPointInBounds(body.mPosition) || (onGround && rng.GetChance(0.02f))) Throw(body);
+        }
+    }
+
+private:
+    void Throw(Sim::NewtonPhysicsInterface& body)
+    {
+        cDeterministicRand& rng = mSimulation->GetRng();
+        const Vect2 at(rng.GetSingle(200.0f, 1800.0f), rng.GetSingle(500.0f, 900.0f));
+        const Vect2 velocity(rng.GetSingle(-300.0f, 300.0f), rng.GetSingle(-100.0f, 400.0f));
+        body = Sim::NewtonPhysicsInterface(Sim::NewtonPhysicsInterface::kInAir, at, velocity, 0.0f, 0.0f);
+    }
+
+    std::vector<Sim::NewtonPhysicsInterface> mBodies;
+};
+
 inline void BuildDeterminismWorld(TestSimulation& sim)
 {
     sim.Add<Walker<0>>();
     sim.Add<Referee>();
+    sim.Add<Sim::cMovingPlatformComponent>();
     sim.Add<Walker<1>>();
+    sim.Add<Thrower>();
     sim.Add<Walker<2>>();
+}
+
+// A level of 32 by 16 cells: a floor with a slope and two walls, a bar that
+// slides sideways and a plank that rises and falls.
+inline std::shared_ptr<Sim::LevelData> MakeDeterminismLevel()
+{
+    static const std::unique_ptr<Sim::MapCollision> map = [] {
+        auto m = std::make_unique<Sim::MapCollision>();
+        const TagSet none;
+        m->AddSegment(Segment2d(Vect2(-100.0f, 100.0f), Vect2(2148.0f, 100.0f)), false, none);   // floor
+        m->AddSegment(Segment2d(Vect2(300.0f, 100.0f), Vect2(700.0f, 300.0f)), false, none);     // slope
+        m->AddSegment(Segment2d(Vect2(0.0f, 1100.0f), Vect2(0.0f, 100.0f)), false, none);        // left wall
+        m->AddSegment(Segment2d(Vect2(2048.0f, 100.0f), Vect2(2048.0f, 1100.0f)), false, none);  // right wall
+        m->FinalizeCollision();
+        return m;
+    }();
+    auto level = std::make_shared<Sim::LevelData>();
+    level->mWidth = 32;
+    level->mHeight = 16;
+    level->mMapCollision = map.get();
+    level->mMovingPlatforms = {MakePlatform({1000.0f, 450.0f}, {400.0f, 0.0f}, true, "bar", true),
+                               MakePlatform({1500.0f, 300.0f}, {0.0f, 250.0f}, true, "plank")};
+    return level;
 }
 
 // The input of step n: slots take turns pressing button 0.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/binary_stream.h"
@@ -12,9 +13,9 @@
 #include "level/level_data.h"
 #include "level/map_collision.h"
 #include "level/newtonian_body.h"
+#include "platform_world.h"
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
-#include "platform_world.h"
 #include "sim/simulation.h"
 #include "test_simulation.h"
 
@@ -22,6 +23,34 @@ using Sim::cMovingPlatformComponent;
 using SimTest::TestSimulation;
 
 namespace {
+
+// The basic-item records of a packet, field by field, in packet order.
+struct PlatformRecord {
+    int32_t mLayer, mDepth;
+    uint32_t mAnimHash, mKindHash;
+    float mAnimFrame;
+    int32_t mAnimMode;
+    Vect2 mPosition;
+    uint8_t mFlags;
+    float mRotation;
+    std::string mName;
+    bool operator==(const PlatformRecord&) const = default;
+};
+
+std::vector<PlatformRecord> PlatformRecords(Sim::cSimulation& sim)
+{
+    Replay::sReplayPacket packet;
+    cStringBuilder unused(64);
+    sim.SaveToPacket(packet, CameraView(), unused);
+    std::vector<PlatformRecord> out;
+    for (const auto& r : packet.mRenderables) {
+        if (r->GetTypeID() != Replay::sBasicItemReplayPacket::kTypeID) continue;
+        const auto& b = static_cast<const Replay::sBasicItemReplayPacket&>(*r);
+        out.push_back({b.mLayer, b.mDepth, b.mAnimHash, b.mKindHash, b.mAnimFrame, b.mAnimMode, b.mPosition, b.mFlags,
+                       b.mRotation, b.mName});
+    }
+    return out;
+}
 
 // A simulation over a floor at y = 0 with two platforms: a resting one-way top
 // at (0, 100), and a bar at (500, 300) that starts switched on and moves
@@ -158,6 +187,9 @@ TEST_F(PlatformSimulationTest, EveryPlatformWritesABasicItemRecord)
         EXPECT_EQ(item->mKindHash, Util::HashI("platform"));
         EXPECT_EQ(item->mLayer, 0);
         EXPECT_EQ(item->mDepth, -10000);
+        // The look and the name come from the level's template.
+        EXPECT_TRUE(item->mAnimHash == Util::HashI("platform_plank") || item->mAnimHash == Util::HashI("platform_bar"));
+        EXPECT_EQ(item->mName.rfind("platform_", 0), 0u) << item->mName;
     }
 }
 
@@ -189,12 +221,18 @@ TEST_F(PlatformSimulationTest, SerialiseRoundTripIncludesThePlatforms)
     Serializer out2(again, nullptr);
     back.Serialize(out2);
     EXPECT_EQ(again, bytes);
+    // What the renderer sees is the same too: the look and the name survive,
+    // though the saved form does not hold them.
+    const std::vector<PlatformRecord> before = PlatformRecords(mSim);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(PlatformRecords(back), before);
 
     // Both go on in step.
     for (int i = 0; i < 40; ++i) {
         mSim.Update(false);
         back.Update(false);
         ASSERT_EQ(back.GetCollisionWorld(2)->GetOffset(), mSim.GetCollisionWorld(2)->GetOffset()) << i;
+        ASSERT_EQ(PlatformRecords(back), PlatformRecords(mSim)) << i;
     }
 }
 

@@ -4,9 +4,11 @@
 // static collision as full-width horizontal lines, and moving platform templates.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/geometry/segment2d.h"
+#include "foundation/hash.h"
 #include "level/map_collision.h"
 #include "level/moving_platform.h"
 #include "level/moving_platform_path.h"
@@ -31,17 +33,21 @@ inline std::unique_ptr<Sim::MapCollision> MakeLines(const std::vector<HLine>& li
 }
 
 // A platform template: a one-way top 2 steps wide (or a bar 2 by 1) at `base`,
-// moving by `movement` over one second, then back.
+// moving by `movement` over one second, then back. Its look and path are
+// named after its shape and place, as the level loader would name them.
 inline Sim::cMovingPlatform MakePlatform(const Vect2& base, const Vect2& movement, bool startEnabled,
                                          const char* tags = "", bool bar = false)
 {
     Sim::cMovingPlatform p;
+    const std::string look = bar ? "platform_bar" : "platform_plank";
+    p.SetVisualizerHash(Util::HashI(look.c_str()));
     if (bar)
         p.GenerateBar(2, 1);
     else
         p.GenerateOneWay(2);
     Sim::cMovingPlatformPath path;
     path.AddPathSeg(Sim::cMovingPlatformPathSegment::CreateLinearPath(movement, 1.0f));
+    path.mName = look + "@" + std::to_string(int(base.x)) + "," + std::to_string(int(base.y));
     p.SetPath(path);
     p.mBasePosition = base;
     p.mStartEnabled = startEnabled;

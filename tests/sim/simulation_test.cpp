@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input/model/input_thread_interface.h"
 #include "foundation/timer.h"
 #include "level/level.h"
 #include "level/level_data.h"
@@ -301,6 +302,83 @@ TEST_F(SimulationTest, BoundsAreInclusiveAndOrdered)
     EXPECT_TRUE(sim.GetBounds(min, max));
     EXPECT_TRUE(sim.IsPointInBounds(Vect2(0.0f, 0.0f)));
     EXPECT_FALSE(sim.IsPointInBounds(Vect2(0.0f, 0.1f)));
+}
+
+// The pathfinder as the simulation sees it: a component that drops its
+// cached paths when the bounds change.
+class RecordingPathfinder : public cSimComponent, public AI::cPathfinderInterface {
+public:
+    static constexpr uint32_t mComponentID = Sim::ComponentID::kPathfinder;
+    explicit RecordingPathfinder(Sim::cSimulation* sim) : cSimComponent(sim) {}
+    uint32_t GetHashName() const override { return mComponentID; }
+    int GetUpdateOrder() const override { return -1000; }
+    void Serialize(Serializer&) override {}
+    void OnResetPre() override { gLog.push_back("p.resetpre"); }
+    void ClearCachedPaths() override { gLog.push_back("p.clearpaths"); }
+};
+
+// Counts the resets of the latched input; every other call does nothing.
+class RecordingInputThread : public Input::cInputThreadInterface {
+public:
+    RecordingInputThread() : cInputThreadInterface("RecordingInput", 0, Priority::Normal) {}
+    void GetLatestInput(Input::tInputFrame&, unsigned) override {}
+    void GetLatestInput(Input::tInputFrame&) override {}
+    void ResetInput() override { gLog.push_back("input.reset"); }
+    void AddRumble(const RumbleParameters&, int, unsigned) override {}
+    void RemoveRumble(int, unsigned) override {}
+    void EnableRumble(bool, unsigned) override {}
+    void AddRumble(const RumbleParameters&, int) override {}
+    void RemoveRumble(int) override {}
+    std::string GetControllerInstanceName(unsigned) override { return {}; }
+    std::string GetControllerDeviceName(unsigned) override { return {}; }
+
+protected:
+    void Main() override {}
+};
+
+TEST_F(SimulationTest, BoundChangesClearThePathfindersCachedPaths)
+{
+    TestSimulation sim([](TestSimulation& s) {
+        s.Add<A>();
+        s.Add<RecordingPathfinder>();
+    });
+    sim.SetBounds(Vect2(0.0f, 0.0f), Vect2(1.0f, 1.0f));  // no pathfinder yet: nothing to clear
+    EXPECT_TRUE(gLog.empty());
+
+    // The reset's default bounds come after the new components exist and before their reset passes.
+    sim.Reset();
+    EXPECT_THAT(gLog, ElementsAre("a.new", "p.clearpaths", "a.resetpre", "p.resetpre", "a.resetpost"));
+    gLog.clear();
+    sim.SetBounds(Vect2(-5.0f, -5.0f), Vect2(5.0f, 5.0f));
+    sim.ResetBounds();
+    EXPECT_THAT(gLog, ElementsAre("p.clearpaths", "p.clearpaths"));
+
+    // A purged pathfinder is forgotten.
+    gLog.clear();
+    sim.PurgeComponents();
+    sim.SetBounds(Vect2(0.0f, 0.0f), Vect2(1.0f, 1.0f));
+    EXPECT_THAT(gLog, ElementsAre("a.delete"));
+}
+
+TEST_F(SimulationTest, ResetDropsTheInputThreadsLatchedInputLast)
+{
+    RecordingInputThread input;
+    auto level = std::make_shared<Sim::LevelData>();
+    level->mStartActions = [](Sim::cSimulation&) { gLog.push_back("actions"); };
+    TestSimulation sim([](TestSimulation& s) { s.Add<A>(); });
+    sim.SetLevelData(level);
+    sim.Reset();  // no input thread given: nothing to reset
+    EXPECT_THAT(gLog, ElementsAre("a.new", "a.resetpre", "actions", "a.resetpost"));
+
+    sim.SetInputThread(&input);
+    gLog.clear();
+    sim.Reset();
+    EXPECT_THAT(gLog, ElementsAre("a.delete", "a.new", "a.resetpre", "actions", "a.resetpost", "input.reset"));
+    // Steps leave the latched input alone.
+    gLog.clear();
+    sim.Update(false);
+    EXPECT_THAT(gLog, ElementsAre("a.pre", "a.update", "a.post"));
+    sim.SetInputThread(nullptr);
 }
 
 TEST_F(SimulationTest, InputSlotsKeepTheCurrentAndLastFrame)

@@ -25,6 +25,7 @@
 #include "graphics/frame.h"
 #include "log_capture.h"
 #include "platform/store_client.h"
+#include "support/display.h"
 #include "virtual_pad.h"
 
 using Input::cInputThreadPC;
@@ -760,7 +761,7 @@ TEST_F(InputThreadTest, NoPadIsPolledWhileAnotherWindowHasTheFocus)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) DRASK_NO_WINDOW(SDL_GetError());
     SDL_Window* window = SDL_CreateWindow("input test", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     ASSERT_NE(SDL_GetKeyboardFocus(), window);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/input_event.h"
+#include "app/input/model/input_event.h"
 #include "foundation/binary_stream.h"
 #include "foundation/hash.h"
 #include "virtual_pad.h"

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <vector>
 
-#include "app/input/input_event.h"
 #include "app/input/input_messages.h"
+#include "app/input/model/input_event.h"
 
 namespace input_test {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/messages.h"
-#include "app/seams/level_data_manager.h"
+#include "app/messages/messages.h"
+#include "level/level_data_manager.h"
 #include "platform/store_client.h"
 #include "tests/app/input/log_capture.h"
 

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "app/messages/messages.h"
 
 #include <gtest/gtest.h>
 

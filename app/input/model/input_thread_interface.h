@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/input/input_event.h"
-#include "app/input/input_frame.h"
+#include "app/input/model/input_event.h"
+#include "app/input/model/input_frame.h"
 #include "foundation/threads.h"
 
 struct RumbleParameters;
@@ -60,10 +60,5 @@ public:
 protected:
     void Main() override = 0;
 };
-
-// The service over SDL's game controllers, keyboard and mouse, polling `rate`
-// times a second once started.
-cInputThreadInterface* CreateHWInputThread(float rate);
-void DestroyHWInputThread(cInputThreadInterface* thread);
 
 }  // namespace Input

@@ -3,7 +3,7 @@
 // Placeholder of the texture manager until the graphics subsystem builds it:
 // a bank definition "loads" when its file is there.
 
-#include "app/seams/texture_manager.h"
+#include "graphics/texture_manager.h"
 
 namespace Rendering {
 

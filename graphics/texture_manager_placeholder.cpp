@@ -1,4 +1,4 @@
-#include "app/seams/texture_manager_placeholder.h"
+#include "graphics/texture_manager_placeholder.h"
 
 #include "foundation/file_util.h"
 #include "foundation/log.h"

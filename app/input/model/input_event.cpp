@@ -1,4 +1,4 @@
-#include "app/input/input_event.h"
+#include "app/input/model/input_event.h"
 
 #include <strings.h>
 

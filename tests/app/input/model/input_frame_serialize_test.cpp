@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/input_frame.h"
+#include "app/input/model/input_frame.h"
 #include "foundation/serializer.h"
 
 namespace {

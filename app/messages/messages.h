@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/input_event.h"
+#include "app/input/model/input_event.h"
 #include "foundation/maths.h"
 #include "foundation/threads.h"
 

@@ -1,4 +1,4 @@
-#include "app/input/input_frame.h"
+#include "app/input/model/input_frame.h"
 
 #include <gtest/gtest.h>
 

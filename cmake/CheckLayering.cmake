@@ -1,0 +1,66 @@
+# Include check: fails when a source file includes a header of a library that
+# its own library may not use (cmake/Layering.cmake). Tests under tests/<folder>
+# are held to the rules of the library in <folder>.
+#
+#   cmake -DDRASK_SOURCE_DIR=<root> -P cmake/CheckLayering.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT DRASK_SOURCE_DIR)
+  get_filename_component(DRASK_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/LayerRules.cmake)
+
+set(_roots)
+foreach(_layer ${DRASK_LAYER_NAMES})
+  list(APPEND _roots ${DRASK_LAYER_DIR_${_layer}} tests/${DRASK_LAYER_DIR_${_layer}})
+endforeach()
+list(REMOVE_DUPLICATES _roots)
+
+set(_files)
+foreach(_root ${_roots})
+  if(IS_DIRECTORY ${DRASK_SOURCE_DIR}/${_root})
+    file(GLOB_RECURSE _found RELATIVE ${DRASK_SOURCE_DIR} ${DRASK_SOURCE_DIR}/${_root}/*.h
+         ${DRASK_SOURCE_DIR}/${_root}/*.cpp)
+    list(APPEND _files ${_found})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _files)
+
+set(_violations 0)
+set(_checked 0)
+foreach(_file ${_files})
+  set(_owner_path ${_file})
+  if(_file MATCHES "^tests/(.*)$")
+    set(_owner_path ${CMAKE_MATCH_1})
+  endif()
+  drask_layer_of_path(_owner "${_owner_path}")
+  if(NOT _owner)
+    continue()
+  endif()
+  math(EXPR _checked "${_checked} + 1")
+  file(STRINGS ${DRASK_SOURCE_DIR}/${_file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(_line ${_includes})
+    if(NOT _line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(_header ${CMAKE_MATCH_1})
+    drask_layer_of_path(_target "${_header}")
+    if(NOT _target)
+      continue()
+    endif()
+    drask_layer_allows(_ok ${_owner} ${_target})
+    if(NOT _ok)
+      message("layering: ${_file} (${_owner}) includes ${_header} of ${_target}, which ${_owner} may not use")
+      math(EXPR _violations "${_violations} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+if(_checked EQUAL 0)
+  message(FATAL_ERROR "layering: no source files found below ${DRASK_SOURCE_DIR}")
+endif()
+if(_violations GREATER 0)
+  message(FATAL_ERROR "layering: ${_violations} include(s) against cmake/Layering.cmake")
+endif()
+message(STATUS "layering: ${_checked} files follow cmake/Layering.cmake")

@@ -1,0 +1,30 @@
+# The library layers: each library, the folder that holds it and the
+# libraries it may use directly. A library may use everything its
+# dependencies may use, so only the direct arrows are listed; lower layers
+# come first. The build refuses a link that the table does not allow, and the
+# "layering" test refuses an #include of a header from a library that is not
+# allowed. A folder nested in another layer's folder belongs to the nested
+# layer. To add a library, add its line here (and to the arrows of the
+# layers above that use it).
+#
+#           library             folder              may use
+drask_layer(foundation          foundation)
+drask_layer(graphics            graphics            foundation)
+drask_layer(platform            platform            foundation)
+drask_layer(input_model         app/input/model     foundation)
+drask_layer(app_messages        app/messages        foundation input_model)
+drask_layer(profile_data        app/profile/data    foundation)
+drask_layer(animation           render/animation    foundation graphics)
+drask_layer(fx                  render/fx           foundation graphics animation)
+drask_layer(presentation        presentation        foundation fx)
+drask_layer(level               level               foundation graphics app_messages presentation)
+drask_layer(sim                 sim                 foundation input_model app_messages profile_data presentation level)
+drask_layer(stategraph          stategraph          foundation sim)
+drask_layer(combat              combat              foundation stategraph)
+drask_layer(ai                  ai                  foundation combat)
+drask_layer(movieplayer_kernel  movieplayer/kernel  foundation)
+drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel)
+drask_layer(render              render              foundation graphics platform app_messages sim)
+drask_layer(ui                  ui                  foundation movieplayer render)
+drask_layer(net                 net                 foundation platform sim)
+drask_layer(app                 app                 foundation ai ui net)

@@ -1,0 +1,16 @@
+#pragma once
+
+// Placeholder of the pathfinder's face towards the simulation until
+// pathfinding is built: the pathfinder component implements it, and the
+// simulation finds it when the component is added.
+
+namespace AI {
+
+class cPathfinderInterface {
+public:
+    virtual ~cPathfinderInterface() = default;
+    // Paths cached against the old world bounds are no longer valid.
+    virtual void ClearCachedPaths() = 0;
+};
+
+}  // namespace AI
