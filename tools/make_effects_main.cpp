@@ -81,8 +81,17 @@ Param Matrix(const char* name)
     return MatrixParam(name, nullptr);
 }
 
-bool WriteFile(const std::filesystem::path& path, const Effect& e)
+// The program lower-cases every path it reads, so the files are stored so.
+std::filesystem::path Lower(std::string path)
 {
+    for (char& c : path)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return path;
+}
+
+bool WriteFile(const std::filesystem::path& root, const std::string& name, const Effect& e)
+{
+    const std::filesystem::path path = root / Lower(name);
     std::vector<uint8_t> bytes;
     std::string error;
     if (!Write(e, bytes, error)) {
@@ -115,8 +124,8 @@ int main(int argc, char** argv)
                  {"Displacement.fxc", &plain},          {"FullscreenEffects.fxc", &fullscreen}};
     bool ok = true;
     for (const char* variant : {"BASE", "DEPTH", "BLOOM", "BLOOM_DEPTH"})
-        for (const auto& k : kinds) ok = WriteFile(root / variant / k.file, *k.effect) && ok;
-    ok = WriteFile(root / "BLOOM" / "Bloom.fxc",
+        for (const auto& k : kinds) ok = WriteFile(root, std::string(variant) + "/" + k.file, *k.effect) && ok;
+    ok = WriteFile(root, "BLOOM/Bloom.fxc",
                    Make({Vector("GaussianMultiplier"), Vector("GaussianDeviation"), Vector("TexelSize"),
                          Vector("CompositeMode")})) &&
          ok;
