@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/file_util.h"
+#include "graphics/data_file.h"
 #include "foundation/log.h"
 #include "graphics/device.h"
 #include "graphics/dds_reader.h"
@@ -149,7 +150,7 @@ HWTexture* LoadDefaultTexture()
 {
     std::vector<unsigned char> bytes;
     unsigned name = 0;
-    if (!Util::LoadFile("textures/default.dds", bytes) ||
+    if (!QGraphics::ReadDataFile("textures/default.dds", bytes) ||
         !create_texture_from_dds(bytes.data(), bytes.size(), &name))
         db::Log(db::GAME_ID, "The default texture textures/default.dds could not be loaded");
     Rendering::DdsImage image;

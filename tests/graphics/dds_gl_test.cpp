@@ -195,12 +195,19 @@ TEST_F(EffectGL, EachPresentEndsTheFrameForTheResourceManagers)
     effects->GetEffect(key)->OnCreateDevice();
     effects->Unload(key);
     meshes->Unload(meshes->Load("meshes/none.msh", false));
+    Manager<VertexDescription>* descriptions = QGraphics::GetVertexDescriptionManager();
+    ASSERT_NE(descriptions, nullptr);
+    int slot = descriptions->Add(new VertexDescription());
+    ASSERT_GE(slot, 0);
+    descriptions->Release(unsigned(slot));
+    EXPECT_EQ(descriptions->GetDeferredCount(), 1u);
     EXPECT_EQ(effects->GetRetiredCount(), 1u);
     QGraphics::PresentBackbuffer();
     EXPECT_EQ(effects->GetRetiredCount(), 1u);  // survives the frame it was let go in
     QGraphics::PresentBackbuffer();
     EXPECT_EQ(effects->GetRetiredCount(), 0u);
     EXPECT_EQ(meshes->GetDeletionCount(0) + meshes->GetDeletionCount(1), 0u);
+    EXPECT_EQ(descriptions->GetDeferredCount(), 0u);
 }
 
 }  // namespace
