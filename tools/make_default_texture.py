@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes data/textures/default.dds: the texture drawn where none is bound.
+"""Writes data/bootstrap/textures/default.dds: the texture drawn where none is bound.
 
-    python3 tools/make_default_texture.py data/textures/default.dds
+    python3 tools/make_default_texture.py data/bootstrap/textures/default.dds
 
 A 64 x 64 uncompressed image (blue, green, red, alpha bytes) of one opaque
 colour, with its full mip chain, so that any sampling gives the same colour.
@@ -13,7 +13,7 @@ COLOUR_BGRA = bytes([0x28, 0x78, 0xC8, 0xFF])  # red 200, green 120, blue 40
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "data/textures/default.dds"
+    out = sys.argv[1] if len(sys.argv) > 1 else "data/bootstrap/textures/default.dds"
     size, levels = 64, 7
     head = struct.pack("<4s7I", b"DDS ", 124, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8 | 0x20000, size, size,
                        size * 4, 0, levels)

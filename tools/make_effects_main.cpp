@@ -1,9 +1,9 @@
-// Writes the standard effect files under data/shaders: the six effects of the
+// Writes the standard effect files under data/bootstrap/shaders: the six effects of the
 // device in its four render-target variants, and the bloom effect.
 //
 //   g++ -std=c++20 -I. -I/usr/include/mojoshader tools/make_effects_main.cpp tools/effect_writer.cpp \
 //       -lmojoshader -o /tmp/make_effects
-//   /tmp/make_effects data/shaders
+//   /tmp/make_effects data/bootstrap/shaders
 //
 // Every effect draws through two techniques: 0 textured quads (position,
 // colour in TEXCOORD0, texture coordinate in TEXCOORD2, sampler s0 times the
@@ -108,7 +108,7 @@ bool WriteFile(const std::filesystem::path& root, const std::string& name, const
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path root = argc > 1 ? argv[1] : "data/shaders";
+    const std::filesystem::path root = argc > 1 ? argv[1] : "data/bootstrap/shaders";
     const Effect defaultFx = Make({Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"),
                                    Matrix("RGBTransform")});
     const Effect actors = Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"),

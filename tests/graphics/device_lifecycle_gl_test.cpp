@@ -105,7 +105,7 @@ TEST_F(DeviceLifecycle, ATexturedQuadReadsBackItsTextureColour)
     readPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
     EndScene();
     Rendering::TextureManager::s_instance = nullptr;
-    // data/textures/default.dds is red 200, green 120, blue 40.
+    // data/bootstrap/textures/default.dds is red 200, green 120, blue 40.
     auto near = [](int a, int b) { return a - b <= 1 && b - a <= 1; };
     EXPECT_TRUE(near(centre[0], 200) && near(centre[1], 120) && near(centre[2], 40))
         << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);

@@ -16,14 +16,14 @@
 namespace gfxtest {
 void PinLoadedLibraries();
 
-// The shipped data folder mounted at the root of a fresh virtual file system,
+// The shipped boot data mounted at the root of a fresh virtual file system,
 // as the program mounts it before the device comes up.
 class DataVfs {
 public:
     DataVfs()
     {
         mOk = PHYSFS_init(nullptr) != 0 &&
-              PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/../../data").c_str(), nullptr, 1) != 0;
+              PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/../../data/bootstrap").c_str(), nullptr, 1) != 0;
     }
     ~DataVfs() { PHYSFS_deinit(); }
     DataVfs(const DataVfs&) = delete;
