@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan), outside the CMake build.
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
+#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz and kernel_heap_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -24,4 +25,7 @@ clang++ "${flags[@]}" "$root/fuzz/serializer_fuzz.cpp" "${core[@]/#/$root/}" \
 # The DDS reader and the log it writes its refusals to.
 clang++ "${flags[@]}" "$root/fuzz/dds_fuzz.cpp" "$root/graphics/dds_reader.cpp" "${core[@]/#/$root/}" \
   "${libs[@]}" -o "$out/dds_fuzz"
+# The movie player's heap allocators need nothing but themselves.
+kernel=(movieplayer/kernel/heap_granulator.cpp movieplayer/kernel/heap_bitset.cpp)
+clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]/#/$root/}" -o "$out/kernel_heap_fuzz"
 echo "fuzz targets in $out"
