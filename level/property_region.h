@@ -60,8 +60,7 @@ public:
 
 class LerpGroupRegion : public Region {
 public:
-    LerpGroupRegion(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
-        : Region(kLerpGroup, xmin, ymin, xmax, ymax)
+    LerpGroupRegion(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) : Region(kLerpGroup, xmin, ymin, xmax, ymax)
     {
     }
     float GetSqrDistance(const float& x, const float& y) const override

@@ -55,10 +55,9 @@ sFXReplayPacket& sFXReplayPacket::operator=(const sFXReplayPacket& other)
 
 std::unique_ptr<cRenderableObjectPacket> sFXReplayPacket::clone() const
 {
-    auto copy = std::make_unique<sFXReplayPacket>();
-    copy->cRenderableObjectPacket::operator=(*this);
-    copy->mFXID = mFXID;
-    copy->mFXObject = mFXObject;
+    // Copy-constructed in one pass: packet copies are the bulk of a deep packet copy.
+    auto copy = std::make_unique<sFXReplayPacket>(*this);
+    copy->mSortBias = 0.0f;
     return copy;
 }
 

@@ -35,8 +35,8 @@ int64_t TruncToInt(float v)
 {
     if (!(v == v)) return 0;
     const double t = std::trunc(double(v));
-    return int64_t(std::clamp(t, double(std::numeric_limits<int32_t>::min()),
-                              double(std::numeric_limits<int32_t>::max())));
+    return int64_t(
+        std::clamp(t, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
 }
 
 // Half away from zero, saturated to 32 bits; NaN gives 0.
@@ -44,8 +44,8 @@ int32_t RoundToInt(float v)
 {
     if (!(v == v)) return 0;
     const double r = std::round(double(v));
-    return int32_t(std::clamp(r, double(std::numeric_limits<int32_t>::min()),
-                              double(std::numeric_limits<int32_t>::max())));
+    return int32_t(
+        std::clamp(r, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
 }
 
 uint32_t CellKeyAt(float x, float y)
@@ -74,23 +74,23 @@ bool LookUp(const PropertyRegion::Region& region, unsigned hash, float x, float 
     using PropertyRegion::Region;
     if (!region.Contains(x, y)) return false;
     switch (region.mKind) {
-    case Region::kConstant:
-        return FloatEntry(static_cast<const PropertyRegion::ConstantRegion&>(region).mProperties, hash, out);
-    case Region::kLerp: {
-        const auto& lerp = static_cast<const PropertyRegion::LerpRegion&>(region);
-        float v[4];
-        for (int i = 0; i < 4; ++i)
-            if (!FloatEntry(lerp.mCorners[i], hash, v[i])) return false;
-        const float a = std::clamp((x - float(region.mXMin)) / float(region.mXMax - region.mXMin), 0.0f, 1.0f);
-        const float b = std::clamp((y - float(region.mYMin)) / float(region.mYMax - region.mYMin), 0.0f, 1.0f);
-        out = b * (v[3] * a + v[2] * (1.0f - a)) + (1.0f - b) * (v[1] * a + v[0] * (1.0f - a));
-        return true;
-    }
-    case Region::kLerpGroup:
-        if (depth >= kMaxGroupDepth) return false;
-        for (const auto& child : static_cast<const PropertyRegion::LerpGroupRegion&>(region).mChildren)
-            if (child && LookUp(*child, hash, x, y, out, depth + 1)) return true;
-        return false;
+        case Region::kConstant:
+            return FloatEntry(static_cast<const PropertyRegion::ConstantRegion&>(region).mProperties, hash, out);
+        case Region::kLerp: {
+            const auto& lerp = static_cast<const PropertyRegion::LerpRegion&>(region);
+            float v[4];
+            for (int i = 0; i < 4; ++i)
+                if (!FloatEntry(lerp.mCorners[i], hash, v[i])) return false;
+            const float a = std::clamp((x - float(region.mXMin)) / float(region.mXMax - region.mXMin), 0.0f, 1.0f);
+            const float b = std::clamp((y - float(region.mYMin)) / float(region.mYMax - region.mYMin), 0.0f, 1.0f);
+            out = b * (v[3] * a + v[2] * (1.0f - a)) + (1.0f - b) * (v[1] * a + v[0] * (1.0f - a));
+            return true;
+        }
+        case Region::kLerpGroup:
+            if (depth >= kMaxGroupDepth) return false;
+            for (const auto& child : static_cast<const PropertyRegion::LerpGroupRegion&>(region).mChildren)
+                if (child && LookUp(*child, hash, x, y, out, depth + 1)) return true;
+            return false;
     }
     return false;
 }
@@ -135,8 +135,8 @@ void cFullScreenEffectManager::PropertyOverride::Serialize(Serializer& s)
 // --- Requests ------------------------------------------------------------------
 
 void cFullScreenEffectManager::AdjustZoomBlur(float zoomBlur, float zoomBlurSize, float zoomBlurLerpMult,
-                                              unsigned targetGUID0, unsigned targetGUID1, float time,
-                                              float bloomValue, float bloomMinLuminance, float bloomMaxLuminance)
+                                              unsigned targetGUID0, unsigned targetGUID1, float time, float bloomValue,
+                                              float bloomMinLuminance, float bloomMaxLuminance)
 {
     if (mSimulation && mSimulation->GetPlayerCount() >= 2) return;
     mZoomTimeLeft = time;
@@ -169,8 +169,8 @@ void cFullScreenEffectManager::Flash(unsigned lengthTicks)
     mLastFlashLength = lengthTicks;
 }
 
-void cFullScreenEffectManager::MaskHSL(const Vect2& position, float radius, float height, float duration,
-                                       float rampUp, float rampDown)
+void cFullScreenEffectManager::MaskHSL(const Vect2& position, float radius, float height, float duration, float rampUp,
+                                       float rampDown)
 {
     HSLMaskData mask;
     mask.mDuration = duration;
@@ -345,9 +345,9 @@ void cFullScreenEffectManager::SaveToPacket(Replay::sReplayPacket& packet, const
     const CameraView& view = packet.mCameraView;
     const float cx = view.m_position.x + 0.5f * view.m_size.x;
     const float cy = view.m_position.y + 0.5f * view.m_size.y;
-    packet.mHDRMultiplier = EvaluatePropertyValue(PropertyRegion::kHDRMultiplier,
-                                                  level ? level->mPropertyRegions : kNoRegions, cx, cy,
-                                                  level ? level->mDefaultHDRMultiplier : 1.0f);
+    packet.mHDRMultiplier =
+        EvaluatePropertyValue(PropertyRegion::kHDRMultiplier, level ? level->mPropertyRegions : kNoRegions, cx, cy,
+                              level ? level->mDefaultHDRMultiplier : 1.0f);
     packet.mHDRStdDev = EvaluatePropertyValue(PropertyRegion::kHDRStdDev, level ? level->mPropertyRegions : kNoRegions,
                                               cx, cy, level ? level->mDefaultHDRStdDev : 1.0f);
 
@@ -376,9 +376,9 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
             return true;
         }
         if (GetFloatProperty(region, PropertyRegion::kHSLLayering, p.x, p.y, v)) {
-            key = int32_t(std::clamp<int64_t>(int64_t(kLayeringKeyBase) - RoundToInt(v),
-                                              std::numeric_limits<int32_t>::min(),
-                                              std::numeric_limits<int32_t>::max()));
+            key =
+                int32_t(std::clamp<int64_t>(int64_t(kLayeringKeyBase) - RoundToInt(v),
+                                            std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
             return true;
         }
         return false;
@@ -399,8 +399,8 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
             for (const auto& region : *cell) {
                 if (!region || !region->Contains(list.mPoint.x, list.mPoint.y)) continue;
                 const int32_t focus = focusOf(*region, list.mPoint);
-                const bool applies = focus == 1 || (focus == 2 && item->IsHumanControlled()) ||
-                                     (focus == 3 && item->mTeam == 2);
+                const bool applies =
+                    focus == 1 || (focus == 2 && item->IsHumanControlled()) || (focus == 3 && item->mTeam == 2);
                 int32_t key;
                 if (!applies || !keyOf(*region, list.mPoint, key)) continue;
                 list.mRegions[key].push_back(region);
@@ -429,7 +429,8 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
     }
 
     const auto applyOverrides = [this](HSLParams& entry) {
-        for (int i = 0; i < HSLParams::kSlotCount; ++i) EvaluateOverride(PropertyRegion::kHSLSlots[i], entry.mValues[i]);
+        for (int i = 0; i < HSLParams::kSlotCount; ++i)
+            EvaluateOverride(PropertyRegion::kHSLSlots[i], entry.mValues[i]);
     };
 
     // One entry per key, filled by the nearest region that gave the key.

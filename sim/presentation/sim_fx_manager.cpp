@@ -33,8 +33,7 @@ void cSimFXManager::Spawn(sSimFX& fx, unsigned nameHash, const FX::FXSpawnParams
     if (mFXManager) fx.mFXObject = mFXManager->SpawnFX(nameHash, params);
 }
 
-void cSimFXManager::SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, eLayering layering,
-                            const TagSet& tags)
+void cSimFXManager::SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, eLayering layering, const TagSet& tags)
 {
     sSimFX fx;
     Spawn(fx, nameHash, params);
@@ -172,9 +171,9 @@ void cSimFXManager::SaveToPacket(Replay::sReplayPacket& packet, const CameraView
         Vect2 scale(1.0f, 1.0f);
         if (fx.mLayering == LAYERING_LEVEL_LAYER && level && mFXManager) {
             if (const LevelLayer* layer = level->FindLayerByDepth(fx.mLayerDepth))
-                shift = mFXManager->CalculateParallaxShift(layer->mParallax, layer->mParallaxFactor,
-                                                           level->GetLevelOrigin(), view.m_position, view.m_size,
-                                                           scale);
+                shift =
+                    mFXManager->CalculateParallaxShift(layer->mParallax, layer->mParallaxFactor,
+                                                       level->GetLevelOrigin(), view.m_position, view.m_size, scale);
         }
         if (fx.mFXObject.ShouldCull(Vect3(shift.x, shift.y, 0.0f), scale.x, view.m_position, viewMax)) continue;
         fx.AddToReplayPacket(packet);

@@ -28,8 +28,7 @@ public:
     void SetFXManager(FX::FXManager* fxManager) { mFXManager = fxManager; }
 
     void SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, eLayering layering, const TagSet& tags);
-    void SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, int layerDepth, bool behind,
-                 const TagSet& tags);
+    void SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, int layerDepth, bool behind, const TagSet& tags);
     // Appends a complete record whose id the caller took with TakeNextID.
     void AddFX(const sSimFX& fx);
     uint32_t TakeNextID() { return ++mNextID; }

@@ -50,8 +50,8 @@ void cSplatManager::SaveToPacket(Replay::sReplayPacket& packet, const CameraView
     const Vect2& size = view.m_size;
     for (const sSimSplatRecord& splat : mSplats) {
         const Vect2& p = splat.mPosition;
-        if (p.x + kViewMargin >= corner.x && corner.x + size.x >= p.x - kViewMargin &&
-            p.y + kViewMargin >= corner.y && corner.y + size.y >= p.y - kViewMargin) {
+        if (p.x + kViewMargin >= corner.x && corner.x + size.x >= p.x - kViewMargin && p.y + kViewMargin >= corner.y &&
+            corner.y + size.y >= p.y - kViewMargin) {
             Replay::sSplatReplayPacket::sData data;
             data.mBankHash = Replay::sSplatReplayPacket::kSplatBank;
             data.mHashName = splat.mHashName;

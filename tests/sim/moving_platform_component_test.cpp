@@ -45,8 +45,8 @@ std::vector<PlatformRecord> PlatformRecords(Sim::cSimulation& sim)
     for (const auto& r : packet.mRenderables) {
         if (r->GetTypeID() != Replay::sBasicItemReplayPacket::kTypeID) continue;
         const auto& b = static_cast<const Replay::sBasicItemReplayPacket&>(*r);
-        out.push_back({b.mLayer, b.mDepth, b.mBankHash, b.mAnimHash, b.mTime, b.mPlayMode, b.mPosition, b.mRotation,
-                       b.mName});
+        out.push_back(
+            {b.mLayer, b.mDepth, b.mBankHash, b.mAnimHash, b.mTime, b.mPlayMode, b.mPosition, b.mRotation, b.mName});
     }
     return out;
 }

@@ -213,8 +213,8 @@ TEST_F(FullScreenTest, FlickerMatchesTheReferenceAndStaysInRange)
         uint32_t tick;
         float value;
     } cases[] = {
-        {0, 0.949999988079071f},        {1, 0.9622195363044739f},      {7, 0.9443356990814209f},
-        {60, 0.9683125019073486f},      {1000, 0.9696819186210632f},   {123457, 0.9473269581794739f},
+        {0, 0.949999988079071f},       {1, 0.9622195363044739f},    {7, 0.9443356990814209f},
+        {60, 0.9683125019073486f},     {1000, 0.9696819186210632f}, {123457, 0.9473269581794739f},
         {999999, 0.9731354713439941f},
     };
     for (const auto& c : cases) {
@@ -323,10 +323,11 @@ TEST_F(FullScreenTest, RegionsGradeByFocusAndTheNearestRegionFillsAKey)
     sim.mLevel->mLayers.emplace_back().mDepth = 5;
     sim.mLevel->mLayers.emplace_back().mDepth = 6;
     // Focus 2 (human characters) grading depth 5.
-    hsl.Add(Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 2.0f}, {PR::kHSLDepth, 5.0f}, {PR::kHSLSlots[1], 0.25f}}));
+    hsl.Add(
+        Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 2.0f}, {PR::kHSLDepth, 5.0f}, {PR::kHSLSlots[1], 0.25f}}));
     // Focus 1 (anyone) grading draw layer 1, rounded from 0.5 away from zero to 1.
-    hsl.Add(Constant(1000, 0, 1400, 400,
-                     {{PR::kHSLFocusType, 1.4f}, {PR::kHSLLayering, 0.5f}, {PR::kHSLSlots[0], 0.75f}}));
+    hsl.Add(
+        Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 1.4f}, {PR::kHSLLayering, 0.5f}, {PR::kHSLSlots[0], 0.75f}}));
     // Applies but says neither depth nor layering: skipped.
     hsl.Add(Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 1.0f}, {PR::kHSLSlots[2], 9.0f}}));
     // Focus 0 at the camera grading depth 6, and a nearer one further inside.
@@ -338,8 +339,7 @@ TEST_F(FullScreenTest, RegionsGradeByFocusAndTheNearestRegionFillsAKey)
     enemy->mControllerID = 9;
     auto packet = Save(CameraView(Vect2(0, 0), Vect2(100, 100)));  // centre (50, 50)
     // Keys ascending: layering 1 (-2049), depth 6; then the layers not graded, then the draw layers left.
-    EXPECT_EQ(DepthsAndLayerings(packet),
-              (std::vector<std::pair<int, int>>{{0, 1}, {6, 3}, {5, 3}, {0, 0}, {0, 2}}));
+    EXPECT_EQ(DepthsAndLayerings(packet), (std::vector<std::pair<int, int>>{{0, 1}, {6, 3}, {5, 3}, {0, 0}, {0, 2}}));
     EXPECT_EQ(packet.mHSLParams[0].mValues[0], 0.75f);
     EXPECT_EQ(packet.mHSLParams[0].mValues[2], 1.0f);
     EXPECT_EQ(packet.mHSLParams[1].mValues[3], 3.0f);  // the region centred nearer (60, 60) wins

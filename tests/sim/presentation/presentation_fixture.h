@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "../test_simulation.h"
 #include "level/level_data.h"
 #include "render/fx/fx_manager.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
-#include "../test_simulation.h"
 
 namespace PresentationTest {
 

@@ -217,11 +217,11 @@ TEST_F(SimFXManagerTest, SaveCullsAgainstTheViewWithLayerParallax)
     layer.mParallaxFactor = 0.75f;
     sim.mLevel->mLayers.push_back(layer);
 
-    fx->SpawnFX(51, At(Vect2(50, 50)), Sim::LAYERING_MG, TagSet());     // inside
-    fx->SpawnFX(52, At(Vect2(500, 50)), Sim::LAYERING_FG, TagSet());    // outside
-    fx->SpawnFX(53, At(Vect2(50, 50)), 6, false, TagSet());             // shifted out
-    fx->SpawnFX(54, At(Vect2(500, 50)), 6, true, TagSet());             // shifted in
-    fx->SpawnFX(55, At(Vect2(50, 50)), 9, true, TagSet());              // no such layer: no shift
+    fx->SpawnFX(51, At(Vect2(50, 50)), Sim::LAYERING_MG, TagSet());   // inside
+    fx->SpawnFX(52, At(Vect2(500, 50)), Sim::LAYERING_FG, TagSet());  // outside
+    fx->SpawnFX(53, At(Vect2(50, 50)), 6, false, TagSet());           // shifted out
+    fx->SpawnFX(54, At(Vect2(500, 50)), 6, true, TagSet());           // shifted in
+    fx->SpawnFX(55, At(Vect2(50, 50)), 9, true, TagSet());            // no such layer: no shift
     effects.mShift = Vect2(-450, 0);
     effects.mScale = Vect2(1, 1);
     fx->GetFX(3)->mFXObject.m_cullRadius = 10;  // the shift moves it to (-400, 50)

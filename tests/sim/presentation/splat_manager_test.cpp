@@ -52,9 +52,9 @@ TEST_F(SplatManagerTest, SplatsWithin384UnitsOfTheViewAreWritten)
         Vect2 position;
         bool written;
     } cases[] = {
-        {{1050, 2025}, true},  {{616, 2025}, true},   {{615, 2025}, false}, {{1484, 2025}, true},
-        {{1485, 2025}, false}, {{1050, 1616}, true},  {{1050, 1615}, false}, {{1050, 2434}, true},
-        {{1050, 2435}, false}, {{616, 1616}, true},   {{615, 2435}, false},
+        {{1050, 2025}, true},  {{616, 2025}, true},  {{615, 2025}, false},  {{1484, 2025}, true},
+        {{1485, 2025}, false}, {{1050, 1616}, true}, {{1050, 1615}, false}, {{1050, 2434}, true},
+        {{1050, 2435}, false}, {{616, 1616}, true},  {{615, 2435}, false},
     };
     unsigned hash = 1;
     for (const auto& c : cases) splats->AddSplat(hash++, c.position, 0.25f, Vect2(2, 3));
@@ -136,10 +136,14 @@ TEST_F(SplatManagerTest, StreamsCannotGrowTheRingOrOverrunTheBytes)
         size_t kept;
     };
     const Case cases[] = {
-        {3, 100, 3, true, 3},           {3, 0x7FFFFFFF, 3, true, 3},  // a claimed capacity is not adopted
-        {3, 0xFFFFFFFF, 3, true, 3},    {0, 0, 0, true, 0},
-        {100, 100, 100, true, 100},     {101, 101, 101, false, 0},    // more than the ring holds
-        {4, 3, 4, false, 0},            {5, 100, 4, false, 0},        // fewer bytes than records
+        {3, 100, 3, true, 3},
+        {3, 0x7FFFFFFF, 3, true, 3},  // a claimed capacity is not adopted
+        {3, 0xFFFFFFFF, 3, true, 3},
+        {0, 0, 0, true, 0},
+        {100, 100, 100, true, 100},
+        {101, 101, 101, false, 0},  // more than the ring holds
+        {4, 3, 4, false, 0},
+        {5, 100, 4, false, 0},  // fewer bytes than records
         {0x7FFFFFF, 0x7FFFFFF, 1, false, 0},
     };
     for (const Case& c : cases) {
