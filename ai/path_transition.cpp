@@ -1,7 +1,7 @@
 #include "ai/path_transition.h"
 
 #include "ai/pathfinder.h"
-#include "presentation/debug_render.h"
+#include "sim/debug_render.h"
 
 namespace AI {
 

@@ -5,7 +5,7 @@
 
 #include "ai/path.h"
 #include "path_world.h"
-#include "presentation/debug_render.h"
+#include "sim/debug_render.h"
 #include "support/log_capture.h"
 
 using namespace AI;
