@@ -24,6 +24,7 @@ void TrimTrailing(std::string& value)
 
 void CommandLineParser::Init(const char* text)
 {
+    if (!text) return;
     s_full_args = text;
     const char* p = text;
     while (*p != '\0') {

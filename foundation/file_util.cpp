@@ -113,7 +113,11 @@ bool LoadXMLFile(const char* path, TiXmlDocument& doc)
 {
     std::vector<char> bytes;
     if (!LoadFile(path, bytes)) return false;
-    return LoadXMLBuffer(doc, bytes.data(), unsigned(bytes.size()));
+    const bool ok = LoadXMLBuffer(doc, bytes.data(), unsigned(bytes.size()));
+    // The document carries its file's name, as a file load gives it, so parse
+    // errors can say where they are.
+    doc.SetValue(path);
+    return ok;
 }
 
 bool FileExists(const char* path)

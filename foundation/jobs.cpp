@@ -113,7 +113,9 @@ ForceToRenderThreadJob::ForceToRenderThreadJob() : JobInterface(THREAD_TYPE_MAIN
 
 ForceToRenderThreadJob::~ForceToRenderThreadJob()
 {
-    mDone.Wait();
+    // A job that was never posted (nor run directly) will never set the
+    // event: waiting for it would hang the thread that lets go of it.
+    if (IsQueued() || GetRunState() != NotStarted) mDone.Wait();
 }
 
 JobInterface::Finished_Status ForceToRenderThreadJob::Execute()

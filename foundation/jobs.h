@@ -71,7 +71,9 @@ private:
 class ForceToRenderThreadJob : public JobInterface {
 public:
     ForceToRenderThreadJob();
-    // Waits for the done event: destroying a job that has not run blocks until it has.
+    // Waits for the done event once the job has been posted: destroying a
+    // posted job that has not run blocks until it has run or been cancelled.
+    // A job never posted is destroyed at once.
     ~ForceToRenderThreadJob() override;
 
     Finished_Status Execute() override;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -189,7 +191,19 @@ cThread::cThread(const std::string& name, unsigned int processorHint, Priority::
 {
 }
 
-cThread::~cThread() = default;
+cThread::~cThread()
+{
+    if (!mCreated || mJoined) return;
+    if (!mJoinable.load()) {
+        // Main is still running code and members of the derived object, which
+        // is already destroyed: neither joining nor going on is safe now.
+        db::Log(db::GAME_ID, "THREAD - '%s' deleted while running; it must be joined first", mName.c_str());
+        std::fprintf(stderr, "THREAD - '%s' deleted while running; it must be joined first\n", mName.c_str());
+        std::abort();
+    }
+    // Main has returned: reclaim the thread quietly.
+    pthread_join(mHandle, nullptr);
+}
 
 void cThread::Start()
 {

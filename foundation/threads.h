@@ -104,6 +104,10 @@ enum ePriority { Normal = 128, High = 384 };
 class cThread {
 public:
     cThread(const std::string& name, unsigned int processorHint, Priority::ePriority priority);
+    // Owners Join before deleting (derived classes in their own destructor).
+    // A thread whose Main has ended is joined here; deleting one whose Main
+    // still runs is refused: it is logged and the process aborts, since Main
+    // would go on using the destroyed derived object.
     virtual ~cThread();
 
     void Start();

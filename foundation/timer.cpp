@@ -4,31 +4,33 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace {
 
-cTimer::TickSource& TickOverride()
-{
-    static cTimer::TickSource source;
-    return source;
-}
+// A replacement clock. Immutable once published, so readers need no lock.
+struct TestClock {
+    cTimer::TickSource tick;
+    cTimer::DelayFunction delay;
+};
 
-cTimer::DelayFunction& DelayOverride()
-{
-    static cTimer::DelayFunction delay;
-    return delay;
-}
+// Null means SDL's clock. Read on every tick from any thread.
+std::atomic<const TestClock*> s_clock{nullptr};
 
 uint32_t Now32()
 {
-    const cTimer::TickSource& source = TickOverride();
-    return source ? source() : SDL_GetTicks();
+    const TestClock* clock = s_clock.load(std::memory_order_acquire);
+    return clock && clock->tick ? clock->tick() : SDL_GetTicks();
 }
 
 void DelayMs(uint32_t milliseconds)
 {
-    const cTimer::DelayFunction& delay = DelayOverride();
-    if (delay) {
-        delay(milliseconds);
+    const TestClock* clock = s_clock.load(std::memory_order_acquire);
+    if (clock && clock->delay) {
+        clock->delay(milliseconds);
     } else {
         SDL_Delay(milliseconds);
     }
@@ -46,8 +48,17 @@ uint64_t PeriodTicks(double period)
 
 void cTimer::SetClockForTesting(TickSource tick, DelayFunction delay)
 {
-    TickOverride() = std::move(tick);
-    DelayOverride() = std::move(delay);
+    // Retired clocks are kept rather than freed: another thread may have
+    // loaded the old pointer an instant before the switch.
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<TestClock>> installed;
+    std::lock_guard<std::mutex> guard(lock);
+    const TestClock* clock = nullptr;
+    if (tick || delay) {
+        installed.push_back(std::make_unique<TestClock>(TestClock{std::move(tick), std::move(delay)}));
+        clock = installed.back().get();
+    }
+    s_clock.store(clock, std::memory_order_release);
 }
 
 cTimer::cTimer() : mStartTick(Now32()) {}

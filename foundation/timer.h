@@ -22,7 +22,11 @@ public:
     static void LazySleep(float seconds);
     static void YieldThread();
 
-    // Tests replace the tick source and the millisecond delay; null restores SDL's.
+    // Tests replace the tick source and the millisecond delay; null restores
+    // SDL's. Install before starting threads that time themselves: the switch
+    // is atomic, but a clock must not change under a timer that is measuring.
+    // Every clock installed stays alive until exit, so a thread still reading
+    // the previous one never touches freed memory.
     using TickSource = std::function<uint32_t()>;
     using DelayFunction = std::function<void(uint32_t)>;
     static void SetClockForTesting(TickSource tick, DelayFunction delay);

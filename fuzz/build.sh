@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan), outside the CMake build.
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
-#        builds checked_reader_fuzz, serializer_fuzz and kernel_heap_fuzz
+#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz and kernel_heap_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
+#        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/fuzz}
@@ -21,6 +22,9 @@ clang++ "${flags[@]}" "$root/fuzz/checked_reader_fuzz.cpp" "${core[@]/#/$root/}"
 clang++ "${flags[@]}" "$root/fuzz/serializer_fuzz.cpp" "${core[@]/#/$root/}" \
   "$root/foundation/serializer.cpp" "$root/foundation/file_util.cpp" \
   "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/serializer_fuzz"
+# The DDS reader and the log it writes its refusals to.
+clang++ "${flags[@]}" "$root/fuzz/dds_fuzz.cpp" "$root/graphics/dds_reader.cpp" "${core[@]/#/$root/}" \
+  "${libs[@]}" -o "$out/dds_fuzz"
 # The movie player's kernel needs nothing but itself and pthreads.
 kernel=("$root"/movieplayer/kernel/*.cpp)
 clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" -lpthread -o "$out/kernel_heap_fuzz"

@@ -3,6 +3,7 @@
 #include <mojoshader.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "graphics/display_modes.h"
@@ -170,7 +171,8 @@ void SetWindowName(const char* name)
 
 void* MojoShaderMalloc(int bytes, void*)
 {
-    return bytes > 0 ? new char[size_t(bytes)] : nullptr;
+    // The library asks for zero bytes too and takes null as out of memory.
+    return bytes >= 0 ? new char[size_t(bytes > 0 ? bytes : 1)] : nullptr;
 }
 
 void MojoShaderFree(void* block, void*)
@@ -236,6 +238,19 @@ bool CreateGLContext(bool fullscreen, const char* title)
 
     const char* profile =
         MOJOSHADER_glBestProfile(MojoShaderGLLookup, nullptr, MojoShaderMalloc, MojoShaderFree, nullptr);
+    // The library's SPIR-V output drops vertex input swizzles, which turn our
+    // blue-green-red vertex colours around: prefer its GLSL where offered.
+    const char* available[16] = {};
+    int count = MOJOSHADER_glAvailableProfiles(MojoShaderGLLookup, nullptr, available, 16, MojoShaderMalloc,
+                                               MojoShaderFree, nullptr);
+    for (const char* preferred : {MOJOSHADER_PROFILE_GLSL120, MOJOSHADER_PROFILE_GLSL}) {
+        bool found = false;
+        for (int i = 0; i < count && i < 16 && !found; ++i) found = std::strcmp(available[i], preferred) == 0;
+        if (found) {
+            profile = preferred;
+            break;
+        }
+    }
     if (!profile || MOJOSHADER_maxShaderModel(profile) <= 2) {
         std::fputs("ERROR: Couldn't find MojoShader profile that supports Shader Model 3!\n", stderr);
         DestroyPartialContext(window);

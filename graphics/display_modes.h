@@ -9,10 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace PixelFormat {
-// Every mode of the program uses 3; nothing reads its meaning.
-enum Type : uint32_t { Default = 3 };
-}  // namespace PixelFormat
+#include "graphics/pixel_format.h"
 
 namespace QGraphics {
 

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "graphics/device.h"
+#include "graphics/effect.h"
 #include "graphics/matrices.h"
+#include "graphics/mesh.h"
 
 namespace QGraphics {
 
@@ -99,11 +101,20 @@ void EndScene()
     if (units > 0) glActiveTexture(GL_TEXTURE0);
 }
 
+// Resources let go during a frame are freed one frame later, once the frame
+// that may still use them has been shown.
+void FrameOverResources()
+{
+    if (Rendering::EffectManager::s_instance) Rendering::EffectManager::s_instance->FrameOver();
+    if (Rendering::MeshManager::s_instance) Rendering::MeshManager::s_instance->FrameOver();
+}
+
 void PresentBackbuffer()
 {
     if (!GSDLWindow) return;
     if (!m_BackBufferFBO) {
         SwapAndPace();
+        FrameOverResources();
         return;
     }
     glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
@@ -115,6 +126,7 @@ void PresentBackbuffer()
     // The new window back buffer starts black, so the bars stay black.
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_BackBufferFBO);
+    FrameOverResources();
 }
 
 uint32_t GetWidth()

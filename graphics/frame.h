@@ -15,7 +15,10 @@ namespace QGraphics {
 
 void BeginScene();
 void EndScene();
+// Ends with FrameOverResources.
 void PresentBackbuffer();
+// Frees what the resource managers retired before the previous frame.
+void FrameOverResources();
 
 uint32_t GetWidth();
 uint32_t GetHeight();

@@ -3,6 +3,6 @@
 // Placeholders of graphics singletons the application creates and deletes.
 
 #include "foundation/singleton.h"
+#include "graphics/bitmap_font.h"
 
 class DeformerFactory : public cSingleton<DeformerFactory> {};
-class cBitmapFontManager : public cSingleton<cBitmapFontManager> {};

@@ -1,6 +1,7 @@
 #include "foundation/lua/lua_object.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -600,99 +601,209 @@ bool LuaObject::Remove(const char* name)
 
 namespace {
 
-constexpr int kLineSize = 512;
+constexpr size_t kMaxLine = 511;
 constexpr int kMaxIndent = 40;
-// Nesting the text form follows; deeper tables (or a table holding itself) are cut.
+// Nesting the text form follows; deeper tables (or a table holding itself) fail the save.
 constexpr int kMaxSaveDepth = 64;
 
-void AppendLine(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendLine(std::string& out, const char* format, ...)
+bool IsKeyword(const std::string& word)
 {
-    char line[kLineSize];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    if (n < 0) return;
-    out.append(line, size_t(n) < sizeof(line) ? size_t(n) : sizeof(line) - 1);
+    static const char* const kKeywords[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                            "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                            "or",  "repeat",   "return", "then", "true",   "until", "while"};
+    for (const char* keyword : kKeywords)
+        if (word == keyword) return true;
+    return false;
+}
+
+// A name that may stand bare before " = " in a table constructor.
+bool IsIdentifier(const std::string& text)
+{
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return !IsKeyword(text);
+}
+
+// [[...]] reads back byte for byte only without its own brackets inside (the
+// loader also refuses a nested [[), a final ']', a leading newline (dropped)
+// and carriage returns or zero bytes (changed or cut).
+bool FitsLongBracket(const std::string& text)
+{
+    if (!text.empty() && (text.front() == '\n' || text.back() == ']')) return false;
+    if (text.find("]]") != std::string::npos || text.find("[[") != std::string::npos) return false;
+    return text.find('\r') == std::string::npos && text.find('\0') == std::string::npos;
+}
+
+// A quoted literal that reads back as exactly these bytes.
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            snprintf(escape, sizeof(escape), "\\%03u", unsigned(c));  // three digits: a digit may follow
+            out += escape;
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string StringLiteral(const std::string& text)
+{
+    return FitsLongBracket(text) ? "[[" + text + "]]" : Quoted(text);
+}
+
+// Values keep six decimals; the infinities and NaN have no literal but an expression.
+std::string ValueNumber(double value)
+{
+    if (std::isnan(value)) return "0/0";
+    if (std::isinf(value)) return value > 0 ? "1/0" : "-1/0";
+    char text[kMaxLine + 1];
+    snprintf(text, sizeof(text), "%f", value);
+    return text;
+}
+
+// A key must come back as the same key, so it gets every significant digit.
+std::string KeyNumber(double key)
+{
+    if (std::isinf(key)) return key > 0 ? "1/0" : "-1/0";
+    char text[64];
+    snprintf(text, sizeof(text), "%.17g", key);
+    return text;
+}
+
+std::string LuaString(lua_State* state, int index)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(state, index, &length);
+    return std::string(text, length);
+}
+
+// Appends one line of the text form; a line that does not fit the form's
+// limit fails the save rather than leaving text that no longer parses.
+bool AppendLine(std::string& out, const std::string& line, std::string& error)
+{
+    if (line.size() > kMaxLine) {
+        error = "a line is longer than 511 characters";
+        return false;
+    }
+    out += line;
+    return true;
 }
 
 }  // namespace
 
 // The pair iteration of the text form: the table is at the top of the stack.
-void LuaObject::WritePairs(std::string& out, int depth)
+bool LuaObject::WritePairs(std::string& out, int depth, std::string& error)
 {
-    char indent[kMaxIndent + 1];
-    const int tabs = depth < kMaxIndent ? depth : kMaxIndent;
-    std::memset(indent, '\t', size_t(tabs));
-    indent[tabs] = 0;
-
+    const std::string indent(size_t(depth < kMaxIndent ? depth : kMaxIndent), '\t');
     if (depth > kMaxSaveDepth || !lua_checkstack(mState, 4)) {
-        db::Log(db::LUA5_ID, "LUA -- tables nested deeper than %d are not saved", kMaxSaveDepth);
-        return;
+        error = "tables are nested deeper than " + std::to_string(kMaxSaveDepth);
+        return false;
     }
+    // Entries 1, 2, ... written in this order may go by position; any other
+    // number key, and every key that is not a plain name, goes in brackets.
+    double nextPosition = 1;
     lua_pushnil(mState);
     while (lua_next(mState, -2)) {
-        char key[kLineSize] = "";
-        if (lua_type(mState, -2) == LUA_TNUMBER)
-            snprintf(key, sizeof(key), "%f", lua_tonumber(mState, -2));
-        else if (lua_type(mState, -2) == LUA_TSTRING)
-            snprintf(key, sizeof(key), "%s", lua_tostring(mState, -2));
-        std::string prefix;  // cut with the line it starts
-        if (!(key[0] >= '0' && key[0] <= '9')) {
-            prefix.append(indent).append(key).append(" = ");
-            if (prefix.size() >= size_t(kLineSize)) prefix.resize(kLineSize - 1);
+        const int keyType = lua_type(mState, -2);
+        const int valueType = lua_type(mState, -1);
+        const bool writable = valueType == LUA_TSTRING || valueType == LUA_TNUMBER || valueType == LUA_TBOOLEAN ||
+                              valueType == LUA_TTABLE;
+        if (!writable || (keyType != LUA_TNUMBER && keyType != LUA_TSTRING)) {
+            lua_pop(mState, 1);
+            continue;
+        }
+        std::string prefix;
+        if (keyType == LUA_TNUMBER) {
+            const double key = lua_tonumber(mState, -2);
+            if (key == nextPosition) {
+                nextPosition += 1;
+            } else {
+                prefix = indent + "[" + KeyNumber(key) + "] = ";
+            }
+        } else {
+            const std::string key = LuaString(mState, -2);
+            prefix = indent + (IsIdentifier(key) ? key : "[" + Quoted(key) + "]") + " = ";
         }
 
-        switch (lua_type(mState, -1)) {
-            case LUA_TSTRING: {
-                char text[kLineSize];
-                snprintf(text, sizeof(text), "%s", lua_tostring(mState, -1));
-                AppendLine(out, "%s[[%s]],\n", prefix.c_str(), text);
+        bool ok = true;
+        switch (valueType) {
+            case LUA_TSTRING:
+                ok = AppendLine(out, prefix + StringLiteral(LuaString(mState, -1)) + ",\n", error);
                 break;
-            }
             case LUA_TNUMBER:
-                AppendLine(out, "%s%f,\n", prefix.c_str(), lua_tonumber(mState, -1));
+                ok = AppendLine(out, prefix + ValueNumber(lua_tonumber(mState, -1)) + ",\n", error);
                 break;
             case LUA_TBOOLEAN:
-                AppendLine(out, "%s%s,\n", prefix.c_str(), lua_toboolean(mState, -1) ? "true" : "false");
+                ok = AppendLine(out, prefix + (lua_toboolean(mState, -1) ? "true" : "false") + ",\n", error);
                 break;
             case LUA_TTABLE: {
                 lua_rawgeti(mState, -1, 1);
                 lua_rawgeti(mState, -2, 2);
                 const bool vector = lua_type(mState, -2) == LUA_TNUMBER && lua_type(mState, -1) == LUA_TNUMBER;
-                if (vector)
-                    AppendLine(out, "%s {%f, %f},\n", prefix.c_str(), lua_tonumber(mState, -2),
-                               lua_tonumber(mState, -1));
+                if (vector) {
+                    // Two entries only: the form keeps 2D vectors, not longer lists of numbers.
+                    ok = AppendLine(out,
+                                    prefix + " {" + ValueNumber(lua_tonumber(mState, -2)) + ", " +
+                                        ValueNumber(lua_tonumber(mState, -1)) + "},\n",
+                                    error);
+                }
                 lua_pop(mState, 2);
                 if (!vector) {
-                    AppendLine(out, "%s\n", prefix.c_str());
-                    AppendLine(out, "%s{\n", indent);
-                    WritePairs(out, depth + 1);
-                    AppendLine(out, "%s},\n", indent);
+                    ok = AppendLine(out, prefix + "\n", error) && AppendLine(out, indent + "{\n", error) &&
+                         WritePairs(out, depth + 1, error) && AppendLine(out, indent + "},\n", error);
                 }
                 break;
             }
-            default:
-                break;
+        }
+        if (!ok) {
+            lua_pop(mState, 2);  // value and key: the iteration ends here
+            return false;
         }
         lua_pop(mState, 1);
     }
+    return true;
 }
 
 std::string LuaObject::SaveToString(const char* name)
 {
     std::string out;
-    if (!mState || !name) return out;
+    if (!mState || !name) {
+        db::Log(db::LUA5_ID, "LUA -- %s is not a table, nothing saved", name ? name : "(null)");
+        return out;
+    }
+    if (!IsIdentifier(name)) {
+        db::Log(db::LUA5_ID, "LUA -- %s cannot be saved as text: it is not a plain name", name);
+        return out;
+    }
     const int top = lua_gettop(mState);
     lua_pushstring(mState, name);
     lua_rawget(mState, LuaCompat::kGlobalsIndex);
-    if (lua_istable(mState, -1)) {
+    if (!lua_istable(mState, -1)) {
+        db::Log(db::LUA5_ID, "LUA -- %s is not a table, nothing saved", name);
+    } else {
         out.reserve(10000);
         out += name;
         out += " =\n{\n";
-        WritePairs(out, 1);
-        out += "}";
+        std::string error;
+        if (WritePairs(out, 1, error)) {
+            out += "}";
+        } else {
+            db::Log(db::LUA5_ID, "LUA -- %s cannot be saved as text: %s", name, error.c_str());
+            out.clear();
+        }
     }
     lua_settop(mState, top);
     return out;
@@ -718,20 +829,14 @@ bool WriteWhole(const char* path, const std::string& bytes)
 bool LuaObject::SaveToText(const char* path, const char* name)
 {
     const std::string text = SaveToString(name);
-    if (text.empty()) {
-        db::Log(db::LUA5_ID, "LUA -- %s is not a table, nothing saved", name ? name : "(null)");
-        return false;
-    }
+    if (text.empty()) return false;  // the reason is logged
     return WriteWhole(path, text);
 }
 
 bool LuaObject::SaveToBinary(const char* path, const char* name)
 {
     const std::string text = SaveToString(name);
-    if (text.empty()) {
-        db::Log(db::LUA5_ID, "LUA -- %s is not a table, nothing saved", name ? name : "(null)");
-        return false;
-    }
+    if (text.empty()) return false;  // the reason is logged
     const std::string chunk = LuaLibs::CompileStripped(text.data(), text.size());
     if (chunk.empty()) return false;
     return WriteWhole(path, chunk);

@@ -89,7 +89,9 @@ public:
     bool SaveToText(const char* path, const char* name);
     // Writes the stripped Lua 5.1 form of the text form.
     bool SaveToBinary(const char* path, const char* name);
-    // The text form of the global table `name` (empty when it is not a table).
+    // The text form of the global table `name`: Lua that loads back to the
+    // same keys and values. Empty, with a log line, when `name` is not a table
+    // or the form cannot hold it (a line over 511 characters, nesting too deep).
     std::string SaveToString(const char* name);
 
 private:
@@ -109,7 +111,7 @@ private:
     // Pushes the value of the current table at `name`; false (nothing pushed)
     // when the current value is not a table.
     bool PushField(const char* name);
-    void WritePairs(std::string& out, int depth);
+    bool WritePairs(std::string& out, int depth, std::string& error);
 
     lua_State* mState = nullptr;
     int mIndex = LuaCompat::kGlobalsIndex;

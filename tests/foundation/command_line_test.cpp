@@ -72,6 +72,15 @@ TEST_F(CommandLineTest, EmptyTextStoresNothing)
     EXPECT_FALSE(CommandLineParser::KeyExists(""));
 }
 
+// No text at all changes nothing: neither the stored text nor the switches.
+TEST_F(CommandLineTest, NullTextIsIgnored)
+{
+    CommandLineParser::Init("-windowed");
+    CommandLineParser::Init(nullptr);
+    EXPECT_STREQ(CommandLineParser::GetArgs(), "-windowed");
+    EXPECT_TRUE(CommandLineParser::KeyExists("windowed"));
+}
+
 TEST_F(CommandLineTest, NumericGetters)
 {
     CommandLineParser::Init("-windowed -n 12abc -s abc -f 2.5 -e 1e3");

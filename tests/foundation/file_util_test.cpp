@@ -320,6 +320,31 @@ TEST_F(FileUtilTest, XmlFromABufferMatchesTheLibraryFileLoad)
     bare.Print();
 }
 
+// An error about an element of a loaded file names the file and the line.
+TEST_F(FileUtilTest, ParseErrorsInALoadedFileNameTheFile)
+{
+    WriteReal(mRoot / "data/menus/scene.xml", "<scene>\n  <item/>\n  <item kind=\"x\"/>\n</scene>\n");
+    ASSERT_NE(Util::MountNoLowerFS((mRoot / "data").c_str(), nullptr), 0);
+    TiXmlDocument doc;
+    ASSERT_TRUE(Util::LoadXMLFile("Menus/Scene.XML", doc));
+    EXPECT_STREQ(doc.Value(), "Menus/Scene.XML");
+    const TiXmlElement* second = doc.RootElement()->FirstChildElement("item")->NextSiblingElement("item");
+
+    GameLogCapture log;
+    cParseException("Unknown kind", "x", second).Print();
+    cParseException("Unknown kind", "x", nullptr).Print();
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_TRUE(log.Lines()[0].ends_with(" ** Parse Error: Unknown kind : x in file Menus/Scene.XML:3\n"))
+        << log.Lines()[0];
+    EXPECT_TRUE(log.Lines()[1].ends_with(" ** Parse Error: Unknown kind : x\n")) << log.Lines()[1];
+
+    // A file that does not parse still carries its name.
+    WriteReal(mRoot / "data/broken.xml", "<a><b></a>");
+    TiXmlDocument broken;
+    EXPECT_FALSE(Util::LoadXMLFile("broken.xml", broken));
+    EXPECT_STREQ(broken.Value(), "broken.xml");
+}
+
 TEST_F(FileUtilTest, ZipSaverKeepsEveryByteReadableByTheFileSystemAndUnzip)
 {
     const std::string text = "line one\nline two\n";

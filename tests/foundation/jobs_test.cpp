@@ -497,6 +497,31 @@ TEST_F(JobsTest, CancelledOrDroppedRenderJobsCanBeDestroyed)
     }
 }
 
+// Letting go of a job that never reached a queue must not wait for a run that
+// will never come: neither one made and dropped, nor a deferred child whose
+// parent is destroyed before it ever started.
+TEST_F(JobsTest, RenderJobsNeverPostedAreDestroyedAtOnce)
+{
+    auto destroyedOnAnotherThread = [](std::function<void()> release) {
+        auto done = std::make_shared<Latch>();
+        std::thread([release = std::move(release), done] {
+            release();
+            done->Signal();
+        }).detach();
+        return done->WaitFor(1, std::chrono::seconds(5));
+    };
+
+    auto unposted = std::make_shared<RecordingRenderJob>();
+    EXPECT_TRUE(destroyedOnAnotherThread([job = std::move(unposted)]() mutable { job.reset(); }));
+
+    auto parent = MakeJob("Parent");
+    auto deferred = std::make_shared<RecordingRenderJob>();
+    parent->AddChild(deferred, false);
+    EXPECT_FALSE(deferred->IsQueued());
+    deferred.reset();
+    EXPECT_TRUE(destroyedOnAnotherThread([job = std::move(parent)]() mutable { job.reset(); }));
+}
+
 TEST_F(JobsTest, NoJobRunsAfterFinalize)
 {
     ThreadManager::Finalize();

@@ -428,6 +428,54 @@ TEST_F(ThreadTest, WaitForShutdownAfterMainEndedDoesNothing)
     EXPECT_EQ(thread.mMains.load(), 1);
 }
 
+// Main keeps running until released, touching only what lives outside the
+// object, so deleting the object while it runs is itself well defined.
+class DetachedStateThread : public cThread {
+public:
+    DetachedStateThread(cEvent* entered, std::atomic<bool>* release)
+        : cThread("runner", 2, Priority::Normal), mEntered(entered), mRelease(release)
+    {
+    }
+
+protected:
+    void Main() override
+    {
+        std::atomic<bool>* release = mRelease;
+        mEntered->Set();
+        while (!release->load()) cThread::Sleep(1);
+    }
+
+private:
+    cEvent* mEntered;
+    std::atomic<bool>* mRelease;
+};
+
+// Deleting a thread object never leaves its thread running on freed memory:
+// one whose Main has ended is joined quietly; one still running is refused.
+TEST_F(ThreadTest, DeletingAThreadJoinsItOrRefuses)
+{
+    auto* finished = new TestThread(true);
+    finished->Start();
+    ASSERT_TRUE(WaitUntil([&] { return finished->IsJoinable(); }));
+    delete finished;
+    ASSERT_EQ(mLines.size(), 1u);  // only its start
+
+    delete new TestThread();  // never started: nothing to join
+    EXPECT_EQ(mLines.size(), 1u);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            cEvent entered(false);
+            std::atomic<bool> release{false};
+            auto* running = new DetachedStateThread(&entered, &release);
+            running->Start();
+            entered.Wait();
+            delete running;
+        },
+        "THREAD - 'runner' deleted while running; it must be joined first");
+}
+
 TEST(ThreadStatics, SleepLastsAtLeastTheTimeAndIdsDiffer)
 {
     const auto start = Clock::now();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "foundation/timer.h"
@@ -155,6 +157,38 @@ TEST_F(TimerTest, AccurateSleepPollsUntilPastTheDuration)
     cTimer::AccurateSleep(0.0055f);
     EXPECT_EQ(mReads, 7);  // 0, 1, then polls 2..6
     EXPECT_TRUE(mDelays.empty());
+}
+
+// Threads keep reading the clock while it is switched: each reading comes
+// from one whole clock (never a half-installed one), and no reader touches a
+// clock after it was replaced and freed. ThreadSanitizer checks the former,
+// AddressSanitizer the latter.
+TEST(TimerClockSwitch, ReadersSeeWholeClocksWhileTheClockIsSwitched)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> foreign{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const uint64_t tick = cTimer::GetCurrentTick();
+                // Test clocks answer 7000000 + i; the real tick stays far below.
+                if (tick >= 7000000 + 200) ++foreign;
+                cTimer timer;
+                (void)timer.GetElapsedSeconds();
+            }
+        });
+    }
+    for (uint32_t i = 0; i < 200; ++i) {
+        const uint32_t value = 7000000 + i;
+        cTimer::SetClockForTesting([value] { return value; }, [](uint32_t) {});
+        std::this_thread::yield();
+        if (i % 3 == 0) cTimer::SetClockForTesting(nullptr, nullptr);
+    }
+    cTimer::SetClockForTesting(nullptr, nullptr);
+    stop.store(true);
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(foreign.load(), 0);
 }
 
 TEST(TimerRealClock, TicksNeverRunBackwards)
