@@ -209,7 +209,7 @@ struct GFixedSizeHash {
 };
 
 // Strings: h = h * 33 ^ byte from the last byte to the first, seed 5381.
-inline uint32_t GStringBernsteinHash(const char* s, size_t length, bool foldCase = false)
+inline uint32_t GStringHashOf(const char* s, size_t length, bool foldCase = false)
 {
     uint32_t h = 5381;
     for (size_t i = length; i-- > 0;) {
@@ -254,7 +254,7 @@ struct GStringHashFunctor {
     template <class S>
     size_t operator()(const S& s) const
     {
-        return GStringBernsteinHash(GContainerDetail::CStr(s), GContainerDetail::Length(s));
+        return GStringHashOf(GContainerDetail::CStr(s), GContainerDetail::Length(s));
     }
 };
 
@@ -263,7 +263,7 @@ struct GStringHashIFunctor {
     template <class S>
     size_t operator()(const S& s) const
     {
-        return GStringBernsteinHash(GContainerDetail::CStr(s), GContainerDetail::Length(s), true);
+        return GStringHashOf(GContainerDetail::CStr(s), GContainerDetail::Length(s), true);
     }
 };
 

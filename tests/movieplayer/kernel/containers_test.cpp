@@ -263,11 +263,11 @@ TEST_F(GHashTest, RandomOperationsMatchAnUnorderedMap)
 TEST_F(GHashTest, HashesMatchTheirReferences)
 {
     // Reference values computed independently (last byte first, 32-bit wrap).
-    EXPECT_EQ(GStringBernsteinHash("abc", 3), 0x0B874B05u);
-    EXPECT_EQ(GStringBernsteinHash("", 0), 5381u);
-    EXPECT_EQ(GStringBernsteinHash("Hello, World", 12), 0x30B8FA49u);
-    EXPECT_EQ(GStringBernsteinHash("HeLLo", 5, true), GStringBernsteinHash("hello", 5));
-    EXPECT_EQ(GStringBernsteinHash("hello", 5), 0x0ACFA3A7u);
+    EXPECT_EQ(GStringHashOf("abc", 3), 0x0B874B05u);
+    EXPECT_EQ(GStringHashOf("", 0), 5381u);
+    EXPECT_EQ(GStringHashOf("Hello, World", 12), 0x30B8FA49u);
+    EXPECT_EQ(GStringHashOf("HeLLo", 5, true), GStringHashOf("hello", 5));
+    EXPECT_EQ(GStringHashOf("hello", 5), 0x0ACFA3A7u);
     EXPECT_EQ(GFixedSizeHash<uint32_t>()(0x01020304u), 0xE6EEE087u);
     EXPECT_EQ(GFixedSizeHash<uint32_t>()(0u), 0xB768F005u);
 }
