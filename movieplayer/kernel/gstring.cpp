@@ -368,6 +368,7 @@ int GString::CompareNoCase(const char* a, const char* b, unsigned len)
     if (!b) b = "";
     for (unsigned i = 0; i < len; ++i) {
         int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (y == 0) break;  // b is shorter: compared by length below
         if (x >= 'A' && x <= 'Z') x += 32;
         if (y >= 'A' && y <= 'Z') y += 32;
         if (x != y) return x - y;
