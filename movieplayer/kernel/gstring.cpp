@@ -62,7 +62,21 @@ GString::GString(const GStringBuffer& buffer) : GString() { *this = buffer; }
 
 GString::GString(const InitStruct& src, unsigned size) : GString() { AssignInit(src, size); }
 
-GString::GString(const GString& other) : GString() { TakeFrom(other); }
+GString::GString(const GString& other)
+{
+    // The common case, a global-heap source, costs one atomic increment.
+    DataDesc* src = other.Data();
+    if (src == &NullData || other.GetHeapKind() == 0 || other.GetHeap() == GMemory::pGlobalHeap) {
+        src->AddRef();
+    } else {
+        src = AllocCopy(GMemory::pGlobalHeap, src->Data, src->GetSize(), src->LengthIsSize());
+        if (!src) {
+            NullData.AddRef();
+            src = &NullData;
+        }
+    }
+    Word = reinterpret_cast<uintptr_t>(src);
+}
 
 GString::~GString() { Data()->Release(); }
 
