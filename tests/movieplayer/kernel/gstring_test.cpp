@@ -155,10 +155,14 @@ TEST_F(GStringTest, LengthsAndTheSingleByteFlag)
 
 TEST_F(GStringTest, SubstringAndRemove)
 {
-    const GString five("ab\xC3\xA9" "de");  // a b e-acute d e
+    const GString five(
+        "ab\xC3\xA9"
+        "de");  // a b e-acute d e
     EXPECT_TRUE(five.Substring(2, 2).IsEmpty());
     EXPECT_TRUE(five.Substring(9, 12).IsEmpty());
-    EXPECT_STREQ(five.Substring(1, 99).ToCStr(), "b\xC3\xA9" "de");
+    EXPECT_STREQ(five.Substring(1, 99).ToCStr(),
+                 "b\xC3\xA9"
+                 "de");
     EXPECT_STREQ(five.Substring(2, 3).ToCStr(), "\xC3\xA9");
 
     GString r(five);
@@ -208,8 +212,18 @@ TEST_F(GStringTest, ChangesBuildNewBlocks)
     EXPECT_STREQ(GString(L"\x00E9").ToCStr(), "\xC3\xA9");
     EXPECT_STREQ(GString("abcdef", 3).ToCStr(), "abc");
 
-    EXPECT_STREQ(GString("Gr\xC3\xBC\xC3\x9F" "e \xCE\xA3").ToUpper().ToCStr(), "GR\xC3\x9C\xC3\x9F" "E \xCE\xA3");
-    EXPECT_STREQ(GString("\xC3\x9C" "BER").ToLower().ToCStr(), "\xC3\xBC" "ber");
+    EXPECT_STREQ(GString("Gr\xC3\xBC\xC3\x9F"
+                         "e \xCE\xA3")
+                     .ToUpper()
+                     .ToCStr(),
+                 "GR\xC3\x9C\xC3\x9F"
+                 "E \xCE\xA3");
+    EXPECT_STREQ(GString("\xC3\x9C"
+                         "BER")
+                     .ToLower()
+                     .ToCStr(),
+                 "\xC3\xBC"
+                 "ber");
     // Long texts go through the scratch buffer in pieces.
     std::string longText(3000, 'a');
     EXPECT_EQ(std::string(GString(longText.c_str()).ToUpper().ToCStr()), std::string(3000, 'A'));
@@ -278,12 +292,9 @@ TEST_F(GStringTest, EscapeAndUnescapeHtml)
         const char* In;
         const char* Out;
     } unescape[] = {
-        {"&lt;&gt;", "<>"},
-        {"AT&T &copy; &#60;", "AT&T &copy; &#60;"},  // no other entities
-        {"&amp;lt;", "&lt;"},
-        {"&", "&"},
-        {"&quot", "&quot"},
-        {"x&apos;s", "x's"},
+        {"&lt;&gt;", "<>"},   {"AT&T &copy; &#60;", "AT&T &copy; &#60;"},  // no other entities
+        {"&amp;lt;", "&lt;"}, {"&", "&"},
+        {"&quot", "&quot"},   {"x&apos;s", "x's"},
     };
     for (const auto& r : unescape) {
         GString::UnescapeSpecialHTML(r.In, unsigned(strlen(r.In)), &out);

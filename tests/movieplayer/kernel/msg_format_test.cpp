@@ -178,7 +178,10 @@ public:
             : GFormatter(f), Text(v.pStr, v.Size), Log(log)
         {
         }
-        void Parse(const GStringDataPtr& options) override { Log->push_back("parse " + std::string(options.pStr, options.Size)); }
+        void Parse(const GStringDataPtr& options) override
+        {
+            Log->push_back("parse " + std::string(options.pStr, options.Size));
+        }
         void Convert() override
         {
             for (char& c : Text) c = char(toupper(static_cast<unsigned char>(c)));
@@ -197,7 +200,10 @@ public:
         if (text && name.Equals("upper")) return f.MakeFormatter<UpperFormatter>(f, *text, &Log);
         return nullptr;
     }
-    GFormatter* MakeFormatter(GMsgFormat& f, const GStringDataPtr& n, long long) override { return Named(f, n, nullptr); }
+    GFormatter* MakeFormatter(GMsgFormat& f, const GStringDataPtr& n, long long) override
+    {
+        return Named(f, n, nullptr);
+    }
     GFormatter* MakeFormatter(GMsgFormat& f, const GStringDataPtr& n, unsigned long long) override
     {
         return Named(f, n, nullptr);

@@ -82,7 +82,7 @@ TEST_F(GNumFormatTest, IntegerRows)
         {5, true, "base:2", "101"},
         {35, true, "base:16", "23"},
         {5, true, "base:x", "5"},
-        {7, true, "unknown:02", "07"},  // unknown fields are ignored
+        {7, true, "unknown:02", "07"},                // unknown fields are ignored
         {7, true, "40", std::string(30, ' ') + "7"},  // widths clamp to 31
     };
     for (const auto& r : rows) {
@@ -108,17 +108,17 @@ TEST_F(GNumFormatTest, IntegersMatchTheCLibrary)
         const char* C;
         bool NonNegativeOnly;
     } signedRows[] = {
-        {"", "%d", false},      {"5", "%5d", false},     {"-5", "%-5d", false},      {"+", "%+d", false},
-        {".3", "%.3d", false},  {"8.3", "%8.3d", false}, {"-8.3", "%-8.3d", false},  {" ", "% d", false},
-        {"+010", "%+010d", false}, {" 010", "% 010d", false}, {"010", "%010d", true}, {"sep:", "%d", false},
+        {"", "%d", false},         {"5", "%5d", false},       {"-5", "%-5d", false},     {"+", "%+d", false},
+        {".3", "%.3d", false},     {"8.3", "%8.3d", false},   {"-8.3", "%-8.3d", false}, {" ", "% d", false},
+        {"+010", "%+010d", false}, {" 010", "% 010d", false}, {"010", "%010d", true},    {"sep:", "%d", false},
         {"31", "%31d", false},
     };
     const struct {
         const char* Options;
         const char* C;
     } unsignedRows[] = {
-        {"", "%u"},       {"x", "%x"},     {"X", "%X"},         {"o", "%o"},   {"x:#", "%#x"}, {"X:#", "%#X"},
-        {"o:#", "%#o"},   {"x:08", "%08x"}, {"X:-10", "%-10X"}, {"x:.6", "%.6x"}, {"12", "%12u"},
+        {"", "%u"},     {"x", "%x"},      {"X", "%X"},        {"o", "%o"},      {"x:#", "%#x"}, {"X:#", "%#X"},
+        {"o:#", "%#o"}, {"x:08", "%08x"}, {"X:-10", "%-10X"}, {"x:.6", "%.6x"}, {"12", "%12u"},
     };
     std::mt19937 rng(129);
     std::vector<int> values = {0, 1, -1, 5, -5, 42, -42, 999, 1000, 1234567, INT_MAX, INT_MIN};
@@ -129,7 +129,8 @@ TEST_F(GNumFormatTest, IntegersMatchTheCLibrary)
             if (r.NonNegativeOnly && v < 0) continue;
             snprintf(c, sizeof c, r.C, v);
             ASSERT_EQ(Long(v, r.Options), c) << v << " with " << r.Options;
-            snprintf(c, sizeof c, std::string(r.C).insert(std::strlen(r.C) - 1, "ll").c_str(), (long long)v * 1000003LL);
+            snprintf(c, sizeof c, std::string(r.C).insert(std::strlen(r.C) - 1, "ll").c_str(),
+                     (long long)v * 1000003LL);
             ASSERT_EQ(Long((long long)v * 1000003LL, r.Options), c) << v << " x 1000003 with " << r.Options;
         }
         for (const auto& r : unsignedRows) {
@@ -160,10 +161,15 @@ TEST_F(GNumFormatTest, DoublesMatchTheCLibrary)
         const char* Options;
         const char* C;
     } rows[] = {
-        {"", "%f"},           {"e", "%e"},           {"E", "%E"},          {"g", "%g"},        {"G", "%G"},
-        {"4.4", "%4.4f"},     {"+.3", "%+.3f"},      {"e:-12.2", "%-12.2e"}, {"g:#.8", "%#.8g"}, {"f:012.3", "%012.3f"},
-        {" .10", "% .10f"},   {".0", "%.0f"},        {"#.0", "%#.0f"},     {"G:+20.15", "%+20.15G"}, {"e:.31", "%.31e"},
-        {"31.17", "%31.17f"}, {"g:0", "%0g"},
+        {"", "%f"},         {"e", "%e"},
+        {"E", "%E"},        {"g", "%g"},
+        {"G", "%G"},        {"4.4", "%4.4f"},
+        {"+.3", "%+.3f"},   {"e:-12.2", "%-12.2e"},
+        {"g:#.8", "%#.8g"}, {"f:012.3", "%012.3f"},
+        {" .10", "% .10f"}, {".0", "%.0f"},
+        {"#.0", "%#.0f"},   {"G:+20.15", "%+20.15G"},
+        {"e:.31", "%.31e"}, {"31.17", "%31.17f"},
+        {"g:0", "%0g"},
     };
     std::mt19937_64 rng(1290);
     std::uniform_real_distribution<double> exp10(-12, 12), unit(-1, 1);
@@ -171,20 +177,33 @@ TEST_F(GNumFormatTest, DoublesMatchTheCLibrary)
     for (int i = 0; i < 10000; ++i) {
         double v;
         switch (i % 4) {
-        case 0: {
-            uint64_t bits = rng();
-            memcpy(&v, &bits, sizeof v);
-            if (!std::isfinite(v)) v = double(i);
-            break;
-        }
-        case 1: v = unit(rng) * std::pow(10.0, exp10(rng)); break;
-        case 2: v = double(int64_t(rng() % 2000001) - 1000000) / 8; break;
-        default: {
-            const double specials[] = {0.0, -0.0, 0.5, 2.5, -2.5, 1e308, -1e-308, 5e-324,
-                                       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                       std::nan(""), 123456789.0};
-            v = specials[(i / 4) % 12];
-        }
+            case 0: {
+                uint64_t bits = rng();
+                memcpy(&v, &bits, sizeof v);
+                if (!std::isfinite(v)) v = double(i);
+                break;
+            }
+            case 1:
+                v = unit(rng) * std::pow(10.0, exp10(rng));
+                break;
+            case 2:
+                v = double(int64_t(rng() % 2000001) - 1000000) / 8;
+                break;
+            default: {
+                const double specials[] = {0.0,
+                                           -0.0,
+                                           0.5,
+                                           2.5,
+                                           -2.5,
+                                           1e308,
+                                           -1e-308,
+                                           5e-324,
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity(),
+                                           std::nan(""),
+                                           123456789.0};
+                v = specials[(i / 4) % 12];
+            }
         }
         for (const auto& r : rows) {
             snprintf(c, sizeof c, r.C, v);
@@ -202,7 +221,7 @@ TEST_F(GNumFormatTest, SprintfMatchesTheCLibrary)
     const struct {
         const char* Format;
     } rows[] = {{"%d|%i|%u"}, {"%x/%X/%o"}, {"%5d|%-5d|%05d|%+d"}, {"%s=%s"}, {"%%%d%%"}, {"%ld|%lu|%lld|%llx"},
-                {"%hd|%hu"}, {"plain"}, {"%.3f|%e|%G"}};
+                {"%hd|%hu"},  {"plain"},    {"%.3f|%e|%G"}};
     for (int v : {0, 7, 255, 65535, 123456, INT_MAX}) {
         for (const auto& r : rows) {
             const std::string f = r.Format;

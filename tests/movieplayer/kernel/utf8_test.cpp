@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
-#include <iconv.h>
 #include <random>
 #include <set>
 #include <string>
@@ -79,9 +79,9 @@ TEST(GUTF8Util, EncodeSizesAndLimits)
     const struct {
         uint32_t Code;
         int Size;
-    } sizes[] = {{0, 1},          {0x7F, 1},       {0x80, 2},       {0x7FF, 2},      {0x800, 3},      {0xFFFF, 3},
-                 {0x10000, 4},    {0x1FFFFF, 4},   {0x200000, 5},   {0x3FFFFFF, 5},  {0x4000000, 6},  {0x7FFFFFFF, 6},
-                 {0x80000000, 0}, {0xFFFFFFFF, 0}};
+    } sizes[] = {{0, 1},         {0x7F, 1},       {0x80, 2},       {0x7FF, 2},     {0x800, 3},
+                 {0xFFFF, 3},    {0x10000, 4},    {0x1FFFFF, 4},   {0x200000, 5},  {0x3FFFFFF, 5},
+                 {0x4000000, 6}, {0x7FFFFFFF, 6}, {0x80000000, 0}, {0xFFFFFFFF, 0}};
     for (const auto& s : sizes) EXPECT_EQ(GUTF8Util::GetEncodeCharSize(s.Code), s.Size) << std::hex << s.Code;
 
     char buf[8] = {};
@@ -201,8 +201,9 @@ TEST(GUTF8Util, StrictCheckForOutsideText)
 
 TEST(GUTF8Util, CountingAndIndexing)
 {
-    const char* text = "a\xC3\xA9\xE2\x82\xAC"
-                       "b";  // a, e-acute, euro, b: 7 bytes
+    const char* text =
+        "a\xC3\xA9\xE2\x82\xAC"
+        "b";  // a, e-acute, euro, b: 7 bytes
     EXPECT_EQ(GUTF8Util::GetLength(text), 4);
     EXPECT_EQ(GUTF8Util::GetLength(text, 7), 4);
     EXPECT_EQ(GUTF8Util::GetLength(text, 2), 2);  // the cut character counts
@@ -303,14 +304,37 @@ private:
     std::string Old;
 };
 
-bool SameDouble(double a, double b) { return (std::isnan(a) && std::isnan(b)) || memcmp(&a, &b, sizeof a) == 0; }
+bool SameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(GStrtod, MatchesTheCLocaleAlsoUnderADecimalComma)
 {
-    const char* texts[] = {"1.5",    "  -2.25e3xyz", "+.5",   "1e-310", "0x1p3",    "inf",      "-Infinity",
-                           "nan",    "1,5",          "",      "abc",    "1e400",    "-1e400",   "  12abc",
-                           "-0",     "0.1",          "1.",    ".",      "3.14159265358979323846", "2.2250738585072014e-308",
-                           "1e+",    "4.9e-324",     "0x.8",  "  \t7"};
+    const char* texts[] = {"1.5",
+                           "  -2.25e3xyz",
+                           "+.5",
+                           "1e-310",
+                           "0x1p3",
+                           "inf",
+                           "-Infinity",
+                           "nan",
+                           "1,5",
+                           "",
+                           "abc",
+                           "1e400",
+                           "-1e400",
+                           "  12abc",
+                           "-0",
+                           "0.1",
+                           "1.",
+                           ".",
+                           "3.14159265358979323846",
+                           "2.2250738585072014e-308",
+                           "1e+",
+                           "4.9e-324",
+                           "0x.8",
+                           "  \t7"};
     struct Ref {
         double Value;
         long End;
@@ -376,9 +400,8 @@ TEST(GCaseTables, PairCountsPerPage)
 {
     const struct {
         unsigned Page, Upper, Lower;
-    } pages[] = {{0x00, 57, 56}, {0x01, 103, 122}, {0x02, 30, 12},  {0x03, 41, 40},  {0x04, 110, 110},
-                 {0x05, 38, 38}, {0x10, 0, 38},    {0x1E, 120, 120}, {0x1F, 69, 69}, {0x21, 16, 16},
-                 {0x24, 26, 26}, {0xFF, 26, 26}};
+    } pages[] = {{0x00, 57, 56}, {0x01, 103, 122}, {0x02, 30, 12}, {0x03, 41, 40}, {0x04, 110, 110}, {0x05, 38, 38},
+                 {0x10, 0, 38},  {0x1E, 120, 120}, {0x1F, 69, 69}, {0x21, 16, 16}, {0x24, 26, 26},   {0xFF, 26, 26}};
     for (int dir = 0; dir < 2; ++dir) {
         const CaseTable t = dir == 0 ? Upper() : Lower();
         std::vector<unsigned> perPage(256, 0);
@@ -407,12 +430,12 @@ TEST(GCaseTables, TellingRows)
         wchar_t (*Map)(wchar_t);
         wchar_t In, Out;
     } rows[] = {
-        {G_towupper, 0xFF, 0x178},  {G_towupper, 0x131, 0x131}, {G_towupper, 0xB5, 0xB5},
-        {G_towupper, 0x17F, 0x17F}, {G_towupper, 0x345, 0x345}, {G_towupper, 0x3C2, 0x3A3},
-        {G_towupper, 'a', 'A'},     {G_towupper, 'A', 'A'},     {G_towupper, 0xFF41, 0xFF21},
-        {G_towlower, 0x130, 0x130}, {G_towlower, 0x10A0, 0x10D0}, {G_towlower, 0x10C5, 0x10F5},
-        {G_towlower, 0x1C5, 0x1C5}, {G_towlower, 0x2126, 0x2126}, {G_towlower, 0x212A, 0x212A},
-        {G_towlower, 0x212B, 0x212B}, {G_towlower, 'Z', 'z'},   {G_towlower, 0x178, 0xFF},
+        {G_towupper, 0xFF, 0x178},      {G_towupper, 0x131, 0x131},     {G_towupper, 0xB5, 0xB5},
+        {G_towupper, 0x17F, 0x17F},     {G_towupper, 0x345, 0x345},     {G_towupper, 0x3C2, 0x3A3},
+        {G_towupper, 'a', 'A'},         {G_towupper, 'A', 'A'},         {G_towupper, 0xFF41, 0xFF21},
+        {G_towlower, 0x130, 0x130},     {G_towlower, 0x10A0, 0x10D0},   {G_towlower, 0x10C5, 0x10F5},
+        {G_towlower, 0x1C5, 0x1C5},     {G_towlower, 0x2126, 0x2126},   {G_towlower, 0x212A, 0x212A},
+        {G_towlower, 0x212B, 0x212B},   {G_towlower, 'Z', 'z'},         {G_towlower, 0x178, 0xFF},
         {G_towupper, 0x1F600, 0x1F600}, {G_towlower, 0x10400, 0x10400}, {G_towupper, -5, -5},
     };
     for (const auto& r : rows) EXPECT_EQ(r.Map(r.In), r.Out) << std::hex << unsigned(r.In);
