@@ -3,8 +3,9 @@
 
 #include <strings.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
 
 #include "foundation/file_util.h"
 #include "foundation/hash.h"
@@ -22,12 +23,64 @@ bool NameIs(const TiXmlElement* e, const char* name)
     return e->Value() && strcasecmp(e->Value(), name) == 0;
 }
 
-// A missing attribute, or one that does not parse as a number, counts as 0.
+// A missing attribute, or one that does not parse as a number, counts as 0;
+// values beyond a float saturate.
 float Number(const TiXmlElement* e, const char* name)
 {
     double v = 0;
-    if (e->QueryDoubleAttribute(name, &v) != TIXML_SUCCESS) return 0;
-    return float(v);
+    if (e->QueryDoubleAttribute(name, &v) != TIXML_SUCCESS || v != v) return 0;
+    return float(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
+}
+
+bool StartsWith(const std::vector<char>& text, size_t at, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    return at + n <= text.size() && std::memcmp(text.data() + at, prefix, n) == 0;
+}
+
+// The XML parser descends recursively into nested elements, so text nested
+// deeper than any bank needs is refused before it is parsed.
+constexpr int kMaxBankNesting = 64;
+
+bool NestingWithinLimit(const std::vector<char>& text)
+{
+    int depth = 0;
+    const size_t n = text.size();
+    auto skipPast = [&](size_t from, const char* end) {
+        for (size_t j = from; j < n; ++j)
+            if (StartsWith(text, j, end)) return j + std::strlen(end) - 1;
+        return n;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] != '<') continue;
+        if (StartsWith(text, i, "<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (StartsWith(text, i, "<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (StartsWith(text, i, "<?") || StartsWith(text, i, "<!")) {
+            i = skipPast(i + 2, ">");
+        } else if (StartsWith(text, i, "</")) {
+            if (depth > 0) --depth;
+            i = skipPast(i + 2, ">");
+        } else {
+            // An element start: its end is the first '>' outside quotes.
+            char quote = 0;
+            size_t j = i + 1;
+            for (; j < n; ++j) {
+                const char c = text[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (!(j < n && text[j - 1] == '/') && ++depth > kMaxBankNesting) return false;
+            i = j;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -53,6 +106,11 @@ JobInterface::Finished_Status TextureManager::JobLoadTextureBankDef::Execute()
     if (mXml.empty() && !Util::LoadFile(mPath.c_str(), mXml)) return Failed;
     mDef = std::make_unique<TextureBankDef>(mPath);
     db::Log(db::LOAD_ID, "TextureBankDef::TextureBankDef( %s )", mPath.c_str());
+    if (!NestingWithinLimit(mXml)) {
+        db::Log(db::GAME_ID, "TextureBankDef: %s nests elements deeper than %d", mPath.c_str(), kMaxBankNesting);
+        std::vector<char>().swap(mXml);
+        return Failed;
+    }
     mXml.push_back('\0');
     TiXmlDocument doc;
     doc.Parse(mXml.data());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/hash.h"
@@ -306,19 +307,30 @@ TEST_F(TextureManagerTest, AnImmediateLoadIsLoadedWhenItReturns)
     ASSERT_TRUE(Pump([] { return ThreadManager::i()->AreJobsComplete(); }));
 }
 
-// Bank jobs and unloads from loader threads while this thread draws: under
-// ThreadSanitizer this shows the locking; anywhere it shows there is no deadlock.
+// Loads and unloads from a loader thread and from a thread of its own while
+// this thread draws: under ThreadSanitizer this shows the locking; anywhere it
+// shows there is no deadlock.
+void LoadAndUnload(TextureManager* manager, const std::string& path)
+{
+    for (int i = 0; i < 40; ++i) {
+        unsigned hash = 0;
+        manager->LoadTextureDefs(path.c_str(), &hash, kAlloc, false, false);
+        if (i % 4 == 0) {
+            // Now and then the bank is taken in first, so this unload deletes it.
+            for (int wait = 0; wait < 5000 && manager->GetBankRefCount(hash) == 0; ++wait) cThread::Sleep(1);
+        } else if (i % 3 == 0) {
+            cThread::Sleep(1);
+        }
+        manager->UnloadTextureDefs(hash);
+    }
+}
+
 class LoadUnloadLoop : public JobInterface {
 public:
     LoadUnloadLoop(TextureManager* m, std::string path) : JobInterface(THREAD_TYPE_WORKER, 0), mM(m), mPath(std::move(path)) {}
     Finished_Status Execute() override
     {
-        for (int i = 0; i < 40; ++i) {
-            unsigned hash = 0;
-            mM->LoadTextureDefs(mPath.c_str(), &hash, kAlloc, false, false);
-            if (i % 3 == 0) cThread::Sleep(1);
-            mM->UnloadTextureDefs(hash);
-        }
+        LoadAndUnload(mM, mPath);
         return Succeeded;
     }
     std::string GetDescription() override { return "LoadUnloadLoop(" + mPath + ")"; }
@@ -332,26 +344,33 @@ TEST_F(TextureManagerTest, LoaderThreadsLoadAndUnloadWhileTheRenderThreadLooksUp
 {
     mFolder.Write("textures/two.xml", "<TextureInfo>" + ImageXml("textures/a.dds", "a", 32, 32) + "<Bank name=\"two\">" +
                                           SubXml("all", "a", 0, 0, 32, 32) + "</Bank></TextureInfo>");
-    std::vector<std::shared_ptr<JobInterface>> loops = {
-        std::make_shared<LoadUnloadLoop>(mManager.get(), "textures/one.xml"),
-        std::make_shared<LoadUnloadLoop>(mManager.get(), "textures/two.xml")};
-    for (auto& job : loops) ThreadManager::AddJobPtr(job, false, true);
+    // One loop holds a loader thread; the other loader thread runs the bank jobs.
+    auto loop = std::make_shared<LoadUnloadLoop>(mManager.get(), "textures/one.xml");
+    ThreadManager::AddJobPtr(loop, false, true);
+    std::atomic<bool> threadDone{false};
+    std::thread other([&] {
+        LoadAndUnload(mManager.get(), "textures/two.xml");
+        threadDone = true;
+    });
     int lookups = 0;
     auto finished = [&] {
         std::shared_ptr<SubTexture> out;
         mManager->GetSubTexture(Util::Hash("ui"), Util::Hash("all"), out);
         mManager->ApplyTexture(Util::Hash("two"), Util::Hash("all"));
         ++lookups;
-        for (auto& job : loops)
-            if (job->GetRunState() != JobInterface::Finished) return false;
-        return mManager->GetPendingCount() == 0;
+        return loop->GetRunState() == JobInterface::Finished && threadDone && mManager->GetPendingCount() == 0;
     };
-    ASSERT_TRUE(Pump(finished));
+    const bool done = Pump(finished);
+    if (!done) ThreadManager::Finalize();  // releases a waiting unload, so the thread can end
+    other.join();
+    ASSERT_TRUE(done);
     mManager->Update();
-    for (auto& job : loops) EXPECT_EQ(job->GetStatus(), JobInterface::Succeeded);
+    EXPECT_EQ(loop->GetStatus(), JobInterface::Succeeded);
     EXPECT_EQ(mManager->GetBankRefCount(Util::Hash("textures/one.xml")), 0);
     EXPECT_EQ(mManager->GetBankRefCount(Util::Hash("textures/two.xml")), 0);
     EXPECT_FALSE(mGame.Contains("did not exist"));
+    // Deletions asked for off this thread ran here.
+    EXPECT_GE(mLoad.Count("Task {DeleteTextureBankPtr}"), 10);
     EXPECT_GT(lookups, 0);
 }
 
