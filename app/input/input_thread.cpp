@@ -71,6 +71,25 @@ cInputThreadPC::~cInputThreadPC()
     // A thread still running would outlive the members it uses.
     Join();
     FinalizeControllers();
+    // Only once the thread is gone and its pads are closed.
+    if (mStartedSubsystems) SDL_QuitSubSystem(kControllerSubsystems);
+    mStartedSubsystems = false;
+}
+
+void cInputThreadPC::OnStart()
+{
+    // SDL's subsystems belong to the thread that pumps its events: starting
+    // them on the input thread would build SDL state (hints, locks) under the
+    // main thread's running pump. Start() calls this before the thread exists,
+    // so the thread finds them up. Ones already up are left as they are.
+    if (SDL_WasInit(kControllerSubsystems) != kControllerSubsystems)
+        mStartedSubsystems = SDL_InitSubSystem(kControllerSubsystems) == 0;
+    if (SDL_WasInit(kControllerSubsystems) != 0) {
+        // Switched off here too, so that the thread's own calls find them off
+        // and leave SDL's event table alone while the pump reads it.
+        SDL_JoystickEventState(SDL_IGNORE);
+        SDL_GameControllerEventState(SDL_IGNORE);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -385,7 +404,7 @@ void cInputThreadPC::InitializeControllers()
         CriticalRegion region(&mLock);
         if (!mDevices[0]) mDevices[0] = std::make_unique<KeyboardInputController>(0);
     }
-    if (SDL_WasInit(kControllerSubsystems) != kControllerSubsystems) SDL_Init(kControllerSubsystems);
+    // Started on the main thread (OnStart); if that failed, the keyboard alone serves.
     if (SDL_WasInit(kControllerSubsystems) != 0) {
         // The pads are polled, so their events would only fill SDL's queue.
         SDL_JoystickEventState(SDL_IGNORE);

@@ -89,6 +89,9 @@ public:
 
 protected:
     void Main() override;
+    // On the starting thread: SDL's joystick, haptic and game-controller
+    // subsystems, if they are not up; the destructor quits what it started.
+    void OnStart() override;
 
 private:
     ControllerInterface* DeviceAt(unsigned slot) const
@@ -104,6 +107,8 @@ private:
     Rumbler mRumblers[kMaxControllerID];
     std::unique_ptr<ControllerInterface> mDevices[kMaxControllerID];
     SettingsMap mControllerSettings;
+    // Set and read on the thread that starts and deletes the service.
+    bool mStartedSubsystems = false;
 };
 
 // The service over SDL's game controllers, keyboard and mouse, polling `rate`

@@ -820,6 +820,46 @@ TEST_F(InputThreadTest, WithNoRumbleOnTheCommandLineNoRumblerIsUpdated)
     EXPECT_TRUE(haptics.Take().empty());
 }
 
+// SDL's subsystems are started on the thread that pumps SDL's events, never on
+// the input thread, and quit there once the input thread is gone.
+TEST_F(InputThreadTest, StartingTheThreadStartsTheControllerSubsystemsOnTheStartingThread)
+{
+    constexpr Uint32 kSystems = SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER;
+    // Down, as at the game's start (SDL counts its starts: bounded).
+    for (int i = 0; i < 16 && SDL_WasInit(kSystems) != 0; ++i) SDL_QuitSubSystem(kSystems);
+    ASSERT_EQ(SDL_WasInit(kSystems), 0u);
+    {
+        PassClock clock;
+        auto thread = std::make_unique<cInputThreadPC>(120.0f);
+        thread->Start();
+        // Up, events off, as soon as Start returns, before the thread's first step.
+        EXPECT_EQ(SDL_WasInit(kSystems), kSystems);
+        EXPECT_EQ(SDL_JoystickEventState(SDL_QUERY), SDL_IGNORE);
+        EXPECT_EQ(SDL_GameControllerEventState(SDL_QUERY), SDL_IGNORE);
+        clock.WaitForPasses(1);
+        EXPECT_EQ(thread->mConnectedMask.load() & 1u, 1u);
+        EXPECT_EQ(thread->GetControllerInstanceName(0), "Keyboard");
+        clock.FreeRun();
+        thread->WaitForShutdown();
+        EXPECT_EQ(SDL_WasInit(kSystems), kSystems);  // until the service goes
+        thread.reset();
+        EXPECT_EQ(SDL_WasInit(kSystems), 0u);
+    }
+    // Already up: the thread opens the pads and the service leaves SDL as it was.
+    ASSERT_TRUE(input_test::StartSDLControllers());
+    {
+        VirtualPad pad;
+        PassClock clock;
+        {
+            RunningThread thread(clock);
+            EXPECT_EQ(thread->mConnectedMask.load(), 0b11u);
+            EXPECT_EQ(thread->GetControllerDeviceName(1), "Test Pad");
+        }
+        EXPECT_EQ(SDL_WasInit(kSystems), kSystems);
+        EXPECT_TRUE(pad.Ok());
+    }
+}
+
 TEST(InputThreadCreation, TheFactoryMakesTheSDLServiceAtTheGivenRate)
 {
     Input::cInputThreadInterface* thread = Input::CreateHWInputThread(120.0f);
