@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/device_placeholders.h"
 #include "graphics/display_modes.h"
 #include "graphics/matrices.h"
 
@@ -35,9 +36,6 @@ namespace {
 // The context of the current window, kept so that a failed creation can
 // delete it again.
 SDL_GLContext gContext = nullptr;
-
-DeviceEvents gNoEvents;
-DeviceEvents* gEvents = &gNoEvents;
 
 void* SDLLookup(const char* name)
 {
@@ -142,11 +140,6 @@ bool ReconfigureWindow(bool fullscreen)
 }
 
 }  // namespace
-
-void SetDeviceEvents(DeviceEvents* events)
-{
-    gEvents = events ? events : &gNoEvents;
-}
 
 bool DoSDLInit()
 {
@@ -289,7 +282,7 @@ bool CreateGLContext(bool fullscreen, const char* title)
     }
     SetViewportAndScissor(m_ResolutionWidth, m_ResolutionHeight);
 
-    if (!gEvents->CreateMovieShaders()) {
+    if (!init_movie_shaders()) {
         std::fputs("ERROR: Failed to init movie shaders\n", stderr);
         DestroyPartialContext(window);
         return false;
@@ -325,7 +318,7 @@ void DestroyDevice()
         m_TextureState = nullptr;
         OnDestroyDevice();
         FinalizeCommon();
-        gEvents->DestroyMovieShaders();
+        destroy_movie_shaders();
         MovieShaderProgram = 0;
         DestroyShaderContext();
         ClearGLFunctionTable();
@@ -338,68 +331,5 @@ void DestroyDevice()
     SDL_Quit();
 }
 
-void InitCommon()
-{
-    ResetMatrixStacks();
-    gEvents->InitCommon();
-}
-
-void FinalizeCommon()
-{
-    gEvents->FinalizeCommon();
-}
-
-void OnCreateDevice()
-{
-    gEvents->OnCreateDevice();
-    m_AdapterStatus = 0;
-}
-
-void OnResetDevice()
-{
-    gEvents->OnResetDevice();
-    m_AdapterStatus = 0;
-}
-
-void OnDeviceLost()
-{
-    gEvents->OnDeviceLost();
-    m_AdapterStatus = 1;
-}
-
-void OnDestroyDevice()
-{
-    gEvents->OnDestroyDevice();
-    m_AdapterStatus = 1;
-}
-
-int GetStatus()
-{
-    return m_AdapterStatus;
-}
-
-bool IsLoading()
-{
-    return gEvents->IsLoading();
-}
-
-void RunBeginSceneHooks()
-{
-    gEvents->OnBeginScene();
-}
-
-void RunEndSceneHooks()
-{
-    gEvents->OnEndScene();
-}
-
-void Reset()
-{
-    if (m_WindowedMode)
-        m_PreviousWorkingWindowedDisplayMode = m_ResolutionMode;
-    else
-        m_PreviousWorkingFullscreenDisplayMode = m_ResolutionMode;
-    OnResetDevice();
-}
 
 }  // namespace QGraphics

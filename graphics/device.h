@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/maths.h"
+#include "graphics/delegate.h"
 #include "graphics/gl_functions.h"
+#include "graphics/slot_manager.h"
 
+class HWTexture;
 struct MOJOSHADER_glContext;
 struct MOJOSHADER_glProgram;
 
@@ -19,7 +23,7 @@ namespace QGraphics {
 
 // Last state set on one texture unit.
 struct TextureUnitState {
-    GLuint mTexture = 0;
+    const HWTexture* mTexture = nullptr;
     GLint mWrapS = GL_REPEAT;
     GLint mWrapT = GL_REPEAT;
     GLint mMagFilter = GL_NEAREST;
@@ -48,32 +52,6 @@ extern GLuint m_StencilRBO;
 extern BackBufferRect m_BBSrcRect;
 extern int m_AdapterStatus;
 
-// The resources and handlers that live on the device (standard effects,
-// batches, device textures, render targets, bloom, level buffers, the movie
-// shaders, registered handlers) come with the full device life cycle. Until
-// then this is where they plug in; every hook defaults to doing nothing.
-class DeviceEvents {
-public:
-    virtual ~DeviceEvents() = default;
-    virtual void InitCommon() {}
-    virtual void FinalizeCommon() {}
-    virtual void OnCreateDevice() {}
-    virtual void OnDestroyDevice() {}
-    virtual void OnDeviceLost() {}
-    virtual void OnResetDevice() {}
-    // Last step of context creation; false fails it.
-    virtual bool CreateMovieShaders() { return true; }
-    virtual void DestroyMovieShaders() {}
-    // Frame steps of the drawing layer: vertex type, tile-bin uploads and
-    // colour modifiers at the start; the batch flush at the end.
-    virtual void OnBeginScene() {}
-    virtual void OnEndScene() {}
-    // Whether tile-bin texture loads are pending.
-    virtual bool IsLoading() { return false; }
-};
-// Null restores the empty hooks.
-void SetDeviceEvents(DeviceEvents* events);
-
 bool DoSDLInit();
 void SetWindowName(const char* name);
 
@@ -89,17 +67,44 @@ void DestroyDevice();
 // Render size and letterbox rectangle for the current mode and ratios.
 void ComputeRenderSize();
 
-void InitCommon();
+// The shared objects that outlive device events: managers, slot tables, the
+// 24 standard effects, the tile-bin pool.
+void InitCommon(const Vect2& origin = Vect2{0, 0}, const Vect2& size = Vect2{1, 1});
 void FinalizeCommon();
+// The four device events: the graphics' own resources first, then the
+// registered handlers in registration order.
 void OnCreateDevice();
 void OnDestroyDevice();
 void OnDeviceLost();
 void OnResetDevice();
+void DeviceCreateCommon();
+void DeviceDestroyCommon();
+void DeviceLostCommon();
+void DeviceResetCommon();
 int GetStatus();
 bool IsLoading();
 void RunBeginSceneHooks();
 void RunEndSceneHooks();
 void Reset();
+void ClearCaches();
+
+using DeviceHandler = Delegate0<void>;
+void RegisterOnDeviceCreateHandler(DeviceHandler handler);
+void RegisterOnDeviceDestroyHandler(DeviceHandler handler);
+void RegisterOnDeviceLostHandler(DeviceHandler handler);
+void RegisterOnDeviceResetHandler(DeviceHandler handler);
+// Each removes the first entry equal to the handler.
+void UnRegisterOnDeviceCreateHandler(DeviceHandler handler);
+void UnRegisterOnDeviceDestroyHandler(DeviceHandler handler);
+void UnRegisterOnDeviceLostHandler(DeviceHandler handler);
+void UnRegisterOnDeviceResetHandler(DeviceHandler handler);
+
+class VertexBuffer : public BaseVertexBuffer {};
+Manager<VertexBuffer>* GetVertexBufferManager();
+Manager<VertexDescription>* GetVertexDescriptionManager();
+
+class TileBinManager;
+extern TileBinManager* m_TileBinManager;
 
 // Passed to the shader library for every allocation it makes.
 void* MojoShaderMalloc(int bytes, void* data);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/file_util.h"
+#include "graphics/data_file.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "graphics/device.h"
@@ -447,7 +448,7 @@ Effect* EffectManager::Create(const char* path)
 {
     Effect* effect = new Effect(mBackend, path);
     std::vector<unsigned char> bytes;
-    if (Util::LoadFile(path, bytes))
+    if (QGraphics::ReadDataFile(path, bytes))
         effect->Init(unsigned(bytes.size()), bytes.data());
     else
         db::Log(db::GAME_ID, "Effect file %s could not be read", path);

@@ -107,6 +107,8 @@ void FrameOverResources()
 {
     if (Rendering::EffectManager::s_instance) Rendering::EffectManager::s_instance->FrameOver();
     if (Rendering::MeshManager::s_instance) Rendering::MeshManager::s_instance->FrameOver();
+    if (Manager<VertexBuffer>* buffers = GetVertexBufferManager()) buffers->FrameOver();
+    if (Manager<VertexDescription>* descriptions = GetVertexDescriptionManager()) descriptions->FrameOver();
 }
 
 void PresentBackbuffer()

@@ -17,7 +17,8 @@ void BeginScene();
 void EndScene();
 // Ends with FrameOverResources.
 void PresentBackbuffer();
-// Frees what the resource managers retired before the previous frame.
+// Frees what the resource managers and the slot tables retired before the
+// previous frame.
 void FrameOverResources();
 
 uint32_t GetWidth();

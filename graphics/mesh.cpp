@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/file_util.h"
+#include "graphics/data_file.h"
 #include "foundation/hash.h"
 
 namespace Rendering {
@@ -25,7 +26,7 @@ Mesh* MeshManager::Create(const std::string& path, uint32_t hash)
 {
     Mesh* mesh = new Mesh(path, hash);
     std::vector<unsigned char> bytes;
-    Util::LoadFile(path.c_str(), bytes);
+    QGraphics::ReadDataFile(path.c_str(), bytes);
     mesh->Load(unsigned(bytes.size()), bytes.data());
     return mesh;
 }

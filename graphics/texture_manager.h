@@ -19,6 +19,24 @@ public:
                                                           bool, bool) = 0;
     // Releases one reference of a bank definition.
     virtual void UnloadTextureDefs(const char*) {}
+    // Binds a bank's sub-texture through the UV-texture path of the batch;
+    // false, binding nothing, when it is not loaded (all of them until the
+    // texture manager is built).
+    virtual bool ApplyTexture(unsigned bankHash, unsigned subHash)
+    {
+        (void)bankHash;
+        (void)subHash;
+        return false;
+    }
+};
+
+// A bank entry: a rectangle of a texture with its HDR values. Stand-in until
+// the texture manager is built.
+class SubTexture {
+public:
+    virtual ~SubTexture() = default;
+    // Binds it through the UV-texture path of the batch.
+    virtual void Apply() const = 0;
 };
 
 }  // namespace Rendering

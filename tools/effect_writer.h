@@ -4,7 +4,7 @@
 // vertex and pixel shader is assembled to shader model 3 bytecode and wrapped,
 // with the effect's parameters and techniques, in the effect container the
 // shader library's effect reader takes. Used by the tests and by
-// make_effects_main.cpp, which writes the standard effects under data/shaders.
+// make_effects_main.cpp, which writes the standard effects under data/bootstrap/shaders.
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "app/app_interface.h"
 #include "app/profile/profile_manager.h"
-#include "graphics/post_effects_placeholder.h"
+#include "graphics/effect_helpers.h"
 
 void ProfileSettings::Serialize(BinaryWriter& out) const
 {

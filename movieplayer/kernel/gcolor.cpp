@@ -48,12 +48,24 @@ void GColor::SetHSV(int h, int s, int v)
     else
         t = (2 * uv * (15300 - us * (60 - m)) + 15300) / 30600;
     switch (sector) {
-    case 0: SetRGB(uv, t, p); break;
-    case 1: SetRGB(q, uv, p); break;
-    case 2: SetRGB(p, uv, t); break;
-    case 3: SetRGB(p, q, uv); break;
-    case 4: SetRGB(t, p, uv); break;
-    default: SetRGB(uv, p, q); break;
+        case 0:
+            SetRGB(uv, t, p);
+            break;
+        case 1:
+            SetRGB(q, uv, p);
+            break;
+        case 2:
+            SetRGB(p, uv, t);
+            break;
+        case 3:
+            SetRGB(p, q, uv);
+            break;
+        case 4:
+            SetRGB(t, p, uv);
+            break;
+        default:
+            SetRGB(uv, p, q);
+            break;
     }
 }
 
@@ -74,12 +86,24 @@ void GColor::SetHSV(float h, float s, float v)
             const double vv = v;
             const int i = (fi >= -8.0 && fi <= 8.0) ? int(fi) : 99;
             switch (i) {
-            case 0: r = vv, g = vv * (1 - s * (1 - f)), b = p; break;
-            case 1: r = vv * (1 - s * f), g = vv, b = p; break;
-            case 2: r = p, g = vv, b = vv * (1 - s * (1 - f)); break;
-            case 3: r = p, g = vv * (1 - s * f), b = vv; break;
-            case 4: r = vv * (1 - s * (1 - f)), g = p, b = vv; break;
-            default: r = vv, g = p, b = vv * (1 - s * f); break;
+                case 0:
+                    r = vv, g = vv * (1 - s * (1 - f)), b = p;
+                    break;
+                case 1:
+                    r = vv * (1 - s * f), g = vv, b = p;
+                    break;
+                case 2:
+                    r = p, g = vv, b = vv * (1 - s * (1 - f));
+                    break;
+                case 3:
+                    r = p, g = vv * (1 - s * f), b = vv;
+                    break;
+                case 4:
+                    r = vv * (1 - s * (1 - f)), g = p, b = vv;
+                    break;
+                default:
+                    r = vv, g = p, b = vv * (1 - s * f);
+                    break;
             }
         }
     }
@@ -179,7 +203,10 @@ void GColor::SetHSI(float h, float s, float i)
     SetRGB(ToChannel(r), ToChannel(g), ToChannel(b));
 }
 
-void GColor::SetHSI(int h, int s, int i) { SetHSI(float(h) / 360.0f, float(s) / 255.0f, float(i) / 255.0f); }
+void GColor::SetHSI(int h, int s, int i)
+{
+    SetHSI(float(h) / 360.0f, float(s) / 255.0f, float(i) / 255.0f);
+}
 
 void GColor::GetHSI(float* h, float* s, float* i) const
 {

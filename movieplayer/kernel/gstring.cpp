@@ -11,7 +11,10 @@ GString::DataDesc GString::NullData = {{LengthIsSizeBit}, {1}, {0}};
 
 namespace {
 
-unsigned CLength(const char* text) { return text ? unsigned(strlen(text)) : 0; }
+unsigned CLength(const char* text)
+{
+    return text ? unsigned(strlen(text)) : 0;
+}
 
 const unsigned HeaderSize = unsigned(offsetof(GString::DataDesc, Data));
 
@@ -43,40 +46,78 @@ GString::DataDesc* GString::AllocCopy(GMemoryHeap* heap, const char* text, unsig
     return d;
 }
 
-GString::GString() : Word(reinterpret_cast<uintptr_t>(&NullData)) { NullData.AddRef(); }
+GString::GString() : Word(reinterpret_cast<uintptr_t>(&NullData))
+{
+    NullData.AddRef();
+}
 
-GString::GString(KindTag kind) : Word(reinterpret_cast<uintptr_t>(&NullData) | kind.Kind) { NullData.AddRef(); }
+GString::GString(KindTag kind) : Word(reinterpret_cast<uintptr_t>(&NullData) | kind.Kind)
+{
+    NullData.AddRef();
+}
 
-GString::GString(const char* text) : GString() { AssignString(text, CLength(text)); }
+GString::GString(const char* text) : GString()
+{
+    AssignString(text, CLength(text));
+}
 
-GString::GString(const char* text, unsigned byteLength) : GString() { AssignString(text, text ? byteLength : 0); }
+GString::GString(const char* text, unsigned byteLength) : GString()
+{
+    AssignString(text, text ? byteLength : 0);
+}
 
 GString::GString(const char* a, const char* b, const char* c) : GString()
 {
     AssignJoined(a, CLength(a), b, CLength(b), c, CLength(c), false);
 }
 
-GString::GString(const wchar_t* text) : GString() { AssignWide(text); }
+GString::GString(const wchar_t* text) : GString()
+{
+    AssignWide(text);
+}
 
-GString::GString(const GStringBuffer& buffer) : GString() { *this = buffer; }
+GString::GString(const GStringBuffer& buffer) : GString()
+{
+    *this = buffer;
+}
 
-GString::GString(const InitStruct& src, unsigned size) : GString() { AssignInit(src, size); }
+GString::GString(const InitStruct& src, unsigned size) : GString()
+{
+    AssignInit(src, size);
+}
 
-GString::GString(const GString& other) : GString() { TakeFrom(other); }
+GString::GString(const GString& other)
+{
+    // The common case, a global-heap source, costs one atomic increment.
+    DataDesc* src = other.Data();
+    if (src == &NullData || other.GetHeapKind() == 0 || other.GetHeap() == GMemory::pGlobalHeap) {
+        src->AddRef();
+    } else {
+        src = AllocCopy(GMemory::pGlobalHeap, src->Data, src->GetSize(), src->LengthIsSize());
+        if (!src) {
+            NullData.AddRef();
+            src = &NullData;
+        }
+    }
+    Word = reinterpret_cast<uintptr_t>(src);
+}
 
-GString::~GString() { Data()->Release(); }
+GString::~GString()
+{
+    Data()->Release();
+}
 
 GMemoryHeap* GString::GetHeap() const
 {
     switch (Word & 3u) {
-    case 0:
-        return GMemory::pGlobalHeap;
-    case 1:
-        return GMemoryHeap::GetAllocHeap(this);
-    case 2:
-        return static_cast<const GStringDH*>(this)->pHeap;
-    default:
-        return nullptr;
+        case 0:
+            return GMemory::pGlobalHeap;
+        case 1:
+            return GMemoryHeap::GetAllocHeap(this);
+        case 2:
+            return static_cast<const GStringDH*>(this)->pHeap;
+        default:
+            return nullptr;
     }
 }
 
@@ -187,7 +228,10 @@ uint32_t GString::GetFirstCharAt(unsigned index, const char** next) const
     return c;
 }
 
-uint32_t GString::GetNextChar(const char** p) { return GUTF8Util::DecodeNextChar(p); }
+uint32_t GString::GetNextChar(const char** p)
+{
+    return GUTF8Util::DecodeNextChar(p);
+}
 
 GString GString::Substring(unsigned start, unsigned end) const
 {
@@ -220,8 +264,14 @@ GString MapChars(const GString& src, wchar_t (*map)(wchar_t))
 }
 }  // namespace
 
-GString GString::ToLower() const { return MapChars(*this, G_towlower); }
-GString GString::ToUpper() const { return MapChars(*this, G_towupper); }
+GString GString::ToLower() const
+{
+    return MapChars(*this, G_towlower);
+}
+GString GString::ToUpper() const
+{
+    return MapChars(*this, G_towupper);
+}
 
 GString& GString::operator=(const GString& other)
 {
@@ -252,7 +302,10 @@ void GString::AssignString(const char* text, unsigned byteLength)
     SetData(AllocCopy(GetHeap(), text, text ? byteLength : 0, false));
 }
 
-void GString::AssignString(const InitStruct& src, unsigned size) { AssignInit(src, size); }
+void GString::AssignString(const InitStruct& src, unsigned size)
+{
+    AssignInit(src, size);
+}
 
 void GString::AppendString(const char* text, int byteLength)
 {
@@ -361,13 +414,17 @@ uint32_t GString::BernsteinHashFunctionCIS(const void* data, size_t size, uint32
     return h;
 }
 
-int GString::CompareNoCase(const char* a, const char* b) { return G_stricmp(a ? a : "", b ? b : ""); }
+int GString::CompareNoCase(const char* a, const char* b)
+{
+    return G_stricmp(a ? a : "", b ? b : "");
+}
 
 int GString::CompareNoCase(const char* a, const char* b, unsigned len)
 {
     if (!b) b = "";
     for (unsigned i = 0; i < len; ++i) {
         int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (y == 0) break;  // b is shorter: compared by length below
         if (x >= 'A' && x <= 'Z') x += 32;
         if (y >= 'A' && y <= 'Z') y += 32;
         if (x != y) return x - y;
@@ -382,12 +439,24 @@ void GString::EscapeSpecialHTML(const char* text, unsigned length, GString* out)
     const char* end = p + (text ? length : 0);
     while (uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end)) {
         switch (c) {
-        case '"': buf.AppendString("&quot;"); break;
-        case '&': buf.AppendString("&amp;"); break;
-        case '\'': buf.AppendString("&apos;"); break;
-        case '<': buf.AppendString("&lt;"); break;
-        case '>': buf.AppendString("&gt;"); break;
-        default: buf.AppendChar(c); break;
+            case '"':
+                buf.AppendString("&quot;");
+                break;
+            case '&':
+                buf.AppendString("&amp;");
+                break;
+            case '\'':
+                buf.AppendString("&apos;");
+                break;
+            case '<':
+                buf.AppendString("&lt;");
+                break;
+            case '>':
+                buf.AppendString("&gt;");
+                break;
+            default:
+                buf.AppendChar(c);
+                break;
         }
     }
     *out = buf;
@@ -424,13 +493,34 @@ void GString::UnescapeSpecialHTML(const char* text, unsigned length, GString* ou
 // ---- GStringLH ----
 
 GStringLH::GStringLH() : GString(KindTag{1}) {}
-GStringLH::GStringLH(const char* text) : GString(KindTag{1}) { AssignString(text, text ? unsigned(strlen(text)) : 0); }
-GStringLH::GStringLH(const char* text, unsigned byteLength) : GString(KindTag{1}) { AssignString(text, byteLength); }
-GStringLH::GStringLH(const wchar_t* text) : GString(KindTag{1}) { AssignWide(text); }
-GStringLH::GStringLH(const InitStruct& src, unsigned size) : GString(KindTag{1}) { AssignInit(src, size); }
-GStringLH::GStringLH(const GStringLH& other) : GString(KindTag{1}) { CopyConstructHelper(other); }
-GStringLH::GStringLH(const GString& other) : GString(KindTag{1}) { CopyConstructHelper(other); }
-void GStringLH::CopyConstructHelper(const GString& src) { TakeFrom(src); }
+GStringLH::GStringLH(const char* text) : GString(KindTag{1})
+{
+    AssignString(text, text ? unsigned(strlen(text)) : 0);
+}
+GStringLH::GStringLH(const char* text, unsigned byteLength) : GString(KindTag{1})
+{
+    AssignString(text, byteLength);
+}
+GStringLH::GStringLH(const wchar_t* text) : GString(KindTag{1})
+{
+    AssignWide(text);
+}
+GStringLH::GStringLH(const InitStruct& src, unsigned size) : GString(KindTag{1})
+{
+    AssignInit(src, size);
+}
+GStringLH::GStringLH(const GStringLH& other) : GString(KindTag{1})
+{
+    CopyConstructHelper(other);
+}
+GStringLH::GStringLH(const GString& other) : GString(KindTag{1})
+{
+    CopyConstructHelper(other);
+}
+void GStringLH::CopyConstructHelper(const GString& src)
+{
+    TakeFrom(src);
+}
 
 // ---- GStringDH ----
 
@@ -443,18 +533,22 @@ GStringDH::GStringDH(GMemoryHeap* heap, const char* text, unsigned byteLength) :
 {
     AssignString(text, byteLength);
 }
-GStringDH::GStringDH(GMemoryHeap* heap, const char* a, const char* b, const char* c)
-    : GString(KindTag{2}), pHeap(heap)
+GStringDH::GStringDH(GMemoryHeap* heap, const char* a, const char* b, const char* c) : GString(KindTag{2}), pHeap(heap)
 {
-    AssignJoined(a, a ? unsigned(strlen(a)) : 0, b, b ? unsigned(strlen(b)) : 0, c, c ? unsigned(strlen(c)) : 0,
-                 false);
+    AssignJoined(a, a ? unsigned(strlen(a)) : 0, b, b ? unsigned(strlen(b)) : 0, c, c ? unsigned(strlen(c)) : 0, false);
 }
-GStringDH::GStringDH(GMemoryHeap* heap, const wchar_t* text) : GString(KindTag{2}), pHeap(heap) { AssignWide(text); }
+GStringDH::GStringDH(GMemoryHeap* heap, const wchar_t* text) : GString(KindTag{2}), pHeap(heap)
+{
+    AssignWide(text);
+}
 GStringDH::GStringDH(GMemoryHeap* heap, const InitStruct& src, unsigned size) : GString(KindTag{2}), pHeap(heap)
 {
     AssignInit(src, size);
 }
-GStringDH::GStringDH(const GStringDH& other) : GString(KindTag{2}), pHeap(other.pHeap) { TakeFrom(other); }
+GStringDH::GStringDH(const GStringDH& other) : GString(KindTag{2}), pHeap(other.pHeap)
+{
+    TakeFrom(other);
+}
 GStringDH::GStringDH(const GString& other, GMemoryHeap* heap) : GString(KindTag{2}), pHeap(nullptr)
 {
     CopyConstructHelper(other, heap);
@@ -469,14 +563,26 @@ void GStringDH::CopyConstructHelper(const GString& src, GMemoryHeap* heap)
 // ---- GStringBuffer ----
 
 GStringBuffer::GStringBuffer(GMemoryHeap* heap) : pHeap(heap) {}
-GStringBuffer::GStringBuffer(unsigned growSize, GMemoryHeap* heap) : pHeap(heap) { SetGrowSize(growSize); }
-GStringBuffer::GStringBuffer(const char* text, GMemoryHeap* heap) : pHeap(heap) { AppendString(text); }
+GStringBuffer::GStringBuffer(unsigned growSize, GMemoryHeap* heap) : pHeap(heap)
+{
+    SetGrowSize(growSize);
+}
+GStringBuffer::GStringBuffer(const char* text, GMemoryHeap* heap) : pHeap(heap)
+{
+    AppendString(text);
+}
 GStringBuffer::GStringBuffer(const char* text, unsigned byteLength, GMemoryHeap* heap) : pHeap(heap)
 {
     if (byteLength) AppendString(text, int(byteLength));
 }
-GStringBuffer::GStringBuffer(const wchar_t* text, GMemoryHeap* heap) : pHeap(heap) { AppendString(text); }
-GStringBuffer::GStringBuffer(const GString& text, GMemoryHeap* heap) : pHeap(heap) { *this = text; }
+GStringBuffer::GStringBuffer(const wchar_t* text, GMemoryHeap* heap) : pHeap(heap)
+{
+    AppendString(text);
+}
+GStringBuffer::GStringBuffer(const GString& text, GMemoryHeap* heap) : pHeap(heap)
+{
+    *this = text;
+}
 GStringBuffer::GStringBuffer(const GStringBuffer& other, GMemoryHeap* heap) : pHeap(heap)
 {
     AppendString(other.ToCStr(), int(other.Size));
@@ -521,7 +627,10 @@ bool GStringBuffer::Resize(unsigned n)
     return true;
 }
 
-bool GStringBuffer::MakeRoom(unsigned added) { return added <= 0x7FFFFFFFu - Size && Reserve(Size + added); }
+bool GStringBuffer::MakeRoom(unsigned added)
+{
+    return added <= 0x7FFFFFFFu - Size && Reserve(Size + added);
+}
 
 void GStringBuffer::AppendString(const char* text, int byteLength)
 {

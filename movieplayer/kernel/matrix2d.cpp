@@ -92,9 +92,15 @@ void GMatrix2D::TransformByInverse(GPoint<float>* result, const GPoint<float>& p
     inv.Transform(result, p);
 }
 
-bool GMatrix2D::DoesFlip() const { return M[0][0] * M[1][1] - M[0][1] * M[1][0] < 0; }
+bool GMatrix2D::DoesFlip() const
+{
+    return M[0][0] * M[1][1] - M[0][1] * M[1][0] < 0;
+}
 
-float GMatrix2D::GetDeterminant() const { return M[0][0] * M[1][1] - M[1][0] * M[0][1]; }
+float GMatrix2D::GetDeterminant() const
+{
+    return M[0][0] * M[1][1] - M[1][0] * M[0][1];
+}
 
 void GMatrix2D::EncloseTransform(GRect<float>* result, const GRect<float>& r) const
 {
@@ -133,9 +139,18 @@ void GMatrix2D::SetParlToRect(const float* src, float x1, float y1, float x2, fl
     SetParlToParl(src, dst);
 }
 
-float GMatrix2D::GetRotation() const { return std::atan2(M[1][0], M[0][0]); }
-float GMatrix2D::GetXScale() const { return std::sqrt(M[0][0] * M[0][0] + M[1][0] * M[1][0]); }
-float GMatrix2D::GetYScale() const { return std::sqrt(M[1][1] * M[1][1] + M[0][1] * M[0][1]); }
+float GMatrix2D::GetRotation() const
+{
+    return std::atan2(M[1][0], M[0][0]);
+}
+float GMatrix2D::GetXScale() const
+{
+    return std::sqrt(M[0][0] * M[0][0] + M[1][0] * M[1][0]);
+}
+float GMatrix2D::GetYScale() const
+{
+    return std::sqrt(M[1][1] * M[1][1] + M[0][1] * M[0][1]);
+}
 float GMatrix2D::GetMaxScale() const
 {
     return std::sqrt(std::max(M[0][0] * M[0][0] + M[1][0] * M[1][0], M[0][1] * M[0][1] + M[1][1] * M[1][1]));

@@ -22,10 +22,7 @@ public:
     static const GMatrix2D Identity;
 
     GMatrix2D() { SetIdentity(); }
-    GMatrix2D(float m00, float m01, float m02, float m10, float m11, float m12)
-        : M{{m00, m01, m02}, {m10, m11, m12}}
-    {
-    }
+    GMatrix2D(float m00, float m01, float m02, float m10, float m11, float m12) : M{{m00, m01, m02}, {m10, m11, m12}} {}
 
     void SetIdentity();
     bool IsValid() const;

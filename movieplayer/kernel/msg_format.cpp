@@ -230,31 +230,31 @@ void GMsgFormat::MakeString()
     if (size > 0x7FFFFFFFu) size = 0x7FFFFFFFu;
     ResultSize = unsigned(size);
     switch (TheSink.SinkType) {
-    case Sink::tStr:
-        static_cast<GString*>(TheSink.pTarget)->AssignString(*this, ResultSize);
-        break;
-    case Sink::tStrBuffer: {
-        auto* buf = static_cast<GStringBuffer*>(TheSink.pTarget);
-        buf->Reserve(buf->GetSize() + ResultSize);
-        for (unsigned i = 0; i < RecordCount; ++i) {
-            const Record& r = At(i);
-            if (r.Kind == kText) {
-                buf->AppendString(r.pText, r.Length);
-            } else if (r.Kind == kFormatter && r.pFormatter) {
-                const GStringDataPtr s = r.pFormatter->GetResult();
-                buf->AppendString(s.pStr, int(s.Size));
+        case Sink::tStr:
+            static_cast<GString*>(TheSink.pTarget)->AssignString(*this, ResultSize);
+            break;
+        case Sink::tStrBuffer: {
+            auto* buf = static_cast<GStringBuffer*>(TheSink.pTarget);
+            buf->Reserve(buf->GetSize() + ResultSize);
+            for (unsigned i = 0; i < RecordCount; ++i) {
+                const Record& r = At(i);
+                if (r.Kind == kText) {
+                    buf->AppendString(r.pText, r.Length);
+                } else if (r.Kind == kFormatter && r.pFormatter) {
+                    const GStringDataPtr s = r.pFormatter->GetResult();
+                    buf->AppendString(s.pStr, int(s.Size));
+                }
             }
+            break;
         }
-        break;
-    }
-    case Sink::tDataPtr: {
-        if (TheSink.Capacity == 0 || !TheSink.pTarget) break;
-        char* array = static_cast<char*>(TheSink.pTarget);
-        const size_t cap = TheSink.Capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : TheSink.Capacity;
-        InitString(array, unsigned(cap));
-        array[ResultSize < cap - 1 ? ResultSize : cap - 1] = 0;
-        break;
-    }
+        case Sink::tDataPtr: {
+            if (TheSink.Capacity == 0 || !TheSink.pTarget) break;
+            char* array = static_cast<char*>(TheSink.pTarget);
+            const size_t cap = TheSink.Capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : TheSink.Capacity;
+            InitString(array, unsigned(cap));
+            array[ResultSize < cap - 1 ? ResultSize : cap - 1] = 0;
+            break;
+        }
     }
 }
 

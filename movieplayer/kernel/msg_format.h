@@ -239,9 +239,14 @@ public:
         bool IsString;
         GResouceProvider* pRP;
 
-        ValueType(unsigned v, GResouceProvider* rp = nullptr) : UValue(v), ValueKind(kUnsigned), IsString(false), pRP(rp) {}
+        ValueType(unsigned v, GResouceProvider* rp = nullptr)
+            : UValue(v), ValueKind(kUnsigned), IsString(false), pRP(rp)
+        {
+        }
         ValueType(int v, GResouceProvider* rp = nullptr) : SValue(v), ValueKind(kSigned), IsString(false), pRP(rp) {}
-        ValueType(const char* s, GResouceProvider* rp = nullptr) : Str(s), ValueKind(kSigned), IsString(true), pRP(rp) {}
+        ValueType(const char* s, GResouceProvider* rp = nullptr) : Str(s), ValueKind(kSigned), IsString(true), pRP(rp)
+        {
+        }
     };
 
     explicit GResourceFormatter(const ValueType& v);
@@ -279,8 +284,7 @@ public:
 class GResouceProvider {
 public:
     virtual ~GResouceProvider() {}
-    virtual GString MakeString(const GResourceFormatter::ValueType& value,
-                               const GFmtResource::TAttrs* attrs) const = 0;
+    virtual GString MakeString(const GResourceFormatter::ValueType& value, const GFmtResource::TAttrs* attrs) const = 0;
 };
 
 template <class V>

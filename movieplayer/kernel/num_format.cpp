@@ -8,8 +8,14 @@
 #include "movieplayer/kernel/utf8_util.h"
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsFlag(char c) { return c == ' ' || c == '#' || c == '+' || c == '-'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsFlag(char c)
+{
+    return c == ' ' || c == '#' || c == '+' || c == '-';
+}
 }  // namespace
 
 int G_ReadInteger(GStringDataPtr& text, int defaultValue, char separator)
@@ -27,7 +33,14 @@ int G_ReadInteger(GStringDataPtr& text, int defaultValue, char separator)
 // ---- GNumericBase ----
 
 GNumericBase::GNumericBase()
-    : Precision(1), Width(1), PaddingChar(' '), SeparatorChar(0), ShowSign(0), UpperCase(1), Blank(0), AlignLeft(0),
+    : Precision(1),
+      Width(1),
+      PaddingChar(' '),
+      SeparatorChar(0),
+      ShowSign(0),
+      UpperCase(1),
+      Blank(0),
+      AlignLeft(0),
       AltForm(0)
 {
 }
@@ -43,11 +56,21 @@ bool GNumericBase::ReadNumeric(const GStringDataPtr& field)
     GStringDataPtr f = field;
     while (!f.IsEmpty() && (IsFlag(f[0]) || f[0] == '0')) {
         switch (f[0]) {
-        case ' ': Blank = 1; break;
-        case '#': AltForm = 1; break;
-        case '+': ShowSign = 1; break;
-        case '-': AlignLeft = 1; break;
-        default: PaddingChar = '0'; break;
+            case ' ':
+                Blank = 1;
+                break;
+            case '#':
+                AltForm = 1;
+                break;
+            case '+':
+                ShowSign = 1;
+                break;
+            case '-':
+                AlignLeft = 1;
+                break;
+            default:
+                PaddingChar = '0';
+                break;
         }
         ++f.pStr;
         --f.Size;
@@ -271,53 +294,53 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
         const char conv = *p++;
         GFormatter* fmt = nullptr;
         switch (conv) {
-        case 'd':
-        case 'i': {
-            GLongFormatter* f = longs ? MakeFormatter<GLongFormatter>(*this, va_arg(args, long long))
-                                      : MakeFormatter<GLongFormatter>(*this, va_arg(args, int));
-            if (f && !opts.IsEmpty()) f->Parse(opts);
-            fmt = f;
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X':
-        case 'o': {
-            GLongFormatter* f = longs ? MakeFormatter<GLongFormatter>(*this, va_arg(args, unsigned long long))
-                                      : MakeFormatter<GLongFormatter>(*this, va_arg(args, unsigned));
-            if (f) {
-                if (!opts.IsEmpty()) f->Parse(opts);
-                if (conv != 'u') f->SetBase(conv == 'o' ? 8 : 16);
-                if (conv == 'x') f->SetUpperCase(false);
+            case 'd':
+            case 'i': {
+                GLongFormatter* f = longs ? MakeFormatter<GLongFormatter>(*this, va_arg(args, long long))
+                                          : MakeFormatter<GLongFormatter>(*this, va_arg(args, int));
+                if (f && !opts.IsEmpty()) f->Parse(opts);
+                fmt = f;
+                break;
             }
-            fmt = f;
-            break;
-        }
-        case 'e':
-        case 'E':
-        case 'f':
-        case 'g':
-        case 'G': {
-            GDoubleFormatter* f = MakeFormatter<GDoubleFormatter>(*this, va_arg(args, double));
-            if (f) {
-                if (!opts.IsEmpty()) f->Parse(opts);
-                f->SetNotation(conv == 'f'   ? GDoubleFormatter::kFixed
-                               : (conv == 'e' || conv == 'E') ? GDoubleFormatter::kExponent
-                                                              : GDoubleFormatter::kGeneral);
-                f->SetUpperCase(conv == 'E' || conv == 'G');
+            case 'u':
+            case 'x':
+            case 'X':
+            case 'o': {
+                GLongFormatter* f = longs ? MakeFormatter<GLongFormatter>(*this, va_arg(args, unsigned long long))
+                                          : MakeFormatter<GLongFormatter>(*this, va_arg(args, unsigned));
+                if (f) {
+                    if (!opts.IsEmpty()) f->Parse(opts);
+                    if (conv != 'u') f->SetBase(conv == 'o' ? 8 : 16);
+                    if (conv == 'x') f->SetUpperCase(false);
+                }
+                fmt = f;
+                break;
             }
-            fmt = f;
-            break;
-        }
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            fmt = MakeFormatter<GStrFormatter>(*this, s ? s : "");
-            break;
-        }
-        default:
-            // Unknown conversions are kept as text; no argument is read.
-            text = spec;
-            continue;
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'g':
+            case 'G': {
+                GDoubleFormatter* f = MakeFormatter<GDoubleFormatter>(*this, va_arg(args, double));
+                if (f) {
+                    if (!opts.IsEmpty()) f->Parse(opts);
+                    f->SetNotation(conv == 'f'                    ? GDoubleFormatter::kFixed
+                                   : (conv == 'e' || conv == 'E') ? GDoubleFormatter::kExponent
+                                                                  : GDoubleFormatter::kGeneral);
+                    f->SetUpperCase(conv == 'E' || conv == 'G');
+                }
+                fmt = f;
+                break;
+            }
+            case 's': {
+                const char* s = va_arg(args, const char*);
+                fmt = MakeFormatter<GStrFormatter>(*this, s ? s : "");
+                break;
+            }
+            default:
+                // Unknown conversions are kept as text; no argument is read.
+                text = spec;
+                continue;
         }
         if (fmt) AddFormatterRecord(fmt, true);
         text = p;

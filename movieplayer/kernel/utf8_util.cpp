@@ -1,9 +1,9 @@
 #include "movieplayer/kernel/utf8_util.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/memory_heap.h"
@@ -29,7 +29,10 @@ int DecodeInto(wchar_t* buffer, const char* text, const char* end, int count)
     return n;
 }
 
-const char* EndOf(const char* text, int byteLength) { return byteLength < 0 ? nullptr : text + byteLength; }
+const char* EndOf(const char* text, int byteLength)
+{
+    return byteLength < 0 ? nullptr : text + byteLength;
+}
 
 }  // namespace
 
@@ -44,7 +47,10 @@ int GUTF8Util::GetEncodeCharSize(uint32_t code)
     return 0;
 }
 
-uint32_t GUTF8Util::DecodeNextChar(const char** cursor) { return DecodeNextCharBounded(cursor, nullptr); }
+uint32_t GUTF8Util::DecodeNextChar(const char** cursor)
+{
+    return DecodeNextCharBounded(cursor, nullptr);
+}
 
 uint32_t GUTF8Util::DecodeNextCharBounded(const char** cursor, const char* end)
 {
@@ -97,22 +103,22 @@ uint32_t GUTF8Util::DecodeNextCharBounded(const char** cursor, const char* end)
     }
     *cursor = p;
     switch (follow) {
-    case 1:
-        if (code < 0x80) return Replacement;
-        break;
-    case 2:
-        if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
-            return Replacement;
-        break;
-    case 3:
-        if (code <= 0xFFFF) return Replacement;
-        break;
-    case 4:
-        if (code <= 0x1FFFFF) return Replacement;
-        break;
-    default:
-        if (code <= 0x3FFFFFF) return Replacement;
-        break;
+        case 1:
+            if (code < 0x80) return Replacement;
+            break;
+        case 2:
+            if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+                return Replacement;
+            break;
+        case 3:
+            if (code <= 0xFFFF) return Replacement;
+            break;
+        case 4:
+            if (code <= 0x1FFFFF) return Replacement;
+            break;
+        default:
+            if (code <= 0x3FFFFFF) return Replacement;
+            break;
     }
     return code;
 }
@@ -191,7 +197,10 @@ int GUTF8Util::EncodeString(char* buffer, const wchar_t* text, int count)
     return offset;
 }
 
-int GUTF8Util::DecodeString(wchar_t* buffer, const char* text, int count) { return DecodeInto(buffer, text, nullptr, count); }
+int GUTF8Util::DecodeString(wchar_t* buffer, const char* text, int count)
+{
+    return DecodeInto(buffer, text, nullptr, count);
+}
 
 bool GUTF8Util::IsValid(const char* text, int byteLength)
 {
@@ -278,7 +287,10 @@ int G_strnicmp(const char* a, const char* b, size_t n)
     return 0;
 }
 
-int G_stricmp(const char* a, const char* b) { return G_strnicmp(a, b, size_t(-1)); }
+int G_stricmp(const char* a, const char* b)
+{
+    return G_strnicmp(a, b, size_t(-1));
+}
 
 wchar_t* G_wcscpy(wchar_t* dest, size_t destSize, const wchar_t* src)
 {
@@ -395,8 +407,10 @@ void GMvWStringBuffer::SetString(const wchar_t* text, unsigned length)
 
 void GMvWStringBuffer::SetString(const char* utf8, unsigned byteLength)
 {
-    if (!utf8) byteLength = 0;
-    else if (byteLength == unsigned(-1)) byteLength = unsigned(strlen(utf8));
+    if (!utf8)
+        byteLength = 0;
+    else if (byteLength == unsigned(-1))
+        byteLength = unsigned(strlen(utf8));
     if (!Resize(byteLength) || !pText) return;
     // The length is what was decoded, not the bytes it came from.
     Length = unsigned(DecodeInto(pText, utf8, utf8 + byteLength, int(byteLength)));

@@ -13,7 +13,6 @@
 #include "graphics/frame.h"
 #include "graphics/mesh.h"
 #include "log_capture.h"
-#include "temp_vfs.h"
 
 namespace {
 
@@ -188,28 +187,27 @@ namespace {
 
 TEST_F(EffectGL, EachPresentEndsTheFrameForTheResourceManagers)
 {
-    gfxtest::TempVfs vfs;
-    ASSERT_TRUE(vfs.Ok());
-    vfs.Write("shaders/colour.fxc", gfxtest::WriteEffect(gfxtest::ColourEffectDescription()));
-    vfs.Write("meshes/m.msh", "m");
-    Rendering::EffectManager effects;
-    Rendering::MeshManager meshes;
-    Rendering::EffectManager::s_instance = &effects;
-    Rendering::MeshManager::s_instance = &meshes;
-
-    uint32_t key = effects.Load("shaders/colour.fxc", false);
-    effects.GetEffect(key)->OnCreateDevice();
-    effects.Unload(key);
-    meshes.Unload(meshes.Load("meshes/m.msh", false));
-    EXPECT_EQ(effects.GetRetiredCount(), 1u);
+    Rendering::EffectManager* effects = Rendering::EffectManager::s_instance;
+    Rendering::MeshManager* meshes = Rendering::MeshManager::s_instance;
+    ASSERT_NE(effects, nullptr);
+    ASSERT_NE(meshes, nullptr);
+    uint32_t key = effects->Load("shaders/BLOOM/Bloom.fxc", false);
+    effects->GetEffect(key)->OnCreateDevice();
+    effects->Unload(key);
+    meshes->Unload(meshes->Load("meshes/none.msh", false));
+    Manager<VertexDescription>* descriptions = QGraphics::GetVertexDescriptionManager();
+    ASSERT_NE(descriptions, nullptr);
+    int slot = descriptions->Add(new VertexDescription());
+    ASSERT_GE(slot, 0);
+    descriptions->Release(unsigned(slot));
+    EXPECT_EQ(descriptions->GetDeferredCount(), 1u);
+    EXPECT_EQ(effects->GetRetiredCount(), 1u);
     QGraphics::PresentBackbuffer();
-    EXPECT_EQ(effects.GetRetiredCount(), 1u);  // survives the frame it was let go in
+    EXPECT_EQ(effects->GetRetiredCount(), 1u);  // survives the frame it was let go in
     QGraphics::PresentBackbuffer();
-    EXPECT_EQ(effects.GetRetiredCount(), 0u);
-    EXPECT_EQ(meshes.GetDeletionCount(0) + meshes.GetDeletionCount(1), 0u);
-
-    Rendering::EffectManager::s_instance = nullptr;
-    Rendering::MeshManager::s_instance = nullptr;
+    EXPECT_EQ(effects->GetRetiredCount(), 0u);
+    EXPECT_EQ(meshes->GetDeletionCount(0) + meshes->GetDeletionCount(1), 0u);
+    EXPECT_EQ(descriptions->GetDeferredCount(), 0u);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "display_fakes.h"
+#include "gl_device_fixture.h"
 #include "graphics/device.h"
+#include "graphics/device_placeholders.h"
 #include "graphics/display_modes.h"
 #include "graphics/frame.h"
 #include "log_capture.h"
@@ -26,21 +28,28 @@ DisplayModeT M(uint32_t w, uint32_t h)
     return DisplayModeT{w, h, PixelFormat::Default};
 }
 
-class RecordingEvents : public DeviceEvents {
+// Device event handlers that note each event and the status while it runs.
+class RecordingEvents {
 public:
-    void InitCommon() override { mTrace.push_back("init"); }
-    void FinalizeCommon() override { mTrace.push_back("finalize"); }
-    void OnCreateDevice() override { mTrace.push_back("create"); }
-    void OnDestroyDevice() override { mTrace.push_back("destroy"); }
-    void OnDeviceLost() override { mTrace.push_back("lost " + std::to_string(GetStatus())); }
-    void OnResetDevice() override { mTrace.push_back("reset " + std::to_string(GetStatus())); }
-    bool CreateMovieShaders() override
+    void Create() { mTrace.push_back("create"); }
+    void Destroy() { mTrace.push_back("destroy"); }
+    void Lost() { mTrace.push_back("lost " + std::to_string(GetStatus())); }
+    void Reset() { mTrace.push_back("reset " + std::to_string(GetStatus())); }
+    void Register()
     {
-        mTrace.push_back("movie");
-        return mMovieShadersWork;
+        RegisterOnDeviceCreateHandler(MakeDelegate(this, &RecordingEvents::Create));
+        RegisterOnDeviceDestroyHandler(MakeDelegate(this, &RecordingEvents::Destroy));
+        RegisterOnDeviceLostHandler(MakeDelegate(this, &RecordingEvents::Lost));
+        RegisterOnDeviceResetHandler(MakeDelegate(this, &RecordingEvents::Reset));
+    }
+    void Unregister()
+    {
+        UnRegisterOnDeviceCreateHandler(MakeDelegate(this, &RecordingEvents::Create));
+        UnRegisterOnDeviceDestroyHandler(MakeDelegate(this, &RecordingEvents::Destroy));
+        UnRegisterOnDeviceLostHandler(MakeDelegate(this, &RecordingEvents::Lost));
+        UnRegisterOnDeviceResetHandler(MakeDelegate(this, &RecordingEvents::Reset));
     }
     std::vector<std::string> mTrace;
-    bool mMovieShadersWork = true;
 };
 
 class DeviceGLTest : public ::testing::Test {
@@ -49,13 +58,15 @@ protected:
     {
         DRASK_REQUIRE_DISPLAY();
         ResetDisplayState();
-        SetDeviceEvents(&mEvents);
+        ASSERT_TRUE(mVfs.Ok());
+        mEvents.Register();
         ASSERT_TRUE(DoSDLInit());
     }
     void TearDown() override
     {
         DestroyDevice();
-        SetDeviceEvents(nullptr);
+        mEvents.Unregister();
+        SetMovieShadersBuildable(true);
         SetSwapFunction(nullptr);
         SetDisplaySource(nullptr);
         SetSettingsStorage(nullptr);
@@ -72,6 +83,7 @@ protected:
         return ok;
     }
 
+    gfxtest::DataVfs mVfs;
     RecordingEvents mEvents;
 };
 
@@ -85,7 +97,7 @@ TEST_F(DeviceGLTest, OpensWindowAndContextAndLoadsEveryEntryTheDriverOffers)
     EXPECT_NE(m_TextureState, nullptr);
     EXPECT_NE(m_BackBufferFBO, 0u);
     EXPECT_EQ(GetStatus(), 0);
-    EXPECT_EQ(mEvents.mTrace, (std::vector<std::string>{"movie", "init", "create"}));
+    EXPECT_EQ(mEvents.mTrace, (std::vector<std::string>{"create"}));
 
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     ASSERT_NE(ext, nullptr);
@@ -177,7 +189,7 @@ TEST_F(DeviceGLTest, PresentLetterboxesTheFrameWithBlackBars)
 
 TEST_F(DeviceGLTest, FailedCreationLeavesNothingAndARetryBuildsTheWholeDevice)
 {
-    mEvents.mMovieShadersWork = false;
+    SetMovieShadersBuildable(false);
     EXPECT_EQ(CreateDevice(), kCreateDeviceFailed);
     EXPECT_EQ(GSDLWindow, nullptr);
     EXPECT_EQ(MojoShaderContext, nullptr);
@@ -185,18 +197,18 @@ TEST_F(DeviceGLTest, FailedCreationLeavesNothingAndARetryBuildsTheWholeDevice)
     EXPECT_EQ(m_BackBufferFBO, 0u);
     EXPECT_EQ(m_FBO, 0u);
     EXPECT_EQ(CountLoadedGLFunctions(), 0);
-    EXPECT_EQ(mEvents.mTrace, (std::vector<std::string>{"movie"}));  // nothing else created
+    EXPECT_TRUE(mEvents.mTrace.empty());  // nothing else created
 
     // The retry takes the full creation path, not the re-configuration of a
     // half-made window.
-    mEvents.mMovieShadersWork = true;
+    SetMovieShadersBuildable(true);
     mEvents.mTrace.clear();
     ASSERT_EQ(CreateDevice(), 0u);
     EXPECT_NE(GSDLWindow, nullptr);
     EXPECT_NE(MojoShaderContext, nullptr);
     EXPECT_NE(m_TextureState, nullptr);
     EXPECT_NE(m_BackBufferFBO, 0u);
-    EXPECT_EQ(mEvents.mTrace, (std::vector<std::string>{"movie", "init", "create"}));
+    EXPECT_EQ(mEvents.mTrace, (std::vector<std::string>{"create"}));
 }
 
 TEST_F(DeviceGLTest, SetModeLosesResizesAndResetsTheDevice)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effect_fixtures.h"
+#include "recording_effect_backend.h"
 #include "foundation/hash.h"
 #include "graphics/effect.h"
 #include "graphics/matrices.h"
@@ -27,97 +28,9 @@ namespace {
 using Rendering::Effect;
 using Rendering::EffectManager;
 
-// The backend's callbacks take no context, so the recording lives here.
-struct Recording {
-    float vsf[256 * 4];
-    float psf[224 * 4];
-    int vsi[64], psi[64];
-    unsigned char vsb[32], psb[32];
-    std::vector<std::pair<void*, void*>> binds;
-    std::vector<void*> shaders;  // live
-    int links = 0;
-    bool failLinks = false;
-
-    void Clear(float fill)
-    {
-        std::fill(std::begin(vsf), std::end(vsf), fill);
-        std::fill(std::begin(psf), std::end(psf), fill);
-        binds.clear();
-    }
-};
-Recording gRec;
-
-struct FakeShader {
-    const MOJOSHADER_parseData* parse;
-};
-
-void* Compile(const char* mainfn, const unsigned char* tokens, const unsigned int size, const MOJOSHADER_swizzle* sw,
-              const unsigned int swc, const MOJOSHADER_samplerMap* sm, const unsigned int smc)
-{
-    const MOJOSHADER_parseData* pd =
-        MOJOSHADER_parse(MOJOSHADER_PROFILE_GLSL, mainfn, tokens, size, sw, swc, sm, smc, nullptr, nullptr, nullptr);
-    if (pd->error_count) {
-        MOJOSHADER_freeParseData(pd);
-        return nullptr;
-    }
-    FakeShader* s = new FakeShader{pd};
-    gRec.shaders.push_back(s);
-    return s;
-}
-void AddRef(void*) {}
-void Delete(void* shader)
-{
-    if (!shader) return;
-    auto* s = static_cast<FakeShader*>(shader);
-    gRec.shaders.erase(std::remove(gRec.shaders.begin(), gRec.shaders.end(), shader), gRec.shaders.end());
-    MOJOSHADER_freeParseData(s->parse);
-    delete s;
-}
-MOJOSHADER_parseData* ParseData(void* shader)
-{
-    return const_cast<MOJOSHADER_parseData*>(static_cast<FakeShader*>(shader)->parse);
-}
-void Bind(void* v, void* p)
-{
-    gRec.binds.emplace_back(v, p);
-}
-void Bound(void** v, void** p)
-{
-    *v = gRec.binds.empty() ? nullptr : gRec.binds.back().first;
-    *p = gRec.binds.empty() ? nullptr : gRec.binds.back().second;
-}
-void Map(float** vsf, int** vsi, unsigned char** vsb, float** psf, int** psi, unsigned char** psb)
-{
-    *vsf = gRec.vsf;
-    *vsi = gRec.vsi;
-    *vsb = gRec.vsb;
-    *psf = gRec.psf;
-    *psi = gRec.psi;
-    *psb = gRec.psb;
-}
-void Unmap() {}
-const char* Error()
-{
-    return "recorded";
-}
-void* Link(void* v, void* p)
-{
-    ++gRec.links;
-    return gRec.failLinks ? nullptr : (v ? v : p);
-}
-
-void* Alloc(int bytes, void*)
-{
-    return std::malloc(size_t(bytes));
-}
-void Free(void* p, void*)
-{
-    std::free(p);
-}
-
-const MOJOSHADER_effectShaderContext kContext = {Compile, AddRef, Delete, ParseData, Bind, Bound, Map, Unmap, Error,
-                                                 Alloc,   Free,   nullptr};
-const Rendering::EffectShaderBackend kBackend = {&kContext, Link};
+using gfxtest::gRec;
+using gfxtest::Recording;
+const Rendering::EffectShaderBackend& kBackend = gfxtest::kRecordingBackend;
 
 std::vector<float> Reg(const float* file, int reg)
 {

@@ -3,6 +3,7 @@
 // Records the texture calls that go through the GL function table, without a
 // driver. Installs itself in the table and clears the table when it goes.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,71 @@ public:
             sCurrent->Add("glCompressedTexImage2D", {t, l, f, w, h, b, size});
         };
     }
+    // Buffers, drawing and fixed state, for the batch. Mapped ranges point
+    // into per-buffer storage the test can read.
+    void RecordDrawing()
+    {
+        using namespace QGraphics;
+        have_GL_ARB_map_buffer_range = true;
+        pglfn_glGenBuffersARB = [](GLsizei n, GLuint* out) {
+            for (GLsizei i = 0; i < n; ++i) out[i] = ++sCurrent->mNextBuffer;
+        };
+        pglfn_glBindBufferARB = [](GLenum, GLuint b) { sCurrent->mBound = b; };
+        pglfn_glBufferDataARB = [](GLenum, GLsizeiptrARB size, const void*, GLenum) {
+            sCurrent->mStorage[sCurrent->mBound].assign(size_t(size), 0);
+        };
+        pglfn_glMapBufferRange = [](GLenum, GLintptr offset, GLsizeiptr length, GLbitfield access) -> void* {
+            sCurrent->Add("glMapBufferRange", {sCurrent->mBound, offset, length, access});
+            auto& store = sCurrent->mStorage[sCurrent->mBound];
+            if (store.size() < size_t(offset + length)) store.resize(size_t(offset + length));
+            return store.data() + offset;
+        };
+        pglfn_glUnmapBufferARB = [](GLenum) -> GLboolean { return GL_TRUE; };
+        pglfn_glDeleteBuffersARB = [](GLsizei, const GLuint*) {};
+        pglfn_glDrawArrays = [](GLenum m, GLint first, GLsizei count) {
+            sCurrent->Add("glDrawArrays", {m, first, count});
+        };
+        pglfn_glEnable = [](GLenum c) { sCurrent->Add("glEnable", {c}); };
+        pglfn_glDisable = [](GLenum c) { sCurrent->Add("glDisable", {c}); };
+        pglfn_glBlendFunc = [](GLenum a, GLenum b) { sCurrent->Add("glBlendFunc", {a, b}); };
+        pglfn_glAlphaFunc = [](GLenum f, GLclampf r) {
+            sCurrent->Add("glAlphaFunc", {f});
+            sCurrent->mLastAlphaRef = r;
+        };
+        pglfn_glDepthFunc = [](GLenum f) { sCurrent->Add("glDepthFunc", {f}); };
+        pglfn_glDepthMask = [](GLboolean f) { sCurrent->Add("glDepthMask", {f}); };
+        pglfn_glViewport = [](GLint x, GLint y, GLsizei w, GLsizei h) { sCurrent->Add("glViewport", {x, y, w, h}); };
+        pglfn_glDepthRange = [](GLclampd, GLclampd) {};
+        pglfn_glClearColor = [](GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+            sCurrent->mLastClear[0] = r;
+            sCurrent->mLastClear[1] = g;
+            sCurrent->mLastClear[2] = b;
+            sCurrent->mLastClear[3] = a;
+        };
+        pglfn_glClearDepth = [](GLclampd) {};
+        pglfn_glClear = [](GLbitfield m) { sCurrent->Add("glClear", {m}); };
+        pglfn_glActiveTexture = [](GLenum) {};
+        pglfn_glTexEnvf = [](GLenum, GLenum, GLfloat) {};
+    }
+    std::vector<GLCall> Calls(const std::string& name) const
+    {
+        std::vector<GLCall> out;
+        for (const GLCall& c : mCalls)
+            if (c.name == name) out.push_back(c);
+        return out;
+    }
+    // The vertices last written into a buffer, as type V.
+    template <class V>
+    const V* Vertices(GLuint buffer, size_t byteOffset = 0)
+    {
+        return reinterpret_cast<const V*>(mStorage[buffer].data() + byteOffset);
+    }
+
+    GLuint mNextBuffer = 0;
+    GLuint mBound = 0;
+    std::map<GLuint, std::vector<unsigned char>> mStorage;
+    float mLastAlphaRef = -1;
+    float mLastClear[4] = {};
     ~RecordingGL()
     {
         QGraphics::ClearGLFunctionTable();

@@ -6,7 +6,7 @@
 
 #include "app/profile/profile_manager.h"
 #include "foundation/hash.h"
-#include "graphics/post_effects_placeholder.h"
+#include "graphics/effect_helpers.h"
 #include "tests/app/profile/profile_test_helpers.h"
 
 using profile_test::Bytes;

@@ -1,0 +1,133 @@
+// Writes the standard effect files under data/bootstrap/shaders: the six effects of the
+// device in its four render-target variants, and the bloom effect.
+//
+//   g++ -std=c++20 -I. -I/usr/include/mojoshader tools/make_effects_main.cpp tools/effect_writer.cpp \
+//       -lmojoshader -o /tmp/make_effects
+//   /tmp/make_effects data/bootstrap/shaders
+//
+// Every effect draws through two techniques: 0 textured quads (position,
+// colour in TEXCOORD0, texture coordinate in TEXCOORD2, sampler s0 times the
+// colour) and 1 flat-coloured lines and triangles (position and COLOR0). Each
+// carries the parameters the device looks up for its kind.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/effect_writer.h"
+
+namespace {
+
+using namespace fxwriter;
+
+Technique Textured()
+{
+    Pass p;
+    p.name = "P0";
+    p.vertex.source =
+        "vs_3_0\n"
+        "dcl_position v0\ndcl_texcoord0 v1\ndcl_texcoord2 v2\n"
+        "dcl_position o0\ndcl_texcoord0 o1\ndcl_texcoord1 o2\n"
+        "m4x4 o0, v0, c0\nmov o1, v1\nmov o2, v2\n";
+    p.vertex.symbols = {MatrixSymbol("PVW", 0)};
+    p.pixel.source =
+        "ps_3_0\n"
+        "dcl_texcoord0 v0\ndcl_texcoord1 v1.xy\ndcl_2d s0\n"
+        "texld r0, v1, s0\nmul oC0, r0, v0\n";
+    p.pixel.symbols = {SamplerSymbol("DiffuseSampler", 0)};
+    return Technique{"Textured", {p}};
+}
+
+Technique Flat()
+{
+    Pass p;
+    p.name = "P0";
+    p.vertex.source =
+        "vs_3_0\n"
+        "dcl_position v0\ndcl_color v1\n"
+        "dcl_position o0\ndcl_color o1\n"
+        "m4x4 o0, v0, c0\nmov o1, v1\n";
+    p.vertex.symbols = {MatrixSymbol("PVW", 0)};
+    p.pixel.source = "ps_3_0\ndcl_color v0\nmov oC0, v0\n";
+    return Technique{"Flat", {p}};
+}
+
+Effect Make(const std::vector<Param>& extra)
+{
+    Effect e;
+    e.params.push_back(MatrixParam("PVW", "PROJECTION_VIEW_WORLD"));
+    e.params.push_back(SamplerParam("DiffuseSampler"));
+    e.params.insert(e.params.end(), extra.begin(), extra.end());
+    e.techniques = {Textured(), Flat()};
+    return e;
+}
+
+Param Vector(const char* name)
+{
+    return VectorParam(name, nullptr);
+}
+
+Param Array(const char* name, uint32_t registers)
+{
+    Param p = VectorParam(name, nullptr);
+    p.elements = registers;
+    return p;
+}
+
+Param Matrix(const char* name)
+{
+    return MatrixParam(name, nullptr);
+}
+
+// The program lower-cases every path it reads, so the files are stored so.
+std::filesystem::path Lower(std::string path)
+{
+    for (char& c : path)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return path;
+}
+
+bool WriteFile(const std::filesystem::path& root, const std::string& name, const Effect& e)
+{
+    const std::filesystem::path path = root / Lower(name);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!Write(e, bytes, error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path root = argc > 1 ? argv[1] : "data/bootstrap/shaders";
+    const Effect defaultFx = Make({Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"),
+                                   Matrix("RGBTransform")});
+    const Effect actors = Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"),
+                                Vector("ShadingUVclamp"), Vector("ShadingMult"), Matrix("RGBTransform"),
+                                Vector("StencilValue")});
+    const Effect plain = Make({});
+    const Effect fullscreen = Make({Vector("Center"), Vector("BlurAmount"), Vector("BlurVectorLerpMultiplier")});
+    const struct {
+        const char* file;
+        const Effect* effect;
+    } kinds[] = {{"default.fxc", &defaultFx},           {"Actors.fxc", &actors},
+                 {"Erosion.fxc", &plain},               {"ParticleAlphaErode.fxc", &plain},
+                 {"Displacement.fxc", &plain},          {"FullscreenEffects.fxc", &fullscreen}};
+    bool ok = true;
+    for (const char* variant : {"BASE", "DEPTH", "BLOOM", "BLOOM_DEPTH"})
+        for (const auto& k : kinds) ok = WriteFile(root, std::string(variant) + "/" + k.file, *k.effect) && ok;
+    ok = WriteFile(root, "BLOOM/Bloom.fxc",
+                   Make({Vector("GaussianMultiplier"), Vector("GaussianDeviation"), Vector("TexelSize"),
+                         Vector("CompositeMode")})) &&
+         ok;
+    return ok ? 0 : 1;
+}
