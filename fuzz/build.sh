@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan), outside the CMake build.
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
-#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz and gzlib_file_fuzz
+#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, gzlib_file_fuzz
+#        and the image reader targets gimage_{dds,tga,png,jpeg}_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -28,5 +29,7 @@ clang++ "${flags[@]}" "$root/fuzz/dds_fuzz.cpp" "$root/graphics/dds_reader.cpp" 
 # The movie player's kernel needs nothing but itself and pthreads.
 kernel=("$root"/movieplayer/kernel/*.cpp)
 clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" -lpthread -o "$out/kernel_heap_fuzz"
-clang++ "${flags[@]}" "$root/fuzz/gzlib_file_fuzz.cpp" "${kernel[@]}" -lpthread -lz -o "$out/gzlib_file_fuzz"
+for t in gzlib_file gimage_dds gimage_tga gimage_png gimage_jpeg; do
+  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "${kernel[@]}" -lpthread -lz -lpng -ljpeg -o "$out/${t}_fuzz"
+done
 echo "fuzz targets in $out"
