@@ -531,7 +531,7 @@ GImage* GImage::ReadTga(GFile* file, ImageFormat format, GMemoryHeap* heap)
     else if (format != Image_RGBA_8888 && format != Image_RGB_888 && format != Image_A_8 && format != Image_P_8)
         return nullptr;
     if (dest == Image_P_8 && source != Image_P_8) return nullptr;
-    if (width == 0 || height == 0) return nullptr;
+    if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) return nullptr;
 
     GImagePalette palette;
     if (mapped) {

@@ -400,6 +400,7 @@ TEST_F(GImageTest, TgaOrientationDepthsAndColourMaps)
         {"format 8 asked", MakeTga(0, 2, 0, 0, 1, 1, 24, 0x20, {}, {1, 2, 3}), F::Image_L_8},
         {"index from true colour", MakeTga(0, 2, 0, 0, 1, 1, 24, 0x20, {}, {1, 2, 3}), F::Image_P_8},
         {"header only", Bytes(10, 0), F::Image_None},
+        {"side above 16384", MakeTga(0, 2, 0, 0, 20000, 1, 24, 0x20, {}, Bytes(60000, 1)), F::Image_None},
     };
     for (const auto& r : refused) EXPECT_EQ(read(r.File, r.Format), nullptr) << r.Name;
 }
