@@ -532,6 +532,10 @@ GImage* GImage::ReadTga(GFile* file, ImageFormat format, GMemoryHeap* heap)
         return nullptr;
     if (dest == Image_P_8 && source != Image_P_8) return nullptr;
     if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) return nullptr;
+    // The rows must be in the file before an image is made for them.
+    const int64_t length = file->LGetLength(), at = file->LTell();
+    if (length >= 0 && at >= 0 && uint64_t(rowBytes) * height > uint64_t(std::max<int64_t>(length - at, 0)))
+        return nullptr;
 
     GImagePalette palette;
     if (mapped) {

@@ -3,6 +3,7 @@
 // destructor, so that the jump skips nothing that would need cleaning up.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "movieplayer/kernel/gimage.h"
@@ -63,6 +64,7 @@ void ReadPngCore(PngContext* ctx, png_structp png, png_infop info)
     png_set_sig_bytes(png, 8);
     png_set_user_limits(png, GImageBase::MaxSide, GImageBase::MaxSide);
     png_read_info(png, info);
+    const size_t rawRowBytes = png_get_rowbytes(png, info);  // as stored, before expansion
     png_set_strip_16(png);
     png_set_palette_to_rgb(png);
     png_set_expand_gray_1_2_4_to_8(png);
@@ -81,6 +83,12 @@ void ReadPngCore(PngContext* ctx, png_structp png, png_infop info)
     else
         return;
     if (width == 0 || height == 0 || width > GImageBase::MaxSide || height > GImageBase::MaxSide) return;
+    // Deflate expands at most 1032 times, so the file must hold at least this
+    // share of the image's rows before memory is given to them.
+    const int64_t length = ctx->pFile->LGetLength(), at = ctx->pFile->LTell();
+    if (length >= 0 && at >= 0 &&
+        uint64_t(height) * (rawRowBytes + 1) > uint64_t(std::max<int64_t>(length - at, 0)) * 1032)
+        return;
     const size_t rowBytes = png_get_rowbytes(png, info);
     if (rowBytes != size_t(width) * (format == GImageBase::Image_RGB_888 ? 3 : 4)) return;
     ctx->pImage = GImage::CreateImage(format, width, height, ctx->pHeap);
