@@ -165,13 +165,20 @@ bool GMsgFormat::NextFormatter()
 
 void GMsgFormat::Bind(GFormatter* formatter, bool owned)
 {
-    if (CurrentRecord < 0 || !formatter) {
+    if (CurrentRecord < 0) {
         if (owned) Destroy(formatter);
         return;
     }
     const unsigned index = unsigned(CurrentRecord);
     CurrentRecord = -1;
     Record& r = At(index);
+    if (!formatter) {
+        // No formatter (out of memory): the placeholder stays empty and is
+        // not offered again.
+        r.Kind = kText;
+        r.Length = 0;
+        return;
+    }
     const char* options = r.pText;
     size_t length = r.Length;
     for (unsigned i = index + 1; i < RecordCount && At(i).Kind == kOptionMore; ++i) length += At(i).Length;
@@ -202,14 +209,7 @@ void GMsgFormat::FinishFormatD()
     if (UnnumberedCount > 0) {
         CurrentArgNum = 255;
         while (NextFormatter()) {
-            GResourceFormatter* f = MakeFormatter<GResourceFormatter>(*this, GResourceFormatter::ValueType(0u));
-            if (!f) {
-                // Out of memory: the placeholder stays empty.
-                At(unsigned(CurrentRecord)).Kind = kOptionMore;
-                At(unsigned(CurrentRecord)).Length = 0;
-                continue;
-            }
-            Bind(f, true);
+            Bind(MakeFormatter<GResourceFormatter>(*this, GResourceFormatter::ValueType(0u)), true);
         }
     }
     MakeString();

@@ -55,6 +55,22 @@ TEST_F(GMsgFormatTest, EscapesAndPlaceholders)
     EXPECT_STREQ(out.ToCStr(), "");
 }
 
+// A placeholder that got no formatter (allocation failed) stays empty and is
+// not offered again, so binding loops end.
+TEST_F(GMsgFormatTest, MissingFormatterLeavesThePlaceholderEmpty)
+{
+    GString out;
+    GMsgFormat f{GMsgFormat::Sink(out)};
+    f.Parse("[{0}|{0}]");
+    ASSERT_TRUE(f.NextFormatter());
+    f.Bind(nullptr, true);
+    ASSERT_TRUE(f.NextFormatter());
+    f.Bind(f.MakeFormatter<GStrFormatter>(f, "x"), true);
+    EXPECT_FALSE(f.NextFormatter());
+    f.FinishFormatD();
+    EXPECT_STREQ(out.ToCStr(), "[|x]");
+}
+
 TEST_F(GMsgFormatTest, SwitchesAndBooleans)
 {
     EXPECT_EQ(Fmt("{0}/{1}", true, false), "true/false");
