@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan), outside the CMake build.
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
-#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz and texture_bank_fuzz
+#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
+#        gzlib_file_fuzz and the image reader targets gimage_{dds,tga,png,jpeg}_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -25,9 +26,13 @@ clang++ "${flags[@]}" "$root/fuzz/serializer_fuzz.cpp" "${core[@]/#/$root/}" \
 # The DDS reader and the log it writes its refusals to.
 clang++ "${flags[@]}" "$root/fuzz/dds_fuzz.cpp" "$root/graphics/dds_reader.cpp" "${core[@]/#/$root/}" \
   "${libs[@]}" -o "$out/dds_fuzz"
-# The movie player's kernel needs nothing but itself and pthreads.
+# The movie player's kernel needs itself, pthreads, zlib, libpng and libjpeg.
 kernel=("$root"/movieplayer/kernel/*.cpp)
-clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" -lpthread -o "$out/kernel_heap_fuzz"
+kernel_libs=(-lpthread -lz -lpng -ljpeg)
+clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" "${kernel_libs[@]}" -o "$out/kernel_heap_fuzz"
+for t in gzlib_file gimage_dds gimage_tga gimage_png gimage_jpeg; do
+  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "${kernel[@]}" "${kernel_libs[@]}" -o "$out/${t}_fuzz"
+done
 # The texture bank parser sits on the graphics library, which is built whole.
 gfx=("$root"/graphics/*.cpp)
 found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/geometry/*.cpp)

@@ -1,0 +1,122 @@
+#pragma once
+// What the movie-player kernel's fuzz targets share: a C-heap host for the
+// memory system, started once, and a read-only file over the input bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "movieplayer/kernel/gfile.h"
+#include "movieplayer/kernel/gsystem.h"
+
+namespace mpfuzz {
+
+#define CHECK(c)                    \
+    do {                            \
+        if (!(c)) __builtin_trap(); \
+    } while (0)
+
+class Host : public GSysAlloc {
+public:
+    void GetInfo(Info* info) const override
+    {
+        info->MinAlign = 16;
+        info->Granularity = 0x100000;
+    }
+    void* Alloc(unsigned size, unsigned align) override
+    {
+        void* p = nullptr;
+        return posix_memalign(&p, align < 16 ? 16 : align, size) == 0 ? p : nullptr;
+    }
+    bool Free(void* p, unsigned, unsigned) override
+    {
+        std::free(p);
+        return true;
+    }
+};
+
+// The input as a read-only file.
+class InputFile : public GFile {
+public:
+    InputFile(const uint8_t* d, size_t n) : Data(d), Size(int64_t(n)) {}
+    const char* GetFilePath() override { return "input"; }
+    bool IsValid() override { return true; }
+    bool IsWritable() override { return false; }
+    int32_t Tell() override { return int32_t(Pos); }
+    int64_t LTell() override { return Pos; }
+    int32_t GetLength() override { return int32_t(Size); }
+    int64_t LGetLength() override { return Size; }
+    int32_t GetErrorCode() override { return 0; }
+    int32_t Write(const uint8_t*, int32_t) override { return -1; }
+    int32_t Read(uint8_t* b, int32_t n) override
+    {
+        if (n <= 0 || Pos >= Size) return 0;
+        const int32_t k = int32_t(Size - Pos < n ? Size - Pos : n);
+        memcpy(b, Data + Pos, size_t(k));
+        Pos += k;
+        return k;
+    }
+    int32_t SkipBytes(int32_t n) override { return int32_t(LSeek(n, Seek_Cur)); }
+    int32_t BytesAvailable() override { return int32_t(Size - Pos); }
+    bool Flush() override { return true; }
+    int32_t Seek(int32_t o, int origin) override { return int32_t(LSeek(o, origin)); }
+    int64_t LSeek(int64_t o, int origin) override
+    {
+        const int64_t base = origin == Seek_Cur ? Pos : origin == Seek_End ? Size : 0;
+        if (base + o < 0 || base + o > Size) return -1;
+        return Pos = base + o;
+    }
+    bool ChangeSize(int32_t) override { return false; }
+    int32_t CopyFromStream(GFile*, int32_t) override { return 0; }
+    bool Close() override { return true; }
+
+private:
+    const uint8_t* Data;
+    int64_t Size;
+    int64_t Pos = 0;
+};
+
+inline void StartMemorySystem()
+{
+    static Host host;
+    static bool started = false;
+    if (started) return;
+    GMemoryHeap::HeapDesc desc;
+    desc.MinAlign = 16;
+    desc.Granularity = 0x4000;
+    desc.Reserve = 0x4000;
+    desc.Threshold = 0x40000;
+    GSystem::Init(desc, &host);
+    started = true;
+}
+
+}  // namespace mpfuzz
+
+#include "movieplayer/kernel/gimage.h"
+
+namespace mpfuzz {
+
+// A reader's image must describe memory it owns: every row of every level lies
+// inside the data, which is read whole (the sanitizers see any overrun).
+inline void CheckImage(GImage* image)
+{
+    if (!image) return;
+    CHECK(image->Width > 0 && image->Height > 0);
+    CHECK(image->Width <= GImageBase::MaxSide && image->Height <= GImageBase::MaxSide);
+    CHECK(image->pData && image->DataSize > 0);
+    volatile uint32_t sink = image->ComputeHash();
+    (void)sink;
+    const unsigned bpp = GImageBase::GetBytesPerPixel(image->Format);
+    for (unsigned level = 0; level < image->MipMapCount; ++level) {
+        unsigned w = 0, h = 0, pitch = 0;
+        uint8_t* base = image->GetMipMapLevelData(level, &w, &h, &pitch);
+        CHECK(base);
+        if (bpp) {
+            const uint64_t end = uint64_t(base - image->pData) + uint64_t(h - 1) * pitch + uint64_t(w) * bpp;
+            CHECK(end <= image->DataSize);
+        }
+    }
+    image->Release();
+}
+
+}  // namespace mpfuzz

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+
+#include "movieplayer/kernel/gfile.h"
+#include "movieplayer/kernel/gimage.h"
+#include "movieplayer/kernel/refcount.h"
+
+struct jpeg_decompress_struct;
+struct jpeg_compress_struct;
+struct jvirt_barray_control;
+
+// A JPEG decoder over a file. After an error every operation returns false
+// without touching the library again.
+class GJPEGInput : public GNewOverrideBase<2> {
+public:
+    virtual ~GJPEGInput() = default;
+    // Drops buffered input, so that the next read starts at the file's position.
+    virtual void DiscardPartialBuffer() = 0;
+    virtual bool StartImage() = 0;
+    virtual bool StartRawImage() = 0;
+    virtual bool FinishImage() = 0;
+    virtual int GetHeight() const = 0;
+    virtual int GetWidth() const = 0;
+    // One row of 3-byte RGB pixels.
+    virtual bool ReadScanline(uint8_t* row) = 0;
+    virtual bool ReadRawData(jvirt_barray_control*** coefficients) = 0;
+    virtual jpeg_decompress_struct* GetCInfo() = 0;
+    virtual bool IsErrorOccurred() const = 0;
+};
+
+// A JPEG encoder into a file; deleting it finishes the file.
+class GJPEGOutput : public GNewOverrideBase<2> {
+public:
+    virtual ~GJPEGOutput() = default;
+    virtual bool WriteScanline(const uint8_t* row) = 0;
+    virtual bool WriteRawData(jvirt_barray_control** coefficients) = 0;
+    virtual bool CopyCriticalParams(jpeg_decompress_struct* source) = 0;
+    virtual jpeg_compress_struct* GetCInfo() = 0;
+    // Completes the file; false when anything since creation failed.
+    virtual bool Finish() = 0;
+};
+
+class GJPEGSystem : public GRefCountBase<GJPEGSystem, 2> {
+public:
+    ~GJPEGSystem() override = default;
+    virtual GJPEGInput* CreateInput(GFile* file) = 0;
+    // Reads the header without requiring an image: a tables-only stream stops there.
+    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) = 0;
+    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size) = 0;
+    virtual GJPEGOutput* CreateOutput(GFile* file, int width, int height, int quality) = 0;
+    virtual GJPEGOutput* CreateOutput(GFile* file) = 0;
+
+    static GJPEGSystem* CreateDefaultSystem();
+};
+
+class GJPEGSystem_jpeglib : public GJPEGSystem {
+public:
+    GJPEGInput* CreateInput(GFile* file) override;
+    GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) override;
+    GJPEGInput* CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size) override;
+    GJPEGOutput* CreateOutput(GFile* file, int width, int height, int quality) override;
+    GJPEGOutput* CreateOutput(GFile* file) override;
+};
+
+// Loader states that make the JPEG and PNG readers available.
+class GMvJpegSupportBase : public GMvState {
+public:
+    static constexpr StateType State_JpegSupport = StateType(29);
+    GMvJpegSupportBase() : GMvState(State_JpegSupport) {}
+    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) = 0;
+    virtual GImage* ReadJpeg(GFile* file, GMemoryHeap* heap) = 0;
+    virtual GImage* ReadSwfJpeg2(GFile* file, GMemoryHeap* heap) = 0;
+    virtual GImage* ReadSwfJpeg2WithTables(GJPEGInput* input, GMemoryHeap* heap) = 0;
+    virtual GImage* ReadSwfJpeg3(GFile* file, GMemoryHeap* heap) = 0;
+};
+
+class GMvJpegSupport : public GMvJpegSupportBase {
+public:
+    GMvJpegSupport();
+    ~GMvJpegSupport() override;
+    GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) override;
+    GImage* ReadJpeg(GFile* file, GMemoryHeap* heap) override;
+    GImage* ReadSwfJpeg2(GFile* file, GMemoryHeap* heap) override;
+    GImage* ReadSwfJpeg2WithTables(GJPEGInput* input, GMemoryHeap* heap) override;
+    // Format 1 with alpha 255; the caller fills in the alpha bytes.
+    GImage* ReadSwfJpeg3(GFile* file, GMemoryHeap* heap) override;
+
+private:
+    GJPEGSystem* pSystem = nullptr;
+};
+
+class GMvPNGSupportBase : public GMvState {
+public:
+    static constexpr StateType State_PNGSupport = StateType(33);
+    GMvPNGSupportBase() : GMvState(State_PNGSupport) {}
+    virtual GImage* CreateImage(GFile* file, GMemoryHeap* heap) = 0;
+};
+
+class GMvPNGSupport : public GMvPNGSupportBase {
+public:
+    GImage* CreateImage(GFile* file, GMemoryHeap* heap) override { return GImage::ReadPng(file, heap); }
+};

@@ -1,0 +1,307 @@
+#include "movieplayer/kernel/gjpeg.h"
+
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/mem_file.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A smooth picture with some detail, as RGB rows.
+Bytes Picture(unsigned w, unsigned h, unsigned seed = 0)
+{
+    Bytes p(size_t(w) * h * 3);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            uint8_t* px = &p[(size_t(y) * w + x) * 3];
+            px[0] = uint8_t(x * 255 / std::max(1u, w - 1));
+            px[1] = uint8_t(y * 255 / std::max(1u, h - 1));
+            px[2] = uint8_t(128 + 100 * std::sin((x + seed) * 0.3) * std::cos(y * 0.2));
+        }
+    return p;
+}
+
+// libjpeg's own encoder. Grey input takes one byte per pixel.
+Bytes Encode(const Bytes& pixels, unsigned w, unsigned h, bool grey, int quality)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = grey ? 1 : 3;
+    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    const unsigned stride = w * (grey ? 1 : 3);
+    for (unsigned y = 0; y < h; ++y) {
+        JSAMPROW row = const_cast<JSAMPLE*>(&pixels[y * stride]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes b(out, out + size);
+    free(out);
+    return b;
+}
+
+// A tables-only stream and abbreviated image streams that rely on it.
+struct SplitStreams {
+    Bytes Tables;
+    std::vector<Bytes> Images;
+};
+SplitStreams EncodeSplit(const std::vector<Bytes>& pictures, unsigned w, unsigned h, int quality)
+{
+    SplitStreams s;
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    jpeg_write_tables(&c);
+    s.Tables.assign(out, out + size);
+    free(out);
+    for (const Bytes& p : pictures) {
+        out = nullptr;
+        size = 0;
+        jpeg_mem_dest(&c, &out, &size);
+        jpeg_suppress_tables(&c, TRUE);
+        jpeg_start_compress(&c, FALSE);
+        for (unsigned y = 0; y < h; ++y) {
+            JSAMPROW row = const_cast<JSAMPLE*>(&p[y * w * 3]);
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        s.Images.emplace_back(out, out + size);
+        free(out);
+    }
+    jpeg_destroy_compress(&c);
+    return s;
+}
+
+// libjpeg's own decoder, RGB out.
+Bytes Decode(const Bytes& jpeg, unsigned* w = nullptr, unsigned* h = nullptr)
+{
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    err.output_message = [](j_common_ptr) {};
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), jpeg.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    Bytes out(size_t(d.output_width) * d.output_height * 3);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = &out[size_t(d.output_scanline) * d.output_width * 3];
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    if (w) *w = d.output_width;
+    if (h) *h = d.output_height;
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+class GJpegTest : public GameHeapTest {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        System = GJPEGSystem::CreateDefaultSystem();
+        Support = new GMvJpegSupport;
+    }
+    void TearDown() override
+    {
+        Support->Release();
+        System->Release();
+        GameHeapTest::TearDown();
+    }
+    // The image's pixels without row padding.
+    static Bytes Pixels(const GImage* image)
+    {
+        Bytes out;
+        const unsigned bpp = GImageBase::GetBytesPerPixel(image->Format);
+        for (unsigned y = 0; y < image->Height; ++y)
+            out.insert(out.end(), image->GetScanline(y), image->GetScanline(y) + image->Width * bpp);
+        return out;
+    }
+    GImage* ReadJpeg(const Bytes& b)
+    {
+        MemFile* f = new MemFile(b);
+        GImage* image = GImage::ReadJpeg(f, System);
+        f->Release();
+        return image;
+    }
+
+    GJPEGSystem* System = nullptr;
+    GMvJpegSupport* Support = nullptr;
+};
+
+TEST_F(GJpegTest, DecodesAsLibjpegDoes)
+{
+    struct Case {
+        unsigned W, H;
+        bool Grey;
+        int Quality;
+    };
+    const Case cases[] = {{37, 23, false, 75}, {64, 64, false, 95}, {5, 3, false, 20}, {33, 17, true, 80}};
+    for (const Case& c : cases) {
+        Bytes pic = Picture(c.W, c.H);
+        if (c.Grey)
+            for (size_t i = 0; i < size_t(c.W) * c.H; ++i) pic[i] = pic[i * 3 + 2];
+        const Bytes jpeg = Encode(pic, c.W, c.H, c.Grey, c.Quality);
+        GImage* image = ReadJpeg(jpeg);
+        ASSERT_NE(image, nullptr) << c.W << "x" << c.H;
+        EXPECT_EQ(image->Format, GImageBase::Image_RGB_888);
+        EXPECT_EQ(image->Width, c.W);
+        EXPECT_EQ(image->Height, c.H);
+        EXPECT_EQ(Pixels(image), Decode(jpeg)) << c.W << "x" << c.H << (c.Grey ? " grey" : "");
+        image->Release();
+    }
+    EXPECT_EQ(Support->GetStateType(), 29u);
+    GMvPNGSupport* png = new GMvPNGSupport;
+    EXPECT_EQ(png->GetStateType(), 33u);
+    png->Release();
+}
+
+TEST_F(GJpegTest, LeadingEndMarkerAndTruncatedStreams)
+{
+    const Bytes jpeg = Encode(Picture(160, 120), 160, 120, false, 80);
+    const Bytes expect = Decode(jpeg);
+    Bytes odd = {0xFF, 0xD9, 0xFF, 0xD8};
+    odd.insert(odd.end(), jpeg.begin(), jpeg.end());
+    MemFile* f = new MemFile(odd);
+    GImage* image = Support->ReadSwfJpeg2(f, nullptr);
+    f->Release();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image), expect);
+    image->Release();
+
+    // Cut mid-scan: the source ends with an end-of-image marker, as libjpeg's own
+    // memory source does, so both decoders agree on the partial picture.
+    const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 6 / 10));
+    image = ReadJpeg(cut);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Height, 120u);
+    EXPECT_EQ(Pixels(image), Decode(cut));
+    image->Release();
+
+    for (const Bytes& bad : {Bytes{}, Bytes(100, 0x42), Bytes(jpeg.begin(), jpeg.begin() + 20)})
+        EXPECT_EQ(ReadJpeg(bad), nullptr);
+}
+
+TEST_F(GJpegTest, SharedTablesServeLaterImageStreams)
+{
+    const unsigned w = 24, h = 16;
+    const std::vector<Bytes> pictures = {Picture(w, h, 0), Picture(w, h, 9)};
+    const SplitStreams split = EncodeSplit(pictures, w, h, 70);
+    // The movie: tables, then each image stream behind a few bytes of other tags.
+    Bytes movie = split.Tables;
+    std::vector<size_t> at;
+    for (const Bytes& img : split.Images) {
+        movie.insert(movie.end(), 6, 0xAA);
+        at.push_back(movie.size());
+        movie.insert(movie.end(), img.begin(), img.end());
+    }
+    MemFile* f = new MemFile(movie);
+    GJPEGInput* tables = Support->CreateSwfJpeg2HeaderOnly(f);
+    ASSERT_NE(tables, nullptr);
+    EXPECT_FALSE(tables->IsErrorOccurred());
+    EXPECT_TRUE(tables->FinishImage()) << "never started";
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        f->Seek(int32_t(at[i]), GFile::Seek_Set);
+        tables->DiscardPartialBuffer();
+        GImage* image = Support->ReadSwfJpeg2WithTables(tables, nullptr);
+        ASSERT_NE(image, nullptr) << i;
+        // Whole streams with the same tables decode to the same pixels.
+        Bytes whole = split.Tables;
+        whole.resize(whole.size() - 2);  // drop the tables' end marker
+        whole.insert(whole.end(), split.Images[i].begin() + 2, split.Images[i].end());
+        EXPECT_EQ(Pixels(image), Decode(whole)) << i;
+        image->Release();
+    }
+    delete tables;
+    f->Release();
+
+    // The same header-only reading from bytes in memory.
+    const Bytes jpeg = Encode(Picture(9, 4), 9, 4, false, 90);
+    GJPEGInput* in = System->CreateSwfJpeg2HeaderOnly(jpeg.data(), unsigned(jpeg.size()));
+    ASSERT_NE(in, nullptr);
+    GImage* image = Support->ReadSwfJpeg2WithTables(in, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image), Decode(jpeg));
+    image->Release();
+    delete in;
+}
+
+TEST_F(GJpegTest, Jpeg3GivesOpaqueRgba)
+{
+    const Bytes jpeg = Encode(Picture(8, 2), 8, 2, false, 85);
+    MemFile* f = new MemFile(jpeg);
+    GImage* image = Support->ReadSwfJpeg3(f, nullptr);
+    f->Release();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Format, GImageBase::Image_RGBA_8888);
+    const Bytes rgb = Decode(jpeg);
+    for (unsigned i = 0; i < 16; ++i) {
+        EXPECT_EQ(image->pData[i * 4 + 3], 255) << i;
+        EXPECT_EQ(Bytes(image->pData + i * 4, image->pData + i * 4 + 3), Bytes(&rgb[i * 3], &rgb[i * 3 + 3])) << i;
+    }
+    image->Release();
+}
+
+TEST_F(GJpegTest, WrittenJpegKeepsTheImage)
+{
+    const unsigned w = 96, h = 64;
+    const Bytes pic = Picture(w, h);
+    GImage* image = GImage::CreateImage(GImageBase::Image_RGB_888, w, h);
+    for (unsigned y = 0; y < h; ++y) memcpy(image->GetScanline(y), &pic[y * w * 3], w * 3);
+    MemFile* out = new MemFile({}, true);
+    ASSERT_TRUE(image->WriteJpeg(out, 90, System));
+    unsigned dw = 0, dh = 0;
+    const Bytes back = Decode(out->Bytes, &dw, &dh);
+    ASSERT_EQ(dw, w);
+    ASSERT_EQ(dh, h);
+    double se = 0;
+    for (size_t i = 0; i < pic.size(); ++i) se += (double(pic[i]) - back[i]) * (double(pic[i]) - back[i]);
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (se / double(pic.size())));
+    EXPECT_GT(psnr, 35.0);
+    out->Release();
+
+    MemFile* readOnly = new MemFile({});
+    EXPECT_FALSE(image->WriteJpeg(readOnly, 90, System));
+    readOnly->Release();
+    GImage* grey = GImage::CreateImage(GImageBase::Image_L_8, 4, 4);
+    MemFile* sink = new MemFile({}, true);
+    EXPECT_FALSE(grey->WriteJpeg(sink, 90, System)) << "RGB rows only";
+    sink->Release();
+    grey->Release();
+    image->Release();
+}
+
+}  // namespace
