@@ -616,9 +616,10 @@ bool cApp::IsErrorDialogActive() const
     return mFrontEnd && mFrontEnd->IsErrorDialogActive();
 }
 
+// The unlock definitions stay published: a sign-in changes who plays, not
+// what can be unlocked.
 void cApp::SetSignInCMD(MenuCommand* command)
 {
-    if (UnlockManager::s_instance == mUnlockManager.get()) UnlockManager::s_instance = nullptr;
     delete mSignInCommand;
     mSignInCommand = command;
 }

@@ -1,5 +1,6 @@
 #include "app/app_interface.h"
 
+#include "app/devtools/tool_link_messages.h"
 #include "app/input/input_messages.h"
 #include "app/input/input_thread.h"
 #include "app/profile/profile_manager.h"
@@ -225,37 +226,48 @@ void AppInterface::HandleInput(const InputEvent& event)
 void AppInterface::HandleGameToolMessage(std::shared_ptr<ToolMessage> message)
 {
     if (!message) return;
-    ToolMessage* m = message.get();
-    switch (m->mType) {
-        case 1:
-            if (auto* output = dynamic_cast<ConsoleOutputMessage*>(m))
-                db::Log(db::GAME_ID, "Tool output: %s", output->mText.c_str());
+    switch (message->mType) {
+        case 1: {
+            ConsoleOutputMessage output;
+            message->Unpack(output);
+            db::Log(db::GAME_ID, "Tool output: %s", output.mText.c_str());
             break;
-        case 2:
-            if (auto* command = dynamic_cast<SimpleCommandMessage*>(m)) {
-                if (command->mCommand == 1) PostMessage(sMessage(MSG_ToolToggleLevelDebug));
-                if (command->mCommand == 3) PostMessage(sMessage(MSG_ToolToggleSandboxView));
+        }
+        case 2: {
+            SimpleCommandMessage command;
+            message->Unpack(command);
+            if (command.mCommand == 1) PostMessage(sMessage(MSG_ToolToggleLevelDebug));
+            if (command.mCommand == 3) PostMessage(sMessage(MSG_ToolToggleSandboxView));
+            break;
+        }
+        case 3: {
+            FXSpawnMessage spawn;
+            message->Unpack(spawn);
+            PostMessage(sMessage(MSG_ToolSpawnFX));
+            db::Log(db::GAME_ID, "Tool: effect data of %zu bytes not installed (effects are not built yet)",
+                    spawn.mData.size());
+            PostMessage(sMessage(MSG_ToolFXInstalled));
+            break;
+        }
+        case 4: {
+            FXReloadMessage reload;
+            message->Unpack(reload);
+            // A tool names a file of the game's data, never a path outside it.
+            if (!ToolLink::IsSafeToolPath(reload.mName)) {
+                db::Log(db::GAME_ID, "Tool: refused effect reload of unsafe path '%s'", reload.mName.c_str());
+                break;
             }
+            if (FX::FXManager::s_instance) FX::FXManager::s_instance->LoadFX(reload.mName.c_str(), true);
             break;
-        case 3:
-            if (auto* spawn = dynamic_cast<FXSpawnMessage*>(m)) {
-                PostMessage(sMessage(MSG_ToolSpawnFX));
-                db::Log(db::GAME_ID, "Tool: effect data of %zu bytes not installed (effects are not built yet)",
-                        spawn->mData.size());
-                PostMessage(sMessage(MSG_ToolFXInstalled));
-            }
+        }
+        case 5: {
+            ChangeSandboxColourMessage colour;
+            message->Unpack(colour);
+            sMessage post(MSG_ToolSandboxColour);
+            post.mArg1 = static_cast<intptr_t>(colour.mColour);
+            PostMessage(post);
             break;
-        case 4:
-            if (auto* reload = dynamic_cast<FXReloadMessage*>(m); reload && FX::FXManager::s_instance)
-                FX::FXManager::s_instance->LoadFX(reload->mName.c_str(), true);
-            break;
-        case 5:
-            if (auto* colour = dynamic_cast<ChangeSandboxColourMessage*>(m)) {
-                sMessage post(MSG_ToolSandboxColour);
-                post.mArg1 = static_cast<intptr_t>(colour->mColour);
-                PostMessage(post);
-            }
-            break;
+        }
         default:
             break;
     }

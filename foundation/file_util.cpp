@@ -38,6 +38,12 @@ bool LoadInto(const char* path, Vec& out)
 {
     char lower[Util::kMaxPathBuffer];
     if (!Util::LowerCasePath(path, lower)) return false;
+    // Reading before the file system starts (a tool or test without mounts)
+    // is a failed read, not a crash inside the library.
+    if (!PHYSFS_isInit()) {
+        db::Log(db::GAME_ID, "File system not started; cannot read %s", lower);
+        return false;
+    }
     PHYSFS_File* file = PHYSFS_openRead(lower);
     if (!file) return false;
     bool ok = ReadWhole(file, out);

@@ -25,9 +25,9 @@ clang++ "${flags[@]}" "$root/fuzz/serializer_fuzz.cpp" "${core[@]/#/$root/}" \
 # The DDS reader and the log it writes its refusals to.
 clang++ "${flags[@]}" "$root/fuzz/dds_fuzz.cpp" "$root/graphics/dds_reader.cpp" "${core[@]/#/$root/}" \
   "${libs[@]}" -o "$out/dds_fuzz"
-# The movie player's heap allocators need nothing but themselves.
-kernel=(movieplayer/kernel/heap_granulator.cpp movieplayer/kernel/heap_bitset.cpp)
-clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]/#/$root/}" -o "$out/kernel_heap_fuzz"
+# The movie player's kernel needs nothing but itself and pthreads.
+kernel=("$root"/movieplayer/kernel/*.cpp)
+clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" -lpthread -o "$out/kernel_heap_fuzz"
 # The texture bank parser sits on the graphics library, which is built whole.
 gfx=("$root"/graphics/*.cpp)
 found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/geometry/*.cpp)

@@ -1,6 +1,6 @@
-// Op traces over the page granulator and the 2-bit block allocator, checked
-// against a shadow map of live blocks: aligned, inside their memory, no overlap,
-// and everything back to the host once all is freed.
+// Op traces over the page granulator, the 2-bit block allocator and a heap tree,
+// checked against a shadow map of live blocks: aligned, inside their memory, no
+// overlap, owned by the heap that made them, and everything back once all is freed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 
+#include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/heap_bitset.h"
 #include "movieplayer/kernel/heap_granulator.h"
+#include "movieplayer/kernel/memory_heap.h"
 
 namespace {
 
@@ -189,14 +191,83 @@ void RunBitSet(Reader& in)
     a.ReleaseSegment(seg);
 }
 
+void RunHeaps(Reader& in)
+{
+    Host host;
+    host.Granularity = 0x800000;
+    GMemoryHeap::HeapDesc global;
+    global.MinAlign = 16;
+    global.Granularity = 0x4000;
+    global.Reserve = 0x4000;
+    global.Threshold = 0x40000;
+    GSystem::Init(global, &host);
+    GMemoryHeap* heaps[3] = {GMemory::pGlobalHeap};
+    GMemoryHeap::HeapDesc child;
+    child.Flags = (in.Take(1) & 7) & ~GMemoryHeap::HeapFlag_NoLocks;
+    child.MinAlign = 16u << (in.Take(1) % 3);
+    child.Threshold = 0x20000;
+    heaps[1] = heaps[0]->CreateHeap("a", child);
+    child.Flags |= GMemoryHeap::HeapFlag_TinyBlocks;
+    heaps[2] = heaps[1]->CreateHeap("b", child);
+    CHECK(heaps[1] && heaps[2]);
+    Shadow shadow;
+    std::map<uintptr_t, GMemoryHeap*> owner;
+    for (int ops = 0; in.More() && ops < 3000; ++ops) {
+        const uint32_t op = in.Take(1);
+        if (op % 3 == 0 || shadow.Live.empty()) {
+            GMemoryHeap* h = heaps[in.Take(1) % 3];
+            const unsigned size = in.Take(1) & 1 ? in.Take(3) % 0x60000 : in.Take(1);
+            const unsigned align = in.Take(1) & 1 ? 1u << (in.Take(1) % 14) : 0;
+            void* p = align ? h->Alloc(size, align) : h->Alloc(size);
+            if (!p) continue;
+            const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+            CHECK(GMemoryHeap::GetAllocHeap(p) == h);
+            CHECK(!align || at % align == 0);
+            const unsigned usable = GMemoryHeap::GetUsableSize(p);
+            CHECK(usable >= size);
+            std::memset(p, 0x77, usable);
+            shadow.Add(at, usable);
+            owner[at] = h;
+        } else if (op % 3 == 1) {
+            auto it = shadow.Pick(in.Take(2));
+            GMemoryHeap::Free(reinterpret_cast<void*>(it->first));
+            owner.erase(it->first);
+            shadow.Live.erase(it);
+        } else {
+            auto it = shadow.Pick(in.Take(2));
+            const uintptr_t at = it->first;
+            GMemoryHeap* h = owner[at];
+            const unsigned newSize = in.Take(3) % 0x60000;
+            void* q = GMemoryHeap::Realloc(reinterpret_cast<void*>(at), newSize);
+            if (!q) continue;
+            shadow.Live.erase(it);
+            owner.erase(at);
+            CHECK(GMemoryHeap::GetAllocHeap(q) == h);
+            const unsigned usable = GMemoryHeap::GetUsableSize(q);
+            CHECK(usable >= newSize);
+            std::memset(q, 0x66, usable);
+            shadow.Add(reinterpret_cast<uintptr_t>(q), usable);
+            owner[reinterpret_cast<uintptr_t>(q)] = h;
+        }
+    }
+    for (auto& [p, bytes] : shadow.Live) GMemoryHeap::Free(reinterpret_cast<void*>(p));
+    for (GMemoryHeap* h : heaps) CHECK(h->GetUsedSpace() == 0);
+    heaps[2]->Release();
+    heaps[1]->Release();
+    GSystem::Destroy();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Reader in{data, size};
-    if (in.Take(1) & 1)
+    const uint32_t mode = in.Take(1) % 3;
+    if (mode == 0)
         RunGranulator(in);
-    else
+    else if (mode == 1)
         RunBitSet(in);
+    else
+        RunHeaps(in);
     return 0;
 }

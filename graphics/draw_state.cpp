@@ -2,6 +2,7 @@
 
 #include <mojoshader.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -234,9 +235,11 @@ void Submit_Batch()
     const unsigned passes = effect->Begin();
     for (unsigned i = 0; i < passes; ++i) {
         if (effect->BeginPass(i) && r) {
-            // The pending triangles are always the record's last ones.
+            // The pending triangles are always the record's last ones; a
+            // count from locks of another type never reaches before its start.
+            const int vertices = std::min(3 * count, r->used);
             CommitDrawState(r->buffer, nullptr);
-            glDrawArrays(GL_TRIANGLES, r->used - 3 * count, 3 * count);
+            glDrawArrays(GL_TRIANGLES, r->used - vertices, vertices);
         }
         effect->EndPass();
     }

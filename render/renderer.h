@@ -22,7 +22,10 @@ namespace Rendering {
 class cRenderer {
 public:
     virtual ~cRenderer() = default;
+    // Starts listening on the queue.
     virtual void Initialize();
+    // Drains the queue, updates the sound service and the HUD, runs the
+    // main-thread jobs and presents.
     virtual void Update(float dt, const Replay::sReplayPacket* packet);
     cMessageQueue<sMessage>* GetMessageQueue() { return &mMessageQueue; }
     virtual void PreloadLevelTiles(Sim::LevelData* level, const std::string& checkpoint);
@@ -33,6 +36,9 @@ public:
     void SetHUDHooks(std::function<void(float)> update, std::function<void(float)> render);
 
 protected:
+    // Sound and music messages go to the sound service.
+    virtual void OnMessage(const sMessage& message);
+
     cMessageQueue<sMessage> mMessageQueue;
     bool mDebugRendering = false;
     std::function<void(float)> mUpdateHUD;

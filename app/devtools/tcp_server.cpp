@@ -108,8 +108,9 @@ void TCPClient::CutFrames()
             payload -= 4;
         }
         if (payload > 0) {
-            if (auto message = ToolLink::UnpackToolMessage(type, &mInput[pos], size_t(payload)))
-                mMessages.push_back(std::move(message));
+            const char* bytes = &mInput[pos];
+            mMessages.push_back(
+                std::make_shared<ToolMessage>(type, mClientId, std::vector<char>(bytes, bytes + payload)));
             pos += size_t(payload);
         }
         mExpectedLength = -1;

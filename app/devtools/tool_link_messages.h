@@ -19,19 +19,11 @@ enum eToolMessageType : int32_t {
     TOOL_SandboxColour = 5,
 };
 
-// The record of a received message, decoded by its type with a checked reader:
-// a payload shorter than its record gives zeros and empty texts for the rest.
-// Types without a record give a bare ToolMessage of that type, which the
-// application ignores. Null when the message is refused (an unsafe path).
-std::shared_ptr<ToolMessage> UnpackToolMessage(int32_t type, const char* payload, size_t length);
-
-// The payload of a record. The sandbox's messages are only ever received, so
-// they write nothing.
-std::vector<char> PackToolMessage(const ToolMessage& message);
-
-// A whole frame: length, type and the packed payload.
+// A whole frame: length, type and payload.
 std::vector<char> MakeFrame(const ToolMessage& message);
 std::vector<char> MakeFrame(int32_t type, const std::vector<char>& payload);
+// The frame of a record packed as a message of that type.
+std::vector<char> MakeFrame(int32_t type, const cSerializable& record);
 
 // A path that a tool may name: relative, without "..", backslashes or NULs.
 bool IsSafeToolPath(const std::string& path);

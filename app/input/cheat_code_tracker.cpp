@@ -190,6 +190,10 @@ cCheatCodeTracker::eComboKeys cCheatCodeTracker::TranslateEvent(const InputEvent
                 return CK_X;
             case JK_Y:
                 return CK_Y;
+            // A stick direction counts as the direction it names, as the pads
+            // post it: code 17 (25) is the stick pushed down (its y axis
+            // positive), 18 (26) up. Reading the codes 17-20 in order as
+            // up, down, right, left would turn every stick press upside down.
             case JK_DUp:
             case JK_LeftStickUp:
             case JK_RightStickUp:

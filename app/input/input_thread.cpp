@@ -6,6 +6,7 @@
 
 #include "app/input/keyboard_input_controller.h"
 #include "app/input/sdl_controller.h"
+#include "app/profile/profile_manager.h"
 #include "foundation/binary_stream.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
@@ -13,7 +14,6 @@
 #include "graphics/device.h"
 #include "graphics/event_pump.h"
 #include "graphics/frame.h"
-#include "platform/store_client.h"
 
 namespace Input {
 
@@ -43,27 +43,15 @@ QGraphics::MessageProcessor HandOver(cInputThreadPC* thread)
     return QGraphics::MessageProcessor::Bind<cInputThreadPC, &cInputThreadPC::MessagePumpInputHack>(thread);
 }
 
-bool ReadRemoteFile(const char* name, std::vector<char>& bytes)
-{
-    Store::RemoteStorage* storage = Store::GetRemoteStorage();
-    if (!storage || !storage->FileExists(name)) return false;
-    const int32_t size = storage->GetFileSize(name);
-    if (size <= 0) return false;
-    bytes.assign(size_t(size), 0);
-    if (storage->FileRead(name, bytes.data(), size) != size) {
-        bytes.clear();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* const cInputThreadPC::kControllerSettingsFile = "users/controller_settings.bin";
 
 cInputThreadInterface* CreateHWInputThread(float rate)
 {
-    return new cInputThreadPC(rate);
+    auto* thread = new cInputThreadPC(rate);
+    thread->LoadSavedControllerSettings();
+    return thread;
 }
 
 void DestroyHWInputThread(cInputThreadInterface* thread)
@@ -333,12 +321,14 @@ std::vector<char> cInputThreadPC::WriteControllerSettings(const SettingsMap& map
 
 void cInputThreadPC::LoadSavedControllerSettings()
 {
-    CriticalRegion region(&mLock);
     std::vector<char> bytes;
-    if (!ReadRemoteFile(kControllerSettingsFile, bytes)) return;
-    if (!ReadControllerSettings(bytes, mControllerSettings))
+    if (!StoreCloudIO::FileRead(kControllerSettingsFile, bytes)) return;
+    SettingsMap read;
+    if (!ReadControllerSettings(bytes, read))
         db::Log(db::GAME_ID, "Input: '%s' is damaged; kept the %u entries before the damage", kControllerSettingsFile,
-                unsigned(mControllerSettings.size()));
+                unsigned(read.size()));
+    CriticalRegion region(&mLock);
+    mControllerSettings = std::move(read);
 }
 
 void cInputThreadPC::UploadControllerSettings()
@@ -372,10 +362,12 @@ void cInputThreadPC::DownloadControllerSettings()
 
 void cInputThreadPC::SaveControllerSettings()
 {
-    CriticalRegion region(&mLock);
-    const std::vector<char> bytes = WriteControllerSettings(mControllerSettings);
-    if (Store::RemoteStorage* storage = Store::GetRemoteStorage())
-        storage->FileWrite(kControllerSettingsFile, bytes.data(), int32_t(bytes.size()));
+    std::vector<char> bytes;
+    {
+        CriticalRegion region(&mLock);
+        bytes = WriteControllerSettings(mControllerSettings);
+    }
+    StoreCloudIO::FileWrite(kControllerSettingsFile, bytes);
 }
 
 cInputThreadPC::SettingsMap cInputThreadPC::GetControllerSettings()
@@ -403,7 +395,7 @@ void cInputThreadPC::InitializeControllers()
             if (SDL_IsGameController(index)) AddSDLJoystick(index, SDL_GameControllerOpen(index));
         }
     }
-    LoadSavedControllerSettings();
+    // The stored bindings were read on the main thread before the start.
     UploadControllerSettings();
 }
 

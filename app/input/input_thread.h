@@ -59,6 +59,8 @@ public:
     void SetControllerBlob(unsigned slot, const SettingsBlob& blob);
 
     // The stored bindings of all devices and "users/controller_settings.bin".
+    // The file is read and written through the cloud files, which belong to
+    // the main thread: Load and Save run there, never on the input thread.
     void LoadSavedControllerSettings();
     void UploadControllerSettings();
     void DownloadControllerSettings();
@@ -105,7 +107,9 @@ private:
 };
 
 // The service over SDL's game controllers, keyboard and mouse, polling `rate`
-// times a second once started.
+// times a second once started. Called on the main thread: the stored bindings
+// are read here, before the thread starts, and applied by the thread when it
+// opens its devices.
 cInputThreadInterface* CreateHWInputThread(float rate);
 void DestroyHWInputThread(cInputThreadInterface* thread);
 

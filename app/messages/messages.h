@@ -55,12 +55,13 @@ enum eAppMessage : int32_t {
     MSG_UnlockConceptArt = 43,
     MSG_StorageDeviceChanged = 44,
     MSG_StorageDeviceChosen = 45,
+    // The status icons: saving, loading and the store connection.
     MSG_SavingIconShow = 47,
-    MSG_SavingIconHide = 48,
-    MSG_LoadingIconShow = 49,
-    MSG_LoadingIconHide = 50,
-    MSG_ReadOutcome = 51,
-    MSG_StatusIconHide = 52,
+    MSG_SavingIconHide = 48,    // a cloud file write ended
+    MSG_SavingIconCancel = 49,  // hides the saving icon as 48 does
+    MSG_LoadingIconShow = 50,   // a cloud file read begins
+    MSG_LoadingIconHide = 51,   // a cloud file read ended: mArg2 0 read, 1 missing file, 114 short read
+    MSG_StoreConnection = 52,   // mArg1 0: lost (the disconnected icon shows); 1: icons allowed again
     MSG_BootFailure = 53,
     MSG_ShowLoadingScreen = 55,
     MSG_ShowIntro = 56,

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kLoadingIconShown = 50;
-
 // Leaves room for ".sav.bak" within a file name's 255 bytes.
 constexpr size_t kMaxStem = 247;
 
@@ -228,19 +226,18 @@ bool FileWrite(const char* name, const std::vector<char>& data)
 
 bool FileRead(const char* name, std::vector<char>& data)
 {
-    // 50 shows the loading icon; every 51 hides it again.
-    Post(sMessage(kLoadingIconShown));
+    Post(sMessage(MSG_LoadingIconShow));
     Store::RemoteStorage* storage = Store::GetRemoteStorage();
     int32_t size = 0;
     if (!storage || !storage->FileExists(name) || (size = storage->GetFileSize(name)) <= 0) {
-        sMessage outcome(MSG_ReadOutcome);
+        sMessage outcome(MSG_LoadingIconHide);
         outcome.mArg2 = 1;
         Post(outcome);
         return false;
     }
     data.assign(size_t(size), 0);
     const int32_t count = storage->FileRead(name, data.data(), size);
-    sMessage outcome(MSG_ReadOutcome);
+    sMessage outcome(MSG_LoadingIconHide);
     if (count == size) {
         outcome.mArg2 = 0;
         Post(outcome);

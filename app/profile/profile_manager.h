@@ -71,11 +71,12 @@ public:
     bool IsSaveDeviceSelected(int) const { return true; }
     bool SaveFileExists(int, uint32_t) const { return false; }
     uint64_t GetSpaceRequired() const { return 0; }
-    void MarkForLoad(int, bool) {}
+    // Virtual so that the application's calls can be watched.
+    virtual void MarkForLoad(int, bool) {}
     void DoUpdate() {}
     void SignIn(int) {}
     void SetSaveDevice(uint32_t, uint32_t) {}
-    void SelectSaveDevice(int, int, bool) {}
+    virtual void SelectSaveDevice(int, int, bool) {}
     void OnStorageDeviceChanged() {}
     void InitializeProfiles() {}
     void OnSignInChanged() {}

@@ -1,5 +1,7 @@
 #include "movieplayer/kernel/heap_bitset.h"
 
+#include "movieplayer/kernel/heap_poison.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -120,6 +122,8 @@ GHeapBitSetBlock* GHeapTreeBin::FindExactSize(unsigned size) const
 GHeapBitSetBlock* GHeapFreeBin::MakeBlock(void* p, unsigned size, unsigned shift, GHeapSegment* seg)
 {
     auto* b = static_cast<GHeapBitSetBlock*>(p);
+    GHeapUnpoison(p, std::min<UPInt>(UPInt(size) << shift, sizeof(GHeapBitSetBlock)));
+    GHeapUnpoison(static_cast<uint8_t*>(p) + (UPInt(size) << shift) - 8, 8);
     b->pSegment = seg;
     b->ShortSize = static_cast<uint16_t>(size <= 32 ? size : 33);
     uint8_t* end = static_cast<uint8_t*>(p) + (UPInt(size) << shift);
@@ -155,6 +159,10 @@ void GHeapFreeBin::Push(GHeapBitSetBlock* b)
         TreeBin.PushNode(b);
     }
     FreeGranules += size;
+    // Only the records at the head and the tail stay readable.
+    const UPInt bytes = UPInt(size) << Shift;
+    if (bytes > sizeof(GHeapBitSetBlock) + 8)
+        GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(GHeapBitSetBlock), bytes - sizeof(GHeapBitSetBlock) - 8);
 }
 
 void GHeapFreeBin::Pull(GHeapBitSetBlock* b)
@@ -168,6 +176,7 @@ void GHeapFreeBin::Pull(GHeapBitSetBlock* b)
         TreeBin.PullNode(b);
     }
     FreeGranules -= size;
+    GHeapUnpoison(b, UPInt(size) << Shift);
 }
 
 GHeapBitSetBlock* GHeapFreeBin::PullBest(unsigned size)
@@ -232,10 +241,12 @@ void GHeapFreeBin::Merge(void* p, unsigned size, unsigned shift, GHeapSegment* s
 
 void GHeapFreeBin::Reset()
 {
+    const unsigned shift = Shift;
     ListBin1 = GHeapListBin();
     ListBin2 = GHeapListBin();
     TreeBin = GHeapTreeBin();
     FreeGranules = 0;
+    Shift = shift;
 }
 
 namespace {
@@ -291,11 +302,12 @@ void GHeapFreeBin::VisitUnused(GHeapSegVisitor* v, unsigned shift, unsigned catU
 GHeapAllocBitSet2::GHeapAllocBitSet2(unsigned minAlignShift)
     : MinAlignShift(minAlignShift), MinAlignMask((1u << minAlignShift) - 1)
 {
+    Bin.SetShift(minAlignShift);
 }
 
 unsigned GHeapAllocBitSet2::granules(uint64_t bytes) const
 {
-    bytes = RoundUp(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
+    bytes = RoundUpPow2(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
     return static_cast<unsigned>(bytes >> MinAlignShift);
 }
 
@@ -395,7 +407,7 @@ void* GHeapAllocBitSet2::Alloc(unsigned size, unsigned align, GHeapSegment** seg
     if (align <= MinAlignMask + 1) return Alloc(size, seg);
     if (!IsPow2(align)) return nullptr;
     const unsigned k = UpperBit(align) - MinAlignShift;
-    const uint64_t bytes = RoundUp(std::max<uint64_t>({size, align, kBitSetMinBlock}), align);
+    const uint64_t bytes = RoundUpPow2(std::max<uint64_t>({size, align, kBitSetMinBlock}), align);
     if (bytes > kMaxSize) return nullptr;
     unsigned n = static_cast<unsigned>(bytes >> MinAlignShift);
     const UPInt alignMask = align - 1;
@@ -449,7 +461,7 @@ void* GHeapAllocBitSet2::ReallocInPlace(GHeapSegment* seg, void* p, unsigned new
     const unsigned k = DecodeAlignShift(map, g, n);
     const unsigned count = seg->DataSize >> MinAlignShift;
     *oldSize = n << MinAlignShift;
-    const uint64_t bytes = RoundUp(std::max<uint64_t>(newSize, kBitSetMinBlock), uint64_t(1) << (MinAlignShift + k));
+    const uint64_t bytes = RoundUpPow2(std::max<uint64_t>(newSize, kBitSetMinBlock), uint64_t(1) << (MinAlignShift + k));
     const uint64_t want = bytes >> MinAlignShift;
     if (want == n) return p;
 
@@ -483,11 +495,12 @@ void* GHeapAllocBitSet2::ReallocInPlace(GHeapSegment* seg, void* p, unsigned new
 GHeapAllocBitSet1::GHeapAllocBitSet1(unsigned minAlignShift)
     : MinAlignShift(minAlignShift), MinAlignMask((1u << minAlignShift) - 1)
 {
+    Bin.SetShift(minAlignShift);
 }
 
 unsigned GHeapAllocBitSet1::granules(uint64_t bytes) const
 {
-    bytes = RoundUp(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
+    bytes = RoundUpPow2(std::max<uint64_t>(bytes, kBitSetMinBlock), uint64_t(1) << MinAlignShift);
     return static_cast<unsigned>(std::min<uint64_t>(bytes >> MinAlignShift, 0xFFFFFFFFu));
 }
 

@@ -72,6 +72,7 @@ public:
     // Size of the free block that ends at p, read from its tail.
     static unsigned GetTailSize(const void* end);
 
+    void SetShift(unsigned shift) { Shift = shift; }
     void Push(GHeapBitSetBlock* b);
     void Pull(GHeapBitSetBlock* b);
     GHeapBitSetBlock* PullBest(unsigned size);
@@ -92,6 +93,7 @@ private:
     GHeapListBin ListBin2;  // 33..64 granules
     GHeapTreeBin TreeBin;
     UPInt FreeGranules = 0;
+    unsigned Shift = 4;
 };
 
 // Medium blocks of a heap: 2 bits per granule, from which a busy block's size and

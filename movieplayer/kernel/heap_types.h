@@ -34,6 +34,8 @@ inline bool IsPow2(uint64_t v) { return v && !(v & (v - 1)); }
 // callers can see a result that no longer fits an unsigned size.
 inline uint64_t RoundUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 inline uint64_t RoundDown(uint64_t v, uint64_t a) { return v / a * a; }
+// The same for a power of two, without a division on the hot paths.
+inline uint64_t RoundUpPow2(uint64_t v, uint64_t a) { return (v + a - 1) & ~(a - 1); }
 constexpr uint64_t kMaxSize = 0xFFFFFFFFu;
 
 }  // namespace GHeap

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include <atomic>
@@ -30,38 +31,29 @@
 #include "stategraph/state_graph_manager.h"
 #include "support/display.h"
 
-// Reaches the application object's private parts for the tests.
-class cAppTestPeer {
-public:
-    explicit cAppTestPeer(cApp& app) : mApp(app) {}
-    void SetState(int state) { mApp.mAppState = state; }
-    void SetRenderer(Rendering::cRenderer* renderer) { mApp.mRenderer = renderer; }
-    void SetFrontEnd(UIFrontEnd* frontEnd) { mApp.mFrontEnd = frontEnd; }
-    void SetGame(Sim::cGame* game) { mApp.mGame = game; }
-    void SetSandbox(SandboxThread* sandbox)
-    {
-        mApp.mSandbox = sandbox;
-        mApp.mSandboxActive = sandbox != nullptr;
-    }
-    void SetInputThread(Input::cInputThreadInterface* thread) { mApp.mInputThread = thread; }
-    void SetProfileManager(ProfileManagerInterface* manager) { mApp.mProfileManager = manager; }
-    void SetLoadTaskManager(LoadTaskManager* manager) { mApp.mLoadTaskManager = manager; }
-    void ListenOnOwnQueue()
-    {
-        mApp.mMessageQueue.AddListener([this](const sMessage& m) { mApp.OnMessage(m); });
-    }
-    void ResetFrameTimer() { mApp.mFrameTimer.Reset(); }
-    bool StepTime() { return mApp.StepTime(true); }
-    void TransitionBooting() { mApp.TransitionBooting(); }
-    bool UpdateBootingState() { return mApp.UpdateBootingState(); }
-    bool UpdateLoadingStage1() { return mApp.UpdateLoadingStage1(); }
-    bool UpdateLoadingStage2() { return mApp.UpdateLoadingStage2(); }
-    bool UpdateUnloadingState() { return mApp.UpdateUnloadingState(); }
-    float StepLength() const { return mApp.mStepLength; }
+#include "tests/app/app_test_peer.h"
 
-private:
-    cApp& mApp;
+namespace gfxtest_storage {
+
+// The graphics settings file, kept in memory.
+class Memory : public QGraphics::SettingsStorage {
+public:
+    bool FileRead(const char* name, std::vector<char>& bytes) override
+    {
+        const auto it = mFiles.find(name);
+        if (it == mFiles.end() || it->second.empty()) return false;
+        bytes = it->second;
+        return true;
+    }
+    bool FileWrite(const char* name, const std::vector<char>& bytes) override
+    {
+        mFiles[name] = bytes;
+        return true;
+    }
+    std::map<std::string, std::vector<char>> mFiles;
 };
+
+}  // namespace gfxtest_storage
 
 namespace {
 
@@ -363,6 +355,134 @@ TEST_F(AppMessages, SignInAndBootFailureNotices)
     EXPECT_EQ(mFrontEnd.GetErrorDialog()->GetUser(), 2);
 }
 
+// Counts what happens to a menu command the application holds.
+struct CountingCommand : MenuCommand {
+    CountingCommand(int& executed, int& deleted) : mExecuted(executed), mDeleted(deleted) {}
+    ~CountingCommand() override { ++mDeleted; }
+    void Execute() override { ++mExecuted; }
+    int& mExecuted;
+    int& mDeleted;
+};
+
+// Records the profile manager calls that this platform answers with nothing.
+class RecordingProfiles : public ProfileManager {
+public:
+    void MarkForLoad(int user, bool all) override
+    {
+        calls.push_back("load " + std::to_string(user) + " " + (all ? "all" : "one"));
+    }
+    void SelectSaveDevice(int user, int option, bool force) override
+    {
+        calls.push_back("device " + std::to_string(user) + " " + std::to_string(option) + (force ? " force" : ""));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(AppMessages, FocusRegainedRunsThePendingSignInCommandOnce)
+{
+    int executed = 0, deleted = 0;
+    mApp.SetSignInCMD(new CountingCommand(executed, deleted));
+    mApp.SetSignInCMD(new CountingCommand(executed, deleted));  // replaces (and deletes) the first
+    EXPECT_EQ(deleted, 1);
+
+    sMessage lost(MSG_WindowFocus);
+    lost.mArg1 = 1;
+    mApp.PostMessage(lost);
+    Dispatch();
+    EXPECT_EQ(executed, 0);
+
+    mApp.PostMessage(sMessage(MSG_WindowFocus));
+    mApp.PostMessage(sMessage(MSG_WindowFocus));
+    Dispatch();
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(deleted, 2);
+
+    // A command reset before the focus comes back never runs.
+    mApp.SetSignInCMD(new CountingCommand(executed, deleted));
+    mApp.ResetSignInCMD();
+    mApp.PostMessage(sMessage(MSG_WindowFocus));
+    Dispatch();
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(deleted, 3);
+}
+
+TEST_F(AppMessages, StorageDeviceChosenRunsThePendingCommandOnce)
+{
+    int executed = 0, deleted = 0;
+    mApp.PostMessage(sMessage(MSG_StorageDeviceChosen));  // none pending: nothing
+    Dispatch();
+    mApp.SetSelectStorageDeviceCMD(new CountingCommand(executed, deleted));
+    mApp.PostMessage(sMessage(MSG_StorageDeviceChosen));
+    mApp.PostMessage(sMessage(MSG_StorageDeviceChosen));
+    Dispatch();
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(deleted, 1);
+
+    mApp.SetSelectStorageDeviceCMD(new CountingCommand(executed, deleted));
+    mApp.ResetSelectStorageDeviceCMD();
+    mApp.PostMessage(sMessage(MSG_StorageDeviceChosen));
+    Dispatch();
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(AppMessages, ChooseSaveDeviceAsksForTheOnlyPlayersDevice)
+{
+    RecordingProfiles profiles;
+    mPeer.SetProfileManager(&profiles);
+    mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));  // no game: nothing
+    Dispatch();
+    EXPECT_TRUE(profiles.calls.empty());
+
+    struct Case {
+        std::vector<int> controllers;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {{2}, {"device 2 2"}},
+        {{0, 1}, {}},  // two players: nobody is asked
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        sDraskSimStartParams params;
+        for (int controller : c.controllers) {
+            params.mPlayers.emplace_back();
+            params.mPlayers.back().mControllerIndex = controller;
+        }
+        Sim::cGame game(params);
+        mPeer.SetGame(&game);
+        profiles.calls.clear();
+        mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));
+        Dispatch();
+        EXPECT_EQ(profiles.calls, c.calls) << c.controllers.size() << " players";
+        mPeer.SetGame(nullptr);
+    }
+    mPeer.SetProfileManager(nullptr);
+}
+
+TEST_F(AppMessages, TheTitleScreensMarkEveryUsersDataForLoading)
+{
+    RecordingProfiles profiles;
+    mPeer.SetProfileManager(&profiles);
+    for (int32_t id : {MSG_ShowTitle, MSG_ShowTitleNoPressStart, MSG_ShowTitleWithCredits, MSG_ShowIntro})
+        mApp.PostMessage(sMessage(id));
+    Dispatch();
+    EXPECT_EQ(profiles.calls, (std::vector<std::string>{"load -1 all", "load -1 all"}));
+    mPeer.SetProfileManager(nullptr);
+}
+
+TEST_F(AppMessages, TheSameGraphicsModeChangesNothingAndAsksNothing)
+{
+    QGraphics::ResetDisplayState();
+    const QGraphics::DisplayModeT mode = QGraphics::GetCurrentDisplayMode();
+    const QGraphics::AspectRatio native = QGraphics::GetNativeAspectRatio();
+    // The same ratio written with other numbers is the same ratio.
+    const QGraphics::AspectRatio scaled = QGraphics::AspectRatio::Raw(native.numerator * 3, native.denominator * 3);
+    EXPECT_TRUE(mApp.SetGraphicsMode(QGraphics::GetCurrentMonitorAdapter(), mode, scaled, QGraphics::IsFullscreen()));
+    EXPECT_FALSE(mFrontEnd.IsErrorDialogActive());
+    EXPECT_EQ(QGraphics::GetCurrentDisplayMode(), mode);
+}
+
 TEST_F(AppMessages, RestartAndEndOutsidePlayChangeNothing)
 {
     mPeer.SetState(cApp::STATE_FRONT_END);
@@ -406,17 +526,21 @@ TEST_F(AppMessages, ToolMessagesBecomeApplicationMessages)
 {
     std::vector<sMessage> got;
     mApp.GetMessageQueue().AddListener([&](const sMessage& m) { got.push_back(m); });
-    auto command = std::make_shared<SimpleCommandMessage>();
-    command->mCommand = 1;
-    mApp.HandleGameToolMessage(command);
-    command->mCommand = 3;
-    mApp.HandleGameToolMessage(command);
-    command->mCommand = 2;
-    mApp.HandleGameToolMessage(command);
-    auto colour = std::make_shared<ChangeSandboxColourMessage>();
-    colour->mColour = 0xFF102030u;
-    mApp.HandleGameToolMessage(colour);
-    mApp.HandleGameToolMessage(std::make_shared<ToolMessage>(2));  // a type without its record: ignored
+    auto packed = [](int32_t type, const cSerializable& record) {
+        auto message = std::make_shared<ToolMessage>(type, 1, std::vector<char>());
+        message->Pack(record);
+        return message;
+    };
+    SimpleCommandMessage command;
+    for (int32_t c : {1, 3, 2}) {
+        command.mCommand = c;
+        command.mArgument = 99;  // no command reads it
+        mApp.HandleGameToolMessage(packed(2, command));
+    }
+    mApp.HandleGameToolMessage(
+        std::make_shared<ToolMessage>(5, 1, std::vector<char>{char(0x10), char(0x20), char(0x30)}));
+    mApp.HandleGameToolMessage(std::make_shared<ToolMessage>(42, 1, std::vector<char>{1, 2}));  // unknown: ignored
+    mApp.HandleGameToolMessage(nullptr);
     Dispatch();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].mType, MSG_ToolToggleLevelDebug);
@@ -682,6 +806,63 @@ TEST(EventPump, WindowCloseAndFocusReachTheApplication)
     QGraphics::SetMessagePoster(nullptr);
     QGraphics::Finalize();
     QGraphics::ResetShutdownForTesting();
+}
+
+// A new mode shows the confirmation; anything but a yes goes back to the old
+// mode, a yes keeps the new one and stores it.
+TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
+{
+    DRASK_REQUIRE_DISPLAY();
+    gfxtest_storage::Memory storage;
+    QGraphics::SetSettingsStorage(&storage);
+    QGraphics::ResetDisplayState();
+    ASSERT_TRUE(QGraphics::DoSDLInit());
+    QGraphics::m_WindowedMode = 1;
+    QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{1024, 576, PixelFormat::Default};
+    ASSERT_EQ(QGraphics::CreateDevice(), 0u);
+    ASSERT_FALSE(QGraphics::IsFullscreen());
+    const QGraphics::MonitorAdapter adapter = QGraphics::GetCurrentMonitorAdapter();
+    const QGraphics::DisplayModeT before = QGraphics::GetCurrentDisplayMode();
+    const QGraphics::AspectRatio native = QGraphics::GetNativeAspectRatio();
+    QGraphics::DisplayModeT other = before;
+    other.width = before.width == 800 ? 1024 : 800;
+    other.height = before.height == 600 ? 768 : 600;
+
+    cApp app;
+    cAppTestPeer peer(app);
+    UIFrontEnd frontEnd;
+    peer.SetFrontEnd(&frontEnd);
+
+    struct Case {
+        ModalDialog::eModalResult answer;
+        bool kept;
+    };
+    for (const Case& c : {Case{ModalDialog::RESULT_NONE, false}, Case{ModalDialog::RESULT_CANCEL, false},
+                          Case{ModalDialog::RESULT_ACCEPT, true}}) {
+        SCOPED_TRACE(int(c.answer));
+        storage.mFiles.clear();
+        ASSERT_TRUE(app.SetGraphicsMode(adapter, other, native, false));
+        EXPECT_EQ(QGraphics::GetCurrentDisplayMode(), other);
+        ASSERT_TRUE(frontEnd.IsErrorDialogActive());
+        ModalDialog* dialog = frontEnd.GetErrorDialog();
+        EXPECT_EQ(dialog->GetTitle(), "Graphics Mode Changed");
+        EXPECT_EQ(dialog->GetText(), "Accept Changes?");
+        EXPECT_EQ(dialog->GetButtonMode(), ModalDialog::BUTTONS_YES_NO);
+        EXPECT_EQ(dialog->GetTimeout(), 30.0f);
+        EXPECT_EQ(dialog->GetUser(), -1);
+        dialog->Answer(c.answer);
+        EXPECT_EQ(QGraphics::GetCurrentDisplayMode(), c.kept ? other : before);
+        EXPECT_EQ(storage.mFiles.count(QGraphics::kGraphicsSettingsFile), c.kept ? 1u : 0u);
+        if (c.kept) {
+            // Back to the first mode for the next case.
+            ASSERT_TRUE(app.SetGraphicsMode(adapter, before, native, false));
+            frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
+        }
+    }
+    peer.SetFrontEnd(nullptr);
+    QGraphics::DestroyDevice();
+    QGraphics::SetSettingsStorage(nullptr);
+    QGraphics::ResetDisplayState();
 }
 
 }  // namespace

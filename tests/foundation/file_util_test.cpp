@@ -227,6 +227,15 @@ TEST_F(FileUtilTest, FileWriterWritesOnceInOnePiece)
     EXPECT_EQ(ReadReal(mRoot / "write/Dtor.txt"), "bye");
 }
 
+TEST(FileUtilNoFileSystem, ReadsFailBeforeTheFileSystemStarts)
+{
+    ASSERT_EQ(PHYSFS_isInit(), 0);
+    std::vector<char> bytes{'x'};
+    EXPECT_FALSE(Util::LoadFile("anything.txt", bytes));
+    unsigned size = 7;
+    EXPECT_EQ(Util::LoadFileIntoMemory("anything.txt", size), nullptr);
+}
+
 TEST(FileUtilPaths, Helpers)
 {
     EXPECT_EQ(FileUtil::ExtractFilename("dir\\sub/file.txt"), "file.txt");

@@ -3,13 +3,13 @@
 #include <pthread.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +19,24 @@
 #include "foundation/threads.h"
 
 namespace {
+
+// Splits "[HH:MM.SS] (tid) rest" into its stamp (with the trailing space),
+// thread id and rest; false when the prefix has another shape.
+bool SplitPrefix(const std::string& line, std::string* stamp, std::string* tid, std::string* rest)
+{
+    auto digit = [&](size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    static const char kShape[] = "[00:00.00] (";
+    for (size_t i = 0; i + 1 < sizeof(kShape); ++i) {
+        if (kShape[i] == '0' ? !digit(i) : (i >= line.size() || line[i] != kShape[i])) return false;
+    }
+    size_t end = sizeof(kShape) - 1;
+    while (digit(end)) ++end;
+    if (end == sizeof(kShape) - 1 || line.compare(end, 2, ") ") != 0) return false;
+    *stamp = line.substr(0, 11);
+    *tid = line.substr(sizeof(kShape) - 1, end - (sizeof(kShape) - 1));
+    *rest = line.substr(end + 2);
+    return true;
+}
 
 namespace fs = std::filesystem;
 
@@ -171,9 +189,9 @@ TEST_F(LogTest, LineCarriesTimeStampAndThreadId)
 
     const std::vector<std::string> lines = Lines(Read("game.log"));
     ASSERT_EQ(lines.size(), 1u);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[0], match, std::regex(R"((\[\d\d:\d\d\.\d\d\] )\((\d+)\) stamped 42)")))
-        << lines[0];
+    std::string stamp, tid, rest;
+    ASSERT_TRUE(SplitPrefix(lines[0], &stamp, &tid, &rest)) << lines[0];
+    EXPECT_EQ(rest, "stamped 42");
     std::vector<std::string> stamps;
     for (time_t t = before; t <= after; ++t) {
         tm local;
@@ -182,8 +200,8 @@ TEST_F(LogTest, LineCarriesTimeStampAndThreadId)
         strftime(stamp, sizeof(stamp), "[%H:%M.%S] ", &local);
         stamps.push_back(stamp);
     }
-    EXPECT_NE(std::find(stamps.begin(), stamps.end(), match[1].str()), stamps.end()) << match[1];
-    EXPECT_EQ(match[2].str(), std::to_string(static_cast<unsigned>(pthread_self())));
+    EXPECT_NE(std::find(stamps.begin(), stamps.end(), stamp), stamps.end()) << stamp;
+    EXPECT_EQ(tid, std::to_string(static_cast<unsigned>(pthread_self())));
     EXPECT_EQ(Read("game.log").back(), '\n');
 }
 
@@ -230,7 +248,9 @@ TEST_F(LogTest, FormattingErrorStillEndsTheLine)
     const std::vector<std::string> lines = Lines(Read("loading.log"));
     ASSERT_EQ(lines.size(), 2u);
     // Only what was converted before the failure follows the prefix.
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[\d\d:\d\d\.\d\d\] \(\d+\) (partial )?)"))) << lines[0];
+    std::string stamp, tid, rest;
+    ASSERT_TRUE(SplitPrefix(lines[0], &stamp, &tid, &rest)) << lines[0];
+    EXPECT_TRUE(rest.empty() || rest == "partial ") << lines[0];
     EXPECT_TRUE(lines[1].ends_with(") next"));
 }
 
@@ -363,18 +383,18 @@ TEST_F(LogTest, EightThreadsLoseAndInterleaveNoLine)
         SCOPED_TRACE(file);
         const std::vector<std::string> lines = Lines(Read(file));
         ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
-        const std::regex shape(R"(\[\d\d:\d\d\.\d\d\] \((\d+)\) T(\d) L(\d+) ([A-Z]+))");
         std::vector<int> next(kThreads, 0);
         std::map<int, std::string> ids;
         for (const std::string& line : lines) {
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
-            const int t = std::stoi(match[2]);
-            ASSERT_LT(t, kThreads);
-            EXPECT_EQ(std::stoi(match[3]), next[t]++) << "lost or reordered line of thread " << t;
-            EXPECT_EQ(match[4].str(), std::string(100 + t * 37, static_cast<char>('A' + t)));
-            if (!ids.count(t)) ids[t] = match[1];
-            EXPECT_EQ(ids[t], match[1].str());
+            std::string stamp, tid, rest;
+            ASSERT_TRUE(SplitPrefix(line, &stamp, &tid, &rest)) << line;
+            int t = -1, index = -1, used = 0;
+            ASSERT_EQ(sscanf(rest.c_str(), "T%d L%d %n", &t, &index, &used), 2) << line;
+            ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+            EXPECT_EQ(index, next[t]++) << "lost or reordered line of thread " << t;
+            EXPECT_EQ(rest.substr(size_t(used)), std::string(100 + t * 37, static_cast<char>('A' + t)));
+            if (!ids.count(t)) ids[t] = tid;
+            EXPECT_EQ(ids[t], tid);
         }
         for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines);
     }

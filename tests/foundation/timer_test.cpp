@@ -165,6 +165,9 @@ TEST_F(TimerTest, AccurateSleepPollsUntilPastTheDuration)
 // AddressSanitizer the latter.
 TEST(TimerClockSwitch, ReadersSeeWholeClocksWhileTheClockIsSwitched)
 {
+    // SDL starts its tick count on the first read, and that start is not
+    // thread-safe: read once before the readers race for it.
+    (void)cTimer::GetCurrentTick();
     std::atomic<bool> stop{false};
     std::atomic<int> foreign{0};
     std::vector<std::thread> readers;

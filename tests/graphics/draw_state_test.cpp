@@ -384,4 +384,63 @@ TEST_F(DrawStateTest, SplatCoversItsSubTextureAroundItsPosition)
     EXPECT_FLOAT_EQ(v[5].pos[1], 58);
 }
 
+class RectSubTexture : public Rendering::SubTexture {
+public:
+    void Apply() const override { QGraphics::SetTexture(nullptr, 0.5f, 0.25f, 0.5f, 0.5f, 2, 1, Vect2{8, 8}); }
+};
+
+TEST_F(DrawStateTest, ClockwiseQuadTakesItsCornersFromTheBottomLeft)
+{
+    Submit_TexturedQuadCW(Vect2{0, 0}, Vect2{0, 10}, Vect2{10, 10}, Vect2{10, 0},
+                          std::make_shared<RectSubTexture>());
+    const VertexPCUAdv* v = mGL.Vertices<VertexPCUAdv>(m_BatchPCUAdv.buffer);
+    // Vertices p0, p1, p3, p1, p3, p2; the bottom gets the larger v.
+    const float expected[6][4] = {{0, 0, 0.5f, 0.75f}, {0, 10, 0.5f, 0.25f}, {10, 0, 1, 0.75f},
+                                  {0, 10, 0.5f, 0.25f}, {10, 0, 1, 0.75f},   {10, 10, 1, 0.25f}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(v[i].pos[0], expected[i][0]) << i;
+        EXPECT_EQ(v[i].pos[1], expected[i][1]) << i;
+        EXPECT_EQ(v[i].uv[0], expected[i][2]) << i;
+        EXPECT_EQ(v[i].uv[1], expected[i][3]) << i;
+        EXPECT_EQ(v[i].attr0[0], 1.0f) << i;
+        EXPECT_EQ(v[i].blur[1], 2.0f) << i;  // the sub-texture's HDR multiplier
+        EXPECT_EQ(v[i].blur[2], 1.0f) << i;
+    }
+}
+
+TEST_F(DrawStateTest, TexQuadFormsCarryTheirCornerDataAndErosion)
+{
+    sTexQuad q{};
+    for (int c = 0; c < 4; ++c) {
+        q.corner[c].position = Vect3{float(c), float(10 * c), 99};
+        q.corner[c].uv = Vect2{1, 1};
+        q.corner[c].attr0 = Vect4{float(c), 0, 0, 1};
+        q.corner[c].attr1 = Vect4{0, float(c), 0, 1};
+    }
+    q.blur = 0.5f;
+    q.hdrMultiplier = 3;
+    q.hdrAdd = 4;
+    q.erosion[0] = 7;
+    q.erosion[1] = 8;
+    SetHDRParams(2, 1);
+    m_vtxUVScale = Vect2{0.5f, 0.5f};
+    m_vtxUVTranslate = Vect2{0.25f, 0};
+    SetCurrentDepth(0.125f);
+    Submit_ParticleErosionQuad(EffectDefault, 0, q);
+    EXPECT_EQ(m_BatchVertexType, ParticleErode);
+    const VertexParticleErode* v = mGL.Vertices<VertexParticleErode>(m_BatchParticleErode.buffer);
+    const int order[6] = {0, 3, 1, 3, 1, 2};
+    for (int i = 0; i < 6; ++i) {
+        const VertexPCUAdv& b = v[i].base;
+        EXPECT_EQ(b.pos[0], float(order[i])) << i;
+        EXPECT_EQ(b.pos[2], 0.125f) << i;
+        EXPECT_EQ(b.attr0[0], float(order[i])) << i;
+        EXPECT_EQ(b.attr1[1], float(order[i])) << i;
+        EXPECT_EQ(b.uv[0], 0.75f) << i;
+        EXPECT_EQ(b.uv[1], 0.5f) << i;
+        EXPECT_EQ(std::vector<float>(b.blur, b.blur + 4), (std::vector<float>{0.5f, 6, 5, 0})) << i;
+        EXPECT_EQ(std::vector<float>(v[i].erosion, v[i].erosion + 4), (std::vector<float>{7, 8, 0, 0})) << i;
+    }
+}
+
 }  // namespace

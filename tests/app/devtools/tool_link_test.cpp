@@ -52,15 +52,24 @@ Bytes ConsoleFrame(const std::string& text)
     return Cat({Le32(int32_t(4 + 1 + text.size())), Le32(1), Bytes{char(text.size())}, Text(text)});
 }
 
+// A received message read as the record of its type, as the application reads it.
 std::string ConsoleText(const std::shared_ptr<ToolMessage>& m)
 {
-    auto* console = dynamic_cast<ConsoleOutputMessage*>(m.get());
-    return console ? console->mText : "<not console output>";
+    if (!m || m->mType != 1) return "<not console output>";
+    ConsoleOutputMessage console;
+    m->Unpack(console);
+    return console.mText;
 }
 int Command(const std::shared_ptr<ToolMessage>& m)
 {
-    auto* command = dynamic_cast<SimpleCommandMessage*>(m.get());
-    return command ? command->mCommand : -999;
+    if (!m || m->mType != 2) return -999;
+    SimpleCommandMessage command;
+    m->Unpack(command);
+    return command.mCommand;
+}
+std::shared_ptr<ToolMessage> Received(int32_t type, const Bytes& payload)
+{
+    return std::make_shared<ToolMessage>(type, 1, payload);
 }
 
 // Keeps the lines of every channel; safe to write from the server thread.
@@ -111,76 +120,108 @@ TEST(ToolLinkMessages, FramesPackToTheWireForm)
 {
     SimpleCommandMessage command;
     command.mCommand = 1;
-    EXPECT_EQ(ToolLink::MakeFrame(command), CommandFrame(1, 0));
+    EXPECT_EQ(ToolLink::MakeFrame(2, command), CommandFrame(1, 0));
+    command.mArgument = -7;
+    EXPECT_EQ(ToolLink::MakeFrame(2, command), CommandFrame(1, -7));
 
     ConsoleOutputMessage console;
     console.mText = "hello";
-    EXPECT_EQ(ToolLink::MakeFrame(console), ConsoleFrame("hello"));
+    EXPECT_EQ(ToolLink::MakeFrame(1, console), ConsoleFrame("hello"));
     // A text of 200 bytes has a two-byte length: 200 = 0xC8 -> C8 01.
     console.mText.assign(200, 'x');
-    EXPECT_EQ(ToolLink::MakeFrame(console), Cat({Le32(206), Le32(1), Bytes{char(0xC8), 0x01}, Text(console.mText)}));
+    EXPECT_EQ(ToolLink::MakeFrame(1, console), Cat({Le32(206), Le32(1), Bytes{char(0xC8), 0x01}, Text(console.mText)}));
 
     // The sandbox's messages are only received: they pack to the type alone.
     ChangeSandboxColourMessage colour;
-    EXPECT_EQ(ToolLink::MakeFrame(colour), Cat({Le32(4), Le32(5)}));
+    colour.mColour = 0xFF102030u;
+    EXPECT_EQ(ToolLink::MakeFrame(5, colour), Cat({Le32(4), Le32(5)}));
 }
 
-TEST(ToolLinkMessages, UnpackByType)
+// A message's own stored form: the type and the payload, without the length
+// or the client id; Pack and Unpack move a record in and out of the payload.
+TEST(ToolLinkMessages, MessageFormAndRecordsRoundTrip)
+{
+    SimpleCommandMessage command;
+    command.mCommand = 3;
+    command.mArgument = 0x01020304;
+    ToolMessage message(2, 9, {});
+    message.Pack(command);
+    EXPECT_EQ(message.mPayload, Cat({Le32(3), Le32(0x01020304)}));
+
+    BinaryWriter out;
+    message.Serialize(out);
+    const Bytes form = out.GetBuffer();
+    EXPECT_EQ(form, Cat({Le32(2), Le32(3), Le32(0x01020304)}));
+
+    ToolMessage back;
+    BinaryReaderChecked in(form);
+    back.Deserialize(in);
+    EXPECT_FALSE(in.mFailed);
+    EXPECT_EQ(back.mType, 2);
+    EXPECT_EQ(back.mClientId, 0);  // not part of the form
+    EXPECT_EQ(back.mPayload, message.mPayload);
+    SimpleCommandMessage read;
+    back.Unpack(read);
+    EXPECT_EQ(read.mCommand, 3);
+    EXPECT_EQ(read.mArgument, 0x01020304);
+
+    // Four bytes or fewer: a type and no payload.
+    const Bytes typeOnly = Le32(7);
+    BinaryReaderChecked bare(typeOnly);
+    back.Deserialize(bare);
+    EXPECT_EQ(back.mType, 7);
+    EXPECT_TRUE(back.mPayload.empty());
+
+    ConsoleOutputMessage console;
+    console.mText = "over the link";
+    message.Pack(console);
+    ConsoleOutputMessage consoleBack;
+    message.Unpack(consoleBack);
+    EXPECT_EQ(consoleBack.mText, "over the link");
+}
+
+TEST(ToolLinkMessages, EachTypeUnpacksIntoItsRecord)
 {
     {
-        const Bytes payload = Cat({Le32(1), Le32(0)});
-        auto m = ToolLink::UnpackToolMessage(2, payload.data(), payload.size());
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->mType, 2);
-        EXPECT_EQ(Command(m), 1);
+        SimpleCommandMessage command;
+        Received(2, Cat({Le32(1), Le32(0)}))->Unpack(command);
+        EXPECT_EQ(command.mCommand, 1);
+        EXPECT_EQ(command.mArgument, 0);
     }
     {
-        const Bytes payload = {char(0x10), char(0x20), char(0xF0)};
-        auto m = ToolLink::UnpackToolMessage(5, payload.data(), payload.size());
-        auto* colour = dynamic_cast<ChangeSandboxColourMessage*>(m.get());
-        ASSERT_NE(colour, nullptr);
-        EXPECT_EQ(colour->mColour, 0xFF1020F0u);
+        ChangeSandboxColourMessage colour;
+        Received(5, Bytes{char(0x10), char(0x20), char(0xF0)})->Unpack(colour);
+        EXPECT_EQ(colour.mColour, 0xFF1020F0u);
     }
     {
-        const Bytes payload = {'D', 'R', 'F', 'X', 0, 1};
-        auto m = ToolLink::UnpackToolMessage(3, payload.data(), payload.size());
-        auto* spawn = dynamic_cast<FXSpawnMessage*>(m.get());
-        ASSERT_NE(spawn, nullptr);
-        EXPECT_EQ(spawn->mData, payload);
+        const Bytes image = {'D', 'R', 'F', 'X', 0, 1};
+        FXSpawnMessage spawn;
+        Received(3, image)->Unpack(spawn);
+        EXPECT_EQ(spawn.mData, image);
     }
     {
-        const Bytes payload = Cat({Bytes{char(15)}, Text("effects/fire.fx")});
-        auto m = ToolLink::UnpackToolMessage(4, payload.data(), payload.size());
-        auto* reload = dynamic_cast<FXReloadMessage*>(m.get());
-        ASSERT_NE(reload, nullptr);
-        EXPECT_EQ(reload->mName, "effects/fire.fx");
-    }
-    {
-        const Bytes payload = {1, 2, 3};
-        auto m = ToolLink::UnpackToolMessage(77, payload.data(), payload.size());
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->mType, 77);
-        EXPECT_EQ(typeid(*m), typeid(ToolMessage));
+        FXReloadMessage reload;
+        Received(4, Cat({Bytes{char(15)}, Text("effects/fire.fx")}))->Unpack(reload);
+        EXPECT_EQ(reload.mName, "effects/fire.fx");
     }
 }
 
 TEST(ToolLinkMessages, ShortPayloadsGiveZerosAndEmptyTexts)
 {
     // A text length of 9 with only 3 bytes after it.
-    const Bytes console = Cat({Bytes{9}, Text("abc")});
-    EXPECT_EQ(ConsoleText(ToolLink::UnpackToolMessage(1, console.data(), console.size())), "");
+    EXPECT_EQ(ConsoleText(Received(1, Cat({Bytes{9}, Text("abc")}))), "");
     // A 7-bit length that never ends.
-    const Bytes endless(6, char(0xFF));
-    EXPECT_EQ(ConsoleText(ToolLink::UnpackToolMessage(1, endless.data(), endless.size())), "");
+    EXPECT_EQ(ConsoleText(Received(1, Bytes(6, char(0xFF)))), "");
 
-    const Bytes two = {1, 0};
-    EXPECT_EQ(Command(ToolLink::UnpackToolMessage(2, two.data(), two.size())), 0);
-    const Bytes command = Le32(3);  // no argument
-    EXPECT_EQ(Command(ToolLink::UnpackToolMessage(2, command.data(), command.size())), 3);
+    EXPECT_EQ(Command(Received(2, Bytes{1, 0})), 0);
+    SimpleCommandMessage command;
+    Received(2, Le32(3))->Unpack(command);  // no argument
+    EXPECT_EQ(command.mCommand, 3);
+    EXPECT_EQ(command.mArgument, 0);
 
-    const Bytes red = {char(0x80)};
-    auto m = ToolLink::UnpackToolMessage(5, red.data(), red.size());
-    EXPECT_EQ(dynamic_cast<ChangeSandboxColourMessage&>(*m).mColour, 0xFF800000u);
+    ChangeSandboxColourMessage colour;
+    Received(5, Bytes{char(0x80)})->Unpack(colour);
+    EXPECT_EQ(colour.mColour, 0xFF800000u);
 }
 
 TEST(ToolLinkMessages, PathsThatToolsName)
@@ -204,15 +245,16 @@ TEST(ToolLinkMessages, PathsThatToolsName)
         {std::string("fire.fx\0/../x", 13), false},
     };
     SharedLog log;
+    cApp app;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ToolLink::IsSafeToolPath(c.path), c.safe);
-        // A reload message naming the path is refused unless it is safe.
-        const Bytes payload = Cat({Bytes{char(c.path.size())}, Text(c.path)});
-        auto m = ToolLink::UnpackToolMessage(4, payload.data(), payload.size());
-        EXPECT_EQ(m != nullptr, c.safe);
+        // The application refuses a reload message naming the path unless it is safe.
+        app.HandleGameToolMessage(Received(4, Cat({Bytes{char(c.path.size())}, Text(c.path)})));
     }
     EXPECT_TRUE(log.Contains("refused effect reload of unsafe path '../fire.fx'"));
+    EXPECT_TRUE(log.Contains("refused effect reload of unsafe path '/etc/passwd'"));
+    EXPECT_FALSE(log.Contains("unsafe path 'effects/fire.fx'"));
 }
 
 // ---------------------------------------------------------------------------
@@ -264,6 +306,9 @@ TEST_F(ClientFraming, ByteByByteGivesTheSameMessageAsAtOnce)
     Messages whole = Take();
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(Command(whole[0]), 1);
+    // Each message names the connection it came from.
+    EXPECT_EQ(whole[0]->mClientId, mClient->GetClientId());
+    EXPECT_EQ(whole[0]->mPayload, Cat({Le32(1), Le32(0)}));
 
     const Bytes console = ConsoleFrame("split");
     for (size_t i = 0; i < console.size(); ++i) {
@@ -332,9 +377,10 @@ TEST_F(ClientFraming, LengthsOverTheLimitCloseTheConnectionAtOnce)
     Deliver(Cat({Le32(64), Le32(3), Bytes(60, 'z')}));
     Messages m = Take();
     ASSERT_EQ(m.size(), 1u);
-    auto* spawn = dynamic_cast<FXSpawnMessage*>(m[0].get());
-    ASSERT_NE(spawn, nullptr);
-    EXPECT_EQ(spawn->mData, Bytes(60, 'z'));
+    EXPECT_EQ(m[0]->mType, 3);
+    FXSpawnMessage spawn;
+    m[0]->Unpack(spawn);
+    EXPECT_EQ(spawn.mData, Bytes(60, 'z'));
 }
 
 TEST_F(ClientFraming, GarbageNeverOutgrowsTheInputBound)

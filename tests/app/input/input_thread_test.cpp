@@ -224,9 +224,11 @@ protected:
                                                          int32_t(bytes.size())));
     }
 
-    // Opens the devices and takes the first status check, as the thread does.
+    // Reads the stored bindings as the creating thread does, then opens the
+    // devices and takes the first status check, as the thread does.
     void Open(cInputThreadPC& thread)
     {
+        thread.LoadSavedControllerSettings();
         thread.InitializeControllers();
         thread.UpdateJoystickStatus();
     }
@@ -855,7 +857,9 @@ TEST_F(InputThreadTest, MainThreadCallsRunAlongsideThePolls)
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     uint32_t seen = 0;
-    for (int i = 0; i < 2000; ++i) {
+    // On a loaded machine the thread may not get a core during the first 2000
+    // calls: go on calling until it has polled alongside them (bounded).
+    for (int i = 0; i < 2000 || (clock.Passes() < 2 && i < 2000000); ++i) {
         thread->mInBackground = (i & 1) != 0;
         seen |= thread->mConnectedMask.load();
         key.type = (i & 1) ? SDL_KEYUP : SDL_KEYDOWN;

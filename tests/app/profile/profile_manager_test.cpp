@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/input/input_thread.h"
 #include "tests/app/profile/profile_test_helpers.h"
 
 using profile_test::Bytes;
@@ -303,4 +304,31 @@ TEST_F(Profiles, SetLoadedSaveDataReplacesTheMainBlob)
     profiles->SetLoadedSaveData(3, SaveWithCounter(2, 2));
     EXPECT_EQ(profiles->GetUserProfile(0)->mSaveData, SaveWithCounter(2, 2));
     EXPECT_TRUE(profiles->GetUserProfile(3)->mSaveData.empty());
+}
+
+// The input service's bindings file goes through the cloud files, read and
+// written on the calling (main) thread with their loading and saving notices;
+// the input thread itself never touches the store.
+TEST_F(Profiles, ControllerSettingsGoThroughTheCloudFiles)
+{
+    const char* file = Input::cInputThreadPC::kControllerSettingsFile;
+    auto* thread = static_cast<Input::cInputThreadPC*>(Input::CreateHWInputThread(120.0f));   // never started
+    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{50, 0, 0, 0}, {51, 0, 1, 0}}));  // no file yet
+    EXPECT_TRUE(thread->GetControllerSettings().empty());
+
+    thread->SetControllerBlob(0, {1, {}});  // no device: ignored
+    Input::cInputThreadPC::SettingsMap map = {{0x1234u, {7, 8}}};
+    std::filesystem::create_directories(RemotePath("users"));
+    WriteRemote(file, Input::cInputThreadPC::WriteControllerSettings(map));
+    Input::DestroyHWInputThread(thread);
+
+    thread = static_cast<Input::cInputThreadPC*>(Input::CreateHWInputThread(120.0f));
+    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{50, 0, 0, 0}, {51, 0, 0, 0}}));
+    EXPECT_EQ(thread->GetControllerSettings(), map);
+
+    std::filesystem::remove(RemotePath(file));
+    thread->SaveControllerSettings();
+    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{48, 0, 0, 0}}));
+    EXPECT_EQ(ReadRemote(file), Input::cInputThreadPC::WriteControllerSettings(map));
+    Input::DestroyHWInputThread(thread);
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <memory>
+
 #include "app/profile/profile_manager.h"
 #include "foundation/hash.h"
+#include "tests/app/app_test_peer.h"
 #include "tests/app/profile/profile_test_helpers.h"
 
 using namespace ProfileQuery;
@@ -305,6 +308,32 @@ TEST_F(UpdateAfterGame, CompletedGameRecordsTimesUnlockAndEquipment)
     UpdateSaveData(&game);
     EXPECT_TRUE(GetLevelCompletionTime(Stored(), "A", "a1", kNormal, ms));
     EXPECT_EQ(ms, 5000);
+}
+
+// Signing in (or dropping the pending sign-in) never takes the unlock
+// definitions away from the game.
+TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
+{
+    auto owned = std::make_unique<UnlockManager>();
+    owned->mUnlocks = mUnlocks.mUnlocks;
+    cAppTestPeer peer(*mApp);
+    peer.AdoptUnlockManager(std::move(owned));
+    UnlockManager* published = mApp->GetUnlockManager();
+    ASSERT_EQ(UnlockManager::s_instance, published);
+
+    mApp->SetSignInCMD(new MenuCommand());
+    mApp->ResetSignInCMD();
+    mApp->SetSignInCMD(new MenuCommand());
+    mApp->SetSelectStorageDeviceCMD(new MenuCommand());
+    mApp->ResetSelectStorageDeviceCMD();
+    EXPECT_EQ(UnlockManager::s_instance, published);
+
+    CreateProfileManager();
+    FinishedGame game(mParams, &mSimulation);
+    game.Result().mGameOverResult = Sim::eGameOverResult(3);
+    UpdateSaveData(&game);
+    EXPECT_TRUE(published->mUnlocks[0].IsUnlocked(Stored()));
+    EXPECT_TRUE(Stored().IsWeaponUnlocked(1, Util::HashI("Rifle")));
 }
 
 TEST_F(UpdateAfterGame, AbandonedGameGrantsNoUnlock)

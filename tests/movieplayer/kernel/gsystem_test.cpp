@@ -21,7 +21,11 @@ TEST(GSystem, InitTwiceKeepsTheFirstHostAndDestroyRunsOnce)
     ASSERT_EQ(GSystem::GetSysAlloc(), &first);
     GMemoryHeap* global = GMemory::pGlobalHeap;
     ASSERT_NE(global, nullptr);
-    EXPECT_EQ(global->GetDesc().HeapId, 1u) << "the global heap's id is forced to 1";
+    GMemoryHeap::HeapInfo info;
+    global->GetHeapInfo(&info);
+    EXPECT_EQ(info.Desc.HeapId, 1u) << "the global heap's id is forced to 1";
+    EXPECT_STREQ(info.pName, "Global");
+    EXPECT_EQ(info.pParent, nullptr);
 
     GSystem::Init(desc, &second);
     EXPECT_EQ(GSystem::GetSysAlloc(), &first);

@@ -113,8 +113,11 @@ TEST_F(QuorSoundTest, InitializeTriesTheOutputsInOrder)
     ASSERT_TRUE(QuorSound::Initialize());
     EXPECT_TRUE(QuorSound::Initialized());
     std::vector<std::string> expect = {
-        "Trying the sound system's 'primary' audio target.",   Err(snd::ERR_OUTPUT_INIT), "m_eventSystem->init failed",
-        "Trying the sound system's 'secondary' audio target.", "Sound system initialized!",
+        "Trying the sound system's 'primary' audio target.",
+        Err(snd::ERR_OUTPUT_INIT),
+        "m_eventSystem->init failed",
+        "Trying the sound system's 'secondary' audio target.",
+        "Sound system initialized!",
     };
     EXPECT_EQ(log.Texts(db::SND__ID), expect);
     EXPECT_TRUE(log.Texts(db::CRSH_ID).empty());
@@ -163,10 +166,13 @@ TEST_F(QuorSoundTest, PlaysThroughSdlAudioWithTheNullDriver)
     EXPECT_TRUE(log.Has(db::SND__ID, "Trying the sound system's 'primary' audio target."));
     EXPECT_TRUE(log.Has(db::SND__ID, "Sound system initialized!"));
     QuorSound::Load("drask.fev");
-    QuorSound::playSound("drask/Fx/tick");  // 10 ms
-    // The device thread plays it out in real time; wait for that, bounded.
     snd::System* system = QuorSound::GetSoundSystem();
-    for (int i = 0; i < 400 && system->CountPlayingVoices() > 0; ++i)
+    ASSERT_EQ(system->CountPlayingVoices(), 0);
+    QuorSound::playSound("drask/Fx/flat");  // one second: far longer than a device buffer
+    EXPECT_EQ(system->CountPlayingVoices(), 1);
+    EXPECT_EQ(QuorSound::GetState().m_eventSystem->CountEventInstances(), 1);
+    // The device thread plays it out in real time; wait for that, bounded.
+    for (int i = 0; i < 600 && system->CountPlayingVoices() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(system->CountPlayingVoices(), 0);
     QuorSound::Update(0.0f, Vect2(), Vect2());
@@ -337,7 +343,7 @@ TEST_F(QuorSoundTest, OneShotWithPositionIsPannedInTheMix)
 {
     Boot();
     QuorSound::Update(0.0f, Vect2(100, 0), Vect2(200, 100));
-    QuorSound::playSound("drask/Fx/flat3d", Vect2(150, 0));      // a quarter view right: pan 0.25
+    QuorSound::playSound("drask/Fx/flat3d", Vect2(150, 0));  // a quarter view right: pan 0.25
     EXPECT_EQ(S().m_eventSystem->CountEventInstances(), 1);  // released, still playing
     std::vector<float> out = Render(64);
     EXPECT_FLOAT_EQ(out[0], 0.25f);

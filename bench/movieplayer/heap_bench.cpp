@@ -1,0 +1,140 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "movieplayer/kernel/gsystem.h"
+#include "movieplayer/kernel/memory_heap.h"
+
+namespace {
+
+// A host like the game's: 8 MiB units from the C heap, alignment not honoured.
+class GameLikeHost : public GSysAlloc {
+public:
+    void GetInfo(Info* info) const override
+    {
+        info->MinAlign = 4;
+        info->Granularity = 0x800000;
+    }
+    void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
+    bool Free(void* p, unsigned, unsigned) override
+    {
+        std::free(p);
+        return true;
+    }
+};
+
+GMemoryHeap::HeapDesc GameDesc()
+{
+    GMemoryHeap::HeapDesc d;
+    d.Flags = 0;
+    d.MinAlign = 16;
+    d.Granularity = 0x4000;
+    d.Reserve = 0x4000;
+    d.Threshold = 0x40000;
+    d.HeapId = 1;
+    return d;
+}
+
+struct Op {
+    bool Alloc;
+    unsigned Size;  // for an allocation
+    unsigned Slot;
+};
+
+// One recorded trace of a million operations with a few thousand blocks alive.
+std::vector<Op> RecordTrace(unsigned seed, unsigned maxSmall, bool withLarge)
+{
+    std::mt19937 rng(seed);
+    std::vector<Op> trace;
+    std::vector<unsigned> live;
+    unsigned slots = 0;
+    while (trace.size() < 1000000) {
+        if (live.empty() || (live.size() < 4000 && rng() % 2)) {
+            unsigned size = 1 + rng() % maxSmall;
+            if (withLarge && rng() % 100 == 0) size = 1 + rng() % 300000;
+            trace.push_back({true, size, slots});
+            live.push_back(slots++);
+        } else {
+            const unsigned at = rng() % live.size();
+            trace.push_back({false, 0, live[at]});
+            live[at] = live.back();
+            live.pop_back();
+        }
+    }
+    for (unsigned s : live) trace.push_back({false, 0, s});
+    return trace;
+}
+
+template <class A, class F>
+double Replay(const std::vector<Op>& trace, std::vector<void*>& ptrs, A&& alloc, F&& free)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const Op& op : trace) {
+        if (op.Alloc) {
+            if (ptrs.size() <= op.Slot) ptrs.resize(op.Slot + 1);
+            ptrs[op.Slot] = alloc(op.Size);
+        } else {
+            free(ptrs[op.Slot]);
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RunVsMalloc(benchmark::State& state, const std::vector<Op>& trace, unsigned heapFlags)
+{
+    GameLikeHost host;
+    GSystem::Init(GameDesc(), &host);
+    GMemoryHeap::HeapDesc desc = GameDesc();
+    desc.Flags = heapFlags;
+    GMemoryHeap* heap = heapFlags ? GMemory::pGlobalHeap->CreateHeap("bench", desc) : GMemory::pGlobalHeap;
+    std::vector<void*> ptrs;
+    double mine = 0, theirs = 0;
+    for (auto _ : state) {
+        const double t = Replay(
+            trace, ptrs, [&](unsigned size) { return heap->Alloc(size); }, [](void* p) { GMemoryHeap::Free(p); });
+        state.SetIterationTime(t);
+        mine += t;
+        theirs += Replay(
+            trace, ptrs, [](unsigned size) { return std::malloc(size); }, [](void* p) { std::free(p); });
+    }
+    state.counters["vs_malloc"] = mine / theirs;
+    state.SetItemsProcessed(state.iterations() * trace.size());
+    if (heap != GMemory::pGlobalHeap) heap->Release();
+    GSystem::Destroy();
+}
+
+void BM_GlobalHeapTraceVsMalloc(benchmark::State& state)
+{
+    static const std::vector<Op> trace = RecordTrace(31, 2048, true);
+    RunVsMalloc(state, trace, 0);
+}
+BENCHMARK(BM_GlobalHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TinyHeapTraceVsMalloc(benchmark::State& state)
+{
+    static const std::vector<Op> trace = RecordTrace(32, 128, false);
+    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks);
+}
+BENCHMARK(BM_TinyHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Finding the owner is two table reads whatever the number of live blocks.
+void BM_GetAllocHeap(benchmark::State& state)
+{
+    GameLikeHost host;
+    GSystem::Init(GameDesc(), &host);
+    std::vector<void*> blocks(state.range(0));
+    for (void*& p : blocks) p = GMemory::pGlobalHeap->Alloc(32);
+    std::mt19937 rng(5);
+    std::vector<void*> probes(4096);
+    for (void*& p : probes) p = blocks[rng() % blocks.size()];
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(GMemoryHeap::GetAllocHeap(probes[i++ & 4095]));
+    for (void* p : blocks) GMemoryHeap::Free(p);
+    GSystem::Destroy();
+}
+BENCHMARK(BM_GetAllocHeap)->Arg(1000)->Arg(1000000);
+
+}  // namespace

@@ -1,0 +1,623 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "movieplayer/kernel/memory_heap.h"
+
+// Kernel containers. Storage comes from a heap chosen by an allocator policy;
+// a failed allocation leaves the container as it was and is reported by a
+// false result, never by a write past the storage.
+
+// The global heap.
+struct GAllocatorGH {
+    void* Alloc(const void* /*owner*/, size_t size) const
+    {
+        if (!GMemory::pGlobalHeap || size > 0xFFFFFFFFu) return nullptr;
+        return GMemory::pGlobalHeap->Alloc(unsigned(size));
+    }
+};
+
+// The heap that holds the container itself.
+struct GAllocatorLH {
+    void* Alloc(const void* owner, size_t size) const
+    {
+        return size > 0xFFFFFFFFu ? nullptr : GMemoryHeap::AllocAutoHeap(owner, unsigned(size));
+    }
+};
+
+// A heap given at construction.
+struct GAllocatorDH {
+    GMemoryHeap* pHeap = nullptr;
+    void* Alloc(const void* /*owner*/, size_t size) const
+    {
+        return (!pHeap || size > 0xFFFFFFFFu) ? nullptr : pHeap->Alloc(unsigned(size));
+    }
+};
+
+// Arrays grow to size + size / 4 and shrink to the size once it falls below
+// half the capacity, both rounded up to a multiple of 4.
+template <class T, class Allocator>
+class GArrayBase {
+public:
+    using ValueType = T;
+
+    GArrayBase() = default;
+    explicit GArrayBase(const Allocator& alloc) : Alloc(alloc) {}
+    GArrayBase(const GArrayBase& other) : Alloc(other.Alloc) { Append(other.Data, other.Size); }
+    GArrayBase& operator=(const GArrayBase& other)
+    {
+        if (this != &other) {
+            Clear();
+            Append(other.Data, other.Size);
+        }
+        return *this;
+    }
+    ~GArrayBase() { Clear(); }
+
+    static unsigned GrownCapacity(unsigned size) { return RoundUp4(size + size / 4); }
+    static unsigned ShrunkCapacity(unsigned size) { return RoundUp4(size); }
+
+    unsigned GetSize() const { return Size; }
+    unsigned GetCapacity() const { return Capacity; }
+    bool IsEmpty() const { return Size == 0; }
+    T* GetDataPtr() { return Data; }
+    const T* GetDataPtr() const { return Data; }
+
+    T& operator[](unsigned i) { return Data[i]; }
+    const T& operator[](unsigned i) const { return Data[i]; }
+    T& Front() { return Data[0]; }
+    T& Back() { return Data[Size - 1]; }
+    const T& Back() const { return Data[Size - 1]; }
+    T* begin() { return Data; }
+    T* end() { return Data + Size; }
+    const T* begin() const { return Data; }
+    const T* end() const { return Data + Size; }
+
+    // New elements are value-initialised.
+    bool Resize(unsigned newSize)
+    {
+        if (!Reallocate(newSize)) return false;
+        for (unsigned i = Size; i < newSize; ++i) new (Data + i) T();
+        for (unsigned i = newSize; i < Size; ++i) Data[i].~T();
+        Size = newSize;
+        ShrinkIfSparse();
+        return true;
+    }
+
+    void Clear()
+    {
+        for (unsigned i = 0; i < Size; ++i) Data[i].~T();
+        GMemoryHeap::Free(Data);
+        Data = nullptr;
+        Size = Capacity = 0;
+    }
+
+    bool PushBack(const T& value) { return InsertAt(Size, value); }
+
+    void PopBack()
+    {
+        if (Size == 0) return;
+        Data[Size - 1].~T();
+        --Size;
+        ShrinkIfSparse();
+    }
+
+    bool InsertAt(unsigned index, const T& value)
+    {
+        if (index > Size) return false;
+        T copy(value);  // value may live in this array
+        if (!Reallocate(Size + 1)) return false;
+        if (index == Size) {
+            new (Data + Size) T(std::move(copy));
+        } else {
+            new (Data + Size) T(std::move(Data[Size - 1]));
+            for (unsigned i = Size - 1; i > index; --i) Data[i] = std::move(Data[i - 1]);
+            Data[index] = std::move(copy);
+        }
+        ++Size;
+        return true;
+    }
+
+    void RemoveAt(unsigned index) { RemoveMultipleAt(index, 1); }
+
+    void RemoveMultipleAt(unsigned index, unsigned count)
+    {
+        if (index >= Size) return;
+        if (count > Size - index) count = Size - index;
+        for (unsigned i = index; i + count < Size; ++i) Data[i] = std::move(Data[i + count]);
+        for (unsigned i = Size - count; i < Size; ++i) Data[i].~T();
+        Size -= count;
+        ShrinkIfSparse();
+    }
+
+    bool Append(const T* values, unsigned count)
+    {
+        if (count == 0) return true;
+        if (count > 0xFFFFFFFFu - Size || !Reallocate(Size + count)) return false;
+        for (unsigned i = 0; i < count; ++i) new (Data + Size + i) T(values[i]);
+        Size += count;
+        return true;
+    }
+
+private:
+    static unsigned RoundUp4(unsigned n) { return n > 0xFFFFFFFCu ? 0xFFFFFFFCu : (n + 3) & ~3u; }
+
+    // Makes room for newSize elements (growing by the rule); false, unchanged,
+    // when the memory cannot be had.
+    bool Reallocate(unsigned newSize)
+    {
+        if (newSize <= Capacity) return true;
+        return Move(GrownCapacity(newSize) < newSize ? newSize : GrownCapacity(newSize));
+    }
+
+    void ShrinkIfSparse()
+    {
+        if (Size < Capacity / 2 && ShrunkCapacity(Size) < Capacity) Move(ShrunkCapacity(Size));
+    }
+
+    bool Move(unsigned capacity)
+    {
+        T* data = nullptr;
+        if (capacity) {
+            data = static_cast<T*>(Alloc.Alloc(this, size_t(capacity) * sizeof(T)));
+            if (!data) return false;
+        }
+        for (unsigned i = 0; i < Size && i < capacity; ++i) {
+            new (data + i) T(std::move(Data[i]));
+            Data[i].~T();
+        }
+        GMemoryHeap::Free(Data);
+        Data = data;
+        Capacity = capacity;
+        return true;
+    }
+
+    T* Data = nullptr;
+    unsigned Size = 0;
+    unsigned Capacity = 0;
+    [[no_unique_address]] Allocator Alloc;
+};
+
+template <class T>
+using GArray = GArrayBase<T, GAllocatorGH>;
+template <class T>
+using GArrayLH = GArrayBase<T, GAllocatorLH>;
+
+template <class T>
+class GArrayDH : public GArrayBase<T, GAllocatorDH> {
+public:
+    explicit GArrayDH(GMemoryHeap* heap) : GArrayBase<T, GAllocatorDH>(GAllocatorDH{heap}) {}
+};
+
+// ---- hashes ----
+
+// Fixed-size keys: h = 5381, then h * 65599 + byte, from the last byte to the first.
+template <class K>
+struct GFixedSizeHash {
+    size_t operator()(const K& key) const
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
+        uint32_t h = 5381;
+        for (size_t i = sizeof(K); i-- > 0;) h = h * 65599u + bytes[i];
+        return h;
+    }
+};
+
+// Strings: h = h * 33 ^ byte from the last byte to the first, seed 5381.
+inline uint32_t GStringHashOf(const char* s, size_t length, bool foldCase = false)
+{
+    uint32_t h = 5381;
+    for (size_t i = length; i-- > 0;) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (foldCase && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
+        h = (h * 33u) ^ c;
+    }
+    return h;
+}
+
+namespace GContainerDetail {
+template <class S>
+const char* CStr(const S& s)
+{
+    if constexpr (requires { s.ToCStr(); })
+        return s.ToCStr();
+    else
+        return s.c_str();
+}
+template <class S>
+size_t Length(const S& s)
+{
+    if constexpr (requires { s.GetSize(); })
+        return s.GetSize();
+    else
+        return s.size();
+}
+inline bool EqualFolded(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+}  // namespace GContainerDetail
+
+// For any string type with ToCStr()/GetSize() or c_str()/size().
+struct GStringHashFunctor {
+    template <class S>
+    size_t operator()(const S& s) const
+    {
+        return GStringHashOf(GContainerDetail::CStr(s), GContainerDetail::Length(s));
+    }
+};
+
+// Without regard to case: A to Z fold to a to z first.
+struct GStringHashIFunctor {
+    template <class S>
+    size_t operator()(const S& s) const
+    {
+        return GStringHashOf(GContainerDetail::CStr(s), GContainerDetail::Length(s), true);
+    }
+};
+
+struct GStringEqualI {
+    template <class S>
+    bool operator()(const S& a, const S& b) const
+    {
+        const size_t n = GContainerDetail::Length(a);
+        return n == GContainerDetail::Length(b) &&
+               GContainerDetail::EqualFolded(GContainerDetail::CStr(a), GContainerDetail::CStr(b), n);
+    }
+};
+
+// ---- hash set ----
+
+// Open addressing with per-bucket chains kept inside the table: an entry sits
+// in its natural slot or, on collision, in the next blank slot, linked from
+// its chain. The table starts at 8 slots on the first insertion and doubles
+// before an insertion when entries * 5 exceed slots * 4, so it never fills.
+template <class C, class HashF, class Eq, class Allocator>
+class GHashSetBase {
+    struct Entry {
+        int NextInChain;  // -2 blank, -1 end of chain
+        size_t HashValue;
+        alignas(C) unsigned char Storage[sizeof(C)];
+        C& Value() { return *std::launder(reinterpret_cast<C*>(Storage)); }
+        const C& Value() const { return *std::launder(reinterpret_cast<const C*>(Storage)); }
+        bool IsBlank() const { return NextInChain == -2; }
+    };
+
+public:
+    GHashSetBase() = default;
+    explicit GHashSetBase(const Allocator& alloc) : Alloc(alloc) {}
+    GHashSetBase(const GHashSetBase& other) : Alloc(other.Alloc) { CopyFrom(other); }
+    GHashSetBase& operator=(const GHashSetBase& other)
+    {
+        if (this != &other) {
+            Clear();
+            CopyFrom(other);
+        }
+        return *this;
+    }
+    ~GHashSetBase() { Clear(); }
+
+    unsigned GetSize() const { return EntryCount; }
+    bool IsEmpty() const { return EntryCount == 0; }
+    unsigned GetTableSize() const { return Table ? SizeMask + 1 : 0; }
+
+    void Clear()
+    {
+        if (!Table) return;
+        for (unsigned i = 0; i <= SizeMask; ++i)
+            if (!Table[i].IsBlank()) Table[i].Value().~C();
+        GMemoryHeap::Free(Table);
+        Table = nullptr;
+        SizeMask = 0;
+        EntryCount = 0;
+    }
+
+    // Adds value, or replaces the equal one already there.
+    bool Set(const C& value)
+    {
+        if (C* found = Get(value)) {
+            *found = value;
+            return true;
+        }
+        return Add(value);
+    }
+
+    // Adds without looking for an equal entry.
+    bool Add(const C& value)
+    {
+        if (!GrowForInsert()) return false;
+        AddToTable(Table, SizeMask, HashF()(value), value);
+        ++EntryCount;
+        return true;
+    }
+
+    template <class K>
+    C* Get(const K& key)
+    {
+        const int i = FindIndex(key);
+        return i < 0 ? nullptr : &Table[i].Value();
+    }
+    template <class K>
+    const C* Get(const K& key) const
+    {
+        return const_cast<GHashSetBase*>(this)->Get(key);
+    }
+
+    template <class K>
+    bool Remove(const K& key)
+    {
+        if (!Table) return false;
+        const size_t hash = HashF()(key);
+        int index = int(hash & SizeMask);
+        Entry* e = &Table[index];
+        if (e->IsBlank() || (e->HashValue & SizeMask) != size_t(index)) return false;
+        int prev = -1;
+        for (;;) {
+            if (e->HashValue == hash && Eq()(e->Value(), key)) break;
+            prev = index;
+            index = e->NextInChain;
+            if (index < 0) return false;
+            e = &Table[index];
+        }
+        if (prev < 0 && e->NextInChain >= 0) {
+            // The head goes: its successor moves into the natural slot.
+            Entry* next = &Table[e->NextInChain];
+            e->Value() = std::move(next->Value());
+            e->HashValue = next->HashValue;
+            e->NextInChain = next->NextInChain;
+            next->Value().~C();
+            next->NextInChain = -2;
+        } else {
+            if (prev >= 0) Table[prev].NextInChain = e->NextInChain;
+            e->Value().~C();
+            e->NextInChain = -2;
+        }
+        --EntryCount;
+        return true;
+    }
+
+    // Visits every entry; the set must not change during the walk.
+    template <class F>
+    void ForEach(F&& f)
+    {
+        if (!Table) return;
+        for (unsigned i = 0; i <= SizeMask; ++i)
+            if (!Table[i].IsBlank()) f(Table[i].Value());
+    }
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        if (!Table) return;
+        for (unsigned i = 0; i <= SizeMask; ++i)
+            if (!Table[i].IsBlank()) f(Table[i].Value());
+    }
+
+private:
+    template <class K>
+    int FindIndex(const K& key) const
+    {
+        if (!Table) return -1;
+        const size_t hash = HashF()(key);
+        int index = int(hash & SizeMask);
+        const Entry* e = &Table[index];
+        // A slot held by another chain's overflow means this chain is empty.
+        if (e->IsBlank() || (e->HashValue & SizeMask) != size_t(index)) return -1;
+        for (;;) {
+            if (e->HashValue == hash && Eq()(e->Value(), key)) return index;
+            index = e->NextInChain;
+            if (index < 0) return -1;
+            e = &Table[index];
+        }
+    }
+
+    bool GrowForInsert()
+    {
+        if (!Table) return Rehash(8);
+        const uint64_t slots = uint64_t(SizeMask) + 1;
+        if (uint64_t(EntryCount) * 5 > slots * 4) return slots < (1u << 30) && Rehash(unsigned(slots * 2));
+        return true;
+    }
+
+    bool Rehash(unsigned slots)
+    {
+        auto* table = static_cast<Entry*>(Alloc.Alloc(this, size_t(slots) * sizeof(Entry)));
+        if (!table) return false;
+        for (unsigned i = 0; i < slots; ++i) table[i].NextInChain = -2;
+        const unsigned mask = slots - 1;
+        if (Table) {
+            for (unsigned i = 0; i <= SizeMask; ++i) {
+                Entry& e = Table[i];
+                if (e.IsBlank()) continue;
+                AddToTable(table, mask, e.HashValue, std::move(e.Value()));
+                e.Value().~C();
+            }
+            GMemoryHeap::Free(Table);
+        }
+        Table = table;
+        SizeMask = mask;
+        return true;
+    }
+
+    template <class V>
+    static void AddToTable(Entry* table, unsigned mask, size_t hash, V&& value)
+    {
+        const unsigned index = unsigned(hash & mask);
+        Entry* natural = &table[index];
+        if (natural->IsBlank()) {
+            natural->NextInChain = -1;
+            natural->HashValue = hash;
+            new (natural->Storage) C(std::forward<V>(value));
+            return;
+        }
+        unsigned blank = index;
+        do blank = (blank + 1) & mask;
+        while (!table[blank].IsBlank());
+        Entry* slot = &table[blank];
+
+        const unsigned occupantHome = unsigned(natural->HashValue & mask);
+        if (occupantHome == index) {
+            // Same chain: the new entry goes to the blank slot, second in the chain.
+            slot->NextInChain = natural->NextInChain;
+            slot->HashValue = hash;
+            new (slot->Storage) C(std::forward<V>(value));
+            natural->NextInChain = int(blank);
+        } else {
+            // The occupant overflowed from another chain: move it out of the way.
+            unsigned prev = occupantHome;
+            while (table[prev].NextInChain != int(index)) prev = unsigned(table[prev].NextInChain);
+            slot->NextInChain = natural->NextInChain;
+            slot->HashValue = natural->HashValue;
+            new (slot->Storage) C(std::move(natural->Value()));
+            natural->Value().~C();
+            table[prev].NextInChain = int(blank);
+
+            natural->NextInChain = -1;
+            natural->HashValue = hash;
+            new (natural->Storage) C(std::forward<V>(value));
+        }
+    }
+
+    void CopyFrom(const GHashSetBase& other)
+    {
+        other.ForEach([this](const C& v) { Add(v); });
+    }
+
+    Entry* Table = nullptr;
+    unsigned SizeMask = 0;
+    unsigned EntryCount = 0;
+    [[no_unique_address]] Allocator Alloc;
+};
+
+template <class C, class HashF = GFixedSizeHash<C>, class Eq = std::equal_to<>>
+using GHashSet = GHashSetBase<C, HashF, Eq, GAllocatorGH>;
+template <class C, class HashF = GFixedSizeHash<C>, class Eq = std::equal_to<>>
+using GHashSetLH = GHashSetBase<C, HashF, Eq, GAllocatorLH>;
+
+template <class C, class HashF = GFixedSizeHash<C>, class Eq = std::equal_to<>>
+class GHashSetDH : public GHashSetBase<C, HashF, Eq, GAllocatorDH> {
+public:
+    explicit GHashSetDH(GMemoryHeap* heap) : GHashSetBase<C, HashF, Eq, GAllocatorDH>(GAllocatorDH{heap}) {}
+};
+
+// ---- hash map ----
+
+template <class K, class V>
+struct GHashNode {
+    K First;
+    V Second;
+};
+
+namespace GContainerDetail {
+// Hashes and compares nodes by key, and keys against nodes.
+template <class K, class HashF>
+struct NodeHash {
+    template <class V>
+    size_t operator()(const GHashNode<K, V>& node) const
+    {
+        return HashF()(node.First);
+    }
+    size_t operator()(const K& key) const { return HashF()(key); }
+};
+template <class K, class Eq>
+struct NodeEq {
+    template <class V>
+    bool operator()(const GHashNode<K, V>& a, const GHashNode<K, V>& b) const
+    {
+        return Eq()(a.First, b.First);
+    }
+    template <class V>
+    bool operator()(const GHashNode<K, V>& a, const K& key) const
+    {
+        return Eq()(a.First, key);
+    }
+};
+}  // namespace GContainerDetail
+
+template <class K, class V, class HashF, class Eq, class Allocator>
+class GHashBase {
+public:
+    using Node = GHashNode<K, V>;
+
+    GHashBase() = default;
+    explicit GHashBase(const Allocator& alloc) : Set_(alloc) {}
+
+    unsigned GetSize() const { return Set_.GetSize(); }
+    bool IsEmpty() const { return Set_.IsEmpty(); }
+    unsigned GetTableSize() const { return Set_.GetTableSize(); }
+    void Clear() { Set_.Clear(); }
+
+    // Adds the pair, or replaces the value of an equal key.
+    bool Set(const K& key, const V& value)
+    {
+        if (Node* n = Set_.Get(key)) {
+            n->Second = value;
+            return true;
+        }
+        return Set_.Add(Node{key, value});
+    }
+    bool Add(const K& key, const V& value) { return Set_.Add(Node{key, value}); }
+    bool Remove(const K& key) { return Set_.Remove(key); }
+
+    V* Get(const K& key)
+    {
+        Node* n = Set_.Get(key);
+        return n ? &n->Second : nullptr;
+    }
+    const V* Get(const K& key) const
+    {
+        const Node* n = Set_.Get(key);
+        return n ? &n->Second : nullptr;
+    }
+    bool Get(const K& key, V* out) const
+    {
+        const V* v = Get(key);
+        if (v && out) *out = *v;
+        return v != nullptr;
+    }
+
+    template <class F>
+    void ForEach(F&& f)
+    {
+        Set_.ForEach([&](Node& n) { f(n.First, n.Second); });
+    }
+
+private:
+    GHashSetBase<Node, GContainerDetail::NodeHash<K, HashF>, GContainerDetail::NodeEq<K, Eq>, Allocator> Set_;
+};
+
+template <class K, class V, class HashF = GFixedSizeHash<K>, class Eq = std::equal_to<>>
+using GHash = GHashBase<K, V, HashF, Eq, GAllocatorGH>;
+template <class K, class V, class HashF = GFixedSizeHash<K>, class Eq = std::equal_to<>>
+using GHashLH = GHashBase<K, V, HashF, Eq, GAllocatorLH>;
+
+template <class K, class V, class HashF = GFixedSizeHash<K>, class Eq = std::equal_to<>>
+class GHashDH : public GHashBase<K, V, HashF, Eq, GAllocatorDH> {
+public:
+    explicit GHashDH(GMemoryHeap* heap) : GHashBase<K, V, HashF, Eq, GAllocatorDH>(GAllocatorDH{heap}) {}
+};
+
+// String-keyed variants over the movie player's string type (or any with the
+// same accessors); the I forms ignore case.
+template <class S, class V>
+using GStringHash = GHash<S, V, GStringHashFunctor>;
+template <class S, class V>
+using GStringHashLH = GHashLH<S, V, GStringHashFunctor>;
+template <class S, class V>
+using GStringHashI = GHash<S, V, GStringHashIFunctor, GStringEqualI>;
+template <class S, class V>
+using GStringHashILH = GHashLH<S, V, GStringHashIFunctor, GStringEqualI>;
+template <class S>
+using GStringHashSet = GHashSet<S, GStringHashFunctor>;
+template <class S>
+using GStringHashSetI = GHashSet<S, GStringHashIFunctor, GStringEqualI>;

@@ -1,0 +1,544 @@
+#include "movieplayer/kernel/heap_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "movieplayer/kernel/heap_pagetable.h"
+#include "movieplayer/kernel/heap_poison.h"
+#include "movieplayer/kernel/heap_root.h"
+#include "movieplayer/kernel/lock.h"
+
+using namespace GHeap;
+
+const uint8_t GHeapTinyPow2AllocType[8] = {0, 1, 3, 3, 7, 7, 7, 7};
+
+namespace {
+
+// A limit handler that keeps answering "try again" without making room must
+// not hold a request forever.
+constexpr int kMaxRetries = 64;
+
+UPInt AddrOf(const void* p) { return reinterpret_cast<UPInt>(p); }
+
+}  // namespace
+
+GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sysAlloc, GMemoryHeap* heap,
+                                   unsigned engineFlags, unsigned minAlign, unsigned granularity, unsigned reserve,
+                                   unsigned threshold, unsigned limit)
+    : Ctx(ctx),
+      pHeap(heap),
+      pSysAlloc(sysAlloc),
+      // A granule holds a free tiny block's two links, so it is never below 16 bytes.
+      MinAlignShift(std::max(UpperBit(std::max(minAlign, 1u)), 4u)),
+      MinAlignMask((1u << MinAlignShift) - 1),
+      BitSet(MinAlignShift),
+      AllowTinyBlocks((engineFlags & Flag_TinyBlocks) != 0),
+      AllowDynaSize((engineFlags & Flag_DynaSize) != 0),
+      SysGranularity(kPageSize),
+      Granularity(static_cast<unsigned>(std::min<uint64_t>(RoundUp(std::max(granularity, 1u), kPageSize),
+                                                           RoundDown(kMaxSize, kPageSize)))),
+      Reserve(static_cast<unsigned>(std::min<uint64_t>(RoundUp(reserve, Granularity), RoundDown(kMaxSize, Granularity)))),
+      Threshold(threshold),
+      Limit(limit)
+{
+    GSysAlloc::Info info = {};
+    sysAlloc->GetInfo(&info);
+    HasRealloc = info.HasRealloc;
+    SysGranularity = std::max(info.Granularity, kPageSize);
+    SysDirectThreshold = info.SysDirectThreshold;
+    Granularity = static_cast<unsigned>(std::min<uint64_t>(RoundUp(Granularity, SysGranularity),
+                                                           RoundDown(kMaxSize, SysGranularity)));
+    if (info.MaxHeapGranularity) {
+        const unsigned maxGran = static_cast<unsigned>(RoundUp(info.MaxHeapGranularity, kPageSize));
+        if (maxGran < Granularity) {
+            Granularity = maxGran;
+            AllowTinyBlocks = false;
+            AllowDynaSize = false;
+        }
+    }
+    if (Threshold && Threshold < 32 * SysGranularity) Threshold = 32 * SysGranularity;
+    if (SysDirectThreshold) {
+        Threshold = std::min(Threshold, SysDirectThreshold);
+        if (Threshold < kPageSize) Threshold = kPageSize;
+        const unsigned cap = static_cast<unsigned>(RoundUp(SysDirectThreshold, kPageSize));
+        Granularity = std::min(Granularity, cap);
+        SysGranularity = std::min(SysGranularity, cap);
+        Reserve = std::min(Reserve, SysDirectThreshold);
+        AllowDynaSize = false;
+    }
+    if (Reserve == 0) {
+        Valid = true;
+    } else {
+        GLock::Locker lock(Ctx.pRootLock);
+        bool retry = false;
+        Valid = newBitSetSegment(Reserve, 0, &retry);
+    }
+}
+
+unsigned GHeapAllocEngine::CalcDynaSize() const
+{
+    if (!AllowDynaSize) return Granularity;
+    const uint64_t want = RoundUp((uint64_t(GetUsedSpace()) + 16) / 16, Granularity);
+    const uint64_t pow2 = uint64_t(1) << UpperBit(want);
+    return static_cast<unsigned>(std::clamp<uint64_t>(pow2, Granularity, uint64_t(4) * Granularity));
+}
+
+// ---------------------------------------------------------------------------
+// Tiny lists: the end blocks are taken from is the end freed blocks go to.
+
+void GHeapAllocEngine::pushTiny(unsigned cls, TinyBlock* b)
+{
+    GHeapUnpoison(b, sizeof(TinyBlock));
+    b->pPrev = nullptr;
+    b->pNext = TinyFreeLists[cls];
+    if (b->pNext) b->pNext->pPrev = b;
+    TinyFreeLists[cls] = b;
+    const unsigned size = (cls + 1) << MinAlignShift;
+    if (size > sizeof(TinyBlock)) GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(TinyBlock), size - sizeof(TinyBlock));
+}
+
+GHeapAllocEngine::TinyBlock* GHeapAllocEngine::popTiny(unsigned cls)
+{
+    TinyBlock* b = TinyFreeLists[cls];
+    if (!b) return nullptr;
+    unlinkTiny(cls, b);
+    GHeapUnpoison(b, (cls + 1) << MinAlignShift);
+    return b;
+}
+
+void GHeapAllocEngine::unlinkTiny(unsigned cls, TinyBlock* b)
+{
+    if (b->pPrev)
+        b->pPrev->pNext = b->pNext;
+    else
+        TinyFreeLists[cls] = b->pNext;
+    if (b->pNext) b->pNext->pPrev = b->pPrev;
+}
+
+// ---------------------------------------------------------------------------
+// Allocation
+
+void* GHeapAllocEngine::Alloc(unsigned size)
+{
+    const uint64_t bytes = RoundUpPow2(std::max(size, 16u), uint64_t(MinAlignMask) + 1);
+    if (bytes > kMaxSize) return nullptr;
+    if (AllowTinyBlocks && bytes <= (uint64_t(8) << MinAlignShift)) {
+        if (void* p = allocTiny(static_cast<unsigned>((bytes - 1) >> MinAlignShift))) return p;
+    }
+    // The asked size decides the path, so one byte under the threshold stays medium.
+    if (size < Threshold) return allocBitSet(static_cast<unsigned>(bytes), 0);
+    return allocLarge(static_cast<unsigned>(bytes), kPageSize);
+}
+
+void* GHeapAllocEngine::Alloc(unsigned size, unsigned align)
+{
+    if (align == 0 || align - 1 <= MinAlignMask) return Alloc(size);
+    if (!IsPow2(align)) return nullptr;
+    const uint64_t bytes = RoundUpPow2(std::max<uint64_t>({size, 16u, align}), align);
+    if (bytes > kMaxSize) return nullptr;
+    if (AllowTinyBlocks && bytes <= (uint64_t(8) << MinAlignShift)) {
+        const unsigned cls = GHeapTinyPow2AllocType[(bytes - 1) >> MinAlignShift];
+        if (void* p = allocTiny(cls)) return p;
+    }
+    if (std::max(size, align) < Threshold) return allocBitSet(static_cast<unsigned>(bytes), align);
+    return allocLarge(static_cast<unsigned>(bytes), align);
+}
+
+void* GHeapAllocEngine::allocTiny(unsigned cls)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!TinyFreeLists[cls]) {
+            bool retry = false;
+            GLock::Locker lock(Ctx.pRootLock);
+            if (!newTinySegment(cls, &retry)) continue;
+        }
+        TinyBlock* b = popTiny(cls);
+        GHeapSegment* seg = Ctx.pPageTable->GetSegment(AddrOf(b));
+        seg->UseCount++;
+        TinyFreeSpace -= (cls + 1) << MinAlignShift;
+        return b;
+    }
+    return nullptr;
+}
+
+void* GHeapAllocEngine::allocBitSet(unsigned size, unsigned align)
+{
+    for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
+        GHeapSegment* seg = nullptr;
+        void* p = align ? BitSet.Alloc(size, align, &seg) : BitSet.Alloc(size, &seg);
+        if (p) {
+            seg->UseCount++;
+            return p;
+        }
+        bool retry = false;
+        GLock::Locker lock(Ctx.pRootLock);
+        if (!newBitSetSegment(size, align, &retry) && !retry) return nullptr;
+    }
+    return nullptr;
+}
+
+void* GHeapAllocEngine::allocLarge(unsigned size, unsigned align)
+{
+    if (SysDirectThreshold && size >= SysDirectThreshold) {
+        for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
+            bool retry = false;
+            GLock::Locker lock(Ctx.pRootLock);
+            if (GHeapSegment* seg = allocSegmentNoGranulator(size, align, &retry)) {
+                SysDirectSpace += seg->DataSize;
+                return seg->pData;
+            }
+            if (!retry) break;
+        }
+    }
+    const uint64_t dataSize = RoundUp(RoundUp(size, align), SysGranularity);
+    for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
+        bool retry = false;
+        GLock::Locker lock(Ctx.pRootLock);
+        if (GHeapSegment* seg = allocSegment(GHeapSegment::Seg_Large, dataSize, align, 0, &retry)) {
+            seg->UseCount = 1;
+            SysDirectSpace += seg->DataSize;
+            return seg->pData;
+        }
+        if (!retry) break;
+    }
+    return nullptr;
+}
+
+bool GHeapAllocEngine::newTinySegment(unsigned cls, bool* retry)
+{
+    const unsigned block = (cls + 1) << MinAlignShift;
+    const unsigned dataSize = static_cast<unsigned>(std::max<uint64_t>(kPageSize, RoundUp(4 * block, kPageSize)));
+    GHeapSegment* seg = allocSegment(cls, dataSize, kPageSize, 0, retry);
+    if (!seg) return false;
+    // Cut from the start, handed out in address order.
+    const unsigned count = dataSize / block;
+    for (unsigned i = count; i-- > 0;) pushTiny(cls, reinterpret_cast<TinyBlock*>(seg->pData + i * block));
+    TinyFreeSpace += dataSize;
+    return true;
+}
+
+bool GHeapAllocEngine::newBitSetSegment(unsigned size, unsigned align, bool* retry)
+{
+    const uint64_t a = std::max<uint64_t>(align, MinAlignMask + 1);
+    const uint64_t data = RoundUp(size + (a > kPageSize ? a : 0), a);
+    unsigned unit = CalcDynaSize();
+    uint64_t dataSize = RoundUp(data, unit);
+    GHeapSegment* seg = nullptr;
+    if (dataSize <= kMaxSize)
+        seg = allocSegment(GHeapSegment::Seg_BitSet, dataSize, kPageSize,
+                           GHeapAllocBitSet2::GetBitSetWords(static_cast<unsigned>(dataSize), MinAlignShift) * 4,
+                           retry);
+    if (!seg && *retry && unit != Granularity) {
+        dataSize = RoundUp(data, Granularity);
+        if (dataSize <= kMaxSize)
+            seg = allocSegment(GHeapSegment::Seg_BitSet, dataSize, kPageSize,
+                               GHeapAllocBitSet2::GetBitSetWords(static_cast<unsigned>(dataSize), MinAlignShift) * 4,
+                               retry);
+    }
+    if (!seg) return false;
+    BitSet.InitSegment(seg);
+    return true;
+}
+
+bool GHeapAllocEngine::overLimit(uint64_t dataSize, bool* retry)
+{
+    if (!Limit || uint64_t(Footprint) + dataSize <= Limit || !pLimitHandler) return false;
+    *retry = pLimitHandler->OnExceedLimit(pHeap, static_cast<unsigned>(
+                                                     std::min<uint64_t>(Footprint + dataSize - Limit, kMaxSize)));
+    return true;
+}
+
+GHeapSegment* GHeapAllocEngine::allocSegment(unsigned kind, uint64_t dataSize, unsigned align, unsigned bitmapBytes,
+                                             bool* retry)
+{
+    *retry = false;
+    if (dataSize == 0 || dataSize > kMaxSize) return nullptr;
+    if (overLimit(dataSize, retry)) return nullptr;
+    const unsigned selfSize = static_cast<unsigned>(RoundUp(sizeof(GHeapSegment) + bitmapBytes, 16));
+    auto* seg = static_cast<GHeapSegment*>(Ctx.pBookkeeper->Alloc(selfSize));
+    if (!seg) return nullptr;
+    const unsigned dataAlign = std::max(align, kPageSize);
+    void* data = pSysAlloc->Alloc(static_cast<unsigned>(dataSize), dataAlign);
+    if (!data || !Ctx.pPageTable->MapRange(data, dataSize)) {
+        if (data) pSysAlloc->Free(data, static_cast<unsigned>(dataSize), dataAlign);
+        Ctx.pBookkeeper->Free(seg, selfSize);
+        return nullptr;
+    }
+    seg->SelfSize = selfSize;
+    seg->Kind = static_cast<uint16_t>(kind);
+    seg->AlignShift = static_cast<uint16_t>(UpperBit(std::max(align, 1u)));
+    seg->UseCount = 0;
+    seg->pHeap = pHeap;
+    seg->DataSize = static_cast<unsigned>(dataSize);
+    seg->pData = static_cast<uint8_t*>(data);
+    Ctx.pPageTable->SetSegmentInRange(AddrOf(data), dataSize, seg);
+    seg->pPrev = nullptr;
+    seg->pNext = Segments;
+    if (Segments) Segments->pPrev = seg;
+    Segments = seg;
+    Footprint += seg->DataSize;
+    return seg;
+}
+
+GHeapSegment* GHeapAllocEngine::allocSegmentNoGranulator(unsigned size, unsigned align, bool* retry)
+{
+    *retry = false;
+    if (overLimit(size, retry)) return nullptr;
+    const unsigned selfSize = static_cast<unsigned>(RoundUp(sizeof(GHeapSegment), 16));
+    auto* seg = static_cast<GHeapSegment*>(Ctx.pBookkeeper->Alloc(selfSize));
+    if (!seg) return nullptr;
+    unsigned actualSize = 0, actualAlign = 0;
+    void* block = pSysAlloc->AllocSysDirect(size, align, &actualSize, &actualAlign);
+    if (!block) {
+        Ctx.pBookkeeper->Free(seg, selfSize);
+        return nullptr;
+    }
+    const UPInt data = RoundUp(AddrOf(block), std::max(align, kPageSize));
+    const UPInt pad = data - AddrOf(block);
+    // The block must hold the request after aligning, whatever the host gave.
+    if (pad >= actualSize || actualSize - pad < size || pad > 0x7FFFFFFFu ||
+        !Ctx.pPageTable->MapRange(reinterpret_cast<void*>(data), actualSize - pad)) {
+        pSysAlloc->FreeSysDirect(block, actualSize, actualAlign);
+        Ctx.pBookkeeper->Free(seg, selfSize);
+        return nullptr;
+    }
+    seg->SelfSize = selfSize;
+    seg->Kind = GHeapSegment::Seg_Large;
+    seg->AlignShift = static_cast<uint16_t>(UpperBit(std::max(actualAlign, 1u)));
+    seg->UseCount = 0x80000000u | static_cast<unsigned>(pad);
+    seg->pHeap = pHeap;
+    seg->DataSize = static_cast<unsigned>(actualSize - pad);
+    seg->pData = reinterpret_cast<uint8_t*>(data);
+    Ctx.pPageTable->SetSegmentInRange(data, seg->DataSize, seg);
+    seg->pPrev = nullptr;
+    seg->pNext = Segments;
+    if (Segments) Segments->pPrev = seg;
+    Segments = seg;
+    Footprint += seg->DataSize + static_cast<unsigned>(pad);
+    return seg;
+}
+
+// ---------------------------------------------------------------------------
+// Freeing
+
+void GHeapAllocEngine::Free(GHeapSegment* seg, void* p)
+{
+    if (seg->Kind < 8) {
+        pushTiny(seg->Kind, static_cast<TinyBlock*>(p));
+        TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
+        if (--seg->UseCount == 0) emptyTinySegment(seg);
+    } else if (seg->Kind == GHeapSegment::Seg_BitSet) {
+        BitSet.Free(seg, p);
+        if (--seg->UseCount == 0) emptyBitSetSegment(seg);
+    } else if (seg->Kind == GHeapSegment::Seg_Large) {
+        SysDirectSpace -= seg->DataSize;
+        GLock::Locker lock(Ctx.pRootLock);
+        freeSegment(seg);
+    }
+}
+
+void GHeapAllocEngine::freeSegment(GHeapSegment* seg)
+{
+    if (pLimitHandler) pLimitHandler->OnFreeSegment(pHeap, seg->DataSize);
+    Footprint -= seg->DataSize;
+    Ctx.pPageTable->UnmapRange(seg->pData, seg->DataSize);
+    GHeapUnpoison(seg->pData, seg->DataSize);
+    if (isDirect(seg)) {
+        const unsigned pad = seg->UseCount & 0x7FFFFFFFu;
+        Footprint -= pad;
+        pSysAlloc->FreeSysDirect(seg->pData - pad, seg->DataSize + pad, 1u << seg->AlignShift);
+    } else {
+        pSysAlloc->Free(seg->pData, seg->DataSize, std::max(1u << seg->AlignShift, kPageSize));
+    }
+    if (seg->pPrev)
+        seg->pPrev->pNext = seg->pNext;
+    else
+        Segments = seg->pNext;
+    if (seg->pNext) seg->pNext->pPrev = seg->pPrev;
+    if (CachedBitSetSegment == seg) CachedBitSetSegment = nullptr;
+    if (CachedTinySegment == seg) CachedTinySegment = nullptr;
+    Ctx.pBookkeeper->Free(seg, seg->SelfSize);
+}
+
+void GHeapAllocEngine::releaseTinySegment(GHeapSegment* seg)
+{
+    const unsigned block = (seg->Kind + 1u) << MinAlignShift;
+    const unsigned count = seg->DataSize / block;
+    for (unsigned i = 0; i < count; ++i) {
+        auto* b = reinterpret_cast<TinyBlock*>(seg->pData + i * block);
+        unlinkTiny(seg->Kind, b);
+    }
+    TinyFreeSpace -= seg->DataSize;
+    freeSegment(seg);
+}
+
+void GHeapAllocEngine::emptyBitSetSegment(GHeapSegment* seg)
+{
+    GLock::Locker lock(Ctx.pRootLock);
+    if (CachedBitSetSegment && CachedBitSetSegment != seg && CachedBitSetSegment->UseCount == 0) {
+        BitSet.ReleaseSegment(CachedBitSetSegment);
+        freeSegment(CachedBitSetSegment);
+    }
+    CachedBitSetSegment = nullptr;
+    if (GetUsedSpace() > 0 && seg->DataSize <= uint64_t(4) * Granularity) {
+        CachedBitSetSegment = seg;
+    } else if (uint64_t(Footprint) >= uint64_t(seg->DataSize) + Reserve) {
+        BitSet.ReleaseSegment(seg);
+        freeSegment(seg);
+    }
+}
+
+void GHeapAllocEngine::emptyTinySegment(GHeapSegment* seg)
+{
+    GLock::Locker lock(Ctx.pRootLock);
+    if (CachedTinySegment && CachedTinySegment != seg && CachedTinySegment->UseCount == 0)
+        releaseTinySegment(CachedTinySegment);
+    CachedTinySegment = nullptr;
+    if (GetUsedSpace() > 0)
+        CachedTinySegment = seg;
+    else if (uint64_t(Footprint) >= uint64_t(seg->DataSize) + Reserve)
+        releaseTinySegment(seg);
+}
+
+void GHeapAllocEngine::ReleaseCachedMem()
+{
+    GLock::Locker lock(Ctx.pRootLock);
+    if (GHeapSegment* seg = CachedBitSetSegment; seg && seg->UseCount == 0) {
+        BitSet.ReleaseSegment(seg);
+        freeSegment(seg);
+    }
+    GHeapSegment* tiny = CachedTinySegment;
+    CachedBitSetSegment = CachedTinySegment = nullptr;
+    if (tiny && tiny->UseCount == 0 && uint64_t(Footprint) >= uint64_t(tiny->DataSize) + Reserve)
+        releaseTinySegment(tiny);
+}
+
+void GHeapAllocEngine::FreeAll()
+{
+    GLock::Locker lock(Ctx.pRootLock);
+    // The handler may belong to an object that died with the heap's blocks.
+    pLimitHandler = nullptr;
+    while (Segments) freeSegment(Segments);
+    BitSet.Reset();
+    for (TinyBlock*& list : TinyFreeLists) list = nullptr;
+    TinyFreeSpace = 0;
+    SysDirectSpace = 0;
+    CachedBitSetSegment = CachedTinySegment = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Sizes and resizing
+
+unsigned GHeapAllocEngine::GetUsableSize(const GHeapSegment* seg, const void* p) const
+{
+    if (seg->Kind < 8) return (seg->Kind + 1u) << MinAlignShift;
+    if (seg->Kind == GHeapSegment::Seg_BitSet) return BitSet.GetUsableSize(seg, p);
+    return seg->DataSize;
+}
+
+void* GHeapAllocEngine::moveBlock(GHeapSegment* seg, void* p, unsigned oldSize, unsigned size, unsigned align)
+{
+    void* np = Alloc(size, align);
+    if (!np) return nullptr;
+    std::memcpy(np, p, std::min(oldSize, size));
+    Free(seg, p);
+    return np;
+}
+
+void* GHeapAllocEngine::Realloc(GHeapSegment* seg, void* p, unsigned newSize)
+{
+    const uint64_t wanted = RoundUpPow2(std::max(newSize, 16u), uint64_t(MinAlignMask) + 1);
+    if (wanted > kMaxSize) return nullptr;
+    const unsigned size = static_cast<unsigned>(wanted);
+    if (seg->Kind < 8) {
+        const unsigned block = (seg->Kind + 1u) << MinAlignShift;
+        if (block >= size) return p;
+        return moveBlock(seg, p, block, size, 1u << (GHeapTinyPow2AllocType[seg->Kind] + MinAlignShift));
+    }
+    if (seg->Kind == GHeapSegment::Seg_BitSet) {
+        unsigned oldSize = 0;
+        if (BitSet.ReallocInPlace(seg, p, size, &oldSize)) return p;
+        return moveBlock(seg, p, oldSize, size, 1u << BitSet.GetAlignShift(seg, p, oldSize));
+    }
+    return reallocLarge(seg, p, size);
+}
+
+void* GHeapAllocEngine::reallocLarge(GHeapSegment* seg, void* p, unsigned size)
+{
+    const unsigned align = 1u << seg->AlignShift;
+    if (isDirect(seg)) return moveBlock(seg, p, seg->DataSize, size, std::max(align, kPageSize));
+    const uint64_t dataSize = RoundUp(RoundUp(size, align), SysGranularity);
+    if (dataSize == seg->DataSize) return p;
+    if (dataSize > kMaxSize) return nullptr;
+    GLock::Locker lock(Ctx.pRootLock);
+    const unsigned oldSize = seg->DataSize;
+    if (dataSize < oldSize && size < Threshold / 2) return moveBlock(seg, p, oldSize, size, align);
+    bool move = false;
+    if (dataSize > oldSize && Limit && uint64_t(Footprint) + (dataSize - oldSize) > Limit) {
+        bool retry = false;
+        overLimit(dataSize - oldSize, &retry);
+        move = !pLimitHandler || !retry || uint64_t(Footprint) + (dataSize - oldSize) > Limit;
+    }
+    const unsigned dataAlign = std::max(align, kPageSize);
+    if (!move && HasRealloc && pSysAlloc->ReallocInPlace(p, oldSize, static_cast<unsigned>(dataSize), dataAlign)) {
+        if (!Ctx.pPageTable->RemapRange(p, dataSize, oldSize)) {
+            pSysAlloc->ReallocInPlace(p, static_cast<unsigned>(dataSize), oldSize, dataAlign);
+            return nullptr;
+        }
+        if (dataSize > oldSize) {
+            Footprint += static_cast<unsigned>(dataSize) - oldSize;
+            SysDirectSpace += static_cast<unsigned>(dataSize) - oldSize;
+        } else {
+            Footprint -= oldSize - static_cast<unsigned>(dataSize);
+            SysDirectSpace -= oldSize - static_cast<unsigned>(dataSize);
+        }
+        seg->DataSize = static_cast<unsigned>(dataSize);
+        return p;
+    }
+    return moveBlock(seg, p, oldSize, size, align);
+}
+
+unsigned GHeapAllocEngine::SetLimit(unsigned limit)
+{
+    Limit = static_cast<unsigned>(std::min<uint64_t>(RoundUp(limit, CalcDynaSize()), kMaxSize));
+    return Limit;
+}
+
+// ---------------------------------------------------------------------------
+// Statistics and visits
+
+void GHeapAllocEngine::GetHeapOtherStats(GHeapOtherStats* stats) const
+{
+    stats->Segments = 0;
+    stats->Bookkeeping = 0;
+    for (GHeapSegment* seg = Segments; seg; seg = seg->pNext) {
+        stats->Segments++;
+        stats->Bookkeeping += seg->SelfSize;
+    }
+    stats->DynamicGranularity = CalcDynaSize();
+    stats->SysDirectSpace = SysDirectSpace;
+}
+
+void GHeapAllocEngine::VisitSegments(GHeapSegVisitor* v) const
+{
+    for (GHeapSegment* seg = Segments; seg; seg = seg->pNext) {
+        const unsigned pad = isDirect(seg) ? (seg->UseCount & 0x7FFFFFFFu) : 0;
+        v->Visit(5, pHeap, AddrOf(seg->pData) - pad, UPInt(seg->DataSize) + pad);
+    }
+}
+
+void GHeapAllocEngine::VisitMem(GHeapMemVisitor* v, unsigned flags) const
+{
+    if (flags & 0x10) {
+        for (GHeapSegment* seg = Segments; seg; seg = seg->pNext) {
+            const unsigned cat = seg->Kind < 8 ? 9 : seg->Kind == GHeapSegment::Seg_BitSet ? 7 : 6;
+            v->Visit(seg, AddrOf(seg->pData), seg->DataSize, cat);
+        }
+    }
+    if (flags & 0x20) {
+        BitSet.VisitMem(v, 8);
+        for (unsigned cls = 0; cls < 8; ++cls)
+            for (TinyBlock* b = TinyFreeLists[cls]; b; b = b->pNext)
+                v->Visit(Ctx.pPageTable->GetSegment(AddrOf(b)), AddrOf(b), (cls + 1) << MinAlignShift, 10);
+    }
+}

@@ -1,0 +1,238 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "movieplayer/kernel/memory_heap.h"
+
+// The count shares the object; every constructor starts it at 1 for the creator.
+class GRefCountImplCore {
+public:
+    GRefCountImplCore() = default;
+    GRefCountImplCore(const GRefCountImplCore&) : RefCount(1) {}
+    GRefCountImplCore& operator=(const GRefCountImplCore&) { return *this; }
+    virtual ~GRefCountImplCore() {}
+
+    int GetRefCount() const { return RefCount.load(std::memory_order_relaxed); }
+
+protected:
+    std::atomic<int32_t> RefCount{1};
+};
+
+// Counted with locked atomic operations: may be shared between threads.
+class GRefCountImpl : public GRefCountImplCore {
+public:
+    void AddRef() { RefCount.fetch_add(1, std::memory_order_seq_cst); }
+    void Release()
+    {
+        if (RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+    }
+};
+
+// Counted with plain arithmetic: referenced and released on one thread at a time.
+class GRefCountNTSImpl : public GRefCountImplCore {
+public:
+    void AddRef() { RefCount.store(RefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    void Release()
+    {
+        const int32_t n = RefCount.load(std::memory_order_relaxed) - 1;
+        RefCount.store(n, std::memory_order_relaxed);
+        if (n == 0) delete this;
+    }
+};
+
+class GRefCountWeakSupportImpl;
+
+// Tells whether its object still lives; outlives it while weak pointers hold it.
+struct GWeakPtrProxy {
+    int32_t RefCount;
+    GRefCountWeakSupportImpl* pObject;
+
+    void AddRef() { ++RefCount; }
+    void Release();
+};
+
+class GRefCountWeakSupportImpl : public GRefCountNTSImpl {
+public:
+    GRefCountWeakSupportImpl() = default;
+    GRefCountWeakSupportImpl(const GRefCountWeakSupportImpl&) : GRefCountNTSImpl() {}
+    ~GRefCountWeakSupportImpl() override;
+
+    // The object's proxy with one more reference for the caller; null when it
+    // cannot be allocated.
+    GWeakPtrProxy* CreateWeakProxy() const;
+
+private:
+    mutable GWeakPtrProxy* pWeakProxy = nullptr;
+};
+
+// Creation on a heap and deletion through the heap that owns the address. A
+// failed allocation makes the new-expression yield null.
+template <class Impl, unsigned StatId>
+class GRefCountBaseStatImpl : public Impl {
+public:
+    static void* operator new(size_t size) noexcept
+    {
+        GAllocDebugInfo info{StatId};
+        return GMemory::pGlobalHeap ? GMemory::pGlobalHeap->Alloc(static_cast<unsigned>(size), &info) : nullptr;
+    }
+    static void* operator new(size_t size, GMemoryHeap* heap) noexcept
+    {
+        GAllocDebugInfo info{StatId};
+        return heap ? heap->Alloc(static_cast<unsigned>(size), &info) : nullptr;
+    }
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void* p) { GMemoryHeap::Free(p); }
+    static void operator delete(void* p, GMemoryHeap*) { GMemoryHeap::Free(p); }
+    static void operator delete(void*, void*) {}
+};
+
+template <class T, unsigned StatId = 2>
+class GRefCountBase : public GRefCountBaseStatImpl<GRefCountImpl, StatId> {};
+template <class T, unsigned StatId = 2>
+class GRefCountBaseNTS : public GRefCountBaseStatImpl<GRefCountNTSImpl, StatId> {};
+template <class T, unsigned StatId = 2>
+class GRefCountBaseWeakSupport : public GRefCountBaseStatImpl<GRefCountWeakSupportImpl, StatId> {};
+
+// A counted reference; adopting a fresh object (count 1) takes over its first reference.
+template <class T>
+class GPtr {
+public:
+    GPtr() = default;
+    GPtr(T* p) : pObject(p)
+    {
+        if (pObject) pObject->AddRef();
+    }
+    GPtr(const GPtr& other) : GPtr(other.pObject) {}
+    GPtr(GPtr&& other) noexcept : pObject(other.pObject) { other.pObject = nullptr; }
+    ~GPtr()
+    {
+        if (pObject) pObject->Release();
+    }
+    GPtr& operator=(const GPtr& other)
+    {
+        GPtr(other).Swap(*this);
+        return *this;
+    }
+    GPtr& operator=(GPtr&& other) noexcept
+    {
+        GPtr(std::move(other)).Swap(*this);
+        return *this;
+    }
+    GPtr& operator=(T* p)
+    {
+        GPtr(p).Swap(*this);
+        return *this;
+    }
+    // Takes over a reference the caller already holds (a fresh object's first one).
+    static GPtr Adopt(T* p)
+    {
+        GPtr r;
+        r.pObject = p;
+        return r;
+    }
+    void Swap(GPtr& other) noexcept
+    {
+        T* t = pObject;
+        pObject = other.pObject;
+        other.pObject = t;
+    }
+    T* GetPtr() const { return pObject; }
+    T* operator->() const { return pObject; }
+    T& operator*() const { return *pObject; }
+    explicit operator bool() const { return pObject != nullptr; }
+
+private:
+    T* pObject = nullptr;
+};
+
+// A weak reference through the object's proxy.
+template <class T>
+class GWeakPtr {
+public:
+    GWeakPtr() = default;
+    GWeakPtr(T* p)
+    {
+        if (p) pProxy = p->CreateWeakProxy();
+    }
+    GWeakPtr(const GWeakPtr& other) : pProxy(other.pProxy)
+    {
+        if (pProxy) pProxy->AddRef();
+    }
+    GWeakPtr& operator=(const GWeakPtr& other)
+    {
+        if (other.pProxy) other.pProxy->AddRef();
+        if (pProxy) pProxy->Release();
+        pProxy = other.pProxy;
+        return *this;
+    }
+    ~GWeakPtr()
+    {
+        if (pProxy) pProxy->Release();
+    }
+    // The object with one more reference while it lives; otherwise null, and the
+    // proxy is let go.
+    GPtr<T> Lock()
+    {
+        if (!pProxy) return GPtr<T>();
+        if (pProxy->pObject) return GPtr<T>(static_cast<T*>(pProxy->pObject));
+        pProxy->Release();
+        pProxy = nullptr;
+        return GPtr<T>();
+    }
+    GWeakPtrProxy* GetProxy() const { return pProxy; }
+
+private:
+    GWeakPtrProxy* pProxy = nullptr;
+};
+
+// Objects that are not counted but live on the movie player's heaps.
+template <unsigned StatId = 2>
+class GNewOverrideBase {
+public:
+    static void* operator new(size_t size) noexcept
+    {
+        GAllocDebugInfo info{StatId};
+        return GMemory::pGlobalHeap ? GMemory::pGlobalHeap->Alloc(static_cast<unsigned>(size), &info) : nullptr;
+    }
+    static void* operator new(size_t size, GMemoryHeap* heap) noexcept
+    {
+        GAllocDebugInfo info{StatId};
+        return heap ? heap->Alloc(static_cast<unsigned>(size), &info) : nullptr;
+    }
+    static void operator delete(void* p) { GMemoryHeap::Free(p); }
+    static void operator delete(void* p, GMemoryHeap*) { GMemoryHeap::Free(p); }
+};
+
+class GMvMovieView;
+class GMvValue;
+
+// A configuration state handed to the loader or a movie; the type names its slot in a state bag.
+class GMvState : public GRefCountBase<GMvState, 2> {
+public:
+    enum StateType : unsigned {
+        State_None = 0,
+        State_FSCommandHandler = 8,
+        State_ExternalInterface = 9,
+    };
+    explicit GMvState(StateType type) : TypeNumber(type) {}
+    StateType GetStateType() const { return TypeNumber; }
+
+protected:
+    StateType TypeNumber;
+};
+
+class GMvFSCommandHandler : public GMvState {
+public:
+    GMvFSCommandHandler() : GMvState(State_FSCommandHandler) {}
+    virtual void Callback(GMvMovieView* movieView, const char* command, const char* args) = 0;
+};
+
+class GMvExternalInterface : public GMvState {
+public:
+    GMvExternalInterface() : GMvState(State_ExternalInterface) {}
+    virtual void Callback(GMvMovieView* movieView, const char* methodName, const GMvValue* args,
+                          unsigned argCount) = 0;
+};

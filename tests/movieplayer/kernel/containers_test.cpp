@@ -1,0 +1,305 @@
+#include "movieplayer/kernel/containers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "movieplayer/kernel/heap_fixture.h"
+
+namespace {
+
+class GArrayTest : public GameHeapTest {};
+class GHashTest : public GameHeapTest {};
+
+// Counts live instances to catch lost or doubled destructions.
+struct Tracked {
+    static int Live;
+    int Value = 0;
+    Tracked() { ++Live; }
+    Tracked(int v) : Value(v) { ++Live; }
+    Tracked(const Tracked& o) : Value(o.Value) { ++Live; }
+    Tracked& operator=(const Tracked&) = default;
+    ~Tracked() { --Live; }
+    bool operator==(const Tracked& o) const { return Value == o.Value; }
+};
+int Tracked::Live = 0;
+
+TEST_F(GArrayTest, CapacityGrowsByAQuarterAndShrinksBelowHalf)
+{
+    GArray<int> a;
+    // Capacity after each push from 1 to 33.
+    const unsigned grow[] = {4,  4,  4,  4,  8,  8,  8,  8,  12, 12, 12, 12, 16, 16, 16, 16, 24,
+                             24, 24, 24, 24, 24, 24, 24, 32, 32, 32, 32, 32, 32, 32, 32, 44};
+    for (unsigned n = 1; n <= 33; ++n) {
+        ASSERT_TRUE(a.PushBack(int(n)));
+        EXPECT_EQ(a.GetCapacity(), grow[n - 1]) << "size " << n;
+    }
+    // Popping: the capacity follows only when the size falls below half of it.
+    struct Step {
+        unsigned Size, Capacity;
+    };
+    const Step shrink[] = {{22, 44}, {21, 24}, {12, 24}, {11, 12}, {6, 12}, {5, 8}, {4, 8}, {3, 4}, {1, 4}, {0, 0}};
+    for (const Step& s : shrink) {
+        while (a.GetSize() > s.Size) a.PopBack();
+        EXPECT_EQ(a.GetCapacity(), s.Capacity) << "size " << s.Size;
+    }
+    EXPECT_EQ(a.GetDataPtr(), nullptr);
+
+    ASSERT_TRUE(a.Resize(100));
+    EXPECT_EQ(a.GetCapacity(), 128u);
+    EXPECT_EQ(a[99], 0) << "new elements are value-initialised";
+    ASSERT_TRUE(a.Resize(10));
+    EXPECT_EQ(a.GetCapacity(), 12u);
+    a.RemoveMultipleAt(2, 100);
+    EXPECT_EQ(a.GetSize(), 2u);
+    EXPECT_EQ(a.GetCapacity(), 4u);
+    EXPECT_FALSE(a.InsertAt(3, 1)) << "past the end";
+}
+
+TEST_F(GArrayTest, RandomOperationsMatchAVector)
+{
+    std::mt19937 rng(12345);
+    {
+        GArray<Tracked> a;
+        std::vector<int> ref;
+        for (int op = 0; op < 100000; ++op) {
+            const unsigned r = rng() % 100;
+            if (r < 40) {
+                const int v = int(rng());
+                ASSERT_TRUE(a.PushBack(Tracked(v)));
+                ref.push_back(v);
+            } else if (r < 55 && !ref.empty()) {
+                a.PopBack();
+                ref.pop_back();
+            } else if (r < 70) {
+                const unsigned at = unsigned(rng() % (ref.size() + 1));
+                const int v = int(rng());
+                ASSERT_TRUE(a.InsertAt(at, Tracked(v)));
+                ref.insert(ref.begin() + at, v);
+            } else if (r < 85 && !ref.empty()) {
+                const unsigned at = unsigned(rng() % ref.size());
+                const unsigned n = 1 + unsigned(rng() % 4);
+                a.RemoveMultipleAt(at, n);
+                ref.erase(ref.begin() + at, ref.begin() + std::min<size_t>(ref.size(), at + n));
+            } else if (r < 88) {
+                const unsigned n = unsigned(rng() % 300);
+                ASSERT_TRUE(a.Resize(n));
+                ref.resize(n, 0);
+            } else if (r < 89) {
+                // Inserting a copy of one of its own elements.
+                if (!ref.empty()) {
+                    const unsigned from = unsigned(rng() % ref.size());
+                    ASSERT_TRUE(a.InsertAt(0, a[from]));
+                    ref.insert(ref.begin(), ref[from]);
+                }
+            } else if (!ref.empty()) {
+                const unsigned at = unsigned(rng() % ref.size());
+                a[at].Value = int(rng());
+                ref[at] = a[at].Value;
+            }
+            const unsigned size = a.GetSize(), cap = a.GetCapacity();
+            ASSERT_EQ(size, ref.size()) << "op " << op;
+            ASSERT_GE(cap, size);
+            ASSERT_TRUE(size >= cap / 2 || cap == ((size + 3) & ~3u)) << "size " << size << " cap " << cap;
+            if (op % 997 == 0 || size < 4) {
+                for (unsigned i = 0; i < size; ++i) ASSERT_EQ(a[i].Value, ref[i]) << "op " << op << " at " << i;
+            }
+        }
+        EXPECT_EQ(Tracked::Live, int(ref.size()));
+        GArray<Tracked> copy(a);
+        ASSERT_EQ(copy.GetSize(), a.GetSize());
+        for (unsigned i = 0; i < a.GetSize(); ++i) EXPECT_EQ(copy[i].Value, a[i].Value);
+    }
+    EXPECT_EQ(Tracked::Live, 0);
+}
+
+// A holder placed in a block of a child heap.
+template <class C>
+struct Holder {
+    int Before = 0;
+    C Container;
+};
+
+TEST_F(GArrayTest, LocalHeapVariantsAllocateWhereTheContainerLives)
+{
+    GMemoryHeap* child = Global->CreateHeap("Child", Desc(0, 16, 0x1000, 0));
+    ASSERT_NE(child, nullptr);
+
+    using LH = Holder<GArrayLH<int>>;
+    using GH = Holder<GArray<int>>;
+    auto* lh = new (child->Alloc(sizeof(LH))) LH();
+    auto* gh = new (child->Alloc(sizeof(GH))) GH();
+    ASSERT_TRUE(lh->Container.PushBack(1));
+    ASSERT_TRUE(gh->Container.PushBack(1));
+    EXPECT_EQ(GMemoryHeap::GetAllocHeap(lh->Container.GetDataPtr()), child);
+    EXPECT_EQ(GMemoryHeap::GetAllocHeap(gh->Container.GetDataPtr()), Global);
+
+    GArrayDH<int> dh(child);
+    ASSERT_TRUE(dh.PushBack(2));
+    EXPECT_EQ(GMemoryHeap::GetAllocHeap(dh.GetDataPtr()), child);
+
+    // Hash variants: only the local one adds to the child heap.
+    using HLH = Holder<GHashLH<uint32_t, uint32_t>>;
+    using HGH = Holder<GHash<uint32_t, uint32_t>>;
+    auto* hlh = new (child->Alloc(sizeof(HLH))) HLH();
+    auto* hgh = new (child->Alloc(sizeof(HGH))) HGH();
+    unsigned used = child->GetUsedSpace();
+    ASSERT_TRUE(hgh->Container.Set(1, 2));
+    EXPECT_EQ(child->GetUsedSpace(), used);
+    ASSERT_TRUE(hlh->Container.Set(1, 2));
+    EXPECT_GT(child->GetUsedSpace(), used);
+    used = child->GetUsedSpace();
+    GHashSetDH<uint32_t> hdh(child);
+    ASSERT_TRUE(hdh.Set(5));
+    EXPECT_GT(child->GetUsedSpace(), used);
+
+    // A local-heap container outside any heap gets no memory, and says so.
+    GArrayLH<int> onStack;
+    EXPECT_FALSE(onStack.PushBack(1));
+    EXPECT_EQ(onStack.GetSize(), 0u);
+
+    hdh.Clear();
+    dh.Clear();
+    lh->~LH();
+    gh->~GH();
+    hlh->~HLH();
+    hgh->~HGH();
+    GMemoryHeap::Free(lh);
+    GMemoryHeap::Free(gh);
+    GMemoryHeap::Free(hlh);
+    GMemoryHeap::Free(hgh);
+    EXPECT_EQ(child->GetUsedSpace(), 0u);
+    child->Release();
+}
+
+TEST_F(GHashTest, TableStartsAtEightAndDoublesPastFourFifths)
+{
+    GHashSet<uint32_t> set;
+    EXPECT_EQ(set.GetTableSize(), 0u);
+    unsigned slots = 0;
+    for (uint32_t n = 0; n < 200; ++n) {
+        // The rule, restated: 8 on the first insertion, doubled before an
+        // insertion that finds entries * 5 > slots * 4.
+        if (slots == 0)
+            slots = 8;
+        else if (n * 5 > slots * 4)
+            slots *= 2;
+        ASSERT_TRUE(set.Add(n * 7919u));
+        ASSERT_EQ(set.GetTableSize(), slots) << "after " << n + 1 << " entries";
+    }
+    // Spot values of the same rule.
+    GHashSet<uint32_t> small;
+    for (uint32_t n = 0; n < 7; ++n) small.Add(n);
+    EXPECT_EQ(small.GetTableSize(), 8u);
+    small.Add(7);
+    EXPECT_EQ(small.GetTableSize(), 16u);
+    for (uint32_t n = 8; n < 13; ++n) small.Add(n);
+    EXPECT_EQ(small.GetTableSize(), 16u);
+    small.Add(13);
+    EXPECT_EQ(small.GetTableSize(), 32u);
+}
+
+// Keys that collide in the low bits exercise the chains and their moves.
+struct LowBitsCollide {
+    size_t operator()(uint32_t k) const { return size_t(k) << 4; }
+};
+struct FewBuckets {
+    size_t operator()(uint32_t k) const { return k % 5; }
+};
+
+template <class HashF>
+void RandomMapOps(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    GHash<uint32_t, uint32_t, HashF> map;
+    std::unordered_map<uint32_t, uint32_t> ref;
+    for (int op = 0; op < 100000; ++op) {
+        const uint32_t key = rng() % 1500;
+        const unsigned r = rng() % 10;
+        if (r < 5) {
+            const uint32_t v = rng();
+            ASSERT_TRUE(map.Set(key, v));
+            ref[key] = v;
+        } else if (r < 8) {
+            ASSERT_EQ(map.Remove(key), ref.erase(key) == 1) << "op " << op;
+        } else {
+            const uint32_t* v = map.Get(key);
+            auto it = ref.find(key);
+            ASSERT_EQ(v != nullptr, it != ref.end()) << "op " << op << " key " << key;
+            if (v) {
+                ASSERT_EQ(*v, it->second);
+            }
+        }
+        ASSERT_EQ(map.GetSize(), ref.size());
+        if (op % 1999 == 0) {
+            size_t seen = 0;
+            map.ForEach([&](uint32_t k, uint32_t v) {
+                auto it = ref.find(k);
+                ASSERT_NE(it, ref.end());
+                EXPECT_EQ(it->second, v);
+                ++seen;
+            });
+            ASSERT_EQ(seen, ref.size());
+        }
+    }
+    for (auto& [k, v] : ref) {
+        uint32_t got = 0;
+        ASSERT_TRUE(map.Get(k, &got));
+        EXPECT_EQ(got, v);
+    }
+}
+
+TEST_F(GHashTest, RandomOperationsMatchAnUnorderedMap)
+{
+    RandomMapOps<GFixedSizeHash<uint32_t>>(1);
+    RandomMapOps<LowBitsCollide>(2);
+    RandomMapOps<FewBuckets>(3);
+}
+
+TEST_F(GHashTest, HashesMatchTheirReferences)
+{
+    // Reference values computed independently (last byte first, 32-bit wrap).
+    EXPECT_EQ(GStringHashOf("abc", 3), 0x0B874B05u);
+    EXPECT_EQ(GStringHashOf("", 0), 5381u);
+    EXPECT_EQ(GStringHashOf("Hello, World", 12), 0x30B8FA49u);
+    EXPECT_EQ(GStringHashOf("HeLLo", 5, true), GStringHashOf("hello", 5));
+    EXPECT_EQ(GStringHashOf("hello", 5), 0x0ACFA3A7u);
+    EXPECT_EQ(GFixedSizeHash<uint32_t>()(0x01020304u), 0xE6EEE087u);
+    EXPECT_EQ(GFixedSizeHash<uint32_t>()(0u), 0xB768F005u);
+}
+
+TEST_F(GHashTest, StringVariantsAndCopies)
+{
+    {
+        GStringHashI<std::string, int> byName;
+        ASSERT_TRUE(byName.Set("Frame", 1));
+        ASSERT_TRUE(byName.Set("FRAME", 2));
+        EXPECT_EQ(byName.GetSize(), 1u);
+        ASSERT_NE(byName.Get("frame"), nullptr);
+        EXPECT_EQ(*byName.Get("frame"), 2);
+
+        GStringHash<std::string, int> exact;
+        exact.Set("Frame", 1);
+        exact.Set("FRAME", 2);
+        EXPECT_EQ(exact.GetSize(), 2u);
+        EXPECT_EQ(exact.Get("frame"), nullptr);
+
+        GStringHashSetI<std::string> urls;
+        urls.Set("a.gmv");
+        EXPECT_NE(urls.Get(std::string("A.GMV")), nullptr);
+    }
+
+    GHash<uint32_t, uint32_t> a;
+    for (uint32_t i = 0; i < 50; ++i) a.Set(i, i * 3);
+    GHash<uint32_t, uint32_t> b(a);
+    a.Clear();
+    EXPECT_EQ(a.GetTableSize(), 0u);
+    EXPECT_EQ(b.GetSize(), 50u);
+    EXPECT_EQ(*b.Get(49), 147u);
+}
+
+}  // namespace
