@@ -79,7 +79,12 @@ public:
     bool PendingLoadsFinished();
 
 private:
-    static int Index(int c) { return ((c % kBinsPerAxis) + kBinsPerAxis) % kBinsPerAxis; }
+    // The mathematical modulo: -1 is 19.
+    static int Index(int c)
+    {
+        const int m = c % kBinsPerAxis;
+        return m < 0 ? m + kBinsPerAxis : m;
+    }
     PoolElement& Bin(int x, int y, int z) { return mBins[Index(x)][Index(y)][Index(z)]; }
     const PoolElement& Bin(int x, int y, int z) const { return mBins[Index(x)][Index(y)][Index(z)]; }
     bool IsPending(uint32_t key) const;

@@ -26,6 +26,7 @@ constexpr int kTiles = 256;
 
 void InstallNoOpGL()
 {
+    using namespace QGraphics;
     pglfn_glGenTextures = [](GLsizei n, GLuint* names) {
         static GLuint next = 1;
         for (GLsizei i = 0; i < n; ++i) names[i] = next++;
