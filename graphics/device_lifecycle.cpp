@@ -9,7 +9,7 @@
 #include "foundation/log.h"
 #include "graphics/device.h"
 #include "graphics/dds_reader.h"
-#include "graphics/device_placeholders.h"
+#include "graphics/bloom.h"
 #include "graphics/device_texture.h"
 #include "graphics/display_modes.h"
 #include "graphics/draw_state.h"

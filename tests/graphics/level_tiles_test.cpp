@@ -182,7 +182,9 @@ TEST_F(TilesTest, DeviceDestroyAndCreateRebuildTheBuffersFromTheKeptBytes)
     EXPECT_EQ(gUploaded.size(), 5u);
     for (const auto& [id, vb] : m_VBs) {
         EXPECT_EQ(gUploaded[vb.tileBuffer], vb.tileVertices) << id;
-        if (vb.depthBuffer) EXPECT_EQ(gUploaded[vb.depthBuffer], vb.depthVertices) << id;
+        if (vb.depthBuffer) {
+            EXPECT_EQ(gUploaded[vb.depthBuffer], vb.depthVertices) << id;
+        }
     }
 }
 
@@ -202,7 +204,9 @@ TEST_F(TilesTest, FadedLayersSkipTheDepthPassOnly)
         for (unsigned id : {11u, 22u, 33u, 99u}) ZLevelTile_Submit(id);
         ZLevelTIle_End();
         EXPECT_EQ(Draws().size(), c.depthDraws);
-        if (c.depthDraws) EXPECT_EQ(Draws()[0], (GLCall{"glDrawArrays", {GL_TRIANGLES, 0, 6}}));
+        if (c.depthDraws) {
+            EXPECT_EQ(Draws()[0], (GLCall{"glDrawArrays", {GL_TRIANGLES, 0, 6}}));
+        }
         mGL.mCalls.clear();
         TexturedLevelTile_Begin(false);
         TexturedLevelTile_SetInfo();
