@@ -11,7 +11,7 @@
 #include "foundation/log.h"
 #include "graphics/texture_manager.h"
 #include "level/level_data_manager_placeholder.h"
-#include "presentation/replay_packet.h"
+#include "presentation/tint_manager.h"
 #include "ui/front_end.h"
 
 namespace {

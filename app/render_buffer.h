@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "presentation/replay_packet.h"
+#include "presentation/shared_fx_object_manager.h"
 
 // A ring of owned replay packets. Taking one hands out the packet at the
 // write index, cleared; the read index (the oldest packet) is pushed on when

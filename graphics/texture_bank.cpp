@@ -41,6 +41,7 @@ bool StartsWith(const std::vector<char>& text, size_t at, const char* prefix)
 // The XML parser descends recursively into nested elements, so text nested
 // deeper than any bank needs is refused before it is parsed.
 constexpr int kMaxBankNesting = 64;
+constexpr size_t kXmlPadding = 16;
 
 bool NestingWithinLimit(const std::vector<char>& text)
 {
@@ -111,7 +112,9 @@ JobInterface::Finished_Status TextureManager::JobLoadTextureBankDef::Execute()
         std::vector<char>().swap(mXml);
         return Failed;
     }
-    mXml.push_back('\0');
+    // The parser steps over a whole UTF-8 sequence at a lead byte, which can
+    // carry it past a single terminator at the end of the text.
+    mXml.resize(mXml.size() + kXmlPadding, '\0');
     TiXmlDocument doc;
     doc.Parse(mXml.data());
     std::vector<char>().swap(mXml);

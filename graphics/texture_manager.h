@@ -58,13 +58,15 @@ private:
 // A rectangle of a texture in UV units, with its HDR terms.
 class SubTexture {
 public:
+    virtual ~SubTexture() = default;
     // Keeps its texture alive: a holder may outlive the bank that made it.
     std::shared_ptr<Texture> mTexture;
     float mU = 0, mV = 0, mW = 0, mH = 0;
     float mHDRAdd = 0;
     float mHDRMultiplier = 0;
 
-    void Apply() const
+    // Binds it through the UV-texture path of the batch.
+    virtual void Apply() const
     {
         if (mTexture) mTexture->Apply(mU, mV, mW, mH, mHDRMultiplier, mHDRAdd);
     }

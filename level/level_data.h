@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "level/level_layer.h"
 #include "level/level_resource.h"
 #include "level/moving_platform.h"
+#include "level/property_region.h"
 
 class cStringBuilder;
 
@@ -31,6 +33,14 @@ public:
     // The level's static collision; null while none is loaded.
     const MapCollision* GetMapCollision() const { return mMapCollision; }
     void DebugRender(cDebugRender&, cStringBuilder&) const {}
+    const LevelLayer* FindLayerByDepth(int depth) const
+    {
+        for (const LevelLayer& layer : mLayers)
+            if (layer.mDepth == depth) return &layer;
+        return nullptr;
+    }
+    // The origin of the parallax shifts: the level offsets in 64-unit cells.
+    Vect2 GetLevelOrigin() const { return Vect2(float(mLevelOffsetX * 64.0), float(mLevelOffsetY * 64.0)); }
 
     std::string mName;
     int32_t mWidth = 0;
@@ -39,6 +49,13 @@ public:
     const MapCollision* mMapCollision = nullptr;
     // One template per moving platform of the level; every reset starts from copies.
     std::vector<cMovingPlatform> mMovingPlatforms;
+    int32_t mLevelOffsetX = 0;
+    int32_t mLevelOffsetY = 0;
+    std::vector<LevelLayer> mLayers;  // in level order
+    PropertyRegion::SparsePropertyRegion mPropertyRegions;
+    PropertyRegion::SparsePropertyRegion mHSLRegions;
+    float mDefaultHDRMultiplier = 1.0f;
+    float mDefaultHDRStdDev = 1.0f;
     // Stands in for the level script's "Actions", run by every simulation reset.
     std::function<void(cSimulation&)> mStartActions;
 };

@@ -90,13 +90,12 @@ void cMovingPlatform::FillOutReplayPacket(Replay::sBasicItemReplayPacket& packet
 {
     packet.mLayer = kPlatformDrawGroup;
     packet.mDepth = kPlatformDepth;
-    packet.mAnimHash = mVisualizerHash;
-    packet.mKindHash = Util::HashI("platform");
+    packet.mBankHash = mVisualizerHash;
+    packet.mAnimHash = Util::HashI("platform");
+    packet.mTime = 0.0f;
+    packet.mPlayMode = 1;
     packet.mPosition = GetOffset();
     packet.mRotation = 0.0f;
-    packet.mAnimFrame = 0.0f;
-    packet.mAnimMode = 1;
-    packet.mFlags = 0;
     packet.mName = mPath.mName;
 }
 

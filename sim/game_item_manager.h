@@ -36,6 +36,21 @@ public:
             if (item->GetGUID() == guid) return item.get();
         return nullptr;
     }
+    // Every item, in the order they were added.
+    std::vector<cGameItem*> GetItems() const
+    {
+        std::vector<cGameItem*> out;
+        for (const auto& item : mItems) out.push_back(item.get());
+        return out;
+    }
+    // The items that human players control, in the order they were added.
+    std::vector<cGameItem*> GetHumanPlayers() const
+    {
+        std::vector<cGameItem*> out;
+        for (const auto& item : mItems)
+            if (item->IsHumanControlled()) out.push_back(item.get());
+        return out;
+    }
     // Appends the costume texture names in use.
     void CollectCostumes(std::vector<std::string>&) const {}
 

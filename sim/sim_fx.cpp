@@ -42,6 +42,7 @@ void sSimFX::Serialize(Serializer& s)
     s.Serialize(mBodyPartHash, "mBodyPartHash");
     s.Serialize(mLayering, "mLayering");
     s.Serialize(mLayerDepth, "mLayerDepth");
+    s.Serialize(mTags, "mTags");
     s.PopMeta();
 }
 

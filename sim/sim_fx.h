@@ -4,6 +4,7 @@
 
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
+#include "foundation/value_store.h"
 #include "render/fx/fx_object.h"
 
 namespace Replay {
@@ -37,6 +38,7 @@ struct sSimFX : public cSerializerAble {
     uint32_t mBodyPartHash = 0;
     uint32_t mLayering = 1;
     int32_t mLayerDepth = 0;  // the level layer's depth, or the packet's draw depth
+    TagSet mTags;
 };
 
 }  // namespace Sim

@@ -1,15 +1,73 @@
 #pragma once
 
-// Placeholder of the effect instance until effects are built: only the id,
-// the age and the debug flag, enough for the simulation's effect records and
-// the replay packet to copy and save it. Header-only so that the packet
-// library can hold it by value without linking the renderer.
+// Placeholder of the effect instance until effects are built: the id, the
+// age, the spawn and dynamic parameters the simulation's effect records and
+// the replay packet copy and save, and a plain life span and culling rule in
+// place of the loaded effect data. Header-only so that the packet library can
+// hold it by value without linking the renderer.
 
 #include <cstdint>
+#include <vector>
 
+#include "foundation/maths.h"
 #include "foundation/serializer.h"
 
 namespace FX {
+
+// What an effect is spawned with.
+struct FXSpawnParams : public cSerializerAble {
+    void Serialize(Serializer& s) override
+    {
+        s.PushMeta("FXSpawnParams");
+        s.Serialize(mPosition, "mPosition");
+        s.Serialize(m_deltaOffset, "m_deltaOffset");
+        s.PopMeta();
+    }
+
+    Vect2 mPosition;             // world position of the effect's origin
+    float m_deltaOffset = 0.0f;  // effect time at spawn
+};
+
+// One point of a moving effect's path.
+struct FXPathNode {
+    void Serialize(Serializer& s)
+    {
+        s.Serialize(mPosition, "mPosition");
+        s.Serialize(mTime, "mTime");
+    }
+    bool operator==(const FXPathNode&) const = default;
+
+    Vect2 mPosition;
+    float mTime = 0.0f;
+};
+
+// What changes while an effect runs: its path and the end of its emission.
+struct FXDynamicParams : public cSerializerAble {
+    void Serialize(Serializer& s) override
+    {
+        s.PushMeta("FXDynamicParams");
+        s.Serialize(m_path, "m_path");
+        s.Serialize(m_emitterDuration, "m_emitterDuration");
+        s.PopMeta();
+    }
+
+    // Moves the effect to the matrix at effect time `time`; the path keeps every move.
+    void UpdateXform(const Mat4& xform, float time)
+    {
+        mXform = xform;
+        m_path.push_back(FXPathNode{Vect2(xform(0, 3), xform(1, 3)), time});
+    }
+    void SetEmitterDuration(float time) { m_emitterDuration = time; }
+
+    std::vector<FXPathNode> m_path;
+    float m_emitterDuration = -1.0f;  // negative: emits for the effect's whole life
+    Mat4 mXform;                      // the latest transform
+};
+
+// The loaded effect an instance plays.
+struct FXData {
+    uint32_t mNameHash = 0;
+};
 
 // One spawned effect as a plain value: copies draw like the original.
 class FXObject : public cSerializerAble {
@@ -25,15 +83,51 @@ public:
         s.Serialize(m_FXID, "m_FXID");
         s.Serialize(m_deltaTime, "m_deltaTime");
         s.Serialize(m_debugRender, "m_debugRender");
+        s.Serialize(mData.mNameHash, "mNameHash");
+        s.Serialize(m_lifeTime, "m_lifeTime");
+        s.Serialize(m_cullRadius, "m_cullRadius");
+        s.Serialize(m_spawnParams, "m_spawnParams");
+        s.Serialize(m_dynamicParams, "m_dynamicParams");
         s.PopMeta();
     }
 
     bool GetDebugRender() const { return m_debugRender; }
     void SetDebugRender(bool on) { m_debugRender = on; }
 
+    // An effect of a known kind lives until its effect time passes its life span.
+    bool IsAlive() const
+    {
+        if (m_FXID == 0) return false;
+        return m_lifeTime < 0.0f || m_spawnParams.m_deltaOffset + m_deltaTime < m_lifeTime;
+    }
+    const FXData* GetData() const { return m_FXID == 0 ? nullptr : &mData; }
+    FXDynamicParams& GetDynamicParams() { return m_dynamicParams; }
+    const FXDynamicParams& GetDynamicParams() const { return m_dynamicParams; }
+    // Where the effect draws: its latest transform once it has one, else its spawn position.
+    Vect2 GetPosition() const
+    {
+        if (m_dynamicParams.m_path.empty()) return m_spawnParams.mPosition;
+        return Vect2(m_dynamicParams.mXform(0, 3), m_dynamicParams.mXform(1, 3));
+    }
+    // True when the effect, scaled and shifted as its layer draws, lies
+    // wholly outside the view rectangle [min, max].
+    bool ShouldCull(const Vect3& shift, float scale, const Vect2& min, const Vect2& max) const
+    {
+        const Vect2 p = GetPosition();
+        const float x = p.x * scale + shift.x;
+        const float y = p.y * scale + shift.y;
+        const float r = m_cullRadius * scale;
+        return x + r < min.x || x - r > max.x || y + r < min.y || y - r > max.y;
+    }
+
     float m_deltaTime = 0.0f;  // seconds since spawn
     bool m_debugRender = false;
     uint32_t m_FXID = 0;  // 0: no effect
+    FXData mData;
+    float m_lifeTime = -1.0f;  // negative: lives until removed
+    float m_cullRadius = 0.0f;
+    FXSpawnParams m_spawnParams;
+    FXDynamicParams m_dynamicParams;
 };
 
 }  // namespace FX

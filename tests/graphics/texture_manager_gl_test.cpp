@@ -374,6 +374,19 @@ TEST_F(TextureManagerTest, LoaderThreadsLoadAndUnloadWhileTheRenderThreadLooksUp
     EXPECT_GT(lookups, 0);
 }
 
+TEST_F(TextureManagerTest, AnUnloadOffTheRenderThreadAfterShutDownBeganDoesNotWait)
+{
+    mManager->LoadTextureDefs("textures/one.xml", nullptr, kAlloc, false, true);
+    ThreadManager::Finalize();
+    // The deletion job is dropped as cancelled: the unload returns, and the
+    // bank is freed with the manager instead.
+    std::thread other([this] { mManager->UnloadTextureDefs("textures/one.xml"); });
+    other.join();
+    EXPECT_EQ(mManager->GetBankRefCount(Util::Hash("textures/one.xml")), 0);
+    mManager.reset();
+    EXPECT_EQ(mLoad.Count("TextureBankDef::~TextureBankDef( textures/one.xml )"), 1);
+}
+
 TEST(TextureWhitelist, LinesEndAtLineFeedsOrCarriageReturnPairsAndAreNotTrimmed)
 {
     using Set = std::set<std::string>;

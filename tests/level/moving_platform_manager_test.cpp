@@ -175,7 +175,7 @@ std::vector<std::tuple<Vect2, uint32_t, std::string>> Records(const cMovingPlatf
     for (const auto& r : packet.mRenderables) {
         EXPECT_EQ(r->GetTypeID(), Replay::sBasicItemReplayPacket::kTypeID);
         const auto& b = static_cast<const Replay::sBasicItemReplayPacket&>(*r);
-        out.emplace_back(b.mPosition, b.mAnimHash, b.mName);
+        out.emplace_back(b.mPosition, b.mBankHash, b.mName);
     }
     return out;
 }

@@ -222,19 +222,18 @@ TEST(MovingPlatform, ReplayRecord)
     p.SetPath(path);
     p.mBasePosition = Vect2(5, 6);
     Replay::sBasicItemReplayPacket r;
-    r.mFlags = 1;
+    r.mTime = 4.0f;
     r.mRotation = 2.0f;
     r.mLayer = 3;
     p.FillOutReplayPacket(r);
     EXPECT_EQ(r.mLayer, 0);
     EXPECT_EQ(r.mDepth, -10000);
-    EXPECT_EQ(r.mAnimHash, 0xABCDEF01u);
-    EXPECT_EQ(r.mKindHash, Util::HashI("platform"));
+    EXPECT_EQ(r.mBankHash, 0xABCDEF01u);
+    EXPECT_EQ(r.mAnimHash, Util::HashI("platform"));
     EXPECT_EQ(r.mPosition, Vect2(5, 6));
     EXPECT_EQ(r.mRotation, 0.0f);
-    EXPECT_EQ(r.mAnimFrame, 0.0f);
-    EXPECT_EQ(r.mAnimMode, 1);
-    EXPECT_EQ(r.mFlags, 0);
+    EXPECT_EQ(r.mTime, 0.0f);
+    EXPECT_EQ(r.mPlayMode, 1);
     EXPECT_EQ(r.mName, "crane_hook");
 }
 

@@ -27,11 +27,10 @@ namespace {
 // The basic-item records of a packet, field by field, in packet order.
 struct PlatformRecord {
     int32_t mLayer, mDepth;
-    uint32_t mAnimHash, mKindHash;
-    float mAnimFrame;
-    int32_t mAnimMode;
+    uint32_t mBankHash, mAnimHash;
+    float mTime;
+    int32_t mPlayMode;
     Vect2 mPosition;
-    uint8_t mFlags;
     float mRotation;
     std::string mName;
     bool operator==(const PlatformRecord&) const = default;
@@ -46,8 +45,8 @@ std::vector<PlatformRecord> PlatformRecords(Sim::cSimulation& sim)
     for (const auto& r : packet.mRenderables) {
         if (r->GetTypeID() != Replay::sBasicItemReplayPacket::kTypeID) continue;
         const auto& b = static_cast<const Replay::sBasicItemReplayPacket&>(*r);
-        out.push_back({b.mLayer, b.mDepth, b.mAnimHash, b.mKindHash, b.mAnimFrame, b.mAnimMode, b.mPosition, b.mFlags,
-                       b.mRotation, b.mName});
+        out.push_back(
+            {b.mLayer, b.mDepth, b.mBankHash, b.mAnimHash, b.mTime, b.mPlayMode, b.mPosition, b.mRotation, b.mName});
     }
     return out;
 }
@@ -184,11 +183,11 @@ TEST_F(PlatformSimulationTest, EveryPlatformWritesABasicItemRecord)
     EXPECT_TRUE((positions[0] == Vect2(0.0f, 100.0f) && positions[1] == moved) ||
                 (positions[1] == Vect2(0.0f, 100.0f) && positions[0] == moved));
     for (const auto* item : items) {
-        EXPECT_EQ(item->mKindHash, Util::HashI("platform"));
+        EXPECT_EQ(item->mAnimHash, Util::HashI("platform"));
         EXPECT_EQ(item->mLayer, 0);
         EXPECT_EQ(item->mDepth, -10000);
         // The look and the name come from the level's template.
-        EXPECT_TRUE(item->mAnimHash == Util::HashI("platform_plank") || item->mAnimHash == Util::HashI("platform_bar"));
+        EXPECT_TRUE(item->mBankHash == Util::HashI("platform_plank") || item->mBankHash == Util::HashI("platform_bar"));
         EXPECT_EQ(item->mName.rfind("platform_", 0), 0u) << item->mName;
     }
 }

@@ -161,12 +161,13 @@ TEST(SimFX, SerialiseWritesTheFieldsInOrderUnderTheirNames)
     EXPECT_EQ(top.Name(), "sSimFX");
 
     const std::vector<std::tuple<std::string, M::Type, uint32_t>> expected = {
-        {"mID", M::TYPE_INT32, 4},         {"mFXObject", M::TYPE_GROUP, 9},
+        {"mID", M::TYPE_INT32, 4},         {"mFXObject", M::TYPE_GROUP, 41},
         {"mVisible", M::TYPE_BOOL, 1},     {"mOwner", M::TYPE_UINT32, 4},
         {"mFollowOwner", M::TYPE_BOOL, 1}, {"mOffset", M::TYPE_VECT2, 8},
         {"mFlip", M::TYPE_BOOL, 1},        {"mRotation", M::TYPE_FLOAT, 4},
         {"mBehind", M::TYPE_BOOL, 1},      {"mBodyPartHash", M::TYPE_UINT32, 4},
         {"mLayering", M::TYPE_UINT32, 4},  {"mLayerDepth", M::TYPE_INT32, 4},
+        {"mTags", M::TYPE_GROUP, 4},
     };
     ASSERT_EQ(top.mChildren.size(), expected.size());
     uint32_t offset = 0;
@@ -187,10 +188,10 @@ TEST(SimFX, SerialiseWritesTheFieldsInOrderUnderTheirNames)
     ASSERT_EQ(object.mChildren.size(), 1u);
     EXPECT_EQ(records[object.mChildren[0]].Name(), "FXObject");
 
-    // Spot-check the bytes: little-endian id, then the layer depth at the end.
+    // Spot-check the bytes: little-endian id, then the layer depth before the empty tag count.
     const unsigned char* data = reinterpret_cast<const unsigned char*>(writer.GetWriter().GetData());
     EXPECT_THAT(std::vector<unsigned char>(data, data + 4), ElementsAre(0xF9, 0xFF, 0xFF, 0xFF));
-    EXPECT_THAT(std::vector<unsigned char>(data + offset - 4, data + offset), ElementsAre(0xF4, 0xFF, 0xFF, 0xFF));
+    EXPECT_THAT(std::vector<unsigned char>(data + offset - 8, data + offset - 4), ElementsAre(0xF4, 0xFF, 0xFF, 0xFF));
 }
 
 TEST(SimFX, SerialiseRoundTripsAndRefusesATruncatedStream)

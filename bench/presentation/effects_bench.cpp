@@ -1,0 +1,103 @@
+// One step of 1,000 effects: their update, their save into a packet and a
+// deep copy of that packet, against the floor of copying 1,000 effect
+// objects into a vector. The step should stay within three times the floor.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "presentation/camera_view.h"
+#include "presentation/replay_packet.h"
+#include "render/fx/fx_manager.h"
+#include "sim/game_item_manager.h"
+#include "sim/presentation/sim_fx_manager.h"
+#include "sim/simulation.h"
+
+namespace {
+
+constexpr int kEffects = 1000;
+
+class BenchSimulation : public Sim::cSimulation {
+public:
+    BenchSimulation() : cSimulation(nullptr) {}
+    ~BenchSimulation() override { PurgeComponents(); }
+
+    GameCamera* CreateDefaultCamera(const CameraParameters&) const override { return nullptr; }
+    Sim::cGameItem* CreateGameSpecificGameItem() override { return nullptr; }
+    void CreateComponents() override {}
+    void SetCharacterPlayerID(Sim::cGameItem*, int, bool) override {}
+    Sim::cGameItem* GetCharacterByPlayerID(int) const override { return nullptr; }
+    Sim::cGameItem* GetCharacterByPlayerIndex(unsigned) const override { return nullptr; }
+    unsigned GetPlayerCount() const override { return 1; }
+
+    template <class T>
+    T* Add()
+    {
+        return AddComponent<T>();
+    }
+};
+
+class Effects : public FX::FXManager {
+public:
+    FX::FXObject SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params) override
+    {
+        FX::FXObject fx;
+        fx.m_FXID = nameHash;
+        fx.mData.mNameHash = nameHash;
+        fx.m_spawnParams = params;
+        fx.m_cullRadius = 16.0f;
+        return fx;
+    }
+    Vect2 CalculateParallaxShift(const Vect2&, float, const Vect2&, const Vect2&, const Vect2&,
+                                 Vect2& scale) const override
+    {
+        scale = Vect2(1.0f, 1.0f);
+        return Vect2(0.0f, 0.0f);
+    }
+};
+
+FX::FXObject Sample(int i)
+{
+    FX::FXObject fx;
+    fx.m_FXID = 1u + unsigned(i);
+    fx.m_spawnParams.mPosition = Vect2(float(i % 40) * 30.0f, float(i / 40) * 28.0f);
+    fx.m_cullRadius = 16.0f;
+    return fx;
+}
+
+void BM_CopyEffectObjects(benchmark::State& state)
+{
+    std::vector<FX::FXObject> source;
+    for (int i = 0; i < kEffects; ++i) source.push_back(Sample(i));
+    for (auto _ : state) {
+        std::vector<FX::FXObject> copy;
+        copy.reserve(source.size());
+        for (const FX::FXObject& fx : source) copy.push_back(fx);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyEffectObjects);
+
+void BM_EffectsStepSaveAndCopy(benchmark::State& state)
+{
+    BenchSimulation sim;
+    Sim::cSimFXManager* manager = sim.Add<Sim::cSimFXManager>();
+    sim.Add<Sim::cGameItemManager>();
+    Effects effects;
+    manager->SetFXManager(&effects);
+    for (int i = 0; i < kEffects; ++i)
+        manager->SpawnFX(Util::HashI("spark"), Sample(i).m_spawnParams, Sim::LAYERING_MG, TagSet());
+    const CameraView view(Vect2(0.0f, 0.0f), Vect2(1280.0f, 720.0f));
+    Replay::sReplayPacket packet;
+    for (auto _ : state) {
+        packet.Clear();
+        manager->Update(1.0f / 60.0f);
+        manager->SaveToPacket(packet, view);
+        Replay::sReplayPacket copy(packet);
+        benchmark::DoNotOptimize(copy.mRenderables.data());
+    }
+    state.counters["written"] = double(packet.mRenderables.size());
+}
+BENCHMARK(BM_EffectsStepSaveAndCopy);
+
+}  // namespace
