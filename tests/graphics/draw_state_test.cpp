@@ -384,26 +384,15 @@ TEST_F(DrawStateTest, SplatCoversItsSubTextureAroundItsPosition)
     EXPECT_FLOAT_EQ(v[5].pos[1], 58);
 }
 
-// The right half, middle rows, of a 16 x 16 texture, with HDR terms 2 and 1.
-std::shared_ptr<Rendering::SubTexture> RectSubTexture()
-{
-    auto texture = std::make_shared<Rendering::Texture>("rect.dds", ALLOC_TYPE_MAX);
-    texture->SetHWTexture(new HWTexture(0, 16, 16));
-    texture->SetSize(16, 16);
-    auto sub = std::make_shared<Rendering::SubTexture>();
-    sub->mTexture = texture;
-    sub->mU = 0.5f;
-    sub->mV = 0.25f;
-    sub->mW = sub->mH = 0.5f;
-    sub->mHDRMultiplier = 2;
-    sub->mHDRAdd = 1;
-    return sub;
-}
+class RectSubTexture : public Rendering::SubTexture {
+public:
+    void Apply() const override { QGraphics::SetTexture(nullptr, 0.5f, 0.25f, 0.5f, 0.5f, 2, 1, Vect2{8, 8}); }
+};
 
 TEST_F(DrawStateTest, ClockwiseQuadTakesItsCornersFromTheBottomLeft)
 {
     Submit_TexturedQuadCW(Vect2{0, 0}, Vect2{0, 10}, Vect2{10, 10}, Vect2{10, 0},
-                          RectSubTexture());
+                          std::make_shared<RectSubTexture>());
     const VertexPCUAdv* v = mGL.Vertices<VertexPCUAdv>(m_BatchPCUAdv.buffer);
     // Vertices p0, p1, p3, p1, p3, p2; the bottom gets the larger v.
     const float expected[6][4] = {{0, 0, 0.5f, 0.75f}, {0, 10, 0.5f, 0.25f}, {10, 0, 1, 0.75f},
