@@ -202,10 +202,11 @@ void End_DeferedActors()
             e->Set(GetHandle(hAE_RGBTransform), transform);
             e->Commit();
         }
-        for (; i < da_quad_count && da_sort_list[i].material == mi; ++i) {
-            CommitDrawState(m_DeferedActor.buffer, nullptr);
+        // Every quad of a run reads the same buffer through the same
+        // attributes; only its first vertex differs.
+        CommitDrawState(m_DeferedActor.buffer, nullptr);
+        for (; i < da_quad_count && da_sort_list[i].material == mi; ++i)
             glDrawArrays(GL_TRIANGLES, da_sort_list[i].firstVertex, 6);
-        }
     }
     SetTexture(0u, nullptr);
     SetTexture(1u, nullptr);

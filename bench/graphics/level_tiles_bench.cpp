@@ -31,11 +31,20 @@ void InstallNoOpGL()
                                               [](int, int, unsigned, int, int, unsigned, const void*) {}, [] {}};
 }
 
+// A frame of 20 actors of 50 quads each, in a shuffled depth order: each
+// actor's quads share its depth band and its material, as the renderer
+// submits them.
+constexpr int kActors = 20;
+constexpr int kQuadsPerActor = kMaxDeferedQuads / kActors;
+
 std::vector<float> Keys()
 {
-    std::mt19937 rng(7);
+    std::vector<int> depth(kActors);
+    for (int i = 0; i < kActors; ++i) depth[size_t(i)] = i;
+    std::shuffle(depth.begin(), depth.end(), std::mt19937(7));
     std::vector<float> keys(kMaxDeferedQuads);
-    for (float& k : keys) k = float(rng() % 64);  // many equal keys, as actors' layers give
+    for (int i = 0; i < kMaxDeferedQuads; ++i)
+        keys[size_t(i)] = float(depth[size_t(i / kQuadsPerActor)] * 100 + (i % kQuadsPerActor) % 8);
     return keys;
 }
 
@@ -47,7 +56,7 @@ void BM_EndDeferedActors1000(benchmark::State& state)
         state.PauseTiming();
         da_quad_count = kMaxDeferedQuads;
         for (int i = 0; i < kMaxDeferedQuads; ++i)
-            da_sort_list[i] = DA_SortList{keys[size_t(i)], 6 * i, uint16_t(i / 10)};
+            da_sort_list[i] = DA_SortList{keys[size_t(i)], 6 * i, uint16_t(i / kQuadsPerActor)};
         state.ResumeTiming();
         End_DeferedActors();
     }
