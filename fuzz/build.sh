@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang (ASan + UBSan), outside the CMake build.
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
-#        gzlib_file_fuzz and the image reader targets gimage_{dds,tga,png,jpeg}_fuzz
+#        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
+#        vertex_buffers_fuzz and deformer_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -39,4 +40,10 @@ found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/
 clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
   "$root/fuzz/texture_bank_fuzz.cpp" "${gfx[@]}" "${found[@]}" \
   $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/texture_bank_fuzz"
+# The level vertex-buffer parser and the deformer records, on the same whole library.
+for target in vertex_buffers deformer; do
+  clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
+    "$root/fuzz/${target}_fuzz.cpp" "${gfx[@]}" "${found[@]}" \
+    $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/${target}_fuzz"
+done
 echo "fuzz targets in $out"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/device_placeholders.h"
+#include "graphics/movie_frame.h"
 #include "graphics/display_modes.h"
 #include "graphics/matrices.h"
 
@@ -319,7 +319,6 @@ void DestroyDevice()
         OnDestroyDevice();
         FinalizeCommon();
         destroy_movie_shaders();
-        MovieShaderProgram = 0;
         DestroyShaderContext();
         ClearGLFunctionTable();
         SDL_GL_DeleteContext(gContext);

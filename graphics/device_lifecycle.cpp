@@ -9,12 +9,13 @@
 #include "foundation/log.h"
 #include "graphics/device.h"
 #include "graphics/dds_reader.h"
-#include "graphics/device_placeholders.h"
+#include "graphics/bloom.h"
 #include "graphics/device_texture.h"
 #include "graphics/display_modes.h"
 #include "graphics/draw_state.h"
 #include "graphics/effect.h"
 #include "graphics/effect_helpers.h"
+#include "graphics/level_vertex_buffers.h"
 #include "graphics/matrices.h"
 #include "graphics/mesh.h"
 #include "graphics/pvw_effect.h"
@@ -186,30 +187,6 @@ void DeleteDeviceTextures()
         *t = nullptr;
     }
     m_BatchTexture = nullptr;
-}
-
-void UploadLevelBuffers()
-{
-    for (auto& [id, vb] : m_VBs) {
-        for (auto* part : {&vb.tileVertices, &vb.depthVertices}) {
-            if (part->empty()) continue;
-            GLuint& name = part == &vb.tileVertices ? vb.tileBuffer : vb.depthBuffer;
-            glGenBuffersARB(1, &name);
-            glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
-            glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(part->size()), part->data(), GL_STATIC_DRAW_ARB);
-        }
-    }
-}
-
-void DeleteLevelBuffers()
-{
-    for (auto& [id, vb] : m_VBs) {
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        for (GLuint* name : {&vb.tileBuffer, &vb.depthBuffer}) {
-            if (*name) glDeleteBuffersARB(1, name);
-            *name = 0;
-        }
-    }
 }
 
 }  // namespace

@@ -317,12 +317,11 @@ void FillNoiseTexture(const HWTexture* texture, int width, int height)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, bytes.data());
 }
 
-namespace {
-bool gShowDebugVariables = false;
-}
+bool m_ShowVariablesHUD = false;
+
 bool ShowDebugVariables()
 {
-    return gShowDebugVariables;
+    return m_ShowVariablesHUD;
 }
 void DebugMouseMotion(int, int) {}
 void PrintImageLoadReport() {}

@@ -52,6 +52,8 @@ extern bool m_ZoomBlurEnabled;
 extern bool m_DisplacementsEnabled;
 extern bool m_BloomRenderTargetEnabled;
 extern bool m_DepthRenderTargetEnabled;
+// Tuning values drawn over the picture; ShowDebugVariables reads it.
+extern bool m_ShowVariablesHUD;
 
 // Every modifier and switch back to its program-start value (tests).
 void ResetEffectHelpers();

@@ -104,6 +104,74 @@ bool WriteFile(const std::filesystem::path& root, const std::string& name, const
     return bool(out);
 }
 
+// A full-screen pass over the PosUV quad: position through the matrix, the
+// texture coordinate passed on, and the given pixel stage.
+Pass ScreenPass(const char* name, const char* pixel, std::vector<Symbol> samplers)
+{
+    Pass p;
+    p.name = name;
+    p.vertex.source =
+        "vs_3_0\n"
+        "dcl_position v0\ndcl_texcoord0 v1\n"
+        "dcl_position o0\ndcl_texcoord0 o1\n"
+        "m4x4 o0, v0, c0\nmov o1, v1\n";
+    p.vertex.symbols = {MatrixSymbol("PVW", 0)};
+    p.pixel.source = pixel;
+    p.pixel.symbols = std::move(samplers);
+    return p;
+}
+
+// The bloom effect: "BloomProcess" reduces and blurs in three passes (each a
+// four-tap box filter of unit 0), "BloomComposite" adds the blurred bloom
+// (unit 2) to the colour (unit 0), "ViewBloom" shows unit 0 and "ViewSub"
+// shows unit 0 minus unit 1.
+Effect BloomEffect()
+{
+    const char* box =
+        "ps_3_0\n"
+        "def c1, 0.25, 0.0, 0.0, 0.0\n"
+        "dcl_texcoord0 v0.xy\ndcl_2d s0\n"
+        "rcp r1.x, c0.x\nrcp r1.y, c0.y\nmul r1.xy, r1.xy, c0.zz\n"
+        "add r2.xy, v0.xy, r1.xy\ntexld r3, r2, s0\n"
+        "sub r2.xy, v0.xy, r1.xy\ntexld r4, r2, s0\nadd r3, r3, r4\n"
+        "mov r2.x, v0.x\nadd r2.y, v0.y, r1.y\ntexld r4, r2, s0\nadd r3, r3, r4\n"
+        "add r2.x, v0.x, r1.x\nmov r2.y, v0.y\ntexld r4, r2, s0\nadd r3, r3, r4\n"
+        "mul oC0, r3, c1.x\n";
+    const std::vector<Symbol> s0 = {SamplerSymbol("Sampler0", 0)};
+    Pass reduce = ScreenPass("Reduce", box, s0);
+    reduce.pixel.symbols.push_back(VectorSymbol("BlurSize", 0));
+    Pass horizontal = reduce, vertical = reduce;
+    horizontal.name = "BlurH";
+    vertical.name = "BlurV";
+    const char* composite =
+        "ps_3_0\n"
+        "dcl_texcoord0 v0.xy\ndcl_2d s0\ndcl_2d s2\n"
+        "texld r0, v0, s0\ntexld r1, v0, s2\nadd oC0, r0, r1\n";
+    const char* view = "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_2d s0\ntexld oC0, v0, s0\n";
+    const char* sub =
+        "ps_3_0\n"
+        "dcl_texcoord0 v0.xy\ndcl_2d s0\ndcl_2d s1\n"
+        "texld r0, v0, s0\ntexld r1, v0, s1\nsub oC0, r0, r1\n";
+    Effect e;
+    e.params.push_back(MatrixParam("PVW", "PROJECTION_VIEW_WORLD"));
+    e.params.push_back(SamplerParam("Sampler0"));
+    e.params.push_back(SamplerParam("Sampler1"));
+    e.params.push_back(SamplerParam("Sampler2"));
+    // rtWidth and rtHeight set by the program; the texel offset scale in z.
+    e.params.push_back(VectorParam("BlurSize", nullptr, {320, 180, 1, 0}));
+    e.params.push_back(VectorParam("rtWidth", nullptr));
+    e.params.push_back(VectorParam("rtHeight", nullptr));
+    e.params.push_back(VectorParam("fGaussianMultiplier", nullptr));
+    e.params.push_back(VectorParam("fGaussianStdDev", nullptr));
+    e.techniques = {
+        Technique{"BloomProcess", {reduce, horizontal, vertical}},
+        Technique{"BloomComposite", {ScreenPass("P0", composite, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler2", 2)})}},
+        Technique{"ViewBloom", {ScreenPass("P0", view, s0)}},
+        Technique{"ViewSub", {ScreenPass("P0", sub, {SamplerSymbol("Sampler0", 0), SamplerSymbol("Sampler1", 1)})}},
+    };
+    return e;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,9 +193,6 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const char* variant : {"BASE", "DEPTH", "BLOOM", "BLOOM_DEPTH"})
         for (const auto& k : kinds) ok = WriteFile(root, std::string(variant) + "/" + k.file, *k.effect) && ok;
-    ok = WriteFile(root, "BLOOM/Bloom.fxc",
-                   Make({Vector("GaussianMultiplier"), Vector("GaussianDeviation"), Vector("TexelSize"),
-                         Vector("CompositeMode")})) &&
-         ok;
+    ok = WriteFile(root, "BLOOM/Bloom.fxc", BloomEffect()) && ok;
     return ok ? 0 : 1;
 }

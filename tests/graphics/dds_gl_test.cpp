@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <mojoshader.h>
+#include <physfs.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "dds_fixtures.h"
 #include "effect_fixtures.h"
@@ -191,7 +193,14 @@ TEST_F(EffectGL, EachPresentEndsTheFrameForTheResourceManagers)
     Rendering::MeshManager* meshes = Rendering::MeshManager::s_instance;
     ASSERT_NE(effects, nullptr);
     ASSERT_NE(meshes, nullptr);
-    uint32_t key = effects->Load("shaders/BLOOM/Bloom.fxc", false);
+    // An effect file the device itself does not hold, so unloading it retires it.
+    const std::filesystem::path spare = std::filesystem::temp_directory_path() / "drask_spare_effect";
+    std::filesystem::create_directories(spare / "shaders");
+    std::filesystem::copy_file(std::string(DRASK_FIXTURES_DIR) + "/../../data/bootstrap/shaders/bloom/bloom.fxc",
+                               spare / "shaders" / "spare.fxc", std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NE(PHYSFS_mount(spare.c_str(), nullptr, 1), 0);
+    uint32_t key = effects->Load("shaders/spare.fxc", false);
+    ASSERT_NE(effects->GetEffect(key), nullptr);
     effects->GetEffect(key)->OnCreateDevice();
     effects->Unload(key);
     meshes->Unload(meshes->Load("meshes/none.msh", false));

@@ -9,7 +9,7 @@
 #include "display_fakes.h"
 #include "gl_device_fixture.h"
 #include "graphics/device.h"
-#include "graphics/device_placeholders.h"
+#include "graphics/movie_frame.h"
 #include "graphics/display_modes.h"
 #include "graphics/frame.h"
 #include "log_capture.h"
@@ -66,7 +66,7 @@ protected:
     {
         DestroyDevice();
         mEvents.Unregister();
-        SetMovieShadersBuildable(true);
+        SetMovieShaderSources(DefaultMovieShaderSources());
         SetSwapFunction(nullptr);
         SetDisplaySource(nullptr);
         SetSettingsStorage(nullptr);
@@ -189,7 +189,8 @@ TEST_F(DeviceGLTest, PresentLetterboxesTheFrameWithBlackBars)
 
 TEST_F(DeviceGLTest, FailedCreationLeavesNothingAndARetryBuildsTheWholeDevice)
 {
-    SetMovieShadersBuildable(false);
+    // A fragment stage that does not compile.
+    SetMovieShaderSources(MovieShaderSources{DefaultMovieShaderSources().vertex, "#version 110\nvoid main() { oops }\n"});
     EXPECT_EQ(CreateDevice(), kCreateDeviceFailed);
     EXPECT_EQ(GSDLWindow, nullptr);
     EXPECT_EQ(MojoShaderContext, nullptr);
@@ -201,7 +202,7 @@ TEST_F(DeviceGLTest, FailedCreationLeavesNothingAndARetryBuildsTheWholeDevice)
 
     // The retry takes the full creation path, not the re-configuration of a
     // half-made window.
-    SetMovieShadersBuildable(true);
+    SetMovieShaderSources(DefaultMovieShaderSources());
     mEvents.mTrace.clear();
     ASSERT_EQ(CreateDevice(), 0u);
     EXPECT_NE(GSDLWindow, nullptr);
