@@ -664,3 +664,29 @@ TEST_F(GameItemTest, SerialiseRoundTripsByteIdentically)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameItemTest, ARestoredRelativeOrderCycleDoesNotRecurseForever)
+{
+    cGameItem* a = Make("prop", 1);
+    cGameItem* b = Make("prop", 2);
+    // Only a damaged or hand-made state holds a cycle; the fill stays bounded.
+    a->GetGameItemInfo().mRelativeOrderTarget = 2;
+    a->GetGameItemInfo().mIncomingRelativeOrderTargets = {2};
+    b->GetGameItemInfo().mRelativeOrderTarget = 1;
+    b->GetGameItemInfo().mIncomingRelativeOrderTargets = {1};
+    Replay::sGameItemReplayPacket packet;
+    cStringBuilder builder(2048);
+    a->FillOutReplayPacket(packet, builder);
+    int depth = 0;
+    const Replay::cRenderableObjectPacket* p = &packet;
+    while (!p->mBehindChildren.empty()) {
+        p = p->mBehindChildren[0].get();
+        ++depth;
+    }
+    EXPECT_GT(depth, 0);
+    EXPECT_LE(depth, 32);
+}
+
+}  // namespace
