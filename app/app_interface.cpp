@@ -17,7 +17,7 @@
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
 #include "graphics/event_pump.h"
-#include "graphics/texture_manager_placeholder.h"
+#include "graphics/texture_manager.h"
 #include "net/network.h"
 #include "render/animation/animation_manager.h"
 #include "render/renderer.h"
@@ -118,7 +118,7 @@ bool AppInterface::AppInitialize()
     RegisterLuaAttribFunctions();
     PrintTiming("Lua Initialization", timer);
 
-    Rendering::TextureManager::s_instance = new Rendering::PlaceholderTextureManager();
+    Rendering::TextureManager::s_instance = new Rendering::TextureManager();
     PrintTiming("TextureManager Initialization", timer);
 
     Animation::cAnimationManager::s_instance = new Animation::PlaceholderAnimationManager();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan), outside the CMake build.
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
-#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz and kernel_heap_fuzz
+#        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz and texture_bank_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -28,4 +28,10 @@ clang++ "${flags[@]}" "$root/fuzz/dds_fuzz.cpp" "$root/graphics/dds_reader.cpp" 
 # The movie player's kernel needs nothing but itself and pthreads.
 kernel=("$root"/movieplayer/kernel/*.cpp)
 clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" -lpthread -o "$out/kernel_heap_fuzz"
+# The texture bank parser sits on the graphics library, which is built whole.
+gfx=("$root"/graphics/*.cpp)
+found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/geometry/*.cpp)
+clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
+  "$root/fuzz/texture_bank_fuzz.cpp" "${gfx[@]}" "${found[@]}" \
+  $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/texture_bank_fuzz"
 echo "fuzz targets in $out"

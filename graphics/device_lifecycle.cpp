@@ -19,6 +19,7 @@
 #include "graphics/mesh.h"
 #include "graphics/pvw_effect.h"
 #include "graphics/standard_effects.h"
+#include "graphics/tile_bin.h"
 
 namespace QGraphics {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// PLACEHOLDERS for the device parts built later: the tile-bin texture pool
-// holds no tiles, bloom makes nothing, there are no level vertex buffers, and
-// the movie shader program is reported built. The device calls them at the
-// points where the real ones plug in; their own subsystems replace this file.
+// PLACEHOLDERS for the device parts built later: bloom makes nothing, there
+// are no level vertex buffers, and the movie shader program is reported
+// built. The device calls them at the points where the real ones plug in;
+// their own subsystems replace this file.
 
 #include <cstdint>
 #include <map>
@@ -12,18 +12,6 @@
 #include "graphics/gl_functions.h"
 
 namespace QGraphics {
-
-class TileBinManager {
-public:
-    void Init() {}
-    void Update() {}
-    void ClearCache() {}
-    void OnCreateDevice() {}
-    void OnDeviceReset() {}
-    void OnDeviceLost() {}
-    void OnDestroyDevice() {}
-    bool IsLoading() const { return false; }
-};
 
 // One level tile's kept vertex data and its GL buffers.
 struct VBInfo {

@@ -8,6 +8,7 @@
 #include "foundation/threads.h"
 #include "graphics/device.h"
 #include "graphics/frame.h"
+#include "graphics/texture_manager.h"
 
 std::atomic<unsigned long> RenderThreadID{0};
 
@@ -100,6 +101,7 @@ void cRenderer::Update(float dt, const Replay::sReplayPacket*)
     if (mUpdateHUD) mUpdateHUD(dt);
     if (mRenderHUD) mRenderHUD(dt);
     if (ThreadManager::i()) ThreadManager::i()->ProcessJobs(kMainThreadJobBudget, THREAD_TYPE_MAIN);
+    if (TextureManager::s_instance) TextureManager::s_instance->Update();
     // An empty scene: clear and present, while a device exists.
     if (GSDLWindow) {
         QGraphics::BeginScene();

@@ -9,7 +9,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libogg-dev libvorbis-dev libtheora-dev libmojoshader-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev lua5.1
-  libgl-dev libgl1-mesa-dri xvfb xauth unzip
+  libgl-dev libgl1-mesa-dri xvfb xauth unzip locales
 )
 
 missing=()
@@ -19,16 +19,31 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# A decimal-comma locale, so the number parsing tests run where '.' is not the
+# decimal point.
+need_locale=0
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  need_locale=1
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ]; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing packages: ${missing[*]} (run as root to install them)" >&2
+  [ ${#missing[@]} -eq 0 ] || echo "install-deps: missing packages: ${missing[*]} (run as root to install them)" >&2
+  [ $need_locale -eq 0 ] || echo "install-deps: missing locale de_DE.UTF-8 (run as root to generate it)" >&2
   exit 1
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ $need_locale -eq 1 ]; then
+  echo "install-deps: generating locale de_DE.UTF-8"
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

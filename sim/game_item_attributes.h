@@ -8,7 +8,7 @@
 
 #include "foundation/maths.h"
 #include "foundation/value_store.h"
-#include "sim/pathing_caps.h"
+#include "ai/caps/pathing_caps.h"
 #include "sim/physics_object_attributes.h"
 #include "sim/working_set.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// Placeholder of the pathfinder's face towards the simulation until
-// pathfinding is built: the pathfinder component implements it, and the
-// simulation finds it when the component is added.
+// The pathfinder's face towards the simulation: the pathfinder component
+// implements it, and the simulation finds it when the component is added.
 
 namespace AI {
 

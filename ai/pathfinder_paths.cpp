@@ -1,0 +1,119 @@
+#include "ai/astar_node.h"
+#include "ai/pathfinder.h"
+#include "foundation/log.h"
+#include "foundation/timer.h"
+#include "level/collision_segment.h"
+#include "sim/simulation.h"
+
+namespace AI {
+
+bool cPathfinder::IsKnownBlocked(unsigned startPlatform, unsigned goalPlatform, const sPathingCaps& caps)
+{
+    const auto jumper = mBlockedPaths.find(caps.GetJumpID(*this));
+    if (jumper == mBlockedPaths.end()) return false;
+    const auto start = jumper->second.find(startPlatform);
+    return start != jumper->second.end() && start->second.count(goalPlatform) != 0;
+}
+
+bool cPathfinder::CalculatePath(const Vect2& from, const Vect2& to, const sPathingCaps& caps, cPath& path)
+{
+    path.Clear();
+    if (!mSimulation) return false;
+    const Sim::cCollisionSegment* segment = nullptr;
+    CollisionPoint ground;
+    if (!mSimulation->FindGroundPoint(from, 0.0f, segment, ground) || !segment) return false;
+    const unsigned startPlatform = segment->mPlatformID;
+    segment = nullptr;
+    if (!mSimulation->FindGroundPoint(to, 0.0f, segment, ground) || !segment) return false;
+    const unsigned goalPlatform = segment->mPlatformID;
+
+    const unsigned jumpID = caps.GetJumpID(*this);
+    if (IsKnownBlocked(startPlatform, goalPlatform, caps)) return false;
+    if (mPathsCalculated >= kMaxPathsPerStep) return false;
+
+    cTimer timer;
+    cAStarNode::Search search;
+    search.SetStartAndGoalStates(cAStarNode(this, &caps, from, startPlatform),
+                                 cAStarNode(this, &caps, to, goalPlatform));
+    unsigned state;
+    do {
+        state = search.SearchStep();
+    } while (state == cAStarNode::Search::SEARCH_STATE_SEARCHING);
+
+    if (state == cAStarNode::Search::SEARCH_STATE_SUCCEEDED) {
+        std::vector<cAStarNode> states;
+        for (const cAStarNode* s = search.GetSolutionStart(); s; s = search.GetSolutionNext()) states.push_back(*s);
+        if (!BuildPath(states, path)) return false;
+        ++mPathsCalculated;
+        return true;
+    }
+
+    ++mPathsCalculated;
+    db::Log(db::GAME_ID, "could not find path from %d to %d (%2.2fms)", int(startPlatform), int(goalPlatform),
+            timer.GetElapsedSeconds() * 1000.0);
+    mBlockedPaths[jumpID][startPlatform].insert(goalPlatform);
+    return false;
+}
+
+bool cPathfinder::BuildPath(const std::vector<cAStarNode>& states, cPath& path) const
+{
+    for (size_t i = 0; i + 1 < states.size(); ++i) {
+        sPathTransition t;
+        if (!states[i].GetTransitionToNode(states[i + 1], t)) {
+            db::Log(db::GAME_ID, "can't find transition that really should be there...");
+            // A path with a hole in it would lead the mover astray.
+            path.Clear();
+            return false;
+        }
+        path.AddTransition(t);
+    }
+    return true;
+}
+
+void cPathfinder::Serialize(Serializer& s)
+{
+    s.PushMeta("cPathfinder");
+    if (!s.IsReading()) {
+        s.Serialize(mBlockedPaths, "mBlockedPaths");
+        s.Serialize(mJumpCaps, "mJumpCaps");
+        s.PopMeta();
+        return;
+    }
+
+    BinaryReaderChecked& reader = s.GetReader();
+    mBlockedPaths.clear();
+    // Every count is held against the bytes left before anything grows; a key
+    // read twice keeps its first value.
+    const uint32_t jumpers = reader.ReadUInt32();
+    if (reader.CheckCount(jumpers, 8)) {
+        for (uint32_t i = 0; i < jumpers && !reader.mFailed; ++i) {
+            const uint32_t jumpID = reader.ReadUInt32();
+            std::map<unsigned, std::set<unsigned>> starts;
+            const uint32_t startCount = reader.ReadUInt32();
+            if (!reader.CheckCount(startCount, 8)) break;
+            for (uint32_t j = 0; j < startCount && !reader.mFailed; ++j) {
+                const uint32_t start = reader.ReadUInt32();
+                std::set<unsigned> goals;
+                const uint32_t goalCount = reader.ReadUInt32();
+                if (!reader.CheckCount(goalCount, 4)) break;
+                for (uint32_t k = 0; k < goalCount; ++k) goals.insert(reader.ReadUInt32());
+                starts.emplace(start, std::move(goals));
+            }
+            mBlockedPaths.emplace(jumpID, std::move(starts));
+        }
+    }
+
+    const uint32_t capsCount = reader.ReadUInt32();
+    if (reader.CheckCount(capsCount, sPathingCaps::kSerializedSize)) {
+        mJumpCaps.resize(capsCount);
+        for (sPathingCaps& caps : mJumpCaps) caps.Serialize(s);
+    }
+    if (s.Failed()) {
+        db::Log(db::GAME_ID, "Pathfinder records refused: the data are cut short or their counts too large");
+        mBlockedPaths.clear();
+        mJumpCaps.clear();
+    }
+    s.PopMeta();
+}
+
+}  // namespace AI
