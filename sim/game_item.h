@@ -1,51 +1,201 @@
 #pragma once
 
-// Placeholder of the game item until game items are built: only what the
-// simulation core and its events ask of one. The issue that builds game items
-// replaces it.
-
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/maths.h"
+#include "foundation/serializer.h"
 #include "foundation/value_store.h"
+#include "sim/game_item_component.h"
+#include "sim/game_item_info.h"
+#include "sim/game_item_services.h"
+#include "sim/sim_event.h"
+#include "sim/simulation.h"
+#include "sim/time_warper.h"
 
-namespace StateGraph {
-class cStateGraphState;
+class cStringBuilder;
+
+namespace Replay {
+struct sGameItemReplayPacket;
 }
 
 namespace Sim {
 
-class cCombatInterface;
+struct sGameItemAttributes;
+struct sPhysicsObjectAttributes;
 
-// What a character holds: weapon hashes.
-struct sGameItemInfo {
-    uint32_t mCurrentGun = 0;
-    uint32_t mCurrentMelee = 0;
+// Raised when an item puts on another swap skin.
+class cSwapSkinChangeEvent : public cSimEvent {
+public:
+    cSwapSkinChangeEvent(cSimulation* simulation, uint32_t guid) : cSimEvent(simulation, guid, Vect2()) {}
+    std::string GenerateString() const override { return "OnSwapSkinChange"; }
+    uint32_t GetHashID() const override;
 };
 
-class cGameItem : public cValStore {
+// Every object of the game world. An item is a set of components (state
+// graph, physics, combat, brain, ...) that it steps; it keeps its identity,
+// its attributes, its runtime record and its time warper. Items refer to one
+// another by GUID only and look each other up through the item manager.
+class cGameItem : public cValStore, public cCameraFocusInterface, public cSerializerAble {
 public:
-    explicit cGameItem(uint32_t guid) : mGUID(guid) {}
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+    cGameItem(cSimulation* simulation, uint32_t guid);
+    cGameItem(const cGameItem&) = delete;
+    cGameItem& operator=(const cGameItem&) = delete;
+    ~cGameItem() override;
+
+    cSimulation* GetSimulation() const { return mSimulation; }
     uint32_t GetGUID() const { return mGUID; }
-    // Its physics object's position and facing.
-    Vect2 GetPosition() const { return mPosition; }
-    bool IsFacingRight() const { return mFacingRight; }
-    // Controllers 9 and 10 are the AI and none.
-    bool IsHumanControlled() const { return mControllerID != 9 && mControllerID != 10; }
-    // The item's components; null when it has none. Not owned here.
-    StateGraph::cStateGraphState* GetStateGraph() const { return mStateGraph; }
-    cCombatInterface* GetCombatInterface() const { return mCombatInterface; }
+    // Another item by GUID, or null.
+    cGameItem* FindItem(uint32_t guid) const;
+
+    // Attributes, by the hash of their name; the record is cached.
+    const sGameItemAttributes* GetAttributes() const;
+    virtual const sPhysicsObjectAttributes* GetPhysicsAttributes() const;
+    bool SetAttributes(uint32_t hash);
+    uint32_t GetCurrentAttributesHash() const { return mCurrentAttributesHash; }
+    // The attributes' kind; "other" without attributes.
+    int32_t GetKind() const;
+
+    // Control.
+    void SetControllerID(eControllerID id);
+    eControllerID GetControllerID() const { return mControllerID; }
+    bool IsHumanControlled() const { return mControllerID != CONTROLLER_AI && mControllerID != CONTROLLER_NONE; }
+    bool IsAIControlled() const { return mControllerID == CONTROLLER_AI; }
+    void SetPlayerID(int id) { mPlayerID = id; }
+    int GetPlayerID() const { return mPlayerID; }
+    void SetDisableControl(bool disable);
+    bool IsControlDisabled() const { return mDisableControl; }
+
+    // State and tests.
+    void GoToState(unsigned stateHash);
+    bool IsCharacter() const;
+    bool IsProp() const { return GetKind() == 2; }
+    bool IsPowerup() const { return GetKind() == 3; }
+    bool IsDead() const;
+    bool IsBusy() const;
+    void Freeze(float seconds);
+    bool IsFrozen() const;
+    float GetActivationDistSq() const;
+    float GetDeactivationDistSq() const;
+    Vect2 GetCameraFocusPosition() const override;
+    void GetBaseMatrix(Mat3x2& out) const;
+    // The animation the current state plays; false when there is none.
+    bool GetCurrentAnimation(sItemAnimation& out) const;
+    // The physics object's position and facing; the origin, facing right, without one.
+    Vect2 GetPosition() const;
+    bool IsFacingRight() const;
+
+    // Values and tags: the components first, then the item's own keys.
+    bool CheckForTag(unsigned source, unsigned tag, bool& out) const override;
+    bool GetValue(unsigned key, cVariant& value) const override;
+    bool SetValue(unsigned key, const cVariant& value) override;
+
+    // The step cycle, driven by the item manager for active items.
+    void PreUpdate();
+    void DoUpdate(float dt);
+    void PostUpdate();
+    void ClearFrameCaches();
+    void DebugRender() const {}
+
+    // Events.
+    virtual void OnEnterNewState();
+    virtual void OnExitState();
+    virtual void OnActivate();
+    void OnDeactivate();
+    void OnReload();
+    void Respawn(const Vect2& position, unsigned stateHash);
+    void OnPrune() { ClearRelativeOrder(); }
+
+    // Ownership links.
+    bool AddPowerup(cGameItem* powerup);
+    const std::set<uint32_t>& GetPowerups() const { return mPowerups; }
+    void AddOwnedFX(uint32_t id) { mOwnedFX.insert(id); }
+    const std::set<uint32_t>& GetOwnedFX() const { return mOwnedFX; }
+
+    // Relative drawing order.
+    void SetRelativeOrder(uint32_t target, bool inFront);
+    void ClearRelativeOrder();
+    void BreakRelativeOrderConnectionTo(uint32_t guid);
+
+    // Components.
+    void UpdateComponentSorting();
+    cGameItemComponent* GetComponent(uint32_t componentID) const;
+    const std::vector<std::unique_ptr<cGameItemComponent>>& GetComponents() const { return mComponents; }
+    cItemStateGraph* GetStateGraph() const { return mStateGraph; }
+    cItemPhysics* GetPhysicsObject() const { return mPhysicsObject; }
+    cItemCombat* GetCombatInterface() const { return mCombatInterface; }
+    cItemGrapple* GetGrappleInterface() const { return mGrappleInterface; }
+    cItemBrain* GetBrain() const { return mBrain; }
+    cGameItemComponent* GetQueryCache() const { return mQueryCache; }
+
+    sGameItemInfo& GetGameItemInfo() { return *mGameItemInfo; }
+    const sGameItemInfo& GetGameItemInfo() const { return *mGameItemInfo; }
+    cTimeWarper& GetTimeWarper() { return *mTimeWarper; }
+    float GetLastUpdateTime() const { return mLastUpdateTime; }
+
+    // Presentation.
+    void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet, cStringBuilder& builder) const;
+    void SetFlash(uint32_t id, bool final);
+    void SetSwapSkinIndex(uint32_t index);
+    uint32_t GetSwapSkinIndex() const { return mSwapSkinIndex; }
+    void CollectCostumes(std::vector<std::string>& out) const;
+
+    void GetDebugString(cStringBuilder& out) const;
+    void Reset();
+    void Serialize(Serializer& s) override;
 
     uint32_t mGUID;
-    Vect2 mPosition;
-    bool mFacingRight = true;
-    sGameItemInfo mInfo;
-    int mSwapSkin = 0;  // the outfit
-    uint32_t mTeam = 4;
-    int32_t mControllerID = 10;
-    StateGraph::cStateGraphState* mStateGraph = nullptr;
-    cCombatInterface* mCombatInterface = nullptr;
+    uint32_t mOwnerGUID = kNone;
+    uint32_t mGrandOwnerGUID = kNone;
+    int32_t mTeam = 4;
+    bool mActivated = false;
+
+protected:
+    virtual void CreateComponents() = 0;
+    virtual void OnSetControllerID() {}
+
+    // Adds the component unless one with its id is present; the one kept is returned.
+    cGameItemComponent* AddComponent(std::unique_ptr<cGameItemComponent> component);
+    template <class T>
+    T* AddComponent(std::unique_ptr<T> component)
+    {
+        return static_cast<T*>(AddComponent(std::unique_ptr<cGameItemComponent>(std::move(component))));
+    }
+    void RemoveComponent(uint32_t componentID);
+
+    cSimulation* const mSimulation;
+    float mLastUpdateTime = 0.0f;
+    int32_t mPlayerID = -1;
+    uint32_t mCurrentAttributesHash = 0;
+    eControllerID mControllerID = CONTROLLER_NONE;
+    bool mDisableControl = false;
+    std::unique_ptr<sGameItemInfo> mGameItemInfo;
+    mutable const sGameItemAttributes* mAttributes = nullptr;
+    cItemBrain* mBrain = nullptr;
+    cItemGrapple* mGrappleInterface = nullptr;
+    cItemPhysics* mPhysicsObject = nullptr;
+    cItemStateGraph* mStateGraph = nullptr;
+    cItemCombat* mCombatInterface = nullptr;
+    cGameItemComponent* mQueryCache = nullptr;
+    uint32_t mSwapSkinIndex = kNone;
+    std::vector<std::unique_ptr<cGameItemComponent>> mComponents;
+    std::vector<cGameItemComponent*> mUpdateList;
+    std::vector<cGameItemComponent*> mDebugList;
+    std::map<uint32_t, cGameItemComponent*> mComponentMap;
+    std::unique_ptr<cTimeWarper> mTimeWarper;
+    std::set<uint32_t> mPowerups;
+    std::set<uint32_t> mOwnedFX;
+
+private:
+    void UnloadSwapSkin();
+    void ApplySwapSkinIndex(uint32_t index, bool raiseEvent);
+    void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet, cStringBuilder& builder, int depth) const;
 };
 
 }  // namespace Sim

@@ -1,7 +1,7 @@
 #pragma once
 
 // Placeholder of the game item manager until it is built: a component that
-// holds items and finds them by GUID.
+// holds items and finds them by GUID, with the few queries items make.
 
 #include <memory>
 #include <string>
@@ -51,8 +51,33 @@ public:
             if (item->IsHumanControlled()) out.push_back(item.get());
         return out;
     }
-    // Appends the costume texture names in use.
-    void CollectCostumes(std::vector<std::string>&) const {}
+    // Appends the swap-skin sources of the active items.
+    void CollectCostumes(std::vector<std::string>& out) const
+    {
+        for (const auto& item : mItems)
+            if (item->mActivated) item->CollectCostumes(out);
+    }
+    // Whether the item may pick treasure up by pressing; none may yet.
+    bool CanDoActivePickup(const cGameItem*) const { return false; }
+    // Live items whose owner chain leads to the GUID.
+    unsigned CountLiveDescendants(uint32_t guid) const
+    {
+        unsigned count = 0;
+        for (const auto& item : mItems) {
+            if (item->IsDead()) continue;
+            uint32_t owner = item->mOwnerGUID;
+            // Owner links come from data; bound the walk.
+            for (int i = 0; i < 1024 && owner != cGameItem::kNone && owner != item->GetGUID(); ++i) {
+                if (owner == guid) {
+                    ++count;
+                    break;
+                }
+                const cGameItem* next = GetGameItemByGUID(owner);
+                owner = next ? next->mOwnerGUID : cGameItem::kNone;
+            }
+        }
+        return count;
+    }
 
 private:
     std::vector<std::unique_ptr<cGameItem>> mItems;

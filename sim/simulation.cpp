@@ -74,6 +74,10 @@ void cSimulation::PurgeComponents()
 {
     mGameItemManager = nullptr;
     mPathfinder = nullptr;
+    mAreaEffects = nullptr;
+    mStrategizer = nullptr;
+    mActionRegions = nullptr;
+    mFXSource = nullptr;
     mUpdateOrder.clear();
     mResetOrder.clear();
     // Destroyed one by one in creation order. Each leaves the map first, so a

@@ -15,6 +15,7 @@
 #include "foundation/value_store.h"
 #include "level/collision_world.h"
 #include "sim/deterministic_rand.h"
+#include "sim/game_item_services.h"
 #include "sim/pathfinder_interface.h"
 #include "sim/run_time_var_bank.h"
 #include "sim/sim_component.h"
@@ -163,6 +164,19 @@ public:
     bool IsLevelDebug() const { return mLevelDebug; }
     bool IsCharacterDebug() const { return mCharacterDebug; }
 
+    // What game items need from the layers above; never null (the default
+    // builds no foreign components). The services must outlive the items.
+    cGameItemServices& GetGameItemServices() const { return *mGameItemServices; }
+    void SetGameItemServices(cGameItemServices* services)
+    {
+        mGameItemServices = services ? services : &mNoGameItemServices;
+    }
+    // Registered managers that items query; null when the game has none.
+    const cAreaEffectQuery* GetAreaEffects() const { return mAreaEffects; }
+    cStrategizerTargets* GetStrategizer() const { return mStrategizer; }
+    cActionRegionOwners* GetActionRegions() const { return mActionRegions; }
+    const cSimFXSource* GetFXSource() const { return mFXSource; }
+
 protected:
     // Constructs T(this) and registers it, unless a component with its id is
     // registered already, in which case the newcomer is destroyed.
@@ -179,6 +193,10 @@ protected:
         }
         if constexpr (std::is_base_of_v<cGameItemManager, T>) mGameItemManager = registered;
         if constexpr (std::is_base_of_v<AI::cPathfinderInterface, T>) mPathfinder = registered;
+        if constexpr (std::is_base_of_v<cAreaEffectQuery, T>) mAreaEffects = registered;
+        if constexpr (std::is_base_of_v<cStrategizerTargets, T>) mStrategizer = registered;
+        if constexpr (std::is_base_of_v<cActionRegionOwners, T>) mActionRegions = registered;
+        if constexpr (std::is_base_of_v<cSimFXSource, T>) mFXSource = registered;
         return registered;
     }
     void ResortComponents();
@@ -221,6 +239,12 @@ protected:
     // Not owned: the pathfinder is one of the components, the input thread the shell's.
     AI::cPathfinderInterface* mPathfinder = nullptr;
     Input::cInputThreadInterface* mInputThread = nullptr;
+    cGameItemServices mNoGameItemServices;
+    cGameItemServices* mGameItemServices = &mNoGameItemServices;
+    cAreaEffectQuery* mAreaEffects = nullptr;
+    cStrategizerTargets* mStrategizer = nullptr;
+    cActionRegionOwners* mActionRegions = nullptr;
+    cSimFXSource* mFXSource = nullptr;
 
 private:
     void ClearCachedPaths();

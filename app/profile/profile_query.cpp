@@ -249,9 +249,10 @@ void UpdateSaveData(const Sim::cGame* game)
             if (completed && unlock && !unlock->IsUnlocked(data)) unlock->PerformUnlock(data, difficulty, user);
         }
         if (const Sim::cGameItem* character = game->GetSimulation()->GetCharacterByPlayerID(player.mPlayerId)) {
-            data.SetCounter(kGunCounter, int(character->mInfo.mCurrentGun), ProfileSaveData::AGGREGATE_REPLACE);
-            data.SetCounter(kMeleeCounter, int(character->mInfo.mCurrentMelee), ProfileSaveData::AGGREGATE_REPLACE);
-            data.SetCounter(kOutfitCounter, character->mSwapSkin, ProfileSaveData::AGGREGATE_REPLACE);
+            const Sim::sGameItemInfo& info = character->GetGameItemInfo();
+            data.SetCounter(kGunCounter, int(info.mSelectedGun), ProfileSaveData::AGGREGATE_REPLACE);
+            data.SetCounter(kMeleeCounter, int(info.mSelectedMelee), ProfileSaveData::AGGREGATE_REPLACE);
+            data.SetCounter(kOutfitCounter, int(character->GetSwapSkinIndex()), ProfileSaveData::AGGREGATE_REPLACE);
         }
         profile->mSaveData = WriteProfileBlob(data);
         profiles->mSaveDataDirtyUsers.insert(user);

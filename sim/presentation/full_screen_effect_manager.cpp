@@ -7,7 +7,6 @@
 #include <memory>
 #include <set>
 
-#include "combat/combat_interface.h"
 #include "level/level_data.h"
 #include "level/property_region.h"
 #include "level/property_region_names.h"
@@ -336,7 +335,7 @@ void cFullScreenEffectManager::SaveToPacket(Replay::sReplayPacket& packet, const
     packet.mMinHealthFraction = 1.0f;
     if (items) {
         for (const cGameItem* player : items->GetHumanPlayers())
-            if (const cCombatInterface* combat = player->GetCombatInterface())
+            if (const cItemCombat* combat = player->GetCombatInterface())
                 packet.mMinHealthFraction = std::min(packet.mMinHealthFraction, combat->GetHealthPercent());
     }
 

@@ -10,7 +10,6 @@
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/simulation.h"
-#include "stategraph/state_graph_state.h"
 
 namespace Sim {
 
@@ -146,7 +145,7 @@ void cSimFXManager::DoUpdate(float dt)
                 bool found = false;
                 const bool hasBodyPart = fx.mBodyPartHash != 0;
                 if (hasBodyPart) {
-                    const StateGraph::cStateGraphState* state = owner->GetStateGraph();
+                    const cItemStateGraph* state = owner->GetStateGraph();
                     found = state && state->GetNamedPosition(fx.mBodyPartHash, position);
                 }
                 const Mat4 xform = FollowTransform(fx, owner->IsFacingRight(), position, hasBodyPart, found);

@@ -5,6 +5,7 @@
 
 #include "foundation/value_store.h"
 #include "render/fx/fx_manager.h"
+#include "sim/game_item_services.h"
 #include "sim/sim_component.h"
 #include "sim/sim_fx.h"
 
@@ -16,7 +17,7 @@ enum eLayering : uint32_t { LAYERING_BG = 0, LAYERING_MG = 1, LAYERING_FG = 2, L
 // Every live effect spawned by gameplay, as part of the simulation state:
 // advanced each step, moved with the items that own them, written into the
 // replay packet when they have no owner (owned ones travel with the owner).
-class cSimFXManager : public cSimComponent {
+class cSimFXManager : public cSimComponent, public cSimFXSource {
 public:
     static constexpr uint32_t mComponentID = ComponentID::kSimFXManager;
     static constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
@@ -34,6 +35,7 @@ public:
     uint32_t TakeNextID() { return ++mNextID; }
     uint32_t GetNextID() const { return mNextID; }
     sSimFX* GetFX(unsigned id);
+    const sSimFX* FindFX(unsigned id) const override { return const_cast<cSimFXManager*>(this)->GetFX(id); }
     const std::vector<sSimFX>& GetFXList() const { return m_fxList; }
 
     void DespawnFX(unsigned tag);

@@ -11,6 +11,7 @@
 #include "level/map_collision.h"
 #include "sim/game_item_manager.h"
 #include "sim/sim_events.h"
+#include "test_game_item.h"
 #include "test_simulation.h"
 
 namespace {
@@ -121,9 +122,9 @@ TEST_F(SimEventTest, RemovalTakesTheFirstEqualDelegateOnly)
 }
 
 // An item whose tags answer for the source 10 only.
-class TaggedItem : public cGameItem {
+class TaggedItem : public SimTest::TestItem {
 public:
-    using cGameItem::cGameItem;
+    using TestItem::TestItem;
     bool CheckForTag(unsigned source, unsigned tag, bool& result) const override
     {
         if (source != 10) return false;
@@ -146,9 +147,8 @@ protected:
         mLevel->mMapCollision = &mCollision;
         mSim.SetLevelData(mLevel);
         mSim.Reset();
-        auto item = std::make_unique<TaggedItem>(5);
-        item->mPosition = Vect2(30.0f, 40.0f);
-        item->mFacingRight = false;
+        auto item = std::make_unique<TaggedItem>(&mSim, 5);
+        item->AddPhysics(Vect2(30.0f, 40.0f), false);
         mItem = mSim.GetGameItemManager()->AddGameItem(std::move(item));
     }
 

@@ -7,6 +7,7 @@
 
 #include "app/profile/profile_manager.h"
 #include "foundation/hash.h"
+#include "sim/drask_game_item.h"
 #include "tests/app/app_test_peer.h"
 #include "tests/app/profile/profile_test_helpers.h"
 
@@ -216,9 +217,9 @@ public:
     Sim::cGameItem* GetCharacterByPlayerID(int id) const override
     {
         const auto it = mCharacters.find(id);
-        return it == mCharacters.end() ? nullptr : const_cast<Sim::cGameItem*>(&it->second);
+        return it == mCharacters.end() ? nullptr : it->second.get();
     }
-    std::map<int, Sim::cGameItem> mCharacters;
+    std::map<int, std::unique_ptr<Sim::cDraskGameItem>> mCharacters;
 };
 
 class FinishedGame : public Sim::cGame {
@@ -250,11 +251,11 @@ protected:
         mParams.mPlayers.resize(1);
         mParams.mPlayers[0].mPlayerId = 5;
         mParams.mPlayers[0].mControllerIndex = 0;
-        Sim::cGameItem hero(1);
-        hero.mInfo.mCurrentGun = Util::HashI("Pistol");
-        hero.mInfo.mCurrentMelee = Util::HashI("Knife");
-        hero.mSwapSkin = 3;
-        mSimulation.mCharacters.emplace(5, hero);
+        auto hero = std::make_unique<Sim::cDraskGameItem>(nullptr, 1);
+        hero->GetGameItemInfo().mSelectedGun = Util::HashI("Pistol");
+        hero->GetGameItemInfo().mSelectedMelee = Util::HashI("Knife");
+        hero->SetSwapSkinIndex(3);  // beyond any list: stored, nothing loaded
+        mSimulation.mCharacters.emplace(5, std::move(hero));
     }
     void TearDown() override
     {

@@ -272,18 +272,15 @@ TEST_F(FullScreenTest, FlashAndHealthReachThePacket)
     EXPECT_EQ(packet.mFlashLength, 12u);
 
     EXPECT_EQ(packet.mMinHealthFraction, 1.0f);
-    Sim::cCombatInterface hurt, fine, ai;
-    hurt.mHealth = 25.0f;
-    ai.mHealth = 1.0f;
-    Sim::cGameItem* p1 = sim.AddItem(1, Vect2());
-    p1->mControllerID = 0;
-    p1->mCombatInterface = &fine;
-    Sim::cGameItem* p2 = sim.AddItem(2, Vect2());
-    p2->mControllerID = 1;
-    p2->mCombatInterface = &hurt;
-    Sim::cGameItem* enemy = sim.AddItem(3, Vect2());
-    enemy->mControllerID = 9;
-    enemy->mCombatInterface = &ai;
+    SimTest::TestItem* p1 = sim.AddItem(1, Vect2());
+    p1->SetControllerID(Sim::CONTROLLER_0);
+    p1->AddCombat();
+    SimTest::TestItem* p2 = sim.AddItem(2, Vect2());
+    p2->SetControllerID(Sim::CONTROLLER_1);
+    p2->AddCombat()->mHealth = 25.0f;
+    SimTest::TestItem* enemy = sim.AddItem(3, Vect2());
+    enemy->SetControllerID(Sim::CONTROLLER_AI);
+    enemy->AddCombat()->mHealth = 1.0f;
     EXPECT_EQ(Save().mMinHealthFraction, 0.25f);
 }
 
@@ -336,7 +333,7 @@ TEST_F(FullScreenTest, RegionsGradeByFocusAndTheNearestRegionFillsAKey)
 
     Sim::cGameItem* enemy = sim.AddItem(1, Vect2(1200, 200));
     enemy->mTeam = 1;
-    enemy->mControllerID = 9;
+    enemy->SetControllerID(Sim::CONTROLLER_AI);
     auto packet = Save(CameraView(Vect2(0, 0), Vect2(100, 100)));  // centre (50, 50)
     // Keys ascending: layering 1 (-2049), depth 6; then the layers not graded, then the draw layers left.
     EXPECT_EQ(DepthsAndLayerings(packet), (std::vector<std::pair<int, int>>{{0, 1}, {6, 3}, {5, 3}, {0, 0}, {0, 2}}));
@@ -346,7 +343,7 @@ TEST_F(FullScreenTest, RegionsGradeByFocusAndTheNearestRegionFillsAKey)
     EXPECT_EQ(packet.mHSLParams[2].mValues[1], 1.0f);
 
     // The same item under human control gets the focus-2 region too.
-    enemy->mControllerID = 0;
+    enemy->SetControllerID(Sim::CONTROLLER_0);
     packet = Save(CameraView(Vect2(0, 0), Vect2(100, 100)));
     EXPECT_EQ(DepthsAndLayerings(packet), (std::vector<std::pair<int, int>>{{0, 1}, {5, 3}, {6, 3}, {0, 0}, {0, 2}}));
     EXPECT_EQ(packet.mHSLParams[1].mValues[1], 0.25f);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "../test_game_item.h"
 #include "../test_simulation.h"
 #include "level/level_data.h"
 #include "render/fx/fx_manager.h"
@@ -25,12 +26,11 @@ public:
     unsigned GetPlayerCount() const override { return mPlayers; }
     void SetTick(uint32_t tick) { mSimTime.mTick = tick; }
 
-    Sim::cGameItem* AddItem(uint32_t guid, Vect2 position, bool facingRight = true)
+    SimTest::TestItem* AddItem(uint32_t guid, Vect2 position, bool facingRight = true)
     {
-        auto item = std::make_unique<Sim::cGameItem>(guid);
-        item->mPosition = position;
-        item->mFacingRight = facingRight;
-        return mItems->AddGameItem(std::move(item));
+        auto item = std::make_unique<SimTest::TestItem>(this, guid);
+        item->AddPhysics(position, facingRight);
+        return static_cast<SimTest::TestItem*>(mItems->AddGameItem(std::move(item)));
     }
 
     Sim::cGameItemManager* mItems;

@@ -9,7 +9,6 @@
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
 #include "presentation_fixture.h"
-#include "stategraph/state_graph_state.h"
 
 namespace {
 
@@ -165,9 +164,8 @@ TEST(SimFXFollow, TransformByFacingFlipAndBodyPart)
 
 TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
 {
-    Sim::cGameItem* owner = sim.AddItem(7, Vect2(100, 50), false);
-    StateGraph::cStateGraphState state;
-    owner->mStateGraph = &state;
+    SimTest::TestItem* owner = sim.AddItem(7, Vect2(100, 50), false);
+    SimTest::FakeStateGraph& state = *owner->AddStateGraph();
     sSimFX& following = AddOwned(7, 41);
     following.mOffset = Vect2(10, 5);
     following.mFXObject.m_spawnParams.m_deltaOffset = 1.0f;
@@ -186,7 +184,7 @@ TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
     EXPECT_EQ(fx->GetFX(3)->mFXObject.GetPosition(), Vect2(0, 0));
 
     state.mNamedPositions[Util::HashI("hand")] = Vect2(3, 4);
-    owner->mPosition = Vect2(200, 50);
+    owner->Physics()->mPosition = Vect2(200, 50);
     fx->Update(0.5f);
     EXPECT_EQ(fx->GetFX(1)->mFXObject.GetPosition(), Vect2(190, 55));
     EXPECT_TRUE(fx->GetFX(3)->mVisible);
