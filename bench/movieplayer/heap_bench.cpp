@@ -5,38 +5,14 @@
 #include <random>
 #include <vector>
 
+#include "bench/movieplayer/bench_support.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/memory_heap.h"
 
 namespace {
 
-// A host like the game's: 8 MiB units from the C heap, alignment not honoured.
-class GameLikeHost : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 4;
-        info->Granularity = 0x800000;
-    }
-    void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
-
-GMemoryHeap::HeapDesc GameDesc()
-{
-    GMemoryHeap::HeapDesc d;
-    d.Flags = 0;
-    d.MinAlign = 16;
-    d.Granularity = 0x4000;
-    d.Reserve = 0x4000;
-    d.Threshold = 0x40000;
-    d.HeapId = 1;
-    return d;
-}
+using bench::GameDesc;
+using bench::GameLikeHost;
 
 struct Op {
     bool Alloc;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/movieplayer/bench_support.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/num_format.h"
@@ -18,32 +19,8 @@ double NsSince(Clock::time_point start)
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
-class MallocHost : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 4;
-        info->Granularity = 0x800000;
-    }
-    void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
-
-GMemoryHeap::HeapDesc GameDesc()
-{
-    GMemoryHeap::HeapDesc d;
-    d.Flags = 0;
-    d.MinAlign = 16;
-    d.Granularity = 0x4000;
-    d.Reserve = 0x4000;
-    d.Threshold = 0x40000;
-    d.HeapId = 1;
-    return d;
-}
+using bench::GameDesc;
+using MallocHost = bench::GameLikeHost;
 
 // A copy inside one heap shares the block; a standard string copies its bytes.
 void BM_StringCopyVsStd(benchmark::State& state)
