@@ -128,6 +128,7 @@ bool LoadBaseDraskResources::LoadAssets()
 
     auto* tints = new cTintManager();
     cTintManager::s_instance = tints;
+    if (!tints->IsLoaded()) db::Log(db::GAME_ID, "cTintManager: tints.lua is missing or has no tints table");
     ok = tints->IsLoaded() && ok;
 
     auto* levels = new PlaceholderLevelDataManager();

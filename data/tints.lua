@@ -1,4 +1,24 @@
--- Colour tints of the game's materials, by name (0xAARRGGBB).
+-- Colour animations of characters, by name. Each envelope is a list of
+-- points { time = seconds, val = value }; colour multipliers are red, green,
+-- blue and alpha, the HSL adjustment is hue, saturation, luminance, contrast.
 tints = {
-    { name = "default", colour = 0xFFFFFFFF },
+    {
+        name = "default",
+        red = { { time = 0, val = 1 } },
+        green = { { time = 0, val = 1 } },
+        blue = { { time = 0, val = 1 } },
+        alpha = { { time = 0, val = 1 } },
+        hue = { { time = 0, val = 0 } },
+        saturation = { { time = 0, val = 1 } },
+        luminance = { { time = 0, val = 1 } },
+        contrast = { { time = 0, val = 1 } },
+    },
+    {
+        name = "hit",
+        looping = false,
+        red = { { time = 0, val = 1 }, { time = 0.2, val = 1 } },
+        green = { { time = 0, val = 0.3 }, { time = 0.2, val = 1 } },
+        blue = { { time = 0, val = 0.3 }, { time = 0.2, val = 1 } },
+        alpha = { { time = 0, val = 1 } },
+    },
 }

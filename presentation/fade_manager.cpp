@@ -1,0 +1,36 @@
+#include "presentation/fade_manager.h"
+
+#include <bit>
+
+#include "presentation/replay_packet.h"
+
+FadeManager::FadeManager(cMessageQueue<sMessage>& appQueue) : mAppQueue(appQueue)
+{
+    // The queue takes its listener lock, as the posting thread shares the map.
+    mMessageHandlerID = mAppQueue.AddListener([this](const sMessage& m) { OnAppMessage(m); });
+}
+
+FadeManager::~FadeManager() { mAppQueue.RemoveListener(mMessageHandlerID); }
+
+void FadeManager::OnAppMessage(const sMessage& message)
+{
+    if (message.mType != MSG_FullScreenEffect) return;
+    // A new request restarts from its own start value; no blending.
+    mFadeIn = message.mFlag;
+    mFadeDuration = std::bit_cast<float>(message.mValue);
+    mFadeTimeLeft = mFadeDuration;
+}
+
+void FadeManager::Update(float dt)
+{
+    if (mFadeTimeLeft > 0.0f) {
+        // Computed before the time shrinks, so the first step shows the start value.
+        const float k = mFadeTimeLeft / mFadeDuration;
+        mFadeAmount = mFadeIn ? k : 1.0f - k;
+        mFadeTimeLeft -= dt;
+    } else {
+        mFadeAmount = mFadeIn ? 0.0f : 1.0f;
+    }
+}
+
+void FadeManager::SaveToPacket(Replay::sReplayPacket& packet) const { packet.mFade = mFadeAmount; }
