@@ -9,7 +9,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Window and GL tests fail rather than skip when they cannot open a window.
 export DRASK_REQUIRE_DISPLAY=${DRASK_REQUIRE_DISPLAY:-1}
-jobs=$(nproc)
+# The window and GL tests share one virtual display; beyond four parallel runs
+# two of them (the end-to-end boot, an immediate texture-bank load) turned flaky.
+jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 # Tests that open a window or a GL context share one virtual display.
 if command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs"
