@@ -273,7 +273,7 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
             continue;
         }
         AddStringRecord(text, size_t(p - text));
-        const char* spec = p;
+        const char* directive = p;
         ++p;
         if (p < end && *p == '%') {
             text = p++;  // the second '%' starts the next text
@@ -288,7 +288,7 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
             ++p;
         }
         if (p >= end) {
-            text = spec;
+            text = directive;
             break;
         }
         const char conv = *p++;
@@ -339,7 +339,7 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
             }
             default:
                 // Unknown conversions are kept as text; no argument is read.
-                text = spec;
+                text = directive;
                 continue;
         }
         if (fmt) AddFormatterRecord(fmt, true);

@@ -238,7 +238,7 @@ std::vector<std::string> gLog;
 const CameraView* gSeenView = nullptr;
 uint32_t gNow = 0;
 
-struct PacketSpec {
+struct PacketRow {
     int32_t layer;
     int32_t depth;
     float bias;
@@ -264,7 +264,7 @@ struct Writer : Sim::cSimComponent {
     {
         gLog.push_back(std::string(1, Name) + ".save");
         EXPECT_EQ(&view, gSeenView);
-        for (const PacketSpec& row : mRows) {
+        for (const PacketRow& row : mRows) {
             auto p = std::make_unique<TaggedPacket>();
             p->mLayer = row.layer;
             p->mDepth = row.depth;
@@ -273,7 +273,7 @@ struct Writer : Sim::cSimComponent {
             packet.mRenderables.push_back(std::move(p));
         }
     }
-    std::vector<PacketSpec> mRows;
+    std::vector<PacketRow> mRows;
 };
 
 // Stands in for the effect component: its records write themselves.

@@ -168,7 +168,7 @@ TEST_F(GImageTest, ScanlineConversionTable)
 
 // ---- DDS
 
-struct DDSSpec {
+struct DDSLayout {
     uint32_t Flags = 0x1007;  // caps, height, width, pixel format
     uint32_t Height = 2, Width = 2, PitchOrLinear = 0, Mips = 0;
     uint32_t PfFlags = 0x40;
@@ -176,7 +176,7 @@ struct DDSSpec {
     uint32_t Bits = 0, R = 0, G = 0, B = 0, A = 0;
 };
 
-Bytes MakeDDS(const DDSSpec& s, const Bytes& data)
+Bytes MakeDDS(const DDSLayout& s, const Bytes& data)
 {
     Bytes b(128, 0);
     memcpy(b.data(), "DDS ", 4);
@@ -200,19 +200,19 @@ Bytes MakeDDS(const DDSSpec& s, const Bytes& data)
 
 TEST_F(GImageTest, DDSFormatsFromFileAndMemory)
 {
-    DDSSpec rgba;
+    DDSLayout rgba;
     rgba.PfFlags = 0x41;
     rgba.Bits = 32, rgba.R = 0xFF0000, rgba.G = 0xFF00, rgba.B = 0xFF, rgba.A = 0xFF000000;
-    DDSSpec rgb = rgba;
+    DDSLayout rgb = rgba;
     rgb.PfFlags = 0x40, rgb.Bits = 24, rgb.A = 0;
     rgb.Flags |= 8, rgb.PitchOrLinear = 8;  // rows padded to 8 bytes
-    DDSSpec alpha;
+    DDSLayout alpha;
     alpha.PfFlags = 2, alpha.Bits = 8;
-    DDSSpec noAlpha = rgba;
+    DDSLayout noAlpha = rgba;
     noAlpha.PfFlags = 0x40;
     struct Case {
         const char* Name;
-        DDSSpec Spec;
+        DDSLayout Layout;
         Bytes Data;
         F::ImageFormat Format;
         Bytes Row0;
@@ -236,7 +236,7 @@ TEST_F(GImageTest, DDSFormatsFromFileAndMemory)
         {"alpha only", alpha, {5, 6, 7, 8}, F::Image_A_8, {5, 6}},
     };
     for (const Case& c : cases) {
-        const Bytes file = MakeDDS(c.Spec, c.Data);
+        const Bytes file = MakeDDS(c.Layout, c.Data);
         for (bool memory : {false, true}) {
             GImage* image = memory ? GImage::ReadDDSFromMemory(file.data(), unsigned(file.size()))
                                    : Through(file, [](GFile* f) { return GImage::ReadDDS(f); });
@@ -254,7 +254,7 @@ TEST_F(GImageTest, DDSBlockFormatsAndRefusals)
     const std::pair<const char*, F::ImageFormat> blocks[] = {
         {"DXT1", F::Image_DXT1}, {"DXT3", F::Image_DXT3}, {"DXT5", F::Image_DXT5}};
     for (auto [code, format] : blocks) {
-        DDSSpec s;
+        DDSLayout s;
         s.Width = s.Height = 8;
         s.PfFlags = 4;
         s.FourCC = code;
@@ -278,14 +278,14 @@ TEST_F(GImageTest, DDSBlockFormatsAndRefusals)
         EXPECT_EQ(image->MipMapCount, 4u);
         image->Release();
     }
-    DDSSpec dxt2;
+    DDSLayout dxt2;
     dxt2.PfFlags = 4, dxt2.FourCC = "DXT2";
-    DDSSpec linearNoHeight;
+    DDSLayout linearNoHeight;
     linearNoHeight.Flags = 0x81005;  // linear size, no height
     linearNoHeight.PitchOrLinear = 64, linearNoHeight.PfFlags = 4, linearNoHeight.FourCC = "DXT1";
-    DDSSpec huge;
+    DDSLayout huge;
     huge.Width = 20000, huge.PfFlags = 2, huge.Bits = 8;
-    DDSSpec wideRows;  // a pitch that walks past the data
+    DDSLayout wideRows;  // a pitch that walks past the data
     wideRows.Flags |= 8, wideRows.PitchOrLinear = 1000, wideRows.PfFlags = 2, wideRows.Bits = 8;
     const std::pair<const char*, Bytes> refused[] = {
         {"DXT2", MakeDDS(dxt2, Bytes(64, 0))},
@@ -294,7 +294,7 @@ TEST_F(GImageTest, DDSBlockFormatsAndRefusals)
         {"pitch past the data", MakeDDS(wideRows, Bytes(64, 0))},
         {"16-bit", MakeDDS(
                        [] {
-                           DDSSpec s;
+                           DDSLayout s;
                            s.Bits = 16;
                            return s;
                        }(),
@@ -304,10 +304,10 @@ TEST_F(GImageTest, DDSBlockFormatsAndRefusals)
         EXPECT_EQ(GImage::ReadDDSFromMemory(bytes.data(), unsigned(bytes.size())), nullptr) << name;
         EXPECT_EQ(Through(bytes, [](GFile* f) { return GImage::ReadDDS(f); }), nullptr) << name;
     }
-    Bytes badMagic = MakeDDS(DDSSpec(), Bytes(16, 0));
+    Bytes badMagic = MakeDDS(DDSLayout(), Bytes(16, 0));
     badMagic[3] = 'X';
     EXPECT_EQ(GImage::ReadDDSFromMemory(badMagic.data(), unsigned(badMagic.size())), nullptr);
-    Bytes cut = MakeDDS(DDSSpec(), {});
+    Bytes cut = MakeDDS(DDSLayout(), {});
     cut.resize(100);
     EXPECT_EQ(Through(cut, [](GFile* f) { return GImage::ReadDDS(f); }), nullptr);
 }
@@ -430,8 +430,8 @@ TEST_F(GImageTest, WrittenTgaReadsBackEqual)
 
 // ---- PNG, written by libpng itself
 
-struct PngSpec {
-    PngSpec(int colorType, int bitDepth, unsigned w, unsigned h, Bytes pixels, Bytes palette = {})
+struct PngLayout {
+    PngLayout(int colorType, int bitDepth, unsigned w, unsigned h, Bytes pixels, Bytes palette = {})
         : ColorType(colorType),
           BitDepth(bitDepth),
           Width(w),
@@ -456,7 +456,7 @@ void PngToVector(png_structp png, png_bytep data, png_size_t n)
     out->insert(out->end(), data, data + n);
 }
 
-Bytes LibpngWrite(const PngSpec& s)
+Bytes LibpngWrite(const PngLayout& s)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -490,7 +490,7 @@ TEST_F(GImageTest, PngVariantsGiveTheExpectedPixels)
     const Bytes grey = {0, 100, 255, 7, 100, 9};
     struct Case {
         const char* Name;
-        PngSpec Spec;
+        PngLayout Layout;
         F::ImageFormat Format;
         Bytes Row0, Row1;
     };
@@ -498,10 +498,10 @@ TEST_F(GImageTest, PngVariantsGiveTheExpectedPixels)
     for (unsigned i = 0; i < 24; ++i) rgba.push_back(uint8_t(i * 10));
     Bytes rgb16;
     for (uint8_t b : rgb) rgb16.insert(rgb16.end(), {b, uint8_t(255 - b)});
-    PngSpec trns{PNG_COLOR_TYPE_GRAY, 8, 3, 2, grey};
+    PngLayout trns{PNG_COLOR_TYPE_GRAY, 8, 3, 2, grey};
     trns.Trns = true, trns.TrnsGrey = 100;
-    PngSpec pal{PNG_COLOR_TYPE_PALETTE, 8, 3, 2, {0, 1, 2, 2, 1, 0}, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
-    PngSpec gamma{PNG_COLOR_TYPE_RGB, 8, 1, 1, {128, 0, 255}};
+    PngLayout pal{PNG_COLOR_TYPE_PALETTE, 8, 3, 2, {0, 1, 2, 2, 1, 0}, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
+    PngLayout gamma{PNG_COLOR_TYPE_RGB, 8, 1, 1, {128, 0, 255}};
     gamma.Gamma = 1.0;
     const Case cases[] = {
         {"rgb",
@@ -532,7 +532,7 @@ TEST_F(GImageTest, PngVariantsGiveTheExpectedPixels)
          {10, 11, 12, 13, 14, 15, 16, 17, 18}},
     };
     for (const Case& c : cases) {
-        const Bytes file = LibpngWrite(c.Spec);
+        const Bytes file = LibpngWrite(c.Layout);
         ASSERT_FALSE(file.empty()) << c.Name;
         GImage* image = Through(file, [](GFile* f) { return GImage::ReadPng(f); });
         ASSERT_NE(image, nullptr) << c.Name;
@@ -581,7 +581,7 @@ TEST_F(GImageTest, WrittenPngReadsBackAndBadFilesFail)
     badSig[1] = 'Q';
     Bytes corrupt = good;
     corrupt[40] ^= 0xFF;
-    PngSpec wide{PNG_COLOR_TYPE_GRAY, 8, 20000, 1, Bytes(20000, 1)};
+    PngLayout wide{PNG_COLOR_TYPE_GRAY, 8, 20000, 1, Bytes(20000, 1)};
     for (const Bytes& b : {truncated, badSig, corrupt, LibpngWrite(wide), Bytes(5, 0x89)})
         EXPECT_EQ(Through(b, [](GFile* f) { return GImage::ReadPng(f); }), nullptr);
 }
