@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "foundation/log.h"
 #include "foundation/string_builder.h"
