@@ -42,11 +42,15 @@ class cItemPhysics : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
     virtual void Teleport(const Vect2& position, bool keepVelocity) = 0;
+    virtual void SetVelocity(const Vect2& velocity) = 0;
+    // Flips the facing.
+    virtual void TurnAround() = 0;
 
     Vect2 mPosition;
     bool mFacingRight = true;
     Vect2 mAirVelocity;
     int32_t mCollisionStatus = 0;  // 1 on the ground, 3 on a wall
+    uint32_t mBouncesThisTick = 0;
     float mOutOfBoundsTime = 0.0f;
 };
 
@@ -95,7 +99,8 @@ public:
     virtual std::unique_ptr<cGameItemComponent> CreateQueryCache(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cGameItemComponent> CreateMissileBrain(cGameItem&) { return nullptr; }
-    virtual std::unique_ptr<cGameItemComponent> CreateControlValues(cGameItem&) { return nullptr; }
+    // The game's control values, which the simulation itself provides.
+    virtual std::unique_ptr<cGameItemComponent> CreateControlValues(cGameItem& item);
 
     // The animation `animHash` searched in `preBank`, then in `sourceBank`.
     virtual bool FindAnimation(uint32_t /*preBank*/, uint32_t /*sourceBank*/, uint32_t /*animHash*/,

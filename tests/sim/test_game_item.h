@@ -26,6 +26,15 @@ public:
         s.Serialize(mFacingRight, "mFacingRight");
     }
     void Teleport(const Vect2& position, bool) override { mPosition = position; }
+    void SetVelocity(const Vect2& velocity) override
+    {
+        mVelocity = velocity;
+        ++mSetVelocityCalls;
+    }
+    void TurnAround() override { mFacingRight = !mFacingRight; }
+
+    Vect2 mVelocity;
+    int mSetVelocityCalls = 0;
 };
 
 class FakeStateGraph : public Sim::cItemStateGraph {
