@@ -8,6 +8,7 @@
 
 #include "foundation/hash.h"
 #include "foundation/maths.h"
+#include "presentation/cinematic.h"
 #include "presentation/presentation_event.h"
 #include "sim/sim_event.h"
 
@@ -30,6 +31,25 @@ public:
 
     float mDuration;
     const char* mText;
+};
+
+// "OnCinematic": plays the definition, or stops the current cinematic when it
+// is null. The screen finds the definition again by its id, so it must be a
+// shared one (CinematicDefinition::Create).
+class cCinematicEvent : public cSimEvent {
+public:
+    cCinematicEvent(cSimulation* sim, const CinematicDefinition* definition)
+        : cSimEvent(sim, kNoSubject, Vect2::Zero), mDefinition(definition)
+    {
+    }
+    uint32_t GetHashID() const override { return PresentationEvents::kCinematic; }
+    std::string GenerateString() const override { return "OnCinematic"; }
+    void DescribeForPresentation(sPresentationEvent& out) const override
+    {
+        out.mCinematicID = mDefinition ? mDefinition->GetID() : 0;
+    }
+
+    const CinematicDefinition* mDefinition;
 };
 
 // "OnLoopLayer": a looping layer's new scroll speed, reached over `mDuration` seconds.

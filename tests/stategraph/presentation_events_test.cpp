@@ -50,6 +50,18 @@ TEST_F(PresentationEventsTest, HelpBoxEventPostsItsPayload)
     EXPECT_EQ(posted[0].mPayload, (std::vector<char>{0x00, 0x00, char(0x80), 0x3F, 0x02, 'H', 'i'}));
 }
 
+TEST_F(PresentationEventsTest, CinematicEventPostsTheDefinitionIdOrStop)
+{
+    auto definition = CinematicDefinition::Create();
+    Raise(Sim::cCinematicEvent(&sim, definition.get()));
+    Raise(Sim::cCinematicEvent(&sim, nullptr));
+    queue.ProcessMessages();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].mType, MSG_PlayCinematic);
+    EXPECT_EQ(posted[0].mArg1, intptr_t(definition->GetID()));
+    EXPECT_EQ(posted[1].mType, MSG_StopCinematic);
+}
+
 TEST_F(PresentationEventsTest, LoopLayerEventReachesTheLayers)
 {
     Raise(Sim::cLoopLayerEvent(&sim, -3, Vect2(4.0f, -5.0f), 2.0f));
