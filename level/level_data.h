@@ -13,6 +13,7 @@
 #include "level/level_resource.h"
 #include "level/moving_platform.h"
 #include "level/property_region.h"
+#include "presentation/presentation_data.h"
 
 class cStringBuilder;
 
@@ -56,6 +57,8 @@ public:
     PropertyRegion::SparsePropertyRegion mHSLRegions;
     float mDefaultHDRMultiplier = 1.0f;
     float mDefaultHDRStdDev = 1.0f;
+    // The level's presentation handlers, from "defaultpresentation.lua".
+    cPresentationData mPresentationData;
     // Stands in for the level script's "Actions", run by every simulation reset.
     std::function<void(cSimulation&)> mStartActions;
 };

@@ -6,6 +6,7 @@
 
 #include "foundation/maths.h"
 #include "foundation/value_store.h"
+#include "presentation/presentation_event.h"
 
 namespace Sim {
 
@@ -29,6 +30,9 @@ public:
     bool GetValue(unsigned key, cVariant& value) const override;
     virtual std::string GenerateString() const { return "Unknown Event"; }
     virtual uint32_t GetHashID() const = 0;
+    // Fills the presentation's view with what this kind carries; the hash,
+    // the event and the simulation are filled by the caller.
+    virtual void DescribeForPresentation(sPresentationEvent&) const {}
     virtual void GetTransformComponents(Vect2& position, Vect2& offset, float& rotation, bool& flip,
                                         unsigned& boneHash);
 

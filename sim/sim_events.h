@@ -222,6 +222,7 @@ public:
     uint32_t GetHashID() const override;
     void GetTransformComponents(Vect2& position, Vect2& offset, float& rotation, bool& flip,
                                 unsigned& boneHash) override;
+    void DescribeForPresentation(sPresentationEvent& out) const override { out.mGenericValue = mEventHash; }
 
     uint32_t mEventHash;
     Vect2 mOffset;

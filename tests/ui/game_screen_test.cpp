@@ -1,0 +1,88 @@
+#include "ui/game_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "foundation/lua/lua_object.h"
+#include "support/log_capture.h"
+
+namespace {
+
+struct GameScreenTest : ::testing::Test {
+    std::vector<sMessage> posted;
+    cDraskGameScreen screen{[this](const sMessage& m) { posted.push_back(m); }};
+    test_support::LogCapture log{db::GAME_ID};
+
+    static std::shared_ptr<CinematicDefinition> Definition(const char* table)
+    {
+        LuaObject lua;
+        lua.NewState(nullptr);
+        EXPECT_TRUE(lua.DoString((std::string("Cinematic = ") + table).c_str()));
+        auto definition = CinematicDefinition::Create();
+        EXPECT_TRUE(definition->LoadLua(lua));
+        return definition;
+    }
+    static sMessage Play(uint32_t id)
+    {
+        sMessage message(MSG_PlayCinematic);
+        message.mArg1 = intptr_t(id);
+        return message;
+    }
+};
+
+TEST_F(GameScreenTest, PlaysByIdUntilFinishedThenReportsTheId)
+{
+    auto definition = Definition("{ Name = 'a', Transitions = { { Type = 'Wait', Duration = 1 } } }");
+    screen.HandleAppMessage(Play(definition->GetID()));
+    ASSERT_NE(screen.GetCinematic(), nullptr);
+
+    // A second one is refused while the first runs.
+    auto other = Definition("{ Name = 'b', Transitions = { { Type = 'Wait', Duration = 1 } } }");
+    screen.HandleAppMessage(Play(other->GetID()));
+    EXPECT_EQ(log.Count("cGameScreen::HandleAppMessage -- can't play 'b': cinematic a already playing"), 1);
+
+    for (int i = 0; i < 2; ++i) screen.Update(0.5f);
+    EXPECT_NE(screen.GetCinematic(), nullptr);
+    screen.Update(0.5f);
+    EXPECT_EQ(screen.GetCinematic(), nullptr);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].mType, MSG_CinematicOver);
+    EXPECT_EQ(posted[0].mArg1, intptr_t(definition->GetID()));
+}
+
+TEST_F(GameScreenTest, ADefinitionUnloadedBeforeTheMessageIsSkipped)
+{
+    auto definition = Definition("{ Transitions = { { Type = 'Wait' } } }");
+    const uint32_t id = definition->GetID();
+    definition.reset();
+    screen.HandleAppMessage(Play(id));
+    EXPECT_EQ(screen.GetCinematic(), nullptr);
+    EXPECT_EQ(log.Count("is no longer loaded"), 1);
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(GameScreenTest, StopPauseAndSkip)
+{
+    auto definition = Definition("{ Transitions = { { Type = 'Wait', Duration = 1 }, { Type = 'Wait' } } }");
+    screen.SetPauseDialogActive(true);
+    screen.HandleAppMessage(Play(definition->GetID()));
+    ASSERT_NE(screen.GetCinematic(), nullptr);
+    EXPECT_TRUE(screen.GetCinematic()->IsPaused());
+    screen.Update(5.0f);  // paused: nothing advances
+    screen.SetPauseDialogActive(false);
+    screen.OnSkipConfirmed();
+    EXPECT_EQ(log.Count("cGameScreen::OnInputEvent - skipping cinematic!"), 1);
+    screen.Update(0.5f);
+    EXPECT_EQ(screen.GetCinematic(), nullptr);
+    ASSERT_EQ(posted.size(), 1u);
+
+    screen.HandleAppMessage(Play(definition->GetID()));
+    screen.HandleAppMessage(sMessage(MSG_StopCinematic));
+    EXPECT_EQ(screen.GetCinematic(), nullptr);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].mType, MSG_CinematicOver);
+}
+
+}  // namespace

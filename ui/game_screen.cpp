@@ -1,0 +1,104 @@
+#include "ui/game_screen.h"
+
+#include "app/sound/quor_sound.h"
+#include "foundation/log.h"
+#include "graphics/frame.h"
+
+namespace {
+
+// A cinematic's view of a movie-player widget of the screen.
+class MoviePlayerVideo : public cCinematicVideo {
+public:
+    bool IsBinded() const override { return mWidget.IsBinded(); }
+    void SetPosition(const Vect2& pixels) override { mWidget.SetPosition(pixels); }
+    void SetSize(const Vect2& pixels) override { mWidget.SetSize(pixels); }
+    void SetVisible(bool visible) override { mWidget.SetVisible(visible); }
+    void PlayMovie(const char* movie) override { mWidget.PlayMovie(movie); }
+    void StopMovie() override { mWidget.StopMovie(); }
+    void PauseMovie(bool pause) override { mWidget.PauseMovie(pause); }
+    bool IsPlaying() const override { return mWidget.IsPlaying(); }
+    bool IsPaused() const override { return mWidget.IsPaused(); }
+
+    UI::MoviePlayer mWidget;
+};
+
+}  // namespace
+
+std::unique_ptr<cCinematicVideo> cGameScreen::BindVideo(const char* name)
+{
+    auto video = std::make_unique<MoviePlayerVideo>();
+    BindWidget(video->mWidget, name);
+    return video;
+}
+
+float cGameScreen::GetRenderWidth() const
+{
+    return float(QGraphics::GetWidth());
+}
+float cGameScreen::GetRenderHeight() const
+{
+    return float(QGraphics::GetHeight());
+}
+float cGameScreen::GetTargetMuffleFactor() const
+{
+    return QuorSound::GetTargetMuffleFactor();
+}
+void cGameScreen::SetTargetMuffleFactor(float target, float seconds)
+{
+    QuorSound::SetTargetMuffleFactor(target, seconds);
+}
+
+cDraskGameScreen::~cDraskGameScreen() = default;
+
+void cDraskGameScreen::HandleAppMessage(const sMessage& message)
+{
+    if (message.mType == MSG_PlayCinematic) {
+        // The message carries an id: a definition unloaded since it was posted is not found.
+        const uint32_t id = uint32_t(message.mArg1);
+        std::shared_ptr<const CinematicDefinition> definition = CinematicDefinition::Find(id);
+        if (!definition) {
+            db::Log(db::GAME_ID, "cGameScreen::HandleAppMessage -- cinematic %u is no longer loaded", id);
+            return;
+        }
+        if (mCinematic) {
+            const CinematicDefinition* playing = mCinematic->GetDefinition();
+            db::Log(db::GAME_ID, "cGameScreen::HandleAppMessage -- can't play '%s': cinematic %s already playing",
+                    definition->GetName().c_str(), playing ? playing->GetName().c_str() : "");
+            return;
+        }
+        mCinematic = definition->CreateCinematic(*this);
+        mCinematic->Start();
+        if (mPauseDialogActive) mCinematic->Pause(true);
+    } else if (message.mType == MSG_StopCinematic) {
+        if (mCinematic) EndCinematic();
+    }
+}
+
+void cDraskGameScreen::Update(float dt)
+{
+    if (!mCinematic) return;
+    if (!mCinematic->IsPaused()) mCinematic->Update(dt);
+    if (mCinematic->IsFinished()) EndCinematic();
+}
+
+void cDraskGameScreen::SetPauseDialogActive(bool active)
+{
+    mPauseDialogActive = active;
+    if (mCinematic) mCinematic->Pause(active);
+}
+
+void cDraskGameScreen::OnSkipConfirmed()
+{
+    if (!mCinematic || !mCinematic->CanSkip()) return;
+    db::Log(db::GAME_ID, "cGameScreen::OnInputEvent - skipping cinematic!");
+    mCinematic->Skip();
+}
+
+void cDraskGameScreen::EndCinematic()
+{
+    sMessage over(MSG_CinematicOver);
+    const CinematicDefinition* definition = mCinematic->GetDefinition();
+    over.mArg1 = definition ? intptr_t(definition->GetID()) : 0;
+    PostAppMessage(over);
+    mCinematic.reset();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// Placeholder of the in-game screen until the game UI is built: the widget
+// handles and the form binding the cinematics use, and the screen's handling
+// of the cinematic messages. No movie is loaded yet, so no widget binds.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/messages/messages.h"
+#include "foundation/maths.h"
+#include "presentation/cinematic.h"
+#include "presentation/cinematic_screen.h"
+
+namespace UI {
+
+// A handle on an element of a form's movie; an unbound one ignores calls.
+class Widget {
+public:
+    virtual ~Widget() = default;
+    bool IsBinded() const { return mBinded; }
+    void SetPosition(const Vect2&) {}
+    void SetSize(const Vect2&) {}
+    void SetVisible(bool) {}
+
+protected:
+    friend class Form;
+    bool mBinded = false;
+};
+
+class MoviePlayer : public Widget {
+public:
+    void PlayMovie(const char*) {}
+    void StopMovie() {}
+    void PauseMovie(bool) {}
+    bool IsPlaying() const { return false; }
+    bool IsPaused() const { return false; }
+};
+
+class Form {
+public:
+    virtual ~Form() = default;
+    // Binds the handle to the named element of the form's movie.
+    bool BindWidget(Widget& widget, const char*)
+    {
+        widget.mBinded = false;
+        return false;
+    }
+};
+
+}  // namespace UI
+
+class cGameScreen : public UI::Form, public cCinematicScreen {
+public:
+    // Messages the screen posts go through `postToApp`.
+    explicit cGameScreen(std::function<void(const sMessage&)> postToApp) : mPostToApp(std::move(postToApp)) {}
+
+    void SetViewPort(const Vect2&, const Vect2&) override {}
+    void TogglePause(bool) override {}
+    void HideHUD(bool) override {}
+    void LetterboxIn() override {}
+    void LetterboxOut() override {}
+    std::unique_ptr<cCinematicVideo> BindVideo(const char* name) override;
+    float GetRenderWidth() const override;
+    float GetRenderHeight() const override;
+    float GetTargetMuffleFactor() const override;
+    void SetTargetMuffleFactor(float target, float seconds) override;
+    void PostAppMessage(const sMessage& message) override
+    {
+        if (mPostToApp) mPostToApp(message);
+    }
+
+private:
+    std::function<void(const sMessage&)> mPostToApp;
+};
+
+class cDraskGameScreen : public cGameScreen {
+public:
+    using cGameScreen::cGameScreen;
+    ~cDraskGameScreen() override;
+
+    void HandleAppMessage(const sMessage& message);
+    void Update(float dt);
+    // The screen's pause dialog opened or closed.
+    void SetPauseDialogActive(bool active);
+    // The player confirmed the skip dialog.
+    void OnSkipConfirmed();
+
+    const Cinematic* GetCinematic() const { return mCinematic.get(); }
+
+private:
+    void EndCinematic();
+
+    std::unique_ptr<Cinematic> mCinematic;
+    bool mPauseDialogActive = false;
+};
