@@ -7,7 +7,10 @@
 
 GMvResourceBinding::GMvResourceBinding(GMemoryHeap* heap) : pHeap(heap) {}
 
-GMvResourceBinding::~GMvResourceBinding() { Destroy(); }
+GMvResourceBinding::~GMvResourceBinding()
+{
+    Destroy();
+}
 
 bool GMvResourceBinding::SetBindData(unsigned index, const GMvResourceBindData& data)
 {

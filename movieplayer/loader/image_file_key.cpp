@@ -8,18 +8,33 @@ GMvImageFileKeyInterface GMvImageFileKeyInterface::Instance;
 
 namespace {
 
-GMvImageFileInfoKeyData* KeyData(void* data) { return static_cast<GMvImageFileInfoKeyData*>(data); }
+GMvImageFileInfoKeyData* KeyData(void* data)
+{
+    return static_cast<GMvImageFileInfoKeyData*>(data);
+}
 
 // Every bit of a 64-bit address counts.
-uint32_t FoldPointer(uint64_t v) { return uint32_t(v ^ (v >> 32)); }
+uint32_t FoldPointer(uint64_t v)
+{
+    return uint32_t(v ^ (v >> 32));
+}
 
 }  // namespace
 
-void GMvImageFileKeyInterface::AddRef(void* data) { KeyData(data)->AddRef(); }
+void GMvImageFileKeyInterface::AddRef(void* data)
+{
+    KeyData(data)->AddRef();
+}
 
-void GMvImageFileKeyInterface::Release(void* data) { KeyData(data)->Release(); }
+void GMvImageFileKeyInterface::Release(void* data)
+{
+    KeyData(data)->Release();
+}
 
-GMvResourceKey::KeyType GMvImageFileKeyInterface::GetKeyType(void*) const { return GMvResourceKey::Key_File; }
+GMvResourceKey::KeyType GMvImageFileKeyInterface::GetKeyType(void*) const
+{
+    return GMvResourceKey::Key_File;
+}
 
 uint32_t GMvImageFileKeyInterface::GetHashCode(void* data) const
 {
@@ -44,7 +59,10 @@ bool GMvImageFileKeyInterface::KeyEquals(void* data, const GMvResourceKey& other
     return pa.GetSize() == pb.GetSize() && std::memcmp(pa.ToCStr(), pb.ToCStr(), pa.GetSize()) == 0;
 }
 
-const char* GMvImageFileKeyInterface::GetFileURL(void* data) const { return KeyData(data)->pFileInfo->Path.ToCStr(); }
+const char* GMvImageFileKeyInterface::GetFileURL(void* data) const
+{
+    return KeyData(data)->pFileInfo->Path.ToCStr();
+}
 
 GMvResourceKey GMvImageResource::CreateImageFileKey(GMvImageFileInfo* fileInfo, GMvFileOpener* fileOpener,
                                                     GMvImageCreator* imageCreator, GMemoryHeap* heap)

@@ -15,8 +15,11 @@ class GMvImageFileInfo : public GMvResourceFileInfo {
 public:
     GMvImageFileInfo() = default;
     GMvImageFileInfo(const GMvImageFileInfo& other)
-        : GMvResourceFileInfo(other), ShownWidth(other.ShownWidth), ShownHeight(other.ShownHeight),
-          ImageUse(other.ImageUse), ExportLabel(other.ExportLabel)
+        : GMvResourceFileInfo(other),
+          ShownWidth(other.ShownWidth),
+          ShownHeight(other.ShownHeight),
+          ImageUse(other.ImageUse),
+          ExportLabel(other.ExportLabel)
     {
     }
 

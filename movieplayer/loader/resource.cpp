@@ -35,8 +35,7 @@ void GMvResource::Release()
     if (RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     // The library drops its node first, under its lock, so that no lookup can
     // meet this resource once it is destroyed.
-    if (GMvResourceLibBase* lib = pLib.exchange(nullptr, std::memory_order_acq_rel))
-        lib->RemoveResourceOnRelease(this);
+    if (GMvResourceLibBase* lib = pLib.exchange(nullptr, std::memory_order_acq_rel)) lib->RemoveResourceOnRelease(this);
     delete this;
 }
 

@@ -138,7 +138,9 @@ class GMvResourceFileInfo : public GRefCountBaseNTS<GMvResourceFileInfo, 2> {
 public:
     GMvResourceFileInfo() = default;
     GMvResourceFileInfo(const GMvResourceFileInfo& other)
-        : GRefCountBaseNTS<GMvResourceFileInfo, 2>(), FileFormat(other.FileFormat), Exporter(other.Exporter),
+        : GRefCountBaseNTS<GMvResourceFileInfo, 2>(),
+          FileFormat(other.FileFormat),
+          Exporter(other.Exporter),
           Path(other.Path)
     {
     }

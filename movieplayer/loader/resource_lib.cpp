@@ -97,25 +97,25 @@ const char* const GMvResourceLib::BindHandle::UnresolvedMessage = "Resource was 
 GMvResource* GMvResourceLib::BindHandle::WaitForResolve()
 {
     switch (State) {
-    case RS_Available:
-        pResource->AddRef();
-        return pResource;
-    case RS_WaitingResolve:
-    case RS_NeedsResolve: {
-        GMvResource* resource = pSlot->WaitForResolve();
-        if (!resource) {
-            State = RS_Error;
-            return nullptr;
+        case RS_Available:
+            pResource->AddRef();
+            return pResource;
+        case RS_WaitingResolve:
+        case RS_NeedsResolve: {
+            GMvResource* resource = pSlot->WaitForResolve();
+            if (!resource) {
+                State = RS_Error;
+                return nullptr;
+            }
+            pSlot->Release();
+            State = RS_Available;
+            Resolver = false;
+            pResource = resource;  // the handle's reference
+            resource->AddRef();    // the caller's
+            return resource;
         }
-        pSlot->Release();
-        State = RS_Available;
-        Resolver = false;
-        pResource = resource;  // the handle's reference
-        resource->AddRef();    // the caller's
-        return resource;
-    }
-    default:
-        return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -218,7 +218,7 @@ bool GMvResourceWeakLib::RemoveNodeOf(uint32_t hash, const void* object)
 }
 
 GMvResourceLib::BindHandle::BindStateType GMvResourceWeakLib::BindResourceKey(GMvResourceLib::BindHandle* handle,
-                                                                             const GMvResourceKey& key)
+                                                                              const GMvResourceKey& key)
 {
     using Handle = GMvResourceLib::BindHandle;
     if (!handle) return Handle::RS_Error;
@@ -270,8 +270,7 @@ GMvResource* GMvResourceWeakLib::GetResource(const GMvResourceKey& key)
 {
     GLock::Locker lock(&ResourceLock);
     ResourceNode* node = ResourceSet.Get(key);
-    if (node && node->Type == ResourceNode::Node_Resource && node->pResource->AddRef_NotZero())
-        return node->pResource;
+    if (node && node->Type == ResourceNode::Node_Resource && node->pResource->AddRef_NotZero()) return node->pResource;
     return nullptr;
 }
 

@@ -124,7 +124,7 @@ public:
     // Answers the handle's new state: 1 the resource is at hand, 2 another
     // caller resolves it, 3 this caller must resolve it, 4 failure.
     GMvResourceLib::BindHandle::BindStateType BindResourceKey(GMvResourceLib::BindHandle* handle,
-                                                             const GMvResourceKey& key);
+                                                              const GMvResourceKey& key);
     // The live resource under the key with a new reference, or null; never waits.
     GMvResource* GetResource(const GMvResourceKey& key);
     // Appends every live resource with a new reference.
