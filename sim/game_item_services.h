@@ -20,6 +20,29 @@ struct sGameItemReplayPacket;
 namespace Sim {
 
 struct sSimFX;
+class cCollisionSegment;
+
+// The parts of a shot that the item manager reads; combat's shot derives from it.
+struct sItemShotParams {
+    float mAngle = 0.0f;  // radians
+    float mMaxRange = 0.0f;
+    int32_t mTotalHits = 1;
+};
+class cItemShot {
+public:
+    virtual ~cItemShot() = default;
+
+    sItemShotParams mParams;
+    uint32_t mOwner = 0xFFFFFFFFu;  // shooter GUID
+    Vect2 mBasePos;
+    bool mFlip = false;
+};
+
+// A live melee hit volume, passed through to the combat interfaces.
+class cItemActionRegion {
+public:
+    virtual ~cItemActionRegion() = default;
+};
 
 // The state-graph state of an item, as the item sees it.
 class cItemStateGraph : public cGameItemComponent {
@@ -42,12 +65,23 @@ class cItemPhysics : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
     virtual void Teleport(const Vect2& position, bool keepVelocity) = 0;
+    // The segment stood or hung on; null in the air.
+    virtual const cCollisionSegment* GetCurrentCollisionSegment() const { return nullptr; }
+    // Index of the static platform stood (or last stood) on; may name no platform.
+    virtual int32_t GetEffectivePlatformID() const { return -1; }
+    virtual float GetProjectionSpeed() const { return mProjectionSpeed; }
+    virtual void SetProjectionSpeed(float speed) { mProjectionSpeed = speed; }
+    bool IsFacingPoint(const Vect2& point) const
+    {
+        return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;
+    }
 
     Vect2 mPosition;
     bool mFacingRight = true;
     Vect2 mAirVelocity;
     int32_t mCollisionStatus = 0;  // 1 on the ground, 3 on a wall
     float mOutOfBoundsTime = 0.0f;
+    float mProjectionSpeed = 0.0f;
 };
 
 class cItemCombat : public cGameItemComponent {
@@ -56,6 +90,15 @@ public:
     virtual bool IsDead() const = 0;
     // Current health divided by maximum health.
     virtual float GetHealthPercent() const = 0;
+    // Seconds since death; -1 while alive.
+    virtual float GetTimeSinceDead() const { return IsDead() ? 0.0f : -1.0f; }
+    // Whether the shot can hit the item and meets it; a test only.
+    virtual bool DetectHit(cItemShot&) { return false; }
+    // Tests the region against the item and handles a hit itself.
+    virtual void DetectHit(cItemActionRegion&) {}
+    virtual void OnShot(const cItemShot&) {}
+    // Tells the shooter that its shot hit the GUID.
+    virtual void OnShotOther(const cItemShot&, uint32_t) {}
 };
 
 class cItemGrapple : public cGameItemComponent {
