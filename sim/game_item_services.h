@@ -124,7 +124,8 @@ struct sItemAnimation {
 };
 
 // Builds the components that other layers own, and reaches the animation
-// definitions. A creator returns null for a kind the game does not build;
+// definitions. The defaults build the simulation's own components and nothing
+// else; a creator returns null for a kind the game does not build, and
 // the item then goes without it.
 class cGameItemServices {
 public:
@@ -133,9 +134,11 @@ public:
     virtual std::unique_ptr<cItemBrain> CreateBrain(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cItemStateGraph> CreateStateGraphState(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cItemGrapple> CreateGrappleInterface(cGameItem&) { return nullptr; }
-    virtual std::unique_ptr<cGameItemComponent> CreateBossHelpers(cGameItem&) { return nullptr; }
+    // The simulation's own boss helpers, unless the game builds others.
+    virtual std::unique_ptr<cGameItemComponent> CreateBossHelpers(cGameItem& item);
     virtual std::unique_ptr<cItemCombat> CreateCombatInterface(cGameItem&) { return nullptr; }
-    virtual std::unique_ptr<cGameItemComponent> CreateQueryCache(cGameItem&) { return nullptr; }
+    // The simulation's own query cache, unless the game builds another.
+    virtual std::unique_ptr<cGameItemComponent> CreateQueryCache(cGameItem& item);
     virtual std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cGameItemComponent> CreateMissileBrain(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cGameItemComponent> CreateControlValues(cGameItem&) { return nullptr; }

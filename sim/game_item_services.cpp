@@ -1,0 +1,17 @@
+#include "sim/game_item_services.h"
+
+#include "sim/game_item_query_cache.h"
+
+namespace Sim {
+
+std::unique_ptr<cGameItemComponent> cGameItemServices::CreateBossHelpers(cGameItem&)
+{
+    return nullptr;
+}
+
+std::unique_ptr<cGameItemComponent> cGameItemServices::CreateQueryCache(cGameItem& item)
+{
+    return std::make_unique<cGameItemQueryCache>(&item);
+}
+
+}  // namespace Sim
