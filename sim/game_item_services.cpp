@@ -1,12 +1,13 @@
 #include "sim/game_item_services.h"
 
+#include "sim/drask_boss_helpers.h"
 #include "sim/game_item_query_cache.h"
 
 namespace Sim {
 
-std::unique_ptr<cGameItemComponent> cGameItemServices::CreateBossHelpers(cGameItem&)
+std::unique_ptr<cGameItemComponent> cGameItemServices::CreateBossHelpers(cGameItem& item)
 {
-    return nullptr;
+    return std::make_unique<cDraskBossHelpers>(&item);
 }
 
 std::unique_ptr<cGameItemComponent> cGameItemServices::CreateQueryCache(cGameItem& item)
