@@ -303,13 +303,9 @@ void cGameItemManager::PruneCharacters()
     for (size_t i = 0; i < mRetire.size(); ++i) {
         cGameItem* item = mRetire[i];
         const uint32_t guid = item->GetGUID();
-        for (auto& [id, list] : mPlatformLists) {
-            const auto at = std::find(list.begin(), list.end(), item);
-            if (at != list.end()) {
-                list.erase(at);
-                break;
-            }
-        }
+        // From every platform list, not just the first: no list may keep a
+        // pointer to a deleted item.
+        for (auto& [id, list] : mPlatformLists) std::erase(list, item);
         std::unique_ptr<cGameItem> owned = RemoveFromGameItemList(mActive, guid);
         if (!owned) owned = RemoveFromGameItemList(mInactive, guid);
         if (!owned) owned = RemoveFromGameItemList(mPowerups, guid);
@@ -353,6 +349,7 @@ void cGameItemManager::OnResetPre()
     mHumans.clear();
     PurgeGameItemList(mActive);
     PurgeGameItemList(mInactive);
+    PurgeGameItemList(mPending);
     ResetPlatformCache();
 }
 

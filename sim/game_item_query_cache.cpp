@@ -131,9 +131,11 @@ cGameItem* cGameItemQueryCache::GetCachedCharacter(eGameItemCacheTypes type) con
     Entry& entry = mEntries[type];
     if (!entry.mValid) {
         entry.mValid = true;
-        entry.mResult = Compute(type);
+        const cGameItem* result = Compute(type);
+        entry.mResult = result ? result->GetGUID() : cGameItem::kNone;
     }
-    return entry.mResult;
+    const cGameItemManager* manager = Manager();
+    return manager ? manager->GetGameItemByGUID(entry.mResult) : nullptr;
 }
 
 cGameItem* cGameItemQueryCache::Compute(eGameItemCacheTypes type) const

@@ -40,9 +40,11 @@ public:
     uint32_t GetHashName() const override { return mComponentID; }
 
 private:
+    // Results are kept by GUID: an item retired later in the step must not
+    // leave a pointer behind for the askers that come after the prune.
     struct Entry {
         bool mValid = false;
-        cGameItem* mResult = nullptr;
+        uint32_t mResult = 0xFFFFFFFFu;
     };
     cGameItem* Compute(eGameItemCacheTypes type) const;
     cGameItemManager* Manager() const;

@@ -53,6 +53,13 @@ TEST_F(QueryCacheTest, EachSearchRunsOncePerStep)
     EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ENEMY), far);
     EXPECT_EQ(cache.GetSearchCount(), 4u);
 
+    // The enemy retired and pruned within the step: the cached answer is
+    // gone, not a dangling pointer, and no new search runs.
+    mItems->Retire(far->GetGUID());
+    mItems->DoUpdate(0.0f);
+    EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ENEMY), nullptr);
+    EXPECT_EQ(cache.GetSearchCount(), 4u);
+
     owner->Physics()->mAirVelocity = Vect2(0, 0);
     EXPECT_EQ(cache.GetCachedCharacter(C::LANDING_GRAPPLE_TARGET), nullptr) << "not falling";
     EXPECT_EQ(cache.GetCachedCharacter(C::CACHE_TYPE_COUNT), nullptr);
