@@ -247,7 +247,7 @@ bool cGameItem::GetValue(unsigned key, cVariant& value) const
             float lowest = 1.0f;
             bool any = false;
             if (manager)
-                for (const cGameItem* item : manager->GetItems()) {
+                for (const auto& item : manager->GetActiveList()) {
                     if (!item->mActivated || !item->IsHumanControlled() || !item->mCombatInterface) continue;
                     const float h = item->mCombatInterface->GetHealthPercent();
                     lowest = any ? std::min(lowest, h) : h;

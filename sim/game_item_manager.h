@@ -1,86 +1,143 @@
 #pragma once
 
-// Placeholder of the game item manager until it is built: a component that
-// holds items and finds them by GUID, with the few queries items make.
-
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/messages/messages.h"
+#include "foundation/string_builder.h"
 #include "sim/game_item.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
 
+// Owns every game item of the world. Items sit on lists sorted by GUID
+// (active, inactive, power-ups) so a GUID is found by binary search; the
+// manager activates items near the first player, steps the active ones,
+// collects treasure, retires items, finds shot and melee hits, answers the
+// item queries and writes the visible items into the replay packet.
 class cGameItemManager : public cSimComponent {
 public:
     static constexpr uint32_t mComponentID = ComponentID::kGameItemManager;
+    static constexpr uint32_t kNone = cGameItem::kNone;
 
-    explicit cGameItemManager(cSimulation* simulation) : cSimComponent(simulation) {}
+    using ItemList = std::vector<std::unique_ptr<cGameItem>>;
+    // Posts an application message; the renderer listens for message 6.
+    using MessagePoster = std::function<void(const sMessage&)>;
+
+    // Decides whether a candidate counts and scores it; the smallest score wins.
+    class EligibilityFunctor {
+    public:
+        virtual ~EligibilityFunctor() = default;
+        virtual bool operator()(cGameItem* candidate, float& score) const = 0;
+    };
+
+    explicit cGameItemManager(cSimulation* simulation);
+    ~cGameItemManager() override;
+
     uint32_t GetHashName() const override { return mComponentID; }
-    void Serialize(Serializer&) override {}
+    void SetMessagePoster(MessagePoster poster) { mPostMessage = std::move(poster); }
 
-    cGameItem* AddGameItem(std::unique_ptr<cGameItem> item)
-    {
-        mItems.push_back(std::move(item));
-        return mItems.back().get();
-    }
-    void RemoveGameItem(uint32_t guid)
-    {
-        std::erase_if(mItems, [guid](const auto& item) { return item->GetGUID() == guid; });
-    }
-    // Null when no item has the GUID.
-    cGameItem* GetGameItemByGUID(uint32_t guid) const
-    {
-        for (const auto& item : mItems)
-            if (item->GetGUID() == guid) return item.get();
-        return nullptr;
-    }
-    // Every item, in the order they were added.
-    std::vector<cGameItem*> GetItems() const
-    {
-        std::vector<cGameItem*> out;
-        for (const auto& item : mItems) out.push_back(item.get());
-        return out;
-    }
-    // The items that human players control, in the order they were added.
-    std::vector<cGameItem*> GetHumanPlayers() const
-    {
-        std::vector<cGameItem*> out;
-        for (const auto& item : mItems)
-            if (item->IsHumanControlled()) out.push_back(item.get());
-        return out;
-    }
-    // Appends the swap-skin sources of the active items.
-    void CollectCostumes(std::vector<std::string>& out) const
-    {
-        for (const auto& item : mItems)
-            if (item->mActivated) item->CollectCostumes(out);
-    }
-    // Whether the item may pick treasure up by pressing; none may yet.
-    bool CanDoActivePickup(const cGameItem*) const { return false; }
-    // Live items whose owner chain leads to the GUID.
-    unsigned CountLiveDescendants(uint32_t guid) const
-    {
-        unsigned count = 0;
-        for (const auto& item : mItems) {
-            if (item->IsDead()) continue;
-            uint32_t owner = item->mOwnerGUID;
-            // Owner links come from data; bound the walk.
-            for (int i = 0; i < 1024 && owner != cGameItem::kNone && owner != item->GetGUID(); ++i) {
-                if (owner == guid) {
-                    ++count;
-                    break;
-                }
-                const cGameItem* next = GetGameItemByGUID(owner);
-                owner = next ? next->mOwnerGUID : cGameItem::kNone;
-            }
-        }
-        return count;
-    }
+    // Creation and lookup.
+    cGameItem* AddGameItem(uint32_t attributesHash);
+    cGameItem* AddGameItem(const char* attributesName);
+    // Takes an item built elsewhere (the game's spawners, tests): it keeps its
+    // GUID, later GUIDs follow it, and it joins the active list when it is
+    // marked activated, else the inactive list.
+    cGameItem* AdoptGameItem(std::unique_ptr<cGameItem> item);
+    cGameItem* GetGameItemByGUID(uint32_t guid) const;
+    int GetNumActive() const;
+    uint32_t GetNextID() const { return mNextID; }
+
+    const ItemList& GetActiveList() const { return mActive; }
+    const ItemList& GetInactiveList() const { return mInactive; }
+    const ItemList& GetPowerupList() const { return mPowerups; }
+    const std::vector<cGameItem*>& GetHumanList() const { return mHumans; }
+
+    // Removal.
+    bool Retire(uint32_t guid);
+    bool IsRetiring(uint32_t guid) const;
+    void OnCharacterKilled(uint32_t guid);
+    void OnResetPre() override;
+
+    // Hits, called by the combat manager.
+    void DetectHits(std::vector<cItemActionRegion*>& regions);
+    void DetectHits(std::vector<cItemShot*>& shots);
+
+    // Queries.
+    cGameItem* FindClosestGameItem(const Vect2& position, float range, const EligibilityFunctor& functor) const;
+    uint32_t GetClosestHumanPlayer(const Vect2& position, float range) const;
+    bool CanDoActivePickup(const cGameItem* item) const;
+    uint32_t CountLiveDescendants(uint32_t guid) const;
+    bool AreAnyPlayersIrreparablyDead() const;
+    void GetCharactersBySpawnTag(uint32_t tag, std::vector<cGameItem*>& out) const;
+    void GetCharactersByAttTag(uint32_t tag, std::vector<cGameItem*>& out) const;
+    int CountCharacterByTag(int tag) const;
+    cGameItem* GetFirstCharacterByTag(int tag, bool attributeTags) const;
+    void GetCharactersOnPlatform(uint32_t platformID, std::vector<cGameItem*>& out) const;
+    // The platform's list itself, or null when nobody stands on it.
+    const std::vector<cGameItem*>* GetPlatformList(uint32_t platformID) const;
+    void CollectCostumes(std::vector<std::string>& out) const;
+
+    // Platform bookkeeping.
+    void UpdateCharacterSeg(uint32_t guid, int oldSegment, int newSegment);
+    void ResetPlatformCache();
+
+    // Presentation and debug.
+    void SaveToPacket(Replay::sReplayPacket& packet, const CameraView& view) override;
+    void GetDebugString(cStringBuilder& out) const override;
+    void DebugRender() const override;
+    void OnReload() override;
+    void Serialize(Serializer& s) override;
+
+    // The step passes; the simulation also runs one zero-length update after a reset.
+    void DoPreUpdate() override;
+    void DoUpdate(float dt) override;
+    void DoPostUpdate() override;
+
+protected:
+    void DoTreasurePickups();
+    void PruneCharacters();
 
 private:
-    std::vector<std::unique_ptr<cGameItem>> mItems;
+    // While a list is walked, new items wait on the pending list so that no
+    // handler that spawns can move the lists under the walk.
+    class WalkGuard {
+    public:
+        explicit WalkGuard(const cGameItemManager& manager);
+        ~WalkGuard();
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+
+    private:
+        cGameItemManager& mManager;
+    };
+    void FlushPending();
+    cGameItem* InsertNew(std::unique_ptr<cGameItem> item);
+
+    static void AddToGameItemList(ItemList& list, std::unique_ptr<cGameItem> item);
+    static std::unique_ptr<cGameItem> RemoveFromGameItemList(ItemList& list, uint32_t guid);
+    static cGameItem* GetGameItemFromList(const ItemList& list, uint32_t guid);
+    static void PurgeGameItemList(ItemList& list);
+
+    uint32_t PlatformOfSegment(int segment) const;
+    bool Touches(const cGameItem& collector, const cGameItem& treasure) const;
+    void PostPruneMessage(uint32_t guid);
+
+    std::vector<cGameItem*> mRetire;
+    ItemList mActive;
+    ItemList mInactive;
+    ItemList mPowerups;
+    std::vector<cGameItem*> mHumans;
+    std::map<uint32_t, std::vector<cGameItem*>> mPlatformLists;
+    uint32_t mNextID = 0;
+    cStringBuilder mDebugText{2048};
+    ItemList mPending;  // added during a walk; ascending GUID
+    mutable int mWalkDepth = 0;
+    MessagePoster mPostMessage;
 };
 
 }  // namespace Sim

@@ -20,6 +20,29 @@ struct sGameItemReplayPacket;
 namespace Sim {
 
 struct sSimFX;
+class cCollisionSegment;
+
+// The parts of a shot that the item manager reads; combat's shot derives from it.
+struct sItemShotParams {
+    float mAngle = 0.0f;  // radians
+    float mMaxRange = 0.0f;
+    int32_t mTotalHits = 1;
+};
+class cItemShot {
+public:
+    virtual ~cItemShot() = default;
+
+    sItemShotParams mParams;
+    uint32_t mOwner = 0xFFFFFFFFu;  // shooter GUID
+    Vect2 mBasePos;
+    bool mFlip = false;
+};
+
+// A live melee hit volume, passed through to the combat interfaces.
+class cItemActionRegion {
+public:
+    virtual ~cItemActionRegion() = default;
+};
 
 // The state-graph state of an item, as the item sees it.
 class cItemStateGraph : public cGameItemComponent {
@@ -45,6 +68,16 @@ public:
     virtual void SetVelocity(const Vect2& velocity) = 0;
     // Flips the facing.
     virtual void TurnAround() = 0;
+    // The segment stood or hung on; null in the air.
+    virtual const cCollisionSegment* GetCurrentCollisionSegment() const { return nullptr; }
+    // Index of the static platform stood (or last stood) on; may name no platform.
+    virtual int32_t GetEffectivePlatformID() const { return -1; }
+    virtual float GetProjectionSpeed() const { return mProjectionSpeed; }
+    virtual void SetProjectionSpeed(float speed) { mProjectionSpeed = speed; }
+    bool IsFacingPoint(const Vect2& point) const
+    {
+        return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;
+    }
 
     Vect2 mPosition;
     bool mFacingRight = true;
@@ -52,6 +85,7 @@ public:
     int32_t mCollisionStatus = 0;  // 1 on the ground, 3 on a wall
     uint32_t mBouncesThisTick = 0;
     float mOutOfBoundsTime = 0.0f;
+    float mProjectionSpeed = 0.0f;
 };
 
 class cItemCombat : public cGameItemComponent {
@@ -60,6 +94,15 @@ public:
     virtual bool IsDead() const = 0;
     // Current health divided by maximum health.
     virtual float GetHealthPercent() const = 0;
+    // Seconds since death; -1 while alive.
+    virtual float GetTimeSinceDead() const { return IsDead() ? 0.0f : -1.0f; }
+    // Whether the shot can hit the item and meets it; a test only.
+    virtual bool DetectHit(cItemShot&) { return false; }
+    // Tests the region against the item and handles a hit itself.
+    virtual void DetectHit(cItemActionRegion&) {}
+    virtual void OnShot(const cItemShot&) {}
+    // Tells the shooter that its shot hit the GUID.
+    virtual void OnShotOther(const cItemShot&, uint32_t) {}
 };
 
 class cItemGrapple : public cGameItemComponent {
@@ -85,7 +128,8 @@ struct sItemAnimation {
 };
 
 // Builds the components that other layers own, and reaches the animation
-// definitions. A creator returns null for a kind the game does not build;
+// definitions. The defaults build the simulation's own components and nothing
+// else; a creator returns null for a kind the game does not build, and
 // the item then goes without it.
 class cGameItemServices {
 public:
@@ -94,9 +138,11 @@ public:
     virtual std::unique_ptr<cItemBrain> CreateBrain(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cItemStateGraph> CreateStateGraphState(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cItemGrapple> CreateGrappleInterface(cGameItem&) { return nullptr; }
-    virtual std::unique_ptr<cGameItemComponent> CreateBossHelpers(cGameItem&) { return nullptr; }
+    // The simulation's own boss helpers, unless the game builds others.
+    virtual std::unique_ptr<cGameItemComponent> CreateBossHelpers(cGameItem& item);
     virtual std::unique_ptr<cItemCombat> CreateCombatInterface(cGameItem&) { return nullptr; }
-    virtual std::unique_ptr<cGameItemComponent> CreateQueryCache(cGameItem&) { return nullptr; }
+    // The simulation's own query cache, unless the game builds another.
+    virtual std::unique_ptr<cGameItemComponent> CreateQueryCache(cGameItem& item);
     virtual std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem&) { return nullptr; }
     virtual std::unique_ptr<cGameItemComponent> CreateMissileBrain(cGameItem&) { return nullptr; }
     // The game's control values, which the simulation itself provides.

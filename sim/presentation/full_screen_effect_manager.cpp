@@ -334,7 +334,7 @@ void cFullScreenEffectManager::SaveToPacket(Replay::sReplayPacket& packet, const
 
     packet.mMinHealthFraction = 1.0f;
     if (items) {
-        for (const cGameItem* player : items->GetHumanPlayers())
+        for (const cGameItem* player : items->GetHumanList())
             if (const cItemCombat* combat = player->GetCombatInterface())
                 packet.mMinHealthFraction = std::min(packet.mMinHealthFraction, combat->GetHealthPercent());
     }
@@ -389,7 +389,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
 
     // At the game items.
     if (items) {
-        for (const cGameItem* item : items->GetItems()) {
+        for (const auto& item : items->GetActiveList()) {
             if (item->mTeam > 2) continue;
             PositionRegionList& list = lists.emplace_back();
             list.mPoint = item->GetPosition();

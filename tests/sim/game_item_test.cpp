@@ -216,7 +216,7 @@ protected:
         auto item = std::make_unique<Sim::cDraskGameItem>(mSim.get(), guid);
         EXPECT_TRUE(item->SetAttributes(HashI(name))) << name;
         item->Reset();
-        return static_cast<Sim::cDraskGameItem*>(mSim->GetGameItemManager()->AddGameItem(std::move(item)));
+        return static_cast<Sim::cDraskGameItem*>(mSim->GetGameItemManager()->AdoptGameItem(std::move(item)));
     }
     static std::vector<uint32_t> Ids(const cGameItem& item)
     {
@@ -351,7 +351,8 @@ TEST_F(GameItemTest, PowerupsAreSteppedByTheirOwnerAndDroppedWhenGone)
     EXPECT_EQ(kit->mOwnerGUID, 1u);
 
     owner->mActivated = true;
-    mSim->GetGameItemManager()->RemoveGameItem(3);
+    mSim->GetGameItemManager()->Retire(3);
+    mSim->GetGameItemManager()->Update(0.0f);
     owner->PreUpdate();
     EXPECT_THAT(owner->GetPowerups(), ElementsAre(3u)) << "pre-update keeps it";
     owner->DoUpdate(Sim::kSimPeriod);
@@ -600,7 +601,7 @@ TEST_F(GameItemTest, SwapSkinsLoadOnceAndReleaseTheirReference)
         EXPECT_EQ(log.Count("LOADING SWAP TEXTURE skins/blue"), 1);
         EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "OnSwapSkinChange"), 1);
         std::vector<std::string> costumes;
-        mSim->GetGameItemManager()->GetGameItemByGUID(1)->mActivated = true;
+        mSim->GetGameItemManager()->Update(0.0f);  // activates the player character
         mSim->GetGameItemManager()->CollectCostumes(costumes);
         EXPECT_THAT(costumes, ElementsAre("skins/blue"));
 
@@ -615,7 +616,8 @@ TEST_F(GameItemTest, SwapSkinsLoadOnceAndReleaseTheirReference)
         hero->SetSwapSkinIndex(0);
     }
     EXPECT_EQ(mServices.mSkinRefs["skins/red"], 1);
-    mSim->GetGameItemManager()->RemoveGameItem(1);
+    mSim->GetGameItemManager()->Retire(1);
+    mSim->GetGameItemManager()->Update(0.0f);
     EXPECT_EQ(mServices.mSkinRefs["skins/red"], 0) << "the destructor releases the skin";
 }
 

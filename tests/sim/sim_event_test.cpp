@@ -149,7 +149,7 @@ protected:
         mSim.Reset();
         auto item = std::make_unique<TaggedItem>(&mSim, 5);
         item->AddPhysics(Vect2(30.0f, 40.0f), false);
-        mItem = mSim.GetGameItemManager()->AddGameItem(std::move(item));
+        mItem = mSim.GetGameItemManager()->AdoptGameItem(std::move(item));
     }
 
     static cVariant Value(const cSimEvent& event, const char* key, bool expectKnown = true)
@@ -193,7 +193,8 @@ TEST_F(SimEventValuesTest, BaseValuesAboutAnExistingSubject)
 TEST_F(SimEventValuesTest, SubjectThatNoLongerExistsFallsBack)
 {
     const cDeathEvent event(&mSim, 5, cDeathEvent::REASON_PHYSICS, Vect2(1.0f, 2.0f));
-    mSim.GetGameItemManager()->RemoveGameItem(5);
+    mSim.GetGameItemManager()->Retire(5);
+    mSim.GetGameItemManager()->Update(0.0f);
     EXPECT_EQ(event.GetSubject(), nullptr);
     EXPECT_EQ(Value(event, "subjectpos").GetVect(), Vect2::Zero);
     EXPECT_FALSE(Value(event, "ischaracter").GetBool());

@@ -32,6 +32,7 @@ struct FullScreenTest : testing::Test {
     {
         Replay::sReplayPacket packet;
         packet.mCameraView = view;
+        sim.mItems->DoPreUpdate();  // the human list as a step would leave it
         fse->SaveToPacket(packet, view);
         return packet;
     }
@@ -88,7 +89,8 @@ TEST_F(FullScreenTest, TimedChangesRampLinearlyAndSettleOnTheTargets)
     EXPECT_EQ(packet.mZoomBlurTargetGUID0, 7u);
     EXPECT_EQ(packet.mZoomBlurTargetGUID1, 8u);
     EXPECT_EQ(packet.mBackgroundBloomScale.mValue, 0.8f);
-    sim.mItems->RemoveGameItem(7);
+    sim.mItems->Retire(7);
+    sim.mItems->Update(0.0f);
     EXPECT_EQ(Save().mZoomBlurCentre, Vect2(0, 0));  // a missing target leaves the centre
 }
 

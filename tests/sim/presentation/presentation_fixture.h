@@ -30,7 +30,8 @@ public:
     {
         auto item = std::make_unique<SimTest::TestItem>(this, guid);
         item->AddPhysics(position, facingRight);
-        return static_cast<SimTest::TestItem*>(mItems->AddGameItem(std::move(item)));
+        item->mActivated = true;  // on the active list without an activation pass
+        return static_cast<SimTest::TestItem*>(mItems->AdoptGameItem(std::move(item)));
     }
 
     Sim::cGameItemManager* mItems;

@@ -197,7 +197,8 @@ TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
     EXPECT_TRUE(packet.mRenderables.empty());
 
     // A vanished owner leaves its effects where they are, drawn on their own.
-    sim.mItems->RemoveGameItem(7);
+    sim.mItems->Retire(7);
+    sim.mItems->Update(0.0f);
     fx->Update(0.5f);
     EXPECT_EQ(fx->GetFX(1)->mOwner, cSimFXManager::kNoOwner);
     EXPECT_EQ(fx->GetFX(1)->mFXObject.GetPosition(), Vect2(190, 55));

@@ -1,0 +1,175 @@
+#include "sim/game_item_query_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "item_world.h"
+#include "level/map_collision.h"
+#include "platform_world.h"
+
+namespace {
+
+using namespace ItemWorldTest;
+
+class QueryCacheTest : public ItemWorld {
+protected:
+    Item* Character(const char* name, Vect2 position, int team, bool facingRight = true)
+    {
+        Item* item = Add(name, position);
+        item->mTeam = team;
+        item->mActivated = true;
+        item->Physics()->mFacingRight = facingRight;
+        return item;
+    }
+    void Activate() { Step(); }
+    static cVariant Ask(const Sim::cGameItemQueryCache& cache, const char* key, cVariant value = cVariant())
+    {
+        EXPECT_TRUE(cache.GetValue(HashI(key), value)) << key;
+        return value;
+    }
+};
+
+TEST_F(QueryCacheTest, EachSearchRunsOncePerStep)
+{
+    Item* owner = Character("grunt", Vect2(0, 0), 1);
+    Item* near = Character("grunt", Vect2(-50, 0), 2);
+    Item* far = Character("grunt", Vect2(200, 0), 2);
+    Activate();
+    Sim::cGameItemQueryCache cache(owner);
+    using C = Sim::cGameItemQueryCache;
+    EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ENEMY), near);
+    EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_FACING_ENEMY), far);
+    EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_HUMAN_PLAYER), nullptr);
+    EXPECT_EQ(cache.GetSearchCount(), 3u);
+    near->Physics()->mPosition.x = -500;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ENEMY), near) << "cached within the step";
+        EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_HUMAN_PLAYER), nullptr) << "none is cached too";
+    }
+    EXPECT_EQ(cache.GetSearchCount(), 3u);
+    cache.ClearFrameCaches();  // the owner's next pre-update
+    EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ENEMY), far);
+    EXPECT_EQ(cache.GetSearchCount(), 4u);
+
+    // The enemy retired and pruned within the step: the cached answer is
+    // gone, not a dangling pointer, and no new search runs.
+    mItems->Retire(far->GetGUID());
+    mItems->DoUpdate(0.0f);
+    EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ENEMY), nullptr);
+    EXPECT_EQ(cache.GetSearchCount(), 4u);
+
+    owner->Physics()->mAirVelocity = Vect2(0, 0);
+    EXPECT_EQ(cache.GetCachedCharacter(C::LANDING_GRAPPLE_TARGET), nullptr) << "not falling";
+    EXPECT_EQ(cache.GetCachedCharacter(C::CACHE_TYPE_COUNT), nullptr);
+}
+
+TEST_F(QueryCacheTest, LandingTargetsAreFacedGroundedAndPounceable)
+{
+    Item* owner = Character("grunt", Vect2(0, 100), 1);
+    owner->Physics()->mAirVelocity = Vect2(0, -10);
+    Item* frog = Character("frog", Vect2(20, 50), 2);
+    Item* toad = Character("toad", Vect2(30, 50), 2);
+    Item* behind = Character("toad", Vect2(-10, 50), 2);
+    for (Item* c : {frog, toad, behind}) c->Physics()->mCollisionStatus = 1;
+    Activate();
+    using C = Sim::cGameItemQueryCache;
+    Sim::cGameItemQueryCache cache(owner);
+    EXPECT_EQ(cache.GetCachedCharacter(C::LANDING_GRAPPLE_TARGET), toad) << "nopounce never, behind never";
+    owner->Physics()->mCollisionStatus = 2;
+    EXPECT_TRUE(Ask(cache, "can_land_on_enemy").GetBool());
+
+    // A floor between the owner and the landing point blocks the line.
+    const auto level = SimTest::MakeLines({{75.0f, 1.0f}});
+    mSim->mLevel->mMapCollision = level.get();
+    cache.ClearFrameCaches();
+    EXPECT_EQ(cache.GetCachedCharacter(C::LANDING_GRAPPLE_TARGET), nullptr);
+    mSim->mLevel->mMapCollision = nullptr;
+
+    owner->GetGameItemInfo().mPounceTarget = behind->GetGUID();
+    cache.ClearFrameCaches();
+    EXPECT_EQ(cache.GetCachedCharacter(C::LANDING_GRAPPLE_TARGET), nullptr) << "only the named pounce target";
+    owner->GetGameItemInfo().mPounceTarget = cGameItem::kNone;
+    toad->Physics()->mCollisionStatus = 0;
+    cache.ClearFrameCaches();
+    EXPECT_EQ(cache.GetCachedCharacter(C::LANDING_GRAPPLE_TARGET), nullptr) << "not on the ground";
+    EXPECT_FALSE(Ask(cache, "can_land_on_enemy").GetBool());
+}
+
+TEST_F(QueryCacheTest, ValueQuestionsAboutEnemies)
+{
+    struct Case {
+        std::vector<std::pair<float, int>> others;  // x and team of each other character
+        bool facingAll, backTurned, surrounded;
+        float distance;
+    };
+    const Case cases[] = {
+        {{}, false, false, false, 999999995904.0f},        {{{30, 2}}, true, false, false, 30},
+        {{{30, 2}, {-40, 3}}, true, false, false, 30},  // team 3 behind is no enemy
+        {{{30, 2}, {-40, 2}}, false, false, true, 30},     {{{-40, 2}}, false, true, false, 40},
+        {{{30, 1}}, false, false, false, 999999995904.0f},
+    };
+    for (const Case& c : cases) {
+        mItems->OnResetPre();
+        Item* owner = Character("grunt", Vect2(0, 0), 1);
+        for (auto [x, team] : c.others) Character("grunt", Vect2(x, 0), team);
+        Activate();
+        Sim::cGameItemQueryCache cache(owner);
+        EXPECT_EQ(Ask(cache, "FACINGALLENEMIES").GetBool(), c.facingAll);
+        EXPECT_EQ(Ask(cache, "BACKTURNEDONENEMIES").GetBool(), c.backTurned);
+        EXPECT_EQ(Ask(cache, "SURROUNDEDBYENEMIES").GetBool(), c.surrounded);
+        EXPECT_EQ(Ask(cache, "DISTANCETOCLOSESTENEMY").GetNumber(), c.distance);
+        const bool facingEnemy = c.distance == 30.0f;
+        EXPECT_EQ(Ask(cache, "DISTANCETOCLOSESTFACINGENEMY").GetNumber(), facingEnemy ? 30.0f : 999999995904.0f);
+        EXPECT_EQ(Ask(cache, "FACINGCLOSESTENEMY").GetBool(), facingEnemy);
+    }
+}
+
+TEST_F(QueryCacheTest, PlatformQuestionsAndTouching)
+{
+    Sim::cCollisionSegment ground;
+    ground.mPlatformID = 0;
+    struct SegPhysics : SimTest::FakePhysics {
+        using FakePhysics::FakePhysics;
+        const Sim::cCollisionSegment* GetCurrentCollisionSegment() const override { return mSegment; }
+        int32_t GetEffectivePlatformID() const override { return 0; }
+        const Sim::cCollisionSegment* mSegment = nullptr;
+    };
+    std::vector<Item*> items;
+    const struct {
+        float x;
+        int team;
+    } layout[] = {{0, 1}, {128, 2}, {-60, 3}, {40, 1}};
+    for (const auto& l : layout) {
+        auto item = std::make_unique<Item>(mSim.get(), mItems->GetNextID());
+        auto* physics = item->AddComponent(std::make_unique<SegPhysics>(item.get()));
+        ASSERT_TRUE(item->SetAttributes(HashI("grunt")));  // keeps the physics added first
+        physics->mPosition = Vect2(l.x, 0);
+        physics->mSegment = &ground;
+        physics->mCollisionStatus = 1;
+        item->UsePhysics(physics);
+        item->mTeam = l.team;
+        item->mActivated = true;
+        items.push_back(static_cast<Item*>(mItems->AdoptGameItem(std::move(item))));
+    }
+    mItems->ResetPlatformCache();
+    Sim::cGameItemQueryCache cache(items[0]);
+    using C = Sim::cGameItemQueryCache;
+    EXPECT_EQ(cache.GetCachedCharacter(C::TOUCHING_ENEMY), nullptr) << "exactly 128 away is not touching";
+    EXPECT_EQ(cache.GetCachedCharacter(C::CLOSEST_ALLY_ON_PLATFORM), items[3]);
+    EXPECT_TRUE(Ask(cache, "ENEMYONPLATFORM").GetBool()) << "team 3 counts on the platform";
+    EXPECT_TRUE(Ask(cache, "FACINGENEMYONPLATFORM").GetBool());
+    EXPECT_TRUE(Ask(cache, "FACINGALLYONPLATFORM").GetBool());
+    EXPECT_EQ(Ask(cache, "DISTANCETOCLOSESTFACINGENEMYONPLATFORM").GetNumber(), 128.0f);
+    items[0]->Physics()->mFacingRight = false;
+    EXPECT_EQ(Ask(cache, "FACINGALLYONPLATFORM", cVariant(7.0f)).GetNumber(), 7.0f) << "left as passed when false";
+    items[1]->GetPhysicsObject()->mPosition.x = 127;
+    items[0]->Physics()->mFacingRight = true;
+    cache.ClearFrameCaches();
+    EXPECT_EQ(cache.GetCachedCharacter(C::TOUCHING_ENEMY), items[1]);
+    cVariant unknown;
+    EXPECT_FALSE(cache.GetValue(HashI("nosuchquestion"), unknown));
+}
+
+}  // namespace
