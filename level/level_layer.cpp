@@ -1,3 +1,5 @@
+// Part of the level-layer placeholder (see level_layer.h).
+
 #include "level/level_layer.h"
 
 #include <algorithm>

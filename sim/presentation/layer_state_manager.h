@@ -36,7 +36,7 @@ public:
         static constexpr int32_t kUndecided = -2;
         static constexpr uint32_t kRandState = 10000;
         // Larger windows are data errors (a tile far smaller than the layer).
-        static constexpr int64_t kMaxWindowCells = int64_t{1} << 20;
+        static constexpr int64_t kMaxWindowCells = int64_t{1} << 18;
 
         struct VirtualTile {
             int32_t x = 0;
