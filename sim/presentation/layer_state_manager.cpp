@@ -9,7 +9,6 @@
 #include "level/level_data.h"
 #include "presentation/replay_packet.h"
 #include "sim/simulation.h"
-#include "stategraph/loop_layer_event.h"
 
 namespace {
 
@@ -306,16 +305,16 @@ LayerStateManager::LayerStateManager(const Sim::cSimulation& simulation)
 
 LayerStateManager::~LayerStateManager() = default;
 
-void LayerStateManager::Execute(Sim::cSimulation&, const Sim::cLoopLayerEvent& event)
+void LayerStateManager::Execute(const sPresentationEvent& event)
 {
     for (const std::unique_ptr<LayerState>& layer : mLayers) {
         if (layer->GetDepth() != event.mLayerDepth) continue;
-        if (!IsFinite(event.mVelocity) || std::isnan(event.mDuration)) {
+        if (!IsFinite(event.mLayerVelocity) || std::isnan(event.mLayerDuration)) {
             db::Log(db::GAME_ID, "LayerStateManager: ignored a speed change of layer %d that is not a number",
                     event.mLayerDepth);
             return;
         }
-        layer->SetSpeed(event.mVelocity, event.mDuration);
+        layer->SetSpeed(event.mLayerVelocity, event.mLayerDuration);
         return;
     }
 }

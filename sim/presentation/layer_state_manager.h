@@ -14,6 +14,7 @@
 #include "foundation/geometry/rectangle.h"
 #include "foundation/maths.h"
 #include "level/level_layer.h"
+#include "presentation/presentation_manager.h"
 #include "sim/deterministic_rand.h"
 
 namespace Replay {
@@ -23,11 +24,10 @@ struct sLayerReplayPacket;
 
 namespace Sim {
 class LevelData;
-class cLoopLayerEvent;
 class cSimulation;
 }  // namespace Sim
 
-class LayerStateManager {
+class LayerStateManager : public cPresentationLayerStates {
 public:
     class LayerState {
     public:
@@ -115,15 +115,15 @@ public:
 
     // One state per looping layer of the simulation's level, in level order.
     explicit LayerStateManager(const Sim::cSimulation& simulation);
-    ~LayerStateManager();
+    ~LayerStateManager() override;
     LayerStateManager(const LayerStateManager&) = delete;
     LayerStateManager& operator=(const LayerStateManager&) = delete;
 
-    // Changes the speed of the first layer of the event's depth.
-    void Execute(Sim::cSimulation& simulation, const Sim::cLoopLayerEvent& event);
-    void Update(float dt);
+    // Changes the speed of the first layer of the "OnLoopLayer" event's depth.
+    void Execute(const sPresentationEvent& loopLayerEvent) override;
+    void Update(float dt) override;
     // Appends one layer packet per looping layer.
-    void SaveToPacket(Replay::sReplayPacket& packet) const;
+    void SaveToPacket(Replay::sReplayPacket& packet) const override;
 
     const std::vector<std::unique_ptr<LayerState>>& GetLayers() const { return mLayers; }
 

@@ -11,7 +11,7 @@
 #include "level/level_layer.h"
 #include "presentation/replay_packet.h"
 #include "presentation_fixture.h"
-#include "stategraph/loop_layer_event.h"
+#include "stategraph/presentation_events.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -57,7 +57,9 @@ struct Level {
 
 void SetSpeed(LayerStateManager& manager, Sim::cSimulation& sim, int depth, Vect2 velocity, float duration)
 {
-    manager.Execute(sim, Sim::cLoopLayerEvent(&sim, depth, velocity, duration));
+    sPresentationEvent event;
+    Sim::cLoopLayerEvent(&sim, depth, velocity, duration).DescribeForPresentation(event);
+    manager.Execute(event);
 }
 
 uint32_t StepsFrom(uint32_t state, int n)
