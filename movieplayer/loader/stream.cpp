@@ -333,14 +333,9 @@ int GMvStream::Tell() const
     return ClampPosition(BufferEndPos - BufferSize + BufferPos);
 }
 
-void GMvStream::SetPosition(int position)
+void GMvStream::SetPositionOutsideBuffer(int position)
 {
     UnusedBits = 0;
-    const int64_t start = BufferEndPos - BufferSize;
-    if (position >= start && position < BufferEndPos) {
-        BufferPos = int(position - start);
-        return;
-    }
     if (position < 0) return;
     if (!pFile) {
         if (position <= DataSize && pData) {
@@ -375,10 +370,6 @@ void GMvStream::SyncFileStream()
     BufferEndPos = at;
 }
 
-int GMvStream::OpenTag(GMvTagInfo* info)
-{
-    return OpenTagImpl(info, true);
-}
 int GMvStream::OpenTag()
 {
     return OpenTagImpl(nullptr, false);
@@ -391,8 +382,13 @@ int GMvStream::OpenTagImpl(GMvTagInfo* info, bool withOffset)
     const unsigned header = ReadU16();
     const int code = int(header >> 6);
     int64_t length = header & 0x3F;
-    if (length == 0x3F) length = ReadU32();
-    const int dataPos = Tell();
+    int dataPos = headerPos + 2;
+    if (length == 0x3F) {
+        length = ReadU32();
+        dataPos += 4;
+    }
+    // Near the largest position the clamped Tell is the truth.
+    if (headerPos > INT_MAX - 6) dataPos = Tell();
     const int64_t end = int64_t(dataPos) + length;
     if (TagDepth >= MaxTagDepth) {
         LogError("Error: tag %d at offset %d is nested more than %d deep; skipped\n", code, headerPos, MaxTagDepth);
@@ -422,16 +418,14 @@ int GMvStream::OpenTagImpl(GMvTagInfo* info, bool withOffset)
     return code;
 }
 
-void GMvStream::CloseTag()
+void GMvStream::CloseRefusedTag()
 {
+    // The refused tag was skipped when it was opened; with nothing open
+    // there is nothing to do.
     if (RefusedTags) {
-        // The refused tag was skipped when it was opened.
         --RefusedTags;
         UnusedBits = 0;
-        return;
     }
-    if (TagDepth == 0) return;
-    SetPosition(ClampPosition(TagStack[--TagDepth]));
 }
 
 int GMvStream::GetTagEndPosition() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "movieplayer/kernel/gcolor.h"
@@ -99,7 +100,17 @@ public:
 
     // Positions.
     int Tell() const;
-    void SetPosition(int position);
+    void SetPosition(int position)
+    {
+        // Moves inside the buffer are the common case of closing a tag.
+        const int64_t start = BufferEndPos - BufferSize;
+        if (position >= start && position < BufferEndPos) {
+            UnusedBits = 0;
+            BufferPos = int(position - start);
+            return;
+        }
+        SetPositionOutsideBuffer(position);
+    }
     void SyncFileStream();
     // A loader that handed the file to another reader marks it moved, so that
     // the next repositioning seeks.
@@ -108,9 +119,43 @@ public:
     // Tags. A tag opened beyond MaxTagDepth is refused: it is logged, skipped
     // and reported as an end tag (code 0, length 0), and its CloseTag only
     // drops the refusal. CloseTag with nothing open does nothing.
-    int OpenTag(GMvTagInfo* info);
+    int OpenTag(GMvTagInfo* info)
+    {
+        // Every tag of a movie passes here: a header that lies whole in the
+        // buffer is read inline; everything else takes the general path.
+        if (TagDepth < MaxTagDepth && BufferSize - BufferPos >= 6 && BufferEndPos <= INT32_MAX && !IsVerboseParse()) {
+            UnusedBits = 0;
+            const uint8_t* p = pBuffer + BufferPos;
+            const int headerPos = int(BufferEndPos - BufferSize + BufferPos);
+            const unsigned header = unsigned(p[0]) | (unsigned(p[1]) << 8);
+            uint32_t length = header & 0x3F;
+            int dataPos = headerPos + 2;
+            if (length == 0x3F) {
+                length = uint32_t(p[2]) | (uint32_t(p[3]) << 8) | (uint32_t(p[4]) << 16) | (uint32_t(p[5]) << 24);
+                dataPos += 4;
+            }
+            BufferPos += dataPos - headerPos;
+            if (info) {
+                info->TagType = int(header >> 6);
+                info->TagOffset = headerPos;
+                info->TagLength = int32_t(length > INT32_MAX ? INT32_MAX : length);
+                info->TagDataOffset = dataPos;
+            }
+            TagStack[TagDepth++] = int64_t(dataPos) + length;
+            return int(header >> 6);
+        }
+        return OpenTagImpl(info, true);
+    }
     int OpenTag();
-    void CloseTag();
+    void CloseTag()
+    {
+        if (RefusedTags == 0 && TagDepth > 0) {
+            const int64_t end = TagStack[--TagDepth];
+            SetPosition(end > INT32_MAX ? INT32_MAX : int(end));
+            return;
+        }
+        CloseRefusedTag();
+    }
     int GetTagEndPosition() const;
     int GetTagDepth() const { return TagDepth; }
 
@@ -119,6 +164,8 @@ public:
 
 private:
     int OpenTagImpl(GMvTagInfo* info, bool withOffset);
+    void SetPositionOutsideBuffer(int position);
+    void CloseRefusedTag();
     void SetToZeros(int64_t position, unsigned keep);
     void EmptyBuffer();
 
