@@ -382,13 +382,8 @@ int GMvStream::OpenTagImpl(GMvTagInfo* info, bool withOffset)
     const unsigned header = ReadU16();
     const int code = int(header >> 6);
     int64_t length = header & 0x3F;
-    int dataPos = headerPos + 2;
-    if (length == 0x3F) {
-        length = ReadU32();
-        dataPos += 4;
-    }
-    // Near the largest position the clamped Tell is the truth.
-    if (headerPos > INT_MAX - 6) dataPos = Tell();
+    if (length == 0x3F) length = ReadU32();
+    const int dataPos = Tell();
     const int64_t end = int64_t(dataPos) + length;
     if (TagDepth >= MaxTagDepth) {
         LogError("Error: tag %d at offset %d is nested more than %d deep; skipped\n", code, headerPos, MaxTagDepth);

@@ -166,7 +166,6 @@ private:
     int OpenTagImpl(GMvTagInfo* info, bool withOffset);
     void SetPositionOutsideBuffer(int position);
     void CloseRefusedTag();
-    void SetToZeros(int64_t position, unsigned keep);
     void EmptyBuffer();
 
     GMvLog* pLog = nullptr;

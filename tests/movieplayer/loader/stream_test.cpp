@@ -463,6 +463,14 @@ TEST_P(StreamTest, TagLongerThanTheDataEndsTheWalk)
     EXPECT_EQ(t->OpenTag(&info), 26);
     EXPECT_EQ(info.TagLength, INT32_MAX);
     EXPECT_EQ(t->GetTagEndPosition(), INT32_MAX);
+    // Closing it reaches the largest position, where positions stop growing.
+    t->CloseTag();
+    EXPECT_EQ(t->Tell(), INT32_MAX);
+    EXPECT_EQ(t->OpenTag(&info), 0);
+    EXPECT_EQ(info.TagOffset, INT32_MAX);
+    EXPECT_EQ(info.TagDataOffset, INT32_MAX);
+    t->CloseTag();
+    EXPECT_EQ(t->ReadU32(), 0u);
 }
 
 TEST_P(StreamTest, VerboseSwitchesComeFromTheParseControl)
