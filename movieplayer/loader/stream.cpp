@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "movieplayer/loader/swf_records.h"
+#include "movieplayer/loader/stream_records.h"
 
 namespace {
 
@@ -195,15 +195,15 @@ void GMvStream::ReadRect(GRect<float>* rect)
 
 void GMvStream::ReadMatrix(GMatrix2D* matrix)
 {
-    GMvSwfRecords::ReadMatrix(*this, matrix);
+    GMvStreamRecords::ReadMatrix(*this, matrix);
 }
 void GMvStream::ReadCxformRgb(GRenderer::Cxform* cxform)
 {
-    GMvSwfRecords::ReadCxform(*this, cxform, false);
+    GMvStreamRecords::ReadCxform(*this, cxform, false);
 }
 void GMvStream::ReadCxformRgba(GRenderer::Cxform* cxform)
 {
-    GMvSwfRecords::ReadCxform(*this, cxform, true);
+    GMvStreamRecords::ReadCxform(*this, cxform, true);
 }
 
 void GMvStream::ReadRgb(GColor* color)

@@ -1,6 +1,6 @@
 #include "movieplayer/loader/stream_context.h"
 
-#include "movieplayer/loader/swf_records.h"
+#include "movieplayer/loader/stream_records.h"
 
 uint32_t GMvStreamContext::ReadUInt(unsigned bitCount)
 {
@@ -56,13 +56,13 @@ uint32_t GMvStreamContext::ReadU32()
 
 void GMvStreamContext::ReadMatrix(GMatrix2D* matrix)
 {
-    GMvSwfRecords::ReadMatrix(*this, matrix);
+    GMvStreamRecords::ReadMatrix(*this, matrix);
 }
 void GMvStreamContext::ReadCxformRgb(GRenderer::Cxform* cxform)
 {
-    GMvSwfRecords::ReadCxform(*this, cxform, false);
+    GMvStreamRecords::ReadCxform(*this, cxform, false);
 }
 void GMvStreamContext::ReadCxformRgba(GRenderer::Cxform* cxform)
 {
-    GMvSwfRecords::ReadCxform(*this, cxform, true);
+    GMvStreamRecords::ReadCxform(*this, cxform, true);
 }

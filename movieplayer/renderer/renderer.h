@@ -61,10 +61,10 @@ public:
     enum BitmapSampleMode : int32_t { Sample_Point = 0, Sample_Linear = 1 };
     // Chosen by the edge anti-aliasing mesh generator; read by the renderer.
     enum GouraudFillType : int32_t {
-        Gouraud_Color = 0,
-        Gouraud_1Texture = 1,
-        Gouraud_1TextureColor = 2,
-        Gouraud_Textures = 3,
+        Fill_VertexColor = 0,
+        Fill_Texture = 1,
+        Fill_TextureColor = 2,
+        Fill_Textures = 3,
     };
     enum SubmitMaskMode : int32_t { Mask_Clear = 0, Mask_Increment = 1, Mask_Decrement = 2 };
     enum CachedDataType : int32_t { Cached_Vertex = 1, Cached_Index = 2 };

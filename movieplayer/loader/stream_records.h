@@ -6,7 +6,7 @@
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/renderer/renderer.h"
 
-namespace GMvSwfRecords {
+namespace GMvStreamRecords {
 
 // Scale and rotate terms are 16.16 fixed point; the translation is in twips
 // and present only when its width is not 0.
@@ -49,4 +49,4 @@ void ReadCxform(Reader& r, GRenderer::Cxform* cx, bool withAlpha)
         for (int i = 0; i < channels; ++i) cx->M[i][1] = float(r.ReadSInt(n));
 }
 
-}  // namespace GMvSwfRecords
+}  // namespace GMvStreamRecords
