@@ -28,8 +28,8 @@ drask_layer(ai                  ai                  foundation combat)
 drask_layer(movieplayer_kernel  movieplayer/kernel  foundation)
 drask_layer(movieplayer_renderer movieplayer/renderer foundation movieplayer_kernel)
 drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer)
-drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel movieplayer_renderer
-            movieplayer_loader)
+drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
+                                                    movieplayer_renderer movieplayer_loader)
 drask_layer(render              render              foundation graphics platform sound app_messages sim)
 drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(net                 net                 foundation platform sim)

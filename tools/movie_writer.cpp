@@ -1,0 +1,179 @@
+#include "tools/movie_writer.h"
+
+#include <algorithm>
+
+namespace moviewriter {
+
+int UnsignedBits(uint32_t v)
+{
+    int n = 0;
+    while (v) {
+        ++n;
+        v >>= 1;
+    }
+    return n;
+}
+
+int SignedBits(int32_t v)
+{
+    if (v == 0) return 0;
+    // Magnitude bits of the value (of its complement when negative) plus the sign.
+    const uint32_t m = v < 0 ? ~uint32_t(v) : uint32_t(v);
+    return UnsignedBits(m) + 1;
+}
+
+void Writer::UB(int bits, uint32_t value)
+{
+    for (int i = bits - 1; i >= 0; --i) {
+        const uint32_t bit = i < 32 ? (value >> i) & 1u : 0u;
+        pending_ = (pending_ << 1) | bit;
+        if (++pendingBits_ == 8) {
+            bytes_.push_back(uint8_t(pending_));
+            pending_ = 0;
+            pendingBits_ = 0;
+        }
+    }
+}
+
+void Writer::SB(int bits, int32_t value)
+{
+    UB(bits, uint32_t(value));
+}
+
+void Writer::Align()
+{
+    if (pendingBits_) UB(8 - pendingBits_, 0);
+}
+
+void Writer::U8(uint32_t v)
+{
+    Align();
+    bytes_.push_back(uint8_t(v));
+}
+
+void Writer::U16(uint32_t v)
+{
+    U8(v & 0xFF);
+    U8((v >> 8) & 0xFF);
+}
+
+void Writer::U32(uint32_t v)
+{
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+}
+
+void Writer::Raw(const std::vector<uint8_t>& b)
+{
+    Raw(b.data(), b.size());
+}
+
+void Writer::Raw(const void* data, size_t size)
+{
+    Align();
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+}
+
+void Writer::Rect(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax, int bits)
+{
+    Align();
+    if (bits < 0) bits = std::max({SignedBits(xMin), SignedBits(xMax), SignedBits(yMin), SignedBits(yMax)});
+    UB(5, uint32_t(bits));
+    SB(bits, xMin);
+    SB(bits, xMax);
+    SB(bits, yMin);
+    SB(bits, yMax);
+    Align();
+}
+
+void Writer::WriteMatrix(const Matrix& m)
+{
+    Align();
+    UB(1, m.hasScale);
+    if (m.hasScale) {
+        const int n = m.scaleBits >= 0 ? m.scaleBits : std::max(SignedBits(m.scaleX), SignedBits(m.scaleY));
+        UB(5, uint32_t(n));
+        SB(n, m.scaleX);
+        SB(n, m.scaleY);
+    }
+    UB(1, m.hasRotate);
+    if (m.hasRotate) {
+        const int n = m.rotateBits >= 0 ? m.rotateBits : std::max(SignedBits(m.rotateSkew0), SignedBits(m.rotateSkew1));
+        UB(5, uint32_t(n));
+        SB(n, m.rotateSkew0);
+        SB(n, m.rotateSkew1);
+    }
+    const int n = m.translateBits >= 0 ? m.translateBits : std::max(SignedBits(m.translateX), SignedBits(m.translateY));
+    UB(5, uint32_t(n));
+    if (n > 0) {
+        SB(n, m.translateX);
+        SB(n, m.translateY);
+    }
+    Align();
+}
+
+void Writer::WriteCxform(const Cxform& c, bool withAlpha)
+{
+    Align();
+    const int channels = withAlpha ? 4 : 3;
+    int n = c.bits;
+    if (n < 0) {
+        n = 0;
+        for (int i = 0; i < channels; ++i) {
+            if (c.hasMult) n = std::max(n, SignedBits(c.mult[i]));
+            if (c.hasAdd) n = std::max(n, SignedBits(c.add[i]));
+        }
+    }
+    UB(1, c.hasAdd);
+    UB(1, c.hasMult);
+    UB(4, uint32_t(n));
+    if (c.hasMult)
+        for (int i = 0; i < channels; ++i) SB(n, c.mult[i]);
+    if (c.hasAdd)
+        for (int i = 0; i < channels; ++i) SB(n, c.add[i]);
+    Align();
+}
+
+void Writer::Rgb(uint8_t r, uint8_t g, uint8_t b)
+{
+    U8(r);
+    U8(g);
+    U8(b);
+}
+
+void Writer::Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    Rgb(r, g, b);
+    U8(a);
+}
+
+void Writer::String(const std::string& s)
+{
+    Raw(s.data(), s.size());
+    U8(0);
+}
+
+void Writer::StringWithLength(const std::string& s)
+{
+    U8(uint32_t(s.size()));
+    Raw(s.data(), s.size());
+}
+
+void Writer::TagHeader(int code, uint32_t length, bool longForm)
+{
+    if (longForm || length >= 0x3F) {
+        U16((uint32_t(code) << 6) | 0x3F);
+        U32(length);
+    } else {
+        U16((uint32_t(code) << 6) | length);
+    }
+}
+
+void Writer::Tag(int code, const std::vector<uint8_t>& body, bool longForm)
+{
+    TagHeader(code, uint32_t(body.size()), longForm);
+    Raw(body);
+}
+
+}  // namespace moviewriter
