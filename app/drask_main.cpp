@@ -1,6 +1,7 @@
 // Program entry of the game.
 #include <cstdlib>
 
+#include "app/app.h"
 #include "app/app_interface.h"
 #include "app/memory_config.h"
 #include "foundation/command_line.h"
@@ -13,7 +14,9 @@
 namespace {
 
 // Test hook: with DRASK_TEST_MAX_FRAMES set, the game asks itself to quit
-// after that many frames, through the same message as the menu's quit.
+// after that many frames past the boot, through the same message as the
+// menu's quit. Frames spent booting do not count: on a loaded machine the
+// loop can spin through any number of them before the boot job gets a core.
 long TestFrameLimit()
 {
     const char* text = std::getenv("DRASK_TEST_MAX_FRAMES");
@@ -51,10 +54,12 @@ int main(int argc, char** argv)
             std::_Exit(1);
         }
         const long frameLimit = TestFrameLimit();
+        const cApp* game = dynamic_cast<const cApp*>(app);
         long frames = 0;
         while (app->AppUpdate()) {
             QGraphics::RunSDLEventPump();
-            if (frameLimit > 0 && ++frames == frameLimit) app->PostMessage(sMessage(MSG_Quit));
+            const bool booted = !game || game->GetAppState() >= cApp::STATE_FRONT_END;
+            if (frameLimit > 0 && booted && ++frames == frameLimit) app->PostMessage(sMessage(MSG_Quit));
         }
         app->AppFinalize();
         app->BootFinalize();
