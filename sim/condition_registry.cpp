@@ -1,0 +1,57 @@
+#include "foundation/hash.h"
+#include "sim/condition.h"
+#include "sim/generic_parse_nodes.h"
+
+namespace Sim {
+
+namespace {
+
+template <class N>
+void Register(int id)
+{
+    using Factory = Util::StaticFactory<ParseNode<typename N::ValueType, Context>>;
+    typename Factory::template Registrar<N> registrar(id);
+}
+
+template <class N>
+void Register(const char* name)
+{
+    Register<N>(static_cast<int>(Util::HashI(name)));
+}
+
+void RegisterConditionNodes()
+{
+    using C = Context;
+    Register<And_ParseNode<C>>(1);
+    Register<Or_ParseNode<C>>(2);
+    Register<Not_ParseNode<C>>(3);
+    Register<Equals_ParseNode<int, C>>(4);
+    Register<Equals_ParseNode<float, C>>(5);
+    Register<Equals_ParseNode<bool, C>>(6);
+    Register<GrThan_ParseNode<int, C>>(7);
+    Register<GrThan_ParseNode<float, C>>(8);
+    Register<GrThanEquals_ParseNode<int, C>>(9);
+    Register<GrThanEquals_ParseNode<float, C>>(10);
+    Register<LessThan_ParseNode<int, C>>(11);
+    Register<LessThan_ParseNode<float, C>>(12);
+    Register<LessThanEquals_ParseNode<int, C>>(13);
+    Register<LessThanEquals_ParseNode<float, C>>(14);
+    Register<Constant_ParseNode<int, C>>(16);
+    Register<Constant_ParseNode<float, C>>(17);
+    Register<Constant_ParseNode<bool, C>>(18);
+    Register<Constant_ParseNode<Vect2, C>>(19);
+    Register<And_ParseNode<C>>("and");
+    Register<Or_ParseNode<C>>("or");
+}
+
+}  // namespace
+
+// Explicit rather than by static registrars, which a static library would
+// drop when nothing else in their object file is referenced.
+void EnsureConditionNodesRegistered()
+{
+    static const bool registered = (RegisterConditionNodes(), true);
+    (void)registered;
+}
+
+}  // namespace Sim
