@@ -3,6 +3,7 @@
 #include "sim/game_parse_nodes.h"
 #include "sim/generic_parse_nodes.h"
 #include "sim/input_parse_nodes.h"
+#include "sim/probe_condition.h"
 
 namespace Sim {
 
@@ -64,6 +65,7 @@ void RegisterConditionNodes()
     Register<HasItem_ParseNode>("hasitem");
     Register<SelectedItem_ParseNode>("selecteditem");
     Register<CounterValue_ParseNode>("countervalue");
+    Register<cProbeCondition>("probe");
     Register<CharacterControl_ParseNode>("checkcontrol");
     Register<CheckStick_ParseNode>("checkstick");
 }

@@ -10,6 +10,7 @@
 #include "sim/game_parse_nodes.h"
 #include "sim/generic_parse_nodes.h"
 #include "sim/input_parse_nodes.h"
+#include "sim/probe_condition.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ TEST(ConditionRegistryTest, EveryKindIsRegisteredUnderItsIdsAndNoOthers)
         {Name("hastag"), typeid(HasTag_ParseNode)},
         {Name("hasitem"), typeid(HasItem_ParseNode)},
         {Name("selecteditem"), typeid(SelectedItem_ParseNode)},
+        {Name("probe"), typeid(cProbeCondition)},
         {Name("checkcontrol"), typeid(CharacterControl_ParseNode)},
         {Name("checkstick"), typeid(CheckStick_ParseNode)},
     };
