@@ -34,8 +34,7 @@ bool cProbeCondition::LoadLua(LuaObject& lua)
         {"landingtarget", mLandingTarget}, {"collects", mCollects},       {"mustbefacingroot", mMustBeFacingRoot},
     };
     for (const auto& f : flags) lua.GetBool(f.key, f.flag);
-    std::string event;
-    if (lua.GetString("eventtosend", event)) mEventToSend = Util::HashI(event.c_str());
+    lua.GetStringHash("eventtosend", mEventToSend);
     if (lua.PushTable("condition")) {
         mCondition.LoadLua(lua);
         lua.PopTable();

@@ -139,6 +139,13 @@ TEST(GenericNodesTest, EvaluateAsTheirKindsSay)
         {"{ type = 'or', nott = 1 }", true, false},  // not a Lua boolean: the flag stays false
         {"{ type = 'and', children = { { type = 18, val = true }, { type = 18, val = false } } }", true, false},
         {"{ type = 'or', children = { { type = 18, val = false }, { type = 18, val = true } } }", true, true},
+        // Lists inside lists.
+        {"{ type = 'and', children = { { type = 'or', children = { { type = 18, val = false }, { type = 3, node = "
+         "{ type = 18, val = false } } } }, { type = 4, lnode = { type = 16, val = 1 }, rnode = { type = 16, val = 1 } } } }",
+         true, true},
+        {"{ type = 'and', children = { { type = 'or', children = { { type = 18, val = true } } }, { type = 4, lnode = "
+         "{ type = 16, val = 1 }, rnode = { type = 16, val = 2 } } } }",
+         true, false},
         // Children that yield no node are dropped.
         {"{ type = 'and', children = { { type = 99 }, { type = 18, val = 1 }, 5 } }", true, true},
         // Comparisons.
@@ -234,6 +241,37 @@ TEST(BinaryConditionTest, LoadsTheBodiesOfTheGenericKinds)
     Sim::Condition orCondition;
     ASSERT_TRUE(orCondition.Load(orIn)) << "the list keeps going past a child that is not its kind";
     EXPECT_FALSE(orCondition.Evaluate(Context()));
+}
+
+TEST(BinaryConditionTest, ComparisonsReadTwoOperandsOfTheirType)
+{
+    // Operands: int constants (16), float constants (17) or bool constants (18).
+    struct Case {
+        int32_t id;
+        int32_t constant;
+        float a, b;
+        bool value;
+    } const cases[] = {
+        {4, 16, 3, 3, true},    {4, 16, 3, -3, false}, {5, 17, 0.5f, 0.5f, true}, {6, 18, 1, 0, false},
+        {6, 18, 0, 0, true},    {7, 16, 2, 1, true},   {7, 16, 1, 1, false},      {8, 17, 1.5f, 1.25f, true},
+        {9, 16, 1, 1, true},    {10, 17, 1, 2, false}, {11, 16, -2, 1, true},     {12, 17, 2, 2, false},
+        {13, 16, 2, 2, true},   {14, 17, 2.5f, 2, false},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes;
+        bytes.I(c.id);
+        for (float v : {c.a, c.b}) {
+            bytes.I(c.constant);
+            if (c.constant == 16) bytes.I(int32_t(v));
+            if (c.constant == 17) bytes.F(v);
+            if (c.constant == 18) bytes.B(uint8_t(v));
+        }
+        BinaryReaderChecked in(bytes.Data());
+        Sim::Condition condition;
+        ASSERT_TRUE(condition.Load(in)) << c.id;
+        EXPECT_EQ(in.BytesLeft(), 0u) << c.id;
+        EXPECT_EQ(condition.Evaluate(Context()), c.value) << c.id << " " << c.a << " " << c.b;
+    }
 }
 
 TEST(BinaryConditionTest, BadBytesFailWithALogLine)

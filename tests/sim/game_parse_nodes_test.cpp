@@ -290,7 +290,9 @@ TEST_F(GameNodesTest, IntersectsTestsAPointAgainstARegion)
 TEST_F(GameNodesTest, BinaryBodiesOfTheGameKinds)
 {
     Bytes bytes;
-    bytes.I(1).I(5);
+    bytes.I(1).I(6);
+    // The store's "spot" (1, 2), through a selector that keeps the store, inside the box.
+    bytes.I(15).I(32).I(42).I(0).I(26).S("spot").I(20).I(2).F(0).F(0).F(5).F(5);
     bytes.I(15).I(19).F(1).F(1).I(20).I(2).F(0).F(0).F(5).F(5);      // (1, 1) in the 5 x 5 box
     bytes.I(5).I(24).S("health").I(17).F(50);                         // store "health" == 50
     bytes.I(4).I(28).I(int32_t(HashI("boss"))).I(16).I(1);            // one living "boss"
@@ -317,6 +319,51 @@ TEST_F(GameNodesTest, BinaryBodiesOfTheGameKinds)
     BinaryReaderChecked cin(counter.Data());
     Sim::Condition c;
     EXPECT_FALSE(c.Load(cin));
+}
+
+}  // namespace
+
+namespace {
+
+// Every strict prefix of a condition that uses each binary kind fails to
+// load; corrupted bytes load or fail, and what loads evaluates, without
+// reading outside the block.
+TEST(BinaryConditionBytesTest, PrefixesFailAndCorruptionsStayInBounds)
+{
+    Bytes bytes;
+    bytes.I(2).I(6);
+    bytes.I(15).I(19).F(1).F(1).I(20).I(3).F(0).F(0).F(5).F(5);
+    bytes.I(5).I(24).S("health").I(27).S("speed");
+    bytes.I(4).I(28).I(7).I(23).S("ticks");
+    bytes.I(11).I(29).I(3).I(0).I(21).I(-5).I(5).B(1).I(16).I(2);
+    bytes.I(6).I(31).I(1).I(0).I(25).S("alive").I(3).I(18).B(0);
+    bytes.I(1).I(1).I(14).I(30).I(2).I(0).I(22).F(0).F(1).B(0).I(17).F(2);
+    const std::vector<char> full = bytes.Data();
+    {
+        BinaryReaderChecked in(full);
+        Sim::Condition condition;
+        ASSERT_TRUE(condition.Load(in));
+        EXPECT_EQ(in.BytesLeft(), 0u);
+        condition.Evaluate(Context());
+    }
+    for (size_t length = 0; length < full.size(); ++length) {
+        const std::vector<char> prefix(full.begin(), full.begin() + long(length));
+        BinaryReaderChecked in(prefix);
+        Sim::Condition condition;
+        EXPECT_FALSE(condition.Load(in)) << length;
+        EXPECT_FALSE(condition.Evaluate(Context())) << length;
+    }
+    cDeterministicRand rng(12345);
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<char> mutated = full;
+        for (uint32_t flips = 1 + rng.Next() % 3; flips > 0; --flips)
+            mutated[rng.Next() % mutated.size()] = char(rng.Next());
+        BinaryReaderChecked in(mutated);
+        Sim::Condition condition;
+        condition.Load(in);
+        EXPECT_LE(in.Offset(), mutated.size());
+        condition.Evaluate(Context());
+    }
 }
 
 }  // namespace
