@@ -81,9 +81,12 @@ bool ValCmp_ParseNode::LoadLua(LuaObject& lua)
         const char* spelling;
         int32_t op;
     } kOperators[] = {
-        {"lt", OP_LT},   {"lessthan", OP_LT},          {"gt", OP_GT},          {"greaterthan", OP_GT},
-        {"lteq", OP_LTEQ}, {"lessthanorequal", OP_LTEQ}, {"gteq", OP_GTEQ},  {"greaterthanorequal", OP_GTEQ},
-        {"eq", OP_EQ},   {"equal", OP_EQ},             {"equals", OP_EQ},
+        {"lt", OP_LT},     {"lessthan", OP_LT},
+        {"gt", OP_GT},     {"greaterthan", OP_GT},
+        {"lteq", OP_LTEQ}, {"lessthanorequal", OP_LTEQ},
+        {"gteq", OP_GTEQ}, {"greaterthanorequal", OP_GTEQ},
+        {"eq", OP_EQ},     {"equal", OP_EQ},
+        {"equals", OP_EQ},
     };
     std::string op;
     mOperator = OP_NONE;
@@ -96,7 +99,8 @@ bool ValCmp_ParseNode::LoadLua(LuaObject& lua)
     static const struct {
         const char* prefix;
         int32_t kind;
-    } kPrefixes[] = {{"var", OPERAND_VAR}, {"cnt", OPERAND_COUNTER}, {"timer", OPERAND_TIMER}, {"inv", OPERAND_INVENTORY}};
+    } kPrefixes[] = {
+        {"var", OPERAND_VAR}, {"cnt", OPERAND_COUNTER}, {"timer", OPERAND_TIMER}, {"inv", OPERAND_INVENTORY}};
     auto operand = [&](const char* key, std::string& name, uint32_t& hash, int32_t& kind, float& constant) {
         double number;
         if (LuaHelper::ReadNumber(lua, key, number)) {
@@ -304,7 +308,8 @@ Context ValSourceSelector_ParseNode<T>::Select(const Context& context) const
             target = items ? items->GetFirstCharacterByTag(static_cast<int>(mTag), true) : nullptr;
             break;
         case SELECT_GRAPPLEE:
-            if (own && own->GetGrappleInterface()) target = own->FindItem(own->GetGrappleInterface()->GetGrapplee(mGUID));
+            if (own && own->GetGrappleInterface())
+                target = own->FindItem(own->GetGrappleInterface()->GetGrapplee(mGUID));
             break;
         case SELECT_GRAPPLER:
             if (own && own->GetGrappleInterface()) target = own->FindItem(own->GetGrappleInterface()->GetGrappler());

@@ -56,7 +56,14 @@ public:
 // variable, counter, timer or inventory count of the context's item.
 class ValCmp_ParseNode : public ParseNode<bool, Context> {
 public:
-    enum eOperand : int32_t { OPERAND_CONSTANT = 0, OPERAND_STORE, OPERAND_VAR, OPERAND_COUNTER, OPERAND_TIMER, OPERAND_INVENTORY };
+    enum eOperand : int32_t {
+        OPERAND_CONSTANT = 0,
+        OPERAND_STORE,
+        OPERAND_VAR,
+        OPERAND_COUNTER,
+        OPERAND_TIMER,
+        OPERAND_INVENTORY
+    };
     enum eOperator : int32_t { OP_NONE = 0, OP_LT, OP_GT, OP_LTEQ, OP_GTEQ, OP_EQ };
 
     bool Evaluate(const Context& context) const override;

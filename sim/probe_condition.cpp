@@ -28,10 +28,18 @@ bool cProbeCondition::LoadLua(LuaObject& lua)
         const char* key;
         bool& flag;
     } flags[] = {
-        {"ownteam", mOwnTeam},         {"otherteam", mOtherTeam},         {"props", mProps},
-        {"characters", mCharacters},   {"mytarget", mMyTarget},           {"facingme", mFacingMe},
-        {"onlyhumans", mOnlyHumans},   {"startsgrapple", mStartsGrapple}, {"nott", mNot},
-        {"landingtarget", mLandingTarget}, {"collects", mCollects},       {"mustbefacingroot", mMustBeFacingRoot},
+        {"ownteam", mOwnTeam},
+        {"otherteam", mOtherTeam},
+        {"props", mProps},
+        {"characters", mCharacters},
+        {"mytarget", mMyTarget},
+        {"facingme", mFacingMe},
+        {"onlyhumans", mOnlyHumans},
+        {"startsgrapple", mStartsGrapple},
+        {"nott", mNot},
+        {"landingtarget", mLandingTarget},
+        {"collects", mCollects},
+        {"mustbefacingroot", mMustBeFacingRoot},
     };
     for (const auto& f : flags) lua.GetBool(f.key, f.flag);
     lua.GetStringHash("eventtosend", mEventToSend);

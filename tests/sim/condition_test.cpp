@@ -32,8 +32,7 @@ public:
     }
     bool mValue = false;
 };
-class OtherNode : public CountingNode {
-};
+class OtherNode : public CountingNode {};
 
 constexpr int kCountingId = 1001;
 
@@ -88,11 +87,8 @@ TEST(ConditionTest, MissingTypesLogOnceAndForeignTypesAreSilent)
         const char* text;
         int messages;
     } const cases[] = {
-        {"c = { type = 0 }", 1},
-        {"c = { type = '' }", 1},
-        {"c = { children = {} }", 1},
-        {"c = { type = true }", 1},
-        {"c = { type = 16, val = 3 }", 0},  // the int constant, where a bool is expected
+        {"c = { type = 0 }", 1},    {"c = { type = '' }", 1},          {"c = { children = {} }", 1},
+        {"c = { type = true }", 1}, {"c = { type = 16, val = 3 }", 0},  // the int constant, where a bool is expected
         {"c = { type = 33 }", 0},
     };
     for (const Case& c : cases) {
@@ -141,7 +137,8 @@ TEST(GenericNodesTest, EvaluateAsTheirKindsSay)
         {"{ type = 'or', children = { { type = 18, val = false }, { type = 18, val = true } } }", true, true},
         // Lists inside lists.
         {"{ type = 'and', children = { { type = 'or', children = { { type = 18, val = false }, { type = 3, node = "
-         "{ type = 18, val = false } } } }, { type = 4, lnode = { type = 16, val = 1 }, rnode = { type = 16, val = 1 } } } }",
+         "{ type = 18, val = false } } } }, { type = 4, lnode = { type = 16, val = 1 }, rnode = { type = 16, val = 1 } "
+         "} } }",
          true, true},
         {"{ type = 'and', children = { { type = 'or', children = { { type = 18, val = true } } }, { type = 4, lnode = "
          "{ type = 16, val = 1 }, rnode = { type = 16, val = 2 } } } }",
@@ -225,9 +222,9 @@ TEST(GenericNodesTest, NestingDeeperThanTheLimitIsRefused)
 TEST(BinaryConditionTest, LoadsTheBodiesOfTheGenericKinds)
 {
     Bytes bytes;
-    bytes.I(1).I(3);                          // And with three children:
-    bytes.I(18).B(1);                         //   true
-    bytes.I(11).I(16).I(2).I(16).I(3);        //   2 < 3
+    bytes.I(1).I(3);                               // And with three children:
+    bytes.I(18).B(1);                              //   true
+    bytes.I(11).I(16).I(2).I(16).I(3);             //   2 < 3
     bytes.I(3).I(12).I(17).F(1.5f).I(17).F(2.0f);  //   not (1.5 < 2.0)
     BinaryReaderChecked in(bytes.Data());
     Sim::Condition condition;
@@ -252,10 +249,10 @@ TEST(BinaryConditionTest, ComparisonsReadTwoOperandsOfTheirType)
         float a, b;
         bool value;
     } const cases[] = {
-        {4, 16, 3, 3, true},    {4, 16, 3, -3, false}, {5, 17, 0.5f, 0.5f, true}, {6, 18, 1, 0, false},
-        {6, 18, 0, 0, true},    {7, 16, 2, 1, true},   {7, 16, 1, 1, false},      {8, 17, 1.5f, 1.25f, true},
-        {9, 16, 1, 1, true},    {10, 17, 1, 2, false}, {11, 16, -2, 1, true},     {12, 17, 2, 2, false},
-        {13, 16, 2, 2, true},   {14, 17, 2.5f, 2, false},
+        {4, 16, 3, 3, true},  {4, 16, 3, -3, false},    {5, 17, 0.5f, 0.5f, true}, {6, 18, 1, 0, false},
+        {6, 18, 0, 0, true},  {7, 16, 2, 1, true},      {7, 16, 1, 1, false},      {8, 17, 1.5f, 1.25f, true},
+        {9, 16, 1, 1, true},  {10, 17, 1, 2, false},    {11, 16, -2, 1, true},     {12, 17, 2, 2, false},
+        {13, 16, 2, 2, true}, {14, 17, 2.5f, 2, false},
     };
     for (const Case& c : cases) {
         Bytes bytes;

@@ -276,7 +276,8 @@ TEST_F(GameNodesTest, SelectorsMoveTheEvaluationToAnotherStoreOrItem)
 TEST_F(GameNodesTest, IntersectsTestsAPointAgainstARegion)
 {
     const char* circle = "rnode = { type = 20, Value = { Type = 3, Position = {0, 0}, Radius = 10 } }";
-    EXPECT_TRUE(Eval<bool>(std::string("{ type = 15, lnode = { type = 19, val = {14, 0} }, ") + circle + " }", mContext));
+    EXPECT_TRUE(
+        Eval<bool>(std::string("{ type = 15, lnode = { type = 19, val = {14, 0} }, ") + circle + " }", mContext));
     EXPECT_FALSE(
         Eval<bool>(std::string("{ type = 15, lnode = { type = 19, val = {14.2, 0} }, ") + circle + " }", mContext));
     EXPECT_FALSE(Eval<bool>("{ type = 15, lnode = { type = 19, val = {0, 0} }, rnode = { type = 20 } }", mContext))
@@ -293,11 +294,11 @@ TEST_F(GameNodesTest, BinaryBodiesOfTheGameKinds)
     bytes.I(1).I(6);
     // The store's "spot" (1, 2), through a selector that keeps the store, inside the box.
     bytes.I(15).I(32).I(42).I(0).I(26).S("spot").I(20).I(2).F(0).F(0).F(5).F(5);
-    bytes.I(15).I(19).F(1).F(1).I(20).I(2).F(0).F(0).F(5).F(5);      // (1, 1) in the 5 x 5 box
-    bytes.I(5).I(24).S("health").I(17).F(50);                         // store "health" == 50
-    bytes.I(4).I(28).I(int32_t(HashI("boss"))).I(16).I(1);            // one living "boss"
+    bytes.I(15).I(19).F(1).F(1).I(20).I(2).F(0).F(0).F(5).F(5);                 // (1, 1) in the 5 x 5 box
+    bytes.I(5).I(24).S("health").I(17).F(50);                                   // store "health" == 50
+    bytes.I(4).I(28).I(int32_t(HashI("boss"))).I(16).I(1);                      // one living "boss"
     bytes.I(4).I(29).I(3).I(int32_t(mOther->GetGUID())).I(16).I(6).I(16).I(6);  // selector 3, GUID, child
-    bytes.I(4).I(21).I(2).I(2).B(1).I(16).I(2);                       // random 2..2
+    bytes.I(4).I(21).I(2).I(2).B(1).I(16).I(2);                                 // random 2..2
     BinaryReaderChecked in(bytes.Data());
     Sim::Condition condition;
     ASSERT_TRUE(condition.Load(in));

@@ -103,11 +103,11 @@ TEST_F(ProbeTest, WithoutAnItemItAnswersItsNegation)
 
 TEST_F(ProbeTest, TeamAndKindFiltersAndTheBox)
 {
-    Make("crate", Vect2(100, 0), 1);   // own-team prop
-    Make("grunt", Vect2(200, 0), 1);   // own-team character
-    Make("grunt", Vect2(300, 0), 2);   // other-team character
-    Make("crate", Vect2(400, 0), 2);   // other-team prop
-    Make("grunt", Vect2(505, 5), 2);   // on the box's corner
+    Make("crate", Vect2(100, 0), 1);  // own-team prop
+    Make("grunt", Vect2(200, 0), 1);  // own-team character
+    Make("grunt", Vect2(300, 0), 2);  // other-team character
+    Make("crate", Vect2(400, 0), 2);  // other-team prop
+    Make("grunt", Vect2(505, 5), 2);  // on the box's corner
     Make("grunt", Vect2(605.5f, 0), 2);
     struct Case {
         float x;
@@ -153,8 +153,9 @@ TEST_F(ProbeTest, OnlyTheFirstPassingCandidateReceivesTheEffects)
     Item* second = Make("grunt", Vect2(102, 0), 2);
     AddGrapple(first);
     AddGrapple(second);
-    const std::string keys = At(100) + "characters = true, otherteam = true, startsgrapple = true, collects = true, "
-                                       "eventtosend = 'Grabbed'";
+    const std::string keys = At(100) +
+                             "characters = true, otherteam = true, startsgrapple = true, collects = true, "
+                             "eventtosend = 'Grabbed'";
     EXPECT_TRUE(Probe(keys));
     EXPECT_EQ(mGrapple->mStarted, std::vector<uint32_t>{first->GetGUID()});
     EXPECT_EQ(first->GetGameItemInfo().mCollectedBy, mProber->GetGUID());

@@ -65,11 +65,19 @@ TEST(SimRegionTest, IntersectsByShape)
         Vect2 p;
         bool inside;
     } const cases[] = {
-        {&point, {1, 2}, true},      {&point, {1, 2.0001f}, false}, {&rect, {0, 0}, true},
-        {&rect, {5, 5}, true},       {&rect, {0, 5}, true},         {&rect, {5.001f, 2}, false},
-        {&rect, {2, -0.001f}, false}, {&negative, {-1, 1}, false},  {&negative, {0, 1}, false},
+        {&point, {1, 2}, true},
+        {&point, {1, 2.0001f}, false},
+        {&rect, {0, 0}, true},
+        {&rect, {5, 5}, true},
+        {&rect, {0, 5}, true},
+        {&rect, {5.001f, 2}, false},
+        {&rect, {2, -0.001f}, false},
+        {&negative, {-1, 1}, false},
+        {&negative, {0, 1}, false},
         // r * sqrt 2 reach: 14 is inside a radius of 10, 14.2 is not.
-        {&circle, {14, 0}, true},    {&circle, {0, -14.2f}, false}, {&circle, {10, 10}, false},
+        {&circle, {14, 0}, true},
+        {&circle, {0, -14.2f}, false},
+        {&circle, {10, 10}, false},
         {&none, {0, 0}, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
