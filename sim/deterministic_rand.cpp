@@ -37,7 +37,11 @@ long double cDeterministicRand::GetUnit()
 
 int cDeterministicRand::GetInt(int lo, int hi)
 {
-    const uint32_t x = Next();
+    return ScaleInt(lo, hi, Next());
+}
+
+int cDeterministicRand::ScaleInt(int lo, int hi, uint32_t x)
+{
     const int64_t span = static_cast<int64_t>(hi) - static_cast<int64_t>(lo) + 1;
     const uint64_t magnitude = span < 0 ? static_cast<uint64_t>(-span) : static_cast<uint64_t>(span);
     // |span| < 2^33, mantissa < 2^53, x < 2^32: the product fits in 118 bits.
@@ -49,7 +53,12 @@ int cDeterministicRand::GetInt(int lo, int hi)
 
 float cDeterministicRand::GetSingle(float lo, float hi)
 {
-    const long double u = GetUnit();
+    return ScaleSingle(lo, hi, Next());
+}
+
+float cDeterministicRand::ScaleSingle(float lo, float hi, uint32_t state)
+{
+    const long double u = static_cast<long double>(state) * kUnitScaleExt;
     return static_cast<float>(static_cast<long double>(lo) +
                               u * (static_cast<long double>(hi) - static_cast<long double>(lo)));
 }

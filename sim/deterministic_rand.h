@@ -37,6 +37,10 @@ public:
     // Polar method; each attempt consumes two steps.
     float GetNormalSingle(float mean, float deviation);
 
+    // The draws above from a given state, for callers that step a generator of their own.
+    static int ScaleInt(int lo, int hi, uint32_t state);
+    static float ScaleSingle(float lo, float hi, uint32_t state);
+
     uint32_t GetSeed() const { return m_randomSeed; }
     void SetSeed(uint32_t seed) { m_randomSeed = seed; }
 

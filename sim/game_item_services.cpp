@@ -2,7 +2,9 @@
 
 #include "sim/drask_boss_helpers.h"
 #include "sim/drask_character_control_values.h"
+#include "sim/game_item.h"
 #include "sim/game_item_query_cache.h"
+#include "sim/simulation.h"
 
 namespace Sim {
 
@@ -19,6 +21,22 @@ std::unique_ptr<cGameItemComponent> cGameItemServices::CreateBossHelpers(cGameIt
 std::unique_ptr<cGameItemComponent> cGameItemServices::CreateQueryCache(cGameItem& item)
 {
     return std::make_unique<cGameItemQueryCache>(&item);
+}
+
+bool cItemPhysics::InBounds(float margin) const
+{
+    const cSimulation* simulation = mOwner ? mOwner->GetSimulation() : nullptr;
+    if (!simulation) return false;
+    Vect2 min, max;
+    simulation->GetBounds(min, max);
+    return min.x - margin <= mPosition.x && mPosition.x <= max.x + margin && min.y - margin <= mPosition.y &&
+           mPosition.y <= max.y + margin;
+}
+
+Vect2 cItemPhysics::PredictPosition(float seconds) const
+{
+    if (mCollisionStatus != 0) return mPosition;
+    return Vect2(mPosition.x + mAirVelocity.x * seconds, mPosition.y + mAirVelocity.y * seconds);
 }
 
 }  // namespace Sim

@@ -74,6 +74,12 @@ public:
     virtual int32_t GetEffectivePlatformID() const { return -1; }
     virtual float GetProjectionSpeed() const { return mProjectionSpeed; }
     virtual void SetProjectionSpeed(float speed) { mProjectionSpeed = speed; }
+    // Placeholder until physics is built: inside the simulation's bounds
+    // widened by the margin on every side, edges included.
+    virtual bool InBounds(float margin) const;
+    // Placeholder until physics is built: in the air, the position after the
+    // seconds at the air velocity; elsewhere the position unchanged.
+    virtual Vect2 PredictPosition(float seconds) const;
     bool IsFacingPoint(const Vect2& point) const
     {
         return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;
@@ -112,6 +118,16 @@ public:
     virtual bool IsGrappling() const = 0;
     // GUID of the item holding this one; all bits set for none.
     virtual uint32_t GetGrappler() const = 0;
+    // Placeholder until combat is built: GUID of the item held in slot 0 or 1;
+    // all bits set when the slot is empty or the index above 1.
+    virtual uint32_t GetGrapplee(unsigned /*slot*/) const { return 0xFFFFFFFFu; }
+    // Placeholder until combat is built: (slot, target GUID, grapple name
+    // hash, a fourth value, a flag); whether the grapple started.
+    virtual bool StartGrapple(unsigned /*slot*/, uint32_t /*target*/, uint32_t /*grapple*/, uint32_t /*value*/,
+                              bool /*flag*/)
+    {
+        return false;
+    }
     virtual void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet) const = 0;
 };
 
@@ -119,6 +135,8 @@ class cItemBrain : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
     virtual void CreateThinkers() = 0;
+    // Placeholder until AI is built: GUID of the targeted character; all bits set for none.
+    virtual uint32_t GetTargetCharacter() const { return 0xFFFFFFFFu; }
 };
 
 // An animation found through an item's banks.

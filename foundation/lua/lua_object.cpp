@@ -237,6 +237,8 @@ bool LuaObject::PushTable(const char* name)
         db::Log(db::LUA5_ID, "LUA -- incorrect use of PushTable/PopTable");
         return false;
     }
+    // Nested readers may push deeper than the stack the state guarantees.
+    if (!lua_checkstack(mState, 4)) return false;
     PushKey(name);
     lua_rawget(mState, TableIndex(1));
     if (!lua_istable(mState, -1)) {
@@ -255,6 +257,7 @@ bool LuaObject::PushTable(unsigned int index)
         db::Log(db::LUA5_ID, "LUA -- incorrect use of PushTable/PopTable");
         return false;
     }
+    if (!lua_checkstack(mState, 4)) return false;
     lua_rawgeti(mState, TableIndex(0), int(index));
     if (!lua_istable(mState, -1)) {
         lua_pop(mState, 1);
@@ -277,7 +280,7 @@ bool LuaObject::PopTable()
 
 bool LuaObject::PushIterator()
 {
-    if (!CurrentIsTable()) return false;
+    if (!CurrentIsTable() || !lua_checkstack(mState, 4)) return false;
     const int top = lua_gettop(mState);
     const int table = TableIndex(0);
     lua_pushnil(mState);

@@ -53,6 +53,8 @@ public:
     using TestItem::TestItem;
     HitCombat* Combat() const { return static_cast<HitCombat*>(mCombatInterface); }
     void UsePhysics(Sim::cItemPhysics* physics) { mPhysicsObject = physics; }
+    void UseGrapple(Sim::cItemGrapple* grapple) { mGrappleInterface = grapple; }
+    void UseBrain(Sim::cItemBrain* brain) { mBrain = brain; }
     SimTest::FakeStateGraph* State() const { return static_cast<SimTest::FakeStateGraph*>(mStateGraph); }
 
 protected:

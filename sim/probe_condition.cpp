@@ -1,0 +1,132 @@
+#include "sim/probe_condition.h"
+
+#include <cmath>
+
+#include "sim/game_item.h"
+#include "sim/game_item_attributes.h"
+#include "sim/game_item_manager.h"
+#include "sim/simulation.h"
+
+namespace Sim {
+
+namespace {
+
+bool Faces(const cGameItem& item, const Vect2& point)
+{
+    const Vect2 position = item.GetPosition();
+    return item.IsFacingRight() ? point.x > position.x : point.x < position.x;
+}
+
+}  // namespace
+
+bool cProbeCondition::LoadLua(LuaObject& lua)
+{
+    lua.GetVector2("offset", mOffset.x, mOffset.y);
+    lua.GetVector2("size", mSize.x, mSize.y);
+    LuaHelper::GetValue(lua, "delay", mDelay);
+    const struct {
+        const char* key;
+        bool& flag;
+    } flags[] = {
+        {"ownteam", mOwnTeam},
+        {"otherteam", mOtherTeam},
+        {"props", mProps},
+        {"characters", mCharacters},
+        {"mytarget", mMyTarget},
+        {"facingme", mFacingMe},
+        {"onlyhumans", mOnlyHumans},
+        {"startsgrapple", mStartsGrapple},
+        {"nott", mNot},
+        {"landingtarget", mLandingTarget},
+        {"collects", mCollects},
+        {"mustbefacingroot", mMustBeFacingRoot},
+    };
+    for (const auto& f : flags) lua.GetBool(f.key, f.flag);
+    lua.GetStringHash("eventtosend", mEventToSend);
+    if (lua.PushTable("condition")) {
+        mCondition.LoadLua(lua);
+        lua.PopTable();
+    }
+    return true;
+}
+
+bool cProbeCondition::IsEligible(const cGameItem* prober, const cGameItem* candidate) const
+{
+    if (!prober || !candidate || prober == candidate) return false;
+    const cItemPhysics* physics = candidate->GetPhysicsObject();
+    if (!physics || !physics->InBounds(0.0f)) return false;
+    return !mFacingMe || physics->IsFacingPoint(prober->GetPosition());
+}
+
+bool cProbeCondition::Evaluate(const Context& context) const
+{
+    cGameItem* prober = context.mGameItem;
+    if (!prober) return mNot;
+    Vect2 offset = mOffset;
+    if (!prober->IsFacingRight()) offset.x = -offset.x;
+    const Vect2 probePoint = prober->GetPosition() + offset;
+
+    if (mMyTarget) {
+        const cItemBrain* brain = prober->GetBrain();
+        if (!brain) return mNot;
+        cGameItem* target = prober->FindItem(brain->GetTargetCharacter());
+        const bool found = IsEligible(prober, target) && TestFound(prober, target, probePoint);
+        return found != mNot;
+    }
+
+    const cGameItemManager* items = prober->GetSimulation() ? prober->GetSimulation()->GetGameItemManager() : nullptr;
+    if (!items) return mNot;
+    // By index: a candidate's event handler may add items to the list under the walk.
+    if (mOnlyHumans) {
+        const std::vector<cGameItem*>& humans = items->GetHumanList();
+        for (size_t i = 0; i < humans.size(); ++i)
+            if (IsEligible(prober, humans[i]) && TestFound(prober, humans[i], probePoint)) return !mNot;
+    } else {
+        const cGameItemManager::ItemList& active = items->GetActiveList();
+        for (size_t i = 0; i < active.size(); ++i) {
+            cGameItem* candidate = active[i].get();
+            if (IsEligible(prober, candidate) && TestFound(prober, candidate, probePoint)) return !mNot;
+        }
+    }
+    return mNot;
+}
+
+bool cProbeCondition::TestGameItem(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const
+{
+    return IsEligible(prober, candidate) && TestFound(prober, candidate, probePoint);
+}
+
+bool cProbeCondition::TestFound(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const
+{
+    if (!mMyTarget) {
+        if (!(candidate->mTeam == prober->mTeam ? mOwnTeam : mOtherTeam)) return false;
+        const bool kind = (mProps && candidate->IsProp()) || ((mCharacters || mOnlyHumans) && candidate->IsCharacter());
+        if (!kind) return false;
+    }
+    Vect2 landing;
+    if (mLandingTarget) {
+        if (const sGameItemAttributes* attributes = candidate->GetAttributes()) landing = attributes->mLandingTarget;
+        if (!candidate->IsFacingRight()) landing.x = -landing.x;
+    }
+    const Vect2 predicted = candidate->GetPhysicsObject()->PredictPosition(mDelay);
+    if (mMustBeFacingRoot && !Faces(*prober, candidate->GetPosition())) return false;
+    if (std::fabs(predicted.x + landing.x - probePoint.x) > mSize.x / 2.0f ||
+        std::fabs(predicted.y + landing.y - probePoint.y) > mSize.y / 2.0f)
+        return false;
+    if (!mCondition.Evaluate(Context(*candidate))) return false;
+
+    if (mStartsGrapple && prober->GetGrappleInterface() && candidate->GetGrappleInterface())
+        prober->GetGrappleInterface()->StartGrapple(0, candidate->GetGUID(), Util::HashI("GRAPPLE_0"), 0, true);
+    if (mCollects) {
+        sGameItemInfo& info = candidate->GetGameItemInfo();
+        // A grapple started above stays started.
+        if (info.mCollectedBy != cGameItem::kNone) return false;
+        info.SetCollectedBy(prober->GetGUID());
+        if (cItemStateGraph* state = candidate->GetStateGraph()) state->ProcessEvent(Util::HashI("collected"));
+    }
+    if (mEventToSend != 0)
+        if (cItemStateGraph* state = candidate->GetStateGraph()) state->ProcessEvent(mEventToSend);
+    return true;
+}
+
+}  // namespace Sim

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths.h"
+#include "sim/condition.h"
+
+namespace Sim {
+
+class cGameItem;
+
+// Looks for another item inside a box placed in front of the context's item
+// (the prober). A candidate that passes may be grappled, collected and sent
+// a state-graph event at once.
+class cProbeCondition : public ParseNode<bool, Context> {
+public:
+    cProbeCondition() = default;
+
+    bool Evaluate(const Context& context) const override;
+    bool Load(BinaryReader&) override { return false; }
+    bool LoadLua(LuaObject& lua) override;
+    // The whole test of one candidate, with its side effects.
+    bool TestGameItem(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const;
+
+    uint32_t mEventToSend = 0;
+    Condition mCondition;
+    Vect2 mOffset;
+    Vect2 mSize;
+    float mDelay = 0.0f;
+    bool mOwnTeam = false;
+    bool mOtherTeam = false;
+    bool mProps = false;
+    bool mCharacters = false;
+    bool mMyTarget = false;
+    bool mFacingMe = false;
+    bool mOnlyHumans = false;
+    bool mStartsGrapple = false;
+    bool mLandingTarget = false;
+    bool mCollects = false;
+    bool mMustBeFacingRoot = false;
+    bool mNot = false;
+
+private:
+    // Exists, is not the prober, is inside the bounds and, when asked, faces the prober.
+    bool IsEligible(const cGameItem* prober, const cGameItem* candidate) const;
+    bool TestFound(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const;
+};
+
+}  // namespace Sim
