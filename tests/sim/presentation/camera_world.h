@@ -11,6 +11,7 @@
 #include "level/level_data.h"
 #include "sim/item_world.h"
 #include "sim/presentation/camera.h"
+#include "sim/presentation/camera_kinds.h"
 
 namespace CameraTest {
 
@@ -23,6 +24,13 @@ public:
         return index < mPlayers.size() ? mPlayers[index] : nullptr;
     }
     unsigned GetPlayerCount() const override { return unsigned(mPlayers.size()); }
+    GameCamera* CreateDefaultCamera(const CameraParameters& parameters) const override
+    {
+        ++mDefaultCameras;
+        return new GameCamera(parameters);
+    }
+
+    mutable int mDefaultCameras = 0;
 
     std::vector<Sim::cGameItem*> mPlayers;
 };
