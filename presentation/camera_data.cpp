@@ -3,10 +3,14 @@
 const char* CameraEase::GetEaseTypeString(ePredefinedEasing easing)
 {
     switch (easing) {
-    case Slow: return "Slow";
-    case Normal: return "Normal";
-    case Fast: return "Fast";
-    case Custom: return "Custom";
+        case Slow:
+            return "Slow";
+        case Normal:
+            return "Normal";
+        case Fast:
+            return "Fast";
+        case Custom:
+            return "Custom";
     }
     return "???";
 }
@@ -14,9 +18,12 @@ const char* CameraEase::GetEaseTypeString(ePredefinedEasing easing)
 const char* CameraEase::GetEaseBlendString(eBlendFunction blend)
 {
     switch (blend) {
-    case Linear: return "Linear";
-    case Quadratic: return "Quadratic";
-    case Root: return "Root";
+        case Linear:
+            return "Linear";
+        case Quadratic:
+            return "Quadratic";
+        case Root:
+            return "Root";
     }
     return "???";
 }

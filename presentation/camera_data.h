@@ -49,8 +49,8 @@ struct RailCameraNode {
     float mZoom = 0.8f;
     bool mHasEyeGain = false;
     Vect2 mEyeGain;
-    Vect2 mPushOffset;   // x along the rail, y across it
-    Vect2 mNodeOffset;   // moves the node for the nearest-point search only
+    Vect2 mPushOffset;  // x along the rail, y across it
+    Vect2 mNodeOffset;  // moves the node for the nearest-point search only
     float mPushFacing = 0.0f;
     Vect2 mPosition;
 };

@@ -21,8 +21,8 @@ Vect2 Normalised(float x, float y)
 }
 
 // The shake directions, built once.
-const Vect2 kAllDirections[8] = {Normalised(0, -1), Normalised(1, 1),  Normalised(-1, 0), Normalised(1, -1),
-                                 Normalised(0, 1),  Normalised(-1, -1), Normalised(1, 0), Normalised(-1, 1)};
+const Vect2 kAllDirections[8] = {Normalised(0, -1), Normalised(1, 1),   Normalised(-1, 0), Normalised(1, -1),
+                                 Normalised(0, 1),  Normalised(-1, -1), Normalised(1, 0),  Normalised(-1, 1)};
 const Vect2 kSideways[2] = {Vect2(-1, 0), Vect2(1, 0)};
 const Vect2 kVertical[2] = {Vect2(0, 1), Vect2(0, -1)};
 
@@ -40,7 +40,7 @@ bool OpenTable(LuaObject& lua, const char* file, const char* table)
 void ReadNumber(LuaObject& lua, const char* key, float& field)
 {
     double value = 0.0;
-    if (lua.GetNumber(key, value)) field = float(value);
+    if (lua.GetNumber(key, value)) field = Camera::ToFloat(value);
 }
 
 void ReadVector(LuaObject& lua, const char* key, Vect2& field)
@@ -310,9 +310,15 @@ Vect2 Camera::GetMaxViewPort() const
     return GetMaxCameraView(mEye + mShakeOffset, mCurrentZoom, mParameters.mViewPortSize);
 }
 
-Vect2 Camera::GetMinCameraView(const Vect2& centre, float zoom, const Vect2& size) { return centre - size * 0.5f / zoom; }
+Vect2 Camera::GetMinCameraView(const Vect2& centre, float zoom, const Vect2& size)
+{
+    return centre - size * 0.5f / zoom;
+}
 
-Vect2 Camera::GetMaxCameraView(const Vect2& centre, float zoom, const Vect2& size) { return centre + size * 0.5f / zoom; }
+Vect2 Camera::GetMaxCameraView(const Vect2& centre, float zoom, const Vect2& size)
+{
+    return centre + size * 0.5f / zoom;
+}
 
 bool Camera::IsVisible(const Vect2& point, const Vect2& extent) const
 {
@@ -320,9 +326,22 @@ bool Camera::IsVisible(const Vect2& point, const Vect2& extent) const
     return (mEye - point).Length() < extent.Length() * 0.5f * mCurrentZoom + sVisibleRadius / mCurrentZoom;
 }
 
-void Camera::ResetVisibleRadius() { sVisibleRadius = -1.0f; }
+void Camera::ResetVisibleRadius()
+{
+    sVisibleRadius = -1.0f;
+}
 
-bool Camera::AtTarget(float tolerance) const { return (mParameters.mTarget - mEye).Length() <= tolerance; }
+float Camera::ToFloat(double value)
+{
+    if (value > double(FLT_MAX)) return FLT_MAX;
+    if (value < -double(FLT_MAX)) return -FLT_MAX;
+    return float(value);
+}
+
+bool Camera::AtTarget(float tolerance) const
+{
+    return (mParameters.mTarget - mEye).Length() <= tolerance;
+}
 
 void Camera::DebugRender(Sim::cDebugRender& render) const
 {

@@ -113,6 +113,8 @@ public:
     // IsVisible keeps the screen radius of the first camera that asks for
     // the whole run; tests start each case afresh.
     static void ResetVisibleRadius();
+    // A number from data as a float, saturated to the float range.
+    static float ToFloat(double value);
     bool AtTarget(float tolerance) const;
 
     const Vect2& GetEye() const { return mEye; }

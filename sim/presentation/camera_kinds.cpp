@@ -123,7 +123,10 @@ FollowCamera::FollowCamera(const Camera& from, float zoom, uint32_t simTarget)
 {
 }
 
-void FollowCamera::SetTargetSymbol(const char* name) { mTargetSymbol = name ? Util::Hash(name) : 0; }
+void FollowCamera::SetTargetSymbol(const char* name)
+{
+    mTargetSymbol = name ? Util::Hash(name) : 0;
+}
 
 void FollowCamera::UpdateBehaviour(const Sim::cSimulation* sim, float)
 {
@@ -145,7 +148,10 @@ ZoomCamera::ZoomCamera(const Camera& from, float zoom, uint32_t simTarget)
 {
 }
 
-void ZoomCamera::SetTargetSymbol(const char* name) { mTargetSymbol = name ? Util::Hash(name) : 0; }
+void ZoomCamera::SetTargetSymbol(const char* name)
+{
+    mTargetSymbol = name ? Util::Hash(name) : 0;
+}
 
 void ZoomCamera::UpdateBehaviour(const Sim::cSimulation* sim, float)
 {

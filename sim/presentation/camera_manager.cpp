@@ -205,20 +205,28 @@ bool CameraManager::FindCameraProperty(const CameraInfo& info, eCameraProperty p
 float CameraManager::GetEaseDuration(const CameraEase& ease) const
 {
     switch (ease.mEasing) {
-    case CameraEase::Slow: return mEaseSlow;
-    case CameraEase::Normal: return mEaseNormal;
-    case CameraEase::Fast: return mEaseFast;
-    default: return ease.mDuration;
+        case CameraEase::Slow:
+            return mEaseSlow;
+        case CameraEase::Normal:
+            return mEaseNormal;
+        case CameraEase::Fast:
+            return mEaseFast;
+        default:
+            return ease.mDuration;
     }
 }
 
 CameraEase::eBlendFunction CameraManager::GetEaseBlend(const CameraEase& ease) const
 {
     switch (ease.mEasing) {
-    case CameraEase::Slow: return mEaseBlendSlow;
-    case CameraEase::Normal: return mEaseBlendNormal;
-    case CameraEase::Fast: return mEaseBlendFast;
-    default: return ease.mBlend;
+        case CameraEase::Slow:
+            return mEaseBlendSlow;
+        case CameraEase::Normal:
+            return mEaseBlendNormal;
+        case CameraEase::Fast:
+            return mEaseBlendFast;
+        default:
+            return ease.mBlend;
     }
 }
 
@@ -251,7 +259,7 @@ void CameraManager::LoadSettings(const char* file)
         };
         auto number = [&lua](const char* key, float& field) {
             double value = 0.0;
-            if (lua.GetNumber(key, value)) field = float(value);
+            if (lua.GetNumber(key, value)) field = Camera::ToFloat(value);
         };
         auto blend = [&lua](const char* key, CameraEase::eBlendFunction& field) {
             double value = 0.0;
@@ -310,21 +318,42 @@ void CameraManager::GetDebugString(cStringBuilder& out) const
 void CameraManager::OnSimEvent(const Sim::cSimEvent& event)
 {
     switch (event.GetHashID()) {
-    case Sim::cGameCameraEvent::kHash: OnGameCameraEvent(event); break;
-    case Sim::cPositionalCameraEvent::kHash: OnPositionalCameraEvent(event); break;
-    case Sim::cFollowCameraEvent::kHash: OnFollowCameraEvent(event); break;
-    case Sim::cZoomCameraEvent::kHash: OnZoomCameraEvent(event); break;
-    case Sim::cBossCameraEvent::kHash: OnBossCameraEvent(event); break;
-    case Sim::cRailCameraEvent::kHash: OnRailCameraEvent(event); break;
-    case Sim::cPopCameraEvent::kHash: OnPopCameraEvent(event); break;
-    case Sim::cShakeCameraEvent::kHash: OnShakeCameraEvent(event); break;
-    case Sim::cPushCameraPropertyEvent::kHash: OnPushCameraPropertyEvent(event); break;
-    case Sim::cPopCameraPropertyEvent::kHash: OnPopCameraPropertyEvent(event); break;
-    case Sim::cCameraWarpEvent::kHash:
-        mWarp = true;
-        Update(0.0f);
-        break;
-    default: break;
+        case Sim::cGameCameraEvent::kHash:
+            OnGameCameraEvent(event);
+            break;
+        case Sim::cPositionalCameraEvent::kHash:
+            OnPositionalCameraEvent(event);
+            break;
+        case Sim::cFollowCameraEvent::kHash:
+            OnFollowCameraEvent(event);
+            break;
+        case Sim::cZoomCameraEvent::kHash:
+            OnZoomCameraEvent(event);
+            break;
+        case Sim::cBossCameraEvent::kHash:
+            OnBossCameraEvent(event);
+            break;
+        case Sim::cRailCameraEvent::kHash:
+            OnRailCameraEvent(event);
+            break;
+        case Sim::cPopCameraEvent::kHash:
+            OnPopCameraEvent(event);
+            break;
+        case Sim::cShakeCameraEvent::kHash:
+            OnShakeCameraEvent(event);
+            break;
+        case Sim::cPushCameraPropertyEvent::kHash:
+            OnPushCameraPropertyEvent(event);
+            break;
+        case Sim::cPopCameraPropertyEvent::kHash:
+            OnPopCameraPropertyEvent(event);
+            break;
+        case Sim::cCameraWarpEvent::kHash:
+            mWarp = true;
+            Update(0.0f);
+            break;
+        default:
+            break;
     }
 }
 

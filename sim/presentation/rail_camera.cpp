@@ -163,8 +163,8 @@ void RailCamera::UpdateBehaviour(const Sim::cSimulation* sim, float dt)
     const unsigned players = sim->GetPlayerCount();
     Vect2 push = node.mPushOffset;
     if (players == 1 && std::fabs(node.mPushFacing) >= 0.1f) {
-        const bool along = (mFacing && next.mPosition.x > node.mPosition.x) ||
-                           (!mFacing && node.mPosition.x > next.mPosition.x);
+        const bool along =
+            (mFacing && next.mPosition.x > node.mPosition.x) || (!mFacing && node.mPosition.x > next.mPosition.x);
         push.x += along ? node.mPushFacing : -node.mPushFacing;
     }
     mRailTarget = OffsetRailPosition(mRailPosition, mCurrentNode, mCurrentNode, push);
@@ -186,7 +186,8 @@ void RailCamera::UpdateBehaviour(const Sim::cSimulation* sim, float dt)
         if (any) {
             const MultiplayerRailCameraParameters& m = mParameters.mMultiplayerRail;
             const float diagonal = (hi - lo).Length();
-            const float a = std::clamp((diagonal - m.mMaxEdgeBuffer) / (m.mMaxPlayerDistance - m.mMaxEdgeBuffer), 0.0f, 1.0f);
+            const float a =
+                std::clamp((diagonal - m.mMaxEdgeBuffer) / (m.mMaxPlayerDistance - m.mMaxEdgeBuffer), 0.0f, 1.0f);
             const float buffer = m.mMaxEdgeBuffer * (1.0f - a) + m.mMinEdgeBuffer * a;
             const Vect2 size = mParameters.mViewPortSize;
             const float zoomX = size.x / ((hi.x - lo.x) + 2.0f * buffer);

@@ -23,8 +23,8 @@ TEST(CameraEventsTest, NamesAndHashesAgree)
     events.push_back(std::make_unique<Sim::cPushCameraPropertyEvent>(nullptr));
     events.push_back(std::make_unique<Sim::cPopCameraPropertyEvent>(nullptr));
     events.push_back(std::make_unique<Sim::cCameraWarpEvent>(nullptr));
-    const char* names[] = {"OnGameCamera",   "OnPositionalCamera",  "OnFollowCamera",       "OnZoomCamera",
-                           "OnBossCamera",   "OnRailCamera",        "OnCameraPop",          "OnCameraShake",
+    const char* names[] = {"OnGameCamera",         "OnPositionalCamera",  "OnFollowCamera", "OnZoomCamera",
+                           "OnBossCamera",         "OnRailCamera",        "OnCameraPop",    "OnCameraShake",
                            "OnPushCameraProperty", "OnPopCameraProperty", "OnCameraWarp"};
     ASSERT_EQ(events.size(), std::size(names));
     for (size_t i = 0; i < events.size(); ++i) {

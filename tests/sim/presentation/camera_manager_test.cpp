@@ -118,7 +118,6 @@ TEST_F(CameraManagerTest, SettingsComeFromTheFileAndMissingOnesKeepTheirDefaults
         EXPECT_EQ(manager.GetEaseDuration(c.ease), c.duration) << c.ease.mEasing;
         EXPECT_EQ(manager.GetEaseBlend(c.ease), c.blend) << c.ease.mEasing;
     }
-
 }
 
 TEST_F(CameraManagerTest, EaseShapes)
@@ -135,12 +134,13 @@ TEST_F(CameraManagerTest, EaseShapes)
         float u;
     };
     const Case cases[] = {
-        {0.5f, 2.0f, CameraEase::Linear, 0.25f},   {0.5f, 2.0f, CameraEase::Quadratic, 0.0625f},
-        {0.5f, 2.0f, CameraEase::Root, 0.5f},      {3.0f, 2.0f, CameraEase::Linear, 1.0f},
-        {-1.0f, 2.0f, CameraEase::Root, 0.0f},     {0.0f, 0.0f, CameraEase::Linear, 1.0f},
+        {0.5f, 2.0f, CameraEase::Linear, 0.25f},    {0.5f, 2.0f, CameraEase::Quadratic, 0.0625f},
+        {0.5f, 2.0f, CameraEase::Root, 0.5f},       {3.0f, 2.0f, CameraEase::Linear, 1.0f},
+        {-1.0f, 2.0f, CameraEase::Root, 0.0f},      {0.0f, 0.0f, CameraEase::Linear, 1.0f},
         {5.0f, 5e-7f, CameraEase::Quadratic, 1.0f}, {1.0f, 2.0f, CameraEase::eBlendFunction(7), 0.5f},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(manager.GetEaseT(c.t, c.duration, c.blend), c.u) << c.t << " " << c.blend;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(manager.GetEaseT(c.t, c.duration, c.blend), c.u) << c.t << " " << c.blend;
     EXPECT_STREQ(CameraEase::GetEaseTypeString(CameraEase::Normal), "Normal");
     EXPECT_STREQ(CameraEase::GetEaseTypeString(CameraEase::ePredefinedEasing(4)), "???");
     EXPECT_STREQ(CameraEase::GetEaseBlendString(CameraEase::Root), "Root");
@@ -405,8 +405,10 @@ TEST_F(CameraManagerTest, SameSequenceSameViews)
         std::vector<CameraView> views;
         CameraManager& manager = Make();
         for (int i = 0; i < 240; ++i) {
-            for (Sim::cGameItem* p : mSim->mPlayers) p->GetPhysicsObject()->mPosition += Vect2(3.0f, std::sin(i * 0.1f));
-            if (i == 20) PushPositional(Vect2(3000, 1500), 0.6f, CameraEase(1.0f, CameraEase::Fast, CameraEase::Linear));
+            for (Sim::cGameItem* p : mSim->mPlayers)
+                p->GetPhysicsObject()->mPosition += Vect2(3.0f, std::sin(i * 0.1f));
+            if (i == 20)
+                PushPositional(Vect2(3000, 1500), 0.6f, CameraEase(1.0f, CameraEase::Fast, CameraEase::Linear));
             if (i == 60) {
                 Sim::cShakeCameraEvent shake(mSim.get());
                 shake.mShake.mDuration = 1.0f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "camera_world.h"
@@ -35,11 +36,11 @@ TEST(CameraTest, ZoomEasesWithoutOvershoot)
         float current, target, gain, dt, expected;
     };
     const Case cases[] = {
-        {1.0f, 2.0f, 10.0f, 0.05f, 1.5f},         // halfway
-        {1.0f, 2.0f, 10.0f, 0.2f, 2.0f},          // would reach 3: lands on 2
-        {2.0f, 1.0f, 10.0f, 0.2f, 1.0f},          // downwards likewise
-        {2.0f, 1.0f, 5.0f, 0.1f, 1.5f},           // downwards halfway
-        {1.0f, 1.0000005f, 10.0f, 1.0f, 1.0f},    // within 1e-6: unchanged
+        {1.0f, 2.0f, 10.0f, 0.05f, 1.5f},       // halfway
+        {1.0f, 2.0f, 10.0f, 0.2f, 2.0f},        // would reach 3: lands on 2
+        {2.0f, 1.0f, 10.0f, 0.2f, 1.0f},        // downwards likewise
+        {2.0f, 1.0f, 5.0f, 0.1f, 1.5f},         // downwards halfway
+        {1.0f, 1.0000005f, 10.0f, 1.0f, 1.0f},  // within 1e-6: unchanged
     };
     for (const Case& c : cases) {
         CameraParameters p;
@@ -142,16 +143,16 @@ TEST(CameraTest, ShakeRunsThroughItsDirectionsAndClears)
     };
     // Duration 1 s, period 0.25 s, amplitude 2 at progress 0 rising to 4 at 1.
     const Sample samples[] = {
-        {0, 0.125f, {0.0f, -0.5f}, 2.0f},                          // rest -> (0, -1)
-        {0, 0.375f, {0.5f * d, 0.5f * (d - 1.0f)}, 2.5f},          // (0, -1) -> diagonal, progress 1/4
-        {0, 0.625f, {0.5f * (d - 1.0f), 0.5f * d}, 3.0f},          // diagonal -> (-1, 0)
-        {0, 1.125f, {0.5f * d, 0.5f - 0.5f * d}, 4.0f},           // i = 3: (1, -1) -> (0, 1)
-        {0, 1.375f, {0.0f, 0.5f}, 4.0f},                           // last period: (0, 1) -> rest
-        {1, 0.125f, {-0.5f, 0.0f}, 2.0f},                          // sideways
-        {1, 0.625f, {0.0f, 0.0f}, 3.0f},                           // (1, 0) -> (-1, 0) halfway
-        {2, 0.375f, {0.0f, 0.0f}, 2.5f},                           // vertical (0, 1) -> (0, -1)
+        {0, 0.125f, {0.0f, -0.5f}, 2.0f},                  // rest -> (0, -1)
+        {0, 0.375f, {0.5f * d, 0.5f * (d - 1.0f)}, 2.5f},  // (0, -1) -> diagonal, progress 1/4
+        {0, 0.625f, {0.5f * (d - 1.0f), 0.5f * d}, 3.0f},  // diagonal -> (-1, 0)
+        {0, 1.125f, {0.5f * d, 0.5f - 0.5f * d}, 4.0f},    // i = 3: (1, -1) -> (0, 1)
+        {0, 1.375f, {0.0f, 0.5f}, 4.0f},                   // last period: (0, 1) -> rest
+        {1, 0.125f, {-0.5f, 0.0f}, 2.0f},                  // sideways
+        {1, 0.625f, {0.0f, 0.0f}, 3.0f},                   // (1, 0) -> (-1, 0) halfway
+        {2, 0.375f, {0.0f, 0.0f}, 2.5f},                   // vertical (0, 1) -> (0, -1)
         {2, 0.125f, {0.0f, 0.5f}, 2.0f},
-        {7, 0.125f, {0.0f, -0.5f}, 2.0f},                          // unknown types shake all ways
+        {7, 0.125f, {0.0f, -0.5f}, 2.0f},  // unknown types shake all ways
     };
     for (const Sample& s : samples) {
         StillCamera camera{CameraParameters()};
@@ -204,7 +205,7 @@ TEST(CameraTest, PropertiesSetTheirFieldsAndRefuseTheRest)
     };
     // Defaults: zoom 1, zoom gain 10, pan radius 0, eye gain x 1.
     const Case cases[] = {
-        {0, 0.1f, false, -1.0f}, {0, 0.2f, false, -1.0f}, {0, 0.5f, true, 1.0f}, {1, 3.0f, true, 10.0f},
+        {0, 0.1f, false, -1.0f}, {0, 0.2f, false, -1.0f}, {0, 0.5f, true, 1.0f},   {1, 3.0f, true, 10.0f},
         {2, 40.0f, true, 0.0f},  {7, 0.25f, true, 1.0f},  {3, 1.0f, false, -1.0f}, {-1, 1.0f, false, -1.0f},
     };
     for (const Case& c : cases) {
@@ -304,7 +305,7 @@ TEST_F(CameraWorldTest, ParameterTablesReadTheirKeys)
                   MaxZoomOutSpeed = 7, MaxZoomInSpeed = 8 }
         Rail = { MinEdgeBuffer = 1, MaxEdgeBuffer = 2, MaxPlayerDistance = 3, MaxZoom = 4, MaxZoomSpeed = 5,
                  YBuffer = 6 }
-        Partial = { Theta = 9 }
+        Partial = { Theta = 9, Phi = 1e300, Zoom = -1e300 }
         NotATable = 3)");
     CameraParameters p;
     ASSERT_TRUE(p.LoadFromLua("cam.lua", "GameCamera"));
@@ -344,6 +345,8 @@ TEST_F(CameraWorldTest, ParameterTablesReadTheirKeys)
     ASSERT_TRUE(partial.LoadFromLua("cam.lua", "Partial"));
     EXPECT_EQ(partial.mTheta, 9.0f);
     EXPECT_EQ(partial.mZoomGain, 10.0f);
+    EXPECT_EQ(partial.mPhi, FLT_MAX) << "saturated to the float range";
+    EXPECT_EQ(partial.mZoom, -FLT_MAX);
     for (const char* table : {"Missing", "NotATable"}) {
         CameraParameters untouched;
         EXPECT_FALSE(untouched.LoadFromLua("cam.lua", table)) << table;

@@ -84,7 +84,10 @@ TEST(RailCameraTest, SearchFindsTheNearestSegmentByItsSearchPoints)
         int segment;
         float t;
     };
-    const Case cases[] = {{{300, 50}, 1, 0.5f}, {{50, -20}, 0, 0.25f}, {{450, 150}, 2, 0.75f}, {{-100, 0}, 0, 0.0f},
+    const Case cases[] = {{{300, 50}, 1, 0.5f},
+                          {{50, -20}, 0, 0.25f},
+                          {{450, 150}, 2, 0.75f},
+                          {{-100, 0}, 0, 0.0f},
                           {{200, 10}, 0, 1.0f}};  // a tie keeps the first segment
     const RailCamera camera = Make(nodes);
     for (const Case& c : cases) {
