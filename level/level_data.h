@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
         return nullptr;
     }
     // The origin of the parallax shifts: the level offsets in 64-unit cells.
+    // The zoom limits of the level settings; placeholder values limit nothing
+    // until the level loader reads them.
+    float GetMinZoom() const { return mMinZoom; }
+    float GetMaxZoom() const { return mMaxZoom; }
     Vect2 GetLevelOrigin() const { return Vect2(float(mLevelOffsetX * 64.0), float(mLevelOffsetY * 64.0)); }
 
     std::string mName;
@@ -52,6 +57,8 @@ public:
     std::vector<cMovingPlatform> mMovingPlatforms;
     int32_t mLevelOffsetX = 0;
     int32_t mLevelOffsetY = 0;
+    float mMinZoom = 0.0f;
+    float mMaxZoom = std::numeric_limits<float>::max();
     std::vector<LevelLayer> mLayers;  // in level order
     PropertyRegion::SparsePropertyRegion mPropertyRegions;
     PropertyRegion::SparsePropertyRegion mHSLRegions;
