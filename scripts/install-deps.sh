@@ -10,6 +10,7 @@ packages=(
   libogg-dev libvorbis-dev libtheora-dev libmojoshader-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev lua5.1
   libgl-dev libgl1-mesa-dri xvfb xauth unzip locales
+  libglu1-mesa-dev  # comparison baseline of the tessellator benchmark only
 )
 
 missing=()
