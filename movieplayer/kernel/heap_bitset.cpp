@@ -386,7 +386,8 @@ void GHeapAllocBitSet2::splitFree(GHeapSegment* seg, UPInt addr, unsigned size)
     Bin.Push(GHeapFreeBin::MakeBlock(reinterpret_cast<void*>(addr), size, MinAlignShift, seg));
 }
 
-void* GHeapAllocBitSet2::Alloc(unsigned size, GHeapSegment** seg)
+// The two hot operations of every medium block take their helpers inline.
+GHEAP_HOT_PATH void* GHeapAllocBitSet2::Alloc(unsigned size, GHeapSegment** seg)
 {
     unsigned n = granules(size);
     GHeapBitSetBlock* b = Bin.PullBest(n);
@@ -428,7 +429,7 @@ void* GHeapAllocBitSet2::Alloc(unsigned size, unsigned align, GHeapSegment** seg
     return reinterpret_cast<void*>(a);
 }
 
-void GHeapAllocBitSet2::Free(GHeapSegment* seg, void* p)
+GHEAP_HOT_PATH void GHeapAllocBitSet2::Free(GHeapSegment* seg, void* p)
 {
     uint32_t* map = seg->GetBitSet();
     const unsigned g = static_cast<unsigned>((AddrOf(p) - AddrOf(seg->pData)) >> MinAlignShift);
