@@ -46,6 +46,8 @@ public:
 class GHeapAllocEngine {
 public:
     enum EngineFlags { Flag_TinyBlocks = 0x10, Flag_DynaSize = 0x20 };
+    // Requests up to this size round to a granule without passing 32 bits.
+    static constexpr unsigned kMaxMediumRequest = 0x80000000u;
 
     GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sysAlloc, GMemoryHeap* heap, unsigned engineFlags,
                      unsigned minAlign, unsigned granularity, unsigned reserve, unsigned threshold, unsigned limit);
@@ -61,6 +63,13 @@ public:
         if (size <= TinyMaxSize) {
             const unsigned cls = (std::max(size, 16u) - 1) >> MinAlignShift;
             if (TinyBlock* b = TinyFreeLists[cls]) return takeTiny(cls, b);
+        } else if (size < Threshold && size <= kMaxMediumRequest) {
+            // A medium block from the segments the heap has.
+            GHeapSegment* seg;
+            if (void* p = BitSet.Alloc((std::max(size, 16u) + MinAlignMask) & ~MinAlignMask, &seg)) {
+                seg->UseCount++;
+                return p;
+            }
         }
         return allocSlow(size);
     }
@@ -71,6 +80,11 @@ public:
             pushTiny(seg->Kind, static_cast<TinyBlock*>(p));
             TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
             if (--seg->UseCount == 0) emptyTinySegment(seg);
+            return;
+        }
+        if (seg->Kind == GHeapSegment::Seg_BitSet) {
+            BitSet.Free(seg, p);
+            if (--seg->UseCount == 0) emptyBitSetSegment(seg);
             return;
         }
         freeSlow(seg, p);
