@@ -96,6 +96,15 @@ void BM_TinyHeapTraceVsMalloc(benchmark::State& state)
 }
 BENCHMARK(BM_TinyHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same trace on a heap set up like a running movie's: tiny blocks and no
+// lock, since only the movie's thread uses it.
+void BM_MovieViewHeapTraceVsMalloc(benchmark::State& state)
+{
+    static const std::vector<Op> trace = RecordTrace(32, 128, false);
+    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks | GMemoryHeap::HeapFlag_NoLocks);
+}
+BENCHMARK(BM_MovieViewHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Finding the owner is two table reads whatever the number of live blocks.
 void BM_GetAllocHeap(benchmark::State& state)
 {

@@ -313,40 +313,29 @@ unsigned GHeapAllocBitSet2::granules(uint64_t bytes) const
 
 void GHeapAllocBitSet2::Encode(uint32_t* map, unsigned g, unsigned n, unsigned k)
 {
+    // The head codes go in as one run, as do the three tail codes.
     const unsigned last = g + n - 1;
     if (n == 1) {
         SetCode(map, g, 1);
     } else if (n == 2) {
-        SetCode(map, g, 2);
-        SetCode(map, g + 1, k + 1);
+        SetCodes(map, g, 2, 2u | (k + 1) << 2);
     } else if (n <= 5) {
-        SetCode(map, g, 3);
-        SetCode(map, g + 1, n - 3);
+        SetCodes(map, g, 2, 3u | (n - 3) << 2);
         SetCode(map, last, k + 1);
     } else if (n <= 7) {
-        SetCode(map, g, 3);
-        SetCode(map, g + 1, 3);
-        SetCode(map, g + 2, 0);
-        SetCode(map, g + 3, 0);
-        SetCode(map, g + 4, n - 6);
+        SetCodes(map, g, 5, 3u | 3u << 2 | (n - 6) << 8);
         SetCode(map, last, k + 1);
     } else {
-        SetCode(map, g, 3);
-        SetCode(map, g + 1, 3);
         if (n <= 37) {
             const unsigned m = n - 6;
-            SetCode(map, g + 2, m >> 4);
-            SetCode(map, g + 3, (m >> 2) & 3);
-            SetCode(map, g + 4, m & 3);
+            SetCodes(map, g, 5, 3u | 3u << 2 | (m >> 4) << 4 | ((m >> 2) & 3) << 6 | (m & 3) << 8);
         } else {
-            SetCode(map, g + 2, 3);
+            SetCodes(map, g, 3, 0x3Fu);
             // The word lies inside the block, clear of its head and tail codes.
             map[(2 * g + 37) / 32] = n;
         }
         const unsigned l = 2 * k + 1;
-        SetCode(map, last - 2, l >> 4);
-        SetCode(map, last - 1, (l >> 2) & 3);
-        SetCode(map, last, l & 3);
+        SetCodes(map, last - 2, 3, (l >> 4) | ((l >> 2) & 3) << 2 | (l & 3) << 4);
     }
 }
 
@@ -386,7 +375,8 @@ void GHeapAllocBitSet2::splitFree(GHeapSegment* seg, UPInt addr, unsigned size)
     Bin.Push(GHeapFreeBin::MakeBlock(reinterpret_cast<void*>(addr), size, MinAlignShift, seg));
 }
 
-void* GHeapAllocBitSet2::Alloc(unsigned size, GHeapSegment** seg)
+// The two hot operations of every medium block take their helpers inline.
+GHEAP_HOT_PATH void* GHeapAllocBitSet2::Alloc(unsigned size, GHeapSegment** seg)
 {
     unsigned n = granules(size);
     GHeapBitSetBlock* b = Bin.PullBest(n);
@@ -428,7 +418,7 @@ void* GHeapAllocBitSet2::Alloc(unsigned size, unsigned align, GHeapSegment** seg
     return reinterpret_cast<void*>(a);
 }
 
-void GHeapAllocBitSet2::Free(GHeapSegment* seg, void* p)
+GHEAP_HOT_PATH void GHeapAllocBitSet2::Free(GHeapSegment* seg, void* p)
 {
     uint32_t* map = seg->GetBitSet();
     const unsigned g = static_cast<unsigned>((AddrOf(p) - AddrOf(seg->pData)) >> MinAlignShift);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -127,6 +128,19 @@ public:
     {
         const unsigned s = (g & 15) * 2;
         map[g >> 4] = (map[g >> 4] & ~(3u << s)) | (c << s);
+    }
+    // Writes count (at most 16) codes from g on, code g in the low bits of codes:
+    // one map word changed in place, or two when the run crosses into the next.
+    static void SetCodes(uint32_t* map, unsigned g, unsigned count, uint32_t codes)
+    {
+        const unsigned s = (g & 15) * 2;
+        const unsigned here = std::min(count, 16 - (g & 15));
+        const uint32_t mask = here == 16 ? ~0u : ((1u << (2 * here)) - 1);
+        map[g >> 4] = (map[g >> 4] & ~(mask << s)) | ((codes & mask) << s);
+        if (here < count) {
+            const uint32_t rest = (1u << (2 * (count - here))) - 1;
+            map[(g >> 4) + 1] = (map[(g >> 4) + 1] & ~rest) | (codes >> (2 * here));
+        }
     }
 
 private:

@@ -31,7 +31,6 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
       // A granule holds a free tiny block's two links, so it is never below 16 bytes.
       MinAlignShift(std::max(UpperBit(std::max(minAlign, 1u)), 4u)),
       MinAlignMask((1u << MinAlignShift) - 1),
-      BitSet(MinAlignShift),
       AllowTinyBlocks((engineFlags & Flag_TinyBlocks) != 0),
       AllowDynaSize((engineFlags & Flag_DynaSize) != 0),
       SysGranularity(kPageSize),
@@ -39,7 +38,8 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
                                                            RoundDown(kMaxSize, kPageSize)))),
       Reserve(static_cast<unsigned>(std::min<uint64_t>(RoundUp(reserve, Granularity), RoundDown(kMaxSize, Granularity)))),
       Threshold(threshold),
-      Limit(limit)
+      Limit(limit),
+      BitSet(MinAlignShift)
 {
     GSysAlloc::Info info = {};
     sysAlloc->GetInfo(&info);
@@ -66,6 +66,7 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
         Reserve = std::min(Reserve, SysDirectThreshold);
         AllowDynaSize = false;
     }
+    TinyMaxSize = AllowTinyBlocks ? 8u << MinAlignShift : 0;
     if (Reserve == 0) {
         Valid = true;
     } else {
@@ -84,27 +85,7 @@ unsigned GHeapAllocEngine::CalcDynaSize() const
 }
 
 // ---------------------------------------------------------------------------
-// Tiny lists: the end blocks are taken from is the end freed blocks go to.
-
-void GHeapAllocEngine::pushTiny(unsigned cls, TinyBlock* b)
-{
-    GHeapUnpoison(b, sizeof(TinyBlock));
-    b->pPrev = nullptr;
-    b->pNext = TinyFreeLists[cls];
-    if (b->pNext) b->pNext->pPrev = b;
-    TinyFreeLists[cls] = b;
-    const unsigned size = (cls + 1) << MinAlignShift;
-    if (size > sizeof(TinyBlock)) GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(TinyBlock), size - sizeof(TinyBlock));
-}
-
-GHeapAllocEngine::TinyBlock* GHeapAllocEngine::popTiny(unsigned cls)
-{
-    TinyBlock* b = TinyFreeLists[cls];
-    if (!b) return nullptr;
-    unlinkTiny(cls, b);
-    GHeapUnpoison(b, (cls + 1) << MinAlignShift);
-    return b;
-}
+// Tiny lists
 
 void GHeapAllocEngine::unlinkTiny(unsigned cls, TinyBlock* b)
 {
@@ -118,7 +99,7 @@ void GHeapAllocEngine::unlinkTiny(unsigned cls, TinyBlock* b)
 // ---------------------------------------------------------------------------
 // Allocation
 
-void* GHeapAllocEngine::Alloc(unsigned size)
+void* GHeapAllocEngine::allocSlow(unsigned size)
 {
     const uint64_t bytes = RoundUpPow2(std::max(size, 16u), uint64_t(MinAlignMask) + 1);
     if (bytes > kMaxSize) return nullptr;
@@ -152,11 +133,7 @@ void* GHeapAllocEngine::allocTiny(unsigned cls)
             GLock::Locker lock(Ctx.pRootLock);
             if (!newTinySegment(cls, &retry)) continue;
         }
-        TinyBlock* b = popTiny(cls);
-        GHeapSegment* seg = Ctx.pPageTable->GetSegment(AddrOf(b));
-        seg->UseCount++;
-        TinyFreeSpace -= (cls + 1) << MinAlignShift;
-        return b;
+        return takeTiny(cls, TinyFreeLists[cls]);
     }
     return nullptr;
 }
@@ -321,13 +298,9 @@ GHeapSegment* GHeapAllocEngine::allocSegmentNoGranulator(unsigned size, unsigned
 // ---------------------------------------------------------------------------
 // Freeing
 
-void GHeapAllocEngine::Free(GHeapSegment* seg, void* p)
+void GHeapAllocEngine::freeSlow(GHeapSegment* seg, void* p)
 {
-    if (seg->Kind < 8) {
-        pushTiny(seg->Kind, static_cast<TinyBlock*>(p));
-        TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
-        if (--seg->UseCount == 0) emptyTinySegment(seg);
-    } else if (seg->Kind == GHeapSegment::Seg_BitSet) {
+    if (seg->Kind == GHeapSegment::Seg_BitSet) {
         BitSet.Free(seg, p);
         if (--seg->UseCount == 0) emptyBitSetSegment(seg);
     } else if (seg->Kind == GHeapSegment::Seg_Large) {

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+#include <algorithm>
+
 #include "movieplayer/kernel/heap_bitset.h"
+#include "movieplayer/kernel/heap_pagetable.h"
+#include "movieplayer/kernel/heap_poison.h"
 #include "movieplayer/kernel/heap_segment.h"
 #include "movieplayer/kernel/heap_types.h"
 #include "movieplayer/kernel/sys_alloc.h"
@@ -42,6 +46,8 @@ public:
 class GHeapAllocEngine {
 public:
     enum EngineFlags { Flag_TinyBlocks = 0x10, Flag_DynaSize = 0x20 };
+    // Requests up to this size round to a granule without passing 32 bits.
+    static constexpr unsigned kMaxMediumRequest = 0x80000000u;
 
     GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sysAlloc, GMemoryHeap* heap, unsigned engineFlags,
                      unsigned minAlign, unsigned granularity, unsigned reserve, unsigned threshold, unsigned limit);
@@ -51,9 +57,38 @@ public:
 
     bool IsValid() const { return Valid; }
 
-    void* Alloc(unsigned size);
+    void* Alloc(unsigned size)
+    {
+        // A tiny block from a non-empty list is the common case: no call.
+        if (size <= TinyMaxSize) {
+            const unsigned cls = (std::max(size, 16u) - 1) >> MinAlignShift;
+            if (TinyBlock* b = TinyFreeLists[cls]) return takeTiny(cls, b);
+        } else if (size < Threshold && size <= kMaxMediumRequest) {
+            // A medium block from the segments the heap has.
+            GHeapSegment* seg;
+            if (void* p = BitSet.Alloc((std::max(size, 16u) + MinAlignMask) & ~MinAlignMask, &seg)) {
+                seg->UseCount++;
+                return p;
+            }
+        }
+        return allocSlow(size);
+    }
     void* Alloc(unsigned size, unsigned align);
-    void Free(GHeapSegment* seg, void* p);
+    void Free(GHeapSegment* seg, void* p)
+    {
+        if (seg->Kind < 8) {
+            pushTiny(seg->Kind, static_cast<TinyBlock*>(p));
+            TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
+            if (--seg->UseCount == 0) emptyTinySegment(seg);
+            return;
+        }
+        if (seg->Kind == GHeapSegment::Seg_BitSet) {
+            BitSet.Free(seg, p);
+            if (--seg->UseCount == 0) emptyBitSetSegment(seg);
+            return;
+        }
+        freeSlow(seg, p);
+    }
     void* Realloc(GHeapSegment* seg, void* p, unsigned newSize);
     unsigned GetUsableSize(const GHeapSegment* seg, const void* p) const;
 
@@ -86,6 +121,8 @@ private:
         TinyBlock* pPrev;
     };
 
+    void* allocSlow(unsigned size);
+    void freeSlow(GHeapSegment* seg, void* p);
     void* allocTiny(unsigned cls);
     void* allocBitSet(unsigned size, unsigned align);
     void* allocLarge(unsigned size, unsigned align);
@@ -100,8 +137,29 @@ private:
     void emptyTinySegment(GHeapSegment* seg);
     void* reallocLarge(GHeapSegment* seg, void* p, unsigned size);
     void* moveBlock(GHeapSegment* seg, void* p, unsigned oldSize, unsigned size, unsigned align);
-    void pushTiny(unsigned cls, TinyBlock* b);
-    TinyBlock* popTiny(unsigned cls);
+    // Tiny lists: the end blocks are taken from is the end freed blocks go to.
+    void pushTiny(unsigned cls, TinyBlock* b)
+    {
+        GHeapUnpoison(b, sizeof(TinyBlock));
+        b->pPrev = nullptr;
+        b->pNext = TinyFreeLists[cls];
+        if (b->pNext) b->pNext->pPrev = b;
+        TinyFreeLists[cls] = b;
+        const unsigned size = (cls + 1) << MinAlignShift;
+        if (size > sizeof(TinyBlock))
+            GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(TinyBlock), size - sizeof(TinyBlock));
+    }
+    // Takes b, the head of its class's list.
+    void* takeTiny(unsigned cls, TinyBlock* b)
+    {
+        TinyFreeLists[cls] = b->pNext;
+        if (b->pNext) b->pNext->pPrev = nullptr;
+        const unsigned size = (cls + 1) << MinAlignShift;
+        GHeapUnpoison(b, size);
+        Ctx.pPageTable->GetSegment(reinterpret_cast<UPInt>(b))->UseCount++;
+        TinyFreeSpace -= size;
+        return b;
+    }
     void unlinkTiny(unsigned cls, TinyBlock* b);
     bool isDirect(const GHeapSegment* seg) const
     {
@@ -113,9 +171,11 @@ private:
     GSysAlloc* pSysAlloc;
     unsigned MinAlignShift;
     unsigned MinAlignMask;
-    GHeapAllocBitSet2 BitSet;
-    GHeapSegment* Segments = nullptr;
+    // The tiny path's fields sit together, ahead of the large bins.
+    unsigned TinyMaxSize = 0;  // largest request served by tiny blocks; 0 when they are off
+    unsigned TinyFreeSpace = 0;
     TinyBlock* TinyFreeLists[8] = {};
+    GHeapSegment* Segments = nullptr;
     bool AllowTinyBlocks;
     bool AllowDynaSize;
     bool Valid = false;
@@ -126,10 +186,10 @@ private:
     unsigned Threshold;
     unsigned SysDirectThreshold = 0;
     unsigned Footprint = 0;
-    unsigned TinyFreeSpace = 0;
     unsigned SysDirectSpace = 0;
     GHeapSegment* CachedBitSetSegment = nullptr;
     GHeapSegment* CachedTinySegment = nullptr;
     unsigned Limit;
     GHeapLimitHandler* pLimitHandler = nullptr;
+    GHeapAllocBitSet2 BitSet;
 };

@@ -67,3 +67,6 @@ private:
     GHeapStarter* pStarter;
     Mid* Top[UPInt(1) << kTopBits];
 };
+
+// The one page table of the memory system, or null while it is down.
+extern GHeapPageTable* GHeapGlobalPageTable;

@@ -47,4 +47,3 @@ public:
 };
 
 extern GHeapRoot* GHeapGlobalRoot;
-extern GHeapPageTable* GHeapGlobalPageTable;

@@ -22,6 +22,13 @@ public:
     virtual void Visit(const GHeapSegment* seg, UPInt addr, UPInt size, unsigned cat) = 0;
 };
 
+// Inlines every call inside a hot function of the heap.
+#if defined(__GNUC__)
+#define GHEAP_HOT_PATH __attribute__((flatten))
+#else
+#define GHEAP_HOT_PATH
+#endif
+
 namespace GHeap {
 
 constexpr unsigned kPageShift = 12;

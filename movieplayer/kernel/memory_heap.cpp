@@ -28,30 +28,6 @@ namespace {
 alignas(GHeapRoot) unsigned char GHeapRootMem[sizeof(GHeapRoot)];
 alignas(GHeapPageTable) unsigned char GHeapPageTableMem[sizeof(GHeapPageTable)];
 
-// Holds a heap's lock around block operations unless the heap is single-user.
-class BlockLocker {
-public:
-    BlockLocker(GLock* lock, bool use) : pLock(use ? lock : nullptr)
-    {
-        if (pLock) pLock->DoLock();
-    }
-    ~BlockLocker()
-    {
-        if (pLock) pLock->Unlock();
-    }
-
-private:
-    GLock* pLock;
-};
-
-GHeapSegment* FindSegment(const void* p)
-{
-    if (!p || !GHeapGlobalPageTable) return nullptr;
-    GHeapSegment* seg = GHeapGlobalPageTable->GetSegment(reinterpret_cast<UPInt>(p));
-    // Addresses no heap owns (and bookkeeping blocks) are not ours to touch.
-    return seg && seg->pHeap ? seg : nullptr;
-}
-
 unsigned EngineFlags(unsigned heapFlags)
 {
     unsigned flags = 0;
@@ -205,15 +181,9 @@ void GMemoryHeap::FreeSysDirect(void* p, unsigned size)
 // ---------------------------------------------------------------------------
 // Blocks
 
-void* GMemoryHeap::Alloc(unsigned size, const GAllocDebugInfo*)
-{
-    BlockLocker lock(&HeapLock, UseLocks);
-    return Engine.Alloc(size);
-}
-
 void* GMemoryHeap::Alloc(unsigned size, unsigned align, const GAllocDebugInfo*)
 {
-    BlockLocker lock(&HeapLock, UseLocks);
+    GLock::ThreadedLocker lock(&HeapLock, UseLocks);
     return Engine.Alloc(size, align);
 }
 
@@ -231,40 +201,31 @@ void* GMemoryHeap::AllocAutoHeap(const void* p, unsigned size, unsigned align, c
 
 void* GMemoryHeap::Realloc(void* p, unsigned newSize)
 {
-    GHeapSegment* seg = FindSegment(p);
+    GHeapSegment* seg = FindHeapSegment(p);
     if (!seg) return nullptr;
     GMemoryHeap* heap = seg->pHeap;
-    BlockLocker lock(&heap->HeapLock, heap->UseLocks);
+    GLock::ThreadedLocker lock(&heap->HeapLock, heap->UseLocks);
     return heap->Engine.Realloc(seg, p, newSize);
 }
 
-void GMemoryHeap::Free(void* p)
+void GMemoryHeap::releaseAuto()
 {
-    GHeapSegment* seg = FindSegment(p);
-    if (!seg) return;
-    GMemoryHeap* heap = seg->pHeap;
-    {
-        BlockLocker lock(&heap->HeapLock, heap->UseLocks);
-        heap->Engine.Free(seg, p);
-    }
-    if (p == heap->pAutoRelease) {
-        heap->pAutoRelease = nullptr;
-        heap->Release();
-    }
+    pAutoRelease = nullptr;
+    Release();
 }
 
 GMemoryHeap* GMemoryHeap::GetAllocHeap(const void* p)
 {
-    GHeapSegment* seg = FindSegment(p);
+    GHeapSegment* seg = FindHeapSegment(p);
     return seg ? seg->pHeap : nullptr;
 }
 
 unsigned GMemoryHeap::GetUsableSize(const void* p)
 {
-    GHeapSegment* seg = FindSegment(p);
+    GHeapSegment* seg = FindHeapSegment(p);
     if (!seg) return 0;
     GMemoryHeap* heap = seg->pHeap;
-    BlockLocker lock(&heap->HeapLock, heap->UseLocks);
+    GLock::ThreadedLocker lock(&heap->HeapLock, heap->UseLocks);
     return heap->Engine.GetUsableSize(seg, p);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "movieplayer/kernel/heap_engine.h"
+#include "movieplayer/kernel/heap_pagetable.h"
 #include "movieplayer/kernel/heap_types.h"
 #include "movieplayer/kernel/lock.h"
 #include "movieplayer/kernel/sys_alloc.h"
@@ -123,7 +124,14 @@ private:
     static GMemoryHeap* createHeap(const char* name, GMemoryHeap* parent, const HeapDesc& desc);
     static void destroyHeap(GMemoryHeap* heap);
     static void destroyTree(GMemoryHeap* heap);
-    void freeLocked(GHeapSegment* seg, void* p);
+    void releaseAuto();
+    // The segment of a heap block, or null for addresses no heap owns (and bookkeeping blocks).
+    static GHeapSegment* FindHeapSegment(const void* p)
+    {
+        if (!p || !GHeapGlobalPageTable) return nullptr;
+        GHeapSegment* seg = GHeapGlobalPageTable->GetSegment(reinterpret_cast<UPInt>(p));
+        return seg && seg->pHeap ? seg : nullptr;
+    }
 
     GMemoryHeap* pPrev = nullptr;
     GMemoryHeap* pNext = nullptr;
@@ -138,6 +146,25 @@ private:
     GHeapAllocEngine* pEngine;
     GHeapAllocEngine Engine;
 };
+
+// The block operations every container and string makes, inline.
+inline void* GMemoryHeap::Alloc(unsigned size, const GAllocDebugInfo*)
+{
+    GLock::ThreadedLocker lock(&HeapLock, UseLocks);
+    return Engine.Alloc(size);
+}
+
+inline void GMemoryHeap::Free(void* p)
+{
+    GHeapSegment* seg = FindHeapSegment(p);
+    if (!seg) return;
+    GMemoryHeap* heap = seg->pHeap;
+    {
+        GLock::ThreadedLocker lock(&heap->HeapLock, heap->UseLocks);
+        heap->Engine.Free(seg, p);
+    }
+    if (p == heap->pAutoRelease) heap->releaseAuto();
+}
 
 struct GMemory {
     static GMemoryHeap* pGlobalHeap;
