@@ -266,3 +266,26 @@ void cThread::Sleep(unsigned int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+namespace Util {
+
+void MRSWLock::LockContended()
+{
+    // Holders keep it for a lookup or a table update, so a short spin usually
+    // wins; a bank loaded at once holds it for a whole file, so waiters then
+    // give the processor away.
+    for (unsigned attempt = 0;; ++attempt) {
+        if (!mHeld.load(std::memory_order_relaxed) && !mHeld.exchange(true, std::memory_order_acquire)) return;
+        if (attempt < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else if (attempt < 96) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+}
+
+}  // namespace Util

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 // Recursive mutex: the holder may lock again and must unlock as often.
 class cMutex {
@@ -84,16 +85,46 @@ private:
 };
 
 namespace Util {
-// Readers and writers share one exclusive, re-entrant lock.
+// Readers and writers share one exclusive, re-entrant lock. It guards lookups
+// made many times a frame, so taking a free lock is one atomic exchange and
+// releasing it a plain store. A thread that finds it held spins briefly, then
+// yields and sleeps in short steps until it is free; nobody has to wake it.
 class MRSWLock {
 public:
-    void LockRead() { mLock.Lock(); }
-    void UnlockRead() { mLock.Unlock(); }
-    void LockWrite() { mLock.Lock(); }
-    void UnlockWrite() { mLock.Unlock(); }
+    MRSWLock() = default;
+    MRSWLock(const MRSWLock&) = delete;
+    MRSWLock& operator=(const MRSWLock&) = delete;
+
+    void LockRead() { Lock(); }
+    void UnlockRead() { Unlock(); }
+    void LockWrite() { Lock(); }
+    void UnlockWrite() { Unlock(); }
 
 private:
-    cCriticalSection mLock;
+    void Lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        // Only the holder itself can read its own id here.
+        if (mOwner.load(std::memory_order_relaxed) == self) {
+            ++mDepth;
+            return;
+        }
+        if (mHeld.exchange(true, std::memory_order_acquire)) LockContended();
+        mOwner.store(self, std::memory_order_relaxed);
+        mDepth = 1;
+    }
+    void Unlock()
+    {
+        if (--mDepth != 0) return;
+        mOwner.store(std::thread::id(), std::memory_order_relaxed);
+        mHeld.store(false, std::memory_order_release);
+    }
+    void LockContended();
+
+    std::atomic<bool> mHeld{false};
+    std::atomic<std::thread::id> mOwner{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+    unsigned mDepth = 0;  // the holder's alone
 };
 }  // namespace Util
 

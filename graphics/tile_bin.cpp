@@ -98,15 +98,10 @@ void TileBinManager::CacheTexture(const std::string& path, unsigned key, int x, 
     CacheTextureInternal(path, key, x, y, z);
 }
 
-bool TileBinManager::CacheTextureInternal(const std::string& path, unsigned key, int x, int y, int z)
+bool TileBinManager::CacheTextureMiss(const std::string& path, unsigned key, int x, int y, int z, PoolElement& bin)
 {
     // Key 0 marks an empty bin; no tile can be stored under it.
     if (key == 0) return true;
-    PoolElement& bin = Bin(x, y, z);
-    if (bin.key == key) {
-        bin.tick = mTick;
-        return true;
-    }
     if (IsPending(key)) return true;
     auto found = FindInPool(key);
     if (found != mPool.end()) {

@@ -59,7 +59,16 @@ public:
 
     void Init();
     void CacheTexture(const std::string& path, unsigned key, int x, int y, int z);
-    bool CacheTextureInternal(const std::string& path, unsigned key, int x, int y, int z);
+    // A tile already in its bin is the common case; it stays inline, the rest is out of line.
+    bool CacheTextureInternal(const std::string& path, unsigned key, int x, int y, int z)
+    {
+        PoolElement& bin = Bin(x, y, z);
+        if (bin.key == key && key != 0) {
+            bin.tick = mTick;
+            return true;
+        }
+        return CacheTextureMiss(path, key, x, y, z, bin);
+    }
     void SetTexture(const std::string& path, unsigned key, int x, int y, int z);
     void Update();
     void LoadPredictedTextures(std::vector<PredictionData>& predictions);
@@ -87,6 +96,7 @@ private:
     }
     PoolElement& Bin(int x, int y, int z) { return mBins[Index(x)][Index(y)][Index(z)]; }
     const PoolElement& Bin(int x, int y, int z) const { return mBins[Index(x)][Index(y)][Index(z)]; }
+    bool CacheTextureMiss(const std::string& path, unsigned key, int x, int y, int z, PoolElement& bin);
     bool IsPending(uint32_t key) const;
     // The pool element holding the key, or end.
     std::deque<PoolElement>::iterator FindInPool(uint32_t key);

@@ -1,6 +1,16 @@
 #include "presentation/replay_packet.h"
 
 #include <algorithm>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PACKET_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define PACKET_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define PACKET_POISON(p, n) ((void)(p), (void)(n))
+#define PACKET_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace Replay {
 
@@ -18,13 +28,94 @@ void CloneInto(cRenderableObjectPacket::Children& out, const cRenderableObjectPa
     for (const auto& child : source) out.push_back(child->clone());
 }
 
+// Storage of deleted packets, kept per thread by size for the next packets
+// of that size. A block may be freed on another thread than the one that
+// made it; it then joins that thread's store. Blocks wait poisoned for the
+// address sanitizer, so a packet used after deletion is still caught.
+class PacketStorage {
+public:
+    static constexpr std::size_t kGranule = 16;  // at least alignof(std::max_align_t)
+    static constexpr std::size_t kLargest = 1024;
+    static constexpr std::size_t kKeptBytes = std::size_t(8) << 20;  // per thread
+
+    static std::size_t Rounded(std::size_t size) { return (size + kGranule - 1) / kGranule * kGranule; }
+
+    void* Take(std::size_t rounded)
+    {
+        Block*& head = mFree[rounded / kGranule - 1];
+        Block* block = head;
+        if (!block) return ::operator new(rounded);
+        PACKET_UNPOISON(block, rounded);
+        head = block->mNext;
+        mKeptBytes -= rounded;
+        return block;
+    }
+    // False when the store is full; the caller frees the block.
+    bool Keep(void* p, std::size_t rounded)
+    {
+        if (mKeptBytes + rounded > kKeptBytes) return false;
+        Block*& head = mFree[rounded / kGranule - 1];
+        Block* block = static_cast<Block*>(p);
+        block->mNext = head;
+        head = block;
+        mKeptBytes += rounded;
+        PACKET_POISON(block, rounded);
+        return true;
+    }
+    ~PacketStorage()
+    {
+        for (std::size_t i = 0; i < kLargest / kGranule; ++i) {
+            const std::size_t rounded = (i + 1) * kGranule;
+            while (Block* block = mFree[i]) {
+                PACKET_UNPOISON(block, rounded);
+                mFree[i] = block->mNext;
+                ::operator delete(block, rounded);
+            }
+        }
+        tStorageGone = true;
+    }
+
+    // Set once this thread's store is destroyed: later packets use the heap directly.
+    static thread_local bool tStorageGone;
+
+private:
+    struct Block {
+        Block* mNext;
+    };
+    Block* mFree[kLargest / kGranule] = {};
+    std::size_t mKeptBytes = 0;
+};
+
+thread_local bool PacketStorage::tStorageGone = false;
+thread_local PacketStorage tPacketStorage;
+
 }  // namespace
+
+void* cRenderableObjectPacket::operator new(std::size_t size)
+{
+    if (size > PacketStorage::kLargest) return ::operator new(size);
+    const std::size_t rounded = PacketStorage::Rounded(size);
+    if (PacketStorage::tStorageGone) return ::operator new(rounded);
+    return tPacketStorage.Take(rounded);
+}
+
+void cRenderableObjectPacket::operator delete(void* block, std::size_t size) noexcept
+{
+    if (!block) return;
+    if (size > PacketStorage::kLargest) {
+        ::operator delete(block, size);
+        return;
+    }
+    const std::size_t rounded = PacketStorage::Rounded(size);
+    if (PacketStorage::tStorageGone || !tPacketStorage.Keep(block, rounded)) ::operator delete(block, rounded);
+}
 
 cRenderableObjectPacket::cRenderableObjectPacket(const cRenderableObjectPacket& other)
     : mLayer(other.mLayer), mDepth(other.mDepth), mSortBias(other.mSortBias)
 {
-    CloneInto(mFrontChildren, other.mFrontChildren);
-    CloneInto(mBehindChildren, other.mBehindChildren);
+    // Most packets have no children; a deep packet copy makes thousands of them.
+    if (!other.mFrontChildren.empty()) CloneInto(mFrontChildren, other.mFrontChildren);
+    if (!other.mBehindChildren.empty()) CloneInto(mBehindChildren, other.mBehindChildren);
 }
 
 cRenderableObjectPacket& cRenderableObjectPacket::operator=(const cRenderableObjectPacket& other)
@@ -301,11 +392,7 @@ void sReplayPacket::AddLayerFX(const FX::FXObject& fx, unsigned id, int depth, b
         mFXLayers.push_back(FXLayer{{}, depth, behind});
         layer = &mFXLayers.back();
     }
-    sFXReplayPacket& packet = layer->mFX.emplace_back();
-    packet.mLayer = 3;
-    packet.mDepth = 0;
-    packet.mFXID = id;
-    packet.mFXObject = fx;
+    layer->mFX.emplace_back(fx, id, 3, 0);
 }
 
 }  // namespace Replay

@@ -5,6 +5,7 @@
 // renderable has one owner and every copy is deep, so a packet can be kept
 // and drawn again after the simulation has moved on.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     cRenderableObjectPacket() = default;
     // Layer, depth and sort bias, and clones of the other's children.
     cRenderableObjectPacket(const cRenderableObjectPacket& other);
+    // Takes the other's children over; layer, depth and sort bias as the copy does.
+    cRenderableObjectPacket(cRenderableObjectPacket&& other) noexcept = default;
     virtual ~cRenderableObjectPacket() = default;
     // Layer and depth, and clones of the other's children (not the sort bias).
     virtual cRenderableObjectPacket& operator=(const cRenderableObjectPacket& other);
@@ -47,6 +50,11 @@ public:
     virtual uint32_t GetTypeID() const = 0;
     // A new copy of the most derived type, children cloned; its sort bias is 0.
     virtual std::unique_ptr<cRenderableObjectPacket> clone() const = 0;
+
+    // Packets are made and deleted by the thousand every step; their storage
+    // is recycled per thread instead of going back to the heap each time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     int32_t mLayer = 1;  // 0 background, 1 middle, 2 foreground, 3 on a level layer
     int32_t mDepth = 0;
@@ -75,10 +83,16 @@ struct sFXReplayPacket : cRenderableObjectPacket {
     static constexpr uint32_t kTypeID = Util::HashI("fx");
 
     sFXReplayPacket() = default;
+    // The effect copied straight in (base defaults otherwise): a packet is made once per visible effect and step.
+    sFXReplayPacket(const FX::FXObject& fx, uint32_t id, int32_t layer, int32_t depth) : mFXID(id), mFXObject(fx)
+    {
+        mLayer = layer;
+        mDepth = depth;
+    }
     // Value copies for the effect lists of level layers; children are cloned.
     sFXReplayPacket(const sFXReplayPacket& other) = default;
     sFXReplayPacket& operator=(const sFXReplayPacket& other);
-    sFXReplayPacket(sFXReplayPacket&&) = default;
+    sFXReplayPacket(sFXReplayPacket&&) noexcept = default;
     sFXReplayPacket& operator=(sFXReplayPacket&&) = default;
     using cRenderableObjectPacket::operator=;
 

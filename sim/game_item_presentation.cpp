@@ -111,8 +111,7 @@ void cGameItem::FillOutReplayPacket(Replay::sGameItemReplayPacket& packet, cStri
         for (uint32_t id : mOwnedFX) {
             const sSimFX* effect = fx->FindFX(id);
             if (!effect) continue;
-            auto child = std::make_unique<Replay::sFXReplayPacket>();
-            effect->FillOutFXReplayPacket(*child);
+            auto child = effect->MakeFXReplayPacket();
             (effect->mBehind ? packet.mBehindChildren : packet.mFrontChildren).push_back(std::move(child));
         }
     }

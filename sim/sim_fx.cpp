@@ -13,9 +13,14 @@ void sSimFX::AddToReplayPacket(Replay::sReplayPacket& packet) const
         packet.AddLayerFX(mFXObject, static_cast<uint32_t>(mID), mLayerDepth, mBehind);
         return;
     }
-    auto fx = std::make_unique<Replay::sFXReplayPacket>();
-    FillOutFXReplayPacket(*fx);
-    packet.mRenderables.push_back(std::move(fx));
+    packet.mRenderables.push_back(MakeFXReplayPacket());
+}
+
+std::unique_ptr<Replay::sFXReplayPacket> sSimFX::MakeFXReplayPacket() const
+{
+    // The draw group is a small number (0 to 3); the packet keeps it signed.
+    return std::make_unique<Replay::sFXReplayPacket>(mFXObject, static_cast<uint32_t>(mID),
+                                                     static_cast<int32_t>(mLayering), mLayerDepth);
 }
 
 void sSimFX::FillOutFXReplayPacket(Replay::sFXReplayPacket& packet) const

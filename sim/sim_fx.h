@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
@@ -24,6 +25,8 @@ struct sSimFX : public cSerializerAble {
     // their layer's effect list, the others as a renderable the packet owns.
     void AddToReplayPacket(Replay::sReplayPacket& packet) const;
     void FillOutFXReplayPacket(Replay::sFXReplayPacket& packet) const;
+    // A new effect packet filled as FillOutFXReplayPacket fills one.
+    std::unique_ptr<Replay::sFXReplayPacket> MakeFXReplayPacket() const;
     void Serialize(Serializer& s) override;
 
     int32_t mID = -1;

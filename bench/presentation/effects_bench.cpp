@@ -100,4 +100,26 @@ void BM_EffectsStepSaveAndCopy(benchmark::State& state)
 }
 BENCHMARK(BM_EffectsStepSaveAndCopy);
 
+// The save alone (clearing the packet and filling it), without the update and
+// the deep copy: one copy of every effect into a packet of its own.
+void BM_EffectsSaveOnly(benchmark::State& state)
+{
+    BenchSimulation sim;
+    Sim::cSimFXManager* manager = sim.Add<Sim::cSimFXManager>();
+    sim.Add<Sim::cGameItemManager>();
+    Effects effects;
+    manager->SetFXManager(&effects);
+    for (int i = 0; i < kEffects; ++i)
+        manager->SpawnFX(Util::HashI("spark"), Sample(i).m_spawnParams, Sim::LAYERING_MG, TagSet());
+    const CameraView view(Vect2(0.0f, 0.0f), Vect2(1280.0f, 720.0f));
+    Replay::sReplayPacket packet;
+    for (auto _ : state) {
+        packet.Clear();
+        manager->SaveToPacket(packet, view);
+        benchmark::DoNotOptimize(packet.mRenderables.data());
+    }
+    state.counters["written"] = double(packet.mRenderables.size());
+}
+BENCHMARK(BM_EffectsSaveOnly);
+
 }  // namespace

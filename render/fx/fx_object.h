@@ -75,6 +75,9 @@ public:
     FXObject() = default;
     FXObject(const FXObject&) = default;
     FXObject& operator=(const FXObject&) = default;
+    // Records move when the effect list closes a gap; the path goes along instead of being copied.
+    FXObject(FXObject&&) noexcept = default;
+    FXObject& operator=(FXObject&&) noexcept = default;
     ~FXObject() override = default;
 
     void Serialize(Serializer& s) override

@@ -107,6 +107,41 @@ TEST(Locks, MrswReadersExcludeEachOtherAndReenter)
     }
 }
 
+// Threads that fight for the lock, some re-entering it, never lose an update
+// of a plain counter; a sanitizer run also sees every access ordered.
+TEST(Locks, MrswContendedUpdatesAreNeverLost)
+{
+    Util::MRSWLock lock;
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 20000;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&lock, &counter, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                if ((i + t) % 3 == 0) {
+                    lock.LockWrite();
+                    lock.LockRead();
+                    ++counter;
+                    lock.UnlockRead();
+                    lock.UnlockWrite();
+                } else {
+                    lock.LockRead();
+                    ++counter;
+                    lock.UnlockRead();
+                }
+                // Now and then hold it long enough that the others go to sleep.
+                if (i % 5000 == 0) {
+                    lock.LockWrite();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    lock.UnlockWrite();
+                }
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(counter, long(kThreads) * kRounds);
+}
+
 TEST(Locks, CriticalRegionHoldsForItsScope)
 {
     cCriticalSection section;

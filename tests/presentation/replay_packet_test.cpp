@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -351,6 +352,90 @@ TEST(RenderablePackets, ClonesAreDeepWithTheSourcesLayerAndNoBias)
     auto splatClone = splats.clone();
     EXPECT_EQ(static_cast<const sSplatReplayPacket&>(*splatClone).mSplats, splats.mSplats);
 }
+
+// Larger than any packet whose storage is kept for reuse.
+struct LargePacket : cRenderableObjectPacket {
+    uint32_t GetTypeID() const override { return 0x5678u; }
+    std::unique_ptr<cRenderableObjectPacket> clone() const override { return std::make_unique<LargePacket>(*this); }
+    char mBytes[4000] = {};
+};
+
+// Packets of every type and size made where deleted ones were start as new
+// packets; a block handed to a larger packet would be reported by the
+// sanitizer build as an overflow.
+TEST(RenderablePackets, StorageOfDeletedPacketsServesNewPacketsOfEverySize)
+{
+    FX::FXObject fx;
+    fx.m_FXID = 3;
+    fx.GetDynamicParams().m_path.push_back({Vect2(1, 2), 0.5f});
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<cRenderableObjectPacket>> made;
+        for (int i = 0; i < 300; ++i) {
+            // Alternating sizes, each filled to its end.
+            auto item = Item(7, 9);
+            item->mDebugText = "a debug text longer than the short-string buffer";
+            item->mSelectedItems = {1, 2};
+            item->mInvisibleSymbols = {5};
+            item->mLayer = 2;
+            item->mSortBias = 4.0f;
+            made.push_back(std::move(item));
+            made.push_back(std::make_unique<sFXReplayPacket>(fx, 11u + unsigned(i), 2, -4));
+            auto splat = std::make_unique<sSplatReplayPacket>();
+            splat->mSplats.resize(3);
+            made.push_back(std::move(splat));
+            auto large = std::make_unique<LargePacket>();
+            large->mBytes[sizeof large->mBytes - 1] = 'x';
+            made.push_back(std::move(large));
+            made.push_back(std::make_unique<sBasicItemReplayPacket>());
+        }
+        for (size_t i = 0; i < made.size(); i += 2) made[i].reset();  // gaps of every kind
+        made.push_back(std::make_unique<sFXReplayPacket>(fx, 99, 1, 5));
+        const auto& madeFx = static_cast<const sFXReplayPacket&>(*made.back());
+        EXPECT_EQ(madeFx.mFXID, 99u);
+        EXPECT_EQ(madeFx.mLayer, 1);
+        EXPECT_EQ(madeFx.mDepth, 5);
+        EXPECT_EQ(madeFx.mSortBias, 0.0f);
+        EXPECT_TRUE(madeFx.mFrontChildren.empty() && madeFx.mBehindChildren.empty());
+        EXPECT_EQ(madeFx.mFXObject.GetDynamicParams().m_path, fx.GetDynamicParams().m_path);
+        made.push_back(std::make_unique<sGameItemReplayPacket>());
+        const auto& item = static_cast<const sGameItemReplayPacket&>(*made.back());
+        EXPECT_EQ(item.mGUID, 0u);
+        EXPECT_EQ(item.mLayer, 1);
+        EXPECT_TRUE(item.mDebugText.empty() && item.mSelectedItems.empty() && item.mInvisibleSymbols.empty());
+        EXPECT_EQ(item.mGrapplees[0].mPacket, nullptr);
+    }
+}
+
+// Packets deleted on another thread than the one that made them, as a packet
+// handed to a loader or drawn after its thread ended; the thread's kept
+// storage is freed with the thread (the leak check of the sanitizer build).
+TEST(RenderablePackets, PacketsCrossThreadsBothWays)
+{
+    FX::FXObject fx;
+    fx.m_FXID = 4;
+    std::vector<std::unique_ptr<cRenderableObjectPacket>> packets;
+    for (unsigned i = 0; i < 500; ++i) packets.push_back(std::make_unique<sFXReplayPacket>(fx, i, 1, 0));
+    std::vector<std::unique_ptr<cRenderableObjectPacket>> fromThread;
+    std::thread([&] {
+        packets.clear();
+        for (unsigned i = 0; i < 500; ++i) fromThread.push_back(Item(i));
+    }).join();
+    ASSERT_EQ(fromThread.size(), 500u);
+    for (unsigned i = 0; i < 500; ++i) EXPECT_EQ(static_cast<sGameItemReplayPacket&>(*fromThread[i]).mGUID, i);
+    fromThread.clear();
+    auto again = std::make_unique<sFXReplayPacket>(fx, 1, 1, 0);
+    EXPECT_EQ(again->mFXObject.m_FXID, 4u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(RenderablePackets, UseOfADeletedPacketIsReported)
+{
+    auto fx = std::make_unique<sFXReplayPacket>();
+    volatile int32_t* depth = &fx->mDepth;
+    fx.reset();
+    EXPECT_DEATH(*depth = 1, "use-after-poison");
+}
+#endif
 
 TEST(RenderablePackets, BaseAssignmentReplacesChildrenAndKeepsTheBias)
 {
