@@ -70,6 +70,8 @@ GMvMovieDataDef::~GMvMovieDataDef()
     }
 }
 
+const char* GMvMovieDataDef::GetResourceName() const { return G_GetShortFilename(pData->GetFileURL()); }
+
 bool GMvMovieDataDef::TranslateFrameString(const std::unordered_map<std::string, unsigned>& labels, const char* text,
                                            unsigned* frame, bool translateNumbers)
 {
@@ -226,6 +228,13 @@ bool GMvMovieDataDef::LoadTaskData::GetResourceHandle(GMvResourceHandle* handle,
     if (it == Resources.end()) return false;
     *handle = it->second;
     return true;
+}
+
+GMvResource* GMvMovieDataDef::LoadTaskData::GetFontData(uint32_t id) const
+{
+    for (GMvFontDataUseNode* p = BindData.Fonts.First(); p; p = p->pNext.load(std::memory_order_acquire))
+        if (p->Id == id) return p->pFontData;
+    return nullptr;
 }
 
 void GMvMovieDataDef::LoadTaskData::ExportResource(const char* name, uint32_t id, const GMvResourceHandle& handle)

@@ -252,6 +252,8 @@ public:
         void AddResource(uint32_t id, GMvResource* resource);
         GMvResourceHandle AddNewResourceHandle(uint32_t id);
         bool GetResourceHandle(GMvResourceHandle* handle, uint32_t id) const;
+        // The font data registered under the id (no reference added), or null.
+        GMvResource* GetFontData(uint32_t id) const;
         void ExportResource(const char* name, uint32_t id, const GMvResourceHandle& handle);
         bool GetExportedResource(GMvResourceHandle* handle, const char* name) const;
         const char* GetNameOfExportedResource(uint32_t id) const;
@@ -341,6 +343,8 @@ public:
     const char* GetFileURL() const { return pData->GetFileURL(); }
     MovieDataType GetDataType() const { return DataType; }
     uint32_t GetCharacterId() const { return 0x40000; }
+    const char* GetResourceName() const;
+    GMemoryHeap* GetResourceHeap() const { return pData->GetHeap(); }
     LoadTaskData* GetLoadTaskData() const { return pData; }
 
     // Frame label or number lookup; labels without regard to case.

@@ -29,6 +29,9 @@ TEST_F(MovieDataDefTest, NewDefinitionAnswersBuiltInResources)
     EXPECT_EQ(DataDef->GetResourceTypeCode(), 0x8000u);
     EXPECT_EQ(Data()->GetLoadState(), GMvMovieDataDef::LS_LoadingNotStarted);
     EXPECT_STREQ(Data()->GetHeap()->GetName(), "MovieData \"Main.gmv\"");
+    EXPECT_STREQ(DataDef->GetResourceName(), "Main.gmv");
+    EXPECT_EQ(DataDef->GetResourceHeap(), Data()->GetHeap());
+    EXPECT_EQ(Data()->GetFontData(1), nullptr);
     GMvResourceHandle sprite, text, none;
     ASSERT_TRUE(Data()->GetResourceHandle(&sprite, 0x10001));
     ASSERT_TRUE(Data()->GetResourceHandle(&text, 0x10002));

@@ -180,6 +180,7 @@ TEST_F(ReadLoopTest, FiveShowFramesThroughTheLoadProcess)
         EXPECT_EQ(Data()->GetLoadingFrame(), 5u);
         EXPECT_EQ(DataDef->GetFrameCount(), 5u);
         EXPECT_EQ(Data()->GetTagCount(), 6);
+        EXPECT_EQ(DataDef->GetPlaylist(4).GetTagCount(), 0u);  // frames without tags are empty
         EXPECT_EQ(DataDef->GetSWFFlags(), (sig == Signature::GMV || sig == Signature::CMV ? 0x10u : 0u) |
                                               (sig == Signature::CMV || sig == Signature::CWS ? 1u : 0u));
         EXPECT_TRUE(Log->Entries.empty());
