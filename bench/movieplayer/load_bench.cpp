@@ -64,7 +64,7 @@ double Load(const std::vector<uint8_t>& bytes, GMvLoaderImpl* impl, unsigned* fr
     const auto t0 = std::chrono::steady_clock::now();
     GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl));
     GPtr<GMvMovieDataDef> def = GPtr<GMvMovieDataDef>::Adopt(
-        new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Flash, "bench.gmv"));
+        new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "bench.gmv"));
     GPtr<GMvLoadProcess> process = GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0));
     GPtr<GFile> file = GPtr<GFile>::Adopt(new bench::MemoryFile(bytes));
     if (process->BeginSWFLoading(file.GetPtr())) process->Execute();

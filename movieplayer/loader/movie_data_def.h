@@ -205,7 +205,7 @@ struct GMvMovieHeaderData {
 // The loaded, shareable content of one movie file.
 class GMvMovieDataDef : public GMvTimelineDef {
 public:
-    enum MovieDataType { MT_Empty = 0, MT_Flash = 1, MT_Image = 2 };
+    enum MovieDataType { MT_Empty = 0, MT_Movie = 1, MT_Image = 2 };
     enum MovieLoadState { LS_LoadingNotStarted = 0, LS_LoadingFrames = 1, LS_LoadFinished = 2, LS_LoadCanceled = 3,
                           LS_LoadError = 4 };
     static constexpr uint32_t EmptySpriteId = 0x10001;

@@ -51,7 +51,7 @@ protected:
     {
         GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
         DataDef = GPtr<GMvMovieDataDef>::Adopt(
-            new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Flash, "ui/test.gmv"));
+            new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/test.gmv"));
         Process = GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(DataDef.GetPtr(), states.GetPtr(), flags, tables));
         GPtr<GFile> file = GPtr<GFile>::Adopt(new NamedMemFile(bytes, "ui/test.gmv"));
         return Process->BeginSWFLoading(file.GetPtr());

@@ -18,7 +18,7 @@ protected:
     {
         LoadTest::SetUp();
         DataDef = GPtr<GMvMovieDataDef>::Adopt(
-            new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Flash, "ui/menus/Main.gmv"));
+            new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/menus/Main.gmv"));
         ASSERT_TRUE(DataDef->IsValid());
     }
 };
@@ -157,7 +157,7 @@ TEST_F(MovieDataDefTest, ReleasingTheDefinitionRequestsCancel)
     EXPECT_TRUE(data->IsCancelRequested());
 
     // After the load ended the request has no effect.
-    DataDef = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Flash, "b"));
+    DataDef = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "b"));
     GPtr<GMvMovieDataDef::LoadTaskData> done = Data();
     done->UpdateLoadState(1, GMvMovieDataDef::LS_LoadFinished);
     DataDef = nullptr;
