@@ -3,7 +3,7 @@
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
-#        vertex_buffers_fuzz, deformer_fuzz and movie_stream_fuzz
+#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz and movie_load_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -35,8 +35,11 @@ for t in gzlib_file gimage_dds gimage_tga gimage_png gimage_jpeg; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "${kernel[@]}" "${kernel_libs[@]}" -o "$out/${t}_fuzz"
 done
 # The movie stream reader sits on the renderer contract and the kernel.
-clang++ "${flags[@]}" "$root/fuzz/movie_stream_fuzz.cpp" "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp \
-  "${kernel[@]}" "${kernel_libs[@]}" -o "$out/movie_stream_fuzz"
+# The loader writes its game log through the foundation's log.
+for t in movie_stream movie_load; do
+  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp \
+    "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/${t}_fuzz"
+done
 # The texture bank parser sits on the graphics library, which is built whole.
 gfx=("$root"/graphics/*.cpp)
 found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/geometry/*.cpp)

@@ -1,5 +1,7 @@
 #include "tools/movie_writer.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace moviewriter {
@@ -174,6 +176,80 @@ void Writer::Tag(int code, const std::vector<uint8_t>& body, bool longForm)
 {
     TagHeader(code, uint32_t(body.size()), longForm);
     Raw(body);
+}
+
+void Writer::FrameLabel(const std::string& label)
+{
+    Writer b;
+    b.String(label);
+    Tag(43, b.Take());
+}
+
+void Writer::ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets)
+{
+    Writer b;
+    b.U16(uint32_t(assets.size()));
+    for (const auto& a : assets) {
+        b.U16(a.first);
+        b.String(a.second);
+    }
+    Tag(56, b.Take());
+}
+
+void Writer::ExporterInfo(uint16_t toolVersion, uint32_t flags, uint16_t imageFormat, const std::string& prefix,
+                          const std::string& swfName)
+{
+    Writer b;
+    b.U16(toolVersion);
+    if (toolVersion >= 0x10A) b.U32(flags);
+    b.U16(imageFormat);
+    b.StringWithLength(prefix);
+    b.StringWithLength(swfName);
+    Tag(1000, b.Take());
+}
+
+std::vector<uint8_t> BodyStart(const MovieHeader& header)
+{
+    Writer w;
+    w.Rect(header.xMin, header.xMax, header.yMin, header.yMax);
+    w.Align();
+    w.U16(header.frameRate);
+    w.U16(header.frameCount);
+    return w.Take();
+}
+
+std::vector<uint8_t> MovieFile(Signature signature, uint8_t version, const std::vector<uint8_t>& body,
+                               int64_t lengthOverride)
+{
+    static const char* const names[] = {"FWS", "CWS", "GMV", "CMV"};
+    const char* name = names[int(signature)];
+    std::vector<uint8_t> out(name, name + 3);
+    out.push_back(version);
+    const uint32_t length = lengthOverride >= 0 ? uint32_t(lengthOverride) : uint32_t(body.size() + 8);
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(length >> (8 * i)));
+    if (name[0] == 'C') {
+        uLongf size = compressBound(uLong(body.size()));
+        std::vector<uint8_t> packed(size);
+        if (compress(packed.data(), &size, body.data(), uLong(body.size())) != Z_OK) return {};
+        out.insert(out.end(), packed.begin(), packed.begin() + long(size));
+    } else {
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
+std::vector<uint8_t> SimpleMovie(Signature signature, const MovieHeader& header, const std::vector<uint8_t>& tags,
+                                 uint16_t toolVersion)
+{
+    std::vector<uint8_t> body = BodyStart(header);
+    if (signature == Signature::GMV || signature == Signature::CMV) {
+        Writer w;
+        w.ExporterInfo(toolVersion, 0, 3, "", "");
+        const std::vector<uint8_t> e = w.Take();
+        body.insert(body.end(), e.begin(), e.end());
+    }
+    body.insert(body.end(), tags.begin(), tags.end());
+    return MovieFile(signature, 8, body);
 }
 
 }  // namespace moviewriter

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace moviewriter {
@@ -72,10 +73,45 @@ public:
     // A header announcing length bytes, without a body.
     void TagHeader(int code, uint32_t length, bool longForm = false);
 
+    // Common tags.
+    void ShowFrame() { Tag(1, {}); }
+    void End() { Tag(0, {}); }
+    void FrameLabel(const std::string& label);
+    // ExportAssets: (character id, name) pairs.
+    void ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets);
+    // The exporter-information tag (1000); flags are written from tool
+    // version 0x10A on.
+    void ExporterInfo(uint16_t toolVersion, uint32_t flags, uint16_t imageFormat, const std::string& prefix,
+                      const std::string& swfName);
+
 private:
     std::vector<uint8_t> bytes_;
     uint32_t pending_ = 0;  // bits not yet written, right-aligned
     int pendingBits_ = 0;
 };
+
+// The start of a movie body: frame rectangle (twips), 8.8 frame rate and
+// frame count.
+struct MovieHeader {
+    int32_t xMin = 0, xMax = 11000, yMin = 0, yMax = 8000;
+    uint16_t frameRate = 0x1800;  // 24.0
+    uint16_t frameCount = 1;
+};
+
+// The rectangle, rate and count that open every movie body.
+std::vector<uint8_t> BodyStart(const MovieHeader& header);
+
+enum class Signature { FWS, CWS, GMV, CMV };
+
+// A whole movie file: signature, version, the file length (header included,
+// after decompression) and the body, zlib-compressed for CWS and CMV.
+// lengthOverride replaces the computed length field when not negative.
+std::vector<uint8_t> MovieFile(Signature signature, uint8_t version, const std::vector<uint8_t>& body,
+                               int64_t lengthOverride = -1);
+
+// Body start, the GMV exporter tag for GMV signatures, then tags: a complete
+// movie file of the given signature.
+std::vector<uint8_t> SimpleMovie(Signature signature, const MovieHeader& header, const std::vector<uint8_t>& tags,
+                                 uint16_t toolVersion = 0x400);
 
 }  // namespace moviewriter

@@ -64,7 +64,7 @@ const char* GMvImageFileKeyInterface::GetFileURL(void* data) const
     return KeyData(data)->pFileInfo->Path.ToCStr();
 }
 
-GMvResourceKey GMvImageResource::CreateImageFileKey(GMvImageFileInfo* fileInfo, GMvFileOpener* fileOpener,
+GMvResourceKey GMvImageResource::CreateImageFileKey(GMvImageFileInfo* fileInfo, GMvFileOpenerBase* fileOpener,
                                                     GMvImageCreator* imageCreator, GMemoryHeap* heap)
 {
     if (!fileInfo) return GMvResourceKey();

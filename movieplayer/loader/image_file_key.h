@@ -33,7 +33,7 @@ public:
 // an image by one creator on one heap.
 class GMvImageFileInfoKeyData : public GRefCountBase<GMvImageFileInfoKeyData, 2> {
 public:
-    GMvImageFileInfoKeyData(GMvImageFileInfo* fileInfo, GMvFileOpener* fileOpener, GMvImageCreator* imageCreator,
+    GMvImageFileInfoKeyData(GMvImageFileInfo* fileInfo, GMvFileOpenerBase* fileOpener, GMvImageCreator* imageCreator,
                             GMemoryHeap* heap)
         : pFileOpener(fileOpener), pImageCreator(imageCreator), pHeap(heap), pFileInfo(fileInfo)
     {
@@ -45,7 +45,7 @@ public:
         pFileOpener = nullptr;
     }
 
-    GPtr<GMvFileOpener> pFileOpener;
+    GPtr<GMvFileOpenerBase> pFileOpener;
     GPtr<GMvImageCreator> pImageCreator;
     GMemoryHeap* pHeap;
     GPtr<GMvImageFileInfo> pFileInfo;

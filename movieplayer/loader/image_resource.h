@@ -12,6 +12,6 @@ class GMvImageResource : public GMvResource {
 public:
     // The key holds the only reference to its data. Without a file info, or
     // when the data cannot be allocated, the key is empty and matches nothing.
-    static GMvResourceKey CreateImageFileKey(GMvImageFileInfo* fileInfo, GMvFileOpener* fileOpener,
+    static GMvResourceKey CreateImageFileKey(GMvImageFileInfo* fileInfo, GMvFileOpenerBase* fileOpener,
                                              GMvImageCreator* imageCreator, GMemoryHeap* heap);
 };

@@ -4,9 +4,8 @@
 
 #include "movieplayer/kernel/refcount.h"
 
-// Placeholder of the loader's log state until the loader and its state bag are
-// built: the message sink with its default behaviour and the printf-style
-// helpers that readers use. Script and message helpers join with the loader.
+// The loader's log state: the message sink with its default behaviour and the
+// printf-style helpers that loaders, streams and script objects use.
 
 class GMvLogConstants {
 public:
@@ -14,6 +13,10 @@ public:
         Log_Error = 0x10,
         Log_Warning = 0x11,
         Log_Message = 0x12,
+        Log_ScriptError = 0x20,
+        Log_ScriptWarning = 0x21,
+        Log_ScriptMessage = 0x22,
+        Log_Parse = 0x30,
     };
 };
 
@@ -27,10 +30,16 @@ public:
 
     void LogError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogMessageByType(unsigned type, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
     void LogParse(const char*, ...) const {}
     void LogParseShape(const char*, ...) const {}
     void LogParseAction(const char*, ...) const {}
+    void LogAction(const char*, ...) const {}
 
 private:
     void Send(unsigned type, const char* format, va_list args) const;
@@ -46,6 +55,14 @@ public:
     virtual void LogMessageVarg(unsigned messageType, const char* format, va_list args);
 
     GMvLog* GetLog() const { return const_cast<GMvLog*>(this); }
+};
+
+// A log for the game: errors and warnings go to the foundation log's "_UI_"
+// channel, everything else is dropped, so movie failures stay visible while
+// the player's chatter does not.
+class GMvUIChannelLog : public GMvLog {
+public:
+    void LogMessageVarg(unsigned messageType, const char* format, va_list args) override;
 };
 
 template <class T>
@@ -70,5 +87,29 @@ void GMvLogBase<T>::LogWarning(const char* format, ...) const
     va_list args;
     va_start(args, format);
     Send(Log_Warning, format, args);
+    va_end(args);
+}
+
+#define GMV_LOG_HELPER(Name, Type)                       \
+    template <class T>                                   \
+    void GMvLogBase<T>::Name(const char* format, ...) const \
+    {                                                    \
+        va_list args;                                    \
+        va_start(args, format);                          \
+        Send(Type, format, args);                        \
+        va_end(args);                                    \
+    }
+GMV_LOG_HELPER(LogMessage, Log_Message)
+GMV_LOG_HELPER(LogScriptError, Log_ScriptError)
+GMV_LOG_HELPER(LogScriptWarning, Log_ScriptWarning)
+GMV_LOG_HELPER(LogScriptMessage, Log_ScriptMessage)
+#undef GMV_LOG_HELPER
+
+template <class T>
+void GMvLogBase<T>::LogMessageByType(unsigned type, const char* format, ...) const
+{
+    va_list args;
+    va_start(args, format);
+    Send(type, format, args);
     va_end(args);
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+
+#include "movieplayer/kernel/matrix2d.h"
+#include "movieplayer/loader/resource.h"
+
+class GMvSprite;
+
+// A command stored in a frame (placing, removing, actions). Tags live in the
+// movie's data allocator: their destructors run, their memory is never freed
+// singly.
+class GASExecuteTag {
+public:
+    virtual ~GASExecuteTag() {}
+    virtual void Execute(GMvSprite*) {}
+    virtual void ExecuteWithPriority(GMvSprite* sprite, int /*priority*/) { Execute(sprite); }
+    virtual bool IsRemoveTag() const { return false; }
+    virtual bool IsActionTag() const { return false; }
+    virtual bool IsInitImportActionsTag() const { return false; }
+    virtual void AddToTimelineSnapshot(void* /*snapshot*/, unsigned /*index*/) {}
+    virtual void Trace(const char*) {}
+};
+
+// A character definition: what a movie can place.
+class GMvCharacterDef : public GMvResource {
+public:
+    virtual bool DefPointTestLocal(float, float, bool) const { return false; }
+    virtual GRect<float> GetBoundsLocal() const { return GRect<float>(0, 0, 0, 0); }
+    virtual GRect<float> GetRectBoundsLocal() const { return GRect<float>(0, 0, 0, 0); }
+    virtual unsigned GetVersion() const { return 0; }
+};
+
+// A definition with frames of execute tags.
+class GMvTimelineDef : public GMvCharacterDef {
+public:
+    struct Frame {
+        GASExecuteTag** pTagPtrList = nullptr;
+        unsigned TagCount = 0;
+
+        unsigned GetTagCount() const { return TagCount; }
+        GASExecuteTag* GetTag(unsigned i) const { return i < TagCount ? pTagPtrList[i] : nullptr; }
+        // Runs the destructors of the tags; their storage is the allocator's.
+        void DestroyTags();
+    };
+
+    virtual unsigned GetFrameCount() const = 0;
+    virtual Frame GetPlaylist(unsigned frame) const = 0;
+    virtual bool GetInitActions(Frame* frame, unsigned index) const = 0;
+    virtual bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const = 0;
+    virtual unsigned GetLoadingFrame() const = 0;
+};
+
+// Placeholders of the movie player's sprite and edit-text definitions until
+// timelines and text fields are built: the built-in empty clip and empty text
+// field of every movie, and the frames a sprite definition receives while it
+// is read.
+class GMvSpriteDef : public GMvCharacterDef {
+public:
+    unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_SpriteDef); }
+    void InitEmptyClipDef() { FrameCount = 1; }
+    void AddLoadedFrame(const GMvTimelineDef::Frame& frame) { ++LoadedFrames, LastFrame = frame; }
+    unsigned FrameCount = 0;
+    unsigned LoadedFrames = 0;
+    GMvTimelineDef::Frame LastFrame;
+};
+
+class GMvEditTextCharacterDef : public GMvCharacterDef {
+public:
+    unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_EditTextDef); }
+    void InitEmptyTextDef() { Empty = true; }
+    bool Empty = false;
+};

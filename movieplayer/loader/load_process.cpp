@@ -1,0 +1,303 @@
+#include "movieplayer/loader/load_process.h"
+
+#include <cstring>
+
+#include "movieplayer/loader/resource_lib.h"
+
+// GMvMovieDefBindStates
+
+const unsigned GMvMovieDefBindStates::StateTypes[StateCount] = {
+    GMvState_FileOpener,      GMvState_URLBuilder,       GMvState_ImageCreator,
+    GMvState_ImportVisitor,   GMvState_BindParam22,      GMvState_FontPackParams,
+    GMvState_PreprocessParams, GMvState_BindParam31,     GMvState_ImagePackParams};
+
+GMvMovieDefBindStates::GMvMovieDefBindStates(const GMvStateBag* bag)
+{
+    if (bag) bag->GetStatesAddRef(States, StateTypes, StateCount);
+}
+
+GMvMovieDefBindStates::GMvMovieDefBindStates(const GMvMovieDefBindStates* other)
+    : GRefCountBase<GMvMovieDefBindStates, 2>()
+{
+    for (unsigned i = 0; i < StateCount; ++i) {
+        States[i] = other->States[i];
+        if (States[i]) States[i]->AddRef();
+    }
+}
+
+GMvMovieDefBindStates::~GMvMovieDefBindStates()
+{
+    for (GMvState* state : States)
+        if (state) state->Release();
+}
+
+uint32_t GMvMovieDefBindStates::GetHashCode() const
+{
+    uint8_t bytes[sizeof States];
+    std::memcpy(bytes, States, sizeof States);
+    uint32_t h = 5381;
+    for (size_t i = sizeof bytes; i > 0; --i) h = h * 65599u + bytes[i - 1];
+    return h;
+}
+
+bool GMvMovieDefBindStates::operator==(const GMvMovieDefBindStates& other) const
+{
+    for (unsigned i = 0; i < StateCount; ++i)
+        if (States[i] != other.States[i]) return false;
+    return true;
+}
+
+// GMvLoadStates
+
+GMvLoadStates::GMvLoadStates(GMvLoaderImpl* loader, const GMvStateBag* bag, const GMvMovieDefBindStates* bindStates)
+    : pLoaderImpl(loader)
+{
+    if (loader) pWeakResourceLib = loader->GetWeakLib();
+    if (!bag) bag = loader ? loader->GetOwnBag() : nullptr;
+    if (bindStates)
+        pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bindStates));
+    else
+        pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag));
+    if (!bag) return;
+    auto get = [bag]<class T>(GPtr<T>& slot, unsigned type) {
+        slot = GPtr<T>::Adopt(static_cast<T*>(bag->GetStateAddRef(type)));
+    };
+    get(pLog, GMvState_Log);
+    get(pParseControl, GMvState_ParseControl);
+    get(pProgressHandler, GMvState_ProgressHandler);
+    get(pFontCacheManager, GMvState_FontCacheManager);
+    get(pTaskManager, GMvState_TaskManager);
+    get(pRenderConfig, GMvState_RenderConfig);
+    get(pJpegSupport, GMvState_JpegSupport);
+    get(pZlibSupport, GMvState_ZlibSupport);
+    get(pPNGSupport, GMvState_PNGSupport);
+    get(pVideo, GMvState_Video);
+    get(pAudio, GMvState_Audio);
+}
+
+GMvLoadStates* GMvLoadStates::CloneForImport() const
+{
+    GMvLoadStates* states = new GMvLoadStates();
+    if (!states) return nullptr;
+    if (pBindStates) states->pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(pBindStates.GetPtr()));
+    states->pLoaderImpl = pLoaderImpl;
+    states->pLog = pLog;
+    states->pProgressHandler = pProgressHandler;
+    states->pTaskManager = pTaskManager;
+    states->pFontCacheManager = pFontCacheManager;
+    states->pParseControl = pParseControl;
+    states->pWeakResourceLib = pWeakResourceLib;
+    states->pJpegSupport = pJpegSupport;
+    states->pZlibSupport = pZlibSupport;
+    states->pPNGSupport = pPNGSupport;
+    states->pRenderConfig = pRenderConfig;
+    states->pAudio = pAudio;
+    states->pVideo = pVideo;
+    return states;
+}
+
+GFile* GMvLoadStates::OpenFile(const char* url, uint32_t loadFlags) const
+{
+    const bool silent = (loadFlags & 0x200000) != 0;  // LoadSilentOpen
+    GMvFileOpenerBase* opener = pBindStates ? pBindStates->GetFileOpener() : nullptr;
+    if (!opener) {
+        if (pLog && !silent) pLog->LogError("Error: GMvLoader failed to open '%s', GMvFileOpener not installed\n", url);
+        return nullptr;
+    }
+    return opener->OpenFileEx(url, silent ? nullptr : pLog.GetPtr(),
+                              GFileConstants::Open_Read | GFileConstants::Open_Buffered, 0666);
+}
+
+bool GMvLoadStates::BuildURL(GString* result, const GMvURLBuilder::LocationInfo& location) const
+{
+    if (location.Purpose != GMvURLBuilder::File_Regular &&
+        !GMvURLBuilder::IsSafeRelativeName(location.RequestedName.ToCStr())) {
+        if (pLog)
+            pLog->LogError("Error: GMvLoader refused the file name '%s' from movie data\n",
+                           location.RequestedName.ToCStr());
+        *result = GString();
+        return false;
+    }
+    GMvURLBuilder* builder = pBindStates ? pBindStates->GetURLBuilder() : nullptr;
+    if (builder)
+        builder->BuildURL(result, location);
+    else
+        GMvURLBuilder::DefaultBuildURL(result, location);
+    return true;
+}
+
+void GMvLoadStates::SetRelativePathForDataDef(const GMvMovieDataDef* dataDef)
+{
+    const char* url = dataDef ? dataDef->GetFileURL() : "";
+    GString path(url);
+    RelativePath = GMvURLBuilder::ExtractFilePath(&path) ? path.ToCStr() : "";
+}
+
+GMvImageCreator* GMvLoadStates::GetLoadTimeImageCreator(uint32_t loadFlags) const
+{
+    GMvImageCreator* creator = pBindStates ? pBindStates->GetImageCreator() : nullptr;
+    if ((loadFlags & 0x80) || !creator || creator->IsKeepingImageData()) return nullptr;  // LoadImagesAtBind
+    return creator;
+}
+
+bool GMvLoadStates::SubmitBackgroundTask(GMvTask* task) const
+{
+    return pTaskManager ? pTaskManager->AddTask(task) : false;
+}
+
+// GMvLoaderTask
+
+GMvLoaderTask::GMvLoaderTask(GMvLoadStates* loadStates, TaskId id) : GMvTask(id), pLoadStates(loadStates)
+{
+    if (pLoadStates && pLoadStates->GetLoaderImpl()) pLoadStates->GetLoaderImpl()->RegisterLoadProcess(this);
+}
+
+GMvLoaderTask::~GMvLoaderTask()
+{
+    if (pLoadStates && pLoadStates->GetLoaderImpl()) pLoadStates->GetLoaderImpl()->UnRegisterLoadProcess(this);
+}
+
+// GMvLoadProcess
+
+GMvLoadProcess::GMvLoadProcess(GMvMovieDataDef* dataDef, GMvLoadStates* loadStates, uint32_t loadFlags,
+                               const GMvTagLoaderTables* tagLoaders)
+    : GMvLoaderTask(loadStates, Id_MovieDataLoad),
+      pLoadData(dataDef ? dataDef->GetLoadTaskData() : nullptr),
+      pDataDef(dataDef),
+      LoadFlags(loadFlags),
+      pTagLoaders(tagLoaders ? tagLoaders : &GMvTagLoaderTables::Default())
+{
+    if (loadStates && loadStates->GetParseControl()) ParseOptions = loadStates->GetParseControl()->GetParseFlags();
+    for (auto& tags : PendingTags) tags.reserve(32);
+    InitActionTags.reserve(32);
+}
+
+GMvLoadProcess::~GMvLoadProcess()
+{
+    CleanupFrameTags();
+    ProcessInfo.TagStream.ShutDown();
+    GPtr<GMvMovieDataDef::LoadTaskData> data = pLoadData;
+    pLoadData = nullptr;
+    pBindProcess = nullptr;
+    pDataDef = nullptr;
+    // Whoever waits for the end of reading may go on now.
+    if (data) data->SetLoadFinished();
+}
+
+bool GMvLoadProcess::BeginSWFLoading(GFile* file)
+{
+    if (!pLoadData) return false;
+    if (!ProcessInfo.Initialize(file, GetLog(), pLoadStates ? pLoadStates->GetZlibSupport() : nullptr,
+                                pLoadStates ? pLoadStates->GetParseControl() : nullptr, true))
+        return false;
+    pLoadData->BeginSWFLoading(ProcessInfo);
+    return true;
+}
+
+void GMvLoadProcess::Execute()
+{
+    if (pLoadData) pLoadData->Read(this, pBindProcess.GetPtr());
+}
+
+void GMvLoadProcess::OnAbandon(bool started)
+{
+    if (started) {
+        if (pLoadData) pLoadData->OnMovieDataDefRelease();
+    } else if (pBindProcess) {
+        pBindProcess->SetBindState(GMvMovieDataDef::LS_LoadCanceled);
+    }
+}
+
+void GMvLoadProcess::ReadRgbaTag(GColor* color, int tagType)
+{
+    if (tagType <= 22)
+        GetStream()->ReadRgb(color);
+    else
+        GetStream()->ReadRgba(color);
+}
+
+void GMvLoadProcess::ResetTagArray(std::vector<GASExecuteTag*>& tags)
+{
+    tags.clear();
+    if (tags.capacity() > 32) {
+        std::vector<GASExecuteTag*>().swap(tags);
+        tags.reserve(32);
+    }
+}
+
+GMvTimelineDef::Frame GMvLoadProcess::TagArrayToFrame(std::vector<GASExecuteTag*>& tags)
+{
+    GMvTimelineDef::Frame frame;
+    if (!tags.empty()) {
+        const size_t bytes = tags.size() * sizeof(GASExecuteTag*);
+        void* block = bytes <= 0xFFFFFFFFu ? GetAllocator()->Alloc(unsigned(bytes)) : nullptr;
+        if (block) {
+            std::memcpy(block, tags.data(), bytes);
+            frame.pTagPtrList = static_cast<GASExecuteTag**>(block);
+            frame.TagCount = unsigned(tags.size());
+        } else {
+            // Without a block the tags cannot be kept; they still get destroyed.
+            for (GASExecuteTag* tag : tags) tag->~GASExecuteTag();
+        }
+    }
+    ResetTagArray(tags);
+    return frame;
+}
+
+void GMvLoadProcess::CommitFrameTags()
+{
+    if (SpriteMode == 1) {
+        GMvTimelineDef::Frame frame = TagArrayToFrame(PendingTags[1]);
+        if (pSprite) pSprite->AddLoadedFrame(frame);
+        return;
+    }
+    GMvLog* log = GetLog();
+    pLoadData->SetLoadingPlaylistFrame(TagArrayToFrame(PendingTags[0]), log);
+    pLoadData->SetLoadingInitActionFrame(TagArrayToFrame(InitActionTags), log);
+}
+
+void GMvLoadProcess::CleanupFrameTags()
+{
+    for (auto* list : {&PendingTags[0], &PendingTags[1], &InitActionTags}) {
+        for (GASExecuteTag* tag : *list) tag->~GASExecuteTag();
+        ResetTagArray(*list);
+    }
+}
+
+GMvResourceHandle GMvLoadProcess::AddDataResource(uint32_t id, const GMvResourceData& data)
+{
+    GMvResourceHandle handle = pLoadData->AddNewResourceHandle(id);
+    GMvResourceDataNode* node = GMvDataAllocNew<GMvResourceDataNode>(GetAllocator());
+    if (!node) return handle;
+    node->Data = data;
+    node->BindIndex = handle.GetBindIndex();
+    pLoadData->GetBindData().Resources.Append(node);
+    if (!pFrameFirstResource) pFrameFirstResource = node;
+    ++FrameResourceCount;
+    return handle;
+}
+
+void GMvLoadProcess::AddImportData(GMvImportData* importData)
+{
+    importData->ImportIndex = ImportIndex++;
+    if (!pFrameFirstImport) pFrameFirstImport = importData;
+    pLoadData->GetBindData().Imports.Append(importData);
+    ++FrameImportCount;
+}
+
+GMvFrameBindData* GMvLoadProcess::CreateFrameBindData()
+{
+    GMvFrameBindData* data = GMvDataAllocNew<GMvFrameBindData>(GetAllocator());
+    if (!data) return nullptr;
+    data->FontCount = FrameFontCount;
+    data->ImportCount = FrameImportCount;
+    data->ResourceCount = FrameResourceCount;
+    data->pImportData = pFrameFirstImport;
+    data->pFontData = pFrameFirstFont;
+    data->pResourceData = pFrameFirstResource;
+    FrameFontCount = FrameImportCount = FrameResourceCount = 0;
+    pFrameFirstImport = nullptr;
+    pFrameFirstFont = nullptr;
+    pFrameFirstResource = nullptr;
+    return data;
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "movieplayer/kernel/gjpeg.h"
+#include "movieplayer/loader/file_format.h"
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/image_creator.h"
+#include "movieplayer/loader/movie_data_def.h"
+#include "movieplayer/loader/parse_control.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/translator.h"
+#include "movieplayer/loader/zlib_support.h"
+
+class GMvResourceWeakLib;
+
+// The nine states that decide how a movie is bound; bindings with equal
+// states share.
+class GMvMovieDefBindStates : public GRefCountBase<GMvMovieDefBindStates, 2> {
+public:
+    static constexpr unsigned StateCount = 9;
+    static const unsigned StateTypes[StateCount];
+
+    // One batched lookup, so the bag's parent chain applies.
+    explicit GMvMovieDefBindStates(const GMvStateBag* bag);
+    explicit GMvMovieDefBindStates(const GMvMovieDefBindStates* other);
+    ~GMvMovieDefBindStates() override;
+    GMvMovieDefBindStates(const GMvMovieDefBindStates&) = delete;
+    GMvMovieDefBindStates& operator=(const GMvMovieDefBindStates&) = delete;
+
+    GMvFileOpenerBase* GetFileOpener() const { return static_cast<GMvFileOpenerBase*>(States[0]); }
+    GMvURLBuilder* GetURLBuilder() const { return static_cast<GMvURLBuilder*>(States[1]); }
+    GMvImageCreator* GetImageCreator() const { return static_cast<GMvImageCreator*>(States[2]); }
+    GMvPreprocessParams* GetPreprocessParams() const { return static_cast<GMvPreprocessParams*>(States[6]); }
+    GMvImagePackParamsBase* GetImagePackParams() const { return static_cast<GMvImagePackParamsBase*>(States[8]); }
+    GMvState* GetState(unsigned index) const { return index < StateCount ? States[index] : nullptr; }
+
+    // Fixed-size key hash over the nine state addresses.
+    uint32_t GetHashCode() const;
+    bool operator==(const GMvMovieDefBindStates& other) const;
+
+private:
+    GMvState* States[StateCount] = {};
+};
+
+// Progress callbacks a host may install (state type 14).
+class GMvProgressHandler : public GMvState {
+public:
+    struct Info {
+        const char* FileURL;
+        unsigned BytesLoaded, TotalBytes, FramesLoaded, TotalFrames;
+    };
+    struct TagInfo {
+        const char* FileURL;
+        int TagType, TagOffset, TagLength, TagDataOffset;
+    };
+    GMvProgressHandler() : GMvState(GMvState::StateType(GMvState_ProgressHandler)) {}
+    virtual void ProgressUpdate(const Info& info) = 0;
+    virtual void LoadTagUpdate(const TagInfo& info, bool calledFromDefSprite) = 0;
+};
+
+// The states one load reads, taken when it starts.
+class GMvLoadStates : public GRefCountBase<GMvLoadStates, 2> {
+public:
+    GMvLoadStates() = default;
+    // Without bag the loader implementation's own bag is used; without bind
+    // states new ones are made from the bag.
+    GMvLoadStates(GMvLoaderImpl* loader, const GMvStateBag* bag = nullptr,
+                  const GMvMovieDefBindStates* bindStates = nullptr);
+
+    GMvLoadStates* CloneForImport() const;
+
+    // A valid open file through the bind states' opener, or null.
+    GFile* OpenFile(const char* url, uint32_t loadFlags) const;
+    // The URL to open. Names that come from movie data (imports, image files)
+    // must stay below the movie: an absolute name, a scheme or drive, or a
+    // ".." segment is refused with one "Error: " line and false.
+    bool BuildURL(GString* result, const GMvURLBuilder::LocationInfo& location) const;
+    void SetRelativePathForDataDef(const GMvMovieDataDef* dataDef);
+    GMvImageCreator* GetLoadTimeImageCreator(uint32_t loadFlags) const;
+    bool SubmitBackgroundTask(GMvTask* task) const;
+    bool IsThreadedLoading() const { return DeferTextures || pTaskManager; }
+
+    GMvLog* GetLog() const { return pLog.GetPtr(); }
+    GMvParseControl* GetParseControl() const { return pParseControl.GetPtr(); }
+    GMvProgressHandler* GetProgressHandler() const { return pProgressHandler.GetPtr(); }
+    GMvZlibSupportBase* GetZlibSupport() const { return pZlibSupport.GetPtr(); }
+    GMvTaskManager* GetTaskManager() const { return pTaskManager.GetPtr(); }
+    GMvMovieDefBindStates* GetBindStates() const { return pBindStates.GetPtr(); }
+    GMvLoaderImpl* GetLoaderImpl() const { return pLoaderImpl.GetPtr(); }
+    GMvResourceWeakLib* GetWeakLib() const { return pWeakResourceLib.GetPtr(); }
+
+    GPtr<GMvMovieDefBindStates> pBindStates;
+    GPtr<GMvLog> pLog;
+    GPtr<GMvParseControl> pParseControl;
+    GPtr<GMvProgressHandler> pProgressHandler;
+    GPtr<GMvTaskManager> pTaskManager;
+    GPtr<GMvState> pFontCacheManager;
+    GPtr<GMvState> pRenderConfig;
+    GPtr<GMvJpegSupportBase> pJpegSupport;
+    GPtr<GMvZlibSupportBase> pZlibSupport;
+    GPtr<GMvPNGSupportBase> pPNGSupport;
+    GPtr<GMvState> pVideo;
+    GPtr<GMvState> pAudio;
+    GPtr<GMvResourceWeakLib> pWeakResourceLib;
+    GPtr<GMvLoaderImpl> pLoaderImpl;
+    std::string RelativePath;
+    bool DeferTextures = false;
+};
+
+// A task of a load: keeps the load states and is registered with their
+// loader while it lives.
+class GMvLoaderTask : public GMvTask {
+public:
+    GMvLoaderTask(GMvLoadStates* loadStates, TaskId id);
+    ~GMvLoaderTask() override;
+    GMvLoadStates* GetLoadStates() const { return pLoadStates.GetPtr(); }
+
+protected:
+    GPtr<GMvLoadStates> pLoadStates;
+};
+
+// Placeholder of the bind process until binding is built: the two calls the
+// read loop makes on it.
+class GMvMovieBindProcess : public GMvLoaderTask {
+public:
+    GMvMovieBindProcess(GMvLoadStates* loadStates) : GMvLoaderTask(loadStates, Id_MovieBind) {}
+    void Execute() override {}
+    // Binds the next committed frame.
+    virtual void BindNextFrame() {}
+    // Sets the binding's bind state (3 when the load was cancelled).
+    virtual void SetBindState(unsigned) {}
+};
+
+// The reading of one movie file into its data definition.
+class GMvLoadProcess : public GMvLoaderTask, public GMvLogBase<GMvLoadProcess> {
+public:
+    GMvLoadProcess(GMvMovieDataDef* dataDef, GMvLoadStates* loadStates, uint32_t loadFlags,
+                   const GMvTagLoaderTables* tagLoaders = nullptr);
+    ~GMvLoadProcess() override;
+
+    // Reads the header; false when it is refused.
+    bool BeginSWFLoading(GFile* file);
+    void Execute() override;
+    void OnAbandon(bool started) override;
+    void SetBindProcess(GMvMovieBindProcess* binder) { pBindProcess = binder; }
+
+    GMvStream* GetStream() { return pAltStream ? pAltStream : &ProcessInfo.TagStream; }
+    void SetAltStream(GMvStream* stream) { pAltStream = stream; }
+    const GMvSWFProcessInfo& GetProcessInfo() const { return ProcessInfo; }
+    GMvLoadStates* GetLoadStates() const { return pLoadStates.GetPtr(); }
+    GMvMovieDataDef::LoadTaskData* GetLoadTaskData() const { return pLoadData.GetPtr(); }
+    GMvMovieDataDef* GetDataDef() const { return pDataDef.GetPtr(); }
+    GMvDataAllocator* GetAllocator() const { return &pLoadData->TagMemAllocator; }
+    const GMvTagLoaderTables& GetTagLoaders() const { return *pTagLoaders; }
+    GMvLog* GetLog() const { return pLoadStates ? pLoadStates->GetLog() : nullptr; }
+    uint32_t GetLoadFlags() const { return LoadFlags; }
+    uint32_t GetParseOptions() const { return ParseOptions; }
+
+    void ReadRgbaTag(GColor* color, int tagType);
+
+    // Execute tags of the frame being read.
+    void AddExecuteTag(GASExecuteTag* tag) { PendingTags[SpriteMode].push_back(tag); }
+    void AddInitAction(GASExecuteTag* tag) { InitActionTags.push_back(tag); }
+    void EnterSpriteDef(GMvSpriteDef* sprite) { pSprite = sprite, SpriteMode = 1; }
+    void LeaveSpriteDef() { pSprite = nullptr, SpriteMode = 0; }
+    bool IsLoadingSprite() const { return SpriteMode == 1; }
+    bool HasFrameTags() const
+    {
+        return !PendingTags[SpriteMode].empty() || (SpriteMode == 0 && !InitActionTags.empty());
+    }
+    // A frame over the array's tags (storage from the allocator); the array empties.
+    GMvTimelineDef::Frame TagArrayToFrame(std::vector<GASExecuteTag*>& tags);
+    void CommitFrameTags();
+    void CleanupFrameTags();
+
+    // Resources and imports of the frame being read.
+    GMvResourceHandle AddDataResource(uint32_t id, const GMvResourceData& data);
+    void AddImportData(GMvImportData* importData);
+    GMvFrameBindData* CreateFrameBindData();
+
+    unsigned GetImportsSoFar() const { return ImportIndex; }
+
+private:
+    static void ResetTagArray(std::vector<GASExecuteTag*>& tags);
+
+    uint32_t ParseOptions = 0;
+    GPtr<GMvMovieBindProcess> pBindProcess;
+    GPtr<GMvMovieDataDef::LoadTaskData> pLoadData;
+    GPtr<GMvMovieDataDef> pDataDef;
+    GMvSWFProcessInfo ProcessInfo;
+    uint32_t LoadFlags;
+    unsigned ImportIndex = 0;
+    const GMvTagLoaderTables* pTagLoaders;
+
+    unsigned FrameImportCount = 0, FrameResourceCount = 0, FrameFontCount = 0;
+    GMvImportData* pFrameFirstImport = nullptr;
+    GMvResourceDataNode* pFrameFirstResource = nullptr;
+    GMvFontDataUseNode* pFrameFirstFont = nullptr;
+
+    int SpriteMode = 0;
+    GMvSpriteDef* pSprite = nullptr;
+    std::vector<GASExecuteTag*> PendingTags[2];
+    std::vector<GASExecuteTag*> InitActionTags;
+    GMvStream* pAltStream = nullptr;
+
+    friend class GMvMovieDataDef::LoadTaskData;
+};

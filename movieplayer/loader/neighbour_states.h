@@ -1,0 +1,42 @@
+#pragma once
+
+#include "movieplayer/kernel/refcount.h"
+
+// Placeholders of states owned by the movie player's vector rendering, fonts
+// and text fields until those are built: the loader installs them by default
+// and only their type numbers and identity matter to it.
+
+// Shape mesh cache (state type 16).
+class GMvMeshCacheManager : public GMvState {
+public:
+    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(16);
+    explicit GMvMeshCacheManager(bool debugHeap = false) : GMvState(StateTypeNumber), DebugHeap(debugHeap) {}
+    bool DebugHeap;
+};
+
+// Glyph caches (state type 18).
+class GMvFontCacheManager : public GMvState {
+public:
+    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(18);
+    GMvFontCacheManager(bool enabled, bool debugHeap)
+        : GMvState(StateTypeNumber), Enabled(enabled), DebugHeap(debugHeap)
+    {
+    }
+    bool Enabled;
+    bool DebugHeap;
+};
+
+// Text clipboard (state type 24).
+class GMvTextClipboard : public GMvState {
+public:
+    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(24);
+    GMvTextClipboard() : GMvState(StateTypeNumber) {}
+};
+
+// Editing key map (state type 25).
+class GMvTextKeyMap : public GMvState {
+public:
+    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(25);
+    GMvTextKeyMap() : GMvState(StateTypeNumber) {}
+    GMvTextKeyMap* InitDefaultKeyMap() { return this; }
+};

@@ -1,0 +1,110 @@
+// The tag read loop of a movie data definition and its frame commit.
+#include <algorithm>
+
+#include "movieplayer/loader/load_process.h"
+
+void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvMovieBindProcess* bindProcess)
+{
+    GMvStream* stream = process->GetStream();
+    const GMvSWFProcessInfo& info = process->GetProcessInfo();
+    {
+        GLock::Locker lock(&FrameLock);
+        Playlist.resize(Header.FrameCount);
+        InitActionList.resize(Header.FrameCount);
+    }
+    stream->LogParse("Note: SWF Frame Rate = %f, Frames = %d\n", double(Header.FPS), int(Header.FrameCount));
+
+    TagCount = 0;
+    GMvLoadWakeRule wake(Header.FileLength);
+    const GMvTagLoaderTables& loaders = process->GetTagLoaders();
+    GMvProgressHandler* progress = process->GetLoadStates() ? process->GetLoadStates()->GetProgressHandler() : nullptr;
+
+    while (uint32_t(stream->Tell()) < info.BodyEnd) {
+        if (IsCancelRequested()) {
+            process->CleanupFrameTags();
+            if (bindProcess) bindProcess->SetBindState(LS_LoadCanceled);
+            UpdateLoadState(GetLoadingFrame(), LS_LoadCanceled);
+            return;
+        }
+
+        GMvTagInfo tag;
+        const int type = stream->OpenTag(&tag);
+        if (wake.OnTag(GetLoadingFrame(), uint32_t(tag.TagLength))) pSync->WaitCondition.NotifyAll();
+        if (progress) {
+            const GMvProgressHandler::TagInfo record{GetFileURL(), tag.TagType, tag.TagOffset, tag.TagLength,
+                                                     tag.TagDataOffset};
+            progress->LoadTagUpdate(record, false);
+        }
+
+        if (type == 1) {
+            stream->CloseTag();
+            ++TagCount;
+            // A frame beyond the header's count has no slot: the file is bad.
+            if (GetLoadingFrame() >= Header.FrameCount) {
+                process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
+                                  unsigned(Header.FrameCount));
+                process->CleanupFrameTags();
+                UpdateLoadState(GetLoadingFrame(), LS_LoadError);
+                return;
+            }
+            if (!FinishLoadingFrame(process, false)) return;
+            stream->LogParse("  ShowFrame\n");
+            wake.OnFrameCommitted();
+            if (bindProcess) bindProcess->BindNextFrame();
+            continue;
+        }
+
+        if (GMvTagLoaderFunc loader = loaders.Find(type))
+            loader(process, tag);
+        else
+            stream->LogParse("*** no tag loader for type %d\n", type);
+        stream->CloseTag();
+        ++TagCount;
+        if (type == 0) {
+            if (uint32_t(stream->Tell()) != info.BodyEnd)
+                stream->LogWarning(
+                    "Warning: GMvLoader - GMvStream-end tag hit, but not at the end of the file yet; stopping for "
+                    "safety\n");
+            break;
+        }
+    }
+
+    if (process->HasFrameTags()) {
+        if (GetLoadingFrame() >= Header.FrameCount) {
+            process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
+                              unsigned(Header.FrameCount));
+            process->CleanupFrameTags();
+            UpdateLoadState(GetLoadingFrame(), LS_LoadError);
+            return;
+        }
+        if (FinishLoadingFrame(process, true) && bindProcess) bindProcess->BindNextFrame();
+    } else {
+        UpdateLoadState(GetLoadingFrame(), LS_LoadFinished);
+    }
+}
+
+bool GMvMovieDataDef::LoadTaskData::FinishLoadingFrame(GMvLoadProcess* process, bool last)
+{
+    process->CommitFrameTags();
+    GMvFrameBindData* record = process->CreateFrameBindData();
+    GMutex::Locker lock(&pSync->Mutex);
+    if (!record) {
+        LoadState.store(LS_LoadError, std::memory_order_release);
+        pSync->WaitCondition.NotifyAll();
+        return false;
+    }
+    record->Frame = GetLoadingFrame();
+    const int start = process->GetProcessInfo().TagStreamStart;
+    record->BytesLoaded = unsigned(std::max(process->GetStream()->Tell() - start, 0));
+    if (BindData.Frames.pTail)
+        BindData.Frames.pTail->pNextFrame.store(record, std::memory_order_release);
+    else
+        BindData.Frames.pHead.store(record, std::memory_order_release);
+    BindData.Frames.pTail = record;
+    LoadingFrame.store(GetLoadingFrame() + 1, std::memory_order_release);
+    if (last) {
+        LoadState.store(LS_LoadFinished, std::memory_order_release);
+        pSync->WaitCondition.NotifyAll();
+    }
+    return true;
+}

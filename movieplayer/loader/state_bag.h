@@ -1,0 +1,202 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "movieplayer/kernel/lock.h"
+#include "movieplayer/kernel/refcount.h"
+#include "movieplayer/loader/log.h"
+
+class GMvResourceLib;
+class GMvResourceWeakLib;
+class GMvFileOpenerBase;
+class GMvZlibSupportBase;
+class GMvJpegSupportBase;
+class GMvLoaderImpl;
+class GFile;
+
+// Type numbers of the loader's states; a bag keys every state by its own.
+enum GMvStateTypeNumber : unsigned {
+    GMvState_RenderConfig = 1,
+    GMvState_Translator = 3,
+    GMvState_Log = 4,
+    GMvState_ImageLoader = 5,
+    GMvState_FSCommandHandler = 8,
+    GMvState_ExternalInterface = 9,
+    GMvState_FileOpener = 10,
+    GMvState_URLBuilder = 11,
+    GMvState_ImageCreator = 12,
+    GMvState_ParseControl = 13,
+    GMvState_ProgressHandler = 14,
+    GMvState_ImportVisitor = 15,
+    GMvState_MeshCacheManager = 16,
+    GMvState_FontPackParams = 17,
+    GMvState_FontCacheManager = 18,
+    GMvState_FontLib = 19,
+    GMvState_FontProvider = 20,
+    GMvState_FontMap = 21,
+    GMvState_BindParam22 = 22,
+    GMvState_TaskManager = 23,
+    GMvState_TextClipboard = 24,
+    GMvState_TextKeyMap = 25,
+    GMvState_PreprocessParams = 26,
+    GMvState_IMEManager = 27,
+    GMvState_ASClasses = 28,
+    GMvState_JpegSupport = 29,
+    GMvState_ZlibSupport = 30,
+    GMvState_BindParam31 = 31,
+    GMvState_ImagePackParams = 32,
+    GMvState_PNGSupport = 33,
+    GMvState_Audio = 34,
+    GMvState_Video = 35,
+};
+
+class GMvStateBagImpl;
+
+// Where states are looked up by type number.
+class GMvStateBag {
+public:
+    virtual GMvStateBag* GetStateBagImpl() const { return nullptr; }
+    virtual ~GMvStateBag() {}
+
+    virtual void SetState(unsigned type, GMvState* state);
+    // The state with one reference for the caller, or null.
+    virtual GMvState* GetStateAddRef(unsigned type) const;
+    // Fills every empty slot of states with the state of types[i].
+    virtual void GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const;
+
+    // A valid open file for the url through the bag's file opener, or null
+    // after one "Error: " line to the log (when given).
+    GFile* OpenFileEx(const char* url, GMvLog* log) const;
+    GFile* OpenFile(const char* url) const;
+    GMvLog* GetLogAddRef() const { return static_cast<GMvLog*>(GetStateAddRef(GMvState_Log)); }
+};
+
+// The bag that holds states, with an optional parent to fall back on.
+class GMvStateBagImpl : public GRefCountBase<GMvStateBagImpl, 2>, public GMvStateBag {
+public:
+    explicit GMvStateBagImpl(GMvStateBagImpl* parent);
+    ~GMvStateBagImpl() override;
+
+    void SetState(unsigned type, GMvState* state) override;
+    GMvState* GetStateAddRef(unsigned type) const override;
+    void GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const override;
+
+    GMvStateBagImpl* GetParent() const { return pParentBag.GetPtr(); }
+    // Copies every entry of source (the same state objects) into this bag.
+    void CopyStatesFrom(GMvStateBagImpl* source);
+
+private:
+    GPtr<GMvStateBagImpl> pParentBag;
+    std::unordered_map<unsigned, GMvState*> States;  // each holds one reference
+    mutable GLock Lock;
+};
+
+// A unit of loading work (a load process, an image load, a binding).
+class GMvTask : public GRefCountBase<GMvTask, 2> {
+public:
+    enum TaskId : uint32_t {
+        Id_MovieDataLoad = 0x20001,
+        Id_MovieImageLoad = 0x20002,
+        Id_MovieBind = 0x20003,
+    };
+    explicit GMvTask(TaskId id) : Id(id) {}
+    TaskId GetTaskId() const { return Id; }
+    virtual void Execute() = 0;
+    virtual void OnAbandon(bool /*started*/) {}
+
+    uint32_t TaskState = 0;  // the task manager's
+
+private:
+    TaskId Id;
+};
+
+// Background task execution (state type 23); absent, every task runs on the
+// calling thread.
+class GMvTaskManager : public GMvState {
+public:
+    GMvTaskManager() : GMvState(GMvState::StateType(GMvState_TaskManager)) {}
+    // True when the task was taken and will run once.
+    virtual bool AddTask(GMvTask* task) = 0;
+    // Drops a task that has not finished; it gets OnAbandon.
+    virtual bool AbandonTask(GMvTask* task) = 0;
+};
+
+// The loader's shared implementation: its own bag and the running tasks.
+class GMvLoaderImpl : public GRefCountBase<GMvLoaderImpl, 2>, public GMvStateBag, public GMvLogBase<GMvLoaderImpl> {
+public:
+    GMvLoaderImpl(GMvResourceLib* resourceLib, bool debugHeap);
+    explicit GMvLoaderImpl(GMvLoaderImpl* source);
+    ~GMvLoaderImpl() override;
+
+    GMvStateBag* GetStateBagImpl() const override { return pStateBag.GetPtr(); }
+    GMvStateBagImpl* GetOwnBag() const { return pStateBag.GetPtr(); }
+    GMvResourceWeakLib* GetWeakLib() const { return pWeakResourceLib.GetPtr(); }
+    void SetWeakLib(GMvResourceWeakLib* lib);
+    bool IsDebugHeap() const { return HeapDebugging; }
+    GMvLog* GetLog() const;
+
+    void RegisterLoadProcess(GMvTask* task);
+    void UnRegisterLoadProcess(GMvTask* task);
+    unsigned GetRegisteredTaskCount() const;
+    void CancelLoading();
+
+    // The file format number of an open file; the position is kept.
+    static int DetectFileFormat(GFile* file);
+
+private:
+    struct TaskNode {
+        GMvTask* pTask;
+        TaskNode* pPrev;
+        TaskNode* pNext;
+    };
+    void InitDefaultStates();
+
+    GPtr<GMvStateBagImpl> pStateBag;
+    GPtr<GMvResourceWeakLib> pWeakResourceLib;
+    TaskNode TaskRoot;  // circular list, oldest after the root
+    mutable GLock TaskRegistryLock;
+    bool HeapDebugging;
+};
+
+// The host's loader: configured by states, shared resource library.
+class GMvLoader : public GMvStateBag {
+public:
+    enum : uint32_t { LoadHeapDebugging = 0x10000000 };
+
+    struct LoaderConfig {
+        uint32_t DefaultLoadFlags = 0;
+        GPtr<GMvFileOpenerBase> Opener;
+        GPtr<GMvZlibSupportBase> Zlib;
+        GPtr<GMvJpegSupportBase> Jpeg;
+    };
+
+    explicit GMvLoader(const LoaderConfig& config);
+    GMvLoader(GMvFileOpenerBase* opener, GMvZlibSupportBase* zlib, GMvJpegSupportBase* jpeg);
+    GMvLoader(const GMvLoader& other);
+    GMvLoader& operator=(const GMvLoader&) = delete;
+    ~GMvLoader() override;
+
+    GMvStateBag* GetStateBagImpl() const override { return pImpl.GetPtr(); }
+    void SetState(unsigned type, GMvState* state) override;
+    GMvState* GetStateAddRef(unsigned type) const override;
+    void GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const override;
+
+    // Whether a loader handles the tag code: 0-84 the movie table, 1000-1009
+    // the exporter table.
+    virtual bool CheckTagLoader(int tagCode) const;
+
+    GMvResourceLib* GetResourceLib() const { return pResourceLib.GetPtr(); }
+    void SetResourceLib(GMvResourceLib* lib);
+    void UnpinAll();
+    void CancelLoading();
+    GMvLoaderImpl* GetLoaderImpl() const { return pImpl.GetPtr(); }
+    uint32_t GetDefaultLoadFlags() const { return DefaultLoadFlags; }
+
+private:
+    void InitLoader(const LoaderConfig& config);
+
+    GPtr<GMvLoaderImpl> pImpl;
+    GPtr<GMvResourceLib> pResourceLib;
+    uint32_t DefaultLoadFlags = 0;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "movieplayer/kernel/refcount.h"
+
+// Placeholder of the text layout's word-wrap search until text layout is
+// built: no break is ever found.
+class GMvWWHelper {
+public:
+    static int FindWordWrapPos(uint32_t, unsigned, const wchar_t*, unsigned, unsigned, unsigned) { return -1; }
+};
+
+// Text translation and word wrapping (state type 3).
+class GMvTranslator : public GMvState {
+public:
+    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(3);
+
+    enum WordWrappingType : uint32_t {
+        WWT_Default = 0,
+        WWT_Asian = 0x1,
+        WWT_Prohibition = 0x2,
+        WWT_NoHangulWrap = 0x4,
+        WWT_Hyphenation = 0x8,
+    };
+
+    class TranslateInfo {
+    public:
+        enum : uint32_t { Flag_Translated = 0x1 };
+        const wchar_t* Key = nullptr;
+        std::vector<wchar_t>* Result = nullptr;
+        const char* TextFieldName = nullptr;
+        uint32_t ResultFlags = 0;
+
+        // UTF-8 text; length in bytes, -1 up to the terminating zero.
+        void SetResult(const char* text, int length = -1);
+        // Wide text; length in characters, -1 for the whole text.
+        void SetResult(const wchar_t* text, int length = -1);
+    };
+
+    struct LineFormatDesc {
+        const wchar_t* Paragraph = nullptr;
+        unsigned ParagraphLength = 0;
+        const float* CharWidths = nullptr;  // cumulative from the line start
+        unsigned LineFirstChar = 0;
+        unsigned LineCharCount = 0;
+        float AvailableWidth = 0;
+        float HyphenWidth = 0;
+        unsigned WrapPos = 0;
+        bool Hyphenate = false;
+    };
+
+    explicit GMvTranslator(uint32_t wrapMode = 0) : GMvState(StateTypeNumber), WrapMode(wrapMode) {}
+
+    virtual unsigned GetCaps() const { return 0; }
+    virtual void Translate(TranslateInfo*) {}
+    virtual bool OnWordWrapping(LineFormatDesc* desc);
+
+    uint32_t WrapMode;
+};
+
+// Preprocessing parameters (state type 26); only their identity matters.
+class GMvPreprocessParams : public GMvState {
+public:
+    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(26);
+    GMvPreprocessParams() : GMvState(StateTypeNumber) {}
+};
+
+// Image packing at bind time (state type 32).
+class GMvImagePackParamsBase : public GMvState {
+public:
+    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(32);
+    struct TextureConfig {
+        uint32_t Values[3] = {};
+    };
+    GMvImagePackParamsBase() : GMvState(StateTypeNumber) {}
+    void SetTextureConfig(const TextureConfig& config) { Config = config; }
+    const TextureConfig& GetTextureConfig() const { return Config; }
+
+private:
+    TextureConfig Config;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/mem_file.h"
+#include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/stream_fixture.h"
+#include "tools/movie_writer.h"
+
+// A memory file with a path of its choice.
+class NamedMemFile : public MemFile {
+public:
+    NamedMemFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
+    const char* GetFilePath() override { return Path.c_str(); }
+    std::string Path;
+};
+
+// A loader implementation with a recording log and zlib support, and what it
+// takes to read a movie through a load process.
+class LoadTest : public GameHeapTest {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
+        Impl->SetState(GMvState_Log, Log.GetPtr());
+        GMvZlibSupport* zlib = new GMvZlibSupport;
+        Impl->SetState(GMvState_ZlibSupport, zlib);
+        zlib->Release();
+    }
+    void TearDown() override
+    {
+        Process = nullptr;
+        DataDef = nullptr;
+        Impl = nullptr;
+        Lib = nullptr;
+        Log = nullptr;
+        GameHeapTest::TearDown();
+    }
+
+    // A data definition and a load process over the bytes; false when the
+    // header is refused.
+    bool Begin(const std::vector<uint8_t>& bytes, const GMvTagLoaderTables* tables = nullptr, uint32_t flags = 0)
+    {
+        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
+        DataDef = GPtr<GMvMovieDataDef>::Adopt(
+            new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/test.gmv"));
+        Process = GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(DataDef.GetPtr(), states.GetPtr(), flags, tables));
+        GPtr<GFile> file = GPtr<GFile>::Adopt(new NamedMemFile(bytes, "ui/test.gmv"));
+        return Process->BeginSWFLoading(file.GetPtr());
+    }
+    GMvMovieDataDef::LoadTaskData* Data() const { return DataDef->GetLoadTaskData(); }
+
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Impl;
+    GPtr<RecordingLog> Log;
+    GPtr<GMvMovieDataDef> DataDef;
+    GPtr<GMvLoadProcess> Process;
+};

@@ -1,0 +1,199 @@
+#include "movieplayer/loader/load_fixture.h"
+#include "movieplayer/loader/neighbour_states.h"
+
+namespace {
+
+// A state of any type number, to count its references.
+class TestState : public GMvState {
+public:
+    explicit TestState(unsigned type) : GMvState(GMvState::StateType(type)) {}
+};
+
+GPtr<TestState> MakeState(unsigned type) { return GPtr<TestState>::Adopt(new TestState(type)); }
+
+class TestTaskManager : public GMvTaskManager {
+public:
+    std::vector<GMvTask*> Abandoned;
+    bool AddTask(GMvTask*) override { return false; }
+    bool AbandonTask(GMvTask* task) override
+    {
+        Abandoned.push_back(task);
+        return true;
+    }
+};
+
+class IdleTask : public GMvLoaderTask {
+public:
+    using GMvLoaderTask::GMvLoaderTask;
+    void Execute() override {}
+};
+
+}  // namespace
+
+class StateBagTest : public GameHeapTest {};
+
+TEST_F(StateBagTest, StatesAreKeyedByTheirOwnType)
+{
+    GPtr<GMvStateBagImpl> bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
+    GPtr<TestState> four = MakeState(4);
+    bag->SetState(5, four.GetPtr());
+    EXPECT_EQ(GPtr<GMvState>::Adopt(bag->GetStateAddRef(5)).GetPtr(), nullptr);
+    EXPECT_EQ(GPtr<GMvState>::Adopt(bag->GetStateAddRef(4)).GetPtr(), four.GetPtr());
+    EXPECT_EQ(four->GetRefCount(), 2);  // ours and the bag's
+
+    // Replacing releases the old state; removing an absent type does nothing.
+    GPtr<TestState> other = MakeState(4);
+    bag->SetState(4, other.GetPtr());
+    EXPECT_EQ(four->GetRefCount(), 1);
+    EXPECT_EQ(other->GetRefCount(), 2);
+    bag->SetState(9, nullptr);
+    EXPECT_EQ(other->GetRefCount(), 2);
+    bag->SetState(4, nullptr);
+    EXPECT_EQ(other->GetRefCount(), 1);
+    EXPECT_EQ(bag->GetStateAddRef(4), nullptr);
+}
+
+TEST_F(StateBagTest, ChildFallsBackToParentAndBatchFillsOnlyEmptySlots)
+{
+    GPtr<GMvStateBagImpl> parent = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
+    GPtr<GMvStateBagImpl> child = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(parent.GetPtr()));
+    GPtr<TestState> p10 = MakeState(10), p11 = MakeState(11), c11 = MakeState(11), pre = MakeState(12),
+                    p12 = MakeState(12);
+    parent->SetState(0, p10.GetPtr());
+    parent->SetState(0, p11.GetPtr());
+    parent->SetState(0, p12.GetPtr());
+    child->SetState(0, c11.GetPtr());
+
+    EXPECT_EQ(GPtr<GMvState>::Adopt(child->GetStateAddRef(10)).GetPtr(), p10.GetPtr());
+    EXPECT_EQ(GPtr<GMvState>::Adopt(child->GetStateAddRef(11)).GetPtr(), c11.GetPtr());
+
+    GMvState* slots[4] = {nullptr, nullptr, pre.GetPtr(), nullptr};
+    const unsigned types[4] = {10, 11, 12, 13};
+    child->GetStatesAddRef(slots, types, 4);
+    EXPECT_EQ(slots[0], p10.GetPtr());
+    EXPECT_EQ(slots[1], c11.GetPtr());
+    EXPECT_EQ(slots[2], pre.GetPtr());  // left alone, no reference added
+    EXPECT_EQ(slots[3], nullptr);
+    EXPECT_EQ(pre->GetRefCount(), 1);
+    EXPECT_EQ(p12->GetRefCount(), 2);
+    slots[0]->Release();
+    slots[1]->Release();
+}
+
+TEST_F(StateBagTest, LoaderInstallsDefaultsAndCopiesShareStates)
+{
+    GPtr<GMvFileOpener> opener = GPtr<GMvFileOpener>::Adopt(new GMvFileOpener);
+    GPtr<GMvZlibSupportBase> zlib = GPtr<GMvZlibSupportBase>::Adopt(new GMvZlibSupport);
+    GMvLoader loader(opener.GetPtr(), zlib.GetPtr(), nullptr);
+    const unsigned present[] = {4, 10, 12, 13, 16, 18, 24, 25, 30};
+    for (unsigned type : present) {
+        GPtr<GMvState> s = GPtr<GMvState>::Adopt(loader.GetStateAddRef(type));
+        ASSERT_TRUE(s) << type;
+        EXPECT_EQ(unsigned(s->GetStateType()), type);
+    }
+    EXPECT_EQ(loader.GetStateAddRef(29), nullptr);  // no JPEG support configured
+    EXPECT_EQ(GPtr<GMvState>::Adopt(loader.GetStateAddRef(10)).GetPtr(), opener.GetPtr());
+    GPtr<GMvImageCreator> creator =
+        GPtr<GMvImageCreator>::Adopt(static_cast<GMvImageCreator*>(loader.GetStateAddRef(12)));
+    EXPECT_FALSE(creator->IsKeepingImageData());
+
+    GMvLoader copy(loader);
+    EXPECT_EQ(copy.GetResourceLib(), loader.GetResourceLib());
+    EXPECT_NE(copy.GetLoaderImpl(), loader.GetLoaderImpl());
+    EXPECT_EQ(GPtr<GMvState>::Adopt(copy.GetStateAddRef(10)).GetPtr(), opener.GetPtr());
+    GPtr<TestState> later = MakeState(3);
+    loader.SetState(3, later.GetPtr());
+    EXPECT_EQ(copy.GetStateAddRef(3), nullptr);
+
+    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+    loader.SetResourceLib(lib.GetPtr());
+    EXPECT_EQ(loader.GetResourceLib(), lib.GetPtr());
+    EXPECT_EQ(loader.GetLoaderImpl()->GetWeakLib(), lib->GetWeakLib());
+}
+
+TEST_F(StateBagTest, CheckTagLoaderConsultsBothTables)
+{
+    GMvLoader loader(nullptr, nullptr, nullptr);
+    const struct {
+        int code;
+        bool has;
+    } cases[] = {{0, true}, {1, false}, {84, true}, {85, false}, {999, false}, {1000, true}, {1009, true},
+                 {1010, false}, {-1, false}};
+    for (const auto& c : cases) EXPECT_EQ(loader.CheckTagLoader(c.code), c.has) << c.code;
+}
+
+TEST_F(StateBagTest, CancelLoadingAbandonsRegisteredTasksOldestFirst)
+{
+    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+    GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
+    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
+    GPtr<IdleTask> a = GPtr<IdleTask>::Adopt(new IdleTask(states.GetPtr(), GMvTask::Id_MovieDataLoad));
+    GPtr<IdleTask> b = GPtr<IdleTask>::Adopt(new IdleTask(states.GetPtr(), GMvTask::Id_MovieDataLoad));
+    EXPECT_EQ(impl->GetRegisteredTaskCount(), 2u);
+
+    impl->CancelLoading();  // no task manager: nothing to abandon
+    EXPECT_EQ(impl->GetRegisteredTaskCount(), 2u);
+
+    GPtr<TestTaskManager> manager = GPtr<TestTaskManager>::Adopt(new TestTaskManager);
+    impl->SetState(0, manager.GetPtr());
+    impl->CancelLoading();
+    EXPECT_EQ(impl->GetRegisteredTaskCount(), 0u);
+    ASSERT_EQ(manager->Abandoned.size(), 2u);
+    EXPECT_EQ(manager->Abandoned[0], a.GetPtr());
+    EXPECT_EQ(manager->Abandoned[1], b.GetPtr());
+    a = nullptr;  // finds no node of its own: nothing happens
+    b = nullptr;
+    EXPECT_EQ(impl->GetRegisteredTaskCount(), 0u);
+}
+
+TEST_F(StateBagTest, BindStatesCaptureNineTypesThroughTheParentChain)
+{
+    GPtr<GMvStateBagImpl> parent = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
+    GPtr<GMvStateBagImpl> child = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(parent.GetPtr()));
+    std::vector<GPtr<TestState>> states;
+    for (unsigned i = 0; i < GMvMovieDefBindStates::StateCount; ++i) {
+        states.push_back(MakeState(GMvMovieDefBindStates::StateTypes[i]));
+        (i % 2 ? parent : child)->SetState(0, states.back().GetPtr());
+    }
+    GPtr<TestState> unrelated = MakeState(4);
+    child->SetState(0, unrelated.GetPtr());
+    GPtr<GMvMovieDefBindStates> a = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(child.GetPtr()));
+    for (unsigned i = 0; i < GMvMovieDefBindStates::StateCount; ++i) EXPECT_EQ(a->GetState(i), states[i].GetPtr());
+    GPtr<GMvMovieDefBindStates> copy = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(a.GetPtr()));
+    EXPECT_TRUE(*copy == *a);
+    EXPECT_EQ(copy->GetHashCode(), a->GetHashCode());
+    EXPECT_EQ(states[0]->GetRefCount(), 4);  // ours, the bag's, two bind states
+
+    // One different state makes a different binding.
+    GPtr<TestState> other = MakeState(GMvState_PreprocessParams);
+    child->SetState(0, other.GetPtr());
+    GPtr<GMvMovieDefBindStates> b = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(child.GetPtr()));
+    EXPECT_FALSE(*b == *a);
+    EXPECT_NE(b->GetHashCode(), a->GetHashCode());
+}
+
+TEST_F(StateBagTest, LoadStatesSnapshotSeesParentStatesAndKeepsThem)
+{
+    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+    GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
+    GPtr<GMvParseControl> control = GPtr<GMvParseControl>::Adopt(new GMvParseControl(1));
+    impl->SetState(0, control.GetPtr());
+    // A movie view's bag over the loader's.
+    GPtr<GMvStateBagImpl> view = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(impl->GetOwnBag()));
+    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr(), view.GetPtr()));
+    EXPECT_EQ(states->GetParseControl(), control.GetPtr());
+    EXPECT_NE(states->GetLog(), nullptr);
+    EXPECT_EQ(states->GetWeakLib(), lib->GetWeakLib());
+    impl->SetState(13, nullptr);
+    EXPECT_EQ(states->GetParseControl(), control.GetPtr());  // a snapshot
+
+    states->DeferTextures = true;
+    states->RelativePath = "ui/";
+    GPtr<GMvLoadStates> clone = GPtr<GMvLoadStates>::Adopt(states->CloneForImport());
+    EXPECT_EQ(clone->GetLog(), states->GetLog());
+    EXPECT_EQ(clone->GetParseControl(), control.GetPtr());
+    EXPECT_NE(clone->GetBindStates(), states->GetBindStates());
+    EXPECT_TRUE(*clone->GetBindStates() == *states->GetBindStates());
+    EXPECT_FALSE(clone->DeferTextures);
+    EXPECT_TRUE(clone->RelativePath.empty());
+}
