@@ -181,9 +181,9 @@ GTextureOGL2Impl::~GTextureOGL2Impl()
     std::lock_guard<std::recursive_mutex> lock(pShare->Lock);
     if (IsLinked()) {
         Unlink();
-        if (TextureId && OwnsTexture) pShare->Pending.push_back(TextureId);
+        TakeNames(&pShare->Pending);
     }
-    TextureId = 0;
+    TakeNames(nullptr);
 }
 
 GRenderer* GTextureOGL2Impl::GetRenderer() const
@@ -223,6 +223,10 @@ void GTextureOGL2Impl::TakeNames(std::vector<GLuint>* out)
 {
     if (out && TextureId && OwnsTexture) out->push_back(TextureId);
     TextureId = 0;
+    for (GLuint& id : PlaneIds) {
+        if (out && id) out->push_back(id);
+        id = 0;
+    }
 }
 
 void GTextureOGL2Impl::ForgetGLData()
@@ -518,15 +522,6 @@ void GTextureOGL2Impl::Bind(int stage, GRenderer::BitmapWrapMode wrap, GRenderer
 // ---------------------------------------------------------------------------
 // Video planes
 
-GTextureOGL2ImplYUV::~GTextureOGL2ImplYUV()
-{
-    std::lock_guard<std::recursive_mutex> lock(pShare->Lock);
-    // The base hands over the Y plane; the others go here.
-    if (IsLinked())
-        for (GLuint& id : PlaneIds)
-            if (id) pShare->Pending.push_back(id);
-}
-
 void GTextureOGL2ImplYUV::ReleaseTextureId()
 {
     for (GLuint& id : PlaneIds) {
@@ -543,15 +538,11 @@ void GTextureOGL2ImplYUV::ReleaseTextureId()
     GTextureOGL2Impl::ReleaseTextureId();
 }
 
-void GTextureOGL2ImplYUV::TakeNames(std::vector<GLuint>* out)
+void GTextureOGL2ImplYUV::ForgetGLData()
 {
-    for (GLuint& id : PlaneIds) {
-        if (out && id) out->push_back(id);
-        id = 0;
-    }
     PlaneBuffers.clear();
     PlaneCount = 0;
-    GTextureOGL2Impl::TakeNames(out);
+    GTextureOGL2Impl::ForgetGLData();
 }
 
 bool GTextureOGL2ImplYUV::InitMappableTexture(int width, int height, GImageBase::ImageFormat format, int mipMaps)

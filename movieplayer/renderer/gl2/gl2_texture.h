@@ -95,9 +95,10 @@ public:
     void RemoveFromRenderer();
     // Called by the renderer when its context was lost: the name is dead and
     // forgotten without an OpenGL call; the handlers hear event 1.
-    void ForgetGLData();
+    virtual void ForgetGLData();
     // Moves every OpenGL name the texture owns into out (null: forgets them).
-    virtual void TakeNames(std::vector<GLuint>* out);
+    // Not virtual: it is also called on a texture being destroyed elsewhere.
+    void TakeNames(std::vector<GLuint>* out);
     // Called by the renderer under the share's lock for a texture whose last
     // reference is gone while it is still in the ring: it leaves the ring and
     // its name is queued for deletion (or, after a lost context, forgotten).
@@ -115,13 +116,14 @@ protected:
     bool OwnsTexture = false;
     int Width = 0, Height = 0;
     std::vector<std::vector<uint8_t>> LevelBuffers;
+    // Video textures only: U, V and alpha planes (the Y plane is TextureId).
+    GLuint PlaneIds[3] = {0, 0, 0};
 };
 
 // Video planes; nothing in the game creates one, programs 5 to 8 draw it.
 class GTextureOGL2ImplYUV : public GTextureOGL2Impl {
 public:
     using GTextureOGL2Impl::GTextureOGL2Impl;
-    ~GTextureOGL2ImplYUV() override;
 
     bool InitTexture(GImageBase*, unsigned) override { return false; }
     bool InitTexture(int, int, GImageBase::ImageFormat, int) override { return false; }
@@ -137,11 +139,9 @@ public:
               bool useMipmaps) const override;
     virtual bool InitTextureFromFile(const char*, int, int) { return false; }
 
-    void TakeNames(std::vector<GLuint>* out) override;
+    void ForgetGLData() override;
 
 private:
-    // U, V and alpha planes; the Y plane is the base texture's name.
-    GLuint PlaneIds[3] = {0, 0, 0};
     int PlaneCount = 0;
     int MipCount = 0;
     std::vector<std::vector<uint8_t>> PlaneBuffers;  // plane-major, then level

@@ -326,6 +326,37 @@ TEST_F(RendererGL2Texture, TexturesOutliveTheirRenderer)
     EXPECT_EQ(GLCallCounter::Calls.load(), 0);
 }
 
+TEST_F(RendererGL2Texture, VideoPlanesMapUnmapAndDraw)
+{
+    GTexture* t = Renderer->CreateTextureYUV();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->InitMappableTexture(8, 6, GImageBase::Image_RGBA_8888, 0));
+    GTexture::MapRect planes[4];
+    EXPECT_EQ(t->Map(0, 3, planes, 0), 0) << "four planes need four records";
+    ASSERT_EQ(t->Map(0, 4, planes, 0), 4);
+    const int sizes[4][2] = {{8, 6}, {4, 3}, {4, 3}, {8, 6}};
+    const uint8_t values[4] = {180, 90, 200, 255};  // Y, U, V, alpha
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(planes[p].Width, sizes[p][0]);
+        EXPECT_EQ(planes[p].Height, sizes[p][1]);
+        std::memset(planes[p].pData, values[p], size_t(planes[p].Pitch) * size_t(planes[p].Height));
+    }
+    ASSERT_TRUE(t->Unmap(0, 4, planes, 0));
+
+    Begin();
+    Clear(0, 0, 0);
+    GRenderer::BitmapDesc d;
+    d.Coords = GRect<float>(0, 0, 64, 64);
+    d.TextureCoords = GRect<float>(0, 0, 1, 1);
+    d.Color = GColor(0xFFFFFFFFu);
+    Renderer->DrawBitmaps(&d, 1, 0, 1, t, GMatrix2D::Identity, nullptr);
+    EXPECT_EQ(Renderer->GetCurrentProgram(), 7);
+    const double y = (180 / 255.0 - 16 / 255.0) * 1.164, u = 90 / 255.0 - 128 / 255.0, v = 200 / 255.0 - 128 / 255.0;
+    auto clamp = [](double c) { return 255 * std::min(1.0, std::max(0.0, c)); };
+    EXPECT_TRUE(Near(Pixel(32, 32), clamp(y + 1.596 * v), clamp(y - 0.813 * v - 0.392 * u), clamp(y + 2.017 * u), 2));
+    t->Release();
+}
+
 // Run under ThreadSanitizer by scripts/test-tsan.sh: the renderer goes while
 // another thread drops the last references to its textures.
 TEST_F(RendererGL2Texture, RendererDestroyedWhileAnotherThreadReleasesTextures)
