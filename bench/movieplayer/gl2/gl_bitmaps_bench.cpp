@@ -77,8 +77,8 @@ void BM_DrawBitmapsBatched(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        scene.Renderer->DrawBitmaps(scene.Descs.data(), kRectangles, 0, kRectangles, scene.Texture,
-                                    GMatrix2D::Identity, nullptr);
+        scene.Renderer->DrawBitmaps(scene.Descs.data(), kRectangles, 0, kRectangles, scene.Texture, GMatrix2D::Identity,
+                                    nullptr);
         scene.Finish();
     }
     state.SetItemsProcessed(state.iterations() * kRectangles);

@@ -30,21 +30,21 @@ constexpr BlendRow kNormalRow = {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALP
 
 // Index = blend type; without alpha-composite the colour pair applies to both.
 const BlendRow kBlendRows[15] = {
-    kNormalRow,                                                                          // 0
-    kNormalRow,                                                                          // 1 normal
-    kNormalRow,                                                                          // 2 layer
-    {GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO},                         // 3 multiply
-    kNormalRow,                                                                          // 4 screen
-    {GL_MAX, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE},                                // 5 lighten
-    {GL_MIN, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE},                                // 6 darken
-    kNormalRow,                                                                          // 7 difference
-    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE},                                // 8 add
-    {GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE},                   // 9 subtract
+    kNormalRow,                                                                                 // 0
+    kNormalRow,                                                                                 // 1 normal
+    kNormalRow,                                                                                 // 2 layer
+    {GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO},                                // 3 multiply
+    kNormalRow,                                                                                 // 4 screen
+    {GL_MAX, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE},                                       // 5 lighten
+    {GL_MIN, GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE},                                       // 6 darken
+    kNormalRow,                                                                                 // 7 difference
+    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE},                                       // 8 add
+    {GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE},                          // 9 subtract
     {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},  // 10 invert
-    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE},                // 11 alpha
-    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE},                // 12 erase
-    kNormalRow,                                                                          // 13 overlay
-    kNormalRow,                                                                          // 14 hard light
+    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE},                       // 11 alpha
+    {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE},                       // 12 erase
+    kNormalRow,                                                                                 // 13 overlay
+    kNormalRow,                                                                                 // 14 hard light
 };
 
 // With alpha-composite types 11 and 12 leave colour and alpha alone.
@@ -195,8 +195,8 @@ bool GRendererOGL2Impl::GetRenderCaps(RenderCaps* caps)
 {
     if (!SetupDone || !caps) return false;
     caps->CapBits = 0x4 | 0x8 | 0x100 | 0x200 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x80000;
-    caps->VertexFormats = (1u << Vertex_None) | (1u << Vertex_XY16i) | (1u << Vertex_XY16iC32) |
-                          (1u << Vertex_XY16iCF32);
+    caps->VertexFormats =
+        (1u << Vertex_None) | (1u << Vertex_XY16i) | (1u << Vertex_XY16iC32) | (1u << Vertex_XY16iCF32);
     caps->BlendModes = (1u << Blend_None) | (1u << Blend_Normal) | (1u << Blend_Multiply) | (1u << Blend_Lighten) |
                        (1u << Blend_Darken) | (1u << Blend_Add) | (1u << Blend_Subtract);
     GLint side = 64;
@@ -314,8 +314,7 @@ void GRendererOGL2Impl::ApplyPShaderCxform(const Cxform& cx) const
 {
     const ProgramRecord& p = Programs[CurrentProgram];
     GL.glUniform4f(p.CxMul, cx.M[0][0], cx.M[1][0], cx.M[2][0], cx.M[3][0]);
-    GL.glUniform4f(p.CxAdd, cx.M[0][1] * kInv255, cx.M[1][1] * kInv255, cx.M[2][1] * kInv255,
-                   cx.M[3][1] * kInv255);
+    GL.glUniform4f(p.CxAdd, cx.M[0][1] * kInv255, cx.M[1][1] * kInv255, cx.M[2][1] * kInv255, cx.M[3][1] * kInv255);
 }
 
 void GRendererOGL2Impl::ApplyFillTexture(const FillTexture& fill, int stage)
@@ -367,8 +366,8 @@ void GRendererOGL2Impl::FillStyleBitmap(const FillTexture* fill)
     Fill.BitmapCxform = CurrentCxform;
 }
 
-void GRendererOGL2Impl::FillStyleGouraud(GouraudFillType type, const FillTexture* texture0,
-                                         const FillTexture* texture1, const FillTexture*)
+void GRendererOGL2Impl::FillStyleGouraud(GouraudFillType type, const FillTexture* texture0, const FillTexture* texture1,
+                                         const FillTexture*)
 {
     if (texture0 || texture1) {
         Fill.Texture1 = texture0 ? *texture0 : *texture1;

@@ -4,10 +4,10 @@
 namespace gl2shaders {
 
 // Every stage maps pos by the two rows of mvp; z and w pass through.
-#define GL2_POSITION                   \
-    "  vec4 p = pos;\n"                \
-    "  p.x = dot(pos, mvp[0]);\n"      \
-    "  p.y = dot(pos, mvp[1]);\n"      \
+#define GL2_POSITION              \
+    "  vec4 p = pos;\n"           \
+    "  p.x = dot(pos, mvp[0]);\n" \
+    "  p.y = dot(pos, mvp[1]);\n" \
     "  gl_Position = p;\n"
 
 const char* const VertexSources[VertexStageCount] = {
@@ -82,57 +82,61 @@ const char* const VertexSources[VertexStageCount] = {
 #define GL2_MULTIPLY "  gl_FragColor = mix(vec4(1.0), c, vec4(c.a));\n"
 #define GL2_PLAIN "  gl_FragColor = c;\n"
 
-#define GL2_BITMAP_BODY                   \
-    "uniform sampler2D tex0;\n"           \
-    "uniform vec4 cxmul;\n"               \
-    "uniform vec4 cxadd;\n"               \
-    "varying vec2 vtc0;\n"                \
-    "void main(void)\n{\n"                \
+#define GL2_BITMAP_BODY         \
+    "uniform sampler2D tex0;\n" \
+    "uniform vec4 cxmul;\n"     \
+    "uniform vec4 cxadd;\n"     \
+    "varying vec2 vtc0;\n"      \
+    "void main(void)\n{\n"      \
     "  vec4 c = texture2D(tex0, vtc0) * cxmul + cxadd;\n"
 
-#define GL2_VIDEO_HEAD                                             \
-    "uniform sampler2D tex_y;\n"                                   \
-    "uniform sampler2D tex_u;\n"                                   \
-    "uniform sampler2D tex_v;\n"                                   \
-    "uniform vec4 cxmul;\n"                                        \
-    "uniform vec4 cxadd;\n"                                        \
+#define GL2_VIDEO_HEAD           \
+    "uniform sampler2D tex_y;\n" \
+    "uniform sampler2D tex_u;\n" \
+    "uniform sampler2D tex_v;\n" \
+    "uniform vec4 cxmul;\n"      \
+    "uniform vec4 cxadd;\n"      \
     "varying vec2 vtc0;\n"
 
-#define GL2_VIDEO_PLANES                                                 \
-    "  float u = texture2D(tex_u, vtc0).r - 128.0 / 255.0;\n"            \
-    "  float v = texture2D(tex_v, vtc0).r - 128.0 / 255.0;\n"            \
-    "  c += v * vec4(1.596, -0.813, 0.0, 0.0);\n"                        \
+#define GL2_VIDEO_PLANES                                      \
+    "  float u = texture2D(tex_u, vtc0).r - 128.0 / 255.0;\n" \
+    "  float v = texture2D(tex_v, vtc0).r - 128.0 / 255.0;\n" \
+    "  c += v * vec4(1.596, -0.813, 0.0, 0.0);\n"             \
     "  c += u * vec4(0.0, -0.392, 2.017, 0.0);\n"
 
-#define GL2_VIDEO_MAIN                                                        \
-    GL2_VIDEO_HEAD "void main(void)\n{\n"                                   \
-    "  vec4 c = vec4((texture2D(tex_y, vtc0).r - 16.0 / 255.0) * 1.164);\n" GL2_VIDEO_PLANES
+#define GL2_VIDEO_MAIN         \
+    GL2_VIDEO_HEAD             \
+        "void main(void)\n{\n" \
+        "  vec4 c = vec4((texture2D(tex_y, vtc0).r - 16.0 / 255.0) * 1.164);\n" GL2_VIDEO_PLANES
 
-#define GL2_GOURAUD_HEAD                  \
-    "uniform vec4 cxmul;\n"               \
-    "uniform vec4 cxadd;\n"               \
+#define GL2_GOURAUD_HEAD    \
+    "uniform vec4 cxmul;\n" \
+    "uniform vec4 cxadd;\n" \
     "varying vec4 vcolor;\n"
 
 #define GL2_FACTOR_HEAD GL2_GOURAUD_HEAD "varying vec4 vfactor;\n"
 
-#define GL2_VERTEX_COLOR_FACTOR                  \
-    GL2_FACTOR_HEAD "void main(void)\n{\n"       \
-    "  vec4 c = vcolor * cxmul + cxadd;\n"       \
-    "  c.a = c.a * vfactor.a;\n"
+#define GL2_VERTEX_COLOR_FACTOR                \
+    GL2_FACTOR_HEAD                            \
+        "void main(void)\n{\n"                 \
+        "  vec4 c = vcolor * cxmul + cxadd;\n" \
+        "  c.a = c.a * vfactor.a;\n"
 
 #define GL2_VERTEX_COLOR GL2_GOURAUD_HEAD "void main(void)\n{\n  vec4 c = vcolor * cxmul + cxadd;\n"
 
-#define GL2_TEXTURE_COLOR_FACTOR                                            \
-    GL2_FACTOR_HEAD "uniform sampler2D tex0;\nvarying vec2 vtc0;\n"         \
-    "void main(void)\n{\n"                                                  \
-    "  vec4 c = mix(vcolor, texture2D(tex0, vtc0), vfactor.b) * cxmul + cxadd;\n" \
-    "  c.a = c.a * vfactor.a;\n"
+#define GL2_TEXTURE_COLOR_FACTOR                                                      \
+    GL2_FACTOR_HEAD                                                                   \
+        "uniform sampler2D tex0;\nvarying vec2 vtc0;\n"                               \
+        "void main(void)\n{\n"                                                        \
+        "  vec4 c = mix(vcolor, texture2D(tex0, vtc0), vfactor.b) * cxmul + cxadd;\n" \
+        "  c.a = c.a * vfactor.a;\n"
 
-#define GL2_TWO_TEXTURES                                                                     \
-    GL2_FACTOR_HEAD "uniform sampler2D tex0;\nuniform sampler2D tex1;\n"                     \
-    "varying vec2 vtc0;\nvarying vec2 vtc1;\n"                                               \
-    "void main(void)\n{\n"                                                                   \
-    "  vec4 c = mix(texture2D(tex1, vtc1), texture2D(tex0, vtc0), vfactor.b) * cxmul + cxadd;\n"
+#define GL2_TWO_TEXTURES                                     \
+    GL2_FACTOR_HEAD                                          \
+        "uniform sampler2D tex0;\nuniform sampler2D tex1;\n" \
+        "varying vec2 vtc0;\nvarying vec2 vtc1;\n"           \
+        "void main(void)\n{\n"                               \
+        "  vec4 c = mix(texture2D(tex1, vtc1), texture2D(tex0, vtc0), vfactor.b) * cxmul + cxadd;\n"
 
 const char* const FragmentSources[ProgramTableSize] = {
     nullptr,
@@ -153,10 +157,12 @@ const char* const FragmentSources[ProgramTableSize] = {
     // 5 to 8 video planes, without and with an alpha plane
     GL2_VIDEO_MAIN "  c.a = 1.0;\n  c = c * cxmul + cxadd;\n" GL2_PLAIN "}\n",
     GL2_VIDEO_MAIN "  c.a = 1.0;\n  c = c * cxmul + cxadd;\n" GL2_MULTIPLY "}\n",
-    GL2_VIDEO_HEAD "uniform sampler2D tex_a;\nvoid main(void)\n{\n"
+    GL2_VIDEO_HEAD
+    "uniform sampler2D tex_a;\nvoid main(void)\n{\n"
     "  vec4 c = vec4((texture2D(tex_y, vtc0).r - 16.0 / 255.0) * 1.164);\n"
     "  c.a = texture2D(tex_a, vtc0).r;\n" GL2_VIDEO_PLANES "  c = c * cxmul + cxadd;\n" GL2_PLAIN "}\n",
-    GL2_VIDEO_HEAD "uniform sampler2D tex_a;\nvoid main(void)\n{\n"
+    GL2_VIDEO_HEAD
+    "uniform sampler2D tex_a;\nvoid main(void)\n{\n"
     "  vec4 c = vec4((texture2D(tex_y, vtc0).r - 16.0 / 255.0) * 1.164);\n"
     "  c.a = texture2D(tex_a, vtc0).r;\n" GL2_VIDEO_PLANES "  c = c * cxmul + cxadd;\n" GL2_MULTIPLY "}\n",
     // 9, 10 bitmap fills with generated coordinates

@@ -93,8 +93,8 @@ void GL2BuildAlphaMipLevel(const uint8_t* source, int width, int height, uint8_t
         const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
         for (int x = 0; x < w; ++x) {
             const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
-            const unsigned sum = source[y0 * width + x0] + source[y0 * width + x1] + source[y1 * width + x0] +
-                                 source[y1 * width + x1];
+            const unsigned sum =
+                source[y0 * width + x0] + source[y0 * width + x1] + source[y1 * width + x0] + source[y1 * width + x1];
             dest[y * w + x] = uint8_t(sum >> 2);
         }
     }
@@ -305,7 +305,8 @@ bool GTextureOGL2Impl::InitTextureAlpha(GImageBase* image)
     }
     int w = int(image->Width), h = int(image->Height);
     if (w < 1 || h < 1 || unsigned(w) > GImageBase::MaxSide || unsigned(h) > GImageBase::MaxSide ||
-        uint64_t(image->Pitch) < uint64_t(w) || uint64_t(image->Pitch) * uint64_t(h - 1) + uint64_t(w) > image->DataSize) {
+        uint64_t(image->Pitch) < uint64_t(w) ||
+        uint64_t(image->Pitch) * uint64_t(h - 1) + uint64_t(w) > image->DataSize) {
         db::Log(db::_UI__ID, "Movie texture: alpha image %dx%d (pitch %u) does not fit its %u bytes\n", w, h,
                 image->Pitch, image->DataSize);
         CallHandlers(Change_DataChanged);
@@ -334,8 +335,8 @@ bool GTextureOGL2Impl::InitTextureAlpha(GImageBase* image)
                 db::Log(db::_UI__ID, "Movie texture: alpha mip level %u lies outside its image data\n", level);
                 break;
             }
-            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_ALPHA, GLsizei(lw), GLsizei(lh), 0, GL_ALPHA,
-                         GL_UNSIGNED_BYTE, data);
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_ALPHA, GLsizei(lw), GLsizei(lh), 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                         data);
             last = int(level);
         }
     } else {
@@ -370,8 +371,7 @@ bool GTextureOGL2Impl::InitTextureAlpha(GImageBase* image)
 bool GTextureOGL2Impl::InitTexture(int width, int height, GImageBase::ImageFormat format, int mipMaps)
 {
     if (!pRenderer || !ValidSize(width, height, mipMaps)) {
-        db::Log(db::_UI__ID, "Movie texture: cannot make a %dx%d texture with %d mip levels\n", width, height,
-                mipMaps);
+        db::Log(db::_UI__ID, "Movie texture: cannot make a %dx%d texture with %d mip levels\n", width, height, mipMaps);
         return false;
     }
     ReleaseTextureId();
@@ -455,9 +455,10 @@ void GTextureOGL2Impl::Update(int level, int rectCount, const UpdateRect* rects,
     // Rectangles that leave the image are skipped.
     auto inside = [&](const UpdateRect& r) {
         const GRect<int>& s = r.Src;
-        const bool ok = s.Left >= 0 && s.Top >= 0 && s.Left <= s.Right && s.Top <= s.Bottom &&
-                        unsigned(s.Right) <= image->Width && unsigned(s.Bottom) <= image->Height &&
-                        (s.Bottom == s.Top || uint64_t(s.Bottom - 1) * pitch + uint64_t(s.Right) * b <= image->DataSize);
+        const bool ok =
+            s.Left >= 0 && s.Top >= 0 && s.Left <= s.Right && s.Top <= s.Bottom && unsigned(s.Right) <= image->Width &&
+            unsigned(s.Bottom) <= image->Height &&
+            (s.Bottom == s.Top || uint64_t(s.Bottom - 1) * pitch + uint64_t(s.Right) * b <= image->DataSize);
         if (!ok)
             db::Log(db::_UI__ID, "Movie texture: update rectangle (%d,%d)-(%d,%d) leaves its %ux%u image\n", s.Left,
                     s.Top, s.Right, s.Bottom, image->Width, image->Height);
@@ -474,8 +475,8 @@ void GTextureOGL2Impl::Update(int level, int rectCount, const UpdateRect* rects,
         for (int i = 0; i < rectCount; ++i) {
             if (!inside(rects[i])) continue;
             const GRect<int>& s = rects[i].Src;
-            glTexSubImage2D(GL_TEXTURE_2D, level, rects[i].Dest.x, rects[i].Dest.y, s.Right - s.Left,
-                            s.Bottom - s.Top, format, GL_UNSIGNED_BYTE, source(rects[i]));
+            glTexSubImage2D(GL_TEXTURE_2D, level, rects[i].Dest.x, rects[i].Dest.y, s.Right - s.Left, s.Bottom - s.Top,
+                            format, GL_UNSIGNED_BYTE, source(rects[i]));
         }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -495,8 +496,8 @@ void GTextureOGL2Impl::Update(int level, int rectCount, const UpdateRect* rects,
             const size_t row = size_t(s.Right - s.Left) * b;
             const uint8_t* src = source(rects[i]);
             for (int y = 0; y < s.Bottom - s.Top; ++y) std::memcpy(&buffer[y * row], src + size_t(y) * pitch, row);
-            glTexSubImage2D(GL_TEXTURE_2D, level, rects[i].Dest.x, rects[i].Dest.y, s.Right - s.Left,
-                            s.Bottom - s.Top, format, GL_UNSIGNED_BYTE, buffer.get());
+            glTexSubImage2D(GL_TEXTURE_2D, level, rects[i].Dest.x, rects[i].Dest.y, s.Right - s.Left, s.Bottom - s.Top,
+                            format, GL_UNSIGNED_BYTE, buffer.get());
         }
     }
     CallHandlers(Change_DataChanged);

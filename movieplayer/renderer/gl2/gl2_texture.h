@@ -31,9 +31,9 @@ public:
     GL2TextureShare& operator=(const GL2TextureShare&) = delete;
 
     std::recursive_mutex Lock;
-    GRendererNode Ring;            // head; Ring.pNext is the first texture
-    std::vector<GLuint> Pending;   // names to delete on the renderer's thread
-    bool RendererAlive = true;     // cleared when the renderer is destroyed
+    GRendererNode Ring;           // head; Ring.pNext is the first texture
+    std::vector<GLuint> Pending;  // names to delete on the renderer's thread
+    bool RendererAlive = true;    // cleared when the renderer is destroyed
 
     GTextureOGL2Impl* First();
     // Appends under the lock; false (nothing kept) once the renderer is gone.

@@ -154,8 +154,7 @@ TEST_F(RendererGL2Draw, BitmapsAreBatchedBy48Rectangles)
         SCOPED_TRACE(testing::Message() << c.start << "+" << c.count);
         Renderer->GetRenderStats(nullptr, true);
         GLCallCounter counter;
-        Renderer->DrawBitmaps(descs.data(), int(descs.size()), c.start, c.count, texture, GMatrix2D::Identity,
-                              nullptr);
+        Renderer->DrawBitmaps(descs.data(), int(descs.size()), c.start, c.count, texture, GMatrix2D::Identity, nullptr);
         EXPECT_EQ(GLCallCounter::DrawArraysCounts, c.draws);
         const GRenderer::Stats s = Stats();
         EXPECT_EQ(s.Primitives, c.draws.size());
@@ -165,9 +164,9 @@ TEST_F(RendererGL2Draw, BitmapsAreBatchedBy48Rectangles)
     Clear(0, 0, 0);
     Renderer->DrawBitmaps(descs.data(), int(descs.size()), 0, 49, texture, GMatrix2D::Identity, nullptr);
     EXPECT_TRUE(Near(Pixel(2, 2), 255, 255, 255, 0));
-    EXPECT_TRUE(Near(Pixel(2, 48 + 2), 255, 255, 255, 0));   // rectangle 48
-    EXPECT_TRUE(Near(Pixel(10, 48 + 2), 0, 0, 0, 0));        // rectangle 49 not asked for
-    EXPECT_TRUE(Near(Pixel(6, 2), 0, 0, 0, 0));              // gap between rectangles
+    EXPECT_TRUE(Near(Pixel(2, 48 + 2), 255, 255, 255, 0));  // rectangle 48
+    EXPECT_TRUE(Near(Pixel(10, 48 + 2), 0, 0, 0, 0));       // rectangle 49 not asked for
+    EXPECT_TRUE(Near(Pixel(6, 2), 0, 0, 0, 0));             // gap between rectangles
 
     // No texture or no array: nothing drawn, nothing counted.
     Renderer->GetRenderStats(nullptr, true);

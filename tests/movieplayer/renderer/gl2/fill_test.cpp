@@ -41,7 +41,8 @@ protected:
     {
         GImage image(GImageBase::Image_RGBA_8888, unsigned(w), unsigned(h));
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) std::memcpy(image.GetScanline(unsigned(y)) + x * 4, &rgba[size_t(y * w + x)], 4);
+            for (int x = 0; x < w; ++x)
+                std::memcpy(image.GetScanline(unsigned(y)) + x * 4, &rgba[size_t(y * w + x)], 4);
         GTexture* t = Renderer->CreateTexture();
         EXPECT_TRUE(t->InitTexture(&image, 0));
         Textures.push_back(t);
@@ -173,8 +174,8 @@ TEST_F(RendererGL2Fill, GouraudProgramsFollowTheirFormulas)
             uint32_t color, factor;
         };
         const uint32_t color = VertexRGBA(cr, cg, cb, ca), factor = VertexRGBA(0, 0, fb, fa);
-        const V quad[4] = {{0, 0, color, factor}, {64, 0, color, factor}, {0, 64, color, factor},
-                           {64, 64, color, factor}};
+        const V quad[4] = {
+            {0, 0, color, factor}, {64, 0, color, factor}, {0, 64, color, factor}, {64, 64, color, factor}};
         std::vector<uint8_t> bytes;
         const int stride = c.format == GRenderer::Vertex_XY16iC32 ? 8 : 12;
         for (const V& v : quad) {
@@ -213,7 +214,7 @@ TEST_F(RendererGL2Fill, BlendRowsMatchTheTable)
         GRenderer::BlendType type;
         const char* name;
     };
-    const Row rows[] = {{GRenderer::Blend_Normal, "normal"}, {GRenderer::Blend_Multiply, "multiply"},
+    const Row rows[] = {{GRenderer::Blend_Normal, "normal"},   {GRenderer::Blend_Multiply, "multiply"},
                         {GRenderer::Blend_Lighten, "lighten"}, {GRenderer::Blend_Darken, "darken"},
                         {GRenderer::Blend_Add, "add"},         {GRenderer::Blend_Subtract, "subtract"}};
     for (const Row& row : rows) {
@@ -230,13 +231,26 @@ TEST_F(RendererGL2Fill, BlendRowsMatchTheTable)
             const double premult = sc * sa;  // the solid program's multiply form
             double v = 0;
             switch (row.type) {
-                case GRenderer::Blend_Normal: v = sc * sa + dc * (1 - sa); break;
-                case GRenderer::Blend_Multiply: v = premult * dc; break;
-                case GRenderer::Blend_Lighten: v = std::max(sc, dc); break;
-                case GRenderer::Blend_Darken: v = std::min(premult, dc); break;
-                case GRenderer::Blend_Add: v = sc * sa + dc; break;
-                case GRenderer::Blend_Subtract: v = dc - sc * sa; break;
-                default: break;
+                case GRenderer::Blend_Normal:
+                    v = sc * sa + dc * (1 - sa);
+                    break;
+                case GRenderer::Blend_Multiply:
+                    v = premult * dc;
+                    break;
+                case GRenderer::Blend_Lighten:
+                    v = std::max(sc, dc);
+                    break;
+                case GRenderer::Blend_Darken:
+                    v = std::min(premult, dc);
+                    break;
+                case GRenderer::Blend_Add:
+                    v = sc * sa + dc;
+                    break;
+                case GRenderer::Blend_Subtract:
+                    v = dc - sc * sa;
+                    break;
+                default:
+                    break;
             }
             want[i] = 255 * std::clamp(v, 0.0, 1.0);
         }

@@ -97,22 +97,39 @@ TEST_F(RendererGL2Setup, ProgramsLinkAndCapsFollowSetUp)
 
 TEST_F(RendererGL2Setup, BrokenSourceFailsLogsAndLeavesNoPrograms)
 {
-    test_support::LogCapture log(db::_UI__ID);
-    const char* sources[19];
-    std::memcpy(sources, GRendererOGL2Impl::StandardFragmentSources(), sizeof(sources));
-    sources[7] = "void main(void) { gl_FragColor = undeclared_thing; }\n";
-    GRendererOGL2Impl::Options options;
-    options.FragmentSources = sources;
-    Renderer = new GRendererOGL2Impl(options);
-    ASSERT_NE(Renderer, nullptr);
-    EXPECT_FALSE(Renderer->SetDependentVideoMode());
-    EXPECT_EQ(Renderer->CheckDisplayStatus(), GRendererOGL::DisplayStatus_NoModeSet);
-    GRenderer::RenderCaps caps;
-    EXPECT_FALSE(Renderer->GetRenderCaps(&caps));
-    EXPECT_EQ(log.Count("fragment shader failed to compile"), 1) << (log.Count() ? log.Lines()[0] : "");
-    EXPECT_TRUE(log.Contains("undeclared_thing")) << "the driver's info log is in the line";
-    for (int type = 1; type <= GRendererOGL2Impl::ProgramCount; ++type)
-        EXPECT_EQ(Renderer->GetProgram(type).Program, 0u) << "a half-built table is dropped";
+    struct Case {
+        const char* name;
+        int type;
+        const char* source;
+        const char* line;  // what the log says
+        const char* info;  // a word of the driver's info log
+    };
+    const Case cases[] = {
+        {"compile", 7, "void main(void) { gl_FragColor = undeclared_thing; }\n", "fragment shader failed to compile",
+         "undeclared_thing"},
+        {"link", 12, "varying vec4 never_written;\nvoid main(void) { gl_FragColor = never_written; }\n",
+         "program 12 failed to link", "never_written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::LogCapture log(db::_UI__ID);
+        const char* sources[19];
+        std::memcpy(sources, GRendererOGL2Impl::StandardFragmentSources(), sizeof(sources));
+        sources[c.type] = c.source;
+        GRendererOGL2Impl::Options options;
+        options.FragmentSources = sources;
+        GRendererOGL2Impl* r = new GRendererOGL2Impl(options);
+        ASSERT_NE(r, nullptr);
+        EXPECT_FALSE(r->SetDependentVideoMode());
+        EXPECT_EQ(r->CheckDisplayStatus(), GRendererOGL::DisplayStatus_NoModeSet);
+        GRenderer::RenderCaps caps;
+        EXPECT_FALSE(r->GetRenderCaps(&caps));
+        EXPECT_EQ(log.Count(c.line), 1) << (log.Count() ? log.Lines()[0] : "");
+        EXPECT_TRUE(log.Contains(c.info)) << "the driver's info log is in the line";
+        for (int type = 1; type <= GRendererOGL2Impl::ProgramCount; ++type)
+            EXPECT_EQ(r->GetProgram(type).Program, 0u) << "a half-built table is dropped";
+        r->Release();
+    }
 }
 
 TEST_F(RendererGL2Setup, MissingRequiredEntryPointFailsSetUp)

@@ -68,7 +68,8 @@ std::vector<uint8_t> ReferenceLevel(const std::vector<uint8_t>& in, int w, int h
         for (int x = 0; x < nw; ++x) {
             int sum = 0;
             for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) sum += in[size_t(std::min(2 * y + dy, h - 1) * w + std::min(2 * x + dx, w - 1))];
+                for (int dx = 0; dx < 2; ++dx)
+                    sum += in[size_t(std::min(2 * y + dy, h - 1) * w + std::min(2 * x + dx, w - 1))];
             out[size_t(y * nw + x)] = uint8_t(sum / 4);
         }
     return out;
@@ -191,7 +192,8 @@ TEST_F(RendererGL2Texture, UpdateCopiesRectanglesWhateverThePitch)
                 for (int x = r.Src.Left; x < r.Src.Right; ++x)
                     for (unsigned k = 0; k < c.bpp; ++k) {
                         const int dx = r.Dest.x + x - r.Src.Left, dy = r.Dest.y + y - r.Src.Top;
-                        want[(size_t(dy) * side + size_t(dx)) * c.bpp + k] = image.Bytes[size_t(y) * c.pitch + x * c.bpp + k];
+                        want[(size_t(dy) * side + size_t(dx)) * c.bpp + k] =
+                            image.Bytes[size_t(y) * c.pitch + x * c.bpp + k];
                     }
         EXPECT_EQ(Level(t, 0, c.glFormat, want.size()), want);
         t->Release();
