@@ -125,3 +125,25 @@ void BM_OneDrawPerRectangle(benchmark::State& state)
 BENCHMARK(BM_OneDrawPerRectangle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Each rectangle its own DrawBitmaps call: program, texture, uniforms and one draw each.
+void BM_DrawBitmapsOneCallEach(benchmark::State& state)
+{
+    GLScene scene;
+    if (!scene.Open()) {
+        state.SkipWithError("no OpenGL window (run under xvfb-run)");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kRectangles; ++i)
+            scene.Renderer->DrawBitmaps(scene.Descs.data(), kRectangles, i, 1, scene.Texture, GMatrix2D::Identity,
+                                        nullptr);
+        scene.Finish();
+    }
+    state.SetItemsProcessed(state.iterations() * kRectangles);
+}
+BENCHMARK(BM_DrawBitmapsOneCallEach)->Unit(benchmark::kMillisecond);
+
+}  // namespace
