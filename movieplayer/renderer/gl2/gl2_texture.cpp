@@ -9,6 +9,11 @@
 
 namespace {
 
+// Block-compressed internal formats (DXT1, DXT3, DXT5).
+constexpr GLenum kCompressedDxt1 = 0x83F0;
+constexpr GLenum kCompressedDxt3 = 0x83F2;
+constexpr GLenum kCompressedDxt5 = 0x83F3;
+
 GLenum UploadFormat(GImageBase::ImageFormat format)
 {
     switch (format) {
@@ -19,11 +24,11 @@ GLenum UploadFormat(GImageBase::ImageFormat format)
         case GImageBase::Image_A_8:
             return GL_ALPHA;
         case GImageBase::Image_DXT1:
-            return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+            return kCompressedDxt1;
         case GImageBase::Image_DXT3:
-            return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+            return kCompressedDxt3;
         case GImageBase::Image_DXT5:
-            return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+            return kCompressedDxt5;
         default:
             return 0;
     }
