@@ -214,6 +214,10 @@ class GRendererOGL : public GRenderer {
 public:
     enum DisplayStatus : int32_t { DisplayStatus_Ok = 0, DisplayStatus_NoModeSet = 1 };
 
+    // A new OpenGL 2 renderer with one reference, not yet bound to a context;
+    // null when it cannot be allocated. Defined by the movieplayer_gl2 library.
+    static GRendererOGL* CreateRenderer();
+
     // Binds to the current context: entry points, programs.
     virtual bool SetDependentVideoMode() = 0;
     // The context is going away or was lost.
@@ -258,6 +262,16 @@ public:
         if (RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
     int GetRefCount() const { return RefCount.load(std::memory_order_relaxed); }
+    // Takes a reference only while the count is not zero: false for a texture
+    // whose last reference is already gone (it is being destroyed).
+    bool AddRefNotZero()
+    {
+        int32_t n = RefCount.load(std::memory_order_relaxed);
+        while (n != 0)
+            if (RefCount.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
 
     virtual bool InitTexture(GImageBase* image, unsigned usage) = 0;
     virtual bool InitTexture(int width, int height, GImageBase::ImageFormat format, int mipMaps) = 0;
