@@ -5,7 +5,6 @@
 #include "../../support/log_capture.h"
 #include "foundation/hash.h"
 #include "sim/sim_events.h"
-#include "sim/triggers/checkpoint.h"
 #include "trigger_world.h"
 
 namespace TriggerTest {
@@ -19,8 +18,11 @@ protected:
     // fields off their defaults.
     void Populate()
     {
-        mCheckpoint = Resource<Sim::Checkpoint>();
-        mCheckpoint->mRegion.MakeCircle(Vect2(100, 100), 4);  // nobody there
+        // Nobody goes near the checkpoint.
+        mCheckpoints =
+            Load("{ Checkpoints = { { Name = 'far', Region = { Type = 3, Position = {100, 100}, Radius = 4 } } } }",
+                 &mLevel->GetResourceTracker());
+        mCheckpoint = mCheckpoints->FindCheckpoint("far");
         mCondition = ConditionAction("{ type = 18, val = true }");
         mRegion = Resource<Sim::SpawnRegionTriggerAction>();
         mRegion->mRegion.MakeRectangle(Vect2(0, 0), Vect2(10, 10));
@@ -55,7 +57,8 @@ protected:
         mSim->GetEventManager()->AddEvent(spawned);  // an event list that stays empty
     }
 
-    Sim::Checkpoint* mCheckpoint = nullptr;
+    std::shared_ptr<Sim::CheckpointContainer> mCheckpoints;
+    const Sim::Checkpoint* mCheckpoint = nullptr;
     Sim::SpawnTriggerAction* mCondition = nullptr;
     Sim::SpawnRegionTriggerAction* mRegion = nullptr;
     Sim::cTimedSequenceAction* mSequence = nullptr;

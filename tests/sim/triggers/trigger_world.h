@@ -17,6 +17,7 @@
 #include "level/level_data.h"
 #include "sim/game_item_manager.h"
 #include "sim/sim_context.h"
+#include "sim/triggers/checkpoint.h"
 #include "sim/triggers/trigger_manager.h"
 #include "stategraph/spawn_actions.h"
 
@@ -35,6 +36,22 @@ struct Recorder {
     size_t Count() const { return mRuns.size(); }
     Sim::cGameItem* Item(size_t i) const { return mRuns.at(i).mGameItem; }
 };
+
+// Loads `level = <table>` into a checkpoint container; `ok` receives the load result.
+inline std::shared_ptr<Sim::CheckpointContainer> Load(const std::string& table, Sim::LevelResourceTracker* tracker,
+                                                      bool* ok = nullptr)
+{
+    LuaObject lua;
+    lua.NewState(nullptr);
+    const std::string text = "level = " + table;
+    EXPECT_TRUE(lua.DoString(text.c_str())) << text;
+    auto container = std::make_shared<Sim::CheckpointContainer>();
+    EXPECT_TRUE(lua.PushTable("level"));
+    const bool loaded = container->LoadLua(lua, tracker);
+    lua.PopTable();
+    if (ok) *ok = loaded;
+    return container;
+}
 
 class TriggerWorld : public ::testing::Test {
 protected:
