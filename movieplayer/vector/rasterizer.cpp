@@ -19,7 +19,10 @@ inline long long FloorDiv(long long n, long long d, long long* rem)
     return q;
 }
 
-bool CellXLess(const GRasterizer::Cell* a, const GRasterizer::Cell* b) { return a->x < b->x; }
+bool CellXLess(const GRasterizer::Cell* a, const GRasterizer::Cell* b)
+{
+    return a->x < b->x;
+}
 
 }  // namespace
 
@@ -47,8 +50,7 @@ void GRasterizer::SetGamma(float gamma)
     Gamma = gamma;
     GammaInUse = gamma != 1.0f;
     if (!GammaInUse) return;
-    for (int i = 0; i < 256; ++i)
-        GammaTable[i] = int(std::pow(double(i) / 255.0, double(gamma)) * 255.0 + 0.5);
+    for (int i = 0; i < 256; ++i) GammaTable[i] = int(std::pow(double(i) / 255.0, double(gamma)) * 255.0 + 0.5);
 }
 
 int GRasterizer::toFixed(float v)
@@ -229,8 +231,8 @@ void GRasterizer::line(int x1, int y1, int x2, int y2)
     horLine(ey1, xFrom, 256 - first, x2, fy2);
 }
 
-void GRasterizer::AddShapeScaled(const GCompoundShape& shape, float scaleX, float scaleY, float offsetX,
-                                 float offsetY, int style)
+void GRasterizer::AddShapeScaled(const GCompoundShape& shape, float scaleX, float scaleY, float offsetX, float offsetY,
+                                 int style)
 {
     for (unsigned pi = 0; pi < shape.GetNumPaths(); ++pi) {
         const GCompoundShape::SPath& path = shape.GetPath(pi);
@@ -297,8 +299,7 @@ bool GRasterizer::SortCells()
         SortedCells[row.First + row.Count++] = &c;
     }
     for (unsigned r = 0; r < numRows; ++r) {
-        if (Rows[r].Count > 1)
-            G_QuickSortSliced(SortedCells, Rows[r].First, Rows[r].First + Rows[r].Count, CellXLess);
+        if (Rows[r].Count > 1) G_QuickSortSliced(SortedCells, Rows[r].First, Rows[r].First + Rows[r].Count, CellXLess);
     }
     return true;
 }

@@ -45,8 +45,7 @@ public:
 
     bool SortCells();
     void SweepScanline(unsigned row, unsigned char* buffer, unsigned bytesPerPixel) const;
-    void SweepScanlineThreshold(unsigned row, unsigned char* buffer, unsigned bytesPerPixel,
-                                unsigned threshold) const;
+    void SweepScanlineThreshold(unsigned row, unsigned char* buffer, unsigned bytesPerPixel, unsigned threshold) const;
 
     unsigned GetNumBytes() const;
 

@@ -155,8 +155,8 @@ void GStroker::calcJoin(GCompoundShape& out, const GStrokeVertexType& a, const G
     const float epsilon = (len1 + len2) * 0.01f;
     const float cross = (c.x - b.x) * (b.y - a.y) - (c.y - b.y) * (b.x - a.x);
     if (cross > 0) {
-        calcMiter(out, a, b, c, dx1, dy1, dx2, dy2, GStrokerTypes::MiterBevelJoin, std::fmin(len1, len2) / w,
-                  epsilon, 0);
+        calcMiter(out, a, b, c, dx1, dy1, dx2, dy2, GStrokerTypes::MiterBevelJoin, std::fmin(len1, len2) / w, epsilon,
+                  0);
         return;
     }
     const float mx = (dx1 + dx2) * 0.5f, my = (dy1 + dy2) * 0.5f;
@@ -164,24 +164,26 @@ void GStroker::calcJoin(GCompoundShape& out, const GStrokeVertexType& a, const G
     if ((LineJoin == GStrokerTypes::RoundJoin || LineJoin == GStrokerTypes::BevelJoin) &&
         out.GetCurveTolerance() * 0.25f * 0.5f > w - bevelDistance) {
         float x, y;
-        if (Intersect(a.x + dx1, a.y + dy1, b.x + dx1, b.y + dy1, b.x + dx2, b.y + dy2, c.x + dx2, c.y + dy2,
-                      epsilon, &x, &y))
+        if (Intersect(a.x + dx1, a.y + dy1, b.x + dx1, b.y + dy1, b.x + dx2, b.y + dy2, c.x + dx2, c.y + dy2, epsilon,
+                      &x, &y))
             out.AddVertex(x, y);
         else
             out.AddVertex(b.x + dx1, b.y + dy1);
         return;
     }
     switch (LineJoin) {
-    case GStrokerTypes::MiterJoin:
-    case GStrokerTypes::MiterBevelJoin:
-    case GStrokerTypes::MiterRoundJoin:
-        calcMiter(out, a, b, c, dx1, dy1, dx2, dy2, LineJoin, MiterLimit, epsilon, bevelDistance);
-        break;
-    case GStrokerTypes::RoundJoin: calcArc(out, b.x, b.y, dx1, dy1, dx2, dy2); break;
-    default:
-        out.AddVertex(b.x + dx1, b.y + dy1);
-        out.AddVertex(b.x + dx2, b.y + dy2);
-        break;
+        case GStrokerTypes::MiterJoin:
+        case GStrokerTypes::MiterBevelJoin:
+        case GStrokerTypes::MiterRoundJoin:
+            calcMiter(out, a, b, c, dx1, dy1, dx2, dy2, LineJoin, MiterLimit, epsilon, bevelDistance);
+            break;
+        case GStrokerTypes::RoundJoin:
+            calcArc(out, b.x, b.y, dx1, dy1, dx2, dy2);
+            break;
+        default:
+            out.AddVertex(b.x + dx1, b.y + dy1);
+            out.AddVertex(b.x + dx2, b.y + dy2);
+            break;
     }
 }
 
@@ -214,22 +216,24 @@ void GStroker::calcMiter(GCompoundShape& out, const GStrokeVertexType& a, const 
         valid = false;
     }
     switch (kind) {
-    case GStrokerTypes::MiterBevelJoin:
-        out.AddVertex(b.x + dx1, b.y + dy1);
-        out.AddVertex(b.x + dx2, b.y + dy2);
-        break;
-    case GStrokerTypes::MiterRoundJoin: calcArc(out, b.x, b.y, dx1, dy1, dx2, dy2); break;
-    default:
-        if (!valid) {
-            out.AddVertex(b.x + dx1 - dy1 * miterLimit, b.y + dy1 + dx1 * miterLimit);
-            out.AddVertex(b.x + dx2 + dy2 * miterLimit, b.y + dy2 - dx2 * miterLimit);
-        } else {
-            const float r = (limit - bevelDistance) / (di - bevelDistance);
-            const float q1x = b.x + dx1, q1y = b.y + dy1, q2x = b.x + dx2, q2y = b.y + dy2;
-            out.AddVertex(q1x + (mx - q1x) * r, q1y + (my - q1y) * r);
-            out.AddVertex(q2x + (mx - q2x) * r, q2y + (my - q2y) * r);
-        }
-        break;
+        case GStrokerTypes::MiterBevelJoin:
+            out.AddVertex(b.x + dx1, b.y + dy1);
+            out.AddVertex(b.x + dx2, b.y + dy2);
+            break;
+        case GStrokerTypes::MiterRoundJoin:
+            calcArc(out, b.x, b.y, dx1, dy1, dx2, dy2);
+            break;
+        default:
+            if (!valid) {
+                out.AddVertex(b.x + dx1 - dy1 * miterLimit, b.y + dy1 + dx1 * miterLimit);
+                out.AddVertex(b.x + dx2 + dy2 * miterLimit, b.y + dy2 - dx2 * miterLimit);
+            } else {
+                const float r = (limit - bevelDistance) / (di - bevelDistance);
+                const float q1x = b.x + dx1, q1y = b.y + dy1, q2x = b.x + dx2, q2y = b.y + dy2;
+                out.AddVertex(q1x + (mx - q1x) * r, q1y + (my - q1y) * r);
+                out.AddVertex(q2x + (mx - q2x) * r, q2y + (my - q2y) * r);
+            }
+            break;
     }
 }
 
@@ -253,8 +257,7 @@ void GStroker::calcArc(GCompoundShape& out, float x, float y, float dx1, float d
     out.AddVertex(x + dx2, y + dy2);
 }
 
-void GStroker::calcCap(GCompoundShape& out, const GStrokeVertexType& a, const GStrokeVertexType& b, float len,
-                       int cap)
+void GStroker::calcCap(GCompoundShape& out, const GStrokeVertexType& a, const GStrokeVertexType& b, float len, int cap)
 {
     const float w = WidthAbs;
     const float dx = w * (b.y - a.y) / len, dy = w * (a.x - b.x) / len;

@@ -70,8 +70,8 @@ private:
     void calcJoin(GCompoundShape& out, const GStrokeVertexType& a, const GStrokeVertexType& b,
                   const GStrokeVertexType& c, float len1, float len2);
     void calcMiter(GCompoundShape& out, const GStrokeVertexType& a, const GStrokeVertexType& b,
-                   const GStrokeVertexType& c, float dx1, float dy1, float dx2, float dy2, int kind,
-                   float miterLimit, float epsilon, float bevelDistance);
+                   const GStrokeVertexType& c, float dx1, float dy1, float dx2, float dy2, int kind, float miterLimit,
+                   float epsilon, float bevelDistance);
     void calcArc(GCompoundShape& out, float x, float y, float dx1, float dy1, float dx2, float dy2);
     void calcCap(GCompoundShape& out, const GStrokeVertexType& a, const GStrokeVertexType& b, float len, int cap);
 };

@@ -136,12 +136,11 @@ TEST_F(Stroker, TurnsForEveryJoin)
             int join;
             double area, tol;
         };
-        std::vector<J> joins = {{GStrokerTypes::BevelJoin, base + wedgeBevel, 1e-2},
-                                {GStrokerTypes::RoundJoin, base + wedgeRound, 0.02 * w * th},
-                                {GStrokerTypes::MiterRoundJoin, base + (miterLen <= 4 * w ? wedgeMiter : wedgeRound),
-                                 0.02 * w * th},
-                                {GStrokerTypes::MiterBevelJoin, base + (miterLen <= 4 * w ? wedgeMiter : wedgeBevel),
-                                 1e-2}};
+        std::vector<J> joins = {
+            {GStrokerTypes::BevelJoin, base + wedgeBevel, 1e-2},
+            {GStrokerTypes::RoundJoin, base + wedgeRound, 0.02 * w * th},
+            {GStrokerTypes::MiterRoundJoin, base + (miterLen <= 4 * w ? wedgeMiter : wedgeRound), 0.02 * w * th},
+            {GStrokerTypes::MiterBevelJoin, base + (miterLen <= 4 * w ? wedgeMiter : wedgeBevel), 1e-2}};
         for (const J& j : joins) {
             Set(w, j.join, GStrokerTypes::ButtCap);
             Stroke({{a, b, c}});
