@@ -92,6 +92,38 @@ TEST_F(StrokerAA, TwoPointButtLineHas16VerticesAnd18Triangles)
     EXPECT_FLOAT_EQ(maxY, 1.5f);
 }
 
+TEST_F(StrokerAA, SquareCapsAndFringeOnlyLines)
+{
+    auto bounds = [this](float* x0, float* x1) {
+        *x0 = 1e9f;
+        *x1 = -1e9f;
+        for (unsigned i = 0; i < S->GetNumVertices(); ++i) {
+            *x0 = std::fmin(*x0, S->GetVertex(i).x);
+            *x1 = std::fmax(*x1, S->GetVertex(i).x);
+        }
+    };
+    // Square caps lengthen by half the solid width, then end as butt caps.
+    Set(2, 0, GStrokerTypes::RoundJoin, GStrokerTypes::SquareCap);
+    Run({{{0, 0}, {10, 0}}});
+    float x0, x1;
+    bounds(&x0, &x1);
+    EXPECT_FLOAT_EQ(x0, -2);
+    EXPECT_FLOAT_EQ(x1, 12);
+    EXPECT_EQ(S->GetNumTriangles(), 2u);
+
+    // Solid width 0, equal styles: the centre line is opaque, and every
+    // triangle has a transparent corner.
+    Set(0, 1, GStrokerTypes::RoundJoin, GStrokerTypes::ButtCap);
+    Run({{{0, 0}, {10, 0}, {20, 5}}});
+    ASSERT_GT(S->GetNumTriangles(), 0u);
+    ExpectIndicesValid("fringe only");
+    for (unsigned t = 0; t < S->GetNumTriangles(); ++t) {
+        const GStrokerAA::TriangleType& tr = S->GetTriangle(t);
+        EXPECT_TRUE(S->GetVertex(tr.v1).style < 0 || S->GetVertex(tr.v2).style < 0 || S->GetVertex(tr.v3).style < 0)
+            << t;
+    }
+}
+
 TEST_F(StrokerAA, SolidTrianglesCoverTheLineArea)
 {
     // Rasterise the triangles whose corners are all solid; wound one way so

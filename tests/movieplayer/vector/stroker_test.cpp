@@ -136,7 +136,13 @@ TEST_F(Stroker, TurnsForEveryJoin)
             int join;
             double area, tol;
         };
+        // A cut miter keeps the bevel plus the part of the tip triangle that
+        // lies before the cut line at 4w from the vertex.
+        const double tip = wedgeMiter - wedgeBevel, bevelDist = w * std::cos(th / 2);
+        const double k = (miterLen - 4 * w) / (miterLen - bevelDist);
+        const double cutMiter = miterLen <= 4 * w ? wedgeMiter : wedgeBevel + tip * (1 - k * k);
         std::vector<J> joins = {
+            {GStrokerTypes::MiterJoin, base + cutMiter, 1e-2},
             {GStrokerTypes::BevelJoin, base + wedgeBevel, 1e-2},
             {GStrokerTypes::RoundJoin, base + wedgeRound, 0.02 * w * th},
             {GStrokerTypes::MiterRoundJoin, base + (miterLen <= 4 * w ? wedgeMiter : wedgeRound), 0.02 * w * th},
