@@ -246,9 +246,9 @@ class SparsePropertyRegion {
 public:
     static constexpr int32_t kCellSize = 512;
     // A box spanning more cells than this is damaged data, not a level.
-    static constexpr int64_t kMaxCellsPerRegion = int64_t(1) << 16;
+    static constexpr int64_t kMaxCellsPerRegion = int64_t(1) << 14;
     // The most cell entries one set may hold in all.
-    static constexpr int64_t kMaxCellEntries = int64_t(1) << 21;
+    static constexpr int64_t kMaxCellEntries = int64_t(1) << 18;
 
     // Row * 1024 + column in signed 32 bits, used unsigned: column -1 of row 0 is 0xFFFFFFFF.
     static uint32_t CellKey(int32_t column, int32_t row)
