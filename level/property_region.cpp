@@ -265,8 +265,11 @@ bool LerpGroupRegion::ReadBody(BinaryReader& in, int depth)
 bool LerpGroupRegion::SerializeOut(BinaryWriter& out) const
 {
     WriteHeader(out);
-    out.Write(int32_t(mRegions.size()));
-    for (const RegionPtr& member : mRegions) member->SerializeOut(out);
+    int32_t count = 0;
+    for (const RegionPtr& member : mRegions) count += member ? 1 : 0;
+    out.Write(count);
+    for (const RegionPtr& member : mRegions)
+        if (member) member->SerializeOut(out);
     return true;
 }
 
