@@ -1,7 +1,7 @@
 #pragma once
 
-// Placeholder: the level data subsystem is not built yet. The records the
-// application shell passes around.
+// Placeholder of the campaign records until campaigns are built: the fields
+// the application shell passes around.
 
 #include <map>
 #include <string>
