@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -167,6 +168,14 @@ protected:
 TEST_F(ThreadedLevelManagerTest, WorkerLoadsRunTheirGraphicsPartOnTheMainThread)
 {
     Pack(SampleLevel("threaded"));
+    // While the worker waits for the main thread, the main thread looks
+    // levels up: the cache lock must not be held across that wait.
+    std::atomic<int> lookups{0};
+    mServices.mOnGraphics = [&] {
+        mManager->GetLevel("threaded");
+        mManager->GetLevelByHash(0);
+        ++lookups;
+    };
     std::shared_ptr<JobInterface> load = mManager->LoadLevelThreaded("threaded", "second", false);
     ASSERT_TRUE(load);
     ASSERT_TRUE(Pump(load));
@@ -183,6 +192,8 @@ TEST_F(ThreadedLevelManagerTest, WorkerLoadsRunTheirGraphicsPartOnTheMainThread)
     EXPECT_EQ(unload->GetStatus(), JobInterface::Succeeded);
     EXPECT_FALSE(mManager->GetLevel("threaded"));
     EXPECT_EQ(mServices.mClears, clears + 1);
+    EXPECT_GE(lookups.load(), 2);
+    mServices.mOnGraphics = nullptr;
 
     std::shared_ptr<JobInterface> again = mManager->UnloadLevelThreaded("threaded");
     ASSERT_TRUE(Pump(again));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -43,8 +44,13 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         mVBPaths.push_back(path);
         mVBThreads.push_back(cThread::GetCurrentThreadID());
+        if (mOnGraphics) mOnGraphics();
     }
-    void ClearCaches() override { ++mClears; }
+    void ClearCaches() override
+    {
+        ++mClears;
+        if (mOnGraphics) mOnGraphics();
+    }
     void QueueAnimation(const std::string& name, const std::string& path) override
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -81,6 +87,8 @@ public:
     int mCheckpointTables = 0;
     std::string mInitialCheckpoint;
     bool mFailActions = false;
+    // Runs inside every graphics call, on the thread that makes it.
+    std::function<void()> mOnGraphics;
 };
 
 class LevelEnv : public testing::Test {
