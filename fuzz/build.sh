@@ -53,10 +53,10 @@ for target in vertex_buffers deformer; do
     $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/${target}_fuzz"
 done
 # The level file readers sit on the level, presentation and message libraries
-# as well.
+# as well; the replay packet's storage frees with sized deallocation.
 level_srcs=("$root"/level/*.cpp "$root"/presentation/*.cpp
             "$root"/app/input/model/*.cpp)
-clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
+clang++ "${flags[@]}" -fsized-deallocation $(pkg-config --cflags sdl2 mojoshader lua5.1) \
   "$root/fuzz/level_reader_fuzz.cpp" "${level_srcs[@]}" "${gfx[@]}" "${found[@]}" \
   $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/level_reader_fuzz"
 echo "fuzz targets in $out"
