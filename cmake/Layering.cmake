@@ -37,4 +37,4 @@ drask_layer(movieplayer         movieplayer         foundation graphics platform
 drask_layer(render              render              foundation graphics platform sound app_messages sim)
 drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(net                 net                 foundation platform sim)
-drask_layer(app                 app                 foundation ai ui net)
+drask_layer(app                 app                 foundation ai sim_triggers ui net)

@@ -3,7 +3,8 @@
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
-#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz and property_region_fuzz
+#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, property_region_fuzz
+#        and level_reader_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -55,4 +56,11 @@ done
 # A level's property-region sets, on the stream core.
 clang++ "${flags[@]}" "$root/fuzz/property_region_fuzz.cpp" "$root/level/property_region.cpp" "${core[@]/#/$root/}" \
   "${libs[@]}" -o "$out/property_region_fuzz"
+# The level file readers sit on the level, presentation and message libraries
+# as well; the replay packet's storage frees with sized deallocation.
+level_srcs=("$root"/level/*.cpp "$root"/presentation/*.cpp
+            "$root"/app/input/model/*.cpp)
+clang++ "${flags[@]}" -fsized-deallocation $(pkg-config --cflags sdl2 mojoshader lua5.1) \
+  "$root/fuzz/level_reader_fuzz.cpp" "${level_srcs[@]}" "${gfx[@]}" "${found[@]}" \
+  $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/level_reader_fuzz"
 echo "fuzz targets in $out"
