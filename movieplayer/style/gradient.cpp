@@ -153,7 +153,6 @@ GImage* GMvGradientData::CreateGradientImage(GMvGradientParams* params, GMemoryH
     }
 
     const unsigned size = ComputeRadialGradientImageSize(params);
-    if (size == 0 || size > 4096) return nullptr;
     GImage* image = GImage::CreateImage(GImageBase::Image_RGBA_8888, size, size, heap);
     if (!image) return nullptr;
     const float c = float(size) * 0.5f;
