@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/input/model/input_thread_interface.h"
+#include "foundation/hash.h"
 #include "foundation/log.h"
 #include "level/level_data.h"
 #include "presentation/cinematic.h"
@@ -150,8 +151,7 @@ void cGame::OnMessage(const sMessage& message)
 
 void cGame::OnSimEvent(const cSimEvent& event)
 {
-    static const uint32_t kOnCheckPoint = cCheckPointEvent(nullptr, std::string()).GetHashID();
-    if (event.GetHashID() != kOnCheckPoint) return;
+    if (event.GetHashID() != Util::HashI("OnCheckPoint")) return;
     const auto* checkpoint = dynamic_cast<const cCheckPointEvent*>(&event);
     if (!checkpoint) return;
 

@@ -683,6 +683,12 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     ASSERT_NE(first, nullptr);
     Dispatch();
     EXPECT_EQ(frontEnd.back(), MSG_ShowInGameScreen);
+    // The in-game screen reports ready; the game's next step starts play.
+    mApp.PostMessage(sMessage(MSG_InGameScreenReady));
+    Dispatch();
+    first->Update(1.0f / 60.0f, nullptr);
+    EXPECT_EQ(first->GetPhase(), Sim::cGame::PHASE_RUNNING);
+    EXPECT_EQ(first->GetSimulation()->GetSimSteps(), 1u);
 
     // 24 in play: state 5, the game kept until stage 2 replaces it.
     mApp.PostMessage(sMessage(MSG_RestartGame));
