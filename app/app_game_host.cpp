@@ -3,6 +3,7 @@
 #include "app/app_interface.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/profile_query.h"
+#include "foundation/binary_stream.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
 
@@ -59,6 +60,23 @@ void cAppGameHost::SetMainProfile(int user)
 void cAppGameHost::UpdateSaveData(const Sim::cGame& game)
 {
     ProfileQuery::UpdateSaveData(&game);
+}
+
+void cAppGameHost::SetRichPresence(int user, int32_t context)
+{
+    ProfileManagerInterface* profiles = mApp.GetProfileManager();
+    const UserProfile* profile = profiles ? profiles->GetUserProfile(user) : nullptr;
+    if (!profile) return;
+    ProfileSettings settings;
+    if (!profile->mSettings.empty()) {
+        BinaryReaderChecked reader(profile->mSettings);
+        settings.Deserialize(reader);
+        if (reader.mFailed) {
+            db::Log(db::GAME_ID, "cAppGameHost::SetRichPresence -- settings of user %d do not read", user);
+            return;
+        }
+    }
+    ProfileSettings::SetRichPresence(user, ProfileSettings::RP_IN_GAME, uint32_t(context));
 }
 
 Input::cInputThreadInterface* cAppGameHost::GetInputThread() const

@@ -24,6 +24,7 @@ public:
     void GetEquippedWeapons(const ProfileSaveData& data, uint32_t& gun, uint32_t& melee) const override;
     void SetMainProfile(int user) override;
     void UpdateSaveData(const Sim::cGame& game) override;
+    void SetRichPresence(int user, int32_t context) override;
     double GetSubLevelSeconds() const override { return mSubLevelTimer.GetElapsedSeconds(); }
     void ResetSubLevelTimer() override { mSubLevelTimer.Reset(); }
     Input::cInputThreadInterface* GetInputThread() const override;

@@ -30,7 +30,7 @@ struct sSubLevelInfo {
     std::string mName;
     std::string mStartCheckpoint;
     std::string mEndCheckpoint;
-    std::string mRichPresenceContext;
+    int32_t mRichPresenceContext = 0;
 };
 
 class cGameHost {
@@ -50,7 +50,7 @@ public:
     virtual void SetMainProfile(int /*user*/) {}
     // Folds the game into its players' save data.
     virtual void UpdateSaveData(const cGame&) {}
-    virtual void SetRichPresence(int /*user*/, const std::string& /*context*/) {}
+    virtual void SetRichPresence(int /*user*/, int32_t /*context*/) {}
 
     // Campaign sub-levels by checkpoint index in the level's container.
     virtual bool GetSubLevelFromCheckpoint(const sDraskSimStartParams&, unsigned /*index*/, sSubLevelInfo&) const

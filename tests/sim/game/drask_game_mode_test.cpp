@@ -84,7 +84,9 @@ TEST_F(GameTest, OutfitsNeedTheUnlockAndAMissingProfileLeavesTheOutfit)
         ASSERT_NE(drask, nullptr);
         EXPECT_EQ(drask->GetSwapSkinIndex(), c.skin);
         // A blob that does not read gives no weapons beyond the defaults.
-        if (std::string(c.what) == "truncated blob") EXPECT_TRUE(mGame->Contains("does not read"));
+        if (std::string(c.what) == "truncated blob") {
+            EXPECT_TRUE(mGame->Contains("does not read"));
+        }
     }
 }
 
@@ -210,7 +212,9 @@ TEST_F(GameTest, AnIrreparableDeathEndsTheGameOnce)
     EXPECT_EQ(result.mGameOverCheckpoint, "A");
     ASSERT_EQ(log.Count("OnAllHumansDead"), 1);
     for (const auto& [hash, subject] : log.events)
-        if (hash == HashI("OnAllHumansDead")) EXPECT_EQ(subject, drask->GetGUID());
+        if (hash == HashI("OnAllHumansDead")) {
+            EXPECT_EQ(subject, drask->GetGUID());
+        }
     for (int i = 0; i < 10; ++i) Sim().Update(false);
     EXPECT_EQ(log.Count("OnAllHumansDead"), 1);
     Sim().GetEventManager()->RemoveListener<EventLog, &EventLog::OnEvent>(&log);

@@ -53,7 +53,9 @@ TEST(StartParams, NamesFillTheFieldWithoutOverrun)
         sDraskSimStartParams params;
         params.AddPlayer(c.name.c_str(), 1, 0, 0);
         EXPECT_EQ(params.mPlayers[0].GetName(), c.stored) << c.name.size();
-        if (c.stored.size() < 32) EXPECT_EQ(params.mPlayers[0].mName[c.stored.size()], '\0');
+        if (c.stored.size() < 32) {
+            EXPECT_EQ(params.mPlayers[0].mName[c.stored.size()], '\0');
+        }
     }
 }
 

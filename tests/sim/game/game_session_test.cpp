@@ -140,7 +140,7 @@ TEST_F(GameTest, PausesNestAndAreClampedAtZero)
 
 TEST_F(GameTest, TerminationFollowsTheResult)
 {
-    mHost.mSubLevelOf[2] = {"sub2", "A", "B", "ctx"};
+    mHost.mSubLevelOf[2] = {"sub2", "A", "B", 4};
     const struct {
         int32_t result;
         bool restartLevel;
@@ -192,7 +192,7 @@ TEST_F(GameTest, TerminationFollowsTheResult)
 
 TEST_F(GameTest, SubLevelEndsRecordTheirTimes)
 {
-    mHost.mSubLevelEndingAt[2] = {"first", "start", "B", "ctx"};
+    mHost.mSubLevelEndingAt[2] = {"first", "start", "B", 5};
     Sim::LocalGame& game = StartRunning();
     for (double seconds : {61.0019, 12.5}) {
         mHost.mSubLevelSeconds = seconds;
@@ -203,12 +203,35 @@ TEST_F(GameTest, SubLevelEndsRecordTheirTimes)
     }
     EXPECT_EQ(mHost.mTimerResets, 2);
     EXPECT_EQ(mHost.mSaveUpdates, 2);
+    EXPECT_EQ(mHost.mPresence, (std::vector<std::pair<int, int32_t>>{{0, 5}, {0, 5}}));
     EXPECT_TRUE(mGame->Contains("cGame::OnSimEvent -- 12500 ms to sublevel 'first'"));
     // A checkpoint that ends no sub-level records nothing.
     Sim::cCheckPointEvent other(&Sim(), "A");
     Sim().GetEventManager()->AddEvent(other);
     EXPECT_EQ(game.GetSimResult().mGameOverCheckpoint, "A");
     EXPECT_EQ(mHost.mTimerResets, 2);
+}
+
+TEST_F(GameTest, RichPresenceFollowsTheApplicationsPlayers)
+{
+    mHost.mSubLevelOf[0] = {"first", "", "A", 8};
+    mHost.mSubLevelOf[2] = {"second", "A", "", 9};
+    mHost.mAppParams.AddPlayer("X", 4, 3, 0);
+    mHost.mAppParams.AddPlayer("Y", 5, 6, 1);
+    Sim::LocalGame& game = Start();
+    const struct {
+        const char* checkpoint;
+        std::vector<std::pair<int, int32_t>> presence;
+    } cases[] = {
+        {"", {{3, 8}, {6, 8}}},  // no name: the initial checkpoint's sub-level
+        {"B", {{3, 9}, {6, 9}}},
+        {"A", {}},  // index 1 belongs to no sub-level here
+    };
+    for (const auto& c : cases) {
+        mHost.mPresence.clear();
+        game.SetRichPresence(c.checkpoint);
+        EXPECT_EQ(mHost.mPresence, c.presence) << c.checkpoint;
+    }
 }
 
 TEST_F(GameTest, StartParametersSeedTheResult)
@@ -224,8 +247,8 @@ TEST_F(GameTest, StartParametersSeedTheResult)
 TEST_F(GameTest, RestartCheckpointsDependOnTheDifficulty)
 {
     // Checkpoint B (index 2) lies in a sub-level that starts at A.
-    mHost.mSubLevelOf[2] = {"second", "A", "", ""};
-    mHost.mSubLevelOf[1] = {"first", "", "A", ""};
+    mHost.mSubLevelOf[2] = {"second", "A", "", 0};
+    mHost.mSubLevelOf[1] = {"first", "", "A", 0};
     const struct {
         int difficulty;
         const char* reached;

@@ -122,6 +122,7 @@ public:
     }
     void SetMainProfile(int user) override { mMainProfiles.push_back(user); }
     void UpdateSaveData(const Sim::cGame&) override { ++mSaveUpdates; }
+    void SetRichPresence(int user, int32_t context) override { mPresence.push_back({user, context}); }
     bool GetSubLevelFromCheckpoint(const sDraskSimStartParams&, unsigned index,
                                    Sim::sSubLevelInfo& out) const override
     {
@@ -167,6 +168,7 @@ public:
     std::map<int, std::vector<char>> mBlobs;
     std::vector<int> mMainProfiles;
     int mSaveUpdates = 0;
+    std::vector<std::pair<int, int32_t>> mPresence;  // (user, context)
     std::map<unsigned, Sim::sSubLevelInfo> mSubLevelOf;
     std::map<unsigned, Sim::sSubLevelInfo> mSubLevelEndingAt;
     std::shared_ptr<const CinematicDefinition> mIntro;
