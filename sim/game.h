@@ -1,108 +1,58 @@
 #pragma once
 
-// Placeholder: the simulation core is not built yet. Only what the
-// application shell needs: the start parameters, the game with its queue and
-// phases, the action factory and the unlock list.
+// Placeholders of neighbours not built yet: the action base and the action
+// factory (until actions are built), and the unlock list (until unlocks are
+// built).
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "app/messages/messages.h"
 #include "app/profile/data/profile_save_data.h"
 #include "foundation/hash.h"
 #include "foundation/singleton.h"
-#include "presentation/replay_packet.h"
+#include "level/level_resource.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item.h"
 
-struct sDraskSimStartParams {
-    struct sPlayer {
-        std::string mName;  // up to 32 characters
-        int mPlayerId = 0;
-        int mControllerIndex = 0;
-        int mExtra = 0;
-    };
-
-    std::vector<sPlayer> mPlayers;
-    std::string mCampaignName;
-    std::string mLevelName;
-    std::string mCheckpointName;
-    std::map<std::string, uint32_t> mNamedValues;
-    int mDifficulty = 0;
-    bool mRestart = false;
-};
+class LuaObject;
 
 namespace Sim {
 
-enum eDifficulty : int32_t {};
-// 1 and 3 are the results that complete the level.
-enum eGameOverResult : int32_t {};
+struct Context;
 
-struct sSimResult {
-    std::map<std::string, uint32_t> mNamedValues;
-    eGameOverResult mGameOverResult = eGameOverResult(0);
-    // Sublevel name -> completion time in milliseconds.
-    std::map<std::string, uint32_t> mSubLevelTimes;
-};
-
-// Stands in for the game simulation until it exists; named apart from the
-// real simulation world so the two never meet in one program.
-class cSimulationPlaceholder {
+// Placeholder of the action base: an immutable step that level scripts,
+// checkpoints, triggers and state graphs run.
+class SimAction : public LevelResource {
 public:
-    virtual ~cSimulationPlaceholder() = default;
-    // The character of a player id, or null.
-    virtual cGameItem* GetCharacterByPlayerID(int) const { return nullptr; }
-    // Appends the costume animation files in use.
-    virtual void CollectCostumes(std::vector<std::string>&) const {}
+    virtual void Do(const Context& context) const = 0;
 };
 
-// The running game. Phase 0 waits for the in-game screen, 1 plays the opening
-// cinematic, 2 runs play.
-class cGame {
-public:
-    enum ePhase : int { PHASE_WAITING = 0, PHASE_CINEMATIC = 1, PHASE_RUNNING = 2 };
-
-    explicit cGame(const sDraskSimStartParams& params);
-    virtual ~cGame();
-
-    void PostMessage(const sMessage& message) { mMessageQueue.PostMessage(message); }
-    void ProcessMessages() { mMessageQueue.ProcessMessages(); }
-    virtual void Update(float dt, Replay::sDraskReplayPacket* packet);
-
-    int GetPhase() const { return mPhase; }
-    const sSimResult& GetSimResult() const { return mSimResult; }
-    const sDraskSimStartParams& GetStartParams() const { return mStartParams; }
-    cSimulationPlaceholder* GetSimulation() { return mSimulationOverride ? mSimulationOverride : &mSimulation; }
-    const cSimulationPlaceholder* GetSimulation() const
-    {
-        return mSimulationOverride ? mSimulationOverride : &mSimulation;
-    }
-    cMessageQueue<sMessage>& GetMessageQueue() { return mMessageQueue; }
-
-protected:
-    cMessageQueue<sMessage> mMessageQueue;
-    sDraskSimStartParams mStartParams;
-    sSimResult mSimResult;
-    cSimulationPlaceholder mSimulation;
-    cSimulationPlaceholder* mSimulationOverride = nullptr;
-    int mPhase = PHASE_WAITING;
-    uint32_t mStep = 0;
-};
-
-class LocalGame : public cGame {
-public:
-    explicit LocalGame(const sDraskSimStartParams& params);
-};
-
+// Placeholder of the action factory: creators keyed by the hash of the
+// action's type name. The application installs the game's factory.
 class SimActionFactory {
 public:
-    virtual ~SimActionFactory() = default;
-    static SimActionFactory* mTheFactory;
-};
+    using Creator = std::function<SimAction*(LuaObject&, LevelResourceTracker*)>;
 
-class cDraskActionFactory : public SimActionFactory {};
+    virtual ~SimActionFactory() = default;
+    // A name already present has its creator replaced.
+    void Register(uint32_t typeHash, Creator creator) { mCreators[typeHash] = std::move(creator); }
+    // Null for an unknown type; the caller owns the action.
+    SimAction* Create(uint32_t typeHash, LuaObject& lua, LevelResourceTracker* tracker) const
+    {
+        const auto it = mCreators.find(typeHash);
+        return it == mCreators.end() ? nullptr : it->second(lua, tracker);
+    }
+    bool Has(uint32_t typeHash) const { return mCreators.count(typeHash) != 0; }
+
+    static SimActionFactory* mTheFactory;
+
+private:
+    std::unordered_map<uint32_t, Creator> mCreators;
+};
 
 }  // namespace Sim
 

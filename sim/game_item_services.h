@@ -80,6 +80,8 @@ public:
     // Placeholder until physics is built: in the air, the position after the
     // seconds at the air velocity; elsewhere the position unchanged.
     virtual Vect2 PredictPosition(float seconds) const;
+    // Placeholder until physics is built: ties the other body to this one.
+    virtual void TetherTo(cItemPhysics* /*other*/) {}
     bool IsFacingPoint(const Vect2& point) const
     {
         return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;

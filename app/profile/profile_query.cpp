@@ -218,9 +218,9 @@ void UpdateSaveData(const Sim::cGame* game)
 
     sCampaignDesc desc;
     sCampaignDesc::sCampaignLevel level;
-    if (!FindCampaign(params.mCampaignName.c_str(), desc) || !desc.GetCampaignLevel(params.mLevelName.c_str(), level)) {
+    if (!FindCampaign(params.mCampaign.c_str(), desc) || !desc.GetCampaignLevel(params.mLevelName.c_str(), level)) {
         db::Log(db::GAME_ID, "cSimThread::UpdateSaveData -- could not find campaign level data '%s/%s'",
-                params.mCampaignName.c_str(), params.mLevelName.c_str());
+                params.mCampaign.c_str(), params.mLevelName.c_str());
         level = sCampaignDesc::sCampaignLevel();
     }
     const auto unlockEntry = level.mUnlocks.find(difficulty);
@@ -228,7 +228,7 @@ void UpdateSaveData(const Sim::cGame* game)
 
     ProfileManagerInterface* profiles = ProfileManager::s_instance;
     if (!profiles) return;
-    for (const sDraskSimStartParams::sPlayer& player : params.mPlayers) {
+    for (const sDraskSimStartParams::StartingPlayer& player : params.mPlayers) {
         const int user = player.mControllerIndex;
         UserProfile* profile = profiles->GetUserProfile(user);
         if (!profile) continue;
@@ -248,7 +248,7 @@ void UpdateSaveData(const Sim::cGame* game)
             const UnlockItemData* unlock = unlocks ? unlocks->FindUnlockable(unlockId) : nullptr;
             if (completed && unlock && !unlock->IsUnlocked(data)) unlock->PerformUnlock(data, difficulty, user);
         }
-        if (const Sim::cGameItem* character = game->GetSimulation()->GetCharacterByPlayerID(player.mPlayerId)) {
+        if (const Sim::cGameItem* character = game->GetSimulation()->GetCharacterByPlayerID(player.mPlayerID)) {
             const Sim::sGameItemInfo& info = character->GetGameItemInfo();
             data.SetCounter(kGunCounter, int(info.mSelectedGun), ProfileSaveData::AGGREGATE_REPLACE);
             data.SetCounter(kMeleeCounter, int(info.mSelectedMelee), ProfileSaveData::AGGREGATE_REPLACE);

@@ -5,6 +5,7 @@
 
 #include "app/profile/profile_settings.h"
 #include "sim/game.h"
+#include "sim/game/game_session.h"
 
 // The vocabulary of a player's progress: questions about a player turned into
 // counter names and looked up in, or written to, a ProfileSaveData.

@@ -8,6 +8,8 @@
 #include "app/profile/profile_manager.h"
 #include "foundation/hash.h"
 #include "sim/drask_game_item.h"
+#include "sim/game/local_game.h"
+#include "sim/game_item_manager.h"
 #include "tests/app/app_test_peer.h"
 #include "tests/app/profile/profile_test_helpers.h"
 
@@ -211,24 +213,25 @@ TEST(ProfileQueryCounters, UnlocksFromTheGameList)
     UnlockManager::s_instance = nullptr;
 }
 
-// A finished game with hand-set results and characters.
-class FakeSimulation : public Sim::cSimulationPlaceholder {
-public:
-    Sim::cGameItem* GetCharacterByPlayerID(int id) const override
-    {
-        const auto it = mCharacters.find(id);
-        return it == mCharacters.end() ? nullptr : it->second.get();
-    }
+// Characters to put into a finished game, by player id.
+struct FakeSimulation {
     std::map<int, std::unique_ptr<Sim::cDraskGameItem>> mCharacters;
 };
 
-class FinishedGame : public Sim::cGame {
+// A finished game with hand-set results; the characters join its simulation.
+class FinishedGame : public Sim::LocalGame {
 public:
-    FinishedGame(const sDraskSimStartParams& params, FakeSimulation* simulation) : cGame(params)
+    FinishedGame(const sDraskSimStartParams& params, FakeSimulation* simulation) : LocalGame(params)
     {
-        mSimulationOverride = simulation;
+        bool primary = true;
+        for (auto& [id, item] : simulation->mCharacters) {
+            Sim::cGameItem* adopted = GetSimulation()->GetGameItemManager()->AdoptGameItem(std::move(item));
+            GetSimulation()->SetCharacterPlayerID(adopted, id, primary);
+            primary = false;
+        }
+        simulation->mCharacters.clear();
     }
-    Sim::sSimResult& Result() { return mSimResult; }
+    Sim::sSimResult& Result() { return GetSimulation()->GetSimResult(); }
 };
 
 class UpdateAfterGame : public profile_test::StoreFixture {
@@ -245,13 +248,13 @@ protected:
         unlock.mWeaponHash = Util::HashI("Rifle");
         mUnlocks.mUnlocks = {unlock};
         UnlockManager::s_instance = &mUnlocks;
-        mParams.mCampaignName = "main";
+        mParams.mCampaign = "main";
         mParams.mLevelName = "A";
         mParams.mDifficulty = 1;
         mParams.mPlayers.resize(1);
-        mParams.mPlayers[0].mPlayerId = 5;
+        mParams.mPlayers[0].mPlayerID = 5;
         mParams.mPlayers[0].mControllerIndex = 0;
-        auto hero = std::make_unique<Sim::cDraskGameItem>(nullptr, 1);
+        auto hero = std::make_unique<Sim::cDraskGameItem>(nullptr, 100);
         hero->GetGameItemInfo().mSelectedGun = Util::HashI("Pistol");
         hero->GetGameItemInfo().mSelectedMelee = Util::HashI("Knife");
         hero->SetSwapSkinIndex(3);  // beyond any list: stored, nothing loaded
@@ -373,7 +376,7 @@ TEST_F(UpdateAfterGame, TwoPlayersUpdateMainAndGuest)
     ProfileManagerInterface* profiles = CreateProfileManager();
     profiles->SetMainProfile(0);
     mParams.mPlayers.resize(2);
-    mParams.mPlayers[1].mPlayerId = 6;
+    mParams.mPlayers[1].mPlayerID = 6;
     mParams.mPlayers[1].mControllerIndex = 1;
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(1);
