@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/log.h"
 #include "platform/sound/sound_decode.h"
 
 namespace snd {
@@ -110,6 +111,8 @@ struct System::Voice {
     float pan = 0.0f;
     bool paused = false;
     bool looping = false;
+    uint64_t loopStart = 0, loopEnd = 0;  // frames, end exclusive
+    uint64_t stopClock = UINT64_MAX;
     ChannelGroup* group = nullptr;
     float gainL = 0.0f, gainR = 0.0f;
     bool fresh = true;  // no ramp into the first block
@@ -422,6 +425,50 @@ Result System::CreateSoundFromMemory(const uint8_t* data, size_t size, bool stre
     return OK;
 }
 
+Result System::CreateSoundPcm(const void* data, size_t bytes, int channels, int rate, PcmFormat format,
+                              Sound** sound)
+{
+    if (!sound) return ERR_INVALID_PARAM;
+    *sound = nullptr;
+    const size_t width = format == PcmFormat::Pcm8 ? 1 : format == PcmFormat::Pcm16 ? 2 : 0;
+    if (!data || width == 0 || channels < 1 || channels > 2 || rate < 1 || rate > 192000) {
+        db::Log(db::SND__ID, "CreateSoundPcm: bad format (channels %d, rate %d)", channels, rate);
+        return ERR_INVALID_PARAM;
+    }
+    const size_t frameBytes = width * size_t(channels);
+    if (bytes < frameBytes || bytes % frameBytes != 0 || bytes > kMaxFileSize) {
+        db::Log(db::SND__ID, "CreateSoundPcm: %zu bytes is not a whole number of frames within limits", bytes);
+        return ERR_FORMAT;
+    }
+    const size_t samples = bytes / width;
+    auto* s = new (std::nothrow) Sound();
+    if (!s) return ERR_MEMORY;
+    s->mSystem = this;
+    s->mData = static_cast<int16_t*>(MemAlloc(unsigned(samples * sizeof(int16_t)), "sound data"));
+    if (!s->mData) {
+        delete s;
+        return ERR_MEMORY;
+    }
+    const auto* in = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < samples; ++i)
+        s->mData[i] = width == 1 ? int16_t((int(in[i]) - 128) * 256) : int16_t(uint16_t(in[2 * i] | in[2 * i + 1] << 8));
+    s->mChannels = channels;
+    s->mRate = rate;
+    s->mFrames = unsigned(samples / size_t(channels));
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mSounds.push_back(s);
+    *sound = s;
+    return OK;
+}
+
+Result System::GetMixClock(uint64_t* clock) const
+{
+    if (!clock) return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    *clock = mClock;
+    return OK;
+}
+
 Result System::PlaySound(Sound* sound, bool paused, Channel* channel)
 {
     if (!sound || !channel || sound->mSystem != this) return ERR_INVALID_PARAM;
@@ -448,6 +495,9 @@ Result System::PlaySound(Sound* sound, bool paused, Channel* channel)
         v.pan = 0.0f;
         v.paused = paused;
         v.looping = false;
+        v.loopStart = 0;
+        v.loopEnd = sound->mFrames;
+        v.stopClock = UINT64_MAX;
         v.group = mGroups.front().get();
         v.fresh = true;
         *channel = Channel(this, i, v.generation);
@@ -603,16 +653,20 @@ bool System::MixVoice(Voice& v, float* out, int frames)
     int done = 0;
     bool alive = true;
     if (!v.stream) {
-        const uint64_t end = s->mFrames;
+        // A voice past its loop region plays on to the end of the sound.
+        const bool loop = v.looping && (v.pos >> 32) < v.loopEnd;
+        const uint64_t end = loop ? v.loopEnd : s->mFrames;
+        const uint64_t span = v.loopEnd - v.loopStart;
         while (done < frames) {
-            done += MixAny(s->mChannels, s->mData, end, v.looping ? 0 : end, v.pos, v.step, out + 2 * done,
+            done += MixAny(s->mChannels, s->mData, end, loop ? v.loopStart : end, v.pos, v.step, out + 2 * done,
                            frames - done, gl, gr, dl, dr);
             if ((v.pos >> 32) >= end) {
-                if (!v.looping) {
+                if (!loop) {
                     alive = false;
                     break;
                 }
-                v.pos %= end << 32;
+                v.pos -= span << 32;
+                if ((v.pos >> 32) >= end) v.pos = v.loopStart << 32;
             }
         }
     } else {
@@ -671,9 +725,20 @@ void System::Mix(float* out, int frames)
     std::lock_guard<std::recursive_mutex> guard(mLock);
     for (auto& vp : mVoices) {
         Voice& v = *vp;
-        if (!v.active || v.paused) continue;
-        if (!MixVoice(v, out, frames)) EndVoice(v);
+        if (!v.active) continue;
+        if (v.stopClock <= mClock) {
+            EndVoice(v);
+            continue;
+        }
+        if (v.paused) {
+            if (v.stopClock - mClock <= uint64_t(frames)) EndVoice(v);
+            continue;
+        }
+        // A stop time inside this block ends the voice on its exact frame.
+        int n = int(std::min<uint64_t>(uint64_t(frames), v.stopClock - mClock));
+        if (!MixVoice(v, out, n) || n < frames) EndVoice(v);
     }
+    mClock += uint64_t(frames);
     if (mReverbState && !mReverbState->line.empty()) {
         Reverb& r = *mReverbState;
         const float wet = mReverb.wet, decay = mReverb.decay;
@@ -841,6 +906,31 @@ Result Channel::SetPosition(unsigned frame)
     if (v->stream) return ERR_INVALID_PARAM;  // streams play from their start only
     if (frame >= v->sound->mFrames) return ERR_INVALID_PARAM;
     v->pos = uint64_t(frame) << 32;
+    return OK;
+}
+
+Result Channel::SetLoopPoints(unsigned first, unsigned last)
+{
+    SND_VOICE_OR_RETURN();
+    if (v->stream || first > last || last >= v->sound->mFrames) return ERR_INVALID_PARAM;
+    v->loopStart = first;
+    v->loopEnd = uint64_t(last) + 1;
+    return OK;
+}
+
+Result Channel::GetLoopPoints(unsigned* first, unsigned* last) const
+{
+    if (!first || !last) return ERR_INVALID_PARAM;
+    SND_VOICE_OR_RETURN();
+    *first = unsigned(v->loopStart);
+    *last = unsigned(v->loopEnd ? v->loopEnd - 1 : 0);
+    return OK;
+}
+
+Result Channel::SetStopClock(uint64_t clock)
+{
+    SND_VOICE_OR_RETURN();
+    v->stopClock = clock;
     return OK;
 }
 

@@ -83,6 +83,10 @@ struct ReverbProperties {
 class System;
 class Sound;
 
+// Sample layouts CreateSoundPcm accepts: unsigned 8-bit or signed 16-bit
+// little-endian, interleaved.
+enum class PcmFormat : int { Pcm8 = 1, Pcm16 = 2 };
+
 // A group of channels that shares a volume and a mute switch; groups nest.
 class ChannelGroup {
 public:
@@ -129,6 +133,11 @@ public:
     Result SetPosition(unsigned frame);
     Result GetPosition(unsigned* frame) const;
     Result SetChannelGroup(ChannelGroup* group);
+    // Frames first..last (inclusive) repeat while looping; default the whole sound.
+    Result SetLoopPoints(unsigned first, unsigned last);
+    Result GetLoopPoints(unsigned* first, unsigned* last) const;
+    // Ends the voice when the mixer clock reaches `clock` output frames.
+    Result SetStopClock(uint64_t clock);
 
 private:
     friend class System;
@@ -222,6 +231,8 @@ public:
     // compressed and decodes it while it plays.
     Result CreateSound(const char* path, bool stream, Sound** sound);
     Result CreateSoundFromMemory(const uint8_t* data, size_t size, bool stream, Sound** sound);
+    // Raw interleaved PCM from memory, converted to our 16-bit form.
+    Result CreateSoundPcm(const void* data, size_t bytes, int channels, int rate, PcmFormat format, Sound** sound);
     // Starts a voice in the master group.
     Result PlaySound(Sound* sound, bool paused, Channel* channel);
 
@@ -229,6 +240,8 @@ public:
     void Mix(float* out, int frames);
     // Voices that are playing now (not paused, not ended).
     int CountPlayingVoices() const;
+    // Output frames mixed since Init.
+    Result GetMixClock(uint64_t* clock) const;
 
 private:
     friend class Channel;
@@ -264,6 +277,7 @@ private:
     std::vector<Sound*> mSounds;
     std::vector<float> mScratch;
     std::unique_ptr<OutputDevice> mOutput;
+    uint64_t mClock = 0;
 };
 
 }  // namespace snd
