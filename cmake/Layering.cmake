@@ -30,9 +30,10 @@ drask_layer(movieplayer_renderer movieplayer/renderer foundation movieplayer_ker
 drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_vector  movieplayer/vector  foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics movieplayer_kernel movieplayer_renderer)
+drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
-                                                    movieplayer_gl2)
+                                                    movieplayer_gl2 movieplayer_sound)
 drask_layer(render              render              foundation graphics platform sound app_messages sim)
 drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(net                 net                 foundation platform sim)

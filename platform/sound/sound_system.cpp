@@ -425,8 +425,7 @@ Result System::CreateSoundFromMemory(const uint8_t* data, size_t size, bool stre
     return OK;
 }
 
-Result System::CreateSoundPcm(const void* data, size_t bytes, int channels, int rate, PcmFormat format,
-                              Sound** sound)
+Result System::CreateSoundPcm(const void* data, size_t bytes, int channels, int rate, PcmFormat format, Sound** sound)
 {
     if (!sound) return ERR_INVALID_PARAM;
     *sound = nullptr;
@@ -451,7 +450,8 @@ Result System::CreateSoundPcm(const void* data, size_t bytes, int channels, int 
     }
     const auto* in = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < samples; ++i)
-        s->mData[i] = width == 1 ? int16_t((int(in[i]) - 128) * 256) : int16_t(uint16_t(in[2 * i] | in[2 * i + 1] << 8));
+        s->mData[i] =
+            width == 1 ? int16_t((int(in[i]) - 128) * 256) : int16_t(uint16_t(in[2 * i] | in[2 * i + 1] << 8));
     s->mChannels = channels;
     s->mRate = rate;
     s->mFrames = unsigned(samples / size_t(channels));
@@ -736,7 +736,7 @@ void System::Mix(float* out, int frames)
         }
         // A stop time inside this block ends the voice on its exact frame.
         int n = int(std::min<uint64_t>(uint64_t(frames), v.stopClock - mClock));
-        if (!MixVoice(v, out, n) || n < frames) EndVoice(v);
+        if (!MixVoice(v, out, n) || v.stopClock - mClock <= uint64_t(frames)) EndVoice(v);
     }
     mClock += uint64_t(frames);
     if (mReverbState && !mReverbState->line.empty()) {

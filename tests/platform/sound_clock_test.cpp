@@ -74,11 +74,11 @@ TEST(SoundClock, RawPcmFormatsConvertAndBadSizesAreRefused)
         snd::Result want;
     };
     const Bad bad[] = {
-        {3, 1, 48000, snd::PcmFormat::Pcm16, snd::ERR_FORMAT},      // half a frame
-        {0, 1, 48000, snd::PcmFormat::Pcm16, snd::ERR_FORMAT},      // no frames
-        {4, 3, 48000, snd::PcmFormat::Pcm8, snd::ERR_INVALID_PARAM},  // too many channels
-        {4, 1, 0, snd::PcmFormat::Pcm8, snd::ERR_INVALID_PARAM},      // no rate
-        {4, 1, 48000, snd::PcmFormat(7), snd::ERR_INVALID_PARAM},     // unknown layout
+        {3, 1, 48000, snd::PcmFormat::Pcm16, snd::ERR_FORMAT},                // half a frame
+        {0, 1, 48000, snd::PcmFormat::Pcm16, snd::ERR_FORMAT},                // no frames
+        {4, 3, 48000, snd::PcmFormat::Pcm8, snd::ERR_INVALID_PARAM},          // too many channels
+        {4, 1, 0, snd::PcmFormat::Pcm8, snd::ERR_INVALID_PARAM},              // no rate
+        {4, 1, 48000, snd::PcmFormat(7), snd::ERR_INVALID_PARAM},             // unknown layout
         {(64u << 20) + 2, 1, 48000, snd::PcmFormat::Pcm16, snd::ERR_FORMAT},  // above the size limit
     };
     for (const Bad& b : bad) {

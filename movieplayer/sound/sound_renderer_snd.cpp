@@ -1,0 +1,289 @@
+#include "movieplayer/sound/sound_renderer_snd.h"
+
+#include <algorithm>
+#include <cstdio>
+
+bool GSoundRendererSnd::Check(snd::Result result)
+{
+    if (result == snd::OK) return true;
+    // A channel that has ended is an expected outcome, not worth a line.
+    if (result == snd::ERR_INVALID_HANDLE) return false;
+    const char* text = snd::ResultText(result);
+    std::fprintf(stderr, "Sound error! (%d) %s\n", int(result), text ? text : "Unknown error.");
+    return false;
+}
+
+// ---- renderer ----------------------------------------------------------------
+
+bool GSoundRendererSnd::Initialize(snd::System* system, bool callUpdate, bool threadedUpdate)
+{
+    pSystem = system;
+    CallUpdate = callUpdate;
+    ThreadedUpdate = threadedUpdate;
+    if (!system) return false;
+    int rate = 0;
+    if (!Check(system->GetSoftwareFormat(&rate, nullptr))) return false;
+    OutputRate = float(rate);
+    return true;
+}
+
+bool GSoundRendererSnd::GetRenderCaps(unsigned* caps) const
+{
+    if (!caps) return false;
+    *caps = 0;
+    return true;
+}
+
+GSoundSampleSnd* GSoundRendererSnd::CreateSampleFromData(GSoundDataBase* data)
+{
+    if (!data || !pSystem) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
+    auto* sample = new GSoundSampleSnd(this, data);
+    snd::Result result = snd::ERR_FORMAT;
+    auto* memory = (data->Format & GSoundDataBase::Sample_File) ? nullptr : dynamic_cast<GSoundData*>(data);
+    if (memory && (data->Format & GSoundDataBase::Sample_Kind) == GSoundDataBase::Sample_Raw) {
+        const bool wide = (data->Format & GSoundDataBase::Sample_Format) == GSoundDataBase::Sample_16;
+        result = pSystem->CreateSoundPcm(memory->Data, memory->DataSize,
+                                         (data->Format & GSoundDataBase::Sample_Stereo) ? 2 : 1, int(data->SampleRate),
+                                         wide ? snd::PcmFormat::Pcm16 : snd::PcmFormat::Pcm8, &sample->pSound);
+        Check(result);
+    }
+    // Other kinds (MP3, files, streams) are refused until the layer decodes them.
+    if (result != snd::OK) {
+        sample->Release();
+        return nullptr;
+    }
+    return sample;
+}
+
+GSoundChannelSnd* GSoundRendererSnd::PlaySample(GSoundSampleSnd* sample, bool paused)
+{
+    return sample ? sample->Start(paused) : nullptr;
+}
+
+float GSoundRendererSnd::GetMasterVolume() const
+{
+    snd::ChannelGroup* master = nullptr;
+    float volume = 1.0f;
+    if (!pSystem || !Check(pSystem->GetMasterChannelGroup(&master)) || !Check(master->GetVolume(&volume))) return 1.0f;
+    return volume;
+}
+
+void GSoundRendererSnd::SetMasterVolume(float volume)
+{
+    snd::ChannelGroup* master = nullptr;
+    if (pSystem && Check(pSystem->GetMasterChannelGroup(&master))) Check(master->SetVolume(volume));
+}
+
+void GSoundRendererSnd::Mute(bool mute)
+{
+    snd::ChannelGroup* master = nullptr;
+    if (pSystem && Check(pSystem->GetMasterChannelGroup(&master))) Check(master->SetMute(mute));
+}
+
+float GSoundRendererSnd::Update()
+{
+    if (CallUpdate && pSystem) Check(pSystem->Update());
+    return ThreadedUpdate ? 0.5f : 0.0f;
+}
+
+void GSoundRendererSnd::Finalize()
+{
+    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
+    while (!Objects.empty()) {
+        Node node = Objects.front();
+        if (node.channel)
+            static_cast<GSoundChannelSnd*>(node.object)->ReleaseResource();
+        else
+            static_cast<GSoundSampleSnd*>(node.object)->ReleaseResource();
+    }
+}
+
+void GSoundRendererSnd::Link(GRefCountImpl* object, bool channel)
+{
+    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
+    Objects.insert(Objects.begin(), Node{object, channel});
+}
+
+void GSoundRendererSnd::Unlink(GRefCountImpl* object)
+{
+    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
+    auto it = std::find_if(Objects.begin(), Objects.end(), [object](const Node& n) { return n.object == object; });
+    if (it != Objects.end()) Objects.erase(it);
+}
+
+// ---- sample -------------------------------------------------------------------
+
+GSoundSampleSnd::GSoundSampleSnd(GSoundRendererSnd* renderer, GSoundDataBase* data) : pRenderer(renderer), pData(data)
+{
+    if (pData) pData->AddRef();
+    pRenderer->Link(this, false);
+}
+
+GSoundSampleSnd::~GSoundSampleSnd()
+{
+    if (pSound) pSound->Release();
+    if (pRenderer) pRenderer->Unlink(this);
+    if (pData) pData->Release();
+}
+
+void GSoundSampleSnd::ReleaseResource()
+{
+    GSoundRendererSnd* renderer = pRenderer;
+    pRenderer = nullptr;
+    if (pSound) pSound->Release();
+    pSound = nullptr;
+    if (renderer) renderer->Unlink(this);
+}
+
+float GSoundSampleSnd::GetDuration() const
+{
+    unsigned frames = 0;
+    int rate = 0;
+    if (!pSound || !GSoundRendererSnd::Check(pSound->GetLength(&frames)) ||
+        !GSoundRendererSnd::Check(pSound->GetFormat(nullptr, &rate)) || rate <= 0)
+        return 0.0f;
+    return float(uint64_t(frames) * 1000u / unsigned(rate)) * 0.001f;
+}
+
+GSoundChannelSnd* GSoundSampleSnd::Start(bool paused)
+{
+    if (!pSound || !pRenderer) return nullptr;
+    snd::System* system = pRenderer->pSystem;
+    unsigned length = 0;
+    int rate = 0;
+    if (!GSoundRendererSnd::Check(pSound->GetLength(&length)) ||
+        !GSoundRendererSnd::Check(pSound->GetFormat(nullptr, &rate)) || rate <= 0)
+        return nullptr;
+    if (pData && pData->SampleCount) length = pData->SampleCount;
+    const unsigned start = pData ? pData->StartSample : 0;
+    snd::Channel channel;
+    if (!GSoundRendererSnd::Check(system->PlaySound(pSound, true, &channel))) return nullptr;
+    uint64_t clock = 0;
+    GSoundRendererSnd::Check(system->GetMixClock(&clock));
+    // The voice ends once the data's own length has played, at the mixer's rate.
+    GSoundRendererSnd::Check(
+        channel.SetStopClock(clock + uint64_t(length) * uint64_t(pRenderer->OutputRate) / uint64_t(rate)));
+    if (start && !GSoundRendererSnd::Check(channel.SetPosition(start))) {
+        channel.Stop();
+        return nullptr;
+    }
+    GSoundRendererSnd::Check(channel.SetPaused(paused));
+    auto* result = new GSoundChannelSnd(pRenderer, this, channel);
+    pRenderer->Link(result, true);
+    return result;
+}
+
+// ---- channel ------------------------------------------------------------------
+
+GSoundChannelSnd::~GSoundChannelSnd()
+{
+    Stop();
+    if (pRenderer) pRenderer->Unlink(this);
+}
+
+void GSoundChannelSnd::ReleaseResource()
+{
+    Stop();
+    GSoundRendererSnd* renderer = pRenderer;
+    pRenderer = nullptr;
+    if (renderer) renderer->Unlink(this);
+}
+
+void GSoundChannelSnd::Stop()
+{
+    if (!Channel.IsValidHandle()) return;
+    GSoundRendererSnd::Check(Channel.Stop());
+    Channel = snd::Channel();
+}
+
+void GSoundChannelSnd::Pause(bool paused)
+{
+    if (Channel.IsValidHandle()) GSoundRendererSnd::Check(Channel.SetPaused(paused));
+}
+
+bool GSoundChannelSnd::IsPlaying() const
+{
+    bool playing = false;
+    if (Channel.IsValidHandle() && !GSoundRendererSnd::Check(Channel.IsPlaying(&playing))) return false;
+    return playing;
+}
+
+float GSoundChannelSnd::GetVolume() const
+{
+    float volume = 1.0f;
+    if (Channel.IsValidHandle() && !GSoundRendererSnd::Check(Channel.GetVolume(&volume))) return 1.0f;
+    return volume;
+}
+
+void GSoundChannelSnd::SetVolume(float volume)
+{
+    if (Channel.IsValidHandle()) GSoundRendererSnd::Check(Channel.SetVolume(volume));
+}
+
+float GSoundChannelSnd::GetPan() const
+{
+    float pan = 0.0f;
+    if (Channel.IsValidHandle() && !GSoundRendererSnd::Check(Channel.GetPan(&pan))) return 0.0f;
+    return pan;
+}
+
+void GSoundChannelSnd::SetPan(float pan)
+{
+    if (Channel.IsValidHandle()) GSoundRendererSnd::Check(Channel.SetPan(pan));
+}
+
+unsigned GSoundChannelSnd::StartOffsetMs() const
+{
+    const GSoundDataBase* data = pSample ? pSample->pData : nullptr;
+    if (!data || !data->SampleRate) return 0;
+    return unsigned(uint64_t(data->StartSample) * 1000u / data->SampleRate);
+}
+
+float GSoundChannelSnd::GetPosition() const
+{
+    unsigned frame = 0;
+    int rate = 0;
+    if (!Channel.IsValidHandle() || !pSample || !pSample->pSound ||
+        !GSoundRendererSnd::Check(Channel.GetPosition(&frame)) ||
+        !GSoundRendererSnd::Check(pSample->pSound->GetFormat(nullptr, &rate)) || rate <= 0)
+        return 0.0f;
+    const int64_t ms = int64_t(uint64_t(frame) * 1000u / unsigned(rate)) - int64_t(StartOffsetMs());
+    return float(ms) * 0.001f;
+}
+
+void GSoundChannelSnd::SetPosition(float seconds)
+{
+    int rate = 0;
+    if (!Channel.IsValidHandle() || !pSample || !pSample->pSound ||
+        !GSoundRendererSnd::Check(pSample->pSound->GetFormat(nullptr, &rate)) || rate <= 0 || !(seconds >= 0.0f))
+        return;
+    const double ms = double(StartOffsetMs()) + double(seconds) * 1000.0;
+    GSoundRendererSnd::Check(Channel.SetPosition(unsigned(ms * rate / 1000.0)));
+}
+
+void GSoundChannelSnd::Loop(int count, float startSeconds, float endSeconds)
+{
+    if (count <= 0 || !Channel.IsValidHandle() || !pSample || !pSample->pSound || !pRenderer) return;
+    const GSoundDataBase* data = pSample->pData;
+    const uint64_t n = data ? data->SampleCount : 0, s = data ? data->StartSample : 0;
+    unsigned length = 0;
+    int rate = 0;
+    if (!GSoundRendererSnd::Check(pSample->pSound->GetLength(&length)) ||
+        !GSoundRendererSnd::Check(pSample->pSound->GetFormat(nullptr, &rate)) || rate <= 0 || length == 0)
+        return;
+    uint64_t first = startSeconds > 0.0f ? uint64_t(double(startSeconds) * rate) : s;
+    uint64_t last = endSeconds > 0.0f ? uint64_t(double(endSeconds) * rate) : 0;
+    if (last == 0 || last > length - 1) last = n ? n + s : length - 1;
+    // Data that claims more samples than the sound holds is kept inside it.
+    last = std::min<uint64_t>(last, length - 1);
+    if (first >= last) return;
+    if (!GSoundRendererSnd::Check(Channel.SetLooping(true)) ||
+        !GSoundRendererSnd::Check(Channel.SetPosition(unsigned(first))) ||
+        !GSoundRendererSnd::Check(Channel.SetLoopPoints(unsigned(first), unsigned(last))))
+        return;
+    uint64_t clock = 0;
+    if (!GSoundRendererSnd::Check(pRenderer->pSystem->GetMixClock(&clock))) return;
+    GSoundRendererSnd::Check(Channel.SetStopClock(clock + uint64_t(count) * (last - first) *
+                                                              uint64_t(pRenderer->OutputRate) / uint64_t(rate)));
+}

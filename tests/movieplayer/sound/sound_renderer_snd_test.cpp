@@ -1,0 +1,162 @@
+// The movie sound renderer over our sound layer, mixed by hand on a fake output.
+
+#include "movieplayer/sound/sound_renderer_snd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/sound_test_util.h"
+
+using namespace soundtest;
+
+namespace {
+
+struct RendererFixture {
+    RendererFixture()
+    {
+        EXPECT_EQ(snd::System::Create(&system), snd::OK);
+        EXPECT_EQ(system->Init(8), snd::OK);
+        renderer = GSoundRendererSnd::CreateSoundRenderer();
+        EXPECT_TRUE(renderer->Initialize(system, true, false));
+    }
+    ~RendererFixture()
+    {
+        renderer->Release();
+        system->Release();
+    }
+    // Mixes blocks until the channel stops; the output frame at which it did.
+    uint64_t MixUntilStopped(GSoundChannelSnd* channel, int block, uint64_t limit)
+    {
+        std::vector<float> mix(size_t(block) * 2);
+        uint64_t clock = 0;
+        system->GetMixClock(&clock);
+        const uint64_t begin = clock;
+        while (channel->IsPlaying() && clock - begin < limit) {
+            system->Mix(mix.data(), block);
+            system->GetMixClock(&clock);
+        }
+        return clock - begin;
+    }
+
+    FakeOutputScope output;
+    snd::System* system = nullptr;
+    GSoundRendererSnd* renderer = nullptr;
+};
+
+std::vector<uint8_t> Pcm16(unsigned frames, int16_t value = 1000)
+{
+    std::vector<uint8_t> out;
+    for (unsigned i = 0; i < frames; ++i) Put16(out, uint16_t(value));
+    return out;
+}
+
+}  // namespace
+
+TEST(SoundRendererSnd, InitializeWithoutASystemFails)
+{
+    GSoundRendererSnd* renderer = GSoundRendererSnd::CreateSoundRenderer();
+    EXPECT_FALSE(renderer->Initialize(nullptr, true, true));
+    EXPECT_EQ(renderer->GetOutputRate(), 0.0f);
+    EXPECT_EQ(renderer->CreateSampleFromData(nullptr), nullptr);
+    unsigned caps = 7;
+    EXPECT_FALSE(renderer->GetRenderCaps(nullptr));
+    EXPECT_TRUE(renderer->GetRenderCaps(&caps));
+    EXPECT_EQ(caps, 0u);
+    renderer->Release();
+}
+
+TEST(SoundRendererSnd, LoopThreeTimesEndsAfterThreePassesOfTheRegion)
+{
+    RendererFixture f;
+    EXPECT_EQ(f.renderer->GetOutputRate(), 48000.0f);
+    std::vector<uint8_t> pcm = Pcm16(1000);
+    // A sample count of 0 means the sound's own length rules.
+    auto* data = new GSoundData(GSoundDataBase::Sample_Raw | GSoundDataBase::Sample_16, 48000, 0, pcm.data(),
+                                unsigned(pcm.size()));
+    GSoundSampleSnd* sample = f.renderer->CreateSampleFromData(data);
+    data->Release();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_TRUE(sample->IsDataValid());
+    EXPECT_NEAR(sample->GetDuration(), 1000.0f / 48000.0f, 0.001f);
+    const int block = 64;
+    GSoundChannelSnd* channel = f.renderer->PlaySample(sample, true);
+    ASSERT_NE(channel, nullptr);
+    channel->Loop(0, 0, 0);  // no change: ends after one pass
+    channel->Pause(false);
+    EXPECT_NEAR(double(f.MixUntilStopped(channel, block, 100000)), 1000.0, block);
+    channel->Release();
+
+    channel = f.renderer->PlaySample(sample, true);
+    ASSERT_NE(channel, nullptr);
+    channel->Loop(3, 0, 0);
+    channel->Pause(false);
+    // Loop points 0..999, three passes of 999 frames; one-frame blocks show the exact end.
+    EXPECT_EQ(f.MixUntilStopped(channel, 1, 100000), 2997u);
+    channel->Release();
+    sample->Release();
+}
+
+TEST(SoundRendererSnd, StartSampleIsRespected)
+{
+    RendererFixture f;
+    std::vector<uint8_t> pcm = Pcm16(48000);
+    auto* data = new GSoundData(GSoundDataBase::Sample_Raw | GSoundDataBase::Sample_16, 48000, 24000, pcm.data(),
+                                unsigned(pcm.size()));
+    data->StartSample = 12000;
+    GSoundSampleSnd* sample = f.renderer->CreateSampleFromData(data);
+    data->Release();
+    ASSERT_NE(sample, nullptr);
+    GSoundChannelSnd* channel = f.renderer->PlaySample(sample, false);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_NEAR(channel->GetPosition(), 0.0f, 0.002f);
+    // It plays the data's 24000 samples from the start sample, then ends.
+    EXPECT_NEAR(double(f.MixUntilStopped(channel, 256, 100000)), 24000.0, 256);
+    channel->Release();
+    sample->Release();
+}
+
+TEST(SoundRendererSnd, FinalizeStopsLiveChannelsAndLaterReleasesAreSafe)
+{
+    RendererFixture f;
+    std::vector<uint8_t> pcm = Pcm16(1000);
+    auto* data = new GSoundData(GSoundDataBase::Sample_Raw | GSoundDataBase::Sample_16, 48000, 0, pcm.data(),
+                                unsigned(pcm.size()));
+    GSoundSampleSnd* sample = f.renderer->CreateSampleFromData(data);
+    data->Release();
+    ASSERT_NE(sample, nullptr);
+    GSoundChannelSnd* channel = f.renderer->PlaySample(sample, false);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(f.system->CountPlayingVoices(), 1);
+    f.renderer->Finalize();
+    EXPECT_EQ(f.system->CountPlayingVoices(), 0);
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_FALSE(sample->IsDataValid());
+    EXPECT_EQ(channel->GetSoundRenderer(), nullptr);
+    channel->Release();
+    sample->Release();
+}
+
+TEST(SoundRendererSnd, RefusedDataGivesNoSample)
+{
+    RendererFixture f;
+    const uint8_t bytes[3] = {1, 2, 3};
+    testing::internal::CaptureStderr();
+    struct Case {
+        unsigned format;
+        unsigned size;
+    };
+    for (const Case c : {Case{GSoundDataBase::Sample_Raw | GSoundDataBase::Sample_16, 3},  // half a frame
+                         Case{GSoundDataBase::Sample_MP3, 3},                              // not decoded yet
+                         Case{0, 3}}) {                                                    // no kind
+        auto* data = new GSoundData(c.format, 48000, 0, bytes, c.size);
+        EXPECT_EQ(f.renderer->CreateSampleFromData(data), nullptr) << c.format;
+        EXPECT_EQ(data->GetRefCount(), 1) << "the refused sample let go of its data";
+        data->Release();
+    }
+    // Only the layer's refusal of the bad PCM is worth a line.
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Sound error! (11) The sample data is corrupt or of an unsupported format.\n");
+}
