@@ -287,3 +287,50 @@ void GSoundChannelSnd::Loop(int count, float startSeconds, float endSeconds)
     GSoundRendererSnd::Check(Channel.SetStopClock(clock + uint64_t(count) * (last - first) *
                                                               uint64_t(pRenderer->OutputRate) / uint64_t(rate)));
 }
+
+void GSoundChannelSnd::Apply(const Transform& t)
+{
+    SetVolume((t.LeftVolume + t.RightVolume) * 0.5f);
+    SetPan(t.RightVolume - t.LeftVolume);
+}
+
+void GSoundChannelSnd::OnSync(unsigned syncId)
+{
+    auto it = Envelope.find(syncId);
+    if (it == Envelope.end() || !pSample || !pSample->pSound) return;
+    Apply(it->second);
+    Envelope.erase(it);
+    GSoundRendererSnd::Check(pSample->pSound->DeleteSyncPoint(syncId));
+}
+
+void GSoundChannelSnd::SetTransforms(const Transform* transforms, unsigned count)
+{
+    if (!transforms || count == 0 || !pSample || !pSample->pSound || !Channel.IsValidHandle()) return;
+    int rate = 0;
+    if (!GSoundRendererSnd::Check(pSample->pSound->GetFormat(nullptr, &rate)) || rate <= 0) return;
+    GSoundRendererSnd::Check(Channel.SetSyncCallback([this](snd::Channel, unsigned id) { OnSync(id); }));
+    Apply(transforms[0]);
+    // Bounded by the sound's length: a step past its end is never reached.
+    unsigned length = 0;
+    GSoundRendererSnd::Check(pSample->pSound->GetLength(&length));
+    for (unsigned i = 1; i < count; ++i) {
+        const Transform& p = transforms[i - 1];
+        const Transform& q = transforms[i];
+        for (int k = 1;; ++k) {
+            const float t = p.Position + float(k) * 0.1f;
+            Transform step = q;
+            const bool last = !(t <= q.Position);
+            if (!last) {
+                const float span = q.Position - p.Position;
+                const float a = span > 0.0f ? (t - p.Position) / span : 1.0f;
+                step = Transform{t, p.LeftVolume + (q.LeftVolume - p.LeftVolume) * a,
+                                 p.RightVolume + (q.RightVolume - p.RightVolume) * a};
+            }
+            const double frame = double(unsigned(double(step.Position) * 1000.0)) * rate / 1000.0;
+            if (frame >= double(length)) break;
+            unsigned id = 0;
+            if (GSoundRendererSnd::Check(pSample->pSound->AddSyncPoint(unsigned(frame), &id))) Envelope[id] = step;
+            if (last) break;
+        }
+    }
+}

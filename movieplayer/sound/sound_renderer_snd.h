@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "movieplayer/kernel/refcount.h"
@@ -35,6 +36,11 @@ private:
 
 class GSoundChannelSnd : public GRefCountImpl {
 public:
+    struct Transform {
+        float Position;  // seconds into the sound
+        float LeftVolume;
+        float RightVolume;
+    };
     ~GSoundChannelSnd() override;
     GSoundRendererSnd* GetSoundRenderer() const { return pRenderer; }
     GSoundSampleSnd* GetSample() const { return pSample; }
@@ -49,6 +55,9 @@ public:
     void SetVolume(float volume);
     float GetPan() const;
     void SetPan(float pan);
+    // A volume envelope: the first point at once, then steps every 0.1 s
+    // between points, each applied when the mixer plays past it.
+    void SetTransforms(const Transform* transforms, unsigned count);
     void ReleaseResource();
 
 private:
@@ -58,6 +67,9 @@ private:
     {
     }
     unsigned StartOffsetMs() const;
+    void Apply(const Transform& t);
+    void OnSync(unsigned syncId);
+    std::unordered_map<unsigned, Transform> Envelope;  // by sync point id
     GSoundRendererSnd* pRenderer;
     GSoundSampleSnd* pSample;  // not counted
     snd::Channel Channel;      // invalid once stopped

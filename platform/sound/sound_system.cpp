@@ -113,6 +113,7 @@ struct System::Voice {
     bool looping = false;
     uint64_t loopStart = 0, loopEnd = 0;  // frames, end exclusive
     uint64_t stopClock = UINT64_MAX;
+    Channel::SyncCallback onSync;
     ChannelGroup* group = nullptr;
     float gainL = 0.0f, gainR = 0.0f;
     bool fresh = true;  // no ramp into the first block
@@ -517,6 +518,7 @@ void System::EndVoice(Voice& voice)
 {
     voice.active = false;
     voice.sound = nullptr;
+    voice.onSync = nullptr;
     voice.stream.reset();
     ++voice.generation;
 }
@@ -723,6 +725,12 @@ void System::Mix(float* out, int frames)
     if (!out || frames <= 0) return;
     std::fill(out, out + 2 * size_t(frames), 0.0f);
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    struct Fired {
+        Channel channel;
+        unsigned id;
+        Channel::SyncCallback callback;
+    };
+    std::vector<Fired> fired;
     for (auto& vp : mVoices) {
         Voice& v = *vp;
         if (!v.active) continue;
@@ -736,8 +744,24 @@ void System::Mix(float* out, int frames)
         }
         // A stop time inside this block ends the voice on its exact frame.
         int n = int(std::min<uint64_t>(uint64_t(frames), v.stopClock - mClock));
-        if (!MixVoice(v, out, n) || v.stopClock - mClock <= uint64_t(frames)) EndVoice(v);
+        const uint64_t before = v.pos >> 32;
+        Sound* sound = v.sound;
+        const bool alive = MixVoice(v, out, n) && v.stopClock - mClock > uint64_t(frames);
+        if (v.onSync && !v.stream && !sound->mSyncPoints.empty()) {
+            // Points passed this block, across a loop's wrap or the voice's end.
+            const uint64_t after = alive ? v.pos >> 32 : sound->mFrames;
+            for (const Sound::SyncPoint& p : sound->mSyncPoints) {
+                const bool passed =
+                    after >= before ? (p.frame >= before && p.frame < after) : (p.frame >= before || p.frame < after);
+                if (passed)
+                    fired.push_back({Channel(this, uint32_t(&vp - mVoices.data()), v.generation), p.id, v.onSync});
+            }
+        }
+        if (!alive) EndVoice(v);
     }
+    // Callbacks run after the voices are mixed so they may change sync points
+    // and voices; a voice that ended in this block still hears its last points.
+    for (const Fired& f : fired) f.callback(f.channel, f.id);
     mClock += uint64_t(frames);
     if (mReverbState && !mReverbState->line.empty()) {
         Reverb& r = *mReverbState;
@@ -769,6 +793,26 @@ Result Sound::GetLength(unsigned* frames) const
 {
     if (!frames) return ERR_INVALID_PARAM;
     *frames = mFrames;
+    return OK;
+}
+
+Result Sound::AddSyncPoint(unsigned frame, unsigned* syncId)
+{
+    if (!syncId) return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock);
+    if (mStream || frame >= mFrames) return ERR_INVALID_PARAM;
+    mSyncPoints.push_back(SyncPoint{frame, mNextSyncId});
+    *syncId = mNextSyncId++;
+    return OK;
+}
+
+Result Sound::DeleteSyncPoint(unsigned syncId)
+{
+    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock);
+    auto it =
+        std::find_if(mSyncPoints.begin(), mSyncPoints.end(), [syncId](const SyncPoint& p) { return p.id == syncId; });
+    if (it == mSyncPoints.end()) return ERR_INVALID_PARAM;
+    mSyncPoints.erase(it);
     return OK;
 }
 
@@ -931,6 +975,13 @@ Result Channel::SetStopClock(uint64_t clock)
 {
     SND_VOICE_OR_RETURN();
     v->stopClock = clock;
+    return OK;
+}
+
+Result Channel::SetSyncCallback(SyncCallback callback)
+{
+    SND_VOICE_OR_RETURN();
+    v->onSync = std::move(callback);
     return OK;
 }
 

@@ -138,6 +138,10 @@ public:
     Result GetLoopPoints(unsigned* first, unsigned* last) const;
     // Ends the voice when the mixer clock reaches `clock` output frames.
     Result SetStopClock(uint64_t clock);
+    // Called from the mixer, in the block that plays past one of the sound's
+    // sync points, with the point's id; null removes it.
+    using SyncCallback = std::function<void(Channel channel, unsigned syncId)>;
+    Result SetSyncCallback(SyncCallback callback);
 
 private:
     friend class System;
@@ -159,6 +163,9 @@ public:
     Result GetLength(unsigned* frames) const;
     bool IsStream() const { return mStream; }
     Result Release();
+    // A sync point at a frame of the sound; the id names it to the channel callback.
+    Result AddSyncPoint(unsigned frame, unsigned* syncId);
+    Result DeleteSyncPoint(unsigned syncId);
 
     // For tests and tools: the decoded frames (empty for a stream).
     const int16_t* Data() const { return mData; }
@@ -177,6 +184,11 @@ private:
     std::vector<uint8_t> mEncoded;  // a stream's compressed file
     int mUsers = 0;                 // voices playing it
     bool mReleased = false;
+    struct SyncPoint {
+        unsigned frame, id;
+    };
+    std::vector<SyncPoint> mSyncPoints;
+    unsigned mNextSyncId = 1;
 };
 
 // The device the mixer plays through. The system opens one at Init; tests

@@ -144,3 +144,43 @@ TEST(SoundClock, LoopPointsRepeatTheirRegionThenPlayOut)
     // It walks on from where the loop left it (frame 20 + 34 % 10) to frame 99.
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], 24 + int(i) < 100 ? 24 + int(i) : -1) << i;
 }
+
+TEST(SoundClock, SyncPointsCallBackInTheBlockThatPlaysThem)
+{
+    // 100-frame sound in 16-frame blocks; a looping voice passes each point once per pass.
+    struct Case {
+        unsigned frame;
+        bool looping;
+        std::vector<int> blocks;  // blocks (of 16 frames) whose mixing calls back
+    };
+    const Case cases[] = {
+        {0, false, {0}},        // the very first frame
+        {40, false, {2}},       // frames 32..47
+        {47, false, {2}},       // the last frame of a block
+        {48, false, {3}},       // the first of the next
+        {99, false, {6}},       // the sound's last frame, in the block that ends it
+        {99, true, {6, 12}},    // each pass: frames 96..111 wrap past it, then 196..207
+        {5, true, {0, 6, 12}},  // frame 5 again at output frames 105 and 205
+    };
+    for (const Case& c : cases) {
+        RampFixture f(100);
+        snd::Channel ch;
+        ASSERT_EQ(f.system->PlaySound(f.sound, false, &ch), snd::OK);
+        ASSERT_EQ(ch.SetLooping(c.looping), snd::OK);
+        unsigned id = 0;
+        ASSERT_EQ(f.sound->AddSyncPoint(c.frame, &id), snd::OK);
+        std::vector<int> got;
+        int block = 0;
+        ASSERT_EQ(ch.SetSyncCallback([&](snd::Channel, unsigned syncId) {
+            EXPECT_EQ(syncId, id);
+            got.push_back(block);
+        }),
+                  snd::OK);
+        std::vector<float> mix(32);
+        for (block = 0; block < 14; ++block) f.system->Mix(mix.data(), 16);
+        EXPECT_EQ(got, c.blocks) << "frame " << c.frame << (c.looping ? " looping" : "");
+        EXPECT_EQ(f.sound->DeleteSyncPoint(id), snd::OK);
+        EXPECT_EQ(f.sound->DeleteSyncPoint(id), snd::ERR_INVALID_PARAM);
+        EXPECT_EQ(f.sound->AddSyncPoint(100, &id), snd::ERR_INVALID_PARAM);  // past the end
+    }
+}

@@ -160,3 +160,42 @@ TEST(SoundRendererSnd, RefusedDataGivesNoSample)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Sound error! (11) The sample data is corrupt or of an unsupported format.\n");
 }
+
+TEST(SoundRendererSnd, EnvelopeStepsEveryTenthOfASecond)
+{
+    RendererFixture f;
+    std::vector<uint8_t> pcm = Pcm16(48000 * 3 / 2);
+    auto* data = new GSoundData(GSoundDataBase::Sample_Raw | GSoundDataBase::Sample_16, 48000, 0, pcm.data(),
+                                unsigned(pcm.size()));
+    GSoundSampleSnd* sample = f.renderer->CreateSampleFromData(data);
+    data->Release();
+    ASSERT_NE(sample, nullptr);
+    GSoundChannelSnd* channel = f.renderer->PlaySample(sample, true);
+    ASSERT_NE(channel, nullptr);
+    const GSoundChannelSnd::Transform points[] = {{0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 1.0f}};
+    channel->SetTransforms(points, 2);
+    EXPECT_FLOAT_EQ(channel->GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(channel->GetPan(), -1.0f);
+    channel->Pause(false);
+    // Mix in 10 ms blocks and note the block of every pan change.
+    std::vector<float> mix(480 * 2);
+    std::vector<std::pair<int, float>> changes;
+    float pan = channel->GetPan();
+    for (int block = 0; block < 120; ++block) {
+        f.system->Mix(mix.data(), 480);
+        if (channel->GetPan() != pan) {
+            pan = channel->GetPan();
+            changes.push_back({block, pan});
+        }
+    }
+    ASSERT_EQ(changes.size(), 10u);  // nine steps and the end point
+    for (size_t i = 0; i < changes.size(); ++i) {
+        // Step k sits at k * 0.1 s: frame 4800 k, played in block 10 k (a little later for the float's rounding).
+        EXPECT_NEAR(changes[i].first, 10 * int(i + 1), 1) << i;
+        EXPECT_NEAR(changes[i].second, -1.0f + 0.2f * float(i + 1), 1e-4f) << i;
+    }
+    EXPECT_FLOAT_EQ(channel->GetPan(), 1.0f);
+    EXPECT_FLOAT_EQ(channel->GetVolume(), 0.5f);
+    channel->Release();
+    sample->Release();
+}
