@@ -22,6 +22,7 @@ drask_layer(level               level               foundation graphics app_mess
 drask_layer(ai_caps             ai/caps             foundation)
 drask_layer(sim                 sim                 foundation input_model app_messages profile_data presentation level ai_caps)
 drask_layer(stategraph          stategraph          foundation sim)
+drask_layer(sim_triggers        sim/triggers        foundation stategraph)
 drask_layer(combat              combat              foundation stategraph)
 drask_layer(sim_presentation    sim/presentation    foundation combat)
 drask_layer(ai                  ai                  foundation combat)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class cStringBuilder;
 
 namespace Sim {
 
+class CheckpointContainer;
 class MapCollision;
 class cDebugRender;
 class cSimulation;
@@ -66,6 +68,9 @@ public:
     float mDefaultHDRStdDev = 1.0f;
     // The level's presentation handlers, from "defaultpresentation.lua".
     cPresentationData mPresentationData;
+    // The level script's checkpoints; its type lives with the triggers that
+    // arm them, above this library, hence the shared pointer's own deleter.
+    std::shared_ptr<const CheckpointContainer> mCheckpoints;
     // Stands in for the level script's "Actions", run by every simulation reset.
     std::function<void(cSimulation&)> mStartActions;
 };

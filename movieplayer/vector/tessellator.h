@@ -160,6 +160,10 @@ private:
     float cross(unsigned p, unsigned q, unsigned r) const;
     void triangulateMonotoneRegular(const MonotoneType& m);
     bool triangulateMonotonePilot(const MonotoneType& m);
+    // The stack walk over a monotone's `n` vertices in sweep order, each from
+    // `next()`; `emit(a, b, c)` returns false to stop the walk (then false).
+    template <class Next, class Emit>
+    bool walkMonotoneStack(unsigned n, Next next, Emit emit);
     void resetRun();
     void emitTriangle(unsigned a, unsigned b, unsigned c);
     void addTriangle(unsigned a, unsigned b, unsigned c);

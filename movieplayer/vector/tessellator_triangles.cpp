@@ -47,20 +47,15 @@ void GTessellator::TriangulateMonotone(unsigned monotoneIndex)
     triangulateMonotoneRegular(m);
 }
 
-void GTessellator::triangulateMonotoneRegular(const MonotoneType& m)
+template <class Next, class Emit>
+bool GTessellator::walkMonotoneStack(unsigned n, Next next, Emit emit)
 {
-    resetRun();
-    unsigned n = 0;
-    for (const MonoVertexType* v = m.pFirst; v; v = v->pNext) ++n;
-    if (n < 3) return;
     Stack.Clear();
-    const MonoVertexType* mv = m.pFirst;
-    Stack.PushBack(mv->Value);
-    mv = mv->pNext;
-    Stack.PushBack(mv->Value);
-    mv = mv->pNext;
-    for (; mv->pNext; mv = mv->pNext) {
-        const unsigned v = mv->Value;
+    if (n < 3) return true;
+    Stack.PushBack(next());
+    Stack.PushBack(next());
+    for (unsigned k = 2; k + 1 < n; ++k) {
+        const unsigned v = next();
         const unsigned top = Stack.Back();
         if ((v & SideBit) == (top & SideBit)) {
             while (Stack.GetSize() >= 2) {
@@ -69,10 +64,7 @@ void GTessellator::triangulateMonotoneRegular(const MonotoneType& m)
                 const GPointType &pa = pt(a), &pb = pt(b), &pv = pt(v);
                 const float c = (pa.y - pv.y) * (pb.x - pa.x) - (pa.x - pv.x) * (pb.y - pa.y);
                 if ((c < 0) != bool(a & SideBit)) break;
-                if (a & SideBit)
-                    addTriangle(v, a, b);
-                else
-                    addTriangle(v, b, a);
+                if (!((a & SideBit) ? emit(v, a, b) : emit(v, b, a))) return false;
                 Stack.PopBack();
             }
             Stack.PushBack(v);
@@ -81,26 +73,41 @@ void GTessellator::triangulateMonotoneRegular(const MonotoneType& m)
                 const unsigned a = Stack.Back();
                 Stack.PopBack();
                 const unsigned c = Stack.Back();
-                if (v & SideBit)
-                    addTriangle(v, c, a);
-                else
-                    addTriangle(v, a, c);
+                if (!((v & SideBit) ? emit(v, c, a) : emit(v, a, c))) return false;
             }
             Stack.PopBack();
             Stack.PushBack(top);
             Stack.PushBack(v);
         }
     }
-    const unsigned w = mv->Value;
+    const unsigned w = next();
     while (Stack.GetSize() >= 2) {
         const unsigned a = Stack.Back();
         Stack.PopBack();
         const unsigned c = Stack.Back();
-        if (a & SideBit)
-            addTriangle(w, a, c);
-        else
-            addTriangle(w, c, a);
+        if (!((a & SideBit) ? emit(w, a, c) : emit(w, c, a))) return false;
     }
+    return true;
+}
+
+void GTessellator::triangulateMonotoneRegular(const MonotoneType& m)
+{
+    resetRun();
+    unsigned n = 0;
+    for (const MonoVertexType* v = m.pFirst; v; v = v->pNext) ++n;
+    if (n < 3) return;
+    const MonoVertexType* mv = m.pFirst;
+    walkMonotoneStack(
+        n,
+        [&mv] {
+            const unsigned value = mv->Value;
+            mv = mv->pNext;
+            return value;
+        },
+        [this](unsigned a, unsigned b, unsigned c) {
+            addTriangle(a, b, c);
+            return true;
+        });
     if (CoherentShapes && runQualifies()) {
         Triangles.CutAt(RunStart);
         processCoherentShape();
@@ -426,61 +433,11 @@ bool GTessellator::triangulateMonotonePilot(const MonotoneType& m)
         }
     }
     Outline.PushBack(LeftList[lEnd] | SideBit);
-    // The merged order lives in Outline; copy it into the stack walk's input.
-    const unsigned n = Outline.GetSize();
-    bool failed = false;
-    Stack.Clear();
-    if (n < 3) return true;
-    // stackTriangulate needs contiguous values: walk the paged outline by index.
-    Paged<unsigned, 8>& seq = Outline;
-    auto emit = [&](unsigned a, unsigned b, unsigned c) {
-        if (!addTrianglePilot(a, b, c)) failed = true;
-    };
-    Stack.PushBack(seq[0]);
-    Stack.PushBack(seq[1]);
-    for (unsigned k = 2; k + 1 < n && !failed; ++k) {
-        const unsigned v = seq[k];
-        const unsigned top = Stack.Back();
-        if ((v & SideBit) == (top & SideBit)) {
-            while (Stack.GetSize() >= 2 && !failed) {
-                const unsigned a = Stack.Back();
-                const unsigned b = Stack[Stack.GetSize() - 2];
-                const GPointType &pa = pt(a), &pb = pt(b), &pv = pt(v);
-                const float c = (pa.y - pv.y) * (pb.x - pa.x) - (pa.x - pv.x) * (pb.y - pa.y);
-                if ((c < 0) != bool(a & SideBit)) break;
-                if (a & SideBit)
-                    emit(v, a, b);
-                else
-                    emit(v, b, a);
-                Stack.PopBack();
-            }
-            Stack.PushBack(v);
-        } else {
-            while (Stack.GetSize() >= 2 && !failed) {
-                const unsigned a = Stack.Back();
-                Stack.PopBack();
-                const unsigned c = Stack.Back();
-                if (v & SideBit)
-                    emit(v, c, a);
-                else
-                    emit(v, a, c);
-            }
-            Stack.PopBack();
-            Stack.PushBack(top);
-            Stack.PushBack(v);
-        }
-    }
-    const unsigned w = seq[n - 1];
-    while (Stack.GetSize() >= 2 && !failed) {
-        const unsigned a = Stack.Back();
-        Stack.PopBack();
-        const unsigned c = Stack.Back();
-        if (a & SideBit)
-            emit(w, a, c);
-        else
-            emit(w, c, a);
-    }
-    return !failed;
+    // The merged order lives in Outline.
+    unsigned k = 0;
+    return walkMonotoneStack(
+        Outline.GetSize(), [this, &k] { return Outline[k++]; },
+        [this](unsigned a, unsigned b, unsigned c) { return addTrianglePilot(a, b, c); });
 }
 
 void GTessellator::SortMonotonesByStyle()

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/sim_component.h"
+#include "sim/triggers/trigger.h"
+
+class cStringBuilder;
+
+namespace Sim {
+
+class cSimEvent;
+
+// Owns every live trigger, in lists keyed by event-name hash: key 0 is tried
+// every step, any other key when an event with that hash is raised. Removed
+// triggers are deleted three seconds of simulation time later, so that passes
+// still running over them (passes nest) never see them freed.
+class TriggerManager : public cSimComponent {
+public:
+    static const uint32_t mComponentID;
+
+    explicit TriggerManager(cSimulation* simulation);
+    ~TriggerManager() override;
+
+    void GetDebugString(cStringBuilder& out) const override;
+    uint32_t GetHashName() const override { return mComponentID; }
+    void Serialize(Serializer& s) override;
+
+    // Takes ownership.
+    void AddTrigger(Trigger* trigger, int key);
+    void RemoveTrigger(Trigger* trigger, int key);
+    void RemoveTriggers(const TagSet& tags);
+    void ClearTriggers();
+    void TriggerEvent(Context& context, unsigned key);
+    void OnSimEvent(const cSimEvent& event);
+
+    size_t GetTriggerCount() const;
+    void GetTriggerDebug(cStringBuilder& out) const;
+
+    // Inspection.
+    using TriggerList = std::vector<std::unique_ptr<Trigger>>;
+    const std::map<uint32_t, TriggerList>& GetTriggerLists() const { return mTriggers; }
+    const TriggerList& GetRemovedTriggers() const { return mRemoved; }
+    uint32_t GetNextID() const { return mNextID; }
+
+protected:
+    void DoUpdate(float dt) override;
+    void DoPreUpdate() override;
+
+private:
+    std::map<uint32_t, TriggerList> mTriggers;
+    TriggerList mRemoved;
+    uint32_t mNextID = 0;
+};
+
+}  // namespace Sim
