@@ -1,6 +1,7 @@
 #include "movieplayer/sound/sound_renderer_snd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 bool GSoundRendererSnd::Check(snd::Result result)
@@ -296,18 +297,29 @@ void GSoundChannelSnd::Apply(const Transform& t)
 
 void GSoundChannelSnd::OnSync(unsigned syncId)
 {
-    auto it = Envelope.find(syncId);
-    if (it == Envelope.end() || !pSample || !pSample->pSound) return;
-    Apply(it->second);
-    Envelope.erase(it);
+    // Runs on the mixing thread with the mixer's lock held.
+    if (!pSample || !pSample->pSound) return;
+    Transform step;
+    {
+        std::lock_guard<std::mutex> guard(EnvelopeLock);
+        auto it = Envelope.find(syncId);
+        if (it == Envelope.end()) return;
+        step = it->second;
+        Envelope.erase(it);
+    }
+    Apply(step);
     GSoundRendererSnd::Check(pSample->pSound->DeleteSyncPoint(syncId));
 }
 
 void GSoundChannelSnd::SetTransforms(const Transform* transforms, unsigned count)
 {
-    if (!transforms || count == 0 || !pSample || !pSample->pSound || !Channel.IsValidHandle()) return;
+    if (!transforms || count == 0 || !pSample || !pSample->pSound || !Channel.IsValidHandle() || !pRenderer) return;
     int rate = 0;
     if (!GSoundRendererSnd::Check(pSample->pSound->GetFormat(nullptr, &rate)) || rate <= 0) return;
+    // The mixer may reach a new point as soon as it exists: hold its lock
+    // until the point is in the map.
+    auto mixer = pRenderer->pSystem->LockMixer();
+    std::lock_guard<std::mutex> guard(EnvelopeLock);
     GSoundRendererSnd::Check(Channel.SetSyncCallback([this](snd::Channel, unsigned id) { OnSync(id); }));
     Apply(transforms[0]);
     // Bounded by the sound's length: a step past its end is never reached.
@@ -326,7 +338,10 @@ void GSoundChannelSnd::SetTransforms(const Transform* transforms, unsigned count
                 step = Transform{t, p.LeftVolume + (q.LeftVolume - p.LeftVolume) * a,
                                  p.RightVolume + (q.RightVolume - p.RightVolume) * a};
             }
-            const double frame = double(unsigned(double(step.Position) * 1000.0)) * rate / 1000.0;
+            // Whole milliseconds, as the point is placed; a point before the start sits at 0.
+            const double ms = double(step.Position) * 1000.0;
+            if (std::isnan(ms)) break;
+            const double frame = std::floor(std::clamp(ms, 0.0, 4294967295.0)) * rate / 1000.0;
             if (frame >= double(length)) break;
             unsigned id = 0;
             if (GSoundRendererSnd::Check(pSample->pSound->AddSyncPoint(unsigned(frame), &id))) Envelope[id] = step;

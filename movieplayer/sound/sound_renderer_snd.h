@@ -69,6 +69,10 @@ private:
     unsigned StartOffsetMs() const;
     void Apply(const Transform& t);
     void OnSync(unsigned syncId);
+    // Lock order: the mixer's lock (snd::System::LockMixer) before EnvelopeLock.
+    // The mixer calls OnSync holding its own lock, so SetTransforms takes the
+    // mixer's lock first and never calls the layer while it holds only EnvelopeLock.
+    std::mutex EnvelopeLock;
     std::unordered_map<unsigned, Transform> Envelope;  // by sync point id
     GSoundRendererSnd* pRenderer;
     GSoundSampleSnd* pSample;  // not counted

@@ -93,7 +93,7 @@ void SetOutputFactory(OutputFactory factory)
 
 // ---- voices ---------------------------------------------------------------
 
-struct System::StreamDecoder {
+struct System::VoiceStream {
     static constexpr int kFrames = 4096;
     std::unique_ptr<OggStream> ogg;
     std::vector<float> buffer;  // frame 0 carries the last frame of the previous block
@@ -117,7 +117,7 @@ struct System::Voice {
     ChannelGroup* group = nullptr;
     float gainL = 0.0f, gainR = 0.0f;
     bool fresh = true;  // no ramp into the first block
-    std::unique_ptr<StreamDecoder> stream;
+    std::unique_ptr<VoiceStream> stream;
 };
 
 struct System::Reverb {
@@ -480,10 +480,10 @@ Result System::PlaySound(Sound* sound, bool paused, Channel* channel)
         Voice& v = *mVoices[i];
         if (v.active) continue;
         if (sound->mStream) {
-            auto decoder = std::make_unique<StreamDecoder>();
+            auto decoder = std::make_unique<VoiceStream>();
             decoder->ogg = OggStream::Open(sound->mEncoded.data(), sound->mEncoded.size());
             if (!decoder->ogg) return ERR_FORMAT;
-            decoder->buffer.assign(size_t(StreamDecoder::kFrames + 1) * size_t(sound->mChannels), 0.0f);
+            decoder->buffer.assign(size_t(VoiceStream::kFrames + 1) * size_t(sound->mChannels), 0.0f);
             v.stream = std::move(decoder);
         } else {
             v.stream.reset();
@@ -672,7 +672,7 @@ bool System::MixVoice(Voice& v, float* out, int frames)
             }
         }
     } else {
-        StreamDecoder& d = *v.stream;
+        VoiceStream& d = *v.stream;
         const int ch = s->mChannels;
         while (done < frames) {
             // pos counts within the buffer; the last held frame is needed for interpolation.
@@ -687,9 +687,9 @@ bool System::MixVoice(Voice& v, float* out, int frames)
                                  sizeof(float) * size_t(ch));
                     v.pos -= uint64_t(d.frames - 1) << 32;
                 }
-                int got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), StreamDecoder::kFrames);
+                int got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), VoiceStream::kFrames);
                 if (got == 0 && v.looping && d.ogg->Rewind())
-                    got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), StreamDecoder::kFrames);
+                    got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), VoiceStream::kFrames);
                 if (got <= 0) {
                     // Play out the carried frame and end.
                     d.ended = true;

@@ -254,13 +254,17 @@ public:
     int CountPlayingVoices() const;
     // Output frames mixed since Init.
     Result GetMixClock(uint64_t* clock) const;
+    // The mixer's own lock, held while it mixes and calls sync callbacks.
+    // State that a sync callback shares with other threads is guarded by a
+    // lock taken after this one: a caller takes this first, then its own.
+    std::unique_lock<std::recursive_mutex> LockMixer() const { return std::unique_lock<std::recursive_mutex>(mLock); }
 
 private:
     friend class Channel;
     friend class ChannelGroup;
     friend class Sound;
     struct Voice;
-    struct StreamDecoder;
+    struct VoiceStream;
     struct Reverb;
 
     System();

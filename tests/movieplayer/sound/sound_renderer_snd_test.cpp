@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sound_test_util.h"
@@ -196,6 +198,47 @@ TEST(SoundRendererSnd, EnvelopeStepsEveryTenthOfASecond)
     }
     EXPECT_FLOAT_EQ(channel->GetPan(), 1.0f);
     EXPECT_FLOAT_EQ(channel->GetVolume(), 0.5f);
+    channel->Release();
+    sample->Release();
+}
+
+// Envelopes set on a playing channel while another thread mixes: the mixer
+// applies steps from its sync callback as SetTransforms adds them. Run under
+// ThreadSanitizer (scripts/build.sh tsan) this checks the envelope's lock.
+TEST(SoundRendererSnd, TransformsSetWhileAnotherThreadMixes)
+{
+    RendererFixture f;
+    std::vector<uint8_t> pcm = Pcm16(4800);  // 0.1 s, looped
+    auto* data = new GSoundData(GSoundDataBase::Sample_Raw | GSoundDataBase::Sample_16, 48000, 0, pcm.data(),
+                                unsigned(pcm.size()));
+    GSoundSampleSnd* sample = f.renderer->CreateSampleFromData(data);
+    data->Release();
+    ASSERT_NE(sample, nullptr);
+    GSoundChannelSnd* channel = f.renderer->PlaySample(sample, true);
+    ASSERT_NE(channel, nullptr);
+    channel->Loop(1000000, 0, 0);
+    channel->Pause(false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread mixer([&] {
+        std::vector<float> mix(64 * 2);
+        while (!stop.load()) {
+            f.system->Mix(mix.data(), 64);
+            blocks.fetch_add(1);
+        }
+    });
+    // Points every few milliseconds inside the looped tenth of a second.
+    const GSoundChannelSnd::Transform points[] = {{0.0f, 1.0f, 0.0f}, {0.095f, 0.0f, 1.0f}};
+    for (int i = 0; i < 300 || (blocks.load() < 200 && i < 100000); ++i) {
+        channel->SetTransforms(points, 2);
+        if (i % 16 == 0) std::this_thread::yield();
+    }
+    stop = true;
+    mixer.join();
+    EXPECT_GE(blocks.load(), 200);
+    // After the mixer stopped, the last envelope's first point is applied at once.
+    channel->SetTransforms(points, 1);
+    EXPECT_FLOAT_EQ(channel->GetPan(), -1.0f);
     channel->Release();
     sample->Release();
 }
