@@ -8,6 +8,7 @@
 
 #include "foundation/log.h"
 #include "platform/sound/sound_decode.h"
+#include "platform/sound/sound_stream.h"
 
 namespace snd {
 
@@ -462,6 +463,57 @@ Result System::CreateSoundPcm(const void* data, size_t bytes, int channels, int 
     return OK;
 }
 
+Result System::CreateSoundUser(int channels, int rate, PcmFormat format, unsigned bytes, Sound** sound)
+{
+    if (!sound) return ERR_INVALID_PARAM;
+    *sound = nullptr;
+    const unsigned width = format == PcmFormat::Pcm16 ? 2 : format == PcmFormat::PcmFloat ? 4 : 0;
+    if (width == 0 || channels < 1 || channels > 8 || rate < kMinRate || rate > kMaxRate) {
+        db::Log(db::SND__ID, "CreateSoundUser: bad format (channels %d, rate %d)", channels, rate);
+        return ERR_INVALID_PARAM;
+    }
+    const unsigned frameBytes = width * unsigned(channels);
+    if (bytes < 2 * frameBytes || bytes % frameBytes != 0 || bytes > kMaxFileSize) {
+        db::Log(db::SND__ID, "CreateSoundUser: %u bytes is not a whole number of frames within limits", bytes);
+        return ERR_INVALID_PARAM;
+    }
+    auto* s = new (std::nothrow) Sound();
+    if (!s) return ERR_MEMORY;
+    s->mSystem = this;
+    void* buffer = MemAlloc(bytes, "sound data");
+    if (!buffer) {
+        delete s;
+        return ERR_MEMORY;
+    }
+    std::memset(buffer, 0, bytes);
+    if (format == PcmFormat::PcmFloat)
+        s->mFloatData = static_cast<float*>(buffer);
+    else
+        s->mData = static_cast<int16_t*>(buffer);
+    s->mFormat = format;
+    s->mUser = true;
+    s->mBufferBytes = bytes;
+    s->mChannels = channels;
+    s->mRate = rate;
+    s->mFrames = bytes / frameBytes;
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mSounds.push_back(s);
+    *sound = s;
+    return OK;
+}
+
+Result System::CreateSoundMp3(const uint8_t* data, size_t size, Sound** sound)
+{
+    if (!sound) return ERR_INVALID_PARAM;
+    *sound = nullptr;
+    if (!data || size == 0 || size > kMaxFileSize) return ERR_INVALID_PARAM;
+    DecodedSound decoded;
+    Result result = DecodeMp3(data, size, decoded);
+    if (result != OK) return result;
+    return CreateSoundPcm(decoded.samples.data(), decoded.samples.size() * sizeof(int16_t), decoded.channels,
+                          decoded.rate, PcmFormat::Pcm16, sound);
+}
+
 Result System::GetMixClock(uint64_t* clock) const
 {
     if (!clock) return ERR_INVALID_PARAM;
@@ -495,7 +547,7 @@ Result System::PlaySound(Sound* sound, bool paused, Channel* channel)
         v.volume = 1.0f;
         v.pan = 0.0f;
         v.paused = paused;
-        v.looping = false;
+        v.looping = sound->mUser;
         v.loopStart = 0;
         v.loopEnd = sound->mFrames;
         v.stopClock = UINT64_MAX;
@@ -564,10 +616,11 @@ inline float Sample(const float* src, size_t i)
 // Mixes from a source block of `end` frames; the frame after the last is
 // `wrap` (or the last frame itself when wrap is past the end). Stops at the
 // end of the block or of the output; returns the output frames written.
-template <int Channels, typename T>
+template <int Channels, int Stride, typename T>
 int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t step, float* out, int frames, float& gl,
-             float& gr, float dl, float dr)
+             float& gr, float dl, float dr, size_t stride = Stride)
 {
+    if (Stride) stride = Stride;
     int n = 0;
     const uint64_t endFixed = end << 32;
     if (pos >= endFixed) return 0;
@@ -576,8 +629,8 @@ int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t 
         size_t i = size_t(pos >> 32);
         int count = int(std::min<uint64_t>(uint64_t(frames), end - i));
         for (; n < count; ++n, ++i) {
-            float l = Sample(src, i * Channels);
-            float r = Channels == 2 ? Sample(src, i * Channels + 1) : l;
+            float l = Sample(src, i * stride);
+            float r = Channels == 2 ? Sample(src, i * stride + 1) : l;
             out[2 * n] += l * gl;
             out[2 * n + 1] += r * gr;
             gl += dl;
@@ -591,13 +644,13 @@ int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t 
     if (pos < safeEnd && step > 0) {
         uint64_t count = std::min<uint64_t>(uint64_t(frames), (safeEnd - pos + step - 1) / step);
         for (uint64_t k = 0; k < count; ++k, ++n, pos += step) {
-            size_t i = size_t(pos >> 32) * Channels;
+            size_t i = size_t(pos >> 32) * stride;
             float frac = float(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-            float l0 = Sample(src, i), l1 = Sample(src, i + Channels);
+            float l0 = Sample(src, i), l1 = Sample(src, i + stride);
             float l = l0 + (l1 - l0) * frac;
             float r = l;
             if (Channels == 2) {
-                float r0 = Sample(src, i + 1), r1 = Sample(src, i + 1 + Channels);
+                float r0 = Sample(src, i + 1), r1 = Sample(src, i + 1 + stride);
                 r = r0 + (r1 - r0) * frac;
             }
             out[2 * n] += l * gl;
@@ -610,11 +663,11 @@ int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t 
         size_t i = size_t(pos >> 32);
         float frac = float(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
         size_t j = i + 1 < end ? i + 1 : (wrap < end ? size_t(wrap) : i);
-        float l0 = Sample(src, i * Channels), l1 = Sample(src, j * Channels);
+        float l0 = Sample(src, i * stride), l1 = Sample(src, j * stride);
         float l = l0 + (l1 - l0) * frac;
         float r = l;
         if (Channels == 2) {
-            float r0 = Sample(src, i * Channels + 1), r1 = Sample(src, j * Channels + 1);
+            float r0 = Sample(src, i * stride + 1), r1 = Sample(src, j * stride + 1);
             r = r0 + (r1 - r0) * frac;
         }
         out[2 * n] += l * gl;
@@ -629,8 +682,10 @@ template <typename T>
 int MixAny(int channels, const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t step, float* out,
            int frames, float& gl, float& gr, float dl, float dr)
 {
-    return channels == 2 ? MixBlock<2>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr)
-                         : MixBlock<1>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr);
+    // Beyond two channels the first pair is heard.
+    if (channels == 1) return MixBlock<1, 1>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr);
+    if (channels == 2) return MixBlock<2, 2>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr);
+    return MixBlock<2, 0>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr, size_t(channels));
 }
 
 }  // namespace
@@ -660,8 +715,10 @@ bool System::MixVoice(Voice& v, float* out, int frames)
         const uint64_t end = loop ? v.loopEnd : s->mFrames;
         const uint64_t span = v.loopEnd - v.loopStart;
         while (done < frames) {
-            done += MixAny(s->mChannels, s->mData, end, loop ? v.loopStart : end, v.pos, v.step, out + 2 * done,
-                           frames - done, gl, gr, dl, dr);
+            done += s->mFloatData ? MixAny(s->mChannels, s->mFloatData, end, loop ? v.loopStart : end, v.pos, v.step,
+                                           out + 2 * done, frames - done, gl, gr, dl, dr)
+                                  : MixAny(s->mChannels, s->mData, end, loop ? v.loopStart : end, v.pos, v.step,
+                                           out + 2 * done, frames - done, gl, gr, dl, dr);
             if ((v.pos >> 32) >= end) {
                 if (!loop) {
                     alive = false;
@@ -780,6 +837,42 @@ void System::Mix(float* out, int frames)
 Sound::~Sound()
 {
     MemFree(mData, "sound data");
+    MemFree(mFloatData, "sound data");
+}
+
+Result Sound::Lock(unsigned offset, unsigned length, void** first, unsigned* firstLength, void** second,
+                   unsigned* secondLength)
+{
+    if (!first || !firstLength || !second || !secondLength) return ERR_INVALID_PARAM;
+    *first = *second = nullptr;
+    *firstLength = *secondLength = 0;
+    if (!mUser || offset >= mBufferBytes || length == 0 || length > mBufferBytes) {
+        db::Log(db::SND__ID, "Sound::Lock: %u bytes at %u do not fit a buffer of %u", length, offset, mBufferBytes);
+        return ERR_INVALID_PARAM;
+    }
+    mSystem->mLock.lock();  // held until Unlock
+    if (mLocked) {
+        mSystem->mLock.unlock();
+        return ERR_INVALID_PARAM;
+    }
+    auto* bytes = mFloatData ? reinterpret_cast<uint8_t*>(mFloatData) : reinterpret_cast<uint8_t*>(mData);
+    mLocked = true;
+    *first = bytes + offset;
+    *firstLength = std::min(length, mBufferBytes - offset);
+    if (*firstLength < length) {
+        *second = bytes;
+        *secondLength = length - *firstLength;
+    }
+    return OK;
+}
+
+Result Sound::Unlock(void* first, void*)
+{
+    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock);
+    if (!mLocked || !first) return ERR_INVALID_PARAM;
+    mLocked = false;
+    mSystem->mLock.unlock();  // the hold Lock took
+    return OK;
 }
 
 Result Sound::GetFormat(int* channels, int* rate) const
@@ -821,6 +914,7 @@ Result Sound::Release()
     System* system = mSystem;
     std::lock_guard<std::recursive_mutex> guard(system->mLock);
     system->StopVoicesOf(this);
+    if (mLocked) system->mLock.unlock();  // released between Lock and Unlock
     auto& list = system->mSounds;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     delete this;

@@ -83,9 +83,9 @@ struct ReverbProperties {
 class System;
 class Sound;
 
-// Sample layouts CreateSoundPcm accepts: unsigned 8-bit or signed 16-bit
-// little-endian, interleaved.
-enum class PcmFormat : int { Pcm8 = 1, Pcm16 = 2 };
+// Sample layouts, interleaved: unsigned 8-bit, signed 16-bit little-endian,
+// or 32-bit float (user-filled sounds and stream decoders only).
+enum class PcmFormat : int { Pcm8 = 1, Pcm16 = 2, PcmFloat = 5 };
 
 // A group of channels that shares a volume and a mute switch; groups nest.
 class ChannelGroup {
@@ -166,6 +166,16 @@ public:
     // A sync point at a frame of the sound; the id names it to the channel callback.
     Result AddSyncPoint(unsigned frame, unsigned* syncId);
     Result DeleteSyncPoint(unsigned syncId);
+    // A user-filled sound's buffer, `length` bytes from byte `offset`: the part
+    // up to the buffer's end, and the rest from its start (null, 0 when none).
+    // The mixer does not read the sound until Unlock, which takes the same
+    // pointers back; Lock and Unlock come in pairs on one thread.
+    Result Lock(unsigned offset, unsigned length, void** first, unsigned* firstLength, void** second,
+                unsigned* secondLength);
+    Result Unlock(void* first, void* second);
+    // Bytes of a user-filled sound's buffer (0 for other sounds).
+    unsigned GetBufferBytes() const { return mUser ? mBufferBytes : 0; }
+    PcmFormat GetPcmFormat() const { return mFormat; }
 
     // For tests and tools: the decoded frames (empty for a stream).
     const int16_t* Data() const { return mData; }
@@ -179,7 +189,12 @@ private:
     int mChannels = 0;
     int mRate = 0;
     unsigned mFrames = 0;
-    int16_t* mData = nullptr;  // through the memory hooks
+    int16_t* mData = nullptr;     // through the memory hooks
+    float* mFloatData = nullptr;  // instead of mData, for a float user-filled sound
+    PcmFormat mFormat = PcmFormat::Pcm16;
+    bool mUser = false;  // filled by its owner through Lock; loops
+    bool mLocked = false;
+    unsigned mBufferBytes = 0;
     bool mStream = false;
     std::vector<uint8_t> mEncoded;  // a stream's compressed file
     int mUsers = 0;                 // voices playing it
@@ -245,6 +260,12 @@ public:
     Result CreateSoundFromMemory(const uint8_t* data, size_t size, bool stream, Sound** sound);
     // Raw interleaved PCM from memory, converted to our 16-bit form.
     Result CreateSoundPcm(const void* data, size_t bytes, int channels, int rate, PcmFormat format, Sound** sound);
+    // A looping sound of `bytes` bytes of silence that its owner fills through
+    // Sound::Lock while it plays; 1 to 8 channels (beyond two, the first pair
+    // is heard), 16-bit or float.
+    Result CreateSoundUser(int channels, int rate, PcmFormat format, unsigned bytes, Sound** sound);
+    // A whole MP3 from memory, decoded at once.
+    Result CreateSoundMp3(const uint8_t* data, size_t size, Sound** sound);
     // Starts a voice in the master group.
     Result PlaySound(Sound* sound, bool paused, Channel* channel);
 
