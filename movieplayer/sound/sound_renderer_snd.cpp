@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "movieplayer/kernel/timer.h"
+
 bool GSoundRendererSnd::Check(snd::Result result)
 {
     if (result == snd::OK) return true;
@@ -15,6 +17,21 @@ bool GSoundRendererSnd::Check(snd::Result result)
 }
 
 // ---- renderer ----------------------------------------------------------------
+
+GSoundRendererSnd* GSoundRendererSnd::CreateSoundRenderer(Clock clock)
+{
+    return new GSoundRendererSnd(std::move(clock));
+}
+
+GSoundRendererSnd::GSoundRendererSnd(Clock clock)
+    : TimeSource(clock ? std::move(clock) : Clock([] { return GTimer::GetTicks(); }))
+{
+}
+
+GSoundRendererSnd::~GSoundRendererSnd()
+{
+    Finalize();
+}
 
 bool GSoundRendererSnd::Initialize(snd::System* system, bool callUpdate, bool threadedUpdate)
 {
@@ -35,21 +52,56 @@ bool GSoundRendererSnd::GetRenderCaps(unsigned* caps) const
     return true;
 }
 
+GSoundSampleSnd* GSoundRendererSnd::CreateSampleFromFile(const char* path, bool streaming)
+{
+    if (!path || !pSystem) return nullptr;
+    GLock::Locker guard(&ObjectLock);
+    auto* sample = new GSoundSampleSnd(this, nullptr);
+    if (!Check(pSystem->CreateSound(path, streaming, &sample->pSound))) {
+        sample->Release();
+        return nullptr;
+    }
+    return sample;
+}
+
 GSoundSampleSnd* GSoundRendererSnd::CreateSampleFromData(GSoundDataBase* data)
 {
     if (!data || !pSystem) return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
+    GLock::Locker guard(&ObjectLock);
+    const unsigned kind = data->Format & GSoundDataBase::Sample_Kind;
+    const bool external = (data->Format & GSoundDataBase::Sample_File) != 0;
+    if ((data->Format & GSoundDataBase::Sample_Stream) && !external) {
+        // Data that grows while the movie loads plays through a streamer.
+        auto* appendable = dynamic_cast<GAppendableSoundData*>(data);
+        if (!appendable) return nullptr;
+        auto* streamer = new GSwfSoundStreamer(this, appendable);
+        AuxStreamer::PCMFormat format = AuxStreamer::PCM_SInt16;
+        unsigned channels = 0, rate = 0;
+        GSoundSampleSnd* sample = nullptr;
+        if (streamer->Open() && streamer->GetSoundFormat(&format, &channels, &rate))
+            sample = CreateSampleFromAuxStreamer(streamer, channels, rate, format);
+        streamer->Release();
+        return sample;
+    }
     auto* sample = new GSoundSampleSnd(this, data);
     snd::Result result = snd::ERR_FORMAT;
-    auto* memory = (data->Format & GSoundDataBase::Sample_File) ? nullptr : dynamic_cast<GSoundData*>(data);
-    if (memory && (data->Format & GSoundDataBase::Sample_Kind) == GSoundDataBase::Sample_Raw) {
+    auto* memory = external ? nullptr : dynamic_cast<GSoundData*>(data);
+    auto* file = external ? dynamic_cast<GSoundFile*>(data) : nullptr;
+    if (file) {
+        result = pSystem->CreateSound(file->FileName.c_str(), (data->Format & GSoundDataBase::Sample_Stream) != 0,
+                                      &sample->pSound);
+        Check(result);
+    } else if (memory && kind == GSoundDataBase::Sample_Raw) {
         const bool wide = (data->Format & GSoundDataBase::Sample_Format) == GSoundDataBase::Sample_16;
         result = pSystem->CreateSoundPcm(memory->Data, memory->DataSize,
                                          (data->Format & GSoundDataBase::Sample_Stereo) ? 2 : 1, int(data->SampleRate),
                                          wide ? snd::PcmFormat::Pcm16 : snd::PcmFormat::Pcm8, &sample->pSound);
         Check(result);
+    } else if (memory && kind == GSoundDataBase::Sample_MP3) {
+        result = pSystem->CreateSoundMp3(memory->Data, memory->DataSize, &sample->pSound);
+        Check(result);
     }
-    // Other kinds (MP3, files, streams) are refused until the layer decodes them.
+    // Any other kind is refused without a line.
     if (result != snd::OK) {
         sample->Release();
         return nullptr;
@@ -85,30 +137,40 @@ void GSoundRendererSnd::Mute(bool mute)
 float GSoundRendererSnd::Update()
 {
     if (CallUpdate && pSystem) Check(pSystem->Update());
-    return ThreadedUpdate ? 0.5f : 0.0f;
+    if (ThreadedUpdate) return 0.5f;
+    GLock::Locker guard(&StreamLock);
+    return UpdateAuxStreams();
 }
 
 void GSoundRendererSnd::Finalize()
 {
-    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
+    StopUpdateThreads();
+    GLock::Locker guard(&ObjectLock);
     while (!Objects.empty()) {
         Node node = Objects.front();
-        if (node.channel)
-            static_cast<GSoundChannelSnd*>(node.object)->ReleaseResource();
-        else
-            static_cast<GSoundSampleSnd*>(node.object)->ReleaseResource();
+        switch (node.kind) {
+            case Kind::Channel:
+                static_cast<GSoundChannelSnd*>(node.object)->ReleaseResource();
+                break;
+            case Kind::Sample:
+                static_cast<GSoundSampleSnd*>(node.object)->ReleaseResource();
+                break;
+            case Kind::Streamer:
+                static_cast<GSwfSoundStreamer*>(node.object)->ReleaseResource();
+                break;
+        }
     }
 }
 
-void GSoundRendererSnd::Link(GRefCountImpl* object, bool channel)
+void GSoundRendererSnd::Link(GRefCountImpl* object, Kind kind)
 {
-    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
-    Objects.insert(Objects.begin(), Node{object, channel});
+    GLock::Locker guard(&ObjectLock);
+    Objects.insert(Objects.begin(), Node{object, kind});
 }
 
 void GSoundRendererSnd::Unlink(GRefCountImpl* object)
 {
-    std::lock_guard<std::recursive_mutex> guard(ObjectLock);
+    GLock::Locker guard(&ObjectLock);
     auto it = std::find_if(Objects.begin(), Objects.end(), [object](const Node& n) { return n.object == object; });
     if (it != Objects.end()) Objects.erase(it);
 }
@@ -118,7 +180,7 @@ void GSoundRendererSnd::Unlink(GRefCountImpl* object)
 GSoundSampleSnd::GSoundSampleSnd(GSoundRendererSnd* renderer, GSoundDataBase* data) : pRenderer(renderer), pData(data)
 {
     if (pData) pData->AddRef();
-    pRenderer->Link(this, false);
+    pRenderer->Link(this, GSoundRendererSnd::Kind::Sample);
 }
 
 GSoundSampleSnd::~GSoundSampleSnd()
@@ -171,7 +233,7 @@ GSoundChannelSnd* GSoundSampleSnd::Start(bool paused)
     }
     GSoundRendererSnd::Check(channel.SetPaused(paused));
     auto* result = new GSoundChannelSnd(pRenderer, this, channel);
-    pRenderer->Link(result, true);
+    pRenderer->Link(result, GSoundRendererSnd::Kind::Channel);
     return result;
 }
 
@@ -179,19 +241,27 @@ GSoundChannelSnd* GSoundSampleSnd::Start(bool paused)
 
 GSoundChannelSnd::~GSoundChannelSnd()
 {
-    Stop();
+    StopLayerChannel();
     if (pRenderer) pRenderer->Unlink(this);
 }
 
 void GSoundChannelSnd::ReleaseResource()
 {
+    // Stopping may drop the last reference but ours (a streamed channel's map entry).
+    AddRef();
     Stop();
     GSoundRendererSnd* renderer = pRenderer;
     pRenderer = nullptr;
     if (renderer) renderer->Unlink(this);
+    Release();
 }
 
 void GSoundChannelSnd::Stop()
+{
+    StopLayerChannel();
+}
+
+void GSoundChannelSnd::StopLayerChannel()
 {
     if (!Channel.IsValidHandle()) return;
     GSoundRendererSnd::Check(Channel.Stop());

@@ -2,18 +2,34 @@
 
 // The movie player's sound device: samples built from movie sound data and
 // the channels that play them, over our sound layer (platform/sound).
+// Streamed sound (data that arrives while the movie loads) plays from a
+// looping user-filled sound of about 1.5 s that is refilled 0.3 s at a time,
+// by the renderer's own update thread or by the host's calls to Update.
+//
+// Lock order: the object lock, the stream lock, a streamed channel's lock, a
+// streamed sample's fill lock, a streamer's lock (and the sound data's own),
+// the layer's mixer lock, a channel's envelope lock. None is taken while a
+// later one is held.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "movieplayer/kernel/lock.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/kernel/sync.h"
 #include "movieplayer/sound/sound_data.h"
+#include "platform/sound/sound_stream.h"
 #include "platform/sound/sound_system.h"
 
 class GSoundRendererSnd;
 class GSoundChannelSnd;
+class GSoundChannelSndAux;
+class GThread;
 
 class GSoundSampleSnd : public GRefCountImpl {
 public:
@@ -22,10 +38,12 @@ public:
     bool IsDataValid() const { return pSound != nullptr; }
     float GetDuration() const;
     // A new channel (reference count 1), or null.
-    GSoundChannelSnd* Start(bool paused);
+    virtual GSoundChannelSnd* Start(bool paused);
     void ReleaseResource();
+    // For tests and tools: the layer's sound, or null.
+    snd::Sound* GetSndSound() const { return pSound; }
 
-private:
+protected:
     friend class GSoundRendererSnd;
     friend class GSoundChannelSnd;
     GSoundSampleSnd(GSoundRendererSnd* renderer, GSoundDataBase* data);
@@ -44,11 +62,11 @@ public:
     ~GSoundChannelSnd() override;
     GSoundRendererSnd* GetSoundRenderer() const { return pRenderer; }
     GSoundSampleSnd* GetSample() const { return pSample; }
-    void Stop();
-    void Pause(bool paused);
+    virtual void Stop();
+    virtual void Pause(bool paused);
     bool IsPlaying() const;
-    void SetPosition(float seconds);
-    float GetPosition() const;
+    virtual void SetPosition(float seconds);
+    virtual float GetPosition() const;
     // Plays the loop region `count` times; the end second 0 means the whole sound.
     void Loop(int count, float startSeconds, float endSeconds);
     float GetVolume() const;
@@ -60,17 +78,19 @@ public:
     void SetTransforms(const Transform* transforms, unsigned count);
     void ReleaseResource();
 
-private:
+protected:
     friend class GSoundSampleSnd;
+    friend class GSoundRendererSnd;
     GSoundChannelSnd(GSoundRendererSnd* renderer, GSoundSampleSnd* sample, snd::Channel channel)
         : pRenderer(renderer), pSample(sample), Channel(channel)
     {
     }
+    void StopLayerChannel();
     unsigned StartOffsetMs() const;
     void Apply(const Transform& t);
     void OnSync(unsigned syncId);
-    // Lock order: the mixer's lock (snd::System::LockMixer) before EnvelopeLock.
-    // The mixer calls OnSync holding its own lock, so SetTransforms takes the
+    // The mixer's lock (snd::System::LockMixer) before EnvelopeLock: the
+    // mixer calls OnSync holding its own lock, so SetTransforms takes the
     // mixer's lock first and never calls the layer while it holds only EnvelopeLock.
     std::mutex EnvelopeLock;
     std::unordered_map<unsigned, Transform> Envelope;  // by sync point id
@@ -81,21 +101,45 @@ private:
 
 class GSoundRendererSnd : public GRefCountImpl {
 public:
-    static GSoundRendererSnd* CreateSoundRenderer() { return new GSoundRendererSnd(); }
-    ~GSoundRendererSnd() override { Finalize(); }
+    // Produces PCM on demand for a streamed sample.
+    class AuxStreamer : public GRefCountImpl {
+    public:
+        enum PCMFormat { PCM_SInt16 = 0, PCM_Float = 1 };
+        // Bytes written; fewer than asked when the data is exhausted for now.
+        virtual unsigned GetPCMData(uint8_t* buffer, unsigned size) = 0;
+        // True when the stream could move there.
+        virtual bool SetPosition(float) { return false; }
+    };
+    // Microseconds; the movie player's clock unless a test gives its own.
+    using Clock = std::function<uint64_t()>;
+
+    static GSoundRendererSnd* CreateSoundRenderer(Clock clock = {});
+    ~GSoundRendererSnd() override;
 
     bool Initialize(snd::System* system, bool callUpdate, bool threadedUpdate);
     snd::System* GetSndSystem() const { return pSystem; }
     float GetOutputRate() const { return OutputRate; }
     bool GetRenderCaps(unsigned* caps) const;
+    GSoundSampleSnd* CreateSampleFromFile(const char* path, bool streaming);
     GSoundSampleSnd* CreateSampleFromData(GSoundDataBase* data);
+    // A streamed sample; without a sound (IsDataValid false) when the layer refuses it.
+    GSoundSampleSnd* CreateSampleFromAuxStreamer(AuxStreamer* streamer, unsigned channels, unsigned sampleRate,
+                                                 AuxStreamer::PCMFormat format);
     GSoundChannelSnd* PlaySample(GSoundSampleSnd* sample, bool paused);
     float GetMasterVolume() const;
     void SetMasterVolume(float volume);
     void Mute(bool mute);
+    // Seconds until it should be called again.
     float Update();
-    // Stops every live channel and detaches every sample and channel.
+    // Ends and waits for every update thread, stops every live channel and
+    // detaches every sample, channel and streamer.
     void Finalize();
+
+    // One refill pass over every streamed channel; seconds until the next is due.
+    float UpdateAuxStreams();
+    // Update threads started so far, and those not yet finished.
+    unsigned CountUpdateThreadsStarted() const { return ThreadsStarted.load(); }
+    unsigned CountLiveUpdateThreads();
 
     // Writes one standard-error line for a failing result; true when ok.
     static bool Check(snd::Result result);
@@ -103,18 +147,126 @@ public:
 private:
     friend class GSoundSampleSnd;
     friend class GSoundChannelSnd;
-    GSoundRendererSnd() = default;
-    void Link(GRefCountImpl* object, bool channel);
+    friend class GSoundSampleSndAux;
+    friend class GSoundChannelSndAux;
+    friend class GSwfSoundStreamer;
+    enum class Kind { Sample, Channel, Streamer };
+    explicit GSoundRendererSnd(Clock clock);
+    void Link(GRefCountImpl* object, Kind kind);
     void Unlink(GRefCountImpl* object);
+    uint64_t Now() const { return TimeSource(); }
+    void AttachAuxStreamer(GSoundChannelSndAux* channel);
+    void DetachAuxStreamer(GSoundChannelSndAux* channel);
+    void WakeUpdateThread();
+    void StopUpdateThreads();
 
+    // One update thread's own record: its end request and wake event stay
+    // with it, so a thread started later never takes over an older one's.
+    struct UpdateThread {
+        GSoundRendererSnd* Renderer = nullptr;
+        std::atomic<bool> StopRequested{false};
+        GEvent Wake;
+        GThread* Thread = nullptr;  // counted
+    };
+    static int UpdateThreadMain(GThread* thread, void* data);
+
+    Clock TimeSource;
     snd::System* pSystem = nullptr;
     bool CallUpdate = false;
     bool ThreadedUpdate = false;
     float OutputRate = 0.0f;
-    std::recursive_mutex ObjectLock;
+    GLock ObjectLock;
     struct Node {
         GRefCountImpl* object;
-        bool channel;
+        Kind kind;
     };
     std::vector<Node> Objects;  // newest first
+    GLock StreamLock;
+    std::unordered_map<AuxStreamer*, std::vector<GSoundChannelSndAux*>> StreamMap;  // channels counted
+    std::shared_ptr<UpdateThread> CurrentThread;                                    // under StreamLock
+    std::vector<std::shared_ptr<UpdateThread>> StartedThreads;  // under StreamLock; until they have finished
+    std::atomic<unsigned> ThreadsStarted{0};
+};
+
+// A streamed sample: a looping user-filled sound refilled from its streamer.
+class GSoundSampleSndAux : public GSoundSampleSnd {
+public:
+    ~GSoundSampleSndAux() override;
+    GSoundChannelSnd* Start(bool paused) override;
+    // Bytes the streamer delivered into the sound at the write position.
+    unsigned ReadAndFillSound();
+    void ClearSoundBuffer();
+    bool SeekData(float seconds);
+    unsigned GetChunkSize() const { return ChunkSize; }
+    unsigned GetBufferSize() const { return BufferSize; }
+
+private:
+    friend class GSoundRendererSnd;
+    friend class GSoundChannelSndAux;
+    GSoundSampleSndAux(GSoundRendererSnd* renderer, GSoundRendererSnd::AuxStreamer* streamer, unsigned channels,
+                       unsigned rate, unsigned bits);
+    uint64_t PlayingTime(uint64_t bytes) const;
+
+    GSoundRendererSnd::AuxStreamer* pStreamer;  // counted
+    unsigned Channels;
+    unsigned SampleRate;
+    unsigned Bits;  // 16 or 32 (float)
+    unsigned ChunkSize;
+    unsigned BufferSize;
+    GLock FillLock;  // the fill buffer, write position and total read
+    std::vector<uint8_t> FillBuffer;
+    unsigned WritePos = 0;
+    uint64_t TotalRead = 0;
+};
+
+// A playing streamed sample; its times are microseconds of the renderer's clock.
+class GSoundChannelSndAux : public GSoundChannelSnd {
+public:
+    ~GSoundChannelSndAux() override;
+    void Stop() override;
+    void Pause(bool paused) override;
+    void SetPosition(float seconds) override;
+    float GetPosition() const override;
+    // One refill step; seconds until the next is due.
+    float Update();
+    bool IsStarved() const;
+
+private:
+    friend class GSoundSampleSndAux;
+    friend class GSoundRendererSnd;
+    GSoundChannelSndAux(GSoundRendererSnd* renderer, GSoundSampleSndAux* sample, snd::Channel channel);
+    GSoundSampleSndAux* AuxSample() const { return static_cast<GSoundSampleSndAux*>(pSample); }
+    unsigned LayerPositionBytes() const;
+
+    mutable GLock ChannelLock;
+    mutable uint64_t StartTime = 0;
+    mutable uint64_t StopTime = 0;
+    mutable uint64_t Played = 0;
+    uint64_t Queued = 0;
+    bool Paused = false;
+    mutable bool Starved = false;
+    float BasePosition = 0.0f;
+};
+
+// The streamer of a movie's appended sound data: raw PCM or MP3 decoded by
+// the layer as the bytes arrive.
+class GSwfSoundStreamer : public GSoundRendererSnd::AuxStreamer {
+public:
+    GSwfSoundStreamer(GSoundRendererSnd* renderer, GAppendableSoundData* data);
+    ~GSwfSoundStreamer() override;
+    // Opens the decoder on the data; false when it cannot.
+    bool Open();
+    bool GetSoundFormat(PCMFormat* format, unsigned* channels, unsigned* rate);
+    unsigned GetPCMData(uint8_t* buffer, unsigned size) override;
+    bool SetPosition(float seconds) override;
+    void ReleaseResource();
+
+private:
+    static snd::Result Read(void* handle, void* buffer, unsigned bytes, unsigned* read, void* user);
+    static snd::Result Seek(void* handle, unsigned position, void* user);
+
+    std::mutex DecoderLock;       // channels of one streamer may be refilled and moved on two threads
+    GAppendableSoundData* pData;  // counted
+    std::unique_ptr<snd::StreamDecoder> Decoder;
+    GSoundRendererSnd* pRenderer;
 };

@@ -151,16 +151,19 @@ TEST(SoundRendererSnd, RefusedDataGivesNoSample)
         unsigned size;
     };
     for (const Case c : {Case{GSoundDataBase::Sample_Raw | GSoundDataBase::Sample_16, 3},  // half a frame
-                         Case{GSoundDataBase::Sample_MP3, 3},                              // not decoded yet
-                         Case{0, 3}}) {                                                    // no kind
+                         Case{GSoundDataBase::Sample_MP3, 3},                              // no MP3 frame
+                         Case{0, 3},                                                       // no kind
+                         Case{0x300, 3}}) {                                                // unknown kind
         auto* data = new GSoundData(c.format, 48000, 0, bytes, c.size);
         EXPECT_EQ(f.renderer->CreateSampleFromData(data), nullptr) << c.format;
         EXPECT_EQ(data->GetRefCount(), 1) << "the refused sample let go of its data";
         data->Release();
     }
-    // Only the layer's refusal of the bad PCM is worth a line.
+    // The layer's refusals of the bad PCM and MP3 are worth a line each; unknown kinds are not.
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Sound error! (11) The sample data is corrupt or of an unsupported format.\n");
+    EXPECT_EQ(err,
+              "Sound error! (11) The sample data is corrupt or of an unsupported format.\n"
+              "Sound error! (11) The sample data is corrupt or of an unsupported format.\n");
 }
 
 TEST(SoundRendererSnd, EnvelopeStepsEveryTenthOfASecond)
