@@ -109,9 +109,10 @@ GSoundSampleSnd* GSoundRendererSnd::CreateSampleFromData(GSoundDataBase* data)
     return sample;
 }
 
-GSoundChannelSnd* GSoundRendererSnd::PlaySample(GSoundSampleSnd* sample, bool paused)
+GSoundChannelSnd* GSoundRendererSnd::PlaySample(GSoundSample* sample, bool paused)
 {
-    return sample ? sample->Start(paused) : nullptr;
+    auto* own = dynamic_cast<GSoundSampleSnd*>(sample);
+    return own ? own->Start(paused) : nullptr;
 }
 
 float GSoundRendererSnd::GetMasterVolume() const
@@ -207,6 +208,18 @@ float GSoundSampleSnd::GetDuration() const
         !GSoundRendererSnd::Check(pSound->GetFormat(nullptr, &rate)) || rate <= 0)
         return 0.0f;
     return float(uint64_t(frames) * 1000u / unsigned(rate)) * 0.001f;
+}
+
+unsigned GSoundSampleSnd::GetBytesTotal() const
+{
+    unsigned frames = 0;
+    int channels = 0;
+    if (!pSound) return 0;
+    if (pSound->GetBufferBytes()) return pSound->GetBufferBytes();
+    if (!GSoundRendererSnd::Check(pSound->GetLength(&frames)) ||
+        !GSoundRendererSnd::Check(pSound->GetFormat(&channels, nullptr)))
+        return 0;
+    return unsigned(std::min<uint64_t>(uint64_t(frames) * unsigned(channels) * 2u, 0xFFFFFFFFu));
 }
 
 GSoundChannelSnd* GSoundSampleSnd::Start(bool paused)
@@ -418,4 +431,14 @@ void GSoundChannelSnd::SetTransforms(const Transform* transforms, unsigned count
             if (last) break;
         }
     }
+}
+
+GSoundRenderer* GSoundSampleSnd::GetSoundRenderer() const
+{
+    return pRenderer;
+}
+
+GSoundRenderer* GSoundChannelSnd::GetSoundRenderer() const
+{
+    return pRenderer;
 }

@@ -23,6 +23,7 @@
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/kernel/sync.h"
 #include "movieplayer/sound/sound_data.h"
+#include "movieplayer/sound/sound_renderer.h"
 #include "platform/sound/sound_stream.h"
 #include "platform/sound/sound_system.h"
 
@@ -31,12 +32,15 @@ class GSoundChannelSnd;
 class GSoundChannelSndAux;
 class GThread;
 
-class GSoundSampleSnd : public GRefCountImpl {
+class GSoundSampleSnd : public GSoundSample {
 public:
     ~GSoundSampleSnd() override;
-    GSoundRendererSnd* GetSoundRenderer() const { return pRenderer; }
-    bool IsDataValid() const { return pSound != nullptr; }
-    float GetDuration() const;
+    GSoundRenderer* GetSoundRenderer() const override;
+    bool IsDataValid() const override { return pSound != nullptr; }
+    float GetDuration() const override;
+    // Bytes of the sound as held: decoded PCM, or a streamed sample's buffer.
+    unsigned GetBytesTotal() const override;
+    unsigned GetBytesLoaded() const override { return GetBytesTotal(); }
     // A new channel (reference count 1), or null.
     virtual GSoundChannelSnd* Start(bool paused);
     void ReleaseResource();
@@ -52,30 +56,25 @@ protected:
     GSoundDataBase* pData;
 };
 
-class GSoundChannelSnd : public GRefCountImpl {
+class GSoundChannelSnd : public GSoundChannel {
 public:
-    struct Transform {
-        float Position;  // seconds into the sound
-        float LeftVolume;
-        float RightVolume;
-    };
     ~GSoundChannelSnd() override;
-    GSoundRendererSnd* GetSoundRenderer() const { return pRenderer; }
-    GSoundSampleSnd* GetSample() const { return pSample; }
-    virtual void Stop();
-    virtual void Pause(bool paused);
-    bool IsPlaying() const;
-    virtual void SetPosition(float seconds);
-    virtual float GetPosition() const;
+    GSoundRenderer* GetSoundRenderer() const override;
+    GSoundSampleSnd* GetSample() const override { return pSample; }
+    void Stop() override;
+    void Pause(bool paused) override;
+    bool IsPlaying() const override;
+    void SetPosition(float seconds) override;
+    float GetPosition() const override;
     // Plays the loop region `count` times; the end second 0 means the whole sound.
-    void Loop(int count, float startSeconds, float endSeconds);
-    float GetVolume() const;
-    void SetVolume(float volume);
-    float GetPan() const;
-    void SetPan(float pan);
+    void Loop(int count, float startSeconds, float endSeconds) override;
+    float GetVolume() const override;
+    void SetVolume(float volume) override;
+    float GetPan() const override;
+    void SetPan(float pan) override;
     // A volume envelope: the first point at once, then steps every 0.1 s
     // between points, each applied when the mixer plays past it.
-    void SetTransforms(const Transform* transforms, unsigned count);
+    void SetTransforms(const Transform* transforms, unsigned count) override;
     void ReleaseResource();
 
 protected:
@@ -99,17 +98,8 @@ protected:
     snd::Channel Channel;      // invalid once stopped
 };
 
-class GSoundRendererSnd : public GRefCountImpl {
+class GSoundRendererSnd : public GSoundRenderer {
 public:
-    // Produces PCM on demand for a streamed sample.
-    class AuxStreamer : public GRefCountImpl {
-    public:
-        enum PCMFormat { PCM_SInt16 = 0, PCM_Float = 1 };
-        // Bytes written; fewer than asked when the data is exhausted for now.
-        virtual unsigned GetPCMData(uint8_t* buffer, unsigned size) = 0;
-        // True when the stream could move there.
-        virtual bool SetPosition(float) { return false; }
-    };
     // Microseconds; the movie player's clock unless a test gives its own.
     using Clock = std::function<uint64_t()>;
 
@@ -119,18 +109,18 @@ public:
     bool Initialize(snd::System* system, bool callUpdate, bool threadedUpdate);
     snd::System* GetSndSystem() const { return pSystem; }
     float GetOutputRate() const { return OutputRate; }
-    bool GetRenderCaps(unsigned* caps) const;
-    GSoundSampleSnd* CreateSampleFromFile(const char* path, bool streaming);
-    GSoundSampleSnd* CreateSampleFromData(GSoundDataBase* data);
+    bool GetRenderCaps(unsigned* caps) const override;
+    GSoundSampleSnd* CreateSampleFromFile(const char* path, bool streaming) override;
+    GSoundSampleSnd* CreateSampleFromData(GSoundDataBase* data) override;
     // A streamed sample; without a sound (IsDataValid false) when the layer refuses it.
     GSoundSampleSnd* CreateSampleFromAuxStreamer(AuxStreamer* streamer, unsigned channels, unsigned sampleRate,
-                                                 AuxStreamer::PCMFormat format);
-    GSoundChannelSnd* PlaySample(GSoundSampleSnd* sample, bool paused);
-    float GetMasterVolume() const;
-    void SetMasterVolume(float volume);
-    void Mute(bool mute);
-    // Seconds until it should be called again.
-    float Update();
+                                                 AuxStreamer::PCMFormat format) override;
+    // Null for a null sample or one of another renderer's kind.
+    GSoundChannelSnd* PlaySample(GSoundSample* sample, bool paused) override;
+    float GetMasterVolume() const override;
+    void SetMasterVolume(float volume) override;
+    void Mute(bool mute) override;
+    float Update() override;
     // Ends and waits for every update thread, stops every live channel and
     // detaches every sample, channel and streamer.
     void Finalize();
