@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,4 +246,74 @@ TEST(SoundRendererSnd, TransformsSetWhileAnotherThreadMixes)
     EXPECT_FLOAT_EQ(channel->GetPan(), -1.0f);
     channel->Release();
     sample->Release();
+}
+
+TEST(SoundRendererSnd, OneErrorLinePerFailingResult)
+{
+    struct Case {
+        int result;
+        bool ok;
+        const char* line;  // empty: silent
+    };
+    const Case cases[] = {
+        {snd::OK, true, ""},
+        {snd::ERR_INVALID_HANDLE, false, ""},  // an ended or reused channel
+        {snd::ERR_FORMAT, false, "Sound error! (11) The sample data is corrupt or of an unsupported format.\n"},
+        {snd::ERR_MEMORY, false, "Sound error! (6) Not enough memory.\n"},
+        {snd::RESULT_COUNT + 5, false, "Sound error! (22) Unknown error.\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GSoundRendererSnd::Check(snd::Result(c.result)), c.ok) << c.result;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.result;
+    }
+}
+
+TEST(SoundRendererSnd, SamplesFromFilesAndMp3Data)
+{
+    RendererFixture f;
+    TempDir dir;
+    const std::string wav = dir.Write("tone.wav", MakeWav16(Constant(4800, 500), 1, 48000));
+    std::vector<uint8_t> mp3;
+    {
+        FILE* in = std::fopen((std::string(DRASK_FIXTURES_DIR) + "/sound/tone_440_1s.mp3").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        uint8_t b[4096];
+        for (size_t n; (n = std::fread(b, 1, sizeof(b), in)) > 0;) mp3.insert(mp3.end(), b, b + n);
+        std::fclose(in);
+    }
+    struct Case {
+        const char* name;
+        GSoundDataBase* data;
+        bool sample;
+        float duration;
+        int lines;
+    };
+    const Case cases[] = {
+        {"file", new GSoundFile(wav.c_str(), 48000, 0, false), true, 0.1f, 0},
+        {"streamed file", new GSoundFile(wav.c_str(), 48000, 0, true), true, 0.1f, 0},
+        {"missing file", new GSoundFile((dir.Path() + "/none.wav").c_str(), 48000, 0, false), false, 0, 1},
+        {"MP3 in memory", new GSoundData(GSoundDataBase::Sample_MP3, 22050, 0, mp3.data(), unsigned(mp3.size())), true,
+         1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        GSoundSampleSnd* sample = f.renderer->CreateSampleFromData(c.data);
+        const std::string err = testing::internal::GetCapturedStderr();
+        c.data->Release();
+        EXPECT_EQ(sample != nullptr, c.sample) << c.name;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << c.name << ": " << err;
+        if (!sample) continue;
+        EXPECT_NEAR(sample->GetDuration(), c.duration, 0.01f) << c.name;
+        EXPECT_GT(sample->GetBytesTotal(), 0u) << c.name;
+        sample->Release();
+    }
+    GSoundSampleSnd* direct = f.renderer->CreateSampleFromFile(wav.c_str(), false);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->GetBytesTotal(), 4800u * 2);
+    GSoundChannelSnd* channel = f.renderer->PlaySample(direct, false);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(channel->IsPlaying());
+    channel->Release();
+    direct->Release();
 }
