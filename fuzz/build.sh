@@ -3,7 +3,8 @@
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
-#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz and sound_stream_fuzz
+#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, property_region_fuzz
+#        and sound_stream_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -56,4 +57,7 @@ done
 clang++ "${flags[@]}" "$root/fuzz/sound_stream_fuzz.cpp" "$root/platform/sound/sound_stream.cpp" \
   "$root/platform/sound/sound_decode.cpp" "${core[@]/#/$root/}" "${libs[@]}" $(pkg-config --libs libmpg123 vorbisfile) \
   -o "$out/sound_stream_fuzz"
+# A level's property-region sets, on the stream core.
+clang++ "${flags[@]}" "$root/fuzz/property_region_fuzz.cpp" "$root/level/property_region.cpp" "${core[@]/#/$root/}" \
+  "${libs[@]}" -o "$out/property_region_fuzz"
 echo "fuzz targets in $out"
