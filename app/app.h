@@ -12,6 +12,7 @@
 #include "graphics/display_modes.h"
 #include "graphics/event_pump.h"
 #include "sim/game.h"
+#include "sim/unlock.h"
 #include "ui/front_end.h"
 
 class LoadTaskManager;

@@ -24,12 +24,3 @@ void cGame::Update(float, Replay::sDraskReplayPacket* packet)
 LocalGame::LocalGame(const sDraskSimStartParams& params) : cGame(params) {}
 
 }  // namespace Sim
-
-UnlockManager::UnlockManager()
-{
-    mLoaded = Util::FileExists("unlocks.lua");
-    if (mLoaded)
-        db::Log(db::GAME_ID, "UnlockManager: found unlocks.lua (unlocks are not built yet)");
-    else
-        db::Log(db::GAME_ID, "UnlockManager: unlocks.lua is missing");
-}

@@ -2,7 +2,7 @@
 
 // Placeholder: the simulation core is not built yet. Only what the
 // application shell needs: the start parameters, the game with its queue and
-// phases, the action factory and the unlock list.
+// phases and the action factory.
 
 #include <cstdint>
 #include <map>
@@ -16,6 +16,7 @@
 #include "presentation/replay_packet.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item.h"
+#include "sim/unlock.h"
 
 struct sDraskSimStartParams {
     struct sPlayer {
@@ -105,48 +106,3 @@ public:
 class cDraskActionFactory : public SimActionFactory {};
 
 }  // namespace Sim
-
-// An unlock definition. The placeholder grants only the counter and the weapon.
-class UnlockItemData {
-public:
-    int mId = 0;
-    std::string mArtFilename;
-    int mSwapSkin = -1;
-    uint32_t mWeaponHash = 0;  // 0: no weapon
-
-    bool IsUnlocked(const ProfileSaveData& data) const
-    {
-        int value = 0;
-        return data.GetCounter(Util::HashI(CounterName().c_str()), value) && value > 0;
-    }
-    void PerformUnlock(ProfileSaveData& data, int difficulty, int) const
-    {
-        data.SetCounter(Util::HashI(CounterName().c_str()), 1, ProfileSaveData::AGGREGATE_REPLACE);
-        if (mWeaponHash) data.UnlockWeapon(difficulty, mWeaponHash);
-    }
-    const std::string& GetArtFilename() const { return mArtFilename; }
-    int GetSwapSkin() const { return mSwapSkin; }
-
-private:
-    std::string CounterName() const { return "unlock" + std::to_string(mId); }
-};
-
-// Reads "unlocks.lua". The placeholder only checks that the file is there.
-// The application, which owns it, publishes it as the instance.
-class UnlockManager : public cSingleton<UnlockManager> {
-public:
-    UnlockManager();
-    bool IsLoaded() const { return mLoaded; }
-    const std::vector<UnlockItemData>& GetUnlocks() const { return mUnlocks; }
-    const UnlockItemData* FindUnlockable(int id) const
-    {
-        for (const UnlockItemData& unlock : mUnlocks)
-            if (unlock.mId == id) return &unlock;
-        return nullptr;
-    }
-
-    std::vector<UnlockItemData> mUnlocks;
-
-private:
-    bool mLoaded = false;
-};
