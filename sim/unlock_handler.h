@@ -33,7 +33,7 @@ public:
 class UnlockHandler {
 public:
     // Listens to the simulation's events until destroyed, so it must be
-    // destroyed before the simulation. Without an unlock list it only counts.
+    // destroyed before the simulation. Without an unlock list it does nothing.
     UnlockHandler(const cSimulation* simulation, const cUnlockGameInfo* game, const UnlockManager* unlocks);
     ~UnlockHandler();
     UnlockHandler(const UnlockHandler&) = delete;

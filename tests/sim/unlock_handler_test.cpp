@@ -405,6 +405,16 @@ TEST_F(UnlockHandlerTest, TheHandlerStopsListeningWhenDestroyed)
     EXPECT_TRUE(mServices.mMessages.empty());
 }
 
+TEST_F(UnlockHandlerTest, WithoutAnUnlockListEventsChangeNothing)
+{
+    mHandler = std::make_unique<Sim::UnlockHandler>(mSim.get(), mSim.get(), nullptr);
+    Kill(mHero1, {"knife"});
+    Raise(Sim::cComboCountChangedEvent(mSim.get(), mHero1->GetGUID(), 0, 9));
+    UnlockItem(8);
+    EXPECT_EQ(mServices.mBlobReads, 0);
+    EXPECT_EQ(mHandler->GetUserID(1), kUser1);
+}
+
 TEST_F(UnlockHandlerTest, TryUnlockAnswersWhetherItWasUnlockedAlready)
 {
     UnlockItemData art = Unlock(4, nullptr, 0);
