@@ -14,6 +14,7 @@
 #include "graphics/event_pump.h"
 #include "sim/game.h"
 #include "sim/game/local_game.h"
+#include "sim/unlock.h"
 #include "ui/front_end.h"
 
 class LoadTaskManager;

@@ -1,8 +1,7 @@
 #pragma once
 
 // Placeholders of neighbours not built yet: the action base and the action
-// factory (until actions are built), and the unlock list (until unlocks are
-// built).
+// factory, until actions are built.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "level/level_resource.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item.h"
+#include "sim/unlock.h"
 
 class LuaObject;
 
@@ -55,48 +55,3 @@ private:
 };
 
 }  // namespace Sim
-
-// An unlock definition. The placeholder grants only the counter and the weapon.
-class UnlockItemData {
-public:
-    int mId = 0;
-    std::string mArtFilename;
-    int mSwapSkin = -1;
-    uint32_t mWeaponHash = 0;  // 0: no weapon
-
-    bool IsUnlocked(const ProfileSaveData& data) const
-    {
-        int value = 0;
-        return data.GetCounter(Util::HashI(CounterName().c_str()), value) && value > 0;
-    }
-    void PerformUnlock(ProfileSaveData& data, int difficulty, int) const
-    {
-        data.SetCounter(Util::HashI(CounterName().c_str()), 1, ProfileSaveData::AGGREGATE_REPLACE);
-        if (mWeaponHash) data.UnlockWeapon(difficulty, mWeaponHash);
-    }
-    const std::string& GetArtFilename() const { return mArtFilename; }
-    int GetSwapSkin() const { return mSwapSkin; }
-
-private:
-    std::string CounterName() const { return "unlock" + std::to_string(mId); }
-};
-
-// Reads "unlocks.lua". The placeholder only checks that the file is there.
-// The application, which owns it, publishes it as the instance.
-class UnlockManager : public cSingleton<UnlockManager> {
-public:
-    UnlockManager();
-    bool IsLoaded() const { return mLoaded; }
-    const std::vector<UnlockItemData>& GetUnlocks() const { return mUnlocks; }
-    const UnlockItemData* FindUnlockable(int id) const
-    {
-        for (const UnlockItemData& unlock : mUnlocks)
-            if (unlock.mId == id) return &unlock;
-        return nullptr;
-    }
-
-    std::vector<UnlockItemData> mUnlocks;
-
-private:
-    bool mLoaded = false;
-};

@@ -111,6 +111,9 @@ public:
     virtual void OnShot(const cItemShot&) {}
     // Tells the shooter that its shot hit the GUID.
     virtual void OnShotOther(const cItemShot&, uint32_t) {}
+
+    // The tags of the last hit the item took.
+    TagSet mLastHitTags;
 };
 
 class cItemGrapple : public cGameItemComponent {

@@ -8,6 +8,7 @@
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "level/level_data_manager.h"
+#include "sim/unlock.h"
 
 namespace ProfileQuery {
 
@@ -97,7 +98,7 @@ bool HasUnlockedConceptArt(const ProfileSaveData& data)
     const UnlockManager* unlocks = UnlockManager::s_instance;
     if (!unlocks) return false;
     for (const UnlockItemData& unlock : unlocks->GetUnlocks())
-        if (!unlock.GetArtFilename().empty() && unlock.IsUnlocked(data)) return true;
+        if (unlock.GetArtFilename()[0] != '\0' && unlock.IsUnlocked(data)) return true;
     return false;
 }
 
@@ -106,7 +107,7 @@ bool HasUnlockedOutfit(const ProfileSaveData& data, uint32_t outfit)
     const UnlockManager* unlocks = UnlockManager::s_instance;
     if (!unlocks) return false;
     for (const UnlockItemData& unlock : unlocks->GetUnlocks())
-        if (uint32_t(unlock.GetSwapSkin()) == outfit) return unlock.IsUnlocked(data);
+        if (unlock.GetSwapSkin() == outfit) return unlock.IsUnlocked(data);
     return false;
 }
 
@@ -246,7 +247,8 @@ void UpdateSaveData(const Sim::cGame* game)
             }
             const UnlockManager* unlocks = UnlockManager::s_instance;
             const UnlockItemData* unlock = unlocks ? unlocks->FindUnlockable(unlockId) : nullptr;
-            if (completed && unlock && !unlock->IsUnlocked(data)) unlock->PerformUnlock(data, difficulty, user);
+            if (completed && unlock && !unlock->IsUnlocked(data))
+                unlock->PerformUnlock(data, difficulty, user, unlocks->GetServices());
         }
         if (const Sim::cGameItem* character = game->GetSimulation()->GetCharacterByPlayerID(player.mPlayerID)) {
             const Sim::sGameItemInfo& info = character->GetGameItemInfo();

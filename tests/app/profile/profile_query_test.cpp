@@ -186,29 +186,28 @@ struct PhysFSForTest {
 TEST(ProfileQueryCounters, UnlocksFromTheGameList)
 {
     PhysFSForTest physfs;
-    UnlockManager unlocks;
     UnlockItemData art;
-    art.mId = 7;
+    art.mID = 7;
     art.mArtFilename = "concept.png";
     UnlockItemData skin;
-    skin.mId = 8;
+    skin.mID = 8;
     skin.mSwapSkin = 2;
     UnlockItemData skinAgain;
-    skinAgain.mId = 9;
+    skinAgain.mID = 9;
     skinAgain.mSwapSkin = 2;
-    unlocks.mUnlocks = {art, skin, skinAgain};
+    UnlockManager unlocks({art, skin, skinAgain});
     UnlockManager::s_instance = &unlocks;
 
     ProfileSaveData data;
     EXPECT_FALSE(HasUnlockedConceptArt(data));
     EXPECT_FALSE(HasUnlockedOutfit(data, 2));
-    skinAgain.PerformUnlock(data, 1, 0);
+    skinAgain.PerformUnlock(data, 1, 0, unlocks.GetServices());
     // The first unlock that gives the outfit decides.
     EXPECT_FALSE(HasUnlockedOutfit(data, 2));
-    skin.PerformUnlock(data, 1, 0);
+    skin.PerformUnlock(data, 1, 0, unlocks.GetServices());
     EXPECT_TRUE(HasUnlockedOutfit(data, 2));
     EXPECT_FALSE(HasUnlockedOutfit(data, 5));
-    art.PerformUnlock(data, 1, 0);
+    art.PerformUnlock(data, 1, 0, unlocks.GetServices());
     EXPECT_TRUE(HasUnlockedConceptArt(data));
     UnlockManager::s_instance = nullptr;
 }
@@ -244,10 +243,10 @@ protected:
         mCampaigns.AddLevel("main", "A", "B", {"a1", "a2"}).mUnlocks = {{1, 40}};
         mCampaigns.AddLevel("main", "B", "", {"b1"});
         UnlockItemData unlock;
-        unlock.mId = 40;
-        unlock.mWeaponHash = Util::HashI("Rifle");
-        mUnlocks.mUnlocks = {unlock};
-        UnlockManager::s_instance = &mUnlocks;
+        unlock.mID = 40;
+        unlock.mWeapon = "Rifle";
+        mUnlocks = std::make_unique<UnlockManager>(std::vector<UnlockItemData>{unlock});
+        UnlockManager::s_instance = mUnlocks.get();
         mParams.mCampaign = "main";
         mParams.mLevelName = "A";
         mParams.mDifficulty = 1;
@@ -277,7 +276,7 @@ protected:
 
     profile_test::FakeCampaigns mCampaigns;
     PhysFSForTest mPhysFS;
-    UnlockManager mUnlocks;
+    std::unique_ptr<UnlockManager> mUnlocks;
     sDraskSimStartParams mParams;
     FakeSimulation mSimulation;
 };
@@ -296,7 +295,7 @@ TEST_F(UpdateAfterGame, CompletedGameRecordsTimesUnlockAndEquipment)
     EXPECT_EQ(ms, 5000);
     EXPECT_TRUE(GetLevelCompletionTime(data, "A", "a2", kNormal, ms));
     EXPECT_EQ(ms, 2147483647);
-    EXPECT_TRUE(mUnlocks.mUnlocks[0].IsUnlocked(data));
+    EXPECT_TRUE(mUnlocks->GetUnlocks()[0].IsUnlocked(data));
     EXPECT_TRUE(data.IsWeaponUnlocked(1, Util::HashI("Rifle")));
     uint32_t gun = 0, melee = 0, outfit = 0;
     GetEquippedWeapons(data, gun, melee);
@@ -318,8 +317,7 @@ TEST_F(UpdateAfterGame, CompletedGameRecordsTimesUnlockAndEquipment)
 // definitions away from the game.
 TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
 {
-    auto owned = std::make_unique<UnlockManager>();
-    owned->mUnlocks = mUnlocks.mUnlocks;
+    auto owned = std::make_unique<UnlockManager>(mUnlocks->GetUnlocks());
     cAppTestPeer peer(*mApp);
     peer.AdoptUnlockManager(std::move(owned));
     UnlockManager* published = mApp->GetUnlockManager();
@@ -336,7 +334,7 @@ TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(3);
     UpdateSaveData(&game);
-    EXPECT_TRUE(published->mUnlocks[0].IsUnlocked(Stored()));
+    EXPECT_TRUE(published->GetUnlocks()[0].IsUnlocked(Stored()));
     EXPECT_TRUE(Stored().IsWeaponUnlocked(1, Util::HashI("Rifle")));
 }
 
@@ -348,7 +346,7 @@ TEST_F(UpdateAfterGame, AbandonedGameGrantsNoUnlock)
     game.Result().mSubLevelTimes = {{"a1", 5000}};
     UpdateSaveData(&game);
     ProfileSaveData data = Stored();
-    EXPECT_FALSE(mUnlocks.mUnlocks[0].IsUnlocked(data));
+    EXPECT_FALSE(mUnlocks->GetUnlocks()[0].IsUnlocked(data));
     int ms = 0;
     EXPECT_TRUE(GetLevelCompletionTime(data, "A", "a1", kNormal, ms));
 }
