@@ -25,6 +25,7 @@
 #include "platform/store_client.h"
 #include "render/animation/animation_manager.h"
 #include "render/renderer.h"
+#include "stategraph/drask_action_factory.h"
 #include "stategraph/state_graph_manager.h"
 
 namespace {

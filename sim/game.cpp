@@ -5,8 +5,6 @@
 
 namespace Sim {
 
-SimActionFactory* SimActionFactory::mTheFactory = nullptr;
-
 cGame::cGame(const sDraskSimStartParams& params) : mStartParams(params)
 {
     db::Log(db::GAME_ID, "Sim::cGame: the simulation is not built yet; the game is empty");

@@ -2,7 +2,7 @@
 
 // Placeholder: the simulation core is not built yet. Only what the
 // application shell needs: the start parameters, the game with its queue and
-// phases, the action factory and the unlock list.
+// phases and the unlock list.
 
 #include <cstdint>
 #include <map>
@@ -95,14 +95,6 @@ class LocalGame : public cGame {
 public:
     explicit LocalGame(const sDraskSimStartParams& params);
 };
-
-class SimActionFactory {
-public:
-    virtual ~SimActionFactory() = default;
-    static SimActionFactory* mTheFactory;
-};
-
-class cDraskActionFactory : public SimActionFactory {};
 
 }  // namespace Sim
 
