@@ -322,7 +322,12 @@ void cStateGraphState::ProcessDeferredEvent(uint32_t eventHash, float delay)
     }
     const Sim::cSimulation* simulation = mContext.mSimulation;
     if (!simulation) return;
-    const Sim::sSimTime deadline = simulation->GetSimTime() + delay;
+    const Sim::sSimTime& now = simulation->GetSimTime();
+    Sim::sSimTime deadline = now + delay;
+    // Before the clock's start the step count would wrap far into the future;
+    // a negative fraction of step 0 still orders before every later time.
+    const double seconds = double(now.GetSeconds()) + double(delay);
+    if (seconds < 0.0) deadline = Sim::sSimTime(0, float(seconds));
     for (sDeferredEvent& entry : mDeferredEvents) {
         if (entry.mEvent != eventHash) continue;
         if (deadline < entry.mDeadline) entry.mDeadline = deadline;

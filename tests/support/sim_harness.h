@@ -99,27 +99,30 @@ public:
     }
 };
 
-class SimHarness : public ::testing::Test {
-protected:
-    void SetUp() override
+// The world itself, for fixtures that need it beside another environment.
+class SimWorld {
+public:
+    SimWorld()
     {
         mSim = std::make_unique<SimTest::TestSimulation>(
             [](SimTest::TestSimulation& s) { s.Add<Sim::cGameItemManager>(); });
         mSim->Reset();
         mItems = mSim->GetGameItemManager();
-        ASSERT_NE(mItems, nullptr);
         mMessages.Attach(*mItems);
         mEvents = std::make_unique<EventRecorder>(mSim->GetEventManager());
         mPreviousManager = StateGraph::cStateGraphManager::s_instance;
         StateGraph::cStateGraphManager::s_instance = &mManager;
     }
-    void TearDown() override
+    ~SimWorld()
     {
         mEvents.reset();
         mSim.reset();
         StateGraph::cStateGraphManager::s_instance = mPreviousManager;
     }
+    SimWorld(const SimWorld&) = delete;
+    SimWorld& operator=(const SimWorld&) = delete;
 
+public:
     // An activated item with physics at the origin and the state-graph component.
     GraphItem* Item(uint32_t graphHash, Vect2 position = Vect2(), bool facingRight = true)
     {
@@ -152,6 +155,8 @@ protected:
     MessageRecorder mMessages;
     std::unique_ptr<EventRecorder> mEvents;
 };
+
+class SimHarness : public ::testing::Test, public SimWorld {};
 
 // Builders for graphs written in code.
 inline StateGraph::cState* AddState(StateGraph::cStateGraph& graph, const char* name)
