@@ -199,8 +199,15 @@ bool cState::DoActionsAndTransitions(cStateGraphState* c, const Sim::Context& co
         // A record at the window's start fired in the previous window, except at time 0.
         if (std::fabs(t0) >= 0.000001f)
             while (it != records.end() && (*it)->mTime == t0) ++it;
+        const uint32_t entries = c->GetEntryCount();
         for (; it != records.end() && (*it)->mTime <= windowEnd; ++it) {
             (*it)->Process(c, context);
+            // An action moved the item: the records and the time of the state
+            // it left no longer apply. The next pass tests the new state.
+            if (c->GetEntryCount() != entries) {
+                dt = 0.0f;
+                return true;
+            }
             if (CheckInstantTransitions(c, context, info)) {
                 c->EvaluateTagWatches();
                 dt = 0.0f;

@@ -131,12 +131,14 @@ void cStateGraphState::AdvanceTime(float dt, int depth)
             db::Log(db::GAME_ID, "grapple chain deeper than %d; its grapplees are not advanced", kMaxGrappleDepth);
         } else {
             for (unsigned slot = 0; slot < 2; ++slot) {
+                // Re-read per slot: a grapplee's actions may change the owner's components.
+                grapple = mOwner->GetGrappleInterface();
+                if (!grapple) break;
                 Sim::cGameItem* held = mOwner->FindItem(grapple->GetGrapplee(slot));
                 auto* component = held ? dynamic_cast<cStateGraphState*>(held->GetStateGraph()) : nullptr;
                 if (component && component != this) component->AdvanceTime(dt, depth + 1);
             }
         }
-        // Re-read: a grapplee's actions may have changed the owner's components.
         grapple = mOwner->GetGrappleInterface();
         if (!wasGrappled && grapple && grapple->IsGrappled()) return;
     }
@@ -256,12 +258,14 @@ bool cStateGraphState::GoToState(sDestinationInfo& info, int nesting)
     mTagCacheValid = false;
     if (isNewState) mTimeInStateWithLooping = 0.0f;
     mCurrentStateHash = info.mDestinationHash;
+    ++mEntryCount;
     mCachedState = {destination, mCurrentStateHash, cStateGraphManager::GetGeneration()};
     destination->DoStartActions(mContext, isNewState);
     mFirstUpdateInState = true;
 
-    const uint32_t entered = mCurrentStateHash;
-    if (const cState* now = GetState(); now && now->mNameHash == entered) {
+    // Found again by hash: the enter actions may have unloaded graphs.
+    const uint32_t entered = info.mDestinationHash;
+    if (const cState* now = GetState(entered)) {
         if (now->CheckStartTransitions(this, mContext, info)) {
             if (info.mDestinationHash == entered) {
                 db::Log(db::GAME_ID, "INFINITE START TRANSITION LOOP IN STATE %s", Util::LookUpHash(entered));
@@ -351,6 +355,7 @@ void cStateGraphState::PlayOverrideAnim(uint32_t animHash)
     mFirstUpdateInState = true;
     mOverrideAnim = animHash;
     mPlayingOverride = true;
+    ++mEntryCount;
 }
 
 bool cStateGraphState::GetAnimation(uint32_t& animHash, int32_t& playMode, bool& isOverride) const

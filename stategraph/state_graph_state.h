@@ -66,6 +66,9 @@ public:
     float GetTimeInStateWithLooping() const { return mTimeInStateWithLooping; }
     bool IsPlayingOverride() const { return mPlayingOverride; }
     bool IsFirstUpdateInState() const { return mFirstUpdateInState; }
+    // Counts entries into states and override animations, so a pass can tell
+    // that its actions moved the item.
+    uint32_t GetEntryCount() const { return mEntryCount; }
     bool GetValue(unsigned key, cVariant& value) const override;
     void Reset() override;
     void PreUpdate() override { ClearTransitionLog(); }
@@ -145,6 +148,7 @@ private:
     uint32_t mOverrideAnim = 0;
     bool mPlayingOverride = false;
     bool mFiringDeferred = false;
+    uint32_t mEntryCount = 0;
 };
 
 }  // namespace StateGraph

@@ -399,6 +399,69 @@ TEST_F(Component, GrappleChainsAreDepthLimited)
     EXPECT_EQ(mLog.Count("grapple chain deeper than"), 2);
 }
 
+TEST_F(Component, AnActionThatMovesTheItemEndsTheWindowOfTheStateItLeft)
+{
+    Graph();
+    cState* old = State("old", 10.0f);
+    State("other", 10.0f);
+    GraphItem* item = Item(HashI("g"));
+    old->mSubStates[0]->AddAtTimeAction(0.1f, new test_support::FunctionAction([item](const Sim::Context&) {
+        item->GoToState(HashI("other"));
+    }));
+    old->mSubStates[0]->AddAtTimeAction(0.15f, Rec("left behind"));
+    item->GoToState(HashI("old"));
+    mActions.ClearLog();
+    item->Graph()->AdvanceTime(0.25f);
+    EXPECT_EQ(item->Graph()->GetCurrentStateHash(), HashI("other"));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"exit old", "enter other"}));
+    EXPECT_FLOAT_EQ(item->Graph()->GetTimeInState(), 0.0f);
+}
+
+std::vector<char> Save(cStateGraphState& c)
+{
+    std::vector<char> bytes;
+    Serializer s(bytes, nullptr);
+    c.Serialize(s);
+    return bytes;
+}
+
+TEST_F(Component, SaveRestoreSaveGivesTheSameBytes)
+{
+    Graph();
+    cState* idle = State("idle", 10.0f);
+    idle->mSubStates[0]->AddTimeTag("swing", 0.0f, 5.0f);
+    GraphItem* item = Item(HashI("g"));
+    item->GoToState(HashI("idle"));
+    Step(4);
+    cStateGraphState* c = item->Graph();
+    c->ProcessDeferredEvent(HashI("later"), 2.0f);
+    c->ProcessDeferredEvent(HashI("sooner"), 1.0f);
+    c->AddTagWatch(HashI("swing"), HashI("done"));
+    const std::vector<char> first = Save(*c);
+
+    GraphItem* copy = Item(0);
+    BinaryReaderChecked reader(first);
+    Serializer in(reader);
+    copy->Graph()->Serialize(in);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(Save(*copy->Graph()), first);
+    EXPECT_EQ(copy->Graph()->GetCurrentStateHash(), HashI("idle"));
+    EXPECT_EQ(copy->Graph()->GetDeferredEvents().size(), 2u);
+    EXPECT_TRUE(copy->Graph()->HasTag(HashI("swing")));
+
+    // A stream cut short fails cleanly at every length.
+    for (size_t length = 0; length < first.size(); ++length) {
+        std::vector<char> cut(first.begin(), first.begin() + std::ptrdiff_t(length));
+        BinaryReaderChecked shortReader(cut);
+        Serializer shortIn(shortReader);
+        GraphItem* target = Item(0);
+        target->Graph()->Serialize(shortIn);
+        EXPECT_TRUE(shortIn.Failed()) << length;
+        target->Graph()->HasTag(HashI("swing"));
+        target->Graph()->GetState();
+    }
+}
+
 // Powerups pass events they do not act on to their owner, as source 1.
 class PowerupForwarding : public attrtest::AttributesEnv {};
 
