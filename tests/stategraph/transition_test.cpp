@@ -56,19 +56,36 @@ protected:
 };
 
 // The pick against a replay of the generator from its default seed, made
-// with an independent script: u = state / 4294967291, second iff u > 0.25.
+// with an independent script: u = state / 4294967291, r = u * total - w0, walk
+// on while r > 0, the first child when r stays positive. Thresholds between
+// neighbouring draws show an off-by-a-little rule.
 TEST_F(Transitions, WeightedPickFollowsTheGenerator)
 {
-    auto compound = Compound(true);
-    compound->AddChild(Simple("first", kTrue, "first", 1), 1.0f);
-    compound->AddChild(Simple("second", kTrue, "second", 2), 3.0f);
-    const char* expected = "1011110111111111";
-    for (int i = 0; expected[i]; ++i) {
-        sDestinationInfo info;
-        ASSERT_TRUE(Evaluate(*compound, info));
-        EXPECT_EQ(info.mDestinationHash, HashI(expected[i] == '1' ? "second" : "first")) << "draw " << i;
+    struct Case {
+        std::vector<float> weights;
+        const char* picks;  // child index per draw
+    };
+    const Case cases[] = {
+        {{1.0f, 3.0f}, "101111011111111111111011111111111011110011101111"},
+        {{0.31f, 0.69f}, "101111011110111111111011111111101011110010101111"},
+        {{0.36f, 0.64f}, "101111011110111011111011111111101011110010100111"},
+        {{2.0f, 1.0f, 1.0f}, "001222020120011011111010222122001012210010100012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picks);
+        mSim->GetRng() = cDeterministicRand(cDeterministicRand::kDefaultSeed);
+        auto compound = Compound(true);
+        for (size_t i = 0; i < c.weights.size(); ++i) {
+            const std::string name = "child" + std::to_string(i);
+            compound->AddChild(Simple(name.c_str(), kTrue, name, uint32_t(i + 1)), c.weights[i]);
+        }
+        for (int i = 0; c.picks[i]; ++i) {
+            sDestinationInfo info;
+            ASSERT_TRUE(Evaluate(*compound, info));
+            const std::string expected = std::string("child") + c.picks[i];
+            EXPECT_EQ(info.mDestinationHash, HashI(expected.c_str())) << "draw " << i;
+        }
     }
-    EXPECT_EQ(mSim->GetRng().Next(), cDeterministicRand::Step(0x54667530u));
 }
 
 TEST_F(Transitions, ZeroWeights)
