@@ -43,9 +43,9 @@ sSubState::~sSubState()
 void sSubState::InsertDiscontinuity(std::unique_ptr<sDiscontinuity> record)
 {
     // Before every record of equal time: later additions run first.
-    const auto it = std::lower_bound(
-        mDiscontinuities.begin(), mDiscontinuities.end(), record->mTime,
-        [](const std::unique_ptr<sDiscontinuity>& d, float time) { return d->mTime < time; });
+    const auto it =
+        std::lower_bound(mDiscontinuities.begin(), mDiscontinuities.end(), record->mTime,
+                         [](const std::unique_ptr<sDiscontinuity>& d, float time) { return d->mTime < time; });
     mDiscontinuities.insert(it, std::move(record));
 }
 
@@ -192,10 +192,9 @@ bool cState::DoActionsAndTransitions(cStateGraphState* c, const Sim::Context& co
     c->EvaluateTagWatches();
     if (dt > 0.0f) {
         const auto& records = GetSubState(subState).mDiscontinuities;
-        auto it = std::lower_bound(records.begin(), records.end(), t0,
-                                   [](const std::unique_ptr<sSubState::sDiscontinuity>& d, float time) {
-                                       return d->mTime < time;
-                                   });
+        auto it = std::lower_bound(
+            records.begin(), records.end(), t0,
+            [](const std::unique_ptr<sSubState::sDiscontinuity>& d, float time) { return d->mTime < time; });
         // A record at the window's start fired in the previous window, except at time 0.
         if (std::fabs(t0) >= 0.000001f)
             while (it != records.end() && (*it)->mTime == t0) ++it;

@@ -138,11 +138,10 @@ public:
     // One pass of time through the substate: the window (t, t + dt].
     bool DoActionsAndTransitions(cStateGraphState* c, const Sim::Context& context, unsigned subState,
                                  float& timeInState, float& dt, sDestinationInfo& info) const;
-    bool ProcessEvent(cStateGraphState* c, Sim::eEventSource source, uint32_t eventHash,
-                      const Sim::Context& context, const cStateGraph* graph, sDestinationInfo& info) const;
+    bool ProcessEvent(cStateGraphState* c, Sim::eEventSource source, uint32_t eventHash, const Sim::Context& context,
+                      const cStateGraph* graph, sDestinationInfo& info) const;
 
-    void UpdateTagCache(const Sim::Context& context, float time, unsigned subState,
-                        std::vector<unsigned>& out) const;
+    void UpdateTagCache(const Sim::Context& context, float time, unsigned subState, std::vector<unsigned>& out) const;
     bool CheckConditionTag(const Sim::Context& context, uint32_t tag, unsigned subState, float time) const;
     bool HasTag(const Sim::Context& context, uint32_t tag, float time, unsigned subState) const;
     std::string GetTagString(const Sim::Context& context, float time, unsigned subState) const;
@@ -185,8 +184,8 @@ public:
     cTransition* GetTransition(uint32_t fileHash, uint32_t line) const;
 
     const cState* GetState(uint32_t stateHash) const;
-    bool ProcessEvent(cStateGraphState* c, Sim::eEventSource source, uint32_t eventHash,
-                      const Sim::Context& context, sDestinationInfo& info, bool doTransitions) const;
+    bool ProcessEvent(cStateGraphState* c, Sim::eEventSource source, uint32_t eventHash, const Sim::Context& context,
+                      sDestinationInfo& info, bool doTransitions) const;
     void DoCommonActions(unsigned nameHash, const Sim::Context& context) const;
 
     std::string mFilePath;

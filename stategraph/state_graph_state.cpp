@@ -416,8 +416,7 @@ void cStateGraphState::MakeTagCacheValid() const
 {
     if (mTagCacheValid) return;
     if (!mPlayingOverride)
-        if (const cState* state = GetState())
-            state->UpdateTagCache(mContext, mTimeInState, mSubStateIndex, mTagCache);
+        if (const cState* state = GetState()) state->UpdateTagCache(mContext, mTimeInState, mSubStateIndex, mTagCache);
     mTagCacheValid = true;
 }
 

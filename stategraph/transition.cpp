@@ -60,8 +60,7 @@ cSimpleTransition::cSimpleTransition(const char* destination, bool skipExitActio
     mSkipExitActions = skipExitActions;
 }
 
-bool cSimpleTransition::Evaluate(cStateGraphState* component, const Sim::Context& context,
-                                 sDestinationInfo& info) const
+bool cSimpleTransition::Evaluate(cStateGraphState* component, const Sim::Context& context, sDestinationInfo& info) const
 {
     const uint32_t source = component ? component->GetCurrentStateHash() : 0;
     if (TestCondition(context)) {

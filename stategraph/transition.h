@@ -45,8 +45,7 @@ public:
     cTransition& operator=(const cTransition&) = delete;
     virtual ~cTransition() = default;
 
-    virtual bool Evaluate(cStateGraphState* component, const Sim::Context& context,
-                          sDestinationInfo& info) const = 0;
+    virtual bool Evaluate(cStateGraphState* component, const Sim::Context& context, sDestinationInfo& info) const = 0;
     virtual bool TestCondition(const Sim::Context& context) const;
 
     void SetCondition(std::unique_ptr<Sim::Condition> condition) { mCondition = std::move(condition); }

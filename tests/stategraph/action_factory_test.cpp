@@ -55,17 +55,41 @@ TEST(ActionContainer, LoadEdgeCases)
     const Case cases[] = {
         {"empty list empties", "{ { Type = 'record', label = 'old' } }", "{}", false, true, {}, 0},
         {"empty list with append keeps", "{ { Type = 'record', label = 'old' } }", "{}", true, true, {"old"}, 0},
-        {"string entry is skipped with one line", nullptr,
-         "{ { Type = 'record', label = 'a' }, 'oops', { Type = 'record', label = 'c' } }", false, true, {"a", "c"}, 1},
-        {"refused entry stops the list", nullptr,
+        {"string entry is skipped with one line",
+         nullptr,
+         "{ { Type = 'record', label = 'a' }, 'oops', { Type = 'record', label = 'c' } }",
+         false,
+         true,
+         {"a", "c"},
+         1},
+        {"refused entry stops the list",
+         nullptr,
          "{ { Type = 'record', label = 'a' }, { Type = 'record', refuse = true }, { Type = 'record', label = 'c' } }",
-         false, false, {"a"}, 0},
-        {"type in capitals", nullptr, "{ { Type = 'SPAWNFX', label = 'fx' }, { Type = 'SpawnFx', label = 'fx2' } }",
-         false, true, {"fx", "fx2"}, 0},
-        {"append follows the existing", "{ { Type = 'record', label = 'old' } }",
-         "{ { Type = 'record', label = 'new' } }", true, true, {"old", "new"}, 0},
-        {"reload replaces", "{ { Type = 'record', label = 'old' } }", "{ { Type = 'record', label = 'new' } }", false,
-         true, {"new"}, 0},
+         false,
+         false,
+         {"a"},
+         0},
+        {"type in capitals",
+         nullptr,
+         "{ { Type = 'SPAWNFX', label = 'fx' }, { Type = 'SpawnFx', label = 'fx2' } }",
+         false,
+         true,
+         {"fx", "fx2"},
+         0},
+        {"append follows the existing",
+         "{ { Type = 'record', label = 'old' } }",
+         "{ { Type = 'record', label = 'new' } }",
+         true,
+         true,
+         {"old", "new"},
+         0},
+        {"reload replaces",
+         "{ { Type = 'record', label = 'old' } }",
+         "{ { Type = 'record', label = 'new' } }",
+         false,
+         true,
+         {"new"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +196,8 @@ TEST(ActionFactory, CreationsAreCountedTrackedAndReported)
     // counted types by their rank among the hashes.
     std::vector<uint32_t> hashes;
     const auto* registry = Sim::SimActionFactory::GetRegistry();
-    for (unsigned i = 0; i < Sim::SimActionFactory::kRegistrySize; ++i) hashes.push_back(Util::HashI(registry[i].mName));
+    for (unsigned i = 0; i < Sim::SimActionFactory::kRegistrySize; ++i)
+        hashes.push_back(Util::HashI(registry[i].mName));
     hashes.push_back(Util::HashI("record"));
     std::sort(hashes.begin(), hashes.end());
     std::vector<std::string> counts;
@@ -186,7 +211,9 @@ TEST(ActionFactory, CreationsAreCountedTrackedAndReported)
     }
     ASSERT_EQ(counts.size(), hashes.size());
     for (size_t i = 0; i < hashes.size(); ++i) {
-        const char* expected = hashes[i] == Util::HashI("genevent") ? "3" : hashes[i] == Util::HashI("playsound") ? "1" : "0";
+        const char* expected = hashes[i] == Util::HashI("genevent")    ? "3"
+                               : hashes[i] == Util::HashI("playsound") ? "1"
+                                                                       : "0";
         EXPECT_EQ(counts[i], expected) << i;
     }
     EXPECT_EQ(line.rfind("grand total: ", 0), 0u);

@@ -375,8 +375,8 @@ TEST_F(Component, ItemGrappledDuringItsGrappleesAdvanceStopsBeforeItsOwnPasses)
     // b's action at time 0 makes someone grab a.
     AddSubState(*idle, 0.0f);  // unused second substate keeps substate 0 in play
     idle->mSubStates[0]->AddAtTimeAction(0.0f, new test_support::FunctionAction([&](const Sim::Context& ctx) {
-        if (ctx.mGameItem == b) aGrapple->mGrappler = 999;
-    }));
+                                             if (ctx.mGameItem == b) aGrapple->mGrappler = 999;
+                                         }));
     Step();
     EXPECT_FLOAT_EQ(b->Graph()->GetTimeInState(), 2 * kStep);  // its own update and a's
     EXPECT_FLOAT_EQ(a->Graph()->GetTimeInState(), 0.0f);
@@ -405,9 +405,8 @@ TEST_F(Component, AnActionThatMovesTheItemEndsTheWindowOfTheStateItLeft)
     cState* old = State("old", 10.0f);
     State("other", 10.0f);
     GraphItem* item = Item(HashI("g"));
-    old->mSubStates[0]->AddAtTimeAction(0.1f, new test_support::FunctionAction([item](const Sim::Context&) {
-        item->GoToState(HashI("other"));
-    }));
+    old->mSubStates[0]->AddAtTimeAction(
+        0.1f, new test_support::FunctionAction([item](const Sim::Context&) { item->GoToState(HashI("other")); }));
     old->mSubStates[0]->AddAtTimeAction(0.15f, Rec("left behind"));
     item->GoToState(HashI("old"));
     mActions.ClearLog();

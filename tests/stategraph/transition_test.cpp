@@ -222,11 +222,12 @@ TEST_F(Transitions, FactoryReadsChildWeightsAndPositions)
 {
     LuaObject lua;
     lua.NewState(nullptr);
-    ASSERT_TRUE(lua.DoString("t = { type = 'compound', rand = true, transitions = {"
-                             "  { dest = 'a', source_file = 'x.lua', source_file_line = 12.9 },"
-                             "  { dest = 'b', randomweight = 0 },"
-                             "  { dest = 'c', randomweight = 'heavy' },"
-                             "  { dest = 'd', randomweight = 2.5, condition = { type = 18, val = false } } } }"));
+    ASSERT_TRUE(
+        lua.DoString("t = { type = 'compound', rand = true, transitions = {"
+                     "  { dest = 'a', source_file = 'x.lua', source_file_line = 12.9 },"
+                     "  { dest = 'b', randomweight = 0 },"
+                     "  { dest = 'c', randomweight = 'heavy' },"
+                     "  { dest = 'd', randomweight = 2.5, condition = { type = 18, val = false } } } }"));
     ASSERT_TRUE(lua.PushTable("t"));
     std::unique_ptr<cTransition> t(cTransitionFactory().ParseFromLua(lua, nullptr));
     auto* compound = dynamic_cast<cCompoundTransition*>(t.get());
