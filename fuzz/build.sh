@@ -3,7 +3,7 @@
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
-#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz and movie_load_fuzz
+#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz and property_region_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -52,4 +52,7 @@ for target in vertex_buffers deformer; do
     "$root/fuzz/${target}_fuzz.cpp" "${gfx[@]}" "${found[@]}" \
     $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/${target}_fuzz"
 done
+# A level's property-region sets, on the stream core.
+clang++ "${flags[@]}" "$root/fuzz/property_region_fuzz.cpp" "$root/level/property_region.cpp" "${core[@]/#/$root/}" \
+  "${libs[@]}" -o "$out/property_region_fuzz"
 echo "fuzz targets in $out"
