@@ -12,7 +12,6 @@
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
 #include "graphics/event_pump.h"
-#include "sim/game.h"
 #include "sim/game/local_game.h"
 #include "sim/unlock.h"
 #include "ui/front_end.h"

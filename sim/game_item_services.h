@@ -12,6 +12,7 @@
 #include "foundation/maths.h"
 #include "foundation/value_store.h"
 #include "sim/game_item_component.h"
+#include "sim/working_set.h"
 
 namespace Replay {
 struct sGameItemReplayPacket;
@@ -176,6 +177,12 @@ public:
                                sItemAnimation& /*out*/) const
     {
         return false;
+    }
+    // The animation for the working set's banks, or null; the placeholder has none.
+    virtual const Animation::cAnimation* GetAnimation(const Animation::cWorkingSet& /*set*/,
+                                                      uint32_t /*animHash*/) const
+    {
+        return nullptr;
     }
     // One reference on a set of animation definitions, loaded into the bank of its own name.
     virtual bool LoadAnimDefs(const char* /*source*/) { return true; }

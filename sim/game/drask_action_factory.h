@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/game.h"
+#include "stategraph/action_factory.h"
 
 namespace Sim {
 

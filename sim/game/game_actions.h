@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/game.h"
+#include "stategraph/sim_action.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/sim_event.h"
 

@@ -20,11 +20,11 @@ std::unique_ptr<Sim::SimAction> Parse(const char* type, const std::string& table
 {
     LuaObject lua;
     lua.NewState(nullptr);
-    const std::string text = "action = " + table;
+    const std::string text = std::string("action = { Type = '") + type + "', " + table.substr(1);
     EXPECT_TRUE(lua.DoString(text.c_str())) << text;
     EXPECT_TRUE(lua.PushTable("action"));
     Sim::cDraskActionFactory factory;
-    std::unique_ptr<Sim::SimAction> action(factory.Create(HashI(type), lua, nullptr));
+    std::unique_ptr<Sim::SimAction> action(factory.CreateFromLua(lua, nullptr));
     lua.PopTable();
     return action;
 }
@@ -32,8 +32,10 @@ std::unique_ptr<Sim::SimAction> Parse(const char* type, const std::string& table
 TEST(GameActions, TheFactoryKnowsTheThreeTypes)
 {
     Sim::cDraskActionFactory factory;
-    for (const char* type : {"setgameover", "restartlevel", "tutorial"}) EXPECT_TRUE(factory.Has(HashI(type))) << type;
-    EXPECT_FALSE(factory.Has(HashI("nosuchaction")));
+    // The generic registry's 99 names plus the game's three.
+    EXPECT_EQ(factory.GetRegisteredCount(), 102u);
+    for (const char* type : {"setgameover", "restartlevel", "TUTORIAL"}) EXPECT_TRUE(factory.HasCreator(HashI(type))) << type;
+    EXPECT_FALSE(factory.IsRegistered(HashI("nosuchaction")));
     EXPECT_EQ(Parse("restartlevel", "{}")->mResourceID, -1);
 }
 
