@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "movieplayer/loader/movie_def_key.h"
 #include "movieplayer/loader/resource_lib.h"
 
 // GMvMovieDefBindStates
@@ -33,10 +34,11 @@ GMvMovieDefBindStates::~GMvMovieDefBindStates()
 
 uint32_t GMvMovieDefBindStates::GetHashCode() const
 {
-    uint8_t bytes[sizeof States];
-    std::memcpy(bytes, States, sizeof States);
-    uint32_t h = 5381;
-    for (size_t i = sizeof bytes; i > 0; --i) h = h * 65599u + bytes[i - 1];
+    uint32_t h = 0;
+    for (const GMvState* state : States) {
+        const uint32_t a = GMvFoldAddress(state);
+        h ^= a ^ (a >> 7);
+    }
     return h;
 }
 

@@ -37,7 +37,7 @@ public:
     GMvImagePackParamsBase* GetImagePackParams() const { return static_cast<GMvImagePackParamsBase*>(States[8]); }
     GMvState* GetState(unsigned index) const { return index < StateCount ? States[index] : nullptr; }
 
-    // Fixed-size key hash over the nine state addresses.
+    // XOR of the nine state addresses, each also shifted right by 7.
     uint32_t GetHashCode() const;
     bool operator==(const GMvMovieDefBindStates& other) const;
 

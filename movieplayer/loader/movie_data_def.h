@@ -18,6 +18,9 @@ class GMvLoadStates;
 class GMvLoadProcess;
 class GMvMovieBindProcess;
 class GMvMovieDataDef;
+class GMvFileOpenerBase;
+class GMvImageCreator;
+class GMvPreprocessParams;
 
 // How a load or binding tells waiting threads that its state moved.
 class GMvLoadUpdateSync : public GRefCountBase<GMvLoadUpdateSync, 265> {
@@ -326,6 +329,10 @@ public:
     GMvMovieDataDef(const GMvResourceKey& key, MovieDataType type, const char* url, GMemoryHeap* heap = nullptr,
                     bool debugHeap = false, unsigned arena = 0);
     ~GMvMovieDataDef() override;
+
+    // The key of one file as loaded with these states; modify time 0 when unknown.
+    static GMvResourceKey CreateMovieFileKey(const char* url, int64_t modifyTime, GMvFileOpenerBase* opener,
+                                             GMvImageCreator* imageCreator, GMvPreprocessParams* preprocessParams);
 
     bool IsValid() const { return pData != nullptr; }
     GMvResourceKey GetKey() override { return ResourceKey; }
