@@ -1,10 +1,39 @@
 #pragma once
 
+#include <cstdint>
+
+#include "movieplayer/kernel/gimage.h"
 #include "movieplayer/kernel/refcount.h"
 
-// Placeholder until movie loading builds the image creator (state type 12):
-// image file keys hold it counted and compare it by identity, and loads ask
-// whether it keeps image data. Creating images comes with the image infos.
+class GFile;
+class GMvLog;
+class GMvJpegSupportBase;
+class GMvPNGSupportBase;
+class GMvFileOpenerBase;
+class GMvImageFileInfo;
+class GImageInfoBase;
+class GMemoryHeap;
+
+// What an image creator is asked to make.
+struct GMvImageCreateInfo {
+    enum CreateKind : uint32_t { Input_None = 0, Input_Image = 1, Input_File = 2 };
+
+    uint32_t Kind = Input_None;
+    uint32_t ResourceUse = 0;  // 1 bitmaps; 3 selects 8-bit alpha for TGA files
+    const char* ExportLabel = nullptr;
+    uint32_t Reserved = 1;
+    GImage* pImage = nullptr;               // kind 1
+    GMvImageFileInfo* pFileInfo = nullptr;  // kind 2
+    GMvFileOpenerBase* pOpener = nullptr;
+    GMvState* pRenderConfig = nullptr;
+    GMvLog* pLog = nullptr;
+    GMvJpegSupportBase* pJpegSupport = nullptr;
+    GMvPNGSupportBase* pPNGSupport = nullptr;
+    GMemoryHeap* pHeap = nullptr;  // null: the global heap
+    bool Threaded = false;
+};
+
+// Makes image infos for movies (state type 12).
 class GMvImageCreator : public GMvState {
 public:
     static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(12);
@@ -12,6 +41,21 @@ public:
     explicit GMvImageCreator(bool keepImageData = false) : GMvState(StateTypeNumber), KeepImageData(keepImageData) {}
     bool IsKeepingImageData() const { return KeepImageData; }
 
+    // A new image info with one reference for the caller, or null.
+    virtual GImageInfoBase* CreateImage(const GMvImageCreateInfo& info);
+
+    // A new image from an open file by file format number, or null after a log line.
+    static GImage* LoadBuiltinImage(GFile* file, int fileFormat, uint32_t use, GMvLog* log,
+                                    GMvJpegSupportBase* jpegSupport, GMvPNGSupportBase* pngSupport, GMemoryHeap* heap);
+
 private:
     bool KeepImageData;
+};
+
+// Loads host images that scripts ask for (state type 5).
+class GMvImageLoader : public GMvState {
+public:
+    GMvImageLoader() : GMvState(GMvState::StateType(5)) {}
+    // A new image info for the URL with one reference for the caller, or null.
+    virtual GImageInfoBase* LoadImage(const char* url) = 0;
 };

@@ -2,15 +2,18 @@
 
 #include <cstring>
 
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/loader/movie_def.h"
 #include "movieplayer/loader/movie_def_key.h"
+#include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/loader/resource_lib.h"
 
 // GMvMovieDefBindStates
 
 const unsigned GMvMovieDefBindStates::StateTypes[StateCount] = {
-    GMvState_FileOpener,      GMvState_URLBuilder,       GMvState_ImageCreator,
-    GMvState_ImportVisitor,   GMvState_BindParam22,      GMvState_FontPackParams,
-    GMvState_PreprocessParams, GMvState_BindParam31,     GMvState_ImagePackParams};
+    GMvState_FileOpener,       GMvState_URLBuilder,  GMvState_ImageCreator,
+    GMvState_ImportVisitor,    GMvState_BindParam22, GMvState_FontPackParams,
+    GMvState_PreprocessParams, GMvState_BindParam31, GMvState_ImagePackParams};
 
 GMvMovieDefBindStates::GMvMovieDefBindStates(const GMvStateBag* bag)
 {
@@ -51,6 +54,9 @@ bool GMvMovieDefBindStates::operator==(const GMvMovieDefBindStates& other) const
 
 // GMvLoadStates
 
+GMvLoadStates::GMvLoadStates() = default;
+GMvLoadStates::~GMvLoadStates() = default;
+
 GMvLoadStates::GMvLoadStates(GMvLoaderImpl* loader, const GMvStateBag* bag, const GMvMovieDefBindStates* bindStates)
     : pLoaderImpl(loader)
 {
@@ -81,7 +87,8 @@ GMvLoadStates* GMvLoadStates::CloneForImport() const
 {
     GMvLoadStates* states = new GMvLoadStates();
     if (!states) return nullptr;
-    if (pBindStates) states->pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(pBindStates.GetPtr()));
+    if (pBindStates)
+        states->pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(pBindStates.GetPtr()));
     states->pLoaderImpl = pLoaderImpl;
     states->pLog = pLog;
     states->pProgressHandler = pProgressHandler;
@@ -277,6 +284,26 @@ GMvResourceHandle GMvLoadProcess::AddDataResource(uint32_t id, const GMvResource
     if (!pFrameFirstResource) pFrameFirstResource = node;
     ++FrameResourceCount;
     return handle;
+}
+
+GMvResourceHandle GMvLoadProcess::AddFontDataResource(uint32_t id, GMvFont* font)
+{
+    GMvResourceHandle handle = AddDataResource(id, GMvResourceData(&GMvFontResourceCreator::Instance, font));
+    GMvFontDataUseNode* node = GMvDataAllocNew<GMvFontDataUseNode>(GetAllocator());
+    if (!node || !font) return handle;
+    node->Id = id;
+    node->pFontData = font;
+    font->AddRef();
+    node->BindIndex = handle.GetBindIndex();
+    pLoadData->GetBindData().Fonts.Append(node);
+    if (!pFrameFirstFont) pFrameFirstFont = node;
+    ++FrameFontCount;
+    return handle;
+}
+
+void GMvLoadProcess::SetBindProcess(GMvMovieBindProcess* binder)
+{
+    pBindProcess = binder;
 }
 
 void GMvLoadProcess::AddImportData(GMvImportData* importData)
