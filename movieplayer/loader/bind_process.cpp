@@ -206,9 +206,8 @@ bool GMvMovieBindProcess::BindImport(GMvImportData* import)
         if (GMVImportSubstitution && url.size() > 4 && EndsWithNoCase(url, ".swf", 4)) {
             const std::string gmv = url.substr(0, url.size() - 4) + ".gmv";
             GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Import, GString(gmv.c_str()), baseDir);
-            // Quietly: the .swf name is the fall-back.
-            imported = GPtr<GMvMovieDefImpl>::Adopt(
-                loader->CreateMovie_LoadState(states.GetPtr(), location, flags | 0x200000u, head));
+            imported =
+                GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie_LoadState(states.GetPtr(), location, flags, head));
         }
         if (!imported) {
             GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Import, GString(url.c_str()), baseDir);
@@ -242,6 +241,6 @@ void GMvInitImportActions::ExecuteInContext(GMvSprite* sprite, GMvMovieDefImpl* 
 {
     if (!sprite || !movieDef || !movieDef->GetBindData()) return;
     GMvMovieDefImpl* source = movieDef->GetBindData()->GetImportSourceMovie(ImportIndex);
-    if (!source || source->GetDataDef()->GetLoadTaskData()->GetInitActionListSize() == 0) return;
+    if (!source || source->GetDataDef()->GetLoadTaskData()->GetInitActionCount() == 0) return;
     if (!skipOwn || source != sprite->GetResourceMovieDef()) sprite->ExecuteImportedInitActions(source);
 }

@@ -205,7 +205,11 @@ bool GMvLoadProcess::BeginSWFLoading(GFile* file)
 
 void GMvLoadProcess::Execute()
 {
-    if (pLoadData) pLoadData->Read(this, pBindProcess.GetPtr());
+    if (!pLoadData) return;
+    pLoadData->Read(this, pBindProcess.GetPtr());
+    // A file that ends before its header's last frame leaves the binding
+    // waiting: one more step sees the ended load and closes it as an error.
+    if (pBindProcess && pBindProcess->IsInProgress()) pBindProcess->BindNextFrame();
 }
 
 void GMvLoadProcess::OnAbandon(bool started)

@@ -284,6 +284,14 @@ unsigned GMvMovieDataDef::LoadTaskData::GetInitActionListSize() const
     return unsigned(InitActionList.size());
 }
 
+unsigned GMvMovieDataDef::LoadTaskData::GetInitActionCount() const
+{
+    GLock::Locker lock(&FrameLock);
+    unsigned n = 0;
+    for (const Frame& f : InitActionList) n += f.TagCount > 0;
+    return n;
+}
+
 bool GMvMovieDataDef::LoadTaskData::GetInitActions(Frame* frame, unsigned index) const
 {
     GLock::Locker lock(&FrameLock);

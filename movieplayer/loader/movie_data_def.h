@@ -281,6 +281,8 @@ public:
         }
 
         unsigned GetInitActionListSize() const;
+        // Frames that hold init actions.
+        unsigned GetInitActionCount() const;
         bool GetInitActions(Frame* frame, unsigned index) const;
         Frame GetPlaylist(unsigned index) const;
         bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const;

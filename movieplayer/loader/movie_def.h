@@ -249,6 +249,12 @@ public:
     // The binding's whole bind state, when the process still has one.
     virtual void SetBindState(unsigned state);
     void FinishBinding();
+    // Binding has started and not ended.
+    bool IsInProgress() const
+    {
+        return pBindData &&
+               (pBindData->GetBindState() & GMvMovieDefImpl::BS_StageMask) == GMvMovieDefImpl::BS_InProgress;
+    }
 
     GMvMovieDefImpl::BindTaskData* GetBindData() const { return pBindData.GetPtr(); }
 

@@ -116,7 +116,14 @@ enum TagCode : int {
     Tag_Bits = 6,
     Tag_ExternalImage = 21,
     Tag_SubImage = 36,
+    Tag_InitAction = 59,
 };
+
+// An init action that does nothing.
+inline void InitActionLoader(GMvLoadProcess* p, const GMvTagInfo&)
+{
+    p->AddInitAction(GMvDataAllocNew<GASExecuteTag>(p->GetAllocator()));
+}
 
 // Export: count, then (id, name).
 inline void ExportLoader(GMvLoadProcess* p, const GMvTagInfo&)
@@ -232,6 +239,7 @@ inline const GMvTagLoaderTables& Tables()
         r.SWF[Tag_Bits] = BitsLoader;
         r.SWF[Tag_ExternalImage] = ExternalImageLoader;
         r.SWF[Tag_SubImage] = SubImageLoader;
+        r.SWF[Tag_InitAction] = InitActionLoader;
         return r;
     }();
     return t;
@@ -299,6 +307,11 @@ struct Tags {
         moviewriter::Writer b;
         for (uint16_t v : {id, base, l, t, r, bottom}) b.U16(v);
         W.Tag(Tag_SubImage, b.Take());
+        return *this;
+    }
+    Tags& InitAction()
+    {
+        W.Tag(Tag_InitAction, {});
         return *this;
     }
     Tags& ShowFrame()
