@@ -304,6 +304,10 @@ void GMvMovieImageLoadTask::Execute()
         bind->SetBindState(GMvMovieDefImpl::BS_Finished | GMvMovieDefImpl::BSF_Frame1Loaded |
                            GMvMovieDefImpl::BSF_LastFrameLoaded);
     } else {
+        // Nothing more will be read: waiters for the load see the failure.
+        GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
+        data->UpdateLoadState(0, GMvMovieDataDef::LS_LoadError);
+        data->SetLoadFinished();
         bind->SetBindState(GMvMovieDefImpl::BS_Error);
     }
     bind->SetBindFinished();
