@@ -310,3 +310,19 @@ TEST_F(MovieDefTest, WaitForBindStateFlags)
     waiter.join();
     EXPECT_TRUE(result);
 }
+
+// A definition made fully loaded (no file, nothing to bind) lets waiters go.
+TEST_F(MovieDefTest, FullyLoadedDefinitionFinishesItsWaits)
+{
+    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
+    GPtr<GMvMovieDataDef> data =
+        GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Empty, ""));
+    data->GetLoadTaskData()->InitEmptyMovieDef();
+    GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(new GMvMovieDefImpl(
+        data.GetPtr(), states->GetBindStates(), Impl.GetPtr(), 0, Impl->GetOwnBag(), nullptr, true));
+    ASSERT_TRUE(movie->IsValid());
+    EXPECT_EQ(movie->GetLoadingFrame(), 1u);
+    EXPECT_EQ(movie->GetBindState(), 0u);  // the stage stays until a creator sets it
+    EXPECT_TRUE(movie->GetBindData()->IsBindFinished());
+    movie->WaitForLoadFinish();
+}
