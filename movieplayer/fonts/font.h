@@ -7,11 +7,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/resource.h"
 
 class GMvResourceBinding;
+class GMvImageCreator;
+class GMvLog;
+class GMemoryHeap;
 
 class GMvFont : public GMvResource {
 public:
@@ -75,3 +79,12 @@ public:
     // How many times the binding asked for glyph textures; the generator counts.
     unsigned GenerateCalls = 0;
 };
+
+// Builds glyph textures for fonts bound at bind time, taking texture ids from
+// the generator. Until glyph caches exist it only counts its calls.
+inline void GMv_GenerateFontBitmaps(GMvFontPackParams* params, const std::vector<GMvFontResource*>& fonts,
+                                    GMvImageCreator*, GMvState* /*renderConfig*/, GMvLog*, uint32_t* /*idGenerator*/,
+                                    GMemoryHeap*, bool /*background*/)
+{
+    if (params && !fonts.empty()) ++params->GenerateCalls;
+}

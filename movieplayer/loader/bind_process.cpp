@@ -1,5 +1,6 @@
 // The bind process: frame-by-frame binding, imports and font substitution.
 #include <string>
+#include <vector>
 
 #include "movieplayer/fonts/font.h"
 #include "movieplayer/kernel/gstring.h"
@@ -132,17 +133,22 @@ unsigned GMvMovieBindProcess::BindNextFrame()
     }
 
     // Glyph textures for the frame's fonts.
-    if (frame->FontCount && pLoadStates->GetBindStates()) {
-        auto* packParams = static_cast<GMvFontPackParams*>(pLoadStates->GetBindStates()->GetState(5));
-        unsigned bound = 0;
+    GMvMovieDefBindStates* bindStates = pLoadStates->GetBindStates();
+    auto* packParams = bindStates ? static_cast<GMvFontPackParams*>(bindStates->GetState(5)) : nullptr;
+    if (frame->FontCount && packParams) {
+        std::vector<GPtr<GMvResource>> held;
+        std::vector<GMvFontResource*> fonts;
         GMvFontDataUseNode* f = frame->pFontData;
         for (unsigned i = 0; i < frame->FontCount && f; ++i, f = f->pNext.load(std::memory_order_acquire)) {
             GMvResourceBindData data;
             if (f->BindIndex >= 0) pBindData->GetResourceBinding().GetResourceData(&data, unsigned(f->BindIndex));
-            if (data.pResource) ++bound;
+            if (!data.pResource || (data.pResource->GetResourceTypeCode() >> 8) != GMvResource::RT_Font) continue;
+            held.push_back(data.pResource);
+            fonts.push_back(static_cast<GMvFontResource*>(data.pResource.GetPtr()));
         }
-        // Placeholder generator: it only counts requests until glyph caches exist.
-        if (bound && packParams) ++packParams->GenerateCalls;
+        GMv_GenerateFontBitmaps(packParams, fonts, bindStates->GetImageCreator(), pLoadStates->pRenderConfig.GetPtr(),
+                                pLoadStates->GetLog(), &ImageIdGenerator, pBindData->GetBindDataHeap(),
+                                pLoadStates->IsThreadedLoading());
     }
 
     pBindData->SetBytesLoaded(frame->BytesLoaded);

@@ -407,7 +407,7 @@ GMemoryHeap* GMvMovieDefImpl::GetBindDataHeap() const
 const GMvExporterInfoImpl* GMvMovieDefImpl::GetExporterInfo() const
 {
     const GMvExporterInfoImpl& info = GetDataDef()->GetLoadTaskData()->GetHeader().ExporterInfo;
-    return info.ImageFormat == 0 && info.ToolVersion == 0 ? nullptr : &info;
+    return info.ImageFormat == 0 ? nullptr : &info;
 }
 
 GMvMovieRoot* GMvMovieDefImpl::CreateInstance(const MemoryParams& memParams, bool initFirstFrame)

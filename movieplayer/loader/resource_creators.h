@@ -68,7 +68,7 @@ public:
     GMvImageResource* GetImageResource() const { return pImageResource.GetPtr(); }
 
 private:
-    GMvMovieDefImpl* pDefImpl;  // the caller holds it while the task runs
+    GPtr<GMvMovieDefImpl> pDefImpl;  // a submitted task may outlive the caller's reference
     GPtr<GFile> pFile;
     int FileFormat;
     GPtr<GMvImageResource> pImageResource;

@@ -306,3 +306,19 @@ TEST_F(BindProcessTest, InitImportActionsRunImportedMoviesThatHaveThem)
         EXPECT_EQ(sprite->ImportedInitActionRuns, c.Runs);
     }
 }
+
+TEST_F(BindProcessTest, GlyphTexturesAskedForFramesWithFonts)
+{
+    Add("ui/f.gmv", Tags().Font(1, "A", 0, 2).ShowFrame().Sprite(2).ShowFrame().Font(3, "B", 0, 2).ShowFrame().Movie());
+    {
+        // Without packing parameters nothing is asked.
+        GPtr<GMvMovieDefImpl> movie = Create("ui/f.gmv");
+        ASSERT_TRUE(movie);
+    }
+    auto* params = new GMvFontPackParams;
+    Impl->SetState(GMvState_FontPackParams, params);
+    GPtr<GMvMovieDefImpl> movie = Create("ui/f.gmv");
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(params->GenerateCalls, 2u);
+    params->Release();
+}

@@ -301,3 +301,18 @@ TEST_F(MovieCreationTest, ConcurrentRequestsShareOneLoad)
     for (auto& r : results) EXPECT_EQ(r.GetPtr(), results[0].GetPtr());
     EXPECT_EQ(Opener->OpensOf("ui/shared.gmv"), 1);
 }
+
+TEST_F(MovieCreationTest, LoaderAddsItsDefaultFlags)
+{
+    Add("ui/plain.swf", Tags().ShowFrame().Movie(Signature::FWS));
+    GMvLoader::LoaderConfig config;
+    config.DefaultLoadFlags = 0x80000;
+    config.Opener = Opener.GetPtr();
+    GMvLoader loader(config);
+    loader.SetState(GMvState_Log, Log.GetPtr());
+    EXPECT_FALSE(GPtr<GMvMovieDefImpl>::Adopt(loader.CreateMovie("ui/plain.swf", 1)));
+    EXPECT_TRUE(Logged("Error loading SWF file \"ui/plain.swf\" - GMV file format expected\n")) << AllLog();
+    GMvMovieInfo info;
+    EXPECT_TRUE(loader.GetMovieInfo("ui/plain.swf", &info));
+    EXPECT_EQ(info.HeaderFlags & 0x10, 0u);
+}
