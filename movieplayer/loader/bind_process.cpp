@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/fonts/font.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/loader/movie_def.h"
-#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/loader/movie_root.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/image_file_key.h"
 #include "movieplayer/loader/resource.h"
-#include "movieplayer/vector/image_info.h"
+#include "movieplayer/loader/image_info.h"
 
 // An image of a movie: a renderer-side image info and how it is used.
 class GMvImageResource : public GMvResource {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "movieplayer/fonts/font.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/loader/movie_def.h"
 #include "movieplayer/loader/movie_def_key.h"
 #include "movieplayer/loader/resource_creators.h"

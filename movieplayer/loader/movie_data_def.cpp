@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "movieplayer/fonts/font.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/load_process.h"

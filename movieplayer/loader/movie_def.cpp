@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "movieplayer/fonts/font.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/movie_def_key.h"
-#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/loader/movie_root.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "movieplayer/fonts/font.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/loader/movie_def.h"
 #include "movieplayer/loader/resource_lib.h"
-#include "movieplayer/vector/image_info.h"
-#include "movieplayer/vector/render_config.h"
+#include "movieplayer/loader/image_info.h"
+#include "movieplayer/loader/render_config.h"
 
 // GMvImageCreator
 

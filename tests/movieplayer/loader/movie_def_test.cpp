@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "movieplayer/loader/movie_fixture.h"
-#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/loader/movie_root.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;

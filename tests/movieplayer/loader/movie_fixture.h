@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "movieplayer/fonts/font.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/loader/load_fixture.h"
 #include "movieplayer/loader/movie_def.h"
 #include "movieplayer/loader/movie_info.h"
 #include "movieplayer/loader/resource_creators.h"
-#include "movieplayer/vector/render_config.h"
+#include "movieplayer/loader/render_config.h"
 
 namespace moviefixture {
 
