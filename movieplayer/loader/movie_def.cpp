@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/loader/movie_def_key.h"
 #include "movieplayer/loader/movie_root.h"
 
@@ -67,7 +67,7 @@ GMvMovieDefImpl::BindTaskData::BindTaskData(GMemoryHeap* heap, GMvMovieDataDef* 
     pBindUpdate = GPtr<GMvLoadUpdateSync>::Adopt(new GMvLoadUpdateSync());
     if (fullyLoaded && dataDef) {
         FramesBound.store(dataDef->GetLoadingFrame(), std::memory_order_release);
-        BytesLoaded = dataDef->GetLoadTaskData()->GetHeader().FileLength;
+        BytesLoaded.store(dataDef->GetLoadTaskData()->GetHeader().FileLength, std::memory_order_release);
         // Nothing will bind it: whoever waits for the end of binding may go on.
         pBindUpdate->LoadFinished = true;
     }
@@ -110,7 +110,7 @@ bool GMvMovieDefImpl::BindTaskData::WaitForBindStateFlags(unsigned flags)
 
 void GMvMovieDefImpl::BindTaskData::UpdateBindingFrame(unsigned frames, unsigned bytesLoaded)
 {
-    BytesLoaded = bytesLoaded;
+    BytesLoaded.store(bytesLoaded, std::memory_order_release);
     FramesBound.exchange(frames, std::memory_order_acq_rel);
 }
 
@@ -193,10 +193,7 @@ void GMvMovieDefImpl::BindTaskData::AddResourceImportMovie(GMvMovieDefImpl* movi
 
 void GMvMovieDefImpl::BindTaskData::OnMovieDefRelease()
 {
-    {
-        // The binding's lock is taken inside the table's own calls.
-        ResourceBinding.SetOwnerDefImpl(nullptr);
-    }
+    ResourceBinding.SetOwnerDefImpl(nullptr);
     {
         GLock::Locker lock(&ImportLock);
         pOwner = nullptr;

@@ -125,8 +125,8 @@ public:
         void UpdateBindingFrame(unsigned frames, unsigned bytesLoaded);
         unsigned IncrementFramesBound() { return FramesBound.fetch_add(1, std::memory_order_acq_rel) + 1; }
         unsigned GetFramesBound() const { return FramesBound.load(std::memory_order_acquire); }
-        unsigned GetBytesLoaded() const { return BytesLoaded; }
-        void SetBytesLoaded(unsigned bytes) { BytesLoaded = bytes; }
+        unsigned GetBytesLoaded() const { return BytesLoaded.load(std::memory_order_acquire); }
+        void SetBytesLoaded(unsigned bytes) { BytesLoaded.store(bytes, std::memory_order_release); }
 
         // Bind update sync: set when binding has ended.
         void SetBindFinished();
@@ -163,7 +163,7 @@ public:
         std::atomic<unsigned> BindState{0};
         GPtr<GMvLoadUpdateSync> pBindUpdate;
         std::atomic<unsigned> FramesBound{0};
-        unsigned BytesLoaded = 0;
+        std::atomic<unsigned> BytesLoaded{0};
         std::atomic<bool> CancelRequested{false};
     };
 
