@@ -322,3 +322,35 @@ TEST_F(BindProcessTest, GlyphTexturesAskedForFramesWithFonts)
     EXPECT_EQ(params->GenerateCalls, 2u);
     params->Release();
 }
+
+TEST_F(BindProcessTest, ImportVisitorHearsOfEveryLoadedImport)
+{
+    struct Recorder : GMvImportVisitor {
+        void Visit(GMvMovieDef* parent, GMvMovieDef* imported, const char* url) override
+        {
+            Calls.push_back({parent, imported, url});
+        }
+        struct Call {
+            GMvMovieDef *Parent, *Imported;
+            std::string Url;
+        };
+        std::vector<Call> Calls;
+    };
+    auto* recorder = new Recorder;
+    Impl->SetState(GMvState_ImportVisitor, recorder);
+    Add("ui/lib.gmv", Tags().Sprite(1).Export({{1, "X"}}).ShowFrame().Movie());
+    Add("ui/m.gmv", Tags().Import("lib.gmv", {{2, "X"}}).Import("lib.gmv", {{3, "Missing"}}).ShowFrame().Movie());
+    {
+        GPtr<GMvMovieDefImpl> movie = Create("ui/m.gmv");
+        ASSERT_TRUE(movie);
+        GPtr<GMvMovieDefImpl> lib = Create("ui/lib.gmv");
+        ASSERT_EQ(recorder->Calls.size(), 2u);  // a symbol that binds nothing still told
+        for (const auto& call : recorder->Calls) {
+            EXPECT_EQ(call.Parent, movie.GetPtr());
+            EXPECT_EQ(call.Imported, lib.GetPtr());
+            EXPECT_EQ(call.Url, "lib.gmv");
+        }
+    }
+    Impl->SetState(GMvState_ImportVisitor, nullptr);
+    recorder->Release();
+}
