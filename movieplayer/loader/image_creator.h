@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "movieplayer/kernel/gimage.h"
+#include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/renderer/image_info.h"
 
 class GFile;
 class GMvLog;
@@ -11,21 +13,20 @@ class GMvJpegSupportBase;
 class GMvPNGSupportBase;
 class GMvFileOpenerBase;
 class GMvImageFileInfo;
-class GImageInfoBase;
-class GMemoryHeap;
+class GMvRenderConfig;
 
 // What an image creator is asked to make.
 struct GMvImageCreateInfo {
-    enum CreateKind : uint32_t { Input_None = 0, Input_Image = 1, Input_File = 2 };
+    enum CreateKind : uint32_t { Create_None = 0, Create_Image = 1, Create_FileImage = 2 };
 
-    uint32_t Kind = Input_None;
+    uint32_t Kind = Create_None;
     uint32_t ResourceUse = 0;  // 1 bitmaps; 3 selects 8-bit alpha for TGA files
     const char* ExportLabel = nullptr;
     uint32_t Reserved = 1;
     GImage* pImage = nullptr;               // kind 1
     GMvImageFileInfo* pFileInfo = nullptr;  // kind 2
     GMvFileOpenerBase* pOpener = nullptr;
-    GMvState* pRenderConfig = nullptr;
+    GMvRenderConfig* pRenderConfig = nullptr;
     GMvLog* pLog = nullptr;
     GMvJpegSupportBase* pJpegSupport = nullptr;
     GMvPNGSupportBase* pPNGSupport = nullptr;

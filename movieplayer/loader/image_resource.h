@@ -6,13 +6,14 @@
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/image_file_key.h"
 #include "movieplayer/loader/resource.h"
-#include "movieplayer/loader/image_info.h"
+#include "movieplayer/renderer/image_info.h"
 
 // An image of a movie: a renderer-side image info and how it is used.
 class GMvImageResource : public GMvResource {
 public:
-    GMvImageResource(GImageInfoBase* imageInfo, uint32_t use, const GMvResourceKey& key = GMvResourceKey())
-        : pImageInfo(imageInfo), Key(key), ImageUse(use)
+    GMvImageResource() = default;
+    GMvImageResource(GImageInfoBase* imageInfo, const GMvResourceKey& key, unsigned imageUse)
+        : pImageInfo(imageInfo), Key(key), ImageUse(imageUse)
     {
     }
     GMvResourceKey GetKey() override { return Key; }
@@ -29,13 +30,13 @@ public:
 private:
     GPtr<GImageInfoBase> pImageInfo;
     GMvResourceKey Key;
-    uint32_t ImageUse;
+    uint32_t ImageUse = 0;
 };
 
 class GMvSubImageResource : public GMvImageResource {
 public:
     GMvSubImageResource(GImageInfoBase* imageInfo, uint32_t use, const GRect<int>& rect, uint32_t baseId = 0)
-        : GMvImageResource(imageInfo, use), Rect(rect), BaseId(baseId)
+        : GMvImageResource(imageInfo, GMvResourceKey(), use), Rect(rect), BaseId(baseId)
     {
     }
     uint32_t GetBaseImageId() const override { return BaseId; }

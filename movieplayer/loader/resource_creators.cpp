@@ -2,27 +2,33 @@
 
 #include <string>
 
-#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/kernel/gstring.h"
+#include "movieplayer/loader/font.h"
 #include "movieplayer/loader/movie_def.h"
 #include "movieplayer/loader/resource_lib.h"
-#include "movieplayer/loader/image_info.h"
-#include "movieplayer/loader/render_config.h"
+#include "movieplayer/renderer/image_info.h"
+#include "movieplayer/renderer/render_config.h"
 
 // GMvImageCreator
+
+namespace {
+// Render flags that image creation reads.
+constexpr unsigned KeepImageDataFlag = 0x10000;      // images stay image data
+constexpr unsigned ThreadedTexturesFlag = 0x100000;  // textures may be made during threaded loads
+}  // namespace
 
 GImageInfoBase* GMvImageCreator::CreateImage(const GMvImageCreateInfo& info)
 {
     GMemoryHeap* heap = info.pHeap ? info.pHeap : GMemory::pGlobalHeap;
     GPtr<GImage> image;
     unsigned width = 0, height = 0;
-    if (info.Kind == GMvImageCreateInfo::Input_Image) {
+    if (info.Kind == GMvImageCreateInfo::Create_Image) {
         if (!info.pImage) return nullptr;
         image = info.pImage;
         width = image->Width;
         height = image->Height;
-    } else if (info.Kind == GMvImageCreateInfo::Input_File) {
+    } else if (info.Kind == GMvImageCreateInfo::Create_FileImage) {
         if (!info.pOpener || !info.pFileInfo) return nullptr;
         GPtr<GFile> file = GPtr<GFile>::Adopt(info.pOpener->OpenFile(info.pFileInfo->Path.ToCStr(), 0x21, 0666));
         if (!file || !file->IsValid()) return nullptr;
@@ -32,16 +38,16 @@ GImageInfoBase* GMvImageCreator::CreateImage(const GMvImageCreateInfo& info)
         width = info.pFileInfo->ShownWidth;
         height = info.pFileInfo->ShownHeight;
     } else {
-        return new (heap) GImageInfo();
+        return new (heap) GImageInfo(static_cast<GImage*>(nullptr), false);
     }
 
     if (KeepImageData) return new (heap) GImageInfo(image.GetPtr(), width, height, false);
-    auto* config = static_cast<GMvRenderConfig*>(info.pRenderConfig);
+    GMvRenderConfig* config = info.pRenderConfig;
     GRenderer* renderer = config ? config->GetRenderer() : nullptr;
     if (!renderer) return nullptr;
-    const uint32_t flags = config->GetRenderFlags();
-    if (flags & GMvRenderConfig::RF_KeepImageData) return new (heap) GImageInfo(image.GetPtr(), width, height, false);
-    if (!info.Threaded || (flags & GMvRenderConfig::RF_ThreadedTextures)) {
+    const uint32_t flags = config->RenderFlags;
+    if (flags & KeepImageDataFlag) return new (heap) GImageInfo(image.GetPtr(), width, height, false);
+    if (!info.Threaded || (flags & ThreadedTexturesFlag)) {
         GTexture* texture = renderer->CreateTexture();
         if (!texture) return nullptr;
         if (!texture->InitTexture(image.GetPtr(), 1)) {
@@ -91,7 +97,7 @@ namespace {
 GMvImageCreateInfo BaseCreateInfo(GMvLoadStates* states, GMemoryHeap* heap)
 {
     GMvImageCreateInfo info;
-    info.pRenderConfig = states->pRenderConfig.GetPtr();
+    info.pRenderConfig = static_cast<GMvRenderConfig*>(states->pRenderConfig.GetPtr());
     info.pLog = states->GetLog();
     info.pJpegSupport = states->pJpegSupport.GetPtr();
     info.pPNGSupport = states->pPNGSupport.GetPtr();
@@ -113,11 +119,12 @@ bool GMvImageResourceCreator::CreateResource(void* data, void* bindDataPtr, GMvL
     GMvImageCreator* creator = BindImageCreator(states);
     if (!creator) return false;
     GMvImageCreateInfo info = BaseCreateInfo(states, heap);
-    info.Kind = GMvImageCreateInfo::Input_Image;
+    info.Kind = GMvImageCreateInfo::Create_Image;
     info.pImage = static_cast<GImage*>(data);
     GPtr<GImageInfoBase> imageInfo = GPtr<GImageInfoBase>::Adopt(creator->CreateImage(info));
     if (!imageInfo) return false;
-    GPtr<GMvImageResource> resource = GPtr<GMvImageResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), 1));
+    GPtr<GMvImageResource> resource =
+        GPtr<GMvImageResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), GMvResourceKey(), 1));
     if (!resource) return false;
     bindData->pResource = resource.GetPtr();
     return true;
@@ -146,7 +153,8 @@ bool GMvSubImageResourceCreator::CreateResource(void* data, void* bindDataPtr, G
     auto* baseImage = static_cast<GMvImageResource*>(base.GetPtr());
     GImageInfoBase* baseInfo = baseImage->GetImageInfo();
     if (!baseInfo) return false;
-    if (baseInfo->GetImageInfoType() == GImageInfoBase::IIT_ImageInfo) baseInfo->SetTextureUsage(0);
+    if (baseInfo->GetImageInfoType() == GImageInfoBase::IIT_ImageInfo)
+        static_cast<GImageInfo*>(baseInfo)->SetTextureUsage(0);
     GPtr<GImageInfoBase> sub = GPtr<GImageInfoBase>::Adopt(baseInfo->CreateSubImage(info->Rect, heap));
     if (!sub) return false;
     GPtr<GMvImageResource> resource = GPtr<GMvImageResource>::Adopt(
@@ -191,7 +199,7 @@ bool GMvImageFileResourceCreator::CreateResource(void* data, void* bindDataPtr, 
         GPtr<GImageInfoBase> imageInfo;
         if (creator) {
             GMvImageCreateInfo info = BaseCreateInfo(states, heap);
-            info.Kind = GMvImageCreateInfo::Input_File;
+            info.Kind = GMvImageCreateInfo::Create_FileImage;
             info.ResourceUse = given->ImageUse;
             info.ExportLabel = given->ExportLabel.ToCStr();
             info.pFileInfo = copy.GetPtr();
@@ -199,7 +207,7 @@ bool GMvImageFileResourceCreator::CreateResource(void* data, void* bindDataPtr, 
             imageInfo = GPtr<GImageInfoBase>::Adopt(creator->CreateImage(info));
         }
         if (imageInfo)
-            resource = GPtr<GMvResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), given->ImageUse, key));
+            resource = GPtr<GMvResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), key, given->ImageUse));
         if (resource) {
             handle.GetResourceSlot()->Resolve(resource.GetPtr());
         } else {
@@ -285,15 +293,16 @@ void GMvMovieImageLoadTask::Execute()
         GPtr<GImageInfoBase> imageInfo;
         if (creator) {
             GMvImageCreateInfo info;
-            info.Kind = GMvImageCreateInfo::Input_Image;
+            info.Kind = GMvImageCreateInfo::Create_Image;
             info.pImage = image.GetPtr();
-            info.pRenderConfig = pLoadStates->pRenderConfig.GetPtr();
+            info.pRenderConfig = static_cast<GMvRenderConfig*>(pLoadStates->pRenderConfig.GetPtr());
             info.pHeap = heap;
             info.Threaded = pLoadStates->IsThreadedLoading();
             imageInfo = GPtr<GImageInfoBase>::Adopt(creator->CreateImage(info));
         }
         if (imageInfo)
-            pImageResource = GPtr<GMvImageResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), 1));
+            pImageResource =
+                GPtr<GMvImageResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), GMvResourceKey(), 1));
     }
     if (pImageResource) {
         GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
@@ -326,7 +335,8 @@ GMvImageResource* GMvLoaderImpl::LoadMovieImage(const char* url, GMvState* image
         info = GPtr<GImageInfoBase>::Adopt(CreateStaticUserImage());
         if (!info) return nullptr;
     }
-    return heap ? new (heap) GMvImageResource(info.GetPtr(), 1) : new GMvImageResource(info.GetPtr(), 1);
+    return heap ? new (heap) GMvImageResource(info.GetPtr(), GMvResourceKey(), 1)
+                : new GMvImageResource(info.GetPtr(), GMvResourceKey(), 1);
 }
 
 GImageInfoBase* GMvLoaderImpl::CreateStaticUserImage()

@@ -22,21 +22,11 @@ namespace {
 
 // The float nearest 1e-6: shorter transitions apply at once.
 constexpr float kInstant = 9.9999997e-7f;
-// Groups nest through level data; deeper nesting than this is damaged data.
-constexpr int kMaxGroupDepth = 32;
 // Keys at or below this stand for a draw layer rather than a level-layer depth.
 constexpr int32_t kLayeringKeyBase = -2048;
 
-using RegionList = std::vector<std::shared_ptr<PropertyRegion::Region>>;
-
-// Toward zero, saturated to 32 bits; NaN gives 0.
-int64_t TruncToInt(float v)
-{
-    if (!(v == v)) return 0;
-    const double t = std::trunc(double(v));
-    return int64_t(
-        std::clamp(t, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
-}
+using PropertyRegion::RegionList;
+using PropertyRegion::RegionPtr;
 
 // Half away from zero, saturated to 32 bits; NaN gives 0.
 int32_t RoundToInt(float v)
@@ -45,53 +35,6 @@ int32_t RoundToInt(float v)
     const double r = std::round(double(v));
     return int32_t(
         std::clamp(r, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
-}
-
-uint32_t CellKeyAt(float x, float y)
-{
-    const int64_t cx = TruncToInt(x) / PropertyRegion::SparsePropertyRegion::kCellSize;
-    const int64_t cy = TruncToInt(y) / PropertyRegion::SparsePropertyRegion::kCellSize;
-    return uint32_t(cy * 1024 + cx);
-}
-
-const RegionList* CellAt(const PropertyRegion::SparsePropertyRegion& regions, float x, float y)
-{
-    const auto it = regions.mCells.find(CellKeyAt(x, y));
-    return it == regions.mCells.end() ? nullptr : &it->second;
-}
-
-bool FloatEntry(const PropertyRegion::PropertyTable& table, unsigned hash, float& out)
-{
-    const auto it = table.find(hash);
-    if (it == table.end() || it->second.mType != PropertyRegion::Entry::kFloat) return false;
-    out = it->second.mValue;
-    return true;
-}
-
-bool LookUp(const PropertyRegion::Region& region, unsigned hash, float x, float y, float& out, int depth)
-{
-    using PropertyRegion::Region;
-    if (!region.Contains(x, y)) return false;
-    switch (region.mKind) {
-        case Region::kConstant:
-            return FloatEntry(static_cast<const PropertyRegion::ConstantRegion&>(region).mProperties, hash, out);
-        case Region::kLerp: {
-            const auto& lerp = static_cast<const PropertyRegion::LerpRegion&>(region);
-            float v[4];
-            for (int i = 0; i < 4; ++i)
-                if (!FloatEntry(lerp.mCorners[i], hash, v[i])) return false;
-            const float a = std::clamp((x - float(region.mXMin)) / float(region.mXMax - region.mXMin), 0.0f, 1.0f);
-            const float b = std::clamp((y - float(region.mYMin)) / float(region.mYMax - region.mYMin), 0.0f, 1.0f);
-            out = b * (v[3] * a + v[2] * (1.0f - a)) + (1.0f - b) * (v[1] * a + v[0] * (1.0f - a));
-            return true;
-        }
-        case Region::kLerpGroup:
-            if (depth >= kMaxGroupDepth) return false;
-            for (const auto& child : static_cast<const PropertyRegion::LerpGroupRegion&>(region).mChildren)
-                if (child && LookUp(*child, hash, x, y, out, depth + 1)) return true;
-            return false;
-    }
-    return false;
 }
 
 // The point a set of regions was chosen at, and the regions by key.
@@ -218,10 +161,10 @@ bool cFullScreenEffectManager::EvaluateOverride(unsigned propertyHash, float& va
     return false;
 }
 
-bool cFullScreenEffectManager::GetFloatProperty(const PropertyRegion::Region& region, unsigned propertyHash, float x,
-                                                float y, float& out)
+bool cFullScreenEffectManager::GetFloatProperty(const PropertyRegion::RegionPtr& region, unsigned propertyHash,
+                                                float x, float y, float& out)
 {
-    return LookUp(region, propertyHash, x, y, out, 0);
+    return PropertyRegion::Region::GetProperty(region, x, y, propertyHash, out);
 }
 
 float cFullScreenEffectManager::EvaluatePropertyValue(unsigned propertyHash,
@@ -229,12 +172,12 @@ float cFullScreenEffectManager::EvaluatePropertyValue(unsigned propertyHash,
                                                       float y, float defaultValue) const
 {
     float result = defaultValue;
-    if (const RegionList* cell = CellAt(regions, x, y)) {
+    if (const RegionList* cell = regions.GetCell(x, y)) {
         float sum = 0.0f;
         int count = 0;
         for (const auto& region : *cell) {
             float v;
-            if (region && GetFloatProperty(*region, propertyHash, x, y, v)) {
+            if (GetFloatProperty(region, propertyHash, x, y, v)) {
                 sum += v;
                 ++count;
             }
@@ -345,10 +288,10 @@ void cFullScreenEffectManager::SaveToPacket(Replay::sReplayPacket& packet, const
     const float cx = view.m_position.x + 0.5f * view.m_size.x;
     const float cy = view.m_position.y + 0.5f * view.m_size.y;
     packet.mHDRMultiplier =
-        EvaluatePropertyValue(PropertyRegion::kHDRMultiplier, level ? level->mPropertyRegions : kNoRegions, cx, cy,
-                              level ? level->mDefaultHDRMultiplier : 1.0f);
-    packet.mHDRStdDev = EvaluatePropertyValue(PropertyRegion::kHDRStdDev, level ? level->mPropertyRegions : kNoRegions,
-                                              cx, cy, level ? level->mDefaultHDRStdDev : 1.0f);
+        EvaluatePropertyValue(PropertyRegion::kHDRMultiplier, level ? level->mHDRRegions : kNoRegions, cx, cy,
+                              level ? level->mSettings.mHDRMultiplier : 1.0f);
+    packet.mHDRStdDev = EvaluatePropertyValue(PropertyRegion::kHDRStdDev, level ? level->mHDRRegions : kNoRegions,
+                                              cx, cy, level ? level->mSettings.mHDRStdDev : 1.0f);
 
     packet.mFlickerAlpha = mDoFlicker ? mFlickerAlpha : 0.0f;
 
@@ -368,7 +311,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
 
     // The key a region grades at p: a level-layer depth, or a draw layer
     // below the base. A region that gives neither has no key and is skipped.
-    const auto keyOf = [](const PropertyRegion::Region& region, const Vect2& p, int32_t& key) {
+    const auto keyOf = [](const RegionPtr& region, const Vect2& p, int32_t& key) {
         float v;
         if (GetFloatProperty(region, PropertyRegion::kHSLDepth, p.x, p.y, v)) {
             key = RoundToInt(v);
@@ -382,7 +325,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
         }
         return false;
     };
-    const auto focusOf = [](const PropertyRegion::Region& region, const Vect2& p) {
+    const auto focusOf = [](const RegionPtr& region, const Vect2& p) {
         float v = 0.0f;
         return GetFloatProperty(region, PropertyRegion::kHSLFocusType, p.x, p.y, v) ? RoundToInt(v) : 0;
     };
@@ -393,15 +336,15 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
             if (item->mTeam > 2) continue;
             PositionRegionList& list = lists.emplace_back();
             list.mPoint = item->GetPosition();
-            const RegionList* cell = CellAt(hsl, list.mPoint.x, list.mPoint.y);
+            const RegionList* cell = hsl.GetCell(list.mPoint.x, list.mPoint.y);
             if (!cell) continue;
             for (const auto& region : *cell) {
                 if (!region || !region->Contains(list.mPoint.x, list.mPoint.y)) continue;
-                const int32_t focus = focusOf(*region, list.mPoint);
+                const int32_t focus = focusOf(region, list.mPoint);
                 const bool applies =
                     focus == 1 || (focus == 2 && item->IsHumanControlled()) || (focus == 3 && item->mTeam == 2);
                 int32_t key;
-                if (!applies || !keyOf(*region, list.mPoint, key)) continue;
+                if (!applies || !keyOf(region, list.mPoint, key)) continue;
                 list.mRegions[key].push_back(region);
                 keys.insert(key);
             }
@@ -411,7 +354,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
     // At the camera.
     const CameraView& view = packet.mCameraView;
     const Vect2 c(view.m_position.x + 0.5f * view.m_size.x, view.m_position.y + 0.5f * view.m_size.y);
-    if (const RegionList* cell = CellAt(hsl, c.x, c.y)) {
+    if (const RegionList* cell = hsl.GetCell(c.x, c.y)) {
         RegionList here;
         for (const auto& region : *cell)
             if (region && region->Contains(c.x, c.y)) here.push_back(region);
@@ -420,7 +363,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
             list.mPoint = c;
             for (const auto& region : here) {
                 int32_t key;
-                if (focusOf(*region, c) != 0 || !keyOf(*region, c, key)) continue;
+                if (focusOf(region, c) != 0 || !keyOf(region, c, key)) continue;
                 list.mRegions[key].push_back(region);
                 keys.insert(key);
             }
@@ -439,7 +382,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
             entry.mLayering = kLayeringKeyBase - key;
         else
             entry.mDepth = key;
-        const PropertyRegion::Region* best = nullptr;
+        RegionPtr best;
         Vect2 bestPoint;
         float bestDistance = std::numeric_limits<float>::infinity();
         for (const PositionRegionList& list : lists) {
@@ -449,7 +392,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
                 const float d = region->GetSqrDistance(list.mPoint.x, list.mPoint.y);
                 if (!best || d < bestDistance) {
                     bestDistance = d;
-                    best = region.get();
+                    best = region;
                     bestPoint = list.mPoint;
                 }
                 if (bestDistance == 0.0f) break;
@@ -461,7 +404,7 @@ void cFullScreenEffectManager::AddHSLParams(Replay::sReplayPacket& packet) const
             float value = entry.mValues[i];
             if (EvaluateOverride(property, value)) {
                 entry.mValues[i] = value;
-            } else if (best && GetFloatProperty(*best, property, bestPoint.x, bestPoint.y, value)) {
+            } else if (best && GetFloatProperty(best, property, bestPoint.x, bestPoint.y, value)) {
                 entry.mValues[i] = value;
             }
         }

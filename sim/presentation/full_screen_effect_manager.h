@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/maths.h"
@@ -10,6 +11,7 @@
 namespace PropertyRegion {
 class Region;
 class SparsePropertyRegion;
+using RegionPtr = std::shared_ptr<Region>;
 }  // namespace PropertyRegion
 
 namespace Sim {
@@ -70,7 +72,7 @@ public:
     float EvaluatePropertyValue(unsigned propertyHash, const PropertyRegion::SparsePropertyRegion& regions, float x,
                                 float y, float defaultValue) const;
     // A region's float property at a point it contains; false when it does not yield one.
-    static bool GetFloatProperty(const PropertyRegion::Region& region, unsigned propertyHash, float x, float y,
+    static bool GetFloatProperty(const PropertyRegion::RegionPtr& region, unsigned propertyHash, float x, float y,
                                  float& out);
 
     void SaveToPacket(Replay::sReplayPacket& packet, const CameraView& view) override;

@@ -592,7 +592,10 @@ public:
     {
         if (std::string(name) != "main") return false;
         out.mName = "main";
-        out.mLevels = {{"one", "two", {}, {}}, {"two", "", {}, {}}};
+        out.mLevels.assign(2, {});
+        out.mLevels[0].mLevel = "one";
+        out.mLevels[0].mNext = "two";
+        out.mLevels[1].mLevel = "two";
         return true;
     }
     std::vector<std::string> loaded;

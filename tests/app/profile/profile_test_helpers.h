@@ -60,7 +60,10 @@ public:
         sCampaignDesc::sCampaignLevel entry;
         entry.mLevel = level;
         entry.mNext = next;
-        for (const std::string& s : sublevels) entry.mSubLevels.push_back({s});
+        for (const std::string& s : sublevels) {
+            entry.mSubLevels.emplace_back();
+            entry.mSubLevels.back().mName = s;
+        }
         desc->mLevels.push_back(entry);
         return desc->mLevels.back();
     }

@@ -17,7 +17,7 @@
 #include "movieplayer/loader/movie_def.h"
 #include "movieplayer/loader/movie_info.h"
 #include "movieplayer/loader/resource_creators.h"
-#include "movieplayer/loader/render_config.h"
+#include "movieplayer/renderer/render_config.h"
 
 namespace moviefixture {
 

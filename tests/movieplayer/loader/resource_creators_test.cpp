@@ -71,7 +71,7 @@ TEST_F(ResourceCreatorTest, ImageCreatorMakesTexturesOnlyWhereAllowed)
         GPtr<GMvImageCreator> creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(c.Keep));
         GPtr<GImage> image = GPtr<GImage>::Adopt(GImage::CreateImage(GImageBase::Image_RGBA_8888, 4, 3));
         GMvImageCreateInfo info;
-        info.Kind = GMvImageCreateInfo::Input_Image;
+        info.Kind = GMvImageCreateInfo::Create_Image;
         info.pImage = image.GetPtr();
         info.pRenderConfig = config.GetPtr();
         info.Threaded = c.Threaded;
@@ -81,12 +81,12 @@ TEST_F(ResourceCreatorTest, ImageCreatorMakesTexturesOnlyWhereAllowed)
         if (!made) continue;
         EXPECT_EQ(made->GetWidth(), 4u);
         EXPECT_EQ(made->GetHeight(), 3u);
-        EXPECT_EQ(made->GetImage() != nullptr, c.KeepsImage);
+        EXPECT_EQ(static_cast<GImageInfo*>(made.GetPtr())->GetImage() != nullptr, c.KeepsImage);
         if (c.Threaded && !c.TexturesAtCreation) {
             // Made on first use; the image goes once the texture exists.
             EXPECT_NE(made->GetTexture(renderer.GetPtr()), nullptr);
             EXPECT_EQ(renderer->Textures, 1);
-            EXPECT_EQ(made->GetImage(), nullptr);
+            EXPECT_EQ(static_cast<GImageInfo*>(made.GetPtr())->GetImage(), nullptr);
         }
     }
     GPtr<GMvImageCreator> creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
@@ -95,7 +95,7 @@ TEST_F(ResourceCreatorTest, ImageCreatorMakesTexturesOnlyWhereAllowed)
     ASSERT_TRUE(none);
     EXPECT_EQ(none->GetWidth(), 0u);
     GMvImageCreateInfo noImage;
-    noImage.Kind = GMvImageCreateInfo::Input_Image;
+    noImage.Kind = GMvImageCreateInfo::Create_Image;
     EXPECT_FALSE(GPtr<GImageInfoBase>::Adopt(creator->CreateImage(noImage)));
 }
 
@@ -151,8 +151,9 @@ TEST_F(ResourceCreatorTest, SubImagesNeedAnImageBase)
     auto* sub = static_cast<GMvSubImageResource*>(BoundAt(movie.GetPtr(), 3));
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->GetResourceTypeCode(), 0x101u);
-    EXPECT_EQ(sub->GetImageInfo()->GetWidth(), 4u);
-    EXPECT_EQ(sub->GetImageInfo()->GetHeight(), 2u);
+    const GRect<int> rect = sub->GetImageInfo()->GetRect();
+    EXPECT_EQ(rect.Right - rect.Left, 4);
+    EXPECT_EQ(rect.Bottom - rect.Top, 2);
     EXPECT_EQ(sub->GetBaseImageId(), 0u);
     // The base image gave up its texture usage for the sub-image.
     auto* base = static_cast<GMvImageResource*>(BoundAt(movie.GetPtr(), 1));
@@ -325,7 +326,8 @@ TEST_F(ResourceCreatorTest, PlaceholderUserImage)
 
     GPtr<GImageInfoBase> info = GPtr<GImageInfoBase>::Adopt(GMvLoaderImpl::CreateStaticUserImage());
     ASSERT_TRUE(info);
-    GImage* image = info->GetImage();
+    ASSERT_EQ(info->GetImageInfoType(), GImageInfoBase::IIT_ImageInfo);
+    GImage* image = static_cast<GImageInfo*>(info.GetPtr())->GetImage();
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->Width, 57u);
     ASSERT_EQ(image->Height, 36u);

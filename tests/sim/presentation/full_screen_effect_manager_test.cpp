@@ -25,7 +25,7 @@ struct FullScreenTest : testing::Test {
                                                  std::vector<std::pair<uint32_t, float>> values)
     {
         auto r = std::make_shared<PR::ConstantRegion>(xmin, ymin, xmax, ymax);
-        for (auto [hash, v] : values) r->mProperties[hash] = {PR::Entry::kFloat, v};
+        for (auto [hash, v] : values) r->mProperties.Set(hash, v);
         return r;
     }
     Replay::sReplayPacket Save(const CameraView& view = CameraView(Vect2(0, 0), Vect2(100, 100)))
@@ -143,16 +143,16 @@ TEST_F(FullScreenTest, TheNewestOverrideWinsUntilItExpires)
 
 TEST_F(FullScreenTest, HDRAveragesTheRegionsAtTheCameraCentre)
 {
-    sim.mLevel->mDefaultHDRMultiplier = 2.5f;
-    sim.mLevel->mDefaultHDRStdDev = 0.75f;
+    sim.mLevel->mSettings.mHDRMultiplier = 2.5f;
+    sim.mLevel->mSettings.mHDRStdDev = 0.75f;
     auto packet = Save();
     EXPECT_EQ(packet.mHDRMultiplier, 2.5f);
     EXPECT_EQ(packet.mHDRStdDev, 0.75f);
 
-    auto& regions = sim.mLevel->mPropertyRegions;
-    regions.Add(Constant(0, 0, 200, 200, {{PR::kHDRMultiplier, 2.0f}}));
-    regions.Add(Constant(0, 0, 100, 100, {{PR::kHDRMultiplier, 4.0f}, {PR::kHDRStdDev, 3.0f}}));
-    regions.Add(Constant(40, 40, 50, 50, {{PR::kHDRMultiplier, 100.0f}}));  // does not hold (50, 50)
+    auto& regions = sim.mLevel->mHDRRegions;
+    regions.AddRegion(Constant(0, 0, 200, 200, {{PR::kHDRMultiplier, 2.0f}}));
+    regions.AddRegion(Constant(0, 0, 100, 100, {{PR::kHDRMultiplier, 4.0f}, {PR::kHDRStdDev, 3.0f}}));
+    regions.AddRegion(Constant(40, 40, 50, 50, {{PR::kHDRMultiplier, 100.0f}}));  // does not hold (50, 50)
     packet = Save();
     EXPECT_EQ(packet.mHDRMultiplier, 3.0f);
     EXPECT_EQ(packet.mHDRStdDev, 3.0f);
@@ -161,7 +161,7 @@ TEST_F(FullScreenTest, HDRAveragesTheRegionsAtTheCameraCentre)
     // A centre in a cell without regions gets the level's default.
     EXPECT_EQ(Save(CameraView(Vect2(5000, 5000), Vect2(100, 100))).mHDRMultiplier, 2.5f);
     // Negative coordinates truncate toward zero into their own cells.
-    regions.Add(Constant(-600, -100, -10, -10, {{PR::kHDRMultiplier, 6.0f}}));
+    regions.AddRegion(Constant(-600, -100, -10, -10, {{PR::kHDRMultiplier, 6.0f}}));
     EXPECT_EQ(Save(CameraView(Vect2(-100, -100), Vect2(20, 20))).mHDRMultiplier, 6.0f);
 }
 
@@ -169,7 +169,7 @@ TEST_F(FullScreenTest, LerpAndGroupRegionsMatchTheReference)
 {
     auto lerp = std::make_shared<PR::LerpRegion>(100, 100, 612, 600);
     const float corners[4] = {0.5f, 1.5f, 2.25f, -1.0f};
-    for (int i = 0; i < 4; ++i) lerp->mCorners[i][7] = {PR::Entry::kFloat, corners[i]};
+    lerp->SetProperty(7u, corners[0], corners[1], corners[2], corners[3]);
     // Python, every operation rounded to single precision (struct 'f'):
     // a = clamp((x - xmin) / (xmax - xmin)), b likewise,
     // b*(V3*a + V2*(1-a)) + (1-b)*(V1*a + V0*(1-a)).
@@ -183,28 +183,28 @@ TEST_F(FullScreenTest, LerpAndGroupRegionsMatchTheReference)
     };
     for (const auto& c : cases) {
         float v = 0.0f;
-        ASSERT_TRUE(cFullScreenEffectManager::GetFloatProperty(*lerp, 7, c.x, c.y, v));
+        ASSERT_TRUE(cFullScreenEffectManager::GetFloatProperty(lerp, 7, c.x, c.y, v));
         EXPECT_EQ(v, c.value) << c.x << "," << c.y;
     }
     float v = 0.0f;
-    EXPECT_FALSE(cFullScreenEffectManager::GetFloatProperty(*lerp, 7, 612.0f, 200.0f, v));  // max is outside
-    lerp->mCorners[2].erase(7);
-    EXPECT_FALSE(cFullScreenEffectManager::GetFloatProperty(*lerp, 7, 200.0f, 200.0f, v));  // a corner lacks it
+    EXPECT_FALSE(cFullScreenEffectManager::GetFloatProperty(lerp, 7, 612.0f, 200.0f, v));  // max is outside
+    lerp->mTopLeft.mValues.erase(7);
+    EXPECT_FALSE(cFullScreenEffectManager::GetFloatProperty(lerp, 7, 200.0f, 200.0f, v));  // a corner lacks it
 
-    auto group = std::make_shared<PR::LerpGroupRegion>(0, 0, 1000, 1000);
-    group->mChildren.push_back(Constant(0, 0, 10, 10, {{7, 1.0f}}));
-    group->mChildren.push_back(Constant(0, 0, 500, 500, {{8, 2.0f}}));
-    group->mChildren.push_back(Constant(0, 0, 500, 500, {{7, 3.0f}}));
-    ASSERT_TRUE(cFullScreenEffectManager::GetFloatProperty(*group, 7, 50.0f, 50.0f, v));
+    auto group = std::make_shared<PR::LerpGroupRegion>();
+    group->AddMember(Constant(0, 0, 10, 10, {{7, 1.0f}}));
+    group->AddMember(Constant(0, 0, 500, 500, {{8, 2.0f}}));
+    group->AddMember(Constant(0, 0, 500, 500, {{7, 3.0f}}));
+    ASSERT_TRUE(cFullScreenEffectManager::GetFloatProperty(group, 7, 50.0f, 50.0f, v));
     EXPECT_EQ(v, 3.0f);
     // Nesting deeper than any level needs is refused, not followed.
     auto deep = group;
     for (int i = 0; i < 100; ++i) {
-        auto outer = std::make_shared<PR::LerpGroupRegion>(0, 0, 1000, 1000);
-        outer->mChildren.push_back(deep);
+        auto outer = std::make_shared<PR::LerpGroupRegion>();
+        outer->AddMember(deep);
         deep = outer;
     }
-    EXPECT_FALSE(cFullScreenEffectManager::GetFloatProperty(*deep, 7, 50.0f, 50.0f, v));
+    EXPECT_FALSE(cFullScreenEffectManager::GetFloatProperty(deep, 7, 50.0f, 50.0f, v));
 }
 
 TEST_F(FullScreenTest, FlickerMatchesTheReferenceAndStaysInRange)
@@ -322,16 +322,16 @@ TEST_F(FullScreenTest, RegionsGradeByFocusAndTheNearestRegionFillsAKey)
     sim.mLevel->mLayers.emplace_back().mDepth = 5;
     sim.mLevel->mLayers.emplace_back().mDepth = 6;
     // Focus 2 (human characters) grading depth 5.
-    hsl.Add(
+    hsl.AddRegion(
         Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 2.0f}, {PR::kHSLDepth, 5.0f}, {PR::kHSLSlots[1], 0.25f}}));
     // Focus 1 (anyone) grading draw layer 1, rounded from 0.5 away from zero to 1.
-    hsl.Add(
+    hsl.AddRegion(
         Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 1.4f}, {PR::kHSLLayering, 0.5f}, {PR::kHSLSlots[0], 0.75f}}));
     // Applies but says neither depth nor layering: skipped.
-    hsl.Add(Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 1.0f}, {PR::kHSLSlots[2], 9.0f}}));
+    hsl.AddRegion(Constant(1000, 0, 1400, 400, {{PR::kHSLFocusType, 1.0f}, {PR::kHSLSlots[2], 9.0f}}));
     // Focus 0 at the camera grading depth 6, and a nearer one further inside.
-    hsl.Add(Constant(0, 0, 400, 400, {{PR::kHSLDepth, 6.0f}, {PR::kHSLSlots[3], 2.0f}}));
-    hsl.Add(Constant(0, 0, 120, 120, {{PR::kHSLDepth, 6.0f}, {PR::kHSLSlots[3], 3.0f}}));
+    hsl.AddRegion(Constant(0, 0, 400, 400, {{PR::kHSLDepth, 6.0f}, {PR::kHSLSlots[3], 2.0f}}));
+    hsl.AddRegion(Constant(0, 0, 120, 120, {{PR::kHSLDepth, 6.0f}, {PR::kHSLSlots[3], 3.0f}}));
 
     Sim::cGameItem* enemy = sim.AddItem(1, Vect2(1200, 200));
     enemy->mTeam = 1;
@@ -360,7 +360,7 @@ TEST_F(FullScreenTest, RegionsGradeByFocusAndTheNearestRegionFillsAKey)
 
 TEST_F(FullScreenTest, FocusThreeGradesOnlyTeamTwo)
 {
-    sim.mLevel->mHSLRegions.Add(Constant(0, 0, 400, 400, {{PR::kHSLFocusType, 3.0f}, {PR::kHSLDepth, 2.0f}}));
+    sim.mLevel->mHSLRegions.AddRegion(Constant(0, 0, 400, 400, {{PR::kHSLFocusType, 3.0f}, {PR::kHSLDepth, 2.0f}}));
     Sim::cGameItem* item = sim.AddItem(1, Vect2(200, 200));
     item->mTeam = 1;
     const CameraView away(Vect2(5000, 5000), Vect2(10, 10));
