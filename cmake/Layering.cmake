@@ -34,7 +34,8 @@ drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics mov
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2)
-drask_layer(render              render              foundation graphics platform sound app_messages sim)
-drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(net                 net                 foundation platform sim)
+drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers
+                                                    net)
+drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(app                 app                 foundation ai ui net)

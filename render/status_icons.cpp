@@ -62,7 +62,7 @@ void StatusIcon::Render(GraphicsPort& graphics)
 }
 
 StatusIconRenderer::StatusIconRenderer(GraphicsPort* graphics, StatusIconClock clock)
-    : mGraphics(graphics ? *graphics : GetGraphics()), mClock(std::move(clock))
+    : mGraphics(graphics), mClock(std::move(clock))
 {
     if (!mClock) mClock = [] { return cTimer::GlobalTime(); };
 }
@@ -98,7 +98,7 @@ void StatusIconRenderer::Render()
     while (!mShown.empty()) {
         StatusIcon* icon = mShown.front();
         if (!icon->Expired()) {
-            icon->Render(mGraphics);
+            icon->Render(G());
             return;
         }
         mShown.erase(mShown.begin());

@@ -65,7 +65,9 @@ public:
     const std::vector<StatusIcon*>& GetShown() const { return mShown; }
 
 private:
-    GraphicsPort& mGraphics;
+    GraphicsPort& G() { return mGraphics ? *mGraphics : GetGraphics(); }
+
+    GraphicsPort* mGraphics;
     StatusIconClock mClock;
     std::vector<StatusIcon*> mShown;
 };

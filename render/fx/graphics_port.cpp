@@ -31,6 +31,13 @@ public:
     }
     void PushMatrix(int mode, const Mat4& m) override { QGraphics::PushMatrix(QGraphics::MatrixMode(mode), m); }
     void PopMatrix(int mode) override { QGraphics::PopMatrix(QGraphics::MatrixMode(mode)); }
+    void UploadViewTransform(const Vect2& position, const Vect2& size, float screenWidth, float screenHeight) override
+    {
+        const float sx = screenWidth / size.x;
+        const float sy = screenHeight / size.y;
+        const Vect3 translation(-sx * (position.x + size.x / 2), -sy * (position.y + size.y / 2), -1.0f);
+        QGraphics::SetViewMatrix(Vect3(sx, 0, 0), Vect3(0, sy, 0), Vect3(0, 0, 1), translation, 1.0f);
+    }
     void SetMatrix(int mode, const Mat4& m) override { QGraphics::SetMatrix(QGraphics::MatrixMode(mode), m); }
 
     void SetCurrentDepth(int value, int count) override { QGraphics::SetCurrentDepth(value, count); }
@@ -158,12 +165,86 @@ public:
     }
 };
 
+// No device: nothing is drawn; texture lookups and updates still run.
+class HeadlessPort final : public GraphicsPort {
+public:
+    int GetStatus() override { return 0; }
+    void AcquireThreadOwnership() override {}
+    void BeginScene() override {}
+    void EndScene() override {}
+    void PresentBackbuffer() override {}
+    void ClearColour(float, float, float, float) override {}
+    void SetViewport(const Vect2&, const Vect2&, float, float) override {}
+    void SetWaitFlipCount(unsigned) override {}
+    void SetProjectionMatrix(float, float, float, float, float, float) override {}
+    void PushMatrix(int, const Mat4&) override {}
+    void PopMatrix(int) override {}
+    void UploadViewTransform(const Vect2&, const Vect2&, float, float) override {}
+    void SetMatrix(int, const Mat4&) override {}
+    void SetCurrentDepth(int, int) override {}
+    void EnableZPrepass() override {}
+    void DisableZPrepass() override {}
+    void EnableZPostpass() override {}
+    void DisableZPostpass() override {}
+    void SetDepthTest(bool, unsigned) override {}
+    void SetAlphaTest(bool, unsigned, unsigned) override {}
+    void SetBlendMode(unsigned) override {}
+    void SetEffect(unsigned, unsigned, unsigned) override {}
+    void SetTextureState(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
+    void ApplyTexture(const SubTexture&) override {}
+    void Submit_Batch() override {}
+    void Submit_Quad(unsigned, unsigned, const QGraphics::sTexQuad&) override {}
+    void Submit_Quad(unsigned, unsigned, const Vect3*, const Vect2*, const Colour&, float, float, float) override {}
+    void Queue_DisplacementQuadCW(const Vect3&, const Vect3&, const Vect3&, const Vect3&, float, float,
+                                  std::shared_ptr<SubTexture>) override
+    {
+    }
+    void Submit_TexturedQuadAA(const Vect2&, const Vect2&, const QGraphics::ColourHDR&, uint32_t, uint32_t) override {}
+    void Submit_TexturedSplat(const Vect2&, const Vect2&, float, uint32_t, uint32_t) override {}
+    void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>&) override {}
+    void RenderOverlay(unsigned, unsigned, unsigned, unsigned, float, uint32_t, uint32_t) override {}
+    void SetBloomVariables(float, float) override {}
+    void BeginBloom() override {}
+    void EndBloom() override {}
+    void SetZoomBlurVariables(const Vect2&, float, float, float) override {}
+    void ProcessZoomBlur(const Vect2&, float) override {}
+    void ProcessDisplacements() override {}
+    void SetHSLMaskSettings(const Vect4*, unsigned) override {}
+    void SetHSLModifiers(float, float, float, float) override {}
+    void ClearHSLModifiers() override {}
+    void SetTintModifiers(const Vect4&) override {}
+    void ClearTintModifiers() override {}
+    void SetLayerBloomSettings(float, float, float) override {}
+    void ZLevelTile_Begin() override {}
+    void ZLevelTile_SetInfo() override {}
+    void ZLevelTile_Submit(uint32_t) override {}
+    void ZLevelTile_End() override {}
+    void TexturedLevelTile_Begin(bool) override {}
+    void TexturedLevelTile_SetInfo() override {}
+    void TexturedLevelTile_Submit(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void TexturedLevelTile_End() override {}
+    void CacheLevelTile(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void LoadPredictedTextures(std::vector<QGraphics::PredictionData>&) override {}
+    void PrintImageLoadReport() override {}
+    bool GetSubTexture(uint32_t bank, uint32_t element, std::shared_ptr<SubTexture>& out) override
+    {
+        TextureManager* manager = TextureManager::s_instance;
+        return manager && manager->GetSubTexture(bank, element, out);
+    }
+    void UpdateTextures() override
+    {
+        if (TextureManager::s_instance) TextureManager::s_instance->Update();
+    }
+};
+
 }  // namespace
 
 GraphicsPort& GetGraphics()
 {
-    static QGraphicsPort port;
-    return port;
+    static QGraphicsPort device;
+    static HeadlessPort headless;
+    if (!GSDLWindow) return headless;
+    return device;
 }
 
 }  // namespace Rendering

@@ -38,6 +38,9 @@ public:
     virtual void SetProjectionMatrix(float left, float top, float right, float bottom, float zNear, float zFar) = 0;
     virtual void PushMatrix(int mode, const Mat4& matrix) = 0;
     virtual void PopMatrix(int mode) = 0;
+    // The view matrix that maps the view rectangle onto the screen size.
+    virtual void UploadViewTransform(const Vect2& position, const Vect2& size, float screenWidth,
+                                     float screenHeight) = 0;
     virtual void SetMatrix(int mode, const Mat4& matrix) = 0;
 
     // Depth and draw state.
@@ -103,7 +106,9 @@ public:
     virtual void UpdateTextures() = 0;
 };
 
-// The game's port: every call goes to the graphics layer.
+// The game's port: every call goes to the graphics layer. Without a window
+// (a process that never opened the device) a port that draws nothing stands
+// in, so headless runs still drain messages, run jobs and update textures.
 GraphicsPort& GetGraphics();
 
 }  // namespace Rendering

@@ -25,8 +25,7 @@ Vect2 Transform(const Mat4& m, float x, float y)
 
 }  // namespace
 
-RenderBatch::RenderBatch(int, Rendering::GraphicsPort* graphics)
-    : mGraphics(graphics ? *graphics : Rendering::GetGraphics())
+RenderBatch::RenderBatch(int, Rendering::GraphicsPort* graphics) : mGraphics(graphics)
 {
     Clear();
 }
@@ -34,7 +33,7 @@ RenderBatch::RenderBatch(int, Rendering::GraphicsPort* graphics)
 void RenderBatch::ApplyBlend(BlendMode blend)
 {
     if (blend == mCurrentBlendMode) return;
-    mGraphics.SetBlendMode(blend == kBlendAlpha ? 1u : 2u);
+    G().SetBlendMode(blend == kBlendAlpha ? 1u : 2u);
     mCurrentBlendMode = blend;
 }
 
@@ -44,17 +43,17 @@ void RenderBatch::QuadMAdd(const Vect3* c, const MAdd* m, const float* f,
 {
     if (blend == kBlendDisplacement) {
         const float alpha = m[0].mul.w * m[1].mul.w * m[2].mul.w * m[3].mul.w;
-        mGraphics.Queue_DisplacementQuadCW(c[0], c[1], c[2], c[3], f[1], alpha, std::move(texture));
+        G().Queue_DisplacementQuadCW(c[0], c[1], c[2], c[3], f[1], alpha, std::move(texture));
         return;
     }
     ApplyBlend(blend);
-    mGraphics.SetEffect(effect, technique, effect == kEffectParticleErode ? kVertexErode : kVertexMAdd);
+    G().SetEffect(effect, technique, effect == kEffectParticleErode ? kVertexErode : kVertexMAdd);
     if (!texture) {
         // Multiply-add quads are always textured; one without a texture is a caller fault.
         db::Log(db::GAME_ID, "RenderBatch::Quad: a multiply-add quad without a texture is skipped");
         return;
     }
-    mGraphics.ApplyTexture(*texture);
+    G().ApplyTexture(*texture);
     static const Vect2 kUV[4] = {Vect2(0, 0), Vect2(1, 0), Vect2(1, 1), Vect2(0, 1)};
     QGraphics::sTexQuad quad{};
     for (int i = 0; i < 4; ++i) {
@@ -68,7 +67,7 @@ void RenderBatch::QuadMAdd(const Vect3* c, const MAdd* m, const float* f,
     quad.hdrAdd = f[3];
     quad.erosion[0] = f[4];
     quad.erosion[1] = f[5];
-    mGraphics.Submit_Quad(effect, technique, quad);
+    G().Submit_Quad(effect, technique, quad);
 }
 
 void RenderBatch::Quad(const Vect3& c1, const Vect3& c2, const Vect3& c3, const Vect3& c4, const MAdd& m1,
@@ -99,15 +98,14 @@ void RenderBatch::Quad(const Vect3* corners, const Colour& colour, float f1, flo
 {
     if (blend == kBlendDisplacement) {
         const float alpha = float(colour.GetAlpha()) * 0.003921569f;
-        mGraphics.Queue_DisplacementQuadCW(corners[0], corners[1], corners[2], corners[3], f2, alpha,
-                                           std::move(texture));
+        G().Queue_DisplacementQuadCW(corners[0], corners[1], corners[2], corners[3], f2, alpha, std::move(texture));
         return;
     }
     ApplyBlend(blend);
-    mGraphics.SetEffect(effect, technique, effect == kEffectParticleErode ? kVertexErode : kVertexColour);
-    if (texture) mGraphics.ApplyTexture(*texture);
+    G().SetEffect(effect, technique, effect == kEffectParticleErode ? kVertexErode : kVertexColour);
+    if (texture) G().ApplyTexture(*texture);
     static const Vect2 kUV[4] = {Vect2(0, 0), Vect2(1, 0), Vect2(1, 1), Vect2(0, 1)};
-    mGraphics.Submit_Quad(effect, technique, corners, kUV, colour, f1, f3, f4);
+    G().Submit_Quad(effect, technique, corners, kUV, colour, f1, f3, f4);
 }
 
 void RenderBatch::Line(const Vect3& a, const Vect3& b, Colour colour)
@@ -167,7 +165,7 @@ void RenderBatch::CacheTextureState()
 
 void RenderBatch::DrawLines()
 {
-    if (!mLines.empty()) mGraphics.Submit_Lines(mLines);
+    if (!mLines.empty()) G().Submit_Lines(mLines);
 }
 
 void RenderBatch::Clear()

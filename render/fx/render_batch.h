@@ -65,7 +65,9 @@ private:
                   std::shared_ptr<Rendering::SubTexture> texture, BlendMode blend, unsigned effect, unsigned technique);
     void ApplyBlend(BlendMode blend);
 
-    Rendering::GraphicsPort& mGraphics;
+    Rendering::GraphicsPort& G() { return mGraphics ? *mGraphics : Rendering::GetGraphics(); }
+
+    Rendering::GraphicsPort* mGraphics;
     std::array<std::shared_ptr<Rendering::SubTexture>, kTextureSlots> mTextures;
     std::array<std::shared_ptr<Rendering::SubTexture>, kTextureSlots> mCachedTextures;
     int32_t mState = 0;

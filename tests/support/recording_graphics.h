@@ -72,6 +72,10 @@ public:
             F(m(1, 3)) + " " + F(m(2, 3)));
     }
     void PopMatrix(int mode) override { Add("PopMatrix " + std::to_string(mode)); }
+    void UploadViewTransform(const Vect2& p, const Vect2& s, float w, float h) override
+    {
+        Add("UploadViewTransform " + V(p) + " " + V(s) + " " + F(w) + " " + F(h));
+    }
     void SetMatrix(int mode, const Mat4& m) override
     {
         Add("SetMatrix " + std::to_string(mode) + " " + F(m(0, 3)) + " " + F(m(1, 3)) + " " + F(m(2, 3)));
