@@ -7,7 +7,8 @@
 #include "app/messages/messages.h"
 #include "app/tool_message.h"
 #include "foundation/singleton.h"
-#include "level/level_data_placeholder.h"
+#include "level/campaign.h"
+#include "level/level_data.h"
 
 class ProfileManagerInterface;
 class TrophyManager;

@@ -10,8 +10,9 @@
 #include "foundation/file_util.h"
 #include "foundation/log.h"
 #include "graphics/texture_manager.h"
-#include "level/level_data_manager_placeholder.h"
+#include "level/level_data_manager.h"
 #include "presentation/tint_manager.h"
+#include "sim/triggers/level_script_services.h"
 #include "ui/front_end.h"
 
 namespace {
@@ -131,9 +132,16 @@ bool LoadBaseDraskResources::LoadAssets()
     if (!tints->IsLoaded()) db::Log(db::GAME_ID, "cTintManager: tints.lua is missing or has no tints table");
     ok = tints->IsLoaded() && ok;
 
-    auto* levels = new PlaceholderLevelDataManager();
-    cDraskLevelDataManager::s_instance = levels;
-    ok = levels->IsLoaded() && ok;
+    // Levels build their start actions and checkpoints with the simulation's
+    // types; checkpoint music messages go to the application.
+    static Sim::LevelScriptServices levelServices;
+    levelServices.SetMessagePoster([](const sMessage& message) {
+        if (AppInterface* app = GetAppInstance()) app->PostMessage(message);
+    });
+    cDraskLevelDataManager::s_instance = new cDraskLevelDataManager(&levelServices);
+    const bool campaigns = Util::FileExists("campaigns.lua");
+    if (!campaigns) db::Log(db::GAME_ID, "cDraskLevelDataManager: campaigns.lua is missing");
+    ok = campaigns && ok;
 
     if (Sim::cAttributesManager* attributes = Sim::cAttributesManager::s_instance) {
         for (const auto& file : kAttributeFiles) ok = attributes->LoadGameItemAttributes(file[0], file[1], false) && ok;

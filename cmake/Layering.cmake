@@ -31,11 +31,14 @@ drask_layer(movieplayer_renderer movieplayer/renderer foundation movieplayer_ker
 drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_vector  movieplayer/vector  foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics movieplayer_kernel movieplayer_renderer)
+drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer)
+drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_movie)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
-                                                    movieplayer_gl2)
+                                                    movieplayer_gl2 movieplayer_movie movieplayer_style)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers
                                                     net)
 drask_layer(ui                  ui                  foundation movieplayer render)
-drask_layer(app                 app                 foundation ai ui net)
+drask_layer(app                 app                 foundation ai sim_triggers ui net)

@@ -3,7 +3,8 @@
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
-#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz and property_region_fuzz
+#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, property_region_fuzz
+#        level_reader_fuzz and style_record_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -40,6 +41,10 @@ for t in movie_stream movie_load; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp \
     "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/${t}_fuzz"
 done
+# Style records sit on the loader, the vector geometry and the style library.
+clang++ "${flags[@]}" "$root/fuzz/style_record_fuzz.cpp" "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp \
+  "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" \
+  "${kernel_libs[@]}" "${libs[@]}" -o "$out/style_record_fuzz"
 # The texture bank parser sits on the graphics library, which is built whole.
 gfx=("$root"/graphics/*.cpp)
 found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/geometry/*.cpp)
@@ -55,4 +60,11 @@ done
 # A level's property-region sets, on the stream core.
 clang++ "${flags[@]}" "$root/fuzz/property_region_fuzz.cpp" "$root/level/property_region.cpp" "${core[@]/#/$root/}" \
   "${libs[@]}" -o "$out/property_region_fuzz"
+# The level file readers sit on the level, presentation and message libraries
+# as well; the replay packet's storage frees with sized deallocation.
+level_srcs=("$root"/level/*.cpp "$root"/presentation/*.cpp
+            "$root"/app/input/model/*.cpp)
+clang++ "${flags[@]}" -fsized-deallocation $(pkg-config --cflags sdl2 mojoshader lua5.1) \
+  "$root/fuzz/level_reader_fuzz.cpp" "${level_srcs[@]}" "${gfx[@]}" "${found[@]}" \
+  $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/level_reader_fuzz"
 echo "fuzz targets in $out"

@@ -34,7 +34,7 @@ constexpr uint32_t kGlobalsBank = Util::HashI("globals");
 // A level layer's parallax factor and id (its depth, which also picks its level filter).
 float LayerFactor(const Sim::LevelLayer& layer)
 {
-    return layer.mParallaxFactor;
+    return layer.mDistance;
 }
 int LayerId(const Sim::LevelLayer& layer)
 {
@@ -48,6 +48,39 @@ Mat4 Translation(float x, float y, float z)
     m(1, 3) = y;
     m(2, 3) = z;
     return m;
+}
+
+// Runs `grid(grid, offset)` on the layer's own grid and, with a layer packet,
+// on every looping tile shown in the rectangle [min, max].
+template <class GridVisit>
+void WalkLayer(const Sim::LevelLayer& layer, const Replay::sLayerReplayPacket* layerPacket, const Vect2& min,
+               const Vect2& max, const Vect2& shift, const Vect2& scale, GridVisit&& grid)
+{
+    grid(layer.GetDetails(), Vect2(0, 0));
+    if (!layerPacket) return;
+    const Sim::LoopLayerTiles& tiles = layer.GetLoopTiles();
+    const Vect2 layerMin((min.x - shift.x) / scale.x, (min.y - shift.y) / scale.y);
+    const Vect2 layerMax((max.x - shift.x) / scale.x, (max.y - shift.y) / scale.y);
+    const Sim::sLoopOffset& loop = layerPacket->mLoopOffset;
+    const cRectangleI bounds = tiles.CalculateBounds(layerMin, layerMax, loop);
+    // Cells outside the packet's window have no tile: the walk never leaves it,
+    // however small the tiles or wide the rectangle.
+    const int64_t c0 = std::max<int64_t>(bounds.mX, layerPacket->mWindowX);
+    const int64_t r0 = std::max<int64_t>(bounds.mY, layerPacket->mWindowY);
+    const int64_t c1 = std::min<int64_t>(int64_t(bounds.mX) + bounds.mWidth,
+                                         int64_t(layerPacket->mWindowX) + std::max(layerPacket->mWindowWidth, 0));
+    const int64_t r1 = std::min<int64_t>(int64_t(bounds.mY) + bounds.mHeight,
+                                         int64_t(layerPacket->mWindowY) + std::max(layerPacket->mWindowHeight, 0));
+    const Vect2 tileSize = tiles.GetTileSize();
+    for (int64_t r = r0; r < r1; ++r) {
+        for (int64_t c = c0; c < c1; ++c) {
+            const auto* tile = layerPacket->GetVirtualTile(layer, int(c), int(r));
+            if (!tile) continue;
+            const Vect2 offset(float(c - loop.x) * tileSize.x - loop.remainder.x,
+                               float(r - loop.y) * tileSize.y - loop.remainder.y);
+            grid(tile->mGrid, offset);
+        }
+    }
 }
 
 bool ViewIsEmpty(const CameraView& view)
@@ -382,9 +415,26 @@ void cRenderer::RenderPrefetchFrame(const RendererContext& ctx, const Replay::sR
     g.ClearColour(0, 0, 0, 1);
     ResetRenderElementGroups();
     // Three views wide and high around the view: the tiles are resident when the fade lifts.
-    (void)packet, (void)level, (void)view;
-    for (const RenderElementGroup& group : mRenderElementGroups)
-        for (const RenderElement& e : group.mElements) (void)e;
+    const Vect2 levelSize(float(level.mWidth) * 64.0f, float(level.mHeight) * 64.0f);
+    const Vect2 pos = view.m_position, size = view.m_size;
+    const Vect2 predictMin = pos - size;
+    const Vect2 predictMax = pos + size * 2.0f;
+    for (const Sim::LevelLayer& layer : level.mLayers) {
+        Vect2 scale(1, 1);
+        const Vect2 shift = CalculateParallaxShift(layer.GetSize(), LayerFactor(layer), levelSize, pos, size, scale);
+        WalkLayer(layer, packet->FindLayerReplayPacket(LayerId(layer)), predictMin, predictMax, shift, scale,
+                  [&](const Sim::DetailElementGrid& grid, const Vect2& offset) {
+                      PredictDetailElements<Sim::DetailElementGrid, Sim::DetailElement>(
+                          grid, predictMin, predictMax, pos, pos + size, offset, shift, scale, mPredictedTextures,
+                          mRenderElementGroups);
+                  });
+    }
+    for (const RenderElementGroup& group : mRenderElementGroups) {
+        for (const RenderElement& e : group.mElements) {
+            g.CacheLevelTile(e.mElement->mTexturePath, e.mElement->mTextureHash, e.mElement->mColumn, e.mElement->mRow,
+                             e.mTileParameter);
+        }
+    }
 }
 
 void cRenderer::RenderItemOnlyFrame(const RendererContext& ctx, const Replay::sReplayPacket* packet)
@@ -501,12 +551,24 @@ void cRenderer::RenderLayer(const RendererContext&, const Replay::sReplayPacket*
     g.SetTextureState(0, 3, 3, 1, 1, 3);
     const Vect2 viewMin = view.m_position;
     const Vect2 viewMax = view.m_position + view.m_size;
+    const Vect2 predictMin = view.m_position - view.m_size;
+    const Vect2 predictMax = view.m_position + view.m_size * 2.0f;
+    WalkLayer(layer, packet->FindLayerReplayPacket(LayerId(layer)), predictMin, predictMax, shift, scale,
+              [&](const Sim::DetailElementGrid& grid, const Vect2& offset) {
+                  PredictDetailElements<Sim::DetailElementGrid, Sim::DetailElement>(
+                      grid, predictMin, predictMax, viewMin, viewMax, offset, shift, scale, mPredictedTextures,
+                      mRenderElementGroups);
+              });
     RenderLayerFX(packet->FindFXList(LayerId(layer), true), scale.x, shift, viewMin, viewMax);
     g.TexturedLevelTile_Begin(IsPlayPlane(factor));
     for (const RenderElementGroup& group : mRenderElementGroups) {
         if (group.mElements.empty()) continue;
         g.PushMatrix(kMatrixWorld, group.mTransform);
         g.TexturedLevelTile_SetInfo();
+        for (const RenderElement& e : group.mElements) {
+            g.TexturedLevelTile_Submit(e.mElement->mTexturePath, e.mElement->mTextureHash, e.mElement->mColumn,
+                                       e.mElement->mRow, e.mTileParameter);
+        }
         g.PopMatrix(kMatrixWorld);
     }
     g.TexturedLevelTile_End();
@@ -521,14 +583,21 @@ void cRenderer::RenderLayerZPrepass(const Replay::sReplayPacket* packet, const S
     Vect2 scale(1, 1);
     const Vect2 shift =
         CalculateParallaxShift(layer.GetSize(), LayerFactor(layer), levelSize, view.m_position, view.m_size, scale);
-    (void)shift;
     ResetRenderElementGroups();
+    const Vect2 viewMin = view.m_position;
+    const Vect2 viewMax = view.m_position + view.m_size;
+    WalkLayer(layer, packet->FindLayerReplayPacket(LayerId(layer)), viewMin, viewMax, shift, scale,
+              [&](const Sim::DetailElementGrid& grid, const Vect2& offset) {
+                  FindDetailElements<Sim::DetailElementGrid, Sim::DetailElement>(grid, viewMin, viewMax, offset, shift,
+                                                                                 scale, mRenderElementGroups);
+              });
     ApplyHSLModifiers(packet, LayerId(layer));
     g.SetBlendMode(0);
     for (const RenderElementGroup& group : mRenderElementGroups) {
         if (group.mElements.empty()) continue;
         g.PushMatrix(kMatrixWorld, group.mTransform);
         g.ZLevelTile_SetInfo();
+        for (const RenderElement& e : group.mElements) g.ZLevelTile_Submit(e.mElement->mTextureHash);
         g.PopMatrix(kMatrixWorld);
     }
 }
@@ -546,10 +615,34 @@ void cRenderer::PreloadLevelTiles(Sim::LevelData* level, const std::string& chec
         boxPosition = checkpoint->GetSpawnLocations().front() - Vect2(1600.0f, 900.0f);
     const Vect2 boxSize(3200.0f, 1800.0f);
     const Vect2 levelSize(float(level->mWidth) * 64.0f, float(level->mHeight) * 64.0f);
+    const Vect2 boxMax = boxPosition + boxSize;
+    GraphicsPort& g = G();
     for (const Sim::LevelLayer& layer : level->mLayers) {
         Vect2 scale(1, 1);
-        CalculateParallaxShift(layer.GetSize(), LayerFactor(layer), levelSize, boxPosition, boxSize, scale);
+        const Vect2 shift =
+            CalculateParallaxShift(layer.GetSize(), LayerFactor(layer), levelSize, boxPosition, boxSize, scale);
         ResetRenderElementGroups();
+        WalkLayer(layer, nullptr, boxPosition, boxMax, shift, scale,
+                  [&](const Sim::DetailElementGrid& grid, const Vect2& offset) {
+                      FindDetailElements<Sim::DetailElementGrid, Sim::DetailElement>(
+                          grid, boxPosition, boxMax, offset, shift, scale, mRenderElementGroups);
+                  });
+        for (const RenderElementGroup& group : mRenderElementGroups) {
+            for (const RenderElement& e : group.mElements) {
+                g.CacheLevelTile(e.mElement->mTexturePath, e.mElement->mTextureHash, e.mElement->mColumn,
+                                 e.mElement->mRow, e.mTileParameter);
+            }
+        }
+    }
+    // Looping tiles are cached whole, wherever they show.
+    for (const Sim::LevelLayer& layer : level->mLayers) {
+        for (const auto& tile : layer.GetLoopTiles().GetTiles()) {
+            for (const Sim::DetailElementRow& row : tile.mGrid.mRows) {
+                for (const Sim::DetailElement& e : row.mElements) {
+                    g.CacheLevelTile(e.mTexturePath, e.mTextureHash, e.mColumn, e.mRow, uint32_t(tile.mGrid.mGridId));
+                }
+            }
+        }
     }
 }
 

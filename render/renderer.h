@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "app/messages/messages.h"
-#include "level/level_data_placeholder.h"
+#include "level/campaign.h"
+#include "level/level_data.h"
 #include "presentation/replay_packet.h"
 #include "render/animation/animation_manager.h"
 #include "render/detail_walk.h"

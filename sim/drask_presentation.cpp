@@ -25,5 +25,5 @@ void DraskPresentation::OnSimEvent(const Sim::cSimEvent& event)
 const cPresentationData* DraskPresentation::GetPresentationData() const
 {
     const Sim::LevelData* level = mSimulation ? mSimulation->GetLevelData().get() : nullptr;
-    return level ? &level->mPresentationData : nullptr;
+    return level ? &level->mPresentation : nullptr;
 }

@@ -27,7 +27,7 @@ Sim::LoopLayerTiles::LoopTile Tile(uint32_t edgeX, uint32_t edgeY, int32_t weigh
 Sim::LevelLayer ScreenLayer()
 {
     Sim::LevelLayer layer;
-    layer.mParallax = Vect2(1280.0f, 720.0f);
+    layer.mSize = Vect2(1280.0f, 720.0f);
     layer.mDepth = 1;
     layer.mLoopTiles.mTileSize = Vect2(32.0f, 32.0f);
     layer.mLoopTiles.mTileFormation = 2;

@@ -288,10 +288,10 @@ void cFullScreenEffectManager::SaveToPacket(Replay::sReplayPacket& packet, const
     const float cx = view.m_position.x + 0.5f * view.m_size.x;
     const float cy = view.m_position.y + 0.5f * view.m_size.y;
     packet.mHDRMultiplier =
-        EvaluatePropertyValue(PropertyRegion::kHDRMultiplier, level ? level->mPropertyRegions : kNoRegions, cx, cy,
-                              level ? level->mDefaultHDRMultiplier : 1.0f);
-    packet.mHDRStdDev = EvaluatePropertyValue(PropertyRegion::kHDRStdDev, level ? level->mPropertyRegions : kNoRegions,
-                                              cx, cy, level ? level->mDefaultHDRStdDev : 1.0f);
+        EvaluatePropertyValue(PropertyRegion::kHDRMultiplier, level ? level->mHDRRegions : kNoRegions, cx, cy,
+                              level ? level->mSettings.mHDRMultiplier : 1.0f);
+    packet.mHDRStdDev = EvaluatePropertyValue(PropertyRegion::kHDRStdDev, level ? level->mHDRRegions : kNoRegions,
+                                              cx, cy, level ? level->mSettings.mHDRStdDev : 1.0f);
 
     packet.mFlickerAlpha = mDoFlicker ? mFlickerAlpha : 0.0f;
 

@@ -171,7 +171,7 @@ void cSimFXManager::SaveToPacket(Replay::sReplayPacket& packet, const CameraView
         if (fx.mLayering == LAYERING_LEVEL_LAYER && level && mFXManager) {
             if (const LevelLayer* layer = level->FindLayerByDepth(fx.mLayerDepth))
                 shift =
-                    mFXManager->CalculateParallaxShift(layer->mParallax, layer->mParallaxFactor,
+                    mFXManager->CalculateParallaxShift(layer->mSize, layer->mDistance,
                                                        level->GetLevelOrigin(), view.m_position, view.m_size, scale);
         }
         if (fx.mFXObject.ShouldCull(Vect3(shift.x, shift.y, 0.0f), scale.x, view.m_position, viewMax)) continue;

@@ -74,8 +74,8 @@ struct RendererFixture : ::testing::Test {
         for (const auto& [id, factor] : layers) {
             Sim::LevelLayer layer;
             layer.mDepth = id;
-            layer.mParallaxFactor = factor;
-            layer.mParallax = Vect2(2560, 1280);
+            layer.mDistance = factor;
+            layer.mSize = Vect2(2560, 1280);
             level->mLayers.push_back(layer);
             // A unique hue per layer shows which layer a depth value went to.
             Replay::sReplayPacket::HSLParams hsl;

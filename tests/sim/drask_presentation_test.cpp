@@ -47,11 +47,11 @@ TEST(DraskPresentationTest, GenericEventsFromTheSimulationRunTheLevelsHandlers)
     LabelFactory factory;
     factory.mRan = &ran;
     auto level = std::make_shared<Sim::LevelData>();
-    level->mPresentationData.SetActionFactory(&factory);
+    level->mPresentation.SetActionFactory(&factory);
     LuaObject lua;
     lua.NewState(nullptr);
     ASSERT_TRUE(lua.DoString(R"(GenericEvents = { { name = "open", actions = { label = "opened" } } })"));
-    ASSERT_TRUE(level->mPresentationData.LoadFromLua(lua, "test"));
+    ASSERT_TRUE(level->mPresentation.LoadFromLua(lua, "test"));
 
     SimTest::TestSimulation sim;
     cMessageQueue<sMessage> queue;

@@ -95,7 +95,9 @@ TEST_F(PlatformSimulationTest, CollisionWorldsByNumber)
 
     // Without the component or the level collision those worlds are missing.
     TestSimulation bare;
-    bare.SetLevelData(std::make_shared<Sim::LevelData>());
+    auto bareLevel = std::make_shared<Sim::LevelData>();
+    bareLevel->mMapCollision = nullptr;  // a level data starts with an empty collision world of its own
+    bare.SetLevelData(bareLevel);
     bare.Reset();
     EXPECT_EQ(bare.GetCollisionWorld(0), nullptr);
     EXPECT_EQ(bare.GetCollisionWorld(1), nullptr);

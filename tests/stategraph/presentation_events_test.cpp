@@ -84,13 +84,13 @@ TEST_F(PresentationEventsTest, TranslatorEventsPushAndPop)
 TEST_F(PresentationEventsTest, ActionListsReadEveryActionsTable)
 {
     Sim::cPresentationActionListFactory factory;
-    level->mPresentationData.SetActionFactory(&factory);
+    level->mPresentation.SetActionFactory(&factory);
     LuaObject lua;
     lua.NewState(nullptr);
     ASSERT_TRUE(lua.DoString(R"(Events = { { event = "Door", actions = {} }, { event = "NoActions" } })"));
-    ASSERT_TRUE(level->mPresentationData.LoadFromLua(lua, "t"));
-    EXPECT_NE(level->mPresentationData.FindEventHandler(Util::HashI("Door")), nullptr);
-    EXPECT_EQ(level->mPresentationData.FindEventHandler(Util::HashI("NoActions")), nullptr);
+    ASSERT_TRUE(level->mPresentation.LoadFromLua(lua, "t"));
+    EXPECT_NE(level->mPresentation.FindEventHandler(Util::HashI("Door")), nullptr);
+    EXPECT_EQ(level->mPresentation.FindEventHandler(Util::HashI("NoActions")), nullptr);
 }
 
 }  // namespace

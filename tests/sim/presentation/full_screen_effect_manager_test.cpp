@@ -143,13 +143,13 @@ TEST_F(FullScreenTest, TheNewestOverrideWinsUntilItExpires)
 
 TEST_F(FullScreenTest, HDRAveragesTheRegionsAtTheCameraCentre)
 {
-    sim.mLevel->mDefaultHDRMultiplier = 2.5f;
-    sim.mLevel->mDefaultHDRStdDev = 0.75f;
+    sim.mLevel->mSettings.mHDRMultiplier = 2.5f;
+    sim.mLevel->mSettings.mHDRStdDev = 0.75f;
     auto packet = Save();
     EXPECT_EQ(packet.mHDRMultiplier, 2.5f);
     EXPECT_EQ(packet.mHDRStdDev, 0.75f);
 
-    auto& regions = sim.mLevel->mPropertyRegions;
+    auto& regions = sim.mLevel->mHDRRegions;
     regions.AddRegion(Constant(0, 0, 200, 200, {{PR::kHDRMultiplier, 2.0f}}));
     regions.AddRegion(Constant(0, 0, 100, 100, {{PR::kHDRMultiplier, 4.0f}, {PR::kHDRStdDev, 3.0f}}));
     regions.AddRegion(Constant(40, 40, 50, 50, {{PR::kHDRMultiplier, 100.0f}}));  // does not hold (50, 50)

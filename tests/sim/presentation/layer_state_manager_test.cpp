@@ -40,7 +40,7 @@ Sim::LevelLayer LoopLayer(int32_t depth, Vect2 size, Vect2 tileSize, int32_t for
                           int32_t start)
 {
     Sim::LevelLayer layer;
-    layer.mParallax = size;
+    layer.mSize = size;
     layer.mDepth = depth;
     layer.mLoopTiles.mTileSize = tileSize;
     layer.mLoopTiles.mTileFormation = formation;

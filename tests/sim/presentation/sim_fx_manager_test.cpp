@@ -212,8 +212,8 @@ TEST_F(SimFXManagerTest, SaveCullsAgainstTheViewWithLayerParallax)
     sim.mLevel->mLevelOffsetY = -1;
     Sim::LevelLayer layer;
     layer.mDepth = 6;
-    layer.mParallax = Vect2(0.5f, 0.25f);
-    layer.mParallaxFactor = 0.75f;
+    layer.mSize = Vect2(0.5f, 0.25f);
+    layer.mDistance = 0.75f;
     sim.mLevel->mLayers.push_back(layer);
 
     fx->SpawnFX(51, At(Vect2(50, 50)), Sim::LAYERING_MG, TagSet());   // inside

@@ -1,0 +1,82 @@
+#include "movieplayer/style/mesh.h"
+
+#include "movieplayer/movie/display_context.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/style/fill_style.h"
+#include "movieplayer/vector/tessellator.h"
+
+GMvMesh::GMvMesh() = default;
+
+GMvMesh::~GMvMesh()
+{
+    ReleaseIndexCache();
+}
+
+void GMvMesh::ReleaseIndexCache()
+{
+    if (IndexCache.pRenderer) IndexCache.pRenderer->ReleaseCachedData(&IndexCache, GRenderer::Cached_Index);
+    IndexCache = GRenderer::CachedData();
+}
+
+void GMvMesh::SetEdgeAAStyles(unsigned count, int style0, int style1, int style2)
+{
+    StyleCount = count;
+    Styles[0] = style0;
+    Styles[1] = style1;
+    Styles[2] = style2;
+}
+
+void GMvMesh::AddTriangles(int fillStyle, const GTessellator& tessellator)
+{
+    if (Indices.IsEmpty()) {
+        StyleCount = 1;
+        Styles[0] = fillStyle;
+    }
+    const unsigned count = tessellator.GetNumTriangles();
+    for (unsigned i = 0; i < count; ++i) {
+        const GTessellator::TriangleType& t = tessellator.GetTriangle(i);
+        const uint16_t tri[3] = {uint16_t(t.V1), uint16_t(t.V2), uint16_t(t.V3)};
+        if (!Indices.Append(tri, 3)) return;
+    }
+}
+
+void GMvMesh::Display(const GMvDisplayContext& context, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
+                      int firstVertex, int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud)
+{
+    if (Indices.IsEmpty()) return;
+    GRenderer* renderer = context.pRenderConfig ? context.pRenderConfig->GetRenderer() : nullptr;
+    if (!renderer) return;
+    auto valid = [&](int style) { return fillStyles && style >= 0 && unsigned(style) < fillStyleCount; };
+
+    if (gouraud) {
+        GRenderer::FillTexture textures[3];
+        const GRenderer::FillTexture* stages[3] = {nullptr, nullptr, nullptr};
+        if (fillStyles && StyleCount) {
+            for (unsigned i = 0; i < 3 && i < StyleCount; ++i) {
+                const int s = Styles[i];
+                if (!valid(s)) continue;
+                const GMatrix2D* adjust = imageAdjust ? &imageAdjust[s] : nullptr;
+                if (fillStyles[s].GetFillTexture(&textures[i], context, scale, adjust) && textures[i].pTexture)
+                    stages[i] = &textures[i];
+            }
+        }
+        renderer->FillStyleGouraud(GouraudType, stages[0], stages[1], stages[2]);
+    } else if (fillStyles && valid(Styles[0])) {
+        const int s = Styles[0];
+        fillStyles[s].Apply(context, scale, imageAdjust ? &imageAdjust[s] : nullptr);
+    }
+
+    GRenderer::CacheProvider provider;
+    provider.pCache = &IndexCache;
+    renderer->SetIndexData(Indices.GetDataPtr(), int(Indices.GetSize()), GRenderer::Index_16, &provider);
+    renderer->DrawIndexedTriList(firstVertex, 0, vertexCount, 0, int(Indices.GetSize() / 3));
+}
+
+void GMvMesh::Clear()
+{
+    ReleaseIndexCache();
+    Indices.Clear();
+    StyleCount = 0;
+    Styles[0] = Styles[1] = Styles[2] = -1;
+    GouraudType = GRenderer::Fill_VertexColor;
+}

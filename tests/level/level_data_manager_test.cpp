@@ -1,0 +1,183 @@
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "foundation/file_util.h"
+#include "foundation/hash.h"
+#include "foundation/jobs.h"
+#include "level/level_data_manager.h"
+#include "tests/level/level_test_env.h"
+
+namespace {
+
+using leveltest::LevelEnv;
+using leveltest::RecordingServices;
+using leveltest::SampleLevel;
+
+class LevelManagerTest : public LevelEnv {
+protected:
+    void SetUp() override
+    {
+        LevelEnv::SetUp();
+        mManager = std::make_unique<cDraskLevelDataManager>(&mServices);
+        mManager->SetArchiveRoot(mDir + "/archives/");
+    }
+    void TearDown() override
+    {
+        mManager.reset();
+        LevelEnv::TearDown();
+    }
+    // Packs the level into its two archives under the archive root.
+    void Pack(const levelwriter::Level& level)
+    {
+        const std::string folder = mDir + "/archives/" + level.name;
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(levelwriter::WriteArchives(level, folder));
+    }
+
+    RecordingServices mServices;
+    std::unique_ptr<cDraskLevelDataManager> mManager;
+};
+
+TEST_F(LevelManagerTest, LevelLoadsFromItsArchivesAndIsCachedByNameHash)
+{
+    levelwriter::Level description = SampleLevel("archived");
+    description.tiles["rock.dds"] = "DDS tile";
+    Pack(description);
+    ASSERT_TRUE(mManager->LoadLevel("archived", "ignored", false));
+
+    std::shared_ptr<Sim::LevelData> level = mManager->GetLevel("archived");
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->mLayers.size(), 2u);
+    EXPECT_EQ(level->GetTutorials().size(), 3u);
+    // Both archives are visible below the level's folder.
+    EXPECT_TRUE(Util::FileExists("levels/archived/rock.dds"));
+    EXPECT_TRUE(Util::FileExists("levels/archived/archived.slev"));
+    // The hash folds case.
+    EXPECT_EQ(mManager->GetLevel("ARCHIVED"), level);
+    EXPECT_EQ(mManager->GetLevelByHash(Util::HashI("Archived")), level);
+    EXPECT_FALSE(mManager->GetLevel("other"));
+
+    // Cached: the files are not read again, but the archives are mounted again.
+    ASSERT_EQ(mServices.mVBPaths.size(), 1u);
+    EXPECT_TRUE(mManager->LoadLevel("archived", "", false));
+    EXPECT_EQ(mServices.mVBPaths.size(), 1u);
+    EXPECT_EQ(mManager->GetLevel("archived"), level);
+    EXPECT_TRUE(Util::FileExists("levels/archived/archived.vlev"));
+
+    // Reload runs the presentation script only.
+    WriteRoot("defaultpresentation.lua", "Events = { { event = \"OnWindow\", actions = {} } }\n");
+    LuaObjectManager::s_instance->ClearCache();
+    EXPECT_TRUE(mManager->LoadLevel("archived", "", true));
+    EXPECT_EQ(mServices.mVBPaths.size(), 1u);
+    EXPECT_NE(level->mPresentation.FindEventHandler(Util::HashI("OnWindow")), nullptr);
+    EXPECT_EQ(level->mPresentation.FindEventHandler(Util::HashI("OnDoor")), nullptr);
+
+    // Unload drops the cache's reference only.
+    EXPECT_TRUE(mManager->UnloadLevel("Archived"));
+    EXPECT_FALSE(mManager->GetLevel("archived"));
+    EXPECT_EQ(level->mLayers.size(), 2u);
+    EXPECT_TRUE(mManager->UnloadLevel("archived"));
+    EXPECT_TRUE(mManager->UnloadLevel("neverloaded"));
+}
+
+TEST_F(LevelManagerTest, FailedLoadsAreNotCached)
+{
+    EXPECT_FALSE(mManager->LoadLevel("missing", "", false));
+    EXPECT_FALSE(mManager->GetLevel("missing"));
+
+    levelwriter::Level description = SampleLevel("badversion");
+    description.simVersion = 8;
+    Pack(description);
+    EXPECT_FALSE(mManager->LoadLevel("badversion", "", false));
+    EXPECT_FALSE(mManager->GetLevel("badversion"));
+}
+
+TEST_F(LevelManagerTest, UnsafeNamesAreRefusedBeforeAnyMount)
+{
+    for (const char* name : {"../root", "a/b", "", ".."}) {
+        EXPECT_FALSE(mManager->LoadLevel(name, "", false)) << name;
+        EXPECT_TRUE(Log().Contains("refused level name"));
+    }
+    EXPECT_TRUE(mServices.mVBPaths.empty());
+}
+
+// The loader worker asks the main thread for the vertex buffers; the main
+// thread serves its job queue and may look levels up meanwhile.
+class ThreadedLevelManagerTest : public LevelManagerTest {
+protected:
+    void SetUp() override
+    {
+        LevelManagerTest::SetUp();
+        ASSERT_TRUE(ThreadManager::Initialize());
+        ThreadManager::i()->CreateWorkerThread(THREAD_TYPE_WORKER, 0);
+    }
+    void TearDown() override
+    {
+        ThreadManager::Finalize();
+        LevelManagerTest::TearDown();
+    }
+    // Serves the main queue until the job has finished; false after 20 s.
+    bool Pump(const std::shared_ptr<JobInterface>& job)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (job->GetRunState() != JobInterface::Finished) {
+            ThreadManager::i()->ProcessJobs(1.0, THREAD_TYPE_MAIN);
+            // Lookups from the main thread never wait on a running load.
+            mManager->GetLevel("threaded");
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+TEST_F(ThreadedLevelManagerTest, WorkerLoadsRunTheirGraphicsPartOnTheMainThread)
+{
+    Pack(SampleLevel("threaded"));
+    // While the worker waits for the main thread, the main thread looks
+    // levels up: the cache lock must not be held across that wait.
+    std::atomic<int> lookups{0};
+    mServices.mOnGraphics = [&] {
+        mManager->GetLevel("threaded");
+        mManager->GetLevelByHash(0);
+        ++lookups;
+    };
+    std::shared_ptr<JobInterface> load = mManager->LoadLevelThreaded("threaded", "second", false);
+    ASSERT_TRUE(load);
+    ASSERT_TRUE(Pump(load));
+    EXPECT_EQ(load->GetStatus(), JobInterface::Succeeded);
+    ASSERT_TRUE(mManager->GetLevel("threaded"));
+    ASSERT_EQ(mServices.mVBThreads.size(), 1u);
+    EXPECT_EQ(mServices.mVBThreads[0], cThread::GetCurrentThreadID());
+
+    // Unloading on the worker destroys the level there; its cache clearing
+    // comes back to the main thread too.
+    const int clears = mServices.mClears;
+    std::shared_ptr<JobInterface> unload = mManager->UnloadLevelThreaded("threaded");
+    ASSERT_TRUE(Pump(unload));
+    EXPECT_EQ(unload->GetStatus(), JobInterface::Succeeded);
+    EXPECT_FALSE(mManager->GetLevel("threaded"));
+    EXPECT_EQ(mServices.mClears, clears + 1);
+    EXPECT_GE(lookups.load(), 2);
+    mServices.mOnGraphics = nullptr;
+
+    std::shared_ptr<JobInterface> again = mManager->UnloadLevelThreaded("threaded");
+    ASSERT_TRUE(Pump(again));
+    EXPECT_EQ(again->GetStatus(), JobInterface::Succeeded);
+}
+
+TEST_F(ThreadedLevelManagerTest, FailedWorkerLoadFinishesAsFailed)
+{
+    std::shared_ptr<JobInterface> load = mManager->LoadLevelThreaded("nothere", "", false);
+    ASSERT_TRUE(Pump(load));
+    EXPECT_EQ(load->GetStatus(), JobInterface::Failed);
+    std::shared_ptr<JobInterface> refused = mManager->LoadLevelThreaded("../x", "", false);
+    ASSERT_TRUE(Pump(refused));
+    EXPECT_EQ(refused->GetStatus(), JobInterface::Failed);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The sample data's first campaign level, as the game loads it: from its two
+// archives under data-pc/levels, with the game's presentation script and the
+// level script's checkpoints built by the simulation's types.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include "../../support/log_capture.h"
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
+#include "level/level_data_manager.h"
+#include "level/map_collision.h"
+#include "sim/triggers/checkpoint.h"
+#include "sim/triggers/level_script_services.h"
+
+namespace {
+
+const std::string kSource = DRASK_FIXTURES_DIR "/../..";
+
+class QuietScriptServices : public Sim::LevelScriptServices {
+public:
+    void LoadVBs(const std::string& path) override { mVBPath = path; }
+    void ClearCaches() override {}
+    void QueueAnimation(const std::string&, const std::string&) override {}
+    std::string mVBPath;
+};
+
+TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
+{
+    test_support::LogCapture log;
+    ASSERT_NE(PHYSFS_init(nullptr), 0);
+    ASSERT_NE(PHYSFS_mount((kSource + "/data").c_str(), nullptr, 1), 0);
+    LuaLibManager::Initialize();
+    LuaObjectManager::s_instance = new LuaObjectManager();
+    {
+        QuietScriptServices services;
+        cDraskLevelDataManager manager(&services);
+        manager.SetArchiveRoot(kSource + "/data-pc/levels/");
+        ASSERT_TRUE(manager.LoadLevel("sample", "", false));
+        std::shared_ptr<Sim::LevelData> level = manager.GetLevel("sample");
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->GetWidth(), 64);
+        EXPECT_EQ(level->GetHeight(), 24);
+        EXPECT_EQ(level->GetMapCollision()->mSegments.size() >= 7, true);
+        EXPECT_EQ(level->mMovingPlatforms.size(), 1u);
+        EXPECT_EQ(level->mLayers.size(), 2u);
+        EXPECT_EQ(level->GetTutorials().size(), 2u);
+        ASSERT_TRUE(level->mCheckpoints);
+        EXPECT_EQ(level->mCheckpoints->GetCount(), 2u);
+        EXPECT_EQ(level->mCheckpoints->FindCheckpointIndex("middle"), 1u);
+        EXPECT_TRUE(level->mStartActions);
+        EXPECT_EQ(services.mVBPath, "levels/sample/vertex_buffers");
+    }
+    delete LuaObjectManager::s_instance;
+    LuaObjectManager::s_instance = nullptr;
+    LuaLibManager::Finalize();
+    PHYSFS_deinit();
+}
+
+}  // namespace

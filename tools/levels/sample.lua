@@ -1,0 +1,79 @@
+-- The sample campaign's first level, compiled by the level builder:
+--   build/release/bin/make_level tools/levels/sample.lua data-pc/levels
+-- Units: the world's y axis points up; the level is width x height cells of 64.
+-- A segment's normal is its direction turned a quarter turn counter-clockwise,
+-- so floors run left to right and the right-hand wall runs downwards.
+Level = {
+    name = "sample",
+    simVersion = 7,
+    vizVersion = 9,
+    width = 64,
+    height = 24,
+    minZoom = 0.5,
+    maxZoom = 1.5,
+    hdrMultiplier = 1.0,
+    hdrStdDev = 1.0,
+    tutorials = "tut_move tut_jump",
+
+    segments = {
+        -- the ground, in three runs with a step up
+        { x1 = 0, y1 = 0, x2 = 1536, y2 = 0, tags = "ground" },
+        { x1 = 1536, y1 = 0, x2 = 1536, y2 = 128 },
+        { x1 = 1536, y1 = 128, x2 = 3072, y2 = 128, tags = "ground" },
+        { x1 = 3072, y1 = 128, x2 = 4096, y2 = 0, tags = "ground slope" },
+        -- the outer walls
+        { x1 = 0, y1 = 1536, x2 = 0, y2 = 0 },
+        { x1 = 4096, y1 = 0, x2 = 4096, y2 = 1536 },
+        -- a ledge that can be jumped through from below
+        { x1 = 640, y1 = 320, x2 = 1024, y2 = 320, oneSided = true, tags = "ledge" },
+    },
+
+    swingPoints = { { x = 2048, y = 640 } },
+    wallRuns = { { x1 = 4032, y1 = 0, x2 = 4096, y2 = 1024 } },
+    shimmyTracks = {
+        { points = { { x = 2400, y = 700, tags = "pipe" }, { x = 2800, y = 700 } } },
+    },
+
+    platforms = {
+        {
+            name = "lift", animation = "platform_lift", kind = "Bar", playMode = "Ping-Pong",
+            width = 192, height = 32, startEnabled = true, tags = "lift",
+            points = {
+                { type = "Start", x = 1280, y = 64 },
+                { type = "Linear", x = 0, y = 384, duration = 3.0, easeIn = 0.5, easeOut = 0.5 },
+            },
+        },
+    },
+
+    layers = {
+        {   -- the far sky, a row of looping tiles
+            width = 4096, height = 1536, depth = -10, distance = 8.0, loop = true,
+            tileWidth = 1024, tileHeight = 512, formation = 0, startTile = 0,
+            tiles = {
+                { weight = 3, edgePosX = 1, edgeNegX = 1,
+                  elements = { { texture = "levels/sample/sky_a.dds", x = 0, y = 0 } } },
+                { weight = 1, edgePosX = 1, edgeNegX = 1,
+                  elements = { { texture = "levels/sample/sky_b.dds", x = 0, y = 0, column = 1 } } },
+            },
+        },
+        {   -- the gameplay plane's scenery
+            width = 4096, height = 1536, depth = 0, distance = 0.0, gridId = 1,
+            cellWidth = 512, cellHeight = 512,
+            elements = {
+                { texture = "levels/sample/ground_a.dds", x = 0, y = -256, column = 0, row = -1 },
+                { texture = "levels/sample/ground_b.dds", x = 1536, y = -128, column = 3, row = -1 },
+            },
+        },
+    },
+
+    script = [[
+Actions = {}
+Checkpoints = {
+    Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true },
+    Checkpoints = {
+        { Name = "middle", SpawnLocation = { 2048, 192 },
+          Region = { Type = 3, Position = { 2048, 192 }, Radius = 128 } },
+    },
+}
+]],
+}
