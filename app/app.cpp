@@ -22,6 +22,8 @@
 #include "graphics/bitmap_font.h"
 #include "graphics/deformer.h"
 #include "level/level_data_manager.h"
+#include "sim/attributes_manager.h"
+#include "sim/game/drask_action_factory.h"
 #include "platform/store_client.h"
 #include "render/animation/animation_manager.h"
 #include "render/renderer.h"
@@ -330,7 +332,7 @@ bool cApp::UpdateLoadingStage1()
         std::shared_ptr<Sim::LevelData> level;
         if (cDraskLevelDataManager::s_instance)
             level = cDraskLevelDataManager::s_instance->GetLevel(mStartParams.mLevelName.c_str());
-        if (mRenderer) mRenderer->PreloadLevelTiles(level.get(), mStartParams.mCheckpointName);
+        if (mRenderer) mRenderer->PreloadLevelTiles(level.get(), mStartParams.mSpawnCheckpoint);
         mAppState = STATE_LOADING_2;
     } else if (state == 2 && !mLoadFailureShown) {
         db::Log(db::GAME_ID, "Load failed - quitting game");
@@ -358,7 +360,8 @@ bool cApp::UpdateLoadingStage2()
     mGame = nullptr;
     mRenderBuffer.Reset();
 
-    mGame = new Sim::LocalGame(mStartParams);
+    mGameHost = std::make_unique<cAppGameHost>(*this, mStartParams);
+    mGame = new Sim::LocalGame(mStartParams, mGameHost.get());
     mAppState = STATE_IN_GAME;
     for (const std::string& name : costumes) {
         db::Log(db::GAME_ID, "DITCHING SWAPTEXTURE %s", name.c_str());
@@ -441,12 +444,12 @@ bool cApp::OnAppMessage(const sMessage& m)
             if (mAppState == STATE_IN_GAME) {
                 PostMessage(sMessage(MSG_StopAllSounds));
                 PostMessage(sMessage(MSG_ResetReverb));
-                if (mGame) mStartParams.mNamedValues = mGame->GetSimResult().mNamedValues;
-                mStartParams.mRestart = true;
+                if (mGame) mStartParams.mSubLevelTimes = mGame->GetSimResult().mSubLevelTimes;
+                mStartParams.mIsRestart = true;
                 std::shared_ptr<Sim::LevelData> level;
                 if (cDraskLevelDataManager::s_instance)
                     level = cDraskLevelDataManager::s_instance->GetLevel(mStartParams.mLevelName.c_str());
-                if (mRenderer) mRenderer->PreloadLevelTiles(level.get(), mStartParams.mCheckpointName);
+                if (mRenderer) mRenderer->PreloadLevelTiles(level.get(), mStartParams.mSpawnCheckpoint);
                 mAppState = STATE_LOADING_2;
             }
             mFrameTimer.Reset();
@@ -474,11 +477,11 @@ bool cApp::OnAppMessage(const sMessage& m)
             sCampaignDesc campaign;
             sCampaignDesc::sCampaignLevel entry;
             if (cDraskLevelDataManager::s_instance &&
-                cDraskLevelDataManager::s_instance->GetCampaign(mStartParams.mCampaignName.c_str(), campaign))
+                cDraskLevelDataManager::s_instance->GetCampaign(mStartParams.mCampaign.c_str(), campaign))
                 campaign.GetCampaignLevel(mStartParams.mLevelName.c_str(), entry);
             const std::string oldLevel = mStartParams.mLevelName;
-            mStartParams.mNamedValues.clear();
-            mStartParams.mCheckpointName.clear();
+            mStartParams.mSubLevelTimes.clear();
+            mStartParams.mSpawnCheckpoint.clear();
             mStartParams.mLevelName = entry.mNext;
             PrepareLoad();
             mLoadTaskManager->BeginTaskBatch();

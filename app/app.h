@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_game_host.h"
 #include "app/app_interface.h"
 #include "app/render_buffer.h"
 #include "foundation/jobs.h"
@@ -11,7 +12,8 @@
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
 #include "graphics/event_pump.h"
-#include "sim/game.h"
+#include "sim/game/local_game.h"
+#include "sim/unlock.h"
 #include "ui/front_end.h"
 
 class LoadTaskManager;
@@ -77,7 +79,7 @@ public:
     std::shared_ptr<Sim::LevelData> GetLevelData(unsigned int nameHash) override;
     const char* GetSoundPrefix() const override { return "Drask/Character/"; }
     const char* GetMusicPrefix() const override { return "Drask/Music/"; }
-    const std::string& GetSpawnCheckpointName() const override { return mStartParams.mCheckpointName; }
+    const std::string& GetSpawnCheckpointName() const override { return mStartParams.mSpawnCheckpoint; }
 
     bool SetGraphicsMode(const QGraphics::MonitorAdapter& adapter, const QGraphics::DisplayModeT& mode,
                          const QGraphics::AspectRatio& ratio, bool fullscreen);
@@ -125,6 +127,8 @@ private:
     std::shared_ptr<LoadBaseDraskResources> mBootJob;
     UIFrontEnd* mFrontEnd = nullptr;
     Sim::cGame* mGame = nullptr;
+    // What the running game sees of the application; replaced with every game.
+    std::unique_ptr<cAppGameHost> mGameHost;
     SandboxThread* mSandbox = nullptr;
     std::unique_ptr<UnlockManager> mUnlockManager;
     Rendering::cRenderer* mRenderer = nullptr;

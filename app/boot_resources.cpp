@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/profile/app_unlock_services.h"
 #include "foundation/command_line.h"
 #include "foundation/file_util.h"
 #include "foundation/log.h"
@@ -101,7 +102,7 @@ JobInterface::Finished_Status LoadBaseDraskResources::Execute()
     // Without a file system nothing can be read.
     if (!AppMountFullFileSystem()) return Failed;
     bool ok = LoadAssets();
-    mUnlockManager = std::make_unique<UnlockManager>();
+    mUnlockManager = std::make_unique<UnlockManager>(&AppUnlockServices::Get());
     ok = mUnlockManager->IsLoaded() && ok;
     // A failed load fails the boot batch rather than passing for success.
     return ok ? Succeeded : Failed;

@@ -26,6 +26,7 @@ drask_layer(sim_triggers        sim/triggers        foundation stategraph)
 drask_layer(combat              combat              foundation stategraph)
 drask_layer(sim_presentation    sim/presentation    foundation combat)
 drask_layer(ai                  ai                  foundation combat)
+drask_layer(sim_game            sim/game            foundation sim_triggers sim_presentation ai)
 drask_layer(movieplayer_kernel  movieplayer/kernel  foundation)
 drask_layer(movieplayer_renderer movieplayer/renderer foundation movieplayer_kernel)
 drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer)
@@ -34,11 +35,12 @@ drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics mov
 drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_movie)
+drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
-                                                    movieplayer_gl2 movieplayer_movie movieplayer_style)
+                                                    movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_sound)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers
                                                     net)
 drask_layer(ui                  ui                  foundation movieplayer render)
-drask_layer(app                 app                 foundation ai sim_triggers ui net)
+drask_layer(app                 app                 foundation sim_game ui net)

@@ -19,6 +19,7 @@ public:
     bool IsDead() const override { return mHealth <= 0.0f; }
     // Current health divided by maximum health.
     float GetHealthPercent() const override { return mMaxHealth > 0.0f ? mHealth / mMaxHealth : 0.0f; }
+    void SetHealth(float health) { mHealth = health; }
 
     float mHealth = 100.0f;
     float mMaxHealth = 100.0f;

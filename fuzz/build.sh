@@ -4,7 +4,7 @@
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, property_region_fuzz
-#        level_reader_fuzz and style_record_fuzz
+#        level_reader_fuzz, style_record_fuzz and sound_stream_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -57,6 +57,10 @@ for target in vertex_buffers deformer; do
     "$root/fuzz/${target}_fuzz.cpp" "${gfx[@]}" "${found[@]}" \
     $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/${target}_fuzz"
 done
+# The sound layer's stream decoders (raw PCM and MP3) and its whole-file MP3 decoding.
+clang++ "${flags[@]}" "$root/fuzz/sound_stream_fuzz.cpp" "$root/platform/sound/sound_stream.cpp" \
+  "$root/platform/sound/sound_decode.cpp" "${core[@]/#/$root/}" "${libs[@]}" $(pkg-config --libs libmpg123 vorbisfile) \
+  -o "$out/sound_stream_fuzz"
 # A level's property-region sets, on the stream core.
 clang++ "${flags[@]}" "$root/fuzz/property_region_fuzz.cpp" "$root/level/property_region.cpp" "${core[@]/#/$root/}" \
   "${libs[@]}" -o "$out/property_region_fuzz"

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libphysfs-dev liblua5.1-0-dev libtinyxml-dev zlib1g-dev libminizip-dev
   libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libogg-dev libvorbis-dev libtheora-dev libmojoshader-dev libboost-dev
+  libmpg123-dev  # MP3 sound in movies
   libgtest-dev libgmock-dev libbenchmark-dev lua5.1
   libgl-dev libgl1-mesa-dri xvfb xauth unzip locales
   libglu1-mesa-dev  # comparison baseline of the tessellator benchmark only

@@ -4,6 +4,7 @@
 #include "sim/generic_parse_nodes.h"
 #include "sim/input_parse_nodes.h"
 #include "sim/probe_condition.h"
+#include "sim/unlock_handler.h"
 
 namespace Sim {
 
@@ -57,6 +58,7 @@ void RegisterConditionNodes()
     Register<ValSourceSelector_ParseNode<bool>>(31);
     Register<ValSourceSelector_ParseNode<float>>(30);
     Register<ValSourceSelector_ParseNode<Vect2>>(32);
+    Register<IsUnlocked_ParseNode>(36);
     Register<And_ParseNode<C>>("and");
     Register<Or_ParseNode<C>>("or");
     Register<ValCmp_ParseNode>("valcmp");

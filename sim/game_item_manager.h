@@ -40,6 +40,11 @@ public:
 
     uint32_t GetHashName() const override { return mComponentID; }
     void SetMessagePoster(MessagePoster poster) { mPostMessage = std::move(poster); }
+    // Hands a message to the poster; dropped when none is set.
+    void PostMessage(const sMessage& message) const
+    {
+        if (mPostMessage) mPostMessage(message);
+    }
 
     // Creation and lookup.
     cGameItem* AddGameItem(uint32_t attributesHash);

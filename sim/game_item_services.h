@@ -12,6 +12,7 @@
 #include "foundation/maths.h"
 #include "foundation/value_store.h"
 #include "sim/game_item_component.h"
+#include "sim/working_set.h"
 
 namespace Replay {
 struct sGameItemReplayPacket;
@@ -80,6 +81,8 @@ public:
     // Placeholder until physics is built: in the air, the position after the
     // seconds at the air velocity; elsewhere the position unchanged.
     virtual Vect2 PredictPosition(float seconds) const;
+    // Placeholder until physics is built: ties the other body to this one.
+    virtual void TetherTo(cItemPhysics* /*other*/) {}
     bool IsFacingPoint(const Vect2& point) const
     {
         return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;
@@ -109,6 +112,9 @@ public:
     virtual void OnShot(const cItemShot&) {}
     // Tells the shooter that its shot hit the GUID.
     virtual void OnShotOther(const cItemShot&, uint32_t) {}
+
+    // The tags of the last hit the item took.
+    TagSet mLastHitTags;
 };
 
 class cItemGrapple : public cGameItemComponent {
@@ -171,6 +177,12 @@ public:
                                sItemAnimation& /*out*/) const
     {
         return false;
+    }
+    // The animation for the working set's banks, or null; the placeholder has none.
+    virtual const Animation::cAnimation* GetAnimation(const Animation::cWorkingSet& /*set*/,
+                                                      uint32_t /*animHash*/) const
+    {
+        return nullptr;
     }
     // One reference on a set of animation definitions, loaded into the bank of its own name.
     virtual bool LoadAnimDefs(const char* /*source*/) { return true; }

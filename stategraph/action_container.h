@@ -1,47 +1,47 @@
 #pragma once
 
-// Placeholder of the action list until actions are built: it reads no actions
-// and runs none. The presentation's handlers hold their lists through it.
-
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "presentation/presentation_data.h"
+#include "stategraph/sim_action.h"
 
 class LuaObject;
 
 namespace Sim {
 
 class LevelResourceTracker;
-class cSimEvent;
-struct Context;
 
+// An owned, ordered list of actions with its Lua reader.
 class ActionContainer {
 public:
-    // Reads the actions of the current table.
-    bool LoadLua(LuaObject&, LevelResourceTracker*, bool) { return true; }
-    void Do(const cSimEvent&) const {}
-    // Runs the list on behalf of the context, in order.
-    void Do(Context& context) const
-    {
-        for (const auto& action : mPlaceholderActions) action(context);
-    }
-    size_t size() const { return mPlaceholderActions.size(); }
+    ActionContainer() = default;
+    ActionContainer(const ActionContainer&) = delete;
+    ActionContainer& operator=(const ActionContainer&) = delete;
+    ~ActionContainer();
 
-    // Placeholder only: stand-ins for loaded actions, so the owners of
-    // action lists can be exercised before actions exist.
-    std::vector<std::function<void(Context&)>> mPlaceholderActions;
+    // Reads the action list at the cursor through the factory in use. Without
+    // `append` the list is emptied first. False when a creator refused an
+    // entry; the actions made before it stay and the rest are not read.
+    bool LoadLua(LuaObject& lua, LevelResourceTracker* tracker, bool append);
+    // Runs every action in order, each reported to the simulation's trace.
+    void Do(const Context& context) const;
+    // Takes ownership; null is ignored.
+    void AddAction(SimAction* action);
+    void Clear();
+    SimAction* GetAction(unsigned index) const { return mActions[index]; }
+    unsigned GetActionCount() const { return unsigned(mActions.size()); }
+    size_t size() const { return mActions.size(); }
+
+private:
+    std::vector<SimAction*> mActions;
 };
 
-// A presentation handler's action list.
+// A presentation handler's action list, run with the event as context.
 class cPresentationActionList : public cPresentationActions {
 public:
     bool LoadLua(LuaObject& lua) override { return mActions.LoadLua(lua, nullptr, false); }
-    void Do(const sPresentationEvent& event) const override
-    {
-        if (event.mEvent) mActions.Do(*event.mEvent);
-    }
+    void Do(const sPresentationEvent& event) const override;
 
 private:
     ActionContainer mActions;

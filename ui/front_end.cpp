@@ -60,6 +60,8 @@ void FrontEnd::OnMessage(const sMessage& message)
             break;
         case MSG_ShowInGameScreen:
             db::Log(db::GAME_ID, "FrontEnd: in-game screen (placeholder)");
+            // Nothing to load yet: the screen is ready at once, which lets the game start.
+            if (mPostToApp) mPostToApp(sMessage(MSG_InGameScreenReady));
             break;
         default:
             break;

@@ -81,6 +81,7 @@ enum eAppMessage : int32_t {
     MSG_ToggleHUD = 82,
     MSG_ViewportChanged = 83,
     MSG_ToolToggleLevelDebug = 85,
+    MSG_ToolToggleCharacterDebug = 86,
     MSG_DebugDrawOn = 87,
     MSG_DebugDrawToggle = 92,
     MSG_DebugKillSelected = 93,

@@ -8,6 +8,7 @@
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "level/level_data_manager.h"
+#include "sim/unlock.h"
 
 namespace ProfileQuery {
 
@@ -97,7 +98,7 @@ bool HasUnlockedConceptArt(const ProfileSaveData& data)
     const UnlockManager* unlocks = UnlockManager::s_instance;
     if (!unlocks) return false;
     for (const UnlockItemData& unlock : unlocks->GetUnlocks())
-        if (!unlock.GetArtFilename().empty() && unlock.IsUnlocked(data)) return true;
+        if (unlock.GetArtFilename()[0] != '\0' && unlock.IsUnlocked(data)) return true;
     return false;
 }
 
@@ -106,7 +107,7 @@ bool HasUnlockedOutfit(const ProfileSaveData& data, uint32_t outfit)
     const UnlockManager* unlocks = UnlockManager::s_instance;
     if (!unlocks) return false;
     for (const UnlockItemData& unlock : unlocks->GetUnlocks())
-        if (uint32_t(unlock.GetSwapSkin()) == outfit) return unlock.IsUnlocked(data);
+        if (unlock.GetSwapSkin() == outfit) return unlock.IsUnlocked(data);
     return false;
 }
 
@@ -218,9 +219,9 @@ void UpdateSaveData(const Sim::cGame* game)
 
     sCampaignDesc desc;
     sCampaignDesc::sCampaignLevel level;
-    if (!FindCampaign(params.mCampaignName.c_str(), desc) || !desc.GetCampaignLevel(params.mLevelName.c_str(), level)) {
+    if (!FindCampaign(params.mCampaign.c_str(), desc) || !desc.GetCampaignLevel(params.mLevelName.c_str(), level)) {
         db::Log(db::GAME_ID, "cSimThread::UpdateSaveData -- could not find campaign level data '%s/%s'",
-                params.mCampaignName.c_str(), params.mLevelName.c_str());
+                params.mCampaign.c_str(), params.mLevelName.c_str());
         level = sCampaignDesc::sCampaignLevel();
     }
     const auto unlockEntry = level.mUnlocks.find(difficulty);
@@ -228,7 +229,7 @@ void UpdateSaveData(const Sim::cGame* game)
 
     ProfileManagerInterface* profiles = ProfileManager::s_instance;
     if (!profiles) return;
-    for (const sDraskSimStartParams::sPlayer& player : params.mPlayers) {
+    for (const sDraskSimStartParams::StartingPlayer& player : params.mPlayers) {
         const int user = player.mControllerIndex;
         UserProfile* profile = profiles->GetUserProfile(user);
         if (!profile) continue;
@@ -246,9 +247,10 @@ void UpdateSaveData(const Sim::cGame* game)
             }
             const UnlockManager* unlocks = UnlockManager::s_instance;
             const UnlockItemData* unlock = unlocks ? unlocks->FindUnlockable(unlockId) : nullptr;
-            if (completed && unlock && !unlock->IsUnlocked(data)) unlock->PerformUnlock(data, difficulty, user);
+            if (completed && unlock && !unlock->IsUnlocked(data))
+                unlock->PerformUnlock(data, difficulty, user, unlocks->GetServices());
         }
-        if (const Sim::cGameItem* character = game->GetSimulation()->GetCharacterByPlayerID(player.mPlayerId)) {
+        if (const Sim::cGameItem* character = game->GetSimulation()->GetCharacterByPlayerID(player.mPlayerID)) {
             const Sim::sGameItemInfo& info = character->GetGameItemInfo();
             data.SetCounter(kGunCounter, int(info.mSelectedGun), ProfileSaveData::AGGREGATE_REPLACE);
             data.SetCounter(kMeleeCounter, int(info.mSelectedMelee), ProfileSaveData::AGGREGATE_REPLACE);

@@ -42,8 +42,9 @@ public:
     // Set once the last SetBindData has been made.
     void Freeze() { Frozen.store(true, std::memory_order_release); }
     bool IsFrozen() const { return Frozen.load(std::memory_order_acquire); }
-    void SetOwnerDefImpl(GMvMovieDefImpl* owner) { pOwnerDefImpl = owner; }
-    GMvMovieDefImpl* GetOwnerDefImpl() const { return pOwnerDefImpl; }
+    // Cleared when the owner goes, while a binding thread may still read it.
+    void SetOwnerDefImpl(GMvMovieDefImpl* owner) { pOwnerDefImpl.store(owner, std::memory_order_release); }
+    GMvMovieDefImpl* GetOwnerDefImpl() const { return pOwnerDefImpl.load(std::memory_order_acquire); }
     GMemoryHeap* GetHeap() const { return pHeap; }
 
 private:
@@ -52,5 +53,5 @@ private:
     GMvResourceBindData* pResources = nullptr;
     GLock ResourceLock;
     std::atomic<bool> Frozen{false};
-    GMvMovieDefImpl* pOwnerDefImpl = nullptr;
+    std::atomic<GMvMovieDefImpl*> pOwnerDefImpl{nullptr};
 };

@@ -7,19 +7,20 @@
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/renderer/image_info.h"
 
-class GMvImageFileInfo;
-class GMvFileOpenerBase;
-class GMvRenderConfig;
+class GFile;
 class GMvLog;
 class GMvJpegSupportBase;
 class GMvPNGSupportBase;
+class GMvFileOpenerBase;
+class GMvImageFileInfo;
+class GMvRenderConfig;
 
-// What an image creator is asked to turn into an image info.
+// What an image creator is asked to make.
 struct GMvImageCreateInfo {
     enum CreateKind : uint32_t { Create_None = 0, Create_Image = 1, Create_FileImage = 2 };
 
     uint32_t Kind = Create_None;
-    uint32_t ResourceUse = 0;
+    uint32_t ResourceUse = 0;  // 1 bitmaps; 3 selects 8-bit alpha for TGA files
     const char* ExportLabel = nullptr;
     uint32_t Reserved = 1;
     GImage* pImage = nullptr;               // kind 1
@@ -33,10 +34,7 @@ struct GMvImageCreateInfo {
     bool Threaded = false;
 };
 
-// Placeholder until movie loading builds the image creator (state type 12):
-// image file keys hold it counted and compare it by identity, and loads ask
-// whether it keeps image data. Its CreateImage only wraps an image in memory
-// in an image info that makes its texture on first use.
+// Makes image infos for movies (state type 12).
 class GMvImageCreator : public GMvState {
 public:
     static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(12);
@@ -45,13 +43,20 @@ public:
     bool IsKeepingImageData() const { return KeepImageData; }
 
     // A new image info with one reference for the caller, or null.
-    virtual GImageInfoBase* CreateImage(const GMvImageCreateInfo& info)
-    {
-        if (info.Kind != GMvImageCreateInfo::Create_Image || !info.pImage) return nullptr;
-        GMemoryHeap* heap = info.pHeap ? info.pHeap : GMemory::pGlobalHeap;
-        return new (heap) GImageInfo(info.pImage, false);
-    }
+    virtual GImageInfoBase* CreateImage(const GMvImageCreateInfo& info);
+
+    // A new image from an open file by file format number, or null after a log line.
+    static GImage* LoadBuiltinImage(GFile* file, int fileFormat, uint32_t use, GMvLog* log,
+                                    GMvJpegSupportBase* jpegSupport, GMvPNGSupportBase* pngSupport, GMemoryHeap* heap);
 
 private:
     bool KeepImageData;
+};
+
+// Loads host images that scripts ask for (state type 5).
+class GMvImageLoader : public GMvState {
+public:
+    GMvImageLoader() : GMvState(GMvState::StateType(5)) {}
+    // A new image info for the URL with one reference for the caller, or null.
+    virtual GImageInfoBase* LoadImage(const char* url) = 0;
 };

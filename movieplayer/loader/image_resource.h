@@ -1,5 +1,6 @@
 #pragma once
 
+#include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/image_creator.h"
@@ -7,9 +8,7 @@
 #include "movieplayer/loader/resource.h"
 #include "movieplayer/renderer/image_info.h"
 
-// Placeholder until movie loading builds image resources: an image info with
-// its key and use (1 bitmaps, 2 gradient images, 3 font textures), and the
-// key of an image file.
+// An image of a movie: a renderer-side image info and how it is used.
 class GMvImageResource : public GMvResource {
 public:
     GMvImageResource() = default;
@@ -17,10 +16,10 @@ public:
         : pImageInfo(imageInfo), Key(key), ImageUse(imageUse)
     {
     }
-
     GMvResourceKey GetKey() override { return Key; }
     unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_Image, ImageUse); }
-    unsigned GetImageUse() const { return ImageUse; }
+    virtual uint32_t GetBaseImageId() const { return 0; }
+    uint32_t GetImageUse() const { return ImageUse; }
     GImageInfoBase* GetImageInfo() const { return pImageInfo.GetPtr(); }
 
     // The key holds the only reference to its data. Without a file info, or
@@ -31,5 +30,19 @@ public:
 private:
     GPtr<GImageInfoBase> pImageInfo;
     GMvResourceKey Key;
-    unsigned ImageUse = 0;
+    uint32_t ImageUse = 0;
+};
+
+class GMvSubImageResource : public GMvImageResource {
+public:
+    GMvSubImageResource(GImageInfoBase* imageInfo, uint32_t use, const GRect<int>& rect, uint32_t baseId = 0)
+        : GMvImageResource(imageInfo, GMvResourceKey(), use), Rect(rect), BaseId(baseId)
+    {
+    }
+    uint32_t GetBaseImageId() const override { return BaseId; }
+    const GRect<int>& GetRect() const { return Rect; }
+
+private:
+    GRect<int> Rect;
+    uint32_t BaseId;
 };

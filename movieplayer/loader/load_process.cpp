@@ -2,14 +2,18 @@
 
 #include <cstring>
 
+#include "movieplayer/loader/font.h"
+#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/loader/movie_def_key.h"
+#include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/loader/resource_lib.h"
 
 // GMvMovieDefBindStates
 
 const unsigned GMvMovieDefBindStates::StateTypes[StateCount] = {
-    GMvState_FileOpener,      GMvState_URLBuilder,       GMvState_ImageCreator,
-    GMvState_ImportVisitor,   GMvState_BindParam22,      GMvState_FontPackParams,
-    GMvState_PreprocessParams, GMvState_BindParam31,     GMvState_ImagePackParams};
+    GMvState_FileOpener,       GMvState_URLBuilder,  GMvState_ImageCreator,
+    GMvState_ImportVisitor,    GMvState_BindParam22, GMvState_FontPackParams,
+    GMvState_PreprocessParams, GMvState_BindParam31, GMvState_ImagePackParams};
 
 GMvMovieDefBindStates::GMvMovieDefBindStates(const GMvStateBag* bag)
 {
@@ -33,10 +37,11 @@ GMvMovieDefBindStates::~GMvMovieDefBindStates()
 
 uint32_t GMvMovieDefBindStates::GetHashCode() const
 {
-    uint8_t bytes[sizeof States];
-    std::memcpy(bytes, States, sizeof States);
-    uint32_t h = 5381;
-    for (size_t i = sizeof bytes; i > 0; --i) h = h * 65599u + bytes[i - 1];
+    uint32_t h = 0;
+    for (const GMvState* state : States) {
+        const uint32_t a = GMvFoldAddress(state);
+        h ^= a ^ (a >> 7);
+    }
     return h;
 }
 
@@ -48,6 +53,9 @@ bool GMvMovieDefBindStates::operator==(const GMvMovieDefBindStates& other) const
 }
 
 // GMvLoadStates
+
+GMvLoadStates::GMvLoadStates() = default;
+GMvLoadStates::~GMvLoadStates() = default;
 
 GMvLoadStates::GMvLoadStates(GMvLoaderImpl* loader, const GMvStateBag* bag, const GMvMovieDefBindStates* bindStates)
     : pLoaderImpl(loader)
@@ -79,7 +87,8 @@ GMvLoadStates* GMvLoadStates::CloneForImport() const
 {
     GMvLoadStates* states = new GMvLoadStates();
     if (!states) return nullptr;
-    if (pBindStates) states->pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(pBindStates.GetPtr()));
+    if (pBindStates)
+        states->pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(pBindStates.GetPtr()));
     states->pLoaderImpl = pLoaderImpl;
     states->pLog = pLog;
     states->pProgressHandler = pProgressHandler;
@@ -196,7 +205,11 @@ bool GMvLoadProcess::BeginSWFLoading(GFile* file)
 
 void GMvLoadProcess::Execute()
 {
-    if (pLoadData) pLoadData->Read(this, pBindProcess.GetPtr());
+    if (!pLoadData) return;
+    pLoadData->Read(this, pBindProcess.GetPtr());
+    // A file that ends before its header's last frame leaves the binding
+    // waiting: one more step sees the ended load and closes it as an error.
+    if (pBindProcess && pBindProcess->IsInProgress()) pBindProcess->BindNextFrame();
 }
 
 void GMvLoadProcess::OnAbandon(bool started)
@@ -275,6 +288,26 @@ GMvResourceHandle GMvLoadProcess::AddDataResource(uint32_t id, const GMvResource
     if (!pFrameFirstResource) pFrameFirstResource = node;
     ++FrameResourceCount;
     return handle;
+}
+
+GMvResourceHandle GMvLoadProcess::AddFontDataResource(uint32_t id, GMvFont* font)
+{
+    GMvResourceHandle handle = AddDataResource(id, GMvResourceData(&GMvFontResourceCreator::Instance, font));
+    GMvFontDataUseNode* node = GMvDataAllocNew<GMvFontDataUseNode>(GetAllocator());
+    if (!node || !font) return handle;
+    node->Id = id;
+    node->pFontData = font;
+    font->AddRef();
+    node->BindIndex = handle.GetBindIndex();
+    pLoadData->GetBindData().Fonts.Append(node);
+    if (!pFrameFirstFont) pFrameFirstFont = node;
+    ++FrameFontCount;
+    return handle;
+}
+
+void GMvLoadProcess::SetBindProcess(GMvMovieBindProcess* binder)
+{
+    pBindProcess = binder;
 }
 
 void GMvLoadProcess::AddImportData(GMvImportData* importData)

@@ -15,6 +15,9 @@
 #include "movieplayer/loader/zlib_support.h"
 
 class GMvResourceWeakLib;
+class GMvMovieBindProcess;
+class GMvMovieDefImpl;
+class GMvFont;
 
 // The nine states that decide how a movie is bound; bindings with equal
 // states share.
@@ -37,7 +40,7 @@ public:
     GMvImagePackParamsBase* GetImagePackParams() const { return static_cast<GMvImagePackParamsBase*>(States[8]); }
     GMvState* GetState(unsigned index) const { return index < StateCount ? States[index] : nullptr; }
 
-    // Fixed-size key hash over the nine state addresses.
+    // XOR of the nine state addresses, each also shifted right by 7.
     uint32_t GetHashCode() const;
     bool operator==(const GMvMovieDefBindStates& other) const;
 
@@ -64,7 +67,8 @@ public:
 // The states one load reads, taken when it starts.
 class GMvLoadStates : public GRefCountBase<GMvLoadStates, 2> {
 public:
-    GMvLoadStates() = default;
+    GMvLoadStates();
+    ~GMvLoadStates() override;
     // Without bag the loader implementation's own bag is used; without bind
     // states new ones are made from the bag.
     GMvLoadStates(GMvLoaderImpl* loader, const GMvStateBag* bag = nullptr,
@@ -108,6 +112,8 @@ public:
     GPtr<GMvLoaderImpl> pLoaderImpl;
     std::string RelativePath;
     bool DeferTextures = false;
+    // Movies whose fonts may stand in for this load's fonts (glyph movies).
+    std::vector<GPtr<GMvMovieDefImpl>> FontSourceMovies;
 };
 
 // A task of a load: keeps the load states and is registered with their
@@ -122,18 +128,6 @@ protected:
     GPtr<GMvLoadStates> pLoadStates;
 };
 
-// Placeholder of the bind process until binding is built: the two calls the
-// read loop makes on it.
-class GMvMovieBindProcess : public GMvLoaderTask {
-public:
-    GMvMovieBindProcess(GMvLoadStates* loadStates) : GMvLoaderTask(loadStates, Id_MovieBind) {}
-    void Execute() override {}
-    // Binds the next committed frame.
-    virtual void BindNextFrame() {}
-    // Sets the binding's bind state (3 when the load was cancelled).
-    virtual void SetBindState(unsigned) {}
-};
-
 // The reading of one movie file into its data definition.
 class GMvLoadProcess : public GMvLoaderTask, public GMvLogBase<GMvLoadProcess> {
 public:
@@ -145,7 +139,7 @@ public:
     bool BeginSWFLoading(GFile* file);
     void Execute() override;
     void OnAbandon(bool started) override;
-    void SetBindProcess(GMvMovieBindProcess* binder) { pBindProcess = binder; }
+    void SetBindProcess(GMvMovieBindProcess* binder);
 
     GMvStream* GetStream() { return pAltStream ? pAltStream : &ProcessInfo.TagStream; }
     void SetAltStream(GMvStream* stream) { pAltStream = stream; }
@@ -178,6 +172,8 @@ public:
 
     // Resources and imports of the frame being read.
     GMvResourceHandle AddDataResource(uint32_t id, const GMvResourceData& data);
+    // A font made at bind time (substituted or wrapped for the binding).
+    GMvResourceHandle AddFontDataResource(uint32_t id, GMvFont* font);
     void AddImportData(GMvImportData* importData);
     GMvFrameBindData* CreateFrameBindData();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/load_process.h"
@@ -70,7 +71,10 @@ GMvMovieDataDef::~GMvMovieDataDef()
     }
 }
 
-const char* GMvMovieDataDef::GetResourceName() const { return G_GetShortFilename(pData->GetFileURL()); }
+const char* GMvMovieDataDef::GetResourceName() const
+{
+    return G_GetShortFilename(pData->GetFileURL());
+}
 
 bool GMvMovieDataDef::TranslateFrameString(const std::unordered_map<std::string, unsigned>& labels, const char* text,
                                            unsigned* frame, bool translateNumbers)
@@ -230,7 +234,7 @@ bool GMvMovieDataDef::LoadTaskData::GetResourceHandle(GMvResourceHandle* handle,
     return true;
 }
 
-GMvResource* GMvMovieDataDef::LoadTaskData::GetFontData(uint32_t id) const
+GMvFont* GMvMovieDataDef::LoadTaskData::GetFontData(uint32_t id) const
 {
     for (GMvFontDataUseNode* p = BindData.Fonts.First(); p; p = p->pNext.load(std::memory_order_acquire))
         if (p->Id == id) return p->pFontData;
@@ -265,10 +269,27 @@ const char* GMvMovieDataDef::LoadTaskData::GetNameOfExportedResource(uint32_t id
     return it == ExportNames.end() ? nullptr : it->second.c_str();
 }
 
+uint32_t GMvMovieDataDef::LoadTaskData::GetExportedResourceIdByName(const char* name) const
+{
+    if (!name) return GMvResourceId::InvalidId;
+    GLock::Locker lock(&ResourceLock);
+    for (const auto& [id, exported] : ExportNames)
+        if (exported == name) return id;
+    return GMvResourceId::InvalidId;
+}
+
 unsigned GMvMovieDataDef::LoadTaskData::GetInitActionListSize() const
 {
     GLock::Locker lock(&FrameLock);
     return unsigned(InitActionList.size());
+}
+
+unsigned GMvMovieDataDef::LoadTaskData::GetInitActionCount() const
+{
+    GLock::Locker lock(&FrameLock);
+    unsigned n = 0;
+    for (const Frame& f : InitActionList) n += f.TagCount > 0;
+    return n;
 }
 
 bool GMvMovieDataDef::LoadTaskData::GetInitActions(Frame* frame, unsigned index) const
@@ -360,4 +381,16 @@ void GMvMovieDataDef::LoadTaskData::InitEmptyMovieDef()
         InitActionsCount = 0;
     }
     UpdateLoadState(Header.FrameCount, LS_LoadFinished);
+}
+
+void GMvMovieDataDef::LoadTaskData::InitImageFileMovieDef(uint32_t fileLength, GMvResource* imageResource, bool,
+                                                          unsigned width, unsigned height)
+{
+    Header.FrameRect = GRect<float>(0, 0, float(width) * 20.0f, float(height) * 20.0f);
+    Header.FileLength = fileLength;
+    Header.FrameCount = 1;
+    Header.Version = 0;
+    Header.FPS = 1.0f;
+    if (imageResource) AddResource(1, imageResource);
+    InitEmptyMovieDef();
 }

@@ -18,6 +18,10 @@ class GMvLoadStates;
 class GMvLoadProcess;
 class GMvMovieBindProcess;
 class GMvMovieDataDef;
+class GMvFileOpenerBase;
+class GMvImageCreator;
+class GMvPreprocessParams;
+class GMvFont;
 
 // How a load or binding tells waiting threads that its state moved.
 class GMvLoadUpdateSync : public GRefCountBase<GMvLoadUpdateSync, 265> {
@@ -40,7 +44,8 @@ public:
         if (pResource) pResource->AddRef();
     }
     explicit GMvResourceHandle(int bindIndex) : Type(RH_Index), BindIndex(bindIndex) {}
-    GMvResourceHandle(const GMvResourceHandle& other) : Type(other.Type), pResource(other.pResource), BindIndex(other.BindIndex)
+    GMvResourceHandle(const GMvResourceHandle& other)
+        : Type(other.Type), pResource(other.pResource), BindIndex(other.BindIndex)
     {
         if (Type == RH_Pointer && pResource) pResource->AddRef();
     }
@@ -127,10 +132,10 @@ struct GMvResourceDataNode {
     std::atomic<GMvResourceDataNode*> pNext{nullptr};
 };
 
-// A font definition of the file (placeholder payload until fonts are built).
+// A font definition of the file (held).
 struct GMvFontDataUseNode {
     uint32_t Id = 0;
-    GMvResource* pFontData = nullptr;
+    GMvFont* pFontData = nullptr;
     int BindIndex = -1;
     std::atomic<GMvFontDataUseNode*> pNext{nullptr};
 };
@@ -206,8 +211,13 @@ struct GMvMovieHeaderData {
 class GMvMovieDataDef : public GMvTimelineDef {
 public:
     enum MovieDataType { MT_Empty = 0, MT_Movie = 1, MT_Image = 2 };
-    enum MovieLoadState { LS_LoadingNotStarted = 0, LS_LoadingFrames = 1, LS_LoadFinished = 2, LS_LoadCanceled = 3,
-                          LS_LoadError = 4 };
+    enum MovieLoadState {
+        LS_LoadingNotStarted = 0,
+        LS_LoadingFrames = 1,
+        LS_LoadFinished = 2,
+        LS_LoadCanceled = 3,
+        LS_LoadError = 4
+    };
     static constexpr uint32_t EmptySpriteId = 0x10001;
     static constexpr uint32_t EmptyEditTextId = 0x10002;
 
@@ -253,12 +263,26 @@ public:
         GMvResourceHandle AddNewResourceHandle(uint32_t id);
         bool GetResourceHandle(GMvResourceHandle* handle, uint32_t id) const;
         // The font data registered under the id (no reference added), or null.
-        GMvResource* GetFontData(uint32_t id) const;
+        GMvFont* GetFontData(uint32_t id) const;
         void ExportResource(const char* name, uint32_t id, const GMvResourceHandle& handle);
         bool GetExportedResource(GMvResourceHandle* handle, const char* name) const;
         const char* GetNameOfExportedResource(uint32_t id) const;
+        // Exact spelling; 0x40000 when nothing is exported under the name.
+        uint32_t GetExportedResourceIdByName(const char* name) const;
+        // Every id with its handle and export name (or null), under the resource lock.
+        template <class F>
+        void VisitResourceHandles(F&& visit) const
+        {
+            GLock::Locker lock(&ResourceLock);
+            for (const auto& [id, handle] : Resources) {
+                auto it = ExportNames.find(id);
+                visit(id, handle, it == ExportNames.end() ? nullptr : it->second.c_str());
+            }
+        }
 
         unsigned GetInitActionListSize() const;
+        // Frames that hold init actions.
+        unsigned GetInitActionCount() const;
         bool GetInitActions(Frame* frame, unsigned index) const;
         Frame GetPlaylist(unsigned index) const;
         bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const;
@@ -268,6 +292,9 @@ public:
         GMemoryHeap* GetImageHeap();
 
         void InitEmptyMovieDef();
+        // A one-frame movie showing an image: the resource becomes its only character.
+        void InitImageFileMovieDef(uint32_t fileLength, GMvResource* imageResource, bool bilinear, unsigned width = 0,
+                                   unsigned height = 0);
 
         // The tag read loop and the frame commit.
         void Read(GMvLoadProcess* process, GMvMovieBindProcess* bindProcess);
@@ -326,6 +353,10 @@ public:
     GMvMovieDataDef(const GMvResourceKey& key, MovieDataType type, const char* url, GMemoryHeap* heap = nullptr,
                     bool debugHeap = false, unsigned arena = 0);
     ~GMvMovieDataDef() override;
+
+    // The key of one file as loaded with these states; modify time 0 when unknown.
+    static GMvResourceKey CreateMovieFileKey(const char* url, int64_t modifyTime, GMvFileOpenerBase* opener,
+                                             GMvImageCreator* imageCreator, GMvPreprocessParams* preprocessParams);
 
     bool IsValid() const { return pData != nullptr; }
     GMvResourceKey GetKey() override { return ResourceKey; }

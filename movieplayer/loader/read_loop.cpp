@@ -1,7 +1,7 @@
 // The tag read loop of a movie data definition and its frame commit.
 #include <algorithm>
 
-#include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/movie_def.h"
 
 void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvMovieBindProcess* bindProcess)
 {

@@ -5,6 +5,7 @@
 
 #include "movieplayer/kernel/lock.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/log.h"
 
 class GMvResourceLib;
@@ -14,6 +15,14 @@ class GMvZlibSupportBase;
 class GMvJpegSupportBase;
 class GMvLoaderImpl;
 class GFile;
+class GMvLoadStates;
+class GMvMovieDataDef;
+class GMvMovieDefImpl;
+class GMvMovieBindProcess;
+class GMvImageResource;
+class GImageInfoBase;
+struct GMvTagLoaderTables;
+struct GMvMovieInfo;
 
 // Type numbers of the loader's states; a bag keys every state by its own.
 enum GMvStateTypeNumber : unsigned {
@@ -125,9 +134,37 @@ public:
 // The loader's shared implementation: its own bag and the running tasks.
 class GMvLoaderImpl : public GRefCountBase<GMvLoaderImpl, 2>, public GMvStateBag, public GMvLogBase<GMvLoaderImpl> {
 public:
+    // One importing binding on the way from the outermost movie inwards.
+    struct LoadStackItem {
+        GMvMovieDefImpl* pBinding = nullptr;
+        LoadStackItem* pInner = nullptr;
+    };
+
     GMvLoaderImpl(GMvResourceLib* resourceLib, bool debugHeap);
     explicit GMvLoaderImpl(GMvLoaderImpl* source);
     ~GMvLoaderImpl() override;
+
+    // The bound movie definition for a URL with one reference for the caller, or null.
+    GMvMovieDefImpl* CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena = 0);
+    GMvMovieDefImpl* CreateMovie_LoadState(GMvLoadStates* states, const GMvURLBuilder::LocationInfo& location,
+                                           uint32_t loadFlags, LoadStackItem* loadStack, unsigned memoryArena = 0);
+    // Binds an already loaded data definition.
+    GMvMovieDefImpl* CreateMovie_LoadState(GMvLoadStates* states, GMvMovieDataDef* dataDef, uint32_t loadFlags,
+                                           unsigned memoryArena = 0);
+    GMvMovieDefImpl* CreateMovieDefImpl(GMvLoadStates* states, GMvMovieDataDef* dataDef, uint32_t loadFlags,
+                                        GPtr<GMvMovieBindProcess>* outBindProcess, LoadStackItem* loadStack,
+                                        unsigned memoryArena, bool* outCreated = nullptr);
+    static GMvMovieDefImpl* BindMovieAndWait(GMvMovieDefImpl* defImpl, GMvMovieBindProcess* bindProcess,
+                                             GMvLoadStates* states, uint32_t loadFlags, LoadStackItem* loadStack);
+    // The header of a movie without loading it; true when info was filled.
+    bool GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags = false, uint32_t loadFlags = 0);
+    // An image resource for a host image URL; the placeholder image when none loads.
+    static GMvImageResource* LoadMovieImage(const char* url, GMvState* imageLoader, GMvLog* log, GMemoryHeap* heap);
+    static GImageInfoBase* CreateStaticUserImage();
+
+    // The tag loaders that movie loads read with (the default tables when null).
+    void SetTagLoaderTables(const GMvTagLoaderTables* tables) { pTagLoaders = tables; }
+    const GMvTagLoaderTables* GetTagLoaderTables() const { return pTagLoaders; }
 
     GMvStateBag* GetStateBagImpl() const override { return pStateBag.GetPtr(); }
     GMvStateBagImpl* GetOwnBag() const { return pStateBag.GetPtr(); }
@@ -157,6 +194,7 @@ private:
     TaskNode TaskRoot;  // circular list, oldest after the root
     mutable GLock TaskRegistryLock;
     bool HeapDebugging;
+    const GMvTagLoaderTables* pTagLoaders = nullptr;
 };
 
 // The host's loader: configured by states, shared resource library.
@@ -185,6 +223,11 @@ public:
     // Whether a loader handles the tag code: 0-84 the movie table, 1000-1009
     // the exporter table.
     virtual bool CheckTagLoader(int tagCode) const;
+
+    // The bound movie definition with one reference for the caller, or null;
+    // the flags are added to the loader's default flags.
+    GMvMovieDefImpl* CreateMovie(const char* url, uint32_t loadFlags = 0, unsigned memoryArena = 0);
+    bool GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags = false, uint32_t loadFlags = 0);
 
     GMvResourceLib* GetResourceLib() const { return pResourceLib.GetPtr(); }
     void SetResourceLib(GMvResourceLib* lib);

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/log.h"
 #include "platform/sound/sound_decode.h"
+#include "platform/sound/sound_stream.h"
 
 namespace snd {
 
@@ -92,7 +94,7 @@ void SetOutputFactory(OutputFactory factory)
 
 // ---- voices ---------------------------------------------------------------
 
-struct System::StreamDecoder {
+struct System::VoiceStream {
     static constexpr int kFrames = 4096;
     std::unique_ptr<OggStream> ogg;
     std::vector<float> buffer;  // frame 0 carries the last frame of the previous block
@@ -110,10 +112,13 @@ struct System::Voice {
     float pan = 0.0f;
     bool paused = false;
     bool looping = false;
+    uint64_t loopStart = 0, loopEnd = 0;  // frames, end exclusive
+    uint64_t stopClock = UINT64_MAX;
+    Channel::SyncCallback onSync;
     ChannelGroup* group = nullptr;
     float gainL = 0.0f, gainR = 0.0f;
     bool fresh = true;  // no ramp into the first block
-    std::unique_ptr<StreamDecoder> stream;
+    std::unique_ptr<VoiceStream> stream;
 };
 
 struct System::Reverb {
@@ -422,6 +427,101 @@ Result System::CreateSoundFromMemory(const uint8_t* data, size_t size, bool stre
     return OK;
 }
 
+Result System::CreateSoundPcm(const void* data, size_t bytes, int channels, int rate, PcmFormat format, Sound** sound)
+{
+    if (!sound) return ERR_INVALID_PARAM;
+    *sound = nullptr;
+    const size_t width = format == PcmFormat::Pcm8 ? 1 : format == PcmFormat::Pcm16 ? 2 : 0;
+    if (!data || width == 0 || channels < 1 || channels > 2 || rate < 1 || rate > 192000) {
+        db::Log(db::SND__ID, "CreateSoundPcm: bad format (channels %d, rate %d)", channels, rate);
+        return ERR_INVALID_PARAM;
+    }
+    const size_t frameBytes = width * size_t(channels);
+    if (bytes < frameBytes || bytes % frameBytes != 0 || bytes > kMaxFileSize) {
+        db::Log(db::SND__ID, "CreateSoundPcm: %zu bytes is not a whole number of frames within limits", bytes);
+        return ERR_FORMAT;
+    }
+    const size_t samples = bytes / width;
+    auto* s = new (std::nothrow) Sound();
+    if (!s) return ERR_MEMORY;
+    s->mSystem = this;
+    s->mData = static_cast<int16_t*>(MemAlloc(unsigned(samples * sizeof(int16_t)), "sound data"));
+    if (!s->mData) {
+        delete s;
+        return ERR_MEMORY;
+    }
+    const auto* in = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < samples; ++i)
+        s->mData[i] =
+            width == 1 ? int16_t((int(in[i]) - 128) * 256) : int16_t(uint16_t(in[2 * i] | in[2 * i + 1] << 8));
+    s->mChannels = channels;
+    s->mRate = rate;
+    s->mFrames = unsigned(samples / size_t(channels));
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mSounds.push_back(s);
+    *sound = s;
+    return OK;
+}
+
+Result System::CreateSoundUser(int channels, int rate, PcmFormat format, unsigned bytes, Sound** sound)
+{
+    if (!sound) return ERR_INVALID_PARAM;
+    *sound = nullptr;
+    const unsigned width = format == PcmFormat::Pcm16 ? 2 : format == PcmFormat::PcmFloat ? 4 : 0;
+    if (width == 0 || channels < 1 || channels > 8 || rate < kMinRate || rate > kMaxRate) {
+        db::Log(db::SND__ID, "CreateSoundUser: bad format (channels %d, rate %d)", channels, rate);
+        return ERR_INVALID_PARAM;
+    }
+    const unsigned frameBytes = width * unsigned(channels);
+    if (bytes < 2 * frameBytes || bytes % frameBytes != 0 || bytes > kMaxFileSize) {
+        db::Log(db::SND__ID, "CreateSoundUser: %u bytes is not a whole number of frames within limits", bytes);
+        return ERR_INVALID_PARAM;
+    }
+    auto* s = new (std::nothrow) Sound();
+    if (!s) return ERR_MEMORY;
+    s->mSystem = this;
+    void* buffer = MemAlloc(bytes, "sound data");
+    if (!buffer) {
+        delete s;
+        return ERR_MEMORY;
+    }
+    std::memset(buffer, 0, bytes);
+    if (format == PcmFormat::PcmFloat)
+        s->mFloatData = static_cast<float*>(buffer);
+    else
+        s->mData = static_cast<int16_t*>(buffer);
+    s->mFormat = format;
+    s->mUser = true;
+    s->mBufferBytes = bytes;
+    s->mChannels = channels;
+    s->mRate = rate;
+    s->mFrames = bytes / frameBytes;
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mSounds.push_back(s);
+    *sound = s;
+    return OK;
+}
+
+Result System::CreateSoundMp3(const uint8_t* data, size_t size, Sound** sound)
+{
+    if (!sound) return ERR_INVALID_PARAM;
+    *sound = nullptr;
+    if (!data || size == 0 || size > kMaxFileSize) return ERR_INVALID_PARAM;
+    DecodedSound decoded;
+    Result result = DecodeMp3(data, size, decoded);
+    if (result != OK) return result;
+    return CreateSoundPcm(decoded.samples.data(), decoded.samples.size() * sizeof(int16_t), decoded.channels,
+                          decoded.rate, PcmFormat::Pcm16, sound);
+}
+
+Result System::GetMixClock(uint64_t* clock) const
+{
+    if (!clock) return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    *clock = mClock;
+    return OK;
+}
+
 Result System::PlaySound(Sound* sound, bool paused, Channel* channel)
 {
     if (!sound || !channel || sound->mSystem != this) return ERR_INVALID_PARAM;
@@ -432,10 +532,10 @@ Result System::PlaySound(Sound* sound, bool paused, Channel* channel)
         Voice& v = *mVoices[i];
         if (v.active) continue;
         if (sound->mStream) {
-            auto decoder = std::make_unique<StreamDecoder>();
+            auto decoder = std::make_unique<VoiceStream>();
             decoder->ogg = OggStream::Open(sound->mEncoded.data(), sound->mEncoded.size());
             if (!decoder->ogg) return ERR_FORMAT;
-            decoder->buffer.assign(size_t(StreamDecoder::kFrames + 1) * size_t(sound->mChannels), 0.0f);
+            decoder->buffer.assign(size_t(VoiceStream::kFrames + 1) * size_t(sound->mChannels), 0.0f);
             v.stream = std::move(decoder);
         } else {
             v.stream.reset();
@@ -447,7 +547,10 @@ Result System::PlaySound(Sound* sound, bool paused, Channel* channel)
         v.volume = 1.0f;
         v.pan = 0.0f;
         v.paused = paused;
-        v.looping = false;
+        v.looping = sound->mUser;
+        v.loopStart = 0;
+        v.loopEnd = sound->mFrames;
+        v.stopClock = UINT64_MAX;
         v.group = mGroups.front().get();
         v.fresh = true;
         *channel = Channel(this, i, v.generation);
@@ -467,6 +570,7 @@ void System::EndVoice(Voice& voice)
 {
     voice.active = false;
     voice.sound = nullptr;
+    voice.onSync = nullptr;
     voice.stream.reset();
     ++voice.generation;
 }
@@ -512,10 +616,11 @@ inline float Sample(const float* src, size_t i)
 // Mixes from a source block of `end` frames; the frame after the last is
 // `wrap` (or the last frame itself when wrap is past the end). Stops at the
 // end of the block or of the output; returns the output frames written.
-template <int Channels, typename T>
+template <int Channels, int Stride, typename T>
 int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t step, float* out, int frames, float& gl,
-             float& gr, float dl, float dr)
+             float& gr, float dl, float dr, size_t stride = Stride)
 {
+    if (Stride) stride = Stride;
     int n = 0;
     const uint64_t endFixed = end << 32;
     if (pos >= endFixed) return 0;
@@ -524,8 +629,8 @@ int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t 
         size_t i = size_t(pos >> 32);
         int count = int(std::min<uint64_t>(uint64_t(frames), end - i));
         for (; n < count; ++n, ++i) {
-            float l = Sample(src, i * Channels);
-            float r = Channels == 2 ? Sample(src, i * Channels + 1) : l;
+            float l = Sample(src, i * stride);
+            float r = Channels == 2 ? Sample(src, i * stride + 1) : l;
             out[2 * n] += l * gl;
             out[2 * n + 1] += r * gr;
             gl += dl;
@@ -539,13 +644,13 @@ int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t 
     if (pos < safeEnd && step > 0) {
         uint64_t count = std::min<uint64_t>(uint64_t(frames), (safeEnd - pos + step - 1) / step);
         for (uint64_t k = 0; k < count; ++k, ++n, pos += step) {
-            size_t i = size_t(pos >> 32) * Channels;
+            size_t i = size_t(pos >> 32) * stride;
             float frac = float(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-            float l0 = Sample(src, i), l1 = Sample(src, i + Channels);
+            float l0 = Sample(src, i), l1 = Sample(src, i + stride);
             float l = l0 + (l1 - l0) * frac;
             float r = l;
             if (Channels == 2) {
-                float r0 = Sample(src, i + 1), r1 = Sample(src, i + 1 + Channels);
+                float r0 = Sample(src, i + 1), r1 = Sample(src, i + 1 + stride);
                 r = r0 + (r1 - r0) * frac;
             }
             out[2 * n] += l * gl;
@@ -558,11 +663,11 @@ int MixBlock(const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t 
         size_t i = size_t(pos >> 32);
         float frac = float(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
         size_t j = i + 1 < end ? i + 1 : (wrap < end ? size_t(wrap) : i);
-        float l0 = Sample(src, i * Channels), l1 = Sample(src, j * Channels);
+        float l0 = Sample(src, i * stride), l1 = Sample(src, j * stride);
         float l = l0 + (l1 - l0) * frac;
         float r = l;
         if (Channels == 2) {
-            float r0 = Sample(src, i * Channels + 1), r1 = Sample(src, j * Channels + 1);
+            float r0 = Sample(src, i * stride + 1), r1 = Sample(src, j * stride + 1);
             r = r0 + (r1 - r0) * frac;
         }
         out[2 * n] += l * gl;
@@ -577,8 +682,10 @@ template <typename T>
 int MixAny(int channels, const T* src, uint64_t end, uint64_t wrap, uint64_t& pos, uint64_t step, float* out,
            int frames, float& gl, float& gr, float dl, float dr)
 {
-    return channels == 2 ? MixBlock<2>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr)
-                         : MixBlock<1>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr);
+    // Beyond two channels the first pair is heard.
+    if (channels == 1) return MixBlock<1, 1>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr);
+    if (channels == 2) return MixBlock<2, 2>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr);
+    return MixBlock<2, 0>(src, end, wrap, pos, step, out, frames, gl, gr, dl, dr, size_t(channels));
 }
 
 }  // namespace
@@ -603,20 +710,26 @@ bool System::MixVoice(Voice& v, float* out, int frames)
     int done = 0;
     bool alive = true;
     if (!v.stream) {
-        const uint64_t end = s->mFrames;
+        // A voice past its loop region plays on to the end of the sound.
+        const bool loop = v.looping && (v.pos >> 32) < v.loopEnd;
+        const uint64_t end = loop ? v.loopEnd : s->mFrames;
+        const uint64_t span = v.loopEnd - v.loopStart;
         while (done < frames) {
-            done += MixAny(s->mChannels, s->mData, end, v.looping ? 0 : end, v.pos, v.step, out + 2 * done,
-                           frames - done, gl, gr, dl, dr);
+            done += s->mFloatData ? MixAny(s->mChannels, s->mFloatData, end, loop ? v.loopStart : end, v.pos, v.step,
+                                           out + 2 * done, frames - done, gl, gr, dl, dr)
+                                  : MixAny(s->mChannels, s->mData, end, loop ? v.loopStart : end, v.pos, v.step,
+                                           out + 2 * done, frames - done, gl, gr, dl, dr);
             if ((v.pos >> 32) >= end) {
-                if (!v.looping) {
+                if (!loop) {
                     alive = false;
                     break;
                 }
-                v.pos %= end << 32;
+                v.pos -= span << 32;
+                if ((v.pos >> 32) >= end) v.pos = v.loopStart << 32;
             }
         }
     } else {
-        StreamDecoder& d = *v.stream;
+        VoiceStream& d = *v.stream;
         const int ch = s->mChannels;
         while (done < frames) {
             // pos counts within the buffer; the last held frame is needed for interpolation.
@@ -631,9 +744,9 @@ bool System::MixVoice(Voice& v, float* out, int frames)
                                  sizeof(float) * size_t(ch));
                     v.pos -= uint64_t(d.frames - 1) << 32;
                 }
-                int got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), StreamDecoder::kFrames);
+                int got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), VoiceStream::kFrames);
                 if (got == 0 && v.looping && d.ogg->Rewind())
-                    got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), StreamDecoder::kFrames);
+                    got = d.ogg->Read(d.buffer.data() + size_t(keep) * size_t(ch), VoiceStream::kFrames);
                 if (got <= 0) {
                     // Play out the carried frame and end.
                     d.ended = true;
@@ -669,11 +782,44 @@ void System::Mix(float* out, int frames)
     if (!out || frames <= 0) return;
     std::fill(out, out + 2 * size_t(frames), 0.0f);
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    struct Fired {
+        Channel channel;
+        unsigned id;
+        Channel::SyncCallback callback;
+    };
+    std::vector<Fired> fired;
     for (auto& vp : mVoices) {
         Voice& v = *vp;
-        if (!v.active || v.paused) continue;
-        if (!MixVoice(v, out, frames)) EndVoice(v);
+        if (!v.active) continue;
+        if (v.stopClock <= mClock) {
+            EndVoice(v);
+            continue;
+        }
+        if (v.paused) {
+            if (v.stopClock - mClock <= uint64_t(frames)) EndVoice(v);
+            continue;
+        }
+        // A stop time inside this block ends the voice on its exact frame.
+        int n = int(std::min<uint64_t>(uint64_t(frames), v.stopClock - mClock));
+        const uint64_t before = v.pos >> 32;
+        Sound* sound = v.sound;
+        const bool alive = MixVoice(v, out, n) && v.stopClock - mClock > uint64_t(frames);
+        if (v.onSync && !v.stream && !sound->mSyncPoints.empty()) {
+            // Points passed this block, across a loop's wrap or the voice's end.
+            const uint64_t after = alive ? v.pos >> 32 : sound->mFrames;
+            for (const Sound::SyncPoint& p : sound->mSyncPoints) {
+                const bool passed =
+                    after >= before ? (p.frame >= before && p.frame < after) : (p.frame >= before || p.frame < after);
+                if (passed)
+                    fired.push_back({Channel(this, uint32_t(&vp - mVoices.data()), v.generation), p.id, v.onSync});
+            }
+        }
+        if (!alive) EndVoice(v);
     }
+    // Callbacks run after the voices are mixed so they may change sync points
+    // and voices; a voice that ended in this block still hears its last points.
+    for (const Fired& f : fired) f.callback(f.channel, f.id);
+    mClock += uint64_t(frames);
     if (mReverbState && !mReverbState->line.empty()) {
         Reverb& r = *mReverbState;
         const float wet = mReverb.wet, decay = mReverb.decay;
@@ -691,6 +837,42 @@ void System::Mix(float* out, int frames)
 Sound::~Sound()
 {
     MemFree(mData, "sound data");
+    MemFree(mFloatData, "sound data");
+}
+
+Result Sound::Lock(unsigned offset, unsigned length, void** first, unsigned* firstLength, void** second,
+                   unsigned* secondLength)
+{
+    if (!first || !firstLength || !second || !secondLength) return ERR_INVALID_PARAM;
+    *first = *second = nullptr;
+    *firstLength = *secondLength = 0;
+    if (!mUser || offset >= mBufferBytes || length == 0 || length > mBufferBytes) {
+        db::Log(db::SND__ID, "Sound::Lock: %u bytes at %u do not fit a buffer of %u", length, offset, mBufferBytes);
+        return ERR_INVALID_PARAM;
+    }
+    mSystem->mLock.lock();  // held until Unlock
+    if (mLocked) {
+        mSystem->mLock.unlock();
+        return ERR_INVALID_PARAM;
+    }
+    auto* bytes = mFloatData ? reinterpret_cast<uint8_t*>(mFloatData) : reinterpret_cast<uint8_t*>(mData);
+    mLocked = true;
+    *first = bytes + offset;
+    *firstLength = std::min(length, mBufferBytes - offset);
+    if (*firstLength < length) {
+        *second = bytes;
+        *secondLength = length - *firstLength;
+    }
+    return OK;
+}
+
+Result Sound::Unlock(void* first, void*)
+{
+    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock);
+    if (!mLocked || !first) return ERR_INVALID_PARAM;
+    mLocked = false;
+    mSystem->mLock.unlock();  // the hold Lock took
+    return OK;
 }
 
 Result Sound::GetFormat(int* channels, int* rate) const
@@ -707,11 +889,32 @@ Result Sound::GetLength(unsigned* frames) const
     return OK;
 }
 
+Result Sound::AddSyncPoint(unsigned frame, unsigned* syncId)
+{
+    if (!syncId) return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock);
+    if (mStream || frame >= mFrames) return ERR_INVALID_PARAM;
+    mSyncPoints.push_back(SyncPoint{frame, mNextSyncId});
+    *syncId = mNextSyncId++;
+    return OK;
+}
+
+Result Sound::DeleteSyncPoint(unsigned syncId)
+{
+    std::lock_guard<std::recursive_mutex> guard(mSystem->mLock);
+    auto it =
+        std::find_if(mSyncPoints.begin(), mSyncPoints.end(), [syncId](const SyncPoint& p) { return p.id == syncId; });
+    if (it == mSyncPoints.end()) return ERR_INVALID_PARAM;
+    mSyncPoints.erase(it);
+    return OK;
+}
+
 Result Sound::Release()
 {
     System* system = mSystem;
     std::lock_guard<std::recursive_mutex> guard(system->mLock);
     system->StopVoicesOf(this);
+    if (mLocked) system->mLock.unlock();  // released between Lock and Unlock
     auto& list = system->mSounds;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     delete this;
@@ -841,6 +1044,38 @@ Result Channel::SetPosition(unsigned frame)
     if (v->stream) return ERR_INVALID_PARAM;  // streams play from their start only
     if (frame >= v->sound->mFrames) return ERR_INVALID_PARAM;
     v->pos = uint64_t(frame) << 32;
+    return OK;
+}
+
+Result Channel::SetLoopPoints(unsigned first, unsigned last)
+{
+    SND_VOICE_OR_RETURN();
+    if (v->stream || first > last || last >= v->sound->mFrames) return ERR_INVALID_PARAM;
+    v->loopStart = first;
+    v->loopEnd = uint64_t(last) + 1;
+    return OK;
+}
+
+Result Channel::GetLoopPoints(unsigned* first, unsigned* last) const
+{
+    if (!first || !last) return ERR_INVALID_PARAM;
+    SND_VOICE_OR_RETURN();
+    *first = unsigned(v->loopStart);
+    *last = unsigned(v->loopEnd ? v->loopEnd - 1 : 0);
+    return OK;
+}
+
+Result Channel::SetStopClock(uint64_t clock)
+{
+    SND_VOICE_OR_RETURN();
+    v->stopClock = clock;
+    return OK;
+}
+
+Result Channel::SetSyncCallback(SyncCallback callback)
+{
+    SND_VOICE_OR_RETURN();
+    v->onSync = std::move(callback);
     return OK;
 }
 

@@ -83,6 +83,10 @@ struct ReverbProperties {
 class System;
 class Sound;
 
+// Sample layouts, interleaved: unsigned 8-bit, signed 16-bit little-endian,
+// or 32-bit float (user-filled sounds and stream decoders only).
+enum class PcmFormat : int { Pcm8 = 1, Pcm16 = 2, PcmFloat = 5 };
+
 // A group of channels that shares a volume and a mute switch; groups nest.
 class ChannelGroup {
 public:
@@ -129,6 +133,15 @@ public:
     Result SetPosition(unsigned frame);
     Result GetPosition(unsigned* frame) const;
     Result SetChannelGroup(ChannelGroup* group);
+    // Frames first..last (inclusive) repeat while looping; default the whole sound.
+    Result SetLoopPoints(unsigned first, unsigned last);
+    Result GetLoopPoints(unsigned* first, unsigned* last) const;
+    // Ends the voice when the mixer clock reaches `clock` output frames.
+    Result SetStopClock(uint64_t clock);
+    // Called from the mixer, in the block that plays past one of the sound's
+    // sync points, with the point's id; null removes it.
+    using SyncCallback = std::function<void(Channel channel, unsigned syncId)>;
+    Result SetSyncCallback(SyncCallback callback);
 
 private:
     friend class System;
@@ -150,6 +163,19 @@ public:
     Result GetLength(unsigned* frames) const;
     bool IsStream() const { return mStream; }
     Result Release();
+    // A sync point at a frame of the sound; the id names it to the channel callback.
+    Result AddSyncPoint(unsigned frame, unsigned* syncId);
+    Result DeleteSyncPoint(unsigned syncId);
+    // A user-filled sound's buffer, `length` bytes from byte `offset`: the part
+    // up to the buffer's end, and the rest from its start (null, 0 when none).
+    // The mixer does not read the sound until Unlock, which takes the same
+    // pointers back; Lock and Unlock come in pairs on one thread.
+    Result Lock(unsigned offset, unsigned length, void** first, unsigned* firstLength, void** second,
+                unsigned* secondLength);
+    Result Unlock(void* first, void* second);
+    // Bytes of a user-filled sound's buffer (0 for other sounds).
+    unsigned GetBufferBytes() const { return mUser ? mBufferBytes : 0; }
+    PcmFormat GetPcmFormat() const { return mFormat; }
 
     // For tests and tools: the decoded frames (empty for a stream).
     const int16_t* Data() const { return mData; }
@@ -163,11 +189,21 @@ private:
     int mChannels = 0;
     int mRate = 0;
     unsigned mFrames = 0;
-    int16_t* mData = nullptr;  // through the memory hooks
+    int16_t* mData = nullptr;     // through the memory hooks
+    float* mFloatData = nullptr;  // instead of mData, for a float user-filled sound
+    PcmFormat mFormat = PcmFormat::Pcm16;
+    bool mUser = false;  // filled by its owner through Lock; loops
+    bool mLocked = false;
+    unsigned mBufferBytes = 0;
     bool mStream = false;
     std::vector<uint8_t> mEncoded;  // a stream's compressed file
     int mUsers = 0;                 // voices playing it
     bool mReleased = false;
+    struct SyncPoint {
+        unsigned frame, id;
+    };
+    std::vector<SyncPoint> mSyncPoints;
+    unsigned mNextSyncId = 1;
 };
 
 // The device the mixer plays through. The system opens one at Init; tests
@@ -222,6 +258,14 @@ public:
     // compressed and decodes it while it plays.
     Result CreateSound(const char* path, bool stream, Sound** sound);
     Result CreateSoundFromMemory(const uint8_t* data, size_t size, bool stream, Sound** sound);
+    // Raw interleaved PCM from memory, converted to our 16-bit form.
+    Result CreateSoundPcm(const void* data, size_t bytes, int channels, int rate, PcmFormat format, Sound** sound);
+    // A looping sound of `bytes` bytes of silence that its owner fills through
+    // Sound::Lock while it plays; 1 to 8 channels (beyond two, the first pair
+    // is heard), 16-bit or float.
+    Result CreateSoundUser(int channels, int rate, PcmFormat format, unsigned bytes, Sound** sound);
+    // A whole MP3 from memory, decoded at once.
+    Result CreateSoundMp3(const uint8_t* data, size_t size, Sound** sound);
     // Starts a voice in the master group.
     Result PlaySound(Sound* sound, bool paused, Channel* channel);
 
@@ -229,13 +273,19 @@ public:
     void Mix(float* out, int frames);
     // Voices that are playing now (not paused, not ended).
     int CountPlayingVoices() const;
+    // Output frames mixed since Init.
+    Result GetMixClock(uint64_t* clock) const;
+    // The mixer's own lock, held while it mixes and calls sync callbacks.
+    // State that a sync callback shares with other threads is guarded by a
+    // lock taken after this one: a caller takes this first, then its own.
+    std::unique_lock<std::recursive_mutex> LockMixer() const { return std::unique_lock<std::recursive_mutex>(mLock); }
 
 private:
     friend class Channel;
     friend class ChannelGroup;
     friend class Sound;
     struct Voice;
-    struct StreamDecoder;
+    struct VoiceStream;
     struct Reverb;
 
     System();
@@ -264,6 +314,7 @@ private:
     std::vector<Sound*> mSounds;
     std::vector<float> mScratch;
     std::unique_ptr<OutputDevice> mOutput;
+    uint64_t mClock = 0;
 };
 
 }  // namespace snd

@@ -83,16 +83,17 @@ public:
     std::vector<uint32_t> steps;  // the step count the packet carried
 };
 
-class RecordingGame : public Sim::cGame {
+class RecordingGame : public Sim::LocalGame {
 public:
-    explicit RecordingGame(int phase = PHASE_RUNNING) : cGame(sDraskSimStartParams()) { mPhase = phase; }
+    explicit RecordingGame(int phase = PHASE_RUNNING) : LocalGame(sDraskSimStartParams()) { mGamePhase = phase; }
     void Update(float dt, Replay::sDraskReplayPacket* packet) override
     {
         ++updates;
         EXPECT_FLOAT_EQ(dt, 1.0f / 60.0f);
-        if (packet) packet->mStep = ++mStep;
+        if (packet) packet->mStep = ++mSteps;
     }
     int updates = 0;
+    uint32_t mSteps = 0;
 };
 
 class RecordingSandbox : public SandboxThread {
@@ -451,7 +452,7 @@ TEST_F(AppMessages, ChooseSaveDeviceAsksForTheOnlyPlayersDevice)
             params.mPlayers.emplace_back();
             params.mPlayers.back().mControllerIndex = controller;
         }
-        Sim::cGame game(params);
+        Sim::LocalGame game(params);
         mPeer.SetGame(&game);
         profiles.calls.clear();
         mApp.PostMessage(sMessage(MSG_ChooseSaveDevice));
@@ -492,7 +493,7 @@ TEST_F(AppMessages, RestartAndEndOutsidePlayChangeNothing)
     mApp.PostMessage(sMessage(MSG_EndGame));
     Dispatch();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_FRONT_END);
-    EXPECT_FALSE(mApp.GetStartParams().mRestart);
+    EXPECT_FALSE(mApp.GetStartParams().mIsRestart);
 }
 
 TEST_F(AppMessages, HandleInputPostsTheReloadKeyThenTheEvent)
@@ -665,7 +666,7 @@ protected:
 TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
 {
     mPeer.SetState(cApp::STATE_FRONT_END);
-    mApp.GetStartParams().mCampaignName = "main";
+    mApp.GetStartParams().mCampaign = "main";
     mApp.GetStartParams().mLevelName = "one";
     mApp.GetStartParams().mDifficulty = 2;
 
@@ -687,13 +688,19 @@ TEST_F(AppStates, StartPlayRestartEndAndNextLevel)
     ASSERT_NE(first, nullptr);
     Dispatch();
     EXPECT_EQ(frontEnd.back(), MSG_ShowInGameScreen);
+    // The in-game screen reports ready; the game's next step starts play.
+    mApp.PostMessage(sMessage(MSG_InGameScreenReady));
+    Dispatch();
+    first->Update(1.0f / 60.0f, nullptr);
+    EXPECT_EQ(first->GetPhase(), Sim::cGame::PHASE_RUNNING);
+    EXPECT_EQ(first->GetSimulation()->GetSimSteps(), 1u);
 
     // 24 in play: state 5, the game kept until stage 2 replaces it.
     mApp.PostMessage(sMessage(MSG_RestartGame));
     Dispatch();
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_LOADING_2);
     EXPECT_EQ(mApp.GetGame(), first);
-    EXPECT_TRUE(mApp.GetStartParams().mRestart);
+    EXPECT_TRUE(mApp.GetStartParams().mIsRestart);
     ASSERT_TRUE(mPeer.UpdateLoadingStage2());
     EXPECT_EQ(mApp.GetAppState(), cApp::STATE_IN_GAME);
     EXPECT_NE(mApp.GetGame(), nullptr);

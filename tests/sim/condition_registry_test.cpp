@@ -11,6 +11,7 @@
 #include "sim/generic_parse_nodes.h"
 #include "sim/input_parse_nodes.h"
 #include "sim/probe_condition.h"
+#include "sim/unlock_handler.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ TEST(ConditionRegistryTest, EveryKindIsRegisteredUnderItsIdsAndNoOthers)
         {18, typeid(Constant_ParseNode<bool, C>)},
         {25, typeid(ValStore_ParseNode<bool>)},
         {31, typeid(ValSourceSelector_ParseNode<bool>)},
+        {36, typeid(IsUnlocked_ParseNode)},
         {Name("and"), typeid(And_ParseNode<C>)},
         {Name("or"), typeid(Or_ParseNode<C>)},
         {Name("valcmp"), typeid(ValCmp_ParseNode)},

@@ -8,6 +8,8 @@
 #include "app/profile/profile_manager.h"
 #include "foundation/hash.h"
 #include "sim/drask_game_item.h"
+#include "sim/game/local_game.h"
+#include "sim/game_item_manager.h"
 #include "tests/app/app_test_peer.h"
 #include "tests/app/profile/profile_test_helpers.h"
 
@@ -184,51 +186,51 @@ struct PhysFSForTest {
 TEST(ProfileQueryCounters, UnlocksFromTheGameList)
 {
     PhysFSForTest physfs;
-    UnlockManager unlocks;
     UnlockItemData art;
-    art.mId = 7;
+    art.mID = 7;
     art.mArtFilename = "concept.png";
     UnlockItemData skin;
-    skin.mId = 8;
+    skin.mID = 8;
     skin.mSwapSkin = 2;
     UnlockItemData skinAgain;
-    skinAgain.mId = 9;
+    skinAgain.mID = 9;
     skinAgain.mSwapSkin = 2;
-    unlocks.mUnlocks = {art, skin, skinAgain};
+    UnlockManager unlocks({art, skin, skinAgain});
     UnlockManager::s_instance = &unlocks;
 
     ProfileSaveData data;
     EXPECT_FALSE(HasUnlockedConceptArt(data));
     EXPECT_FALSE(HasUnlockedOutfit(data, 2));
-    skinAgain.PerformUnlock(data, 1, 0);
+    skinAgain.PerformUnlock(data, 1, 0, unlocks.GetServices());
     // The first unlock that gives the outfit decides.
     EXPECT_FALSE(HasUnlockedOutfit(data, 2));
-    skin.PerformUnlock(data, 1, 0);
+    skin.PerformUnlock(data, 1, 0, unlocks.GetServices());
     EXPECT_TRUE(HasUnlockedOutfit(data, 2));
     EXPECT_FALSE(HasUnlockedOutfit(data, 5));
-    art.PerformUnlock(data, 1, 0);
+    art.PerformUnlock(data, 1, 0, unlocks.GetServices());
     EXPECT_TRUE(HasUnlockedConceptArt(data));
     UnlockManager::s_instance = nullptr;
 }
 
-// A finished game with hand-set results and characters.
-class FakeSimulation : public Sim::cSimulationPlaceholder {
-public:
-    Sim::cGameItem* GetCharacterByPlayerID(int id) const override
-    {
-        const auto it = mCharacters.find(id);
-        return it == mCharacters.end() ? nullptr : it->second.get();
-    }
+// Characters to put into a finished game, by player id.
+struct FakeSimulation {
     std::map<int, std::unique_ptr<Sim::cDraskGameItem>> mCharacters;
 };
 
-class FinishedGame : public Sim::cGame {
+// A finished game with hand-set results; the characters join its simulation.
+class FinishedGame : public Sim::LocalGame {
 public:
-    FinishedGame(const sDraskSimStartParams& params, FakeSimulation* simulation) : cGame(params)
+    FinishedGame(const sDraskSimStartParams& params, FakeSimulation* simulation) : LocalGame(params)
     {
-        mSimulationOverride = simulation;
+        bool primary = true;
+        for (auto& [id, item] : simulation->mCharacters) {
+            Sim::cGameItem* adopted = GetSimulation()->GetGameItemManager()->AdoptGameItem(std::move(item));
+            GetSimulation()->SetCharacterPlayerID(adopted, id, primary);
+            primary = false;
+        }
+        simulation->mCharacters.clear();
     }
-    Sim::sSimResult& Result() { return mSimResult; }
+    Sim::sSimResult& Result() { return GetSimulation()->GetSimResult(); }
 };
 
 class UpdateAfterGame : public profile_test::StoreFixture {
@@ -241,17 +243,17 @@ protected:
         mCampaigns.AddLevel("main", "A", "B", {"a1", "a2"}).mUnlocks = {{1, 40}};
         mCampaigns.AddLevel("main", "B", "", {"b1"});
         UnlockItemData unlock;
-        unlock.mId = 40;
-        unlock.mWeaponHash = Util::HashI("Rifle");
-        mUnlocks.mUnlocks = {unlock};
-        UnlockManager::s_instance = &mUnlocks;
-        mParams.mCampaignName = "main";
+        unlock.mID = 40;
+        unlock.mWeapon = "Rifle";
+        mUnlocks = std::make_unique<UnlockManager>(std::vector<UnlockItemData>{unlock});
+        UnlockManager::s_instance = mUnlocks.get();
+        mParams.mCampaign = "main";
         mParams.mLevelName = "A";
         mParams.mDifficulty = 1;
         mParams.mPlayers.resize(1);
-        mParams.mPlayers[0].mPlayerId = 5;
+        mParams.mPlayers[0].mPlayerID = 5;
         mParams.mPlayers[0].mControllerIndex = 0;
-        auto hero = std::make_unique<Sim::cDraskGameItem>(nullptr, 1);
+        auto hero = std::make_unique<Sim::cDraskGameItem>(nullptr, 100);
         hero->GetGameItemInfo().mSelectedGun = Util::HashI("Pistol");
         hero->GetGameItemInfo().mSelectedMelee = Util::HashI("Knife");
         hero->SetSwapSkinIndex(3);  // beyond any list: stored, nothing loaded
@@ -274,7 +276,7 @@ protected:
 
     profile_test::FakeCampaigns mCampaigns;
     PhysFSForTest mPhysFS;
-    UnlockManager mUnlocks;
+    std::unique_ptr<UnlockManager> mUnlocks;
     sDraskSimStartParams mParams;
     FakeSimulation mSimulation;
 };
@@ -293,7 +295,7 @@ TEST_F(UpdateAfterGame, CompletedGameRecordsTimesUnlockAndEquipment)
     EXPECT_EQ(ms, 5000);
     EXPECT_TRUE(GetLevelCompletionTime(data, "A", "a2", kNormal, ms));
     EXPECT_EQ(ms, 2147483647);
-    EXPECT_TRUE(mUnlocks.mUnlocks[0].IsUnlocked(data));
+    EXPECT_TRUE(mUnlocks->GetUnlocks()[0].IsUnlocked(data));
     EXPECT_TRUE(data.IsWeaponUnlocked(1, Util::HashI("Rifle")));
     uint32_t gun = 0, melee = 0, outfit = 0;
     GetEquippedWeapons(data, gun, melee);
@@ -315,8 +317,7 @@ TEST_F(UpdateAfterGame, CompletedGameRecordsTimesUnlockAndEquipment)
 // definitions away from the game.
 TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
 {
-    auto owned = std::make_unique<UnlockManager>();
-    owned->mUnlocks = mUnlocks.mUnlocks;
+    auto owned = std::make_unique<UnlockManager>(mUnlocks->GetUnlocks());
     cAppTestPeer peer(*mApp);
     peer.AdoptUnlockManager(std::move(owned));
     UnlockManager* published = mApp->GetUnlockManager();
@@ -333,7 +334,7 @@ TEST_F(UpdateAfterGame, SigningInKeepsTheUnlockDefinitions)
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(3);
     UpdateSaveData(&game);
-    EXPECT_TRUE(published->mUnlocks[0].IsUnlocked(Stored()));
+    EXPECT_TRUE(published->GetUnlocks()[0].IsUnlocked(Stored()));
     EXPECT_TRUE(Stored().IsWeaponUnlocked(1, Util::HashI("Rifle")));
 }
 
@@ -345,7 +346,7 @@ TEST_F(UpdateAfterGame, AbandonedGameGrantsNoUnlock)
     game.Result().mSubLevelTimes = {{"a1", 5000}};
     UpdateSaveData(&game);
     ProfileSaveData data = Stored();
-    EXPECT_FALSE(mUnlocks.mUnlocks[0].IsUnlocked(data));
+    EXPECT_FALSE(mUnlocks->GetUnlocks()[0].IsUnlocked(data));
     int ms = 0;
     EXPECT_TRUE(GetLevelCompletionTime(data, "A", "a1", kNormal, ms));
 }
@@ -373,7 +374,7 @@ TEST_F(UpdateAfterGame, TwoPlayersUpdateMainAndGuest)
     ProfileManagerInterface* profiles = CreateProfileManager();
     profiles->SetMainProfile(0);
     mParams.mPlayers.resize(2);
-    mParams.mPlayers[1].mPlayerId = 6;
+    mParams.mPlayers[1].mPlayerID = 6;
     mParams.mPlayers[1].mControllerIndex = 1;
     FinishedGame game(mParams, &mSimulation);
     game.Result().mGameOverResult = Sim::eGameOverResult(1);

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "movieplayer/loader/load_fixture.h"
+#include "movieplayer/loader/movie_def.h"
 
 using moviewriter::MovieHeader;
 using moviewriter::Signature;
@@ -105,10 +106,10 @@ GMvTagLoaderTables TestTables()
 
 class RecordingBinder : public GMvMovieBindProcess {
 public:
-    using GMvMovieBindProcess::GMvMovieBindProcess;
+    explicit RecordingBinder(GMvLoadStates* states) : GMvMovieBindProcess(states, nullptr, nullptr) {}
     unsigned Bound = 0;
     unsigned State = 1;
-    void BindNextFrame() override { ++Bound; }
+    unsigned BindNextFrame() override { return ++Bound, 1u; }
     void SetBindState(unsigned state) override { State = state; }
 };
 

@@ -286,7 +286,9 @@ protected:
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Renderer = GPtr<RecordingRenderer>::Adopt(new RecordingRenderer);
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0x111));
-        Creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator);
+        // Keeps image data: a creator that may use the renderer makes textures
+        // at creation on a loading thread that allows it.
+        Creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
     }
     void TearDown() override
     {

@@ -232,7 +232,7 @@ TEST_F(TriggerWorld, PassesRunOverCopiesAndNest)
     doomed.LoadFromString("doomed");
 
     auto* adder = ConditionAction("{ type = 18, val = true }");
-    adder->mActions.mPlaceholderActions.push_back([&](Context&) {
+    adder->mActions.AddAction(new test_support::FunctionAction([&](const Context&) {
         ++outerRuns;
         order.push_back("outer");
         // Added during the pass: tried only by the next pass.
@@ -243,17 +243,17 @@ TEST_F(TriggerWorld, PassesRunOverCopiesAndNest)
         Sim::cGenericEvent ping(mSim.get(), Sim::cSimEvent::kNoSubject, Vect2(), kPing, Vect2(), 0, false, 0);
         mSim->GetEventManager()->AddEvent(ping);
         order.push_back("outer done");
-    });
+    }));
     auto* nested = ConditionAction("{ type = 18, val = true }");
-    nested->mActions.mPlaceholderActions.push_back([&](Context&) {
+    nested->mActions.AddAction(new test_support::FunctionAction([&](const Context&) {
         ++nestedRuns;
         order.push_back("nested");
-    });
+    }));
     auto* victim = ConditionAction("{ type = 18, val = true }");
-    victim->mActions.mPlaceholderActions.push_back([&](Context&) {
+    victim->mActions.AddAction(new test_support::FunctionAction([&](const Context&) {
         ++victimRuns;
         order.push_back("victim");
-    });
+    }));
 
     mTriggers->AddTrigger(new Sim::ConditionActionTrigger(*mSim, adder, 1), 0);
     auto* doomedTrigger = new Sim::ConditionActionTrigger(*mSim, victim, -1);

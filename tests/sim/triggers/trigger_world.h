@@ -20,6 +20,7 @@
 #include "sim/triggers/checkpoint.h"
 #include "sim/triggers/trigger_manager.h"
 #include "stategraph/spawn_actions.h"
+#include "support/test_actions.h"
 
 namespace TriggerTest {
 
@@ -31,7 +32,7 @@ struct Recorder {
 
     void Attach(Sim::ActionContainer& actions)
     {
-        actions.mPlaceholderActions.push_back([this](Context& c) { mRuns.push_back(c); });
+        actions.AddAction(new test_support::FunctionAction([this](const Context& c) { mRuns.push_back(c); }));
     }
     size_t Count() const { return mRuns.size(); }
     Sim::cGameItem* Item(size_t i) const { return mRuns.at(i).mGameItem; }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "app/input/cheat_code_tracker.h"
+#include "foundation/timer.h"
+#include "sim/game/game_host.h"
+
+class AppInterface;
+
+// The application as the running game sees it: its queue, the players'
+// profiles, input, options and the sub-level stopwatch.
+class cAppGameHost : public Sim::cGameHost {
+public:
+    // `params` are the application's current start parameters; both outlive the host.
+    cAppGameHost(AppInterface& app, sDraskSimStartParams& params);
+    ~cAppGameHost() override;
+
+    cMessageQueue<sMessage>& GetAppQueue() override;
+    void PostAppMessage(const sMessage& message) override;
+    bool GetSaveDataBlob(int user, std::vector<char>& blob) const override;
+    bool GetEquippedOutfit(const ProfileSaveData& data, uint32_t& outfit) const override;
+    bool HasUnlockedOutfit(const ProfileSaveData& data, uint32_t outfit) const override;
+    void GetEquippedWeapons(const ProfileSaveData& data, uint32_t& gun, uint32_t& melee) const override;
+    void SetMainProfile(int user) override;
+    void UpdateSaveData(const Sim::cGame& game) override;
+    void SetRichPresence(int user, int32_t context) override;
+    double GetSubLevelSeconds() const override { return mSubLevelTimer.GetElapsedSeconds(); }
+    void ResetSubLevelTimer() override { mSubLevelTimer.Reset(); }
+    Input::cInputThreadInterface* GetInputThread() const override;
+    bool IsSuperSpeed() const override;
+    bool IsDeveloperMode() const override;
+    sDraskSimStartParams* GetAppStartParams() override { return &mParams; }
+    void ClearLuaCache() override;
+    bool TrackCheatInput(const InputEvent& event) override;
+
+private:
+    AppInterface& mApp;
+    sDraskSimStartParams& mParams;
+    cTimer mSubLevelTimer;
+    // Only with the developer switch on: the built-in sequences grant unlocks.
+    std::unique_ptr<cCheatCodeTracker> mCheats;
+};

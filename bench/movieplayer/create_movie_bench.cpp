@@ -1,0 +1,80 @@
+// CreateMovie of a movie already loaded against its first load, in the same
+// run: a generated GMV movie of 500 frames (four 256-byte tags each) served
+// from memory. The counter "loaded_vs_first" is the cost of finding the shared
+// definition by key relative to reading and binding the file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "bench/movieplayer/bench_support.h"
+#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "tools/movie_writer.h"
+
+namespace {
+
+constexpr int kFrames = 500;
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+const std::vector<uint8_t>& Movie()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        moviewriter::Writer tags;
+        for (int f = 0; f < kFrames; ++f) {
+            for (int t = 0; t < 4; ++t) tags.Tag(12, std::vector<uint8_t>(256, uint8_t(f + t)));
+            tags.ShowFrame();
+        }
+        tags.End();
+        moviewriter::MovieHeader h;
+        h.frameCount = kFrames;
+        return moviewriter::SimpleMovie(moviewriter::Signature::GMV, h, tags.Take());
+    }();
+    return bytes;
+}
+
+class MemoryOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char*, int, int) override { return new bench::MemoryFile(Movie()); }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+};
+
+void BM_CreateMovieLoadedVsFirst(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    double bestFirst = 1e30, bestLoaded = 1e30;
+    for (auto _ : state) {
+        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
+        GPtr<MemoryOpener> opener = GPtr<MemoryOpener>::Adopt(new MemoryOpener);
+        impl->SetState(GMvState_FileOpener, opener.GetPtr());
+
+        auto t0 = std::chrono::steady_clock::now();
+        GPtr<GMvMovieDefImpl> first = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie("ui/bench.gmv", 1));
+        const double firstTime = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        GPtr<GMvMovieDefImpl> loaded = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie("ui/bench.gmv", 1));
+        const double loadedTime = Seconds(t0);
+        state.SetIterationTime(loadedTime);
+        bestFirst = std::min(bestFirst, firstTime);
+        bestLoaded = std::min(bestLoaded, loadedTime);
+        if (!first || first.GetPtr() != loaded.GetPtr() || first->GetLoadingFrame() != unsigned(kFrames))
+            state.SkipWithError("the second CreateMovie did not share a fully bound definition");
+    }
+    state.counters["first_us"] = bestFirst * 1e6;
+    state.counters["loaded_us"] = bestLoaded * 1e6;
+    state.counters["loaded_vs_first"] = bestLoaded / bestFirst;
+}
+BENCHMARK(BM_CreateMovieLoadedVsFirst)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

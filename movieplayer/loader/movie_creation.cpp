@@ -1,0 +1,355 @@
+// Movie creation: one URL to a shared, bound movie definition.
+#include <cmath>
+#include <string>
+
+#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/loader/movie_info.h"
+#include "movieplayer/loader/resource_creators.h"
+#include "movieplayer/loader/resource_lib.h"
+
+namespace {
+
+enum : uint32_t {
+    LoadSynchronous = 0x1,
+    LoadWaitFirstFrame = 0x2,
+    LoadInOrder = 0x10,
+    LoadSeparateBinding = 0x20,
+    LoadDeferTextures = 0x40,
+    LoadAcceptImageFiles = 0x10000,
+    LoadRequireGMV = 0x80000,
+    LoadHeapDebugging = 0x10000000,
+};
+
+struct OpenedFile {
+    GPtr<GFile> File;
+    int Format = GMvFileConstants::File_Unopened;
+    GMvMovieDataDef::MovieDataType DataType = GMvMovieDataDef::MT_Empty;
+    std::string Error;
+};
+
+std::string Quoted(const char* prefix, const char* url, const char* suffix)
+{
+    return std::string(prefix) + "\"" + (url ? url : "") + "\"" + suffix;
+}
+
+bool OpenAndDetectFile(OpenedFile* out, const char* url, uint32_t flags, GMvLoadStates* states)
+{
+    out->File = GPtr<GFile>::Adopt(states->OpenFile(url, flags));
+    if (!out->File) {
+        out->Error = Quoted("GMvLoader failed to open ", url, "\n");
+        return false;
+    }
+    out->Format = GMvDetectFileFormat(out->File.GetPtr());
+    switch (out->Format) {
+        case GMvFileConstants::File_JPEG:
+        case GMvFileConstants::File_PNG:
+        case GMvFileConstants::File_TGA:
+        case GMvFileConstants::File_DDS:
+            if (flags & LoadAcceptImageFiles) {
+                out->DataType = GMvMovieDataDef::MT_Image;
+                return true;
+            }
+            break;
+        case GMvFileConstants::File_GMV:
+            out->DataType = GMvMovieDataDef::MT_Movie;
+            return true;
+        case GMvFileConstants::File_SWF:
+            if (flags & LoadRequireGMV) {
+                out->Error = Quoted("Error loading SWF file ", url, " - GMV file format expected\n");
+                return false;
+            }
+            out->DataType = GMvMovieDataDef::MT_Movie;
+            return true;
+        default:
+            break;
+    }
+    out->Error = Quoted("Unknown file format at URL ", url, "\n");
+    return false;
+}
+
+// The key of a movie file as this load would make it.
+GMvResourceKey MovieFileKey(GMvLoadStates* states, const char* url, uint32_t flags)
+{
+    GMvMovieDefBindStates* bind = states->GetBindStates();
+    GMvFileOpenerBase* opener = bind ? bind->GetFileOpener() : nullptr;
+    const int64_t time = opener ? opener->GetFileModifyTime(url) : 0;
+    return GMvMovieDataDef::CreateMovieFileKey(url, time, opener, states->GetLoadTimeImageCreator(flags),
+                                               bind ? bind->GetPreprocessParams() : nullptr);
+}
+
+}  // namespace
+
+GMvMovieDefImpl* GMvLoaderImpl::CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena)
+{
+    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(this));
+    if (!states) return nullptr;
+    if (loadFlags & LoadDeferTextures) states->DeferTextures = true;
+    if (!states->GetWeakLib()) return nullptr;
+    GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Regular, GString(url ? url : ""), GString());
+    return CreateMovie_LoadState(states.GetPtr(), location, loadFlags, nullptr, memoryArena);
+}
+
+GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
+                                                      const GMvURLBuilder::LocationInfo& location, uint32_t loadFlags,
+                                                      LoadStackItem* loadStack, unsigned memoryArena)
+{
+    GMvLog* log = states->GetLog();
+    GString urlText;
+    // A name from movie data that would leave the movie's directory: logged there, fails here.
+    if (!states->BuildURL(&urlText, location)) return nullptr;
+    const std::string url = urlText.ToCStr();
+
+    GMvMovieDefBindStates* bindStates = states->GetBindStates();
+    if (bindStates && bindStates->GetImagePackParams()) loadFlags |= LoadSynchronous | LoadInOrder;
+    const bool separateBinding = (loadFlags & 0x30) != 0;
+    const bool earlyBinding = (loadFlags & 0x30) != 0x10;
+
+    GMvResourceWeakLib* lib = states->GetWeakLib();
+    if (!lib) return nullptr;
+    GMvResourceKey key = MovieFileKey(states, url.c_str(), loadFlags);
+    GMvResourceLib::BindHandle handle;
+    lib->BindResourceKey(&handle, key);
+
+    GPtr<GMvMovieDataDef> dataDef;
+    GPtr<GMvMovieDefImpl> defImpl;
+    GPtr<GMvMovieBindProcess> bindProcess;
+    GPtr<GMvLoadProcess> loadProcess;
+    OpenedFile opened;
+    bool toRead = false, imageToLoad = false;
+
+    if (handle.GetState() == GMvResourceLib::BindHandle::RS_NeedsResolve) {
+        GMvResourceLib::ResourceSlot* slot = handle.GetResourceSlot();
+        if (!OpenAndDetectFile(&opened, url.c_str(), loadFlags, states)) {
+            if (log) log->LogError("%s", opened.Error.c_str());
+            slot->CancelResolve(opened.Error.c_str());
+            return nullptr;
+        }
+        dataDef = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(key, opened.DataType, url.c_str(), nullptr,
+                                                                   (loadFlags & LoadHeapDebugging) != 0, memoryArena));
+        if (dataDef && !dataDef->IsValid()) dataDef = nullptr;
+        if (dataDef) states->SetRelativePathForDataDef(dataDef.GetPtr());
+        if (dataDef && opened.DataType == GMvMovieDataDef::MT_Movie) {
+            loadProcess = GPtr<GMvLoadProcess>::Adopt(
+                new GMvLoadProcess(dataDef.GetPtr(), states, loadFlags, GetTagLoaderTables()));
+            if (!loadProcess || !loadProcess->BeginSWFLoading(opened.File.GetPtr())) {
+                loadProcess = nullptr;
+                dataDef = nullptr;
+            }
+        }
+        if (!dataDef) {
+            slot->CancelResolve(Quoted("Failed to load SWF file ", url.c_str(), "\n").c_str());
+            return nullptr;
+        }
+        if (opened.DataType == GMvMovieDataDef::MT_Image || earlyBinding) {
+            bool created = false;
+            defImpl = GPtr<GMvMovieDefImpl>::Adopt(
+                CreateMovieDefImpl(states, dataDef.GetPtr(), loadFlags,
+                                   opened.DataType == GMvMovieDataDef::MT_Movie ? &bindProcess : nullptr, loadStack,
+                                   memoryArena, &created));
+            imageToLoad = opened.DataType == GMvMovieDataDef::MT_Image && created;
+        }
+        slot->Resolve(dataDef.GetPtr());
+        toRead = true;
+    } else {
+        GMvResource* resource = handle.WaitForResolve();
+        if (!resource) {
+            if (log) log->LogError("Error: %s", handle.GetError());
+            return nullptr;
+        }
+        dataDef = GPtr<GMvMovieDataDef>::Adopt(static_cast<GMvMovieDataDef*>(resource));
+        opened.DataType = dataDef->GetDataType();
+        states->SetRelativePathForDataDef(dataDef.GetPtr());
+    }
+    handle.Clear();
+
+    const bool isMovie = opened.DataType == GMvMovieDataDef::MT_Movie;
+    if (!defImpl) {
+        bool created = false;
+        defImpl = GPtr<GMvMovieDefImpl>::Adopt(CreateMovieDefImpl(
+            states, dataDef.GetPtr(), loadFlags, isMovie ? &bindProcess : nullptr, loadStack, memoryArena, &created));
+        if (!defImpl) return nullptr;
+        if (!isMovie && created) imageToLoad = true;
+    }
+
+    if (toRead && isMovie && loadProcess) {
+        if (!separateBinding && bindProcess) {
+            loadProcess->SetBindProcess(bindProcess.GetPtr());
+            bindProcess = nullptr;  // the load process binds each frame now
+        }
+        if ((loadFlags & LoadSynchronous) || !states->SubmitBackgroundTask(loadProcess.GetPtr()))
+            loadProcess->Execute();
+        loadProcess = nullptr;
+        opened.File = nullptr;
+    }
+
+    if (imageToLoad) {
+        if (!opened.File && !OpenAndDetectFile(&opened, url.c_str(), loadFlags, states)) {
+            if (log) log->LogError("%s", opened.Error.c_str());
+            return nullptr;
+        }
+        GPtr<GMvMovieImageLoadTask> task = GPtr<GMvMovieImageLoadTask>::Adopt(
+            new GMvMovieImageLoadTask(defImpl.GetPtr(), states, opened.File.GetPtr(), opened.Format));
+        if (!task) return nullptr;
+        if ((loadFlags & (LoadSynchronous | LoadInOrder)) || !states->SubmitBackgroundTask(task.GetPtr())) {
+            task->Execute();
+            if (!task->GetImageResource()) return nullptr;
+        }
+    }
+
+    // The wait takes over the caller's reference and drops it on failure.
+    defImpl->AddRef();
+    return BindMovieAndWait(defImpl.GetPtr(), bindProcess.GetPtr(), states, loadFlags, loadStack);
+}
+
+GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states, GMvMovieDataDef* dataDef,
+                                                      uint32_t loadFlags, unsigned memoryArena)
+{
+    if (dataDef) states->SetRelativePathForDataDef(dataDef);
+    GPtr<GMvMovieBindProcess> bindProcess;
+    GPtr<GMvMovieDefImpl> defImpl = GPtr<GMvMovieDefImpl>::Adopt(
+        CreateMovieDefImpl(states, dataDef, loadFlags, &bindProcess, nullptr, memoryArena));
+    if (!defImpl) return nullptr;
+    defImpl->AddRef();
+    return BindMovieAndWait(defImpl.GetPtr(), bindProcess.GetPtr(), states, loadFlags, nullptr);
+}
+
+GMvMovieDefImpl* GMvLoaderImpl::CreateMovieDefImpl(GMvLoadStates* states, GMvMovieDataDef* dataDef, uint32_t loadFlags,
+                                                   GPtr<GMvMovieBindProcess>* outBindProcess, LoadStackItem* loadStack,
+                                                   unsigned memoryArena, bool* outCreated)
+{
+    if (outCreated) *outCreated = false;
+    GMvResourceWeakLib* lib = states->GetWeakLib();
+    if (!lib || !dataDef) return nullptr;
+    GMvResourceKey key = GMvMovieDefImpl::CreateMovieKey(dataDef, states->GetBindStates());
+    GMvResourceLib::BindHandle handle;
+    lib->BindResourceKey(&handle, key);
+
+    if (handle.GetState() == GMvResourceLib::BindHandle::RS_NeedsResolve) {
+        GPtr<GMvMovieDefImpl> defImpl = GPtr<GMvMovieDefImpl>::Adopt(new GMvMovieDefImpl(
+            dataDef, states->GetBindStates(), this, loadFlags, GetOwnBag(), nullptr, false, memoryArena));
+        if (defImpl && !defImpl->IsValid()) defImpl = nullptr;
+        if (defImpl) {
+            if (outCreated) *outCreated = true;
+            if (outBindProcess) {
+                *outBindProcess =
+                    GPtr<GMvMovieBindProcess>::Adopt(new GMvMovieBindProcess(states, defImpl.GetPtr(), loadStack));
+                if (!*outBindProcess) defImpl = nullptr;
+            }
+        }
+        if (defImpl) {
+            handle.GetResourceSlot()->Resolve(defImpl.GetPtr());
+            defImpl->AddRef();
+            return defImpl.GetPtr();
+        }
+        handle.GetResourceSlot()->CancelResolve(
+            Quoted("Failed to bind SWF file ", dataDef->GetFileURL(), "\n").c_str());
+        return nullptr;
+    }
+    GMvResource* resource = handle.WaitForResolve();
+    if (!resource) {
+        if (GMvLog* log = states->GetLog()) log->LogError("Error: %s", handle.GetError());
+        return nullptr;
+    }
+    return static_cast<GMvMovieDefImpl*>(resource);
+}
+
+GMvMovieDefImpl* GMvLoaderImpl::BindMovieAndWait(GMvMovieDefImpl* defImpl, GMvMovieBindProcess* bindProcess,
+                                                 GMvLoadStates* states, uint32_t loadFlags, LoadStackItem* loadStack)
+{
+    if (bindProcess && ((loadFlags & LoadSynchronous) || !states->SubmitBackgroundTask(bindProcess)))
+        bindProcess->Execute();
+
+    for (LoadStackItem* item = loadStack; item; item = item->pInner) {
+        if (item->pBinding != defImpl) continue;
+        if (!item->pInner) return defImpl;  // a movie importing itself
+        if (GMvLog* log = states->GetLog()) {
+            std::string list;
+            for (LoadStackItem* i = loadStack; i; i = i->pInner)
+                list += std::string(i->pBinding ? i->pBinding->GetFileURL() : "") + "\n";
+            list += std::string(defImpl->GetFileURL()) + "\n";
+            log->LogError("Error: Recursive import detected. Import stack:\n%s", list.c_str());
+        }
+        defImpl->Release();
+        return nullptr;
+    }
+
+    bool ok = true;
+    if (loadFlags & LoadSynchronous)
+        ok = defImpl->WaitForBindStateFlags(GMvMovieDefImpl::BSF_LastFrameLoaded);
+    else if (loadFlags & LoadWaitFirstFrame)
+        ok = defImpl->WaitForBindStateFlags(GMvMovieDefImpl::BSF_Frame1Loaded);
+    if (!ok) {
+        defImpl->Release();
+        return nullptr;
+    }
+    return defImpl;
+}
+
+bool GMvLoaderImpl::GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags, uint32_t loadFlags)
+{
+    if (!info) return false;
+    *info = GMvMovieInfo();
+    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(this));
+    if (!states || !states->GetWeakLib()) return false;
+    GString urlText;
+    GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Regular, GString(url ? url : ""), GString());
+    if (!states->BuildURL(&urlText, location)) return false;
+    GMvResourceKey key = MovieFileKey(states.GetPtr(), urlText.ToCStr(), loadFlags);
+
+    GRect<float> rect;
+    GPtr<GMvResource> loaded = GPtr<GMvResource>::Adopt(states->GetWeakLib()->GetResource(key));
+    if (loaded) {
+        const GMvMovieDataDef::LoadTaskData* data = static_cast<GMvMovieDataDef*>(loaded.GetPtr())->GetLoadTaskData();
+        const GMvMovieHeaderData& h = data->GetHeader();
+        info->FileVersion = uint32_t(h.Version);
+        info->HeaderFlags = h.SWFFlags;
+        info->FrameRate = h.FPS;
+        info->FrameCount = h.FrameCount;
+        info->ToolVersion = h.ExporterInfo.ToolVersion;
+        info->ToolFlags = h.ExporterInfo.ExporterFlags;
+        if (countTags) info->Tags = uint32_t(data->GetTagCount());
+        rect = h.FrameRect;
+    } else {
+        GPtr<GFile> file = GPtr<GFile>::Adopt(states->OpenFile(urlText.ToCStr(), 0));
+        if (!file) return false;
+        GMvSWFProcessInfo header;
+        if (!header.Initialize(file.GetPtr(), states->GetLog(), states->GetZlibSupport(), nullptr, false)) return false;
+        info->FileVersion = header.FileVersion;
+        info->HeaderFlags = header.HeaderFlags;
+        info->FrameRate = header.FrameRate;
+        info->FrameCount = header.FrameCount;
+        info->ToolVersion = header.Exporter.ToolVersion;
+        info->ToolFlags = header.Exporter.ExporterFlags;
+        if (countTags) {
+            // Ends at End, at the end of the body, or where positions stop
+            // moving forward (a lying length or the real end of the data).
+            GMvStream& stream = header.TagStream;
+            int position = stream.Tell();
+            while (uint32_t(position) < header.BodyEnd) {
+                const int code = stream.OpenTag();
+                stream.CloseTag();
+                const int next = stream.Tell();
+                if (next <= position) break;  // nothing left to read
+                ++info->Tags;
+                if (code == 0) break;
+                position = next;
+            }
+        }
+        rect = header.FrameSize;
+    }
+    info->PixelWidth = uint32_t(std::floor(double(rect.Right - rect.Left) / 20.0 + 0.5));
+    info->PixelHeight = uint32_t(std::floor(double(rect.Bottom - rect.Top) / 20.0 + 0.5));
+    return true;
+}
+
+// GMvLoader
+
+GMvMovieDefImpl* GMvLoader::CreateMovie(const char* url, uint32_t loadFlags, unsigned memoryArena)
+{
+    return pImpl ? pImpl->CreateMovie(url, loadFlags | DefaultLoadFlags, memoryArena) : nullptr;
+}
+
+bool GMvLoader::GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags, uint32_t loadFlags)
+{
+    return pImpl && pImpl->GetMovieInfo(url, info, countTags, loadFlags | DefaultLoadFlags);
+}

@@ -1,0 +1,134 @@
+#include "stategraph/action_factory.h"
+
+namespace Sim {
+
+namespace {
+
+// Every type name the base factory registers. A row's creator stays null until
+// its action class is built; such a type is refused with a log line.
+constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistrySize] = {
+    // Camera.
+    {"PushCameraProperty", nullptr},
+    {"PopCameraProperty", nullptr},
+    {"CameraShake", nullptr},
+    {"PushGameCamera", nullptr},
+    {"PushPositionalCamera", nullptr},
+    {"PushFollowCamera", nullptr},
+    {"PushZoomCamera", nullptr},
+    {"PushBossCamera", nullptr},
+    {"PushRailCamera", nullptr},
+    {"PopCamera", nullptr},
+    {"WarpCamera", nullptr},
+    // Presentation.
+    {"playcinematic", nullptr},
+    {"stopcinematic", nullptr},
+    {"helpbox", nullptr},
+    {"showkillstats", nullptr},
+    {"LoopLayer", nullptr},
+    {"settranslatorevent", nullptr},
+    {"adjustsimspeed", nullptr},
+    {"settimewarper", nullptr},
+    // Effects.
+    {"spawnFX", nullptr},
+    {"despawnFX", nullptr},
+    {"killfollowFX", nullptr},
+    // Sound.
+    {"playsound", nullptr},
+    {"footstep", nullptr},
+    {"fmodaction", nullptr},
+    // Splats, variables, symbols.
+    {"setvar", nullptr},
+    {"SBankIndirectionGenEvent", nullptr},
+    {"spawnsplat", nullptr},
+    {"symboloverrideaction", nullptr},
+    // Attacks.
+    {"spawnAR", nullptr},
+    {"spawnShot", nullptr},
+    {"globalattack", nullptr},
+    {"signalattack", nullptr},
+    {"vulnerabilityaction", nullptr},
+    // Grapples.
+    {"endgrapple", nullptr},
+    {"stealgrapple", nullptr},
+    {"sendgrappleevent", nullptr},
+    {"grapplelastattacker", nullptr},
+    {"sendgrapplepartnertostate", nullptr},
+    {"hitgrapplepartner", nullptr},
+    {"matchgrappleepos", nullptr},
+    // Health and items.
+    {"healthdelta", nullptr},
+    {"givepowerup", nullptr},
+    {"giveitem", nullptr},
+    {"auraaction", nullptr},
+    // Movement.
+    {"targetedjump", nullptr},
+    {"jumpdown", nullptr},
+    {"landonenemy", nullptr},
+    {"setspeed", nullptr},
+    {"teleport", nullptr},
+    {"pin", nullptr},
+    {"setpath", nullptr},
+    {"setonground", nullptr},
+    {"setbounds", nullptr},
+    {"reparent", nullptr},
+    {"changepositioning", nullptr},
+    {"depthaction", nullptr},
+    // Screen feedback.
+    {"setfullscreeneffectparameters", nullptr},
+    {"setflash", nullptr},
+    {"setrumble", nullptr},
+    // Spawning.
+    {"spawncharacter", nullptr},
+    {"spawnprop", nullptr},
+    {"spawngameobject", nullptr},
+    {"retire", nullptr},
+    // Triggers.
+    {"spawntrigger", nullptr},
+    {"spawnregiontrigger", nullptr},
+    {"despawntrigger", nullptr},
+    // Flow control.
+    {"selectcontext", nullptr},
+    {"ifthenelse", nullptr},
+    {"randomaction", nullptr},
+    {"timedseq", nullptr},
+    {"docommonaction", nullptr},
+    // Values, counters, timers.
+    {"setint", nullptr},
+    {"setfloat", nullptr},
+    {"setbool", nullptr},
+    {"setvect2", nullptr},
+    {"togglebool", nullptr},
+    {"counteraction", nullptr},
+    {"resettimer", nullptr},
+    {"setcountdown", nullptr},
+    {"incrementprofilecounteraction", nullptr},
+    {"unlockitem", nullptr},
+    // Events and states.
+    {"genevent", nullptr},
+    {"sendevent", nullptr},
+    {"sendstategraphevent", nullptr},
+    {"gotostate", nullptr},
+    {"addtagwatch", nullptr},
+    {"playoverrideanim", nullptr},
+    {"bp", nullptr},
+    {"logaction", nullptr},
+    // Control and encounters.
+    {"setcontroller", nullptr},
+    {"disablecontrol", nullptr},
+    {"clearcontrolbuffer", nullptr},
+    {"gauntletaction", nullptr},
+    {"enemygeneratoraction", nullptr},
+    {"addareaeffect", nullptr},
+    {"toggleareaeffect", nullptr},
+    {"setmovingplatformstatus", nullptr},
+    {"addwaypoint", nullptr},
+};
+
+}  // namespace
+
+const SimActionFactory::sRegistryEntry* SimActionFactory::GetRegistry()
+{
+    return kRegistry;
+}
+
+}  // namespace Sim
