@@ -131,6 +131,8 @@ bool cApp::AppInitialize()
 
     mRenderer = new Rendering::cDraskRenderer(1.0f / mStepLength);
     mRenderer->SetHUDHooks([this](float dt) { UpdateHUD(dt); }, [this](float dt) { RenderHUD(dt); });
+    mRenderer->SetLevelDataSource([this](uint32_t nameHash) { return GetLevelData(nameHash); });
+    mRenderer->SetMessagePoster([this](const sMessage& message) { PostMessage(message); });
     mRenderer->Initialize();
 
     mFrontEnd = new UIFrontEnd();

@@ -39,7 +39,8 @@ drask_layer(movieplayer_sound   movieplayer/sound   foundation platform moviepla
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_sound)
-drask_layer(render              render              foundation graphics platform sound app_messages sim)
-drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(net                 net                 foundation platform sim)
+drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers
+                                                    net)
+drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(app                 app                 foundation sim_game ui net)

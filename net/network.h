@@ -1,7 +1,7 @@
 #pragma once
 
 // Placeholder: the networking sessions are not built yet. The application
-// only creates and deletes the facade.
+// creates and deletes the facade and the renderer advances it every frame.
 
 #include "foundation/singleton.h"
 
@@ -11,6 +11,9 @@ class Network : public cSingleton<Network> {
 public:
     Network();
     ~Network();
+
+    // Advances the facade once per frame; nothing to advance yet.
+    void Update(double dt) { (void)dt; }
 };
 
 }  // namespace Net

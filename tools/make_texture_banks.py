@@ -15,7 +15,11 @@ import sys
 # file stem, bank path (as the game names it), bank name, size, colour BGRA, sub-textures (name, x, y, w, h)
 BANKS = [
     ("globals", "textures/globals.xml", "globals", 32, (0xFF, 0xFF, 0xFF, 0xFF),
-     [("white", 0, 0, 32, 32), ("corner", 0, 0, 16, 16)]),
+     [("white", 0, 0, 32, 32), ("corner", 0, 0, 16, 16),
+      # The renderer's status icons and full-screen overlays.
+      ("saving_icon", 0, 0, 32, 32), ("loading_icon", 0, 0, 32, 32), ("disconnected_icon", 0, 0, 32, 32),
+      ("bloodoverlay", 0, 0, 32, 32), ("redhalooverlay", 0, 0, 32, 32), ("halooverlay", 0, 0, 32, 32),
+      ("blackoverlay", 0, 0, 32, 32)]),
     ("shadow", "textures/shadow.xml", "shadow", 32, (0x00, 0x00, 0x00, 0x80),
      [("shadow", 0, 0, 32, 32)]),
     ("zoom blur", "textures/zoom blur.xml", "zoom blur", 16, (0x80, 0x80, 0x80, 0xFF),

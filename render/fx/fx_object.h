@@ -14,6 +14,8 @@
 
 namespace FX {
 
+class RenderBatch;
+
 // What an effect is spawned with.
 struct FXSpawnParams : public cSerializerAble {
     void Serialize(Serializer& s) override
@@ -114,6 +116,13 @@ public:
     }
     // True when the effect, scaled and shifted as its layer draws, lies
     // wholly outside the view rectangle [min, max].
+    // Draws the effect into the batch, shifted and scaled as its layer draws,
+    // for the view rectangle [min, max]. Nothing to draw until effect files
+    // are loaded.
+    void Render(RenderBatch& batch, const Vect3& offset, float scale, const Vect2& min, const Vect2& max) const
+    {
+        (void)batch, (void)offset, (void)scale, (void)min, (void)max;
+    }
     bool ShouldCull(const Vect3& shift, float scale, const Vect2& min, const Vect2& max) const
     {
         const Vect2 p = GetPosition();

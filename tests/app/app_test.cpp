@@ -68,13 +68,15 @@ struct FakeClock {
     ~FakeClock() { cTimer::SetClockForTesting(nullptr, nullptr); }
 };
 
-class RecordingRenderer : public Rendering::cRenderer {
+class RecordingRenderer : public Rendering::cDraskRenderer {
 public:
-    void Update(float dt, const Replay::sReplayPacket* packet) override
+    RecordingRenderer() : cDraskRenderer(60.0f) {}
+    int Update(float dt, const Replay::sReplayPacket* packet) override
     {
         dts.push_back(dt);
         packets.push_back(packet);
         if (packet) steps.push_back(packet->mStep);
+        return 0;
     }
     std::vector<float> dts;
     std::vector<const Replay::sReplayPacket*> packets;
@@ -264,7 +266,7 @@ protected:
 
     cApp mApp;
     cAppTestPeer mPeer;
-    Rendering::cRenderer mRenderer;
+    Rendering::cDraskRenderer mRenderer{60.0f};
     UIFrontEnd mFrontEnd;
     std::vector<int32_t> renderer;
     std::vector<int32_t> frontEnd;
@@ -960,7 +962,7 @@ TEST(AppLifecycle, InitialiseRunQuitAndFinalise)
 TEST(RenderThread, IsRecordedAtFullWidthOnTheFirstUpdate)
 {
     static_assert(sizeof(RenderThreadID.load()) >= sizeof(pthread_t));
-    Rendering::cRenderer renderer;
+    Rendering::cDraskRenderer renderer(60.0f);
     renderer.Update(1.0f / 60.0f, nullptr);
     EXPECT_EQ(RenderThreadID.load(), cThread::GetCurrentThreadID());
     std::thread other([&] { renderer.Update(1.0f / 60.0f, nullptr); });

@@ -57,7 +57,7 @@ protected:
     soundtest::LogCapture mLog;
     cApp mApp;
     cAppTestPeer mPeer{mApp};
-    Rendering::cRenderer mRenderer;
+    Rendering::cDraskRenderer mRenderer{60.0f};
 };
 
 TEST_F(SoundMessages, PlaySoundStartsAVoiceAndStopAllSilencesIt)

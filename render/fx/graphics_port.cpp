@@ -1,0 +1,250 @@
+#include "render/fx/graphics_port.h"
+
+#include "graphics/bloom.h"
+#include "graphics/device.h"
+#include "graphics/effect_helpers.h"
+#include "graphics/event_pump.h"
+#include "graphics/frame.h"
+#include "graphics/level_vertex_buffers.h"
+#include "graphics/texture_manager.h"
+
+namespace Rendering {
+
+namespace {
+
+class QGraphicsPort final : public GraphicsPort {
+public:
+    int GetStatus() override { return QGraphics::GetStatus(); }
+    void AcquireThreadOwnership() override { QGraphics::AcquireThreadOwnership(); }
+    void BeginScene() override { QGraphics::BeginScene(); }
+    void EndScene() override { QGraphics::EndScene(); }
+    void PresentBackbuffer() override { QGraphics::PresentBackbuffer(); }
+    void ClearColour(float r, float g, float b, float a) override { QGraphics::ClearColour(r, g, b, a); }
+    void SetViewport(const Vect2& position, const Vect2& size, float minZ, float maxZ) override
+    {
+        QGraphics::SetViewport(position, size, minZ, maxZ);
+    }
+    void SetWaitFlipCount(unsigned count) override { QGraphics::SetWaitFlipCount(count); }
+    void SetProjectionMatrix(float l, float t, float r, float b, float n, float f) override
+    {
+        QGraphics::SetProjectionMatrix(l, t, r, b, n, f);
+    }
+    void PushMatrix(int mode, const Mat4& m) override { QGraphics::PushMatrix(QGraphics::MatrixMode(mode), m); }
+    void PopMatrix(int mode) override { QGraphics::PopMatrix(QGraphics::MatrixMode(mode)); }
+    void UploadViewTransform(const Vect2& position, const Vect2& size, float screenWidth, float screenHeight) override
+    {
+        const float sx = screenWidth / size.x;
+        const float sy = screenHeight / size.y;
+        const Vect3 translation(-sx * (position.x + size.x / 2), -sy * (position.y + size.y / 2), -1.0f);
+        QGraphics::SetViewMatrix(Vect3(sx, 0, 0), Vect3(0, sy, 0), Vect3(0, 0, 1), translation, 1.0f);
+    }
+    void SetMatrix(int mode, const Mat4& m) override { QGraphics::SetMatrix(QGraphics::MatrixMode(mode), m); }
+
+    void SetCurrentDepth(int value, int count) override { QGraphics::SetCurrentDepth(value, count); }
+    void EnableZPrepass() override { QGraphics::EnableZPrepass(); }
+    void DisableZPrepass() override { QGraphics::DisableZPrepass(); }
+    void EnableZPostpass() override { QGraphics::EnableZPostpass(); }
+    void DisableZPostpass() override { QGraphics::DisableZPostpass(); }
+    void SetDepthTest(bool on, unsigned compare) override
+    {
+        QGraphics::SetDepthTest(on, QGraphics::CompareFunc(compare));
+    }
+    void SetAlphaTest(bool on, unsigned compare, unsigned reference) override
+    {
+        QGraphics::SetAlphaTest(on, QGraphics::CompareFunc(compare), reference);
+    }
+    void SetBlendMode(unsigned mode) override { QGraphics::SetBlendMode(QGraphics::BlendMode(mode)); }
+    void SetEffect(unsigned effect, unsigned technique, unsigned vertexType) override
+    {
+        QGraphics::SetEffect(QGraphics::EffectType(effect), technique, QGraphics::VertexType(vertexType));
+    }
+    void SetTextureState(unsigned stage, unsigned u, unsigned v, unsigned minFilter, unsigned magFilter,
+                         unsigned mipFilter) override
+    {
+        QGraphics::SetTextureState(stage, QGraphics::UVMode::Type(u), QGraphics::UVMode::Type(v),
+                                   QGraphics::FilterMode::Type(minFilter), QGraphics::FilterMode::Type(magFilter),
+                                   QGraphics::FilterMode::Type(mipFilter));
+    }
+    void ApplyTexture(const SubTexture& texture) override { texture.Apply(); }
+
+    void Submit_Batch() override { QGraphics::Submit_Batch(); }
+    void Submit_Quad(unsigned effect, unsigned technique, const QGraphics::sTexQuad& quad) override
+    {
+        QGraphics::Submit_Quad(QGraphics::EffectType(effect), technique, quad);
+    }
+    void Submit_Quad(unsigned effect, unsigned technique, const Vect3* corners, const Vect2* uvs, const Colour& colour,
+                     float value, float hdrMultiplier, float hdrAdd) override
+    {
+        QGraphics::Submit_Quad(QGraphics::EffectType(effect), technique, corners, uvs, colour, value, hdrMultiplier,
+                               hdrAdd);
+    }
+    void Queue_DisplacementQuadCW(const Vect3& c1, const Vect3& c2, const Vect3& c3, const Vect3& c4, float strength,
+                                  float alpha, std::shared_ptr<SubTexture> texture) override
+    {
+        QGraphics::Queue_DisplacementQuadCW(c1, c2, c3, c4, strength, alpha, std::move(texture));
+    }
+    void Submit_TexturedQuadAA(const Vect2& min, const Vect2& max, const QGraphics::ColourHDR& colour, uint32_t bank,
+                               uint32_t texture) override
+    {
+        QGraphics::Submit_TexturedQuadAA(min, max, colour, bank, texture);
+    }
+    void Submit_TexturedSplat(const Vect2& position, const Vect2& vector, float value, uint32_t bank,
+                              uint32_t texture) override
+    {
+        QGraphics::Submit_TexturedSplat(position, vector, value, bank, texture);
+    }
+    void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>& lines) override
+    {
+        QGraphics::Submit_Lines(lines);
+    }
+    void RenderOverlay(unsigned x0, unsigned x1, unsigned y0, unsigned y1, float alpha, uint32_t bank,
+                       uint32_t texture) override
+    {
+        QGHelper::RenderOverlay(x0, x1, y0, y1, alpha, bank, texture);
+    }
+
+    void SetBloomVariables(float multiplier, float deviation) override
+    {
+        QGraphics::SetBloomVariables(multiplier, deviation);
+    }
+    void BeginBloom() override { QGraphics::BeginBloom(); }
+    void EndBloom() override { QGraphics::EndBloom(); }
+    void SetZoomBlurVariables(const Vect2& centre, float size, float lerp, float amount) override
+    {
+        Vect2 c = centre;
+        QGraphics::SetZoomBlurVariables(c, size, lerp, amount);
+    }
+    void ProcessZoomBlur(const Vect2& centre, float size) override { QGraphics::ProcessZoomBlur(centre, size); }
+    void ProcessDisplacements() override { QGraphics::ProcessDisplacements(); }
+    void SetHSLMaskSettings(const Vect4* masks, unsigned count) override
+    {
+        QGraphics::SetHSLMaskSettings(masks, count);
+    }
+    void SetHSLModifiers(float h, float s, float l, float fourth) override
+    {
+        QGraphics::SetHSLModifiers(h, s, l, fourth);
+    }
+    void ClearHSLModifiers() override { QGraphics::ClearHSLModifiers(); }
+    void SetTintModifiers(const Vect4& tint) override { QGraphics::SetTintModifiers(tint); }
+    void ClearTintModifiers() override { QGraphics::ClearTintModifiers(); }
+    void SetLayerBloomSettings(float value, float minimum, float maximum) override
+    {
+        QGraphics::SetLayerBloomSettings(value, minimum, maximum);
+    }
+
+    void ZLevelTile_Begin() override { QGraphics::ZLevelTile_Begin(); }
+    void ZLevelTile_SetInfo() override { QGraphics::ZLevelTile_SetInfo(); }
+    void ZLevelTile_Submit(uint32_t hash) override { QGraphics::ZLevelTile_Submit(hash); }
+    void ZLevelTile_End() override { QGraphics::ZLevelTIle_End(); }
+    void TexturedLevelTile_Begin(bool playPlane) override { QGraphics::TexturedLevelTile_Begin(playPlane); }
+    void TexturedLevelTile_SetInfo() override { QGraphics::TexturedLevelTile_SetInfo(); }
+    void TexturedLevelTile_Submit(const std::string& path, uint32_t hash, int tile1, int tile2,
+                                  uint32_t parameter) override
+    {
+        QGraphics::TexturedLevelTile_Submit(path, hash, tile1, tile2, int(parameter));
+    }
+    void TexturedLevelTile_End() override { QGraphics::TexturedLevelTile_End(); }
+    void CacheLevelTile(const std::string& path, uint32_t hash, int tile1, int tile2, uint32_t parameter) override
+    {
+        QGraphics::CacheLevelTile(path, hash, tile1, tile2, int(parameter));
+    }
+    void LoadPredictedTextures(std::vector<QGraphics::PredictionData>& predictions) override
+    {
+        QGraphics::LoadPredictedTextures(predictions);
+    }
+    void PrintImageLoadReport() override { QGraphics::PrintImageLoadReport(); }
+
+    bool GetSubTexture(uint32_t bank, uint32_t element, std::shared_ptr<SubTexture>& out) override
+    {
+        TextureManager* manager = TextureManager::s_instance;
+        return manager && manager->GetSubTexture(bank, element, out);
+    }
+    void UpdateTextures() override
+    {
+        if (TextureManager::s_instance) TextureManager::s_instance->Update();
+    }
+};
+
+// No device: nothing is drawn; texture lookups and updates still run.
+class HeadlessPort final : public GraphicsPort {
+public:
+    int GetStatus() override { return 0; }
+    void AcquireThreadOwnership() override {}
+    void BeginScene() override {}
+    void EndScene() override {}
+    void PresentBackbuffer() override {}
+    void ClearColour(float, float, float, float) override {}
+    void SetViewport(const Vect2&, const Vect2&, float, float) override {}
+    void SetWaitFlipCount(unsigned) override {}
+    void SetProjectionMatrix(float, float, float, float, float, float) override {}
+    void PushMatrix(int, const Mat4&) override {}
+    void PopMatrix(int) override {}
+    void UploadViewTransform(const Vect2&, const Vect2&, float, float) override {}
+    void SetMatrix(int, const Mat4&) override {}
+    void SetCurrentDepth(int, int) override {}
+    void EnableZPrepass() override {}
+    void DisableZPrepass() override {}
+    void EnableZPostpass() override {}
+    void DisableZPostpass() override {}
+    void SetDepthTest(bool, unsigned) override {}
+    void SetAlphaTest(bool, unsigned, unsigned) override {}
+    void SetBlendMode(unsigned) override {}
+    void SetEffect(unsigned, unsigned, unsigned) override {}
+    void SetTextureState(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
+    void ApplyTexture(const SubTexture&) override {}
+    void Submit_Batch() override {}
+    void Submit_Quad(unsigned, unsigned, const QGraphics::sTexQuad&) override {}
+    void Submit_Quad(unsigned, unsigned, const Vect3*, const Vect2*, const Colour&, float, float, float) override {}
+    void Queue_DisplacementQuadCW(const Vect3&, const Vect3&, const Vect3&, const Vect3&, float, float,
+                                  std::shared_ptr<SubTexture>) override
+    {
+    }
+    void Submit_TexturedQuadAA(const Vect2&, const Vect2&, const QGraphics::ColourHDR&, uint32_t, uint32_t) override {}
+    void Submit_TexturedSplat(const Vect2&, const Vect2&, float, uint32_t, uint32_t) override {}
+    void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>&) override {}
+    void RenderOverlay(unsigned, unsigned, unsigned, unsigned, float, uint32_t, uint32_t) override {}
+    void SetBloomVariables(float, float) override {}
+    void BeginBloom() override {}
+    void EndBloom() override {}
+    void SetZoomBlurVariables(const Vect2&, float, float, float) override {}
+    void ProcessZoomBlur(const Vect2&, float) override {}
+    void ProcessDisplacements() override {}
+    void SetHSLMaskSettings(const Vect4*, unsigned) override {}
+    void SetHSLModifiers(float, float, float, float) override {}
+    void ClearHSLModifiers() override {}
+    void SetTintModifiers(const Vect4&) override {}
+    void ClearTintModifiers() override {}
+    void SetLayerBloomSettings(float, float, float) override {}
+    void ZLevelTile_Begin() override {}
+    void ZLevelTile_SetInfo() override {}
+    void ZLevelTile_Submit(uint32_t) override {}
+    void ZLevelTile_End() override {}
+    void TexturedLevelTile_Begin(bool) override {}
+    void TexturedLevelTile_SetInfo() override {}
+    void TexturedLevelTile_Submit(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void TexturedLevelTile_End() override {}
+    void CacheLevelTile(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void LoadPredictedTextures(std::vector<QGraphics::PredictionData>&) override {}
+    void PrintImageLoadReport() override {}
+    bool GetSubTexture(uint32_t bank, uint32_t element, std::shared_ptr<SubTexture>& out) override
+    {
+        TextureManager* manager = TextureManager::s_instance;
+        return manager && manager->GetSubTexture(bank, element, out);
+    }
+    void UpdateTextures() override
+    {
+        if (TextureManager::s_instance) TextureManager::s_instance->Update();
+    }
+};
+
+}  // namespace
+
+GraphicsPort& GetGraphics()
+{
+    static QGraphicsPort device;
+    static HeadlessPort headless;
+    if (!GSDLWindow) return headless;
+    return device;
+}
+
+}  // namespace Rendering

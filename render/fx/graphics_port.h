@@ -1,0 +1,114 @@
+#pragma once
+
+// The renderer's one way into the graphics layer. Drawing code calls a port,
+// never QGraphics directly, so that tests can record the calls in order; the
+// game's port forwards each call to the graphics layer unchanged.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/colour.h"
+#include "foundation/maths.h"
+#include "graphics/deferred_actors.h"
+#include "graphics/draw_state.h"
+#include "graphics/matrices.h"
+#include "graphics/primitives.h"
+#include "graphics/tile_bin.h"
+#include "graphics/vertex_types.h"
+
+namespace Rendering {
+
+class SubTexture;
+
+class GraphicsPort {
+public:
+    virtual ~GraphicsPort() = default;
+
+    // Frame.
+    virtual int GetStatus() = 0;
+    virtual void AcquireThreadOwnership() = 0;
+    virtual void BeginScene() = 0;
+    virtual void EndScene() = 0;
+    virtual void PresentBackbuffer() = 0;
+    virtual void ClearColour(float r, float g, float b, float a) = 0;
+    virtual void SetViewport(const Vect2& position, const Vect2& size, float minZ, float maxZ) = 0;
+    virtual void SetWaitFlipCount(unsigned count) = 0;
+    virtual void SetProjectionMatrix(float left, float top, float right, float bottom, float zNear, float zFar) = 0;
+    virtual void PushMatrix(int mode, const Mat4& matrix) = 0;
+    virtual void PopMatrix(int mode) = 0;
+    // The view matrix that maps the view rectangle onto the screen size.
+    virtual void UploadViewTransform(const Vect2& position, const Vect2& size, float screenWidth,
+                                     float screenHeight) = 0;
+    virtual void SetMatrix(int mode, const Mat4& matrix) = 0;
+
+    // Depth and draw state.
+    virtual void SetCurrentDepth(int value, int count) = 0;
+    virtual void EnableZPrepass() = 0;
+    virtual void DisableZPrepass() = 0;
+    virtual void EnableZPostpass() = 0;
+    virtual void DisableZPostpass() = 0;
+    virtual void SetDepthTest(bool on, unsigned compare) = 0;
+    virtual void SetAlphaTest(bool on, unsigned compare, unsigned reference) = 0;
+    virtual void SetBlendMode(unsigned mode) = 0;
+    virtual void SetEffect(unsigned effect, unsigned technique, unsigned vertexType) = 0;
+    virtual void SetTextureState(unsigned stage, unsigned u, unsigned v, unsigned minFilter, unsigned magFilter,
+                                 unsigned mipFilter) = 0;
+    // Binds the sub-texture's texture with its rectangle and HDR terms.
+    virtual void ApplyTexture(const SubTexture& texture) = 0;
+
+    // Primitives.
+    virtual void Submit_Batch() = 0;
+    virtual void Submit_Quad(unsigned effect, unsigned technique, const QGraphics::sTexQuad& quad) = 0;
+    virtual void Submit_Quad(unsigned effect, unsigned technique, const Vect3* corners, const Vect2* uvs,
+                             const Colour& colour, float value, float hdrMultiplier, float hdrAdd) = 0;
+    virtual void Queue_DisplacementQuadCW(const Vect3& c1, const Vect3& c2, const Vect3& c3, const Vect3& c4,
+                                          float strength, float alpha, std::shared_ptr<SubTexture> texture) = 0;
+    virtual void Submit_TexturedQuadAA(const Vect2& min, const Vect2& max, const QGraphics::ColourHDR& colour,
+                                       uint32_t bank, uint32_t texture) = 0;
+    virtual void Submit_TexturedSplat(const Vect2& position, const Vect2& vector, float value, uint32_t bank,
+                                      uint32_t texture) = 0;
+    virtual void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>& lines) = 0;
+    virtual void RenderOverlay(unsigned x0, unsigned x1, unsigned y0, unsigned y1, float alpha, uint32_t bank,
+                               uint32_t texture) = 0;
+
+    // Post effects.
+    virtual void SetBloomVariables(float multiplier, float deviation) = 0;
+    virtual void BeginBloom() = 0;
+    virtual void EndBloom() = 0;
+    virtual void SetZoomBlurVariables(const Vect2& centre, float size, float lerp, float amount) = 0;
+    virtual void ProcessZoomBlur(const Vect2& centre, float size) = 0;
+    virtual void ProcessDisplacements() = 0;
+    virtual void SetHSLMaskSettings(const Vect4* masks, unsigned count) = 0;
+    virtual void SetHSLModifiers(float h, float s, float l, float fourth) = 0;
+    virtual void ClearHSLModifiers() = 0;
+    virtual void SetTintModifiers(const Vect4& tint) = 0;
+    virtual void ClearTintModifiers() = 0;
+    virtual void SetLayerBloomSettings(float value, float minimum, float maximum) = 0;
+
+    // Level tiles.
+    virtual void ZLevelTile_Begin() = 0;
+    virtual void ZLevelTile_SetInfo() = 0;
+    virtual void ZLevelTile_Submit(uint32_t hash) = 0;
+    virtual void ZLevelTile_End() = 0;
+    virtual void TexturedLevelTile_Begin(bool playPlane) = 0;
+    virtual void TexturedLevelTile_SetInfo() = 0;
+    virtual void TexturedLevelTile_Submit(const std::string& path, uint32_t hash, int tile1, int tile2,
+                                          uint32_t parameter) = 0;
+    virtual void TexturedLevelTile_End() = 0;
+    virtual void CacheLevelTile(const std::string& path, uint32_t hash, int tile1, int tile2, uint32_t parameter) = 0;
+    virtual void LoadPredictedTextures(std::vector<QGraphics::PredictionData>& predictions) = 0;
+    virtual void PrintImageLoadReport() = 0;
+
+    // Texture manager: true when the bank exists; `out` set only when the element exists too.
+    virtual bool GetSubTexture(uint32_t bank, uint32_t element, std::shared_ptr<SubTexture>& out) = 0;
+    virtual void UpdateTextures() = 0;
+};
+
+// The game's port: every call goes to the graphics layer. Without a window
+// (a process that never opened the device) a port that draws nothing stands
+// in, so headless runs still drain messages, run jobs and update textures.
+GraphicsPort& GetGraphics();
+
+}  // namespace Rendering

@@ -1,0 +1,478 @@
+#include "render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "foundation/hash.h"
+#include "support/log_capture.h"
+#include "support/recording_graphics.h"
+
+namespace {
+
+using namespace Rendering;
+using test_support::RecordingGraphics;
+
+// A packet of a made-up type, with children before and after it.
+struct TestPacket : Replay::cRenderableObjectPacket {
+    TestPacket(uint32_t type, int id) : mType(type), mId(id) {}
+    uint32_t GetTypeID() const override { return mType; }
+    std::unique_ptr<cRenderableObjectPacket> clone() const override { return std::make_unique<TestPacket>(*this); }
+    uint32_t mType;
+    int mId;
+};
+
+constexpr uint32_t kThing = Util::HashI("thing");
+
+class TestRenderer : public cRenderer {
+public:
+    TestRenderer(RecordingGraphics& g, double& now) : cRenderer(60.0f, &g, [&now] { return now; }), mG(g) {}
+    using cRenderer::OnMessage;
+
+protected:
+    void CreateViz() override
+    {
+        RegisterRenderCallback(kThing, [this](const RendererContext&, Replay::cRenderableObjectPacket* p) {
+            mG.Add("item " + std::to_string(static_cast<TestPacket*>(p)->mId));
+        });
+        RegisterDebugRenderCallback(kThing, [this](const RendererContext&, Replay::cRenderableObjectPacket* p) {
+            mG.Add("debug " + std::to_string(static_cast<TestPacket*>(p)->mId));
+        });
+    }
+    void DoGameSpecificRendering(const Replay::sReplayPacket*) override {}
+
+private:
+    RecordingGraphics& mG;
+};
+
+std::unique_ptr<TestPacket> Item(int id, uint32_t type = kThing)
+{
+    return std::make_unique<TestPacket>(type, id);
+}
+
+struct RendererFixture : ::testing::Test {
+    RendererFixture() : renderer(g, now)
+    {
+        renderer.Initialize();
+        renderer.SetHUDHooks([this](float) { g.Add("UpdateHUD"); }, [this](float) { g.Add("RenderHUD"); });
+        packet.mValid = true;
+        packet.mCameraView = CameraView(Vect2(100, 200), Vect2(1280, 720));
+        g.calls.clear();
+    }
+    void Post(int type, intptr_t arg = 0)
+    {
+        sMessage m(type);
+        m.mArg1 = arg;
+        renderer.OnMessage(m);
+    }
+    void UseLevel(std::vector<std::pair<int, float>> layers)
+    {
+        level = std::make_shared<Sim::LevelData>();
+        level->mWidth = 40;
+        level->mHeight = 20;
+        for (const auto& [id, factor] : layers) {
+            Sim::LevelLayer layer;
+            layer.mDepth = id;
+            layer.mDistance = factor;
+            layer.mSize = Vect2(2560, 1280);
+            level->mLayers.push_back(layer);
+            // A unique hue per layer shows which layer a depth value went to.
+            Replay::sReplayPacket::HSLParams hsl;
+            hsl.mDepth = id;
+            hsl.mValues[0] = float(1000 + id);
+            packet.mHSLParams.push_back(hsl);
+        }
+        renderer.SetLevelDataSource([this](uint32_t) { return level; });
+    }
+    // Calls between the first call that starts with `from` and the next that starts with `to`.
+    bool Has(const std::string& call) const
+    {
+        for (const auto& c : g.calls)
+            if (c == call) return true;
+        return false;
+    }
+
+    double now = 50.0;
+    RecordingGraphics g;
+    TestRenderer renderer;
+    Replay::sReplayPacket packet;
+    std::shared_ptr<Sim::LevelData> level;
+};
+
+TEST_F(RendererFixture, UpdateWithoutPacketRunsTheFrameSteps)
+{
+    EXPECT_EQ(renderer.Update(1.0f / 60.0f, nullptr), 0);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"UpdateHUD", "GetStatus", "BeginScene", "ClearColour 0 0 0 0",
+                                                 "RenderHUD", "SetViewport (0,0) (1,1) 0 1", "EndScene",
+                                                 "UpdateTextures", "PresentBackbuffer"}));
+}
+
+TEST_F(RendererFixture, InvalidOrSuspendedPacketsOnlyClear)
+{
+    packet.mValid = false;
+    renderer.Update(1.0f / 60.0f, &packet);
+    EXPECT_EQ(g.Count("ClearColour 0 0 0 0"), 1);
+    packet.mValid = true;
+    Post(91);
+    g.calls.clear();
+    renderer.Update(1.0f / 60.0f, &packet);
+    EXPECT_EQ(g.Count("ClearColour 0 0 0 0"), 1);
+    EXPECT_EQ(g.Count("UploadViewTransform"), 0);
+}
+
+TEST_F(RendererFixture, DeviceLostReturnsOneAndDrawsNothing)
+{
+    g.status = 1;
+    sMessage m(MSG_SavingIconShow);
+    renderer.GetMessageQueue()->PostMessage(m);
+    EXPECT_EQ(renderer.Update(1.0f / 60.0f, &packet), 1);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"UpdateHUD", "GetStatus"}));
+    // Messages were still handled before the device check.
+    EXPECT_EQ(renderer.GetStatusIcons().GetShown().size(), 1u);
+}
+
+TEST_F(RendererFixture, NoLevelDataGivesTheItemOnlyFrameInTheClearColour)
+{
+    renderer.OnMessage([] {
+        sMessage m(MSG_ToolSandboxColour);
+        m.mArg1 = 0xFF336699;
+        return m;
+    }());
+    packet.mRenderables.push_back(Item(1));
+    packet.mBehindRenderables.push_back(Item(2));
+    g.calls.clear();
+    renderer.Update(1.0f / 60.0f, &packet);
+    const std::vector<std::string> expected = {
+        "SetProjectionMatrix -640 360 640 -360 1 0",
+        "PushMatrix 2 1 1 0 0 0",
+        "PushMatrix 1 1 1 -640 -360 -1",
+        "BeginBloom",
+        "ClearColour 0.2 0.4 0.6 1",
+        "SetViewport (0,0) (1,1) 0 1",
+        "EnableZPrepass",
+        "DisableZPrepass",
+        "EnableZPostpass",
+        "SetDepthTest 0 7",
+        "SetAlphaTest 0 7 0",
+        "SetCurrentDepth 1 32768",
+        "item 1",
+        "Submit_Batch",
+        "DisableZPostpass",
+        "EndBloom",
+        "PopMatrix 1",
+        "PopMatrix 2",
+        "SetCurrentDepth 1 2",
+        "LoadPredictedTextures 0",
+    };
+    auto first = std::find(g.calls.begin(), g.calls.end(), expected.front());
+    ASSERT_NE(first, g.calls.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + expected.size()), expected);
+    EXPECT_EQ(g.Count("item 2"), 0);  // the behind list is not drawn
+}
+
+TEST_F(RendererFixture, FadeChoosesBetweenFullAndPrefetchFrames)
+{
+    UseLevel({{-3, 200.0f}, {0, 0.0f}});
+    packet.mFade = 1.0f;
+    renderer.Update(1.0f / 60.0f, &packet);
+    EXPECT_TRUE(Has("ClearColour 0 0 0 1"));
+    EXPECT_EQ(g.Count("EnableZPrepass"), 0);
+    EXPECT_EQ(g.Count("BeginBloom"), 0);
+    EXPECT_EQ(g.Count("Submit_TexturedQuadAA"), 0);
+
+    g.calls.clear();
+    packet.mFade = 0.999f;
+    renderer.Update(1.0f / 60.0f, &packet);
+    EXPECT_EQ(g.Count("EnableZPrepass"), 1);
+    const std::string black = "Submit_TexturedQuadAA (0,0) (1280,720) 1 1 1 0.999 " +
+                              std::to_string(Util::HashI("globals")) + " " +
+                              std::to_string(Util::HashI("blackoverlay"));
+    EXPECT_TRUE(Has(black));
+
+    // A zero-size view takes the item-only frame even with a level.
+    g.calls.clear();
+    packet.mCameraView = CameraView(Vect2(5, 5), Vect2(0, 0));
+    packet.mHSLMasks.push_back({1, 2, 3, 4});
+    packet.mZoomBlurCentre = Vect2(7, 7);
+    renderer.Update(1.0f / 60.0f, &packet);
+    EXPECT_EQ(g.Count("SetDepthTest 0 7"), 1);
+    // No divisions by the empty view: the masks stay empty and the centre at 0.
+    EXPECT_TRUE(Has("SetZoomBlurVariables (0,0) 0 20 0"));
+    EXPECT_EQ(g.Only("SetHSLMaskSettings")[0], "SetHSLMaskSettings 6 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0");
+}
+
+TEST_F(RendererFixture, EveryPrepassDepthBelongsToTheSameLayerOrItemInTheColourPass)
+{
+    // Background, a tiny factor (play plane, back filter), back filter,
+    // front filter, foreground and a second background.
+    UseLevel({{-5, 300.0f}, {-1, 5e-7f}, {0, 0.0f}, {1, 0.0f}, {6, -100.0f}, {-7, 50.0f}});
+    packet.mBehindRenderables.push_back(Item(10));
+    // Children after the packet only: a packet's value is set before its
+    // earlier children draw, which the walk test covers.
+    auto main = Item(20);
+    main->mFrontChildren.push_back(Item(21));
+    main->mFrontChildren.push_back(Item(22));
+    packet.mRenderables.push_back(std::move(main));
+    packet.mRenderables.push_back(Item(23));
+    packet.mFrontRenderables.push_back(Item(30));
+    renderer.Update(1.0f / 60.0f, &packet);
+
+    const int total = 6 + 1 + 4 + 1;
+    // Owner of each depth value, in each pass: "layer <id>" or "item <id>".
+    std::map<int, std::string> prepass, colour;
+    bool inPrepass = false, inColour = false;
+    int pending = -1;
+    for (const auto& c : g.calls) {
+        if (c == "EnableZPrepass") inPrepass = true;
+        if (c == "DisableZPrepass") inPrepass = false;
+        if (c == "EnableZPostpass") inColour = true;
+        if (c == "DisableZPostpass") inColour = false;
+        if (c.rfind("SetCurrentDepth ", 0) == 0 && (inPrepass || inColour)) {
+            int v = 0, n = 0;
+            std::sscanf(c.c_str(), "SetCurrentDepth %d %d", &v, &n);
+            EXPECT_EQ(n, total);
+            pending = v;
+            continue;
+        }
+        if (pending < 0) continue;
+        std::string owner;
+        if (c.rfind("SetHSLModifiers ", 0) == 0) owner = "layer " + std::to_string(std::atoi(c.c_str() + 16) - 1000);
+        if (c.rfind("item ", 0) == 0) owner = c;
+        if (owner.empty()) continue;
+        auto& pass = inPrepass ? prepass : colour;
+        if (inPrepass || inColour) {
+            EXPECT_TRUE(pass.emplace(pending, owner).second) << "depth " << pending << " twice";
+        }
+        pending = -1;
+    }
+    ASSERT_EQ(colour.size(), size_t(total));
+    for (int v = 0; v < total; ++v) EXPECT_EQ(colour.count(v), 1u) << v;
+    EXPECT_EQ(prepass.size(), 6u);  // only layers lay depth
+    for (const auto& [v, owner] : prepass) EXPECT_EQ(colour[v], owner) << v;
+    // The colour-pass order of the frame.
+    std::vector<std::string> order;
+    for (const auto& [v, owner] : colour) order.push_back(owner);
+    EXPECT_EQ(order, (std::vector<std::string>{"layer -5", "layer -7", "item 10", "layer -1", "layer 0", "item 20",
+                                               "item 21", "item 22", "item 23", "layer 1", "item 30", "layer 6"}));
+}
+
+TEST_F(RendererFixture, ItemsWalkBeforeChildrenPacketAfterChildrenAndLogUnknownTypes)
+{
+    test_support::LogCapture log;
+    Replay::sReplayPacket::Renderables list;
+    auto a = Item(1);
+    a->mBehindChildren.push_back(Item(2));
+    a->mBehindChildren.push_back(Item(3, Util::HashI("PRODUCTION")));
+    a->mFrontChildren.push_back(Item(4));
+    list.push_back(std::move(a));
+    list.push_back(Item(5));
+    EXPECT_EQ(cRenderer::GetRenderableItemsDepth(list), 5);
+    EXPECT_EQ(cRenderer::GetRenderableItemsDepth({}), 0);
+
+    RendererContext ctx;
+    int depth = 10;
+    renderer.RenderItems(ctx, list, depth, 99);
+    EXPECT_EQ(depth, 15);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"SetCurrentDepth 10 99", "SetCurrentDepth 11 99", "item 2",
+                                                 "SetCurrentDepth 12 99", "item 1", "SetCurrentDepth 13 99", "item 4",
+                                                 "SetCurrentDepth 14 99", "item 5"}));
+    EXPECT_EQ(log.Count("Trying to render a type that we don't know about: PRODUCTION"), 1);
+
+    g.calls.clear();
+    renderer.DebugRenderItems(ctx, list);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"debug 2", "debug 1", "debug 4", "debug 5"}));
+}
+
+TEST_F(RendererFixture, SecondRegistrationReplacesTheFirst)
+{
+    renderer.RegisterRenderCallback(
+        kThing, [this](const RendererContext&, Replay::cRenderableObjectPacket*) { g.Add("replaced"); });
+    Replay::sReplayPacket::Renderables list;
+    list.push_back(Item(1));
+    int depth = 0;
+    renderer.RenderItems(RendererContext(), list, depth, 1);
+    EXPECT_EQ(g.Only("replaced").size(), 1u);
+    EXPECT_EQ(g.Count("item"), 0);
+}
+
+TEST_F(RendererFixture, OverlaysFollowFlashHealthAndFlicker)
+{
+    struct Case {
+        const char* name;
+        uint32_t simTick, flashTick, flashLength;
+        float health, flicker;
+        std::string texture;  // overlay drawn, "" for none
+        float alpha;
+    };
+    const Case cases[] = {
+        {"no flash: all bits set", 100, 0xFFFFFFFFu, 5, 1.0f, 0.0f, "", 0},
+        {"flash tick after the sim tick", 100, 101, 5, 1.0f, 0.0f, "", 0},
+        {"flash length 0", 100, 100, 0, 1.0f, 0.0f, "", 0},
+        {"flash at its start", 100, 100, 5, 1.0f, 0.0f, "bloodoverlay", 1.0f},
+        {"flash two ticks in", 102, 100, 5, 1.0f, 0.0f, "bloodoverlay", 0.6f},
+        {"flash at low health", 102, 100, 5, 0.25f, 0.0f, "bloodoverlay", 0.8f},
+        {"flash over", 105, 100, 5, 1.0f, 0.0f, "", 0},
+        {"low health halo", 100, 0xFFFFFFFFu, 5, 0.25f, 0.0f, "redhalooverlay", 0.5f},
+        {"health exactly half", 100, 0xFFFFFFFFu, 5, 0.5f, 0.0f, "", 0},
+        {"flicker", 100, 0xFFFFFFFFu, 5, 1.0f, 0.3f, "halooverlay", 0.3f},
+    };
+    UseLevel({{0, 0.0f}});
+    for (const Case& c : cases) {
+        g.calls.clear();
+        packet.mSimTick = c.simTick;
+        packet.mFlashTick = c.flashTick;
+        packet.mFlashLength = c.flashLength;
+        packet.mMinHealthFraction = c.health;
+        packet.mFlickerAlpha = c.flicker;
+        renderer.Update(1.0f / 60.0f, &packet);
+        std::vector<std::string> overlays = g.Only("Submit_TexturedQuadAA");
+        for (const auto& o : g.Only("RenderOverlay")) overlays.push_back(o);
+        if (c.texture.empty()) {
+            EXPECT_TRUE(overlays.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(overlays.size(), 1u) << c.name;
+        EXPECT_NE(overlays[0].find(" " + std::to_string(Util::HashI(c.texture.c_str()))), std::string::npos)
+            << c.name << ": " << overlays[0];
+        EXPECT_NE(overlays[0].find(" " + RecordingGraphics::F(c.alpha) + " "), std::string::npos)
+            << c.name << ": " << overlays[0];
+    }
+}
+
+TEST_F(RendererFixture, HSLMasksTakeTheSixNearestOfPositiveRadius)
+{
+    packet.mCameraView = CameraView(Vect2(0, 0), Vect2(100, 50));  // centre (50, 25)
+    for (int i = 0; i < 9; ++i)
+        packet.mHSLMasks.push_back({50.0f + 10.0f * float(i), 25.0f, i == 2 ? 0.0f : 5.0f, 1.0f});
+    renderer.Update(1.0f / 60.0f, &packet);
+    EXPECT_EQ(g.Only("SetHSLMaskSettings")[0],
+              "SetHSLMaskSettings 6 0.5,0.5,0.1,0.02 0.6,0.5,0.1,0.02 0.8,0.5,0.1,0.02 0.9,0.5,0.1,0.02 "
+              "1,0.5,0.1,0.02 1.1,0.5,0.1,0.02");
+}
+
+TEST_F(RendererFixture, MessageTable)
+{
+    struct Step {
+        int id;
+        intptr_t arg;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::function<void(TestRenderer&)> check;
+    };
+    const Case cases[] = {
+        {"zoom in at 0.1 does nothing",
+         {{77, 0}, {78, 0}},
+         [](TestRenderer& r) { EXPECT_EQ(r.GetDebugCameraZoom(), 1.0f); }},
+        {"camera moves scale with zoom",
+         {{72, 0}, {75, 0}, {73, 0}, {73, 0}, {74, 0}, {74, 0}},
+         [](TestRenderer& r) { EXPECT_EQ(r.GetDebugCameraOffset(), Vect2(-32, -32)); }},
+        {"screen size", {{79, 0}}, [](TestRenderer& r) { EXPECT_EQ(r.GetScreenWidth(), 1280); }},
+        {"suspend and resume", {{91, 0}, {90, 0}}, [](TestRenderer& r) { EXPECT_FALSE(r.IsRenderingSuspended()); }},
+        {"debug toggles",
+         {{87, 0}, {92, 0}, {92, 0}, {88, 0}, {92, 0}},
+         [](TestRenderer& r) { EXPECT_TRUE(r.GetDebugRendering()); }},
+        {"select an item", {{100, 42}}, [](TestRenderer& r) { EXPECT_EQ(r.GetSelectedItem(), 42u); }},
+        {"saving shown while allowed",
+         {{47, 0}},
+         [](TestRenderer& r) { EXPECT_EQ(r.GetSavingIcon()->GetShowCount(), 1); }},
+        {"saving dropped while not allowed but hide still counts",
+         {{47, 0}, {52, 2}, {47, 0}, {48, 0}, {48, 0}},
+         [](TestRenderer& r) {
+             EXPECT_EQ(r.GetSavingIcon()->GetShowCount(), 0);
+             EXPECT_FALSE(r.IconsAllowed());
+             EXPECT_EQ(r.GetDisconnectedIcon()->GetShowCount(), 0);
+         }},
+        {"lost connection shows the icon and disallows",
+         {{52, 0}, {50, 0}},
+         [](TestRenderer& r) {
+             EXPECT_EQ(r.GetDisconnectedIcon()->GetShowCount(), 1);
+             EXPECT_EQ(r.GetLoadingIcon()->GetShowCount(), 0);
+         }},
+        {"argument 1 allows again without showing",
+         {{52, 2}, {52, 1}, {50, 0}},
+         [](TestRenderer& r) {
+             EXPECT_TRUE(r.IconsAllowed());
+             EXPECT_EQ(r.GetDisconnectedIcon()->GetShowCount(), 0);
+             EXPECT_EQ(r.GetLoadingIcon()->GetShowCount(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        RecordingGraphics g2;
+        double t = 0;
+        TestRenderer r(g2, t);
+        for (const Step& s : c.steps) {
+            sMessage m(s.id);
+            m.mArg1 = s.arg;
+            m.mVector = Vect2(1280.9f, 720.2f);
+            r.OnMessage(m);
+        }
+        SCOPED_TRACE(c.name);
+        c.check(r);
+    }
+}
+
+TEST_F(RendererFixture, ZoomOutStopsBelowOneTenth)
+{
+    for (int i = 0; i < 20; ++i) Post(76);
+    EXPECT_NEAR(renderer.GetDebugCameraZoom(), 0.1f, 0.051f);
+    EXPECT_LE(renderer.GetDebugCameraZoom(), 0.1f);
+    const float zoom = renderer.GetDebugCameraZoom();
+    Post(76);
+    EXPECT_EQ(renderer.GetDebugCameraZoom(), zoom);
+}
+
+TEST_F(RendererFixture, NextAndPreviousItemWrap)
+{
+    auto& items = renderer.GetItemScreenPositions();
+    Post(101);
+    EXPECT_EQ(renderer.GetSelectedItem(), 0xFFFFFFFFu);
+    items[5] = Vect2(0, 0);
+    items[9] = Vect2(0, 0);
+    items[12] = Vect2(0, 0);
+    const std::pair<int, uint32_t> steps[] = {{101, 5}, {101, 9}, {101, 12}, {101, 5}, {102, 12}, {102, 9}};
+    for (const auto& [id, expected] : steps) {
+        Post(id);
+        EXPECT_EQ(renderer.GetSelectedItem(), expected);
+    }
+    Post(100, 77);  // not in the map
+    Post(102);
+    EXPECT_EQ(renderer.GetSelectedItem(), 12u);
+}
+
+TEST_F(RendererFixture, LeftClickPicksTheNearestItemOrFX)
+{
+    renderer.GetItemScreenPositions()[1] = Vect2(100, 100);
+    renderer.GetItemScreenPositions()[2] = Vect2(300, 300);
+    renderer.GetFXScreenPositions()[7] = Vect2(290, 290);
+    Post(79);  // screen size from the zero vector: 0 x 0
+    auto click = [&](int x, int y) {
+        sMessage m(MSG_InputEvent);
+        m.mInputEvent = InputEvent(IE_MouseDown);
+        m.mInputEvent.code = 1;
+        m.mInputEvent.x = x;
+        m.mInputEvent.y = y;
+        renderer.OnMessage(m);
+    };
+    click(110, 720 - 100);
+    EXPECT_EQ(renderer.GetSelectedItem(), 1u);
+    EXPECT_EQ(renderer.GetSelectedFX(), 0xFFFFFFFFu);
+    click(292, 720 - 292);
+    EXPECT_EQ(renderer.GetSelectedItem(), 0xFFFFFFFFu);
+    EXPECT_EQ(renderer.GetSelectedFX(), 7u);
+}
+
+TEST_F(RendererFixture, SandboxColourAndToggleClearAtOnce)
+{
+    sMessage colour(MSG_ToolSandboxColour);
+    colour.mArg1 = 0xFF0080FF;
+    renderer.OnMessage(colour);
+    Post(MSG_ToolToggleSandboxView);
+    Post(MSG_ToolToggleSandboxView);
+    EXPECT_EQ(g.Only("ClearColour"), (std::vector<std::string>{"ClearColour 0 0.501961 1 1",
+                                                               "ClearColour 0 0.501961 1 1", "ClearColour 0 0 0 1"}));
+}
+
+}  // namespace
