@@ -120,6 +120,8 @@ const cStateGraph* cStateGraphManager::PublishStateGraph(std::unique_ptr<cStateG
 bool cStateGraphManager::ReloadStateGraphs()
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    // Loads the parses start must not wait while this thread holds the lock.
+    ++tLoadsOnThisThread;
     bool ok = true;
     for (auto& [hash, entry] : mGraphs) {
         const std::string path = entry.mGraph->mFilePath;
@@ -134,6 +136,7 @@ bool cStateGraphManager::ReloadStateGraphs()
         entry.mGraph = std::move(fresh);
         sGeneration.fetch_add(1, std::memory_order_acq_rel);
     }
+    --tLoadsOnThisThread;
     return ok;
 }
 
@@ -156,7 +159,7 @@ void cStateGraphManager::ClearLuaOptions()
     mNumberOptions.clear();
 }
 
-const std::map<std::string, float> cStateGraphManager::GetLuaOptions() const
+std::map<std::string, float> cStateGraphManager::GetLuaOptions() const
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     return mNumberOptions;

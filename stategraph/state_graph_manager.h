@@ -53,7 +53,7 @@ public:
     void SetLuaOption(std::string name, std::string value);
     void SetLuaOption(std::string name, float value);
     void ClearLuaOptions();
-    const std::map<std::string, float> GetLuaOptions() const;
+    std::map<std::string, float> GetLuaOptions() const;
 
     // Reads one file into a new graph without touching the cache.
     cStateGraph* LoadStateGraphLua(const char* path, const char* tableName);
