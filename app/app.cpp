@@ -286,7 +286,7 @@ void cApp::LogLoadTimes()
     const float anims =
         Animation::cAnimationManager::s_instance ? Animation::cAnimationManager::s_instance->mLoadTimeMs : 0.0f;
     const float sg =
-        StateGraph::cStateGraphManager::s_instance ? StateGraph::cStateGraphManager::s_instance->mLoadTime : 0.0f;
+        StateGraph::cStateGraphManager::s_instance ? StateGraph::cStateGraphManager::s_instance->mLoadTime.load() : 0.0f;
     db::Log(db::GAME_ID, "LOAD TIMES TOTALS:\nanims:%2.2fms\nsg:%2.2f", double(anims), double(sg));
 }
 

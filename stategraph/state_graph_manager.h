@@ -1,51 +1,105 @@
 #pragma once
 
-// Placeholder of the state-graph manager until graph files are loaded: the
-// Lua options the shell sets, and a by-hash table of graphs that callers
-// publish themselves. No file is read here.
+// The process-wide cache of state graphs read from Lua files, shared by path
+// hash under a reference count, and the options files see as globals.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/singleton.h"
 #include "stategraph/transition.h"
 
+class LuaObject;
+
 namespace StateGraph {
 
+class cEventHandler;
+class cState;
 class cStateGraph;
+struct sSubState;
 
 class cStateGraphManager : public cSingleton<cStateGraphManager> {
 public:
     cStateGraphManager();
     virtual ~cStateGraphManager();
+    cStateGraphManager(const cStateGraphManager&) = delete;
+    cStateGraphManager& operator=(const cStateGraphManager&) = delete;
 
-    void ClearLuaOptions() { mLuaOptions.clear(); }
-    void SetLuaOption(std::string name, float value) { mLuaOptions[std::move(name)] = value; }
-    const std::map<std::string, float>& GetLuaOptions() const { return mLuaOptions; }
-
-    // The graph filed under the hash, or null.
-    const cStateGraph* GetStateGraph(uint32_t graphHash) const;
-    // Files a built graph under its graph hash, destroying one already there.
+    // Adds a reference to the graph of `path`, reading it first when needed.
+    // Callers that join a load in progress on another thread wait for its
+    // result; a request made from inside a parse returns true at once.
+    bool LoadStateGraph(const char* path, const char* tableName);
+    // The cached graph for a path hash, or null; adds no reference.
+    const cStateGraph* GetStateGraph(uint32_t pathHash) const;
+    // Drops one reference; the last one destroys the graph.
+    void UnloadStateGraph(uint32_t pathHash);
+    void UnloadStateGraph(const char* path);
+    // Re-reads every cached graph. Replaced graphs are kept until the manager
+    // goes, since components may still hold them.
+    bool ReloadStateGraphs();
+    // Files a graph built in code under its graph hash with one reference,
+    // replacing any entry there (tools and tests that build graphs by hand).
     const cStateGraph* PublishStateGraph(std::unique_ptr<cStateGraph> graph);
-    // Destroys the graph filed under the hash; false when there is none.
-    bool UnloadStateGraph(uint32_t graphHash);
+    // The number of references held on a path hash; 0 when not cached.
+    uint32_t GetReferenceCount(uint32_t pathHash) const;
 
-    // Changes whenever a graph may have been destroyed: a pointer found under
-    // one generation is never used under another.
+    void SetLuaOption(std::string name, std::string value);
+    void SetLuaOption(std::string name, float value);
+    void ClearLuaOptions();
+    std::map<std::string, float> GetLuaOptions() const;
+
+    // Reads one file into a new graph without touching the cache.
+    cStateGraph* LoadStateGraphLua(const char* path, const char* tableName);
+    // The developer memory report.
+    std::string MemoryReport() const;
+
+    // The file reader, member by member.
+    cStateGraph* ParseStateGraphLua(LuaObject& lua, const char* tableName);
+    cState* ParseStateLua(LuaObject& lua, cStateGraph* graph);
+    sSubState* ParseSubStateLua(const char* stateName, LuaObject& lua, cStateGraph* graph);
+    void ParseCommonSubstateChildTables(sSubState* subState, const char* stateName, LuaObject& lua,
+                                        cStateGraph* graph);
+    cEventHandler* ParseEventLua(LuaObject& lua, cStateGraph* graph);
+    cTransition* ParseTransitionLua(LuaObject& lua, cStateGraph* graph);
+
+    // Changes whenever a graph may have been destroyed or replaced: a pointer
+    // found under one generation is never used under another.
     static uint32_t GetGeneration() { return sGeneration.load(std::memory_order_acquire); }
 
-    float mLoadTime = 0.0f;  // accumulated state-graph load time
+    // Milliseconds spent reading graphs since last set to 0; loads add to it
+    // from several threads.
+    std::atomic<float> mLoadTime{0.0f};
 
 private:
+    struct sEntry {
+        std::unique_ptr<cStateGraph> mGraph;
+        uint32_t mCount = 0;
+    };
+    struct sLoad {
+        std::thread::id mLoader;
+        uint32_t mRequesters = 0;
+        bool mDone = false;
+        bool mResult = false;
+    };
+
+    void AddLoadTime(float milliseconds);
+
     static std::atomic<uint32_t> sGeneration;
 
-    std::map<std::string, float> mLuaOptions;
     mutable std::recursive_mutex mLock;
-    std::map<uint32_t, std::unique_ptr<cStateGraph>> mGraphs;
+    std::condition_variable_any mLoadDone;
+    std::map<uint32_t, sEntry> mGraphs;
+    std::map<uint32_t, std::shared_ptr<sLoad>> mLoadsInProgress;
+    std::vector<std::unique_ptr<cStateGraph>> mRetired;
+    std::map<std::string, std::string> mStringOptions;
+    std::map<std::string, float> mNumberOptions;
 };
 
 }  // namespace StateGraph

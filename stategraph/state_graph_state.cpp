@@ -530,4 +530,77 @@ void cStateGraphState::Serialize(Serializer& s)
     }
 }
 
+// ---- debug text
+
+namespace {
+
+// Names go through the reverse table, which may not know them.
+const char* Name(uint32_t hash)
+{
+    const char* name = Util::LookUpHash(hash);
+    return name ? name : "";
+}
+
+}  // namespace
+
+void cStateGraphState::GetDebugString(cStringBuilder& out) const
+{
+    // Newest first; a run of consecutive not-taken entries is one line.
+    for (size_t i = mTransitionLog.size(); i > 0;) {
+        const sTransitionLogItem& item = mTransitionLog[i - 1];
+        if (item.mTaken) {
+            out << "<font color='#00FF00'>   [" << Name(item.mSourceFileHash) << ":" << unsigned(item.mSourceLine)
+                << "]</font> to " << Name(item.mDestinationHash) << "\n";
+            --i;
+            continue;
+        }
+        unsigned run = 0;
+        while (i > 0 && !mTransitionLog[i - 1].mTaken) {
+            ++run;
+            --i;
+        }
+        out << "<font color='#aa0000'>   " << run << " not taken</font>\n";
+    }
+
+    const cState* state = mPlayingOverride ? nullptr : GetState();
+    if (mPlayingOverride) {
+        out << "<font color='#AAAA00'>OVERRIDE:</font> " << Name(mOverrideAnim) << " "
+            << int(mTimeInState * 30.0f) << "\n";
+    } else if (state) {
+        out << "<font color='#FF8800'>STATE:</font> " << Name(state->mNameHash) << " ["
+            << Name(state->mSourceFileHash) << ":" << state->mSourceLine << "]\n";
+        const sSubState& sub = state->GetSubState(mSubStateIndex);
+        out << "ANIM: " << Name(sub.mAnimHash) << " " << int(mTimeInState * 30.0f) << " / "
+            << int(sub.mDuration * 30.0f) << "\n";
+        out << "<font color='#FF8800'>Tags: </font>" << state->GetTagString(mContext, mTimeInState, mSubStateIndex)
+            << "\n";
+    } else {
+        out << "<font color='#FF0000'>NOT IN A STATE!</font>\n";
+    }
+
+    out << "TagWatches:";
+    for (const sTagWatch& watch : mTagWatches)
+        out << " " << Name(watch.mTagToWatch) << "->" << Name(watch.mGenEventToSend);
+    out << "\n";
+
+    out << "<font color='#FF8800'>Events:</font>";
+    for (size_t i = mRecentEvents.size(); i > 0; --i) {
+        const sEventRec& event = mRecentEvents[i - 1];
+        const char* colour = event.mAge <= 0.0f ? "#FFFFFF" : event.mAge < 0.5f ? "#00aa00" : "#005500";
+        out << " <font color='" << colour << "'>" << (event.mSource == Sim::EVENT_SOURCE_POWERUP ? "PWR:" : "")
+            << Name(event.mEvent) << "</font>";
+    }
+    out << "\n";
+
+    if (!mDeferredEvents.empty()) {
+        const Sim::cSimulation* simulation = mContext.mSimulation;
+        out << " Deferred Events:";
+        for (const sDeferredEvent& deferred : mDeferredEvents) {
+            const float left = simulation ? deferred.mDeadline - simulation->GetSimTime() : 0.0f;
+            out << Name(deferred.mEvent) << " in " << left << "sec  ";
+        }
+        out << "\n";
+    }
+}
+
 }  // namespace StateGraph

@@ -5,6 +5,7 @@
 
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
+#include "foundation/string_builder.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_component.h"
 #include "sim/sim_context.h"
@@ -50,6 +51,8 @@ public:
 
     uint32_t GetHashName() const override { return mComponentID; }
     void Serialize(Serializer& s) override;
+    // Appends the developer text of the debug display, with colour tags.
+    void GetDebugString(cStringBuilder& out) const;
 
     // Set-up and queries.
     void SetStateGraph(unsigned graphHash) override { mCurrentStateGraphHash = graphHash; }

@@ -183,7 +183,8 @@ TEST_F(Component, GraphsAreFoundAgainAfterUnloadAndRepublish)
     GraphItem* item = Item(HashI("g"));
     item->GoToState(HashI("idle"));
     Step();
-    ASSERT_TRUE(mManager.UnloadStateGraph(HashI("g")));
+    ASSERT_EQ(mManager.GetReferenceCount(HashI("g")), 1u);
+    mManager.UnloadStateGraph(HashI("g"));
     Step();
     EXPECT_EQ(mLog.Count("STATE NOT FOUND: PRODUCTION in PRODUCTION"), 1);
     // The same hash again, with other contents: the cached pointer is not trusted.

@@ -1,0 +1,23 @@
+-- Attributes of the enemy "thug".
+thug = {
+    type = "ai",
+    Physics = {
+        Radius = 48,
+        GravityMultiplier = 1.0,
+        GroundFriction = 1.0,
+        CollisionHeight = 96,
+    },
+    Viz = {
+        Scale = 1.0,
+        Sources = { "animations/thug/thug.anim" },
+    },
+    Combat = {
+        MaxHealth = 40,
+        TurnsOnHit = true,
+        ConsumesHit = true,
+        CanBeGrappled = true,
+    },
+    StateGraph = { StateFile = "stategraphs/thug.lua" },
+    CollisionSymbols = { "body" },
+    Tags = { "enemy", "thug" },
+}

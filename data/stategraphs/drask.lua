@@ -1,0 +1,64 @@
+-- State graph of the player character. Loaded with the options as globals:
+-- SGVARS_difficulty holds the chosen difficulty.
+StateGraph = {
+    name = "drask",
+    Tags = { "player" },
+    States = {
+        {
+            name = "idle", source_file = "stategraphs/drask.lua", source_file_line = 7,
+            anim = "idle", playmode = "loop", duration = 2,
+            tags = "idle canmove canattack",
+            events = {
+                { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/drask.lua", source_file_line = 12 } } },
+                { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 13 } } },
+            },
+        },
+        {
+            name = "walk", source_file = "stategraphs/drask.lua", source_file_line = 17,
+            anim = "walk", playmode = "loop", duration = 1,
+            tags = "moving canmove canattack",
+            events = {
+                { event = "stop", transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 22 } } },
+                { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 13 } } },
+            },
+        },
+        {
+            name = "jump", source_file = "stategraphs/drask.lua", source_file_line = 27,
+            substates = {
+                { anim = "jump_start", duration = 0.25 },
+                { anim = "jump_air", playmode = "loop", duration = 0.5 },
+            },
+            tags = "air",
+            time_tags = { { tag = "rising", starttime = 0, endtime = 0.25 } },
+            end_transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 35 } },
+        },
+        {
+            name = "fall", source_file = "stategraphs/drask.lua", source_file_line = 38,
+            anim = "fall", playmode = "loop", duration = 1,
+            tags = "air falling",
+        },
+        {
+            name = "land", source_file = "stategraphs/drask.lua", source_file_line = 43,
+            anim = "land", duration = 0.2,
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
+        },
+        {
+            name = "hit", source_file = "stategraphs/drask.lua", source_file_line = 49,
+            anim = "hit", duration = 0.4,
+            tags = "hurt busy",
+            condition_tags = { { tag = "invulnerable", starttime = 0, endtime = 0.2 } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
+        },
+        {
+            name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 56,
+            anim = "death", duration = 1.5,
+            tags = "dead busy",
+        },
+    },
+    DefaultEvents = {
+        { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 63 } } },
+        { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 64 } } },
+        { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 65 } } },
+        { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 66 } } },
+    },
+}

@@ -1,0 +1,217 @@
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/hash.h"
+#include "foundation/lua/lua_test_env.h"
+#include "stategraph/state_graph.h"
+#include "stategraph/state_graph_manager.h"
+#include "stategraph/transition.h"
+#include "support/log_capture.h"
+#include "support/test_actions.h"
+
+namespace {
+
+using namespace StateGraph;
+using Util::HashI;
+
+// Every parse of kGraph makes one "record" action, so the factory's count of
+// them is the number of parses.
+constexpr const char* kGraph =
+    "StateGraph = { name = 'g', States = { { name = 'idle', on_enter = { { Type = 'record' } } } } }";
+
+class Manager : public luatest::LuaEnv {
+protected:
+    void SetUp() override
+    {
+        LuaEnv::SetUp();
+        mLog = std::make_unique<test_support::LogCapture>();
+        mActions = std::make_unique<test_support::RecordingActionFactory>();
+        mPreviousTransitions = cTransitionFactory::mTheFactory;
+        cTransitionFactory::mTheFactory = &mTransitions;
+        mManager = std::make_unique<cStateGraphManager>();
+    }
+    void TearDown() override
+    {
+        mManager.reset();
+        cTransitionFactory::mTheFactory = mPreviousTransitions;
+        mActions.reset();
+        mLog.reset();
+        LuaEnv::TearDown();
+    }
+    uint32_t Parses() const { return mActions->GetCreationCount(HashI("record")); }
+
+    std::unique_ptr<test_support::LogCapture> mLog;
+    std::unique_ptr<test_support::RecordingActionFactory> mActions;
+    cTransitionFactory mTransitions;
+    cTransitionFactory* mPreviousTransitions = nullptr;
+    std::unique_ptr<cStateGraphManager> mManager;
+};
+
+TEST_F(Manager, TwoLoadsInAnyCaseParseOnceAndShareOneCount)
+{
+    Write("sg/hero.lua", kGraph);
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/hero.lua", "StateGraph"));
+    ASSERT_TRUE(mManager->LoadStateGraph("SG/Hero.LUA", "StateGraph"));
+    const uint32_t hash = HashI("sg/hero.lua");
+    EXPECT_EQ(Parses(), 1u);
+    EXPECT_EQ(mManager->GetReferenceCount(hash), 2u);
+    const cStateGraph* graph = mManager->GetStateGraph(hash);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->mFilePath, "sg/hero.lua");
+    EXPECT_EQ(graph->mGraphHash, hash);
+    EXPECT_NE(graph->GetState(HashI("idle")), nullptr);
+    // A file that takes a while to run shows up in the load time.
+    Write("sg/slow.lua", std::string("for i = 1, 2000000 do end\n") + kGraph);
+    const float before = mManager->mLoadTime.load();
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/slow.lua", "StateGraph"));
+    EXPECT_GT(mManager->mLoadTime.load(), before);
+
+    mManager->UnloadStateGraph("sg/hero.lua");
+    EXPECT_EQ(mManager->GetStateGraph(hash), graph);
+    mManager->UnloadStateGraph(hash);
+    EXPECT_EQ(mManager->GetStateGraph(hash), nullptr);
+    mManager->UnloadStateGraph(hash);  // not cached: nothing happens
+    mManager->UnloadStateGraph(HashI("never"));
+    EXPECT_EQ(mManager->GetReferenceCount(hash), 0u);
+}
+
+TEST_F(Manager, EightThreadsOnOnePathParseOnce)
+{
+    Write("sg/hero.lua", kGraph);
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] { succeeded += mManager->LoadStateGraph("sg/hero.lua", "StateGraph") ? 1 : 0; });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(succeeded.load(), 8);
+    EXPECT_EQ(Parses(), 1u);
+    EXPECT_EQ(mManager->GetReferenceCount(HashI("sg/hero.lua")), 8u);
+}
+
+TEST_F(Manager, CallersJoiningAFailingLoadGetFalse)
+{
+    // Slow enough that the other threads join the first one's load.
+    Write("sg/bad.lua", "for i = 1, 3000000 do end\nerror('broken')\n");
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] { succeeded += mManager->LoadStateGraph("sg/bad.lua", "StateGraph") ? 1 : 0; });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(succeeded.load(), 0);
+    EXPECT_EQ(mManager->GetStateGraph(HashI("sg/bad.lua")), nullptr);
+    EXPECT_GE(mLog->Count("Could not load file sg/bad.lua"), 1);
+}
+
+TEST_F(Manager, FailuresLeaveNothingCached)
+{
+    struct Case {
+        const char* name;
+        const char* text;  // null: no file
+        const char* logged;  // null: no GAME line at all
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "Could not load file sg/case.lua"},
+        {"file raising an error", "error('x')", "Could not load file sg/case.lua"},
+        {"file reaching for host files", "dofile('/etc/passwd') StateGraph = { }", "Could not load file sg/case.lua"},
+        {"file loading code from text", "loadstring('x = 1')() StateGraph = { }", "Could not load file sg/case.lua"},
+        {"no table of that name", "Other = { }", nullptr},
+        {"global of another kind", "StateGraph = 5", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LuaObjectManager::s_instance->ClearCache();
+        std::remove((mDir + "/sg/case.lua").c_str());
+        if (c.text) Write("sg/case.lua", c.text);
+        test_support::LogCapture log;
+        EXPECT_FALSE(mManager->LoadStateGraph("sg/case.lua", "StateGraph"));
+        EXPECT_EQ(mManager->GetStateGraph(HashI("sg/case.lua")), nullptr);
+        if (c.logged) {
+            EXPECT_EQ(log.Count(c.logged), 1);
+        } else {
+            EXPECT_EQ(log.Count(), 0u);
+        }
+    }
+}
+
+TEST_F(Manager, OptionsAreGlobalsOfTheFile)
+{
+    Write("sg/a.lua", "StateGraph = { name = tostring(SGVARS_difficulty) .. ',' .. tostring(mode) }");
+    Write("sg/b.lua", "StateGraph = { name = tostring(SGVARS_difficulty) .. ',' .. tostring(mode) }");
+    mManager->SetLuaOption("difficulty", 2.0f);
+    mManager->SetLuaOption("mode", std::string("hard"));
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/a.lua", "StateGraph"));
+    EXPECT_EQ(mManager->GetStateGraph(HashI("sg/a.lua"))->mName, "2,hard");
+    mManager->ClearLuaOptions();
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/b.lua", "StateGraph"));
+    EXPECT_EQ(mManager->GetStateGraph(HashI("sg/b.lua"))->mName, "nil,nil");
+    // A cached graph keeps the options of its first load.
+    EXPECT_EQ(mManager->GetStateGraph(HashI("sg/a.lua"))->mName, "2,hard");
+}
+
+TEST_F(Manager, ReloadKeepsReplacedGraphsAlive)
+{
+    Write("sg/hero.lua", "StateGraph = { name = 'old' }");
+    Write("sg/other.lua", "StateGraph = { name = 'other' }");
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/hero.lua", "StateGraph"));
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/other.lua", "StateGraph"));
+    const cStateGraph* held = mManager->GetStateGraph(HashI("sg/hero.lua"));
+    const uint32_t generation = cStateGraphManager::GetGeneration();
+
+    LuaObjectManager::s_instance->ClearCache();
+    Write("sg/hero.lua", "StateGraph = { name = 'new' }");
+    Write("sg/other.lua", "error('broken now')");
+    EXPECT_FALSE(mManager->ReloadStateGraphs());
+    const cStateGraph* fresh = mManager->GetStateGraph(HashI("sg/hero.lua"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->mName, "new");
+    EXPECT_EQ(fresh->mTableName, "StateGraph");
+    EXPECT_EQ(held->mName, "old");  // still readable: a component may hold it
+    EXPECT_NE(cStateGraphManager::GetGeneration(), generation);
+    EXPECT_EQ(mManager->GetStateGraph(HashI("sg/other.lua"))->mName, "other");
+    EXPECT_EQ(mManager->GetReferenceCount(HashI("sg/hero.lua")), 1u);
+}
+
+TEST_F(Manager, MemoryReportListsGraphs)
+{
+    Write("sg/hero.lua", kGraph);
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/hero.lua", "StateGraph"));
+    const std::string report = mManager->MemoryReport();
+    EXPECT_EQ(report.rfind("Stategraph Memory Report\nmain\tsoa\tstates\ttransitions\nsg/hero.lua\t", 0), 0u);
+    EXPECT_NE(report.find("\t1\t0\nGrand Total "), std::string::npos);
+}
+
+// The graphs the game ships, read as the attribute loader asks for them.
+TEST_F(Manager, SampleGraphsLoadCleanly)
+{
+    ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/../../data", nullptr, 1), 0);
+    struct Sample {
+        const char* path;
+        std::vector<const char*> states;
+    };
+    const Sample samples[] = {
+        {"stategraphs/drask.lua", {"idle", "walk", "jump", "fall", "land", "hit", "dead"}},
+        {"stategraphs/thug.lua", {"idle", "walk", "fall", "hit", "dead"}},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.path);
+        ASSERT_TRUE(mManager->LoadStateGraph(sample.path, "StateGraph"));
+        const cStateGraph* graph = mManager->GetStateGraph(HashI(sample.path));
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->mStates.size(), sample.states.size());
+        for (const char* state : sample.states) EXPECT_NE(graph->GetState(HashI(state)), nullptr) << state;
+        for (const auto& [hash, state] : graph->mStates) {
+            EXPECT_GE(state->GetSubStateCount(), 1u);
+            for (const cTransition* t : state->mEndTransitions) EXPECT_NE(t->GetSourceFileHash(), 0u);
+        }
+    }
+    EXPECT_EQ(mLog->Count("expected table while parsing"), 0);
+    EXPECT_EQ(mLog->Count(), 0u);
+    EXPECT_TRUE(mLines.empty());  // nothing on the Lua channel either
+}
+
+}  // namespace
