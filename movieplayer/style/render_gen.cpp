@@ -1,0 +1,37 @@
+#include "movieplayer/style/render_gen.h"
+
+GMvRenderGen::GMvRenderGen(GMemoryHeap* heap) : VertexArray(heap, GRenderer::Vertex_None, 0)
+{
+    Tessellator.SetEvenOdd(false);
+    Tessellator.SetOptimizeDirection(true);
+    Tessellator.SetCoherentShapes(true);
+    Tessellator.SetPilotTriangulation(true);
+}
+
+unsigned GMvRenderGen::GetNumBytes() const
+{
+    // Each paged array counts its pages and a pointer per page-table entry.
+    const size_t bytes = size_t(Shape.GetNumBytes()) + StrokeShape.GetNumBytes() + Tessellator.GetNumBytes() +
+                         EdgeAAGen.GetEdgeAA().GetNumBytes() + Stroker.Path.GetNumBytes() + StrokerAA.GetNumBytes() +
+                         size_t(VertexArray.GetSize()) * VertexArray.GetVertexSize();
+    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : unsigned(bytes);
+}
+
+void GMvRenderGen::ClearAndRelease()
+{
+    Shape.ClearAndRelease();
+    StrokeShape.ClearAndRelease();
+    Stroker.Path.ClearAndReleasePath();
+    StrokerAA.ClearAndRelease();
+    EdgeAAGen.GetEdgeAA().ClearAndRelease();
+    Tessellator.ClearAndRelease();
+    VertexArray.Resize(0);
+    VertexArray.Reserve(0, true);
+}
+
+bool GMvRenderGen::ReleaseIfOverLimit()
+{
+    if (MemLimit == 0 || GetNumBytes() <= MemLimit) return false;
+    ClearAndRelease();
+    return true;
+}
