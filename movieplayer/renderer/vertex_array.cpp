@@ -43,11 +43,23 @@ int16_t GMvVertexInterface::ToInt16(float v)
     return int16_t(v);
 }
 
-void GMvVertexInterface_XY16i::InitVertex(GMvVertexType* v, float x, float y, unsigned) const { setXY16(v, x, y); }
-void GMvVertexInterface_XY16i::SetXY(GMvVertexType* v, float x, float y) const { setXY16(v, x, y); }
-void GMvVertexInterface_XY16i::GetXY(const GMvVertexType* v, float* x, float* y) const { getXY16(v, x, y); }
+void GMvVertexInterface_XY16i::InitVertex(GMvVertexType* v, float x, float y, unsigned) const
+{
+    setXY16(v, x, y);
+}
+void GMvVertexInterface_XY16i::SetXY(GMvVertexType* v, float x, float y) const
+{
+    setXY16(v, x, y);
+}
+void GMvVertexInterface_XY16i::GetXY(const GMvVertexType* v, float* x, float* y) const
+{
+    getXY16(v, x, y);
+}
 
-void GMvVertexInterface_XY32f::InitVertex(GMvVertexType* v, float x, float y, unsigned) const { SetXY(v, x, y); }
+void GMvVertexInterface_XY32f::InitVertex(GMvVertexType* v, float x, float y, unsigned) const
+{
+    SetXY(v, x, y);
+}
 void GMvVertexInterface_XY32f::SetXY(GMvVertexType* v, float x, float y) const
 {
     store(v, 0, x);
@@ -64,10 +76,22 @@ void GMvVertexInterface_XY16iC32::InitVertex(GMvVertexType* v, float x, float y,
     setXY16(v, x, y);
     store<uint32_t>(v, 4, color);
 }
-void GMvVertexInterface_XY16iC32::SetXY(GMvVertexType* v, float x, float y) const { setXY16(v, x, y); }
-void GMvVertexInterface_XY16iC32::GetXY(const GMvVertexType* v, float* x, float* y) const { getXY16(v, x, y); }
-void GMvVertexInterface_XY16iC32::SetColor(GMvVertexType* v, unsigned color) const { store<uint32_t>(v, 4, color); }
-unsigned GMvVertexInterface_XY16iC32::GetColor(const GMvVertexType* v) const { return load<uint32_t>(v, 4); }
+void GMvVertexInterface_XY16iC32::SetXY(GMvVertexType* v, float x, float y) const
+{
+    setXY16(v, x, y);
+}
+void GMvVertexInterface_XY16iC32::GetXY(const GMvVertexType* v, float* x, float* y) const
+{
+    getXY16(v, x, y);
+}
+void GMvVertexInterface_XY16iC32::SetColor(GMvVertexType* v, unsigned color) const
+{
+    store<uint32_t>(v, 4, color);
+}
+unsigned GMvVertexInterface_XY16iC32::GetColor(const GMvVertexType* v) const
+{
+    return load<uint32_t>(v, 4);
+}
 
 void GMvVertexInterface_XY16iCF32::InitVertex(GMvVertexType* v, float x, float y, unsigned color) const
 {
@@ -75,15 +99,30 @@ void GMvVertexInterface_XY16iCF32::InitVertex(GMvVertexType* v, float x, float y
     store<uint32_t>(v, 4, color);
     store<uint32_t>(v, 8, 0);
 }
-void GMvVertexInterface_XY16iCF32::SetXY(GMvVertexType* v, float x, float y) const { setXY16(v, x, y); }
-void GMvVertexInterface_XY16iCF32::GetXY(const GMvVertexType* v, float* x, float* y) const { getXY16(v, x, y); }
-void GMvVertexInterface_XY16iCF32::SetColor(GMvVertexType* v, unsigned color) const { store<uint32_t>(v, 4, color); }
-unsigned GMvVertexInterface_XY16iCF32::GetColor(const GMvVertexType* v) const { return load<uint32_t>(v, 4); }
+void GMvVertexInterface_XY16iCF32::SetXY(GMvVertexType* v, float x, float y) const
+{
+    setXY16(v, x, y);
+}
+void GMvVertexInterface_XY16iCF32::GetXY(const GMvVertexType* v, float* x, float* y) const
+{
+    getXY16(v, x, y);
+}
+void GMvVertexInterface_XY16iCF32::SetColor(GMvVertexType* v, unsigned color) const
+{
+    store<uint32_t>(v, 4, color);
+}
+unsigned GMvVertexInterface_XY16iCF32::GetColor(const GMvVertexType* v) const
+{
+    return load<uint32_t>(v, 4);
+}
 void GMvVertexInterface_XY16iCF32::SetFactor(GMvVertexType* v, unsigned factor) const
 {
     store<uint32_t>(v, 8, factor);
 }
-unsigned GMvVertexInterface_XY16iCF32::GetFactor(const GMvVertexType* v) const { return load<uint32_t>(v, 8); }
+unsigned GMvVertexInterface_XY16iCF32::GetFactor(const GMvVertexType* v) const
+{
+    return load<uint32_t>(v, 8);
+}
 
 const GMvVertexFormatDesc* GMvVertexArray::GetFormatDesc(int format)
 {
@@ -121,7 +160,10 @@ GMvVertexArray::GMvVertexArray(GMemoryHeap* heap, const GMvVertexArray& other)
     AppendVertices(other);
 }
 
-GMvVertexArray::~GMvVertexArray() { GMemoryHeap::Free(pData); }
+GMvVertexArray::~GMvVertexArray()
+{
+    GMemoryHeap::Free(pData);
+}
 
 GMvVertexArray& GMvVertexArray::operator=(const GMvVertexArray& other)
 {

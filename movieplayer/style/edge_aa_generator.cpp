@@ -7,10 +7,19 @@
 
 namespace {
 
-unsigned styleOf(unsigned w) { return w & GEdgeAA::StyleMask; }
-bool isFringe(unsigned w) { return (w & GEdgeAA::Fringe) != 0; }
+unsigned styleOf(unsigned w)
+{
+    return w & GEdgeAA::StyleMask;
+}
+bool isFringe(unsigned w)
+{
+    return (w & GEdgeAA::Fringe) != 0;
+}
 // An opaque vertex of a textured style: top bits 01.
-bool isTextured(unsigned w) { return (w >> 30) == 1; }
+bool isTextured(unsigned w)
+{
+    return (w >> 30) == 1;
+}
 
 float clamp16(float v)
 {

@@ -1,5 +1,10 @@
 #include "movieplayer/style/render_gen.h"
 
+// The byte accounting counts whole pages of these records.
+static_assert(sizeof(GStrokeVertexType) == 12, "stroke path pages hold 64 twelve-byte points");
+static_assert(sizeof(GStrokerAA::VertexType) == 12 && sizeof(GStrokerAA::TriangleType) == 12,
+              "anti-aliased stroker pages hold 256 twelve-byte entries");
+
 GMvRenderGen::GMvRenderGen(GMemoryHeap* heap) : VertexArray(heap, GRenderer::Vertex_None, 0)
 {
     Tessellator.SetEvenOdd(false);

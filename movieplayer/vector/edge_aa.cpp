@@ -8,8 +8,10 @@ namespace {
 
 const unsigned VertexIdx[6] = {0, 1, 2, 0, 1, 2};
 
-float cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
-
+float cross(float ax, float ay, float bx, float by)
+{
+    return ax * by - ay * bx;
+}
 
 }  // namespace
 
@@ -75,30 +77,34 @@ unsigned GEdgeAA::GetNumBytes() const
 
 int GEdgeAA::findAdjacentTriangle(unsigned v1, unsigned v2) const
 {
-    auto less = [this](unsigned idx, const EdgeType& key) {
-        const EdgeType& e = Edges[idx];
-        if (int(e.v1) != int(key.v1)) return int(e.v1) < int(key.v1);
-        return int(e.v2) < int(key.v2);
-    };
-    const EdgeType key{v2, v1, -1};
-    const unsigned pos = G_LowerBound(SortedEdges, key, less);
-    if (pos >= SortedEdges.GetSize()) return -1;
-    const EdgeType& e = Edges[SortedEdges[pos]];
-    return (e.v1 == v2 && e.v2 == v1) ? e.ref : -1;
+    // An edge from v2 back to v1, among the edges leaving v2.
+    const unsigned* ends = Remap.GetDataPtr();
+    const unsigned* sorted = SortedEdges.GetDataPtr();
+    for (unsigned i = v2 ? ends[v2 - 1] : 0; i < ends[v2]; ++i) {
+        const EdgeType& e = Edges[sorted[i]];
+        if (e.v2 == v1) return e.ref;
+    }
+    return -1;
 }
 
 void GEdgeAA::buildAdjacencyTable()
 {
-    const unsigned n = Edges.GetSize();
+    // A counting sort by first vertex: every neighbour is then found among
+    // the few edges leaving one vertex.
+    const unsigned ne = Edges.GetSize(), nv = Vertices.GetSize();
     SortedEdges.Clear();
-    if (!SortedEdges.Reserve(n) || !SortedEdges.Resize(n)) return;
-    for (unsigned i = 0; i < n; ++i) SortedEdges[i] = i;
-    G_QuickSort(SortedEdges, [this](unsigned a, unsigned b) {
-        const EdgeType& ea = Edges[a];
-        const EdgeType& eb = Edges[b];
-        if (int(ea.v1) != int(eb.v1)) return int(ea.v1) < int(eb.v1);
-        return int(ea.v2) < int(eb.v2);
-    });
+    Remap.Clear();
+    if (!SortedEdges.Reserve(ne) || !SortedEdges.Resize(ne) || !Remap.Reserve(nv + 1) || !Remap.Resize(nv + 1)) {
+        for (unsigned t = 0; t < MeshTris.GetSize(); ++t)
+            for (unsigned k = 0; k < 3; ++k) MeshTris[t].adj[k] = -1;
+        return;
+    }
+    Remap.Zero();
+    unsigned* ends = Remap.GetDataPtr();
+    unsigned* sorted = SortedEdges.GetDataPtr();
+    for (unsigned i = 0; i < ne; ++i) ++ends[Edges[i].v1 + 1];
+    for (unsigned v = 1; v <= nv; ++v) ends[v] += ends[v - 1];
+    for (unsigned i = 0; i < ne; ++i) sorted[ends[Edges[i].v1]++] = i;
     for (unsigned t = 0; t < MeshTris.GetSize(); ++t) {
         MeshTriType& tri = MeshTris[t];
         for (unsigned k = 0; k < 3; ++k) {
@@ -170,6 +176,23 @@ bool GEdgeAA::BuildEdgesFan(int ref)
     return false;
 }
 
+void GEdgeAA::rotateFan(unsigned first)
+{
+    auto reverse = [this](unsigned i, unsigned j) {
+        while (j > i + 1) {
+            --j;
+            const unsigned t = Fan[i];
+            Fan[i] = Fan[j];
+            Fan[j] = t;
+            ++i;
+        }
+    };
+    const unsigned n = Fan.GetSize();
+    reverse(0, first);
+    reverse(first, n);
+    reverse(0, n);
+}
+
 GPointType GEdgeAA::IntersectOffsetEdges(GPointType p1, GPointType p2, GPointType q1, GPointType q2, float width,
                                          float limit)
 {
@@ -234,7 +257,10 @@ unsigned GEdgeAA::addFringeVertex(GPointType p, unsigned word)
     return v;
 }
 
-void GEdgeAA::addOutTriangle(unsigned a, unsigned b, unsigned c) { Triangles.PushBack({a, b, c}); }
+void GEdgeAA::addOutTriangle(unsigned a, unsigned b, unsigned c)
+{
+    Triangles.PushBack({a, b, c});
+}
 
 void GEdgeAA::ProcessEdges(float width, int method)
 {
@@ -258,7 +284,21 @@ void GEdgeAA::ProcessEdges(float width, int method)
             const bool closed = BuildEdgesFan(int(t * 4 + k));
             const unsigned fanSize = Fan.GetSize();
             if (fanSize == 0) continue;
-            if (closed && triStyle(int(Fan[0])) == triStyle(int(Fan[fanSize - 1]))) continue;
+            if (closed && triStyle(int(Fan[0])) == triStyle(int(Fan[fanSize - 1]))) {
+                // Not starting at a style change. Rather than waiting for a
+                // start that does (walking the fan again from every corner of
+                // a many-triangle vertex), turn it to begin at the first change;
+                // the runs are the same. A corner inside one style is never
+                // handled from any start.
+                unsigned change = 0;
+                for (unsigned i = 2; i < fanSize && !change; i += 2)
+                    if (triStyle(int(Fan[i])) != triStyle(int(Fan[0]))) change = i;
+                if (!change) {
+                    Vertices[corner].style |= FanDone;
+                    continue;
+                }
+                rotateFan(change);
+            }
 
             FringeList.Clear();
             if (!closed) {
@@ -275,8 +315,8 @@ void GEdgeAA::ProcessEdges(float width, int method)
                     const unsigned style = triStyle(int(Fan[2 * i]));
                     unsigned j = i;
                     while (j + 1 < pairs && triStyle(int(Fan[2 * (j + 1)])) == style) ++j;
-                    const unsigned nv = addFringeVertex(CalcIntersectionPoint(width, limit, 2 * i, 2 * j + 1),
-                                                        fringeWord);
+                    const unsigned nv =
+                        addFringeVertex(CalcIntersectionPoint(width, limit, 2 * i, 2 * j + 1), fringeWord);
                     for (unsigned p = i; p <= j; ++p) {
                         const unsigned leaving = Fan[2 * p + 1];
                         MeshTriType& tri = MeshTris[leaving >> 2];

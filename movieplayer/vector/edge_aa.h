@@ -82,6 +82,7 @@ private:
     unsigned addFringeVertex(GPointType p, unsigned word);
     void addOutTriangle(unsigned a, unsigned b, unsigned c);
     unsigned assignStyle(unsigned v, unsigned other1, unsigned other2);
+    void rotateFan(unsigned first);
     bool fanAppend(unsigned e1, unsigned e2, unsigned& trail, unsigned trailStart);
     unsigned triStyle(int ref) const { return MeshTris[unsigned(ref) >> 2].style; }
     const EdgeType& edgeOf(int ref) const
@@ -95,6 +96,8 @@ private:
     GArrayPagedLH_POD<EdgeType, 10, 64, 136> Edges;
     GArrayPagedLH_POD<MeshTriType, 8, 64, 136> MeshTris;
     GArrayPagedLH_POD<TriangleType, 8, 64, 136> Triangles;
+    // Edge indices grouped by first vertex; while adjacency is built, Remap
+    // holds where each vertex's group ends.
     GArrayUnsafeLH_POD<unsigned, 136> SortedEdges;
     GArrayPagedLH_POD<unsigned, 6, 16, 136> Fan;
     GArrayPagedLH_POD<unsigned, 6, 16, 136> FringeList;

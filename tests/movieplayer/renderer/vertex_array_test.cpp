@@ -84,7 +84,7 @@ TEST_F(VertexArrayTest, SixteenBitWritesTruncateAndClamp)
         float in;
         float out;
     };
-    const Case cases[] = {{-3.7f, -3}, {3.7f, 3}, {-0.9f, 0}, {32767.9f, 32767}, {40000, 32767},
+    const Case cases[] = {{-3.7f, -3},      {3.7f, 3},           {-0.9f, 0},     {32767.9f, 32767}, {40000, 32767},
                           {-40000, -32768}, {-32768.5f, -32768}, {1e30f, 32767}, {-1e30f, -32768}};
     for (int fmt : {GRenderer::Vertex_XY16i, GRenderer::Vertex_XY16iC32, GRenderer::Vertex_XY16iCF32}) {
         GMvVertexArray a(Global, GRenderer::VertexFormat(fmt), 0);

@@ -105,8 +105,8 @@ TEST_F(EdgeAAGenerator, SolidFillsGetColoursAndCoverage)
             const unsigned style = aa.GetVertex(i).style & GEdgeAA::StyleMask;
             ASSERT_LT(style, 2u);
             const GMvVertexRef v = va.GetVertexRef(i);
-            const unsigned want = style == 0 ? (Fringe(i) ? c.redFringe : c.redOpaque)
-                                             : (Fringe(i) ? c.greenFringe : c.greenOpaque);
+            const unsigned want =
+                style == 0 ? (Fringe(i) ? c.redFringe : c.redOpaque) : (Fringe(i) ? c.greenFringe : c.greenOpaque);
             EXPECT_EQ(v.GetColor(), want) << i;
             if (c.factors) {
                 EXPECT_EQ(v.GetFactor(), Fringe(i) ? 0u : 0xFF000000u) << i;

@@ -17,7 +17,10 @@ double Area(const GEdgeAA& aa, const GEdgeAA::TriangleType& t)
     return 0.5 * std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
 }
 
-bool IsFringe(const GEdgeAA& aa, unsigned v) { return (aa.GetVertex(v).style & GEdgeAA::Fringe) != 0; }
+bool IsFringe(const GEdgeAA& aa, unsigned v)
+{
+    return (aa.GetVertex(v).style & GEdgeAA::Fringe) != 0;
+}
 
 struct Areas {
     double core = 0, total = 0;
@@ -124,8 +127,7 @@ TEST_F(EdgeAA, OneTriangleGetsSevenTriangles)
         const GPointType* want = (v.style & GEdgeAA::Fringe) ? fringe : inner;
         ((v.style & GEdgeAA::Fringe) ? fringes : opaque)++;
         bool found = false;
-        for (int k = 0; k < 3; ++k)
-            found |= std::fabs(want[k].x - v.x) < 1e-4f && std::fabs(want[k].y - v.y) < 1e-4f;
+        for (int k = 0; k < 3; ++k) found |= std::fabs(want[k].x - v.x) < 1e-4f && std::fabs(want[k].y - v.y) < 1e-4f;
         EXPECT_TRUE(found) << i << ": " << v.x << ", " << v.y;
     }
     EXPECT_EQ(fringes, 3u);
@@ -237,7 +239,7 @@ TEST_F(EdgeAA, FansAroundInteriorAndOutlineCorners)
     Aa->AddTriangle(1, 2, 4, 3);
     Aa->AddTriangle(2, 3, 4, 3);
     Aa->AddTriangle(3, 0, 4, 3);
-    Aa->ProcessEdges(1.0f, GEdgeAA::AA_Fill);  // adjacency only
+    Aa->ProcessEdges(1.0f, GEdgeAA::AA_Fill);   // adjacency only
     EXPECT_TRUE(Aa->BuildEdgesFan(0 * 4 + 2));  // edge 4 -> 0 leaves the centre
     EXPECT_EQ(Aa->GetFanSize(), 8u);
     for (unsigned i = 0; i + 1 < Aa->GetFanSize(); i += 2)
@@ -276,8 +278,11 @@ TEST_F(EdgeAA, BandAreaOnTessellatedShapes)
         float half;
         bool core;  // wide bands on a fine circle: slivers limit the pull-back
     };
-    const Case cases[] = {{"square 10", 10, 0.5f, true}, {"square 100", 100, 2, true}, {"circle h1", 0, 1, true},
-                          {"circle h2", 0, 2, true}, {"circle h5", 0, 5, false}};
+    const Case cases[] = {{"square 10", 10, 0.5f, true},
+                          {"square 100", 100, 2, true},
+                          {"circle h1", 0, 1, true},
+                          {"circle h2", 0, 2, true},
+                          {"circle h5", 0, 5, false}};
     for (const Case& c : cases) {
         Shape->Clear();
         double perimeter;
