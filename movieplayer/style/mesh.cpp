@@ -40,6 +40,13 @@ void GMvMesh::AddTriangles(int fillStyle, const GTessellator& tessellator)
     }
 }
 
+bool GMvMesh::AddTriangle(unsigned a, unsigned b, unsigned c)
+{
+    if (a > 0xFFFFu || b > 0xFFFFu || c > 0xFFFFu) return false;
+    const uint16_t tri[3] = {uint16_t(a), uint16_t(b), uint16_t(c)};
+    return Indices.Append(tri, 3);
+}
+
 void GMvMesh::Display(const GMvDisplayContext& context, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
                       int firstVertex, int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud)
 {

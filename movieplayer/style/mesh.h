@@ -26,6 +26,8 @@ public:
     // Appends the tessellator's current triangles; the first call on an empty
     // mesh names its one style.
     void AddTriangles(int fillStyle, const GTessellator& tessellator);
+    // False, adding nothing, when an index does not fit 16 bits.
+    bool AddTriangle(unsigned a, unsigned b, unsigned c);
     // Style indices at or beyond the passed count count as no style.
     void Display(const GMvDisplayContext& context, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
                  int firstVertex, int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud);
