@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "movieplayer/renderer/renderer.h"
+#include "movieplayer/renderer/null_renderer.h"
 
 class RecordingRenderer;
 
@@ -62,7 +63,7 @@ public:
 };
 
 // Records the calls that styles and meshes make.
-class RecordingRenderer : public GRenderer {
+class RecordingRenderer : public NullRendererBase {
 public:
     struct Gouraud {
         GouraudFillType Type;
@@ -90,15 +91,6 @@ public:
         Textures.push_back(t);
         return t;
     }
-    GTexture* CreateTextureYUV() override { return nullptr; }
-    void BeginDisplay(GColor, const GViewport&, float, float, float, float) override {}
-    void EndDisplay() override {}
-    void SetMatrix(const GMatrix2D&) override {}
-    void SetUserMatrix(const GMatrix2D&) override {}
-    void SetCxform(const Cxform&) override {}
-    void PushBlendMode(BlendType) override {}
-    void PopBlendMode() override {}
-    void SetVertexData(const void*, int, VertexFormat, CacheProvider*) override {}
     void SetIndexData(const void* indices, int count, IndexFormat format, CacheProvider* cache) override
     {
         const auto* p = static_cast<const uint16_t*>(indices);
@@ -119,10 +111,7 @@ public:
     {
         Draws.push_back({base, minIndex, numVertices, start, triangles});
     }
-    void DrawLineStrip(int, int) override {}
-    void LineStyleDisable() override {}
     void LineStyleColor(GColor color) override { LineColors.push_back(color.Raw); }
-    void FillStyleDisable() override {}
     void FillStyleColor(GColor color) override { FillColors.push_back(color.Raw); }
     void FillStyleBitmap(const FillTexture* fill) override { Bitmaps.push_back(*fill); }
     void FillStyleGouraud(GouraudFillType type, const FillTexture* t0, const FillTexture* t1,
@@ -134,13 +123,6 @@ public:
             if (in[i]) g.Textures[i] = *in[i];
         Gourauds.push_back(g);
     }
-    void DrawBitmaps(BitmapDesc*, int, int, int, const GTexture*, const GMatrix2D&, CacheProvider*) override {}
-    void BeginSubmitMask(SubmitMaskMode) override {}
-    void EndSubmitMask() override {}
-    void DisableMask() override {}
-    void GetRenderStats(Stats*, bool) override {}
-    void GetStats(GStatBag*, bool) override {}
-    void ReleaseResources() override {}
 
     // Fill calls of any kind.
     size_t FillCalls() const { return FillColors.size() + Bitmaps.size() + Gourauds.size(); }
