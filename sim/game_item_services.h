@@ -115,6 +115,8 @@ public:
 
     // The tags of the last hit the item took.
     TagSet mLastHitTags;
+    // GUID of the item whose hit landed last; all bits set for none.
+    uint32_t mLastAttackerHitGUID = 0xFFFFFFFFu;
 };
 
 class cItemGrapple : public cGameItemComponent {

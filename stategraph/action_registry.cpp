@@ -1,4 +1,8 @@
 #include "stategraph/action_factory.h"
+#include "stategraph/actions_event.h"
+#include "stategraph/actions_flow.h"
+#include "stategraph/actions_trigger.h"
+#include "stategraph/actions_value.h"
 
 namespace Sim {
 
@@ -83,35 +87,35 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"spawngameobject", nullptr},
     {"retire", nullptr},
     // Triggers.
-    {"spawntrigger", nullptr},
-    {"spawnregiontrigger", nullptr},
-    {"despawntrigger", nullptr},
+    {"spawntrigger", &SpawnTriggerAction::ParseLua},
+    {"spawnregiontrigger", &SpawnRegionTriggerAction::ParseLua},
+    {"despawntrigger", &DespawnTriggerAction::ParseLua},
     // Flow control.
-    {"selectcontext", nullptr},
-    {"ifthenelse", nullptr},
-    {"randomaction", nullptr},
-    {"timedseq", nullptr},
-    {"docommonaction", nullptr},
+    {"selectcontext", &SelectContextAction::ParseLua},
+    {"ifthenelse", &IfThenElseAction::ParseLua},
+    {"randomaction", &RandomAction::ParseLua},
+    {"timedseq", &cTimedSequenceAction::ParseLua},
+    {"docommonaction", &cDoCommonActions::ParseLua},
     // Values, counters, timers.
-    {"setint", nullptr},
-    {"setfloat", nullptr},
-    {"setbool", nullptr},
-    {"setvect2", nullptr},
-    {"togglebool", nullptr},
-    {"counteraction", nullptr},
-    {"resettimer", nullptr},
-    {"setcountdown", nullptr},
-    {"incrementprofilecounteraction", nullptr},
-    {"unlockitem", nullptr},
+    {"setint", &SetValStore<uint32_t>::ParseLua},
+    {"setfloat", &SetValStore<float>::ParseLua},
+    {"setbool", &SetValStore<bool>::ParseLua},
+    {"setvect2", &SetValStore<Vect2>::ParseLua},
+    {"togglebool", &cSetBoolAction::ParseLuaToggle},
+    {"counteraction", &cCounterAction::ParseLua},
+    {"resettimer", &cResetTimerAction::ParseLua},
+    {"setcountdown", &cSetCountDownAction::ParseLua},
+    {"incrementprofilecounteraction", &cIncrementProfileCounterAction::ParseLua},
+    {"unlockitem", &UnlockItemAction::ParseLua},
     // Events and states.
-    {"genevent", nullptr},
-    {"sendevent", nullptr},
-    {"sendstategraphevent", nullptr},
-    {"gotostate", nullptr},
-    {"addtagwatch", nullptr},
-    {"playoverrideanim", nullptr},
-    {"bp", nullptr},
-    {"logaction", nullptr},
+    {"genevent", &cGenEventAction::ParseLua},
+    {"sendevent", &cSendEventAction::ParseLua},
+    {"sendstategraphevent", &cSendStateGraphEventAction::ParseLua},
+    {"gotostate", &cGoToStateAction::ParseLua},
+    {"addtagwatch", &cAddTagWatchAction::ParseLua},
+    {"playoverrideanim", &cPlayOverrideAnimAction::ParseLua},
+    {"bp", &cBreakpointAction::ParseLua},
+    {"logaction", &LogAction::ParseLua},
     // Control and encounters.
     {"setcontroller", nullptr},
     {"disablecontrol", nullptr},

@@ -7,6 +7,8 @@
 #include "sim/sim_context.h"
 #include "sim/simulation.h"
 #include "sim/triggers/checkpoint.h"
+#include "stategraph/actions_flow.h"
+#include "stategraph/actions_trigger.h"
 #include "stategraph/spawn_actions.h"
 
 namespace Sim {
@@ -323,6 +325,27 @@ bool DeathTrigger::EvaluateTrigger(Context& context)
 void DeathTrigger::Execute(Context& context)
 {
     if (mAction) mAction->mDeathActions.Do(context);
+}
+
+const LevelResource* TimedActionTrigger::GetSource() const
+{
+    return mAction;
+}
+const LevelResource* ConditionActionTrigger::GetSource() const
+{
+    return mAction;
+}
+const LevelResource* CheckpointTrigger::GetSource() const
+{
+    return mCheckpoint;
+}
+const LevelResource* RegionTrigger::GetSource() const
+{
+    return mAction;
+}
+const LevelResource* DeathTrigger::GetSource() const
+{
+    return mAction;
 }
 
 std::unique_ptr<Trigger> TriggerFactory::Create(cSimulation& simulation, int32_t type)

@@ -13,6 +13,7 @@ namespace Sim {
 
 class Checkpoint;
 class cSimulation;
+class LevelResource;
 class cTimedSequenceAction;
 class SpawnGameObjectAction;
 class SpawnRegionTriggerAction;
@@ -43,6 +44,9 @@ public:
     virtual bool EvaluateTrigger(Context& context) = 0;
     virtual void Execute(Context& context) = 0;
     virtual eTriggerType GetTriggerType() const = 0;
+    // The level resource the trigger reads, and forgetting it (the trigger then does nothing).
+    virtual const LevelResource* GetSource() const { return nullptr; }
+    virtual void DropSource() {}
 
     const char* GetName() const { return m_name.c_str(); }
     void SetName(const char* name) { m_name = name ? name : ""; }
@@ -102,6 +106,8 @@ public:
     bool EvaluateTrigger(Context& context) override;
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_TIMED_ACTION; }
+    const LevelResource* GetSource() const override;
+    void DropSource() override { mAction = nullptr; }
 
     uint32_t m_index;
     uint32_t m_deltaTick;
@@ -116,6 +122,8 @@ public:
     bool EvaluateTrigger(Context& context) override;
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_CONDITION_ACTION; }
+    const LevelResource* GetSource() const override;
+    void DropSource() override { mAction = nullptr; }
 
     const SpawnTriggerAction* mAction;
 };
@@ -128,6 +136,8 @@ public:
     bool EvaluateTrigger(Context& context) override;
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_CHECKPOINT; }
+    const LevelResource* GetSource() const override;
+    void DropSource() override { mCheckpoint = nullptr; }
 
     const Checkpoint* mCheckpoint;
 };
@@ -140,6 +150,8 @@ public:
     bool EvaluateTrigger(Context& context) override;
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_REGION; }
+    const LevelResource* GetSource() const override;
+    void DropSource() override { mAction = nullptr; }
 
     bool m_bIntersects = false;
     const SpawnRegionTriggerAction* mAction;
@@ -153,6 +165,8 @@ public:
     bool EvaluateTrigger(Context& context) override;
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_DEATH; }
+    const LevelResource* GetSource() const override;
+    void DropSource() override { mAction = nullptr; }
 
     uint32_t mGUID;
     const SpawnGameObjectAction* mAction;

@@ -9,6 +9,8 @@
 #include "sim/sim_event.h"
 #include "sim/sim_events.h"
 #include "sim/simulation.h"
+#include "stategraph/actions_flow.h"
+#include "stategraph/actions_trigger.h"
 
 namespace Sim {
 
@@ -143,6 +145,54 @@ void TriggerManager::RemoveTriggers(const TagSet& tags)
             }
         }
     }
+}
+
+void TriggerManager::RemoveTriggersOf(const LevelResource* resource)
+{
+    if (!resource) return;
+    for (auto& [key, list] : mTriggers) {
+        for (auto it = list.begin(); it != list.end();) {
+            if ((*it)->GetSource() == resource) {
+                (*it)->DropSource();
+                (*it)->MarkAsRemoved();
+                mRemoved.push_back(std::move(*it));
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Removed triggers wait a while before they are deleted; none may keep
+    // pointing at a resource that is about to go.
+    for (auto& trigger : mRemoved)
+        if (trigger->GetSource() == resource) trigger->DropSource();
+}
+
+void TriggerManager::SpawnConditionTrigger(const SpawnTriggerAction& action)
+{
+    auto* trigger = new ConditionActionTrigger(*mSimulation, &action, unsigned(action.mTriggerCount));
+    trigger->SetName(action.mTriggerName.c_str());
+    trigger->SetTags(action.mTags);
+    trigger->SetText(action.mTriggerText);
+    trigger->SetPath(action.mTriggerPath);
+    AddTrigger(trigger, action.mTriggerEvent);
+}
+
+void TriggerManager::SpawnRegionTrigger(const SpawnRegionTriggerAction& action)
+{
+    auto* trigger = new RegionTrigger(*mSimulation, action.mTriggerCount, &action);
+    trigger->SetName(action.mTriggerName.c_str());
+    trigger->SetTags(action.mTags);
+    trigger->SetPath(action.mTriggerPath);
+    trigger->SetText(action.mTriggerText);
+    AddTrigger(trigger, 0);
+}
+
+void TriggerManager::SpawnTimedTrigger(const cTimedSequenceAction& action, unsigned index, unsigned ticks, int count)
+{
+    auto* trigger = new TimedActionTrigger(*mSimulation, &action, index, ticks, count);
+    trigger->SetText("timedaction");
+    AddTrigger(trigger, 0);
 }
 
 void TriggerManager::ClearTriggers()

@@ -8,6 +8,7 @@
 
 #include "sim/sim_component.h"
 #include "sim/triggers/trigger.h"
+#include "stategraph/trigger_spawner.h"
 
 class cStringBuilder;
 
@@ -19,7 +20,7 @@ class cSimEvent;
 // every step, any other key when an event with that hash is raised. Removed
 // triggers are deleted three seconds of simulation time later, so that passes
 // still running over them (passes nest) never see them freed.
-class TriggerManager : public cSimComponent {
+class TriggerManager : public cSimComponent, public cTriggerSpawner {
 public:
     static const uint32_t mComponentID;
 
@@ -33,8 +34,14 @@ public:
     // Takes ownership.
     void AddTrigger(Trigger* trigger, int key);
     void RemoveTrigger(Trigger* trigger, int key);
-    void RemoveTriggers(const TagSet& tags);
+    void RemoveTriggers(const TagSet& tags) override;
+    void RemoveTriggersOf(const LevelResource* resource) override;
     void ClearTriggers();
+
+    // The triggers that the actions make, filed as those actions ask.
+    void SpawnConditionTrigger(const SpawnTriggerAction& action) override;
+    void SpawnRegionTrigger(const SpawnRegionTriggerAction& action) override;
+    void SpawnTimedTrigger(const cTimedSequenceAction& action, unsigned index, unsigned ticks, int count) override;
     void TriggerEvent(Context& context, unsigned key);
     void OnSimEvent(const cSimEvent& event);
 

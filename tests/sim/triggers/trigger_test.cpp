@@ -320,11 +320,11 @@ TEST_F(TriggerWorld, TextAndPathSetters)
 TEST_F(TriggerWorld, TimedActionTriggerFiresEveryDeltaTicksThenHandsOver)
 {
     struct Sequence : Sim::cTimedSequenceAction {
-        void ActivateSequence(Context& c, unsigned index) const override
+        void ActivateSequence(const Context& c, unsigned index) const override
         {
             runs.push_back({index, c.mSimulation->GetSimTime().mTick});
         }
-        void ExecuteSequence(Context&, unsigned index) const override { handedOver.push_back(index); }
+        void ExecuteSequence(const Context&, unsigned index) const override { handedOver.push_back(index); }
         mutable std::vector<std::pair<unsigned, uint32_t>> runs;
         mutable std::vector<unsigned> handedOver;
     } sequence;

@@ -19,6 +19,8 @@
 #include "sim/sim_context.h"
 #include "sim/triggers/checkpoint.h"
 #include "sim/triggers/trigger_manager.h"
+#include "stategraph/actions_flow.h"
+#include "stategraph/actions_trigger.h"
 #include "stategraph/spawn_actions.h"
 #include "support/test_actions.h"
 
