@@ -13,6 +13,7 @@
 #include "graphics/texture_manager.h"
 #include "level/level_data_manager.h"
 #include "presentation/tint_manager.h"
+#include "sim/attributes_manager.h"
 #include "sim/triggers/level_script_services.h"
 #include "ui/front_end.h"
 

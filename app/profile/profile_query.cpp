@@ -8,6 +8,8 @@
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "level/level_data_manager.h"
+#include "sim/game_item.h"
+#include "sim/game_item_info.h"
 #include "sim/unlock.h"
 
 namespace ProfileQuery {
