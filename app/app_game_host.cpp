@@ -10,8 +10,7 @@
 cAppGameHost::cAppGameHost(AppInterface& app, sDraskSimStartParams& params) : mApp(app), mParams(params)
 {
     if (IsDeveloperMode()) {
-        // Unlock events do not exist yet; a completed sequence is only logged by the tracker.
-        mCheats = std::make_unique<cCheatCodeTracker>([](int32_t) {});
+        mCheats = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mCompleted.push_back(id); });
         mCheats->AddStartCheats();
     }
 }
@@ -101,9 +100,12 @@ void cAppGameHost::ClearLuaCache()
     if (LuaObjectManager* files = LuaObjectManager::GetInstance()) files->ClearCache();
 }
 
-bool cAppGameHost::TrackCheatInput(const InputEvent& event)
+bool cAppGameHost::TrackCheatInput(const InputEvent& event, std::vector<int32_t>& unlocks)
 {
     if (!mCheats) return false;
+    mCompleted.clear();
     mCheats->HandleInputMessage(event);
+    unlocks.insert(unlocks.end(), mCompleted.begin(), mCompleted.end());
+    mCompleted.clear();
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/input/cheat_code_tracker.h"
 #include "foundation/timer.h"
@@ -32,7 +34,7 @@ public:
     bool IsDeveloperMode() const override;
     sDraskSimStartParams* GetAppStartParams() override { return &mParams; }
     void ClearLuaCache() override;
-    bool TrackCheatInput(const InputEvent& event) override;
+    bool TrackCheatInput(const InputEvent& event, std::vector<int32_t>& unlocks) override;
 
 private:
     AppInterface& mApp;
@@ -40,4 +42,5 @@ private:
     cTimer mSubLevelTimer;
     // Only with the developer switch on: the built-in sequences grant unlocks.
     std::unique_ptr<cCheatCodeTracker> mCheats;
+    std::vector<int32_t> mCompleted;  // unlock ids of the sequences the current input completed
 };
