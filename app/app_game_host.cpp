@@ -6,6 +6,57 @@
 #include "foundation/binary_stream.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
+#include "level/campaign.h"
+#include "level/level_data.h"
+#include "level/level_data_manager.h"
+#include "presentation/cinematic.h"
+#include "sim/triggers/checkpoint.h"
+
+namespace GameHostLookups {
+
+namespace {
+
+using Finder = bool (*)(const std::vector<sCampaignDesc>&, const std::string&, const std::string&,
+                        const Sim::CheckpointContainer&, unsigned, CampaignHelper::sCampaignSubLevel&);
+
+bool FindSubLevel(cDraskLevelDataManager& levels, const sDraskSimStartParams& params, unsigned index,
+                  Sim::sSubLevelInfo& out, Finder find)
+{
+    const std::shared_ptr<Sim::LevelData> level = levels.GetLevel(params.mLevelName.c_str());
+    if (!level || !level->mCheckpoints) return false;
+    sCampaignDesc campaign;
+    if (!levels.GetCampaign(params.mCampaign.c_str(), campaign)) return false;
+    CampaignHelper::sCampaignSubLevel sub;
+    if (!find({campaign}, params.mCampaign, params.mLevelName, *level->mCheckpoints, index, sub)) return false;
+    out.mName = sub.mName;
+    out.mStartCheckpoint = sub.mStartCheckpoint;
+    out.mEndCheckpoint = sub.mEndCheckpoint;
+    out.mRichPresenceContext = sub.mRichPresenceContext;
+    return true;
+}
+
+}  // namespace
+
+bool GetSubLevelFromCheckpoint(cDraskLevelDataManager& levels, const sDraskSimStartParams& params, unsigned index,
+                               Sim::sSubLevelInfo& out)
+{
+    return FindSubLevel(levels, params, index, out,
+                        &CampaignHelper::GetSubLevelFromCheckpoint<Sim::CheckpointContainer>);
+}
+
+bool GetSubLevelEndingAtCheckpoint(cDraskLevelDataManager& levels, const sDraskSimStartParams& params,
+                                   unsigned index, Sim::sSubLevelInfo& out)
+{
+    return FindSubLevel(levels, params, index, out,
+                        &CampaignHelper::GetSubLevelEndingAtCheckpoint<Sim::CheckpointContainer>);
+}
+
+std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelData& level)
+{
+    return level.GetSettings().mCinematic;
+}
+
+}  // namespace GameHostLookups
 
 cAppGameHost::cAppGameHost(AppInterface& app, sDraskSimStartParams& params) : mApp(app), mParams(params)
 {
@@ -98,6 +149,25 @@ bool cAppGameHost::IsDeveloperMode() const
 void cAppGameHost::ClearLuaCache()
 {
     if (LuaObjectManager* files = LuaObjectManager::GetInstance()) files->ClearCache();
+}
+
+bool cAppGameHost::GetSubLevelFromCheckpoint(const sDraskSimStartParams& params, unsigned index,
+                                             Sim::sSubLevelInfo& out) const
+{
+    cDraskLevelDataManager* levels = cDraskLevelDataManager::s_instance;
+    return levels && GameHostLookups::GetSubLevelFromCheckpoint(*levels, params, index, out);
+}
+
+bool cAppGameHost::GetSubLevelEndingAtCheckpoint(const sDraskSimStartParams& params, unsigned index,
+                                                 Sim::sSubLevelInfo& out) const
+{
+    cDraskLevelDataManager* levels = cDraskLevelDataManager::s_instance;
+    return levels && GameHostLookups::GetSubLevelEndingAtCheckpoint(*levels, params, index, out);
+}
+
+std::shared_ptr<const CinematicDefinition> cAppGameHost::GetIntroCinematic(const Sim::LevelData& level) const
+{
+    return GameHostLookups::GetIntroCinematic(level);
 }
 
 bool cAppGameHost::TrackCheatInput(const InputEvent& event, std::vector<int32_t>& unlocks)

@@ -9,6 +9,17 @@
 #include "sim/game/game_host.h"
 
 class AppInterface;
+class cDraskLevelDataManager;
+
+// The level cache's answers for a game: campaign sub-levels of the start
+// parameters' campaign and level, and a level's intro cinematic.
+namespace GameHostLookups {
+bool GetSubLevelFromCheckpoint(cDraskLevelDataManager& levels, const sDraskSimStartParams& params, unsigned index,
+                               Sim::sSubLevelInfo& out);
+bool GetSubLevelEndingAtCheckpoint(cDraskLevelDataManager& levels, const sDraskSimStartParams& params,
+                                   unsigned index, Sim::sSubLevelInfo& out);
+std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelData& level);
+}  // namespace GameHostLookups
 
 // The application as the running game sees it: its queue, the players'
 // profiles, input, options and the sub-level stopwatch.
@@ -27,6 +38,11 @@ public:
     void SetMainProfile(int user) override;
     void UpdateSaveData(const Sim::cGame& game) override;
     void SetRichPresence(int user, int32_t context) override;
+    bool GetSubLevelFromCheckpoint(const sDraskSimStartParams& params, unsigned index,
+                                   Sim::sSubLevelInfo& out) const override;
+    bool GetSubLevelEndingAtCheckpoint(const sDraskSimStartParams& params, unsigned index,
+                                       Sim::sSubLevelInfo& out) const override;
+    std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelData& level) const override;
     double GetSubLevelSeconds() const override { return mSubLevelTimer.GetElapsedSeconds(); }
     void ResetSubLevelTimer() override { mSubLevelTimer.Reset(); }
     Input::cInputThreadInterface* GetInputThread() const override;
