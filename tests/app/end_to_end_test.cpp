@@ -142,8 +142,10 @@ TEST_F(EndToEnd, BootsOnTheSampleDataAndQuitsCleanly)
                            "### DRASK started ###",
                            "cApp::UpdateBootingState -- drask.fev took ",
                            "LOAD TIMES TOTALS:",
-                           "FrontEnd: title screen",
                        });
+    // The intro, and the title after it, show while the boot job still runs:
+    // the title may come before or after the load times.
+    ExpectInOrder(log, {"### DRASK started ###", "FrontEnd: intro screen", "FrontEnd: title screen"});
     // The boot job runs on a worker while the sound project loads.
     ExpectInOrder(log, {"### DRASK started ###", "AppMountFullFileSystem() -- took ", "LOAD TIMES TOTALS:"});
     EXPECT_EQ(log.find("Application load failed!"), std::string::npos) << log;
