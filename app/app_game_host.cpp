@@ -58,7 +58,25 @@ std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelDat
 
 }  // namespace GameHostLookups
 
-cAppGameHost::cAppGameHost(AppInterface& app, sDraskSimStartParams& params) : mApp(app), mParams(params)
+cScriptedInput::cScriptedInput(uint32_t seed) : cInputThreadInterface("ScriptedInput", 0, Priority::Normal)
+{
+    for (unsigned slot = 0; slot < kSlots; ++slot) mState[slot] = seed ^ (0x9E3779B9u * (slot + 1));
+}
+
+void cScriptedInput::GetLatestInput(Input::tInputFrame& frame, unsigned slot)
+{
+    frame = Input::tInputFrame();
+    if (slot >= kSlots) return;
+    // A small LCG: the same seed gives the same presses on every machine.
+    uint32_t& state = mState[slot];
+    state = state * 1664525u + 1013904223u;
+    const uint32_t bits = state >> 16;
+    for (int channel = 0; channel < 16; ++channel)
+        if ((bits >> channel) & 1u && (channel % 3) == 0) frame.digital.Set(channel, true);
+}
+
+cAppGameHost::cAppGameHost(AppInterface& app, sDraskSimStartParams& params, Input::cInputThreadInterface* input)
+    : mApp(app), mParams(params), mInput(input)
 {
     if (IsDeveloperMode()) {
         mCheats = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mCompleted.push_back(id); });
@@ -131,7 +149,7 @@ void cAppGameHost::SetRichPresence(int user, int32_t context)
 
 Input::cInputThreadInterface* cAppGameHost::GetInputThread() const
 {
-    return mApp.GetInputThread();
+    return mInput ? mInput : mApp.GetInputThread();
 }
 
 bool cAppGameHost::IsSuperSpeed() const

@@ -5,11 +5,38 @@
 #include <vector>
 
 #include "app/input/cheat_code_tracker.h"
+#include "app/input/model/input_thread_interface.h"
 #include "foundation/timer.h"
 #include "sim/game/game_host.h"
 
 class AppInterface;
 class cDraskLevelDataManager;
+
+// Seeded button frames in place of the devices, for runs that must repeat
+// exactly: every read of a slot gives that slot's next frame. Never started as
+// a thread.
+class cScriptedInput : public Input::cInputThreadInterface {
+public:
+    explicit cScriptedInput(uint32_t seed);
+
+    void GetLatestInput(Input::tInputFrame& frame, unsigned slot) override;
+    void GetLatestInput(Input::tInputFrame& frame) override { GetLatestInput(frame, 0); }
+    void ResetInput() override {}
+    void AddRumble(const RumbleParameters&, int, unsigned) override {}
+    void RemoveRumble(int, unsigned) override {}
+    void EnableRumble(bool, unsigned) override {}
+    void AddRumble(const RumbleParameters&, int) override {}
+    void RemoveRumble(int) override {}
+    std::string GetControllerInstanceName(unsigned) override { return "scripted"; }
+    std::string GetControllerDeviceName(unsigned) override { return "scripted"; }
+
+protected:
+    void Main() override {}
+
+private:
+    static constexpr unsigned kSlots = 4;
+    uint32_t mState[kSlots];
+};
 
 // The level cache's answers for a game: campaign sub-levels of the start
 // parameters' campaign and level, and a level's intro cinematic.
@@ -26,7 +53,8 @@ std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelDat
 class cAppGameHost : public Sim::cGameHost {
 public:
     // `params` are the application's current start parameters; both outlive the host.
-    cAppGameHost(AppInterface& app, sDraskSimStartParams& params);
+    // With `input`, the game reads its frames there instead of the devices.
+    cAppGameHost(AppInterface& app, sDraskSimStartParams& params, Input::cInputThreadInterface* input = nullptr);
     ~cAppGameHost() override;
 
     cMessageQueue<sMessage>& GetAppQueue() override;
@@ -55,6 +83,7 @@ public:
 private:
     AppInterface& mApp;
     sDraskSimStartParams& mParams;
+    Input::cInputThreadInterface* mInput;
     cTimer mSubLevelTimer;
     // Only with the developer switch on: the built-in sequences grant unlocks.
     std::unique_ptr<cCheatCodeTracker> mCheats;
