@@ -18,7 +18,9 @@
 #include "foundation/command_line.h"
 #include "foundation/debug.h"
 #include "foundation/file_util.h"
+#include "foundation/hash.h"
 #include "foundation/log.h"
+#include "foundation/serializer.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/deformer.h"
 #include "level/level_data_manager.h"
@@ -178,6 +180,9 @@ void cApp::PreBoot()
 
 bool cApp::AppFinalize()
 {
+    // A running game's items point into the attributes that the unload frees.
+    delete mGame;
+    mGame = nullptr;
     LoadBaseDraskResources::UnloadAssets();
 
     if (mFrontEnd) {
@@ -190,8 +195,6 @@ bool cApp::AppFinalize()
         delete mRenderer;
         mRenderer = nullptr;
     }
-    delete mGame;
-    mGame = nullptr;
     delete mSandbox;
     mSandbox = nullptr;
     mSandboxActive = false;
@@ -275,10 +278,45 @@ bool cApp::StepTime(bool ok)
             if (mSandbox) mSandbox->Update(mStepLength, packet);
         } else if (mAppState == STATE_IN_GAME && mGame) {
             mGame->Update(mStepLength, packet);
+            CheckStepLimit();
         }
     }
     if (packet && mRenderer) mRenderer->Update(mStepLength, packet);
     return ok;
+}
+
+void cApp::StartCommandLineGame()
+{
+    const std::string level = CommandLineParser::GetStringArg("level");
+    if (level.empty()) return;
+    // The name becomes a path: a single plain name only.
+    if (level.find_first_of("/\\.") != std::string::npos || level.size() > 64) {
+        db::Log(db::GAME_ID, "cApp::StartCommandLineGame -- refusing level name '%s'", level.c_str());
+        return;
+    }
+    int steps = 0;
+    if (CommandLineParser::GetArg("steps", steps) && steps > 0) mStepLimit = steps;
+    int seed = 0;
+    if (CommandLineParser::GetArg("inputseed", seed)) mScriptedInput = std::make_unique<cScriptedInput>(uint32_t(seed));
+    mStartParams = sDraskSimStartParams();
+    mStartParams.mLevelName = level;
+    mStartParams.AddPlayer("Drask", 1, 0, 0);
+    db::Log(db::GAME_ID, "cApp::StartCommandLineGame -- level '%s', %d steps", level.c_str(), mStepLimit);
+    PostMessage(sMessage(MSG_StartGame));
+}
+
+void cApp::CheckStepLimit()
+{
+    if (mStepLimit <= 0 || mStepLimitReached || !mGame || !mGame->GetSimulation()) return;
+    Sim::cDraskSimulation& sim = *mGame->GetSimulation();
+    if (sim.GetSimSteps() < unsigned(mStepLimit)) return;
+    mStepLimitReached = true;
+    std::vector<char> bytes;
+    Serializer writer(bytes, nullptr);
+    sim.Serialize(writer);
+    const uint32_t crc = Util::GenerateCRC32(bytes.data(), unsigned(bytes.size()));
+    db::Log(db::GAME_ID, "cApp::CheckStepLimit -- state CRC %08x after %u steps", crc, sim.GetSimSteps());
+    PostMessage(sMessage(MSG_Quit));
 }
 
 void cApp::LogLoadTimes()
@@ -300,6 +338,7 @@ bool cApp::UpdateBootingState()
         UnlockManager::s_instance = mUnlockManager.get();
         mAppState = STATE_FRONT_END;
         mBootJob.reset();
+        StartCommandLineGame();
     } else if (state == 2) {
         db::Log(db::GAME_ID, "Application load failed!");
         mLoadTaskManager->EndTaskBatch();
@@ -360,7 +399,7 @@ bool cApp::UpdateLoadingStage2()
     mGame = nullptr;
     mRenderBuffer.Reset();
 
-    mGameHost = std::make_unique<cAppGameHost>(*this, mStartParams);
+    mGameHost = std::make_unique<cAppGameHost>(*this, mStartParams, mScriptedInput.get());
     mGame = new Sim::LocalGame(mStartParams, mGameHost.get());
     mAppState = STATE_IN_GAME;
     for (const std::string& name : costumes) {

@@ -122,6 +122,11 @@ private:
     void LogLoadTimes();
     void ShowLoadFailure();
     void SubmitLevelTask(int type, const std::string& name, const std::string& name2);
+    // "-level <name>" starts that level straight after the boot; "-steps <n>"
+    // ends the program after n game steps, logging the game's state CRC;
+    // "-inputseed <n>" plays seeded scripted input instead of the devices.
+    void StartCommandLineGame();
+    void CheckStepLimit();
 
     LoadTaskManager* mLoadTaskManager = nullptr;
     std::shared_ptr<LoadBaseDraskResources> mBootJob;
@@ -129,6 +134,9 @@ private:
     Sim::cGame* mGame = nullptr;
     // What the running game sees of the application; replaced with every game.
     std::unique_ptr<cAppGameHost> mGameHost;
+    std::unique_ptr<cScriptedInput> mScriptedInput;
+    int mStepLimit = 0;  // 0: no limit
+    bool mStepLimitReached = false;
     SandboxThread* mSandbox = nullptr;
     std::unique_ptr<UnlockManager> mUnlockManager;
     Rendering::cRenderer* mRenderer = nullptr;

@@ -1,19 +1,60 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/input/cheat_code_tracker.h"
+#include "app/input/model/input_thread_interface.h"
 #include "foundation/timer.h"
 #include "sim/game/game_host.h"
 
 class AppInterface;
+class cDraskLevelDataManager;
+
+// Seeded button frames in place of the devices, for runs that must repeat
+// exactly: every read of a slot gives that slot's next frame. Never started as
+// a thread.
+class cScriptedInput : public Input::cInputThreadInterface {
+public:
+    explicit cScriptedInput(uint32_t seed);
+
+    void GetLatestInput(Input::tInputFrame& frame, unsigned slot) override;
+    void GetLatestInput(Input::tInputFrame& frame) override { GetLatestInput(frame, 0); }
+    void ResetInput() override {}
+    void AddRumble(const RumbleParameters&, int, unsigned) override {}
+    void RemoveRumble(int, unsigned) override {}
+    void EnableRumble(bool, unsigned) override {}
+    void AddRumble(const RumbleParameters&, int) override {}
+    void RemoveRumble(int) override {}
+    std::string GetControllerInstanceName(unsigned) override { return "scripted"; }
+    std::string GetControllerDeviceName(unsigned) override { return "scripted"; }
+
+protected:
+    void Main() override {}
+
+private:
+    static constexpr unsigned kSlots = 4;
+    uint32_t mState[kSlots];
+};
+
+// The level cache's answers for a game: campaign sub-levels of the start
+// parameters' campaign and level, and a level's intro cinematic.
+namespace GameHostLookups {
+bool GetSubLevelFromCheckpoint(cDraskLevelDataManager& levels, const sDraskSimStartParams& params, unsigned index,
+                               Sim::sSubLevelInfo& out);
+bool GetSubLevelEndingAtCheckpoint(cDraskLevelDataManager& levels, const sDraskSimStartParams& params,
+                                   unsigned index, Sim::sSubLevelInfo& out);
+std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelData& level);
+}  // namespace GameHostLookups
 
 // The application as the running game sees it: its queue, the players'
 // profiles, input, options and the sub-level stopwatch.
 class cAppGameHost : public Sim::cGameHost {
 public:
     // `params` are the application's current start parameters; both outlive the host.
-    cAppGameHost(AppInterface& app, sDraskSimStartParams& params);
+    // With `input`, the game reads its frames there instead of the devices.
+    cAppGameHost(AppInterface& app, sDraskSimStartParams& params, Input::cInputThreadInterface* input = nullptr);
     ~cAppGameHost() override;
 
     cMessageQueue<sMessage>& GetAppQueue() override;
@@ -25,6 +66,11 @@ public:
     void SetMainProfile(int user) override;
     void UpdateSaveData(const Sim::cGame& game) override;
     void SetRichPresence(int user, int32_t context) override;
+    bool GetSubLevelFromCheckpoint(const sDraskSimStartParams& params, unsigned index,
+                                   Sim::sSubLevelInfo& out) const override;
+    bool GetSubLevelEndingAtCheckpoint(const sDraskSimStartParams& params, unsigned index,
+                                       Sim::sSubLevelInfo& out) const override;
+    std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelData& level) const override;
     double GetSubLevelSeconds() const override { return mSubLevelTimer.GetElapsedSeconds(); }
     void ResetSubLevelTimer() override { mSubLevelTimer.Reset(); }
     Input::cInputThreadInterface* GetInputThread() const override;
@@ -32,12 +78,14 @@ public:
     bool IsDeveloperMode() const override;
     sDraskSimStartParams* GetAppStartParams() override { return &mParams; }
     void ClearLuaCache() override;
-    bool TrackCheatInput(const InputEvent& event) override;
+    bool TrackCheatInput(const InputEvent& event, std::vector<int32_t>& unlocks) override;
 
 private:
     AppInterface& mApp;
     sDraskSimStartParams& mParams;
+    Input::cInputThreadInterface* mInput;
     cTimer mSubLevelTimer;
     // Only with the developer switch on: the built-in sequences grant unlocks.
     std::unique_ptr<cCheatCodeTracker> mCheats;
+    std::vector<int32_t> mCompleted;  // unlock ids of the sequences the current input completed
 };

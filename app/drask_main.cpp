@@ -1,5 +1,6 @@
 // Program entry of the game.
 #include <cstdlib>
+#include <string>
 
 #include "app/app.h"
 #include "app/app_interface.h"
@@ -37,6 +38,13 @@ int main(int argc, char** argv)
 
     GArgc = argc;
     GArgv = argv;
+    // "-key value" switches; nothing in them is needed for a normal start.
+    std::string args;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) args += ' ';
+        args += argv[i];
+    }
+    CommandLineParser::Init(args.c_str());
 
     if (!QGraphics::DoSDLInit()) {
         MemoryManager::Destroy();

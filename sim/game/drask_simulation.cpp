@@ -125,6 +125,25 @@ unsigned cDraskSimulation::GetPlayerCount() const
     return unsigned(mPrimaryCharacterGUID != kNoGUID) + unsigned(mSecondaryCharacterGUID != kNoGUID);
 }
 
+std::vector<int> cDraskSimulation::GetStartingUsers() const
+{
+    std::vector<int> users;
+    users.reserve(mStartParams->mPlayers.size());
+    for (const auto& player : mStartParams->mPlayers) users.push_back(player.mControllerIndex);
+    return users;
+}
+
+int cDraskSimulation::GetUserOfPlayer(int playerID) const
+{
+    const auto* player = mStartParams->FindPlayerByID(playerID);
+    return player ? player->mControllerIndex : -1;
+}
+
+int cDraskSimulation::GetDifficulty() const
+{
+    return mStartParams->mDifficulty;
+}
+
 bool cDraskSimulation::GetValue(unsigned key, cVariant& value) const
 {
     if (key == kGameOverKey) {

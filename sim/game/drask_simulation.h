@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sim/game/game_host.h"
 #include "sim/game/start_params.h"
 #include "sim/sim_event.h"
 #include "sim/sim_time.h"
 #include "sim/simulation.h"
+#include "sim/unlock_handler.h"
 
 namespace Sim {
 
@@ -35,8 +37,8 @@ public:
 };
 
 // The game's simulation: its component set, its two player characters and
-// the game result.
-class cDraskSimulation : public cSimulation {
+// the game result. The unlock rules read its starting players through it.
+class cDraskSimulation : public cSimulation, public cUnlockGameInfo {
 public:
     static constexpr uint32_t kNoGUID = 0xFFFFFFFFu;
 
@@ -61,6 +63,11 @@ public:
     bool SetValue(unsigned key, const cVariant& value) override;
     void OnReload() override;
     void Serialize(Serializer& s) override;
+
+    // Controller indices of the start parameters' players.
+    std::vector<int> GetStartingUsers() const override;
+    int GetUserOfPlayer(int playerID) const override;
+    int GetDifficulty() const override;
 
     sSimResult& GetSimResult() { return mSimResult; }
     const sSimResult& GetSimResult() const { return mSimResult; }

@@ -78,8 +78,9 @@ public:
     // The application's current start parameters, which a reload rewrites; null for none.
     virtual sDraskSimStartParams* GetAppStartParams() { return nullptr; }
     virtual void ClearLuaCache() {}
-    // Hands a raw input event to the cheat-sequence matcher; false when there is none.
-    virtual bool TrackCheatInput(const InputEvent&) { return false; }
+    // Hands a raw input event to the cheat-sequence matcher and appends the
+    // unlock id of every sequence it completes; false when there is no matcher.
+    virtual bool TrackCheatInput(const InputEvent&, std::vector<int32_t>& /*unlocks*/) { return false; }
 
 private:
     cMessageQueue<sMessage> mOwnQueue;

@@ -1,6 +1,7 @@
 #include "sim/game/game_session.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/input/model/input_thread_interface.h"
 #include "foundation/hash.h"
@@ -15,6 +16,9 @@
 #include "sim/sim_event.h"
 #include "sim/sim_events.h"
 #include "sim/triggers/checkpoint.h"
+#include "sim/unlock.h"
+#include "sim/unlock_events.h"
+#include "sim/unlock_handler.h"
 
 namespace Sim {
 
@@ -63,6 +67,7 @@ cGame::cGame(const sDraskSimStartParams& params, cGameHost* host)
     if (Input::cInputThreadInterface* input = mHost->GetInputThread()) input->ResetInput();
 
     mCameraManager = std::make_unique<CameraManager>(mSimulation.get());
+    mUnlockHandler = std::make_unique<UnlockHandler>(mSimulation.get(), mSimulation.get(), UnlockManager::s_instance);
     mGamePhase = PHASE_WAITING;
     if (mSimulation->GetEventManager())
         mSimulation->GetEventManager()->AddListener<cGame, &cGame::OnSimEvent>(this);
@@ -77,6 +82,8 @@ cGame::~cGame()
     // before it; the presentation listens to the simulation to the end, so it
     // goes after.
     mCameraManager.reset();
+    // The handler leaves the simulation's listeners, so the simulation must still be there.
+    mUnlockHandler.reset();
     mSimulation.reset();
     mPresentationManager.reset();
     mFadeManager.reset();
@@ -140,8 +147,19 @@ void cGame::OnMessage(const sMessage& message)
             break;
         case MSG_InputEvent:
             // Cheat sequences can grant unlocks, so they only count with the developer switch on.
-            if (mHost->IsDeveloperMode() && (!mSimulation || !mHost->TrackCheatInput(message.mInputEvent)))
-                db::Log(db::GAME_ID, "huh?");
+            if (mHost->IsDeveloperMode()) {
+                std::vector<int32_t> unlocks;
+                if (!mSimulation || !mHost->TrackCheatInput(message.mInputEvent, unlocks)) {
+                    db::Log(db::GAME_ID, "huh?");
+                    break;
+                }
+                // A completed sequence reaches the unlock handler like a scripted unlock.
+                for (int32_t id : unlocks) {
+                    if (!mSimulation->GetEventManager()) break;
+                    cUnlockItemEvent event(mSimulation.get(), 0, Vect2(0.0f, 0.0f), uint32_t(id));
+                    mSimulation->GetEventManager()->AddEvent(event);
+                }
+            }
             break;
         default:
             break;

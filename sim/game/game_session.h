@@ -23,6 +23,7 @@ namespace Sim {
 class Checkpoint;
 class cDebugRender;
 class cSimEvent;
+class UnlockHandler;
 
 // The session of one level: owns the game simulation and what makes its steps
 // a visible game. The application drives play only through it. How input
@@ -62,6 +63,7 @@ public:
     const sDraskSimStartParams& GetStartParams() const { return mStartParams; }
     cDraskSimulation* GetSimulation() const { return mSimulation.get(); }
     CameraManager* GetCameraManager() const { return mCameraManager.get(); }
+    UnlockHandler* GetUnlockHandler() const { return mUnlockHandler.get(); }
     cGameHost& GetHost() const { return *mHost; }
     cMessageQueue<sMessage>& GetMessageQueue() { return mMessageQueue; }
 
@@ -89,6 +91,7 @@ protected:
     std::unique_ptr<FadeManager> mFadeManager;
     std::unique_ptr<DraskPresentation> mPresentationManager;
     std::unique_ptr<CameraManager> mCameraManager;
+    std::unique_ptr<UnlockHandler> mUnlockHandler;
 };
 
 }  // namespace Sim

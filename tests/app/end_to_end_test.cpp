@@ -47,8 +47,12 @@ protected:
     }
 
     // Starts the game; `frames` of 0 runs it until it is told to stop.
-    void Start(const fs::path& exe, long frames, bool withDisplay = true)
+    void Start(const fs::path& exe, long frames, bool withDisplay = true, std::vector<std::string> args = {})
     {
+        args.insert(args.begin(), exe.string());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         const std::string xdg = (mRoot / "xdg").string();
         const std::string frameText = std::to_string(frames);
         const std::string lsan = std::string("suppressions=") + DRASK_FIXTURES_DIR + "/lsan_system_libraries.supp";
@@ -70,7 +74,7 @@ protected:
                 unsetenv("DISPLAY");
                 setenv("SDL_VIDEODRIVER", "x11", 1);
             }
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            execv(exe.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -142,8 +146,10 @@ TEST_F(EndToEnd, BootsOnTheSampleDataAndQuitsCleanly)
                            "### DRASK started ###",
                            "cApp::UpdateBootingState -- drask.fev took ",
                            "LOAD TIMES TOTALS:",
-                           "FrontEnd: title screen",
                        });
+    // The intro, and the title after it, show while the boot job still runs:
+    // the title may come before or after the load times.
+    ExpectInOrder(log, {"### DRASK started ###", "FrontEnd: intro screen", "FrontEnd: title screen"});
     // The boot job runs on a worker while the sound project loads.
     ExpectInOrder(log, {"### DRASK started ###", "AppMountFullFileSystem() -- took ", "LOAD TIMES TOTALS:"});
     EXPECT_EQ(log.find("Application load failed!"), std::string::npos) << log;
@@ -152,6 +158,30 @@ TEST_F(EndToEnd, BootsOnTheSampleDataAndQuitsCleanly)
                   {"--- BeginTaskBatch() ---", "--- EndTaskBatch() - ", "Failed Resources (0)", "Loaded Resources (1)",
                    "\tCustom Load Base Drask Resources"});
     EXPECT_NE(AggregateLog().find("### DRASK started ###"), std::string::npos);
+}
+
+// The state CRC the run logged when it reached its step limit; empty when none.
+std::string LoggedCrc(const std::string& log)
+{
+    const std::string mark = "state CRC ";
+    const size_t at = log.find(mark);
+    return at == std::string::npos ? std::string() : log.substr(at + mark.size(), 8);
+}
+
+TEST_F(EndToEnd, ScriptedRunsOfTheSampleLevelRepeatExactly)
+{
+    const std::vector<std::string> args = {"-level", "sample", "-steps", "600", "-inputseed", "1234"};
+    std::string crcs[2];
+    for (std::string& crc : crcs) {
+        fs::remove_all(mRoot / "xdg");
+        Start(DRASK_EXE, 0, true, args);
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        const std::string log = GameLog();
+        ExpectInOrder(log, {"LOAD TIMES TOTALS:", "MSG_StartGame", "state CRC ", "after 600 steps"});
+        crc = LoggedCrc(log);
+        ASSERT_EQ(crc.size(), 8u) << log;
+    }
+    EXPECT_EQ(crcs[0], crcs[1]);
 }
 
 TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)

@@ -13,6 +13,10 @@
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
 #include "sim/sim_events.h"
+#include "sim/unlock.h"
+#include "sim/unlock_events.h"
+#include "sim/unlock_handler.h"
+#include "sim/unlock_test_support.h"
 
 namespace {
 
@@ -456,6 +460,80 @@ TEST_F(GameTest, DeveloperToolsNeedTheDeveloperSwitch)
     game.PostMessage(KeyDown(50));
     game.ProcessMessages();
     EXPECT_TRUE(mGame->Contains("huh?"));
+}
+
+// The game answers the unlock rules' questions from its start parameters.
+TEST_F(GameTest, TheSimulationNamesItsStartingUsers)
+{
+    mParams.mPlayers.clear();
+    mParams.AddPlayer("Drask", 1, 3, 0);
+    mParams.AddPlayer("Drask2", 2, 1, 1);
+    mParams.mDifficulty = 2;
+    Start();
+    const Sim::cUnlockGameInfo& info = Sim();
+    EXPECT_EQ(info.GetStartingUsers(), (std::vector<int>{3, 1}));
+    const struct {
+        int player;
+        int user;
+    } cases[] = {{1, 3}, {2, 1}, {0, -1}, {3, -1}, {-1, -1}};
+    for (const auto& c : cases) EXPECT_EQ(info.GetUserOfPlayer(c.player), c.user) << c.player;
+    EXPECT_EQ(info.GetDifficulty(), 2);
+}
+
+class UnlockingGameTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        UnlockItemData cheat;
+        cheat.mID = 333;
+        mUnlocks = std::make_unique<UnlockManager>(std::vector<UnlockItemData>{cheat}, &mRecords);
+        UnlockManager::s_instance = mUnlocks.get();
+        mRecords.Put(0, ProfileSaveData());
+    }
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        UnlockManager::s_instance = nullptr;
+        mUnlocks.reset();
+    }
+    bool Unlocked(int user, int id)
+    {
+        int value = 0;
+        const uint32_t key = HashI(("unlock" + std::to_string(id)).c_str());
+        return mRecords.Saved(user).GetCounter(key, value) && value > 0;
+    }
+
+    UnlockTest::RecordingServices mRecords;
+    std::unique_ptr<UnlockManager> mUnlocks;
+};
+
+// A completed cheat sequence reaches the game's unlock handler as an unlock
+// event; without the developer switch it never gets that far.
+TEST_F(UnlockingGameTest, CompletedCheatsUnlockThroughTheHandler)
+{
+    for (bool developer : {false, true}) {
+        SCOPED_TRACE(developer);
+        mHost.mDeveloper = developer;
+        mHost.mCheatUnlocks = {77, 333};  // 77 is no unlock: ignored
+        Sim::LocalGame& game = StartRunning();
+        ASSERT_NE(game.GetUnlockHandler(), nullptr);
+        game.PostMessage(KeyDown(50));
+        game.ProcessMessages();
+        EXPECT_EQ(Unlocked(0, 333), developer);
+        EXPECT_FALSE(Unlocked(0, 77));
+    }
+}
+
+// The handler leaves the simulation's listeners before the simulation goes:
+// events raised by a later game reach only that game's handler.
+TEST_F(UnlockingGameTest, EachGameHasItsOwnHandler)
+{
+    StartRunning();
+    Start();  // the first game, its handler and its simulation are gone
+    Sim().GetEventManager()->AddEvent(Sim::cUnlockItemEvent(&Sim(), 0, Vect2(0.0f, 0.0f), 333));
+    EXPECT_TRUE(Unlocked(0, 333));
+    EXPECT_EQ(mRecords.mSaves, 1);
 }
 
 TEST_F(GameTest, ScriptedRunsGiveTheSameStateTwice)

@@ -151,9 +151,10 @@ public:
     bool IsDeveloperMode() const override { return mDeveloper; }
     sDraskSimStartParams* GetAppStartParams() override { return &mAppParams; }
     void ClearLuaCache() override { ++mLuaCacheClears; }
-    bool TrackCheatInput(const InputEvent&) override
+    bool TrackCheatInput(const InputEvent&, std::vector<int32_t>& unlocks) override
     {
         ++mCheatInputs;
+        if (mHasCheats) unlocks.insert(unlocks.end(), mCheatUnlocks.begin(), mCheatUnlocks.end());
         return mHasCheats;
     }
 
@@ -182,6 +183,7 @@ public:
     int mLuaCacheClears = 0;
     int mCheatInputs = 0;
     bool mHasCheats = true;
+    std::vector<int32_t> mCheatUnlocks;  // what every tracked input completes
 };
 
 class Levels : public cDraskLevelDataManager {
