@@ -24,6 +24,7 @@
 #include "graphics/bitmap_font.h"
 #include "graphics/deformer.h"
 #include "level/level_data_manager.h"
+#include "level/level_name.h"
 #include "sim/attributes_manager.h"
 #include "sim/game/drask_action_factory.h"
 #include "platform/store_client.h"
@@ -290,8 +291,8 @@ void cApp::StartCommandLineGame()
     const std::string level = CommandLineParser::GetStringArg("level");
     if (level.empty()) return;
     // The name becomes a path: a single plain name only.
-    if (level.find_first_of("/\\.") != std::string::npos || level.size() > 64) {
-        db::Log(db::GAME_ID, "cApp::StartCommandLineGame -- refusing level name '%s'", level.c_str());
+    if (!Sim::IsValidLevelName(level)) {
+        db::Log(db::GAME_ID, "cApp::StartCommandLineGame -- refusing level name '%.80s'", level.c_str());
         return;
     }
     int steps = 0;
