@@ -14,10 +14,7 @@
 #include "graphics/frame.h"
 #include "log_capture.h"
 #include "support/display.h"
-
-namespace gfxtest {
-void PinLoadedLibraries();
-}
+#include "support/gl_environment.h"
 
 namespace {
 

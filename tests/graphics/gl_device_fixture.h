@@ -12,9 +12,9 @@
 
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
+#include "support/gl_environment.h"
 
 namespace gfxtest {
-void PinLoadedLibraries();
 
 // The shipped boot data mounted at the root of a fresh virtual file system,
 // as the program mounts it before the device comes up.

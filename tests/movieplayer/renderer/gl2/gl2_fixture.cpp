@@ -1,38 +1,8 @@
 #include "gl2_fixture.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cmath>
 
-// The GL driver, the window system and the bus library keep allocations for
-// the life of the process; they are pinned so the suppressions can match them.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n"
-           "leak:libSDL2-2.0.so\n"
-           "leak:libX11.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libGLX.so\n"
-           "leak:libGL.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libLLVM\n";
-}
-
 namespace gl2test {
-
-void PinLoadedLibraries()
-{
-    std::vector<std::string> paths;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &paths);
-    for (const std::string& p : paths) dlopen(p.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 // ---------------------------------------------------------------------------
 // Counting wrappers around every entry of the graphics device's table.

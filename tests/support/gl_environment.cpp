@@ -3,10 +3,10 @@
 // the leak checker can no longer tell where they came from. Keeping every
 // library that was loaded at run time mapped until exit lets the suppressions
 // below match them by name; leaks of our own code are still reported.
+#include "support/gl_environment.h"
+
 #include <dlfcn.h>
 #include <link.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -25,7 +25,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace gfxtest {
 
-// Pins every shared object loaded so far (called once a context exists).
 void PinLoadedLibraries()
 {
     std::vector<std::string> paths;
