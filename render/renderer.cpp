@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/sound/quor_sound.h"
 #include "foundation/hash.h"
 #include "foundation/jobs.h"
 #include "foundation/log.h"
@@ -90,8 +89,9 @@ bool ViewIsEmpty(const CameraView& view)
 
 }  // namespace
 
-cRenderer::cRenderer(float stepsPerSecond, GraphicsPort* graphics, StatusIconClock clock)
+cRenderer::cRenderer(float stepsPerSecond, GraphicsPort* graphics, StatusIconClock clock, SoundPort* sound)
     : mGraphics(graphics),
+      mSound(sound),
       mStepsPerSecond(stepsPerSecond),
       mRenderBatch(2048, graphics),
       mStatusIcons(std::make_unique<StatusIconRenderer>(graphics, std::move(clock)))
@@ -159,7 +159,7 @@ int cRenderer::Update(float dt, const Replay::sReplayPacket* packet)
     unsigned long expected = 0;
     RenderThreadID.compare_exchange_strong(expected, cThread::GetCurrentThreadID());
     if (Net::Network::s_instance) Net::Network::s_instance->Update(double(dt));
-    QuorSound::Update(dt, mLastCameraView.GetCentre(), mLastCameraView.m_size);
+    S().Update(dt, mLastCameraView.GetCentre(), mLastCameraView.m_size);
     if (mUpdateHUD) mUpdateHUD(dt);
 
     GraphicsPort& g = G();
@@ -469,7 +469,7 @@ void cRenderer::SonifyPacket(const Replay::sReplayPacket* packet)
         for (const auto& item : *list) {
             if (item->GetTypeID() != Replay::sGameItemReplayPacket::kTypeID) continue;
             const auto* gameItem = static_cast<const Replay::sGameItemReplayPacket*>(item.get());
-            QuorSound::updateLoopingSoundPosition(gameItem->mGUID, gameItem->mPosition);
+            S().UpdateLoopingSoundPosition(gameItem->mGUID, gameItem->mPosition);
         }
     }
 }
@@ -648,64 +648,64 @@ void cRenderer::PreloadLevelTiles(Sim::LevelData* level, const std::string& chec
 
 void cRenderer::OnMessage(const sMessage& m)
 {
-    const QuorSound::sState& sound = QuorSound::GetState();
-    const bool soundAllowed = !sound.mNoSound;
-    const bool musicAllowed = !sound.mNoSound && !sound.mNoMusic;
+    SoundPort& sound = S();
+    const bool soundAllowed = !sound.NoSound();
+    const bool musicAllowed = !sound.NoSound() && !sound.NoMusic();
     const char* text = m.mText.c_str();
     GraphicsPort& g = G();
     switch (m.mType) {
         case MSG_PlaySound:
-            if (soundAllowed) QuorSound::playSound(text, m.mVector);
+            if (soundAllowed) sound.PlaySound(text, m.mVector);
             break;
         case MSG_StartLoopingSound:
-            if (musicAllowed) QuorSound::playLoopingSound(uint32_t(m.mArg1), text, m.mVector);
+            if (musicAllowed) sound.PlayLoopingSound(uint32_t(m.mArg1), text, m.mVector);
             break;
         case MSG_StopLoopingSound:
-            if (musicAllowed) QuorSound::stopLoopingSound(uint32_t(m.mArg1), text);
+            if (musicAllowed) sound.StopLoopingSound(uint32_t(m.mArg1), text);
             break;
         case MSG_StopOwnerLoopingSounds:
-            if (musicAllowed) QuorSound::stopAllLoopingSoundsForOwner(uint32_t(m.mArg1));
+            if (musicAllowed) sound.StopAllLoopingSoundsForOwner(uint32_t(m.mArg1));
             break;
         case MSG_StopAllSounds:
-            if (soundAllowed) QuorSound::StopAllSounds();
+            if (soundAllowed) sound.StopAllSounds();
             break;
         case MSG_PlayMusic:
-            if (musicAllowed) QuorSound::playMusic(text);
+            if (musicAllowed) sound.PlayMusic(text);
             break;
         case MSG_StopMusic:
-            if (musicAllowed) QuorSound::stopMusic();
+            if (musicAllowed) sound.StopMusic();
             break;
         case MSG_StartMusicCue:
-            if (musicAllowed) QuorSound::StartDurationMusicCue(text);
+            if (musicAllowed) sound.StartDurationMusicCue(text);
             break;
         case MSG_StopMusicCue:
-            if (musicAllowed) QuorSound::StopDurationMusicCue(text);
+            if (musicAllowed) sound.StopDurationMusicCue(text);
             break;
         case MSG_KillAllPrompts:
-            if (musicAllowed) QuorSound::killAllPrompts();
+            if (musicAllowed) sound.KillAllPrompts();
             break;
         case MSG_SetReverb:
-            if (musicAllowed) QuorSound::SetReverb(text);
+            if (musicAllowed) sound.SetReverb(text);
             break;
         case MSG_ResetReverb:
-            if (musicAllowed) QuorSound::ResetReverb();
+            if (musicAllowed) sound.ResetReverb();
             break;
         case MSG_InstantMusicCue:
-            if (musicAllowed) QuorSound::InstantMusicCue(text);
+            if (musicAllowed) sound.InstantMusicCue(text);
             break;
         case MSG_SetSoundParameter:
             // The value travels as a float's bits.
             if (musicAllowed) {
                 float value;
                 std::memcpy(&value, &m.mValue, sizeof value);
-                QuorSound::SetParameterValue(text, value);
+                sound.SetParameterValue(text, value);
             }
             break;
         case MSG_Mute:
-            if (soundAllowed) m.mArg1 ? QuorSound::MuteSounds() : QuorSound::UnmuteSounds();
+            if (soundAllowed) m.mArg1 ? sound.MuteSounds() : sound.UnmuteSounds();
             break;
         case MSG_SoundOutput:
-            if (soundAllowed) m.mArg1 ? QuorSound::DisableSound() : QuorSound::EnableSound();
+            if (soundAllowed) m.mArg1 ? sound.DisableSound() : sound.EnableSound();
             break;
 
         case MSG_SavingIconShow:

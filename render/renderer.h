@@ -20,6 +20,7 @@
 #include "render/detail_walk.h"
 #include "render/fx/graphics_port.h"
 #include "render/fx/render_batch.h"
+#include "render/sound_port.h"
 #include "render/status_icons.h"
 
 // The thread that runs the renderer's update; 0 until its first update.
@@ -86,8 +87,9 @@ public:
     static constexpr int kRenderElementGroups = 30;
     static constexpr int kRenderElementsPerGroup = 100;
 
-    // `graphics` null: the game's graphics layer.
-    explicit cRenderer(float stepsPerSecond, GraphicsPort* graphics = nullptr, StatusIconClock clock = {});
+    // `graphics` null: the game's graphics layer; `sound` null: the game's sound service.
+    explicit cRenderer(float stepsPerSecond, GraphicsPort* graphics = nullptr, StatusIconClock clock = {},
+                       SoundPort* sound = nullptr);
     virtual ~cRenderer();
     cRenderer(const cRenderer&) = delete;
     cRenderer& operator=(const cRenderer&) = delete;
@@ -154,6 +156,7 @@ protected:
     virtual void OnMessage(const sMessage& message);
 
     GraphicsPort& G() { return mGraphics ? *mGraphics : GetGraphics(); }
+    SoundPort& S() { return mSound ? *mSound : GetSound(); }
 
 private:
     void RenderFullFrame(const RendererContext& ctx, const Replay::sReplayPacket* packet, const Sim::LevelData& level,
@@ -172,6 +175,7 @@ private:
     void SelectByMouse(const sMessage& message);
 
     GraphicsPort* mGraphics;
+    SoundPort* mSound;
     cMessageQueue<sMessage> mMessageQueue;
     float mStepsPerSecond;
     std::map<uint32_t, RenderCallback> mRenderCallbacks;
@@ -209,8 +213,9 @@ private:
 // The game's renderer: the visualisers of the four packet types.
 class cDraskRenderer : public cRenderer {
 public:
-    explicit cDraskRenderer(float stepsPerSecond, GraphicsPort* graphics = nullptr, StatusIconClock clock = {})
-        : cRenderer(stepsPerSecond, graphics, std::move(clock))
+    explicit cDraskRenderer(float stepsPerSecond, GraphicsPort* graphics = nullptr, StatusIconClock clock = {},
+                            SoundPort* sound = nullptr)
+        : cRenderer(stepsPerSecond, graphics, std::move(clock), sound)
     {
     }
 

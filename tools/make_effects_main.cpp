@@ -8,7 +8,8 @@
 // Every effect draws through two techniques: 0 textured quads (position,
 // colour in TEXCOORD0, texture coordinate in TEXCOORD2, sampler s0 times the
 // colour) and 1 flat-coloured lines and triangles (position and COLOR0). Each
-// carries the parameters the device looks up for its kind.
+// carries the parameters the device looks up for its kind. The default effect
+// adds the level-tile techniques 2 to 4.
 
 #include <cstdio>
 #include <filesystem>
@@ -52,6 +53,36 @@ Technique Flat()
     p.vertex.symbols = {MatrixSymbol("PVW", 0)};
     p.pixel.source = "ps_3_0\ndcl_color v0\nmov oC0, v0\n";
     return Technique{"Flat", {p}};
+}
+
+// Level tiles (PosUV vertices: a 2D position and a texture coordinate), each
+// technique in two passes: 0 lays depth, 1 draws the tile's texture through
+// "RGBTransform". Both put every vertex at the layer's "TileDepth", so the two
+// passes of one layer meet at the same depth.
+Technique LevelTiles(const char* name)
+{
+    const char* vertex =
+        "vs_3_0\n"
+        "dcl_position v0\ndcl_texcoord0 v1\n"
+        "dcl_position o0\ndcl_texcoord0 o1\n"
+        "m4x4 r0, v0, c0\nmov o0.xyw, r0\nmov o0.z, c4.x\nmov o1, v1\n";
+    const std::vector<Symbol> vertexSymbols = {MatrixSymbol("PVW", 0), VectorSymbol("TileDepth", 4)};
+    Pass depth;
+    depth.name = "Depth";
+    depth.vertex.source = vertex;
+    depth.vertex.symbols = vertexSymbols;
+    // The colour pass covers whatever this writes besides depth.
+    depth.pixel.source = "ps_3_0\ndef c0, 0.0, 0.0, 0.0, 1.0\nmov oC0, c0\n";
+    Pass colour;
+    colour.name = "Colour";
+    colour.vertex.source = vertex;
+    colour.vertex.symbols = vertexSymbols;
+    colour.pixel.source =
+        "ps_3_0\n"
+        "dcl_texcoord0 v0.xy\ndcl_2d s0\n"
+        "texld r0, v0, s0\nm4x4 r1, r0, c0\nmov oC0, r1\n";
+    colour.pixel.symbols = {MatrixSymbol("RGBTransform", 0), SamplerSymbol("DiffuseSampler", 0)};
+    return Technique{name, {depth, colour}};
 }
 
 Effect Make(const std::vector<Param>& extra)
@@ -177,8 +208,13 @@ Effect BloomEffect()
 int main(int argc, char** argv)
 {
     const std::filesystem::path root = argc > 1 ? argv[1] : "data/bootstrap/shaders";
-    const Effect defaultFx = Make({Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"),
-                                   Matrix("RGBTransform")});
+    Effect defaultFx = Make({Vector("BloomSettings"), Array("HSLMaskSettings", 6), Vector("TileDepth"),
+                             Matrix("RGBTransform")});
+    // The device asks for level tiles by technique number: 2 for parallax
+    // layers, 4 for the play plane; 3 is not asked for.
+    defaultFx.techniques.push_back(LevelTiles("LevelTiles"));
+    defaultFx.techniques.push_back(LevelTiles("LevelTilesSpare"));
+    defaultFx.techniques.push_back(LevelTiles("LevelTilesPlayPlane"));
     const Effect actors = Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"),
                                 Vector("ShadingUVclamp"), Vector("ShadingMult"), Matrix("RGBTransform"),
                                 Vector("StencilValue")});

@@ -5,6 +5,11 @@ whitelist.
 
     python3 tools/make_texture_banks.py data
 
+With --level-tiles it writes instead the level-tile pictures that the
+renderer's read-back test lays out (one solid colour each):
+
+    python3 tools/make_texture_banks.py --level-tiles tests/fixtures/render/level_tiles
+
 Images are uncompressed (blue, green, red, alpha bytes) with a full mip chain,
 each level a single colour, so that any sampling gives the bank's colour.
 """
@@ -32,6 +37,15 @@ BANKS = [
 ]
 
 
+# Level-tile pictures: file stem, size, colour as red, green, blue (opaque).
+LEVEL_TILES = [
+    ("blue", 16, (0x00, 0x00, 0xFF)),
+    ("green", 16, (0x00, 0xFF, 0x00)),
+    ("red", 16, (0xFF, 0x00, 0x00)),
+    ("yellow", 16, (0xFF, 0xFF, 0x00)),
+]
+
+
 def dds(size, colour):
     levels = size.bit_length()
     head = struct.pack("<4s7I", b"DDS ", 124, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8 | 0x20000, size, size,
@@ -43,7 +57,17 @@ def dds(size, colour):
     return head + body
 
 
+def write_level_tiles(folder):
+    os.makedirs(folder, exist_ok=True)
+    for stem, size, (r, g, b) in LEVEL_TILES:
+        with open(os.path.join(folder, stem + ".dds"), "wb") as f:
+            f.write(dds(size, (b, g, r, 0xFF)))
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--level-tiles":
+        write_level_tiles(sys.argv[2])
+        return
     root = sys.argv[1] if len(sys.argv) > 1 else "data"
     for stem, bank_path, name, size, colour, subs in BANKS:
         folder = os.path.dirname(bank_path)

@@ -19,9 +19,9 @@ public:
     // A new effect for the name hash; not alive when the effect is unknown.
     virtual FXObject SpawnFX(unsigned nameHash, const FXSpawnParams& params) = 0;
 
-    // The screen shift of a parallax layer (layer parallax, factor, level
-    // origin, view position, view size) and, through `scale`, its scale.
-    virtual Vect2 CalculateParallaxShift(const Vect2& parallax, float factor, const Vect2& levelOrigin,
+    // The screen shift of a parallax layer (layer size, factor, level size in
+    // pixels, view position, view size) and, through `scale`, its scale.
+    virtual Vect2 CalculateParallaxShift(const Vect2& layerSize, float factor, const Vect2& levelSize,
                                          const Vect2& viewPosition, const Vect2& viewSize, Vect2& scale) const = 0;
 };
 

@@ -169,10 +169,11 @@ void cSimFXManager::SaveToPacket(Replay::sReplayPacket& packet, const CameraView
         Vect2 shift(0.0f, 0.0f);
         Vect2 scale(1.0f, 1.0f);
         if (fx.mLayering == LAYERING_LEVEL_LAYER && level && mFXManager) {
+            // The same shift the renderer gives the layer: it takes the level's size in pixels.
+            const Vect2 levelSize(float(level->GetWidth()) * 64.0f, float(level->GetHeight()) * 64.0f);
             if (const LevelLayer* layer = level->FindLayerByDepth(fx.mLayerDepth))
-                shift =
-                    mFXManager->CalculateParallaxShift(layer->mSize, layer->mDistance,
-                                                       level->GetLevelOrigin(), view.m_position, view.m_size, scale);
+                shift = mFXManager->CalculateParallaxShift(layer->mSize, layer->mDistance, levelSize, view.m_position,
+                                                           view.m_size, scale);
         }
         if (fx.mFXObject.ShouldCull(Vect3(shift.x, shift.y, 0.0f), scale.x, view.m_position, viewMax)) continue;
         fx.AddToReplayPacket(packet);

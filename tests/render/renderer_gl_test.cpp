@@ -1,13 +1,34 @@
 // The renderer on the real driver (Xvfb with Mesa): what a frame leaves in
 // the window, read back just before it is shown.
 #include <GL/gl.h>
+#include <physfs.h>
+#include <stdlib.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/jobs.h"
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
+#include "foundation/threads.h"
+#include "graphics/device.h"
 #include "graphics/effect_helpers.h"
 #include "graphics/frame.h"
 #include "graphics/gl_device_fixture.h"
+#include "graphics/texture_manager.h"
+#include "graphics/tile_bin.h"
+#include "render/readback_reference.h"
 #include "render/renderer.h"
+#include "support/log_capture.h"
+#include "tools/level_writer.h"
 
 namespace {
+
+namespace ref = readback_reference;
 
 std::vector<uint8_t> gShown;
 int gShownW = 0, gShownH = 0;
@@ -28,34 +49,147 @@ void CaptureAndSwap(SDL_Window* window)
     SDL_GL_SwapWindow(window);
 }
 
-class RendererReadBack : public gfxtest::GLDeviceTest {
+// A packed colour as message 31 carries it: alpha, red, green, blue from the top byte.
+constexpr uint32_t kSandboxColour = 0xFF3366CCu;
+const char* const kSandboxRGB = "51,102,204";
+
+class LevelLayerReadBack : public gfxtest::GLDeviceTest {
 protected:
     void SetUp() override
     {
         GLDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         QGraphics::SetSwapFunction(CaptureAndSwap);
+        // Bloom off: the scene reaches the window unchanged.
+        QGraphics::BloomEnable(false);
+        ASSERT_TRUE(ThreadManager::Initialize());
+        // The sample data's texture banks ("globals" holds the status icons).
+        ASSERT_NE(PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/../../data").c_str(), nullptr, 1), 0);
+        mTextures = std::make_unique<Rendering::TextureManager>();
+        Rendering::TextureManager::s_instance = mTextures.get();
+        mTextures->LoadTextureDefs("textures/globals.xml", nullptr, eAllocationType(6), false, true);
     }
     void TearDown() override
     {
+        mLevel.reset();
+        if (mLua) {
+            delete LuaObjectManager::s_instance;
+            LuaObjectManager::s_instance = nullptr;
+            LuaLibManager::Finalize();
+        }
+        Rendering::TextureManager::s_instance = nullptr;
+        mTextures.reset();
+        ThreadManager::Finalize();
         QGraphics::SetSwapFunction(nullptr);
         GLDeviceTest::TearDown();
+        if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
     }
-    std::string Pixel(int x, int y) const
+    static std::string Pixel(int x, int y)
     {
         const uint8_t* p = &gShown[(size_t(y) * size_t(gShownW) + size_t(x)) * 4];
         return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
     }
+    static void Post(Rendering::cRenderer& renderer, int id, intptr_t arg = 0, Vect2 vector = Vect2(0, 0))
+    {
+        sMessage m(id);
+        m.mArg1 = arg;
+        m.mVector = vector;
+        renderer.GetMessageQueue()->PostMessage(m);
+    }
+
+    // The read-back fixture level, written with the level writer into a fresh
+    // folder mounted at the root, its tile pictures from the texture tool.
+    void LoadFixtureLevel()
+    {
+        levelwriter::Level level;
+        level.name = "readback";
+        level.width = ref::kLevelWidth;
+        level.height = ref::kLevelHeight;
+        std::string vb;
+        auto put = [&vb](const void* p, size_t n) { vb.append(static_cast<const char*>(p), n); };
+        uint32_t entries = 0;
+        for (const ref::Layer& l : ref::kLayers) entries += uint32_t(l.elements.size());
+        put(&entries, 4);
+        uint32_t hash = 0x51000u;
+        for (const ref::Layer& l : ref::kLayers) {
+            levelwriter::Layer layer;
+            layer.width = int32_t(l.width);
+            layer.height = int32_t(l.height);
+            layer.depth = l.id;
+            layer.distance = l.factor;
+            layer.grid.gridId = l.gridId;
+            layer.grid.cellSize = {l.cellWidth, l.cellHeight};
+            int column = 0;
+            for (const ref::Element& e : l.elements) {
+                ++hash;
+                layer.grid.elements.push_back(levelwriter::Element{
+                    "levels/readback/" + std::string(l.picture) + ".dds", hash, e.x, e.y, column++, 0});
+                // Each element's geometry: its cell, in layer coordinates, for both passes.
+                const float x0 = float(e.x), y0 = float(e.y), x1 = x0 + l.cellWidth, y1 = y0 + l.cellHeight;
+                const float quad[6][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1},
+                                          {x0, y0, 0, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
+                const int32_t count = 6;
+                put(&hash, 4);
+                put(&count, 4);
+                put(quad, sizeof quad);
+                put(&count, 4);
+                put(quad, sizeof quad);
+            }
+            level.layers.push_back(layer);
+        }
+        level.extras["vertex_buffers"] = vb;
+
+        char folder[] = "/tmp/drask_readback_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        mFolder = folder;
+        const std::filesystem::path dir = mFolder / "levels" / "readback";
+        std::filesystem::create_directories(dir);
+        for (const auto& [name, bytes] : levelwriter::DataFiles(level))
+            std::ofstream(dir / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_NE(PHYSFS_mount(mFolder.c_str(), nullptr, 1), 0);
+        ASSERT_NE(PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/render/level_tiles").c_str(), "levels/readback", 1),
+                  0);
+        // The level reads the sample data's presentation script.
+        LuaLibManager::Initialize();
+        LuaObjectManager::s_instance = new LuaObjectManager();
+        mLua = true;
+        mLevel = std::make_shared<Sim::LevelData>();
+        test_support::LogCapture game;
+        test_support::LogCapture load(db::LOAD_ID);
+        ASSERT_TRUE(mLevel->LoadLevel("readback")) << (game.Count() ? game.Lines().back() : "");
+        ASSERT_FALSE(load.Contains("Vertex buffer")) << load.Lines().back();
+        ASSERT_EQ(mLevel->mLayers.size(), ref::kLayers.size());
+    }
+    // Waits for the tile loads in flight.
+    static void FinishTileLoads()
+    {
+        QGraphics::TileBinManager* bins = QGraphics::m_TileBinManager;
+        for (int i = 0; i < 10000 && bins && !bins->PendingLoadsFinished(); ++i) cThread::Sleep(1);
+    }
+    // Samples of the reference that the shown frame gets wrong.
+    static std::vector<std::string> Mismatches()
+    {
+        std::vector<std::string> wrong;
+        for (const ref::Sample& s : ref::kSamples) {
+            const std::string want = std::to_string(s.r) + "," + std::to_string(s.g) + "," + std::to_string(s.b);
+            const std::string got = Pixel(s.x, s.y);
+            if (got != want)
+                wrong.push_back("(" + std::to_string(s.x) + ", " + std::to_string(s.y) + "): " + got + " for " + want);
+        }
+        return wrong;
+    }
+
+    std::unique_ptr<Rendering::TextureManager> mTextures;
+    std::filesystem::path mFolder;
+    std::shared_ptr<Sim::LevelData> mLevel;
+    bool mLua = false;
 };
 
-TEST_F(RendererReadBack, ItemOnlyFrameShowsTheSandboxColour)
+TEST_F(LevelLayerReadBack, ItemOnlyFrameShowsTheSandboxColour)
 {
-    // Bloom off: the cleared scene reaches the window unchanged.
-    QGraphics::BloomEnable(false);
     Rendering::cDraskRenderer renderer(60.0f);
     renderer.Initialize();
-    sMessage colour(MSG_ToolSandboxColour);
-    colour.mArg1 = intptr_t(0xFF3366CCu);
-    renderer.GetMessageQueue()->PostMessage(colour);
+    Post(renderer, MSG_ToolSandboxColour, intptr_t(kSandboxColour));
     Replay::sReplayPacket packet;
     packet.mValid = true;
     packet.mCameraView = CameraView(Vect2(0, 0), Vect2(1280, 720));
@@ -63,12 +197,64 @@ TEST_F(RendererReadBack, ItemOnlyFrameShowsTheSandboxColour)
     ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
     ASSERT_EQ(gShownW, int(kWidth));
     ASSERT_EQ(gShownH, int(kHeight));
-    EXPECT_EQ(Pixel(int(kWidth) / 2, int(kHeight) / 2), "51,102,204");
-    EXPECT_EQ(Pixel(2, 2), "51,102,204");
+    EXPECT_EQ(Pixel(int(kWidth) / 2, int(kHeight) / 2), kSandboxRGB);
+    EXPECT_EQ(Pixel(2, 2), kSandboxRGB);
 
     // Without a packet the frame is cleared to transparent black.
     ASSERT_EQ(renderer.Update(1.0f / 60.0f, nullptr), 0);
     EXPECT_EQ(Pixel(int(kWidth) / 2, int(kHeight) / 2), "0,0,0");
+}
+
+TEST_F(LevelLayerReadBack, SavingIconSitsAtItsCornerFromTheLowerLeft)
+{
+    // A stopped clock: the pulse is at its peak, so the white icon is opaque.
+    Rendering::cDraskRenderer renderer(60.0f, nullptr, [] { return 0.0; });
+    renderer.Initialize();
+    Post(renderer, MSG_ToolSandboxColour, intptr_t(kSandboxColour));
+    Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    Post(renderer, MSG_SavingIconShow);
+    Replay::sReplayPacket packet;
+    packet.mValid = true;
+    packet.mCameraView = CameraView(Vect2(0, 0), Vect2(1280, 720));
+    // The first frame only finds the icon's size; the second draws it.
+    ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
+    EXPECT_EQ(Pixel(20, 13), kSandboxRGB);
+    ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
+    ASSERT_EQ(gShownW, int(kWidth));
+    // (64, 36) to (96, 68) of the 1280 x 720 screen: window pixels 16 to 23 and 9 to 16.
+    for (auto [x, y] : {std::pair{16, 9}, {23, 16}, {16, 16}, {23, 9}, {20, 13}})
+        EXPECT_EQ(Pixel(x, y), "255,255,255") << x << ", " << y;
+    for (auto [x, y] : {std::pair{15, 9}, {16, 8}, {24, 16}, {23, 17}, {160, 90}})
+        EXPECT_EQ(Pixel(x, y), kSandboxRGB) << x << ", " << y;
+}
+
+TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays)
+{
+    LoadFixtureLevel();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(int(kWidth), ref::kWindow[0]);
+    ASSERT_EQ(int(kHeight), ref::kWindow[1]);
+    Rendering::cDraskRenderer renderer(60.0f);
+    renderer.Initialize();
+    std::shared_ptr<Sim::LevelData> level = mLevel;
+    renderer.SetLevelDataSource([level](uint32_t) { return level; });
+    Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
+    Replay::sReplayPacket packet;
+    packet.mValid = true;
+    packet.mCameraView = CameraView(Vect2(ref::kView[0], ref::kView[1]), Vect2(ref::kView[2], ref::kView[3]));
+
+    // Tiles load on the loader threads after the frame that first asks for
+    // them and reach their bins in the frames after; a few frames settle it.
+    std::vector<std::string> wrong;
+    for (int frame = 0; frame < 8; ++frame) {
+        ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
+        FinishTileLoads();
+        wrong = Mismatches();
+        if (frame >= 2 && wrong.empty()) break;
+    }
+    ASSERT_EQ(gShownW, int(kWidth));
+    EXPECT_EQ(wrong.size(), 0u) << "of " << ref::kSamples.size() << " samples, e.g. "
+                                << (wrong.empty() ? "" : wrong.front()) << (wrong.size() > 1 ? ", " + wrong[1] : "");
 }
 
 }  // namespace

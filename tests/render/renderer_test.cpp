@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <tuple>
 
 #include "foundation/hash.h"
+#include "foundation/lua/lua_object.h"
+#include "sim/triggers/checkpoint.h"
 #include "support/log_capture.h"
 #include "support/recording_graphics.h"
+#include "support/recording_sound.h"
 
 namespace {
 
 using namespace Rendering;
 using test_support::RecordingGraphics;
+using test_support::RecordingSound;
 
 // A packet of a made-up type, with children before and after it.
 struct TestPacket : Replay::cRenderableObjectPacket {
@@ -27,7 +34,10 @@ constexpr uint32_t kThing = Util::HashI("thing");
 
 class TestRenderer : public cRenderer {
 public:
-    TestRenderer(RecordingGraphics& g, double& now) : cRenderer(60.0f, &g, [&now] { return now; }), mG(g) {}
+    TestRenderer(RecordingGraphics& g, double& now, SoundPort* sound = nullptr)
+        : cRenderer(60.0f, &g, [&now] { return now; }, sound), mG(g)
+    {
+    }
     using cRenderer::OnMessage;
 
 protected:
@@ -52,7 +62,7 @@ std::unique_ptr<TestPacket> Item(int id, uint32_t type = kThing)
 }
 
 struct RendererFixture : ::testing::Test {
-    RendererFixture() : renderer(g, now)
+    RendererFixture() : renderer(g, now, &sound)
     {
         renderer.Initialize();
         renderer.SetHUDHooks([this](float) { g.Add("UpdateHUD"); }, [this](float) { g.Add("RenderHUD"); });
@@ -95,6 +105,8 @@ struct RendererFixture : ::testing::Test {
 
     double now = 50.0;
     RecordingGraphics g;
+    // Sound calls land in the graphics list, so one list shows the order of both.
+    RecordingSound sound{g.calls};
     TestRenderer renderer;
     Replay::sReplayPacket packet;
     std::shared_ptr<Sim::LevelData> level;
@@ -103,9 +115,10 @@ struct RendererFixture : ::testing::Test {
 TEST_F(RendererFixture, UpdateWithoutPacketRunsTheFrameSteps)
 {
     EXPECT_EQ(renderer.Update(1.0f / 60.0f, nullptr), 0);
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"UpdateHUD", "GetStatus", "BeginScene", "ClearColour 0 0 0 0",
-                                                 "RenderHUD", "SetViewport (0,0) (1,1) 0 1", "EndScene",
-                                                 "UpdateTextures", "PresentBackbuffer"}));
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"Sound Update 0.0166667 (0,0) (0,0)", "UpdateHUD", "GetStatus",
+                                                 "BeginScene", "ClearColour 0 0 0 0", "RenderHUD",
+                                                 "SetViewport (0,0) (1,1) 0 1", "EndScene", "UpdateTextures",
+                                                 "PresentBackbuffer"}));
 }
 
 TEST_F(RendererFixture, InvalidOrSuspendedPacketsOnlyClear)
@@ -127,7 +140,7 @@ TEST_F(RendererFixture, DeviceLostReturnsOneAndDrawsNothing)
     sMessage m(MSG_SavingIconShow);
     renderer.GetMessageQueue()->PostMessage(m);
     EXPECT_EQ(renderer.Update(1.0f / 60.0f, &packet), 1);
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"UpdateHUD", "GetStatus"}));
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"Sound Update 0.0166667 (0,0) (0,0)", "UpdateHUD", "GetStatus"}));
     // Messages were still handled before the device check.
     EXPECT_EQ(renderer.GetStatusIcons().GetShown().size(), 1u);
 }
@@ -263,7 +276,7 @@ TEST_F(RendererFixture, ItemsWalkBeforeChildrenPacketAfterChildrenAndLogUnknownT
     Replay::sReplayPacket::Renderables list;
     auto a = Item(1);
     a->mBehindChildren.push_back(Item(2));
-    a->mBehindChildren.push_back(Item(3, Util::HashI("PRODUCTION")));
+    a->mBehindChildren.push_back(Item(3, 0x5EEDu));  // no callback for this type
     a->mFrontChildren.push_back(Item(4));
     list.push_back(std::move(a));
     list.push_back(Item(5));
@@ -473,6 +486,247 @@ TEST_F(RendererFixture, SandboxColourAndToggleClearAtOnce)
     Post(MSG_ToolToggleSandboxView);
     EXPECT_EQ(g.Only("ClearColour"), (std::vector<std::string>{"ClearColour 0 0.501961 1 1",
                                                                "ClearColour 0 0.501961 1 1", "ClearColour 0 0 0 1"}));
+}
+
+std::unique_ptr<Replay::sGameItemReplayPacket> GameItem(uint32_t guid, Vect2 position)
+{
+    auto item = std::make_unique<Replay::sGameItemReplayPacket>();
+    item->mGUID = guid;
+    item->mPosition = position;
+    return item;
+}
+
+TEST_F(RendererFixture, UpdateStepsInOrderWithTheListenerAtTheLastViewAndSoundsFollowingGameItems)
+{
+    packet.mRenderables.push_back(GameItem(1, Vect2(10, 11)));
+    packet.mRenderables.push_back(Item(7));  // not a game item: no sound follows it
+    packet.mBehindRenderables.push_back(GameItem(2, Vect2(20, 21)));
+    packet.mFrontRenderables.push_back(GameItem(3, Vect2(30, 31)));
+    renderer.Update(0.5f, &packet);
+    // The listener stands at the view of the frame before: none yet.
+    EXPECT_EQ(g.calls.front(), "Sound Update 0.5 (0,0) (0,0)");
+    g.calls.clear();
+    renderer.Update(0.25f, &packet);
+    const std::vector<std::string> steps = {"Sound Update 0.25 (740,560) (1280,720)",
+                                            "UpdateHUD",
+                                            "GetStatus",
+                                            "BeginScene",
+                                            "UploadViewTransform (100,200) (1280,720) 1 1",
+                                            "LoadPredictedTextures 0",
+                                            "UpdateLoopingSoundPosition 1 (10,11)",
+                                            "UpdateLoopingSoundPosition 2 (20,21)",
+                                            "UpdateLoopingSoundPosition 3 (30,31)",
+                                            "RenderHUD",
+                                            "SetViewport (0,0) (1,1) 0 1",
+                                            "EndScene",
+                                            "UpdateTextures",
+                                            "PresentBackbuffer"};
+    // Each step after the one before it.
+    auto from = g.calls.begin();
+    for (const std::string& step : steps) {
+        from = std::find(from, g.calls.end(), step);
+        ASSERT_NE(from, g.calls.end()) << step << " missing or out of order";
+    }
+    EXPECT_EQ(g.Count("UpdateLoopingSoundPosition"), 3);
+    EXPECT_EQ(g.calls.back(), "PresentBackbuffer");
+}
+
+TEST_F(RendererFixture, SoundMessagesFollowTheNoSoundAndNoMusicSwitches)
+{
+    struct Case {
+        int id;
+        intptr_t arg;
+        const char* call;  // what the message does when allowed
+        bool music;        // needs music allowed, else sound allowed
+    };
+    const Case cases[] = {
+        {3, 0, "PlaySound evt (1,2)", false},
+        {4, 9, "PlayLoopingSound 9 evt (1,2)", true},
+        {5, 9, "StopLoopingSound 9 evt", true},
+        {6, 9, "StopAllLoopingSoundsForOwner 9", true},
+        {7, 0, "StopAllSounds", false},
+        {8, 0, "PlayMusic evt", true},
+        {9, 0, "StopMusic", true},
+        {10, 0, "StartDurationMusicCue evt", true},
+        {11, 0, "StopDurationMusicCue evt", true},
+        {12, 0, "KillAllPrompts", true},
+        {13, 0, "SetReverb evt", true},
+        {14, 0, "ResetReverb", true},
+        {15, 0, "InstantMusicCue evt", true},
+        {16, 0, "SetParameterValue evt 0.75", true},
+        {70, 1, "MuteSounds", false},
+        {70, 0, "UnmuteSounds", false},
+        {71, 1, "DisableSound", false},
+        {71, 0, "EnableSound", false},
+    };
+    struct Switches {
+        const char* name;
+        bool noSound, noMusic;
+    };
+    const Switches switches[] = {{"none", false, false}, {"nomusic", false, true}, {"nosound", true, false},
+                                 {"both", true, true}};
+    const float value = 0.75f;
+    for (const Switches& sw : switches) {
+        sound.noSound = sw.noSound;
+        sound.noMusic = sw.noMusic;
+        for (const Case& c : cases) {
+            g.calls.clear();
+            sMessage m(c.id);
+            m.mArg1 = c.arg;
+            m.mText = "evt";
+            m.mVector = Vect2(1, 2);
+            std::memcpy(&m.mValue, &value, sizeof value);
+            renderer.OnMessage(m);
+            const bool allowed = !sw.noSound && (!c.music || !sw.noMusic);
+            EXPECT_EQ(g.calls, allowed ? std::vector<std::string>{c.call} : std::vector<std::string>{})
+                << sw.name << ", id " << c.id;
+        }
+    }
+}
+
+TEST_F(RendererFixture, PrefetchFrameCachesVisibleTilesPredictsTheThreeViewBoxAndDrawsNothing)
+{
+    UseLevel({{0, 0.0f}});  // play plane over the whole level: scale 1, shift 0
+    Sim::DetailElementGrid& grid = level->mLayers[0].mDetails;
+    grid.mCellSize = Vect2(100, 100);
+    grid.mGridId = 4;
+    auto element = [](const char* path, float x, int column) {
+        Sim::DetailElement e;
+        e.mTexturePath = path;
+        e.mTextureHash = uint32_t(column);
+        e.mX = x;
+        e.mY = 250.0f;
+        e.mColumn = column;
+        return e;
+    };
+    // The view spans x 100 to 1380; the three-view box -1180 to 2660.
+    Sim::DetailElementRow row;
+    row.mY = 250.0f;
+    row.mElements = {element("outside", -1381, 1), element("box", -1180, 2), element("seen", 600, 3),
+                     element("box-right", 2660, 4), element("beyond", 2661, 5)};
+    grid.mRows.push_back(row);
+    packet.mFade = 1.0f;
+    renderer.Update(1.0f / 60.0f, &packet);
+    EXPECT_EQ(g.Only("CacheLevelTile"), std::vector<std::string>{"CacheLevelTile seen 3 3 0 4"});
+    EXPECT_EQ(g.Only("LoadPredictedTextures"), std::vector<std::string>{"LoadPredictedTextures 2"});
+    EXPECT_EQ(g.Count("TexturedLevelTile"), 0);
+    EXPECT_EQ(g.Count("ZLevelTile"), 0);
+    EXPECT_EQ(g.Only("SetCurrentDepth"), std::vector<std::string>{"SetCurrentDepth 1 2"});
+}
+
+TEST_F(RendererFixture, PreloadBoxFollowsTheCheckpointsFirstSpawnLocation)
+{
+    // A play-plane layer the size of the level: layer and world coordinates agree.
+    Sim::LevelData preload;
+    preload.mWidth = 200;
+    preload.mHeight = 100;
+    Sim::LevelLayer layer;
+    layer.mSize = Vect2(12800, 6400);
+    layer.mDetails.mCellSize = Vect2(10, 10);
+    for (auto [name, x, y] : {std::tuple{"spawn", 4990.0f, 2990.0f}, {"default", 2000.0f, 1000.0f}}) {
+        Sim::DetailElement e;
+        e.mTexturePath = name;
+        e.mX = x;
+        e.mY = y;
+        Sim::DetailElementRow row;
+        row.mY = y;
+        row.mElements = {e};
+        layer.mDetails.mRows.insert(layer.mDetails.mRows.begin(), row);
+    }
+    preload.mLayers.push_back(layer);
+
+    // The box around (5000, 3000) spans 3400 to 6600 and 2100 to 3900; the
+    // default one 1600 to 4800 and 900 to 2700.
+    struct Case {
+        const char* name;
+        const char* checkpoints;  // a level table, "" for none
+        const char* checkpoint;
+        const char* cached;
+    };
+    const Case cases[] = {
+        {"named checkpoint", "{ Initial = { Name = 'start' }, Checkpoints = { { Name = 'mid', SpawnLocation = {5000, 3000} } } }",
+         "mid", "spawn"},
+        {"missing name: the initial one", "{ Initial = { Name = 'start', SpawnLocation = {5000, 3000} } }", "nowhere",
+         "spawn"},
+        {"initial without spawn locations", "{ Initial = { Name = 'start' } }", "nowhere", "default"},
+        {"no checkpoints", "", "start", "default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preload.mCheckpoints.reset();
+        Sim::LevelResourceTracker tracker;
+        if (*c.checkpoints) {
+            LuaObject lua;
+            lua.NewState(nullptr);
+            ASSERT_TRUE(lua.DoString((std::string("level = ") + c.checkpoints).c_str()));
+            auto container = std::make_shared<Sim::CheckpointContainer>();
+            ASSERT_TRUE(lua.PushTable("level"));
+            ASSERT_TRUE(container->LoadLua(lua, &tracker));
+            lua.PopTable();
+            preload.mCheckpoints = container;
+        }
+        g.calls.clear();
+        renderer.PreloadLevelTiles(&preload, c.checkpoint);
+        EXPECT_EQ(g.Only("CacheLevelTile"), std::vector<std::string>{std::string("CacheLevelTile ") + c.cached + " 0 0 0 0"});
+    }
+}
+
+TEST(RendererGroupsTest, EachRendererKeepsItsOwnElementGroups)
+{
+    // A second renderer made and destroyed leaves the first one's groups alone.
+    RecordingGraphics g;
+    double now = 0;
+    auto first = std::make_unique<TestRenderer>(g, now);
+    Sim::LevelLayer layer;
+    layer.mSize = Vect2(1000, 1000);
+    layer.mDetails.mCellSize = Vect2(100, 100);
+    Sim::DetailElement e;
+    e.mTexturePath = "tile";
+    Sim::DetailElementRow row;
+    row.mElements = {e};
+    layer.mDetails.mRows = {row};
+    Replay::sReplayPacket packet;
+    const CameraView view(Vect2(0, 0), Vect2(400, 300));
+    {
+        RecordingGraphics g2;
+        TestRenderer second(g2, now);
+        second.RenderLayer(RendererContext(), &packet, layer, view, Vect2(1000, 1000));
+    }
+    first->RenderLayer(RendererContext(), &packet, layer, view, Vect2(1000, 1000));
+    EXPECT_EQ(g.Only("TexturedLevelTile_Submit"), std::vector<std::string>{"TexturedLevelTile_Submit tile 0 0 0 0"});
+}
+
+TEST_F(RendererFixture, IconMessagesDrawTheGlobalsBanksIcons)
+{
+    const struct {
+        int id;
+        const char* texture;
+    } cases[] = {{MSG_SavingIconShow, "saving_icon"},
+                 {MSG_LoadingIconShow, "loading_icon"},
+                 {MSG_StoreConnection, "disconnected_icon"}};
+    const std::string bank = std::to_string(Util::HashI("globals"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texture);
+        RecordingGraphics g2;
+        auto texture = std::make_shared<Texture>("globals.dds", ALLOC_TYPE_FREE);
+        texture->SetSize(32, 32);
+        auto sub = std::make_shared<SubTexture>();
+        sub->mTexture = texture;
+        sub->mW = sub->mH = 1.0f;
+        for (const char* name : {"saving_icon", "loading_icon", "disconnected_icon"})
+            g2.subTextures[{Util::HashI("globals"), Util::HashI(name)}] = sub;
+        double t = 0;
+        TestRenderer r(g2, t);
+        r.Initialize();
+        sMessage m(c.id);
+        m.mArg1 = 0;  // for the store connection: lost
+        r.GetMessageQueue()->PostMessage(m);
+        r.Update(1.0f / 60.0f, nullptr);  // finds the size
+        r.Update(1.0f / 60.0f, nullptr);
+        EXPECT_EQ(g2.Only("Submit_TexturedQuadAA"),
+                  std::vector<std::string>{"Submit_TexturedQuadAA (64,36) (96,68) 1 1 1 1 " + bank + " " +
+                                           std::to_string(Util::HashI(c.texture))});
+    }
 }
 
 }  // namespace

@@ -54,18 +54,18 @@ public:
         fx.m_lifeTime = mLifeTime;
         return fx;
     }
-    Vect2 CalculateParallaxShift(const Vect2& parallax, float factor, const Vect2& origin, const Vect2& viewPosition,
-                                 const Vect2& viewSize, Vect2& scale) const override
+    Vect2 CalculateParallaxShift(const Vect2& layerSize, float factor, const Vect2& levelSize,
+                                 const Vect2& viewPosition, const Vect2& viewSize, Vect2& scale) const override
     {
-        mCalls.push_back({parallax, factor, origin, viewPosition, viewSize});
+        mCalls.push_back({layerSize, factor, levelSize, viewPosition, viewSize});
         scale = mScale;
         return mShift;
     }
 
     struct Call {
-        Vect2 parallax;
+        Vect2 layerSize;
         float factor;
-        Vect2 origin, viewPosition, viewSize;
+        Vect2 levelSize, viewPosition, viewSize;
     };
     mutable std::vector<Call> mCalls;
     Vect2 mShift{0.0f, 0.0f};

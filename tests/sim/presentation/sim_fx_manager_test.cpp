@@ -208,8 +208,11 @@ TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
 
 TEST_F(SimFXManagerTest, SaveCullsAgainstTheViewWithLayerParallax)
 {
+    // An offset level: the shift takes its size in pixels, never its origin.
     sim.mLevel->mLevelOffsetX = 2;
     sim.mLevel->mLevelOffsetY = -1;
+    sim.mLevel->mWidth = 30;
+    sim.mLevel->mHeight = 12;
     Sim::LevelLayer layer;
     layer.mDepth = 6;
     layer.mSize = Vect2(0.5f, 0.25f);
@@ -237,9 +240,9 @@ TEST_F(SimFXManagerTest, SaveCullsAgainstTheViewWithLayerParallax)
     EXPECT_EQ(packet.FindFXList(6, false), nullptr);
 
     ASSERT_EQ(effects.mCalls.size(), 2u);
-    EXPECT_EQ(effects.mCalls[0].parallax, Vect2(0.5f, 0.25f));
+    EXPECT_EQ(effects.mCalls[0].layerSize, Vect2(0.5f, 0.25f));
     EXPECT_EQ(effects.mCalls[0].factor, 0.75f);
-    EXPECT_EQ(effects.mCalls[0].origin, Vect2(128, -64));
+    EXPECT_EQ(effects.mCalls[0].levelSize, Vect2(1920, 768));
     EXPECT_EQ(effects.mCalls[0].viewPosition, Vect2(0, 0));
     EXPECT_EQ(effects.mCalls[0].viewSize, Vect2(100, 100));
 
