@@ -165,6 +165,13 @@ int cAnimationManager::GetRefCount(FileHash file)
     return f == mFiles.end() ? 0 : f->second->mRefCount;
 }
 
+int cAnimationManager::GetLoadingRefCount(FileHash file)
+{
+    ReadLock hold(mLock);
+    auto c = mLoadContexts.find(file);
+    return c == mLoadContexts.end() || !c->second.mFile ? 0 : c->second.mFile->mRefCount;
+}
+
 void cAnimationManager::PublishLoad(FileHash file)
 {
     std::shared_ptr<LoadOutcome> outcome;

@@ -119,8 +119,10 @@ public:
     // Header, one line per loaded file in file-hash order, grand total.
     std::string MemoryReport();
 
-    // The file's reference count, 0 when it is not loaded.
+    // Inspection: the reference count of a loaded file, or of a file being
+    // read (the requests that joined it included); 0 otherwise.
     int GetRefCount(FileHash file);
+    int GetLoadingRefCount(FileHash file);
 
     Util::MRSWLock& GetLock() { return mLock; }
     AnimFileSource& GetFileSource() { return *mSource; }
