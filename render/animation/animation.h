@@ -7,6 +7,7 @@
 // the animation manager holds, so this library stays free of drawing code.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,19 +60,23 @@ class cWorkingSet;
 class cSpriteAnim;
 class cRefAnim;
 
-// The four draw functions; the animation manager holds one of each, installed by the game renderer.
-using RenderSpriteAnimHook = void (*)(const cSpriteAnim&, unsigned frame, const cWorkingSet&, const AnimParameters&);
-using RenderRefAnimHook = void (*)(const cRefAnim&, unsigned frame, const cWorkingSet&, const AnimParameters&);
-using RenderSpriteAnimFXHook = void (*)(FX::RenderBatch&, const cSpriteAnim&, unsigned frame, const AnimParameters&);
-using RenderRefAnimFXHook = void (*)(FX::RenderBatch&, const cRefAnim&, unsigned frame, const cWorkingSet&,
-                                     const AnimParameters&);
+// The four draw functions; the animation manager holds one of each, installed
+// by the game renderer (bound to the graphics port it draws with).
+using RenderSpriteAnimHook =
+    std::function<void(const cSpriteAnim&, unsigned frame, const cWorkingSet&, const AnimParameters&)>;
+using RenderRefAnimHook =
+    std::function<void(const cRefAnim&, unsigned frame, const cWorkingSet&, const AnimParameters&)>;
+using RenderSpriteAnimFXHook =
+    std::function<void(FX::RenderBatch&, const cSpriteAnim&, unsigned frame, const AnimParameters&)>;
+using RenderRefAnimFXHook = std::function<void(FX::RenderBatch&, const cRefAnim&, unsigned frame, const cWorkingSet&,
+                                               const AnimParameters&)>;
 
 // The manager's hooks (cAnimationManager::mDrawHooks), in installation order; empty until installed.
 struct sDrawHooks {
-    RenderSpriteAnimHook mSprite = nullptr;
-    RenderRefAnimHook mRef = nullptr;
-    RenderSpriteAnimFXHook mSpriteFX = nullptr;
-    RenderRefAnimFXHook mRefFX = nullptr;
+    RenderSpriteAnimHook mSprite;
+    RenderRefAnimHook mRef;
+    RenderSpriteAnimFXHook mSpriteFX;
+    RenderRefAnimFXHook mRefFX;
 };
 
 class cAnimation {
