@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr eAllocationType kAnimAlloc = eAllocationType(8);
 
-// Records the texture definitions asked for; loads nothing.
+// Records the texture definitions asked for (from any thread); loads nothing.
 class FakeTextures : public Rendering::TextureManager {
 public:
     FakeTextures() { s_instance = this; }
@@ -33,12 +34,14 @@ public:
     std::shared_ptr<JobInterface> LoadTextureDefs(const char* path, unsigned* outHash, eAllocationType, bool reload,
                                                   bool immediate) override
     {
+        std::lock_guard<std::mutex> hold(mMutex);
         mRequests.push_back(path);
         mReloads.push_back(reload);
         EXPECT_FALSE(immediate);
         if (outHash) *outHash = Util::HashI(path);
         return ThreadManager::CreateDummyJob(JobInterface::Succeeded);
     }
+    std::mutex mMutex;
     std::vector<std::string> mRequests;
     std::vector<bool> mReloads;
 };

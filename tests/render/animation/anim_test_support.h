@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,26 +14,34 @@
 
 namespace anim_test {
 
-// Files by path; a path it does not hold cannot be opened.
+// Files by path; a path it does not hold cannot be opened. Loader workers
+// read it at once, so it keeps its tables under a lock.
 class MemorySource : public Animation::AnimFileSource {
 public:
     bool Load(const char* path, std::vector<unsigned char>& out) override
     {
+        std::lock_guard<std::mutex> hold(mMutex);
         auto it = mFiles.find(path);
         if (it == mFiles.end()) return false;
         out = it->second;
         ++mReads[path];
         return true;
     }
-    void Put(const std::string& path, const animwriter::AnimFile& file) { mFiles[path] = animwriter::Write(file); }
-    void PutBytes(const std::string& path, std::vector<unsigned char> bytes) { mFiles[path] = std::move(bytes); }
+    void Put(const std::string& path, const animwriter::AnimFile& file) { PutBytes(path, animwriter::Write(file)); }
+    void PutBytes(const std::string& path, std::vector<unsigned char> bytes)
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        mFiles[path] = std::move(bytes);
+    }
     int Reads(const std::string& path) const
     {
+        std::lock_guard<std::mutex> hold(mMutex);
         auto it = mReads.find(path);
         return it == mReads.end() ? 0 : it->second;
     }
 
 private:
+    mutable std::mutex mMutex;
     std::map<std::string, std::vector<unsigned char>> mFiles;
     std::map<std::string, int> mReads;
 };
