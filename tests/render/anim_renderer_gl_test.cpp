@@ -56,6 +56,7 @@ class CharacterRenderer : public Rendering::cRenderer {
 public:
     CharacterRenderer() : cRenderer(60.0f) {}
     std::function<void()> mDraw;
+    QGraphics::ActorSlotInfo mSlot;
 
 protected:
     void CreateViz() override
@@ -63,7 +64,7 @@ protected:
         RegisterRenderCallback(CharacterPacket::kType, [this](const Rendering::RendererContext&,
                                                                Replay::cRenderableObjectPacket*) {
             G().Begin_DeferedActors();
-            G().Begin_DeferedActor(nullptr);
+            G().Begin_DeferedActor(&mSlot);
             if (mDraw) mDraw();
             G().End_DeferedActor();
             G().End_DeferedActors();
@@ -82,15 +83,20 @@ protected:
         ASSERT_TRUE(mFolder.Mount());
         const uint8_t red[4] = {0, 0, 255, 255};  // BGRA
         const uint8_t green[4] = {0, 255, 0, 255};
+        const uint8_t white[4] = {255, 255, 255, 255};
+        mFolder.Write("textures/parts/white.dds", gfxtest::SolidDds(16, white));
         mFolder.Write("textures/parts/red.dds", gfxtest::SolidDds(16, red));
         mFolder.Write("textures/parts/green.dds", gfxtest::SolidDds(16, green));
         mFolder.Write("textures/parts/parts.xml",
                       std::string("<TextureInfo>"
                                   "<Image filename=\"textures/parts/red.dds\" w=\"16\" h=\"16\"/>"
                                   "<Image filename=\"textures/parts/green.dds\" w=\"16\" h=\"16\"/>"
+                                  "<Image filename=\"textures/parts/white.dds\" w=\"16\" h=\"16\"/>"
                                   "<Bank name=\"parts\">"
                                   "<Texture name=\"red\" file=\"textures/parts/red.dds\" x=\"0\" y=\"0\" w=\"16\" h=\"16\"/>"
                                   "<Texture name=\"green\" file=\"textures/parts/green.dds\" x=\"0\" y=\"0\" w=\"16\" "
+                                  "h=\"16\"/>"
+                                  "<Texture name=\"white\" file=\"textures/parts/white.dds\" x=\"0\" y=\"0\" w=\"16\" "
                                   "h=\"16\"/>"
                                   "</Bank></TextureInfo>"));
         ASSERT_TRUE(ThreadManager::Initialize());
@@ -116,17 +122,18 @@ protected:
         for (int i = 0; i < 10000; ++i) {
             ThreadManager::i()->ProcessJobs(0.002, THREAD_TYPE_MAIN);
             mTextures->Update();
-            std::shared_ptr<Rendering::Texture> red, green;
-            if (mTextures->GetPendingCount() == 0 && mTextures->GetTexture(HashI("textures/parts/red.dds"), red) &&
-                mTextures->GetTexture(HashI("textures/parts/green.dds"), green) && red->GetHWTexture() &&
-                green->GetHWTexture())
-                return true;
+            bool all = mTextures->GetPendingCount() == 0;
+            for (const char* image : {"textures/parts/red.dds", "textures/parts/green.dds", "textures/parts/white.dds"}) {
+                std::shared_ptr<Rendering::Texture> t;
+                all = all && mTextures->GetTexture(HashI(image), t) && t->GetHWTexture();
+            }
+            if (all) return true;
             cThread::Sleep(1);
         }
         return false;
     }
     // The dominant colour of a window pixel, counted from the bottom row.
-    std::string Colour(int x, int y) const
+    std::string Seen(int x, int y) const
     {
         const uint8_t* p = &gShown[(size_t(y) * size_t(gShownW) + size_t(x)) * 4];
         if (p[0] > 200 && p[1] < 60 && p[2] < 60) return "red";
@@ -159,6 +166,12 @@ TEST_F(AnimRendererReadBack, TwoPartCharacterShowsEachPartWhereAnimationSpacePut
     Animation::cWorkingSet set(mAnimations.get());
     set.SetSourceBank(HashI("hero"));
     for (const char* part : {"head", "feet"}) set.SetHDRSetting(HashI(part), 1.0f, 0.0f);
+    // The tints agree with the parts' own textures. The actor's shading
+    // texture is plain white, so the picture shows the tint whether or not
+    // the actor effect in use samples the sprite.
+    set.SetColour(HashI("head"), Colour(1.0f, 0.0f, 0.0f, 1.0f));
+    set.SetColour(HashI("feet"), Colour(0.0f, 1.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(mTextures->GetSubTexture(HashI("parts"), HashI("white"), renderer.mSlot.shading));
     renderer.mDraw = [&] {
         Animation::AnimParameters params;
         // Screen centre, animation y flipped onto the screen's y-up.
@@ -178,10 +191,10 @@ TEST_F(AnimRendererReadBack, TwoPartCharacterShowsEachPartWhereAnimationSpacePut
     // The window is a quarter of the 1280 x 720 screen; rows count from the bottom.
     const int cx = int(kWidth) / 2;
     const int cy = int(kHeight) / 2;
-    EXPECT_EQ(Colour(cx, cy + 25), "red");    // screen (640, 460)
-    EXPECT_EQ(Colour(cx, cy - 25), "green");  // screen (640, 260)
-    EXPECT_EQ(Colour(cx, cy), "black");       // between the parts
-    EXPECT_EQ(Colour(cx + 20, cy + 25), "black");
+    EXPECT_EQ(Seen(cx, cy + 25), "red");    // screen (640, 460)
+    EXPECT_EQ(Seen(cx, cy - 25), "green");  // screen (640, 260)
+    EXPECT_EQ(Seen(cx, cy), "black");       // between the parts
+    EXPECT_EQ(Seen(cx + 20, cy + 25), "black");
 }
 
 }  // namespace
