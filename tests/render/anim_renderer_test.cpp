@@ -326,9 +326,9 @@ TEST_F(AnimRendererTest, TransformsComposeParentFirst)
     mParams.mDeferredTransform = Mat3x2(3, 0, 0, 0, 3, 0);
     mParams.mBatchTransform.m[3] = 1000.0f;  // the deferred path ignores it
     Anim("body").RenderAtFrame(0, mSet, mParams);
-    // 3 * ((10, 20) + 2 * (-0.5, -0.5)) = (27, 57)
+    // 3 * ((10, 20) + 2 * (-0.5, -0.5)) = (27, 57); the reference supplies depth 0
     EXPECT_EQ(mGraphics.Only("Submit_DeferedActorQuad"),
-              (std::vector<std::string>{"Submit_DeferedActorQuad (27,57) (27,63) (33,63) (33,57) -1"}));
+              (std::vector<std::string>{"Submit_DeferedActorQuad (27,57) (27,63) (33,63) (33,57) 0"}));
 }
 
 // The batch path: corners 2, 3, 4, 1, the parameters' colour at each corner,
