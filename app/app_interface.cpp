@@ -121,7 +121,7 @@ bool AppInterface::AppInitialize()
     Rendering::TextureManager::s_instance = new Rendering::TextureManager();
     PrintTiming("TextureManager Initialization", timer);
 
-    Animation::cAnimationManager::s_instance = new Animation::PlaceholderAnimationManager();
+    Animation::cAnimationManager::s_instance = new Animation::cAnimationManager();
     PrintTiming("AnimationManager Initialization", timer);
 
     Net::Network::s_instance = new Net::Network();

@@ -201,7 +201,8 @@ std::shared_ptr<JobInterface> LoadTaskManager::CreateLoadingTask(const sLoadTask
             break;
         case sLoadTask::LOAD_ANIM_DEF:
             if (auto* animations = Animation::cAnimationManager::s_instance) {
-                job = animations->LoadAnimDefsThreaded(task.mName.c_str(), task.mName2.c_str(), kAnimationAllocType);
+                // The task names the file first and the bank second.
+                job = animations->LoadAnimDefsThreaded(task.mName2.c_str(), task.mName.c_str(), kAnimationAllocType);
             }
             break;
         case sLoadTask::LOAD_LEVEL_DATA:

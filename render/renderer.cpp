@@ -10,6 +10,7 @@
 #include "foundation/memory_manager.h"
 #include "foundation/threads.h"
 #include "net/network.h"
+#include "render/anim_renderer.h"
 #include "sim/triggers/checkpoint.h"
 
 std::atomic<unsigned long> RenderThreadID{0};
@@ -128,7 +129,9 @@ void cRenderer::Initialize()
     mMessageQueue.AddListener([this](const sMessage& message) { OnMessage(message); });
     CreateViz();
     G().AcquireThreadOwnership();
-    // The animation draw hooks are installed by the animation system when it is built.
+    // Before any animation draws.
+    if (Animation::cAnimationManager* animations = Animation::cAnimationManager::s_instance)
+        Viz::cAnimRenderer::InstallDrawHooks(*animations, mGraphics);
 }
 
 void cRenderer::SetDebugRendering(bool on)
@@ -881,17 +884,6 @@ void cDraskRenderer::CreateViz()
 }
 
 }  // namespace Rendering
-
-namespace Animation {
-
-std::shared_ptr<JobInterface> PlaceholderAnimationManager::LoadAnimDefsThreaded(const char* file, const char*,
-                                                                                eAllocationType)
-{
-    db::Log(db::GAME_ID, "cAnimationManager: cannot load %s (animation is not built yet)", file ? file : "");
-    return ThreadManager::CreateDummyJob(JobInterface::Failed);
-}
-
-}  // namespace Animation
 
 namespace FX {
 

@@ -229,17 +229,6 @@ extern bool gSandboxView;
 
 }  // namespace Rendering
 
-namespace Animation {
-
-// Placeholder animation cache: nothing to load yet.
-class PlaceholderAnimationManager : public cAnimationManager {
-public:
-    std::shared_ptr<JobInterface> LoadAnimDefsThreaded(const char* file, const char* bank,
-                                                       eAllocationType type) override;
-};
-
-}  // namespace Animation
-
 namespace FX {
 
 // Placeholder effect cache.

@@ -10,7 +10,7 @@
 #include "foundation/value_store.h"
 #include "ai/caps/pathing_caps.h"
 #include "sim/physics_object_attributes.h"
-#include "sim/working_set.h"
+#include "render/animation/working_set.h"
 
 class LuaObject;
 

@@ -12,7 +12,8 @@
 #include "foundation/maths.h"
 #include "foundation/value_store.h"
 #include "sim/game_item_component.h"
-#include "sim/working_set.h"
+#include "render/animation/animation.h"
+#include "render/animation/working_set.h"
 
 namespace Replay {
 struct sGameItemReplayPacket;

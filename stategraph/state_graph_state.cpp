@@ -13,7 +13,8 @@
 #include "sim/sim_event.h"
 #include "sim/sim_events.h"
 #include "sim/simulation.h"
-#include "sim/working_set.h"
+#include "render/animation/animation.h"
+#include "render/animation/working_set.h"
 #include "stategraph/state_graph_manager.h"
 
 namespace StateGraph {
@@ -383,9 +384,9 @@ bool cStateGraphState::GetNamedTransform(unsigned symbolHash, Mat3x2& out) const
     mOwner->GetBaseMatrix(base);
     const Sim::sGameItemAttributes* attributes = mOwner->GetAttributes();
     Animation::cWorkingSet set;
-    set.mPreBank = mOwner->GetGameItemInfo().mSkillAnimBank;
-    set.mSourceBank = mOwner->GetCurrentAttributesHash();
-    if (attributes) set.mNoLoadSources = &attributes->mNoLoadSourceHashes;
+    set.SetPreBank(mOwner->GetGameItemInfo().mSkillAnimBank);
+    set.SetSourceBank(mOwner->GetCurrentAttributesHash());
+    if (attributes) set.mExtraFiles = attributes->mNoLoadSourceHashes;
     uint32_t anim = 0;
     int32_t mode = 0;
     bool isOverride = false;
@@ -394,7 +395,7 @@ bool cStateGraphState::GetNamedTransform(unsigned symbolHash, Mat3x2& out) const
         mContext.mSimulation ? mContext.mSimulation->GetGameItemServices().GetAnimation(set, anim) : nullptr;
     if (!animation) return false;
     Mat3x2 result;
-    if (animation->GetSymbolTransform(symbolHash, base, mTimeInState, mode, result, 0, set)) {
+    if (animation->GetSymbolTransform(symbolHash, base, mTimeInState, Animation::ePlayMode(mode), result, 0, set)) {
         out = result;
         return true;
     }

@@ -34,6 +34,9 @@ BANKS = [
       ("splat04", 16, 16, 16, 16)]),
     ("shadowoverlays", "textures/shadowoverlays.xml", "shadowoverlays", 16, (0x20, 0x20, 0x20, 0x60),
      [("overlay", 0, 0, 16, 16)]),
+    # The sample character's parts (data/anims/hero.canim, from tools/anims/hero.txt).
+    ("hero", "textures/hero/hero.xml", "hero", 32, (0x30, 0x60, 0xC0, 0xFF),
+     [("head", 0, 0, 16, 16), ("torso", 16, 0, 16, 16), ("arm", 0, 16, 16, 16), ("leg", 16, 16, 16, 16)]),
 ]
 
 

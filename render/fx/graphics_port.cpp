@@ -97,6 +97,16 @@ public:
     {
         QGraphics::Submit_Lines(lines);
     }
+    void Begin_DeferedActors() override { QGraphics::Begin_DeferedActors(); }
+    void Begin_DeferedActor(const QGraphics::ActorSlotInfo* info) override { QGraphics::Begin_DeferedActor(info); }
+    void Submit_DeferedActorQuad(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3, float sortKey,
+                                 const QGraphics::MAdd& colour, std::shared_ptr<SubTexture> sprite,
+                                 float hdrMultiplier, float hdrAdd) override
+    {
+        QGraphics::Submit_DeferedActorQuad(p0, p1, p2, p3, sortKey, colour, std::move(sprite), hdrMultiplier, hdrAdd);
+    }
+    void End_DeferedActor() override { QGraphics::End_DeferedActor(); }
+    void End_DeferedActors() override { QGraphics::End_DeferedActors(); }
     void RenderOverlay(unsigned x0, unsigned x1, unsigned y0, unsigned y1, float alpha, uint32_t bank,
                        uint32_t texture) override
     {
@@ -202,6 +212,14 @@ public:
     void Submit_TexturedQuadAA(const Vect2&, const Vect2&, const QGraphics::ColourHDR&, uint32_t, uint32_t) override {}
     void Submit_TexturedSplat(const Vect2&, const Vect2&, float, uint32_t, uint32_t) override {}
     void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>&) override {}
+    void Begin_DeferedActors() override {}
+    void Begin_DeferedActor(const QGraphics::ActorSlotInfo*) override {}
+    void Submit_DeferedActorQuad(const Vect2&, const Vect2&, const Vect2&, const Vect2&, float, const QGraphics::MAdd&,
+                                 std::shared_ptr<SubTexture>, float, float) override
+    {
+    }
+    void End_DeferedActor() override {}
+    void End_DeferedActors() override {}
     void RenderOverlay(unsigned, unsigned, unsigned, unsigned, float, uint32_t, uint32_t) override {}
     void SetBloomVariables(float, float) override {}
     void BeginBloom() override {}

@@ -70,6 +70,15 @@ public:
     virtual void Submit_TexturedSplat(const Vect2& position, const Vect2& vector, float value, uint32_t bank,
                                       uint32_t texture) = 0;
     virtual void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>& lines) = 0;
+
+    // Deferred actors: quads collected per actor, sorted and drawn at the end.
+    virtual void Begin_DeferedActors() = 0;
+    virtual void Begin_DeferedActor(const QGraphics::ActorSlotInfo* info) = 0;
+    virtual void Submit_DeferedActorQuad(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3,
+                                         float sortKey, const QGraphics::MAdd& colour,
+                                         std::shared_ptr<SubTexture> sprite, float hdrMultiplier, float hdrAdd) = 0;
+    virtual void End_DeferedActor() = 0;
+    virtual void End_DeferedActors() = 0;
     virtual void RenderOverlay(unsigned x0, unsigned x1, unsigned y0, unsigned y1, float alpha, uint32_t bank,
                                uint32_t texture) = 0;
 

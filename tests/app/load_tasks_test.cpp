@@ -77,10 +77,10 @@ public:
                         "," + std::to_string(a) + "," + std::to_string(b) + ")",
                     path);
     }
-    std::shared_ptr<JobInterface> LoadAnimDefsThreaded(const char* file, const char* bank,
+    std::shared_ptr<JobInterface> LoadAnimDefsThreaded(const char* bank, const char* path,
                                                        eAllocationType type) override
     {
-        return Post("LoadAnimDefsThreaded(" + std::string(file) + "," + bank + "," + std::to_string(type) + ")", file);
+        return Post("LoadAnimDefsThreaded(" + std::string(bank) + "," + path + "," + std::to_string(type) + ")", path);
     }
     std::shared_ptr<JobInterface> LoadLevelThreaded(const char* name, const char* name2, bool option) override
     {
@@ -309,7 +309,7 @@ TEST_F(LoadTasksTest, EachTypeCallsItsManager)
     mManager.SubmitBatchedTask(Task(4, "desert"));
     EXPECT_EQ(mFakes.Calls(), (std::vector<std::string>{
                                   "LoadTextureDefs(textures/ui.lua,null,2,0,0)",
-                                  "LoadAnimDefsThreaded(hero.anim,heroes,10)",
+                                  "LoadAnimDefsThreaded(heroes,hero.anim,10)",
                                   "LoadLevelThreaded(forest,part2,1)",
                                   "UnloadLevelThreaded(desert)",
                               }));

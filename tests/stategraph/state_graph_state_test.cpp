@@ -247,10 +247,12 @@ TEST_F(Component, DeferredEvents)
 
 // A programmable animation: symbol "hand" sits at (100 t, 7) in the frame
 // shown at time t; no other symbol exists.
-class FakeAnimation : public Animation::cAnimation {
+class FakeAnimation : public Animation::cSpriteAnim {
 public:
-    bool GetSymbolTransform(uint32_t symbol, const Mat3x2& base, float time, int32_t, Mat3x2& out, unsigned,
-                            const Animation::cWorkingSet&) const override
+    FakeAnimation() : cSpriteAnim("fake", 10.0f) {}
+    using cSpriteAnim::GetSymbolTransform;
+    bool GetSymbolTransform(uint32_t symbol, const Mat3x2& base, float time, Animation::ePlayMode, Mat3x2& out,
+                            uint32_t, const Animation::cWorkingSet&) const override
     {
         if (symbol != HashI("hand")) return false;
         out = base * Mat3x2(1.0f, 0.0f, 100.0f * time, 0.0f, 1.0f, 7.0f);

@@ -21,6 +21,16 @@ public:
     std::vector<QGraphics::sLine> lines;
     std::vector<std::pair<int, int>> depths;
     std::vector<float> displacementAlphas;
+    // One deferred actor quad as submitted.
+    struct ActorQuad {
+        Vect2 corners[4];
+        float sortKey;
+        QGraphics::MAdd colour;
+        std::shared_ptr<Rendering::SubTexture> sprite;
+        float hdrMultiplier;
+        float hdrAdd;
+    };
+    std::vector<ActorQuad> actorQuads;
     int status = 0;
     // Sub-textures the fake texture manager knows, by (bank, element).
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<Rendering::SubTexture>> subTextures;
@@ -147,6 +157,17 @@ public:
         lines.insert(lines.end(), l.begin(), l.end());
         Add("Submit_Lines " + std::to_string(l.size()));
     }
+    void Begin_DeferedActors() override { Add("Begin_DeferedActors"); }
+    void Begin_DeferedActor(const QGraphics::ActorSlotInfo*) override { Add("Begin_DeferedActor"); }
+    void Submit_DeferedActorQuad(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3, float key,
+                                 const QGraphics::MAdd& c, std::shared_ptr<Rendering::SubTexture> sprite, float hdrMul,
+                                 float hdrAdd) override
+    {
+        actorQuads.push_back(ActorQuad{{p0, p1, p2, p3}, key, c, sprite, hdrMul, hdrAdd});
+        Add("Submit_DeferedActorQuad " + V(p0) + " " + V(p1) + " " + V(p2) + " " + V(p3) + " " + F(key));
+    }
+    void End_DeferedActor() override { Add("End_DeferedActor"); }
+    void End_DeferedActors() override { Add("End_DeferedActors"); }
     void RenderOverlay(unsigned x0, unsigned x1, unsigned y0, unsigned y1, float a, uint32_t bank,
                        uint32_t tex) override
     {

@@ -1,0 +1,226 @@
+// Drawing a character walks its whole reference tree every frame. A 300-quad
+// character drawn into a sink that does nothing, against submitting the same
+// 300 quads already computed: the ratio of the two timings is the cost of the
+// walk (resolution, parameter copies, transforms, colours) per quad.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/hash.h"
+#include "graphics/texture_manager.h"
+#include "render/anim_renderer.h"
+#include "render/animation/animation.h"
+#include "render/animation/animation_manager.h"
+#include "render/animation/working_set.h"
+#include "render/fx/graphics_port.h"
+
+namespace {
+
+using Util::HashI;
+
+class NullGraphics final : public Rendering::GraphicsPort {
+public:
+    int GetStatus() override { return 0; }
+    void AcquireThreadOwnership() override {}
+    void BeginScene() override {}
+    void EndScene() override {}
+    void PresentBackbuffer() override {}
+    void ClearColour(float, float, float, float) override {}
+    void SetViewport(const Vect2&, const Vect2&, float, float) override {}
+    void SetWaitFlipCount(unsigned) override {}
+    void SetProjectionMatrix(float, float, float, float, float, float) override {}
+    void PushMatrix(int, const Mat4&) override {}
+    void PopMatrix(int) override {}
+    void UploadViewTransform(const Vect2&, const Vect2&, float, float) override {}
+    void SetMatrix(int, const Mat4&) override {}
+    void SetCurrentDepth(int, int) override {}
+    void EnableZPrepass() override {}
+    void DisableZPrepass() override {}
+    void EnableZPostpass() override {}
+    void DisableZPostpass() override {}
+    void SetDepthTest(bool, unsigned) override {}
+    void SetAlphaTest(bool, unsigned, unsigned) override {}
+    void SetBlendMode(unsigned) override {}
+    void SetEffect(unsigned, unsigned, unsigned) override {}
+    void SetTextureState(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
+    void ApplyTexture(const Rendering::SubTexture&) override {}
+    void Submit_Batch() override {}
+    void Submit_Quad(unsigned, unsigned, const QGraphics::sTexQuad&) override {}
+    void Submit_Quad(unsigned, unsigned, const Vect3*, const Vect2*, const Colour&, float, float, float) override {}
+    void Queue_DisplacementQuadCW(const Vect3&, const Vect3&, const Vect3&, const Vect3&, float, float,
+                                  std::shared_ptr<Rendering::SubTexture>) override
+    {
+    }
+    void Submit_TexturedQuadAA(const Vect2&, const Vect2&, const QGraphics::ColourHDR&, uint32_t, uint32_t) override {}
+    void Submit_TexturedSplat(const Vect2&, const Vect2&, float, uint32_t, uint32_t) override {}
+    void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>&) override {}
+    void Begin_DeferedActors() override {}
+    void Begin_DeferedActor(const QGraphics::ActorSlotInfo*) override {}
+    // Keeps what a real sink would have to read, so nothing is optimised away.
+    void Submit_DeferedActorQuad(const Vect2& p0, const Vect2&, const Vect2&, const Vect2& p3, float key,
+                                 const QGraphics::MAdd& colour, std::shared_ptr<Rendering::SubTexture> sprite,
+                                 float hdrMultiplier, float) override
+    {
+        benchmark::DoNotOptimize(p0);
+        benchmark::DoNotOptimize(p3);
+        benchmark::DoNotOptimize(key);
+        benchmark::DoNotOptimize(colour);
+        benchmark::DoNotOptimize(sprite);
+        benchmark::DoNotOptimize(hdrMultiplier);
+        ++quads;
+    }
+    unsigned quads = 0;
+    void End_DeferedActor() override {}
+    void End_DeferedActors() override {}
+    void RenderOverlay(unsigned, unsigned, unsigned, unsigned, float, uint32_t, uint32_t) override {}
+    void SetBloomVariables(float, float) override {}
+    void BeginBloom() override {}
+    void EndBloom() override {}
+    void SetZoomBlurVariables(const Vect2&, float, float, float) override {}
+    void ProcessZoomBlur(const Vect2&, float) override {}
+    void ProcessDisplacements() override {}
+    void SetHSLMaskSettings(const Vect4*, unsigned) override {}
+    void SetHSLModifiers(float, float, float, float) override {}
+    void ClearHSLModifiers() override {}
+    void SetTintModifiers(const Vect4&) override {}
+    void ClearTintModifiers() override {}
+    void SetLayerBloomSettings(float, float, float) override {}
+    void ZLevelTile_Begin() override {}
+    void ZLevelTile_SetInfo() override {}
+    void ZLevelTile_Submit(uint32_t) override {}
+    void ZLevelTile_End() override {}
+    void TexturedLevelTile_Begin(bool) override {}
+    void TexturedLevelTile_SetInfo() override {}
+    void TexturedLevelTile_Submit(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void TexturedLevelTile_End() override {}
+    void CacheLevelTile(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void LoadPredictedTextures(std::vector<QGraphics::PredictionData>&) override {}
+    void PrintImageLoadReport() override {}
+    bool GetSubTexture(uint32_t, uint32_t, std::shared_ptr<Rendering::SubTexture>&) override { return false; }
+    void UpdateTextures() override {}
+};
+
+constexpr int kLimbs = 20;
+constexpr int kPartsPerLimb = 15;  // 300 quads
+
+const char kPartsXml[] =
+    "<TextureInfo><Image filename=\"textures/parts/parts.dds\" w=\"64\" h=\"64\"/><Bank name=\"parts\">"
+    "<Texture name=\"skin\" file=\"textures/parts/parts.dds\" x=\"0\" y=\"0\" w=\"16\" h=\"16\"/>"
+    "</Bank></TextureInfo>";
+
+// body -> 20 limbs -> 15 parts each, every reference with a placement and
+// half of them with a colour change, as a character file would hold.
+class Character {
+public:
+    Character()
+    {
+        Rendering::TextureManager::s_instance = &mTextures;
+        mTextures.LoadTextureDefs("textures/parts/parts.xml", kPartsXml, unsigned(sizeof kPartsXml - 1), nullptr,
+                                  eAllocationType(8), false, true);
+        Animation::cAnimationManager::s_instance = &mManager;
+        Viz::cAnimRenderer::InstallDrawHooks(mManager, &mSink);
+
+        const Animation::FileHash file = HashI("anims/bench.canim");
+        mManager.GetLock().LockWrite();
+        Animation::cAnimationManager::LoadContext& context =
+            mManager.CreateLoadContext("anims/bench.canim", file, HashI("bench"));
+        Animation::RefCountedAnimationFile& record = *context.mFile;
+        mManager.GetLock().UnlockWrite();
+
+        auto part = std::make_unique<Animation::cSpriteAnim>("part", 10.0f);
+        part->AddFrame(std::make_unique<Animation::cSpriteAnimFrame>(Mat3x2(8, 0, 0, 0, 8, 0), "parts", "skin", false));
+        auto limb = std::make_unique<Animation::cRefAnim>("limb", 10.0f);
+        auto limbFrame = std::make_unique<Animation::cRefAnimFrame>();
+        const int8_t percents[4] = {90, 100, 100, 100};
+        const int8_t amounts[4] = {0, 10, 0, 0};
+        for (int i = 0; i < kPartsPerLimb; ++i) {
+            Animation::sAnimReference* r;
+            if (i % 2) {
+                auto* coloured = record.mColourRefPool.Allocate();
+                coloured->SetColourPercents(percents);
+                coloured->SetColourAmounts(amounts);
+                r = coloured;
+            } else {
+                r = record.mPlainRefPool.Allocate();
+            }
+            r->Setup(HashI("part"), 0, 0, Mat3x2(1, 0, float(i) * 3.0f, 0, 1, float(i)), uint32_t(i));
+            limbFrame->AddReference(r);
+        }
+        limb->AddFrame(std::move(limbFrame));
+        auto body = std::make_unique<Animation::cRefAnim>("body", 10.0f);
+        auto bodyFrame = std::make_unique<Animation::cRefAnimFrame>();
+        for (int i = 0; i < kLimbs; ++i) {
+            Animation::sAnimReference* r = record.mPlainRefPool.Allocate();
+            r->Setup(HashI("limb"), 0, 0, Mat3x2(0.9f, 0.1f, float(i) * 10.0f, -0.1f, 0.9f, 5.0f), 1);
+            bodyFrame->AddReference(r);
+        }
+        body->AddFrame(std::move(bodyFrame));
+        for (auto* anim : std::initializer_list<Animation::cAnimation*>{part.get(), limb.get(), body.get()})
+            anim->SetFileHash(file);
+        record.mAnimations[part->GetNameHash()] = std::move(part);
+        record.mAnimations[limb->GetNameHash()] = std::move(limb);
+        record.mAnimations[body->GetNameHash()] = std::move(body);
+        mManager.PublishLoad(file);
+
+        mSet.SetSourceBank(HashI("bench"));
+        mSet.SetHDRSetting(HashI("part"), 1.0f, 0.0f);
+        mBody = mManager.GetAnimFromBank(HashI("bench"), HashI("body"));
+        mParams.mDeferredTransform = Mat3x2(1, 0, 640, 0, -1, 360);
+    }
+    ~Character()
+    {
+        Animation::cAnimationManager::s_instance = nullptr;
+        Rendering::TextureManager::s_instance = nullptr;
+    }
+
+    Rendering::TextureManager mTextures;
+    NullGraphics mSink;
+    Animation::cAnimationManager mManager;
+    Animation::cWorkingSet mSet{&mManager};
+    Animation::AnimParameters mParams;
+    const Animation::cAnimation* mBody = nullptr;
+};
+
+void BM_DrawCharacterOf300Quads(benchmark::State& state)
+{
+    Character character;
+    for (auto _ : state) character.mBody->RenderAtFrame(0, character.mSet, character.mParams);
+    if (character.mSink.quads != state.iterations() * kLimbs * kPartsPerLimb)
+        state.SkipWithError("the character did not draw 300 quads per frame");
+    state.SetItemsProcessed(state.iterations() * kLimbs * kPartsPerLimb);
+}
+BENCHMARK(BM_DrawCharacterOf300Quads);
+
+void BM_Submit300PrecomputedQuads(benchmark::State& state)
+{
+    Character character;
+    struct Quad {
+        Vect2 corners[4];
+        float depth;
+        QGraphics::MAdd colour;
+        std::shared_ptr<Rendering::SubTexture> sprite;
+    };
+    std::shared_ptr<Rendering::SubTexture> sprite;
+    character.mTextures.GetSubTexture(HashI("parts"), HashI("skin"), sprite);
+    std::vector<Quad> quads(size_t(kLimbs * kPartsPerLimb));
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const float x = float(i);
+        quads[i] = Quad{{Vect2(x, 0), Vect2(x, 1), Vect2(x + 1, 1), Vect2(x + 1, 0)},
+                        1.0f,
+                        {Vect4(1, 1, 1, 1), Vect4(0, 0, 0, 0)},
+                        sprite};
+    }
+    Rendering::GraphicsPort& sink = character.mSink;
+    for (auto _ : state) {
+        sink.SetBlendMode(1);
+        for (const Quad& q : quads)
+            sink.Submit_DeferedActorQuad(q.corners[0], q.corners[1], q.corners[2], q.corners[3], q.depth, q.colour,
+                                         q.sprite, 1.0f, 0.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * kLimbs * kPartsPerLimb);
+}
+BENCHMARK(BM_Submit300PrecomputedQuads);
+
+}  // namespace
