@@ -386,8 +386,7 @@ void cPhysicsObject::SetJumpVelocity(const Vect2& velocity, bool replaceX)
 
 void cPhysicsObject::SetInAir()
 {
-    mCurrentCollisionSegment.Invalidate();
-    ClearSegmentCaches();
+    ClearCurrentSegment();
     mProjectionSpeed = 0.0f;
     ChangeStatus(GetPhysicsAttributes().mFixed ? COLLISION_FIXED : COLLISION_AIR);
     mHighestPoint = mPosition.y;

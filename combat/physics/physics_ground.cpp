@@ -273,8 +273,7 @@ bool cPhysicsObject::SetOnGround(const Vect2& point, bool silent)
             return true;
         }
     }
-    mCurrentCollisionSegment.Invalidate();
-    ClearSegmentCaches();
+    ClearCurrentSegment();
     mProjectionSpeed = 0.0f;
     ChangeStatus(GetPhysicsAttributes().mFixed ? COLLISION_FIXED : COLLISION_AIR);
     mHighestPoint = mPosition.y;
@@ -307,8 +306,7 @@ void cPhysicsObject::LeaveGround(bool stopSpeed)
         }
     }
 
-    mCurrentCollisionSegment.Invalidate();
-    ClearSegmentCaches();
+    ClearCurrentSegment();
     mProjectionSpeed = 0.0f;
     ChangeStatus(COLLISION_AIR);
     mHighestPoint = mPosition.y;

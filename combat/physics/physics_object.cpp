@@ -109,6 +109,13 @@ void cPhysicsObject::ClearSegmentCaches()
     mTrajectory.Reset();
 }
 
+void cPhysicsObject::ClearCurrentSegment()
+{
+    if (mCurrentCollisionSegment.mValid) mPreviousCollisionSegment = mCurrentCollisionSegment;
+    mCurrentCollisionSegment.Invalidate();
+    ClearSegmentCaches();
+}
+
 void cPhysicsObject::PreUpdate()
 {
     mTrajectory.MarkStale();
@@ -343,8 +350,7 @@ void cPhysicsObject::KillBelowBounds()
 void cPhysicsObject::Teleport(const Vect2& position, bool)
 {
     mPosition = position;
-    mCurrentCollisionSegment.Invalidate();
-    ClearSegmentCaches();
+    ClearCurrentSegment();
     mProjectionSpeed = 0.0f;
     ChangeStatus(GetPhysicsAttributes().mFixed ? COLLISION_FIXED : COLLISION_AIR);
     mHighestPoint = mPosition.y;

@@ -176,6 +176,8 @@ public:
     void SendStateEvent(uint32_t event) const;
     void ChangeStatus(int32_t status);
     void ClearSegmentCaches();
+    // Leaves the current segment, keeping it as the previous one.
+    void ClearCurrentSegment();
     cSimulation* GetSim() const;
 
     // Data (mPosition, mFacingRight, mAirVelocity, mCollisionStatus,

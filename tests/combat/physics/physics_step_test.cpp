@@ -176,6 +176,46 @@ TEST_F(PhysicsStep, LeavingTheAirClearsThePounceTarget)
     EXPECT_EQ(ball->GetGameItemInfo().mPounceTarget, Sim::cGameItem::kNone);
 }
 
+TEST_F(PhysicsStep, TheSegmentStoodOnSetsTheLayer)
+{
+    UseLevel(LevelBuilder().Floor(0, 100, 0, "fg").Floor(200, 300, 0, "mg").Floor(400, 500, 0).Build());
+    struct Case {
+        float x;
+        uint32_t layer;
+    };
+    const Case cases[] = {{50, 2}, {250, 1}, {450, 0}};
+    for (const Case& c : cases) {
+        PhysicsItem* item = Add("ball", Vect2(c.x, 100));
+        item->GetGameItemInfo().mCurrentLayer = 1;
+        ASSERT_TRUE(item->Body()->SetOnGround(item->Body()->mPosition));
+        EXPECT_EQ(item->GetGameItemInfo().mCurrentLayer, c.layer) << c.x;
+        const Sim::cCollisionSegment* segment = item->Body()->GetCurrentCollisionSegment();
+        ASSERT_NE(segment, nullptr);
+        EXPECT_EQ(item->Body()->GetEffectivePlatformID(), int32_t(segment->mPlatformID));
+    }
+
+    // In the air there is no current segment; the platform is the last one stood on.
+    PhysicsItem* jumper = Add("ball", Vect2(50, 100));
+    ASSERT_TRUE(jumper->Body()->SetOnGround(jumper->Body()->mPosition));
+    const int32_t platform = jumper->Body()->GetEffectivePlatformID();
+    jumper->Body()->LeaveGround(false);
+    EXPECT_EQ(jumper->Body()->GetCurrentCollisionSegment(), nullptr);
+    EXPECT_FALSE(jumper->Body()->mCurrentCollisionSegment.mValid);
+    EXPECT_TRUE(jumper->Body()->mPreviousCollisionSegment.mValid);
+    EXPECT_EQ(jumper->Body()->GetEffectivePlatformID(), platform);
+}
+
+TEST_F(PhysicsStep, AWallRunStartsOncePerRegion)
+{
+    UseLevel(LevelBuilder().WallRunRegion(Vect2(0, 0), Vect2(200, 2000)).Build());
+    PhysicsItem* runner = Add("ball", Vect2(100, 1000));
+    runner->Body()->mIgnoreGravity = true;
+    runner->SetTag("canstartwallrun");
+    Steps(3);
+    EXPECT_EQ(runner->CountEvents("ONSTARTWALLRUN"), 1);
+    EXPECT_EQ(runner->Body()->mWallsRunUpon.count(0u), 1u);
+}
+
 TEST_F(PhysicsStep, AttributeTable)
 {
     Define("tuned", "ai",
