@@ -347,13 +347,13 @@ void cPhysicsObject::KillBelowBounds()
 
 // --- Placement ----------------------------------------------------------------
 
+// The swept form is still to come: every teleport moves straight to the target.
 void cPhysicsObject::Teleport(const Vect2& position, bool)
 {
     mPosition = position;
     ClearCurrentSegment();
     mProjectionSpeed = 0.0f;
     ChangeStatus(GetPhysicsAttributes().mFixed ? COLLISION_FIXED : COLLISION_AIR);
-    mHighestPoint = mPosition.y;
 }
 
 void cPhysicsObject::SetProjectionSpeed(float speed)

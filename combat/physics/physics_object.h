@@ -164,8 +164,8 @@ public:
     bool StopFollowingPath(const Vect2& at, float unusedTime, bool interrupted);
 
     // Placement and facing.
-    // Moves the object without a sweep: it leaves any surface and keeps its
-    // air velocity.
+    // Moves the object (for now without a sweep): it leaves any surface and
+    // keeps its air velocity, facing and highest point.
     void Teleport(const Vect2& position, bool sweep) override;
     void TurnAround() override { mFacingRight = !mFacingRight; }
     void TurnToFacePoint(const Vect2& point) { mFacingRight = point.x > mPosition.x; }

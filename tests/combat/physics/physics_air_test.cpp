@@ -136,6 +136,37 @@ TEST_F(PhysicsAir, BouncesKeepTheirFractions)
     EXPECT_LE(flier->Body()->mPosition.x, 490.0f);
 }
 
+TEST_F(PhysicsAir, AWallStruckJustBelowALedgeIsClimbed)
+{
+    // A wall facing left with a floor on its top: a ledge.
+    Define("climber", "ai", "Radius = 10, LedgeHangDist = 60");
+    for (bool canAttach : {true, false}) {
+        UseLevel(LevelBuilder().Floor(500, 800, 300).Wall(500, 0, 300, -1).Build());
+        const Sim::cCollisionSegment* wall = mMap->GetCollisionSegment(1);
+        unsigned ledge = 0;
+        ASSERT_TRUE(wall->GetTopLedgeNeighbourID(ledge));
+        mBodies.clear();
+        PhysicsItem* climber = Add("climber", Vect2(480, 280));
+        if (canAttach) climber->SetTag("canattachtowall");
+        climber->Body()->mIgnoreGravity = true;
+        climber->Body()->mAirVelocity = Vect2(600, 0);
+        Step();
+        const cPhysicsObject& body = *climber->Body();
+        if (canAttach) {
+            EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_GROUND);
+            EXPECT_EQ(body.mCurrentCollisionSegment.mID, ledge);
+            EXPECT_FLOAT_EQ(body.mPosition.x, 510.0f);
+            EXPECT_FLOAT_EQ(body.mPosition.y, 310.0f);
+            EXPECT_EQ(climber->CountEvents("ONATTACHTOLEDGEHIGH"), 1);
+            EXPECT_EQ(climber->CountEvents("ONLAND"), 0) << "a silent landing";
+        } else {
+            EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_AIR);
+            EXPECT_EQ(climber->CountEvents("ONHITWALLINAIR"), 1);
+            EXPECT_FLOAT_EQ(body.mAirVelocity.x, -300.0f);
+        }
+    }
+}
+
 TEST_F(PhysicsAir, ASideBoundTurnsTheFlierBack)
 {
     mSim->SetBounds(Vect2(-1000, -kFar), Vect2(1000, kFar));
