@@ -3,7 +3,8 @@
 // A headless world for physics tests and benchmarks: a simulation with the
 // real item manager, a level built in code, and items whose physics object
 // is the real one, with a fake state graph (tags set by the test, events
-// recorded), a recording combat interface and an optional fake grapple.
+// recorded), a recording combat interface, the simulation's query cache
+// and an optional fake grapple.
 // Item types come from small attribute files written by the test.
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "sim/attribute_test_env.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item_manager.h"
+#include "sim/game_item_query_cache.h"
 #include "sim/sim_event.h"
 #include "sim/test_game_item.h"
 #include "sim/test_simulation.h"
@@ -94,6 +96,7 @@ protected:
     {
         mStateGraph = AddComponent(std::make_unique<SimTest::FakeStateGraph>(this));
         mCombatInterface = AddComponent(std::make_unique<KillRecordingCombat>(this));
+        mQueryCache = AddComponent(std::make_unique<Sim::cGameItemQueryCache>(this));
         mPhysicsObject = AddComponent(std::make_unique<Sim::cPhysicsObject>(this));
     }
 };

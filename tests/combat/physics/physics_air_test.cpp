@@ -216,6 +216,39 @@ TEST_F(PhysicsAir, SomeItemsDropThroughOneWayFloors)
     EXPECT_FLOAT_EQ(ghost->Body()->mPosition.y, 10.0f);
 }
 
+TEST_F(PhysicsAir, AHitCharacterIsPushedAwayFromItsNeighbour)
+{
+    struct Case {
+        Vect2 neighbour;
+        bool exact;  // at the very point: a random direction
+    };
+    const Case cases[] = {{{64, 0}, false}, {{0, 0}, true}, {{200, 0}, false}};
+    for (const Case& c : cases) {
+        mBodies.clear();
+        PhysicsItem* hit = Add("ball", Vect2(1000, 1000));
+        PhysicsItem* other = Add("ball", Vect2(1000, 1000) + c.neighbour);
+        for (PhysicsItem* item : {hit, other}) item->Body()->mIgnoreGravity = true;
+        hit->SetTag("hit");
+        cDeterministicRand rng = mSim->GetRng();
+        // Through the item manager, which activates both: the query only sees active items.
+        mItems->DoPreUpdate();
+        mItems->DoUpdate(kDt);
+        Vect2 expected;
+        if (c.exact) {
+            const double phi = 2.0 * M_PI * double(rng.GetUnit());
+            expected = Vect2(float(std::cos(phi)), float(std::sin(phi))) * (3767.04f * kDt);
+        } else if (c.neighbour.Length() < 128.0f) {
+            const float d = c.neighbour.Length();
+            expected = c.neighbour * (-(128.0f - d) * 29.43f * kDt / d);
+        }
+        EXPECT_NEAR(hit->Body()->mAirVelocity.x, expected.x, 1e-2f) << c.neighbour.x;
+        EXPECT_NEAR(hit->Body()->mAirVelocity.y, expected.y, 1e-2f) << c.neighbour.x;
+        EXPECT_EQ(other->Body()->mAirVelocity, Vect2()) << "only the hit one moves";
+        EXPECT_TRUE(hit->Body()->mShouldPushAway) << "the nearest ally, however far";
+        hit->Body()->mPosition = other->Body()->mPosition = Vect2(-50000, -50000);
+    }
+}
+
 TEST_F(PhysicsAir, VelocityOperations)
 {
     PhysicsItem* item = Add("ball", Vect2(0, 0));
