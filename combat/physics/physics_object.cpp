@@ -305,7 +305,7 @@ void cPhysicsObject::Update(float dt)
         remaining = RunStatusRoutine(remaining);
     }
 
-    if (!attributes.mIgnoreBounds) EnforceBounds();
+    if (!attributes.mIgnoreBounds) EnforceBounds(min, max);
 
     mForceAccumulator = Vect2::Zero;
     if (mCollisionStatus != COLLISION_AIR) mOwner->GetGameItemInfo().mPounceTarget = cGameItem::kNone;
@@ -317,10 +317,9 @@ void cPhysicsObject::Update(float dt)
         mOutOfBoundsTime += dt;
 }
 
-void cPhysicsObject::EnforceBounds()
+// With the bounds of the step's start: a tether pins the object where it began.
+void cPhysicsObject::EnforceBounds(const Vect2& min, const Vect2& max)
 {
-    Vect2 min, max;
-    GetBounds(min, max);
     if (mCollisionStatus != COLLISION_AIR && mInXBounds) mPosition.x = std::clamp(mPosition.x, min.x, max.x);
     if (!mInYBounds) return;
     if (mPosition.y < min.y) KillBelowBounds();

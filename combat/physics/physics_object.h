@@ -222,7 +222,7 @@ public:
 
 private:
     float RunStatusRoutine(float dt);
-    void EnforceBounds();
+    void EnforceBounds(const Vect2& min, const Vect2& max);
     void KillBelowBounds();
 
     // Caches resolved from the identifiers on demand.

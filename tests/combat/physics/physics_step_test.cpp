@@ -135,6 +135,18 @@ TEST_F(PhysicsStep, ATetherPinsTheFarSide)
     EXPECT_GE(a->Body()->mPosition.x, 0.0f);
     EXPECT_GT(a->Body()->mAirVelocity.x, 0.0f);
 
+    // Walking away on the ground, it stays where it stood.
+    UseLevel(LevelBuilder().Floor(-5000, 5000, 0).Build());
+    PhysicsItem* c = Add("ball", Vect2(0, 100));
+    PhysicsItem* d = Add("ball", Vect2(2000, 100));
+    c->Body()->TetherTo(d->Body());
+    ASSERT_TRUE(c->Body()->SetOnGround(Vect2(0, 100)));
+    ASSERT_TRUE(d->Body()->SetOnGround(Vect2(2000, 100)));
+    c->Body()->mProjectionSpeed = -600.0f;
+    Steps(3);
+    EXPECT_FLOAT_EQ(c->Body()->mPosition.x, 0.0f);
+    EXPECT_EQ(c->Body()->mCollisionStatus, Sim::COLLISION_GROUND);
+
     a->SetTag("ignoretether");
     a->Body()->GetBounds(min, max);
     EXPECT_FLOAT_EQ(min.x, -kFar);
