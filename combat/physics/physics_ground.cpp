@@ -2,6 +2,7 @@
 // ground warp, crossing joins, stopping at corners, dropping off ledges;
 // landing, being put on the ground and leaving it.
 
+#include <algorithm>
 #include <cmath>
 
 #include "combat/physics/physics_object.h"

@@ -235,7 +235,12 @@ bool cPhysicsObject::GetRelevantNeighbour(const cCollisionSegment& segment, bool
 bool cPhysicsObject::GetBounds(Vect2& min, Vect2& max) const
 {
     const cSimulation* sim = GetSim();
-    if (!sim) return false;
+    if (!sim) {
+        // No world to bound it.
+        min = Vect2(-1e12f, -1e12f);
+        max = Vect2(1e12f, 1e12f);
+        return false;
+    }
     const bool result = sim->GetBounds(min, max);
     if (!sim->ShouldTether() || mTetheredTo.empty() || StateHasTag(kTagIgnoreTether)) return result;
     for (unsigned guid : mTetheredTo) {
