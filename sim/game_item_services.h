@@ -112,6 +112,12 @@ public:
     virtual void OnShot(const cItemShot&) {}
     // Tells the shooter that its shot hit the GUID.
     virtual void OnShotOther(const cItemShot&, uint32_t) {}
+    // Placeholder until combat is built: health 0 and flagged dead, no events.
+    virtual void KillOutright() {}
+    // This item killed the victim.
+    virtual void OnKill(uint32_t /*victim*/) {}
+    // This item was killed by the killer (all bits set for none).
+    virtual void OnKilled(uint32_t /*killer*/) {}
 
     // The tags of the last hit the item took.
     TagSet mLastHitTags;

@@ -21,7 +21,7 @@ public:
 
     // Moves `position` for the smaller of `dt` and the time left, taking that
     // time from both; whether the element still has time left.
-    bool Update(Vect2& position, bool flip, float& dt);
+    virtual bool Update(Vect2& position, bool flip, float& dt);
     void Serialize(Serializer& s) override;
 
     Vect2 mVelocity;
