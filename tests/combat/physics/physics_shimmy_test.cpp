@@ -6,6 +6,8 @@
 
 #include "combat/physics/physics_path.h"
 #include "foundation/hash.h"
+#include "sim/moving_platform_component.h"
+#include "sim/platform_world.h"
 #include "support/physics_world.h"
 
 namespace {
@@ -447,6 +449,35 @@ TEST_F(PhysicsPathFollow, AnAirEndInsideAWallIsPushedOut)
     Step();
     ASSERT_EQ(body.mCollisionStatus, Sim::COLLISION_AIR);
     EXPECT_NEAR(body.mPosition.x, 90.0f, 0.05f);
+}
+
+TEST_F(PhysicsPathFollow, APathOnAMovingPlatformIsCarriedAlong)
+{
+    // A platform that moves 60 to the right over a second, 1 unit a step.
+    mSim->mLevel->mMovingPlatforms = {SimTest::MakePlatform(Vect2(0, 0), Vect2(60, 0), true)};
+    mSim->mFactory = [](SimTest::TestSimulation& s) {
+        s.Add<Sim::cGameItemManager>();
+        s.Add<Sim::cMovingPlatformComponent>();
+    };
+    mSim->Reset();
+    mSim->SetBounds(Vect2(-kFar, -kFar), Vect2(kFar, kFar));
+    mItems = mSim->GetGameItemManager();
+    Sim::cMovingPlatformComponent* platforms = mSim->GetComponent<Sim::cMovingPlatformComponent>();
+    ASSERT_NE(platforms, nullptr);
+    ASSERT_NE(mSim->GetCollisionWorld(1), nullptr);
+
+    PhysicsItem* riding = Add("actor", Vect2(0, 100), true);
+    PhysicsItem* still = Add("actor", Vect2(0, 100), true);
+    riding->Body()->mContextWorld = 1;
+    for (PhysicsItem* item : {riding, still}) item->Body()->SetPhysicsPath(Path({{Vect2(0, 60), 1.0f}}));
+    for (int i = 0; i < 30; ++i) {
+        platforms->GetManager().DoUpdate(kDt);
+        Step();
+    }
+    EXPECT_NEAR(mSim->GetCollisionWorld(1)->GetOffset().x, 30.0f, 1e-3f);
+    EXPECT_NEAR(riding->Body()->mPosition.x, 30.0f, 1e-3f) << "carried by the platform it stood in";
+    EXPECT_NEAR(still->Body()->mPosition.x, 0.0f, 1e-6f);
+    for (PhysicsItem* item : {riding, still}) EXPECT_NEAR(item->Body()->mPosition.y, 130.0f, 1e-3f);
 }
 
 }  // namespace
