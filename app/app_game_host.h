@@ -7,6 +7,7 @@
 #include "app/input/cheat_code_tracker.h"
 #include "app/input/model/input_thread_interface.h"
 #include "foundation/timer.h"
+#include "sim/game/drask_game_item_services.h"
 #include "sim/game/game_host.h"
 
 class AppInterface;
@@ -79,6 +80,7 @@ public:
     sDraskSimStartParams* GetAppStartParams() override { return &mParams; }
     void ClearLuaCache() override;
     bool TrackCheatInput(const InputEvent& event, std::vector<int32_t>& unlocks) override;
+    Sim::cGameItemServices* GetGameItemServices() const override { return mItemServices.get(); }
 
 private:
     AppInterface& mApp;
@@ -88,4 +90,5 @@ private:
     // Only with the developer switch on: the built-in sequences grant unlocks.
     std::unique_ptr<cCheatCodeTracker> mCheats;
     std::vector<int32_t> mCompleted;  // unlock ids of the sequences the current input completed
+    std::unique_ptr<Sim::cDraskGameItemServices> mItemServices = std::make_unique<Sim::cDraskGameItemServices>();
 };

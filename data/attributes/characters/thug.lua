@@ -6,6 +6,11 @@ thug = {
         GravityMultiplier = 1.0,
         GroundFriction = 1.0,
         CollisionHeight = 96,
+        LedgeHangDist = 64,
+        BounceSpeedThresh = 1152,
+        GroundBouncePercent = 0.1,
+        WallBouncePercent = 0.5,
+        GroundBounceLateralPercent = 1.0,
     },
     Viz = {
         Scale = 1.0,

@@ -1,0 +1,18 @@
+#pragma once
+
+// The components the game builds for its items from the layers above the
+// simulation. For now that is the physics object; every other kind keeps
+// the simulation's default.
+
+#include <memory>
+
+#include "sim/game_item_services.h"
+
+namespace Sim {
+
+class cDraskGameItemServices : public cGameItemServices {
+public:
+    std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem& item) override;
+};
+
+}  // namespace Sim
