@@ -226,6 +226,46 @@ TEST_F(PhysicsShimmy, LettingGoOfATrack)
     }
 }
 
+TEST_F(PhysicsShimmy, AStatusWhoseSurfaceIsMissingFallsBackToTheAir)
+{
+    // As after restoring a state saved on another level: nothing it names exists here.
+    UseLevel(LevelBuilder().ShimmyTrack({Vect2(0, 100), Vect2(400, 100)}).Build());
+    struct Case {
+        const char* name;
+        int status;
+        int track, segment;
+        bool fallsToAir;
+    };
+    const Case cases[] = {
+        {"track index past the end", Sim::COLLISION_SHIMMY, 3, 0, true},
+        {"segment index past the end", Sim::COLLISION_SHIMMY, 0, 9, true},
+        {"negative indices", Sim::COLLISION_SHIMMY, -1, -1, true},
+        {"a wall that is not there", Sim::COLLISION_WALL, 0, 0, true},
+        {"a ledge that is not there", Sim::COLLISION_LEDGE, 0, 0, true},
+        {"a pole that is not there, pinned", Sim::COLLISION_POLE, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsItem* item = Add("monkey", Vect2(50, 50), true);
+        for (const char* tag : {"shimmy", "Wall", "Ledge"}) item->SetTag(tag);
+        cPhysicsObject& body = *item->Body();
+        body.mCollisionStatus = c.status;
+        body.mShimmyLocation.mShimmyTrackID = c.track;
+        body.mShimmyLocation.mShimmySegIndex = c.segment;
+        body.mCurrentCollisionSegment = Sim::sCollisionSegmentIdentifier(0, 77);
+        body.mOnPoleIndex = 5;
+        item->State()->mNamedPositions[Util::HashI("hand")] = Vect2(0, 0);
+        body.Pin(Util::HashI("hand"));
+        Step();
+        if (c.fallsToAir) {
+            EXPECT_NE(body.mCollisionStatus, c.status);
+        } else {
+            EXPECT_EQ(body.mCollisionStatus, c.status);
+            EXPECT_EQ(body.mPosition, Vect2(50, 50));
+        }
+    }
+}
+
 TEST_F(PhysicsShimmy, ShimmyQueries)
 {
     UseLevel(LevelBuilder()
