@@ -15,6 +15,7 @@
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "level/collision_segment.h"
+#include "level/platforms.h"
 #include "sim/game_item_services.h"
 #include "sim/physics_object_attributes.h"
 #include "sim/sim_component.h"
@@ -162,6 +163,12 @@ public:
     float UpdateFollowPathPhysics(float dt);
     void SetPhysicsPath(const cPhysicsPath& path);
     bool StopFollowingPath(const Vect2& at, float unusedTime, bool interrupted);
+    // The track segment shimmied along; null in other statuses.
+    const ShimmyTrack::ShimmySegment* GetShimmySegment() const;
+    float GetShimmyAngle() const;
+    bool IsAtBottomOfShimmy() const;
+    // Back to the air from a track or pole: no segment, no track location.
+    void LetGoOfTrackOrPole();
 
     // Placement and facing.
     // Moves the object (for now without a sweep): it leaves any surface and

@@ -13,21 +13,23 @@
 
 namespace Sim {
 
-class cGameItem;
 class cSimulation;
+class cGameItem;
 
 struct sPredictedTrajectory {
-    // Predicts unless the held prediction may stay.
+    // Makes a new prediction when none is held, when the held one is stale,
+    // or when a collision-free one has less than `horizon` seconds left;
+    // otherwise keeps the held one.
     void PredictTrajectory(cSimulation* sim, cGameItem* item, float horizon, float step);
-    // Seconds of prediction left at `now`; 0 when invalid, may be negative.
+    // Seconds of prediction left at `now`; 0 without one, negative once run past.
     float TimeLeft(const sSimTime& now) const;
-    // The smallest squared distance from the target to the polyline, with
-    // where and when it is reached; -1 (outputs untouched) when there is none.
+    // The smallest squared distance from `target` to the polyline, with where
+    // and when it is reached; -1 (outputs untouched) without a prediction.
     float GetClosestPoint(const Vect2& target, float& time, Vect2& point) const;
-    // Invalid: no prediction, no segments.
     void Reset();
-    // The held prediction is recomputed at the next PredictTrajectory.
+    // The motion changed, or a new step began: the next prediction is made afresh.
     void MarkStale() { mStale = true; }
+    bool IsValid() const { return mHasPrediction; }
 
     bool mHasPrediction = false;
     float mTimeStep = 0.0f;
