@@ -264,9 +264,28 @@ void GMvMeshCache::AddShapeToKillList(GMvMeshCacheShape* shape)
 
 void GMvMeshCache::ClearKillList()
 {
-    GLock::Locker lock(&KillLock);
-    while (KillList.pKillNext != &KillList) {
-        GMvMeshCacheNode* node = KillList.pKillNext;
+    // The nodes are taken off the shared list under the lock and their sets
+    // freed after it: freeing takes the heap's locks, which an allocation
+    // holds while its limit handler evicts (and takes this lock).
+    GMvMeshCacheNode taken;
+    initKillList(taken);
+    {
+        GLock::Locker lock(&KillLock);
+        if (KillList.pKillNext == &KillList) return;
+        taken.pKillNext = KillList.pKillNext;
+        taken.pKillPrev = KillList.pKillPrev;
+        taken.pKillNext->pKillPrev = &taken;
+        taken.pKillPrev->pKillNext = &taken;
+        KillList.pKillNext = KillList.pKillPrev = &KillList;
+    }
+    while (taken.pKillNext != &taken) {
+        GMvMeshCacheNode* node = taken.pKillNext;
+        if (node->SetCount == 0) {
+            GLock::Locker lock(&KillLock);
+            killUnlink(node);
+            Nodes.Free(node);
+            continue;
+        }
         // Deleting the last set returns the node and unlinks it.
         while (node->SetCount) deleteMeshSet(node->Head.pShapeNext);
     }
