@@ -252,6 +252,26 @@ TEST_F(MeshSetTest, LayerBeyondSixteenBitIndicesIsSplitAcrossRecords)
     EXPECT_EQ(Log->Draws.back().BaseVertex, int(set.GetRecord(set.GetNumRecords() - 1).FirstVertex));
 }
 
+TEST_F(MeshSetTest, EdgeAAThatWouldOverflowFallsBackToPlainTriangles)
+{
+    // 100 x 100 squares: 40000 corners fit 16 bits, their fringes do not.
+    GMvFillStyle fill;
+    fill.SetColor(GColor(0xFF123456u));
+    GCompoundShape shape;
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 100; ++j) AddRect(shape, 0, -1, -1, i * 30.0f, j * 30.0f, i * 30.0f + 20, j * 30.0f + 20);
+    GMvMeshSet set(20, 1, false, true);
+    set.SetShapeBounds({0, 0, 3000, 3000}, 0);
+    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    EXPECT_TRUE(set.EdgeAAOverflow);
+    EXPECT_FALSE(set.EdgeAAApplied);
+    EXPECT_EQ(set.GetVertexArray().GetFormat(), GRenderer::Vertex_XY16i);
+    ASSERT_EQ(set.GetNumRecords(), 1u);
+    unsigned triangles = 0;
+    for (unsigned i = 0; i < set.GetNumMeshes(); ++i) triangles += set.GetMesh(i).GetIndexCount() / 3;
+    EXPECT_EQ(triangles, 100u * 100u * 2u);
+}
+
 TEST_F(MeshSetTest, TextureGridRecordsDrawBitmapsAndStopNothingElse)
 {
     GPtr<GMvImageResource> image = ImageResource(16, 16);
