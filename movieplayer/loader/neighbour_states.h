@@ -6,14 +6,6 @@
 // and text fields until those are built: the loader installs them by default
 // and only their type numbers and identity matter to it.
 
-// Shape mesh cache (state type 16).
-class GMvMeshCacheManager : public GMvState {
-public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(16);
-    explicit GMvMeshCacheManager(bool debugHeap = false) : GMvState(StateTypeNumber), DebugHeap(debugHeap) {}
-    bool DebugHeap;
-};
-
 // Glyph caches (state type 18).
 class GMvFontCacheManager : public GMvState {
 public:

@@ -250,12 +250,14 @@ int GMvLoaderImpl::DetectFileFormat(GFile* file) { return GMvDetectFileFormat(fi
 
 GMvLoader::GMvLoader(const LoaderConfig& config) { InitLoader(config); }
 
-GMvLoader::GMvLoader(GMvFileOpenerBase* opener, GMvZlibSupportBase* zlib, GMvJpegSupportBase* jpeg)
+GMvLoader::GMvLoader(GMvFileOpenerBase* opener, GMvZlibSupportBase* zlib, GMvJpegSupportBase* jpeg,
+                     MeshCacheManagerMaker meshCacheManager)
 {
     LoaderConfig config;
     config.Opener = opener;
     config.Zlib = zlib;
     config.Jpeg = jpeg;
+    config.CreateMeshCacheManager = meshCacheManager;
     InitLoader(config);
 }
 
@@ -281,9 +283,11 @@ void GMvLoader::InitLoader(const LoaderConfig& config)
     if (parse) parse->Release();
     set(GMvState_ZlibSupport, config.Zlib.GetPtr());
     set(GMvState_JpegSupport, config.Jpeg.GetPtr());
-    GMvMeshCacheManager* meshes = new GMvMeshCacheManager(debugHeap);
-    set(GMvState_MeshCacheManager, meshes);
-    if (meshes) meshes->Release();
+    if (config.CreateMeshCacheManager) {
+        GMvState* meshes = config.CreateMeshCacheManager(debugHeap);
+        set(GMvState_MeshCacheManager, meshes);
+        if (meshes) meshes->Release();
+    }
 }
 
 void GMvLoader::SetState(unsigned type, GMvState* state)

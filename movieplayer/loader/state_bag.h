@@ -202,15 +202,22 @@ class GMvLoader : public GMvStateBag {
 public:
     enum : uint32_t { LoadHeapDebugging = 0x10000000 };
 
+    // Makes the mesh-cache state (type 16) with one reference; the argument
+    // is the heap-debugging load flag. The cache lives with vector rendering,
+    // above the loader, so the host hands its maker in.
+    using MeshCacheManagerMaker = GMvState* (*)(bool debugHeap);
+
     struct LoaderConfig {
         uint32_t DefaultLoadFlags = 0;
         GPtr<GMvFileOpenerBase> Opener;
         GPtr<GMvZlibSupportBase> Zlib;
         GPtr<GMvJpegSupportBase> Jpeg;
+        MeshCacheManagerMaker CreateMeshCacheManager = nullptr;
     };
 
     explicit GMvLoader(const LoaderConfig& config);
-    GMvLoader(GMvFileOpenerBase* opener, GMvZlibSupportBase* zlib, GMvJpegSupportBase* jpeg);
+    GMvLoader(GMvFileOpenerBase* opener, GMvZlibSupportBase* zlib, GMvJpegSupportBase* jpeg,
+              MeshCacheManagerMaker meshCacheManager = nullptr);
     GMvLoader(const GMvLoader& other);
     GMvLoader& operator=(const GMvLoader&) = delete;
     ~GMvLoader() override;

@@ -29,3 +29,19 @@ struct GMvDisplayContext {
     GMvResourceWeakLib* pWeakLib = nullptr;
     GMvResourceBinding* pResourceBinding = nullptr;
 };
+
+class GMvFillStyle;
+class GMvLineStyle;
+
+// Placeholder until movies and their display are built: the parameters of
+// one display call of a shape's mesh set.
+struct GMvDisplayParams {
+    GMvDisplayContext* pContext = nullptr;
+    const GMvFillStyle* pFillStyles = nullptr;
+    const GMvLineStyle* pLineStyles = nullptr;
+    GMatrix2D Mat;
+    GRenderer::Cxform Cx;
+    GRenderer::BlendType Blend = GRenderer::Blend_None;
+    unsigned FillStylesNum = 0;
+    unsigned LineStylesNum = 0;
+};

@@ -11,6 +11,14 @@ public:
 
 GPtr<TestState> MakeState(unsigned type) { return GPtr<TestState>::Adopt(new TestState(type)); }
 
+// Stands in for the vector renderer's mesh cache; remembers the flag it got.
+int MeshCacheMadeWith = -1;
+GMvState* MakeMeshCacheState(bool debugHeap)
+{
+    MeshCacheMadeWith = debugHeap ? 1 : 0;
+    return new TestState(16);
+}
+
 class TestTaskManager : public GMvTaskManager {
 public:
     std::vector<GMvTask*> Abandoned;
@@ -84,7 +92,9 @@ TEST_F(StateBagTest, LoaderInstallsDefaultsAndCopiesShareStates)
 {
     GPtr<GMvFileOpener> opener = GPtr<GMvFileOpener>::Adopt(new GMvFileOpener);
     GPtr<GMvZlibSupportBase> zlib = GPtr<GMvZlibSupportBase>::Adopt(new GMvZlibSupport);
-    GMvLoader loader(opener.GetPtr(), zlib.GetPtr(), nullptr);
+    MeshCacheMadeWith = -1;
+    GMvLoader loader(opener.GetPtr(), zlib.GetPtr(), nullptr, MakeMeshCacheState);
+    EXPECT_EQ(MeshCacheMadeWith, 0);
     const unsigned present[] = {4, 10, 12, 13, 16, 18, 24, 25, 30};
     for (unsigned type : present) {
         GPtr<GMvState> s = GPtr<GMvState>::Adopt(loader.GetStateAddRef(type));
@@ -120,6 +130,22 @@ TEST_F(StateBagTest, CheckTagLoaderConsultsBothTables)
     } cases[] = {{0, true}, {1, false}, {84, true}, {85, false}, {999, false}, {1000, true}, {1009, true},
                  {1010, false}, {-1, false}};
     for (const auto& c : cases) EXPECT_EQ(loader.CheckTagLoader(c.code), c.has) << c.code;
+}
+
+TEST_F(StateBagTest, MeshCacheStateComesFromTheHostsMakerWithTheHeapDebugFlag)
+{
+    GMvLoader::LoaderConfig config;
+    config.DefaultLoadFlags = GMvLoader::LoadHeapDebugging;
+    config.CreateMeshCacheManager = MakeMeshCacheState;
+    MeshCacheMadeWith = -1;
+    GMvLoader debugging(config);
+    EXPECT_EQ(MeshCacheMadeWith, 1);
+    GPtr<GMvState> made = GPtr<GMvState>::Adopt(debugging.GetStateAddRef(16));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetRefCount(), 2) << "the loader holds one reference, this test the other";
+
+    GMvLoader without(nullptr, nullptr, nullptr);
+    EXPECT_EQ(without.GetStateAddRef(16), nullptr) << "no maker, no mesh cache";
 }
 
 TEST_F(StateBagTest, CancelLoadingAbandonsRegisteredTasksOldestFirst)

@@ -1,0 +1,180 @@
+// A 500-edge shape with a stroke displayed 1,000 times through a renderer
+// that draws nothing: found in the mesh cache each time, against tessellated
+// afresh each time. "speedup" is the fresh time over the cached time; the
+// target is at least 20.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "bench_support.h"
+#include "movieplayer/movie/display_context.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/style/fill_style.h"
+#include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/style/mesh_set.h"
+#include "movieplayer/vector/compound_shape.h"
+
+namespace {
+
+// Accepts everything, draws nothing; offers edge anti-aliasing like the GL renderer.
+class NullRenderer : public GRenderer {
+public:
+    bool GetRenderCaps(RenderCaps* caps) override
+    {
+        caps->CapBits = 0x8F30C;
+        caps->VertexFormats = 0x1E;
+        return true;
+    }
+    GTexture* CreateTexture() override { return nullptr; }
+    GTexture* CreateTextureYUV() override { return nullptr; }
+    void BeginDisplay(GColor, const GViewport&, float, float, float, float) override {}
+    void EndDisplay() override {}
+    void SetMatrix(const GMatrix2D&) override {}
+    void SetUserMatrix(const GMatrix2D&) override {}
+    void SetCxform(const Cxform&) override {}
+    void PushBlendMode(BlendType) override {}
+    void PopBlendMode() override {}
+    void SetVertexData(const void*, int, VertexFormat, CacheProvider*) override {}
+    void SetIndexData(const void*, int, IndexFormat, CacheProvider*) override {}
+    void ReleaseCachedData(CachedData*, CachedDataType) override {}
+    void DrawIndexedTriList(int, int, int, int, int) override {}
+    void DrawLineStrip(int, int) override {}
+    void LineStyleDisable() override {}
+    void LineStyleColor(GColor) override {}
+    void FillStyleDisable() override {}
+    void FillStyleColor(GColor) override {}
+    void FillStyleBitmap(const FillTexture*) override {}
+    void FillStyleGouraud(GouraudFillType, const FillTexture*, const FillTexture*, const FillTexture*) override {}
+    void DrawBitmaps(BitmapDesc*, int, int, int, const GTexture*, const GMatrix2D&, CacheProvider*) override {}
+    void BeginSubmitMask(SubmitMaskMode) override {}
+    void EndSubmitMask() override {}
+    void DisableMask() override {}
+    void GetRenderStats(Stats*, bool) override {}
+    void GetStats(GStatBag*, bool) override {}
+    void ReleaseResources() override {}
+};
+
+struct Shape : GMvMeshCacheShape {
+    ~Shape()
+    {
+        if (GetMeshCache()) GetMeshCache()->AddShapeToKillList(this);
+    }
+};
+
+// A wavy ring of 500 edges (a flower outline), filled and stroked.
+void MakeShape(GCompoundShape& shape)
+{
+    shape.Clear();
+    constexpr int Edges = 500;
+    for (int i = 0; i <= Edges; ++i) {
+        const double a = 2 * 3.141592653589793 * (i % Edges) / Edges;
+        const double r = 2000 + 400 * std::sin(12 * a);
+        const float x = float(r * std::cos(a)), y = float(r * std::sin(a));
+        if (i == 0)
+            shape.BeginPath(0, -1, 0, x, y);
+        else
+            shape.AddVertex(x, y);
+    }
+}
+
+struct Scene {
+    bench::MovieMemory Memory;
+    GPtr<NullRenderer> Renderer = GPtr<NullRenderer>::Adopt(new NullRenderer);
+    GPtr<GMvRenderConfig> Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0x111));
+    GPtr<GMvMeshCacheManager> Manager = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
+    GMvDisplayContext Context;
+    GMvFillStyle Fill;
+    GMvLineStyle Line;
+    GCompoundShape Outline;
+    GMvDisplayParams Params;
+
+    Scene()
+    {
+        Context.pRenderConfig = Config.GetPtr();
+        Context.pMeshCacheManager = Manager.GetPtr();
+        Fill.SetColor(GColor(200, 30, 30));
+        Line.Width = 40;
+        Line.Color = GColor(20, 20, 200);
+        MakeShape(Outline);
+        Params.pContext = &Context;
+        Params.pFillStyles = &Fill;
+        Params.FillStylesNum = 1;
+        Params.pLineStyles = &Line;
+        Params.LineStylesNum = 1;
+    }
+    ~Scene()
+    {
+        Manager->ClearCache();
+    }
+    GMvMeshSet* Build()
+    {
+        GMvMeshSet* set = new (Manager->GetHeap()) GMvMeshSet(20, 20, false, true);
+        set->SetShapeBounds({-2400, -2400, 2400, 2400}, 40);
+        set->AddTessellatedShape(Outline, &Fill, 1, &Context, *Config);
+        return set;
+    }
+    // One display as the shape display does it: look up, build on a miss.
+    void DisplayCached(Shape& shape)
+    {
+        const uint8_t key[3] = {1, 0, 0};
+        GMvMeshSet* set = Manager->GetMeshCache()->GetMeshSet(&shape, nullptr, 0, key, 3);
+        if (!set) {
+            set = Build();
+            set->SetMeshKey(0, key, 3, nullptr);
+            Manager->GetMeshCache()->AddMeshSet(&shape, set);
+        }
+        set->InDisplayLock = true;
+        set->Display(Params, false);
+        set->InDisplayLock = false;
+        Manager->EndDisplay();
+    }
+    void DisplayFresh()
+    {
+        GMvMeshSet* set = Build();
+        set->Display(Params, false);
+        delete set;
+        Manager->EndDisplay();
+    }
+};
+
+constexpr int Displays = 1000;
+
+void BM_MeshCacheCached1000(benchmark::State& state)
+{
+    Scene scene;
+    Shape shape;
+    for (auto _ : state)
+        for (int i = 0; i < Displays; ++i) scene.DisplayCached(shape);
+}
+
+void BM_MeshCacheRetessellated1000(benchmark::State& state)
+{
+    Scene scene;
+    for (auto _ : state)
+        for (int i = 0; i < Displays; ++i) scene.DisplayFresh();
+}
+
+// Both in one loop, so the ratio compares like with like.
+void BM_MeshCacheSpeedup(benchmark::State& state)
+{
+    Scene scene;
+    Shape shape;
+    double cached = 0, fresh = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < Displays; ++i) scene.DisplayCached(shape);
+        const auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < Displays; ++i) scene.DisplayFresh();
+        const auto t2 = std::chrono::steady_clock::now();
+        cached += std::chrono::duration<double>(t1 - t0).count();
+        fresh += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["speedup"] = cached > 0 ? fresh / cached : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_MeshCacheCached1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshCacheRetessellated1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshCacheSpeedup)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,98 @@
+// A shape's mesh set drawn by the real OpenGL 2 renderer (Xvfb with Mesa),
+// read back pixel by pixel.
+#include "movieplayer/movie/display_context.h"
+#include "movieplayer/renderer/gl2/gl2_fixture.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/style/fill_style.h"
+#include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/style/mesh_set.h"
+#include "movieplayer/vector/compound_shape.h"
+
+namespace gl2test {
+namespace {
+
+class MeshSetGL : public GL2Test {
+protected:
+    void SetUp() override
+    {
+        GL2Test::SetUp();
+        if (HasFatalFailure()) return;
+        Renderer = MakeRenderer();
+        ASSERT_NE(Renderer, nullptr);
+        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, 0x111));
+        Manager = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
+        // Shape units are pixels here: one pixel is 20 / 20 units.
+        Context.pRenderConfig = Config.GetPtr();
+        Context.pMeshCacheManager = Manager.GetPtr();
+        Context.PixelScale = 20.0f;
+    }
+    void TearDown() override
+    {
+        Manager = nullptr;
+        Config = nullptr;
+        GL2Test::TearDown();
+    }
+
+    GPtr<GMvRenderConfig> Config;
+    GPtr<GMvMeshCacheManager> Manager;
+    GMvDisplayContext Context;
+};
+
+TEST_F(MeshSetGL, RedSquareWithBlueStroke)
+{
+    ASSERT_TRUE(Config->RendererCapBits & 0x100) << "the renderer offers edge anti-aliasing";
+    GMvFillStyle fill;
+    fill.SetColor(GColor(255, 0, 0));
+    GMvLineStyle line;
+    line.Width = 4;
+    line.Color = GColor(0, 0, 255);
+    GCompoundShape shape;
+    shape.BeginPath(0, -1, 0, 12, 12);
+    for (auto [x, y] : {std::pair{52.0f, 12.0f}, {52.0f, 52.0f}, {12.0f, 52.0f}, {12.0f, 12.0f}}) shape.AddVertex(x, y);
+
+    GMvMeshSet set(1.0f, 0.5f, false, true);
+    set.SetShapeBounds({12, 12, 52, 52}, 4);
+    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    ASSERT_TRUE(set.EdgeAAApplied);
+    ASSERT_EQ(set.GetNumStrokes(), 1u);
+
+    Begin();
+    Clear(0, 0, 0);
+    GMvDisplayParams params;
+    params.pContext = &Context;
+    params.pFillStyles = &fill;
+    params.FillStylesNum = 1;
+    params.pLineStyles = &line;
+    params.LineStylesNum = 1;
+    set.Display(params, false);
+    Renderer->EndDisplay();
+    pglFinish();
+
+    EXPECT_TRUE(Near(Pixel(32, 32), 255, 0, 0)) << "inside the square";
+    EXPECT_TRUE(Near(Pixel(20, 40), 255, 0, 0));
+    EXPECT_TRUE(Near(Pixel(2, 2), 0, 0, 0)) << "outside";
+    // The stroke runs along x = 12 and y = 52, 4 pixels wide.
+    EXPECT_TRUE(Near(Pixel(12, 32), 0, 0, 255, 8)) << "on the left edge";
+    EXPECT_TRUE(Near(Pixel(32, 52), 0, 0, 255, 8)) << "on the bottom edge";
+    // Walking out of the stroke the blue fades over the fringe: some pixel
+    // is neither full blue nor background.
+    int partial = 0;
+    for (int x = 6; x <= 12; ++x) {
+        const RGBA p = Pixel(x, 32);
+        EXPECT_LT(p.r, 40) << x;
+        if (p.b > 25 && p.b < 230) ++partial;
+    }
+    EXPECT_GE(partial, 1) << "partial coverage at the stroke's outer edge";
+    // Drawing it again from the cache gives the same picture.
+    Begin();
+    Clear(0, 0, 0);
+    set.Display(params, false);
+    Renderer->EndDisplay();
+    pglFinish();
+    EXPECT_TRUE(Near(Pixel(32, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(Pixel(12, 32), 0, 0, 255, 8));
+    EXPECT_EQ(set.GetStroke(0).GetBuildCount(), 1u);
+}
+
+}  // namespace
+}  // namespace gl2test
