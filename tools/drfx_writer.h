@@ -21,7 +21,7 @@ using Bytes = std::vector<char>;
 template <class T>
 struct Property {
     int32_t kind = 0;
-    std::vector<T> values;                   // kind 1: one, kind 2: start and end
+    std::vector<T> values;                  // kind 1: one, kind 2: start and end
     std::vector<std::pair<float, T>> keys;  // kind 3
 
     static Property Absent(int32_t kind = 0) { return Property{kind, {}, {}}; }

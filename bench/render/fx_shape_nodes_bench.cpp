@@ -92,13 +92,14 @@ void BM_RingPrecomputedQuads(benchmark::State& state)
 }
 BENCHMARK(BM_RingPrecomputedQuads);
 
-// An emitter moving 10 units every 1/100 s: a trail of length 990 has 100 points.
+// An emitter moving 10.5 units every 1/100 s (past the 10-unit spacing
+// whatever the rounding): a trail of length 1038.5 has 100 points.
 FX::FXDynamicParams MovingPath(float now)
 {
     FX::FXDynamicParams d;
     for (int k = 0; k <= 200; ++k) {
         const float t = now - 2.0f + float(k) * 0.01f;
-        d.m_path.emplace_back(Vect2(1000.0f * t, 0.0f), t);
+        d.m_path.emplace_back(Vect2(1050.0f * t, 0.0f), t);
     }
     return d;
 }
@@ -106,7 +107,7 @@ FX::FXDynamicParams MovingPath(float now)
 void BM_Trail100IntoNullBatch(benchmark::State& state)
 {
     drfx::Trail trail;
-    trail.length = 990.0f;
+    trail.length = 1038.5f;
     trail.widthAlong = {{0, 1}, {1, 0}};
     trail.colourAlong = {{0, Vect3(1, 1, 1)}, {1, Vect3(1, 0, 0)}};
     auto node = Load<FX::FXTrailNode>([&](drfx::Writer& w) { w.TrailNode(Header(), trail, drfx::Trailer{2, 0, 1}); });

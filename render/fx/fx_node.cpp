@@ -43,13 +43,13 @@ Mat4 RenderContext::GetTransform(float t) const
 bool FXNode::IsAlive(const FXDynamicParams&, float t) const
 {
     switch (mLifeMode) {
-    case kOnce:
-        return t <= mStart + mDuration;
-    case kForever:
-    case kLoop:
-        return true;
-    default:
-        return false;
+        case kOnce:
+            return t <= mStart + mDuration;
+        case kForever:
+        case kLoop:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -119,7 +119,8 @@ bool FXRenderNode::Load(const FXObjectData& data, BinaryReader& in, int version,
             return false;
         }
         if (!texture->Load(data, in, version, mEffectType == kEffectDefault && reload)) return false;
-        if (texture->Type() == FXTexture::kErosion) mErosionTexture = static_cast<const FXErosionTexture*>(texture.get());
+        if (texture->Type() == FXTexture::kErosion)
+            mErosionTexture = static_cast<const FXErosionTexture*>(texture.get());
         mTextures.push_back(std::move(texture));
     }
     return !in.mFailed;

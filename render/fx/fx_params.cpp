@@ -55,8 +55,8 @@ void FXDynamicParams::UpdateXform(const Mat4& m, float t)
 
 void FXDynamicParams::GetXform(float t, Mat4& m) const
 {
-    auto b = std::upper_bound(m_path.begin(), m_path.end(), t,
-                              [](float time, const PathNode& n) { return time < n.t; });
+    auto b =
+        std::upper_bound(m_path.begin(), m_path.end(), t, [](float time, const PathNode& n) { return time < n.t; });
     if (b == m_path.begin()) return;
     if (b == m_path.end()) {
         m(0, 3) = m_path.back().position.x;

@@ -18,8 +18,8 @@ class FXSpawnParams : public cSerializerAble {
 public:
     void Serialize(Serializer& s) override;
 
-    Mat4 m_xform;              // placement of the effect (the spawner builds it)
-    cDeterministicRand m_rand;  // its state is the effect's seed
+    Mat4 m_xform;                // placement of the effect (the spawner builds it)
+    cDeterministicRand m_rand;   // its state is the effect's seed
     float m_deltaOffset = 0.0f;  // seconds added to the object's time
     bool mXFlipped = false;      // carried for the spawner; nodes do not read it
 };

@@ -70,17 +70,17 @@ std::unique_ptr<FXProperty<T>> ReadProperty(BinaryReader& in)
 {
     std::unique_ptr<FXProperty<T>> property;
     switch (in.ReadInt32()) {
-    case kPropertyConstant:
-        property = std::make_unique<FXConstantProperty<T>>();
-        break;
-    case kPropertyLerp:
-        property = std::make_unique<FXLerpProperty<T>>();
-        break;
-    case kPropertyKeyframed:
-        property = std::make_unique<FXKeyframedProperty<T>>();
-        break;
-    default:
-        return nullptr;
+        case kPropertyConstant:
+            property = std::make_unique<FXConstantProperty<T>>();
+            break;
+        case kPropertyLerp:
+            property = std::make_unique<FXLerpProperty<T>>();
+            break;
+        case kPropertyKeyframed:
+            property = std::make_unique<FXKeyframedProperty<T>>();
+            break;
+        default:
+            return nullptr;
     }
     property->LoadProperty(in);
     return property;
@@ -91,10 +91,9 @@ bool EvaluateEnvelope(const Util::KeyframedEnvelope<T>& envelope, float x, T& ou
 {
     const auto& keys = envelope.mPoints;
     if (keys.empty()) return false;
-    auto it = std::lower_bound(keys.begin(), keys.end(), x,
-                               [](const typename Util::KeyframedEnvelope<T>::EnvelopePoint& p, float time) {
-                                   return p.mTime < time;
-                               });
+    auto it = std::lower_bound(
+        keys.begin(), keys.end(), x,
+        [](const typename Util::KeyframedEnvelope<T>::EnvelopePoint& p, float time) { return p.mTime < time; });
     if (it == keys.begin()) {
         out = keys.front().mValue;
         return false;

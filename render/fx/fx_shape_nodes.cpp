@@ -90,23 +90,23 @@ void FXBillboardData::GetCorners(int32_t mode, const Mat4& m, float w, float h, 
 {
     Vect3 a, b;
     switch (mode) {
-    case kPoint:
-        break;
-    case kFaceX:
-        Axes(Vect3(0, m.m[6], m.m[10]), Vect3(0, m.m[10], -m.m[6]), m.m[6], m.m[10], a, b);
-        break;
-    case kFaceY:
-        Axes(Vect3(m.m[2], 0, m.m[10]), Vect3(-m.m[10], 0, m.m[2]), m.m[2], m.m[10], a, b);
-        break;
-    case kFaceZ:
-        Axes(Vect3(m.m[0], m.m[4], 0), Vect3(m.m[4], -m.m[0], 0), m.m[0], m.m[4], a, b);
-        break;
-    default:
-        corners[0] = Point(m, -w, h, 0);
-        corners[1] = Point(m, w, h, 0);
-        corners[2] = Point(m, w, -h, 0);
-        corners[3] = Point(m, -w, -h, 0);
-        return;
+        case kPoint:
+            break;
+        case kFaceX:
+            Axes(Vect3(0, m.m[6], m.m[10]), Vect3(0, m.m[10], -m.m[6]), m.m[6], m.m[10], a, b);
+            break;
+        case kFaceY:
+            Axes(Vect3(m.m[2], 0, m.m[10]), Vect3(-m.m[10], 0, m.m[2]), m.m[2], m.m[10], a, b);
+            break;
+        case kFaceZ:
+            Axes(Vect3(m.m[0], m.m[4], 0), Vect3(m.m[4], -m.m[0], 0), m.m[0], m.m[4], a, b);
+            break;
+        default:
+            corners[0] = Point(m, -w, h, 0);
+            corners[1] = Point(m, w, h, 0);
+            corners[2] = Point(m, w, -h, 0);
+            corners[3] = Point(m, -w, -h, 0);
+            return;
     }
     const Vect3 t = Translation(m);
     corners[0] = t + a * h - b * w;

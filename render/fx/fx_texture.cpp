@@ -147,8 +147,8 @@ void FXAnimRefTexture::Quad(RenderBatch& batch, float phase, const Vect3& c0, co
     Draw(batch, phase, corners, colours[0], f3, f4);
 }
 
-void FXAnimRefTexture::Quad(RenderBatch& batch, float phase, const Vect3* corners, const Colour& colour, float,
-                            float, float f3, float f4, BlendMode, unsigned, unsigned) const
+void FXAnimRefTexture::Quad(RenderBatch& batch, float phase, const Vect3* corners, const Colour& colour, float, float,
+                            float f3, float f4, BlendMode, unsigned, unsigned) const
 {
     Draw(batch, phase, corners, colour, f3, f4);
 }

@@ -158,12 +158,12 @@ TEST_F(BillboardReadBack, TheBillboardShowsItsColourInsideItsRectangleOnly)
     // x 110..210, y 65..115.
     const std::vector<int> colour = {51, 153, 255};
     for (auto [x, y] : {std::pair{160, 90}, std::pair{112, 67}, std::pair{208, 113}})
-        EXPECT_TRUE(Near(Pixel(x, y), colour)) << x << "," << y << " is " << Pixel(x, y)[0] << ","
-                                               << Pixel(x, y)[1] << "," << Pixel(x, y)[2];
+        EXPECT_TRUE(Near(Pixel(x, y), colour))
+            << x << "," << y << " is " << Pixel(x, y)[0] << "," << Pixel(x, y)[1] << "," << Pixel(x, y)[2];
     for (auto [x, y] : {std::pair{5, 5}, std::pair{108, 90}, std::pair{212, 90}, std::pair{160, 63},
                         std::pair{160, 117}, std::pair{315, 175}})
-        EXPECT_TRUE(Near(Pixel(x, y), {0, 0, 0})) << x << "," << y << " is " << Pixel(x, y)[0] << ","
-                                                  << Pixel(x, y)[1] << "," << Pixel(x, y)[2];
+        EXPECT_TRUE(Near(Pixel(x, y), {0, 0, 0}))
+            << x << "," << y << " is " << Pixel(x, y)[0] << "," << Pixel(x, y)[1] << "," << Pixel(x, y)[2];
 }
 
 }  // namespace

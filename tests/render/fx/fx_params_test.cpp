@@ -136,9 +136,10 @@ TEST(FXDynamicParamsTest, SerialisesThePathAndDurationWithTheirNames)
 
     std::vector<std::string> names;
     for (const auto& r : meta.GetRecords()) names.push_back(r.Name());
-    const std::vector<std::string> want = {"FXDynamicParams", "m_path", "_0000", "PathNode", "position", "t",
-                                           "_0001", "PathNode", "position", "t", "_0002", "PathNode", "position", "t",
-                                           "m_emitterDuration"};
+    const std::vector<std::string> want = {
+        "FXDynamicParams",  "m_path",   "_0000", "PathNode", "position", "t",        "_0001",
+        "PathNode",         "position", "t",     "_0002",    "PathNode", "position", "t",
+        "m_emitterDuration"};
     EXPECT_EQ(names, want);
 
     FXDynamicParams back;

@@ -155,8 +155,9 @@ TEST(FXTrailNodeTest, PointsTenUnitsApartEndingAtTheLength)
     FX::FXObjectData data("sparks");
     drfx::Trail trail;
     trail.length = 25;
-    auto node = fxtest::LoadNode<FX::FXTrailNode>(
-        data, [&](drfx::Writer& w) { w.TrailNode(fxtest::GlowHeader(), trail, drfx::Trailer{2, 0, 1}); });
+    auto node = fxtest::LoadNode<FX::FXTrailNode>(data, [&](drfx::Writer& w) {
+        w.TrailNode(fxtest::GlowHeader(), trail, drfx::Trailer{2, 0, 1});
+    });
     ASSERT_NE(node, nullptr);
     Scene scene;
     scene.dynamic = SteadyPath(1.0f);
@@ -180,8 +181,9 @@ TEST(FXTrailNodeTest, NoMovementNoTrailAndAtMostTenSecondsBack)
     FX::FXObjectData data("sparks");
     drfx::Trail trail;
     trail.length = 1.0e6f;
-    auto node = fxtest::LoadNode<FX::FXTrailNode>(
-        data, [&](drfx::Writer& w) { w.TrailNode(fxtest::GlowHeader(), trail, drfx::Trailer{2, 0, 1}); });
+    auto node = fxtest::LoadNode<FX::FXTrailNode>(data, [&](drfx::Writer& w) {
+        w.TrailNode(fxtest::GlowHeader(), trail, drfx::Trailer{2, 0, 1});
+    });
     ASSERT_NE(node, nullptr);
     {
         Scene still;
