@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "sim/deterministic_rand.h"
+#include "foundation/deterministic_rand.h"
 #include "sim/game_item.h"
 #include "sim/game_item_attributes.h"
 #include "sim/game_item_manager.h"

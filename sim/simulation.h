@@ -14,7 +14,7 @@
 #include "foundation/string_builder.h"
 #include "foundation/value_store.h"
 #include "level/collision_world.h"
-#include "sim/deterministic_rand.h"
+#include "foundation/deterministic_rand.h"
 #include "sim/game_item_services.h"
 #include "sim/pathfinder_interface.h"
 #include "sim/run_time_var_bank.h"

@@ -60,7 +60,8 @@ FX::FXObject Sample(int i)
 {
     FX::FXObject fx;
     fx.m_FXID = 1u + unsigned(i);
-    fx.m_spawnParams.mPosition = Vect2(float(i % 40) * 30.0f, float(i / 40) * 28.0f);
+    fx.m_spawnParams.m_xform(0, 3) = float(i % 40) * 30.0f;
+    fx.m_spawnParams.m_xform(1, 3) = float(i / 40) * 28.0f;
     fx.m_cullRadius = 16.0f;
     return fx;
 }

@@ -3,68 +3,18 @@
 // Placeholder of the effect instance until effects are built: the id, the
 // age, the spawn and dynamic parameters the simulation's effect records and
 // the replay packet copy and save, and a plain life span and culling rule in
-// place of the loaded effect data. Header-only so that the packet library can
-// hold it by value without linking the renderer.
+// place of the loaded effect data.
 
 #include <cstdint>
 #include <vector>
 
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
+#include "render/fx/fx_params.h"
 
 namespace FX {
 
 class RenderBatch;
-
-// What an effect is spawned with.
-struct FXSpawnParams : public cSerializerAble {
-    void Serialize(Serializer& s) override
-    {
-        s.PushMeta("FXSpawnParams");
-        s.Serialize(mPosition, "mPosition");
-        s.Serialize(m_deltaOffset, "m_deltaOffset");
-        s.PopMeta();
-    }
-
-    Vect2 mPosition;             // world position of the effect's origin
-    float m_deltaOffset = 0.0f;  // effect time at spawn
-};
-
-// One point of a moving effect's path.
-struct FXPathNode {
-    void Serialize(Serializer& s)
-    {
-        s.Serialize(mPosition, "mPosition");
-        s.Serialize(mTime, "mTime");
-    }
-    bool operator==(const FXPathNode&) const = default;
-
-    Vect2 mPosition;
-    float mTime = 0.0f;
-};
-
-// What changes while an effect runs: its path and the end of its emission.
-struct FXDynamicParams : public cSerializerAble {
-    void Serialize(Serializer& s) override
-    {
-        s.PushMeta("FXDynamicParams");
-        s.Serialize(m_path, "m_path");
-        s.Serialize(m_emitterDuration, "m_emitterDuration");
-        s.PopMeta();
-    }
-
-    // Moves the effect to the matrix at effect time `time`; the path keeps every move.
-    void UpdateXform(const Mat4& xform, float time)
-    {
-        mXform = xform;
-        m_path.push_back(FXPathNode{Vect2(xform(0, 3), xform(1, 3)), time});
-    }
-    void SetEmitterDuration(float time) { m_emitterDuration = time; }
-
-    std::vector<FXPathNode> m_path;
-    float m_emitterDuration = -1.0f;  // negative: emits for the effect's whole life
-    Mat4 mXform;                      // the latest transform
-};
 
 // The loaded effect an instance plays.
 struct FXData {
@@ -108,11 +58,12 @@ public:
     const FXData* GetData() const { return m_FXID == 0 ? nullptr : &mData; }
     FXDynamicParams& GetDynamicParams() { return m_dynamicParams; }
     const FXDynamicParams& GetDynamicParams() const { return m_dynamicParams; }
-    // Where the effect draws: its latest transform once it has one, else its spawn position.
+    // Where the effect draws now: its path position at its effect time, else its spawn position.
     Vect2 GetPosition() const
     {
-        if (m_dynamicParams.m_path.empty()) return m_spawnParams.mPosition;
-        return Vect2(m_dynamicParams.mXform(0, 3), m_dynamicParams.mXform(1, 3));
+        Mat4 m = m_spawnParams.m_xform;
+        m_dynamicParams.GetXform(m_spawnParams.m_deltaOffset + m_deltaTime, m);
+        return Vect2(m(0, 3), m(1, 3));
     }
     // True when the effect, scaled and shifted as its layer draws, lies
     // wholly outside the view rectangle [min, max].

@@ -2,10 +2,13 @@
 
 #include "graphics/bloom.h"
 #include "graphics/device.h"
+#include "graphics/draw_state.h"
+#include "graphics/effect.h"
 #include "graphics/effect_helpers.h"
 #include "graphics/event_pump.h"
 #include "graphics/frame.h"
 #include "graphics/level_vertex_buffers.h"
+#include "graphics/standard_effects.h"
 #include "graphics/texture_manager.h"
 
 namespace Rendering {
@@ -66,6 +69,18 @@ public:
                                    QGraphics::FilterMode::Type(mipFilter));
     }
     void ApplyTexture(const SubTexture& texture) override { texture.Apply(); }
+    void SetTexture(unsigned unit, const SubTexture* texture) override
+    {
+        const HWTexture* device = texture && texture->mTexture ? texture->mTexture->GetHWTexture() : nullptr;
+        if (device)
+            QGraphics::SetTexture(unit, device);
+        else
+            QGraphics::SetDefaultTexture(int(unit));
+    }
+    void SetEffectParameter(unsigned effect, const char* name, float value) override
+    {
+        if (Effect* e = QGraphics::GetEffect(QGraphics::EffectType(effect))) e->Set(name, value);
+    }
 
     void Submit_Batch() override { QGraphics::Submit_Batch(); }
     void Submit_Quad(unsigned effect, unsigned technique, const QGraphics::sTexQuad& quad) override
@@ -202,6 +217,8 @@ public:
     void SetEffect(unsigned, unsigned, unsigned) override {}
     void SetTextureState(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
     void ApplyTexture(const SubTexture&) override {}
+    void SetTexture(unsigned, const SubTexture*) override {}
+    void SetEffectParameter(unsigned, const char*, float) override {}
     void Submit_Batch() override {}
     void Submit_Quad(unsigned, unsigned, const QGraphics::sTexQuad&) override {}
     void Submit_Quad(unsigned, unsigned, const Vect3*, const Vect2*, const Colour&, float, float, float) override {}

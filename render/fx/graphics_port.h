@@ -57,6 +57,11 @@ public:
                                  unsigned mipFilter) = 0;
     // Binds the sub-texture's texture with its rectangle and HDR terms.
     virtual void ApplyTexture(const SubTexture& texture) = 0;
+    // Binds a device texture on a unit directly: the sub-texture's texture,
+    // or the default texture for none (or one not uploaded yet).
+    virtual void SetTexture(unsigned unit, const SubTexture* texture) = 0;
+    // Sets a float parameter of one of the standard effects.
+    virtual void SetEffectParameter(unsigned effect, const char* name, float value) = 0;
 
     // Primitives.
     virtual void Submit_Batch() = 0;

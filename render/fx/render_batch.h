@@ -52,6 +52,9 @@ public:
     // clears the texture state when a quad used it.
     void Resolve();
 
+    // The graphics layer the batch draws into; effect nodes flush and bind through it too.
+    Rendering::GraphicsPort& GetGraphics() { return G(); }
+
     const QGraphics::PoolAllocatingVector<QGraphics::sLine>& GetLines() const { return mLines; }
     BlendMode GetCurrentBlendMode() const { return mCurrentBlendMode; }
     const std::shared_ptr<Rendering::SubTexture>& GetTexture(unsigned slot) const { return mTextures[slot]; }

@@ -15,7 +15,7 @@
 #include "foundation/maths.h"
 #include "level/level_layer.h"
 #include "presentation/presentation_manager.h"
-#include "sim/deterministic_rand.h"
+#include "foundation/deterministic_rand.h"
 
 namespace Replay {
 struct sReplayPacket;

@@ -177,7 +177,7 @@ TEST(ReplayPacket, CopyIsDeepAndOutlivesItsSource)
     source->mFrontRenderables.push_back(Item(60));
     FX::FXObject fx;
     fx.m_FXID = 9;
-    fx.GetDynamicParams().m_path.push_back({Vect2(1, 2), 0.5f});
+    fx.GetDynamicParams().m_path.emplace_back(Vect2(1, 2), 0.5f);
     source->AddLayerFX(fx, 3, -1, false);
 
     sReplayPacket copy(*source);
@@ -367,7 +367,7 @@ TEST(RenderablePackets, StorageOfDeletedPacketsServesNewPacketsOfEverySize)
 {
     FX::FXObject fx;
     fx.m_FXID = 3;
-    fx.GetDynamicParams().m_path.push_back({Vect2(1, 2), 0.5f});
+    fx.GetDynamicParams().m_path.emplace_back(Vect2(1, 2), 0.5f);
     for (int round = 0; round < 3; ++round) {
         std::vector<std::unique_ptr<cRenderableObjectPacket>> made;
         for (int i = 0; i < 300; ++i) {

@@ -12,7 +12,7 @@ FX::FXObject WithPath(float tag)
 {
     FX::FXObject fx;
     fx.m_deltaTime = tag;
-    fx.GetDynamicParams().m_path.push_back({Vect2(tag, tag), tag});
+    fx.GetDynamicParams().m_path.emplace_back(Vect2(tag, tag), tag);
     return fx;
 }
 
@@ -65,7 +65,7 @@ TEST(SharedFXObjectManager, RestoreCopiesOnlyThePath)
 {
     SharedFXObjectManager store;
     FX::FXObject saved = WithPath(1);
-    saved.GetDynamicParams().m_path.push_back({Vect2(3, 4), 2.0f});
+    saved.GetDynamicParams().m_path.emplace_back(Vect2(3, 4), 2.0f);
     store.SaveFX(6, 1, saved);
 
     FX::FXObject fx;

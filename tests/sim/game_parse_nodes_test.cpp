@@ -11,7 +11,7 @@
 
 #include "condition_test_support.h"
 #include "item_world.h"
-#include "sim/deterministic_rand.h"
+#include "foundation/deterministic_rand.h"
 #include "support/log_capture.h"
 
 namespace {

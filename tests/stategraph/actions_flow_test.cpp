@@ -5,7 +5,7 @@
 
 #include "action_parse_support.h"
 #include "foundation/hash.h"
-#include "sim/deterministic_rand.h"
+#include "foundation/deterministic_rand.h"
 #include "sim/game_item_info.h"
 #include "stategraph/actions_flow.h"
 #include "support/sim_harness.h"

@@ -6,7 +6,7 @@
 
 #include "action_parse_support.h"
 #include "foundation/hash.h"
-#include "sim/deterministic_rand.h"
+#include "foundation/deterministic_rand.h"
 #include "sim/game_item_info.h"
 #include "sim/unlock_events.h"
 #include "stategraph/actions_value.h"

@@ -121,6 +121,14 @@ public:
     {
         Add("ApplyTexture " + F(t.mU) + " " + F(t.mV) + " " + F(t.mW) + " " + F(t.mH));
     }
+    void SetTexture(unsigned unit, const Rendering::SubTexture* t) override
+    {
+        Add("SetTexture " + std::to_string(unit) + (t ? " " + F(t->mU) + " " + F(t->mV) : std::string(" default")));
+    }
+    void SetEffectParameter(unsigned e, const char* name, float v) override
+    {
+        Add("SetEffectParameter " + std::to_string(e) + " " + name + " " + F(v));
+    }
     void Submit_Batch() override { Add("Submit_Batch"); }
     void Submit_Quad(unsigned e, unsigned t, const QGraphics::sTexQuad& q) override
     {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cmath>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct SimFXManagerTest : testing::Test {
     FX::FXSpawnParams At(Vect2 p)
     {
         FX::FXSpawnParams params;
-        params.mPosition = p;
+        params.m_xform(0, 3) = p.x;
+        params.m_xform(1, 3) = p.y;
         return params;
     }
     // An owned record as the owned-effect spawning makes it.
@@ -117,7 +120,7 @@ TEST_F(SimFXManagerTest, DespawnKillAndStopWorkOnTagsOwnersAndNames)
     owned->mFXObject.m_deltaTime = 1.25f;
     fx->StopSpawningOwnedParticles(8, 33);
     EXPECT_EQ(owned->mFXObject.GetDynamicParams().m_emitterDuration, 1.75f);
-    EXPECT_EQ(fx->GetFX(4)->mFXObject.GetDynamicParams().m_emitterDuration, -1.0f);
+    EXPECT_EQ(fx->GetFX(4)->mFXObject.GetDynamicParams().m_emitterDuration, FLT_MAX);
 }
 
 TEST(SimFXFollow, TransformByFacingFlipAndBodyPart)
@@ -176,19 +179,20 @@ TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
     fx->Update(0.5f);
     const auto& path = fx->GetFX(1)->mFXObject.GetDynamicParams().m_path;
     ASSERT_EQ(path.size(), 1u);
-    EXPECT_EQ(path[0].mPosition, Vect2(90, 55));
-    EXPECT_EQ(path[0].mTime, 1.5f);  // spawn offset plus elapsed time
+    EXPECT_EQ(path[0].position, Vect2(90, 55));
+    EXPECT_EQ(path[0].t, 1.5f);  // spawn offset plus elapsed time
     EXPECT_TRUE(fx->GetFX(2)->mFXObject.GetDynamicParams().m_path.empty());
     // The state has no hand: hidden at the origin.
     EXPECT_FALSE(fx->GetFX(3)->mVisible);
     EXPECT_EQ(fx->GetFX(3)->mFXObject.GetPosition(), Vect2(0, 0));
 
-    state.mNamedPositions[Util::HashI("hand")] = Vect2(3, 4);
+    // The path records moves of more than 10 units only.
+    state.mNamedPositions[Util::HashI("hand")] = Vect2(30, 40);
     owner->Physics()->mPosition = Vect2(200, 50);
     fx->Update(0.5f);
     EXPECT_EQ(fx->GetFX(1)->mFXObject.GetPosition(), Vect2(190, 55));
     EXPECT_TRUE(fx->GetFX(3)->mVisible);
-    EXPECT_EQ(fx->GetFX(3)->mFXObject.GetPosition(), Vect2(3, 4));
+    EXPECT_EQ(fx->GetFX(3)->mFXObject.GetPosition(), Vect2(30, 40));
     EXPECT_TRUE(fx->GetFX(2)->mFXObject.GetDynamicParams().m_path.empty());
 
     // Owned effects travel with their owner's packet, not on their own.
@@ -295,7 +299,8 @@ TEST_F(SimFXManagerTest, SerializeRoundTripsAndRefusesDamagedStreams)
     EXPECT_EQ(a.mID, 1);
     EXPECT_TRUE(a.mTags.Contains(6));
     EXPECT_EQ(a.mLayering, 2u);
-    EXPECT_EQ(a.mFXObject.m_spawnParams.mPosition, Vect2(1, 2));
+    EXPECT_EQ(a.mFXObject.m_spawnParams.m_xform(0, 3), 1.0f);
+    EXPECT_EQ(a.mFXObject.m_spawnParams.m_xform(1, 3), 2.0f);
     EXPECT_EQ(a.mFXObject.m_deltaTime, 0.125f);
     const sSimFX& b = copy->GetFXList()[1];
     EXPECT_EQ(b.mOwner, cSimFXManager::kNoOwner);  // its owner was never there

@@ -1,4 +1,4 @@
-#include "sim/deterministic_rand.h"
+#include "foundation/deterministic_rand.h"
 
 #include <gtest/gtest.h>
 
