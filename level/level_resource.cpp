@@ -4,6 +4,8 @@ namespace Sim {
 
 int LevelResourceTracker::TrackLevelResource(LevelResource& resource)
 {
+    mTracked.insert(&resource);
+    if (!mNumbered) return -1;
     const int32_t id = mNextID++;
     resource.mResourceID = id;
     mResourceMap[id] = &resource;

@@ -7,6 +7,8 @@ kind=${1:-release}; shift || true
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/drask-ccache}
 export CCACHE_BASEDIR=$root
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Worktrees and clones of the tree share hits; debug info keeps the first path.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 mkdir -p "$CCACHE_DIR"
 
 # DRASK_BUILD_ROOT moves the build folders elsewhere (the cold-build timing uses it).

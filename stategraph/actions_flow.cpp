@@ -170,7 +170,7 @@ void RandomAction::Do(const Context& context) const
     mActions.GetAction(unsigned(Choose(u)))->Do(context);
 }
 
-SimAction* RandomAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
+SimAction* RandomAction::ParseLua(LuaObject& lua, LevelResourceTracker* tracker)
 {
     auto* action = new RandomAction();
     SimActionFactory* factory = SimActionFactory::mTheFactory;
@@ -180,7 +180,7 @@ SimAction* RandomAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
             if (lua.GetCurrentType() != LuaObject::TYPE_TABLE) continue;
             float weight = 1.0f;
             LuaHelper::GetValue(lua, "randomweight", weight);
-            if (SimAction* candidate = factory->CreateFromLua(lua, nullptr)) {
+            if (SimAction* candidate = factory->CreateFromLua(lua, tracker)) {
                 action->mActions.AddAction(candidate);
                 action->mWeights.push_back(weight);
             }

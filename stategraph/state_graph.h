@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/value_store.h"
+#include "level/level_resource.h"
 #include "sim/condition.h"
 #include "sim/sim_context.h"
 #include "stategraph/action_container.h"
@@ -197,6 +198,9 @@ public:
     std::map<tEventKey, std::unique_ptr<cEventHandler>> mDefaultEvents;
     std::vector<std::unique_ptr<cTransition>> mTransitions;  // by (file hash, line)
     std::map<uint32_t, std::unique_ptr<Sim::ActionContainer>> mCommonActions;
+    // Every action read into the graph, nested ones too: triggers those
+    // actions made must go before the graph does.
+    Sim::LevelResourceTracker mResources{false};
 };
 
 }  // namespace StateGraph

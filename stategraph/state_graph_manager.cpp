@@ -1,5 +1,7 @@
 #include "stategraph/state_graph_manager.h"
 
+#include <algorithm>
+
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
@@ -25,9 +27,34 @@ cStateGraphManager::cStateGraphManager() = default;
 cStateGraphManager::~cStateGraphManager()
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    for (const auto& [hash, entry] : mGraphs)
+        if (entry.mGraph) NotifyUnloading(*entry.mGraph);
+    for (const auto& graph : mRetired) NotifyUnloading(*graph);
     sGeneration.fetch_add(1, std::memory_order_acq_rel);
     mGraphs.clear();
     mRetired.clear();
+}
+
+void cStateGraphManager::AddUnloadListener(cStateGraphUnloadListener* listener)
+{
+    if (!listener) return;
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (std::find(mUnloadListeners.begin(), mUnloadListeners.end(), listener) == mUnloadListeners.end())
+        mUnloadListeners.push_back(listener);
+}
+
+void cStateGraphManager::RemoveUnloadListener(cStateGraphUnloadListener* listener)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mUnloadListeners.erase(std::remove(mUnloadListeners.begin(), mUnloadListeners.end(), listener),
+                           mUnloadListeners.end());
+}
+
+void cStateGraphManager::NotifyUnloading(const cStateGraph& graph)
+{
+    // A copy: a listener may remove itself while being told.
+    const std::vector<cStateGraphUnloadListener*> listeners = mUnloadListeners;
+    for (cStateGraphUnloadListener* listener : listeners) listener->OnStateGraphUnloading(graph);
 }
 
 bool cStateGraphManager::LoadStateGraph(const char* path, const char* tableName)
@@ -94,6 +121,7 @@ void cStateGraphManager::UnloadStateGraph(uint32_t pathHash)
     const auto it = mGraphs.find(pathHash);
     if (it == mGraphs.end()) return;
     if (--it->second.mCount != 0) return;
+    NotifyUnloading(*it->second.mGraph);
     sGeneration.fetch_add(1, std::memory_order_acq_rel);
     mGraphs.erase(it);
 }

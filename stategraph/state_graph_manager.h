@@ -25,6 +25,14 @@ class cState;
 class cStateGraph;
 struct sSubState;
 
+// Told about each graph just before it is destroyed, while its actions still
+// exist: whatever refers to those actions lets go of them.
+class cStateGraphUnloadListener {
+public:
+    virtual ~cStateGraphUnloadListener() = default;
+    virtual void OnStateGraphUnloading(const cStateGraph& graph) = 0;
+};
+
 class cStateGraphManager : public cSingleton<cStateGraphManager> {
 public:
     cStateGraphManager();
@@ -49,6 +57,10 @@ public:
     const cStateGraph* PublishStateGraph(std::unique_ptr<cStateGraph> graph);
     // The number of references held on a path hash; 0 when not cached.
     uint32_t GetReferenceCount(uint32_t pathHash) const;
+
+    // Listeners are not owned; one must be removed before it goes.
+    void AddUnloadListener(cStateGraphUnloadListener* listener);
+    void RemoveUnloadListener(cStateGraphUnloadListener* listener);
 
     void SetLuaOption(std::string name, std::string value);
     void SetLuaOption(std::string name, float value);
@@ -90,6 +102,7 @@ private:
     };
 
     void AddLoadTime(float milliseconds);
+    void NotifyUnloading(const cStateGraph& graph);
 
     static std::atomic<uint32_t> sGeneration;
 
@@ -98,6 +111,7 @@ private:
     std::map<uint32_t, sEntry> mGraphs;
     std::map<uint32_t, std::shared_ptr<sLoad>> mLoadsInProgress;
     std::vector<std::unique_ptr<cStateGraph>> mRetired;
+    std::vector<cStateGraphUnloadListener*> mUnloadListeners;
     std::map<std::string, std::string> mStringOptions;
     std::map<std::string, float> mNumberOptions;
 };

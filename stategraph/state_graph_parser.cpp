@@ -47,10 +47,10 @@ std::unique_ptr<Sim::Condition> ReadCondition(LuaObject& lua)
 }
 
 // Reads the action list `name` of the table at the cursor into `out`.
-void ReadActionList(LuaObject& lua, const char* name, Sim::ActionContainer& out)
+void ReadActionList(LuaObject& lua, const char* name, Sim::ActionContainer& out, cStateGraph* graph)
 {
     if (!lua.PushTable(name)) return;
-    out.LoadLua(lua, nullptr, false);
+    out.LoadLua(lua, &graph->mResources, false);
     lua.PopTable();
 }
 
@@ -99,7 +99,7 @@ cStateGraph* cStateGraphManager::ParseStateGraphLua(LuaObject& lua, const char* 
         std::string actionsName;
         if (!lua.GetString("name", actionsName) || !lua.PushTable("actions")) return;
         auto* actions = new Sim::ActionContainer();
-        const bool ok = actions->LoadLua(lua, nullptr, false);
+        const bool ok = actions->LoadLua(lua, &graph->mResources, false);
         lua.PopTable();
         if (ok) {
             graph->AddCommonActions(Util::HashI(actionsName.c_str()), actions);
@@ -156,10 +156,10 @@ cState* cStateGraphManager::ParseStateLua(LuaObject& lua, cStateGraph* graph)
         if (cTransition* t = ParseTransitionLua(lua, graph)) state->AddStartTransition(t);
     });
 
-    ReadActionList(lua, "on_enter", state->mEnterActions);
-    ReadActionList(lua, "on_new_enter", state->mNewEnterActions);
-    ReadActionList(lua, "on_default_event_transition", state->mDefaultEventTransitionActions);
-    ReadActionList(lua, "on_exit", state->mExitActions);
+    ReadActionList(lua, "on_enter", state->mEnterActions, graph);
+    ReadActionList(lua, "on_new_enter", state->mNewEnterActions, graph);
+    ReadActionList(lua, "on_default_event_transition", state->mDefaultEventTransitionActions, graph);
+    ReadActionList(lua, "on_exit", state->mExitActions, graph);
 
     ForEachTable(lua, "events", "events in state", name, [&] {
         cEventHandler* handler = ParseEventLua(lua, graph);
@@ -182,7 +182,7 @@ sSubState* cStateGraphManager::ParseSubStateLua(const char* stateName, LuaObject
 }
 
 void cStateGraphManager::ParseCommonSubstateChildTables(sSubState* subState, const char* stateName, LuaObject& lua,
-                                                        cStateGraph*)
+                                                        cStateGraph* graph)
 {
     const std::string owner = stateName ? stateName : "";
     ForEachTable(lua, "condition_tags", "condition_tags in state", owner, [&] {
@@ -204,7 +204,7 @@ void cStateGraphManager::ParseCommonSubstateChildTables(sSubState* subState, con
         float time = 0.0f;
         ReadFloat(lua, "attime", time);
         Sim::SimActionFactory* factory = Sim::SimActionFactory::mTheFactory;
-        if (Sim::SimAction* action = factory ? factory->CreateFromLua(lua, nullptr) : nullptr)
+        if (Sim::SimAction* action = factory ? factory->CreateFromLua(lua, graph ? &graph->mResources : nullptr) : nullptr)
             subState->AddAtTimeAction(time, action);
     });
 }
@@ -217,7 +217,7 @@ cEventHandler* cStateGraphManager::ParseEventLua(LuaObject& lua, cStateGraph* gr
     bool consumes = true;
     lua.GetBool("consumes", consumes);
     handler->mConsumes = consumes;
-    ReadActionList(lua, "actions", handler->mActions);
+    ReadActionList(lua, "actions", handler->mActions, graph);
     ForEachTable(lua, "transitions", "event transitions for event", event, [&] {
         if (cTransition* t = ParseTransitionLua(lua, graph)) handler->AddTransition(t);
     });
@@ -234,7 +234,7 @@ cTransition* cStateGraphManager::ParseTransitionLua(LuaObject& lua, cStateGraph*
         if (cTransition* shared = graph->GetTransition(fileHash, line)) return shared;
     }
     cTransitionFactory* factory = cTransitionFactory::mTheFactory;
-    cTransition* transition = factory ? factory->ParseFromLua(lua, nullptr) : nullptr;
+    cTransition* transition = factory ? factory->ParseFromLua(lua, &graph->mResources) : nullptr;
     if (!transition) return nullptr;
     transition->SetDebugInfo(fileHash, line);
     graph->AddTransition(transition);

@@ -135,18 +135,19 @@ bool cCompoundTransition::Evaluate(cStateGraphState* component, const Sim::Conte
     return false;
 }
 
-void cTransitionFactory::ReadConditionAndActions(LuaObject& lua, cTransition& transition)
+void cTransitionFactory::ReadConditionAndActions(LuaObject& lua, cTransition& transition,
+                                                 Sim::LevelResourceTracker* tracker)
 {
     if (lua.PushTable("condition")) {
         transition.SetCondition(Sim::Condition::ConditionFromLua(lua));
         lua.PopTable();
     }
     if (lua.PushTable("actions")) {
-        transition.GetSuccessActions()->LoadLua(lua, nullptr, false);
+        transition.GetSuccessActions()->LoadLua(lua, tracker, false);
         lua.PopTable();
     }
     if (lua.PushTable("failactions")) {
-        transition.GetFailureActions()->LoadLua(lua, nullptr, false);
+        transition.GetFailureActions()->LoadLua(lua, tracker, false);
         lua.PopTable();
     }
 }
@@ -154,11 +155,11 @@ void cTransitionFactory::ReadConditionAndActions(LuaObject& lua, cTransition& tr
 cTransition* cTransitionFactory::ParseFromLua(LuaObject& lua, Sim::LevelResourceTracker* tracker)
 {
     cTransition* transition = CreateFromLua(lua, tracker);
-    if (transition) ReadConditionAndActions(lua, *transition);
+    if (transition) ReadConditionAndActions(lua, *transition, tracker);
     return transition;
 }
 
-cTransition* cTransitionFactory::CreateFromLua(LuaObject& lua, Sim::LevelResourceTracker*)
+cTransition* cTransitionFactory::CreateFromLua(LuaObject& lua, Sim::LevelResourceTracker* tracker)
 {
     std::string type;
     lua.GetString("type", type);
@@ -191,9 +192,9 @@ cTransition* cTransitionFactory::CreateFromLua(LuaObject& lua, Sim::LevelResourc
             lua.GetStringHash("source_file", fileHash);
             uint32_t line = 0;
             LuaHelper::GetValue(lua, "source_file_line", line);
-            std::unique_ptr<cTransition> child(CreateFromLua(lua, nullptr));
+            std::unique_ptr<cTransition> child(CreateFromLua(lua, tracker));
             if (!child) continue;
-            ReadConditionAndActions(lua, *child);
+            ReadConditionAndActions(lua, *child, tracker);
             child->SetDebugInfo(fileHash, line);
             compound->AddChild(std::move(child), weight);
         } while (lua.IterNext());

@@ -120,7 +120,7 @@ public:
     static constexpr int kMaxNesting = 16;
 
 private:
-    static void ReadConditionAndActions(LuaObject& lua, cTransition& transition);
+    static void ReadConditionAndActions(LuaObject& lua, cTransition& transition, Sim::LevelResourceTracker* tracker);
 };
 
 }  // namespace StateGraph

@@ -11,6 +11,7 @@ namespace Sim {
 class cSimulation;
 class cTimedSequenceAction;
 class LevelResource;
+class LevelResourceTracker;
 class SpawnRegionTriggerAction;
 class SpawnTriggerAction;
 
@@ -28,6 +29,8 @@ public:
     // Every trigger that refers to the resource, tagged or not, so that its
     // owner can be freed and a timed run can be ended.
     virtual void RemoveTriggersOf(const LevelResource* resource) = 0;
+    // Every trigger that refers to a resource the tracker recorded.
+    virtual void RemoveTriggersOwnedBy(const LevelResourceTracker& owner) = 0;
 
     // The simulation's spawner, or null when it has no trigger manager.
     static cTriggerSpawner* Find(const cSimulation* simulation);

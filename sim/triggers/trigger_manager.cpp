@@ -11,6 +11,7 @@
 #include "sim/simulation.h"
 #include "stategraph/actions_flow.h"
 #include "stategraph/actions_trigger.h"
+#include "stategraph/state_graph.h"
 
 namespace Sim {
 
@@ -106,6 +107,8 @@ TriggerManager::TriggerManager(cSimulation* simulation) : cSimComponent(simulati
 {
     if (cSimEventManager* events = simulation->GetEventManager())
         events->AddListener<TriggerManager, &TriggerManager::OnSimEvent>(this);
+    mStateGraphs = StateGraph::cStateGraphManager::GetInstance();
+    if (mStateGraphs) mStateGraphs->AddUnloadListener(this);
 }
 
 TriggerManager::~TriggerManager()
@@ -113,6 +116,9 @@ TriggerManager::~TriggerManager()
     ClearTriggers();
     if (cSimEventManager* events = mSimulation->GetEventManager())
         events->RemoveListener<TriggerManager, &TriggerManager::OnSimEvent>(this);
+    // The manager may have gone first (it clears its instance when it does).
+    if (mStateGraphs && StateGraph::cStateGraphManager::GetInstance() == mStateGraphs)
+        mStateGraphs->RemoveUnloadListener(this);
 }
 
 void TriggerManager::AddTrigger(Trigger* trigger, int key)
@@ -147,12 +153,13 @@ void TriggerManager::RemoveTriggers(const TagSet& tags)
     }
 }
 
-void TriggerManager::RemoveTriggersOf(const LevelResource* resource)
+template <typename Predicate>
+void TriggerManager::RemoveTriggersWhoseSource(Predicate refersTo)
 {
-    if (!resource) return;
     for (auto& [key, list] : mTriggers) {
         for (auto it = list.begin(); it != list.end();) {
-            if ((*it)->GetSource() == resource) {
+            const LevelResource* source = (*it)->GetSource();
+            if (source && refersTo(source)) {
                 (*it)->DropSource();
                 (*it)->MarkAsRemoved();
                 mRemoved.push_back(std::move(*it));
@@ -164,8 +171,27 @@ void TriggerManager::RemoveTriggersOf(const LevelResource* resource)
     }
     // Removed triggers wait a while before they are deleted; none may keep
     // pointing at a resource that is about to go.
-    for (auto& trigger : mRemoved)
-        if (trigger->GetSource() == resource) trigger->DropSource();
+    for (auto& trigger : mRemoved) {
+        const LevelResource* source = trigger->GetSource();
+        if (source && refersTo(source)) trigger->DropSource();
+    }
+}
+
+void TriggerManager::RemoveTriggersOf(const LevelResource* resource)
+{
+    if (!resource) return;
+    RemoveTriggersWhoseSource([resource](const LevelResource* source) { return source == resource; });
+}
+
+void TriggerManager::RemoveTriggersOwnedBy(const LevelResourceTracker& owner)
+{
+    if (owner.GetCount() == 0) return;
+    RemoveTriggersWhoseSource([&owner](const LevelResource* source) { return owner.Owns(source); });
+}
+
+void TriggerManager::OnStateGraphUnloading(const StateGraph::cStateGraph& graph)
+{
+    RemoveTriggersOwnedBy(graph.mResources);
 }
 
 void TriggerManager::SpawnConditionTrigger(const SpawnTriggerAction& action)

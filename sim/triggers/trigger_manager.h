@@ -8,6 +8,7 @@
 
 #include "sim/sim_component.h"
 #include "sim/triggers/trigger.h"
+#include "stategraph/state_graph_manager.h"
 #include "stategraph/trigger_spawner.h"
 
 class cStringBuilder;
@@ -19,8 +20,9 @@ class cSimEvent;
 // Owns every live trigger, in lists keyed by event-name hash: key 0 is tried
 // every step, any other key when an event with that hash is raised. Removed
 // triggers are deleted three seconds of simulation time later, so that passes
-// still running over them (passes nest) never see them freed.
-class TriggerManager : public cSimComponent, public cTriggerSpawner {
+// still running over them (passes nest) never see them freed. Triggers made by
+// a state graph's actions go when that graph is unloaded.
+class TriggerManager : public cSimComponent, public cTriggerSpawner, public StateGraph::cStateGraphUnloadListener {
 public:
     static const uint32_t mComponentID;
 
@@ -36,6 +38,8 @@ public:
     void RemoveTrigger(Trigger* trigger, int key);
     void RemoveTriggers(const TagSet& tags) override;
     void RemoveTriggersOf(const LevelResource* resource) override;
+    void RemoveTriggersOwnedBy(const LevelResourceTracker& owner) override;
+    void OnStateGraphUnloading(const StateGraph::cStateGraph& graph) override;
     void ClearTriggers();
 
     // The triggers that the actions make, filed as those actions ask.
@@ -59,9 +63,13 @@ protected:
     void DoPreUpdate() override;
 
 private:
+    template <typename Predicate>
+    void RemoveTriggersWhoseSource(Predicate refersTo);
+
     std::map<uint32_t, TriggerList> mTriggers;
     TriggerList mRemoved;
     uint32_t mNextID = 0;
+    StateGraph::cStateGraphManager* mStateGraphs = nullptr;  // the one listened to
 };
 
 }  // namespace Sim

@@ -214,4 +214,55 @@ TEST_F(Manager, SampleGraphsLoadCleanly)
     EXPECT_TRUE(mLines.empty());  // nothing on the Lua channel either
 }
 
+// Notes each graph it is told about, and what the graph still held then.
+struct UnloadRecorder : cStateGraphUnloadListener {
+    void OnStateGraphUnloading(const cStateGraph& graph) override
+    {
+        mNames.push_back(graph.mName);
+        mActionCounts.push_back(graph.mResources.GetCount());
+    }
+    std::vector<std::string> mNames;
+    std::vector<size_t> mActionCounts;
+};
+
+TEST_F(Manager, GraphsKnowEveryActionTheyReadAndTellListenersBeforeTheyGo)
+{
+    // Seven actions, four of them nested in a random action, an event and a transition.
+    Write("sg/full.lua",
+          "StateGraph = { name = 'full', States = { { name = 'idle', on_enter = { { Type = 'record' }, "
+          "{ Type = 'randomaction', actions = { { Type = 'record' }, { Type = 'record' } } } } } }, "
+          "DefaultEvents = { { event = 'hit', actions = { { Type = 'record' } }, "
+          "transitions = { { dest = 'idle', actions = { { Type = 'record' } } } } } }, "
+          "CommonActions = { { name = 'c', actions = { { Type = 'record' } } } } }");
+    Write("sg/hero.lua", kGraph);
+    UnloadRecorder recorder, removed;
+    mManager->AddUnloadListener(&recorder);
+    mManager->AddUnloadListener(&recorder);  // once only
+    mManager->AddUnloadListener(&removed);
+    mManager->RemoveUnloadListener(&removed);
+
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/full.lua", "StateGraph"));
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/full.lua", "StateGraph"));
+    ASSERT_TRUE(mManager->LoadStateGraph("sg/hero.lua", "StateGraph"));
+    const cStateGraph* full = mManager->GetStateGraph(HashI("sg/full.lua"));
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->mResources.GetCount(), 7u);
+    const Sim::SimAction* first = full->GetState(HashI("idle"))->mEnterActions.GetAction(0);
+    EXPECT_TRUE(full->mResources.Owns(first));
+    // Tracked, not numbered: level resource ids stay the level's own.
+    EXPECT_EQ(first->mResourceID, -1);
+
+    mManager->UnloadStateGraph("sg/full.lua");
+    EXPECT_TRUE(recorder.mNames.empty());
+    mManager->UnloadStateGraph("sg/full.lua");
+    EXPECT_EQ(recorder.mNames, (std::vector<std::string>{"full"}));
+    EXPECT_EQ(recorder.mActionCounts, (std::vector<size_t>{7u}));
+
+    // Graphs still cached, and graphs a reload replaced, are told about when the manager goes.
+    ASSERT_TRUE(mManager->ReloadStateGraphs());
+    mManager.reset();
+    EXPECT_EQ(recorder.mNames, (std::vector<std::string>{"full", "g", "g"}));
+    EXPECT_TRUE(removed.mNames.empty());
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "foundation/hash.h"
 #include "sim/sim_events.h"
+#include "stategraph/state_graph.h"
+#include "stategraph/state_graph_manager.h"
 #include "support/log_capture.h"
 #include "trigger_world.h"
 
@@ -296,6 +298,73 @@ TEST_F(TriggerActions, TriggersOfAResourceCanBeEndedBeforeItGoes)
     Step(3);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"o", "o", "o"}));
     // A save after the owners went writes no dangling references.
+    EXPECT_FALSE(Save().empty());
+}
+
+}  // namespace
+}  // namespace TriggerTest
+
+namespace TriggerTest {
+namespace {
+
+// Trigger-making actions inside a state graph: the graph's unload must end
+// the triggers they made, before the actions are freed.
+class GraphTriggers : public TriggerActions {
+protected:
+    void SetUp() override
+    {
+        mGraphs = std::make_unique<StateGraph::cStateGraphManager>();
+        StateGraph::cStateGraphManager::s_instance = mGraphs.get();
+        TriggerActions::SetUp();
+    }
+    void TearDown() override
+    {
+        TriggerActions::TearDown();
+        StateGraph::cStateGraphManager::s_instance = nullptr;
+        mGraphs.reset();
+    }
+    const StateGraph::cStateGraph* Publish(const std::string& text)
+    {
+        LuaObject lua;
+        lua.NewState(nullptr);
+        EXPECT_TRUE(lua.DoString(text.c_str()));
+        std::unique_ptr<StateGraph::cStateGraph> graph(mGraphs->ParseStateGraphLua(lua, "StateGraph"));
+        EXPECT_NE(graph, nullptr);
+        return mGraphs->PublishStateGraph(std::move(graph));
+    }
+
+    std::unique_ptr<StateGraph::cStateGraphManager> mGraphs;
+};
+
+TEST_F(GraphTriggers, UnloadingAGraphEndsTheTriggersItsActionsMade)
+{
+    // The trigger-making action sits inside an if-then-else, so only a graph
+    // that tracks nested actions finds it.
+    const StateGraph::cStateGraph* graph = Publish(
+        std::string("StateGraph = { name = 'g', States = { { name = 'idle', on_enter = { { Type = 'ifthenelse', "
+                    "condition = ") +
+        kGateIsOpen +
+        ", ifactions = { { Type = 'spawntrigger', TriggerCount = -1, "
+        "Actions = { { Type = 'record', label = 'graph' } } } } } } } } }");
+    ASSERT_NE(graph, nullptr);
+    const StateGraph::cState* idle = graph->GetState(Util::HashI("idle"));
+    ASSERT_NE(idle, nullptr);
+    auto* level = Make<Sim::SpawnTriggerAction>(
+        "{ Type = 'spawntrigger', TriggerCount = -1, Actions = { { Type = 'record', label = 'level' } } }");
+    SetGate(1);
+    idle->DoStartActions(Context(*mSim), true);
+    Run(level);
+    ASSERT_EQ(mTriggers->GetTriggerCount(), 2u) << "the graph's action made no trigger";
+    Step();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"graph", "level"}));
+
+    mGraphs->UnloadStateGraph(graph->mGraphHash);
+    EXPECT_EQ(mGraphs->GetStateGraph(Util::HashI("g")), nullptr);
+    EXPECT_EQ(mTriggers->GetTriggerCount(), 1u);
+    for (const auto& t : mTriggers->GetRemovedTriggers()) EXPECT_EQ(t->GetSource(), nullptr);
+    mFactory.ClearLog();
+    Step(2);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"level", "level"}));
     EXPECT_FALSE(Save().empty());
 }
 
