@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "foundation/hash.h"
+#include "foundation/jobs.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/triggers/checkpoint.h"
 #include "support/log_capture.h"
@@ -496,8 +497,27 @@ std::unique_ptr<Replay::sGameItemReplayPacket> GameItem(uint32_t guid, Vect2 pos
     return item;
 }
 
+// A main-thread job that notes when it runs.
+class NotingJob : public JobInterface {
+public:
+    explicit NotingJob(std::vector<std::string>& calls) : JobInterface(THREAD_TYPE_MAIN, 0), mCalls(calls) {}
+    Finished_Status Execute() override
+    {
+        mCalls.push_back("main-thread job");
+        return Succeeded;
+    }
+    std::string GetDescription() override { return "NotingJob"; }
+
+private:
+    std::vector<std::string>& mCalls;
+};
+
 TEST_F(RendererFixture, UpdateStepsInOrderWithTheListenerAtTheLastViewAndSoundsFollowingGameItems)
 {
+    ASSERT_TRUE(ThreadManager::Initialize());
+    struct Finalize {
+        ~Finalize() { ThreadManager::Finalize(); }
+    } finalize;
     packet.mRenderables.push_back(GameItem(1, Vect2(10, 11)));
     packet.mRenderables.push_back(Item(7));  // not a game item: no sound follows it
     packet.mBehindRenderables.push_back(GameItem(2, Vect2(20, 21)));
@@ -506,6 +526,7 @@ TEST_F(RendererFixture, UpdateStepsInOrderWithTheListenerAtTheLastViewAndSoundsF
     // The listener stands at the view of the frame before: none yet.
     EXPECT_EQ(g.calls.front(), "Sound Update 0.5 (0,0) (0,0)");
     g.calls.clear();
+    ThreadManager::AddJobPtr(std::make_shared<NotingJob>(g.calls), false, false);
     renderer.Update(0.25f, &packet);
     const std::vector<std::string> steps = {"Sound Update 0.25 (740,560) (1280,720)",
                                             "UpdateHUD",
@@ -519,6 +540,7 @@ TEST_F(RendererFixture, UpdateStepsInOrderWithTheListenerAtTheLastViewAndSoundsF
                                             "RenderHUD",
                                             "SetViewport (0,0) (1,1) 0 1",
                                             "EndScene",
+                                            "main-thread job",
                                             "UpdateTextures",
                                             "PresentBackbuffer"};
     // Each step after the one before it.
