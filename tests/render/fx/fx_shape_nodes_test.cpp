@@ -155,6 +155,7 @@ TEST(FXTrailNodeTest, PointsTenUnitsApartEndingAtTheLength)
     FX::FXObjectData data("sparks");
     drfx::Trail trail;
     trail.length = 25;
+    trail.colourAlong = {{0, Vect3(0, 0, 0)}, {1, Vect3(1, 1, 1)}};
     auto node = fxtest::LoadNode<FX::FXTrailNode>(data, [&](drfx::Writer& w) {
         w.TrailNode(fxtest::GlowHeader(), trail, drfx::Trailer{2, 0, 1});
     });
@@ -174,6 +175,16 @@ TEST(FXTrailNodeTest, PointsTenUnitsApartEndingAtTheLength)
     ASSERT_EQ(quads.size(), 3u);
     // Width 1 by default: half a unit to each side; running back along -x, left is +y.
     ExpectCorners(quads[0], {{990, 0.5f}, {990, -0.5f}, {1000, -0.5f}, {1000, 0.5f}}, "first quad");
+    // Along the trail at u = j / N: the new end of each quad takes point j's
+    // colour, and the last point's u is 3/4, never 1.
+    const float red[3][2] = {{63, 0}, {127, 63}, {191, 127}};
+    for (size_t q = 0; q < 3; ++q) {
+        const auto& corner = scene.graphics.quads[q].corner;
+        EXPECT_FLOAT_EQ(corner[0].attr0.x * 255.0f, red[q][0]) << q;
+        EXPECT_FLOAT_EQ(corner[1].attr0.x * 255.0f, red[q][0]) << q;
+        EXPECT_FLOAT_EQ(corner[2].attr0.x * 255.0f, red[q][1]) << q;
+        EXPECT_FLOAT_EQ(corner[3].attr0.x * 255.0f, red[q][1]) << q;
+    }
 }
 
 TEST(FXTrailNodeTest, NoMovementNoTrailAndAtMostTenSecondsBack)
