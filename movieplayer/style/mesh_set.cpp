@@ -86,6 +86,29 @@ void GMvMeshSet::FreeKeyData()
     KeySize = 0;
 }
 
+void GMvMeshSet::MakeScale9Key(uint8_t flags, float ratio, const GMvScale9GridInfo& info,
+                               uint8_t (&key)[Scale9KeySize])
+{
+    std::memset(key, 0, sizeof(key));
+    key[0] = flags;
+    unsigned at = 4;
+    auto put = [&](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i) key[at++] = uint8_t(bits >> (8 * i));
+    };
+    put(ratio);
+    for (float v : {info.Grid.x, info.Grid.y, info.Grid.Width, info.Grid.Height}) put(v);
+    // The owner's translation is left out: a set stays valid while the owner only moves.
+    for (float v : {info.OwnerMatrix.M[0][0], info.OwnerMatrix.M[0][1], info.OwnerMatrix.M[1][0],
+                    info.OwnerMatrix.M[1][1]})
+        put(v);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) put(info.ShapeMatrix.M[r][c]);
+    put(info.PixelScale);
+    for (float v : {info.Bounds.Left, info.Bounds.Top, info.Bounds.Right, info.Bounds.Bottom}) put(v);
+}
+
 void GMvMeshSet::SetMeshKey(unsigned category, const uint8_t* key, unsigned keySize, const GMvCharacter* instance)
 {
     KeyCategory = uint8_t(category);

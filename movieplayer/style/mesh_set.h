@@ -53,6 +53,13 @@ public:
     void AddTexture9Grid(const GMvTexture9Grid& grid);
     void SetImgAdjustMatrices(const GMvScale9GridInfo::ImgAdjust* adjustments, unsigned count);
 
+    // The 84-byte key of a shape or morph under a scale-9 grid: flags, morph
+    // ratio, grid, the owner's linear terms, the shape-to-owner matrix, the
+    // pixel scale and the owner's bounds, as little-endian words.
+    static constexpr unsigned Scale9KeySize = 84;
+    static void MakeScale9Key(uint8_t flags, float ratio, const GMvScale9GridInfo& info,
+                              uint8_t (&key)[Scale9KeySize]);
+
     void SetMeshKey(unsigned category, const uint8_t* key, unsigned keySize, const GMvCharacter* instance);
     bool MeshKeyFits(unsigned category, const uint8_t* key, unsigned keySize) const;
     // Bytes the key takes on the heap: its size above the inline limit, else 0.

@@ -92,6 +92,39 @@ TEST_F(MeshSetTest, KeysAreInlineUpToSixBytesAndMatchExactly)
     EXPECT_EQ(set->GetKeySize(), 0u);
 }
 
+TEST_F(MeshSetTest, Scale9KeyLayout)
+{
+    GMvScale9Grid grid{10, 20, 30, 40};
+    GMvScale9GridInfo info(&grid, GMatrix2D(2, 0.5f, 1000, 0.25f, 3, 2000), GMatrix2D(1, 0, 5, 0, 1, 6), 1.5f,
+                           {-1, -2, 100, 200});
+    uint8_t key[GMvMeshSet::Scale9KeySize];
+    GMvMeshSet::MakeScale9Key(0x11, 0.5f, info, key);
+    auto word = [&](unsigned at) {
+        const uint32_t bits = uint32_t(key[at]) | uint32_t(key[at + 1]) << 8 | uint32_t(key[at + 2]) << 16 |
+                              uint32_t(key[at + 3]) << 24;
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    EXPECT_EQ(key[0], 0x11);
+    EXPECT_EQ(key[1] | key[2] | key[3], 0);
+    const struct {
+        unsigned at;
+        float value;
+    } fields[] = {{4, 0.5f},  {8, 10},   {12, 20}, {16, 30},  {20, 40},  {24, 2},  {28, 0.5f},
+                  {32, 0.25f}, {36, 3},  {40, 1},  {44, 0},   {48, 5},   {52, 0},  {56, 1},
+                  {60, 6},    {64, 1.5f}, {68, -1}, {72, -2},  {76, 100}, {80, 200}};
+    for (const auto& f : fields) EXPECT_EQ(word(f.at), f.value) << "byte " << f.at;
+    // Moving the owner keeps the key; scaling it does not.
+    uint8_t moved[GMvMeshSet::Scale9KeySize], scaled[GMvMeshSet::Scale9KeySize];
+    info.OwnerMatrix.M[0][2] += 50;
+    GMvMeshSet::MakeScale9Key(0x11, 0.5f, info, moved);
+    info.OwnerMatrix.M[0][0] = 4;
+    GMvMeshSet::MakeScale9Key(0x11, 0.5f, info, scaled);
+    EXPECT_EQ(std::memcmp(key, moved, sizeof(key)), 0);
+    EXPECT_NE(std::memcmp(key, scaled, sizeof(key)), 0);
+}
+
 TEST_F(MeshSetTest, StrokesCollectThePathsOfEachLineStyle)
 {
     GCompoundShape shape;
