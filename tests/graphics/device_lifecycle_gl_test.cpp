@@ -37,7 +37,9 @@ TEST_F(DeviceLifecycle, CreateLoadsTheStandardEffectsWithEveryHandle)
         ASSERT_NE(fx->GetEffect(), nullptr) << kStandardEffectFiles[i];
         EXPECT_GT(fx->GetEffect()->GetFileSize(), 0u) << kStandardEffectFiles[i];
         EXPECT_NE(fx->GetPVWHandle(), 0u) << kStandardEffectFiles[i];
-        ASSERT_EQ(fx->GetEffect()->GetPassPrograms().size(), 2u) << kStandardEffectFiles[i];
+        // Two one-pass techniques each; the default effect adds three level-tile techniques of two passes.
+        const bool tiles = std::string(kStandardEffectFiles[i]).find("default.fxc") != std::string::npos;
+        ASSERT_EQ(fx->GetEffect()->GetPassPrograms().size(), tiles ? 8u : 2u) << kStandardEffectFiles[i];
         for (const auto& p : fx->GetEffect()->GetPassPrograms()) EXPECT_NE(p.program, nullptr);
     }
     const uint32_t* tables[] = {mBloomSettingsHandle, mDefaultHSLMaskSettingsHandle, mActorHSLMaskSettingsHandle,
