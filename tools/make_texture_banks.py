@@ -37,6 +37,9 @@ BANKS = [
     # The sample character's parts (data/anims/hero.canim, from tools/anims/hero.txt).
     ("hero", "textures/hero/hero.xml", "hero", 32, (0x30, 0x60, 0xC0, 0xFF),
      [("head", 0, 0, 16, 16), ("torso", 16, 0, 16, 16), ("arm", 0, 16, 16, 16), ("leg", 16, 16, 16, 16)]),
+    # The sample level's lift (data/animations/platform_lift.canim, from tools/anims/platform_lift.txt).
+    ("platform_lift", "textures/platform_lift/platform_lift.xml", "platform_lift", 16, (0x40, 0x80, 0x80, 0xFF),
+     [("lift", 0, 0, 16, 16)]),
 ]
 
 
