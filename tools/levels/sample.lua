@@ -45,6 +45,14 @@ Level = {
         },
     },
 
+    -- The tile pictures, packed into tiles.zip (mounted over "levels/sample").
+    tiles = {
+        { file = "sample_tiles/sky_a.dds", name = "sky_a.dds" },
+        { file = "sample_tiles/sky_b.dds", name = "sky_b.dds" },
+        { file = "sample_tiles/ground_a.dds", name = "ground_a.dds" },
+        { file = "sample_tiles/ground_b.dds", name = "ground_b.dds" },
+    },
+
     layers = {
         {   -- the far sky, a row of looping tiles
             width = 4096, height = 1536, depth = -10, distance = 8.0, loop = true,
