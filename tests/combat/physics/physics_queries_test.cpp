@@ -536,6 +536,16 @@ TEST_F(PhysicsQueries, PredictionSpeedsAndBounds)
     EXPECT_EQ(climber->Body()->PredictPosition(0.5f), climber->Body()->mPosition);
     EXPECT_EQ(walker->Body()->GetWorldSpeed(), Vect2());
 
+    // The trajectory runs in tenths of a second: velocity first, then the move.
+    PhysicsItem* thrown = Fly(Vect2(-500, 1000), Vect2(100, 0), true);
+    const Sim::sPredictedTrajectory& path = thrown->Body()->GetTrajectory();
+    ASSERT_TRUE(path.IsValid());
+    EXPECT_FLOAT_EQ(path.mTimeStep, 0.1f);
+    ASSERT_FALSE(path.mSegments.empty());
+    EXPECT_EQ(path.mSegments[0].mStart, Vect2(-500, 1000));
+    EXPECT_NEAR(path.mSegments[0].mEnd.x, -490.0f, 1e-4f);
+    EXPECT_NEAR(path.mSegments[0].mEnd.y, 1000.0f - 0.1f * 0.1f * 941.76f, 1e-3f);
+
     flier->Body()->mProjectionSpeed = 2;
     flier->Body()->mShimmyVelocity = Vect2(4, 6);
     flier->Body()->SpeedMult(0.5f);
