@@ -4,11 +4,9 @@
 
 namespace {
 
-// Pen arithmetic wraps instead of overflowing: a crafted shape may walk the
-// pen anywhere, but never into undefined behaviour.
 inline int32_t WrapAdd(int32_t a, int32_t b)
 {
-    return int32_t(uint32_t(a) + uint32_t(b));
+    return GMvSwfPathData::WrapAdd(a, b);
 }
 
 }  // namespace
@@ -48,12 +46,12 @@ void GMvSwfPathData::GetShapeAndPathCounts(const uint8_t* block, unsigned* shape
     if (paths) *paths = p;
 }
 
-GMvSwfPathData::PathsIterator::PathsIterator(const GMvConstShapeNoStyles* shape) : Stream(nullptr, 0)
+GMvSwfPathData::PathsIterator::PathsIterator(const GMvConstShapeNoStyles* shape)
 {
     init(shape ? shape->GetSwfPathData() : nullptr, shape && (shape->GetFlags() & GMvShapeBase::Flags_Sfactor20));
 }
 
-GMvSwfPathData::PathsIterator::PathsIterator(const uint8_t* block, bool twentieths) : Stream(nullptr, 0)
+GMvSwfPathData::PathsIterator::PathsIterator(const uint8_t* block, bool twentieths)
 {
     init(block, twentieths);
 }
@@ -76,8 +74,8 @@ void GMvSwfPathData::PathsIterator::init(const uint8_t* block, bool twentieths)
     if (size < pos + trailer) return;
     // The records end where the trailer begins; past them everything reads
     // as zero bits, which is an end-of-shape record.
-    Stream = GMvStreamContext(block, size - trailer);
-    Stream.CurByteIndex = pos;
+    Stream = GMvSwfBitReader(block, size - trailer);
+    Stream.SetByteIndex(pos);
     if (Flags & Header_HasFillCount) {
         FillTotal = Stream.ReadUInt(8);
         FillTotal |= Stream.ReadUInt(8) << 8;
@@ -112,32 +110,9 @@ void GMvSwfPathData::PathsIterator::GetMoveXY(float* x, float* y) const
     }
 }
 
-void GMvSwfPathData::PathsIterator::ReadNext()
+void GMvSwfPathData::PathsIterator::readStyleChange()
 {
-    if (Stream.ReadUInt1()) {
-        ++EdgesInPath;
-        if (Stream.ReadUInt1()) {
-            const unsigned n = Stream.ReadUInt4() + 2;
-            LineDx = LineDy = 0;
-            if (Stream.ReadUInt1()) {
-                LineDx = Stream.ReadSInt(n);
-                LineDy = Stream.ReadSInt(n);
-            } else if (Stream.ReadUInt1()) {
-                LineDy = Stream.ReadSInt(n);
-            } else {
-                LineDx = Stream.ReadSInt(n);
-            }
-            Record = Rec_StraightEdge;
-        } else {
-            const unsigned n = Stream.ReadUInt4() + 2;
-            CurveCx = Stream.ReadSInt(n);
-            CurveCy = Stream.ReadSInt(n);
-            CurveAx = Stream.ReadSInt(n);
-            CurveAy = Stream.ReadSInt(n);
-            Record = Rec_CurvedEdge;
-        }
-        return;
-    }
+    Stream.Skip(1);
     const unsigned flags = Stream.ReadUInt(5);
     if (flags == 0) {
         Record = Rec_EndShape;
@@ -227,39 +202,6 @@ unsigned GMvSwfPathData::PathsIterator::GetEdgesCount() const
 GMvSwfPathData::EdgesIterator::EdgesIterator(PathsIterator& paths) : pPaths(&paths)
 {
     if (!paths.IsEdge() && paths.Record != Rec_EndShape) paths.ReadNextEdge();
-}
-
-void GMvSwfPathData::EdgesIterator::GetEdge(Edge* edge, bool linesAsCurves)
-{
-    PathsIterator& p = *pPaths;
-    const float scale = (p.Flags & Header_Twentieths) ? p.Scale : 1.0f;
-    if (p.Record == Rec_StraightEdge) {
-        const int32_t ax = WrapAdd(p.PenX, p.LineDx);
-        const int32_t ay = WrapAdd(p.PenY, p.LineDy);
-        edge->Ax = float(ax) * scale;
-        edge->Ay = float(ay) * scale;
-        edge->Curve = linesAsCurves;
-        if (linesAsCurves) {
-            edge->Cx = (float(p.PenX) + float(p.LineDx) * 0.5f) * scale;
-            edge->Cy = (float(p.PenY) + float(p.LineDy) * 0.5f) * scale;
-        }
-        p.PenX = ax;
-        p.PenY = ay;
-    } else if (p.Record == Rec_CurvedEdge) {
-        const int32_t cx = WrapAdd(p.PenX, p.CurveCx);
-        const int32_t cy = WrapAdd(p.PenY, p.CurveCy);
-        p.PenX = WrapAdd(cx, p.CurveAx);
-        p.PenY = WrapAdd(cy, p.CurveAy);
-        edge->Cx = float(cx) * scale;
-        edge->Cy = float(cy) * scale;
-        edge->Ax = float(p.PenX) * scale;
-        edge->Ay = float(p.PenY) * scale;
-        edge->Curve = true;
-    } else {
-        return;
-    }
-    ++EdgeIndex;
-    p.ReadNext();
 }
 
 void GMvSwfPathData::EdgesIterator::GetPlainEdge(PlainEdge* edge)
