@@ -135,7 +135,7 @@ void Exercise(const GMvConstShapeNoStyles& shape, size_t inputSize)
     const uint8_t* block = shape.GetSwfPathData();
     CHECK(block != nullptr);
     const uint32_t size = GMvSwfPathData::GetMemorySize(block);
-    CHECK(size >= GMvSwfPathData::EmptyBlockSize);
+    CHECK(size >= 4);
     CHECK(size <= inputSize + 16);
     unsigned shapes = 0, paths = 0;
     shape.GetShapeAndPathCounts(&shapes, &paths);

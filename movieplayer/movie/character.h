@@ -1,15 +1,24 @@
 #pragma once
 
 #include "movieplayer/kernel/matrix2d.h"
+#include "movieplayer/renderer/renderer.h"
 
 class GMvScale9GridInfo;
 
-// Placeholder until characters are built: what a shape's hit test needs of
-// the character it is tested for, its scale-9 grid and its one-entry hit
-// cache.
+// Placeholder until characters are built: what shape display and hit tests
+// need of the character they serve: its placement, its scale-9 grid, the
+// visible frame of its movie and its one-entry hit cache.
 class GMvCharacter {
 public:
     virtual ~GMvCharacter() {}
+
+    GMatrix2D Matrix;
+    GRenderer::Cxform Cxform;
+    GRenderer::BlendType Blend = GRenderer::Blend_None;
+    unsigned ClipDepth = 0;  // non-zero: the character is a mask
+    // The movie root's visible frame in stage coordinates; without one nothing is culled.
+    bool HasVisibleFrame = false;
+    GRect<float> VisibleFrame;
 
     virtual bool HasScale9Grid() const { return false; }
     // A new grid info for the character at the pixel scale, owned by the

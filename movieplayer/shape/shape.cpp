@@ -1,4 +1,5 @@
 #include "movieplayer/shape/shape.h"
+#include "movieplayer/shape/shape_walk.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,97 +14,7 @@
 
 namespace {
 
-enum PathStep { Step_End = 0, Step_Marker = 1, Step_Path = 2 };
-
-struct PathStart {
-    unsigned Fill0 = 0, Fill1 = 0, Line = 0;
-    float X = 0, Y = 0;
-};
-
-// Path by path over packed records.
-class PackedCursor {
-public:
-    explicit PackedCursor(const GMvShapeNoStyles& shape)
-        : Paths(shape.GetPathsInfoConst(), (shape.GetFlags() & GMvShapeBase::Flags_Sfactor20) != 0)
-    {
-    }
-    int NextPath(PathStart* start)
-    {
-        if (Edges) {
-            GMvPathData::EdgesIterator::PlainEdge e;
-            while (!Edges->IsFinished()) Edges->GetPlainEdge(&e);
-            Paths.AdvanceBy(*Edges);
-            Edges.reset();
-        }
-        if (Paths.IsFinished() || !Paths.GetRecord()) return Step_End;
-        if (Paths.IsMarker()) {
-            Paths.SkipMarker();
-            return Step_Marker;
-        }
-        Paths.GetStyles(&start->Fill0, &start->Fill1, &start->Line);
-        Edges.emplace(Paths);
-        Edges->GetMoveXY(&start->X, &start->Y);
-        return Step_Path;
-    }
-    bool NextEdge(GMvPathData::EdgesIterator::Edge* e, bool linesAsCurves)
-    {
-        if (!Edges || Edges->IsFinished()) return false;
-        Edges->GetEdge(e, linesAsCurves);
-        return true;
-    }
-    bool NextPlainEdge(GMvPathData::EdgesIterator::PlainEdge* e)
-    {
-        if (!Edges || Edges->IsFinished()) return false;
-        Edges->GetPlainEdge(e);
-        return true;
-    }
-    unsigned EdgeCount() const { return Edges ? Edges->GetEdgeCount() : 0; }
-
-private:
-    GMvPathData::PathsIterator Paths;
-    std::optional<GMvPathData::EdgesIterator> Edges;
-};
-
-// Path by path over the records of a movie tag.
-class SwfCursor {
-public:
-    explicit SwfCursor(const GMvConstShapeNoStyles& shape) : Paths(&shape) {}
-    SwfCursor(const SwfCursor&) = delete;
-    int NextPath(PathStart* start)
-    {
-        if (Edges) {
-            Paths.SkipComplex();
-            Edges.reset();
-        }
-        if (Paths.GetRecord() == GMvSwfPathData::Rec_StyleChange) Paths.ReadNextEdge();
-        if (Paths.IsFinished()) return Step_End;
-        if (Paths.IsNewShape()) {
-            Paths.ReadNextEdge();
-            return Step_Marker;
-        }
-        Paths.GetStyles(&start->Fill0, &start->Fill1, &start->Line);
-        Paths.GetMoveXY(&start->X, &start->Y);
-        Edges.emplace(Paths);
-        return Step_Path;
-    }
-    bool NextEdge(GMvPathData::EdgesIterator::Edge* e, bool linesAsCurves)
-    {
-        if (!Edges || Edges->IsFinished()) return false;
-        Edges->GetEdge(e, linesAsCurves);
-        return true;
-    }
-    bool NextPlainEdge(GMvPathData::EdgesIterator::PlainEdge* e)
-    {
-        if (!Edges || Edges->IsFinished()) return false;
-        Edges->GetPlainEdge(e);
-        return true;
-    }
-    unsigned EdgeCount() const { return Paths.GetEdgesCount(); }
-
-private:
-    GMvSwfPathData::PathsIterator Paths;
-    std::optional<GMvSwfPathData::EdgesIterator> Edges;
-};
+using namespace GMvShapeWalk;
 
 struct BoundsAcc {
     float L = 1e10f, T = 1e10f, R = -1e10f, B = -1e10f;
@@ -298,23 +209,6 @@ void ComputeBoundWalk(Cursor& c, GRect<float>* rect)
 }
 
 template <class Cursor>
-void CompoundWalk(Cursor& c, GCompoundShape* shape)
-{
-    PathStart start;
-    for (int step; (step = c.NextPath(&start)) != Step_End;) {
-        if (step == Step_Marker) continue;
-        shape->BeginPath(int(start.Fill0) - 1, int(start.Fill1) - 1, int(start.Line) - 1, start.X, start.Y);
-        GMvPathData::EdgesIterator::Edge e;
-        while (c.NextEdge(&e, false)) {
-            if (e.Curve)
-                shape->AddCurve(e.Cx, e.Cy, e.Ax, e.Ay);
-            else
-                shape->AddVertex(e.Ax, e.Ay);
-        }
-    }
-}
-
-template <class Cursor>
 uint32_t HashWalk(Cursor& c, const GMvShapeBase& shape)
 {
     unsigned shapes = 0, paths = 0;
@@ -478,7 +372,10 @@ bool CheckCurveIntersection(float x1, float y1, float cx, float cy, float x2, fl
 
 // ---- GMvShapeBase ----
 
-GMvShapeBase::~GMvShapeBase() = default;
+GMvShapeBase::~GMvShapeBase()
+{
+    ResetCache();
+}
 
 void GMvShapeBase::GetFillAndLineStyles(GMvDisplayParams* params) const
 {
@@ -502,6 +399,7 @@ void GMvShapeNoStyles::ComputeBound(GRect<float>* rect) const
 
 void GMvShapeNoStyles::MakeCompoundShape(GCompoundShape* shape, float tolerance) const
 {
+    shape->Clear();
     shape->SetCurveTolerance(tolerance);
     shape->SetNonZeroFill(IsNonZeroFill());
     PackedCursor c(*this);
@@ -586,6 +484,7 @@ void GMvConstShapeNoStyles::ComputeBound(GRect<float>* rect) const
 
 void GMvConstShapeNoStyles::MakeCompoundShape(GCompoundShape* shape, float tolerance) const
 {
+    shape->Clear();
     shape->SetCurveTolerance(tolerance);
     shape->SetNonZeroFill(IsNonZeroFill());
     SwfCursor c(*this);

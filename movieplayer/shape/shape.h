@@ -9,6 +9,7 @@
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/shape/swf_path_data.h"
 #include "movieplayer/style/fill_style.h"
+#include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/vector/path_data.h"
 
 class GCompoundShape;
@@ -16,6 +17,9 @@ class GMvCharacter;
 class GMvMeshSet;
 class GMvScale9GridInfo;
 class GMvStyleReader;
+class GMvImageResource;
+class GMvRenderConfig;
+struct GMvDisplayContext;
 struct GMvDisplayParams;
 
 using GMvFillStyleArray = GArray<GMvFillStyle>;
@@ -24,7 +28,7 @@ using GMvLineStyleArray = GArray<GMvLineStyle>;
 // The geometry of a vector drawing: paths with fill and line style indices,
 // bounds and identity. Concrete classes keep their paths either packed (made
 // at run time) or as the records of a movie tag.
-class GMvShapeBase : public GNewOverrideBase<258> {
+class GMvShapeBase : public GNewOverrideBase<258>, public GMvMeshCacheShape {
 public:
     enum FlagBits : uint8_t {
         Flags_ComplexFill = 0x01,
@@ -109,17 +113,38 @@ public:
     virtual void GetShapeAndPathCounts(unsigned* shapes, unsigned* paths) const = 0;
     virtual PathsIterator* GetPathsIterator() const = 0;
 
+    // Display: looks the mesh set for the display up in the mesh cache or
+    // tessellates one. The character may be null.
+    void Display(GMvDisplayContext& context, const GMvCharacter* character) const;
+    void Display(GMvDisplayParams& params, bool noEdgeAA, const GMvCharacter* character) const;
+    // Fills the set for one display; the grid, when given, is not yet computed.
+    virtual void Tessellate(GMvMeshSet* set, float curveTolerance, GMvDisplayContext& context,
+                            GMvScale9GridInfo* grid) const = 0;
+    // Builds the shape's own mesh set once, for displays without a grid.
+    virtual void PreTessellate(float scale, const GMvRenderConfig& config) = 0;
+    const GMvMeshSet* GetPreTessellatedMeshSet() const { return pPreTessMesh; }
+    // One group of paths into the set.
+    void AddShapeToMesh(GMvMeshSet* set, GCompoundShape& shape, GMvDisplayContext& context,
+                        GMvScale9GridInfo* grid) const;
+    int GetTexture9GridStyle(const GCompoundShape& shape) const;
+    static void ApplyScale9Grid(GCompoundShape& shape, const GMvScale9GridInfo& grid);
+    // Drops the cached mesh sets (to the cache's kill list) and the
+    // pre-tessellated set.
+    void ResetCache();
+
+    // Mesh keys of displays without a grid: flags, scale band, tolerance band.
+    static constexpr unsigned ShapeKeySize = 3;
+    static void MakeShapeKey(uint8_t flags, float scale, bool edgeAA, float curveErrorPixels, uint8_t (&key)[3]);
+
 protected:
+    template <class Cursor>
+    void TessellateImpl(GMvMeshSet* set, float curveTolerance, GMvDisplayContext& context, GMvScale9GridInfo* grid,
+                        float strokeExtent) const;
+    template <class Cursor>
+    void PreTessellateImpl(float scale, const GMvRenderConfig& config, float strokeExtent);
+
     GRect<float> Bounds;
     std::atomic<int> RefCount{1};
-
-public:
-    // Set and cleared by the mesh cache while it holds mesh sets of this
-    // shape; not owned.
-    void* pMeshCache = nullptr;
-    void* pMeshCacheNode = nullptr;
-
-protected:
     GMvMeshSet* pPreTessMesh = nullptr;
     uint8_t Flags = 0;
 };
@@ -143,6 +168,9 @@ public:
     void GetShapeAndPathCounts(unsigned* shapes, unsigned* paths) const override;
     PathsIterator* GetPathsIterator() const override;
     bool DefPointTestLocal(const GPoint<float>& p, bool testShape, const GMvCharacter* character) const override;
+    void Tessellate(GMvMeshSet* set, float curveTolerance, GMvDisplayContext& context,
+                    GMvScale9GridInfo* grid) const override;
+    void PreTessellate(float scale, const GMvRenderConfig& config) override;
 
 protected:
     GMvPathAllocator Allocator;
@@ -167,6 +195,8 @@ public:
     GMvFillStyleArray& GetFillStyleArray() { return FillStyles; }
     GMvLineStyleArray& GetLineStyleArray() { return LineStyles; }
     GMvPathAllocator* GetImageAllocator() { return &ImageAllocator; }
+    // Makes the shape the image's rectangle (twips) filled with the image.
+    void SetToImage(GMvImageResource* image, bool bilinear);
 
 protected:
     GMvPathAllocator ImageAllocator;
@@ -207,6 +237,9 @@ public:
     void GetShapeAndPathCounts(unsigned* shapes, unsigned* paths) const override;
     PathsIterator* GetPathsIterator() const override;
     bool DefPointTestLocal(const GPoint<float>& p, bool testShape, const GMvCharacter* character) const override;
+    void Tessellate(GMvMeshSet* set, float curveTolerance, GMvDisplayContext& context,
+                    GMvScale9GridInfo* grid) const override;
+    void PreTessellate(float scale, const GMvRenderConfig& config) override;
 
 protected:
     const uint8_t* pPaths = nullptr;
@@ -285,6 +318,11 @@ public:
     virtual GMvShapeBase& GetShape() = 0;
     virtual const GMvShapeBase& GetShape() const = 0;
     GMvShapeBase::PathsIterator* GetPathsIterator() const { return GetShape().GetPathsIterator(); }
+    void Display(GMvDisplayContext& context, const GMvCharacter* character) const
+    {
+        GetShape().Display(context, character);
+    }
+    void PreTessellate(float scale, const GMvRenderConfig& config) { GetShape().PreTessellate(scale, config); }
     const void* GetPathData() const { return GetShape().GetPathData(); }
     GMvShapeBase::PathDataType GetPathDataType() const { return GetShape().GetPathDataType(); }
     void GetShapeAndPathCounts(unsigned* shapes, unsigned* paths) const
@@ -299,6 +337,7 @@ public:
     GMvShapeBase& GetShape() override { return Shape; }
     const GMvShapeBase& GetShape() const override { return Shape; }
     GMvShapeWithStyles& GetShapeWithStyles() { return Shape; }
+    void SetToImage(GMvImageResource* image, bool bilinear) { Shape.SetToImage(image, bilinear); }
 
 protected:
     GMvShapeWithStyles Shape;
