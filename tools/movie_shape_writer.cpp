@@ -150,4 +150,72 @@ std::vector<uint8_t> DefineShapeBody(int shapeTag, const ShapeBody& body, const 
     return w.Take();
 }
 
+void WriteMorphFillStyle(Writer& w, const MorphFillStyle& s, int tag)
+{
+    w.U8(s.type);
+    if (s.type == 0) {
+        w.Rgba(s.start.r, s.start.g, s.start.b, s.start.a);
+        w.Rgba(s.end.r, s.end.g, s.end.b, s.end.a);
+    } else if (s.type & 0x10) {
+        w.WriteMatrix(s.startMatrix);
+        w.WriteMatrix(s.endMatrix);
+        const bool split = tag == 84 || s.type == 0x13;
+        w.U8(uint32_t(s.records.size() & (split ? 0x0F : 0xFF)) | (split && s.linearRGB ? 0x10u : 0u));
+        for (const auto& [a, b] : s.records) {
+            w.U8(a.ratio);
+            w.Rgba(a.color.r, a.color.g, a.color.b, a.color.a);
+            w.U8(b.ratio);
+            w.Rgba(b.color.r, b.color.g, b.color.b, b.color.a);
+        }
+        if (s.type == 0x13) {
+            w.U16(uint16_t(s.startFocal));
+            w.U16(uint16_t(s.endFocal));
+        }
+    } else if (s.type & 0x40) {
+        w.U16(s.bitmapId);
+        w.WriteMatrix(s.startMatrix);
+        w.WriteMatrix(s.endMatrix);
+    }
+}
+
+std::vector<uint8_t> DefineMorphShapeBody(int tag, const MorphBody& body, const std::vector<uint8_t>& startRecords,
+                                          const std::vector<uint8_t>& endRecords)
+{
+    Writer styles;
+    WriteCount(styles, body.fills.size(), true);
+    for (const MorphFillStyle& f : body.fills) WriteMorphFillStyle(styles, f, tag);
+    WriteCount(styles, body.lines.size(), true);
+    for (const MorphLineStyle& l : body.lines) {
+        styles.U16(l.startWidth);
+        styles.U16(l.endWidth);
+        if (tag == 84) {
+            styles.U16(l.flags);
+            if ((l.flags & 0x30) == 0x20) styles.U16(l.miterLimit);
+        }
+        if (tag == 84 && (l.flags & 0x08)) {
+            WriteMorphFillStyle(styles, l.fill, tag);
+        } else {
+            styles.Rgba(l.start.r, l.start.g, l.start.b, l.start.a);
+            styles.Rgba(l.end.r, l.end.g, l.end.b, l.end.a);
+        }
+    }
+    const std::vector<uint8_t> styleBytes = styles.Take();
+
+    Writer w;
+    w.U16(body.id);
+    w.Rect(body.startBounds[0], body.startBounds[1], body.startBounds[2], body.startBounds[3]);
+    w.Rect(body.endBounds[0], body.endBounds[1], body.endBounds[2], body.endBounds[3]);
+    if (tag == 84) {
+        w.Rect(body.startBounds[0], body.startBounds[1], body.startBounds[2], body.startBounds[3]);
+        w.Rect(body.endBounds[0], body.endBounds[1], body.endBounds[2], body.endBounds[3]);
+        w.U8(0);
+    }
+    const uint64_t offset = styleBytes.size() + startRecords.size();
+    w.U32(uint32_t(body.offsetOverride >= 0 ? uint64_t(body.offsetOverride) : offset));
+    w.Raw(styleBytes);
+    w.Raw(startRecords);
+    w.Raw(endRecords);
+    return w.Take();
+}
+
 }  // namespace moviewriter

@@ -64,4 +64,33 @@ struct ShapeBody {
 // A DefineShape body (tags 2, 22, 32, 83): id, bounds, styles and records.
 std::vector<uint8_t> DefineShapeBody(int shapeTag, const ShapeBody& body, const std::vector<uint8_t>& records);
 
+// Morph shapes (tags 46 and 84): pairs of styles and two record lists.
+struct MorphFillStyle {
+    uint8_t type = 0;
+    Rgba start, end;                                               // solid
+    Matrix startMatrix, endMatrix;                                 // gradient and bitmap
+    std::vector<std::pair<GradientRecord, GradientRecord>> records;  // gradient
+    bool linearRGB = false;                                        // tag 84 and focal gradients
+    int16_t startFocal = 0, endFocal = 0;                          // 8.8, focal gradients
+    uint16_t bitmapId = 0;
+};
+struct MorphLineStyle {
+    uint16_t startWidth = 20, endWidth = 20;
+    uint16_t flags = 0;       // tag 84 only
+    uint16_t miterLimit = 0;  // 8.8, written for miter joins (flags 0x20)
+    Rgba start, end;          // without a fill (flags 0x08)
+    MorphFillStyle fill;
+};
+struct MorphBody {
+    uint16_t id = 1;
+    int32_t startBounds[4] = {0, 2000, 0, 2000};
+    int32_t endBounds[4] = {0, 2000, 0, 2000};
+    std::vector<MorphFillStyle> fills;
+    std::vector<MorphLineStyle> lines;
+    int64_t offsetOverride = -1;  // the end-edge offset field, when not negative
+};
+void WriteMorphFillStyle(Writer& w, const MorphFillStyle& style, int tag);
+std::vector<uint8_t> DefineMorphShapeBody(int tag, const MorphBody& body, const std::vector<uint8_t>& startRecords,
+                                          const std::vector<uint8_t>& endRecords);
+
 }  // namespace moviewriter

@@ -16,6 +16,7 @@ public:
     GRenderer::Cxform Cxform;
     GRenderer::BlendType Blend = GRenderer::Blend_None;
     unsigned ClipDepth = 0;  // non-zero: the character is a mask
+    float Ratio = 0;         // morphs: 0 start to 1 end
     // The movie root's visible frame in stage coordinates; without one nothing is culled.
     bool HasVisibleFrame = false;
     GRect<float> VisibleFrame;
