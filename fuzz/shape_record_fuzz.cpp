@@ -1,13 +1,16 @@
 // Arbitrary bytes as the body of a shape tag. The first input byte picks what
 // reads them: a DefineShape of code 2, 22, 32 or 83 (bounds, styles and
 // records), the outline of a glyph (code 10 or DefineFont3's 75, records
-// only) or the edges of a morph (code 46 or 84, records only); the rest is
-// the body, with its own length or a length off by the second byte. Reading
+// only) or a morph shape (code 46 or 84: bounds, morph styles and both edge
+// lists); the rest is the body, with its own length or a length off by the
+// second byte. Reading
 // never leaves the input and keeps a block no larger than the records it was
 // given plus its framing. Then every reader runs over the block: the records
 // walk, the virtual path iterator (0, 3 ... 3, 2 per path, then 4), bounds,
 // both hashes (stable), equality with itself, hit tests and compound shapes;
-// and the walked geometry packed again gives the same bounds.
+// and the walked geometry packed again gives the same bounds. Morphs pair
+// no more edges than their start side has, at every ratio, and blend, bound
+// and hit-test their paths.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +20,7 @@
 
 #include "fuzz/mp_fuzz_support.h"
 #include "movieplayer/loader/stream.h"
+#include "movieplayer/shape/morph.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/vector/compound_shape.h"
 
@@ -196,6 +200,29 @@ void Run(const uint8_t* data, size_t size)
         Exercise(shape, bodySize);
         def->ComputeGeometryHash();
         def->IsEqualGeometry(*def);
+    } else if (tag == 46 || tag == 84) {
+        auto def = std::make_unique<GMvMorphCharacterDef>();
+        def->Read(&reader, tag, length);
+        CHECK(def->GetMorphFillStyleCount() + def->GetMorphLineStyleCount() <= bodySize);
+        Exercise(def->GetStartShape(), bodySize);
+        Exercise(def->GetEndShape(), bodySize);
+        const size_t bound = size_t(GMvSwfPathData::GetMemorySize(def->GetStartShape().GetSwfPathData())) * 8;
+        for (float ratio : {0.0f, 0.5f, 1.0f}) {
+            def->BuildPaths(ratio);
+            def->Blend(ratio);
+            size_t edges = 0;
+            for (const auto& p : def->GetPaths()) {
+                CHECK(!p.Edges.empty());
+                edges += p.Edges.size();
+            }
+            CHECK(edges <= bound);
+            GRect<float> r;
+            def->ComputeBound(&r);
+            if (edges < 2000 && r.Left <= r.Right && std::fabs(r.Left) < 1e7f && std::fabs(r.Right) < 1e7f &&
+                std::fabs(r.Top) < 1e7f && std::fabs(r.Bottom) < 1e7f)
+                def->DefPointTestLocal(GPoint<float>(r.Left * 0.5f + r.Right * 0.5f, r.Top * 0.5f + r.Bottom * 0.5f),
+                                       true, nullptr);
+        }
     } else {
         GMvConstShapeNoStyles shape;
         shape.Read(&reader, tag, length, false, &alloc);

@@ -1,5 +1,5 @@
 // Writes the seed inputs of the shape record fuzz target: a kind byte (which
-// reader: DefineShape 2, 22, 32, 83, glyph 10, 75, morph edges 46, 84; bit 7
+// reader: DefineShape 2, 22, 32, 83, glyph 10, 75, morph shape 46, 84; bit 7
 // applies the length adjustment of the second byte), that byte, then the
 // body made with the shape writer.
 // Build and run: g++ -std=c++20 -I. tools/make_shape_record_seeds.cpp tools/movie_shape_writer.cpp \
@@ -160,14 +160,45 @@ int main(int argc, char** argv)
     Save(dir, "glyph_font", 4, 0, Glyph());
     Save(dir, "glyph_font3", 5, 0, Glyph());
     {
-        ShapeRecords r(0, 0, 46);
-        r.MoveTo(0, 0);
-        r.Line(100, 0);
-        r.Curve(50, 50, -50, 50);
-        r.Line(-100, 0);
-        const std::vector<uint8_t> edges = r.End();
-        Save(dir, "morph_edges", 6, 0, edges);
-        Save(dir, "morph2_edges_long", 0x87, 40, edges);
+        ShapeRecords a(1, 1, 46);
+        ShapeRecords::Change c;
+        c.move = std::make_pair(0, 0);
+        c.fill0 = 1;
+        c.line = 1;
+        a.StyleChange(c);
+        a.Line(100, 0);
+        a.Curve(50, 50, -50, 50);
+        a.Line(-100, 0);
+        ShapeRecords b(0, 0, 46);
+        b.MoveTo(20, 20);
+        b.Line(60, 0);
+        b.MoveTo(80, 20);
+        b.Curve(10, 10, -10, 10);
+        b.Line(-60, 0);
+        const std::vector<uint8_t> start = a.End(), end = b.End();
+        MorphBody body;
+        MorphFillStyle solid;
+        solid.start = {255, 0, 0, 255};
+        solid.end = {0, 0, 255, 128};
+        MorphFillStyle gradient;
+        gradient.type = 0x12;
+        gradient.records = {{{0, {1, 2, 3, 255}}, {0, {4, 5, 6, 255}}}, {{255, {7, 8, 9, 255}}, {255, {1, 1, 1, 0}}}};
+        body.fills = {solid, gradient};
+        MorphLineStyle line;
+        line.startWidth = 20;
+        line.endWidth = 60;
+        body.lines = {line};
+        auto strip = [](std::vector<uint8_t> v) { return std::vector<uint8_t>(v.begin() + 2, v.end()); };
+        Save(dir, "morph_square_to_split", 6, 0, strip(DefineMorphShapeBody(46, body, start, end)));
+        MorphLineStyle filled;
+        filled.flags = 0x28;
+        filled.miterLimit = 2 << 8;
+        filled.fill = gradient;
+        body.lines = {filled};
+        Save(dir, "morph2_miter_fill", 7, 0, strip(DefineMorphShapeBody(84, body, start, end)));
+        body.offsetOverride = 0x7FFFFFFF;
+        Save(dir, "morph_bad_offset", 6, 0, strip(DefineMorphShapeBody(46, body, start, end)));
+        Save(dir, "morph_short", 0x86, -9, strip(DefineMorphShapeBody(46, MorphBody{}, start, end)));
     }
     return 0;
 }
