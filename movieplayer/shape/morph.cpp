@@ -188,7 +188,9 @@ bool GMvMorphCharacterDef::Read(GMvStyleReader* reader, int tagCode, unsigned le
     const uint32_t offset = in->ReadU32();
     // The end edges lie inside the tag, whatever the offset says.
     const int64_t endEdges = std::min<int64_t>(int64_t(in->Tell()) + offset, tagEnd);
-    const auto bytesLeft = [&] { return std::max<int64_t>(0, tagEnd - in->Tell()); };
+    // Counts are checked against what the tag and the data still hold.
+    const int64_t dataEnd = in->GetDataLength() < 0 ? tagEnd : std::min(tagEnd, in->GetDataLength());
+    const auto bytesLeft = [&] { return std::max<int64_t>(0, dataEnd - in->Tell()); };
 
     unsigned fills = in->ReadU8();
     if (fills == 255) fills = in->ReadU16();

@@ -4,6 +4,7 @@
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/style/mesh_set.h"
+#include "movieplayer/shape/shape_fixture.h"
 #include "movieplayer/style/style_fixture.h"
 
 namespace {
@@ -296,4 +297,46 @@ TEST_F(ShapeDisplay, NineTiledBitmapsBecomeOneTextureGridWithoutTouchingTheDefin
     EXPECT_EQ(after.GetFillType(), before.GetFillType());
     EXPECT_EQ(after.GetFillMatrix().M[0][0], before.GetFillMatrix().M[0][0]);
     EXPECT_EQ(after.GetFillType(), 0x40);
+}
+
+TEST_F(ShapeDisplay, DefineShapeRecordsDrawTheirFill)
+{
+    using namespace moviewriter;
+    ShapeBody body;
+    FillStyle green;
+    green.color = {0, 255, 0, 255};
+    body.fills = {green};
+    ShapeRecords r(1, 0, 22);
+    ShapeRecords::Change c;
+    c.move = std::make_pair(0, 0);
+    c.fill0 = 1;
+    r.StyleChange(c);
+    r.Line(1000, 0);
+    r.Line(0, 1000);
+    r.Line(-1000, 0);
+    r.Line(0, -1000);
+    const std::vector<uint8_t> bytes = DefineShapeBody(22, body, r.End());
+    BytesStyleReader reader(bytes, nullptr);
+    reader.GetStream()->ReadU16();
+    GMvPathAllocator alloc;
+    {
+        GMvConstShapeCharacterDef def;
+        ASSERT_TRUE(def.Read(&reader, 22, unsigned(bytes.size() - 2), true, &alloc));
+        GMvCharacter ch;
+        def.Display(Context, &ch);
+        EXPECT_EQ(Cache()->GetNumMeshes(), 1u);
+        ASSERT_FALSE(Renderer->Draws.empty());
+        ASSERT_FALSE(Renderer->FillColors.empty());
+        EXPECT_EQ(GColor(Renderer->FillColors.back()).GetGreen(), 255);
+        EXPECT_EQ(GColor(Renderer->FillColors.back()).GetRed(), 0);
+        // Pre-tessellated records draw without the cache.
+        def.PreTessellate(1.0f, *Config);
+        const size_t draws = Renderer->Draws.size();
+        GMvCharacter other;
+        def.Display(Context, &other);
+        EXPECT_EQ(Cache()->GetNumMeshes(), 1u);
+        EXPECT_GT(Renderer->Draws.size(), draws);
+    }
+    Cache()->ClearKillList();
+    alloc.Clear();
 }

@@ -3,6 +3,7 @@
 
 #include "movieplayer/movie/character.h"
 #include "movieplayer/shape/shape_fixture.h"
+#include "movieplayer/style/scale9_grid.h"
 #include "movieplayer/vector/compound_shape.h"
 
 using namespace moviewriter;
@@ -100,6 +101,19 @@ bool FlattenedCrossing(float x1, float y1, float cx, float cy, float x2, float y
 }
 
 class TestCharacter : public GMvCharacter {};
+
+// A character in a clip scaled by 2 with a scale-9 grid inside its 600-twip
+// bounds: the corner cells keep their size, so shape points there halve.
+class GridCharacter : public GMvCharacter {
+public:
+    GridCharacter() { Matrix = GMatrix2D(2, 0, 0, 0, 2, 0); }
+    bool HasScale9Grid() const override { return true; }
+    GMvScale9GridInfo* CreateScale9Grid(float pixelScale) const override
+    {
+        return new GMvScale9GridInfo(&Grid, Matrix, GMatrix2D(), pixelScale, GRect<float>(0, 0, 600, 600));
+    }
+    GMvScale9Grid Grid{100, 100, 400, 400};
+};
 
 }  // namespace
 
@@ -381,4 +395,21 @@ TEST_F(ShapeDefinitions, CharacterDefinitionsForwardToTheirShapes)
     packedDef.GetShapeAndPathCounts(&shapes, &paths);
     EXPECT_EQ(shapes, 0u);
     EXPECT_EQ(paths, 1u);
+}
+
+TEST_F(ShapeDefinitions, ScaleNineGridMapsTheHitTest)
+{
+    GMvShapeWithStyles corner;
+    corner.GetFillStyleArray().PushBack(GMvFillStyle());
+    Pack(corner, {{0, 1, 0, 0, 0, {L(100, 0), L(100, 100), L(0, 100), L(0, 0)}}});
+    GridCharacter grid;
+    struct Case {
+        float x, y;
+        bool plain, withGrid;
+    };
+    for (const Case& c : {Case{75, 75, true, false}, Case{40, 40, true, true}, Case{49, 10, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(corner.DefPointTestLocal(GPoint<float>(c.x, c.y), true, nullptr), c.plain);
+        EXPECT_EQ(corner.DefPointTestLocal(GPoint<float>(c.x, c.y), true, &grid), c.withGrid);
+    }
 }
