@@ -35,10 +35,14 @@ drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics mov
 drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_movie)
+drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_style)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
-                                                    movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_sound)
+                                                    movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_shape
+                                                    movieplayer_sound)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers
                                                     net)

@@ -82,7 +82,7 @@ public:
     bool Resize(unsigned newSize)
     {
         if (!Reallocate(newSize)) return false;
-        for (unsigned i = Size; i < newSize; ++i) new (Data + i) T();
+        for (unsigned i = Size; i < newSize; ++i) ::new (Data + i) T();
         for (unsigned i = newSize; i < Size; ++i) Data[i].~T();
         Size = newSize;
         ShrinkIfSparse();
@@ -113,9 +113,9 @@ public:
         T copy(value);  // value may live in this array
         if (!Reallocate(Size + 1)) return false;
         if (index == Size) {
-            new (Data + Size) T(std::move(copy));
+            ::new (Data + Size) T(std::move(copy));
         } else {
-            new (Data + Size) T(std::move(Data[Size - 1]));
+            ::new (Data + Size) T(std::move(Data[Size - 1]));
             for (unsigned i = Size - 1; i > index; --i) Data[i] = std::move(Data[i - 1]);
             Data[index] = std::move(copy);
         }
@@ -139,7 +139,7 @@ public:
     {
         if (count == 0) return true;
         if (count > 0xFFFFFFFFu - Size || !Reallocate(Size + count)) return false;
-        for (unsigned i = 0; i < count; ++i) new (Data + Size + i) T(values[i]);
+        for (unsigned i = 0; i < count; ++i) ::new (Data + Size + i) T(values[i]);
         Size += count;
         return true;
     }
@@ -168,7 +168,7 @@ private:
             if (!data) return false;
         }
         for (unsigned i = 0; i < Size && i < capacity; ++i) {
-            new (data + i) T(std::move(Data[i]));
+            ::new (data + i) T(std::move(Data[i]));
             Data[i].~T();
         }
         GMemoryHeap::Free(Data);

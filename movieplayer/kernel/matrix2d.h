@@ -45,6 +45,11 @@ public:
     float GetXScale() const;
     float GetYScale() const;
     float GetMaxScale() const;
+    // Whether the linear part maps the x axis off both axes (by more than epsilon).
+    bool IsFreeRotation(float epsilon) const
+    {
+        return (M[0][0] > epsilon || M[0][0] < -epsilon) && (M[1][0] > epsilon || M[1][0] < -epsilon);
+    }
     // Writes the rows, translation in pixels; buffer holds at least 512 bytes.
     unsigned Format(char* buffer) const;
 };

@@ -41,6 +41,8 @@ public:
     GFile* GetUnderlyingFile() const { return pFile; }
     const char* GetFileName() const { return FileName.ToCStr(); }
     GMemoryHeap* GetHeap() const { return pHeap; }
+    // Bytes of the underlying file or block; -1 when the file cannot tell.
+    int64_t GetDataLength() const { return pFile ? pFile->LGetLength() : int64_t(DataSize); }
 
     bool IsVerboseParse() const { return (ParseFlags & GMvParseControl::Parse_Verbose) != 0; }
     bool IsVerboseParseAction() const { return (ParseFlags & GMvParseControl::Parse_VerboseAction) != 0; }

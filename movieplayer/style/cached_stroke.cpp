@@ -196,7 +196,7 @@ void GMvCachedStroke::Display(const GMvDisplayContext& context, const GMvLineSty
             const unsigned n = PathLengths[i] / 2;
             shape.BeginPath(-1, -1, LineStyle);
             for (unsigned k = 0; k < n; ++k) {
-                GPoint<float> p(float(Points[(start + k) * 2]), float(Points[(start + k) * 2 + 1]));
+                GPoint<float> p{float(Points[(start + k) * 2]), float(Points[(start + k) * 2 + 1])};
                 if (transformed) {
                     GPoint<float> q;
                     m.Transform(&q, p);

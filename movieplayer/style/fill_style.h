@@ -94,6 +94,8 @@ public:
     void SetColor(GColor color) { Color = color; }
     GMvGradientData* GetGradientData() const { return IsGradientFill() ? pGradient : nullptr; }
     const GMatrix2D& GetFillMatrix() const { return FillMatrix; }
+    void SetFillMatrix(const GMatrix2D& m) { FillMatrix = m; }
+    void SetImageHandle(const GMvResourceHandle& handle) { ImageHandle = handle; }
     const GMvResourceHandle& GetImageHandle() const { return ImageHandle; }
 
     void SetFillType(uint8_t type);

@@ -382,7 +382,11 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
     const bool strokeFlag = params.Blend > GRenderer::Blend_Layer || params.Cx.M[3][0] < 0.997f;
     const float strokeOffset = context->PixelScale != 0 ? 5.0f / context->PixelScale : 0.0f;
     const GMvFillStyle* fills = params.FillStylesNum ? params.pFillStyles : nullptr;
-    const unsigned fillCount = fills ? params.FillStylesNum : 0;
+    unsigned fillCount = fills ? params.FillStylesNum : 0;
+    if (!OwnFillStyles.empty()) {
+        fills = OwnFillStyles.data();
+        fillCount = unsigned(OwnFillStyles.size());
+    }
     // An adjustment array that does not cover every fill style is not used:
     // meshes index it by style.
     const GMatrix2D* adjust =
@@ -428,6 +432,11 @@ void GMvMeshSet::Display(const GMvDisplayParams& params, bool hasScale9)
     }
     renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
     renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
+}
+
+void GMvMeshSet::SetOwnFillStyles(const GMvFillStyle* styles, unsigned count)
+{
+    OwnFillStyles.assign(styles, styles + count);
 }
 
 unsigned GMvMeshSet::GetNumBytes() const

@@ -9,6 +9,7 @@
 #include "movieplayer/renderer/renderer.h"
 #include "movieplayer/renderer/vertex_array.h"
 #include "movieplayer/style/cached_stroke.h"
+#include "movieplayer/style/fill_style.h"
 #include "movieplayer/style/scale9_grid.h"
 
 class GCompoundShape;
@@ -52,6 +53,12 @@ public:
                              const GMvDisplayContext* context, const GMvRenderConfig& config);
     void AddTexture9Grid(const GMvTexture9Grid& grid);
     void SetImgAdjustMatrices(const GMvScale9GridInfo::ImgAdjust* adjustments, unsigned count);
+    // Styles of the set's own, drawn instead of the caller's (a shape's
+    // styles adjusted for this display only).
+    void SetOwnFillStyles(const GMvFillStyle* styles, unsigned count);
+    unsigned GetNumOwnFillStyles() const { return unsigned(OwnFillStyles.size()); }
+    const GMvFillStyle* GetOwnFillStyles() const { return OwnFillStyles.empty() ? nullptr : OwnFillStyles.data(); }
+    GMvFillStyle* GetOwnFillStyles() { return OwnFillStyles.empty() ? nullptr : OwnFillStyles.data(); }
 
     // The 84-byte key of a shape or morph under a scale-9 grid: flags, morph
     // ratio, grid, the owner's linear terms, the shape-to-owner matrix, the
@@ -115,4 +122,5 @@ private:
     const GMvCharacter* pInstance = nullptr;
     std::vector<GMvTexture9Grid> Texture9Grids;
     std::vector<GMatrix2D> ImgAdjustMatrices;
+    std::vector<GMvFillStyle> OwnFillStyles;
 };

@@ -57,6 +57,8 @@ public:
     const SPath& GetPath(unsigned i) const { return Paths[i]; }
     unsigned GetNumVertices() const { return Vertices.GetSize(); }
     const GPointType& GetVertex(unsigned i) const { return Vertices[i]; }
+    // For mapping vertices in place (scale-9 grids).
+    GPointType& GetVertex(unsigned i) { return Vertices[i]; }
     int GetLowestFillStyle() const { return LowestFillStyle; }
     int GetHighestFillStyle() const { return HighestFillStyle; }
     bool IsNonZeroFill() const { return NonZeroFill != 0; }

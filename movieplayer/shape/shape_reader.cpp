@@ -1,0 +1,320 @@
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "movieplayer/loader/stream.h"
+#include "movieplayer/shape/shape.h"
+
+namespace {
+
+// Bytes the stream can still deliver: up to the open tag's end and the end
+// of its data. Counts read from the data are checked against this before
+// anything is reserved for them.
+int64_t BytesLeft(GMvStream* in)
+{
+    int64_t end = in->GetDataLength();
+    if (in->GetTagDepth() > 0) {
+        const int64_t tagEnd = in->GetTagEndPosition();
+        if (end < 0 || tagEnd < end) end = tagEnd;
+    }
+    if (end < 0) return INT64_MAX;
+    return std::max<int64_t>(0, end - in->Tell());
+}
+
+// Every style record takes at least one byte.
+template <class Style>
+int ReadStyleArray(GArray<Style>* array, GMvStyleReader* reader, int tagCode, bool lines, bool* truncated)
+{
+    GMvStream* in = reader->GetStream();
+    in->Align();
+    unsigned count = in->ReadU8();
+    if (count == 255 && (lines || tagCode > 2)) count = in->ReadU16();
+    const int pos = in->Tell();
+    if (!array) {
+        if (count) {
+            if (lines)
+                in->LogError("Error: GMv_ReadLineStyles, trying to read %d linestyles into no-style shape\n",
+                             int(count));
+            else
+                in->LogError("Error: GMv_ReadFillStyles, trying to read %d fillstyles into no-style shape\n",
+                             int(count));
+        }
+        return pos;
+    }
+    const unsigned first = array->GetSize();
+    if (int64_t(count) > BytesLeft(in) || !array->Resize(first + count)) {
+        in->LogError("Error: %s, %u style records do not fit the shape data\n",
+                     lines ? "GMv_ReadLineStyles" : "GMv_ReadFillStyles", count);
+        if (truncated) *truncated = true;
+        return pos;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        in->Align();
+        (*array)[first + i].Read(reader, tagCode);
+    }
+    return pos;
+}
+
+// Lets the style records of a shape be read from the shape's own copy of its
+// records, everything else going to the load's reader.
+class CopyStyleReader : public GMvStyleReader {
+public:
+    CopyStyleReader(GMvStyleReader* reader, GMvStream* stream) : pReader(reader), pStream(stream) {}
+    GMvStream* GetStream() override { return pStream; }
+    GMemoryHeap* GetDataHeap() override { return pReader->GetDataHeap(); }
+    uint32_t NextGradientId() override { return pReader->NextGradientId(); }
+    bool AreGradientImagesExported() override { return pReader->AreGradientImagesExported(); }
+    bool GetResourceHandle(GMvResourceHandle* handle, uint32_t id) override
+    {
+        return pReader->GetResourceHandle(handle, id);
+    }
+    GMvResourceHandle AddDataResource(uint32_t id, const GMvResourceData& data) override
+    {
+        return pReader->AddDataResource(id, data);
+    }
+    void AddRepeatingBitmap(const GMvResourceHandle& handle) override { pReader->AddRepeatingBitmap(handle); }
+
+private:
+    GMvStyleReader* pReader;
+    GMvStream* pStream;
+};
+
+unsigned WidthOf(uint64_t v)
+{
+    return v < 0x100 ? 1 : v < 0x10000 ? 2 : v < 0x1000000 ? 3 : 4;
+}
+
+}  // namespace
+
+int GMv_ReadFillStyles(GMvFillStyleArray* array, GMvStyleReader* reader, int tagCode)
+{
+    return ReadStyleArray(array, reader, tagCode, false, nullptr);
+}
+
+int GMv_ReadLineStyles(GMvLineStyleArray* array, GMvStyleReader* reader, int tagCode)
+{
+    return ReadStyleArray(array, reader, tagCode, true, nullptr);
+}
+
+bool GMvConstShapeNoStyles::Read(GMvStyleReader* reader, int tagCode, unsigned length, bool withStyles,
+                                 GMvFillStyleArray* fills, GMvLineStyleArray* lines, GMvPathAllocator* allocator)
+{
+    GMvStream* in = reader->GetStream();
+    const int start = in->Tell();
+    bool corrupt = false;
+    if (withStyles) {
+        Flags |= Flags_ValidBounds;
+        in->ReadRect(&Bounds);
+        if (tagCode == 83 || tagCode == 75) {
+            GRect<float> edgeBounds;
+            in->ReadRect(&edgeBounds);
+            SetRectBoundsLocal(edgeBounds);
+            in->Align();
+            in->ReadU8();
+        } else {
+            SetRectBoundsLocal(Bounds);
+        }
+        ReadStyleArray(fills, reader, tagCode, false, &corrupt);
+        if (!corrupt) ReadStyleArray(lines, reader, tagCode, true, &corrupt);
+    }
+
+    // A tag too short for its bounds and styles leaves nothing for records;
+    // records announced beyond the tag or the data are not there either.
+    int64_t r = int64_t(length) - (int64_t(in->Tell()) - start);
+    if (r < 0 || r > BytesLeft(in)) corrupt = true;
+    if (corrupt) r = 0;
+
+    uint8_t* block = nullptr;
+    uint32_t allocSize = 0;
+    unsigned countBytes = 0;
+    unsigned sizeWidth = 1;
+    uint8_t header = tagCode > 2 ? GMvSwfPathData::Header_ExtendedCounts : 0;
+    const unsigned firstFills = fills ? fills->GetSize() : 0;
+    const unsigned firstLines = lines ? lines->GetSize() : 0;
+    if (withStyles && firstFills) header |= GMvSwfPathData::Header_HasFillCount, countBytes += 2;
+    if (withStyles && firstLines) header |= GMvSwfPathData::Header_HasLineCount, countBytes += 2;
+
+    if (!allocator) {
+        in->LogError("Error: shape read without a path allocator\n");
+        corrupt = true;
+    } else if (!corrupt) {
+        const uint64_t content = uint64_t(r) + 1 + countBytes + 8;
+        sizeWidth = content <= 0xFF ? 1 : content <= 0xFFFF ? 2 : content < 0x1000000 ? 3 : 4;
+        allocSize = uint32_t(content + sizeWidth);
+        block = allocator->AllocRawPath(allocSize);
+        if (!block) corrupt = true;
+    }
+
+    unsigned shapes = 0, paths = 0;
+    uint8_t* recs = nullptr;
+    uint32_t recLen = uint32_t(r);
+    if (block) {
+        block[0] = uint8_t(header | ((sizeWidth - 1) << GMvSwfPathData::Header_SizeWidthShift));
+        uint8_t* p = block + 1 + sizeWidth;
+        if (header & GMvSwfPathData::Header_HasFillCount) {
+            *p++ = uint8_t(firstFills);
+            *p++ = uint8_t((firstFills >> 8) & 0x7F);
+        }
+        if (header & GMvSwfPathData::Header_HasLineCount) {
+            *p++ = uint8_t(firstLines);
+            *p++ = uint8_t((firstLines >> 8) & 0x7F);
+        }
+        recs = p;
+        in->ReadToBuffer(recs, recLen);
+        if (tagCode == 75) Flags |= Flags_Sfactor20;
+
+        GMvStream mem(recs, recLen, reader->GetDataHeap(), in->GetLog(), nullptr);
+        CopyStyleReader copyReader(reader, &mem);
+        unsigned numFillBits = mem.ReadUInt(4);
+        unsigned numLineBits = mem.ReadUInt(4);
+        unsigned pathsInShape = 0, edgesInPath = 0;
+        auto closePath = [&] {
+            if (edgesInPath) {
+                ++paths;
+                ++pathsInShape;
+                edgesInPath = 0;
+            }
+        };
+        for (;;) {
+            if (uint32_t(mem.Tell()) > recLen) {
+                corrupt = true;
+                break;
+            }
+            if (mem.ReadUInt1()) {
+                ++edgesInPath;
+                if (mem.ReadUInt1()) {
+                    const int n = int(mem.ReadUInt(4)) + 2;
+                    if (mem.ReadUInt1()) {
+                        mem.ReadSInt(n);
+                        mem.ReadSInt(n);
+                    } else {
+                        mem.ReadUInt1();
+                        mem.ReadSInt(n);
+                    }
+                } else {
+                    const int n = int(mem.ReadUInt(4)) + 2;
+                    for (int i = 0; i < 4; ++i) mem.ReadSInt(n);
+                }
+                continue;
+            }
+            const unsigned flags = mem.ReadUInt(5);
+            if (flags == 0) break;
+            if (flags & 0x01) {
+                closePath();
+                const int n = int(mem.ReadUInt(5));
+                mem.ReadSInt(n);
+                mem.ReadSInt(n);
+            }
+            if ((flags & 0x02) && numFillBits) {
+                closePath();
+                mem.ReadUInt(int(numFillBits));
+            }
+            if ((flags & 0x04) && numFillBits) {
+                closePath();
+                mem.ReadUInt(int(numFillBits));
+            }
+            if ((flags & 0x08) && numLineBits) {
+                closePath();
+                mem.ReadUInt(int(numLineBits));
+            }
+            if (flags & 0x10) {
+                if (pathsInShape) {
+                    ++shapes;
+                    pathsInShape = 0;
+                }
+                closePath();
+                bool truncated = false;
+                const int p1 = ReadStyleArray(fills, &copyReader, tagCode, false, &truncated);
+                const int q1 = mem.Tell();
+                int p2 = truncated ? 0 : ReadStyleArray(lines, &copyReader, tagCode, true, &truncated);
+                const int q2 = mem.Tell();
+                if (truncated || p1 > q1 || uint32_t(q1) > recLen || q1 > p2) {
+                    corrupt = true;
+                    break;
+                }
+                // Keep the counts, drop the style bodies.
+                if (q1 != p1) {
+                    std::memmove(recs + p1, recs + q1, size_t(p2 - q1));
+                    p2 -= q1 - p1;
+                }
+                if (p2 > q2 || uint32_t(q2) > recLen) {
+                    corrupt = true;
+                    break;
+                }
+                if (q2 != p2) {
+                    std::memmove(recs + p2, recs + q2, size_t(recLen - uint32_t(q2)));
+                    recLen -= uint32_t(q2 - p2);
+                }
+                mem.SetPosition(p2);
+                numFillBits = mem.ReadUInt(4);
+                numLineBits = mem.ReadUInt(4);
+            }
+        }
+        if (!corrupt) {
+            closePath();
+            if (pathsInShape) ++shapes;
+        }
+    }
+
+    if (corrupt || !block) {
+        in->LogWarning("Error: Corrupted shape detected in file %s\n", in->GetFileName());
+        if (block) {
+            std::memcpy(block, GMvSwfPathData::EmptyBlock, GMvSwfPathData::EmptyBlockSize);
+            allocator->ReallocLastBlock(block, allocSize, GMvSwfPathData::EmptyBlockSize);
+            pPaths = block;
+        } else {
+            pPaths = GMvSwfPathData::EmptyBlock;
+        }
+    } else {
+        const unsigned w = WidthOf(std::max(shapes, paths));
+        GMv_WriteUInt(recs + recLen, shapes, w);
+        GMv_WriteUInt(recs + recLen + w, paths, w);
+        const uint32_t finalSize = 1 + sizeWidth + countBytes + recLen + 2 * w;
+        if (finalSize < allocSize) allocator->ReallocLastBlock(block, allocSize, finalSize);
+        block[0] = uint8_t(block[0] | ((w - 1) << GMvSwfPathData::Header_TrailerWidthShift));
+        GMv_WriteUInt(block + 1, finalSize, sizeWidth);
+        pPaths = block;
+    }
+
+    Flags &= uint8_t(~Flags_ComplexFill);
+    if (fills) {
+        for (unsigned i = 0; i < fills->GetSize(); ++i)
+            if ((*fills)[i].GetFillType() != 0) Flags |= Flags_ComplexFill;
+    }
+    if (withStyles) {
+        float extent = 1.0f;
+        if (lines) {
+            for (unsigned i = 0; i < lines->GetSize(); ++i) {
+                const GMvLineStyle& s = (*lines)[i];
+                extent = std::max(extent, float(s.GetWidth()) * s.GetMiterFactor() * 0.1f);
+            }
+        }
+        SetMaxStrokeExtent(extent);
+    }
+    return !corrupt;
+}
+
+bool GMvConstShapeWithStyles::Read(GMvStyleReader* reader, int tagCode, unsigned length, bool withStyles,
+                                   GMvPathAllocator* allocator)
+{
+    GMvFillStyleArray fills;
+    GMvLineStyleArray lines;
+    const bool ok = GMvConstShapeNoStyles::Read(reader, tagCode, length, withStyles, &fills, &lines, allocator);
+    freeStyles();
+    GMemoryHeap* heap = reader->GetDataHeap();
+    if (fills.GetSize() && heap) {
+        pFillStyles = static_cast<GMvFillStyle*>(heap->Alloc(unsigned(sizeof(GMvFillStyle) * fills.GetSize())));
+        if (pFillStyles) {
+            FillStylesNum = fills.GetSize();
+            for (unsigned i = 0; i < FillStylesNum; ++i) ::new (pFillStyles + i) GMvFillStyle(fills[i]);
+        }
+    }
+    if (lines.GetSize() && heap) {
+        pLineStyles = static_cast<GMvLineStyle*>(heap->Alloc(unsigned(sizeof(GMvLineStyle) * lines.GetSize())));
+        if (pLineStyles) {
+            LineStylesNum = lines.GetSize();
+            for (unsigned i = 0; i < LineStylesNum; ++i) ::new (pLineStyles + i) GMvLineStyle(lines[i]);
+        }
+    }
+    return ok;
+}
