@@ -13,17 +13,6 @@ namespace FX {
 
 namespace {
 
-Mat4 RotationZ(float a)
-{
-    Mat4 r;
-    const float c = std::cos(a), s = std::sin(a);
-    r(0, 0) = c;
-    r(0, 1) = -s;
-    r(1, 0) = s;
-    r(1, 1) = c;
-    return r;
-}
-
 Mat4 RotationAbout(int axis, float a)
 {
     Mat4 r;
@@ -42,6 +31,25 @@ Vect3 Point(const Mat4& m, const Vect3& p)
     return Vect3(m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3),
                  m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
                  m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3));
+}
+
+// The corners of a particle quad: with L = turn(c, s) x scale(w, h) moved to
+// p, the product M x L has the axes X = M (c w, s w), Y = M (-s h, c h) and the
+// centre T = M p. Written out, as the full products would add only zero terms.
+void Corners(const Mat4& m, float c, float s, float w, float h, const Vect3& p, Vect3 corners[4])
+{
+    const float xw = c * w, yw = s * w, xh = -s * h, yh = c * h;
+    float x[3], y[3], t[3];
+    for (int r = 0; r < 3; ++r) {
+        x[r] = m(r, 0) * xw + m(r, 1) * yw;
+        y[r] = m(r, 0) * xh + m(r, 1) * yh;
+        t[r] = m(r, 0) * p.x + m(r, 1) * p.y + m(r, 2) * p.z + m(r, 3);
+    }
+    const Vect3 X(x[0], x[1], x[2]), Y(y[0], y[1], y[2]), T(t[0], t[1], t[2]);
+    corners[0] = T - X * 0.5f + Y * 0.5f;
+    corners[1] = T + X * 0.5f + Y * 0.5f;
+    corners[2] = T + X * 0.5f - Y * 0.5f;
+    corners[3] = T - X * 0.5f - Y * 0.5f;
 }
 
 float Between(float lo, float hi, double u)
@@ -207,7 +215,7 @@ void FXParticlesNode::Render(RenderContext& ctx, float t) const
         const float age = t - birth;
         if (!(age >= 0.0f && age < d.mLifeTime)) continue;
 
-        Mat4 m = ctx.GetTransform(birth);
+        const Mat4 m = ctx.GetTransform(birth);
         const Vect3 position = CalculateParticlePosition(d, age);
         const float q = age / d.mLifeTime;
 
@@ -219,7 +227,10 @@ void FXParticlesNode::Render(RenderContext& ctx, float t) const
         EvaluateProperty(mBillboard.mHeight, q, height);
         EvaluateProperty(mBillboard.mShaderValue, q, value);
 
-        Mat4 local;
+        // The particle's local matrix: a turn about z, then its size (stretched
+        // along its motion), moved to its position; placed by the effect's
+        // matrix at its birth.
+        float c = 1.0f, sn = 0.0f;
         float stretch = 1.0f;
         if (mAlignToMotion) {
             const Vect3 dv = position - CalculateParticlePosition(d, std::max(age - kMotionLookBack, 0.0f));
@@ -227,26 +238,19 @@ void FXParticlesNode::Render(RenderContext& ctx, float t) const
             if (length > 0.0f) {
                 // acos of a rounded ratio just past 1 would be NaN.
                 const float angle = std::acos(std::clamp(dv.y / length, -1.0f, 1.0f));
-                local = local * RotationZ(dv.x <= 0.0f ? angle : -angle);
+                const float turn = dv.x <= 0.0f ? angle : -angle;
+                c = std::cos(turn);
+                sn = std::sin(turn);
             }
             stretch = 1.0f + mStretch * length;
         } else if (std::fabs(d.mSpinSpeed) >= 0.001f || std::fabs(d.mStartAngle) >= 0.001f) {
-            local = local * RotationZ(d.mStartAngle + d.mSpinSpeed * age);
+            const float turn = d.mStartAngle + d.mSpinSpeed * age;
+            c = std::cos(turn);
+            sn = std::sin(turn);
         }
-        Mat4 scale;
-        scale(0, 0) = width;
-        scale(1, 1) = stretch * height;
-        local = local * scale;
-        local(0, 3) += position.x;
-        local(1, 3) += position.y;
-        local(2, 3) += position.z;
-        m = m * local;
-
-        const Vect3 x(m(0, 0), m(1, 0), m(2, 0));
-        const Vect3 y(m(0, 1), m(1, 1), m(2, 1));
-        const Vect3 centre(m(0, 3), m(1, 3), m(2, 3));
-        const Vect3 corners[4] = {centre - x * 0.5f + y * 0.5f, centre + x * 0.5f + y * 0.5f,
-                                  centre + x * 0.5f - y * 0.5f, centre - x * 0.5f - y * 0.5f};
+        const float h = stretch * height;
+        Vect3 corners[4];
+        Corners(m, c, sn, width, h, position, corners);
 
         Apply(phase, ctx.mBatch.GetGraphics());
         ApplyTextures(ctx.mBatch);
