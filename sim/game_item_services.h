@@ -66,7 +66,8 @@ public:
 class cItemPhysics : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
-    virtual void Teleport(const Vect2& position, bool keepVelocity) = 0;
+    // With `sweep`, stops at the first surface in the way.
+    virtual void Teleport(const Vect2& position, bool sweep) = 0;
     virtual void SetVelocity(const Vect2& velocity) = 0;
     // Flips the facing.
     virtual void TurnAround() = 0;
