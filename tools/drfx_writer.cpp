@@ -133,4 +133,86 @@ void Writer::FileHeader(const std::string& name, int32_t version, const std::str
     if (bankXml) String(*bankXml);
 }
 
+// --- particles, animation and mesh nodes ---------------------------------
+
+void WriteEmitter(Writer& w, const Emitter& e)
+{
+    w.Int(e.shape);
+    w.Int(e.direction);
+    w.Bool(e.surfaceOnly);
+    w.WriteProperty(e.radius);
+    w.Float(e.halfWidth);
+    w.Float(e.halfHeight);
+    w.Float(e.halfDepth);
+    w.Float(e.cone);
+    w.Float(e.baseAngle);
+    w.Float(e.polarAngle);
+}
+
+void ParticlesNode(Writer& w, const RenderHeader& h, const Particles& p, const Trailer& t)
+{
+    w.Tag("PTCL");
+    w.WriteRenderHeader(h);
+    WriteEmitter(w, p.emitter);
+    w.UInt(p.overrideCount ? p.countOverride : uint32_t(p.emissionTimes.size()));
+    for (float time : p.emissionTimes) w.Float(time);
+    w.WriteProperty(p.speed);
+    w.Value(p.acceleration);
+    w.Float(p.drag);
+    w.Float(p.minLife);
+    w.Float(p.maxLife);
+    w.WriteProperty(p.colour);
+    w.Bool(p.alignToMotion);
+    w.Float(p.stretch);
+    w.Float(p.minSpin);
+    w.Float(p.maxSpin);
+    w.Float(p.minAngle);
+    w.Float(p.maxAngle);
+    w.WriteBillboard(p.billboard);
+    w.WriteTrailer(t);
+}
+
+void AnimNode(Writer& w, const RenderHeader& h, const Anim& a, const Trailer& t)
+{
+    w.Tag("ANIM");
+    w.WriteRenderHeader(h);
+    w.WriteEnvelope(a.scaleX);
+    w.WriteEnvelope(a.scaleY);
+    w.String(a.file);
+    w.String(a.name);
+    w.Int(a.overrideCount ? a.countOverride : int32_t(a.extraFiles.size()));
+    for (const std::string& f : a.extraFiles) w.String(f);
+    w.WriteTrailer(t);
+}
+
+void WriteDeformer(Writer& w, const MeshDeformer& d)
+{
+    w.String(d.type);
+    w.UInt(uint32_t(d.blocks.size()));
+    for (const DeformerBlock& b : d.blocks) {
+        w.String(b.name);
+        w.UInt(b.floatCount);
+        w.UInt(uint32_t(b.games.size()));
+        for (const DeformerBlock::Game& g : b.games) {
+            w.UInt(uint32_t(g.envelopes.size()));
+            for (const Envelope<float>& e : g.envelopes) w.WriteEnvelope(e);
+            w.UInt(uint32_t(g.constants.size()));
+            for (float c : g.constants) w.Float(c);
+        }
+        w.Value(b.angles);
+    }
+}
+
+void MeshNode(Writer& w, const RenderHeader& h, const Mesh& m, const Trailer& t)
+{
+    w.Tag("MESH");
+    w.WriteRenderHeader(h);
+    w.String(m.name);
+    w.UInt(m.colourA);
+    w.UInt(m.colourB);
+    w.UInt(m.overrideCount ? m.countOverride : uint32_t(m.deformers.size()));
+    for (const MeshDeformer& d : m.deformers) WriteDeformer(w, d);
+    w.WriteTrailer(t);
+}
+
 }  // namespace drfx

@@ -153,4 +153,84 @@ private:
     Bytes mBytes;
 };
 
+// --- particles, animation and mesh nodes ---------------------------------
+
+struct Emitter {
+    int32_t shape = 0;      // 0 point, 1 circle, 2 rectangle, 3 sphere, 4 box
+    int32_t direction = 0;  // 0 cone, 1 inward, 2 outward, 3 outward cone, 4 inward cone
+    bool surfaceOnly = false;
+    FloatProperty radius = FloatProperty::Constant(1.0f);
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    float halfDepth = 0.0f;
+    float cone = 0.0f;
+    float baseAngle = 0.0f;
+    float polarAngle = 0.0f;
+};
+
+struct Particles {
+    Emitter emitter;
+    std::vector<float> emissionTimes;
+    // When set, written in place of emissionTimes.size() (a lying count).
+    bool overrideCount = false;
+    uint32_t countOverride = 0;
+    FloatProperty speed = FloatProperty::Constant(1.0f);
+    Vect3 acceleration;
+    float drag = 0.0f;
+    float minLife = 1.0f;
+    float maxLife = 1.0f;
+    VectorProperty colour = VectorProperty::Constant(Vect3(1, 1, 1));
+    bool alignToMotion = false;
+    float stretch = 0.0f;
+    float minSpin = 0.0f;
+    float maxSpin = 0.0f;
+    float minAngle = 0.0f;
+    float maxAngle = 0.0f;
+    Billboard billboard;
+};
+
+struct Anim {
+    Envelope<float> scaleX;
+    Envelope<float> scaleY;
+    std::string file;  // without folder and extension; empty for none
+    std::string name;
+    std::vector<std::string> extraFiles;
+    bool overrideCount = false;
+    int32_t countOverride = 0;
+};
+
+// One parameter block of a deformer record: the parameter's name and float
+// count, its game parameters (envelopes, then constants) and three angles.
+struct DeformerBlock {
+    struct Game {
+        std::vector<Envelope<float>> envelopes;
+        std::vector<float> constants;
+    };
+    std::string name;
+    uint32_t floatCount = 16;
+    std::vector<Game> games;
+    Vect3 angles;
+};
+
+struct MeshDeformer {
+    std::string type = "pinch";
+    std::vector<DeformerBlock> blocks;
+};
+
+struct Mesh {
+    std::string name;
+    uint32_t colourA = 0xFFFFFFFFu;  // 0xAARRGGBB
+    uint32_t colourB = 0xFFFFFFFFu;
+    std::vector<MeshDeformer> deformers;
+    bool overrideCount = false;
+    uint32_t countOverride = 0;
+};
+
+void WriteEmitter(Writer& w, const Emitter& e);
+void WriteDeformer(Writer& w, const MeshDeformer& d);
+// Whole node records: tag, payload, trailer.
+void ParticlesNode(Writer& w, const RenderHeader& h, const Particles& p, const Trailer& t);
+void AnimNode(Writer& w, const RenderHeader& h, const Anim& a, const Trailer& t);
+void MeshNode(Writer& w, const RenderHeader& h, const Mesh& m, const Trailer& t);
+
 }  // namespace drfx
