@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "fx_test_support.h"
@@ -413,6 +415,89 @@ TEST(FXGroupNodeTest, TransformRotatesScalesAndEmptyScalesCollapse)
     for (const Vect2& c : quads[0]) {
         EXPECT_NEAR(c.x, 5, 1e-5f);
         EXPECT_NEAR(c.y, 0, 1e-5f);
+    }
+}
+
+// --- the text command --------------------------------------------------------
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(FXTextTest, TheShippedSampleIsItsDescriptionBuilt)
+{
+    const std::string root = std::string(DRASK_FIXTURES_DIR) + "/../..";
+    const std::string description = ReadAll(root + "/tools/fx/sparkle.txt");
+    ASSERT_FALSE(description.empty());
+    drfx::Bytes built;
+    std::string error;
+    ASSERT_TRUE(drfx::BuildFromText(description, built, error)) << error;
+    const std::string shipped = ReadAll(root + "/data/fx/sparkle.fx");
+    EXPECT_EQ(std::string(built.begin(), built.end()), shipped) << "rebuild data/fx/sparkle.fx with make_fx";
+
+    FakeBanks banks;
+    const auto data = Load(built, &banks);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetName(), "sparkle");
+    ASSERT_EQ(banks.loads.size(), 1u);
+    EXPECT_NE(banks.loads[0].find("<Bank name=\"sparkle-textures\">"), std::string::npos);
+    const auto* root_ = static_cast<const FX::FXRootNode*>(data->GetRoot());
+    ASSERT_EQ(root_->mChildren.Size(), 2u);
+    const auto* circ = dynamic_cast<const FX::FXCircularMovementNode*>(root_->mChildren[1]);
+    ASSERT_NE(circ, nullptr);
+    EXPECT_EQ(circ->mRadius, 300.0f);
+    EXPECT_EQ(circ->mPeriod, 2.0f);
+    EXPECT_EQ(circ->mChildren.Size(), 1u);
+}
+
+TEST(FXTextTest, DescriptionsWriteTheSameBytesAsTheWriterAndNameTheirFaults)
+{
+    drfx::Bytes built;
+    std::string error;
+    ASSERT_TRUE(drfx::BuildFromText("effect x\n"
+                                    "ROOT life=3 {  # comment\n"
+                                    "  TRN2 duration=2 tx=0@0;1@100 {\n"
+                                    "    BILL life=2 texture=static:glow width=c:2 height=c:2\n"
+                                    "  }\n"
+                                    "}\n",
+                                    built, error))
+        << error;
+    drfx::Writer w;
+    w.FileHeader("x");
+    drfx::BeginRoot(w, 1);
+    drfx::Transform2D move;
+    move.x = {{0, 0}, {1, 100}};
+    drfx::BeginTransform2D(w, move, 1);
+    w.BillboardNode(fxtest::GlowHeader(), Square(2), {2, 0, 1});
+    drfx::EndGroup(w, {0, 0, 2});
+    drfx::EndGroup(w, {3, 0, 1});
+    EXPECT_EQ(built, w.Data());
+
+    const struct {
+        const char* text;
+        const char* error;
+    } faults[] = {
+        {"ROOT {\n}\n", "no effect name"},
+        {"effect x\n", "no root node"},
+        {"effect x\nROOT {\n", "line 2: group not closed"},
+        {"effect x\nROOT\n}\n", "line 3: '}' closes no group"},
+        {"effect x\nROOT\nROOT\n", "line 3: an effect has one root"},
+        {"effect x\nROOT colour=c:1\n", "line 2: 'colour' is not a key of ROOT"},
+        {"effect x\nBILL width=q:1\n", "line 2: 'q:1' is not a property"},
+        {"effect x\nRING radius=0@a\n", "line 2: 'a' is not a number"},
+        {"effect x\nBILL {\nBILL\n}\n", "line 2: BILL cannot hold children"},
+        {"effect x\nPTCL\n", "line 2: 'PTCL' is not a node this command writes"},
+        {"effect x\nbank\n<x/>\n", "line 2: bank without endbank"},
+    };
+    for (const auto& f : faults) {
+        drfx::Bytes out;
+        std::string message;
+        EXPECT_FALSE(drfx::BuildFromText(f.text, out, message)) << f.text;
+        EXPECT_NE(message.find(f.error), std::string::npos) << f.text << " gave " << message;
     }
 }
 
