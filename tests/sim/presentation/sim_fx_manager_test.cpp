@@ -265,6 +265,47 @@ TEST_F(SimFXManagerTest, DebugStringCountsTheEffects)
     EXPECT_STREQ(out.c_str(), "Active FX: 2\n");
 }
 
+TEST_F(SimFXManagerTest, ARestoredSnapshotStepsOnExactlyAsTheOriginal)
+{
+    SimTest::TestItem* owner = sim.AddItem(7, Vect2(0, 0));
+    effects.mLifeTime = 0.75f;
+    fx->SpawnFX(effects.E(81), At(Vect2(5, 5)), Sim::LAYERING_MG, TagSet());
+    effects.mLifeTime = -1.0f;
+    AddOwned(7, 82).mOffset = Vect2(3, 1);
+    fx->SpawnFX(effects.E(83), At(Vect2(-5, 2)), 2, false, TagSet());
+    auto bytesOf = [](cSimFXManager& m) {
+        std::vector<char> bytes;
+        Serializer writer(bytes, nullptr);
+        m.Serialize(writer);
+        return bytes;
+    };
+    // The owner runs right and bobs; following effects record its path.
+    auto step = [](cSimFXManager& m, SimTest::TestItem& item, int i) {
+        item.Physics()->mPosition = Vect2(float(i) * 7.0f, float(i % 3) * 4.0f);
+        m.Update(1.0f / 30.0f);
+    };
+    for (int i = 0; i < 15; ++i) step(*fx, *owner, i);
+    const std::vector<char> snapshot = bytesOf(*fx);
+
+    PresentationTest::Simulation other;
+    SimTest::TestItem* otherOwner = other.AddItem(7, owner->GetPosition());
+    auto* restored = other.Add<cSimFXManager>();
+    Serializer reader{BinaryReaderChecked(snapshot)};
+    restored->Serialize(reader);
+    ASSERT_FALSE(reader.Failed());
+    EXPECT_EQ(bytesOf(*restored), snapshot);
+
+    for (int i = 15; i < 40; ++i) {
+        step(*fx, *owner, i);
+        step(*restored, *otherOwner, i);
+        ASSERT_EQ(bytesOf(*restored), bytesOf(*fx)) << "step " << i;
+    }
+    // The short-lived effect ended in both; the path of the following one grew.
+    EXPECT_EQ(fx->GetFXList().size(), 2u);
+    EXPECT_EQ(fx->GetFX(1), nullptr);
+    EXPECT_GT(fx->GetFX(2)->mFXObject.GetDynamicParams().m_path.size(), 10u);
+}
+
 TEST_F(SimFXManagerTest, SerializeRoundTripsAndRefusesDamagedStreams)
 {
     TagSet tags;
