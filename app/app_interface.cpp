@@ -20,6 +20,7 @@
 #include "graphics/texture_manager.h"
 #include "net/network.h"
 #include "render/animation/animation_manager.h"
+#include "render/fx/fx_game_animations.h"
 #include "render/fx/fx_manager.h"
 #include "render/fx/fx_texture_banks.h"
 #include "render/renderer.h"
@@ -254,10 +255,13 @@ void AppInterface::HandleGameToolMessage(std::shared_ptr<ToolMessage> message)
             // The sandbox's effect arrives as the bytes of an effect file.
             if (FX::FXManager* effects = FX::FXManager::GetInstance()) {
                 BinaryReaderChecked in(spawn.mData);
-                if (std::unique_ptr<FX::FXObjectData> data = FX::FXObjectData::Load(in, false, &FX::GetGameTextureBanks()))
+                std::unique_ptr<FX::FXObjectData> data =
+                    FX::FXObjectData::Load(in, false, &FX::GetGameTextureBanks(), &FX::GetGameAnimations());
+                if (data) {
                     effects->AddFX(kSandboxFXID, std::move(data));
-                else
+                } else {
                     db::Log(db::GAME_ID, "Tool: effect data of %zu bytes refused", spawn.mData.size());
+                }
             }
             PostMessage(sMessage(MSG_ToolFXInstalled));
             break;

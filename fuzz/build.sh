@@ -75,8 +75,8 @@ clang++ "${flags[@]}" -fsized-deallocation $(pkg-config --cflags sdl2 mojoshader
 clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
   "$root/fuzz/anim_fuzz.cpp" "$root"/render/animation/*.cpp "${gfx[@]}" "${found[@]}" \
   $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/anim_fuzz"
-# Effect files, loaded and drawn through the FX manager, on the graphics library.
+# Effect files, loaded and drawn through the FX manager, on the animation and graphics libraries.
 clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
-  "$root/fuzz/drfx_fuzz.cpp" "$root"/render/fx/*.cpp "${gfx[@]}" "${found[@]}" \
+  "$root/fuzz/drfx_fuzz.cpp" "$root"/render/fx/*.cpp "$root"/render/animation/*.cpp "${gfx[@]}" "${found[@]}" \
   $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/drfx_fuzz"
 echo "fuzz targets in $out"
