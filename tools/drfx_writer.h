@@ -2,8 +2,8 @@
 
 // Builds effect files (magic "DRFX", version 3) piece by piece: properties,
 // envelopes, the render header with its textures and the node payloads of
-// billboards, rings and trails. Tests write their fixtures with it; a file
-// writer and a command come with the effect-file loader.
+// billboards, rings and trails, group nodes and whole files. Tests write
+// their fixtures with it; make_fx builds effect files from a text description.
 
 #include <cstdint>
 #include <string>
@@ -96,6 +96,43 @@ struct Trail {
     Envelope<Vect3> colourAlong;
     Envelope<float> widthAlong;
 };
+
+class Writer;
+
+// --- group nodes and whole files ---------------------------------------------
+// A group record is its tag, its payload and its children count; the caller
+// then writes that many child records and closes the group with its trailer
+// (EndGroup), so a parent's trailer follows all of its descendants.
+
+struct Transform {  // TRAN
+    Envelope<float> translation[3];
+    Envelope<float> rotationZ, rotationX, rotationY;
+    Envelope<float> scale[3];
+};
+
+struct Transform2D {  // TRN2
+    Envelope<float> x, y, rotation;
+};
+
+struct Circular {  // CIRC
+    float radius = 10.0f;
+    float period = 5.0f;
+    bool unused = false;
+    bool reverse = false;
+};
+
+void BeginRoot(Writer& w, int32_t children);
+void BeginTransform(Writer& w, const Transform& t, int32_t children);
+void BeginTransform2D(Writer& w, const Transform2D& t, int32_t children);
+void BeginCircular(Writer& w, const Circular& c, int32_t children);
+void EndGroup(Writer& w, const Trailer& t);
+
+// Writes the bytes to a file; false when it cannot be written.
+bool SaveFile(const std::string& path, const Bytes& bytes);
+
+// Builds an effect file from its text description (see make_fx_main.cpp);
+// false with a message naming the line when the text is not understood.
+bool BuildFromText(const std::string& text, Bytes& out, std::string& error);
 
 class Writer {
 public:
