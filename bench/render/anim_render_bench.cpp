@@ -46,6 +46,8 @@ public:
     void SetEffect(unsigned, unsigned, unsigned) override {}
     void SetTextureState(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
     void ApplyTexture(const Rendering::SubTexture&) override {}
+    void SetTexture(unsigned, const Rendering::SubTexture*) override {}
+    void SetEffectParameter(unsigned, const char*, float) override {}
     void Submit_Batch() override {}
     void Submit_Quad(unsigned, unsigned, const QGraphics::sTexQuad&) override {}
     void Submit_Quad(unsigned, unsigned, const Vect3*, const Vect2*, const Colour&, float, float, float) override {}
