@@ -316,16 +316,12 @@ public:
         mNode.keys.erase(it);
         return v;
     }
-    float Float(const char* key, float fallback)
-    {
-        return Has(key) ? ParseFloat(Take(key), mNode.line) : fallback;
-    }
+    float Float(const char* key, float fallback) { return Has(key) ? ParseFloat(Take(key), mNode.line) : fallback; }
     int32_t Int(const char* key, int32_t fallback) { return Has(key) ? ParseInt(Take(key), mNode.line) : fallback; }
     Envelope<float> Env(const char* key) { return ParseEnvelope<float>(Take(key), mNode.line); }
     void Done() const
     {
-        if (!mNode.keys.empty())
-            Fail(mNode.line, "'" + mNode.keys.begin()->first + "' is not a key of " + mNode.tag);
+        if (!mNode.keys.empty()) Fail(mNode.line, "'" + mNode.keys.begin()->first + "' is not a key of " + mNode.tag);
     }
 
 private:

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/hash.h"
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
-#include "foundation/hash.h"
 #include "render/fx/fx_group_nodes.h"
 #include "render/fx/fx_manager.h"
 #include "sim/game_item_manager.h"

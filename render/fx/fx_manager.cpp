@@ -36,9 +36,7 @@ std::unique_ptr<FXObjectData> ReadFile(const char* path, bool reload, FXTextureB
 
 }  // namespace
 
-FXManager::FXManager(FXTextureBanks* banks, FXAnimationLibrary* animations) : mBanks(banks), mAnimations(animations)
-{
-}
+FXManager::FXManager(FXTextureBanks* banks, FXAnimationLibrary* animations) : mBanks(banks), mAnimations(animations) {}
 
 FXManager::~FXManager()
 {
@@ -135,9 +133,7 @@ size_t FXManager::GetEntryCount() const
 
 // --- effect objects ------------------------------------------------------------
 
-FXObject::FXObject(uint32_t id, const FXObjectData*, const FXSpawnParams& params) : m_spawnParams(params), m_FXID(id)
-{
-}
+FXObject::FXObject(uint32_t id, const FXObjectData*, const FXSpawnParams& params) : m_spawnParams(params), m_FXID(id) {}
 
 const FXObjectData* FXObject::GetData() const
 {

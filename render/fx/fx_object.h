@@ -43,8 +43,7 @@ public:
     float GetEffectTime() const { return m_spawnParams.m_deltaOffset + m_deltaTime; }
 
     // Draws the effect placed by offset and scale; the view is not used.
-    void Render(RenderBatch& batch, const Vect3& offset, float scale, const Vect2& viewMin,
-                const Vect2& viewMax) const;
+    void Render(RenderBatch& batch, const Vect3& offset, float scale, const Vect2& viewMin, const Vect2& viewMax) const;
     // True when the effect's origin lies more than one view width left or
     // right of the view, or one view height above or below it.
     bool ShouldCull(const Vect3& offset, float scale, const Vect2& viewMin, const Vect2& viewMax) const;

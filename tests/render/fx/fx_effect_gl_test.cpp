@@ -145,14 +145,13 @@ TEST_F(SampleEffectReadBack, TheShippedSampleDrawsItsCoreAndItsCirclingSpark)
         int x, y;
         const std::vector<int>& colour;
     } probes[] = {
-        {160, 90, core},   {137, 67, core},   {183, 113, core}, {160, 165, spark}, {152, 157, spark},
-        {168, 173, spark}, {160, 135, black}, {132, 90, black}, {188, 90, black},  {160, 152, black},
+        {160, 90, core},   {137, 67, core},   {183, 113, core},  {160, 165, spark}, {152, 157, spark},
+        {168, 173, spark}, {160, 135, black}, {132, 90, black},  {188, 90, black},  {160, 152, black},
         {160, 178, black}, {5, 5, black},     {315, 175, black},
     };
     for (const auto& p : probes)
-        EXPECT_TRUE(Near(Pixel(p.x, p.y), p.colour))
-            << p.x << "," << p.y << " is " << Pixel(p.x, p.y)[0] << "," << Pixel(p.x, p.y)[1] << ","
-            << Pixel(p.x, p.y)[2];
+        EXPECT_TRUE(Near(Pixel(p.x, p.y), p.colour)) << p.x << "," << p.y << " is " << Pixel(p.x, p.y)[0] << ","
+                                                     << Pixel(p.x, p.y)[1] << "," << Pixel(p.x, p.y)[2];
 
     // Its two seconds over, the effect ends.
     fx.m_deltaTime = 2.5f;

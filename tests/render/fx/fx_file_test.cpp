@@ -282,7 +282,7 @@ TEST(FXGroupNodeTest, RootAndTransformerLife)
     };
     const Case cases[] = {
         {0, 1, 2, 0.5f, false, true},  // before start: no normalised time, but the base rule says alive
-        {0, 1, 2, 3.0f, true, true},   {0, 1, 2, 3.5f, false, false}, {2, 0, 2, 99.0f, true, true},
+        {0, 1, 2, 3.0f, true, true},  {0, 1, 2, 3.5f, false, false}, {2, 0, 2, 99.0f, true, true},
         {1, 0, 2, 1.0f, false, true},  // mode 1: the root never lives, a transformer always
         {2, 0, 0, 1.0f, false, true},  // no duration
     };
@@ -350,15 +350,18 @@ TEST(FXGroupNodeTest, TransformTable)
         {"CIRC at a quarter", [&] { return circ(false); }, 1.25f, {0, 10, 0}},
         {"CIRC reversed", [&] { return circ(true); }, 1.25f, {0, -10, 0}},
         {"CIRC loops", [&] { return circ(false); }, 6.25f, {0, 10, 0}},
-        {"TRN2 before its start stays", [] {
+        {"TRN2 before its start stays",
+         [] {
              auto n = std::make_unique<FX::FXTransform2DNode>();
              n->mStart = 1;
              n->mDuration = 1;
              n->mTranslationX.mPoints = {{0, 7}};
              return n;
          },
-         0.5f, {0, 0, 0}},
-        {"TRAN translates after scaling", [] {
+         0.5f,
+         {0, 0, 0}},
+        {"TRAN translates after scaling",
+         [] {
              auto n = std::make_unique<FX::FXTransformNode>();
              n->mDuration = 1;
              n->mTranslation[0].mPoints = {{0, 0}, {1, 4}};
@@ -366,7 +369,8 @@ TEST(FXGroupNodeTest, TransformTable)
              for (auto& s : n->mScale) s.mPoints = {{0, 2}};
              return n;
          },
-         0.5f, {2, 0, 3}},
+         0.5f,
+         {2, 0, 3}},
     };
     for (const Case& c : cases) {
         const auto node = c.make();
@@ -458,13 +462,14 @@ TEST(FXTextTest, DescriptionsWriteTheSameBytesAsTheWriterAndNameTheirFaults)
 {
     drfx::Bytes built;
     std::string error;
-    ASSERT_TRUE(drfx::BuildFromText("effect x\n"
-                                    "ROOT life=3 {  # comment\n"
-                                    "  TRN2 duration=2 tx=0@0;1@100 {\n"
-                                    "    BILL life=2 texture=static:glow width=c:2 height=c:2\n"
-                                    "  }\n"
-                                    "}\n",
-                                    built, error))
+    ASSERT_TRUE(
+        drfx::BuildFromText("effect x\n"
+                            "ROOT life=3 {  # comment\n"
+                            "  TRN2 duration=2 tx=0@0;1@100 {\n"
+                            "    BILL life=2 texture=static:glow width=c:2 height=c:2\n"
+                            "  }\n"
+                            "}\n",
+                            built, error))
         << error;
     drfx::Writer w;
     w.FileHeader("x");

@@ -52,7 +52,9 @@ TEST(FXGameAnimationsTest, LoadsFindsDrawsAndUnloadsThroughTheManager)
     };
     std::vector<Seen> seen;
     manager->mDrawHooks.mSpriteFX = [&](FX::RenderBatch&, const Animation::cSpriteAnim&, unsigned frame,
-                                        const Animation::AnimParameters& params) { seen.push_back({frame, params}); };
+                                        const Animation::AnimParameters& params) {
+        seen.push_back({frame, params});
+    };
     test_support::RecordingGraphics graphics;
     FX::RenderBatch batch(0, &graphics);
     FX::FXAnimDraw draw;

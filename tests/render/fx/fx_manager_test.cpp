@@ -215,7 +215,7 @@ TEST(FXObjectCullTest, CullsOnlyBeyondOneViewSizeAroundTheView)
     // Placement: scale then offset; the path answers at the age, not the effect time.
     FX::FXObject fx;
     fx.m_spawnParams.m_xform(0, 3) = 60;
-    EXPECT_FALSE(fx.ShouldCull(Vect3(), 3.0f, Vect2(0, 0), Vect2(100, 50)));  // 180
+    EXPECT_FALSE(fx.ShouldCull(Vect3(), 3.0f, Vect2(0, 0), Vect2(100, 50)));         // 180
     EXPECT_TRUE(fx.ShouldCull(Vect3(30, 0, 0), 3.0f, Vect2(0, 0), Vect2(100, 50)));  // 210
     fx.m_spawnParams.m_deltaOffset = 10.0f;
     fx.GetDynamicParams().m_path = {{Vect2(500, 0), 1.0f}};

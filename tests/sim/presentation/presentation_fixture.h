@@ -9,8 +9,8 @@
 
 #include "../test_game_item.h"
 #include "../test_simulation.h"
-#include "level/level_data.h"
 #include "foundation/hash.h"
+#include "level/level_data.h"
 #include "render/fx/fx_group_nodes.h"
 #include "render/fx/fx_manager.h"
 #include "sim/game_item.h"

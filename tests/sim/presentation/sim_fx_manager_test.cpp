@@ -21,10 +21,7 @@ using Sim::cSimFXManager;
 using Sim::sSimFX;
 
 struct SimFXManagerTest : testing::Test {
-    SimFXManagerTest()
-    {
-        fx = sim.Add<cSimFXManager>();
-    }
+    SimFXManagerTest() { fx = sim.Add<cSimFXManager>(); }
     FX::FXSpawnParams At(Vect2 p)
     {
         FX::FXSpawnParams params;
