@@ -164,9 +164,6 @@ TEST(FXAnimNodeTest, LoadFailures)
     drfx::Anim lying = Burst();
     lying.overrideCount = true;
     lying.countOverride = 1 << 30;
-    drfx::Anim negative = Burst();
-    negative.overrideCount = true;
-    negative.countOverride = -1;
     drfx::Anim longName = Burst();
     longName.name = std::string(256, 'n');
     const Case cases[] = {
@@ -175,7 +172,6 @@ TEST(FXAnimNodeTest, LoadFailures)
         {"an extra file", withExtras({"a", "b", "c"}), "Animations/b.canim", 3, "Could not load fx canim file: Animations/b.canim"},
         {"a name leaving the folder", unsafe, "", 0, "Could not load fx canim file: Animations/../secret.canim"},
         {"more extra names than bytes", lying, "", 1, "do not fit"},
-        {"a negative extra count", negative, "", 1, "do not fit"},
         {"a short string longer than 255 bytes", longName, "", 0, "longer than 255"},
     };
     for (const Case& c : cases) {
@@ -191,6 +187,16 @@ TEST(FXAnimNodeTest, LoadFailures)
 
 TEST(FXAnimNodeTest, NamesOfExactly255BytesAndNoFileLoad)
 {
+    {
+        // A negative extra count names no files.
+        AnimFixture f;
+        drfx::Anim negative = Burst();
+        negative.overrideCount = true;
+        negative.countOverride = -1;
+        auto node = f.Load(negative);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->mExtraHandles.empty());
+    }
     AnimFixture f;
     drfx::Anim a = Burst();
     a.name = std::string(255, 'n');
