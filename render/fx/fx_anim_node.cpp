@@ -1,5 +1,6 @@
 #include "render/fx/fx_anim_node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -74,9 +75,9 @@ bool FXAnimNode::Load(const FXObjectData& data, BinaryReader& in, int version, b
     mLibrary = data.GetAnimations();
     if (!file.empty() && !LoadFile(data, file, reload, mHandle)) return false;
 
-    const int32_t count = in.ReadInt32();
-    // Each extra name takes at least its length byte.
-    if (count < 0 || !in.CheckCount(uint64_t(count), 1)) {
+    // A negative count names no files; each name takes at least its length byte.
+    const int32_t count = std::max(in.ReadInt32(), 0);
+    if (!in.CheckCount(uint64_t(count), 1)) {
         db::Log(db::LOAD_ID, "FXAnimNode: %d extra animation files do not fit the data", count);
         return false;
     }

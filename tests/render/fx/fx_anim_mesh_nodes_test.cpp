@@ -2,6 +2,8 @@
 // the mesh node (a mesh, two colours and deformers; draws nothing).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <set>
 
 #include "fx_test_support.h"
@@ -9,6 +11,7 @@
 #include "graphics/mesh.h"
 #include "render/fx/fx_anim_node.h"
 #include "render/fx/fx_mesh_node.h"
+#include "render/fx/fx_particles_node.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -161,9 +164,6 @@ TEST(FXAnimNodeTest, LoadFailures)
     drfx::Anim lying = Burst();
     lying.overrideCount = true;
     lying.countOverride = 1 << 30;
-    drfx::Anim negative = Burst();
-    negative.overrideCount = true;
-    negative.countOverride = -1;
     drfx::Anim longName = Burst();
     longName.name = std::string(256, 'n');
     const Case cases[] = {
@@ -172,7 +172,6 @@ TEST(FXAnimNodeTest, LoadFailures)
         {"an extra file", withExtras({"a", "b", "c"}), "Animations/b.canim", 3, "Could not load fx canim file: Animations/b.canim"},
         {"a name leaving the folder", unsafe, "", 0, "Could not load fx canim file: Animations/../secret.canim"},
         {"more extra names than bytes", lying, "", 1, "do not fit"},
-        {"a negative extra count", negative, "", 1, "do not fit"},
         {"a short string longer than 255 bytes", longName, "", 0, "longer than 255"},
     };
     for (const Case& c : cases) {
@@ -188,6 +187,16 @@ TEST(FXAnimNodeTest, LoadFailures)
 
 TEST(FXAnimNodeTest, NamesOfExactly255BytesAndNoFileLoad)
 {
+    {
+        // A negative extra count names no files.
+        AnimFixture f;
+        drfx::Anim negative = Burst();
+        negative.overrideCount = true;
+        negative.countOverride = -1;
+        auto node = f.Load(negative);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->mExtraHandles.empty());
+    }
     AnimFixture f;
     drfx::Anim a = Burst();
     a.name = std::string(255, 'n');
@@ -344,3 +353,87 @@ TEST(FXMeshNodeTest, LoadFailures)
 }
 
 }  // namespace
+
+// --- damaged records of all three nodes -------------------------------------
+
+namespace {
+
+// Deterministic byte and value damage to a valid record: each variant must
+// either fail to load or load and draw without fault (the sanitizers watch).
+template <class N>
+void LoadAndDrawDamaged(const drfx::Bytes& whole, const FX::FXObjectData& data, uint32_t seed, int variants)
+{
+    cDeterministicRand rand(seed);
+    const float specials[] = {NAN, INFINITY, -INFINITY, 3e38f, -3e38f, 1e-40f, 0.0f, -1.0f};
+    int loaded = 0;
+    for (int v = 0; v < variants; ++v) {
+        drfx::Bytes bytes = whole;
+        const int edits = 1 + int(rand.Next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = 4 + rand.Next() % (bytes.size() - 4);
+            if (rand.Next() % 2 && at + 4 <= bytes.size()) {
+                const float f = specials[rand.Next() % 8];
+                std::memcpy(&bytes[at], &f, 4);
+            } else {
+                bytes[at] = char(rand.Next());
+            }
+        }
+        BinaryReaderChecked in(bytes);
+        in.ReadBytes(4);
+        N node;
+        if (!node.LoadNode(data, in, 3, false)) continue;
+        ++loaded;
+        fxtest::Scene scene;
+        scene.spawn.m_rand.SetSeed(rand.Next());
+        FX::RenderContext ctx(scene.batch, scene.spawn, scene.dynamic, Vect3(), 1.0f, true);
+        for (float t : {0.0f, 0.5f, 3.75f, 1e30f, NAN}) {
+            node.RenderNode(ctx, t);
+            node.DebugRender(ctx, t);
+        }
+        scene.batch.Resolve();
+    }
+    EXPECT_GT(loaded, 0) << "no variant loaded: the damage is too coarse to reach drawing";
+}
+
+}  // namespace
+
+TEST(FXNodeDamageTest, DamagedParticleAnimationAndMeshRecordsNeverFault)
+{
+    test_support::LogCapture game(db::GAME_ID);
+    test_support::LogCapture load(db::LOAD_ID);
+    {
+        drfx::Particles p;
+        p.emissionTimes = {0.0f, 0.1f, 0.3f, 0.7f};
+        p.emitter.shape = 3;
+        p.emitter.direction = 3;
+        p.emitter.cone = 0.5f;
+        p.emitter.radius = drfx::FloatProperty::Keyed({{0, 1}, {1, 20}});
+        p.speed = drfx::FloatProperty::Lerp(10, 40);
+        p.drag = 2;
+        p.alignToMotion = true;
+        p.stretch = 0.1f;
+        p.maxLife = 2;
+        drfx::Writer w;
+        drfx::ParticlesNode(w, fxtest::GlowHeader(), p, {2, 0, 1});
+        FX::FXObjectData data("sparks");
+        LoadAndDrawDamaged<FX::FXParticlesNode>(w.Take(), data, 101, 600);
+    }
+    {
+        AnimFixture f;
+        drfx::Anim a = Burst();
+        a.scaleX = {{0, 1}, {1, 2}};
+        a.extraFiles = {"fx/extra"};
+        drfx::Writer w;
+        drfx::AnimNode(w, fxtest::GlowHeader(), a, {2, 0, 1});
+        LoadAndDrawDamaged<FXAnimNode>(w.Take(), f.data, 202, 600);
+    }
+    {
+        MeshFixture f;
+        drfx::Mesh m;
+        m.name = "swirl";
+        m.deformers = {Pinch("pinch", 2)};
+        drfx::Writer w;
+        drfx::MeshNode(w, fxtest::GlowHeader(), m, {2, 0, 1});
+        LoadAndDrawDamaged<FXMeshNode>(w.Take(), f.data, 303, 600);
+    }
+}
