@@ -231,6 +231,16 @@ int32_t ParseInt(const std::string& s, int line)
     return int32_t(v);
 }
 
+// A packed colour, 0xAARRGGBB.
+uint32_t ParseColour(const std::string& s, int line)
+{
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(s.c_str(), &end, 16);
+    if (s.size() < 3 || s.compare(0, 2, "0x") != 0 || *end || v > 0xFFFFFFFFul)
+        Fail(line, "'" + s + "' is not a colour 0xAARRGGBB");
+    return uint32_t(v);
+}
+
 template <class T>
 T ParseValue(const std::string& s, int line);
 
@@ -405,6 +415,65 @@ void WriteTextNode(Writer& w, TextNode& node)
         tr.widthAlong = k.Env("widthalong");
         k.Done();
         w.TrailNode(h, tr, trailer);
+        return;
+    } else if (node.tag == "PTCL") {
+        const RenderHeader h = ParseHeader(k, node.line);
+        Particles p;
+        Emitter& e = p.emitter;
+        e.shape = k.Int("shape", e.shape);
+        e.direction = k.Int("direction", e.direction);
+        e.surfaceOnly = k.Int("surface", 0) != 0;
+        if (k.Has("radius")) e.radius = ParseProperty<float>(k.Take("radius"), node.line);
+        if (k.Has("halfsize")) {
+            const Vect3 half = ParseValue<Vect3>(k.Take("halfsize"), node.line);
+            e.halfWidth = half.x;
+            e.halfHeight = half.y;
+            e.halfDepth = half.z;
+        }
+        e.cone = k.Float("cone", e.cone);
+        e.baseAngle = k.Float("baseangle", e.baseAngle);
+        e.polarAngle = k.Float("polarangle", e.polarAngle);
+        if (k.Has("emit"))
+            for (const std::string& t : Split(k.Take("emit"), ';')) p.emissionTimes.push_back(ParseFloat(t, node.line));
+        if (k.Has("speed")) p.speed = ParseProperty<float>(k.Take("speed"), node.line);
+        if (k.Has("accel")) p.acceleration = ParseValue<Vect3>(k.Take("accel"), node.line);
+        p.drag = k.Float("drag", p.drag);
+        p.minLife = k.Float("minlife", p.minLife);
+        p.maxLife = k.Float("maxlife", p.maxLife);
+        if (k.Has("pcolour")) p.colour = ParseProperty<Vect3>(k.Take("pcolour"), node.line);
+        p.alignToMotion = k.Int("align", 0) != 0;
+        p.stretch = k.Float("stretch", p.stretch);
+        p.minSpin = k.Float("minspin", p.minSpin);
+        p.maxSpin = k.Float("maxspin", p.maxSpin);
+        p.minAngle = k.Float("minangle", p.minAngle);
+        p.maxAngle = k.Float("maxangle", p.maxAngle);
+        p.billboard.mode = k.Int("orient", p.billboard.mode);
+        if (k.Has("width")) p.billboard.width = ParseProperty<float>(k.Take("width"), node.line);
+        if (k.Has("height")) p.billboard.height = ParseProperty<float>(k.Take("height"), node.line);
+        if (k.Has("shader")) p.billboard.shaderValue = ParseProperty<float>(k.Take("shader"), node.line);
+        k.Done();
+        ParticlesNode(w, h, p, trailer);
+        return;
+    } else if (node.tag == "ANIM") {
+        const RenderHeader h = ParseHeader(k, node.line);
+        Anim a;
+        a.scaleX = k.Env("scalex");
+        a.scaleY = k.Env("scaley");
+        a.file = k.Take("file");
+        a.name = k.Take("name");
+        a.extraFiles = k.TakeAll("extra");
+        k.Done();
+        AnimNode(w, h, a, trailer);
+        return;
+    } else if (node.tag == "MESH") {
+        const RenderHeader h = ParseHeader(k, node.line);
+        Mesh m;
+        m.name = k.Take("mesh");
+        if (m.name.empty()) Fail(node.line, "MESH needs mesh=<name>");
+        m.colourA = k.Has("colour1") ? ParseColour(k.Take("colour1"), node.line) : m.colourA;
+        m.colourB = k.Has("colour2") ? ParseColour(k.Take("colour2"), node.line) : m.colourB;
+        k.Done();
+        MeshNode(w, h, m, trailer);
         return;
     } else {
         Fail(node.line, "'" + node.tag + "' is not a node this command writes");

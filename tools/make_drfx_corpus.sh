@@ -2,7 +2,8 @@
 # Writes the effect-file fuzzing corpus (fuzz/corpus/drfx) with make_fx:
 #     bash tools/make_drfx_corpus.sh build/test/bin/make_fx
 # One small file per node kind and property kind, nested groups, a texture
-# bank, every texture kind, and the sample effect.
+# bank, every texture kind, particles with every emitter field, animation and
+# mesh nodes, and the sample effect.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 make_fx=${1:?usage: make_drfx_corpus.sh <make_fx>}
@@ -48,5 +49,15 @@ bank
 endbank
 ROOT life=0 duration=3 {
     BILL life=0 start=1 duration=1 texture=static:glow texture=erosion:glow:0@0 texture=anim::first:1
+}'
+one particles 'effect p
+ROOT life=3 {
+    PTCL life=1 duration=2 texture=static:glow shape=3 direction=3 radius=k:0@1;1@4 halfsize=1/2/3 cone=0.5 emit=0;0.25;0.5 speed=l:5,10 accel=0/-10/0 drag=2 minlife=0.5 maxlife=1 pcolour=c:1/0.5/0 align=1 stretch=2 minspin=-1 maxspin=1 minangle=0 maxangle=3 orient=2 width=c:4 height=c:4
+    PTCL life=2 duration=1 shape=4 direction=0 surface=1 halfsize=5/5/5 emit=0
+}'
+one anim_mesh 'effect am
+ROOT life=3 {
+    ANIM life=2 duration=1 scalex=0@1;1@2 scaley=0@1 file=spark name=flash extra=more
+    MESH life=0 duration=1 mesh=rock colour1=0xFF102030 colour2=0x80FFFFFF
 }'
 "$make_fx" "$root/tools/fx/sparkle.txt" "$out/sparkle.fx"

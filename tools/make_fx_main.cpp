@@ -17,7 +17,12 @@
 // render header effect=<file> colour alpha displacement hdrmul hdradd blend
 // texture=<static:name|erosion:name:env|anim:file:name:repeat> (repeatable),
 // then BILL orient width height shader; RING angles=x/y/z radius halfwidth;
-// TAIL mapping length width alphaalong dispalong colouralong widthalong.
+// TAIL mapping length width alphaalong dispalong colouralong widthalong;
+// PTCL shape direction surface radius halfsize=x/y/z cone baseangle
+// polarangle emit=t;t;... speed accel=x/y/z drag minlife maxlife pcolour
+// align stretch minspin maxspin minangle maxangle orient width height shader;
+// ANIM scalex scaley file name extra=<file> (repeatable); MESH mesh=<name>
+// colour1 colour2 (0xAARRGGBB; deformers are not written from text).
 // Envelopes are t@v;t@v (vectors t@x/y/z); properties are none, c:v, l:a,b
 // or k:<envelope>.
 

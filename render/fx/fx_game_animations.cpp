@@ -87,8 +87,23 @@ const FXAnimation* FXGameAnimations::GetAnimFromFile(uint32_t fileHash, uint32_t
     const Animation::cAnimation* anim = manager->GetAnimFromFile(fileHash, nameHash);
     if (!anim) return nullptr;
     manager->GetFileXform(fileHash, fileXform);
-    std::unique_ptr<Drawn>& drawn = mDrawn[anim];
-    if (!drawn) drawn = std::make_unique<Drawn>(*anim, manager);
+    return Wrap(*anim, manager);
+}
+
+const FXAnimation* FXGameAnimations::GetAnimFromBank(uint32_t bankHash, uint32_t nameHash, Mat3x2& fileXform) const
+{
+    Animation::cAnimationManager* manager = Manager();
+    if (!manager) return nullptr;
+    const Animation::cAnimation* anim = manager->GetAnimFromBank(bankHash, nameHash);
+    if (!anim) return nullptr;
+    manager->GetFileXform(manager->LookUpFileHashFromBank(bankHash, nameHash), fileXform);
+    return Wrap(*anim, manager);
+}
+
+const FXAnimation* FXGameAnimations::Wrap(const Animation::cAnimation& anim, Animation::cAnimationManager* manager) const
+{
+    std::unique_ptr<Drawn>& drawn = mDrawn[&anim];
+    if (!drawn) drawn = std::make_unique<Drawn>(anim, manager);
     return drawn.get();
 }
 

@@ -29,11 +29,13 @@ public:
     void UnloadAnimDefs(int handle) override;
     uint32_t GetFirstSpriteAnimHash(uint32_t fileHash) const override;
     const FXAnimation* GetAnimFromFile(uint32_t fileHash, uint32_t nameHash, Mat3x2& fileXform) const override;
+    const FXAnimation* GetAnimFromBank(uint32_t bankHash, uint32_t nameHash, Mat3x2& fileXform) const override;
 
 private:
     class Drawn;
 
     Animation::cAnimationManager* Manager() const;
+    const FXAnimation* Wrap(const Animation::cAnimation& anim, Animation::cAnimationManager* manager) const;
 
     Animation::cAnimationManager* mManager;
     std::vector<uint32_t> mHandles;  // handle -> file hash; 0 once unloaded

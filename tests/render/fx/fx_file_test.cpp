@@ -495,7 +495,9 @@ TEST(FXTextTest, DescriptionsWriteTheSameBytesAsTheWriterAndNameTheirFaults)
         {"effect x\nBILL width=q:1\n", "line 2: 'q:1' is not a property"},
         {"effect x\nRING radius=0@a\n", "line 2: 'a' is not a number"},
         {"effect x\nBILL {\nBILL\n}\n", "line 2: BILL cannot hold children"},
-        {"effect x\nPTCL\n", "line 2: 'PTCL' is not a node this command writes"},
+        {"effect x\nSPRK\n", "line 2: 'SPRK' is not a node this command writes"},
+        {"effect x\nMESH\n", "line 2: MESH needs mesh=<name>"},
+        {"effect x\nMESH mesh=m colour1=FF0000\n", "line 2: 'FF0000' is not a colour 0xAARRGGBB"},
         {"effect x\nbank\n<x/>\n", "line 2: bank without endbank"},
     };
     for (const auto& f : faults) {
@@ -504,6 +506,56 @@ TEST(FXTextTest, DescriptionsWriteTheSameBytesAsTheWriterAndNameTheirFaults)
         EXPECT_FALSE(drfx::BuildFromText(f.text, out, message)) << f.text;
         EXPECT_NE(message.find(f.error), std::string::npos) << f.text << " gave " << message;
     }
+}
+
+TEST(FXTextTest, ParticlesAnimationAndMeshNodesWriteAsTheWriterDoes)
+{
+    drfx::Bytes built;
+    std::string error;
+    ASSERT_TRUE(drfx::BuildFromText("effect x\n"
+                                    "ROOT {\n"
+                                    "  PTCL shape=3 direction=2 surface=1 radius=c:5 halfsize=1/2/3 emit=0;0.5 speed=c:10 "
+                                    "accel=0/-9.5/0 drag=2 minlife=1 maxlife=2 pcolour=c:1/0/0 align=1 width=c:4 height=c:4\n"
+                                    "  ANIM file=spark name=burst scalex=0@1;1@2 extra=more extra=most\n"
+                                    "  MESH mesh=rock colour1=0xFF102030\n"
+                                    "}\n",
+                                    built, error))
+        << error;
+
+    drfx::Writer w;
+    w.FileHeader("x");
+    drfx::BeginRoot(w, 3);
+    drfx::Particles p;
+    p.emitter.shape = 3;
+    p.emitter.direction = 2;
+    p.emitter.surfaceOnly = true;
+    p.emitter.radius = drfx::FloatProperty::Constant(5);
+    p.emitter.halfWidth = 1;
+    p.emitter.halfHeight = 2;
+    p.emitter.halfDepth = 3;
+    p.emissionTimes = {0.0f, 0.5f};
+    p.speed = drfx::FloatProperty::Constant(10);
+    p.acceleration = Vect3(0, -9.5f, 0);
+    p.drag = 2;
+    p.minLife = 1;
+    p.maxLife = 2;
+    p.colour = drfx::VectorProperty::Constant(Vect3(1, 0, 0));
+    p.alignToMotion = true;
+    p.billboard.width = drfx::FloatProperty::Constant(4);
+    p.billboard.height = drfx::FloatProperty::Constant(4);
+    drfx::ParticlesNode(w, drfx::RenderHeader(), p, {0, 0, 1});
+    drfx::Anim a;
+    a.file = "spark";
+    a.name = "burst";
+    a.scaleX = {{0, 1}, {1, 2}};
+    a.extraFiles = {"more", "most"};
+    drfx::AnimNode(w, drfx::RenderHeader(), a, {0, 0, 1});
+    drfx::Mesh m;
+    m.name = "rock";
+    m.colourA = 0xFF102030u;
+    drfx::MeshNode(w, drfx::RenderHeader(), m, {0, 0, 1});
+    drfx::EndGroup(w, {0, 0, 1});
+    EXPECT_EQ(built, w.Data());
 }
 
 }  // namespace

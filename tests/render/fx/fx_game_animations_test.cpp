@@ -44,6 +44,12 @@ TEST(FXGameAnimationsTest, LoadsFindsDrawsAndUnloadsThroughTheManager)
     EXPECT_EQ(xform.d, 3.0f);
     EXPECT_EQ(animations.GetAnimFromFile(fileHash, Util::HashI("flash"), xform), flash);
     EXPECT_EQ(animations.GetAnimFromFile(fileHash, Util::HashI("other"), xform), nullptr);
+    // By the effect's bank: the same animation, with its file's transform.
+    Mat3x2 bankXform;
+    EXPECT_EQ(animations.GetAnimFromBank(Util::HashI("sparks"), Util::HashI("flash"), bankXform), flash);
+    EXPECT_EQ(bankXform.tx, 5.0f);
+    EXPECT_EQ(animations.GetAnimFromBank(Util::HashI("sparks"), Util::HashI("other"), bankXform), nullptr);
+    EXPECT_EQ(animations.GetAnimFromBank(Util::HashI("nobank"), Util::HashI("flash"), bankXform), nullptr);
 
     // A frame drawn into the batch reaches the manager's effect hook with the draw's values.
     struct Seen {
