@@ -29,6 +29,9 @@
 #include "sim/game/drask_action_factory.h"
 #include "platform/store_client.h"
 #include "render/animation/animation_manager.h"
+#include "render/fx/fx_game_animations.h"
+#include "render/fx/fx_manager.h"
+#include "render/fx/fx_texture_banks.h"
 #include "render/renderer.h"
 #include "stategraph/state_graph_manager.h"
 
@@ -120,7 +123,7 @@ bool cApp::AppInitialize()
     StateGraph::cTransitionFactory::mTheFactory = new StateGraph::cTransitionFactory();
 
     DeformerFactory::s_instance = new DeformerFactory();
-    FX::FXManager::s_instance = new FX::FXManager();
+    FX::FXManager::s_instance = new FX::FXManager(&FX::GetGameTextureBanks(), &FX::GetGameAnimations());
     cBitmapFontManager::s_instance = new cBitmapFontManager();
 
     RegisterLuaDraskFunctions();

@@ -20,10 +20,18 @@
 #include "graphics/texture_manager.h"
 #include "net/network.h"
 #include "render/animation/animation_manager.h"
+#include "render/fx/fx_game_animations.h"
+#include "render/fx/fx_manager.h"
+#include "render/fx/fx_texture_banks.h"
 #include "render/renderer.h"
 #include "ui/front_end.h"
 
 const char* const AppName = "Drask";
+
+namespace {
+// The id the effect sandbox installs the effect it receives under.
+constexpr uint32_t kSandboxFXID = 0xFFFFFFFEu;
+}  // namespace
 
 namespace AppOptions {
 
@@ -244,8 +252,17 @@ void AppInterface::HandleGameToolMessage(std::shared_ptr<ToolMessage> message)
             FXSpawnMessage spawn;
             message->Unpack(spawn);
             PostMessage(sMessage(MSG_ToolSpawnFX));
-            db::Log(db::GAME_ID, "Tool: effect data of %zu bytes not installed (effects are not built yet)",
-                    spawn.mData.size());
+            // The sandbox's effect arrives as the bytes of an effect file.
+            if (FX::FXManager* effects = FX::FXManager::GetInstance()) {
+                BinaryReaderChecked in(spawn.mData);
+                std::unique_ptr<FX::FXObjectData> data =
+                    FX::FXObjectData::Load(in, false, &FX::GetGameTextureBanks(), &FX::GetGameAnimations());
+                if (data) {
+                    effects->AddFX(kSandboxFXID, std::move(data));
+                } else {
+                    db::Log(db::GAME_ID, "Tool: effect data of %zu bytes refused", spawn.mData.size());
+                }
+            }
             PostMessage(sMessage(MSG_ToolFXInstalled));
             break;
         }

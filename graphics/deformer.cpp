@@ -9,19 +9,20 @@
 #include "foundation/log.h"
 #include "graphics/effect.h"
 
-float Util::KeyframedEnvelope<float>::Evaluate(float t) const
+float Deformer::Evaluate(const Util::KeyframedEnvelope<float>& envelope, float t)
 {
+    const auto& points = envelope.mPoints;
     if (points.empty()) return 0;
     size_t i = 0;
-    while (i < points.size() && points[i].time < t) ++i;
-    if (i == 0) return points.front().value;
-    if (i == points.size()) return points.back().value;
-    const EnvelopePoint& a = points[i - 1];
-    const EnvelopePoint& b = points[i];
-    float f = (t - a.time) / (b.time - a.time);
+    while (i < points.size() && points[i].mTime < t) ++i;
+    if (i == 0) return points.front().mValue;
+    if (i == points.size()) return points.back().mValue;
+    const auto& a = points[i - 1];
+    const auto& b = points[i];
+    float f = (t - a.mTime) / (b.mTime - a.mTime);
     if (!(f >= 0)) f = 0;  // also catches equal times (NaN)
     if (f > 1) f = 1;
-    return f * b.value + (1 - f) * a.value;
+    return f * b.mValue + (1 - f) * a.mValue;
 }
 
 namespace {
@@ -84,7 +85,7 @@ bool Deformer::Deserialize(BinaryReader& in, Rendering::Effect* effect)
                 for (int32_t p = 0; ok && p < points; ++p) {
                     const float time = in.ReadSingle();
                     const float value = in.ReadSingle();
-                    envelope.points.push_back({time, value});
+                    envelope.mPoints.push_back({time, value});
                 }
                 if (ok) game.envelopes.push_back(std::move(envelope));
             }
@@ -117,7 +118,7 @@ std::vector<float> Deformer::BuildParameterValues(size_t block, float time) cons
     size_t position = 16;
     for (const GameParameterData& g : p.gameParameters) {
         for (const auto& envelope : g.envelopes) {
-            if (!envelope.points.empty()) put(position, envelope.Evaluate(time));
+            if (!envelope.mPoints.empty()) put(position, Evaluate(envelope, time));
             ++position;
         }
         for (float c : g.constants) put(position++, c);

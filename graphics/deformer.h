@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/geometry/keyframed_envelope.h"
 #include "foundation/maths.h"
 #include "foundation/singleton.h"
 
@@ -17,25 +18,6 @@ class BinaryReader;
 namespace Rendering {
 class Effect;
 }
-
-namespace Util {
-template <class T>
-struct KeyframedEnvelope;
-
-// Points (time, value) in insertion order.
-template <>
-struct KeyframedEnvelope<float> {
-    struct EnvelopePoint {
-        float time = 0;
-        float value = 0;
-    };
-    std::vector<EnvelopePoint> points;
-
-    // The first point at or after t decides: before the first, its value;
-    // after the last, the last value; between, the linear blend.
-    float Evaluate(float t) const;
-};
-}  // namespace Util
 
 class Deformer {
 public:
@@ -52,6 +34,10 @@ public:
     // Stored records never need more than this many floats for one parameter;
     // larger counts are refused rather than allocated.
     static constexpr uint32_t kMaxFloatCount = 4096;
+
+    // The first point at or after t decides: before the first, its value;
+    // after the last, the last value; between, the linear blend.
+    static float Evaluate(const Util::KeyframedEnvelope<float>& envelope, float t);
 
     Deformer() = default;
     virtual ~Deformer() = default;

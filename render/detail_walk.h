@@ -13,6 +13,7 @@
 
 #include "foundation/maths.h"
 #include "graphics/tile_bin.h"
+#include "render/fx/parallax.h"
 
 namespace Rendering {
 
@@ -31,11 +32,6 @@ inline bool IsForegroundLayer(float factor)
 {
     return factor < 0.0f && !IsPlayPlane(factor);
 }
-
-// Shift and (through `scale`) scale that place a layer's coordinates in the
-// world: world = shift + scale * local.
-Vect2 CalculateParallaxShift(const Vect2& layerSize, float factor, const Vect2& levelSize, const Vect2& viewPosition,
-                             const Vect2& viewSize, Vect2& scale);
 
 template <class Element>
 struct RenderElementT {

@@ -885,11 +885,3 @@ void cDraskRenderer::CreateViz()
 
 }  // namespace Rendering
 
-namespace FX {
-
-void FXManager::LoadFX(const char* path, bool)
-{
-    db::Log(db::GAME_ID, "FXManager::LoadFX: cannot load %s (effects are not built yet)", path ? path : "");
-}
-
-}  // namespace FX

@@ -229,12 +229,3 @@ extern bool gSandboxView;
 
 }  // namespace Rendering
 
-namespace FX {
-
-// Placeholder effect cache.
-class FXManager : public cSingleton<FXManager> {
-public:
-    void LoadFX(const char* path, bool reload);
-};
-
-}  // namespace FX

@@ -2,8 +2,8 @@
 
 // Builds effect files (magic "DRFX", version 3) piece by piece: properties,
 // envelopes, the render header with its textures and the node payloads of
-// billboards, rings and trails. Tests write their fixtures with it; a file
-// writer and a command come with the effect-file loader.
+// billboards, rings and trails, group nodes and whole files. Tests write
+// their fixtures with it; make_fx builds effect files from a text description.
 
 #include <cstdint>
 #include <string>
@@ -97,6 +97,43 @@ struct Trail {
     Envelope<float> widthAlong;
 };
 
+class Writer;
+
+// --- group nodes and whole files ---------------------------------------------
+// A group record is its tag, its payload and its children count; the caller
+// then writes that many child records and closes the group with its trailer
+// (EndGroup), so a parent's trailer follows all of its descendants.
+
+struct Transform {  // TRAN
+    Envelope<float> translation[3];
+    Envelope<float> rotationZ, rotationX, rotationY;
+    Envelope<float> scale[3];
+};
+
+struct Transform2D {  // TRN2
+    Envelope<float> x, y, rotation;
+};
+
+struct Circular {  // CIRC
+    float radius = 10.0f;
+    float period = 5.0f;
+    bool unused = false;
+    bool reverse = false;
+};
+
+void BeginRoot(Writer& w, int32_t children);
+void BeginTransform(Writer& w, const Transform& t, int32_t children);
+void BeginTransform2D(Writer& w, const Transform2D& t, int32_t children);
+void BeginCircular(Writer& w, const Circular& c, int32_t children);
+void EndGroup(Writer& w, const Trailer& t);
+
+// Writes the bytes to a file; false when it cannot be written.
+bool SaveFile(const std::string& path, const Bytes& bytes);
+
+// Builds an effect file from its text description (see make_fx_main.cpp);
+// false with a message naming the line when the text is not understood.
+bool BuildFromText(const std::string& text, Bytes& out, std::string& error);
+
 class Writer {
 public:
     void Int(int32_t v);
@@ -152,5 +189,85 @@ public:
 private:
     Bytes mBytes;
 };
+
+// --- particles, animation and mesh nodes ---------------------------------
+
+struct Emitter {
+    int32_t shape = 0;      // 0 point, 1 circle, 2 rectangle, 3 sphere, 4 box
+    int32_t direction = 0;  // 0 cone, 1 inward, 2 outward, 3 outward cone, 4 inward cone
+    bool surfaceOnly = false;
+    FloatProperty radius = FloatProperty::Constant(1.0f);
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    float halfDepth = 0.0f;
+    float cone = 0.0f;
+    float baseAngle = 0.0f;
+    float polarAngle = 0.0f;
+};
+
+struct Particles {
+    Emitter emitter;
+    std::vector<float> emissionTimes;
+    // When set, written in place of emissionTimes.size() (a lying count).
+    bool overrideCount = false;
+    uint32_t countOverride = 0;
+    FloatProperty speed = FloatProperty::Constant(1.0f);
+    Vect3 acceleration;
+    float drag = 0.0f;
+    float minLife = 1.0f;
+    float maxLife = 1.0f;
+    VectorProperty colour = VectorProperty::Constant(Vect3(1, 1, 1));
+    bool alignToMotion = false;
+    float stretch = 0.0f;
+    float minSpin = 0.0f;
+    float maxSpin = 0.0f;
+    float minAngle = 0.0f;
+    float maxAngle = 0.0f;
+    Billboard billboard;
+};
+
+struct Anim {
+    Envelope<float> scaleX;
+    Envelope<float> scaleY;
+    std::string file;  // without folder and extension; empty for none
+    std::string name;
+    std::vector<std::string> extraFiles;
+    bool overrideCount = false;
+    int32_t countOverride = 0;
+};
+
+// One parameter block of a deformer record: the parameter's name and float
+// count, its game parameters (envelopes, then constants) and three angles.
+struct DeformerBlock {
+    struct Game {
+        std::vector<Envelope<float>> envelopes;
+        std::vector<float> constants;
+    };
+    std::string name;
+    uint32_t floatCount = 16;
+    std::vector<Game> games;
+    Vect3 angles;
+};
+
+struct MeshDeformer {
+    std::string type = "pinch";
+    std::vector<DeformerBlock> blocks;
+};
+
+struct Mesh {
+    std::string name;
+    uint32_t colourA = 0xFFFFFFFFu;  // 0xAARRGGBB
+    uint32_t colourB = 0xFFFFFFFFu;
+    std::vector<MeshDeformer> deformers;
+    bool overrideCount = false;
+    uint32_t countOverride = 0;
+};
+
+void WriteEmitter(Writer& w, const Emitter& e);
+void WriteDeformer(Writer& w, const MeshDeformer& d);
+// Whole node records: tag, payload, trailer.
+void ParticlesNode(Writer& w, const RenderHeader& h, const Particles& p, const Trailer& t);
+void AnimNode(Writer& w, const RenderHeader& h, const Anim& a, const Trailer& t);
+void MeshNode(Writer& w, const RenderHeader& h, const Mesh& m, const Trailer& t);
 
 }  // namespace drfx

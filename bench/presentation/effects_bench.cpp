@@ -4,10 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
+#include "foundation/hash.h"
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
+#include "render/fx/fx_group_nodes.h"
 #include "render/fx/fx_manager.h"
 #include "sim/game_item_manager.h"
 #include "sim/presentation/sim_fx_manager.h"
@@ -37,23 +40,23 @@ public:
     }
 };
 
-class Effects : public FX::FXManager {
+// A real FX manager with one effect, "spark", that lives until removed.
+class Effects {
 public:
-    FX::FXObject SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params) override
+    Effects()
     {
-        FX::FXObject fx;
-        fx.m_FXID = nameHash;
-        fx.mData.mNameHash = nameHash;
-        fx.m_spawnParams = params;
-        fx.m_cullRadius = 16.0f;
-        return fx;
+        auto data = std::make_unique<FX::FXObjectData>("spark");
+        auto root = std::make_unique<FX::FXRootNode>();
+        root->mLifeMode = FX::FXNode::kLoop;
+        root->mDuration = 1.0f;
+        data->SetRoot(std::move(root));
+        mManager.AddFX(Util::HashI("spark"), std::move(data));
+        FX::FXManager::s_instance = &mManager;
     }
-    Vect2 CalculateParallaxShift(const Vect2&, float, const Vect2&, const Vect2&, const Vect2&,
-                                 Vect2& scale) const override
-    {
-        scale = Vect2(1.0f, 1.0f);
-        return Vect2(0.0f, 0.0f);
-    }
+    ~Effects() { FX::FXManager::s_instance = nullptr; }
+
+private:
+    FX::FXManager mManager;
 };
 
 FX::FXObject Sample(int i)
@@ -62,7 +65,6 @@ FX::FXObject Sample(int i)
     fx.m_FXID = 1u + unsigned(i);
     fx.m_spawnParams.m_xform(0, 3) = float(i % 40) * 30.0f;
     fx.m_spawnParams.m_xform(1, 3) = float(i / 40) * 28.0f;
-    fx.m_cullRadius = 16.0f;
     return fx;
 }
 
@@ -85,7 +87,6 @@ void BM_EffectsStepSaveAndCopy(benchmark::State& state)
     Sim::cSimFXManager* manager = sim.Add<Sim::cSimFXManager>();
     sim.Add<Sim::cGameItemManager>();
     Effects effects;
-    manager->SetFXManager(&effects);
     for (int i = 0; i < kEffects; ++i)
         manager->SpawnFX(Util::HashI("spark"), Sample(i).m_spawnParams, Sim::LAYERING_MG, TagSet());
     const CameraView view(Vect2(0.0f, 0.0f), Vect2(1280.0f, 720.0f));
@@ -109,7 +110,6 @@ void BM_EffectsSaveOnly(benchmark::State& state)
     Sim::cSimFXManager* manager = sim.Add<Sim::cSimFXManager>();
     sim.Add<Sim::cGameItemManager>();
     Effects effects;
-    manager->SetFXManager(&effects);
     for (int i = 0; i < kEffects; ++i)
         manager->SpawnFX(Util::HashI("spark"), Sample(i).m_spawnParams, Sim::LAYERING_MG, TagSet());
     const CameraView view(Vect2(0.0f, 0.0f), Vect2(1280.0f, 720.0f));

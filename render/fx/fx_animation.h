@@ -42,6 +42,8 @@ public:
     virtual uint32_t GetFirstSpriteAnimHash(uint32_t fileHash) const = 0;
     // The animation of the file, and the file's transform; null when not (yet) loaded.
     virtual const FXAnimation* GetAnimFromFile(uint32_t fileHash, uint32_t nameHash, Mat3x2& fileXform) const = 0;
+    // The animation of the bank by name, and its file's transform; null when not (yet) loaded.
+    virtual const FXAnimation* GetAnimFromBank(uint32_t bankHash, uint32_t nameHash, Mat3x2& fileXform) const = 0;
 };
 
 }  // namespace FX

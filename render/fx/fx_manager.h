@@ -1,28 +1,66 @@
 #pragma once
 
-// Placeholder of the effect system's services until effects and the renderer
-// are built: spawning an effect by name and the parallax shift of a level
-// layer. Simulation code takes an FXManager from its owner, so tests hand in
-// a recording fake.
+// Every loaded effect, once, keyed by its effect id, with a count of the
+// users that hold it. The id of a file is the case-blind hash of its file
+// name without folder and extension: FX/sparks.fx and other/Sparks.FX share
+// one entry. Spawned effects are FXObject values that hold only the id.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
-#include "foundation/maths.h"
+#include "foundation/singleton.h"
 #include "render/fx/fx_object.h"
+#include "render/fx/fx_object_data.h"
+#include "render/fx/fx_params.h"
 
 namespace FX {
 
-class FXManager {
+class FXAnimationLibrary;
+class FXTextureBanks;
+
+class FXManager : public cSingleton<FXManager> {
 public:
-    virtual ~FXManager() = default;
+    struct FXEntry {
+        std::string mPath;  // empty for data added with AddFX
+        std::unique_ptr<FXObjectData> mData;
+        int mRefCount = 0;
+    };
 
-    // A new effect for the name hash; not alive when the effect is unknown.
-    virtual FXObject SpawnFX(unsigned nameHash, const FXSpawnParams& params) = 0;
+    // The banks and animations that loaded effects register with; either may be absent.
+    explicit FXManager(FXTextureBanks* banks = nullptr, FXAnimationLibrary* animations = nullptr);
+    ~FXManager();
+    FXManager(const FXManager&) = delete;
+    FXManager& operator=(const FXManager&) = delete;
 
-    // The screen shift of a parallax layer (layer size, factor, level size in
-    // pixels, view position, view size) and, through `scale`, its scale.
-    virtual Vect2 CalculateParallaxShift(const Vect2& layerSize, float factor, const Vect2& levelSize,
-                                         const Vect2& viewPosition, const Vect2& viewSize, Vect2& scale) const = 0;
+    // The effect id of a path.
+    static uint32_t GetFXID(const char* path);
+
+    // Loads (or references) the effect file; its id, or 0 on failure. A
+    // reload reads the file again and keeps the old data when that fails.
+    uint32_t LoadFX(const char* path, bool reload);
+    // Drops one reference; the last one destroys the data. An entry that was
+    // only added (no references) is destroyed at once.
+    void UnloadFX(uint32_t id);
+    void UnloadFX(const char* path);
+    // Enters data loaded elsewhere under id, replacing any data it had; the
+    // reference count stays.
+    void AddFX(uint32_t id, std::unique_ptr<FXObjectData> data);
+    const FXObjectData* GetObjectDataPtr(uint32_t id) const;
+    // A new object of the effect; the default object (never alive) when the id has no data.
+    FXObject SpawnFX(uint32_t id, const FXSpawnParams& params) const;
+
+    // Inspection for tools and tests: the entry's count, or -1 without one.
+    int GetRefCount(uint32_t id) const;
+    size_t GetEntryCount() const;
+
+private:
+    mutable std::recursive_mutex mLock;
+    std::map<uint32_t, FXEntry> mTable;
+    FXTextureBanks* mBanks;
+    FXAnimationLibrary* mAnimations;
 };
 
 }  // namespace FX

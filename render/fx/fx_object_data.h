@@ -1,22 +1,37 @@
 #pragma once
 
-// One loaded effect, as far as its nodes need it while they load and draw:
-// its name and the banks named after it. The effect-file loader fills the
-// rest (the node tree, the texture bank it registers).
+// One loaded effect: its name, the banks named after it and its node tree.
+// Effect files (magic "DRFX", version 3) hold one effect each; the loader
+// rejects a damaged file as a whole, so nothing of it stays loaded.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class BinaryReader;
 
 namespace FX {
 
 class FXAnimationLibrary;
+class FXNode;
+class FXTextureBanks;
 
 class FXObjectData {
 public:
+    static constexpr int32_t kVersion = 3;
+
     FXObjectData() = default;
     explicit FXObjectData(std::string name, FXAnimationLibrary* animations = nullptr);
     FXObjectData(const FXObjectData&) = delete;
     FXObjectData& operator=(const FXObjectData&) = delete;
+    // Unloads the texture bank it registered; the node tree goes with it.
+    ~FXObjectData();
+
+    // A whole effect file; null on any failure (a wrong version is logged,
+    // a wrong magic is not). The file's texture bank goes to `banks` and
+    // animation files load through `animations`; either may be absent.
+    static std::unique_ptr<FXObjectData> Load(BinaryReader& in, bool reload, FXTextureBanks* banks = nullptr,
+                                              FXAnimationLibrary* animations = nullptr);
 
     const std::string& GetName() const { return mName; }
     uint32_t GetNameHash() const { return mNameHash; }
@@ -33,12 +48,19 @@ public:
     FXAnimationLibrary* GetAnimations() const { return mAnimations; }
     void SetAnimations(FXAnimationLibrary* animations) { mAnimations = animations; }
 
+    const FXNode* GetRoot() const { return mRoot.get(); }
+    void SetRoot(std::unique_ptr<FXNode> root);
+
     uint32_t mTextureBankHash = 0;  // set when the file registers a texture bank
+    // Nesting of the node records being read; only the loader uses it.
+    mutable int mLoadDepth = 0;
 
 private:
     std::string mName;
     uint32_t mNameHash = 0;
     FXAnimationLibrary* mAnimations = nullptr;
+    FXTextureBanks* mBanks = nullptr;  // where the texture bank was registered
+    std::unique_ptr<FXNode> mRoot;
 };
 
 }  // namespace FX

@@ -32,12 +32,29 @@ bool IsSafeAnimationName(const char* name)
     return std::strstr(name, "..") == nullptr;
 }
 
+bool ReadShortString(BinaryReader& in, char* buf, unsigned size)
+{
+    buf[0] = 0;
+    const int n = in.Read7BitEncodedInt();
+    if (in.mFailed) return false;
+    if (n < 0 || unsigned(n) >= size) {
+        db::Log(db::LOAD_ID, "FX name of %d bytes is longer than its %u-byte limit", n, size - 1);
+        in.mFailed = true;
+        return false;
+    }
+    const unsigned char* p = in.ReadByteValues(unsigned(n));
+    if (!p) return false;
+    std::memcpy(buf, p, size_t(n));
+    buf[n] = 0;
+    return true;
+}
+
 // --- static and erosion textures -------------------------------------------
 
 bool FXStaticTexture::InternalLoad(const FXObjectData& data, BinaryReader& in, int, bool)
 {
     char name[kNameBuffer];
-    in.ReadString(name, sizeof name);
+    if (!ReadShortString(in, name, sizeof name)) return false;
     mSubTexture.reset();
     mBankHash = data.GetTextureBankHash();
     mNameHash = Util::Hash(name);
@@ -117,8 +134,7 @@ bool FXAnimRefTexture::InternalLoad(const FXObjectData& data, BinaryReader& in, 
 {
     char file[kShortString];
     char name[kShortString];
-    in.ReadString(file, sizeof file);
-    in.ReadString(name, sizeof name);
+    if (!ReadShortString(in, file, sizeof file) || !ReadShortString(in, name, sizeof name)) return false;
     mRepeatCount = in.ReadInt32();
     if (file[0] && !IsSafeAnimationName(file)) {
         db::Log(db::LOAD_ID, "FXAnimRefTexture: refused animation file name '%s'", file);

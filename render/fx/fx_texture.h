@@ -150,4 +150,9 @@ public:
 // animation folder ("..", or a leading '/' or '\').
 bool IsSafeAnimationName(const char* name);
 
+// Reads a string into a buffer of `size` bytes (at most size - 1 characters
+// and a terminator). The tools write no longer names: a longer one fails the
+// reader with a log line, so the file is rejected rather than read out of step.
+bool ReadShortString(BinaryReader& in, char* buf, unsigned size);
+
 }  // namespace FX

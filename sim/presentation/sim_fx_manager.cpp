@@ -7,6 +7,8 @@
 #include "level/level_data.h"
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
+#include "render/fx/fx_manager.h"
+#include "render/fx/parallax.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/simulation.h"
@@ -29,7 +31,7 @@ void cSimFXManager::Spawn(sSimFX& fx, unsigned nameHash, const FX::FXSpawnParams
 {
     // An id is used up even when the effect turns out dead.
     fx.mID = static_cast<int32_t>(TakeNextID());
-    if (mFXManager) fx.mFXObject = mFXManager->SpawnFX(nameHash, params);
+    if (const FX::FXManager* effects = FX::FXManager::GetInstance()) fx.mFXObject = effects->SpawnFX(nameHash, params);
 }
 
 void cSimFXManager::SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, eLayering layering, const TagSet& tags)
@@ -80,18 +82,18 @@ void cSimFXManager::DespawnFX(unsigned tag)
 void cSimFXManager::KillOwnedEffects(unsigned owner, unsigned nameHash)
 {
     RemoveIf([owner, nameHash](const sSimFX& fx) {
-        const FX::FXData* data = fx.mFXObject.GetData();
-        return fx.mOwner == owner && data && data->mNameHash == nameHash;
+        const FX::FXObjectData* data = fx.mFXObject.GetData();
+        return fx.mOwner == owner && data && data->GetNameHash() == nameHash;
     });
 }
 
 void cSimFXManager::StopSpawningOwnedParticles(unsigned owner, unsigned nameHash)
 {
     for (sSimFX& fx : m_fxList) {
-        const FX::FXData* data = fx.mFXObject.GetData();
-        if (fx.mOwner != owner || !data || data->mNameHash != nameHash) continue;
+        const FX::FXObjectData* data = fx.mFXObject.GetData();
+        if (fx.mOwner != owner || !data || data->GetNameHash() != nameHash) continue;
         FX::FXObject& object = fx.mFXObject;
-        object.GetDynamicParams().SetEmitterDuration(object.m_spawnParams.m_deltaOffset + object.m_deltaTime);
+        object.GetDynamicParams().SetEmitterDuration(object.GetEffectTime());
     }
 }
 
@@ -149,7 +151,7 @@ void cSimFXManager::DoUpdate(float dt)
                     found = state && state->GetNamedPosition(fx.mBodyPartHash, position);
                 }
                 const Mat4 xform = FollowTransform(fx, owner->IsFacingRight(), position, hasBodyPart, found);
-                object.GetDynamicParams().UpdateXform(xform, object.m_spawnParams.m_deltaOffset + object.m_deltaTime);
+                object.GetDynamicParams().UpdateXform(xform, object.GetEffectTime());
             }
         }
         if (!object.IsAlive()) {
@@ -168,12 +170,12 @@ void cSimFXManager::SaveToPacket(Replay::sReplayPacket& packet, const CameraView
         if (fx.mOwner != kNoOwner) continue;  // drawn as a child of its owner
         Vect2 shift(0.0f, 0.0f);
         Vect2 scale(1.0f, 1.0f);
-        if (fx.mLayering == LAYERING_LEVEL_LAYER && level && mFXManager) {
+        if (fx.mLayering == LAYERING_LEVEL_LAYER && level) {
             // The same shift the renderer gives the layer: it takes the level's size in pixels.
             const Vect2 levelSize(float(level->GetWidth()) * 64.0f, float(level->GetHeight()) * 64.0f);
             if (const LevelLayer* layer = level->FindLayerByDepth(fx.mLayerDepth))
-                shift = mFXManager->CalculateParallaxShift(layer->mSize, layer->mDistance, levelSize, view.m_position,
-                                                           view.m_size, scale);
+                shift = Rendering::CalculateParallaxShift(layer->mSize, layer->mDistance, levelSize, view.m_position,
+                                                          view.m_size, scale);
         }
         if (fx.mFXObject.ShouldCull(Vect3(shift.x, shift.y, 0.0f), scale.x, view.m_position, viewMax)) continue;
         fx.AddToReplayPacket(packet);

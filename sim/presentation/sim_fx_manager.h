@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "foundation/value_store.h"
-#include "render/fx/fx_manager.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_component.h"
 #include "sim/sim_fx.h"
@@ -17,16 +16,13 @@ enum eLayering : uint32_t { LAYERING_BG = 0, LAYERING_MG = 1, LAYERING_FG = 2, L
 // Every live effect spawned by gameplay, as part of the simulation state:
 // advanced each step, moved with the items that own them, written into the
 // replay packet when they have no owner (owned ones travel with the owner).
+// Effects come from the FX manager; without one every spawn is dead.
 class cSimFXManager : public cSimComponent, public cSimFXSource {
 public:
     static constexpr uint32_t mComponentID = ComponentID::kSimFXManager;
     static constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
 
     explicit cSimFXManager(cSimulation* simulation) : cSimComponent(simulation) {}
-
-    // The effect system that spawns effects and knows the layers' parallax;
-    // without one every spawn is dead and layers do not shift.
-    void SetFXManager(FX::FXManager* fxManager) { mFXManager = fxManager; }
 
     void SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, eLayering layering, const TagSet& tags);
     void SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params, int layerDepth, bool behind, const TagSet& tags);
@@ -65,7 +61,6 @@ private:
 
     std::vector<sSimFX> m_fxList;  // ascending id
     uint32_t mNextID = 0;          // the last id handed out
-    FX::FXManager* mFXManager = nullptr;
 };
 
 }  // namespace Sim

@@ -77,9 +77,9 @@ TEST(Deformer, EnvelopesBlendBetweenPointsAndHoldOutsideThem)
 {
     Util::KeyframedEnvelope<float> two{{{0, 2}, {1, 4}}};
     const float cases[][2] = {{0.5f, 3}, {-1, 2}, {5, 4}, {0, 2}, {1, 4}, {0.25f, 2.5f}};
-    for (auto [t, v] : cases) EXPECT_FLOAT_EQ(two.Evaluate(t), v) << "t " << t;
+    for (auto [t, v] : cases) EXPECT_FLOAT_EQ(Deformer::Evaluate(two, t), v) << "t " << t;
     Util::KeyframedEnvelope<float> one{{{3, 7}}};
-    for (float t : {-10.0f, 3.0f, 10.0f}) EXPECT_FLOAT_EQ(one.Evaluate(t), 7);
+    for (float t : {-10.0f, 3.0f, 10.0f}) EXPECT_FLOAT_EQ(Deformer::Evaluate(one, t), 7);
 }
 
 TEST(Deformer, ParametersCarryTheMatrixThenEnvelopesThenConstants)

@@ -161,7 +161,7 @@ TEST(SimFX, SerialiseWritesTheFieldsInOrderUnderTheirNames)
     EXPECT_EQ(top.Name(), "sSimFX");
 
     const std::vector<std::tuple<std::string, M::Type, uint32_t>> expected = {
-        {"mID", M::TYPE_INT32, 4},         {"mFXObject", M::TYPE_GROUP, 102},
+        {"mID", M::TYPE_INT32, 4},         {"mFXObject", M::TYPE_GROUP, 90},
         {"mVisible", M::TYPE_BOOL, 1},     {"mOwner", M::TYPE_UINT32, 4},
         {"mFollowOwner", M::TYPE_BOOL, 1}, {"mOffset", M::TYPE_VECT2, 8},
         {"mFlip", M::TYPE_BOOL, 1},        {"mRotation", M::TYPE_FLOAT, 4},

@@ -32,6 +32,7 @@ struct FakeAnimations : FX::FXAnimationLibrary {
     std::vector<std::string> loads;  // "bank path reload"
     std::vector<int> unloads;
     std::map<std::pair<uint32_t, uint32_t>, FakeAnimation*> animations;
+    std::map<std::pair<uint32_t, uint32_t>, FakeAnimation*> bankAnimations;  // (bank, name)
     std::map<uint32_t, uint32_t> firstSprite;
     Mat3x2 fileXform;
     bool failLoads = false;
@@ -52,6 +53,13 @@ struct FakeAnimations : FX::FXAnimationLibrary {
     {
         auto it = animations.find({file, name});
         if (it == animations.end()) return nullptr;
+        xform = fileXform;
+        return it->second;
+    }
+    const FX::FXAnimation* GetAnimFromBank(uint32_t bank, uint32_t name, Mat3x2& xform) const override
+    {
+        auto it = bankAnimations.find({bank, name});
+        if (it == bankAnimations.end()) return nullptr;
         xform = fileXform;
         return it->second;
     }

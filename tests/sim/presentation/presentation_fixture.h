@@ -1,14 +1,17 @@
 #pragma once
 
 // A test simulation with a game item manager, a level and a settable clock
-// and player count, and a recording fake of the effect system.
+// and player count, and an effect system whose effects are made in code.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../test_game_item.h"
 #include "../test_simulation.h"
+#include "foundation/hash.h"
 #include "level/level_data.h"
+#include "render/fx/fx_group_nodes.h"
 #include "render/fx/fx_manager.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
@@ -39,38 +42,46 @@ public:
     unsigned mPlayers = 1;
 };
 
-// Spawns an effect whose id and name are the name hash; kDead spawns a dead one.
-class FakeFXManager : public FX::FXManager {
+// A real FX manager, installed for the test's life, whose effects are made
+// in code: E(n) is the id of the effect named "fx<n>" (made on first use),
+// which lives for `lifeTime` seconds (negative: until removed). kDead names
+// no effect, so its spawns are dead.
+class Effects {
 public:
     static constexpr unsigned kDead = 0xDEADu;
 
-    FX::FXObject SpawnFX(unsigned nameHash, const FX::FXSpawnParams& params) override
-    {
-        FX::FXObject fx;
-        if (nameHash == kDead) return fx;
-        fx.m_FXID = nameHash;
-        fx.mData.mNameHash = nameHash;
-        fx.m_spawnParams = params;
-        fx.m_lifeTime = mLifeTime;
-        return fx;
-    }
-    Vect2 CalculateParallaxShift(const Vect2& layerSize, float factor, const Vect2& levelSize,
-                                 const Vect2& viewPosition, const Vect2& viewSize, Vect2& scale) const override
-    {
-        mCalls.push_back({layerSize, factor, levelSize, viewPosition, viewSize});
-        scale = mScale;
-        return mShift;
-    }
+    Effects() { FX::FXManager::s_instance = &mManager; }
+    ~Effects() { FX::FXManager::s_instance = nullptr; }
+    Effects(const Effects&) = delete;
+    Effects& operator=(const Effects&) = delete;
 
-    struct Call {
-        Vect2 layerSize;
-        float factor;
-        Vect2 levelSize, viewPosition, viewSize;
-    };
-    mutable std::vector<Call> mCalls;
-    Vect2 mShift{0.0f, 0.0f};
-    Vect2 mScale{1.0f, 1.0f};
+    unsigned E(int n)
+    {
+        const std::string name = "fx" + std::to_string(n);
+        const unsigned id = Util::HashI(name.c_str());
+        if (!mManager.GetObjectDataPtr(id)) {
+            auto data = std::make_unique<FX::FXObjectData>(name);
+            auto root = std::make_unique<FX::FXRootNode>();
+            // Mode 0 lives while its normalised time is at most 1; mode 2 forever.
+            root->mLifeMode = mLifeTime < 0.0f ? FX::FXNode::kLoop : FX::FXNode::kOnce;
+            root->mDuration = mLifeTime < 0.0f ? 1.0f : mLifeTime;
+            data->SetRoot(std::move(root));
+            mManager.AddFX(id, std::move(data));
+        }
+        return id;
+    }
+    FX::FXObject SpawnFX(unsigned id, const FX::FXSpawnParams& params) { return mManager.SpawnFX(id, params); }
+
+    FX::FXManager mManager;
     float mLifeTime = -1.0f;
 };
+
+// Where an effect draws now: its path position at its effect time, else its spawn position.
+inline Vect2 Position(const FX::FXObject& fx)
+{
+    Mat4 m = fx.m_spawnParams.m_xform;
+    fx.GetDynamicParams().GetXform(fx.GetEffectTime(), m);
+    return Vect2(m(0, 3), m(1, 3));
+}
 
 }  // namespace PresentationTest

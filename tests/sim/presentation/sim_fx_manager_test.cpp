@@ -11,19 +11,17 @@
 #include "presentation/camera_view.h"
 #include "presentation/replay_packet.h"
 #include "presentation_fixture.h"
+#include "render/fx/parallax.h"
 
 namespace {
 
-using PresentationTest::FakeFXManager;
+using PresentationTest::Effects;
+using PresentationTest::Position;
 using Sim::cSimFXManager;
 using Sim::sSimFX;
 
 struct SimFXManagerTest : testing::Test {
-    SimFXManagerTest()
-    {
-        fx = sim.Add<cSimFXManager>();
-        fx->SetFXManager(&effects);
-    }
+    SimFXManagerTest() { fx = sim.Add<cSimFXManager>(); }
     FX::FXSpawnParams At(Vect2 p)
     {
         FX::FXSpawnParams params;
@@ -36,7 +34,7 @@ struct SimFXManagerTest : testing::Test {
     {
         sSimFX record;
         record.mID = int32_t(fx->TakeNextID());
-        record.mFXObject = effects.SpawnFX(name, At(Vect2()));
+        record.mFXObject = effects.SpawnFX(effects.E(int(name)), At(Vect2()));
         record.mOwner = owner;
         record.mFollowOwner = follow;
         fx->AddFX(record);
@@ -50,18 +48,18 @@ struct SimFXManagerTest : testing::Test {
     }
 
     PresentationTest::Simulation sim;
-    FakeFXManager effects;
+    Effects effects;
     cSimFXManager* fx;
 };
 
 TEST_F(SimFXManagerTest, IdsCountUpAndADeadSpawnStillUsesOne)
 {
-    fx->SpawnFX(11, At(Vect2()), Sim::LAYERING_FG, TagSet());
-    fx->SpawnFX(12, At(Vect2()), 4, true, TagSet());
+    fx->SpawnFX(effects.E(11), At(Vect2()), Sim::LAYERING_FG, TagSet());
+    fx->SpawnFX(effects.E(12), At(Vect2()), 4, true, TagSet());
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2}));
-    fx->SpawnFX(FakeFXManager::kDead, At(Vect2()), Sim::LAYERING_MG, TagSet());
+    fx->SpawnFX(Effects::kDead, At(Vect2()), Sim::LAYERING_MG, TagSet());
     EXPECT_EQ(fx->GetNextID(), 3u);
-    fx->SpawnFX(13, At(Vect2()), Sim::LAYERING_BG, TagSet());
+    fx->SpawnFX(effects.E(13), At(Vect2()), Sim::LAYERING_BG, TagSet());
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 4}));
     EXPECT_EQ(fx->GetFX(3), nullptr);
     EXPECT_EQ(fx->GetFX(4), &fx->GetFXList().back());
@@ -76,8 +74,9 @@ TEST_F(SimFXManagerTest, IdsCountUpAndADeadSpawnStillUsesOne)
     EXPECT_EQ(fx->GetFX(1)->mLayerDepth, 0);
 
     // Without an effect system every spawn is dead, but ids are still used.
-    fx->SetFXManager(nullptr);
-    fx->SpawnFX(14, At(Vect2()), Sim::LAYERING_BG, TagSet());
+    const unsigned id14 = effects.E(14);
+    FX::FXManager::s_instance = nullptr;
+    fx->SpawnFX(id14, At(Vect2()), Sim::LAYERING_BG, TagSet());
     EXPECT_EQ(fx->GetNextID(), 5u);
     EXPECT_EQ(fx->GetFXList().size(), 3u);
 }
@@ -85,10 +84,10 @@ TEST_F(SimFXManagerTest, IdsCountUpAndADeadSpawnStillUsesOne)
 TEST_F(SimFXManagerTest, RemovalKeepsOrderAndTheRestAdvanceInTheSameStep)
 {
     effects.mLifeTime = 0.5f;
-    fx->SpawnFX(21, At(Vect2()), Sim::LAYERING_MG, TagSet());
+    fx->SpawnFX(effects.E(21), At(Vect2()), Sim::LAYERING_MG, TagSet());
     effects.mLifeTime = -1.0f;
-    fx->SpawnFX(22, At(Vect2()), Sim::LAYERING_MG, TagSet());
-    fx->SpawnFX(23, At(Vect2()), Sim::LAYERING_MG, TagSet());
+    fx->SpawnFX(effects.E(22), At(Vect2()), Sim::LAYERING_MG, TagSet());
+    fx->SpawnFX(effects.E(23), At(Vect2()), Sim::LAYERING_MG, TagSet());
     fx->GetFX(1)->mFXObject.m_deltaTime = 0.4f;
     fx->GetFX(2)->mFXObject.m_deltaTime = 0.0f;
     fx->GetFX(3)->mFXObject.m_deltaTime = 0.0f;
@@ -103,8 +102,8 @@ TEST_F(SimFXManagerTest, DespawnKillAndStopWorkOnTagsOwnersAndNames)
 {
     TagSet hot;
     hot = std::vector<unsigned>{Util::HashI("hot")};
-    fx->SpawnFX(31, At(Vect2()), Sim::LAYERING_MG, hot);
-    fx->SpawnFX(32, At(Vect2()), Sim::LAYERING_MG, TagSet());
+    fx->SpawnFX(effects.E(31), At(Vect2()), Sim::LAYERING_MG, hot);
+    fx->SpawnFX(effects.E(32), At(Vect2()), Sim::LAYERING_MG, TagSet());
     AddOwned(7, 33);
     AddOwned(7, 34);
     AddOwned(8, 33);
@@ -112,13 +111,13 @@ TEST_F(SimFXManagerTest, DespawnKillAndStopWorkOnTagsOwnersAndNames)
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     fx->DespawnFX(Util::HashI("hot"));
     EXPECT_EQ(Ids(), (std::vector<int32_t>{2, 3, 4, 5}));
-    fx->KillOwnedEffects(7, 33);
+    fx->KillOwnedEffects(7, effects.E(33));
     EXPECT_EQ(Ids(), (std::vector<int32_t>{2, 4, 5}));
 
     sSimFX* owned = fx->GetFX(5);
     owned->mFXObject.m_spawnParams.m_deltaOffset = 0.5f;
     owned->mFXObject.m_deltaTime = 1.25f;
-    fx->StopSpawningOwnedParticles(8, 33);
+    fx->StopSpawningOwnedParticles(8, effects.E(33));
     EXPECT_EQ(owned->mFXObject.GetDynamicParams().m_emitterDuration, 1.75f);
     EXPECT_EQ(fx->GetFX(4)->mFXObject.GetDynamicParams().m_emitterDuration, FLT_MAX);
 }
@@ -184,15 +183,15 @@ TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
     EXPECT_TRUE(fx->GetFX(2)->mFXObject.GetDynamicParams().m_path.empty());
     // The state has no hand: hidden at the origin.
     EXPECT_FALSE(fx->GetFX(3)->mVisible);
-    EXPECT_EQ(fx->GetFX(3)->mFXObject.GetPosition(), Vect2(0, 0));
+    EXPECT_EQ(Position(fx->GetFX(3)->mFXObject), Vect2(0, 0));
 
     // The path records moves of more than 10 units only.
     state.mNamedPositions[Util::HashI("hand")] = Vect2(30, 40);
     owner->Physics()->mPosition = Vect2(200, 50);
     fx->Update(0.5f);
-    EXPECT_EQ(fx->GetFX(1)->mFXObject.GetPosition(), Vect2(190, 55));
+    EXPECT_EQ(Position(fx->GetFX(1)->mFXObject), Vect2(190, 55));
     EXPECT_TRUE(fx->GetFX(3)->mVisible);
-    EXPECT_EQ(fx->GetFX(3)->mFXObject.GetPosition(), Vect2(30, 40));
+    EXPECT_EQ(Position(fx->GetFX(3)->mFXObject), Vect2(30, 40));
     EXPECT_TRUE(fx->GetFX(2)->mFXObject.GetDynamicParams().m_path.empty());
 
     // Owned effects travel with their owner's packet, not on their own.
@@ -205,35 +204,39 @@ TEST_F(SimFXManagerTest, FollowingEffectsMoveWithTheirOwner)
     sim.mItems->Update(0.0f);
     fx->Update(0.5f);
     EXPECT_EQ(fx->GetFX(1)->mOwner, cSimFXManager::kNoOwner);
-    EXPECT_EQ(fx->GetFX(1)->mFXObject.GetPosition(), Vect2(190, 55));
+    EXPECT_EQ(Position(fx->GetFX(1)->mFXObject), Vect2(190, 55));
     fx->SaveToPacket(packet, CameraView(Vect2(-1000, -1000), Vect2(4000, 4000)));
     EXPECT_EQ(packet.mRenderables.size(), 3u);
 }
 
 TEST_F(SimFXManagerTest, SaveCullsAgainstTheViewWithLayerParallax)
 {
-    // An offset level: the shift takes its size in pixels, never its origin.
+    // An offset level: the shift takes its size in pixels (1920 x 768), never
+    // its origin. With the view at (1000, 0), 100 wide, the layer below has
+    // scale 1 and shifts local x by +500; culling keeps origins in [900, 1200].
     sim.mLevel->mLevelOffsetX = 2;
     sim.mLevel->mLevelOffsetY = -1;
     sim.mLevel->mWidth = 30;
     sim.mLevel->mHeight = 12;
     Sim::LevelLayer layer;
     layer.mDepth = 6;
-    layer.mSize = Vect2(0.5f, 0.25f);
-    layer.mDistance = 0.75f;
+    layer.mSize = Vect2(1010, 434);
+    layer.mDistance = 50;
     sim.mLevel->mLayers.push_back(layer);
+    const CameraView view(Vect2(1000, 0), Vect2(100, 100));
+    Vect2 scale;
+    const Vect2 shift = Rendering::CalculateParallaxShift(layer.mSize, layer.mDistance, Vect2(1920, 768),
+                                                          view.m_position, view.m_size, scale);
+    ASSERT_EQ(shift, Vect2(500, 0));
+    ASSERT_EQ(scale, Vect2(1, 1));
 
-    fx->SpawnFX(51, At(Vect2(50, 50)), Sim::LAYERING_MG, TagSet());   // inside
-    fx->SpawnFX(52, At(Vect2(500, 50)), Sim::LAYERING_FG, TagSet());  // outside
-    fx->SpawnFX(53, At(Vect2(50, 50)), 6, false, TagSet());           // shifted out
-    fx->SpawnFX(54, At(Vect2(500, 50)), 6, true, TagSet());           // shifted in
-    fx->SpawnFX(55, At(Vect2(50, 50)), 9, true, TagSet());            // no such layer: no shift
-    effects.mShift = Vect2(-450, 0);
-    effects.mScale = Vect2(1, 1);
-    fx->GetFX(3)->mFXObject.m_cullRadius = 10;  // the shift moves it to (-400, 50)
+    fx->SpawnFX(effects.E(51), At(Vect2(1050, 50)), Sim::LAYERING_MG, TagSet());  // inside
+    fx->SpawnFX(effects.E(52), At(Vect2(500, 50)), Sim::LAYERING_FG, TagSet());   // outside
+    fx->SpawnFX(effects.E(53), At(Vect2(50, 50)), 6, false, TagSet());            // shifted to 550: out
+    fx->SpawnFX(effects.E(54), At(Vect2(500, 50)), 6, true, TagSet());            // shifted to 1000: in
+    fx->SpawnFX(effects.E(55), At(Vect2(1050, 50)), 9, true, TagSet());           // no such layer: no shift
 
     Replay::sReplayPacket packet;
-    const CameraView view(Vect2(0, 0), Vect2(100, 100));
     fx->SaveToPacket(packet, view);
     ASSERT_EQ(packet.mRenderables.size(), 1u);
     EXPECT_EQ(static_cast<Replay::sFXReplayPacket&>(*packet.mRenderables[0]).mFXID, 1u);
@@ -242,20 +245,6 @@ TEST_F(SimFXManagerTest, SaveCullsAgainstTheViewWithLayerParallax)
     EXPECT_EQ(packet.FindFXList(6, true)->mFX[0].mFXID, 4u);
     ASSERT_NE(packet.FindFXList(9, true), nullptr);
     EXPECT_EQ(packet.FindFXList(6, false), nullptr);
-
-    ASSERT_EQ(effects.mCalls.size(), 2u);
-    EXPECT_EQ(effects.mCalls[0].layerSize, Vect2(0.5f, 0.25f));
-    EXPECT_EQ(effects.mCalls[0].factor, 0.75f);
-    EXPECT_EQ(effects.mCalls[0].levelSize, Vect2(1920, 768));
-    EXPECT_EQ(effects.mCalls[0].viewPosition, Vect2(0, 0));
-    EXPECT_EQ(effects.mCalls[0].viewSize, Vect2(100, 100));
-
-    // The layer's scale applies too: (500, 50) * 0.1 lies in the view unshifted.
-    effects.mShift = Vect2(0, 0);
-    effects.mScale = Vect2(0.1f, 0.1f);
-    Replay::sReplayPacket scaled;
-    fx->SaveToPacket(scaled, view);
-    EXPECT_NE(scaled.FindFXList(6, true), nullptr);
 
     // Invisible records write nothing.
     for (const sSimFX& r : fx->GetFXList()) const_cast<sSimFX&>(r).mVisible = false;
@@ -266,23 +255,64 @@ TEST_F(SimFXManagerTest, SaveCullsAgainstTheViewWithLayerParallax)
 
 TEST_F(SimFXManagerTest, DebugStringCountsTheEffects)
 {
-    fx->SpawnFX(61, At(Vect2()), Sim::LAYERING_MG, TagSet());
-    fx->SpawnFX(62, At(Vect2()), Sim::LAYERING_MG, TagSet());
+    fx->SpawnFX(effects.E(61), At(Vect2()), Sim::LAYERING_MG, TagSet());
+    fx->SpawnFX(effects.E(62), At(Vect2()), Sim::LAYERING_MG, TagSet());
     cStringBuilder out(64);
     fx->GetDebugString(out);
     EXPECT_STREQ(out.c_str(), "Active FX: 2\n");
+}
+
+TEST_F(SimFXManagerTest, ARestoredSnapshotStepsOnExactlyAsTheOriginal)
+{
+    SimTest::TestItem* owner = sim.AddItem(7, Vect2(0, 0));
+    effects.mLifeTime = 0.75f;
+    fx->SpawnFX(effects.E(81), At(Vect2(5, 5)), Sim::LAYERING_MG, TagSet());
+    effects.mLifeTime = -1.0f;
+    AddOwned(7, 82).mOffset = Vect2(3, 1);
+    fx->SpawnFX(effects.E(83), At(Vect2(-5, 2)), 2, false, TagSet());
+    auto bytesOf = [](cSimFXManager& m) {
+        std::vector<char> bytes;
+        Serializer writer(bytes, nullptr);
+        m.Serialize(writer);
+        return bytes;
+    };
+    // The owner runs right and bobs; following effects record its path.
+    auto step = [](cSimFXManager& m, SimTest::TestItem& item, int i) {
+        item.Physics()->mPosition = Vect2(float(i) * 7.0f, float(i % 3) * 4.0f);
+        m.Update(1.0f / 30.0f);
+    };
+    for (int i = 0; i < 15; ++i) step(*fx, *owner, i);
+    const std::vector<char> snapshot = bytesOf(*fx);
+
+    PresentationTest::Simulation other;
+    SimTest::TestItem* otherOwner = other.AddItem(7, owner->GetPosition());
+    auto* restored = other.Add<cSimFXManager>();
+    Serializer reader{BinaryReaderChecked(snapshot)};
+    restored->Serialize(reader);
+    ASSERT_FALSE(reader.Failed());
+    EXPECT_EQ(bytesOf(*restored), snapshot);
+
+    for (int i = 15; i < 40; ++i) {
+        step(*fx, *owner, i);
+        step(*restored, *otherOwner, i);
+        ASSERT_EQ(bytesOf(*restored), bytesOf(*fx)) << "step " << i;
+    }
+    // The short-lived effect ended in both; the path of the following one grew.
+    EXPECT_EQ(fx->GetFXList().size(), 2u);
+    EXPECT_EQ(fx->GetFX(1), nullptr);
+    EXPECT_GT(fx->GetFX(2)->mFXObject.GetDynamicParams().m_path.size(), 10u);
 }
 
 TEST_F(SimFXManagerTest, SerializeRoundTripsAndRefusesDamagedStreams)
 {
     TagSet tags;
     tags = std::vector<unsigned>{5, 6};
-    fx->SpawnFX(71, At(Vect2(1, 2)), Sim::LAYERING_FG, tags);
+    fx->SpawnFX(effects.E(71), At(Vect2(1, 2)), Sim::LAYERING_FG, tags);
     sSimFX& owned = AddOwned(3, 72);
     owned.mOffset = Vect2(4, 5);
     owned.mBodyPartHash = 9;
     fx->Update(0.125f);
-    fx->SpawnFX(FakeFXManager::kDead, At(Vect2()), Sim::LAYERING_FG, tags);
+    fx->SpawnFX(Effects::kDead, At(Vect2()), Sim::LAYERING_FG, tags);
 
     std::vector<char> bytes;
     Serializer writer(bytes, nullptr);

@@ -1,4 +1,4 @@
-#include "render/detail_walk.h"
+#include "render/fx/parallax.h"
 
 namespace Rendering {
 
