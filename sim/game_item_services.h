@@ -68,6 +68,10 @@ public:
     using cGameItemComponent::cGameItemComponent;
     virtual void Teleport(const Vect2& position, bool keepVelocity) = 0;
     virtual void SetVelocity(const Vect2& velocity) = 0;
+    // Puts the body on the ground below the point; false when there is none.
+    virtual bool SetOnGround(const Vect2& /*point*/, bool /*silent*/ = false) { return false; }
+    // Leaves any surface for the air.
+    virtual void SetInAir() {}
     // Flips the facing.
     virtual void TurnAround() = 0;
     // The segment stood or hung on; null in the air.

@@ -1,5 +1,6 @@
 #include "sim/game/drask_game_item_services.h"
 
+#include "combat/encounters/missile_brain.h"
 #include "combat/physics/physics_object.h"
 
 namespace Sim {
@@ -7,6 +8,11 @@ namespace Sim {
 std::unique_ptr<cItemPhysics> cDraskGameItemServices::CreatePhysicsObject(cGameItem& item)
 {
     return std::make_unique<cPhysicsObject>(&item);
+}
+
+std::unique_ptr<cGameItemComponent> cDraskGameItemServices::CreateMissileBrain(cGameItem& item)
+{
+    return std::make_unique<cMissileBrain>(&item);
 }
 
 }  // namespace Sim
