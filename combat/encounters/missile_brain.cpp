@@ -39,6 +39,11 @@ void cMissileBrain::Update(float dt)
     if (!target) {
         const auto* cache = dynamic_cast<const cGameItemQueryCache*>(mOwner->GetQueryCache());
         target = cache ? cache->GetCachedCharacter(cGameItemQueryCache::CLOSEST_ENEMY) : nullptr;
+        // The cache's search does not itself bound the distance.
+        if (target) {
+            const Vect2 d = target->GetPosition() - mOwner->GetPosition();
+            if (d.x * d.x + d.y * d.y > kSearchRange * kSearchRange) target = nullptr;
+        }
         if (!target) return;
         mTargetGUID = target->GetGUID();
     }
