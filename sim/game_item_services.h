@@ -66,7 +66,8 @@ public:
 class cItemPhysics : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
-    virtual void Teleport(const Vect2& position, bool keepVelocity) = 0;
+    // With `sweep`, stops at the first surface in the way.
+    virtual void Teleport(const Vect2& position, bool sweep) = 0;
     virtual void SetVelocity(const Vect2& velocity) = 0;
     // Puts the body on the ground below the point; false when there is none.
     virtual bool SetOnGround(const Vect2& /*point*/, bool /*silent*/ = false) { return false; }

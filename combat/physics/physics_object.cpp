@@ -27,37 +27,12 @@ const uint32_t kTagMg = Util::HashI("mg");
 
 }  // namespace
 
-void sCollisionSegmentIdentifier::Serialize(Serializer& s)
-{
-    s.Serialize(mValid, "mValid");
-    s.Serialize(mWorld, "mWorld");
-    s.Serialize(mID, "mID");
-}
-
-void sGroundWarperStatus::Serialize(Serializer& s)
-{
-    s.Serialize(mActive, "mActive");
-    s.Serialize(mTargetGUID, "mTargetGUID");
-    s.Serialize(mTargetOffset, "mTargetOffset");
-    s.Serialize(mTimeLeft, "mTimeLeft");
-}
-
-void cPhysicsObject::sShimmyLocation::Serialize(Serializer& s)
-{
-    s.Serialize(mShimmyTrackID, "mShimmyTrackID");
-    s.Serialize(mShimmySegIndex, "mShimmySegIndex");
-    s.Serialize(mShimmySegProjection, "mShimmySegProjection");
-}
-
 cPhysicsObject::cPhysicsObject(cGameItem* owner) : cItemPhysics(owner)
 {
     mCollisionStatus = COLLISION_AIR;
 }
 
 cPhysicsObject::~cPhysicsObject() = default;
-
-// The saved field list comes with the object's persistence.
-void cPhysicsObject::Serialize(Serializer&) {}
 
 const char* cPhysicsObject::GetCollisionStateString(int32_t status)
 {
@@ -347,28 +322,6 @@ void cPhysicsObject::KillBelowBounds()
     if (sim && sim->GetEventManager())
         sim->GetEventManager()->AddEvent(
             cDeathEvent(sim, mOwner->GetGUID(), cDeathEvent::REASON_PHYSICS, mPosition));
-}
-
-// --- Placement ----------------------------------------------------------------
-
-// The swept form is still to come: every teleport moves straight to the target.
-void cPhysicsObject::Teleport(const Vect2& position, bool)
-{
-    mPosition = position;
-    ClearCurrentSegment();
-    mProjectionSpeed = 0.0f;
-    ChangeStatus(GetPhysicsAttributes().mFixed ? COLLISION_FIXED : COLLISION_AIR);
-}
-
-void cPhysicsObject::SetProjectionSpeed(float speed)
-{
-    if (mCollisionStatus == COLLISION_GROUND) {
-        mProjectionSpeed = mFacingRight ? speed : -speed;
-        mFrictionOn = std::fabs(speed) < 1e-6f;
-    } else {
-        mProjectionSpeed = speed;
-        mFrictionOn = false;
-    }
 }
 
 }  // namespace Sim

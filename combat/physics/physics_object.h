@@ -92,6 +92,7 @@ public:
     void PreUpdate() override;
     void Update(float dt) override;
     void Reset() override;
+    // The fields in a fixed order and at fixed widths; reading clears the caches.
     void Serialize(Serializer& s) override;
 
     void InvalidatePositionCaches();
@@ -170,13 +171,54 @@ public:
     // Back to the air from a track or pole: no segment, no track location.
     void LetGoOfTrackOrPole();
 
-    // Placement and facing.
-    // Moves the object (for now without a sweep): it leaves any surface and
-    // keeps its air velocity, facing and highest point.
-    void Teleport(const Vect2& position, bool sweep) override;
+    // Placement, facing and speeds.
+    // Moves the object, with a sweep stopping it one unit off the first
+    // surface in the way: it leaves any surface and keeps its air velocity,
+    // facing and highest point.
+    void Teleport(const Vect2& target, bool sweep) override;
     void TurnAround() override { mFacingRight = !mFacingRight; }
     void TurnToFacePoint(const Vect2& point) { mFacingRight = point.x > mPosition.x; }
+    using cItemPhysics::IsFacingPoint;
+    bool IsFacingPoint(float px) const { return mFacingRight ? px > mPosition.x : px < mPosition.x; }
+    // On the ground the speed is along the facing, and a stop switches friction on.
     void SetProjectionSpeed(float speed) override;
+    void SpeedMult(float factor);
+    Vect2 PredictPosition(float seconds) const override;
+    // The flight predicted one second ahead in tenths of a second.
+    const sPredictedTrajectory& GetTrajectory();
+    // The velocity of the collision world stood on; zero on the level.
+    Vect2 GetWorldSpeed() const;
+
+    // Bounds: those of GetBounds, tethers included.
+    bool InBounds(float margin) const override;
+    bool IsPointInBounds(const Vect2& point) const;
+
+    // Walls, edges and platforms.
+    bool IsFacingWall() const;
+    // The wall joined to the end of the platform faced; ground only.
+    const cWall* GetFacingWall() const;
+    // The relevant neighbour of the current segment's nearer end; ground only.
+    bool GetRelevantNeighbour(sNeighbourInfo& info) const;
+    bool BackedUpAgainstWall() const;
+    // -1 unless standing on a platform; the ends are held to the level's bounds.
+    float GetDistanceToEndOfPlatform(bool behind) const;
+    float GetDistanceToClosestEndOfPlatform() const;
+    bool IsBackToEdge(float distance) const;
+    bool IsFacingEdge() const;
+    bool HitCaveWall() const;
+    float GetHeightOfLastRunIntoWall() const;
+    float GetCurrentWallHeight() const;
+    float GetDistFromTopOfWall() const;
+    bool WallHasLedgeAtTop() const;
+    bool OnOneWayPlatform() const;
+    // The level platform of the effective platform id, if it has segments.
+    const cPlatform* GetPlatform() const;
+
+    // Values and tags by hashed name.
+    bool GetValue(unsigned key, cVariant& value) const override;
+    bool SetValue(unsigned key, const cVariant& value) override;
+    bool CheckForTag(unsigned category, unsigned tag, bool& result) const override;
+    void GetDebugString(cStringBuilder& out) const override;
 
     // Helpers shared by the status routines.
     bool StateHasTag(uint32_t tag) const;

@@ -85,6 +85,7 @@ float cPhysicsObject::UpdateOnWallPhysics(float dt)
     const Vect2 o = GetWorldOffset(wall);
     const float s = mProjectionSpeed;
     float& p = mSegmentProjection;
+    const float before = p;
     if (g.mLength > 0.0f) p += (s / g.mLength) * dt * (g.mDirection.y > 0.0f ? 1.0f : -1.0f);
     const Vect2 target = o + g.mStart + g.mDelta * p;
 
@@ -130,6 +131,20 @@ float cPhysicsObject::UpdateOnWallPhysics(float dt)
         mAirVelocity.x = mFacingRight ? kNoClimbThrowSpeed : -kNoClimbThrowSpeed;
         LeaveWall();
         return dt;
+    }
+    // Over the top onto a ledge's floor. The sweep above rarely finds that
+    // floor: a climb moves up, away from the floor's face.
+    const bool overTop = p > 1.0f ? EndIsTop(g) : !EndIsTop(g);
+    for (const sNeighbourInfo& join : joins) {
+        if (!overTop || (join.mJoinType != kJoinLedge && join.mJoinType != kJoinSlopeLedge)) continue;
+        const cCollisionWorld* world = GetWorld(wall->mWorldID);
+        const cCollisionSegment* floor = world ? world->GetCollisionSegment(join.mID) : nullptr;
+        if (!floor || !floor->IsFloorKind()) continue;
+        // The part of the step spent reaching the top.
+        const float moved = std::fabs(p - before);
+        const float crossed = moved > 0.0f ? std::clamp((p > 1.0f ? 1.0f - before : before) / moved, 0.0f, 1.0f) : 0.0f;
+        LandOnSegment(TopOf(g) + o, floor, false);
+        return dt * (1.0f - crossed);
     }
     LeaveWall();
     return dt;

@@ -120,6 +120,82 @@ public:
     virtual void UpdateTextures() = 0;
 };
 
+// A port that draws nothing and finds no textures: the base of headless
+// ports and of benchmark sinks that count what reaches them.
+class NullGraphicsPort : public GraphicsPort {
+public:
+    int GetStatus() override { return 0; }
+    void AcquireThreadOwnership() override {}
+    void BeginScene() override {}
+    void EndScene() override {}
+    void PresentBackbuffer() override {}
+    void ClearColour(float, float, float, float) override {}
+    void SetViewport(const Vect2&, const Vect2&, float, float) override {}
+    void SetWaitFlipCount(unsigned) override {}
+    void SetProjectionMatrix(float, float, float, float, float, float) override {}
+    void PushMatrix(int, const Mat4&) override {}
+    void PopMatrix(int) override {}
+    void UploadViewTransform(const Vect2&, const Vect2&, float, float) override {}
+    void SetMatrix(int, const Mat4&) override {}
+    void SetCurrentDepth(int, int) override {}
+    void EnableZPrepass() override {}
+    void DisableZPrepass() override {}
+    void EnableZPostpass() override {}
+    void DisableZPostpass() override {}
+    void SetDepthTest(bool, unsigned) override {}
+    void SetAlphaTest(bool, unsigned, unsigned) override {}
+    void SetBlendMode(unsigned) override {}
+    void SetEffect(unsigned, unsigned, unsigned) override {}
+    void SetTextureState(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
+    void ApplyTexture(const SubTexture&) override {}
+    void SetTexture(unsigned, const SubTexture*) override {}
+    void SetEffectParameter(unsigned, const char*, float) override {}
+    void Submit_Batch() override {}
+    void Submit_Quad(unsigned, unsigned, const QGraphics::sTexQuad&) override {}
+    void Submit_Quad(unsigned, unsigned, const Vect3*, const Vect2*, const Colour&, float, float, float) override {}
+    void Queue_DisplacementQuadCW(const Vect3&, const Vect3&, const Vect3&, const Vect3&, float, float,
+                                  std::shared_ptr<SubTexture>) override
+    {
+    }
+    void Submit_TexturedQuadAA(const Vect2&, const Vect2&, const QGraphics::ColourHDR&, uint32_t, uint32_t) override {}
+    void Submit_TexturedSplat(const Vect2&, const Vect2&, float, uint32_t, uint32_t) override {}
+    void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>&) override {}
+    void Begin_DeferedActors() override {}
+    void Begin_DeferedActor(const QGraphics::ActorSlotInfo*) override {}
+    void Submit_DeferedActorQuad(const Vect2&, const Vect2&, const Vect2&, const Vect2&, float, const QGraphics::MAdd&,
+                                 std::shared_ptr<SubTexture>, float, float) override
+    {
+    }
+    void End_DeferedActor() override {}
+    void End_DeferedActors() override {}
+    void RenderOverlay(unsigned, unsigned, unsigned, unsigned, float, uint32_t, uint32_t) override {}
+    void SetBloomVariables(float, float) override {}
+    void BeginBloom() override {}
+    void EndBloom() override {}
+    void SetZoomBlurVariables(const Vect2&, float, float, float) override {}
+    void ProcessZoomBlur(const Vect2&, float) override {}
+    void ProcessDisplacements() override {}
+    void SetHSLMaskSettings(const Vect4*, unsigned) override {}
+    void SetHSLModifiers(float, float, float, float) override {}
+    void ClearHSLModifiers() override {}
+    void SetTintModifiers(const Vect4&) override {}
+    void ClearTintModifiers() override {}
+    void SetLayerBloomSettings(float, float, float) override {}
+    void ZLevelTile_Begin() override {}
+    void ZLevelTile_SetInfo() override {}
+    void ZLevelTile_Submit(uint32_t) override {}
+    void ZLevelTile_End() override {}
+    void TexturedLevelTile_Begin(bool) override {}
+    void TexturedLevelTile_SetInfo() override {}
+    void TexturedLevelTile_Submit(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void TexturedLevelTile_End() override {}
+    void CacheLevelTile(const std::string&, uint32_t, int, int, uint32_t) override {}
+    void LoadPredictedTextures(std::vector<QGraphics::PredictionData>&) override {}
+    void PrintImageLoadReport() override {}
+    bool GetSubTexture(uint32_t, uint32_t, std::shared_ptr<SubTexture>&) override { return false; }
+    void UpdateTextures() override {}
+};
+
 // The game's port: every call goes to the graphics layer. Without a window
 // (a process that never opened the device) a port that draws nothing stands
 // in, so headless runs still drain messages, run jobs and update textures.

@@ -112,7 +112,9 @@ TEST_F(GameHostLookupsTest, SubLevelsEndAtTheNextOnesStart)
         Sim::sSubLevelInfo sub;
         const bool found = GameHostLookups::GetSubLevelEndingAtCheckpoint(mLevels, mParams, c.index, sub);
         EXPECT_EQ(found, c.ended != nullptr) << c.index;
-        if (found && c.ended) EXPECT_EQ(sub.mName, c.ended) << c.index;
+        if (found && c.ended) {
+            EXPECT_EQ(sub.mName, c.ended) << c.index;
+        }
     }
 }
 

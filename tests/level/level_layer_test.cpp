@@ -189,7 +189,7 @@ TEST(LoopLayerTiles, NegativeOrOversizedCountsYieldNothing)
     }
     {
         std::vector<char> bytes = LoopSection({3}, 1);
-        bytes.resize(bytes.size() - 9);
+        bytes.erase(bytes.end() - 9, bytes.end());
         cases.push_back({"truncated", bytes, true});
     }
     for (const Case& c : cases) {

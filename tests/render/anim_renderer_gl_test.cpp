@@ -1,7 +1,6 @@
 // A two-part character drawn as a deferred actor by a renderer frame on the
 // real driver (Xvfb with Mesa): each part's colour shows where y-down
 // animation space puts it.
-#include <GL/gl.h>
 
 #include <functional>
 #include <memory>
@@ -20,30 +19,12 @@
 #include "render/animation/animation_manager.h"
 #include "render/animation/working_set.h"
 #include "render/renderer.h"
+#include "support/gl_readback.h"
 #include "support/handmade_anims.h"
 
 namespace {
 
 using Util::HashI;
-
-std::vector<uint8_t> gShown;
-int gShownW = 0, gShownH = 0;
-
-void CaptureAndSwap(SDL_Window* window)
-{
-    using ReadBuffer = void(APIENTRY*)(GLenum);
-    using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
-    using PixelStore = void(APIENTRY*)(GLenum, GLint);
-    auto readBuffer = reinterpret_cast<ReadBuffer>(SDL_GL_GetProcAddress("glReadBuffer"));
-    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
-    auto pixelStore = reinterpret_cast<PixelStore>(SDL_GL_GetProcAddress("glPixelStorei"));
-    SDL_GL_GetDrawableSize(window, &gShownW, &gShownH);
-    gShown.assign(size_t(gShownW) * size_t(gShownH) * 4, 0xEE);
-    readBuffer(GL_BACK);
-    pixelStore(GL_PACK_ALIGNMENT, 1);
-    readPixels(0, 0, gShownW, gShownH, GL_RGBA, GL_UNSIGNED_BYTE, gShown.data());
-    SDL_GL_SwapWindow(window);
-}
 
 struct CharacterPacket : Replay::cRenderableObjectPacket {
     static constexpr uint32_t kType = Util::HashI("character");
@@ -79,7 +60,7 @@ protected:
     {
         GLDeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        QGraphics::SetSwapFunction(CaptureAndSwap);
+        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         ASSERT_TRUE(mFolder.Mount());
         const uint8_t red[4] = {0, 0, 255, 255};  // BGRA
         const uint8_t green[4] = {0, 255, 0, 255};
@@ -135,7 +116,7 @@ protected:
     // The dominant colour of a window pixel, counted from the bottom row.
     std::string Seen(int x, int y) const
     {
-        const uint8_t* p = &gShown[(size_t(y) * size_t(gShownW) + size_t(x)) * 4];
+        const uint8_t* p = gfxtest::Shown().At(x, y);
         if (p[0] > 200 && p[1] < 60 && p[2] < 60) return "red";
         if (p[1] > 200 && p[0] < 60 && p[2] < 60) return "green";
         if (p[0] < 20 && p[1] < 20 && p[2] < 20) return "black";
@@ -185,8 +166,8 @@ TEST_F(AnimRendererReadBack, TwoPartCharacterShowsEachPartWhereAnimationSpacePut
     packet.mCameraView = CameraView(Vect2(0, 0), Vect2(1280, 720));
     packet.mRenderables.push_back(std::make_unique<CharacterPacket>());
     ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
-    ASSERT_EQ(gShownW, int(kWidth));
-    ASSERT_EQ(gShownH, int(kHeight));
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
+    ASSERT_EQ(gfxtest::Shown().height, int(kHeight));
 
     // The window is a quarter of the 1280 x 720 screen; rows count from the bottom.
     const int cx = int(kWidth) / 2;

@@ -1,6 +1,5 @@
 // The renderer on the real driver (Xvfb with Mesa): what a frame leaves in
 // the window, read back just before it is shown.
-#include <GL/gl.h>
 #include <physfs.h>
 #include <stdlib.h>
 
@@ -23,31 +22,13 @@
 #include "graphics/tile_bin.h"
 #include "render/readback_reference.h"
 #include "render/renderer.h"
+#include "support/gl_readback.h"
 #include "support/log_capture.h"
 #include "tools/level_writer.h"
 
 namespace {
 
 namespace ref = readback_reference;
-
-std::vector<uint8_t> gShown;
-int gShownW = 0, gShownH = 0;
-
-void CaptureAndSwap(SDL_Window* window)
-{
-    using ReadBuffer = void(APIENTRY*)(GLenum);
-    using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
-    using PixelStore = void(APIENTRY*)(GLenum, GLint);
-    auto readBuffer = reinterpret_cast<ReadBuffer>(SDL_GL_GetProcAddress("glReadBuffer"));
-    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
-    auto pixelStore = reinterpret_cast<PixelStore>(SDL_GL_GetProcAddress("glPixelStorei"));
-    SDL_GL_GetDrawableSize(window, &gShownW, &gShownH);
-    gShown.assign(size_t(gShownW) * size_t(gShownH) * 4, 0xEE);
-    readBuffer(GL_BACK);
-    pixelStore(GL_PACK_ALIGNMENT, 1);
-    readPixels(0, 0, gShownW, gShownH, GL_RGBA, GL_UNSIGNED_BYTE, gShown.data());
-    SDL_GL_SwapWindow(window);
-}
 
 // A packed colour as message 31 carries it: alpha, red, green, blue from the top byte.
 constexpr uint32_t kSandboxColour = 0xFF3366CCu;
@@ -59,7 +40,7 @@ protected:
     {
         GLDeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        QGraphics::SetSwapFunction(CaptureAndSwap);
+        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         // Bloom off: the scene reaches the window unchanged.
         QGraphics::BloomEnable(false);
         ASSERT_TRUE(ThreadManager::Initialize());
@@ -86,7 +67,7 @@ protected:
     }
     static std::string Pixel(int x, int y)
     {
-        const uint8_t* p = &gShown[(size_t(y) * size_t(gShownW) + size_t(x)) * 4];
+        const uint8_t* p = gfxtest::Shown().At(x, y);
         return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
     }
     static void Post(Rendering::cRenderer& renderer, int id, intptr_t arg = 0, Vect2 vector = Vect2(0, 0))
@@ -195,8 +176,8 @@ TEST_F(LevelLayerReadBack, ItemOnlyFrameShowsTheSandboxColour)
     packet.mCameraView = CameraView(Vect2(0, 0), Vect2(1280, 720));
     // No level data for the packet: the item-only frame clears to the colour.
     ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
-    ASSERT_EQ(gShownW, int(kWidth));
-    ASSERT_EQ(gShownH, int(kHeight));
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
+    ASSERT_EQ(gfxtest::Shown().height, int(kHeight));
     EXPECT_EQ(Pixel(int(kWidth) / 2, int(kHeight) / 2), kSandboxRGB);
     EXPECT_EQ(Pixel(2, 2), kSandboxRGB);
 
@@ -220,7 +201,7 @@ TEST_F(LevelLayerReadBack, SavingIconSitsAtItsCornerFromTheLowerLeft)
     ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
     EXPECT_EQ(Pixel(20, 13), kSandboxRGB);
     ASSERT_EQ(renderer.Update(1.0f / 60.0f, &packet), 0);
-    ASSERT_EQ(gShownW, int(kWidth));
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
     // (64, 36) to (96, 68) of the 1280 x 720 screen: window pixels 16 to 23 and 9 to 16.
     for (auto [x, y] : {std::pair{16, 9}, {23, 16}, {16, 16}, {23, 9}, {20, 13}})
         EXPECT_EQ(Pixel(x, y), "255,255,255") << x << ", " << y;
@@ -252,7 +233,7 @@ TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays
         wrong = Mismatches();
         if (frame >= 2 && wrong.empty()) break;
     }
-    ASSERT_EQ(gShownW, int(kWidth));
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
     EXPECT_EQ(wrong.size(), 0u) << "of " << ref::kSamples.size() << " samples, e.g. "
                                 << (wrong.empty() ? "" : wrong.front()) << (wrong.size() > 1 ? ", " + wrong[1] : "");
 }

@@ -125,6 +125,42 @@ TEST_F(PhysicsWall, ClimbingOffTheTopOfAnUnjoinedWallLetsGo)
     EXPECT_EQ(item->Body()->mContextWorld, 0u);
 }
 
+TEST_F(PhysicsWall, ClimbingOverALedgeLandsOnTheFloorAbove)
+{
+    struct Case {
+        int facing;  // of the wall's face
+        float speed;
+    };
+    const Case cases[] = {{-1, 30}, {-1, 120}, {-1, 300}, {-1, 1200}, {1, 30}, {1, 300}, {1, 2400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "face " << c.facing << " speed " << c.speed);
+        mBodies.clear();
+        // The wall at x 300 rises from the lower floor to the upper one behind it.
+        UseLevel(c.facing < 0
+                     ? LevelBuilder().Floor(0, 300, 0).Wall(300, 0, 200, -1).Floor(300, 600, 200).Build()
+                     : LevelBuilder().Floor(300, 600, 0).Wall(300, 0, 200, 1).Floor(0, 300, 200).Build());
+        const Sim::cCollisionSegment* wall = Seg(Vect2(300, 0), Vect2(300, 200));
+        const unsigned upper = c.facing < 0 ? FindSegment(*mMap, Vect2(300, 200), Vect2(600, 200))
+                                            : FindSegment(*mMap, Vect2(0, 200), Vect2(300, 200));
+        ASSERT_TRUE(wall->HasLedgeAtTop());
+
+        PhysicsItem* item = Cling(wall, 150, c.speed);
+        cPhysicsObject& body = *item->Body();
+        int steps = 0;
+        while (body.mCollisionStatus == Sim::COLLISION_WALL && steps < 400) {
+            Step();
+            ++steps;
+        }
+        EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_GROUND) << "after " << steps << " steps";
+        EXPECT_EQ(body.mCurrentCollisionSegment.mID, upper);
+        EXPECT_FLOAT_EQ(body.mPosition.x, 300.0f);
+        EXPECT_FLOAT_EQ(body.mPosition.y, 200.0f + kR);
+        EXPECT_EQ(item->CountEvents("ONLAND"), 1);
+        Steps(5);
+        EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_GROUND) << "and stays there";
+    }
+}
+
 TEST_F(PhysicsWall, ACeilingStopsTheHeadWhileTheSpeedStays)
 {
     // Wall facing left, up to a ceiling that runs left from its top.

@@ -1,7 +1,6 @@
 // A billboard on the real driver (Xvfb with Mesa): textured from the image the
 // texture tool writes for the "globals" bank, drawn through the FX render
 // batch and read back from the window.
-#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -23,28 +22,10 @@
 #include "render/fx/fx_object_data.h"
 #include "render/fx/fx_params.h"
 #include "render/fx/fx_shape_nodes.h"
+#include "support/gl_readback.h"
 #include "tools/drfx_writer.h"
 
 namespace {
-
-std::vector<uint8_t> gShown;
-int gShownW = 0, gShownH = 0;
-
-void CaptureAndSwap(SDL_Window* window)
-{
-    using ReadBuffer = void(APIENTRY*)(GLenum);
-    using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
-    using PixelStore = void(APIENTRY*)(GLenum, GLint);
-    auto readBuffer = reinterpret_cast<ReadBuffer>(SDL_GL_GetProcAddress("glReadBuffer"));
-    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
-    auto pixelStore = reinterpret_cast<PixelStore>(SDL_GL_GetProcAddress("glPixelStorei"));
-    SDL_GL_GetDrawableSize(window, &gShownW, &gShownH);
-    gShown.assign(size_t(gShownW) * size_t(gShownH) * 4, 0xEE);
-    readBuffer(GL_BACK);
-    pixelStore(GL_PACK_ALIGNMENT, 1);
-    readPixels(0, 0, gShownW, gShownH, GL_RGBA, GL_UNSIGNED_BYTE, gShown.data());
-    SDL_GL_SwapWindow(window);
-}
 
 // The effect's own bank, as an effect file carries it, cutting the tool's
 // all-white globals image.
@@ -63,7 +44,7 @@ protected:
         if (HasFatalFailure()) return;
         // The sample content the texture tool writes, beside the boot data.
         ASSERT_NE(PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/../../data").c_str(), nullptr, 1), 0);
-        QGraphics::SetSwapFunction(CaptureAndSwap);
+        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         ASSERT_TRUE(ThreadManager::Initialize());
         mManager = std::make_unique<Rendering::TextureManager>();
         Rendering::TextureManager::s_instance = mManager.get();
@@ -89,7 +70,7 @@ protected:
     // r, g, b of the shown pixel; y counts from the bottom row.
     std::vector<int> Pixel(int x, int y) const
     {
-        const uint8_t* p = &gShown[(size_t(y) * size_t(gShownW) + size_t(x)) * 4];
+        const uint8_t* p = gfxtest::Shown().At(x, y);
         return {p[0], p[1], p[2]};
     }
 
@@ -152,8 +133,8 @@ TEST_F(BillboardReadBack, TheBillboardShowsItsColourInsideItsRectangleOnly)
         QGraphics::EndScene();
         QGraphics::PresentBackbuffer();
     }
-    ASSERT_EQ(gShownW, int(kWidth));
-    ASSERT_EQ(gShownH, int(kHeight));
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
+    ASSERT_EQ(gfxtest::Shown().height, int(kHeight));
     // 400 x 200 at the centre, a quarter of the size in the 320 x 180 window:
     // x 110..210, y 65..115.
     const std::vector<int> colour = {51, 153, 255};
