@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "combat/physics/physics_object.h"
 #include "foundation/hash.h"
 #include "foundation/maths.h"
 #include "sim/game_item.h"
@@ -30,10 +29,7 @@ void cMissileBrain::Update(float dt)
     cItemPhysics* physics = mOwner->GetPhysicsObject();
     if (!physics) return;
     // Every step: anything else may have switched gravity back on.
-    if (auto* body = dynamic_cast<cPhysicsObject*>(physics))
-        body->mIgnoreGravity = true;
-    else
-        physics->SetValue(kIgnoreGravityKey, cVariant(true));
+    physics->SetValue(kIgnoreGravityKey, cVariant(true));
 
     const cGameItem* target = mOwner->FindItem(mTargetGUID);
     if (!target) {
