@@ -12,6 +12,7 @@
 #include "level/level_data_manager.h"
 #include "sim/game/drask_action_factory.h"
 #include "sim/game/drask_game_item_services.h"
+#include "sim/game_item_manager.h"
 #include "sim/triggers/level_script_services.h"
 
 namespace {
