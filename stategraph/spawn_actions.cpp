@@ -36,7 +36,7 @@ struct sVocabulary {
     const char* mPathFormat;
     const char* mFailureFormat;
     const char* mNameKey;
-    const char* mBodyPart;      // null: the vocabulary does not read the field
+    const char* mBodyPart;  // null: the vocabulary does not read the field
     const char* mAimAtTarget;
     const char* mState;
     const char* mPlaceOnGround;
@@ -368,7 +368,8 @@ void SpawnGameObjectAction::Do(const Context& context) const
     item->GoToState(mInitialState);
     if (cItemStateGraph* graph = item->GetStateGraph()) graph->ProcessEvent(kOnSpawnHash);
 
-    if (cSimEventManager* events = sim->GetEventManager()) events->AddEvent(cSpawnEvent(sim, guid, item->GetPosition()));
+    if (cSimEventManager* events = sim->GetEventManager())
+        events->AddEvent(cSpawnEvent(sim, guid, item->GetPosition()));
     // Listeners may have retired it; it is looked up again.
     item = items->GetGameItemByGUID(guid);
     if (!item) return;

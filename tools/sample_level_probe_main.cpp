@@ -19,12 +19,15 @@
 #include "level/level_data_manager.h"
 #include "sim/attributes_manager.h"
 #include "sim/game/drask_action_factory.h"
+#include "sim/game/drask_attribute_resources.h"
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/game/game_host.h"
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
 #include "sim/triggers/level_script_services.h"
+#include "stategraph/state_graph_manager.h"
+#include "stategraph/transition.h"
 
 namespace {
 
@@ -51,17 +54,22 @@ int Run(const std::string& root)
         std::printf("cannot mount %s/data\n", root.c_str());
         return 2;
     }
-    Sim::cAttributesManager attributes;
-    Sim::cAttributesManager::s_instance = &attributes;
+    // The game's services: item types load their state graphs, which read
+    // the game's action and transition types.
+    StateGraph::cStateGraphManager graphs;
+    StateGraph::cStateGraphManager::s_instance = &graphs;
+    StateGraph::cTransitionFactory transitions;
+    StateGraph::cTransitionFactory::mTheFactory = &transitions;
     Sim::cDraskActionFactory factory;
     Sim::SimActionFactory::mTheFactory = &factory;
+    Sim::cDraskAttributeResources resources;
+    Sim::cAttributesManager attributes(&resources);
+    Sim::cAttributesManager::s_instance = &attributes;
+    int result = 1;
     if (!attributes.LoadGameItemAttributes("Drask", "attributes/characters/drask.lua", false)) {
         std::printf("cannot load the player's attributes\n");
-        return 2;
-    }
-
-    int result = 1;
-    {
+        result = 2;
+    } else {
         HeadlessScripts scripts;
         cDraskLevelDataManager levels(&scripts);
         levels.SetArchiveRoot(root + "/data-pc/levels/");
@@ -69,34 +77,37 @@ int Run(const std::string& root)
         if (!levels.LoadLevel("sample", "", false)) {
             std::printf("cannot load the sample level\n");
             cDraskLevelDataManager::s_instance = nullptr;
-            return 2;
-        }
-        sDraskSimStartParams params;
-        params.mLevelName = "sample";
-        params.AddPlayer("Drask", 1, 0, 0);
-        HeadlessHost host;
-        {
-            Sim::LocalGame game(params, &host);
-            game.PostMessage(sMessage(MSG_InGameScreenReady));
-            for (int i = 0; i < kSteps; ++i) game.Update(kDt, nullptr);
+            result = 2;
+        } else {
+            sDraskSimStartParams params;
+            params.mLevelName = "sample";
+            params.AddPlayer("Drask", 1, 0, 0);
+            HeadlessHost host;
+            {
+                Sim::LocalGame game(params, &host);
+                game.PostMessage(sMessage(MSG_InGameScreenReady));
+                for (int i = 0; i < kSteps; ++i) game.Update(kDt, nullptr);
 
-            const Sim::cGameItemManager* items = game.GetSimulation()->GetGameItemManager();
-            const uint32_t thug = Util::HashI("thug");
-            for (uint32_t guid = 0; items && guid < items->GetNextID(); ++guid) {
-                const Sim::cGameItem* item = items->GetGameItemByGUID(guid);
-                if (!item || item->GetCurrentAttributesHash() != thug) continue;
-                const auto* body = dynamic_cast<const Sim::cPhysicsObject*>(item->GetPhysicsObject());
-                const char* status = body ? body->GetCollisionStateString() : "no physics";
-                const Vect2 at = item->GetPosition();
-                std::printf("thug %u: %s at (%.2f, %.2f)\n", guid, status, double(at.x), double(at.y));
-                if (body && body->mCollisionStatus == Sim::COLLISION_GROUND) result = 0;
+                const Sim::cGameItemManager* items = game.GetSimulation()->GetGameItemManager();
+                const uint32_t thug = Util::HashI("thug");
+                for (uint32_t guid = 0; items && guid < items->GetNextID(); ++guid) {
+                    const Sim::cGameItem* item = items->GetGameItemByGUID(guid);
+                    if (!item || item->GetCurrentAttributesHash() != thug) continue;
+                    const auto* body = dynamic_cast<const Sim::cPhysicsObject*>(item->GetPhysicsObject());
+                    const char* status = body ? body->GetCollisionStateString() : "no physics";
+                    const Vect2 at = item->GetPosition();
+                    std::printf("thug %u: %s at (%.2f, %.2f)\n", guid, status, double(at.x), double(at.y));
+                    if (body && body->mCollisionStatus == Sim::COLLISION_GROUND) result = 0;
+                }
             }
         }
         cDraskLevelDataManager::s_instance = nullptr;
     }
-    Sim::SimActionFactory::mTheFactory = nullptr;
     Sim::cAttributesManager::s_instance = nullptr;
-    if (result != 0) std::printf("no thug on the ground after %d steps\n", kSteps);
+    Sim::SimActionFactory::mTheFactory = nullptr;
+    StateGraph::cTransitionFactory::mTheFactory = nullptr;
+    StateGraph::cStateGraphManager::s_instance = nullptr;
+    if (result == 1) std::printf("no thug on the ground after %d steps\n", kSteps);
     return result;
 }
 

@@ -2,8 +2,14 @@
 
 #include "combat/encounters/missile_brain.h"
 #include "combat/physics/physics_object.h"
+#include "stategraph/state_graph_state.h"
 
 namespace Sim {
+
+std::unique_ptr<cItemStateGraph> cDraskGameItemServices::CreateStateGraphState(cGameItem& item)
+{
+    return std::make_unique<StateGraph::cStateGraphState>(&item);
+}
 
 std::unique_ptr<cItemPhysics> cDraskGameItemServices::CreatePhysicsObject(cGameItem& item)
 {

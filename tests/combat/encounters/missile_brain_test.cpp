@@ -129,7 +129,7 @@ TEST_F(MissileBrain, FromRestItAcceleratesAt1920AndHolds480)
 TEST_F(MissileBrain, WithoutAnEnemyInRangeItFliesStraightWithoutGravity)
 {
     Missile(Vect2(0, 0), Vect2(300, 100));
-    Target(Vect2(100, 100), 2);  // a friend
+    Target(Vect2(100, 100), 2);                    // a friend
     PhysicsItem* enemy = Target(Vect2(-4001, 0));  // an enemy just out of range
     Activate();
     Step();

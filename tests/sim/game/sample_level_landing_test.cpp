@@ -100,7 +100,7 @@ TEST_F(SampleLevelLanding, TheThugOfTheStartActionsLandsOnTheUpperFloor)
     Sim::cGameItem* thug = thugs[0];
     EXPECT_EQ(thug->mTeam, 2);
     EXPECT_EQ(thug->GetControllerID(), Sim::CONTROLLER_AI);
-    EXPECT_FALSE(thug->IsFacingRight()) << "facing = 1";
+    EXPECT_TRUE(thug->IsFacingRight());
     auto* body = dynamic_cast<Sim::cPhysicsObject*>(thug->GetPhysicsObject());
     ASSERT_NE(body, nullptr);
     for (int i = 0; i < 120; ++i) game.Update(1.0f / 60.0f, nullptr);

@@ -282,9 +282,12 @@ TEST_F(SpawnActions, BanksSkipUnusableEntriesAndKeepTheFirstOfAKey)
         "{ Type = 'spawnprop', proptype = 'crate',"
         "  VarBank = { { Key = 'speed', Value = 3 }, { Key = 'speed', Value = 9 }, { Key = 'nokey' },"
         "              { Value = 4 }, { Key = 'text', Value = 'many' }, { Key = 'num', Value = '2.5' },"
-        "              { Key = 12, Value = 1 }, 'loose', { Key = '" + longKey + "', Value = 6 } },"
+        "              { Key = 12, Value = 1 }, 'loose', { Key = '" +
+        longKey +
+        "', Value = 6 } },"
         "  StringBank = { { Key = 'mood', Value = 'angry' }, { Key = 'mood', Value = 'calm' }, { Key = 'only' },"
-        "                 { Key = 'n', Value = 5 }, { Key = 'long', Value = '" + longText + "' } } }");
+        "                 { Key = 'n', Value = 5 }, { Key = 'long', Value = '" +
+        longText + "' } } }");
     ASSERT_NE(action, nullptr);
     const std::map<uint32_t, float> vars = {{HashI("speed"), 3.0f},
                                             {HashI("num"), 2.5f},
@@ -300,11 +303,11 @@ TEST_F(SpawnActions, BanksSkipUnusableEntriesAndKeepTheFirstOfAKey)
 
 TEST_F(SpawnActions, NestedListsSkipEntriesThatYieldNoAction)
 {
-    const SpawnGameObjectAction* action =
-        Parse("{ Type = 'spawncharacter', Attributes = 'grunt',"
-              "  SpawnActions = { { Type = 'record', label = 'a' }, { Type = 'record', refuse = true }, 'x',"
-              "                   { Type = 'nosuchtype' }, { Type = 'record', label = 'b' } },"
-              "  DeathActions = { { Type = 'record', label = 'd' } } }");
+    const SpawnGameObjectAction* action = Parse(
+        "{ Type = 'spawncharacter', Attributes = 'grunt',"
+        "  SpawnActions = { { Type = 'record', label = 'a' }, { Type = 'record', refuse = true }, 'x',"
+        "                   { Type = 'nosuchtype' }, { Type = 'record', label = 'b' } },"
+        "  DeathActions = { { Type = 'record', label = 'd' } } }");
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->mSpawnActions.size(), 2u);
     EXPECT_EQ(action->mDeathActions.size(), 1u);
@@ -319,12 +322,15 @@ TEST_F(SpawnActions, LoadFailuresAndUnsafeNamesAreRefusedWithALine)
     };
     const std::string longName(110, 'a');
     const Case cases[] = {
-        {"{ Type = 'spawngameobject', name = 'ghost' }", "COULD NOT LOAD Game item ghost FROM FILE: attributes/ghost.lua"},
+        {"{ Type = 'spawngameobject', name = 'ghost' }",
+         "COULD NOT LOAD Game item ghost FROM FILE: attributes/ghost.lua"},
         {"{ Type = 'spawncharacter', Attributes = 'ghost' }",
          "COULD NOT LOAD CHARACTER ghost FROM FILE: attributes/characters/ghost.lua"},
-        {"{ Type = 'spawnprop', proptype = 'ghost' }", "COULD NOT LOAD PROP ghost FROM FILE: attributes/props/ghost.lua"},
+        {"{ Type = 'spawnprop', proptype = 'ghost' }",
+         "COULD NOT LOAD PROP ghost FROM FILE: attributes/props/ghost.lua"},
         {"{ Type = 'spawncharacter', Attributes = '../props/crate' }", "Refused attribute name '../props/crate'"},
-        {"{ Type = 'spawngameobject', name = 'props/../props/crate' }", "Refused attribute name 'props/../props/crate'"},
+        {"{ Type = 'spawngameobject', name = 'props/../props/crate' }",
+         "Refused attribute name 'props/../props/crate'"},
         {"{ Type = 'spawnprop', proptype = '/etc/passwd' }", "starts with a separator"},
         {"{ Type = 'spawnprop', proptype = '\\\\crate' }", "name '\\crate': it starts with a separator"},
         {"{ Type = 'spawnprop', proptype = 'cr\\0ate' }", "NUL"},
@@ -462,7 +468,7 @@ TEST_F(SpawnActions, FacingModesWithoutAParent)
         bool right;
     };
     const Case cases[] = {
-        {"0", false, 0, true}, {"1", false, 0, false}, {"2", false, 0, true},
+        {"0", false, 0, true},    {"1", false, 0, false}, {"2", false, 0, true},
         {"2", true, -500, false}, {"2", true, 500, true}, {"7", false, 0, true},
     };
     for (const Case& c : cases) {
@@ -530,10 +536,8 @@ TEST_F(SpawnActions, AimingTurnsAtMostTwentyFiveDegrees)
     };
     // From (0, 0) launched along +x; the target's aim point is 0.75 x 96 = 72 above it.
     const Case cases[] = {
-        {Vect2(1000, -72), 0.0f},
-        {Vect2(1000, 28), std::atan2(100.0f, 1000.0f)},
-        {Vect2(0, 1000), kMaxTurn},
-        {Vect2(10, -5000), -kMaxTurn},
+        {Vect2(1000, -72), 0.0f},       {Vect2(1000, 28), std::atan2(100.0f, 1000.0f)},
+        {Vect2(0, 1000), kMaxTurn},     {Vect2(10, -5000), -kMaxTurn},
         {Vect2(-1000, -73), -kMaxTurn},  // behind, a hair below: turns down
     };
     const SpawnGameObjectAction* action = Parse(
