@@ -27,6 +27,7 @@
 #include "level/level_name.h"
 #include "sim/attributes_manager.h"
 #include "sim/game/drask_action_factory.h"
+#include "sim/game/drask_attribute_resources.h"
 #include "platform/store_client.h"
 #include "render/animation/animation_manager.h"
 #include "render/fx/fx_game_animations.h"
@@ -114,7 +115,9 @@ bool cApp::AppInitialize()
     mLoadFailureShown = false;
     mSignInMask = 0xFFFFFFFFu;
 
-    Sim::cAttributesManager::s_instance = new Sim::cAttributesManager();
+    // Item types load the state graphs they name; the resources outlive the manager.
+    static Sim::cDraskAttributeResources attributeResources;
+    Sim::cAttributesManager::s_instance = new Sim::cAttributesManager(&attributeResources);
     StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
 
     delete Sim::SimActionFactory::mTheFactory;

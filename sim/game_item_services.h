@@ -69,6 +69,10 @@ public:
     // With `sweep`, stops at the first surface in the way.
     virtual void Teleport(const Vect2& position, bool sweep) = 0;
     virtual void SetVelocity(const Vect2& velocity) = 0;
+    // Puts the body on the ground below the point; false when there is none.
+    virtual bool SetOnGround(const Vect2& /*point*/, bool /*silent*/ = false) { return false; }
+    // Leaves any surface for the air.
+    virtual void SetInAir() {}
     // Flips the facing.
     virtual void TurnAround() = 0;
     // The segment stood or hung on; null in the air.

@@ -3,6 +3,7 @@
 #include "stategraph/actions_flow.h"
 #include "stategraph/actions_trigger.h"
 #include "stategraph/actions_value.h"
+#include "stategraph/spawn_actions.h"
 
 namespace Sim {
 
@@ -82,10 +83,10 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"setflash", nullptr},
     {"setrumble", nullptr},
     // Spawning.
-    {"spawncharacter", nullptr},
-    {"spawnprop", nullptr},
-    {"spawngameobject", nullptr},
-    {"retire", nullptr},
+    {"spawncharacter", &SpawnGameObjectAction::ParseLuaOldCharacter},
+    {"spawnprop", &SpawnGameObjectAction::ParseLuaOldProp},
+    {"spawngameobject", &SpawnGameObjectAction::ParseLua},
+    {"retire", &cRetireObjectAction::ParseLua},
     // Triggers.
     {"spawntrigger", &SpawnTriggerAction::ParseLua},
     {"spawnregiontrigger", &SpawnRegionTriggerAction::ParseLua},

@@ -4,6 +4,8 @@
 // The triggers run these actions, so their manager sits above them; it
 // implements this interface and is found among the simulation's components.
 
+#include <cstdint>
+
 #include "foundation/value_store.h"
 
 namespace Sim {
@@ -12,6 +14,7 @@ class cSimulation;
 class cTimedSequenceAction;
 class LevelResource;
 class LevelResourceTracker;
+class SpawnGameObjectAction;
 class SpawnRegionTriggerAction;
 class SpawnTriggerAction;
 
@@ -24,6 +27,8 @@ public:
     virtual void SpawnRegionTrigger(const SpawnRegionTriggerAction& action) = 0;
     // Step `index` of the sequence: fires every `ticks` steps, `count` times.
     virtual void SpawnTimedTrigger(const cTimedSequenceAction& action, unsigned index, unsigned ticks, int count) = 0;
+    // Runs the action's death actions once, when the item with the GUID dies.
+    virtual void SpawnDeathTrigger(const SpawnGameObjectAction& action, uint32_t guid) = 0;
     // Every trigger carrying one of the tags.
     virtual void RemoveTriggers(const TagSet& tags) = 0;
     // Every trigger that refers to the resource, tagged or not, so that its

@@ -124,7 +124,7 @@ public:
     float UpdateOnGroundPhysics(float dt);
     void UpdatePositionOnSegment();
     void LandOnSegment(const Vect2& point, const cCollisionSegment* segment, bool silent);
-    bool SetOnGround(const Vect2& point, bool silent = false);
+    bool SetOnGround(const Vect2& point, bool silent = false) override;
     void LeaveGround(bool stopSpeed);
     void FallOffLedgeIfAppropriate();
     void SetGroundWarpOnHit(cGameItem* attacker, float offset, float time);
@@ -136,7 +136,7 @@ public:
     void DoAirWarp(float dt, Vect2& position);
     void SetVelocity(const Vect2& velocity) override;
     void SetJumpVelocity(const Vect2& velocity, bool replaceX);
-    void SetInAir();
+    void SetInAir() override;
     float GetAirAngle() const;
     void SetPushAwayPoint(const Vect2& point);
     void ClearPushAwayPoint() { mShouldPushAway = false; }

@@ -8,6 +8,14 @@ StateGraph = {
             name = "idle", source_file = "stategraphs/drask.lua", source_file_line = 7,
             anim = "idle", playmode = "loop", duration = 2,
             tags = "idle canmove canattack",
+            on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
+            -- Forward (the way the player faces) walks; back turns round first.
+            transitions = {
+                { dest = "walk", condition = { type = "checkcontrol", controlval = 2, checktype = 0 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 70 },
+                { dest = "turn", condition = { type = "checkcontrol", controlval = 3, checktype = 0 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 71 },
+            },
             events = {
                 { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/drask.lua", source_file_line = 12 } } },
                 { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 13 } } },
@@ -17,10 +25,23 @@ StateGraph = {
             name = "walk", source_file = "stategraphs/drask.lua", source_file_line = 17,
             anim = "walk", playmode = "loop", duration = 1,
             tags = "moving canmove canattack",
+            -- The run speed the way the player faces, while forward is held.
+            on_enter = { { Type = "setfloat", var = "groundspeed", val = 640 } },
+            transitions = {
+                { dest = "idle", condition = { type = "checkcontrol", controlval = 2, checktype = 1 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 72 },
+            },
             events = {
                 { event = "stop", transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 22 } } },
                 { event = "jump", transitions = { { dest = "jump", source_file = "stategraphs/drask.lua", source_file_line = 13 } } },
             },
+        },
+        {
+            name = "turn", source_file = "stategraphs/drask.lua", source_file_line = 73,
+            anim = "turn", duration = 0.05,
+            tags = "busy",
+            on_enter = { { Type = "togglebool", var = "facing" } },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 74 } },
         },
         {
             name = "jump", source_file = "stategraphs/drask.lua", source_file_line = 27,
@@ -58,6 +79,9 @@ StateGraph = {
     DefaultEvents = {
         { event = "land", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 63 } } },
         { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 64 } } },
+        -- What the physics object reports.
+        { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/drask.lua", source_file_line = 63 } } },
+        { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 64 } } },
         { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 65 } } },
         { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 66 } } },
     },

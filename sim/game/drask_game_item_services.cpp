@@ -1,12 +1,24 @@
 #include "sim/game/drask_game_item_services.h"
 
+#include "combat/encounters/missile_brain.h"
 #include "combat/physics/physics_object.h"
+#include "stategraph/state_graph_state.h"
 
 namespace Sim {
+
+std::unique_ptr<cItemStateGraph> cDraskGameItemServices::CreateStateGraphState(cGameItem& item)
+{
+    return std::make_unique<StateGraph::cStateGraphState>(&item);
+}
 
 std::unique_ptr<cItemPhysics> cDraskGameItemServices::CreatePhysicsObject(cGameItem& item)
 {
     return std::make_unique<cPhysicsObject>(&item);
+}
+
+std::unique_ptr<cGameItemComponent> cDraskGameItemServices::CreateMissileBrain(cGameItem& item)
+{
+    return std::make_unique<cMissileBrain>(&item);
 }
 
 }  // namespace Sim

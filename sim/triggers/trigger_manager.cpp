@@ -221,6 +221,11 @@ void TriggerManager::SpawnTimedTrigger(const cTimedSequenceAction& action, unsig
     AddTrigger(trigger, 0);
 }
 
+void TriggerManager::SpawnDeathTrigger(const SpawnGameObjectAction& action, uint32_t guid)
+{
+    AddTrigger(new DeathTrigger(*mSimulation, 1, int(guid), &action), int(kDeathHash));
+}
+
 void TriggerManager::ClearTriggers()
 {
     mRemoved.clear();

@@ -46,6 +46,7 @@ public:
     void SpawnConditionTrigger(const SpawnTriggerAction& action) override;
     void SpawnRegionTrigger(const SpawnRegionTriggerAction& action) override;
     void SpawnTimedTrigger(const cTimedSequenceAction& action, unsigned index, unsigned ticks, int count) override;
+    void SpawnDeathTrigger(const SpawnGameObjectAction& action, uint32_t guid) override;
     void TriggerEvent(Context& context, unsigned key);
     void OnSimEvent(const cSimEvent& event);
 

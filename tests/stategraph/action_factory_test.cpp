@@ -152,7 +152,7 @@ TEST(ActionFactory, RefusalsAreLoggedWithTheTypeAsArgument)
         {"{ Type = 'nosuchtype' }", "unknown action type 'nosuchtype'"},
         {"{ label = 'no type' }", "unknown action type ''"},
         {"{ Type = '%s%n%s' }", "unknown action type '%s%n%s'"},
-        {"{ Type = 'retire' }", "action type 'retire' has no creator"},
+        {"{ Type = 'addwaypoint' }", "action type 'addwaypoint' has no creator"},
     };
     Sim::SimActionFactory factory;
     for (const Case& c : cases) {

@@ -194,8 +194,8 @@ TEST_F(Manager, SampleGraphsLoadCleanly)
         std::vector<const char*> states;
     };
     const Sample samples[] = {
-        {"stategraphs/drask.lua", {"idle", "walk", "jump", "fall", "land", "hit", "dead"}},
-        {"stategraphs/thug.lua", {"idle", "walk", "fall", "hit", "dead"}},
+        {"stategraphs/drask.lua", {"idle", "walk", "turn", "jump", "fall", "land", "hit", "dead"}},
+        {"stategraphs/thug.lua", {"idle", "walk", "turn", "fall", "land", "hit", "dead"}},
     };
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.path);

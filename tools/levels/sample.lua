@@ -75,7 +75,10 @@ Level = {
     },
 
     script = [[
-Actions = {}
+-- A thug drops in over the upper floor run, lands and patrols.
+Actions = {
+    { Type = "spawncharacter", Attributes = "thug", Position = { 2600, 320 }, InitState = "fall" },
+}
 Checkpoints = {
     Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true },
     Checkpoints = {

@@ -5,11 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "combat/physics/physics_object.h"
 #include "game_world.h"
 #include "level/level_data_manager.h"
+#include "sim/game/drask_action_factory.h"
 #include "sim/game/drask_game_item_services.h"
+#include "sim/game_item_manager.h"
 #include "sim/triggers/level_script_services.h"
 
 namespace {
@@ -38,6 +41,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        // The level's start actions are read with the game's action types.
+        Sim::SimActionFactory::mTheFactory = &mFactory;
         // The level calls its services when it is destroyed, after the fixture's members.
         static QuietScriptServices scripts;
         cDraskLevelDataManager loader(&scripts);
@@ -49,7 +54,14 @@ protected:
         mHost.mServices = &mRealServices;
     }
 
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        Sim::SimActionFactory::mTheFactory = nullptr;
+    }
+
     RealPhysicsServices mRealServices;
+    Sim::cDraskActionFactory mFactory;
 };
 
 TEST_F(SampleLevelLanding, ThePlayerLandsOnTheFloor)
@@ -74,6 +86,26 @@ TEST_F(SampleLevelLanding, ThePlayerLandsOnTheFloor)
     for (int i = 0; i < 60; ++i) game.Update(1.0f / 60.0f, nullptr);
     EXPECT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND) << "and stays";
     EXPECT_NEAR(body->mPosition.y, 48.0f, 0.01f);
+}
+
+TEST_F(SampleLevelLanding, TheThugOfTheStartActionsLandsOnTheUpperFloor)
+{
+    Sim::LocalGame& game = StartRunning();
+    const Sim::cGameItemManager* items = Sim().GetGameItemManager();
+    std::vector<Sim::cGameItem*> thugs;
+    for (uint32_t guid = 0; guid < items->GetNextID(); ++guid)
+        if (Sim::cGameItem* item = items->GetGameItemByGUID(guid))
+            if (item->GetCurrentAttributesHash() == Util::HashI("thug")) thugs.push_back(item);
+    ASSERT_EQ(thugs.size(), 1u) << "one thug from the level's actions";
+    Sim::cGameItem* thug = thugs[0];
+    EXPECT_EQ(thug->mTeam, 2);
+    EXPECT_EQ(thug->GetControllerID(), Sim::CONTROLLER_AI);
+    EXPECT_TRUE(thug->IsFacingRight());
+    auto* body = dynamic_cast<Sim::cPhysicsObject*>(thug->GetPhysicsObject());
+    ASSERT_NE(body, nullptr);
+    for (int i = 0; i < 120; ++i) game.Update(1.0f / 60.0f, nullptr);
+    EXPECT_STREQ(body->GetCollisionStateString(), "Ground");
+    EXPECT_NEAR(body->mPosition.y, 128.0f + 48.0f, 0.01f) << "on the floor from (1536, 128) to (3072, 128)";
 }
 
 TEST_F(SampleLevelLanding, TheShippedCharactersCarryPhysicsTables)

@@ -9,12 +9,15 @@
 #include <physfs.h>
 
 #include "../../support/log_capture.h"
+#include "foundation/hash.h"
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
 #include "level/level_data_manager.h"
 #include "level/map_collision.h"
+#include "sim/attributes_manager.h"
 #include "sim/triggers/checkpoint.h"
 #include "sim/triggers/level_script_services.h"
+#include "stategraph/action_factory.h"
 
 namespace {
 
@@ -36,6 +39,11 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
     LuaLibManager::Initialize();
     LuaObjectManager::s_instance = new LuaObjectManager();
     {
+        // The level's start actions spawn a character, so its attributes load with the level.
+        Sim::cAttributesManager attributes;
+        Sim::cAttributesManager::s_instance = &attributes;
+        Sim::SimActionFactory factory;
+        Sim::SimActionFactory::mTheFactory = &factory;
         QuietScriptServices services;
         cDraskLevelDataManager manager(&services);
         manager.SetArchiveRoot(kSource + "/data-pc/levels/");
@@ -53,6 +61,9 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         EXPECT_EQ(level->mCheckpoints->FindCheckpointIndex("middle"), 1u);
         EXPECT_TRUE(level->mStartActions);
         EXPECT_EQ(services.mVBPath, "levels/sample/vertex_buffers");
+        EXPECT_NE(attributes.GetAttributes(Util::HashI("thug")), nullptr) << "held by the level's spawn action";
+        Sim::SimActionFactory::mTheFactory = nullptr;
+        Sim::cAttributesManager::s_instance = nullptr;
     }
     delete LuaObjectManager::s_instance;
     LuaObjectManager::s_instance = nullptr;

@@ -1,0 +1,182 @@
+// The sample level played headless with the game's own item components: the
+// real state graphs of the shipped data drive the real physics objects.
+// Holding right walks the player right; the thug that the level's start
+// actions spawn lands and patrols, turning round at the wall it runs into.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "combat/physics/physics_object.h"
+#include "game_world.h"
+#include "level/level_data_manager.h"
+#include "sim/game/drask_action_factory.h"
+#include "sim/game/drask_attribute_resources.h"
+#include "sim/game/drask_game_item_services.h"
+#include "sim/game_item_manager.h"
+#include "sim/triggers/level_script_services.h"
+#include "stategraph/state_graph_manager.h"
+#include "stategraph/transition.h"
+
+namespace {
+
+const std::string kSource = DRASK_FIXTURES_DIR "/../..";
+constexpr float kDt = 1.0f / 60.0f;
+
+class QuietScriptServices : public Sim::LevelScriptServices {
+public:
+    void LoadVBs(const std::string&) override {}
+    void ClearCaches() override {}
+    void QueueAnimation(const std::string&, const std::string&) override {}
+};
+
+class SamplePlay : public GameWorld::GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        mPreviousGraphs = StateGraph::cStateGraphManager::s_instance;
+        StateGraph::cStateGraphManager::s_instance = &mGraphs;
+        mPreviousTransitions = StateGraph::cTransitionFactory::mTheFactory;
+        StateGraph::cTransitionFactory::mTheFactory = &mTransitions;
+        Sim::SimActionFactory::mTheFactory = &mFactory;
+        // Attribute records that load their state graphs, as the game's do.
+        mAttributes = std::make_unique<Sim::cAttributesManager>(&mResourcesOfGame);
+        Sim::cAttributesManager::s_instance = mAttributes.get();
+        ASSERT_TRUE(mAttributes->LoadGameItemAttributes("Drask", "attributes/characters/drask.lua", false));
+
+        static QuietScriptServices scripts;
+        cDraskLevelDataManager loader(&scripts);
+        loader.SetArchiveRoot(kSource + "/data-pc/levels/");
+        ASSERT_TRUE(loader.LoadLevel("sample", "", false));
+        mLevels.mLevels["sample"] = loader.GetLevel("sample");
+        mParams.mLevelName = "sample";
+        mHost.mServices = nullptr;
+        mGameHost.mInput = &mInput;
+    }
+    void TearDown() override
+    {
+        mGameSession.reset();
+        // The level's actions hold attribute records, which hold graphs.
+        mLevels.mLevels.clear();
+        mAttributes.reset();
+        Sim::cAttributesManager::s_instance = nullptr;
+        Sim::SimActionFactory::mTheFactory = nullptr;
+        StateGraph::cTransitionFactory::mTheFactory = mPreviousTransitions;
+        StateGraph::cStateGraphManager::s_instance = mPreviousGraphs;
+        GameTest::TearDown();
+    }
+
+    // The game with the game's item components.
+    Sim::LocalGame& Play()
+    {
+        mGameSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+        mGameSession->PostMessage(sMessage(MSG_InGameScreenReady));
+        mGameSession->Update(kDt, nullptr);
+        EXPECT_EQ(mGameSession->GetPhase(), Sim::cGame::PHASE_RUNNING);
+        return *mGameSession;
+    }
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i) mGameSession->Update(kDt, nullptr);
+    }
+    // The first stick of controller 0 held toward +x (1), -x (-1) or let go (0).
+    void HoldStick(int direction)
+    {
+        Input::tInputFrame frame;
+        frame.sticks.SetFromAnalog(Input::STICK_0, float(direction), 0.0f);
+        mInput.mFrames[0] = frame;
+    }
+    Sim::cPhysicsObject* Body(Sim::cGameItem* item)
+    {
+        return item ? dynamic_cast<Sim::cPhysicsObject*>(item->GetPhysicsObject()) : nullptr;
+    }
+    Sim::cGameItem* Thug()
+    {
+        const Sim::cGameItemManager* items = Sim().GetGameItemManager();
+        for (uint32_t guid = 0; guid < items->GetNextID(); ++guid)
+            if (Sim::cGameItem* item = items->GetGameItemByGUID(guid))
+                if (item->GetCurrentAttributesHash() == Util::HashI("thug")) return item;
+        return nullptr;
+    }
+
+    // Hands out the game's item components, and the test's input.
+    class PlayHost : public GameWorld::Host {
+    public:
+        Sim::cGameItemServices* GetGameItemServices() const override { return &mGameServices; }
+        mutable Sim::cDraskGameItemServices mGameServices;
+    };
+
+    StateGraph::cStateGraphManager mGraphs;
+    StateGraph::cStateGraphManager* mPreviousGraphs = nullptr;
+    StateGraph::cTransitionFactory mTransitions;
+    StateGraph::cTransitionFactory* mPreviousTransitions = nullptr;
+    Sim::cDraskActionFactory mFactory;
+    Sim::cDraskAttributeResources mResourcesOfGame;
+    PlayHost mGameHost;
+};
+
+TEST_F(SamplePlay, HoldingRightWalksThePlayerRight)
+{
+    Play();
+    Sim::cGameItem* player = Sim().GetCharacterByPlayerIndex(0);
+    Sim::cPhysicsObject* body = Body(player);
+    ASSERT_NE(body, nullptr);
+    Steps(90);
+    ASSERT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND) << "landed at the start";
+    const float start = body->mPosition.x;
+    Steps(30);
+    EXPECT_NEAR(body->mPosition.x, start, 0.01f) << "standing still without input";
+
+    HoldStick(1);
+    Steps(60);
+    const float walked = body->mPosition.x - start;
+    EXPECT_GT(walked, 500.0f) << "about one second at the run speed of 640";
+    EXPECT_LT(walked, 700.0f);
+    EXPECT_TRUE(body->mFacingRight);
+    cVariant speed;
+    ASSERT_TRUE(player->GetValue(Util::HashI("groundspeed"), speed));
+    EXPECT_EQ(speed.GetNumber(), 640.0f) << "the walk state set it";
+
+    // Letting go stops; holding left turns round and walks back.
+    HoldStick(0);
+    Steps(60);
+    const float stopped = body->mPosition.x;
+    Steps(10);
+    EXPECT_NEAR(body->mPosition.x, stopped, 0.01f);
+    HoldStick(-1);
+    Steps(60);
+    EXPECT_FALSE(body->mFacingRight);
+    EXPECT_LT(body->mPosition.x, stopped - 300.0f);
+}
+
+TEST_F(SamplePlay, TheThugLandsAndPatrols)
+{
+    Play();
+    Sim::cGameItem* thug = Thug();
+    Sim::cPhysicsObject* body = Body(thug);
+    ASSERT_NE(body, nullptr);
+    Steps(60);
+    ASSERT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND);
+    const float landedX = body->mPosition.x;
+    Steps(60);
+    EXPECT_GT(body->mPosition.x, landedX + 100.0f) << "walking right at 160";
+    EXPECT_TRUE(body->mFacingRight);
+
+    // It walks down the slope to the right-hand wall and turns round there.
+    int steps = 0;
+    while (body->mFacingRight && steps < 1200) {
+        Steps(1);
+        ++steps;
+    }
+    ASSERT_FALSE(body->mFacingRight) << "turned within 20 s";
+    EXPECT_GT(body->mPosition.x, 3900.0f) << "at the wall at x = 4096";
+    const float turnedAt = body->mPosition.x;
+    Steps(120);
+    EXPECT_LT(body->mPosition.x, turnedAt - 100.0f) << "walking back";
+    EXPECT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND);
+}
+
+}  // namespace
