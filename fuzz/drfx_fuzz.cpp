@@ -49,6 +49,7 @@ public:
     }
     uint32_t GetFirstSpriteAnimHash(uint32_t) const override { return 0; }
     const FX::FXAnimation* GetAnimFromFile(uint32_t, uint32_t, Mat3x2&) const override { return nullptr; }
+    const FX::FXAnimation* GetAnimFromBank(uint32_t, uint32_t, Mat3x2&) const override { return nullptr; }
     int mNext = 0;
     int mLive = 0;
 };
