@@ -69,9 +69,9 @@ clang++ "${flags[@]}" "$root/fuzz/sound_stream_fuzz.cpp" "$root/platform/sound/s
 clang++ "${flags[@]}" "$root/fuzz/property_region_fuzz.cpp" "$root/level/property_region.cpp" "${core[@]/#/$root/}" \
   "${libs[@]}" -o "$out/property_region_fuzz"
 # The level file readers sit on the level, presentation and message libraries
-# as well; the replay packet's storage frees with sized deallocation.
+# as well (and the effects and animations the replay packet holds); the replay packet's storage frees with sized deallocation.
 level_srcs=("$root"/level/*.cpp "$root"/presentation/*.cpp
-            "$root"/app/input/model/*.cpp)
+            "$root"/app/input/model/*.cpp "$root"/render/fx/*.cpp "$root"/render/animation/*.cpp)
 clang++ "${flags[@]}" -fsized-deallocation $(pkg-config --cflags sdl2 mojoshader lua5.1) \
   "$root/fuzz/level_reader_fuzz.cpp" "${level_srcs[@]}" "${gfx[@]}" "${found[@]}" \
   $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/level_reader_fuzz"
