@@ -31,7 +31,12 @@ void cCombatInterface::sDelayedHealthEffect::Serialize(Serializer& s)
     s.Serialize(mDeltaLeft, "mDeltaLeft");
 }
 
-cCombatInterface::cCombatInterface(cGameItem* owner, const bool* godMode) : cItemCombat(owner), mGodMode(godMode) {}
+cCombatInterface::cCombatInterface(cGameItem* owner, const bool* godMode)
+    : cItemCombat(owner),
+      mAura(std::make_unique<cAura>(owner ? owner->GetSimulation() : nullptr, owner ? owner->GetGUID() : kNone)),
+      mGodMode(godMode)
+{
+}
 
 cSimulation* cCombatInterface::GetSim() const { return mOwner ? mOwner->GetSimulation() : nullptr; }
 
@@ -74,7 +79,10 @@ void cCombatInterface::RaiseComboChange(uint32_t previous, uint32_t current)
 
 void cCombatInterface::Update(float dt)
 {
-    if (mOwner->IsFrozen()) return;  // hit stop
+    if (mOwner->IsFrozen()) {  // hit stop: only the aura goes on
+        mAura->Update(dt);
+        return;
+    }
 
     const cItemPhysics* physics = mOwner->GetPhysicsObject();
     if (!physics || physics->mCollisionStatus != COLLISION_AIR) mLastPusherGUID = kNone;
@@ -118,6 +126,7 @@ void cCombatInterface::Update(float dt)
     }
 
     if (h0 > 0.0f && mHealth <= 0.0f) OnKilled(kNone);
+    mAura->Update(dt);
 }
 
 void cCombatInterface::ClearFrameCaches() { mCollisionGeometryValid = false; }
@@ -543,6 +552,7 @@ void cCombatInterface::Serialize(Serializer& s)
     s.Serialize(mLastShotHeight, "mLastShotHeight");
     s.Serialize(mLastHitHeight, "mLastHitHeight");
     s.Serialize(mLastBlockedAttackerGUID, "mLastBlockedAttackerGUID");
+    mAura->Serialize(s);
     s.Serialize(mHealthEffects, "mHealthEffects");
     s.PopMeta();
     if (s.IsReading()) mCollisionGeometryValid = false;

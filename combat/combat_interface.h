@@ -2,12 +2,15 @@
 
 // The item component that makes a game item a combatant: health,
 // regeneration and delayed health effects, damage and death, the record of
-// hits taken and landed, knockback and combo counting.
+// hits taken and landed, knockback and combo counting. It owns and updates
+// the item's aura.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "combat/damage_description.h"
+#include "combat/encounters/aura.h"
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "foundation/value_store.h"
@@ -119,6 +122,7 @@ public:
     TagSet mInvulnerabilityList;
     TagSet mVulnerabilityList;
     TagSet mHasHitOtherThisStateAttackTags;
+    std::unique_ptr<cAura> mAura;
     std::vector<sDelayedHealthEffect> mHealthEffects;
 
 private:

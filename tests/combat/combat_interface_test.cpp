@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "combat/combat_interface.h"
-#include "combat_world.h"
+#include "combat/combat_world.h"
 #include "foundation/binary_stream.h"
 #include "foundation/hash.h"
 #include "foundation/serializer.h"
@@ -54,7 +55,7 @@ protected:
                "Tags = { 'heavy' }");
         Define("stiff", "ai", "MaxHealth = 100, TurnsOnHit = false");
     }
-    std::string G(const CombatItem* item) const { return std::to_string(item->GetGUID()); }
+
 };
 
 TEST_F(CombatInterface, HealthChangesAndTheirEvents)

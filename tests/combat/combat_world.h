@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ namespace combattest {
 // The name of a state graph event the tests use.
 inline std::string EventName(unsigned hash)
 {
-    for (const char* name : {"ONKILL", "ONKILLED", "ONHITOTHER", "ONSHOTOTHER", "hurt"})
+    for (const char* name : {"ONKILL", "ONKILLED", "ONHITOTHER", "ONSHOTOTHER", "hurt", "enter", "leave"})
         if (Util::HashI(name) == hash) return name;
     return "?";
 }
@@ -41,8 +42,10 @@ public:
     {
         FakeStateGraph::ProcessEvent(event);
         if (mLog) mLog->push_back(std::to_string(mOwner->GetGUID()) + " " + EventName(event));
+        if (mOnEvent) mOnEvent(event);
     }
     std::vector<std::string>* mLog;
+    std::function<void(unsigned)> mOnEvent;  // a handler's side effects
 };
 
 class CombatItem : public SimTest::TestItem {
@@ -156,6 +159,7 @@ protected:
         std::snprintf(buf, sizeof(buf), "%g", double(v));
         return buf;
     }
+    static std::string G(const Sim::cGameItem* item) { return std::to_string(item->GetGUID()); }
     std::vector<std::string> Take()
     {
         std::vector<std::string> out;
