@@ -13,6 +13,7 @@ cDraskActionFactory::cDraskActionFactory()
     // Health and item actions reach the combat interface, which sits above
     // the base factory's library, so the game registers them.
     Register("healthdelta", &cHealthAction::ParseLua);
+    Register("givepowerup", &cPowerupAction::ParseLua);
     Register("giveitem", &cGiveItemAction::ParseLua);
     Register("auraaction", &cAuraAction::ParseLua);
 }

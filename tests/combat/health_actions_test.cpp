@@ -39,6 +39,13 @@ protected:
         CombatWorld::SetUp();
         Define("hero", "player", "MaxHealth = 200");
     }
+    // Power-up actions hold their attributes; items made from them must go first.
+    Sim::SimAction* Keep(std::unique_ptr<Sim::SimAction> action)
+    {
+        mKept.push_back(std::move(action));
+        return mKept.back().get();
+    }
+    std::vector<std::unique_ptr<Sim::SimAction>> mKept;
 };
 
 TEST_F(HealthActions, HealthDeltaAsksForAnEffect)
@@ -112,6 +119,63 @@ TEST_F(HealthActions, GiveItemLogsWhatItCannotDo)
     ASSERT_EQ(log.Count(), 2u);
     EXPECT_NE(log.Lines()[0].find("no item to give!\n"), std::string::npos);
     EXPECT_NE(log.Lines()[1].find("no game item to give and item to!\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HealthActions, GivePowerupMakesAnOwnedPowerupInItsStartState)
+{
+    Write("attributes/powerups/shield.lua", "shield = { type = 'powerup', Combat = { MaxHealth = 5 } }");
+    CombatItem* hero = Add("hero");
+    hero->mTeam = 3;
+    Sim::SimAction* give = Keep(Parse("{ powerup = 'shield' }", &Sim::cPowerupAction::ParseLua));
+    auto* action = static_cast<Sim::cPowerupAction*>(give);
+    EXPECT_EQ(action->mAttributePath, "attributes/powerups/shield.lua");
+    EXPECT_EQ(action->mStartState, HashI("idle"));
+    give->Do(Sim::Context(*hero));
+    ASSERT_EQ(hero->GetPowerups().size(), 1u);
+    auto* powerup = static_cast<CombatItem*>(mItems->GetGameItemByGUID(*hero->GetPowerups().begin()));
+    ASSERT_NE(powerup, nullptr);
+    EXPECT_TRUE(powerup->IsPowerup());
+    EXPECT_EQ(powerup->mOwnerGUID, hero->GetGUID());
+    EXPECT_EQ(powerup->mGrandOwnerGUID, hero->GetGUID());
+    EXPECT_EQ(powerup->mTeam, 3);
+    EXPECT_TRUE(powerup->mActivated);
+    EXPECT_EQ(powerup->State()->mState, HashI("idle"));
+    EXPECT_EQ(powerup->State()->mEvents, std::vector<uint32_t>{HashI("OnSpawn")});
+
+    // A power-up gets no power-up; an empty start state still means "idle".
+    give->Do(Sim::Context(*powerup));
+    EXPECT_TRUE(powerup->GetPowerups().empty());
+    auto empty = Parse("{ powerup = 'shield', startstate = '' }", &Sim::cPowerupAction::ParseLua);
+    EXPECT_EQ(static_cast<Sim::cPowerupAction*>(empty.get())->mStartState, HashI("idle"));
+    Sim::SimAction* custom = Keep(Parse("{ powerup = 'shield', startstate = 'glow' }", &Sim::cPowerupAction::ParseLua));
+    custom->Do(Sim::Context(*hero));
+    ASSERT_EQ(hero->GetPowerups().size(), 2u);
+}
+
+TEST_F(HealthActions, GivePowerupRefusesNamesThatLeaveItsFolder)
+{
+    const std::string tooLong(120, 'p');
+    const char* names[] = {"../characters/drask", "sub/shield", "sub\\\\shield", tooLong.c_str()};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        test_support::LogCapture log(db::GAME_ID);
+        auto give = Parse(std::string("{ powerup = '") + name + "' }", &Sim::cPowerupAction::ParseLua);
+        EXPECT_TRUE(static_cast<Sim::cPowerupAction*>(give.get())->mAttributePath.empty());
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_NE(log.Lines()[0].find("Refused power-up name"), std::string::npos);
+        CombatItem* hero = Add("hero");
+        give->Do(Sim::Context(*hero));
+        EXPECT_TRUE(hero->GetPowerups().empty());
+    }
+    // An unknown name is asked for and gives nothing.
+    auto unknown = Parse("{ powerup = 'nothing' }", &Sim::cPowerupAction::ParseLua);
+    CombatItem* hero = Add("hero");
+    unknown->Do(Sim::Context(*hero));
+    EXPECT_TRUE(hero->GetPowerups().empty());
 }
 
 }  // namespace
