@@ -21,7 +21,10 @@ namespace {
 // Seconds that a combo survives without a new hit.
 constexpr float kComboTimeout = 1.5f;
 
-bool HasTag(const TagSet& set, const char* tag) { return set.Contains(Util::HashI(tag)); }
+bool HasTag(const TagSet& set, const char* tag)
+{
+    return set.Contains(Util::HashI(tag));
+}
 
 }  // namespace
 
@@ -38,7 +41,10 @@ cCombatInterface::cCombatInterface(cGameItem* owner, const bool* godMode)
 {
 }
 
-cSimulation* cCombatInterface::GetSim() const { return mOwner ? mOwner->GetSimulation() : nullptr; }
+cSimulation* cCombatInterface::GetSim() const
+{
+    return mOwner ? mOwner->GetSimulation() : nullptr;
+}
 
 sSimTime cCombatInterface::Now() const
 {
@@ -46,7 +52,10 @@ sSimTime cCombatInterface::Now() const
     return sim ? sim->GetSimTime() : sSimTime();
 }
 
-const sGameItemAttributes* cCombatInterface::Attributes() const { return mOwner ? mOwner->GetAttributes() : nullptr; }
+const sGameItemAttributes* cCombatInterface::Attributes() const
+{
+    return mOwner ? mOwner->GetAttributes() : nullptr;
+}
 
 float cCombatInterface::GetMaxHealth() const
 {
@@ -55,7 +64,10 @@ float cCombatInterface::GetMaxHealth() const
     return attributes ? attributes->mMaxHealth : 1.0f;
 }
 
-float cCombatInterface::GetHealthPercent() const { return mHealth / GetMaxHealth(); }
+float cCombatInterface::GetHealthPercent() const
+{
+    return mHealth / GetMaxHealth();
+}
 
 bool cCombatInterface::StateHasTag(const char* tag) const
 {
@@ -68,7 +80,10 @@ void cCombatInterface::ProcessEvent(uint32_t event) const
     if (cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr) state->ProcessEvent(event);
 }
 
-Vect2 cCombatInterface::Position() const { return mOwner ? mOwner->GetPosition() : Vect2(); }
+Vect2 cCombatInterface::Position() const
+{
+    return mOwner ? mOwner->GetPosition() : Vect2();
+}
 
 void cCombatInterface::RaiseComboChange(uint32_t previous, uint32_t current)
 {
@@ -129,7 +144,10 @@ void cCombatInterface::Update(float dt)
     mAura->Update(dt);
 }
 
-void cCombatInterface::ClearFrameCaches() { mCollisionGeometryValid = false; }
+void cCombatInterface::ClearFrameCaches()
+{
+    mCollisionGeometryValid = false;
+}
 
 void cCombatInterface::Reset()
 {
@@ -165,7 +183,8 @@ void cCombatInterface::SetHealth(float fraction)
         if (events) events->AddEvent(cDeathEvent(sim, mOwner->GetGUID(), cDeathEvent::REASON_HEALTH, Position()));
         return;
     }
-    if (std::fabs(mHealth - h0) >= 1.0e-6f && events) events->AddEvent(cHealEvent(sim, mOwner->GetGUID(), mHealth - h0));
+    if (std::fabs(mHealth - h0) >= 1.0e-6f && events)
+        events->AddEvent(cHealEvent(sim, mOwner->GetGUID(), mHealth - h0));
 }
 
 void cCombatInterface::ApplyHealthChange(float change)
@@ -250,13 +269,17 @@ void cCombatInterface::SetLastHit(uint32_t event, cGameItem* attacker, const sDa
     ApplyDamage(event, desc, attacker, attackerFacesRight);
 }
 
-void cCombatInterface::OnKill(uint32_t /*victim*/) { ProcessEvent(Util::HashI("ONKILL")); }
+void cCombatInterface::OnKill(uint32_t /*victim*/)
+{
+    ProcessEvent(Util::HashI("ONKILL"));
+}
 
 void cCombatInterface::OnKilled(uint32_t killer)
 {
     ProcessEvent(Util::HashI("ONKILLED"));
     cSimulation* sim = GetSim();
-    if (cGameItemManager* items = sim ? sim->GetGameItemManager() : nullptr) items->OnCharacterKilled(mOwner->GetGUID());
+    if (cGameItemManager* items = sim ? sim->GetGameItemManager() : nullptr)
+        items->OnCharacterKilled(mOwner->GetGUID());
     if (!mOwner->IsCharacter()) return;
 
     // Credit goes to whoever owns the killer at the top, a missile's shooter say.
@@ -294,7 +317,10 @@ bool cCombatInterface::IsBlocking() const
     return StateHasTag("BLOCKING") || StateHasTag("superblocking") || StateHasTag("GUARDING");
 }
 
-bool cCombatInterface::IsBlockingBack() const { return StateHasTag("BLOCKINGBACK"); }
+bool cCombatInterface::IsBlockingBack() const
+{
+    return StateHasTag("BLOCKINGBACK");
+}
 
 void cCombatInterface::OnHitOther(uint32_t victim, bool fullHit, const sDamageDescription& desc)
 {
@@ -371,9 +397,15 @@ float cCombatInterface::GetTimeSinceLastBlock() const
     return mLastBlockedAttackerGUID == kNone ? kNever : Now() - mLastBlockTime;
 }
 
-float cCombatInterface::GetTimeSinceDead() const { return mIsDead ? Now() - mDeathTime : -1.0f; }
+float cCombatInterface::GetTimeSinceDead() const
+{
+    return mIsDead ? Now() - mDeathTime : -1.0f;
+}
 
-cGameItem* cCombatInterface::GetMostRecentHitCharacter() const { return mOwner->FindItem(mLastHitOtherGUID); }
+cGameItem* cCombatInterface::GetMostRecentHitCharacter() const
+{
+    return mOwner->FindItem(mLastHitOtherGUID);
+}
 
 namespace {
 

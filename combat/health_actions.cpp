@@ -8,8 +8,8 @@
 #include "foundation/lua/lua_object.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item.h"
-#include "sim/game_item_manager.h"
 #include "sim/game_item_attributes.h"
+#include "sim/game_item_manager.h"
 #include "sim/sim_event.h"
 
 namespace Sim {
@@ -58,7 +58,8 @@ SimAction* cPowerupAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
     auto* action = new cPowerupAction();
     action->mStartState = Util::HashI("idle");
     std::string startState;
-    if (lua.GetString("startstate", startState) && !startState.empty()) action->mStartState = Util::HashI(startState.c_str());
+    if (lua.GetString("startstate", startState) && !startState.empty())
+        action->mStartState = Util::HashI(startState.c_str());
     if (!lua.GetString("powerup", action->mPowerupName)) return action;
     action->mPowerupHash = Util::HashI(action->mPowerupName.c_str());
 

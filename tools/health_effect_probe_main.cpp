@@ -30,10 +30,7 @@ public:
     Sim::cCombatInterface* Combat() const { return static_cast<Sim::cCombatInterface*>(mCombatInterface); }
 
 protected:
-    void CreateComponents() override
-    {
-        mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this));
-    }
+    void CreateComponents() override { mCombatInterface = AddComponent(std::make_unique<Sim::cCombatInterface>(this)); }
 };
 
 class ProbeSimulation : public Sim::cSimulation {

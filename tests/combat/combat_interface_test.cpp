@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,6 @@ protected:
                "Tags = { 'heavy' }");
         Define("stiff", "ai", "MaxHealth = 100, TurnsOnHit = false");
     }
-
 };
 
 TEST_F(CombatInterface, HealthChangesAndTheirEvents)
@@ -82,12 +81,15 @@ TEST_F(CombatInterface, HealthChangesAndTheirEvents)
          },
          -15,
          [](const std::string& h, const std::string& t) {
-             return Strings{t + " damage 30 health -10", h + " ONKILL", t + " ONKILLED", t + " killed by " + h,
-                            t + " death 0", t + " damage 5 health -15"};
+             return Strings{t + " damage 30 health -10", h + " ONKILL",  t + " ONKILLED",
+                            t + " killed by " + h,       t + " death 0", t + " damage 5 health -15"};
          }},
         {"an event passed with the hit is processed after the damage",
          [](CombatItem* hero, CombatItem* thug) { thug->Combat()->ApplyDamage(HashI("hurt"), Damage(5), hero, true); },
-         15, [](const std::string&, const std::string& t) { return Strings{t + " damage 5 health 15", t + " hurt"}; }},
+         15,
+         [](const std::string&, const std::string& t) {
+             return Strings{t + " damage 5 health 15", t + " hurt"};
+         }},
         {"a harmless hit does nothing, its event included",
          [](CombatItem* hero, CombatItem* thug) {
              sDamageDescription d = Damage(5);
@@ -207,9 +209,15 @@ TEST_F(CombatInterface, EffectsOfNonWholeStepCountsMatchAFloatReplay)
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {200, 200, -30, 0.11f,
+        {200,
+         200,
+         -30,
+         0.11f,
          {195.454544f, 190.909088f, 186.363632f, 181.818176f, 177.27272f, 172.727264f, 168.181808f, 169.999985f}},
-        {50, 200, 37.5, 0.2583f,
+        {50,
+         200,
+         37.5,
+         0.2583f,
          {52.4196663f, 54.8393326f, 57.2589989f, 59.6786652f, 62.0983315f, 64.5179977f, 66.9376678f, 69.357338f,
           71.7770081f, 74.1966782f, 76.6163483f, 79.0360184f, 81.4556885f, 83.8753586f, 86.2950287f, 88.7146988f,
           87.5000305f}},
@@ -301,7 +309,8 @@ TEST_F(CombatInterface, MultipliersApplyInTagHashOrder)
     tags.LoadFromString("blunt fire edge other");
     item->Combat()->DoNegativeHealthDelta(10.0f, 0xFFFFFFFFu, tags);
     // Products taken in ascending hash order, the independent reference here.
-    std::vector<std::pair<uint32_t, float>> factors = {{HashI("fire"), 2.0f}, {HashI("blunt"), 0.5f}, {HashI("edge"), 1.0f}};
+    std::vector<std::pair<uint32_t, float>> factors = {
+        {HashI("fire"), 2.0f}, {HashI("blunt"), 0.5f}, {HashI("edge"), 1.0f}};
     std::sort(factors.begin(), factors.end());
     float m = 1.0f;
     for (const auto& f : factors) m *= f.second;
@@ -416,7 +425,7 @@ TEST_F(CombatInterface, ValuesTagsAndDebugText)
         cVariant expected;
     };
     const Value values[] = {
-        {"shoulddie", cVariant(false)},        {"invincibleTime", cVariant(0.75f)},
+        {"shoulddie", cVariant(false)},         {"invincibleTime", cVariant(0.75f)},
         {"hasHitOther", cVariant(true)},        {"washitfromfront", cVariant(true)},
         {"healthpercent", cVariant(1.0f)},      {"hasknockback", cVariant(true)},
         {"TIMESINCELASTBLOCK", cVariant(0.0f)}, {"lasthitheight", cVariant(0.0f)},
@@ -447,9 +456,12 @@ TEST_F(CombatInterface, ValuesTagsAndDebugText)
         bool answered, result;
     };
     const Tag tags[] = {
-        {"HASHITOTHERWITHATTACKTAG", "jab", true, true}, {"lasthit", "ouch", true, true},
-        {"lasthit", "jab", true, false},                 {"LASTHITOTHERATTS", "heavy", true, true},
-        {"LASTBLOCKEDATTACKERATTS", "heavy", true, false}, {"othercategory", "jab", false, false},
+        {"HASHITOTHERWITHATTACKTAG", "jab", true, true},
+        {"lasthit", "ouch", true, true},
+        {"lasthit", "jab", true, false},
+        {"LASTHITOTHERATTS", "heavy", true, true},
+        {"LASTBLOCKEDATTACKERATTS", "heavy", true, false},
+        {"othercategory", "jab", false, false},
     };
     for (const Tag& t : tags) {
         SCOPED_TRACE(std::string(t.category) + " " + t.tag);

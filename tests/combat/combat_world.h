@@ -76,7 +76,8 @@ private:
 class CombatSimulation : public SimTest::TestSimulation {
 public:
     CombatSimulation(std::vector<std::string>* log, const bool* godMode)
-        : TestSimulation([](SimTest::TestSimulation& s) { s.Add<Sim::cGameItemManager>(); }), mLog(log),
+        : TestSimulation([](SimTest::TestSimulation& s) { s.Add<Sim::cGameItemManager>(); }),
+          mLog(log),
           mGodMode(godMode)
     {
     }
@@ -147,7 +148,8 @@ protected:
         else if (auto* e = dynamic_cast<const Sim::cHealEvent*>(&event))
             mLog.push_back(who + " heal " + Num(e->mAmount));
         else if (auto* e = dynamic_cast<const Sim::cCharacterKilledEvent*>(&event))
-            mLog.push_back(who + " killed by " + (e->mKillerGUID == 0xFFFFFFFFu ? "none" : std::to_string(e->mKillerGUID)));
+            mLog.push_back(who + " killed by " +
+                           (e->mKillerGUID == 0xFFFFFFFFu ? "none" : std::to_string(e->mKillerGUID)));
         else if (auto* e = dynamic_cast<const Sim::cDeathEvent*>(&event))
             mLog.push_back(who + " death " + std::to_string(int(e->mReason)));
         else if (auto* e = dynamic_cast<const Sim::cComboCountChangedEvent*>(&event))

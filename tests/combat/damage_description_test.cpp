@@ -64,11 +64,12 @@ std::vector<char> Bytes(sDamageDescription d)
 TEST(DamageTable, ReadsEveryKey)
 {
     sDamageDescription d;
-    ASSERT_TRUE(Parse("{ damage = { freezetime = 0.1, selffreezetime = 0.05, base = 12, harmless = true,"
-                      " nullall = true, knockbackspeed = 400, knockbackangle = 0.75, knockbackgroundspeed = 90,"
-                      " knockbackspeednoise = 20, knockbackanglenoise = 0.1, nocombo = true,"
-                      " tags = 'Unblockable keepfacing', nullifies = 'punch' } }",
-                      d));
+    ASSERT_TRUE(
+        Parse("{ damage = { freezetime = 0.1, selffreezetime = 0.05, base = 12, harmless = true,"
+              " nullall = true, knockbackspeed = 400, knockbackangle = 0.75, knockbackgroundspeed = 90,"
+              " knockbackspeednoise = 20, knockbackanglenoise = 0.1, nocombo = true,"
+              " tags = 'Unblockable keepfacing', nullifies = 'punch' } }",
+              d));
     EXPECT_FLOAT_EQ(d.mFreezeTime, 0.1f);
     EXPECT_FLOAT_EQ(d.mSelfFreezeTime, 0.05f);
     EXPECT_FLOAT_EQ(d.mBaseDamage, 12.0f);
@@ -105,12 +106,12 @@ TEST(DamageTable, PresenceRulesAndMerging)
         {"a name that is not a table", "{ damage = 5 }", "damage", false, true, true, 0.5f, 50, 7},
         {"an angle without a speed clears the flag", "{ damage = { knockbackangle = 1.5 } }", "damage", true, false,
          false, 1.5f, 50, 7},
-        {"ground speed 0 counts as present", "{ damage = { knockbackgroundspeed = 0 } }", "damage", true, false,
-         true, 0.5f, 0, 7},
-        {"a speed that is not a number is absent", "{ damage = { knockbackspeed = true, base = 3 } }", "damage",
-         true, false, false, 0.5f, 50, 3},
-        {"another table name", "{ reduced = { base = 2, knockbackspeed = 10 } }", "reduced", true, true, false,
-         0.5f, 50, 2},
+        {"ground speed 0 counts as present", "{ damage = { knockbackgroundspeed = 0 } }", "damage", true, false, true,
+         0.5f, 0, 7},
+        {"a speed that is not a number is absent", "{ damage = { knockbackspeed = true, base = 3 } }", "damage", true,
+         false, false, 0.5f, 50, 3},
+        {"another table name", "{ reduced = { base = 2, knockbackspeed = 10 } }", "reduced", true, true, false, 0.5f,
+         50, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,8 +19,8 @@ using combattest::CombatItem;
 using Util::HashI;
 
 // Runs `action = <table>` and parses it with the reader.
-std::unique_ptr<Sim::SimAction> Parse(const std::string& table, Sim::SimAction* (*reader)(LuaObject&,
-                                                                                       Sim::LevelResourceTracker*))
+std::unique_ptr<Sim::SimAction> Parse(const std::string& table,
+                                      Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*))
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -79,9 +79,10 @@ TEST_F(HealthActions, AuraActionOnOffAndNothing)
 {
     CombatItem* item = Add("hero");
     Sim::cAura* aura = item->Combat()->mAura.get();
-    auto on = Parse("{ radius = 80, offset = { 10, 5 }, hitsenemies = true, healthrate = -10,"
-                    " enterevent = 'enter', exitevent = 'leave' }",
-                    &Sim::cAuraAction::ParseLua);
+    auto on = Parse(
+        "{ radius = 80, offset = { 10, 5 }, hitsenemies = true, healthrate = -10,"
+        " enterevent = 'enter', exitevent = 'leave' }",
+        &Sim::cAuraAction::ParseLua);
     on->Do(Sim::Context(*item));
     EXPECT_TRUE(aura->IsActive());
     EXPECT_FLOAT_EQ(aura->mParams.mRadius, 80.0f);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "combat/encounters/aura.h"
 #include "combat/combat_world.h"
+#include "combat/encounters/aura.h"
 #include "foundation/binary_stream.h"
 #include "foundation/hash.h"
 #include "foundation/serializer.h"
@@ -69,14 +69,13 @@ TEST_F(Aura, WhoIsInside)
     };
     const Case cases[] = {
         {"an enemy well inside", true, Vect2(), false, true, false, Vect2(50, 0), 2, "hero", true, false},
-        {"exactly at the radius is outside", true, Vect2(), false, true, false, Vect2(100, 0), 2, "hero", false,
-         false},
+        {"exactly at the radius is outside", true, Vect2(), false, true, false, Vect2(100, 0), 2, "hero", false, false},
         {"just inside the radius", true, Vect2(), false, true, false, Vect2(99.9f, 0), 2, "hero", true, false},
         {"the offset points forward", true, Vect2(50, 0), false, true, false, Vect2(140, 0), 2, "hero", true, false},
         {"and is mirrored facing left", false, Vect2(50, 0), false, true, false, Vect2(-140, 0), 2, "hero", true,
          false},
-        {"mirrored: the forward side is now outside", false, Vect2(50, 0), false, true, false, Vect2(140, 0), 2,
-         "hero", false, false},
+        {"mirrored: the forward side is now outside", false, Vect2(50, 0), false, true, false, Vect2(140, 0), 2, "hero",
+         false, false},
         {"an ally needs the allies flag", true, Vect2(), false, true, false, Vect2(10, 0), 1, "hero", false, false},
         {"allies include the owner", true, Vect2(), true, false, false, Vect2(10, 0), 1, "hero", true, true},
         {"self alone", true, Vect2(), false, false, true, Vect2(10, 0), 1, "hero", false, true},
