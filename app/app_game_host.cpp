@@ -81,6 +81,8 @@ cAppGameHost::cAppGameHost(AppInterface& app, sDraskSimStartParams& params, Inpu
     if (IsDeveloperMode()) {
         mCheats = std::make_unique<cCheatCodeTracker>([this](int32_t id) { mCompleted.push_back(id); });
         mCheats->AddStartCheats();
+        // God mode is a developer switch; release builds never hand it to combat.
+        mItemServices->SetGodModeToggle(&AppOptions::GetOptions()->mGodMode);
     }
 }
 

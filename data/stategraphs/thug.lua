@@ -57,6 +57,8 @@ StateGraph = {
             name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 41,
             anim = "death", duration = 2,
             tags = "dead busy",
+            -- The death is over once the state is entered: the item counts as dead.
+            on_enter = { { Type = "setbool", var = "isdead", val = true } },
         },
     },
     DefaultEvents = {
@@ -64,5 +66,6 @@ StateGraph = {
         { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 48 } } },
         { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 49 } } },
         { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 50 } } },
+        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 51 } } },
     },
 }

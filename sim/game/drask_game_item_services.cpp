@@ -1,5 +1,6 @@
 #include "sim/game/drask_game_item_services.h"
 
+#include "combat/combat_interface.h"
 #include "combat/encounters/missile_brain.h"
 #include "combat/physics/physics_object.h"
 #include "stategraph/state_graph_state.h"
@@ -9,6 +10,11 @@ namespace Sim {
 std::unique_ptr<cItemStateGraph> cDraskGameItemServices::CreateStateGraphState(cGameItem& item)
 {
     return std::make_unique<StateGraph::cStateGraphState>(&item);
+}
+
+std::unique_ptr<cItemCombat> cDraskGameItemServices::CreateCombatInterface(cGameItem& item)
+{
+    return std::make_unique<cCombatInterface>(&item, mGodMode);
 }
 
 std::unique_ptr<cItemPhysics> cDraskGameItemServices::CreatePhysicsObject(cGameItem& item)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The components the game builds for its items from the layers above the
-// simulation. For now those are the state graph state, the physics object
-// and the missile brain; every other kind keeps the simulation's default.
+// simulation. For now those are the state graph state, the combat interface,
+// the physics object and the missile brain; every other kind keeps the
+// simulation's default.
 
 #include <memory>
 
@@ -13,8 +14,16 @@ namespace Sim {
 class cDraskGameItemServices : public cGameItemServices {
 public:
     std::unique_ptr<cItemStateGraph> CreateStateGraphState(cGameItem& item) override;
+    std::unique_ptr<cItemCombat> CreateCombatInterface(cGameItem& item) override;
     std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem& item) override;
     std::unique_ptr<cGameItemComponent> CreateMissileBrain(cGameItem& item) override;
+
+    // The developer's god-mode switch that combat interfaces made from now
+    // on consult; null (the default) leaves god mode off.
+    void SetGodModeToggle(const bool* toggle) { mGodMode = toggle; }
+
+private:
+    const bool* mGodMode = nullptr;
 };
 
 }  // namespace Sim

@@ -2,8 +2,8 @@
 
 #include "app/input/model/input_frame.h"
 #include "app/input/model/input_thread_interface.h"
-#include "combat/combat_interface.h"
 #include "foundation/binary_stream.h"
+#include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/serializer.h"
 #include "foundation/timer.h"
@@ -72,8 +72,9 @@ void LocalGame::HandleMessage(const sMessage& message)
     if (message.mType == MSG_DebugKillItem) {
         cGameItemManager* items = mSimulation->GetGameItemManager();
         cGameItem* item = items ? items->GetGameItemByGUID(static_cast<uint32_t>(message.mArg1)) : nullptr;
-        if (auto* combat = item ? dynamic_cast<cCombatInterface*>(item->GetCombatInterface()) : nullptr)
-            combat->SetHealth(0.0f);
+        // Health 0 alone leaves the death to the state graph; the tool ends it at once.
+        if (cItemCombat* combat = item ? item->GetCombatInterface() : nullptr)
+            combat->SetValue(Util::HashI("isdead"), cVariant(true));
         return;
     }
     if (message.mType != MSG_InputEvent || message.mInputEvent.type != IE_KeyDown) return;

@@ -17,7 +17,7 @@ thug = {
         Sources = { "animations/thug/thug.anim" },
     },
     Combat = {
-        MaxHealth = 40,
+        MaxHealth = 60,
         TurnsOnHit = true,
         ConsumesHit = true,
         CanBeGrappled = true,

@@ -204,7 +204,8 @@ TEST_F(GameTest, AnIrreparableDeathEndsTheGameOnce)
     Sim().SetSpawnCheckpointName("A");
     EXPECT_EQ(log.Count("OnAllHumansDead"), 0);
 
-    static_cast<Sim::cCombatInterface*>(drask->GetCombatInterface())->SetHealth(0.0f);
+    // Health 0 and a finished death, as the state graph's "dead" state gives it.
+    drask->GetCombatInterface()->SetValue(HashI("isdead"), cVariant(true));
     Sim().Update(false);
     const Sim::sSimResult& result = Sim().GetSimResult();
     EXPECT_TRUE(result.mGameOver);

@@ -180,3 +180,27 @@ TEST_F(SamplePlay, TheThugLandsAndPatrols)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SamplePlay, TheThugDiesThroughItsHealth)
+{
+    Play();
+    Sim::cGameItem* thug = Thug();
+    ASSERT_NE(thug, nullptr);
+    Steps(10);
+    Sim::cItemCombat* combat = thug->GetCombatInterface();
+    ASSERT_NE(combat, nullptr) << "the game's items carry a combat interface";
+    cVariant health;
+    ASSERT_TRUE(combat->GetValue(Util::HashI("healthpercent"), health));
+    EXPECT_FLOAT_EQ(health.GetNumber(), 1.0f);
+    EXPECT_FALSE(thug->IsDead());
+
+    // Health 0 sends ONKILLED; the "dead" state it leads to finishes the death.
+    ASSERT_TRUE(thug->SetValue(Util::HashI("healthpercent"), cVariant(0.0f)));
+    Steps(1);
+    EXPECT_TRUE(thug->GetStateGraph()->HasTag(Util::HashI("dead")));
+    EXPECT_TRUE(thug->IsDead());
+}
+
+}  // namespace
