@@ -11,6 +11,7 @@
 #include "foundation/threads.h"
 #include "net/network.h"
 #include "render/anim_renderer.h"
+#include "render/character_viz.h"
 #include "render/item_viz.h"
 #include "sim/triggers/checkpoint.h"
 
@@ -873,13 +874,17 @@ void cRenderer::SelectByMouse(const sMessage& m)
 
 void cDraskRenderer::CreateViz()
 {
-    // Characters have no visualiser yet: they draw nothing.
+    // The debug views of characters and effects are not built yet.
     const RenderCallback nothing = [](const RendererContext&, Replay::cRenderableObjectPacket*) {};
     RegisterRenderCallback(Util::HashI("splat"),
                            [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
                                Viz::cSplatViz::RenderSplat(G(), ctx, p);
                            });
-    RegisterRenderCallback(Util::HashI("gameitem"), nothing);
+    RegisterRenderCallback(Util::HashI("gameitem"),
+                           [this, attributes = Viz::cCharacterViz::ManagerAttributes()](
+                               const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                               Viz::cCharacterViz::RenderCharacter(G(), attributes, ctx, p);
+                           });
     RegisterDebugRenderCallback(Util::HashI("gameitem"), nothing);
     RegisterRenderCallback(Util::HashI("fx"), [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
         Viz::cFXViz::RenderFX(G(), ctx, p);
