@@ -21,6 +21,7 @@ struct sGameItemAttributes;
 namespace Rendering {
 class GraphicsPort;
 }
+class TextRenderer;
 
 namespace Viz {
 
@@ -39,6 +40,9 @@ public:
                                    const Rendering::RendererContext& ctx, const Replay::sGameItemReplayPacket& packet);
     static void SetUpWorkingSet(Animation::cWorkingSet& workingSet, const Replay::sGameItemReplayPacket& packet,
                                 const Sim::sGameItemAttributes* attributes);
+    // The selected item's ruler and debug text; the items it holds first.
+    static void DebugRenderCharacter(Rendering::GraphicsPort& graphics, TextRenderer& text,
+                                     const Rendering::RendererContext& ctx, Replay::cRenderableObjectPacket* packet);
     static void ApplyHSLModifiers(Rendering::GraphicsPort& graphics, const Rendering::RendererContext& ctx,
                                   const Replay::sGameItemReplayPacket& packet);
 

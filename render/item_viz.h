@@ -11,11 +11,15 @@
 namespace Rendering {
 class GraphicsPort;
 }
+class TextRenderer;
 
 namespace Viz {
 
 // Whether a position lies within `margin` world units of the view on both axes.
 bool IsNearView(const CameraView& view, const Vect2& position, float margin);
+
+// A world point on the 1280 x 720 virtual screen, y up.
+Vect2 DebugScreenPosition(const Vect2& world, const CameraView& view);
 
 // T x S x R: translation by the position, the y flip into animation space,
 // then the rotation by the angle (radians).
@@ -32,6 +36,9 @@ struct cFXViz {
     static void RenderFX(const Rendering::RendererContext& ctx, Replay::cRenderableObjectPacket* packet);
     static void RenderFX(Rendering::GraphicsPort& graphics, const Rendering::RendererContext& ctx,
                          Replay::cRenderableObjectPacket* packet);
+    // The selected effect's id at its place.
+    static void RenderFXDebug(TextRenderer& text, const Rendering::RendererContext& ctx,
+                              Replay::cRenderableObjectPacket* packet);
 };
 
 struct cSplatViz {

@@ -874,8 +874,6 @@ void cRenderer::SelectByMouse(const sMessage& m)
 
 void cDraskRenderer::CreateViz()
 {
-    // The debug views of characters and effects are not built yet.
-    const RenderCallback nothing = [](const RendererContext&, Replay::cRenderableObjectPacket*) {};
     RegisterRenderCallback(Util::HashI("splat"),
                            [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
                                Viz::cSplatViz::RenderSplat(G(), ctx, p);
@@ -885,11 +883,17 @@ void cDraskRenderer::CreateViz()
                                const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
                                Viz::cCharacterViz::RenderCharacter(G(), attributes, ctx, p);
                            });
-    RegisterDebugRenderCallback(Util::HashI("gameitem"), nothing);
+    RegisterDebugRenderCallback(Util::HashI("gameitem"),
+                                [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                                    Viz::cCharacterViz::DebugRenderCharacter(G(), T(), ctx, p);
+                                });
     RegisterRenderCallback(Util::HashI("fx"), [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
         Viz::cFXViz::RenderFX(G(), ctx, p);
     });
-    RegisterDebugRenderCallback(Util::HashI("fx"), nothing);
+    RegisterDebugRenderCallback(Util::HashI("fx"),
+                                [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                                    Viz::cFXViz::RenderFXDebug(T(), ctx, p);
+                                });
     RegisterRenderCallback(Util::HashI("basicitem"),
                            [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
                                Viz::BasicItemViz::RenderBasicItem(G(), ctx, p);
