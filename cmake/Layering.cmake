@@ -44,7 +44,8 @@ drask_layer(movieplayer         movieplayer         foundation graphics platform
                                                     movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_shape
                                                     movieplayer_sound)
 drask_layer(net                 net                 foundation platform sim)
+drask_layer(ui_text             ui/text             foundation)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers
-                                                    net)
+                                                    net ui_text)
 drask_layer(ui                  ui                  foundation movieplayer render)
 drask_layer(app                 app                 foundation sim_game ui net)

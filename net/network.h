@@ -1,19 +1,70 @@
 #pragma once
 
 // Placeholder: the networking sessions are not built yet. The application
-// creates and deletes the facade and the renderer advances it every frame.
+// creates and deletes the facade and the renderer advances it every frame and
+// asks it about the session for its network overlay. Without sessions there
+// is never one.
+
+#include <string>
 
 #include "foundation/singleton.h"
 
 namespace Net {
 
+// One player place of a session.
+class PlayerSlot {
+public:
+    virtual ~PlayerSlot() = default;
+    virtual int GetState() const { return 0; }  // 0: closed
+    virtual const char* GetSlotStateString(int state) const
+    {
+        (void)state;
+        return "closed";
+    }
+    virtual std::wstring GetName() const { return std::wstring(); }
+    virtual int GetPlayerID() const { return 0; }
+    virtual bool IsHost() const { return false; }
+    virtual bool IsReady() const { return false; }
+    virtual bool IsPrivate() const { return false; }
+};
+
+class SessionInfo {
+public:
+    static constexpr unsigned kSlots = 8;
+    virtual ~SessionInfo() = default;
+    // The slot of that index; a closed slot for an index out of range.
+    virtual const PlayerSlot& GetSlot(unsigned index) const
+    {
+        (void)index;
+        return mClosed;
+    }
+
+private:
+    PlayerSlot mClosed;
+};
+
+using P2PDebugInfo = std::string;
+
+class P2PInterface {
+public:
+    virtual ~P2PInterface() = default;
+    virtual void DownloadDebugInfo(P2PDebugInfo& text) { text.clear(); }
+};
+
 class Network : public cSingleton<Network> {
 public:
     Network();
-    ~Network();
+    virtual ~Network();
 
     // Advances the facade once per frame; nothing to advance yet.
     void Update(double dt) { (void)dt; }
+    virtual bool InSession() const { return false; }
+    virtual const SessionInfo& GetSessionInfo() const { return mSession; }
+    virtual P2PInterface& GetP2PInterface() { return mP2P; }
+
+private:
+    SessionInfo mSession;
+    P2PInterface mP2P;
 };
 
 }  // namespace Net

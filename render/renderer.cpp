@@ -11,6 +11,8 @@
 #include "foundation/threads.h"
 #include "net/network.h"
 #include "render/anim_renderer.h"
+#include "render/character_viz.h"
+#include "render/item_viz.h"
 #include "sim/triggers/checkpoint.h"
 
 std::atomic<unsigned long> RenderThreadID{0};
@@ -872,16 +874,30 @@ void cRenderer::SelectByMouse(const sMessage& m)
 
 void cDraskRenderer::CreateViz()
 {
-    // Placeholders until the visualisers are built: every packet type is known
-    // and draws nothing.
-    const RenderCallback nothing = [](const RendererContext&, Replay::cRenderableObjectPacket*) {};
-    RegisterRenderCallback(Util::HashI("splat"), nothing);
-    RegisterRenderCallback(Util::HashI("gameitem"), nothing);
-    RegisterDebugRenderCallback(Util::HashI("gameitem"), nothing);
-    RegisterRenderCallback(Util::HashI("fx"), nothing);
-    RegisterDebugRenderCallback(Util::HashI("fx"), nothing);
-    RegisterRenderCallback(Util::HashI("basicitem"), nothing);
+    RegisterRenderCallback(Util::HashI("splat"),
+                           [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                               Viz::cSplatViz::RenderSplat(G(), ctx, p);
+                           });
+    RegisterRenderCallback(Util::HashI("gameitem"),
+                           [this, attributes = Viz::cCharacterViz::ManagerAttributes()](
+                               const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                               Viz::cCharacterViz::RenderCharacter(G(), attributes, ctx, p);
+                           });
+    RegisterDebugRenderCallback(Util::HashI("gameitem"),
+                                [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                                    Viz::cCharacterViz::DebugRenderCharacter(G(), T(), ctx, p);
+                                });
+    RegisterRenderCallback(Util::HashI("fx"), [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+        Viz::cFXViz::RenderFX(G(), ctx, p);
+    });
+    RegisterDebugRenderCallback(Util::HashI("fx"),
+                                [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                                    Viz::cFXViz::RenderFXDebug(T(), ctx, p);
+                                });
+    RegisterRenderCallback(Util::HashI("basicitem"),
+                           [this](const RendererContext& ctx, Replay::cRenderableObjectPacket* p) {
+                               Viz::BasicItemViz::RenderBasicItem(G(), ctx, p);
+                           });
 }
 
 }  // namespace Rendering
-

@@ -29,6 +29,10 @@ extern std::atomic<unsigned long> RenderThreadID;
 namespace Sim {
 struct DetailElement;
 }
+namespace Net {
+class Network;
+}
+class TextRenderer;
 
 namespace Rendering {
 
@@ -150,6 +154,21 @@ public:
     Vect2 GetCursorPosition() const { return mCursorPosition; }
     void SetDebugVisualiser(std::unique_ptr<Viz::cVizBase> viz) { mDebugViz = std::move(viz); }
 
+    // Debug views. Picks read the harvested screen positions; the overlays
+    // are drawn by a debug frame hook, not by the frame itself.
+    void HarvestLocations(const Renderables& list, const CameraView& view);
+    void RenderDebugCursor(const Replay::sReplayPacket* packet);
+    void RenderDebugNetwork();
+    void RenderDebugBuildInfo();
+    void DoDebugRendering(const Replay::sReplayPacket*) {}
+    void RenderDebugMemory() {}
+    void RenderDebugTimer() {}
+    void RenderProfileInfo(const Replay::sReplayPacket*) {}
+    void RecalcView() {}
+    // Null: the game's text renderer and network.
+    void SetTextRenderer(TextRenderer* text) { mText = text; }
+    void SetNetwork(Net::Network* network) { mNetwork = network; }
+
 protected:
     virtual void CreateViz() = 0;
     virtual void DoGameSpecificRendering(const Replay::sReplayPacket* packet) = 0;
@@ -157,6 +176,7 @@ protected:
 
     GraphicsPort& G() { return mGraphics ? *mGraphics : GetGraphics(); }
     SoundPort& S() { return mSound ? *mSound : GetSound(); }
+    TextRenderer& T();
 
 private:
     void RenderFullFrame(const RendererContext& ctx, const Replay::sReplayPacket* packet, const Sim::LevelData& level,
@@ -176,6 +196,8 @@ private:
 
     GraphicsPort* mGraphics;
     SoundPort* mSound;
+    TextRenderer* mText = nullptr;
+    Net::Network* mNetwork = nullptr;
     cMessageQueue<sMessage> mMessageQueue;
     float mStepsPerSecond;
     std::map<uint32_t, RenderCallback> mRenderCallbacks;
@@ -228,4 +250,3 @@ protected:
 extern bool gSandboxView;
 
 }  // namespace Rendering
-

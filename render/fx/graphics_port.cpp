@@ -68,6 +68,7 @@ public:
                                    QGraphics::FilterMode::Type(minFilter), QGraphics::FilterMode::Type(magFilter),
                                    QGraphics::FilterMode::Type(mipFilter));
     }
+    void SetMipBias(unsigned stage, float bias) override { QGraphics::SetMipBias(stage, bias); }
     void ApplyTexture(const SubTexture& texture) override { texture.Apply(); }
     void SetTexture(unsigned unit, const SubTexture* texture) override
     {
@@ -108,6 +109,11 @@ public:
     {
         QGraphics::Submit_TexturedSplat(position, vector, value, bank, texture);
     }
+    void Submit_TexturedQuadCW(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3,
+                               std::shared_ptr<SubTexture> texture) override
+    {
+        QGraphics::Submit_TexturedQuadCW(p0, p1, p2, p3, std::move(texture));
+    }
     void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>& lines) override
     {
         QGraphics::Submit_Lines(lines);
@@ -115,13 +121,15 @@ public:
     void Begin_DeferedActors() override { QGraphics::Begin_DeferedActors(); }
     void Begin_DeferedActor(const QGraphics::ActorSlotInfo* info) override { QGraphics::Begin_DeferedActor(info); }
     void Submit_DeferedActorQuad(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3, float sortKey,
-                                 const QGraphics::MAdd& colour, std::shared_ptr<SubTexture> sprite,
-                                 float hdrMultiplier, float hdrAdd) override
+                                 const QGraphics::MAdd& colour, std::shared_ptr<SubTexture> sprite, float hdrMultiplier,
+                                 float hdrAdd) override
     {
         QGraphics::Submit_DeferedActorQuad(p0, p1, p2, p3, sortKey, colour, std::move(sprite), hdrMultiplier, hdrAdd);
     }
     void End_DeferedActor() override { QGraphics::End_DeferedActor(); }
     void End_DeferedActors() override { QGraphics::End_DeferedActors(); }
+    void BeginStencilTag() override { QGraphics::BeginStencilTag(); }
+    void EndStencilTag() override { QGraphics::EndStencilTag(); }
     void RenderOverlay(unsigned x0, unsigned x1, unsigned y0, unsigned y1, float alpha, uint32_t bank,
                        uint32_t texture) override
     {

@@ -55,6 +55,7 @@ public:
     virtual void SetEffect(unsigned effect, unsigned technique, unsigned vertexType) = 0;
     virtual void SetTextureState(unsigned stage, unsigned u, unsigned v, unsigned minFilter, unsigned magFilter,
                                  unsigned mipFilter) = 0;
+    virtual void SetMipBias(unsigned stage, float bias) = 0;
     // Binds the sub-texture's texture with its rectangle and HDR terms.
     virtual void ApplyTexture(const SubTexture& texture) = 0;
     // Binds a device texture on a unit directly: the sub-texture's texture,
@@ -74,6 +75,8 @@ public:
                                        uint32_t bank, uint32_t texture) = 0;
     virtual void Submit_TexturedSplat(const Vect2& position, const Vect2& vector, float value, uint32_t bank,
                                       uint32_t texture) = 0;
+    virtual void Submit_TexturedQuadCW(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3,
+                                       std::shared_ptr<SubTexture> texture) = 0;
     virtual void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>& lines) = 0;
 
     // Deferred actors: quads collected per actor, sorted and drawn at the end.
@@ -84,6 +87,8 @@ public:
                                          std::shared_ptr<SubTexture> sprite, float hdrMultiplier, float hdrAdd) = 0;
     virtual void End_DeferedActor() = 0;
     virtual void End_DeferedActors() = 0;
+    virtual void BeginStencilTag() = 0;
+    virtual void EndStencilTag() = 0;
     virtual void RenderOverlay(unsigned x0, unsigned x1, unsigned y0, unsigned y1, float alpha, uint32_t bank,
                                uint32_t texture) = 0;
 
@@ -147,6 +152,7 @@ public:
     void SetBlendMode(unsigned) override {}
     void SetEffect(unsigned, unsigned, unsigned) override {}
     void SetTextureState(unsigned, unsigned, unsigned, unsigned, unsigned, unsigned) override {}
+    void SetMipBias(unsigned, float) override {}
     void ApplyTexture(const SubTexture&) override {}
     void SetTexture(unsigned, const SubTexture*) override {}
     void SetEffectParameter(unsigned, const char*, float) override {}
@@ -159,6 +165,10 @@ public:
     }
     void Submit_TexturedQuadAA(const Vect2&, const Vect2&, const QGraphics::ColourHDR&, uint32_t, uint32_t) override {}
     void Submit_TexturedSplat(const Vect2&, const Vect2&, float, uint32_t, uint32_t) override {}
+    void Submit_TexturedQuadCW(const Vect2&, const Vect2&, const Vect2&, const Vect2&,
+                               std::shared_ptr<SubTexture>) override
+    {
+    }
     void Submit_Lines(const QGraphics::PoolAllocatingVector<QGraphics::sLine>&) override {}
     void Begin_DeferedActors() override {}
     void Begin_DeferedActor(const QGraphics::ActorSlotInfo*) override {}
@@ -168,6 +178,8 @@ public:
     }
     void End_DeferedActor() override {}
     void End_DeferedActors() override {}
+    void BeginStencilTag() override {}
+    void EndStencilTag() override {}
     void RenderOverlay(unsigned, unsigned, unsigned, unsigned, float, uint32_t, uint32_t) override {}
     void SetBloomVariables(float, float) override {}
     void BeginBloom() override {}

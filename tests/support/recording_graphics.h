@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ public:
         float hdrAdd;
     };
     std::vector<ActorQuad> actorQuads;
+    // The slot information of every actor opened, none where it had none.
+    std::vector<std::optional<QGraphics::ActorSlotInfo>> slotInfos;
     int status = 0;
     // Sub-textures the fake texture manager knows, by (bank, element).
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<Rendering::SubTexture>> subTextures;
@@ -165,8 +168,20 @@ public:
         lines.insert(lines.end(), l.begin(), l.end());
         Add("Submit_Lines " + std::to_string(l.size()));
     }
+    void Submit_TexturedQuadCW(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3,
+                               std::shared_ptr<Rendering::SubTexture>) override
+    {
+        Add("Submit_TexturedQuadCW " + V(p0) + " " + V(p1) + " " + V(p2) + " " + V(p3));
+    }
+    void SetMipBias(unsigned s, float b) override { Add("SetMipBias " + std::to_string(s) + " " + F(b)); }
+    void BeginStencilTag() override { Add("BeginStencilTag"); }
+    void EndStencilTag() override { Add("EndStencilTag"); }
     void Begin_DeferedActors() override { Add("Begin_DeferedActors"); }
-    void Begin_DeferedActor(const QGraphics::ActorSlotInfo*) override { Add("Begin_DeferedActor"); }
+    void Begin_DeferedActor(const QGraphics::ActorSlotInfo* info) override
+    {
+        slotInfos.push_back(info ? std::optional<QGraphics::ActorSlotInfo>(*info) : std::nullopt);
+        Add("Begin_DeferedActor");
+    }
     void Submit_DeferedActorQuad(const Vect2& p0, const Vect2& p1, const Vect2& p2, const Vect2& p3, float key,
                                  const QGraphics::MAdd& c, std::shared_ptr<Rendering::SubTexture> sprite, float hdrMul,
                                  float hdrAdd) override
