@@ -26,6 +26,7 @@ void GMvPlaceObject::CheckForCxForm(unsigned size)
     GMvStreamContext context(pData + 4, size - 4);
     GMatrix2D matrix;
     context.ReadMatrix(&matrix);
+    context.Align();
     HasCxForm = context.CurByteIndex < size - 4;
 }
 
