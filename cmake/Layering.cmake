@@ -29,8 +29,9 @@ drask_layer(ai                  ai                  foundation combat)
 drask_layer(sim_game            sim/game            foundation sim_triggers sim_presentation ai)
 drask_layer(movieplayer_kernel  movieplayer/kernel  foundation)
 drask_layer(movieplayer_renderer movieplayer/renderer foundation movieplayer_kernel)
-drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_vector  movieplayer/vector  foundation movieplayer_kernel movieplayer_renderer)
+drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_vector)
 drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kernel movieplayer_renderer
@@ -38,11 +39,14 @@ drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kerne
 drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_movie
                                                     movieplayer_style)
+drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_style movieplayer_shape)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_shape
-                                                    movieplayer_sound)
+                                                    movieplayer_tags movieplayer_sound)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(ui_text             ui/text             foundation)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers

@@ -49,6 +49,11 @@ clang++ "${flags[@]}" "$root/fuzz/style_record_fuzz.cpp" "$root"/movieplayer/sty
 clang++ "${flags[@]}" "$root/fuzz/shape_record_fuzz.cpp" "$root"/movieplayer/shape/*.cpp "$root"/movieplayer/style/*.cpp \
   "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" \
   "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/shape_record_fuzz"
+# The tag loaders sit on the shape library and everything below it.
+clang++ "${flags[@]}" "$root/fuzz/movie_tags_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/shape/*.cpp \
+  "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
+  "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+  -o "$out/movie_tags_fuzz"
 # The texture bank parser sits on the graphics library, which is built whole.
 gfx=("$root"/graphics/*.cpp)
 found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/geometry/*.cpp)

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/loader/resource.h"
+#include "movieplayer/renderer/scale9_grid.h"
 
 class GMvSprite;
+class GMvLoadProcess;
+class GMvLog;
 
 // A command stored in a frame (placing, removing, actions). Tags live in the
 // movie's data allocator: their destructors run, their memory is never freed
@@ -60,9 +66,28 @@ public:
     unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_SpriteDef); }
     void InitEmptyClipDef() { FrameCount = 1; }
     void AddLoadedFrame(const GMvTimelineDef::Frame& frame) { ++LoadedFrames, LastFrame = frame; }
+    void AddFrameName(const char* name, GMvLog*) { FrameNames.emplace_back(LoadedFrames, name ? name : ""); }
+    // Reads the frame count and the nested tags up to the sprite's end tag
+    // through the process's tag tables.
+    void Read(GMvLoadProcess* process, uint32_t id);
+    void SetId(uint32_t id) { Id = id; }
+    uint32_t GetId() const { return Id; }
+
+    uint32_t Id = 0;
     unsigned FrameCount = 0;
     unsigned LoadedFrames = 0;
     GMvTimelineDef::Frame LastFrame;
+    std::vector<std::pair<unsigned, std::string>> FrameNames;
+    std::unique_ptr<GMvScale9Grid> pScale9Grid;
+};
+
+// Placeholder of the button definition until buttons are built: the body of
+// its tags is left to the read loop's CloseTag.
+class GMvButtonCharacterDef : public GMvCharacterDef {
+public:
+    unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_ButtonDef); }
+    void Read(GMvLoadProcess*, int /*tagCode*/) {}
+    std::unique_ptr<GMvScale9Grid> pScale9Grid;
 };
 
 class GMvEditTextCharacterDef : public GMvCharacterDef {

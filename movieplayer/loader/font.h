@@ -45,10 +45,29 @@ private:
     bool HasGlyphs;
 };
 
-// A font definition with a name and no glyphs.
+class GMvLoadProcess;
+class GMvStream;
+struct GMvTagInfo;
+
+// A font definition with a name and no glyphs. Until fonts are built the
+// tag bodies are left to the read loop's CloseTag.
 class GMvFontData : public GMvFont {
 public:
-    GMvFontData(const char* name, uint32_t flags) : GMvFont(name, flags) {}
+    GMvFontData(const char* name = "", uint32_t flags = 0) : GMvFont(name, flags) {}
+    virtual void Read(GMvLoadProcess*, const GMvTagInfo&) {}
+    void ReadFontInfo(GMvStream*, int /*tagCode*/) { ++FontInfoReads; }
+    unsigned FontInfoReads = 0;
+};
+
+// Font data whose glyphs are compacted while the tag is read, and font data
+// the exporter already compacted.
+class GMvFontDataCompactedSwf : public GMvFontData {
+public:
+    using GMvFontData::GMvFontData;
+};
+class GMvFontDataCompactedGmv : public GMvFontData {
+public:
+    using GMvFontData::GMvFontData;
 };
 
 // A font as one binding uses it.

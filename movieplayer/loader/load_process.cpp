@@ -1,4 +1,5 @@
 #include "movieplayer/loader/load_process.h"
+#include <algorithm>
 
 #include <cstring>
 
@@ -255,6 +256,19 @@ GMvTimelineDef::Frame GMvLoadProcess::TagArrayToFrame(std::vector<GASExecuteTag*
     }
     ResetTagArray(tags);
     return frame;
+}
+
+void GMvLoadProcess::AddExecuteTag(GASExecuteTag* tag)
+{
+    // Frames are grown in steps of a quarter, so long frames do not copy
+    // their list at every tag.
+    std::vector<GASExecuteTag*>& tags = PendingTags[SpriteMode];
+    if (tags.size() == tags.capacity()) {
+        const size_t count = tags.size() + 1;
+        const size_t grown = std::max<size_t>(32, count + count / 4);
+        tags.reserve((grown + 15) & ~size_t(15));
+    }
+    tags.push_back(tag);
 }
 
 void GMvLoadProcess::CommitFrameTags()

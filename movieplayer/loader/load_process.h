@@ -37,6 +37,7 @@ public:
     GMvURLBuilder* GetURLBuilder() const { return static_cast<GMvURLBuilder*>(States[1]); }
     GMvImageCreator* GetImageCreator() const { return static_cast<GMvImageCreator*>(States[2]); }
     GMvPreprocessParams* GetPreprocessParams() const { return static_cast<GMvPreprocessParams*>(States[6]); }
+    GMvState* GetFontCompactorParams() const { return States[7]; }
     GMvImagePackParamsBase* GetImagePackParams() const { return static_cast<GMvImagePackParamsBase*>(States[8]); }
     GMvState* GetState(unsigned index) const { return index < StateCount ? States[index] : nullptr; }
 
@@ -156,11 +157,13 @@ public:
     void ReadRgbaTag(GColor* color, int tagType);
 
     // Execute tags of the frame being read.
-    void AddExecuteTag(GASExecuteTag* tag) { PendingTags[SpriteMode].push_back(tag); }
+    void AddExecuteTag(GASExecuteTag* tag);
+    size_t GetFrameTagCapacity() const { return PendingTags[SpriteMode].capacity(); }
     void AddInitAction(GASExecuteTag* tag) { InitActionTags.push_back(tag); }
     void EnterSpriteDef(GMvSpriteDef* sprite) { pSprite = sprite, SpriteMode = 1; }
     void LeaveSpriteDef() { pSprite = nullptr, SpriteMode = 0; }
     bool IsLoadingSprite() const { return SpriteMode == 1; }
+    GMvSpriteDef* GetLoadingSprite() const { return pSprite; }
     bool HasFrameTags() const
     {
         return !PendingTags[SpriteMode].empty() || (SpriteMode == 0 && !InitActionTags.empty());

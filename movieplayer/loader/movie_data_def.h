@@ -13,6 +13,7 @@
 #include "movieplayer/loader/data_allocator.h"
 #include "movieplayer/loader/file_format.h"
 #include "movieplayer/loader/resource.h"
+#include "movieplayer/vector/path_data.h"
 
 class GMvLoadStates;
 class GMvLoadProcess;
@@ -240,6 +241,11 @@ public:
     public:
         explicit LoadTaskDataBase(GMemoryHeap* heap) : TagMemAllocator(heap) {}
         GMvDataAllocator TagMemAllocator;
+        // The path records of every shape the movie's tags define; they live
+        // as long as the movie data, like the shapes that point into them.
+        GMvPathAllocator PathAllocator;
+        // Gradient resources of the file are numbered from here in reading order.
+        uint32_t GradientIdCounter = 0x50000;
     };
 
     class LoadTaskData : public LoadTaskDataBase {

@@ -187,7 +187,10 @@ GMvLoaderImpl::~GMvLoaderImpl()
     }
 }
 
-void GMvLoaderImpl::SetWeakLib(GMvResourceWeakLib* lib) { pWeakResourceLib = lib; }
+void GMvLoaderImpl::SetWeakLib(GMvResourceWeakLib* lib)
+{
+    pWeakResourceLib = lib;
+}
 
 GMvLog* GMvLoaderImpl::GetLog() const
 {
@@ -244,11 +247,17 @@ void GMvLoaderImpl::CancelLoading()
     }
 }
 
-int GMvLoaderImpl::DetectFileFormat(GFile* file) { return GMvDetectFileFormat(file); }
+int GMvLoaderImpl::DetectFileFormat(GFile* file)
+{
+    return GMvDetectFileFormat(file);
+}
 
 // GMvLoader
 
-GMvLoader::GMvLoader(const LoaderConfig& config) { InitLoader(config); }
+GMvLoader::GMvLoader(const LoaderConfig& config)
+{
+    InitLoader(config);
+}
 
 GMvLoader::GMvLoader(GMvFileOpenerBase* opener, GMvZlibSupportBase* zlib, GMvJpegSupportBase* jpeg,
                      MeshCacheManagerMaker meshCacheManager)
@@ -295,7 +304,10 @@ void GMvLoader::SetState(unsigned type, GMvState* state)
     if (pImpl) pImpl->SetState(type, state);
 }
 
-GMvState* GMvLoader::GetStateAddRef(unsigned type) const { return pImpl ? pImpl->GetStateAddRef(type) : nullptr; }
+GMvState* GMvLoader::GetStateAddRef(unsigned type) const
+{
+    return pImpl ? pImpl->GetStateAddRef(type) : nullptr;
+}
 
 void GMvLoader::GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const
 {
@@ -305,7 +317,8 @@ void GMvLoader::GetStatesAddRef(GMvState** states, const unsigned* types, unsign
 bool GMvLoader::CheckTagLoader(int tagCode) const
 {
     if (!pImpl) return false;
-    return GMvTagLoaderTables::Default().Find(tagCode) != nullptr;
+    const GMvTagLoaderTables* tables = pImpl->GetTagLoaderTables();
+    return (tables ? *tables : GMvTagLoaderTables::Default()).Find(tagCode) != nullptr;
 }
 
 void GMvLoader::SetResourceLib(GMvResourceLib* lib)

@@ -60,11 +60,18 @@ public:
     uint32_t WrapMode;
 };
 
-// Preprocessing parameters (state type 26); only their identity matters.
+// Preprocessing parameters (state type 26): with them, shapes are
+// tessellated while they load, at this scale, with edge anti-aliasing when
+// the flag is set.
 class GMvPreprocessParams : public GMvState {
 public:
     static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(26);
-    GMvPreprocessParams() : GMvState(StateTypeNumber) {}
+    explicit GMvPreprocessParams(float scale = 1.0f, bool edgeAA = true)
+        : GMvState(StateTypeNumber), Scale(scale), EdgeAA(edgeAA)
+    {
+    }
+    float Scale;
+    bool EdgeAA;
 };
 
 // Image packing at bind time (state type 32).

@@ -46,6 +46,12 @@ GMemoryHeap* GMvLoadProcessStyleReader::GetDataHeap()
     return data ? data->GetHeap() : GMemory::pGlobalHeap;
 }
 
+uint32_t GMvLoadProcessStyleReader::NextGradientId()
+{
+    GMvMovieDataDef::LoadTaskData* data = pProcess->GetLoadTaskData();
+    return data ? data->GradientIdCounter++ : GradientId++;
+}
+
 bool GMvLoadProcessStyleReader::AreGradientImagesExported()
 {
     GMvMovieDataDef::LoadTaskData* data = pProcess->GetLoadTaskData();

@@ -47,8 +47,8 @@ public:
     void ReadRgbaTag(GColor* color, int tagType);
 };
 
-// The reader over a load process. Until the movie's load data numbers
-// gradients itself, one reader serves one file and numbers them here.
+// The reader over a load process. Gradients are numbered by the movie's load
+// data, so every shape tag of a file may have a reader of its own.
 class GMvLoadProcessStyleReader : public GMvStyleReader {
 public:
     explicit GMvLoadProcessStyleReader(GMvLoadProcess* process,
@@ -58,7 +58,7 @@ public:
     }
     GMvStream* GetStream() override;
     GMemoryHeap* GetDataHeap() override;
-    uint32_t NextGradientId() override { return GradientId++; }
+    uint32_t NextGradientId() override;
     bool AreGradientImagesExported() override;
     bool GetResourceHandle(GMvResourceHandle* handle, uint32_t id) override;
     GMvResourceHandle AddDataResource(uint32_t id, const GMvResourceData& data) override;

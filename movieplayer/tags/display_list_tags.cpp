@@ -1,0 +1,132 @@
+// Loaders of the display-list tags: each becomes an execute tag of the frame
+// being read. Place tags keep their raw bytes and are unpacked when played.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/place_object.h"
+#include "movieplayer/tags/tag_loaders.h"
+
+namespace {
+
+// A place tag of class T with a data area of dataSize bytes behind it, in the
+// movie's data allocator; null when the allocator has no room.
+template <class T>
+T* NewPlaceTag(GMvLoadProcess* process, unsigned dataSize)
+{
+    const unsigned header = (unsigned(sizeof(T)) + 7u) & ~7u;
+    if (dataSize > 0x7FFFFFFFu - header) return nullptr;
+    void* block = process->GetAllocator()->Alloc(header + dataSize);
+    if (!block) return nullptr;
+    uint8_t* data = static_cast<uint8_t*>(block) + header;
+    return new (block) T(data, dataSize);
+}
+
+// The n bytes a tag claims, as far as the file holds them: the claim alone
+// never sizes an allocation.
+std::vector<uint8_t> ReadTagBytes(GMvStream* stream, unsigned n)
+{
+    std::vector<uint8_t> bytes;
+    while (n > 0) {
+        const unsigned chunk = std::min(n, 65536u);
+        const size_t at = bytes.size();
+        bytes.resize(at + chunk);
+        const unsigned got = stream->ReadToBuffer(bytes.data() + at, chunk);
+        bytes.resize(at + got);
+        if (got < chunk) break;
+        n -= chunk;
+    }
+    return bytes;
+}
+
+// Copies the n bytes of the tag, 4 bytes in when the record carries clip
+// actions so that it can be rearranged in place.
+template <class T>
+void LoadPlaceObject2Record(GMvLoadProcess* process, unsigned n)
+{
+    GMvStream* stream = process->GetStream();
+    const bool hasHandlers = GMvPlaceObject2::HasEventHandlers(stream);
+    const std::vector<uint8_t> bytes = ReadTagBytes(stream, n);
+    n = unsigned(bytes.size());
+    T* tag = NewPlaceTag<T>(process, hasHandlers ? n + 4 : n);
+    if (!tag) {
+        process->LogError("Error: GMvLoader - no memory for a place tag of %u bytes\n", n);
+        return;
+    }
+    uint8_t* data = tag->GetData();
+    if (hasHandlers) {
+        std::memset(data, 0, 4);
+        if (n) std::memcpy(data + 4, bytes.data(), n);
+        GMvPlaceObject2::RestructureForEventHandlers(data);
+    } else if (n) {
+        std::memcpy(data, bytes.data(), n);
+    }
+    process->AddExecuteTag(tag);
+}
+
+}  // namespace
+
+void GMv_PlaceObjectLoader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    GMvStream* stream = process->GetStream();
+    stream->LogParse("  PlaceObject\n");
+    const std::vector<uint8_t> bytes = ReadTagBytes(stream, GMvPlaceObject::ComputeDataSize(stream));
+    const unsigned n = unsigned(bytes.size());
+    GMvPlaceObject* tag = NewPlaceTag<GMvPlaceObject>(process, n);
+    if (!tag) {
+        process->LogError("Error: GMvLoader - no memory for a place tag of %u bytes\n", n);
+        return;
+    }
+    if (n) std::memcpy(tag->GetData(), bytes.data(), n);
+    tag->CheckForCxForm(n);
+    process->AddExecuteTag(tag);
+}
+
+void GMv_PlaceObject2Loader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    GMvStream* stream = process->GetStream();
+    stream->LogParse("  PlaceObject2\n");
+    const unsigned version = process->GetLoadTaskData()->GetHeader().Version < 0
+                                 ? 0u
+                                 : unsigned(process->GetLoadTaskData()->GetHeader().Version);
+    const unsigned n = GMvPlaceObject2::ComputeDataSize(stream, version);
+    if (version < 6)
+        LoadPlaceObject2Record<GMvPlaceObject2a>(process, n);
+    else
+        LoadPlaceObject2Record<GMvPlaceObject2>(process, n);
+}
+
+void GMv_PlaceObject3Loader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    GMvStream* stream = process->GetStream();
+    stream->LogParse("  PlaceObject3\n");
+    LoadPlaceObject2Record<GMvPlaceObject3>(process, GMvPlaceObject3::ComputeDataSize(stream));
+}
+
+void GMv_RemoveObjectLoader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    GMvRemoveObject* tag = GMvDataAllocNew<GMvRemoveObject>(process->GetAllocator());
+    if (!tag) return;
+    tag->Read(process);
+    process->GetStream()->LogParse("  RemoveObject(%d, %d)\n", int(tag->Id), int(tag->Depth));
+    process->AddExecuteTag(tag);
+}
+
+void GMv_RemoveObject2Loader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    GMvRemoveObject2* tag = GMvDataAllocNew<GMvRemoveObject2>(process->GetAllocator());
+    if (!tag) return;
+    tag->Read(process);
+    process->GetStream()->LogParse("  RemoveObject2(%d)\n", int(tag->Depth));
+    process->AddExecuteTag(tag);
+}
+
+void GMv_SetBackgroundColorLoader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    GMvSetBackgroundColor* tag = GMvDataAllocNew<GMvSetBackgroundColor>(process->GetAllocator());
+    if (!tag) return;
+    tag->Read(process);
+    process->AddExecuteTag(tag);
+}

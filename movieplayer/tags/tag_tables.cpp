@@ -1,0 +1,63 @@
+// The movie's tag tables: the loader's table layout with the loaders of
+// this library in their slots.
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/tags/tag_loaders.h"
+
+namespace {
+
+GMvTagLoaderTables MakeMovieTables()
+{
+    GMvTagLoaderTables t = GMvTagLoaderTables::Default();
+    auto set = [&t](std::initializer_list<int> codes, GMvTagLoaderFunc f) {
+        for (int c : codes) {
+            if (c >= GMvTagLoaderTables::GMVFirst)
+                t.GMV[c - GMvTagLoaderTables::GMVFirst] = f;
+            else
+                t.SWF[c] = f;
+        }
+    };
+    // Control and metadata tags.
+    set({60}, GMv_DefineVideoStream);
+    set({66}, GMv_SetTabIndexLoader);
+    set({69}, GMv_FileAttributesLoader);
+    set({43}, GMv_FrameLabelLoader);
+    set({77}, GMv_MetadataLoader);
+    set({78}, GMv_Scale9GridLoader);
+    set({1000}, GMv_ExporterInfoLoader);
+    set({1004}, GMv_DefineGradientMapLoader);
+    // Character definitions.
+    set({2, 22, 32, 83}, GMv_DefineShapeLoader);
+    set({46, 84}, GMv_DefineShapeMorphLoader);
+    set({7, 34}, GMv_ButtonCharacterLoader);
+    set({39}, GMv_SpriteLoader);
+    set({10, 48, 75, 1005}, GMv_DefineFontLoader);
+    set({13, 62}, GMv_DefineFontInfoLoader);
+    // Display-list tags.
+    set({4}, GMv_PlaceObjectLoader);
+    set({26}, GMv_PlaceObject2Loader);
+    set({70}, GMv_PlaceObject3Loader);
+    set({5}, GMv_RemoveObjectLoader);
+    set({28}, GMv_RemoveObject2Loader);
+    set({9}, GMv_SetBackgroundColorLoader);
+    // Still the loader's placeholders, to be pointed at their loaders:
+    // TODO(bitmaps): 6, 8, 20, 36, 21, 35
+    // TODO(external images): 1001, 1003, 1008, 1009
+    // TODO(font textures): 1002
+    // TODO(exports and imports): 56, 57, 71
+    // Sound (14, 15, 17, 18, 19, 45, 1006, 1007), actions (12, 59) and
+    // text (11, 33, 37, 74) keep theirs until those readers exist.
+    return t;
+}
+
+}  // namespace
+
+const GMvTagLoaderTables& GMvMovieTagLoaders()
+{
+    static const GMvTagLoaderTables tables = MakeMovieTables();
+    return tables;
+}
+
+void GMvInstallTagLoaders(GMvLoader* loader)
+{
+    if (loader && loader->GetLoaderImpl()) loader->GetLoaderImpl()->SetTagLoaderTables(&GMvMovieTagLoaders());
+}
