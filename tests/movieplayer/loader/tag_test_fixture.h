@@ -18,7 +18,7 @@ protected:
         for (const auto& [code, body] : tags) w.Tag(code, body, body.size() >= 63);
         w.ShowFrame();
         w.End();
-        ASSERT_TRUE(Begin(moviewriter::SimpleMovie(moviewriter::Signature::GMV, {}, w.Take()), &Tables));
+        ASSERT_TRUE(Begin(moviewriter::SimpleMovie(moviewriter::Signature::GMV, {}, w.Take()), &Tables, LoadFlags));
         Process->Execute();
     }
 
@@ -55,4 +55,5 @@ protected:
     }
 
     GMvTagLoaderTables Tables = GMvTagLoaderTables::Default();
+    uint32_t LoadFlags = 0;
 };
