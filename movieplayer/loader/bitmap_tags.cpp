@@ -224,7 +224,11 @@ void GMv_DefineBitsLossless2Loader(GMvLoadProcess* process, const GMvTagInfo& ta
         default:
             break;
     }
-    if (!CheckBitmapSize(process, w, h, tableBytes + uint64_t(pitch) * h)) {
+    // An unknown format reads nothing, but its image is still made: it is
+    // bounded as if it carried 32-bit pixels, so a tiny tag cannot claim a
+    // huge image.
+    const uint64_t claimed = tableBytes + uint64_t(pitch ? pitch : size_t(w) * 4) * h;
+    if (!CheckBitmapSize(process, w, h, claimed)) {
         process->AddImageResource(id, nullptr);
         return;
     }

@@ -252,10 +252,12 @@ TEST_F(BitmapTagsTest, RefusedAndUnreadableBitmapsRegisterNull)
           {36, LosslessBody(2, 5, 8000, 8000, 0, Pack({1, 2, 3}))},    // far beyond its payload
           {20, LosslessBody(3, 7, 3, 2, 0, Pack({1, 2, 3}))},          // unknown format: clear pixels
           {20, LosslessBody(5, 5, 2, 2, 0, {1, 2, 3, 4, 5})},          // not zlib data
-          {20, LosslessBody(6, 4, 0, 4, 0, Pack({1, 2}))}});           // no pixels
+          {20, LosslessBody(6, 4, 0, 4, 0, Pack({1, 2}))},             // no pixels
+          {20, LosslessBody(7, 9, 8000, 8000, 0, {})}});                 // unknown format, huge claim
     EXPECT_TRUE(IsNullImage(1));
     EXPECT_TRUE(IsNullImage(2));
-    EXPECT_EQ(ErrorsContaining("refused"), 2u);
+    EXPECT_TRUE(IsNullImage(7));
+    EXPECT_EQ(ErrorsContaining("refused"), 3u);
     ASSERT_NE(Image(3), nullptr);
     EXPECT_EQ(Image(3)->Width, 3u);
     EXPECT_EQ(Pixel(Image(3), 2, 1), (Px{0, 0, 0}));
