@@ -246,6 +246,27 @@ TEST_F(BitmapTagsTest, LosslessMatchesIndependentlyPackedPixels)
             ASSERT_EQ(Pixel(image, x, y), (Px(raw.begin() + (y * w + x) * 4 + 1, raw.begin() + (y * w + x) * 4 + 4)));
 }
 
+TEST_F(BitmapTagsTest, TruncatedPayloadKeepsWhatInflated)
+{
+    // Stored (level 0) blocks inflate byte for byte, so a cut payload gives
+    // back exactly its first bytes.
+    const unsigned w = 4, h = 64;
+    std::vector<uint8_t> raw(w * h * 4);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(1 + i % 200);
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(size);
+    ASSERT_EQ(compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 0), Z_OK);
+    packed.resize(size / 2);
+    Load({{20, LosslessBody(1, 5, w, h, 0, packed)}, {20, LosslessBody(2, 5, 1, 1, 0, Pack({0, 7, 8, 9}))}});
+    GImage* image = Image(1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixel(image, 0, 0), (Px{raw[1], raw[2], raw[3]}));
+    EXPECT_EQ(Pixel(image, 3, 9), (Px(raw.begin() + (9 * w + 3) * 4 + 1, raw.begin() + (9 * w + 3) * 4 + 4)));
+    EXPECT_EQ(Pixel(image, 3, h - 1), (Px{0, 0, 0}));
+    ASSERT_NE(Image(2), nullptr);  // the next tag reads from its own start
+    EXPECT_EQ(Pixel(Image(2), 0, 0), (Px{7, 8, 9}));
+}
+
 TEST_F(BitmapTagsTest, RefusedAndUnreadableBitmapsRegisterNull)
 {
     Load({{36, LosslessBody(1, 5, 65535, 65535, 0, Pack({1, 2, 3}))},  // beyond the maximum
