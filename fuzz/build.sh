@@ -3,7 +3,7 @@
 # Usage: fuzz/build.sh [out-dir]        (default: build/fuzz)
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
-#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, property_region_fuzz
+#        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
 #        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, sound_stream_fuzz, anim_fuzz and drfx_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
@@ -37,7 +37,7 @@ for t in gzlib_file gimage_dds gimage_tga gimage_png gimage_jpeg; do
 done
 # The movie stream reader sits on the renderer contract and the kernel.
 # The loader writes its game log through the foundation's log.
-for t in movie_stream movie_load; do
+for t in movie_stream movie_load movie_image_tags; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp \
     "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/${t}_fuzz"
 done

@@ -7,15 +7,58 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/loader/movie_data_def.h"
 #include "movieplayer/loader/resource.h"
 
 class GMvResourceBinding;
 class GMvImageCreator;
 class GMvLog;
 class GMemoryHeap;
+
+// Where one glyph lies on a pre-rendered font texture.
+struct GMvTextureGlyph {
+    GMvResourceHandle ImageHandle;
+    float UvBounds[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    float UvOrigin[2] = {0, 0};
+};
+
+// The pre-rendered glyphs of a font: texture images by id, and a glyph entry
+// per glyph index.
+class GMvTextureGlyphData : public GRefCountBaseNTS<GMvTextureGlyphData, 261> {
+public:
+    explicit GMvTextureGlyphData(unsigned glyphCount = 0, bool fromFile = false)
+        : TextureGlyphs(glyphCount), FileCreation(fromFile)
+    {
+    }
+
+    void AddTexture(uint32_t textureId, const GMvResourceHandle& handle) { Textures[textureId] = handle; }
+    // Indices beyond the font's glyphs are ignored.
+    void AddTextureGlyph(unsigned glyphIndex, const GMvTextureGlyph& glyph)
+    {
+        if (glyphIndex < TextureGlyphs.size()) TextureGlyphs[glyphIndex] = glyph;
+    }
+    const GMvTextureGlyph* GetTextureGlyph(unsigned glyphIndex) const
+    {
+        return glyphIndex < TextureGlyphs.size() ? &TextureGlyphs[glyphIndex] : nullptr;
+    }
+    unsigned GetTextureGlyphCount() const { return unsigned(TextureGlyphs.size()); }
+    const std::unordered_map<uint32_t, GMvResourceHandle>& GetTextures() const { return Textures; }
+    bool IsCreatedFromFile() const { return FileCreation; }
+
+    int NominalSize = 48;
+    int PadPixels = 3;
+    int TextureWidth = 1024;
+    int TextureHeight = 1024;
+
+private:
+    std::vector<GMvTextureGlyph> TextureGlyphs;
+    std::unordered_map<uint32_t, GMvResourceHandle> Textures;
+    bool FileCreation;
+};
 
 class GMvFont : public GMvResource {
 public:
@@ -37,12 +80,15 @@ public:
     void SetFontFlags(uint32_t flags) { Flags = flags; }
     unsigned GetGlyphShapeCount() const { return GlyphShapeCount; }
     bool HasVectorOrRasterGlyphs() const { return HasGlyphs; }
+    GMvTextureGlyphData* GetTextureGlyphData() const { return pTGData.GetPtr(); }
+    void SetTextureGlyphData(GMvTextureGlyphData* data) { pTGData = data; }
 
 private:
     std::string Name;
     uint32_t Flags;
     unsigned GlyphShapeCount;
     bool HasGlyphs;
+    GPtr<GMvTextureGlyphData> pTGData;
 };
 
 class GMvLoadProcess;

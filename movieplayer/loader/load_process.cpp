@@ -319,6 +319,29 @@ GMvResourceHandle GMvLoadProcess::AddFontDataResource(uint32_t id, GMvFont* font
     return handle;
 }
 
+void GMvLoadProcess::AddImageResource(uint32_t id, GImage* image)
+{
+    GMvImageCreator* creator = pLoadStates ? pLoadStates->GetLoadTimeImageCreator(LoadFlags) : nullptr;
+    if (!creator || !image) {
+        AddDataResource(id, GMvCreateImageResourceData(image));
+        return;
+    }
+    GMvImageCreateInfo info;
+    info.Kind = GMvImageCreateInfo::Create_Image;
+    info.ResourceUse = 1;
+    info.pImage = image;
+    info.pLog = GetLog();
+    info.pHeap = pLoadData->GetImageHeap();
+    GPtr<GImageInfoBase> imageInfo = GPtr<GImageInfoBase>::Adopt(creator->CreateImage(info));
+    if (!imageInfo) {
+        AddDataResource(id, GMvCreateImageResourceData(nullptr));
+        return;
+    }
+    GPtr<GMvImageResource> resource = GPtr<GMvImageResource>::Adopt(
+        new (pLoadData->GetHeap()) GMvImageResource(imageInfo.GetPtr(), GMvResourceKey(), 1));
+    if (resource) pLoadData->AddResource(id, resource.GetPtr());
+}
+
 void GMvLoadProcess::SetBindProcess(GMvMovieBindProcess* binder)
 {
     pBindProcess = binder;

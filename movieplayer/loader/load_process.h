@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,12 @@ public:
     GMvResourceHandle AddDataResource(uint32_t id, const GMvResourceData& data);
     // A font made at bind time (substituted or wrapped for the binding).
     GMvResourceHandle AddFontDataResource(uint32_t id, GMvFont* font);
+    // A bitmap of the file (null registers an empty entry): converted now
+    // when a load-time image creator is installed, else at bind time.
+    void AddImageResource(uint32_t id, GImage* image);
+    // The shared tables that DefineBits tags decode with; the process owns them.
+    GJPEGInput* GetJpegTables() const { return pJpegTables.get(); }
+    void SetJpegTables(GJPEGInput* input) { pJpegTables.reset(input); }
     void AddImportData(GMvImportData* importData);
     GMvFrameBindData* CreateFrameBindData();
 
@@ -204,6 +211,7 @@ private:
     std::vector<GASExecuteTag*> PendingTags[2];
     std::vector<GASExecuteTag*> InitActionTags;
     GMvStream* pAltStream = nullptr;
+    std::unique_ptr<GJPEGInput> pJpegTables;
 
     friend class GMvMovieDataDef::LoadTaskData;
 };
