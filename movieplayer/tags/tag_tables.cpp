@@ -1,5 +1,9 @@
 // The movie's tag tables: the loader's table layout with the loaders of
 // this library in their slots.
+#include "movieplayer/loader/bitmap_tags.h"
+#include "movieplayer/loader/export_tags.h"
+#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/loader/image_tags.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/tags/tag_loaders.h"
 
@@ -39,11 +43,19 @@ GMvTagLoaderTables MakeMovieTables()
     set({5}, GMv_RemoveObjectLoader);
     set({28}, GMv_RemoveObject2Loader);
     set({9}, GMv_SetBackgroundColorLoader);
-    // Still the loader's placeholders, to be pointed at their loaders:
-    // TODO(bitmaps): 6, 8, 20, 36, 21, 35
-    // TODO(external images): 1001, 1003, 1008, 1009
-    // TODO(font textures): 1002
-    // TODO(exports and imports): 56, 57, 71
+    // Bitmaps, external images, font textures, exports and imports.
+    set({8}, GMv_JpegTablesLoader);
+    set({6}, GMv_DefineBitsJpegLoader);
+    set({21}, GMv_DefineBitsJpeg2Loader);
+    set({35}, GMv_DefineBitsJpeg3Loader);
+    set({20, 36}, GMv_DefineBitsLossless2Loader);
+    set({1001}, GMv_DefineExternalImageLoader);
+    set({1009}, GMv_DefineExternalImageLoader2);
+    set({1003}, GMv_DefineExternalGradientImageLoader);
+    set({1008}, GMv_DefineSubImageLoader);
+    set({1002}, GMv_FontTextureInfoLoader);
+    set({56}, GMv_ExportLoader);
+    set({57, 71}, GMv_ImportLoader);
     // Sound (14, 15, 17, 18, 19, 45, 1006, 1007), actions (12, 59) and
     // text (11, 33, 37, 74) keep theirs until those readers exist.
     return t;

@@ -2,6 +2,10 @@
 #include <cstring>
 #include <map>
 
+#include "movieplayer/loader/bitmap_tags.h"
+#include "movieplayer/loader/export_tags.h"
+#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/loader/image_tags.h"
 #include "movieplayer/tags/tag_test_fixture.h"
 
 using moviewriter::Signature;
@@ -13,8 +17,7 @@ namespace {
 
 // Codes whose loaders are built elsewhere: they keep the loader's own
 // placeholders until those readers exist.
-const int kPlaceholderCodes[] = {6,  8,  11, 12, 14, 15, 17, 18,   19,   20,   21,   33,   35,   36,
-                                 37, 45, 56, 57, 59, 71, 74, 1001, 1002, 1003, 1006, 1007, 1008, 1009};
+const int kPlaceholderCodes[] = {11, 12, 14, 15, 17, 18, 19, 33, 37, 45, 59, 74, 1006, 1007};
 const int kEmptyCodes[] = {1,  3,  16, 23, 25, 27, 29, 30, 31, 38, 40, 41, 42, 44, 47, 49, 50, 51,
                            52, 53, 54, 55, 58, 61, 63, 64, 65, 67, 68, 72, 73, 76, 79, 80, 81, 82};
 
@@ -22,6 +25,20 @@ const std::map<int, GMvTagLoaderFunc>& BuiltLoaders()
 {
     static const std::map<int, GMvTagLoaderFunc> m = {
         {0, GMv_EndLoader},
+        {6, GMv_DefineBitsJpegLoader},
+        {8, GMv_JpegTablesLoader},
+        {20, GMv_DefineBitsLossless2Loader},
+        {21, GMv_DefineBitsJpeg2Loader},
+        {35, GMv_DefineBitsJpeg3Loader},
+        {36, GMv_DefineBitsLossless2Loader},
+        {56, GMv_ExportLoader},
+        {57, GMv_ImportLoader},
+        {71, GMv_ImportLoader},
+        {1001, GMv_DefineExternalImageLoader},
+        {1002, GMv_FontTextureInfoLoader},
+        {1003, GMv_DefineExternalGradientImageLoader},
+        {1008, GMv_DefineSubImageLoader},
+        {1009, GMv_DefineExternalImageLoader2},
         {2, GMv_DefineShapeLoader},
         {22, GMv_DefineShapeLoader},
         {32, GMv_DefineShapeLoader},
@@ -85,9 +102,9 @@ TEST_F(TagLoaderTables, EverySlotHoldsItsLoader)
     for (int code = 0; code < GMvTagLoaderTables::SWFCount; ++code) check(code);
     for (int code = 1000; code < 1010; ++code) check(code);
     EXPECT_EQ(visited, 95);
-    EXPECT_EQ(built, 31);
+    EXPECT_EQ(built, 45);
     EXPECT_EQ(empty, 36);
-    EXPECT_EQ(placeholders, 28);
+    EXPECT_EQ(placeholders, 14);
     for (int code : {-1, 85, 999, 1010, 1023, 0xFFFF}) EXPECT_EQ(t.Find(code), nullptr) << code;
 }
 
