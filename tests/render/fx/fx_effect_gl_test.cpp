@@ -1,7 +1,6 @@
 // The sample effect the game ships (built by make_fx from its description),
 // loaded and spawned by the FX manager and drawn on the real driver (Xvfb
 // with Mesa), read back from the window.
-#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -24,27 +23,9 @@
 #include "render/fx/fx_manager.h"
 #include "render/fx/fx_texture_banks.h"
 #include "render/fx/render_batch.h"
+#include "support/gl_readback.h"
 
 namespace {
-
-std::vector<uint8_t> gShown;
-int gShownW = 0, gShownH = 0;
-
-void CaptureAndSwap(SDL_Window* window)
-{
-    using ReadBuffer = void(APIENTRY*)(GLenum);
-    using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
-    using PixelStore = void(APIENTRY*)(GLenum, GLint);
-    auto readBuffer = reinterpret_cast<ReadBuffer>(SDL_GL_GetProcAddress("glReadBuffer"));
-    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
-    auto pixelStore = reinterpret_cast<PixelStore>(SDL_GL_GetProcAddress("glPixelStorei"));
-    SDL_GL_GetDrawableSize(window, &gShownW, &gShownH);
-    gShown.assign(size_t(gShownW) * size_t(gShownH) * 4, 0xEE);
-    readBuffer(GL_BACK);
-    pixelStore(GL_PACK_ALIGNMENT, 1);
-    readPixels(0, 0, gShownW, gShownH, GL_RGBA, GL_UNSIGNED_BYTE, gShown.data());
-    SDL_GL_SwapWindow(window);
-}
 
 class SampleEffectReadBack : public gfxtest::GLDeviceTest {
 protected:
@@ -54,7 +35,7 @@ protected:
         if (HasFatalFailure()) return;
         // The shipped sample content (effects, texture images) beside the boot data.
         ASSERT_NE(PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/../../data").c_str(), nullptr, 1), 0);
-        QGraphics::SetSwapFunction(CaptureAndSwap);
+        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         ASSERT_TRUE(ThreadManager::Initialize());
         mManager = std::make_unique<Rendering::TextureManager>();
         Rendering::TextureManager::s_instance = mManager.get();
@@ -80,7 +61,7 @@ protected:
     // r, g, b of the shown pixel; y counts from the bottom row.
     std::vector<int> Pixel(int x, int y) const
     {
-        const uint8_t* p = &gShown[(size_t(y) * size_t(gShownW) + size_t(x)) * 4];
+        const uint8_t* p = gfxtest::Shown().At(x, y);
         return {p[0], p[1], p[2]};
     }
 
@@ -132,8 +113,8 @@ TEST_F(SampleEffectReadBack, TheShippedSampleDrawsItsCoreAndItsCirclingSpark)
         QGraphics::EndScene();
         QGraphics::PresentBackbuffer();
     }
-    ASSERT_EQ(gShownW, int(kWidth));
-    ASSERT_EQ(gShownH, int(kHeight));
+    ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
+    ASSERT_EQ(gfxtest::Shown().height, int(kHeight));
     // The window shows the screen at a quarter of its size. The core, 200
     // square at the centre: x 135..185, y 65..115. The spark, 80 square, a
     // quarter of the way round its 300-unit circle: straight above the core at
