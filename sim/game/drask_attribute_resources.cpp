@@ -7,8 +7,9 @@ namespace Sim {
 
 bool cDraskAttributeResources::LoadAnimDefs(const char* bank, const char* file)
 {
+    // Headless runs (tools, the simulation's tests) have no manager and draw nothing.
     Animation::cAnimationManager* animations = Animation::cAnimationManager::s_instance;
-    return animations && animations->LoadAnimDefs(bank, file, false, nullptr, eAllocationType(0));
+    return !animations || animations->LoadAnimDefs(bank, file, false, nullptr, eAllocationType(0));
 }
 
 void cDraskAttributeResources::UnloadAnimDefs(const char* file)

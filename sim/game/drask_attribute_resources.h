@@ -10,7 +10,8 @@ namespace Sim {
 
 class cDraskAttributeResources : public cAttributeResources {
 public:
-    // Into the bank named after the record, through the manager in use; false without one.
+    // Into the bank named after the record, through the manager in use; with
+    // no manager (a headless run) there is nothing to load and it succeeds.
     bool LoadAnimDefs(const char* bank, const char* file) override;
     void UnloadAnimDefs(const char* file) override;
     // Through the manager in use; false without one.
