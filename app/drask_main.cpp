@@ -22,8 +22,8 @@
 #include "render/fx/fx_manager.h"
 #include "render/renderer.h"
 #include "sim/game/drask_simulation.h"
-#include "sim/game_item.h"
 #include "sim/game/game_session.h"
+#include "sim/game_item.h"
 #include "sim/presentation/sim_fx_manager.h"
 
 namespace {
@@ -169,8 +169,8 @@ void LogCapturedScene(cApp& game)
 {
     if (const Rendering::cRenderer* renderer = game.GetRenderer()) {
         const CameraView& view = renderer->GetLastCameraView();
-        db::Log(db::GAME_ID, "Test capture: camera view (%.2f, %.2f, %.2f, %.2f)", view.m_position.x,
-                view.m_position.y, view.m_size.x, view.m_size.y);
+        db::Log(db::GAME_ID, "Test capture: camera view (%.2f, %.2f, %.2f, %.2f)", view.m_position.x, view.m_position.y,
+                view.m_size.x, view.m_size.y);
     }
     Sim::cGame* session = game.GetGame();
     const Sim::cGameItem* player =

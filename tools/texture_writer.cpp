@@ -60,8 +60,8 @@ std::string BankXml(const Bank& bank)
     std::string xml = "<?xml version=\"1.0\" ?>\n<TextureInfo>\n";
     for (const Image& image : bank.images) {
         const std::string size = std::to_string(image.size);
-        xml += "    <Image filename=\"" + folder + "/" + image.stem + ".dds\" alias=\"" + image.stem + "\" w=\"" + size +
-               "\" h=\"" + size + "\" />\n";
+        xml += "    <Image filename=\"" + folder + "/" + image.stem + ".dds\" alias=\"" + image.stem + "\" w=\"" +
+               size + "\" h=\"" + size + "\" />\n";
     }
     xml += "    <Bank name=\"" + bank.name + "\">\n";
     for (const SubTexture& t : bank.textures)

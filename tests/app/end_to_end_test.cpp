@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -249,11 +249,16 @@ bool Shows(const unsigned char* p, Look look)
 {
     const int r = p[0], g = p[1], b = p[2];
     switch (look) {
-        case Look::Ground: return r > g + 20 && g > b + 20 && r > 100;
-        case Look::Hills: return g > r + 60 && g > b + 40;
-        case Look::Character: return r > g + 80 && b > g + 80;
-        case Look::Platform: return r > 180 && g > 180 && b > 70 && b < r - 60;
-        case Look::EffectCore: return r > 180 && g > 180 && b < 40;
+        case Look::Ground:
+            return r > g + 20 && g > b + 20 && r > 100;
+        case Look::Hills:
+            return g > r + 60 && g > b + 40;
+        case Look::Character:
+            return r > g + 80 && b > g + 80;
+        case Look::Platform:
+            return r > 180 && g > 180 && b > 70 && b < r - 60;
+        case Look::EffectCore:
+            return r > 180 && g > 180 && b < 40;
     }
     return false;
 }
@@ -275,8 +280,7 @@ int CountIn(const Frame& frame, const View& view, float x0, float y0, float x1, 
     return count;
 }
 
-bool ReadLogged(const std::string& log, const char* format, float* a, float* b, float* c = nullptr,
-                float* d = nullptr)
+bool ReadLogged(const std::string& log, const char* format, float* a, float* b, float* c = nullptr, float* d = nullptr)
 {
     const std::string prefix(format, std::strchr(format, '(') - format);
     const size_t at = log.find(prefix);
@@ -322,8 +326,7 @@ TEST_F(EndToEnd, DrawsSampleLevel)
         {"the lift on its path", 1260, 40, 1500, 480, Look::Platform, 500},
         {"the effect's core", fx - 120, fy - 120, fx + 120, fy + 120, Look::EffectCore, 1000},
     };
-    for (const auto& c : cases)
-        EXPECT_GE(CountIn(frame, view, c.x0, c.y0, c.x1, c.y1, c.look), c.atLeast) << c.what;
+    for (const auto& c : cases) EXPECT_GE(CountIn(frame, view, c.x0, c.y0, c.x1, c.y1, c.look), c.atLeast) << c.what;
     // The character shows nowhere far from its item.
     EXPECT_EQ(CountIn(frame, view, px + 300, view.y, view.x + view.w, view.y + view.h, Look::Character), 0);
 }
