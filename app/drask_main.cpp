@@ -164,9 +164,11 @@ void SpawnTestEffect(cApp& game)
     db::Log(db::GAME_ID, "Test effect: %s spawned at (%.2f, %.2f)", path.c_str(), at.x, at.y);
 }
 
-// Where the captured frame looked and where its player stood.
+// Where the captured frame looked, where in the window it lay and where its player stood.
 void LogCapturedScene(cApp& game)
 {
+    const QGraphics::WindowRenderPort port = QGraphics::GetWindowRenderPort();
+    db::Log(db::GAME_ID, "Test capture: render port (%d, %d, %d, %d)", port.left, port.top, port.right, port.bottom);
     if (const Rendering::cRenderer* renderer = game.GetRenderer()) {
         const CameraView& view = renderer->GetLastCameraView();
         db::Log(db::GAME_ID, "Test capture: camera view (%.2f, %.2f, %.2f, %.2f)", view.m_position.x, view.m_position.y,

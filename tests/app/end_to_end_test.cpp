@@ -263,15 +263,21 @@ bool Shows(const unsigned char* p, Look look)
     return false;
 }
 
-// Counts the pixels of a look inside a box of world units.
+// Counts the pixels of a look inside a box of world units; the view fills
+// the render port, the letterboxed part of the window (window pixels from
+// the top-left corner).
 struct View {
     float x = 0, y = 0, w = 0, h = 0;
 };
+struct Port {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
 
-int CountIn(const Frame& frame, const View& view, float x0, float y0, float x1, float y1, Look look)
+int CountIn(const Frame& frame, const View& view, const Port& port, float x0, float y0, float x1, float y1, Look look)
 {
-    auto sx = [&](float x) { return int((x - view.x) / view.w * float(frame.width)); };
-    auto sy = [&](float y) { return frame.height - 1 - int((y - view.y) / view.h * float(frame.height)); };
+    const float pw = port.right - port.left, ph = port.bottom - port.top;
+    auto sx = [&](float x) { return int(port.left + (x - view.x) / view.w * pw); };
+    auto sy = [&](float y) { return int(port.bottom - 1 - (y - view.y) / view.h * ph); };
     const int left = std::max(0, sx(x0)), right = std::min(frame.width - 1, sx(x1));
     const int top = std::max(0, sy(y1)), bottom = std::min(frame.height - 1, sy(y0));
     int count = 0;
@@ -309,6 +315,12 @@ TEST_F(EndToEnd, DrawsSampleLevel)
         << log;
     ASSERT_GT(view.w, 0.0f);
     ASSERT_GT(view.h, 0.0f);
+    Port port;
+    ASSERT_TRUE(
+        ReadLogged(log, "Test capture: render port (%f, %f, %f, %f)", &port.left, &port.top, &port.right, &port.bottom))
+        << log;
+    ASSERT_GT(port.right - port.left, 100.0f);
+    ASSERT_GT(port.bottom - port.top, 100.0f);
     float px = 0, py = 0, fx = 0, fy = 0;
     ASSERT_TRUE(ReadLogged(log, "Test capture: player at (%f, %f)", &px, &py)) << log;
     ASSERT_TRUE(ReadLogged(log, "Test effect: FX/sparkle.fx spawned at (%f, %f)", &fx, &fy)) << log;
@@ -326,9 +338,10 @@ TEST_F(EndToEnd, DrawsSampleLevel)
         {"the lift on its path", 1260, 40, 1500, 480, Look::Platform, 500},
         {"the effect's core", fx - 120, fy - 120, fx + 120, fy + 120, Look::EffectCore, 1000},
     };
-    for (const auto& c : cases) EXPECT_GE(CountIn(frame, view, c.x0, c.y0, c.x1, c.y1, c.look), c.atLeast) << c.what;
+    for (const auto& c : cases)
+        EXPECT_GE(CountIn(frame, view, port, c.x0, c.y0, c.x1, c.y1, c.look), c.atLeast) << c.what;
     // The character shows nowhere far from its item.
-    EXPECT_EQ(CountIn(frame, view, px + 300, view.y, view.x + view.w, view.y + view.h, Look::Character), 0);
+    EXPECT_EQ(CountIn(frame, view, port, px + 300, view.y, view.x + view.w, view.y + view.h, Look::Character), 0);
 }
 
 TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)
