@@ -20,7 +20,7 @@
 #include "app/load_tasks.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/trophy_manager.h"
-#include "app/sandbox_placeholder.h"
+#include "app/devtools/sandbox_thread.h"
 #include "app/store_settings_storage.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
