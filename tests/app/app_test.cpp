@@ -879,11 +879,8 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
 
 }  // namespace
 
-// Leaks inside the system libraries that a window loads are not ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11\nleak:libGLX\nleak:swrast_dri\nleak:libLLVM\n";
-}
+// Leaks inside the system libraries that a window loads are not ours: the
+// suite links the GL environment, whose suppressions say so.
 
 namespace {
 
