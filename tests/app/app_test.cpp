@@ -558,6 +558,7 @@ TEST(AppOptionsTest, SwitchesComeFromTheCommandLineStore)
     EXPECT_TRUE(options.mEnableLog);  // until Init
     options.Init();
     EXPECT_FALSE(options.mNoFX || options.mNoMusic || options.mNoSound || options.mEnableLog || options.mForceCrash);
+    EXPECT_FALSE(options.mDeveloperMode);  // developer tools are off by default
 
     CommandLineParser::AddKey("nosound", "");
     CommandLineParser::AddKey("enablelog", "");
@@ -565,6 +566,10 @@ TEST(AppOptionsTest, SwitchesComeFromTheCommandLineStore)
     EXPECT_TRUE(options.mNoSound);
     EXPECT_TRUE(options.mEnableLog);
     EXPECT_FALSE(options.mNoMusic);
+    EXPECT_FALSE(options.mDeveloperMode);
+    CommandLineParser::Init("-developer");
+    options.Init();
+    EXPECT_TRUE(options.mDeveloperMode);
     CommandLineParser::Shutdown();
     EXPECT_EQ(AppOptions::GetOptions(), AppOptions::GetOptions());
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
+#include "app/app_test_peer.h"
 #include "app/devtools/sandbox_thread.h"
+#include "app/devtools/tool_link_messages.h"
 #include "foundation/binary_stream.h"
 #include "render/fx/fx_manager.h"
 #include "render/fx/fx_object_data.h"
@@ -296,6 +299,37 @@ TEST_F(Sandbox, EStopsTheEmittersAndTheEffectEndsWhenItsParticlesDo)
     EXPECT_EQ(sandbox.GetEffects().size(), 1u);
     Step(sandbox, 15);
     EXPECT_TRUE(sandbox.GetEffects().empty());
+}
+
+// The tool link's effect reaches the running sandbox through the application:
+// installed under the sandbox's id, then spawned at the centre by message 32.
+TEST_F(Sandbox, EffectFromTheToolLinkIsSpawnedByTheRunningSandbox)
+{
+    cApp app;
+    cAppTestPeer peer(app);
+    peer.ListenOnOwnQueue();
+    auto* sandbox = new SandboxThread(&mCursor);
+    peer.SetSandbox(sandbox);
+
+    drfx::Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(drfx::BuildFromText(kShortEffect, bytes, error)) << error;
+    app.HandleGameToolMessage(std::make_shared<ToolMessage>(ToolLink::TOOL_FXSpawn, 1, bytes));
+    EXPECT_NE(mEffects.GetObjectDataPtr(SandboxThread::kSandboxFXID), nullptr);
+    app.ProcessMessages();  // 28 and 32, relayed to the sandbox
+    Step(*sandbox);
+    ASSERT_EQ(sandbox->GetEffects().size(), 1u);
+    EXPECT_EQ(Origin(sandbox->GetEffects()[0]), Vect2(640.0f, 360.0f));
+    EXPECT_EQ(mPacket.mRenderables.size(), 1u);
+
+    // Bytes that are not an effect install nothing; the sandbox starts again empty-handed.
+    mEffects.UnloadFX(SandboxThread::kSandboxFXID);
+    app.HandleGameToolMessage(std::make_shared<ToolMessage>(ToolLink::TOOL_FXSpawn, 1, std::vector<char>(7, 'x')));
+    app.ProcessMessages();
+    Step(*sandbox);
+    EXPECT_TRUE(sandbox->GetEffects().empty());
+    peer.SetSandbox(nullptr);
+    delete sandbox;
 }
 
 }  // namespace
