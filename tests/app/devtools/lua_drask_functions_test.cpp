@@ -566,6 +566,23 @@ TEST_F(DevCommands, KillAllEnemiesKillsTeamTwoCharactersOnly)
     EXPECT_TRUE(propGraph->mEvents.empty());
 }
 
+// The application relays the kill to the running game, which ends the player's character.
+TEST_F(DevCommands, KillDraskEndsThePlayersCharacterThroughTheGame)
+{
+    UseSampleLevel();
+    Play();
+    Steps(10);
+    Sim::cGameItem* player = Sim().GetCharacterByPlayerIndex(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_FALSE(player->IsDead());
+    EXPECT_EQ(Call("KillDrask(simulation)"), "");
+    mApp.ProcessMessages();
+    ASSERT_EQ(mPosted.size(), 1u);
+    mGameSession->PostMessage(mPosted[0]);
+    Steps(1);
+    EXPECT_TRUE(player->IsDead());
+}
+
 TEST_F(DevCommands, FlagsAndGameOver)
 {
     UseSampleLevel();
