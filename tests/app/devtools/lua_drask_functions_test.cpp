@@ -14,6 +14,7 @@
 #include "app/app_test_peer.h"
 #include "app/devtools/lua_binder.h"
 #include "app/devtools/lua_drask_functions.h"
+#include "app/devtools/cursor_input.h"
 #include "app/profile/profile_manager.h"
 #include "combat/combat_interface.h"
 #include "foundation/hash.h"
@@ -54,17 +55,7 @@ public:
     void QueueAnimation(const std::string&, const std::string&) override {}
 };
 
-// A cursor where the test puts it.
-class CursorInput : public GameWorld::FakeInput {
-public:
-    void GetCursorPos(int& x, int& y) override
-    {
-        x = mX;
-        y = mY;
-    }
-    int mX = 0;
-    int mY = 0;
-};
+using devtools_test::CursorInput;
 
 class DevCommands : public GameWorld::GameTest {
 protected:

@@ -10,11 +10,11 @@
 #include "app/app.h"
 #include "app/app_test_peer.h"
 #include "app/devtools/sandbox_thread.h"
+#include "app/devtools/cursor_input.h"
 #include "app/devtools/tool_link_messages.h"
 #include "foundation/binary_stream.h"
 #include "render/fx/fx_manager.h"
 #include "render/fx/fx_object_data.h"
-#include "sim/game/game_world.h"
 #include "tools/drfx_writer.h"
 
 namespace {
@@ -34,16 +34,7 @@ const char* const kEmitterEffect =
     "  PTCL life=2 duration=0.5 emit=0;0.25 speed=c:10 minlife=0.5 maxlife=0.5 width=c:4 height=c:4\n"
     "}\n";
 
-class CursorInput : public GameWorld::FakeInput {
-public:
-    void GetCursorPos(int& x, int& y) override
-    {
-        x = mX;
-        y = mY;
-    }
-    int mX = 0;
-    int mY = 0;
-};
+using devtools_test::CursorInput;
 
 InputEvent Event(InputEventType type, int32_t code = 0, int32_t x = 0, int32_t y = 0, float value = 0.0f)
 {
