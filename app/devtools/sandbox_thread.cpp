@@ -85,7 +85,7 @@ void SandboxThread::HandleInputEvent(const InputEvent& event)
                     // The emitters stop at the current effect time.
                     for (SandboxFX& fx : mEffects)
                         fx.mFX.GetDynamicParams().SetEmitterDuration(fx.mFX.m_spawnParams.m_deltaOffset +
-                                                                      fx.mFX.m_deltaTime);
+                                                                     fx.mFX.m_deltaTime);
                     break;
                 case kKeyF:
                     RemoveAllFX();

@@ -12,9 +12,9 @@
 #include "app/app.h"
 #include "app/app_game_host.h"
 #include "app/app_test_peer.h"
+#include "app/devtools/cursor_input.h"
 #include "app/devtools/lua_binder.h"
 #include "app/devtools/lua_drask_functions.h"
-#include "app/devtools/cursor_input.h"
 #include "app/profile/profile_manager.h"
 #include "combat/combat_interface.h"
 #include "foundation/hash.h"
@@ -25,8 +25,8 @@
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game/game_world.h"
 #include "sim/game_item_manager.h"
-#include "sim/sim_events.h"
 #include "sim/presentation/camera_kinds.h"
+#include "sim/sim_events.h"
 #include "sim/triggers/level_script_services.h"
 #include "stategraph/state_graph_manager.h"
 #include "stategraph/transition.h"
@@ -41,11 +41,29 @@ const std::string kSource = DRASK_FIXTURES_DIR "/../..";
 constexpr float kDt = 1.0f / 60.0f;
 
 const char* const kGlobals[] = {
-    "SpawnCharacterAtMouse", "NextCheckPoint",    "PrevCheckPoint",       "SingleStep",         "TogglePause",
-    "ToggleDebugRender",     "DebugRenderOn",     "Advance",              "Rewind",             "Reload",
-    "KillAllEnemies",        "DebugNextGameItem", "DebugPrevGameItem",    "LoadToLastCheckpoint",
-    "KillDebugCharacter",    "ToggleHUD",         "ToggleGodMode",        "ToggleSuperSpeed",   "TabPressed",
-    "KillDrask",             "SetGameOver",       "LoadDebugFile",        "SaveProfiles",
+    "SpawnCharacterAtMouse",
+    "NextCheckPoint",
+    "PrevCheckPoint",
+    "SingleStep",
+    "TogglePause",
+    "ToggleDebugRender",
+    "DebugRenderOn",
+    "Advance",
+    "Rewind",
+    "Reload",
+    "KillAllEnemies",
+    "DebugNextGameItem",
+    "DebugPrevGameItem",
+    "LoadToLastCheckpoint",
+    "KillDebugCharacter",
+    "ToggleHUD",
+    "ToggleGodMode",
+    "ToggleSuperSpeed",
+    "TabPressed",
+    "KillDrask",
+    "SetGameOver",
+    "LoadDebugFile",
+    "SaveProfiles",
 };
 
 class QuietScriptServices : public Sim::LevelScriptServices {
@@ -359,10 +377,10 @@ TEST_F(DevCommands, UnsafeCharacterNames)
         const char* name;
         bool safe;
     } cases[] = {
-        {"thug", true},          {"characters/thug", true}, {"a/b/c_d-1", true},  {"../x", false},
-        {"..", false},           {"a/../b", false},         {"a..b", false},      {"/etc/passwd", false},
-        {"a/", false},           {"a//b", false},           {"a\\b", false},      {"c:thug", false},
-        {"", false},             {"a\nb", false},           {"a\tb", false},
+        {"thug", true}, {"characters/thug", true}, {"a/b/c_d-1", true}, {"../x", false},
+        {"..", false},  {"a/../b", false},         {"a..b", false},     {"/etc/passwd", false},
+        {"a/", false},  {"a//b", false},           {"a\\b", false},     {"c:thug", false},
+        {"", false},    {"a\nb", false},           {"a\tb", false},
     };
     for (const auto& c : cases) EXPECT_EQ(DeveloperLua::IsSafeCharacterName(c.name), c.safe) << c.name;
 }
@@ -543,7 +561,8 @@ TEST_F(DevCommands, KillAllEnemiesKillsTeamTwoCharactersOnly)
     std::vector<Sim::cGameItem*> enemies;
     std::vector<Sim::cGameItem*> others;
     for (const auto* list : {&items->GetActiveList(), &items->GetInactiveList()})
-        for (const auto& item : *list) (item->mTeam == 2 && item->GetCombatInterface() ? enemies : others).push_back(item.get());
+        for (const auto& item : *list)
+            (item->mTeam == 2 && item->GetCombatInterface() ? enemies : others).push_back(item.get());
     ASSERT_EQ(enemies.size(), 3u);  // the level's thug and the two spawned
     ASSERT_GE(others.size(), 2u);   // the player and the prop
     for (Sim::cGameItem* item : others) ASSERT_FALSE(item->IsDead());
@@ -661,7 +680,7 @@ TEST_F(DevCommands, CheckpointsWrapOnTheThreeCheckpointLevel)
         const char* call;
         const char* to;
     } steps[] = {
-        {"start", "NextCheckPoint", "A"}, {"A", "NextCheckPoint", "B"},     {"B", "NextCheckPoint", ""},
+        {"start", "NextCheckPoint", "A"}, {"A", "NextCheckPoint", "B"},      {"B", "NextCheckPoint", ""},
         {"", "NextCheckPoint", "A"},      {"nosuch", "NextCheckPoint", "A"}, {"A", "PrevCheckPoint", "B"},
         {"B", "PrevCheckPoint", "A"},     {"start", "PrevCheckPoint", "B"},
     };

@@ -154,7 +154,7 @@ TEST_F(SandboxReadBack, TheRendererDrawsTheSandboxPacketWithTheEffectsColour)
         int x, y;
         const std::vector<int>& colour;
     } probes[] = {
-        {150, 80, core}, {170, 100, core}, {140, 70, core}, {180, 110, core},
+        {150, 80, core},      {170, 100, core},       {140, 70, core},       {180, 110, core},
         {10, 10, background}, {300, 170, background}, {100, 90, background}, {220, 90, background},
     };
     for (const auto& p : probes) {

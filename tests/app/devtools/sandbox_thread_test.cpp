@@ -9,8 +9,8 @@
 
 #include "app/app.h"
 #include "app/app_test_peer.h"
-#include "app/devtools/sandbox_thread.h"
 #include "app/devtools/cursor_input.h"
+#include "app/devtools/sandbox_thread.h"
 #include "app/devtools/tool_link_messages.h"
 #include "foundation/binary_stream.h"
 #include "render/fx/fx_manager.h"
