@@ -90,6 +90,8 @@ public:
 
     World* mWorld;
     float mHalfSize = 16.0f;
+    // A reaction to a region's hit, run after the hit is recorded.
+    std::function<void()> mOnHit;
 };
 
 class ArenaItem : public SimTest::TestItem {
@@ -248,6 +250,7 @@ inline void SilhouetteCombat::DetectHit(Sim::cItemActionRegion& r)
     mWorld->mHits.push_back(line);
     const Sim::sGameItemAttributes* attributes = mOwner->GetAttributes();
     region.AddHit(mOwner->GetGUID(), attributes && attributes->mConsumesHit);
+    if (mOnHit) mOnHit();
 }
 
 inline void SilhouetteCombat::OnShot(const Sim::cItemShot& s)

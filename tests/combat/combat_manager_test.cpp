@@ -75,6 +75,20 @@ TEST_F(CombatManagerWorld, ARegionWhoseOwnerLeftItsStateInTheSpawningStepNeverHi
     EXPECT_TRUE(mHits.empty());
 }
 
+TEST_F(CombatManagerWorld, ARegionSpawnedByAHitReactionWaitsForTheNextStep)
+{
+    ArenaItem* a = Add("a", "fighter", Vect2(), true, 1);
+    ArenaItem* v = Add("v", "fighter", Vect2(50, 0), false, 2);
+    v->Combat()->mOnHit = [&] { mCombat->AddActionRegion(v, Jab(), v->IsFacingRight()); };
+    mCombat->AddActionRegion(a, Jab(), true);
+    Step();
+    Step();
+    EXPECT_EQ(mHits, (std::vector<std::string>{"s2 v<-a 10"})) << "the reaction's region takes no part in its own step";
+    EXPECT_EQ(mCombat->GetActionRegions().size(), 2u);
+    Step();
+    EXPECT_EQ(mHits, (std::vector<std::string>{"s2 v<-a 10", "s3 a<-v 10"}));
+}
+
 TEST_F(CombatManagerWorld, KilledRegionsDieAtTheirNextUpdate)
 {
     ArenaItem* a = Add("a", "fighter", Vect2(), true, 1);
