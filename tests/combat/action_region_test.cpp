@@ -403,6 +403,26 @@ TEST_F(ActionRegionWorld, HitsFollowTheRegionsRules)
     }
 }
 
+TEST_F(ActionRegionWorld, OnlyAFollowingBoxStaysWithItsMovingOwner)
+{
+    for (const bool follow : {false, true}) {
+        ResetWorld();
+        ArenaItem* a = Add("a", "fighter", Vect2(), false, 1);
+        Params p = Base();
+        p.mFollowOwner = follow;
+        mCombat->AddActionRegion(a, p, a->IsFacingRight());
+        Step();
+        Step();
+        ASSERT_EQ(mCombat->GetActionRegions().size(), 1u);
+        const Sim::cActionRegion& region = *mCombat->GetActionRegions()[0];
+        EXPECT_EQ(region.mCenter.x, -50.0f);
+        a->Physics()->mPosition = Vect2(300, 20);
+        Step();
+        EXPECT_EQ(region.mCenter.x, follow ? 250.0f : -50.0f) << follow;
+        EXPECT_EQ(region.mCenter.y, follow ? 20.0f : 0.0f) << follow;
+    }
+}
+
 TEST_F(ActionRegionWorld, StartsGrappleHitsOnlyGrapplableItems)
 {
     Define("stone", "CanBeGrappled = false");
