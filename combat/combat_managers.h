@@ -1,9 +1,10 @@
 #pragma once
 
-// Placeholders of the combat subsystem's simulation components until combat
-// is built: each has its id and no behaviour, so the game simulation can hold
-// its full component set in its fixed order.
+// The combat subsystem's simulation components, so the game simulation can
+// hold its full component set in its fixed order. Those not built yet are
+// placeholders that carry their id and no behaviour.
 
+#include "combat/combat_manager.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
@@ -18,9 +19,6 @@ public:
     void Serialize(Serializer&) override {}
 };
 
-class cCombatManager : public cCombatComponentPlaceholder<ComponentID::kCombatManager> {
-    using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
-};
 class cGauntlet : public cCombatComponentPlaceholder<ComponentID::kGauntlet> {
     using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
 };

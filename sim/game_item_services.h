@@ -55,6 +55,8 @@ public:
     virtual void ProcessEvent(unsigned eventHash) = 0;
     virtual void SetStateGraph(unsigned fileHash) = 0;
     virtual float GetTimeInState() const = 0;
+    // Hash of the current state; 0 before any.
+    virtual uint32_t GetCurrentStateHash() const { return 0; }
     // The animation being played: an override animation (play mode 0) or the
     // current state's. False, both 0, without either.
     virtual bool GetAnimation(uint32_t& animHash, int32_t& playMode, bool& isOverride) const = 0;

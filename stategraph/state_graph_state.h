@@ -62,7 +62,7 @@ public:
     const cStateGraph* GetStateGraphOverride() const;
     const cState* GetState(uint32_t stateHash) const;
     const cState* GetState() const;
-    uint32_t GetCurrentStateHash() const { return mCurrentStateHash; }
+    uint32_t GetCurrentStateHash() const override { return mCurrentStateHash; }
     uint32_t GetStateGraphHash() const { return mCurrentStateGraphHash; }
     unsigned GetSubStateIndex() const { return mSubStateIndex; }
     float GetTimeInState() const override { return mTimeInState; }

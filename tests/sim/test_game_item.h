@@ -47,6 +47,7 @@ public:
     void ProcessEvent(unsigned event) override { mEvents.push_back(event); }
     void SetStateGraph(unsigned file) override { mFile = file; }
     float GetTimeInState() const override { return mTimeInState; }
+    uint32_t GetCurrentStateHash() const override { return mState; }
     bool GetAnimation(uint32_t& anim, int32_t& mode, bool& isOverride) const override
     {
         anim = mAnim;
