@@ -50,12 +50,24 @@ public:
     {
         if (Type == RH_Pointer && pResource) pResource->AddRef();
     }
+    GMvResourceHandle(GMvResourceHandle&& other) noexcept
+        : Type(other.Type), pResource(other.pResource), BindIndex(other.BindIndex)
+    {
+        other.pResource = nullptr;
+    }
     GMvResourceHandle& operator=(const GMvResourceHandle& other)
     {
         GMvResourceHandle copy(other);
         std::swap(Type, copy.Type);
         std::swap(pResource, copy.pResource);
         std::swap(BindIndex, copy.BindIndex);
+        return *this;
+    }
+    GMvResourceHandle& operator=(GMvResourceHandle&& other) noexcept
+    {
+        std::swap(Type, other.Type);
+        std::swap(pResource, other.pResource);
+        std::swap(BindIndex, other.BindIndex);
         return *this;
     }
     ~GMvResourceHandle()

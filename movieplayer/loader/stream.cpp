@@ -328,11 +328,6 @@ char* GMvStream::ReadStringWithLength(GMemoryHeap* heap)
     return block;
 }
 
-int GMvStream::Tell() const
-{
-    return ClampPosition(BufferEndPos - BufferSize + BufferPos);
-}
-
 void GMvStream::SetPositionOutsideBuffer(int position)
 {
     UnusedBits = 0;
@@ -423,7 +418,3 @@ void GMvStream::CloseRefusedTag()
     }
 }
 
-int GMvStream::GetTagEndPosition() const
-{
-    return TagDepth >= 1 && TagDepth <= MaxTagDepth ? ClampPosition(TagStack[TagDepth - 1]) : 0;
-}
