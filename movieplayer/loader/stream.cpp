@@ -88,6 +88,20 @@ void GMvStream::EmptyBuffer()
 uint32_t GMvStream::ReadUInt(int bitCount)
 {
     uint32_t value = 0;
+    // Fields that the buffer holds whole are taken from eight bytes at once.
+    if (bitCount > UnusedBits && bitCount <= 32 && BufferSize - BufferPos >= 8) {
+        const uint8_t* p = pBuffer + BufferPos;
+        uint64_t w = 0;
+        for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+        const int need = bitCount - UnusedBits;
+        const int bytes = (need + 7) >> 3;
+        const uint64_t high = CurrentByte & ((1u << UnusedBits) - 1);
+        value = uint32_t((high << need) | (w >> (64 - need)));
+        BufferPos += bytes;
+        CurrentByte = p[bytes - 1];
+        UnusedBits = uint8_t(bytes * 8 - need);
+        return value;
+    }
     while (bitCount > 0) {
         if (UnusedBits == 0) {
             if (BufferPos >= BufferSize) PopulateBuffer1();
