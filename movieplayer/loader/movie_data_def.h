@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -354,7 +355,10 @@ public:
         int ResIndexCounter = 0;
 
         mutable GLock ResourceLock;
-        std::unordered_map<uint32_t, GMvResourceHandle> Resources;
+        // A movie registers thousands of characters at load: their nodes come
+        // from a pool rather than one heap call each.
+        std::pmr::unsynchronized_pool_resource ResourceNodes;
+        std::pmr::unordered_map<uint32_t, GMvResourceHandle> Resources{&ResourceNodes};
         // Keyed by the lower-cased name; the value keeps the first spelling.
         std::unordered_map<std::string, std::pair<std::string, GMvResourceHandle>> Exports;
         std::unordered_map<uint32_t, std::string> ExportNames;

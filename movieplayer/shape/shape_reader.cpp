@@ -82,9 +82,13 @@ private:
 // Bit fields of the copied records, most significant bit first. Past the
 // end they read as zero bits, and the position keeps counting there so that
 // records running over the end show as an overrun; positions count the bytes
-// begun, as the stream's do.
+// begun, as the stream's do. The eight bytes after the records must be
+// readable zeros (the block keeps that room for its trailer), so that every
+// field is taken from one eight-byte load.
 class RecordBits {
 public:
+    static constexpr unsigned Padding = 8;
+
     RecordBits(const uint8_t* data, uint32_t size) : pData(data), Size(size) {}
 
     uint64_t Tell() const { return (BitPos + 7) >> 3; }
@@ -96,14 +100,11 @@ public:
         if (bitCount == 0) return 0;
         const uint64_t byte = BitPos >> 3;
         uint64_t w = 0;
-        if (byte + 8 <= Size) {
-            uint8_t b[8];
-            std::memcpy(b, pData + byte, 8);
-            for (unsigned i = 0; i < 8; ++i) w = (w << 8) | b[i];
-        } else {
-            for (unsigned i = 0; i < 8; ++i) w = (w << 8) | (byte + i < Size ? pData[byte + i] : 0u);
+        if (byte <= Size) {
+            // Little-endian host (x86_64): the swap puts the first byte on top.
+            std::memcpy(&w, pData + byte, 8);
+            w = __builtin_bswap64(w) << (BitPos & 7);
         }
-        w <<= BitPos & 7;
         BitPos += bitCount;
         return uint32_t(w >> (64 - bitCount));
     }
@@ -263,6 +264,8 @@ bool GMvConstShapeNoStyles::readRecords(GMvStyleReader* reader, int tagCode, uns
         in->LogError("Error: shape read without a path allocator\n");
         corrupt = true;
     } else if (!corrupt) {
+        // Room for the largest trailer, which is also the cursor's zero padding.
+        static_assert(RecordBits::Padding <= 8);
         const uint64_t content = uint64_t(r) + 1 + countBytes + 8;
         sizeWidth = content <= 0xFF ? 1 : content <= 0xFFFF ? 2 : content < 0x1000000 ? 3 : 4;
         allocSize = uint32_t(content + sizeWidth);
@@ -290,6 +293,7 @@ bool GMvConstShapeNoStyles::readRecords(GMvStyleReader* reader, int tagCode, uns
 
         // The records are scanned with a plain bit cursor; a memory stream
         // over them is made only for the style arrays of a new-styles record.
+        std::memset(recs + recLen, 0, RecordBits::Padding);
         RecordBits bits(recs, recLen);
         unsigned numFillBits = bits.ReadUInt(4);
         unsigned numLineBits = bits.ReadUInt(4);
@@ -351,6 +355,7 @@ bool GMvConstShapeNoStyles::readRecords(GMvStyleReader* reader, int tagCode, uns
                     corrupt = true;
                     break;
                 }
+                std::memset(recs + recLen, 0, RecordBits::Padding);
                 bits = RecordBits(recs, recLen);
                 bits.SetBytePosition(uint32_t(p2));
                 numFillBits = bits.ReadUInt(4);
