@@ -94,17 +94,21 @@ public:
     uint64_t Tell() const { return (BitPos + 7) >> 3; }
     void SetBytePosition(uint32_t position) { BitPos = uint64_t(position) << 3; }
     void Skip(unsigned bitCount) { BitPos += bitCount; }
+    // The next bits, left-aligned; at least 57 of them are valid.
+    uint64_t Window() const
+    {
+        const uint64_t byte = BitPos >> 3;
+        if (byte > Size) return 0;
+        // Little-endian host (x86_64): the swap puts the first byte on top.
+        uint64_t w;
+        std::memcpy(&w, pData + byte, 8);
+        return __builtin_bswap64(w) << (BitPos & 7);
+    }
     // bitCount 0 to 32.
     uint32_t ReadUInt(unsigned bitCount)
     {
         if (bitCount == 0) return 0;
-        const uint64_t byte = BitPos >> 3;
-        uint64_t w = 0;
-        if (byte <= Size) {
-            // Little-endian host (x86_64): the swap puts the first byte on top.
-            std::memcpy(&w, pData + byte, 8);
-            w = __builtin_bswap64(w) << (BitPos & 7);
-        }
+        const uint64_t w = Window();
         BitPos += bitCount;
         return uint32_t(w >> (64 - bitCount));
     }
@@ -310,35 +314,41 @@ bool GMvConstShapeNoStyles::readRecords(GMvStyleReader* reader, int tagCode, uns
                 corrupt = true;
                 break;
             }
-            if (bits.ReadUInt(1)) {
+            // A record's kind and widths lie in its first 11 bits; the
+            // coordinates and style indices are only stepped over.
+            const uint64_t w = bits.Window();
+            if (w >> 63) {
                 ++edgesInPath;
-                if (bits.ReadUInt(1)) {
-                    const unsigned n = bits.ReadUInt(4) + 2;
-                    // General line: dx and dy; else a vertical flag and one delta.
-                    bits.Skip(bits.ReadUInt(1) ? 2 * n : 1 + n);
-                } else {
-                    bits.Skip(4 * (bits.ReadUInt(4) + 2));
-                }
+                const unsigned n = unsigned(w >> 58 & 0xF) + 2;
+                if (w >> 62 & 1)  // straight: general dx, dy, or a vertical flag and one delta
+                    bits.Skip(7 + (w >> 57 & 1 ? 2 * n : 1 + n));
+                else
+                    bits.Skip(6 + 4 * n);
                 continue;
             }
-            const unsigned flags = bits.ReadUInt(5);
-            if (flags == 0) break;
+            const unsigned flags = unsigned(w >> 58 & 0x1F);
+            unsigned used = 6;
+            if (flags == 0) {
+                bits.Skip(used);
+                break;
+            }
             if (flags & 0x01) {
                 closePath();
-                bits.Skip(2 * bits.ReadUInt(5));
+                used += 5 + 2 * unsigned(w >> 53 & 0x1F);
             }
             if ((flags & 0x02) && numFillBits) {
                 closePath();
-                bits.Skip(numFillBits);
+                used += numFillBits;
             }
             if ((flags & 0x04) && numFillBits) {
                 closePath();
-                bits.Skip(numFillBits);
+                used += numFillBits;
             }
             if ((flags & 0x08) && numLineBits) {
                 closePath();
-                bits.Skip(numLineBits);
+                used += numLineBits;
             }
+            bits.Skip(used);
             if (flags & 0x10) {
                 if (pathsInShape) {
                     ++shapes;
