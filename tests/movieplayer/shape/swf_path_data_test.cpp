@@ -487,3 +487,50 @@ TEST_F(SwfShapeRecords, RandomShapesCountAndWalkAsWritten)
         }
     }
 }
+
+// The end record's last bits may lie past the records, where they read as
+// zero: cutting the final zero byte off the records changes nothing, before
+// and after style bodies have been cut out of the copy.
+TEST_F(SwfShapeRecords, RecordsEndingInTheirLastByteReadAlikeWithoutIt)
+{
+    int tried[2] = {};
+    for (bool newStyles : {false, true}) {
+        for (int width = 2; width <= 17; ++width) {
+            SCOPED_TRACE(testing::Message() << "new styles " << newStyles << " width " << width);
+            ShapeRecords r(1, 0, 22);
+            ShapeRecords::Change c;
+            c.move = std::make_pair(0, 0);
+            c.fill0 = 1;
+            r.StyleChange(c);
+            r.Line(100, 0);
+            if (newStyles) r.NewStyles({Solid(1, 2, 3), Solid(4, 5, 6)}, {LineStyle{}}, 2, 1);
+            r.StyleChange(c);
+            r.Line(1, 1, width);
+            ShapeBody body;
+            body.fills = {Solid(7, 8, 9)};
+            const std::vector<uint8_t> tag = DefineShapeBody(22, body, r.End());
+            // Only where the last byte holds nothing but end-record bits.
+            if (tag.back() != 0) continue;
+            ++tried[newStyles];
+            bool okWhole = false, okCut = false;
+            auto whole = ReadDefineShape(22, tag, 0, &okWhole);
+            auto cut = ReadDefineShape(22, tag, -1, &okCut);
+            EXPECT_TRUE(okWhole);
+            EXPECT_TRUE(okCut);
+            unsigned shapes[2] = {}, paths[2] = {};
+            whole->GetShape().GetShapeAndPathCounts(&shapes[0], &paths[0]);
+            cut->GetShape().GetShapeAndPathCounts(&shapes[1], &paths[1]);
+            EXPECT_EQ(paths[0], 2u);
+            EXPECT_EQ(paths[1], 2u);
+            EXPECT_EQ(shapes[0], shapes[1]);
+            const std::vector<WalkedPath> a = WalkSwf(whole->GetConstShape()), b = WalkSwf(cut->GetConstShape());
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].Edges.size(), b[i].Edges.size());
+                EXPECT_EQ(a[i].Fill0, b[i].Fill0);
+            }
+        }
+    }
+    EXPECT_GE(tried[0], 4);
+    EXPECT_GE(tried[1], 4);
+}
