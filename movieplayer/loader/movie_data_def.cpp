@@ -214,7 +214,12 @@ void GMvMovieDataDef::LoadTaskData::OnMovieDataDefRelease()
 
 void GMvMovieDataDef::LoadTaskData::AddResource(uint32_t id, GMvResource* resource)
 {
-    GMvResourceHandle handle(resource);
+    AddResource(id, GMvResourceHandle(resource));
+}
+
+void GMvMovieDataDef::LoadTaskData::AddResource(uint32_t id, GMvResourceHandle handle)
+{
+    // A handle replaced here is released after the lock.
     GLock::Locker lock(&ResourceLock);
     Resources.insert_or_assign(id, std::move(handle));
 }

@@ -46,6 +46,13 @@ public:
         if (pResource) pResource->AddRef();
     }
     explicit GMvResourceHandle(int bindIndex) : Type(RH_Index), BindIndex(bindIndex) {}
+    // Takes over the caller's reference instead of adding one.
+    static GMvResourceHandle Adopt(GMvResource* resource)
+    {
+        GMvResourceHandle handle;
+        handle.pResource = resource;
+        return handle;
+    }
     GMvResourceHandle(const GMvResourceHandle& other)
         : Type(other.Type), pResource(other.pResource), BindIndex(other.BindIndex)
     {
@@ -279,6 +286,8 @@ public:
         void SetLoadFinished();
 
         void AddResource(uint32_t id, GMvResource* resource);
+        // The same with a handle the table takes over.
+        void AddResource(uint32_t id, GMvResourceHandle handle);
         GMvResourceHandle AddNewResourceHandle(uint32_t id);
         bool GetResourceHandle(GMvResourceHandle* handle, uint32_t id) const;
         // The font data registered under the id (no reference added), or null.
@@ -356,8 +365,9 @@ public:
 
         mutable GLock ResourceLock;
         // A movie registers thousands of characters at load: their nodes come
-        // from a pool rather than one heap call each.
-        std::pmr::unsynchronized_pool_resource ResourceNodes;
+        // from blocks of a buffer rather than one heap call each. Nodes are
+        // never erased, only overwritten, so the buffer grows with the ids.
+        std::pmr::monotonic_buffer_resource ResourceNodes;
         std::pmr::unordered_map<uint32_t, GMvResourceHandle> Resources{&ResourceNodes};
         // Keyed by the lower-cased name; the value keeps the first spelling.
         std::unordered_map<std::string, std::pair<std::string, GMvResourceHandle>> Exports;
