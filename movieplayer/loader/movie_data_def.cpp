@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gfile.h"
@@ -213,8 +214,14 @@ void GMvMovieDataDef::LoadTaskData::OnMovieDataDefRelease()
 
 void GMvMovieDataDef::LoadTaskData::AddResource(uint32_t id, GMvResource* resource)
 {
+    AddResource(id, GMvResourceHandle(resource));
+}
+
+void GMvMovieDataDef::LoadTaskData::AddResource(uint32_t id, GMvResourceHandle handle)
+{
+    // A handle replaced here is released after the lock.
     GLock::Locker lock(&ResourceLock);
-    Resources[id] = GMvResourceHandle(resource);
+    Resources.insert_or_assign(id, std::move(handle));
 }
 
 GMvResourceHandle GMvMovieDataDef::LoadTaskData::AddNewResourceHandle(uint32_t id)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,10 +46,22 @@ public:
         if (pResource) pResource->AddRef();
     }
     explicit GMvResourceHandle(int bindIndex) : Type(RH_Index), BindIndex(bindIndex) {}
+    // Takes over the caller's reference instead of adding one.
+    static GMvResourceHandle Adopt(GMvResource* resource)
+    {
+        GMvResourceHandle handle;
+        handle.pResource = resource;
+        return handle;
+    }
     GMvResourceHandle(const GMvResourceHandle& other)
         : Type(other.Type), pResource(other.pResource), BindIndex(other.BindIndex)
     {
         if (Type == RH_Pointer && pResource) pResource->AddRef();
+    }
+    GMvResourceHandle(GMvResourceHandle&& other) noexcept
+        : Type(other.Type), pResource(other.pResource), BindIndex(other.BindIndex)
+    {
+        other.pResource = nullptr;
     }
     GMvResourceHandle& operator=(const GMvResourceHandle& other)
     {
@@ -56,6 +69,13 @@ public:
         std::swap(Type, copy.Type);
         std::swap(pResource, copy.pResource);
         std::swap(BindIndex, copy.BindIndex);
+        return *this;
+    }
+    GMvResourceHandle& operator=(GMvResourceHandle&& other) noexcept
+    {
+        std::swap(Type, other.Type);
+        std::swap(pResource, other.pResource);
+        std::swap(BindIndex, other.BindIndex);
         return *this;
     }
     ~GMvResourceHandle()
@@ -266,6 +286,8 @@ public:
         void SetLoadFinished();
 
         void AddResource(uint32_t id, GMvResource* resource);
+        // The same with a handle the table takes over.
+        void AddResource(uint32_t id, GMvResourceHandle handle);
         GMvResourceHandle AddNewResourceHandle(uint32_t id);
         bool GetResourceHandle(GMvResourceHandle* handle, uint32_t id) const;
         // The font data registered under the id (no reference added), or null.
@@ -342,7 +364,11 @@ public:
         int ResIndexCounter = 0;
 
         mutable GLock ResourceLock;
-        std::unordered_map<uint32_t, GMvResourceHandle> Resources;
+        // A movie registers thousands of characters at load: their nodes come
+        // from blocks of a buffer rather than one heap call each. Nodes are
+        // never erased, only overwritten, so the buffer grows with the ids.
+        std::pmr::monotonic_buffer_resource ResourceNodes;
+        std::pmr::unordered_map<uint32_t, GMvResourceHandle> Resources{&ResourceNodes};
         // Keyed by the lower-cased name; the value keeps the first spelling.
         std::unordered_map<std::string, std::pair<std::string, GMvResourceHandle>> Exports;
         std::unordered_map<uint32_t, std::string> ExportNames;

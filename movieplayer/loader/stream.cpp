@@ -88,6 +88,22 @@ void GMvStream::EmptyBuffer()
 uint32_t GMvStream::ReadUInt(int bitCount)
 {
     uint32_t value = 0;
+    // Fields that the buffer holds whole are taken from eight bytes at once.
+    if (bitCount > UnusedBits && bitCount <= 32 && BufferSize - BufferPos >= 8) {
+        const uint8_t* p = pBuffer + BufferPos;
+        // Little-endian host (x86_64): the swap puts the first byte on top.
+        uint64_t w;
+        memcpy(&w, p, 8);
+        w = __builtin_bswap64(w);
+        const int need = bitCount - UnusedBits;
+        const int bytes = (need + 7) >> 3;
+        const uint64_t high = CurrentByte & ((1u << UnusedBits) - 1);
+        value = uint32_t((high << need) | (w >> (64 - need)));
+        BufferPos += bytes;
+        CurrentByte = p[bytes - 1];
+        UnusedBits = uint8_t(bytes * 8 - need);
+        return value;
+    }
     while (bitCount > 0) {
         if (UnusedBits == 0) {
             if (BufferPos >= BufferSize) PopulateBuffer1();
@@ -185,6 +201,27 @@ unsigned GMvStream::ReadToBuffer(uint8_t* dest, unsigned count)
 void GMvStream::ReadRect(GRect<float>* rect)
 {
     Align();
+    // Every shape has a rectangle: with its widest form (5 + 4 x 31 bits)
+    // in the buffer, it is taken in one pass.
+    if (BufferSize - BufferPos >= 24) {
+        const uint8_t* p = pBuffer + BufferPos;
+        const unsigned n = p[0] >> 3;
+        auto field = [p, n](unsigned bit) -> float {
+            if (n == 0) return 0.0f;
+            // Little-endian host (x86_64): the swap puts the first byte on top.
+            uint64_t w;
+            memcpy(&w, p + (bit >> 3), 8);
+            w = __builtin_bswap64(w) << (bit & 7);
+            return float(int32_t(int64_t(w) >> (64 - n)));
+        };
+        *rect = GRect<float>(field(5), field(5 + 2 * n), field(5 + n), field(5 + 3 * n));
+        const unsigned end = 5 + 4 * n;
+        const unsigned bytes = (end + 7) >> 3;
+        BufferPos += int(bytes);
+        CurrentByte = p[bytes - 1];
+        UnusedBits = uint8_t(bytes * 8 - end);
+        return;
+    }
     const int n = int(ReadUInt(5));
     const float xMin = float(ReadSInt(n));
     const float xMax = float(ReadSInt(n));
@@ -328,11 +365,6 @@ char* GMvStream::ReadStringWithLength(GMemoryHeap* heap)
     return block;
 }
 
-int GMvStream::Tell() const
-{
-    return ClampPosition(BufferEndPos - BufferSize + BufferPos);
-}
-
 void GMvStream::SetPositionOutsideBuffer(int position)
 {
     UnusedBits = 0;
@@ -423,7 +455,3 @@ void GMvStream::CloseRefusedTag()
     }
 }
 
-int GMvStream::GetTagEndPosition() const
-{
-    return TagDepth >= 1 && TagDepth <= MaxTagDepth ? ClampPosition(TagStack[TagDepth - 1]) : 0;
-}

@@ -101,7 +101,11 @@ public:
     char* ReadStringWithLength(GMemoryHeap* heap);
 
     // Positions.
-    int Tell() const;
+    int Tell() const
+    {
+        const int64_t position = BufferEndPos - BufferSize + BufferPos;
+        return position > INT_MAX ? INT_MAX : position < INT_MIN ? INT_MIN : int(position);
+    }
     void SetPosition(int position)
     {
         // Moves inside the buffer are the common case of closing a tag.
@@ -158,7 +162,12 @@ public:
         }
         CloseRefusedTag();
     }
-    int GetTagEndPosition() const;
+    int GetTagEndPosition() const
+    {
+        if (TagDepth < 1 || TagDepth > MaxTagDepth) return 0;
+        const int64_t end = TagStack[TagDepth - 1];
+        return end > INT_MAX ? INT_MAX : end < INT_MIN ? INT_MIN : int(end);
+    }
     int GetTagDepth() const { return TagDepth; }
     // Bits of the current byte not yet read by the bit reader (0 to 7): a
     // reader that takes over a bit string mid-byte starts with them.

@@ -242,6 +242,12 @@ public:
     void PreTessellate(float scale, const GMvRenderConfig& config) override;
 
 protected:
+    // The reader behind Read, for any style array type with GetSize, Resize
+    // and indexing.
+    template <class FillArray, class LineArray>
+    bool readRecords(GMvStyleReader* reader, int tagCode, unsigned length, bool withStyles, FillArray* fills,
+                     LineArray* lines, GMvPathAllocator* allocator);
+
     const uint8_t* pPaths = nullptr;
 };
 

@@ -22,8 +22,8 @@ int64_t BytesLeft(GMvStream* in)
 }
 
 // Every style record takes at least one byte.
-template <class Style>
-int ReadStyleArray(GArray<Style>* array, GMvStyleReader* reader, int tagCode, bool lines, bool* truncated)
+template <class Array>
+int ReadStyleArray(Array* array, GMvStyleReader* reader, int tagCode, bool lines, bool* truncated)
 {
     GMvStream* in = reader->GetStream();
     in->Align();
@@ -79,6 +79,129 @@ private:
     GMvStream* pStream;
 };
 
+// Bit fields of the copied records, most significant bit first. Past the
+// end they read as zero bits, and the position keeps counting there so that
+// records running over the end show as an overrun; positions count the bytes
+// begun, as the stream's do. The eight bytes after the records must be
+// readable zeros (the block keeps that room for its trailer), so that every
+// field is taken from one eight-byte load.
+class RecordBits {
+public:
+    static constexpr unsigned Padding = 8;
+
+    RecordBits(const uint8_t* data, uint32_t size) : pData(data), Size(size) {}
+
+    uint64_t Tell() const { return (BitPos + 7) >> 3; }
+    void SetBytePosition(uint32_t position) { BitPos = uint64_t(position) << 3; }
+    void Skip(unsigned bitCount) { BitPos += bitCount; }
+    // The next bits, left-aligned; at least 57 of them are valid.
+    uint64_t Window() const
+    {
+        const uint64_t byte = BitPos >> 3;
+        if (byte > Size) return 0;
+        // Little-endian host (x86_64): the swap puts the first byte on top.
+        uint64_t w;
+        std::memcpy(&w, pData + byte, 8);
+        return __builtin_bswap64(w) << (BitPos & 7);
+    }
+    // bitCount 0 to 32.
+    uint32_t ReadUInt(unsigned bitCount)
+    {
+        if (bitCount == 0) return 0;
+        const uint64_t w = Window();
+        BitPos += bitCount;
+        return uint32_t(w >> (64 - bitCount));
+    }
+
+private:
+    const uint8_t* pData;
+    uint64_t Size;
+    uint64_t BitPos = 0;
+};
+
+// Reads the style arrays of a new-styles record at byte position at of the
+// copied records, then cuts their bodies out, keeping the two counts. p2 is
+// where the new bit widths now start. False when the arrays do not fit.
+template <class FillArray, class LineArray>
+bool CutNewStyles(GMvStyleReader* reader, GMvLog* log, int tagCode, uint8_t* recs, uint32_t* recLen, int at,
+                  FillArray* fills, LineArray* lines, int* p2Out)
+{
+    GMvStream mem(recs, *recLen, reader->GetDataHeap(), log, nullptr);
+    mem.SetPosition(at);
+    CopyStyleReader copyReader(reader, &mem);
+    bool truncated = false;
+    const int p1 = ReadStyleArray(fills, &copyReader, tagCode, false, &truncated);
+    const int q1 = mem.Tell();
+    int p2 = truncated ? 0 : ReadStyleArray(lines, &copyReader, tagCode, true, &truncated);
+    const int q2 = mem.Tell();
+    if (truncated || p1 > q1 || uint32_t(q1) > *recLen || q1 > p2) return false;
+    if (q1 != p1) {
+        std::memmove(recs + p1, recs + q1, size_t(p2 - q1));
+        p2 -= q1 - p1;
+    }
+    if (p2 > q2 || uint32_t(q2) > *recLen) return false;
+    if (q2 != p2) {
+        std::memmove(recs + p2, recs + q2, size_t(*recLen - uint32_t(q2)));
+        *recLen -= uint32_t(q2 - p2);
+    }
+    *p2Out = p2;
+    return true;
+}
+
+// A style array read straight into a block of the movie's data heap that
+// holds exactly its elements; a later style group moves it to a bigger one.
+// A shape thus keeps the block it was read into, with no copy.
+template <class T>
+class ExactStyleArray {
+public:
+    explicit ExactStyleArray(GMemoryHeap* heap) : pHeap(heap) {}
+    ~ExactStyleArray()
+    {
+        for (unsigned i = 0; i < Size; ++i) pData[i].~T();
+        GMemoryHeap::Free(pData);
+    }
+    ExactStyleArray(const ExactStyleArray&) = delete;
+    ExactStyleArray& operator=(const ExactStyleArray&) = delete;
+
+    unsigned GetSize() const { return Size; }
+    T& operator[](unsigned i) { return pData[i]; }
+    const T& operator[](unsigned i) const { return pData[i]; }
+
+    // Grows only; new elements are value-initialised. False, unchanged, when
+    // the heap has no room.
+    bool Resize(unsigned newSize)
+    {
+        if (newSize <= Size) return newSize == Size;
+        if (newSize > 0xFFFFFFFFu / sizeof(T)) return false;
+        T* data = static_cast<T*>(pHeap->Alloc(unsigned(sizeof(T) * newSize)));
+        if (!data) return false;
+        for (unsigned i = 0; i < Size; ++i) {
+            ::new (data + i) T(pData[i]);
+            pData[i].~T();
+        }
+        for (unsigned i = Size; i < newSize; ++i) ::new (data + i) T();
+        GMemoryHeap::Free(pData);
+        pData = data;
+        Size = newSize;
+        return true;
+    }
+
+    // Hands the block over: the caller destroys the elements and frees it.
+    T* Release(unsigned* count)
+    {
+        T* data = pData;
+        *count = Size;
+        pData = nullptr;
+        Size = 0;
+        return data;
+    }
+
+private:
+    GMemoryHeap* pHeap;
+    T* pData = nullptr;
+    unsigned Size = 0;
+};
+
 unsigned WidthOf(uint64_t v)
 {
     return v < 0x100 ? 1 : v < 0x10000 ? 2 : v < 0x1000000 ? 3 : 4;
@@ -98,6 +221,13 @@ int GMv_ReadLineStyles(GMvLineStyleArray* array, GMvStyleReader* reader, int tag
 
 bool GMvConstShapeNoStyles::Read(GMvStyleReader* reader, int tagCode, unsigned length, bool withStyles,
                                  GMvFillStyleArray* fills, GMvLineStyleArray* lines, GMvPathAllocator* allocator)
+{
+    return readRecords(reader, tagCode, length, withStyles, fills, lines, allocator);
+}
+
+template <class FillArray, class LineArray>
+bool GMvConstShapeNoStyles::readRecords(GMvStyleReader* reader, int tagCode, unsigned length, bool withStyles,
+                                        FillArray* fills, LineArray* lines, GMvPathAllocator* allocator)
 {
     GMvStream* in = reader->GetStream();
     const int start = in->Tell();
@@ -138,6 +268,8 @@ bool GMvConstShapeNoStyles::Read(GMvStyleReader* reader, int tagCode, unsigned l
         in->LogError("Error: shape read without a path allocator\n");
         corrupt = true;
     } else if (!corrupt) {
+        // Room for the largest trailer, which is also the cursor's zero padding.
+        static_assert(RecordBits::Padding <= 8);
         const uint64_t content = uint64_t(r) + 1 + countBytes + 8;
         sizeWidth = content <= 0xFF ? 1 : content <= 0xFFFF ? 2 : content < 0x1000000 ? 3 : 4;
         allocSize = uint32_t(content + sizeWidth);
@@ -163,10 +295,12 @@ bool GMvConstShapeNoStyles::Read(GMvStyleReader* reader, int tagCode, unsigned l
         in->ReadToBuffer(recs, recLen);
         if (tagCode == 75) Flags |= Flags_Sfactor20;
 
-        GMvStream mem(recs, recLen, reader->GetDataHeap(), in->GetLog(), nullptr);
-        CopyStyleReader copyReader(reader, &mem);
-        unsigned numFillBits = mem.ReadUInt(4);
-        unsigned numLineBits = mem.ReadUInt(4);
+        // The records are scanned with a plain bit cursor; a memory stream
+        // over them is made only for the style arrays of a new-styles record.
+        std::memset(recs + recLen, 0, RecordBits::Padding);
+        RecordBits bits(recs, recLen);
+        unsigned numFillBits = bits.ReadUInt(4);
+        unsigned numLineBits = bits.ReadUInt(4);
         unsigned pathsInShape = 0, edgesInPath = 0;
         auto closePath = [&] {
             if (edgesInPath) {
@@ -176,78 +310,66 @@ bool GMvConstShapeNoStyles::Read(GMvStyleReader* reader, int tagCode, unsigned l
             }
         };
         for (;;) {
-            if (uint32_t(mem.Tell()) > recLen) {
+            if (bits.Tell() > recLen) {
                 corrupt = true;
                 break;
             }
-            if (mem.ReadUInt1()) {
+            // A record's kind and widths lie in its first 11 bits; the
+            // coordinates and style indices are only stepped over.
+            const uint64_t w = bits.Window();
+            if (w >> 63) {
                 ++edgesInPath;
-                if (mem.ReadUInt1()) {
-                    const int n = int(mem.ReadUInt(4)) + 2;
-                    if (mem.ReadUInt1()) {
-                        mem.ReadSInt(n);
-                        mem.ReadSInt(n);
-                    } else {
-                        mem.ReadUInt1();
-                        mem.ReadSInt(n);
-                    }
-                } else {
-                    const int n = int(mem.ReadUInt(4)) + 2;
-                    for (int i = 0; i < 4; ++i) mem.ReadSInt(n);
-                }
+                const unsigned n = unsigned(w >> 58 & 0xF) + 2;
+                if (w >> 62 & 1)  // straight: general dx, dy, or a vertical flag and one delta
+                    bits.Skip(7 + (w >> 57 & 1 ? 2 * n : 1 + n));
+                else
+                    bits.Skip(6 + 4 * n);
                 continue;
             }
-            const unsigned flags = mem.ReadUInt(5);
-            if (flags == 0) break;
+            const unsigned flags = unsigned(w >> 58 & 0x1F);
+            unsigned used = 6;
+            if (flags == 0) {
+                bits.Skip(used);
+                break;
+            }
             if (flags & 0x01) {
                 closePath();
-                const int n = int(mem.ReadUInt(5));
-                mem.ReadSInt(n);
-                mem.ReadSInt(n);
+                used += 5 + 2 * unsigned(w >> 53 & 0x1F);
             }
             if ((flags & 0x02) && numFillBits) {
                 closePath();
-                mem.ReadUInt(int(numFillBits));
+                used += numFillBits;
             }
             if ((flags & 0x04) && numFillBits) {
                 closePath();
-                mem.ReadUInt(int(numFillBits));
+                used += numFillBits;
             }
             if ((flags & 0x08) && numLineBits) {
                 closePath();
-                mem.ReadUInt(int(numLineBits));
+                used += numLineBits;
             }
+            bits.Skip(used);
             if (flags & 0x10) {
                 if (pathsInShape) {
                     ++shapes;
                     pathsInShape = 0;
                 }
                 closePath();
-                bool truncated = false;
-                const int p1 = ReadStyleArray(fills, &copyReader, tagCode, false, &truncated);
-                const int q1 = mem.Tell();
-                int p2 = truncated ? 0 : ReadStyleArray(lines, &copyReader, tagCode, true, &truncated);
-                const int q2 = mem.Tell();
-                if (truncated || p1 > q1 || uint32_t(q1) > recLen || q1 > p2) {
+                // The style readers align first, as the cursor's byte position does.
+                if (bits.Tell() > recLen) {
                     corrupt = true;
                     break;
                 }
-                // Keep the counts, drop the style bodies.
-                if (q1 != p1) {
-                    std::memmove(recs + p1, recs + q1, size_t(p2 - q1));
-                    p2 -= q1 - p1;
-                }
-                if (p2 > q2 || uint32_t(q2) > recLen) {
+                int p2 = 0;
+                if (!CutNewStyles(reader, in->GetLog(), tagCode, recs, &recLen, int(bits.Tell()), fills, lines, &p2)) {
                     corrupt = true;
                     break;
                 }
-                if (q2 != p2) {
-                    std::memmove(recs + p2, recs + q2, size_t(recLen - uint32_t(q2)));
-                    recLen -= uint32_t(q2 - p2);
-                }
-                mem.SetPosition(p2);
-                numFillBits = mem.ReadUInt(4);
-                numLineBits = mem.ReadUInt(4);
+                std::memset(recs + recLen, 0, RecordBits::Padding);
+                bits = RecordBits(recs, recLen);
+                bits.SetBytePosition(uint32_t(p2));
+                numFillBits = bits.ReadUInt(4);
+                numLineBits = bits.ReadUInt(4);
             }
         }
         if (!corrupt) {
@@ -297,24 +419,19 @@ bool GMvConstShapeNoStyles::Read(GMvStyleReader* reader, int tagCode, unsigned l
 bool GMvConstShapeWithStyles::Read(GMvStyleReader* reader, int tagCode, unsigned length, bool withStyles,
                                    GMvPathAllocator* allocator)
 {
-    GMvFillStyleArray fills;
-    GMvLineStyleArray lines;
-    const bool ok = GMvConstShapeNoStyles::Read(reader, tagCode, length, withStyles, &fills, &lines, allocator);
     freeStyles();
     GMemoryHeap* heap = reader->GetDataHeap();
-    if (fills.GetSize() && heap) {
-        pFillStyles = static_cast<GMvFillStyle*>(heap->Alloc(unsigned(sizeof(GMvFillStyle) * fills.GetSize())));
-        if (pFillStyles) {
-            FillStylesNum = fills.GetSize();
-            for (unsigned i = 0; i < FillStylesNum; ++i) ::new (pFillStyles + i) GMvFillStyle(fills[i]);
-        }
+    if (heap) {
+        // The styles are read into their final blocks of exactly the read counts.
+        ExactStyleArray<GMvFillStyle> fills(heap);
+        ExactStyleArray<GMvLineStyle> lines(heap);
+        const bool ok = readRecords(reader, tagCode, length, withStyles, &fills, &lines, allocator);
+        pFillStyles = fills.Release(&FillStylesNum);
+        pLineStyles = lines.Release(&LineStylesNum);
+        return ok;
     }
-    if (lines.GetSize() && heap) {
-        pLineStyles = static_cast<GMvLineStyle*>(heap->Alloc(unsigned(sizeof(GMvLineStyle) * lines.GetSize())));
-        if (pLineStyles) {
-            LineStylesNum = lines.GetSize();
-            for (unsigned i = 0; i < LineStylesNum; ++i) ::new (pLineStyles + i) GMvLineStyle(lines[i]);
-        }
-    }
-    return ok;
+    // Without a data heap the styles are read and not kept.
+    GMvFillStyleArray fills;
+    GMvLineStyleArray lines;
+    return readRecords(reader, tagCode, length, withStyles, &fills, &lines, allocator);
 }

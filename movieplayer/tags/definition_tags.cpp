@@ -20,8 +20,10 @@ unsigned BytesLeftInTag(GMvStream* stream)
 // then dropped: only the main timeline defines characters.
 void Register(GMvLoadProcess* process, uint32_t id, GMvResource* resource)
 {
-    if (!process->IsLoadingSprite()) process->GetLoadTaskData()->AddResource(id, resource);
-    resource->Release();
+    if (process->IsLoadingSprite())
+        resource->Release();
+    else
+        process->GetLoadTaskData()->AddResource(id, GMvResourceHandle::Adopt(resource));
 }
 
 }  // namespace

@@ -25,21 +25,35 @@ T* NewPlaceTag(GMvLoadProcess* process, unsigned dataSize)
 }
 
 // The n bytes a tag claims, as far as the file holds them: the claim alone
-// never sizes an allocation.
-std::vector<uint8_t> ReadTagBytes(GMvStream* stream, unsigned n)
-{
-    std::vector<uint8_t> bytes;
-    while (n > 0) {
-        const unsigned chunk = std::min(n, 65536u);
-        const size_t at = bytes.size();
-        bytes.resize(at + chunk);
-        const unsigned got = stream->ReadToBuffer(bytes.data() + at, chunk);
-        bytes.resize(at + got);
-        if (got < chunk) break;
-        n -= chunk;
+// never sizes an allocation. Short records, nearly all of them, stay on the
+// stack.
+class TagBytes {
+public:
+    TagBytes(GMvStream* stream, unsigned n)
+    {
+        if (n <= sizeof Local) {
+            Size = stream->ReadToBuffer(Local, n);
+            return;
+        }
+        while (n > 0) {
+            const unsigned chunk = std::min(n, 65536u);
+            const size_t at = Long.size();
+            Long.resize(at + chunk);
+            const unsigned got = stream->ReadToBuffer(Long.data() + at, chunk);
+            Long.resize(at + got);
+            if (got < chunk) break;
+            n -= chunk;
+        }
+        Size = unsigned(Long.size());
     }
-    return bytes;
-}
+    const uint8_t* Data() const { return Long.empty() ? Local : Long.data(); }
+    unsigned GetSize() const { return Size; }
+
+private:
+    uint8_t Local[256];
+    std::vector<uint8_t> Long;
+    unsigned Size = 0;
+};
 
 // Copies the n bytes of the tag, 4 bytes in when the record carries clip
 // actions so that it can be rearranged in place.
@@ -48,8 +62,8 @@ void LoadPlaceObject2Record(GMvLoadProcess* process, unsigned n)
 {
     GMvStream* stream = process->GetStream();
     const bool hasHandlers = GMvPlaceObject2::HasEventHandlers(stream);
-    const std::vector<uint8_t> bytes = ReadTagBytes(stream, n);
-    n = unsigned(bytes.size());
+    const TagBytes bytes(stream, n);
+    n = bytes.GetSize();
     T* tag = NewPlaceTag<T>(process, hasHandlers ? n + 4 : n);
     if (!tag) {
         process->LogError("Error: GMvLoader - no memory for a place tag of %u bytes\n", n);
@@ -58,10 +72,10 @@ void LoadPlaceObject2Record(GMvLoadProcess* process, unsigned n)
     uint8_t* data = tag->GetData();
     if (hasHandlers) {
         std::memset(data, 0, 4);
-        if (n) std::memcpy(data + 4, bytes.data(), n);
+        if (n) std::memcpy(data + 4, bytes.Data(), n);
         GMvPlaceObject2::RestructureForEventHandlers(data);
     } else if (n) {
-        std::memcpy(data, bytes.data(), n);
+        std::memcpy(data, bytes.Data(), n);
     }
     process->AddExecuteTag(tag);
 }
@@ -72,14 +86,14 @@ void GMv_PlaceObjectLoader(GMvLoadProcess* process, const GMvTagInfo&)
 {
     GMvStream* stream = process->GetStream();
     stream->LogParse("  PlaceObject\n");
-    const std::vector<uint8_t> bytes = ReadTagBytes(stream, GMvPlaceObject::ComputeDataSize(stream));
-    const unsigned n = unsigned(bytes.size());
+    const TagBytes bytes(stream, GMvPlaceObject::ComputeDataSize(stream));
+    const unsigned n = bytes.GetSize();
     GMvPlaceObject* tag = NewPlaceTag<GMvPlaceObject>(process, n);
     if (!tag) {
         process->LogError("Error: GMvLoader - no memory for a place tag of %u bytes\n", n);
         return;
     }
-    if (n) std::memcpy(tag->GetData(), bytes.data(), n);
+    if (n) std::memcpy(tag->GetData(), bytes.Data(), n);
     tag->CheckForCxForm(n);
     process->AddExecuteTag(tag);
 }

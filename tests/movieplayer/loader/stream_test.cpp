@@ -134,6 +134,48 @@ TEST_P(StreamTest, FieldsOfEveryWidthMatchTheWriter)
     }
 }
 
+// Rectangles of every field width, each followed by a few bits that share
+// its last byte, over more than a buffer: the rectangle leaves the stream
+// exactly where the following bits start, and near the end of the data too.
+TEST_P(StreamTest, RectanglesOfEveryWidthLeaveTheBitPosition)
+{
+    std::mt19937 rng(58);
+    struct Item {
+        int32_t v[4];
+        int tailBits;
+        uint32_t tail;
+    };
+    std::vector<Item> items;
+    Writer w;
+    for (int i = 0; i < 300; ++i) {
+        const int n = int(rng() % 32);
+        Item it{};
+        for (int32_t& v : it.v) v = n == 0 ? 0 : int32_t(rng() % (1u << n)) - int32_t(1u << (n - 1));
+        it.tailBits = int(rng() % 8);
+        it.tail = rng() & ((1u << it.tailBits) - 1);
+        w.Align();
+        w.UB(5, uint32_t(n));
+        for (int32_t v : it.v) w.SB(n, v);
+        w.UB(it.tailBits, it.tail);
+        items.push_back(it);
+    }
+    auto s = Open(GetParam(), w.Take());
+    for (const Item& it : items) {
+        GRect<float> r;
+        s->ReadRect(&r);
+        ASSERT_EQ(r.Left, float(it.v[0]));
+        ASSERT_EQ(r.Right, float(it.v[1]));
+        ASSERT_EQ(r.Top, float(it.v[2]));
+        ASSERT_EQ(r.Bottom, float(it.v[3]));
+        ASSERT_EQ(s->ReadUInt(it.tailBits), it.tail);
+    }
+    // Past the end: an empty rectangle.
+    GRect<float> r(1, 1, 1, 1);
+    s->ReadRect(&r);
+    EXPECT_EQ(r.Left, 0.0f);
+    EXPECT_EQ(r.Bottom, 0.0f);
+}
+
 TEST_P(StreamTest, Rectangles)
 {
     Writer w;

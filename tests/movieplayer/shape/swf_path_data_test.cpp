@@ -1,5 +1,7 @@
 #include "movieplayer/shape/shape_fixture.h"
 
+#include <random>
+
 using namespace moviewriter;
 
 namespace {
@@ -388,4 +390,147 @@ TEST_F(SwfShapeRecords, WriteAndReadUIntWidths)
         EXPECT_EQ(buf[0], v & 0xFF);
         EXPECT_EQ(GMv_ReadUInt(buf, w), v);
     }
+}
+
+// Random shapes of every record kind, field width and style group, written by
+// the movie writer: the counts in the block follow the counting rules applied
+// to what was written, and the block's walk gives back every edge written.
+TEST_F(SwfShapeRecords, RandomShapesCountAndWalkAsWritten)
+{
+    std::mt19937 rng(67);
+    auto range = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const int tag = round % 2 ? 22 : 2;
+        int fillBits = range(0, 3), lineBits = range(0, 2);
+        ShapeRecords r(fillBits, lineBits, tag);
+        unsigned fillTotal = 1, lineTotal = 1;
+        // The counting rules, applied to what is written.
+        unsigned shapes = 0, paths = 0, pathsInShape = 0, edgesInPath = 0;
+        auto close = [&] {
+            if (edgesInPath) ++paths, ++pathsInShape, edgesInPath = 0;
+        };
+        struct Anchor {
+            float x, y;
+            bool curve;
+        };
+        std::vector<Anchor> anchors;
+        int32_t penX = 0, penY = 0;
+        const int records = range(0, 40);
+        for (int i = 0; i < records; ++i) {
+            const int kind = range(0, 9);
+            if (kind < 4) {
+                const int32_t dx = kind == 0 ? 0 : range(-5000, 5000), dy = kind == 1 ? 0 : range(-5000, 5000);
+                if (dx == 0 && dy == 0) continue;
+                r.Line(dx, dy, rng() % 4 ? -1 : 17);
+                penX += dx, penY += dy;
+                anchors.push_back({float(penX), float(penY), false});
+                ++edgesInPath;
+            } else if (kind < 6) {
+                const int32_t cx = range(-3000, 3000), cy = range(-3000, 3000);
+                const int32_t ax = range(-3000, 3000), ay = range(-3000, 3000);
+                r.Curve(cx, cy, ax, ay);
+                penX += cx + ax, penY += cy + ay;
+                anchors.push_back({float(penX), float(penY), true});
+                ++edgesInPath;
+            } else if (kind < 9) {
+                ShapeRecords::Change c;
+                bool closes = false;
+                if (rng() % 2) {
+                    penX = range(-100000, 100000), penY = range(-100000, 100000);
+                    c.move = std::make_pair(penX, penY);
+                    closes = true;
+                }
+                // A style flag without style bits reads nothing and closes nothing.
+                if (rng() % 2) c.fill0 = fillBits ? rng() % (1u << fillBits) : 0, closes |= fillBits > 0;
+                if (rng() % 2) c.fill1 = fillBits ? rng() % (1u << fillBits) : 0, closes |= fillBits > 0;
+                if (rng() % 2) c.line = lineBits ? rng() % (1u << lineBits) : 0, closes |= lineBits > 0;
+                if (!c.move && !c.fill0 && !c.fill1 && !c.line) continue;
+                r.StyleChange(c);
+                if (closes) close();
+            } else {
+                std::vector<FillStyle> fills(size_t(range(0, 3)), Solid(9, 9, 9));
+                std::vector<LineStyle> lines(size_t(range(0, 2)));
+                fillBits = range(0, 3), lineBits = range(0, 2);
+                r.NewStyles(fills, lines, fillBits, lineBits);
+                if (pathsInShape) ++shapes, pathsInShape = 0;
+                close();
+                fillTotal += unsigned(fills.size()), lineTotal += unsigned(lines.size());
+            }
+        }
+        close();
+        if (pathsInShape) ++shapes;
+
+        ShapeBody body;
+        body.fills = {Solid(1, 2, 3)};
+        body.lines = {LineStyle{}};
+        bool ok = false;
+        auto def = ReadDefineShape(tag, DefineShapeBody(tag, body, r.End()), 0, &ok);
+        ASSERT_TRUE(ok);
+        const GMvConstShapeWithStyles& shape = def->GetConstShape();
+        unsigned gotShapes = 0, gotPaths = 0, fillCount = 0, lineCount = 0;
+        shape.GetShapeAndPathCounts(&gotShapes, &gotPaths);
+        EXPECT_EQ(gotShapes, shapes);
+        EXPECT_EQ(gotPaths, paths);
+        shape.GetFillStyles(&fillCount);
+        shape.GetLineStyles(&lineCount);
+        EXPECT_EQ(fillCount, fillTotal);
+        EXPECT_EQ(lineCount, lineTotal);
+        std::vector<Anchor> walked;
+        for (const WalkedPath& p : WalkSwf(shape))
+            for (const auto& e : p.Edges) walked.push_back({e.Ax, e.Ay, e.Curve});
+        ASSERT_EQ(walked.size(), anchors.size());
+        for (size_t i = 0; i < anchors.size(); ++i) {
+            EXPECT_EQ(walked[i].x, anchors[i].x) << i;
+            EXPECT_EQ(walked[i].y, anchors[i].y) << i;
+            EXPECT_EQ(walked[i].curve, anchors[i].curve) << i;
+        }
+    }
+}
+
+// The end record's last bits may lie past the records, where they read as
+// zero: cutting the final zero byte off the records changes nothing, before
+// and after style bodies have been cut out of the copy.
+TEST_F(SwfShapeRecords, RecordsEndingInTheirLastByteReadAlikeWithoutIt)
+{
+    int tried[2] = {};
+    for (bool newStyles : {false, true}) {
+        for (int width = 2; width <= 17; ++width) {
+            SCOPED_TRACE(testing::Message() << "new styles " << newStyles << " width " << width);
+            ShapeRecords r(1, 0, 22);
+            ShapeRecords::Change c;
+            c.move = std::make_pair(0, 0);
+            c.fill0 = 1;
+            r.StyleChange(c);
+            r.Line(100, 0);
+            if (newStyles) r.NewStyles({Solid(1, 2, 3), Solid(4, 5, 6)}, {LineStyle{}}, 2, 1);
+            r.StyleChange(c);
+            r.Line(1, 1, width);
+            ShapeBody body;
+            body.fills = {Solid(7, 8, 9)};
+            const std::vector<uint8_t> tag = DefineShapeBody(22, body, r.End());
+            // Only where the last byte holds nothing but end-record bits.
+            if (tag.back() != 0) continue;
+            ++tried[newStyles];
+            bool okWhole = false, okCut = false;
+            auto whole = ReadDefineShape(22, tag, 0, &okWhole);
+            auto cut = ReadDefineShape(22, tag, -1, &okCut);
+            EXPECT_TRUE(okWhole);
+            EXPECT_TRUE(okCut);
+            unsigned shapes[2] = {}, paths[2] = {};
+            whole->GetShape().GetShapeAndPathCounts(&shapes[0], &paths[0]);
+            cut->GetShape().GetShapeAndPathCounts(&shapes[1], &paths[1]);
+            EXPECT_EQ(paths[0], 2u);
+            EXPECT_EQ(paths[1], 2u);
+            EXPECT_EQ(shapes[0], shapes[1]);
+            const std::vector<WalkedPath> a = WalkSwf(whole->GetConstShape()), b = WalkSwf(cut->GetConstShape());
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].Edges.size(), b[i].Edges.size());
+                EXPECT_EQ(a[i].Fill0, b[i].Fill0);
+            }
+        }
+    }
+    EXPECT_GE(tried[0], 4);
+    EXPECT_GE(tried[1], 4);
 }
