@@ -323,6 +323,9 @@ public:
         const char* GetFileURL() const { return FileURL.c_str(); }
         GMvDataAllocator* GetAllocator() { return &TagMemAllocator; }
         uint32_t FileAttributes = 0;
+        // The main timeline's streaming sound.
+        GMvSoundStreamDef* GetSoundStream() const { return pSoundStream.GetPtr(); }
+        void SetSoundStream(GMvSoundStreamDef* stream) { pSoundStream = stream; }
 
     private:
         friend class GMvMovieDataDef;
@@ -340,6 +343,7 @@ public:
         GPtr<GMvLoadUpdateSync> pSync;
         DefBindingData BindData;
         int ResIndexCounter = 0;
+        GPtr<GMvSoundStreamDef> pSoundStream;
 
         mutable GLock ResourceLock;
         std::unordered_map<uint32_t, GMvResourceHandle> Resources;
