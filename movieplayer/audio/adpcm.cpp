@@ -54,8 +54,10 @@ inline void Step(unsigned code, int& sample, int& index)
 
 // Each code size has its own loop, so the inner loop reads a fixed width.
 template <int N>
-void DecodeN(uint8_t* out, GMvAdpcmBitReader& bits, unsigned count, bool stereo)
+void DecodeN(uint8_t* out, GMvAdpcmBitReader& reader, unsigned count, bool stereo)
 {
+    // A local reader stays in registers: the output bytes could alias it.
+    GMvAdpcmBitReader bits = reader;
     while (count > 0) {
         const unsigned block = std::min(count, unsigned(GMv_AdpcmBlockSamples));
         count -= block;
@@ -81,6 +83,7 @@ void DecodeN(uint8_t* out, GMvAdpcmBitReader& bits, unsigned count, bool stereo)
             }
         }
     }
+    reader = bits;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ public:
         Skip(firstBit);
     }
 
+    // n from 0 to 32.
     uint32_t Read(unsigned n)
     {
         if (n == 0) return 0;
@@ -41,6 +42,7 @@ public:
     int32_t ReadSigned(unsigned n)
     {
         const uint32_t v = Read(n);
+        if (n == 0 || n >= 32) return int32_t(v);
         return (v & (1u << (n - 1))) ? int32_t(v | (~0u << n)) : int32_t(v);
     }
     void Skip(unsigned n)
@@ -56,6 +58,15 @@ private:
     // Tops the buffer up to at least 57 bits; zeros once the data has ended.
     void Refill()
     {
+        if (pEnd - pData >= 8) {
+            // Eight bytes at once, of which the whole bytes that fit are kept.
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) word = (word << 8) | pData[i];
+            Bits |= word >> Count;
+            pData += (63 - Count) >> 3;
+            Count |= 56;
+            return;
+        }
         while (Count <= 56) {
             const uint64_t byte = pData < pEnd ? *pData++ : 0;
             Bits |= byte << (56 - Count);

@@ -124,8 +124,8 @@ void GMvSoundTagsReader::ReadDefineExternalSoundTag(GMvLoadProcess* process, con
     GMvStream* in = process->GetStream();
     const uint16_t id = in->ReadU16();
     const uint16_t format = in->ReadU16();
-    const uint16_t bits = in->ReadU16();
-    const uint16_t channels = in->ReadU16();
+    const uint16_t firstInfo = in->ReadU16();
+    const uint16_t secondInfo = in->ReadU16();
     const uint32_t sampleRate = in->ReadU32();
     const uint32_t sampleCount = in->ReadU32();
     const uint32_t seekSample = in->ReadU32();
@@ -142,8 +142,8 @@ void GMvSoundTagsReader::ReadDefineExternalSoundTag(GMvLoadProcess* process, con
     const GMvExporterInfoImpl& exporter = process->GetLoadTaskData()->GetHeader().ExporterInfo;
     info->Exporter = exporter.ImageFormat != 0 ? const_cast<GMvExporterInfoImpl*>(&exporter) : nullptr;
     info->Use = 4;
-    info->Bits = bits;
-    info->Channels = channels;
+    info->FirstInfoValue = firstInfo;
+    info->SecondInfoValue = secondInfo;
     info->SampleRate = sampleRate;
     info->SampleCount = sampleCount;
     info->SeekSample = seekSample;
@@ -168,8 +168,8 @@ void GMvSoundTagsReader::ReadDefineExternalStreamSoundTag(GMvLoadProcess* proces
 
     GMvLoadStates* states = process->GetLoadStates();
     GString url;
-    // File use 7: an external sound of a movie file, a name the check holds below the movie.
-    const GMvURLBuilder::LocationInfo location(GMvURLBuilder::FileUse(7), fileName, GString(states->RelativePath.c_str()));
+    const GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Sound, fileName,
+                                               GString(states->RelativePath.c_str()));
     // A refused name has been logged; the timeline keeps no stream.
     if (!states->BuildURL(&url, location)) return;
     GPtr<GSoundFile> file = GPtr<GSoundFile>::Adopt(

@@ -286,3 +286,29 @@ TEST_F(AdpcmExpand, ReadsNoBitsBeyondTheTag)
     EXPECT_EQ(got, (std::vector<int16_t>{100, 113, 143, 147, 150, 153}));
     EXPECT_EQ(Stream->Tell(), Stream->GetTagEndPosition());
 }
+
+TEST(Adpcm, BitReaderMatchesABitByBitScan)
+{
+    // Random blocks, start bits and widths, read on well past the end.
+    uint32_t x = 99;
+    auto next = [&x] {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return x;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> block(next() % 40);
+        for (uint8_t& b : block) b = uint8_t(next());
+        const unsigned first = next() % 8;
+        GMvAdpcmBitReader reader(block.data(), block.size(), first);
+        uint64_t at = first;
+        while (at < block.size() * 8 + 80) {
+            const unsigned n = 1 + next() % 32;
+            uint32_t expected = 0;
+            for (unsigned i = 0; i < n; ++i, ++at) {
+                const unsigned bit = at / 8 < block.size() ? (block[at / 8] >> (7 - at % 8)) & 1 : 0;
+                expected = (expected << 1) | bit;
+            }
+            ASSERT_EQ(reader.Read(n), expected) << "round " << round << " bit " << at;
+        }
+    }
+}

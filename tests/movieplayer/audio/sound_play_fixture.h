@@ -52,7 +52,7 @@ public:
     void AddActiveSound(GSoundChannel* channel, GASSoundObject* object, GMvSoundResource* resource) override
     {
         Actives.push_back({channel, object, resource});
-        if (resource) resource->AddPlayingCount(1);
+        if (resource) resource->SetPlayingCount(resource->GetPlayingCount() + 1);
     }
     void StopActiveSounds() override
     {
@@ -106,7 +106,9 @@ private:
         Actives = keep;
         for (Active& a : gone) {
             a.Channel->Stop();
-            if (a.Resource && a.Resource->AddPlayingCount(-1) == 0 && a.Resource->GetSoundInfo())
+            if (!a.Resource) continue;
+            a.Resource->SetPlayingCount(a.Resource->GetPlayingCount() - 1);
+            if (a.Resource->GetPlayingCount() == 0 && a.Resource->GetSoundInfo())
                 a.Resource->GetSoundInfo()->ReleaseResource();
         }
     }

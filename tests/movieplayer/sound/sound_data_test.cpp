@@ -251,3 +251,24 @@ TEST(SoundInfo, WithoutDataAsksTheRendererNothing)
     EXPECT_FALSE(bare->IsPlayable());
     EXPECT_FALSE(bare->SetSoundData(nullptr));
 }
+
+TEST(SoundData, CountsHoldAcrossThreads)
+{
+    // The loader and the renderer's streaming thread both hold sound data and infos.
+    auto data = GPtr<GAppendableSoundData>::Adopt(new GAppendableSoundData(0x102, 22050));
+    auto info = GPtr<GSoundInfo>::Adopt(new GSoundInfo(data.GetPtr()));
+    auto churn = [&] {
+        for (int i = 0; i < 200000; ++i) {
+            data->AddRef();
+            info->AddRef();
+            data->Release();
+            info->Release();
+        }
+    };
+    std::thread a(churn), b(churn);
+    churn();
+    a.join();
+    b.join();
+    EXPECT_EQ(data->GetRefCount(), 2);  // ours and the info's
+    EXPECT_EQ(info->GetRefCount(), 1);
+}
