@@ -25,6 +25,14 @@ struct RenderCaps {
     bool Has(unsigned bit) const { return pRenderer && (Caps & bit) != 0; }
 };
 
+// Only what can be a sound is kept: a definition of another kind (a button
+// naming itself, say) would never play and could hold its holder alive.
+GMvResourceHandle SoundHandle(const GMvResourceHandle& handle)
+{
+    if (handle.IsIndex() || GMvToSoundResource(handle.GetResourcePtr())) return handle;
+    return GMvResourceHandle();
+}
+
 }  // namespace
 
 void GMvSoundTagsReader::ReadDefineSoundTag(GMvLoadProcess* process, const GMvTagInfo&)
@@ -51,7 +59,7 @@ void GMvSoundTagsReader::ReadStartSoundTag(GMvLoadProcess* process, const GMvTag
         process->LogError("Error: GMvLoader - no memory for a StartSound tag\n");
         return;
     }
-    tag->Sound.ResourceHandle = handle;
+    tag->Sound.ResourceHandle = SoundHandle(handle);
     tag->Sound.ResourceId = GMvResourceId(id);
     tag->Sound.Style.Read(in);
     process->LogParse("StartSound tag: id=%d, stop = %d, loop ct = %d\n", int(id), int(tag->Sound.Style.StopPlayback),
@@ -87,7 +95,7 @@ GMvButtonSoundDefImpl* GMvSoundTagsReader::ReadButtonSoundDef(GMvLoadProcess* pr
         if (id == 0) continue;
         GMvResourceHandle handle;
         if (process->GetLoadTaskData()->GetResourceHandle(&handle, id)) {
-            entry.ResourceHandle = handle;
+            entry.ResourceHandle = SoundHandle(handle);
             entry.ResourceId = GMvResourceId(id);
         } else {
             process->LogParse("sound tag not found, SoundId=%d, button state #=%i", int(id), i);

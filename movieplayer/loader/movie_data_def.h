@@ -256,6 +256,13 @@ public:
         virtual void AddFrameName(const char* label, GMvLog* log);
         virtual void SetLoadingPlaylistFrame(const Frame& frame, GMvLog* log);
         virtual void SetLoadingInitActionFrame(const Frame& frame, GMvLog* log);
+        // A frame of a sprite definition, whose tags end with the movie data
+        // that holds their memory.
+        void AddSpriteFrame(const Frame& frame)
+        {
+            GLock::Locker lock(&FrameLock);
+            SpriteFrames.push_back(frame);
+        }
 
         void BeginSWFLoading(const GMvSWFProcessInfo& header);
         void UpdateLoadState(unsigned loadingFrame, MovieLoadState state);
@@ -354,6 +361,7 @@ public:
         mutable GLock FrameLock;
         std::vector<Frame> Playlist;
         std::vector<Frame> InitActionList;
+        std::vector<Frame> SpriteFrames;
         int InitActionsCount = 0;
         std::unordered_map<std::string, unsigned> NamedFrames;  // lower-cased label
     };

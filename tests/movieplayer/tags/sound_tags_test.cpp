@@ -264,11 +264,15 @@ TEST_F(SoundTags, CapsTurnStreamsOff)
 TEST_F(SoundTags, SpriteStreamsBelongToTheSprite)
 {
     Writer nested;
+    // A StartSound with an envelope in the sprite's first frame; the movie
+    // data ends the sprite's tags.
+    nested.Tag(15, {0x01, 0x00, 0x08, 0x01, 0, 0, 0, 0, 0, 0x80, 0, 0x80});
     nested.ShowFrame();
     StreamHead(nested, 45, 3, true, false, 2);
     nested.Tag(19, {0x01, 0x02, 0x03, 0x04});
     nested.ShowFrame();
     Writer w;
+    DefineSound(w, 1, 3, true, false, 1, {0x01, 0x02});
     Sprite(w, 7, 2, nested);
     w.ShowFrame();
     Load(Movie(w));
@@ -300,7 +304,8 @@ TEST_F(SoundTags, ButtonSoundEntries)
     b.U16(99);   // not defined: its SOUNDINFO is read all the same
     b.U8(0x04);
     b.U16(7);  // loops
-    b.U16(0);
+    b.U16(9);  // the button itself: never a sound, not held
+    b.U8(0x00);
     w.Tag(17, b.Take());
     w.Tag(17, {0x0A, 0x00, 0x00, 0x00});  // button 10 is not defined
     w.ShowFrame();
@@ -316,7 +321,9 @@ TEST_F(SoundTags, ButtonSoundEntries)
     EXPECT_FALSE(sounds->ButtonSounds[2].ResourceHandle.IsIndex());
     EXPECT_EQ(sounds->ButtonSounds[2].ResourceHandle.GetResourcePtr(), nullptr);
     EXPECT_EQ(sounds->ButtonSounds[2].Style.LoopCount, 7u);
-    EXPECT_FALSE(sounds->ButtonSounds[3].Style.HasLoops);
+    EXPECT_FALSE(sounds->ButtonSounds[3].ResourceHandle.IsIndex());
+    EXPECT_EQ(sounds->ButtonSounds[3].ResourceHandle.GetResourcePtr(), nullptr);
+    EXPECT_EQ(button->GetRefCount(), 1);
     EXPECT_EQ(Count(16, "Error: ButtonDef 10 referenced in ButtonSound tag not found"), 1u);
 }
 
