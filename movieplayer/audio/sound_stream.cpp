@@ -88,11 +88,11 @@ void GMvSoundStreamDefImpl::ReadBlockTag(GMvLoadProcess* process)
         data->SetSeekSample(LatencySeek);
         pSoundInfo = GPtr<GSoundInfoBase>::Adopt(new GSoundInfo(data.GetPtr()));
     }
+    // A stream of an external file takes no blocks: its frames are its tag's.
+    auto* info = dynamic_cast<GSoundInfo*>(pSoundInfo.GetPtr());
+    auto* data = info ? dynamic_cast<GAppendableSoundData*>(info->GetSoundData()) : nullptr;
+    if (!data) return;
     LastFrame = GMvLoadingTimelineFrame(process);
-
-    GSoundInfo* info = static_cast<GSoundInfo*>(pSoundInfo.GetPtr());
-    auto* data = static_cast<GAppendableSoundData*>(info->GetSoundData());
-    if (!data || !(data->GetFormat() & GSoundDataBase::Sample_Stream)) return;
 
     unsigned samples = StreamSampleCount;
     if (SoundCompression == 2) {

@@ -352,6 +352,7 @@ TEST_F(SoundTags, ExternalSounds)
     s.U32(40);
     s.StringWithLength("music/loop.mp3");
     w.Tag(1007, s.Take());
+    w.Tag(19, {1, 2, 3, 4});  // an external stream takes no blocks
     w.ShowFrame();
     // Names resolve against the folder of the movie being loaded.
     ASSERT_TRUE(Begin(Movie(w, 8, 1, moviewriter::Signature::GMV), &GMvMovieTagLoaders()));
