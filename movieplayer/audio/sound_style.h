@@ -46,8 +46,8 @@ public:
     GMvSoundStyle Style;
     GMvResourceId ResourceId = GMvResourceId(GMvResourceId::IdType_None);
 
-    // Plays (or stops) the sound on behalf of the character; every missing
-    // piece ends it silently.
+    // Plays (or stops) the sound on behalf of the character; anything missing
+    // (audio state, renderer, resource, sprite, channel) ends it silently.
     void Play(GMvASCharacter* character);
 };
 
