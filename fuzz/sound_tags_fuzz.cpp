@@ -1,11 +1,12 @@
 // The sound tags of a movie read through the movie's tag tables with an audio
 // state installed, then played. Input: a code selector byte (an index into the
-// codes below), an options byte (bit 0: the tags sit inside a sprite, bit 1:
-// the renderer refuses MP3, bit 2: it refuses streaming, bit 3: the audio
-// state has no renderer, bit 4: a GMV file, bits 5-7: the compression of a
-// stream head written first, 0 for none), then the tag body, which is read
-// twice in a row. A sound (id 1, PCM), a button (2) and a sprite (3) are
-// defined first.
+// codes below; its high bits also pick the audio state's check interval, its
+// low bits the sync type), an options byte (bit 0: the tags sit inside a
+// sprite, bit 1: the renderer refuses MP3, bit 2: it refuses streaming, bit 3:
+// the audio state has no renderer, bit 4: a GMV file, bits 5-7: 0 for nothing
+// first, 1 to 6 for a stream head of compression 0 to 5, 7 for an external
+// stream), then the tag body, which is read twice in a row. A sound (id 1,
+// PCM) and a button (2) are defined first; a sprite is 3.
 // The load must end in a final state. A stream's data must read back exactly
 // its size from the start; a stream's frames must keep in step without the
 // renderer being asked to start more than once per frame.
@@ -173,7 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Tag(body, 14, {1, 0, 0x32, 4, 0, 0, 0, 0x80, 0x81, 0x82, 0x83});  // 4 PCM bytes at 22 kHz
     Tag(body, 7, {2, 0});
     std::vector<uint8_t> tags;
-    if (headCompression) {
+    if (headCompression == 7) {
+        // An external stream over frames 0 to 9, which takes no blocks.
+        std::vector<uint8_t> ext = {0, 0, 0, 0, 0, 0, 0x22, 0x56, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0,
+                                    0, 0, 0, 0,    10, 0, 0, 0, 5, 'a', '.', 'm', 'p', '3'};
+        Tag(tags, 1007, ext);
+    } else if (headCompression) {
         // A stream head: compression from the options, 16-bit mono 22 kHz, 64 samples.
         const uint8_t c = uint8_t((headCompression - 1) & 0xF);
         std::vector<uint8_t> head = {0x0F, uint8_t(c << 4 | 0x0A), 64, 0};

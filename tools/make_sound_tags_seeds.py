@@ -61,6 +61,7 @@ SEEDS = {
     "block_mp3_header_only": (sel(19), 0x60, struct.pack("<HH", 576, 0)),
     "block_big": (sel(19), 0x20, bytes(20000)),
     "block_no_head": (sel(19), 0x00, bytes([1, 2, 3, 4])),
+    "block_after_external_stream": (sel(19), 0xE0, bytes([1, 2, 3, 4])),
     "block_in_sprite": (sel(19, 0x11), 0x21, bytes(range(128))),
     # External sounds of a GMV file.
     "external": (sel(1006), 0x10, struct.pack("<HHHHIII", 4, 2, 16, 2, 44100, 88200, 1105)
