@@ -4,7 +4,7 @@
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
-#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, sound_stream_fuzz, anim_fuzz and drfx_fuzz
+#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, sound_tags_fuzz, sound_stream_fuzz, anim_fuzz and drfx_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -49,11 +49,16 @@ clang++ "${flags[@]}" "$root/fuzz/style_record_fuzz.cpp" "$root"/movieplayer/sty
 clang++ "${flags[@]}" "$root/fuzz/shape_record_fuzz.cpp" "$root"/movieplayer/shape/*.cpp "$root"/movieplayer/style/*.cpp \
   "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" \
   "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/shape_record_fuzz"
-# The tag loaders sit on the shape library and everything below it.
-clang++ "${flags[@]}" "$root/fuzz/movie_tags_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/shape/*.cpp \
-  "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
-  "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
-  -o "$out/movie_tags_fuzz"
+# The tag loaders sit on the shape library, the movie audio library (with the
+# sound containers and the script objects) and everything below them.
+movie_audio=("$root"/movieplayer/audio/*.cpp "$root"/movieplayer/script/*.cpp "$root"/movieplayer/sound/sound_data.cpp
+             "$root"/movieplayer/sound/sound_info.cpp)
+for t in movie_tags sound_tags; do
+  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/shape/*.cpp \
+    "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
+    "${movie_audio[@]}" "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" \
+    "${libs[@]}" -o "$out/${t}_fuzz"
+done
 # The texture bank parser sits on the graphics library, which is built whole.
 gfx=("$root"/graphics/*.cpp)
 found=("$root"/foundation/*.cpp "$root"/foundation/lua/*.cpp "$root"/foundation/geometry/*.cpp)

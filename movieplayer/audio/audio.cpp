@@ -1,5 +1,7 @@
 #include "movieplayer/audio/audio.h"
 
+#include "movieplayer/audio/as_sound.h"
+
 GMvAudio::GMvAudio(GSoundRenderer* renderer, float maxTimeDifference, unsigned checkFrameInterval,
                    SyncTypeFlags syncType)
     : MaxTimeDifference(maxTimeDifference),
@@ -17,7 +19,7 @@ GMvAudio::~GMvAudio()
     pRenderer = nullptr;
 }
 
-void GMvAudio::RegisterASClasses(GASGlobalContext*, GASStringContext*)
+void GMvAudio::RegisterASClasses(GASGlobalContext* globalContext, GASStringContext* stringContext)
 {
-    // PLACEHOLDER: the script Sound class registers itself here.
+    GMvRegisterSoundClass(globalContext, stringContext);
 }

@@ -28,6 +28,29 @@ public:
     virtual void Trace(const char*) {}
 };
 
+class GMvMovieRoot;
+
+// A timeline's streaming sound, kept in step with the frames of each sprite
+// that plays the timeline.
+class GMvSoundStreamDef : public GRefCountBaseNTS<GMvSoundStreamDef, 2> {
+public:
+    ~GMvSoundStreamDef() override {}
+    // Called once per frame the sprite advances while it plays; false when
+    // the sound had to start and could not, so the timeline drops it.
+    virtual bool ProcessSwfFrame(GMvMovieRoot* root, unsigned frame, GMvSprite* sprite) = 0;
+};
+
+class GMvASCharacter;
+
+// The sounds of a button's transitions.
+class GMvButtonSoundDef {
+public:
+    virtual ~GMvButtonSoundDef() {}
+    // index: the transition 0 to 3 in the order of the DefineButtonSound
+    // record, or negative for none.
+    virtual void Play(GMvASCharacter* character, int index) = 0;
+};
+
 // A character definition: what a movie can place.
 class GMvCharacterDef : public GMvResource {
 public:
@@ -72,6 +95,10 @@ public:
     void Read(GMvLoadProcess* process, uint32_t id);
     void SetId(uint32_t id) { Id = id; }
     uint32_t GetId() const { return Id; }
+    // The frame being loaded.
+    unsigned GetLoadingFrame() const { return LoadedFrames; }
+    GMvSoundStreamDef* GetSoundStream() const { return pSoundStream.GetPtr(); }
+    void SetSoundStream(GMvSoundStreamDef* stream) { pSoundStream = stream; }
 
     uint32_t Id = 0;
     unsigned FrameCount = 0;
@@ -79,15 +106,20 @@ public:
     GMvTimelineDef::Frame LastFrame;
     std::vector<std::pair<unsigned, std::string>> FrameNames;
     std::unique_ptr<GMvScale9Grid> pScale9Grid;
+    GPtr<GMvSoundStreamDef> pSoundStream;
 };
 
 // Placeholder of the button definition until buttons are built: the body of
-// its tags is left to the read loop's CloseTag.
+// its tags is left to the read loop's CloseTag; the sound reader hands it the
+// sounds of a DefineButtonSound tag.
 class GMvButtonCharacterDef : public GMvCharacterDef {
 public:
     unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_ButtonDef); }
     void Read(GMvLoadProcess*, int /*tagCode*/) {}
+    GMvButtonSoundDef* GetSoundDef() const { return pSound.get(); }
+    void SetSoundDef(GMvButtonSoundDef* sound) { pSound.reset(sound); }
     std::unique_ptr<GMvScale9Grid> pScale9Grid;
+    std::unique_ptr<GMvButtonSoundDef> pSound;
 };
 
 class GMvEditTextCharacterDef : public GMvCharacterDef {

@@ -276,6 +276,8 @@ void GMvLoadProcess::CommitFrameTags()
     if (SpriteMode == 1) {
         GMvTimelineDef::Frame frame = TagArrayToFrame(PendingTags[1]);
         if (pSprite) pSprite->AddLoadedFrame(frame);
+        // The tags live in the movie's allocator: the movie data ends them.
+        pLoadData->AddSpriteFrame(frame);
         return;
     }
     GMvLog* log = GetLog();

@@ -138,6 +138,7 @@ GMvMovieDataDef::LoadTaskData::~LoadTaskData()
 {
     for (Frame& f : Playlist) f.DestroyTags();
     for (Frame& f : InitActionList) f.DestroyTags();
+    for (Frame& f : SpriteFrames) f.DestroyTags();
     // Records live in the allocator: only their destructors run.
     for (GMvImportData* p = BindData.Imports.First(); p;) {
         GMvImportData* next = p->pNext.load(std::memory_order_relaxed);

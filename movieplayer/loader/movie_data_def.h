@@ -276,6 +276,13 @@ public:
         virtual void AddFrameName(const char* label, GMvLog* log);
         virtual void SetLoadingPlaylistFrame(const Frame& frame, GMvLog* log);
         virtual void SetLoadingInitActionFrame(const Frame& frame, GMvLog* log);
+        // A frame of a sprite definition, whose tags end with the movie data
+        // that holds their memory.
+        void AddSpriteFrame(const Frame& frame)
+        {
+            GLock::Locker lock(&FrameLock);
+            SpriteFrames.push_back(frame);
+        }
 
         void BeginSWFLoading(const GMvSWFProcessInfo& header);
         void UpdateLoadState(unsigned loadingFrame, MovieLoadState state);
@@ -345,6 +352,9 @@ public:
         const char* GetFileURL() const { return FileURL.c_str(); }
         GMvDataAllocator* GetAllocator() { return &TagMemAllocator; }
         uint32_t FileAttributes = 0;
+        // The main timeline's streaming sound.
+        GMvSoundStreamDef* GetSoundStream() const { return pSoundStream.GetPtr(); }
+        void SetSoundStream(GMvSoundStreamDef* stream) { pSoundStream = stream; }
 
     private:
         friend class GMvMovieDataDef;
@@ -362,6 +372,7 @@ public:
         GPtr<GMvLoadUpdateSync> pSync;
         DefBindingData BindData;
         int ResIndexCounter = 0;
+        GPtr<GMvSoundStreamDef> pSoundStream;
 
         mutable GLock ResourceLock;
         // A movie registers thousands of characters at load: their nodes come
@@ -376,6 +387,7 @@ public:
         mutable GLock FrameLock;
         std::vector<Frame> Playlist;
         std::vector<Frame> InitActionList;
+        std::vector<Frame> SpriteFrames;
         int InitActionsCount = 0;
         std::unordered_map<std::string, unsigned> NamedFrames;  // lower-cased label
     };

@@ -38,3 +38,12 @@ void GMv_PlaceObject3Loader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_RemoveObjectLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_RemoveObject2Loader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_SetBackgroundColorLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+
+// Sound tags, read by the audio state's sound tag reader.
+void GMv_DefineSoundLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_StartSoundLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_ButtonSoundLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_DefineExternalSoundLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_DefineExternalStreamSoundLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_SoundStreamHeadLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_SoundStreamBlockLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);

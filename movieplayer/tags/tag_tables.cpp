@@ -56,8 +56,16 @@ GMvTagLoaderTables MakeMovieTables()
     set({1002}, GMv_FontTextureInfoLoader);
     set({56}, GMv_ExportLoader);
     set({57, 71}, GMv_ImportLoader);
-    // Sound (14, 15, 17, 18, 19, 45, 1006, 1007), actions (12, 59) and
-    // text (11, 33, 37, 74) keep theirs until those readers exist.
+    // Sound.
+    set({14}, GMv_DefineSoundLoader);
+    set({15}, GMv_StartSoundLoader);
+    set({17}, GMv_ButtonSoundLoader);
+    set({18, 45}, GMv_SoundStreamHeadLoader);
+    set({19}, GMv_SoundStreamBlockLoader);
+    set({1006}, GMv_DefineExternalSoundLoader);
+    set({1007}, GMv_DefineExternalStreamSoundLoader);
+    // Actions (12, 59) and text (11, 33, 37, 74) keep theirs until those
+    // readers exist.
     return t;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 // Codes whose loaders are built elsewhere: they keep the loader's own
 // placeholders until those readers exist.
-const int kPlaceholderCodes[] = {11, 12, 14, 15, 17, 18, 19, 33, 37, 45, 59, 74, 1006, 1007};
+const int kPlaceholderCodes[] = {11, 12, 33, 37, 59, 74};
 const int kEmptyCodes[] = {1,  3,  16, 23, 25, 27, 29, 30, 31, 38, 40, 41, 42, 44, 47, 49, 50, 51,
                            52, 53, 54, 55, 58, 61, 63, 64, 65, 67, 68, 72, 73, 76, 79, 80, 81, 82};
 
@@ -69,6 +69,14 @@ const std::map<int, GMvTagLoaderFunc>& BuiltLoaders()
         {78, GMv_Scale9GridLoader},
         {1000, GMv_ExporterInfoLoader},
         {1004, GMv_DefineGradientMapLoader},
+        {14, GMv_DefineSoundLoader},
+        {15, GMv_StartSoundLoader},
+        {17, GMv_ButtonSoundLoader},
+        {18, GMv_SoundStreamHeadLoader},
+        {45, GMv_SoundStreamHeadLoader},
+        {19, GMv_SoundStreamBlockLoader},
+        {1006, GMv_DefineExternalSoundLoader},
+        {1007, GMv_DefineExternalStreamSoundLoader},
     };
     return m;
 }
@@ -102,9 +110,9 @@ TEST_F(TagLoaderTables, EverySlotHoldsItsLoader)
     for (int code = 0; code < GMvTagLoaderTables::SWFCount; ++code) check(code);
     for (int code = 1000; code < 1010; ++code) check(code);
     EXPECT_EQ(visited, 95);
-    EXPECT_EQ(built, 45);
+    EXPECT_EQ(built, 53);
     EXPECT_EQ(empty, 36);
-    EXPECT_EQ(placeholders, 14);
+    EXPECT_EQ(placeholders, 6);
     for (int code : {-1, 85, 999, 1010, 1023, 0xFFFF}) EXPECT_EQ(t.Find(code), nullptr) << code;
 }
 
