@@ -103,6 +103,9 @@ bool cCombatInterface::DetectHit(cItemShot& shot)
 
 bool cCombatInterface::DetectHit(cActionRegion& region)
 {
+    // The checks before the silhouette have no side effects, so the cheapest
+    // and most selective, the distance, goes first.
+    if (DistSq(Position(), region.GetCenter()) >= region.GetCoarseRadiusSq() + kCoarseMarginSq) return false;
     if (!region.CanHitObject(*mOwner)) return false;
     const uint32_t guid = mOwner->GetGUID();
     const sDamageDescription& desc = region.GetAppropriateDamageDesc(guid);
@@ -111,8 +114,6 @@ bool cCombatInterface::DetectHit(cActionRegion& region)
     const cGameItem* owner = region.GetOwner();
     if (const cItemGrapple* grapple = mOwner->GetGrappleInterface())
         if (grapple->GetGrapplee(0) != kNone && owner && grapple->HasMeatShield(owner->GetPosition())) return false;
-
-    if (DistSq(Position(), region.GetCenter()) >= region.GetCoarseRadiusSq() + kCoarseMarginSq) return false;
 
     UpdateCollisionGeometry();
     const Animation::sCollisionTriangle* hit = nullptr;
@@ -145,9 +146,9 @@ bool cCombatInterface::DetectHit(cActionRegion& region)
 
 bool cCombatInterface::DetectHit(cShot& shot)
 {
-    if (!shot.CanHitObject(*mOwner)) return false;
     const float range = shot.mParams.mMaxRange;
     if (DistSq(Position(), shot.mBasePos) >= range * range + kCoarseMarginSq) return false;
+    if (!shot.CanHitObject(*mOwner)) return false;
 
     UpdateCollisionGeometry();
     cSimulation* sim = GetSim();
