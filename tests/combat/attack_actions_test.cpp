@@ -347,3 +347,55 @@ TEST_F(AttackActions, SignalAttackNeedsABrain)
 }
 
 }  // namespace
+
+namespace {
+
+// A fighter with a brain whose target is fixed.
+class FixedBrain : public Sim::cItemBrain {
+public:
+    FixedBrain(Sim::cGameItem* owner, uint32_t target) : cItemBrain(owner), mTarget(target) {}
+    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
+    void Serialize(Serializer&) override {}
+    void CreateThinkers() override {}
+    uint32_t GetTargetCharacter() const override { return mTarget; }
+    uint32_t mTarget;
+};
+
+class ThinkingFighter : public CombatItem {
+public:
+    ThinkingFighter(Sim::cSimulation* sim, uint32_t target) : CombatItem(sim, nullptr, nullptr), mTarget(target) {}
+
+protected:
+    void CreateComponents() override
+    {
+        mBrain = AddComponent(std::make_unique<FixedBrain>(this, mTarget));
+        CombatItem::CreateComponents();
+    }
+    uint32_t mTarget;
+};
+
+TEST_F(AttackActions, SignalAttackTellsTheListenersWhomTheBrainTargets)
+{
+    ThinkingFighter thinker(mSim.get(), 42);
+    thinker.mGUID = 7;
+    ASSERT_TRUE(thinker.SetAttributes(HashI("fighter")));
+    thinker.Reset();
+    thinker.Body()->mPosition = Vect2(12, 34);
+    struct Listener {
+        std::vector<std::string> seen;
+        void On(const Sim::cSimEvent& e)
+        {
+            if (auto* a = dynamic_cast<const Sim::cAttackEvent*>(&e))
+                seen.push_back(std::to_string(a->mSubjectGUID) + " at " + std::to_string(a->mTargetGUID) +
+                               (a->mShot ? " shot" : " melee") + " " + std::to_string(int(a->mPosition.x)) + "," +
+                               std::to_string(int(a->mPosition.y)));
+        }
+    } listener;
+    mSim->GetEventManager()->AddListener<Listener, &Listener::On>(&listener);
+    Parse("{ shot = true }", &Sim::cSignalAttackAction::ParseLua)->Do(Sim::Context(thinker));
+    Parse("{}", &Sim::cSignalAttackAction::ParseLua)->Do(Sim::Context(thinker));
+    mSim->GetEventManager()->RemoveListener<Listener, &Listener::On>(&listener);
+    EXPECT_EQ(listener.seen, (std::vector<std::string>{"7 at 42 shot 12,34", "7 at 42 melee 12,34"}));
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "combat/combat_manager.h"
 #include "combat/hit_world.h"
 #include "foundation/hash.h"
 
@@ -543,3 +544,160 @@ TEST_F(ShotReaction, AShooterGoneSinceFiringLeavesAHitWithoutAnAttacker)
 }
 
 }  // namespace
+
+// --- shots served by the item manager through the combat interfaces ---------
+
+class ShotServing : public combattest::HitWorld {
+protected:
+    void SetUp() override
+    {
+        HitWorld::SetUp();
+        Define("ghost", "ai", "MaxHealth = 100, ConsumesHit = false", "CollisionSymbols = { 'body' }");
+        mSim->GetEventManager()->AddListener<ShotServing, &ShotServing::OnShootEvent>(this);
+        mShooter = ActiveFighter(Vect2(0, 48), true);
+        mShooter->mTeam = 0;
+    }
+    void TearDown() override
+    {
+        mSim->GetEventManager()->RemoveListener<ShotServing, &ShotServing::OnShootEvent>(this);
+        HitWorld::TearDown();
+    }
+    void OnShootEvent(const Sim::cSimEvent& event)
+    {
+        if (auto* e = dynamic_cast<const Sim::cGenericEvent*>(&event)) mShootEvents.push_back(e->mEventHash);
+    }
+    CombatItem* Victim(float x, const char* type = "fighter", bool facingRight = false)
+    {
+        CombatItem* item = ActiveFighter(Vect2(x, 48), facingRight);
+        item->mTeam = 1;
+        if (std::string(type) != "fighter") {
+            EXPECT_TRUE(item->SetAttributes(HashI(type)));
+        }
+        return item;
+    }
+    void Serve(const Sim::sShotParams& p)
+    {
+        Sim::cShot shot(mSim.get(), mShooter->GetGUID(), Vect2(0, 48), false, p);
+        std::vector<Sim::cItemShot*> shots{&shot};
+        mItems->DetectHits(shots);
+    }
+    static Sim::sShotParams Params(int32_t totalHits)
+    {
+        Sim::sShotParams p;
+        p.mTotalHits = totalHits;
+        p.mDamage.mBaseDamage = 10.0f;
+        return p;
+    }
+
+    CombatItem* mShooter = nullptr;
+    std::vector<uint32_t> mShootEvents;
+};
+
+TEST_F(ShotServing, TheDefaultShotServesOnlyTheNearestConsumingVictim)
+{
+    CombatItem* far = Victim(600);
+    CombatItem* near = Victim(300);
+    CombatItem* ghost = Victim(200, "ghost");
+    Serve(Params(1));
+    EXPECT_FLOAT_EQ(ghost->Combat()->GetHealth(), 90.0f) << "nearest, but it lets the shot through";
+    EXPECT_FLOAT_EQ(near->Combat()->GetHealth(), 90.0f);
+    EXPECT_FLOAT_EQ(far->Combat()->GetHealth(), 100.0f);
+    EXPECT_EQ(Count(near, "ONSHOT"), 1);
+    EXPECT_EQ(Count(mShooter, "ONSHOTOTHER"), 2);
+    EXPECT_EQ(mShooter->Combat()->mLastHitOtherGUID, near->GetGUID());
+    EXPECT_TRUE(mShootEvents.empty());
+}
+
+TEST_F(ShotServing, VictimsThatDoNotConsumeHitsAreAllServed)
+{
+    std::vector<CombatItem*> ghosts;
+    for (float x : {150.0f, 300.0f, 450.0f, 600.0f, 750.0f}) ghosts.push_back(Victim(x, "ghost"));
+    Serve(Params(3));
+    for (CombatItem* ghost : ghosts) EXPECT_FLOAT_EQ(ghost->Combat()->GetHealth(), 90.0f);
+    Serve(Params(0));
+    for (CombatItem* ghost : ghosts) EXPECT_FLOAT_EQ(ghost->Combat()->GetHealth(), 90.0f) << "no budget, nobody";
+}
+
+TEST_F(ShotServing, ABlockingVictimCostsTheBudgetAndTheShotFliesOnToTheWall)
+{
+    UseLevel(test_support::LevelBuilder().Floor(-2000, 2000, 0).Wall(900, 0, 400, -1).Build());
+    CombatItem* blocker = Victim(300, "fighter", false);  // faces the muzzle
+    blocker->SetTag("blockingshot");
+    CombatItem* behind = Victim(500);
+    Serve(Params(1));
+    EXPECT_EQ(Count(blocker, "blockedshot"), 1);
+    EXPECT_FLOAT_EQ(blocker->Combat()->GetHealth(), 100.0f);
+    EXPECT_FLOAT_EQ(behind->Combat()->GetHealth(), 100.0f) << "the block used the one hit";
+    EXPECT_EQ(mShootEvents, std::vector<uint32_t>{HashI("shootwall")}) << "as if nothing was hit";
+
+    // Facing away, the tag does not help.
+    mShootEvents.clear();
+    blocker->Body()->mFacingRight = true;
+    blocker->ClearFrameCaches();
+    Serve(Params(1));
+    EXPECT_FLOAT_EQ(blocker->Combat()->GetHealth(), 90.0f);
+    EXPECT_TRUE(mShootEvents.empty());
+}
+
+TEST_F(ShotServing, ShotsAtNothingNameTheSurfaceTheyHit)
+{
+    struct Case {
+        float angle;
+        const char* event;
+    };
+    for (const Case& c : {Case{0.0f, "shootwall"}, Case{-1.2f, "shootground"}, Case{1.2f, "shootceiling"},
+                          Case{2.9f, ""}}) {
+        SCOPED_TRACE(c.angle);
+        UseLevel(test_support::LevelBuilder()
+                     .Floor(-2000, 2000, 0)
+                     .Wall(700, 0, 2000, -1)
+                     .Ceiling(-2000, 2000, 600)
+                     .Build());
+        mShootEvents.clear();
+        Sim::sShotParams p = Params(1);
+        p.mAngle = c.angle;
+        p.mMaxRange = 1028.0f;
+        Serve(p);
+        if (*c.event)
+            EXPECT_EQ(mShootEvents, std::vector<uint32_t>{HashI(c.event)});
+        else
+            EXPECT_TRUE(mShootEvents.empty()) << "behind the shooter, out of reach";
+    }
+}
+
+TEST_F(ShotServing, NoComboShotsDoNotCount)
+{
+    CombatItem* victim = Victim(300);
+    Sim::sShotParams p = Params(1);
+    p.mDamage.mNoCombo = true;
+    Serve(p);
+    EXPECT_EQ(Count(mShooter, "ONSHOTOTHER"), 1);
+    EXPECT_EQ(mShooter->Combat()->mComboCount, 0u);
+    victim->ClearFrameCaches();
+    Serve(Params(1));
+    EXPECT_EQ(mShooter->Combat()->mComboCount, 1u);
+}
+
+// --- regions through the combat manager --------------------------------------
+
+TEST_F(HitReaction, ARegionSpawnedInAStepHitsFromTheNextStepThroughTheManager)
+{
+    auto* manager = mSim->GetComponent<Sim::cCombatManager>();
+    CombatItem* attacker = ActiveFighter(Vect2(0, 48), true);
+    CombatItem* victim = ActiveFighter(Vect2(100, 48), false);
+    sActionRegionParameters p = Box(100, 10);
+    p.mLifeSpan = 0.5f;
+    manager->AddActionRegion(attacker, p, true);
+    std::vector<Sim::cItemActionRegion*> live;
+    for (const auto& r : manager->GetActionRegions()) live.push_back(r.get());
+    mItems->DetectHits(live);
+    EXPECT_FLOAT_EQ(victim->Combat()->GetHealth(), 100.0f) << "still new: not in the live list";
+    ASSERT_EQ(manager->GetNewActionRegions().size(), 1u);
+    // The live list as the manager's next update will hold it, first anchored by its update.
+    Sim::cActionRegion& region = *manager->GetNewActionRegions()[0];
+    ASSERT_TRUE(region.Update(kDt));
+    std::vector<Sim::cItemActionRegion*> next{&region};
+    mItems->DetectHits(next);
+    EXPECT_FLOAT_EQ(victim->Combat()->GetHealth(), 90.0f);
+    EXPECT_EQ(Count(attacker, "ONHITOTHER"), 1);
+}
