@@ -701,3 +701,67 @@ TEST_F(HitReaction, ARegionSpawnedInAStepHitsFromTheNextStepThroughTheManager)
     EXPECT_FLOAT_EQ(victim->Combat()->GetHealth(), 90.0f);
     EXPECT_EQ(Count(attacker, "ONHITOTHER"), 1);
 }
+
+// --- the grapple seam ----------------------------------------------------------
+
+TEST_F(HitReaction, AMeatShieldTowardTheAttackerAbsorbsTheHit)
+{
+    CombatItem* attacker = ActiveFighter(Vect2(0, 0), true);
+    combattest::GrappleFighter* victim = ActiveGrappler(Vect2(100, 0), false);
+    struct Case {
+        uint32_t grapplee;
+        bool shields, hit;
+    };
+    for (const Case& c : {Case{0xFFFFFFFFu, true, true}, Case{99, false, true}, Case{99, true, false}}) {
+        victim->Grapple()->mGrapplee = c.grapplee;
+        victim->Grapple()->mShields = c.shields;
+        victim->Grapple()->mShieldAskedAbout.clear();
+        auto region = Region(attacker, Box(100, 10));
+        EXPECT_EQ(victim->Combat()->DetectHit(*region), c.hit);
+        if (c.grapplee != 0xFFFFFFFFu) {
+            ASSERT_EQ(victim->Grapple()->mShieldAskedAbout.size(), 1u);
+            EXPECT_EQ(victim->Grapple()->mShieldAskedAbout[0], attacker->GetPosition()) << "toward the attacker";
+        }
+    }
+}
+
+TEST_F(HitReaction, GrappleRegionsAndHitsOnGrappledVictims)
+{
+    combattest::GrappleFighter* attacker = ActiveGrappler(Vect2(0, 0), true);
+    CombatItem* victim = ActiveFighter(Vect2(100, 0), false);
+    sActionRegionParameters p = Box(100, 10);
+    p.mStartsGrapple = true;
+    p.mGrappleSlot = 1;
+    p.mGrappleBone = HashI("grapple_0");
+    p.mGrappleEvent = HashI("grappled");
+    auto region = Region(attacker, p);
+    ASSERT_TRUE(victim->Combat()->DetectHit(*region));
+    ASSERT_EQ(attacker->Grapple()->mStarted.size(), 1u);
+    const auto& start = attacker->Grapple()->mStarted[0];
+    EXPECT_EQ(start.slot, 1u);
+    EXPECT_EQ(start.target, victim->GetGUID());
+    EXPECT_EQ(start.bone, HashI("grapple_0"));
+    EXPECT_EQ(start.event, HashI("grappled"));
+    EXPECT_TRUE(start.flag);
+
+    // A blocked grapple region starts nothing.
+    victim->SetTag("BLOCKING");
+    auto blocked = Region(attacker, p);
+    ASSERT_TRUE(victim->Combat()->DetectHit(*blocked));
+    EXPECT_EQ(attacker->Grapple()->mStarted.size(), 1u);
+
+    // A third item hits the grappled victim: its grappler hears of it, unless
+    // the victim is held as a meat shield.
+    combattest::GrappleFighter* held = ActiveGrappler(Vect2(300, 0), false);
+    held->Grapple()->mGrappler = attacker->GetGUID();
+    CombatItem* other = ActiveFighter(Vect2(200, 0), true);
+    for (bool meatShield : {false, true}) {
+        SCOPED_TRACE(meatShield);
+        if (meatShield) held->SetTag("MEATSHIELD");
+        held->ClearFrameCaches();
+        auto hit = Region(other, Box(100, 10, "grapplebreak"));
+        const int before = Count(attacker, "GRAPPLEEHITBYOTHER");
+        ASSERT_TRUE(held->Combat()->DetectHit(*hit));
+        EXPECT_EQ(Count(attacker, "GRAPPLEEHITBYOTHER"), before + (meatShield ? 0 : 1));
+    }
+}

@@ -69,6 +69,53 @@ public:
     mutable std::vector<Banks> mSets;
 };
 
+// The grapple seam: what the reactions ask and the grapples they start.
+class RecordingGrapple : public Sim::cItemGrapple {
+public:
+    using cItemGrapple::cItemGrapple;
+    uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
+    void Serialize(Serializer&) override {}
+    bool IsGrappled() const override { return mGrappler != 0xFFFFFFFFu; }
+    bool IsGrappling() const override { return mGrapplee != 0xFFFFFFFFu; }
+    uint32_t GetGrappler() const override { return mGrappler; }
+    uint32_t GetGrapplee(unsigned slot) const override { return slot == 0 ? mGrapplee : 0xFFFFFFFFu; }
+    bool HasMeatShield(const Vect2& attacker) const override
+    {
+        mShieldAskedAbout.push_back(attacker);
+        return mShields;
+    }
+    bool StartGrapple(unsigned slot, uint32_t target, uint32_t bone, uint32_t event, bool flag) override
+    {
+        mStarted.push_back({slot, target, bone, event, flag});
+        return true;
+    }
+    void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
+
+    struct Start {
+        unsigned slot;
+        uint32_t target, bone, event;
+        bool flag;
+    };
+    uint32_t mGrappler = 0xFFFFFFFFu;
+    uint32_t mGrapplee = 0xFFFFFFFFu;
+    bool mShields = false;
+    mutable std::vector<Vect2> mShieldAskedAbout;
+    std::vector<Start> mStarted;
+};
+
+class GrappleFighter : public CombatItem {
+public:
+    explicit GrappleFighter(Sim::cSimulation* sim) : CombatItem(sim, nullptr, nullptr) {}
+    RecordingGrapple* Grapple() const { return static_cast<RecordingGrapple*>(mGrappleInterface); }
+
+protected:
+    void CreateComponents() override
+    {
+        CombatItem::CreateComponents();
+        mGrappleInterface = AddComponent(std::make_unique<RecordingGrapple>(this));
+    }
+};
+
 class HitWorld : public CombatWorld {
 protected:
     void SetUp() override
@@ -107,9 +154,10 @@ protected:
         return item;
     }
     // A fighter put straight into the item manager's active list, as activation would.
-    CombatItem* ActiveFighter(Vect2 position, bool facingRight = true)
+    CombatItem* ActiveFighter(Vect2 position, bool facingRight = true, bool withGrapple = false)
     {
-        std::unique_ptr<Sim::cGameItem> made(mSim->CreateGameSpecificGameItem());
+        std::unique_ptr<Sim::cGameItem> made(withGrapple ? new GrappleFighter(mSim.get())
+                                                         : mSim->CreateGameSpecificGameItem());
         auto* item = static_cast<CombatItem*>(made.get());
         item->mGUID = mItems->GetNextID();
         EXPECT_TRUE(item->SetAttributes(Util::HashI("fighter")));
@@ -122,6 +170,10 @@ protected:
         item->State()->mAnim = Util::HashI("pose");
         mBodies.push_back(item);
         return item;
+    }
+    GrappleFighter* ActiveGrappler(Vect2 position, bool facingRight = true)
+    {
+        return static_cast<GrappleFighter*>(ActiveFighter(position, facingRight, true));
     }
     // A region of the owner, anchored by its first update.
     std::unique_ptr<Sim::cActionRegion> Region(const Sim::cGameItem* owner, Sim::sActionRegionParameters p,
