@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/devtools/lua_drask_functions.h"
+#include "app/devtools/sandbox_thread.h"
 #include "app/load_tasks.h"
-#include "app/lua_placeholder.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/profile_settings.h"
 #include "app/profile/trophy_manager.h"
-#include "app/sandbox_placeholder.h"
 #include "app/sound/quor_sound.h"
 #include "foundation/command_line.h"
 #include "foundation/debug.h"

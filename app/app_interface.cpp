@@ -1,5 +1,6 @@
 #include "app/app_interface.h"
 
+#include "app/devtools/sandbox_thread.h"
 #include "app/devtools/tool_link_messages.h"
 #include "app/input/input_messages.h"
 #include "app/input/input_thread.h"
@@ -28,11 +29,6 @@
 
 const char* const AppName = "Drask";
 
-namespace {
-// The id the effect sandbox installs the effect it receives under.
-constexpr uint32_t kSandboxFXID = 0xFFFFFFFEu;
-}  // namespace
-
 namespace AppOptions {
 
 namespace {
@@ -46,6 +42,8 @@ void Options::Init()
     mNoMusic = CommandLineParser::KeyExists("nomusic");
     mNoSound = CommandLineParser::KeyExists("nosound");
     mEnableLog = CommandLineParser::KeyExists("enablelog");
+    // Developer tools (the developer Lua state, cheat sequences, debug keys) stay off without it.
+    mDeveloperMode = CommandLineParser::KeyExists("developer");
 }
 
 Options* GetOptions()
@@ -258,7 +256,7 @@ void AppInterface::HandleGameToolMessage(std::shared_ptr<ToolMessage> message)
                 std::unique_ptr<FX::FXObjectData> data =
                     FX::FXObjectData::Load(in, false, &FX::GetGameTextureBanks(), &FX::GetGameAnimations());
                 if (data) {
-                    effects->AddFX(kSandboxFXID, std::move(data));
+                    effects->AddFX(SandboxThread::kSandboxFXID, std::move(data));
                 } else {
                     db::Log(db::GAME_ID, "Tool: effect data of %zu bytes refused", spawn.mData.size());
                 }

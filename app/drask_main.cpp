@@ -1,16 +1,30 @@
 // Program entry of the game.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/app_interface.h"
 #include "app/memory_config.h"
+#include "app/sound/quor_sound.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
 #include "foundation/memory_manager.h"
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
 #include "graphics/event_pump.h"
+#include "graphics/frame.h"
+#include "render/fx/fx_manager.h"
+#include "render/renderer.h"
+#include "sim/game/drask_simulation.h"
+#include "sim/game/game_session.h"
+#include "sim/game_item.h"
+#include "sim/presentation/sim_fx_manager.h"
 
 namespace {
 
@@ -25,6 +39,149 @@ long TestFrameLimit()
     char* end = nullptr;
     const long limit = std::strtol(text, &end, 10);
     return (end && *end == '\0' && limit > 0) ? limit : -1;
+}
+
+// Test hook: with DRASK_TEST_CAPTURE="<n>:<file>" the window image of the
+// n-th frame in the game is written to <file> (binary PPM, top row first)
+// through the device's swap function, the sound service's music prompts are
+// logged, and the game quits. The sound messages 10 and 12 are logged as they
+// leave the renderer's queue. With DRASK_TEST_SPAWN_FX="<name>" the
+// effect FX/<name>.fx is spawned through the simulation's effect component a
+// few frames before the capture (no level action spawns one yet).
+struct TestCapture {
+    long frame = -1;
+    std::string file;
+    long swaps = 0;
+    bool armed = false;
+    bool spawned = false;
+    bool written = false;
+};
+TestCapture gCapture;
+
+bool ParseCapture()
+{
+    const char* text = std::getenv("DRASK_TEST_CAPTURE");
+    if (!text || !*text) return false;
+    const std::string value = text;
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos || colon + 1 >= value.size()) return false;
+    char* end = nullptr;
+    const long frame = std::strtol(value.c_str(), &end, 10);
+    if (end != value.c_str() + colon || frame <= 0) return false;
+    gCapture.frame = frame;
+    gCapture.file = value.substr(colon + 1);
+    return true;
+}
+
+void WriteCapture(SDL_Window* window)
+{
+    using ReadBuffer = void(APIENTRY*)(GLenum);
+    using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+    using PixelStore = void(APIENTRY*)(GLenum, GLint);
+    auto readBuffer = reinterpret_cast<ReadBuffer>(SDL_GL_GetProcAddress("glReadBuffer"));
+    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+    auto pixelStore = reinterpret_cast<PixelStore>(SDL_GL_GetProcAddress("glPixelStorei"));
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (!readBuffer || !readPixels || !pixelStore || width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        db::Log(db::GAME_ID, "Test capture: cannot read the window image");
+        return;
+    }
+    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+    readBuffer(GL_BACK);
+    pixelStore(GL_PACK_ALIGNMENT, 1);
+    readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const std::string temporary = gCapture.file + ".part";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        ok = std::fprintf(f, "P6\n%d %d\n255\n", width, height) > 0;
+        // GL rows run bottom-up.
+        for (int y = height - 1; y >= 0 && ok; --y)
+            ok = std::fwrite(&rgb[size_t(y) * size_t(width) * 3], 3, size_t(width), f) == size_t(width);
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (ok) ok = std::rename(temporary.c_str(), gCapture.file.c_str()) == 0;
+    db::Log(db::GAME_ID, ok ? "Test capture: frame %ld written to %s" : "Test capture: cannot write frame %ld to %s",
+            gCapture.frame, gCapture.file.c_str());
+}
+
+void CaptureAndSwap(SDL_Window* window)
+{
+    if (gCapture.armed && !gCapture.written && ++gCapture.swaps == gCapture.frame) {
+        WriteCapture(window);
+        gCapture.written = true;
+    }
+    SDL_GL_SwapWindow(window);
+}
+
+// What a duration cue left in the sound service, logged for the test.
+void LogMusicPrompts()
+{
+    const auto& prompts = QuorSound::GetState().mPrompts;
+    std::string ids;
+    for (const auto& prompt : prompts) ids += " " + std::to_string(prompt.first);
+    db::Log(db::GAME_ID, "Test capture: %u music prompts held:%s", unsigned(prompts.size()), ids.c_str());
+}
+
+void ListenToSoundMessages(cApp& game)
+{
+    Rendering::cRenderer* renderer = game.GetRenderer();
+    if (!renderer) return;
+    // Added after the renderer's own handler, so each line follows its handling.
+    renderer->GetMessageQueue()->AddListener([](const sMessage& m) {
+        if (m.mType == MSG_KillAllPrompts) db::Log(db::GAME_ID, "Test capture: the renderer handled message 12");
+        if (m.mType == MSG_StartMusicCue)
+            db::Log(db::GAME_ID, "Test capture: the renderer handled message 10 '%s'", m.mText.c_str());
+    });
+}
+
+void SpawnTestEffect(cApp& game)
+{
+    const char* text = std::getenv("DRASK_TEST_SPAWN_FX");
+    if (!text || !*text) return;
+    char name[65] = {};
+    if (std::sscanf(text, "%64[A-Za-z0-9_]", name) != 1) {
+        db::Log(db::GAME_ID, "Test effect: cannot read '%s'", text);
+        return;
+    }
+    FX::FXManager* effects = FX::FXManager::GetInstance();
+    Sim::cGame* session = game.GetGame();
+    Sim::cSimFXManager* component =
+        session && session->GetSimulation() ? session->GetSimulation()->GetComponent<Sim::cSimFXManager>() : nullptr;
+    const std::string path = std::string("FX/") + name + ".fx";
+    if (!effects || !component || !game.GetRenderer() || !effects->LoadFX(path.c_str(), false)) {
+        db::Log(db::GAME_ID, "Test effect: cannot spawn %s", path.c_str());
+        return;
+    }
+    // A quarter of the view above its centre, where the frame shows it.
+    const CameraView& view = game.GetRenderer()->GetLastCameraView();
+    const Vect2 at(view.m_position.x + view.m_size.x * 0.5f, view.m_position.y + view.m_size.y * 0.75f);
+    FX::FXSpawnParams params;
+    params.m_xform(0, 3) = at.x;
+    params.m_xform(1, 3) = at.y;
+    component->SpawnFX(FX::FXManager::GetFXID(path.c_str()), params, Sim::LAYERING_FG, TagSet());
+    db::Log(db::GAME_ID, "Test effect: %s spawned at (%.2f, %.2f)", path.c_str(), at.x, at.y);
+}
+
+// Where the captured frame looked, where in the window it lay and where its player stood.
+void LogCapturedScene(cApp& game)
+{
+    const QGraphics::WindowRenderPort port = QGraphics::GetWindowRenderPort();
+    db::Log(db::GAME_ID, "Test capture: render port (%d, %d, %d, %d)", port.left, port.top, port.right, port.bottom);
+    if (const Rendering::cRenderer* renderer = game.GetRenderer()) {
+        const CameraView& view = renderer->GetLastCameraView();
+        db::Log(db::GAME_ID, "Test capture: camera view (%.2f, %.2f, %.2f, %.2f)", view.m_position.x, view.m_position.y,
+                view.m_size.x, view.m_size.y);
+    }
+    Sim::cGame* session = game.GetGame();
+    const Sim::cGameItem* player =
+        session && session->GetSimulation() ? session->GetSimulation()->GetPrimaryCharacter() : nullptr;
+    if (player) {
+        const Vect2 at = player->GetPosition();
+        db::Log(db::GAME_ID, "Test capture: player at (%.2f, %.2f)", at.x, at.y);
+    }
+    LogMusicPrompts();
 }
 
 }  // namespace
@@ -62,13 +219,32 @@ int main(int argc, char** argv)
             std::_Exit(1);
         }
         const long frameLimit = TestFrameLimit();
-        const cApp* game = dynamic_cast<const cApp*>(app);
+        cApp* game = dynamic_cast<cApp*>(app);
+        const bool capture = game && ParseCapture();
+        if (capture) {
+            QGraphics::SetSwapFunction(CaptureAndSwap);
+            ListenToSoundMessages(*game);
+        }
         long frames = 0;
+        bool quitPosted = false;
         while (app->AppUpdate()) {
             QGraphics::RunSDLEventPump();
             const bool booted = !game || game->GetAppState() >= cApp::STATE_FRONT_END;
             if (frameLimit > 0 && booted && ++frames == frameLimit) app->PostMessage(sMessage(MSG_Quit));
+            if (!capture || quitPosted) continue;
+            if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME) gCapture.armed = true;
+            // Late, so that the effect still runs whatever the machine's speed.
+            if (gCapture.armed && !gCapture.spawned && gCapture.swaps >= std::max(gCapture.frame - 5, 1L) - 1) {
+                SpawnTestEffect(*game);
+                gCapture.spawned = true;
+            }
+            if (gCapture.written) {
+                LogCapturedScene(*game);
+                app->PostMessage(sMessage(MSG_Quit));
+                quitPosted = true;
+            }
         }
+        if (capture) QGraphics::SetSwapFunction(nullptr);
         app->AppFinalize();
         app->BootFinalize();
     }

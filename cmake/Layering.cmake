@@ -43,10 +43,13 @@ drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kerne
                                                     movieplayer_loader movieplayer_vector movieplayer_movie
                                                     movieplayer_style movieplayer_shape)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
+drask_layer(movieplayer_audio   movieplayer/audio   foundation platform movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_sound)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_shape
-                                                    movieplayer_tags movieplayer_sound)
+                                                    movieplayer_tags movieplayer_sound movieplayer_audio)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(ui_text             ui/text             foundation)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers

@@ -25,6 +25,12 @@ void WritePoint(BinaryWriter& w, const Point& p)
     w.Write(p.y);
 }
 
+uint32_t ElementHash(const Element& e)
+{
+    const std::string name = FileUtil::RemoveExtension(FileUtil::ExtractFilename(e.texture.c_str()).c_str());
+    return e.hash ? e.hash : uint32_t(Util::Hash(name.c_str()));
+}
+
 void WriteGrid(BinaryWriter& w, unsigned version, const Grid& grid)
 {
     if (version >= 9) {
@@ -35,8 +41,7 @@ void WriteGrid(BinaryWriter& w, unsigned version, const Grid& grid)
     for (const Element& e : grid.elements) {
         w.Write(e.texture);
         if (version >= 9) {
-            const std::string name = FileUtil::RemoveExtension(FileUtil::ExtractFilename(e.texture.c_str()).c_str());
-            w.Write(e.hash ? e.hash : uint32_t(Util::Hash(name.c_str())));
+            w.Write(ElementHash(e));
             w.Write(e.x);
             w.Write(e.y);
             w.Write(e.column);
@@ -213,6 +218,36 @@ Grid ReadGrid(LuaObject& lua)
 }
 
 }  // namespace
+
+std::string BuildVertexBuffers(const Level& level)
+{
+    std::vector<const Grid*> grids;
+    for (const Layer& layer : level.layers) {
+        grids.push_back(&layer.grid);
+        for (const LoopTile& tile : layer.tiles) grids.push_back(&tile.grid);
+    }
+    std::vector<char> out;
+    BinaryWriter w(out);
+    uint32_t count = 0;
+    for (const Grid* grid : grids) count += uint32_t(grid->elements.size());
+    w.Write(count);
+    for (const Grid* grid : grids) {
+        for (const Element& e : grid->elements) {
+            // The cell at the element, in layer coordinates; the same triangles lay depth.
+            const float x0 = float(e.x), y0 = float(e.y);
+            const float x1 = x0 + grid->cellSize.x, y1 = y0 + grid->cellSize.y;
+            const float quad[6][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1},
+                                      {x0, y0, 0, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
+            w.Write(ElementHash(e));
+            for (int pass = 0; pass < 2; ++pass) {
+                w.Write(int32_t(6));
+                for (const auto& v : quad)
+                    for (float f : v) w.Write(f);
+            }
+        }
+    }
+    return std::string(out.begin(), out.end());
+}
 
 void WriteRegionSet(std::vector<char>& out, const std::vector<Region>& regions)
 {

@@ -119,6 +119,12 @@ std::vector<char> BuildSlev(const Level& level);
 std::vector<char> BuildVlev(const Level& level);
 std::vector<char> BuildTlev(const Level& level);
 
+// The "vertex_buffers" file of the level's tiles: one entry per element of
+// every layer (looping tiles included), keyed by the element's hash, its
+// geometry the element's cell for both passes. A later entry of the same key
+// replaces an earlier one, so elements that share a hash share a cell.
+std::string BuildVertexBuffers(const Level& level);
+
 // Every file of data.zip by its name: the three level files, the script and the extras.
 std::map<std::string, std::string> DataFiles(const Level& level);
 

@@ -41,6 +41,27 @@ Technique Textured()
     return Technique{"Textured", {p}};
 }
 
+// Deferred actors (Actor vertices: colour multiply in TEXCOORD0, colour add
+// in TEXCOORD1, texture coordinate in TEXCOORD2): the sprite sits on unit 1
+// (unit 0 holds the shading overlay), drawn as sprite times multiply plus add.
+Technique ActorTextured()
+{
+    Pass p;
+    p.name = "P0";
+    p.vertex.source =
+        "vs_3_0\n"
+        "dcl_position v0\ndcl_texcoord0 v1\ndcl_texcoord1 v2\ndcl_texcoord2 v3\n"
+        "dcl_position o0\ndcl_texcoord0 o1\ndcl_texcoord1 o2\ndcl_texcoord2 o3\n"
+        "m4x4 o0, v0, c0\nmov o1, v1\nmov o2, v2\nmov o3, v3\n";
+    p.vertex.symbols = {MatrixSymbol("PVW", 0)};
+    p.pixel.source =
+        "ps_3_0\n"
+        "dcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl_texcoord2 v2.xy\ndcl_2d s1\n"
+        "texld r0, v2, s1\nmad oC0, r0, v0, v1\n";
+    p.pixel.symbols = {SamplerSymbol("SpriteSampler", 1)};
+    return Technique{"Actor", {p}};
+}
+
 Technique Flat()
 {
     Pass p;
@@ -215,9 +236,10 @@ int main(int argc, char** argv)
     defaultFx.techniques.push_back(LevelTiles("LevelTiles"));
     defaultFx.techniques.push_back(LevelTiles("LevelTilesSpare"));
     defaultFx.techniques.push_back(LevelTiles("LevelTilesPlayPlane"));
-    const Effect actors = Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"),
-                                Vector("ShadingUVclamp"), Vector("ShadingMult"), Matrix("RGBTransform"),
-                                Vector("StencilValue")});
+    Effect actors = Make({Array("HSLMaskSettings", 6), Vector("TintInfo"), Vector("ShadingUVmadd"),
+                          Vector("ShadingUVclamp"), Vector("ShadingMult"), Matrix("RGBTransform"),
+                          Vector("StencilValue"), SamplerParam("SpriteSampler")});
+    actors.techniques[0] = ActorTextured();
     const Effect plain = Make({});
     const Effect fullscreen = Make({Vector("Center"), Vector("BlurAmount"), Vector("BlurVectorLerpMultiplier")});
     const struct {

@@ -84,8 +84,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!ReadTiles(lua, description.parent_path(), level)) return 1;
-    // An empty vertex-buffer file: a count of 0.
-    if (!level.extras.count("vertex_buffers")) level.extras["vertex_buffers"] = std::string(4, '\0');
+    if (!level.extras.count("vertex_buffers")) level.extras["vertex_buffers"] = levelwriter::BuildVertexBuffers(level);
 
     const std::filesystem::path folder = std::filesystem::path(argv[2]) / level.name;
     std::filesystem::create_directories(folder);

@@ -21,6 +21,11 @@ LuaStackVerify::~LuaStackVerify()
 void* ReadObject(lua_State* state, int index, const std::type_info& type)
 {
     if (lua_type(state, index) == LUA_TLIGHTUSERDATA) return lua_touserdata(state, index);
+    return ReadCheckedObject(state, index, type);
+}
+
+void* ReadCheckedObject(lua_State* state, int index, const std::type_info& type)
+{
     CheckType(state, index, LUA_TTABLE);
     auto found = class_registry::classMap.find(&type);
     if (found == class_registry::classMap.end() || !found->second)

@@ -48,6 +48,10 @@ struct Traits_NoConstructor {
 // The object pointer of argument `index`: a light userdata as it is, or an
 // object table of the class bound for `type` (refused with a Lua error otherwise).
 void* ReadObject(lua_State* state, int index, const std::type_info& type);
+// Only an object table whose element 0 carries one of the class's own
+// metatables; a light userdata, a bare address, is refused like any other
+// value that is not a table.
+void* ReadCheckedObject(lua_State* state, int index, const std::type_info& type);
 // Number argument truncated toward zero to 32 bits, never undefined.
 int ReadInt(lua_State* state, int index);
 const char* ReadString(lua_State* state, int index);
@@ -247,16 +251,26 @@ struct ArgReader<T*> {
     static T* Read(lua_State* state, int index) { return static_cast<T*>(ReadObject(state, index, typeid(T))); }
 };
 
+// Argument readers that take objects only as checked object tables.
+template <typename T>
+struct CheckedArgReader : ArgReader<T> {};
+template <typename T>
+struct CheckedArgReader<T*> {
+    static T* Read(lua_State* state, int index) { return static_cast<T*>(ReadCheckedObject(state, index, typeid(T))); }
+};
+template <>
+struct CheckedArgReader<const char*> : ArgReader<const char*> {};
+
 // The function wrapper: upvalue 1 is a light userdata holding the function.
-// Arguments are read in order; the result is pushed as one number.
-template <typename R, typename... Args>
-int LuaCallback(lua_State* state)
+// Arguments are read in order with Reader; the result is pushed as one number.
+template <template <typename> class Reader, typename R, typename... Args>
+int LuaCallbackWith(lua_State* state)
 {
     using F = R (*)(Args...);
     F function = reinterpret_cast<F>(lua_touserdata(state, lua_upvalueindex(1)));
     auto read = [state]<std::size_t... I>(std::index_sequence<I...>)
     {
-        return std::tuple<Args...>{ArgReader<Args>::Read(state, int(I) + 1)...};  // braces: left to right
+        return std::tuple<Args...>{Reader<Args>::Read(state, int(I) + 1)...};  // braces: left to right
     };
     const R result = std::apply(function, read(std::index_sequence_for<Args...>{}));
     lua_pushnumber(state, lua_Number(result));
@@ -264,10 +278,24 @@ int LuaCallback(lua_State* state)
 }
 
 template <typename R, typename... Args>
+int LuaCallback(lua_State* state)
+{
+    return LuaCallbackWith<ArgReader, R, Args...>(state);
+}
+
+template <typename R, typename... Args>
 void PushCallback(lua_State* state, R (*function)(Args...))
 {
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
     lua_pushcclosure(state, &LuaCallback<R, Args...>, 1);
+}
+
+// As PushCallback, with object arguments read by ReadCheckedObject.
+template <typename R, typename... Args>
+void PushCheckedCallback(lua_State* state, R (*function)(Args...))
+{
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
+    lua_pushcclosure(state, &LuaCallbackWith<CheckedArgReader, R, Args...>, 1);
 }
 
 }  // namespace LuaBinder

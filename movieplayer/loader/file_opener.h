@@ -37,7 +37,7 @@ class GMvURLBuilder : public GMvState {
 public:
     static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(11);
 
-    enum FileUse : uint32_t { File_Regular = 0, File_Import = 1, File_ImageImport = 2 };
+    enum FileUse : uint32_t { File_Regular = 0, File_Import = 1, File_ImageImport = 2, File_Sound = 7 };
 
     struct LocationInfo {
         FileUse Purpose = File_Regular;

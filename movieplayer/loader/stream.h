@@ -160,6 +160,9 @@ public:
     }
     int GetTagEndPosition() const;
     int GetTagDepth() const { return TagDepth; }
+    // Bits of the current byte not yet read by the bit reader (0 to 7): a
+    // reader that takes over a bit string mid-byte starts with them.
+    int GetUnusedBits() const { return UnusedBits; }
 
     bool PopulateBuffer(int minimum);
     bool PopulateBuffer1() { return PopulateBuffer(1); }

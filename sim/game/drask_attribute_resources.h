@@ -1,7 +1,8 @@
 #pragma once
 
-// What attribute records load beside themselves in the game: the state graph
-// each item type names, shared through the state graph manager.
+// What attribute records load beside themselves in the game: the animation
+// files and the state graph each item type names, shared through the
+// animation and state graph managers.
 
 #include "sim/game_item_attributes.h"
 
@@ -9,7 +10,8 @@ namespace Sim {
 
 class cDraskAttributeResources : public cAttributeResources {
 public:
-    // Animation definitions are loaded with the level's animations, not here.
+    // Into the bank named after the record, through the manager in use; with
+    // no manager (a headless run) there is nothing to load and it succeeds.
     bool LoadAnimDefs(const char* bank, const char* file) override;
     void UnloadAnimDefs(const char* file) override;
     // Through the manager in use; false without one.

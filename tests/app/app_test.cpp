@@ -20,7 +20,7 @@
 #include "app/load_tasks.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/trophy_manager.h"
-#include "app/sandbox_placeholder.h"
+#include "app/devtools/sandbox_thread.h"
 #include "app/store_settings_storage.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
@@ -558,6 +558,7 @@ TEST(AppOptionsTest, SwitchesComeFromTheCommandLineStore)
     EXPECT_TRUE(options.mEnableLog);  // until Init
     options.Init();
     EXPECT_FALSE(options.mNoFX || options.mNoMusic || options.mNoSound || options.mEnableLog || options.mForceCrash);
+    EXPECT_FALSE(options.mDeveloperMode);  // developer tools are off by default
 
     CommandLineParser::AddKey("nosound", "");
     CommandLineParser::AddKey("enablelog", "");
@@ -565,6 +566,10 @@ TEST(AppOptionsTest, SwitchesComeFromTheCommandLineStore)
     EXPECT_TRUE(options.mNoSound);
     EXPECT_TRUE(options.mEnableLog);
     EXPECT_FALSE(options.mNoMusic);
+    EXPECT_FALSE(options.mDeveloperMode);
+    CommandLineParser::Init("-developer");
+    options.Init();
+    EXPECT_TRUE(options.mDeveloperMode);
     CommandLineParser::Shutdown();
     EXPECT_EQ(AppOptions::GetOptions(), AppOptions::GetOptions());
 }
@@ -879,11 +884,8 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
 
 }  // namespace
 
-// Leaks inside the system libraries that a window loads are not ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11\nleak:libGLX\nleak:swrast_dri\nleak:libLLVM\n";
-}
+// Leaks inside the system libraries that a window loads are not ours: the
+// suite links the GL environment, whose suppressions say so.
 
 namespace {
 

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,8 +49,11 @@ protected:
         if (!mRoot.empty()) fs::remove_all(mRoot);
     }
 
-    // Starts the game; `frames` of 0 runs it until it is told to stop.
-    void Start(const fs::path& exe, long frames, bool withDisplay = true, std::vector<std::string> args = {})
+    // Starts the game; `frames` of 0 runs it until it is told to stop. With
+    // `capture` set ("<n>:<file>") the game writes its n-th in-game frame and
+    // quits, with the sample effect spawned shortly before.
+    void Start(const fs::path& exe, long frames, bool withDisplay = true, std::vector<std::string> args = {},
+               const std::string& capture = std::string())
     {
         args.insert(args.begin(), exe.string());
         std::vector<char*> argv;
@@ -64,6 +70,10 @@ protected:
                 setenv("DRASK_TEST_MAX_FRAMES", frameText.c_str(), 1);
             else
                 unsetenv("DRASK_TEST_MAX_FRAMES");
+            if (!capture.empty()) {
+                setenv("DRASK_TEST_CAPTURE", capture.c_str(), 1);
+                setenv("DRASK_TEST_SPAWN_FX", "sparkle", 1);
+            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LSAN_OPTIONS", lsan.c_str(), 1);
             // The GL driver is unloaded at shut-down, after which its lasting
@@ -201,6 +211,147 @@ TEST_F(EndToEnd, WithoutVideoItEndsWithStatusOneBeforeAnythingStarts)
     Start(DRASK_EXE, 10, false);
     EXPECT_EQ(Wait(), 1);
     EXPECT_FALSE(fs::exists(mRoot / "xdg/Drask/game.log"));  // the application never existed
+}
+
+// A binary PPM as the capture hook writes it; empty when it is not one.
+struct Frame {
+    int width = 0, height = 0;
+    std::string rgb;  // top row first
+    bool Empty() const { return width <= 0; }
+    const unsigned char* At(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char*>(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]);
+    }
+};
+
+Frame ReadFrame(const fs::path& path)
+{
+    Frame frame;
+    const std::string bytes = ReadText(path);
+    int width = 0, height = 0, depth = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &used) != 3 || depth != 255 ||
+        width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return frame;
+    const size_t start = size_t(used) + 1;  // one white-space byte ends the header
+    const size_t size = size_t(width) * size_t(height) * 3;
+    if (bytes.size() < start || bytes.size() - start != size) return frame;
+    frame.width = width;
+    frame.height = height;
+    frame.rgb = bytes.substr(start);
+    return frame;
+}
+
+// What the sample content looks like on screen, whatever the frame's bloom
+// does to its brightness: a test of each colour's shape.
+enum class Look { Ground, Hills, Character, Platform, EffectCore };
+
+bool Shows(const unsigned char* p, Look look)
+{
+    const int r = p[0], g = p[1], b = p[2];
+    switch (look) {
+        case Look::Ground:
+            return r > g + 20 && g > b + 20 && r > 100;
+        case Look::Hills:
+            return g > r + 60 && g > b + 40;
+        case Look::Character:
+            return r > g + 80 && b > g + 80;
+        case Look::Platform:
+            return r > 180 && g > 180 && b > 70 && b < r - 60;
+        case Look::EffectCore:
+            return r > 180 && g > 180 && b < 40;
+    }
+    return false;
+}
+
+// Counts the pixels of a look inside a box of world units; the view fills
+// the render port, the letterboxed part of the window (window pixels from
+// the top-left corner).
+struct View {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+struct Port {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+int CountIn(const Frame& frame, const View& view, const Port& port, float x0, float y0, float x1, float y1, Look look)
+{
+    const float pw = port.right - port.left, ph = port.bottom - port.top;
+    auto sx = [&](float x) { return int(port.left + (x - view.x) / view.w * pw); };
+    auto sy = [&](float y) { return int(port.bottom - 1 - (y - view.y) / view.h * ph); };
+    const int left = std::max(0, sx(x0)), right = std::min(frame.width - 1, sx(x1));
+    const int top = std::max(0, sy(y1)), bottom = std::min(frame.height - 1, sy(y0));
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) count += Shows(frame.At(x, y), look) ? 1 : 0;
+    return count;
+}
+
+bool ReadLogged(const std::string& log, const char* format, float* a, float* b, float* c = nullptr, float* d = nullptr)
+{
+    const std::string prefix(format, std::strchr(format, '(') - format);
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos) return false;
+    const int want = d ? 4 : 2;
+    return d ? std::sscanf(log.c_str() + at, format, a, b, c, d) == want
+             : std::sscanf(log.c_str() + at, format, a, b) == want;
+}
+
+TEST_F(EndToEnd, DrawsSampleLevel)
+{
+    const fs::path file = mRoot / "frame.ppm";
+    Start(DRASK_EXE, 0, true, {"-level", "sample"}, "45:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    // The first checkpoint's music: both messages passed the renderer, and the
+    // sound service holds the cue's prompt (the project's cue "victory" has id 1).
+    ExpectInOrder(log, {"MSG_StartGame", "Checkpoint::Activate -- Activated checkpoint 'start'",
+                        "the renderer handled message 12", "the renderer handled message 10 'victory'",
+                        "Test capture: frame 45 written", "Test capture: 1 music prompts held: 1\n"});
+
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty()) << "no frame in " << file;
+    View view;
+    ASSERT_TRUE(ReadLogged(log, "Test capture: camera view (%f, %f, %f, %f)", &view.x, &view.y, &view.w, &view.h))
+        << log;
+    ASSERT_GT(view.w, 0.0f);
+    ASSERT_GT(view.h, 0.0f);
+    Port port;
+    ASSERT_TRUE(
+        ReadLogged(log, "Test capture: render port (%f, %f, %f, %f)", &port.left, &port.top, &port.right, &port.bottom))
+        << log;
+    ASSERT_GT(port.right - port.left, 100.0f);
+    ASSERT_GT(port.bottom - port.top, 100.0f);
+    float px = 0, py = 0, fx = 0, fy = 0;
+    ASSERT_TRUE(ReadLogged(log, "Test capture: player at (%f, %f)", &px, &py)) << log;
+    ASSERT_TRUE(ReadLogged(log, "Test effect: FX/sparkle.fx spawned at (%f, %f)", &fx, &fy)) << log;
+
+    // Where the sample level's description puts things, in world units.
+    const struct {
+        const char* what;
+        float x0, y0, x1, y1;
+        Look look;
+        int atLeast;
+    } cases[] = {
+        {"ground tiles under the first floor run", 0, 0, 1536, 30, Look::Ground, 500},
+        {"hills layer above the floor", 0, 100, 1536, 380, Look::Hills, 5000},
+        {"the player's character", px - 60, py - 60, px + 60, py + 100, Look::Character, 100},
+        {"the lift on its path", 1260, 40, 1500, 480, Look::Platform, 500},
+        {"the effect's core", fx - 120, fy - 120, fx + 120, fy + 120, Look::EffectCore, 1000},
+    };
+    for (const auto& c : cases)
+        EXPECT_GE(CountIn(frame, view, port, c.x0, c.y0, c.x1, c.y1, c.look), c.atLeast) << c.what;
+    // The character shows nowhere far from its item.
+    EXPECT_EQ(CountIn(frame, view, port, px + 300, view.y, view.x + view.w, view.y + view.h, Look::Character), 0);
+}
+
+TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)
+{
+    const fs::path file = mRoot / "frame.ppm";
+    Start(DRASK_EXE, 0, true, {"-level", "sample", "-nomusic"}, "10:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    // The messages still pass the renderer, which plays nothing for them.
+    ExpectInOrder(GameLog(), {"the renderer handled message 12", "the renderer handled message 10 'victory'",
+                              "Test capture: frame 10 written", "Test capture: 0 music prompts held:\n"});
 }
 
 class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};

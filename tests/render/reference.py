@@ -18,12 +18,17 @@ The keyframe lookup of effect properties:
     python3 tests/render/reference.py keyframes > tests/render/fx/keyframe_reference.h
 """
 import math
-import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from make_texture_banks import LEVEL_TILES  # noqa: E402  (the pictures' colours)
+# The pictures' colours: file stem, size, red, green, blue, as
+# tools/texture_writer.cpp writes them (make_textures --level-tiles).
+LEVEL_TILES = [
+    ("blue", 16, (0x00, 0x00, 0xFF)),
+    ("green", 16, (0x00, 0xFF, 0x00)),
+    ("red", 16, (0xFF, 0x00, 0x00)),
+    ("yellow", 16, (0xFF, 0xFF, 0x00)),
+]
 
 
 def f(x):

@@ -45,10 +45,14 @@ Level = {
         },
     },
 
-    -- The tile pictures, packed into tiles.zip (mounted over "levels/sample").
+    -- The tile pictures, packed into tiles.zip (mounted over "levels/sample"),
+    -- are written by the texture builder: make_textures --sample-tiles tools/levels/sample_tiles.
+    -- Each element's geometry is its cell (the builder writes "vertex_buffers"
+    -- keyed by the element's hash), so elements of one picture take hashes of their own.
     tiles = {
         { file = "sample_tiles/sky_a.dds", name = "sky_a.dds" },
         { file = "sample_tiles/sky_b.dds", name = "sky_b.dds" },
+        { file = "sample_tiles/hills.dds", name = "hills.dds" },
         { file = "sample_tiles/ground_a.dds", name = "ground_a.dds" },
         { file = "sample_tiles/ground_b.dds", name = "ground_b.dds" },
     },
@@ -64,12 +68,24 @@ Level = {
                   elements = { { texture = "levels/sample/sky_b.dds", x = 0, y = 0, column = 1 } } },
             },
         },
-        {   -- the gameplay plane's scenery
-            width = 4096, height = 1536, depth = 0, distance = 0.0, gridId = 1,
-            cellWidth = 512, cellHeight = 512,
+        {   -- hills between the sky and the play plane
+            width = 4096, height = 1536, depth = -5, distance = 4.0, gridId = 2,
+            cellWidth = 1024, cellHeight = 384,
             elements = {
-                { texture = "levels/sample/ground_a.dds", x = 0, y = -256, column = 0, row = -1 },
-                { texture = "levels/sample/ground_b.dds", x = 1536, y = -128, column = 3, row = -1 },
+                { texture = "levels/sample/hills.dds", hash = 0x5A0101, x = 0, y = 0, column = 0, row = 0 },
+                { texture = "levels/sample/hills.dds", hash = 0x5A0102, x = 1024, y = 0, column = 1, row = 0 },
+                { texture = "levels/sample/hills.dds", hash = 0x5A0103, x = 2048, y = 0, column = 2, row = 0 },
+                { texture = "levels/sample/hills.dds", hash = 0x5A0104, x = 3072, y = 0, column = 3, row = 0 },
+            },
+        },
+        {   -- the gameplay plane's scenery: the ground under the floor runs
+            width = 4096, height = 1536, depth = 0, distance = 0.0, gridId = 1,
+            cellWidth = 512, cellHeight = 256,
+            elements = {
+                { texture = "levels/sample/ground_a.dds", hash = 0x5A0201, x = 0, y = -224, column = 0, row = -1 },
+                { texture = "levels/sample/ground_a.dds", hash = 0x5A0202, x = 512, y = -224, column = 1, row = -1 },
+                { texture = "levels/sample/ground_a.dds", hash = 0x5A0203, x = 1024, y = -224, column = 2, row = -1 },
+                { texture = "levels/sample/ground_b.dds", hash = 0x5A0204, x = 1536, y = -96, column = 3, row = -1 },
             },
         },
     },
@@ -80,7 +96,8 @@ Actions = {
     { Type = "spawncharacter", Attributes = "thug", Position = { 2600, 320 }, InitState = "fall" },
 }
 Checkpoints = {
-    Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true },
+    Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true,
+                MusicCue = "victory" },
     Checkpoints = {
         { Name = "middle", SpawnLocation = { 2048, 192 },
           Region = { Type = 3, Position = { 2048, 192 }, Radius = 128 } },

@@ -25,7 +25,7 @@ drask = {
         Skin = { "drask" },
         Scale = 1.0,
         HUDHeight = 256,
-        Sources = { "animations/drask/drask.anim", "animations/drask/drask_weapons.anim" },
+        Sources = { "anims/hero.canim" },
         NoLoadSources = { "animations/drask/drask_cinematic.anim" },
         SwapSkins = {
             { source = "textures/characters/drask.xml", HUDlabel = "Default" },

@@ -14,7 +14,7 @@ thug = {
     },
     Viz = {
         Scale = 1.0,
-        Sources = { "animations/thug/thug.anim" },
+        Sources = { "anims/hero.canim" },
     },
     Combat = {
         MaxHealth = 60,

@@ -91,7 +91,8 @@ TEST_F(AnimLoaderTest, TheSampleHeroLoadsWithItsTextureDefinitions)
     EXPECT_TRUE(load.Contains("cAnimationManager::LoadAnimDefs hero ( anims/hero.canim = 0x"));
     ASSERT_EQ(mTextures.mRequests, std::vector<std::string>({"textures/hero/hero.xml"}));
     EXPECT_TRUE(mManager->IsLoaded(file));
-    const cAnimation* hero = mManager->GetAnimFromBank(Util::HashI("hero"), Util::HashI("hero"));
+    // The standing pose the character falls back to.
+    const cAnimation* hero = mManager->GetAnimFromBank(Util::HashI("hero"), Util::HashI("idle"));
     ASSERT_TRUE(hero);
     EXPECT_EQ(hero->GetFileHash(), file);
     EXPECT_GT(hero->GetNumFrames(), 0u);

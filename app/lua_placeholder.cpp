@@ -1,3 +1,0 @@
-#include "app/lua_placeholder.h"
-
-void RegisterLuaDraskFunctions() {}

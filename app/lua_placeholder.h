@@ -1,4 +1,0 @@
-#pragma once
-
-// Placeholder of the developer command library until it is built.
-void RegisterLuaDraskFunctions();

@@ -1,0 +1,178 @@
+// The shipped sample content is what the builders of tools/ make from their
+// descriptions: each file is built again in memory and compared with the one
+// in the tree. A difference means a description or a builder changed without
+// its output being written again (the commands are in each builder's header).
+#include <gtest/gtest.h>
+#include <physfs.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
+#include "tools/anim_writer.h"
+#include "tools/drfx_writer.h"
+#include "tools/level_writer.h"
+#include "tools/texture_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = fs::path(DRASK_FIXTURES_DIR) / ".." / "..";
+
+bool ReadHost(const fs::path& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Every file the builder makes must be in the tree, byte for byte.
+void ExpectSameFiles(const fs::path& folder, const std::map<std::string, std::string>& built)
+{
+    for (const auto& [name, bytes] : built) {
+        std::string shipped;
+        ASSERT_TRUE(ReadHost(folder / name, shipped)) << (folder / name);
+        EXPECT_TRUE(shipped == bytes) << (folder / name) << " differs from what the builder makes";
+    }
+}
+
+// The entries of a zip archive, read through the virtual file system.
+std::map<std::string, std::string> ZipEntries(const fs::path& zip)
+{
+    std::map<std::string, std::string> entries;
+    const bool init = PHYSFS_isInit() == 0;
+    if (init && PHYSFS_init(nullptr) == 0) return entries;
+    if (PHYSFS_mount(zip.string().c_str(), "sample_data_check", 0) != 0) {
+        char** names = PHYSFS_enumerateFiles("sample_data_check");
+        for (char** n = names; n && *n; ++n) {
+            const std::string path = std::string("sample_data_check/") + *n;
+            PHYSFS_File* f = PHYSFS_openRead(path.c_str());
+            if (!f) continue;
+            const PHYSFS_sint64 length = PHYSFS_fileLength(f);
+            std::string bytes(length > 0 && length < (64 << 20) ? size_t(length) : 0, '\0');
+            if (!bytes.empty() && PHYSFS_readBytes(f, bytes.data(), bytes.size()) != PHYSFS_sint64(bytes.size()))
+                bytes = "<cut short>";
+            PHYSFS_close(f);
+            entries[*n] = bytes;
+        }
+        PHYSFS_freeList(names);
+        PHYSFS_unmount(zip.string().c_str());
+    }
+    if (init) PHYSFS_deinit();
+    return entries;
+}
+
+TEST(SampleData, TexturesAreTheTextureBuildersOutput)
+{
+    ExpectSameFiles(kSource / "data", texwriter::SampleDataFiles());
+    ExpectSameFiles(kSource / "tools/levels/sample_tiles", texwriter::SampleLevelTiles());
+    ExpectSameFiles(kSource / "tests/fixtures/render/level_tiles", texwriter::ReadbackLevelTiles());
+}
+
+TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
+{
+    const struct {
+        const char* description;
+        const char* shipped;
+    } anims[] = {
+        {"tools/anims/hero.txt", "data/anims/hero.canim"},
+        {"tools/anims/platform_lift.txt", "data/animations/platform_lift.canim"},
+    };
+    for (const auto& a : anims) {
+        std::string text, shipped, error;
+        ASSERT_TRUE(ReadHost(kSource / a.description, text)) << a.description;
+        ASSERT_TRUE(ReadHost(kSource / a.shipped, shipped)) << a.shipped;
+        animwriter::AnimFile file;
+        ASSERT_TRUE(animwriter::Parse(text, file, error)) << a.description << ": " << error;
+        const std::vector<unsigned char> built = animwriter::Write(file);
+        EXPECT_TRUE(std::string(built.begin(), built.end()) == shipped) << a.shipped;
+    }
+    std::string text, shipped, error;
+    ASSERT_TRUE(ReadHost(kSource / "tools/fx/sparkle.txt", text));
+    ASSERT_TRUE(ReadHost(kSource / "data/fx/sparkle.fx", shipped));
+    drfx::Bytes built;
+    ASSERT_TRUE(drfx::BuildFromText(text, built, error)) << error;
+    EXPECT_TRUE(std::string(built.begin(), built.end()) == shipped) << "data/fx/sparkle.fx";
+}
+
+TEST(SampleData, LevelArchivesHoldWhatTheLevelBuilderMakes)
+{
+    std::string text;
+    ASSERT_TRUE(ReadHost(kSource / "tools/levels/sample.lua", text));
+    LuaLibManager::Initialize();
+    levelwriter::Level level;
+    {
+        LuaObject lua;
+        lua.NewState(nullptr);
+        ASSERT_TRUE(lua.DoString(text.c_str()));
+        std::string error;
+        ASSERT_TRUE(levelwriter::ReadDescription(lua, level, error)) << error;
+    }
+    LuaLibManager::Finalize();
+    // Three layers, the player's spawn, a lift and the first checkpoint's cue.
+    ASSERT_EQ(level.layers.size(), 3u);
+    ASSERT_EQ(level.platforms.size(), 1u);
+    EXPECT_NE(level.script.find("SpawnLocation = { 128, 64 }"), std::string::npos);
+    EXPECT_NE(level.script.find("MusicCue = \"victory\""), std::string::npos);
+    level.extras["vertex_buffers"] = levelwriter::BuildVertexBuffers(level);
+
+    const fs::path folder = kSource / "data-pc/levels/sample";
+    const std::map<std::string, std::string> data = ZipEntries(folder / "data.zip");
+    const std::map<std::string, std::string> built = levelwriter::DataFiles(level);
+    ASSERT_EQ(data.size(), built.size());
+    for (const auto& [name, bytes] : built) {
+        const auto found = data.find(name);
+        ASSERT_NE(found, data.end()) << name;
+        EXPECT_TRUE(found->second == bytes) << name << " in data.zip differs from what the level builder makes";
+    }
+    // tiles.zip holds the tile pictures under the names the description gives.
+    const std::map<std::string, std::string> tiles = ZipEntries(folder / "tiles.zip");
+    const std::map<std::string, std::string> pictures = texwriter::SampleLevelTiles();
+    ASSERT_EQ(tiles.size(), pictures.size());
+    for (const auto& [name, bytes] : pictures) {
+        const auto found = tiles.find(name);
+        ASSERT_NE(found, tiles.end()) << name;
+        EXPECT_TRUE(found->second == bytes) << name;
+    }
+}
+
+// The tile geometry: one cell per element, keyed by the element's hash, both passes alike.
+TEST(SampleData, VertexBuffersHoldEachElementsCell)
+{
+    levelwriter::Level level;
+    levelwriter::Layer layer;
+    layer.grid.cellSize = {100.0f, 50.0f};
+    layer.grid.elements.push_back(levelwriter::Element{"levels/x/a.dds", 0x11, 10, -20, 0, 0});
+    level.layers.push_back(layer);
+    const std::string vb = levelwriter::BuildVertexBuffers(level);
+    ASSERT_EQ(vb.size(), 4u + 4u + 2u * (4u + 6u * 16u));
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, vb.data() + at, 4);
+        return v;
+    };
+    auto f32 = [&](size_t at) {
+        float v = 0;
+        std::memcpy(&v, vb.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(u32(0), 1u);
+    EXPECT_EQ(u32(4), 0x11u);
+    EXPECT_EQ(u32(8), 6u);
+    // The third vertex is the cell's far corner.
+    EXPECT_EQ(f32(12 + 2 * 16), 110.0f);
+    EXPECT_EQ(f32(12 + 2 * 16 + 4), 30.0f);
+    const size_t depth = 12 + 6 * 16;
+    EXPECT_EQ(u32(depth), 6u);
+    EXPECT_EQ(vb.substr(12, 96), vb.substr(depth + 4, 96));
+}
+
+}  // namespace

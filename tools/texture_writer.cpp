@@ -1,0 +1,156 @@
+#include "tools/texture_writer.h"
+
+#include <cstring>
+
+namespace texwriter {
+
+namespace {
+
+void Put32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+Colour Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF)
+{
+    return Colour{r, g, b, a};
+}
+
+Bank OneImage(const std::string& path, const std::string& name, const std::string& stem, int size, Colour colour,
+              std::vector<SubTexture> textures)
+{
+    for (SubTexture& t : textures) t.image = stem;
+    return Bank{path, name, {Image{stem, size, colour}}, std::move(textures)};
+}
+
+std::map<std::string, std::string> SolidFiles(const std::vector<std::pair<std::string, Colour>>& tiles, int size)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& [name, colour] : tiles) files[name + ".dds"] = SolidDds(size, colour);
+    return files;
+}
+
+}  // namespace
+
+std::string SolidDds(int size, Colour colour)
+{
+    int levels = 0;
+    for (int s = size; s > 0; s >>= 1) ++levels;
+    std::string out = "DDS ";
+    Put32(out, 124);
+    Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8 | 0x20000);  // caps, height, width, pixel format, pitch, mips
+    Put32(out, uint32_t(size));
+    Put32(out, uint32_t(size));
+    Put32(out, uint32_t(size) * 4);
+    Put32(out, 0);
+    Put32(out, uint32_t(levels));
+    out.append(44, '\0');
+    for (uint32_t v : {32u, 0x40u | 0x1u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) Put32(out, v);
+    for (uint32_t v : {0x1000u | 0x400000u | 0x8u, 0u, 0u, 0u, 0u}) Put32(out, v);
+    const char texel[4] = {char(colour.b), char(colour.g), char(colour.r), char(colour.a)};
+    for (int s = size; s > 0; s >>= 1)
+        for (int i = 0; i < s * s; ++i) out.append(texel, 4);
+    return out;
+}
+
+std::string BankXml(const Bank& bank)
+{
+    const size_t slash = bank.path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : bank.path.substr(0, slash);
+    std::string xml = "<?xml version=\"1.0\" ?>\n<TextureInfo>\n";
+    for (const Image& image : bank.images) {
+        const std::string size = std::to_string(image.size);
+        xml += "    <Image filename=\"" + folder + "/" + image.stem + ".dds\" alias=\"" + image.stem + "\" w=\"" +
+               size + "\" h=\"" + size + "\" />\n";
+    }
+    xml += "    <Bank name=\"" + bank.name + "\">\n";
+    for (const SubTexture& t : bank.textures)
+        xml += "        <Texture name=\"" + t.name + "\" file=\"" + t.image + "\" x=\"" + std::to_string(t.x) +
+               "\" y=\"" + std::to_string(t.y) + "\" w=\"" + std::to_string(t.w) + "\" h=\"" + std::to_string(t.h) +
+               "\" HDRadd=\"0\" HDRmult=\"1\" />\n";
+    xml += "    </Bank>\n</TextureInfo>\n";
+    return xml;
+}
+
+const std::vector<Bank>& SampleBanks()
+{
+    static const std::vector<Bank> banks = [] {
+        std::vector<Bank> b;
+        // The renderer's status icons are white; its full-screen overlays
+        // have their own pictures: the halo, drawn every frame, is a faint
+        // dark vignette, so the scene shows through it.
+        b.push_back(Bank{"textures/globals.xml",
+                         "globals",
+                         {Image{"globals", 32, Rgba(0xFF, 0xFF, 0xFF)}, Image{"halo", 16, Rgba(0, 0, 0, 0x20)},
+                          Image{"redhalo", 16, Rgba(0xC0, 0, 0, 0x80)}, Image{"blood", 16, Rgba(0x90, 0, 0, 0xC0)},
+                          Image{"black", 16, Rgba(0, 0, 0)}},
+                         {{"white", "globals", 0, 0, 32, 32},
+                          {"corner", "globals", 0, 0, 16, 16},
+                          {"saving_icon", "globals", 0, 0, 32, 32},
+                          {"loading_icon", "globals", 0, 0, 32, 32},
+                          {"disconnected_icon", "globals", 0, 0, 32, 32},
+                          {"bloodoverlay", "blood", 0, 0, 16, 16},
+                          {"redhalooverlay", "redhalo", 0, 0, 16, 16},
+                          {"halooverlay", "halo", 0, 0, 16, 16},
+                          {"blackoverlay", "black", 0, 0, 16, 16}}});
+        b.push_back(OneImage("textures/shadow.xml", "shadow", "shadow", 32, Rgba(0, 0, 0, 0x80),
+                             {{"shadow", "", 0, 0, 32, 32}}));
+        b.push_back(OneImage("textures/zoom blur.xml", "zoom blur", "zoom blur", 16, Rgba(0x80, 0x80, 0x80),
+                             {{"zoomblur", "", 0, 0, 16, 16}}));
+        b.push_back(OneImage("textures/splats/splats.xml", "splats", "splats", 32, Rgba(0x90, 0x10, 0x10, 0xC0),
+                             {{"splat01", "", 0, 0, 16, 16},
+                              {"splat02", "", 16, 0, 16, 16},
+                              {"splat03", "", 0, 16, 16, 16},
+                              {"splat04", "", 16, 16, 16, 16}}));
+        b.push_back(OneImage("textures/shadowoverlays.xml", "shadowoverlays", "shadowoverlays", 16,
+                             Rgba(0x20, 0x20, 0x20, 0x60), {{"overlay", "", 0, 0, 16, 16}}));
+        // The sample character's parts (data/anims/hero.canim, from tools/anims/hero.txt).
+        b.push_back(OneImage("textures/hero/hero.xml", "hero", "hero", 32, Rgba(0xC8, 0x28, 0xA0),
+                             {{"head", "", 0, 0, 16, 16},
+                              {"torso", "", 16, 0, 16, 16},
+                              {"arm", "", 0, 16, 16, 16},
+                              {"leg", "", 16, 16, 16, 16}}));
+        // The sample level's lift (data/animations/platform_lift.canim, from tools/anims/platform_lift.txt).
+        b.push_back(OneImage("textures/platform_lift/platform_lift.xml", "platform_lift", "platform_lift", 16,
+                             Rgba(0x80, 0x80, 0x40), {{"lift", "", 0, 0, 16, 16}}));
+        return b;
+    }();
+    return banks;
+}
+
+std::map<std::string, std::string> SampleDataFiles()
+{
+    std::map<std::string, std::string> files;
+    for (const Bank& bank : SampleBanks()) {
+        files[bank.path] = BankXml(bank);
+        const size_t slash = bank.path.rfind('/');
+        const std::string folder = bank.path.substr(0, slash);
+        for (const Image& image : bank.images)
+            files[folder + "/" + image.stem + ".dds"] = SolidDds(image.size, image.colour);
+    }
+    // Drawn in place of an image over the size limit: magenta, so it is seen.
+    files["textures/too_big.dds"] = SolidDds(16, Rgba(0xFF, 0x00, 0xFF));
+    files["textures/whitelist.txt"] = std::string();
+    return files;
+}
+
+std::map<std::string, std::string> SampleLevelTiles()
+{
+    return SolidFiles({{"sky_a", Rgba(0x60, 0x90, 0xE0)},
+                       {"sky_b", Rgba(0x80, 0xB0, 0xF0)},
+                       {"hills", Rgba(0x30, 0x90, 0x48)},
+                       {"ground_a", Rgba(0x70, 0x50, 0x30)},
+                       {"ground_b", Rgba(0x50, 0x38, 0x20)}},
+                      16);
+}
+
+std::map<std::string, std::string> ReadbackLevelTiles()
+{
+    return SolidFiles({{"blue", Rgba(0x00, 0x00, 0xFF)},
+                       {"green", Rgba(0x00, 0xFF, 0x00)},
+                       {"red", Rgba(0xFF, 0x00, 0x00)},
+                       {"yellow", Rgba(0xFF, 0xFF, 0x00)}},
+                      16);
+}
+
+}  // namespace texwriter
