@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "combat/physics/physics_object.h"
+#include "combat/shot.h"
 #include "foundation/hash.h"
 #include "foundation/string_builder.h"
 #include "sim/game_item.h"
@@ -340,13 +341,13 @@ void cCombatInterface::OnHitOther(uint32_t victim, bool fullHit, const sDamageDe
     mHasHitOtherThisStateAttackTags.AddTags(desc.mTags);
 }
 
-void cCombatInterface::OnShotOther(const cItemShot& /*shot*/, uint32_t victim)
+void cCombatInterface::OnShotOther(const cItemShot& shot, uint32_t victim)
 {
     mLastHitOtherGUID = victim;
     mLastHitOtherTime = Now();
     ProcessEvent(Util::HashI("ONSHOTOTHER"));
-    // The shot's own "no combo" flag travels with its damage, which the
-    // item manager's view of a shot does not carry yet.
+    const auto* real = dynamic_cast<const cShot*>(&shot);
+    if (real && real->mParams.mDamage.mNoCombo) return;
     const cGameItem* victimItem = mOwner->FindItem(victim);
     const cItemStateGraph* victimState = victimItem ? victimItem->GetStateGraph() : nullptr;
     if (victimState && victimState->HasTag(Util::HashI("nocombo"))) return;

@@ -14,6 +14,7 @@
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "foundation/value_store.h"
+#include "render/animation/animation.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_component.h"
 #include "sim/sim_time.h"
@@ -22,7 +23,9 @@ class cStringBuilder;
 
 namespace Sim {
 
+class cActionRegion;
 class cGameItem;
+class cShot;
 class cSimulation;
 struct sGameItemAttributes;
 
@@ -80,6 +83,20 @@ public:
     bool IsBlocking() const;
     bool IsBlockingBack() const;
 
+    // Hit detection and reactions: a region or shot against the triangles of
+    // the collision symbols of the item's current animation frame.
+    void UpdateCollisionGeometry();
+    // True when the region touched the item, also when the hit was blocked or dodged.
+    bool DetectHit(cActionRegion& region);
+    bool DetectHit(cItemActionRegion& region) override;
+    // Whether the shot reaches the item; handles nothing.
+    bool DetectHit(cShot& shot);
+    bool DetectHit(cItemShot& shot) override;
+    // True when the hit was blocked or dodged.
+    virtual bool OnHit(const cActionRegion& region);
+    virtual void OnShot(const cShot& shot);
+    void OnShot(const cItemShot& shot) override;
+
     // Hits landed and knockback.
     void OnHitOther(uint32_t victim, bool fullHit, const sDamageDescription& desc);
     void OnShotOther(const cItemShot& shot, uint32_t victim) override;
@@ -124,6 +141,8 @@ public:
     TagSet mHasHitOtherThisStateAttackTags;
     std::unique_ptr<cAura> mAura;
     std::vector<sDelayedHealthEffect> mHealthEffects;
+    // This step's silhouette; valid while mCollisionGeometryValid is set.
+    Animation::CollisionTriangles mCollisionTriangles;
 
 private:
     cSimulation* GetSim() const;
@@ -133,6 +152,9 @@ private:
     void ProcessEvent(uint32_t event) const;
     void RaiseComboChange(uint32_t previous, uint32_t current);
     Vect2 Position() const;
+    // The hit's suggested knockback and ground speed, drawn angle first.
+    void TakeSuggestedKnockback(const sDamageDescription& desc);
+    void EndOwnCombo();
 
     const bool* mGodMode;
 };

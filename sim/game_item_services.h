@@ -115,8 +115,9 @@ public:
     virtual float GetTimeSinceDead() const { return IsDead() ? 0.0f : -1.0f; }
     // Whether the shot can hit the item and meets it; a test only.
     virtual bool DetectHit(cItemShot&) { return false; }
-    // Tests the region against the item and handles a hit itself.
-    virtual void DetectHit(cItemActionRegion&) {}
+    // Tests the region against the item and handles a hit itself; true when
+    // the region touched the item.
+    virtual bool DetectHit(cItemActionRegion&) { return false; }
     virtual void OnShot(const cItemShot&) {}
     // Tells the shooter that its shot hit the GUID.
     virtual void OnShotOther(const cItemShot&, uint32_t) {}
@@ -150,6 +151,9 @@ public:
     {
         return false;
     }
+    // Placeholder until grapples are built: whether the item held in slot 0
+    // shields this one from an attacker at the point.
+    virtual bool HasMeatShield(const Vect2& /*attacker*/) const { return false; }
     virtual void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet) const = 0;
 };
 

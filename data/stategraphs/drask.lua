@@ -15,6 +15,9 @@ StateGraph = {
                   source_file = "stategraphs/drask.lua", source_file_line = 70 },
                 { dest = "turn", condition = { type = "checkcontrol", controlval = 3, checktype = 0 },
                   source_file = "stategraphs/drask.lua", source_file_line = 71 },
+                -- A press of the melee button attacks.
+                { dest = "attack", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 75 },
             },
             events = {
                 { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/drask.lua", source_file_line = 12 } } },
@@ -28,6 +31,8 @@ StateGraph = {
             -- The run speed the way the player faces, while forward is held.
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 640 } },
             transitions = {
+                { dest = "attack", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 75 },
                 { dest = "idle", condition = { type = "checkcontrol", controlval = 2, checktype = 1 },
                   source_file = "stategraphs/drask.lua", source_file_line = 72 },
             },
@@ -42,6 +47,20 @@ StateGraph = {
             tags = "busy",
             on_enter = { { Type = "togglebool", var = "facing" } },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 74 } },
+        },
+        {
+            -- A sword swing: the blade's hit volume is out from 0.1 s to 0.25 s. The
+            -- sample figure has no swing pose; standing shows, and can be hit.
+            name = "attack", source_file = "stategraphs/drask.lua", source_file_line = 76,
+            anim = "idle", duration = 0.4,
+            tags = "attacking busy",
+            on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
+            at_time = {
+                { attime = 0.1, Type = "spawnAR", offset = { 72, 0 }, size = { 112, 96 }, lifespan = 0.15,
+                  fulldamage = { base = 25, tags = "melee", freezetime = 0.05, selffreezetime = 0.05,
+                                 knockbackspeed = 320, knockbackangle = 0.5 } },
+            },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 77 } },
         },
         {
             name = "jump", source_file = "stategraphs/drask.lua", source_file_line = 27,
@@ -65,7 +84,7 @@ StateGraph = {
         },
         {
             name = "hit", source_file = "stategraphs/drask.lua", source_file_line = 49,
-            anim = "hit", duration = 0.4,
+            anim = "idle", duration = 0.4,  -- the figure's only standing pose
             tags = "hurt busy",
             condition_tags = { { tag = "invulnerable", starttime = 0, endtime = 0.2 } },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
@@ -73,7 +92,7 @@ StateGraph = {
         {
             name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 56,
             anim = "death", duration = 1.5,
-            tags = "dead busy",
+            tags = "dead busy INVINCIBLE",
         },
     },
     DefaultEvents = {
@@ -84,5 +103,8 @@ StateGraph = {
         { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 64 } } },
         { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 65 } } },
         { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 66 } } },
+        -- What the combat interface reports.
+        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/drask.lua", source_file_line = 65 } } },
+        { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/drask.lua", source_file_line = 66 } } },
     },
 }

@@ -1,5 +1,6 @@
--- State graph of the "thug" enemy: idle, walk, turn, fall, land, hit and dead. It
--- patrols: once landed it walks, and turns round at every wall it runs into.
+-- State graph of the "thug" enemy: idle, walk, turn, fall, land, attack, hit and
+-- dead. It patrols: once landed it walks, and turns round at every wall it runs
+-- into. It turns toward an enemy close behind it and swings at one close in front.
 StateGraph = {
     name = "thug",
     Tags = { "enemy" },
@@ -8,6 +9,11 @@ StateGraph = {
             name = "idle", source_file = "stategraphs/thug.lua", source_file_line = 6,
             anim = "idle", playmode = "loop", duration = 2,
             tags = "idle canattack",
+            transitions = {
+                { dest = "attack", condition = { type = "probe", offset = { 80, 0 }, size = { 96, 160 },
+                                                 otherteam = true, characters = true },
+                  source_file = "stategraphs/thug.lua", source_file_line = 70 },
+            },
             events = {
                 { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 11 } } },
             },
@@ -17,6 +23,14 @@ StateGraph = {
             anim = "walk", playmode = "loop", duration = 1.2,
             tags = "moving canattack",
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 160 } },
+            transitions = {
+                { dest = "attack", condition = { type = "probe", offset = { 80, 0 }, size = { 96, 160 },
+                                                 otherteam = true, characters = true },
+                  source_file = "stategraphs/thug.lua", source_file_line = 70 },
+                { dest = "turn", condition = { type = "probe", offset = { -1200, 0 }, size = { 2400, 512 },
+                                               otherteam = true, characters = true },
+                  source_file = "stategraphs/thug.lua", source_file_line = 71 },
+            },
             events = {
                 { event = "stop", transitions = { { dest = "idle", source_file = "stategraphs/thug.lua", source_file_line = 20 } } },
                 { event = "ONRUNINTOWALL", transitions = { { dest = "turn", source_file = "stategraphs/thug.lua", source_file_line = 53 } } },
@@ -46,9 +60,22 @@ StateGraph = {
             end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 63 } },
         },
         {
+            -- A slow punch: the fist's hit volume is out from 0.5 s to 0.6 s. The
+            -- sample figure has no punch pose; standing shows, and can be hit.
+            name = "attack", source_file = "stategraphs/thug.lua", source_file_line = 72,
+            anim = "idle", duration = 1.0,
+            tags = "attacking busy",
+            on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
+            at_time = {
+                { attime = 0.5, Type = "spawnAR", offset = { 64, 0 }, size = { 96, 96 }, lifespan = 0.1,
+                  fulldamage = { base = 5, tags = "melee", freezetime = 0.05 } },
+            },
+            end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 73 } },
+        },
+        {
             name = "hit", source_file = "stategraphs/thug.lua", source_file_line = 33,
             substates = {
-                { anim = "hit_front", duration = 0.5 },
+                { anim = "idle", duration = 0.5 },  -- the figure's only standing pose
             },
             tags = "hurt busy",
             end_transitions = { { dest = "idle", source_file = "stategraphs/thug.lua", source_file_line = 38 } },
@@ -56,7 +83,7 @@ StateGraph = {
         {
             name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 41,
             anim = "death", duration = 2,
-            tags = "dead busy",
+            tags = "dead busy INVINCIBLE",
             -- The death is over once the state is entered: the item counts as dead.
             on_enter = { { Type = "setbool", var = "isdead", val = true } },
         },
@@ -65,6 +92,7 @@ StateGraph = {
         { event = "fall", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 48 } } },
         { event = "onfall", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 48 } } },
         { event = "hit", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 49 } } },
+        { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 49 } } },
         { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 50 } } },
         { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 51 } } },
     },

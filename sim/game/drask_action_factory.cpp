@@ -1,5 +1,6 @@
 #include "sim/game/drask_action_factory.h"
 
+#include "combat/attack_actions.h"
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
 
@@ -16,6 +17,12 @@ cDraskActionFactory::cDraskActionFactory()
     Register("givepowerup", &cPowerupAction::ParseLua);
     Register("giveitem", &cGiveItemAction::ParseLua);
     Register("auraaction", &cAuraAction::ParseLua);
+    // So do the attack actions, which reach the combat manager and interface.
+    Register("spawnAR", &cSpawnActionRegionAction::ParseLua);
+    Register("spawnShot", &cSpawnShotAction::ParseLua);
+    Register("globalattack", &cGlobalAttackAction::ParseLua);
+    Register("signalattack", &cSignalAttackAction::ParseLua);
+    Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
 }
 
 }  // namespace Sim

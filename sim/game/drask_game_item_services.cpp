@@ -27,4 +27,10 @@ std::unique_ptr<cGameItemComponent> cDraskGameItemServices::CreateMissileBrain(c
     return std::make_unique<cMissileBrain>(&item);
 }
 
+const Animation::cAnimation* cDraskGameItemServices::GetAnimation(const Animation::cWorkingSet& set,
+                                                                 uint32_t animHash) const
+{
+    return animHash == 0 ? nullptr : set.GetAnimation(animHash);
+}
+
 }  // namespace Sim

@@ -17,6 +17,8 @@ public:
     std::unique_ptr<cItemCombat> CreateCombatInterface(cGameItem& item) override;
     std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem& item) override;
     std::unique_ptr<cGameItemComponent> CreateMissileBrain(cGameItem& item) override;
+    // Through the working set's banks in the process's animation manager.
+    const Animation::cAnimation* GetAnimation(const Animation::cWorkingSet& set, uint32_t animHash) const override;
 
     // The developer's god-mode switch that combat interfaces made from now
     // on consult; null (the default) leaves god mode off.

@@ -85,7 +85,7 @@ public:
         Triangles(t);
         return shot.TestTriangle(t[0][0], t[0][1], t[0][2]) || shot.TestTriangle(t[1][0], t[1][1], t[1][2]);
     }
-    void DetectHit(Sim::cItemActionRegion& r) override;
+    bool DetectHit(Sim::cItemActionRegion& r) override;
     void OnShot(const Sim::cItemShot& s) override;
 
     World* mWorld;
@@ -236,13 +236,14 @@ protected:
     Sim::cCombatManager* mCombat = nullptr;
 };
 
-inline void SilhouetteCombat::DetectHit(Sim::cItemActionRegion& r)
+inline bool SilhouetteCombat::DetectHit(Sim::cItemActionRegion& r)
 {
     auto& region = static_cast<Sim::cActionRegion&>(r);
-    if (!region.CanHitObject(*mOwner)) return;
+    if (!region.CanHitObject(*mOwner)) return false;
     Vect2 t[2][3];
     Triangles(t);
-    if (!region.TestTriangle(t[0][0], t[0][1], t[0][2]) && !region.TestTriangle(t[1][0], t[1][1], t[1][2])) return;
+    if (!region.TestTriangle(t[0][0], t[0][1], t[0][2]) && !region.TestTriangle(t[1][0], t[1][1], t[1][2]))
+        return false;
     const Sim::sDamageDescription& desc = region.GetAppropriateDamageDesc(mOwner->GetGUID());
     char line[128];
     std::snprintf(line, sizeof(line), "s%d %s<-%s %g", mWorld->mStep, mWorld->Name(mOwner->GetGUID()).c_str(),
@@ -251,6 +252,7 @@ inline void SilhouetteCombat::DetectHit(Sim::cItemActionRegion& r)
     const Sim::sGameItemAttributes* attributes = mOwner->GetAttributes();
     region.AddHit(mOwner->GetGUID(), attributes && attributes->mConsumesHit);
     if (mOnHit) mOnHit();
+    return true;
 }
 
 inline void SilhouetteCombat::OnShot(const Sim::cItemShot& s)

@@ -59,11 +59,11 @@ drask_mp = {
         reviveradius = 96,
         CanPickUpTreasure = true,
         ActivePickup = false,
-        BlockedDamagePercent = 75,
+        BlockedDamagePercent = 0.75,
         BlockedDamageTags = { "melee" },
     },
     StateGraph = { StateFile = "stategraphs/drask.lua" },
-    CollisionSymbols = { "body", "head" },
+    CollisionSymbols = { "torso", "head" },
     Locomotion = { AirControlSpeed = 640 },
     InventoryMax = {
         { item = "grenade", maxcount = 3 },

@@ -23,6 +23,6 @@ thug = {
         CanBeGrappled = true,
     },
     StateGraph = { StateFile = "stategraphs/thug.lua" },
-    CollisionSymbols = { "body" },
+    CollisionSymbols = { "torso", "head" },
     Tags = { "enemy", "thug" },
 }
