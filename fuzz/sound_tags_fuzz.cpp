@@ -119,25 +119,8 @@ public:
     GPtr<GSoundChannel> Channel;
 };
 
-void U16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-// A tag in the long header form.
-void Tag(std::vector<uint8_t>& out, int code, const uint8_t* body, size_t size)
-{
-    U16(out, uint32_t(code) << 6 | 0x3F);
-    U16(out, uint32_t(size));
-    U16(out, uint32_t(size >> 16));
-    out.insert(out.end(), body, body + size);
-}
-
-void Tag(std::vector<uint8_t>& out, int code, const std::vector<uint8_t>& body)
-{
-    Tag(out, code, body.data(), body.size());
-}
+using mpfuzz::Tag;
+using mpfuzz::U16;
 
 // The stream a timeline ended with, played over its frames and past them.
 void PlayStream(GMvSoundStreamDef* def, ReadingRenderer* renderer, GMvStateBagImpl* bag)
