@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
 #include "movieplayer/audio/audio.h"
 #include "movieplayer/audio/sound_stream.h"
@@ -28,14 +29,7 @@ namespace {
 
 const int kCodes[] = {14, 15, 17, 18, 19, 45, 1006, 1007};
 
-class QuietLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned, const char* format, va_list args) override
-    {
-        char buffer[256];
-        vsnprintf(buffer, sizeof buffer, format, args);
-    }
-};
+using mpfuzz::QuietLog;
 
 // A sample that reads a streamed sound's data to its end when made.
 class ReadingSample : public GSoundSample {
