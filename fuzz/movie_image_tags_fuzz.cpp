@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/loader/bitmap_tags.h"
@@ -24,14 +25,7 @@
 
 namespace {
 
-class QuietLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned, const char* format, va_list args) override
-    {
-        char buffer[256];
-        vsnprintf(buffer, sizeof buffer, format, args);
-    }
-};
+using mpfuzz::QuietLog;
 
 // A font for the texture tag to attach to: id and glyph count.
 void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-class QuietLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned, const char* format, va_list args) override
-    {
-        char buffer[256];
-        vsnprintf(buffer, sizeof buffer, format, args);
-    }
-};
+using mpfuzz::QuietLog;
 
 struct Tag : GASExecuteTag {};
 

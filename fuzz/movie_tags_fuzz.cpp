@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -23,39 +24,15 @@ const int kCodes[] = {0,  2,  4,  5,  6,  7,  8,  9,    10,   13,   20,   21,   
                       28, 32, 34, 35, 36, 39, 43, 46,   48,   56,   57,   60,   62,   66,   69,
                       70, 71, 75, 77, 78, 83, 84, 1000, 1001, 1002, 1003, 1004, 1005, 1008, 1009};
 
-class QuietLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned, const char* format, va_list args) override
-    {
-        char buffer[256];
-        vsnprintf(buffer, sizeof buffer, format, args);
-    }
-};
+using mpfuzz::QuietLog;
 
 class Marker : public GMvState {
 public:
     explicit Marker(unsigned type) : GMvState(GMvState::StateType(type)) {}
 };
 
-void U16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-// A tag in the long header form.
-void Tag(std::vector<uint8_t>& out, int code, const uint8_t* body, size_t size)
-{
-    U16(out, uint32_t(code) << 6 | 0x3F);
-    U16(out, uint32_t(size));
-    U16(out, uint32_t(size >> 16));
-    out.insert(out.end(), body, body + size);
-}
-
-void Tag(std::vector<uint8_t>& out, int code, const std::vector<uint8_t>& body)
-{
-    Tag(out, code, body.data(), body.size());
-}
+using mpfuzz::Tag;
+using mpfuzz::U16;
 
 }  // namespace
 

@@ -120,3 +120,30 @@ inline void CheckImage(GImage* image)
 }
 
 }  // namespace mpfuzz
+
+#include <vector>
+
+namespace mpfuzz {
+
+// Movie bytes for the tag fuzzers.
+inline void U16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+// A tag in the long header form.
+inline void Tag(std::vector<uint8_t>& out, int code, const uint8_t* body, size_t size)
+{
+    U16(out, uint32_t(code) << 6 | 0x3F);
+    U16(out, uint32_t(size));
+    U16(out, uint32_t(size >> 16));
+    out.insert(out.end(), body, body + size);
+}
+
+inline void Tag(std::vector<uint8_t>& out, int code, const std::vector<uint8_t>& body)
+{
+    Tag(out, code, body.data(), body.size());
+}
+
+}  // namespace mpfuzz

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
 #include "movieplayer/audio/audio.h"
 #include "movieplayer/audio/sound_stream.h"
@@ -28,14 +29,7 @@ namespace {
 
 const int kCodes[] = {14, 15, 17, 18, 19, 45, 1006, 1007};
 
-class QuietLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned, const char* format, va_list args) override
-    {
-        char buffer[256];
-        vsnprintf(buffer, sizeof buffer, format, args);
-    }
-};
+using mpfuzz::QuietLog;
 
 // A sample that reads a streamed sound's data to its end when made.
 class ReadingSample : public GSoundSample {
@@ -119,25 +113,8 @@ public:
     GPtr<GSoundChannel> Channel;
 };
 
-void U16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-// A tag in the long header form.
-void Tag(std::vector<uint8_t>& out, int code, const uint8_t* body, size_t size)
-{
-    U16(out, uint32_t(code) << 6 | 0x3F);
-    U16(out, uint32_t(size));
-    U16(out, uint32_t(size >> 16));
-    out.insert(out.end(), body, body + size);
-}
-
-void Tag(std::vector<uint8_t>& out, int code, const std::vector<uint8_t>& body)
-{
-    Tag(out, code, body.data(), body.size());
-}
+using mpfuzz::Tag;
+using mpfuzz::U16;
 
 // The stream a timeline ended with, played over its frames and past them.
 void PlayStream(GMvSoundStreamDef* def, ReadingRenderer* renderer, GMvStateBagImpl* bag)

@@ -24,6 +24,7 @@
 #include "sim/game/drask_attribute_resources.h"
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game/game_world.h"
+#include "sim/game/sample_level.h"
 #include "sim/game_item_manager.h"
 #include "sim/presentation/camera_kinds.h"
 #include "sim/sim_events.h"
@@ -37,7 +38,6 @@ namespace {
 using ::testing::HasSubstr;
 using Util::HashI;
 
-const std::string kSource = DRASK_FIXTURES_DIR "/../..";
 constexpr float kDt = 1.0f / 60.0f;
 
 const char* const kGlobals[] = {
@@ -64,13 +64,6 @@ const char* const kGlobals[] = {
     "SetGameOver",
     "LoadDebugFile",
     "SaveProfiles",
-};
-
-class QuietScriptServices : public Sim::LevelScriptServices {
-public:
-    void LoadVBs(const std::string&) override {}
-    void ClearCaches() override {}
-    void QueueAnimation(const std::string&, const std::string&) override {}
 };
 
 using devtools_test::CursorInput;
@@ -102,11 +95,7 @@ protected:
         cApp::s_instance = nullptr;
         *AppOptions::GetOptions() = mOptions;
         if (mSampleLevel) {
-            mAttributes.reset();
-            Sim::cAttributesManager::s_instance = nullptr;
-            Sim::SimActionFactory::mTheFactory = nullptr;
-            StateGraph::cTransitionFactory::mTheFactory = mPreviousTransitions;
-            StateGraph::cStateGraphManager::s_instance = mPreviousGraphs;
+            mSample.Uninstall(mAttributes);
         }
         GameTest::TearDown();
     }
@@ -115,20 +104,7 @@ protected:
     void UseSampleLevel()
     {
         mSampleLevel = true;
-        mPreviousGraphs = StateGraph::cStateGraphManager::s_instance;
-        StateGraph::cStateGraphManager::s_instance = &mGraphs;
-        mPreviousTransitions = StateGraph::cTransitionFactory::mTheFactory;
-        StateGraph::cTransitionFactory::mTheFactory = &mTransitions;
-        Sim::SimActionFactory::mTheFactory = &mFactory;
-        mAttributes = std::make_unique<Sim::cAttributesManager>(&mResourcesOfGame);
-        Sim::cAttributesManager::s_instance = mAttributes.get();
-        ASSERT_TRUE(mAttributes->LoadGameItemAttributes("Drask", "attributes/characters/drask.lua", false));
-        static QuietScriptServices scripts;
-        cDraskLevelDataManager loader(&scripts);
-        loader.SetArchiveRoot(kSource + "/data-pc/levels/");
-        ASSERT_TRUE(loader.LoadLevel("sample", "", false));
-        mLevels.mLevels["sample"] = loader.GetLevel("sample");
-        mParams.mLevelName = "sample";
+        ASSERT_NO_FATAL_FAILURE(mSample.Install(mAttributes, mLevels, mParams));
         mDevHost.mGameServices = &mGameServices;
     }
 
@@ -209,12 +185,7 @@ protected:
     PositionalCamera mCamera{Vect2(1000.0f, 500.0f), 2.0f, false};
 
     bool mSampleLevel = false;
-    StateGraph::cStateGraphManager mGraphs;
-    StateGraph::cStateGraphManager* mPreviousGraphs = nullptr;
-    StateGraph::cTransitionFactory mTransitions;
-    StateGraph::cTransitionFactory* mPreviousTransitions = nullptr;
-    Sim::cDraskActionFactory mFactory;
-    Sim::cDraskAttributeResources mResourcesOfGame;
+    GameWorld::SampleLevel mSample;
     Sim::cDraskGameItemServices mGameServices;
     DevHost mDevHost;
 };

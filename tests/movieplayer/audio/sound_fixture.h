@@ -10,20 +10,17 @@
 
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/loader_impl_fixture.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/loader/stream_fixture.h"
 #include "tools/movie_writer.h"
 
-class SoundTagTest : public GameHeapTest {
+class SoundTagTest : public LoaderImplTest {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
+        LoaderImplTest::SetUp();
         States = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
         Process = GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(nullptr, States.GetPtr(), 0));
     }
@@ -32,10 +29,7 @@ protected:
         Process = nullptr;
         Stream.reset();
         States = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Log = nullptr;
-        GameHeapTest::TearDown();
+        LoaderImplTest::TearDown();
     }
 
     // Opens the first tag of the bytes on the process's stream; answers its code.
@@ -53,9 +47,6 @@ protected:
         return n;
     }
 
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
-    GPtr<RecordingLog> Log;
     GPtr<GMvLoadStates> States;
     GPtr<GMvLoadProcess> Process;
     std::vector<uint8_t> Bytes;

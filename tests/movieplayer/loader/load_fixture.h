@@ -8,6 +8,7 @@
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/kernel/mem_file.h"
 #include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/loader_impl_fixture.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream_fixture.h"
 #include "tools/movie_writer.h"
@@ -22,15 +23,11 @@ public:
 
 // A loader implementation with a recording log and zlib support, and what it
 // takes to read a movie through a load process.
-class LoadTest : public GameHeapTest {
+class LoadTest : public LoaderImplTest {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
+        LoaderImplTest::SetUp();
         GMvZlibSupport* zlib = new GMvZlibSupport;
         Impl->SetState(GMvState_ZlibSupport, zlib);
         zlib->Release();
@@ -39,10 +36,7 @@ protected:
     {
         Process = nullptr;
         DataDef = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Log = nullptr;
-        GameHeapTest::TearDown();
+        LoaderImplTest::TearDown();
     }
 
     // A data definition and a load process over the bytes; false when the
@@ -58,9 +52,6 @@ protected:
     }
     GMvMovieDataDef::LoadTaskData* Data() const { return DataDef->GetLoadTaskData(); }
 
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
-    GPtr<RecordingLog> Log;
     GPtr<GMvMovieDataDef> DataDef;
     GPtr<GMvLoadProcess> Process;
 };

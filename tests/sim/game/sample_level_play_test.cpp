@@ -11,61 +11,28 @@
 
 #include "combat/physics/physics_object.h"
 #include "game_world.h"
-#include "level/level_data_manager.h"
-#include "sim/game/drask_action_factory.h"
-#include "sim/game/drask_attribute_resources.h"
+#include "sample_level.h"
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game_item_manager.h"
-#include "sim/triggers/level_script_services.h"
-#include "stategraph/state_graph_manager.h"
-#include "stategraph/transition.h"
 
 namespace {
 
-const std::string kSource = DRASK_FIXTURES_DIR "/../..";
 constexpr float kDt = 1.0f / 60.0f;
-
-class QuietScriptServices : public Sim::LevelScriptServices {
-public:
-    void LoadVBs(const std::string&) override {}
-    void ClearCaches() override {}
-    void QueueAnimation(const std::string&, const std::string&) override {}
-};
 
 class SamplePlay : public GameWorld::GameTest {
 protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        mPreviousGraphs = StateGraph::cStateGraphManager::s_instance;
-        StateGraph::cStateGraphManager::s_instance = &mGraphs;
-        mPreviousTransitions = StateGraph::cTransitionFactory::mTheFactory;
-        StateGraph::cTransitionFactory::mTheFactory = &mTransitions;
-        Sim::SimActionFactory::mTheFactory = &mFactory;
-        // Attribute records that load their state graphs, as the game's do.
-        mAttributes = std::make_unique<Sim::cAttributesManager>(&mResourcesOfGame);
-        Sim::cAttributesManager::s_instance = mAttributes.get();
-        ASSERT_TRUE(mAttributes->LoadGameItemAttributes("Drask", "attributes/characters/drask.lua", false));
-
-        static QuietScriptServices scripts;
-        cDraskLevelDataManager loader(&scripts);
-        loader.SetArchiveRoot(kSource + "/data-pc/levels/");
-        ASSERT_TRUE(loader.LoadLevel("sample", "", false));
-        mLevels.mLevels["sample"] = loader.GetLevel("sample");
-        mParams.mLevelName = "sample";
+        ASSERT_NO_FATAL_FAILURE(mSample.Install(mAttributes, mLevels, mParams));
         mHost.mServices = nullptr;
         mGameHost.mInput = &mInput;
     }
     void TearDown() override
     {
         mGameSession.reset();
-        // The level's actions hold attribute records, which hold graphs.
         mLevels.mLevels.clear();
-        mAttributes.reset();
-        Sim::cAttributesManager::s_instance = nullptr;
-        Sim::SimActionFactory::mTheFactory = nullptr;
-        StateGraph::cTransitionFactory::mTheFactory = mPreviousTransitions;
-        StateGraph::cStateGraphManager::s_instance = mPreviousGraphs;
+        mSample.Uninstall(mAttributes);
         GameTest::TearDown();
     }
 
@@ -109,12 +76,7 @@ protected:
         mutable Sim::cDraskGameItemServices mGameServices;
     };
 
-    StateGraph::cStateGraphManager mGraphs;
-    StateGraph::cStateGraphManager* mPreviousGraphs = nullptr;
-    StateGraph::cTransitionFactory mTransitions;
-    StateGraph::cTransitionFactory* mPreviousTransitions = nullptr;
-    Sim::cDraskActionFactory mFactory;
-    Sim::cDraskAttributeResources mResourcesOfGame;
+    GameWorld::SampleLevel mSample;
     PlayHost mGameHost;
 };
 
