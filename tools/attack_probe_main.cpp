@@ -5,8 +5,6 @@
 //
 //   attack_probe <source root> <input script>
 
-#include <physfs.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,8 +13,6 @@
 #include "app/messages/messages.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
-#include "foundation/lua/lua_lib.h"
-#include "foundation/lua/lua_object.h"
 #include "foundation/serializer.h"
 #include "level/level_data_manager.h"
 #include "render/animation/animation_manager.h"
@@ -28,23 +24,16 @@
 #include "sim/game/game_host.h"
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
-#include "sim/triggers/level_script_services.h"
 #include "stategraph/state_graph_manager.h"
 #include "stategraph/transition.h"
+#include "tools/headless_level_scripts.h"
+#include "tools/probe_process.h"
 #include "tools/scripted_input.h"
 
 namespace {
 
 constexpr int kSteps = 1800;
 constexpr float kDt = 1.0f / 60.0f;
-
-// No vertex buffers or caches: nothing is drawn.
-class HeadlessScripts : public Sim::LevelScriptServices {
-public:
-    void LoadVBs(const std::string&) override {}
-    void ClearCaches() override {}
-    void QueueAnimation(const std::string&, const std::string&) override {}
-};
 
 class HeadlessHost : public Sim::cGameHost {
 public:
@@ -65,7 +54,7 @@ const Sim::cGameItem* FindThug(const Sim::cGameItemManager& items)
 
 int Play(const std::string& root, const toolinput::cInputScript& script)
 {
-    HeadlessScripts scripts;
+    Probe::HeadlessScripts scripts;
     cDraskLevelDataManager levels(&scripts);
     levels.SetArchiveRoot(root + "/data-pc/levels/");
     cDraskLevelDataManager::s_instance = &levels;
@@ -147,17 +136,5 @@ int main(int argc, char** argv)
         std::printf("usage: attack_probe <source root> <input script>\n");
         return 2;
     }
-    PHYSFS_init(argv[0]);
-    db::LogSystem::s_instance = new db::LogSystem();
-    LuaLibManager::Initialize();
-    RegisterLuaAttribFunctions();
-    LuaObjectManager::s_instance = new LuaObjectManager();
-    const int result = Run(argv[1], argv[2]);
-    delete LuaObjectManager::s_instance;
-    LuaObjectManager::s_instance = nullptr;
-    LuaLibManager::Finalize();
-    delete db::LogSystem::s_instance;
-    db::LogSystem::s_instance = nullptr;
-    PHYSFS_deinit();
-    return result;
+    return Probe::RunInProbeProcess(argv[0], [&] { return Run(argv[1], argv[2]); });
 }

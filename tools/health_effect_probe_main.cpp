@@ -4,8 +4,6 @@
 //
 //   health_effect_probe <fixtures root>    (the folder holding attributes/)
 
-#include <physfs.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -13,12 +11,11 @@
 
 #include "combat/combat_interface.h"
 #include "foundation/log.h"
-#include "foundation/lua/lua_lib.h"
-#include "foundation/lua/lua_object.h"
 #include "sim/attributes_manager.h"
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/simulation.h"
+#include "tools/probe_process.h"
 
 namespace {
 
@@ -87,17 +84,5 @@ int Run(const std::string& root)
 int main(int argc, char** argv)
 {
     const std::string root = argc > 1 ? argv[1] : ".";
-    PHYSFS_init(argv[0]);
-    db::LogSystem::s_instance = new db::LogSystem();
-    LuaLibManager::Initialize();
-    RegisterLuaAttribFunctions();
-    LuaObjectManager::s_instance = new LuaObjectManager();
-    const int result = Run(root);
-    delete LuaObjectManager::s_instance;
-    LuaObjectManager::s_instance = nullptr;
-    LuaLibManager::Finalize();
-    delete db::LogSystem::s_instance;
-    db::LogSystem::s_instance = nullptr;
-    PHYSFS_deinit();
-    return result;
+    return Probe::RunInProbeProcess(argv[0], [&] { return Run(root); });
 }

@@ -4,8 +4,6 @@
 //
 //   sample_level_probe <source root>    (the folder holding data/ and data-pc/)
 
-#include <physfs.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,8 +12,6 @@
 #include "combat/physics/physics_object.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
-#include "foundation/lua/lua_lib.h"
-#include "foundation/lua/lua_object.h"
 #include "level/level_data_manager.h"
 #include "sim/attributes_manager.h"
 #include "sim/game/drask_action_factory.h"
@@ -25,22 +21,15 @@
 #include "sim/game/game_host.h"
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
-#include "sim/triggers/level_script_services.h"
 #include "stategraph/state_graph_manager.h"
 #include "stategraph/transition.h"
+#include "tools/headless_level_scripts.h"
+#include "tools/probe_process.h"
 
 namespace {
 
 constexpr int kSteps = 120;
 constexpr float kDt = 1.0f / 60.0f;
-
-// No vertex buffers, caches or animations: nothing is drawn.
-class HeadlessScripts : public Sim::LevelScriptServices {
-public:
-    void LoadVBs(const std::string&) override {}
-    void ClearCaches() override {}
-    void QueueAnimation(const std::string&, const std::string&) override {}
-};
 
 class HeadlessHost : public Sim::cGameHost {
 public:
@@ -70,7 +59,7 @@ int Run(const std::string& root)
         std::printf("cannot load the player's attributes\n");
         result = 2;
     } else {
-        HeadlessScripts scripts;
+        Probe::HeadlessScripts scripts;
         cDraskLevelDataManager levels(&scripts);
         levels.SetArchiveRoot(root + "/data-pc/levels/");
         cDraskLevelDataManager::s_instance = &levels;
@@ -116,17 +105,5 @@ int Run(const std::string& root)
 int main(int argc, char** argv)
 {
     const std::string root = argc > 1 ? argv[1] : ".";
-    PHYSFS_init(argv[0]);
-    db::LogSystem::s_instance = new db::LogSystem();
-    LuaLibManager::Initialize();
-    RegisterLuaAttribFunctions();
-    LuaObjectManager::s_instance = new LuaObjectManager();
-    const int result = Run(root);
-    delete LuaObjectManager::s_instance;
-    LuaObjectManager::s_instance = nullptr;
-    LuaLibManager::Finalize();
-    delete db::LogSystem::s_instance;
-    db::LogSystem::s_instance = nullptr;
-    PHYSFS_deinit();
-    return result;
+    return Probe::RunInProbeProcess(argv[0], [&] { return Run(root); });
 }
