@@ -26,6 +26,7 @@
 #include "sim/game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/simulation.h"
+#include "bench/sim/bench_physics.h"
 
 namespace {
 
@@ -35,23 +36,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 // Walks back and forth along x, so that characters keep entering and
 // leaving the auras.
-class Physics : public Sim::cItemPhysics {
-public:
-    using cItemPhysics::cItemPhysics;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
-    void Serialize(Serializer&) override {}
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
-    void SetVelocity(const Vect2& velocity) override { mAirVelocity = velocity; }
-    void TurnAround() override { mFacingRight = !mFacingRight; }
-    void Update(float dt) override
-    {
-        mPosition.x += mProjectionSpeed * dt;
-        if (mPosition.x > 2000.0f || mPosition.x < -2000.0f) {
-            mProjectionSpeed = -mProjectionSpeed;
-            mFacingRight = mProjectionSpeed > 0.0f;
-        }
-    }
-};
+using Physics = Bench::WalkingPhysics<2000>;
 
 // Takes the auras' entry and exit events.
 class EventCounter : public Sim::cItemStateGraph {

@@ -17,21 +17,14 @@
 #include "sim/presentation/rail_camera.h"
 #include "sim/simulation.h"
 #include "stategraph/camera_events.h"
+#include "bench/sim/bench_physics.h"
 
 namespace {
 
 constexpr int kRailNodes = 64;
 constexpr float kStep = 1.0f / 60.0f;
 
-class Physics : public Sim::cItemPhysics {
-public:
-    using cItemPhysics::cItemPhysics;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
-    void Serialize(Serializer&) override {}
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
-    void SetVelocity(const Vect2& velocity) override { mAirVelocity = velocity; }
-    void TurnAround() override { mFacingRight = !mFacingRight; }
-};
+using Physics = Bench::StillPhysics;
 
 class Item : public Sim::cGameItem {
 public:

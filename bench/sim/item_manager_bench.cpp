@@ -21,6 +21,7 @@
 #include "sim/game_item_manager.h"
 #include "sim/game_item_query_cache.h"
 #include "sim/simulation.h"
+#include "bench/sim/bench_physics.h"
 
 namespace {
 
@@ -28,23 +29,7 @@ constexpr int kPlayers = 2;
 constexpr int kCharacters = 250;
 constexpr int kProps = 48;
 
-class Physics : public Sim::cItemPhysics {
-public:
-    using cItemPhysics::cItemPhysics;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
-    void Serialize(Serializer&) override {}
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
-    void SetVelocity(const Vect2& velocity) override { mAirVelocity = velocity; }
-    void TurnAround() override { mFacingRight = !mFacingRight; }
-    void Update(float dt) override
-    {
-        mPosition.x += mProjectionSpeed * dt;
-        if (mPosition.x > 4000.0f || mPosition.x < -4000.0f) {
-            mProjectionSpeed = -mProjectionSpeed;
-            mFacingRight = mProjectionSpeed > 0.0f;
-        }
-    }
-};
+using Physics = Bench::WalkingPhysics<4000>;
 
 class Combat : public Sim::cItemCombat {
 public:

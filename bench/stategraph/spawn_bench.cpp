@@ -25,20 +25,13 @@
 #include "sim/simulation.h"
 #include "stategraph/action_factory.h"
 #include "stategraph/spawn_actions.h"
+#include "bench/sim/bench_physics.h"
 
 namespace {
 
 constexpr int kSpawns = 1000;
 
-class Physics : public Sim::cItemPhysics {
-public:
-    using cItemPhysics::cItemPhysics;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kPhysicsObject; }
-    void Serialize(Serializer&) override {}
-    void Teleport(const Vect2& position, bool) override { mPosition = position; }
-    void SetVelocity(const Vect2& velocity) override { mAirVelocity = velocity; }
-    void TurnAround() override { mFacingRight = !mFacingRight; }
-};
+using Physics = Bench::StillPhysics;
 
 class StateGraph : public Sim::cItemStateGraph {
 public:
