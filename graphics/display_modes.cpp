@@ -163,6 +163,9 @@ void ResetDisplayState()
     m_NativeAspectRatio = AspectRatio(16, 10);
     m_PreviousWorkingFullscreenDisplayMode = DisplayModeT{1280, 720, PixelFormat::Default};
     m_PreviousWorkingWindowedDisplayMode = DisplayModeT{1280, 720, PixelFormat::Default};
+    // A destroyed device leaves the status at "lost"; a later headless update
+    // would otherwise try to reset a device that no longer exists.
+    m_AdapterStatus = 0;
 }
 
 std::vector<char> EncodeGraphicsSettings(const GraphicsSettingsRecord& r)

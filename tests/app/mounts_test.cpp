@@ -158,6 +158,8 @@ TEST_P(AppMount, UsesTheEnvironmentAndTheProgramFolder)
     static char* argv[] = {name, nullptr};
     GArgv = argv;
     cApp app;
+    // Earlier tests in this process may have left the file system started.
+    if (PHYSFS_isInit()) PHYSFS_deinit();
     ASSERT_TRUE(app.AppMountFileSystem());
     const fs::path expected = withXdg ? root / "xdg/Drask" : root / ".local/share/Drask";
     EXPECT_EQ(std::string(PHYSFS_getWriteDir()), expected.string());

@@ -761,6 +761,9 @@ TEST_F(InputThreadTest, TheThreadPollsEvery8MillisecondsAndStopsCleanly)
 
 TEST_F(InputThreadTest, NoPadIsPolledWhileAnotherWindowHasTheFocus)
 {
+    // The dummy driver is only this test's: later tests in the same process
+    // need the real display.
+    const bool driverWasSet = std::getenv("SDL_VIDEODRIVER") != nullptr;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) DRASK_NO_WINDOW(SDL_GetError());
@@ -801,6 +804,7 @@ TEST_F(InputThreadTest, NoPadIsPolledWhileAnotherWindowHasTheFocus)
     GSDLWindow = nullptr;
     SDL_DestroyWindow(window);
     if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!driverWasSet) unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(InputThreadTest, WithNoRumbleOnTheCommandLineNoRumblerIsUpdated)
