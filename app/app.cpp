@@ -138,7 +138,7 @@ bool cApp::AppInitialize()
     const char* args = CommandLineParser::GetArgs();
     db::Log(db::GAME_ID, "\tCommand-line: %s\r\n", args ? args : "");
 
-    mRenderer = new Rendering::cDraskRenderer(1.0f / mStepLength);
+    mRenderer = new Rendering::cDraskRenderer(1.0f / mStepLength, mGraphicsPort);
     mRenderer->SetHUDHooks([this](float dt) { UpdateHUD(dt); }, [this](float dt) { RenderHUD(dt); });
     mRenderer->SetLevelDataSource([this](uint32_t nameHash) { return GetLevelData(nameHash); });
     mRenderer->SetMessagePoster([this](const sMessage& message) { PostMessage(message); });

@@ -20,6 +20,7 @@ class LoadTaskManager;
 class SandboxThread;
 namespace Rendering {
 class cRenderer;
+class GraphicsPort;
 }
 
 // The boot resources job: mounts the full file system and loads what the
@@ -99,6 +100,9 @@ public:
 
     sDraskSimStartParams& GetStartParams() { return mStartParams; }
     Rendering::cRenderer* GetRenderer() const { return mRenderer; }
+    // Before AppInitialize: the port the game's renderer draws through (it must
+    // outlive the renderer); null, the default, is the graphics layer itself.
+    void SetGraphicsPort(Rendering::GraphicsPort* port) { mGraphicsPort = port; }
     UIFrontEnd* GetFrontEnd() const { return mFrontEnd; }
     Sim::cGame* GetGame() const { return mGame; }
     UnlockManager* GetUnlockManager() const { return mUnlockManager.get(); }
@@ -140,6 +144,7 @@ private:
     SandboxThread* mSandbox = nullptr;
     std::unique_ptr<UnlockManager> mUnlockManager;
     Rendering::cRenderer* mRenderer = nullptr;
+    Rendering::GraphicsPort* mGraphicsPort = nullptr;
     int mAppState = STATE_PRE_BOOT;
     bool mSandboxActive = false;
     sDraskSimStartParams mStartParams;

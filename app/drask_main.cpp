@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "graphics/event_pump.h"
 #include "graphics/frame.h"
 #include "render/fx/fx_manager.h"
+#include "render/fx/graphics_port.h"
 #include "render/renderer.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/game/game_session.h"
@@ -43,7 +45,7 @@ long TestFrameLimit()
 
 // Test hook: with DRASK_TEST_CAPTURE="<n>:<file>" the window image of the
 // n-th frame in the game is written to <file> (binary PPM, top row first)
-// through the device's swap function, the sound service's music prompts are
+// just before it is shown, the sound service's music prompts are
 // logged, and the game quits. The sound messages 10 and 12 are logged as they
 // leave the renderer's queue. With DRASK_TEST_SPAWN_FX="<name>" the
 // effect FX/<name>.fx is spawned through the simulation's effect component a
@@ -106,13 +108,12 @@ void WriteCapture(SDL_Window* window)
             gCapture.frame, gCapture.file.c_str());
 }
 
-void CaptureAndSwap(SDL_Window* window)
+void ObserveFrame(SDL_Window* window)
 {
     if (gCapture.armed && !gCapture.written && ++gCapture.swaps == gCapture.frame) {
         WriteCapture(window);
         gCapture.written = true;
     }
-    SDL_GL_SwapWindow(window);
 }
 
 // What a duration cue left in the sound service, logged for the test.
@@ -213,18 +214,23 @@ int main(int argc, char** argv)
     QGraphics::SetWindowName(AppName);
     AppInterface* app = CreateAppInstance();
 
+    cApp* game = dynamic_cast<cApp*>(app);
+    const bool capture = game && ParseCapture();
+    // The capture reads frames through the renderer's own port, so it must be
+    // in place before the renderer is made.
+    std::unique_ptr<Rendering::GraphicsPort> capturePort;
+    if (capture) {
+        capturePort = Rendering::MakeObservedGraphics(ObserveFrame);
+        game->SetGraphicsPort(capturePort.get());
+    }
+
     if (app->BootInitialize()) {
         if (!app->AppInitialize()) {
             db::Log(db::GAME_ID, "Quitting the game NOW!");
             std::_Exit(1);
         }
         const long frameLimit = TestFrameLimit();
-        cApp* game = dynamic_cast<cApp*>(app);
-        const bool capture = game && ParseCapture();
-        if (capture) {
-            QGraphics::SetSwapFunction(CaptureAndSwap);
-            ListenToSoundMessages(*game);
-        }
+        if (capture) ListenToSoundMessages(*game);
         long frames = 0;
         bool quitPosted = false;
         while (app->AppUpdate()) {
@@ -244,12 +250,12 @@ int main(int argc, char** argv)
                 quitPosted = true;
             }
         }
-        if (capture) QGraphics::SetSwapFunction(nullptr);
         app->AppFinalize();
         app->BootFinalize();
     }
 
     DestroyAppInstance(app);
+    capturePort.reset();
     CommandLineParser::Shutdown();
     MemoryManager::Destroy();
     std::free(arena);

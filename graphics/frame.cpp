@@ -15,7 +15,6 @@ namespace QGraphics {
 namespace {
 
 unsigned gWaitFlipCount = 1;
-SwapFunction gSwap = SDL_GL_SwapWindow;
 
 FramePacer& Pacer()
 {
@@ -23,9 +22,10 @@ FramePacer& Pacer()
     return pacer;
 }
 
-void SwapAndPace()
+void SwapAndPace(FrameObserver observer)
 {
-    gSwap(GSDLWindow);
+    if (observer) observer(GSDLWindow);
+    SDL_GL_SwapWindow(GSDLWindow);
     // Only when the swap does not wait for the vertical blank itself.
     if (SDL_GL_GetSwapInterval() != 0) return;
     int refresh = 60;
@@ -111,11 +111,11 @@ void FrameOverResources()
     if (Manager<VertexDescription>* descriptions = GetVertexDescriptionManager()) descriptions->FrameOver();
 }
 
-void PresentBackbuffer()
+void PresentBackbuffer(FrameObserver observer)
 {
     if (!GSDLWindow) return;
     if (!m_BackBufferFBO) {
-        SwapAndPace();
+        SwapAndPace(observer);
         FrameOverResources();
         return;
     }
@@ -124,7 +124,7 @@ void PresentBackbuffer()
                          GLint(m_BBSrcRect.top), GLint(m_BBSrcRect.right), GLint(m_BBSrcRect.bottom),
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    SwapAndPace();
+    SwapAndPace(observer);
     // The new window back buffer starts black, so the bars stay black.
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_BackBufferFBO);
@@ -146,10 +146,6 @@ uint32_t GetBackbufferWidth()
 uint32_t GetBackbufferHeight()
 {
     return m_ResolutionHeight;
-}
-void SetSwapFunction(SwapFunction swap)
-{
-    gSwap = swap ? swap : SDL_GL_SwapWindow;
 }
 void SetWaitFlipCount(unsigned count)
 {

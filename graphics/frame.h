@@ -15,8 +15,11 @@ namespace QGraphics {
 
 void BeginScene();
 void EndScene();
+// Sees the finished window image just before it is shown: callers that read
+// frames back pass one to PresentBackbuffer.
+using FrameObserver = void (*)(SDL_Window* window);
 // Ends with FrameOverResources.
-void PresentBackbuffer();
+void PresentBackbuffer(FrameObserver observer = nullptr);
 // Frees what the resource managers and the slot tables retired before the
 // previous frame.
 void FrameOverResources();
@@ -27,11 +30,6 @@ uint32_t GetBackbufferWidth();
 uint32_t GetBackbufferHeight();
 void SetWaitFlipCount(unsigned count);
 unsigned GetWaitFlipCount();
-
-// What shows the finished window image; SDL's buffer swap unless replaced
-// (tests look at the image right before it is shown). Null restores the swap.
-using SwapFunction = void (*)(SDL_Window* window);
-void SetSwapFunction(SwapFunction swap);
 
 // The letterbox rectangle: left, top, right, bottom in window pixels from the
 // window's top-left corner.

@@ -17,11 +17,13 @@ namespace {
 
 class QGraphicsPort final : public GraphicsPort {
 public:
+    explicit QGraphicsPort(QGraphics::FrameObserver observer = nullptr) : mObserver(observer) {}
+
     int GetStatus() override { return QGraphics::GetStatus(); }
     void AcquireThreadOwnership() override { QGraphics::AcquireThreadOwnership(); }
     void BeginScene() override { QGraphics::BeginScene(); }
     void EndScene() override { QGraphics::EndScene(); }
-    void PresentBackbuffer() override { QGraphics::PresentBackbuffer(); }
+    void PresentBackbuffer() override { QGraphics::PresentBackbuffer(mObserver); }
     void ClearColour(float r, float g, float b, float a) override { QGraphics::ClearColour(r, g, b, a); }
     void SetViewport(const Vect2& position, const Vect2& size, float minZ, float maxZ) override
     {
@@ -196,6 +198,9 @@ public:
     {
         if (TextureManager::s_instance) TextureManager::s_instance->Update();
     }
+
+private:
+    QGraphics::FrameObserver mObserver;
 };
 
 // No device: nothing is drawn; texture lookups and updates still run.
@@ -220,6 +225,11 @@ GraphicsPort& GetGraphics()
     static HeadlessPort headless;
     if (!GSDLWindow) return headless;
     return device;
+}
+
+std::unique_ptr<GraphicsPort> MakeObservedGraphics(QGraphics::FrameObserver observer)
+{
+    return std::make_unique<QGraphicsPort>(observer);
 }
 
 }  // namespace Rendering

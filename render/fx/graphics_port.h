@@ -13,6 +13,7 @@
 #include "foundation/maths.h"
 #include "graphics/deferred_actors.h"
 #include "graphics/draw_state.h"
+#include "graphics/frame.h"
 #include "graphics/matrices.h"
 #include "graphics/primitives.h"
 #include "graphics/tile_bin.h"
@@ -212,5 +213,9 @@ public:
 // (a process that never opened the device) a port that draws nothing stands
 // in, so headless runs still drain messages, run jobs and update textures.
 GraphicsPort& GetGraphics();
+
+// The game's port for an open window, showing each finished frame to the
+// observer before it is presented (for reading frames back).
+std::unique_ptr<GraphicsPort> MakeObservedGraphics(QGraphics::FrameObserver observer);
 
 }  // namespace Rendering

@@ -64,7 +64,6 @@ protected:
         DestroyDevice();
         mEvents.Unregister();
         SetMovieShaderSources(DefaultMovieShaderSources());
-        SetSwapFunction(nullptr);
         SetDisplaySource(nullptr);
         SetSettingsStorage(nullptr);
         ResetDisplayState();
@@ -115,7 +114,7 @@ TEST_F(DeviceGLTest, OpensWindowAndContextAndLoadsEveryEntryTheDriverOffers)
 std::vector<uint8_t> gShown;
 int gShownW = 0, gShownH = 0;
 
-void CaptureAndSwap(SDL_Window* window)
+void CaptureShown(SDL_Window* window)
 {
     using ReadBuffer = void(APIENTRY*)(GLenum);
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -126,17 +125,16 @@ void CaptureAndSwap(SDL_Window* window)
     readBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     readPixels(0, 0, gShownW, gShownH, GL_RGBA, GL_UNSIGNED_BYTE, gShown.data());
-    SDL_GL_SwapWindow(window);
 }
 
-void DrawFrame(float r, float g, float b)
+void DrawFrame(float r, float g, float b, FrameObserver observer = nullptr)
 {
     BeginScene();
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     EndScene();
-    PresentBackbuffer();
+    PresentBackbuffer(observer);
 }
 
 TEST_F(DeviceGLTest, PresentLetterboxesTheFrameWithBlackBars)
@@ -153,12 +151,11 @@ TEST_F(DeviceGLTest, PresentLetterboxesTheFrameWithBlackBars)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         ASSERT_TRUE(Open(c.w, c.h, c.native));
-        SetSwapFunction(CaptureAndSwap);
         EXPECT_EQ(GetBackbufferWidth(), uint32_t(c.x1 - c.x0));
         EXPECT_EQ(GetBackbufferHeight(), uint32_t(c.y1 - c.y0));
         for (int frame = 0; frame < 2; ++frame) {  // the bars stay black on later frames too
             uint8_t red = frame ? 0 : 255, blue = frame ? 255 : 0;
-            DrawFrame(red / 255.0f, 0, blue / 255.0f);
+            DrawFrame(red / 255.0f, 0, blue / 255.0f, CaptureShown);
             const std::vector<uint8_t>& px = gShown;
             ASSERT_EQ(gShownW, int(c.w));
             ASSERT_EQ(gShownH, int(c.h));
@@ -178,7 +175,6 @@ TEST_F(DeviceGLTest, PresentLetterboxesTheFrameWithBlackBars)
             EXPECT_EQ(wrong, 0) << "frame " << frame << " centre " << at(int(c.w) / 2, int(c.h) / 2) << " corner "
                                 << at(1, 1);
         }
-        SetSwapFunction(nullptr);
         DestroyDevice();
         ASSERT_TRUE(DoSDLInit());
     }

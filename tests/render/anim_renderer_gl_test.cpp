@@ -19,7 +19,7 @@
 #include "render/animation/animation_manager.h"
 #include "render/animation/working_set.h"
 #include "render/renderer.h"
-#include "support/gl_readback.h"
+#include "support/capturing_graphics.h"
 #include "support/handmade_anims.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct CharacterPacket : Replay::cRenderableObjectPacket {
 // Draws one animation as one deferred actor, the way the item visualisers do.
 class CharacterRenderer : public Rendering::cRenderer {
 public:
-    CharacterRenderer() : cRenderer(60.0f) {}
+    CharacterRenderer() : cRenderer(60.0f, gfxtest::CapturingGraphics()) {}
     std::function<void()> mDraw;
     QGraphics::ActorSlotInfo mSlot;
 
@@ -60,7 +60,6 @@ protected:
     {
         GLDeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         ASSERT_TRUE(mFolder.Mount());
         const uint8_t red[4] = {0, 0, 255, 255};  // BGRA
         const uint8_t green[4] = {0, 255, 0, 255};
@@ -93,7 +92,6 @@ protected:
         mAnimations.reset();
         Rendering::TextureManager::s_instance = nullptr;
         mTextures.reset();
-        QGraphics::SetSwapFunction(nullptr);
         GLDeviceTest::TearDown();
     }
     // Runs main-thread jobs and takes in finished banks until every image is on the device.

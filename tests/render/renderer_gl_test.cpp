@@ -22,7 +22,7 @@
 #include "graphics/tile_bin.h"
 #include "render/readback_reference.h"
 #include "render/renderer.h"
-#include "support/gl_readback.h"
+#include "support/capturing_graphics.h"
 #include "support/log_capture.h"
 #include "tools/level_writer.h"
 
@@ -40,7 +40,6 @@ protected:
     {
         GLDeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         // Bloom off: the scene reaches the window unchanged.
         QGraphics::BloomEnable(false);
         ASSERT_TRUE(ThreadManager::Initialize());
@@ -61,7 +60,6 @@ protected:
         Rendering::TextureManager::s_instance = nullptr;
         mTextures.reset();
         ThreadManager::Finalize();
-        QGraphics::SetSwapFunction(nullptr);
         GLDeviceTest::TearDown();
         if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
     }
@@ -168,7 +166,7 @@ protected:
 
 TEST_F(LevelLayerReadBack, ItemOnlyFrameShowsTheSandboxColour)
 {
-    Rendering::cDraskRenderer renderer(60.0f);
+    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
     renderer.Initialize();
     Post(renderer, MSG_ToolSandboxColour, intptr_t(kSandboxColour));
     Replay::sReplayPacket packet;
@@ -189,7 +187,7 @@ TEST_F(LevelLayerReadBack, ItemOnlyFrameShowsTheSandboxColour)
 TEST_F(LevelLayerReadBack, SavingIconSitsAtItsCornerFromTheLowerLeft)
 {
     // A stopped clock: the pulse is at its peak, so the white icon is opaque.
-    Rendering::cDraskRenderer renderer(60.0f, nullptr, [] { return 0.0; });
+    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics(), [] { return 0.0; });
     renderer.Initialize();
     Post(renderer, MSG_ToolSandboxColour, intptr_t(kSandboxColour));
     Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
@@ -215,7 +213,7 @@ TEST_F(LevelLayerReadBack, FixtureLevelShowsEachLayersTilesWhereTheReferenceSays
     if (HasFatalFailure()) return;
     ASSERT_EQ(int(kWidth), ref::kWindow[0]);
     ASSERT_EQ(int(kHeight), ref::kWindow[1]);
-    Rendering::cDraskRenderer renderer(60.0f);
+    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
     renderer.Initialize();
     std::shared_ptr<Sim::LevelData> level = mLevel;
     renderer.SetLevelDataSource([level](uint32_t) { return level; });

@@ -10,7 +10,7 @@ ShownFrame gShown;
 
 const ShownFrame& Shown() { return gShown; }
 
-void CaptureAndSwap(SDL_Window* window)
+void CaptureShown(SDL_Window* window)
 {
     using ReadBuffer = void(APIENTRY*)(GLenum);
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -23,7 +23,6 @@ void CaptureAndSwap(SDL_Window* window)
     readBuffer(GL_BACK);
     pixelStore(GL_PACK_ALIGNMENT, 1);
     readPixels(0, 0, gShown.width, gShown.height, GL_RGBA, GL_UNSIGNED_BYTE, gShown.rgba.data());
-    SDL_GL_SwapWindow(window);
 }
 
 }  // namespace gfxtest

@@ -1,7 +1,7 @@
 #pragma once
 
-// Read-back of what a frame leaves in the window: installed as the device's
-// swap function, it copies the back buffer just before it is shown.
+// Read-back of what a frame leaves in the window: passed as the frame
+// observer, it copies the back buffer just before it is shown.
 #include <SDL2/SDL.h>
 
 #include <cstddef>
@@ -19,10 +19,10 @@ struct ShownFrame {
     const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
 };
 
-// The last frame captured by CaptureAndSwap.
+// The last frame captured by CaptureShown.
 const ShownFrame& Shown();
 
-// Reads the back buffer into Shown(), then swaps.
-void CaptureAndSwap(SDL_Window* window);
+// Reads the window's back buffer into Shown().
+void CaptureShown(SDL_Window* window);
 
 }  // namespace gfxtest

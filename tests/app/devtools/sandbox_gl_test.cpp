@@ -27,7 +27,7 @@
 #include "render/fx/fx_texture_banks.h"
 #include "render/renderer.h"
 #include "support/gl_environment.h"
-#include "support/gl_readback.h"
+#include "support/capturing_graphics.h"
 
 namespace {
 
@@ -54,7 +54,6 @@ protected:
         ASSERT_EQ(QGraphics::CreateDevice(), 0u) << "no GL device";
         mDevice = true;
         gfxtest::PinLoadedLibraries();
-        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         QGraphics::BloomEnable(false);
         ASSERT_TRUE(ThreadManager::Initialize());
         mThreads = true;
@@ -71,7 +70,6 @@ protected:
         Rendering::TextureManager::s_instance = nullptr;
         mTextures.reset();
         if (mThreads) ThreadManager::Finalize();
-        QGraphics::SetSwapFunction(nullptr);
         if (mDevice) QGraphics::DestroyDevice();
         QGraphics::ResetDisplayState();
         if (mVfs) PHYSFS_deinit();
@@ -121,7 +119,7 @@ TEST_F(SandboxReadBack, TheRendererDrawsTheSandboxPacketWithTheEffectsColour)
     InstallSampleEffect();
     if (HasFatalFailure()) return;
 
-    Rendering::cDraskRenderer renderer(60.0f);
+    Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics());
     renderer.Initialize();
     // As switching the sandbox on does.
     renderer.SetDebugRendering(true);

@@ -35,7 +35,6 @@ protected:
         if (HasFatalFailure()) return;
         // The shipped sample content (effects, texture images) beside the boot data.
         ASSERT_NE(PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/../../data").c_str(), nullptr, 1), 0);
-        QGraphics::SetSwapFunction(gfxtest::CaptureAndSwap);
         ASSERT_TRUE(ThreadManager::Initialize());
         mManager = std::make_unique<Rendering::TextureManager>();
         Rendering::TextureManager::s_instance = mManager.get();
@@ -45,7 +44,6 @@ protected:
         ThreadManager::Finalize();
         Rendering::TextureManager::s_instance = nullptr;
         mManager.reset();
-        QGraphics::SetSwapFunction(nullptr);
         GLDeviceTest::TearDown();
     }
     bool Pump(const std::function<bool()>& done)
@@ -111,7 +109,7 @@ TEST_F(SampleEffectReadBack, TheShippedSampleDrawsItsCoreAndItsCirclingSpark)
         batch.Resolve();
         QGraphics::Submit_Batch();
         QGraphics::EndScene();
-        QGraphics::PresentBackbuffer();
+        QGraphics::PresentBackbuffer(gfxtest::CaptureShown);
     }
     ASSERT_EQ(gfxtest::Shown().width, int(kWidth));
     ASSERT_EQ(gfxtest::Shown().height, int(kHeight));
