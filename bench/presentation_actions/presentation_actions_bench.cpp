@@ -32,18 +32,19 @@ std::atomic<uint64_t> gAllocations{0};
 }  // namespace
 
 // Every allocation of the program is counted; the benchmarks read the count
-// around each run.
-void* operator new(std::size_t size)
+// around each run. Kept out of line so that the compiler does not pair a
+// delete it sees with the malloc inside.
+__attribute__((noinline)) void* operator new(std::size_t size)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+__attribute__((noinline)) void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
