@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "action_parse_support.h"
+#include "level/level_data.h"
+#include "sim/drask_presentation.h"
 #include "foundation/lua/lua_object.h"
 #include "presentation/cinematic.h"
 #include "stategraph/actions_presentation.h"
@@ -321,6 +323,39 @@ TEST_F(PresentationActions, DestroyedCinematicIsNoLongerFound)
     mRecorder->mDefinitions.clear();
     action.reset();
     EXPECT_EQ(CinematicDefinition::Find(id), nullptr);
+}
+
+// What the presentation makes of the events: messages 17 (with the id of the
+// definition), 18 and 2.
+TEST_F(PresentationActions, PresentationTurnsTheEventsIntoMessages)
+{
+    SimTest::TestSimulation sim;
+    sim.SetLevelData(std::make_shared<Sim::LevelData>());
+    cMessageQueue<sMessage> queue;
+    std::vector<sMessage> posted;
+    queue.AddListener([&posted](const sMessage& m) { posted.push_back(m); });
+    DraskPresentation presentation(&sim, queue);
+
+    const auto missing = Parse("{ Type = 'playcinematic', Cinematic = 'missing.lua' }");
+    const auto intro = Parse("{ Type = 'playcinematic', Cinematic = 'intro.lua' }");
+    missing->Do(Sim::Context(sim));
+    intro->Do(Sim::Context(sim));
+    Parse("{ Type = 'stopcinematic' }")->Do(Sim::Context(sim));
+    Parse("{ Type = 'helpbox', duration = 1, text = 'Hi' }")->Do(Sim::Context(sim));
+    queue.ProcessMessages();
+
+    ASSERT_EQ(posted.size(), 4u);
+    EXPECT_EQ(posted[0].mType, MSG_PlayCinematic);
+    const auto empty = CinematicDefinition::Find(uint32_t(posted[0].mArg1));
+    ASSERT_NE(empty, nullptr) << "a missing file still posts its definition";
+    EXPECT_TRUE(empty->IsEmpty());
+    EXPECT_EQ(posted[1].mType, MSG_PlayCinematic);
+    const auto found = CinematicDefinition::Find(uint32_t(posted[1].mArg1));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetName(), "Intro");
+    EXPECT_EQ(posted[2].mType, MSG_StopCinematic);
+    EXPECT_EQ(posted[3].mType, MSG_ShowHelpBox);
+    EXPECT_EQ(posted[3].mPayload, (std::vector<char>{0x00, 0x00, char(0x80), 0x3F, 0x02, 'H', 'i'}));
 }
 
 }  // namespace
