@@ -1,6 +1,7 @@
 #include "stategraph/action_factory.h"
 #include "stategraph/actions_event.h"
 #include "stategraph/actions_flow.h"
+#include "stategraph/actions_presentation.h"
 #include "stategraph/actions_trigger.h"
 #include "stategraph/actions_value.h"
 #include "stategraph/spawn_actions.h"
@@ -25,14 +26,14 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"PopCamera", nullptr},
     {"WarpCamera", nullptr},
     // Presentation.
-    {"playcinematic", nullptr},
-    {"stopcinematic", nullptr},
-    {"helpbox", nullptr},
-    {"showkillstats", nullptr},
-    {"LoopLayer", nullptr},
-    {"settranslatorevent", nullptr},
-    {"adjustsimspeed", nullptr},
-    {"settimewarper", nullptr},
+    {"playcinematic", &PlayCinematicAction::ParseLua},
+    {"stopcinematic", &StopCinematicAction::ParseLua},
+    {"helpbox", &ShowHelpBoxAction::ParseLua},
+    {"showkillstats", &cShowKillStats::ParseLua},
+    {"LoopLayer", &LoopLayerAction::ParseLua},
+    {"settranslatorevent", &SetEventTranslatorAction::ParseLua},
+    {"adjustsimspeed", &cAdjustSimSpeedAction::ParseLua},
+    {"settimewarper", &cSetTimeWarperAction::ParseLua},
     // Effects.
     {"spawnFX", nullptr},
     {"despawnFX", nullptr},

@@ -3,6 +3,7 @@
 #include "combat/attack_actions.h"
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
+#include "sim/presentation/effect_actions.h"
 
 namespace Sim {
 
@@ -23,6 +24,10 @@ cDraskActionFactory::cDraskActionFactory()
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // The effect actions reach the simulation's effect component.
+    Register("spawnFX", &cSpawnEffectAction::ParseLua);
+    Register("despawnFX", &cDespawnEffectAction::ParseLua);
+    Register("killfollowFX", &cKillFollowingEffectAction::ParseLua);
 }
 
 }  // namespace Sim
