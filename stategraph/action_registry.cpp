@@ -1,6 +1,8 @@
 #include "stategraph/action_factory.h"
+#include "stategraph/actions_bank.h"
 #include "stategraph/actions_event.h"
 #include "stategraph/actions_flow.h"
+#include "stategraph/actions_sound.h"
 #include "stategraph/actions_trigger.h"
 #include "stategraph/actions_value.h"
 #include "stategraph/spawn_actions.h"
@@ -38,14 +40,14 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"despawnFX", nullptr},
     {"killfollowFX", nullptr},
     // Sound.
-    {"playsound", nullptr},
-    {"footstep", nullptr},
-    {"fmodaction", nullptr},
+    {"playsound", &cSpawnSoundAction::ParseLua},
+    {"footstep", &cFootStepAction::ParseLua},
+    {"fmodaction", &cFMODAction::ParseLua},
     // Splats, variables, symbols.
-    {"setvar", nullptr},
-    {"SBankIndirectionGenEvent", nullptr},
+    {"setvar", &cSetVarBankAction::ParseLua},
+    {"SBankIndirectionGenEvent", &SBankIndirectionGenEventAction::ParseLua},
     {"spawnsplat", nullptr},
-    {"symboloverrideaction", nullptr},
+    {"symboloverrideaction", &cSymbolOverrideAction::ParseLua},
     // Attacks.
     {"spawnAR", nullptr},
     {"spawnShot", nullptr},

@@ -3,10 +3,12 @@
 #include "combat/attack_actions.h"
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
+#include "sim/presentation/splat_actions.h"
+#include "stategraph/actions_sound.h"
 
 namespace Sim {
 
-cDraskActionFactory::cDraskActionFactory()
+cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* musicPrefix)
 {
     Register("setgameover", &SetGameOverAction::ParseLua);
     Register("restartlevel", &cRestartLevelAction::ParseLua);
@@ -23,6 +25,13 @@ cDraskActionFactory::cDraskActionFactory()
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // Sound names carry the application's prefixes.
+    const sSoundPrefixes prefixes{soundPrefix ? soundPrefix : "", musicPrefix ? musicPrefix : ""};
+    Register("playsound", [prefixes](LuaObject& lua, LevelResourceTracker* tracker) {
+        return cSpawnSoundAction::ParseLua(lua, tracker, prefixes);
+    });
+    // Splats reach the splat manager.
+    Register("spawnsplat", &cSpawnSplatAction::ParseLua);
 }
 
 }  // namespace Sim
