@@ -1,4 +1,4 @@
-#include "bench/stategraph/alloc_counter.h"
+#include "bench/sound_splat_actions/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>
