@@ -3,6 +3,7 @@
 #include "combat/attack_actions.h"
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
+#include "sim/presentation/screen_effect_actions.h"
 
 namespace Sim {
 
@@ -23,6 +24,8 @@ cDraskActionFactory::cDraskActionFactory()
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // The full-screen effect action reaches its manager, a presentation component.
+    Register("setfullscreeneffectparameters", &cSetFullScreenEffectParamatersAction::ParseLua);
 }
 
 }  // namespace Sim
