@@ -23,38 +23,19 @@
 #include "bench/sim/bench_physics.h"
 
 // Every allocation of the program is counted; only differences across the
-// runs are reported.
+// runs are reported. The library's own delete and array new pair with this
+// malloc-based new.
 namespace {
 std::atomic<uint64_t> gAllocations{0};
 }  // namespace
 
-void* operator new(std::size_t size)
+// Out of line, so the compiler does not pair its malloc with the deletes.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
 namespace {
 
 class Player : public Sim::cGameItem {
@@ -66,6 +47,9 @@ public:
         SetControllerID(Sim::CONTROLLER_0);
         mActivated = true;
     }
+
+protected:
+    void CreateComponents() override {}
 };
 
 class Simulation : public Sim::cSimulation {
