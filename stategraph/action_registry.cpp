@@ -1,7 +1,9 @@
 #include "stategraph/action_factory.h"
 #include "stategraph/actions_bank.h"
+#include "stategraph/actions_camera.h"
 #include "stategraph/actions_event.h"
 #include "stategraph/actions_flow.h"
+#include "stategraph/actions_screen.h"
 #include "stategraph/actions_sound.h"
 #include "stategraph/actions_trigger.h"
 #include "stategraph/actions_value.h"
@@ -15,17 +17,17 @@ namespace {
 // its action class is built; such a type is refused with a log line.
 constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistrySize] = {
     // Camera.
-    {"PushCameraProperty", nullptr},
-    {"PopCameraProperty", nullptr},
-    {"CameraShake", nullptr},
-    {"PushGameCamera", nullptr},
-    {"PushPositionalCamera", nullptr},
-    {"PushFollowCamera", nullptr},
-    {"PushZoomCamera", nullptr},
-    {"PushBossCamera", nullptr},
-    {"PushRailCamera", nullptr},
-    {"PopCamera", nullptr},
-    {"WarpCamera", nullptr},
+    {"PushCameraProperty", &cPushCameraPropertyAction::ParseLua},
+    {"PopCameraProperty", &cPopCameraPropertyAction::ParseLua},
+    {"CameraShake", &cCameraShakeAction::ParseLua},
+    {"PushGameCamera", &cPushGameCameraAction::ParseLua},
+    {"PushPositionalCamera", &cPushPositionalCameraAction::ParseLua},
+    {"PushFollowCamera", &cPushFollowCameraAction::ParseLua},
+    {"PushZoomCamera", &cPushZoomCameraAction::ParseLua},
+    {"PushBossCamera", &cPushBossCameraAction::ParseLua},
+    {"PushRailCamera", &cPushRailCameraAction::ParseLua},
+    {"PopCamera", &cPopCameraAction::ParseLua},
+    {"WarpCamera", &cWarpCameraAction::ParseLua},
     // Presentation.
     {"playcinematic", nullptr},
     {"stopcinematic", nullptr},
@@ -82,8 +84,8 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"depthaction", nullptr},
     // Screen feedback.
     {"setfullscreeneffectparameters", nullptr},
-    {"setflash", nullptr},
-    {"setrumble", nullptr},
+    {"setflash", &cSetFlashAction::ParseLua},
+    {"setrumble", &SetRumbleAction::ParseLua},
     // Spawning.
     {"spawncharacter", &SpawnGameObjectAction::ParseLuaOldCharacter},
     {"spawnprop", &SpawnGameObjectAction::ParseLuaOldProp},

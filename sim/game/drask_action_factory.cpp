@@ -3,6 +3,7 @@
 #include "combat/attack_actions.h"
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
+#include "sim/presentation/screen_effect_actions.h"
 #include "sim/presentation/splat_actions.h"
 #include "stategraph/actions_sound.h"
 
@@ -25,6 +26,8 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // The full-screen effect action reaches its manager, a presentation component.
+    Register("setfullscreeneffectparameters", &cSetFullScreenEffectParamatersAction::ParseLua);
     // Sound names carry the application's prefixes.
     const sSoundPrefixes prefixes{soundPrefix ? soundPrefix : "", musicPrefix ? musicPrefix : ""};
     Register("playsound", [prefixes](LuaObject& lua, LevelResourceTracker* tracker) {
