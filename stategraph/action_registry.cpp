@@ -3,6 +3,7 @@
 #include "stategraph/actions_camera.h"
 #include "stategraph/actions_event.h"
 #include "stategraph/actions_flow.h"
+#include "stategraph/actions_presentation.h"
 #include "stategraph/actions_screen.h"
 #include "stategraph/actions_sound.h"
 #include "stategraph/actions_trigger.h"
@@ -29,14 +30,14 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"PopCamera", &cPopCameraAction::ParseLua},
     {"WarpCamera", &cWarpCameraAction::ParseLua},
     // Presentation.
-    {"playcinematic", nullptr},
-    {"stopcinematic", nullptr},
-    {"helpbox", nullptr},
-    {"showkillstats", nullptr},
-    {"LoopLayer", nullptr},
-    {"settranslatorevent", nullptr},
-    {"adjustsimspeed", nullptr},
-    {"settimewarper", nullptr},
+    {"playcinematic", &PlayCinematicAction::ParseLua},
+    {"stopcinematic", &StopCinematicAction::ParseLua},
+    {"helpbox", &ShowHelpBoxAction::ParseLua},
+    {"showkillstats", &cShowKillStats::ParseLua},
+    {"LoopLayer", &LoopLayerAction::ParseLua},
+    {"settranslatorevent", &SetEventTranslatorAction::ParseLua},
+    {"adjustsimspeed", &cAdjustSimSpeedAction::ParseLua},
+    {"settimewarper", &cSetTimeWarperAction::ParseLua},
     // Effects.
     {"spawnFX", nullptr},
     {"despawnFX", nullptr},

@@ -1,10 +1,10 @@
 #pragma once
 
-// Placeholder of the state-graph events the presentation handles, until the
-// actions that raise them are built: each carries what its action gives and
-// describes itself for the presentation.
+// The state-graph events the presentation and the HUD handle: each carries
+// what its action gives and describes itself for the presentation.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/hash.h"
 #include "foundation/maths.h"
@@ -14,6 +14,8 @@
 
 namespace Sim {
 
+// The level-wide events name no subject: GUID 0 is a real item here.
+
 // "OnHelpBox": the text is valid during the dispatch only.
 class cShowHelpBoxEvent : public cSimEvent {
 public:
@@ -22,7 +24,7 @@ public:
     {
     }
     uint32_t GetHashID() const override { return PresentationEvents::kHelpBox; }
-    std::string GenerateString() const override { return "OnHelpBox"; }
+    std::string GenerateString() const override { return "HelpBox"; }
     void DescribeForPresentation(sPresentationEvent& out) const override
     {
         out.mHelpBoxDuration = mDuration;
@@ -35,11 +37,12 @@ public:
 
 // "OnCinematic": plays the definition, or stops the current cinematic when it
 // is null. The screen finds the definition again by its id, so it must be a
-// shared one (CinematicDefinition::Create).
+// shared one (CinematicDefinition::Create); the event holds a share, so a
+// listener may keep the definition past the delivery.
 class cCinematicEvent : public cSimEvent {
 public:
-    cCinematicEvent(cSimulation* sim, const CinematicDefinition* definition)
-        : cSimEvent(sim, kNoSubject, Vect2::Zero), mDefinition(definition)
+    cCinematicEvent(cSimulation* sim, std::shared_ptr<const CinematicDefinition> definition)
+        : cSimEvent(sim, kNoSubject, Vect2::Zero), mDefinition(std::move(definition))
     {
     }
     uint32_t GetHashID() const override { return PresentationEvents::kCinematic; }
@@ -49,7 +52,21 @@ public:
         out.mCinematicID = mDefinition ? mDefinition->GetID() : 0;
     }
 
-    const CinematicDefinition* mDefinition;
+    std::shared_ptr<const CinematicDefinition> mDefinition;
+};
+
+// "OnShowKillStats": the HUD shows the kill statistics of the subject's player.
+class cShowKillStatsEvent : public cSimEvent {
+public:
+    static constexpr uint32_t kHash = Util::HashI("OnShowKillStats");
+    cShowKillStatsEvent(cSimulation* sim, uint32_t subjectGUID, int32_t playerID)
+        : cSimEvent(sim, subjectGUID, Vect2::Zero), mPlayerID(playerID)
+    {
+    }
+    uint32_t GetHashID() const override { return kHash; }
+    std::string GenerateString() const override { return "Show kill stats"; }
+
+    int32_t mPlayerID;
 };
 
 // "OnLoopLayer": a looping layer's new scroll speed, reached over `mDuration` seconds.
@@ -60,7 +77,7 @@ public:
     {
     }
     uint32_t GetHashID() const override { return PresentationEvents::kLoopLayer; }
-    std::string GenerateString() const override { return "OnLoopLayer"; }
+    std::string GenerateString() const override { return "LoopLayer"; }
     void DescribeForPresentation(sPresentationEvent& out) const override
     {
         out.mLayerDepth = mDepth;

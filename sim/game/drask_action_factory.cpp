@@ -3,6 +3,7 @@
 #include "combat/attack_actions.h"
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
+#include "sim/presentation/effect_actions.h"
 #include "sim/presentation/screen_effect_actions.h"
 #include "sim/presentation/splat_actions.h"
 #include "stategraph/actions_sound.h"
@@ -35,6 +36,10 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     });
     // Splats reach the splat manager.
     Register("spawnsplat", &cSpawnSplatAction::ParseLua);
+    // The effect actions reach the simulation's effect component.
+    Register("spawnFX", &cSpawnEffectAction::ParseLua);
+    Register("despawnFX", &cDespawnEffectAction::ParseLua);
+    Register("killfollowFX", &cKillFollowingEffectAction::ParseLua);
 }
 
 }  // namespace Sim

@@ -53,7 +53,7 @@ TEST_F(PresentationEventsTest, HelpBoxEventPostsItsPayload)
 TEST_F(PresentationEventsTest, CinematicEventPostsTheDefinitionIdOrStop)
 {
     auto definition = CinematicDefinition::Create();
-    Raise(Sim::cCinematicEvent(&sim, definition.get()));
+    Raise(Sim::cCinematicEvent(&sim, definition));
     Raise(Sim::cCinematicEvent(&sim, nullptr));
     queue.ProcessMessages();
     ASSERT_EQ(posted.size(), 2u);
