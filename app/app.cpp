@@ -121,7 +121,7 @@ bool cApp::AppInitialize()
     StateGraph::cStateGraphManager::s_instance = new StateGraph::cStateGraphManager();
 
     delete Sim::SimActionFactory::mTheFactory;
-    Sim::SimActionFactory::mTheFactory = new Sim::cDraskActionFactory();
+    Sim::SimActionFactory::mTheFactory = new Sim::cDraskActionFactory(GetSoundPrefix(), GetMusicPrefix());
     delete StateGraph::cTransitionFactory::mTheFactory;
     StateGraph::cTransitionFactory::mTheFactory = new StateGraph::cTransitionFactory();
 

@@ -25,5 +25,8 @@ public:
     const cPresentationData* GetPresentationData() const override;
 
 private:
+    // Starts or stops a controller rumble through the simulation's input service.
+    void OnRumble(const Sim::cSimEvent& event) const;
+
     Sim::cSimulation* mSimulation;
 };

@@ -108,6 +108,7 @@ public:
     bool EnableInput(bool enable);
     // The input service whose latched input every reset drops; null for none.
     void SetInputThread(Input::cInputThreadInterface* thread) { mInputThread = thread; }
+    Input::cInputThreadInterface* GetInputThread() const { return mInputThread; }
 
     // Speed: reach `target` over `seconds` counted at 60 steps per second.
     void ChangeSimSpeed(float target, float seconds);

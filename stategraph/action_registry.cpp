@@ -1,7 +1,11 @@
 #include "stategraph/action_factory.h"
+#include "stategraph/actions_bank.h"
+#include "stategraph/actions_camera.h"
 #include "stategraph/actions_event.h"
 #include "stategraph/actions_flow.h"
 #include "stategraph/actions_presentation.h"
+#include "stategraph/actions_screen.h"
+#include "stategraph/actions_sound.h"
 #include "stategraph/actions_trigger.h"
 #include "stategraph/actions_value.h"
 #include "stategraph/spawn_actions.h"
@@ -14,17 +18,17 @@ namespace {
 // its action class is built; such a type is refused with a log line.
 constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistrySize] = {
     // Camera.
-    {"PushCameraProperty", nullptr},
-    {"PopCameraProperty", nullptr},
-    {"CameraShake", nullptr},
-    {"PushGameCamera", nullptr},
-    {"PushPositionalCamera", nullptr},
-    {"PushFollowCamera", nullptr},
-    {"PushZoomCamera", nullptr},
-    {"PushBossCamera", nullptr},
-    {"PushRailCamera", nullptr},
-    {"PopCamera", nullptr},
-    {"WarpCamera", nullptr},
+    {"PushCameraProperty", &cPushCameraPropertyAction::ParseLua},
+    {"PopCameraProperty", &cPopCameraPropertyAction::ParseLua},
+    {"CameraShake", &cCameraShakeAction::ParseLua},
+    {"PushGameCamera", &cPushGameCameraAction::ParseLua},
+    {"PushPositionalCamera", &cPushPositionalCameraAction::ParseLua},
+    {"PushFollowCamera", &cPushFollowCameraAction::ParseLua},
+    {"PushZoomCamera", &cPushZoomCameraAction::ParseLua},
+    {"PushBossCamera", &cPushBossCameraAction::ParseLua},
+    {"PushRailCamera", &cPushRailCameraAction::ParseLua},
+    {"PopCamera", &cPopCameraAction::ParseLua},
+    {"WarpCamera", &cWarpCameraAction::ParseLua},
     // Presentation.
     {"playcinematic", &PlayCinematicAction::ParseLua},
     {"stopcinematic", &StopCinematicAction::ParseLua},
@@ -39,14 +43,14 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"despawnFX", nullptr},
     {"killfollowFX", nullptr},
     // Sound.
-    {"playsound", nullptr},
-    {"footstep", nullptr},
-    {"fmodaction", nullptr},
+    {"playsound", &cSpawnSoundAction::ParseLua},
+    {"footstep", &cFootStepAction::ParseLua},
+    {"fmodaction", &cFMODAction::ParseLua},
     // Splats, variables, symbols.
-    {"setvar", nullptr},
-    {"SBankIndirectionGenEvent", nullptr},
+    {"setvar", &cSetVarBankAction::ParseLua},
+    {"SBankIndirectionGenEvent", &SBankIndirectionGenEventAction::ParseLua},
     {"spawnsplat", nullptr},
-    {"symboloverrideaction", nullptr},
+    {"symboloverrideaction", &cSymbolOverrideAction::ParseLua},
     // Attacks.
     {"spawnAR", nullptr},
     {"spawnShot", nullptr},
@@ -81,8 +85,8 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"depthaction", nullptr},
     // Screen feedback.
     {"setfullscreeneffectparameters", nullptr},
-    {"setflash", nullptr},
-    {"setrumble", nullptr},
+    {"setflash", &cSetFlashAction::ParseLua},
+    {"setrumble", &SetRumbleAction::ParseLua},
     // Spawning.
     {"spawncharacter", &SpawnGameObjectAction::ParseLuaOldCharacter},
     {"spawnprop", &SpawnGameObjectAction::ParseLuaOldProp},

@@ -1,10 +1,11 @@
 #pragma once
 
 // The camera requests of level scripts' camera actions, heard by the camera
-// stack. Plain records of what each action reads; the actions that raise
-// them come with the state graphs.
+// stack. Plain records of what each action reads, built on the raiser's stack
+// and gone when the delivery ends.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,24 @@
 #include "sim/sim_event.h"
 
 namespace Sim {
+
+// A symbol name in a fixed buffer, always terminated, so a request carries it
+// without touching the heap. Longer names are cut to kCapacity - 1 bytes.
+struct sCameraSymbol {
+    static constexpr size_t kCapacity = 64;
+
+    void Set(const char* name)
+    {
+        mName[0] = '\0';
+        if (!name) return;
+        const size_t length = strnlen(name, kCapacity - 1);
+        std::memcpy(mName, name, length);
+        mName[length] = '\0';
+    }
+    const char* c_str() const { return mName; }
+
+    char mName[kCapacity] = {};
+};
 
 // Base of the camera requests: the script's camera id and the ease of a push.
 class cCameraEvent : public cSimEvent {
@@ -30,7 +49,7 @@ public:
     static constexpr uint32_t kHash = Util::HashI("OnGameCamera");
     using cCameraEvent::cCameraEvent;
     uint32_t GetHashID() const override { return kHash; }
-    std::string GenerateString() const override { return "OnGameCamera"; }
+    std::string GenerateString() const override { return "GameCamera"; }
 
     Vect2 mOffset;
     Vect2 mSideOffset;
@@ -48,7 +67,7 @@ public:
     static constexpr uint32_t kHash = Util::HashI("OnPositionalCamera");
     using cCameraEvent::cCameraEvent;
     uint32_t GetHashID() const override { return kHash; }
-    std::string GenerateString() const override { return "OnPositionalCamera"; }
+    std::string GenerateString() const override { return "PositionalCamera"; }
 
     Vect2 mCameraPosition;
     float mZoom = 1.0f;
@@ -61,11 +80,11 @@ public:
     static constexpr uint32_t kHash = Util::HashI("OnFollowCamera");
     using cCameraEvent::cCameraEvent;
     uint32_t GetHashID() const override { return kHash; }
-    std::string GenerateString() const override { return "OnFollowCamera"; }
+    std::string GenerateString() const override { return "FollowCamera"; }
 
     uint32_t mTargetGUID = 0xFFFFFFFFu;
     float mZoom = 0.0f;
-    std::string mSymbol;
+    sCameraSymbol mSymbol;
 };
 
 // "OnZoomCamera": a relative zoom multiplies the current one.
@@ -79,7 +98,7 @@ public:
     uint32_t mTargetGUID = 0xFFFFFFFFu;
     bool mRelative = false;
     float mZoom = 1.0f;
-    std::string mSymbol;
+    sCameraSymbol mSymbol;
 };
 
 // "OnBossCamera".
@@ -88,8 +107,9 @@ public:
     static constexpr uint32_t kHash = Util::HashI("OnBossCamera");
     using cCameraEvent::cCameraEvent;
     uint32_t GetHashID() const override { return kHash; }
-    std::string GenerateString() const override { return "OnBossCamera"; }
+    std::string GenerateString() const override { return "BossCamera"; }
 
+    uint32_t mTag = 0;  // Util::Hash of the boss's tag; 0 for none
     float mMaxZoom = 1.2f;
     Vect2 mBuffer;
     Vect2 mOffset;
@@ -102,9 +122,11 @@ public:
     static constexpr uint32_t kHash = Util::HashI("OnRailCamera");
     using cCameraEvent::cCameraEvent;
     uint32_t GetHashID() const override { return kHash; }
-    std::string GenerateString() const override { return "OnRailCamera"; }
+    std::string GenerateString() const override { return "RailCamera"; }
 
-    std::vector<RailCameraNode> mNodes;
+    // The raising action's nodes, which outlive the delivery; a listener that
+    // keeps them copies them. Null for none.
+    const std::vector<RailCameraNode>* mNodes = nullptr;
 };
 
 // "OnCameraPop".
@@ -113,7 +135,7 @@ public:
     static constexpr uint32_t kHash = Util::HashI("OnCameraPop");
     using cCameraEvent::cCameraEvent;
     uint32_t GetHashID() const override { return kHash; }
-    std::string GenerateString() const override { return "OnCameraPop"; }
+    std::string GenerateString() const override { return "CameraPop"; }
 };
 
 // "OnCameraShake": shakes the active camera.
@@ -122,7 +144,7 @@ public:
     static constexpr uint32_t kHash = Util::HashI("OnCameraShake");
     explicit cShakeCameraEvent(cSimulation* sim) : cSimEvent(sim, kNoSubject, Vect2::Zero) {}
     uint32_t GetHashID() const override { return kHash; }
-    std::string GenerateString() const override { return "OnCameraShake"; }
+    std::string GenerateString() const override { return "CameraShake"; }
 
     CameraShakeData mShake;
 };

@@ -10,30 +10,6 @@
 
 SDL_Haptic* GSDLHaptics[kMaxHapticSlots] = {};
 
-namespace {
-
-Util::KeyframedEnvelope<float> FlatEnvelope(float intensity)
-{
-    Util::KeyframedEnvelope<float> envelope;
-    envelope.mPoints.push_back({0.0f, intensity});
-    envelope.mPoints.push_back({1.0f, intensity});
-    return envelope;
-}
-
-}  // namespace
-
-RumbleParameters::RumbleParameters() : mDuration(0.0f), mEnvelope(FlatEnvelope(0.0f)), mLooping(false) {}
-
-RumbleParameters::RumbleParameters(float duration, float intensity)
-    : mDuration(duration), mEnvelope(FlatEnvelope(intensity)), mLooping(false)
-{
-}
-
-RumbleParameters::RumbleParameters(float duration, const Util::KeyframedEnvelope<float>& envelope)
-    : mDuration(duration), mEnvelope(envelope), mLooping(false)
-{
-}
-
 namespace Input {
 
 namespace {

@@ -3,22 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/input/model/rumble_parameters.h"
 #include "foundation/geometry/keyframed_envelope.h"
 
 struct _SDL_Haptic;
 typedef struct _SDL_Haptic SDL_Haptic;
-
-// A rumble request: an intensity envelope over normalised time (0 at the
-// start, 1 at the end of the duration), values 0 to 1.
-struct RumbleParameters {
-    RumbleParameters();
-    RumbleParameters(float duration, float intensity);
-    RumbleParameters(float duration, const Util::KeyframedEnvelope<float>& envelope);
-
-    float mDuration;  // seconds; must be above 0 to be accepted
-    Util::KeyframedEnvelope<float> mEnvelope;
-    bool mLooping;
-};
 
 // The rumble devices of the controller slots, null where a slot has none. The
 // input thread opens and closes them; the rumblers play through them.

@@ -122,7 +122,8 @@ void BM_ManagerStep(benchmark::State& state)
     follow.mZoom = 0.9f;
     sim.GetEventManager()->AddEvent(follow);
     Sim::cRailCameraEvent rail(&sim);
-    rail.mNodes = Rail();
+    const std::vector<RailCameraNode> nodes = Rail();
+    rail.mNodes = &nodes;
     rail.mEase = CameraEase(1000.0f, CameraEase::Custom, CameraEase::Linear);  // blending throughout
     sim.GetEventManager()->AddEvent(rail);
     int step = 0;

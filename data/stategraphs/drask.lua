@@ -87,6 +87,12 @@ StateGraph = {
             anim = "idle", duration = 0.4,  -- the figure's only standing pose
             tags = "hurt busy",
             condition_tags = { { tag = "invulnerable", starttime = 0, endtime = 0.2 } },
+            -- A hit is heard, sparkles and shakes the camera a little.
+            on_enter = {
+                { Type = "playsound", action = "PlaySound", sound = "hit" },
+                { Type = "spawnFX", FX = "sparkle", Position = { 0, 48 } },
+                { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
+            },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
         },
         {

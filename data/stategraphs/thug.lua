@@ -79,6 +79,12 @@ StateGraph = {
             },
             tags = "hurt busy",
             end_transitions = { { dest = "idle", source_file = "stategraphs/thug.lua", source_file_line = 38 } },
+            -- A hit is heard, sparkles and shakes the camera a little.
+            on_enter = {
+                { Type = "playsound", action = "PlaySound", sound = "hit" },
+                { Type = "spawnFX", FX = "sparkle", Position = { 0, 48 } },
+                { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
+            },
         },
         {
             name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 41,

@@ -4,10 +4,13 @@
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
 #include "sim/presentation/effect_actions.h"
+#include "sim/presentation/screen_effect_actions.h"
+#include "sim/presentation/splat_actions.h"
+#include "stategraph/actions_sound.h"
 
 namespace Sim {
 
-cDraskActionFactory::cDraskActionFactory()
+cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* musicPrefix)
 {
     Register("setgameover", &SetGameOverAction::ParseLua);
     Register("restartlevel", &cRestartLevelAction::ParseLua);
@@ -24,6 +27,15 @@ cDraskActionFactory::cDraskActionFactory()
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // The full-screen effect action reaches its manager, a presentation component.
+    Register("setfullscreeneffectparameters", &cSetFullScreenEffectParamatersAction::ParseLua);
+    // Sound names carry the application's prefixes.
+    const sSoundPrefixes prefixes{soundPrefix ? soundPrefix : "", musicPrefix ? musicPrefix : ""};
+    Register("playsound", [prefixes](LuaObject& lua, LevelResourceTracker* tracker) {
+        return cSpawnSoundAction::ParseLua(lua, tracker, prefixes);
+    });
+    // Splats reach the splat manager.
+    Register("spawnsplat", &cSpawnSplatAction::ParseLua);
     // The effect actions reach the simulation's effect component.
     Register("spawnFX", &cSpawnEffectAction::ParseLua);
     Register("despawnFX", &cDespawnEffectAction::ParseLua);

@@ -7,7 +7,9 @@ namespace Sim {
 // The generic actions plus the game's own: "setgameover", "restartlevel" and "tutorial".
 class cDraskActionFactory : public SimActionFactory {
 public:
-    cDraskActionFactory();
+    // The application's paths of character sounds and music inside the sound
+    // project; "playsound" names get them once, when they are parsed.
+    explicit cDraskActionFactory(const char* soundPrefix = "", const char* musicPrefix = "");
 };
 
 }  // namespace Sim

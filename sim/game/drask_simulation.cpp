@@ -64,7 +64,10 @@ void cDraskSimulation::CreateComponents()
     AddComponent<AI::cStrategizer>();
     AddComponent<AI::cPathfinder>();
     AddComponent<cMovingPlatformComponent>();
-    AddComponent<cGameItemManager>();
+    // Messages of actions and items go to the application that runs the game.
+    AddComponent<cGameItemManager>()->SetMessagePoster([host = mHost](const sMessage& message) {
+        host->PostAppMessage(message);
+    });
     AddComponent<cCombatManager>();
     AddComponent<cFullScreenEffectManager>();
     AddComponent<cSplatManager>();

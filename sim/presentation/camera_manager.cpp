@@ -419,7 +419,8 @@ void CameraManager::OnRailCameraEvent(const Sim::cSimEvent& base)
 {
     const auto* event = dynamic_cast<const Sim::cRailCameraEvent*>(&base);
     if (!event) return;
-    auto* camera = new RailCamera(*GetActiveCamera(), event->mNodes);
+    static const std::vector<RailCameraNode> kNoNodes;
+    auto* camera = new RailCamera(*GetActiveCamera(), event->mNodes ? *event->mNodes : kNoNodes);
     camera->SetSideFacing(Vect2(0.0f, 0.0f), mSideFacingTime);
     PushOnTop(camera, event->mEase, event->mCameraID);
 }

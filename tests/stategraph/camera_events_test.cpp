@@ -23,13 +23,22 @@ TEST(CameraEventsTest, NamesAndHashesAgree)
     events.push_back(std::make_unique<Sim::cPushCameraPropertyEvent>(nullptr));
     events.push_back(std::make_unique<Sim::cPopCameraPropertyEvent>(nullptr));
     events.push_back(std::make_unique<Sim::cCameraWarpEvent>(nullptr));
-    const char* names[] = {"OnGameCamera",         "OnPositionalCamera",  "OnFollowCamera", "OnZoomCamera",
-                           "OnBossCamera",         "OnRailCamera",        "OnCameraPop",    "OnCameraShake",
-                           "OnPushCameraProperty", "OnPopCameraProperty", "OnCameraWarp"};
+    // The name listeners switch on, and the debug text each describes itself with.
+    const char* names[][2] = {{"OnGameCamera", "GameCamera"},
+                              {"OnPositionalCamera", "PositionalCamera"},
+                              {"OnFollowCamera", "FollowCamera"},
+                              {"OnZoomCamera", "OnZoomCamera"},
+                              {"OnBossCamera", "BossCamera"},
+                              {"OnRailCamera", "RailCamera"},
+                              {"OnCameraPop", "CameraPop"},
+                              {"OnCameraShake", "CameraShake"},
+                              {"OnPushCameraProperty", "OnPushCameraProperty"},
+                              {"OnPopCameraProperty", "OnPopCameraProperty"},
+                              {"OnCameraWarp", "OnCameraWarp"}};
     ASSERT_EQ(events.size(), std::size(names));
     for (size_t i = 0; i < events.size(); ++i) {
-        EXPECT_EQ(events[i]->GenerateString(), names[i]);
-        EXPECT_EQ(events[i]->GetHashID(), Util::HashI(names[i])) << names[i];
+        EXPECT_EQ(events[i]->GenerateString(), names[i][1]);
+        EXPECT_EQ(events[i]->GetHashID(), Util::HashI(names[i][0])) << names[i][0];
     }
     // A pushed camera's ease defaults to one second, custom, linear.
     const Sim::cPositionalCameraEvent positional(nullptr);

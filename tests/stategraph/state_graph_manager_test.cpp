@@ -189,9 +189,9 @@ TEST_F(Manager, MemoryReportListsGraphs)
 TEST_F(Manager, SampleGraphsLoadCleanly)
 {
     ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/../../data", nullptr, 1), 0);
-    // The attack actions are the game's, above this library: a recorder stands in.
+    // The attack and effect actions are the game's, above this library: a recorder stands in.
     mActions.reset();
-    mActions = std::make_unique<test_support::RecordingActionFactory>(std::vector<std::string>{"spawnAR"});
+    mActions = std::make_unique<test_support::RecordingActionFactory>(std::vector<std::string>{"spawnAR", "spawnFX"});
     struct Sample {
         const char* path;
         std::vector<const char*> states;

@@ -8,7 +8,9 @@
 #include "game_world.h"
 #include "sim/game/drask_action_factory.h"
 #include "sim/game/game_actions.h"
+#include "sim/game_item_manager.h"
 #include "sim/sim_context.h"
+#include "stategraph/actions_sound.h"
 
 namespace {
 
@@ -149,6 +151,50 @@ TEST_F(GameTest, TutorialPromptsGoToTheListenersOnlyWithAnItemThatHasPhysics)
     EXPECT_EQ(log.subjects, std::vector<uint32_t>{drask->GetGUID()});
     EXPECT_EQ(log.texts, std::vector<std::string>{"Jump!"});
     Sim().GetEventManager()->RemoveListener<TutorialLog, &TutorialLog::OnEvent>(&log);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameActions, SoundNamesCarryTheApplicationsPrefixesAndSplatsAreBuilt)
+{
+    Sim::cDraskActionFactory factory("Drask/Character/", "Drask/Music/");
+    struct Case {
+        const char* table;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"{ Type = 'playsound', action = 'playsound', sound = 'hit' }", "Drask/Character/hit"},
+        {"{ Type = 'playsound', action = 'stoplooping', sound = 'hum' }", "Drask/Character/hum"},
+        {"{ Type = 'playsound', action = 'playmusic', sound = 'theme' }", "Drask/Music/theme"},
+        {"{ Type = 'playsound', action = 'startcue', sound = 'boss' }", "boss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        LuaObject lua;
+        lua.NewState(nullptr);
+        ASSERT_TRUE(lua.DoString((std::string("action = ") + c.table).c_str()));
+        ASSERT_TRUE(lua.PushTable("action"));
+        std::unique_ptr<Sim::SimAction> action(factory.CreateFromLua(lua, nullptr));
+        lua.PopTable();
+        const auto* sound = dynamic_cast<const Sim::cSpawnSoundAction*>(action.get());
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->mName, c.name);
+    }
+    EXPECT_TRUE(factory.HasCreator(HashI("spawnsplat")));
+}
+
+TEST_F(GameTest, MessagesOfTheGamesItemsReachTheHost)
+{
+    Start();
+    mHost.mMessages.clear();
+    sMessage message(MSG_PlaySound);
+    message.mText = "Drask/Character/hit";
+    Sim().GetGameItemManager()->PostMessage(message);
+    ASSERT_EQ(mHost.mMessages.size(), 1u);
+    EXPECT_EQ(mHost.mMessages[0].mType, MSG_PlaySound);
+    EXPECT_EQ(mHost.mMessages[0].mText, "Drask/Character/hit");
 }
 
 }  // namespace

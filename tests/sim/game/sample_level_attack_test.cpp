@@ -1,8 +1,8 @@
 // The sample level played headless with the game's item components, the
 // animations of the shipped figure and the player's controller played from
 // tests/fixtures/input/attack_thug.txt: the player's sword swing spawns a
-// region, the thug swings back when near, both show their hit states, and the
-// player kills the thug. Two runs end in one state CRC.
+// region, the thug swings back when near, both show their hit states (heard
+// and felt), and the player kills the thug. Two runs end in one state CRC.
 
 #include <gtest/gtest.h>
 
@@ -84,6 +84,12 @@ protected:
         uint32_t crc = 0;
         bool playerAttacked = false, regionSpawned = false, thugAttacked = false;
         bool thugHurt = false, thugHitThePlayer = false;
+        int hitSounds = 0, shakes = 0;
+    };
+    // Counts the camera shakes the hit states raise.
+    struct ShakeCounter {
+        int mCount = 0;
+        void OnEvent(const Sim::cSimEvent& event) { mCount += event.GetHashID() == HashI("OnCameraShake"); }
     };
 
     static uint32_t StateOf(const Sim::cGameItem* item)
@@ -105,7 +111,10 @@ protected:
         Run run;
         toolinput::cScriptedInputThread input(mScript);
         mGameHost.mScriptInput = &input;
+        mGameHost.mMessages.clear();
         mGameSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+        ShakeCounter shakes;
+        Sim().GetEventManager()->AddListener<ShakeCounter, &ShakeCounter::OnEvent>(&shakes);
         mGameSession->PostMessage(sMessage(MSG_InGameScreenReady));
         for (int step = 1; step <= kSteps; ++step) {
             mGameSession->Update(kDt, nullptr);
@@ -124,6 +133,10 @@ protected:
         Serializer writer(bytes, nullptr);
         Sim().Serialize(writer);
         run.crc = Util::GenerateCRC32(bytes.data(), unsigned(bytes.size()));
+        Sim().GetEventManager()->RemoveListener<ShakeCounter, &ShakeCounter::OnEvent>(&shakes);
+        run.shakes = shakes.mCount;
+        for (const sMessage& m : mGameHost.mMessages)
+            run.hitSounds += m.mType == MSG_PlaySound && m.mText == "Drask/Character/hit";
         mGameSession.reset();
         mGameHost.mScriptInput = nullptr;
         return run;
@@ -143,7 +156,7 @@ protected:
     StateGraph::cStateGraphManager* mPreviousGraphs = nullptr;
     StateGraph::cTransitionFactory mTransitions;
     StateGraph::cTransitionFactory* mPreviousTransitions = nullptr;
-    Sim::cDraskActionFactory mFactory;
+    Sim::cDraskActionFactory mFactory{"Drask/Character/", "Drask/Music/"};
     Sim::cDraskAttributeResources mResourcesOfGame;
     PlayHost mGameHost;
 };
@@ -157,10 +170,14 @@ TEST_F(SampleAttack, ThePlayerKillsTheThugTheSameWayTwice)
     EXPECT_TRUE(first.thugHurt) << "the thug showed its hit state";
     EXPECT_TRUE(first.thugHitThePlayer) << "the player showed its hit state";
     ASSERT_GT(first.deathStep, 0) << "the thug died within " << kSteps << " steps";
+    // Each entry into a hit state plays the hit sound and shakes the camera.
+    EXPECT_GE(first.hitSounds, 2) << "both characters' hits were heard";
+    EXPECT_EQ(first.shakes, first.hitSounds);
 
     const Run second = Play();
     EXPECT_EQ(second.deathStep, first.deathStep);
     EXPECT_EQ(second.crc, first.crc);
+    EXPECT_EQ(second.hitSounds, first.hitSounds);
 }
 
 }  // namespace

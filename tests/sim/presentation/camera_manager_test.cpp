@@ -316,9 +316,10 @@ TEST_F(CameraManagerTest, EventsPushTheirKinds)
     Sim::cBossCameraEvent boss(mSim.get());
     boss.mBuffer = Vect2(0.9f, 0.1f);
     Raise(boss);
+    std::vector<RailCameraNode> nodes(2);
+    nodes[1].mPosition = Vect2(500, 0);
     Sim::cRailCameraEvent rail(mSim.get());
-    rail.mNodes.resize(2);
-    rail.mNodes[1].mPosition = Vect2(500, 0);
+    rail.mNodes = &nodes;
     Raise(rail);
     Sim::cShakeCameraEvent shake(mSim.get());
     shake.mShake.mDuration = 2.0f;
@@ -422,12 +423,13 @@ TEST_F(CameraManagerTest, SameSequenceSameViews)
                 Raise(pop);
             }
             if (i == 120) {
+                std::vector<RailCameraNode> nodes(3);
+                nodes[0].mPosition = Vect2(0, 1000);
+                nodes[1].mPosition = Vect2(2000, 1200);
+                nodes[2].mPosition = Vect2(4000, 1000);
                 Sim::cRailCameraEvent rail(mSim.get());
                 rail.mCameraID = 2;
-                rail.mNodes.resize(3);
-                rail.mNodes[0].mPosition = Vect2(0, 1000);
-                rail.mNodes[1].mPosition = Vect2(2000, 1200);
-                rail.mNodes[2].mPosition = Vect2(4000, 1000);
+                rail.mNodes = &nodes;
                 rail.mEase = CameraEase(0.5f, CameraEase::Custom, CameraEase::Root);
                 Raise(rail);
             }
