@@ -366,6 +366,18 @@ TEST_F(CameraActions, RailRequestLendsTheActionsNodes)
     EXPECT_EQ(action->mNodes.size(), 2u);
 }
 
+// Node names run on past one digit: "node10" follows "node9".
+TEST_F(CameraActions, RailNodesBeyondTen)
+{
+    std::string table = "{ Type = 'PushRailCamera'";
+    for (int i = 0; i < 12; ++i) table += ", node" + std::to_string(i) + " = { position = { " + std::to_string(i) + ", 0 } }";
+    table += ", node13 = { } }";
+    auto action = action_test::ParseAs<Sim::cPushRailCameraAction>(table);
+    ASSERT_NE(action, nullptr);
+    ASSERT_EQ(action->mNodes.size(), 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(action->mNodes[i].mPosition, Vect2(float(i), 0.0f));
+}
+
 // Names up to 63 characters arrive whole; longer ones are cut to 63, always
 // terminated, with a log line at parse time.
 TEST_F(CameraActions, SymbolNamesFitTheRequestBuffer)
