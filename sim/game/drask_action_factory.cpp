@@ -1,6 +1,7 @@
 #include "sim/game/drask_action_factory.h"
 
 #include "combat/attack_actions.h"
+#include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
 #include "sim/game/game_actions.h"
 
@@ -23,6 +24,14 @@ cDraskActionFactory::cDraskActionFactory()
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // And the grapple actions, which reach the grapple interface.
+    Register("endgrapple", &cEndGrappleAction::ParseLua);
+    Register("stealgrapple", &cStealGrappleAction::ParseLua);
+    Register("sendgrappleevent", &cSendGrappleEventAction::ParseLua);
+    Register("grapplelastattacker", &cGrappleLastHitter::ParseLua);
+    Register("sendgrapplepartnertostate", &cGrappleSendPartnerToState::ParseLua);
+    Register("hitgrapplepartner", &cHitGrapplePartnerAction::ParseLua);
+    Register("matchgrappleepos", &cMatchGrappleePosAction::ParseLua);
 }
 
 }  // namespace Sim
