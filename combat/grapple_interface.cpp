@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "combat/combat_interface.h"
+#include "combat/physics/physics_object.h"
 #include "foundation/geometry/collision_tests.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kHitsKey = Util::HashI("grapplehits");
 constexpr uint32_t kIsGrapplingKey = Util::HashI("isgrappling");
 // A dropped grapplee is put this far above the ground found below it.
 constexpr float kDropClearance = 5.0f;
-constexpr int32_t kCollisionGround = 1;
 
 // Nested packets of grapplers held by grapplers; restored snapshots are not
 // checked for cycles, so the nesting is counted.
@@ -247,7 +247,8 @@ void cGrappleInterface::ReleaseSlot(unsigned slot, bool setOnGround, uint32_t ev
             point = hit.mPoint + segment->mSegment.mNormal;
 
         Vect2 min, max;
-        if (sim->GetBounds(min, max) && sim->IsPointInBounds(from)) {
+        sim->GetBounds(min, max);  // answers whether they are the defaults
+        if (sim->IsPointInBounds(from)) {
             point.x = std::clamp(point.x, min.x, max.x);
             point.y = std::clamp(point.y, min.y, max.y);
         }
@@ -258,7 +259,7 @@ void cGrappleInterface::ReleaseSlot(unsigned slot, bool setOnGround, uint32_t ev
         const cItemPhysics* mine = mOwner->GetPhysicsObject();
         const cCollisionSegment* ground = mine ? mine->GetCurrentCollisionSegment() : nullptr;
         const MapCollision* map = sim->GetCollisionData();
-        if (mine && mine->mCollisionStatus == kCollisionGround && ground && map &&
+        if (mine && mine->mCollisionStatus == COLLISION_GROUND && ground && map &&
             ground->mPlatformID < map->mPlatforms.size() && map->mPlatforms[ground->mPlatformID]) {
             const cPlatform& platform = *map->mPlatforms[ground->mPlatformID];
             if (platform.mMinX < point.x && point.x < platform.mMaxX) {
