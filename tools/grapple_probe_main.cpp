@@ -5,7 +5,11 @@
 // refusal went as it should: "cancelgrapple" to the player, then
 // "ATTEMPTEDGRAPPLE" to the thug, and no grapple.
 //
-//   grapple_probe <source root>
+// With an input script it plays the player's controller from it instead and
+// reports the steps at which the player first holds the thug and at which the
+// thug, thrown, is free again; exits 0 when both happened.
+//
+//   grapple_probe <source root> [<input script>]
 
 #include <cstdio>
 #include <memory>
@@ -34,7 +38,7 @@
 
 namespace {
 
-constexpr int kMaxSteps = 1200;
+constexpr int kMaxSteps = 1800;
 constexpr float kDt = 1.0f / 60.0f;
 const uint32_t kNoGrapple = Util::HashI("nograpple");
 
@@ -129,7 +133,31 @@ int TryGrapple(Sim::cGameItem& player, Sim::cGameItem& thug)
     return ordered && !any ? 0 : 1;
 }
 
-int Play(const std::string& root)
+const uint32_t kThrownState = Util::HashI("thrown");
+
+uint32_t StateOf(const Sim::cGameItem& item)
+{
+    const Sim::cItemStateGraph* graph = item.GetStateGraph();
+    return graph ? graph->GetCurrentStateHash() : 0;
+}
+
+// One step of the scripted run; 0 once both the grab and the throw were seen.
+int WatchThrow(const Sim::cGameItem& player, const Sim::cGameItem& thug, int step, int& grabbed, int& thrown)
+{
+    const Sim::cItemGrapple* grapple = player.GetGrappleInterface();
+    if (grabbed < 0 && grapple && grapple->GetGrapplee(0) == &thug) {
+        grabbed = step;
+        std::printf("the player holds the thug at step %d\n", step);
+    }
+    const Sim::cItemGrapple* held = thug.GetGrappleInterface();
+    if (grabbed >= 0 && thrown < 0 && held && !held->IsGrappled() && StateOf(thug) == kThrownState) {
+        thrown = step;
+        std::printf("the thug is thrown free at step %d\n", step);
+    }
+    return grabbed >= 0 && thrown >= 0 ? 0 : 2;
+}
+
+int Play(const std::string& root, const toolinput::cInputScript* script)
 {
     Probe::HeadlessScripts scripts;
     cDraskLevelDataManager levels(&scripts);
@@ -143,10 +171,11 @@ int Play(const std::string& root)
         params.mLevelName = "sample";
         params.AddPlayer("Drask", 1, 0, 0);
         toolinput::cInputScript idle;  // no input: everyone stands
-        toolinput::cScriptedInputThread input(idle);
+        toolinput::cScriptedInputThread input(script ? *script : idle);
         HeadlessHost host(&input);
         Sim::LocalGame game(params, &host);
         game.PostMessage(sMessage(MSG_InGameScreenReady));
+        int grabbed = -1, thrown = -1;
         for (int step = 1; step <= kMaxSteps && result == 2; ++step) {
             game.Update(kDt, nullptr);
             Sim::cSimulation* sim = game.GetSimulation();
@@ -154,20 +183,32 @@ int Play(const std::string& root)
             Sim::cGameItem* player = items ? FindByType(*items, "Drask") : nullptr;
             Sim::cGameItem* thug = items ? FindByType(*items, "thug") : nullptr;
             const Sim::cItemPhysics* body = thug ? thug->GetPhysicsObject() : nullptr;
+            if (script) {
+                if (player && thug) result = WatchThrow(*player, *thug, step, grabbed, thrown);
+                continue;
+            }
             if (!player || !body || body->mCollisionStatus != 1) continue;
             // A punching thug refuses grapples.
             thug->GetStateGraph()->GoToState(Util::HashI("attack"));
             std::printf("thug on the ground at step %d\n", step);
             result = TryGrapple(*player, *thug);
         }
-        if (result == 2) std::printf("the thug never landed in %d steps\n", kMaxSteps);
+        if (result == 2 && script)
+            std::printf("no grab and throw in %d steps (held at %d, thrown at %d)\n", kMaxSteps, grabbed, thrown);
+        else if (result == 2)
+            std::printf("the thug never landed in %d steps\n", kMaxSteps);
     }
     cDraskLevelDataManager::s_instance = nullptr;
     return result;
 }
 
-int Run(const std::string& root)
+int Run(const std::string& root, const char* scriptPath)
 {
+    toolinput::cInputScript script;
+    if (scriptPath && !script.LoadFile(scriptPath)) {
+        std::printf("cannot read the input script %s\n", scriptPath);
+        return 2;
+    }
     if (!PHYSFS_mount((root + "/data").c_str(), nullptr, 1)) {
         std::printf("cannot mount %s/data\n", root.c_str());
         return 2;
@@ -188,7 +229,7 @@ int Run(const std::string& root)
         if (!attributes.LoadGameItemAttributes("Drask", "attributes/characters/drask.lua", false))
             std::printf("cannot load the player's attributes\n");
         else
-            result = Play(root);
+            result = Play(root, scriptPath ? &script : nullptr);
         Sim::cAttributesManager::s_instance = nullptr;
     }
     Sim::SimActionFactory::mTheFactory = nullptr;
@@ -202,9 +243,9 @@ int Run(const std::string& root)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::printf("usage: grapple_probe <source root>\n");
+    if (argc != 2 && argc != 3) {
+        std::printf("usage: grapple_probe <source root> [<input script>]\n");
         return 2;
     }
-    return Probe::RunInProbeProcess(argv[0], [&] { return Run(argv[1]); });
+    return Probe::RunInProbeProcess(argv[0], [&] { return Run(argv[1], argc == 3 ? argv[2] : nullptr); });
 }

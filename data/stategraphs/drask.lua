@@ -102,7 +102,7 @@ StateGraph = {
         },
         {
             -- The throw: a hit on the held character tells it that it is
-            -- thrown (it lets go), then a shove sends it flying.
+            -- thrown (it lets go), then a shove hits it with a knockback.
             name = "throw", source_file = "stategraphs/drask.lua", source_file_line = 106,
             anim = "hold", duration = 0.35,
             tags = "attacking busy",
@@ -110,7 +110,7 @@ StateGraph = {
                 { Type = "hitgrapplepartner", slot = 0, event = "thrown", damage = { base = 10, tags = "throw" } },
             },
             at_time = {
-                { attime = 0.05, Type = "spawnAR", offset = { 64, 0 }, size = { 128, 128 }, lifespan = 0.1,
+                { attime = 0, Type = "spawnAR", offset = { 32, 16 }, size = { 192, 192 }, lifespan = 0.1,
                   fulldamage = { base = 5, tags = "throw", knockbackspeed = 720, knockbackangle = 0.7 } },
             },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 116 } },
