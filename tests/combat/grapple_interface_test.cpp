@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "foundation/serializer.h"
 #include "foundation/string_builder.h"
 #include "presentation/replay_packet.h"
+#include "support/log_capture.h"
 
 namespace grappletest {
 namespace {
@@ -430,6 +432,57 @@ TEST_F(GrappleInterface, ReplayPacketsNestAndRoundTripIsExact)
     EXPECT_TRUE(copy.GetGrappleeInfo(1).mValid);
     EXPECT_EQ(copy.GetGrappleeInfo(1).mGUID, b->GetGUID());
     EXPECT_EQ(copy.GetGrappleeInfo(1).mMyBone, HashI("grapple_1"));
+}
+
+// How deep a packet nests: the grapplee chain below it.
+int Depth(const Replay::sGameItemReplayPacket& packet)
+{
+    int deepest = 0;
+    for (const auto& slot : packet.mGrapplees)
+        if (slot.mPacket) deepest = std::max(deepest, 1 + Depth(*slot.mPacket));
+    return deepest;
+}
+
+TEST_F(GrappleInterface, LongChainsAndRestoredCyclesAreCut)
+{
+    test_support::LogCapture log;
+    // Held items may hold others: a chain of twelve, each holding the next.
+    std::vector<GrappleItem*> chain;
+    for (int i = 0; i < 12; ++i) chain.push_back(Add(Vect2(float(i) * 40, 0)));
+    for (int i = 0; i + 1 < 12; ++i)
+        ASSERT_TRUE(chain[size_t(i)]->Grapple()->StartGrapple(0, chain[size_t(i) + 1]->GetGUID(), 0, 0, false));
+    for (int i = 1; i < 12; ++i) ASSERT_TRUE(chain[size_t(i)]->Grapple()->IsGrappled());
+    Replay::sGameItemReplayPacket packet;
+    cStringBuilder text(1024);
+    chain[0]->FillOutReplayPacket(packet, text);
+    EXPECT_EQ(Depth(packet), Sim::cGrappleInterface::kMaxPacketDepth);
+    EXPECT_EQ(log.Count("grapple chain deeper than"), 1);
+
+    // A snapshot can name a loop that no grab could make: A holds B, B holds A.
+    GrappleItem* a = Add(Vect2(0, 200));
+    GrappleItem* b = Add(Vect2(40, 200), false);
+    GrappleItem* c = Add(Vect2(80, 200), false);
+    ASSERT_TRUE(c->Grapple()->StartGrapple(0, a->GetGUID(), 0, 0, false));
+    std::vector<char> holdsA;
+    {
+        Serializer out(holdsA, nullptr);
+        c->Grapple()->Serialize(out);
+    }
+    c->Grapple()->ReleaseAllGrapplees(0);
+    ASSERT_TRUE(a->Grapple()->StartGrapple(0, b->GetGUID(), HashI("grapple_0"), 0, false));
+    {
+        BinaryReaderNormal bytes(holdsA);
+        Serializer in(bytes);
+        b->Grapple()->Serialize(in);
+        ASSERT_FALSE(in.Failed());
+    }
+    ASSERT_EQ(b->Grapple()->GetGrapplee(0), a);
+    ASSERT_EQ(a->Grapple()->GetGrapplee(0), b);
+    Replay::sGameItemReplayPacket loop;
+    a->FillOutReplayPacket(loop, text);
+    EXPECT_EQ(Depth(loop), Sim::cGrappleInterface::kMaxPacketDepth);
+    Step(3);  // carrying and advancing the loop end too
+    EXPECT_TRUE(a->Grapple()->IsGrappling());
 }
 
 }  // namespace
