@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "combat/combat_interface.h"
+#include "combat/combat_manager.h"
 #include "combat/grapple_interface.h"
 #include "combat/physics/physics_object.h"
 #include "foundation/hash.h"
@@ -37,11 +39,23 @@ namespace grappletest {
 using Util::HashI;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-// Named positions as fixed offsets from the item, per symbol.
+// Named positions as fixed offsets from the item, per symbol; the silhouette
+// is a 64 x 96 box around the item.
 class HoldAnim : public Animation::cSpriteAnim {
 public:
     HoldAnim() : cSpriteAnim("hold", 10.0f) {}
+    using cSpriteAnim::CollectCollision;
     using cSpriteAnim::GetSymbolTransform;
+    void CollectCollision(const Mat3x2& base, float, Animation::ePlayMode, Animation::CollisionTriangles& out,
+                          const Animation::CollisionSymbols&, const Animation::cWorkingSet&) const override
+    {
+        const Vect2 a(-32, -48), b(32, -48), c(32, 48), d(-32, 48);
+        for (const auto& t : {std::array<Vect2, 3>{a, b, c}, std::array<Vect2, 3>{a, c, d}}) {
+            Animation::sCollisionTriangle w;
+            for (int i = 0; i < 3; ++i) w.mPoints[i] = base.Transform(t[size_t(i)]);
+            out.push_back(w);
+        }
+    }
     bool GetSymbolTransform(uint32_t symbol, const Mat3x2& base, float, Animation::ePlayMode, Mat3x2& out, uint32_t,
                             const Animation::cWorkingSet&) const override
     {
@@ -132,7 +146,11 @@ private:
 class GrappleSimulation : public SimTest::TestSimulation {
 public:
     explicit GrappleSimulation(std::vector<std::string>* journal)
-        : TestSimulation([](SimTest::TestSimulation& s) { s.Add<Sim::cGameItemManager>(); }), mJournal(journal)
+        : TestSimulation([](SimTest::TestSimulation& s) {
+              s.Add<Sim::cGameItemManager>();
+              s.Add<Sim::cCombatManager>();
+          }),
+          mJournal(journal)
     {
         SetLevelData(mLevel);
     }
