@@ -483,6 +483,7 @@ TEST_F(GrappleInterface, LongChainsAndRestoredCyclesAreCut)
     EXPECT_EQ(Depth(loop), Sim::cGrappleInterface::kMaxPacketDepth);
     Step(3);  // carrying and advancing the loop end too
     EXPECT_TRUE(a->Grapple()->IsGrappling());
+    EXPECT_GE(log.Count("its grapplees are not advanced"), 1);
 }
 
 }  // namespace
