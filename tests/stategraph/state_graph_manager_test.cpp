@@ -189,16 +189,18 @@ TEST_F(Manager, MemoryReportListsGraphs)
 TEST_F(Manager, SampleGraphsLoadCleanly)
 {
     ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/../../data", nullptr, 1), 0);
-    // The attack and effect actions are the game's, above this library: a recorder stands in.
+    // The attack, effect and grapple actions are the game's, above this library: a recorder stands in.
     mActions.reset();
-    mActions = std::make_unique<test_support::RecordingActionFactory>(std::vector<std::string>{"spawnAR", "spawnFX"});
+    mActions = std::make_unique<test_support::RecordingActionFactory>(
+        std::vector<std::string>{"spawnAR", "spawnFX", "hitgrapplepartner", "endgrapple"});
     struct Sample {
         const char* path;
         std::vector<const char*> states;
     };
     const Sample samples[] = {
-        {"stategraphs/drask.lua", {"idle", "walk", "turn", "attack", "jump", "fall", "land", "hit", "dead"}},
-        {"stategraphs/thug.lua", {"idle", "walk", "turn", "fall", "land", "attack", "hit", "dead"}},
+        {"stategraphs/drask.lua",
+         {"idle", "walk", "turn", "attack", "grab", "hold", "throw", "jump", "fall", "land", "hit", "dead"}},
+        {"stategraphs/thug.lua", {"idle", "walk", "turn", "fall", "land", "attack", "hit", "held", "thrown", "dead"}},
     };
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.path);
