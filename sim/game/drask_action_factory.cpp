@@ -2,6 +2,7 @@
 
 #include "combat/attack_actions.h"
 #include "combat/health_actions.h"
+#include "combat/movement_actions.h"
 #include "sim/game/game_actions.h"
 
 namespace Sim {
@@ -23,6 +24,19 @@ cDraskActionFactory::cDraskActionFactory()
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // And the movement actions, which reach the physics object.
+    Register("targetedjump", &cTargetedJumpAction::ParseLua);
+    Register("jumpdown", &cJumpDownAction::ParseLua);
+    Register("landonenemy", &cLandOnEnemyAction::ParseLua);
+    Register("setspeed", &cSetSpeedAction::ParseLua);
+    Register("teleport", &cTeleportAction::ParseLua);
+    Register("pin", &cPinAction::ParseLua);
+    Register("setpath", &cSetPhysicsPathAction::ParseLua);
+    Register("setonground", &cSetOnGroundAction::ParseLua);
+    Register("setbounds", &cSetBoundsAction::ParseLua);
+    Register("reparent", &cReParentAction::ParseLua);
+    Register("changepositioning", &cChangePositioningAction::ParseLua);
+    Register("depthaction", &cDepthAction::ParseLua);
 }
 
 }  // namespace Sim
