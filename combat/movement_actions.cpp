@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "combat/combat_interface.h"
@@ -102,11 +103,12 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
     const Vect2 reference(start.x + 2.0f * s * dx, start.y + 2.0f * s * dx);
 
     const MapCollision* level = LevelCollisionOf(*actor);
-    std::vector<cGameItem*> candidates;
+    // Each candidate with its squared distance to the reference point.
+    std::vector<std::pair<float, cGameItem*>> candidates;
     const cItemBrain* brain = actor->GetBrain();
     cGameItem* brainTarget = brain ? actor->FindItem(brain->GetTargetCharacter()) : nullptr;
     if (brainTarget) {
-        candidates.push_back(brainTarget);
+        candidates.emplace_back(0.0f, brainTarget);
     } else if (const cGameItemManager* items = sim->GetGameItemManager()) {
         const bool actorInBounds = body->InBounds(0.0f);
         for (const auto& entry : items->GetActiveList()) {
@@ -126,17 +128,16 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
                                              0.0f, segment, point))
                     continue;
             }
-            candidates.push_back(item);
+            candidates.emplace_back((at - reference).LengthSquared(), item);
         }
     }
 
     // Stable, so equal distances keep the active list's order and a replay picks the same one.
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const cGameItem* a, const cGameItem* b) {
-        return (a->GetPosition() - reference).LengthSquared() < (b->GetPosition() - reference).LengthSquared();
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
     const float clearance = physics.mCollisionHeight + 32.0f;
-    for (cGameItem* candidate : candidates) {
+    for (const auto& [distanceSq, candidate] : candidates) {
         const cItemPhysics* other = candidate->GetPhysicsObject();
         if (!other) continue;
         Vect2 p = other->PredictPosition(mPredict ? t : 0.125f);

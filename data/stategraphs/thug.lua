@@ -78,7 +78,14 @@ StateGraph = {
                 { anim = "idle", duration = 0.5 },  -- the figure's only standing pose
             },
             tags = "hurt busy",
-            end_transitions = { { dest = "idle", source_file = "stategraphs/thug.lua", source_file_line = 38 } },
+            -- Thrown by the knockback the hit left, if it left one; then back at
+            -- it, unless the hit was the last.
+            on_enter = { { Type = "setspeed", knockback = true } },
+            transitions = {
+                { dest = "dead", condition = { type = "bool", val = "isdead" },
+                  source_file = "stategraphs/thug.lua", source_file_line = 39 },
+            },
+            end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 38 } },
         },
         {
             name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 41,

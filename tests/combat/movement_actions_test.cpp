@@ -175,20 +175,22 @@ TEST_F(Pounce, CandidatesAheadOnAnotherTeamInSight)
         const char* type;
         float x;
         int team;
-        bool dead, outOfBounds;
+        bool dead;
+        int bounds;  // 0 far away; 1 round the pouncer only; 2 round neither
         float wallTop;  // a wall at x = 200 up to this height; 0 for none
         bool chosen;
     };
     const Case cases[] = {
-        {"ahead", "thug", 400, 1, false, false, 0, true},
-        {"behind", "thug", -400, 1, false, false, 0, false},
-        {"own team", "thug", 400, 0, false, false, 0, false},
-        {"nopounce", "shy", 400, 1, false, false, 0, false},
-        {"not a character", "crate", 400, 1, false, false, 0, false},
-        {"dead", "thug", 400, 1, true, false, 0, false},
-        {"outside the bounds", "thug", 400, 1, false, true, 0, false},
-        {"wall across the sight line", "thug", 400, 1, false, false, 400, false},
-        {"wall below the sight line", "thug", 400, 1, false, false, 150, true},
+        {"ahead", "thug", 400, 1, false, 0, 0, true},
+        {"behind", "thug", -400, 1, false, 0, 0, false},
+        {"own team", "thug", 400, 0, false, 0, 0, false},
+        {"nopounce", "shy", 400, 1, false, 0, 0, false},
+        {"not a character", "crate", 400, 1, false, 0, 0, false},
+        {"dead", "thug", 400, 1, true, 0, 0, false},
+        {"outside the pouncer's bounds", "thug", 400, 1, false, 1, 0, false},
+        {"both outside the bounds", "thug", 400, 1, false, 2, 0, true},
+        {"wall across the sight line", "thug", 400, 1, false, 0, 400, false},
+        {"wall below the sight line", "thug", 400, 1, false, 0, 150, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +199,8 @@ TEST_F(Pounce, CandidatesAheadOnAnotherTeamInSight)
         builder.Floor(-3000.0f, 3000.0f, 0.0f);
         if (c.wallTop > 0.0f) builder.Wall(200.0f, 0.0f, c.wallTop, -1);
         UseLevel(builder.Build());
-        if (c.outOfBounds) mSim->SetBounds(Vect2(-300, -300), Vect2(300, 300));
+        if (c.bounds == 1) mSim->SetBounds(Vect2(-300, -300), Vect2(300, 300));
+        if (c.bounds == 2) mSim->SetBounds(Vect2(100, -300), Vect2(300, 300));
         MoverItem* hero = AddStanding("hero", Vect2(0, 0), 0);
         MoverItem* enemy = AddStanding(c.type, Vect2(c.x, 0), c.team);
         ASSERT_TRUE(hero && enemy);
