@@ -202,7 +202,7 @@ bool cActionRegion::CanHitObject(const cGameItem& item)
 
     const cItemGrapple* grapple = item.GetGrappleInterface();
     if (grapple && grapple->IsGrappled()) {
-        const uint32_t grappler = grapple->GetGrappler();
+        const uint32_t grappler = grapple->GetGrapplerGUID();
         if (grappler == mOwnerGUID || grappler == ownerGrandOwner) return false;
         if (!StateHasTag(item, kMeatShieldTag) && !GetAppropriateDamageDesc(guid).mTags.Contains(kGrappleBreakTag))
             return false;

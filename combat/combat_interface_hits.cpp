@@ -113,7 +113,7 @@ bool cCombatInterface::DetectHit(cActionRegion& region)
 
     const cGameItem* owner = region.GetOwner();
     if (const cItemGrapple* grapple = mOwner->GetGrappleInterface())
-        if (grapple->GetGrapplee(0) != kNone && owner && grapple->HasMeatShield(owner->GetPosition())) return false;
+        if (grapple->GetGrappleeGUID(0) != kNone && owner && grapple->HasMeatShield(owner->GetPosition())) return false;
 
     UpdateCollisionGeometry();
     const Animation::sCollisionTriangle* hit = nullptr;
@@ -266,7 +266,7 @@ bool cCombatInterface::OnHit(const cActionRegion& region)
             mine->SetGroundWarpOnHit(attacker, params.mTargetDistance, params.mTargetDistanceTime);
 
     if (const cItemGrapple* grapple = mOwner->GetGrappleInterface()) {
-        cGameItem* grappler = grapple->IsGrappled() ? mOwner->FindItem(grapple->GetGrappler()) : nullptr;
+        cGameItem* grappler = grapple->IsGrappled() ? mOwner->FindItem(grapple->GetGrapplerGUID()) : nullptr;
         if (grappler && attacker && attacker != grappler && !StateHasTag("MEATSHIELD"))
             if (cItemStateGraph* theirs = grappler->GetStateGraph())
                 theirs->ProcessEvent(Util::HashI("GRAPPLEEHITBYOTHER"));

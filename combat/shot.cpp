@@ -108,7 +108,7 @@ bool cShot::CanHitObject(const cGameItem& item) const
 
     const cItemGrapple* grapple = item.GetGrappleInterface();
     if (grapple && grapple->IsGrappled()) {
-        if (grapple->GetGrappler() == mOwner) return false;
+        if (grapple->GetGrapplerGUID() == mOwner) return false;
         const cItemStateGraph* state = item.GetStateGraph();
         const bool meatShield = state && state->HasTag(kMeatShieldTag);
         if (!meatShield && !mParams.mDamage.mTags.Contains(kGrappleBreakTag)) return false;

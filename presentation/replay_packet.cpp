@@ -195,7 +195,7 @@ void sGameItemReplayPacket::CopyFields(const sGameItemReplayPacket& other)
 {
     mGrappled = other.mGrappled;
     mGrapplerGUID = other.mGrapplerGUID;
-    mGrapplerNumHits = other.mGrapplerNumHits;
+    mGrapplerSlot = other.mGrapplerSlot;
     for (int i = 0; i < 2; ++i) {
         const sGrapplee& from = other.mGrapplees[i];
         sGrapplee& to = mGrapplees[i];

@@ -161,7 +161,7 @@ struct sGameItemReplayPacket : cRenderableObjectPacket {
 
     bool mGrappled = false;
     uint32_t mGrapplerGUID = 0xFFFFFFFFu;
-    int32_t mGrapplerNumHits = 0;
+    int32_t mGrapplerSlot = 0;  // which of the grappler's slots holds this item
     sGrapplee mGrapplees[2];
     // Fields the filler always writes start at 0 so that an unfilled packet is defined.
     uint32_t mAttributesAlias = 0;

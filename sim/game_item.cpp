@@ -214,7 +214,7 @@ void cGameItem::GetBaseMatrix(Mat3x2& out) const
     const cItemPhysics* body = mPhysicsObject;
     bool useFileXform = true;
     if (mGrappleInterface && mGrappleInterface->IsGrappled()) {
-        if (const cGameItem* grappler = FindItem(mGrappleInterface->GetGrappler())) {
+        if (const cGameItem* grappler = FindItem(mGrappleInterface->GetGrapplerGUID())) {
             sItemAnimation b;
             const bool hasB = grappler->GetCurrentAnimation(b);
             if (hasA && hasB && a.mFileHash == b.mFileHash && grappler->mPhysicsObject)

@@ -40,3 +40,18 @@ Vect2 cItemPhysics::PredictPosition(float seconds) const
 }
 
 }  // namespace Sim
+
+namespace Sim {
+
+cGameItem* cItemGrapple::GetGrappler() const
+{
+    return IsGrappled() && mOwner ? mOwner->FindItem(GetGrapplerGUID()) : nullptr;
+}
+
+cGameItem* cItemGrapple::GetGrapplee(unsigned slot) const
+{
+    const uint32_t guid = GetGrappleeGUID(slot);
+    return guid != cGameItem::kNone && mOwner ? mOwner->FindItem(guid) : nullptr;
+}
+
+}  // namespace Sim

@@ -134,26 +134,35 @@ public:
     uint32_t mLastAttackerHitGUID = 0xFFFFFFFFu;
 };
 
+// The grapple link between items, as the lower layers use it. Partners are
+// named by GUID and looked up again at each use.
 class cItemGrapple : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
     virtual bool IsGrappled() const = 0;
     virtual bool IsGrappling() const = 0;
-    // GUID of the item holding this one; all bits set for none.
-    virtual uint32_t GetGrappler() const = 0;
-    // Placeholder until combat is built: GUID of the item held in slot 0 or 1;
-    // all bits set when the slot is empty or the index above 1.
-    virtual uint32_t GetGrapplee(unsigned /*slot*/) const { return 0xFFFFFFFFu; }
-    // Placeholder until combat is built: (slot, target GUID, grapple name
-    // hash, a fourth value, a flag); whether the grapple started.
-    virtual bool StartGrapple(unsigned /*slot*/, uint32_t /*target*/, uint32_t /*grapple*/, uint32_t /*value*/,
-                              bool /*flag*/)
-    {
-        return false;
-    }
-    // Placeholder until grapples are built: whether the item held in slot 0
-    // shields this one from an attacker at the point.
-    virtual bool HasMeatShield(const Vect2& /*attacker*/) const { return false; }
+    // GUID of the item holding this one while grappled; all bits set otherwise.
+    virtual uint32_t GetGrapplerGUID() const = 0;
+    // GUID held in slot 0 or 1 while that slot is held; all bits set otherwise.
+    virtual uint32_t GetGrappleeGUID(unsigned slot) const = 0;
+    // The grappler and the grapplee of a held slot, null when absent or gone.
+    cGameItem* GetGrappler() const;
+    cGameItem* GetGrapplee(unsigned slot) const;
+    // 0 or 1 for the slot whose GUID is `guid` (held or not); -1 for neither.
+    virtual int GetGrappleeSlot(uint32_t guid) const = 0;
+    // Grapples the target into slot 0 or 1 at the named position `bone`; the
+    // target's state graph gets `targetEvent`. True when the grapple started.
+    virtual bool StartGrapple(unsigned slot, uint32_t targetGUID, uint32_t bone, uint32_t targetEvent,
+                              bool shouldSynch) = 0;
+    // Frees this item and grapples its former grappler into the slot.
+    virtual void StealGrapple(bool setOnGround, unsigned slot, uint32_t bone, uint32_t event) = 0;
+    virtual void ReleaseGrapplee(unsigned slot, bool setOnGround, uint32_t event) = 0;
+    virtual void ReleaseAllGrapplees(uint32_t event) = 0;
+    virtual void ReleaseGrappleeByGUID(uint32_t guid, bool setOnGround, uint32_t event) = 0;
+    // Frees this item from its grappler.
+    virtual void UnGrapple(bool setOnGround) = 0;
+    // Whether a grapplee shields this item from an attacker at the point.
+    virtual bool HasMeatShield(const Vect2& point) const = 0;
     virtual void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet) const = 0;
 };
 

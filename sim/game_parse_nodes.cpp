@@ -309,10 +309,10 @@ Context ValSourceSelector_ParseNode<T>::Select(const Context& context) const
             break;
         case SELECT_GRAPPLEE:
             if (own && own->GetGrappleInterface())
-                target = own->FindItem(own->GetGrappleInterface()->GetGrapplee(mGUID));
+                target = own->FindItem(own->GetGrappleInterface()->GetGrappleeGUID(mGUID));
             break;
         case SELECT_GRAPPLER:
-            if (own && own->GetGrappleInterface()) target = own->FindItem(own->GetGrappleInterface()->GetGrappler());
+            if (own && own->GetGrappleInterface()) target = own->FindItem(own->GetGrappleInterface()->GetGrapplerGUID());
             break;
         case SELECT_COLLECTOR:
             if (own) target = own->FindItem(own->GetGameItemInfo().mCollectedBy);

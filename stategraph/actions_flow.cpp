@@ -84,7 +84,7 @@ void SelectContextAction::Do(const Context& context) const
         case 9: {
             const cItemGrapple* grapple = item ? item->GetGrappleInterface() : nullptr;
             if (!grapple) break;
-            const uint32_t guid = mSelector == 8 ? grapple->GetGrapplee(unsigned(mSlot)) : grapple->GetGrappler();
+            const uint32_t guid = mSelector == 8 ? grapple->GetGrappleeGUID(unsigned(mSlot)) : grapple->GetGrapplerGUID();
             runByGUID(sim ? sim : item->GetSimulation(), guid);
             return;
         }

@@ -135,7 +135,7 @@ void cStateGraphState::AdvanceTime(float dt, int depth)
                 // Re-read per slot: a grapplee's actions may change the owner's components.
                 grapple = mOwner->GetGrappleInterface();
                 if (!grapple) break;
-                Sim::cGameItem* held = mOwner->FindItem(grapple->GetGrapplee(slot));
+                Sim::cGameItem* held = mOwner->FindItem(grapple->GetGrappleeGUID(slot));
                 auto* component = held ? dynamic_cast<cStateGraphState*>(held->GetStateGraph()) : nullptr;
                 if (component && component != this) component->AdvanceTime(dt, depth + 1);
             }

@@ -266,7 +266,7 @@ bool cPhysicsObject::SetOnGround(const Vect2& point, bool silent)
         return true;
     }
     if (const cItemGrapple* grapple = mOwner ? mOwner->GetGrappleInterface() : nullptr) {
-        const cGameItem* held = mOwner->FindItem(grapple->GetGrapplee(0));
+        const cGameItem* held = mOwner->FindItem(grapple->GetGrappleeGUID(0));
         const auto* body = held ? dynamic_cast<const cPhysicsObject*>(held->GetPhysicsObject()) : nullptr;
         const cCollisionSegment* segment = body ? body->GetCurrentCollisionSegment() : nullptr;
         if (body && body->mCollisionStatus == COLLISION_GROUND && segment) {

@@ -20,6 +20,9 @@ StateGraph = {
                   source_file = "stategraphs/drask.lua", source_file_line = 75 },
                 { dest = "jump", condition = { type = "checkcontrol", controlval = 0, checktype = 2 },
                   source_file = "stategraphs/drask.lua", source_file_line = 78 },
+                -- A press of the grab button reaches for whoever is in front.
+                { dest = "grab", condition = { type = "checkcontrol", controlval = 1, checktype = 2 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 80 },
             },
             events = {
                 { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/drask.lua", source_file_line = 12 } } },
@@ -37,6 +40,9 @@ StateGraph = {
                   source_file = "stategraphs/drask.lua", source_file_line = 75 },
                 { dest = "jump", condition = { type = "checkcontrol", controlval = 0, checktype = 2 },
                   source_file = "stategraphs/drask.lua", source_file_line = 78 },
+                -- A press of the grab button reaches for whoever is in front.
+                { dest = "grab", condition = { type = "checkcontrol", controlval = 1, checktype = 2 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 80 },
                 { dest = "idle", condition = { type = "checkcontrol", controlval = 2, checktype = 1 },
                   source_file = "stategraphs/drask.lua", source_file_line = 72 },
             },
@@ -67,6 +73,53 @@ StateGraph = {
                                  knockbackspeed = 320, knockbackangle = 2.64 } },
             },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 77 } },
+        },
+        {
+            -- A grab: a hit volume that takes hold of a character that can be
+            -- grappled; the grapple interface then reports "grapple".
+            name = "grab", source_file = "stategraphs/drask.lua", source_file_line = 81,
+            anim = "idle", duration = 0.3,
+            tags = "busy",
+            on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
+            at_time = {
+                { attime = 0.05, Type = "spawnAR", offset = { 64, 0 }, size = { 96, 96 }, lifespan = 0.15,
+                  grapple = true, fulldamage = { base = 0, tags = "grab" } },
+            },
+            events = {
+                { event = "grapple", transitions = { { dest = "hold", source_file = "stategraphs/drask.lua", source_file_line = 88 } } },
+            },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 90 } },
+        },
+        {
+            -- Holding: the held character is carried at "grapple_0" until a
+            -- press of the melee button throws it.
+            name = "hold", source_file = "stategraphs/drask.lua", source_file_line = 92,
+            anim = "hold", playmode = "loop", duration = 4,
+            tags = "busy grappling",
+            transitions = {
+                { dest = "throw", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 97 },
+            },
+            events = {
+                { event = "RELEASEDGRAPPLEE", transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 100 } } },
+            },
+            -- Nobody holds on for ever.
+            end_transitions = { { dest = "throw", source_file = "stategraphs/drask.lua", source_file_line = 103 } },
+        },
+        {
+            -- The throw: a hit on the held character tells it that it is
+            -- thrown (it lets go), then a shove sends it flying.
+            name = "throw", source_file = "stategraphs/drask.lua", source_file_line = 106,
+            anim = "hold", duration = 0.35,
+            tags = "attacking busy",
+            on_enter = {
+                { Type = "hitgrapplepartner", slot = 0, event = "thrown", damage = { base = 10, tags = "throw" } },
+            },
+            at_time = {
+                { attime = 0.05, Type = "spawnAR", offset = { 64, 0 }, size = { 128, 128 }, lifespan = 0.1,
+                  fulldamage = { base = 5, tags = "throw", knockbackspeed = 720, knockbackangle = 0.7 } },
+            },
+            end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 116 } },
         },
         {
             name = "jump", source_file = "stategraphs/drask.lua", source_file_line = 27,

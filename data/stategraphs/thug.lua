@@ -1,6 +1,7 @@
--- State graph of the "thug" enemy: idle, walk, turn, fall, land, attack, hit and
--- dead. It patrols: once landed it walks, and turns round at every wall it runs
--- into. It turns toward an enemy close behind it and swings at one close in front.
+-- State graph of the "thug" enemy: idle, walk, turn, fall, land, attack, hit,
+-- held, thrown and dead. It patrols: once landed it walks, and turns round at
+-- every wall it runs into. It turns toward an enemy close behind it and swings
+-- at one close in front.
 StateGraph = {
     name = "thug",
     Tags = { "enemy" },
@@ -64,7 +65,7 @@ StateGraph = {
             -- sample figure has no punch pose; standing shows, and can be hit.
             name = "attack", source_file = "stategraphs/thug.lua", source_file_line = 72,
             anim = "idle", duration = 1.0,
-            tags = "attacking busy",
+            tags = "attacking busy nograpple",  -- a punching thug cannot be grabbed
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
             at_time = {
                 { attime = 0.5, Type = "spawnAR", offset = { 64, 0 }, size = { 96, 96 }, lifespan = 0.1,
@@ -88,6 +89,23 @@ StateGraph = {
             end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 38 } },
         },
         {
+            -- Held by a grappler, which carries it and runs its state graph.
+            name = "held", source_file = "stategraphs/thug.lua", source_file_line = 75,
+            anim = "idle", playmode = "loop", duration = 10,
+            tags = "grappled busy",
+        },
+        {
+            -- Thrown: it lets go of its grappler and flies until it lands.
+            name = "thrown", source_file = "stategraphs/thug.lua", source_file_line = 83,
+            anim = "idle", playmode = "loop", duration = 3,
+            tags = "hurt busy air",
+            on_enter = { { Type = "endgrapple", setonground = false } },
+            events = {
+                { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/thug.lua", source_file_line = 88 } } },
+            },
+            end_transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 90 } },
+        },
+        {
             name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 41,
             anim = "death", duration = 2,
             tags = "dead busy INVINCIBLE",
@@ -102,5 +120,10 @@ StateGraph = {
         { event = "ONHIT", transitions = { { dest = "hit", source_file = "stategraphs/thug.lua", source_file_line = 49 } } },
         { event = "die", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 50 } } },
         { event = "ONKILLED", transitions = { { dest = "dead", source_file = "stategraphs/thug.lua", source_file_line = 51 } } },
+        -- What the grapple interface reports.
+        { event = "grappled", transitions = { { dest = "held", source_file = "stategraphs/thug.lua", source_file_line = 92 } } },
+        -- Any hit state may be where the throw finds it.
+        { event = "thrown", transitions = { { dest = "thrown", source_file = "stategraphs/thug.lua", source_file_line = 79 } } },
+        { event = "releasegrapple", transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 93 } } },
     },
 }

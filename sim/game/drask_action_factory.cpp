@@ -1,6 +1,7 @@
 #include "sim/game/drask_action_factory.h"
 
 #include "combat/attack_actions.h"
+#include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
 #include "combat/movement_actions.h"
 #include "sim/game/game_actions.h"
@@ -37,6 +38,14 @@ cDraskActionFactory::cDraskActionFactory()
     Register("reparent", &cReParentAction::ParseLua);
     Register("changepositioning", &cChangePositioningAction::ParseLua);
     Register("depthaction", &cDepthAction::ParseLua);
+    // And the grapple actions, which reach the grapple interface.
+    Register("endgrapple", &cEndGrappleAction::ParseLua);
+    Register("stealgrapple", &cStealGrappleAction::ParseLua);
+    Register("sendgrappleevent", &cSendGrappleEventAction::ParseLua);
+    Register("grapplelastattacker", &cGrappleLastHitter::ParseLua);
+    Register("sendgrapplepartnertostate", &cGrappleSendPartnerToState::ParseLua);
+    Register("hitgrapplepartner", &cHitGrapplePartnerAction::ParseLua);
+    Register("matchgrappleepos", &cMatchGrappleePosAction::ParseLua);
 }
 
 }  // namespace Sim

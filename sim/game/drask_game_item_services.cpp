@@ -2,6 +2,7 @@
 
 #include "combat/combat_interface.h"
 #include "combat/encounters/missile_brain.h"
+#include "combat/grapple_interface.h"
 #include "combat/physics/physics_object.h"
 #include "stategraph/state_graph_state.h"
 
@@ -10,6 +11,11 @@ namespace Sim {
 std::unique_ptr<cItemStateGraph> cDraskGameItemServices::CreateStateGraphState(cGameItem& item)
 {
     return std::make_unique<StateGraph::cStateGraphState>(&item);
+}
+
+std::unique_ptr<cItemGrapple> cDraskGameItemServices::CreateGrappleInterface(cGameItem& item)
+{
+    return std::make_unique<cGrappleInterface>(&item);
 }
 
 std::unique_ptr<cItemCombat> cDraskGameItemServices::CreateCombatInterface(cGameItem& item)

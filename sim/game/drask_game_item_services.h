@@ -1,9 +1,9 @@
 #pragma once
 
 // The components the game builds for its items from the layers above the
-// simulation. For now those are the state graph state, the combat interface,
-// the physics object and the missile brain; every other kind keeps the
-// simulation's default.
+// simulation: the state graph state, the grapple interface, the combat
+// interface, the physics object and the missile brain; every other kind keeps
+// the simulation's default.
 
 #include <memory>
 
@@ -14,6 +14,7 @@ namespace Sim {
 class cDraskGameItemServices : public cGameItemServices {
 public:
     std::unique_ptr<cItemStateGraph> CreateStateGraphState(cGameItem& item) override;
+    std::unique_ptr<cItemGrapple> CreateGrappleInterface(cGameItem& item) override;
     std::unique_ptr<cItemCombat> CreateCombatInterface(cGameItem& item) override;
     std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem& item) override;
     std::unique_ptr<cGameItemComponent> CreateMissileBrain(cGameItem& item) override;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/grapple_stub.h"
 #include "combat/action_region.h"
 #include "combat/combat_interface.h"
 #include "combat/combat_manager.h"
@@ -38,14 +39,14 @@ using Sim::cGameItem;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 // Who holds the item, as a grapple interface would answer.
-class FakeGrapple : public Sim::cItemGrapple {
+class FakeGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
+    using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return mGrappler != kNone; }
     bool IsGrappling() const override { return false; }
-    uint32_t GetGrappler() const override { return mGrappler; }
+    uint32_t GetGrapplerGUID() const override { return mGrappler; }
     void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
     uint32_t mGrappler = kNone;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/grapple_stub.h"
 #include "combat/action_region.h"
 #include "combat/combat_manager.h"
 #include "combat/combat_world.h"
@@ -70,15 +71,15 @@ public:
 };
 
 // The grapple seam: what the reactions ask and the grapples they start.
-class RecordingGrapple : public Sim::cItemGrapple {
+class RecordingGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
+    using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return mGrappler != 0xFFFFFFFFu; }
     bool IsGrappling() const override { return mGrapplee != 0xFFFFFFFFu; }
-    uint32_t GetGrappler() const override { return mGrappler; }
-    uint32_t GetGrapplee(unsigned slot) const override { return slot == 0 ? mGrapplee : 0xFFFFFFFFu; }
+    uint32_t GetGrapplerGUID() const override { return mGrappler; }
+    uint32_t GetGrappleeGUID(unsigned slot) const override { return slot == 0 ? mGrapplee : 0xFFFFFFFFu; }
     bool HasMeatShield(const Vect2& attacker) const override
     {
         mShieldAskedAbout.push_back(attacker);

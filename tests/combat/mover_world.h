@@ -14,6 +14,7 @@
 #include "combat/combat_interface.h"
 #include "foundation/lua/lua_object.h"
 #include "stategraph/sim_action.h"
+#include "support/grapple_stub.h"
 #include "support/physics_world.h"
 
 namespace movertest {
@@ -41,22 +42,18 @@ struct sGrappleCall {
     bool mFlag;
 };
 
-class RecordingGrapple : public Sim::cItemGrapple {
+class RecordingGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
-    void Serialize(Serializer&) override {}
+    using GrappleStub::GrappleStub;
     bool IsGrappled() const override { return mGrappled; }
     bool IsGrappling() const override { return mGrapplee != kNone; }
-    uint32_t GetGrappler() const override { return kNone; }
-    uint32_t GetGrapplee(unsigned slot) const override { return slot == 0 ? mGrapplee : kNone; }
+    uint32_t GetGrappleeGUID(unsigned slot) const override { return slot == 0 ? mGrapplee : kNone; }
     bool StartGrapple(unsigned slot, uint32_t target, uint32_t grapple, uint32_t value, bool flag) override
     {
         mCalls.push_back({slot, target, grapple, value, flag});
         mGrapplee = target;
         return true;
     }
-    void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
 
     bool mGrappled = false;
     uint32_t mGrapplee = kNone;

@@ -20,6 +20,7 @@
 #include "sim/sim_fx.h"
 #include "test_game_item.h"
 #include "test_simulation.h"
+#include "support/grapple_stub.h"
 
 using Sim::cGameItem;
 
@@ -67,9 +68,9 @@ public:
     std::vector<std::string>* mLog;
 };
 
-class RecordedGrapple : public Sim::cItemGrapple {
+class RecordedGrapple : public SimTest::GrappleStub {
 public:
-    RecordedGrapple(cGameItem* owner, std::vector<std::string>* log) : cItemGrapple(owner)
+    RecordedGrapple(cGameItem* owner, std::vector<std::string>* log) : GrappleStub(owner)
     {
         log->push_back("new grapple");
     }
@@ -77,8 +78,8 @@ public:
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return false; }
     bool IsGrappling() const override { return false; }
-    uint32_t GetGrappler() const override { return cGameItem::kNone; }
-    void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet) const override { packet.mGrapplerNumHits = 7; }
+    uint32_t GetGrapplerGUID() const override { return cGameItem::kNone; }
+    void FillOutReplayPacket(Replay::sGameItemReplayPacket& packet) const override { packet.mGrapplerSlot = 7; }
 };
 
 // Builds fakes for every component and records the order; counts skin references.

@@ -13,6 +13,7 @@
 #include "item_world.h"
 #include "foundation/deterministic_rand.h"
 #include "support/log_capture.h"
+#include "support/grapple_stub.h"
 
 namespace {
 
@@ -39,15 +40,15 @@ public:
     std::set<std::pair<unsigned, unsigned>> mTags;
 };
 
-class FakeGrapple : public Sim::cItemGrapple {
+class FakeGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
+    using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return mGrappler != cGameItem::kNone; }
     bool IsGrappling() const override { return mHeld[0] != cGameItem::kNone; }
-    uint32_t GetGrappler() const override { return mGrappler; }
-    uint32_t GetGrapplee(unsigned slot) const override { return slot < 2 ? mHeld[slot] : cGameItem::kNone; }
+    uint32_t GetGrapplerGUID() const override { return mGrappler; }
+    uint32_t GetGrappleeGUID(unsigned slot) const override { return slot < 2 ? mHeld[slot] : cGameItem::kNone; }
     void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
 
     uint32_t mGrappler = cGameItem::kNone;

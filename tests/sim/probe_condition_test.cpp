@@ -7,6 +7,7 @@
 
 #include "condition_test_support.h"
 #include "item_world.h"
+#include "support/grapple_stub.h"
 
 namespace {
 
@@ -14,14 +15,14 @@ using namespace ItemWorldTest;
 using Sim::Context;
 
 // Records the grapples it is asked to start.
-class RecordingGrapple : public Sim::cItemGrapple {
+class RecordingGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
+    using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return false; }
     bool IsGrappling() const override { return false; }
-    uint32_t GetGrappler() const override { return cGameItem::kNone; }
+    uint32_t GetGrapplerGUID() const override { return cGameItem::kNone; }
     void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
     bool StartGrapple(unsigned slot, uint32_t target, uint32_t grapple, uint32_t value, bool flag) override
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/grapple_stub.h"
 #include "action_parse_support.h"
 #include "foundation/hash.h"
 #include "foundation/deterministic_rand.h"
@@ -18,15 +19,15 @@ using action_test::ParseAs;
 using test_support::GraphItem;
 
 // The grapple seam: who holds the item and what it holds in slots 0 and 1.
-class FakeGrapple : public Sim::cItemGrapple {
+class FakeGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
+    using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return mGrappler != 0xFFFFFFFFu; }
     bool IsGrappling() const override { return mSlots[0] != 0xFFFFFFFFu; }
-    uint32_t GetGrappler() const override { return mGrappler; }
-    uint32_t GetGrapplee(unsigned slot) const override { return slot < 2 ? mSlots[slot] : 0xFFFFFFFFu; }
+    uint32_t GetGrapplerGUID() const override { return mGrappler; }
+    uint32_t GetGrappleeGUID(unsigned slot) const override { return slot < 2 ? mSlots[slot] : 0xFFFFFFFFu; }
     void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
 
     uint32_t mGrappler = 0xFFFFFFFFu;

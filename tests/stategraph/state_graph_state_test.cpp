@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/grapple_stub.h"
 #include "foundation/hash.h"
 #include "sim/attribute_test_env.h"
 #include "sim/attributes_manager.h"
@@ -329,15 +330,15 @@ TEST_F(Component, ValuesAndQueries)
 }
 
 // A grapple interface whose answers the test sets.
-class FakeGrapple : public Sim::cItemGrapple {
+class FakeGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
+    using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return mGrappler != 0xFFFFFFFFu; }
     bool IsGrappling() const override { return mHeld[0] != 0xFFFFFFFFu || mHeld[1] != 0xFFFFFFFFu; }
-    uint32_t GetGrappler() const override { return mGrappler; }
-    uint32_t GetGrapplee(unsigned slot) const override { return slot < 2 ? mHeld[slot] : 0xFFFFFFFFu; }
+    uint32_t GetGrapplerGUID() const override { return mGrappler; }
+    uint32_t GetGrappleeGUID(unsigned slot) const override { return slot < 2 ? mHeld[slot] : 0xFFFFFFFFu; }
     void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
 
     uint32_t mGrappler = 0xFFFFFFFFu;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/grapple_stub.h"
 #include "combat/physics/physics_object.h"
 #include "foundation/hash.h"
 #include "level/level_data.h"
@@ -48,15 +49,15 @@ public:
     std::vector<uint32_t> mKilledBy;
 };
 
-class FakeGrapple : public Sim::cItemGrapple {
+class FakeGrapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
+    using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
     void Serialize(Serializer&) override {}
     bool IsGrappled() const override { return mGrappled; }
     bool IsGrappling() const override { return mGrapplee != 0xFFFFFFFFu; }
-    uint32_t GetGrappler() const override { return 0xFFFFFFFFu; }
-    uint32_t GetGrapplee(unsigned slot) const override { return slot == 0 ? mGrapplee : 0xFFFFFFFFu; }
+    uint32_t GetGrapplerGUID() const override { return 0xFFFFFFFFu; }
+    uint32_t GetGrappleeGUID(unsigned slot) const override { return slot == 0 ? mGrapplee : 0xFFFFFFFFu; }
     void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
 
     bool mGrappled = false;
