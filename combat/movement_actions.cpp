@@ -137,6 +137,9 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
     const float clearance = physics.mCollisionHeight + 32.0f;
+    float startApex = mMaxHeight;
+    float distance = 0.0f;
+    if (level && level->GetDistanceToCeiling(start, distance)) startApex = std::min(startApex, distance - clearance);
     for (const auto& [distanceSq, candidate] : candidates) {
         const cItemPhysics* other = candidate->GetPhysicsObject();
         if (!other) continue;
@@ -147,12 +150,9 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
         p.x += cx > start.x ? -landing.x : landing.x;
         p.y += landing.y;
 
-        float apex = mMaxHeight;
-        if (level) {
-            float distance = 0.0f;
-            if (level->GetDistanceToCeiling(start, distance)) apex = std::min(apex, distance - clearance);
-            if (level->GetDistanceToCeiling(p, distance)) apex = std::min(apex, p.y + distance - start.y - clearance);
-        }
+        float apex = startApex;
+        if (level && level->GetDistanceToCeiling(p, distance))
+            apex = std::min(apex, p.y + distance - start.y - clearance);
         Vect2 launch;
         if (CollisionTests::SolveForJumpVelocityWithApexHeight(apex, mMinSpeed, mMaxSpeed, start, p, g, launch, 32.0f,
                                                                32.0f)) {

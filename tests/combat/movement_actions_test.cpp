@@ -306,18 +306,26 @@ TEST_F(Pounce, ALowCeilingLowersTheApexAndLosesFarTargets)
 {
     struct Case {
         float enemyX;
-        bool ceiling, found;
+        bool ceiling;     // over the pouncer
+        bool overTarget;  // the same height over the target
+        bool found;
     };
     // The solver's arcs are steep: 800 away needs an apex of 200 at least,
     // 300 away one of 138 at the least speed.
-    const Case cases[] = {{800, false, true}, {800, true, false}, {300, true, true}};
+    const Case cases[] = {{800, false, false, true},
+                          {800, true, false, false},
+                          {300, true, false, true},
+                          {800, false, true, false},
+                          {300, false, true, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.enemyX) + (c.ceiling ? " under a ceiling" : ""));
+        SCOPED_TRACE(std::to_string(c.enemyX) + (c.ceiling ? " under a ceiling" : "") +
+                     (c.overTarget ? " with a ceiling over the target" : ""));
         Fresh();
         test_support::LevelBuilder builder;
         builder.Floor(-3000.0f, 3000.0f, 0.0f);
         // 246 above the pouncer's centre: apex at most 246 - (64 + 32) = 150.
         if (c.ceiling) builder.Ceiling(-100.0f, 100.0f, 262.0f);
+        if (c.overTarget) builder.Ceiling(c.enemyX - 100.0f, c.enemyX + 100.0f, 262.0f);
         UseLevel(builder.Build());
         MoverItem* hero = AddStanding("hero", Vect2(0, 0), 0);
         MoverItem* enemy = AddStanding("thug", Vect2(c.enemyX, 0), 1);
@@ -327,7 +335,7 @@ TEST_F(Pounce, ALowCeilingLowersTheApexAndLosesFarTargets)
         EXPECT_EQ(mJump->CalculatePounce(hero, target, velocity), c.found);
         if (c.found) {
             const float apex = velocity.y * velocity.y / (2.0f * kG);
-            EXPECT_LT(apex, c.ceiling ? 150.0f : 384.0f);
+            EXPECT_LT(apex, c.ceiling || c.overTarget ? 150.0f : 384.0f);
         }
     }
 }
@@ -564,6 +572,31 @@ TEST_F(LandOnEnemy, RefusedOrImpossibleLandings)
             EXPECT_TRUE(mGrapple->mCalls.empty());
         }
         mGrapple = nullptr;
+    }
+}
+
+TEST_F(LandOnEnemy, WithRealGrappleInterfacesTheLanderHoldsTheEnemy)
+{
+    struct Case {
+        bool nograpple;
+        bool held;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.nograpple ? "nograpple" : "grabbed");
+        Fresh();
+        Place(false);
+        Sim::cGrappleInterface* mine = mHero->AddRealGrapple();
+        Sim::cGrappleInterface* theirs = mThug->AddRealGrapple();
+        if (c.nograpple) mThug->SetTag("nograpple");
+        Run(*mLand, mHero);
+        EXPECT_EQ(mine->IsGrappling(), c.held);
+        EXPECT_EQ(theirs->IsGrappled(), c.held);
+        EXPECT_EQ(theirs->GetGrapplerGUID(), c.held ? mHero->mGUID : kNone);
+        EXPECT_FALSE(mine->IsGrappled());
+        EXPECT_FALSE(theirs->IsGrappling());
+        EXPECT_EQ(mHero->CountEvents("cancelgrapple"), c.nograpple ? 1 : 0);
+        EXPECT_EQ(mThug->CountEvents("attemptedgrapple"), c.nograpple ? 1 : 0);
+        EXPECT_EQ(mThug->CountEvents("grabbed"), c.held ? 1 : 0);
     }
 }
 

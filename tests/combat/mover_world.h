@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "combat/combat_interface.h"
+#include "combat/grapple_interface.h"
 #include "foundation/lua/lua_object.h"
 #include "stategraph/sim_action.h"
 #include "support/grapple_stub.h"
@@ -74,6 +75,12 @@ public:
     RecordingGrapple* AddRecordingGrapple()
     {
         auto* grapple = AddComponent(std::make_unique<RecordingGrapple>(this));
+        mGrappleInterface = grapple;
+        return grapple;
+    }
+    Sim::cGrappleInterface* AddRealGrapple()
+    {
+        auto* grapple = AddComponent(std::make_unique<Sim::cGrappleInterface>(this));
         mGrappleInterface = grapple;
         return grapple;
     }
