@@ -172,6 +172,10 @@ public:
     virtual void CreateThinkers() = 0;
     // Placeholder until AI is built: GUID of the targeted character; all bits set for none.
     virtual uint32_t GetTargetCharacter() const { return 0xFFFFFFFFu; }
+    // Placeholder until AI is built: the launch velocity its AI controls ask
+    // a jump to take (zero), and the flag asking for that jump (ignored).
+    virtual Vect2 GetAIJumpVelocity() const { return Vect2(); }
+    virtual void SetAIJump(bool /*jump*/) {}
 };
 
 // An animation found through an item's banks.

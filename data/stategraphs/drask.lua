@@ -15,9 +15,11 @@ StateGraph = {
                   source_file = "stategraphs/drask.lua", source_file_line = 70 },
                 { dest = "turn", condition = { type = "checkcontrol", controlval = 3, checktype = 0 },
                   source_file = "stategraphs/drask.lua", source_file_line = 71 },
-                -- A press of the melee button attacks.
+                -- A press of the melee button attacks; one of the jump button jumps.
                 { dest = "attack", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
                   source_file = "stategraphs/drask.lua", source_file_line = 75 },
+                { dest = "jump", condition = { type = "checkcontrol", controlval = 0, checktype = 2 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 78 },
                 -- A press of the grab button reaches for whoever is in front.
                 { dest = "grab", condition = { type = "checkcontrol", controlval = 1, checktype = 2 },
                   source_file = "stategraphs/drask.lua", source_file_line = 80 },
@@ -36,6 +38,8 @@ StateGraph = {
             transitions = {
                 { dest = "attack", condition = { type = "checkcontrol", controlval = 13, checktype = 2 },
                   source_file = "stategraphs/drask.lua", source_file_line = 75 },
+                { dest = "jump", condition = { type = "checkcontrol", controlval = 0, checktype = 2 },
+                  source_file = "stategraphs/drask.lua", source_file_line = 78 },
                 -- A press of the grab button reaches for whoever is in front.
                 { dest = "grab", condition = { type = "checkcontrol", controlval = 1, checktype = 2 },
                   source_file = "stategraphs/drask.lua", source_file_line = 80 },
@@ -63,8 +67,10 @@ StateGraph = {
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
             at_time = {
                 { attime = 0.1, Type = "spawnAR", offset = { 72, 0 }, size = { 112, 96 }, lifespan = 0.15,
+                  -- Knockback angles count from the victim's facing: past a quarter
+                  -- turn they send a victim that faces the sword back and up.
                   fulldamage = { base = 25, tags = "melee", freezetime = 0.05, selffreezetime = 0.05,
-                                 knockbackspeed = 320, knockbackangle = 0.5 } },
+                                 knockbackspeed = 320, knockbackangle = 2.64 } },
             },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 77 } },
         },
@@ -122,6 +128,8 @@ StateGraph = {
                 { anim = "jump_air", playmode = "loop", duration = 0.5 },
             },
             tags = "air",
+            -- Up at 900 (an apex about 430 high), keeping the run's speed.
+            on_enter = { { Type = "setspeed", airspeed = { 0, 900 } } },
             time_tags = { { tag = "rising", starttime = 0, endtime = 0.25 } },
             end_transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 35 } },
         },
@@ -139,6 +147,8 @@ StateGraph = {
             name = "hit", source_file = "stategraphs/drask.lua", source_file_line = 49,
             anim = "idle", duration = 0.4,  -- the figure's only standing pose
             tags = "hurt busy",
+            -- Thrown by the knockback the hit left, if it left one.
+            on_enter = { { Type = "setspeed", knockback = true } },
             condition_tags = { { tag = "invulnerable", starttime = 0, endtime = 0.2 } },
             -- A hit is heard, sparkles and shakes the camera a little.
             on_enter = {

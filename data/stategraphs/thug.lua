@@ -79,13 +79,19 @@ StateGraph = {
                 { anim = "idle", duration = 0.5 },  -- the figure's only standing pose
             },
             tags = "hurt busy",
-            end_transitions = { { dest = "idle", source_file = "stategraphs/thug.lua", source_file_line = 38 } },
-            -- A hit is heard, sparkles and shakes the camera a little.
+            -- Thrown by the knockback the hit left, if it left one; heard, seen
+            -- and felt a little; then back at it, unless the hit was the last.
             on_enter = {
+                { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
                 { Type = "spawnFX", FX = "sparkle", Position = { 0, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },
+            transitions = {
+                { dest = "dead", condition = { type = "bool", val = "isdead" },
+                  source_file = "stategraphs/thug.lua", source_file_line = 39 },
+            },
+            end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 38 } },
         },
         {
             -- Held by a grappler, which carries it and runs its state graph.

@@ -3,6 +3,7 @@
 #include "combat/attack_actions.h"
 #include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
+#include "combat/movement_actions.h"
 #include "sim/game/game_actions.h"
 #include "sim/presentation/effect_actions.h"
 #include "sim/presentation/screen_effect_actions.h"
@@ -41,6 +42,19 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     Register("spawnFX", &cSpawnEffectAction::ParseLua);
     Register("despawnFX", &cDespawnEffectAction::ParseLua);
     Register("killfollowFX", &cKillFollowingEffectAction::ParseLua);
+    // And the movement actions, which reach the physics object.
+    Register("targetedjump", &cTargetedJumpAction::ParseLua);
+    Register("jumpdown", &cJumpDownAction::ParseLua);
+    Register("landonenemy", &cLandOnEnemyAction::ParseLua);
+    Register("setspeed", &cSetSpeedAction::ParseLua);
+    Register("teleport", &cTeleportAction::ParseLua);
+    Register("pin", &cPinAction::ParseLua);
+    Register("setpath", &cSetPhysicsPathAction::ParseLua);
+    Register("setonground", &cSetOnGroundAction::ParseLua);
+    Register("setbounds", &cSetBoundsAction::ParseLua);
+    Register("reparent", &cReParentAction::ParseLua);
+    Register("changepositioning", &cChangePositioningAction::ParseLua);
+    Register("depthaction", &cDepthAction::ParseLua);
     // And the grapple actions, which reach the grapple interface.
     Register("endgrapple", &cEndGrappleAction::ParseLua);
     Register("stealgrapple", &cStealGrappleAction::ParseLua);

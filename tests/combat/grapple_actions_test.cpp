@@ -169,10 +169,10 @@ TEST_F(GrappleActions, GrappleLastAttackerCases)
         Run("{ mindist = 100, maxdist = 300, bone = 'grapple_0', event = 'grabbed', slot = 1 }",
             &Sim::cGrappleLastHitter::ParseLua, actor);
         const Sim::cGameItem* held = actor->Grapple()->GetGrapplee(1);
-        if (c.expected == 0) EXPECT_EQ(held, nullptr);
-        if (c.expected == 1) EXPECT_EQ(held, attacker);
-        if (c.expected == 2) EXPECT_EQ(held, blocker);
-        if (held) EXPECT_EQ(static_cast<const GrappleItem*>(held)->Graph()->Count("grabbed"), 1);
+        if (c.expected == 0) { EXPECT_EQ(held, nullptr); }
+        if (c.expected == 1) { EXPECT_EQ(held, attacker); }
+        if (c.expected == 2) { EXPECT_EQ(held, blocker); }
+        if (held) { EXPECT_EQ(static_cast<const GrappleItem*>(held)->Graph()->Count("grabbed"), 1); }
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(GrappleActions, MatchGrappleePosByTheGrappleesStatus)
         Run("{}", &Sim::cMatchGrappleePosAction::ParseLua, actor);
         EXPECT_EQ(actor->Body()->mPosition, c.expected);
         EXPECT_EQ(actor->Body()->mCollisionStatus, c.actorStatus);
-        if (c.status != Sim::COLLISION_WALL) EXPECT_EQ(actor->Body()->GetProjectionSpeed(), 0.0f);
+        if (c.status != Sim::COLLISION_WALL) { EXPECT_EQ(actor->Body()->GetProjectionSpeed(), 0.0f); }
         Run("{ slot = 1 }", &Sim::cMatchGrappleePosAction::ParseLua, actor);  // an empty slot: nothing
         EXPECT_EQ(actor->Body()->mPosition, c.expected);
     }

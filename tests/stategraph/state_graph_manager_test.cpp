@@ -189,10 +189,10 @@ TEST_F(Manager, MemoryReportListsGraphs)
 TEST_F(Manager, SampleGraphsLoadCleanly)
 {
     ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/../../data", nullptr, 1), 0);
-    // The attack, effect and grapple actions are the game's, above this library: a recorder stands in.
+    // The attack, effect, grapple and movement actions are the game's, above this library: a recorder stands in.
     mActions.reset();
     mActions = std::make_unique<test_support::RecordingActionFactory>(
-        std::vector<std::string>{"spawnAR", "spawnFX", "hitgrapplepartner", "endgrapple"});
+        std::vector<std::string>{"spawnAR", "spawnFX", "hitgrapplepartner", "endgrapple", "setspeed"});
     struct Sample {
         const char* path;
         std::vector<const char*> states;

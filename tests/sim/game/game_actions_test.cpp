@@ -6,6 +6,7 @@
 #include "foundation/hash.h"
 #include "foundation/lua/lua_object.h"
 #include "game_world.h"
+#include "combat/movement_actions.h"
 #include "sim/game/drask_action_factory.h"
 #include "sim/game/game_actions.h"
 #include "sim/game_item_manager.h"
@@ -39,6 +40,18 @@ TEST(GameActions, TheFactoryKnowsTheThreeTypes)
     for (const char* type : {"setgameover", "restartlevel", "TUTORIAL"}) EXPECT_TRUE(factory.HasCreator(HashI(type))) << type;
     EXPECT_FALSE(factory.IsRegistered(HashI("nosuchaction")));
     EXPECT_EQ(Parse("restartlevel", "{}")->mResourceID, -1);
+}
+
+TEST(GameActions, TheFactoryBuildsTheMovementActions)
+{
+    for (const char* type : {"targetedjump", "jumpdown", "landonenemy", "setspeed", "teleport", "pin", "setpath",
+                             "setonground", "setbounds", "reparent", "changepositioning", "depthaction"}) {
+        auto action = Parse(type, "{}");
+        EXPECT_NE(action, nullptr) << type;
+    }
+    auto teleport = Parse("teleport", "{ target = {3, 4} }");
+    ASSERT_NE(dynamic_cast<Sim::cTeleportAction*>(teleport.get()), nullptr);
+    EXPECT_EQ(static_cast<Sim::cTeleportAction*>(teleport.get())->mTarget, Vect2(3, 4));
 }
 
 TEST(GameActions, SetGameOverReadsTheResultTowardZero)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ protected:
         uint32_t crc = 0;
         bool playerAttacked = false, regionSpawned = false, thugAttacked = false;
         bool thugHurt = false, thugHitThePlayer = false;
+        bool thugThrownBack = false, thugDeadAtEnd = false;
         int hitSounds = 0, shakes = 0;
     };
     // Counts the camera shakes the hit states raise.
@@ -124,10 +126,16 @@ protected:
             run.playerAttacked |= StateOf(player) == HashI("attack");
             run.thugAttacked |= StateOf(thug) == HashI("attack");
             run.thugHurt |= StateOf(thug) == HashI("hit");
+            // The hit state applies the sword's knockback: away from the player and up.
+            if (StateOf(thug) == HashI("hit")) {
+                const Vect2 v = thug->GetPhysicsObject()->mAirVelocity;
+                run.thugThrownBack |= v.y > 0.0f && v.x * (thug->GetPosition().x - player->GetPosition().x) > 0.0f;
+            }
             run.thugHitThePlayer |= StateOf(player) == HashI("hit");
             if (const auto* combat = Sim().GetComponent<Sim::cCombatManager>())
                 run.regionSpawned |= !combat->GetActionRegions().empty();
             if (run.deathStep < 0 && thug->GetCombatInterface()->IsDead()) run.deathStep = step;
+            run.thugDeadAtEnd = StateOf(thug) == HashI("dead");
         }
         std::vector<char> bytes;
         Serializer writer(bytes, nullptr);
@@ -168,8 +176,10 @@ TEST_F(SampleAttack, ThePlayerKillsTheThugTheSameWayTwice)
     EXPECT_TRUE(first.regionSpawned) << "the swing put a region into the world";
     EXPECT_TRUE(first.thugAttacked) << "the thug swung when the player was near";
     EXPECT_TRUE(first.thugHurt) << "the thug showed its hit state";
+    EXPECT_TRUE(first.thugThrownBack) << "the hit threw the thug back";
     EXPECT_TRUE(first.thugHitThePlayer) << "the player showed its hit state";
     ASSERT_GT(first.deathStep, 0) << "the thug died within " << kSteps << " steps";
+    EXPECT_TRUE(first.thugDeadAtEnd) << "the killing hit left the thug in its dead state";
     // Each entry into a hit state plays the hit sound and shakes the camera.
     EXPECT_GE(first.hitSounds, 2) << "both characters' hits were heard";
     EXPECT_EQ(first.shakes, first.hitSounds);
@@ -178,6 +188,41 @@ TEST_F(SampleAttack, ThePlayerKillsTheThugTheSameWayTwice)
     EXPECT_EQ(second.deathStep, first.deathStep);
     EXPECT_EQ(second.crc, first.crc);
     EXPECT_EQ(second.hitSounds, first.hitSounds);
+}
+
+TEST_F(SampleAttack, ThePlayerJumpsAtTheJumpStatesAirSpeed)
+{
+    ASSERT_TRUE(mScript.LoadFile(DRASK_FIXTURES_DIR "/input/jump.txt"));
+    toolinput::cScriptedInputThread input(mScript);
+    mGameHost.mScriptInput = &input;
+    mGameSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
+    mGameSession->PostMessage(sMessage(MSG_InGameScreenReady));
+    float standing = 0.0f, peak = -1.0e9f, launch = 0.0f;
+    int jumpStep = -1, landStep = -1;
+    for (int step = 1; step <= int(mScript.GetTotalSteps()); ++step) {
+        mGameSession->Update(kDt, nullptr);
+        const Sim::cGameItem* player = Sim().GetCharacterByPlayerIndex(0);
+        ASSERT_NE(player, nullptr);
+        const Sim::cItemPhysics* body = player->GetPhysicsObject();
+        if (jumpStep < 0) {
+            standing = body->mPosition.y;
+            if (StateOf(player) == HashI("jump")) {
+                jumpStep = step;
+                launch = body->mAirVelocity.y;
+            }
+        } else {
+            peak = std::max(peak, body->mPosition.y);
+            if (landStep < 0 && body->mCollisionStatus == 1 && step > jumpStep + 1) landStep = step;
+        }
+    }
+    mGameSession.reset();
+    mGameHost.mScriptInput = nullptr;
+    ASSERT_GT(jumpStep, 0) << "the jump button entered the jump state";
+    // Up at 900 less one step of gravity; the 60 Hz flight peaks a little below 900^2 / 2g = 430.
+    EXPECT_NEAR(launch, 900.0f - 941.76f / 60.0f, 1.0f);
+    EXPECT_GT(peak - standing, 400.0f);
+    EXPECT_LT(peak - standing, 431.0f);
+    EXPECT_GT(landStep, 0) << "the player came down again";
 }
 
 }  // namespace
