@@ -204,7 +204,7 @@ public:
     float GetDistanceToEndOfPlatform(bool behind) const;
     float GetDistanceToClosestEndOfPlatform() const;
     bool IsBackToEdge(float distance) const;
-    bool IsFacingEdge() const;
+    bool IsFacingEdge() const override;
     bool HitCaveWall() const;
     float GetHeightOfLastRunIntoWall() const;
     float GetCurrentWallHeight() const;
