@@ -170,8 +170,8 @@ class cItemBrain : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
     virtual void CreateThinkers() = 0;
-    // Placeholder until AI is built: GUID of the targeted character; all bits set for none.
-    virtual uint32_t GetTargetCharacter() const { return 0xFFFFFFFFu; }
+    // GUID of the targeted character; all bits set for none.
+    virtual uint32_t GetTarget() const { return 0xFFFFFFFFu; }
 };
 
 // An animation found through an item's banks.
