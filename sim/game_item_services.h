@@ -79,8 +79,17 @@ public:
     virtual void TurnAround() = 0;
     // The segment stood or hung on; null in the air.
     virtual const cCollisionSegment* GetCurrentCollisionSegment() const { return nullptr; }
+    // The segment left last; null when none.
+    virtual const cCollisionSegment* GetPreviousCollisionSegment() const { return nullptr; }
     // Index of the static platform stood (or last stood) on; may name no platform.
     virtual int32_t GetEffectivePlatformID() const { return -1; }
+    // Placeholder until physics is built: no wall is faced.
+    virtual bool IsFacingWall() const { return false; }
+    // Distance to the end of the platform ahead (or behind); -1 off the ground.
+    virtual float GetDistanceToEndOfPlatform(bool /*behind*/) const { return -1.0f; }
+    virtual bool OnOneWayPlatform() const { return false; }
+    // Where the predicted flight ends on a segment; false when it ends on none.
+    virtual bool GetTrajectoryLanding(const cCollisionSegment*& /*segment*/, Vect2& /*point*/) { return false; }
     virtual float GetProjectionSpeed() const { return mProjectionSpeed; }
     virtual void SetProjectionSpeed(float speed) { mProjectionSpeed = speed; }
     // Placeholder until physics is built: inside the simulation's bounds
