@@ -127,6 +127,8 @@ public:
     virtual float GetTimeSinceDead() const { return IsDead() ? 0.0f : -1.0f; }
     // Seconds since the item was last attacked; 1e12 when it never was.
     virtual float GetTimeSinceLastTimeAttacked() const { return 1.0e12f; }
+    // The item is guarding against hits.
+    virtual bool IsBlocking() const { return false; }
     // Whether the shot can hit the item and meets it; a test only.
     virtual bool DetectHit(cItemShot&) { return false; }
     // Tests the region against the item and handles a hit itself; true when
