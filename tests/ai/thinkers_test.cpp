@@ -430,9 +430,9 @@ const std::vector<pathtest::Seg> kWanderLevel = {Floor(0, 2000, 100), Floor(600,
 
 class WanderTest : public ThinkerTest {
 protected:
-    void SetUpCast(int goons)
+    void SetUpCast(int goons, const std::vector<pathtest::Seg>& level = kWanderLevel)
     {
-        Build(kWanderLevel);
+        Build(level);
         mHero = Add("hero", 2, 2700);
         mWanderer = Add("melee", 0, 200);
         mStrategizer->Update(0.0f);  // the hero's record
@@ -520,6 +520,38 @@ TEST_F(WanderTest, ReturnsEarlyWhenTheTargetHasNoMeleeThreatsLeft)
     EXPECT_EQ(mThinker->GetPhase(), 0);
     EXPECT_FALSE(mWanderer->Brain()->IsPassive());
     EXPECT_NEAR(mThinker->GetPhaseTimer().GetSeconds(), 4.5f, 1e-4f);
+}
+
+// A generator state whose next step is `next`, found by undoing one step.
+uint32_t StateBefore(uint32_t next)
+{
+    constexpr uint32_t kOdd = 0x5EB0A82Fu, kShift = 0x429EAF9Du;
+    uint32_t inverse = kShift;  // Newton's iteration for the inverse modulo 2^32
+    for (int i = 0; i < 5; ++i) inverse *= 2u - kShift * inverse;
+    for (uint32_t target = next;; --target) {
+        const uint32_t even = (0u - target) * inverse;  // from 2k: -k * kShift
+        if (even < 0x80000000u) return even * 2u;
+        const uint32_t odd = (kOdd - target) * inverse;  // from 2k + 1: kOdd - k * kShift
+        if (odd < 0x80000000u) return odd * 2u + 1u;
+    }
+}
+
+TEST_F(WanderTest, ADrawOfOnePicksTheLastPlatform)
+{
+    // A second ledge (platform 3) makes two candidates, listed 1 then 3.
+    std::vector<pathtest::Seg> level = kWanderLevel;
+    level.push_back(Floor(1200, 1500, 200, true));
+    SetUpCast(3, level);
+    const uint32_t state = StateBefore(0xFFFFFFFAu);
+    ASSERT_GE(cDeterministicRand::Step(state), 0xFFFFFF80u);
+    mSim->GetRng().SetSeed(state);
+    {
+        cDeterministicRand copy = mSim->GetRng();
+        ASSERT_EQ(float(copy.GetUnit()), 1.0f) << "the index draw comes out as a whole";
+    }
+    mSim->SetTime(1.0f);
+    EXPECT_EQ(Think(mWanderer, *mThinker), 2);
+    EXPECT_EQ(mThinker->GetDestPlat(), 3u);
 }
 
 TEST_F(WanderTest, StartRules)
