@@ -25,7 +25,6 @@ class cSimulation;
 namespace AI {
 
 class cThinker;
-class cCantReachThinker;
 class cLocomotor;
 class cStrategizer;
 
@@ -114,7 +113,8 @@ public:
     cLocomotor* GetLocomotor() const { return mLocomotor.get(); }
     cStrategizer* GetStrategizer() const { return mStrategizer; }
     const std::vector<std::unique_ptr<cThinker>>& GetThinkers() const { return mThinkers; }
-    cCantReachThinker* GetCantReachThinker() const { return mCantReachThinker; }
+    // The cant-reach thinker among the thinkers, if any.
+    cThinker* GetCantReachThinker() const { return mCantReachThinker; }
 
     // The brain of another item when it is an enemy's mind; null otherwise.
     static cBrain* Of(const Sim::cGameItem* item);
@@ -149,7 +149,7 @@ private:
     sAIControls mAIControls;
     cStrategizer* mStrategizer = nullptr;
     std::unique_ptr<cLocomotor> mLocomotor;
-    cCantReachThinker* mCantReachThinker = nullptr;
+    cThinker* mCantReachThinker = nullptr;
 };
 
 }  // namespace AI

@@ -16,6 +16,13 @@ public:
     uint32_t GetHashName() const override { return mComponentID; }
     void Serialize(Serializer&) override {}
     void AddTargetToStrategizer(uint32_t) override {}
+    void AddAIToStrategizer(uint32_t) {}
+    void GoonTarget(uint32_t, uint32_t) {}
+    void RelinquishGoonTarget(uint32_t, uint32_t) {}
+    int GetNumGoonsTargettingTarget(uint32_t) const { return 0; }
+    Sim::cGameItem* RequestNewTarget(Sim::cGameItem*) { return nullptr; }
+    bool AICanAttackCharacter(Sim::cGameItem*, Sim::cGameItem*, bool) { return false; }
+    bool AICanShootCharacter(Sim::cGameItem*, Sim::cGameItem*) { return false; }
 };
 
 }  // namespace AI
