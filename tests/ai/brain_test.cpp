@@ -225,6 +225,74 @@ TEST_F(ThinkingTest, NoThinkingWhileInactiveDeadOrOutOfControl)
     }
 }
 
+// --- Targets --------------------------------------------------------------------
+
+TEST_F(BrainTest, ATargetIsRequestedWhenNoneAndAgainOnlyAfterFourSeconds)
+{
+    cGameItem* far = AddPlayer(2000.0f);
+    cGameItem* grunt = AddEnemy("grunt", 500.0f);
+    cBrain* brain = BrainOf(grunt);
+    // The first step registers everyone; the strategizer knows the target after it.
+    Step(2);
+    ASSERT_EQ(brain->GetTarget(), far->GetGUID());
+    EXPECT_EQ(brain->GetNumGoonsTargetingTarget(), 1);
+
+    // A nearer player arrives: the brain asks again only after more than 4 s,
+    // counted from the last assignment.
+    cGameItem* near = AddPlayer(600.0f);
+    bool reassigned = false;
+    bool switched = false;
+    for (int step = 0; step < 600 && !switched; ++step) {
+        if (step == 100) {
+            brain->SetTarget(far->GetGUID());  // the same target restarts the period
+            reassigned = true;
+        }
+        const float since = brain->GetTimeSinceTargetChange();
+        Step();
+        if (since > cBrain::kTargetRequestPeriod) {
+            EXPECT_EQ(brain->GetTarget(), near->GetGUID()) << "step " << step << " since " << since;
+            EXPECT_TRUE(reassigned);
+            switched = true;
+        } else {
+            ASSERT_EQ(brain->GetTarget(), far->GetGUID()) << "step " << step << " since " << since;
+        }
+    }
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(mWorld->Strategizer()->GetNumGoonsTargettingTarget(far->GetGUID()), 0);
+    EXPECT_EQ(mWorld->Strategizer()->GetNumGoonsTargettingTarget(near->GetGUID()), 1);
+}
+
+TEST_F(BrainTest, ADeadEnemyGivesItsTargetBack)
+{
+    cGameItem* hero = AddPlayer(1000.0f);
+    cGameItem* grunt = AddEnemy("grunt", 500.0f);
+    Step(2);
+    ASSERT_EQ(BrainOf(grunt)->GetTarget(), hero->GetGUID());
+    ASSERT_EQ(mWorld->Strategizer()->GetNumGoonsTargettingTarget(hero->GetGUID()), 1);
+    CombatOf(grunt)->mHealth = 0.0f;
+    Step();
+    EXPECT_EQ(BrainOf(grunt)->GetTarget(), cBrain::kNone);
+    EXPECT_FALSE(BoolValue(grunt, "hastarget"));
+    EXPECT_EQ(mWorld->Strategizer()->GetNumGoonsTargettingTarget(hero->GetGUID()), 0);
+}
+
+TEST_F(BrainTest, PacingQuestionsGoToTheStrategizer)
+{
+    cGameItem* hero = AddPlayer(1000.0f);
+    cGameItem* grunt = AddEnemy("grunt", 800.0f);
+    Step(2);
+    ASSERT_EQ(BrainOf(grunt)->GetTarget(), hero->GetGUID());
+    // A fresh target may be attacked and shot at once.
+    EXPECT_TRUE(BoolValue(grunt, "canattacktarget"));
+    EXPECT_TRUE(BoolValue(grunt, "CANATTACKTARGETNOTHROTTLE"));
+    EXPECT_TRUE(BoolValue(grunt, "Canshoottarget"));
+    // Not while the target reels from a hit.
+    StateOf(hero)->mTags.insert(HashI("hit"));
+    EXPECT_FALSE(BoolValue(grunt, "canattacktarget"));
+    EXPECT_FALSE(BoolValue(grunt, "CANATTACKTARGETNOTHROTTLE"));
+    EXPECT_FALSE(BoolValue(grunt, "Canshoottarget"));
+}
+
 TEST_F(BrainTest, SetValueTakesFourKeys)
 {
     cGameItem* grunt = AddEnemy("grunt", 100.0f);
