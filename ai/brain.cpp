@@ -153,14 +153,19 @@ void cBrain::ClearThinkers()
 void cBrain::CreateThinkers()
 {
     ClearThinkers();
-    // No role wanders; the wander thinker is there for brains that want it.
     switch (GetRole()) {
-        case AIROLE_MELEE: mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner)); break;
-        case AIROLE_SHOOTER: mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner)); break;
-        default: return;
+    case AIROLE_SHOOTER:
+        mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner));
+        break;
+    case AIROLE_MELEE:
+        mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner));
+        break;
+    default:
+        return;
     }
-    mThinkers.push_back(std::make_unique<cCantReachThinker>(mOwner));
-    mCantReachThinker = mThinkers.back().get();
+    auto cantReach = std::make_unique<cCantReachThinker>(mOwner);
+    mCantReachThinker = cantReach.get();
+    mThinkers.push_back(std::move(cantReach));
 }
 
 void cBrain::OnActivate()

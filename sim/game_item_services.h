@@ -125,10 +125,10 @@ public:
     virtual float GetHealthPercent() const = 0;
     // Seconds since death; -1 while alive.
     virtual float GetTimeSinceDead() const { return IsDead() ? 0.0f : -1.0f; }
-    // Seconds since the item was last attacked; 1e12 when it never was.
-    virtual float GetTimeSinceLastTimeAttacked() const { return 1.0e12f; }
     // The item is guarding against hits.
     virtual bool IsBlocking() const { return false; }
+    // Seconds since the item was last attacked; 1e12 when it never was.
+    virtual float GetTimeSinceLastTimeAttacked() const { return 1.0e12f; }
     // Whether the shot can hit the item and meets it; a test only.
     virtual bool DetectHit(cItemShot&) { return false; }
     // Tests the region against the item and handles a hit itself; true when
