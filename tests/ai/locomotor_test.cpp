@@ -204,11 +204,12 @@ TEST(Locomotor, CanGetToPlatformAsksOneWayOrBoth)
     ASSERT_NE(lower, unsigned(w.mEnemy.mPhysics->GetEffectivePlatformID()));
     EXPECT_TRUE(loco.CanGetToPlatform(lower, false));
     EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 1u);
+    // There and back: the second search fails.
     EXPECT_FALSE(loco.CanGetToPlatform(lower, true));
-    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 2u);
-    // The way back is now known blocked: no search is made for it.
+    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 3u);
+    // The way back is now known blocked: no search is made at all.
     EXPECT_FALSE(loco.CanGetToPlatform(lower, true));
-    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 2u);
+    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 3u);
     EXPECT_FALSE(loco.CanDefinitelyNotGetToPlatform(lower));
 }
 
@@ -573,7 +574,9 @@ TEST(Locomotor, AirControlInADirection)
         EXPECT_EQ(w.mEnemy.mPhysics->mFacingRight, c.right);
         const std::vector<Vect2>& set = w.mEnemy.mPhysics->mVelocities;
         ASSERT_EQ(set.size(), c.set ? 1u : 0u) << c.velocity.x;
-        if (c.set) EXPECT_EQ(set[0], Vect2(c.x, 10));
+        if (c.set) {
+            EXPECT_EQ(set[0], Vect2(c.x, 10));
+        }
     }
     // On the ground nothing is steered.
     World w(Gap(), 0, Jumper());
@@ -631,9 +634,9 @@ TEST(Locomotor, SerializeRoundTripsInItsOrder)
     ASSERT_TRUE(loco.AddWayPoint(Vect2(800, 150), 9));
     ASSERT_TRUE(loco.AddWayPoint(Vect2(300, 150), 0));
     loco.GoToPlatformPos(1, 0.25f, 3.0f, true);
-    loco.FacePoint(Vect2(900, 0));
     ASSERT_EQ(w.Step(), cLocomotor::kMoving);
     ASSERT_TRUE(loco.GetPath().IsValid());
+    loco.FacePoint(Vect2(900, 0));
 
     SerializerMetaData meta;
     const std::vector<char> bytes = Write(loco, &meta);
@@ -656,7 +659,9 @@ TEST(Locomotor, SerializeRoundTripsInItsOrder)
         const auto& field = records[top[i]];
         EXPECT_EQ(field.Name(), expected[i].first);
         EXPECT_EQ(field.mOffset, offset) << expected[i].first;
-        if (i > 0) EXPECT_EQ(field.mSize, expected[i].second) << expected[i].first;
+        if (i > 0) {
+            EXPECT_EQ(field.mSize, expected[i].second) << expected[i].first;
+        }
         offset = field.mOffset + field.mSize;
     }
     EXPECT_EQ(offset, bytes.size());
