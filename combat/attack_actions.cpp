@@ -226,7 +226,7 @@ void cSignalAttackAction::Do(const Context& context) const
     if (!brain || !events) return;
     const cItemPhysics* body = actor->GetPhysicsObject();
     const Vect2 position = body ? body->mPosition : actor->GetPosition();
-    events->AddEvent(cAttackEvent(sim, actor->GetGUID(), brain->GetTargetCharacter(), position, mShot));
+    events->AddEvent(cAttackEvent(sim, actor->GetGUID(), brain->GetTarget(), position, mShot));
 }
 
 // --- vulnerabilityaction ------------------------------------------------------

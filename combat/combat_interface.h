@@ -80,7 +80,7 @@ public:
     // Protection and blocking.
     bool IsInvincible() const;
     bool CanBeDamagedByTags(const TagSet& tags) const;
-    bool IsBlocking() const;
+    bool IsBlocking() const override;
     bool IsBlockingBack() const;
 
     // Hit detection and reactions: a region or shot against the triangles of
@@ -105,7 +105,7 @@ public:
     bool ApplyKnockback();
 
     // Queries.
-    float GetTimeSinceLastTimeAttacked() const;
+    float GetTimeSinceLastTimeAttacked() const override;
     float GetTimeSinceLastTimeHitOther() const;
     float GetTimeSinceLastBlock() const;
     float GetTimeSinceDead() const override;

@@ -106,7 +106,7 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
     // Each candidate with its squared distance to the reference point.
     std::vector<std::pair<float, cGameItem*>> candidates;
     const cItemBrain* brain = actor->GetBrain();
-    cGameItem* brainTarget = brain ? actor->FindItem(brain->GetTargetCharacter()) : nullptr;
+    cGameItem* brainTarget = brain ? actor->FindItem(brain->GetTarget()) : nullptr;
     if (brainTarget) {
         candidates.emplace_back(0.0f, brainTarget);
     } else if (const cGameItemManager* items = sim->GetGameItemManager()) {

@@ -79,8 +79,17 @@ public:
     virtual void TurnAround() = 0;
     // The segment stood or hung on; null in the air.
     virtual const cCollisionSegment* GetCurrentCollisionSegment() const { return nullptr; }
+    // The segment left last; null when none.
+    virtual const cCollisionSegment* GetPreviousCollisionSegment() const { return nullptr; }
     // Index of the static platform stood (or last stood) on; may name no platform.
     virtual int32_t GetEffectivePlatformID() const { return -1; }
+    // Placeholder until physics is built: no wall is faced.
+    virtual bool IsFacingWall() const { return false; }
+    // Distance to the end of the platform ahead (or behind); -1 off the ground.
+    virtual float GetDistanceToEndOfPlatform(bool /*behind*/) const { return -1.0f; }
+    virtual bool OnOneWayPlatform() const { return false; }
+    // Where the predicted flight ends on a segment; false when it ends on none.
+    virtual bool GetTrajectoryLanding(const cCollisionSegment*& /*segment*/, Vect2& /*point*/) { return false; }
     virtual float GetProjectionSpeed() const { return mProjectionSpeed; }
     virtual void SetProjectionSpeed(float speed) { mProjectionSpeed = speed; }
     // Placeholder until physics is built: inside the simulation's bounds
@@ -91,6 +100,9 @@ public:
     virtual Vect2 PredictPosition(float seconds) const;
     // Placeholder until physics is built: ties the other body to this one.
     virtual void TetherTo(cItemPhysics* /*other*/) {}
+    // Within 64 units of the end of the platform stood on, or of the
+    // simulation's bounds, on the facing side; false off any platform.
+    virtual bool IsFacingEdge() const { return false; }
     bool IsFacingPoint(const Vect2& point) const
     {
         return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;
@@ -113,6 +125,10 @@ public:
     virtual float GetHealthPercent() const = 0;
     // Seconds since death; -1 while alive.
     virtual float GetTimeSinceDead() const { return IsDead() ? 0.0f : -1.0f; }
+    // The item is guarding against hits.
+    virtual bool IsBlocking() const { return false; }
+    // Seconds since the item was last attacked; 1e12 when it never was.
+    virtual float GetTimeSinceLastTimeAttacked() const { return 1.0e12f; }
     // Whether the shot can hit the item and meets it; a test only.
     virtual bool DetectHit(cItemShot&) { return false; }
     // Tests the region against the item and handles a hit itself; true when
@@ -170,10 +186,10 @@ class cItemBrain : public cGameItemComponent {
 public:
     using cGameItemComponent::cGameItemComponent;
     virtual void CreateThinkers() = 0;
-    // Placeholder until AI is built: GUID of the targeted character; all bits set for none.
-    virtual uint32_t GetTargetCharacter() const { return 0xFFFFFFFFu; }
-    // Placeholder until AI is built: the launch velocity its AI controls ask
-    // a jump to take (zero), and the flag asking for that jump (ignored).
+    // GUID of the targeted character; all bits set for none.
+    virtual uint32_t GetTarget() const { return 0xFFFFFFFFu; }
+    // The launch velocity the AI controls ask a jump to take, and the flag
+    // asking for that jump ("setspeed" in its "aijump" mode reads and clears it).
     virtual Vect2 GetAIJumpVelocity() const { return Vect2(); }
     virtual void SetAIJump(bool /*jump*/) {}
 };

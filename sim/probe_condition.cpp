@@ -69,7 +69,7 @@ bool cProbeCondition::Evaluate(const Context& context) const
     if (mMyTarget) {
         const cItemBrain* brain = prober->GetBrain();
         if (!brain) return mNot;
-        cGameItem* target = prober->FindItem(brain->GetTargetCharacter());
+        cGameItem* target = prober->FindItem(brain->GetTarget());
         const bool found = IsEligible(prober, target) && TestFound(prober, target, probePoint);
         return found != mNot;
     }

@@ -330,7 +330,7 @@ void SpawnGameObjectAction::Do(const Context& context) const
     float angle = std::atan2(vy, vx);
     float speed = std::sqrt(vx * vx + vy * vy);
     if (mAimAtTarget && parent && parent->GetBrain()) {
-        if (const cGameItem* target = parent->FindItem(parent->GetBrain()->GetTargetCharacter())) {
+        if (const cGameItem* target = parent->FindItem(parent->GetBrain()->GetTarget())) {
             const Vect2 at = target->GetPosition();
             const float height = PhysicsAttributesOf(*target).mCollisionHeight;
             const float aim = std::atan2(at.y + 0.75f * height - candidate.y, at.x - candidate.x);

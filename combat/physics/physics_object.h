@@ -104,7 +104,7 @@ public:
     // Segments.
     void SetCollisionSegment(const sCollisionSegmentIdentifier& id);
     const cCollisionSegment* GetCurrentCollisionSegment() const override;
-    const cCollisionSegment* GetPreviousCollisionSegment() const;
+    const cCollisionSegment* GetPreviousCollisionSegment() const override;
     const cCollisionSegment* GetLastSafeGroundSegment() const;
     int32_t GetEffectivePlatformID() const override;
     // The segment an identifier names, or null.
@@ -186,6 +186,7 @@ public:
     Vect2 PredictPosition(float seconds) const override;
     // The flight predicted one second ahead in tenths of a second.
     const sPredictedTrajectory& GetTrajectory();
+    bool GetTrajectoryLanding(const cCollisionSegment*& segment, Vect2& point) override;
     // The velocity of the collision world stood on; zero on the level.
     Vect2 GetWorldSpeed() const;
 
@@ -194,23 +195,23 @@ public:
     bool IsPointInBounds(const Vect2& point) const;
 
     // Walls, edges and platforms.
-    bool IsFacingWall() const;
+    bool IsFacingWall() const override;
     // The wall joined to the end of the platform faced; ground only.
     const cWall* GetFacingWall() const;
     // The relevant neighbour of the current segment's nearer end; ground only.
     bool GetRelevantNeighbour(sNeighbourInfo& info) const;
     bool BackedUpAgainstWall() const;
     // -1 unless standing on a platform; the ends are held to the level's bounds.
-    float GetDistanceToEndOfPlatform(bool behind) const;
+    float GetDistanceToEndOfPlatform(bool behind) const override;
     float GetDistanceToClosestEndOfPlatform() const;
     bool IsBackToEdge(float distance) const;
-    bool IsFacingEdge() const;
+    bool IsFacingEdge() const override;
     bool HitCaveWall() const;
     float GetHeightOfLastRunIntoWall() const;
     float GetCurrentWallHeight() const;
     float GetDistFromTopOfWall() const;
     bool WallHasLedgeAtTop() const;
-    bool OnOneWayPlatform() const;
+    bool OnOneWayPlatform() const override;
     // The level platform of the effective platform id, if it has segments.
     const cPlatform* GetPlatform() const;
 

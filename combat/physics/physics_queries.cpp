@@ -131,6 +131,18 @@ const sPredictedTrajectory& cPhysicsObject::GetTrajectory()
     return mTrajectory;
 }
 
+bool cPhysicsObject::GetTrajectoryLanding(const cCollisionSegment*& segment, Vect2& point)
+{
+    const sPredictedTrajectory& trajectory = GetTrajectory();
+    if (!trajectory.IsValid() || !trajectory.mCollides) return false;
+    const cCollisionWorld* world = GetWorld(trajectory.mCollisionWorldID);
+    const cCollisionSegment* hit = world ? world->GetCollisionSegment(trajectory.mCollisionSegmentID) : nullptr;
+    if (!hit) return false;
+    segment = hit;
+    point = trajectory.mCollisionPoint;
+    return true;
+}
+
 Vect2 cPhysicsObject::GetWorldSpeed() const
 {
     const cCollisionSegment* segment = GetCurrentCollisionSegment();

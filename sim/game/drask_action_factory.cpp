@@ -4,6 +4,7 @@
 #include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
 #include "combat/movement_actions.h"
+#include "sim/game/add_way_point_action.h"
 #include "sim/game/game_actions.h"
 #include "sim/presentation/effect_actions.h"
 #include "sim/presentation/screen_effect_actions.h"
@@ -63,6 +64,8 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     Register("sendgrapplepartnertostate", &cGrappleSendPartnerToState::ParseLua);
     Register("hitgrapplepartner", &cHitGrapplePartnerAction::ParseLua);
     Register("matchgrappleepos", &cMatchGrappleePosAction::ParseLua);
+    // The way point action drives an enemy's locomotor, which sits above the base factory.
+    Register("addwaypoint", &cAddWayPointAction::ParseLua);
 }
 
 }  // namespace Sim

@@ -1,5 +1,6 @@
 #include "sim/game/drask_game_item_services.h"
 
+#include "ai/brain.h"
 #include "combat/combat_interface.h"
 #include "combat/encounters/missile_brain.h"
 #include "combat/grapple_interface.h"
@@ -7,6 +8,11 @@
 #include "stategraph/state_graph_state.h"
 
 namespace Sim {
+
+std::unique_ptr<cItemBrain> cDraskGameItemServices::CreateBrain(cGameItem& item)
+{
+    return std::make_unique<AI::cBrain>(&item);
+}
 
 std::unique_ptr<cItemStateGraph> cDraskGameItemServices::CreateStateGraphState(cGameItem& item)
 {

@@ -34,7 +34,7 @@ public:
     uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
     void Serialize(Serializer&) override {}
     void CreateThinkers() override {}
-    uint32_t GetTargetCharacter() const override { return mTarget; }
+    uint32_t GetTarget() const override { return mTarget; }
     uint32_t mTarget = 0xFFFFFFFFu;
 };
 

@@ -1,0 +1,667 @@
+#include "ai/locomotor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/brain.h"
+#include "ai/pathfinder.h"
+#include "ai/thinker.h"
+#include "foundation/hash.h"
+#include "foundation/log.h"
+#include "foundation/string_builder.h"
+#include "level/map_collision.h"
+#include "level/platforms.h"
+#include "sim/game_item.h"
+#include "sim/game_item_attributes.h"
+#include "sim/sim_event.h"
+#include "sim/sim_events.h"
+#include "sim/simulation.h"
+
+namespace AI {
+
+namespace {
+
+// Collision statuses of the physics object.
+constexpr int32_t kGround = 1;
+constexpr int32_t kAir = 2;
+constexpr int32_t kWall = 3;
+constexpr int32_t kLedge = 4;
+
+// The ground jump the characters perform, and so the one paths plan with.
+constexpr float kGroundJumpSpeed = 1344.0f;
+constexpr float kGroundJumpAngle = 1.0471976f;
+constexpr float kGroundJumpCos = 0.49999997f;
+constexpr float kGroundJumpSin = 0.86602545f;
+
+constexpr float kJumpPointTolerance = 16.0f;
+constexpr float kArriveDistance = 32.0f;
+constexpr float kTurnDistance = 64.0f;
+constexpr float kAirTargetSlack = 64.0f;
+constexpr float kWallHopSpeed = 96.0f;
+
+const Sim::MapCollision* CollisionOf(const Sim::cGameItem* item)
+{
+    const Sim::cSimulation* sim = item ? item->GetSimulation() : nullptr;
+    return sim ? sim->GetCollisionData() : nullptr;
+}
+
+}  // namespace
+
+void cLocomotor::sBehaviourDest::Serialize(Serializer& s)
+{
+    s.Serialize(mFacingOnly, "mFacingOnly");
+    s.Serialize(mValid, "mValid");
+    s.Serialize(mPlatform, "mPlatform");
+    s.Serialize(mCareAboutPosition, "mCareAboutPosition");
+    s.Serialize(mPosition, "mPosition");
+    s.Serialize(mFacing, "mFacing");
+}
+
+void cLocomotor::sWayPoint::Serialize(Serializer& s)
+{
+    s.Serialize(mPosition, "mPosition");
+    s.Serialize(mSuccessEvent, "mSuccessEvent");
+    s.Serialize(mTargetPlatform, "mTargetPlatform");
+}
+
+cLocomotor::cLocomotor(Sim::cGameItem* owner) : mPath(std::make_unique<cPath>()), mOwner(owner)
+{
+    Sim::cSimulation* sim = owner ? owner->GetSimulation() : nullptr;
+    mPathfinder = sim ? sim->GetComponent<cPathfinder>() : nullptr;
+    GeneratePathCaps();
+}
+
+cLocomotor::~cLocomotor() = default;
+
+void cLocomotor::GeneratePathCaps()
+{
+    const Sim::sGameItemAttributes* attributes = mOwner ? mOwner->GetAttributes() : nullptr;
+    if (attributes) mCaps = attributes->mPathingCaps;
+}
+
+// --- Orders -------------------------------------------------------------------
+
+void cLocomotor::GoToPlatform(unsigned platform)
+{
+    mBehaviourDest.mValid = true;
+    mBehaviourDest.mPlatform = platform;
+    mBehaviourDest.mCareAboutPosition = false;
+    mBehaviourDest.mFacingOnly = false;
+    mBehaviourDest.mPosition = 0.0f;
+    mBehaviourDest.mFacing = false;
+}
+
+void cLocomotor::GoToPlatformPos(unsigned platform, float t, float offset, bool faceRight)
+{
+    const Sim::cPlatform* p = GetPlatform(platform);
+    if (!p) return;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float left = p->GetLeftPos().x;
+    const float right = p->GetRightPos().x;
+    float x = (1.0f - t) * left + t * right + offset;
+    x = std::min(x, right);
+    x = std::max(x, left);
+    mBehaviourDest.mPosition = x;
+    mBehaviourDest.mValid = true;
+    mBehaviourDest.mPlatform = platform;
+    mBehaviourDest.mCareAboutPosition = true;
+    mBehaviourDest.mFacingOnly = false;
+    mBehaviourDest.mFacing = faceRight;
+}
+
+void cLocomotor::FacePoint(const Vect2& point)
+{
+    // Compared with the stored destination, not the item's own x.
+    mBehaviourDest.mValid = true;
+    mBehaviourDest.mFacingOnly = true;
+    mBehaviourDest.mFacing = point.x > mBehaviourDest.mPosition;
+}
+
+// --- Waypoints ----------------------------------------------------------------
+
+bool cLocomotor::AddWayPoint(const Vect2& point, unsigned successEvent)
+{
+    const Sim::cSimulation* sim = mOwner ? mOwner->GetSimulation() : nullptr;
+    if (!sim) return false;
+    const Sim::cCollisionSegment* segment = nullptr;
+    CollisionPoint ground;
+    if (!sim->FindGroundPoint(point, 0.0f, segment, ground) || !segment) return false;
+    sWayPoint waypoint;
+    waypoint.mPosition = point;
+    waypoint.mTargetPlatform = segment->mPlatformID;
+    waypoint.mSuccessEvent = successEvent;
+    mWayPoints.push_back(waypoint);
+    return true;
+}
+
+unsigned cLocomotor::GetDestPlatform() const
+{
+    if (!mWayPoints.empty()) return mWayPoints.front().mTargetPlatform;
+    return mBehaviourDest.mValid ? mBehaviourDest.mPlatform : kNone;
+}
+
+// --- Queries ------------------------------------------------------------------
+
+bool cLocomotor::CanDefinitelyNotGetToPlatform(unsigned platform)
+{
+    if (platform == kNone) return true;
+    return mPathfinder && mPathfinder->IsKnownBlocked(GetItemPlatform(), platform, mCaps);
+}
+
+bool cLocomotor::CanGetToPlatform(unsigned platform, bool roundTrip)
+{
+    if (platform == kNone || !mPathfinder) return false;
+    const unsigned own = GetItemPlatform();
+    if (mPathfinder->IsKnownBlocked(own, platform, mCaps)) return false;
+    if (roundTrip && mPathfinder->IsKnownBlocked(platform, own, mCaps)) return false;
+    const Sim::cPlatform* p = GetPlatform(platform);
+    const Sim::cItemPhysics* physics = GetPhysics();
+    if (!p || !physics) return false;
+    cPath path;
+    const Vect2 mid = p->GetMidPoint();
+    bool ok = mPathfinder->CalculatePath(physics->mPosition, mid, mCaps, path);
+    if (ok && roundTrip) ok = mPathfinder->CalculatePath(mid, physics->mPosition, mCaps, path);
+    return ok;
+}
+
+// --- Each step ----------------------------------------------------------------
+
+void cLocomotor::Reset()
+{
+    mPath->Clear();
+}
+
+void cLocomotor::GetDebugString(cStringBuilder& out) const
+{
+    out << "Loco: ";
+    if (!mWayPoints.empty())
+        out << unsigned(mWayPoints.size()) << " waypoints :";
+    else if (mBehaviourDest.mValid)
+        out << "goto plat " << mBehaviourDest.mPlatform << " :";
+    out << mDebugText << "\n";
+}
+
+void cLocomotor::GoForward()
+{
+    if (sAIControls* controls = GetControls()) {
+        controls->mForward = true;
+        controls->mBack = false;
+    }
+}
+
+void cLocomotor::GoBack()
+{
+    if (sAIControls* controls = GetControls()) {
+        controls->mForward = false;
+        controls->mBack = true;
+    }
+}
+
+int cLocomotor::Update()
+{
+    mDebugText.clear();
+    if (mWayPoints.empty() && !mBehaviourDest.mValid) return kNothing;
+    const Sim::sGameItemAttributes* attributes = mOwner ? mOwner->GetAttributes() : nullptr;
+    const int32_t role = attributes ? attributes->mAIRole : 3;
+    if (role != 0 && role != 1) return kNothing;
+    Sim::cItemPhysics* physics = GetPhysics();
+    if (!physics) return kNothing;
+
+    const unsigned own = GetItemPlatform();
+    const bool fromWayPoint = !mWayPoints.empty();
+    const unsigned dest = fromWayPoint ? mWayPoints.front().mTargetPlatform : mBehaviourDest.mPlatform;
+
+    if (dest != kNone && dest == own) {
+        if (!fromWayPoint) {
+            SetDebugString("Going to position on platform");
+            if (WalkToPoint(mBehaviourDest.mPosition) == kMoving) return kMoving;
+        } else {
+            // A waypoint on the platform stood on is reached at its x; no path
+            // would ever finish it, and the item would wait on it for good.
+            SetDebugString("Going to waypoint on platform");
+            if (physics->mCollisionStatus != kGround) return kNothing;
+            if (WalkToPoint(mWayPoints.front().mPosition.x) == kMoving) return kMoving;
+            FinishWaypoint(true);
+            mPath->Clear();
+            return kArrived;
+        }
+    }
+
+    if (!(mBehaviourDest.mValid && mBehaviourDest.mFacingOnly)) {
+        if (dest == kNone) return mPath->IsValid() ? FollowPath() : kNothing;
+        if (dest != own) {
+            if (!mPath->IsValid() || mPath->GetGoalPlatform() != dest) {
+                if (physics->mCollisionStatus == kAir) {
+                    SetDebugString("need new path, but I'm in the air");
+                    return kNothing;
+                }
+                if (!FindPath()) {
+                    SetDebugString("can't find path");
+                    return kNothing;
+                }
+            }
+            return mPath->IsValid() ? FollowPath() : kNothing;
+        }
+    }
+
+    if (mBehaviourDest.mFacing == physics->mFacingRight) {
+        SetDebugString("facing the right way");
+        return kArrived;
+    }
+    SetDebugString("turning around");
+    GoBack();
+    return kMoving;
+}
+
+bool cLocomotor::FindPath()
+{
+    const Sim::cItemPhysics* physics = GetPhysics();
+    if (!mPathfinder || !physics) return false;
+    Vect2 goal;
+    if (!mWayPoints.empty()) {
+        goal = mWayPoints.front().mPosition;
+    } else {
+        if (!mBehaviourDest.mValid) return false;
+        const Sim::cPlatform* p = GetPlatform(mBehaviourDest.mPlatform);
+        if (!p) return false;
+        goal.x = mBehaviourDest.mCareAboutPosition ? mBehaviourDest.mPosition
+                                                   : (p->GetLeftPos().x + p->GetRightPos().x) * 0.5f;
+        if (!p->GetYPosForX(goal.x, goal.y)) return false;
+    }
+    return mPathfinder->CalculatePath(physics->mPosition, goal, mCaps, *mPath);
+}
+
+int cLocomotor::FollowPath()
+{
+    if (!mPath->IsValid()) return kNothing;
+    Sim::cItemPhysics* physics = GetPhysics();
+    if (!physics) return kNothing;
+
+    if (GetItemPlatform() == mPath->GetGoalPlatform()) {
+        SetDebugString("on goal platform");
+        if (!mWayPoints.empty()) {
+            FinishWaypoint(true);
+            mPath->Clear();
+            return kArrived;
+        }
+        if (mBehaviourDest.mCareAboutPosition) {
+            const int r = WalkToPoint(mBehaviourDest.mPosition);
+            if (r != kArrived) return r;
+            if (mBehaviourDest.mFacing != physics->mFacingRight) {
+                GoBack();
+                return kMoving;
+            }
+            return kArrived;
+        }
+        mPath->Clear();
+        return kArrived;
+    }
+
+    const sPathTransition* next = mPath->GetNextTransition();
+    if (!next) {
+        FinishWaypoint(false);
+        return kNothing;
+    }
+    // A copy: finishing the step below shrinks the path.
+    const sPathTransition t = *next;
+
+    const int32_t status = physics->mCollisionStatus;
+    const bool inAir = status == kAir;
+    const Sim::cCollisionSegment* previous = physics->GetPreviousCollisionSegment();
+    const bool leftSource =
+        inAir && previous && (previous->mPlatformID == t.mSourcePlatform || previous->mWallID == t.mWallID);
+
+    if (status == kGround) {
+        if (const Sim::cCollisionSegment* current = physics->GetCurrentCollisionSegment()) {
+            if (current->mPlatformID == t.mDestPlatform) {
+                mPath->NextStep();
+                return FollowPath();
+            }
+            if (current->mPlatformID != t.mSourcePlatform) {
+                SetDebugString("we're lost!");
+                mPath->Clear();
+                return kNothing;
+            }
+        }
+    } else if (status == kLedge) {
+        DoJump();
+        SetDebugString("i'm on a ledge");
+        return kMoving;
+    } else if (status == kWall) {
+        if (t.mTransitionType != TRANSITION_WALL && t.mTransitionType != TRANSITION_JUMP_WALL) return kMoving;
+    }
+
+    const bool onGround = status == kGround;
+    SetDebugString("following path");
+    if (t.mTransitionType > TRANSITION_JUMP_WALL || t.mTransitionType < TRANSITION_JUMP) {
+        SetDebugString("weird transition");
+        return kNothing;
+    }
+
+    const Vect2 pos = physics->mPosition;
+    switch (t.mTransitionType) {
+        case TRANSITION_JUMP:
+            if (leftSource) {
+                DoAirControlTarget(t.mDestPos, t.mDestPlatform);
+                SetDebugString("jumping to source");
+            } else if (onGround) {
+                if (std::fabs(pos.x - t.mSourcePos.x) < kJumpPointTolerance) {
+                    DoJump();
+                    if (physics->mFacingRight == (t.mJumpType == JUMP_RIGHT))
+                        GoForward();
+                    else
+                        GoBack();
+                } else {
+                    SetDebugString("go to jump point");
+                    if (physics->IsFacingPoint(t.mSourcePos))
+                        GoForward();
+                    else
+                        GoBack();
+                }
+            }
+            return kMoving;
+
+        case TRANSITION_WALK:
+            SetDebugString("should be walking...");
+            return inAir ? kMoving : kNothing;
+
+        case TRANSITION_FALL:
+            if (leftSource) {
+                SetDebugString("look out below");
+                if (t.mSourcePos.y > pos.y) DoAirControlTarget(t.mDestPos, t.mDestPlatform);
+            } else if (onGround) {
+                SetDebugString("run off the side");
+                const sNavNode* node = mPathfinder ? mPathfinder->GetNavNode(t.mSourceNode) : nullptr;
+                const bool ledgeOnRight = node && node->mPlatformParam > 0.5f;
+                if (physics->mFacingRight == ledgeOnRight)
+                    GoForward();
+                else
+                    GoBack();
+            }
+            return kMoving;
+
+        case TRANSITION_WALL: {
+            const bool canHop = mCaps.mMaxHopUpHeight >= t.mCost;
+            SetDebugString("run to the side");
+            if (leftSource) {
+                if (canHop) GoForward();
+                if (pos.y > t.mDestPos.y) {
+                    DoAirControlDirection(t.mDestPos.x > t.mSourcePos.x);
+                    const Sim::cCollisionSegment* landing = nullptr;
+                    Vect2 at;
+                    if (physics->GetTrajectoryLanding(landing, at) && landing->mPlatformID == t.mDestPlatform)
+                        physics->SetVelocity(Vect2(0.0f, physics->mAirVelocity.y));
+                } else {
+                    const bool faces = physics->IsFacingPoint(t.mDestPos);
+                    DoAirControlDirection(faces ? physics->mFacingRight : !physics->mFacingRight);
+                }
+            } else if (onGround) {
+                if ((t.mDestPos.x > pos.x) != physics->mFacingRight) {
+                    GoBack();
+                } else {
+                    GoForward();
+                    if (physics->IsFacingWall() && physics->GetProjectionSpeed() < kWallHopSpeed) DoJump();
+                }
+            } else if (status == kWall && !canHop) {
+                DoJump();
+            }
+            return kMoving;
+        }
+
+        case TRANSITION_ONEWAY_DOWN:
+        case TRANSITION_ONEWAY_UP: {
+            const bool up = t.mTransitionType == TRANSITION_ONEWAY_UP;
+            const Sim::sPhysicsObjectAttributes* pa = mOwner->GetPhysicsAttributes();
+            const float radius = pa ? pa->mRadius : Sim::sPhysicsObjectAttributes().mRadius;
+            if (leftSource && physics->mAirVelocity.y < 0.0f && up && t.mDestPos.y > pos.y - radius) DoJump();
+            if (!onGround) return kMoving;
+            const bool oneWay = physics->OnOneWayPlatform();
+            const int w = WalkToPoint(t.mDestPos.x);
+            if (!HasTag(Util::HashI("idle"))) return kMoving;
+            if (w != kArrived && !(physics->IsFacingPoint(t.mDestPos) && physics->IsFacingWall())) return kMoving;
+            sAIControls* controls = GetControls();
+            if (!up) {
+                if (!oneWay) return kMoving;
+                SetDebugString("ow jump!");
+                if (controls) controls->mJumpDown = true;
+            } else {
+                SetDebugString("ow jump!");
+                const float gravity = pa ? pa->mGravityMultiplier : 1.0f;
+                const float h = std::fabs(t.mDestPos.y - t.mSourcePos.y) + 64.0f;
+                if (controls) {
+                    controls->mJumpVelocity = Vect2(0.0f, std::sqrt(h * gravity * sPathingCaps::kTwiceGravity));
+                    controls->mJump = true;
+                }
+            }
+            return kMoving;
+        }
+
+        case TRANSITION_JUMP_WALL:
+            if (onGround) {
+                if (WalkToPoint(t.mSourcePos.x) == kArrived) DoJump();
+            } else if (inAir) {
+                const Sim::MapCollision* map = CollisionOf(mOwner);
+                if (map && t.mWallID < map->mWalls.size()) {
+                    const Sim::cWall& wall = map->mWalls[t.mWallID];
+                    if (pos.y - 32.0f > wall.mTopY) {
+                        if (physics->IsFacingPoint(t.mDestPos))
+                            GoForward();
+                        else
+                            GoBack();
+                    } else if (physics->mAirVelocity.y < 0.0f) {
+                        DoJump();
+                    }
+                }
+            } else if (status == kWall) {
+                GoForward();
+                DoJump();
+            }
+            return kMoving;
+
+        default:
+            return kNothing;
+    }
+}
+
+int cLocomotor::WalkToPoint(float x)
+{
+    Sim::cItemPhysics* physics = GetPhysics();
+    if (!physics || physics->mCollisionStatus != kGround) return kArrived;
+    const float d = std::fabs(physics->mPosition.x - x);
+    const Sim::sPhysicsObjectAttributes* pa = mOwner->GetPhysicsAttributes();
+    const float radius = pa ? pa->mRadius : Sim::sPhysicsObjectAttributes().mRadius;
+    const bool nearEdge = physics->GetDistanceToEndOfPlatform(false) <= radius * 1.25f;
+    const bool facingX = physics->mFacingRight == (x > physics->mPosition.x);
+
+    if (HasTag(Util::HashI("running"))) {
+        if (!facingX) {
+            if (d > kTurnDistance) GoBack();
+            return kMoving;
+        }
+        if (d < kArriveDistance) {
+            // No control: the run stops by itself.
+            SetDebugString("stop running");
+            return kMoving;
+        }
+        if (nearEdge) return kArrived;
+        GoForward();
+        return kMoving;
+    }
+    if (HasTag(Util::HashI("idle"))) {
+        if (d < kArriveDistance) return kArrived;
+        if (!facingX) {
+            GoBack();
+            return kMoving;
+        }
+        if (nearEdge) return kArrived;
+        GoForward();
+        return kMoving;
+    }
+    if (HasTag(Util::HashI("starting"))) {
+        if (d < kArriveDistance) return kArrived;
+        if (!facingX) return kMoving;
+        if (nearEdge) return kArrived;
+        GoForward();
+        return kMoving;
+    }
+    if (HasTag(Util::HashI("stopping")) || HasTag(Util::HashI("turning"))) return kMoving;
+    if (d <= kArriveDistance) return kMoving;
+    if (facingX) {
+        if (nearEdge) return kArrived;
+        GoForward();
+        return kMoving;
+    }
+    GoBack();
+    return kMoving;
+}
+
+void cLocomotor::DoJump()
+{
+    // Later path queries plan with the jump performed on the ground. A set
+    // that jumps otherwise is another jumper, so its cached id goes too.
+    if (mCaps.mJumpSpeed != kGroundJumpSpeed || mCaps.mJumpAngle != kGroundJumpAngle) {
+        mCaps.mJumpSpeed = kGroundJumpSpeed;
+        mCaps.mJumpAngle = kGroundJumpAngle;
+        mCaps.mJumpID = sPathingCaps::kNoJumpID;
+    }
+
+    Sim::cItemPhysics* physics = GetPhysics();
+    sAIControls* controls = GetControls();
+    if (!physics || !controls) return;
+    float speed = kGroundJumpSpeed;
+    float c = kGroundJumpCos;
+    float s = kGroundJumpSin;
+    if (physics->mCollisionStatus == kWall) {
+        speed = mCaps.mWallJumpSpeed;
+        c = std::cos(mCaps.mWallJumpAngle);
+        s = std::sin(mCaps.mWallJumpAngle);
+    } else if (physics->mCollisionStatus == kAir) {
+        speed = mCaps.mDoubleJumpSpeed;
+        c = std::cos(mCaps.mDoubleJumpAngle);
+        s = std::sin(mCaps.mDoubleJumpAngle);
+    }
+    Vect2 velocity(speed * c, speed * s);
+    if (!physics->mFacingRight) velocity.x = -velocity.x;
+    controls->mJumpVelocity = velocity;
+    controls->mJump = true;
+}
+
+void cLocomotor::DoAirControlDirection(bool right)
+{
+    Sim::cItemPhysics* physics = GetPhysics();
+    if (!physics || physics->mCollisionStatus != kAir || !HasTag(Util::HashI("aircontrol"))) return;
+    physics->mFacingRight = right;
+    Vect2 v = physics->mAirVelocity;
+    const float a = mCaps.mAirControlVelocity;
+    if ((v.x > 0.0f) != right || a > std::fabs(v.x)) {
+        v.x = right ? a : -a;
+        physics->SetVelocity(v);
+    }
+}
+
+void cLocomotor::DoAirControlTarget(const Vect2& target, unsigned platform)
+{
+    Sim::cItemPhysics* physics = GetPhysics();
+    if (!physics || physics->mCollisionStatus != kAir || !HasTag(Util::HashI("aircontrol"))) return;
+    if (platform != kNone) {
+        const Sim::cCollisionSegment* landing = nullptr;
+        Vect2 at;
+        if (physics->GetTrajectoryLanding(landing, at) && landing->mPlatformID == platform) {
+            const Sim::cPlatform* p = GetPlatform(platform);
+            if (!p) return;
+            // Landing well inside the platform: leave the flight alone.
+            if (at.x - p->GetLeftPos().x >= kAirTargetSlack && p->GetRightPos().x - at.x >= kAirTargetSlack) return;
+        }
+    }
+    const Sim::sGameItemAttributes* attributes = mOwner->GetAttributes();
+    const float a = attributes ? attributes->mAirControlSpeed : 0.0f;
+    Vect2 v = physics->mAirVelocity;
+    if (std::fabs(physics->mPosition.x - target.x) <= kAirTargetSlack) {
+        v.x = 0.0f;
+    } else if (physics->IsFacingPoint(target)) {
+        v.x = physics->mFacingRight ? std::max(v.x, a) : std::min(v.x, -a);
+    } else {
+        physics->TurnAround();
+    }
+    physics->SetVelocity(v);
+}
+
+void cLocomotor::FinishWaypoint(bool success)
+{
+    if (mWayPoints.empty()) return;
+    const sWayPoint waypoint = mWayPoints.front();
+    mWayPoints.erase(mWayPoints.begin());
+    if (!success || waypoint.mSuccessEvent == 0 || !mOwner) return;
+    Sim::cSimulation* sim = mOwner->GetSimulation();
+    Sim::cSimEventManager* events = sim ? sim->GetEventManager() : nullptr;
+    if (!events) return;
+    events->AddEvent(Sim::cGenericEvent(sim, mOwner->GetGUID(), waypoint.mPosition, waypoint.mSuccessEvent, Vect2(),
+                                        0.0f, false, 0));
+}
+
+// --- Persistence --------------------------------------------------------------
+
+void cLocomotor::Serialize(Serializer& s)
+{
+    s.Serialize(*mPath, "*mPath");
+    if (!s.IsReading()) {
+        s.Serialize(mWayPoints, "mWayPoints");
+    } else {
+        BinaryReaderChecked& reader = s.GetReader();
+        const uint32_t count = reader.ReadUInt32();
+        // A count the bytes left cannot hold is refused before anything grows.
+        if (!reader.CheckCount(count, sWayPoint::kSerializedSize)) {
+            db::Log(db::GAME_ID, "Locomotor refused: %u waypoints do not fit in the data left", count);
+            mWayPoints.clear();
+        } else {
+            mWayPoints.resize(count);
+            for (sWayPoint& w : mWayPoints) w.Serialize(s);
+        }
+    }
+    s.Serialize(mCaps, "mCaps");
+    s.Serialize(mBehaviourDest.mFacingOnly, "mFacingOnly");
+    s.Serialize(mBehaviourDest.mValid, "mValid");
+    s.Serialize(mBehaviourDest.mPlatform, "mPlatform");
+    s.Serialize(mBehaviourDest.mCareAboutPosition, "mCareAboutPosition");
+    s.Serialize(mBehaviourDest.mPosition, "mPosition");
+    s.Serialize(mBehaviourDest.mFacing, "mFacing");
+    if (s.Failed()) {
+        db::Log(db::GAME_ID, "Locomotor refused: the data end inside it");
+        mWayPoints.clear();
+        mPath->Clear();
+    }
+}
+
+// --- Helpers ------------------------------------------------------------------
+
+sAIControls* cLocomotor::GetControls() const
+{
+    cBrain* brain = cBrain::Of(mOwner);
+    return brain ? &brain->GetAIControls() : nullptr;
+}
+
+Sim::cItemPhysics* cLocomotor::GetPhysics() const
+{
+    return mOwner ? mOwner->GetPhysicsObject() : nullptr;
+}
+
+const Sim::cPlatform* cLocomotor::GetPlatform(unsigned platform) const
+{
+    const Sim::MapCollision* map = CollisionOf(mOwner);
+    if (!map || platform >= map->mPlatforms.size()) return nullptr;
+    return map->mPlatforms[platform].get();
+}
+
+unsigned cLocomotor::GetItemPlatform() const
+{
+    const Sim::cItemPhysics* physics = GetPhysics();
+    return physics ? static_cast<unsigned>(physics->GetEffectivePlatformID()) : kNone;
+}
+
+bool cLocomotor::HasTag(uint32_t tag) const
+{
+    const Sim::cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr;
+    return state && state->HasTag(tag);
+}
+
+}  // namespace AI
