@@ -35,7 +35,7 @@
 #include "sim/drask_game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/physics_object_attributes.h"
-#include "sim/test_game_item.h"
+#include "../sim/test_game_item.h"
 
 namespace mindscene {
 
@@ -50,8 +50,9 @@ constexpr int32_t kAir = 2;
 constexpr float kCloseEnough = 16.0f;
 // How far to the side a falling body catches a floor's end.
 constexpr float kReach = 48.0f;
-// Flights are predicted at most this many steps ahead.
-constexpr int kMaxPredictSteps = 300;
+// Flights are predicted in tenths of a second, at most 5.1 s ahead.
+constexpr float kPredictStep = 0.1f;
+constexpr int kMaxPredictSteps = 51;
 
 // A body that the controls move: on the ground it turns, walks along its
 // platform (off the end into the air), jumps or drops through a one-way
@@ -98,7 +99,7 @@ public:
         for (int i = 0; i < kMaxPredictSteps; ++i) {
             const Sim::cCollisionSegment* hit = nullptr;
             Vect2 at;
-            if (Advance(p, v, Sim::kSimPeriod, hit, at)) {
+            if (Advance(p, v, kPredictStep, hit, at)) {
                 if (!hit) return false;
                 segment = hit;
                 point = at;
@@ -339,10 +340,10 @@ public:
             " Physics = { Radius = 20, GravityMultiplier = 2 } }";
         Write("hero", "hero = { type = 'player', Physics = { GravityMultiplier = 2 } }");
         Write("melee",
-              std::string("melee = { type = 'ai', AI = { role = 0 }, Combat = { DefaultAttackRange = 150,"
+              std::string("melee = { type = 'ai', AlwaysActive = true, AI = { role = 0 }, Combat = { DefaultAttackRange = 150,"
                           " DefaultScreenedRange = 100, ScreenedRangeNoise = 20, DefaultMeleePriority = 1 },") +
                   jumper);
-        Write("shooter", std::string("shooter = { type = 'ai', AI = { role = 1 }, Combat = { DefaultAttackRange = 500,"
+        Write("shooter", std::string("shooter = { type = 'ai', AlwaysActive = true, AI = { role = 1 }, Combat = { DefaultAttackRange = 500,"
                                      " DefaultScreenedRange = 50, ScreenedRangeNoise = 10 },") +
                              jumper);
         PHYSFS_init(nullptr);
