@@ -273,6 +273,16 @@ bool cLocomotor::FindPath()
 
 int cLocomotor::FollowPath()
 {
+    // Transitions that end where the item stands are taken in the same step.
+    // A loop, not recursion: a restored path may be long.
+    for (;;) {
+        const int result = FollowPathStep();
+        if (result != kNextTransition) return result;
+    }
+}
+
+int cLocomotor::FollowPathStep()
+{
     if (!mPath->IsValid()) return kNothing;
     Sim::cItemPhysics* physics = GetPhysics();
     if (!physics) return kNothing;
@@ -315,7 +325,7 @@ int cLocomotor::FollowPath()
         if (const Sim::cCollisionSegment* current = physics->GetCurrentCollisionSegment()) {
             if (current->mPlatformID == t.mDestPlatform) {
                 mPath->NextStep();
-                return FollowPath();
+                return kNextTransition;
             }
             if (current->mPlatformID != t.mSourcePlatform) {
                 SetDebugString("we're lost!");
