@@ -5,6 +5,7 @@
 #include "ai/locomotor.h"
 #include "ai/strategizer.h"
 #include "ai/thinker.h"
+#include "ai/thinkers.h"
 #include "foundation/hash.h"
 #include "foundation/string_builder.h"
 #include "level/map_collision.h"
@@ -152,8 +153,19 @@ void cBrain::ClearThinkers()
 void cBrain::CreateThinkers()
 {
     ClearThinkers();
-    // The thinkers of each role are made where the thinkers live; until
-    // then every role thinks with none.
+    switch (GetRole()) {
+    case AIROLE_SHOOTER:
+        mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner));
+        break;
+    case AIROLE_MELEE:
+        mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner));
+        break;
+    default:
+        return;
+    }
+    auto cantReach = std::make_unique<cCantReachThinker>(mOwner);
+    mCantReachThinker = cantReach.get();
+    mThinkers.push_back(std::move(cantReach));
 }
 
 void cBrain::OnActivate()

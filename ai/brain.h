@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/maths.h"
+#include "ai/thinker.h"
 #include "foundation/serializer.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_component.h"
@@ -24,7 +25,6 @@ class cSimulation;
 
 namespace AI {
 
-class cThinker;
 class cLocomotor;
 class cStrategizer;
 

@@ -105,7 +105,7 @@ public:
     bool ApplyKnockback();
 
     // Queries.
-    float GetTimeSinceLastTimeAttacked() const;
+    float GetTimeSinceLastTimeAttacked() const override;
     float GetTimeSinceLastTimeHitOther() const;
     float GetTimeSinceLastBlock() const;
     float GetTimeSinceDead() const override;

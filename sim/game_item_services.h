@@ -100,6 +100,9 @@ public:
     virtual Vect2 PredictPosition(float seconds) const;
     // Placeholder until physics is built: ties the other body to this one.
     virtual void TetherTo(cItemPhysics* /*other*/) {}
+    // Within 64 units of the end of the platform stood on, or of the
+    // simulation's bounds, on the facing side; false off any platform.
+    virtual bool IsFacingEdge() const { return false; }
     bool IsFacingPoint(const Vect2& point) const
     {
         return mFacingRight ? point.x > mPosition.x : point.x < mPosition.x;
@@ -124,6 +127,8 @@ public:
     virtual float GetTimeSinceDead() const { return IsDead() ? 0.0f : -1.0f; }
     // The item is guarding against hits.
     virtual bool IsBlocking() const { return false; }
+    // Seconds since the item was last attacked; 1e12 when it never was.
+    virtual float GetTimeSinceLastTimeAttacked() const { return 1.0e12f; }
     // Whether the shot can hit the item and meets it; a test only.
     virtual bool DetectHit(cItemShot&) { return false; }
     // Tests the region against the item and handles a hit itself; true when

@@ -205,7 +205,7 @@ public:
     float GetDistanceToEndOfPlatform(bool behind) const override;
     float GetDistanceToClosestEndOfPlatform() const;
     bool IsBackToEdge(float distance) const;
-    bool IsFacingEdge() const;
+    bool IsFacingEdge() const override;
     bool HitCaveWall() const;
     float GetHeightOfLastRunIntoWall() const;
     float GetCurrentWallHeight() const;

@@ -1,11 +1,17 @@
 #include "sim/game/drask_game_item_services.h"
 
+#include "ai/brain.h"
 #include "combat/combat_interface.h"
 #include "combat/encounters/missile_brain.h"
 #include "combat/physics/physics_object.h"
 #include "stategraph/state_graph_state.h"
 
 namespace Sim {
+
+std::unique_ptr<cItemBrain> cDraskGameItemServices::CreateBrain(cGameItem& item)
+{
+    return std::make_unique<AI::cBrain>(&item);
+}
 
 std::unique_ptr<cItemStateGraph> cDraskGameItemServices::CreateStateGraphState(cGameItem& item)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The components the game builds for its items from the layers above the
-// simulation. For now those are the state graph state, the combat interface,
-// the physics object and the missile brain; every other kind keeps the
-// simulation's default.
+// simulation: the enemies' brains, the state graph state, the combat
+// interface, the physics object and the missile brain; every other kind keeps
+// the simulation's default.
 
 #include <memory>
 
@@ -13,6 +13,7 @@ namespace Sim {
 
 class cDraskGameItemServices : public cGameItemServices {
 public:
+    std::unique_ptr<cItemBrain> CreateBrain(cGameItem& item) override;
     std::unique_ptr<cItemStateGraph> CreateStateGraphState(cGameItem& item) override;
     std::unique_ptr<cItemCombat> CreateCombatInterface(cGameItem& item) override;
     std::unique_ptr<cItemPhysics> CreatePhysicsObject(cGameItem& item) override;
