@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/thinker.h"
 #include "foundation/maths.h"
 #include "ai/thinker.h"
 #include "foundation/serializer.h"
