@@ -11,7 +11,6 @@
 
 #include "ai/thinker.h"
 #include "foundation/maths.h"
-#include "ai/thinker.h"
 #include "foundation/serializer.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_component.h"

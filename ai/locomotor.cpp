@@ -211,11 +211,14 @@ int cLocomotor::Update()
     const bool fromWayPoint = !mWayPoints.empty();
     const unsigned dest = fromWayPoint ? mWayPoints.front().mTargetPlatform : mBehaviourDest.mPlatform;
 
-    if (dest != kNone && dest == own) {
-        if (!fromWayPoint) {
-            SetDebugString("Going to position on platform");
-            if (WalkToPoint(mBehaviourDest.mPosition) == kMoving) return kMoving;
-        } else {
+    if (dest != kNone && dest == own && !fromWayPoint) {
+        SetDebugString("Going to position on platform");
+        if (WalkToPoint(mBehaviourDest.mPosition) == kMoving) return kMoving;
+    }
+
+    if (!(mBehaviourDest.mValid && mBehaviourDest.mFacingOnly)) {
+        if (dest == kNone) return mPath->IsValid() ? FollowPath() : kNothing;
+        if (dest == own && fromWayPoint) {
             // A waypoint on the platform stood on is reached at its x; no path
             // would ever finish it, and the item would wait on it for good.
             SetDebugString("Going to waypoint on platform");
@@ -225,10 +228,6 @@ int cLocomotor::Update()
             mPath->Clear();
             return kArrived;
         }
-    }
-
-    if (!(mBehaviourDest.mValid && mBehaviourDest.mFacingOnly)) {
-        if (dest == kNone) return mPath->IsValid() ? FollowPath() : kNothing;
         if (dest != own) {
             if (!mPath->IsValid() || mPath->GetGoalPlatform() != dest) {
                 if (physics->mCollisionStatus == kAir) {

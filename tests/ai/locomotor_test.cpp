@@ -471,6 +471,18 @@ TEST(Locomotor, AWayPointOnTheOwnPlatformFinishesAtItsX)
     EXPECT_TRUE(w.mEnemy.Controls().mBack);
     EXPECT_EQ(log.mEvents.size(), 1u);
     EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 0u);
+
+    // An order to face a way comes first, as it does for any waypoint.
+    w.Stand(100, 150, true);
+    loco.PreFrame();
+    loco.FacePoint(Vect2(-500, 0));
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_EQ(loco.GetDebugText(), "turning around");
+    EXPECT_EQ(loco.GetWayPoints().size(), 1u);
+    loco.PreFrame();
+    EXPECT_EQ(w.Step(), cLocomotor::kArrived);
+    EXPECT_EQ(log.mEvents.size(), 2u);
+    EXPECT_TRUE(loco.GetWayPoints().empty());
 }
 
 TEST(Locomotor, LandingOffThePathDropsIt)
