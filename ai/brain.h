@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/maths.h"
 #include "ai/thinker.h"
+#include "foundation/maths.h"
 #include "foundation/serializer.h"
 #include "sim/game_item_services.h"
 #include "sim/sim_component.h"

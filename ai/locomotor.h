@@ -54,9 +54,9 @@ public:
     struct sWayPoint : public cSerializerAble {
         void Serialize(Serializer& s) override;
 
-        Vect2 mPosition;                // the point given
+        Vect2 mPosition;                   // the point given
         unsigned mTargetPlatform = kNone;  // platform of the ground below it
-        unsigned mSuccessEvent = 0;     // raised on arrival; 0 for none
+        unsigned mSuccessEvent = 0;        // raised on arrival; 0 for none
 
         // Bytes of one serialised waypoint.
         static constexpr size_t kSerializedSize = 16;
@@ -113,6 +113,9 @@ public:
 private:
     bool FindPath();
     int FollowPath();
+    // One transition; kNextTransition when it was finished and the next one is due.
+    static constexpr int kNextTransition = 0;
+    int FollowPathStep();
     void FinishWaypoint(bool success);
 
     sAIControls* GetControls() const;

@@ -157,10 +157,9 @@ int cCantReachThinker::DoThink()
             hi = tx + kWindow * 0.5f;
         }
         Vect2 boundsMin, boundsMax;
-        if (Simulation()->GetBounds(boundsMin, boundsMax)) {
-            lo = std::max(std::min(lo, boundsMax.x), boundsMin.x);
-            hi = std::max(std::min(hi, boundsMax.x), boundsMin.x);
-        }
+        Simulation()->GetBounds(boundsMin, boundsMax);  // filled whether or not they are the level's own
+        lo = std::max(std::min(lo, boundsMax.x), boundsMin.x);
+        hi = std::max(std::min(hi, boundsMax.x), boundsMin.x);
         lo = std::max(std::min(lo, right), left);
         hi = std::max(std::min(hi, right), left);
         const float u = DrawUniform();
@@ -369,7 +368,8 @@ bool cWanderThinker::GetNewDest()
     const Sim::MapCollision* map = sim ? sim->GetCollisionData() : nullptr;
     cLocomotor* locomotor = Locomotor();
     Vect2 boundsMin, boundsMax;
-    if (!map || !locomotor || !sim->GetBounds(boundsMin, boundsMax)) return false;
+    if (!map || !locomotor) return false;
+    sim->GetBounds(boundsMin, boundsMax);
 
     std::vector<Sim::cPlatform*> platforms;
     map->GetPlatformsInBounds(boundsMin, boundsMax, platforms);

@@ -2,6 +2,7 @@
 
 #include "combat/attack_actions.h"
 #include "combat/health_actions.h"
+#include "sim/game/add_way_point_action.h"
 #include "sim/game/game_actions.h"
 
 namespace Sim {
@@ -23,6 +24,8 @@ cDraskActionFactory::cDraskActionFactory()
     Register("globalattack", &cGlobalAttackAction::ParseLua);
     Register("signalattack", &cSignalAttackAction::ParseLua);
     Register("vulnerabilityaction", &cVulnerabilityListAction::ParseLua);
+    // The way point action drives an enemy's locomotor, which sits above the base factory.
+    Register("addwaypoint", &cAddWayPointAction::ParseLua);
 }
 
 }  // namespace Sim

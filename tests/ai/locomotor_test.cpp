@@ -60,7 +60,7 @@ TEST(Locomotor, GoToPlatformPosPlacesTheSpotOnThePlatform)
         float expected;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, true, 200.0f},    // the middle
+        {0.5f, 0.0f, true, 200.0f},     // the middle
         {1.7f, -32.0f, false, 268.0f},  // t clamped to the right end first
         {0.0f, -32.0f, true, 100.0f},   // held to the left end
         {1.0f, 50.0f, true, 300.0f},    // held to the right end
@@ -204,11 +204,12 @@ TEST(Locomotor, CanGetToPlatformAsksOneWayOrBoth)
     ASSERT_NE(lower, unsigned(w.mEnemy.mPhysics->GetEffectivePlatformID()));
     EXPECT_TRUE(loco.CanGetToPlatform(lower, false));
     EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 1u);
+    // There and back: the second search fails.
     EXPECT_FALSE(loco.CanGetToPlatform(lower, true));
-    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 2u);
-    // The way back is now known blocked: no search is made for it.
+    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 3u);
+    // The way back is now known blocked: no search is made at all.
     EXPECT_FALSE(loco.CanGetToPlatform(lower, true));
-    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 2u);
+    EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 3u);
     EXPECT_FALSE(loco.CanDefinitelyNotGetToPlatform(lower));
 }
 
@@ -310,8 +311,8 @@ TEST(Locomotor, WalkToPointByStateTags)
     struct Case {
         const char* what;
         std::initializer_list<const char*> tags;
-        float target;      // the enemy stands at 500, facing right
-        float distToEnd;   // to the end ahead; the radius is 24
+        float target;     // the enemy stands at 500, facing right
+        float distToEnd;  // to the end ahead; the radius is 24
         int result;
         bool forward, back;
     };
@@ -387,7 +388,7 @@ TEST(Locomotor, WayPointsNeedGround)
 {
     World w(Gap(), 0, Jumper());
     cLocomotor& loco = w.mEnemy.Loco();
-    EXPECT_FALSE(loco.AddWayPoint(Vect2(500, 150), 1));  // over the gap
+    EXPECT_FALSE(loco.AddWayPoint(Vect2(500, 150), 1));   // over the gap
     EXPECT_FALSE(loco.AddWayPoint(Vect2(2000, 150), 1));  // outside every floor
     EXPECT_TRUE(loco.GetWayPoints().empty());
     ASSERT_TRUE(loco.AddWayPoint(Vect2(800, 170), 5));
@@ -470,6 +471,18 @@ TEST(Locomotor, AWayPointOnTheOwnPlatformFinishesAtItsX)
     EXPECT_TRUE(w.mEnemy.Controls().mBack);
     EXPECT_EQ(log.mEvents.size(), 1u);
     EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 0u);
+
+    // An order to face a way comes first, as it does for any waypoint.
+    w.Stand(100, 150, true);
+    loco.PreFrame();
+    loco.FacePoint(Vect2(-500, 0));
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_EQ(loco.GetDebugText(), "turning around");
+    EXPECT_EQ(loco.GetWayPoints().size(), 1u);
+    loco.PreFrame();
+    EXPECT_EQ(w.Step(), cLocomotor::kArrived);
+    EXPECT_EQ(log.mEvents.size(), 2u);
+    EXPECT_TRUE(loco.GetWayPoints().empty());
 }
 
 TEST(Locomotor, LandingOffThePathDropsIt)
@@ -573,7 +586,9 @@ TEST(Locomotor, AirControlInADirection)
         EXPECT_EQ(w.mEnemy.mPhysics->mFacingRight, c.right);
         const std::vector<Vect2>& set = w.mEnemy.mPhysics->mVelocities;
         ASSERT_EQ(set.size(), c.set ? 1u : 0u) << c.velocity.x;
-        if (c.set) EXPECT_EQ(set[0], Vect2(c.x, 10));
+        if (c.set) {
+            EXPECT_EQ(set[0], Vect2(c.x, 10));
+        }
     }
     // On the ground nothing is steered.
     World w(Gap(), 0, Jumper());
@@ -631,9 +646,9 @@ TEST(Locomotor, SerializeRoundTripsInItsOrder)
     ASSERT_TRUE(loco.AddWayPoint(Vect2(800, 150), 9));
     ASSERT_TRUE(loco.AddWayPoint(Vect2(300, 150), 0));
     loco.GoToPlatformPos(1, 0.25f, 3.0f, true);
-    loco.FacePoint(Vect2(900, 0));
     ASSERT_EQ(w.Step(), cLocomotor::kMoving);
     ASSERT_TRUE(loco.GetPath().IsValid());
+    loco.FacePoint(Vect2(900, 0));
 
     SerializerMetaData meta;
     const std::vector<char> bytes = Write(loco, &meta);
@@ -656,7 +671,9 @@ TEST(Locomotor, SerializeRoundTripsInItsOrder)
         const auto& field = records[top[i]];
         EXPECT_EQ(field.Name(), expected[i].first);
         EXPECT_EQ(field.mOffset, offset) << expected[i].first;
-        if (i > 0) EXPECT_EQ(field.mSize, expected[i].second) << expected[i].first;
+        if (i > 0) {
+            EXPECT_EQ(field.mSize, expected[i].second) << expected[i].first;
+        }
         offset = field.mOffset + field.mSize;
     }
     EXPECT_EQ(offset, bytes.size());
@@ -714,4 +731,169 @@ TEST(Locomotor, ReadingRefusesCountsTheDataCannotHold)
         EXPECT_FALSE(copy.GetPath().IsValid()) << c.what;
         EXPECT_GT(log.Count(), lines) << c.what;
     }
+}
+
+namespace {
+
+unsigned PlatformAt(const World& w, float x, float y)
+{
+    const Sim::cCollisionSegment* segment = nullptr;
+    CollisionPoint ground;
+    EXPECT_TRUE(w.mSim.FindGroundPoint(Vect2(x, y), 0.0f, segment, ground));
+    return segment ? segment->mPlatformID : kNone;
+}
+
+struct Controls {
+    bool forward, back, jump;
+};
+
+Controls Read(const World& w)
+{
+    const AI::sAIControls& c = w.mEnemy.Controls();
+    return {c.mForward, c.mBack, c.mJump};
+}
+
+}  // namespace
+
+TEST(Locomotor, RunsOffTheSideOfALedgeAndSteersTheFall)
+{
+    sPathingCaps faller;
+    faller.mMaxFallDownHeight = 300;
+    const std::vector<Seg> segs = {Floor(100, 400, 300), Wall(400, 300, 200), Floor(100, 1000, 100)};
+    struct Case {
+        bool facingRight;
+        bool forward, back;
+    };
+    for (const Case& c : {Case{true, true, false}, Case{false, false, true}}) {
+        World w(segs, 0, faller);
+        cLocomotor& loco = w.mEnemy.Loco();
+        w.Stand(200, 350, c.facingRight);
+        const unsigned lower = PlatformAt(w, 900, 150);
+        loco.GoToPlatform(lower);
+        EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+        ASSERT_NE(loco.GetPath().GetNextTransition(), nullptr);
+        EXPECT_EQ(loco.GetPath().GetNextTransition()->mTransitionType, TRANSITION_FALL);
+        EXPECT_EQ(loco.GetDebugText(), "run off the side");
+        EXPECT_EQ(Read(w).forward, c.forward);
+        EXPECT_EQ(Read(w).back, c.back);
+    }
+
+    // Off the ledge, below its top: steered toward the landing spot.
+    World w(segs, 0, faller);
+    cLocomotor& loco = w.mEnemy.Loco();
+    w.Stand(380, 350, true);
+    const unsigned lower = PlatformAt(w, 900, 150);
+    loco.GoToPlatform(lower);
+    ASSERT_EQ(w.Step(), cLocomotor::kMoving);
+    const sPathTransition fall = *loco.GetPath().GetNextTransition();
+    w.mEnemy.mState->Set({"aircontrol"});
+    w.Fly(420, fall.mSourcePos.y + 10, Vect2(50, -100));
+    loco.PreFrame();
+    loco.GoToPlatform(lower);
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_EQ(loco.GetDebugText(), "look out below");
+    EXPECT_TRUE(w.mEnemy.mPhysics->mVelocities.empty());
+    w.Fly(420, fall.mSourcePos.y - 10, Vect2(50, -100));
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    ASSERT_EQ(w.mEnemy.mPhysics->mVelocities.size(), 1u);
+    const float target = fall.mDestPos.x;
+    const Vect2 expected = std::fabs(420 - target) <= 64 ? Vect2(0, -100) : Vect2(250, -100);
+    EXPECT_EQ(w.mEnemy.mPhysics->mVelocities[0], expected);
+}
+
+TEST(Locomotor, ClimbsAWall)
+{
+    sPathingCaps climber;
+    climber.mCanWallClimb = true;
+    climber.mWallJumpSpeed = 700;
+    climber.mWallJumpAngle = 1.5f;
+    const std::vector<Seg> segs = {Floor(100, 400, 100), Wall(400, 100, 300), Floor(400, 800, 300)};
+    World w(segs, 0, climber);
+    cLocomotor& loco = w.mEnemy.Loco();
+    RecordingPhysics& p = *w.mEnemy.mPhysics;
+    w.Stand(200, 150, false);
+    const unsigned upper = PlatformAt(w, 700, 350);
+    loco.GoToPlatform(upper);
+    // Facing away from the wall: turn.
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    ASSERT_NE(loco.GetPath().GetNextTransition(), nullptr);
+    ASSERT_EQ(loco.GetPath().GetNextTransition()->mTransitionType, TRANSITION_WALL);
+    EXPECT_EQ(loco.GetDebugText(), "run to the side");
+    EXPECT_TRUE(Read(w).back);
+    // Facing it: run; at the wall, slow, jump onto it.
+    p.mFacingRight = true;
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_TRUE(Read(w).forward);
+    EXPECT_FALSE(Read(w).jump);
+    p.mFacingWall = true;
+    p.mProjectionSpeed = 200;
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_FALSE(Read(w).jump);
+    p.mProjectionSpeed = 50;
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_TRUE(Read(w).forward);
+    EXPECT_TRUE(Read(w).jump);
+    EXPECT_NEAR(w.mEnemy.Controls().mJumpVelocity.x, 672.0f, 0.01f);
+    // On the wall, too high to hop: a wall jump.
+    p.mCollisionStatus = kWall;
+    p.mCurrent = nullptr;
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_TRUE(Read(w).jump);
+    EXPECT_NEAR(w.mEnemy.Controls().mJumpVelocity.x, 700.0f * std::cos(1.5f), 0.01f);
+    EXPECT_NEAR(w.mEnemy.Controls().mJumpVelocity.y, 700.0f * std::sin(1.5f), 0.01f);
+}
+
+TEST(Locomotor, LedgesAndWallsOffTheTransitionHoldStill)
+{
+    World w(Gap(), 0, Jumper());
+    cLocomotor& loco = w.mEnemy.Loco();
+    RecordingPhysics& p = *w.mEnemy.mPhysics;
+    w.Stand(200, 150, true);
+    loco.GoToPlatform(1);
+    ASSERT_EQ(w.Step(), cLocomotor::kMoving);
+    ASSERT_EQ(loco.GetPath().GetNextTransition()->mTransitionType, TRANSITION_JUMP);
+
+    p.mCollisionStatus = kLedge;
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_EQ(loco.GetDebugText(), "i'm on a ledge");
+    EXPECT_TRUE(Read(w).jump);
+
+    // A wall during a jump: control held, nothing pressed.
+    p.mCollisionStatus = kWall;
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_EQ(loco.GetDebugText(), "");
+    EXPECT_FALSE(Read(w).forward || Read(w).back || Read(w).jump);
+}
+
+TEST(Locomotor, ALongRestoredPathIsTakenInOneStep)
+{
+    // Walks that all end on the platform stood on, then the jump across: a
+    // save may hold any number of them, and they are all passed at once.
+    World w(Gap(), 0, Jumper());
+    cLocomotor& loco = w.mEnemy.Loco();
+    w.Stand(200, 150);
+    const uint32_t walks = 2000;
+    std::vector<char> bytes;
+    auto put = [&bytes](const void* p, size_t n) { bytes.insert(bytes.end(), (const char*)p, (const char*)p + n); };
+    const uint32_t count = walks + 1;
+    put(&count, 4);
+    for (uint32_t i = 0; i <= walks; ++i) {
+        const int32_t type = i < walks ? TRANSITION_WALK : TRANSITION_JUMP, jump = JUMP_RIGHT;
+        const uint32_t source = 0, dest = i < walks ? 0 : 1, wall = kNone;
+        const float from[2] = {300, 100}, to[2] = {650, 100};
+        put(&type, 4), put(&jump, 4), put(&source, 4), put(&dest, 4), put(from, 8), put(to, 8), put(&wall, 4);
+    }
+    const uint8_t valid = 1;
+    const uint32_t goal = 1, none = 0;
+    put(&valid, 1), put(&goal, 4), put(&none, 4);
+    const std::vector<char> rest = Write(loco);
+    bytes.insert(bytes.end(), rest.begin() + 4 + 1 + 4 + 4, rest.end());  // after the empty path and waypoints
+    ASSERT_TRUE(Read(loco, bytes));
+    ASSERT_EQ(loco.GetPath().GetTransitions().size(), walks + 1);
+
+    loco.GoToPlatform(1);
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    ASSERT_EQ(loco.GetPath().GetTransitions().size(), 1u);
+    EXPECT_EQ(loco.GetPath().GetNextTransition()->mTransitionType, TRANSITION_JUMP);
+    EXPECT_EQ(loco.GetDebugText(), "go to jump point");
 }

@@ -146,6 +146,11 @@ private:
     std::shared_ptr<Sim::LevelData> mData;
 };
 
+// Enemies jump as the locomotor does (about 360 units up) and fall up to 600.
+inline const std::string kJumper =
+    "Pathfinder = { canjump = true, jumpspeed = 1344, jumpangle = 1.0471976, aircontrolvelocity = 300, "
+    "fallheight = 600 }";
+
 // Attribute files of the cast: a player, melee enemies and a shooter.
 class MindWorld : public attrtest::AttributesEnv {
 protected:
@@ -155,9 +160,9 @@ protected:
         Write("attributes/hero.lua", "hero = { type = 'player', Combat = { CanBeGrappled = true } }");
         Write("attributes/melee.lua",
               "melee = { type = 'ai', AI = { role = 0 }, "
-              "Combat = { DefaultMeleePriority = 1, DefaultAttackRange = 200 } }");
+              "Combat = { DefaultMeleePriority = 1, DefaultAttackRange = 200 }, " + kJumper + " }");
         Write("attributes/shooter.lua",
-              "shooter = { type = 'ai', AI = { role = 1 }, Combat = { DefaultAttackRange = 400 } }");
+              "shooter = { type = 'ai', AI = { role = 1 }, Combat = { DefaultAttackRange = 400 }, " + kJumper + " }");
         Write("attributes/guard.lua", "guard = { type = 'ai', AI = { role = 2 } }");
         mAttributes = std::make_unique<Sim::cAttributesManager>();
         Sim::cAttributesManager::s_instance = mAttributes.get();
