@@ -270,7 +270,8 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
 
     auto isNear = [&](const Sim::cGameItem* target) {
         const Sim::cItemPhysics* physics = target->GetPhysicsObject();
-        return PlatformOf(target) == platform && !(physics && physics->mCollisionStatus == kShimmy);
+        return platform != kNone && PlatformOf(target) == platform &&
+               !(physics && physics->mCollisionStatus == kShimmy);
     };
     auto isScreened = [&](const Sim::cGameItem* target) {
         const float tx = target->GetPosition().x;

@@ -347,6 +347,20 @@ TEST_F(StrategizerTest, TargetChoicePrefersNearThenUnscreenedThenClosest)
     }
 }
 
+TEST_F(StrategizerTest, NoPlatformIsNobodysPlatform)
+{
+    Build(kLevel);
+    Item* lost = Add("hero", 0, 490);
+    Item* across = Add("hero", 1, 1250);
+    Item* asker = Add("melee", 0, 990);
+    for (Item* item : {lost, asker}) {
+        item->Body()->mForcePlatform = true;
+        item->Body()->mPlatform = -1;
+    }
+    mStrategizer->Update(0.0f);
+    EXPECT_EQ(mStrategizer->RequestNewTarget(asker), across) << "neither is near: the closer one";
+}
+
 TEST_F(StrategizerTest, FartherEnemyIsScreenedButKeepsItsOnlyTarget)
 {
     Build(kLevel);
