@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/ai/mind_scenario.h"
@@ -89,7 +90,10 @@ void BM_AIStep(benchmark::State& state)
     state.counters["ai_over_rays"] = ratio;
     state.counters["enemies"] = double(f.fight->mEnemies.size());
     state.counters["ray_hits"] = double(hits) / double(state.iterations());
-    if (ratio > kBound) state.SkipWithError("an AI step costs more than 3 times the 128 rays");
+    if (ratio > kBound) {
+        const std::string message = "an AI step costs " + std::to_string(ratio) + " times the 128 rays, above 3";
+        state.SkipWithError(message.c_str());
+    }
 }
 
 }  // namespace
