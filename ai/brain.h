@@ -25,7 +25,6 @@ class cSimulation;
 
 namespace AI {
 
-class cThinker;
 class cLocomotor;
 class cStrategizer;
 

@@ -211,11 +211,14 @@ int cLocomotor::Update()
     const bool fromWayPoint = !mWayPoints.empty();
     const unsigned dest = fromWayPoint ? mWayPoints.front().mTargetPlatform : mBehaviourDest.mPlatform;
 
-    if (dest != kNone && dest == own) {
-        if (!fromWayPoint) {
-            SetDebugString("Going to position on platform");
-            if (WalkToPoint(mBehaviourDest.mPosition) == kMoving) return kMoving;
-        } else {
+    if (dest != kNone && dest == own && !fromWayPoint) {
+        SetDebugString("Going to position on platform");
+        if (WalkToPoint(mBehaviourDest.mPosition) == kMoving) return kMoving;
+    }
+
+    if (!(mBehaviourDest.mValid && mBehaviourDest.mFacingOnly)) {
+        if (dest == kNone) return mPath->IsValid() ? FollowPath() : kNothing;
+        if (dest == own && fromWayPoint) {
             // A waypoint on the platform stood on is reached at its x; no path
             // would ever finish it, and the item would wait on it for good.
             SetDebugString("Going to waypoint on platform");
@@ -225,10 +228,6 @@ int cLocomotor::Update()
             mPath->Clear();
             return kArrived;
         }
-    }
-
-    if (!(mBehaviourDest.mValid && mBehaviourDest.mFacingOnly)) {
-        if (dest == kNone) return mPath->IsValid() ? FollowPath() : kNothing;
         if (dest != own) {
             if (!mPath->IsValid() || mPath->GetGoalPlatform() != dest) {
                 if (physics->mCollisionStatus == kAir) {
@@ -273,6 +272,16 @@ bool cLocomotor::FindPath()
 
 int cLocomotor::FollowPath()
 {
+    // Transitions that end where the item stands are taken in the same step.
+    // A loop, not recursion: a restored path may be long.
+    for (;;) {
+        const int result = FollowPathStep();
+        if (result != kNextTransition) return result;
+    }
+}
+
+int cLocomotor::FollowPathStep()
+{
     if (!mPath->IsValid()) return kNothing;
     Sim::cItemPhysics* physics = GetPhysics();
     if (!physics) return kNothing;
@@ -315,7 +324,7 @@ int cLocomotor::FollowPath()
         if (const Sim::cCollisionSegment* current = physics->GetCurrentCollisionSegment()) {
             if (current->mPlatformID == t.mDestPlatform) {
                 mPath->NextStep();
-                return FollowPath();
+                return kNextTransition;
             }
             if (current->mPlatformID != t.mSourcePlatform) {
                 SetDebugString("we're lost!");

@@ -113,6 +113,9 @@ public:
 private:
     bool FindPath();
     int FollowPath();
+    // One transition; kNextTransition when it was finished and the next one is due.
+    static constexpr int kNextTransition = 0;
+    int FollowPathStep();
     void FinishWaypoint(bool success);
 
     sAIControls* GetControls() const;

@@ -293,6 +293,25 @@ TEST_F(BrainTest, PacingQuestionsGoToTheStrategizer)
     EXPECT_FALSE(BoolValue(grunt, "Canshoottarget"));
 }
 
+TEST_F(BrainTest, CantReachTargetIsTheCantReachThinkersControl)
+{
+    // The grunt cannot jump or drop: from the ledge it never reaches the floor.
+    cGameItem* hero = AddPlayer(600.0f);
+    cGameItem* grunt = AddEnemy("grunt", 1500.0f, 400.0f, false);
+    const cBrain* brain = BrainOf(grunt);
+    ASSERT_NE(brain->GetCantReachThinker(), nullptr);
+    EXPECT_STREQ(brain->GetCantReachThinker()->GetName(), "CantReach");
+    Step(10);
+    ASSERT_EQ(brain->GetTarget(), hero->GetGUID());
+    EXPECT_TRUE(brain->GetCantReachThinker()->IsActiveLastTick());
+    EXPECT_TRUE(BoolValue(grunt, "cantreachtarget"));
+    EXPECT_TRUE(BoolValue(grunt, "thoughtcontrol"));
+    // On the target's platform there is nothing the thinker need do.
+    Place(grunt, 900.0f, 0.0f, false);
+    Step();
+    EXPECT_FALSE(BoolValue(grunt, "cantreachtarget"));
+}
+
 TEST_F(BrainTest, SetValueTakesFourKeys)
 {
     cGameItem* grunt = AddEnemy("grunt", 100.0f);
@@ -347,6 +366,8 @@ TEST_F(BrainTest, ValuesWithoutATarget)
         {"is_closest_to_target", true, 0}, {"HASLINEOFSIGHTTOTARGET", true, 1},
         {"isscreened", true, 0},         {"ISONLYTHREATONTARGETSIDE", true, 0},
         {"cantreachtarget", true, 0},
+        {"canattacktarget", true, 0},    {"CANATTACKTARGETNOTHROTTLE", true, 0},
+        {"Canshoottarget", true, 0},
     };
     for (const auto& c : cases) {
         if (c.isBool)

@@ -471,6 +471,18 @@ TEST(Locomotor, AWayPointOnTheOwnPlatformFinishesAtItsX)
     EXPECT_TRUE(w.mEnemy.Controls().mBack);
     EXPECT_EQ(log.mEvents.size(), 1u);
     EXPECT_EQ(w.mSim.Pathfinder().GetPathsCalculated(), 0u);
+
+    // An order to face a way comes first, as it does for any waypoint.
+    w.Stand(100, 150, true);
+    loco.PreFrame();
+    loco.FacePoint(Vect2(-500, 0));
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    EXPECT_EQ(loco.GetDebugText(), "turning around");
+    EXPECT_EQ(loco.GetWayPoints().size(), 1u);
+    loco.PreFrame();
+    EXPECT_EQ(w.Step(), cLocomotor::kArrived);
+    EXPECT_EQ(log.mEvents.size(), 2u);
+    EXPECT_TRUE(loco.GetWayPoints().empty());
 }
 
 TEST(Locomotor, LandingOffThePathDropsIt)
@@ -851,4 +863,37 @@ TEST(Locomotor, LedgesAndWallsOffTheTransitionHoldStill)
     EXPECT_EQ(w.Step(), cLocomotor::kMoving);
     EXPECT_EQ(loco.GetDebugText(), "");
     EXPECT_FALSE(Read(w).forward || Read(w).back || Read(w).jump);
+}
+
+TEST(Locomotor, ALongRestoredPathIsTakenInOneStep)
+{
+    // Walks that all end on the platform stood on, then the jump across: a
+    // save may hold any number of them, and they are all passed at once.
+    World w(Gap(), 0, Jumper());
+    cLocomotor& loco = w.mEnemy.Loco();
+    w.Stand(200, 150);
+    const uint32_t walks = 2000;
+    std::vector<char> bytes;
+    auto put = [&bytes](const void* p, size_t n) { bytes.insert(bytes.end(), (const char*)p, (const char*)p + n); };
+    const uint32_t count = walks + 1;
+    put(&count, 4);
+    for (uint32_t i = 0; i <= walks; ++i) {
+        const int32_t type = i < walks ? TRANSITION_WALK : TRANSITION_JUMP, jump = JUMP_RIGHT;
+        const uint32_t source = 0, dest = i < walks ? 0 : 1, wall = kNone;
+        const float from[2] = {300, 100}, to[2] = {650, 100};
+        put(&type, 4), put(&jump, 4), put(&source, 4), put(&dest, 4), put(from, 8), put(to, 8), put(&wall, 4);
+    }
+    const uint8_t valid = 1;
+    const uint32_t goal = 1, none = 0;
+    put(&valid, 1), put(&goal, 4), put(&none, 4);
+    const std::vector<char> rest = Write(loco);
+    bytes.insert(bytes.end(), rest.begin() + 4 + 1 + 4 + 4, rest.end());  // after the empty path and waypoints
+    ASSERT_TRUE(Read(loco, bytes));
+    ASSERT_EQ(loco.GetPath().GetTransitions().size(), walks + 1);
+
+    loco.GoToPlatform(1);
+    EXPECT_EQ(w.Step(), cLocomotor::kMoving);
+    ASSERT_EQ(loco.GetPath().GetTransitions().size(), 1u);
+    EXPECT_EQ(loco.GetPath().GetNextTransition()->mTransitionType, TRANSITION_JUMP);
+    EXPECT_EQ(loco.GetDebugText(), "go to jump point");
 }

@@ -619,3 +619,25 @@ TEST_F(PhysicsQueries, DebugTextByStatus)
 }
 
 }  // namespace
+
+TEST_F(PhysicsQueries, TrajectoryLandingNamesTheSegmentHit)
+{
+    UseSceneLevel();
+    // Through the item's physics interface, as the AI asks.
+    Sim::cItemPhysics& falling = *Fly(Vect2(300, 200), Vect2(0, 0), true)->Body();
+    const Sim::cCollisionSegment* segment = nullptr;
+    Vect2 point;
+    ASSERT_TRUE(falling.GetTrajectoryLanding(segment, point));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment, mMap->GetCollisionSegment(FindSegment(*mMap, Vect2(0, 0), Vect2(600, 0))));
+    EXPECT_NEAR(point.x, 300.0f, 0.01f);
+    EXPECT_NEAR(point.y, kR, 1.0f);  // the body's centre at the contact
+
+    // Too high to come down within the prediction: no landing, outputs untouched.
+    Sim::cItemPhysics& high = *Fly(Vect2(300, 5000), Vect2(0, 0), true)->Body();
+    segment = nullptr;
+    point = Vect2(-1, -1);
+    EXPECT_FALSE(high.GetTrajectoryLanding(segment, point));
+    EXPECT_EQ(segment, nullptr);
+    EXPECT_EQ(point, Vect2(-1, -1));
+}
