@@ -24,6 +24,7 @@
 #include "sim/drask_game_item.h"
 #include "sim/game_item_manager.h"
 #include "sim/test_game_item.h"
+#include "support/grapple_stub.h"
 
 namespace braintest {
 
@@ -58,16 +59,12 @@ public:
     bool mBlocking = false;
 };
 
-class Grapple : public Sim::cItemGrapple {
+class Grapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
-    void Serialize(Serializer&) override {}
+    using GrappleStub::GrappleStub;
     bool IsGrappled() const override { return mGrappled; }
     bool IsGrappling() const override { return mGrappling; }
-    uint32_t GetGrappler() const override { return 0xFFFFFFFFu; }
     bool HasMeatShield(const Vect2&) const override { return mMeatShield; }
-    void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
 
     bool mGrappled = false;
     bool mGrappling = false;

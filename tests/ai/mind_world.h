@@ -26,6 +26,7 @@
 #include "sim/game_item_manager.h"
 #include "sim/test_game_item.h"
 #include "sim/test_simulation.h"
+#include "support/grapple_stub.h"
 
 namespace mindtest {
 
@@ -69,20 +70,16 @@ public:
     float mSinceAttacked = 1.0e12f;
 };
 
-class Grapple : public Sim::cItemGrapple {
+class Grapple : public SimTest::GrappleStub {
 public:
-    using cItemGrapple::cItemGrapple;
-    uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
-    void Serialize(Serializer&) override {}
+    using GrappleStub::GrappleStub;
     bool IsGrappled() const override { return mGrappled; }
     bool IsGrappling() const override { return mGrappling; }
-    uint32_t GetGrappler() const override { return kNone; }
     bool HasMeatShield(const Vect2& attacker) const override
     {
         mShieldAsked.push_back(attacker);
         return mShield;
     }
-    void FillOutReplayPacket(Replay::sGameItemReplayPacket&) const override {}
 
     bool mGrappled = false;
     bool mGrappling = false;
