@@ -18,22 +18,13 @@
 
 #include "app/messages/messages.h"
 #include "foundation/hash.h"
-#include "foundation/log.h"
-#include "level/level_data_manager.h"
-#include "render/animation/animation_manager.h"
-#include "sim/attributes_manager.h"
-#include "sim/game/drask_action_factory.h"
-#include "sim/game/drask_attribute_resources.h"
 #include "sim/game/drask_game_item_services.h"
 #include "sim/game/drask_simulation.h"
-#include "sim/game/game_host.h"
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
-#include "stategraph/state_graph_manager.h"
 #include "stategraph/state_graph_state.h"
-#include "stategraph/transition.h"
-#include "tools/headless_level_scripts.h"
 #include "tools/probe_process.h"
+#include "tools/sample_game_probe.h"
 #include "tools/scripted_input.h"
 
 namespace {
@@ -73,22 +64,7 @@ public:
     }
 };
 
-class HeadlessHost : public Sim::cGameHost {
-public:
-    explicit HeadlessHost(Input::cInputThreadInterface* input) : mInput(input) {}
-    Sim::cGameItemServices* GetGameItemServices() const override { return &mServices; }
-    Input::cInputThreadInterface* GetInputThread() const override { return mInput; }
-    mutable JournalledServices mServices;
-    Input::cInputThreadInterface* mInput;
-};
 
-Sim::cGameItem* FindByType(const Sim::cGameItemManager& items, const char* type)
-{
-    for (uint32_t guid = 0; guid < items.GetNextID(); ++guid)
-        if (Sim::cGameItem* item = items.GetGameItemByGUID(guid))
-            if (item->GetCurrentAttributesHash() == Util::HashI(type)) return item;
-    return nullptr;
-}
 
 std::vector<std::string> EventsOf(const Sim::cGameItem* item)
 {
@@ -159,29 +135,22 @@ int WatchThrow(const Sim::cGameItem& player, const Sim::cGameItem& thug, int ste
 
 int Play(const std::string& root, const toolinput::cInputScript* script)
 {
-    Probe::HeadlessScripts scripts;
-    cDraskLevelDataManager levels(&scripts);
-    levels.SetArchiveRoot(root + "/data-pc/levels/");
-    cDraskLevelDataManager::s_instance = &levels;
-    int result = 2;
-    if (!levels.LoadLevel("sample", "", false)) {
-        std::printf("cannot load the sample level\n");
-    } else {
+    return Probe::WithSampleLevel(root, [&] {
         sDraskSimStartParams params;
         params.mLevelName = "sample";
         params.AddPlayer("Drask", 1, 0, 0);
         toolinput::cInputScript idle;  // no input: everyone stands
         toolinput::cScriptedInputThread input(script ? *script : idle);
-        HeadlessHost host(&input);
+        Probe::HeadlessHost<JournalledServices> host(&input);
         Sim::LocalGame game(params, &host);
         game.PostMessage(sMessage(MSG_InGameScreenReady));
-        int grabbed = -1, thrown = -1;
+        int result = 2, grabbed = -1, thrown = -1;
         for (int step = 1; step <= kMaxSteps && result == 2; ++step) {
             game.Update(kDt, nullptr);
             Sim::cSimulation* sim = game.GetSimulation();
             const Sim::cGameItemManager* items = sim ? sim->GetGameItemManager() : nullptr;
-            Sim::cGameItem* player = items ? FindByType(*items, "Drask") : nullptr;
-            Sim::cGameItem* thug = items ? FindByType(*items, "thug") : nullptr;
+            Sim::cGameItem* player = items ? Probe::FindByType(*items, "Drask") : nullptr;
+            Sim::cGameItem* thug = items ? Probe::FindByType(*items, "thug") : nullptr;
             const Sim::cItemPhysics* body = thug ? thug->GetPhysicsObject() : nullptr;
             if (script) {
                 if (player && thug) result = WatchThrow(*player, *thug, step, grabbed, thrown);
@@ -197,9 +166,8 @@ int Play(const std::string& root, const toolinput::cInputScript* script)
             std::printf("no grab and throw in %d steps (held at %d, thrown at %d)\n", kMaxSteps, grabbed, thrown);
         else if (result == 2)
             std::printf("the thug never landed in %d steps\n", kMaxSteps);
-    }
-    cDraskLevelDataManager::s_instance = nullptr;
-    return result;
+        return result;
+    });
 }
 
 int Run(const std::string& root, const char* scriptPath)
@@ -209,34 +177,7 @@ int Run(const std::string& root, const char* scriptPath)
         std::printf("cannot read the input script %s\n", scriptPath);
         return 2;
     }
-    if (!PHYSFS_mount((root + "/data").c_str(), nullptr, 1)) {
-        std::printf("cannot mount %s/data\n", root.c_str());
-        return 2;
-    }
-    Animation::cAnimationManager animations;
-    Animation::cAnimationManager::s_instance = &animations;
-    StateGraph::cStateGraphManager graphs;
-    StateGraph::cStateGraphManager::s_instance = &graphs;
-    StateGraph::cTransitionFactory transitions;
-    StateGraph::cTransitionFactory::mTheFactory = &transitions;
-    Sim::cDraskActionFactory factory;
-    Sim::SimActionFactory::mTheFactory = &factory;
-    Sim::cDraskAttributeResources resources;
-    int result = 2;
-    {
-        Sim::cAttributesManager attributes(&resources);
-        Sim::cAttributesManager::s_instance = &attributes;
-        if (!attributes.LoadGameItemAttributes("Drask", "attributes/characters/drask.lua", false))
-            std::printf("cannot load the player's attributes\n");
-        else
-            result = Play(root, scriptPath ? &script : nullptr);
-        Sim::cAttributesManager::s_instance = nullptr;
-    }
-    Sim::SimActionFactory::mTheFactory = nullptr;
-    StateGraph::cTransitionFactory::mTheFactory = nullptr;
-    StateGraph::cStateGraphManager::s_instance = nullptr;
-    Animation::cAnimationManager::s_instance = nullptr;
-    return result;
+    return Probe::WithGameServices(root, [&] { return Play(root, scriptPath ? &script : nullptr); });
 }
 
 }  // namespace
