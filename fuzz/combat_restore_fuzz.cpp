@@ -4,28 +4,15 @@
 // leaves no attacks. Whatever was restored must step and answer its queries
 // without harm.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "combat/combat_manager.h"
-#include "foundation/binary_stream.h"
-#include "foundation/serializer.h"
 #include "foundation/string_builder.h"
+#include "fuzz/restore_round_trip.h"
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok) abort();
-}
-
-std::vector<char> Save(Sim::cCombatManager& manager)
-{
-    std::vector<char> bytes;
-    Serializer s(bytes, nullptr);
-    manager.Serialize(s);
-    return bytes;
-}
+using restorefuzz::Check;
 
 void Touch(Sim::cCombatManager& manager)
 {
@@ -53,27 +40,12 @@ void Touch(Sim::cCombatManager& manager)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<char> block(data, data + size);
-    Sim::cCombatManager manager(nullptr);
-    {
-        BinaryReaderChecked in(block);
-        Serializer reader(in);
-        manager.Serialize(reader);
-        if (reader.Failed()) {
+    restorefuzz::RoundTrip<Sim::cCombatManager>(
+        std::vector<char>(data, data + size),
+        [](Sim::cCombatManager& manager) {
             Check(manager.GetActionRegions().empty() && manager.GetNewActionRegions().empty() &&
                   manager.GetShots().empty());
-            Touch(manager);
-            return 0;
-        }
-    }
-    const std::vector<char> once = Save(manager);
-    Sim::cCombatManager second(nullptr);
-    BinaryReaderChecked again(once);
-    Serializer reader2(again);
-    second.Serialize(reader2);
-    Check(!reader2.Failed());
-    Check(reader2.GetReader().BytesLeft() == 0);
-    Check(Save(second) == once);
-    Touch(manager);
+        },
+        Touch);
     return 0;
 }

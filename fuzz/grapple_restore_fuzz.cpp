@@ -3,30 +3,17 @@
 // unchanged. Whatever was restored must answer its queries, carry, release
 // and fill its packet without harm, whatever slots and GUIDs it names.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "combat/grapple_interface.h"
-#include "foundation/binary_stream.h"
 #include "foundation/hash.h"
-#include "foundation/serializer.h"
 #include "foundation/string_builder.h"
+#include "fuzz/restore_round_trip.h"
 #include "presentation/replay_packet.h"
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok) abort();
-}
-
-std::vector<char> Save(Sim::cGrappleInterface& grapple)
-{
-    std::vector<char> bytes;
-    Serializer s(bytes, nullptr);
-    grapple.Serialize(s);
-    return bytes;
-}
+using restorefuzz::Check;
 
 void Touch(Sim::cGrappleInterface& grapple)
 {
@@ -56,25 +43,9 @@ void Touch(Sim::cGrappleInterface& grapple)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<char> block(data, data + size);
-    Sim::cGrappleInterface grapple(nullptr);
-    {
-        BinaryReaderChecked in(block);
-        Serializer reader(in);
-        grapple.Serialize(reader);
-        if (reader.Failed()) {
-            Touch(grapple);
-            return 0;
-        }
-    }
-    const std::vector<char> once = Save(grapple);
-    Sim::cGrappleInterface second(nullptr);
-    BinaryReaderChecked again(once);
-    Serializer reader2(again);
-    second.Serialize(reader2);
-    Check(!reader2.Failed());
-    Check(reader2.GetReader().BytesLeft() == 0);
-    Check(Save(second) == once);
-    Touch(grapple);
+    restorefuzz::RoundTrip<Sim::cGrappleInterface>(
+        std::vector<char>(data, data + size),
+        [](Sim::cGrappleInterface&) {},
+        Touch);
     return 0;
 }

@@ -4,28 +4,15 @@
 // unchanged; a failed read leaves no path and no waypoints. Whatever was
 // restored must step and describe itself without harm.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "ai/locomotor.h"
-#include "foundation/binary_stream.h"
-#include "foundation/serializer.h"
 #include "foundation/string_builder.h"
+#include "fuzz/restore_round_trip.h"
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok) abort();
-}
-
-std::vector<char> Save(AI::cLocomotor& loco)
-{
-    std::vector<char> bytes;
-    Serializer s(bytes, nullptr);
-    loco.Serialize(s);
-    return bytes;
-}
+using restorefuzz::Check;
 
 void Touch(AI::cLocomotor& loco)
 {
@@ -42,26 +29,9 @@ void Touch(AI::cLocomotor& loco)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<char> block(data, data + size);
-    AI::cLocomotor loco(nullptr);
-    {
-        BinaryReaderChecked in(block);
-        Serializer reader(in);
-        loco.Serialize(reader);
-        if (reader.Failed()) {
-            Check(loco.GetWayPoints().empty() && !loco.GetPath().IsValid());
-            Touch(loco);
-            return 0;
-        }
-    }
-    const std::vector<char> once = Save(loco);
-    AI::cLocomotor second(nullptr);
-    BinaryReaderChecked again(once);
-    Serializer reader2(again);
-    second.Serialize(reader2);
-    Check(!reader2.Failed());
-    Check(reader2.GetReader().BytesLeft() == 0);
-    Check(Save(second) == once);
-    Touch(loco);
+    restorefuzz::RoundTrip<AI::cLocomotor>(
+        std::vector<char>(data, data + size),
+        [](AI::cLocomotor& loco) { Check(loco.GetWayPoints().empty() && !loco.GetPath().IsValid()); },
+        Touch);
     return 0;
 }

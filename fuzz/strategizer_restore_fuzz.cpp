@@ -4,28 +4,15 @@
 // keeps no pacing record. Whatever was restored must step, describe itself
 // and answer its bookkeeping questions without harm.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "ai/strategizer.h"
-#include "foundation/binary_stream.h"
-#include "foundation/serializer.h"
 #include "foundation/string_builder.h"
+#include "fuzz/restore_round_trip.h"
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok) abort();
-}
-
-std::vector<char> Save(AI::cStrategizer& strategizer)
-{
-    std::vector<char> bytes;
-    Serializer s(bytes, nullptr);
-    strategizer.Serialize(s);
-    return bytes;
-}
+using restorefuzz::Check;
 
 void Touch(AI::cStrategizer& strategizer)
 {
@@ -46,26 +33,9 @@ void Touch(AI::cStrategizer& strategizer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<char> block(data, data + size);
-    AI::cStrategizer strategizer(nullptr);
-    {
-        BinaryReaderChecked in(block);
-        Serializer reader(in);
-        strategizer.Serialize(reader);
-        if (reader.Failed()) {
-            Check(strategizer.GetTargetInfos().empty());
-            Touch(strategizer);
-            return 0;
-        }
-    }
-    const std::vector<char> once = Save(strategizer);
-    AI::cStrategizer second(nullptr);
-    BinaryReaderChecked again(once);
-    Serializer reader2(again);
-    second.Serialize(reader2);
-    Check(!reader2.Failed());
-    Check(reader2.GetReader().BytesLeft() == 0);
-    Check(Save(second) == once);
-    Touch(strategizer);
+    restorefuzz::RoundTrip<AI::cStrategizer>(
+        std::vector<char>(data, data + size),
+        [](AI::cStrategizer& strategizer) { Check(strategizer.GetTargetInfos().empty()); },
+        Touch);
     return 0;
 }
