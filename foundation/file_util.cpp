@@ -59,6 +59,20 @@ bool LoadInto(const char* path, Vec& out)
 
 namespace Util {
 
+bool IsUsableDataName(const std::string& name, const char* what)
+{
+    const char* reason = nullptr;
+    if (name.find('\0') != std::string::npos)
+        reason = "it holds a NUL character";
+    else if (name.find("..") != std::string::npos)
+        reason = "it holds \"..\"";
+    else if (!name.empty() && IsSeparator(name[0]))
+        reason = "it starts with a separator";
+    if (!reason) return true;
+    db::Log(db::GAME_ID, "Refused %s name '%s': %s", what, name.c_str(), reason);
+    return false;
+}
+
 bool LowerCasePath(const char* path, char (&out)[kMaxPathBuffer])
 {
     out[0] = 0;

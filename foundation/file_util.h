@@ -19,6 +19,11 @@ constexpr int kMaxPathBuffer = 256;
 // longer than kMaxPathBuffer - 1 characters, which would otherwise name another file.
 bool LowerCasePath(const char* path, char (&out)[kMaxPathBuffer]);
 
+// Whether a name from data stays inside the folder it is put under: no NUL,
+// no "..", no leading separator. A refused name gets the log line
+// "Refused <what> name '<name>': <reason>".
+bool IsUsableDataName(const std::string& name, const char* what);
+
 bool LoadFile(const char* path, std::vector<char>& out);
 bool LoadFile(const char* path, std::vector<unsigned char>& out);
 // The caller frees the array with FreeFileBuffer.

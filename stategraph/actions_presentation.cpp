@@ -1,5 +1,6 @@
 #include "stategraph/actions_presentation.h"
 
+#include "foundation/file_util.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
 #include "presentation/cinematic.h"
@@ -18,21 +19,6 @@ void Deliver(cSimulation* sim, const cSimEvent& event)
     if (sim && sim->GetEventManager()) sim->GetEventManager()->AddEvent(event);
 }
 
-// A cinematic name from data stays inside "movies/": no "..", no leading separator.
-bool IsUsableCinematicName(const std::string& name)
-{
-    const char* reason = nullptr;
-    if (name.find('\0') != std::string::npos)
-        reason = "it holds a NUL character";
-    else if (name.find("..") != std::string::npos)
-        reason = "it holds \"..\"";
-    else if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
-        reason = "it starts with a separator";
-    if (!reason) return true;
-    db::Log(db::GAME_ID, "Refused cinematic name '%s': %s", name.c_str(), reason);
-    return false;
-}
-
 }  // namespace
 
 // Cinematics.
@@ -43,7 +29,7 @@ PlayCinematicAction::~PlayCinematicAction() = default;
 
 void PlayCinematicAction::LoadCinematic(const std::string& name)
 {
-    if (!IsUsableCinematicName(name)) return;
+    if (!Util::IsUsableDataName(name, "cinematic")) return;
     const std::string path = "movies/" + name;
     // A data state: the file may describe a cinematic but cannot reach the host.
     LuaObject lua;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/file_util.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
@@ -137,20 +138,6 @@ SpawnGameObjectAction::~SpawnGameObjectAction()
     mSpawnActions.Clear();
 }
 
-bool SpawnGameObjectAction::IsUsableName(const std::string& name)
-{
-    const char* reason = nullptr;
-    if (name.find('\0') != std::string::npos)
-        reason = "it holds a NUL character";
-    else if (name.find("..") != std::string::npos)
-        reason = "it holds \"..\"";
-    else if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
-        reason = "it starts with a separator";
-    if (!reason) return true;
-    db::Log(db::GAME_ID, "Refused attribute name '%s': %s", name.c_str(), reason);
-    return false;
-}
-
 SimAction* SpawnGameObjectAction::ParseLua(LuaObject& lua, LevelResourceTracker* tracker)
 {
     return Parse(lua, tracker, VOCAB_GAMEOBJECT);
@@ -174,7 +161,7 @@ SimAction* SpawnGameObjectAction::Parse(LuaObject& lua, LevelResourceTracker* tr
 
     // The path is refused, never cut, when the name is unsafe or too long.
     char path[kPathBuffer * 2];
-    bool usable = IsUsableName(name);
+    bool usable = Util::IsUsableDataName(name, "attribute");
     if (usable) {
         const int length = std::snprintf(path, sizeof(path), v.mPathFormat, name.c_str());
         if (length < 0 || size_t(length) >= kPathBuffer) {

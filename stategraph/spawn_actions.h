@@ -32,10 +32,6 @@ public:
     static SimAction* ParseLuaOldCharacter(LuaObject& lua, LevelResourceTracker* tracker);
     static SimAction* ParseLuaOldProp(LuaObject& lua, LevelResourceTracker* tracker);
 
-    // Whether an item name from data may become part of an attribute path:
-    // no "..", no leading separator, no NUL. Logs the refusal.
-    static bool IsUsableName(const std::string& name);
-
     std::string mItemName;
     std::string mAttributePath;  // non-empty while the file's reference is held
     uint32_t mBodyPart = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/file_util.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
@@ -45,16 +46,8 @@ cSpawnEffectAction::~cSpawnEffectAction()
 
 std::string cSpawnEffectAction::EffectPath(const std::string& name)
 {
-    const char* reason = nullptr;
-    if (name.find('\0') != std::string::npos)
-        reason = "it holds a NUL character";
-    else if (name.find("..") != std::string::npos)
-        reason = "it holds \"..\"";
-    else if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
-        reason = "it starts with a separator";
-    if (!reason) return "FX/" + name + ".fx";
-    db::Log(db::GAME_ID, "Refused effect name '%s': %s", name.c_str(), reason);
-    return std::string();
+    if (!Util::IsUsableDataName(name, "effect")) return std::string();
+    return "FX/" + name + ".fx";
 }
 
 SimAction* cSpawnEffectAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
