@@ -5,10 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "app/messages/messages.h"
@@ -21,21 +18,8 @@
 #include "stategraph/actions_camera.h"
 #include "stategraph/actions_screen.h"
 #include "bench/sim/bench_physics.h"
+#include "bench/support/alloc_counter.h"
 
-// Every allocation of the program is counted; only differences across the
-// runs are reported. The library's own delete and array new pair with this
-// malloc-based new.
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
-
-// Out of line, so the compiler does not pair its malloc with the deletes.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
 namespace {
 
 class Player : public Sim::cGameItem {
@@ -108,7 +92,7 @@ void RunAction(benchmark::State& state, Reader reader, const char* table, double
     const auto action = Parse(reader, table);
     const Sim::Context context(*sim.mPlayer);
     uint64_t runs = 0;
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = Bench::AllocationCount();
     for (auto _ : state) {
         action->Do(context);
         ++runs;
@@ -119,7 +103,7 @@ void RunAction(benchmark::State& state, Reader reader, const char* table, double
             state.ResumeTiming();
         }
     }
-    const double perRun = runs ? double(gAllocations.load() - before) / double(runs) : 0.0;
+    const double perRun = runs ? double(Bench::AllocationCount() - before) / double(runs) : 0.0;
     state.counters["allocs_per_run"] = perRun;
     state.counters["events_per_run"] = runs ? double(sim.mEvents) / double(runs) : 0.0;
     if (maxAllocations >= 0.0 && perRun > maxAllocations + 0.01)

@@ -6,10 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "foundation/hash.h"
@@ -24,30 +21,7 @@
 #include "stategraph/actions_presentation.h"
 #include "stategraph/presentation_events.h"
 #include "bench/sim/bench_physics.h"
-
-namespace {
-
-std::atomic<uint64_t> gAllocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted; the benchmarks read the count
-// around each run. Kept out of line so that the compiler does not pair a
-// delete it sees with the malloc inside.
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "bench/support/alloc_counter.h"
 
 namespace {
 
@@ -148,9 +122,9 @@ void RunAction(benchmark::State& state, const char* table, Reader reader, bool i
     const Sim::Context context = itemContext ? Sim::Context(*world.mItem) : Sim::Context(world.mSim);
     uint64_t allocations = 0;
     for (auto _ : state) {
-        const uint64_t before = gAllocations.load(std::memory_order_relaxed);
+        const uint64_t before = Bench::AllocationCount();
         action->Do(context);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += Bench::AllocationCount() - before;
     }
     benchmark::DoNotOptimize(world.mListener.mLast);
     state.counters["allocs_per_run"] = benchmark::Counter(double(allocations) / double(state.iterations()));
@@ -182,9 +156,9 @@ void RunSpawn(benchmark::State& state, const char* table, bool itemContext)
     uint64_t allocations = 0;
     int spawned = 0;
     for (auto _ : state) {
-        const uint64_t before = gAllocations.load(std::memory_order_relaxed);
+        const uint64_t before = Bench::AllocationCount();
         action->Do(context);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += Bench::AllocationCount() - before;
         if (++spawned == 256) {
             state.PauseTiming();
             world.mFX->DespawnFX(Util::HashI("bench"));
@@ -223,9 +197,9 @@ void BM_KillFollowFX64(benchmark::State& state)
         state.PauseTiming();
         for (int i = 0; i < 64; ++i) spawn->Do(context);
         state.ResumeTiming();
-        const uint64_t before = gAllocations.load(std::memory_order_relaxed);
+        const uint64_t before = Bench::AllocationCount();
         kill->Do(context);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += Bench::AllocationCount() - before;
     }
     state.counters["allocs_per_run"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }

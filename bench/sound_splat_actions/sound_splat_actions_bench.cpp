@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/sim/bench_physics.h"
-#include "bench/sound_splat_actions/alloc_counter.h"
+#include "bench/support/alloc_counter.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_lib.h"

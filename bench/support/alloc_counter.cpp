@@ -1,4 +1,4 @@
-#include "bench/sound_splat_actions/alloc_counter.h"
+#include "bench/support/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Counts the program's heap allocations: every global operator new adds one.
-// One definition per benchmark program (alloc_counter.cpp); benchmarks read
+// Linked into the benchmark programs that count (alloc_counter.cpp); benchmarks read
 // the count before and after the code they measure.
 #pragma once
 
