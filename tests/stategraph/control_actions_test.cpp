@@ -62,8 +62,8 @@ protected:
         mAttributes = std::make_unique<Sim::cAttributesManager>();
         Sim::cAttributesManager::s_instance = mAttributes.get();
         for (const char* name : {"hero", "grunt", "crate"})
-            ASSERT_TRUE(mAttributes->LoadGameItemAttributes(name, ("attributes/" + std::string(name) + ".lua").c_str(),
-                                                             false));
+            ASSERT_TRUE(
+                mAttributes->LoadGameItemAttributes(name, ("attributes/" + std::string(name) + ".lua").c_str(), false));
         mPreviousFactory = Sim::SimActionFactory::mTheFactory;
         Sim::SimActionFactory::mTheFactory = &mFactory;
         // Platforms: "lift" paused, "lift" running, "door" paused, untagged running.
@@ -157,7 +157,8 @@ TEST_F(ControlActions, ReadingTheTables)
         {"{ Type = 'setcontroller', controllerid = '3' }", Sim::CONTROLLER_3},
         {"{ Type = 'setcontroller', controllerid = true }", Sim::CONTROLLER_NONE},
     };
-    for (const Case& c : controllers) EXPECT_EQ(As<Sim::SetControllerAction>(Parse(c.table)).mControllerID, c.id) << c.table;
+    for (const Case& c : controllers)
+        EXPECT_EQ(As<Sim::SetControllerAction>(Parse(c.table)).mControllerID, c.id) << c.table;
 
     struct DisableCase {
         const char* table;
