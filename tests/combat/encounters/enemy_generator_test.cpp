@@ -586,6 +586,7 @@ TEST_F(EnemyGenerator, TeleportsPlayersOutsideTheBoundsOnceAfterOneSecond)
             EXPECT_EQ(teleportStep, expected);
             EXPECT_NEAR(teleportStep, 60, 1);
             EXPECT_EQ(outside->State()->mState, HashI("arrive"));
+            EXPECT_EQ(outside->Body()->mPosition, Vect2(2000, 100));  // once only
         } else {
             EXPECT_EQ(teleportStep, 0);
             EXPECT_NE(outside->State()->mState, HashI("arrive"));
@@ -708,6 +709,14 @@ TEST_F(EnemyGeneratorSaves, RoundTripsAndAnIdleSnapshotStopsARunningGenerator)
     const std::vector<char> running = Save();
     ASSERT_TRUE(Restore(running));
     EXPECT_EQ(Save(), running);
+    // Recording the field names writes the same bytes.
+    SerializerMetaData meta;
+    std::vector<char> named;
+    Serializer s(named, &meta);
+    mGenerator->Serialize(s);
+    EXPECT_EQ(named, running);
+    ASSERT_EQ(meta.GetRoot().mChildren.size(), 1u);
+    EXPECT_EQ(meta.GetRecords()[meta.GetRoot().mChildren[0]].Name(), "cEnemyGenerator");
     EXPECT_EQ(mGenerator->GetParams(), params);
 
     ASSERT_TRUE(Restore(idle));
