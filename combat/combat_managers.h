@@ -5,6 +5,7 @@
 // placeholders that carry their id and no behaviour.
 
 #include "combat/combat_manager.h"
+#include "combat/encounters/enemy_generator.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
@@ -20,9 +21,6 @@ public:
 };
 
 class cGauntlet : public cCombatComponentPlaceholder<ComponentID::kGauntlet> {
-    using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
-};
-class cEnemyGenerator : public cCombatComponentPlaceholder<ComponentID::kEnemyGenerator> {
     using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
 };
 class cAreaEffectManager : public cCombatComponentPlaceholder<ComponentID::kAreaEffectManager> {
