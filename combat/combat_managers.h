@@ -5,6 +5,7 @@
 // placeholders that carry their id and no behaviour.
 
 #include "combat/combat_manager.h"
+#include "combat/encounters/gauntlet.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
@@ -19,9 +20,6 @@ public:
     void Serialize(Serializer&) override {}
 };
 
-class cGauntlet : public cCombatComponentPlaceholder<ComponentID::kGauntlet> {
-    using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
-};
 class cEnemyGenerator : public cCombatComponentPlaceholder<ComponentID::kEnemyGenerator> {
     using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
 };

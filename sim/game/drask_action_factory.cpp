@@ -1,6 +1,7 @@
 #include "sim/game/drask_action_factory.h"
 
 #include "combat/attack_actions.h"
+#include "combat/encounters/gauntlet_action.h"
 #include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
 #include "combat/movement_actions.h"
@@ -66,6 +67,8 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     Register("matchgrappleepos", &cMatchGrappleePosAction::ParseLua);
     // The way point action drives an enemy's locomotor, which sits above the base factory.
     Register("addwaypoint", &cAddWayPointAction::ParseLua);
+    // The gauntlet is a combat component.
+    Register("gauntletaction", &cGauntletAction::ParseLua);
 }
 
 }  // namespace Sim
