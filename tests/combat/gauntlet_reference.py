@@ -97,7 +97,7 @@ CASES = [
     ('slowBulletLeadsOneAndAHalf', 0x0BADF00D, dict(speed=0.0, speednoise=10.0), (-400.0, 300.0), (100.0, -20.0),
      False, 2),
     ('shortMissesWidened', 0x2468ACE1, dict(minmissdist=600.0, fronttargetdist=100.0, backtargetdist=100.0,
-                                            spawnperiod=0.5), (0.0, 0.0), (0.0, 0.0), False, 4),
+                                            spawnperiod=0.5), (0.0, 0.0), (0.0, 0.0), False, 9),
 ]
 
 

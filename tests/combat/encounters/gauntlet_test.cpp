@@ -195,7 +195,8 @@ const sExpectedShot kSlowBullet[] = {
     {96.0f, 1.5f, false, true, -250.0f, 270.0f, -16.7051086f,
      {867.87439f, 1195.15894f}, {-66.3434677f, -69.3869171f}, false, 1.92848206f, 0xB675707Au, 0x1F21FBB0u},
 };
-// Two of its periods are negative, the first while the clock is still at 0.
+// Three of its periods are negative, the first while the clock is still at 0;
+// the ninth offset falls short on the side other than the one drawn.
 const sExpectedShot kShortMissesWidened[] = {
     {1622.1665f, 0.889068246f, false, false, 0.0f, 0.0f, -600.0f,
      {242.905029f, 963.281372f}, {-1068.22839f, -1220.78345f}, false, -1.3239032f, 0x150B3F0Fu, 0x8FB130D6u},
@@ -205,6 +206,16 @@ const sExpectedShot kShortMissesWidened[] = {
      {185.36438f, 1010.74365f}, {-1299.18872f, -1672.02222f}, false, 0.79735291f, 0xCC3F750Eu, 0xE3A3AD3Du},
     {1993.65564f, 0.7420367f, false, false, 0.0f, 0.0f, -600.0f,
      {215.375916f, 986.692505f}, {-1269.9834f, -1536.81641f}, false, -0.291497231f, 0x0AAA70AEu, 0x3CDD8D65u},
+    {1902.08813f, 0.772944629f, false, false, 0.0f, 0.0f, -600.0f,
+     {130.294434f, 1051.22314f}, {-1085.22217f, -1562.12427f}, false, -0.0971171185f, 0x780790ADu, 0x3B266F57u},
+    {1559.15845f, 0.920955718f, false, false, 0.0f, 0.0f, -600.0f,
+     {51.8808594f, 1101.56763f}, {-794.051208f, -1341.81128f}, false, 1.37086737f, 0x6FD1A360u, 0xBC86F598u},
+    {1947.94019f, 0.757104397f, false, true, 0.0f, 0.0f, 600.0f,
+     {-135.212708f, 1047.78918f}, {1118.86743f, -1594.5553f}, true, 0.135690123f, 0xB09BFFCFu, 0x2CA40E86u},
+    {1896.23804f, 0.775020778f, false, false, 0.0f, 0.0f, -600.0f,
+     {229.044556f, 975.235901f}, {-1228.17639f, -1444.74951f}, false, 0.388225019f, 0x06946B62u, 0xC137BABAu},
+    {1992.21716f, 0.742500246f, false, false, 0.0f, 0.0f, -600.0f,
+     {280.374756f, 929.161072f}, {-1370.23254f, -1446.16455f}, false, 0.78455317f, 0xC9006993u, 0x186F3EBFu},
 };
 // clang-format on
 
@@ -347,7 +358,7 @@ TEST_F(Gauntlet, AimedShotsFromEitherSideFollowTheAngle)
     }
 }
 
-TEST_F(Gauntlet, MaxAliveOneWaitsForTheBulletAndThePeriod)
+TEST_F(Gauntlet, MaxAliveOneWaitsForTheBulletAndStrictlyPastThePeriod)
 {
     LoadBullet("gauntlet_shell");
     mGauntlet->mParams.mBulletType = kShell;
@@ -385,6 +396,14 @@ TEST_F(Gauntlet, MaxAliveOneWaitsForTheBulletAndThePeriod)
     Prune();
     ASSERT_NE(NextLaunch(1), nullptr);
     EXPECT_EQ(mGauntlet->mNumSpawned, 3u);
+
+    // A launch due exactly now waits for the next step.
+    mGauntlet->mParams.mMaxAliveAtOnce = kRoomForAll;
+    mGauntlet->mNextLaunchTime = mSim->GetSimTime();
+    Step();
+    EXPECT_EQ(mGauntlet->mNumSpawned, 3u);
+    Step();
+    EXPECT_EQ(mGauntlet->mNumSpawned, 4u);
 }
 
 TEST_F(Gauntlet, NothingHappensOffOrWithoutAPlayer)
