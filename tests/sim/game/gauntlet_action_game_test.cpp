@@ -48,8 +48,9 @@ protected:
 TEST_F(GauntletInGame, StartsAndStopsTheGamesGauntlet)
 {
     Write("attributes/props/test_round.lua", "test_round = { type = 'prop' }");
-    auto start = Create("action = 0, bullet = 'test_round', countid = 'test_barrage', maxalive = 2, "
-                        "spawnperiod = 0.25, spawnperiodnoise = 0");
+    auto start = Create(
+        "action = 0, bullet = 'test_round', countid = 'test_barrage', maxalive = 2, "
+        "spawnperiod = 0.25, spawnperiodnoise = 0");
     auto stop = Create("action = 1");
     Sim::LocalGame& game = StartRunning();
     Sim::cGauntlet* gauntlet = Sim().GetComponent<Sim::cGauntlet>();
