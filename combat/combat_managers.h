@@ -6,6 +6,7 @@
 
 #include "combat/combat_manager.h"
 #include "combat/encounters/enemy_generator.h"
+#include "combat/encounters/gauntlet.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
@@ -20,9 +21,6 @@ public:
     void Serialize(Serializer&) override {}
 };
 
-class cGauntlet : public cCombatComponentPlaceholder<ComponentID::kGauntlet> {
-    using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
-};
 class cAreaEffectManager : public cCombatComponentPlaceholder<ComponentID::kAreaEffectManager> {
     using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
 };

@@ -2,6 +2,7 @@
 
 #include "combat/attack_actions.h"
 #include "combat/encounters/enemy_generator_action.h"
+#include "combat/encounters/gauntlet_action.h"
 #include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
 #include "combat/movement_actions.h"
@@ -69,6 +70,8 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     Register("addwaypoint", &cAddWayPointAction::ParseLua);
     // The enemy wave action starts and stops the enemy generator, a combat component.
     Register("enemygeneratoraction", &cEnemyGeneratorAction::ParseLua);
+    // The gauntlet is a combat component.
+    Register("gauntletaction", &cGauntletAction::ParseLua);
 }
 
 }  // namespace Sim
