@@ -121,7 +121,7 @@ void cGauntlet::DoUpdate(float)
     cDeterministicRand& rng = mSimulation->GetRng();
     const sGauntletParams& p = mParams;
 
-    float speed = std::fabs(rng.GetNormalSingle(p.mSpeed, p.mSpeedNoise));
+    float speed = std::fabs(rng.GetNoisySingle(p.mSpeed, p.mSpeedNoise));
     if (speed < kMinBulletSpeed) speed = kMinBulletSpeed;
     float lead = p.mShootDistance / speed + kLeadMargin;
     if (lead > kMaxLead) lead = kMaxLead;
@@ -138,14 +138,14 @@ void cGauntlet::DoUpdate(float)
     float aimX = predicted.x;
     if (!aimed) {
         const bool ahead = rng.GetChance(p.mTargetFrontChance);
-        float offset = ahead ? rng.GetNormalSingle(p.mFrontTargetDistanceMean, p.mFrontTargetDistStdDev)
-                             : -rng.GetNormalSingle(p.mBackTargetDistanceMean, p.mBackTargetDistStdDev);
+        float offset = ahead ? rng.GetNoisySingle(p.mFrontTargetDistanceMean, p.mFrontTargetDistStdDev)
+                             : -rng.GetNoisySingle(p.mBackTargetDistanceMean, p.mBackTargetDistStdDev);
         if (std::fabs(offset) < p.mMinMissDist) offset = ahead ? p.mMinMissDist : -p.mMinMissDist;
         aimX = predicted.x + offset;
     }
 
     // Trigonometry in double, rounded once, so a replay on another libm agrees.
-    const float angle = rng.GetNormalSingle(p.mHitAngleMean, p.mHitAngleStdDev);
+    const float angle = rng.GetNoisySingle(p.mHitAngleMean, p.mHitAngleStdDev);
     float c = static_cast<float>(std::cos(static_cast<double>(angle)));
     const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
     if (aimX > p.mShooterPosition.x) c = -c;
@@ -173,7 +173,7 @@ void cGauntlet::DoUpdate(float)
 
     // A negative period is due at once. Adding it to an early clock would
     // wrap the step count and stall the barrage, so it counts as zero.
-    const float period = rng.GetNormalSingle(p.mPeriodMean, p.mPeriodStdDev);
+    const float period = rng.GetNoisySingle(p.mPeriodMean, p.mPeriodStdDev);
     mNextLaunchTime = period > 0.0f ? now + period : now;
     ++mNumSpawned;
 }

@@ -34,6 +34,8 @@ class Rng:
         return Decimal(f32(p)) > self.uniform()
 
     def normal(self, mean, deviation):
+        if abs(f32(deviation)) < f32(1.0e-6):
+            return f32(mean)  # no noise: no draw
         while True:
             x1 = step(self.state)
             p = 2 * Decimal(x1) * SCALE - 1
@@ -98,6 +100,9 @@ CASES = [
      False, 2),
     ('shortMissesWidened', 0x2468ACE1, dict(minmissdist=600.0, fronttargetdist=100.0, backtargetdist=100.0,
                                             spawnperiod=0.5), (0.0, 0.0), (0.0, 0.0), False, 9),
+    ('quietNoiseDrawsOnlyChances', 0x13579BDF, dict(speednoise=0.0, hitanglenoise=0.0, fronttargetdistnoise=0.0,
+                                                    backtargetdistnoise=5e-7, spawnperiodnoise=0.0,
+                                                    percentaimed=0.5), (500.0, 0.0), (0.0, 0.0), False, 4),
 ]
 
 

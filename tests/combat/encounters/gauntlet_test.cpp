@@ -217,6 +217,18 @@ const sExpectedShot kShortMissesWidened[] = {
     {1992.21716f, 0.742500246f, false, false, 0.0f, 0.0f, -600.0f,
      {280.374756f, 929.161072f}, {-1370.23254f, -1446.16455f}, false, 0.78455317f, 0xC9006993u, 0x186F3EBFu},
 };
+// Without noise only the aim and side chances draw: one state step for an
+// aimed shot, two for a miss.
+const sExpectedShot kQuietNoise[] = {
+    {1920.0f, 0.76666671f, true, false, 500.0f, 0.0f, 500.0f,
+     {-322.768188f, 980.536865f}, {1234.15222f, -1470.8053f}, true, 2.0f, 0x470AFB9Cu, 0x470AFB9Cu},
+    {1920.0f, 0.76666671f, true, false, 500.0f, 0.0f, 500.0f,
+     {-322.768188f, 980.536865f}, {1234.15222f, -1470.8053f}, true, 2.0f, 0x34FE06AAu, 0x34FE06AAu},
+    {1920.0f, 0.76666671f, false, false, 500.0f, 0.0f, 180.0f,
+     {-642.768188f, 980.536865f}, {1234.15222f, -1470.8053f}, true, 2.0f, 0x826FF89Cu, 0x826FF89Cu},
+    {1920.0f, 0.76666671f, false, true, 500.0f, 0.0f, 820.0f,
+     {-2.76818848f, 980.536865f}, {1234.15222f, -1470.8053f}, true, 2.0f, 0x14CC631Fu, 0x14CC631Fu},
+};
 // clang-format on
 
 TEST_F(Gauntlet, LaunchesDrawWhatTheReferenceDraws)
@@ -258,6 +270,16 @@ TEST_F(Gauntlet, LaunchesDrawWhatTheReferenceDraws)
              p.mPeriodMean = 0.5f;
          },
          Vect2(0, 0), Vect2(), kNotSpared, kShortMissesWidened, std::size(kShortMissesWidened)},
+        {"quiet noise", 0x13579BDFu,
+         [](Sim::sGauntletParams& p) {
+             p.mSpeedNoise = 0.0f;
+             p.mHitAngleStdDev = 0.0f;
+             p.mFrontTargetDistStdDev = 0.0f;
+             p.mBackTargetDistStdDev = 5e-7f;
+             p.mPeriodStdDev = 0.0f;
+             p.mPercentAimed = 0.5f;
+         },
+         Vect2(500, 0), Vect2(), kNotSpared, kQuietNoise, std::size(kQuietNoise)},
     };
     LoadBullet("gauntlet_shell");
     test_support::FakeGrapple* grapple = mPlayer->AddGrapple();
