@@ -7,7 +7,7 @@ Level = {
     name = "sample",
     simVersion = 7,
     vizVersion = 9,
-    width = 64,
+    width = 96,
     height = 24,
     minZoom = 0.5,
     maxZoom = 1.5,
@@ -21,9 +21,20 @@ Level = {
         { x1 = 1536, y1 = 0, x2 = 1536, y2 = 128 },
         { x1 = 1536, y1 = 128, x2 = 3072, y2 = 128, tags = "ground" },
         { x1 = 3072, y1 = 128, x2 = 4096, y2 = 0, tags = "ground slope" },
+        -- past the slope's foot, two steps up to the arena, where the thugs come
+        -- in waves; a walker turns round at the first
+        { x1 = 4096, y1 = 0, x2 = 4096, y2 = 256 },
+        { x1 = 4096, y1 = 256, x2 = 4352, y2 = 256, tags = "ground" },
+        { x1 = 4352, y1 = 256, x2 = 4352, y2 = 512 },
+        { x1 = 4352, y1 = 512, x2 = 5376, y2 = 512, tags = "ground" },
+        -- the fatal pit, with a floor for what falls in to lie on
+        { x1 = 5376, y1 = 512, x2 = 5376, y2 = 0 },
+        { x1 = 5376, y1 = 0, x2 = 5632, y2 = 0, tags = "pit" },
+        { x1 = 5632, y1 = 0, x2 = 5632, y2 = 512 },
+        { x1 = 5632, y1 = 512, x2 = 6144, y2 = 512, tags = "ground" },
         -- the outer walls
         { x1 = 0, y1 = 1536, x2 = 0, y2 = 0 },
-        { x1 = 4096, y1 = 0, x2 = 4096, y2 = 1536 },
+        { x1 = 6144, y1 = 512, x2 = 6144, y2 = 1536 },
         -- a ledge that can be jumped through from below
         { x1 = 640, y1 = 320, x2 = 1024, y2 = 320, oneSided = true, tags = "ledge" },
     },
@@ -34,10 +45,12 @@ Level = {
         { points = { { x = 2400, y = 700, tags = "pipe" }, { x = 2800, y = 700 } } },
     },
 
+    -- A platform's width counts steps of 64 units and its height cells of 64:
+    -- the lift is 192 by 64.
     platforms = {
         {
             name = "lift", animation = "platform_lift", kind = "Bar", playMode = "Ping-Pong",
-            width = 192, height = 32, startEnabled = true, tags = "lift",
+            width = 3, height = 1, startEnabled = true, tags = "lift",
             points = {
                 { type = "Start", x = 1280, y = 64 },
                 { type = "Linear", x = 0, y = 384, duration = 3.0, easeIn = 0.5, easeOut = 0.5 },

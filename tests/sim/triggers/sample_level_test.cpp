@@ -50,7 +50,7 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         ASSERT_TRUE(manager.LoadLevel("sample", "", false));
         std::shared_ptr<Sim::LevelData> level = manager.GetLevel("sample");
         ASSERT_TRUE(level);
-        EXPECT_EQ(level->GetWidth(), 64);
+        EXPECT_EQ(level->GetWidth(), 96);
         EXPECT_EQ(level->GetHeight(), 24);
         EXPECT_EQ(level->GetMapCollision()->mSegments.size() >= 7, true);
         EXPECT_EQ(level->mMovingPlatforms.size(), 1u);
