@@ -21,20 +21,18 @@ Level = {
         { x1 = 1536, y1 = 0, x2 = 1536, y2 = 128 },
         { x1 = 1536, y1 = 128, x2 = 3072, y2 = 128, tags = "ground" },
         { x1 = 3072, y1 = 128, x2 = 4096, y2 = 0, tags = "ground slope" },
-        -- past the slope's foot, two steps up to the arena, where the thugs come
-        -- in waves; a walker turns round at the first
+        -- past the slope's foot, a step up to the arena, where the thugs come in
+        -- waves; a walker turns round at it
         { x1 = 4096, y1 = 0, x2 = 4096, y2 = 256 },
-        { x1 = 4096, y1 = 256, x2 = 4352, y2 = 256, tags = "ground" },
-        { x1 = 4352, y1 = 256, x2 = 4352, y2 = 512 },
-        { x1 = 4352, y1 = 512, x2 = 5376, y2 = 512, tags = "ground" },
+        { x1 = 4096, y1 = 256, x2 = 5376, y2 = 256, tags = "ground" },
         -- the fatal pit, with a floor for what falls in to lie on
-        { x1 = 5376, y1 = 512, x2 = 5376, y2 = 0 },
+        { x1 = 5376, y1 = 256, x2 = 5376, y2 = 0 },
         { x1 = 5376, y1 = 0, x2 = 5632, y2 = 0, tags = "pit" },
-        { x1 = 5632, y1 = 0, x2 = 5632, y2 = 512 },
-        { x1 = 5632, y1 = 512, x2 = 6144, y2 = 512, tags = "ground" },
+        { x1 = 5632, y1 = 0, x2 = 5632, y2 = 256 },
+        { x1 = 5632, y1 = 256, x2 = 6144, y2 = 256, tags = "ground" },
         -- the outer walls
         { x1 = 0, y1 = 1536, x2 = 0, y2 = 0 },
-        { x1 = 6144, y1 = 512, x2 = 6144, y2 = 1536 },
+        { x1 = 6144, y1 = 256, x2 = 6144, y2 = 1536 },
         -- a ledge that can be jumped through from below
         { x1 = 640, y1 = 320, x2 = 1024, y2 = 320, oneSided = true, tags = "ledge" },
     },
