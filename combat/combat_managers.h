@@ -5,6 +5,7 @@
 // placeholders that carry their id and no behaviour.
 
 #include "combat/combat_manager.h"
+#include "combat/encounters/area_effect.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
@@ -23,9 +24,6 @@ class cGauntlet : public cCombatComponentPlaceholder<ComponentID::kGauntlet> {
     using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
 };
 class cEnemyGenerator : public cCombatComponentPlaceholder<ComponentID::kEnemyGenerator> {
-    using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
-};
-class cAreaEffectManager : public cCombatComponentPlaceholder<ComponentID::kAreaEffectManager> {
     using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
 };
 
