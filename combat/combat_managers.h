@@ -6,6 +6,7 @@
 
 #include "combat/combat_manager.h"
 #include "combat/encounters/area_effect.h"
+#include "combat/encounters/enemy_generator.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
@@ -21,9 +22,6 @@ public:
 };
 
 class cGauntlet : public cCombatComponentPlaceholder<ComponentID::kGauntlet> {
-    using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
-};
-class cEnemyGenerator : public cCombatComponentPlaceholder<ComponentID::kEnemyGenerator> {
     using cCombatComponentPlaceholder::cCombatComponentPlaceholder;
 };
 

@@ -136,7 +136,8 @@ void cAreaEffect::Update(float dt)
         if (!wasInside) {
             Send(*item, mParams.mEnterEvent);
             mCurrentlyIn.insert(guid);
-            // The enter handler may have removed the item.
+            // The enter handler may have switched this effect or removed the item.
+            if (!mActive || mRemoved) return;
             item = items->GetGameItemByGUID(guid);
             if (!item) continue;
         }
@@ -150,7 +151,8 @@ void cAreaEffect::Update(float dt)
             else if (std::fabs(mParams.mHealthRate) >= 0.000001f && !combat->IsInvincible() && !combat->IsDead())
                 combat->AddHealthEffect(dt * mParams.mHealthRate, 0.0f);
         }
-        // Death handlers may have removed the item.
+        // Death handlers may have switched this effect or removed the item.
+        if (!mActive || mRemoved) return;
         item = items->GetGameItemByGUID(guid);
         if (!item) continue;
         combat = dynamic_cast<cCombatInterface*>(item->GetCombatInterface());

@@ -2,6 +2,7 @@
 
 #include "combat/attack_actions.h"
 #include "combat/encounters/area_effect_actions.h"
+#include "combat/encounters/enemy_generator_action.h"
 #include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
 #include "combat/movement_actions.h"
@@ -70,6 +71,8 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     Register("toggleareaeffect", &cToggleAreaEffectAction::ParseLua);
     // The way point action drives an enemy's locomotor, which sits above the base factory.
     Register("addwaypoint", &cAddWayPointAction::ParseLua);
+    // The enemy wave action starts and stops the enemy generator, a combat component.
+    Register("enemygeneratoraction", &cEnemyGeneratorAction::ParseLua);
 }
 
 }  // namespace Sim
