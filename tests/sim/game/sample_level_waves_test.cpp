@@ -116,6 +116,13 @@ protected:
         int startStep = -1, clearStep = -1;
         bool boundsLockedDuringWaves = true, boundsResetAtClear = false, quietWhenIdle = false;
         int waveThugs[2] = {0, 0}, waveThugsDead[2] = {0, 0};
+        struct Wave {
+            uint32_t spawnTag;
+            int32_t number;
+            size_t spawns;
+            bool operator==(const Wave&) const = default;
+        };
+        std::vector<Wave> waves;  // as the level's data gave them
         int thugsInPit = 0;
         bool playerAlive = false;
         uint32_t crc = 0;
@@ -150,7 +157,11 @@ protected:
             const bool running = generator && generator->GetParams();
             Vect2 min, max;
             Sim().GetBounds(min, max);
-            if (running && run.startStep < 0) run.startStep = step;
+            if (running && run.startStep < 0) {
+                run.startStep = step;
+                for (const auto& wave : generator->GetParams()->mWaves)
+                    run.waves.push_back({wave->mSpawnTag, wave->mWaveNum, wave->mSpawnActions.size()});
+            }
             if (running) run.boundsLockedDuringWaves &= min == kArenaMin && max == kArenaMax;
             if (!running && run.startStep >= 0 && run.clearStep < 0) {
                 run.clearStep = step;
@@ -164,7 +175,8 @@ protected:
                 ++run.waveThugs[wave];
                 run.waveThugsDead[wave] += thug->IsDead() && StateOf(thug) == HashI("dead");
             }
-            run.thugsInPit += InPit(thug->GetPosition()) && thug->IsDead();
+            run.thugsInPit += InPit(thug->GetPosition()) && thug->IsDead() &&
+                              thug->GetGameItemInfo().mSpawnTags.Contains(kWaveTags[1]);
         }
         const Sim::cGameItem* player = Sim().GetCharacterByPlayerIndex(0);
         run.playerAlive = player && !player->IsDead();
@@ -232,6 +244,9 @@ TEST_F(SampleWaves, ThePlayerClearsBothWavesTheSameWayEachTime)
     const Run first = Play();
     ASSERT_GT(first.startStep, 0) << "landing on the arena started the waves";
     ASSERT_GT(first.clearStep, first.startStep) << "the generator went idle after the last wave";
+    // Each wave counts its thugs by the hash the data wrote for the tag its spawns give.
+    const std::vector<Run::Wave> waves = {{kWaveTags[0], 1, 2}, {kWaveTags[1], 2, 2}};
+    EXPECT_EQ(first.waves, waves);
     EXPECT_TRUE(first.boundsLockedDuringWaves) << "the arena was locked while the waves ran";
     EXPECT_TRUE(first.boundsResetAtClear) << "and unlocked at the end";
     EXPECT_TRUE(first.quietWhenIdle) << "an idle generator has no debug text";
