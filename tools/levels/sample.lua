@@ -105,9 +105,10 @@ Level = {
     script = [[
 -- A thug drops in over the upper floor run, lands and patrols.
 -- Whatever falls into the arena's pit dies there.
--- The player stepping onto the arena starts two waves of thugs, one at a time,
--- in an arena locked until both are dead. A wave's thugs carry its spawn tag;
--- "spawntag" is that tag's hash: "wave1" is 1853194328, "wave2" 1853194329.
+-- The player stepping onto the arena starts two waves of thugs, one after the
+-- other, in an arena locked until both are dead; the first wave's thugs come
+-- one at a time. A wave's thugs carry its spawn tag, and "spawntag" is that
+-- tag's hash: "wave1" is 1853194328, "wave2" 1853194329.
 Actions = {
     { Type = "spawncharacter", Attributes = "thug", Position = { 2600, 320 }, InitState = "fall" },
     { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 0 }, upper = { 5888, 192 },
