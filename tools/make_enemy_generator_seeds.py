@@ -29,6 +29,7 @@ seeds = {
     "running_second_number": generator(1, 1, 4.0, [(1, 0, 1, 0.1, 1)]),
     "teleport_pending": generator(3, 0, 0.99, [(0, 0, 0, 0.5, 1)]),
     "odd_counters": generator(1, 0, float("inf"), [(0, -5, 0xFFFFFFFF, math.nan, 0x7FFFFFFF)]),
+    "huge_counters": generator(1, 0, 0.0, [(0, 0x7FFFFFFF, 0, 0.0, 0x7FFFFFFF), (2, 0x7FFFFFFF, 7, -1.0, 1)]),
     "wave_of_other_number": generator(1, 0, 1.0, [(1, 0, 0, 0.0, 1)]),
     "not_an_encounter": generator(2, 0, 0.0, []),
     "unknown_params": generator(77, 0, 0.0, [(0, 0, 0, 0.0, 1)]),

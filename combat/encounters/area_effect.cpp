@@ -128,8 +128,8 @@ void cAreaEffect::Update(float dt)
         const bool wasInside = mCurrentlyIn.count(guid) != 0;
         if (!inside) {
             if (wasInside) {
-                mCurrentlyIn.erase(guid);
                 Send(*item, mParams.mExitEvent);
+                mCurrentlyIn.erase(guid);
             }
             continue;
         }

@@ -32,7 +32,8 @@ constexpr size_t kSavedWaveBytes = 20;
 
 int32_t ClampToInt32(int64_t value)
 {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool IsAlive(const cGameItem& item)
@@ -125,7 +126,7 @@ bool sEnemyGeneratorParams::LoadLua(LuaObject& lua, LevelResourceTracker* tracke
 }
 
 std::unique_ptr<sEnemyGeneratorParams::WaveParams> sEnemyGeneratorParams::LoadWave(LuaObject& lua,
-                                                                                     LevelResourceTracker* tracker) const
+                                                                                   LevelResourceTracker* tracker) const
 {
     auto wave = std::make_unique<WaveParams>();
     LuaHelper::GetValue(lua, "spawntag", wave->mSpawnTag);
@@ -223,7 +224,8 @@ void cEnemyGenerator::DeactivateGenerator()
     if (!mSimulation) return;
     mSimulation->ResetBounds();
     if (params && !params->mSetBounds && !params->mBoundsTags.m_tags.empty())
-        if (cTriggerSpawner* triggers = cTriggerSpawner::Find(mSimulation)) triggers->RemoveTriggers(params->mBoundsTags);
+        if (cTriggerSpawner* triggers = cTriggerSpawner::Find(mSimulation))
+            triggers->RemoveTriggers(params->mBoundsTags);
 }
 
 void cEnemyGenerator::TeleportPlayers()
@@ -334,11 +336,12 @@ void cEnemyGenerator::RetireStragglers(const WaveParams& wave)
 void cEnemyGenerator::GetDebugString(cStringBuilder& out) const
 {
     if (!mParams) return;
-    int alive = 0;
+    // Counters restored from a save may be anything: summed wide.
+    long long alive = 0;
     for (const ActiveWave& wave : mActiveWaves) alive += wave.mNumAlive;
     const int number = m_currentWaveIndex < mParams->mWaveNumbers.size() ? mParams->mWaveNumbers[m_currentWaveIndex]
-                                                                          : int(m_currentWaveIndex);
-    out << "Wave #" << number << " [" << alive << "], " << m_activeTime << " sec.\n";
+                                                                         : int(m_currentWaveIndex);
+    out << "Wave #" << number << " [" << std::to_string(alive) << "], " << m_activeTime << " sec.\n";
 }
 
 // --- Persistence ----------------------------------------------------------------

@@ -327,6 +327,38 @@ TEST_F(AreaEffects, WhichItemsItActsOn)
     }
 }
 
+TEST_F(AreaEffects, WalkingInAndOutSendsOneEventEachWay)
+{
+    CombatItem* grunt = Put("grunt", Vect2(-50, 0), Sim::CONTROLLER_AI);
+    Activate();
+    sAreaEffectParams p = Box(Vect2(-10, -10), Vect2(10, 10));
+    p.mHealthRate = -6.0f;
+    p.mWindForce = Vect2(0, 2);
+    cAreaEffect* effect = mAreas->AddEffect(p);
+    const std::string g = G(grunt);
+    struct Step {
+        float x;
+        Strings events;
+        bool member;
+        size_t healthEffects;  // so far
+        float wind;            // so far
+    };
+    const Step steps[] = {
+        {-20, {}, false, 0, 0}, {-10, {g + " enter"}, true, 1, 2}, {0, {}, true, 2, 4},
+        {11, {g + " leave"}, false, 2, 4}, {30, {}, false, 2, 4}, {10, {g + " enter"}, true, 3, 6},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.x);
+        grunt->Body()->mPosition.x = step.x;
+        Take();
+        mAreas->Update(kDt);
+        EXPECT_EQ(Take(), step.events);
+        EXPECT_EQ(Inside(effect, grunt), step.member);
+        EXPECT_EQ(grunt->Combat()->mHealthEffects.size(), step.healthEffects);
+        EXPECT_EQ(grunt->Body()->mForceAccumulator.y, step.wind);
+    }
+}
+
 TEST_F(AreaEffects, AFatalAreaKillsOnEntryOnce)
 {
     CombatItem* grunt = Put("grunt", Vect2(500, 0), Sim::CONTROLLER_AI);

@@ -70,8 +70,8 @@ std::string SpawnEntry(const char* tag, float x, const std::string& extra = "")
 {
     char entry[256];
     std::snprintf(entry, sizeof(entry),
-                  "{ Type = 'spawngameobject', name = 'thug', offset = {%g, 100}, Tags = { '%s' }%s },", double(x),
-                  tag, extra.c_str());
+                  "{ Type = 'spawngameobject', name = 'thug', offset = {%g, 100}, Tags = { '%s' }%s },", double(x), tag,
+                  extra.c_str());
     return entry;
 }
 
@@ -141,8 +141,8 @@ protected:
     // Starts the encounter of the params table; its parameters.
     const Sim::sEnemyGeneratorParams* Start(const std::string& params)
     {
-        auto* action =
-            dynamic_cast<Sim::cEnemyGeneratorAction*>(Load("{ Type = 'enemygeneratoraction', params = " + params + " }"));
+        auto* action = dynamic_cast<Sim::cEnemyGeneratorAction*>(
+            Load("{ Type = 'enemygeneratoraction', params = " + params + " }"));
         EXPECT_NE(action, nullptr);
         if (!action) return nullptr;
         action->Do(Sim::Context(*mSim));
@@ -296,8 +296,8 @@ TEST_F(EnemyGenerator, ReadsTheParametersAndEveryWave)
          "  spawndelay = 0.25, StartActions = { { Type = 'record' } }, EndActions = { { Type = 'record' },"
          "  { Type = 'record' } }, SpawnActions = { { Type = 'record' } } }",
          0xFFFFFFFFu, 3, 0, 0, 2.5f, 0.25f, 1, 2, 1},
-        {"{ spawntag = -1.5, wavenum = -2.7, maxenemies = {}, initialdelay = true, spawndelay = 'x' }", 0xFFFFFFFFu,
-         -2, 1, 1, 0.0f, 0.0f, 0, 0, 0},
+        {"{ spawntag = -1.5, wavenum = -2.7, maxenemies = {}, initialdelay = true, spawndelay = 'x' }", 0xFFFFFFFFu, -2,
+         1, 1, 0.0f, 0.0f, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wave);
@@ -321,16 +321,18 @@ TEST_F(EnemyGenerator, AWaveWhoseActionsFailRefusesTheAction)
 {
     for (const char* list : {"StartActions", "EndActions", "SpawnActions"}) {
         SCOPED_TRACE(list);
-        const std::string table = std::string("{ Type = 'enemygeneratoraction', params = { Waves = {"
-                                              " { wavenum = 1 }, { wavenum = 2, ") +
+        const std::string table = std::string(
+                                      "{ Type = 'enemygeneratoraction', params = { Waves = {"
+                                      " { wavenum = 1 }, { wavenum = 2, ") +
                                   list + " = { { Type = 'record' }, { Type = 'record', refuse = true } } } } } }";
         EXPECT_EQ(Load(table), nullptr);
     }
     // The parameters alone: what was read before the failing wave stays.
     LuaObject lua;
     lua.NewState(nullptr);
-    ASSERT_TRUE(lua.DoString("p = { Waves = { { wavenum = 4 }, { EndActions = { { Type = 'nosuchtype' } } },"
-                             " { wavenum = 9 } } }"));
+    ASSERT_TRUE(
+        lua.DoString("p = { Waves = { { wavenum = 4 }, { EndActions = { { Type = 'nosuchtype' } } },"
+                     " { wavenum = 9 } } }"));
     ASSERT_TRUE(lua.PushTable("p"));
     Sim::sEnemyGeneratorParams params;
     EXPECT_FALSE(params.LoadLua(lua, nullptr));
@@ -399,23 +401,28 @@ TEST_F(EnemyGenerator, SpawnsAreTimedByTheDelays)
     };
     const std::string halfSecond = "VarBank = { { Key = 'spawndelay', Value = 0.5 } }";
     const Case cases[] = {
-        {"initial delay 3, then 1 apart", "initialdelay = 3, spawndelay = 1, maxenemies = 3, SpawnActions = " +
-                                              Spawns(3, "waveA"),
-         {3.0f, 1.0f, 1.0f}, {180, 240, 300}},
-        {"max 0 spawns all in turn", "initialdelay = 1, spawndelay = 0.5, maxenemies = 0, SpawnActions = " +
-                                         Spawns(4, "waveA"),
-         {1.0f, 0.5f, 0.5f, 0.5f}, {60, 90, 120, 150}},
-        {"a spawn action's own delay", "initialdelay = 1, spawndelay = 2, maxenemies = 0, SpawnActions = { " +
-                                           SpawnEntry("waveA", 200) + SpawnEntry("waveA", 300, ", " + halfSecond) +
-                                           " }",
-         {1.0f, 0.5f}, {60, 90}},
+        {"initial delay 3, then 1 apart",
+         "initialdelay = 3, spawndelay = 1, maxenemies = 3, SpawnActions = " + Spawns(3, "waveA"),
+         {3.0f, 1.0f, 1.0f},
+         {180, 240, 300}},
+        {"max 0 spawns all in turn",
+         "initialdelay = 1, spawndelay = 0.5, maxenemies = 0, SpawnActions = " + Spawns(4, "waveA"),
+         {1.0f, 0.5f, 0.5f, 0.5f},
+         {60, 90, 120, 150}},
+        {"a spawn action's own delay",
+         "initialdelay = 1, spawndelay = 2, maxenemies = 0, SpawnActions = { " + SpawnEntry("waveA", 200) +
+             SpawnEntry("waveA", 300, ", " + halfSecond) + " }",
+         {1.0f, 0.5f},
+         {60, 90}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
-        const Sim::sEnemyGeneratorParams* p = Start("{ Waves = { { spawntag = " + TagNumber(kTagA) + ", " + c.wave + " } } }");
+        const Sim::sEnemyGeneratorParams* p =
+            Start("{ Waves = { { spawntag = " + TagNumber(kTagA) + ", " + c.wave + " } } }");
         ASSERT_NE(p, nullptr);
-        for (size_t i = 0; i < c.delays.size(); ++i) EXPECT_FLOAT_EQ(p->mWaves[0]->GetSpawnDelay(unsigned(i)), c.delays[i]);
+        for (size_t i = 0; i < c.delays.size(); ++i)
+            EXPECT_FLOAT_EQ(p->mWaves[0]->GetSpawnDelay(unsigned(i)), c.delays[i]);
         Run(c.roughSteps.back() + 60);
         const std::vector<int> steps = SpawnSteps(kTagA);
         EXPECT_EQ(steps, ReferenceSpawnSteps(c.delays));
@@ -436,13 +443,19 @@ TEST_F(EnemyGenerator, WavesOfOneNumberEndTogetherBeforeTheNextNumber)
 {
     auto record = [](const std::string& label) { return "{ { Type = 'record', label = '" + label + "' } }"; };
     // Listed out of order: numbers run ascending, waves of a number in list order.
-    Start("{ Waves = {"
-          " { wavenum = 8, spawntag = " + TagNumber(kTagA) + ", StartActions = " + record("start A8") +
-          ", EndActions = " + record("end A8") + ", SpawnActions = " + Spawns(1, "waveA") + " },"
-          " { wavenum = 3, spawntag = " + TagNumber(kTagA) + ", StartActions = " + record("start A3") +
-          ", EndActions = " + record("end A3") + ", SpawnActions = " + Spawns(1, "waveA") + " },"
-          " { wavenum = 3, spawntag = " + TagNumber(kTagB) + ", maxenemies = 2, StartActions = " + record("start B3") +
-          ", EndActions = " + record("end B3") + ", SpawnActions = " + Spawns(2, "waveB") + " } } }");
+    Start(
+        "{ Waves = {"
+        " { wavenum = 8, spawntag = " +
+        TagNumber(kTagA) + ", StartActions = " + record("start A8") + ", EndActions = " + record("end A8") +
+        ", SpawnActions = " + Spawns(1, "waveA") +
+        " },"
+        " { wavenum = 3, spawntag = " +
+        TagNumber(kTagA) + ", StartActions = " + record("start A3") + ", EndActions = " + record("end A3") +
+        ", SpawnActions = " + Spawns(1, "waveA") +
+        " },"
+        " { wavenum = 3, spawntag = " +
+        TagNumber(kTagB) + ", maxenemies = 2, StartActions = " + record("start B3") +
+        ", EndActions = " + record("end B3") + ", SpawnActions = " + Spawns(2, "waveB") + " } } }");
     EXPECT_EQ(mFactory.Labels(), (std::vector<std::string>{"start A3", "start B3"}));
     EXPECT_EQ(mGame->Count(kActivating), 1);
     Run(10);
@@ -523,8 +536,8 @@ TEST_F(EnemyGenerator, BoundsAndAreaTriggers)
 
 TEST_F(EnemyGenerator, RetiresStragglersThatStayedOutAndDidNotFight)
 {
-    Start("{ setbounds = { min_bounds = {0, 0}, max_bounds = {1000, 1000} }, Waves = { { spawntag = " + TagNumber(kTagA) +
-          ", maxenemies = 4, SpawnActions = " + Spawns(4, "waveA") + " } } }");
+    Start("{ setbounds = { min_bounds = {0, 0}, max_bounds = {1000, 1000} }, Waves = { { spawntag = " +
+          TagNumber(kTagA) + ", maxenemies = 4, SpawnActions = " + Spawns(4, "waveA") + " } } }");
     Run(10);
     std::vector<Sim::cGameItem*> thugs = Tagged(kTagA);
     ASSERT_EQ(thugs.size(), 4u);  // the last keeps the wave going throughout
@@ -565,8 +578,8 @@ TEST_F(EnemyGenerator, TeleportsPlayersOutsideTheBoundsOnceAfterOneSecond)
         inside->SetControllerID(Sim::CONTROLLER_1);
         Start(std::string("{ setbounds = { min_bounds = {0, 0}, max_bounds = {1000, 1000} }, ") +
               (multiplayer ? "multiplayer = { initialState = 'arrive', teleport_pos = {300, 40} }, " : "") +
-              "Waves = { { spawntag = " + TagNumber(kTagA) + ", initialdelay = 100, SpawnActions = " + Spawns(1, "waveA") +
-              " } } }");
+              "Waves = { { spawntag = " + TagNumber(kTagA) +
+              ", initialdelay = 100, SpawnActions = " + Spawns(1, "waveA") + " } } }");
         int teleportStep = 0;
         for (int step = 1; step <= 180; ++step) {
             Run(1);
@@ -599,8 +612,8 @@ TEST_F(EnemyGenerator, TeleportsPlayersOutsideTheBoundsOnceAfterOneSecond)
 TEST_F(EnemyGenerator, DebugText)
 {
     EXPECT_EQ(Debug(), "");
-    Start("{ Waves = { { wavenum = 7, spawntag = " + TagNumber(kTagA) + ", maxenemies = 2, SpawnActions = " +
-          Spawns(3, "waveA") + " } } }");
+    Start("{ Waves = { { wavenum = 7, spawntag = " + TagNumber(kTagA) +
+          ", maxenemies = 2, SpawnActions = " + Spawns(3, "waveA") + " } } }");
     Run(90);
     EXPECT_EQ(Debug(), "Wave #7 [2], 1.50 sec.\n");
     mGenerator->SetParams(nullptr);
@@ -624,7 +637,8 @@ TEST_F(EnemyGenerator, ActionsThatRestartOrStopTheEncounter)
          true},
         {"start actions stop it", "{ StartActions = { { Type = 'enemygeneratoraction' } } }, { }", false},
         {"a spawn action's spawn actions stop it",
-         "{ spawntag = " + TagNumber(kTagA) + ", SpawnActions = { { Type = 'spawncharacter', Attributes = 'grunt',"
+         "{ spawntag = " + TagNumber(kTagA) +
+             ", SpawnActions = { { Type = 'spawncharacter', Attributes = 'grunt',"
              " Tags = { 'waveA' }, SpawnActions = { { Type = 'enemygeneratoraction' } } } } }",
          false},
     };

@@ -51,8 +51,7 @@ protected:
         lua.NewState(nullptr);
         EXPECT_TRUE(lua.DoString(("action = " + table).c_str()));
         EXPECT_TRUE(lua.PushTable("action"));
-        Sim::SimAction* action =
-            mFactory.CreateFromLua(lua, &Sim().GetLevelData()->GetResourceTracker());
+        Sim::SimAction* action = mFactory.CreateFromLua(lua, &Sim().GetLevelData()->GetResourceTracker());
         lua.PopTable();
         if (action) mActions.emplace_back(action);
         return action;
