@@ -159,10 +159,9 @@ void cAreaEffect::Update(float dt)
         const float h1 = combat ? combat->GetHealthPercent() : 0.0f;
         if (auto* physics = dynamic_cast<cPhysicsObject*>(item->GetPhysicsObject()))
             physics->mForceAccumulator += mParams.mWindForce;
-        if (combat && h1 <= 0.0f && h0 > 0.0f && mParams.mKillEvent != 0) {
-            combat->OnKilled(cCombatInterface::kNone);
-            if ((item = items->GetGameItemByGUID(guid))) Send(*item, mParams.mKillEvent);
-        }
+        // The health change already reported the death as a kill by nobody
+        // (SetHealth does); reporting it again would count the kill twice.
+        if (combat && h1 <= 0.0f && h0 > 0.0f && mParams.mKillEvent != 0) Send(*item, mParams.mKillEvent);
     }
 }
 

@@ -371,10 +371,9 @@ TEST_F(AreaEffects, AFatalAreaKillsOnEntryOnce)
     Take();
     mAreas->Update(kDt);
     const std::string g = G(grunt);
-    // Health 0 runs the combat interface's own death handling; the area then
-    // reports the kill by nobody and sends its kill event.
-    EXPECT_EQ(Take(), (Strings{g + " enter", g + " ONKILLED", g + " killed by none", g + " death 0", g + " ONKILLED",
-                               g + " killed by none", g + " doomed"}));
+    // Health 0 runs the combat interface's death handling, a kill by nobody,
+    // once; then the area sends its kill event.
+    EXPECT_EQ(Take(), (Strings{g + " enter", g + " ONKILLED", g + " killed by none", g + " death 0", g + " doomed"}));
     EXPECT_EQ(grunt->Combat()->GetHealth(), 0.0f);
     mAreas->Update(kDt);
     mAreas->Update(kDt);
