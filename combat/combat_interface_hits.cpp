@@ -24,7 +24,6 @@ namespace Sim {
 namespace {
 
 // Below this a noise term draws nothing, so replays stay in step.
-constexpr float kNoiseFloor = 1.0e-6f;
 // Detection starts only within the attack's reach plus this squared margin.
 constexpr float kCoarseMarginSq = 65536.0f;
 
@@ -172,8 +171,7 @@ void cCombatInterface::TakeSuggestedKnockback(const sDamageDescription& desc)
 {
     cSimulation* sim = GetSim();
     const auto draw = [sim](float mean, float deviation) {
-        if (!sim || std::fabs(deviation) < kNoiseFloor) return mean;
-        return sim->GetRng().GetNormalSingle(mean, deviation);
+        return sim ? sim->GetRng().GetNoisySingle(mean, deviation) : mean;
     };
     if (desc.mHasSuggestedKnockback) {
         mLastSuggestedKnockbackSet = true;

@@ -329,7 +329,7 @@ void cSetSpeedAction::Do(const Context& context) const
             float value = mSpeed;
             cSimulation* sim = actor->GetSimulation();
             // No draw for a negligible noise, so the generator's sequence stays put.
-            if (std::fabs(mNoise) >= 1e-6f && sim) value = sim->GetRng().GetNormalSingle(mSpeed, mNoise);
+            if (sim) value = sim->GetRng().GetNoisySingle(mSpeed, mNoise);
             body->SetProjectionSpeed(value);
             return;
         }

@@ -79,6 +79,11 @@ float cDeterministicRand::GetSymmetric()
     return static_cast<float>(2.0L * GetUnit() - 1.0L);
 }
 
+float cDeterministicRand::GetNoisySingle(float mean, float deviation)
+{
+    return std::fabs(deviation) < 1.0e-6f ? mean : GetNormalSingle(mean, deviation);
+}
+
 float cDeterministicRand::GetNormalSingle(float mean, float deviation)
 {
     uint32_t x = m_randomSeed;

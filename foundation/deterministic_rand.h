@@ -36,6 +36,9 @@ public:
     float GetSymmetric();
     // Polar method; each attempt consumes two steps.
     float GetNormalSingle(float mean, float deviation);
+    // The same, except that a deviation below 1e-6 in magnitude draws nothing
+    // and gives the mean, so data without noise leaves the generator alone.
+    float GetNoisySingle(float mean, float deviation);
 
     // The draws above from a given state, for callers that step a generator of their own.
     static int ScaleInt(int lo, int hi, uint32_t state);

@@ -584,10 +584,11 @@ void cGameItem::GetDebugString(cStringBuilder& out) const
         out << "\n";
     }
     if (const cAreaEffectQuery* areas = mSimulation->GetAreaEffects()) {
-        const TagSet* tags = areas->GetTags(GetPosition());
-        if (tags && !tags->m_tags.empty()) {
+        TagSet tags;
+        areas->GetTags(GetPosition(), tags);
+        if (!tags.m_tags.empty()) {
             out << "RegionTags: ";
-            tags->GetStringRepresentation(out);
+            tags.GetStringRepresentation(out);
             out << "\n";
         }
     }

@@ -243,7 +243,8 @@ class cAreaEffectQuery {
 public:
     virtual ~cAreaEffectQuery() = default;
     virtual bool HasTag(const Vect2& position, unsigned tag) const = 0;
-    virtual const TagSet* GetTags(const Vect2& position) const = 0;
+    // Adds the tags of the areas holding the point to `out`.
+    virtual void GetTags(const Vect2& position, TagSet& out) const = 0;
 };
 
 class cStrategizerTargets {

@@ -68,6 +68,8 @@ public:
     std::string GetControllerInstanceName(unsigned) override { return "script"; }
     std::string GetControllerDeviceName(unsigned) override { return "script"; }
     uint64_t GetStep() const { return mStep; }
+    // Plays on from `step`, as when a saved game is restored.
+    void SetStep(uint64_t step) { mStep = step; }
 
 protected:
     void Main() override {}

@@ -162,6 +162,16 @@ StateGraph = {
             name = "dead", source_file = "stategraphs/drask.lua", source_file_line = 56,
             anim = "death", duration = 1.5,
             tags = "dead busy INVINCIBLE",
+            -- The death is over once the state is entered: the player counts as
+            -- dead and stops, and a body that lands or is hit afterwards stays dead.
+            on_enter = {
+                { Type = "setbool", var = "isdead", val = true },
+                { Type = "setfloat", var = "groundspeed", val = 0 },
+            },
+            events = {
+                { event = "land" }, { event = "onland" }, { event = "fall" }, { event = "onfall" },
+                { event = "hit" }, { event = "ONHIT" },
+            },
         },
     },
     DefaultEvents = {

@@ -114,8 +114,18 @@ StateGraph = {
             name = "dead", source_file = "stategraphs/thug.lua", source_file_line = 41,
             anim = "death", duration = 2,
             tags = "dead busy INVINCIBLE",
-            -- The death is over once the state is entered: the item counts as dead.
-            on_enter = { { Type = "setbool", var = "isdead", val = true } },
+            -- The death is over once the state is entered: the item counts as dead,
+            -- stops, and a body that falls, lands or is hit or grabbed afterwards
+            -- stays dead.
+            on_enter = {
+                { Type = "setbool", var = "isdead", val = true },
+                { Type = "setfloat", var = "groundspeed", val = 0 },
+            },
+            events = {
+                { event = "fall" }, { event = "onfall" }, { event = "land" }, { event = "onland" },
+                { event = "hit" }, { event = "ONHIT" }, { event = "grappled" }, { event = "thrown" },
+                { event = "releasegrapple" },
+            },
         },
     },
     DefaultEvents = {

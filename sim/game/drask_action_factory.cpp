@@ -1,6 +1,9 @@
 #include "sim/game/drask_action_factory.h"
 
 #include "combat/attack_actions.h"
+#include "combat/encounters/area_effect_actions.h"
+#include "combat/encounters/enemy_generator_action.h"
+#include "combat/encounters/gauntlet_action.h"
 #include "combat/grapple_actions.h"
 #include "combat/health_actions.h"
 #include "combat/movement_actions.h"
@@ -64,8 +67,15 @@ cDraskActionFactory::cDraskActionFactory(const char* soundPrefix, const char* mu
     Register("sendgrapplepartnertostate", &cGrappleSendPartnerToState::ParseLua);
     Register("hitgrapplepartner", &cHitGrapplePartnerAction::ParseLua);
     Register("matchgrappleepos", &cMatchGrappleePosAction::ParseLua);
+    // The area effect actions reach their manager, a combat component.
+    Register("addareaeffect", &cAddAreaEffectAction::ParseLua);
+    Register("toggleareaeffect", &cToggleAreaEffectAction::ParseLua);
     // The way point action drives an enemy's locomotor, which sits above the base factory.
     Register("addwaypoint", &cAddWayPointAction::ParseLua);
+    // The enemy wave action starts and stops the enemy generator, a combat component.
+    Register("enemygeneratoraction", &cEnemyGeneratorAction::ParseLua);
+    // The gauntlet is a combat component.
+    Register("gauntletaction", &cGauntletAction::ParseLua);
 }
 
 }  // namespace Sim

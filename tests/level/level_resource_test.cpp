@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "level/level.h"
 #include "level/level_data.h"
 
@@ -44,6 +46,39 @@ TEST(LevelResourceTest, TwoTrackersNumberIndependently)
     EXPECT_EQ(second.TrackLevelResource(b), 1);
     EXPECT_EQ(first.FindLevelResource(1), &a);
     EXPECT_EQ(second.FindLevelResource(1), &b);
+}
+
+TEST(LevelResourceTest, AResourceGoneBeforeItsTrackerIsNotFound)
+{
+    // A load that fails half-way destroys what it had tracked; a restore
+    // naming such an id must find nothing, not a freed object.
+    LevelResourceTracker tracker;
+    LevelResource kept;
+    tracker.TrackLevelResource(kept);
+    const LevelResource* gonePointer = nullptr;
+    {
+        LevelResource gone;
+        EXPECT_EQ(tracker.TrackLevelResource(gone), 2);
+        gonePointer = &gone;
+    }
+    EXPECT_EQ(tracker.FindLevelResource(2), nullptr);
+    EXPECT_FALSE(tracker.Owns(gonePointer));
+    EXPECT_EQ(tracker.GetCount(), 1u);
+    EXPECT_EQ(tracker.FindLevelResource(1), &kept);
+    // Ids are not given again.
+    LevelResource later;
+    EXPECT_EQ(tracker.TrackLevelResource(later), 3);
+}
+
+TEST(LevelResourceTest, AResourceMayOutliveItsTracker)
+{
+    auto resource = std::make_unique<LevelResource>();
+    {
+        LevelResourceTracker tracker;
+        tracker.TrackLevelResource(*resource);
+    }
+    resource.reset();  // must not reach the tracker that is gone
+    SUCCEED();
 }
 
 TEST(LevelResourceTest, LevelKeepsItsLevelData)

@@ -7,7 +7,7 @@ Level = {
     name = "sample",
     simVersion = 7,
     vizVersion = 9,
-    width = 64,
+    width = 96,
     height = 24,
     minZoom = 0.5,
     maxZoom = 1.5,
@@ -21,9 +21,19 @@ Level = {
         { x1 = 1536, y1 = 0, x2 = 1536, y2 = 128 },
         { x1 = 1536, y1 = 128, x2 = 3072, y2 = 128, tags = "ground" },
         { x1 = 3072, y1 = 128, x2 = 4096, y2 = 0, tags = "ground slope" },
+        -- past the slope's foot, a step up to the arena, where the thugs come in
+        -- waves; a walker turns round at it
+        { x1 = 4096, y1 = 0, x2 = 4096, y2 = 256 },
+        { x1 = 4096, y1 = 256, x2 = 5376, y2 = 256, tags = "ground" },
+        -- the fatal pit, wide enough that a walker's hop off its edge falls in,
+        -- with a floor for what falls in to lie on
+        { x1 = 5376, y1 = 256, x2 = 5376, y2 = 0 },
+        { x1 = 5376, y1 = 0, x2 = 5888, y2 = 0, tags = "pit" },
+        { x1 = 5888, y1 = 0, x2 = 5888, y2 = 256 },
+        { x1 = 5888, y1 = 256, x2 = 6144, y2 = 256, tags = "ground" },
         -- the outer walls
         { x1 = 0, y1 = 1536, x2 = 0, y2 = 0 },
-        { x1 = 4096, y1 = 0, x2 = 4096, y2 = 1536 },
+        { x1 = 6144, y1 = 256, x2 = 6144, y2 = 1536 },
         -- a ledge that can be jumped through from below
         { x1 = 640, y1 = 320, x2 = 1024, y2 = 320, oneSided = true, tags = "ledge" },
     },
@@ -34,10 +44,12 @@ Level = {
         { points = { { x = 2400, y = 700, tags = "pipe" }, { x = 2800, y = 700 } } },
     },
 
+    -- A platform's width counts steps of 64 units and its height cells of 64:
+    -- the lift is 192 by 64.
     platforms = {
         {
             name = "lift", animation = "platform_lift", kind = "Bar", playMode = "Ping-Pong",
-            width = 192, height = 32, startEnabled = true, tags = "lift",
+            width = 3, height = 1, startEnabled = true, tags = "lift",
             points = {
                 { type = "Start", x = 1280, y = 64 },
                 { type = "Linear", x = 0, y = 384, duration = 3.0, easeIn = 0.5, easeOut = 0.5 },
@@ -92,8 +104,42 @@ Level = {
 
     script = [[
 -- A thug drops in over the upper floor run, lands and patrols.
+-- Whatever falls into the arena's pit dies there.
+-- The player stepping onto the arena starts two waves of thugs, one after the
+-- other, in an arena locked until both are dead; the first wave's thugs come
+-- one at a time. A wave's thugs carry its spawn tag, and "spawntag" is that
+-- tag's hash: "wave1" is 1853194328, "wave2" 1853194329.
 Actions = {
     { Type = "spawncharacter", Attributes = "thug", Position = { 2600, 320 }, InitState = "fall" },
+    { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 0 }, upper = { 5888, 192 },
+      fatal = true, killevent = "die", applytomob = true, applytoplayer = true },
+    { Type = "spawnregiontrigger", TriggerName = "arena", TriggerCount = 1,
+      Region = { Type = 2, Position = { 4096, 256 }, Size = { 1024, 512 } },
+      EnterActions = {
+        { Type = "enemygeneratoraction", params = {
+            setbounds = { min_bounds = { 4096, 0 }, max_bounds = { 6144, 1536 } },
+            Waves = {
+              { wavenum = 1, spawntag = 1853194328, maxenemies = 1, deathinterval = 1,
+                initialdelay = 1, spawndelay = 1,
+                SpawnActions = {
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 5000, 900 },
+                    InitState = "fall", facing = 1, Tags = { "wave1" } },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 5200, 900 },
+                    InitState = "fall", facing = 1, Tags = { "wave1" } },
+                } },
+              -- the second wave comes from beyond the pit: the first thug walks
+              -- into it on its way to the player
+              { wavenum = 2, spawntag = 1853194329, maxenemies = 2, deathinterval = 1,
+                initialdelay = 2, spawndelay = 2,
+                SpawnActions = {
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 6016, 900 },
+                    InitState = "fall", facing = 1, Tags = { "wave2" } },
+                  { Type = "spawncharacter", Attributes = "thug", Position = { 5100, 900 },
+                    InitState = "fall", facing = 1, Tags = { "wave2" } },
+                } },
+            },
+          } },
+      } },
 }
 Checkpoints = {
     Initial = { Name = "start", Next = "middle", SpawnLocation = { 128, 64 }, FaceRight = true,

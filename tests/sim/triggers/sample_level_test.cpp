@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <physfs.h>
@@ -31,6 +32,26 @@ public:
     std::string mVBPath;
 };
 
+// The level's encounter actions are built above this library; stand-ins
+// that do nothing let the level's script load with the base's types.
+class EncounterStandIns : public Sim::SimActionFactory {
+public:
+    EncounterStandIns()
+    {
+        for (const char* type : {"addareaeffect", "enemygeneratoraction"})
+            Register(type, [this, type](LuaObject&, Sim::LevelResourceTracker*) -> Sim::SimAction* {
+                mMade.push_back(type);
+                return new Nothing;
+            });
+    }
+    std::vector<std::string> mMade;
+
+private:
+    struct Nothing : Sim::SimAction {
+        void Do(const Sim::Context&) const override {}
+    };
+};
+
 TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
 {
     test_support::LogCapture log;
@@ -42,7 +63,7 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         // The level's start actions spawn a character, so its attributes load with the level.
         Sim::cAttributesManager attributes;
         Sim::cAttributesManager::s_instance = &attributes;
-        Sim::SimActionFactory factory;
+        EncounterStandIns factory;
         Sim::SimActionFactory::mTheFactory = &factory;
         QuietScriptServices services;
         cDraskLevelDataManager manager(&services);
@@ -50,7 +71,7 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         ASSERT_TRUE(manager.LoadLevel("sample", "", false));
         std::shared_ptr<Sim::LevelData> level = manager.GetLevel("sample");
         ASSERT_TRUE(level);
-        EXPECT_EQ(level->GetWidth(), 64);
+        EXPECT_EQ(level->GetWidth(), 96);
         EXPECT_EQ(level->GetHeight(), 24);
         EXPECT_EQ(level->GetMapCollision()->mSegments.size() >= 7, true);
         EXPECT_EQ(level->mMovingPlatforms.size(), 1u);
@@ -62,6 +83,8 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         EXPECT_TRUE(level->mStartActions);
         EXPECT_EQ(services.mVBPath, "levels/sample/vertex_buffers");
         EXPECT_NE(attributes.GetAttributes(Util::HashI("thug")), nullptr) << "held by the level's spawn action";
+        // The pit's area effect, and the waves the arena's region trigger starts.
+        EXPECT_EQ(factory.mMade, (std::vector<std::string>{"addareaeffect", "enemygeneratoraction"}));
         Sim::SimActionFactory::mTheFactory = nullptr;
         Sim::cAttributesManager::s_instance = nullptr;
     }

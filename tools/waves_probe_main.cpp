@@ -1,0 +1,80 @@
+// Runs the shipped sample level headless, as the game does, from its "middle"
+// checkpoint with the player's controller played from an input script.
+// Reports the step at which the arena's enemy generator went idle again after
+// its waves, with the state CRC at the end of the script. Exits 0 when the
+// waves ran and were cleared within the script.
+//
+//   waves_probe <source root> <input script>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/messages/messages.h"
+#include "combat/combat_managers.h"
+#include "foundation/hash.h"
+#include "foundation/serializer.h"
+#include "sim/game/drask_simulation.h"
+#include "sim/game/local_game.h"
+#include "tools/probe_process.h"
+#include "tools/sample_game_probe.h"
+#include "tools/scripted_input.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+int Play(const std::string& root, const toolinput::cInputScript& script)
+{
+    return Probe::WithSampleLevel(root, [&] {
+        sDraskSimStartParams params;
+        params.mLevelName = "sample";
+        params.mSpawnCheckpoint = "middle";
+        params.AddPlayer("Drask", 1, 0, 0);
+        toolinput::cScriptedInputThread input(script);
+        Probe::HeadlessHost<> host(&input);
+        Sim::LocalGame game(params, &host);
+        game.PostMessage(sMessage(MSG_InGameScreenReady));
+        int started = -1, cleared = -1;
+        const int steps = int(script.GetTotalSteps());
+        for (int step = 1; step <= steps; ++step) {
+            game.Update(kDt, nullptr);
+            const Sim::cSimulation* sim = game.GetSimulation();
+            const Sim::cEnemyGenerator* generator = sim ? sim->GetComponent<Sim::cEnemyGenerator>() : nullptr;
+            const bool running = generator && generator->GetParams();
+            if (running && started < 0) started = step;
+            if (!running && started >= 0 && cleared < 0) cleared = step;
+        }
+        if (cleared < 0) {
+            std::printf("the waves %s within %d steps\n", started < 0 ? "did not start" : "were not cleared", steps);
+            return 1;
+        }
+        std::vector<char> bytes;
+        Serializer writer(bytes, nullptr);
+        game.GetSimulation()->Serialize(writer);
+        std::printf("waves started at step %d, cleared at step %d, state CRC %08x at step %d\n", started, cleared,
+                    Util::GenerateCRC32(bytes.data(), unsigned(bytes.size())), steps);
+        return 0;
+    });
+}
+
+int Run(const std::string& root, const std::string& scriptPath)
+{
+    toolinput::cInputScript script;
+    if (!script.LoadFile(scriptPath)) {
+        std::printf("cannot read the input script %s\n", scriptPath.c_str());
+        return 2;
+    }
+    return Probe::WithGameServices(root, [&] { return Play(root, script); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::printf("usage: waves_probe <source root> <input script>\n");
+        return 2;
+    }
+    return Probe::RunInProbeProcess(argv[0], [&] { return Run(argv[1], argv[2]); });
+}
