@@ -1,6 +1,7 @@
 #include "stategraph/action_factory.h"
 #include "stategraph/actions_bank.h"
 #include "stategraph/actions_camera.h"
+#include "stategraph/actions_control.h"
 #include "stategraph/actions_event.h"
 #include "stategraph/actions_flow.h"
 #include "stategraph/actions_presentation.h"
@@ -123,14 +124,14 @@ constexpr SimActionFactory::sRegistryEntry kRegistry[SimActionFactory::kRegistry
     {"bp", &cBreakpointAction::ParseLua},
     {"logaction", &LogAction::ParseLua},
     // Control and encounters.
-    {"setcontroller", nullptr},
-    {"disablecontrol", nullptr},
-    {"clearcontrolbuffer", nullptr},
+    {"setcontroller", &SetControllerAction::ParseLua},
+    {"disablecontrol", &DisableControlAction::ParseLua},
+    {"clearcontrolbuffer", &cClearControlBufferAction::ParseLua},
     {"gauntletaction", nullptr},
     {"enemygeneratoraction", nullptr},
     {"addareaeffect", nullptr},
     {"toggleareaeffect", nullptr},
-    {"setmovingplatformstatus", nullptr},
+    {"setmovingplatformstatus", &cSetMovingPlatformStatusAction::ParseLua},
     {"addwaypoint", nullptr},
 };
 

@@ -28,6 +28,22 @@ std::unique_ptr<Sim::SimAction> Parse(const std::string& fields)
     return action;
 }
 
+// A mind that is not an enemy's: it has no locomotor to queue on.
+class LocomotorlessBrain : public Sim::cItemBrain {
+public:
+    using cItemBrain::cItemBrain;
+    uint32_t GetHashName() const override { return Sim::ComponentID::kBrain; }
+    void Serialize(Serializer&) override {}
+    void CreateThinkers() override {}
+    uint32_t GetTarget() const override { return 0xFFFFFFFFu; }
+};
+
+class BrainItem : public SimTest::TestItem {
+public:
+    using TestItem::TestItem;
+    void AddBrain() { mBrain = AddComponent(std::make_unique<LocomotorlessBrain>(this)); }
+};
+
 const Sim::cAddWayPointAction& AsWayPoint(const std::unique_ptr<Sim::SimAction>& action)
 {
     return static_cast<const Sim::cAddWayPointAction&>(*action);
@@ -75,5 +91,10 @@ TEST(AddWayPointAction, QueuesOnTheEnemysLocomotor)
     SimTest::TestItem plain(&w.mSim, 8);
     plain.AddPhysics(Vect2(200, 100));
     Parse("dest = { 800, 150 }")->Do(Sim::Context(plain));
+    BrainItem minded(&w.mSim, 9);
+    minded.AddPhysics(Vect2(200, 100));
+    minded.AddBrain();
+    ASSERT_NE(minded.GetBrain(), nullptr);
+    Parse("dest = { 800, 150 }")->Do(Sim::Context(minded));
     EXPECT_EQ(loco.GetWayPoints().size(), 1u);
 }
