@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/messages/messages.h"
 #include "foundation/hash.h"
-#include "foundation/serializer.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/game/local_game.h"
 #include "sim/game_item_manager.h"
@@ -42,11 +40,7 @@ int Play(const std::string& root, const toolinput::cInputScript& script)
             const Sim::cGameItem* thug = items ? Probe::FindByType(*items, "thug") : nullptr;
             const Sim::cItemCombat* combat = thug ? thug->GetCombatInterface() : nullptr;
             if (!combat || !combat->IsDead()) continue;
-            std::vector<char> bytes;
-            Serializer writer(bytes, nullptr);
-            game.GetSimulation()->Serialize(writer);
-            std::printf("thug dead at step %d, state CRC %08x\n", step,
-                        Util::GenerateCRC32(bytes.data(), unsigned(bytes.size())));
+            std::printf("thug dead at step %d, state CRC %08x\n", step, Probe::StateCRC(*sim));
             return 0;
         }
         std::printf("the thug is alive after %d steps\n", kSteps);
@@ -54,23 +48,9 @@ int Play(const std::string& root, const toolinput::cInputScript& script)
     });
 }
 
-int Run(const std::string& root, const std::string& scriptPath)
-{
-    toolinput::cInputScript script;
-    if (!script.LoadFile(scriptPath)) {
-        std::printf("cannot read the input script %s\n", scriptPath.c_str());
-        return 2;
-    }
-    return Probe::WithGameServices(root, [&] { return Play(root, script); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::printf("usage: attack_probe <source root> <input script>\n");
-        return 2;
-    }
-    return Probe::RunInProbeProcess(argv[0], [&] { return Run(argv[1], argv[2]); });
+    return Probe::RunScriptedProbe(argc, argv, "attack_probe", Play);
 }

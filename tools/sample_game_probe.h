@@ -1,7 +1,7 @@
 // What the probes that play the shipped sample level share: the game's
 // services installed for the run, the sample level loaded headless, a host
-// that hands the session its item services and controller, and items found by
-// their type.
+// that hands the session its item services and controller, items found by
+// their type, the state CRC they report and the frame of a scripted probe.
 #pragma once
 
 #include <physfs.h>
@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/hash.h"
+#include "foundation/serializer.h"
 #include "level/level_data_manager.h"
 #include "render/animation/animation_manager.h"
 #include "sim/attributes_manager.h"
@@ -22,6 +24,8 @@
 #include "stategraph/state_graph_manager.h"
 #include "stategraph/transition.h"
 #include "tools/headless_level_scripts.h"
+#include "tools/probe_process.h"
+#include "tools/scripted_input.h"
 
 namespace Probe {
 
@@ -96,6 +100,37 @@ int WithSampleLevel(const std::string& root, Run&& run)
         result = run();
     cDraskLevelDataManager::s_instance = nullptr;
     return result;
+}
+
+// The CRC of the whole simulation serialised, as the probes report it.
+inline uint32_t StateCRC(Sim::cSimulation& sim)
+{
+    std::vector<char> bytes;
+    Serializer writer(bytes, nullptr);
+    sim.Serialize(writer);
+    return Util::GenerateCRC32(bytes.data(), unsigned(bytes.size()));
+}
+
+// main() of a probe that plays from an input script, "<name> <source root>
+// <input script>": 2 for a wrong command line, an unreadable script or data
+// that cannot be had; play(root, script)'s result otherwise.
+template <class Play>
+int RunScriptedProbe(int argc, char** argv, const char* name, Play&& play)
+{
+    if (argc != 3) {
+        std::printf("usage: %s <source root> <input script>\n", name);
+        return 2;
+    }
+    const std::string root = argv[1];
+    const std::string scriptPath = argv[2];
+    return RunInProbeProcess(argv[0], [&] {
+        toolinput::cInputScript script;
+        if (!script.LoadFile(scriptPath)) {
+            std::printf("cannot read the input script %s\n", scriptPath.c_str());
+            return 2;
+        }
+        return WithGameServices(root, [&] { return play(root, script); });
+    });
 }
 
 }  // namespace Probe

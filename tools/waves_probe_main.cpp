@@ -8,12 +8,10 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "app/messages/messages.h"
 #include "combat/combat_managers.h"
 #include "foundation/hash.h"
-#include "foundation/serializer.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/game/local_game.h"
 #include "tools/probe_process.h"
@@ -49,32 +47,15 @@ int Play(const std::string& root, const toolinput::cInputScript& script)
             std::printf("the waves %s within %d steps\n", started < 0 ? "did not start" : "were not cleared", steps);
             return 1;
         }
-        std::vector<char> bytes;
-        Serializer writer(bytes, nullptr);
-        game.GetSimulation()->Serialize(writer);
         std::printf("waves started at step %d, cleared at step %d, state CRC %08x at step %d\n", started, cleared,
-                    Util::GenerateCRC32(bytes.data(), unsigned(bytes.size())), steps);
+                    Probe::StateCRC(*game.GetSimulation()), steps);
         return 0;
     });
-}
-
-int Run(const std::string& root, const std::string& scriptPath)
-{
-    toolinput::cInputScript script;
-    if (!script.LoadFile(scriptPath)) {
-        std::printf("cannot read the input script %s\n", scriptPath.c_str());
-        return 2;
-    }
-    return Probe::WithGameServices(root, [&] { return Play(root, script); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::printf("usage: waves_probe <source root> <input script>\n");
-        return 2;
-    }
-    return Probe::RunInProbeProcess(argv[0], [&] { return Run(argv[1], argv[2]); });
+    return Probe::RunScriptedProbe(argc, argv, "waves_probe", Play);
 }
