@@ -20,13 +20,6 @@ namespace Sim {
 
 namespace {
 
-// Present names hash their text (empty gives 0); only an absent key keeps the default.
-void ReadName(LuaObject& lua, const char* key, uint32_t& out)
-{
-    std::string text;
-    if (lua.GetString(key, text)) out = Util::HashI(text.c_str());
-}
-
 bool EqualsNoCase(const std::string& a, const char* b)
 {
     size_t i = 0;
@@ -99,8 +92,8 @@ void cSpawnActionRegionAction::ReadParameters(LuaObject& lua, sActionRegionParam
     ReadNthHitDamage(lua, p.mNthHitDamage);
     p.mGrappleBone = Util::HashI("grapple_0");
     p.mGrappleEvent = Util::HashI("grappled");
-    ReadName(lua, "grapplebone", p.mGrappleBone);
-    ReadName(lua, "grappleevent", p.mGrappleEvent);
+    LuaHelper::GetHashI(lua, "grapplebone", p.mGrappleBone);
+    LuaHelper::GetHashI(lua, "grappleevent", p.mGrappleEvent);
     ParseDamageTable(lua, p.mFullDamage, "fulldamage");
     ParseDamageTable(lua, p.mReducedDamage, "reduceddamage");
     bool behind = false;
@@ -132,7 +125,7 @@ void cSpawnActionRegionAction::Do(const Context& context) const
 
 void cSpawnShotAction::ReadParameters(LuaObject& lua, sShotParams& p)
 {
-    ReadName(lua, "bodypart", p.mBodyPartHash);
+    LuaHelper::GetHashI(lua, "bodypart", p.mBodyPartHash);
     LuaHelper::GetValue(lua, "offset", p.mOffset);
     lua.GetBool("canhitownteam", p.mCanHitOwnTeam);
     LuaHelper::GetValue(lua, "totalhits", p.mTotalHits);

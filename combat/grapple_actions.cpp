@@ -15,13 +15,6 @@ namespace Sim {
 
 namespace {
 
-// Present names hash their text (empty gives 0); an absent key keeps the default.
-void ReadName(LuaObject& lua, const char* key, uint32_t& out)
-{
-    std::string text;
-    if (lua.GetString(key, text)) out = Util::HashI(text.c_str());
-}
-
 cGrappleInterface* GrappleOf(const cGameItem* item)
 {
     return item ? dynamic_cast<cGrappleInterface*>(item->GetGrappleInterface()) : nullptr;
@@ -54,9 +47,9 @@ SimAction* cStealGrappleAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cStealGrappleAction;
     lua.GetBool("setonground", action->mSetOnGround);
-    ReadName(lua, "bone", action->mBone);
+    LuaHelper::GetHashI(lua, "bone", action->mBone);
     LuaHelper::GetValue(lua, "slot", action->mSlot);
-    ReadName(lua, "event", action->mEvent);
+    LuaHelper::GetHashI(lua, "event", action->mEvent);
     return action;
 }
 
@@ -71,7 +64,7 @@ SimAction* cSendGrappleEventAction::ParseLua(LuaObject& lua, LevelResourceTracke
 {
     auto* action = new cSendGrappleEventAction;
     LuaHelper::GetValue(lua, "slot", action->mSlot);
-    ReadName(lua, "event", action->mEvent);
+    LuaHelper::GetHashI(lua, "event", action->mEvent);
     return action;
 }
 
@@ -88,8 +81,8 @@ void cSendGrappleEventAction::Do(const Context& context) const
 SimAction* cGrappleLastHitter::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cGrappleLastHitter;
-    ReadName(lua, "bone", action->mBone);
-    ReadName(lua, "event", action->mEvent);
+    LuaHelper::GetHashI(lua, "bone", action->mBone);
+    LuaHelper::GetHashI(lua, "event", action->mEvent);
     LuaHelper::GetValue(lua, "slot", action->mSlot);
     LuaHelper::GetValue(lua, "mindist", action->mMinDist);
     LuaHelper::GetValue(lua, "maxdist", action->mMaxDist);
@@ -165,7 +158,7 @@ SimAction* cHitGrapplePartnerAction::ParseLua(LuaObject& lua, LevelResourceTrack
     int32_t slot = -1;
     LuaHelper::GetValue(lua, "slot", slot);
     uint32_t event = 0;
-    ReadName(lua, "event", event);
+    LuaHelper::GetHashI(lua, "event", event);
     return new cHitGrapplePartnerAction(damage, unsigned(slot), event);
 }
 

@@ -62,12 +62,6 @@ const sVocabulary kVocabularies[] = {
      "PlaceOnGround", "StringBank", "offset", "speed", "velnoise", "anglenoise", false, false},
 };
 
-void ReadHash(LuaObject& lua, const char* key, uint32_t& out)
-{
-    std::string text;
-    if (lua.GetString(key, text)) out = Util::HashI(text.c_str());
-}
-
 // Entries of a bank table, each a table with "Key" and "Value"; the first
 // entry of a key wins. An entry without a usable key or value is skipped.
 template <class ReadValue, class Map>
@@ -191,11 +185,11 @@ SimAction* SpawnGameObjectAction::Parse(LuaObject& lua, LevelResourceTracker* tr
     action->mItemName = name;
     action->mAttributePath = path;
 
-    if (v.mBodyPart) ReadHash(lua, v.mBodyPart, action->mBodyPart);
+    if (v.mBodyPart) LuaHelper::GetHashI(lua, v.mBodyPart, action->mBodyPart);
     if (v.mAimAtTarget) lua.GetBool(v.mAimAtTarget, action->mAimAtTarget);
     uint32_t facing = 0;
     if (LuaHelper::GetValue(lua, "facing", facing) && facing <= 2) action->mFacingMode = facing;
-    ReadHash(lua, v.mState, action->mInitialState);
+    LuaHelper::GetHashI(lua, v.mState, action->mInitialState);
     uint32_t layer = 0;
     if (LuaHelper::GetValue(lua, "layer", layer) && layer <= 2) action->mLayer = layer;
     int32_t depth = 0;
@@ -229,8 +223,8 @@ SimAction* SpawnGameObjectAction::Parse(LuaObject& lua, LevelResourceTracker* tr
     if (v.mGrapple) {
         lua.GetBool("spawngrappled", action->mSpawnGrappled);
         LuaHelper::GetValue(lua, "grappleslot", action->mGrappleSlot);
-        ReadHash(lua, "grapplebone", action->mGrappleBone);
-        ReadHash(lua, "grappleevent", action->mGrappleEvent);
+        LuaHelper::GetHashI(lua, "grapplebone", action->mGrappleBone);
+        LuaHelper::GetHashI(lua, "grappleevent", action->mGrappleEvent);
     }
     if (vocabulary == VOCAB_CHARACTER) action->mTeam = 2;
     if (v.mNestedActions) {

@@ -17,12 +17,6 @@ namespace Sim {
 
 namespace {
 
-void ReadEvent(LuaObject& lua, const char* key, uint32_t& out)
-{
-    std::string text;
-    if (lua.GetString(key, text)) out = Util::HashI(text.c_str());
-}
-
 cGameItemManager* ItemsOf(const cAreaEffectManager* manager)
 {
     cSimulation* sim = manager ? manager->GetSimulation() : nullptr;
@@ -43,9 +37,9 @@ void sAreaEffectParams::LoadLua(LuaObject& lua)
     LuaHelper::GetValue(lua, "upper", mUpper);
     LuaHelper::GetValue(lua, "lower", mLower);
     LuaHelper::GetValue(lua, "fatal", mFatal);
-    ReadEvent(lua, "enterevent", mEnterEvent);
-    ReadEvent(lua, "exitevent", mExitEvent);
-    ReadEvent(lua, "killevent", mKillEvent);
+    LuaHelper::GetHashI(lua, "enterevent", mEnterEvent);
+    LuaHelper::GetHashI(lua, "exitevent", mExitEvent);
+    LuaHelper::GetHashI(lua, "killevent", mKillEvent);
     LuaHelper::GetValue(lua, "healthrate", mHealthRate);
     float angle = 0.0f, speed = 0.0f;
     LuaHelper::GetValue(lua, "windangle", angle);

@@ -34,12 +34,6 @@ constexpr float kMaxLobSpeed = 2880.0f;
 constexpr float kLobTolerance = 64.0f;
 constexpr int32_t kBulletTeam = 3;
 
-void ReadHash(LuaObject& lua, const char* key, uint32_t& out)
-{
-    std::string text;
-    if (lua.GetString(key, text)) out = Util::HashI(text.c_str());
-}
-
 void AddSpawnTag(cGameItem& item, uint32_t tag)
 {
     TagSet& tags = item.GetGameItemInfo().mSpawnTags;
@@ -64,11 +58,11 @@ void sGauntletParams::LoadLua(LuaObject& lua)
     LuaHelper::GetValue(lua, "spawnperiod", mPeriodMean);
     LuaHelper::GetValue(lua, "spawnperiodnoise", mPeriodStdDev);
     LuaHelper::GetValue(lua, "percentaimed", mPercentAimed);
-    ReadHash(lua, "bullet", mBulletType);
+    LuaHelper::GetHashI(lua, "bullet", mBulletType);
     LuaHelper::GetValue(lua, "numtospawn", mNumToSpawn);
     LuaHelper::GetValue(lua, "maxalive", mMaxAliveAtOnce);
-    ReadHash(lua, "countid", mCountID);
-    ReadHash(lua, "startstate", mStartState);
+    LuaHelper::GetHashI(lua, "countid", mCountID);
+    LuaHelper::GetHashI(lua, "startstate", mStartState);
     LuaHelper::GetValue(lua, "speednoise", mSpeedNoise);
     LuaHelper::GetValue(lua, "speed", mSpeed);
 }

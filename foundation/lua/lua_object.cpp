@@ -903,3 +903,11 @@ bool LuaHelper::ReadNumber(LuaObject& lua, const char* name, double& out)
 {
     return lua.GetNumber(name, out);
 }
+
+bool LuaHelper::GetHashI(LuaObject& lua, const char* name, uint32_t& out)
+{
+    std::string text;
+    if (!lua.GetString(name, text)) return false;
+    out = Util::HashI(text.c_str());
+    return true;
+}
