@@ -17,6 +17,7 @@
 #include "sim/sim_context.h"
 #include "sim/simulation.h"
 #include "stategraph/spawn_actions.h"
+#include "stategraph/state_graph.h"
 #include "stategraph/trigger_spawner.h"
 
 namespace Sim {
@@ -151,9 +152,24 @@ int sEnemyGeneratorParams::FindWave(const WaveParams* wave) const
 
 // --- Generator ----------------------------------------------------------------
 
-cEnemyGenerator::cEnemyGenerator(cSimulation* simulation) : cSimComponent(simulation) {}
+cEnemyGenerator::cEnemyGenerator(cSimulation* simulation) : cSimComponent(simulation)
+{
+    mStateGraphs = StateGraph::cStateGraphManager::GetInstance();
+    if (mStateGraphs) mStateGraphs->AddUnloadListener(this);
+}
 
-cEnemyGenerator::~cEnemyGenerator() = default;
+cEnemyGenerator::~cEnemyGenerator()
+{
+    // The manager may have gone first (it clears its instance when it does).
+    if (mStateGraphs && StateGraph::cStateGraphManager::GetInstance() == mStateGraphs)
+        mStateGraphs->RemoveUnloadListener(this);
+}
+
+void cEnemyGenerator::OnStateGraphUnloading(const StateGraph::cStateGraph& graph)
+{
+    // The parameters belong to one of the graph's actions and go with it.
+    if (mParams && graph.mResources.Owns(mParams)) DeactivateGenerator();
+}
 
 void cEnemyGenerator::SetParams(const sEnemyGeneratorParams* params)
 {

@@ -15,6 +15,7 @@
 #include "level/level_resource.h"
 #include "sim/sim_component.h"
 #include "stategraph/action_container.h"
+#include "stategraph/state_graph_manager.h"
 
 class LuaObject;
 class cStringBuilder;
@@ -65,7 +66,7 @@ struct sEnemyGeneratorParams : public LevelResource {
     std::vector<int32_t> mWaveNumbers;                // distinct, ascending
 };
 
-class cEnemyGenerator : public cSimComponent {
+class cEnemyGenerator : public cSimComponent, public StateGraph::cStateGraphUnloadListener {
 public:
     static constexpr uint32_t mComponentID = ComponentID::kEnemyGenerator;
     using WaveParams = sEnemyGeneratorParams::WaveParams;
@@ -84,6 +85,8 @@ public:
     void GetDebugString(cStringBuilder& out) const override;
     uint32_t GetHashName() const override { return mComponentID; }
     void Serialize(Serializer& s) override;
+    // An encounter started by a graph's action ends with that graph.
+    void OnStateGraphUnloading(const StateGraph::cStateGraph& graph) override;
 
     // Stops a running encounter, then starts the new one at its first wave
     // number; null only stops. The parameters must outlive their use here.
@@ -120,6 +123,7 @@ private:
     // Changes whenever the encounter starts or stops, so that a walk over the
     // waves notices when the actions it ran did either.
     uint32_t mGeneration = 0;
+    StateGraph::cStateGraphManager* mStateGraphs = nullptr;  // the one listened to
 };
 
 }  // namespace Sim

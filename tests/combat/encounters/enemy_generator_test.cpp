@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@
 #include "foundation/string_builder.h"
 #include "level/level_data.h"
 #include "sim/sim_component.h"
+#include "stategraph/action_container.h"
+#include "stategraph/state_graph.h"
+#include "stategraph/state_graph_manager.h"
 #include "stategraph/trigger_spawner.h"
 #include "support/test_actions.h"
 
@@ -618,6 +622,65 @@ TEST_F(EnemyGenerator, DebugText)
     EXPECT_EQ(Debug(), "Wave #7 [2], 1.50 sec.\n");
     mGenerator->SetParams(nullptr);
     EXPECT_EQ(Debug(), "");
+}
+
+// Parameters read into a state graph's action go with the graph: the
+// encounter they run ends before they are freed.
+TEST_F(EnemyGenerator, EndsWhenTheGraphHoldingItsParametersUnloads)
+{
+    StateGraph::cStateGraphManager graphs;
+    // Whatever happens below, the generator listening to `graphs` goes first.
+    struct Guard {
+        std::function<void()> mOnExit;
+        ~Guard() { mOnExit(); }
+    } installed{[this, previous = StateGraph::cStateGraphManager::s_instance] {
+        Restart();
+        StateGraph::cStateGraphManager::s_instance = previous;
+    }};
+    StateGraph::cStateGraphManager::s_instance = &graphs;
+    Restart();  // a generator that listens to this manager
+    // Held elsewhere too, as a level holds its characters': the spawned thug
+    // outlives the graph whose spawn action also loaded them.
+    ASSERT_TRUE(mAttributes->LoadGameItemAttributes("thug", "attributes/thug.lua", false));
+
+    auto graph = std::make_unique<StateGraph::cStateGraph>("arena", "StateGraph");
+    graph->mGraphHash = HashI("sg/arena.lua");
+    LuaObject lua;
+    lua.NewState(nullptr);
+    ASSERT_TRUE(lua.DoString(("actions = { { Type = 'enemygeneratoraction', params = {"
+                              "  setbounds = { min_bounds = {64, 0}, max_bounds = {1024, 512} },"
+                              "  Waves = { { spawntag = " +
+                              TagNumber(kTagA) + ", SpawnActions = " + Spawns(3, "waveA") + " } } } } }")
+                                 .c_str()));
+    ASSERT_TRUE(lua.PushTable("actions"));
+    auto* actions = new Sim::ActionContainer();
+    ASSERT_TRUE(actions->LoadLua(lua, &graph->mResources, false));
+    lua.PopTable();
+    graph->AddCommonActions(HashI("start"), actions);
+    const StateGraph::cStateGraph* published = graphs.PublishStateGraph(std::move(graph));
+    published->DoCommonActions(HashI("start"), Sim::Context(*mSim));
+    Run(2);
+    ASSERT_NE(mGenerator->GetParams(), nullptr);
+    ASSERT_EQ(mGenerator->GetActiveWaves().size(), 1u);
+
+    graphs.UnloadStateGraph(HashI("sg/arena.lua"));
+    EXPECT_EQ(mGenerator->GetParams(), nullptr);
+    EXPECT_TRUE(mGenerator->GetActiveWaves().empty());
+    Vect2 min, max;
+    Bounds(min, max);
+    EXPECT_EQ(min, Vect2(0, 0));
+    EXPECT_EQ(max, Vect2(4096, 2048));
+    Run(120);  // nothing left to reach the freed waves
+    EXPECT_EQ(Tagged(kTagA).size(), 1u);
+
+    // Parameters the graph does not hold run on when it goes.
+    const Sim::sEnemyGeneratorParams* own =
+        Start("{ Waves = { { spawntag = " + TagNumber(kTagA) + ", SpawnActions = " + Spawns(1, "waveA") + " } } }");
+    auto other = std::make_unique<StateGraph::cStateGraph>("other", "StateGraph");
+    other->mGraphHash = HashI("sg/other.lua");
+    graphs.PublishStateGraph(std::move(other));
+    graphs.UnloadStateGraph(HashI("sg/other.lua"));
+    EXPECT_EQ(mGenerator->GetParams(), own);
 }
 
 // Actions the generator runs may stop or replace the encounter it is running.
