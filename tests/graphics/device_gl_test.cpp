@@ -9,12 +9,11 @@
 #include "display_fakes.h"
 #include "gl_device_fixture.h"
 #include "graphics/device.h"
-#include "graphics/movie_frame.h"
 #include "graphics/display_modes.h"
 #include "graphics/frame.h"
+#include "graphics/movie_frame.h"
 #include "log_capture.h"
 #include "support/display.h"
-#include "support/gl_environment.h"
 
 namespace {
 
@@ -74,9 +73,7 @@ protected:
         m_WindowedMode = 1;
         m_ResolutionMode = M(w, h);
         m_NativeAspectRatio = native;
-        bool ok = CreateDevice() == 0;
-        if (ok) gfxtest::PinLoadedLibraries();
-        return ok;
+        return CreateDevice() == 0;
     }
 
     gfxtest::DataVfs mVfs;
@@ -183,7 +180,8 @@ TEST_F(DeviceGLTest, PresentLetterboxesTheFrameWithBlackBars)
 TEST_F(DeviceGLTest, FailedCreationLeavesNothingAndARetryBuildsTheWholeDevice)
 {
     // A fragment stage that does not compile.
-    SetMovieShaderSources(MovieShaderSources{DefaultMovieShaderSources().vertex, "#version 110\nvoid main() { oops }\n"});
+    SetMovieShaderSources(
+        MovieShaderSources{DefaultMovieShaderSources().vertex, "#version 110\nvoid main() { oops }\n"});
     EXPECT_EQ(CreateDevice(), kCreateDeviceFailed);
     EXPECT_EQ(GSDLWindow, nullptr);
     EXPECT_EQ(MojoShaderContext, nullptr);

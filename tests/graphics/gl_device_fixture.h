@@ -12,7 +12,6 @@
 
 #include "graphics/device.h"
 #include "graphics/display_modes.h"
-#include "support/gl_environment.h"
 
 namespace gfxtest {
 
@@ -46,7 +45,6 @@ protected:
         QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{kWidth, kHeight, PixelFormat::Default};
         QGraphics::m_NativeAspectRatio = QGraphics::AspectRatio(16, 9);
         ASSERT_EQ(QGraphics::CreateDevice(), 0u) << "no GL device";
-        PinLoadedLibraries();
     }
     void TearDown() override
     {

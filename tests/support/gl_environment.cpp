@@ -1,15 +1,9 @@
-// The GL driver, the window system and the bus library keep allocations for
-// the life of the process and are unloaded when SDL shuts down, after which
-// the leak checker can no longer tell where they came from. Keeping every
-// library that was loaded at run time mapped until exit lets the suppressions
-// below match them by name; leaks of our own code are still reported.
-#include "support/gl_environment.h"
-
-#include <dlfcn.h>
-#include <link.h>
-
-#include <string>
-#include <vector>
+// Linked into the test executables that open a GL context. The GL driver, the
+// window system and the bus library keep allocations for the life of the
+// process and are unloaded when a device goes, after which the leak checker
+// can no longer tell where they came from. Keeping every loaded object mapped
+// until exit lets the suppressions below match them by name; leaks of our own
+// code are still reported.
 
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -23,19 +17,10 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libLLVM\n";
 }
 
-namespace gfxtest {
-
-void PinLoadedLibraries()
+// Interposes the loader's dlclose for the whole test process: the driver loads
+// some objects again with each new device, so pinning what is loaded at one
+// moment is not enough.
+extern "C" int dlclose(void*)
 {
-    std::vector<std::string> paths;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &paths);
-    for (const std::string& p : paths) dlopen(p.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
 }
-
-}  // namespace gfxtest

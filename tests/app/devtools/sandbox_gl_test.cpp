@@ -26,7 +26,6 @@
 #include "render/fx/fx_manager.h"
 #include "render/fx/fx_texture_banks.h"
 #include "render/renderer.h"
-#include "support/gl_environment.h"
 #include "support/capturing_graphics.h"
 
 namespace {
@@ -53,7 +52,6 @@ protected:
         QGraphics::m_NativeAspectRatio = QGraphics::AspectRatio(16, 9);
         ASSERT_EQ(QGraphics::CreateDevice(), 0u) << "no GL device";
         mDevice = true;
-        gfxtest::PinLoadedLibraries();
         QGraphics::BloomEnable(false);
         ASSERT_TRUE(ThreadManager::Initialize());
         mThreads = true;

@@ -105,7 +105,6 @@ void GL2Test::SetUp()
     Context = SDL_GL_CreateContext(Window);
     ASSERT_NE(Context, nullptr) << SDL_GetError();
     ASSERT_EQ(SDL_GL_MakeCurrent(Window, Context), 0);
-    PinLoadedLibraries();
     std::string messages;
     ASSERT_TRUE(QGraphics::LoadGLCoreFunctions([](const char* n) { return SDL_GL_GetProcAddress(n); }, messages))
         << messages;

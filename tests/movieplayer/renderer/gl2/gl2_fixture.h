@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "graphics/gl_functions.h"
-#include "support/gl_environment.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/renderer/gl2/gl2_renderer.h"
 
 namespace gl2test {
-
-using gfxtest::PinLoadedLibraries;
 
 // Counts calls through the graphics device's table, and those made on a
 // thread other than the one that installed the counters.
