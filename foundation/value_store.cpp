@@ -113,11 +113,14 @@ bool TagSet::Contains(unsigned tag) const
     return std::find(m_tags.begin(), m_tags.end(), tag) != m_tags.end();
 }
 
+void TagSet::AddTag(unsigned tag)
+{
+    if (!Contains(tag)) m_tags.push_back(tag);
+}
+
 void TagSet::AddTags(const TagSet& other)
 {
-    for (unsigned tag : other.m_tags) {
-        if (!Contains(tag)) m_tags.push_back(tag);
-    }
+    for (unsigned tag : other.m_tags) AddTag(tag);
 }
 
 bool TagSet::ContainsAllTags(const std::vector<unsigned>& tags) const
@@ -146,8 +149,7 @@ bool TagSet::LoadFromString(const std::string& text)
         size_t start = i;
         while (i < n && !separator(text[i])) ++i;
         if (i > start) {
-            unsigned tag = Util::HashI(text.substr(start, i - start).c_str());
-            if (!Contains(tag)) m_tags.push_back(tag);
+            AddTag(Util::HashI(text.substr(start, i - start).c_str()));
         }
     }
     return true;

@@ -75,6 +75,8 @@ public:
 
     void Clear() { m_tags.clear(); }
     TagSet& operator=(const std::vector<unsigned>& tags);
+    // Appends the tag when it is not yet present.
+    void AddTag(unsigned tag);
     // Appends each tag of `other` not yet present, in its order.
     void AddTags(const TagSet& other);
     bool ContainsAllTags(const TagSet& other) const { return ContainsAllTags(other.m_tags); }

@@ -1,8 +1,5 @@
 #include "combat/encounters/area_effect_actions.h"
 
-#include <string>
-
-#include "foundation/hash.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/simulation.h"
 
@@ -33,10 +30,8 @@ SimAction* cToggleAreaEffectAction::ParseLua(LuaObject& lua, LevelResourceTracke
 {
     auto* action = new cToggleAreaEffectAction();
     int32_t kind = KIND_NONE;
-    if (LuaHelper::GetValue(lua, "action", kind) && kind >= KIND_ON && kind <= KIND_KILL)
-        action->mKind = eKind(kind);
-    std::string tag;
-    if (lua.GetString("tag", tag)) action->mTag = Util::HashI(tag.c_str());
+    if (LuaHelper::GetValue(lua, "action", kind) && kind >= KIND_ON && kind <= KIND_KILL) action->mKind = eKind(kind);
+    LuaHelper::GetHashI(lua, "tag", action->mTag);
     return action;
 }
 

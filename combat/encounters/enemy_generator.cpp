@@ -86,15 +86,11 @@ bool sEnemyGeneratorParams::LoadLua(LuaObject& lua, LevelResourceTracker* tracke
         lua.GetVector2("max_bounds", mMaxBounds.x, mMaxBounds.y);
         lua.PopTable();
     }
-    std::string tag;
-    if (lua.GetString("boundstag", tag)) {
-        const uint32_t hash = Util::HashI(tag.c_str());
-        if (!mBoundsTags.Contains(hash)) mBoundsTags.m_tags.push_back(hash);
-    }
+    uint32_t boundsTag = 0;
+    if (LuaHelper::GetHashI(lua, "boundstag", boundsTag)) mBoundsTags.AddTag(boundsTag);
     if (lua.PushTable("multiplayer")) {
         mTeleportTime = 1.0f;
-        std::string state;
-        if (lua.GetString("initialState", state)) mInitialState = Util::HashI(state.c_str());
+        LuaHelper::GetHashI(lua, "initialState", mInitialState);
         lua.GetVector2("teleport_pos", mTeleportPos.x, mTeleportPos.y);
         lua.PopTable();
     }

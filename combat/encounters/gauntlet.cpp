@@ -34,12 +34,6 @@ constexpr float kMaxLobSpeed = 2880.0f;
 constexpr float kLobTolerance = 64.0f;
 constexpr int32_t kBulletTeam = 3;
 
-void AddSpawnTag(cGameItem& item, uint32_t tag)
-{
-    TagSet& tags = item.GetGameItemInfo().mSpawnTags;
-    if (!tags.Contains(tag)) tags.m_tags.push_back(tag);
-}
-
 }  // namespace
 
 void sGauntletParams::LoadLua(LuaObject& lua)
@@ -153,12 +147,12 @@ void cGauntlet::DoUpdate(float)
 
     if (cItemPhysics* body = bullet->GetPhysicsObject()) body->Teleport(spawn, false);
     bullet->SetControllerID(CONTROLLER_AI);
-    AddSpawnTag(*bullet, p.mBulletType);
+    bullet->GetGameItemInfo().mSpawnTags.AddTag(p.mBulletType);
     if (cItemPhysics* body = bullet->GetPhysicsObject()) body->SetInAir();
 
     LaunchBullet(*bullet, spawn, aim, c, s, speed);
 
-    AddSpawnTag(*bullet, p.mCountID);
+    bullet->GetGameItemInfo().mSpawnTags.AddTag(p.mCountID);
     bullet->mTeam = kBulletTeam;
     bullet->GoToState(p.mStartState);
     if (cItemStateGraph* state = bullet->GetStateGraph()) state->ProcessEvent(kOnSpawn);
