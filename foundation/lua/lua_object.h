@@ -142,8 +142,9 @@ private:
 namespace LuaHelper {
 
 bool ReadNumber(LuaObject& lua, const char* name, double& out);
-// Stores the case-blind hash of the key's string only when the key holds one,
-// so a missing key keeps the caller's default.
+// Stores the case-blind hash of the key's string only when the key holds one:
+// unlike LuaObject::GetStringHash, which writes 0, a missing key keeps the
+// caller's default.
 bool GetHashI(LuaObject& lua, const char* name, uint32_t& out);
 
 template <typename T>
