@@ -1,7 +1,5 @@
 #include "stategraph/actions_bank.h"
 
-#include <string>
-
 #include "foundation/hash.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/game_item.h"
@@ -10,17 +8,6 @@
 #include "sim/simulation.h"
 
 namespace Sim {
-
-namespace {
-
-uint32_t ReadHashI(LuaObject& lua, const char* key)
-{
-    std::string text;
-    lua.GetString(key, text);
-    return Util::HashI(text.c_str());
-}
-
-}  // namespace
 
 // "setvar"
 
@@ -40,15 +27,15 @@ void cSetVarBankAction::Do(const Context& context) const
 SimAction* cSetVarBankAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cSetVarBankAction();
-    action->mHash = ReadHashI(lua, "hash");
+    lua.GetStringHash("hash", action->mHash);
     LuaHelper::GetValue(lua, "value", action->mValue);
     return action;
 }
 
 // "SBankIndirectionGenEvent"
 
-SBankIndirectionGenEventAction::SBankIndirectionGenEventAction(const char* name, const char* bone,
-                                                               const Vect2& offset, float rotation, bool flip)
+SBankIndirectionGenEventAction::SBankIndirectionGenEventAction(const char* name, const char* bone, const Vect2& offset,
+                                                               float rotation, bool flip)
     : mName(Util::HashI(name ? name : "")),
       mBone(Util::HashI(bone ? bone : "")),
       mOffset(offset),
@@ -78,8 +65,8 @@ void SBankIndirectionGenEventAction::Do(const Context& context) const
 SimAction* SBankIndirectionGenEventAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new SBankIndirectionGenEventAction();
-    action->mName = ReadHashI(lua, "name");
-    action->mBone = ReadHashI(lua, "bone");
+    lua.GetStringHash("name", action->mName);
+    lua.GetStringHash("bone", action->mBone);
     lua.GetVector2("offset", action->mOffset.x, action->mOffset.y);
     LuaHelper::GetValue(lua, "rotation", action->mRotation);
     lua.GetBool("flip", action->mFlip);
