@@ -4,7 +4,6 @@
 #include "foundation/lua/lua_object.h"
 #include "sim/game_item.h"
 #include "sim/game_item_info.h"
-#include "sim/sim_events.h"
 #include "sim/simulation.h"
 
 namespace Sim {
@@ -36,41 +35,23 @@ SimAction* cSetVarBankAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 
 SBankIndirectionGenEventAction::SBankIndirectionGenEventAction(const char* name, const char* bone, const Vect2& offset,
                                                                float rotation, bool flip)
-    : mName(Util::HashI(name ? name : "")),
-      mBone(Util::HashI(bone ? bone : "")),
-      mOffset(offset),
-      mRotation(rotation),
-      mFlip(flip)
 {
+    mName = Util::HashI(name);
+    mBone = Util::HashI(bone);
+    mOffset = offset;
+    mRotation = rotation;
+    mFlip = flip;
 }
 
-void SBankIndirectionGenEventAction::Do(const Context& context) const
+uint32_t SBankIndirectionGenEventAction::ItemEventName(const cGameItem& item) const
 {
-    if (cGameItem* item = context.mGameItem) {
-        cSimulation* sim = item->GetSimulation();
-        if (!sim || !sim->GetEventManager()) return;
-        const uint32_t mapped = item->GetGameItemInfo().mStringBank.GetValue(mName);
-        const cItemPhysics* physics = item->GetPhysicsObject();
-        const Vect2 position = physics ? physics->mPosition : Vect2(0.0f, 0.0f);
-        cGenericEvent event(sim, item->GetGUID(), position, mapped != 0 ? mapped : mName, mOffset, mRotation, mFlip,
-                            mBone);
-        sim->GetEventManager()->AddEvent(event);
-    } else if (cSimulation* sim = context.mSimulation) {
-        if (!sim->GetEventManager()) return;
-        cGenericEvent event(sim, 0, Vect2(0.0f, 0.0f), mName, mOffset, mRotation, mFlip, mBone);
-        sim->GetEventManager()->AddEvent(event);
-    }
+    const uint32_t mapped = item.GetGameItemInfo().mStringBank.GetValue(mName);
+    return mapped != 0 ? mapped : mName;
 }
 
 SimAction* SBankIndirectionGenEventAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
-    auto* action = new SBankIndirectionGenEventAction();
-    lua.GetStringHash("name", action->mName);
-    lua.GetStringHash("bone", action->mBone);
-    lua.GetVector2("offset", action->mOffset.x, action->mOffset.y);
-    LuaHelper::GetValue(lua, "rotation", action->mRotation);
-    lua.GetBool("flip", action->mFlip);
-    return action;
+    return ReadFields(lua, new SBankIndirectionGenEventAction());
 }
 
 // "symboloverrideaction"

@@ -37,7 +37,7 @@ void cGenEventAction::Do(const Context& context) const
         if (!sim || !sim->GetEventManager()) return;
         const cItemPhysics* physics = item->GetPhysicsObject();
         const Vect2 position = physics ? physics->mPosition : Vect2(0.0f, 0.0f);
-        cGenericEvent event(sim, item->GetGUID(), position, mName, mOffset, mRotation, mFlip, mBone);
+        cGenericEvent event(sim, item->GetGUID(), position, ItemEventName(*item), mOffset, mRotation, mFlip, mBone);
         sim->GetEventManager()->AddEvent(event);
     } else if (cSimulation* sim = context.mSimulation) {
         if (!sim->GetEventManager()) return;
@@ -48,7 +48,11 @@ void cGenEventAction::Do(const Context& context) const
 
 SimAction* cGenEventAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
-    auto* action = new cGenEventAction();
+    return ReadFields(lua, new cGenEventAction());
+}
+
+SimAction* cGenEventAction::ReadFields(LuaObject& lua, cGenEventAction* action)
+{
     lua.GetStringHash("name", action->mName);
     lua.GetStringHash("bone", action->mBone);
     lua.GetVector2("offset", action->mOffset.x, action->mOffset.y);
