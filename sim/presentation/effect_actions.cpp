@@ -17,6 +17,8 @@ namespace Sim {
 
 namespace {
 
+constexpr uint32_t kGUIDKey = Util::HashI("guid");
+
 // The float nearest 1e-6: smaller angles leave an effect unturned.
 constexpr float kMinAngle = 9.9999997e-7f;
 
@@ -137,9 +139,9 @@ void cSpawnEffectAction::Do(const Context& context) const
         effects->SpawnFX(mFXHash, params, eLayering(mLayering), mTags);
 }
 
-bool cSpawnEffectAction::SpawnOwnedEffect(cGameItem& owner, uint32_t effectHash, FX::FXSpawnParams& params,
-                                          bool follow, const Vect2& offset, float angle, bool flip, bool canFlip,
-                                          uint32_t bodyPart, uint32_t layering, const TagSet& tags) const
+bool cSpawnEffectAction::SpawnOwnedEffect(cGameItem& owner, uint32_t effectHash, FX::FXSpawnParams& params, bool follow,
+                                          const Vect2& offset, float angle, bool flip, bool canFlip, uint32_t bodyPart,
+                                          uint32_t layering, const TagSet& tags) const
 {
     cSimFXManager* effects = EffectsOf(owner.GetSimulation());
     if (!effects) return false;
@@ -214,7 +216,7 @@ void cKillFollowingEffectAction::Do(const Context& context) const
         owner = context.mEvent->mSubjectGUID;
     } else if (context.mValStore) {
         cVariant value;
-        if (context.mValStore->GetValue(Util::HashI("guid"), value) && value.GetType() == cVariant::TYPE_INTEGER)
+        if (context.mValStore->GetValue(kGUIDKey, value) && value.GetType() == cVariant::TYPE_INTEGER)
             owner = value.GetInteger();
     }
     if (owner == cSimFXManager::kNoOwner) return;
