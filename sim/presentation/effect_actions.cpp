@@ -188,9 +188,7 @@ bool cSpawnEffectAction::SpawnOwnedEffect(cGameItem& owner, uint32_t effectHash,
 SimAction* cDespawnEffectAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cDespawnEffectAction();
-    std::string tag;
-    lua.GetString("Tag", tag);
-    action->mTag = Util::Hash(tag.c_str());
+    lua.GetStringHash("Tag", action->mTag);
     return action;
 }
 
@@ -203,9 +201,7 @@ SimAction* cKillFollowingEffectAction::ParseLua(LuaObject& lua, LevelResourceTra
 {
     auto* action = new cKillFollowingEffectAction();
     lua.GetBool("particles", action->mParticles);
-    std::string name;
-    lua.GetString("name", name);
-    action->mFXHash = Util::HashI(name.c_str());
+    lua.GetStringHash("name", action->mFXHash);
     return action;
 }
 
