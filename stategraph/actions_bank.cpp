@@ -10,10 +10,7 @@ namespace Sim {
 
 // "setvar"
 
-cSetVarBankAction::cSetVarBankAction(const char* name, float value)
-    : mHash(Util::HashI(name ? name : "")), mValue(value)
-{
-}
+cSetVarBankAction::cSetVarBankAction(const char* name, float value) : mHash(Util::HashI(name)), mValue(value) {}
 
 void cSetVarBankAction::Do(const Context& context) const
 {
