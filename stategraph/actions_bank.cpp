@@ -1,33 +1,16 @@
 #include "stategraph/actions_bank.h"
 
-#include <string>
-
 #include "foundation/hash.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/game_item.h"
 #include "sim/game_item_info.h"
-#include "sim/sim_events.h"
 #include "sim/simulation.h"
 
 namespace Sim {
 
-namespace {
-
-uint32_t ReadHashI(LuaObject& lua, const char* key)
-{
-    std::string text;
-    lua.GetString(key, text);
-    return Util::HashI(text.c_str());
-}
-
-}  // namespace
-
 // "setvar"
 
-cSetVarBankAction::cSetVarBankAction(const char* name, float value)
-    : mHash(Util::HashI(name ? name : "")), mValue(value)
-{
-}
+cSetVarBankAction::cSetVarBankAction(const char* name, float value) : mHash(Util::HashI(name)), mValue(value) {}
 
 void cSetVarBankAction::Do(const Context& context) const
 {
@@ -40,50 +23,32 @@ void cSetVarBankAction::Do(const Context& context) const
 SimAction* cSetVarBankAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cSetVarBankAction();
-    action->mHash = ReadHashI(lua, "hash");
+    lua.GetStringHash("hash", action->mHash);
     LuaHelper::GetValue(lua, "value", action->mValue);
     return action;
 }
 
 // "SBankIndirectionGenEvent"
 
-SBankIndirectionGenEventAction::SBankIndirectionGenEventAction(const char* name, const char* bone,
-                                                               const Vect2& offset, float rotation, bool flip)
-    : mName(Util::HashI(name ? name : "")),
-      mBone(Util::HashI(bone ? bone : "")),
-      mOffset(offset),
-      mRotation(rotation),
-      mFlip(flip)
+SBankIndirectionGenEventAction::SBankIndirectionGenEventAction(const char* name, const char* bone, const Vect2& offset,
+                                                               float rotation, bool flip)
 {
+    mName = Util::HashI(name);
+    mBone = Util::HashI(bone);
+    mOffset = offset;
+    mRotation = rotation;
+    mFlip = flip;
 }
 
-void SBankIndirectionGenEventAction::Do(const Context& context) const
+uint32_t SBankIndirectionGenEventAction::ItemEventName(const cGameItem& item) const
 {
-    if (cGameItem* item = context.mGameItem) {
-        cSimulation* sim = item->GetSimulation();
-        if (!sim || !sim->GetEventManager()) return;
-        const uint32_t mapped = item->GetGameItemInfo().mStringBank.GetValue(mName);
-        const cItemPhysics* physics = item->GetPhysicsObject();
-        const Vect2 position = physics ? physics->mPosition : Vect2(0.0f, 0.0f);
-        cGenericEvent event(sim, item->GetGUID(), position, mapped != 0 ? mapped : mName, mOffset, mRotation, mFlip,
-                            mBone);
-        sim->GetEventManager()->AddEvent(event);
-    } else if (cSimulation* sim = context.mSimulation) {
-        if (!sim->GetEventManager()) return;
-        cGenericEvent event(sim, 0, Vect2(0.0f, 0.0f), mName, mOffset, mRotation, mFlip, mBone);
-        sim->GetEventManager()->AddEvent(event);
-    }
+    const uint32_t mapped = item.GetGameItemInfo().mStringBank.GetValue(mName);
+    return mapped != 0 ? mapped : mName;
 }
 
 SimAction* SBankIndirectionGenEventAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
-    auto* action = new SBankIndirectionGenEventAction();
-    action->mName = ReadHashI(lua, "name");
-    action->mBone = ReadHashI(lua, "bone");
-    lua.GetVector2("offset", action->mOffset.x, action->mOffset.y);
-    LuaHelper::GetValue(lua, "rotation", action->mRotation);
-    lua.GetBool("flip", action->mFlip);
-    return action;
+    return ReadFields(lua, new SBankIndirectionGenEventAction());
 }
 
 // "symboloverrideaction"

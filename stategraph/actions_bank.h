@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/maths.h"
+#include "stategraph/actions_event.h"
 #include "stategraph/sim_action.h"
 
 class LuaObject;
@@ -28,20 +29,15 @@ public:
 };
 
 // Raises a generic event whose name the item's string bank may redirect.
-class SBankIndirectionGenEventAction : public SimAction {
+class SBankIndirectionGenEventAction : public cGenEventAction {
 public:
     SBankIndirectionGenEventAction() = default;
-    SBankIndirectionGenEventAction(const char* name, const char* bone, const Vect2& offset, float rotation,
-                                   bool flip);
+    SBankIndirectionGenEventAction(const char* name, const char* bone, const Vect2& offset, float rotation, bool flip);
     ~SBankIndirectionGenEventAction() override = default;
-    void Do(const Context& context) const override;
     static SimAction* ParseLua(LuaObject& lua, LevelResourceTracker* tracker);
 
-    uint32_t mName = 0;
-    uint32_t mBone = 0;
-    Vect2 mOffset;
-    float mRotation = 0.0f;
-    bool mFlip = false;
+protected:
+    uint32_t ItemEventName(const cGameItem& item) const override;
 };
 
 // Hides (mode 0) or shows (mode 1) one symbol of the item's animation.

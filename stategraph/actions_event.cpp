@@ -21,13 +21,6 @@ namespace Sim {
 
 namespace {
 
-uint32_t ReadHashI(LuaObject& lua, const char* key)
-{
-    std::string text;
-    lua.GetString(key, text);
-    return Util::HashI(text.c_str());
-}
-
 StateGraph::cStateGraphState* GraphOf(const cGameItem* item)
 {
     return item ? dynamic_cast<StateGraph::cStateGraphState*>(item->GetStateGraph()) : nullptr;
@@ -44,7 +37,7 @@ void cGenEventAction::Do(const Context& context) const
         if (!sim || !sim->GetEventManager()) return;
         const cItemPhysics* physics = item->GetPhysicsObject();
         const Vect2 position = physics ? physics->mPosition : Vect2(0.0f, 0.0f);
-        cGenericEvent event(sim, item->GetGUID(), position, mName, mOffset, mRotation, mFlip, mBone);
+        cGenericEvent event(sim, item->GetGUID(), position, ItemEventName(*item), mOffset, mRotation, mFlip, mBone);
         sim->GetEventManager()->AddEvent(event);
     } else if (cSimulation* sim = context.mSimulation) {
         if (!sim->GetEventManager()) return;
@@ -55,9 +48,13 @@ void cGenEventAction::Do(const Context& context) const
 
 SimAction* cGenEventAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
-    auto* action = new cGenEventAction();
-    action->mName = ReadHashI(lua, "name");
-    action->mBone = ReadHashI(lua, "bone");
+    return ReadFields(lua, new cGenEventAction());
+}
+
+SimAction* cGenEventAction::ReadFields(LuaObject& lua, cGenEventAction* action)
+{
+    lua.GetStringHash("name", action->mName);
+    lua.GetStringHash("bone", action->mBone);
     lua.GetVector2("offset", action->mOffset.x, action->mOffset.y);
     LuaHelper::GetValue(lua, "rotation", action->mRotation);
     lua.GetBool("flip", action->mFlip);
@@ -124,7 +121,7 @@ void cSendEventAction::Do(const Context& context) const
 SimAction* cSendEventAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cSendEventAction();
-    action->mEvent = ReadHashI(lua, "event");
+    lua.GetStringHash("event", action->mEvent);
     std::string target;
     lua.GetString("target", target);
     if (strcasecmp(target.c_str(), "pouncetarget") == 0)
@@ -153,7 +150,7 @@ void cSendStateGraphEventAction::Do(const Context& context) const
 SimAction* cSendStateGraphEventAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cSendStateGraphEventAction();
-    action->mEvent = ReadHashI(lua, "event");
+    lua.GetStringHash("event", action->mEvent);
     return action;
 }
 
@@ -179,8 +176,8 @@ void cGoToStateAction::Do(const Context& context) const
 SimAction* cGoToStateAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cGoToStateAction();
-    action->mState = ReadHashI(lua, "state");
-    action->mSourceFile = ReadHashI(lua, "source_file");
+    lua.GetStringHash("state", action->mState);
+    lua.GetStringHash("source_file", action->mSourceFile);
     LuaHelper::GetValue(lua, "source_file_line", action->mSourceLine);
     return action;
 }
@@ -193,8 +190,8 @@ void cAddTagWatchAction::Do(const Context& context) const
 SimAction* cAddTagWatchAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cAddTagWatchAction();
-    action->mTag = ReadHashI(lua, "tag");
-    action->mEvent = ReadHashI(lua, "event");
+    lua.GetStringHash("tag", action->mTag);
+    lua.GetStringHash("event", action->mEvent);
     return action;
 }
 
@@ -206,7 +203,7 @@ void cPlayOverrideAnimAction::Do(const Context& context) const
 SimAction* cPlayOverrideAnimAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cPlayOverrideAnimAction();
-    action->mAnimation = ReadHashI(lua, "anim");
+    lua.GetStringHash("anim", action->mAnimation);
     return action;
 }
 

@@ -15,6 +15,7 @@ class LuaObject;
 namespace Sim {
 
 class LevelResourceTracker;
+class cGameItem;
 
 class cGenEventAction : public SimAction {
 public:
@@ -27,6 +28,12 @@ public:
     Vect2 mOffset;
     float mRotation = 0.0f;
     bool mFlip = false;
+
+protected:
+    // The name the event takes when an item raises it.
+    virtual uint32_t ItemEventName(const cGameItem&) const { return mName; }
+    // Fills an action of this kind, or of one that renames the event.
+    static SimAction* ReadFields(LuaObject& lua, cGenEventAction* action);
 };
 
 class cSendEventAction : public SimAction {

@@ -105,7 +105,6 @@ SimAction* LoopLayerAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 
 void LoopLayerAction::Do(const Context& context) const
 {
-    if (!context.mSimulation) return;
     Deliver(context.mSimulation, cLoopLayerEvent(context.mSimulation, mDepth, mVelocity, mDuration));
 }
 

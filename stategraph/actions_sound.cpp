@@ -152,7 +152,7 @@ SimAction* cFMODAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 
 // "footstep"
 
-cFootStepAction::cFootStepAction(const char* bone) : mBone(Util::HashI(bone ? bone : "")) {}
+cFootStepAction::cFootStepAction(const char* bone) : mBone(Util::HashI(bone)) {}
 
 void cFootStepAction::Do(const Context& context) const
 {

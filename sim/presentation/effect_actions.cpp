@@ -17,6 +17,8 @@ namespace Sim {
 
 namespace {
 
+constexpr uint32_t kGUIDKey = Util::HashI("guid");
+
 // The float nearest 1e-6: smaller angles leave an effect unturned.
 constexpr float kMinAngle = 9.9999997e-7f;
 
@@ -137,9 +139,9 @@ void cSpawnEffectAction::Do(const Context& context) const
         effects->SpawnFX(mFXHash, params, eLayering(mLayering), mTags);
 }
 
-bool cSpawnEffectAction::SpawnOwnedEffect(cGameItem& owner, uint32_t effectHash, FX::FXSpawnParams& params,
-                                          bool follow, const Vect2& offset, float angle, bool flip, bool canFlip,
-                                          uint32_t bodyPart, uint32_t layering, const TagSet& tags) const
+bool cSpawnEffectAction::SpawnOwnedEffect(cGameItem& owner, uint32_t effectHash, FX::FXSpawnParams& params, bool follow,
+                                          const Vect2& offset, float angle, bool flip, bool canFlip, uint32_t bodyPart,
+                                          uint32_t layering, const TagSet& tags) const
 {
     cSimFXManager* effects = EffectsOf(owner.GetSimulation());
     if (!effects) return false;
@@ -186,9 +188,7 @@ bool cSpawnEffectAction::SpawnOwnedEffect(cGameItem& owner, uint32_t effectHash,
 SimAction* cDespawnEffectAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cDespawnEffectAction();
-    std::string tag;
-    lua.GetString("Tag", tag);
-    action->mTag = Util::Hash(tag.c_str());
+    lua.GetStringHash("Tag", action->mTag);
     return action;
 }
 
@@ -201,9 +201,7 @@ SimAction* cKillFollowingEffectAction::ParseLua(LuaObject& lua, LevelResourceTra
 {
     auto* action = new cKillFollowingEffectAction();
     lua.GetBool("particles", action->mParticles);
-    std::string name;
-    lua.GetString("name", name);
-    action->mFXHash = Util::HashI(name.c_str());
+    lua.GetStringHash("name", action->mFXHash);
     return action;
 }
 
@@ -214,7 +212,7 @@ void cKillFollowingEffectAction::Do(const Context& context) const
         owner = context.mEvent->mSubjectGUID;
     } else if (context.mValStore) {
         cVariant value;
-        if (context.mValStore->GetValue(Util::HashI("guid"), value) && value.GetType() == cVariant::TYPE_INTEGER)
+        if (context.mValStore->GetValue(kGUIDKey, value) && value.GetType() == cVariant::TYPE_INTEGER)
             owner = value.GetInteger();
     }
     if (owner == cSimFXManager::kNoOwner) return;
