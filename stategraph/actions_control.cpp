@@ -1,8 +1,5 @@
 #include "stategraph/actions_control.h"
 
-#include <string>
-
-#include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/character_control_values.h"
@@ -93,9 +90,7 @@ void cSetMovingPlatformStatusAction::Do(const Context& context) const
 SimAction* cSetMovingPlatformStatusAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cSetMovingPlatformStatusAction();
-    std::string tag;
-    lua.GetString("tag", tag);
-    action->mTag = Util::HashI(tag.c_str());
+    lua.GetStringHash("tag", action->mTag);
     int32_t kind = 0;
     LuaHelper::GetValue(lua, "action", kind);
     action->mAction = (kind >= ACTION_TURN_ON && kind <= ACTION_TOGGLE) ? eAction(kind) : ACTION_NONE;

@@ -37,13 +37,6 @@ cVariant MakeVariant(const Vect2& value)
     return cVariant(value);
 }
 
-uint32_t ReadHashI(LuaObject& lua, const char* key)
-{
-    std::string text;
-    lua.GetString(key, text);
-    return Util::HashI(text.c_str());
-}
-
 }  // namespace
 
 // Values.
@@ -60,7 +53,7 @@ template <class T>
 SimAction* SetValStore<T>::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new SetValStore<T>();
-    action->mKey = ReadHashI(lua, "var");
+    lua.GetStringHash("var", action->mKey);
     LuaHelper::GetValue(lua, "val", action->mValue);
     return action;
 }
@@ -133,7 +126,7 @@ void cCounterAction::Do(const Context& context) const
 SimAction* cCounterAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cCounterAction();
-    action->mName = ReadHashI(lua, "name");
+    lua.GetStringHash("name", action->mName);
     LuaHelper::GetValue(lua, "value", action->mValue);
     std::string kind;
     lua.GetString("action", kind);
@@ -159,7 +152,7 @@ void cResetTimerAction::Do(const Context& context) const
 SimAction* cResetTimerAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cResetTimerAction();
-    action->mTimer = ReadHashI(lua, "timer");
+    lua.GetStringHash("timer", action->mTimer);
     return action;
 }
 
@@ -171,7 +164,7 @@ void cSetCountDownAction::Do(const Context& context) const
 SimAction* cSetCountDownAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cSetCountDownAction();
-    action->mName = ReadHashI(lua, "name");
+    lua.GetStringHash("name", action->mName);
     LuaHelper::GetValue(lua, "mean", action->mMean);
     LuaHelper::GetValue(lua, "stddev", action->mDeviation);
     return action;
@@ -204,7 +197,7 @@ void cIncrementProfileCounterAction::Do(const Context& context) const
 SimAction* cIncrementProfileCounterAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 {
     auto* action = new cIncrementProfileCounterAction();
-    action->mCounter = ReadHashI(lua, "counter");
+    lua.GetStringHash("counter", action->mCounter);
     int target = 2;
     if (LuaHelper::GetValue(lua, "target", target) && (target == 0 || target == 1)) action->mTarget = uint32_t(target);
     return action;
