@@ -39,6 +39,14 @@ constexpr float kTurnDistance = 64.0f;
 constexpr float kAirTargetSlack = 64.0f;
 constexpr float kWallHopSpeed = 96.0f;
 
+// State graph tags the mover reads every step.
+constexpr uint32_t kTagIdle = Util::HashI("idle");
+constexpr uint32_t kTagRunning = Util::HashI("running");
+constexpr uint32_t kTagStarting = Util::HashI("starting");
+constexpr uint32_t kTagStopping = Util::HashI("stopping");
+constexpr uint32_t kTagTurning = Util::HashI("turning");
+constexpr uint32_t kTagAirControl = Util::HashI("aircontrol");
+
 const Sim::MapCollision* CollisionOf(const Sim::cGameItem* item)
 {
     const Sim::cSimulation* sim = item ? item->GetSimulation() : nullptr;
@@ -426,7 +434,7 @@ int cLocomotor::FollowPathStep()
             if (!onGround) return kMoving;
             const bool oneWay = physics->OnOneWayPlatform();
             const int w = WalkToPoint(t.mDestPos.x);
-            if (!HasTag(Util::HashI("idle"))) return kMoving;
+            if (!HasTag(kTagIdle)) return kMoving;
             if (w != kArrived && !(physics->IsFacingPoint(t.mDestPos) && physics->IsFacingWall())) return kMoving;
             sAIControls* controls = GetControls();
             if (!up) {
@@ -482,7 +490,7 @@ int cLocomotor::WalkToPoint(float x)
     const bool nearEdge = physics->GetDistanceToEndOfPlatform(false) <= radius * 1.25f;
     const bool facingX = physics->mFacingRight == (x > physics->mPosition.x);
 
-    if (HasTag(Util::HashI("running"))) {
+    if (HasTag(kTagRunning)) {
         if (!facingX) {
             if (d > kTurnDistance) GoBack();
             return kMoving;
@@ -496,7 +504,7 @@ int cLocomotor::WalkToPoint(float x)
         GoForward();
         return kMoving;
     }
-    if (HasTag(Util::HashI("idle"))) {
+    if (HasTag(kTagIdle)) {
         if (d < kArriveDistance) return kArrived;
         if (!facingX) {
             GoBack();
@@ -506,14 +514,14 @@ int cLocomotor::WalkToPoint(float x)
         GoForward();
         return kMoving;
     }
-    if (HasTag(Util::HashI("starting"))) {
+    if (HasTag(kTagStarting)) {
         if (d < kArriveDistance) return kArrived;
         if (!facingX) return kMoving;
         if (nearEdge) return kArrived;
         GoForward();
         return kMoving;
     }
-    if (HasTag(Util::HashI("stopping")) || HasTag(Util::HashI("turning"))) return kMoving;
+    if (HasTag(kTagStopping) || HasTag(kTagTurning)) return kMoving;
     if (d <= kArriveDistance) return kMoving;
     if (facingX) {
         if (nearEdge) return kArrived;
@@ -558,7 +566,7 @@ void cLocomotor::DoJump()
 void cLocomotor::DoAirControlDirection(bool right)
 {
     Sim::cItemPhysics* physics = GetPhysics();
-    if (!physics || physics->mCollisionStatus != kAir || !HasTag(Util::HashI("aircontrol"))) return;
+    if (!physics || physics->mCollisionStatus != kAir || !HasTag(kTagAirControl)) return;
     physics->mFacingRight = right;
     Vect2 v = physics->mAirVelocity;
     const float a = mCaps.mAirControlVelocity;
@@ -571,7 +579,7 @@ void cLocomotor::DoAirControlDirection(bool right)
 void cLocomotor::DoAirControlTarget(const Vect2& target, unsigned platform)
 {
     Sim::cItemPhysics* physics = GetPhysics();
-    if (!physics || physics->mCollisionStatus != kAir || !HasTag(Util::HashI("aircontrol"))) return;
+    if (!physics || physics->mCollisionStatus != kAir || !HasTag(kTagAirControl)) return;
     if (platform != kNone) {
         const Sim::cCollisionSegment* landing = nullptr;
         Vect2 at;
