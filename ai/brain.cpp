@@ -114,8 +114,8 @@ cBrain::cBrain(Sim::cGameItem* item) : cItemBrain(item)
         mMeleePriority = attributes->mDefaultMeleePriority;
         mAttackRange = attributes->mDefaultAttackRange;
         if (Sim::cSimulation* simulation = GetSimulation())
-            mScreenedRange =
-                simulation->GetRng().GetNormalSingle(attributes->mDefaultScreenedRange, attributes->mScreenedRangeNoise);
+            mScreenedRange = simulation->GetRng().GetNormalSingle(attributes->mDefaultScreenedRange,
+                                                                  attributes->mScreenedRangeNoise);
     }
     if (Sim::cSimulation* simulation = GetSimulation()) mStrategizer = simulation->GetComponent<cStrategizer>();
     mLocomotor = std::make_unique<cLocomotor>(item);
@@ -154,14 +154,14 @@ void cBrain::CreateThinkers()
 {
     ClearThinkers();
     switch (GetRole()) {
-    case AIROLE_SHOOTER:
-        mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner));
-        break;
-    case AIROLE_MELEE:
-        mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner));
-        break;
-    default:
-        return;
+        case AIROLE_SHOOTER:
+            mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner));
+            break;
+        case AIROLE_MELEE:
+            mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner));
+            break;
+        default:
+            return;
     }
     auto cantReach = std::make_unique<cCantReachThinker>(mOwner);
     mCantReachThinker = cantReach.get();
@@ -348,19 +348,20 @@ float cBrain::GetDestDist() const
     const float atRange = targetX + mAttackRange * (targetX <= ownX ? 1.0f : -1.0f);
     float wanted = ownX;
     switch (GetRole()) {
-    case AIROLE_MELEE:
-        if (const Sim::cGameItem* screener = GetScreener()) {
-            const float screenerX = PhysicsOf(screener)->mPosition.x;
-            wanted = screenerX + mScreenedRange * (screenerX <= ownX ? 1.0f : -1.0f);
-        } else if (dx > mAttackRange || dx < kTooClose) {
-            wanted = atRange;
-        }
-        break;
-    case AIROLE_SHOOTER:
-        if (!(own->IsFacingPoint(other->mPosition) && std::fabs(dx - mAttackRange) <= kShooterSlack)) wanted = atRange;
-        break;
-    default:
-        break;
+        case AIROLE_MELEE:
+            if (const Sim::cGameItem* screener = GetScreener()) {
+                const float screenerX = PhysicsOf(screener)->mPosition.x;
+                wanted = screenerX + mScreenedRange * (screenerX <= ownX ? 1.0f : -1.0f);
+            } else if (dx > mAttackRange || dx < kTooClose) {
+                wanted = atRange;
+            }
+            break;
+        case AIROLE_SHOOTER:
+            if (!(own->IsFacingPoint(other->mPosition) && std::fabs(dx - mAttackRange) <= kShooterSlack))
+                wanted = atRange;
+            break;
+        default:
+            break;
     }
 
     const Sim::cSimulation* simulation = GetSimulation();
@@ -464,103 +465,102 @@ bool cBrain::GetValue(unsigned key, cVariant& value) const
     const bool both = own && other;
     const float hdist = both ? std::fabs(other->mPosition.x - own->mPosition.x) : 0.0f;
     switch (key) {
-    case Key::HasTarget:
-        value.SetBool(mTargetGUID != kNone);
-        return true;
-    case Key::AIActive:
-        value.SetBool(mActivated);
-        return true;
-    case Key::ThoughtControl:
-        value.SetBool(mThoughtControl);
-        return true;
-    case Key::Forward:
-        value.SetBool(mAIControls.mForward);
-        return true;
-    case Key::Back:
-        value.SetBool(mAIControls.mBack);
-        return true;
-    case Key::Jump:
-        value.SetBool(mAIControls.mJump);
-        return true;
-    case Key::JumpDown:
-        value.SetBool(mAIControls.mJumpDown);
-        return true;
-    case Key::DistanceToTarget:
-        value.SetNumber(GetDistanceToTarget());
-        return true;
-    case Key::HDistanceToTarget:
-        value.SetNumber(hdist);
-        return true;
-    case Key::AngleToTarget:
-        value.SetNumber(both ? float(std::atan2(other->mPosition.y - own->mPosition.y, hdist)) : 0.0f);
-        return true;
-    case Key::DestDist:
-        value.SetNumber(GetDestDist());
-        return true;
-    case Key::IsOnTargetPlatform:
-        value.SetBool(IsOnTargetPlatform());
-        return true;
-    case Key::FacingTarget:
-        value.SetBool(both && own->IsFacingPoint(other->mPosition));
-        return true;
-    case Key::TargetFacingMe:
-        value.SetBool(both && other->IsFacingPoint(own->mPosition));
-        return true;
-    case Key::TargetAboveMe:
-        value.SetBool(both && other->mCollisionStatus == kStatusAir && other->mPosition.y > own->mPosition.y &&
-                      hdist < kAboveReach);
-        return true;
-    case Key::TargetIsInAir:
-        value.SetBool(other && other->mCollisionStatus == kStatusAir);
-        return true;
-    case Key::TargetIsOnWall:
-        value.SetBool(other && other->mCollisionStatus == kStatusWall);
-        return true;
-    case Key::TargetBusy:
-        value.SetBool(target && target->IsBusy());
-        return true;
-    case Key::TargetIsBlocking: {
-        const Sim::cItemCombat* combat = target ? target->GetCombatInterface() : nullptr;
-        value.SetBool(combat && combat->IsBlocking());
-        return true;
-    }
-    case Key::TargetCanBeGrappled: {
-        const Sim::sGameItemAttributes* attributes = target ? target->GetAttributes() : nullptr;
-        const Sim::cItemGrapple* grapple = target ? target->GetGrappleInterface() : nullptr;
-        value.SetBool(attributes && attributes->mCanBeGrappled &&
-                      (!grapple || (!grapple->IsGrappled() && !grapple->IsGrappling())));
-        return true;
-    }
-    case Key::IsClosestToTarget: {
-        const auto* cache = target ? dynamic_cast<const Sim::cGameItemQueryCache*>(target->GetQueryCache()) : nullptr;
-        value.SetBool(cache && cache->GetCachedCharacter(Sim::cGameItemQueryCache::CLOSEST_ENEMY) == mOwner);
-        return true;
-    }
-    case Key::HasLineOfSight:
-        value.SetBool(HasLineOfSightToTarget());
-        return true;
-    case Key::IsScreened:
-        value.SetBool(GetScreener() != nullptr);
-        return true;
-    case Key::OnlyThreatOnSide:
-        value.SetBool(IsOnlyThreatOnTargetSide());
-        return true;
-    case Key::CantReachTarget:
-        value.SetBool(mCantReachThinker && mCantReachThinker->IsActiveLastTick());
-        return true;
-    case Key::CanAttackTarget:
-        value.SetBool(mStrategizer &&
-                      mStrategizer->AICanAttackCharacter(mOwner, target, true));
-        return true;
-    case Key::CanAttackNoThrottle:
-        value.SetBool(mStrategizer &&
-                      mStrategizer->AICanAttackCharacter(mOwner, target, false));
-        return true;
-    case Key::CanShootTarget:
-        value.SetBool(mStrategizer && mStrategizer->AICanShootCharacter(mOwner, target));
-        return true;
-    default:
-        return false;
+        case Key::HasTarget:
+            value.SetBool(mTargetGUID != kNone);
+            return true;
+        case Key::AIActive:
+            value.SetBool(mActivated);
+            return true;
+        case Key::ThoughtControl:
+            value.SetBool(mThoughtControl);
+            return true;
+        case Key::Forward:
+            value.SetBool(mAIControls.mForward);
+            return true;
+        case Key::Back:
+            value.SetBool(mAIControls.mBack);
+            return true;
+        case Key::Jump:
+            value.SetBool(mAIControls.mJump);
+            return true;
+        case Key::JumpDown:
+            value.SetBool(mAIControls.mJumpDown);
+            return true;
+        case Key::DistanceToTarget:
+            value.SetNumber(GetDistanceToTarget());
+            return true;
+        case Key::HDistanceToTarget:
+            value.SetNumber(hdist);
+            return true;
+        case Key::AngleToTarget:
+            value.SetNumber(both ? float(std::atan2(other->mPosition.y - own->mPosition.y, hdist)) : 0.0f);
+            return true;
+        case Key::DestDist:
+            value.SetNumber(GetDestDist());
+            return true;
+        case Key::IsOnTargetPlatform:
+            value.SetBool(IsOnTargetPlatform());
+            return true;
+        case Key::FacingTarget:
+            value.SetBool(both && own->IsFacingPoint(other->mPosition));
+            return true;
+        case Key::TargetFacingMe:
+            value.SetBool(both && other->IsFacingPoint(own->mPosition));
+            return true;
+        case Key::TargetAboveMe:
+            value.SetBool(both && other->mCollisionStatus == kStatusAir && other->mPosition.y > own->mPosition.y &&
+                          hdist < kAboveReach);
+            return true;
+        case Key::TargetIsInAir:
+            value.SetBool(other && other->mCollisionStatus == kStatusAir);
+            return true;
+        case Key::TargetIsOnWall:
+            value.SetBool(other && other->mCollisionStatus == kStatusWall);
+            return true;
+        case Key::TargetBusy:
+            value.SetBool(target && target->IsBusy());
+            return true;
+        case Key::TargetIsBlocking: {
+            const Sim::cItemCombat* combat = target ? target->GetCombatInterface() : nullptr;
+            value.SetBool(combat && combat->IsBlocking());
+            return true;
+        }
+        case Key::TargetCanBeGrappled: {
+            const Sim::sGameItemAttributes* attributes = target ? target->GetAttributes() : nullptr;
+            const Sim::cItemGrapple* grapple = target ? target->GetGrappleInterface() : nullptr;
+            value.SetBool(attributes && attributes->mCanBeGrappled &&
+                          (!grapple || (!grapple->IsGrappled() && !grapple->IsGrappling())));
+            return true;
+        }
+        case Key::IsClosestToTarget: {
+            const auto* cache =
+                target ? dynamic_cast<const Sim::cGameItemQueryCache*>(target->GetQueryCache()) : nullptr;
+            value.SetBool(cache && cache->GetCachedCharacter(Sim::cGameItemQueryCache::CLOSEST_ENEMY) == mOwner);
+            return true;
+        }
+        case Key::HasLineOfSight:
+            value.SetBool(HasLineOfSightToTarget());
+            return true;
+        case Key::IsScreened:
+            value.SetBool(GetScreener() != nullptr);
+            return true;
+        case Key::OnlyThreatOnSide:
+            value.SetBool(IsOnlyThreatOnTargetSide());
+            return true;
+        case Key::CantReachTarget:
+            value.SetBool(mCantReachThinker && mCantReachThinker->IsActiveLastTick());
+            return true;
+        case Key::CanAttackTarget:
+            value.SetBool(mStrategizer && mStrategizer->AICanAttackCharacter(mOwner, target, true));
+            return true;
+        case Key::CanAttackNoThrottle:
+            value.SetBool(mStrategizer && mStrategizer->AICanAttackCharacter(mOwner, target, false));
+            return true;
+        case Key::CanShootTarget:
+            value.SetBool(mStrategizer && mStrategizer->AICanShootCharacter(mOwner, target));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -568,24 +568,24 @@ bool cBrain::SetValue(unsigned key, const cVariant& value)
 {
     const bool isNumber = value.GetType() == cVariant::TYPE_NUMBER;
     switch (key) {
-    case Key::AttackRange:
-        if (isNumber) mAttackRange = value.GetNumber();
-        return isNumber;
-    case Key::ScreenedRange:
-        if (isNumber) mScreenedRange = value.GetNumber();
-        return isNumber;
-    case Key::MeleePriority:
-        if (isNumber) mMeleePriority = value.GetNumber();
-        return isNumber;
-    case Key::AIActive:
-        if (value.GetType() == cVariant::TYPE_BOOL) {
-            mActivated = value.GetBool();
-            return true;
-        }
-        mActivated = false;
-        return false;
-    default:
-        return false;
+        case Key::AttackRange:
+            if (isNumber) mAttackRange = value.GetNumber();
+            return isNumber;
+        case Key::ScreenedRange:
+            if (isNumber) mScreenedRange = value.GetNumber();
+            return isNumber;
+        case Key::MeleePriority:
+            if (isNumber) mMeleePriority = value.GetNumber();
+            return isNumber;
+        case Key::AIActive:
+            if (value.GetType() == cVariant::TYPE_BOOL) {
+                mActivated = value.GetBool();
+                return true;
+            }
+            mActivated = false;
+            return false;
+        default:
+            return false;
     }
 }
 
@@ -595,28 +595,30 @@ void cBrain::GetDebugString(cStringBuilder& out) const
 {
     out << "Role: ";
     switch (GetRole()) {
-    case AIROLE_MELEE:
-        out << "Melee (priority " << mMeleePriority << ")";
-        break;
-    case AIROLE_SHOOTER:
-    case AIROLE_NONE:
-        out << "Sniper";
-        break;
-    case AIROLE_PLATFORM_GUARD:
-        out << "PlatformGuard";
-        break;
-    default:
-        out << "Invalid";
-        break;
+        case AIROLE_MELEE:
+            out << "Melee (priority " << mMeleePriority << ")";
+            break;
+        case AIROLE_SHOOTER:
+        case AIROLE_NONE:
+            out << "Sniper";
+            break;
+        case AIROLE_PLATFORM_GUARD:
+            out << "PlatformGuard";
+            break;
+        default:
+            out << "Invalid";
+            break;
     }
     if (mIsPassive) out << "   PASSIVE";
     out << "\n";
     mLocomotor->GetDebugString(out);
     if (mMeleePriority > 0.0f) out << "Melee Priority:" << mMeleePriority << "\n";
     if (mThinkers.empty()) {
-        out << "No thinkers" << "\n";
+        out << "No thinkers"
+            << "\n";
     } else {
-        out << "Thinkers:" << "\n";
+        out << "Thinkers:"
+            << "\n";
         for (const auto& thinker : mThinkers)
             out << (thinker->IsActiveLastTick() ? " *" : "  ") << thinker->GetName() << ": "
                 << thinker->GetDebugString() << "\n";
