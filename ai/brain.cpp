@@ -202,7 +202,7 @@ Sim::cGameItem* cBrain::GetTargetCharacter() const
     return mCachedTarget;
 }
 
-void cBrain::ChangeTarget(uint32_t guid)
+void cBrain::SetTarget(uint32_t guid)
 {
     if (guid != mTargetGUID && mStrategizer) {
         if (mTargetGUID != kNone) mStrategizer->RelinquishGoonTarget(mOwner->GetGUID(), mTargetGUID);
@@ -212,11 +212,6 @@ void cBrain::ChangeTarget(uint32_t guid)
     mTargetCacheValid = false;
     mCachedTarget = nullptr;
     mTargetChangeTime = Now();
-}
-
-void cBrain::SetTarget(uint32_t guid)
-{
-    ChangeTarget(guid);
 }
 
 float cBrain::GetTimeSinceTargetChange() const
@@ -411,13 +406,7 @@ void cBrain::Update(float)
     const Sim::cItemStateGraph* state = mOwner->GetStateGraph();
     const bool canThink = mActivated && !dead && !mOwner->IsControlDisabled() && !(state && state->HasTag(kHitTag));
 
-    if (dead && mTargetGUID != kNone) {
-        if (mStrategizer) mStrategizer->RelinquishGoonTarget(mOwner->GetGUID(), mTargetGUID);
-        mTargetGUID = kNone;
-        mTargetCacheValid = false;
-        mCachedTarget = nullptr;
-        mTargetChangeTime = Now();
-    }
+    if (dead && mTargetGUID != kNone) SetTarget(kNone);
 
     if (!canThink) {
         mAIControls.mForward = mAIControls.mBack = mAIControls.mJumpDown = mAIControls.mJump = false;
@@ -431,7 +420,7 @@ void cBrain::Update(float)
         const Sim::cGameItem* chosen = mStrategizer->RequestNewTarget(mOwner);
         newTarget = chosen ? chosen->GetGUID() : kNone;
         // The request may have assigned a target itself; change from that one.
-        ChangeTarget(newTarget);
+        SetTarget(newTarget);
     }
 
     if (!mThoughtLastTick || newTarget != oldTarget) ResetAllThinkers();

@@ -129,7 +129,6 @@ protected:
 private:
     Sim::cSimulation* GetSimulation() const;
     Sim::sSimTime Now() const;
-    void ChangeTarget(uint32_t guid);
 
     uint32_t mTargetGUID = kNone;
     mutable uint32_t mLastScreenerGUID = kNone;
