@@ -125,9 +125,15 @@ cStrategizer::~cStrategizer()
         mSimulation->GetEventManager()->RemoveListener<cStrategizer, &cStrategizer::OnEvent>(this);
 }
 
-void cStrategizer::OnReload() { mParams.LoadLua("strategy.lua"); }
+void cStrategizer::OnReload()
+{
+    mParams.LoadLua("strategy.lua");
+}
 
-void cStrategizer::Reset() { mTargetInfo.clear(); }
+void cStrategizer::Reset()
+{
+    mTargetInfo.clear();
+}
 
 void cStrategizer::Serialize(Serializer& s)
 {
@@ -183,7 +189,10 @@ void cStrategizer::AddAIToStrategizer(uint32_t guid)
     if (item && item->GetBrain()) mAIs.insert(guid);
 }
 
-void cStrategizer::AddTargetToStrategizer(uint32_t guid) { mTargets.insert(guid); }
+void cStrategizer::AddTargetToStrategizer(uint32_t guid)
+{
+    mTargets.insert(guid);
+}
 
 void cStrategizer::GoonTarget(uint32_t ai, uint32_t target)
 {
@@ -215,7 +224,10 @@ int cStrategizer::GetNumMeleeThreatsToTarget(const Sim::cGameItem* target) const
     return threats;
 }
 
-cStrategizer::sTargetInfo& cStrategizer::GetTargetInfo(uint32_t guid) { return mTargetInfo[guid]; }
+cStrategizer::sTargetInfo& cStrategizer::GetTargetInfo(uint32_t guid)
+{
+    return mTargetInfo[guid];
+}
 
 cStrategizer::sTargetInfo* cStrategizer::FindTargetInfo(uint32_t guid)
 {
@@ -373,9 +385,8 @@ void cStrategizer::OnEvent(const Sim::cSimEvent& event)
                 const Sim::cGameItem* currentItem = current == kNone ? nullptr : FindItem(current);
                 const Vect2 own = ai->GetPosition();
                 // A current target that no longer exists is as far as can be.
-                const bool nearer = current != kNone &&
-                                    (!currentItem || DistSq(attacker->GetPosition(), own) <=
-                                                         DistSq(currentItem->GetPosition(), own));
+                const bool nearer = current != kNone && (!currentItem || DistSq(attacker->GetPosition(), own) <=
+                                                                             DistSq(currentItem->GetPosition(), own));
                 if (source == current || current == kNone || nearer) brain->SetTarget(source);
             }
         }

@@ -39,7 +39,10 @@ constexpr int kMaxPhaseChanges = 8;
 
 // --- Shared lookups ----------------------------------------------------------
 
-cBrain* cGameThinker::Brain() const { return cBrain::Of(mGameItem); }
+cBrain* cGameThinker::Brain() const
+{
+    return cBrain::Of(mGameItem);
+}
 
 cLocomotor* cGameThinker::Locomotor() const
 {
@@ -47,7 +50,10 @@ cLocomotor* cGameThinker::Locomotor() const
     return brain ? brain->GetLocomotor() : nullptr;
 }
 
-Sim::cSimulation* cGameThinker::Simulation() const { return mGameItem ? mGameItem->GetSimulation() : nullptr; }
+Sim::cSimulation* cGameThinker::Simulation() const
+{
+    return mGameItem ? mGameItem->GetSimulation() : nullptr;
+}
 
 Sim::cGameItem* cGameThinker::Target() const
 {
@@ -61,7 +67,10 @@ unsigned cGameThinker::PlatformOf(const Sim::cGameItem* item)
     return physics ? unsigned(physics->GetEffectivePlatformID()) : kNone;
 }
 
-unsigned cGameThinker::OwnPlatform() const { return PlatformOf(mGameItem); }
+unsigned cGameThinker::OwnPlatform() const
+{
+    return PlatformOf(mGameItem);
+}
 
 const Sim::cPlatform* cGameThinker::GetPlatform(unsigned id) const
 {
@@ -104,7 +113,10 @@ int cGameThinker::GoForTarget(unsigned ownPlatform, unsigned targetPlatform)
 
 // --- Attack ------------------------------------------------------------------
 
-cAttackThinker::cAttackThinker(Sim::cGameItem* item) : cGameThinker(item) { Reset(); }
+cAttackThinker::cAttackThinker(Sim::cGameItem* item) : cGameThinker(item)
+{
+    Reset();
+}
 
 int cAttackThinker::DoThink()
 {
@@ -121,7 +133,10 @@ int cAttackThinker::DoThink()
 
 cCantReachThinker::cCantReachThinker(Sim::cGameItem* item) : cGameThinker(item) {}
 
-void cCantReachThinker::DoReset() { mGoingToDest = false; }
+void cCantReachThinker::DoReset()
+{
+    mGoingToDest = false;
+}
 
 int cCantReachThinker::DoThink()
 {
@@ -192,7 +207,10 @@ cShootingThinker::cShootingThinker(Sim::cGameItem* item) : cGameThinker(item)
     mSpawnPlatform = kNone;
 }
 
-void cShootingThinker::DoReset() { mAction = ACTION_NO_SPOT; }
+void cShootingThinker::DoReset()
+{
+    mAction = ACTION_NO_SPOT;
+}
 
 int cShootingThinker::GetNewAction()
 {
@@ -286,9 +304,9 @@ int cShootingThinker::DoThink()
             const Sim::MapCollision* map = sim ? sim->GetCollisionData() : nullptr;
             const Sim::cCollisionSegment* segment = nullptr;
             CollisionPoint point;
-            const bool blocked = map && map->GetFirstCollision(Vect2(pos.x, pos.y + kEyeHeight),
-                                                               Vect2(tpos.x, tpos.y + kEyeHeight), 0.0f, segment,
-                                                               point);
+            const bool blocked =
+                map && map->GetFirstCollision(Vect2(pos.x, pos.y + kEyeHeight), Vect2(tpos.x, tpos.y + kEyeHeight),
+                                              0.0f, segment, point);
             if (!blocked) {
                 mBlocked = false;
                 return THINK_CONTROL;
@@ -330,7 +348,10 @@ void cShootingThinker::Serialize(Serializer& s)
 
 // --- Wander ------------------------------------------------------------------
 
-cWanderThinker::cWanderThinker(Sim::cGameItem* item) : cGameThinker(item) { Reset(); }
+cWanderThinker::cWanderThinker(Sim::cGameItem* item) : cGameThinker(item)
+{
+    Reset();
+}
 
 void cWanderThinker::DoReset()
 {
@@ -458,10 +479,17 @@ int cWanderThinker::DoThink()
     for (int changes = 0; changes <= kMaxPhaseChanges; ++changes) {
         const int phase = mPhase;
         switch (phase) {
-            case PHASE_IDLE: Idle(); break;
-            case PHASE_GOING: Going(); break;
-            case PHASE_WAITING: Waiting(); break;
-            default: return THINK_CONTROL;
+            case PHASE_IDLE:
+                Idle();
+                break;
+            case PHASE_GOING:
+                Going();
+                break;
+            case PHASE_WAITING:
+                Waiting();
+                break;
+            default:
+                return THINK_CONTROL;
         }
         if (mPhase == phase) break;
     }
