@@ -83,12 +83,6 @@ int32_t PlatformOf(const Sim::cGameItem* item)
     return physics ? physics->GetEffectivePlatformID() : -1;
 }
 
-int32_t RoleOf(const Sim::cGameItem* item)
-{
-    const Sim::sGameItemAttributes* attributes = item ? item->GetAttributes() : nullptr;
-    return attributes ? attributes->mAIRole : AIROLE_NONE;
-}
-
 bool IsGrappled(const Sim::cGameItem* item)
 {
     const Sim::cItemGrapple* grapple = item->GetGrappleInterface();
@@ -139,9 +133,10 @@ Sim::sSimTime cBrain::Now() const
     return simulation ? simulation->GetSimTime() : Sim::sSimTime();
 }
 
-int32_t cBrain::GetRole() const
+int32_t cBrain::RoleOf(const Sim::cGameItem* item)
 {
-    return RoleOf(mOwner);
+    const Sim::sGameItemAttributes* attributes = item ? item->GetAttributes() : nullptr;
+    return attributes ? attributes->mAIRole : AIROLE_NONE;
 }
 
 void cBrain::ClearThinkers()

@@ -108,7 +108,9 @@ public:
     void ResetAllThinkers();
 
     // The item's AI role; AIROLE_NONE without attributes.
-    int32_t GetRole() const;
+    int32_t GetRole() const { return RoleOf(mOwner); }
+    // The AI role of any item; AIROLE_NONE without one or its attributes.
+    static int32_t RoleOf(const Sim::cGameItem* item);
 
     sAIControls& GetAIControls() { return mAIControls; }
     const sAIControls& GetAIControls() const { return mAIControls; }

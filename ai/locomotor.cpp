@@ -209,9 +209,8 @@ int cLocomotor::Update()
 {
     mDebugText.clear();
     if (mWayPoints.empty() && !mBehaviourDest.mValid) return kNothing;
-    const Sim::sGameItemAttributes* attributes = mOwner ? mOwner->GetAttributes() : nullptr;
-    const int32_t role = attributes ? attributes->mAIRole : 3;
-    if (role != 0 && role != 1) return kNothing;
+    const int32_t role = cBrain::RoleOf(mOwner);
+    if (role != AIROLE_MELEE && role != AIROLE_SHOOTER) return kNothing;
     Sim::cItemPhysics* physics = GetPhysics();
     if (!physics) return kNothing;
 

@@ -10,7 +10,6 @@
 #include "foundation/lua/lua_object.h"
 #include "foundation/string_builder.h"
 #include "sim/game_item.h"
-#include "sim/game_item_attributes.h"
 #include "sim/game_item_manager.h"
 #include "sim/sim_event.h"
 #include "sim/sim_events.h"
@@ -24,7 +23,6 @@ constexpr uint32_t kHitTag = Util::HashI("hit");
 constexpr uint32_t kOnAttack = Util::HashI("OnAttack");
 constexpr uint32_t kOnDamage = Util::HashI("OnDamage");
 constexpr int32_t kShimmy = 7;
-constexpr int32_t kMeleeRole = 0;
 
 // Bytes of one serialised sTargetInfo with no goons: three times, four
 // floats, a bool and the goon count.
@@ -33,12 +31,6 @@ constexpr size_t kTargetInfoMinBytes = 3 * 8 + 4 * 4 + 1 + 4;
 cBrain* BrainOf(const Sim::cGameItem* item)
 {
     return cBrain::Of(item);
-}
-
-int32_t RoleOf(const Sim::cGameItem* item)
-{
-    const Sim::sGameItemAttributes* attributes = item ? item->GetAttributes() : nullptr;
-    return attributes ? attributes->mAIRole : 3;
 }
 
 bool StateHasTag(const Sim::cGameItem* item, uint32_t tag)
@@ -219,7 +211,7 @@ int cStrategizer::GetNumMeleeThreatsToTarget(const Sim::cGameItem* target) const
         const Sim::cGameItem* goon = FindItem(guid);
         if (!goon || goon->IsDead()) continue;
         const cBrain* brain = BrainOf(goon);
-        if (brain && !brain->IsPassive() && RoleOf(goon) == kMeleeRole) ++threats;
+        if (brain && !brain->IsPassive() && cBrain::RoleOf(goon) == AIROLE_MELEE) ++threats;
     }
     return threats;
 }

@@ -12,14 +12,11 @@
 #include "level/map_collision.h"
 #include "level/platforms.h"
 #include "sim/game_item.h"
-#include "sim/game_item_attributes.h"
 #include "sim/simulation.h"
 
 namespace AI {
 
 namespace {
-
-constexpr int32_t kMeleeRole = 0;
 
 // Height above the feet from which a shooter looks down at its target.
 constexpr float kEyeHeight = 128.0f;
@@ -472,8 +469,7 @@ void cWanderThinker::Waiting()
 
 int cWanderThinker::DoThink()
 {
-    const Sim::sGameItemAttributes* attributes = mGameItem ? mGameItem->GetAttributes() : nullptr;
-    if (!attributes || attributes->mAIRole != kMeleeRole) return THINK_PASS;
+    if (cBrain::RoleOf(mGameItem) != AIROLE_MELEE) return THINK_PASS;
     if (!Brain() || !Locomotor()) return THINK_PASS;
 
     for (int changes = 0; changes <= kMaxPhaseChanges; ++changes) {
