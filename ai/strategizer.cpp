@@ -28,11 +28,6 @@ constexpr int32_t kShimmy = 7;
 // floats, a bool and the goon count.
 constexpr size_t kTargetInfoMinBytes = 3 * 8 + 4 * 4 + 1 + 4;
 
-cBrain* BrainOf(const Sim::cGameItem* item)
-{
-    return cBrain::Of(item);
-}
-
 bool StateHasTag(const Sim::cGameItem* item, uint32_t tag)
 {
     const Sim::cItemStateGraph* state = item ? item->GetStateGraph() : nullptr;
@@ -43,20 +38,6 @@ uint32_t PlatformOf(const Sim::cGameItem* item)
 {
     const Sim::cItemPhysics* physics = item ? item->GetPhysicsObject() : nullptr;
     return physics ? uint32_t(physics->GetEffectivePlatformID()) : cStrategizer::kNone;
-}
-
-float DistSq(const Vect2& a, const Vect2& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-// A set of GUIDs as a count and "_%04d" entries; reading empties it first
-// and refuses a count that the bytes left cannot hold.
-void SerializeGuids(Serializer& s, std::set<uint32_t>& guids, const char* name)
-{
-    s.Serialize(guids, name);
 }
 
 }  // namespace
@@ -99,7 +80,7 @@ void cStrategizer::sTargetInfo::Serialize(Serializer& s)
     s.Serialize(mNextAttackDeadline, "mNextAttackDeadline");
     s.Serialize(mGrappleDeadline, "mGrappleDeadline");
     s.Serialize(mIsGrappling, "mIsGrappling");
-    SerializeGuids(s, mTargeting, "mTargeting");
+    s.Serialize(mTargeting, "mTargeting");
 }
 
 // --- Life cycle --------------------------------------------------------------
@@ -130,8 +111,8 @@ void cStrategizer::Reset()
 void cStrategizer::Serialize(Serializer& s)
 {
     s.PushMeta("cStrategizer");
-    SerializeGuids(s, mAIs, "mAIs");
-    SerializeGuids(s, mTargets, "mTargets");
+    s.Serialize(mAIs, "mAIs");
+    s.Serialize(mTargets, "mTargets");
     if (s.IsReading()) {
         // Written by hand: a key read twice keeps its first value.
         mTargetInfo.clear();
@@ -210,7 +191,7 @@ int cStrategizer::GetNumMeleeThreatsToTarget(const Sim::cGameItem* target) const
     for (uint32_t guid : info->mTargeting) {
         const Sim::cGameItem* goon = FindItem(guid);
         if (!goon || goon->IsDead()) continue;
-        const cBrain* brain = BrainOf(goon);
+        const cBrain* brain = cBrain::Of(goon);
         if (brain && !brain->IsPassive() && cBrain::RoleOf(goon) == AIROLE_MELEE) ++threats;
     }
     return threats;
@@ -300,10 +281,10 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
                 continue;
             }
         }
-        if (DistSq(c->GetPosition(), own) < DistSq(best->GetPosition(), own)) best = c;
+        if ((c->GetPosition() - own).LengthSquared() < (best->GetPosition() - own).LengthSquared()) best = c;
     }
 
-    if (cBrain* brain = BrainOf(ai)) brain->SetTarget(best->GetGUID());
+    if (cBrain* brain = cBrain::Of(ai)) brain->SetTarget(best->GetGUID());
     return best;
 }
 
@@ -370,15 +351,16 @@ void cStrategizer::OnEvent(const Sim::cSimEvent& event)
         if (mAIs.count(damaged) && mTargets.count(source)) {
             Sim::cGameItem* ai = FindItem(damaged);
             const Sim::cGameItem* attacker = FindItem(source);
-            cBrain* brain = BrainOf(ai);
+            cBrain* brain = cBrain::Of(ai);
             if (attacker && !attacker->IsDead() && brain && FindTargetInfo(source) &&
                 brain->GetTimeSinceTargetChange() > 2.0f) {
                 const uint32_t current = brain->GetTarget();
                 const Sim::cGameItem* currentItem = current == kNone ? nullptr : FindItem(current);
                 const Vect2 own = ai->GetPosition();
                 // A current target that no longer exists is as far as can be.
-                const bool nearer = current != kNone && (!currentItem || DistSq(attacker->GetPosition(), own) <=
-                                                                             DistSq(currentItem->GetPosition(), own));
+                const bool nearer =
+                    current != kNone && (!currentItem || (attacker->GetPosition() - own).LengthSquared() <=
+                                                             (currentItem->GetPosition() - own).LengthSquared());
                 if (source == current || current == kNone || nearer) brain->SetTarget(source);
             }
         }
