@@ -91,12 +91,9 @@ void cLocomotor::GeneratePathCaps()
 
 void cLocomotor::GoToPlatform(unsigned platform)
 {
+    mBehaviourDest.Reset();
     mBehaviourDest.mValid = true;
     mBehaviourDest.mPlatform = platform;
-    mBehaviourDest.mCareAboutPosition = false;
-    mBehaviourDest.mFacingOnly = false;
-    mBehaviourDest.mPosition = 0.0f;
-    mBehaviourDest.mFacing = false;
 }
 
 void cLocomotor::GoToPlatformPos(unsigned platform, float t, float offset, bool faceRight)
@@ -635,12 +632,8 @@ void cLocomotor::Serialize(Serializer& s)
         }
     }
     s.Serialize(mCaps, "mCaps");
-    s.Serialize(mBehaviourDest.mFacingOnly, "mFacingOnly");
-    s.Serialize(mBehaviourDest.mValid, "mValid");
-    s.Serialize(mBehaviourDest.mPlatform, "mPlatform");
-    s.Serialize(mBehaviourDest.mCareAboutPosition, "mCareAboutPosition");
-    s.Serialize(mBehaviourDest.mPosition, "mPosition");
-    s.Serialize(mBehaviourDest.mFacing, "mFacing");
+    // Inline, not as a group of its own.
+    mBehaviourDest.Serialize(s);
     if (s.Failed()) {
         db::Log(db::GAME_ID, "Locomotor refused: the data end inside it");
         mWayPoints.clear();
