@@ -133,6 +133,13 @@ Sim::sSimTime cBrain::Now() const
     return simulation ? simulation->GetSimTime() : Sim::sSimTime();
 }
 
+const std::vector<Sim::cGameItem*>* cBrain::CharactersOn(int32_t platform) const
+{
+    const Sim::cSimulation* simulation = GetSimulation();
+    const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr;
+    return items ? items->GetPlatformList(uint32_t(platform)) : nullptr;
+}
+
 int32_t cBrain::RoleOf(const Sim::cGameItem* item)
 {
     const Sim::sGameItemAttributes* attributes = item ? item->GetAttributes() : nullptr;
@@ -256,13 +263,10 @@ bool cBrain::HasLineOfSightToTarget() const
 int cBrain::GetNumThreatsOnTargetPlatform() const
 {
     const Sim::cGameItem* target = GetTargetCharacter();
-    const Sim::cSimulation* simulation = GetSimulation();
-    const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr;
-    if (!target || !items) return 0;
-    std::vector<Sim::cGameItem*> characters;
-    items->GetCharactersOnPlatform(uint32_t(PlatformOf(target)), characters);
+    const std::vector<Sim::cGameItem*>* characters = target ? CharactersOn(PlatformOf(target)) : nullptr;
+    if (!characters) return 0;
     int threats = 0;
-    for (const Sim::cGameItem* character : characters) {
+    for (const Sim::cGameItem* character : *characters) {
         const cBrain* brain = Of(character);
         if (brain && character->mTeam == mOwner->mTeam && brain->mTargetGUID == mTargetGUID) ++threats;
     }
@@ -289,11 +293,8 @@ Sim::cGameItem* cBrain::GetScreener() const
     const float hi = std::fmax(other->mPosition.x, ownX);
     Sim::cGameItem* choice = nullptr;
     float choiceDist = 0.0f;
-    const Sim::cSimulation* simulation = GetSimulation();
-    if (const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr) {
-        std::vector<Sim::cGameItem*> characters;
-        items->GetCharactersOnPlatform(uint32_t(PlatformOf(mOwner)), characters);
-        for (Sim::cGameItem* character : characters) {
+    if (const std::vector<Sim::cGameItem*>* characters = CharactersOn(PlatformOf(mOwner))) {
+        for (Sim::cGameItem* character : *characters) {
             const Sim::cItemPhysics* physics = PhysicsOf(character);
             const cBrain* brain = Of(character);
             if (!physics || !brain || character->IsDead() || character->IsBusy()) continue;
@@ -375,15 +376,12 @@ bool cBrain::IsOnlyThreatOnTargetSide() const
 {
     const Sim::cGameItem* target = GetTargetCharacter();
     if (!target || !IsOnTargetPlatform()) return false;
-    const Sim::cSimulation* simulation = GetSimulation();
-    const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr;
-    if (!items) return false;
-    std::vector<Sim::cGameItem*> characters;
-    items->GetCharactersOnPlatform(uint32_t(PlatformOf(mOwner)), characters);
+    const std::vector<Sim::cGameItem*>* characters = CharactersOn(PlatformOf(mOwner));
+    if (!characters) return false;
     int counts[2] = {0, 0};
     int side = 0;
     int ownSide = -1;
-    for (const Sim::cGameItem* character : characters) {
+    for (const Sim::cGameItem* character : *characters) {
         const cBrain* brain = Of(character);
         if (brain && character->mTeam == mOwner->mTeam && brain->mTargetGUID == mTargetGUID) ++counts[side];
         if (character == mOwner) ownSide = side;

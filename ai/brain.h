@@ -131,6 +131,8 @@ protected:
 private:
     Sim::cSimulation* GetSimulation() const;
     Sim::sSimTime Now() const;
+    // The characters on a platform, read in place; null when there are none.
+    const std::vector<Sim::cGameItem*>* CharactersOn(int32_t platform) const;
 
     uint32_t mTargetGUID = kNone;
     mutable uint32_t mLastScreenerGUID = kNone;

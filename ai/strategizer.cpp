@@ -237,10 +237,10 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
     const uint32_t platform = PlatformOf(ai);
     const Sim::cGameItem* left = nullptr;
     const Sim::cGameItem* right = nullptr;
-    if (const Sim::cGameItemManager* items = mSimulation ? mSimulation->GetGameItemManager() : nullptr) {
-        std::vector<Sim::cGameItem*> onPlatform;
-        items->GetCharactersOnPlatform(platform, onPlatform);
-        for (const Sim::cGameItem* other : onPlatform) {
+    const Sim::cGameItemManager* items = mSimulation ? mSimulation->GetGameItemManager() : nullptr;
+    // Read in place: nothing below changes who stands where.
+    if (const std::vector<Sim::cGameItem*>* onPlatform = items ? items->GetPlatformList(platform) : nullptr) {
+        for (const Sim::cGameItem* other : *onPlatform) {
             if (other == ai || other->IsDead() || other->IsBusy() || other->mTeam != ai->mTeam) continue;
             if (other->GetPosition().x < own.x) {
                 left = other;
