@@ -18,8 +18,6 @@ namespace AI {
 
 namespace {
 
-// Height above the feet from which a shooter looks down at its target.
-constexpr float kEyeHeight = 128.0f;
 // A target farther than this cannot be shot at upward, squared (1280²).
 constexpr float kShootUpRangeSq = 1638400.0f;
 // How far from a platform's end a shooter stops to shoot down.
@@ -237,9 +235,7 @@ int cShootingThinker::GetNewAction()
     const bool facingEdge = physics && physics->IsFacingEdge();
 
     if (tpos.y >= pos.y) {
-        const float dx = pos.x - tpos.x;
-        const float dy = pos.y - tpos.y;
-        if (dx * dx + dy * dy < kShootUpRangeSq && Brain()->HasLineOfSightToTarget()) {
+        if ((pos - tpos).LengthSquared() < kShootUpRangeSq && Brain()->HasLineOfSightToTarget()) {
             mDebugString = "shoot up at the ledge";
             return ACTION_SHOOT_UP;
         }
@@ -295,16 +291,8 @@ int cShootingThinker::DoThink()
             locomotor->GoToPlatformPos(own, 1.0f, -kEdgeInset, true);
             return THINK_CONTROL;
         case ACTION_SHOOT_DOWN: {
-            const Vect2 pos = mGameItem->GetPosition();
-            const Vect2 tpos = target->GetPosition();
-            const Sim::cSimulation* sim = Simulation();
-            const Sim::MapCollision* map = sim ? sim->GetCollisionData() : nullptr;
-            const Sim::cCollisionSegment* segment = nullptr;
-            CollisionPoint point;
-            const bool blocked =
-                map && map->GetFirstCollision(Vect2(pos.x, pos.y + kEyeHeight), Vect2(tpos.x, tpos.y + kEyeHeight),
-                                              0.0f, segment, point);
-            if (!blocked) {
+            // Both stand on platforms here, so both have bodies to look between.
+            if (Brain()->HasLineOfSightToTarget()) {
                 mBlocked = false;
                 return THINK_CONTROL;
             }
