@@ -108,10 +108,7 @@ int cGameThinker::GoForTarget(unsigned ownPlatform, unsigned targetPlatform)
 
 // --- Attack ------------------------------------------------------------------
 
-cAttackThinker::cAttackThinker(Sim::cGameItem* item) : cGameThinker(item)
-{
-    Reset();
-}
+cAttackThinker::cAttackThinker(Sim::cGameItem* item) : cGameThinker(item) {}
 
 int cAttackThinker::DoThink()
 {
@@ -195,12 +192,7 @@ void cCantReachThinker::Serialize(Serializer& s)
 
 // --- Shooting ----------------------------------------------------------------
 
-cShootingThinker::cShootingThinker(Sim::cGameItem* item) : cGameThinker(item)
-{
-    Reset();
-    mBlocked = false;
-    mSpawnPlatform = kNone;
-}
+cShootingThinker::cShootingThinker(Sim::cGameItem* item) : cGameThinker(item) {}
 
 void cShootingThinker::DoReset()
 {
@@ -335,6 +327,7 @@ void cShootingThinker::Serialize(Serializer& s)
 
 cWanderThinker::cWanderThinker(Sim::cGameItem* item) : cGameThinker(item)
 {
+    // The fields start reset already; this also leaves the brain aggressive.
     Reset();
 }
 
