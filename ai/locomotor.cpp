@@ -5,7 +5,6 @@
 
 #include "ai/brain.h"
 #include "ai/pathfinder.h"
-#include "ai/thinker.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/string_builder.h"

@@ -1,10 +1,8 @@
 #include "ai/strategizer.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "ai/brain.h"
-#include "ai/thinker.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
