@@ -83,12 +83,6 @@ int32_t PlatformOf(const Sim::cGameItem* item)
     return physics ? physics->GetEffectivePlatformID() : -1;
 }
 
-int32_t RoleOf(const Sim::cGameItem* item)
-{
-    const Sim::sGameItemAttributes* attributes = item ? item->GetAttributes() : nullptr;
-    return attributes ? attributes->mAIRole : AIROLE_NONE;
-}
-
 bool IsGrappled(const Sim::cGameItem* item)
 {
     const Sim::cItemGrapple* grapple = item->GetGrappleInterface();
@@ -114,8 +108,8 @@ cBrain::cBrain(Sim::cGameItem* item) : cItemBrain(item)
         mMeleePriority = attributes->mDefaultMeleePriority;
         mAttackRange = attributes->mDefaultAttackRange;
         if (Sim::cSimulation* simulation = GetSimulation())
-            mScreenedRange =
-                simulation->GetRng().GetNormalSingle(attributes->mDefaultScreenedRange, attributes->mScreenedRangeNoise);
+            mScreenedRange = simulation->GetRng().GetNormalSingle(attributes->mDefaultScreenedRange,
+                                                                  attributes->mScreenedRangeNoise);
     }
     if (Sim::cSimulation* simulation = GetSimulation()) mStrategizer = simulation->GetComponent<cStrategizer>();
     mLocomotor = std::make_unique<cLocomotor>(item);
@@ -139,9 +133,17 @@ Sim::sSimTime cBrain::Now() const
     return simulation ? simulation->GetSimTime() : Sim::sSimTime();
 }
 
-int32_t cBrain::GetRole() const
+const std::vector<Sim::cGameItem*>* cBrain::CharactersOn(int32_t platform) const
 {
-    return RoleOf(mOwner);
+    const Sim::cSimulation* simulation = GetSimulation();
+    const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr;
+    return items ? items->GetPlatformList(uint32_t(platform)) : nullptr;
+}
+
+int32_t cBrain::RoleOf(const Sim::cGameItem* item)
+{
+    const Sim::sGameItemAttributes* attributes = item ? item->GetAttributes() : nullptr;
+    return attributes ? attributes->mAIRole : AIROLE_NONE;
 }
 
 void cBrain::ClearThinkers()
@@ -154,14 +156,14 @@ void cBrain::CreateThinkers()
 {
     ClearThinkers();
     switch (GetRole()) {
-    case AIROLE_SHOOTER:
-        mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner));
-        break;
-    case AIROLE_MELEE:
-        mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner));
-        break;
-    default:
-        return;
+        case AIROLE_SHOOTER:
+            mThinkers.push_back(std::make_unique<cShootingThinker>(mOwner));
+            break;
+        case AIROLE_MELEE:
+            mThinkers.push_back(std::make_unique<cAttackThinker>(mOwner));
+            break;
+        default:
+            return;
     }
     auto cantReach = std::make_unique<cCantReachThinker>(mOwner);
     mCantReachThinker = cantReach.get();
@@ -202,7 +204,7 @@ Sim::cGameItem* cBrain::GetTargetCharacter() const
     return mCachedTarget;
 }
 
-void cBrain::ChangeTarget(uint32_t guid)
+void cBrain::SetTarget(uint32_t guid)
 {
     if (guid != mTargetGUID && mStrategizer) {
         if (mTargetGUID != kNone) mStrategizer->RelinquishGoonTarget(mOwner->GetGUID(), mTargetGUID);
@@ -212,11 +214,6 @@ void cBrain::ChangeTarget(uint32_t guid)
     mTargetCacheValid = false;
     mCachedTarget = nullptr;
     mTargetChangeTime = Now();
-}
-
-void cBrain::SetTarget(uint32_t guid)
-{
-    ChangeTarget(guid);
 }
 
 float cBrain::GetTimeSinceTargetChange() const
@@ -266,13 +263,10 @@ bool cBrain::HasLineOfSightToTarget() const
 int cBrain::GetNumThreatsOnTargetPlatform() const
 {
     const Sim::cGameItem* target = GetTargetCharacter();
-    const Sim::cSimulation* simulation = GetSimulation();
-    const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr;
-    if (!target || !items) return 0;
-    std::vector<Sim::cGameItem*> characters;
-    items->GetCharactersOnPlatform(uint32_t(PlatformOf(target)), characters);
+    const std::vector<Sim::cGameItem*>* characters = target ? CharactersOn(PlatformOf(target)) : nullptr;
+    if (!characters) return 0;
     int threats = 0;
-    for (const Sim::cGameItem* character : characters) {
+    for (const Sim::cGameItem* character : *characters) {
         const cBrain* brain = Of(character);
         if (brain && character->mTeam == mOwner->mTeam && brain->mTargetGUID == mTargetGUID) ++threats;
     }
@@ -299,11 +293,8 @@ Sim::cGameItem* cBrain::GetScreener() const
     const float hi = std::fmax(other->mPosition.x, ownX);
     Sim::cGameItem* choice = nullptr;
     float choiceDist = 0.0f;
-    const Sim::cSimulation* simulation = GetSimulation();
-    if (const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr) {
-        std::vector<Sim::cGameItem*> characters;
-        items->GetCharactersOnPlatform(uint32_t(PlatformOf(mOwner)), characters);
-        for (Sim::cGameItem* character : characters) {
+    if (const std::vector<Sim::cGameItem*>* characters = CharactersOn(PlatformOf(mOwner))) {
+        for (Sim::cGameItem* character : *characters) {
             const Sim::cItemPhysics* physics = PhysicsOf(character);
             const cBrain* brain = Of(character);
             if (!physics || !brain || character->IsDead() || character->IsBusy()) continue;
@@ -348,19 +339,20 @@ float cBrain::GetDestDist() const
     const float atRange = targetX + mAttackRange * (targetX <= ownX ? 1.0f : -1.0f);
     float wanted = ownX;
     switch (GetRole()) {
-    case AIROLE_MELEE:
-        if (const Sim::cGameItem* screener = GetScreener()) {
-            const float screenerX = PhysicsOf(screener)->mPosition.x;
-            wanted = screenerX + mScreenedRange * (screenerX <= ownX ? 1.0f : -1.0f);
-        } else if (dx > mAttackRange || dx < kTooClose) {
-            wanted = atRange;
-        }
-        break;
-    case AIROLE_SHOOTER:
-        if (!(own->IsFacingPoint(other->mPosition) && std::fabs(dx - mAttackRange) <= kShooterSlack)) wanted = atRange;
-        break;
-    default:
-        break;
+        case AIROLE_MELEE:
+            if (const Sim::cGameItem* screener = GetScreener()) {
+                const float screenerX = PhysicsOf(screener)->mPosition.x;
+                wanted = screenerX + mScreenedRange * (screenerX <= ownX ? 1.0f : -1.0f);
+            } else if (dx > mAttackRange || dx < kTooClose) {
+                wanted = atRange;
+            }
+            break;
+        case AIROLE_SHOOTER:
+            if (!(own->IsFacingPoint(other->mPosition) && std::fabs(dx - mAttackRange) <= kShooterSlack))
+                wanted = atRange;
+            break;
+        default:
+            break;
     }
 
     const Sim::cSimulation* simulation = GetSimulation();
@@ -384,15 +376,12 @@ bool cBrain::IsOnlyThreatOnTargetSide() const
 {
     const Sim::cGameItem* target = GetTargetCharacter();
     if (!target || !IsOnTargetPlatform()) return false;
-    const Sim::cSimulation* simulation = GetSimulation();
-    const Sim::cGameItemManager* items = simulation ? simulation->GetGameItemManager() : nullptr;
-    if (!items) return false;
-    std::vector<Sim::cGameItem*> characters;
-    items->GetCharactersOnPlatform(uint32_t(PlatformOf(mOwner)), characters);
+    const std::vector<Sim::cGameItem*>* characters = CharactersOn(PlatformOf(mOwner));
+    if (!characters) return false;
     int counts[2] = {0, 0};
     int side = 0;
     int ownSide = -1;
-    for (const Sim::cGameItem* character : characters) {
+    for (const Sim::cGameItem* character : *characters) {
         const cBrain* brain = Of(character);
         if (brain && character->mTeam == mOwner->mTeam && brain->mTargetGUID == mTargetGUID) ++counts[side];
         if (character == mOwner) ownSide = side;
@@ -410,13 +399,7 @@ void cBrain::Update(float)
     const Sim::cItemStateGraph* state = mOwner->GetStateGraph();
     const bool canThink = mActivated && !dead && !mOwner->IsControlDisabled() && !(state && state->HasTag(kHitTag));
 
-    if (dead && mTargetGUID != kNone) {
-        if (mStrategizer) mStrategizer->RelinquishGoonTarget(mOwner->GetGUID(), mTargetGUID);
-        mTargetGUID = kNone;
-        mTargetCacheValid = false;
-        mCachedTarget = nullptr;
-        mTargetChangeTime = Now();
-    }
+    if (dead && mTargetGUID != kNone) SetTarget(kNone);
 
     if (!canThink) {
         mAIControls.mForward = mAIControls.mBack = mAIControls.mJumpDown = mAIControls.mJump = false;
@@ -430,7 +413,7 @@ void cBrain::Update(float)
         const Sim::cGameItem* chosen = mStrategizer->RequestNewTarget(mOwner);
         newTarget = chosen ? chosen->GetGUID() : kNone;
         // The request may have assigned a target itself; change from that one.
-        ChangeTarget(newTarget);
+        SetTarget(newTarget);
     }
 
     if (!mThoughtLastTick || newTarget != oldTarget) ResetAllThinkers();
@@ -464,103 +447,102 @@ bool cBrain::GetValue(unsigned key, cVariant& value) const
     const bool both = own && other;
     const float hdist = both ? std::fabs(other->mPosition.x - own->mPosition.x) : 0.0f;
     switch (key) {
-    case Key::HasTarget:
-        value.SetBool(mTargetGUID != kNone);
-        return true;
-    case Key::AIActive:
-        value.SetBool(mActivated);
-        return true;
-    case Key::ThoughtControl:
-        value.SetBool(mThoughtControl);
-        return true;
-    case Key::Forward:
-        value.SetBool(mAIControls.mForward);
-        return true;
-    case Key::Back:
-        value.SetBool(mAIControls.mBack);
-        return true;
-    case Key::Jump:
-        value.SetBool(mAIControls.mJump);
-        return true;
-    case Key::JumpDown:
-        value.SetBool(mAIControls.mJumpDown);
-        return true;
-    case Key::DistanceToTarget:
-        value.SetNumber(GetDistanceToTarget());
-        return true;
-    case Key::HDistanceToTarget:
-        value.SetNumber(hdist);
-        return true;
-    case Key::AngleToTarget:
-        value.SetNumber(both ? float(std::atan2(other->mPosition.y - own->mPosition.y, hdist)) : 0.0f);
-        return true;
-    case Key::DestDist:
-        value.SetNumber(GetDestDist());
-        return true;
-    case Key::IsOnTargetPlatform:
-        value.SetBool(IsOnTargetPlatform());
-        return true;
-    case Key::FacingTarget:
-        value.SetBool(both && own->IsFacingPoint(other->mPosition));
-        return true;
-    case Key::TargetFacingMe:
-        value.SetBool(both && other->IsFacingPoint(own->mPosition));
-        return true;
-    case Key::TargetAboveMe:
-        value.SetBool(both && other->mCollisionStatus == kStatusAir && other->mPosition.y > own->mPosition.y &&
-                      hdist < kAboveReach);
-        return true;
-    case Key::TargetIsInAir:
-        value.SetBool(other && other->mCollisionStatus == kStatusAir);
-        return true;
-    case Key::TargetIsOnWall:
-        value.SetBool(other && other->mCollisionStatus == kStatusWall);
-        return true;
-    case Key::TargetBusy:
-        value.SetBool(target && target->IsBusy());
-        return true;
-    case Key::TargetIsBlocking: {
-        const Sim::cItemCombat* combat = target ? target->GetCombatInterface() : nullptr;
-        value.SetBool(combat && combat->IsBlocking());
-        return true;
-    }
-    case Key::TargetCanBeGrappled: {
-        const Sim::sGameItemAttributes* attributes = target ? target->GetAttributes() : nullptr;
-        const Sim::cItemGrapple* grapple = target ? target->GetGrappleInterface() : nullptr;
-        value.SetBool(attributes && attributes->mCanBeGrappled &&
-                      (!grapple || (!grapple->IsGrappled() && !grapple->IsGrappling())));
-        return true;
-    }
-    case Key::IsClosestToTarget: {
-        const auto* cache = target ? dynamic_cast<const Sim::cGameItemQueryCache*>(target->GetQueryCache()) : nullptr;
-        value.SetBool(cache && cache->GetCachedCharacter(Sim::cGameItemQueryCache::CLOSEST_ENEMY) == mOwner);
-        return true;
-    }
-    case Key::HasLineOfSight:
-        value.SetBool(HasLineOfSightToTarget());
-        return true;
-    case Key::IsScreened:
-        value.SetBool(GetScreener() != nullptr);
-        return true;
-    case Key::OnlyThreatOnSide:
-        value.SetBool(IsOnlyThreatOnTargetSide());
-        return true;
-    case Key::CantReachTarget:
-        value.SetBool(mCantReachThinker && mCantReachThinker->IsActiveLastTick());
-        return true;
-    case Key::CanAttackTarget:
-        value.SetBool(mStrategizer &&
-                      mStrategizer->AICanAttackCharacter(mOwner, target, true));
-        return true;
-    case Key::CanAttackNoThrottle:
-        value.SetBool(mStrategizer &&
-                      mStrategizer->AICanAttackCharacter(mOwner, target, false));
-        return true;
-    case Key::CanShootTarget:
-        value.SetBool(mStrategizer && mStrategizer->AICanShootCharacter(mOwner, target));
-        return true;
-    default:
-        return false;
+        case Key::HasTarget:
+            value.SetBool(mTargetGUID != kNone);
+            return true;
+        case Key::AIActive:
+            value.SetBool(mActivated);
+            return true;
+        case Key::ThoughtControl:
+            value.SetBool(mThoughtControl);
+            return true;
+        case Key::Forward:
+            value.SetBool(mAIControls.mForward);
+            return true;
+        case Key::Back:
+            value.SetBool(mAIControls.mBack);
+            return true;
+        case Key::Jump:
+            value.SetBool(mAIControls.mJump);
+            return true;
+        case Key::JumpDown:
+            value.SetBool(mAIControls.mJumpDown);
+            return true;
+        case Key::DistanceToTarget:
+            value.SetNumber(GetDistanceToTarget());
+            return true;
+        case Key::HDistanceToTarget:
+            value.SetNumber(hdist);
+            return true;
+        case Key::AngleToTarget:
+            value.SetNumber(both ? float(std::atan2(other->mPosition.y - own->mPosition.y, hdist)) : 0.0f);
+            return true;
+        case Key::DestDist:
+            value.SetNumber(GetDestDist());
+            return true;
+        case Key::IsOnTargetPlatform:
+            value.SetBool(IsOnTargetPlatform());
+            return true;
+        case Key::FacingTarget:
+            value.SetBool(both && own->IsFacingPoint(other->mPosition));
+            return true;
+        case Key::TargetFacingMe:
+            value.SetBool(both && other->IsFacingPoint(own->mPosition));
+            return true;
+        case Key::TargetAboveMe:
+            value.SetBool(both && other->mCollisionStatus == kStatusAir && other->mPosition.y > own->mPosition.y &&
+                          hdist < kAboveReach);
+            return true;
+        case Key::TargetIsInAir:
+            value.SetBool(other && other->mCollisionStatus == kStatusAir);
+            return true;
+        case Key::TargetIsOnWall:
+            value.SetBool(other && other->mCollisionStatus == kStatusWall);
+            return true;
+        case Key::TargetBusy:
+            value.SetBool(target && target->IsBusy());
+            return true;
+        case Key::TargetIsBlocking: {
+            const Sim::cItemCombat* combat = target ? target->GetCombatInterface() : nullptr;
+            value.SetBool(combat && combat->IsBlocking());
+            return true;
+        }
+        case Key::TargetCanBeGrappled: {
+            const Sim::sGameItemAttributes* attributes = target ? target->GetAttributes() : nullptr;
+            const Sim::cItemGrapple* grapple = target ? target->GetGrappleInterface() : nullptr;
+            value.SetBool(attributes && attributes->mCanBeGrappled &&
+                          (!grapple || (!grapple->IsGrappled() && !grapple->IsGrappling())));
+            return true;
+        }
+        case Key::IsClosestToTarget: {
+            const auto* cache =
+                target ? dynamic_cast<const Sim::cGameItemQueryCache*>(target->GetQueryCache()) : nullptr;
+            value.SetBool(cache && cache->GetCachedCharacter(Sim::cGameItemQueryCache::CLOSEST_ENEMY) == mOwner);
+            return true;
+        }
+        case Key::HasLineOfSight:
+            value.SetBool(HasLineOfSightToTarget());
+            return true;
+        case Key::IsScreened:
+            value.SetBool(GetScreener() != nullptr);
+            return true;
+        case Key::OnlyThreatOnSide:
+            value.SetBool(IsOnlyThreatOnTargetSide());
+            return true;
+        case Key::CantReachTarget:
+            value.SetBool(mCantReachThinker && mCantReachThinker->IsActiveLastTick());
+            return true;
+        case Key::CanAttackTarget:
+            value.SetBool(mStrategizer && mStrategizer->AICanAttackCharacter(mOwner, target, true));
+            return true;
+        case Key::CanAttackNoThrottle:
+            value.SetBool(mStrategizer && mStrategizer->AICanAttackCharacter(mOwner, target, false));
+            return true;
+        case Key::CanShootTarget:
+            value.SetBool(mStrategizer && mStrategizer->AICanShootCharacter(mOwner, target));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -568,24 +550,24 @@ bool cBrain::SetValue(unsigned key, const cVariant& value)
 {
     const bool isNumber = value.GetType() == cVariant::TYPE_NUMBER;
     switch (key) {
-    case Key::AttackRange:
-        if (isNumber) mAttackRange = value.GetNumber();
-        return isNumber;
-    case Key::ScreenedRange:
-        if (isNumber) mScreenedRange = value.GetNumber();
-        return isNumber;
-    case Key::MeleePriority:
-        if (isNumber) mMeleePriority = value.GetNumber();
-        return isNumber;
-    case Key::AIActive:
-        if (value.GetType() == cVariant::TYPE_BOOL) {
-            mActivated = value.GetBool();
-            return true;
-        }
-        mActivated = false;
-        return false;
-    default:
-        return false;
+        case Key::AttackRange:
+            if (isNumber) mAttackRange = value.GetNumber();
+            return isNumber;
+        case Key::ScreenedRange:
+            if (isNumber) mScreenedRange = value.GetNumber();
+            return isNumber;
+        case Key::MeleePriority:
+            if (isNumber) mMeleePriority = value.GetNumber();
+            return isNumber;
+        case Key::AIActive:
+            if (value.GetType() == cVariant::TYPE_BOOL) {
+                mActivated = value.GetBool();
+                return true;
+            }
+            mActivated = false;
+            return false;
+        default:
+            return false;
     }
 }
 
@@ -595,28 +577,30 @@ void cBrain::GetDebugString(cStringBuilder& out) const
 {
     out << "Role: ";
     switch (GetRole()) {
-    case AIROLE_MELEE:
-        out << "Melee (priority " << mMeleePriority << ")";
-        break;
-    case AIROLE_SHOOTER:
-    case AIROLE_NONE:
-        out << "Sniper";
-        break;
-    case AIROLE_PLATFORM_GUARD:
-        out << "PlatformGuard";
-        break;
-    default:
-        out << "Invalid";
-        break;
+        case AIROLE_MELEE:
+            out << "Melee (priority " << mMeleePriority << ")";
+            break;
+        case AIROLE_SHOOTER:
+        case AIROLE_NONE:
+            out << "Sniper";
+            break;
+        case AIROLE_PLATFORM_GUARD:
+            out << "PlatformGuard";
+            break;
+        default:
+            out << "Invalid";
+            break;
     }
     if (mIsPassive) out << "   PASSIVE";
     out << "\n";
     mLocomotor->GetDebugString(out);
     if (mMeleePriority > 0.0f) out << "Melee Priority:" << mMeleePriority << "\n";
     if (mThinkers.empty()) {
-        out << "No thinkers" << "\n";
+        out << "No thinkers"
+            << "\n";
     } else {
-        out << "Thinkers:" << "\n";
+        out << "Thinkers:"
+            << "\n";
         for (const auto& thinker : mThinkers)
             out << (thinker->IsActiveLastTick() ? " *" : "  ") << thinker->GetName() << ": "
                 << thinker->GetDebugString() << "\n";

@@ -108,7 +108,9 @@ public:
     void ResetAllThinkers();
 
     // The item's AI role; AIROLE_NONE without attributes.
-    int32_t GetRole() const;
+    int32_t GetRole() const { return RoleOf(mOwner); }
+    // The AI role of any item; AIROLE_NONE without one or its attributes.
+    static int32_t RoleOf(const Sim::cGameItem* item);
 
     sAIControls& GetAIControls() { return mAIControls; }
     const sAIControls& GetAIControls() const { return mAIControls; }
@@ -129,7 +131,8 @@ protected:
 private:
     Sim::cSimulation* GetSimulation() const;
     Sim::sSimTime Now() const;
-    void ChangeTarget(uint32_t guid);
+    // The characters on a platform, read in place; null when there are none.
+    const std::vector<Sim::cGameItem*>* CharactersOn(int32_t platform) const;
 
     uint32_t mTargetGUID = kNone;
     mutable uint32_t mLastScreenerGUID = kNone;

@@ -5,7 +5,6 @@
 
 #include "ai/brain.h"
 #include "ai/pathfinder.h"
-#include "ai/thinker.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/string_builder.h"
@@ -38,6 +37,14 @@ constexpr float kArriveDistance = 32.0f;
 constexpr float kTurnDistance = 64.0f;
 constexpr float kAirTargetSlack = 64.0f;
 constexpr float kWallHopSpeed = 96.0f;
+
+// State graph tags the mover reads every step.
+constexpr uint32_t kTagIdle = Util::HashI("idle");
+constexpr uint32_t kTagRunning = Util::HashI("running");
+constexpr uint32_t kTagStarting = Util::HashI("starting");
+constexpr uint32_t kTagStopping = Util::HashI("stopping");
+constexpr uint32_t kTagTurning = Util::HashI("turning");
+constexpr uint32_t kTagAirControl = Util::HashI("aircontrol");
 
 const Sim::MapCollision* CollisionOf(const Sim::cGameItem* item)
 {
@@ -83,12 +90,9 @@ void cLocomotor::GeneratePathCaps()
 
 void cLocomotor::GoToPlatform(unsigned platform)
 {
+    mBehaviourDest.Reset();
     mBehaviourDest.mValid = true;
     mBehaviourDest.mPlatform = platform;
-    mBehaviourDest.mCareAboutPosition = false;
-    mBehaviourDest.mFacingOnly = false;
-    mBehaviourDest.mPosition = 0.0f;
-    mBehaviourDest.mFacing = false;
 }
 
 void cLocomotor::GoToPlatformPos(unsigned platform, float t, float offset, bool faceRight)
@@ -201,9 +205,8 @@ int cLocomotor::Update()
 {
     mDebugText.clear();
     if (mWayPoints.empty() && !mBehaviourDest.mValid) return kNothing;
-    const Sim::sGameItemAttributes* attributes = mOwner ? mOwner->GetAttributes() : nullptr;
-    const int32_t role = attributes ? attributes->mAIRole : 3;
-    if (role != 0 && role != 1) return kNothing;
+    const int32_t role = cBrain::RoleOf(mOwner);
+    if (role != AIROLE_MELEE && role != AIROLE_SHOOTER) return kNothing;
     Sim::cItemPhysics* physics = GetPhysics();
     if (!physics) return kNothing;
 
@@ -426,7 +429,7 @@ int cLocomotor::FollowPathStep()
             if (!onGround) return kMoving;
             const bool oneWay = physics->OnOneWayPlatform();
             const int w = WalkToPoint(t.mDestPos.x);
-            if (!HasTag(Util::HashI("idle"))) return kMoving;
+            if (!HasTag(kTagIdle)) return kMoving;
             if (w != kArrived && !(physics->IsFacingPoint(t.mDestPos) && physics->IsFacingWall())) return kMoving;
             sAIControls* controls = GetControls();
             if (!up) {
@@ -482,7 +485,7 @@ int cLocomotor::WalkToPoint(float x)
     const bool nearEdge = physics->GetDistanceToEndOfPlatform(false) <= radius * 1.25f;
     const bool facingX = physics->mFacingRight == (x > physics->mPosition.x);
 
-    if (HasTag(Util::HashI("running"))) {
+    if (HasTag(kTagRunning)) {
         if (!facingX) {
             if (d > kTurnDistance) GoBack();
             return kMoving;
@@ -496,7 +499,7 @@ int cLocomotor::WalkToPoint(float x)
         GoForward();
         return kMoving;
     }
-    if (HasTag(Util::HashI("idle"))) {
+    if (HasTag(kTagIdle)) {
         if (d < kArriveDistance) return kArrived;
         if (!facingX) {
             GoBack();
@@ -506,14 +509,14 @@ int cLocomotor::WalkToPoint(float x)
         GoForward();
         return kMoving;
     }
-    if (HasTag(Util::HashI("starting"))) {
+    if (HasTag(kTagStarting)) {
         if (d < kArriveDistance) return kArrived;
         if (!facingX) return kMoving;
         if (nearEdge) return kArrived;
         GoForward();
         return kMoving;
     }
-    if (HasTag(Util::HashI("stopping")) || HasTag(Util::HashI("turning"))) return kMoving;
+    if (HasTag(kTagStopping) || HasTag(kTagTurning)) return kMoving;
     if (d <= kArriveDistance) return kMoving;
     if (facingX) {
         if (nearEdge) return kArrived;
@@ -558,7 +561,7 @@ void cLocomotor::DoJump()
 void cLocomotor::DoAirControlDirection(bool right)
 {
     Sim::cItemPhysics* physics = GetPhysics();
-    if (!physics || physics->mCollisionStatus != kAir || !HasTag(Util::HashI("aircontrol"))) return;
+    if (!physics || physics->mCollisionStatus != kAir || !HasTag(kTagAirControl)) return;
     physics->mFacingRight = right;
     Vect2 v = physics->mAirVelocity;
     const float a = mCaps.mAirControlVelocity;
@@ -571,7 +574,7 @@ void cLocomotor::DoAirControlDirection(bool right)
 void cLocomotor::DoAirControlTarget(const Vect2& target, unsigned platform)
 {
     Sim::cItemPhysics* physics = GetPhysics();
-    if (!physics || physics->mCollisionStatus != kAir || !HasTag(Util::HashI("aircontrol"))) return;
+    if (!physics || physics->mCollisionStatus != kAir || !HasTag(kTagAirControl)) return;
     if (platform != kNone) {
         const Sim::cCollisionSegment* landing = nullptr;
         Vect2 at;
@@ -628,12 +631,8 @@ void cLocomotor::Serialize(Serializer& s)
         }
     }
     s.Serialize(mCaps, "mCaps");
-    s.Serialize(mBehaviourDest.mFacingOnly, "mFacingOnly");
-    s.Serialize(mBehaviourDest.mValid, "mValid");
-    s.Serialize(mBehaviourDest.mPlatform, "mPlatform");
-    s.Serialize(mBehaviourDest.mCareAboutPosition, "mCareAboutPosition");
-    s.Serialize(mBehaviourDest.mPosition, "mPosition");
-    s.Serialize(mBehaviourDest.mFacing, "mFacing");
+    // Inline, not as a group of its own.
+    mBehaviourDest.Serialize(s);
     if (s.Failed()) {
         db::Log(db::GAME_ID, "Locomotor refused: the data end inside it");
         mWayPoints.clear();

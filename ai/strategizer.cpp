@@ -1,16 +1,13 @@
 #include "ai/strategizer.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "ai/brain.h"
-#include "ai/thinker.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
 #include "foundation/string_builder.h"
 #include "sim/game_item.h"
-#include "sim/game_item_attributes.h"
 #include "sim/game_item_manager.h"
 #include "sim/sim_event.h"
 #include "sim/sim_events.h"
@@ -24,22 +21,10 @@ constexpr uint32_t kHitTag = Util::HashI("hit");
 constexpr uint32_t kOnAttack = Util::HashI("OnAttack");
 constexpr uint32_t kOnDamage = Util::HashI("OnDamage");
 constexpr int32_t kShimmy = 7;
-constexpr int32_t kMeleeRole = 0;
 
 // Bytes of one serialised sTargetInfo with no goons: three times, four
 // floats, a bool and the goon count.
 constexpr size_t kTargetInfoMinBytes = 3 * 8 + 4 * 4 + 1 + 4;
-
-cBrain* BrainOf(const Sim::cGameItem* item)
-{
-    return cBrain::Of(item);
-}
-
-int32_t RoleOf(const Sim::cGameItem* item)
-{
-    const Sim::sGameItemAttributes* attributes = item ? item->GetAttributes() : nullptr;
-    return attributes ? attributes->mAIRole : 3;
-}
 
 bool StateHasTag(const Sim::cGameItem* item, uint32_t tag)
 {
@@ -51,20 +36,6 @@ uint32_t PlatformOf(const Sim::cGameItem* item)
 {
     const Sim::cItemPhysics* physics = item ? item->GetPhysicsObject() : nullptr;
     return physics ? uint32_t(physics->GetEffectivePlatformID()) : cStrategizer::kNone;
-}
-
-float DistSq(const Vect2& a, const Vect2& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-// A set of GUIDs as a count and "_%04d" entries; reading empties it first
-// and refuses a count that the bytes left cannot hold.
-void SerializeGuids(Serializer& s, std::set<uint32_t>& guids, const char* name)
-{
-    s.Serialize(guids, name);
 }
 
 }  // namespace
@@ -107,7 +78,7 @@ void cStrategizer::sTargetInfo::Serialize(Serializer& s)
     s.Serialize(mNextAttackDeadline, "mNextAttackDeadline");
     s.Serialize(mGrappleDeadline, "mGrappleDeadline");
     s.Serialize(mIsGrappling, "mIsGrappling");
-    SerializeGuids(s, mTargeting, "mTargeting");
+    s.Serialize(mTargeting, "mTargeting");
 }
 
 // --- Life cycle --------------------------------------------------------------
@@ -125,15 +96,21 @@ cStrategizer::~cStrategizer()
         mSimulation->GetEventManager()->RemoveListener<cStrategizer, &cStrategizer::OnEvent>(this);
 }
 
-void cStrategizer::OnReload() { mParams.LoadLua("strategy.lua"); }
+void cStrategizer::OnReload()
+{
+    mParams.LoadLua("strategy.lua");
+}
 
-void cStrategizer::Reset() { mTargetInfo.clear(); }
+void cStrategizer::Reset()
+{
+    mTargetInfo.clear();
+}
 
 void cStrategizer::Serialize(Serializer& s)
 {
     s.PushMeta("cStrategizer");
-    SerializeGuids(s, mAIs, "mAIs");
-    SerializeGuids(s, mTargets, "mTargets");
+    s.Serialize(mAIs, "mAIs");
+    s.Serialize(mTargets, "mTargets");
     if (s.IsReading()) {
         // Written by hand: a key read twice keeps its first value.
         mTargetInfo.clear();
@@ -183,7 +160,10 @@ void cStrategizer::AddAIToStrategizer(uint32_t guid)
     if (item && item->GetBrain()) mAIs.insert(guid);
 }
 
-void cStrategizer::AddTargetToStrategizer(uint32_t guid) { mTargets.insert(guid); }
+void cStrategizer::AddTargetToStrategizer(uint32_t guid)
+{
+    mTargets.insert(guid);
+}
 
 void cStrategizer::GoonTarget(uint32_t ai, uint32_t target)
 {
@@ -209,13 +189,16 @@ int cStrategizer::GetNumMeleeThreatsToTarget(const Sim::cGameItem* target) const
     for (uint32_t guid : info->mTargeting) {
         const Sim::cGameItem* goon = FindItem(guid);
         if (!goon || goon->IsDead()) continue;
-        const cBrain* brain = BrainOf(goon);
-        if (brain && !brain->IsPassive() && RoleOf(goon) == kMeleeRole) ++threats;
+        const cBrain* brain = cBrain::Of(goon);
+        if (brain && !brain->IsPassive() && cBrain::RoleOf(goon) == AIROLE_MELEE) ++threats;
     }
     return threats;
 }
 
-cStrategizer::sTargetInfo& cStrategizer::GetTargetInfo(uint32_t guid) { return mTargetInfo[guid]; }
+cStrategizer::sTargetInfo& cStrategizer::GetTargetInfo(uint32_t guid)
+{
+    return mTargetInfo[guid];
+}
 
 cStrategizer::sTargetInfo* cStrategizer::FindTargetInfo(uint32_t guid)
 {
@@ -252,10 +235,10 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
     const uint32_t platform = PlatformOf(ai);
     const Sim::cGameItem* left = nullptr;
     const Sim::cGameItem* right = nullptr;
-    if (const Sim::cGameItemManager* items = mSimulation ? mSimulation->GetGameItemManager() : nullptr) {
-        std::vector<Sim::cGameItem*> onPlatform;
-        items->GetCharactersOnPlatform(platform, onPlatform);
-        for (const Sim::cGameItem* other : onPlatform) {
+    const Sim::cGameItemManager* items = mSimulation ? mSimulation->GetGameItemManager() : nullptr;
+    // Read in place: nothing below changes who stands where.
+    if (const std::vector<Sim::cGameItem*>* onPlatform = items ? items->GetPlatformList(platform) : nullptr) {
+        for (const Sim::cGameItem* other : *onPlatform) {
             if (other == ai || other->IsDead() || other->IsBusy() || other->mTeam != ai->mTeam) continue;
             if (other->GetPosition().x < own.x) {
                 left = other;
@@ -296,10 +279,10 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
                 continue;
             }
         }
-        if (DistSq(c->GetPosition(), own) < DistSq(best->GetPosition(), own)) best = c;
+        if ((c->GetPosition() - own).LengthSquared() < (best->GetPosition() - own).LengthSquared()) best = c;
     }
 
-    if (cBrain* brain = BrainOf(ai)) brain->SetTarget(best->GetGUID());
+    if (cBrain* brain = cBrain::Of(ai)) brain->SetTarget(best->GetGUID());
     return best;
 }
 
@@ -366,16 +349,16 @@ void cStrategizer::OnEvent(const Sim::cSimEvent& event)
         if (mAIs.count(damaged) && mTargets.count(source)) {
             Sim::cGameItem* ai = FindItem(damaged);
             const Sim::cGameItem* attacker = FindItem(source);
-            cBrain* brain = BrainOf(ai);
+            cBrain* brain = cBrain::Of(ai);
             if (attacker && !attacker->IsDead() && brain && FindTargetInfo(source) &&
                 brain->GetTimeSinceTargetChange() > 2.0f) {
                 const uint32_t current = brain->GetTarget();
                 const Sim::cGameItem* currentItem = current == kNone ? nullptr : FindItem(current);
                 const Vect2 own = ai->GetPosition();
                 // A current target that no longer exists is as far as can be.
-                const bool nearer = current != kNone &&
-                                    (!currentItem || DistSq(attacker->GetPosition(), own) <=
-                                                         DistSq(currentItem->GetPosition(), own));
+                const bool nearer =
+                    current != kNone && (!currentItem || (attacker->GetPosition() - own).LengthSquared() <=
+                                                             (currentItem->GetPosition() - own).LengthSquared());
                 if (source == current || current == kNone || nearer) brain->SetTarget(source);
             }
         }

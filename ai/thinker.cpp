@@ -11,11 +11,7 @@ void SerializeUntypedInt(Serializer& s, int& value, const char* name)
     value = int(stored);
 }
 
-cThinker::cThinker(Sim::cGameItem* item) : mGameItem(item)
-{
-    // Only the base's own reset can run here; the kinds reset themselves.
-    cThinker::DoReset();
-}
+cThinker::cThinker(Sim::cGameItem* item) : mGameItem(item) {}
 
 int cThinker::Think()
 {

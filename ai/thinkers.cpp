@@ -12,17 +12,12 @@
 #include "level/map_collision.h"
 #include "level/platforms.h"
 #include "sim/game_item.h"
-#include "sim/game_item_attributes.h"
 #include "sim/simulation.h"
 
 namespace AI {
 
 namespace {
 
-constexpr int32_t kMeleeRole = 0;
-
-// Height above the feet from which a shooter looks down at its target.
-constexpr float kEyeHeight = 128.0f;
 // A target farther than this cannot be shot at upward, squared (1280²).
 constexpr float kShootUpRangeSq = 1638400.0f;
 // How far from a platform's end a shooter stops to shoot down.
@@ -39,7 +34,10 @@ constexpr int kMaxPhaseChanges = 8;
 
 // --- Shared lookups ----------------------------------------------------------
 
-cBrain* cGameThinker::Brain() const { return cBrain::Of(mGameItem); }
+cBrain* cGameThinker::Brain() const
+{
+    return cBrain::Of(mGameItem);
+}
 
 cLocomotor* cGameThinker::Locomotor() const
 {
@@ -47,7 +45,10 @@ cLocomotor* cGameThinker::Locomotor() const
     return brain ? brain->GetLocomotor() : nullptr;
 }
 
-Sim::cSimulation* cGameThinker::Simulation() const { return mGameItem ? mGameItem->GetSimulation() : nullptr; }
+Sim::cSimulation* cGameThinker::Simulation() const
+{
+    return mGameItem ? mGameItem->GetSimulation() : nullptr;
+}
 
 Sim::cGameItem* cGameThinker::Target() const
 {
@@ -61,7 +62,10 @@ unsigned cGameThinker::PlatformOf(const Sim::cGameItem* item)
     return physics ? unsigned(physics->GetEffectivePlatformID()) : kNone;
 }
 
-unsigned cGameThinker::OwnPlatform() const { return PlatformOf(mGameItem); }
+unsigned cGameThinker::OwnPlatform() const
+{
+    return PlatformOf(mGameItem);
+}
 
 const Sim::cPlatform* cGameThinker::GetPlatform(unsigned id) const
 {
@@ -104,7 +108,7 @@ int cGameThinker::GoForTarget(unsigned ownPlatform, unsigned targetPlatform)
 
 // --- Attack ------------------------------------------------------------------
 
-cAttackThinker::cAttackThinker(Sim::cGameItem* item) : cGameThinker(item) { Reset(); }
+cAttackThinker::cAttackThinker(Sim::cGameItem* item) : cGameThinker(item) {}
 
 int cAttackThinker::DoThink()
 {
@@ -121,7 +125,10 @@ int cAttackThinker::DoThink()
 
 cCantReachThinker::cCantReachThinker(Sim::cGameItem* item) : cGameThinker(item) {}
 
-void cCantReachThinker::DoReset() { mGoingToDest = false; }
+void cCantReachThinker::DoReset()
+{
+    mGoingToDest = false;
+}
 
 int cCantReachThinker::DoThink()
 {
@@ -185,14 +192,12 @@ void cCantReachThinker::Serialize(Serializer& s)
 
 // --- Shooting ----------------------------------------------------------------
 
-cShootingThinker::cShootingThinker(Sim::cGameItem* item) : cGameThinker(item)
-{
-    Reset();
-    mBlocked = false;
-    mSpawnPlatform = kNone;
-}
+cShootingThinker::cShootingThinker(Sim::cGameItem* item) : cGameThinker(item) {}
 
-void cShootingThinker::DoReset() { mAction = ACTION_NO_SPOT; }
+void cShootingThinker::DoReset()
+{
+    mAction = ACTION_NO_SPOT;
+}
 
 int cShootingThinker::GetNewAction()
 {
@@ -222,9 +227,7 @@ int cShootingThinker::GetNewAction()
     const bool facingEdge = physics && physics->IsFacingEdge();
 
     if (tpos.y >= pos.y) {
-        const float dx = pos.x - tpos.x;
-        const float dy = pos.y - tpos.y;
-        if (dx * dx + dy * dy < kShootUpRangeSq && Brain()->HasLineOfSightToTarget()) {
+        if ((pos - tpos).LengthSquared() < kShootUpRangeSq && Brain()->HasLineOfSightToTarget()) {
             mDebugString = "shoot up at the ledge";
             return ACTION_SHOOT_UP;
         }
@@ -280,16 +283,8 @@ int cShootingThinker::DoThink()
             locomotor->GoToPlatformPos(own, 1.0f, -kEdgeInset, true);
             return THINK_CONTROL;
         case ACTION_SHOOT_DOWN: {
-            const Vect2 pos = mGameItem->GetPosition();
-            const Vect2 tpos = target->GetPosition();
-            const Sim::cSimulation* sim = Simulation();
-            const Sim::MapCollision* map = sim ? sim->GetCollisionData() : nullptr;
-            const Sim::cCollisionSegment* segment = nullptr;
-            CollisionPoint point;
-            const bool blocked = map && map->GetFirstCollision(Vect2(pos.x, pos.y + kEyeHeight),
-                                                               Vect2(tpos.x, tpos.y + kEyeHeight), 0.0f, segment,
-                                                               point);
-            if (!blocked) {
+            // Both stand on platforms here, so both have bodies to look between.
+            if (Brain()->HasLineOfSightToTarget()) {
                 mBlocked = false;
                 return THINK_CONTROL;
             }
@@ -330,7 +325,11 @@ void cShootingThinker::Serialize(Serializer& s)
 
 // --- Wander ------------------------------------------------------------------
 
-cWanderThinker::cWanderThinker(Sim::cGameItem* item) : cGameThinker(item) { Reset(); }
+cWanderThinker::cWanderThinker(Sim::cGameItem* item) : cGameThinker(item)
+{
+    // The fields start reset already; this also leaves the brain aggressive.
+    Reset();
+}
 
 void cWanderThinker::DoReset()
 {
@@ -451,17 +450,23 @@ void cWanderThinker::Waiting()
 
 int cWanderThinker::DoThink()
 {
-    const Sim::sGameItemAttributes* attributes = mGameItem ? mGameItem->GetAttributes() : nullptr;
-    if (!attributes || attributes->mAIRole != kMeleeRole) return THINK_PASS;
+    if (cBrain::RoleOf(mGameItem) != AIROLE_MELEE) return THINK_PASS;
     if (!Brain() || !Locomotor()) return THINK_PASS;
 
     for (int changes = 0; changes <= kMaxPhaseChanges; ++changes) {
         const int phase = mPhase;
         switch (phase) {
-            case PHASE_IDLE: Idle(); break;
-            case PHASE_GOING: Going(); break;
-            case PHASE_WAITING: Waiting(); break;
-            default: return THINK_CONTROL;
+            case PHASE_IDLE:
+                Idle();
+                break;
+            case PHASE_GOING:
+                Going();
+                break;
+            case PHASE_WAITING:
+                Waiting();
+                break;
+            default:
+                return THINK_CONTROL;
         }
         if (mPhase == phase) break;
     }

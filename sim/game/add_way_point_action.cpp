@@ -2,7 +2,6 @@
 
 #include "ai/brain.h"
 #include "ai/locomotor.h"
-#include "ai/thinker.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/game_item.h"
 #include "sim/sim_context.h"
