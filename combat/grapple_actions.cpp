@@ -143,7 +143,7 @@ SimAction* cHitGrapplePartnerAction::ParseLua(LuaObject& lua, LevelResourceTrack
     LuaHelper::GetValue(lua, "slot", slot);
     uint32_t event = 0;
     LuaHelper::GetHashI(lua, "event", event);
-    return new cHitGrapplePartnerAction(damage, unsigned(slot), event);
+    return new cHitGrapplePartnerAction(damage, slot, event);
 }
 
 void cHitGrapplePartnerAction::Do(const Context& context) const

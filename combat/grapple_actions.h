@@ -75,8 +75,8 @@ public:
 // "hitgrapplepartner": hits the grappler (slot -1) or a grapplee.
 class cHitGrapplePartnerAction : public SimAction {
 public:
-    cHitGrapplePartnerAction(const sDamageDescription& damage, unsigned int slot, unsigned int event)
-        : mDamage(damage), mSlot(int32_t(slot)), mEvent(event)
+    cHitGrapplePartnerAction(const sDamageDescription& damage, int32_t slot, uint32_t event)
+        : mDamage(damage), mSlot(slot), mEvent(event)
     {
     }
     static SimAction* ParseLua(LuaObject& lua, LevelResourceTracker* tracker);
