@@ -23,7 +23,6 @@ namespace Sim {
 
 namespace {
 
-// Below this a noise term draws nothing, so replays stay in step.
 // Detection starts only within the attack's reach plus this squared margin.
 constexpr float kCoarseMarginSq = 65536.0f;
 
@@ -234,8 +233,7 @@ bool cCombatInterface::OnHit(const cActionRegion& region)
             if (auto* mine = dynamic_cast<cPhysicsObject*>(mOwner->GetPhysicsObject()))
                 if (mine->mCollisionStatus == COLLISION_GROUND || mine->mCollisionStatus == COLLISION_AIR)
                     mine->TurnToFacePoint(attacker->GetPosition());
-            if (cItemStateGraph* theirs = attacker->GetStateGraph())
-                theirs->ProcessEvent(Util::HashI("ONWASBLOCKED"));
+            if (cItemStateGraph* theirs = attacker->GetStateGraph()) theirs->ProcessEvent(Util::HashI("ONWASBLOCKED"));
         }
         return true;
     }

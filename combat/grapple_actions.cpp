@@ -8,8 +8,6 @@
 #include "foundation/hash.h"
 #include "foundation/lua/lua_object.h"
 #include "sim/game_item.h"
-#include "stategraph/state_graph_state.h"
-#include "stategraph/transition.h"
 
 namespace Sim {
 
@@ -131,22 +129,8 @@ void cGrappleSendPartnerToState::Do(const Context& context) const
 {
     const cGrappleInterface* grapple = ActorGrapple(context);
     if (!grapple) return;
-    const cGameItem* partner = mToGrappler ? grapple->GetGrappler() : grapple->GetGrapplee(mSlot);
-    auto* graph = partner ? dynamic_cast<StateGraph::cStateGraphState*>(partner->GetStateGraph()) : nullptr;
-    if (!graph) return;
-    StateGraph::sDestinationInfo info;
-    info.mSkipExitActions = false;
-    info.mSourceStateHash = graph->GetCurrentStateHash();
-    info.mDestinationHash = mState;
-    info.mSourceFileHash = mSourceFile;
-    info.mSourceLine = mSourceLine;
-    StateGraph::sTransitionLogItem log;
-    log.mSourceFileHash = mSourceFile;
-    log.mSourceLine = mSourceLine;
-    log.mTaken = true;
-    log.mDestinationHash = mState;
-    graph->AddToTransitionLog(log);
-    if (mState != 0) graph->GoToState(info);
+    if (cGameItem* partner = mToGrappler ? grapple->GetGrappler() : grapple->GetGrapplee(mSlot))
+        cGoToStateAction::Do(Context(*partner));
 }
 
 // --- hitgrapplepartner --------------------------------------------------------
@@ -159,7 +143,7 @@ SimAction* cHitGrapplePartnerAction::ParseLua(LuaObject& lua, LevelResourceTrack
     LuaHelper::GetValue(lua, "slot", slot);
     uint32_t event = 0;
     LuaHelper::GetHashI(lua, "event", event);
-    return new cHitGrapplePartnerAction(damage, unsigned(slot), event);
+    return new cHitGrapplePartnerAction(damage, slot, event);
 }
 
 void cHitGrapplePartnerAction::Do(const Context& context) const

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "combat/damage_description.h"
+#include "stategraph/actions_event.h"
 #include "stategraph/sim_action.h"
 
 class LuaObject;
@@ -61,15 +62,12 @@ public:
     float mMaxDist = 0.0f;
 };
 
-// "sendgrapplepartnertostate": moves the partner into a state.
-class cGrappleSendPartnerToState : public SimAction {
+// "sendgrapplepartnertostate": a "gotostate" done by the partner.
+class cGrappleSendPartnerToState : public cGoToStateAction {
 public:
     static SimAction* ParseLua(LuaObject& lua, LevelResourceTracker* tracker);
     void Do(const Context& context) const override;
 
-    uint32_t mSourceLine = 0;
-    uint32_t mSourceFile = 0;
-    uint32_t mState = 0;
     uint32_t mSlot = 0;
     bool mToGrappler = false;
 };
@@ -77,8 +75,8 @@ public:
 // "hitgrapplepartner": hits the grappler (slot -1) or a grapplee.
 class cHitGrapplePartnerAction : public SimAction {
 public:
-    cHitGrapplePartnerAction(const sDamageDescription& damage, unsigned int slot, unsigned int event)
-        : mDamage(damage), mSlot(int32_t(slot)), mEvent(event)
+    cHitGrapplePartnerAction(const sDamageDescription& damage, int32_t slot, uint32_t event)
+        : mDamage(damage), mSlot(slot), mEvent(event)
     {
     }
     static SimAction* ParseLua(LuaObject& lua, LevelResourceTracker* tracker);

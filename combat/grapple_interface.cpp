@@ -141,12 +141,9 @@ bool cGrappleInterface::BeginGrapple(unsigned slot, uint32_t targetGUID, uint32_
     if (!theirs) return false;
     if (theirs->mGrapplerInfo.mValid)
         if (cGrappleInterface* holder = GrappleOf(mOwner->FindItem(theirs->mGrapplerInfo.mGUID)))
-            for (unsigned s = 0; s < kNumSlots; ++s)
-                if (holder->mGrappleeInfos[s].mValid && holder->mGrappleeInfos[s].mGUID == targetGUID)
-                    holder->ReleaseSlot(s, false, 0);
+            holder->ReleaseGrappleeByGUID(targetGUID, false, 0);
     // The target lets go of what it holds, so a grab can never close a loop.
-    for (unsigned s = 0; s < kNumSlots; ++s)
-        if (theirs->mGrappleeInfos[s].mValid) theirs->ReleaseSlot(s, false, kReleaseGrappleEvent);
+    theirs->ReleaseAllGrapplees(kReleaseGrappleEvent);
 
     target = mOwner->FindItem(targetGUID);
     theirs = GrappleOf(target);
@@ -218,11 +215,7 @@ void cGrappleInterface::UnGrapple(bool setOnGround)
 {
     if (!mGrapplerInfo.mValid || !mOwner) return;
     cGrappleInterface* holder = GrappleOf(mOwner->FindItem(mGrapplerInfo.mGUID));
-    if (!holder) return;
-    const uint32_t me = mOwner->GetGUID();
-    for (unsigned s = 0; s < kNumSlots; ++s)
-        if (holder->mGrappleeInfos[s].mValid && holder->mGrappleeInfos[s].mGUID == me)
-            holder->ReleaseSlot(s, setOnGround, 0);
+    if (holder) holder->ReleaseGrappleeByGUID(mOwner->GetGUID(), setOnGround, 0);
 }
 
 void cGrappleInterface::ReleaseSlot(unsigned slot, bool setOnGround, uint32_t event)
@@ -395,8 +388,7 @@ void cGrappleInterface::PostUpdate()
         StateGraph::cStateGraphState* mine = StateGraphOf(mOwner);
         if (info.mShouldSynch) {
             StateGraph::cStateGraphState* theirs = StateGraphOf(grapplee);
-            if (mine && theirs && theirs->GetTimeInState() <= kSynchWindow &&
-                mine->GetTimeInState() <= kSynchWindow) {
+            if (mine && theirs && theirs->GetTimeInState() <= kSynchWindow && mine->GetTimeInState() <= kSynchWindow) {
                 theirs->SynchFrame(mine);
                 info.mShouldSynch = false;
             }

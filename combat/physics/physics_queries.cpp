@@ -135,8 +135,8 @@ bool cPhysicsObject::GetTrajectoryLanding(const cCollisionSegment*& segment, Vec
 {
     const sPredictedTrajectory& trajectory = GetTrajectory();
     if (!trajectory.IsValid() || !trajectory.mCollides) return false;
-    const cCollisionWorld* world = GetWorld(trajectory.mCollisionWorldID);
-    const cCollisionSegment* hit = world ? world->GetCollisionSegment(trajectory.mCollisionSegmentID) : nullptr;
+    const cCollisionSegment* hit =
+        ResolveSegment(sCollisionSegmentIdentifier(trajectory.mCollisionWorldID, trajectory.mCollisionSegmentID));
     if (!hit) return false;
     segment = hit;
     point = trajectory.mCollisionPoint;
