@@ -358,8 +358,8 @@ float cBrain::GetDestDist() const
     const Sim::cSimulation* simulation = GetSimulation();
     const Sim::MapCollision* map = simulation ? simulation->GetCollisionData() : nullptr;
     const int32_t platform = PlatformOf(mOwner);
-    if (map && platform >= 0 && size_t(platform) < map->mPlatforms.size() && map->mPlatforms[size_t(platform)]) {
-        const Sim::cPlatform& p = *map->mPlatforms[size_t(platform)];
+    if (const Sim::cPlatform* found = map ? map->GetPlatform(platform) : nullptr) {
+        const Sim::cPlatform& p = *found;
         const Sim::sPhysicsObjectAttributes* physics = mOwner->GetPhysicsAttributes();
         const float radius = physics ? physics->mRadius : 0.0f;
         wanted = std::fmin(wanted, p.GetRightPos().x - radius);

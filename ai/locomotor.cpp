@@ -656,8 +656,7 @@ Sim::cItemPhysics* cLocomotor::GetPhysics() const
 const Sim::cPlatform* cLocomotor::GetPlatform(unsigned platform) const
 {
     const Sim::MapCollision* map = CollisionOf(mOwner);
-    if (!map || platform >= map->mPlatforms.size()) return nullptr;
-    return map->mPlatforms[platform].get();
+    return map ? map->GetPlatform(platform) : nullptr;
 }
 
 unsigned cLocomotor::GetItemPlatform() const

@@ -93,8 +93,7 @@ const Sim::MapCollision* cPathfinder::GetCollision() const
 const Sim::cPlatform* cPathfinder::GetPlatform(unsigned platformID) const
 {
     const Sim::MapCollision* map = GetCollision();
-    if (!map || platformID >= map->mPlatforms.size()) return nullptr;
-    return map->mPlatforms[platformID].get();
+    return map ? map->GetPlatform(platformID) : nullptr;
 }
 
 const std::vector<sNavNode*>& cPathfinder::GetPlatformNodes(unsigned platformID) const

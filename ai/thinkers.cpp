@@ -71,8 +71,7 @@ const Sim::cPlatform* cGameThinker::GetPlatform(unsigned id) const
 {
     const Sim::cSimulation* sim = Simulation();
     const Sim::MapCollision* map = sim ? sim->GetCollisionData() : nullptr;
-    if (!map || id >= map->mPlatforms.size()) return nullptr;
-    return map->mPlatforms[id].get();
+    return map ? map->GetPlatform(id) : nullptr;
 }
 
 Sim::sSimTime cGameThinker::Now() const

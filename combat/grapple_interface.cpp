@@ -252,13 +252,11 @@ void cGrappleInterface::ReleaseSlot(unsigned slot, bool setOnGround, uint32_t ev
         const cItemPhysics* mine = mOwner->GetPhysicsObject();
         const cCollisionSegment* ground = mine ? mine->GetCurrentCollisionSegment() : nullptr;
         const MapCollision* map = sim->GetCollisionData();
-        if (mine && mine->mCollisionStatus == COLLISION_GROUND && ground && map &&
-            ground->mPlatformID < map->mPlatforms.size() && map->mPlatforms[ground->mPlatformID]) {
-            const cPlatform& platform = *map->mPlatforms[ground->mPlatformID];
-            if (platform.mMinX < point.x && point.x < platform.mMaxX) {
-                body->SetOnGround(point);
-                placed = true;
-            }
+        const cPlatform* platform = ground && map ? map->GetPlatform(ground->mPlatformID) : nullptr;
+        if (platform && mine->mCollisionStatus == COLLISION_GROUND && platform->mMinX < point.x &&
+            point.x < platform->mMaxX) {
+            body->SetOnGround(point);
+            placed = true;
         }
     }
     if (!placed && body) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,11 @@ public:
     // Whether a flat one-way segment passes within the radius of the point.
     bool IntersectingOneWaySegment(const Vect2& point, float radius) const;
     void GetPlatformsInBounds(const Vect2& boxMin, const Vect2& boxMax, std::vector<cPlatform*>& platforms) const;
+    // Null for an id that names no platform (kNoID, a negative id).
+    const cPlatform* GetPlatform(int64_t id) const
+    {
+        return id >= 0 && uint64_t(id) < mPlatforms.size() ? mPlatforms[size_t(id)].get() : nullptr;
+    }
     const cCollisionSegment* GetGroundNeighbour(bool top, const cCollisionSegment* wallSegment) const;
     const cCollisionSegment* GetWallNeighbour(bool left, const cCollisionSegment* segment) const;
     bool GetWallRunRegionIndex(unsigned& index, float margin, const Vect2& point) const;

@@ -70,9 +70,7 @@ const cPlatform* cDraskBossHelpers::GetPlatform() const
     const MapCollision* map = sim ? sim->GetCollisionData() : nullptr;
     const cItemPhysics* physics = mOwner->GetPhysicsObject();
     if (!map || !physics) return nullptr;
-    const int32_t id = physics->GetEffectivePlatformID();
-    if (id < 0 || size_t(id) >= map->mPlatforms.size()) return nullptr;
-    return map->mPlatforms[size_t(id)].get();
+    return map->GetPlatform(physics->GetEffectivePlatformID());
 }
 
 bool cDraskBossHelpers::GetValue(unsigned key, cVariant& value) const

@@ -319,9 +319,9 @@ void cPhysicsObject::FallOffLedgeIfAppropriate()
     if (mCollisionStatus != COLLISION_GROUND || !StateHasTag(kTagCanFallOffLedge)) return;
     cSimulation* sim = GetSim();
     const MapCollision* map = sim ? sim->GetCollisionData() : nullptr;
-    const int32_t id = GetEffectivePlatformID();
-    if (!map || id < 0 || size_t(id) >= map->mPlatforms.size() || !map->mPlatforms[size_t(id)]) return;
-    const cPlatform& platform = *map->mPlatforms[size_t(id)];
+    const cPlatform* found = map ? map->GetPlatform(GetEffectivePlatformID()) : nullptr;
+    if (!found) return;
+    const cPlatform& platform = *found;
     if (platform.mSegments.empty()) return;
     const float r = mPhysicsRadius;
     const Vect2 left = platform.GetLeftPos(), right = platform.GetRightPos();

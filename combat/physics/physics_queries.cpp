@@ -172,9 +172,7 @@ bool cPhysicsObject::IsPointInBounds(const Vect2& point) const
 const cPlatform* cPhysicsObject::GetPlatform() const
 {
     const MapCollision* level = LevelOf(GetSim());
-    const int32_t id = GetEffectivePlatformID();
-    if (!level || id < 0 || size_t(id) >= level->mPlatforms.size()) return nullptr;
-    const cPlatform* platform = level->mPlatforms[size_t(id)].get();
+    const cPlatform* platform = level ? level->GetPlatform(GetEffectivePlatformID()) : nullptr;
     return platform && !platform->mSegments.empty() ? platform : nullptr;
 }
 
