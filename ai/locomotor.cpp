@@ -667,8 +667,7 @@ unsigned cLocomotor::GetItemPlatform() const
 
 bool cLocomotor::HasTag(uint32_t tag) const
 {
-    const Sim::cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr;
-    return state && state->HasTag(tag);
+    return mOwner && mOwner->StateHasTag(tag);
 }
 
 }  // namespace AI

@@ -26,12 +26,6 @@ constexpr int32_t kShimmy = 7;
 // floats, a bool and the goon count.
 constexpr size_t kTargetInfoMinBytes = 3 * 8 + 4 * 4 + 1 + 4;
 
-bool StateHasTag(const Sim::cGameItem* item, uint32_t tag)
-{
-    const Sim::cItemStateGraph* state = item ? item->GetStateGraph() : nullptr;
-    return state && state->HasTag(tag);
-}
-
 uint32_t PlatformOf(const Sim::cGameItem* item)
 {
     const Sim::cItemPhysics* physics = item ? item->GetPhysicsObject() : nullptr;
@@ -290,7 +284,7 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
 
 bool cStrategizer::TargetRecovering(const Sim::cGameItem* target, const sTargetInfo& info) const
 {
-    if (StateHasTag(target, kHitTag)) return true;
+    if (target->StateHasTag(kHitTag)) return true;
     const Sim::cItemCombat* combat = target->GetCombatInterface();
     return !combat || combat->GetTimeSinceLastTimeAttacked() < info.mNextHitDeadline;
 }

@@ -24,12 +24,6 @@ uint32_t CurrentStateOf(const cGameItem& item)
     return state ? state->GetCurrentStateHash() : 0;
 }
 
-bool StateHasTag(const cGameItem& item, uint32_t tag)
-{
-    const cItemStateGraph* state = item.GetStateGraph();
-    return state && state->HasTag(tag);
-}
-
 }  // namespace
 
 // --- Parameters ----------------------------------------------------------------
@@ -183,8 +177,7 @@ bool cActionRegion::CanHitObject(const cGameItem& item)
 
     if (owner && item.mTeam != 3 && item.mTeam != 4) {
         const bool sameTeam = item.mTeam == owner->mTeam;
-        if (!p.mCanHitOwnTeam && sameTeam && !(StateHasTag(item, kMeatShieldTag) && !p.mStartsGrapple))
-            return false;
+        if (!p.mCanHitOwnTeam && sameTeam && !(item.StateHasTag(kMeatShieldTag) && !p.mStartsGrapple)) return false;
         if (!p.mCanHitOtherTeam && !sameTeam) return false;
     }
     const uint32_t guid = item.GetGUID();
@@ -204,7 +197,7 @@ bool cActionRegion::CanHitObject(const cGameItem& item)
     if (grapple && grapple->IsGrappled()) {
         const uint32_t grappler = grapple->GetGrapplerGUID();
         if (grappler == mOwnerGUID || grappler == ownerGrandOwner) return false;
-        if (!StateHasTag(item, kMeatShieldTag) && !GetAppropriateDamageDesc(guid).mTags.Contains(kGrappleBreakTag))
+        if (!item.StateHasTag(kMeatShieldTag) && !GetAppropriateDamageDesc(guid).mTags.Contains(kGrappleBreakTag))
             return false;
     }
 

@@ -197,7 +197,7 @@ void cGlobalAttackAction::Do(const Context& context) const
         if (!body || (body->mCollisionStatus != COLLISION_WALL && body->mCollisionStatus != COLLISION_LEDGE))
             continue;
         body->KnockOffWall();
-        if (cItemStateGraph* state = item->GetStateGraph()) state->ProcessEvent(mEvent);
+        item->ProcessEvent(mEvent);
     }
 }
 

@@ -72,13 +72,12 @@ float cCombatInterface::GetHealthPercent() const
 
 bool cCombatInterface::StateHasTag(const char* tag) const
 {
-    const cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr;
-    return state && state->HasTag(Util::HashI(tag));
+    return mOwner && mOwner->StateHasTag(Util::HashI(tag));
 }
 
 void cCombatInterface::ProcessEvent(uint32_t event) const
 {
-    if (cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr) state->ProcessEvent(event);
+    if (mOwner) mOwner->ProcessEvent(event);
 }
 
 Vect2 cCombatInterface::Position() const

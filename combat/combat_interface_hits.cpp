@@ -233,7 +233,7 @@ bool cCombatInterface::OnHit(const cActionRegion& region)
             if (auto* mine = dynamic_cast<cPhysicsObject*>(mOwner->GetPhysicsObject()))
                 if (mine->mCollisionStatus == COLLISION_GROUND || mine->mCollisionStatus == COLLISION_AIR)
                     mine->TurnToFacePoint(attacker->GetPosition());
-            if (cItemStateGraph* theirs = attacker->GetStateGraph()) theirs->ProcessEvent(Util::HashI("ONWASBLOCKED"));
+            attacker->ProcessEvent(Util::HashI("ONWASBLOCKED"));
         }
         return true;
     }
@@ -264,8 +264,7 @@ bool cCombatInterface::OnHit(const cActionRegion& region)
     if (const cItemGrapple* grapple = mOwner->GetGrappleInterface()) {
         cGameItem* grappler = grapple->IsGrappled() ? mOwner->FindItem(grapple->GetGrapplerGUID()) : nullptr;
         if (grappler && attacker && attacker != grappler && !StateHasTag("MEATSHIELD"))
-            if (cItemStateGraph* theirs = grappler->GetStateGraph())
-                theirs->ProcessEvent(Util::HashI("GRAPPLEEHITBYOTHER"));
+            grappler->ProcessEvent(Util::HashI("GRAPPLEEHITBYOTHER"));
     }
 
     SetLastHit(Util::HashI("ONHIT"), attacker, desc, attackerFacesRight);

@@ -62,12 +62,6 @@ void SendEvent(const cGameItem* item, uint32_t event)
     if (cItemStateGraph* graph = item ? item->GetStateGraph() : nullptr) graph->ProcessEvent(event);
 }
 
-bool StateHasTag(const cGameItem* item, uint32_t tag)
-{
-    const cItemStateGraph* graph = item ? item->GetStateGraph() : nullptr;
-    return graph && graph->HasTag(tag);
-}
-
 float RadiusOf(const cGameItem& item)
 {
     const sPhysicsObjectAttributes* attributes = item.GetPhysicsAttributes();
@@ -127,7 +121,7 @@ bool cGrappleInterface::BeginGrapple(unsigned slot, uint32_t targetGUID, uint32_
     if (!target || target == mOwner) return false;
     if (!GrappleOf(target) || !target->GetCombatInterface() || !mOwner->GetCombatInterface()) return false;
 
-    if (StateHasTag(target, kNoGrappleTag)) {
+    if (target->StateHasTag(kNoGrappleTag)) {
         SendEvent(mOwner, kCancelGrappleEvent);
         SendEvent(target, kAttemptedGrappleEvent);
         return false;
@@ -334,7 +328,7 @@ bool cGrappleInterface::HasMeatShield(const Vect2& point) const
         const cGameItem* grapplee = mOwner->FindItem(info.mGUID);
         if (!grapplee) continue;
         if (mine->IsFacingPoint(point) == mine->IsFacingPoint(grapplee->GetPosition()) &&
-            StateHasTag(grapplee, kMeatShieldTag))
+            grapplee->StateHasTag(kMeatShieldTag))
             return true;
     }
     return false;
@@ -345,7 +339,7 @@ bool cGrappleInterface::CheckForTag(unsigned category, unsigned tag, bool& resul
     if (category != kGrappleEvent && category != kGrappleAttributesTag) return false;
     const cGameItem* grapplee = GetGrapplee(0);
     if (category == kGrappleEvent) {
-        result = StateHasTag(grapplee, tag);
+        result = grapplee && grapplee->StateHasTag(tag);
     } else {
         const sGameItemAttributes* attributes = grapplee ? grapplee->GetAttributes() : nullptr;
         result = attributes && attributes->mTags.Contains(tag);

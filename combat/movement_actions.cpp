@@ -46,17 +46,6 @@ cPhysicsObject* BodyOf(cGameItem* item)
     return item ? dynamic_cast<cPhysicsObject*>(item->GetPhysicsObject()) : nullptr;
 }
 
-bool StateHasTag(const cGameItem& item, uint32_t tag)
-{
-    const cItemStateGraph* state = item.GetStateGraph();
-    return state && state->HasTag(tag);
-}
-
-void SendStateEvent(cGameItem& item, uint32_t event)
-{
-    if (cItemStateGraph* state = item.GetStateGraph()) state->ProcessEvent(event);
-}
-
 const MapCollision* LevelCollisionOf(const cGameItem& item)
 {
     const cSimulation* sim = item.GetSimulation();
@@ -86,7 +75,7 @@ bool cTargetedJumpAction::CalculatePounce(cGameItem* actor, unsigned int& target
     cItemPhysics* body = actor ? actor->GetPhysicsObject() : nullptr;
     cSimulation* sim = actor ? actor->GetSimulation() : nullptr;
     if (!body || !sim) return false;
-    if (body->mCollisionStatus == COLLISION_AIR && !StateHasTag(*actor, kPouncingTag)) return false;
+    if (body->mCollisionStatus == COLLISION_AIR && !actor->StateHasTag(kPouncingTag)) return false;
 
     actor->GetGameItemInfo().mPounceTarget = kNone;
 
@@ -237,9 +226,9 @@ void cLandOnEnemyAction::Do(const Context& context) const
     cGameItem* enemy = cache ? cache->GetCachedCharacter(cGameItemQueryCache::LANDING_GRAPPLE_TARGET) : nullptr;
     if (!enemy || enemy == actor) return;
 
-    if (StateHasTag(*enemy, kNoGrappleTag)) {
-        SendStateEvent(*actor, kCancelGrappleEvent);
-        SendStateEvent(*enemy, kAttemptedGrappleEvent);
+    if (enemy->StateHasTag(kNoGrappleTag)) {
+        actor->ProcessEvent(kCancelGrappleEvent);
+        enemy->ProcessEvent(kAttemptedGrappleEvent);
         return;
     }
     const Vect2 landing = enemy->GetPosition();
@@ -247,7 +236,7 @@ void cLandOnEnemyAction::Do(const Context& context) const
     cItemGrapple* grapple = actor->GetGrappleInterface();
     if (!grapple) return;
     grapple->StartGrapple(0, enemy->mGUID, kFirstGrapple, 0, true);
-    SendStateEvent(*enemy, mEvent);
+    enemy->ProcessEvent(mEvent);
     if (grapple->IsGrappled()) {
         if (cItemPhysics* enemyBody = enemy->GetPhysicsObject()) enemyBody->SetOnGround(enemyBody->mPosition);
     } else {

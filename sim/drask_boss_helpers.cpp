@@ -31,7 +31,7 @@ constexpr float kMaxAcceleration = 1920.0f;
 
 bool IsDown(const cGameItem& item)
 {
-    return item.GetStateGraph() && item.GetStateGraph()->HasTag(kDownTag);
+    return item.StateHasTag(kDownTag);
 }
 
 bool Faces(const cGameItem& item, const Vect2& point)
@@ -103,8 +103,8 @@ bool cDraskBossHelpers::GetValue(unsigned key, cVariant& value) const
             const cItemPhysics* mine = mOwner->GetPhysicsObject();
             const cItemPhysics* theirs = player ? player->GetPhysicsObject() : nullptr;
             if (mine && theirs && mine->GetEffectivePlatformID() == theirs->GetEffectivePlatformID() &&
-                theirs->IsFacingPoint(own) && mine->IsFacingPoint(player->GetPosition()) && player->GetStateGraph() &&
-                player->GetStateGraph()->HasTag(kRunningTag))
+                theirs->IsFacingPoint(own) && mine->IsFacingPoint(player->GetPosition()) &&
+                player->StateHasTag(kRunningTag))
                 value.SetBool(true);
             return true;
         }

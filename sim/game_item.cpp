@@ -125,6 +125,11 @@ void cGameItem::GoToState(unsigned stateHash)
     if (mStateGraph) mStateGraph->GoToState(stateHash);
 }
 
+void cGameItem::ProcessEvent(unsigned eventHash)
+{
+    if (mStateGraph) mStateGraph->ProcessEvent(eventHash);
+}
+
 bool cGameItem::IsCharacter() const
 {
     const int32_t kind = GetKind();
@@ -205,6 +210,11 @@ bool cGameItem::GetCurrentAnimation(sItemAnimation& out) const
     if (!mSimulation) return false;
     return mSimulation->GetGameItemServices().FindAnimation(mGameItemInfo->mSkillAnimBank, mCurrentAttributesHash,
                                                             animHash, out);
+}
+
+bool cGameItem::StateHasTag(uint32_t tag) const
+{
+    return mStateGraph && mStateGraph->HasTag(tag);
 }
 
 void cGameItem::GetBaseMatrix(Mat3x2& out) const

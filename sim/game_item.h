@@ -74,6 +74,8 @@ public:
 
     // State and tests.
     void GoToState(unsigned stateHash);
+    // Hands the event to the item's state graph, when it has one.
+    void ProcessEvent(unsigned eventHash);
     bool IsCharacter() const;
     bool IsProp() const { return GetKind() == 2; }
     bool IsPowerup() const { return GetKind() == 3; }
@@ -128,6 +130,8 @@ public:
     cGameItemComponent* GetComponent(uint32_t componentID) const;
     const std::vector<std::unique_ptr<cGameItemComponent>>& GetComponents() const { return mComponents; }
     cItemStateGraph* GetStateGraph() const { return mStateGraph; }
+    // Whether the item has a state graph whose current state carries the tag.
+    bool StateHasTag(uint32_t tag) const;
     cItemPhysics* GetPhysicsObject() const { return mPhysicsObject; }
     cItemCombat* GetCombatInterface() const { return mCombatInterface; }
     cItemGrapple* GetGrappleInterface() const { return mGrappleInterface; }

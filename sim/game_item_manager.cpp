@@ -248,7 +248,7 @@ void cGameItemManager::DoTreasurePickups()
         cGameItem& collector = *mActive[c];
         const sGameItemAttributes* attributes = collector.GetAttributes();
         if (!attributes || !attributes->mCanPickUpTreasure) continue;
-        const bool has = collector.GetStateGraph() && collector.GetStateGraph()->HasTag(kActivePickupTag);
+        const bool has = collector.StateHasTag(kActivePickupTag);
         for (size_t t = 0; t < mActive.size(); ++t) {
             cGameItem& treasure = *mActive[t];
             const sGameItemAttributes* tAttributes = treasure.GetAttributes();
@@ -477,7 +477,7 @@ bool cGameItemManager::AreAnyPlayersIrreparablyDead() const
     for (const auto& item : mActive) {
         if (!item->IsHumanControlled()) continue;
         allDead = allDead && item->IsDead();
-        if (!lost) lost = item->GetStateGraph() && item->GetStateGraph()->HasTag(kIrreparablyDead);
+        if (!lost) lost = item->StateHasTag(kIrreparablyDead);
         const cItemPhysics* physics = item->GetPhysicsObject();
         if (physics && physics->mOutOfBoundsTime > kLostOutOfBoundsSeconds &&
             (physics->mPosition.x < min.x || physics->mPosition.x > max.x))

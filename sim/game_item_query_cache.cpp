@@ -179,7 +179,7 @@ cGameItem* cGameItemQueryCache::TouchingEnemy() const
         if (other == mOwner || other->mTeam == mOwner->mTeam || other->IsDead()) continue;
         const Vect2 pos = other->GetPosition();
         if (!(std::fabs(pos.x - own.x) < kTouchRange) || !Faces(*mOwner, pos)) continue;
-        if (other->GetStateGraph() && other->GetStateGraph()->HasTag(kPassThroughTag)) continue;
+        if (other->StateHasTag(kPassThroughTag)) continue;
         return other;
     }
     return nullptr;

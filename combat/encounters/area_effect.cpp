@@ -26,7 +26,7 @@ cGameItemManager* ItemsOf(const cAreaEffectManager* manager)
 void Send(cGameItem& item, uint32_t event)
 {
     if (event == 0) return;
-    if (cItemStateGraph* state = item.GetStateGraph()) state->ProcessEvent(event);
+    item.ProcessEvent(event);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ void cGauntlet::DoUpdate(float)
     bullet->GetGameItemInfo().mSpawnTags.AddTag(p.mCountID);
     bullet->mTeam = kBulletTeam;
     bullet->GoToState(p.mStartState);
-    if (cItemStateGraph* state = bullet->GetStateGraph()) state->ProcessEvent(kOnSpawn);
+    bullet->ProcessEvent(kOnSpawn);
     if (cSimEventManager* events = mSimulation->GetEventManager())
         events->AddEvent(cSpawnEvent(mSimulation, bullet->GetGUID(), bullet->GetPosition()));
 

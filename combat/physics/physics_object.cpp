@@ -60,8 +60,7 @@ cSimulation* cPhysicsObject::GetSim() const
 
 bool cPhysicsObject::StateHasTag(uint32_t tag) const
 {
-    const cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr;
-    return state && state->HasTag(tag);
+    return mOwner && mOwner->StateHasTag(tag);
 }
 
 void cPhysicsObject::SendStateEvent(uint32_t event) const
