@@ -100,6 +100,22 @@ bool cValStore::SetValue(unsigned, const cVariant&)
     return false;
 }
 
+bool cValStore::GetVect(unsigned key, Vect2& out) const
+{
+    cVariant value;
+    if (!GetValue(key, value) || value.GetType() != cVariant::TYPE_VECTOR) return false;
+    out = value.GetVect();
+    return true;
+}
+
+bool cValStore::GetInteger(unsigned key, uint32_t& out) const
+{
+    cVariant value;
+    if (!GetValue(key, value) || value.GetType() != cVariant::TYPE_INTEGER) return false;
+    out = value.GetInteger();
+    return true;
+}
+
 // --- TagSet ------------------------------------------------------------------------
 
 TagSet& TagSet::operator=(const std::vector<unsigned>& tags)

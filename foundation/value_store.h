@@ -64,6 +64,10 @@ public:
     virtual bool CheckForTag(unsigned category, unsigned tag, bool& result) const;
     virtual bool GetValue(unsigned key, cVariant& value) const;
     virtual bool SetValue(unsigned key, const cVariant& value);
+
+    // The key's value when it holds that type; otherwise false, `out` untouched.
+    bool GetVect(unsigned key, Vect2& out) const;
+    bool GetInteger(unsigned key, uint32_t& out) const;
 };
 
 // A small list of tag hashes, searched linearly.

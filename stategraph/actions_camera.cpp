@@ -200,9 +200,8 @@ void cPushPositionalCameraAction::Do(const Context& context) const
     if (!events) return;
     Vect2 target = mTarget;
     if (mUseEventPosition && context.mValStore) {
-        cVariant position;
-        if (context.mValStore->GetValue(kPositionKey, position) && position.GetType() == cVariant::TYPE_VECTOR)
-            target = position.GetVect() + mTarget;
+        Vect2 position;
+        if (context.mValStore->GetVect(kPositionKey, position)) target = position + mTarget;
     }
     cPositionalCameraEvent event(context.mSimulation);
     event.mCameraID = mCameraID;

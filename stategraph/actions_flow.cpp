@@ -52,11 +52,8 @@ void SelectContextAction::Do(const Context& context) const
             return;
         case 2: {
             if (!context.mValStore) break;
-            cVariant value;
             uint32_t guid = kNoGUID;
-            if (context.mValStore->GetValue(Util::HashI(mValueName.c_str()), value) &&
-                value.GetType() == cVariant::TYPE_INTEGER)
-                guid = value.GetInteger();
+            context.mValStore->GetInteger(Util::HashI(mValueName.c_str()), guid);
             runWith(FindItem(sim, guid));
             return;
         }

@@ -37,11 +37,9 @@ constexpr sKindName kKindNames[] = {
 
 Vect2 ContextPosition(const Context& context)
 {
-    cVariant value;
-    if (context.mValStore && context.mValStore->GetValue(kPositionKey, value) &&
-        value.GetType() == cVariant::TYPE_VECTOR)
-        return value.GetVect();
-    return Vect2(0.0f, 0.0f);
+    Vect2 position(0.0f, 0.0f);
+    if (context.mValStore) context.mValStore->GetVect(kPositionKey, position);
+    return position;
 }
 
 // The event's subject in an event context, the item in an item context,
@@ -49,12 +47,9 @@ Vect2 ContextPosition(const Context& context)
 uint32_t ContextOwner(const Context& context)
 {
     if (!context.mValStore) return kNoOwner;
-    cVariant value;
-    if (context.mValStore->GetValue(kSubjectGUIDKey, value) && value.GetType() == cVariant::TYPE_INTEGER)
-        return value.GetInteger();
-    if (context.mValStore->GetValue(kGUIDKey, value) && value.GetType() == cVariant::TYPE_INTEGER)
-        return value.GetInteger();
-    return kNoOwner;
+    uint32_t owner = kNoOwner;
+    if (!context.mValStore->GetInteger(kSubjectGUIDKey, owner)) context.mValStore->GetInteger(kGUIDKey, owner);
+    return owner;
 }
 
 cSimulation* ContextSimulation(const Context& context)

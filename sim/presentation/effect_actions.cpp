@@ -211,9 +211,7 @@ void cKillFollowingEffectAction::Do(const Context& context) const
     if (context.mEvent) {
         owner = context.mEvent->mSubjectGUID;
     } else if (context.mValStore) {
-        cVariant value;
-        if (context.mValStore->GetValue(kGUIDKey, value) && value.GetType() == cVariant::TYPE_INTEGER)
-            owner = value.GetInteger();
+        context.mValStore->GetInteger(kGUIDKey, owner);
     }
     if (owner == cSimFXManager::kNoOwner) return;
     cSimFXManager* effects = EffectsOf(context.mSimulation);

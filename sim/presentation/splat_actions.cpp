@@ -32,9 +32,8 @@ void cSpawnSplatAction::Do(const Context& context) const
     Vect2 p(0.0f, 0.0f);
     float facing = -1.0f;
     if (context.mValStore) {
+        context.mValStore->GetVect(kPositionKey, p);
         cVariant value;
-        if (context.mValStore->GetValue(kPositionKey, value) && value.GetType() == cVariant::TYPE_VECTOR)
-            p = value.GetVect();
         if (context.mValStore->GetValue(kFacingKey, value) && value.GetType() == cVariant::TYPE_BOOL &&
             value.GetBool())
             facing = 1.0f;

@@ -178,6 +178,35 @@ TEST(Variant, DefaultsAndTheBaseStore)
     EXPECT_FALSE(asBase.GetValue(Util::HashI("armour"), out));
 }
 
+// Typed reads answer only a key holding that type and leave `out` alone otherwise.
+TEST(Variant, TypedReadsOfAStore)
+{
+    struct Store : cValStore {
+        bool GetValue(unsigned key, cVariant& value) const override
+        {
+            if (key == 1)
+                value = cVariant(Vect2(3.0f, 4.0f));
+            else if (key == 2)
+                value = cVariant(uint32_t(7));
+            else if (key == 3)
+                value = cVariant(true);
+            else
+                return false;
+            return true;
+        }
+    } store;
+    Vect2 vect(-1.0f, -1.0f);
+    uint32_t integer = 99;
+    EXPECT_TRUE(store.GetVect(1, vect));
+    EXPECT_EQ(vect, Vect2(3.0f, 4.0f));
+    EXPECT_TRUE(store.GetInteger(2, integer));
+    EXPECT_EQ(integer, 7u);
+    for (unsigned key : {2u, 3u, 4u}) EXPECT_FALSE(store.GetVect(key, vect)) << key;
+    for (unsigned key : {1u, 3u, 4u}) EXPECT_FALSE(store.GetInteger(key, integer)) << key;
+    EXPECT_EQ(vect, Vect2(3.0f, 4.0f));
+    EXPECT_EQ(integer, 7u);
+}
+
 TEST(Variant, SerialisedFormOfEachKind)
 {
     struct Case {
