@@ -22,8 +22,6 @@ namespace AI {
 namespace {
 
 // The physics object's collision states that the brain tells apart.
-constexpr int32_t kStatusAir = 2;
-constexpr int32_t kStatusWall = 3;
 
 // Eyes sit this far above the feet for line-of-sight tests.
 constexpr float kEyeHeight = 128.0f;
@@ -490,14 +488,14 @@ bool cBrain::GetValue(unsigned key, cVariant& value) const
             value.SetBool(both && other->IsFacingPoint(own->mPosition));
             return true;
         case Key::TargetAboveMe:
-            value.SetBool(both && other->mCollisionStatus == kStatusAir && other->mPosition.y > own->mPosition.y &&
-                          hdist < kAboveReach);
+            value.SetBool(both && other->mCollisionStatus == Sim::COLLISION_AIR &&
+                          other->mPosition.y > own->mPosition.y && hdist < kAboveReach);
             return true;
         case Key::TargetIsInAir:
-            value.SetBool(other && other->mCollisionStatus == kStatusAir);
+            value.SetBool(other && other->mCollisionStatus == Sim::COLLISION_AIR);
             return true;
         case Key::TargetIsOnWall:
-            value.SetBool(other && other->mCollisionStatus == kStatusWall);
+            value.SetBool(other && other->mCollisionStatus == Sim::COLLISION_WALL);
             return true;
         case Key::TargetBusy:
             value.SetBool(target && target->IsBusy());

@@ -21,10 +21,6 @@ namespace AI {
 namespace {
 
 // Collision statuses of the physics object.
-constexpr int32_t kGround = 1;
-constexpr int32_t kAir = 2;
-constexpr int32_t kWall = 3;
-constexpr int32_t kLedge = 4;
 
 // The ground jump the characters perform, and so the one paths plan with.
 constexpr float kGroundJumpSpeed = 1344.0f;
@@ -225,7 +221,7 @@ int cLocomotor::Update()
             // A waypoint on the platform stood on is reached at its x; no path
             // would ever finish it, and the item would wait on it for good.
             SetDebugString("Going to waypoint on platform");
-            if (physics->mCollisionStatus != kGround) return kNothing;
+            if (physics->mCollisionStatus != Sim::COLLISION_GROUND) return kNothing;
             if (WalkToPoint(mWayPoints.front().mPosition.x) == kMoving) return kMoving;
             FinishWaypoint(true);
             mPath->Clear();
@@ -233,7 +229,7 @@ int cLocomotor::Update()
         }
         if (dest != own) {
             if (!mPath->IsValid() || mPath->GetGoalPlatform() != dest) {
-                if (physics->mCollisionStatus == kAir) {
+                if (physics->mCollisionStatus == Sim::COLLISION_AIR) {
                     SetDebugString("need new path, but I'm in the air");
                     return kNothing;
                 }
@@ -318,12 +314,12 @@ int cLocomotor::FollowPathStep()
     const sPathTransition t = *next;
 
     const int32_t status = physics->mCollisionStatus;
-    const bool inAir = status == kAir;
+    const bool inAir = status == Sim::COLLISION_AIR;
     const Sim::cCollisionSegment* previous = physics->GetPreviousCollisionSegment();
     const bool leftSource =
         inAir && previous && (previous->mPlatformID == t.mSourcePlatform || previous->mWallID == t.mWallID);
 
-    if (status == kGround) {
+    if (status == Sim::COLLISION_GROUND) {
         if (const Sim::cCollisionSegment* current = physics->GetCurrentCollisionSegment()) {
             if (current->mPlatformID == t.mDestPlatform) {
                 mPath->NextStep();
@@ -335,15 +331,15 @@ int cLocomotor::FollowPathStep()
                 return kNothing;
             }
         }
-    } else if (status == kLedge) {
+    } else if (status == Sim::COLLISION_LEDGE) {
         DoJump();
         SetDebugString("i'm on a ledge");
         return kMoving;
-    } else if (status == kWall) {
+    } else if (status == Sim::COLLISION_WALL) {
         if (t.mTransitionType != TRANSITION_WALL && t.mTransitionType != TRANSITION_JUMP_WALL) return kMoving;
     }
 
-    const bool onGround = status == kGround;
+    const bool onGround = status == Sim::COLLISION_GROUND;
     SetDebugString("following path");
     if (t.mTransitionType > TRANSITION_JUMP_WALL || t.mTransitionType < TRANSITION_JUMP) {
         SetDebugString("weird transition");
@@ -414,7 +410,7 @@ int cLocomotor::FollowPathStep()
                     GoForward();
                     if (physics->IsFacingWall() && physics->GetProjectionSpeed() < kWallHopSpeed) DoJump();
                 }
-            } else if (status == kWall && !canHop) {
+            } else if (status == Sim::COLLISION_WALL && !canHop) {
                 DoJump();
             }
             return kMoving;
@@ -464,7 +460,7 @@ int cLocomotor::FollowPathStep()
                         DoJump();
                     }
                 }
-            } else if (status == kWall) {
+            } else if (status == Sim::COLLISION_WALL) {
                 GoForward();
                 DoJump();
             }
@@ -478,7 +474,7 @@ int cLocomotor::FollowPathStep()
 int cLocomotor::WalkToPoint(float x)
 {
     Sim::cItemPhysics* physics = GetPhysics();
-    if (!physics || physics->mCollisionStatus != kGround) return kArrived;
+    if (!physics || physics->mCollisionStatus != Sim::COLLISION_GROUND) return kArrived;
     const float d = std::fabs(physics->mPosition.x - x);
     const Sim::sPhysicsObjectAttributes* pa = mOwner->GetPhysicsAttributes();
     const float radius = pa ? pa->mRadius : Sim::sPhysicsObjectAttributes().mRadius;
@@ -543,11 +539,11 @@ void cLocomotor::DoJump()
     float speed = kGroundJumpSpeed;
     float c = kGroundJumpCos;
     float s = kGroundJumpSin;
-    if (physics->mCollisionStatus == kWall) {
+    if (physics->mCollisionStatus == Sim::COLLISION_WALL) {
         speed = mCaps.mWallJumpSpeed;
         c = std::cos(mCaps.mWallJumpAngle);
         s = std::sin(mCaps.mWallJumpAngle);
-    } else if (physics->mCollisionStatus == kAir) {
+    } else if (physics->mCollisionStatus == Sim::COLLISION_AIR) {
         speed = mCaps.mDoubleJumpSpeed;
         c = std::cos(mCaps.mDoubleJumpAngle);
         s = std::sin(mCaps.mDoubleJumpAngle);
@@ -561,7 +557,7 @@ void cLocomotor::DoJump()
 void cLocomotor::DoAirControlDirection(bool right)
 {
     Sim::cItemPhysics* physics = GetPhysics();
-    if (!physics || physics->mCollisionStatus != kAir || !HasTag(kTagAirControl)) return;
+    if (!physics || physics->mCollisionStatus != Sim::COLLISION_AIR || !HasTag(kTagAirControl)) return;
     physics->mFacingRight = right;
     Vect2 v = physics->mAirVelocity;
     const float a = mCaps.mAirControlVelocity;
@@ -574,7 +570,7 @@ void cLocomotor::DoAirControlDirection(bool right)
 void cLocomotor::DoAirControlTarget(const Vect2& target, unsigned platform)
 {
     Sim::cItemPhysics* physics = GetPhysics();
-    if (!physics || physics->mCollisionStatus != kAir || !HasTag(kTagAirControl)) return;
+    if (!physics || physics->mCollisionStatus != Sim::COLLISION_AIR || !HasTag(kTagAirControl)) return;
     if (platform != kNone) {
         const Sim::cCollisionSegment* landing = nullptr;
         Vect2 at;

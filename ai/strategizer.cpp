@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kHitTag = Util::HashI("hit");
 constexpr uint32_t kOnAttack = Util::HashI("OnAttack");
 constexpr uint32_t kOnDamage = Util::HashI("OnDamage");
-constexpr int32_t kShimmy = 7;
 
 // Bytes of one serialised sTargetInfo with no goons: three times, four
 // floats, a bool and the goon count.
@@ -248,7 +247,7 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
     auto isNear = [&](const Sim::cGameItem* target) {
         const Sim::cItemPhysics* physics = target->GetPhysicsObject();
         return platform != kNone && PlatformOf(target) == platform &&
-               !(physics && physics->mCollisionStatus == kShimmy);
+               !(physics && physics->mCollisionStatus == Sim::COLLISION_SHIMMY);
     };
     auto isScreened = [&](const Sim::cGameItem* target) {
         const float tx = target->GetPosition().x;

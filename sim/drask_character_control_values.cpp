@@ -124,7 +124,9 @@ void cDraskCharacterControlValues::UpdateAirControl()
     const cItemStateGraph* state = mOwner->GetStateGraph();
     const sGameItemAttributes* attributes = mOwner->GetAttributes();
     if (!physics || !state || !attributes || mOwner->IsDead()) return;
-    if (physics->mCollisionStatus == 1 || !state->HasTag(kAirControlTag) || physics->mBouncesThisTick != 0) return;
+    if (physics->mCollisionStatus == COLLISION_GROUND || !state->HasTag(kAirControlTag) ||
+        physics->mBouncesThisTick != 0)
+        return;
 
     Vect2 velocity = physics->mAirVelocity;
     const float speed = attributes->mAirControlSpeed;

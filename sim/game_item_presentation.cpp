@@ -85,10 +85,10 @@ void cGameItem::FillOutReplayPacket(Replay::sGameItemReplayPacket& packet, cStri
     packet.mHidden = false;
     packet.mShadowKind = 0;
     if (IsCharacter() && physics) {
-        if (physics->mCollisionStatus == 1) {
+        if (physics->mCollisionStatus == COLLISION_GROUND) {
             packet.mShadowKind = 1;
             packet.mShadowPosition = Vect2(position.x, position.y - kFloorShadowDrop);
-        } else if (physics->mCollisionStatus == 3) {
+        } else if (physics->mCollisionStatus == COLLISION_WALL) {
             packet.mShadowKind = 2;
             packet.mShadowPosition =
                 Vect2(facingRight ? position.x + kWallShadowOffset : position.x - kWallShadowOffset, position.y);

@@ -84,7 +84,7 @@ bool sLandingGrappleEligibiltyFunctor::operator()(cGameItem* candidate, float& s
     const uint32_t pounceTarget = mOwner->GetGameItemInfo().mPounceTarget;
     if (pounceTarget != cGameItem::kNone && pounceTarget != candidate->GetGUID()) return false;
     const cItemPhysics* physics = candidate->GetPhysicsObject();
-    if (!physics || physics->mCollisionStatus != 1 || pos.y > own.y) return false;
+    if (!physics || physics->mCollisionStatus != COLLISION_GROUND || pos.y > own.y) return false;
     const sGameItemAttributes* attributes = candidate->GetAttributes();
     if (!attributes || attributes->mTags.Contains(kNoPounceTag) || !attributes->mCanBeGrappled) return false;
     const Vect2 l = attributes->mLandingTarget;
@@ -196,7 +196,7 @@ const std::vector<cGameItem*>* cGameItemQueryCache::OwnPlatformList() const
 cGameItem* cGameItemQueryCache::GetClosestAllyOnPlatform() const
 {
     const cItemPhysics* physics = mOwner->GetPhysicsObject();
-    if (!physics || physics->mCollisionStatus != 1) return nullptr;
+    if (!physics || physics->mCollisionStatus != COLLISION_GROUND) return nullptr;
     const std::vector<cGameItem*>* list = OwnPlatformList();
     if (!list) return nullptr;
     const float x = mOwner->GetPosition().x;
@@ -247,7 +247,8 @@ bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
         }
         case kCanLandOnEnemy: {
             const cItemPhysics* physics = mOwner->GetPhysicsObject();
-            value.SetBool(physics && physics->mCollisionStatus == 2 && GetCachedCharacter(LANDING_GRAPPLE_TARGET));
+            value.SetBool(physics && physics->mCollisionStatus == COLLISION_AIR &&
+                          GetCachedCharacter(LANDING_GRAPPLE_TARGET));
             return true;
         }
         case kFacingAllEnemies:

@@ -35,7 +35,7 @@ bool cItemPhysics::InBounds(float margin) const
 
 Vect2 cItemPhysics::PredictPosition(float seconds) const
 {
-    if (mCollisionStatus != 0) return mPosition;
+    if (mCollisionStatus != COLLISION_LIMBO) return mPosition;
     return Vect2(mPosition.x + mAirVelocity.x * seconds, mPosition.y + mAirVelocity.y * seconds);
 }
 

@@ -64,6 +64,21 @@ public:
     virtual bool GetNamedPosition(unsigned nameHash, Vect2& out) const = 0;
 };
 
+// What a physics object is touching or following; the layers above the
+// physics read it from `cItemPhysics::mCollisionStatus`.
+enum eCollisionStatus : int32_t {
+    COLLISION_LIMBO = 0,
+    COLLISION_GROUND = 1,
+    COLLISION_AIR = 2,
+    COLLISION_WALL = 3,
+    COLLISION_LEDGE = 4,
+    COLLISION_PATH = 5,
+    COLLISION_WALLRUN = 6,
+    COLLISION_SHIMMY = 7,
+    COLLISION_POLE = 8,
+    COLLISION_FIXED = 9,
+};
+
 // The physics object: where the item is and how it moves.
 class cItemPhysics : public cGameItemComponent {
 public:
@@ -111,7 +126,7 @@ public:
     Vect2 mPosition;
     bool mFacingRight = true;
     Vect2 mAirVelocity;
-    int32_t mCollisionStatus = 0;  // 1 on the ground, 3 on a wall
+    int32_t mCollisionStatus = COLLISION_LIMBO;  // an eCollisionStatus
     uint32_t mBouncesThisTick = 0;
     float mOutOfBoundsTime = 0.0f;
     float mProjectionSpeed = 0.0f;

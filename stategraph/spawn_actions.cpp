@@ -337,7 +337,7 @@ void SpawnGameObjectAction::Do(const Context& context) const
         item->mTeam = parent->mTeam;
     } else {
         // An item placed on the ground keeps the layer its placement gave it.
-        if (!body || body->mCollisionStatus != 1) info.mCurrentLayer = mLayer;
+        if (!body || body->mCollisionStatus != COLLISION_GROUND) info.mCurrentLayer = mLayer;
         info.mDepth = mDepth;
         item->mTeam = mTeam;
     }

@@ -27,19 +27,6 @@ class cCollisionWorld;
 class cGameItem;
 class cSimulation;
 
-enum eCollisionStatus : int32_t {
-    COLLISION_LIMBO = 0,
-    COLLISION_GROUND = 1,
-    COLLISION_AIR = 2,
-    COLLISION_WALL = 3,
-    COLLISION_LEDGE = 4,
-    COLLISION_PATH = 5,
-    COLLISION_WALLRUN = 6,
-    COLLISION_SHIMMY = 7,
-    COLLISION_POLE = 8,
-    COLLISION_FIXED = 9,
-};
-
 // Names one collision segment: world 0 is the level's static collision,
 // world n the moving platform n - 1.
 struct sCollisionSegmentIdentifier : public cSerializerAble {
