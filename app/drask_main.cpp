@@ -30,19 +30,6 @@
 
 namespace {
 
-// Test hook: with DRASK_TEST_MAX_FRAMES set, the game asks itself to quit
-// after that many frames past the boot, through the same message as the
-// menu's quit. Frames spent booting do not count: on a loaded machine the
-// loop can spin through any number of them before the boot job gets a core.
-long TestFrameLimit()
-{
-    const char* text = std::getenv("DRASK_TEST_MAX_FRAMES");
-    if (!text || !*text) return -1;
-    char* end = nullptr;
-    const long limit = std::strtol(text, &end, 10);
-    return (end && *end == '\0' && limit > 0) ? limit : -1;
-}
-
 // Test hook: with DRASK_TEST_CAPTURE="<n>:<file>" the window image of the
 // n-th frame in the game is written to <file> (binary PPM, top row first)
 // just before it is shown, the sound service's music prompts are
@@ -229,14 +216,10 @@ int main(int argc, char** argv)
             db::Log(db::GAME_ID, "Quitting the game NOW!");
             std::_Exit(1);
         }
-        const long frameLimit = TestFrameLimit();
         if (capture) ListenToSoundMessages(*game);
-        long frames = 0;
         bool quitPosted = false;
         while (app->AppUpdate()) {
             QGraphics::RunSDLEventPump();
-            const bool booted = !game || game->GetAppState() >= cApp::STATE_FRONT_END;
-            if (frameLimit > 0 && booted && ++frames == frameLimit) app->PostMessage(sMessage(MSG_Quit));
             if (!capture || quitPosted) continue;
             if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME) gCapture.armed = true;
             // Late, so that the effect still runs whatever the machine's speed.

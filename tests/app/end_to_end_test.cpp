@@ -49,10 +49,10 @@ protected:
         if (!mRoot.empty()) fs::remove_all(mRoot);
     }
 
-    // Starts the game; `frames` of 0 runs it until it is told to stop. With
-    // `capture` set ("<n>:<file>") the game writes its n-th in-game frame and
-    // quits, with the sample effect spawned shortly before.
-    void Start(const fs::path& exe, long frames, bool withDisplay = true, std::vector<std::string> args = {},
+    // Starts the game, which runs until it is told to stop. With `capture` set
+    // ("<n>:<file>") the game writes its n-th in-game frame and quits, with the
+    // sample effect spawned shortly before.
+    void Start(const fs::path& exe, bool withDisplay = true, std::vector<std::string> args = {},
                const std::string& capture = std::string())
     {
         args.insert(args.begin(), exe.string());
@@ -60,16 +60,11 @@ protected:
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         const std::string xdg = (mRoot / "xdg").string();
-        const std::string frameText = std::to_string(frames);
         const std::string lsan = std::string("suppressions=") + DRASK_FIXTURES_DIR + "/lsan_system_libraries.supp";
         mPid = fork();
         ASSERT_GE(mPid, 0);
         if (mPid == 0) {
             setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-            if (frames > 0)
-                setenv("DRASK_TEST_MAX_FRAMES", frameText.c_str(), 1);
-            else
-                unsetenv("DRASK_TEST_MAX_FRAMES");
             if (!capture.empty()) {
                 setenv("DRASK_TEST_CAPTURE", capture.c_str(), 1);
                 setenv("DRASK_TEST_SPAWN_FX", "sparkle", 1);
@@ -105,11 +100,14 @@ protected:
         return -1;
     }
 
-    bool WaitForLog(const std::string& text)
+    // Waits for `text` in the game log, after the first `after` when one is given.
+    bool WaitForLog(const std::string& text, const std::string& after = std::string())
     {
         const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (GameLog().find(text) != std::string::npos) return true;
+            const std::string log = GameLog();
+            const size_t from = after.empty() ? 0 : log.find(after);
+            if (from != std::string::npos && log.find(text, from) != std::string::npos) return true;
             if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
                 mPid = -1;
                 return false;
@@ -139,7 +137,12 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
 
 TEST_F(EndToEnd, BootsOnTheSampleDataAndQuitsCleanly)
 {
-    Start(DRASK_EXE, 20000);
+    // Stopped once the boot is done and the title shows: how many frames that
+    // takes depends on how fast the virtual display takes swaps.
+    Start(DRASK_EXE);
+    ASSERT_TRUE(WaitForLog("FrontEnd: title screen", "### DRASK started ###")) << GameLog();
+    ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
     ASSERT_EQ(Wait(), 0) << GameLog();
     const std::string log = GameLog();
     ExpectInOrder(log, {
@@ -184,7 +187,7 @@ TEST_F(EndToEnd, ScriptedRunsOfTheSampleLevelRepeatExactly)
     std::string crcs[2];
     for (std::string& crc : crcs) {
         fs::remove_all(mRoot / "xdg");
-        Start(DRASK_EXE, 0, true, args);
+        Start(DRASK_EXE, true, args);
         ASSERT_EQ(Wait(), 0) << GameLog();
         const std::string log = GameLog();
         ExpectInOrder(log, {"LOAD TIMES TOTALS:", "MSG_StartGame", "state CRC ", "after 600 steps"});
@@ -200,7 +203,11 @@ TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)
     fs::create_directories(mRoot / "bin");
     const fs::path exe = mRoot / "bin/drask";
     fs::copy_file(DRASK_EXE, exe);
-    Start(exe, 20000);
+    // Stopped once the title follows the failure: a frame count can run out
+    // before the boot job fails, or take minutes where the display paces swaps.
+    Start(exe);
+    ASSERT_TRUE(WaitForLog("FrontEnd: title screen", "Application load failed!")) << GameLog();
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
     ASSERT_EQ(Wait(), 0) << GameLog();
     ExpectInOrder(GameLog(), {"### DRASK started ###", "tints.lua is missing", "Application load failed!",
                               "FrontEnd: title screen"});
@@ -208,7 +215,7 @@ TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)
 
 TEST_F(EndToEnd, WithoutVideoItEndsWithStatusOneBeforeAnythingStarts)
 {
-    Start(DRASK_EXE, 10, false);
+    Start(DRASK_EXE, false);
     EXPECT_EQ(Wait(), 1);
     EXPECT_FALSE(fs::exists(mRoot / "xdg/Drask/game.log"));  // the application never existed
 }
@@ -299,7 +306,7 @@ bool ReadLogged(const std::string& log, const char* format, float* a, float* b, 
 TEST_F(EndToEnd, DrawsSampleLevel)
 {
     const fs::path file = mRoot / "frame.ppm";
-    Start(DRASK_EXE, 0, true, {"-level", "sample"}, "45:" + file.string());
+    Start(DRASK_EXE, true, {"-level", "sample"}, "45:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     const std::string log = GameLog();
     // The first checkpoint's music: both messages passed the renderer, and the
@@ -347,7 +354,7 @@ TEST_F(EndToEnd, DrawsSampleLevel)
 TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)
 {
     const fs::path file = mRoot / "frame.ppm";
-    Start(DRASK_EXE, 0, true, {"-level", "sample", "-nomusic"}, "10:" + file.string());
+    Start(DRASK_EXE, true, {"-level", "sample", "-nomusic"}, "10:" + file.string());
     ASSERT_EQ(Wait(), 0) << GameLog();
     // The messages still pass the renderer, which plays nothing for them.
     ExpectInOrder(GameLog(), {"the renderer handled message 12", "the renderer handled message 10 'victory'",
@@ -358,7 +365,7 @@ class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int
 
 TEST_P(EndToEndSignal, ShutsDownInOrderWithStatusZero)
 {
-    Start(DRASK_EXE, 0);
+    Start(DRASK_EXE);
     ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
     ASSERT_EQ(kill(mPid, GetParam()), 0);
     ASSERT_EQ(Wait(), 0) << GameLog();
