@@ -15,6 +15,12 @@
 #include "movieplayer/script/as_string.h"
 #include "movieplayer/script/as_string_manager.h"
 
+// A string's bytes, all of them.
+inline std::string Bytes(const GASString& s)
+{
+    return std::string(s.ToCStr(), s.GetSize());
+}
+
 // A host like the game's: C-heap blocks, alignment not honoured.
 class StringTestHost : public GSysAlloc {
 public:
