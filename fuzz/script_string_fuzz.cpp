@@ -111,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (!other.empty()) memcpy(exact.get(), other.data(), other.size());
                 for (bool caseSensitive : {true, false}) {
                     const int ab = s.LocaleCompare_CaseCheck(exact.get(), unsigned(other.size()), caseSensitive);
-                    const int ba =
-                        strings[j].LocaleCompare_CaseCheck(s.ToCStr(), s.GetSize(), caseSensitive);
+                    const int ba = strings[j].LocaleCompare_CaseCheck(s.ToCStr(), s.GetSize(), caseSensitive);
                     CHECK(Sign(ab) == -Sign(ba));
                 }
                 CHECK((strings[j] == s) == (other == pieces[i]));

@@ -28,7 +28,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
 // Names as scripts use them: members, handlers, paths, of 3 to 30 bytes.
 std::vector<std::string> MakeNames()
 {
-    static const char* const stems[] = {"on",   "_mc",   "btn",  "item",  "label", "score", "menu", "player",
+    static const char* const stems[] = {"on",   "_mc",   "btn",  "item",  "label", "score", "menu",  "player",
                                         "Text", "frame", "slot", "count", "x",     "y",     "state", "Level"};
     std::mt19937 rng(86);
     std::vector<std::string> names;
@@ -93,8 +93,10 @@ void BM_InternHeldNamesVsStdFind(benchmark::State& state)
         state.counters["vs_std_find"] = ratio;
         state.counters["ns_per_name"] = mine * 1e9 / double(names.size());
         state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
-        if (misses) state.SkipWithError("a held name was not found");
-        else if (ratio > Goal) state.SkipWithError("interning a held name costs more than 1.5 standard finds");
+        if (misses)
+            state.SkipWithError("a held name was not found");
+        else if (ratio > Goal)
+            state.SkipWithError("interning a held name costs more than 1.5 standard finds");
     }
     heap->Release();
 }
