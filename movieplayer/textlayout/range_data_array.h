@@ -93,7 +93,7 @@ public:
     }
 
     // A range that contains pos or ends exactly at pos (on the boundary of two
-    // touching ranges either may come back), else the last range that ends
+    // touching ranges, the one that ends there), else the last range that ends
     // before pos, or 0 when pos precedes every range.
     int FindNearestRangeIndex(int32_t pos) const;
 
@@ -125,12 +125,6 @@ private:
         const int64_t d = Distance(r, pos, &hit);
         return hit || d == 0;
     }
-    static bool EndsAtOrAfter(const RangeType& r, int32_t pos)
-    {
-        bool hit;
-        const int64_t d = Distance(r, pos, &hit);
-        return hit || d >= 0;
-    }
     static int64_t Cut(int32_t pos, int32_t count)
     {
         return count < 0 ? int64_t(0x7FFFFFFF) - pos : int64_t(count);
@@ -155,35 +149,56 @@ bool GRangeDataArray<T, A>::Reserve(unsigned n)
 template <class T, class A>
 int GRangeDataArray<T, A>::FindNearestRangeIndex(int32_t pos) const
 {
-    const int n = int(Ranges.GetSize());
+    const unsigned n = Ranges.GetSize();
     if (n == 0) return 0;
-    int lo = 0, hi = n - 1, lastLow = 0;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        bool hit;
-        const int64_t d = Distance(Ranges[unsigned(mid)], pos, &hit);
-        if (hit || d == 0) return mid;
-        if (d < 0) {
-            lastLow = lo;
-            lo = mid + 1;
+    const RangeType* r = Ranges.GetDataPtr();
+    auto end = [r](unsigned i) { return int64_t(r[i].Index) + int64_t(r[i].Length); };
+    // j: the first range that reaches pos (range ends grow with the index).
+    unsigned j;
+    if (end(n - 1) < pos) return int(n - 1);  // every range ends before pos
+    if (end(0) >= pos) {
+        j = 0;
+    } else {
+        // Runs spread over the text about evenly: start where pos would lie,
+        // gallop out to a bracket, then bisect it. Uneven runs cost at most
+        // twice a plain bisection.
+        const int64_t first = r[0].Index, span = end(n - 1) - first;
+        int64_t g = span > 0 ? (int64_t(pos) - first) * int64_t(n) / span : 0;
+        if (g < 0) g = 0;
+        if (g > int64_t(n) - 1) g = int64_t(n) - 1;
+        int64_t lo, hi;  // end(lo) < pos <= end(hi)
+        if (end(unsigned(g)) >= pos) {
+            hi = g;
+            int64_t step = 1;
+            lo = hi - step;
+            while (lo > 0 && end(unsigned(lo)) >= pos) {
+                hi = lo;
+                step *= 2;
+                lo = hi - step;
+            }
+            if (lo < 0) lo = 0;
         } else {
-            hi = mid - 1;
-            if (hi < 0) return 0;
+            lo = g;
+            int64_t step = 1;
+            hi = lo + step;
+            while (hi < int64_t(n) - 1 && end(unsigned(hi)) < pos) {
+                lo = hi;
+                step *= 2;
+                hi = lo + step;
+            }
+            if (hi > int64_t(n) - 1) hi = int64_t(n) - 1;
         }
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (end(unsigned(mid)) < pos)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        j = unsigned(hi);
     }
-    if (lo == hi && HitOrEnds(Ranges[unsigned(lo)], pos)) return lo;
-    // The first i from lastLow whose successor reaches pos. Range ends grow
-    // with the index, so that successor is found by bisection, not a walk.
-    if (hi <= lastLow) return lastLow;
-    int first = lastLow + 1, last = hi + 1;  // search successors in [first, last)
-    while (first < last) {
-        const int mid = first + (last - first) / 2;
-        if (EndsAtOrAfter(Ranges[unsigned(mid)], pos))
-            last = mid;
-        else
-            first = mid + 1;
-    }
-    return first <= hi ? first - 1 : hi;
+    if (r[j].Index <= pos) return int(j);  // contains pos, or ends exactly at it
+    return j > 0 ? int(j - 1) : 0;         // pos lies in a gap
 }
 
 template <class T, class A>

@@ -113,6 +113,37 @@ TEST_F(RangeDataArrayTest, NearestRangeSearch)
     EXPECT_EQ(Array().FindNearestRangeIndex(5), 0);
 }
 
+// The search against a linear scan, over arrays of even and very uneven runs
+// with gaps: the range that reaches pos first when it contains or ends at pos,
+// else the last range that ends before pos, else 0.
+TEST_F(RangeDataArrayTest, NearestRangeSearchMatchesALinearScan)
+{
+    std::mt19937 rng(55);
+    for (int round = 0; round < 200; ++round) {
+        Array a;
+        const unsigned count = 1 + rng() % (round < 100 ? 12 : 400);
+        int32_t at = int32_t(rng() % 5);
+        for (unsigned i = 0; i < count; ++i) {
+            // Mostly short runs, now and then a very long one, sometimes gaps.
+            const uint32_t length = rng() % 10 == 0 ? 1 + rng() % 5000 : 1 + rng() % 4;
+            a.Append(GRangeData<int>(at, length, int(i)));
+            at += int32_t(length) + (rng() % 3 == 0 ? int32_t(rng() % 7) : 0);
+        }
+        for (int32_t pos = -2; pos <= at + 2; pos += 1 + int32_t(rng() % 3)) {
+            unsigned j = 0;
+            while (j < count && int64_t(a[j].Index) + a[j].Length < pos) ++j;
+            int want;
+            if (j == count)
+                want = int(count) - 1;
+            else if (a[j].Index <= pos)
+                want = int(j);
+            else
+                want = j > 0 ? int(j) - 1 : 0;
+            ASSERT_EQ(a.FindNearestRangeIndex(pos), want) << "round " << round << " pos " << pos;
+        }
+    }
+}
+
 // A position-by-position model of the same operations.
 struct Model {
     std::vector<std::optional<int>> Cells;
