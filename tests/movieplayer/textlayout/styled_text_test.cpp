@@ -324,6 +324,46 @@ TEST_F(StyledTextTest, StyledTextInsertsAndCopiesWithFormats)
     source->Release();
 }
 
+TEST_F(StyledTextTest, Utf8TextDefaultsAndCharacterWalk)
+{
+    // Characters above U+FFFF and sequences cut short become U+FFFD.
+    Text->SetText("h\xC3\xA9\xF0\x9F\x98\x80!");
+    EXPECT_EQ(Whole(*Text), std::wstring(L"h\u00E9\uFFFD!"));
+    EXPECT_EQ(Text->AppendString("\xE2\x82\xAC\xE2\x82", 5), 2u);
+    EXPECT_EQ(Whole(*Text), std::wstring(L"h\u00E9\uFFFD!\u20AC\uFFFD"));
+    EXPECT_STREQ(Text->GetText().ToCStr(), "h\xC3\xA9\xEF\xBF\xBD!\xE2\x82\xAC\xEF\xBF\xBD");
+    CheckInvariants(*Text);
+
+    // The typing format never carries an image; its presence bit stays.
+    GMvTextHTMLImageTagDesc* image = new GMvTextHTMLImageTagDesc;
+    GMvTextFormat withImage(Heap);
+    withImage.SetImageDesc(image);
+    withImage.SetBold(true);
+    Text->SetDefaultTextFormat(withImage);
+    EXPECT_EQ(Text->GetDefaultTextFormat()->GetImageDesc(), nullptr);
+    EXPECT_TRUE(Text->GetDefaultTextFormat()->IsImageDescSet());
+    EXPECT_TRUE(Text->GetDefaultTextFormat()->IsBold());
+    image->Release();
+
+    GMvTextFormat bold(Heap);
+    bold.SetBold(true);
+    Text->SetDefaultTextFormat(GMvTextFormat(Heap));
+    Text->SetText("ab\nc");
+    Text->SetTextFormat(bold, 1, 2);
+    std::string walk;
+    for (GMvStyledText::CharactersIterator it(Text); !it.IsFinished(); ++it) {
+        const wchar_t c = it->Character;
+        walk += c == 0 ? '$' : c == 10 ? '/' : char(c);
+        walk += std::to_string(it->Index);
+        walk += it->pFormat && it->pFormat->IsBold() ? "B" : "";
+        walk += it->pParagraph == Text->GetParagraph(c == L'c' || c == 0 ? 1 : 0) ? "" : "?";
+    }
+    EXPECT_EQ(walk, "a0b1B/2c3$4");
+    GMvStyledText::CharactersIterator from(Text, 3);
+    EXPECT_EQ(from->Character, L'c');
+    EXPECT_EQ(from->Index, 3u);
+}
+
 // Sees every hook with its arguments and the state the text had when it ran.
 class RecordingText : public GMvStyledText {
 public:
