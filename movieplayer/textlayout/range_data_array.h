@@ -79,7 +79,9 @@ public:
     const RangeType& operator[](unsigned i) const { return Ranges[i]; }
     RangeType& operator[](unsigned i) { return Ranges[i]; }
     void RemoveAll() { Ranges.Clear(); }
-    bool Reserve(unsigned n);
+    // The kernel array sizes itself (a quarter of slack as it grows), so a
+    // reserve is only a hint.
+    bool Reserve(unsigned) { return true; }
     bool Append(const RangeType& r) { return Ranges.PushBack(r); }
 
     Iterator Begin() { return Iterator(this, 0); }
@@ -135,16 +137,6 @@ private:
 
     ArrayType Ranges;
 };
-
-template <class T, class A>
-bool GRangeDataArray<T, A>::Reserve(unsigned n)
-{
-    // The array grows by its own policy; an explicit reserve only pre-sizes it.
-    if (n <= Ranges.GetCapacity()) return true;
-    const unsigned size = Ranges.GetSize();
-    if (!Ranges.Resize(n)) return false;
-    return Ranges.Resize(size);
-}
 
 template <class T, class A>
 int GRangeDataArray<T, A>::FindNearestRangeIndex(int32_t pos) const
