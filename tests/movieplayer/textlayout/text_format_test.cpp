@@ -542,9 +542,13 @@ TEST_F(TextAllocatorTest, FullPoolGrowsItsCapAndFallsBackAfterAFlush)
     // Nothing to drop: the flush reports so.
     EXPECT_FALSE(Allocator->FlushTextFormatCache(true));
     for (GMvTextFormat* p : held) p->Release();
+    const unsigned table = Allocator->GetTextFormatPoolTableSize();
     EXPECT_TRUE(Allocator->FlushTextFormatCache(true));
     EXPECT_EQ(Allocator->GetTextFormatPoolSize(), 0u);
     EXPECT_EQ(Allocator->GetTextFormatPoolCap(), 100u);
+    // Keeping the capacity leaves the table as it was.
+    EXPECT_EQ(Allocator->GetTextFormatPoolTableSize(), table);
+    EXPECT_GE(table, 128u);
 
     // A format still referenced elsewhere survives the flush that drops the rest.
     Fmt a(Heap), b(Heap);
@@ -554,6 +558,7 @@ TEST_F(TextAllocatorTest, FullPoolGrowsItsCapAndFallsBackAfterAFlush)
     Allocator->AllocateTextFormat(b)->Release();
     EXPECT_TRUE(Allocator->FlushTextFormatCache(false));
     EXPECT_EQ(Allocator->GetTextFormatPoolSize(), 1u);
+    EXPECT_EQ(Allocator->GetTextFormatPoolTableSize(), 8u);  // rebuilt to fit what is left
     EXPECT_TRUE(Allocator->IsPooled(fa));
     GMvTextFormat* again = Allocator->AllocateTextFormat(a);
     EXPECT_EQ(again, fa);
