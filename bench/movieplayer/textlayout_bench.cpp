@@ -106,9 +106,10 @@ void BM_NearestRangeManyVsFew(benchmark::State& state)
         state.counters["many_ns"] = manyNs / n;
         state.counters["ratio"] = ratio;
         state.counters["independent_ratio"] = fewFreeNs > 0 ? manyFreeNs / fewFreeNs : 0;
-        std::printf("FindNearestRangeIndex: 10,000 runs cost %.2f times 10 runs (goal: at most 4); "
-                    "independent lookups overlapped: %.2f times; uneven runs: %.2f times\n",
-                    ratio, fewFreeNs > 0 ? manyFreeNs / fewFreeNs : 0, unevenRatio);
+        std::printf(
+            "FindNearestRangeIndex: 10,000 runs cost %.2f times 10 runs (goal: at most 4); "
+            "independent lookups overlapped: %.2f times; uneven runs: %.2f times\n",
+            ratio, fewFreeNs > 0 ? manyFreeNs / fewFreeNs : 0, unevenRatio);
         if (ratio > 4.0) {
             GoalMissed = true;
             static const bool registered = std::atexit(ExitOnMissedGoal) == 0;

@@ -127,10 +127,7 @@ private:
         const int64_t d = Distance(r, pos, &hit);
         return hit || d == 0;
     }
-    static int64_t Cut(int32_t pos, int32_t count)
-    {
-        return count < 0 ? int64_t(0x7FFFFFFF) - pos : int64_t(count);
-    }
+    static int64_t Cut(int32_t pos, int32_t count) { return count < 0 ? int64_t(0x7FFFFFFF) - pos : int64_t(count); }
     // Removes [pos, end) from every range; with shift, later ranges move down.
     void CutOut(int64_t pos, int64_t end, bool shift);
     void MergeAround(unsigned i);
@@ -368,5 +365,6 @@ void GRangeDataArray<T, A>::ExpandRange(int32_t pos, uint32_t count)
     } else {
         firstMoved = ni + 1;
     }
-    for (unsigned k = firstMoved; k < Ranges.GetSize(); ++k) Ranges[k].Index = int32_t(int64_t(Ranges[k].Index) + count);
+    for (unsigned k = firstMoved; k < Ranges.GetSize(); ++k)
+        Ranges[k].Index = int32_t(int64_t(Ranges[k].Index) + count);
 }

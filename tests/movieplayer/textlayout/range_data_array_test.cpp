@@ -25,7 +25,8 @@ std::vector<Span> RunsOf(const Array& a)
 std::string Show(const std::vector<Span>& runs)
 {
     std::string s;
-    for (const Span& r : runs) s += "[" + std::to_string(r.Start) + "," + std::to_string(r.End) + ")" + std::to_string(r.Data) + " ";
+    for (const Span& r : runs)
+        s += "[" + std::to_string(r.Start) + "," + std::to_string(r.End) + ")" + std::to_string(r.Data) + " ";
     return s;
 }
 
@@ -55,7 +56,12 @@ TEST_F(RangeDataArrayTest, OperationsSplitShrinkGrowAndMerge)
         {"set at a run's start", {{0, 10, 1}}, Set, 0, 4, 2, {{0, 4, 2}, {4, 10, 1}}},
         {"set a run's end", {{0, 10, 1}}, Set, 6, 4, 2, {{0, 6, 1}, {6, 10, 2}}},
         {"set a whole run", {{0, 4, 1}, {4, 8, 2}, {8, 12, 1}}, Set, 4, 4, 1, {{0, 12, 1}}},
-        {"set over several runs", {{0, 2, 1}, {2, 4, 2}, {4, 6, 3}, {6, 8, 4}}, Set, 1, 6, 5,
+        {"set over several runs",
+         {{0, 2, 1}, {2, 4, 2}, {4, 6, 3}, {6, 8, 4}},
+         Set,
+         1,
+         6,
+         5,
          {{0, 1, 1}, {1, 7, 5}, {7, 8, 4}}},
         {"set into an empty array", {}, Set, 3, 2, 7, {{3, 5, 7}}},
         {"set in a gap", {{0, 2, 1}, {6, 8, 1}}, Set, 3, 2, 1, {{0, 2, 1}, {3, 5, 1}, {6, 8, 1}}},
@@ -84,10 +90,18 @@ TEST_F(RangeDataArrayTest, OperationsSplitShrinkGrowAndMerge)
     for (const Case& c : cases) {
         Array a = Make(c.Before);
         switch (c.Kind) {
-            case Set: a.SetRange(c.Pos, uint32_t(c.Count), c.Data); break;
-            case Remove: a.RemoveRange(c.Pos, c.Count); break;
-            case Expand: a.ExpandRange(c.Pos, uint32_t(c.Count)); break;
-            case Clear: a.ClearRange(c.Pos, c.Count); break;
+            case Set:
+                a.SetRange(c.Pos, uint32_t(c.Count), c.Data);
+                break;
+            case Remove:
+                a.RemoveRange(c.Pos, c.Count);
+                break;
+            case Expand:
+                a.ExpandRange(c.Pos, uint32_t(c.Count));
+                break;
+            case Clear:
+                a.ClearRange(c.Pos, c.Count);
+                break;
         }
         EXPECT_EQ(RunsOf(a), c.After) << c.Name << ": got " << Show(RunsOf(a));
     }
@@ -102,8 +116,8 @@ TEST_F(RangeDataArrayTest, NearestRangeSearch)
     };
     // Contains pos or ends at it (either of two touching ranges), else the
     // last range that ends before pos, else 0.
-    const Case cases[] = {{0, {0}},  {2, {0}},  {3, {0}}, {4, {0, 1}}, {5, {1}},  {6, {1}},  {7, {1}},
-                          {8, {2}},  {10, {2}}, {11, {2}}, {19, {2}},  {25, {3}}, {30, {3}}, {99, {3}}};
+    const Case cases[] = {{0, {0}}, {2, {0}},  {3, {0}},  {4, {0, 1}}, {5, {1}},  {6, {1}},  {7, {1}},
+                          {8, {2}}, {10, {2}}, {11, {2}}, {19, {2}},   {25, {3}}, {30, {3}}, {99, {3}}};
     for (const Case& c : cases) {
         const int i = a.FindNearestRangeIndex(c.Pos);
         bool ok = false;

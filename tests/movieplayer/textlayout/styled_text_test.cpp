@@ -405,8 +405,8 @@ TEST_F(StyledTextTest, HooksRunBeforeEachChange)
     t->InsertStyledText(*source, 0);
     source->Release();
     const std::vector<std::string> want = {
-        "insert 0 7 w7 had 0",   "insert 1 2 w2 had 7",     "insert 6 2 \"gh\" had 9",
-        "remove 4 3 had 11",     "paragraph 6 of 2",        "insert 0 2 \"\" had 8",
+        "insert 0 7 w7 had 0", "insert 1 2 w2 had 7", "insert 6 2 \"gh\" had 9",
+        "remove 4 3 had 11",   "paragraph 6 of 2",    "insert 0 2 \"\" had 8",
     };
     EXPECT_EQ(t->Calls, want);
     t->Calls.clear();

@@ -117,8 +117,11 @@ TEST_F(TextParagraphTest, RemoveAndShrink)
         unsigned Start, End;
         const wchar_t* After;
     };
-    const Case cases[] = {{L"abcdef", 2, 2, L"abcdef"}, {L"abcdef", 2, ~0u, L"ab"}, {L"abcdef", 1, 3, L"adef"},
-                          {L"abc", 5, 9, L"abc"},        {L"abcdef", 4, 99, L"abcd"}};
+    const Case cases[] = {{L"abcdef", 2, 2, L"abcdef"},
+                          {L"abcdef", 2, ~0u, L"ab"},
+                          {L"abcdef", 1, 3, L"adef"},
+                          {L"abc", 5, 9, L"abc"},
+                          {L"abcdef", 4, 99, L"abcd"}};
     for (const Case& c : cases) {
         GMvTextParagraph* p = Make(c.Text);
         p->Remove(c.Start, c.End);
