@@ -417,75 +417,86 @@ TEST_F(StyledTextTest, HooksRunBeforeEachChange)
 
 TEST_F(StyledTextTest, RandomEditsKeepTheInvariantsAndMatchAPlainString)
 {
-    std::mt19937 rng(103);
-    std::wstring model;
-    auto expected = [](const std::wstring& in, Policy policy) {
-        std::wstring out;
-        bool afterCR = false;
-        for (wchar_t c : in) {
-            if (policy == GMvStyledText::NLP_CompressCRLF && afterCR && c == L'\n') {
-                afterCR = false;
-                continue;
+    for (const bool crSeparator : {false, true}) {
+        SCOPED_TRACE(crSeparator ? "CR separator" : "LF separator");
+        std::mt19937 rng(crSeparator ? 104 : 103);
+        std::wstring model;
+        Text->Clear();
+        Text->SetCRSeparator(crSeparator);
+        const wchar_t sep = crSeparator ? L'\r' : L'\n';
+        auto expected = [sep](const std::wstring& in, Policy policy) {
+            std::wstring out;
+            bool afterCR = false;
+            for (wchar_t c : in) {
+                if (policy == GMvStyledText::NLP_CompressCRLF && afterCR && c == L'\n') {
+                    afterCR = false;
+                    continue;
+                }
+                afterCR = c == L'\r';
+                out += (c == L'\r' || c == L'\n') ? sep : c;
             }
-            afterCR = c == L'\r';
-            out += (c == L'\r' || c == L'\n') ? L'\n' : c;
+            return out;
+        };
+        auto randomText = [&](unsigned n) {
+            static const wchar_t alphabet[] = L"abcd\n\r";
+            std::wstring s;
+            for (unsigned i = 0; i < n; ++i) s += alphabet[rng() % 6];
+            return s;
+        };
+        Text->SetText(L"");
+        GMvTextFormat formats[3] = {GMvTextFormat(Heap), GMvTextFormat(Heap), GMvTextFormat(Heap)};
+        formats[0].SetBold(true);
+        formats[1].SetItalic(true);
+        formats[2].SetUrl("http://a");
+        GMvTextParagraphFormat indent;
+        indent.SetIndent(5);
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned len = Text->GetLength();
+            const unsigned pos = unsigned(rng() % (len + 2));
+            const unsigned op = rng() % 8;
+            if (op <= 1) {
+                const std::wstring s = randomText(1 + rng() % 6);
+                const Policy policy = Policy(rng() % 2);
+                const GMvTextFormat* tf = rng() % 2 ? &formats[rng() % 3] : nullptr;
+                Text->InsertString(s.c_str(), pos, unsigned(s.size()), policy, tf);
+                model.insert(std::min<size_t>(pos, model.size()), expected(s, policy));
+            } else if (op == 2) {
+                const std::wstring s = randomText(1 + rng() % 6);
+                const Policy policy = Policy(rng() % 2);
+                if (rng() % 2) {
+                    Text->AppendString(s.c_str(), unsigned(s.size()), policy);
+                } else {
+                    const std::string narrow(s.begin(), s.end());  // ASCII only
+                    Text->AppendString(narrow.c_str(), unsigned(narrow.size()), policy);
+                }
+                model += expected(s, policy);
+            } else if (op <= 4) {
+                const unsigned n = rng() % 5;
+                Text->Remove(pos, n);
+                if (pos < model.size()) model.erase(pos, n);
+            } else if (op == 5) {
+                const unsigned end = pos + rng() % 6;
+                if (rng() % 3)
+                    Text->SetTextFormat(formats[rng() % 3], pos, end);
+                else
+                    Text->SetParagraphFormat(indent, pos, end);
+            } else if (op == 6) {
+                GMvStyledText* piece = Text->CopyStyledText(pos, pos + rng() % 6);
+                ASSERT_NE(piece, nullptr);
+                const std::wstring pieceText = Whole(*piece);
+                const unsigned at = unsigned(rng() % (len + 1));
+                const unsigned count = rng() % 2 ? ~0u : unsigned(rng() % 4);
+                const unsigned inserted = Text->InsertStyledText(*piece, at, count);
+                ASSERT_EQ(inserted, std::min<unsigned>(unsigned(pieceText.size()), count)) << "step " << step;
+                model.insert(std::min<size_t>(at, model.size()), pieceText.substr(0, inserted));
+                piece->Release();
+            } else if (rng() % 20 == 0) {
+                Text->Remove(0, ~0u);
+                model.clear();
+            }
+            ASSERT_NO_FATAL_FAILURE(CheckInvariants(*Text)) << "step " << step << " op " << op;
+            ASSERT_EQ(Whole(*Text), model) << "step " << step << " op " << op;
         }
-        return out;
-    };
-    auto randomText = [&](unsigned n) {
-        static const wchar_t alphabet[] = L"abcd\n\r";
-        std::wstring s;
-        for (unsigned i = 0; i < n; ++i) s += alphabet[rng() % 6];
-        return s;
-    };
-    Text->SetText(L"");
-    GMvTextFormat formats[3] = {GMvTextFormat(Heap), GMvTextFormat(Heap), GMvTextFormat(Heap)};
-    formats[0].SetBold(true);
-    formats[1].SetItalic(true);
-    formats[2].SetUrl("http://a");
-    GMvTextParagraphFormat indent;
-    indent.SetIndent(5);
-    for (int step = 0; step < 3000; ++step) {
-        const unsigned len = Text->GetLength();
-        const unsigned pos = unsigned(rng() % (len + 2));
-        const unsigned op = rng() % 8;
-        if (op <= 1) {
-            const std::wstring s = randomText(1 + rng() % 6);
-            const Policy policy = Policy(rng() % 2);
-            const GMvTextFormat* tf = rng() % 2 ? &formats[rng() % 3] : nullptr;
-            Text->InsertString(s.c_str(), pos, unsigned(s.size()), policy, tf);
-            model.insert(std::min<size_t>(pos, model.size()), expected(s, policy));
-        } else if (op == 2) {
-            const std::wstring s = randomText(1 + rng() % 6);
-            const Policy policy = Policy(rng() % 2);
-            Text->AppendString(s.c_str(), unsigned(s.size()), policy);
-            model += expected(s, policy);
-        } else if (op <= 4) {
-            const unsigned n = rng() % 5;
-            Text->Remove(pos, n);
-            if (pos < model.size()) model.erase(pos, n);
-        } else if (op == 5) {
-            const unsigned end = pos + rng() % 6;
-            if (rng() % 3)
-                Text->SetTextFormat(formats[rng() % 3], pos, end);
-            else
-                Text->SetParagraphFormat(indent, pos, end);
-        } else if (op == 6) {
-            GMvStyledText* piece = Text->CopyStyledText(pos, pos + rng() % 6);
-            ASSERT_NE(piece, nullptr);
-            const std::wstring pieceText = Whole(*piece);
-            const unsigned at = unsigned(rng() % (len + 1));
-            const unsigned count = rng() % 2 ? ~0u : unsigned(rng() % 4);
-            const unsigned inserted = Text->InsertStyledText(*piece, at, count);
-            ASSERT_EQ(inserted, std::min<unsigned>(unsigned(pieceText.size()), count)) << "step " << step;
-            model.insert(std::min<size_t>(at, model.size()), pieceText.substr(0, inserted));
-            piece->Release();
-        } else if (rng() % 20 == 0) {
-            Text->Remove(0, ~0u);
-            model.clear();
-        }
-        ASSERT_NO_FATAL_FAILURE(CheckInvariants(*Text)) << "step " << step << " op " << op;
-        ASSERT_EQ(Whole(*Text), model) << "step " << step << " op " << op;
     }
 }
 
