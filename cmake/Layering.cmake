@@ -28,7 +28,6 @@ drask_layer(sim_presentation    sim/presentation    foundation combat)
 drask_layer(ai                  ai                  foundation combat)
 drask_layer(sim_game            sim/game            foundation sim_triggers sim_presentation ai)
 drask_layer(movieplayer_kernel  movieplayer/kernel  foundation)
-drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel)
 drask_layer(movieplayer_renderer movieplayer/renderer foundation movieplayer_kernel)
 drask_layer(movieplayer_vector  movieplayer/vector  foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer
@@ -40,6 +39,7 @@ drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kerne
 drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_movie
                                                     movieplayer_style)
+drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector)
