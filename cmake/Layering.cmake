@@ -39,6 +39,9 @@ drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kerne
 drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_movie
                                                     movieplayer_style)
+drask_layer(movieplayer_fonts   movieplayer/fonts   foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_style movieplayer_shape)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector)
