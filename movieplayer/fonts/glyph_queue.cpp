@@ -152,9 +152,9 @@ void GMvGlyphSlotQueue::reactivate(GMvGlyphDynaSlot* s)
     pushActive(s);
 }
 
-bool GMvGlyphSlotQueue::stackPush(const GMvGlyphNode* node) const
+bool GMvGlyphSlotQueue::stackGrow() const
 {
-    if (StackSize == StackCapacity) {
+    {
         const unsigned capacity = StackCapacity ? StackCapacity * 2 : 64;
         if (size_t(capacity) * sizeof(void*) > 0x7FFFFFFFu) return false;
         auto* stack = static_cast<const GMvGlyphNode**>(
@@ -165,7 +165,6 @@ bool GMvGlyphSlotQueue::stackPush(const GMvGlyphNode* node) const
         pStack = stack;
         StackCapacity = capacity;
     }
-    pStack[StackSize++] = node;
     return true;
 }
 
@@ -189,6 +188,7 @@ GMvGlyphNode* GMvGlyphSlotQueue::AllocateGlyph(const GMvGlyphParam& param, unsig
     node->OriginX = node->OriginY = 0;
     if (!GlyphHash.Add(param, node)) {
         node->Param.pFont = nullptr;
+        node->pSlot->ForgetFreeSpace();
         return nullptr;
     }
     SendToBack(node->pSlot);
@@ -213,7 +213,17 @@ GMvGlyphNode* GMvGlyphSlotQueue::fillSlot(GMvGlyphDynaSlot* s, unsigned w, unsig
             if (atLeft != atRight) splitGlyph(s, atLeft, w);
         }
     }
-    GMvGlyphNode* node = packGlyph(w, h, s->pRoot);
+    GMvGlyphNode* node = nullptr;
+    if (w <= s->FreeW && h <= s->FreeH) {
+        unsigned freeW, freeH;
+        node = packGlyph(w, h, s->pRoot, &freeW, &freeH);
+        if (node) {
+            s->ForgetFreeSpace();
+        } else {
+            s->FreeW = uint16_t(freeW);
+            s->FreeH = uint16_t(freeH);
+        }
+    }
     if (!node && s->FailCount < 0xFFFF) ++s->FailCount;
     if (s->FailCount > FailLimit) {
         deactivate(s);
@@ -223,56 +233,73 @@ GMvGlyphNode* GMvGlyphSlotQueue::fillSlot(GMvGlyphDynaSlot* s, unsigned w, unsig
     return node;
 }
 
-GMvGlyphNode* GMvGlyphSlotQueue::packGlyph(unsigned w, unsigned h, GMvGlyphNode* root)
+GMvGlyphNode* GMvGlyphSlotQueue::packGlyph(unsigned w, unsigned h, GMvGlyphNode* root, unsigned* freeW,
+                                           unsigned* freeH)
 {
-    // Depth first, first child before second, as a recursive walk would go.
+    // Depth first, first child before second, as a recursive walk would go;
+    // only second children wait on the stack. A failed walk reports the
+    // largest free sizes it met.
+    *freeW = *freeH = 0;
     StackSize = 0;
-    if (!stackPush(root)) return nullptr;
-    while (StackSize) {
-        auto* node = const_cast<GMvGlyphNode*>(pStack[--StackSize]);
+    GMvGlyphNode* node = root;
+    for (;;) {
         if (!node->IsFree()) {
-            if (node->pChild2 && !stackPush(node->pChild2)) return nullptr;
-            if (node->pChild1 && !stackPush(node->pChild1)) return nullptr;
-            continue;
-        }
-        if (w > node->W || h > node->H) continue;
-
-        const unsigned dw = node->W - w;
-        const unsigned dh = node->H - h;
-        if (dw >= MinSlotSpace || dh >= MinSlotSpace) {
-            GMvGlyphNode* first = NodeAllocator.Alloc(*node);
-            if (first) {
-                // The first remainder carries the tree of a slot this one absorbed.
-                first->pChild1 = node->pChild1;
-                first->pChild2 = nullptr;
-                GMvGlyphNode* second = nullptr;
-                if (dh < dw) {
-                    first->X = uint16_t(node->X + w);
-                    first->W = uint16_t(dw);
-                    if (dh >= MinSlotSpace && (second = NodeAllocator.Alloc(*node)) != nullptr) {
-                        second->Y = uint16_t(node->Y + h);
-                        second->H = uint16_t(dh);
-                        second->W = uint16_t(w);
-                    }
-                } else {
-                    first->Y = uint16_t(node->Y + h);
-                    first->H = uint16_t(dh);
-                    if (dw >= MinSlotSpace && (second = NodeAllocator.Alloc(*node)) != nullptr) {
-                        second->X = uint16_t(node->X + w);
-                        second->W = uint16_t(dw);
-                        second->H = uint16_t(h);
-                    }
+            if (node->pChild1) {
+                if (node->pChild2 && !stackPush(node->pChild2)) {
+                    *freeW = *freeH = GMvGlyphDynaSlot::Unknown;
+                    return nullptr;
                 }
-                if (second) second->pChild1 = second->pChild2 = nullptr;
-                node->pChild1 = first;
-                node->pChild2 = second;
+                node = node->pChild1;
+                continue;
             }
+            if (node->pChild2) {
+                node = node->pChild2;
+                continue;
+            }
+        } else if (w <= node->W && h <= node->H) {
+            break;
+        } else {
+            *freeW = std::max<unsigned>(*freeW, node->W);
+            *freeH = std::max<unsigned>(*freeH, node->H);
         }
-        node->W = uint16_t(w);
-        node->H = uint16_t(h);
-        return node;
+        if (!StackSize) return nullptr;
+        node = const_cast<GMvGlyphNode*>(pStack[--StackSize]);
     }
-    return nullptr;
+
+    const unsigned dw = node->W - w;
+    const unsigned dh = node->H - h;
+    if (dw >= MinSlotSpace || dh >= MinSlotSpace) {
+        GMvGlyphNode* first = NodeAllocator.Alloc(*node);
+        if (first) {
+            // The first remainder carries the tree of a slot this one absorbed.
+            first->pChild1 = node->pChild1;
+            first->pChild2 = nullptr;
+            GMvGlyphNode* second = nullptr;
+            if (dh < dw) {
+                first->X = uint16_t(node->X + w);
+                first->W = uint16_t(dw);
+                if (dh >= MinSlotSpace && (second = NodeAllocator.Alloc(*node)) != nullptr) {
+                    second->Y = uint16_t(node->Y + h);
+                    second->H = uint16_t(dh);
+                    second->W = uint16_t(w);
+                }
+            } else {
+                first->Y = uint16_t(node->Y + h);
+                first->H = uint16_t(dh);
+                if (dw >= MinSlotSpace && (second = NodeAllocator.Alloc(*node)) != nullptr) {
+                    second->X = uint16_t(node->X + w);
+                    second->W = uint16_t(dw);
+                    second->H = uint16_t(h);
+                }
+            }
+            if (second) second->pChild1 = second->pChild2 = nullptr;
+            node->pChild1 = first;
+            node->pChild2 = second;
+        }
+    }
+    node->W = uint16_t(w);
+    node->H = uint16_t(h);
+    return node;
 }
 
 GMvGlyphNode* GMvGlyphSlotQueue::findSpaceInSlots(unsigned w, unsigned h)
@@ -387,6 +414,7 @@ GMvGlyphDynaSlot* GMvGlyphSlotQueue::initNewSlot(GMvGlyphBand* band, unsigned x,
     s->X = uint16_t(x);
     s->W = uint16_t(w);
     s->FailCount = 0;
+    s->ForgetFreeSpace();
     n->pSlot = s;
     n->X = uint16_t(x);
     n->Y = band->Y;
@@ -401,6 +429,7 @@ void GMvGlyphSlotQueue::splitSlot(GMvGlyphDynaSlot* s, unsigned w)
     if (!n) return;
     s->W = uint16_t(w);
     s->pRoot->W = uint16_t(w);
+    s->ForgetFreeSpace();
     pushFront(n);
     ++NumSlots;
     insertBandAfter(s, n);
@@ -427,6 +456,7 @@ void GMvGlyphSlotQueue::splitGlyph(GMvGlyphDynaSlot* s, bool left, unsigned w)
     }
     root->W = uint16_t(w);
     s->W = uint16_t(s->W - d);
+    s->ForgetFreeSpace();
     pushFront(n);
     ++NumSlots;
     pushActive(n);
@@ -476,6 +506,7 @@ GMvGlyphDynaSlot* GMvGlyphSlotQueue::mergeSlotWithNeighbor(GMvGlyphDynaSlot* p)
     }
     if (right) n->X = uint16_t(px);
     n->W = uint16_t(n->W + pw);
+    n->ForgetFreeSpace();
     if (n->IsFull()) {
         n->FailCount = 0;
         reactivate(n);
@@ -503,6 +534,7 @@ void GMvGlyphSlotQueue::mergeSlots(GMvGlyphDynaSlot* s, GMvGlyphDynaSlot* t, uns
     }
     s->W = uint16_t(width);
     s->pRoot->W = uint16_t(width);
+    s->ForgetFreeSpace();
     unlink(s);
     pushFront(s);
 }
@@ -525,6 +557,7 @@ void GMvGlyphSlotQueue::releaseSlot(GMvGlyphDynaSlot* s)
     root->W = s->W;
     root->H = band->H;
     s->FailCount = 0;
+    s->ForgetFreeSpace();
     reactivate(s);
 }
 

@@ -115,7 +115,14 @@ struct GMvGlyphDynaSlot {
     uint16_t X;
     uint16_t W;
     uint16_t FailCount;
+    // Bounds on the free rectangles a packing walk of this slot can reach,
+    // learnt from its last failed walk (Unknown until then): larger requests
+    // fail at once, as the walk would.
+    uint16_t FreeW;
+    uint16_t FreeH;
 
+    enum : uint16_t { Unknown = 0xFFFF };
+    void ForgetFreeSpace() { FreeW = FreeH = Unknown; }
     unsigned GetTextureIndex() const { return TextureId & TextureMask; }
     bool IsLocked() const { return (TextureId & SlotLocked) != 0; }
     bool IsFull() const { return (TextureId & SlotFull) != 0; }
@@ -190,7 +197,7 @@ private:
                                GMvAllocLocalOrGlobal<261>>;
 
     GMvGlyphNode* fillSlot(GMvGlyphDynaSlot* s, unsigned w, unsigned h);
-    GMvGlyphNode* packGlyph(unsigned w, unsigned h, GMvGlyphNode* root);
+    GMvGlyphNode* packGlyph(unsigned w, unsigned h, GMvGlyphNode* root, unsigned* freeW, unsigned* freeH);
     GMvGlyphNode* findSpaceInSlots(unsigned w, unsigned h);
     GMvGlyphNode* allocateNewSlot(unsigned w, unsigned h);
     GMvGlyphNode* extrudeOldSlot(unsigned w, unsigned h);
@@ -220,7 +227,13 @@ private:
 
     // Tree walks keep their pending nodes here instead of on the call stack:
     // a slot's tree can be thousands of nodes deep.
-    bool stackPush(const GMvGlyphNode* node) const;
+    bool stackPush(const GMvGlyphNode* node) const
+    {
+        if (StackSize == StackCapacity && !stackGrow()) return false;
+        pStack[StackSize++] = node;
+        return true;
+    }
+    bool stackGrow() const;
 
     unsigned MinSlotSpace = 10;
     unsigned FirstTexture = 0;

@@ -92,6 +92,19 @@ testing::AssertionResult CheckQueue(const GMvGlyphSlotQueue& q, unsigned* occupi
 
             std::vector<const GMvGlyphNode*> nodes;
             CollectNodes(s->pRoot, &nodes);
+            // The free space a packing walk reaches stays within what the slot remembers.
+            std::vector<const GMvGlyphNode*> walk{s->pRoot};
+            while (!walk.empty()) {
+                const GMvGlyphNode* n = walk.back();
+                walk.pop_back();
+                if (n->IsFree()) {
+                    if (n->W > s->FreeW || n->H > s->FreeH)
+                        return testing::AssertionFailure() << "slot forgot free space in band " << b;
+                    continue;
+                }
+                if (n->pChild1) walk.push_back(n->pChild1);
+                if (n->pChild2) walk.push_back(n->pChild2);
+            }
             const GMvGlyphNode* root = s->pRoot;
             if (root->IsFree() && !root->pChild1 && !root->pChild2 &&
                 (root->X != s->X || root->W != s->W || root->Y != band->Y || root->H != band->H))
