@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "movieplayer/fonts/glyph_queue.h"
@@ -40,7 +41,8 @@ std::vector<const GMvGlyphDynaSlot*> BandSlots(const GMvGlyphBand* band)
 void CollectNodes(const GMvGlyphNode* n, std::vector<const GMvGlyphNode*>* out)
 {
     // Explicit stack: the trees of a long soak can be deep.
-    std::vector<const GMvGlyphNode*> stack{n};
+    static std::vector<const GMvGlyphNode*> stack;
+    stack.assign(1, n);
     while (!stack.empty()) {
         const GMvGlyphNode* node = stack.back();
         stack.pop_back();
@@ -58,7 +60,8 @@ bool Overlap(const GMvGlyphNode* a, const GMvGlyphNode* b)
 // Every structural rule of the queue, checked by walking it.
 testing::AssertionResult CheckQueue(const GMvGlyphSlotQueue& q, unsigned* occupiedArea = nullptr)
 {
-    std::set<const GMvGlyphDynaSlot*> slots;
+    static std::unordered_set<const GMvGlyphDynaSlot*> slots;
+    slots.clear();
     for (const GMvGlyphDynaSlot* s = q.SlotsBegin(); s != q.SlotsEnd(); s = s->pNext) {
         if (s->pNext->pPrev != s) return testing::AssertionFailure() << "broken slot list";
         slots.insert(s);
@@ -83,17 +86,19 @@ testing::AssertionResult CheckQueue(const GMvGlyphSlotQueue& q, unsigned* occupi
         if (unsigned(band->Y) + band->H > q.GetTextureHeight())
             return testing::AssertionFailure() << "band " << b << " leaves the texture";
         unsigned x = 0;
-        for (const GMvGlyphDynaSlot* s : BandSlots(band)) {
+        for (const GMvGlyphDynaSlot* s = band->First(); s != band->End(); s = s->pNextInBand) {
             ++inBands;
             if (!slots.count(s) || s->pBand != band) return testing::AssertionFailure() << "stray slot in band " << b;
             if (s->X != x || s->W == 0) return testing::AssertionFailure() << "gap or overlap in band " << b;
             if (s->GetTextureIndex() != band->TextureId) return testing::AssertionFailure() << "slot texture";
             x += s->W;
 
-            std::vector<const GMvGlyphNode*> nodes;
+            static std::vector<const GMvGlyphNode*> nodes;
+            nodes.clear();
             CollectNodes(s->pRoot, &nodes);
             // The free space a packing walk reaches stays within what the slot remembers.
-            std::vector<const GMvGlyphNode*> walk{s->pRoot};
+            static std::vector<const GMvGlyphNode*> walk;
+            walk.assign(1, s->pRoot);
             while (!walk.empty()) {
                 const GMvGlyphNode* n = walk.back();
                 walk.pop_back();
@@ -403,10 +408,7 @@ TEST_F(GlyphQueueTest, SeededSoak)
 
     const unsigned steps = 100000;
     for (unsigned step = 0; step < steps; ++step) {
-        std::set<GMvGlyphParam, bool (*)(const GMvGlyphParam&, const GMvGlyphParam&)> mustStay(
-            [](const GMvGlyphParam& a, const GMvGlyphParam& b) {
-                return std::tie(a.pFont, a.GlyphIndex) < std::tie(b.pFont, b.GlyphIndex);
-            });
+        std::unordered_set<GMvGlyphParam, ParamHash> mustStay;
         bool anyMayGo = false;
         const unsigned op = rng() % 100;
         if (op < 50) {
