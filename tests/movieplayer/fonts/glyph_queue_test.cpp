@@ -195,6 +195,26 @@ TEST_F(GlyphQueueTest, RefusedSizesChangeNothing)
     EXPECT_NE(q.AllocateGlyph(Key(0, 9), 8, 32), nullptr);
 }
 
+TEST_F(GlyphQueueTest, InitWithoutRoomForABand)
+{
+    GMvGlyphSlotQueue q;
+    // No slot height, or bands taller than the texture: nothing can be placed.
+    q.Init(0, 1, 64, 32, 0);
+    EXPECT_EQ(q.GetNumBands(), 0u);
+    EXPECT_EQ(q.AllocateGlyph(Key(0, 1), 8, 8), nullptr);
+    q.Init(0, 1, 64, 32, 48);
+    EXPECT_EQ(q.GetNumBands(), 0u);
+    EXPECT_EQ(q.AllocateGlyph(Key(0, 1), 8, 8), nullptr);
+    // A new configuration starts empty and places again.
+    q.Init(0, 1, 64, 32, 32);
+    ASSERT_NE(q.AllocateGlyph(Key(0, 1), 8, 8), nullptr);
+    q.Init(0, 3, 64, 64, 16);
+    EXPECT_EQ(q.GetNumGlyphs(), 0u);
+    EXPECT_EQ(q.GetNumBands(), 12u);
+    ASSERT_NE(q.AllocateGlyph(Key(0, 1), 8, 8), nullptr);
+    EXPECT_TRUE(CheckQueue(q));
+}
+
 TEST_F(GlyphQueueTest, FirstGlyphOpensBandZero)
 {
     // The slot is exactly the glyph's width unless less than twice that is left.
