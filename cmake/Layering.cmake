@@ -40,6 +40,9 @@ drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kerne
                                                     movieplayer_loader movieplayer_vector movieplayer_movie
                                                     movieplayer_style)
 drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel)
+drask_layer(movieplayer_fonts   movieplayer/fonts   foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_style movieplayer_shape)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector)

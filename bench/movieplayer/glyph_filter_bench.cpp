@@ -1,0 +1,173 @@
+// The raster glyph cache's pixel filters and slot queue, each against a
+// baseline in the same run, reported as ratios of the fastest passes:
+// - stack blur of 256 x 256 at radius 30 over radius 2 (goal: at most 1.5:
+//   the cost per pixel does not grow with the radius);
+// - recursive blur at radius 12 over radius 1 (goal: at most 1.3);
+// - AllocateGlyph and FindGlyph of a screen of glyphs over inserting and
+//   finding the same keys in a std::unordered_map (goal: at most 3).
+// A missed goal marks the benchmark as failed and the program exits with 1.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/movieplayer/bench_support.h"
+#include "movieplayer/fonts/glyph_filters.h"
+#include "movieplayer/fonts/glyph_queue.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+struct Best {
+    double mine = 1e30, theirs = 1e30;
+    void Add(double a, double b)
+    {
+        mine = std::min(mine, a);
+        theirs = std::min(theirs, b);
+    }
+};
+
+void ExitFailed()
+{
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Judged on the fastest passes of a run long enough to have warm caches; the
+// framework's one-iteration probe only reports.
+void Report(benchmark::State& state, const Best& best, const char* counter, double goal, const char* what)
+{
+    const double ratio = best.mine / best.theirs;
+    state.counters[counter] = ratio;
+    if (state.iterations() >= 10 && ratio > goal) {
+        state.SkipWithError(what);
+        static const bool registered = std::atexit(ExitFailed) == 0;
+        (void)registered;
+    }
+}
+
+GPtr<GImage> RandomImage(unsigned w, unsigned h)
+{
+    GPtr<GImage> image = GPtr<GImage>::Adopt(GImage::CreateImage(GImageBase::Image_A_8, w, h));
+    std::mt19937 rng(5);
+    for (unsigned i = 0; i < w * h; ++i) image->pData[i] = uint8_t(rng());
+    return image;
+}
+
+void BM_StackBlurRadius30VsRadius2(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    GMvGlyphFilters filters;
+    GPtr<GImage> image = RandomImage(256, 256);
+    filters.stackBlur(*image, 0, 0, 256, 256, 30, 30);
+    Best best;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        filters.stackBlur(*image, 0, 0, 256, 256, 30, 30);
+        const double wide = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        filters.stackBlur(*image, 0, 0, 256, 256, 2, 2);
+        const double narrow = Seconds(t0);
+        benchmark::DoNotOptimize(image->pData[0]);
+        state.SetIterationTime(wide);
+        best.Add(wide, narrow);
+    }
+    Report(state, best, "r30_vs_r2", 1.5, "radius 30 costs more than 1.5 times radius 2");
+}
+BENCHMARK(BM_StackBlurRadius30VsRadius2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RecursiveBlurRadius12VsRadius1(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    GMvGlyphFilters filters;
+    GPtr<GImage> image = RandomImage(256, 256);
+    filters.recursiveBlur(*image, 0, 0, 256, 256, 12.0f, 12.0f);
+    Best best;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        filters.recursiveBlur(*image, 0, 0, 256, 256, 12.0f, 12.0f);
+        const double wide = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        filters.recursiveBlur(*image, 0, 0, 256, 256, 1.0f, 1.0f);
+        const double narrow = Seconds(t0);
+        benchmark::DoNotOptimize(image->pData[0]);
+        state.SetIterationTime(wide);
+        best.Add(wide, narrow);
+    }
+    Report(state, best, "r12_vs_r1", 1.3, "radius 12 costs more than 1.3 times radius 1");
+}
+BENCHMARK(BM_RecursiveBlurRadius12VsRadius1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+struct ParamHash {
+    size_t operator()(const GMvGlyphParam& p) const { return p.ComputeHash(); }
+};
+
+// A screen of text: glyphs of a few fonts and sizes, as a cache fills them.
+struct GlyphSet {
+    std::vector<GMvGlyphParam> keys;
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    char fonts[4] = {};
+    GlyphSet()
+    {
+        std::mt19937 rng(21);
+        for (unsigned i = 0; i < 1000; ++i) {
+            GMvGlyphParam p;
+            p.pFont = reinterpret_cast<const GMvFontResource*>(&fonts[i % 4]);
+            p.GlyphIndex = uint16_t(i);
+            p.FontSize = uint8_t(12 + i % 4 * 6);
+            keys.push_back(p);
+            const unsigned size = p.FontSize;
+            sizes.push_back({4 + rng() % size, size / 2 + rng() % size});
+        }
+    }
+};
+
+void BM_AllocateAndFindVsUnorderedMap(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    const GlyphSet set;
+    GMvGlyphSlotQueue queue;
+    std::unordered_map<GMvGlyphParam, GMvGlyphNode*, ParamHash> map;
+    std::vector<GMvGlyphNode> nodes(set.keys.size());
+    Best best;
+    unsigned misses = 0;
+    // One untimed fill first: the first pass of a run pays for cold pages on both sides.
+    auto fillQueue = [&] {
+        queue.Init(0, 1, 1024, 1024, 48);
+        for (size_t i = 0; i < set.keys.size(); ++i)
+            if (!queue.AllocateGlyph(set.keys[i], set.sizes[i].first, set.sizes[i].second)) ++misses;
+        for (const GMvGlyphParam& k : set.keys) benchmark::DoNotOptimize(queue.FindGlyph(k));
+    };
+    auto fillMap = [&] {
+        map.clear();
+        for (size_t i = 0; i < set.keys.size(); ++i) map.emplace(set.keys[i], &nodes[i]);
+        for (const GMvGlyphParam& k : set.keys) benchmark::DoNotOptimize(map.find(k));
+    };
+    fillQueue();
+    fillMap();
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        fillQueue();
+        const double mine = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        fillMap();
+        const double theirs = Seconds(t0);
+        state.SetIterationTime(mine);
+        best.Add(mine, theirs);
+    }
+    if (misses) state.SkipWithError("a glyph found no room");
+    Report(state, best, "vs_unordered_map", 3.0, "the queue costs more than 3 times a std::unordered_map");
+}
+BENCHMARK(BM_AllocateAndFindVsUnorderedMap)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
