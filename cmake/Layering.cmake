@@ -33,24 +33,24 @@ drask_layer(movieplayer_vector  movieplayer/vector  foundation movieplayer_kerne
 drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_vector)
 drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics movieplayer_kernel movieplayer_renderer)
-drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer)
+drask_layer(movieplayer_display movieplayer/display foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_vector movieplayer_movie)
+                                                    movieplayer_loader movieplayer_vector movieplayer_display)
 drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector)
 drask_layer(movieplayer_audio   movieplayer/audio   foundation platform movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_sound movieplayer_script)
 drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_vector movieplayer_movie
+                                                    movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape movieplayer_audio)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
-                                                    movieplayer_gl2 movieplayer_movie movieplayer_style movieplayer_shape
+                                                    movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape
                                                     movieplayer_tags movieplayer_sound movieplayer_audio movieplayer_script)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(ui_text             ui/text             foundation)
