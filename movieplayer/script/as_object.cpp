@@ -165,7 +165,8 @@ void GASEnvironment::LogScriptError(const char* format, ...) const
     va_end(args);
 }
 
-GASGlobalContext::GASGlobalContext()
+GASGlobalContext::GASGlobalContext(GMemoryHeap* heap)
+    : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap)
 {
     pGlobal = GPtr<GASObject>::Adopt(new GASObject);
     SetPrototype(Class_Object, GPtr<GASObject>::Adopt(new GASObject).GetPtr());

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/script/as_builtin_names.h"
+#include "movieplayer/script/as_string.h"
 
 class GASObject;
 class GASEnvironment;
@@ -22,13 +24,6 @@ class GASFunctionObject;
 class GMvASCharacter;
 class GMvMovieRoot;
 class GMvLog;
-
-// Interned strings are plain strings until the string manager exists.
-class GASStringContext {
-public:
-    explicit GASStringContext(GASGlobalContext* gc = nullptr) : pContext(gc) {}
-    GASGlobalContext* pContext;
-};
 
 class GASValue {
 public:
@@ -227,14 +222,16 @@ private:
     std::vector<GASValue> Stack;
 };
 
-// The script world of a movie: the global object, the built-in classes'
-// prototypes and the registry of classes made on first use.
-class GASGlobalContext {
+// The script world of a movie: its interned strings and built-in names, the
+// global object, the built-in classes' prototypes and the registry of classes
+// made on first use.
+class GASGlobalContext : public GASStringBuiltinManager {
 public:
     enum BuiltinClass { Class_Object = 1, Class_Sound = 8 };
     using ClassRegisterFunc = GASFunctionObject* (*)(GASGlobalContext* gc);
 
-    GASGlobalContext();
+    // Strings come from heap (null: the global heap).
+    explicit GASGlobalContext(GMemoryHeap* heap = nullptr);
     ~GASGlobalContext();
 
     GASObject* GetGlobal() const { return pGlobal.GetPtr(); }

@@ -1,0 +1,163 @@
+#include "movieplayer/script/as_string.h"
+
+#include <cstring>
+
+#include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/script/as_string_manager.h"
+
+namespace {
+
+// Wide comparisons see every character at or above U+FFFF as U+FFFD.
+uint32_t NextWideChar(const char** p, const char* end)
+{
+    const uint32_t c = GUTF8Util::DecodeNextCharBounded(p, end);
+    return c >= 0xFFFF ? 0xFFFD : c;
+}
+
+bool IsAllAscii(const char* text, unsigned size)
+{
+    for (unsigned i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+int GASString::HashFunction(const char* text, unsigned length)
+{
+    uint32_t h = 5381;
+    for (unsigned i = length; i-- > 0;) {
+        uint32_t c = static_cast<unsigned char>(text[i]);
+        if (c - 'A' <= uint32_t('Z' - 'A')) c += 'a' - 'A';
+        h = (h * 33u) ^ c;
+    }
+    return int(h & GASStringNode::HashMask);
+}
+
+GASString& GASString::operator=(const char* text)
+{
+    AssignNode(GetManager()->CreateStringNode(text));
+    return *this;
+}
+
+unsigned GASString::GetLength() const
+{
+    GASStringNode* node = pNode;
+    if (node->HashFlags & GASStringNode::Flag_LengthIsSize) return node->Size;
+    const unsigned length = unsigned(GUTF8Util::GetLength(node->pData, int(node->Size)));
+    // Only pure ASCII takes the byte path: a stray byte of 0x80 or more is one
+    // character too, but must read as U+FFFD, not as itself.
+    if (length == node->Size && IsAllAscii(node->pData, node->Size))
+        node->HashFlags |= GASStringNode::Flag_LengthIsSize;
+    return length;
+}
+
+unsigned GASString::GetCharAt(unsigned index) const
+{
+    const GASStringNode* node = pNode;
+    if (node->HashFlags & GASStringNode::Flag_LengthIsSize)
+        return index < node->Size ? static_cast<unsigned char>(node->pData[index]) : 0;
+    const char* p = node->pData;
+    const char* end = p + node->Size;
+    for (unsigned i = 0;; ++i) {
+        const uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);
+        if (c == 0) return 0;
+        if (i == index) return c;
+    }
+}
+
+GASString GASString::Substring(int start, int end) const
+{
+    GASStringManager* manager = GetManager();
+    if (start < 0) start = 0;
+    if (end <= start) return GASString(manager->GetEmptyStringNode());
+    const GASStringNode* node = pNode;
+    const char* text = node->pData;
+    if (node->HashFlags & GASStringNode::Flag_LengthIsSize) {
+        if (unsigned(start) >= node->Size) return GASString(manager->GetEmptyStringNode());
+        const unsigned stop = unsigned(end) < node->Size ? unsigned(end) : node->Size;
+        return GASString(manager->CreateStringNode(text + start, stop - unsigned(start)));
+    }
+    const char* textEnd = text + node->Size;
+    const char* p = text;
+    const char* from = nullptr;
+    for (int i = 0; i < end; ++i) {
+        if (i == start) from = p;
+        if (GUTF8Util::DecodeNextCharBounded(&p, textEnd) == 0) break;
+    }
+    if (!from || p <= from) return GASString(manager->GetEmptyStringNode());
+    return GASString(manager->CreateStringNode(from, unsigned(p - from)));
+}
+
+GASString GASString::ToUpper() const
+{
+    return GASString(GetManager()->CreateCaseMappedNode(pNode->pData, pNode->Size, true));
+}
+
+GASString GASString::ToLower() const
+{
+    GASStringNode* lower = pNode->ResolveLowercase();
+    return GASString(lower ? lower : GetManager()->GetEmptyStringNode());
+}
+
+GASString GASString::operator+(const GASString& other) const
+{
+    return GASString(GetManager()->CreateStringNode(ToCStr(), GetSize(), other.ToCStr(), other.GetSize()));
+}
+
+GASString GASString::operator+(const char* text) const
+{
+    // An impossible length is clamped so that the join fails as too long.
+    const size_t length = text ? strlen(text) : 0;
+    const unsigned clamped = length < 0xFFFFFFFFu ? unsigned(length) : 0xFFFFFFFFu;
+    return GASString(GetManager()->CreateStringNode(ToCStr(), GetSize(), text, clamped));
+}
+
+GASString& GASString::operator+=(const GASString& other)
+{
+    return *this = *this + other;
+}
+
+GASString& GASString::operator+=(const char* text)
+{
+    return *this = *this + text;
+}
+
+GASString GASString::AppendChar(unsigned code) const
+{
+    char bytes[8];
+    int used = 0;
+    GUTF8Util::EncodeChar(bytes, &used, code);
+    return GASString(GetManager()->CreateStringNode(ToCStr(), GetSize(), bytes, unsigned(used)));
+}
+
+void GASString::Clear()
+{
+    AssignNode(GetManager()->GetEmptyStringNode());
+}
+
+bool GASString::operator==(const char* text) const
+{
+    return strcmp(ToCStr(), text ? text : "") == 0;
+}
+
+int GASString::LocaleCompare_CaseCheck(const char* other, unsigned otherLength, bool caseSensitive) const
+{
+    // Both texts are walked as wide characters side by side: the same signs as
+    // G_wcscmp and G_wcsicmp over fully decoded copies, without the copies.
+    if (!other) other = "";
+    if (otherLength == unsigned(-1)) otherLength = unsigned(strlen(other));
+    const char* a = pNode->pData;
+    const char* aEnd = a + pNode->Size;
+    const char* b = other;
+    const char* bEnd = other + otherLength;
+    for (;;) {
+        uint32_t x = NextWideChar(&a, aEnd), y = NextWideChar(&b, bEnd);
+        if (!caseSensitive) {
+            x = uint32_t(G_towlower(wchar_t(x)));
+            y = uint32_t(G_towlower(wchar_t(y)));
+        }
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
+    }
+}

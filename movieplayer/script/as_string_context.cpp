@@ -1,0 +1,49 @@
+#include "movieplayer/script/as_builtin_names.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_string.h"
+
+GASStringBuiltinManager* GASStringContext::GetBuiltinManager() const
+{
+    return pContext;
+}
+
+GASStringManager* GASStringContext::GetStringManager() const
+{
+    return pContext ? pContext->GetStringManager() : nullptr;
+}
+
+GASString GASStringContext::CreateConstString(const char* text) const
+{
+    return pContext->CreateConstString(text);
+}
+
+GASString GASStringContext::CreateString(const char* text) const
+{
+    return pContext->GetStringManager()->CreateString(text);
+}
+
+GASString GASStringContext::CreateString(const char* text, unsigned length) const
+{
+    return pContext->GetStringManager()->CreateString(text, length);
+}
+
+GASString GASStringContext::GetEmptyString() const
+{
+    return pContext->GetStringManager()->CreateEmptyString();
+}
+
+bool GASStringContext::CompareConstString_CaseCheck(const GASString& s, const char* text) const
+{
+    if (IsCaseSensitive()) return s == CreateConstString(text);
+    return CompareConstString_CaseInsensitive(s, text);
+}
+
+bool GASStringContext::CompareConstString_CaseInsensitive(const GASString& s, const char* text) const
+{
+    const GASString other = CreateConstString(text);
+    const GASStringNode* a = s.GetLowercaseNode();
+    const GASStringNode* b = other.GetLowercaseNode();
+    if (a && b) return a == b;
+    // A twin that could not be made (no memory) must not make two texts equal.
+    return s.LocaleCompare_CaseCheck(other.ToCStr(), other.GetSize(), false) == 0;
+}

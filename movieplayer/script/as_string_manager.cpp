@@ -1,0 +1,371 @@
+#include "movieplayer/script/as_string_manager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/kernel/utf8_util.h"
+
+namespace {
+
+// How many leaked texts the report lists; all are counted.
+constexpr unsigned LeakListLimit = 16;
+
+void InitPage(GASStringNodePage* page, GASStringManager* manager)
+{
+    page->pManager = manager;
+    page->pNext = nullptr;
+    for (GASStringNode& node : page->Nodes) {
+        node.pData = nullptr;
+        node.pLower = nullptr;
+        node.RefCount = 0;
+        node.HashFlags = 0;
+        node.Size = 0;
+    }
+}
+
+}  // namespace
+
+// ---- nodes ----
+
+void GASStringNode::ReleaseNode()
+{
+    GASStringManager* manager = GetManager();
+    if (pLower && pLower != this) {
+        GASStringNode* lower = pLower;
+        pLower = nullptr;
+        lower->Release();
+    }
+    manager->RemoveNode(this);
+    if (pData && !(HashFlags & Flag_ConstData)) manager->FreeTextBuffer(const_cast<char*>(pData), Size);
+    manager->PutFreeNode(this);
+}
+
+void GASStringNode::ResolveLowercase_Impl()
+{
+    GASStringManager* manager = GetManager();
+    GASStringNode* lower = manager->CreateCaseMappedNode(pData, Size, false);
+    // Only a text that begins with a zero byte lowers to nothing; otherwise
+    // the empty node means memory ran out, and a later call tries again.
+    if (lower == manager->GetEmptyStringNode() && Size != 0 && pData[0] != 0) return;
+    if (lower != this) lower->AddRef();
+    pLower = lower;
+}
+
+// ---- manager ----
+
+bool GASStringManager::NodeEqual::operator()(const GASStringNode* node, const GASStringKey& key) const
+{
+    // The whole length is compared, so texts that differ only after a zero
+    // byte stay distinct.
+    return node->Size == key.Length && memcmp(node->pData, key.pStr, key.Length) == 0;
+}
+
+GASStringManager::GASStringManager(GMemoryHeap* heap) : StringSet(heap), pHeap(heap), LeakReportMovieName(heap)
+{
+    if (!AllocateStringNodes()) {
+        // Every handle needs the empty string: take its page from the system
+        // when the movie heap cannot give even one.
+        void* block = ::operator new(sizeof(GASStringNodePage), std::align_val_t(GASStringNodePage::PageAlign),
+                                     std::nothrow);
+        if (!block) {
+            std::fputs("script strings: no memory for the first node page\n", stderr);
+            std::abort();
+        }
+        pSystemPage = static_cast<GASStringNodePage*>(block);
+        InitPage(pSystemPage, this);
+        pStringNodePages = pSystemPage;
+        for (unsigned i = GASStringNodePage::NodeCount; i-- > 0;) PutFreeNode(&pSystemPage->Nodes[i]);
+    }
+    GASStringNode* node = TakeNode();
+    node->pData = "";
+    node->Size = 0;
+    node->RefCount = 1;  // the manager's own reference: never released
+    node->pLower = node;
+    node->HashFlags = uint32_t(GASString::HashFunction("", 0)) | GASStringNode::Flag_ConstData |
+                      GASStringNode::Flag_Builtin;
+    pEmptyStringNode = node;
+    // Empty texts never reach the set, so a failure here costs nothing.
+    StringSet.Add(node);
+}
+
+GASStringManager::~GASStringManager()
+{
+    StringSet.Clear();
+    GStringBuffer listing(GMemory::pGlobalHeap);
+    unsigned leaked = 0;
+    while (GASStringNodePage* page = pStringNodePages) {
+        pStringNodePages = page->pNext;
+        for (GASStringNode& node : page->Nodes) {
+            if (!node.pData || &node == pEmptyStringNode) continue;
+            if (leaked < LeakListLimit) {
+                listing.AppendString(leaked ? ", '" : "'");
+                listing.AppendString(node.pData, int(node.Size));
+                listing.AppendString("'");
+            }
+            ++leaked;
+            // Slot texts go with their blocks below.
+            if (!(node.HashFlags & GASStringNode::Flag_ConstData) && node.Size > GASStringTextBlock::MaxSlotText)
+                GMemoryHeap::Free(const_cast<char*>(node.pData));
+        }
+        FreePage(page);
+    }
+    while (GASStringTextBlock* block = pTextBlocks) {
+        pTextBlocks = block->pNext;
+        GMemoryHeap::Free(block);
+    }
+    pFreeTextBuffers = nullptr;
+    pFreeStringNodes = nullptr;
+    if (leaked && pLeakReportLog) {
+        pLeakReportLog->LogScriptError("Script memory leaks in movie '%s', including %u string nodes\n",
+                                       LeakReportMovieName.ToCStr(), leaked);
+        pLeakReportLog->LogScriptError("Leaked string content: %s\n", listing.ToCStr());
+    }
+    pLeakReportLog = nullptr;
+}
+
+void GASStringManager::FreePage(GASStringNodePage* page)
+{
+    if (page == pSystemPage)
+        ::operator delete(page, std::align_val_t(GASStringNodePage::PageAlign));
+    else
+        GMemoryHeap::Free(page);
+}
+
+void GASStringManager::SetLeakReportLog(GMvLog* log, const char* movieName)
+{
+    pLeakReportLog = log;
+    LeakReportMovieName = movieName ? movieName : "";
+}
+
+bool GASStringManager::AllocateStringNodes()
+{
+    void* block =
+        pHeap ? pHeap->Alloc(GASStringNodePage::PageSize, GASStringNodePage::PageAlign) : nullptr;
+    if (!block) return false;
+    if (reinterpret_cast<uintptr_t>(block) & (GASStringNodePage::PageAlign - 1)) {
+        // A node could not find its manager from a misaligned page.
+        GMemoryHeap::Free(block);
+        return false;
+    }
+    auto* page = static_cast<GASStringNodePage*>(block);
+    InitPage(page, this);
+    page->pNext = pStringNodePages;
+    pStringNodePages = page;
+    // Pushed from the back, so the page's first node is taken first.
+    for (unsigned i = GASStringNodePage::NodeCount; i-- > 0;) PutFreeNode(&page->Nodes[i]);
+    return true;
+}
+
+bool GASStringManager::AllocateTextBuffers()
+{
+    void* raw = pHeap ? pHeap->Alloc(sizeof(GASStringTextBlock)) : nullptr;
+    if (!raw) return false;
+    auto* block = static_cast<GASStringTextBlock*>(raw);
+    block->pNext = pTextBlocks;
+    pTextBlocks = block;
+    for (unsigned i = GASStringTextBlock::SlotCount; i-- > 0;) {
+        char* slot = block->Slots[i];
+        memcpy(slot, &pFreeTextBuffers, sizeof(pFreeTextBuffers));
+        pFreeTextBuffers = slot;
+    }
+    return true;
+}
+
+char* GASStringManager::AllocTextBuffer(unsigned length)
+{
+    if (length > GASStringTextBlock::MaxSlotText) {
+        if (!pHeap || length == 0xFFFFFFFFu) return nullptr;
+        return static_cast<char*>(pHeap->Alloc(length + 1));
+    }
+    if (!pFreeTextBuffers && !AllocateTextBuffers()) return nullptr;
+    char* slot = pFreeTextBuffers;
+    memcpy(&pFreeTextBuffers, slot, sizeof(pFreeTextBuffers));
+    return slot;
+}
+
+char* GASStringManager::AllocTextBuffer(const char* text, unsigned length)
+{
+    char* buffer = AllocTextBuffer(length);
+    if (!buffer) return nullptr;
+    if (length) memcpy(buffer, text, length);
+    buffer[length] = 0;
+    return buffer;
+}
+
+void GASStringManager::FreeTextBuffer(char* text, unsigned length)
+{
+    if (!text) return;
+    if (length > GASStringTextBlock::MaxSlotText) {
+        GMemoryHeap::Free(text);
+        return;
+    }
+    memcpy(text, &pFreeTextBuffers, sizeof(pFreeTextBuffers));
+    pFreeTextBuffers = text;
+}
+
+GASStringNode* GASStringManager::TakeNode()
+{
+    if (!pFreeStringNodes && !AllocateStringNodes()) return nullptr;
+    GASStringNode* node = pFreeStringNodes;
+    pFreeStringNodes = node->pLower;
+    node->pLower = nullptr;
+    return node;
+}
+
+void GASStringManager::PutFreeNode(GASStringNode* node)
+{
+    node->pData = nullptr;
+    node->RefCount = 0;
+    node->HashFlags = 0;
+    node->Size = 0;
+    node->pLower = pFreeStringNodes;
+    pFreeStringNodes = node;
+}
+
+GASStringNode* GASStringManager::FindNode(const GASStringKey& key)
+{
+    GASStringNode** found = StringSet.Get(key);
+    return found ? *found : nullptr;
+}
+
+bool GASStringManager::InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags)
+{
+    node->pData = text;
+    node->Size = length;
+    node->HashFlags = hashFlags;
+    node->RefCount = 0;
+    node->pLower = nullptr;
+    if (StringSet.Add(node)) return true;
+    node->pData = nullptr;
+    return false;
+}
+
+GASStringNode* GASStringManager::CreateConstStringNode(const char* text, unsigned length, unsigned flags)
+{
+    flags &= ~GASStringNode::HashMask;
+    if (!text || length == 0) {
+        pEmptyStringNode->HashFlags |= flags;
+        return pEmptyStringNode;
+    }
+    const GASStringKey key{text, uint32_t(GASString::HashFunction(text, length)), length};
+    if (GASStringNode* found = FindNode(key)) {
+        // A copied text stays copied: only the caller's flags are added.
+        found->HashFlags |= flags;
+        return found;
+    }
+    GASStringNode* node = TakeNode();
+    if (!node) return Fail();
+    if (!InsertNode(node, text, length, key.HashValue | flags | GASStringNode::Flag_ConstData)) {
+        PutFreeNode(node);
+        return Fail();
+    }
+    return node;
+}
+
+GASStringNode* GASStringManager::CreateStringNode(const char* text, unsigned length)
+{
+    if (!text || length == 0) return pEmptyStringNode;
+    const GASStringKey key{text, uint32_t(GASString::HashFunction(text, length)), length};
+    if (GASStringNode* found = FindNode(key)) return found;
+    GASStringNode* node = TakeNode();
+    if (!node) return Fail();
+    char* buffer = AllocTextBuffer(text, length);
+    if (!buffer) {
+        PutFreeNode(node);
+        return Fail();
+    }
+    if (!InsertNode(node, buffer, length, key.HashValue)) {
+        FreeTextBuffer(buffer, length);
+        PutFreeNode(node);
+        return Fail();
+    }
+    return node;
+}
+
+GASStringNode* GASStringManager::CreateStringNode(const char* text)
+{
+    if (!text) return pEmptyStringNode;
+    const size_t length = strlen(text);
+    if (length >= 0xFFFFFFFFu) return Fail();
+    return CreateStringNode(text, unsigned(length));
+}
+
+GASStringNode* GASStringManager::CreateStringNode(const wchar_t* text)
+{
+    if (!text) return pEmptyStringNode;
+    const int size = GUTF8Util::GetEncodeStringSize(text);
+    if (size <= 0) return pEmptyStringNode;
+    char* buffer = AllocTextBuffer(unsigned(size));
+    if (!buffer) return Fail();
+    GUTF8Util::EncodeString(buffer, text);
+    return AdoptTextBuffer(buffer, unsigned(size));
+}
+
+GASStringNode* GASStringManager::CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb)
+{
+    return CreateStringNode(a, la, b, lb, nullptr, 0);
+}
+
+GASStringNode* GASStringManager::CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb,
+                                                  const char* c, unsigned lc)
+{
+    if (!a) la = 0;
+    if (!b) lb = 0;
+    if (!c) lc = 0;
+    const uint64_t total = uint64_t(la) + lb + lc;
+    if (total == 0) return pEmptyStringNode;
+    if (total >= 0xFFFFFFFFu) return Fail();
+    char* buffer = AllocTextBuffer(unsigned(total));
+    if (!buffer) return Fail();
+    if (la) memcpy(buffer, a, la);
+    if (lb) memcpy(buffer + la, b, lb);
+    if (lc) memcpy(buffer + la + lb, c, lc);
+    buffer[total] = 0;
+    return AdoptTextBuffer(buffer, unsigned(total));
+}
+
+GASStringNode* GASStringManager::AdoptTextBuffer(char* buffer, unsigned length)
+{
+    if (length == 0) {
+        FreeTextBuffer(buffer, length);
+        return pEmptyStringNode;
+    }
+    const GASStringKey key{buffer, uint32_t(GASString::HashFunction(buffer, length)), length};
+    if (GASStringNode* found = FindNode(key)) {
+        FreeTextBuffer(buffer, length);
+        return found;
+    }
+    GASStringNode* node = TakeNode();
+    if (!node || !InsertNode(node, buffer, length, key.HashValue)) {
+        FreeTextBuffer(buffer, length);
+        if (node) PutFreeNode(node);
+        return Fail();
+    }
+    return node;
+}
+
+GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned length, bool upper)
+{
+    auto map = [upper](uint32_t c) {
+        return uint32_t(upper ? G_towupper(wchar_t(c)) : G_towlower(wchar_t(c)));
+    };
+    const char* end = text + length;
+    uint64_t size = 0;
+    for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
+        size += unsigned(GUTF8Util::GetEncodeCharSize(map(c)));
+    if (size == 0) return pEmptyStringNode;
+    if (size >= 0xFFFFFFFFu) return Fail();
+
+    char scratch[256];
+    char* buffer = size < sizeof(scratch) ? scratch : AllocTextBuffer(unsigned(size));
+    if (!buffer) return Fail();
+    int used = 0;
+    for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
+        GUTF8Util::EncodeChar(buffer, &used, map(c));
+    buffer[used] = 0;
+    if (buffer == scratch) return CreateStringNode(scratch, unsigned(used));
+    return AdoptTextBuffer(buffer, unsigned(used));
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "movieplayer/kernel/containers.h"
+#include "movieplayer/kernel/gstring.h"
+#include "movieplayer/kernel/refcount.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_string.h"
+
+// A block of nodes. Pages are 1008 bytes on a 1024-byte boundary, so rounding
+// a node's address down to 1024 finds the page and its manager.
+struct GASStringNodePage {
+    static constexpr unsigned PageSize = 1008;
+    static constexpr unsigned PageAlign = unsigned(GASStringNode::PageAlign);
+    static constexpr unsigned NodeCount =
+        unsigned((PageSize - sizeof(GASStringManager*) - sizeof(void*)) / sizeof(GASStringNode));
+
+    GASStringManager* pManager;
+    GASStringNodePage* pNext;
+    GASStringNode Nodes[NodeCount];
+};
+static_assert(sizeof(GASStringNodePage) <= GASStringNodePage::PageSize, "a node page must fit its block");
+static_assert(offsetof(GASStringNodePage, pManager) == 0, "the manager is the page's first word");
+
+// Texts of up to 11 bytes share 12-byte slots carved from blocks of 2032
+// bytes. A free slot keeps the next free slot's address in its first bytes,
+// copied with memcpy since slots are only 4-byte aligned.
+struct GASStringTextBlock {
+    static constexpr unsigned BlockSize = 2032;
+    static constexpr unsigned SlotSize = 12;
+    static constexpr unsigned MaxSlotText = SlotSize - 1;
+    static constexpr unsigned SlotCount = unsigned((BlockSize - sizeof(void*)) / SlotSize);
+
+    GASStringTextBlock* pNext;
+    char Slots[SlotCount][SlotSize];
+};
+static_assert(sizeof(GASStringTextBlock) <= GASStringTextBlock::BlockSize, "a text block must fit its block");
+
+// The interned strings of one movie, all taken from the movie's heap. Every
+// creation call returns a node with count 0 (the caller's handle takes the
+// first reference) or, when memory runs out, the empty-string node; each such
+// failure raises a sticky count that the interpreter reads to abandon a
+// script that would otherwise run on with wrong texts.
+class GASStringManager {
+public:
+    explicit GASStringManager(GMemoryHeap* heap);
+    ~GASStringManager();
+    GASStringManager(const GASStringManager&) = delete;
+    GASStringManager& operator=(const GASStringManager&) = delete;
+
+    GMemoryHeap* GetHeap() const { return pHeap; }
+    GASStringNode* GetEmptyStringNode() const { return pEmptyStringNode; }
+    GASString CreateEmptyString() { return GASString(pEmptyStringNode); }
+    // Allocation failures since the manager was made; never goes down.
+    unsigned GetAllocFailureCount() const { return AllocFailures; }
+    unsigned GetLiveNodeCount() const { return StringSet.GetSize(); }
+
+    // Interns a text that outlives the manager, without copying it. An
+    // existing node keeps its text and gains the flags.
+    GASStringNode* CreateConstStringNode(const char* text, unsigned length, unsigned flags);
+    GASStringNode* CreateStringNode(const char* text, unsigned length);
+    GASStringNode* CreateStringNode(const char* text);
+    GASStringNode* CreateStringNode(const wchar_t* text);
+    // The joined bytes of two or three runs, without a temporary string.
+    GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb);
+    GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb, const char* c,
+                                    unsigned lc);
+    GASString CreateString(const GString& s) { return GASString(CreateStringNode(s.ToCStr(), s.GetSize())); }
+    GASString CreateString(const char* text) { return GASString(CreateStringNode(text)); }
+    GASString CreateString(const char* text, unsigned length) { return GASString(CreateStringNode(text, length)); }
+    GASString CreateConstString(const char* text, unsigned length, unsigned flags = 0)
+    {
+        return GASString(CreateConstStringNode(text, length, flags));
+    }
+    // Interns the lower- or upper-case form of a text (up to its first zero byte).
+    GASStringNode* CreateCaseMappedNode(const char* text, unsigned length, bool upper);
+
+    // Arms the leak report made when the manager is destroyed.
+    void SetLeakReportLog(GMvLog* log, const char* movieName);
+
+    // Text storage: a slot for up to 11 bytes, else a heap block of length + 1.
+    // Null when there is no memory. The length decides how a text is freed.
+    char* AllocTextBuffer(unsigned length);
+    char* AllocTextBuffer(const char* text, unsigned length);
+    void FreeTextBuffer(char* text, unsigned length);
+    bool AllocateStringNodes();
+    bool AllocateTextBuffers();
+
+private:
+    friend struct GASStringNode;
+
+    struct NodeHash {
+        size_t operator()(const GASStringNode* node) const { return node->HashFlags & GASStringNode::HashMask; }
+        size_t operator()(const GASStringKey& key) const { return key.HashValue; }
+    };
+    struct NodeEqual {
+        bool operator()(const GASStringNode* a, const GASStringNode* b) const { return a == b; }
+        bool operator()(const GASStringNode* node, const GASStringKey& key) const;
+    };
+
+    GASStringNode* FindNode(const GASStringKey& key);
+    // A free node, or null (counted as a failure) when no page can be had.
+    GASStringNode* TakeNode();
+    void PutFreeNode(GASStringNode* node);
+    // Interns a text already in a buffer from AllocTextBuffer, which is kept
+    // or freed; the empty-string node on failure.
+    GASStringNode* AdoptTextBuffer(char* buffer, unsigned length);
+    // Fills a free node with text and enters it in the set; false (node and
+    // text untouched) when the set cannot grow.
+    bool InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags);
+    void RemoveNode(GASStringNode* node) { StringSet.Remove(node); }
+    GASStringNode* Fail()
+    {
+        ++AllocFailures;
+        return pEmptyStringNode;
+    }
+    void FreePage(GASStringNodePage* page);
+
+    GHashSetDH<GASStringNode*, NodeHash, NodeEqual> StringSet;
+    GMemoryHeap* pHeap;
+    GASStringNode* pFreeStringNodes = nullptr;
+    GASStringNodePage* pStringNodePages = nullptr;
+    char* pFreeTextBuffers = nullptr;
+    GASStringTextBlock* pTextBlocks = nullptr;
+    GASStringNode* pEmptyStringNode = nullptr;
+    GPtr<GMvLog> pLeakReportLog;
+    GStringDH LeakReportMovieName;
+    unsigned AllocFailures = 0;
+    // The first page when the heap could not give it (the empty string must exist).
+    GASStringNodePage* pSystemPage = nullptr;
+};
