@@ -39,6 +39,7 @@ drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kerne
 drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style)
+drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "movieplayer/kernel/gsystem.h"
+#include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/kernel/sys_alloc_wrapper.h"
+
+// The movie heaps over the C heap, and a child heap standing for a movie's.
+class TextHeapTest : public ::testing::Test {
+protected:
+    class MallocHost : public GSysAlloc {
+    public:
+        void GetInfo(Info* info) const override
+        {
+            info->MinAlign = 4;
+            info->Granularity = 0x100000;
+        }
+        void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
+        bool Free(void* p, unsigned, unsigned) override
+        {
+            std::free(p);
+            return true;
+        }
+    };
+
+    void SetUp() override
+    {
+        GMemoryHeap::HeapDesc d;
+        d.Granularity = 0x4000;
+        d.Reserve = 0x4000;
+        d.HeapId = 1;
+        GSystem::Init(d, &Host);
+        ASSERT_NE(GMemory::pGlobalHeap, nullptr);
+        GMemoryHeap::HeapDesc md;
+        Heap = GMemory::pGlobalHeap->CreateHeap("movie", md);
+        ASSERT_NE(Heap, nullptr);
+    }
+    void TearDown() override
+    {
+        Heap->Release();
+        GSystem::Destroy();
+    }
+
+    MallocHost Host;
+    GMemoryHeap* Heap = nullptr;
+};

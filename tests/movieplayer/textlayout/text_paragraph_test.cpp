@@ -1,0 +1,255 @@
+#include <string>
+#include <vector>
+
+#include "movieplayer/textlayout/text_allocator.h"
+#include "movieplayer/textlayout/text_fixture.h"
+#include "movieplayer/textlayout/text_paragraph.h"
+
+namespace {
+
+class TextParagraphTest : public TextHeapTest {
+protected:
+    void SetUp() override
+    {
+        TextHeapTest::SetUp();
+        Allocator = new (Heap) GMvTextAllocator(Heap);
+        ASSERT_NE(Allocator, nullptr);
+    }
+    void TearDown() override
+    {
+        for (GMvTextParagraph* p : Made) {
+            p->GetTextBuffer().Free(Allocator);
+            delete p;
+        }
+        Allocator->Release();
+        TextHeapTest::TearDown();
+    }
+    GMvTextParagraph* Make(const wchar_t* text, GMvTextAllocator* allocator = nullptr)
+    {
+        GMvTextAllocator* a = allocator ? allocator : Allocator;
+        GMvTextParagraph* p = a->AllocateParagraph();
+        p->SetText(a, text, unsigned(wcslen(text)));
+        Made.push_back(p);
+        return p;
+    }
+    GPtr<GMvTextFormat> Intern(void (*set)(GMvTextFormat&))
+    {
+        GMvTextFormat f(Heap);
+        set(f);
+        return GPtr<GMvTextFormat>::Adopt(Allocator->AllocateTextFormat(f));
+    }
+    static std::string Runs(const GMvTextParagraph& p)
+    {
+        std::string s;
+        for (unsigned i = 0; i < p.GetFormatRuns().Count(); ++i) {
+            const auto& r = p.GetFormatRuns()[i];
+            s += "[" + std::to_string(r.Index) + "," + std::to_string(r.NextIndex()) + ")";
+            s += r.Data && r.Data->IsBold() ? "B" : "";
+            s += r.Data && r.Data->IsItalic() ? "I" : "";
+        }
+        return s;
+    }
+    static std::wstring Text(const GMvTextParagraph& p)
+    {
+        return std::wstring(p.GetText() ? p.GetText() : L"", p.GetSize());
+    }
+
+    GMvTextAllocator* Allocator = nullptr;
+    std::vector<GMvTextParagraph*> Made;
+};
+
+TEST_F(TextParagraphTest, LengthCountsNewlinesButNotTheNull)
+{
+    GMvTextParagraph* line = Make(L"ab\n");
+    EXPECT_EQ(line->GetLength(), 3u);
+    EXPECT_TRUE(line->HasNewLine());
+    EXPECT_FALSE(line->HasTermNull());
+    GMvTextParagraph* last = Allocator->AllocateParagraph();
+    Made.push_back(last);
+    last->SetText(Allocator, L"ab\0", 3);  // cut at the stored 0
+    EXPECT_EQ(last->GetSize(), 2u);
+    last->AppendTermNull(Allocator, nullptr);
+    EXPECT_EQ(last->GetSize(), 3u);
+    EXPECT_EQ(last->GetLength(), 2u);
+    EXPECT_TRUE(last->HasTermNull());
+    EXPECT_NE(line->GetId(), last->GetId());
+
+    GMvTextParagraph* cut = Make(L"");
+    cut->SetText(Allocator, L"abc\0e", 5);
+    EXPECT_EQ(Text(*cut), L"abc");
+}
+
+TEST_F(TextParagraphTest, RemoveAndShrink)
+{
+    struct Case {
+        const wchar_t* Text;
+        unsigned Start, End;
+        const wchar_t* After;
+    };
+    const Case cases[] = {{L"abcdef", 2, 2, L"abcdef"}, {L"abcdef", 2, ~0u, L"ab"}, {L"abcdef", 1, 3, L"adef"},
+                          {L"abc", 5, 9, L"abc"},        {L"abcdef", 4, 99, L"abcd"}};
+    for (const Case& c : cases) {
+        GMvTextParagraph* p = Make(c.Text);
+        p->Remove(c.Start, c.End);
+        EXPECT_EQ(Text(*p), c.After) << c.Start << " " << c.End;
+    }
+    GMvTextParagraph* p = Make(L"abcde");
+    p->Shrink(100);
+    EXPECT_EQ(p->GetSize(), 0u);
+    // The null goes with the rest and leaves with a removal to the end.
+    GMvTextParagraph* q = Make(L"abcd");
+    q->AppendTermNull(Allocator, nullptr);
+    q->Remove(2, ~0u);
+    EXPECT_EQ(q->GetSize(), 2u);
+    EXPECT_FALSE(q->HasTermNull());
+}
+
+TEST_F(TextParagraphTest, StretchFormatsMergeOverTheRuns)
+{
+    GPtr<GMvTextFormat> italic = Intern([](GMvTextFormat& f) { f.SetItalic(true); });
+    GMvTextParagraph* p = Make(L"");
+    p->InsertString(Allocator, L"0123456789", 0, 10, italic.GetPtr());
+    ASSERT_EQ(Runs(*p), "[0,10)I");
+    GMvTextFormat bold(Heap);
+    bold.SetBold(true);
+    const uint16_t before = p->GetModCounter();
+    p->SetTextFormat(Allocator, bold, 2, 4);
+    EXPECT_EQ(Runs(*p), "[0,2)I[2,4)BI[4,10)I");
+    EXPECT_NE(p->GetModCounter(), before);
+    GMvTextFormat* middle = p->GetFormatRuns()[1].Data.GetPtr();
+    EXPECT_TRUE(Allocator->IsPooled(middle));
+    EXPECT_NE(middle, italic.GetPtr());
+    // The same again changes nothing; clearing it back joins the runs.
+    p->SetTextFormat(Allocator, bold, 2, 4);
+    EXPECT_EQ(Runs(*p), "[0,2)I[2,4)BI[4,10)I");
+    GMvTextFormat notBold(Heap);
+    notBold.SetBold(false);
+    p->SetTextFormat(Allocator, notBold, 0, ~0u);
+    EXPECT_EQ(Runs(*p), "[0,10)I");
+    EXPECT_EQ(p->GetFormatRuns()[0].Data->GetPresentMask(), 0x0030);
+
+    p->ClearTextFormat(3, 5);
+    EXPECT_EQ(Runs(*p), "[0,3)I[5,10)I");
+    EXPECT_EQ(p->GetTextFormatPtr(4), nullptr);
+    EXPECT_EQ(p->GetTextFormatPtr(5), p->GetFormatRuns()[1].Data.GetPtr());
+    // A gap gets exactly the format applied over it.
+    p->SetTextFormat(Allocator, bold, 2, 6);
+    EXPECT_EQ(Runs(*p), "[0,2)I[2,3)BI[3,5)B[5,6)BI[6,10)I");
+}
+
+TEST_F(TextParagraphTest, CommonFormatOfAStretch)
+{
+    GPtr<GMvTextFormat> bold = Intern([](GMvTextFormat& f) {
+        f.SetBold(true);
+        f.SetFontSize(12);
+    });
+    GPtr<GMvTextFormat> regular = Intern([](GMvTextFormat& f) {
+        f.SetBold(false);
+        f.SetFontSize(12);
+    });
+    GMvTextParagraph* p = Make(L"");
+    p->InsertString(Allocator, L"0123456789", 0, 10, bold.GetPtr());
+    p->InsertString(Allocator, L"0123456789", 10, 10, regular.GetPtr());
+    struct Case {
+        unsigned Start, End;
+        uint16_t Mask;
+    };
+    const Case cases[] = {{8, 12, 0x0008}, {0, 10, 0x0018}, {12, 20, 0x0018}, {5, 3, 0}, {9, 10, 0x0018}};
+    for (const Case& c : cases) EXPECT_EQ(p->GetTextFormat(c.Start, c.End).GetPresentMask(), c.Mask) << c.Start;
+    EXPECT_TRUE(p->GetTextFormat(0, 10).IsBold());
+}
+
+TEST_F(TextParagraphTest, IteratorsWalkRunsAndGaps)
+{
+    GPtr<GMvTextFormat> bold = Intern([](GMvTextFormat& f) { f.SetBold(true); });
+    GMvTextParagraph* p = Make(L"abcdefghij");
+    p->GetFormatRuns().SetRange(2, 3, bold);
+    p->GetFormatRuns().SetRange(7, 2, bold);
+    std::string pieces;
+    for (auto it = p->GetIterator(); !it.IsFinished(); ++it)
+        pieces += "[" + std::to_string(it->Index) + "," + std::to_string(it->End()) + (it->pFormat ? ")B" : ")");
+    EXPECT_EQ(pieces, "[0,2)[2,5)B[5,7)[7,9)B[9,10)");
+    auto at = p->GetIteratorAt(6);
+    EXPECT_EQ(at->Index, 5u);
+    at.SetTextPos(8);
+    EXPECT_EQ(at->Index, 9u);
+
+    std::string formats;
+    for (GMvTextParagraph::CharactersIterator it(p, 1); !it.IsFinished(); ++it) formats += it->pFormat ? 'B' : '.';
+    EXPECT_EQ(formats, ".BBB..BB.");
+    GMvTextParagraph::CharactersIterator end(p, 3);
+    end += 20;
+    EXPECT_TRUE(end.IsFinished());
+    EXPECT_EQ(end->Character, 0);
+    unsigned count = 1;
+    EXPECT_EQ(end.GetRemainingTextPtr(&count), nullptr);
+    EXPECT_EQ(count, 0u);
+    GMvTextParagraph::CharactersIterator mid(p, 8);
+    EXPECT_EQ(*mid.GetRemainingTextPtr(&count), L'i');
+    EXPECT_EQ(count, 2u);
+}
+
+TEST_F(TextParagraphTest, CopiesCarryTheirFormatsIntoTheOtherAllocator)
+{
+    GPtr<GMvTextFormat> bold = Intern([](GMvTextFormat& f) { f.SetBold(true); });
+    GPtr<GMvTextFormat> italic = Intern([](GMvTextFormat& f) { f.SetItalic(true); });
+    GMvTextParagraph* src = Make(L"");
+    src->InsertString(Allocator, L"abcd", 0, 4, bold.GetPtr());
+    src->InsertString(Allocator, L"efgh", 4, 4, italic.GetPtr());
+    GMvTextParagraphFormat pf;
+    pf.SetIndent(7);
+    src->SetFormat(Allocator, pf);
+
+    GMvTextAllocator* other = new (Heap) GMvTextAllocator(Heap);
+    Make(L"taken", other);  // ids of the two allocators now differ too
+    const uint32_t id = other->GetNextParagraphId();
+    GMvTextParagraph* copy = other->AllocateParagraph(*src);
+    EXPECT_EQ(copy->GetId(), id);
+    EXPECT_NE(copy->GetId(), src->GetId());
+    EXPECT_EQ(copy->GetModCounter(), 0);
+    EXPECT_EQ(Text(*copy), L"abcdefgh");
+    EXPECT_EQ(Runs(*copy), "[0,4)B[4,8)I");
+    EXPECT_NE(copy->GetFormatRuns()[0].Data.GetPtr(), bold.GetPtr());
+    EXPECT_TRUE(other->IsPooled(copy->GetFormatRuns()[0].Data.GetPtr()));
+    EXPECT_TRUE(other->IsPooled(copy->GetFormat()));
+    EXPECT_EQ(copy->GetFormat()->GetIndent(), 7);
+
+    // A stretch copied into the middle of a plain paragraph keeps its formats.
+    GMvTextParagraph* dest = Make(L"XYZ", other);
+    dest->Copy(other, *src, 2, 1, 4);
+    EXPECT_EQ(Text(*dest), L"XcdefYZ");
+    const auto& runs = dest->GetFormatRuns();
+    ASSERT_EQ(runs.Count(), 2u);
+    EXPECT_EQ(runs[0].Index, 1);
+    EXPECT_EQ(runs[0].Length, 2u);
+    EXPECT_TRUE(runs[0].Data->IsBold());
+    EXPECT_EQ(runs[1].Length, 2u);
+    EXPECT_TRUE(runs[1].Data->IsItalic());
+    copy->GetTextBuffer().Free(other);
+    delete copy;
+    Made.pop_back();
+    dest->GetTextBuffer().Free(other);
+    delete dest;
+    Made.back()->GetTextBuffer().Free(other);  // the paragraph "taken"
+    delete Made.back();
+    Made.pop_back();
+    other->Release();
+}
+
+TEST_F(TextParagraphTest, TerminatingNullTakesTheLastRunsFormat)
+{
+    GPtr<GMvTextFormat> bold = Intern([](GMvTextFormat& f) { f.SetBold(true); });
+    GMvTextFormat italic(Heap);
+    italic.SetItalic(true);
+    GMvTextParagraph* empty = Make(L"");
+    empty->AppendTermNull(Allocator, &italic);
+    EXPECT_EQ(Runs(*empty), "[0,1)I");
+    empty->InsertString(Allocator, L"ab", 0, 2, bold.GetPtr());
+    EXPECT_EQ(Text(*empty), std::wstring(L"ab\0", 3));
+    EXPECT_EQ(Runs(*empty), "[0,3)B");
+    empty->RemoveTermNull();
+    EXPECT_EQ(Runs(*empty), "[0,2)B");
+    EXPECT_FALSE(empty->HasTermNull());
+}
+
+}  // namespace
