@@ -39,9 +39,9 @@ public:
     enum ObjectType { Object_Unknown = 0, Object_Sprite = 2 };
     // Character flags the frame cycle reads.
     enum : uint32_t {
-        Flag_NoAdvance = 0x40,           // never advanced
-        Flag_InOptimizedList = 0x1000,   // linked on the optimised play list
-        Flag_AdvanceEveryFrame = 0x2000, // advanced on intermediate calls too
+        Flag_NoAdvance = 0x40,            // never advanced
+        Flag_InOptimizedList = 0x1000,    // linked on the optimised play list
+        Flag_AdvanceEveryFrame = 0x2000,  // advanced on intermediate calls too
     };
 
     GMvASCharacter(GMvMovieDefImpl* movieDef, GMvMovieRoot* root, GMvASCharacter* parent, int objectType)
@@ -108,7 +108,11 @@ public:
     }
     void SetPause(bool pause) override { Paused = pause; }
     virtual void ExecuteFrame0Events() { ++Frame0EventRuns; }
-    virtual void SetStateChangeFlags(uint8_t flags) { StateChangeFlags |= flags; ++StateChangeCalls; }
+    virtual void SetStateChangeFlags(uint8_t flags)
+    {
+        StateChangeFlags |= flags;
+        ++StateChangeCalls;
+    }
     // Stops the sounds, clears the display list and shuts the movie down.
     virtual void ForceShutdown() { ++ShutdownCalls; }
     unsigned AdvanceFrameCalls = 0;

@@ -411,8 +411,9 @@ GMvMovieView* GMvMovieDefImpl::CreateInstance(const MemoryParams& memParams, boo
     const GMvMovieInstanceCreator* creator = pLoaderImpl ? pLoaderImpl->GetInstanceCreator() : nullptr;
     if (!creator) {
         GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(pStateBag ? pStateBag->GetLogAddRef() : nullptr);
-        if (log) log->LogError("Error: CreateInstance - no movie runtime is installed on the loader of '%s'\n",
-                               GetFileURL());
+        if (log)
+            log->LogError("Error: CreateInstance - no movie runtime is installed on the loader of '%s'\n",
+                          GetFileURL());
         return nullptr;
     }
     return creator->CreateInstance(this, memParams, initFirstFrame);

@@ -92,7 +92,7 @@ GMvMovieRoot::~GMvMovieRoot()
         // Strings still alive when the manager goes are reported against the movie.
         GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
         pScriptContext->GetStringManager()->SetLeakReportLog(log.GetPtr(),
-                                                            pLevelZeroDef ? pLevelZeroDef->GetFileURL() : "");
+                                                             pLevelZeroDef ? pLevelZeroDef->GetFileURL() : "");
     }
     ShutdownTimers();
     if (pLevelZeroSprite) pLevelZeroSprite->StopActiveSounds();
@@ -187,7 +187,8 @@ GASString GMvMovieRoot::CreateNewInstanceName()
 
 GMvTextAllocator* GMvMovieRoot::GetTextAllocator()
 {
-    if (!pSharedTextAllocator) pSharedTextAllocator = GPtr<GMvTextAllocator>::Adopt(new (pHeap) GMvTextAllocator(pHeap));
+    if (!pSharedTextAllocator)
+        pSharedTextAllocator = GPtr<GMvTextAllocator>::Adopt(new (pHeap) GMvTextAllocator(pHeap));
     return pSharedTextAllocator.GetPtr();
 }
 
@@ -484,8 +485,7 @@ void GMvMovieRoot::RefreshCachedStates()
     pLogState = dynamic_cast<GMvLog*>(held[CS_Log].GetPtr());
     const bool fontsChanged =
         pFontStates && pFontStates->CheckStateChange(held[CS_FontLib].GetPtr(), held[CS_FontMap].GetPtr(),
-                                                     held[CS_FontProvider].GetPtr(),
-                                                     held[CS_Translator].GetPtr()) != 0;
+                                                     held[CS_FontProvider].GetPtr(), held[CS_Translator].GetPtr()) != 0;
     Flags |= Flag_CachedStatesValid;
     pActionControl = dynamic_cast<GMvActionControl*>(held[CS_ActionControl].GetPtr());
     Flags &= ~uint32_t(Flag_ActionControlBits);

@@ -155,8 +155,7 @@ TEST(SaturatingCast, NaNIsZeroAndRangesClamp)
     EXPECT_EQ(GSaturatingCast<int>(-1e300), std::numeric_limits<int>::min());
     EXPECT_EQ(GSaturatingCast<int>(-2.9), -2);
     EXPECT_EQ(GSaturatingCast<unsigned>(-5.0), 0u);
-    EXPECT_EQ(GSaturatingCast<uint64_t>(std::numeric_limits<double>::infinity()),
-              std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(GSaturatingCast<uint64_t>(std::numeric_limits<double>::infinity()), std::numeric_limits<uint64_t>::max());
     EXPECT_EQ(GSaturatingCast<int64_t>(9.3e18), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(GSaturatingCast<uint8_t>(255.9), 255);
 }
@@ -526,12 +525,11 @@ TEST_F(MovieRootTest, HeapLimitRaisesOrCollects)
         size_t LastCollect;  // footprint after the last collection
         size_t LimitExtra;   // the limit above the footprint
         unsigned Over;
-        size_t HostLimit;    // above the footprint; 0: none
+        size_t HostLimit;  // above the footprint; 0: none
         float Growth;
         bool Collects;
-        size_t Expected;     // the new limit above the footprint; 0: the growth step
+        size_t Expected;  // the new limit above the footprint; 0: the growth step
     };
-    const size_t step = size_t(double(f) * 0.25);
     const Case cases[] = {
         {"slow growth raises by the step", f, 0, 100, 0, 0.25f, false, 0},
         {"fast growth collects", 0, 0, 100, 0, 0.25f, true, 100},
@@ -561,7 +559,6 @@ TEST_F(MovieRootTest, HeapLimitRaisesOrCollects)
             EXPECT_EQ(limit.FootprintAfterCollect, heap->GetFootprint());
         }
     }
-    (void)step;
 
     // A collection drops the text formats nothing else uses.
     GMvTextAllocator* text = root->GetTextAllocator();
@@ -606,6 +603,76 @@ TEST_F(MovieRootTest, AMovieHeapWithoutGrowthStillAllocates)
     }
     EXPECT_GT(Root->GetCollector().EmergencyCollections, 0u);
     for (void* p : blocks) GMemoryHeap::Free(p);
+}
+
+// A definition that reports how many frames have loaded.
+class LoadingDef : public GMvMovieDefImpl {
+public:
+    using GMvMovieDefImpl::GMvMovieDefImpl;
+    unsigned GetLoadingFrame() const override { return Frames; }
+    unsigned Frames = 0;
+};
+
+TEST_F(MovieRootTest, NothingPlaysWhileTheFirstFrameIsLoading)
+{
+    Movie = MovieAt("ui/ten.swf", 0x0A00);
+    ASSERT_TRUE(Movie);
+    auto loading = GPtr<LoadingDef>::Adopt(
+        new LoadingDef(Movie->GetDataDef(), Movie->GetBindStates(), Impl.GetPtr(), 1, nullptr, nullptr, true));
+    GMvMovieDef::MemoryParams params;
+    Root = GPtr<GMvMovieRoot>::Adopt(GMvMovieRoot::CreateInstance(loading.GetPtr(), params, false));
+    ASSERT_TRUE(Root);
+    Root->SetClock(&Clock);
+    EXPECT_EQ(Root->Advance(0.5f, 5), 0.0f);
+    EXPECT_EQ(Level0()->Frame0EventRuns, 0u);
+    EXPECT_EQ(Root->GetMovieClockMs(), 0u);
+    EXPECT_EQ(Root->GetFlags() & GMvMovieRoot::Flag_CachedStatesValid, 0u);
+
+    loading->Frames = 1;
+    Root->Advance(0.5f, 5);
+    EXPECT_EQ(Level0()->Frame0EventRuns, 1u);
+    EXPECT_EQ(Level0()->FramesAdvanced, 5u);
+    Root = nullptr;
+}
+
+// Characters whose unload is due: each hears its unload, leaves its parent
+// and is released, in queue order; a released queue only lets them go.
+TEST_F(MovieRootTest, UnloadQueue)
+{
+    struct Child : GMvASCharacter {
+        Child(GMvASCharacter* parent, std::vector<std::string>* log, const char* name)
+            : GMvASCharacter(nullptr, nullptr, parent, 0), Log(log), Name(name)
+        {
+        }
+        ~Child() override { Log->push_back(Name + " gone"); }
+        void OnEventUnload() override { Log->push_back(Name + " unload"); }
+        void DetachChild(GMvASCharacter* c) override
+        {
+            Log->push_back(Name + " detach " + static_cast<Child*>(c)->Name);
+        }
+        std::vector<std::string>* Log;
+        std::string Name;
+    };
+    std::vector<std::string> log;
+    auto root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
+    auto parent = GPtr<Child>::Adopt(new Child(nullptr, &log, "p"));
+    {
+        auto a = GPtr<Child>::Adopt(new Child(parent.GetPtr(), &log, "a"));
+        auto b = GPtr<Child>::Adopt(new Child(nullptr, &log, "b"));
+        root->AddToUnloadQueue(a.GetPtr());
+        root->AddToUnloadQueue(b.GetPtr());
+    }
+    root->ProcessUnloadQueue();
+    EXPECT_EQ(log, (std::vector<std::string>{"a unload", "p detach a", "a gone", "b unload", "b gone"}));
+    log.clear();
+    {
+        auto c = GPtr<Child>::Adopt(new Child(parent.GetPtr(), &log, "c"));
+        root->AddToUnloadQueue(c.GetPtr());
+    }
+    root->ReleaseUnloadList();
+    EXPECT_EQ(log, (std::vector<std::string>{"c gone"}));
+    root->ProcessUnloadQueue();
+    EXPECT_EQ(log.size(), 1u);
 }
 
 }  // namespace
