@@ -4,7 +4,8 @@
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
-#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, sound_tags_fuzz, sound_stream_fuzz, anim_fuzz and drfx_fuzz
+#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, sound_tags_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz
+#        and script_string_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -93,4 +94,8 @@ clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
 clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
   "$root/fuzz/drfx_fuzz.cpp" "$root"/render/fx/*.cpp "$root"/render/animation/*.cpp "${gfx[@]}" "${found[@]}" \
   $(pkg-config --libs sdl2 mojoshader lua5.1) "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/drfx_fuzz"
+# Script strings sit on the script library, the loader (its log) and what the loader needs.
+clang++ "${flags[@]}" "$root/fuzz/script_string_fuzz.cpp" "$root"/movieplayer/script/*.cpp "$root"/movieplayer/loader/*.cpp \
+  "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+  -o "$out/script_string_fuzz"
 echo "fuzz targets in $out"

@@ -203,7 +203,7 @@ public:
     GASStringNode* GetBuiltinNode(GASBuiltinType type) const
     {
         return unsigned(type) < GASBuiltinConst_Count_ && Builtins[type] ? Builtins[type]
-                                                                          : StringManager.GetEmptyStringNode();
+                                                                         : StringManager.GetEmptyStringNode();
     }
     // Interns a static text without copying it; it must outlive the movie.
     GASString CreateConstString(const char* text);

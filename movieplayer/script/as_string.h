@@ -29,11 +29,11 @@ struct GASStringNode {
         Flag_Builtin = 0x80000000u,
     };
 
-    const char* pData;       // zero-terminated; null while the node is free
-    GASStringNode* pLower;   // lower-case twin (null until resolved); free-list link while free
-    int32_t RefCount;        // handles and twin links holding the node
-    uint32_t HashFlags;      // 24-bit hash and the flags above
-    uint32_t Size;           // bytes, without the terminating zero
+    const char* pData;      // zero-terminated; null while the node is free
+    GASStringNode* pLower;  // lower-case twin (null until resolved); free-list link while free
+    int32_t RefCount;       // handles and twin links holding the node
+    uint32_t HashFlags;     // 24-bit hash and the flags above
+    uint32_t Size;          // bytes, without the terminating zero
 
     // Node pages start on this boundary with a pointer to their manager.
     static constexpr uintptr_t PageAlign = 1024;

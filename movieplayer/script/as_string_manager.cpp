@@ -68,8 +68,8 @@ GASStringManager::GASStringManager(GMemoryHeap* heap) : StringSet(heap), pHeap(h
     if (!AllocateStringNodes()) {
         // Every handle needs the empty string: take its page from the system
         // when the movie heap cannot give even one.
-        void* block = ::operator new(sizeof(GASStringNodePage), std::align_val_t(GASStringNodePage::PageAlign),
-                                     std::nothrow);
+        void* block =
+            ::operator new(sizeof(GASStringNodePage), std::align_val_t(GASStringNodePage::PageAlign), std::nothrow);
         if (!block) {
             std::fputs("script strings: no memory for the first node page\n", stderr);
             std::abort();
@@ -84,8 +84,8 @@ GASStringManager::GASStringManager(GMemoryHeap* heap) : StringSet(heap), pHeap(h
     node->Size = 0;
     node->RefCount = 1;  // the manager's own reference: never released
     node->pLower = node;
-    node->HashFlags = uint32_t(GASString::HashFunction("", 0)) | GASStringNode::Flag_ConstData |
-                      GASStringNode::Flag_Builtin;
+    node->HashFlags =
+        uint32_t(GASString::HashFunction("", 0)) | GASStringNode::Flag_ConstData | GASStringNode::Flag_Builtin;
     pEmptyStringNode = node;
     // Empty texts never reach the set, so a failure here costs nothing.
     StringSet.Add(node);
@@ -142,8 +142,7 @@ void GASStringManager::SetLeakReportLog(GMvLog* log, const char* movieName)
 
 bool GASStringManager::AllocateStringNodes()
 {
-    void* block =
-        pHeap ? pHeap->Alloc(GASStringNodePage::PageSize, GASStringNodePage::PageAlign) : nullptr;
+    void* block = pHeap ? pHeap->Alloc(GASStringNodePage::PageSize, GASStringNodePage::PageAlign) : nullptr;
     if (!block) return false;
     if (reinterpret_cast<uintptr_t>(block) & (GASStringNodePage::PageAlign - 1)) {
         // A node could not find its manager from a misaligned page.
@@ -309,8 +308,8 @@ GASStringNode* GASStringManager::CreateStringNode(const char* a, unsigned la, co
     return CreateStringNode(a, la, b, lb, nullptr, 0);
 }
 
-GASStringNode* GASStringManager::CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb,
-                                                  const char* c, unsigned lc)
+GASStringNode* GASStringManager::CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb, const char* c,
+                                                  unsigned lc)
 {
     if (!a) la = 0;
     if (!b) lb = 0;
@@ -349,9 +348,7 @@ GASStringNode* GASStringManager::AdoptTextBuffer(char* buffer, unsigned length)
 
 GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned length, bool upper)
 {
-    auto map = [upper](uint32_t c) {
-        return uint32_t(upper ? G_towupper(wchar_t(c)) : G_towlower(wchar_t(c)));
-    };
+    auto map = [upper](uint32_t c) { return uint32_t(upper ? G_towupper(wchar_t(c)) : G_towlower(wchar_t(c))); };
     const char* end = text + length;
     uint64_t size = 0;
     for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)

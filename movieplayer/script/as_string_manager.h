@@ -65,8 +65,7 @@ public:
     GASStringNode* CreateStringNode(const wchar_t* text);
     // The joined bytes of two or three runs, without a temporary string.
     GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb);
-    GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb, const char* c,
-                                    unsigned lc);
+    GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb, const char* c, unsigned lc);
     GASString CreateString(const GString& s) { return GASString(CreateStringNode(s.ToCStr(), s.GetSize())); }
     GASString CreateString(const char* text) { return GASString(CreateStringNode(text)); }
     GASString CreateString(const char* text, unsigned length) { return GASString(CreateStringNode(text, length)); }

@@ -80,9 +80,9 @@ TEST_F(ManagerTest, ConstantAndCopiedTextsOfTheSameBytes)
         EXPECT_NE(constant.GetHashFlags() & GASStringNode::Flag_ConstData, 0u);
         EXPECT_EQ(Make(copy).GetNode(), constant.GetNode());
         EXPECT_EQ(Manager->CreateConstStringNode(kConst, 12, GASStringNode::Flag_StandardMember), constant.GetNode());
-        EXPECT_EQ(constant.GetHashFlags() & 0xF0000000u,
-                  GASStringNode::Flag_ConstData | GASStringNode::Flag_StandardMember |
-                      GASStringNode::Flag_StandardMemberCI);
+        EXPECT_EQ(constant.GetHashFlags() & 0xF0000000u, GASStringNode::Flag_ConstData |
+                                                             GASStringNode::Flag_StandardMember |
+                                                             GASStringNode::Flag_StandardMemberCI);
     }
 }
 
@@ -287,10 +287,18 @@ protected:
         for (;;) {
             uint32_t c = 0;
             switch (rng() % (bmpOnly ? 3 : 4)) {
-                case 0: c = 1 + rng() % 0x7F; break;
-                case 1: c = 0x80 + rng() % 0x780; break;
-                case 2: c = 0x800 + rng() % 0xF7FE; break;
-                default: c = 0x10000 + rng() % 0x100000; break;
+                case 0:
+                    c = 1 + rng() % 0x7F;
+                    break;
+                case 1:
+                    c = 0x80 + rng() % 0x780;
+                    break;
+                case 2:
+                    c = 0x800 + rng() % 0xF7FE;
+                    break;
+                default:
+                    c = 0x10000 + rng() % 0x100000;
+                    break;
             }
             if (c >= 0xD800 && c <= 0xDFFF) continue;
             if (c == 0xFFFE || c == 0xFFFF) continue;
@@ -336,7 +344,8 @@ TEST_F(Utf8ReferenceTest, LengthCharAtAndSubstringAgreeWithMbrtowc)
             const unsigned end = start + rng() % (count + 3);
             const size_t from = offsets[start], to = offsets[std::min<size_t>(end, count)];
             const std::string expected = end > start ? text.substr(from, to - from) : std::string();
-            ASSERT_EQ(Bytes(s.Substring(int(start), int(end))), expected) << "round " << round << " " << start << ".." << end;
+            ASSERT_EQ(Bytes(s.Substring(int(start), int(end))), expected)
+                << "round " << round << " " << start << ".." << end;
         }
     }
 }
@@ -348,10 +357,14 @@ TEST_F(Utf8ReferenceTest, LocaleCompareHasTheSignOfTheWideComparisons)
     // from characters without case (digits, punctuation, CJK).
     auto randomChar = [&rng](bool caseless) -> uint32_t {
         switch (rng() % 4) {
-            case 0: return 'a' + rng() % 26;
-            case 1: return 'A' + rng() % 26;
-            case 2: return caseless ? 0x4E00 + rng() % 0x5000 : RandomChar(rng, true);
-            default: return '0' + rng() % 10;
+            case 0:
+                return 'a' + rng() % 26;
+            case 1:
+                return 'A' + rng() % 26;
+            case 2:
+                return caseless ? 0x4E00 + rng() % 0x5000 : RandomChar(rng, true);
+            default:
+                return '0' + rng() % 10;
         }
     };
     auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
@@ -362,22 +375,32 @@ TEST_F(Utf8ReferenceTest, LocaleCompareHasTheSignOfTheWideComparisons)
             for (unsigned i = 0; i < length; ++i) a.push_back(randomChar(caseless));
             b = a;
             switch (round % 6) {
-                case 0: break;                                                  // equal
-                case 1: b[rng() % length] = randomChar(caseless); break;        // one change
-                case 2: b.resize(rng() % length); break;                        // a prefix
-                case 3: b[length - 1] = randomChar(caseless); break;            // the last one
-                case 4:                                                         // case only
+                case 0:
+                    break;  // equal
+                case 1:
+                    b[rng() % length] = randomChar(caseless);
+                    break;  // one change
+                case 2:
+                    b.resize(rng() % length);
+                    break;  // a prefix
+                case 3:
+                    b[length - 1] = randomChar(caseless);
+                    break;  // the last one
+                case 4:     // case only
                     for (uint32_t& c : b)
                         if (c < 0x80 && isalpha(int(c))) c ^= 0x20;
                     break;
-                default: b.push_back(randomChar(caseless)); break;              // longer
+                default:
+                    b.push_back(randomChar(caseless));
+                    break;  // longer
             }
             std::string ta, tb;
             std::wstring wa, wb;
             for (uint32_t c : a) ta += Encode(c), wa += wchar_t(c);
             for (uint32_t c : b) tb += Encode(c), wb += wchar_t(c);
             GASString s = Make(ta);
-            EXPECT_EQ(sign(s.LocaleCompare_CaseCheck(tb.c_str(), unsigned(-1), true)), sign(wcscmp(wa.c_str(), wb.c_str())))
+            EXPECT_EQ(sign(s.LocaleCompare_CaseCheck(tb.c_str(), unsigned(-1), true)),
+                      sign(wcscmp(wa.c_str(), wb.c_str())))
                 << length << "/" << round;
             EXPECT_EQ(sign(s.LocaleCompare_CaseCheck(tb.data(), unsigned(tb.size()), true)),
                       sign(wcscmp(wa.c_str(), wb.c_str())));
