@@ -79,7 +79,9 @@ public:
     const RangeType& operator[](unsigned i) const { return Ranges[i]; }
     RangeType& operator[](unsigned i) { return Ranges[i]; }
     void RemoveAll() { Ranges.Clear(); }
-    bool Reserve(unsigned n);
+    // The kernel array sizes itself (a quarter of slack as it grows), so a
+    // reserve is only a hint.
+    bool Reserve(unsigned) { return true; }
     bool Append(const RangeType& r) { return Ranges.PushBack(r); }
 
     Iterator Begin() { return Iterator(this, 0); }
@@ -93,7 +95,7 @@ public:
     }
 
     // A range that contains pos or ends exactly at pos (on the boundary of two
-    // touching ranges either may come back), else the last range that ends
+    // touching ranges, the one that ends there), else the last range that ends
     // before pos, or 0 when pos precedes every range.
     int FindNearestRangeIndex(int32_t pos) const;
 
@@ -125,16 +127,7 @@ private:
         const int64_t d = Distance(r, pos, &hit);
         return hit || d == 0;
     }
-    static bool EndsAtOrAfter(const RangeType& r, int32_t pos)
-    {
-        bool hit;
-        const int64_t d = Distance(r, pos, &hit);
-        return hit || d >= 0;
-    }
-    static int64_t Cut(int32_t pos, int32_t count)
-    {
-        return count < 0 ? int64_t(0x7FFFFFFF) - pos : int64_t(count);
-    }
+    static int64_t Cut(int32_t pos, int32_t count) { return count < 0 ? int64_t(0x7FFFFFFF) - pos : int64_t(count); }
     // Removes [pos, end) from every range; with shift, later ranges move down.
     void CutOut(int64_t pos, int64_t end, bool shift);
     void MergeAround(unsigned i);
@@ -143,47 +136,58 @@ private:
 };
 
 template <class T, class A>
-bool GRangeDataArray<T, A>::Reserve(unsigned n)
-{
-    // The array grows by its own policy; an explicit reserve only pre-sizes it.
-    if (n <= Ranges.GetCapacity()) return true;
-    const unsigned size = Ranges.GetSize();
-    if (!Ranges.Resize(n)) return false;
-    return Ranges.Resize(size);
-}
-
-template <class T, class A>
 int GRangeDataArray<T, A>::FindNearestRangeIndex(int32_t pos) const
 {
-    const int n = int(Ranges.GetSize());
+    const unsigned n = Ranges.GetSize();
     if (n == 0) return 0;
-    int lo = 0, hi = n - 1, lastLow = 0;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        bool hit;
-        const int64_t d = Distance(Ranges[unsigned(mid)], pos, &hit);
-        if (hit || d == 0) return mid;
-        if (d < 0) {
-            lastLow = lo;
-            lo = mid + 1;
+    const RangeType* r = Ranges.GetDataPtr();
+    auto end = [r](unsigned i) { return int64_t(r[i].Index) + int64_t(r[i].Length); };
+    // j: the first range that reaches pos (range ends grow with the index).
+    unsigned j;
+    if (end(n - 1) < pos) return int(n - 1);  // every range ends before pos
+    if (end(0) >= pos) {
+        j = 0;
+    } else {
+        // Runs spread over the text about evenly: start where pos would lie,
+        // gallop out to a bracket, then bisect it. Uneven runs cost at most
+        // twice a plain bisection.
+        const int64_t first = r[0].Index, span = end(n - 1) - first;
+        int64_t g = span > 0 ? (int64_t(pos) - first) * int64_t(n) / span : 0;
+        if (g < 0) g = 0;
+        if (g > int64_t(n) - 1) g = int64_t(n) - 1;
+        int64_t lo, hi;  // end(lo) < pos <= end(hi)
+        if (end(unsigned(g)) >= pos) {
+            hi = g;
+            int64_t step = 1;
+            lo = hi - step;
+            while (lo > 0 && end(unsigned(lo)) >= pos) {
+                hi = lo;
+                step *= 2;
+                lo = hi - step;
+            }
+            if (lo < 0) lo = 0;
         } else {
-            hi = mid - 1;
-            if (hi < 0) return 0;
+            lo = g;
+            int64_t step = 1;
+            hi = lo + step;
+            while (hi < int64_t(n) - 1 && end(unsigned(hi)) < pos) {
+                lo = hi;
+                step *= 2;
+                hi = lo + step;
+            }
+            if (hi > int64_t(n) - 1) hi = int64_t(n) - 1;
         }
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (end(unsigned(mid)) < pos)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        j = unsigned(hi);
     }
-    if (lo == hi && HitOrEnds(Ranges[unsigned(lo)], pos)) return lo;
-    // The first i from lastLow whose successor reaches pos. Range ends grow
-    // with the index, so that successor is found by bisection, not a walk.
-    if (hi <= lastLow) return lastLow;
-    int first = lastLow + 1, last = hi + 1;  // search successors in [first, last)
-    while (first < last) {
-        const int mid = first + (last - first) / 2;
-        if (EndsAtOrAfter(Ranges[unsigned(mid)], pos))
-            last = mid;
-        else
-            first = mid + 1;
-    }
-    return first <= hi ? first - 1 : hi;
+    if (r[j].Index <= pos) return int(j);  // contains pos, or ends exactly at it
+    return j > 0 ? int(j - 1) : 0;         // pos lies in a gap
 }
 
 template <class T, class A>
@@ -361,5 +365,6 @@ void GRangeDataArray<T, A>::ExpandRange(int32_t pos, uint32_t count)
     } else {
         firstMoved = ni + 1;
     }
-    for (unsigned k = firstMoved; k < Ranges.GetSize(); ++k) Ranges[k].Index = int32_t(int64_t(Ranges[k].Index) + count);
+    for (unsigned k = firstMoved; k < Ranges.GetSize(); ++k)
+        Ranges[k].Index = int32_t(int64_t(Ranges[k].Index) + count);
 }

@@ -6,9 +6,15 @@
 
 namespace {
 
-unsigned Min(unsigned a, unsigned b) { return a < b ? a : b; }
+unsigned Min(unsigned a, unsigned b)
+{
+    return a < b ? a : b;
+}
 
-bool IsNewLine(wchar_t c) { return c == 10 || c == 13; }
+bool IsNewLine(wchar_t c)
+{
+    return c == 10 || c == 13;
+}
 
 const wchar_t EmptyWide[] = {0};
 
@@ -309,9 +315,8 @@ unsigned GMvStyledText::AppendString(const char* utf8, unsigned byteLength, NewL
     return AppendChars(wide.GetDataPtr(), n, policy, tf, pf, false);
 }
 
-unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLinePolicy policy,
-                                    const GMvTextFormat* tf, const GMvTextParagraphFormat* pf,
-                                    bool mergeParagraphFormat)
+unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLinePolicy policy, const GMvTextFormat* tf,
+                                    const GMvTextParagraphFormat* pf, bool mergeParagraphFormat)
 {
     GMvTextAllocator* alloc = GetAllocator();
     if (!tf) tf = pDefaultTextFormat.GetPtr();
@@ -579,8 +584,7 @@ void GMvStyledText::GetTextAndParagraphFormat(GMvTextFormat* tf, GMvTextParagrap
     const int found = GetParagraphByIndex(start, &index);
     unsigned count = end == NoPosition ? 0x7FFFFFFFu : (end > start ? end - start : 0);
     bool firstText = true, firstPara = true;
-    for (unsigned k = found < 0 ? Paragraphs.GetSize() : unsigned(found); k < Paragraphs.GetSize() && count > 0;
-         ++k) {
+    for (unsigned k = found < 0 ? Paragraphs.GetSize() : unsigned(found); k < Paragraphs.GetSize() && count > 0; ++k) {
         const GMvTextParagraph* p = Paragraphs[k];
         const unsigned n = Min(count, p->GetLength() > index ? p->GetLength() - index : 0);
         if (n == 0) break;
@@ -662,7 +666,10 @@ GString GMvStyledText::GetText() const
     return GString(buffer);
 }
 
-void GMvStyledText::GetText(GMvWStringBuffer* buffer) const { GetText(buffer, 0, NoPosition); }
+void GMvStyledText::GetText(GMvWStringBuffer* buffer) const
+{
+    GetText(buffer, 0, NoPosition);
+}
 
 void GMvStyledText::GetText(GMvWStringBuffer* buffer, unsigned start, unsigned end) const
 {
@@ -689,7 +696,10 @@ void GMvStyledText::GetText(GMvWStringBuffer* buffer, unsigned start, unsigned e
 
 // ---- character iteration ----
 
-GMvStyledText::CharactersIterator::CharactersIterator(GMvStyledText* text) : pText(text) { Start(0, 0); }
+GMvStyledText::CharactersIterator::CharactersIterator(GMvStyledText* text) : pText(text)
+{
+    Start(0, 0);
+}
 
 GMvStyledText::CharactersIterator::CharactersIterator(GMvStyledText* text, unsigned pos) : pText(text)
 {

@@ -36,6 +36,20 @@ public:
     };
     static const unsigned NoPosition = ~0u;
 
+    // One IMG tag met by the HTML reader, in tag order, for the caller to
+    // attach its image.
+    struct HTMLImageTagInfo {
+        GPtr<GMvTextHTMLImageTagDesc> ImageDesc;
+        GString Url;
+        GString Id;
+        unsigned Width = 0;             // twips, 0 when absent
+        unsigned Height = 0;            // twips, 0 when absent
+        int VSpace = 0;                 // twips
+        int HSpace = 0;                 // twips
+        uint32_t ParaId = 0xFFFFFFFFu;  // unique id of the paragraph that took the image
+        uint8_t Alignment = 0;          // 0 baseline, 1 right, 2 left
+    };
+
     GMvStyledText();
     explicit GMvStyledText(GMvTextAllocator* allocator);
     ~GMvStyledText() override;

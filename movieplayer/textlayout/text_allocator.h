@@ -51,6 +51,7 @@ public:
     unsigned GetParagraphFormatPoolSize() const { return ParagraphFormatPool.GetSize(); }
     unsigned GetTextFormatPoolCap() const { return TextFormatPoolCap; }
     unsigned GetParagraphFormatPoolCap() const { return ParagraphFormatPoolCap; }
+    unsigned GetTextFormatPoolTableSize() const { return TextFormatPool.GetTableSize(); }
     bool IsPooled(const GMvTextFormat* f) const;
     bool IsPooled(const GMvTextParagraphFormat* f) const;
 

@@ -13,14 +13,20 @@ uint32_t HashWordsBackward(const uint32_t* words, unsigned count, uint32_t h)
     return h;
 }
 
-uint32_t HashCIS(const GString& s) { return GString::BernsteinHashFunctionCIS(s.ToCStr(), s.GetSize(), 5381); }
+uint32_t HashCIS(const GString& s)
+{
+    return GString::BernsteinHashFunctionCIS(s.ToCStr(), s.GetSize(), 5381);
+}
 
 bool EqualNoCase(const GString& a, const GString& b)
 {
     return a.GetSize() == b.GetSize() && GString::CompareNoCase(a.ToCStr(), b.ToCStr()) == 0;
 }
 
-GMemoryHeap* OrGlobal(GMemoryHeap* heap) { return heap ? heap : GMemory::pGlobalHeap; }
+GMemoryHeap* OrGlobal(GMemoryHeap* heap)
+{
+    return heap ? heap : GMemory::pGlobalHeap;
+}
 
 const GString& EmptyString()
 {
@@ -223,7 +229,10 @@ void GMvTextFormat::StoreFontList(const GString& list)
         PresentMask |= PresentMask_SingleFontName;
 }
 
-void GMvTextFormat::SetFontList(const GString& list) { StoreFontList(list); }
+void GMvTextFormat::SetFontList(const GString& list)
+{
+    StoreFontList(list);
+}
 
 void GMvTextFormat::SetFontList(const char* list, int byteLength)
 {
@@ -239,7 +248,10 @@ void GMvTextFormat::SetFontList(const wchar_t* list, int count)
     StoreFontList(s);
 }
 
-const GString& GMvTextFormat::GetFontList() const { return IsFontListSet() ? FontList : EmptyString(); }
+const GString& GMvTextFormat::GetFontList() const
+{
+    return IsFontListSet() ? FontList : EmptyString();
+}
 
 void GMvTextFormat::ClearFontList()
 {
@@ -330,8 +342,7 @@ GMvTextFormat GMvTextFormat::Intersection(const GMvTextFormat& fmt) const
     GMvTextFormat r(fmt.GetStringHeap());
     if (IsBoldSet() && fmt.IsBoldSet() && IsBold() == fmt.IsBold()) r.SetBold(IsBold());
     if (IsItalicSet() && fmt.IsItalicSet() && IsItalic() == fmt.IsItalic()) r.SetItalic(IsItalic());
-    if (IsUnderlineSet() && fmt.IsUnderlineSet() && IsUnderline() == fmt.IsUnderline())
-        r.SetUnderline(IsUnderline());
+    if (IsUnderlineSet() && fmt.IsUnderlineSet() && IsUnderline() == fmt.IsUnderline()) r.SetUnderline(IsUnderline());
     if (IsKerningSet() && fmt.IsKerningSet() && IsKerning() == fmt.IsKerning()) r.SetKerning(IsKerning());
     if (IsColorSet() && fmt.IsColorSet() && ColorV == fmt.ColorV) r.SetColorWord(ColorV);
     if (IsAlphaSet() && fmt.IsAlphaSet() && GetAlpha() == fmt.GetAlpha()) r.SetAlpha(GetAlpha());
@@ -433,8 +444,7 @@ void GMvTextParagraphFormat::SetBullet(bool on)
 
 void GMvTextParagraphFormat::SetDisplay(DisplayType d)
 {
-    PresentMask =
-        uint16_t((PresentMask & ~Mask_Display) | ((unsigned(d) & 3u) << Shift_Display) | PresentMask_Display);
+    PresentMask = uint16_t((PresentMask & ~Mask_Display) | ((unsigned(d) & 3u) << Shift_Display) | PresentMask_Display);
 }
 
 const unsigned* GMvTextParagraphFormat::GetTabStops(unsigned* count) const
@@ -515,8 +525,8 @@ void GMvTextParagraphFormat::InitByDefaultValues()
     Leading = 0;
     LeftMargin = 0;
     RightMargin = 0;
-    PresentMask = uint16_t((PresentMask & (PresentMask_TabStops | PresentMask_Display | Mask_Display)) |
-                           PresentMask_Alignment);
+    PresentMask =
+        uint16_t((PresentMask & (PresentMask_TabStops | PresentMask_Display | Mask_Display)) | PresentMask_Alignment);
     FreeTabStops();
     PresentMask = uint16_t(PresentMask & ~PresentMask_TabStops);
 }
@@ -554,9 +564,8 @@ GMvTextParagraphFormat GMvTextParagraphFormat::Intersection(const GMvTextParagra
 
 bool GMvTextParagraphFormat::operator==(const GMvTextParagraphFormat& o) const
 {
-    return PresentMask == o.PresentMask && BlockIndent == o.BlockIndent && Indent == o.Indent &&
-           Leading == o.Leading && LeftMargin == o.LeftMargin && RightMargin == o.RightMargin &&
-           TabStopsEqual(o.pTabStops);
+    return PresentMask == o.PresentMask && BlockIndent == o.BlockIndent && Indent == o.Indent && Leading == o.Leading &&
+           LeftMargin == o.LeftMargin && RightMargin == o.RightMargin && TabStopsEqual(o.pTabStops);
 }
 
 uint32_t GMvTextParagraphFormat::GetHash() const

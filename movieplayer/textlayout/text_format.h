@@ -16,12 +16,30 @@
 class GMvFontHandle;  // the fonts library's shared font lookup result
 
 // Lengths inside layout are twips (1/20 pixel).
-inline int PixelsToTwips(int px) { return px * 20; }
-inline float PixelsToTwips(float px) { return px * 20.0f; }
-inline double PixelsToTwips(double px) { return px * 20.0; }
-inline int TwipsToPixels(int tw) { return tw / 20; }
-inline float TwipsToPixels(float tw) { return tw / 20.0f; }
-inline double TwipsToPixels(double tw) { return tw / 20.0; }
+inline int PixelsToTwips(int px)
+{
+    return px * 20;
+}
+inline float PixelsToTwips(float px)
+{
+    return px * 20.0f;
+}
+inline double PixelsToTwips(double px)
+{
+    return px * 20.0;
+}
+inline int TwipsToPixels(int tw)
+{
+    return tw / 20;
+}
+inline float TwipsToPixels(float tw)
+{
+    return tw / 20.0f;
+}
+inline double TwipsToPixels(double tw)
+{
+    return tw / 20.0;
+}
 
 // Pixels into a 16-bit twips field: truncated toward zero, low 16 bits kept.
 // Out-of-range and NaN inputs wrap through a 64-bit value instead of reaching
@@ -343,8 +361,7 @@ public:
     T* operator->() const { return pFormat.GetPtr(); }
     bool operator==(const GMvTextFormatPtrWrapper& other) const
     {
-        return pFormat.GetPtr() == other.pFormat.GetPtr() ||
-               (pFormat && other.pFormat && *pFormat == *other.pFormat);
+        return pFormat.GetPtr() == other.pFormat.GetPtr() || (pFormat && other.pFormat && *pFormat == *other.pFormat);
     }
     // Lookups may use a plain format as the key.
     struct HashFunctor {

@@ -8,7 +8,10 @@ namespace {
 
 const unsigned MaxChars = 0x3FFFFFFFu;
 
-unsigned Min(unsigned a, unsigned b) { return a < b ? a : b; }
+unsigned Min(unsigned a, unsigned b)
+{
+    return a < b ? a : b;
+}
 
 }  // namespace
 
@@ -134,8 +137,7 @@ GMvTextParagraph::FormatRunIterator::FormatRunIterator(const FormatRunArray& run
 {
 }
 
-GMvTextParagraph::FormatRunIterator::FormatRunIterator(const FormatRunArray& runs, const TextBuffer& text,
-                                                       unsigned pos)
+GMvTextParagraph::FormatRunIterator::FormatRunIterator(const FormatRunArray& runs, const TextBuffer& text, unsigned pos)
     : pRuns(&runs), pText(&text)
 {
     if (runs.IsEmpty()) return;
@@ -265,8 +267,7 @@ GMvTextParagraph::GMvTextParagraph(const GMvTextParagraph& src, GMvTextAllocator
         if (r.Data) f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(*r.Data));
         FormatInfo.Append(GRangeData<GPtr<GMvTextFormat>>(r.Index, r.Length, f));
     }
-    if (src.pFormat)
-        pFormat = GPtr<GMvTextParagraphFormat>::Adopt(allocator->AllocateParagraphFormat(*src.pFormat));
+    if (src.pFormat) pFormat = GPtr<GMvTextParagraphFormat>::Adopt(allocator->AllocateParagraphFormat(*src.pFormat));
 }
 
 wchar_t* GMvTextParagraph::CreatePosition(GMvTextAllocator* allocator, unsigned pos, unsigned count)
@@ -517,7 +518,10 @@ void GMvTextParagraph::Clear()
 
 // ---- allocator: paragraphs ----
 
-GMvTextParagraph* GMvTextAllocator::AllocateParagraph() { return new (pHeap) GMvTextParagraph(this); }
+GMvTextParagraph* GMvTextAllocator::AllocateParagraph()
+{
+    return new (pHeap) GMvTextParagraph(this);
+}
 
 GMvTextParagraph* GMvTextAllocator::AllocateParagraph(const GMvTextParagraph& src)
 {

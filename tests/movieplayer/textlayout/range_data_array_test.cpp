@@ -25,7 +25,8 @@ std::vector<Span> RunsOf(const Array& a)
 std::string Show(const std::vector<Span>& runs)
 {
     std::string s;
-    for (const Span& r : runs) s += "[" + std::to_string(r.Start) + "," + std::to_string(r.End) + ")" + std::to_string(r.Data) + " ";
+    for (const Span& r : runs)
+        s += "[" + std::to_string(r.Start) + "," + std::to_string(r.End) + ")" + std::to_string(r.Data) + " ";
     return s;
 }
 
@@ -55,7 +56,12 @@ TEST_F(RangeDataArrayTest, OperationsSplitShrinkGrowAndMerge)
         {"set at a run's start", {{0, 10, 1}}, Set, 0, 4, 2, {{0, 4, 2}, {4, 10, 1}}},
         {"set a run's end", {{0, 10, 1}}, Set, 6, 4, 2, {{0, 6, 1}, {6, 10, 2}}},
         {"set a whole run", {{0, 4, 1}, {4, 8, 2}, {8, 12, 1}}, Set, 4, 4, 1, {{0, 12, 1}}},
-        {"set over several runs", {{0, 2, 1}, {2, 4, 2}, {4, 6, 3}, {6, 8, 4}}, Set, 1, 6, 5,
+        {"set over several runs",
+         {{0, 2, 1}, {2, 4, 2}, {4, 6, 3}, {6, 8, 4}},
+         Set,
+         1,
+         6,
+         5,
          {{0, 1, 1}, {1, 7, 5}, {7, 8, 4}}},
         {"set into an empty array", {}, Set, 3, 2, 7, {{3, 5, 7}}},
         {"set in a gap", {{0, 2, 1}, {6, 8, 1}}, Set, 3, 2, 1, {{0, 2, 1}, {3, 5, 1}, {6, 8, 1}}},
@@ -84,10 +90,18 @@ TEST_F(RangeDataArrayTest, OperationsSplitShrinkGrowAndMerge)
     for (const Case& c : cases) {
         Array a = Make(c.Before);
         switch (c.Kind) {
-            case Set: a.SetRange(c.Pos, uint32_t(c.Count), c.Data); break;
-            case Remove: a.RemoveRange(c.Pos, c.Count); break;
-            case Expand: a.ExpandRange(c.Pos, uint32_t(c.Count)); break;
-            case Clear: a.ClearRange(c.Pos, c.Count); break;
+            case Set:
+                a.SetRange(c.Pos, uint32_t(c.Count), c.Data);
+                break;
+            case Remove:
+                a.RemoveRange(c.Pos, c.Count);
+                break;
+            case Expand:
+                a.ExpandRange(c.Pos, uint32_t(c.Count));
+                break;
+            case Clear:
+                a.ClearRange(c.Pos, c.Count);
+                break;
         }
         EXPECT_EQ(RunsOf(a), c.After) << c.Name << ": got " << Show(RunsOf(a));
     }
@@ -102,8 +116,8 @@ TEST_F(RangeDataArrayTest, NearestRangeSearch)
     };
     // Contains pos or ends at it (either of two touching ranges), else the
     // last range that ends before pos, else 0.
-    const Case cases[] = {{0, {0}},  {2, {0}},  {3, {0}}, {4, {0, 1}}, {5, {1}},  {6, {1}},  {7, {1}},
-                          {8, {2}},  {10, {2}}, {11, {2}}, {19, {2}},  {25, {3}}, {30, {3}}, {99, {3}}};
+    const Case cases[] = {{0, {0}}, {2, {0}},  {3, {0}},  {4, {0, 1}}, {5, {1}},  {6, {1}},  {7, {1}},
+                          {8, {2}}, {10, {2}}, {11, {2}}, {19, {2}},   {25, {3}}, {30, {3}}, {99, {3}}};
     for (const Case& c : cases) {
         const int i = a.FindNearestRangeIndex(c.Pos);
         bool ok = false;
@@ -111,6 +125,37 @@ TEST_F(RangeDataArrayTest, NearestRangeSearch)
         EXPECT_TRUE(ok) << "pos " << c.Pos << " gave " << i;
     }
     EXPECT_EQ(Array().FindNearestRangeIndex(5), 0);
+}
+
+// The search against a linear scan, over arrays of even and very uneven runs
+// with gaps: the range that reaches pos first when it contains or ends at pos,
+// else the last range that ends before pos, else 0.
+TEST_F(RangeDataArrayTest, NearestRangeSearchMatchesALinearScan)
+{
+    std::mt19937 rng(55);
+    for (int round = 0; round < 200; ++round) {
+        Array a;
+        const unsigned count = 1 + rng() % (round < 100 ? 12 : 400);
+        int32_t at = int32_t(rng() % 5);
+        for (unsigned i = 0; i < count; ++i) {
+            // Mostly short runs, now and then a very long one, sometimes gaps.
+            const uint32_t length = rng() % 10 == 0 ? 1 + rng() % 5000 : 1 + rng() % 4;
+            a.Append(GRangeData<int>(at, length, int(i)));
+            at += int32_t(length) + (rng() % 3 == 0 ? int32_t(rng() % 7) : 0);
+        }
+        for (int32_t pos = -2; pos <= at + 2; pos += 1 + int32_t(rng() % 3)) {
+            unsigned j = 0;
+            while (j < count && int64_t(a[j].Index) + a[j].Length < pos) ++j;
+            int want;
+            if (j == count)
+                want = int(count) - 1;
+            else if (a[j].Index <= pos)
+                want = int(j);
+            else
+                want = j > 0 ? int(j) - 1 : 0;
+            ASSERT_EQ(a.FindNearestRangeIndex(pos), want) << "round " << round << " pos " << pos;
+        }
+    }
 }
 
 // A position-by-position model of the same operations.

@@ -324,6 +324,46 @@ TEST_F(StyledTextTest, StyledTextInsertsAndCopiesWithFormats)
     source->Release();
 }
 
+TEST_F(StyledTextTest, Utf8TextDefaultsAndCharacterWalk)
+{
+    // Characters above U+FFFF and sequences cut short become U+FFFD.
+    Text->SetText("h\xC3\xA9\xF0\x9F\x98\x80!");
+    EXPECT_EQ(Whole(*Text), std::wstring(L"h\u00E9\uFFFD!"));
+    EXPECT_EQ(Text->AppendString("\xE2\x82\xAC\xE2\x82", 5), 2u);
+    EXPECT_EQ(Whole(*Text), std::wstring(L"h\u00E9\uFFFD!\u20AC\uFFFD"));
+    EXPECT_STREQ(Text->GetText().ToCStr(), "h\xC3\xA9\xEF\xBF\xBD!\xE2\x82\xAC\xEF\xBF\xBD");
+    CheckInvariants(*Text);
+
+    // The typing format never carries an image; its presence bit stays.
+    GMvTextHTMLImageTagDesc* image = new GMvTextHTMLImageTagDesc;
+    GMvTextFormat withImage(Heap);
+    withImage.SetImageDesc(image);
+    withImage.SetBold(true);
+    Text->SetDefaultTextFormat(withImage);
+    EXPECT_EQ(Text->GetDefaultTextFormat()->GetImageDesc(), nullptr);
+    EXPECT_TRUE(Text->GetDefaultTextFormat()->IsImageDescSet());
+    EXPECT_TRUE(Text->GetDefaultTextFormat()->IsBold());
+    image->Release();
+
+    GMvTextFormat bold(Heap);
+    bold.SetBold(true);
+    Text->SetDefaultTextFormat(GMvTextFormat(Heap));
+    Text->SetText("ab\nc");
+    Text->SetTextFormat(bold, 1, 2);
+    std::string walk;
+    for (GMvStyledText::CharactersIterator it(Text); !it.IsFinished(); ++it) {
+        const wchar_t c = it->Character;
+        walk += c == 0 ? '$' : c == 10 ? '/' : char(c);
+        walk += std::to_string(it->Index);
+        walk += it->pFormat && it->pFormat->IsBold() ? "B" : "";
+        walk += it->pParagraph == Text->GetParagraph(c == L'c' || c == 0 ? 1 : 0) ? "" : "?";
+    }
+    EXPECT_EQ(walk, "a0b1B/2c3$4");
+    GMvStyledText::CharactersIterator from(Text, 3);
+    EXPECT_EQ(from->Character, L'c');
+    EXPECT_EQ(from->Index, 3u);
+}
+
 // Sees every hook with its arguments and the state the text had when it ran.
 class RecordingText : public GMvStyledText {
 public:
@@ -365,8 +405,8 @@ TEST_F(StyledTextTest, HooksRunBeforeEachChange)
     t->InsertStyledText(*source, 0);
     source->Release();
     const std::vector<std::string> want = {
-        "insert 0 7 w7 had 0",   "insert 1 2 w2 had 7",     "insert 6 2 \"gh\" had 9",
-        "remove 4 3 had 11",     "paragraph 6 of 2",        "insert 0 2 \"\" had 8",
+        "insert 0 7 w7 had 0", "insert 1 2 w2 had 7", "insert 6 2 \"gh\" had 9",
+        "remove 4 3 had 11",   "paragraph 6 of 2",    "insert 0 2 \"\" had 8",
     };
     EXPECT_EQ(t->Calls, want);
     t->Calls.clear();
@@ -377,75 +417,86 @@ TEST_F(StyledTextTest, HooksRunBeforeEachChange)
 
 TEST_F(StyledTextTest, RandomEditsKeepTheInvariantsAndMatchAPlainString)
 {
-    std::mt19937 rng(103);
-    std::wstring model;
-    auto expected = [](const std::wstring& in, Policy policy) {
-        std::wstring out;
-        bool afterCR = false;
-        for (wchar_t c : in) {
-            if (policy == GMvStyledText::NLP_CompressCRLF && afterCR && c == L'\n') {
-                afterCR = false;
-                continue;
+    for (const bool crSeparator : {false, true}) {
+        SCOPED_TRACE(crSeparator ? "CR separator" : "LF separator");
+        std::mt19937 rng(crSeparator ? 104 : 103);
+        std::wstring model;
+        Text->Clear();
+        Text->SetCRSeparator(crSeparator);
+        const wchar_t sep = crSeparator ? L'\r' : L'\n';
+        auto expected = [sep](const std::wstring& in, Policy policy) {
+            std::wstring out;
+            bool afterCR = false;
+            for (wchar_t c : in) {
+                if (policy == GMvStyledText::NLP_CompressCRLF && afterCR && c == L'\n') {
+                    afterCR = false;
+                    continue;
+                }
+                afterCR = c == L'\r';
+                out += (c == L'\r' || c == L'\n') ? sep : c;
             }
-            afterCR = c == L'\r';
-            out += (c == L'\r' || c == L'\n') ? L'\n' : c;
+            return out;
+        };
+        auto randomText = [&](unsigned n) {
+            static const wchar_t alphabet[] = L"abcd\n\r";
+            std::wstring s;
+            for (unsigned i = 0; i < n; ++i) s += alphabet[rng() % 6];
+            return s;
+        };
+        Text->SetText(L"");
+        GMvTextFormat formats[3] = {GMvTextFormat(Heap), GMvTextFormat(Heap), GMvTextFormat(Heap)};
+        formats[0].SetBold(true);
+        formats[1].SetItalic(true);
+        formats[2].SetUrl("http://a");
+        GMvTextParagraphFormat indent;
+        indent.SetIndent(5);
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned len = Text->GetLength();
+            const unsigned pos = unsigned(rng() % (len + 2));
+            const unsigned op = rng() % 8;
+            if (op <= 1) {
+                const std::wstring s = randomText(1 + rng() % 6);
+                const Policy policy = Policy(rng() % 2);
+                const GMvTextFormat* tf = rng() % 2 ? &formats[rng() % 3] : nullptr;
+                Text->InsertString(s.c_str(), pos, unsigned(s.size()), policy, tf);
+                model.insert(std::min<size_t>(pos, model.size()), expected(s, policy));
+            } else if (op == 2) {
+                const std::wstring s = randomText(1 + rng() % 6);
+                const Policy policy = Policy(rng() % 2);
+                if (rng() % 2) {
+                    Text->AppendString(s.c_str(), unsigned(s.size()), policy);
+                } else {
+                    const std::string narrow(s.begin(), s.end());  // ASCII only
+                    Text->AppendString(narrow.c_str(), unsigned(narrow.size()), policy);
+                }
+                model += expected(s, policy);
+            } else if (op <= 4) {
+                const unsigned n = rng() % 5;
+                Text->Remove(pos, n);
+                if (pos < model.size()) model.erase(pos, n);
+            } else if (op == 5) {
+                const unsigned end = pos + rng() % 6;
+                if (rng() % 3)
+                    Text->SetTextFormat(formats[rng() % 3], pos, end);
+                else
+                    Text->SetParagraphFormat(indent, pos, end);
+            } else if (op == 6) {
+                GMvStyledText* piece = Text->CopyStyledText(pos, pos + rng() % 6);
+                ASSERT_NE(piece, nullptr);
+                const std::wstring pieceText = Whole(*piece);
+                const unsigned at = unsigned(rng() % (len + 1));
+                const unsigned count = rng() % 2 ? ~0u : unsigned(rng() % 4);
+                const unsigned inserted = Text->InsertStyledText(*piece, at, count);
+                ASSERT_EQ(inserted, std::min<unsigned>(unsigned(pieceText.size()), count)) << "step " << step;
+                model.insert(std::min<size_t>(at, model.size()), pieceText.substr(0, inserted));
+                piece->Release();
+            } else if (rng() % 20 == 0) {
+                Text->Remove(0, ~0u);
+                model.clear();
+            }
+            ASSERT_NO_FATAL_FAILURE(CheckInvariants(*Text)) << "step " << step << " op " << op;
+            ASSERT_EQ(Whole(*Text), model) << "step " << step << " op " << op;
         }
-        return out;
-    };
-    auto randomText = [&](unsigned n) {
-        static const wchar_t alphabet[] = L"abcd\n\r";
-        std::wstring s;
-        for (unsigned i = 0; i < n; ++i) s += alphabet[rng() % 6];
-        return s;
-    };
-    Text->SetText(L"");
-    GMvTextFormat formats[3] = {GMvTextFormat(Heap), GMvTextFormat(Heap), GMvTextFormat(Heap)};
-    formats[0].SetBold(true);
-    formats[1].SetItalic(true);
-    formats[2].SetUrl("http://a");
-    GMvTextParagraphFormat indent;
-    indent.SetIndent(5);
-    for (int step = 0; step < 3000; ++step) {
-        const unsigned len = Text->GetLength();
-        const unsigned pos = unsigned(rng() % (len + 2));
-        const unsigned op = rng() % 8;
-        if (op <= 1) {
-            const std::wstring s = randomText(1 + rng() % 6);
-            const Policy policy = Policy(rng() % 2);
-            const GMvTextFormat* tf = rng() % 2 ? &formats[rng() % 3] : nullptr;
-            Text->InsertString(s.c_str(), pos, unsigned(s.size()), policy, tf);
-            model.insert(std::min<size_t>(pos, model.size()), expected(s, policy));
-        } else if (op == 2) {
-            const std::wstring s = randomText(1 + rng() % 6);
-            const Policy policy = Policy(rng() % 2);
-            Text->AppendString(s.c_str(), unsigned(s.size()), policy);
-            model += expected(s, policy);
-        } else if (op <= 4) {
-            const unsigned n = rng() % 5;
-            Text->Remove(pos, n);
-            if (pos < model.size()) model.erase(pos, n);
-        } else if (op == 5) {
-            const unsigned end = pos + rng() % 6;
-            if (rng() % 3)
-                Text->SetTextFormat(formats[rng() % 3], pos, end);
-            else
-                Text->SetParagraphFormat(indent, pos, end);
-        } else if (op == 6) {
-            GMvStyledText* piece = Text->CopyStyledText(pos, pos + rng() % 6);
-            ASSERT_NE(piece, nullptr);
-            const std::wstring pieceText = Whole(*piece);
-            const unsigned at = unsigned(rng() % (len + 1));
-            const unsigned count = rng() % 2 ? ~0u : unsigned(rng() % 4);
-            const unsigned inserted = Text->InsertStyledText(*piece, at, count);
-            ASSERT_EQ(inserted, std::min<unsigned>(unsigned(pieceText.size()), count)) << "step " << step;
-            model.insert(std::min<size_t>(at, model.size()), pieceText.substr(0, inserted));
-            piece->Release();
-        } else if (rng() % 20 == 0) {
-            Text->Remove(0, ~0u);
-            model.clear();
-        }
-        ASSERT_NO_FATAL_FAILURE(CheckInvariants(*Text)) << "step " << step << " op " << op;
-        ASSERT_EQ(Whole(*Text), model) << "step " << step << " op " << op;
     }
 }
 

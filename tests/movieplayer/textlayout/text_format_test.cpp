@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "movieplayer/textlayout/text_allocator.h"
-#include "movieplayer/textlayout/text_format.h"
 #include "movieplayer/textlayout/text_fixture.h"
+#include "movieplayer/textlayout/text_format.h"
 
 namespace {
 
@@ -119,8 +119,8 @@ TEST_F(TextFormatTest, SizesAndSpacingAreStoredInTwips)
         uint16_t Twips;
     };
     // 3276.8 px is the first size that no longer fits and is kept at the top.
-    const Case sizes[] = {{12.0f, 240}, {4000.0f, 0xFFFF}, {10.57f, 211}, {3276.8f, 0xFFFF},
-                          {3276.5f, 65530}, {0.0f, 0}, {-1.0f, 65516}};
+    const Case sizes[] = {{12.0f, 240},     {4000.0f, 0xFFFF}, {10.57f, 211}, {3276.8f, 0xFFFF},
+                          {3276.5f, 65530}, {0.0f, 0},         {-1.0f, 65516}};
     for (const Case& c : sizes) {
         Fmt f;
         f.SetFontSize(c.Pixels);
@@ -132,8 +132,8 @@ TEST_F(TextFormatTest, SizesAndSpacingAreStoredInTwips)
         int16_t Twips;
     };
     // Wide spacings saturate instead of coming back with the other sign.
-    const SpacingCase spacings[] = {{1.5f, 30},       {-0.06f, -1},       {1700.0f, 32767}, {-1700.0f, -32768},
-                                    {1638.3f, 32766}, {1e30f, 32767},     {-1e30f, -32768}};
+    const SpacingCase spacings[] = {{1.5f, 30},       {-0.06f, -1},   {1700.0f, 32767}, {-1700.0f, -32768},
+                                    {1638.3f, 32766}, {1e30f, 32767}, {-1e30f, -32768}};
     for (const SpacingCase& c : spacings) {
         Fmt f;
         f.SetLetterSpacing(c.Pixels);
@@ -220,8 +220,7 @@ TEST_F(TextFormatTest, MergeLaysTheSetAttributesOver)
         void (*Check)(const Fmt&);
     };
     const Case cases[] = {
-        {"colour word with alpha 0x7F is taken whole",
-         [](Fmt& o) { o.SetColorWord(0x7F112233); },
+        {"colour word with alpha 0x7F is taken whole", [](Fmt& o) { o.SetColorWord(0x7F112233); },
          [](const Fmt& r) {
              EXPECT_EQ(r.GetColor(), 0x7F112233u);
              EXPECT_FALSE(r.IsAlphaSet());
@@ -236,14 +235,12 @@ TEST_F(TextFormatTest, MergeLaysTheSetAttributesOver)
              EXPECT_EQ(r.GetColor(), 0x40000000u);
              EXPECT_TRUE(r.IsAlphaSet());
          }},
-        {"empty URL removes the link",
-         [](Fmt& o) { o.SetUrl(""); },
+        {"empty URL removes the link", [](Fmt& o) { o.SetUrl(""); },
          [](const Fmt& r) {
              EXPECT_FALSE(r.IsUrlSet());
              EXPECT_EQ(r.GetPresentMask() & 0x0100, 0);
          }},
-        {"other URL replaces it",
-         [](Fmt& o) { o.SetUrl("b"); },
+        {"other URL replaces it", [](Fmt& o) { o.SetUrl("b"); },
          [](const Fmt& r) { EXPECT_STREQ(r.GetUrl().ToCStr(), "b"); }},
         {"size, spacing and bold",
          [](Fmt& o) {
@@ -257,7 +254,8 @@ TEST_F(TextFormatTest, MergeLaysTheSetAttributesOver)
              EXPECT_TRUE(r.IsBold());
              EXPECT_STREQ(r.GetFontList().ToCStr(), "Times New Roman");
          }},
-        {"nothing set changes nothing", [](Fmt&) {}, [](const Fmt& r) { EXPECT_STREQ(r.GetUrl().ToCStr(), "http://x"); }},
+        {"nothing set changes nothing", [](Fmt&) {},
+         [](const Fmt& r) { EXPECT_STREQ(r.GetUrl().ToCStr(), "http://x"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -348,8 +346,7 @@ TEST_F(TextFormatTest, EqualityIgnoresCaseWhereTheFormatsDo)
              f.ClearBold();
          },
          false},
-        {"alpha outside the mask", [](Fmt& f) { f.SetColorWord(0x80000000); }, [](Fmt& f) { f.SetColor(0); },
-         false},
+        {"alpha outside the mask", [](Fmt& f) { f.SetColorWord(0x80000000); }, [](Fmt& f) { f.SetColor(0); }, false},
         {"empty URL against none with the bit", [](Fmt& f) { f.SetUrl(""); }, [](Fmt& f) { f.SetUrl(""); }, true},
     };
     for (const Case& c : cases) {
@@ -542,9 +539,13 @@ TEST_F(TextAllocatorTest, FullPoolGrowsItsCapAndFallsBackAfterAFlush)
     // Nothing to drop: the flush reports so.
     EXPECT_FALSE(Allocator->FlushTextFormatCache(true));
     for (GMvTextFormat* p : held) p->Release();
+    const unsigned table = Allocator->GetTextFormatPoolTableSize();
     EXPECT_TRUE(Allocator->FlushTextFormatCache(true));
     EXPECT_EQ(Allocator->GetTextFormatPoolSize(), 0u);
     EXPECT_EQ(Allocator->GetTextFormatPoolCap(), 100u);
+    // Keeping the capacity leaves the table as it was.
+    EXPECT_EQ(Allocator->GetTextFormatPoolTableSize(), table);
+    EXPECT_GE(table, 128u);
 
     // A format still referenced elsewhere survives the flush that drops the rest.
     Fmt a(Heap), b(Heap);
@@ -554,6 +555,7 @@ TEST_F(TextAllocatorTest, FullPoolGrowsItsCapAndFallsBackAfterAFlush)
     Allocator->AllocateTextFormat(b)->Release();
     EXPECT_TRUE(Allocator->FlushTextFormatCache(false));
     EXPECT_EQ(Allocator->GetTextFormatPoolSize(), 1u);
+    EXPECT_EQ(Allocator->GetTextFormatPoolTableSize(), 8u);  // rebuilt to fit what is left
     EXPECT_TRUE(Allocator->IsPooled(fa));
     GMvTextFormat* again = Allocator->AllocateTextFormat(a);
     EXPECT_EQ(again, fa);

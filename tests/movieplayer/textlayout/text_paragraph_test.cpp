@@ -79,6 +79,37 @@ TEST_F(TextParagraphTest, LengthCountsNewlinesButNotTheNull)
     EXPECT_EQ(Text(*cut), L"abc");
 }
 
+TEST_F(TextParagraphTest, TextBufferEdges)
+{
+    GMvTextParagraph::TextBuffer b;
+    EXPECT_EQ(b.GetCharPtrAt(0), nullptr);
+    ASSERT_TRUE(b.SetString(Allocator, "a\xC3\xA9\xF0\x9F\x98\x80", ~0u));
+    ASSERT_EQ(b.GetSize(), 3u);
+    EXPECT_EQ(*b.GetCharPtrAt(1), wchar_t(0xE9));
+    EXPECT_EQ(*b.GetCharPtrAt(2), wchar_t(0xFFFD));
+    EXPECT_EQ(b.GetCharPtrAt(3), nullptr);
+    ASSERT_TRUE(b.SetString(Allocator, L"ab\r\n\n", ~0u));
+    EXPECT_EQ(b.GetCapacity(), 5u);  // grown to exactly what is needed
+    b.AppendTrailingNull(Allocator);
+    EXPECT_EQ(b.GetSize(), 6u);
+    b.StripTrailingNewLines();
+    EXPECT_EQ(b.GetSize(), 3u);
+    EXPECT_EQ(std::wstring(b.ToWStr(), 3), std::wstring(L"ab\0", 3));
+    EXPECT_EQ(b.GetLength(), 2u);
+    b.StripTrailingNull();
+    EXPECT_EQ(b.GetSize(), 2u);
+    b.Remove(5, 1);
+    EXPECT_EQ(b.GetSize(), 2u);
+    EXPECT_EQ(GMvTextParagraph::TextBuffer::StrChr(b.ToWStr(), 2, L'b'), 1);
+    EXPECT_EQ(GMvTextParagraph::TextBuffer::StrChr(b.ToWStr(), 2, L'z'), -1);
+    GMvTextParagraph::TextBuffer copy(b, Allocator);
+    EXPECT_EQ(copy.GetCapacity(), 2u);
+    EXPECT_EQ(GMemoryHeap::GetAllocHeap(copy.ToWStr()), Heap);
+    copy.Free(Allocator);
+    EXPECT_EQ(copy.ToWStr(), nullptr);
+    b.Free(Allocator);
+}
+
 TEST_F(TextParagraphTest, RemoveAndShrink)
 {
     struct Case {
@@ -86,8 +117,11 @@ TEST_F(TextParagraphTest, RemoveAndShrink)
         unsigned Start, End;
         const wchar_t* After;
     };
-    const Case cases[] = {{L"abcdef", 2, 2, L"abcdef"}, {L"abcdef", 2, ~0u, L"ab"}, {L"abcdef", 1, 3, L"adef"},
-                          {L"abc", 5, 9, L"abc"},        {L"abcdef", 4, 99, L"abcd"}};
+    const Case cases[] = {{L"abcdef", 2, 2, L"abcdef"},
+                          {L"abcdef", 2, ~0u, L"ab"},
+                          {L"abcdef", 1, 3, L"adef"},
+                          {L"abc", 5, 9, L"abc"},
+                          {L"abcdef", 4, 99, L"abcd"}};
     for (const Case& c : cases) {
         GMvTextParagraph* p = Make(c.Text);
         p->Remove(c.Start, c.End);
