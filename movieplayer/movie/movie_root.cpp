@@ -575,6 +575,15 @@ float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
             DoActions();
             ProcessUnloadQueue();
             ProcessLoadQueue();
+            // A streaming sound that runs ahead asks for frames on top, played
+            // in this same call (the count may rise while they play).
+            while (ExtraFrames > 0) {
+                --ExtraFrames;
+                AdvanceFrame(true, framePos);
+                DoActions();
+                ProcessUnloadQueue();
+                ProcessLoadQueue();
+            }
             if (catchUpFrames == 0 || PendingTime < FrameInterval) break;
             --catchUpFrames;
         }

@@ -179,7 +179,8 @@ public:
     float GetFrameTime() const { return FrameInterval; }
     void SetFrameTime(float seconds) { FrameInterval = SanitizeInterval(seconds); }
     // Frames movie sound asks to be played on top of the next ones, so that
-    // a timeline catches up with its streaming sound.
+    // a timeline catches up with its streaming sound: after each frame Advance
+    // plays, one more follows while the count is above 0.
     int ExtraFrames = 0;
     // Advances the characters of the optimised play list.
     void AdvanceFrame(bool nextFrame, float framePos);

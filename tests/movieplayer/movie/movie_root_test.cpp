@@ -258,6 +258,20 @@ TEST_F(MovieRootTest, AdvanceAtTenFramesASecond)
     EXPECT_EQ(Level0()->FramesAdvanced - start, 5u);
 }
 
+TEST_F(MovieRootTest, ExtraFramesForStreamingSoundFollowAPlayedFrame)
+{
+    ASSERT_NE(TenFps(), nullptr);
+    Root->Advance(0, 0);
+    GMvSprite* sprite = Level0();
+    Root->ExtraFrames = 3;
+    Root->Advance(0.05f, 0);  // no frame due: the count waits
+    EXPECT_EQ(sprite->FramesAdvanced, 0u);
+    EXPECT_EQ(Root->ExtraFrames, 3);
+    Root->Advance(0.05f, 0);
+    EXPECT_EQ(sprite->FramesAdvanced, 4u);
+    EXPECT_EQ(Root->ExtraFrames, 0);
+}
+
 TEST_F(MovieRootTest, AShortStepPlaysNoFrameAndWaitsForTheRest)
 {
     ASSERT_NE(TenFps(), nullptr);
