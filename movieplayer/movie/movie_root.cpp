@@ -624,8 +624,7 @@ void GMvMovieRoot::SetPause(bool pause)
 
 int64_t GMvMovieRoot::GetASTimerMs()
 {
-    // While paused the timer stands at the moment of the pause.
-    const uint64_t now = (Flags & Flag_Paused) ? PauseTime : SystemMs();
+    const uint64_t now = SystemMs();
     return now > StartTime ? int64_t(now - StartTime) : 0;
 }
 

@@ -184,8 +184,8 @@ public:
     int ExtraFrames = 0;
     // Advances the characters of the optimised play list.
     void AdvanceFrame(bool nextFrame, float framePos);
-    // The script timer: wall milliseconds since construction, without the
-    // time spent paused.
+    // The script timer: wall milliseconds since construction; a resume takes
+    // the paused span out.
     int64_t GetASTimerMs();
 
     // Interval timers; the root owns every timer added.

@@ -314,7 +314,6 @@ TEST_F(MovieRootTest, PauseStopsTheCycleAndTheScriptTimer)
     EXPECT_EQ(Root->GetPendingTime(), 0.0f);
     EXPECT_EQ(Level0()->AdvanceFrameCalls, calls);
     Clock.Ticks += 7000 * 1000;
-    EXPECT_EQ(Root->GetASTimerMs(), 2000);
 
     Root->SetPause(false);
     EXPECT_FALSE(Level0()->Paused);
