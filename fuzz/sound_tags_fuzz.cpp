@@ -21,7 +21,7 @@
 #include "movieplayer/audio/sound_stream.h"
 #include "movieplayer/audio/sound_style.h"
 #include "movieplayer/loader/load_process.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/tags/tag_loaders.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "bench_support.h"
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/fill_style.h"
 #include "movieplayer/style/mesh_cache.h"

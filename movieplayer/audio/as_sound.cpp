@@ -1,6 +1,6 @@
 #include "movieplayer/audio/as_sound.h"
 
-#include "movieplayer/audio/audio_base.h"
+#include "movieplayer/sound/audio_base.h"
 #include "movieplayer/audio/sound_resource.h"
 #include "movieplayer/audio/sound_resource.h"
 #include "movieplayer/audio/sound_tag_util.h"

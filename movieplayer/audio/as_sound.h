@@ -4,7 +4,7 @@
 // sound, start and stop it, and set the clip's sound volume and pan.
 
 #include "movieplayer/audio/sound_resource.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/sound/sound_renderer.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "movieplayer/audio/audio_base.h"
+#include "movieplayer/sound/audio_base.h"
 #include "movieplayer/audio/sound_tags_reader.h"
 
 // The audio state the host installs: its renderer, the parameters of stream

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "movieplayer/loader/load_process.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/audio/audio.h"
 #include "movieplayer/audio/adpcm.h"

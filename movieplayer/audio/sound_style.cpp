@@ -4,7 +4,7 @@
 
 #include "movieplayer/loader/binding.h"
 #include "movieplayer/loader/movie_def.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/audio/adpcm.h"
 #include "movieplayer/audio/audio.h"

@@ -1,9 +1,9 @@
 #include "movieplayer/audio/sound_tag_util.h"
 
-#include "movieplayer/audio/audio_base.h"
+#include "movieplayer/sound/audio_base.h"
 #include "movieplayer/audio/sound_resource.h"
 #include "movieplayer/loader/load_process.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/movie/movie_root.h"
 
 GPtr<GMvAudioBase> GMvGetRootAudio(GMvMovieRoot* root)
 {

@@ -5,7 +5,7 @@
 #include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/loader/movie_def.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/display/sprite.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/font.h"
 #include "movieplayer/loader/movie_def_key.h"
-#include "movieplayer/loader/movie_root.h"
 
 namespace {
 
@@ -407,42 +406,17 @@ const GMvExporterInfoImpl* GMvMovieDefImpl::GetExporterInfo() const
     return info.ImageFormat == 0 ? nullptr : &info;
 }
 
-GMvMovieRoot* GMvMovieDefImpl::CreateInstance(const MemoryParams& memParams, bool initFirstFrame)
+GMvMovieView* GMvMovieDefImpl::CreateInstance(const MemoryParams& memParams, bool initFirstFrame)
 {
-    GMemoryHeap::HeapDesc desc = memParams.Desc;
-    desc.Flags |= GMemoryHeap::HeapFlag_NoLocks | GMemoryHeap::HeapFlag_TinyBlocks;
-    if (pBindData->GetLoadFlags() & 0x10000000u) desc.Flags |= GMemoryHeap::HeapFlag_DebugHeap;
-    desc.HeapId = 3;
-    const unsigned userLimit = desc.Limit;
-    desc.Limit = 0x20000;
-    const char* shortName = G_GetShortFilename(GetFileURL());
-    const std::string name = std::string("MovieView \"") + (shortName ? shortName : "") + "\"";
-    GMemoryHeap* heap = GMemory::pGlobalHeap ? GMemory::pGlobalHeap->CreateHeap(name.c_str(), desc) : nullptr;
-    if (!heap) return nullptr;
-
-    GMvMovieRoot* root = new (heap) GMvMovieRoot(heap);
-    if (!root) {
-        heap->Release();
+    const GMvMovieInstanceCreator* creator = pLoaderImpl ? pLoaderImpl->GetInstanceCreator() : nullptr;
+    if (!creator) {
+        GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(pStateBag ? pStateBag->GetLogAddRef() : nullptr);
+        if (log)
+            log->LogError("Error: CreateInstance - no movie runtime is installed on the loader of '%s'\n",
+                          GetFileURL());
         return nullptr;
     }
-    heap->ReleaseOnFree(root);
-    root->MemLimit.UserLimit = userLimit;
-    root->MemLimit.HeapLimitMultiplier = memParams.HeapLimitMultiplier;
-    root->MemLimit.pRoot = root;
-    heap->SetLimitHandler(&root->MemLimit);
-    root->SetCollectorParams(memParams.FramesBetweenCollections, memParams.MaxCollectionRoots);
-
-    GMvSprite* sprite = new (heap) GMvSprite(GetDataDef(), this, root, nullptr, GMvResourceId::InvalidId);
-    if (!sprite) {
-        root->Release();
-        return nullptr;
-    }
-    sprite->SetLevel(0);
-    root->SetLevelMovie(0, sprite);
-    root->RegisterAuxASClasses();
-    if (initFirstFrame) root->Advance(0.0f, 0);
-    sprite->Release();
-    return root;
+    return creator->CreateInstance(this, memParams, initFirstFrame);
 }
 
 // Lookups

@@ -12,8 +12,7 @@
 #include "movieplayer/loader/movie_data_def.h"
 #include "movieplayer/loader/state_bag.h"
 
-class GMvMovieRoot;
-class GMvSprite;
+class GMvMovieView;
 class GMvFontResource;
 class GMvMovieDefImpl;
 
@@ -66,10 +65,20 @@ public:
     virtual GMemoryHeap* GetBindDataHeap() const = 0;
     virtual GMvMovieDataDef* GetMovieDataResource() const = 0;
     virtual const GMvExporterInfoImpl* GetExporterInfo() const = 0;
-    virtual GMvMovieRoot* CreateInstance(const MemoryParams& memParams, bool initFirstFrame = true) = 0;
+    // The running instance in a heap of its own, with one reference for the
+    // caller; null without a runtime installed on the loader.
+    virtual GMvMovieView* CreateInstance(const MemoryParams& memParams, bool initFirstFrame = true) = 0;
     virtual void VisitImportedMovies(ImportVisitor* visitor) = 0;
     virtual void VisitResources(ResourceVisitor* visitor, unsigned visitMask) = 0;
     virtual GMvResource* GetResource(const char* exportName) const = 0;
+};
+
+// Makes the running instance of a movie definition.
+class GMvMovieInstanceCreator {
+public:
+    virtual ~GMvMovieInstanceCreator() {}
+    virtual GMvMovieView* CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& memParams,
+                                         bool initFirstFrame) const = 0;
 };
 
 // One movie data definition bound with one set of bind states.
@@ -196,7 +205,7 @@ public:
     GMemoryHeap* GetBindDataHeap() const override;
     GMvMovieDataDef* GetMovieDataResource() const override { return pBindData->GetDataDef(); }
     const GMvExporterInfoImpl* GetExporterInfo() const override;
-    GMvMovieRoot* CreateInstance(const MemoryParams& memParams, bool initFirstFrame = true) override;
+    GMvMovieView* CreateInstance(const MemoryParams& memParams, bool initFirstFrame = true) override;
     void VisitImportedMovies(ImportVisitor* visitor) override;
     void VisitResources(ResourceVisitor* visitor, unsigned visitMask) override;
     GMvResource* GetResource(const char* exportName) const override;

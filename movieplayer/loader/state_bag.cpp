@@ -148,7 +148,10 @@ GMvLoaderImpl::GMvLoaderImpl(GMvResourceLib* resourceLib, bool debugHeap) : Heap
 }
 
 GMvLoaderImpl::GMvLoaderImpl(GMvLoaderImpl* source)
-    : pWeakResourceLib(source->pWeakResourceLib), HeapDebugging(source->HeapDebugging)
+    : pWeakResourceLib(source->pWeakResourceLib),
+      HeapDebugging(source->HeapDebugging),
+      pTagLoaders(source->pTagLoaders),
+      pInstanceCreator(source->pInstanceCreator)
 {
     TaskRoot.pTask = nullptr;
     TaskRoot.pPrev = TaskRoot.pNext = &TaskRoot;

@@ -23,6 +23,7 @@ class GMvImageResource;
 class GImageInfoBase;
 struct GMvTagLoaderTables;
 struct GMvMovieInfo;
+class GMvMovieInstanceCreator;
 
 // Type numbers of the loader's states; a bag keys every state by its own.
 enum GMvStateTypeNumber : unsigned {
@@ -165,6 +166,10 @@ public:
     // The tag loaders that movie loads read with (the default tables when null).
     void SetTagLoaderTables(const GMvTagLoaderTables* tables) { pTagLoaders = tables; }
     const GMvTagLoaderTables* GetTagLoaderTables() const { return pTagLoaders; }
+    // What makes the running instances of this loader's movies; without one
+    // CreateInstance fails. The runtime above the loader provides it.
+    void SetInstanceCreator(const GMvMovieInstanceCreator* creator) { pInstanceCreator = creator; }
+    const GMvMovieInstanceCreator* GetInstanceCreator() const { return pInstanceCreator; }
 
     GMvStateBag* GetStateBagImpl() const override { return pStateBag.GetPtr(); }
     GMvStateBagImpl* GetOwnBag() const { return pStateBag.GetPtr(); }
@@ -195,6 +200,7 @@ private:
     mutable GLock TaskRegistryLock;
     bool HeapDebugging;
     const GMvTagLoaderTables* pTagLoaders = nullptr;
+    const GMvMovieInstanceCreator* pInstanceCreator = nullptr;
 };
 
 // The host's loader: configured by states, shared resource library.

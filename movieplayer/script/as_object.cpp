@@ -174,12 +174,33 @@ GASGlobalContext::GASGlobalContext(GMemoryHeap* heap)
 
 GASGlobalContext::~GASGlobalContext()
 {
+    ReleaseTables();
+    if (pGlobal) pGlobal->Finalize_GC();
+}
+
+void GASGlobalContext::ReleaseTables()
+{
     // Objects may hold each other through members; clear before release.
     for (auto& [name, entry] : Registry)
         if (entry.Constructor) entry.Constructor->Finalize_GC();
     for (auto& [id, proto] : Prototypes)
         if (proto) proto->Finalize_GC();
+}
+
+void GASGlobalContext::Init(GMvMovieRoot* root)
+{
+    pMovieRoot = root;
+    if (!pGlobal) pGlobal = GPtr<GASObject>::Adopt(new GASObject);
+    if (!GetPrototype(Class_Object)) SetPrototype(Class_Object, GPtr<GASObject>::Adopt(new GASObject).GetPtr());
+}
+
+void GASGlobalContext::PreClean(bool rebuild)
+{
+    ReleaseTables();
+    Registry.clear();
+    Prototypes.clear();
     if (pGlobal) pGlobal->Finalize_GC();
+    pGlobal = rebuild ? GPtr<GASObject>::Adopt(new GASObject) : nullptr;
 }
 
 GASObject* GASGlobalContext::GetPrototype(unsigned classId) const

@@ -245,13 +245,27 @@ public:
     // How many times the registered function of the class has run.
     unsigned GetClassCreateCount(const std::string& name) const;
 
+    // The movie the context serves; null once the movie has gone.
+    void SetMovieRoot(GMvMovieRoot* root) { pMovieRoot = root; }
+    GMvMovieRoot* GetMovieRoot() const { return pMovieRoot; }
+    // Builds the global object and the built-in prototypes for the movie.
+    void Init(GMvMovieRoot* root);
+    // Empties the class tables; with rebuild a fresh global object follows,
+    // without it the global object goes (restart and teardown).
+    void PreClean(bool rebuild);
+    // Registered classes stay until the tables are emptied.
+    void UnregisterAllClasses() {}
+
 private:
     struct ClassEntry {
         ClassRegisterFunc Func = nullptr;
         GPtr<GASObject> Constructor;
         unsigned Creations = 0;
     };
+    void ReleaseTables();
+
     GPtr<GASObject> pGlobal;
+    GMvMovieRoot* pMovieRoot = nullptr;  // not held
     std::map<unsigned, GPtr<GASObject>> Prototypes;
     std::map<std::string, ClassEntry> Registry;
 };

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "movieplayer/loader/stream.h"
-#include "movieplayer/movie/character.h"
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/character.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/gradient.h"
 #include "movieplayer/style/mesh_set.h"

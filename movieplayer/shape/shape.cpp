@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "movieplayer/movie/character.h"
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/character.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/style/scale9_grid.h"
 #include "movieplayer/vector/compound_shape.h"
 #include "movieplayer/vector/stroker.h"

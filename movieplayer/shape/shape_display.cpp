@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "movieplayer/loader/image_resource.h"
-#include "movieplayer/movie/character.h"
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/character.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/image_info.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/shape.h"

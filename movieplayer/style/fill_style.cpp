@@ -7,7 +7,7 @@
 #include "movieplayer/loader/image_resource.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/stream.h"
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/image_info.h"
 #include "movieplayer/renderer/render_config.h"
 

@@ -1,6 +1,6 @@
 #include "movieplayer/style/mesh.h"
 
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/fill_style.h"
 #include "movieplayer/vector/tessellator.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/style/mesh_set.h"
 
 // ---------------------------------------------------------------------------

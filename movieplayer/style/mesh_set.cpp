@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/edge_aa_generator.h"
 #include "movieplayer/style/fill_style.h"

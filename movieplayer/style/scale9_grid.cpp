@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/image_info.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/fill_style.h"

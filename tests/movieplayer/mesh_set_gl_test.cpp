@@ -1,6 +1,6 @@
 // A shape's mesh set drawn by the real OpenGL 2 renderer (Xvfb with Mesa),
 // read back pixel by pixel.
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/gl2/gl2_fixture.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/fill_style.h"

@@ -12,7 +12,7 @@
 #include "movieplayer/audio/audio.h"
 #include "movieplayer/audio/sound_resource.h"
 #include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/loader/state_bag.h"
 #include "tests/movieplayer/sound/recording_sound_renderer.h"
 
@@ -124,6 +124,7 @@ protected:
         SetAudio(0.1f, 15, GMvAudioBase::Sync_ExtraFrames);
         Root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
         Root->SetStateBag(Bag.GetPtr());
+        Root->SetFrameTime(1.0f / 24.0f);  // the tests' timelines run at 24 fps
         Level0 = GPtr<SoundSprite>::Adopt(new SoundSprite(Root.GetPtr()));
         Root->SetLevelMovie(0, Level0.GetPtr());
     }

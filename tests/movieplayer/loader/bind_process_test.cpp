@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "movieplayer/loader/movie_fixture.h"
-#include "movieplayer/loader/movie_root.h"
+#include "movieplayer/display/sprite.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;
@@ -288,10 +288,9 @@ TEST_F(BindProcessTest, InitImportActionsRunImportedMoviesThatHaveThem)
     Add("ui/m.gmv", Tags().Import("lib.gmv", {{2, "X"}}).Import("bare.gmv", {{3, "Y"}}).ShowFrame().Movie());
     GPtr<GMvMovieDefImpl> movie = Create("ui/m.gmv");
     ASSERT_TRUE(movie) << AllLog();
-    GMvMovieDef::MemoryParams params;
-    GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(movie->CreateInstance(params, false));
-    ASSERT_TRUE(root);
-    GMvSprite* sprite = root->GetLevelMovie(0);
+    GPtr<GMvSprite> level0 =
+        GPtr<GMvSprite>::Adopt(new GMvSprite(movie->GetDataDef(), movie.GetPtr(), nullptr, nullptr, 0x40000));
+    GMvSprite* sprite = level0.GetPtr();
     struct Case {
         unsigned Index;
         unsigned Runs;

@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "movieplayer/loader/movie_fixture.h"
-#include "movieplayer/loader/movie_root.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;
@@ -266,20 +265,33 @@ TEST_F(MovieDefTest, DefinitionGettersAndInstance)
 
     GMvMovieDef::MemoryParams params;
     params.Desc.Limit = 0x100000;
-    for (bool first : {false, true}) {
-        SCOPED_TRACE(first);
-        GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(movie->CreateInstance(params, first));
-        ASSERT_TRUE(root);
-        ASSERT_NE(root->GetLevelMovie(0), nullptr);
-        EXPECT_EQ(root->GetLevelMovie(0)->GetResourceMovieDef(), movie.GetPtr());
-        EXPECT_EQ(root->GetLevelMovie(0)->GetLevel(), 0);
-        EXPECT_EQ(root->AdvanceCount, first ? 1u : 0u);
-        EXPECT_EQ(root->MemLimit.UserLimit, 0x100000u);
-        EXPECT_EQ(root->GetMovieHeap()->GetLimit(), 0x20000u);
-        EXPECT_EQ(root->MaxRootCount, 1000u);
-        root->GetMovieHeap()->GetHeapInfo(&heapInfo);
-        EXPECT_STREQ(heapInfo.pName, "MovieView \"g.gmv\"");
-        EXPECT_EQ(heapInfo.Desc.HeapId, 3u);
+    // Without a runtime on the loader there is no instance, and the log says why.
+    EXPECT_EQ(movie->CreateInstance(params, true), nullptr);
+    EXPECT_EQ(CountLogged("no movie runtime is installed on the loader of 'ui/g.gmv'"), 1) << AllLog();
+
+    // With one, the definition hands it itself, the memory parameters and the flag.
+    struct RecordingCreator : GMvMovieInstanceCreator {
+        GMvMovieView* CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& p,
+                                     bool first) const override
+        {
+            Calls.push_back({def, p.Desc.Limit, first});
+            return nullptr;
+        }
+        struct Call {
+            GMvMovieDefImpl* Def;
+            unsigned Limit;
+            bool First;
+        };
+        mutable std::vector<Call> Calls;
+    } creator;
+    Impl->SetInstanceCreator(&creator);
+    for (bool first : {false, true}) movie->CreateInstance(params, first);
+    Impl->SetInstanceCreator(nullptr);
+    ASSERT_EQ(creator.Calls.size(), 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+        EXPECT_EQ(creator.Calls[i].Def, movie.GetPtr());
+        EXPECT_EQ(creator.Calls[i].Limit, 0x100000u);
+        EXPECT_EQ(creator.Calls[i].First, i == 1);
     }
 }
 

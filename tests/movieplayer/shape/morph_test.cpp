@@ -1,6 +1,6 @@
 #include "movieplayer/shape/morph.h"
 
-#include "movieplayer/movie/character.h"
+#include "movieplayer/display/character.h"
 #include "movieplayer/shape/shape_fixture.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/style/style_fixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "movieplayer/movie/character.h"
+#include "movieplayer/display/character.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/style/mesh_set.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <random>
 
-#include "movieplayer/movie/character.h"
+#include "movieplayer/display/character.h"
 #include "movieplayer/shape/shape_fixture.h"
 #include "movieplayer/style/scale9_grid.h"
 #include "movieplayer/vector/compound_shape.h"

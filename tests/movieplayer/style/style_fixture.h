@@ -11,7 +11,7 @@
 #include "movieplayer/loader/image_resource.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream.h"
-#include "movieplayer/movie/display_context.h"
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/renderer/recording_renderer.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/fill_style.h"

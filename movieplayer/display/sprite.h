@@ -1,26 +1,23 @@
 #pragma once
 
-// Placeholders of the running movie until movies and timelines are built: the
-// movie root with its heap-limit handler and the level-0 sprite that a movie
-// definition's CreateInstance makes. Only what that call needs is here.
+// Standing in until characters, script characters and sprites are built:
+// the character handle, the script character and the level sprite, with what
+// the loader, movie sound and the movie root call on them. The sprite records
+// the root's calls (frame advances, frame-0 events, pauses, state changes) so
+// that the frame cycle can be watched without timelines.
 
 #include <cstdint>
-#include <string>
 
-#include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/refcount.h"
-#include "movieplayer/loader/character_def.h"
 
 class GMvMovieDefImpl;
 class GMvMovieRoot;
-
+class GMvTimelineDef;
 class GMvASCharacter;
+class GMvSprite;
 class GMvSoundResource;
 class GASSoundObject;
 class GSoundChannel;
-class GMvStateBag;
-class GMvLoaderImpl;
-class GString;
 
 // A name for a character that may go away: scripts keep handles, never the
 // character itself.
@@ -35,11 +32,17 @@ private:
     GMvASCharacter* pCharacter;
 };
 
-// A character that scripts and timeline sounds address: its movie, its parent
-// and its kind.
+// A character that scripts, timeline sounds and the frame cycle address: its
+// movie, its parent, its kind and its links in the root's play lists.
 class GMvASCharacter : public GRefCountBase<GMvASCharacter, 2> {
 public:
     enum ObjectType { Object_Unknown = 0, Object_Sprite = 2 };
+    // Character flags the frame cycle reads.
+    enum : uint32_t {
+        Flag_NoAdvance = 0x40,            // never advanced
+        Flag_InOptimizedList = 0x1000,    // linked on the optimised play list
+        Flag_AdvanceEveryFrame = 0x2000,  // advanced on intermediate calls too
+    };
 
     GMvASCharacter(GMvMovieDefImpl* movieDef, GMvMovieRoot* root, GMvASCharacter* parent, int objectType)
         : pMovieDef(movieDef), pRoot(root), pParent(parent), Type(objectType)
@@ -60,6 +63,18 @@ public:
         return pHandle.GetPtr();
     }
     GMvSprite* ToSprite();
+
+    // The frame cycle's calls. CheckAdvanceStatus: 1 when the character
+    // belongs on the optimised play list.
+    virtual int CheckAdvanceStatus(bool /*playingNow*/) { return 1; }
+    virtual void AdvanceFrame(bool /*nextFrame*/, float /*framePos*/) {}
+    virtual void SetPause(bool /*pause*/) {}
+    virtual void OnEventUnload() {}
+    virtual void DetachChild(GMvASCharacter* /*child*/) {}
+
+    uint32_t CharFlags = 0;
+    GMvASCharacter* pPlayNext = nullptr;     // play list, not held
+    GMvASCharacter* pPlayNextOpt = nullptr;  // optimised play list, or the unload queue
 
 private:
     GMvMovieDefImpl* pMovieDef;
@@ -82,6 +97,33 @@ public:
     // Init actions run for imported movies; recorded until timelines exist.
     void ExecuteImportedInitActions(GMvMovieDefImpl*) { ++ImportedInitActionRuns; }
     unsigned ImportedInitActionRuns = 0;
+
+    // What the root asks of a level movie; recorded until timelines exist.
+    void AdvanceFrame(bool nextFrame, float framePos) override
+    {
+        ++AdvanceFrameCalls;
+        if (nextFrame) ++FramesAdvanced;
+        LastNextFrame = nextFrame;
+        LastFramePos = framePos;
+    }
+    void SetPause(bool pause) override { Paused = pause; }
+    virtual void ExecuteFrame0Events() { ++Frame0EventRuns; }
+    virtual void SetStateChangeFlags(uint8_t flags)
+    {
+        StateChangeFlags |= flags;
+        ++StateChangeCalls;
+    }
+    // Stops the sounds, clears the display list and shuts the movie down.
+    virtual void ForceShutdown() { ++ShutdownCalls; }
+    unsigned AdvanceFrameCalls = 0;
+    unsigned FramesAdvanced = 0;
+    bool LastNextFrame = false;
+    float LastFramePos = 0;
+    bool Paused = false;
+    unsigned Frame0EventRuns = 0;
+    uint8_t StateChangeFlags = 0;
+    unsigned StateChangeCalls = 0;
+    unsigned ShutdownCalls = 0;
 
     // The sounds the sprite plays. Until timelines exist these keep only the
     // stored volume and pan; a host or test that plays sounds supplies a
@@ -132,68 +174,3 @@ inline float GMvSprite::GetRealSoundPan()
         if (GMvSprite* s = p->ToSprite()) v *= float(s->SoundPan) / 100.0f;
     return v;
 }
-
-class GMvMovieRoot : public GRefCountBase<GMvMovieRoot, 2> {
-public:
-    // The running movie's limit handler on its own heap.
-    class HeapLimit : public GMemoryHeap::LimitHandler {
-    public:
-        bool OnExceedLimit(GMemoryHeap* heap, unsigned overLimit) override
-        {
-            heap->SetLimit(heap->GetLimit() + overLimit);
-            return true;
-        }
-        void OnFreeSegment(GMemoryHeap*, unsigned) override {}
-        unsigned UserLimit = 0;
-        float HeapLimitMultiplier = 0.25f;
-        GMvMovieRoot* pRoot = nullptr;
-    };
-
-    explicit GMvMovieRoot(GMemoryHeap* heap) : pHeap(heap) {}
-    ~GMvMovieRoot() override
-    {
-        if (pHeap) pHeap->SetLimitHandler(nullptr);
-    }
-
-    GMemoryHeap* GetMovieHeap() const { return pHeap; }
-    void SetLevelMovie(int level, GMvSprite* sprite)
-    {
-        if (level == 0) pLevel0 = sprite;
-    }
-    GMvSprite* GetLevelMovie(int level) const { return level == 0 ? pLevel0.GetPtr() : nullptr; }
-    void RegisterAuxASClasses() { AuxClassesRegistered = true; }
-
-    // What movie sound needs of the root until movies are built: the bag in
-    // which the audio state (34) is found, the loader for temporary load
-    // states, the seconds per frame and the extra-frame count, which makes
-    // Advance play one more frame while it is above 0.
-    void SetStateBag(GMvStateBag* bag) { pStateBag = bag; }
-    GMvStateBag* GetStateBag() const { return pStateBag; }
-    void SetLoaderImpl(GMvLoaderImpl* loader) { pLoaderImpl = loader; }
-    GMvLoaderImpl* GetLoaderImpl() const { return pLoaderImpl; }
-    float GetFrameTime() const { return FrameTime; }
-    void SetFrameTime(float seconds) { FrameTime = seconds; }
-    int ExtraFrames = 0;
-    // The folder of the level-0 movie, against which scripts name files.
-    std::string Level0Path;
-    const char* GetLevel0Path() const { return Level0Path.c_str(); }
-    void Advance(float, unsigned) { ++AdvanceCount; }
-    // The script collector's parameters; all bits set keeps the default.
-    void SetCollectorParams(unsigned framesBetweenCollections, unsigned maxRoots)
-    {
-        FramesBetweenCollections = framesBetweenCollections == ~0u ? 0 : framesBetweenCollections;
-        MaxRootCount = maxRoots == ~0u ? 1000 : maxRoots;
-    }
-
-    HeapLimit MemLimit;
-    unsigned AdvanceCount = 0;
-    bool AuxClassesRegistered = false;
-    unsigned FramesBetweenCollections = 0, MaxRootCount = 1000;
-
-private:
-    GMemoryHeap* pHeap;
-    GPtr<GMvSprite> pLevel0;
-    GMvStateBag* pStateBag = nullptr;  // not held: the movie definition's
-    GMvLoaderImpl* pLoaderImpl = nullptr;
-    float FrameTime = 1.0f / 24.0f;
-};

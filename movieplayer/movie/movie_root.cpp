@@ -1,0 +1,736 @@
+#include "movieplayer/movie/movie_root.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "movieplayer/display/event.h"
+#include "movieplayer/fonts/font_manager_states.h"
+#include "movieplayer/kernel/float_convert.h"
+#include "movieplayer/kernel/gstring.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/loader/movie_states.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/services/interval_timer.h"
+#include "movieplayer/services/keyboard_state.h"
+#include "movieplayer/sound/audio_base.h"
+#include "movieplayer/sound/sound_renderer.h"
+#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/textlayout/text_allocator.h"
+
+namespace {
+
+class MonotonicClock : public GMvMovieRoot::Clock {
+public:
+    uint64_t GetTicks() override { return Now(); }
+    uint64_t GetProfileTicks() override { return Now(); }
+
+private:
+    static uint64_t Now()
+    {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+    }
+};
+
+// A limit the heap can hold (its limits are 32-bit).
+unsigned ToHeapLimit(size_t bytes)
+{
+    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : unsigned(bytes);
+}
+
+// The states Advance refreshes, in one lookup.
+enum CachedState {
+    CS_UserEvents,
+    CS_FSCommand,
+    CS_ExternalInterface,
+    CS_ActionControl,
+    CS_Log,
+    CS_FontLib,
+    CS_FontMap,
+    CS_FontProvider,
+    CS_Translator,
+    CS_Audio,
+    CS_Count
+};
+const unsigned kCachedStateTypes[CS_Count] = {7, 8, 9, 6, 4, 19, 21, 20, 3, 34};
+
+}  // namespace
+
+// Creation and destruction
+
+GMvMovieRoot::Clock* GMvMovieRoot::GetDefaultClock()
+{
+    static MonotonicClock clock;
+    return &clock;
+}
+
+GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap) : pHeap(heap ? heap : GMemory::pGlobalHeap), pClock(GetDefaultClock())
+{
+    pStateBag = GPtr<GMvStateBagImpl>::Adopt(new (pHeap) GMvStateBagImpl(nullptr));
+    pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
+    pScriptContext = std::make_unique<GASGlobalContext>(pHeap);
+    pScriptContext->SetMovieRoot(this);
+    pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));
+    StartTime = SystemMs();
+    MemoryLimit.pRoot = this;
+}
+
+GMvMovieRoot::~GMvMovieRoot()
+{
+    // The order matters: characters and timers may still reach the script
+    // world and the states while they go.
+    if (pHeap && MemoryLimit.pRoot == this && pHeap != GMemory::pGlobalHeap) pHeap->SetLimitHandler(nullptr);
+    {
+        GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManager::StateTypeNumber));
+        auto* ime = dynamic_cast<GMvIMEManager*>(state.GetPtr());
+        if (ime && ime->IsMovieActive(this)) ime->ClearActiveMovie();
+    }
+    pFontStates = nullptr;
+    if (pLevelZeroSprite && pScriptContext) {
+        // Strings still alive when the manager goes are reported against the movie.
+        GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
+        pScriptContext->GetStringManager()->SetLeakReportLog(log.GetPtr(),
+                                                             pLevelZeroDef ? pLevelZeroDef->GetFileURL() : "");
+    }
+    ShutdownTimers();
+    if (pLevelZeroSprite) pLevelZeroSprite->StopActiveSounds();
+    for (auto it = Levels.rbegin(); it != Levels.rend(); ++it)
+        if (it->pSprite) it->pSprite->ForceShutdown();
+    Levels.clear();
+    pLevelZeroSprite = nullptr;
+    pPlayList = pOptimizedPlayList = nullptr;
+    if (pScriptContext) pScriptContext->SetMovieRoot(nullptr);
+    ReleaseUnloadList();
+    if (pScriptContext) pScriptContext->PreClean(false);
+    pKeyboardState = nullptr;
+    Collector.ForceCollect();
+}
+
+GMvSprite* GMvMovieRoot::CreateLevelZeroSprite(GMvMovieDefImpl* def)
+{
+    return new (pHeap) GMvSprite(def ? def->GetDataDef() : nullptr, def, this, nullptr, 0x40000);
+}
+
+GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
+                                           bool initFirstFrame)
+{
+    if (!def || !GMemory::pGlobalHeap) return nullptr;
+    GMemoryHeap::HeapDesc desc = params.Desc;
+    desc.Flags |= GMemoryHeap::HeapFlag_NoLocks | GMemoryHeap::HeapFlag_TinyBlocks;
+    if (def->GetBindData() && (def->GetBindData()->GetLoadFlags() & 0x10000000u))
+        desc.Flags |= GMemoryHeap::HeapFlag_DebugHeap;
+    desc.HeapId = 3;
+    desc.Limit = InitialHeapLimit;
+    const char* shortName = G_GetShortFilename(def->GetFileURL());
+    const std::string name = std::string("MovieView \"") + (shortName ? shortName : "") + "\"";
+    GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap(name.c_str(), desc);
+    if (!heap) return nullptr;
+
+    GMvMovieRoot* root = new (heap) GMvMovieRoot(heap);
+    if (!root) {
+        heap->Release();
+        return nullptr;
+    }
+    heap->ReleaseOnFree(root);
+    root->MemoryLimit.pRoot = root;
+    root->MemoryLimit.HostLimit = params.Desc.Limit;
+    root->MemoryLimit.GrowthFactor = params.HeapLimitMultiplier;
+    root->MemoryLimit.LimitNow = heap->GetLimit();
+    heap->SetLimitHandler(&root->MemoryLimit);
+    root->Collector.SetParams(params.FramesBetweenCollections, params.MaxCollectionRoots);
+
+    GMvSprite* sprite = root->CreateLevelZeroSprite(def);
+    if (!sprite) {
+        root->Release();
+        return nullptr;
+    }
+    sprite->SetLevel(0);
+    root->SetLevelMovie(0, sprite);
+    sprite->Release();
+    root->RegisterAuxASClasses();
+    if (initFirstFrame) root->Advance(0.0f, 0);
+    return root;
+}
+
+namespace {
+class RootInstanceCreator : public GMvMovieInstanceCreator {
+public:
+    GMvMovieView* CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
+                                 bool initFirstFrame) const override
+    {
+        return GMvMovieRoot::CreateInstance(def, params, initFirstFrame);
+    }
+};
+}  // namespace
+
+void GMvInstallMovieInstances(GMvLoaderImpl* loader)
+{
+    static const RootInstanceCreator creator;
+    if (loader) loader->SetInstanceCreator(&creator);
+}
+
+void GMvInstallMovieInstances(GMvLoader* loader)
+{
+    if (loader) GMvInstallMovieInstances(loader->GetLoaderImpl());
+}
+
+// Small operations
+
+GASString GMvMovieRoot::CreateNewInstanceName()
+{
+    ++GeneratedNameCount;
+    const std::string name = "instance" + std::to_string(GeneratedNameCount);
+    return pScriptContext->GetStringManager()->CreateString(name.c_str(), unsigned(name.size()));
+}
+
+GMvTextAllocator* GMvMovieRoot::GetTextAllocator()
+{
+    if (!pSharedTextAllocator)
+        pSharedTextAllocator = GPtr<GMvTextAllocator>::Adopt(new (pHeap) GMvTextAllocator(pHeap));
+    return pSharedTextAllocator.GetPtr();
+}
+
+void GMvMovieRoot::SetBackgroundAlpha(float alpha)
+{
+    // Out-of-range and NaN alphas clamp rather than wrap.
+    const double a = std::isnan(alpha) ? 0.0 : std::clamp(double(alpha), 0.0, 1.0);
+    const unsigned byte = GSaturatingCast<unsigned>(a * 255.0);
+    BackgroundColor = GColor((BackgroundColor.Raw & 0x00FFFFFFu) | (byte << 24));
+}
+
+bool GMvMovieRoot::GetDirtyFlag(bool doReset)
+{
+    const bool dirty = (Flags & Flag_DirtyFlag) != 0;
+    if (doReset) Flags &= ~uint32_t(Flag_DirtyFlag);
+    return dirty;
+}
+
+void GMvMovieRoot::SetState(unsigned type, GMvState* state)
+{
+    if (pStateBag) pStateBag->SetState(type, state);
+}
+
+GMvState* GMvMovieRoot::GetStateAddRef(unsigned type) const
+{
+    GMvState* state = pStateBag ? pStateBag->GetStateAddRef(type) : nullptr;
+    if (state) return state;
+    const GMvStateBag* parent = pParentBag ? pParentBag : pLevelZeroDef.GetPtr();
+    return parent ? parent->GetStateAddRef(type) : nullptr;
+}
+
+void GMvMovieRoot::GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const
+{
+    if (pStateBag) pStateBag->GetStatesAddRef(states, types, count);
+    const GMvStateBag* parent = pParentBag ? pParentBag : pLevelZeroDef.GetPtr();
+    if (parent) parent->GetStatesAddRef(states, types, count);
+}
+
+void GMvMovieRoot::RegisterAuxASClasses()
+{
+    GASStringContext sc(pScriptContext.get());
+    // Type 28 (class registrar) is never set here; type 35 (video) has no classes yet.
+    GPtr<GMvState> audio = GPtr<GMvState>::Adopt(GetStateAddRef(GMvAudioBase::StateTypeNumber));
+    if (auto* a = dynamic_cast<GMvAudioBase*>(audio.GetPtr())) a->RegisterASClasses(pScriptContext.get(), &sc);
+}
+
+GMvLoaderImpl* GMvMovieRoot::GetLoaderImpl() const
+{
+    if (pLoaderOverride) return pLoaderOverride;
+    return pLevelZeroDef ? pLevelZeroDef->GetLoaderImpl() : nullptr;
+}
+
+// Levels
+
+float GMvMovieRoot::SanitizeInterval(float seconds)
+{
+    // A frame rate of 0, below 0 or NaN plays at 1 fps; one too high to
+    // measure plays at 1000 fps, so that no step divides by 0.
+    if (!(seconds > 0) || !std::isfinite(seconds)) return 1.0f;
+    return std::max(seconds, 0.001f);
+}
+
+void GMvMovieRoot::SetLevelMovie(int level, GMvSprite* sprite)
+{
+    if (!sprite) return;
+    auto it = std::lower_bound(Levels.begin(), Levels.end(), level,
+                               [](const LevelInfo& l, int value) { return l.Level < value; });
+    if (it != Levels.end() && it->Level == level) {
+        if (it->pSprite.GetPtr() == sprite) return;
+        RemoveFromPlayList(it->pSprite.GetPtr());
+        it->pSprite = sprite;
+    } else {
+        LevelInfo info;
+        info.Level = level;
+        info.pSprite = sprite;
+        Levels.insert(it, info);
+    }
+    sprite->SetLevel(level);
+    AddToPlayList(sprite);
+    if (level == 0) {
+        pLevelZeroSprite = sprite;
+        pLevelZeroDef = sprite->GetResourceMovieDef();
+        if (pLevelZeroDef) {
+            const float rate = pLevelZeroDef->GetFrameRate();
+            FrameInterval = SanitizeInterval(rate > 0 ? 1.0f / rate : 0.0f);
+            const std::string url = pLevelZeroDef->GetFileURL() ? pLevelZeroDef->GetFileURL() : "";
+            const size_t cut = url.find_last_of("/\\");
+            Level0Path = cut == std::string::npos ? std::string() : url.substr(0, cut + 1);
+        }
+    }
+    Flags |= Flag_LevelsChanged | Flag_NeedMouseUpdate;
+}
+
+void GMvMovieRoot::ReleaseLevelMovie(int level)
+{
+    if (level == 0) {
+        ShutdownTimers();
+        for (auto it = Levels.rbegin(); it != Levels.rend(); ++it) {
+            if (!it->pSprite) continue;
+            it->pSprite->OnEventUnload();
+            it->pSprite->ForceShutdown();
+            RemoveFromPlayList(it->pSprite.GetPtr());
+        }
+        DoActions();
+        Levels.clear();
+        pLevelZeroSprite = nullptr;
+    } else {
+        auto it = std::find_if(Levels.begin(), Levels.end(), [&](const LevelInfo& l) { return l.Level == level; });
+        if (it == Levels.end()) return;
+        if (it->pSprite) {
+            it->pSprite->OnEventUnload();
+            it->pSprite->ForceShutdown();
+            RemoveFromPlayList(it->pSprite.GetPtr());
+        }
+        Levels.erase(it);
+    }
+    Flags |= Flag_LevelsChanged | Flag_DirtyFlag;
+}
+
+GMvSprite* GMvMovieRoot::GetLevelMovie(int level) const
+{
+    for (const LevelInfo& l : Levels)
+        if (l.Level == level) return l.pSprite.GetPtr();
+    return nullptr;
+}
+
+// Play lists and the unload queue
+
+void GMvMovieRoot::AddToPlayList(GMvASCharacter* character)
+{
+    if (!character) return;
+    for (GMvASCharacter* c = pPlayList; c; c = c->pPlayNext)
+        if (c == character) return;
+    character->pPlayNext = pPlayList;
+    pPlayList = character;
+    if (!(Flags & Flag_PlayListStale) && !(character->CharFlags & GMvASCharacter::Flag_NoAdvance) &&
+        character->CheckAdvanceStatus(false) == 1)
+        AddToOptimizedPlayList(character);
+}
+
+void GMvMovieRoot::RemoveFromPlayList(GMvASCharacter* character)
+{
+    if (!character) return;
+    for (GMvASCharacter** link = &pPlayList; *link; link = &(*link)->pPlayNext) {
+        if (*link != character) continue;
+        *link = character->pPlayNext;
+        character->pPlayNext = nullptr;
+        break;
+    }
+    Flags |= Flag_PlayListStale;
+}
+
+void GMvMovieRoot::AddToOptimizedPlayList(GMvASCharacter* character)
+{
+    // Kept in play-list order: the list is rebuilt in one walk.
+    character->CharFlags |= GMvASCharacter::Flag_InOptimizedList;
+    character->pPlayNextOpt = nullptr;
+    GMvASCharacter** link = &pOptimizedPlayList;
+    while (*link) link = &(*link)->pPlayNextOpt;
+    *link = character;
+}
+
+void GMvMovieRoot::AddToUnloadQueue(GMvASCharacter* character)
+{
+    if (!character) return;
+    character->AddRef();
+    character->pPlayNextOpt = nullptr;
+    GMvASCharacter** link = &pUnloadList;
+    while (*link) link = &(*link)->pPlayNextOpt;
+    *link = character;
+}
+
+void GMvMovieRoot::ProcessUnloadQueue()
+{
+    while (GMvASCharacter* c = pUnloadList) {
+        pUnloadList = c->pPlayNextOpt;
+        c->pPlayNextOpt = nullptr;
+        c->OnEventUnload();
+        if (GMvASCharacter* parent = c->GetParent()) parent->DetachChild(c);
+        c->Release();
+    }
+}
+
+void GMvMovieRoot::ReleaseUnloadList()
+{
+    while (GMvASCharacter* c = pUnloadList) {
+        pUnloadList = c->pPlayNextOpt;
+        c->pPlayNextOpt = nullptr;
+        c->Release();
+    }
+}
+
+void GMvMovieRoot::AdvanceFrame(bool nextFrame, float framePos)
+{
+    const auto wants = [nextFrame](const GMvASCharacter* c) {
+        return nextFrame || (c->CharFlags & GMvASCharacter::Flag_AdvanceEveryFrame);
+    };
+    if (Flags & Flag_PlayListStale) {
+        pOptimizedPlayList = nullptr;
+        Flags &= ~uint32_t(Flag_PlayListStale);
+        for (GMvASCharacter* c = pPlayList; c;) {
+            GMvASCharacter* following = c->pPlayNext;
+            c->CharFlags &= ~uint32_t(GMvASCharacter::Flag_InOptimizedList);
+            c->pPlayNextOpt = nullptr;
+            if (!(c->CharFlags & GMvASCharacter::Flag_NoAdvance)) {
+                if (c->CheckAdvanceStatus(false) == 1) AddToOptimizedPlayList(c);
+                if (wants(c)) c->AdvanceFrame(nextFrame, framePos);
+            }
+            c = following;
+        }
+        return;
+    }
+    for (GMvASCharacter* c = pOptimizedPlayList; c;) {
+        GMvASCharacter* following = c->pPlayNextOpt;
+        if (!(c->CharFlags & GMvASCharacter::Flag_NoAdvance) && wants(c)) c->AdvanceFrame(nextFrame, framePos);
+        c = following;
+    }
+}
+
+// Timers
+
+int GMvMovieRoot::AddIntervalTimer(GASIntervalTimer* timer)
+{
+    if (!timer) return 0;
+    // Ids wrap past the largest int back to 1 rather than overflow.
+    LastTimerId = LastTimerId == 0x7FFFFFFF ? 1 : LastTimerId + 1;
+    timer->SetId(LastTimerId);
+    Timers.push_back(timer);
+    return LastTimerId;
+}
+
+void GMvMovieRoot::ClearIntervalTimer(int id)
+{
+    for (GASIntervalTimer* t : Timers) {
+        if (t && t->GetId() == id) {
+            t->Clear();
+            return;
+        }
+    }
+}
+
+void GMvMovieRoot::ShutdownTimers()
+{
+    std::vector<GASIntervalTimer*> timers;
+    timers.swap(Timers);
+    for (GASIntervalTimer* t : timers) delete t;
+}
+
+float GMvMovieRoot::RunTimers(float next)
+{
+    bool sweep = false;
+    // By index: a callback may add timers.
+    for (size_t i = 0; i < Timers.size(); ++i) {
+        GASIntervalTimer* t = Timers[i];
+        if (!t || !t->IsActive()) {
+            sweep = true;
+            continue;
+        }
+        t->Invoke(this, FrameInterval);
+        t = Timers[i];
+        if (!t || !t->IsActive()) continue;
+        // An overdue timer is due now, not in a wrapped-around future.
+        const uint64_t at = t->GetNextInvokeTime();
+        const float due = at > MovieClockMs ? float(double(at - MovieClockMs) / 1000.0) : 0.0f;
+        next = std::min(next, due);
+    }
+    if (sweep) {
+        std::vector<GASIntervalTimer*> keep;
+        keep.reserve(Timers.size());
+        for (GASIntervalTimer* t : Timers) {
+            if (!t) continue;
+            if (t->IsActive())
+                keep.push_back(t);
+            else
+                delete t;
+        }
+        Timers.swap(keep);
+    }
+    return next;
+}
+
+// The frame cycle
+
+void GMvMovieRoot::RefreshCachedStates()
+{
+    GMvState* states[CS_Count] = {};
+    GetStatesAddRef(states, kCachedStateTypes, CS_Count);
+    GPtr<GMvState> held[CS_Count];
+    for (unsigned i = 0; i < CS_Count; ++i) held[i] = GPtr<GMvState>::Adopt(states[i]);
+
+    pHostEventHandler = held[CS_UserEvents];
+    pCommandHandler = dynamic_cast<GMvFSCommandHandler*>(held[CS_FSCommand].GetPtr());
+    pExternalInterfaceHandler = dynamic_cast<GMvExternalInterface*>(held[CS_ExternalInterface].GetPtr());
+    pLogState = dynamic_cast<GMvLog*>(held[CS_Log].GetPtr());
+    const bool fontsChanged =
+        pFontStates && pFontStates->CheckStateChange(held[CS_FontLib].GetPtr(), held[CS_FontMap].GetPtr(),
+                                                     held[CS_FontProvider].GetPtr(), held[CS_Translator].GetPtr()) != 0;
+    Flags |= Flag_CachedStatesValid;
+    pActionControl = dynamic_cast<GMvActionControl*>(held[CS_ActionControl].GetPtr());
+    Flags &= ~uint32_t(Flag_ActionControlBits);
+    if (pActionControl) {
+        const uint8_t f = pActionControl->GetActionFlags();
+        if (f & GMvActionControl::Action_Verbose) Flags |= Flag_VerboseAction;
+        if (f & GMvActionControl::Action_ErrorSuppress) Flags |= Flag_SuppressActionErrors;
+        if (f & GMvActionControl::Action_LogRootFilenames) Flags |= Flag_NameRootFile;
+        if (f & GMvActionControl::Action_LogChildFilenames) Flags |= Flag_NameChildFiles;
+        if (f & GMvActionControl::Action_LogAllFilenames) Flags |= Flag_FullFilePaths;
+    }
+    pAudioState = dynamic_cast<GMvAudioBase*>(held[CS_Audio].GetPtr());
+    pCurrentSoundRenderer = pAudioState ? pAudioState->GetRenderer() : nullptr;
+
+    // Resolved fonts depend on the map, the provider and the translator:
+    // every level movie learns that they changed.
+    if (fontsChanged)
+        for (const LevelInfo& l : Levels)
+            if (l.pSprite) l.pSprite->SetStateChangeFlags(1);
+}
+
+void GMvMovieRoot::ReleaseFrameStates()
+{
+    pCurrentSoundRenderer = nullptr;
+    pAudioState = nullptr;
+    pActionControl = nullptr;
+}
+
+float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
+{
+    if (Flags & Flag_Paused) return 0.05f;
+    if (Levels.empty()) {
+        if (!pLevelZeroDef) return 0.0f;
+        const float rate = pLevelZeroDef->GetFrameRate();
+        return SanitizeInterval(rate > 0 ? 1.0f / rate : 0.0f);
+    }
+    // NaN, infinite and negative steps count as no time at all.
+    if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
+    // A script may release the last reference to the movie while it plays.
+    GPtr<GMvMovieRoot> hold(this);
+
+    RefreshCachedStates();
+    if (pLevelZeroSprite && pLevelZeroDef && pLevelZeroDef->GetLoadingFrame() == 0) {
+        Flags &= ~uint32_t(Flag_CachedStatesValid);
+        ReleaseFrameStates();
+        return 0.0f;
+    }
+
+    if (Flags & Flag_LevelsChanged) {
+        Flags &= ~uint32_t(Flag_LevelsChanged);
+        std::vector<GPtr<GMvSprite>> levels;
+        for (auto it = Levels.rbegin(); it != Levels.rend(); ++it) levels.push_back(it->pSprite);
+        for (const GPtr<GMvSprite>& s : levels)
+            if (s) s->ExecuteFrame0Events();
+        DoActions();
+        ProcessUnloadQueue();
+        ProcessLoadQueue();
+    }
+
+    // The clock counts whole microseconds and carries what is below a
+    // millisecond, so that sixty steps of 1/60 s make 1000 ms.
+    const uint64_t us = GSaturatingCast<uint64_t>(std::round(double(deltaTime) * 1000000.0)) + MovieClockRemainderUs;
+    MovieClockMs += us / 1000;
+    MovieClockRemainderUs = us % 1000;
+    PendingTime += deltaTime;
+    const uint64_t startTicks = pClock->GetProfileTicks();
+    float next = FrameInterval;
+
+    next = RunTimers(next);
+    if (pCurrentSoundRenderer) {
+        const float wanted = pCurrentSoundRenderer->Update();
+        if (std::isfinite(wanted)) next = std::min(next, std::max(wanted, 0.0f));
+    }
+    // The input step comes with the input queue.
+    if (pLevelZeroSprite) Flags &= ~uint32_t(Flag_NeedMouseUpdate);
+
+    if (PendingTime >= FrameInterval) {
+        DoActions();
+        const bool catchUp = catchUpFrames != 0;
+        for (;;) {
+            if (catchUp)
+                PendingTime -= FrameInterval;
+            else
+                PendingTime = std::fmod(PendingTime, FrameInterval);
+            const float framePos = PendingTime < FrameInterval ? PendingTime / FrameInterval : 0.0f;
+            AdvanceFrame(true, framePos);
+            DoActions();
+            ProcessUnloadQueue();
+            ProcessLoadQueue();
+            // A streaming sound that runs ahead asks for frames on top, played
+            // in this same call (the count may rise while they play).
+            while (ExtraFrames > 0) {
+                --ExtraFrames;
+                AdvanceFrame(true, framePos);
+                DoActions();
+                ProcessUnloadQueue();
+                ProcessLoadQueue();
+            }
+            if (catchUpFrames == 0 || PendingTime < FrameInterval) break;
+            --catchUpFrames;
+        }
+        Flags |= Flag_NeedMouseUpdate;
+        Collector.AdvanceFrame();
+    } else {
+        AdvanceFrame(false, PendingTime / FrameInterval);
+        PendingTime = std::fmod(PendingTime, FrameInterval);
+        DoActions();
+        ProcessUnloadQueue();
+        ProcessLoadQueue();
+    }
+
+    Flags &= ~uint32_t(Flag_CachedStatesValid);
+    const uint64_t endTicks = pClock->GetProfileTicks();
+    const double spent = endTicks > startTicks ? double(endTicks - startTicks) / 1000000.0 : 0.0;
+    next = float(double(next) - spent);
+    next = std::max(next, 0.0f);
+    next = std::min(next, FrameInterval - PendingTime);
+    ReleaseFrameStates();
+    return std::isfinite(next) && next > 0 ? next : 0.0f;
+}
+
+void GMvMovieRoot::SetPause(bool pause)
+{
+    const bool paused = (Flags & Flag_Paused) != 0;
+    if (paused == pause) return;
+    if (paused) {
+        Flags &= ~uint32_t(Flag_Paused);
+        const uint64_t now = SystemMs();
+        StartTime += now > PauseTime ? now - PauseTime : 0;
+    } else {
+        Flags |= Flag_Paused;
+        PauseTime = SystemMs();
+    }
+    for (GMvASCharacter* c = pPlayList; c; c = c->pPlayNext) c->SetPause(pause);
+}
+
+int64_t GMvMovieRoot::GetASTimerMs()
+{
+    const uint64_t now = SystemMs();
+    return now > StartTime ? int64_t(now - StartTime) : 0;
+}
+
+// Restart
+
+void GMvMovieRoot::Restart()
+{
+    if (!pLevelZeroSprite) return;
+    GPtr<GMvMovieDefImpl> def = pLevelZeroDef;
+
+    ReleaseLevelMovie(0);
+    Levels.clear();
+    ReleaseUnloadList();
+    Flags |= Flag_PlayListStale;
+    pPlayList = pOptimizedPlayList = nullptr;
+
+    GPtr<GMvState> imeState = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManager::StateTypeNumber));
+    auto* ime = dynamic_cast<GMvIMEManager*>(imeState.GetPtr());
+    const bool imeWasActive = ime && ime->IsMovieActive(this);
+    if (imeWasActive) ime->SetActiveMovie(nullptr);
+
+    pScriptContext->UnregisterAllClasses();
+    pMouseListener = nullptr;
+    Flags &= ~uint32_t(Flag_SelectionOptions);
+
+    if (pHeap != GMemory::pGlobalHeap) MemoryLimit.Reset(pHeap);
+    pScriptContext->PreClean(true);
+    Collector.ForceCollect();
+    pScriptContext->Init(this);
+
+    GMvSprite* sprite = CreateLevelZeroSprite(def.GetPtr());
+    if (!sprite) return;
+    if (auto* handler = dynamic_cast<GMvUserEventHandler*>(pHostEventHandler.GetPtr())) {
+        for (unsigned mouse = 0; mouse < MouseCursorCount; ++mouse) {
+            GMvEvent show(GMvEvent::ShowMouse);
+            show.MouseIndex = mouse;
+            handler->HandleEvent(this, show);
+            GMvEvent cursor(GMvEvent::SetCursor);
+            cursor.CursorShape = 0;
+            cursor.MouseIndex = mouse;
+            handler->HandleEvent(this, cursor);
+        }
+    }
+    sprite->SetLevel(0);
+    SetLevelMovie(0, sprite);
+    sprite->Release();
+    RegisterAuxASClasses();
+    if (pKeyboardState) pKeyboardState->ResetState();
+    if (imeWasActive) ime->SetActiveMovie(this);
+
+    Advance(0.0f, 0);
+    Flags |= Flag_DirtyFlag;
+    Collector.ForceCollect();
+}
+
+// Heap limit
+
+void GMvMovieRoot::HeapLimit::Collect(GMemoryHeap* heap)
+{
+    if (pRoot && pRoot->pSharedTextAllocator) {
+        pRoot->pSharedTextAllocator->FlushTextFormatCache(true);
+        pRoot->pSharedTextAllocator->FlushParagraphFormatCache(true);
+    }
+    if (pRoot) pRoot->Collector.ForceEmergencyCollect();
+    FootprintAfterCollect = heap->GetFootprint();
+}
+
+void GMvMovieRoot::HeapLimit::Reset(GMemoryHeap* heap)
+{
+    Collect(heap);
+    heap->SetLimit(InitialHeapLimit);
+    LimitNow = heap->GetLimit();
+}
+
+bool GMvMovieRoot::HeapLimit::OnExceedLimit(GMemoryHeap* heap, unsigned overLimit)
+{
+    const size_t footprint = heap->GetFootprint();
+    const size_t limit = heap->GetLimit();
+    const size_t growth = GSaturatingCast<size_t>(double(footprint) * double(GrowthFactor));
+    const size_t target = overLimit + limit + growth;
+    const int64_t grown = int64_t(footprint) - int64_t(FootprintAfterCollect);
+
+    if (grown < int64_t(growth) && (HostLimit == 0 || target <= HostLimit)) {
+        heap->SetLimit(ToHeapLimit(target));
+        LimitNow = heap->GetLimit();
+        return true;
+    }
+
+    Collect(heap);
+    const size_t freed = footprint > FootprintAfterCollect ? footprint - FootprintAfterCollect : 0;
+    // A collection that freed less than the overrun cannot make room: the
+    // limit takes the rest, or the heap would collect for ever.
+    if (overLimit > freed) {
+        heap->SetLimit(ToHeapLimit(limit + (overLimit - freed)));
+        LimitNow = heap->GetLimit();
+    } else if (HostLimit != 0 && target > HostLimit) {
+        heap->SetLimit(ToHeapLimit(LimitNow));
+        LimitNow = heap->GetLimit();
+    }
+    return true;
+}
+
+void GMvMovieRoot::HeapLimit::OnFreeSegment(GMemoryHeap* heap, unsigned freeingSize)
+{
+    if (LimitNow > HostLimit && LimitNow > freeingSize) {
+        LimitNow -= freeingSize;
+        heap->SetLimit(ToHeapLimit(LimitNow));
+    }
+}

@@ -1,0 +1,289 @@
+#pragma once
+
+// The running instance of a movie: made by a movie definition in a heap of its
+// own, it owns the level movies, the script world, the interval timers and the
+// cached states, and plays the timeline as the host advances it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movieplayer/display/sprite.h"
+#include "movieplayer/kernel/gcolor.h"
+#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/movie/movie_view.h"
+#include "movieplayer/renderer/renderer.h"
+#include "movieplayer/script/as_string.h"
+#include "movieplayer/script/ref_count_collector.h"
+
+class GASGlobalContext;
+class GASIntervalTimer;
+class GMvKeyboardState;
+class GMvFontManagerStates;
+class GMvTextAllocator;
+class GMvLog;
+class GMvFSCommandHandler;
+class GMvExternalInterface;
+class GMvActionControl;
+class GMvAudioBase;
+class GSoundRenderer;
+class GMvLoader;
+
+// Carries the priorities of the action queue.
+class GMvActionPriority {
+public:
+    enum Priority {
+        AP_Highest = 0,
+        AP_Initialize = 1,
+        AP_InitClip = 2,
+        AP_Construct = 3,
+        AP_Frame = 4,
+        AP_Load = 5,
+        AP_Count = 6,
+    };
+};
+
+class GMvMovieRoot : public GMvMovieView, public GMvActionPriority {
+public:
+    enum FlagBits : uint32_t {
+        Flag_HostViewport = 0x1,
+        Flag_CachedStatesValid = 0x2,
+        Flag_VerboseAction = 0x4,
+        Flag_NameRootFile = 0x8,
+        Flag_NameChildFiles = 0x10,
+        Flag_FullFilePaths = 0x20,
+        Flag_SuppressActionErrors = 0x40,
+        Flag_NeedMouseUpdate = 0x80,
+        Flag_LevelsChanged = 0x100,
+        Flag_DirtyFlag = 0x400,
+        Flag_NoInvisibleAdvance = 0x800,
+        Flag_CursorTypeOverridden = 0x1000,
+        Flag_FocusRectShown = 0x10000,
+        Flag_TagBackgroundApplied = 0x20000,
+        Flag_MovieFocused = 0x40000,
+        Flag_PlayListStale = 0x80000,
+        Flag_Paused = 0x100000,
+        Flag_SelectionOptions = 0xFFC00000u,
+        Flag_ActionControlBits = 0x7C,
+        Flag_Initial = 0x40180,
+    };
+
+    // Where the root reads time: wall microseconds for the script timer and
+    // pauses, profile microseconds for measuring its own calls. Injected so
+    // that tests can freeze or step either clock.
+    class Clock {
+    public:
+        virtual ~Clock() {}
+        virtual uint64_t GetTicks() = 0;
+        virtual uint64_t GetProfileTicks() = 0;
+    };
+    // The default: a monotonic clock for both, so that setting the date moves
+    // neither the script timer nor a measured call.
+    static Clock* GetDefaultClock();
+
+    // The limit handler of the movie's heap: raises the limit in steps of a
+    // part of the footprint, and collects script cycles when the heap grew
+    // too fast or would pass the host's limit.
+    class HeapLimit : public GMemoryHeap::LimitHandler {
+    public:
+        bool OnExceedLimit(GMemoryHeap* heap, unsigned overLimit) override;
+        void OnFreeSegment(GMemoryHeap* heap, unsigned freeingSize) override;
+        // Drops unused text formats and runs an emergency cycle collection.
+        void Collect(GMemoryHeap* heap);
+        // Collects and starts the limit again from its first value.
+        void Reset(GMemoryHeap* heap);
+
+        GMvMovieRoot* pRoot = nullptr;
+        size_t HostLimit = 0;  // 0: none
+        size_t FootprintAfterCollect = 0;
+        size_t LimitNow = 0;
+        float GrowthFactor = 0.25f;
+    };
+    static constexpr unsigned InitialHeapLimit = 0x20000;
+
+    struct LevelInfo {
+        int Level = 0;
+        GPtr<GMvSprite> pSprite;
+    };
+
+    // With a null heap the root lives in the global heap (tests of the parts
+    // that only need a root to point at).
+    explicit GMvMovieRoot(GMemoryHeap* heap);
+    ~GMvMovieRoot() override;
+
+    // Makes the instance of a movie definition in a new heap, as the
+    // definition's CreateInstance does: one reference for the caller, or null.
+    static GMvMovieRoot* CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
+                                        bool initFirstFrame);
+
+    // GMvMovie
+    GMvMovieDefImpl* GetMovieDef() const override { return pLevelZeroDef.GetPtr(); }
+
+    // GMvMovieView
+    ScaleModeType GetViewScaleMode() const override { return ViewScaleMode; }
+    AlignType GetViewAlignment() const override { return ViewAlignment; }
+    void Restart() override;
+    float Advance(float deltaTime, unsigned catchUpFrames = 2) override;
+    void SetPause(bool pause) override;
+    void SetBackgroundColor(GColor color) override { BackgroundColor = color; }
+    void SetBackgroundAlpha(float alpha) override;
+    float GetBackgroundAlpha() const override { return float(BackgroundColor.GetAlpha()) / 255.0f; }
+    GColor GetBackgroundColor() const { return BackgroundColor; }
+    void* GetUserData() const override { return pUserData; }
+    void SetUserData(void* data) override { pUserData = data; }
+    bool GetDirtyFlag(bool doReset = true) override;
+    unsigned GetMouseCursorCount() const override { return MouseCursorCount; }
+    void SetMouseCursorCount(unsigned count) { MouseCursorCount = count < 1 ? 1 : (count > 4 ? 4 : count); }
+    void GetStats(GStatBag*, bool) override {}
+    GMemoryHeap* GetHeap() const override { return pHeap; }
+    void ForceCollectGarbage() override { Collector.ForceCollect(); }
+    void SetVerboseAction(bool on) { SetFlag(Flag_VerboseAction, on); }
+    void SetActionErrorsSuppress(bool on) { SetFlag(Flag_SuppressActionErrors, on); }
+
+    // The state bag: the movie's own states, then the level-0 definition's
+    // (which falls back to the loader's).
+    GMvStateBag* GetStateBagImpl() const override { return pStateBag.GetPtr(); }
+    void SetState(unsigned type, GMvState* state) override;
+    GMvState* GetStateAddRef(unsigned type) const override;
+    void GetStatesAddRef(GMvState** states, const unsigned* types, unsigned count) const override;
+    // The bag states fall back to; the level-0 definition's unless set.
+    void SetStateBag(GMvStateBag* parent) { pParentBag = parent; }
+    GMvStateBag* GetStateBag() const { return const_cast<GMvMovieRoot*>(this); }
+
+    // Levels. A level movie set or replaced runs its frame-0 events at the
+    // next Advance.
+    void SetLevelMovie(int level, GMvSprite* sprite);
+    // Unloads one level; level 0 takes every level and the timers with it.
+    void ReleaseLevelMovie(int level);
+    GMvSprite* GetLevelMovie(int level) const;
+    unsigned GetLevelCount() const { return unsigned(Levels.size()); }
+    GMvLoaderImpl* GetLoaderImpl() const;
+    void SetLoaderImpl(GMvLoaderImpl* loader) { pLoaderOverride = loader; }
+    // The folder of the level-0 movie, against which scripts name files.
+    const char* GetLevel0Path() const { return Level0Path.c_str(); }
+    std::string Level0Path;
+    // Asks the optional states to add their script classes (sound, video).
+    void RegisterAuxASClasses();
+
+    // The frame cycle's clock and timing.
+    // The script timer starts again from the new clock's present.
+    void SetClock(Clock* clock)
+    {
+        pClock = clock ? clock : GetDefaultClock();
+        StartTime = SystemMs();
+    }
+    uint64_t GetMovieClockMs() const { return MovieClockMs; }
+    float GetPendingTime() const { return PendingTime; }
+    float GetFrameInterval() const { return FrameInterval; }
+    float GetFrameTime() const { return FrameInterval; }
+    void SetFrameTime(float seconds) { FrameInterval = SanitizeInterval(seconds); }
+    // Frames movie sound asks to be played on top of the next ones, so that
+    // a timeline catches up with its streaming sound: after each frame Advance
+    // plays, one more follows while the count is above 0.
+    int ExtraFrames = 0;
+    // Advances the characters of the optimised play list.
+    void AdvanceFrame(bool nextFrame, float framePos);
+    // The script timer: wall milliseconds since construction; a resume takes
+    // the paused span out.
+    int64_t GetASTimerMs();
+
+    // Interval timers; the root owns every timer added.
+    int AddIntervalTimer(GASIntervalTimer* timer);
+    void ClearIntervalTimer(int id);
+    void ShutdownTimers();
+    unsigned GetTimerCount() const { return unsigned(Timers.size()); }
+
+    // Characters whose unload is due (the queue holds a reference to each).
+    void AddToUnloadQueue(GMvASCharacter* character);
+    void ProcessUnloadQueue();
+    void ReleaseUnloadList();
+    // The play list that Advance walks; not held.
+    void AddToPlayList(GMvASCharacter* character);
+    void RemoveFromPlayList(GMvASCharacter* character);
+
+    // Script world.
+    GASGlobalContext* GetGlobalContext() const { return pScriptContext.get(); }
+    // "instance1", "instance2", ... interned in the movie's strings.
+    GASString CreateNewInstanceName();
+    // The text-format pools of the movie's text fields, made on first use.
+    GMvTextAllocator* GetTextAllocator();
+    GMvTextAllocator* GetTextAllocatorIfMade() const { return pSharedTextAllocator.GetPtr(); }
+    GASRefCountCollector& GetCollector() { return Collector; }
+    GMvKeyboardState* GetKeyboardState() const { return pKeyboardState.GetPtr(); }
+    GMvFontManagerStates* GetFontStates() const { return pFontStates.GetPtr(); }
+    GMvLog* GetCachedLog() const { return pLogState.GetPtr(); }
+    GMvFSCommandHandler* GetFSCommandHandler() const { return pCommandHandler.GetPtr(); }
+    GMvExternalInterface* GetExternalInterfaceHandler() const { return pExternalInterfaceHandler.GetPtr(); }
+    GMvState* GetUserEventHandler() const { return pHostEventHandler.GetPtr(); }
+
+    uint32_t GetFlags() const { return Flags; }
+    HeapLimit& GetMemoryLimit() { return MemoryLimit; }
+
+private:
+    static float SanitizeInterval(float seconds);
+    void SetFlag(uint32_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }
+    uint64_t SystemMs() { return pClock->GetTicks() / 1000; }
+    GMvSprite* CreateLevelZeroSprite(GMvMovieDefImpl* def);
+    void RefreshCachedStates();
+    void ReleaseFrameStates();
+    // One step of each queue after a frame; the queues' own work comes with
+    // the action queue and the load queue.
+    void DoActions() {}
+    void ProcessLoadQueue() {}
+    float RunTimers(float next);
+    void AddToOptimizedPlayList(GMvASCharacter* character);
+
+    GMemoryHeap* pHeap;
+    GASRefCountCollector Collector;
+    std::vector<LevelInfo> Levels;  // ascending level numbers
+    GMvSprite* pLevelZeroSprite = nullptr;
+    GPtr<GMvMovieDefImpl> pLevelZeroDef;
+    GMvLoaderImpl* pLoaderOverride = nullptr;  // not held
+
+    GViewport Viewport;
+    ScaleModeType ViewScaleMode = SM_ShowAll;
+    AlignType ViewAlignment = Align_Center;
+
+    GPtr<GMvStateBagImpl> pStateBag;
+    GMvStateBag* pParentBag = nullptr;  // not held: the definition outlives its instances' use of it
+    GPtr<GMvLog> pLogState;
+    GPtr<GMvState> pHostEventHandler;
+    GPtr<GMvFSCommandHandler> pCommandHandler;
+    GPtr<GMvExternalInterface> pExternalInterfaceHandler;
+    GPtr<GMvFontManagerStates> pFontStates;
+    GPtr<GMvTextAllocator> pSharedTextAllocator;
+    GPtr<GMvAudioBase> pAudioState;
+    GPtr<GSoundRenderer> pCurrentSoundRenderer;
+    GPtr<GMvActionControl> pActionControl;
+
+    uint64_t MovieClockMs = 0;
+    uint64_t MovieClockRemainderUs = 0;  // kept so that short steps add up
+    float PendingTime = 0;
+    float FrameInterval = 1.0f / 12.0f;
+
+    GColor BackgroundColor{0xFF000000u};
+    unsigned MouseCursorCount = 1;
+    void* pUserData = nullptr;
+    void* pMouseListener = nullptr;  // set by the script Mouse class; not held
+    GPtr<GMvKeyboardState> pKeyboardState;
+
+    std::unique_ptr<GASGlobalContext> pScriptContext;
+    unsigned GeneratedNameCount = 0;
+    uint64_t StartTime = 0;
+    uint64_t PauseTime = 0;
+    std::vector<GASIntervalTimer*> Timers;  // owned
+    int LastTimerId = 0;
+
+    GMvASCharacter* pPlayList = nullptr;
+    GMvASCharacter* pOptimizedPlayList = nullptr;
+    GMvASCharacter* pUnloadList = nullptr;  // each held
+    uint32_t Flags = Flag_Initial;
+    HeapLimit MemoryLimit;
+    Clock* pClock;
+};
+
+// Gives a loader's movie definitions their instances: the runtime sits above
+// the loader, so the loader is handed the way to make one.
+void GMvInstallMovieInstances(GMvLoader* loader);
+void GMvInstallMovieInstances(GMvLoaderImpl* loader);

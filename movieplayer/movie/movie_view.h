@@ -1,0 +1,58 @@
+#pragma once
+
+// A running movie as the host drives it: advanced once per host frame,
+// paused, restarted, and asked for its heap, user data and background.
+
+#include "movieplayer/kernel/gcolor.h"
+#include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/kernel/refcount.h"
+#include "movieplayer/loader/state_bag.h"
+
+class GMvMovieDefImpl;
+class GStatBag;
+
+class GMvMovie : public GRefCountBase<GMvMovie, 326> {
+public:
+    enum PlayState { Playing = 0, Stopped = 1 };
+    ~GMvMovie() override {}
+
+    virtual GMvMovieDefImpl* GetMovieDef() const = 0;
+};
+
+class GMvMovieView : public GMvMovie, public GMvStateBag {
+public:
+    enum ScaleModeType { SM_NoScale = 0, SM_ShowAll = 1, SM_ExactFit = 2, SM_NoBorder = 3 };
+    enum AlignType {
+        Align_Center = 0,
+        Align_TopCenter,
+        Align_BottomCenter,
+        Align_CenterLeft,
+        Align_CenterRight,
+        Align_TopLeft,
+        Align_TopRight,
+        Align_BottomLeft,
+        Align_BottomRight,
+    };
+
+    virtual ScaleModeType GetViewScaleMode() const = 0;
+    virtual AlignType GetViewAlignment() const = 0;
+
+    // Back to the first frame of the level-0 movie, keeping what the host set.
+    virtual void Restart() = 0;
+    // Plays the time that passed; the seconds after which another call is useful.
+    virtual float Advance(float deltaTime, unsigned catchUpFrames = 2) = 0;
+    virtual void SetPause(bool pause) = 0;
+
+    virtual void SetBackgroundColor(GColor color) = 0;
+    virtual void SetBackgroundAlpha(float alpha) = 0;
+    virtual float GetBackgroundAlpha() const = 0;
+
+    virtual void* GetUserData() const = 0;
+    virtual void SetUserData(void* data) = 0;
+    // True when something visible changed since the last call that reset it.
+    virtual bool GetDirtyFlag(bool doReset = true) = 0;
+    virtual unsigned GetMouseCursorCount() const = 0;
+    virtual void GetStats(GStatBag* bag, bool reset) = 0;
+    virtual GMemoryHeap* GetHeap() const = 0;
+    virtual void ForceCollectGarbage() = 0;
+};

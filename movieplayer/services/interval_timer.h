@@ -1,0 +1,30 @@
+#pragma once
+
+// Standing in until the script services are built: the interval timer that
+// setInterval and setTimeout make and the movie root owns. The root reads
+// the id, the active flag and the next invocation time and calls Invoke;
+// what a timer calls is the script services' business.
+
+#include <cstdint>
+
+class GMvMovieRoot;
+
+class GASIntervalTimer {
+public:
+    virtual ~GASIntervalTimer() {}
+
+    // Fires the timer when the root's movie clock has reached its next
+    // invocation time, then schedules it again or, for a timeout, deactivates it.
+    virtual void Invoke(GMvMovieRoot* root, float frameTime) = 0;
+    void Clear() { Active = false; }
+
+    int GetId() const { return Id; }
+    void SetId(int id) { Id = id; }
+    bool IsActive() const { return Active; }
+    uint64_t GetNextInvokeTime() const { return NextInvokeTime; }
+
+protected:
+    int Id = 0;
+    bool Active = true;
+    uint64_t NextInvokeTime = 0;  // milliseconds of the root's movie clock
+};
