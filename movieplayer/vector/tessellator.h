@@ -121,6 +121,8 @@ private:
     void decomposePath(const PathInfoType& path);
     void buildEdgeList(unsigned start, unsigned count, int direction, unsigned left, unsigned right);
     unsigned nextScanbeam(float yb, float yt, unsigned first, unsigned count);
+    float crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt) const;
+    void snapCrossingLevels();
     void setupIntersections();
     void swapChains(unsigned from, unsigned to);
     void processInterior(float yb, float yt, unsigned bits);
@@ -197,6 +199,7 @@ private:
     Growable<unsigned> LiveIndices;
     Growable<unsigned> CrossPositions;
     Paged<IntersectionType, 6> Crossings;
+    Growable<float> CrossLevels;
     Growable<int> StyleCounters;
     unsigned LowestStyle = 0, HighestStyle = 0;
     float MinX = 1e30f, MinY = 1e30f, MaxX = -1e30f, MaxY = -1e30f;

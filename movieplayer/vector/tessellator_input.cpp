@@ -381,8 +381,7 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
                 MonoChainType* r = ActiveChains[LiveIndices[m]];
                 if (!(r->TopX < l->TopX)) break;
                 if (Crossings.IsEmpty()) setupIntersections();
-                const float d = (r->TopX - r->BottomX) - (l->TopX - l->BottomX);
-                float y = d == 0 ? yb : yb + (l->BottomX - r->BottomX) * (yt - yb) / d;
+                float y = crossingY(l, r, yb, yt);
                 if (!(y >= yb)) y = yb;
                 if (y > yt) y = yt;
                 Crossings.PushBack(IntersectionType{l->CrossId, r->CrossId, y});
@@ -391,8 +390,60 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
             }
         }
     }
-    if (Crossings.GetSize() > 1) G_InsertionSort(Crossings, intersectionLess);
+    if (Crossings.GetSize() > 1) {
+        snapCrossingLevels();
+        G_InsertionSort(Crossings, intersectionLess);
+    }
     return bits;
+}
+
+float GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt) const
+{
+    // From the edges' own end points in double: chains through one point
+    // then meet at one y, where the beam's rounded x values give each pair
+    // its own.
+    const GPointType& l1 = SrcVertices[l->pEdge->Lower];
+    const GPointType& l2 = SrcVertices[l->pEdge->Upper];
+    const GPointType& r1 = SrcVertices[r->pEdge->Lower];
+    const GPointType& r2 = SrcVertices[r->pEdge->Upper];
+    const double dxl = double(l2.x) - l1.x, dyl = double(l2.y) - l1.y;
+    const double dxr = double(r2.x) - r1.x, dyr = double(r2.y) - r1.y;
+    const double den = dxl * dyr - dxr * dyl;
+    if (den == 0 || !(dyl > 0) || !(dyr > 0)) return yb;
+    const double num = (double(r1.x) - l1.x) * dyl * dyr + double(l1.y) * dxl * dyr - double(r1.y) * dxr * dyl;
+    const double y = num / den;
+    if (!(y >= yb)) return yb;
+    if (y > yt) return yt;
+    return float(y);
+}
+
+void GTessellator::snapCrossingLevels()
+{
+    // Chains through one point cross pairwise at y values that may still
+    // differ in their last bits. Sorted apart, their swaps would run out of
+    // the order in which they were found (each between neighbours) and leave
+    // the snapshot in an order the chains never have. Crossings a few float
+    // steps apart share the lowest level, so the stable sort keeps them in
+    // discovery order and they are applied together.
+    const unsigned n = Crossings.GetSize();
+    float top = 0;
+    for (unsigned i = 0; i < n; ++i) top = std::max(top, std::fabs(Crossings[i].Y));
+    const float eps = top * (1.0f / 2097152);
+    if (n > CrossLevels.GetCapacity() && !CrossLevels.Reserve(n + n / 2 + 32)) {
+        AllocFailed = true;
+        return;
+    }
+    CrossLevels.Resize(n);
+    for (unsigned i = 0; i < n; ++i) CrossLevels[i] = Crossings[i].Y;
+    G_QuickSort(CrossLevels, [](float a, float b) { return a < b; });
+    unsigned starts = 1;
+    for (unsigned i = 1; i < n; ++i)
+        if (CrossLevels[i] - CrossLevels[starts - 1] > eps) CrossLevels[starts++] = CrossLevels[i];
+    CrossLevels.Resize(starts);
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned above = G_UpperBound(CrossLevels, Crossings[i].Y, [](float a, float b) { return a < b; });
+        if (above > 0) Crossings[i].Y = CrossLevels[above - 1];
+    }
 }
 
 void GTessellator::setupIntersections()

@@ -492,6 +492,7 @@ void GTessellator::ClearAndRelease()
     LiveIndices.ClearAndRelease();
     CrossPositions.ClearAndRelease();
     Crossings.ClearAndRelease();
+    CrossLevels.ClearAndRelease();
     StyleCounters.ClearAndRelease();
     OutVertices.ClearAndRelease();
     PrevScan.ClearAndRelease();
@@ -512,7 +513,7 @@ unsigned GTessellator::GetNumBytes() const
     return HistX.GetNumBytes() + HistY.GetNumBytes() + StyleVisibility.GetNumBytes() + SrcVertices.GetNumBytes() +
            Paths.GetNumBytes() + ChainEdges.GetNumBytes() + Chains.GetNumBytes() + ChainsByStart.GetNumBytes() +
            Scanbeams.GetNumBytes() + ActiveChains.GetNumBytes() + CrossSnapshot.GetNumBytes() +
-           LiveIndices.GetNumBytes() + CrossPositions.GetNumBytes() + Crossings.GetNumBytes() +
+           LiveIndices.GetNumBytes() + CrossPositions.GetNumBytes() + Crossings.GetNumBytes() + CrossLevels.GetNumBytes() +
            StyleCounters.GetNumBytes() + OutVertices.GetNumBytes() + PrevScan.GetNumBytes() +
            CurScan.GetNumBytes() + BaseLines.GetNumBytes() + PendingEnds.GetNumBytes() + Monotones.GetNumBytes() +
            MonoVertices.GetNumBytes() + Stack.GetNumBytes() + Triangles.GetNumBytes() + LeftList.GetNumBytes() +
