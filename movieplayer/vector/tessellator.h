@@ -121,7 +121,8 @@ private:
     void decomposePath(const PathInfoType& path);
     void buildEdgeList(unsigned start, unsigned count, int direction, unsigned left, unsigned right);
     unsigned nextScanbeam(float yb, float yt, unsigned first, unsigned count);
-    float crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt) const;
+    // False for parallel edges; else the y where they cross, within the beam.
+    bool crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt, float* y) const;
     void snapCrossingLevels();
     void setupIntersections();
     void swapChains(unsigned from, unsigned to);
@@ -161,6 +162,7 @@ private:
     const GPointType& pt(unsigned value) const { return OutVertices[value & ~SideBit]; }
     float cross(unsigned p, unsigned q, unsigned r) const;
     void triangulateMonotoneRegular(const MonotoneType& m);
+    bool trianglesCover(const MonotoneType& m) const;
     bool triangulateMonotonePilot(const MonotoneType& m);
     // The stack walk over a monotone's `n` vertices in sweep order, each from
     // `next()`; `emit(a, b, c)` returns false to stop the walk (then false).

@@ -380,10 +380,15 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
                 MonoChainType* l = ActiveChains[LiveIndices[m - 1]];
                 MonoChainType* r = ActiveChains[LiveIndices[m]];
                 if (!(r->TopX < l->TopX)) break;
+                float y;
+                if (!crossingY(l, r, yb, yt, &y)) {
+                    // Parallel edges never cross: overlapping ones differ
+                    // only by the rounding of their x, and swapping them
+                    // would flip the fill between them back and forth.
+                    r->TopX = l->TopX;
+                    break;
+                }
                 if (Crossings.IsEmpty()) setupIntersections();
-                float y = crossingY(l, r, yb, yt);
-                if (!(y >= yb)) y = yb;
-                if (y > yt) y = yt;
                 Crossings.PushBack(IntersectionType{l->CrossId, r->CrossId, y});
                 ActiveChains[LiveIndices[m - 1]] = r;
                 ActiveChains[LiveIndices[m]] = l;
@@ -397,7 +402,7 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
     return bits;
 }
 
-float GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt) const
+bool GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt, float* y) const
 {
     // From the edges' own end points in double: chains through one point
     // then meet at one y, where the beam's rounded x values give each pair
@@ -409,12 +414,11 @@ float GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, fl
     const double dxl = double(l2.x) - l1.x, dyl = double(l2.y) - l1.y;
     const double dxr = double(r2.x) - r1.x, dyr = double(r2.y) - r1.y;
     const double den = dxl * dyr - dxr * dyl;
-    if (den == 0 || !(dyl > 0) || !(dyr > 0)) return yb;
+    if (den == 0) return false;
     const double num = (double(r1.x) - l1.x) * dyl * dyr + double(l1.y) * dxl * dyr - double(r1.y) * dxr * dyl;
-    const double y = num / den;
-    if (!(y >= yb)) return yb;
-    if (y > yt) return yt;
-    return float(y);
+    const double at = num / den;
+    *y = !(at >= yb) ? yb : at > yt ? yt : float(at);
+    return true;
 }
 
 void GTessellator::snapCrossingLevels()
