@@ -430,7 +430,8 @@ void GTessellator::snapCrossingLevels()
     // steps apart share the lowest level, so the stable sort keeps them in
     // discovery order and they are applied together.
     const unsigned n = Crossings.GetSize();
-    float top = 0;
+    // A few float steps of the shape's own y range (EpsilonY is 1e-5 of it).
+    float top = EpsilonY * 100000.0f;
     for (unsigned i = 0; i < n; ++i) top = std::max(top, std::fabs(Crossings[i].Y));
     const float eps = top * (1.0f / 2097152);
     if (n > CrossLevels.GetCapacity() && !CrossLevels.Reserve(n + n / 2 + 32)) {
