@@ -123,7 +123,7 @@ private:
     unsigned nextScanbeam(float yb, float yt, unsigned first, unsigned count);
     // False for parallel edges; else the y where they cross, within the beam.
     bool crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt, float* y) const;
-    void snapCrossingLevels();
+    void snapCrossingLevels(float yb, float yt);
     void setupIntersections();
     void swapChains(unsigned from, unsigned to);
     void processInterior(float yb, float yt, unsigned bits);

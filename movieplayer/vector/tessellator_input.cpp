@@ -395,9 +395,9 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
             }
         }
     }
-    if (Crossings.GetSize() > 1) {
-        snapCrossingLevels();
-        G_InsertionSort(Crossings, intersectionLess);
+    if (!Crossings.IsEmpty()) {
+        snapCrossingLevels(yb, yt);
+        if (Crossings.GetSize() > 1) G_InsertionSort(Crossings, intersectionLess);
     }
     return bits;
 }
@@ -421,19 +421,27 @@ bool GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, flo
     return true;
 }
 
-void GTessellator::snapCrossingLevels()
+void GTessellator::snapCrossingLevels(float yb, float yt)
 {
     // Chains through one point cross pairwise at y values that may still
     // differ in their last bits. Sorted apart, their swaps would run out of
     // the order in which they were found (each between neighbours) and leave
     // the snapshot in an order the chains never have. Crossings a few float
     // steps apart share the lowest level, so the stable sort keeps them in
-    // discovery order and they are applied together.
+    // discovery order and they are applied together; those as close to the
+    // beam's ends (chains meeting at a vertex, off by rounding) move there.
     const unsigned n = Crossings.GetSize();
     // A few float steps of the shape's own y range (EpsilonY is 1e-5 of it).
-    float top = EpsilonY * 100000.0f;
-    for (unsigned i = 0; i < n; ++i) top = std::max(top, std::fabs(Crossings[i].Y));
+    float top = std::max({EpsilonY * 100000.0f, std::fabs(yb), std::fabs(yt)});
     const float eps = top * (1.0f / 2097152);
+    for (unsigned i = 0; i < n; ++i) {
+        float& y = Crossings[i].Y;
+        if (y - yb <= eps)
+            y = yb;
+        else if (yt - y <= eps)
+            y = yt;
+    }
+    if (n < 2) return;
     if (n > CrossLevels.GetCapacity() && !CrossLevels.Reserve(n + n / 2 + 32)) {
         AllocFailed = true;
         return;
@@ -446,6 +454,7 @@ void GTessellator::snapCrossingLevels()
         if (CrossLevels[i] - CrossLevels[starts - 1] > eps) CrossLevels[starts++] = CrossLevels[i];
     CrossLevels.Resize(starts);
     for (unsigned i = 0; i < n; ++i) {
+        if (Crossings[i].Y == yt) continue;
         const unsigned above = G_UpperBound(CrossLevels, Crossings[i].Y, [](float a, float b) { return a < b; });
         if (above > 0) Crossings[i].Y = CrossLevels[above - 1];
     }
