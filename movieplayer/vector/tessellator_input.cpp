@@ -374,6 +374,8 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
             if (!(ActiveChains[i]->Flags & Chain_Ended)) LiveIndices.PushBack(i);
     }
     const unsigned live = LiveIndices.GetSize();
+    // A few float steps of the shape's x range (EpsilonX is 1e-5 of it).
+    const float tinyX = EpsilonX * (100000.0f / 2097152);
     if (live >= 2) {
         for (unsigned k = 0; k + 1 < live; ++k) {
             for (unsigned m = k + 1; m > 0; --m) {
@@ -381,7 +383,8 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
                 MonoChainType* r = ActiveChains[LiveIndices[m]];
                 if (!(r->TopX < l->TopX)) break;
                 float y;
-                if (!crossingY(l, r, yb, yt, &y)) {
+                const float motion = (r->TopX - r->BottomX) - (l->TopX - l->BottomX);
+                if (std::fabs(motion) <= tinyX || !crossingY(l, r, yb, yt, &y)) {
                     // Parallel edges never cross: overlapping ones differ
                     // only by the rounding of their x, and swapping them
                     // would flip the fill between them back and forth.

@@ -369,6 +369,23 @@ TEST_F(TessellatorGrid, RandomGridPolygons)
     }
 }
 
+// Up to 60 points on grids of 2 to 5 cells: nearly every vertex lies on
+// other edges and many edges overlap; also at a decimal scale, where such
+// points are no longer exact in float.
+TEST_F(TessellatorGrid, TinyGridsManyPoints)
+{
+    int fails = 0;
+    for (uint32_t seed = 1; seed <= 600 && fails < 8; ++seed) {
+        const int grid = 2 + int(seed % 4);
+        const int n = 10 + int(seed * 7 % 50);
+        const double scale = seed % 3 == 0 ? 0.05 : 1;
+        const std::vector<Path> paths{{0, -1, GridPolygon(seed + 20000, n, grid, scale)}};
+        const int bits = int(seed % 16);
+        for (int b : {bits, bits ^ 1})
+            if (!Check(paths, OptionsOf(b), "seed " + std::to_string(seed))) ++fails;
+    }
+}
+
 // As found by review: 30 points on a 20 x 20 grid.
 TEST_F(TessellatorGrid, ThirtyPointsOnTwentyGrid)
 {
