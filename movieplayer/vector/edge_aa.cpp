@@ -280,10 +280,15 @@ void GEdgeAA::ProcessEdges(float width, int method)
     for (unsigned t = 0; t < MeshTris.GetSize(); ++t) {
         for (unsigned k = 0; k < 3; ++k) {
             const unsigned corner = MeshTris[t].v[k];
-            if ((MeshTris[t].flags[k] & 1) || (Vertices[corner].style & FanDone)) continue;
+            // Done per fan, not per vertex: where a fill touches itself at a
+            // vertex (a bow-tie's crossing, tiles meeting at a corner) the
+            // vertex has one fan per lobe, and each needs its fringe.
+            if (MeshTris[t].flags[k] & (CornerMoved | CornerFanDone)) continue;
             const bool closed = BuildEdgesFan(int(t * 4 + k));
             const unsigned fanSize = Fan.GetSize();
+            MeshTris[t].flags[k] |= CornerFanDone;
             if (fanSize == 0) continue;
+            for (unsigned p = 1; p < fanSize; p += 2) MeshTris[Fan[p] >> 2].flags[Fan[p] & 3] |= CornerFanDone;
             if (closed && triStyle(int(Fan[0])) == triStyle(int(Fan[fanSize - 1]))) {
                 // Not starting at a style change. Rather than waiting for a
                 // start that does (walking the fan again from every corner of
@@ -293,10 +298,7 @@ void GEdgeAA::ProcessEdges(float width, int method)
                 unsigned change = 0;
                 for (unsigned i = 2; i < fanSize && !change; i += 2)
                     if (triStyle(int(Fan[i])) != triStyle(int(Fan[0]))) change = i;
-                if (!change) {
-                    Vertices[corner].style |= FanDone;
-                    continue;
-                }
+                if (!change) continue;
                 rotateFan(change);
             }
 
@@ -323,7 +325,7 @@ void GEdgeAA::ProcessEdges(float width, int method)
                         const unsigned c = cornerOfLeaving(leaving);
                         correctCrossIntersection(corner, tri, c, nv);
                         tri.out[c] = nv;
-                        tri.flags[c] |= 1;
+                        tri.flags[c] |= CornerMoved;
                     }
                     i = j + 1;
                 }
@@ -357,7 +359,7 @@ void GEdgeAA::ProcessEdges(float width, int method)
             addOutTriangle(tri.out[0], tri.out[1], tri.out[2]);
         for (unsigned k = 0; k < 3; ++k) Vertices[tri.out[k]].style = (tri.style | Used) & ~Fringe;
         for (unsigned k = 0; k < 3; ++k) {
-            if (tri.flags[k] & 2) continue;
+            if (tri.flags[k] & EdgeBandDone) continue;
             const unsigned k1 = VertexIdx[k + 1];
             if (tri.adj[k] < 0) {
                 if (tri.fringe[k] >= 0 && tri.fringe[k1] >= 0) {
@@ -372,10 +374,10 @@ void GEdgeAA::ProcessEdges(float width, int method)
                     const unsigned nj1 = nb.out[VertexIdx[j + 1]], nj = nb.out[j];
                     addOutTriangle(tri.out[k], tri.out[k1], nj1);
                     addOutTriangle(nj1, tri.out[k1], nj);
-                    nb.flags[j] |= 2;
+                    nb.flags[j] |= EdgeBandDone;
                 }
             }
-            tri.flags[k] |= 2;
+            tri.flags[k] |= EdgeBandDone;
         }
     }
 

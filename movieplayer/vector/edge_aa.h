@@ -18,6 +18,8 @@ public:
     static constexpr unsigned Fringe = 0x80000000u;
 
     enum AA_Method { AA_Outline = 0, AA_Fill = 1 };
+    // Bits of a mesh triangle's per-corner (and per-edge) flags.
+    enum { CornerMoved = 1, EdgeBandDone = 2, CornerFanDone = 4 };
 
     struct VertexType {
         float x, y;
@@ -33,7 +35,7 @@ public:
         unsigned firstEdge;
         int adj[3];
         int fringe[3];
-        unsigned char flags[3];  // bit 0: corner moved; bit 1: edge band emitted
+        unsigned char flags[3];  // CornerMoved, EdgeBandDone, CornerFanDone
         unsigned style;
     };
     struct TriangleType {

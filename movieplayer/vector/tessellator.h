@@ -121,6 +121,9 @@ private:
     void decomposePath(const PathInfoType& path);
     void buildEdgeList(unsigned start, unsigned count, int direction, unsigned left, unsigned right);
     unsigned nextScanbeam(float yb, float yt, unsigned first, unsigned count);
+    // False for parallel edges; else the y where they cross, within the beam.
+    bool crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt, float* y) const;
+    void snapCrossingLevels(float yb, float yt);
     void setupIntersections();
     void swapChains(unsigned from, unsigned to);
     void processInterior(float yb, float yt, unsigned bits);
@@ -159,6 +162,7 @@ private:
     const GPointType& pt(unsigned value) const { return OutVertices[value & ~SideBit]; }
     float cross(unsigned p, unsigned q, unsigned r) const;
     void triangulateMonotoneRegular(const MonotoneType& m);
+    bool trianglesCover(const MonotoneType& m) const;
     bool triangulateMonotonePilot(const MonotoneType& m);
     // The stack walk over a monotone's `n` vertices in sweep order, each from
     // `next()`; `emit(a, b, c)` returns false to stop the walk (then false).
@@ -197,6 +201,7 @@ private:
     Growable<unsigned> LiveIndices;
     Growable<unsigned> CrossPositions;
     Paged<IntersectionType, 6> Crossings;
+    Growable<float> CrossLevels;
     Growable<int> StyleCounters;
     unsigned LowestStyle = 0, HighestStyle = 0;
     float MinX = 1e30f, MinY = 1e30f, MaxX = -1e30f, MaxY = -1e30f;

@@ -374,25 +374,93 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
             if (!(ActiveChains[i]->Flags & Chain_Ended)) LiveIndices.PushBack(i);
     }
     const unsigned live = LiveIndices.GetSize();
+    // A few float steps of the shape's x range (EpsilonX is 1e-5 of it).
+    const float tinyX = EpsilonX * (100000.0f / 2097152);
     if (live >= 2) {
         for (unsigned k = 0; k + 1 < live; ++k) {
             for (unsigned m = k + 1; m > 0; --m) {
                 MonoChainType* l = ActiveChains[LiveIndices[m - 1]];
                 MonoChainType* r = ActiveChains[LiveIndices[m]];
                 if (!(r->TopX < l->TopX)) break;
+                float y;
+                const float motion = (r->TopX - r->BottomX) - (l->TopX - l->BottomX);
+                if (std::fabs(motion) <= tinyX || !crossingY(l, r, yb, yt, &y)) {
+                    // Parallel edges never cross: overlapping ones differ
+                    // only by the rounding of their x, and swapping them
+                    // would flip the fill between them back and forth.
+                    r->TopX = l->TopX;
+                    break;
+                }
                 if (Crossings.IsEmpty()) setupIntersections();
-                const float d = (r->TopX - r->BottomX) - (l->TopX - l->BottomX);
-                float y = d == 0 ? yb : yb + (l->BottomX - r->BottomX) * (yt - yb) / d;
-                if (!(y >= yb)) y = yb;
-                if (y > yt) y = yt;
                 Crossings.PushBack(IntersectionType{l->CrossId, r->CrossId, y});
                 ActiveChains[LiveIndices[m - 1]] = r;
                 ActiveChains[LiveIndices[m]] = l;
             }
         }
     }
-    if (Crossings.GetSize() > 1) G_InsertionSort(Crossings, intersectionLess);
+    if (!Crossings.IsEmpty()) {
+        snapCrossingLevels(yb, yt);
+        if (Crossings.GetSize() > 1) G_InsertionSort(Crossings, intersectionLess);
+    }
     return bits;
+}
+
+bool GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt, float* y) const
+{
+    // From the edges' own end points in double: chains through one point
+    // then meet at one y, where the beam's rounded x values give each pair
+    // its own.
+    const GPointType& l1 = SrcVertices[l->pEdge->Lower];
+    const GPointType& l2 = SrcVertices[l->pEdge->Upper];
+    const GPointType& r1 = SrcVertices[r->pEdge->Lower];
+    const GPointType& r2 = SrcVertices[r->pEdge->Upper];
+    const double dxl = double(l2.x) - l1.x, dyl = double(l2.y) - l1.y;
+    const double dxr = double(r2.x) - r1.x, dyr = double(r2.y) - r1.y;
+    const double den = dxl * dyr - dxr * dyl;
+    if (den == 0) return false;
+    const double num = (double(r1.x) - l1.x) * dyl * dyr + double(l1.y) * dxl * dyr - double(r1.y) * dxr * dyl;
+    const double at = num / den;
+    *y = !(at >= yb) ? yb : at > yt ? yt : float(at);
+    return true;
+}
+
+void GTessellator::snapCrossingLevels(float yb, float yt)
+{
+    // Chains through one point cross pairwise at y values that may still
+    // differ in their last bits. Sorted apart, their swaps would run out of
+    // the order in which they were found (each between neighbours) and leave
+    // the snapshot in an order the chains never have. Crossings a few float
+    // steps apart share the lowest level, so the stable sort keeps them in
+    // discovery order and they are applied together; those as close to the
+    // beam's ends (chains meeting at a vertex, off by rounding) move there.
+    const unsigned n = Crossings.GetSize();
+    // A few float steps of the shape's own y range (EpsilonY is 1e-5 of it).
+    float top = std::max({EpsilonY * 100000.0f, std::fabs(yb), std::fabs(yt)});
+    const float eps = top * (1.0f / 2097152);
+    for (unsigned i = 0; i < n; ++i) {
+        float& y = Crossings[i].Y;
+        if (y - yb <= eps)
+            y = yb;
+        else if (yt - y <= eps)
+            y = yt;
+    }
+    if (n < 2) return;
+    if (n > CrossLevels.GetCapacity() && !CrossLevels.Reserve(n + n / 2 + 32)) {
+        AllocFailed = true;
+        return;
+    }
+    CrossLevels.Resize(n);
+    for (unsigned i = 0; i < n; ++i) CrossLevels[i] = Crossings[i].Y;
+    G_QuickSort(CrossLevels, [](float a, float b) { return a < b; });
+    unsigned starts = 1;
+    for (unsigned i = 1; i < n; ++i)
+        if (CrossLevels[i] - CrossLevels[starts - 1] > eps) CrossLevels[starts++] = CrossLevels[i];
+    CrossLevels.Resize(starts);
+    for (unsigned i = 0; i < n; ++i) {
+        if (Crossings[i].Y == yt) continue;
+        const unsigned above = G_UpperBound(CrossLevels, Crossings[i].Y, [](float a, float b) { return a < b; });
+        if (above > 0) Crossings[i].Y = CrossLevels[above - 1];
+    }
 }
 
 void GTessellator::setupIntersections()

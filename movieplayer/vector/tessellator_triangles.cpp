@@ -1,5 +1,6 @@
 // Triangulation of monotone polygons, the quality options and memory.
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "movieplayer/kernel/algorithm.h"
@@ -43,8 +44,51 @@ void GTessellator::TriangulateMonotone(unsigned monotoneIndex)
     Triangles.Clear();
     if (monotoneIndex >= Monotones.GetSize()) return;
     const MonotoneType& m = Monotones[monotoneIndex];
-    if (PilotTriangulation && triangulateMonotonePilot(m)) return;
+    if (PilotTriangulation && triangulateMonotonePilot(m) && trianglesCover(m)) return;
     triangulateMonotoneRegular(m);
+    if (CoherentShapes && !trianglesCover(m)) {
+        CoherentShapes = false;
+        triangulateMonotoneRegular(m);
+        CoherentShapes = true;
+    }
+}
+
+bool GTessellator::trianglesCover(const MonotoneType& m) const
+{
+    // The strips of the quality options assume their outline bends one way;
+    // with collinear or repeated vertices (ordinary on integer coordinates)
+    // they can fold over. Their triangles must have one orientation and the
+    // monotone's area, else the plain stack triangulation is used.
+    auto crossAt = [this](unsigned a, unsigned b) {
+        const GPointType &p = pt(a), &q = pt(b);
+        return double(p.x) * q.y - double(q.x) * p.y;
+    };
+    double area = 0;
+    unsigned firstL = NoVertex, lastL = NoVertex, firstR = NoVertex, lastR = NoVertex;
+    for (const MonoVertexType* v = m.pFirst; v; v = v->pNext) {
+        const unsigned value = v->Value & ~SideBit;
+        if (v->Value & SideBit) {
+            if (lastL != NoVertex) area += crossAt(lastL, value);
+            if (firstL == NoVertex) firstL = value;
+            lastL = value;
+        } else {
+            if (lastR != NoVertex) area -= crossAt(lastR, value);
+            if (firstR == NoVertex) firstR = value;
+            lastR = value;
+        }
+    }
+    if (firstL != NoVertex && firstR != NoVertex) area += crossAt(lastL, lastR) + crossAt(firstR, firstL);
+    area = std::fabs(area) / 2;
+    double sum = 0, sumAbs = 0;
+    for (unsigned i = 0; i < Triangles.GetSize(); ++i) {
+        const TriangleType& t = Triangles[i];
+        const GPointType &a = OutVertices[t.V1], &b = OutVertices[t.V2], &c = OutVertices[t.V3];
+        const double s = ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y)) / 2;
+        sum += s;
+        sumAbs += std::fabs(s);
+    }
+    const double tol = 1e-6 * (sumAbs + area) + 1e-30;
+    return sumAbs - std::fabs(sum) <= tol && std::fabs(sumAbs - area) <= tol;
 }
 
 template <class Next, class Emit>
@@ -492,6 +536,7 @@ void GTessellator::ClearAndRelease()
     LiveIndices.ClearAndRelease();
     CrossPositions.ClearAndRelease();
     Crossings.ClearAndRelease();
+    CrossLevels.ClearAndRelease();
     StyleCounters.ClearAndRelease();
     OutVertices.ClearAndRelease();
     PrevScan.ClearAndRelease();
@@ -512,7 +557,7 @@ unsigned GTessellator::GetNumBytes() const
     return HistX.GetNumBytes() + HistY.GetNumBytes() + StyleVisibility.GetNumBytes() + SrcVertices.GetNumBytes() +
            Paths.GetNumBytes() + ChainEdges.GetNumBytes() + Chains.GetNumBytes() + ChainsByStart.GetNumBytes() +
            Scanbeams.GetNumBytes() + ActiveChains.GetNumBytes() + CrossSnapshot.GetNumBytes() +
-           LiveIndices.GetNumBytes() + CrossPositions.GetNumBytes() + Crossings.GetNumBytes() +
+           LiveIndices.GetNumBytes() + CrossPositions.GetNumBytes() + Crossings.GetNumBytes() + CrossLevels.GetNumBytes() +
            StyleCounters.GetNumBytes() + OutVertices.GetNumBytes() + PrevScan.GetNumBytes() +
            CurScan.GetNumBytes() + BaseLines.GetNumBytes() + PendingEnds.GetNumBytes() + Monotones.GetNumBytes() +
            MonoVertices.GetNumBytes() + Stack.GetNumBytes() + Triangles.GetNumBytes() + LeftList.GetNumBytes() +

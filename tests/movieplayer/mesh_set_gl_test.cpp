@@ -94,5 +94,48 @@ TEST_F(MeshSetGL, RedSquareWithBlueStroke)
     EXPECT_EQ(set.GetStroke(0).GetBuildCount(), 1u);
 }
 
+
+// An even-odd bow-tie: its two lobes touch at the crossing, and both get soft
+// edges there. Centred bands keep the total coverage at the exact area.
+TEST_F(MeshSetGL, BowTieLobesBothGetSoftEdges)
+{
+    GMvFillStyle fill;
+    fill.SetColor(GColor(255, 0, 0));
+    GCompoundShape shape;
+    shape.BeginPath(0, -1, -1, 8, 8);
+    for (auto [x, y] : {std::pair{56.0f, 56.0f}, {56.0f, 8.0f}, {8.0f, 56.0f}, {8.0f, 8.0f}}) shape.AddVertex(x, y);
+
+    GMvMeshSet set(1.0f, 0.5f, false, true);
+    set.SetShapeBounds({8, 8, 56, 56}, 0);
+    set.AddTessellatedShape(shape, &fill, 1, &Context, *Config);
+    ASSERT_TRUE(set.EdgeAAApplied);
+
+    Begin();
+    Clear(0, 0, 0);
+    GMvDisplayParams params;
+    params.pContext = &Context;
+    params.pFillStyles = &fill;
+    params.FillStylesNum = 1;
+    set.Display(params, false);
+    Renderer->EndDisplay();
+    pglFinish();
+
+    double covered = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) covered += Pixel(x, y).r / 255.0;
+    EXPECT_NEAR(covered, 2 * 48 * 24 / 2, 0.01 * 1152) << "two triangles of 48 x 24";
+    // Pixels whose centres lie on the four edges through the crossing are
+    // half covered, on both lobes.
+    for (int x = 12; x <= 52; ++x) {
+        if (x > 26 && x < 38) continue;
+        const RGBA a = Pixel(x, x), b = Pixel(x, 63 - x);
+        EXPECT_TRUE(a.r > 64 && a.r < 192) << "on y = x at " << x << ": " << int(a.r);
+        EXPECT_TRUE(b.r > 64 && b.r < 192) << "on y = 64 - x at " << x << ": " << int(b.r);
+    }
+    EXPECT_TRUE(Near(Pixel(12, 32), 255, 0, 0)) << "inside the left lobe";
+    EXPECT_TRUE(Near(Pixel(52, 32), 255, 0, 0)) << "inside the right lobe";
+    EXPECT_TRUE(Near(Pixel(32, 16), 0, 0, 0)) << "between the lobes";
+}
+
 }  // namespace
 }  // namespace gl2test

@@ -313,6 +313,64 @@ TEST_F(EdgeAA, BandAreaOnTessellatedShapes)
     }
 }
 
+// Coverage interpolated from 1 on opaque to 0 on fringe vertices.
+double AlphaIntegral(const GEdgeAA& aa)
+{
+    double sum = 0;
+    for (unsigned i = 0; i < aa.GetNumTriangles(); ++i) {
+        const GEdgeAA::TriangleType& t = aa.GetTriangle(i);
+        const int opaque = !IsFringe(aa, t.v1) + !IsFringe(aa, t.v2) + !IsFringe(aa, t.v3);
+        sum += Area(aa, t) * opaque / 3;
+    }
+    return sum;
+}
+
+// Where the fill touches itself at a vertex (a bow-tie's crossing, tiles
+// meeting at corners, the points of an even-odd star) every lobe gets its
+// own fringe: the band centred on the outline keeps the alpha integral at
+// the fill's area, up to the band's own rounding at corners (h^2 / 3 at a
+// right angle, more at sharp ones).
+TEST_F(EdgeAA, AlphaIntegralMatchesAreaWhereTheFillTouchesItself)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<GPointType>> paths;
+        bool nonZero;
+        double area;
+        int corners;
+    };
+    std::vector<std::vector<GPointType>> board;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if ((r + c) % 2 == 0) {
+                const float x = 20.0f * c, y = 20.0f * r;
+                board.push_back({{x, y}, {x + 20, y}, {x + 20, y + 20}, {x, y + 20}, {x, y}});
+            }
+    const std::vector<GPointType> bowTie = {{0, 0}, {100, 100}, {100, 0}, {0, 100}, {0, 0}};
+    const std::vector<GPointType> star = {{0, -100},           {58.7785f, 80.9017f}, {-95.1057f, -30.9017f},
+                                          {95.1057f, -30.9017f}, {-58.7785f, 80.9017f}, {0, -100}};
+    const Case cases[] = {
+        {"bow-tie even-odd", {bowTie}, false, 5000, 6},
+        {"bow-tie non-zero", {bowTie}, true, 5000, 6},
+        {"checkerboard 4 x 4", board, false, 3200, 32},
+        {"even-odd star", {star}, false, 7756.7694951514577, 15},
+    };
+    for (const float half : {0.5f, 1.0f})
+        for (const Case& c : cases) {
+            Shape->Clear();
+            Shape->SetNonZeroFill(c.nonZero);
+            for (const std::vector<GPointType>& p : c.paths) {
+                Shape->BeginPath(0, -1, -1);
+                for (const GPointType& q : p) Shape->AddVertex(q.x, q.y);
+            }
+            Tess->SetEvenOdd(!c.nonZero);
+            const double area = FeedTessellation();
+            EXPECT_NEAR(area, c.area, 1e-3) << c.name;
+            Aa->ProcessEdges(-half, GEdgeAA::AA_Fill);
+            EXPECT_NEAR(AlphaIntegral(*Aa), c.area, c.corners * half * half) << c.name << " half width " << half;
+        }
+}
+
 TEST_F(EdgeAA, SortOrdersVerticesAndTrianglesByWord)
 {
     tess_shapes::Build(tess_shapes::All()[3], *Shape);  // two overlapping styles
