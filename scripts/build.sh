@@ -21,5 +21,11 @@ case "$kind" in
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
 
+# The test tree compiles in unity units with precompiled headers (a cold build
+# several times cheaper); DRASK_UNITY=OFF compiles file by file, which keeps
+# more ccache hits while editing a few files.
+if [ "$kind" = test ]; then unity=${DRASK_UNITY:-ON}; else unity=${DRASK_UNITY:-OFF}; fi
+flags+=("-DDRASK_UNITY=$unity")
+
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" ${1:+--target "$@"}
