@@ -52,7 +52,7 @@ void Pack(GMvShapeNoStyles& shape, const std::vector<Path>& paths)
 }
 
 // The same paths as movie records (one style group, markers as new groups).
-std::vector<uint8_t> ShapeRecords(const std::vector<Path>& paths)
+std::vector<uint8_t> PathRecords(const std::vector<Path>& paths)
 {
     ShapeRecords r(4, 4);
     int32_t penX = 0, penY = 0;
@@ -121,7 +121,7 @@ class ShapeDefinitions : public ShapeTest {
 protected:
     std::unique_ptr<GMvConstShapeNoStyles> SwfShape(const std::vector<Path>& paths)
     {
-        return ReadRecords(22, ShapeRecords(paths));
+        return ReadRecords(22, PathRecords(paths));
     }
 };
 
@@ -378,13 +378,13 @@ TEST_F(ShapeDefinitions, CharacterDefinitionsForwardToTheirShapes)
 {
     ShapeBody body;
     body.fills = {Solid(9, 9, 9)};
-    auto def = ReadDefineShape(22, DefineShapeBody(22, body, ShapeRecords(Square)));
+    auto def = ReadDefineShape(22, DefineShapeBody(22, body, PathRecords(Square)));
     EXPECT_EQ(def->GetResourceTypeCode(), GMvResource::MakeTypeCode(GMvResource::RT_ShapeDef));
     EXPECT_TRUE(def->DefPointTestLocal(50, 50, true));
     EXPECT_FALSE(def->DefPointTestLocal(0, 50, true));
     EXPECT_EQ(def->GetPathDataType(), GMvShapeBase::PathData_Swf);
     EXPECT_EQ(def->ComputeGeometryHash(), def->GetConstShape().ComputeGeometryHashByWalk());
-    auto def2 = ReadDefineShape(22, DefineShapeBody(22, body, ShapeRecords(Square)));
+    auto def2 = ReadDefineShape(22, DefineShapeBody(22, body, PathRecords(Square)));
     EXPECT_TRUE(def->IsEqualGeometry(*def2));
 
     GMvShapeCharacterDef packedDef;
