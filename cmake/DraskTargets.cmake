@@ -71,6 +71,8 @@ function(drask_test_settings name)
   target_compile_definitions(${name} PRIVATE DRASK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
 endfunction()
 
+option(DRASK_CTEST_EACH_TEST "One ctest test (and process) per GoogleTest test rather than per suite" OFF)
+
 # One GoogleTest executable per library, registered with ctest.
 # A nested folder that holds a layer of its own has its own suite.
 function(drask_add_test_suite name dir)
@@ -95,7 +97,21 @@ function(drask_add_test_suite name dir)
   if(DRASK_UNITY)
     target_precompile_headers(${name} REUSE_FROM drask_test_pch)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TZ=UTC")
+  if(DRASK_CTEST_EACH_TEST)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TZ=UTC")
+  else()
+    # One ctest test per GoogleTest suite (see cmake/GTestSuites.cmake), listed
+    # once the program is linked.
+    set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${_suites}
+      COMMAND ${CMAKE_COMMAND} -DTEST_EXE=$<TARGET_FILE:${name}> -DTEST_PREFIX=${name} -DTEST_FILE=${_suites}
+              -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
+      VERBATIM)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake
+      "if(EXISTS [==[${_suites}]==])\n  include([==[${_suites}]==])\nelse()\n"
+      "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  endif()
   set_property(GLOBAL APPEND PROPERTY DRASK_UNITY_TARGETS ${name})
 endfunction()
 
