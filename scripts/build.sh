@@ -25,9 +25,9 @@ case "$kind" in
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
 
-# The test tree compiles in unity units with precompiled headers (a cold build
-# several times cheaper); DRASK_UNITY=OFF compiles file by file, which keeps
-# more ccache hits while editing a few files.
+# The test tree compiles in unity units with precompiled headers (a cheaper
+# cold build); DRASK_UNITY=OFF compiles file by file, which keeps more ccache
+# hits while editing a few files.
 if [ "$kind" = test ]; then unity=${DRASK_UNITY:-ON}; else unity=${DRASK_UNITY:-OFF}; fi
 flags+=("-DDRASK_UNITY=$unity")
 
