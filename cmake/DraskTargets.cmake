@@ -128,10 +128,10 @@ endfunction()
 # Unity (jumbo) builds and precompiled headers (DRASK_UNITY) cut the CPU time
 # of the cold sanitizer build (libraries about half, tests about a third): a
 # unit of about DRASK_UNITY_BATCH source files parses the headers and
-# instantiates the templates they share once. A source shared by several
-# targets of one folder takes the unit the last of them gives it. A file's unit comes from a hash of its path, so a new file changes one
-# unit of its target, not every unit after it (and keeps the others' ccache
-# hits). Sources still include everything they use: the layering check reads
+# instantiates the templates they share once. A file's unit comes from a hash
+# of its path, so a new file changes one unit of its target, not every unit
+# after it (and keeps the others' ccache hits); a source shared by several
+# targets of one folder takes the unit the last of them gives it. Sources still include everything they use: the layering check reads
 # them, and DRASK_UNITY=OFF builds file by file.
 # Files in one unit see each other's file-scope names: rename a clashing name
 # in an anonymous namespace rather than opting out. Where that cannot be done,

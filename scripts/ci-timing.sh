@@ -21,7 +21,8 @@ minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
 start=$(date +%s)
 TIMEFORMAT='%U s user, %S s system'
-if ! { time taskset -c 0,1 bash "$root/scripts/build.sh" test >"$scratch/build.log" 2>&1; } 2>"$scratch/build-cpu.txt"; then
+if ! { time taskset -c 0,1 bash "$root/scripts/build.sh" test >"$scratch/build.log" 2>&1; } \
+     2>"$scratch/build-cpu.txt"; then
   tail -n 40 "$scratch/build.log"
   echo "the build failed (log in $scratch/build.log)"
   exit 1
