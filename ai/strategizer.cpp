@@ -17,7 +17,7 @@ namespace AI {
 
 namespace {
 
-constexpr uint32_t kHitTag = Util::HashI("hit");
+constexpr uint32_t kStrategizerHitTag = Util::HashI("hit");
 constexpr uint32_t kOnAttack = Util::HashI("OnAttack");
 constexpr uint32_t kOnDamage = Util::HashI("OnDamage");
 
@@ -25,7 +25,7 @@ constexpr uint32_t kOnDamage = Util::HashI("OnDamage");
 // floats, a bool and the goon count.
 constexpr size_t kTargetInfoMinBytes = 3 * 8 + 4 * 4 + 1 + 4;
 
-uint32_t PlatformOf(const Sim::cGameItem* item)
+uint32_t StrategizerPlatformOf(const Sim::cGameItem* item)
 {
     const Sim::cItemPhysics* physics = item ? item->GetPhysicsObject() : nullptr;
     return physics ? uint32_t(physics->GetEffectivePlatformID()) : cStrategizer::kNone;
@@ -225,7 +225,7 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
 
     // The nearest allies on either side of the AI on its own platform.
     const Vect2 own = ai->GetPosition();
-    const uint32_t platform = PlatformOf(ai);
+    const uint32_t platform = StrategizerPlatformOf(ai);
     const Sim::cGameItem* left = nullptr;
     const Sim::cGameItem* right = nullptr;
     const Sim::cGameItemManager* items = mSimulation ? mSimulation->GetGameItemManager() : nullptr;
@@ -246,7 +246,7 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
 
     auto isNear = [&](const Sim::cGameItem* target) {
         const Sim::cItemPhysics* physics = target->GetPhysicsObject();
-        return platform != kNone && PlatformOf(target) == platform &&
+        return platform != kNone && StrategizerPlatformOf(target) == platform &&
                !(physics && physics->mCollisionStatus == Sim::COLLISION_SHIMMY);
     };
     auto isScreened = [&](const Sim::cGameItem* target) {
@@ -283,7 +283,7 @@ Sim::cGameItem* cStrategizer::RequestNewTarget(Sim::cGameItem* ai)
 
 bool cStrategizer::TargetRecovering(const Sim::cGameItem* target, const sTargetInfo& info) const
 {
-    if (target->StateHasTag(kHitTag)) return true;
+    if (target->StateHasTag(kStrategizerHitTag)) return true;
     const Sim::cItemCombat* combat = target->GetCombatInterface();
     return !combat || combat->GetTimeSinceLastTimeAttacked() < info.mNextHitDeadline;
 }

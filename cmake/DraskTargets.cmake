@@ -29,6 +29,9 @@ function(drask_add_library name dir)
   endif()
   set_property(TARGET ${name} PROPERTY DRASK_LAYER ${_layer})
   set_property(GLOBAL APPEND PROPERTY DRASK_LIBRARIES ${name})
+  if(_srcs AND DRASK_UNITY)
+    target_precompile_headers(${name} REUSE_FROM drask_library_pch)
+  endif()
 endfunction()
 
 # Fails the configuration when a library links one that its layer may not use.
@@ -60,6 +63,16 @@ function(drask_check_library_links)
   endforeach()
 endfunction()
 
+# What every test program and the test headers' precompiled owner share:
+# their precompiled header is only valid with the same flags.
+function(drask_test_settings name)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE DRASK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+endfunction()
+
+option(DRASK_CTEST_EACH_TEST "One ctest test (and process) per GoogleTest test rather than per suite" OFF)
+
 # One GoogleTest executable per library, registered with ctest.
 # A nested folder that holds a layer of its own has its own suite.
 function(drask_add_test_suite name dir)
@@ -79,10 +92,27 @@ function(drask_add_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE DRASK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TZ=UTC")
+  drask_test_settings(${name})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
+  if(DRASK_UNITY)
+    target_precompile_headers(${name} REUSE_FROM drask_test_pch)
+  endif()
+  if(DRASK_CTEST_EACH_TEST)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TZ=UTC")
+  else()
+    # One ctest test per GoogleTest suite (see cmake/GTestSuites.cmake), listed
+    # once the program is linked.
+    set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${_suites}
+      COMMAND ${CMAKE_COMMAND} -DTEST_EXE=$<TARGET_FILE:${name}> -DTEST_PREFIX=${name} -DTEST_FILE=${_suites}
+              -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
+      VERBATIM)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake
+      "if(EXISTS [==[${_suites}]==])\n  include([==[${_suites}]==])\nelse()\n"
+      "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY DRASK_UNITY_TARGETS ${name})
 endfunction()
 
 # Links a folder library, whether or not it has sources yet.
@@ -93,4 +123,73 @@ function(drask_link name)
   else()
     target_link_libraries(${name} PUBLIC ${ARGN})
   endif()
+endfunction()
+
+# Unity (jumbo) builds and precompiled headers (DRASK_UNITY) cut the CPU time
+# of the cold sanitizer build (libraries about half, tests about a third): a
+# unit of about DRASK_UNITY_BATCH source files parses the headers and
+# instantiates the templates they share once. A file's unit comes from a hash
+# of its path, so a new file changes one unit of its target, not every unit
+# after it (and keeps the others' ccache hits); a source shared by several
+# targets of one folder takes the unit the last of them gives it. Sources still include everything they use: the layering check reads
+# them, and DRASK_UNITY=OFF builds file by file.
+# Files in one unit see each other's file-scope names: rename a clashing name
+# in an anonymous namespace rather than opting out. Where that cannot be done,
+#   set_source_files_properties(<file> TARGET_DIRECTORY <target>
+#                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# compiles a file on its own, and
+#   set_target_properties(<target> PROPERTIES UNITY_BUILD OFF)
+# a whole target.
+# (The DRASK_UNITY option itself is declared before the compiler launcher.)
+set(DRASK_UNITY_BATCH 8 CACHE STRING "Source files per unity unit (on average)")
+if(DRASK_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${DRASK_UNITY_BATCH})
+  file(WRITE ${CMAKE_BINARY_DIR}/drask_pch_owner.cpp "// Owns a precompiled header that other targets reuse.\n")
+  # The standard headers most sources use.
+  set(_drask_std_headers <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+      <functional> <map> <memory> <mutex> <set> <string> <unordered_map> <utility> <vector>)
+  # A header is only used with the macros it was built with that the system
+  # headers test: every library links foundation, which brings SDL's
+  # -D_REENTRANT.
+  add_library(drask_library_pch OBJECT ${CMAKE_BINARY_DIR}/drask_pch_owner.cpp)
+  target_link_libraries(drask_library_pch PRIVATE PkgConfig::SDL2)
+  target_precompile_headers(drask_library_pch PRIVATE ${_drask_std_headers})
+  set_target_properties(drask_library_pch PROPERTIES UNITY_BUILD OFF)
+  # GoogleTest and what the tests use besides.
+  add_library(drask_test_pch OBJECT ${CMAKE_BINARY_DIR}/drask_pch_owner.cpp)
+  drask_test_settings(drask_test_pch)
+  target_link_libraries(drask_test_pch PRIVATE PkgConfig::SDL2)
+  target_precompile_headers(drask_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${_drask_std_headers}
+                            <chrono> <filesystem> <fstream> <random> <sstream> <thread>)
+  set_target_properties(drask_test_pch PROPERTIES UNITY_BUILD OFF)
+endif()
+
+# Puts the sources of every target that builds in unity units into units by
+# the hash of their paths. Run once, after every target has its sources.
+function(drask_assign_unity_units)
+  if(NOT DRASK_UNITY)
+    return()
+  endif()
+  get_property(_targets GLOBAL PROPERTY DRASK_UNITY_TARGETS)
+  get_property(_libraries GLOBAL PROPERTY DRASK_LIBRARIES)
+  foreach(_target ${_libraries} ${_targets})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_unity ${_target} UNITY_BUILD)
+    if(_type STREQUAL "INTERFACE_LIBRARY" OR NOT _unity)
+      continue()
+    endif()
+    get_target_property(_sources ${_target} SOURCES)
+    list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH _sources _count)
+    math(EXPR _units "(${_count} + ${DRASK_UNITY_BATCH} - 1) / ${DRASK_UNITY_BATCH}")
+    foreach(_src ${_sources})
+      file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_src})
+      string(MD5 _hash "${_rel}")
+      string(SUBSTRING ${_hash} 0 6 _hash)
+      math(EXPR _unit "0x${_hash} % ${_units}")
+      set_source_files_properties(${_src} TARGET_DIRECTORY ${_target} PROPERTIES UNITY_GROUP u${_unit})
+    endforeach()
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  endforeach()
 endfunction()

@@ -27,7 +27,7 @@ constexpr uint32_t kAttemptedGrappleEvent = Util::HashI("ATTEMPTEDGRAPPLE");
 constexpr uint32_t kReleaseGrappleEvent = Util::HashI("releasegrapple");
 constexpr uint32_t kReleasedGrappleeEvent = Util::HashI("RELEASEDGRAPPLEE");
 constexpr uint32_t kNoGrappleTag = Util::HashI("nograpple");
-constexpr uint32_t kMeatShieldTag = Util::HashI("MEATSHIELD");
+constexpr uint32_t kGrappleInterfaceMeatShieldTag = Util::HashI("MEATSHIELD");
 constexpr uint32_t kGrapplerHit = Util::HashI("GRAPPLERHIT");
 constexpr uint32_t kGrappleeHit = Util::HashI("GRAPPLEEHIT");
 constexpr uint32_t kGrappleAttributesTag = Util::HashI("GRAPPLEATTRIBUTES");
@@ -42,7 +42,7 @@ constexpr float kDropClearance = 5.0f;
 // checked for cycles, so the nesting is counted.
 thread_local int tPacketDepth = 0;
 
-cGrappleInterface* GrappleOf(const cGameItem* item)
+cGrappleInterface* GrappleInterfaceGrappleOf(const cGameItem* item)
 {
     return item ? dynamic_cast<cGrappleInterface*>(item->GetGrappleInterface()) : nullptr;
 }
@@ -119,7 +119,8 @@ bool cGrappleInterface::BeginGrapple(unsigned slot, uint32_t targetGUID, uint32_
     cGameItem* target = mOwner->FindItem(targetGUID);
     // An item holding itself would be a cycle that carrying and replay follow forever.
     if (!target || target == mOwner) return false;
-    if (!GrappleOf(target) || !target->GetCombatInterface() || !mOwner->GetCombatInterface()) return false;
+    if (!GrappleInterfaceGrappleOf(target) || !target->GetCombatInterface() || !mOwner->GetCombatInterface())
+        return false;
 
     if (target->StateHasTag(kNoGrappleTag)) {
         SendEvent(mOwner, kCancelGrappleEvent);
@@ -131,16 +132,16 @@ bool cGrappleInterface::BeginGrapple(unsigned slot, uint32_t targetGUID, uint32_
 
     // Events of the releases below may have removed the target.
     target = mOwner->FindItem(targetGUID);
-    cGrappleInterface* theirs = GrappleOf(target);
+    cGrappleInterface* theirs = GrappleInterfaceGrappleOf(target);
     if (!theirs) return false;
     if (theirs->mGrapplerInfo.mValid)
-        if (cGrappleInterface* holder = GrappleOf(mOwner->FindItem(theirs->mGrapplerInfo.mGUID)))
+        if (cGrappleInterface* holder = GrappleInterfaceGrappleOf(mOwner->FindItem(theirs->mGrapplerInfo.mGUID)))
             holder->ReleaseGrappleeByGUID(targetGUID, false, 0);
     // The target lets go of what it holds, so a grab can never close a loop.
     theirs->ReleaseAllGrapplees(kReleaseGrappleEvent);
 
     target = mOwner->FindItem(targetGUID);
-    theirs = GrappleOf(target);
+    theirs = GrappleInterfaceGrappleOf(target);
     if (!theirs) return false;
 
     cItemPhysics* mine = mOwner->GetPhysicsObject();
@@ -208,7 +209,7 @@ void cGrappleInterface::ReleaseGrappleeByGUID(uint32_t guid, bool setOnGround, u
 void cGrappleInterface::UnGrapple(bool setOnGround)
 {
     if (!mGrapplerInfo.mValid || !mOwner) return;
-    cGrappleInterface* holder = GrappleOf(mOwner->FindItem(mGrapplerInfo.mGUID));
+    cGrappleInterface* holder = GrappleInterfaceGrappleOf(mOwner->FindItem(mGrapplerInfo.mGUID));
     if (holder) holder->ReleaseGrappleeByGUID(mOwner->GetGUID(), setOnGround, 0);
 }
 
@@ -261,7 +262,7 @@ void cGrappleInterface::ReleaseSlot(unsigned slot, bool setOnGround, uint32_t ev
         body->Teleport(point, false);
     }
 
-    if (cGrappleInterface* theirs = GrappleOf(grapplee)) theirs->mGrapplerInfo.mValid = false;
+    if (cGrappleInterface* theirs = GrappleInterfaceGrappleOf(grapplee)) theirs->mGrapplerInfo.mValid = false;
     if (event != 0) SendEvent(grapplee, event);
     SendEvent(mOwner, kReleasedGrappleeEvent);
     info.mValid = false;
@@ -275,7 +276,7 @@ void cGrappleInterface::HitGrapplee(unsigned slot, const sDamageDescription& dam
     cGameItem* grapplee = mOwner->FindItem(mGrappleeInfos[slot].mGUID);
     if (!grapplee) return;
     ++mGrappleeInfos[slot].mNumHits;
-    if (cGrappleInterface* theirs = GrappleOf(grapplee)) theirs->HitByGrappler(damage);
+    if (cGrappleInterface* theirs = GrappleInterfaceGrappleOf(grapplee)) theirs->HitByGrappler(damage);
     SendEvent(grapplee, event);
     if (cCombatInterface* combat = CombatOf(mOwner)) combat->OnHitOther(grapplee->GetGUID(), true, damage);
 }
@@ -284,7 +285,7 @@ void cGrappleInterface::HitGrappler(const sDamageDescription& damage, uint32_t e
 {
     if (!mGrapplerInfo.mValid || !mOwner) return;
     cGameItem* grappler = mOwner->FindItem(mGrapplerInfo.mGUID);
-    cGrappleInterface* holder = GrappleOf(grappler);
+    cGrappleInterface* holder = GrappleInterfaceGrappleOf(grappler);
     if (!holder) return;
     const int slot = holder->GetGrappleeSlot(mOwner->GetGUID());
     if (slot < 0) return;
@@ -328,7 +329,7 @@ bool cGrappleInterface::HasMeatShield(const Vect2& point) const
         const cGameItem* grapplee = mOwner->FindItem(info.mGUID);
         if (!grapplee) continue;
         if (mine->IsFacingPoint(point) == mine->IsFacingPoint(grapplee->GetPosition()) &&
-            grapplee->StateHasTag(kMeatShieldTag))
+            grapplee->StateHasTag(kGrappleInterfaceMeatShieldTag))
             return true;
     }
     return false;
@@ -354,7 +355,7 @@ bool cGrappleInterface::GetValue(unsigned key, cVariant& value) const
         const cItemCombat* combat = partner ? partner->GetCombatInterface() : nullptr;
         value = cVariant(combat != nullptr && combat->GetHealthPercent() <= 0.0f);
     } else if (key == kFromBackKey) {
-        const cGrappleInterface* holder = mGrapplerInfo.mValid ? GrappleOf(GetGrappler()) : nullptr;
+        const cGrappleInterface* holder = mGrapplerInfo.mValid ? GrappleInterfaceGrappleOf(GetGrappler()) : nullptr;
         value = cVariant(holder != nullptr && mGrapplerInfo.mInSlot < kNumSlots &&
                          holder->mGrappleeInfos[mGrapplerInfo.mInSlot].mFromBack);
     } else if (key == kHitsKey) {

@@ -16,7 +16,7 @@ namespace Sim {
 
 namespace {
 
-cCombatInterface* CombatOf(const Context& context)
+cCombatInterface* HealthActionsCombatOf(const Context& context)
 {
     return context.mGameItem ? dynamic_cast<cCombatInterface*>(context.mGameItem->GetCombatInterface()) : nullptr;
 }
@@ -40,7 +40,7 @@ SimAction* cHealthAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 
 void cHealthAction::Do(const Context& context) const
 {
-    cCombatInterface* combat = CombatOf(context);
+    cCombatInterface* combat = HealthActionsCombatOf(context);
     if (!combat) return;  // props may have none
     const float change = mAsPercent ? mAmount * combat->GetMaxHealth() : mAmount;
     combat->AddHealthEffect(change, mTime);
@@ -148,7 +148,7 @@ SimAction* cAuraAction::ParseLua(LuaObject& lua, LevelResourceTracker*)
 
 void cAuraAction::Do(const Context& context) const
 {
-    cCombatInterface* combat = CombatOf(context);
+    cCombatInterface* combat = HealthActionsCombatOf(context);
     if (!combat) return;
     if (mAction == ACTION_ON) {
         combat->mAura->mParams = mParams;

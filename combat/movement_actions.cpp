@@ -29,9 +29,9 @@ namespace {
 
 constexpr uint32_t kPouncingTag = Util::HashI("pouncing");
 constexpr uint32_t kNoPounceTag = Util::HashI("nopounce");
-constexpr uint32_t kNoGrappleTag = Util::HashI("nograpple");
-constexpr uint32_t kCancelGrappleEvent = Util::HashI("cancelgrapple");
-constexpr uint32_t kAttemptedGrappleEvent = Util::HashI("attemptedgrapple");
+constexpr uint32_t kMovementActionsNoGrappleTag = Util::HashI("nograpple");
+constexpr uint32_t kMovementActionsCancelGrappleEvent = Util::HashI("cancelgrapple");
+constexpr uint32_t kMovementActionsAttemptedGrappleEvent = Util::HashI("attemptedgrapple");
 constexpr uint32_t kFirstGrapple = Util::HashI("grapple_0");
 
 const sPhysicsObjectAttributes& PhysicsAttributesOf(const cGameItem& item)
@@ -226,9 +226,9 @@ void cLandOnEnemyAction::Do(const Context& context) const
     cGameItem* enemy = cache ? cache->GetCachedCharacter(cGameItemQueryCache::LANDING_GRAPPLE_TARGET) : nullptr;
     if (!enemy || enemy == actor) return;
 
-    if (enemy->StateHasTag(kNoGrappleTag)) {
-        actor->ProcessEvent(kCancelGrappleEvent);
-        enemy->ProcessEvent(kAttemptedGrappleEvent);
+    if (enemy->StateHasTag(kMovementActionsNoGrappleTag)) {
+        actor->ProcessEvent(kMovementActionsCancelGrappleEvent);
+        enemy->ProcessEvent(kMovementActionsAttemptedGrappleEvent);
         return;
     }
     const Vect2 landing = enemy->GetPosition();

@@ -14,8 +14,8 @@ namespace Sim {
 namespace {
 
 constexpr float kQuarterTurn = 1.5707964f;
-const uint32_t kMeatShieldTag = Util::HashI("MEATSHIELD");
-const uint32_t kGrappleBreakTag = Util::HashI("grapplebreak");
+const uint32_t kShotMeatShieldTag = Util::HashI("MEATSHIELD");
+const uint32_t kShotGrappleBreakTag = Util::HashI("grapplebreak");
 
 }  // namespace
 
@@ -110,8 +110,8 @@ bool cShot::CanHitObject(const cGameItem& item) const
     if (grapple && grapple->IsGrappled()) {
         if (grapple->GetGrapplerGUID() == mOwner) return false;
         const cItemStateGraph* state = item.GetStateGraph();
-        const bool meatShield = state && state->HasTag(kMeatShieldTag);
-        if (!meatShield && !mParams.mDamage.mTags.Contains(kGrappleBreakTag)) return false;
+        const bool meatShield = state && state->HasTag(kShotMeatShieldTag);
+        if (!meatShield && !mParams.mDamage.mTags.Contains(kShotGrappleBreakTag)) return false;
     }
 
     const cItemPhysics* shooterBody = shooter->GetPhysicsObject();

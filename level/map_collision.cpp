@@ -15,7 +15,7 @@ bool IsVertical(const Segment2d& s)
     return std::fabs(s.mDirection.x) < 0.001f;
 }
 
-float TopY(const Segment2d& s)
+float MapCollisionTopY(const Segment2d& s)
 {
     return std::fmax(s.mStart.y, s.mEnd.y);
 }
@@ -42,7 +42,7 @@ eSegJoin ChooseJoin(const cCollisionSegment& earlier, const cCollisionSegment& l
     }
     // later is a wall
     if (eFloor) {
-        if (TopY(later.mSegment) > TopY(earlier.mSegment)) return kJoinCorner;
+        if (MapCollisionTopY(later.mSegment) > MapCollisionTopY(earlier.mSegment)) return kJoinCorner;
         if (earlier.mOneSided) return kJoinOneWay;
         return e == kSegFloor ? kJoinLedge : kJoinSlopeLedge;
     }

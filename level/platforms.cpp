@@ -27,7 +27,7 @@ float MaxY(const Segment2d& s)
     return std::max(s.mStart.y, s.mEnd.y);
 }
 
-bool IsVertical(const Segment2d& s)
+bool PlatformsIsVertical(const Segment2d& s)
 {
     return std::fabs(s.mDirection.x) < 0.001f;
 }
@@ -122,9 +122,9 @@ bool sWallSortPred::operator()(const cCollisionSegment* a, const cCollisionSegme
 void cWall::AddSegment(const cCollisionSegment* segment)
 {
     const Segment2d& s = segment->mSegment;
-    if (IsVertical(s)) {
+    if (PlatformsIsVertical(s)) {
         const bool first = std::none_of(mSegments.begin(), mSegments.end(),
-                                        [](const cCollisionSegment* w) { return IsVertical(w->mSegment); });
+                                        [](const cCollisionSegment* w) { return PlatformsIsVertical(w->mSegment); });
         if (first) {
             mBottomY = MinY(s);
             mTopY = MaxY(s);

@@ -25,7 +25,7 @@ namespace {
 
 // Main-thread jobs get at most this much of each frame.
 constexpr double kMainThreadJobBudget = 1.0 / 30.0;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kRendererNone = 0xFFFFFFFFu;
 constexpr int kHSLMaskSlots = 6;
 constexpr int kItemOnlyDepthCount = 0x8000;
 constexpr unsigned kCompareAlways = 7;
@@ -812,7 +812,7 @@ void cRenderer::OnMessage(const sMessage& m)
             break;
         case MSG_DebugNextItem: {
             if (mItemScreenPositions.empty()) {
-                mSelectedItem = kNone;
+                mSelectedItem = kRendererNone;
                 break;
             }
             auto it = mItemScreenPositions.find(mSelectedItem);
@@ -823,7 +823,7 @@ void cRenderer::OnMessage(const sMessage& m)
         }
         case MSG_DebugPreviousItem: {
             if (mItemScreenPositions.empty()) {
-                mSelectedItem = kNone;
+                mSelectedItem = kRendererNone;
                 break;
             }
             auto it = mItemScreenPositions.find(mSelectedItem);
@@ -848,8 +848,8 @@ void cRenderer::SelectByMouse(const sMessage& m)
     if (!e.IsMouseEvent()) return;
     mCursorPosition = Vect2(float(e.x), float(mScreenHeight) - float(e.y));
     if (e.type != IE_MouseDown || e.code != 1) return;
-    mSelectedItem = kNone;
-    mSelectedFX = kNone;
+    mSelectedItem = kRendererNone;
+    mSelectedFX = kRendererNone;
     const Vect2 p(float(e.x), 720.0f - float(e.y));
     auto distance = [&](const Vect2& q) { return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y); };
     float best = 0.0f;
@@ -867,7 +867,7 @@ void cRenderer::SelectByMouse(const sMessage& m)
         if (d < best) {
             best = d;
             mSelectedFX = id;
-            mSelectedItem = kNone;
+            mSelectedItem = kRendererNone;
         }
     }
 }

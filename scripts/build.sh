@@ -15,11 +15,21 @@ mkdir -p "$CCACHE_DIR"
 out=${DRASK_BUILD_ROOT:-$root/build}
 case "$kind" in
   release) dir=$out/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_BUILD_TESTS=OFF -DDRASK_BUILD_BENCH=OFF) ;;
-  test)    dir=$out/test;    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DDRASK_SANITIZE=ON -DDRASK_BUILD_BENCH=OFF) ;;
+  # Tracking variable locations through the optimiser costs a fifth of the
+  # sanitizer build; locals still show in a debugger, a little less exactly.
+  test)    dir=$out/test;    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1 -fno-var-tracking-assignments"
+                                    "-DCMAKE_C_FLAGS_DEBUG=-g -O1 -fno-var-tracking-assignments" -DDRASK_SANITIZE=ON
+                                    -DDRASK_BUILD_BENCH=OFF) ;;
   tsan)    dir=$out/tsan;    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_TSAN=ON -DDRASK_BUILD_BENCH=OFF) ;;
   bench)   dir=$out/bench;   flags=(-DCMAKE_BUILD_TYPE=Release -DDRASK_BUILD_TESTS=OFF) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
+
+# The test tree compiles in unity units with precompiled headers (a cheaper
+# cold build); DRASK_UNITY=OFF compiles file by file, which keeps more ccache
+# hits while editing a few files.
+if [ "$kind" = test ]; then unity=${DRASK_UNITY:-ON}; else unity=${DRASK_UNITY:-OFF}; fi
+flags+=("-DDRASK_UNITY=$unity")
 
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" ${1:+--target "$@"}

@@ -11,7 +11,7 @@ namespace Sim {
 
 namespace {
 
-std::string Lower(std::string text)
+std::string GameItemAttributesLower(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -20,7 +20,7 @@ std::string Lower(std::string text)
 
 int32_t KindFromName(const std::string& name)
 {
-    const std::string kind = Lower(name);
+    const std::string kind = GameItemAttributesLower(name);
     if (kind == "ai") return GAMEITEM_AI;
     if (kind == "player") return GAMEITEM_PLAYER;
     if (kind == "prop") return GAMEITEM_PROP;

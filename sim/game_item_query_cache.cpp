@@ -30,13 +30,13 @@ constexpr float kLandingReach = 64.0f;
 // Team 3 is nobody's enemy in the value questions.
 constexpr int32_t kNeutralTeam = 3;
 
-bool Faces(const cGameItem& item, const Vect2& point)
+bool GameItemQueryCacheFaces(const cGameItem& item, const Vect2& point)
 {
     const cItemPhysics* physics = item.GetPhysicsObject();
     return physics && physics->IsFacingPoint(point);
 }
 
-float DistSq(const cGameItem& a, const cGameItem& b)
+float GameItemQueryCacheDistSq(const cGameItem& a, const cGameItem& b)
 {
     const Vect2 d = a.GetPosition() - b.GetPosition();
     const float dx2 = d.x * d.x;
@@ -53,8 +53,8 @@ bool Candidate(const cGameItem* owner, const cGameItem* candidate)
 bool sClosestEnemyCharacterEligibilityFunctor::operator()(cGameItem* candidate, float& score) const
 {
     if (!Candidate(mOwner, candidate) || candidate->IsDead() || candidate->mTeam == mOwner->mTeam) return false;
-    if (mFacing && !Faces(*mOwner, candidate->GetPosition())) return false;
-    score = DistSq(*candidate, *mOwner);
+    if (mFacing && !GameItemQueryCacheFaces(*mOwner, candidate->GetPosition())) return false;
+    score = GameItemQueryCacheDistSq(*candidate, *mOwner);
     return true;
 }
 
@@ -64,14 +64,14 @@ bool sPushAwayEligibilityFunctor::operator()(cGameItem* candidate, float& score)
     const cItemPhysics* mine = mOwner->GetPhysicsObject();
     const cItemPhysics* theirs = candidate->GetPhysicsObject();
     if (!mine || !theirs || mine->mCollisionStatus != theirs->mCollisionStatus) return false;
-    score = DistSq(*candidate, *mOwner);
+    score = GameItemQueryCacheDistSq(*candidate, *mOwner);
     return true;
 }
 
 bool sClosestHumanControlledPlayerFunctor::operator()(cGameItem* candidate, float& score) const
 {
     if (!Candidate(mOwner, candidate) || !candidate->IsHumanControlled()) return false;
-    score = DistSq(*candidate, *mOwner);
+    score = GameItemQueryCacheDistSq(*candidate, *mOwner);
     return true;
 }
 
@@ -80,7 +80,7 @@ bool sLandingGrappleEligibiltyFunctor::operator()(cGameItem* candidate, float& s
     if (!Candidate(mOwner, candidate) || candidate->IsDead() || candidate->mTeam == mOwner->mTeam) return false;
     const Vect2 own = mOwner->GetPosition();
     const Vect2 pos = candidate->GetPosition();
-    if (!Faces(*mOwner, pos)) return false;
+    if (!GameItemQueryCacheFaces(*mOwner, pos)) return false;
     const uint32_t pounceTarget = mOwner->GetGameItemInfo().mPounceTarget;
     if (pounceTarget != cGameItem::kNone && pounceTarget != candidate->GetGUID()) return false;
     const cItemPhysics* physics = candidate->GetPhysicsObject();
@@ -178,7 +178,7 @@ cGameItem* cGameItemQueryCache::TouchingEnemy() const
     for (cGameItem* other : *list) {
         if (other == mOwner || other->mTeam == mOwner->mTeam || other->IsDead()) continue;
         const Vect2 pos = other->GetPosition();
-        if (!(std::fabs(pos.x - own.x) < kTouchRange) || !Faces(*mOwner, pos)) continue;
+        if (!(std::fabs(pos.x - own.x) < kTouchRange) || !GameItemQueryCacheFaces(*mOwner, pos)) continue;
         if (other->StateHasTag(kPassThroughTag)) continue;
         return other;
     }
@@ -237,12 +237,12 @@ bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
             value.SetNumber(kFarAway);
             const cGameItem* enemy =
                 GetCachedCharacter(key == kDistanceToClosestEnemy ? CLOSEST_ENEMY : CLOSEST_FACING_ENEMY);
-            if (enemy) value.SetNumber(std::sqrt(DistSq(*enemy, *mOwner)));
+            if (enemy) value.SetNumber(std::sqrt(GameItemQueryCacheDistSq(*enemy, *mOwner)));
             return true;
         }
         case kFacingClosestEnemy: {
             const cGameItem* enemy = GetCachedCharacter(CLOSEST_ENEMY);
-            value.SetBool(enemy && Faces(*mOwner, enemy->GetPosition()));
+            value.SetBool(enemy && GameItemQueryCacheFaces(*mOwner, enemy->GetPosition()));
             return true;
         }
         case kCanLandOnEnemy: {
@@ -255,7 +255,9 @@ bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
         case kBackTurnedOnEnemies:
         case kSurroundedByEnemies: {
             int faced = 0, behind = 0;
-            enemies([&](const cGameItem& enemy) { ++(Faces(*mOwner, enemy.GetPosition()) ? faced : behind); });
+            enemies([&](const cGameItem& enemy) {
+                ++(GameItemQueryCacheFaces(*mOwner, enemy.GetPosition()) ? faced : behind);
+            });
             const bool any = faced + behind > 0;
             value.SetBool(key == kFacingAllEnemies      ? any && behind == 0
                           : key == kBackTurnedOnEnemies ? any && faced == 0
@@ -271,7 +273,7 @@ bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
                 const bool ally = other.mTeam == mOwner->mTeam;
                 if (key == kEnemyOnPlatform)
                     found = found || !ally;
-                else if (Faces(*mOwner, other.GetPosition()))
+                else if (GameItemQueryCacheFaces(*mOwner, other.GetPosition()))
                     found = found || (key == kFacingAllyOnPlatform ? ally : !ally);
             });
             if (found) value.SetBool(true);
@@ -280,7 +282,7 @@ bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
         case kDistanceToClosestFacingEnemyOnPlatform: {
             float best = kFarAway;
             onPlatform([&](const cGameItem& other) {
-                if (other.mTeam != mOwner->mTeam && Faces(*mOwner, other.GetPosition()))
+                if (other.mTeam != mOwner->mTeam && GameItemQueryCacheFaces(*mOwner, other.GetPosition()))
                     best = std::min(best, std::fabs(other.GetPosition().x - own.x));
             });
             value.SetNumber(best);

@@ -11,7 +11,7 @@ namespace Sim {
 
 namespace {
 
-bool Faces(const cGameItem& item, const Vect2& point)
+bool ProbeConditionFaces(const cGameItem& item, const Vect2& point)
 {
     const Vect2 position = item.GetPosition();
     return item.IsFacingRight() ? point.x > position.x : point.x < position.x;
@@ -109,7 +109,7 @@ bool cProbeCondition::TestFound(cGameItem* prober, cGameItem* candidate, const V
         if (!candidate->IsFacingRight()) landing.x = -landing.x;
     }
     const Vect2 predicted = candidate->GetPhysicsObject()->PredictPosition(mDelay);
-    if (mMustBeFacingRoot && !Faces(*prober, candidate->GetPosition())) return false;
+    if (mMustBeFacingRoot && !ProbeConditionFaces(*prober, candidate->GetPosition())) return false;
     if (std::fabs(predicted.x + landing.x - probePoint.x) > mSize.x / 2.0f ||
         std::fabs(predicted.y + landing.y - probePoint.y) > mSize.y / 2.0f)
         return false;

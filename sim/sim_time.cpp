@@ -8,7 +8,7 @@ namespace {
 
 // The float just below 60 (0x426FFFFF). Multiplying by it rather than by 60
 // keeps exactly one period in the sub-tick from carrying.
-constexpr float kTicksPerSecond = 59.999996f;
+constexpr float kSimTimeTicksPerSecond = 59.999996f;
 
 // Truncation toward zero that saturates instead of overflowing.
 int64_t TruncateToInt64(double value)
@@ -26,7 +26,7 @@ sSimTime& sSimTime::operator+=(float seconds)
     // The sum and the carry are taken in double; only what is stored rounds to float.
     const double sub = static_cast<double>(mSubTickTime) + static_cast<double>(seconds);
     mSubTickTime = static_cast<float>(sub);
-    const int64_t carry = TruncateToInt64(sub * static_cast<double>(kTicksPerSecond));
+    const int64_t carry = TruncateToInt64(sub * static_cast<double>(kSimTimeTicksPerSecond));
     if (carry != 0) {
         mTick += static_cast<uint32_t>(carry);
         mSubTickTime = static_cast<float>(sub - static_cast<double>(carry) * static_cast<double>(kSimPeriod));

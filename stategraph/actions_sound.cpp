@@ -17,7 +17,7 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kPositionKey = Util::HashI("position");
+constexpr uint32_t kActionsSoundPositionKey = Util::HashI("position");
 constexpr uint32_t kSubjectGUIDKey = Util::HashI("subjectguid");
 constexpr uint32_t kGUIDKey = Util::HashI("guid");
 constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
@@ -38,7 +38,7 @@ constexpr sKindName kKindNames[] = {
 Vect2 ContextPosition(const Context& context)
 {
     Vect2 position(0.0f, 0.0f);
-    if (context.mValStore) context.mValStore->GetVect(kPositionKey, position);
+    if (context.mValStore) context.mValStore->GetVect(kActionsSoundPositionKey, position);
     return position;
 }
 

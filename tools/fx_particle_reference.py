@@ -188,21 +188,30 @@ def main():
     out.append('#include <cstdint>')
     out.append('#include <vector>')
     out.append('')
+    out.append('// Plain constant tables: vectors of vectors here made the test the slowest')
+    out.append('// unit of the sanitizer build by far (one huge dynamic initialiser).')
+    out.append('')
     out.append('namespace particle_reference {')
     out.append('')
     out.append('struct Vec { float x, y, z; };')
     out.append('struct Emitter { int shape, direction; bool surface; float radius, hw, hh, hd, cone, base, polar; };')
     out.append('struct Particle { uint32_t seed; uint64_t index; float birth, life; Vec position, velocity; '
                'float angle, spin; };')
+    out.append('// Emission times: the first `count` of `at`.')
+    out.append('struct Times {')
+    out.append('    float at[6];')
+    out.append('    unsigned count;')
+    out.append('    std::vector<float> Vector() const { return std::vector<float>(at, at + count); }')
+    out.append('};')
     out.append('struct Case {')
     out.append('    Emitter emitter;')
-    out.append('    std::vector<float> times;')
+    out.append('    Times times;')
     out.append('    float start, duration, speed, minLife, maxLife, minAngle, maxAngle, minSpin, maxSpin;')
-    out.append('    std::vector<Particle> particles;')
+    out.append('    Particle particles[3];')
     out.append('};')
     out.append('')
     out.append('// Every shape (5: none) with every direction mode (5: straight up), inside and on the surface.')
-    out.append('inline const std::vector<Case> kParticles = {')
+    out.append('inline constexpr Case kParticles[] = {')
     for shape in range(6):
         for direction in range(6):
             for surface in (False, True):
@@ -225,7 +234,7 @@ def main():
                 out.append('    {{%d, %d, %s, %s, %s, %s, %s, %s, %s, %s},' % (
                     shape, direction, 'true' if surface else 'false', fl(s['radius']), fl(s['hw']), fl(s['hh']),
                     fl(s['hd']), fl(s['cone']), fl(s['base']), fl(s['polar'])))
-                out.append('     {%s},' % ', '.join(fl(t) for t in s['times']))
+                out.append('     {{%s}, %d},' % (', '.join(fl(t) for t in s['times']), len(s['times'])))
                 out.append('     %s,' % ', '.join(fl(s[k]) for k in (
                     'start', 'duration', 'speed', 'minLife', 'maxLife', 'minAngle', 'maxAngle', 'minSpin',
                     'maxSpin')))
@@ -241,7 +250,7 @@ def main():
     out.append('')
     out.append('// Positions at an age, with drag off (below 1) and on.')
     out.append('struct Motion { Vec start, velocity, acceleration; float drag, age; Vec position; };')
-    out.append('inline const std::vector<Motion> kMotion = {')
+    out.append('inline constexpr Motion kMotion[] = {')
     for drag in [0.0, 0.5, 0.999, 1.0, 2.5, 7.0]:
         for _ in range(4):
             p = [f(rng.uniform(-50, 50)) for _ in range(3)]
@@ -254,15 +263,15 @@ def main():
     out.append('};')
     out.append('')
     out.append('// Births before x: life mode, duration, emission times, x, count.')
-    out.append('struct IndexCase { int mode; float duration; std::vector<float> times; float x; int64_t count; };')
-    out.append('inline const std::vector<IndexCase> kIndices = {')
+    out.append('struct IndexCase { int mode; float duration; Times times; float x; int64_t count; };')
+    out.append('inline constexpr IndexCase kIndices[] = {')
     for _ in range(40):
         mode = rng.choice([0, 1, 2])
         duration = f(rng.choice([1.0, 0.5, rng.uniform(0.1, 3)]))
         times = sorted(f(rng.uniform(0, duration * 1.2)) for _ in range(rng.randint(1, 5)))
         x = f(rng.choice([0.0, duration, 2 * duration, rng.uniform(0, 10), rng.uniform(0, 1000)]))
-        out.append('    {%d, %s, {%s}, %s, %d},' % (mode, fl(duration), ', '.join(fl(t) for t in times), fl(x),
-                                                    index_before(times, mode, duration, x)))
+        out.append('    {%d, %s, {{%s}, %d}, %s, %d},' % (mode, fl(duration), ', '.join(fl(t) for t in times),
+                                                          len(times), fl(x), index_before(times, mode, duration, x)))
     out.append('};')
     out.append('')
     out.append('}  // namespace particle_reference')

@@ -64,7 +64,7 @@ void PostPadEvent(unsigned slot, InputEventType type, int32_t code)
     PostInputMessage(kMessageInputEvent, event);
 }
 
-struct DefaultBinding {
+struct SdlControllerDefaultBinding {
     GIControl mControl;
     SDLGCControl mDevice;
 };
@@ -282,7 +282,7 @@ void SDLController::MergeDirectionalsIntoAnalog()
 
 void SDLController::ResetMappingsToDefaults()
 {
-    static const DefaultBinding kDefaults[] = {
+    static const SdlControllerDefaultBinding kDefaults[] = {
         {GIControl::Analog(AC_Stick0X), SDLGCControl::Thumb(0, true)},
         {GIControl::Analog(AC_Stick0Y), SDLGCControl::Thumb(1, true)},
         {GIControl::Analog(AC_Stick1X), SDLGCControl::Thumb(2, true)},
@@ -305,7 +305,7 @@ void SDLController::ResetMappingsToDefaults()
         {GIControl::Digital(DC_PreviousWeapon), SDLGCControl::Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)},
     };
     mMappings.Clear();
-    for (const DefaultBinding& d : kDefaults) mMappings.AddMapping(d.mControl, d.mDevice);
+    for (const SdlControllerDefaultBinding& d : kDefaults) mMappings.AddMapping(d.mControl, d.mDevice);
 }
 
 void SDLController::SaveMappings(BinaryWriter& out) const

@@ -18,7 +18,7 @@ constexpr size_t kMaxStem = 247;
 bool gAccountOverridden = false;
 std::string gAccountOverride;
 
-void Post(const sMessage& message)
+void ProfileManagerPost(const sMessage& message)
 {
     if (AppInterface* app = GetAppInstance()) app->PostMessage(message);
 }
@@ -123,7 +123,7 @@ void ProfileManagerInterface::LoadSettings(uint32_t user)
     sMessage message(MSG_SettingsLoaded);
     message.mArg1 = intptr_t(user);
     message.mPayload = main.mSettings;
-    Post(message);
+    ProfileManagerPost(message);
 }
 
 void ProfileManagerInterface::LoadSaveData(uint32_t user, uint32_t)
@@ -220,19 +220,19 @@ bool FileWrite(const char* name, const std::vector<char>& data)
     bool result = false;
     if (Store::RemoteStorage* storage = Store::GetRemoteStorage())
         result = storage->FileWrite(name, data.data(), int32_t(data.size()));
-    Post(sMessage(MSG_SavingIconHide));
+    ProfileManagerPost(sMessage(MSG_SavingIconHide));
     return result;
 }
 
 bool FileRead(const char* name, std::vector<char>& data)
 {
-    Post(sMessage(MSG_LoadingIconShow));
+    ProfileManagerPost(sMessage(MSG_LoadingIconShow));
     Store::RemoteStorage* storage = Store::GetRemoteStorage();
     int32_t size = 0;
     if (!storage || !storage->FileExists(name) || (size = storage->GetFileSize(name)) <= 0) {
         sMessage outcome(MSG_LoadingIconHide);
         outcome.mArg2 = 1;
-        Post(outcome);
+        ProfileManagerPost(outcome);
         return false;
     }
     data.assign(size_t(size), 0);
@@ -240,13 +240,13 @@ bool FileRead(const char* name, std::vector<char>& data)
     sMessage outcome(MSG_LoadingIconHide);
     if (count == size) {
         outcome.mArg2 = 0;
-        Post(outcome);
+        ProfileManagerPost(outcome);
         return true;
     }
     // Keep the bytes that came, as a short read leaves them.
     data.resize(size_t(count > 0 ? count : 0));
     outcome.mArg2 = 114;
-    Post(outcome);
+    ProfileManagerPost(outcome);
     return false;
 }
 

@@ -35,7 +35,7 @@ constexpr float kShortWall = 128.0f;
 constexpr float kClimbableMargin = 64.0f;
 constexpr float kWallRunTolerance = 32.0f;
 constexpr float kOneWayProbe = 192.0f;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kAirTwoPi = 6.283185307179586;
 
 const uint32_t kTagHit = Util::HashI("hit");
 const uint32_t kTagNoPole = Util::HashI("nopole");
@@ -152,7 +152,7 @@ float cPhysicsObject::UpdateInAirPhysics(float dt)
                 const float length = std::sqrt(q);
                 a += away * ((kPushAwayRange - length) * kPushAwayStiffness / length);
             } else if (sim) {
-                const double phi = kTwoPi * double(sim->GetRng().GetUnit());
+                const double phi = kAirTwoPi * double(sim->GetRng().GetUnit());
                 a += Vect2(float(std::cos(phi)), float(std::sin(phi))) * kPushAwayRandomAcceleration;
             }
         }

@@ -27,10 +27,10 @@ constexpr float kStepOffSpeed = 384.0f;
 constexpr float kLedgeDropRange = 96.0f;
 
 const uint32_t kTagAttack = Util::HashI("attack");
-const uint32_t kTagHit = Util::HashI("hit");
-const uint32_t kTagCanAttach = Util::HashI("canattachtowall");
-const uint32_t kTagMustAttach = Util::HashI("mustattachtowall");
-const uint32_t kTagNoClimb = Util::HashI("noclimb");
+const uint32_t kGroundTagHit = Util::HashI("hit");
+const uint32_t kGroundTagCanAttach = Util::HashI("canattachtowall");
+const uint32_t kGroundTagMustAttach = Util::HashI("mustattachtowall");
+const uint32_t kGroundTagNoClimb = Util::HashI("noclimb");
 const uint32_t kTagCanFallOffLedge = Util::HashI("CANFALLOFFLEDGE");
 const uint32_t kEventOnFall = Util::HashI("onfall");
 const uint32_t kEventRunIntoWall = Util::HashI("ONRUNINTOWALL");
@@ -179,7 +179,7 @@ float cPhysicsObject::UpdateOnGroundPhysics(float dt)
         case kJoinLedge:
         case kJoinSlopeLedge:
             if (!on) {
-                LeaveGround(StateHasTag(kTagAttack) || StateHasTag(kTagHit));
+                LeaveGround(StateHasTag(kTagAttack) || StateHasTag(kGroundTagHit));
                 SendStateEvent(kEventOnFall);
             }
             break;
@@ -208,8 +208,8 @@ float cPhysicsObject::UpdateOnGroundPhysics(float dt)
                 SendStateEvent(kEventRunIntoWall);
             }
             if (wall && IsWallDirection(wall->mSegment.mDirection) &&
-                (StateHasTag(kTagCanAttach) || StateHasTag(kTagMustAttach)) && ahead &&
-                !wall->mTags.Contains(kTagNoClimb))
+                (StateHasTag(kGroundTagCanAttach) || StateHasTag(kGroundTagMustAttach)) && ahead &&
+                !wall->mTags.Contains(kGroundTagNoClimb))
                 AttachToWallSegment(Vect2(mPosition.x, mPosition.y + 0.1f), wall);
             break;
         }

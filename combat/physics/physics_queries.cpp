@@ -29,7 +29,7 @@ constexpr float kSpeedUnit = 96.0f;
 constexpr float kHeightUnit = 64.0f;
 constexpr float kDegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
 
-const uint32_t kTagNoClimb = Util::HashI("noclimb");
+const uint32_t kQueriesTagNoClimb = Util::HashI("noclimb");
 const uint32_t kCategoryGround = Util::HashI("ground");
 const uint32_t kCategoryShimmy = Util::HashI("shimmy");
 
@@ -38,7 +38,7 @@ bool IsWallSegment(const cCollisionSegment& segment)
     return std::fabs(segment.mSegment.mDirection.x) < 0.001f;
 }
 
-bool Inside(const Vect2& p, const Vect2& min, const Vect2& max)
+bool QueriesInside(const Vect2& p, const Vect2& min, const Vect2& max)
 {
     return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y;
 }
@@ -66,7 +66,7 @@ void cPhysicsObject::Teleport(const Vect2& target, bool sweep)
     } else {
         Vect2 min, max;
         GetBounds(min, max);
-        const bool inside = Inside(mPosition, min, max);
+        const bool inside = QueriesInside(mPosition, min, max);
         const cSimulation* sim = GetSim();
         const float radius = GetPhysicsAttributes().mRadius;
         const cCollisionSegment* hit = nullptr;
@@ -164,7 +164,7 @@ bool cPhysicsObject::IsPointInBounds(const Vect2& point) const
 {
     Vect2 min, max;
     GetBounds(min, max);
-    return Inside(point, min, max);
+    return QueriesInside(point, min, max);
 }
 
 // --- Walls, edges and platforms -------------------------------------------------
@@ -248,7 +248,7 @@ float cPhysicsObject::GetDistanceToEndOfPlatform(bool behind) const
     Vect2 min, max;
     GetBounds(min, max);
     // A platform running past the level's edge ends, for this purpose, at the edge.
-    if (Inside(mPosition, min, max))
+    if (QueriesInside(mPosition, min, max))
         if (const cSimulation* sim = GetSim()) {
             Vect2 levelMin, levelMax;
             sim->GetBounds(levelMin, levelMax);
@@ -418,7 +418,7 @@ bool cPhysicsObject::GetValue(unsigned key, cVariant& value) const
         case Util::HashI("canclimblastrunintowall"): {
             const MapCollision* level = LevelOf(GetSim());
             const cCollisionSegment* wall = level ? level->GetCollisionSegment(mLastRunIntoWallIndex) : nullptr;
-            value.SetBool(wall && !wall->mTags.Contains(kTagNoClimb));
+            value.SetBool(wall && !wall->mTags.Contains(kQueriesTagNoClimb));
             return true;
         }
         case Util::HashI("getshimmyangle"): value.SetNumber(GetShimmyAngle()); return true;

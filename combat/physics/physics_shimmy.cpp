@@ -12,12 +12,12 @@ namespace Sim {
 
 namespace {
 
-const uint32_t kTagHit = Util::HashI("hit");
-const uint32_t kTagAttack = Util::HashI("attack");
+const uint32_t kShimmyTagHit = Util::HashI("hit");
+const uint32_t kShimmyTagAttack = Util::HashI("attack");
 const uint32_t kTagPouncing = Util::HashI("pouncing");
 const uint32_t kTagShimmy = Util::HashI("shimmy");
 const uint32_t kTagNoShimmy = Util::HashI("noshimmy");
-const uint32_t kTagNoPole = Util::HashI("nopole");
+const uint32_t kShimmyTagNoPole = Util::HashI("nopole");
 const uint32_t kEventShimmyStart = Util::HashI("onshimmystart");
 const uint32_t kEventPoleGrab = Util::HashI("onpolegrab");
 
@@ -26,12 +26,12 @@ bool IsVertical(const Segment2d& g)
     return std::fabs(g.mDelta.x) < 1e-6f;
 }
 
-Vect2 Mirrored(const Vect2& offset, bool facingRight)
+Vect2 ShimmyMirrored(const Vect2& offset, bool facingRight)
 {
     return facingRight ? offset : Vect2(-offset.x, offset.y);
 }
 
-const MapCollision* LevelOf(const cSimulation* sim)
+const MapCollision* ShimmyLevelOf(const cSimulation* sim)
 {
     return sim ? sim->GetCollisionData() : nullptr;
 }
@@ -52,13 +52,14 @@ bool cPhysicsObject::TestForShimmy(const Vect2& from, const Vect2& to)
 {
     const sPhysicsObjectAttributes& attributes = GetPhysicsAttributes();
     if (!attributes.mCanShimmy) return false;
-    if (StateHasTag(kTagNoShimmy) || StateHasTag(kTagHit) || StateHasTag(kTagAttack) || StateHasTag(kTagPouncing))
+    if (StateHasTag(kTagNoShimmy) || StateHasTag(kShimmyTagHit) || StateHasTag(kShimmyTagAttack) ||
+        StateHasTag(kTagPouncing))
         return false;
-    const MapCollision* level = LevelOf(GetSim());
+    const MapCollision* level = ShimmyLevelOf(GetSim());
     if (!level) return false;
 
-    const Vect2 s = Mirrored(attributes.mShimmyOffset, mFacingRight);
-    const Vect2 c = Mirrored(attributes.mPoleClimbOffset, mFacingRight);
+    const Vect2 s = ShimmyMirrored(attributes.mShimmyOffset, mFacingRight);
+    const Vect2 c = ShimmyMirrored(attributes.mPoleClimbOffset, mFacingRight);
     // The hands on level and sloped tracks, on vertical ones, and straight above the centre.
     const Segment2d probeA(from + s, to + s);
     const Segment2d probeB(from + c, to + c);
@@ -103,11 +104,11 @@ bool cPhysicsObject::TestForShimmy(const Vect2& from, const Vect2& to)
 bool cPhysicsObject::TestForPole(const Vect2& from, const Vect2& to)
 {
     const sPhysicsObjectAttributes& attributes = GetPhysicsAttributes();
-    if (!attributes.mCanPoleGrab || StateHasTag(kTagNoPole) || StateHasTag(kTagHit)) return false;
-    const MapCollision* level = LevelOf(GetSim());
+    if (!attributes.mCanPoleGrab || StateHasTag(kShimmyTagNoPole) || StateHasTag(kShimmyTagHit)) return false;
+    const MapCollision* level = ShimmyLevelOf(GetSim());
     if (!level) return false;
 
-    const Vect2 g = Mirrored(attributes.mPoleGrabOffset, mFacingRight);
+    const Vect2 g = ShimmyMirrored(attributes.mPoleGrabOffset, mFacingRight);
     const Segment2d probe(from + g, to + g);
     const float reachSq = attributes.mPoleGrabRadius * attributes.mPoleGrabRadius;
     for (const MapCollision::sPoleInfo& pole : level->mSwingPoints) {
@@ -135,7 +136,7 @@ bool cPhysicsObject::TestForPole(const Vect2& from, const Vect2& to)
 const ShimmyTrack::ShimmySegment* cPhysicsObject::GetShimmySegment() const
 {
     if (mCollisionStatus != COLLISION_SHIMMY) return nullptr;
-    const MapCollision* level = LevelOf(GetSim());
+    const MapCollision* level = ShimmyLevelOf(GetSim());
     const int32_t t = mShimmyLocation.mShimmyTrackID, i = mShimmyLocation.mShimmySegIndex;
     if (!level || t < 0 || size_t(t) >= level->mShimmyTracks.size()) return nullptr;
     const std::vector<ShimmyTrack::ShimmySegment>& segments = level->mShimmyTracks[size_t(t)].mSegments;
@@ -158,12 +159,12 @@ float cPhysicsObject::UpdateShimmyPhysics(float dt)
 {
     const ShimmyTrack::ShimmySegment* current = GetShimmySegment();
     // A track that is not there (a restored state from another level) lets go too.
-    if (mAirVelocity.LengthSquared() > 0.0f || StateHasTag(kTagHit) || !StateHasTag(kTagShimmy) || !current) {
+    if (mAirVelocity.LengthSquared() > 0.0f || StateHasTag(kShimmyTagHit) || !StateHasTag(kTagShimmy) || !current) {
         LetGoOfTrackOrPole();
         return dt;
     }
     const std::vector<ShimmyTrack::ShimmySegment>& segments =
-        LevelOf(GetSim())->mShimmyTracks[size_t(mShimmyLocation.mShimmyTrackID)].mSegments;
+        ShimmyLevelOf(GetSim())->mShimmyTracks[size_t(mShimmyLocation.mShimmyTrackID)].mSegments;
     const sPhysicsObjectAttributes& attributes = GetPhysicsAttributes();
 
     // Positive x speed moves the way the object faces; positive y speed climbs.
@@ -229,7 +230,7 @@ float cPhysicsObject::UpdateShimmyPhysics(float dt)
     auto place = [&](int32_t segIndex, float projection) {
         const Segment2d& at = segments[size_t(segIndex)].mSegment;
         const Vect2 hands =
-            Mirrored(IsVertical(at) ? attributes.mPoleClimbOffset : attributes.mShimmyOffset, mFacingRight);
+            ShimmyMirrored(IsVertical(at) ? attributes.mPoleClimbOffset : attributes.mShimmyOffset, mFacingRight);
         mPosition = at.mStart + at.mDelta * projection - hands;
     };
     mShimmyLocation.mShimmySegIndex = index;
@@ -258,7 +259,7 @@ bool cPhysicsObject::IsAtBottomOfShimmy() const
 {
     const ShimmyTrack::ShimmySegment* current = GetShimmySegment();
     if (!current) return false;
-    const MapCollision* level = LevelOf(GetSim());
+    const MapCollision* level = ShimmyLevelOf(GetSim());
     const size_t count = level->mShimmyTracks[size_t(mShimmyLocation.mShimmyTrackID)].mSegments.size();
     const int32_t i = mShimmyLocation.mShimmySegIndex;
     if (i != 0 && size_t(i) != count - 1) return false;
@@ -272,13 +273,13 @@ bool cPhysicsObject::IsAtBottomOfShimmy() const
 
 float cPhysicsObject::UpdateOnPolePhysics(float dt)
 {
-    if (mAirVelocity.LengthSquared() > 0.0f || StateHasTag(kTagHit)) {
+    if (mAirVelocity.LengthSquared() > 0.0f || StateHasTag(kShimmyTagHit)) {
         LetGoOfTrackOrPole();
         return dt;
     }
     if (!mPinned) return 0.0f;
     // The pinned named position sits at the pole plus the offset (not mirrored).
-    const MapCollision::sPoleInfo* pole = FindPole(LevelOf(GetSim()), mOnPoleIndex);
+    const MapCollision::sPoleInfo* pole = FindPole(ShimmyLevelOf(GetSim()), mOnPoleIndex);
     const cItemStateGraph* state = mOwner ? mOwner->GetStateGraph() : nullptr;
     Vect2 named;
     if (pole && state && state->GetNamedPosition(mPinBone, named))
@@ -329,7 +330,7 @@ bool cPhysicsObject::StopFollowingPath(const Vect2& at, float /*unusedTime*/, bo
     mPosition = at;
     const cSimulation* sim = GetSim();
     PenetrationDepth penetration;
-    if (const MapCollision* level = LevelOf(sim);
+    if (const MapCollision* level = ShimmyLevelOf(sim);
         level && level->CheckPenetration(at, mPhysicsRadius, mAirVelocity, penetration))
         mPosition = at + penetration.mDirection * penetration.mDepth;
     mProjectionSpeed = 0.0f;

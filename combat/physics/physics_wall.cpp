@@ -22,10 +22,10 @@ constexpr float kNoClimbThrowSpeed = 288.0f;
 const uint32_t kTagWall = Util::HashI("Wall");
 const uint32_t kTagLedge = Util::HashI("Ledge");
 const uint32_t kTagWallRun = Util::HashI("WallRun");
-const uint32_t kTagNoClimb = Util::HashI("noclimb");
+const uint32_t kWallTagNoClimb = Util::HashI("noclimb");
 const uint32_t kEventAttachToWall = Util::HashI("ONATTACHTOWALL");
 const uint32_t kEventAttachToLedge = Util::HashI("ONATTACHTOLEDGE");
-const uint32_t kEventStartWallRun = Util::HashI("ONSTARTWALLRUN");
+const uint32_t kWallEventStartWallRun = Util::HashI("ONSTARTWALLRUN");
 const uint32_t kEventLeaveWallRun = Util::HashI("ONLEAVEWALLRUN");
 
 // Whether the segment's end point is its upper end.
@@ -127,7 +127,7 @@ float cPhysicsObject::UpdateOnWallPhysics(float dt)
         ClearSegmentCaches();
         const Segment2d& ng = next->mSegment;
         p = ng.mLength > 0.0f ? ng.GetProjection(mPosition - o) / ng.mLength : 0.0f;
-        if (!next->mTags.Contains(kTagNoClimb)) return 0.0f;
+        if (!next->mTags.Contains(kWallTagNoClimb)) return 0.0f;
         mAirVelocity.x = mFacingRight ? kNoClimbThrowSpeed : -kNoClimbThrowSpeed;
         LeaveWall();
         return dt;
@@ -222,7 +222,7 @@ void cPhysicsObject::StartWallRun()
 {
     if (mCollisionStatus == COLLISION_AIR) mLastFallHeight = std::fabs(mHighestPoint - mPosition.y);
     ChangeStatus(COLLISION_WALLRUN);
-    SendStateEvent(kEventStartWallRun);
+    SendStateEvent(kWallEventStartWallRun);
 }
 
 float cPhysicsObject::UpdateWallRunPhysics(float dt)

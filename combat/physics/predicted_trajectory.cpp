@@ -9,7 +9,7 @@ namespace Sim {
 
 namespace {
 // Gravity in units per second squared at a multiplier of 1.
-constexpr float kGravity = 941.76f;
+constexpr float kPredictedTrajectoryGravity = 941.76f;
 // How far past the horizon the polyline runs.
 constexpr float kOvershoot = 0.5f;
 }  // namespace
@@ -44,7 +44,7 @@ void sPredictedTrajectory::PredictTrajectory(cSimulation* sim, cGameItem* item, 
     float t = 0.0f;
     do {
         // Velocity first, then the move.
-        vy = vy - step * gravity * kGravity;
+        vy = vy - step * gravity * kPredictedTrajectoryGravity;
         const Vect2 next(p.x + dx, p.y + vy * step);
         const cCollisionSegment* segment = nullptr;
         CollisionPoint hit;

@@ -24,7 +24,7 @@ void ZFree(voidpf, voidpf address)
     GMemoryHeap::Free(address);
 }
 
-int32_t Narrow(int64_t v)
+int32_t GzlibFileNarrow(int64_t v)
 {
     return (v < INT32_MIN || v > INT32_MAX) ? -1 : int32_t(v);
 }
@@ -243,7 +243,7 @@ int64_t GZLibFile::LTell()
 
 int32_t GZLibFile::Tell()
 {
-    return Narrow(LTell());
+    return GzlibFileNarrow(LTell());
 }
 
 int32_t GZLibFile::GetErrorCode()
@@ -287,7 +287,7 @@ int64_t GZLibFile::LSeek(int64_t offset, int origin)
 
 int32_t GZLibFile::Seek(int32_t offset, int origin)
 {
-    return Narrow(LSeek(offset, origin));
+    return GzlibFileNarrow(LSeek(offset, origin));
 }
 
 int32_t GZLibFile::SkipBytes(int32_t count)
@@ -306,7 +306,7 @@ int64_t GZLibFile::LGetLength()
 
 int32_t GZLibFile::GetLength()
 {
-    return Narrow(LGetLength());
+    return GzlibFileNarrow(LGetLength());
 }
 
 int32_t GZLibFile::BytesAvailable()
@@ -314,5 +314,5 @@ int32_t GZLibFile::BytesAvailable()
     if (!pImpl || pImpl->Error) return 0;
     const int64_t at = pImpl->CurrentPos;
     const int64_t length = LGetLength();
-    return Narrow(std::max<int64_t>(length - at, 0));
+    return GzlibFileNarrow(std::max<int64_t>(length - at, 0));
 }

@@ -18,7 +18,10 @@ namespace {
 // not hold a request forever.
 constexpr int kMaxRetries = 64;
 
-UPInt AddrOf(const void* p) { return reinterpret_cast<UPInt>(p); }
+UPInt HeapEngineAddrOf(const void* p)
+{
+    return reinterpret_cast<UPInt>(p);
+}
 
 }  // namespace
 
@@ -248,7 +251,7 @@ GHeapSegment* GHeapAllocEngine::allocSegment(unsigned kind, uint64_t dataSize, u
     seg->pHeap = pHeap;
     seg->DataSize = static_cast<unsigned>(dataSize);
     seg->pData = static_cast<uint8_t*>(data);
-    Ctx.pPageTable->SetSegmentInRange(AddrOf(data), dataSize, seg);
+    Ctx.pPageTable->SetSegmentInRange(HeapEngineAddrOf(data), dataSize, seg);
     seg->pPrev = nullptr;
     seg->pNext = Segments;
     if (Segments) Segments->pPrev = seg;
@@ -270,8 +273,8 @@ GHeapSegment* GHeapAllocEngine::allocSegmentNoGranulator(unsigned size, unsigned
         Ctx.pBookkeeper->Free(seg, selfSize);
         return nullptr;
     }
-    const UPInt data = RoundUp(AddrOf(block), std::max(align, kPageSize));
-    const UPInt pad = data - AddrOf(block);
+    const UPInt data = RoundUp(HeapEngineAddrOf(block), std::max(align, kPageSize));
+    const UPInt pad = data - HeapEngineAddrOf(block);
     // The block must hold the request after aligning, whatever the host gave.
     if (pad >= actualSize || actualSize - pad < size || pad > 0x7FFFFFFFu ||
         !Ctx.pPageTable->MapRange(reinterpret_cast<void*>(data), actualSize - pad)) {
@@ -496,7 +499,7 @@ void GHeapAllocEngine::VisitSegments(GHeapSegVisitor* v) const
 {
     for (GHeapSegment* seg = Segments; seg; seg = seg->pNext) {
         const unsigned pad = isDirect(seg) ? (seg->UseCount & 0x7FFFFFFFu) : 0;
-        v->Visit(5, pHeap, AddrOf(seg->pData) - pad, UPInt(seg->DataSize) + pad);
+        v->Visit(5, pHeap, HeapEngineAddrOf(seg->pData) - pad, UPInt(seg->DataSize) + pad);
     }
 }
 
@@ -505,13 +508,14 @@ void GHeapAllocEngine::VisitMem(GHeapMemVisitor* v, unsigned flags) const
     if (flags & 0x10) {
         for (GHeapSegment* seg = Segments; seg; seg = seg->pNext) {
             const unsigned cat = seg->Kind < 8 ? 9 : seg->Kind == GHeapSegment::Seg_BitSet ? 7 : 6;
-            v->Visit(seg, AddrOf(seg->pData), seg->DataSize, cat);
+            v->Visit(seg, HeapEngineAddrOf(seg->pData), seg->DataSize, cat);
         }
     }
     if (flags & 0x20) {
         BitSet.VisitMem(v, 8);
         for (unsigned cls = 0; cls < 8; ++cls)
             for (TinyBlock* b = TinyFreeLists[cls]; b; b = b->pNext)
-                v->Visit(Ctx.pPageTable->GetSegment(AddrOf(b)), AddrOf(b), (cls + 1) << MinAlignShift, 10);
+                v->Visit(Ctx.pPageTable->GetSegment(HeapEngineAddrOf(b)), HeapEngineAddrOf(b),
+                         (cls + 1) << MinAlignShift, 10);
     }
 }

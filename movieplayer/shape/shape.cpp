@@ -27,7 +27,7 @@ struct BoundsAcc {
     }
 };
 
-inline float Lerp(float a, float b, float t)
+inline float ShapeLerp(float a, float b, float t)
 {
     return a + (b - a) * t;
 }
@@ -52,9 +52,9 @@ public:
     GCompoundShape Out;
 };
 
-struct GridRef {
+struct ShapeGridRef {
     GMvScale9GridInfo* p = nullptr;
-    ~GridRef()
+    ~ShapeGridRef()
     {
         if (p) p->Release();
     }
@@ -156,7 +156,7 @@ template <class Cursor>
 bool DefPointTest(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p, bool testShape,
                   const GMvCharacter* character)
 {
-    GridRef grid;
+    ShapeGridRef grid;
     if (character && character->HasScale9Grid()) {
         grid.p = character->CreateScale9Grid(1.0f);
         if (grid.p) grid.p->Compute();
@@ -194,9 +194,9 @@ void ComputeBoundWalk(Cursor& c, GRect<float>* rect)
                     if (d != 0 || d != d) {
                         const float t = (cp[axis] - p0[axis]) / d;
                         if (t > 0 && t < 1) {
-                            const float qx0 = Lerp(x0, e.Cx, t), qy0 = Lerp(y0, e.Cy, t);
-                            const float qx1 = Lerp(e.Cx, e.Ax, t), qy1 = Lerp(e.Cy, e.Ay, t);
-                            acc.Add(Lerp(qx0, qx1, t), Lerp(qy0, qy1, t));
+                            const float qx0 = ShapeLerp(x0, e.Cx, t), qy0 = ShapeLerp(y0, e.Cy, t);
+                            const float qx1 = ShapeLerp(e.Cx, e.Ax, t), qy1 = ShapeLerp(e.Cy, e.Ay, t);
+                            acc.Add(ShapeLerp(qx0, qx1, t), ShapeLerp(qy0, qy1, t));
                         }
                     }
                 }
@@ -314,9 +314,9 @@ namespace GMath2D {
 void SubdivideQuadCurve(float x1, float y1, float cx, float cy, float x2, float y2, float t, QuadCoordType* first,
                         QuadCoordType* second)
 {
-    const float ax = Lerp(x1, cx, t), ay = Lerp(y1, cy, t);
-    const float bx = Lerp(cx, x2, t), by = Lerp(cy, y2, t);
-    const float mx = Lerp(ax, bx, t), my = Lerp(ay, by, t);
+    const float ax = ShapeLerp(x1, cx, t), ay = ShapeLerp(y1, cy, t);
+    const float bx = ShapeLerp(cx, x2, t), by = ShapeLerp(cy, y2, t);
+    const float mx = ShapeLerp(ax, bx, t), my = ShapeLerp(ay, by, t);
     *first = {x1, y1, ax, ay, mx, my};
     *second = {mx, my, bx, by, x2, y2};
 }

@@ -16,7 +16,7 @@ using namespace GMvShapeWalk;
 
 namespace {
 
-int BiasedExponent(float v)
+int ShapeDisplayBiasedExponent(float v)
 {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
@@ -36,9 +36,9 @@ int Texture9GridStyle(const GCompoundShape& shape, const GMvFillStyle* fills, un
     return type == 0x41 || type == 0x43 ? s : -1;
 }
 
-struct GridRef {
+struct ShapeDisplayGridRef {
     GMvScale9GridInfo* p = nullptr;
-    ~GridRef()
+    ~ShapeDisplayGridRef()
     {
         if (p) p->Release();
     }
@@ -53,11 +53,11 @@ void GMvShapeBase::MakeShapeKey(uint8_t flags, float scale, bool edgeAA, float c
     // (the exponent of the squared scale), factor 4 without.
     if (edgeAA) {
         const float s = scale * 0.841f;
-        key[1] = uint8_t(BiasedExponent(s * s) - 64);
+        key[1] = uint8_t(ShapeDisplayBiasedExponent(s * s) - 64);
     } else {
-        key[1] = uint8_t((BiasedExponent(scale) - 64) >> 1);
+        key[1] = uint8_t((ShapeDisplayBiasedExponent(scale) - 64) >> 1);
     }
-    key[2] = uint8_t((BiasedExponent(curveErrorPixels) - 64) >> 1);
+    key[2] = uint8_t((ShapeDisplayBiasedExponent(curveErrorPixels) - 64) >> 1);
 }
 
 void GMvShapeBase::Display(GMvDisplayContext& context, const GMvCharacter* character) const
@@ -91,7 +91,7 @@ void GMvShapeBase::Display(GMvDisplayParams& params, bool noEdgeAA, const GMvCha
     const bool edgeAA = (config->RenderFlags & 0x10) && (config->RendererCapBits & 0x100) &&
                         ((config->RendererCapBits & 0x200) || !(Flags & Flags_ComplexFill)) && !noEdgeAA &&
                         context.MaskDepth == 0;
-    GridRef grid;
+    ShapeDisplayGridRef grid;
     if ((Flags & Flags_S9GSupport) && character && character->HasScale9Grid())
         grid.p = character->CreateScale9Grid(context.PixelScale * config->CurveErrorPixels);
 

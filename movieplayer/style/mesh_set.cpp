@@ -15,7 +15,7 @@
 
 namespace {
 
-void countTriangles(const GMvDisplayContext* context, unsigned triangles)
+void meshSetCountTriangles(const GMvDisplayContext* context, unsigned triangles)
 {
     if (context && context->pStats) context->pStats->Triangles += triangles;
 }
@@ -218,7 +218,7 @@ bool GMvMeshSet::addEdgeAALayer(GMvRenderGen& gen, const GMvFillStyle* fillStyle
         Meshes.resize(first);
         return false;
     }
-    countTriangles(context, triangles);
+    meshSetCountTriangles(context, triangles);
     if (Vertices.GetFormat() == GRenderer::Vertex_None) Vertices.SetFormat(format);
     record.FirstVertex = Vertices.GetSize();
     Vertices.AppendVertices(work);
@@ -266,7 +266,7 @@ bool GMvMeshSet::addPlainLayer(GTessellator& tess, const GMvFillStyle* fillStyle
             triangles += tess.GetNumTriangles();
         }
         Records.push_back(record);
-        countTriangles(context, triangles);
+        meshSetCountTriangles(context, triangles);
         return true;
     }
     // Local index of each tessellator vertex in the current record, valid
@@ -330,7 +330,7 @@ bool GMvMeshSet::addPlainLayer(GTessellator& tess, const GMvFillStyle* fillStyle
         }
     }
     flush();
-    countTriangles(context, triangles);
+    meshSetCountTriangles(context, triangles);
     return true;
 }
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
-constexpr float TwoPi = 6.2831855f;
+constexpr float StrokerAaPi = 3.14159265f;
+constexpr float StrokerAaTwoPi = 6.2831855f;
 
 inline GPointType P(float x, float y)
 {
@@ -40,7 +40,7 @@ inline GPointType Normal(const GStrokeVertexType& a, const GStrokeVertexType& b,
     return {(b.y - a.y) / len, (a.x - b.x) / len};
 }
 
-bool Intersect(GPointType p0, GPointType p1, GPointType p2, GPointType p3, float eps, GPointType* out)
+bool StrokerAaIntersect(GPointType p0, GPointType p1, GPointType p2, GPointType p3, float eps, GPointType* out)
 {
     const float den = (p3.y - p2.y) * (p1.x - p0.x) - (p3.x - p2.x) * (p1.y - p0.y);
     if (!(std::fabs(den) >= eps)) return false;
@@ -195,7 +195,7 @@ void GStrokerAA::calcJoinParam(const GStrokeVertexType& a, const GStrokeVertexTy
     GPointType m;
     bool valid;
     if (!w.RightWider) {
-        valid = Intersect(A - jp.outTL, B - jp.outTL, B - jp.nextTL, C - jp.nextTL, epsilon, &m);
+        valid = StrokerAaIntersect(A - jp.outTL, B - jp.outTL, B - jp.nextTL, C - jp.nextTL, epsilon, &m);
         if (valid) {
             jp.nextMiter.left = m;
             jp.nextMiter.leftDist = Len(m - B);
@@ -203,7 +203,7 @@ void GStrokerAA::calcJoinParam(const GStrokeVertexType& a, const GStrokeVertexTy
             jp.nextMiter.right = B - (m - B) * w.WidthRatio;
         }
     } else {
-        valid = Intersect(A + jp.outTR, B + jp.outTR, B + jp.nextTR, C + jp.nextTR, epsilon, &m);
+        valid = StrokerAaIntersect(A + jp.outTR, B + jp.outTR, B + jp.nextTR, C + jp.nextTR, epsilon, &m);
         if (valid) {
             jp.nextMiter.right = m;
             jp.nextMiter.rightDist = Len(m - B);
@@ -484,7 +484,7 @@ void GStrokerAA::calcRoundJoin(GPointType v, const WidthsType& w, const JoinPara
         if (!(visible < w.TotalRight - jp.bevTR)) return;
         const float a1 = float(std::atan2(double(jp.inTR.y), double(jp.inTR.x)));
         float a2 = float(std::atan2(double(jp.outTR.y), double(jp.outTR.x)));
-        if (a2 < a1) a2 += TwoPi;
+        if (a2 < a1) a2 += StrokerAaTwoPi;
         const unsigned count = GStrokerTypes::ArcSteps(a2 - a1, GStrokerTypes::ArcStep(w.TotalRight, Tolerance)) + 1;
         const float step = (a2 - a1) / float(count);
         float ang = a1;
@@ -510,7 +510,7 @@ void GStrokerAA::calcRoundJoin(GPointType v, const WidthsType& w, const JoinPara
         if (!(visible < w.TotalLeft - jp.bevTL)) return;
         const float a1 = float(std::atan2(double(-jp.inTL.y), double(-jp.inTL.x)));
         float a2 = float(std::atan2(double(-jp.outTL.y), double(-jp.outTL.x)));
-        if (a1 < a2) a2 -= TwoPi;
+        if (a1 < a2) a2 -= StrokerAaTwoPi;
         const unsigned count = GStrokerTypes::ArcSteps(a1 - a2, GStrokerTypes::ArcStep(w.TotalLeft, Tolerance)) + 1;
         const float step = (a1 - a2) / float(count);
         float ang = a1;
@@ -582,7 +582,7 @@ void GStrokerAA::calcRoundCap(const GStrokeVertexType& a, const GStrokeVertexTyp
     const GPointType Lt = n * wLt;
     const bool fringe = w.HasAaLeft || w.HasAaRight;
     const float a1 = float(std::atan2(double(-Lt.y), double(-Lt.x)));
-    const float span = Pi;
+    const float span = StrokerAaPi;
     const unsigned count = GStrokerTypes::ArcSteps(span, GStrokerTypes::ArcStep(w.TotalMean, Tolerance)) + 1;
     if (!end) {
         const unsigned s0 = addVertex(A - n * wLs, StyleLeft);

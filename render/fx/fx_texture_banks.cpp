@@ -7,7 +7,7 @@ namespace FX {
 namespace {
 
 // Effect banks are counted as level data, like the effect that owns them.
-constexpr eAllocationType kEffectAllocation = eAllocationType(1);
+constexpr eAllocationType kFxTextureBanksEffectAllocation = eAllocationType(1);
 
 class GameTextureBanks final : public FXTextureBanks {
 public:
@@ -17,7 +17,7 @@ public:
         if (!manager) return;
         unsigned out = 0;
         // The job handle is dropped at once: the bank is unloaded by hash.
-        manager->LoadTextureDefs(name, xml, size, &out, kEffectAllocation, reload, false);
+        manager->LoadTextureDefs(name, xml, size, &out, kFxTextureBanksEffectAllocation, reload, false);
         hash = out;
     }
     void UnloadTextureDefs(uint32_t hash) override

@@ -24,7 +24,7 @@ namespace Sim {
 
 namespace {
 
-bool IsZeroPosition(const Vect2& p)
+bool GameSessionIsZeroPosition(const Vect2& p)
 {
     return std::fabs(p.x) < 0.000001f && std::fabs(p.y) < 0.000001f;
 }
@@ -97,7 +97,7 @@ void cGame::Update(float dt, Replay::sDraskReplayPacket* packet)
         if (!mGameScreenReady) return;
         std::shared_ptr<const CinematicDefinition> intro;
         if (const LevelData* level = mSimulation->GetLevelData().get()) intro = mHost->GetIntroCinematic(*level);
-        if (IsZeroPosition(mStartParams.mSpawnPosition) && mStartParams.mSpawnCheckpoint.empty() && intro &&
+        if (GameSessionIsZeroPosition(mStartParams.mSpawnPosition) && mStartParams.mSpawnCheckpoint.empty() && intro &&
             !intro->IsEmpty()) {
             sMessage message(MSG_PlayCinematic);
             message.mArg1 = intptr_t(intro->GetID());

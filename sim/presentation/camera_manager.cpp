@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kEpsilon = 1e-6f;
+constexpr float kCameraManagerEpsilon = 1e-6f;
 
 // Truncates towards zero, saturating outside the int range.
 int32_t Truncate(double value)
@@ -232,7 +232,7 @@ CameraEase::eBlendFunction CameraManager::GetEaseBlend(const CameraEase& ease) c
 
 float CameraManager::GetEaseT(float t, float duration, CameraEase::eBlendFunction blend) const
 {
-    if (std::fabs(duration) < kEpsilon) return 1.0f;
+    if (std::fabs(duration) < kCameraManagerEpsilon) return 1.0f;
     const float u = std::clamp(t / duration, 0.0f, 1.0f);
     if (blend == CameraEase::Quadratic) return u * u;
     if (blend == CameraEase::Root) return std::sqrt(u);
@@ -243,7 +243,7 @@ CameraView CameraManager::BlendCameraViews(const CameraEase& ease, const CameraV
                                            float t) const
 {
     const float duration = GetEaseDuration(ease);
-    if (std::fabs(duration) < kEpsilon) return to;
+    if (std::fabs(duration) < kCameraManagerEpsilon) return to;
     const float u = GetEaseT(t, duration, GetEaseBlend(ease));
     return CameraView(from.m_position * (1.0f - u) + to.m_position * u, from.m_size * (1.0f - u) + to.m_size * u);
 }

@@ -23,7 +23,7 @@ sPathTransition Of(int type, float cost, float height)
 }
 
 template <class T>
-std::vector<char> Write(T& value)
+std::vector<char> PathTransitionWrite(T& value)
 {
     std::vector<char> bytes;
     Serializer s(bytes, nullptr);
@@ -170,7 +170,7 @@ TEST(PathTransition, SerialisedFormLeavesOutNodesAndCosts)
     t.mSourcePos = Vect2(1.5f, 2.5f);
     t.mDestPos = Vect2(3.5f, 4.5f);
     t.mWallID = 7;
-    const std::vector<char> b = Write(t);
+    const std::vector<char> b = PathTransitionWrite(t);
     ASSERT_EQ(b.size(), sPathTransition::kSerializedSize);
     const uint32_t expectWords[] = {3, 1, 1, 2};
     for (int i = 0; i < 4; ++i) {
@@ -193,7 +193,7 @@ TEST(PathTransition, SerialisedFormLeavesOutNodesAndCosts)
     Serializer in(reader);
     back.Serialize(in);
     EXPECT_FALSE(in.Failed());
-    EXPECT_EQ(Write(back), b);
+    EXPECT_EQ(PathTransitionWrite(back), b);
     // Fields outside the stream keep what they held.
     EXPECT_EQ(back.mCost, 1.0f);
     EXPECT_EQ(back.mSourceNode, 4u);

@@ -13,7 +13,7 @@ using namespace pathtest;
 namespace {
 
 template <class T>
-std::vector<char> Write(T& value, SerializerMetaData* meta = nullptr)
+std::vector<char> PathfinderSerializeWrite(T& value, SerializerMetaData* meta = nullptr)
 {
     std::vector<char> bytes;
     Serializer s(bytes, meta);
@@ -22,7 +22,7 @@ std::vector<char> Write(T& value, SerializerMetaData* meta = nullptr)
 }
 
 template <class T>
-bool Read(T& value, const std::vector<char>& bytes)
+bool PathfinderSerializeRead(T& value, const std::vector<char>& bytes)
 {
     BinaryReaderChecked reader(bytes);
     Serializer s(reader);
@@ -51,7 +51,7 @@ void Fill(cPathfinder& pf)
     pf.CalculatePath(Vect2(2050, 150), Vect2(250, 150), b, path);
 }
 
-std::vector<Seg> Islands()
+std::vector<Seg> PathfinderSerializeIslands()
 {
     return {Floor(100, 400, 100), Floor(1900, 2200, 100), Floor(3700, 4000, 100)};
 }
@@ -61,29 +61,29 @@ std::vector<Seg> Islands()
 TEST(PathfinderSerialize, RoundTripsBlockedPathsAndJumpers)
 {
     test_support::LogCapture log;
-    PathWorld world(Islands());
+    PathWorld world(PathfinderSerializeIslands());
     cPathfinder& pf = world.Pathfinder();
     Fill(pf);
     ASSERT_EQ(pf.GetBlockedPaths().size(), 2u);
     ASSERT_EQ(pf.GetBlockedPaths().at(0).at(0), (std::set<unsigned>{1, 2}));
-    const std::vector<char> bytes = Write(pf);
+    const std::vector<char> bytes = PathfinderSerializeWrite(pf);
     // Jumper entries: count, key, start count, key, goal count, goals.
     const size_t blocked = 4 + (4 + 4 + 4 + 4 + 8) + (4 + 4 + 4 + 4 + 4);
     EXPECT_EQ(bytes.size(), blocked + 4 + 2 * sPathingCaps::kSerializedSize);
 
-    PathWorld other(Islands());
+    PathWorld other(PathfinderSerializeIslands());
     cPathfinder& copy = other.Pathfinder();
     sPathingCaps stale = Jumper(5);
     stale.mJumpSpeed = 1;
     stale.GetJumpID(copy);
-    ASSERT_TRUE(Read(copy, bytes));
+    ASSERT_TRUE(PathfinderSerializeRead(copy, bytes));
     EXPECT_EQ(copy.GetBlockedPaths(), pf.GetBlockedPaths());
     ASSERT_EQ(copy.GetJumpCaps().size(), 2u);
     EXPECT_TRUE(copy.GetJumpCaps()[1].IsSameJumper(pf.GetJumpCaps()[1]));
-    EXPECT_EQ(Write(copy), bytes);
+    EXPECT_EQ(PathfinderSerializeWrite(copy), bytes);
 
     SerializerMetaData meta;
-    Write(pf, &meta);
+    PathfinderSerializeWrite(pf, &meta);
     EXPECT_EQ(meta.GetRecords()[0].Name(), "cPathfinder");
     EXPECT_EQ(meta.GetRecords()[1].Name(), "mBlockedPaths");
 }
@@ -100,9 +100,9 @@ TEST(PathfinderSerialize, AKeyReadTwiceKeepsItsFirstValue)
         PutU32(b, goal);
     }
     PutU32(b, 0);  // no jumpers
-    PathWorld world(Islands());
+    PathWorld world(PathfinderSerializeIslands());
     cPathfinder& pf = world.Pathfinder();
-    ASSERT_TRUE(Read(pf, b));
+    ASSERT_TRUE(PathfinderSerializeRead(pf, b));
     EXPECT_EQ(pf.GetBlockedPaths().at(4).at(0), (std::set<unsigned>{9}));
 }
 
@@ -123,10 +123,10 @@ TEST(PathfinderSerialize, HostileCountsFailCleanly)
     for (const Case& c : cases) {
         std::vector<char> b;
         for (uint32_t w : c.words) PutU32(b, w);
-        PathWorld world(Islands());
+        PathWorld world(PathfinderSerializeIslands());
         cPathfinder& pf = world.Pathfinder();
         Fill(pf);
-        EXPECT_FALSE(Read(pf, b)) << c.what;
+        EXPECT_FALSE(PathfinderSerializeRead(pf, b)) << c.what;
         EXPECT_TRUE(pf.GetBlockedPaths().empty()) << c.what;
         EXPECT_TRUE(pf.GetJumpCaps().empty()) << c.what;
     }
@@ -146,11 +146,11 @@ TEST(PathSerialize, RoundTripsAndRefusesHostileCounts)
     path.AddTransition(t);
     t.mDestPlatform = 3;
     path.AddTransition(t);
-    const std::vector<char> bytes = Write(path);
+    const std::vector<char> bytes = PathfinderSerializeWrite(path);
     ASSERT_EQ(bytes.size(), 4 + 2 * sPathTransition::kSerializedSize + 1 + 4);
     cPath back;
-    ASSERT_TRUE(Read(back, bytes));
-    EXPECT_EQ(Write(back), bytes);
+    ASSERT_TRUE(PathfinderSerializeRead(back, bytes));
+    EXPECT_EQ(PathfinderSerializeWrite(back), bytes);
     EXPECT_TRUE(back.IsValid());
     EXPECT_EQ(back.GetGoalPlatform(), 3u);
     EXPECT_EQ(back.GetTransitions()[1].mJumpType, JUMP_LEFT);
@@ -160,7 +160,7 @@ TEST(PathSerialize, RoundTripsAndRefusesHostileCounts)
         PutU32(hostile, count);
         hostile.insert(hostile.end(), bytes.begin() + 4, bytes.end());
         cPath victim = path;
-        EXPECT_FALSE(Read(victim, hostile)) << count;
+        EXPECT_FALSE(PathfinderSerializeRead(victim, hostile)) << count;
         EXPECT_TRUE(victim.GetTransitions().empty()) << count;
         EXPECT_FALSE(victim.IsValid()) << count;
     }

@@ -19,7 +19,7 @@ using Sim::sDamageDescription;
 using Util::HashI;
 
 // Runs `entry = <table>` and parses the sub-table `name` of it into `d`.
-bool Parse(const std::string& table, sDamageDescription& d, const char* name = "damage")
+bool DamageDescriptionParse(const std::string& table, sDamageDescription& d, const char* name = "damage")
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -64,12 +64,12 @@ std::vector<char> Bytes(sDamageDescription d)
 TEST(DamageTable, ReadsEveryKey)
 {
     sDamageDescription d;
-    ASSERT_TRUE(
-        Parse("{ damage = { freezetime = 0.1, selffreezetime = 0.05, base = 12, harmless = true,"
-              " nullall = true, knockbackspeed = 400, knockbackangle = 0.75, knockbackgroundspeed = 90,"
-              " knockbackspeednoise = 20, knockbackanglenoise = 0.1, nocombo = true,"
-              " tags = 'Unblockable keepfacing', nullifies = 'punch' } }",
-              d));
+    ASSERT_TRUE(DamageDescriptionParse(
+        "{ damage = { freezetime = 0.1, selffreezetime = 0.05, base = 12, harmless = true,"
+        " nullall = true, knockbackspeed = 400, knockbackangle = 0.75, knockbackgroundspeed = 90,"
+        " knockbackspeednoise = 20, knockbackanglenoise = 0.1, nocombo = true,"
+        " tags = 'Unblockable keepfacing', nullifies = 'punch' } }",
+        d));
     EXPECT_FLOAT_EQ(d.mFreezeTime, 0.1f);
     EXPECT_FLOAT_EQ(d.mSelfFreezeTime, 0.05f);
     EXPECT_FLOAT_EQ(d.mBaseDamage, 12.0f);
@@ -116,7 +116,7 @@ TEST(DamageTable, PresenceRulesAndMerging)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sDamageDescription d = Filled();
-        EXPECT_EQ(Parse(c.table, d, c.name), c.found);
+        EXPECT_EQ(DamageDescriptionParse(c.table, d, c.name), c.found);
         EXPECT_EQ(d.mHasSuggestedKnockback, c.knockback);
         EXPECT_EQ(d.mHasSuggestedKnockbackProjectionSpeed, c.projection);
         EXPECT_FLOAT_EQ(d.mSuggestedKnockbackAngle, c.angle);
@@ -132,8 +132,8 @@ TEST(DamageTable, PresenceRulesAndMerging)
 TEST(DamageTable, TwoTablesGiveTheUnionOfTags)
 {
     sDamageDescription d;
-    ASSERT_TRUE(Parse("{ damage = { tags = 'kick high', nullifies = 'a' } }", d));
-    ASSERT_TRUE(Parse("{ damage = { tags = 'HIGH low kick', nullifies = 'b a' } }", d));
+    ASSERT_TRUE(DamageDescriptionParse("{ damage = { tags = 'kick high', nullifies = 'a' } }", d));
+    ASSERT_TRUE(DamageDescriptionParse("{ damage = { tags = 'HIGH low kick', nullifies = 'b a' } }", d));
     EXPECT_EQ(d.mTags.m_tags, (std::vector<unsigned>{HashI("kick"), HashI("high"), HashI("low")}));
     EXPECT_EQ(d.mNullifyTags.m_tags, (std::vector<unsigned>{HashI("a"), HashI("b")}));
 }

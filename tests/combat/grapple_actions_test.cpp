@@ -14,8 +14,8 @@
 namespace grappletest {
 namespace {
 
-std::unique_ptr<Sim::SimAction> Parse(const std::string& table,
-                                      Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*))
+std::unique_ptr<Sim::SimAction> GrappleActionsParse(const std::string& table,
+                                                    Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*))
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -37,16 +37,16 @@ const T& As(const std::unique_ptr<Sim::SimAction>& action)
 TEST(GrappleActionParse, DefaultsAndKeys)
 {
     {
-        const auto none = Parse("{}", &Sim::cEndGrappleAction::ParseLua);
+        const auto none = GrappleActionsParse("{}", &Sim::cEndGrappleAction::ParseLua);
         EXPECT_TRUE(As<Sim::cEndGrappleAction>(none).mSetOnGround);
-        const auto off = Parse("{ setonground = false }", &Sim::cEndGrappleAction::ParseLua);
+        const auto off = GrappleActionsParse("{ setonground = false }", &Sim::cEndGrappleAction::ParseLua);
         EXPECT_FALSE(As<Sim::cEndGrappleAction>(off).mSetOnGround);
-        const auto text = Parse("{ setonground = 'no' }", &Sim::cEndGrappleAction::ParseLua);
+        const auto text = GrappleActionsParse("{ setonground = 'no' }", &Sim::cEndGrappleAction::ParseLua);
         EXPECT_TRUE(As<Sim::cEndGrappleAction>(text).mSetOnGround);  // only a boolean counts
     }
     {
-        const auto a = Parse("{ setonground = false, bone = 'Grapple_1', slot = 1.9, event = 'grabbed' }",
-                             &Sim::cStealGrappleAction::ParseLua);
+        const auto a = GrappleActionsParse("{ setonground = false, bone = 'Grapple_1', slot = 1.9, event = 'grabbed' }",
+                                           &Sim::cStealGrappleAction::ParseLua);
         const auto& s = As<Sim::cStealGrappleAction>(a);
         EXPECT_FALSE(s.mSetOnGround);
         EXPECT_EQ(s.mBone, HashI("grapple_1"));
@@ -60,27 +60,32 @@ TEST(GrappleActionParse, DefaultsAndKeys)
     for (const SlotCase& c : {SlotCase{"{}", -1}, SlotCase{"{ slot = 'one' }", -1}, SlotCase{"{ slot = 0 }", 0},
                               SlotCase{"{ slot = -1 }", -1}, SlotCase{"{ slot = 1.5 }", 1}}) {
         SCOPED_TRACE(c.table);
-        EXPECT_EQ(As<Sim::cSendGrappleEventAction>(Parse(c.table, &Sim::cSendGrappleEventAction::ParseLua)).mSlot,
-                  c.slot);
-        EXPECT_EQ(As<Sim::cHitGrapplePartnerAction>(Parse(c.table, &Sim::cHitGrapplePartnerAction::ParseLua)).mSlot,
-                  c.slot);
+        EXPECT_EQ(
+            As<Sim::cSendGrappleEventAction>(GrappleActionsParse(c.table, &Sim::cSendGrappleEventAction::ParseLua))
+                .mSlot,
+            c.slot);
+        EXPECT_EQ(
+            As<Sim::cHitGrapplePartnerAction>(GrappleActionsParse(c.table, &Sim::cHitGrapplePartnerAction::ParseLua))
+                .mSlot,
+            c.slot);
     }
     {
-        const auto a = Parse("{ bone = 'b', event = 'e', slot = 1, mindist = 100, maxdist = 300 }",
-                             &Sim::cGrappleLastHitter::ParseLua);
+        const auto a = GrappleActionsParse("{ bone = 'b', event = 'e', slot = 1, mindist = 100, maxdist = 300 }",
+                                           &Sim::cGrappleLastHitter::ParseLua);
         const auto& g = As<Sim::cGrappleLastHitter>(a);
         EXPECT_EQ(g.mBone, HashI("b"));
         EXPECT_EQ(g.mEvent, HashI("e"));
         EXPECT_EQ(g.mSlot, 1u);
         EXPECT_EQ(g.mMinDist, 100.0f);
         EXPECT_EQ(g.mMaxDist, 300.0f);
-        const auto d = Parse("{}", &Sim::cGrappleLastHitter::ParseLua);
+        const auto d = GrappleActionsParse("{}", &Sim::cGrappleLastHitter::ParseLua);
         EXPECT_EQ(As<Sim::cGrappleLastHitter>(d).mMinDist, 0.0f);
         EXPECT_EQ(As<Sim::cGrappleLastHitter>(d).mMaxDist, 0.0f);
     }
     {
-        const auto a = Parse("{ source_file = 'sg.lua', source_file_line = 12, state = 'Thrown', tograppler = true }",
-                             &Sim::cGrappleSendPartnerToState::ParseLua);
+        const auto a = GrappleActionsParse(
+            "{ source_file = 'sg.lua', source_file_line = 12, state = 'Thrown', tograppler = true }",
+            &Sim::cGrappleSendPartnerToState::ParseLua);
         const auto& g = As<Sim::cGrappleSendPartnerToState>(a);
         EXPECT_EQ(g.mSourceFile, HashI("sg.lua"));
         EXPECT_EQ(g.mSourceLine, 12u);
@@ -89,9 +94,11 @@ TEST(GrappleActionParse, DefaultsAndKeys)
         EXPECT_EQ(g.mSlot, 0u);
     }
     {
-        const auto a = Parse("{ damage = { base = 7 } }", &Sim::cHitGrapplePartnerAction::ParseLua);
+        const auto a = GrappleActionsParse("{ damage = { base = 7 } }", &Sim::cHitGrapplePartnerAction::ParseLua);
         EXPECT_EQ(As<Sim::cHitGrapplePartnerAction>(a).mDamage.mBaseDamage, 7.0f);
-        EXPECT_EQ(As<Sim::cMatchGrappleePosAction>(Parse("{}", &Sim::cMatchGrappleePosAction::ParseLua)).mSlot, 0);
+        EXPECT_EQ(
+            As<Sim::cMatchGrappleePosAction>(GrappleActionsParse("{}", &Sim::cMatchGrappleePosAction::ParseLua)).mSlot,
+            0);
     }
 }
 
@@ -100,7 +107,7 @@ protected:
     void Run(const std::string& table, Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*),
              GrappleItem* actor)
     {
-        Parse(table, reader)->Do(Sim::Context(*actor));
+        GrappleActionsParse(table, reader)->Do(Sim::Context(*actor));
     }
     // A hit by `attacker` recorded `ago` seconds before now; a block likewise.
     void HitBy(GrappleItem* victim, GrappleItem* attacker, float ago)

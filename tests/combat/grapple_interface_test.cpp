@@ -15,15 +15,15 @@
 namespace grappletest {
 namespace {
 
-using Strings = std::vector<std::string>;
+using GrappleInterfaceStrings = std::vector<std::string>;
 
 class GrappleInterface : public GrappleWorld {
 protected:
     static std::string G(const GrappleItem* item) { return std::to_string(item->GetGUID()); }
     // The journal entries of the item, in order.
-    Strings Of(const GrappleItem* item) const
+    GrappleInterfaceStrings Of(const GrappleItem* item) const
     {
-        Strings out;
+        GrappleInterfaceStrings out;
         const std::string prefix = G(item) + ":";
         for (const std::string& e : mJournal)
             if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e.substr(prefix.size()));
@@ -54,7 +54,7 @@ TEST_F(GrappleInterface, StartStealAndReleaseCases)
              GrappleItem* b = Add(Vect2(60, 0), false);
              b->Tag("nograpple");
              EXPECT_FALSE(a->Grapple()->StartGrapple(0, b->GetGUID(), HashI("grapple_0"), HashI("grabbed"), true));
-             EXPECT_EQ(mJournal, (Strings{G(a) + ":cancelgrapple", G(b) + ":ATTEMPTEDGRAPPLE"}));
+             EXPECT_EQ(mJournal, (GrappleInterfaceStrings{G(a) + ":cancelgrapple", G(b) + ":ATTEMPTEDGRAPPLE"}));
              EXPECT_FALSE(a->Grapple()->IsGrappling());
              EXPECT_FALSE(b->Grapple()->IsGrappled());
              EXPECT_FALSE(b->Body()->mFacingRight);  // untouched
@@ -67,9 +67,9 @@ TEST_F(GrappleInterface, StartStealAndReleaseCases)
              ASSERT_TRUE(c->Grapple()->StartGrapple(1, b->GetGUID(), HashI("grapple_1"), 0, true));
              mJournal.clear();
              ASSERT_TRUE(a->Grapple()->StartGrapple(0, b->GetGUID(), HashI("grapple_0"), HashI("grabbed"), true));
-             EXPECT_EQ(Of(c), (Strings{"RELEASEDGRAPPLEE"}));
-             EXPECT_EQ(Of(b), (Strings{"grabbed"}));  // nothing from the first release
-             EXPECT_EQ(Of(a), (Strings{"grapple"}));
+             EXPECT_EQ(Of(c), (GrappleInterfaceStrings{"RELEASEDGRAPPLEE"}));
+             EXPECT_EQ(Of(b), (GrappleInterfaceStrings{"grabbed"}));  // nothing from the first release
+             EXPECT_EQ(Of(a), (GrappleInterfaceStrings{"grapple"}));
              EXPECT_FALSE(c->Grapple()->IsGrappling());
              EXPECT_TRUE(Holds(a, 0, b));
              EXPECT_FALSE(b->Body()->mFacingRight);  // faces its new grappler
@@ -82,8 +82,8 @@ TEST_F(GrappleInterface, StartStealAndReleaseCases)
              ASSERT_TRUE(a->Grapple()->StartGrapple(0, b->GetGUID(), HashI("grapple_0"), 0, true));
              mJournal.clear();
              ASSERT_TRUE(a->Grapple()->StartGrapple(0, c->GetGUID(), HashI("grapple_0"), HashI("grabbed"), true));
-             EXPECT_EQ(mJournal, (Strings{G(b) + ":releasegrapple", G(a) + ":RELEASEDGRAPPLEE", G(c) + ":grabbed",
-                                          G(a) + ":grapple"}));
+             EXPECT_EQ(mJournal, (GrappleInterfaceStrings{G(b) + ":releasegrapple", G(a) + ":RELEASEDGRAPPLEE",
+                                                          G(c) + ":grabbed", G(a) + ":grapple"}));
              EXPECT_FALSE(b->Grapple()->IsGrappled());
              EXPECT_TRUE(Holds(a, 0, c));
          }},
@@ -208,7 +208,8 @@ TEST_F(GrappleInterface, ReleasePlacement)
         EXPECT_EQ(b->Body()->mCollisionStatus, c.status);
         // Last, after any event of the landing itself.
         ASSERT_GE(mJournal.size(), 2u);
-        EXPECT_EQ(Strings(mJournal.end() - 2, mJournal.end()), (Strings{G(b) + ":poke", G(a) + ":RELEASEDGRAPPLEE"}));
+        EXPECT_EQ(GrappleInterfaceStrings(mJournal.end() - 2, mJournal.end()),
+                  (GrappleInterfaceStrings{G(b) + ":poke", G(a) + ":RELEASEDGRAPPLEE"}));
         EXPECT_FALSE(a->Grapple()->IsGrappling());
         EXPECT_FALSE(b->Grapple()->IsGrappled());
         EXPECT_EQ(b->Grapple()->GetGrapplerInfo().mGUID, a->GetGUID());  // kept after release
@@ -286,7 +287,7 @@ TEST_F(GrappleInterface, HitsPassBetweenPartnersAndOnlySlotZeroIsCounted)
     a->Grapple()->HitGrapplee(1, damage, HashI("ouch"));
     a->Grapple()->HitGrapplee(2, damage, HashI("ouch"));
     // The hit itself arrives first; the event goes even when it is 0.
-    EXPECT_EQ(Of(b), (Strings{"GRAPPLERHIT", "ouch", "GRAPPLERHIT", "0"}));
+    EXPECT_EQ(Of(b), (GrappleInterfaceStrings{"GRAPPLERHIT", "ouch", "GRAPPLERHIT", "0"}));
     EXPECT_EQ(b->Combat()->mLastAttackerHitGUID, a->GetGUID());
     cVariant v;
     ASSERT_TRUE(Value(a, "grapplehits", v));
@@ -296,7 +297,7 @@ TEST_F(GrappleInterface, HitsPassBetweenPartnersAndOnlySlotZeroIsCounted)
     mJournal.clear();
     b->Grapple()->HitGrappler(damage, 0);
     c->Grapple()->HitGrappler(damage, HashI("ouch"));
-    EXPECT_EQ(Of(a), (Strings{"GRAPPLEEHIT", "GRAPPLEEHIT", "ouch"}));  // a 0 event is not sent
+    EXPECT_EQ(Of(a), (GrappleInterfaceStrings{"GRAPPLEEHIT", "GRAPPLEEHIT", "ouch"}));  // a 0 event is not sent
     EXPECT_EQ(b->Grapple()->GetGrapplerInfo().mNumHits, 1u);
     EXPECT_EQ(a->Combat()->mLastAttackerHitGUID, c->GetGUID());
 }
@@ -381,7 +382,7 @@ TEST_F(GrappleInterface, CarryingFollowsTheNamedPositionAndSynchsOnce)
     mJournal.clear();
     Step();
     EXPECT_FALSE(a->Grapple()->IsGrappling());
-    EXPECT_EQ(Of(b), (Strings{"releasegrapple"}));
+    EXPECT_EQ(Of(b), (GrappleInterfaceStrings{"releasegrapple"}));
 }
 
 TEST_F(GrappleInterface, ReplayPacketsNestAndRoundTripIsExact)

@@ -19,8 +19,8 @@ using combattest::CombatItem;
 using Util::HashI;
 
 // Runs `action = <table>` and parses it with the reader.
-std::unique_ptr<Sim::SimAction> Parse(const std::string& table,
-                                      Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*))
+std::unique_ptr<Sim::SimAction> HealthActionsParse(const std::string& table,
+                                                   Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*))
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -62,14 +62,14 @@ TEST_F(HealthActions, HealthDeltaAsksForAnEffect)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         CombatItem* item = Add("hero");
-        auto action = Parse(c.table, &Sim::cHealthAction::ParseLua);
+        auto action = HealthActionsParse(c.table, &Sim::cHealthAction::ParseLua);
         action->Do(Sim::Context(*item));
         ASSERT_EQ(item->Combat()->mHealthEffects.size(), 1u);
         EXPECT_FLOAT_EQ(item->Combat()->mHealthEffects[0].mDeltaLeft, c.delta);
         EXPECT_FLOAT_EQ(item->Combat()->mHealthEffects[0].mTimeLeft, c.time);
     }
     // No item, or an item without a combat interface: nothing happens.
-    auto action = Parse("{ amount = 5 }", &Sim::cHealthAction::ParseLua);
+    auto action = HealthActionsParse("{ amount = 5 }", &Sim::cHealthAction::ParseLua);
     action->Do(Sim::Context(*mSim));
     SimTest::TestItem bare(mSim.get(), 999);
     action->Do(Sim::Context(bare));
@@ -79,7 +79,7 @@ TEST_F(HealthActions, AuraActionOnOffAndNothing)
 {
     CombatItem* item = Add("hero");
     Sim::cAura* aura = item->Combat()->mAura.get();
-    auto on = Parse(
+    auto on = HealthActionsParse(
         "{ radius = 80, offset = { 10, 5 }, hitsenemies = true, healthrate = -10,"
         " enterevent = 'enter', exitevent = 'leave' }",
         &Sim::cAuraAction::ParseLua);
@@ -94,12 +94,12 @@ TEST_F(HealthActions, AuraActionOnOffAndNothing)
     EXPECT_EQ(aura->mParams.mEntryEvent, HashI("enter"));
     EXPECT_EQ(aura->mParams.mExitEvent, HashI("leave"));
 
-    auto nothing = Parse("{ action = 5, radius = 1 }", &Sim::cAuraAction::ParseLua);
+    auto nothing = HealthActionsParse("{ action = 5, radius = 1 }", &Sim::cAuraAction::ParseLua);
     nothing->Do(Sim::Context(*item));
     EXPECT_TRUE(aura->IsActive());
     EXPECT_FLOAT_EQ(aura->mParams.mRadius, 80.0f);
 
-    auto off = Parse("{ action = 1, radius = 1 }", &Sim::cAuraAction::ParseLua);
+    auto off = HealthActionsParse("{ action = 1, radius = 1 }", &Sim::cAuraAction::ParseLua);
     off->Do(Sim::Context(*item));
     EXPECT_FALSE(aura->IsActive());
     EXPECT_FLOAT_EQ(aura->mParams.mRadius, 80.0f) << "switching off keeps the parameters";
@@ -108,9 +108,9 @@ TEST_F(HealthActions, AuraActionOnOffAndNothing)
 TEST_F(HealthActions, GiveItemLogsWhatItCannotDo)
 {
     test_support::LogCapture log(db::GAME_ID);
-    auto none = Parse("{ }", &Sim::cGiveItemAction::ParseLua);
+    auto none = HealthActionsParse("{ }", &Sim::cGiveItemAction::ParseLua);
     none->Do(Sim::Context(*mSim));
-    auto sword = Parse("{ item = 'sword' }", &Sim::cGiveItemAction::ParseLua);
+    auto sword = HealthActionsParse("{ item = 'sword' }", &Sim::cGiveItemAction::ParseLua);
     EXPECT_EQ(static_cast<Sim::cGiveItemAction*>(sword.get())->mItem, HashI("sword"));
     sword->Do(Sim::Context(*mSim));
     // With only an event, the event's subject receives it (no line).
@@ -131,7 +131,7 @@ TEST_F(HealthActions, GivePowerupMakesAnOwnedPowerupInItsStartState)
     Write("attributes/powerups/shield.lua", "shield = { type = 'powerup', Combat = { MaxHealth = 5 } }");
     CombatItem* hero = Add("hero");
     hero->mTeam = 3;
-    Sim::SimAction* give = Keep(Parse("{ powerup = 'shield' }", &Sim::cPowerupAction::ParseLua));
+    Sim::SimAction* give = Keep(HealthActionsParse("{ powerup = 'shield' }", &Sim::cPowerupAction::ParseLua));
     auto* action = static_cast<Sim::cPowerupAction*>(give);
     EXPECT_EQ(action->mAttributePath, "attributes/powerups/shield.lua");
     EXPECT_EQ(action->mStartState, HashI("idle"));
@@ -150,9 +150,10 @@ TEST_F(HealthActions, GivePowerupMakesAnOwnedPowerupInItsStartState)
     // A power-up gets no power-up; an empty start state still means "idle".
     give->Do(Sim::Context(*powerup));
     EXPECT_TRUE(powerup->GetPowerups().empty());
-    auto empty = Parse("{ powerup = 'shield', startstate = '' }", &Sim::cPowerupAction::ParseLua);
+    auto empty = HealthActionsParse("{ powerup = 'shield', startstate = '' }", &Sim::cPowerupAction::ParseLua);
     EXPECT_EQ(static_cast<Sim::cPowerupAction*>(empty.get())->mStartState, HashI("idle"));
-    Sim::SimAction* custom = Keep(Parse("{ powerup = 'shield', startstate = 'glow' }", &Sim::cPowerupAction::ParseLua));
+    Sim::SimAction* custom =
+        Keep(HealthActionsParse("{ powerup = 'shield', startstate = 'glow' }", &Sim::cPowerupAction::ParseLua));
     custom->Do(Sim::Context(*hero));
     ASSERT_EQ(hero->GetPowerups().size(), 2u);
 }
@@ -164,7 +165,7 @@ TEST_F(HealthActions, GivePowerupRefusesNamesThatLeaveItsFolder)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         test_support::LogCapture log(db::GAME_ID);
-        auto give = Parse(std::string("{ powerup = '") + name + "' }", &Sim::cPowerupAction::ParseLua);
+        auto give = HealthActionsParse(std::string("{ powerup = '") + name + "' }", &Sim::cPowerupAction::ParseLua);
         EXPECT_TRUE(static_cast<Sim::cPowerupAction*>(give.get())->mAttributePath.empty());
         ASSERT_EQ(log.Count(), 1u);
         EXPECT_NE(log.Lines()[0].find("Refused power-up name"), std::string::npos);
@@ -173,7 +174,7 @@ TEST_F(HealthActions, GivePowerupRefusesNamesThatLeaveItsFolder)
         EXPECT_TRUE(hero->GetPowerups().empty());
     }
     // An unknown name is asked for and gives nothing.
-    auto unknown = Parse("{ powerup = 'nothing' }", &Sim::cPowerupAction::ParseLua);
+    auto unknown = HealthActionsParse("{ powerup = 'nothing' }", &Sim::cPowerupAction::ParseLua);
     CombatItem* hero = Add("hero");
     unknown->Do(Sim::Context(*hero));
     EXPECT_TRUE(hero->GetPowerups().empty());

@@ -12,7 +12,7 @@
 
 namespace {
 
-using M = SerializerMetaData::MetaData;
+using MetaRecord = SerializerMetaData::MetaData;
 
 struct Inner : cSerializerAble {
     int16_t a = 0;
@@ -108,7 +108,7 @@ Outer MakeOuter()
     return o;
 }
 
-std::string Dump(const Serializer& s, const SerializerMetaData& meta)
+std::string SerializerDump(const Serializer& s, const SerializerMetaData& meta)
 {
     FileWriter out("");
     SerializerHelper::DumpMetaData(out, const_cast<Serializer&>(s).GetWriter().GetData(), meta);
@@ -116,9 +116,9 @@ std::string Dump(const Serializer& s, const SerializerMetaData& meta)
     return std::string(w.GetData(), w.GetDataSize());
 }
 
-const M* Find(const SerializerMetaData& meta, const char* name)
+const MetaRecord* Find(const SerializerMetaData& meta, const char* name)
 {
-    for (const M& r : meta.GetRecords()) {
+    for (const MetaRecord& r : meta.GetRecords()) {
         if (r.Name() == name) return &r;
     }
     return nullptr;
@@ -174,30 +174,30 @@ TEST(Serializer, MetadataRecordsNamesOffsetsSizesAndTypes)
 
     struct Expect {
         const char* name;
-        M::Type type;
+        MetaRecord::Type type;
         uint32_t offset;
         uint32_t size;
     } expected[] = {
-        {"Outer", M::TYPE_GROUP, 0, writer.GetWriter().GetDataSize()},
-        {"count", M::TYPE_UINT32, 0, 4},
-        {"i", M::TYPE_INT32, 4, 4},
-        {"f", M::TYPE_FLOAT, 8, 4},
-        {"d", M::TYPE_DOUBLE, 12, 8},
-        {"u64", M::TYPE_UINT64, 20, 8},
-        {"i64", M::TYPE_INT64, 28, 8},
-        {"u16", M::TYPE_UINT16, 36, 2},
-        {"i16", M::TYPE_INT16, 38, 2},
-        {"uc", M::TYPE_UCHAR, 40, 1},
-        {"c", M::TYPE_CHAR, 41, 1},
-        {"b", M::TYPE_BOOL, 42, 1},
-        {"name", M::TYPE_CHAR_ARRAY, 43, 8},
-        {"str", M::TYPE_STRING, 51, 5},
-        {"arr", M::TYPE_GROUP, 56, 12},
-        {"inner", M::TYPE_GROUP, 68, 2 + 3},
-        {"inners", M::TYPE_GROUP, 73, 4 + 3 + 9},
+        {"Outer", MetaRecord::TYPE_GROUP, 0, writer.GetWriter().GetDataSize()},
+        {"count", MetaRecord::TYPE_UINT32, 0, 4},
+        {"i", MetaRecord::TYPE_INT32, 4, 4},
+        {"f", MetaRecord::TYPE_FLOAT, 8, 4},
+        {"d", MetaRecord::TYPE_DOUBLE, 12, 8},
+        {"u64", MetaRecord::TYPE_UINT64, 20, 8},
+        {"i64", MetaRecord::TYPE_INT64, 28, 8},
+        {"u16", MetaRecord::TYPE_UINT16, 36, 2},
+        {"i16", MetaRecord::TYPE_INT16, 38, 2},
+        {"uc", MetaRecord::TYPE_UCHAR, 40, 1},
+        {"c", MetaRecord::TYPE_CHAR, 41, 1},
+        {"b", MetaRecord::TYPE_BOOL, 42, 1},
+        {"name", MetaRecord::TYPE_CHAR_ARRAY, 43, 8},
+        {"str", MetaRecord::TYPE_STRING, 51, 5},
+        {"arr", MetaRecord::TYPE_GROUP, 56, 12},
+        {"inner", MetaRecord::TYPE_GROUP, 68, 2 + 3},
+        {"inners", MetaRecord::TYPE_GROUP, 73, 4 + 3 + 9},
     };
     for (const Expect& e : expected) {
-        const M* r = Find(meta, e.name);
+        const MetaRecord* r = Find(meta, e.name);
         ASSERT_NE(r, nullptr) << e.name;
         EXPECT_EQ(r->mType, e.type) << e.name;
         EXPECT_EQ(r->mOffset, e.offset) << e.name;
@@ -205,16 +205,16 @@ TEST(Serializer, MetadataRecordsNamesOffsetsSizesAndTypes)
     }
     // Array elements and container elements are named "_%04d"; an object field
     // holds the object's own group; a map entry holds "key" and "value".
-    const M* arr = Find(meta, "arr");
+    const MetaRecord* arr = Find(meta, "arr");
     ASSERT_EQ(arr->mChildren.size(), 3u);
     EXPECT_EQ(meta.GetRecords()[arr->mChildren[2]].Name(), "_0002");
     EXPECT_EQ(meta.GetRecords()[arr->mChildren[2]].mOffset, 64u);
-    const M* inner = Find(meta, "inner");
+    const MetaRecord* inner = Find(meta, "inner");
     ASSERT_EQ(inner->mChildren.size(), 1u);
     EXPECT_EQ(meta.GetRecords()[inner->mChildren[0]].Name(), "Inner");
-    const M* map = Find(meta, "map");
+    const MetaRecord* map = Find(meta, "map");
     ASSERT_EQ(map->mChildren.size(), 2u);
-    const M& entry = meta.GetRecords()[map->mChildren[0]];
+    const MetaRecord& entry = meta.GetRecords()[map->mChildren[0]];
     EXPECT_EQ(entry.Name(), "_0000");
     ASSERT_EQ(entry.mChildren.size(), 2u);
     EXPECT_EQ(meta.GetRecords()[entry.mChildren[0]].Name(), "key");
@@ -238,8 +238,8 @@ TEST(Serializer, DumpOfTheSingleFieldExampleIsExact)
     thing.Serialize(writer);
     ASSERT_EQ(writer.GetWriter().GetDataSize(), 4u);
     ASSERT_EQ(meta.GetRecords().size(), 2u);
-    EXPECT_EQ(meta.GetRecords()[1].mType, M::TYPE_UINT32);
-    EXPECT_EQ(Dump(writer, meta),
+    EXPECT_EQ(meta.GetRecords()[1].mType, MetaRecord::TYPE_UINT32);
+    EXPECT_EQ(SerializerDump(writer, meta),
               "cThing =\n"
               "{\n"
               "\t< 4 bytes: 05 00 00 00 >\n"
@@ -270,14 +270,14 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     const char* data = w.GetWriter().GetData();
     EXPECT_EQ(std::vector<char>(data, data + 12), (std::vector<char>{2, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0}));
 
-    const M* mSet = Find(meta, "mSet");
+    const MetaRecord* mSet = Find(meta, "mSet");
     EXPECT_EQ(mSet->mSize, 12u);
     ASSERT_EQ(mSet->mChildren.size(), 2u);
     EXPECT_EQ(meta.GetRecords()[mSet->mChildren[0]].mOffset, 4u);
     EXPECT_EQ(meta.GetRecords()[mSet->mChildren[1]].mOffset, 8u);
     EXPECT_EQ(meta.GetRecords()[mSet->mChildren[1]].Name(), "_0001");
 
-    std::string dump = Dump(w, meta);
+    std::string dump = SerializerDump(w, meta);
     EXPECT_NE(dump.find("mEmpty =  < 00 00 00 00 >\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("mYes = Yes < 01 >\n"), std::string::npos);
     EXPECT_NE(dump.find("mNo = No < 00 >\n"), std::string::npos);
@@ -285,7 +285,7 @@ TEST(Serializer, SetsEmptyContainersAndValueTexts)
     EXPECT_NE(dump.find("mS = hi < 02 68 69 >\n"), std::string::npos);
     EXPECT_NE(dump.find("mFixed = \"ab\" < 61 62 00 7A >\n"), std::string::npos);
     EXPECT_NE(dump.find("mKind =  < 01 00 00 00 >\n"), std::string::npos);
-    EXPECT_EQ(Find(meta, "mKind")->mType, M::TYPE_GROUP);
+    EXPECT_EQ(Find(meta, "mKind")->mType, MetaRecord::TYPE_GROUP);
     EXPECT_NE(
         dump.find("mSet =\n{\n\t< 12 bytes: 02 00 00 00 03 00 00 00 09 00 00 00 >\n\n\t_0000 = 3 < 03 00 00 00 >\n"),
         std::string::npos);
@@ -302,10 +302,10 @@ TEST(Serializer, VectorsAreSingleRecords)
     w.Serialize(v3, "mDir");
     w.Serialize(v4, "mQuad");
     EXPECT_EQ(w.GetWriter().GetDataSize(), 8u + 12 + 16);
-    EXPECT_EQ(Find(meta, "mPos")->mType, M::TYPE_VECT2);
-    EXPECT_EQ(Find(meta, "mDir")->mType, M::TYPE_VECT3);
-    EXPECT_EQ(Find(meta, "mQuad")->mType, M::TYPE_FOUR_SINGLES);
-    std::string dump = Dump(w, meta);
+    EXPECT_EQ(Find(meta, "mPos")->mType, MetaRecord::TYPE_VECT2);
+    EXPECT_EQ(Find(meta, "mDir")->mType, MetaRecord::TYPE_VECT3);
+    EXPECT_EQ(Find(meta, "mQuad")->mType, MetaRecord::TYPE_FOUR_SINGLES);
+    std::string dump = SerializerDump(w, meta);
     EXPECT_NE(dump.find("mPos = (1.000000, 2.000000) < 00 00 80 3F 00 00 00 40 >\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("mDir = (0.000000, -1.000000, 0.500000) <"), std::string::npos) << dump;
     EXPECT_NE(dump.find("mQuad = (1.000000, 0.000000, 0.000000, 0.250000) <"), std::string::npos) << dump;
@@ -330,9 +330,9 @@ TEST(Serializer, MetadataLimits)
     SerializerMetaData meta;
     const char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     // Type 5 and codes above 17 print no value.
-    meta.PushMetaData("five", 0, M::TYPE_UNUSED);
+    meta.PushMetaData("five", 0, MetaRecord::TYPE_UNUSED);
     meta.PopMetaData(4);
-    meta.PushMetaData("odd", 0, M::Type(18));
+    meta.PushMetaData("odd", 0, MetaRecord::Type(18));
     meta.PopMetaData(4);
     auto it = meta.BeginIterator(data);
     EXPECT_STREQ(it.GetValue(), "");
@@ -345,7 +345,7 @@ TEST(Serializer, MetadataLimits)
     meta.Clear();
     EXPECT_TRUE(meta.IsEmpty());
     const char* longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
-    meta.PushMetaData(longName, 0, M::TYPE_UCHAR);
+    meta.PushMetaData(longName, 0, MetaRecord::TYPE_UCHAR);
     meta.PopMetaData(1);
     EXPECT_EQ(meta.GetRecords()[0].Name(), std::string(longName, 32));
     FileWriter out("");
@@ -355,8 +355,8 @@ TEST(Serializer, MetadataLimits)
 
     // Nesting deeper than 20 levels is indented by 20 tabs.
     meta.Clear();
-    for (int d = 0; d < 23; ++d) meta.PushMetaData("g", 0, M::TYPE_GROUP);
-    meta.PushMetaData("leaf", 0, M::TYPE_BOOL);
+    for (int d = 0; d < 23; ++d) meta.PushMetaData("g", 0, MetaRecord::TYPE_GROUP);
+    meta.PushMetaData("leaf", 0, MetaRecord::TYPE_BOOL);
     meta.PopMetaData(1);
     for (int d = 0; d < 23; ++d) meta.PopMetaData(1);
     meta.PopMetaData(1);  // an unmatched close is ignored
@@ -376,7 +376,7 @@ TEST(Serializer, ElementNamesPastFourDigits)
     SerializerMetaData meta;
     Serializer w(&meta);
     w.Serialize(many, "many");
-    const M* m = Find(meta, "many");
+    const MetaRecord* m = Find(meta, "many");
     ASSERT_EQ(m->mChildren.size(), 10001u);
     EXPECT_EQ(meta.GetRecords()[m->mChildren[9999]].Name(), "_9999");
     EXPECT_EQ(meta.GetRecords()[m->mChildren[10000]].Name(), "_10000");

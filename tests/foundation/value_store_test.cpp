@@ -10,13 +10,13 @@
 
 namespace {
 
-using M = SerializerMetaData::MetaData;
-using Bytes = std::vector<char>;
+using StoreMetaRecord = SerializerMetaData::MetaData;
+using ValueStoreBytes = std::vector<char>;
 
-Bytes Written(Serializer& s)
+ValueStoreBytes ValueStoreWritten(Serializer& s)
 {
     const BinaryWriter& w = s.GetWriter();
-    return Bytes(w.GetData(), w.GetData() + w.GetDataSize());
+    return ValueStoreBytes(w.GetData(), w.GetData() + w.GetDataSize());
 }
 
 TEST(TagSet, LoadFromStringSplitsOnBlankTabAndNewlineOnly)
@@ -86,7 +86,7 @@ TEST(TagSet, LoadFromALevelStream)
     w.Write(uint32_t(0xAABBCCDD));
     w.Write(uint32_t(7));
     w.Write(int32_t(0));
-    Bytes bytes(w.GetData(), w.GetData() + w.GetDataSize());
+    ValueStoreBytes bytes(w.GetData(), w.GetData() + w.GetDataSize());
     BinaryReaderNormal r(bytes);
     TagSet set;
     set = std::vector<unsigned>{9, 9, 9};
@@ -98,7 +98,7 @@ TEST(TagSet, LoadFromALevelStream)
 
     struct Bad {
         const char* what;
-        Bytes bytes;
+        ValueStoreBytes bytes;
     } bad[] = {
         {"one tag short", {2, 0, 0, 0, 1, 0, 0, 0}},
         {"negative count", {'\xFF', '\xFF', '\xFF', '\xFF'}},
@@ -122,16 +122,16 @@ TEST(TagSet, SerialisesAsSimTagsAndReadsBack)
     SerializerMetaData meta;
     Serializer w(&meta);
     set.Serialize(w);
-    EXPECT_EQ(Written(w), (Bytes{2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
+    EXPECT_EQ(ValueStoreWritten(w), (ValueStoreBytes{2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
     const auto& records = meta.GetRecords();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].Name(), "SimTags");
     EXPECT_EQ(records[1].Name(), "m_tags");
     EXPECT_EQ(records[1].mSize, 12u);
     EXPECT_EQ(records[3].Name(), "_0001");
-    EXPECT_EQ(records[3].mType, M::TYPE_UINT32);
+    EXPECT_EQ(records[3].mType, StoreMetaRecord::TYPE_UINT32);
 
-    Bytes bytes = Written(w);
+    ValueStoreBytes bytes = ValueStoreWritten(w);
     BinaryReaderNormal in(bytes);
     Serializer r(in);
     TagSet back;
@@ -211,37 +211,43 @@ TEST(Variant, SerialisedFormOfEachKind)
 {
     struct Case {
         cVariant value;
-        Bytes bytes;
-        std::vector<std::pair<const char*, M::Type>> records;
+        ValueStoreBytes bytes;
+        std::vector<std::pair<const char*, StoreMetaRecord::Type>> records;
     } cases[] = {
         {cVariant(1.0f),
          {0, 0, 0, 0, 0, 0, '\x80', '\x3F'},
-         {{"cVariant", M::TYPE_GROUP}, {"mType", M::TYPE_GROUP}, {"mValue.mNumber", M::TYPE_FLOAT}}},
+         {{"cVariant", StoreMetaRecord::TYPE_GROUP},
+          {"mType", StoreMetaRecord::TYPE_GROUP},
+          {"mValue.mNumber", StoreMetaRecord::TYPE_FLOAT}}},
         {cVariant(Vect2(1.0f, -2.0f)),
          {1, 0, 0, 0, 0, 0, '\x80', '\x3F', 0, 0, 0, '\xC0'},
-         {{"cVariant", M::TYPE_GROUP},
-          {"mType", M::TYPE_GROUP},
-          {"mValue.mVect", M::TYPE_GROUP},
-          {"_0000", M::TYPE_FLOAT},
-          {"_0001", M::TYPE_FLOAT}}},
+         {{"cVariant", StoreMetaRecord::TYPE_GROUP},
+          {"mType", StoreMetaRecord::TYPE_GROUP},
+          {"mValue.mVect", StoreMetaRecord::TYPE_GROUP},
+          {"_0000", StoreMetaRecord::TYPE_FLOAT},
+          {"_0001", StoreMetaRecord::TYPE_FLOAT}}},
         {cVariant(true),
          {2, 0, 0, 0, 1},
-         {{"cVariant", M::TYPE_GROUP}, {"mType", M::TYPE_GROUP}, {"mValue.mBool", M::TYPE_BOOL}}},
-        {cVariant(uint32_t(77)), {3, 0, 0, 0}, {{"cVariant", M::TYPE_GROUP}, {"mType", M::TYPE_GROUP}}},
-        {cVariant(), {4, 0, 0, 0}, {{"cVariant", M::TYPE_GROUP}, {"mType", M::TYPE_GROUP}}},
+         {{"cVariant", StoreMetaRecord::TYPE_GROUP},
+          {"mType", StoreMetaRecord::TYPE_GROUP},
+          {"mValue.mBool", StoreMetaRecord::TYPE_BOOL}}},
+        {cVariant(uint32_t(77)),
+         {3, 0, 0, 0},
+         {{"cVariant", StoreMetaRecord::TYPE_GROUP}, {"mType", StoreMetaRecord::TYPE_GROUP}}},
+        {cVariant(), {4, 0, 0, 0}, {{"cVariant", StoreMetaRecord::TYPE_GROUP}, {"mType", StoreMetaRecord::TYPE_GROUP}}},
     };
     for (Case& c : cases) {
         SerializerMetaData meta;
         Serializer w(&meta);
         c.value.Serialize(w);
-        EXPECT_EQ(Written(w), c.bytes) << c.value.GetType();
+        EXPECT_EQ(ValueStoreWritten(w), c.bytes) << c.value.GetType();
         ASSERT_EQ(meta.GetRecords().size(), c.records.size()) << c.value.GetType();
         for (size_t i = 0; i < c.records.size(); ++i) {
             EXPECT_EQ(meta.GetRecords()[i].Name(), c.records[i].first);
             EXPECT_EQ(meta.GetRecords()[i].mType, c.records[i].second);
         }
 
-        Bytes bytes = Written(w);
+        ValueStoreBytes bytes = ValueStoreWritten(w);
         BinaryReaderNormal in(bytes);
         Serializer r(in);
         cVariant back(uint32_t(5));
@@ -267,7 +273,7 @@ TEST(Variant, SerialisedFormOfEachKind)
     }
 
     // A kind no writer produces fails the read and leaves a null variant.
-    Bytes bad = {9, 0, 0, 0, 1, 2, 3, 4};
+    ValueStoreBytes bad = {9, 0, 0, 0, 1, 2, 3, 4};
     BinaryReaderNormal in(bad);
     Serializer r(in);
     cVariant v(2.0f);

@@ -22,7 +22,7 @@ using GetCompressedTexImage = void(APIENTRY*)(GLenum, GLint, void*);
 using GetTexImage = void(APIENTRY*)(GLenum, GLint, GLenum, GLenum, void*);
 using GetTexLevelParameteriv = void(APIENTRY*)(GLenum, GLint, GLenum, GLint*);
 using GetTexParameteriv = void(APIENTRY*)(GLenum, GLenum, GLint*);
-using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+using DdsGlReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 using GetError = GLenum(APIENTRY*)();
 
 class DdsReadBack : public gfxtest::GLDeviceTest {
@@ -172,7 +172,7 @@ TEST_F(EffectGL, AFixturePassDrawsAQuadOfTheExpectedColour)
     effect.End();
     EXPECT_EQ(QGraphics::CurrentShaderProgram, nullptr);
 
-    auto readPixels = Proc<ReadPixels>("glReadPixels");
+    auto readPixels = Proc<DdsGlReadPixels>("glReadPixels");
     uint8_t centre[4] = {}, corner[4] = {};
     readPixels(GLint(kWidth / 2), GLint(kHeight / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
     readPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace QGraphics;
 
-using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+using DeviceLifecycleGlReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 
 class DeviceLifecycle : public gfxtest::GLDeviceTest {};
 
@@ -101,7 +101,7 @@ TEST_F(DeviceLifecycle, ATexturedQuadReadsBackItsTextureColour)
     SetCurrentDepth(0, 2);
     Submit_TexturedQuadAA(Vect2{-100, -100}, Vect2{100, 100}, ColourHDR{1, 1, 1, 1}, 1, 2);
     Submit_Batch();
-    auto readPixels = Proc<ReadPixels>("glReadPixels");
+    auto readPixels = Proc<DeviceLifecycleGlReadPixels>("glReadPixels");
     uint8_t centre[4] = {}, corner[4] = {};
     readPixels(GLint(kWidth / 2), GLint(kHeight / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
     readPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);

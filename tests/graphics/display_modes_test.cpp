@@ -15,7 +15,7 @@ using namespace QGraphics;
 using gfxtest::FakeDisplay;
 using gfxtest::MemoryStorage;
 
-DisplayModeT M(uint32_t w, uint32_t h)
+DisplayModeT ModeOf(uint32_t w, uint32_t h)
 {
     return DisplayModeT{w, h, PixelFormat::Default};
 }
@@ -83,18 +83,18 @@ TEST_F(DisplayModesTest, RenderSizeAndLetterbox)
         uint32_t w, h;
         BackBufferRect rect;
     } cases[] = {
-        {M(1920, 1200), AspectRatio(16, 10), 1920, 1080, {0, 60, 1920, 1140}},
-        {M(1280, 1024), AspectRatio(5, 4), 1280, 720, {0, 152, 1280, 872}},
-        {M(1280, 720), AspectRatio(16, 9), 1280, 720, {0, 0, 1280, 720}},
-        {M(1024, 768), AspectRatio(16, 9), 1024, 768, {0, 0, 1024, 768}},  // native 16:9: the mode's own size
-        {M(2560, 1080), AspectRatio(64, 27), 1920, 1080, {320, 0, 2240, 1080}},
+        {ModeOf(1920, 1200), AspectRatio(16, 10), 1920, 1080, {0, 60, 1920, 1140}},
+        {ModeOf(1280, 1024), AspectRatio(5, 4), 1280, 720, {0, 152, 1280, 872}},
+        {ModeOf(1280, 720), AspectRatio(16, 9), 1280, 720, {0, 0, 1280, 720}},
+        {ModeOf(1024, 768), AspectRatio(16, 9), 1024, 768, {0, 0, 1024, 768}},  // native 16:9: the mode's own size
+        {ModeOf(2560, 1080), AspectRatio(64, 27), 1920, 1080, {320, 0, 2240, 1080}},
         // Ratios far beyond any screen cannot overflow the arithmetic.
-        {M(4000000000u, 4000000000u),
+        {ModeOf(4000000000u, 4000000000u),
          AspectRatio::Raw(4000000000u, 1),
          1,
          4000000000u,
          {1999999999, 0, 2000000000, 4000000000u}},
-        {M(4000000000u, 4000000000u),
+        {ModeOf(4000000000u, 4000000000u),
          AspectRatio::Raw(1, 4000000000u),
          4000000000u,
          0,
@@ -117,18 +117,20 @@ TEST_F(DisplayModesTest, EnumeratesModesOnceEachAndTheWindowSizesThatFitTheDeskt
 {
     std::vector<DisplayModeT> modes;
     EnumerateModes(MonitorAdapter{}, PixelFormat::Default, modes);
-    EXPECT_EQ(modes, (std::vector<DisplayModeT>{M(1920, 1080), M(1280, 720), M(1024, 768), M(800, 600)}));
+    EXPECT_EQ(modes,
+              (std::vector<DisplayModeT>{ModeOf(1920, 1080), ModeOf(1280, 720), ModeOf(1024, 768), ModeOf(800, 600)}));
 
     mDisplay.mDesktopW = 1366;
     mDisplay.mDesktopH = 768;
-    std::vector<DisplayModeT> windowed{M(1, 1)};  // appended to, not cleared
+    std::vector<DisplayModeT> windowed{ModeOf(1, 1)};  // appended to, not cleared
     EnumerateWindowedModes(MonitorAdapter{}, PixelFormat::Default, windowed);
-    EXPECT_EQ(windowed, (std::vector<DisplayModeT>{M(1, 1), M(640, 360), M(800, 450), M(1024, 576), M(1280, 720)}));
+    EXPECT_EQ(windowed, (std::vector<DisplayModeT>{ModeOf(1, 1), ModeOf(640, 360), ModeOf(800, 450), ModeOf(1024, 576),
+                                                   ModeOf(1280, 720)}));
 
     mDisplay.mHasDesktop = false;  // unknown desktop: 1024 x 768
     windowed.clear();
     EnumerateWindowedModes(MonitorAdapter{}, PixelFormat::Default, windowed);
-    EXPECT_EQ(windowed, (std::vector<DisplayModeT>{M(640, 360), M(800, 450), M(1024, 576)}));
+    EXPECT_EQ(windowed, (std::vector<DisplayModeT>{ModeOf(640, 360), ModeOf(800, 450), ModeOf(1024, 576)}));
 }
 
 TEST_F(DisplayModesTest, AspectRatiosStartWithTheDesktopOrientationsThenTheModes)
@@ -161,11 +163,11 @@ TEST_F(DisplayModesTest, ClosestSmallerFullscreenMode)
         std::vector<std::pair<uint32_t, uint32_t>> listed;
         DisplayModeT asked, expected;
     } cases[] = {
-        {{{1680, 1050}, {1280, 720}, {800, 600}}, M(1920, 1080), M(800, 600)},  // all smaller: the smallest
-        {{{2560, 1440}, {1600, 900}}, M(1920, 1080), M(1600, 900)},
-        {{{2560, 1440}, {1600, 900}}, M(1600, 900), M(1600, 900)},  // listed: itself
-        {{{2560, 1440}, {1600, 900}}, M(640, 480), M(1600, 900)},   // nothing smaller
-        {{}, M(1234, 567), M(1234, 567)},                           // nothing listed
+        {{{1680, 1050}, {1280, 720}, {800, 600}}, ModeOf(1920, 1080), ModeOf(800, 600)},  // all smaller: the smallest
+        {{{2560, 1440}, {1600, 900}}, ModeOf(1920, 1080), ModeOf(1600, 900)},
+        {{{2560, 1440}, {1600, 900}}, ModeOf(1600, 900), ModeOf(1600, 900)},  // listed: itself
+        {{{2560, 1440}, {1600, 900}}, ModeOf(640, 480), ModeOf(1600, 900)},   // nothing smaller
+        {{}, ModeOf(1234, 567), ModeOf(1234, 567)},                           // nothing listed
     };
     for (const Case& c : cases) {
         mDisplay.mModes = c.listed;
@@ -178,11 +180,11 @@ TEST_F(DisplayModesTest, PreviousWindowedModeIsMadeSixteenByNine)
     struct Case {
         DisplayModeT in, out;
     } cases[] = {
-        {M(1000, 700), M(999, 562)},
-        {M(1280, 720), M(1280, 720)},
-        {M(639, 2000), M(640, 360)},
-        {M(640, 10), M(640, 360)},
-        {M(4000000000u, 1), M(4000000000u, 2250000000u)},  // no overflow on the way
+        {ModeOf(1000, 700), ModeOf(999, 562)},
+        {ModeOf(1280, 720), ModeOf(1280, 720)},
+        {ModeOf(639, 2000), ModeOf(640, 360)},
+        {ModeOf(640, 10), ModeOf(640, 360)},
+        {ModeOf(4000000000u, 1), ModeOf(4000000000u, 2250000000u)},  // no overflow on the way
     };
     for (const Case& c : cases) {
         m_PreviousWorkingWindowedDisplayMode = c.in;
@@ -197,13 +199,14 @@ TEST_F(DisplayModesTest, SettingsFileRoundTripsByteExact)
 {
     m_WindowedMode = 1;
     m_MonitorAdapter = MonitorAdapter{0, kMonitorAdapterName};
-    m_ResolutionMode = M(1280, 720);
+    m_ResolutionMode = ModeOf(1280, 720);
     m_NativeAspectRatio = AspectRatio(16, 9);
-    m_PreviousWorkingFullscreenDisplayMode = M(1920, 1080);
-    m_PreviousWorkingWindowedDisplayMode = M(1024, 576);
+    m_PreviousWorkingFullscreenDisplayMode = ModeOf(1920, 1080);
+    m_PreviousWorkingWindowedDisplayMode = ModeOf(1024, 576);
     SaveSettings();
     const std::vector<char>& saved = mStorage.mFiles[kGraphicsSettingsFile];
-    std::vector<char> golden = Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 9, M(1920, 1080), M(1024, 576));
+    std::vector<char> golden =
+        Golden("3XFG", 1, kMonitorAdapterName, ModeOf(1280, 720), 16, 9, ModeOf(1920, 1080), ModeOf(1024, 576));
     ASSERT_EQ(golden.size(), 76u);
     EXPECT_EQ(saved, golden);
 
@@ -211,9 +214,9 @@ TEST_F(DisplayModesTest, SettingsFileRoundTripsByteExact)
     LoadSettings();
     EXPECT_EQ(m_WindowedMode, 1);
     EXPECT_EQ(m_MonitorAdapter.name, kMonitorAdapterName);
-    EXPECT_EQ(m_ResolutionMode, M(1280, 720));
-    EXPECT_EQ(m_PreviousWorkingFullscreenDisplayMode, M(1920, 1080));
-    EXPECT_EQ(m_PreviousWorkingWindowedDisplayMode, M(1024, 576));
+    EXPECT_EQ(m_ResolutionMode, ModeOf(1280, 720));
+    EXPECT_EQ(m_PreviousWorkingFullscreenDisplayMode, ModeOf(1920, 1080));
+    EXPECT_EQ(m_PreviousWorkingWindowedDisplayMode, ModeOf(1024, 576));
     SaveSettings();
     EXPECT_EQ(mStorage.mFiles[kGraphicsSettingsFile], golden);
 }
@@ -237,7 +240,8 @@ TEST_F(DisplayModesTest, BadFilesAreIgnoredForTheDesktopDefaults)
 {
     mDisplay.mDesktopW = 1920;
     mDisplay.mDesktopH = 1200;
-    std::vector<char> good = Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 9, M(1280, 720), M(1280, 720));
+    std::vector<char> good =
+        Golden("3XFG", 1, kMonitorAdapterName, ModeOf(1280, 720), 16, 9, ModeOf(1280, 720), ModeOf(1280, 720));
     std::vector<char> shortFile(good.begin(), good.end() - 1);
     std::vector<char> hugeName = good;
     hugeName[12] = char(0x7f);  // name length past the end of the file
@@ -249,20 +253,21 @@ TEST_F(DisplayModesTest, BadFilesAreIgnoredForTheDesktopDefaults)
         shortFile,
         hugeName,
         endlessLength,
-        Golden("4XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 9, M(1280, 720), M(1280, 720)),
-        Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 0, 9, M(1280, 720), M(1280, 720)),
-        Golden("3XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 0, M(1280, 720), M(1280, 720)),
-        Golden("3XFG", 0, kMonitorAdapterName, M(1280, 720), 4000000000u, 1, M(1280, 720), M(1280, 720)),
-        Golden("3XFG", 0, kMonitorAdapterName, M(1280, 720), 1, 5, M(1280, 720), M(1280, 720)),
-        Golden("3XFG", 1, "Other Adapter", M(1280, 720), 16, 9, M(1280, 720), M(1280, 720)),
-        Golden("1XFG", 1, kMonitorAdapterName, M(1280, 720), 16, 9, {}, {}, /*v3=*/false),  // GFX1 needs no more...
+        Golden("4XFG", 1, kMonitorAdapterName, ModeOf(1280, 720), 16, 9, ModeOf(1280, 720), ModeOf(1280, 720)),
+        Golden("3XFG", 1, kMonitorAdapterName, ModeOf(1280, 720), 0, 9, ModeOf(1280, 720), ModeOf(1280, 720)),
+        Golden("3XFG", 1, kMonitorAdapterName, ModeOf(1280, 720), 16, 0, ModeOf(1280, 720), ModeOf(1280, 720)),
+        Golden("3XFG", 0, kMonitorAdapterName, ModeOf(1280, 720), 4000000000u, 1, ModeOf(1280, 720), ModeOf(1280, 720)),
+        Golden("3XFG", 0, kMonitorAdapterName, ModeOf(1280, 720), 1, 5, ModeOf(1280, 720), ModeOf(1280, 720)),
+        Golden("3XFG", 1, "Other Adapter", ModeOf(1280, 720), 16, 9, ModeOf(1280, 720), ModeOf(1280, 720)),
+        Golden("1XFG", 1, kMonitorAdapterName, ModeOf(1280, 720), 16, 9, {}, {},
+               /*v3=*/false),  // GFX1 needs no more...
     };
     for (size_t i = 0; i + 1 < std::size(files); ++i) {
         ResetDisplayState();
         PutFile(files[i]);
         LoadSettings();
         EXPECT_EQ(m_WindowedMode, 0) << "file " << i;
-        EXPECT_EQ(m_ResolutionMode, M(1920, 1200)) << "file " << i;
+        EXPECT_EQ(m_ResolutionMode, ModeOf(1920, 1200)) << "file " << i;
         EXPECT_TRUE(m_NativeAspectRatio == AspectRatio(8, 5)) << "file " << i;
         EXPECT_EQ(m_MonitorAdapter.name, kMonitorAdapterName) << "file " << i;
     }
@@ -272,8 +277,8 @@ TEST_F(DisplayModesTest, BadFilesAreIgnoredForTheDesktopDefaults)
     LoadSettings();
     EXPECT_EQ(m_WindowedMode, 1);
     // GFX1 keeps the default previous modes, validated against the display.
-    EXPECT_EQ(m_PreviousWorkingFullscreenDisplayMode, M(1280, 720));
-    EXPECT_EQ(m_PreviousWorkingWindowedDisplayMode, M(1280, 720));
+    EXPECT_EQ(m_PreviousWorkingFullscreenDisplayMode, ModeOf(1280, 720));
+    EXPECT_EQ(m_PreviousWorkingWindowedDisplayMode, ModeOf(1280, 720));
 }
 
 TEST_F(DisplayModesTest, WindowedFileForcesSixteenByNineAndIsClampedToTheDesktop)
@@ -281,14 +286,14 @@ TEST_F(DisplayModesTest, WindowedFileForcesSixteenByNineAndIsClampedToTheDesktop
     struct Case {
         DisplayModeT inFile, expected;
     } cases[] = {
-        {M(1280, 720), M(1280, 720)},
-        {M(99999, 99999), M(1920, 1080)},  // nonsense: clamped, not obeyed
-        {M(0, 0), M(320, 180)},
-        {M(4000000000u, 50), M(1920, 180)},
+        {ModeOf(1280, 720), ModeOf(1280, 720)},
+        {ModeOf(99999, 99999), ModeOf(1920, 1080)},  // nonsense: clamped, not obeyed
+        {ModeOf(0, 0), ModeOf(320, 180)},
+        {ModeOf(4000000000u, 50), ModeOf(1920, 180)},
     };
     for (const Case& c : cases) {
         ResetDisplayState();
-        PutFile(Golden("3XFG", 1, kMonitorAdapterName, c.inFile, 4, 3, M(1280, 720), M(1280, 720)));
+        PutFile(Golden("3XFG", 1, kMonitorAdapterName, c.inFile, 4, 3, ModeOf(1280, 720), ModeOf(1280, 720)));
         LoadSettings();
         EXPECT_EQ(m_WindowedMode, 1);
         EXPECT_EQ(m_ResolutionMode, c.expected) << c.inFile.width;
@@ -301,21 +306,21 @@ TEST_F(DisplayModesTest, WindowedFileForcesSixteenByNineAndIsClampedToTheDesktop
 
 TEST_F(DisplayModesTest, FullscreenFileIsObeyedOnlyForListedModes)
 {
-    PutFile(Golden("3XFG", 0, kMonitorAdapterName, M(1024, 768), 32, 20, M(1920, 1080), M(1000, 700)));
+    PutFile(Golden("3XFG", 0, kMonitorAdapterName, ModeOf(1024, 768), 32, 20, ModeOf(1920, 1080), ModeOf(1000, 700)));
     LoadSettings();
     EXPECT_EQ(m_WindowedMode, 0);
-    EXPECT_EQ(m_ResolutionMode, M(1024, 768));
+    EXPECT_EQ(m_ResolutionMode, ModeOf(1024, 768));
     EXPECT_EQ(m_NativeAspectRatio.numerator, 8u);  // kept reduced
     EXPECT_EQ(m_NativeAspectRatio.denominator, 5u);
-    EXPECT_EQ(m_PreviousWorkingWindowedDisplayMode, M(999, 562));
+    EXPECT_EQ(m_PreviousWorkingWindowedDisplayMode, ModeOf(999, 562));
 
     ResetDisplayState();
-    PutFile(Golden("3XFG", 0, kMonitorAdapterName, M(1600, 1200), 4, 3, M(2560, 1440), M(1280, 720)));
+    PutFile(Golden("3XFG", 0, kMonitorAdapterName, ModeOf(1600, 1200), 4, 3, ModeOf(2560, 1440), ModeOf(1280, 720)));
     LoadSettings();
-    EXPECT_EQ(m_ResolutionMode, M(1280, 720));  // unlisted: the start values stay
+    EXPECT_EQ(m_ResolutionMode, ModeOf(1280, 720));  // unlisted: the start values stay
     EXPECT_TRUE(m_NativeAspectRatio == AspectRatio(16, 10));
     // Every listed mode is smaller than the saved one: the smallest is taken.
-    EXPECT_EQ(m_PreviousWorkingFullscreenDisplayMode, M(800, 600));
+    EXPECT_EQ(m_PreviousWorkingFullscreenDisplayMode, ModeOf(800, 600));
 }
 
 class FallbackTest : public DisplayModesTest {
@@ -335,34 +340,35 @@ TEST_F(FallbackTest, WindowedTriesTheModeThenTwoSmallerWindowsThenGivesUp)
 {
     gfxtest::LogCapture log(db::CRSH_ID);
     m_WindowedMode = 1;
-    m_ResolutionMode = M(1600, 900);
-    EXPECT_FALSE(CreateDeviceWithFallback(Creator(M(1, 1))));
-    EXPECT_EQ(mTried, (std::vector<DisplayModeT>{M(1600, 900), M(1024, 576), M(320, 180)}));
+    m_ResolutionMode = ModeOf(1600, 900);
+    EXPECT_FALSE(CreateDeviceWithFallback(Creator(ModeOf(1, 1))));
+    EXPECT_EQ(mTried, (std::vector<DisplayModeT>{ModeOf(1600, 900), ModeOf(1024, 576), ModeOf(320, 180)}));
     EXPECT_TRUE(log.Contains("Failed to CreateDevice"));
 
     mTried.clear();
-    m_ResolutionMode = M(1600, 900);
-    EXPECT_TRUE(CreateDeviceWithFallback(Creator(M(1024, 576))));
-    EXPECT_EQ(mTried, (std::vector<DisplayModeT>{M(1600, 900), M(1024, 576)}));  // stops at the first success
+    m_ResolutionMode = ModeOf(1600, 900);
+    EXPECT_TRUE(CreateDeviceWithFallback(Creator(ModeOf(1024, 576))));
+    EXPECT_EQ(mTried, (std::vector<DisplayModeT>{ModeOf(1600, 900), ModeOf(1024, 576)}));  // stops at the first success
 }
 
 TEST_F(FallbackTest, FullscreenSkipsUnlistedModesAndEndsWindowed)
 {
     m_WindowedMode = 0;
-    m_ResolutionMode = M(1920, 1200);  // not listed
+    m_ResolutionMode = ModeOf(1920, 1200);  // not listed
     mDisplay.mModes = {{800, 600}, {1280, 720}, {1024, 768}};
-    EXPECT_TRUE(CreateDeviceWithFallback(Creator(M(320, 180))));
-    EXPECT_EQ(mTried, (std::vector<DisplayModeT>{M(1280, 720), M(1024, 768), M(800, 600), M(320, 180)}));
+    EXPECT_TRUE(CreateDeviceWithFallback(Creator(ModeOf(320, 180))));
+    EXPECT_EQ(mTried,
+              (std::vector<DisplayModeT>{ModeOf(1280, 720), ModeOf(1024, 768), ModeOf(800, 600), ModeOf(320, 180)}));
     EXPECT_EQ(m_WindowedMode, 1);
     EXPECT_TRUE(m_NativeAspectRatio == AspectRatio(16, 9));
 
     // Neither the saved mode, 1280 x 720 nor 1024 x 768 is listed: straight to the first mode.
     mTried.clear();
     m_WindowedMode = 0;
-    m_ResolutionMode = M(1920, 1200);
+    m_ResolutionMode = ModeOf(1920, 1200);
     mDisplay.mModes = {{1366, 768}, {800, 600}};
-    EXPECT_TRUE(CreateDeviceWithFallback(Creator(M(1366, 768))));
-    EXPECT_EQ(mTried, (std::vector<DisplayModeT>{M(1366, 768)}));
+    EXPECT_TRUE(CreateDeviceWithFallback(Creator(ModeOf(1366, 768))));
+    EXPECT_EQ(mTried, (std::vector<DisplayModeT>{ModeOf(1366, 768)}));
     EXPECT_EQ(m_WindowedMode, 0);
 }
 

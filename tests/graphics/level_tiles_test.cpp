@@ -230,7 +230,7 @@ std::shared_ptr<Rendering::SubTexture> Sprite(std::shared_ptr<Rendering::Texture
     return sub;
 }
 
-std::shared_ptr<Rendering::Texture> Texture(uint32_t name)
+std::shared_ptr<Rendering::Texture> TileTexture(uint32_t name)
 {
     auto t = std::make_shared<Rendering::Texture>("sprite.dds", ALLOC_TYPE_MAX);
     t->SetHWTexture(new HWTexture(name, 8, 8));
@@ -246,7 +246,7 @@ void Quad(float key, const std::shared_ptr<Rendering::SubTexture>& sprite)
 
 TEST_F(TilesTest, QuadsDrawLargerKeyFirstKeepingSubmissionOrder)
 {
-    auto sprite = Sprite(Texture(7));
+    auto sprite = Sprite(TileTexture(7));
     m_DeferedActor.used = 0;
     Begin_DeferedActors();
     Begin_DeferedActor(nullptr);
@@ -260,7 +260,7 @@ TEST_F(TilesTest, QuadsDrawLargerKeyFirstKeepingSubmissionOrder)
 
 TEST_F(TilesTest, AlternatingSpriteTexturesSplitTheActorsMaterial)
 {
-    auto a = Sprite(Texture(7)), b = Sprite(Texture(8));
+    auto a = Sprite(TileTexture(7)), b = Sprite(TileTexture(8));
     Begin_DeferedActors();
     Begin_DeferedActor(nullptr);
     Quad(1, a);
@@ -281,7 +281,7 @@ TEST_F(TilesTest, AlternatingSpriteTexturesSplitTheActorsMaterial)
 
 TEST_F(TilesTest, StencilTaggedQuadsCarryOneInTheLastCoordinate)
 {
-    auto sprite = Sprite(Texture(7));
+    auto sprite = Sprite(TileTexture(7));
     m_DeferedActor.used = 0;
     Begin_DeferedActors();
     Begin_DeferedActor(nullptr);
@@ -307,7 +307,7 @@ TEST_F(TilesTest, StencilTaggedQuadsCarryOneInTheLastCoordinate)
 TEST_F(TilesTest, OverfullFramesDropWithOneLineNeverOverwrite)
 {
     gfxtest::LogCapture log(db::GAME_ID);
-    auto sprite = Sprite(Texture(7));
+    auto sprite = Sprite(TileTexture(7));
     m_DeferedActor.used = 0;
     Begin_DeferedActors();
     Begin_DeferedActor(nullptr);
@@ -332,7 +332,7 @@ TEST_F(TilesTest, OverfullFramesDropWithOneLineNeverOverwrite)
 
 TEST_F(TilesTest, DisplacementsSwitchedOffDropTheQueueAndItsSprites)
 {
-    auto sprite = Sprite(Texture(7));
+    auto sprite = Sprite(TileTexture(7));
     Queue_DisplacementQuadCW(Vect3{}, Vect3{}, Vect3{}, Vect3{}, 1, 2, sprite);
     EXPECT_EQ(sprite.use_count(), 2);
     DisplacementsEnable(false);

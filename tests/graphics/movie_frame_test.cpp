@@ -50,7 +50,7 @@ TEST(MovieFrameRect, FitsTheFrameToTheDisplayOrPlacesItInPixels)
     }
 }
 
-using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+using MovieFrameReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 
 class MovieFrameGL : public gfxtest::GLDeviceTest {
 protected:
@@ -98,7 +98,7 @@ protected:
     std::vector<int> Pixel(int x, int y)
     {
         unsigned char p[4] = {};
-        auto readPixels = Proc<ReadPixels>("glReadPixels");
+        auto readPixels = Proc<MovieFrameReadPixels>("glReadPixels");
         readPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return {p[0], p[1], p[2]};
     }

@@ -20,7 +20,7 @@ namespace {
 
 using QGraphics::PredictionData;
 using QGraphics::TileBinManager;
-using GetTexLevelParameteriv = void(APIENTRY*)(GLenum, GLint, GLenum, GLint*);
+using TileBinGlGetTexLevelParameteriv = void(APIENTRY*)(GLenum, GLint, GLenum, GLint*);
 
 const uint8_t kBlue[4] = {255, 0, 0, 255};
 const std::string kTile = "tiles/t.dds";
@@ -86,7 +86,7 @@ TEST_F(TileBinTest, MinusOneAndNineteenShareABin)
     // The uploaded image, not the 256 x 256 the element was made for.
     glBindTexture(GL_TEXTURE_2D, bin.texture->GetGLName());
     GLint width = 0;
-    Proc<GetTexLevelParameteriv>("glGetTexLevelParameteriv")(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    Proc<TileBinGlGetTexLevelParameteriv>("glGetTexLevelParameteriv")(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(width, 4);
 
     mBins->SetTexture(kTile, 12, 19, 0, 0);

@@ -147,7 +147,10 @@ protected:
 // A small level with something in every section.
 inline levelwriter::Level SampleLevel(const std::string& name = "testlevel")
 {
-    using namespace levelwriter;
+    // Declarations, not a using-directive: they win over the Sim names that
+    // a test file's using-directive brings into its unity unit.
+    using levelwriter::Element, levelwriter::Layer, levelwriter::Level, levelwriter::LoopTile,
+        levelwriter::PathPoint, levelwriter::Platform, levelwriter::Segment, levelwriter::ShimmyTrack;
     Level level;
     level.name = name;
     level.width = 20;

@@ -105,7 +105,7 @@ Body OnGround(unsigned id, float offset, float g)
     return b;
 }
 
-void ExpectNear(Vect2 got, Vect2 want, float tol = 1e-3f)
+void NewtonianBodyExpectNear(Vect2 got, Vect2 want, float tol = 1e-3f)
 {
     EXPECT_NEAR(got.x, want.x, tol);
     EXPECT_NEAR(got.y, want.y, tol);
@@ -129,7 +129,7 @@ TEST(NewtonianBody, FallsFreelyAndDropsItsForces)
     p.ApplyLinearForce(Vect2(-2, 0), 4.0f);   // 4 * 3 * 3 / 2 along +x
     p.ApplyLinearForce(Vect2(0, 3), 6.0f);    // 6 * 3 * 3 / 3 along -y
     p.ApplyLinearForce(Vect2(0, 0), 100.0f);  // on the body itself: nothing
-    ExpectNear(p.mForceAccumulator, {18, -18}, 1e-5f);
+    NewtonianBodyExpectNear(p.mForceAccumulator, {18, -18}, 1e-5f);
     p.UpdatePhysics(empty, kStep);
     EXPECT_EQ(p.mForceAccumulator, Vect2(0, 0));
     EXPECT_FLOAT_EQ(p.mAirVelocity.x, 6.0f / 60.0f);
@@ -190,8 +190,8 @@ TEST(NewtonianBody, LandsGentlyAndBouncesHard)
             EXPECT_EQ(b.mRotationalSpeed, 0.0f);
         } else {
             EXPECT_EQ(b.mPhysicsState, Body::kInAir);
-            ExpectNear(b.mAirVelocity, {21.0f, 0.5f * 288.1f});
-            ExpectNear(b.mPosition, {contactX, 0.001f}, 1e-4f);
+            NewtonianBodyExpectNear(b.mAirVelocity, {21.0f, 0.5f * 288.1f});
+            NewtonianBodyExpectNear(b.mPosition, {contactX, 0.001f}, 1e-4f);
             EXPECT_FLOAT_EQ(b.mRotationalSpeed, -(30.0f / (64.0f * 6.2831855f)) * 3.1415927f);
         }
     }
@@ -204,8 +204,8 @@ TEST(NewtonianBody, LandsGentlyAndBouncesHard)
     w.mForceAccumulator = Vect2(0, 2825.28f * 3.0f);
     w.UpdateInAir(space, 1.0f);
     EXPECT_EQ(w.mPhysicsState, Body::kInAir);
-    ExpectNear(w.mAirVelocity, {10.0f, 0.0f});  // 0.5 of the speed into it, along its normal
-    ExpectNear(w.mPosition, {50.001f, 0.0f}, 1e-4f);
+    NewtonianBodyExpectNear(w.mAirVelocity, {10.0f, 0.0f});  // 0.5 of the speed into it, along its normal
+    NewtonianBodyExpectNear(w.mPosition, {50.001f, 0.0f}, 1e-4f);
 }
 
 TEST(NewtonianBody, SlidesWithFrictionAndComesToRest)
@@ -233,7 +233,7 @@ TEST(NewtonianBody, SlidesWithFrictionAndComesToRest)
     fast.UpdatePhysics(space, kStep);
     const float g = 300.0f - 0.2f * 2825.28f * kStep;
     EXPECT_NEAR(fast.mGroundVelocity, g, 1e-3f);
-    ExpectNear(fast.mPosition, {250.0f + g * kStep, 0.0f});
+    NewtonianBodyExpectNear(fast.mPosition, {250.0f + g * kStep, 0.0f});
     EXPECT_NEAR(fast.mRotationalSpeed, -g / 64.0f, 1e-4f);
 
     // Speeds under 4.8 after the step are dropped.
@@ -255,8 +255,8 @@ TEST(NewtonianBody, SlidesWithFrictionAndComesToRest)
     lifted.mForceAccumulator = Vect2(0, 9000);
     EXPECT_FLOAT_EQ(lifted.UpdateOnGround(space, kStep), kStep);
     EXPECT_EQ(lifted.mPhysicsState, Body::kInAir);
-    ExpectNear(lifted.mPosition, {500.0f, 0.1f});
-    ExpectNear(lifted.mAirVelocity, {60.0f, (9000.0f / 3.0f - 2825.28f) * kStep});
+    NewtonianBodyExpectNear(lifted.mPosition, {500.0f, 0.1f});
+    NewtonianBodyExpectNear(lifted.mAirVelocity, {60.0f, (9000.0f / 3.0f - 2825.28f) * kStep});
 }
 
 // What happens at the end of a floor depends on the joins there.
@@ -306,20 +306,20 @@ TEST(NewtonianBody, FloorEndsBounceContinueOrDrop)
                 EXPECT_EQ(b.mPhysicsState, Body::kOnGround) << c.name;
                 EXPECT_EQ(b.mSegmentOffset, 1.0f) << c.name;
                 EXPECT_NEAR(b.mGroundVelocity, -0.9f * g, 1e-3f) << c.name;
-                ExpectNear(b.mPosition, {100, 0});
+                NewtonianBodyExpectNear(b.mPosition, {100, 0});
                 break;
             case kOnward: {
                 EXPECT_EQ(b.mPhysicsState, Body::kOnGround) << c.name;
                 EXPECT_EQ(b.mCollisionSegmentID, c.onward) << c.name;
                 EXPECT_EQ(b.mSegmentOffset, 0.0f) << c.name;
                 EXPECT_NEAR(b.mGroundVelocity, g, 1e-3f) << c.name;
-                ExpectNear(b.mPosition, {100, 0});
+                NewtonianBodyExpectNear(b.mPosition, {100, 0});
                 break;
             }
             case kFall:
                 EXPECT_EQ(b.mPhysicsState, Body::kInAir) << c.name;
-                ExpectNear(b.mPosition, {99.0f + distance, 0.1f});
-                ExpectNear(b.mAirVelocity, {g, 0.0f});
+                NewtonianBodyExpectNear(b.mPosition, {99.0f + distance, 0.1f});
+                NewtonianBodyExpectNear(b.mAirVelocity, {g, 0.0f});
                 break;
         }
     }
@@ -336,7 +336,7 @@ TEST(NewtonianBody, FloorEndsBounceContinueOrDrop)
     b.UpdateOnGround(space, kStep);
     EXPECT_EQ(b.mCollisionSegmentID, 1u);
     EXPECT_EQ(b.mSegmentOffset, 1.0f);
-    ExpectNear(b.mPosition, {0, 0});
+    NewtonianBodyExpectNear(b.mPosition, {0, 0});
     EXPECT_LT(b.mGroundVelocity, 0.0f);
 }
 

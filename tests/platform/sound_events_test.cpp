@@ -12,7 +12,7 @@ using namespace soundtest;
 
 namespace {
 
-const std::string kOggFixture = std::string(DRASK_FIXTURES_DIR) + "/sound/tone_1k_half.ogg";
+const std::string kSoundEventsOggFixture = std::string(DRASK_FIXTURES_DIR) + "/sound/tone_1k_half.ogg";
 
 // A ramp whose frame i holds i * 100: every rendered frame names its source frame.
 std::vector<int16_t> Ramp(int frames)
@@ -54,7 +54,7 @@ protected:
         for (int i = 0; i < 100; ++i) stereo.insert(stereo.end(), {8192, -16384});
         dir.Write("sound/stereo.wav", MakeWav16(stereo, 2, 48000));
         dir.Write("sound/click.wav", MakeWav16({16384}, 1, 48000));
-        dir.Write("sound/tone.ogg", ReadAll(kOggFixture));
+        dir.Write("sound/tone.ogg", ReadAll(kSoundEventsOggFixture));
         dir.Write("sound/test.fev", kProject);
         ASSERT_EQ(snd::EventSystem::Create(&events), snd::OK);
         ASSERT_EQ(events->GetSystemObject(&system), snd::OK);
@@ -420,10 +420,10 @@ TEST_F(SoundEvents, CorruptOrMissingSamplesAreRefusedAndPlayNothing)
     std::vector<uint8_t> wav = MakeWav16(Constant(2000, 16384), 1, 48000);
     wav.resize(wav.size() - 10);  // truncated data chunk
     dir.Write("sound/cut.wav", wav);
-    std::vector<uint8_t> ogg = ReadAll(kOggFixture);
+    std::vector<uint8_t> ogg = ReadAll(kSoundEventsOggFixture);
     ogg.resize(ogg.size() - 100);
     dir.Write("sound/cut.ogg", ogg);
-    std::vector<uint8_t> damaged = ReadAll(kOggFixture);
+    std::vector<uint8_t> damaged = ReadAll(kSoundEventsOggFixture);
     damaged[damaged.size() / 2] ^= 0x01;  // whole, but one page fails its checksum
     dir.Write("sound/damaged.ogg", damaged);
     dir.Write("sound/broken.fev",

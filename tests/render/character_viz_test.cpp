@@ -30,7 +30,7 @@ using Replay::sGameItemReplayPacket;
 using test_support::HandmadeFile;
 using Util::HashI;
 
-const char kPartsXml[] =
+const char kCharacterVizPartsXml[] =
     "<TextureInfo><Image filename=\"textures/hero/hero.dds\" w=\"64\" h=\"64\"/><Bank name=\"hero\">"
     "<Texture name=\"red\" file=\"textures/hero/hero.dds\" x=\"0\" y=\"0\" w=\"16\" h=\"16\"/>"
     "<Texture name=\"green\" file=\"textures/hero/hero.dds\" x=\"16\" y=\"0\" w=\"16\" h=\"16\"/>"
@@ -44,8 +44,8 @@ protected:
     void SetUp() override
     {
         Rendering::TextureManager::s_instance = &mTextures;
-        mTextures.LoadTextureDefs("textures/hero/hero.xml", kPartsXml, unsigned(sizeof kPartsXml - 1), nullptr,
-                                  eAllocationType(8), false, true);
+        mTextures.LoadTextureDefs("textures/hero/hero.xml", kCharacterVizPartsXml,
+                                  unsigned(sizeof kCharacterVizPartsXml - 1), nullptr, eAllocationType(8), false, true);
         Animation::cAnimationManager::s_instance = &mManager;
         Viz::cAnimRenderer::InstallDrawHooks(mManager, &mGraphics);
 

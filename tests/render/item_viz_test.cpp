@@ -25,7 +25,7 @@ namespace {
 
 using Util::HashI;
 
-const char kPartsXml[] =
+const char kItemVizPartsXml[] =
     "<TextureInfo><Image filename=\"textures/plat/plat.dds\" w=\"64\" h=\"64\"/><Bank name=\"plat\">"
     "<Texture name=\"deck\" file=\"textures/plat/plat.dds\" x=\"0\" y=\"0\" w=\"16\" h=\"16\"/>"
     "</Bank></TextureInfo>";
@@ -66,8 +66,8 @@ protected:
     void SetUp() override
     {
         Rendering::TextureManager::s_instance = &mTextures;
-        mTextures.LoadTextureDefs("textures/plat/plat.xml", kPartsXml, unsigned(sizeof kPartsXml - 1), nullptr,
-                                  eAllocationType(8), false, true);
+        mTextures.LoadTextureDefs("textures/plat/plat.xml", kItemVizPartsXml, unsigned(sizeof kItemVizPartsXml - 1),
+                                  nullptr, eAllocationType(8), false, true);
         Animation::cAnimationManager::s_instance = &mManager;
         Viz::cAnimRenderer::InstallDrawHooks(mManager, &mGraphics);
         test_support::HandmadeFile file(mManager, "anims/plat.canim", "plat");

@@ -17,7 +17,7 @@ protected:
     void DoGameSpecificRendering(const Replay::sReplayPacket*) override {}
 };
 
-Sim::DetailElement Element(const char* path, uint32_t hash, float x, float y, int column, int row)
+Sim::DetailElement LevelLayersElement(const char* path, uint32_t hash, float x, float y, int column, int row)
 {
     Sim::DetailElement e;
     e.mTexturePath = path;
@@ -50,15 +50,15 @@ TEST(LevelLayersTest, PreloadCachesTheBoxAroundTheDefaultSpotAndEveryLoopTile)
     layer.mDetails.mCellSize = Vect2(512, 512);
     layer.mDetails.mGridId = 3;
     // No checkpoints: the box spans (1600, 900) to (4800, 2700), edges inclusive.
-    AddRow(layer.mDetails, 387.0f, {Element("below", 1, 2000, 0, 0, 0)});
+    AddRow(layer.mDetails, 387.0f, {LevelLayersElement("below", 1, 2000, 0, 0, 0)});
     AddRow(layer.mDetails, 388.0f,
-           {Element("left-out", 2, 1087, 0, 0, 0), Element("left-in", 3, 1088, 0, 0, 0),
-            Element("right-in", 4, 4800, 0, 0, 0), Element("right-out", 5, 4801, 0, 0, 0)});
-    AddRow(layer.mDetails, 2700.0f, {Element("top-in", 6, 2000, 0, 0, 0)});
-    AddRow(layer.mDetails, 2701.0f, {Element("above", 7, 2000, 0, 0, 0)});
+           {LevelLayersElement("left-out", 2, 1087, 0, 0, 0), LevelLayersElement("left-in", 3, 1088, 0, 0, 0),
+            LevelLayersElement("right-in", 4, 4800, 0, 0, 0), LevelLayersElement("right-out", 5, 4801, 0, 0, 0)});
+    AddRow(layer.mDetails, 2700.0f, {LevelLayersElement("top-in", 6, 2000, 0, 0, 0)});
+    AddRow(layer.mDetails, 2701.0f, {LevelLayersElement("above", 7, 2000, 0, 0, 0)});
     Sim::LoopLayerTiles::LoopTile tile;
     tile.mGrid.mGridId = 9;
-    AddRow(tile.mGrid, 99999.0f, {Element("loop", 8, 99999, 0, 4, 5)});
+    AddRow(tile.mGrid, 99999.0f, {LevelLayersElement("loop", 8, 99999, 0, 4, 5)});
     layer.mLoopTiles.mTiles.push_back(tile);
     level.mLayers.push_back(std::move(layer));
 
@@ -78,12 +78,13 @@ TEST(LevelLayersTest, ColourPassDrawsVisibleTilesPredictsTheRestAndWalksLoopTile
     layer.mDistance = 0.0f;
     layer.mDetails.mCellSize = Vect2(100, 100);
     layer.mDetails.mGridId = 1;
-    AddRow(layer.mDetails, 0.0f, {Element("seen", 11, 50, 0, 1, 2), Element("soon", 12, 700, 0, 3, 4)});
+    AddRow(layer.mDetails, 0.0f,
+           {LevelLayersElement("seen", 11, 50, 0, 1, 2), LevelLayersElement("soon", 12, 700, 0, 3, 4)});
     layer.mLoopTiles.mTileSize = Vect2(200, 200);
     Sim::LoopLayerTiles::LoopTile tile;
     tile.mGrid.mCellSize = Vect2(100, 100);
     tile.mGrid.mGridId = 6;
-    AddRow(tile.mGrid, 0.0f, {Element("loop", 13, 0, 0, 5, 6)});
+    AddRow(tile.mGrid, 0.0f, {LevelLayersElement("loop", 13, 0, 0, 5, 6)});
     layer.mLoopTiles.mTiles.push_back(tile);
 
     Replay::sReplayPacket packet;

@@ -83,7 +83,7 @@ public:
 };
 
 // Builds fakes for every component and records the order; counts skin references.
-class RecordingServices : public Sim::cGameItemServices {
+class RecordingItemServices : public Sim::cGameItemServices {
 public:
     template <class T>
     std::unique_ptr<T> Make(cGameItem& item, const char* name)
@@ -233,7 +233,7 @@ protected:
         return bytes;
     }
 
-    RecordingServices mServices;
+    RecordingItemServices mServices;
     EventListener mListener;
     std::unique_ptr<Sim::cAttributesManager> mManager;
     std::unique_ptr<SimTest::TestSimulation> mSim;

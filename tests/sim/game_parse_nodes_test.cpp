@@ -56,7 +56,7 @@ public:
 };
 
 template <class T>
-T Eval(const std::string& table, const Context& context, bool* loaded = nullptr)
+T GameParseNodesEval(const std::string& table, const Context& context, bool* loaded = nullptr)
 {
     auto node = CondTest::NodeFromLua<T>("c = " + table);
     if (loaded) *loaded = node != nullptr;
@@ -123,12 +123,12 @@ TEST_F(GameNodesTest, ValCmpReadsPrefixedOperandsAndAppliesItsOperator)
         {"{ type = 'valcmp', op = 'lt', param2 = 'health' }", false},
         {"{ type = 'valcmp', op = 'gt', param2 = 5 }", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(Eval<bool>(c.table, mContext), c.value) << c.table;
+    for (const Case& c : cases) EXPECT_EQ(GameParseNodesEval<bool>(c.table, mContext), c.value) << c.table;
 
     // Item operands read 0 without an item.
     Context noItem(*mSim);
-    EXPECT_TRUE(Eval<bool>("{ type = 'valcmp', op = 'eq', param1 = 'cnt:kills', param2 = 0 }", noItem));
-    EXPECT_TRUE(Eval<bool>("{ type = 'valcmp', op = 'eq', param1 = 'timer:never', param2 = 0 }", noItem));
+    EXPECT_TRUE(GameParseNodesEval<bool>("{ type = 'valcmp', op = 'eq', param1 = 'cnt:kills', param2 = 0 }", noItem));
+    EXPECT_TRUE(GameParseNodesEval<bool>("{ type = 'valcmp', op = 'eq', param1 = 'timer:never', param2 = 0 }", noItem));
 }
 
 TEST_F(GameNodesTest, BoolAndTagNodesAskTheStore)
@@ -145,57 +145,57 @@ TEST_F(GameNodesTest, BoolAndTagNodesAskTheStore)
         {"{ type = 'hastag', tag = 'blue', source = 'paint' }", false},
         {"{ type = 'HasTag', tag = 'red', source = 'paint', nott = true }", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(Eval<bool>(c.table, mContext), c.value) << c.table;
+    for (const Case& c : cases) EXPECT_EQ(GameParseNodesEval<bool>(c.table, mContext), c.value) << c.table;
 
     const Context item(*mItem);
-    EXPECT_TRUE(Eval<bool>("{ type = 'hasitem', item = 'sword' }", item));
-    EXPECT_FALSE(Eval<bool>("{ type = 'hasitem', item = 'gun' }", item));
-    EXPECT_TRUE(Eval<bool>("{ type = 'selecteditem', item = 'gun' }", item));
-    EXPECT_TRUE(Eval<bool>("{ type = 'selecteditem', item = 'sword', nott = true }", item));
+    EXPECT_TRUE(GameParseNodesEval<bool>("{ type = 'hasitem', item = 'sword' }", item));
+    EXPECT_FALSE(GameParseNodesEval<bool>("{ type = 'hasitem', item = 'gun' }", item));
+    EXPECT_TRUE(GameParseNodesEval<bool>("{ type = 'selecteditem', item = 'gun' }", item));
+    EXPECT_TRUE(GameParseNodesEval<bool>("{ type = 'selecteditem', item = 'sword', nott = true }", item));
 
     test_support::LogCapture log(db::GAME_ID);
-    EXPECT_FALSE(Eval<bool>("{ type = 'hastag', tag = 'red' }", item));
-    EXPECT_TRUE(Eval<bool>("{ type = 'hastag', tag = 'red', nott = true }", item));
+    EXPECT_FALSE(GameParseNodesEval<bool>("{ type = 'hastag', tag = 'red' }", item));
+    EXPECT_TRUE(GameParseNodesEval<bool>("{ type = 'hastag', tag = 'red', nott = true }", item));
     EXPECT_EQ(log.Count("Invalid hash tag source"), 2);
-    EXPECT_FALSE(Eval<bool>("{ type = 'hastag', tag = 'red' }", Context()));
+    EXPECT_FALSE(GameParseNodesEval<bool>("{ type = 'hastag', tag = 'red' }", Context()));
 }
 
 TEST_F(GameNodesTest, ValueReadersFallBackToTheirDefaults)
 {
     const Context sim(*mSim);
     const Context none;
-    EXPECT_EQ(Eval<int>("{ type = 'countervalue', name = 'kills' }", Context(*mItem)), 3);
-    EXPECT_EQ(Eval<int>("{ type = 'countervalue', name = 'kills' }", sim), 20);
-    EXPECT_EQ(Eval<int>("{ type = 'countervalue', name = 'kills' }", none), -1);
-    EXPECT_EQ(Eval<float>("{ type = 27, ValueName = 'speed' }", Context(*mItem)), 2.5f);
-    EXPECT_EQ(Eval<float>("{ type = 27, ValueName = 'speed' }", sim), 7.0f);
-    EXPECT_EQ(Eval<float>("{ type = 27, ValueName = 'unset' }", Context(*mItem)), 0.0f);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 'countervalue', name = 'kills' }", Context(*mItem)), 3);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 'countervalue', name = 'kills' }", sim), 20);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 'countervalue', name = 'kills' }", none), -1);
+    EXPECT_EQ(GameParseNodesEval<float>("{ type = 27, ValueName = 'speed' }", Context(*mItem)), 2.5f);
+    EXPECT_EQ(GameParseNodesEval<float>("{ type = 27, ValueName = 'speed' }", sim), 7.0f);
+    EXPECT_EQ(GameParseNodesEval<float>("{ type = 27, ValueName = 'unset' }", Context(*mItem)), 0.0f);
 
-    EXPECT_EQ(Eval<int>("{ type = 23, ValueName = 'ticks' }", mContext), 7);
-    EXPECT_EQ(Eval<int>("{ type = 23, ValueName = 'health' }", mContext), -1);
-    EXPECT_EQ(Eval<int>("{ type = 23, ValueName = 'ticks' }", none), -1);
-    EXPECT_EQ(Eval<float>("{ type = 24, ValueName = 'health' }", mContext), 50.0f);
-    EXPECT_EQ(Eval<float>("{ type = 24, ValueName = 'alive' }", mContext), 0.0f);
-    EXPECT_TRUE(Eval<bool>("{ type = 25, ValueName = 'alive' }", mContext));
-    EXPECT_FALSE(Eval<bool>("{ type = 25, ValueName = 'ticks' }", mContext));
-    EXPECT_EQ(Eval<Vect2>("{ type = 26, ValueName = 'spot' }", mContext).y, 2.0f);
-    EXPECT_EQ(Eval<Vect2>("{ type = 26, ValueName = 'health' }", mContext).x, 0.0f);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 23, ValueName = 'ticks' }", mContext), 7);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 23, ValueName = 'health' }", mContext), -1);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 23, ValueName = 'ticks' }", none), -1);
+    EXPECT_EQ(GameParseNodesEval<float>("{ type = 24, ValueName = 'health' }", mContext), 50.0f);
+    EXPECT_EQ(GameParseNodesEval<float>("{ type = 24, ValueName = 'alive' }", mContext), 0.0f);
+    EXPECT_TRUE(GameParseNodesEval<bool>("{ type = 25, ValueName = 'alive' }", mContext));
+    EXPECT_FALSE(GameParseNodesEval<bool>("{ type = 25, ValueName = 'ticks' }", mContext));
+    EXPECT_EQ(GameParseNodesEval<Vect2>("{ type = 26, ValueName = 'spot' }", mContext).y, 2.0f);
+    EXPECT_EQ(GameParseNodesEval<Vect2>("{ type = 26, ValueName = 'health' }", mContext).x, 0.0f);
     bool loaded = true;
-    Eval<int>("{ type = 23 }", mContext, &loaded);
+    GameParseNodesEval<int>("{ type = 23 }", mContext, &loaded);
     EXPECT_FALSE(loaded) << "a value reader needs ValueName";
 
-    EXPECT_EQ(Eval<int>("{ type = 28, Tag = 'boss' }", sim), 1);
-    EXPECT_EQ(Eval<int>("{ type = 28, Tag = 'meat' }", sim), 0) << "spawn tags, not attribute tags";
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 28, Tag = 'boss' }", sim), 1);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 28, Tag = 'meat' }", sim), 0) << "spawn tags, not attribute tags";
     mOther->Combat()->mHealth = 0.0f;
-    EXPECT_EQ(Eval<int>("{ type = 28, Tag = 'boss' }", sim), 0) << "the living only";
-    EXPECT_EQ(Eval<int>("{ type = 28, Tag = 'boss' }", none), 0);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 28, Tag = 'boss' }", sim), 0) << "the living only";
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 28, Tag = 'boss' }", none), 0);
 }
 
 TEST_F(GameNodesTest, RandomNodesDrawFromTheSimulationsGenerator)
 {
     const Context sim(*mSim);
     constexpr long double kC = 1.0L / 4294967291.0L;
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Eval<int>("{ type = 21, minval = 1, maxval = 1 }", sim), 1);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(GameParseNodesEval<int>("{ type = 21, minval = 1, maxval = 1 }", sim), 1);
 
     // Consecutive deterministic draws take consecutive states, against the
     // formula in extended precision.
@@ -217,16 +217,16 @@ TEST_F(GameNodesTest, RandomNodesDrawFromTheSimulationsGenerator)
     EXPECT_EQ(mSim->GetRng().GetSeed(), state);
 
     // The wall-clock kind leaves the simulation's generator alone.
-    const float draw = Eval<float>("{ type = 22, minval = 5, maxval = 6, determ = false }", sim);
+    const float draw = GameParseNodesEval<float>("{ type = 22, minval = 5, maxval = 6, determ = false }", sim);
     EXPECT_GE(draw, 5.0f);
     EXPECT_LE(draw, 6.0f);
     EXPECT_EQ(mSim->GetRng().GetSeed(), state);
-    EXPECT_EQ(Eval<int>("{ type = 21, minval = 4, maxval = 9 }", Context()), 0);
+    EXPECT_EQ(GameParseNodesEval<int>("{ type = 21, minval = 4, maxval = 9 }", Context()), 0);
 
     bool loaded = true;
-    Eval<int>("{ type = 21, minval = 4 }", sim, &loaded);
+    GameParseNodesEval<int>("{ type = 21, minval = 4 }", sim, &loaded);
     EXPECT_FALSE(loaded);
-    Eval<float>("{ type = 22, maxval = 4 }", sim, &loaded);
+    GameParseNodesEval<float>("{ type = 22, maxval = 4 }", sim, &loaded);
     EXPECT_FALSE(loaded);
 }
 
@@ -257,35 +257,43 @@ TEST_F(GameNodesTest, SelectorsMoveTheEvaluationToAnotherStoreOrItem)
         {"{ type = 29, Selector = 42, node = { type = 'countervalue', name = 'kills' } }", 3},
     };
     const Context item(*mItem);
-    for (const Case& c : cases) EXPECT_EQ(Eval<int>(c.table, item), c.value) << c.table;
+    for (const Case& c : cases) EXPECT_EQ(GameParseNodesEval<int>(c.table, item), c.value) << c.table;
 
     mItem->GetGameItemInfo().SetCollectedBy(mOther->GetGUID());
-    EXPECT_EQ(Eval<int>("{ type = 29, Selector = 8, node = { type = 'countervalue', name = 'kills' } }", item), 9);
+    EXPECT_EQ(
+        GameParseNodesEval<int>("{ type = 29, Selector = 8, node = { type = 'countervalue', name = 'kills' } }", item),
+        9);
     // Selector 2 swaps only the store: the first player's inventory, the item's counter.
-    EXPECT_TRUE(Eval<bool>("{ type = 31, Selector = 2, node = { type = 'hasitem', item = 'shield' } }", item));
-    EXPECT_FALSE(Eval<bool>("{ type = 'hasitem', item = 'shield' }", item));
-    EXPECT_EQ(Eval<float>("{ type = 30, Selector = 1, node = { type = 27, ValueName = 'speed' } }", item), 2.5f);
-    EXPECT_EQ(Eval<Vect2>("{ type = 32, Selector = 3, GUID = 77, node = { type = 19, val = {3, 4} } }", item).x, 3.0f);
+    EXPECT_TRUE(
+        GameParseNodesEval<bool>("{ type = 31, Selector = 2, node = { type = 'hasitem', item = 'shield' } }", item));
+    EXPECT_FALSE(GameParseNodesEval<bool>("{ type = 'hasitem', item = 'shield' }", item));
+    EXPECT_EQ(GameParseNodesEval<float>("{ type = 30, Selector = 1, node = { type = 27, ValueName = 'speed' } }", item),
+              2.5f);
+    EXPECT_EQ(
+        GameParseNodesEval<Vect2>("{ type = 32, Selector = 3, GUID = 77, node = { type = 19, val = {3, 4} } }", item).x,
+        3.0f);
 
     bool loaded = true;
-    Eval<int>("{ type = 29, node = { type = 16, val = 1 } }", item, &loaded);
+    GameParseNodesEval<int>("{ type = 29, node = { type = 16, val = 1 } }", item, &loaded);
     EXPECT_FALSE(loaded) << "Selector is required";
-    Eval<int>("{ type = 29, Selector = 1, node = { type = 17, val = 1 } }", item, &loaded);
+    GameParseNodesEval<int>("{ type = 29, Selector = 1, node = { type = 17, val = 1 } }", item, &loaded);
     EXPECT_FALSE(loaded) << "the child must be of the selector's type";
 }
 
 TEST_F(GameNodesTest, IntersectsTestsAPointAgainstARegion)
 {
     const char* circle = "rnode = { type = 20, Value = { Type = 3, Position = {0, 0}, Radius = 10 } }";
-    EXPECT_TRUE(
-        Eval<bool>(std::string("{ type = 15, lnode = { type = 19, val = {14, 0} }, ") + circle + " }", mContext));
+    EXPECT_TRUE(GameParseNodesEval<bool>(
+        std::string("{ type = 15, lnode = { type = 19, val = {14, 0} }, ") + circle + " }", mContext));
+    EXPECT_FALSE(GameParseNodesEval<bool>(
+        std::string("{ type = 15, lnode = { type = 19, val = {14.2, 0} }, ") + circle + " }", mContext));
     EXPECT_FALSE(
-        Eval<bool>(std::string("{ type = 15, lnode = { type = 19, val = {14.2, 0} }, ") + circle + " }", mContext));
-    EXPECT_FALSE(Eval<bool>("{ type = 15, lnode = { type = 19, val = {0, 0} }, rnode = { type = 20 } }", mContext))
+        GameParseNodesEval<bool>("{ type = 15, lnode = { type = 19, val = {0, 0} }, rnode = { type = 20 } }", mContext))
         << "an empty region";
     bool loaded = true;
-    Eval<bool>("{ type = 15, lnode = { type = 19, val = {0, 0} }, rnode = { type = 21, minval = 0, maxval = 1 } }",
-               mContext, &loaded);
+    GameParseNodesEval<bool>(
+        "{ type = 15, lnode = { type = 19, val = {0, 0} }, rnode = { type = 21, minval = 0, maxval = 1 } }", mContext,
+        &loaded);
     EXPECT_FALSE(loaded) << "only kind 20 is a region";
 }
 

@@ -66,7 +66,7 @@ private:
 
 using A = Recorder<'a'>;
 using B = Recorder<'b', 5>;
-using C = Recorder<'c'>;
+using RecorderC = Recorder<'c'>;
 using Pathfinder = Recorder<'p', -1000>;
 
 class RecordingItemManager : public Sim::cGameItemManager {
@@ -100,7 +100,7 @@ TEST_F(SimulationTest, ComponentsStepInAscendingUpdateOrderThenCreationOrder)
     TestSimulation sim([](TestSimulation& s) {
         s.Add<A>();
         s.Add<B>();
-        s.Add<C>();
+        s.Add<RecorderC>();
         s.Add<Pathfinder>();
     });
     sim.Reset();
@@ -111,7 +111,8 @@ TEST_F(SimulationTest, ComponentsStepInAscendingUpdateOrderThenCreationOrder)
     // Reset passes run in creation order (all reset orders are 0).
     std::vector<uint32_t> resetIDs;
     for (const cSimComponent* c : sim.GetResetOrder()) resetIDs.push_back(c->GetHashName());
-    EXPECT_THAT(resetIDs, ElementsAre(A::mComponentID, B::mComponentID, C::mComponentID, Pathfinder::mComponentID));
+    EXPECT_THAT(resetIDs,
+                ElementsAre(A::mComponentID, B::mComponentID, RecorderC::mComponentID, Pathfinder::mComponentID));
 }
 
 TEST_F(SimulationTest, ComponentIdsAreTheHashesOfTheirNames)
@@ -147,7 +148,7 @@ TEST_F(SimulationTest, ResetRunsItsPassesInOrderAndRebuildsComponents)
     TestSimulation sim([](TestSimulation& s) {
         s.Add<A>();
         s.Add<RecordingItemManager>();
-        s.Add<C>();
+        s.Add<RecorderC>();
     });
     sim.SetLevelData(level);
     sim.Reset();
@@ -427,7 +428,7 @@ TEST_F(SimulationTest, ValuesAnswerTheTickAndTetheringAndOfferTheRestToComponent
 {
     TestSimulation sim([](TestSimulation& s) {
         s.Add<A>()->mAcceptKey = 42;
-        s.Add<C>()->mAcceptKey = 43;
+        s.Add<RecorderC>()->mAcceptKey = 43;
     });
     sim.Reset();
     for (int i = 0; i < 3; ++i) sim.Update(false);

@@ -18,7 +18,7 @@ using UnlockTest::RecordingServices;
 // (h = h * 65599 + lower-case byte, 32 bits).
 constexpr uint32_t kUnlock7 = 0x6E087AB3u;
 constexpr uint32_t kShotgun = 0xF311C7A6u;
-constexpr uint32_t kTotalKills = 0xF72D5031u;
+constexpr uint32_t kUnlockTotalKills = 0xF72D5031u;
 
 TEST(UnlockItemDataTest, SaveCounterIsUnlockFollowedByTheDecimalId)
 {
@@ -60,14 +60,14 @@ TEST(UnlockItemDataTest, SatisfiedByTheRequirementCounterReachingItsMinimum)
         int value;
         bool satisfied;
     } cases[] = {
-        {kTotalKills, 100, true, 100, true},
-        {kTotalKills, 100, true, 99, false},
-        {kTotalKills, 100, true, 101, true},
-        {kTotalKills, 100, false, 0, false},
-        {kTotalKills, 0, false, 0, false},
+        {kUnlockTotalKills, 100, true, 100, true},
+        {kUnlockTotalKills, 100, true, 99, false},
+        {kUnlockTotalKills, 100, true, 101, true},
+        {kUnlockTotalKills, 100, false, 0, false},
+        {kUnlockTotalKills, 0, false, 0, false},
         // Signed: a negative value stays below a positive minimum.
-        {kTotalKills, 1, true, -5, false},
-        {kTotalKills, -10, true, -5, true},
+        {kUnlockTotalKills, 1, true, -5, false},
+        {kUnlockTotalKills, -10, true, -5, true},
         // Without a counter never, whatever the minimum and the save hold.
         {0, 0, true, 100, false},
         {0, -1, false, 0, false},
@@ -198,7 +198,7 @@ unlocks = {
     EXPECT_STREQ(a.GetDesc(), "A coat");
     EXPECT_STREQ(a.GetImagePath(), "img/coat.png");
     EXPECT_EQ(a.GetSWFPath(), "ui/coat.gmv");
-    EXPECT_EQ(a.mRequirementCounter, kTotalKills);  // hashed without case
+    EXPECT_EQ(a.mRequirementCounter, kUnlockTotalKills);  // hashed without case
     EXPECT_EQ(a.mRequirementMinimum, 100);
     EXPECT_EQ(a.mDependents, (std::vector<int32_t>{9, 4, 2}));
     EXPECT_STREQ(a.GetTrophy(), "Coat");

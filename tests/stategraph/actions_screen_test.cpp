@@ -19,11 +19,11 @@ namespace {
 
 using action_test::Parse;
 using action_test::ParseAs;
-using Pairs = std::vector<std::pair<float, float>>;
+using ActionsScreenPairs = std::vector<std::pair<float, float>>;
 
-Pairs Points(const Util::KeyframedEnvelope<float>& envelope)
+ActionsScreenPairs ActionsScreenPoints(const Util::KeyframedEnvelope<float>& envelope)
 {
-    Pairs out;
+    ActionsScreenPairs out;
     for (const auto& p : envelope.mPoints) out.emplace_back(p.mTime, p.mValue);
     return out;
 }
@@ -111,7 +111,7 @@ TEST_F(ScreenActions, RumbleParse)
     struct Case {
         const char* table;
         float duration;
-        Pairs envelope;
+        ActionsScreenPairs envelope;
         bool looping;
         bool context;
     };
@@ -132,7 +132,7 @@ TEST_F(ScreenActions, RumbleParse)
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->mRumbleID, 1);
         EXPECT_EQ(action->mParameters.mDuration, c.duration);
-        EXPECT_EQ(Points(action->mParameters.mEnvelope), c.envelope);
+        EXPECT_EQ(ActionsScreenPoints(action->mParameters.mEnvelope), c.envelope);
         EXPECT_EQ(action->mParameters.mLooping, c.looping);
         EXPECT_EQ(action->mContext, c.context);
     }

@@ -23,11 +23,11 @@ using test_support::SimHarness;
 using Util::HashI;
 
 constexpr float kStep = Sim::kSimPeriod;
-constexpr const char* kTrue = "{ type = 18, val = true }";
+constexpr const char* kStateGraphStateTrue = "{ type = 18, val = true }";
 constexpr const char* kGateIsOpen =
     "{ type = 4, lnode = { type = 'countervalue', name = 'gate' }, rnode = { type = 16, val = 1 } }";
 
-std::unique_ptr<Sim::Condition> Cond(const char* table)
+std::unique_ptr<Sim::Condition> StateGraphStateCond(const char* table)
 {
     return CondTest::ConditionFromLua(table);
 }
@@ -92,7 +92,7 @@ TEST_F(Component, WholeOverrunIsSpentInTheDestinationInTheSameStep)
     cState* wait = State("wait", 0.5f);
     State("next", 5.0f);
     cSimpleTransition* t = AddSimple(*mGraph, "next");
-    t->SetCondition(Cond(kGateIsOpen));
+    t->SetCondition(StateGraphStateCond(kGateIsOpen));
     wait->AddEndTransition(t);
     GraphItem* item = Item(HashI("g"));
     item->GoToState(HashI("wait"));
@@ -330,7 +330,7 @@ TEST_F(Component, ValuesAndQueries)
 }
 
 // A grapple interface whose answers the test sets.
-class FakeGrapple : public SimTest::GrappleStub {
+class StateGraphStateFakeGrapple : public SimTest::GrappleStub {
 public:
     using GrappleStub::GrappleStub;
     uint32_t GetHashName() const override { return Sim::ComponentID::kGrappleInterface; }
@@ -351,8 +351,8 @@ TEST_F(Component, GrappleesAdvanceOnlyWithTheirGrappler)
     State("idle", 100.0f);
     GraphItem* grappler = Item(HashI("g"));
     GraphItem* grapplee = Item(HashI("g"));
-    auto* holds = grappler->AddGrapple(std::make_unique<FakeGrapple>(grappler));
-    auto* held = grapplee->AddGrapple(std::make_unique<FakeGrapple>(grapplee));
+    auto* holds = grappler->AddGrapple(std::make_unique<StateGraphStateFakeGrapple>(grappler));
+    auto* held = grapplee->AddGrapple(std::make_unique<StateGraphStateFakeGrapple>(grapplee));
     grappler->GoToState(HashI("idle"));
     grapplee->GoToState(HashI("idle"));
     holds->mHeld[0] = grapplee->GetGUID();
@@ -371,8 +371,8 @@ TEST_F(Component, ItemGrappledDuringItsGrappleesAdvanceStopsBeforeItsOwnPasses)
     cState* idle = State("idle", 100.0f);
     GraphItem* a = Item(HashI("g"));
     GraphItem* b = Item(HashI("g"));
-    auto* aGrapple = a->AddGrapple(std::make_unique<FakeGrapple>(a));
-    b->AddGrapple(std::make_unique<FakeGrapple>(b));
+    auto* aGrapple = a->AddGrapple(std::make_unique<StateGraphStateFakeGrapple>(a));
+    b->AddGrapple(std::make_unique<StateGraphStateFakeGrapple>(b));
     a->GoToState(HashI("idle"));
     b->GoToState(HashI("idle"));
     aGrapple->mHeld[0] = b->GetGUID();
@@ -392,8 +392,8 @@ TEST_F(Component, GrappleChainsAreDepthLimited)
     State("idle", 100.0f);
     GraphItem* a = Item(HashI("g"));
     GraphItem* b = Item(HashI("g"));
-    auto* aGrapple = a->AddGrapple(std::make_unique<FakeGrapple>(a));
-    auto* bGrapple = b->AddGrapple(std::make_unique<FakeGrapple>(b));
+    auto* aGrapple = a->AddGrapple(std::make_unique<StateGraphStateFakeGrapple>(a));
+    auto* bGrapple = b->AddGrapple(std::make_unique<StateGraphStateFakeGrapple>(b));
     a->GoToState(HashI("idle"));
     b->GoToState(HashI("idle"));
     // Each holds the other: a malformed chain.

@@ -18,9 +18,9 @@ using test_support::GraphItem;
 using test_support::SimHarness;
 using Util::HashI;
 
-constexpr float kStep = Sim::kSimPeriod;
-constexpr const char* kTrue = "{ type = 18, val = true }";
-constexpr const char* kFalse = "{ type = 18, val = false }";
+constexpr float kTagsStep = Sim::kSimPeriod;
+constexpr const char* kTagsTrue = "{ type = 18, val = true }";
+constexpr const char* kTagsFalse = "{ type = 18, val = false }";
 
 class Tags : public SimHarness {
 protected:
@@ -78,7 +78,7 @@ TEST_F(Tags, InstantTimeTagIsAddedWhenCrossedAndNeverRemoved)
 TEST_F(Tags, TimeTagOfAnotherSubstateIsNotCarried)
 {
     cState* state = AddState(*mGraph, "s");
-    state->AddSubState(new sSubState("a", PLAY_MODE_ONCE, 10.0f, CondTest::ConditionFromLua(kTrue)));
+    state->AddSubState(new sSubState("a", PLAY_MODE_ONCE, 10.0f, CondTest::ConditionFromLua(kTagsTrue)));
     AddSubState(*state, 10.0f)->AddTimeTag("x", 0.0f, 10.0f);
     GraphItem* item = Enter("s");
     Step(3);
@@ -95,9 +95,9 @@ TEST_F(Tags, ConditionTagsCountOnlyWhenASubstateHadThemWhenAdded)
         bool carried;
     };
     const Case cases[] = {
-        {"tag added after the substate joined the state", false, kTrue, false},
-        {"tag present when the substate joined", true, kTrue, true},
-        {"tag present, condition false", true, kFalse, false},
+        {"tag added after the substate joined the state", false, kTagsTrue, false},
+        {"tag present when the substate joined", true, kTagsTrue, true},
+        {"tag present, condition false", true, kTagsFalse, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST_F(Tags, OpenEndedConditionTagStartsAtItsTime)
 {
     cState* state = AddState(*mGraph, "air");
     auto* sub = new sSubState("a", PLAY_MODE_ONCE, 1.0f);
-    sub->AddConditionTag("aircontrol", CondTest::ConditionFromLua(kTrue), 0.1f, -1.0f);
+    sub->AddConditionTag("aircontrol", CondTest::ConditionFromLua(kTagsTrue), 0.1f, -1.0f);
     state->AddSubState(sub);
     GraphItem* item = Enter("air");
     Step(3);  // 0.05 s

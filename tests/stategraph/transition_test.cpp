@@ -16,8 +16,8 @@ using namespace StateGraph;
 using test_support::SimHarness;
 using Util::HashI;
 
-constexpr const char* kTrue = "{ type = 18, val = true }";
-constexpr const char* kFalse = "{ type = 18, val = false }";
+constexpr const char* kTransitionTrue = "{ type = 18, val = true }";
+constexpr const char* kTransitionFalse = "{ type = 18, val = false }";
 
 class Transitions : public SimHarness {
 protected:
@@ -77,7 +77,7 @@ TEST_F(Transitions, WeightedPickFollowsTheGenerator)
         auto compound = Compound(true);
         for (size_t i = 0; i < c.weights.size(); ++i) {
             const std::string name = "child" + std::to_string(i);
-            compound->AddChild(Simple(name.c_str(), kTrue, name, uint32_t(i + 1)), c.weights[i]);
+            compound->AddChild(Simple(name.c_str(), kTransitionTrue, name, uint32_t(i + 1)), c.weights[i]);
         }
         for (int i = 0; c.picks[i]; ++i) {
             sDestinationInfo info;
@@ -92,14 +92,14 @@ TEST_F(Transitions, ZeroWeights)
 {
     // All zero: always the first eligible child.
     auto zeros = Compound(true);
-    zeros->AddChild(Simple("a", kFalse, "a", 1), 5.0f);
-    zeros->AddChild(Simple("b", kTrue, "b", 2), 0.0f);
-    zeros->AddChild(Simple("c", kTrue, "c", 3), 0.0f);
+    zeros->AddChild(Simple("a", kTransitionFalse, "a", 1), 5.0f);
+    zeros->AddChild(Simple("b", kTransitionTrue, "b", 2), 0.0f);
+    zeros->AddChild(Simple("c", kTransitionTrue, "c", 3), 0.0f);
     // A zero weight between two others is never reached with a remainder of 0.
     auto middle = Compound(true);
-    middle->AddChild(Simple("x", kTrue, "x", 1), 1.0f);
-    middle->AddChild(Simple("zero", kTrue, "zero", 2), 0.0f);
-    middle->AddChild(Simple("y", kTrue, "y", 3), 1.0f);
+    middle->AddChild(Simple("x", kTransitionTrue, "x", 1), 1.0f);
+    middle->AddChild(Simple("zero", kTransitionTrue, "zero", 2), 0.0f);
+    middle->AddChild(Simple("y", kTransitionTrue, "y", 3), 1.0f);
     for (int i = 0; i < 32; ++i) {
         sDestinationInfo a, b;
         ASSERT_TRUE(Evaluate(*zeros, a));
@@ -112,8 +112,8 @@ TEST_F(Transitions, ZeroWeights)
 TEST_F(Transitions, RandomCompoundWithNoEligibleChildLogsOnceAndRunsNoFailureActions)
 {
     auto compound = Compound(true);
-    compound->AddChild(Simple("a", kFalse, "a", 1), 1.0f);
-    compound->AddChild(Simple("b", kFalse, "b", 2), 1.0f);
+    compound->AddChild(Simple("a", kTransitionFalse, "a", 1), 1.0f);
+    compound->AddChild(Simple("b", kTransitionFalse, "b", 2), 1.0f);
     const uint32_t before = mSim->GetRng().Next();
     mSim->GetRng() = cDeterministicRand(before);
     sDestinationInfo info;
@@ -138,9 +138,21 @@ TEST_F(Transitions, OrderedCompoundRunsEachChildsActions)
         size_t logItems;
     };
     const Case cases[] = {
-        {"second child takes it", kTrue, kFalse, kTrue, true, {"a fail", "b ok", "compound ok"}, 2},
-        {"none holds", kTrue, kFalse, kFalse, false, {"a fail", "b fail", "compound fail"}, 3},
-        {"own condition fails", kFalse, kTrue, kTrue, false, {"compound fail"}, 1},
+        {"second child takes it",
+         kTransitionTrue,
+         kTransitionFalse,
+         kTransitionTrue,
+         true,
+         {"a fail", "b ok", "compound ok"},
+         2},
+        {"none holds",
+         kTransitionTrue,
+         kTransitionFalse,
+         kTransitionFalse,
+         false,
+         {"a fail", "b fail", "compound fail"},
+         3},
+        {"own condition fails", kTransitionFalse, kTransitionTrue, kTransitionTrue, false, {"compound fail"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +171,7 @@ TEST_F(Transitions, OrderedCompoundRunsEachChildsActions)
 
 TEST_F(Transitions, SimpleTransitionFillsTheInfoAndLogsOnce)
 {
-    auto t = Simple("dest", kTrue, "t", 7);
+    auto t = Simple("dest", kTransitionTrue, "t", 7);
     auto skip = std::make_unique<cSimpleTransition>("dest", true);
     sDestinationInfo info;
     ASSERT_TRUE(Evaluate(*t, info));

@@ -224,7 +224,7 @@ int AddToShip(Ship* ship, int amount)
 {
     return int(ship->mHealth) + amount;
 }
-int Describe(Ship* ship, Camera* camera, const char* text)
+int DescribeShip(Ship* ship, Camera* camera, const char* text)
 {
     return int(ship->mHealth) * 100 + int(camera->mZoom) * 10 + int(std::string(text).size());
 }
@@ -252,7 +252,7 @@ TEST_F(LuaBinderTest, WrappersReadCheckedArgumentsInOrder)
         {"Twice", [](lua_State* s) { LuaBinder::PushCallback(s, &Twice); }},
         {"ShipHealth", [](lua_State* s) { LuaBinder::PushCallback(s, &ShipHealth); }},
         {"AddToShip", [](lua_State* s) { LuaBinder::PushCallback(s, &AddToShip); }},
-        {"Describe", [](lua_State* s) { LuaBinder::PushCallback(s, &Describe); }},
+        {"Describe", [](lua_State* s) { LuaBinder::PushCallback(s, &DescribeShip); }},
     };
     for (const Binding& b : bindings) {
         b.push(L);

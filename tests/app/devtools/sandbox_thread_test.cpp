@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kSandboxDt = 1.0f / 60.0f;
 
 // A square lit for two seconds.
 const char* const kShortEffect =
@@ -69,7 +69,7 @@ protected:
     }
     void Step(SandboxThread& sandbox, int n = 1)
     {
-        for (int i = 0; i < n; ++i) sandbox.Update(kDt, &mPacket);
+        for (int i = 0; i < n; ++i) sandbox.Update(kSandboxDt, &mPacket);
     }
     static Vect2 Origin(const SandboxThread::SandboxFX& fx)
     {
@@ -105,7 +105,7 @@ TEST_F(Sandbox, FillsPacketsWithItsEffectsStepCountAndView)
     EXPECT_EQ(fx.mFXID, uint32_t(sandbox.GetEffects()[0].mID));
     EXPECT_EQ(fx.mFXObject.GetFXID(), SandboxThread::kSandboxFXID);
     EXPECT_EQ(Origin(sandbox.GetEffects()[0]), Vect2(640.0f, 360.0f));
-    EXPECT_FLOAT_EQ(fx.mFXObject.m_deltaTime, kDt);
+    EXPECT_FLOAT_EQ(fx.mFXObject.m_deltaTime, kSandboxDt);
     EXPECT_TRUE(fx.mFXObject.GetDebugRender());
     EXPECT_EQ(fx.mFXObject.m_spawnParams.m_rand.GetSeed(), cDeterministicRand::kDefaultSeed);
 
@@ -284,7 +284,7 @@ TEST_F(Sandbox, EStopsTheEmittersAndTheEffectEndsWhenItsParticlesDo)
     ASSERT_EQ(sandbox.GetEffects().size(), 1u);
     // Stopped at the effect time of the step that handled the key: 70 steps old.
     const FX::FXObject& fx = sandbox.GetEffects()[0].mFX;
-    EXPECT_NEAR(fx.m_dynamicParams.m_emitterDuration, 70 * kDt, 1e-4f);
+    EXPECT_NEAR(fx.m_dynamicParams.m_emitterDuration, 70 * kSandboxDt, 1e-4f);
     // The last particle, emitted at 1 s, lives on for half a second; then the effect is gone.
     Step(sandbox, 15);
     EXPECT_EQ(sandbox.GetEffects().size(), 1u);

@@ -23,33 +23,33 @@
 
 namespace {
 
-using Bytes = std::vector<char>;
+using LinkBytes = std::vector<char>;
 using Messages = std::vector<std::shared_ptr<ToolMessage>>;
 
 // Little-endian words and bytes, written out by hand as the wire form.
-Bytes Le32(int32_t v)
+LinkBytes Le32(int32_t v)
 {
     const uint32_t u = uint32_t(v);
     return {char(u & 0xFF), char(u >> 8 & 0xFF), char(u >> 16 & 0xFF), char(u >> 24 & 0xFF)};
 }
-Bytes Cat(std::initializer_list<Bytes> parts)
+LinkBytes Cat(std::initializer_list<LinkBytes> parts)
 {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    LinkBytes out;
+    for (const LinkBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-Bytes Text(const std::string& s)
+LinkBytes Text(const std::string& s)
 {
-    return Bytes(s.begin(), s.end());
+    return LinkBytes(s.begin(), s.end());
 }
-Bytes CommandFrame(int32_t command, int32_t argument = 0)
+LinkBytes CommandFrame(int32_t command, int32_t argument = 0)
 {
     return Cat({Le32(12), Le32(2), Le32(command), Le32(argument)});
 }
-Bytes ConsoleFrame(const std::string& text)
+LinkBytes ConsoleFrame(const std::string& text)
 {
     // Texts here are shorter than 128 bytes: a one-byte length.
-    return Cat({Le32(int32_t(4 + 1 + text.size())), Le32(1), Bytes{char(text.size())}, Text(text)});
+    return Cat({Le32(int32_t(4 + 1 + text.size())), Le32(1), LinkBytes{char(text.size())}, Text(text)});
 }
 
 // A received message read as the record of its type, as the application reads it.
@@ -67,7 +67,7 @@ int Command(const std::shared_ptr<ToolMessage>& m)
     m->Unpack(command);
     return command.mCommand;
 }
-std::shared_ptr<ToolMessage> Received(int32_t type, const Bytes& payload)
+std::shared_ptr<ToolMessage> Received(int32_t type, const LinkBytes& payload)
 {
     return std::make_shared<ToolMessage>(type, 1, payload);
 }
@@ -129,7 +129,7 @@ TEST(ToolLinkMessages, FramesPackToTheWireForm)
     EXPECT_EQ(ToolLink::MakeFrame(1, console), ConsoleFrame("hello"));
     // A text of 200 bytes has a two-byte length: 200 = 0xC8 -> C8 01.
     console.mText.assign(200, 'x');
-    EXPECT_EQ(ToolLink::MakeFrame(1, console), Cat({Le32(206), Le32(1), Bytes{char(0xC8), 0x01}, Text(console.mText)}));
+    EXPECT_EQ(ToolLink::MakeFrame(1, console), Cat({Le32(206), Le32(1), LinkBytes{char(0xC8), 0x01}, Text(console.mText)}));
 
     // The sandbox's messages are only received: they pack to the type alone.
     ChangeSandboxColourMessage colour;
@@ -150,7 +150,7 @@ TEST(ToolLinkMessages, MessageFormAndRecordsRoundTrip)
 
     BinaryWriter out;
     message.Serialize(out);
-    const Bytes form = out.GetBuffer();
+    const LinkBytes form = out.GetBuffer();
     EXPECT_EQ(form, Cat({Le32(2), Le32(3), Le32(0x01020304)}));
 
     ToolMessage back;
@@ -166,7 +166,7 @@ TEST(ToolLinkMessages, MessageFormAndRecordsRoundTrip)
     EXPECT_EQ(read.mArgument, 0x01020304);
 
     // Four bytes or fewer: a type and no payload.
-    const Bytes typeOnly = Le32(7);
+    const LinkBytes typeOnly = Le32(7);
     BinaryReaderChecked bare(typeOnly);
     back.Deserialize(bare);
     EXPECT_EQ(back.mType, 7);
@@ -190,18 +190,18 @@ TEST(ToolLinkMessages, EachTypeUnpacksIntoItsRecord)
     }
     {
         ChangeSandboxColourMessage colour;
-        Received(5, Bytes{char(0x10), char(0x20), char(0xF0)})->Unpack(colour);
+        Received(5, LinkBytes{char(0x10), char(0x20), char(0xF0)})->Unpack(colour);
         EXPECT_EQ(colour.mColour, 0xFF1020F0u);
     }
     {
-        const Bytes image = {'D', 'R', 'F', 'X', 0, 1};
+        const LinkBytes image = {'D', 'R', 'F', 'X', 0, 1};
         FXSpawnMessage spawn;
         Received(3, image)->Unpack(spawn);
         EXPECT_EQ(spawn.mData, image);
     }
     {
         FXReloadMessage reload;
-        Received(4, Cat({Bytes{char(15)}, Text("effects/fire.fx")}))->Unpack(reload);
+        Received(4, Cat({LinkBytes{char(15)}, Text("effects/fire.fx")}))->Unpack(reload);
         EXPECT_EQ(reload.mName, "effects/fire.fx");
     }
 }
@@ -209,18 +209,18 @@ TEST(ToolLinkMessages, EachTypeUnpacksIntoItsRecord)
 TEST(ToolLinkMessages, ShortPayloadsGiveZerosAndEmptyTexts)
 {
     // A text length of 9 with only 3 bytes after it.
-    EXPECT_EQ(ConsoleText(Received(1, Cat({Bytes{9}, Text("abc")}))), "");
+    EXPECT_EQ(ConsoleText(Received(1, Cat({LinkBytes{9}, Text("abc")}))), "");
     // A 7-bit length that never ends.
-    EXPECT_EQ(ConsoleText(Received(1, Bytes(6, char(0xFF)))), "");
+    EXPECT_EQ(ConsoleText(Received(1, LinkBytes(6, char(0xFF)))), "");
 
-    EXPECT_EQ(Command(Received(2, Bytes{1, 0})), 0);
+    EXPECT_EQ(Command(Received(2, LinkBytes{1, 0})), 0);
     SimpleCommandMessage command;
     Received(2, Le32(3))->Unpack(command);  // no argument
     EXPECT_EQ(command.mCommand, 3);
     EXPECT_EQ(command.mArgument, 0);
 
     ChangeSandboxColourMessage colour;
-    Received(5, Bytes{char(0x80)})->Unpack(colour);
+    Received(5, LinkBytes{char(0x80)})->Unpack(colour);
     EXPECT_EQ(colour.mColour, 0xFF800000u);
 }
 
@@ -250,7 +250,7 @@ TEST(ToolLinkMessages, PathsThatToolsName)
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ToolLink::IsSafeToolPath(c.path), c.safe);
         // The application refuses a reload message naming the path unless it is safe.
-        app.HandleGameToolMessage(Received(4, Cat({Bytes{char(c.path.size())}, Text(c.path)})));
+        app.HandleGameToolMessage(Received(4, Cat({LinkBytes{char(c.path.size())}, Text(c.path)})));
     }
     EXPECT_TRUE(log.Contains("refused effect reload of unsafe path '../fire.fx'"));
     EXPECT_TRUE(log.Contains("refused effect reload of unsafe path '/etc/passwd'"));
@@ -278,12 +278,12 @@ protected:
         mClient = std::make_unique<TCPClient>(fds[0], limits);
         mPeer = fds[1];
     }
-    void Write(const Bytes& bytes)
+    void Write(const LinkBytes& bytes)
     {
         ASSERT_EQ(::send(mPeer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     }
     // Sends the bytes and lets the client read until it has taken them all.
-    void Deliver(const Bytes& bytes)
+    void Deliver(const LinkBytes& bytes)
     {
         Write(bytes);
         for (size_t i = 0; i <= bytes.size() / TCPClient::kReadSize; ++i) mClient->ReadSocket();
@@ -301,7 +301,7 @@ protected:
 
 TEST_F(ClientFraming, ByteByByteGivesTheSameMessageAsAtOnce)
 {
-    const Bytes frame = CommandFrame(1, 0);
+    const LinkBytes frame = CommandFrame(1, 0);
     Deliver(frame);
     Messages whole = Take();
     ASSERT_EQ(whole.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(ClientFraming, ByteByByteGivesTheSameMessageAsAtOnce)
     EXPECT_EQ(whole[0]->mClientId, mClient->GetClientId());
     EXPECT_EQ(whole[0]->mPayload, Cat({Le32(1), Le32(0)}));
 
-    const Bytes console = ConsoleFrame("split");
+    const LinkBytes console = ConsoleFrame("split");
     for (size_t i = 0; i < console.size(); ++i) {
         Deliver({console[i]});
         if (i + 1 < console.size()) {
@@ -337,7 +337,7 @@ TEST_F(ClientFraming, JoinedFramesAndEmptyOnes)
     EXPECT_EQ(Command(m[0]), 3);
 
     // 1 to 3 bytes: a message of type 0 that the application ignores.
-    Deliver(Cat({Le32(2), Bytes{9, 9}, CommandFrame(1)}));
+    Deliver(Cat({Le32(2), LinkBytes{9, 9}, CommandFrame(1)}));
     m = Take();
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0]->mType, 0);
@@ -374,13 +374,13 @@ TEST_F(ClientFraming, LengthsOverTheLimitCloseTheConnectionAtOnce)
 
     // A frame of exactly the limit is fine.
     Open(limits);
-    Deliver(Cat({Le32(64), Le32(3), Bytes(60, 'z')}));
+    Deliver(Cat({Le32(64), Le32(3), LinkBytes(60, 'z')}));
     Messages m = Take();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0]->mType, 3);
     FXSpawnMessage spawn;
     m[0]->Unpack(spawn);
-    EXPECT_EQ(spawn.mData, Bytes(60, 'z'));
+    EXPECT_EQ(spawn.mData, LinkBytes(60, 'z'));
 }
 
 TEST_F(ClientFraming, GarbageNeverOutgrowsTheInputBound)
@@ -391,7 +391,7 @@ TEST_F(ClientFraming, GarbageNeverOutgrowsTheInputBound)
     limits.mMaxFrameLength = 256;
     limits.mMaxInputBuffer = 4096;
     Open(limits);
-    const Bytes minusOnes(TCPClient::kReadSize, char(0xFF));
+    const LinkBytes minusOnes(TCPClient::kReadSize, char(0xFF));
     int reads = 0;
     while (!mClient->IsClosed() && reads < 100) {
         Deliver(minusOnes);
@@ -406,7 +406,7 @@ TEST_F(ClientFraming, GarbageNeverOutgrowsTheInputBound)
     for (int round = 0; round < 50; ++round) {
         Open(limits);
         for (int chunk = 0; chunk < 8 && !mClient->IsClosed(); ++chunk) {
-            Bytes bytes(1 + random() % TCPClient::kReadSize);
+            LinkBytes bytes(1 + random() % TCPClient::kReadSize);
             for (char& b : bytes) b = char(random());
             Deliver(bytes);
             Take();
@@ -417,8 +417,8 @@ TEST_F(ClientFraming, GarbageNeverOutgrowsTheInputBound)
 TEST_F(ClientFraming, PeerClosingMidFrame)
 {
     SharedLog log;
-    const Bytes frame = ConsoleFrame("never finished");
-    Deliver(Bytes(frame.begin(), frame.begin() + 9));
+    const LinkBytes frame = ConsoleFrame("never finished");
+    Deliver(LinkBytes(frame.begin(), frame.begin() + 9));
     ::close(mPeer);
     mPeer = -1;
     mClient->ReadSocket();
@@ -433,10 +433,10 @@ TEST_F(ClientFraming, OutputDrainsAsTheSocketTakesIt)
     EXPECT_FALSE(mClient->HasOutput());
 
     // More than a socket pair buffers: several writes are needed.
-    Bytes big(4 << 20);
+    LinkBytes big(4 << 20);
     for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 251);
     mClient->SendData(big.data(), unsigned(big.size()));
-    Bytes received;
+    LinkBytes received;
     int writes = 0;
     char buffer[65536];
     while ((mClient->HasOutput() || received.size() < big.size()) && writes < 10000) {
@@ -503,15 +503,15 @@ public:
         if (mFd != -1) ::close(mFd);
         mFd = -1;
     }
-    bool Send(const Bytes& bytes) const
+    bool Send(const LinkBytes& bytes) const
     {
         return ::send(mFd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
     }
     bool SendUrgent(char byte) const { return ::send(mFd, &byte, 1, MSG_OOB | MSG_NOSIGNAL) == 1; }
     // Reads until `count` bytes came, the server closed, or time ran out.
-    Bytes Receive(size_t count, int milliseconds = 5000) const
+    LinkBytes Receive(size_t count, int milliseconds = 5000) const
     {
-        Bytes out;
+        LinkBytes out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         char buffer[4096];
         while (out.size() < count && std::chrono::steady_clock::now() < end) {
@@ -603,7 +603,7 @@ TEST_F(ToolLinkServer, SplitAndJoinedFramesArriveAsToolMessages)
     ToolClient joined(mServer->GetPort());
     ASSERT_TRUE(split.IsOpen() && joined.IsOpen());
 
-    const Bytes frame = Cat({CommandFrame(1, 0), ConsoleFrame("from a tool")});
+    const LinkBytes frame = Cat({CommandFrame(1, 0), ConsoleFrame("from a tool")});
     for (char byte : frame) ASSERT_TRUE(split.Send({byte}));
     Messages m = Collect(2);
     ASSERT_EQ(m.size(), 2u);
@@ -634,8 +634,8 @@ TEST_F(ToolLinkServer, ClientsThatLeaveAreRemoved)
     leaves.Close();
     ASSERT_TRUE(WaitForClients(2));
 
-    const Bytes frame = ConsoleFrame("cut short");
-    ASSERT_TRUE(midFrame.Send(Bytes(frame.begin(), frame.end() - 3)));
+    const LinkBytes frame = ConsoleFrame("cut short");
+    ASSERT_TRUE(midFrame.Send(LinkBytes(frame.begin(), frame.end() - 3)));
     midFrame.Close();
     ASSERT_TRUE(WaitForClients(1));
 
@@ -687,7 +687,7 @@ TEST_F(ToolLinkServer, OversizedLengthsAndGarbageCloseOnlyTheirSender)
 
     // Random bytes, their first length made positive and over the limit.
     std::mt19937 random(99);
-    Bytes noise(8192);
+    LinkBytes noise(8192);
     for (char& b : noise) b = char(random());
     noise[3] = 0x40;  // make sure of it: a positive length of at least 1 GiB
     ASSERT_TRUE(garbage.Send(noise));
@@ -712,7 +712,7 @@ TEST_F(ToolLinkServer, SendDataReachesEveryClient)
     ToolClient b(mServer->GetPort());
     ASSERT_TRUE(WaitForClients(2));
     mServer->SendData("ignored", 0);
-    const Bytes reply = CommandFrame(7, 8);
+    const LinkBytes reply = CommandFrame(7, 8);
     mServer->SendData(reply.data(), unsigned(reply.size()));
     EXPECT_EQ(a.Receive(reply.size()), reply);
     EXPECT_EQ(b.Receive(reply.size()), reply);
@@ -723,8 +723,8 @@ TEST_F(ToolLinkServer, ReceivedMessagesDriveTheApplication)
     Start();
     ToolClient tool(mServer->GetPort());
     ASSERT_TRUE(tool.IsOpen());
-    const Bytes colour = Cat({Le32(7), Le32(5), Bytes{0x10, 0x20, 0x30}});
-    const Bytes unknown = Cat({Le32(6), Le32(42), Bytes{1, 2}});
+    const LinkBytes colour = Cat({Le32(7), Le32(5), LinkBytes{0x10, 0x20, 0x30}});
+    const LinkBytes unknown = Cat({Le32(6), Le32(42), LinkBytes{1, 2}});
     ASSERT_TRUE(tool.Send(Cat({CommandFrame(1), ConsoleFrame("tool says hi"), unknown, CommandFrame(3), colour})));
     Messages received = Collect(5);
     ASSERT_EQ(received.size(), 5u);

@@ -13,38 +13,38 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using MappingStreamsBytes = std::vector<unsigned char>;
 using Input::KeyboardInputController;
 using Input::PadMapping;
 using namespace input_test;
 
-Bytes Tagged(const char* tag, std::initializer_list<unsigned char> rest)
+MappingStreamsBytes Tagged(const char* tag, std::initializer_list<unsigned char> rest)
 {
-    Bytes bytes;
+    MappingStreamsBytes bytes;
     bytes.push_back(static_cast<unsigned char>(std::strlen(tag)));
     for (const char* c = tag; *c; ++c) bytes.push_back(static_cast<unsigned char>(*c));
     for (unsigned char b : rest) bytes.push_back(b);
     return bytes;
 }
 
-Bytes PadBytes(const PadMapping& mapping)
+MappingStreamsBytes PadBytes(const PadMapping& mapping)
 {
     BinaryWriter out;
     Input::SavePadMappings(mapping, out);
-    return Bytes(out.GetData(), out.GetData() + out.GetDataSize());
+    return MappingStreamsBytes(out.GetData(), out.GetData() + out.GetDataSize());
 }
 
-Bytes KeyboardBytes(const KeyboardInputController& keyboard)
+MappingStreamsBytes KeyboardBytes(const KeyboardInputController& keyboard)
 {
     BinaryWriter out;
     keyboard.SaveMappings(out);
-    return Bytes(out.GetData(), out.GetData() + out.GetDataSize());
+    return MappingStreamsBytes(out.GetData(), out.GetData() + out.GetDataSize());
 }
 
 // Reads from a heap block of exactly the blob's size, so that a read past the
 // end shows up under AddressSanitizer.
 template <class Load>
-bool LoadExact(const Bytes& bytes, Load load)
+bool LoadExact(const MappingStreamsBytes& bytes, Load load)
 {
     std::unique_ptr<char[]> block(new char[bytes.size() ? bytes.size() : 1]);
     if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
@@ -53,7 +53,7 @@ bool LoadExact(const Bytes& bytes, Load load)
     return !in.mFailed;
 }
 
-void LoadPad(PadMapping& mapping, const Bytes& bytes)
+void LoadPad(PadMapping& mapping, const MappingStreamsBytes& bytes)
 {
     LoadExact(bytes, [&](BinaryReader& in) { Input::LoadPadMappings(mapping, in); });
 }
@@ -63,7 +63,7 @@ const PadList kSample = {
     {Dir(1, 2), Thumb(3, false)}, {Analog(5), Button(200)},
 };
 
-const Bytes kSampleBytes =
+const MappingStreamsBytes kSampleBytes =
     Tagged("SDL2 Controller Mapping", {
                                           0x05, 0x00, 0x00, 0x00,              // count
                                           0x00, 0x00, 0x00, 0x00, 0x01,        // analogue 0, thumb 0 +
@@ -96,7 +96,7 @@ TEST(PadMappingBytes, RoundTrips)
     SDLGCControl oddDevice;
     oddDevice.mType = 6;
     PadMapping mapping = Make({{odd, oddDevice}, {Digital(1), Button(1)}});
-    const Bytes bytes = PadBytes(mapping);
+    const MappingStreamsBytes bytes = PadBytes(mapping);
     EXPECT_EQ(bytes.size(), 1u + 23u + 4u + 2u + 4u);
     PadMapping loaded;
     LoadPad(loaded, bytes);
@@ -107,7 +107,7 @@ TEST(PadMappingBytes, LoadingRules)
 {
     struct Case {
         const char* name;
-        Bytes bytes;
+        MappingStreamsBytes bytes;
         PadList after;
     };
     const PadList before = {{Digital(9), Button(9)}};
@@ -152,7 +152,7 @@ TEST(PadMappingBytes, EveryTruncationIsRefused)
     for (size_t n = 0; n < kSampleBytes.size(); ++n) {
         SCOPED_TRACE(n);
         PadMapping mapping = Make(before);
-        const Bytes cut(kSampleBytes.begin(), kSampleBytes.begin() + static_cast<std::ptrdiff_t>(n));
+        const MappingStreamsBytes cut(kSampleBytes.begin(), kSampleBytes.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_FALSE(LoadExact(cut, [&](BinaryReader& in) { Input::LoadPadMappings(mapping, in); }));
         EXPECT_EQ(ToList(mapping), before);
     }
@@ -164,7 +164,7 @@ TEST(PadMappingBytes, EveryTruncationIsRefused)
 TEST(PadMappingBytes, ReaderStopsAtTheEndOfTheBlob)
 {
     // A blob followed by more data: only the records are consumed.
-    Bytes bytes = PadBytes(Make(kSample));
+    MappingStreamsBytes bytes = PadBytes(Make(kSample));
     const size_t blobSize = bytes.size();
     bytes.push_back(0xAB);
     std::vector<char> data(bytes.begin(), bytes.end());
@@ -175,16 +175,16 @@ TEST(PadMappingBytes, ReaderStopsAtTheEndOfTheBlob)
     EXPECT_EQ(in.Offset(), blobSize);
 }
 
-using KeyList = std::vector<std::pair<GIControl, int>>;
+using MappingStreamsKeyList = std::vector<std::pair<GIControl, int>>;
 
-KeyList Keys(const KeyboardInputController& keyboard)
+MappingStreamsKeyList MappingStreamsKeys(const KeyboardInputController& keyboard)
 {
-    KeyList list;
+    MappingStreamsKeyList list;
     for (const auto& b : keyboard.GetMappings().mMappings) list.push_back({b.mControl, b.mDevice.mKey});
     return list;
 }
 
-bool SameKeys(const KeyList& a, const KeyList& b)
+bool SameKeys(const MappingStreamsKeyList& a, const MappingStreamsKeyList& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -194,7 +194,7 @@ bool SameKeys(const KeyList& a, const KeyList& b)
     return true;
 }
 
-void LoadKeys(KeyboardInputController& keyboard, const Bytes& bytes)
+void LoadKeys(KeyboardInputController& keyboard, const MappingStreamsBytes& bytes)
 {
     LoadExact(bytes, [&](BinaryReader& in) { keyboard.LoadMappings(in); });
 }
@@ -202,25 +202,26 @@ void LoadKeys(KeyboardInputController& keyboard, const Bytes& bytes)
 TEST(KeyboardMappingBytes, GoldenDefaults)
 {
     KeyboardInputController keyboard(0);
-    const Bytes expected = Tagged("SDL2 Keyboard Mapping", {
-                                                               16, 0,  0,    0,           // count
-                                                               1,  0,  4,    0xA6, 0x01,  // "Move Left": Left arrow 166
-                                                               1,  0,  8,    0xA7, 0x01,  // "Move Right": 167
-                                                               1,  0,  1,    0xA5, 0x01,  // "Look Up": 165
-                                                               1,  0,  2,    0xA8, 0x01,  // "Crouch": 168
-                                                               2,  2,  0x99, 0x01,  // "Quick Attack": Left Ctrl 153
-                                                               2,  1,  32,          // "Jump": Space
-                                                               2,  3,  122,         // "Gun Attack": Z
-                                                               2,  0,  0x95, 0x01,  // "Heavy Attack": Left Shift 149
-                                                               2,  4,  13,          // "Grenade": Return
-                                                               2,  6,  0x96, 0x01,  // "Pounce": Right Shift 150
-                                                               2,  5,  0x9B, 0x01,  // "Block": Tab 155
-                                                               2,  7,  0x9A, 0x01,  // "Grapple": Right Ctrl 154
-                                                               2,  8,  124,         // "Previous Gun": 1
-                                                               2,  11, 127,         // "Next Weapon": 4
-                                                               2,  9,  125,         // "Next Gun": 2
-                                                               2,  10, 126,         // "Previous Weapon": 3
-                                                           });
+    const MappingStreamsBytes expected =
+        Tagged("SDL2 Keyboard Mapping", {
+                                            16, 0,  0,    0,           // count
+                                            1,  0,  4,    0xA6, 0x01,  // "Move Left": Left arrow 166
+                                            1,  0,  8,    0xA7, 0x01,  // "Move Right": 167
+                                            1,  0,  1,    0xA5, 0x01,  // "Look Up": 165
+                                            1,  0,  2,    0xA8, 0x01,  // "Crouch": 168
+                                            2,  2,  0x99, 0x01,        // "Quick Attack": Left Ctrl 153
+                                            2,  1,  32,                // "Jump": Space
+                                            2,  3,  122,               // "Gun Attack": Z
+                                            2,  0,  0x95, 0x01,        // "Heavy Attack": Left Shift 149
+                                            2,  4,  13,                // "Grenade": Return
+                                            2,  6,  0x96, 0x01,        // "Pounce": Right Shift 150
+                                            2,  5,  0x9B, 0x01,        // "Block": Tab 155
+                                            2,  7,  0x9A, 0x01,        // "Grapple": Right Ctrl 154
+                                            2,  8,  124,               // "Previous Gun": 1
+                                            2,  11, 127,               // "Next Weapon": 4
+                                            2,  9,  125,               // "Next Gun": 2
+                                            2,  10, 126,               // "Previous Weapon": 3
+                                        });
     EXPECT_EQ(KeyboardBytes(keyboard), expected);
 }
 
@@ -232,19 +233,19 @@ TEST(KeyboardMappingBytes, RoundTripAndLoadingRules)
     GIControl odd;
     odd.mType = 3;
     source.GetMappings().AddMapping(odd, {0});
-    const Bytes bytes = KeyboardBytes(source);
+    const MappingStreamsBytes bytes = KeyboardBytes(source);
 
     KeyboardInputController target(0);
     target.GetMappings().Clear();
     LoadKeys(target, bytes);
-    EXPECT_TRUE(SameKeys(Keys(target), Keys(source)));
+    EXPECT_TRUE(SameKeys(MappingStreamsKeys(target), MappingStreamsKeys(source)));
 
     struct Case {
         const char* name;
-        Bytes bytes;
-        KeyList after;
+        MappingStreamsBytes bytes;
+        MappingStreamsKeyList after;
     };
-    const KeyList before = Keys(KeyboardInputController(0));
+    const MappingStreamsKeyList before = MappingStreamsKeys(KeyboardInputController(0));
     const Case cases[] = {
         {"a pad's bytes change nothing", Tagged("SDL2 Controller Mapping", {0, 0, 0, 0}), before},
         {"count 0 leaves no bindings", Tagged("SDL2 Keyboard Mapping", {0, 0, 0, 0}), {}},
@@ -262,16 +263,16 @@ TEST(KeyboardMappingBytes, RoundTripAndLoadingRules)
         LogCapture log;
         KeyboardInputController keyboard(0);
         LoadKeys(keyboard, c.bytes);
-        EXPECT_TRUE(SameKeys(Keys(keyboard), c.after));
+        EXPECT_TRUE(SameKeys(MappingStreamsKeys(keyboard), c.after));
     }
 
     LogCapture log;
     for (size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
         KeyboardInputController keyboard(0);
-        const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        const MappingStreamsBytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         LoadKeys(keyboard, cut);
-        EXPECT_TRUE(SameKeys(Keys(keyboard), before));
+        EXPECT_TRUE(SameKeys(MappingStreamsKeys(keyboard), before));
     }
 }
 

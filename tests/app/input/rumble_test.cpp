@@ -13,7 +13,7 @@ using input_test::LogCapture;
 namespace {
 
 // Records what the rumblers send to the pads.
-class RecordingHaptics : public Input::HapticOutput {
+class RumbleRecordingHaptics : public Input::HapticOutput {
 public:
     struct Call {
         int slot;
@@ -38,13 +38,13 @@ public:
     std::vector<Call> calls;
 };
 
-std::ostream& operator<<(std::ostream& out, const RecordingHaptics::Call& c)
+std::ostream& operator<<(std::ostream& out, const RumbleRecordingHaptics::Call& c)
 {
     if (!c.play) return out << "stop(" << c.slot << ")";
     return out << "play(" << c.slot << ", " << c.strength << ", " << c.length << ")";
 }
 
-using Call = RecordingHaptics::Call;
+using Call = RumbleRecordingHaptics::Call;
 Call Play(int slot, float strength)
 {
     return {slot, true, strength, Rumbler::kInfiniteLength};
@@ -70,7 +70,7 @@ protected:
     }
     void TearDown() override { Input::SetHapticOutput(nullptr); }
 
-    RecordingHaptics haptics;
+    RumbleRecordingHaptics haptics;
 };
 
 TEST(RumbleParameters, Constructors)

@@ -15,17 +15,17 @@ using profile_test::Bytes;
 
 namespace {
 
-struct Posted {
+struct ProfileManagerPosted {
     int type;
     intptr_t arg1;
     intptr_t arg2;
     size_t payload;
-    bool operator==(const Posted&) const = default;
+    bool operator==(const ProfileManagerPosted&) const = default;
 };
 
-std::vector<Posted> Summary(const std::vector<sMessage>& messages)
+std::vector<ProfileManagerPosted> Summary(const std::vector<sMessage>& messages)
 {
-    std::vector<Posted> out;
+    std::vector<ProfileManagerPosted> out;
     for (const sMessage& m : messages) out.push_back({m.mType, m.mArg1, m.mArg2, m.mPayload.size()});
     return out;
 }
@@ -70,7 +70,8 @@ TEST_F(Profiles, FirstRunWithoutFilesPostsStatusInOrder)
 {
     ProfileManagerInterface* profiles = Create();
     EXPECT_EQ(Summary(TakeMessages()),
-              (std::vector<Posted>{{50, 0, 0, 0}, {51, 0, 1, 0}, {50, 0, 0, 0}, {51, 0, 1, 0}, {106, 0, 0, 0}}));
+              (std::vector<ProfileManagerPosted>{
+                  {50, 0, 0, 0}, {51, 0, 1, 0}, {50, 0, 0, 0}, {51, 0, 1, 0}, {106, 0, 0, 0}}));
     EXPECT_TRUE(profiles->GetUserProfile(0)->mSaveData.empty());
     EXPECT_TRUE(profiles->GetUserProfile(0)->mSettings.empty());
     EXPECT_TRUE(profiles->IsProfileSaveDataEmpty(0));
@@ -86,7 +87,7 @@ TEST_F(Profiles, LoadsBothFilesAndPostsTheSettings)
     ProfileManagerInterface* profiles = Create();
     const std::vector<sMessage> posted = TakeMessages();
     EXPECT_EQ(Summary(posted),
-              (std::vector<Posted>{
+              (std::vector<ProfileManagerPosted>{
                   {50, 0, 0, 0}, {51, 0, 0, 0}, {50, 0, 0, 0}, {51, 0, 0, 0}, {106, 0, 0, settings.size()}}));
     EXPECT_EQ(posted.back().mPayload, settings);
     EXPECT_EQ(profiles->GetUserProfile(0)->mSaveData, save);
@@ -170,7 +171,7 @@ TEST_F(Profiles, DirtySetsDecideWhatIsWritten)
     profiles->mSaveDataDirtyUsers = {2, 0};
     profiles->SaveAllSaveData(false);
     EXPECT_TRUE(profiles->mSaveDataDirtyUsers.empty());
-    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{48, 0, 0, 0}, {48, 0, 0, 0}}));
+    EXPECT_EQ(Summary(TakeMessages()), (std::vector<ProfileManagerPosted>{{48, 0, 0, 0}, {48, 0, 0, 0}}));
     EXPECT_EQ(ReadRemote("anna.sav"), SaveWithCounter(9, 2));
     EXPECT_EQ(CountLines("ProfileManagerInterface::SaveSaveData -- saving data (20 bytes) to 'anna.sav'"), 2);
 
@@ -181,7 +182,7 @@ TEST_F(Profiles, DirtySetsDecideWhatIsWritten)
     EXPECT_TRUE(profiles->mSettingsDirtyUsers.empty());
     EXPECT_TRUE(RemoteExists("anna.dat"));
     EXPECT_TRUE(ReadRemote("anna.dat").empty());
-    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{48, 0, 0, 0}}));
+    EXPECT_EQ(Summary(TakeMessages()), (std::vector<ProfileManagerPosted>{{48, 0, 0, 0}}));
 
     // A new run reads back what was saved.
     DestroyProfileManager(nullptr);
@@ -193,7 +194,8 @@ TEST_F(Profiles, WithoutRemoteStorageNothingIsReadOrWritten)
     Store::Shutdown();
     ProfileManagerInterface* profiles = Create();
     EXPECT_EQ(Summary(TakeMessages()),
-              (std::vector<Posted>{{50, 0, 0, 0}, {51, 0, 1, 0}, {50, 0, 0, 0}, {51, 0, 1, 0}, {106, 0, 0, 0}}));
+              (std::vector<ProfileManagerPosted>{
+                  {50, 0, 0, 0}, {51, 0, 1, 0}, {50, 0, 0, 0}, {51, 0, 1, 0}, {106, 0, 0, 0}}));
     profiles->GetUserProfile(0)->mSaveData = SaveWithCounter(1, 1);
     profiles->SaveAllSaveData(true);
     EXPECT_EQ(TakeMessages().size(), 4u);  // four 48s
@@ -313,7 +315,8 @@ TEST_F(Profiles, ControllerSettingsGoThroughTheCloudFiles)
 {
     const char* file = Input::cInputThreadPC::kControllerSettingsFile;
     auto* thread = static_cast<Input::cInputThreadPC*>(Input::CreateHWInputThread(120.0f));   // never started
-    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{50, 0, 0, 0}, {51, 0, 1, 0}}));  // no file yet
+    EXPECT_EQ(Summary(TakeMessages()),
+              (std::vector<ProfileManagerPosted>{{50, 0, 0, 0}, {51, 0, 1, 0}}));  // no file yet
     EXPECT_TRUE(thread->GetControllerSettings().empty());
 
     thread->SetControllerBlob(0, {1, {}});  // no device: ignored
@@ -323,12 +326,12 @@ TEST_F(Profiles, ControllerSettingsGoThroughTheCloudFiles)
     Input::DestroyHWInputThread(thread);
 
     thread = static_cast<Input::cInputThreadPC*>(Input::CreateHWInputThread(120.0f));
-    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{50, 0, 0, 0}, {51, 0, 0, 0}}));
+    EXPECT_EQ(Summary(TakeMessages()), (std::vector<ProfileManagerPosted>{{50, 0, 0, 0}, {51, 0, 0, 0}}));
     EXPECT_EQ(thread->GetControllerSettings(), map);
 
     std::filesystem::remove(RemotePath(file));
     thread->SaveControllerSettings();
-    EXPECT_EQ(Summary(TakeMessages()), (std::vector<Posted>{{48, 0, 0, 0}}));
+    EXPECT_EQ(Summary(TakeMessages()), (std::vector<ProfileManagerPosted>{{48, 0, 0, 0}}));
     EXPECT_EQ(ReadRemote(file), Input::cInputThreadPC::WriteControllerSettings(map));
     Input::DestroyHWInputThread(thread);
 }

@@ -27,7 +27,7 @@ using Sim::cAreaEffect;
 using Sim::cAreaEffectManager;
 using Sim::sAreaEffectParams;
 using Util::HashI;
-using Strings = std::vector<std::string>;
+using AreaEffectStrings = std::vector<std::string>;
 
 std::string EventName(unsigned hash)
 {
@@ -73,8 +73,8 @@ private:
 
 // Parses `action = <table>` with the reader; the reader must leave the
 // table as it found it.
-std::unique_ptr<Sim::SimAction> Parse(const std::string& table,
-                                      Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*))
+std::unique_ptr<Sim::SimAction> AreaEffectParse(const std::string& table,
+                                                Sim::SimAction* (*reader)(LuaObject&, Sim::LevelResourceTracker*))
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -86,7 +86,7 @@ std::unique_ptr<Sim::SimAction> Parse(const std::string& table,
     return action;
 }
 
-std::vector<char> Save(cAreaEffectManager& manager, SerializerMetaData* meta = nullptr)
+std::vector<char> AreaEffectSave(cAreaEffectManager& manager, SerializerMetaData* meta = nullptr)
 {
     std::vector<char> bytes;
     Serializer s(bytes, meta);
@@ -194,7 +194,7 @@ TEST_F(AreaEffects, ReadsItsTableLeniently)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto action = Parse(c.table, &Sim::cAddAreaEffectAction::ParseLua);
+        auto action = AreaEffectParse(c.table, &Sim::cAddAreaEffectAction::ParseLua);
         auto* add = dynamic_cast<Sim::cAddAreaEffectAction*>(action.get());
         ASSERT_NE(add, nullptr);
         const sAreaEffectParams& p = add->mParams;
@@ -236,7 +236,7 @@ TEST_F(AreaEffects, ToggleActionReadsItsKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        auto action = Parse(c.table, &A::ParseLua);
+        auto action = AreaEffectParse(c.table, &A::ParseLua);
         auto* toggle = dynamic_cast<A*>(action.get());
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->mKind, c.kind);
@@ -338,7 +338,7 @@ TEST_F(AreaEffects, WalkingInAndOutSendsOneEventEachWay)
     const std::string g = G(grunt);
     struct Step {
         float x;
-        Strings events;
+        AreaEffectStrings events;
         bool member;
         size_t healthEffects;  // so far
         float wind;            // so far
@@ -373,11 +373,12 @@ TEST_F(AreaEffects, AFatalAreaKillsOnEntryOnce)
     const std::string g = G(grunt);
     // Health 0 runs the combat interface's death handling, a kill by nobody,
     // once; then the area sends its kill event.
-    EXPECT_EQ(Take(), (Strings{g + " enter", g + " ONKILLED", g + " killed by none", g + " death 0", g + " doomed"}));
+    EXPECT_EQ(Take(),
+              (AreaEffectStrings{g + " enter", g + " ONKILLED", g + " killed by none", g + " death 0", g + " doomed"}));
     EXPECT_EQ(grunt->Combat()->GetHealth(), 0.0f);
     mAreas->Update(kDt);
     mAreas->Update(kDt);
-    EXPECT_EQ(Take(), Strings{});
+    EXPECT_EQ(Take(), AreaEffectStrings{});
 }
 
 TEST_F(AreaEffects, KillingNeedsLifeAndAKillEvent)
@@ -386,7 +387,7 @@ TEST_F(AreaEffects, KillingNeedsLifeAndAKillEvent)
         const char* what;
         bool killEvent;
         float health;  // before entering
-        Strings tail;  // after the enter event; "G" is the item
+        AreaEffectStrings tail;  // after the enter event; "G" is the item
     };
     const Case cases[] = {
         {"no kill event: only the death of health 0", false, 100.0f, {"G ONKILLED", "G killed by none", "G death 0"}},
@@ -404,7 +405,7 @@ TEST_F(AreaEffects, KillingNeedsLifeAndAKillEvent)
         grunt->Body()->mPosition = Vect2(0, 0);
         Take();
         mAreas->Update(kDt);
-        Strings expected{G(grunt) + " enter"};
+        AreaEffectStrings expected{G(grunt) + " enter"};
         for (std::string line : c.tail) expected.push_back(line.replace(0, 1, G(grunt)));
         EXPECT_EQ(Take(), expected);
         mAreas->KillAreaEffectsbyTag(HashI("box"));
@@ -427,7 +428,7 @@ TEST_F(AreaEffects, ItemsWithoutCombatOnlyFeelTheWind)
     barrel->Body()->mPosition = Vect2(0, 0);
     Take();
     mAreas->Update(kDt);
-    EXPECT_EQ(Take(), Strings{G(barrel) + " enter"});
+    EXPECT_EQ(Take(), AreaEffectStrings{G(barrel) + " enter"});
     EXPECT_TRUE(Inside(effect, barrel));
     EXPECT_EQ(barrel->Body()->mForceAccumulator.x, 3.0f);
     EXPECT_EQ(barrel->Body()->mForceAccumulator.y, 4.0f);
@@ -492,11 +493,12 @@ TEST_F(AreaEffects, WindFromTheActionPushesThePhysicsObject)
     CombatItem* grunt = Put("grunt", Vect2(0, 0), Sim::CONTROLLER_AI);
     CombatItem* outside = Put("grunt", Vect2(50, 0), Sim::CONTROLLER_AI);
     Activate();
-    auto up = Parse("{ lower = { -10, -10 }, upper = { 10, 10 }, windangle = 1.5707964, windspeed = 10,"
-                    " applytomob = true }",
-                    &Sim::cAddAreaEffectAction::ParseLua);
-    auto along = Parse("{ lower = { -10, -10 }, upper = { 10, 10 }, windspeed = 10 }",
-                       &Sim::cAddAreaEffectAction::ParseLua);
+    auto up = AreaEffectParse(
+        "{ lower = { -10, -10 }, upper = { 10, 10 }, windangle = 1.5707964, windspeed = 10,"
+        " applytomob = true }",
+        &Sim::cAddAreaEffectAction::ParseLua);
+    auto along = AreaEffectParse("{ lower = { -10, -10 }, upper = { 10, 10 }, windspeed = 10 }",
+                                 &Sim::cAddAreaEffectAction::ParseLua);
     up->Do(Sim::Context(*mSim));
     ASSERT_EQ(mAreas->GetEffects().size(), 1u);
     mAreas->Update(kDt);
@@ -536,15 +538,15 @@ TEST_F(AreaEffects, SwitchingResendsTheEventsToEveryItemInside)
 
     cAreaEffect* effect = mAreas->AddEffect(p);
     cAreaEffect* silent = mAreas->AddEffect(quiet);
-    EXPECT_EQ(Take(), (Strings{g + " enter", h + " enter"}));
+    EXPECT_EQ(Take(), (AreaEffectStrings{g + " enter", h + " enter"}));
     EXPECT_TRUE(effect->IsActive());
     mAreas->Update(kDt);
-    EXPECT_EQ(Take(), Strings{});
+    EXPECT_EQ(Take(), AreaEffectStrings{});
     EXPECT_TRUE(Inside(effect, hero));
     EXPECT_FALSE(Inside(effect, far));
 
     mAreas->ToggleAreaEffectsByTag(HashI("gate"), false);
-    EXPECT_EQ(Take(), (Strings{g + " leave", h + " leave"}));
+    EXPECT_EQ(Take(), (AreaEffectStrings{g + " leave", h + " leave"}));
     EXPECT_FALSE(effect->IsActive());
     EXPECT_TRUE(effect->GetCurrentlyIn().empty());
     EXPECT_FALSE(silent->IsActive());
@@ -555,14 +557,14 @@ TEST_F(AreaEffects, SwitchingResendsTheEventsToEveryItemInside)
     grunt->Body()->mPosition = Vect2(50, 0);
     far->Body()->mPosition = Vect2(0, 0);
     mAreas->Update(kDt);
-    EXPECT_EQ(Take(), Strings{});
+    EXPECT_EQ(Take(), AreaEffectStrings{});
     EXPECT_TRUE(effect->GetCurrentlyIn().empty());
 
     mAreas->ToggleAreaEffectsByTag(HashI("quiet"), true);
     EXPECT_TRUE(silent->IsActive());
     EXPECT_FALSE(effect->IsActive());
     mAreas->ToggleAreaEffectsByTag(HashI("gate"), true);
-    EXPECT_EQ(Take(), (Strings{h + " enter", G(far) + " enter"}));
+    EXPECT_EQ(Take(), (AreaEffectStrings{h + " enter", G(far) + " enter"}));
     EXPECT_TRUE(effect->IsActive());
 }
 
@@ -576,23 +578,23 @@ TEST_F(AreaEffects, TheToggleActionKillsEveryTaggedEffectSilently)
     Take();
     for (const char* table : {"{ tag = 'pit' }", "{ action = 7, tag = 'pit' }"}) {
         SCOPED_TRACE(table);
-        Parse(table, &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*grunt));
+        AreaEffectParse(table, &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*grunt));
         EXPECT_EQ(mAreas->GetEffects().size(), 3u);
         EXPECT_TRUE(mAreas->GetEffects()[0]->IsActive());
         EXPECT_FALSE(mAreas->GetEffects()[1]->IsActive());
     }
-    Parse("{ action = 1, tag = 'water' }", &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*mSim));
-    EXPECT_EQ(Take(), Strings{G(grunt) + " leave"});
+    AreaEffectParse("{ action = 1, tag = 'water' }", &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*mSim));
+    EXPECT_EQ(Take(), AreaEffectStrings{G(grunt) + " leave"});
     EXPECT_FALSE(other->IsActive());
-    Parse("{ action = 0, tag = 'water' }", &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*mSim));
-    EXPECT_EQ(Take(), Strings{G(grunt) + " enter"});
+    AreaEffectParse("{ action = 0, tag = 'water' }", &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*mSim));
+    EXPECT_EQ(Take(), AreaEffectStrings{G(grunt) + " enter"});
 
-    Parse("{ action = 2, tag = 'PIT' }", &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*mSim));
+    AreaEffectParse("{ action = 2, tag = 'PIT' }", &Sim::cToggleAreaEffectAction::ParseLua)->Do(Sim::Context(*mSim));
     ASSERT_EQ(mAreas->GetEffects().size(), 1u);
     EXPECT_EQ(mAreas->GetEffects()[0].get(), other);
-    EXPECT_EQ(Take(), Strings{});
+    EXPECT_EQ(Take(), AreaEffectStrings{});
     mAreas->Update(kDt);
-    EXPECT_EQ(Take(), Strings{});
+    EXPECT_EQ(Take(), AreaEffectStrings{});
 }
 
 TEST_F(AreaEffects, PointsTakeTheTagsOfTheActiveAreasHoldingThem)
@@ -659,7 +661,7 @@ TEST_F(AreaEffects, ItemsThatGoAreLookedUpNotTouched)
     mAreas->Update(kDt);
     EXPECT_EQ(effect->GetCurrentlyIn().count(gone), 1u);  // kept till switched off
     effect->Toggle(false);
-    EXPECT_EQ(Take(), Strings{G(other) + " leave"});
+    EXPECT_EQ(Take(), AreaEffectStrings{G(other) + " leave"});
     EXPECT_TRUE(effect->GetCurrentlyIn().empty());
 }
 
@@ -692,12 +694,12 @@ TEST_F(AreaEffects, HandlersMayKillAddAndRetireMidStep)
     // item never entered it. It entered the new area as that was made, and
     // the untouched one in its step; the new area waits for the next step.
     EXPECT_EQ(first->Body()->mForceAccumulator.x, 0.0f);
-    EXPECT_EQ(Take(), (Strings{G(second) + " enter", G(second) + " enter"}));
+    EXPECT_EQ(Take(), (AreaEffectStrings{G(second) + " enter", G(second) + " enter"}));
     EXPECT_EQ(mAreas->GetEffects()[1]->GetCurrentlyIn().size(), 2u);
     Activate();
     mBodies = {first};
     mAreas->Update(kDt);
-    EXPECT_EQ(Take(), Strings{});
+    EXPECT_EQ(Take(), AreaEffectStrings{});
 }
 
 TEST_F(AreaEffects, DebugTextCountsTheActiveAreas)
@@ -741,13 +743,13 @@ TEST_F(AreaEffectSnapshots, RoundTripGivesTheSameBytes)
 {
     Fill();
     SerializerMetaData meta;
-    const std::vector<char> bytes = Save(*mAreas, &meta);
-    EXPECT_EQ(Save(*mAreas), bytes);  // names cost no bytes
+    const std::vector<char> bytes = AreaEffectSave(*mAreas, &meta);
+    EXPECT_EQ(AreaEffectSave(*mAreas), bytes);  // names cost no bytes
 
     cAreaEffectManager restored(mSim.get());
     restored.AddEffect(Box(Vect2(), Vect2(1, 1), "stale"));
     ASSERT_TRUE(Restore(restored, bytes));
-    EXPECT_EQ(Save(restored), bytes);
+    EXPECT_EQ(AreaEffectSave(restored), bytes);
     ASSERT_EQ(restored.GetEffects().size(), 2u);
     const cAreaEffect& a = *restored.GetEffects()[0];
     const cAreaEffect& b = *restored.GetEffects()[1];
@@ -778,13 +780,13 @@ TEST_F(AreaEffectSnapshots, AnEmptyEffectTakesTheLeastBytes)
 {
     cAreaEffectManager one(nullptr);
     one.AddEffect(sAreaEffectParams());
-    EXPECT_EQ(Save(one).size(), 4 + cAreaEffectManager::kMinEffectBytes);
+    EXPECT_EQ(AreaEffectSave(one).size(), 4 + cAreaEffectManager::kMinEffectBytes);
 }
 
 TEST_F(AreaEffectSnapshots, CutOrInflatedSnapshotsFailCleanly)
 {
     Fill();
-    const std::vector<char> bytes = Save(*mAreas);
+    const std::vector<char> bytes = AreaEffectSave(*mAreas);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         test_support::LogCapture log;

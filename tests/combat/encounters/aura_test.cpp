@@ -18,7 +18,7 @@ namespace {
 using combattest::CombatItem;
 using Sim::cAura;
 using Util::HashI;
-using Strings = std::vector<std::string>;
+using AuraStrings = std::vector<std::string>;
 
 class Aura : public combattest::CombatWorld {
 protected:
@@ -118,14 +118,14 @@ TEST_F(Aura, HurtsEnemiesInsideAndSendsOneEntryEvent)
         previous = enemy->Combat()->GetHealth();
     }
     EXPECT_FLOAT_EQ(mOwner->Combat()->GetHealth(), 100.0f);
-    EXPECT_EQ(Take(), Strings{G(enemy) + " enter"}) << "no heal events from an aura";
+    EXPECT_EQ(Take(), AuraStrings{G(enemy) + " enter"}) << "no heal events from an aura";
 
     // Walking out sends the exit event and stops the change.
     enemy->Body()->mPosition = Vect2(500, 0);
     Step();
     Step();
     EXPECT_FLOAT_EQ(enemy->Combat()->GetHealth(), previous);
-    EXPECT_EQ(Take(), Strings{G(enemy) + " leave"});
+    EXPECT_EQ(Take(), AuraStrings{G(enemy) + " leave"});
 }
 
 TEST_F(Aura, SwitchingOffSendsExitEventsAndOnSendsNothingUntilTheUpdate)
@@ -142,9 +142,9 @@ TEST_F(Aura, SwitchingOffSendsExitEventsAndOnSendsNothingUntilTheUpdate)
     EXPECT_TRUE(Take().empty());
     aura->Activate(false);
     EXPECT_TRUE(aura->GetCurrentlyHitting().empty());
-    Strings left = Take();
+    AuraStrings left = Take();
     std::sort(left.begin(), left.end());
-    Strings expected{G(a) + " leave", G(b) + " leave"};
+    AuraStrings expected{G(a) + " leave", G(b) + " leave"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     aura->Activate(true);

@@ -13,7 +13,7 @@ using Sim::cPhysicsObject;
 using test_support::LevelBuilder;
 using test_support::PhysicsItem;
 
-constexpr double kG = 941.76;
+constexpr double kAirGravity = 941.76;
 
 class PhysicsAir : public test_support::PhysicsWorld {
 protected:
@@ -78,7 +78,7 @@ TEST_F(PhysicsAir, FastPropsAndHitCharactersBounceOffFloors)
         item->Body()->mAirVelocity = c.v;
         Step();
         const cPhysicsObject& body = *item->Body();
-        const double vy = c.v.y - kG / 60.0;
+        const double vy = c.v.y - kAirGravity / 60.0;
         if (!c.bounces) {
             EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_GROUND) << c.type << c.v.y;
             continue;
@@ -91,7 +91,7 @@ TEST_F(PhysicsAir, FastPropsAndHitCharactersBounceOffFloors)
         const double t = 10.0 / (-vy / 60.0);
         const double rest = (1.0 - t) / 60.0;
         EXPECT_FLOAT_EQ(body.mAirVelocity.x, c.v.x);
-        EXPECT_NEAR(body.mAirVelocity.y, -0.1 * vy - kG * rest, 1e-2);
+        EXPECT_NEAR(body.mAirVelocity.y, -0.1 * vy - kAirGravity * rest, 1e-2);
         EXPECT_GT(body.mPosition.y, 10.0f);
         EXPECT_EQ(body.mBouncesThisTick, 1u);
     }
@@ -197,7 +197,7 @@ TEST_F(PhysicsAir, AHeadBumpHalvesTheClimb)
     PhysicsItem* short_ = Add("ball", Vect2(50, 20));
     tall->Body()->mAirVelocity = short_->Body()->mAirVelocity = Vect2(0, 300);
     Step();
-    const double vy = 300.0 - kG / 60.0;
+    const double vy = 300.0 - kAirGravity / 60.0;
     EXPECT_NEAR(tall->Body()->mAirVelocity.y, -0.5 * vy, 1e-3);
     EXPECT_EQ(tall->CountEvents("ONHITWALLINAIR"), 1);
     EXPECT_NEAR(short_->Body()->mAirVelocity.y, vy, 1e-3) << "without a head nothing is bumped";

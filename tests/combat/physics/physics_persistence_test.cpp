@@ -20,7 +20,7 @@ using test_support::FindSegment;
 using test_support::LevelBuilder;
 using test_support::PhysicsItem;
 
-std::vector<char> Save(cPhysicsObject& body, SerializerMetaData* meta = nullptr)
+std::vector<char> PersistenceSave(cPhysicsObject& body, SerializerMetaData* meta = nullptr)
 {
     std::vector<char> bytes;
     Serializer s(bytes, meta);
@@ -29,7 +29,7 @@ std::vector<char> Save(cPhysicsObject& body, SerializerMetaData* meta = nullptr)
 }
 
 // Restores and reports whether the stream read cleanly and completely.
-bool Restore(cPhysicsObject& body, const std::vector<char>& bytes)
+bool PersistenceRestore(cPhysicsObject& body, const std::vector<char>& bytes)
 {
     BinaryReaderChecked in(bytes);
     Serializer s(in);
@@ -181,10 +181,10 @@ TEST_F(PhysicsPersistence, EveryStatusRestoresToTheSameBytes)
         seen.insert(body.mCollisionStatus);
         Fill(body);
 
-        const std::vector<char> saved = Save(body);
+        const std::vector<char> saved = PersistenceSave(body);
         PhysicsItem* copy = Add("acrobat", Vect2(-50, -50), false);
-        ASSERT_TRUE(Restore(*copy->Body(), saved));
-        EXPECT_EQ(Save(*copy->Body()), saved);
+        ASSERT_TRUE(PersistenceRestore(*copy->Body(), saved));
+        EXPECT_EQ(PersistenceSave(*copy->Body()), saved);
         EXPECT_EQ(copy->Body()->mCollisionStatus, c.status);
         EXPECT_EQ(copy->Body()->mPosition, body.mPosition);
         EXPECT_EQ(copy->Body()->mTetheredTo, body.mTetheredTo);
@@ -202,7 +202,7 @@ TEST_F(PhysicsPersistence, FieldsKeepTheirOrderAndWidths)
     body.mCollisionStatus = Sim::COLLISION_POLE;
     body.mOnPoleIndex = -1;
     SerializerMetaData meta;
-    const std::vector<char> bytes = Save(body, &meta);
+    const std::vector<char> bytes = PersistenceSave(body, &meta);
 
     // Two path elements, two walls run upon, two tethers.
     const std::pair<const char*, unsigned> expected[] = {
@@ -286,7 +286,7 @@ TEST_F(PhysicsPersistence, FieldsKeepTheirOrderAndWidths)
     body.mShimmyLocation.mShimmySegIndex = 5;
     body.mShimmyLocation.mShimmyTrackID = 2;
     meta.Clear();
-    const std::vector<char> again = Save(body, &meta);
+    const std::vector<char> again = PersistenceSave(body, &meta);
     const auto& records2 = meta.GetRecords();
     const SerializerMetaData::MetaData& location = records2[records2[meta.GetRoot().mChildren[0]].mChildren[6]];
     ASSERT_EQ(location.Name(), "mShimmyLocation");
@@ -302,13 +302,13 @@ TEST_F(PhysicsPersistence, DamagedStreamsFailAndRestoreCachesAfresh)
     ASSERT_TRUE(walker->Body()->SetOnGround(Vect2(300, 50)));
     Fill(*walker->Body());
     SerializerMetaData meta;
-    const std::vector<char> saved = Save(*walker->Body(), &meta);
+    const std::vector<char> saved = PersistenceSave(*walker->Body(), &meta);
 
     // Every truncation fails.
     PhysicsItem* target = Add("acrobat", Vect2(1200, 50));
     for (size_t n = 0; n < saved.size(); ++n) {
         const std::vector<char> cut(saved.begin(), saved.begin() + std::ptrdiff_t(n));
-        ASSERT_FALSE(Restore(*target->Body(), cut)) << n << " bytes";
+        ASSERT_FALSE(PersistenceRestore(*target->Body(), cut)) << n << " bytes";
     }
 
     // A count claiming more elements than bytes remain fails before reading any.
@@ -339,7 +339,7 @@ TEST_F(PhysicsPersistence, DamagedStreamsFailAndRestoreCachesAfresh)
     const Sim::cCollisionSegment* before = other->Body()->GetCurrentCollisionSegment();
     ASSERT_NE(before, nullptr);
     EXPECT_NE(other->Body()->GetEffectivePlatformID(), walker->Body()->GetEffectivePlatformID());
-    ASSERT_TRUE(Restore(*other->Body(), saved));
+    ASSERT_TRUE(PersistenceRestore(*other->Body(), saved));
     ASSERT_NE(other->Body()->GetCurrentCollisionSegment(), nullptr);
     EXPECT_EQ(other->Body()->GetCurrentCollisionSegment()->mID, walker->Body()->mCurrentCollisionSegment.mID);
     EXPECT_EQ(other->Body()->GetEffectivePlatformID(), walker->Body()->GetEffectivePlatformID());
@@ -472,13 +472,13 @@ TEST_F(PhysicsReplay, ASaveAndRestoreHalfwayChangesNothing)
     Run(0, 300);
     EXPECT_EQ(mPathFollower->Body()->mCollisionStatus, Sim::COLLISION_PATH) << "saved mid-path";
     std::vector<std::vector<char>> saved;
-    for (PhysicsItem* item : mBodies) saved.push_back(Save(*item->Body()));
+    for (PhysicsItem* item : mBodies) saved.push_back(PersistenceSave(*item->Body()));
 
     NewWorld();
     Build();
     for (int i = 0; i < 300; ++i) mSim->AdvanceTime(kDt);
     ASSERT_EQ(saved.size(), mBodies.size());
-    for (size_t i = 0; i < saved.size(); ++i) ASSERT_TRUE(Restore(*mBodies[i]->Body(), saved[i])) << i;
+    for (size_t i = 0; i < saved.size(); ++i) ASSERT_TRUE(PersistenceRestore(*mBodies[i]->Body(), saved[i])) << i;
     Run(300, 600);
     EXPECT_EQ(StateCRC(), first) << "saved and restored at step 300";
 }

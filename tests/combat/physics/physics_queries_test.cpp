@@ -20,7 +20,7 @@ using test_support::LevelBuilder;
 using test_support::PhysicsItem;
 
 constexpr float kR = 20.0f;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kQueryPi = std::numbers::pi_v<float>;
 
 // What a value read must give.
 struct Expect {
@@ -285,7 +285,7 @@ TEST_F(PhysicsQueries, EveryValueKeyAnswersByStatus)
         {2, "canclimblastrunintowall", B(true)},
         {4, "canclimblastrunintowall", B(false)},
         // Shimmying: up the vertical segment facing right, then level.
-        {11, "getshimmyangle", N(-0.5f * kPi)},
+        {11, "getshimmyangle", N(-0.5f * kQueryPi)},
         {12, "getshimmyangle", N(0)},
         {0, "getshimmyangle", N(0)},
         {11, "onverticalshimmy", B(true)},

@@ -15,7 +15,7 @@ using test_support::FindSegment;
 using test_support::LevelBuilder;
 using test_support::PhysicsItem;
 
-constexpr float kR = 10.0f;
+constexpr float kWallRadius = 10.0f;
 
 class PhysicsWall : public test_support::PhysicsWorld {
 protected:
@@ -35,7 +35,7 @@ protected:
     {
         const float x = wall->mSegment.mStart.x;
         const bool faceRight = wall->mSegment.mNormal.x < 0.0f;
-        PhysicsItem* item = Add("climber", Vect2(faceRight ? x - kR : x + kR, y), faceRight);
+        PhysicsItem* item = Add("climber", Vect2(faceRight ? x - kWallRadius : x + kWallRadius, y), faceRight);
         item->SetTag("Wall");
         item->Body()->AttachToWallSegment(Vect2(x, y), wall);
         item->Body()->mProjectionSpeed = s;
@@ -67,7 +67,7 @@ TEST_F(PhysicsWall, AttachingFacesTheWallAndTheNextStepPlacesTheObject)
     item->SetTag("Wall");
     Step();
     EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_WALL);
-    EXPECT_FLOAT_EQ(body.mPosition.x, 300.0f - kR);
+    EXPECT_FLOAT_EQ(body.mPosition.x, 300.0f - kWallRadius);
     EXPECT_FLOAT_EQ(body.mPosition.y, 40.0f);
 }
 
@@ -111,7 +111,7 @@ TEST_F(PhysicsWall, ClimbingGoesOnAlongJoinedWallsUnlessTheyMayNotBeClimbed)
             Steps(5);
             EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_WALL);
             EXPECT_GT(body.mPosition.y, 110.0f);
-            EXPECT_FLOAT_EQ(body.mPosition.x, 300.0f - kR);
+            EXPECT_FLOAT_EQ(body.mPosition.x, 300.0f - kWallRadius);
         }
     }
 }
@@ -154,7 +154,7 @@ TEST_F(PhysicsWall, ClimbingOverALedgeLandsOnTheFloorAbove)
         EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_GROUND) << "after " << steps << " steps";
         EXPECT_EQ(body.mCurrentCollisionSegment.mID, upper);
         EXPECT_FLOAT_EQ(body.mPosition.x, 300.0f);
-        EXPECT_FLOAT_EQ(body.mPosition.y, 200.0f + kR);
+        EXPECT_FLOAT_EQ(body.mPosition.y, 200.0f + kWallRadius);
         EXPECT_EQ(item->CountEvents("ONLAND"), 1);
         Steps(5);
         EXPECT_EQ(body.mCollisionStatus, Sim::COLLISION_GROUND) << "and stays there";
@@ -193,7 +193,7 @@ TEST_F(PhysicsWall, AVelocityAwayFromTheWallOrALostTagLetsGo)
     Step();
     EXPECT_EQ(jumper->Body()->mCollisionStatus, Sim::COLLISION_AIR);
     EXPECT_EQ(jumper->Body()->mAirVelocity.x, -300.0f);
-    EXPECT_LT(jumper->Body()->mPosition.x, 300.0f - kR) << "it flew off in the same step";
+    EXPECT_LT(jumper->Body()->mPosition.x, 300.0f - kWallRadius) << "it flew off in the same step";
 
     // A velocity into the wall keeps the climber on it.
     PhysicsItem* pusher = Cling(wall, 100, 0);
@@ -253,7 +253,7 @@ TEST_F(PhysicsWall, RunningIntoAClimbableCornerClingsBesideTheWall)
         Steps(6);
         const cPhysicsObject& body = *item->Body();
         EXPECT_EQ(body.mCollisionStatus, c.status);
-        EXPECT_FLOAT_EQ(body.mPosition.x, 300 - kR);
+        EXPECT_FLOAT_EQ(body.mPosition.x, 300 - kWallRadius);
         EXPECT_EQ(item->CountEvents("ONATTACHTOWALL"), c.tagged ? 1 : 0);
     }
 }
@@ -285,7 +285,7 @@ TEST_F(PhysicsWall, LedgeRefusalsAndAcceptance)
         const Sim::cCollisionSegment* wall = Seg(Vect2(300, 0), Vect2(300, c.wallTop));
         ASSERT_TRUE(wall->HasCornerAtBottom());
         PhysicsItem* item = Add("climber", Vect2(280, c.wallTop + 40), false);
-        item->Body()->mPhysicsRadius = kR;  // as every step sets it
+        item->Body()->mPhysicsRadius = kWallRadius;  // as every step sets it
         item->Body()->mAirVelocity = Vect2(150, -200);
         item->Body()->mHighestPoint = c.wallTop + 100;
 
@@ -302,7 +302,7 @@ TEST_F(PhysicsWall, LedgeRefusalsAndAcceptance)
         EXPECT_EQ(body.mAirVelocity, Vect2());
         EXPECT_EQ(body.mLastAirVelocity, Vect2(150, -200));
         EXPECT_FLOAT_EQ(body.mLedgeHangDist, c.hang);
-        EXPECT_FLOAT_EQ(body.mPosition.x, 300 - kR);
+        EXPECT_FLOAT_EQ(body.mPosition.x, 300 - kWallRadius);
         EXPECT_FLOAT_EQ(body.mPosition.y, c.wallTop - c.hang);
         EXPECT_FLOAT_EQ(body.mLastFallHeight, 100 - 40);
         EXPECT_EQ(item->CountEvents("ONATTACHTOLEDGE"), 1);

@@ -16,12 +16,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using GjpegBytes = std::vector<uint8_t>;
 
 // A smooth picture with some detail, as RGB rows.
-Bytes Picture(unsigned w, unsigned h, unsigned seed = 0)
+GjpegBytes Picture(unsigned w, unsigned h, unsigned seed = 0)
 {
-    Bytes p(size_t(w) * h * 3);
+    GjpegBytes p(size_t(w) * h * 3);
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x) {
             uint8_t* px = &p[(size_t(y) * w + x) * 3];
@@ -33,7 +33,7 @@ Bytes Picture(unsigned w, unsigned h, unsigned seed = 0)
 }
 
 // libjpeg's own encoder. Grey input takes one byte per pixel.
-Bytes Encode(const Bytes& pixels, unsigned w, unsigned h, bool grey, int quality)
+GjpegBytes Encode(const GjpegBytes& pixels, unsigned w, unsigned h, bool grey, int quality)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -56,17 +56,17 @@ Bytes Encode(const Bytes& pixels, unsigned w, unsigned h, bool grey, int quality
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
-    Bytes b(out, out + size);
+    GjpegBytes b(out, out + size);
     free(out);
     return b;
 }
 
 // A tables-only stream and abbreviated image streams that rely on it.
 struct SplitStreams {
-    Bytes Tables;
-    std::vector<Bytes> Images;
+    GjpegBytes Tables;
+    std::vector<GjpegBytes> Images;
 };
-SplitStreams EncodeSplit(const std::vector<Bytes>& pictures, unsigned w, unsigned h, int quality)
+SplitStreams EncodeSplit(const std::vector<GjpegBytes>& pictures, unsigned w, unsigned h, int quality)
 {
     SplitStreams s;
     jpeg_compress_struct c;
@@ -85,7 +85,7 @@ SplitStreams EncodeSplit(const std::vector<Bytes>& pictures, unsigned w, unsigne
     jpeg_write_tables(&c);
     s.Tables.assign(out, out + size);
     free(out);
-    for (const Bytes& p : pictures) {
+    for (const GjpegBytes& p : pictures) {
         out = nullptr;
         size = 0;
         jpeg_mem_dest(&c, &out, &size);
@@ -104,7 +104,7 @@ SplitStreams EncodeSplit(const std::vector<Bytes>& pictures, unsigned w, unsigne
 }
 
 // libjpeg's own decoder, RGB out.
-Bytes Decode(const Bytes& jpeg, unsigned* w = nullptr, unsigned* h = nullptr)
+GjpegBytes Decode(const GjpegBytes& jpeg, unsigned* w = nullptr, unsigned* h = nullptr)
 {
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
@@ -115,7 +115,7 @@ Bytes Decode(const Bytes& jpeg, unsigned* w = nullptr, unsigned* h = nullptr)
     jpeg_read_header(&d, TRUE);
     d.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d);
-    Bytes out(size_t(d.output_width) * d.output_height * 3);
+    GjpegBytes out(size_t(d.output_width) * d.output_height * 3);
     while (d.output_scanline < d.output_height) {
         JSAMPROW row = &out[size_t(d.output_scanline) * d.output_width * 3];
         jpeg_read_scanlines(&d, &row, 1);
@@ -142,15 +142,15 @@ protected:
         GameHeapTest::TearDown();
     }
     // The image's pixels without row padding.
-    static Bytes Pixels(const GImage* image)
+    static GjpegBytes Pixels(const GImage* image)
     {
-        Bytes out;
+        GjpegBytes out;
         const unsigned bpp = GImageBase::GetBytesPerPixel(image->Format);
         for (unsigned y = 0; y < image->Height; ++y)
             out.insert(out.end(), image->GetScanline(y), image->GetScanline(y) + image->Width * bpp);
         return out;
     }
-    GImage* ReadJpeg(const Bytes& b)
+    GImage* ReadJpeg(const GjpegBytes& b)
     {
         MemFile* f = new MemFile(b);
         GImage* image = GImage::ReadJpeg(f, System);
@@ -171,10 +171,10 @@ TEST_F(GJpegTest, DecodesAsLibjpegDoes)
     };
     const Case cases[] = {{37, 23, false, 75}, {64, 64, false, 95}, {5, 3, false, 20}, {33, 17, true, 80}};
     for (const Case& c : cases) {
-        Bytes pic = Picture(c.W, c.H);
+        GjpegBytes pic = Picture(c.W, c.H);
         if (c.Grey)
             for (size_t i = 0; i < size_t(c.W) * c.H; ++i) pic[i] = pic[i * 3 + 2];
-        const Bytes jpeg = Encode(pic, c.W, c.H, c.Grey, c.Quality);
+        const GjpegBytes jpeg = Encode(pic, c.W, c.H, c.Grey, c.Quality);
         GImage* image = ReadJpeg(jpeg);
         ASSERT_NE(image, nullptr) << c.W << "x" << c.H;
         EXPECT_EQ(image->Format, GImageBase::Image_RGB_888);
@@ -191,9 +191,9 @@ TEST_F(GJpegTest, DecodesAsLibjpegDoes)
 
 TEST_F(GJpegTest, LeadingEndMarkerAndTruncatedStreams)
 {
-    const Bytes jpeg = Encode(Picture(160, 120), 160, 120, false, 80);
-    const Bytes expect = Decode(jpeg);
-    Bytes odd = {0xFF, 0xD9, 0xFF, 0xD8};
+    const GjpegBytes jpeg = Encode(Picture(160, 120), 160, 120, false, 80);
+    const GjpegBytes expect = Decode(jpeg);
+    GjpegBytes odd = {0xFF, 0xD9, 0xFF, 0xD8};
     odd.insert(odd.end(), jpeg.begin(), jpeg.end());
     MemFile* f = new MemFile(odd);
     GImage* image = Support->ReadSwfJpeg2(f, nullptr);
@@ -204,26 +204,26 @@ TEST_F(GJpegTest, LeadingEndMarkerAndTruncatedStreams)
 
     // Cut mid-scan: the source ends with an end-of-image marker, as libjpeg's own
     // memory source does, so both decoders agree on the partial picture.
-    const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 6 / 10));
+    const GjpegBytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 6 / 10));
     image = ReadJpeg(cut);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Height, 120u);
     EXPECT_EQ(Pixels(image), Decode(cut));
     image->Release();
 
-    for (const Bytes& bad : {Bytes{}, Bytes(100, 0x42), Bytes(jpeg.begin(), jpeg.begin() + 20)})
+    for (const GjpegBytes& bad : {GjpegBytes{}, GjpegBytes(100, 0x42), GjpegBytes(jpeg.begin(), jpeg.begin() + 20)})
         EXPECT_EQ(ReadJpeg(bad), nullptr);
 }
 
 TEST_F(GJpegTest, SharedTablesServeLaterImageStreams)
 {
     const unsigned w = 24, h = 16;
-    const std::vector<Bytes> pictures = {Picture(w, h, 0), Picture(w, h, 9)};
+    const std::vector<GjpegBytes> pictures = {Picture(w, h, 0), Picture(w, h, 9)};
     const SplitStreams split = EncodeSplit(pictures, w, h, 70);
     // The movie: tables, then each image stream behind a few bytes of other tags.
-    Bytes movie = split.Tables;
+    GjpegBytes movie = split.Tables;
     std::vector<size_t> at;
-    for (const Bytes& img : split.Images) {
+    for (const GjpegBytes& img : split.Images) {
         movie.insert(movie.end(), 6, 0xAA);
         at.push_back(movie.size());
         movie.insert(movie.end(), img.begin(), img.end());
@@ -239,7 +239,7 @@ TEST_F(GJpegTest, SharedTablesServeLaterImageStreams)
         GImage* image = Support->ReadSwfJpeg2WithTables(tables, nullptr);
         ASSERT_NE(image, nullptr) << i;
         // Whole streams with the same tables decode to the same pixels.
-        Bytes whole = split.Tables;
+        GjpegBytes whole = split.Tables;
         whole.resize(whole.size() - 2);  // drop the tables' end marker
         whole.insert(whole.end(), split.Images[i].begin() + 2, split.Images[i].end());
         EXPECT_EQ(Pixels(image), Decode(whole)) << i;
@@ -249,7 +249,7 @@ TEST_F(GJpegTest, SharedTablesServeLaterImageStreams)
     f->Release();
 
     // The same header-only reading from bytes in memory.
-    const Bytes jpeg = Encode(Picture(9, 4), 9, 4, false, 90);
+    const GjpegBytes jpeg = Encode(Picture(9, 4), 9, 4, false, 90);
     GJPEGInput* in = System->CreateSwfJpeg2HeaderOnly(jpeg.data(), unsigned(jpeg.size()));
     ASSERT_NE(in, nullptr);
     GImage* image = Support->ReadSwfJpeg2WithTables(in, nullptr);
@@ -261,16 +261,17 @@ TEST_F(GJpegTest, SharedTablesServeLaterImageStreams)
 
 TEST_F(GJpegTest, Jpeg3GivesOpaqueRgba)
 {
-    const Bytes jpeg = Encode(Picture(8, 2), 8, 2, false, 85);
+    const GjpegBytes jpeg = Encode(Picture(8, 2), 8, 2, false, 85);
     MemFile* f = new MemFile(jpeg);
     GImage* image = Support->ReadSwfJpeg3(f, nullptr);
     f->Release();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Format, GImageBase::Image_RGBA_8888);
-    const Bytes rgb = Decode(jpeg);
+    const GjpegBytes rgb = Decode(jpeg);
     for (unsigned i = 0; i < 16; ++i) {
         EXPECT_EQ(image->pData[i * 4 + 3], 255) << i;
-        EXPECT_EQ(Bytes(image->pData + i * 4, image->pData + i * 4 + 3), Bytes(&rgb[i * 3], &rgb[i * 3 + 3])) << i;
+        EXPECT_EQ(GjpegBytes(image->pData + i * 4, image->pData + i * 4 + 3), GjpegBytes(&rgb[i * 3], &rgb[i * 3 + 3]))
+            << i;
     }
     image->Release();
 }
@@ -278,13 +279,13 @@ TEST_F(GJpegTest, Jpeg3GivesOpaqueRgba)
 TEST_F(GJpegTest, WrittenJpegKeepsTheImage)
 {
     const unsigned w = 96, h = 64;
-    const Bytes pic = Picture(w, h);
+    const GjpegBytes pic = Picture(w, h);
     GImage* image = GImage::CreateImage(GImageBase::Image_RGB_888, w, h);
     for (unsigned y = 0; y < h; ++y) memcpy(image->GetScanline(y), &pic[y * w * 3], w * 3);
     MemFile* out = new MemFile({}, true);
     ASSERT_TRUE(image->WriteJpeg(out, 90, System));
     unsigned dw = 0, dh = 0;
-    const Bytes back = Decode(out->Bytes, &dw, &dh);
+    const GjpegBytes back = Decode(out->Bytes, &dw, &dh);
     ASSERT_EQ(dw, w);
     ASSERT_EQ(dh, h);
     double se = 0;

@@ -21,7 +21,10 @@ CountingHost MakeHost(unsigned granularity)
     return host;
 }
 
-uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t GranulatorAddr(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 TEST(HeapGranulator, ProbeMakesOneHostRequestOf8MiB)
 {
@@ -34,7 +37,7 @@ TEST(HeapGranulator, ProbeMakesOneHostRequestOf8MiB)
     EXPECT_EQ(host.Requests[0].Align, 4096u);
     // The first aligned page of the block holds the descriptors; the piece follows it.
     const uintptr_t block = host.Live.begin()->first;
-    EXPECT_EQ(Addr(p), (block + 4095) / 4096 * 4096 + 4096);
+    EXPECT_EQ(GranulatorAddr(p), (block + 4095) / 4096 * 4096 + 4096);
     EXPECT_EQ(g.GetFootprint(), 0x800000u);
     EXPECT_TRUE(g.Free(p, 4096, 4096));
     EXPECT_TRUE(host.Live.empty());
@@ -50,7 +53,7 @@ TEST(HeapGranulator, NeighbouringPiecesMergeAndTheBlockGoesBack)
     void* b = g.Alloc(8192, 4096);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(Addr(b), Addr(a) + 4096);
+    EXPECT_EQ(GranulatorAddr(b), GranulatorAddr(a) + 4096);
     EXPECT_EQ(host.Requests.size(), 1u);
     g.Free(a, 4096, 4096);
     EXPECT_EQ(host.Live.size(), 1u);
@@ -76,7 +79,7 @@ TEST(HeapGranulator, BlockHoldingDescriptorPageStaysWhileItDescribesOthers)
 
     g.Free(a, 0x600000, 4096);
     EXPECT_EQ(host.Live.size(), 2u) << "A is pinned by B's descriptor";
-    EXPECT_TRUE(host.Holds(Addr(a), 0x600000));
+    EXPECT_TRUE(host.Holds(GranulatorAddr(a), 0x600000));
 
     g.Free(b, 0x600000, 4096);
     EXPECT_TRUE(host.Live.empty()) << "B went, then A with its page";
@@ -253,9 +256,9 @@ TEST_P(GranulatorSoak, RandomTraceAgainstShadowMap)
             void* p = g.Alloc(size, align);
             ASSERT_NE(p, nullptr);
             Piece piece{size, align, tag++};
-            ASSERT_TRUE(live.emplace(Addr(p), piece).second);
-            checkPlacement(Addr(p), piece);
-            stamp(Addr(p), pieceBytes(piece), piece.Tag);
+            ASSERT_TRUE(live.emplace(GranulatorAddr(p), piece).second);
+            checkPlacement(GranulatorAddr(p), piece);
+            stamp(GranulatorAddr(p), pieceBytes(piece), piece.Tag);
         } else if (r < allocShare + 30) {
             auto it = pick();
             ASSERT_TRUE(checkStamp(it->first, pieceBytes(it->second), it->second.Tag));

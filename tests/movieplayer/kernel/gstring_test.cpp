@@ -30,19 +30,19 @@ protected:
 };
 
 // A holder allocated from a heap, as movie-player objects are.
-struct Holder {
+struct GstringHolder {
     int Before = 0;
     GStringLH Text;
 };
 
-Holder* NewHolderIn(GMemoryHeap* heap)
+GstringHolder* NewHolderIn(GMemoryHeap* heap)
 {
-    void* p = heap->Alloc(sizeof(Holder));
-    return p ? new (p) Holder() : nullptr;
+    void* p = heap->Alloc(sizeof(GstringHolder));
+    return p ? new (p) GstringHolder() : nullptr;
 }
-void DeleteHolder(Holder* h)
+void DeleteHolder(GstringHolder* h)
 {
-    h->~Holder();
+    h->~GstringHolder();
     GMemoryHeap::Free(h);
 }
 
@@ -104,7 +104,7 @@ TEST_F(GStringTest, SharingFollowsTheHeap)
 
 TEST_F(GStringTest, LocalHeapStringAllocatesWhereItLives)
 {
-    Holder* h = NewHolderIn(Child);
+    GstringHolder* h = NewHolderIn(Child);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->Text.GetHeapKind(), 1u);
     EXPECT_EQ(h->Text.GetHeap(), Child);
@@ -122,7 +122,7 @@ TEST_F(GStringTest, LocalHeapStringAllocatesWhereItLives)
     EXPECT_STREQ(h->Text.ToCStr(), "global!");
     EXPECT_EQ(GMemoryHeap::GetAllocHeap(h->Text.GetData()), Child);
 
-    Holder* h2 = NewHolderIn(Global);
+    GstringHolder* h2 = NewHolderIn(Global);
     h2->Text.CopyConstructHelper(h->Text);
     EXPECT_EQ(GMemoryHeap::GetAllocHeap(h2->Text.GetData()), Global);
     DeleteHolder(h2);

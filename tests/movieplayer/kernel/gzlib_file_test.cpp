@@ -14,13 +14,13 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using GzlibFileBytes = std::vector<uint8_t>;
 
 // Text-like runs mixed with noise, so that every compression level has work.
-Bytes Content(size_t n, unsigned seed)
+GzlibFileBytes Content(size_t n, unsigned seed)
 {
     static const char words[] = "frame sprite button shape text movie ";
-    Bytes v(n);
+    GzlibFileBytes v(n);
     std::mt19937 rng(seed);
     for (size_t i = 0; i < n; ++i)
         v[i] = (i / 512) % 3 == 2 ? uint8_t(rng()) : uint8_t(words[(i * 7 + i / 97) % (sizeof(words) - 1)]);
@@ -28,11 +28,11 @@ Bytes Content(size_t n, unsigned seed)
 }
 
 // zlib's own deflate, with a sync-flush point before each offset in flushes.
-Bytes Deflate(const Bytes& in, int level, const std::vector<size_t>& flushes = {})
+GzlibFileBytes Deflate(const GzlibFileBytes& in, int level, const std::vector<size_t>& flushes = {})
 {
     z_stream s = {};
     EXPECT_EQ(deflateInit(&s, level), Z_OK);
-    Bytes out(deflateBound(&s, in.size()) + 64 * (flushes.size() + 1));
+    GzlibFileBytes out(deflateBound(&s, in.size()) + 64 * (flushes.size() + 1));
     s.next_out = out.data();
     s.avail_out = uInt(out.size());
     size_t at = 0;
@@ -53,21 +53,21 @@ Bytes Deflate(const Bytes& in, int level, const std::vector<size_t>& flushes = {
 class GZLibFileTest : public GameHeapTest {
 protected:
     // A compressed body behind a prefix, followed by bytes that are not part of it.
-    MemFile* Source(const Bytes& compressed, size_t prefix = 0, size_t trailer = 0)
+    MemFile* Source(const GzlibFileBytes& compressed, size_t prefix = 0, size_t trailer = 0)
     {
-        Bytes file(prefix, 0xEE);
+        GzlibFileBytes file(prefix, 0xEE);
         file.insert(file.end(), compressed.begin(), compressed.end());
         file.insert(file.end(), trailer, 0xAB);
         MemFile* m = new MemFile(file);
         m->Pos = int64_t(prefix);
         return m;
     }
-    static Bytes ReadBack(GFile* f, unsigned seed)
+    static GzlibFileBytes ReadBack(GFile* f, unsigned seed)
     {
-        Bytes out;
+        GzlibFileBytes out;
         std::mt19937 rng(seed);
         for (;;) {
-            Bytes chunk(1 + rng() % 6000);
+            GzlibFileBytes chunk(1 + rng() % 6000);
             const int32_t n = f->Read(chunk.data(), int32_t(chunk.size()));
             if (n <= 0) break;
             out.insert(out.end(), chunk.begin(), chunk.begin() + n);
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(GZLibFileTest, ReadsWhatDeflateWroteAtEveryLevel)
 {
-    const Bytes plain = Content(70000, 1);
+    const GzlibFileBytes plain = Content(70000, 1);
     struct Case {
         int Level;
         std::vector<size_t> Flushes;
@@ -101,17 +101,17 @@ TEST_F(GZLibFileTest, ReadsWhatDeflateWroteAtEveryLevel)
 
 TEST_F(GZLibFileTest, BackwardSeeksWithinTheHistoryInflateNothing)
 {
-    const Bytes plain = Content(20000, 2);
+    const GzlibFileBytes plain = Content(20000, 2);
     MemFile* src = Source(Deflate(plain, 6), 0);
     src->MaxReadPerCall = 64;  // every inflation shows as source reads
     GZLibFile* z = new GZLibFile(src);
-    Bytes buf(5000);
+    GzlibFileBytes buf(5000);
 
     ASSERT_EQ(z->Read(buf.data(), 100), 100);
     int reads = src->Reads, seeks = src->Seeks;
     EXPECT_EQ(z->Seek(50, GFile::Seek_Set), 50);
     ASSERT_EQ(z->Read(buf.data(), 50), 50);
-    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 50), Bytes(plain.begin() + 50, plain.begin() + 100));
+    EXPECT_EQ(GzlibFileBytes(buf.begin(), buf.begin() + 50), GzlibFileBytes(plain.begin() + 50, plain.begin() + 100));
     EXPECT_EQ(src->Reads, reads);
     EXPECT_EQ(src->Seeks, seeks);
 
@@ -121,14 +121,16 @@ TEST_F(GZLibFileTest, BackwardSeeksWithinTheHistoryInflateNothing)
     seeks = src->Seeks;
     EXPECT_EQ(z->Seek(952, GFile::Seek_Set), 952);
     ASSERT_EQ(z->Read(buf.data(), 2048), 2048);
-    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 2048), Bytes(plain.begin() + 952, plain.begin() + 3000));
+    EXPECT_EQ(GzlibFileBytes(buf.begin(), buf.begin() + 2048),
+              GzlibFileBytes(plain.begin() + 952, plain.begin() + 3000));
     EXPECT_EQ(src->Seeks, seeks) << "no restart";
     EXPECT_EQ(src->Reads, reads) << "no inflation";
 
     EXPECT_EQ(z->Seek(951, GFile::Seek_Set), 951);
     EXPECT_EQ(src->Seeks, seeks + 1) << "restart from the start of the compressed data";
     ASSERT_EQ(z->Read(buf.data(), 100), 100);
-    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 100), Bytes(plain.begin() + 951, plain.begin() + 1051));
+    EXPECT_EQ(GzlibFileBytes(buf.begin(), buf.begin() + 100),
+              GzlibFileBytes(plain.begin() + 951, plain.begin() + 1051));
 
     // A long read, back to 0, and again: identical bytes after a restart.
     ASSERT_EQ(z->Seek(0, GFile::Seek_Set), 0);
@@ -136,17 +138,17 @@ TEST_F(GZLibFileTest, BackwardSeeksWithinTheHistoryInflateNothing)
     seeks = src->Seeks;
     ASSERT_EQ(z->Seek(0, GFile::Seek_Set), 0);
     EXPECT_EQ(src->Seeks, seeks + 1);
-    Bytes again(5000);
+    GzlibFileBytes again(5000);
     ASSERT_EQ(z->Read(again.data(), 5000), 5000);
     EXPECT_EQ(again, buf);
-    EXPECT_EQ(again, Bytes(plain.begin(), plain.begin() + 5000));
+    EXPECT_EQ(again, GzlibFileBytes(plain.begin(), plain.begin() + 5000));
     z->Release();
     src->Release();
 }
 
 TEST_F(GZLibFileTest, SeekFromTheEndAndSkip)
 {
-    const Bytes plain = Content(9000, 3);
+    const GzlibFileBytes plain = Content(9000, 3);
     MemFile* src = Source(Deflate(plain, 9));
     GZLibFile* z = new GZLibFile(src);
     EXPECT_EQ(z->Seek(20, GFile::Seek_Set), 20);
@@ -158,7 +160,7 @@ TEST_F(GZLibFileTest, SeekFromTheEndAndSkip)
     EXPECT_EQ(src->Seeks, seeks) << "10 bytes back lie in the history";
     uint8_t tail[16];
     EXPECT_EQ(z->Read(tail, 16), 10);
-    EXPECT_EQ(Bytes(tail, tail + 10), Bytes(plain.end() - 10, plain.end()));
+    EXPECT_EQ(GzlibFileBytes(tail, tail + 10), GzlibFileBytes(plain.end() - 10, plain.end()));
     EXPECT_EQ(z->Seek(100, GFile::Seek_End), 9000) << "not past the end";
     EXPECT_EQ(z->Seek(5, 7), 9000) << "unknown origin: no move";
     EXPECT_EQ(z->Seek(100, GFile::Seek_Set), 100);
@@ -172,8 +174,8 @@ TEST_F(GZLibFileTest, SeekFromTheEndAndSkip)
 
 TEST_F(GZLibFileTest, CloseLeavesTheSourceJustAfterTheCompressedBytes)
 {
-    const Bytes plain = Content(30000, 4);
-    const Bytes packed = Deflate(plain, 6);
+    const GzlibFileBytes plain = Content(30000, 4);
+    const GzlibFileBytes packed = Deflate(plain, 6);
     MemFile* src = Source(packed, 21, 5000);
     GZLibFile* z = new GZLibFile(src);
     EXPECT_EQ(ReadBack(z, 4), plain);
@@ -199,12 +201,12 @@ TEST_F(GZLibFileTest, CloseLeavesTheSourceJustAfterTheCompressedBytes)
 
 TEST_F(GZLibFileTest, CorruptStreamKeepsOnlyTheHistory)
 {
-    const Bytes plain = Content(12000, 5);
-    Bytes packed = Deflate(plain, 6);
+    const GzlibFileBytes plain = Content(12000, 5);
+    GzlibFileBytes packed = Deflate(plain, 6);
     packed[packed.size() - 2] ^= 0x55;  // the check value: all data comes out, then the error
     MemFile* src = Source(packed);
     GZLibFile* z = new GZLibFile(src);
-    Bytes got = ReadBack(z, 5);
+    GzlibFileBytes got = ReadBack(z, 5);
     EXPECT_EQ(z->GetErrorCode(), 1);
     EXPECT_EQ(got, plain);
     const int32_t at = z->Tell();
@@ -215,17 +217,17 @@ TEST_F(GZLibFileTest, CorruptStreamKeepsOnlyTheHistory)
     EXPECT_EQ(z->Seek(at - 100, GFile::Seek_Set), at - 100);
     uint8_t buf[300];
     EXPECT_EQ(z->Read(buf, 300), 100);
-    EXPECT_EQ(Bytes(buf, buf + 100), Bytes(plain.end() - 100, plain.end()));
+    EXPECT_EQ(GzlibFileBytes(buf, buf + 100), GzlibFileBytes(plain.end() - 100, plain.end()));
     // A restart clears the error.
     EXPECT_EQ(z->Seek(0, GFile::Seek_Set), 0);
     EXPECT_EQ(z->GetErrorCode(), 0);
     EXPECT_EQ(z->Read(buf, 300), 300);
-    EXPECT_EQ(Bytes(buf, buf + 300), Bytes(plain.begin(), plain.begin() + 300));
+    EXPECT_EQ(GzlibFileBytes(buf, buf + 300), GzlibFileBytes(plain.begin(), plain.begin() + 300));
     z->Release();
     src->Release();
 
     // A bad header fails at once.
-    Bytes bad = Deflate(plain, 6);
+    GzlibFileBytes bad = Deflate(plain, 6);
     bad[0] = 0x00;
     MemFile* src2 = Source(bad);
     GZLibFile* z2 = new GZLibFile(src2);
@@ -237,8 +239,8 @@ TEST_F(GZLibFileTest, CorruptStreamKeepsOnlyTheHistory)
 
 TEST_F(GZLibFileTest, LengthLimitStopsInflation)
 {
-    const Bytes plain(5000000, 0);  // compresses to a few KiB: a small bomb
-    const Bytes packed = Deflate(plain, 9);
+    const GzlibFileBytes plain(5000000, 0);  // compresses to a few KiB: a small bomb
+    const GzlibFileBytes packed = Deflate(plain, 9);
     MemFile* src = Source(packed);
     GZLibFile* z = new GZLibFile(src, 1000);
     EXPECT_EQ(z->Seek(0, GFile::Seek_End), 1000);
@@ -249,14 +251,14 @@ TEST_F(GZLibFileTest, LengthLimitStopsInflation)
 
     MemFile* src2 = Source(packed);
     GZLibFile* z2 = new GZLibFile(src2, 4000);
-    Bytes got(8000);
+    GzlibFileBytes got(8000);
     EXPECT_EQ(z2->Read(got.data(), 8000), 4000);
     EXPECT_EQ(z2->GetErrorCode(), 1);
     EXPECT_EQ(z2->Tell(), 4000);
     z2->Release();
 
     // A stream exactly as long as the limit is whole.
-    const Bytes exact = Content(3000, 6);
+    const GzlibFileBytes exact = Content(3000, 6);
     MemFile* src3 = Source(Deflate(exact, 6));
     GZLibFile* z3 = new GZLibFile(src3, 3000);
     EXPECT_EQ(z3->GetLength(), 3000);
@@ -289,11 +291,11 @@ TEST_F(GZLibFileTest, InvalidSourceGivesAnInvalidFile)
 // The whole path the loader takes: a file on disk, opened buffered.
 TEST_F(GZLibFileTest, CompressedFileOnDisk)
 {
-    Bytes plain(102400);
+    GzlibFileBytes plain(102400);
     std::mt19937 rng(7);
     for (auto& b : plain) b = uint8_t(rng());
     uLongf size = compressBound(plain.size());
-    Bytes packed(size);
+    GzlibFileBytes packed(size);
     ASSERT_EQ(compress(packed.data(), &size, plain.data(), plain.size()), Z_OK);
     char path[] = "/tmp/gzlib_testXXXXXX";
     const int fd = mkstemp(path);

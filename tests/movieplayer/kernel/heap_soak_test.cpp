@@ -10,7 +10,7 @@
 
 namespace {
 
-struct SoakConfig {
+struct HeapSoakSoakConfig {
     const char* Name;
     bool Tiny;
     bool Fixed;
@@ -105,11 +105,11 @@ public:
     void OnFreeSegment(GMemoryHeap*, unsigned) override {}
 };
 
-class HeapSoak : public GameHeapTest, public ::testing::WithParamInterface<SoakConfig> {};
+class HeapSoak : public GameHeapTest, public ::testing::WithParamInterface<HeapSoakSoakConfig> {};
 
 TEST_P(HeapSoak, RandomTraceAgainstShadowModel)
 {
-    const SoakConfig cfg = GetParam();
+    const HeapSoakSoakConfig cfg = GetParam();
     unsigned flags = (cfg.Tiny ? GMemoryHeap::HeapFlag_TinyBlocks : 0) |
                      (cfg.Fixed ? GMemoryHeap::HeapFlag_FixedGranularity : 0);
     GMemoryHeap* a = Global->CreateHeap("A", Desc(flags, 16, 0x4000, 0x4000, 0x40000));
@@ -209,10 +209,10 @@ TEST_P(HeapSoak, RandomTraceAgainstShadowModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heaps, HeapSoak,
-                         ::testing::Values(SoakConfig{"tiny, dynamic", true, false, false},
-                                           SoakConfig{"no tiny, fixed", false, true, false},
-                                           SoakConfig{"tiny, fixed, freeing limit", true, true, true},
-                                           SoakConfig{"no tiny, dynamic, freeing limit", false, false, true}),
+                         ::testing::Values(HeapSoakSoakConfig{"tiny, dynamic", true, false, false},
+                                           HeapSoakSoakConfig{"no tiny, fixed", false, true, false},
+                                           HeapSoakSoakConfig{"tiny, fixed, freeing limit", true, true, true},
+                                           HeapSoakSoakConfig{"no tiny, dynamic, freeing limit", false, false, true}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace

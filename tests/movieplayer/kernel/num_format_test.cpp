@@ -38,7 +38,7 @@ std::string Double(double value, const char* options)
 }
 
 template <class... Args>
-std::string Fmt(const char* format, const Args&... args)
+std::string NumFormatFmt(const char* format, const Args&... args)
 {
     GString out;
     G_Format(GMsgFormat::Sink(out), format, args...);
@@ -152,7 +152,7 @@ TEST_F(GNumFormatTest, DoubleRows)
     EXPECT_EQ(Double(-1.25, "f:+08.2"), "-0001.25");
     EXPECT_EQ(Double(1e308, nullptr).size(), 316u);
     EXPECT_EQ(Double(-1e308, "f:+#031.31").size(), 342u);
-    EXPECT_EQ(Fmt("{0:.6} {1:.2} {2:X:.6}", 0.5, 12.345, 0xFF00), "0.500000 12.35 00FF00");
+    EXPECT_EQ(NumFormatFmt("{0:.6} {1:.2} {2:X:.6}", 0.5, 12.345, 0xFF00), "0.500000 12.35 00FF00");
 }
 
 TEST_F(GNumFormatTest, DoublesMatchTheCLibrary)
@@ -325,7 +325,7 @@ TEST_F(GNumFormatTest, Probe)
     G_sprintf(line, sizeof line, "0x%08x", GString::BernsteinHashFunction("abc", 3, 5381));
     EXPECT_STREQ(line, "0x0b874b05");
     printf("hash of \"abc\" (seed 5381): %s\n", line);
-    const std::string grouped = Fmt("{0:sep:,}", 1234567);
+    const std::string grouped = NumFormatFmt("{0:sep:,}", 1234567);
     EXPECT_EQ(grouped, "1,234,567");
     printf("1234567 with sep:, -> %s\n", grouped.c_str());
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ResizeImageBytes = std::vector<uint8_t>;
 
 class ResizeTest : public GameHeapTest {};
 
@@ -24,9 +24,9 @@ int BytesOut(GResizeImageType t)
     return t == GResizeRgbaToRgba || t == GResizeRgbToRgba ? 4 : t == GResizeGray ? 1 : 3;
 }
 
-Bytes Random(size_t n, unsigned seed)
+ResizeImageBytes Random(size_t n, unsigned seed)
 {
-    Bytes v(n);
+    ResizeImageBytes v(n);
     std::mt19937 rng(seed);
     for (auto& b : v) b = uint8_t(rng());
     return v;
@@ -56,9 +56,9 @@ TEST_F(ResizeTest, BilinearAndBoxTable)
         bool Box;
         GResizeImageType Type;
         int SW, SH;
-        Bytes Src;
+        ResizeImageBytes Src;
         int DW, DH;
-        Bytes Expect;
+        ResizeImageBytes Expect;
     };
     const Case cases[] = {
         {"grey 2 to 4", false, GResizeGray, 2, 1, {0, 255}, 4, 1, {0, 64, 191, 255}},
@@ -70,7 +70,7 @@ TEST_F(ResizeTest, BilinearAndBoxTable)
         {"unknown type is rgb", false, GResizeImageType(9), 1, 1, {7, 8, 9}, 2, 1, {7, 8, 9, 7, 8, 9}},
     };
     for (const Case& c : cases) {
-        Bytes dst(c.Expect.size(), 0xCD);
+        ResizeImageBytes dst(c.Expect.size(), 0xCD);
         const int ob = int(c.Expect.size()) / (c.DW * c.DH);
         (c.Box ? GResizeImageBox : GResizeImageBilinear)(dst.data(), c.DW, c.DH, c.DW * ob, c.Src.data(), c.SW, c.SH,
                                                          c.SW * int(c.Src.size()) / (c.SW * c.SH), c.Type);
@@ -83,17 +83,17 @@ TEST_F(ResizeTest, SameSizeIsIdentityAndTypeTwoWritesOpaqueAlpha)
     const GResizeImageType types[] = {GResizeRgbToRgb, GResizeRgbaToRgba, GResizeGray};
     for (GResizeImageType t : types) {
         const int w = 13, h = 7, pitch = w * BytesIn(t) + 5;
-        const Bytes src = Random(size_t(pitch * h), unsigned(t) + 1);
-        Bytes dst(size_t(pitch * h), 0);
+        const ResizeImageBytes src = Random(size_t(pitch * h), unsigned(t) + 1);
+        ResizeImageBytes dst(size_t(pitch * h), 0);
         GResizeImageBilinear(dst.data(), w, h, pitch, src.data(), w, h, pitch, t);
         for (int y = 0; y < h; ++y)
             EXPECT_TRUE(
                 std::equal(src.begin() + y * pitch, src.begin() + y * pitch + w * BytesIn(t), dst.begin() + y * pitch))
                 << "type " << t << " row " << y;
     }
-    const Bytes src = Random(5 * 4 * 3, 77);
+    const ResizeImageBytes src = Random(5 * 4 * 3, 77);
     for (bool box : {false, true}) {
-        Bytes dst(9 * 6 * 4, 0);
+        ResizeImageBytes dst(9 * 6 * 4, 0);
         (box ? GResizeImageBox : GResizeImageBilinear)(dst.data(), 9, 6, 36, src.data(), 5, 4, 15, GResizeRgbToRgba);
         for (size_t i = 3; i < dst.size(); i += 4) ASSERT_EQ(dst[i], 255) << i;
     }
@@ -101,17 +101,17 @@ TEST_F(ResizeTest, SameSizeIsIdentityAndTypeTwoWritesOpaqueAlpha)
 
 TEST_F(ResizeTest, EmptySizesLeaveTheDestinationUntouched)
 {
-    const Bytes src = Random(16, 3);
+    const ResizeImageBytes src = Random(16, 3);
     GImageFilterLut lut;
     ASSERT_TRUE(lut.reallocLut(1.0f));
     for (int i = 0; i < 2 * 256; ++i) lut.GetWeights()[i] = 8192;
     const int sizes[][4] = {{0, 2, 2, 2}, {2, 0, 2, 2}, {2, 2, 0, 2}, {2, 2, 2, 0}, {-1, 2, 2, 2}};
     for (auto& s : sizes) {
-        Bytes dst(16, 0xCD);
+        ResizeImageBytes dst(16, 0xCD);
         GResizeImageBilinear(dst.data(), s[0], s[1], 4, src.data(), s[2], s[3], 4, GResizeGray);
         GResizeImageBox(dst.data(), s[0], s[1], 4, src.data(), s[2], s[3], 4, GResizeGray);
         GResizeImage(dst.data(), s[0], s[1], 4, src.data(), s[2], s[3], 4, GResizeGray, lut);
-        EXPECT_EQ(dst, Bytes(16, 0xCD));
+        EXPECT_EQ(dst, ResizeImageBytes(16, 0xCD));
     }
 }
 
@@ -165,7 +165,8 @@ void TentTable(GImageFilterLut& lut, float radius)
 }
 
 // The same separable filter in doubles, without the 8-bit intermediate.
-Bytes Reference(const Bytes& src, int sw, int sh, int dw, int dh, int bin, int bout, const GImageFilterLut& lut)
+ResizeImageBytes Reference(const ResizeImageBytes& src, int sw, int sh, int dw, int dh, int bin, int bout,
+                           const GImageFilterLut& lut)
 {
     auto positions = [](int dest, int source) {
         std::vector<long long> m(static_cast<size_t>(dest));
@@ -181,7 +182,7 @@ Bytes Reference(const Bytes& src, int sw, int sh, int dw, int dh, int bin, int b
         return v;
     };
     const auto mx = positions(dw, sw), my = positions(dh, sh);
-    Bytes out(size_t(dw * dh * bout));
+    ResizeImageBytes out(size_t(dw * dh * bout));
     for (int c = 0; c < bin; ++c) {
         std::vector<std::vector<double>> mid(static_cast<size_t>(dw), std::vector<double>(static_cast<size_t>(sh)));
         for (int r = 0; r < sh; ++r) {
@@ -216,10 +217,10 @@ TEST_F(ResizeTest, SeparableFilterMatchesADoubleReference)
         SCOPED_TRACE(int(c.Type));
         TentTable(lut, c.Radius);
         const int bin = BytesIn(c.Type), bout = BytesOut(c.Type);
-        const Bytes src = Random(size_t(c.SW * c.SH * bin), unsigned(c.SW * 100 + c.DW));
-        Bytes dst(size_t(c.DW * c.DH * bout), 0);
+        const ResizeImageBytes src = Random(size_t(c.SW * c.SH * bin), unsigned(c.SW * 100 + c.DW));
+        ResizeImageBytes dst(size_t(c.DW * c.DH * bout), 0);
         GResizeImage(dst.data(), c.DW, c.DH, c.DW * bout, src.data(), c.SW, c.SH, c.SW * bin, c.Type, lut);
-        const Bytes ref = Reference(src, c.SW, c.SH, c.DW, c.DH, bin, bout, lut);
+        const ResizeImageBytes ref = Reference(src, c.SW, c.SH, c.DW, c.DH, bin, bout, lut);
         for (size_t i = 0; i < dst.size(); ++i) ASSERT_NEAR(int(dst[i]), int(ref[i]), 1) << "byte " << i;
     }
 }

@@ -20,9 +20,9 @@ public:
     GFile* OpenFile(const char*, int, int) override { return nullptr; }
 };
 
-class PlainState : public GMvState {
+class MovieDefKeyPlainState : public GMvState {
 public:
-    explicit PlainState(unsigned type) : GMvState(GMvState::StateType(type)) {}
+    explicit MovieDefKeyPlainState(unsigned type) : GMvState(GMvState::StateType(type)) {}
 };
 
 // Written out from the rule rather than through the kernel's string hash:
@@ -144,16 +144,16 @@ TEST_F(MovieDefKeyTest, FileKeyHoldsItsStates)
 TEST_F(MovieDefKeyTest, DefinitionKeysCompareDataDefAndBindStateMembers)
 {
     GPtr<GMvStateBagImpl> bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
-    std::vector<GPtr<PlainState>> states;
+    std::vector<GPtr<MovieDefKeyPlainState>> states;
     for (unsigned type : GMvMovieDefBindStates::StateTypes) {
-        states.push_back(GPtr<PlainState>::Adopt(new PlainState(type)));
+        states.push_back(GPtr<MovieDefKeyPlainState>::Adopt(new MovieDefKeyPlainState(type)));
         bag->SetState(0, states.back().GetPtr());
     }
     auto dataA = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "a.gmv"));
     auto dataB = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "a.gmv"));
     auto bindA = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag.GetPtr()));
     auto bindEqual = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag.GetPtr()));
-    auto other = GPtr<PlainState>::Adopt(new PlainState(GMvState_BindParam31));
+    auto other = GPtr<MovieDefKeyPlainState>::Adopt(new MovieDefKeyPlainState(GMvState_BindParam31));
     bag->SetState(0, other.GetPtr());
     auto bindOther = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bag.GetPtr()));
 

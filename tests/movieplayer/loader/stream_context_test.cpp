@@ -9,7 +9,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using StreamContextBytes = std::vector<uint8_t>;
 
 TEST(GMvStreamContext, FieldsOfEveryWidthMatchTheWriter)
 {
@@ -34,7 +34,7 @@ TEST(GMvStreamContext, FieldsOfEveryWidthMatchTheWriter)
         }
         fields.push_back(f);
     }
-    const Bytes data = w.Take();
+    const StreamContextBytes data = w.Take();
     GMvStreamContext c(data.data(), unsigned(data.size()));
     for (const Field& f : fields) {
         switch (f.kind) {
@@ -58,7 +58,7 @@ TEST(GMvStreamContext, FieldsOfEveryWidthMatchTheWriter)
 TEST(GMvStreamContext, ReadsZeroBitsPastItsSize)
 {
     // The bytes after the block must never be seen.
-    const Bytes data = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const StreamContextBytes data = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     GMvStreamContext c(data.data(), 2);
     EXPECT_EQ(c.ReadUInt(12), 0xFFFu);
     EXPECT_EQ(c.ReadUInt(8), 0xF0u);  // four real bits, four zeros
@@ -99,7 +99,7 @@ TEST(GMvStreamContext, RecordsMatchTheWriter)
     w.WriteMatrix(m);
     w.WriteCxform(cx, false);
     w.WriteCxform(cx, true);
-    const Bytes data = w.Take();
+    const StreamContextBytes data = w.Take();
     GMvStreamContext c(data.data(), unsigned(data.size()));
     EXPECT_EQ(c.ReadUInt(3), 5u);
     GMatrix2D out;

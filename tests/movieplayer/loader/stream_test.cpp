@@ -14,13 +14,13 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using StreamBytes = std::vector<uint8_t>;
 using moviewriter::Writer;
 
 // Reads the data as a string of bits, with zeros past its end: the
 // reference that the stream's reads are checked against.
 struct BitReference {
-    const Bytes& Data;
+    const StreamBytes& Data;
     uint64_t BitPos = 0;
 
     uint32_t Bit()
@@ -61,7 +61,7 @@ TEST_P(StreamTest, TagHeaders)
 {
     struct Case {
         const char* name;
-        Bytes bytes;
+        StreamBytes bytes;
         int code, length, dataOffset;
     };
     const Case cases[] = {
@@ -90,7 +90,7 @@ TEST_P(StreamTest, TagHeaders)
     w.TagHeader(0, 256, true);
     w.TagHeader(1, 62);
     w.TagHeader(1, 63);
-    EXPECT_EQ(w.Take(), Bytes({0x3F, 0x00, 0x00, 0x01, 0x00, 0x00, 0x7E, 0x00, 0x7F, 0x00, 0x3F, 0, 0, 0}));
+    EXPECT_EQ(w.Take(), StreamBytes({0x3F, 0x00, 0x00, 0x01, 0x00, 0x00, 0x7E, 0x00, 0x7F, 0x00, 0x3F, 0, 0, 0}));
 }
 
 TEST_P(StreamTest, BitFieldsAndAlignment)
@@ -538,7 +538,7 @@ TEST_P(StreamTest, RandomScriptsMatchTheReference)
 {
     std::mt19937 rng(GetParam() == StreamKind::File ? 11 : 12);
     for (int round = 0; round < 40; ++round) {
-        Bytes data(rng() % 1500);
+        StreamBytes data(rng() % 1500);
         for (auto& b : data) b = uint8_t(rng());
         auto s = Open(GetParam(), data);
         BitReference ref{data};
@@ -575,7 +575,7 @@ TEST_P(StreamTest, RandomScriptsMatchTheReference)
                 case 7: {
                     ref.Align();
                     const unsigned want = rng() % 700;
-                    Bytes out(want + 1, 0xCC);
+                    StreamBytes out(want + 1, 0xCC);
                     const unsigned got = s->ReadToBuffer(out.data(), want);
                     const int64_t left = std::max<int64_t>(int64_t(data.size()) - ref.Tell(), 0);
                     ASSERT_EQ(got, unsigned(std::min<int64_t>(left, want)));
@@ -612,7 +612,7 @@ class FileStreamTest : public StreamTestBase {};
 
 TEST_F(FileStreamTest, SeeksOnlyOutsideTheBuffer)
 {
-    Bytes data(3000);
+    StreamBytes data(3000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7);
     auto s = Open(StreamKind::File, data);
     EXPECT_EQ(s->ReadU8(), data[0]);
@@ -631,7 +631,7 @@ TEST_F(FileStreamTest, SeeksOnlyOutsideTheBuffer)
     // bulk bytes come straight from the file
     s->SetPosition(100);
     const int reads = File->Reads;
-    Bytes out(2000);
+    StreamBytes out(2000);
     EXPECT_EQ(s->ReadToBuffer(out.data(), 2000), 2000u);
     EXPECT_EQ(File->Reads, reads + 1);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin() + 100));
@@ -645,7 +645,7 @@ TEST_F(FileStreamTest, SeeksOnlyOutsideTheBuffer)
 
 TEST_F(FileStreamTest, MovedFileIsSeekedOnClose)
 {
-    Bytes data(1000);
+    StreamBytes data(1000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i);
     Writer w;
     w.Tag(21, data);
@@ -666,7 +666,7 @@ TEST_F(FileStreamTest, MovedFileIsSeekedOnClose)
 
 TEST_F(FileStreamTest, StartsAtTheFilePosition)
 {
-    Bytes data = {9, 9, 9, 0x34, 0x12};
+    StreamBytes data = {9, 9, 9, 0x34, 0x12};
     File = new SeekFailFile(data);
     File->Pos = 3;
     GMvStream s(File, Global, &Log, nullptr);
@@ -683,7 +683,7 @@ class MemoryStreamTest : public StreamTestBase {};
 
 TEST_F(MemoryStreamTest, BlockIsReadInPlaceAndNeverWritten)
 {
-    const Bytes original = {0xAB, 0xCD, 0xEF, 0x12, 0x34, 0x56};
+    const StreamBytes original = {0xAB, 0xCD, 0xEF, 0x12, 0x34, 0x56};
     auto s = Open(StreamKind::Memory, original);
     s->ReadU32();
     // two bytes left: they and two zeros

@@ -11,31 +11,31 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ZlibSupportBytes = std::vector<uint8_t>;
 
-Bytes Content(size_t n, unsigned seed)
+ZlibSupportBytes Content(size_t n, unsigned seed)
 {
     static const char words[] = "bitmap lossless colour table alpha ";
     std::mt19937 rng(seed);
-    Bytes v(n);
+    ZlibSupportBytes v(n);
     for (size_t i = 0; i < n; ++i)
         v[i] = (i / 300) % 4 == 3 ? uint8_t(rng()) : uint8_t(words[(i * 5 + i / 61) % (sizeof(words) - 1)]);
     return v;
 }
 
-Bytes Compress(const Bytes& in, int level)
+ZlibSupportBytes Compress(const ZlibSupportBytes& in, int level)
 {
     uLongf size = compressBound(uLong(in.size()));
-    Bytes out(size);
+    ZlibSupportBytes out(size);
     EXPECT_EQ(compress2(out.data(), &size, in.data(), uLong(in.size()), level), Z_OK);
     out.resize(size);
     return out;
 }
 
 // A tag-like prefix, the compressed block, then bytes that follow it.
-Bytes Framed(const Bytes& compressed, size_t prefix)
+ZlibSupportBytes Framed(const ZlibSupportBytes& compressed, size_t prefix)
 {
-    Bytes b(prefix, 0x11);
+    ZlibSupportBytes b(prefix, 0x11);
     b.insert(b.end(), compressed.begin(), compressed.end());
     b.push_back(0xA5);
     b.push_back(0x5A);
@@ -65,11 +65,11 @@ TEST_P(ZlibSupportTest, InflatesWhatCompressWroteAndStopsAfterIt)
     for (int level : {1, 9}) {
         for (size_t size : {size_t(1), size_t(1000), size_t(70000)}) {
             SCOPED_TRACE(testing::Message() << "level " << level << " size " << size);
-            const Bytes plain = Content(size, unsigned(size + level));
-            const Bytes packed = Compress(plain, level);
+            const ZlibSupportBytes plain = Content(size, unsigned(size + level));
+            const ZlibSupportBytes packed = Compress(plain, level);
             auto s = Open(GetParam(), Framed(packed, 7));
             for (int i = 0; i < 7; ++i) s->ReadU8();
-            Bytes out(size + 3, 0xEE);
+            ZlibSupportBytes out(size + 3, 0xEE);
             EXPECT_TRUE(Zlib->InflateWrapper(s.get(), out.data(), unsigned(size)));
             EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin()));
             EXPECT_EQ(out[size], 0xEE);
@@ -82,26 +82,26 @@ TEST_P(ZlibSupportTest, InflatesWhatCompressWroteAndStopsAfterIt)
 
 TEST_P(ZlibSupportTest, FailuresAreLoggedAndKeepWhatWasInflated)
 {
-    const Bytes plain = Content(5000, 3);
-    const Bytes packed = Compress(plain, 6);
+    const ZlibSupportBytes plain = Content(5000, 3);
+    const ZlibSupportBytes packed = Compress(plain, 6);
     struct Case {
         const char* name;
-        Bytes file;
+        ZlibSupportBytes file;
         unsigned outSize;
         int zlibResult;
     };
-    Bytes corrupt = packed;
+    ZlibSupportBytes corrupt = packed;
     corrupt[0] = 0x12;  // not a zlib header
     const Case cases[] = {
         {"buffer too small", packed, 1000, Z_BUF_ERROR},
-        {"truncated input", Bytes(packed.begin(), packed.begin() + packed.size() / 2), 5000, Z_BUF_ERROR},
+        {"truncated input", ZlibSupportBytes(packed.begin(), packed.begin() + packed.size() / 2), 5000, Z_BUF_ERROR},
         {"corrupt header", corrupt, 5000, Z_DATA_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log.Entries.clear();
         auto s = Open(GetParam(), c.file);
-        Bytes out(c.outSize + 1, 0xEE);
+        ZlibSupportBytes out(c.outSize + 1, 0xEE);
         EXPECT_FALSE(Zlib->InflateWrapper(s.get(), out.data(), c.outSize));
         EXPECT_TRUE(Log.Has(GMvLogConstants::Log_Error,
                             "Error: GMv_InflateWrapper() Inflate() returned " + std::to_string(c.zlibResult) + "\n"));
@@ -120,8 +120,8 @@ TEST_P(ZlibSupportTest, FailuresAreLoggedAndKeepWhatWasInflated)
         EXPECT_LE(s->Tell(), int(c.file.size()));
     }
     // Truncated input: every byte was used, so the stream stands at its end.
-    auto s = Open(GetParam(), Bytes(packed.begin(), packed.begin() + 100));
-    Bytes out(5000);
+    auto s = Open(GetParam(), ZlibSupportBytes(packed.begin(), packed.begin() + 100));
+    ZlibSupportBytes out(5000);
     Zlib->InflateWrapper(s.get(), out.data(), 5000);
     EXPECT_EQ(s->Tell(), 100);
 }
@@ -131,14 +131,14 @@ class ZlibFileTest : public StreamTestBase {};
 TEST_F(ZlibFileTest, CreatesInflatingFilesFromTheFilePosition)
 {
     GMvZlibSupport* zlib = new GMvZlibSupport;
-    const Bytes plain = Content(20000, 9);
-    const Bytes packed = Compress(plain, 9);
+    const ZlibSupportBytes plain = Content(20000, 9);
+    const ZlibSupportBytes packed = Compress(plain, 9);
     MemFile* source = new MemFile(Framed(packed, 8));
     source->Pos = 8;
     GFile* z = zlib->CreateZlibFile(source);
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(GMemoryHeap::GetAllocHeap(z), GMemoryHeap::GetAllocHeap(zlib));
-    Bytes out(plain.size() + 10);
+    ZlibSupportBytes out(plain.size() + 10);
     int32_t total = 0, n;
     while ((n = z->Read(out.data() + total, 777)) > 0) total += n;
     EXPECT_EQ(total, int32_t(plain.size()));

@@ -52,7 +52,7 @@ void Pack(GMvShapeNoStyles& shape, const std::vector<Path>& paths)
 }
 
 // The same paths as movie records (one style group, markers as new groups).
-std::vector<uint8_t> Records(const std::vector<Path>& paths)
+std::vector<uint8_t> PathRecords(const std::vector<Path>& paths)
 {
     ShapeRecords r(4, 4);
     int32_t penX = 0, penY = 0;
@@ -104,9 +104,9 @@ class TestCharacter : public GMvCharacter {};
 
 // A character in a clip scaled by 2 with a scale-9 grid inside its 600-twip
 // bounds: the corner cells keep their size, so shape points there halve.
-class GridCharacter : public GMvCharacter {
+class ShapeGridCharacter : public GMvCharacter {
 public:
-    GridCharacter() { Matrix = GMatrix2D(2, 0, 0, 0, 2, 0); }
+    ShapeGridCharacter() { Matrix = GMatrix2D(2, 0, 0, 0, 2, 0); }
     bool HasScale9Grid() const override { return true; }
     GMvScale9GridInfo* CreateScale9Grid(float pixelScale) const override
     {
@@ -121,7 +121,7 @@ class ShapeDefinitions : public ShapeTest {
 protected:
     std::unique_ptr<GMvConstShapeNoStyles> SwfShape(const std::vector<Path>& paths)
     {
-        return ReadRecords(22, Records(paths));
+        return ReadRecords(22, PathRecords(paths));
     }
 };
 
@@ -378,13 +378,13 @@ TEST_F(ShapeDefinitions, CharacterDefinitionsForwardToTheirShapes)
 {
     ShapeBody body;
     body.fills = {Solid(9, 9, 9)};
-    auto def = ReadDefineShape(22, DefineShapeBody(22, body, Records(Square)));
+    auto def = ReadDefineShape(22, DefineShapeBody(22, body, PathRecords(Square)));
     EXPECT_EQ(def->GetResourceTypeCode(), GMvResource::MakeTypeCode(GMvResource::RT_ShapeDef));
     EXPECT_TRUE(def->DefPointTestLocal(50, 50, true));
     EXPECT_FALSE(def->DefPointTestLocal(0, 50, true));
     EXPECT_EQ(def->GetPathDataType(), GMvShapeBase::PathData_Swf);
     EXPECT_EQ(def->ComputeGeometryHash(), def->GetConstShape().ComputeGeometryHashByWalk());
-    auto def2 = ReadDefineShape(22, DefineShapeBody(22, body, Records(Square)));
+    auto def2 = ReadDefineShape(22, DefineShapeBody(22, body, PathRecords(Square)));
     EXPECT_TRUE(def->IsEqualGeometry(*def2));
 
     GMvShapeCharacterDef packedDef;
@@ -402,7 +402,7 @@ TEST_F(ShapeDefinitions, ScaleNineGridMapsTheHitTest)
     GMvShapeWithStyles corner;
     corner.GetFillStyleArray().PushBack(GMvFillStyle());
     Pack(corner, {{0, 1, 0, 0, 0, {L(100, 0), L(100, 100), L(0, 100), L(0, 0)}}});
-    GridCharacter grid;
+    ShapeGridCharacter grid;
     struct Case {
         float x, y;
         bool plain, withGrid;

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Pt {
+struct StrokerAaPt {
     float x, y;
 };
 
@@ -40,12 +40,12 @@ protected:
         S->Tolerance = tol;
         S->MiterLimit = miter;
     }
-    void Run(const std::vector<std::vector<Pt>>& paths)
+    void Run(const std::vector<std::vector<StrokerAaPt>>& paths)
     {
         In->Clear();
         for (const auto& p : paths) {
             In->BeginPath(-1, -1, 0);
-            for (const Pt& q : p) In->AddVertex(q.x, q.y);
+            for (const StrokerAaPt& q : p) In->AddVertex(q.x, q.y);
         }
         S->Tessellate(*In, -1);
     }
@@ -290,7 +290,7 @@ TEST_F(StrokerAA, RandomPolylinesGiveValidMeshesForEverySetting)
         return float((state >> 8) % 201) - 100.0f;
     };
     for (int round = 0; round < 6; ++round) {
-        std::vector<Pt> pts;
+        std::vector<StrokerAaPt> pts;
         for (int i = 0; i < 12; ++i) pts.push_back({next(), next()});
         if (round % 2) pts.push_back(pts.front());
         for (int join = 0; join <= 4; ++join)

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Pt {
+struct StrokerPt {
     float x, y;
 };
 
@@ -46,12 +46,12 @@ protected:
         Out->Clear();
         Out->SetCurveTolerance(tol);
     }
-    void Stroke(const std::vector<std::vector<Pt>>& paths, bool stroke = true)
+    void Stroke(const std::vector<std::vector<StrokerPt>>& paths, bool stroke = true)
     {
         In->Clear();
         for (const auto& p : paths) {
             In->BeginPath(-1, -1, 0);
-            for (const Pt& q : p) In->AddVertex(q.x, q.y);
+            for (const StrokerPt& q : p) In->AddVertex(q.x, q.y);
         }
         S->generateEquidistant(*In, -1, *Out, stroke);
     }
@@ -123,8 +123,8 @@ TEST_F(Stroker, TurnsForEveryJoin)
     const float w = 4, L = 60;
     for (double deg : {90.0, 170.0}) {
         const double th = deg * kPi / 180;  // turn angle
-        const Pt a{0, 0}, b{L, 0};
-        const Pt c{float(L + L * std::cos(th)), float(L * std::sin(th))};
+        const StrokerPt a{0, 0}, b{L, 0};
+        const StrokerPt c{float(L + L * std::cos(th)), float(L * std::sin(th))};
         // Two butt rectangles overlap in a kite on the inner side; add the
         // outer wedge per join. Inner overlap area: w^2 * tan(th/2).
         const double base = 2 * (2 * w * L) - w * w * std::tan(th / 2);

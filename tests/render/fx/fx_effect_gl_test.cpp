@@ -66,7 +66,7 @@ protected:
     std::unique_ptr<Rendering::TextureManager> mManager;
 };
 
-bool Near(const std::vector<int>& got, const std::vector<int>& want)
+bool FxEffectGlNear(const std::vector<int>& got, const std::vector<int>& want)
 {
     for (size_t i = 0; i < 3; ++i)
         if (std::abs(got[i] - want[i]) > 2) return false;
@@ -129,8 +129,9 @@ TEST_F(SampleEffectReadBack, TheShippedSampleDrawsItsCoreAndItsCirclingSpark)
         {160, 178, black}, {5, 5, black},     {315, 175, black},
     };
     for (const auto& p : probes)
-        EXPECT_TRUE(Near(Pixel(p.x, p.y), p.colour)) << p.x << "," << p.y << " is " << Pixel(p.x, p.y)[0] << ","
-                                                     << Pixel(p.x, p.y)[1] << "," << Pixel(p.x, p.y)[2];
+        EXPECT_TRUE(FxEffectGlNear(Pixel(p.x, p.y), p.colour))
+            << p.x << "," << p.y << " is " << Pixel(p.x, p.y)[0] << "," << Pixel(p.x, p.y)[1] << ","
+            << Pixel(p.x, p.y)[2];
 
     // Its two seconds over, the effect ends.
     fx.m_deltaTime = 2.5f;

@@ -90,7 +90,7 @@ TEST(FXParticlesNodeTest, ParticleDataMatchesTheReferenceForEveryShapeAndDirecti
         p.emitter.cone = c.emitter.cone;
         p.emitter.baseAngle = c.emitter.base;
         p.emitter.polarAngle = c.emitter.polar;
-        p.emissionTimes = c.times;
+        p.emissionTimes = c.times.Vector();
         p.speed = drfx::FloatProperty::Constant(c.speed);
         p.minLife = c.minLife;
         p.maxLife = c.maxLife;
@@ -115,7 +115,7 @@ TEST(FXParticlesNodeTest, ParticleDataMatchesTheReferenceForEveryShapeAndDirecti
             ExpectNear(got.mPosition, want.position, what + " position");
             ExpectNear(got.mVelocity, want.velocity, what + " velocity");
             // Within the first cycle the drawing cache holds the same particle.
-            if (want.index < c.times.size()) {
+            if (want.index < c.times.count) {
                 const FX::ParticleData& cached = node->GetParticleData(spawn, want.index);
                 EXPECT_EQ(cached.mLifeTime, got.mLifeTime) << what;
                 EXPECT_EQ(cached.mPosition, got.mPosition) << what;
@@ -148,7 +148,7 @@ TEST(FXParticlesNodeTest, BirthCountsMatchTheReference)
     for (const auto& c : particle_reference::kIndices) {
         node.mLifeMode = c.mode;
         node.mDuration = c.duration;
-        node.mEmissionTimes = c.times;
+        node.mEmissionTimes = c.times.Vector();
         EXPECT_EQ(node.CalculateParticleIndex(c.x), c.count)
             << "mode " << c.mode << " duration " << c.duration << " x " << c.x;
     }

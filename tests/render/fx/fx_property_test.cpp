@@ -14,7 +14,7 @@ using FX::EvaluateEnvelope;
 using FX::FXProperty;
 
 template <class T>
-std::unique_ptr<FXProperty<T>> Load(const drfx::Property<T>& p, size_t* left = nullptr)
+std::unique_ptr<FXProperty<T>> FxPropertyLoad(const drfx::Property<T>& p, size_t* left = nullptr)
 {
     drfx::Writer w;
     w.WriteProperty(p);
@@ -36,19 +36,19 @@ struct Sample {
 
 TEST(FXPropertyTest, ConstantAndLerpClampTheirInput)
 {
-    auto constant = Load(drfx::FloatProperty::Constant(3.5f));
+    auto constant = FxPropertyLoad(drfx::FloatProperty::Constant(3.5f));
     float out = 0;
     EXPECT_TRUE(constant->Evaluate(-7.0f, out));
     EXPECT_EQ(out, 3.5f);
 
-    auto lerp = Load(drfx::FloatProperty::Lerp(10.0f, 20.0f));
+    auto lerp = FxPropertyLoad(drfx::FloatProperty::Lerp(10.0f, 20.0f));
     for (const Sample& s : {Sample{-1.0f, 10.0f, true}, Sample{0.25f, 12.5f, true}, Sample{2.0f, 20.0f, true}}) {
         float v = -99;
         EXPECT_EQ(lerp->Evaluate(s.x, v), s.result) << s.x;
         EXPECT_EQ(v, s.value) << s.x;
     }
     // Vectors per component, three floats per value.
-    auto vector = Load(drfx::VectorProperty::Lerp(Vect3(0, 10, -4), Vect3(4, 20, 4)));
+    auto vector = FxPropertyLoad(drfx::VectorProperty::Lerp(Vect3(0, 10, -4), Vect3(4, 20, 4)));
     Vect3 v;
     vector->Evaluate(0.25f, v);
     EXPECT_EQ(v, Vect3(1, 12.5f, -2));
@@ -68,7 +68,7 @@ TEST(FXPropertyTest, KeyframedLookupGivesEndValuesAsFalse)
         {"equal times", {{0.5f, 1}, {0.5f, 2}}, {{0.5f, 1, false}, {0.75f, 2, false}, {0.25f, 1, false}}},
     };
     for (const Case& c : cases) {
-        auto keyed = Load(drfx::FloatProperty::Keyed(c.keys));
+        auto keyed = FxPropertyLoad(drfx::FloatProperty::Keyed(c.keys));
         for (const Sample& s : c.samples) {
             float v = -99;
             EXPECT_EQ(keyed->Evaluate(s.x, v), s.result) << c.what << " at " << s.x;
@@ -76,7 +76,7 @@ TEST(FXPropertyTest, KeyframedLookupGivesEndValuesAsFalse)
         }
     }
     // No keys: nothing is written, so the caller's default stays.
-    auto empty = Load(drfx::FloatProperty::Keyed({}));
+    auto empty = FxPropertyLoad(drfx::FloatProperty::Keyed({}));
     float v = -99;
     EXPECT_FALSE(empty->Evaluate(0.5f, v));
     EXPECT_EQ(v, -99.0f);
@@ -103,7 +103,7 @@ TEST(FXPropertyTest, OtherKindsReadNothingAndLeaveTheSlotEmpty)
 {
     for (int32_t kind : {0, 4, 7, -1}) {
         size_t left = 0;
-        auto property = Load(drfx::FloatProperty::Absent(kind), &left);
+        auto property = FxPropertyLoad(drfx::FloatProperty::Absent(kind), &left);
         EXPECT_EQ(property, nullptr) << kind;
         float v = 42;
         EXPECT_FALSE(FX::EvaluateProperty(property, 0.5f, v));

@@ -24,7 +24,7 @@ namespace {
 using GameWorld::GameTest;
 using Util::HashI;
 
-std::unique_ptr<Sim::SimAction> Parse(const std::string& table)
+std::unique_ptr<Sim::SimAction> AreaEffectGameParse(const std::string& table)
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -46,9 +46,10 @@ TEST_F(GameTest, AreaEffectsActOnThePlayerInTheGamesStep)
     ASSERT_NE(areas, nullptr);
     EXPECT_EQ(Sim().GetAreaEffects(), areas);
 
-    auto add = Parse("{ Type = 'addareaeffect', Tags = { 'pit' }, lower = { -1000, -1000 }, upper = { 1000, 1000 },"
-                     " fatal = true, enterevent = 'enter', killevent = 'fell', applytoplayer = true }");
-    auto kill = Parse("{ Type = 'toggleareaeffect', action = 2, tag = 'pit' }");
+    auto add = AreaEffectGameParse(
+        "{ Type = 'addareaeffect', Tags = { 'pit' }, lower = { -1000, -1000 }, upper = { 1000, 1000 },"
+        " fatal = true, enterevent = 'enter', killevent = 'fell', applytoplayer = true }");
+    auto kill = AreaEffectGameParse("{ Type = 'toggleareaeffect', action = 2, tag = 'pit' }");
     ASSERT_NE(dynamic_cast<Sim::cAddAreaEffectAction*>(add.get()), nullptr);
     ASSERT_NE(dynamic_cast<Sim::cToggleAreaEffectAction*>(kill.get()), nullptr);
 

@@ -19,7 +19,7 @@ using GameWorld::GameTest;
 using Util::HashI;
 
 // Builds the action of `type` from a Lua table text through the game's factory.
-std::unique_ptr<Sim::SimAction> Parse(const char* type, const std::string& table)
+std::unique_ptr<Sim::SimAction> GameActionsParse(const char* type, const std::string& table)
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -39,17 +39,17 @@ TEST(GameActions, TheFactoryKnowsTheThreeTypes)
     EXPECT_EQ(factory.GetRegisteredCount(), 102u);
     for (const char* type : {"setgameover", "restartlevel", "TUTORIAL"}) EXPECT_TRUE(factory.HasCreator(HashI(type))) << type;
     EXPECT_FALSE(factory.IsRegistered(HashI("nosuchaction")));
-    EXPECT_EQ(Parse("restartlevel", "{}")->mResourceID, -1);
+    EXPECT_EQ(GameActionsParse("restartlevel", "{}")->mResourceID, -1);
 }
 
 TEST(GameActions, TheFactoryBuildsTheMovementActions)
 {
     for (const char* type : {"targetedjump", "jumpdown", "landonenemy", "setspeed", "teleport", "pin", "setpath",
                              "setonground", "setbounds", "reparent", "changepositioning", "depthaction"}) {
-        auto action = Parse(type, "{}");
+        auto action = GameActionsParse(type, "{}");
         EXPECT_NE(action, nullptr) << type;
     }
-    auto teleport = Parse("teleport", "{ target = {3, 4} }");
+    auto teleport = GameActionsParse("teleport", "{ target = {3, 4} }");
     ASSERT_NE(dynamic_cast<Sim::cTeleportAction*>(teleport.get()), nullptr);
     EXPECT_EQ(static_cast<Sim::cTeleportAction*>(teleport.get())->mTarget, Vect2(3, 4));
 }
@@ -65,7 +65,7 @@ TEST(GameActions, SetGameOverReadsTheResultTowardZero)
         {"{ result = -1e12 }", -2147483647 - 1}, {"{ result = 0/0 }", 0},
     };
     for (const auto& c : cases) {
-        auto action = Parse("setgameover", c.table);
+        auto action = GameActionsParse("setgameover", c.table);
         ASSERT_NE(action, nullptr) << c.table;
         EXPECT_EQ(static_cast<Sim::SetGameOverAction*>(action.get())->GetResult(), c.result) << c.table;
     }
@@ -88,7 +88,7 @@ TEST(GameActions, TutorialReadsOnlyRealBooleans)
         {"{ show = false, index = -2.5 }", false, false, -2, "", ""},
     };
     for (const auto& c : cases) {
-        auto action = Parse("tutorial", c.table);
+        auto action = GameActionsParse("tutorial", c.table);
         ASSERT_NE(action, nullptr);
         const Sim::sTutorialPrompt& p = static_cast<Sim::TutorialAction*>(action.get())->GetPrompt();
         EXPECT_EQ(p.mShow, c.show) << c.table;
@@ -152,7 +152,7 @@ TEST_F(GameTest, TutorialPromptsGoToTheListenersOnlyWithAnItemThatHasPhysics)
     Start();
     TutorialLog log;
     Sim().GetEventManager()->AddListener<TutorialLog, &TutorialLog::OnEvent>(&log);
-    auto action = Parse("tutorial", "{ show = true, helptext = 'Jump!' }");
+    auto action = GameActionsParse("tutorial", "{ show = true, helptext = 'Jump!' }");
     Sim::Context simOnly(Sim());
     action->Do(simOnly);
     EXPECT_TRUE(log.subjects.empty());

@@ -31,8 +31,8 @@ namespace {
 
 using Util::HashI;
 
-const std::string kSource = DRASK_FIXTURES_DIR "/../..";
-constexpr float kDt = 1.0f / 60.0f;
+const std::string kSampleLevelAttackSource = DRASK_FIXTURES_DIR "/../..";
+constexpr float kSampleLevelAttackDt = 1.0f / 60.0f;
 constexpr int kSteps = 1800;
 
 class QuietScriptServices : public Sim::LevelScriptServices {
@@ -61,7 +61,7 @@ protected:
 
         static QuietScriptServices scripts;
         cDraskLevelDataManager loader(&scripts);
-        loader.SetArchiveRoot(kSource + "/data-pc/levels/");
+        loader.SetArchiveRoot(kSampleLevelAttackSource + "/data-pc/levels/");
         ASSERT_TRUE(loader.LoadLevel("sample", "", false));
         mLevels.mLevels["sample"] = loader.GetLevel("sample");
         mParams.mLevelName = "sample";
@@ -119,7 +119,7 @@ protected:
         Sim().GetEventManager()->AddListener<ShakeCounter, &ShakeCounter::OnEvent>(&shakes);
         mGameSession->PostMessage(sMessage(MSG_InGameScreenReady));
         for (int step = 1; step <= kSteps; ++step) {
-            mGameSession->Update(kDt, nullptr);
+            mGameSession->Update(kSampleLevelAttackDt, nullptr);
             const Sim::cGameItem* player = Sim().GetCharacterByPlayerIndex(0);
             const Sim::cGameItem* thug = Thug();
             if (!player || !thug) continue;
@@ -200,7 +200,7 @@ TEST_F(SampleAttack, ThePlayerJumpsAtTheJumpStatesAirSpeed)
     float standing = 0.0f, peak = -1.0e9f, launch = 0.0f;
     int jumpStep = -1, landStep = -1;
     for (int step = 1; step <= int(mScript.GetTotalSteps()); ++step) {
-        mGameSession->Update(kDt, nullptr);
+        mGameSession->Update(kSampleLevelAttackDt, nullptr);
         const Sim::cGameItem* player = Sim().GetCharacterByPlayerIndex(0);
         ASSERT_NE(player, nullptr);
         const Sim::cItemPhysics* body = player->GetPhysicsObject();

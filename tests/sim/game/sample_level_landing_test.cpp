@@ -17,9 +17,9 @@
 
 namespace {
 
-const std::string kSource = DRASK_FIXTURES_DIR "/../..";
+const std::string kSampleLevelLandingSource = DRASK_FIXTURES_DIR "/../..";
 
-class QuietScriptServices : public Sim::LevelScriptServices {
+class SampleLevelLandingQuietScriptServices : public Sim::LevelScriptServices {
 public:
     void LoadVBs(const std::string&) override {}
     void ClearCaches() override {}
@@ -44,9 +44,9 @@ protected:
         // The level's start actions are read with the game's action types.
         Sim::SimActionFactory::mTheFactory = &mFactory;
         // The level calls its services when it is destroyed, after the fixture's members.
-        static QuietScriptServices scripts;
+        static SampleLevelLandingQuietScriptServices scripts;
         cDraskLevelDataManager loader(&scripts);
-        loader.SetArchiveRoot(kSource + "/data-pc/levels/");
+        loader.SetArchiveRoot(kSampleLevelLandingSource + "/data-pc/levels/");
         ASSERT_TRUE(loader.LoadLevel("sample", "", false));
         mLevels.mLevels["sample"] = loader.GetLevel("sample");
         ASSERT_TRUE(mLevels.mLevels["sample"]);

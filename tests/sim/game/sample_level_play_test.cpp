@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kSampleLevelPlayDt = 1.0f / 60.0f;
 
 class SamplePlay : public GameWorld::GameTest {
 protected:
@@ -41,13 +41,13 @@ protected:
     {
         mGameSession = std::make_unique<Sim::LocalGame>(mParams, &mGameHost);
         mGameSession->PostMessage(sMessage(MSG_InGameScreenReady));
-        mGameSession->Update(kDt, nullptr);
+        mGameSession->Update(kSampleLevelPlayDt, nullptr);
         EXPECT_EQ(mGameSession->GetPhase(), Sim::cGame::PHASE_RUNNING);
         return *mGameSession;
     }
     void Steps(int n)
     {
-        for (int i = 0; i < n; ++i) mGameSession->Update(kDt, nullptr);
+        for (int i = 0; i < n; ++i) mGameSession->Update(kSampleLevelPlayDt, nullptr);
     }
     // The first stick of controller 0 held toward +x (1), -x (-1) or let go (0).
     void HoldStick(int direction)

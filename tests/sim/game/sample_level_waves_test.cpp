@@ -31,7 +31,7 @@ namespace {
 
 using Util::HashI;
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kSampleLevelWavesDt = 1.0f / 60.0f;
 // Where the level's description puts the pit and the arena.
 constexpr float kPitLeft = 5376.0f, kPitRight = 5888.0f, kPitTop = 192.0f;
 const Vect2 kArenaMin(4096.0f, 0.0f), kArenaMax(6144.0f, 1536.0f);
@@ -139,7 +139,7 @@ protected:
         const int steps = int(mScript.GetTotalSteps());
         uint64_t savedInputStep = 0;
         for (int step = 1; step <= steps; ++step) {
-            mGameSession->Update(kDt, nullptr);
+            mGameSession->Update(kSampleLevelWavesDt, nullptr);
             if (step == saveAt) {
                 mGameSession->SaveRestoreSim(1, true);
                 savedInputStep = input.GetStep();
@@ -208,7 +208,7 @@ TEST_F(SampleWaves, TheFatalPitKillsWhatFallsIntoIt)
     for (const Case& c : {Case{"the patrolling thug", false}, Case{"the player", true}}) {
         SCOPED_TRACE(c.who);
         Begin(nullptr);
-        for (int i = 0; i < 60; ++i) mGameSession->Update(kDt, nullptr);
+        for (int i = 0; i < 60; ++i) mGameSession->Update(kSampleLevelWavesDt, nullptr);
         Sim::cGameItem* item = c.player ? Sim().GetCharacterByPlayerIndex(0) : Thugs().at(0);
         ASSERT_NE(item, nullptr);
         ASSERT_FALSE(item->IsDead());
@@ -218,7 +218,7 @@ TEST_F(SampleWaves, TheFatalPitKillsWhatFallsIntoIt)
         body->SetInAir();
         int step = 0;
         while (!item->IsDead() && step < 180) {
-            mGameSession->Update(kDt, nullptr);
+            mGameSession->Update(kSampleLevelWavesDt, nullptr);
             ++step;
         }
         EXPECT_TRUE(item->IsDead()) << "within 3 s of falling";
@@ -232,7 +232,7 @@ TEST_F(SampleWaves, TheFatalPitKillsWhatFallsIntoIt)
         const auto killed = std::find(events.begin(), events.end(), HashI("ONKILLED"));
         EXPECT_NE(killed, events.end());
         EXPECT_NE(std::find(killed, events.end(), HashI("die")), events.end());
-        for (int i = 0; i < 30; ++i) mGameSession->Update(kDt, nullptr);
+        for (int i = 0; i < 30; ++i) mGameSession->Update(kSampleLevelWavesDt, nullptr);
         EXPECT_EQ(StateOf(item), HashI("dead")) << "its state graph took the death";
         EXPECT_TRUE(item->IsDead());
         End();

@@ -46,7 +46,7 @@ public:
 };
 
 template <class T>
-std::unique_ptr<T> Parse(const std::string& table)
+std::unique_ptr<T> EffectActionsParse(const std::string& table)
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -106,13 +106,13 @@ TEST_F(EffectActions, SpawnParseDefaultsLayerAndDepth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        const auto a = Parse<cSpawnEffectAction>(c.table);
+        const auto a = EffectActionsParse<cSpawnEffectAction>(c.table);
         EXPECT_EQ(a->mLayering, c.layering);
         EXPECT_EQ(a->mDepth, c.depth);
         EXPECT_EQ(a->mDeltaOffset, c.deltaOffset);
     }
 
-    const auto d = Parse<cSpawnEffectAction>("{ canflip = 1, follow = 'yes' }");
+    const auto d = EffectActionsParse<cSpawnEffectAction>("{ canflip = 1, follow = 'yes' }");
     EXPECT_TRUE(d->mCanFlip) << "only a boolean counts";
     EXPECT_FALSE(d->mFollow);
     EXPECT_EQ(d->mScale, 1.0f);
@@ -120,7 +120,7 @@ TEST_F(EffectActions, SpawnParseDefaultsLayerAndDepth)
     EXPECT_EQ(d->mBodyPartHash, 0u);
     EXPECT_EQ(d->mLoadedFX, 0u);
 
-    const auto k = Parse<cSpawnEffectAction>(
+    const auto k = EffectActionsParse<cSpawnEffectAction>(
         "{ FX = 'FX11', bodypart = 'Hand', Position = { 10, 5 }, follow = true, rotation = 0.5, flipx = true,"
         "  Tags = { 'hot', 'red' }, behind = true, canflip = false, scale = 2 }");
     EXPECT_EQ(k->mFXHash, HashI("fx11"));
@@ -158,7 +158,7 @@ TEST_F(EffectActions, OwnedPlacementFollowsFacingFlipAndCanFlip)
         auto* owner = Owner(guid++, Vect2(100, 0), c.facingRight);
         owner->GetGameItemInfo().mCurrentLayer = 2;
         owner->GetGameItemInfo().mDepth = 7;
-        const auto a = Parse<cSpawnEffectAction>(
+        const auto a = EffectActionsParse<cSpawnEffectAction>(
             std::string("{ FX = 'fx11', Position = { 10, 5 }, scale = 2, follow = true, Tags = { 'hot' }, ") + c.keys +
             " }");
         a->Do(Sim::Context(*owner));
@@ -191,20 +191,22 @@ TEST_F(EffectActions, OwnedAnchorEventAndBehind)
     owner->GetGameItemInfo().mDepth = 7;
 
     // At the named position when the owner has it, at the body otherwise.
-    Parse<cSpawnEffectAction>("{ FX = 'fx11', bodypart = 'hand', Position = { 1, 2 }, behind = true }")
+    EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11', bodypart = 'hand', Position = { 1, 2 }, behind = true }")
         ->Do(Sim::Context(*owner));
     EXPECT_EQ(Xform(*Last())(0, 3), 41.0f);
     EXPECT_EQ(Xform(*Last())(1, 3), 32.0f);
     EXPECT_EQ(Last()->mLayerDepth, 6) << "behind the owner";
     EXPECT_TRUE(Last()->mBehind);
-    Parse<cSpawnEffectAction>("{ FX = 'fx11', bodypart = 'foot', Position = { 1, 2 } }")->Do(Sim::Context(*owner));
+    EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11', bodypart = 'foot', Position = { 1, 2 } }")
+        ->Do(Sim::Context(*owner));
     EXPECT_EQ(Xform(*Last())(0, 3), 101.0f);
 
     // An event's subject owns the effect; its bone replaces the body part,
     // its flip toggles, its offset and angle add.
     Sim::cGenericEvent event(&sim, owner->GetGUID(), Vect2(999, 999), HashI("hit"), Vect2(3, 4), 0.0f, true,
                              HashI("hand"));
-    Parse<cSpawnEffectAction>("{ FX = 'fx11', bodypart = 'foot', Position = { 1, 2 } }")->Do(Sim::Context(event));
+    EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11', bodypart = 'foot', Position = { 1, 2 } }")
+        ->Do(Sim::Context(event));
     const sSimFX* r = Last();
     EXPECT_EQ(r->mOwner, owner->GetGUID());
     EXPECT_EQ(r->mBodyPartHash, HashI("hand"));
@@ -218,8 +220,8 @@ TEST_F(EffectActions, OwnedAnchorEventAndBehind)
 TEST_F(EffectActions, IdsAreConsecutiveAndUsedUpByFailedSpawns)
 {
     auto* owner = Owner(1, Vect2(), true);
-    const auto spawn = Parse<cSpawnEffectAction>("{ FX = 'fx11' }");
-    const auto missing = Parse<cSpawnEffectAction>("{ FX = 'nothing' }");
+    const auto spawn = EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11' }");
+    const auto missing = EffectActionsParse<cSpawnEffectAction>("{ FX = 'nothing' }");
     const uint32_t start = fx->GetNextID();
     spawn->Do(Sim::Context(*owner));
     spawn->Do(Sim::Context(*owner));
@@ -231,7 +233,7 @@ TEST_F(EffectActions, IdsAreConsecutiveAndUsedUpByFailedSpawns)
     EXPECT_EQ(owner->GetOwnedFX(), (std::set<uint32_t>{start + 1, start + 2, start + 4}));
 
     // Without "FX" nothing runs, not even the id count.
-    Parse<cSpawnEffectAction>("{ Position = { 1, 1 } }")->Do(Sim::Context(*owner));
+    EffectActionsParse<cSpawnEffectAction>("{ Position = { 1, 1 } }")->Do(Sim::Context(*owner));
     EXPECT_EQ(fx->GetNextID(), start + 4);
 }
 
@@ -252,7 +254,8 @@ TEST_F(EffectActions, FreeEffectsArePlacedInTheWorld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        Parse<cSpawnEffectAction>(std::string("{ FX = 'fx12', Position = { 10, 5 }, scale = 3, ") + c.keys + " }")
+        EffectActionsParse<cSpawnEffectAction>(std::string("{ FX = 'fx12', Position = { 10, 5 }, scale = 3, ") +
+                                               c.keys + " }")
             ->Do(Sim::Context(sim));
         const sSimFX* r = Last();
         ASSERT_NE(r, nullptr);
@@ -268,7 +271,7 @@ TEST_F(EffectActions, FreeEffectsArePlacedInTheWorld)
     // An event without a subject places the effect at its own position.
     Sim::cGenericEvent event(&sim, Sim::cSimEvent::kNoSubject, Vect2(200, 100), HashI("boom"), Vect2(1, 1), 0.0f,
                              false, 0);
-    Parse<cSpawnEffectAction>("{ FX = 'fx12', Position = { 10, 5 } }")->Do(Sim::Context(event));
+    EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx12', Position = { 10, 5 } }")->Do(Sim::Context(event));
     EXPECT_EQ(Xform(*Last())(0, 3), 211.0f);
     EXPECT_EQ(Xform(*Last())(1, 3), 106.0f);
 }
@@ -292,7 +295,7 @@ TEST_F(EffectActions, OwnedAndFreeEffectsRotateFully)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto a = Parse<cSpawnEffectAction>("{ FX = 'fx11', rotation = 0.5, scale = 2 }");
+        const auto a = EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11', rotation = 0.5, scale = 2 }");
         c.run(*a);
         const Mat4& m = Xform(*Last());
         // The image of the effect's own x axis (1, 0), mirrored where the effect is.
@@ -309,15 +312,15 @@ TEST_F(EffectActions, EffectFileIsPinnedForTheActionsLife)
 {
     const unsigned id = effects.E(11);
     const int before = effects.mManager.GetRefCount(id);
-    auto a = Parse<cSpawnEffectAction>("{ FX = 'fx11' }");
-    auto b = Parse<cSpawnEffectAction>("{ FX = 'fx11' }");
+    auto a = EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11' }");
+    auto b = EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11' }");
     EXPECT_EQ(effects.mManager.GetRefCount(id), before + 2);
     a.reset();
     EXPECT_EQ(effects.mManager.GetRefCount(id), before + 1);
 
     // A folder in the name loads the file, but runs look the effect up by the
     // whole name and find nothing.
-    auto folder = Parse<cSpawnEffectAction>("{ FX = 'sub/fx11' }");
+    auto folder = EffectActionsParse<cSpawnEffectAction>("{ FX = 'sub/fx11' }");
     EXPECT_EQ(folder->mLoadedFX, id);
     EXPECT_EQ(effects.mManager.GetRefCount(id), before + 2);
     const size_t count = fx->GetFXList().size();
@@ -348,7 +351,7 @@ TEST_F(EffectActions, EffectNamesThatLeaveTheFolderAreRefused)
 
     const size_t entries = effects.mManager.GetEntryCount();
     const int refs = effects.mManager.GetRefCount(effects.E(11));
-    const auto refused = Parse<cSpawnEffectAction>("{ FX = '../fx11' }");
+    const auto refused = EffectActionsParse<cSpawnEffectAction>("{ FX = '../fx11' }");
     EXPECT_EQ(refused->mLoadedFX, 0u);
     EXPECT_EQ(effects.mManager.GetEntryCount(), entries);
     EXPECT_EQ(effects.mManager.GetRefCount(effects.E(11)), refs);
@@ -358,8 +361,8 @@ TEST_F(EffectActions, KillAndDespawnScope)
 {
     auto* a = Owner(1, Vect2(), true);
     auto* b = Owner(2, Vect2(), true);
-    const auto hot11 = Parse<cSpawnEffectAction>("{ FX = 'fx11', Tags = { 'hot' } }");
-    const auto cold12 = Parse<cSpawnEffectAction>("{ FX = 'fx12', Tags = { 'cold' } }");
+    const auto hot11 = EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11', Tags = { 'hot' } }");
+    const auto cold12 = EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx12', Tags = { 'cold' } }");
     auto spawnAll = [&] {
         hot11->Do(Sim::Context(*a));   // a: fx11
         cold12->Do(Sim::Context(*a));  // a: fx12
@@ -420,9 +423,9 @@ TEST_F(EffectActions, KillAndDespawnScope)
         ASSERT_EQ(owners(), (std::vector<std::string>{"a11", "a12", "b11", "-11"}));
         std::unique_ptr<Sim::SimAction> action;
         if (std::string(c.table).find("despawnFX") != std::string::npos)
-            action = Parse<cDespawnEffectAction>(c.table);
+            action = EffectActionsParse<cDespawnEffectAction>(c.table);
         else
-            action = Parse<cKillFollowingEffectAction>(c.table);
+            action = EffectActionsParse<cKillFollowingEffectAction>(c.table);
         action->Do(c.context());
         EXPECT_EQ(owners(), c.left);
     }
@@ -431,9 +434,9 @@ TEST_F(EffectActions, KillAndDespawnScope)
 TEST_F(EffectActions, KillWithParticlesLetsEffectsDieOut)
 {
     auto* a = Owner(1, Vect2(), true);
-    Parse<cSpawnEffectAction>("{ FX = 'fx11' }")->Do(Sim::Context(*a));
-    Parse<cSpawnEffectAction>("{ FX = 'fx12' }")->Do(Sim::Context(*a));
-    Parse<cKillFollowingEffectAction>("{ particles = true, name = 'fx11' }")->Do(Sim::Context(*a));
+    EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx11' }")->Do(Sim::Context(*a));
+    EffectActionsParse<cSpawnEffectAction>("{ FX = 'fx12' }")->Do(Sim::Context(*a));
+    EffectActionsParse<cKillFollowingEffectAction>("{ particles = true, name = 'fx11' }")->Do(Sim::Context(*a));
     ASSERT_EQ(fx->GetFXList().size(), 2u) << "both stay for now";
     const sSimFX& stopped = fx->GetFXList()[0];
     EXPECT_EQ(stopped.mFXObject.GetDynamicParams().GetEmitterDuration(), stopped.mFXObject.GetEffectTime());
@@ -452,7 +455,7 @@ TEST_F(EffectActions, SampleEffectLoadsByItsPlainName)
     ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/../../data", nullptr, 1), 0);
     {
         auto* owner = Owner(1, Vect2(), true);
-        const auto a = Parse<cSpawnEffectAction>("{ FX = 'sparkle' }");
+        const auto a = EffectActionsParse<cSpawnEffectAction>("{ FX = 'sparkle' }");
         EXPECT_EQ(a->mLoadedFX, HashI("sparkle"));
         EXPECT_EQ(effects.mManager.GetRefCount(HashI("sparkle")), 1);
         a->Do(Sim::Context(*owner));

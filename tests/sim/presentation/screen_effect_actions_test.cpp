@@ -25,7 +25,7 @@ namespace {
 using Action = Sim::cSetFullScreenEffectParamatersAction;
 using Sim::cFullScreenEffectManager;
 
-std::unique_ptr<Action> Parse(const std::string& table)
+std::unique_ptr<Action> ScreenEffectActionsParse(const std::string& table)
 {
     LuaObject lua;
     lua.NewState(nullptr);
@@ -156,7 +156,7 @@ TEST_F(ScreenEffectActions, ParseReadsOnlyTheChosenOperationsKeys)
         const std::string table =
             c.operation ? "{ action = '" + std::string(c.operation) + "', " + all + " }" : "{ " + all + " }";
         SCOPED_TRACE(table);
-        const auto action = Parse(table);
+        const auto action = ScreenEffectActionsParse(table);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->mOperation, c.expected);
         c.check(*action);
@@ -229,7 +229,7 @@ TEST_F(ScreenEffectActions, OperationsReachTheManagerAndTheFade)
         mEffects->m_overrides.clear();
         mEffects->mHSLMaskData.clear();
         mMessages.clear();
-        Parse(c.table)->Do(Sim::Context(*player));
+        ScreenEffectActionsParse(c.table)->Do(Sim::Context(*player));
         c.check(*this);
     }
 }
@@ -250,9 +250,9 @@ TEST_F(ScreenEffectActions, MaskFollowsTheEventAndMirrorsForLeftFacers)
         {"subject faces left", 2, Vect2(85, 70)},
         {"no subject", 99, Vect2(115, 70)},
     };
-    const auto action =
-        Parse("{ action = 'hslmask', maskoffset = { 5, 20 }, maskradius = 30, maskheight = 40, duration = 2,"
-              "  rampup = 0.25, rampdown = 0.5 }");
+    const auto action = ScreenEffectActionsParse(
+        "{ action = 'hslmask', maskoffset = { 5, 20 }, maskradius = 30, maskheight = 40, duration = 2,"
+        "  rampup = 0.25, rampdown = 0.5 }");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mEffects->mHSLMaskData.clear();
@@ -298,7 +298,7 @@ TEST_F(ScreenEffectActions, ZoomBlurTargets)
         {"the event's subject before the item", unarmed, EVENT, 2, 2, 51},
         {"an event without a subject", pouncer, EVENT, 99, kNone, kNone},
     };
-    const auto action = Parse(
+    const auto action = ScreenEffectActionsParse(
         "{ action = 'adjustzoomblur', zoomblur = 0.5, zoomblursize = 2, timetotake = 0, bgbloomscale = 0.3 }");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,8 +323,8 @@ TEST(ScreenEffectActionsWithoutManager, DoNothing)
     std::vector<sMessage> messages;
     sim.mItems->SetMessagePoster([&messages](const sMessage& m) { messages.push_back(m); });
     for (const char* table : {"{ action = 'fadein', time = 1 }", "{ action = 'flash' }", "{ action = 'property' }"}) {
-        Parse(table)->Do(Sim::Context(sim));
-        Parse(table)->Do(Sim::Context());
+        ScreenEffectActionsParse(table)->Do(Sim::Context(sim));
+        ScreenEffectActionsParse(table)->Do(Sim::Context());
     }
     EXPECT_TRUE(messages.empty());
 }
