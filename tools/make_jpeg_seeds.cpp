@@ -1,5 +1,6 @@
 // Writes the seed inputs of the JPEG reader fuzz target: a colour and a grey
-// image, a stream behind an end-of-image marker, and a cut stream.
+// image, a stream behind an end-of-image marker, a cut stream, and a small
+// image whose frame header declares 16000 x 16000 pixels.
 // Build and run: g++ -O1 tools/make_jpeg_seeds.cpp -ljpeg -o /tmp/seeds && /tmp/seeds fuzz/corpus/gimage_jpeg
 #include <cstdio>
 #include <cstdlib>
@@ -55,5 +56,17 @@ int main(int argc, char** argv)
     marked.insert(marked.end(), colour.begin(), colour.end());
     Put(dir, "leading_end_marker", marked);
     Put(dir, "cut", std::vector<unsigned char>(colour.begin(), colour.begin() + colour.size() * 2 / 3));
+    // Padded out with end markers, these few hundred bytes would decode into
+    // 733 MiB of pixels; the readers must refuse them before allocating.
+    auto huge = Encode(16, 16, false, 75);
+    for (size_t i = 2; i + 9 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 16000 >> 8;
+            huge[i + 6] = 16000 & 0xFF;
+            huge[i + 7] = 16000 >> 8;
+            huge[i + 8] = 16000 & 0xFF;
+            break;
+        }
+    Put(dir, "declares_16000x16000", huge);
     return 0;
 }

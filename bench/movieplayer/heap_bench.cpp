@@ -1,8 +1,13 @@
+// The movie heaps against glibc malloc on recorded traces, in the same run;
+// the global heap must stay within 1.5x of malloc and the movie heaps at or
+// below it, else the program fails.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
@@ -44,10 +49,19 @@ std::vector<Op> RecordTrace(unsigned seed, unsigned maxSmall, bool withLarge)
     return trace;
 }
 
+// CPU time of this thread: the machine the benchmarks run on is shared, and
+// wall time would count other programs' turns against whichever side ran then.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <class A, class F>
 double Replay(const std::vector<Op>& trace, std::vector<void*>& ptrs, A&& alloc, F&& free)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (const Op& op : trace) {
         if (op.Alloc) {
             if (ptrs.size() <= op.Slot) ptrs.resize(op.Slot + 1);
@@ -56,10 +70,27 @@ double Replay(const std::vector<Op>& trace, std::vector<void*>& ptrs, A&& alloc,
             free(ptrs[op.Slot]);
         }
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
-void RunVsMalloc(benchmark::State& state, const std::vector<Op>& trace, unsigned heapFlags)
+// A missed goal fails the program once every benchmark has reported.
+void MissGoal(benchmark::State& state, const std::string& message)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(EXIT_FAILURE);
+        });
+    }
+    state.SkipWithError(message.c_str());
+}
+
+// The heap against glibc's malloc on the same trace in the same run: both warm
+// (their memory already taken from the system once), in turns, each turn
+// starting with the other side so that neither always finds the caches its way.
+void RunVsMalloc(benchmark::State& state, const std::vector<Op>& trace, unsigned heapFlags, double goal)
 {
     GameLikeHost host;
     GSystem::Init(GameDesc(), &host);
@@ -67,32 +98,54 @@ void RunVsMalloc(benchmark::State& state, const std::vector<Op>& trace, unsigned
     desc.Flags = heapFlags;
     GMemoryHeap* heap = heapFlags ? GMemory::pGlobalHeap->CreateHeap("bench", desc) : GMemory::pGlobalHeap;
     std::vector<void*> ptrs;
-    double mine = 0, theirs = 0;
-    for (auto _ : state) {
-        const double t = Replay(
+    auto mineOnce = [&] {
+        return Replay(
             trace, ptrs, [&](unsigned size) { return heap->Alloc(size); }, [](void* p) { GMemoryHeap::Free(p); });
+    };
+    auto theirsOnce = [&] {
+        return Replay(
+            trace, ptrs, [](unsigned size) { return std::malloc(size); }, [](void* p) { std::free(p); });
+    };
+    mineOnce();
+    theirsOnce();
+    double mine = 0, theirs = 0;
+    bool mineFirst = true;
+    for (auto _ : state) {
+        double t;
+        if (mineFirst) {
+            t = mineOnce();
+            theirs += theirsOnce();
+        } else {
+            theirs += theirsOnce();
+            t = mineOnce();
+        }
+        mineFirst = !mineFirst;
         state.SetIterationTime(t);
         mine += t;
-        theirs += Replay(
-            trace, ptrs, [](unsigned size) { return std::malloc(size); }, [](void* p) { std::free(p); });
     }
-    state.counters["vs_malloc"] = mine / theirs;
+    const double ratio = mine / theirs;
+    state.counters["vs_malloc"] = ratio;
     state.SetItemsProcessed(state.iterations() * trace.size());
     if (heap != GMemory::pGlobalHeap) heap->Release();
     GSystem::Destroy();
+    if (ratio > goal) {
+        char line[96];
+        snprintf(line, sizeof line, "%.2fx glibc malloc, goal at most %.2fx", ratio, goal);
+        MissGoal(state, line);
+    }
 }
 
 void BM_GlobalHeapTraceVsMalloc(benchmark::State& state)
 {
     static const std::vector<Op> trace = RecordTrace(31, 2048, true);
-    RunVsMalloc(state, trace, 0);
+    RunVsMalloc(state, trace, 0, 1.5);
 }
 BENCHMARK(BM_GlobalHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TinyHeapTraceVsMalloc(benchmark::State& state)
 {
     static const std::vector<Op> trace = RecordTrace(32, 128, false);
-    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks);
+    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks, 1.0);
 }
 BENCHMARK(BM_TinyHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -101,7 +154,7 @@ BENCHMARK(BM_TinyHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_MovieViewHeapTraceVsMalloc(benchmark::State& state)
 {
     static const std::vector<Op> trace = RecordTrace(32, 128, false);
-    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks | GMemoryHeap::HeapFlag_NoLocks);
+    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks | GMemoryHeap::HeapFlag_NoLocks, 1.0);
 }
 BENCHMARK(BM_MovieViewHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -460,7 +460,7 @@ GImage* FinishDDS(const DDSHeader& hd, uint8_t* data, unsigned size, GMemoryHeap
 
 }  // namespace
 
-GImage* GImage::ReadDDS(GFile* file, GMemoryHeap* heap)
+GImage* GImage::ReadDDSData(GFile* file, GMemoryHeap* heap)
 {
     if (!file || !file->IsValid()) return nullptr;
     const int64_t length = file->LGetLength();
@@ -501,7 +501,7 @@ GImage* GImage::ReadDDSFromMemory(const uint8_t* bytes, unsigned size, GMemoryHe
 
 // ---- TGA
 
-GImage* GImage::ReadTga(GFile* file, ImageFormat format, GMemoryHeap* heap)
+GImage* GImage::ReadTgaData(GFile* file, ImageFormat format, GMemoryHeap* heap)
 {
     if (!file || !file->IsValid()) return nullptr;
     uint8_t h[18];
@@ -643,6 +643,32 @@ bool GImage::WriteTga(GFile* file)
     }
     if (row != stackRow) GMemoryHeap::Free(row);
     return ok && file->IsWritable();
+}
+
+namespace {
+const char* PathOf(GFile* file)
+{
+    const char* path = file ? file->GetFilePath() : nullptr;
+    return path ? path : "";
+}
+}  // namespace
+
+GImage* GImage::ReadDDS(GFile* file, GMemoryHeap* heap, GLogSink* log)
+{
+    GImage* image = ReadDDSData(file, heap);
+    if (!image)
+        G_LogReaderError(log, "Error: DDS image in '%s' not read: not a DDS file we read, cut short or too large",
+                         PathOf(file));
+    return image;
+}
+
+GImage* GImage::ReadTga(GFile* file, ImageFormat format, GMemoryHeap* heap, GLogSink* log)
+{
+    GImage* image = ReadTgaData(file, format, heap);
+    if (!image)
+        G_LogReaderError(log, "Error: TGA image in '%s' not read: not a TGA file we read, cut short or too large",
+                         PathOf(file));
+    return image;
 }
 
 GImage* GImage::ReadPng(const char* path, GMemoryHeap* heap)

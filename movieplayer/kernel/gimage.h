@@ -5,6 +5,7 @@
 #include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/gfile.h"
+#include "movieplayer/kernel/glog_sink.h"
 #include "movieplayer/kernel/refcount.h"
 
 class GJPEGSystem;
@@ -80,15 +81,22 @@ public:
     // image, or null when a row cannot be converted.
     GImage* ConvertImage(ImageFormat format, GMemoryHeap* heap = nullptr);
 
-    static GImage* ReadDDS(GFile* file, GMemoryHeap* heap = nullptr);
+    // The file readers put one line naming the file into the log (when
+    // given) for an image they do not read.
+    static GImage* ReadDDS(GFile* file, GMemoryHeap* heap = nullptr, GLogSink* log = nullptr);
     static GImage* ReadDDSFromMemory(const uint8_t* bytes, unsigned size, GMemoryHeap* heap = nullptr);
-    static GImage* ReadTga(GFile* file, ImageFormat format = Image_None, GMemoryHeap* heap = nullptr);
-    static GImage* ReadPng(GFile* file, GMemoryHeap* heap = nullptr);
+    static GImage* ReadTga(GFile* file, ImageFormat format = Image_None, GMemoryHeap* heap = nullptr,
+                           GLogSink* log = nullptr);
+    static GImage* ReadPng(GFile* file, GMemoryHeap* heap = nullptr, GLogSink* log = nullptr);
     static GImage* ReadPng(const char* path, GMemoryHeap* heap = nullptr);
-    static GImage* ReadJpeg(GFile* file, GJPEGSystem* system, GMemoryHeap* heap = nullptr);
+    static GImage* ReadJpeg(GFile* file, GJPEGSystem* system, GMemoryHeap* heap = nullptr, GLogSink* log = nullptr);
     static GImage* ReadJpeg(const char* path, GJPEGSystem* system, GMemoryHeap* heap = nullptr);
 
     bool WriteTga(GFile* file);
     bool WritePng(GFile* file);
     bool WriteJpeg(GFile* file, int quality, GJPEGSystem* system);
+
+private:
+    static GImage* ReadDDSData(GFile* file, GMemoryHeap* heap);
+    static GImage* ReadTgaData(GFile* file, ImageFormat format, GMemoryHeap* heap);
 };

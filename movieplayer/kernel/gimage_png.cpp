@@ -117,11 +117,15 @@ bool WritePngCore(PngContext* ctx, png_structp png, png_infop info, GImage* imag
 
 }  // namespace
 
-GImage* GImage::ReadPng(GFile* file, GMemoryHeap* heap)
+GImage* GImage::ReadPng(GFile* file, GMemoryHeap* heap, GLogSink* log)
 {
     if (!file || !file->IsValid()) return nullptr;
+    const char* path = file->GetFilePath() ? file->GetFilePath() : "";
     uint8_t signature[8];
-    if (file->Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
+    if (file->Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        G_LogReaderError(log, "Error: PNG image in '%s' not read: no PNG signature", path);
+        return nullptr;
+    }
     PngContext ctx;
     ctx.pFile = file;
     ctx.pHeap = heap;
@@ -131,6 +135,9 @@ GImage* GImage::ReadPng(GFile* file, GMemoryHeap* heap)
     if (info) ReadPngCore(&ctx, png, info);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (ctx.pRows) GMemoryHeap::Free(ctx.pRows);
+    if (!ctx.pImage)
+        G_LogReaderError(log, "Error: PNG image in '%s' not read: %s", path,
+                         ctx.Message[0] ? ctx.Message : "unsupported or too large");
     return ctx.pImage;
 }
 

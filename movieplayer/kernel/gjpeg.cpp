@@ -11,6 +11,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -48,6 +49,7 @@ struct GJPEGRwSource {
     jpeg_source_mgr Pub;
     GFile* pFile;
     bool StartOfFile;
+    JOCTET* pAhead;  // bytes read ahead to prove an image's size, or null
     JOCTET Buffer[SourceBufferSize];
 };
 
@@ -276,8 +278,10 @@ public:
     bool HeaderReady = false;  // a whole header was read and no image started from it
     GJPEGRwSource* pSource = nullptr;
     GJPEGMemSource* pMemSource = nullptr;
+    GLogSink* pLog = nullptr;
+    const char* pRefusal = nullptr;  // why the last failure happened, when not the library's message
 
-    GJPEGInputImpl_jpeglib()
+    explicit GJPEGInputImpl_jpeglib(GLogSink* log) : pLog(log)
     {
         memset(&CInfo, 0, sizeof(CInfo));
         Created = JpegCreateDecompress(&CInfo, &Handler);
@@ -289,6 +293,7 @@ public:
         if (Created) jpeg_destroy_decompress(&CInfo);
         if (pSource) {
             pSource->pFile->Release();
+            if (pSource->pAhead) GMemoryHeap::Free(pSource->pAhead);
             GMemoryHeap::Free(pSource);
         }
         if (pMemSource) GMemoryHeap::Free(pMemSource);
@@ -322,8 +327,16 @@ public:
         if (Created) CInfo.src = &pMemSource->Pub;
         return Created;
     }
+    const char* SourceName()
+    {
+        const char* path = pSource && pSource->pFile ? pSource->pFile->GetFilePath() : nullptr;
+        return path ? path : pSource ? "" : "(memory)";
+    }
     bool Fail()
     {
+        if (!ErrorOccurred)
+            G_LogReaderError(pLog, "Error: JPEG image in '%s' not read: %s", SourceName(),
+                             Handler.Message[0] ? Handler.Message : "the stream ended or could not be set up");
         if (Created) jpeg_destroy_decompress(&CInfo);
         Created = false;
         Started = false;
@@ -340,11 +353,74 @@ public:
         HeaderReady = result == JPEG_HEADER_OK;
         return true;
     }
+    bool Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (!ErrorOccurred) {
+            char why[200];
+            va_list args;
+            va_start(args, format);
+            vsnprintf(why, sizeof why, format, args);
+            va_end(args);
+            G_LogReaderError(pLog, "Error: JPEG image in '%s' refused: %s", SourceName(), why);
+            ErrorOccurred = true;  // logged: Fail adds no second line
+        }
+        return Fail();
+    }
+    // Every block of a Huffman-coded stream takes at least one bit, so a
+    // stream shorter than that cannot hold the pixels it declares; padding it
+    // out with an end marker would only make memory out of nothing.
+    uint64_t MinimumBytes() const
+    {
+        int hMax = 1, vMax = 1;
+        for (int i = 0; i < CInfo.num_components; ++i) {
+            hMax = std::max(hMax, CInfo.comp_info[i].h_samp_factor);
+            vMax = std::max(vMax, CInfo.comp_info[i].v_samp_factor);
+        }
+        uint64_t blocks = 0;
+        for (int i = 0; i < CInfo.num_components; ++i) {
+            const uint64_t w = (uint64_t(CInfo.image_width) * unsigned(CInfo.comp_info[i].h_samp_factor) + hMax - 1) / hMax;
+            const uint64_t h = (uint64_t(CInfo.image_height) * unsigned(CInfo.comp_info[i].v_samp_factor) + vMax - 1) / vMax;
+            blocks += ((w + 7) / 8) * ((h + 7) / 8);
+        }
+        return (blocks + 7) / 8;
+    }
+    // Makes sure `need` bytes of the stream are at hand before anything is
+    // allocated for its pixels, reading them ahead into a buffer of their own
+    // when the file source holds fewer. Returns the bytes found.
+    uint64_t BytesAtHand(uint64_t need)
+    {
+        jpeg_source_mgr* src = CInfo.src;
+        const uint64_t have = src->next_input_byte == FakeEOI ? 0 : src->bytes_in_buffer;
+        if (have >= need || !pSource) return have;
+        JOCTET* ahead = need <= 0xFFFFFFFFu && GMemory::pGlobalHeap
+                            ? static_cast<JOCTET*>(GMemory::pGlobalHeap->Alloc(unsigned(need)))
+                            : nullptr;
+        if (!ahead) return have;
+        if (have) memcpy(ahead, src->next_input_byte, size_t(have));
+        uint64_t got = have;
+        while (got < need) {
+            const uint64_t chunk = std::min<uint64_t>(need - got, 1u << 20);
+            const int32_t n = pSource->pFile->Read(ahead + got, int32_t(chunk));
+            if (n <= 0) break;
+            got += uint64_t(n);
+        }
+        if (pSource->pAhead) GMemoryHeap::Free(pSource->pAhead);
+        pSource->pAhead = ahead;
+        src->next_input_byte = ahead;
+        src->bytes_in_buffer = size_t(got);
+        if (got > 0) pSource->StartOfFile = false;
+        return got;
+    }
     bool CheckSize()
     {
-        if (CInfo.image_width == 0 || CInfo.image_height == 0 || CInfo.image_width > GImageBase::MaxSide ||
-            CInfo.image_height > GImageBase::MaxSide)
-            return Fail();
+        const unsigned w = CInfo.image_width, h = CInfo.image_height;
+        if (w == 0 || h == 0 || w > GImageBase::MaxSide || h > GImageBase::MaxSide)
+            return Refuse("it declares %u x %u pixels (sides of 1 to %u)", w, h, GImageBase::MaxSide);
+        const uint64_t need = MinimumBytes();
+        const uint64_t got = BytesAtHand(need);
+        if (got < need)
+            return Refuse("it declares %u x %u pixels, which need at least %llu bytes, but only %llu follow", w, h,
+                          static_cast<unsigned long long>(need), static_cast<unsigned long long>(got));
         return true;
     }
 
@@ -498,28 +574,28 @@ GMemoryHeap* HeapOf(const void* p)
 
 }  // namespace
 
-GJPEGInput* GJPEGSystem_jpeglib::CreateInput(GFile* file)
+GJPEGInput* GJPEGSystem_jpeglib::CreateInput(GFile* file, GLogSink* log)
 {
     if (!file || !file->IsValid()) return nullptr;
-    GJPEGInputImpl_jpeglib* in = new (HeapOf(this)) GJPEGInputImpl_jpeglib;
+    GJPEGInputImpl_jpeglib* in = new (HeapOf(this)) GJPEGInputImpl_jpeglib(log);
     if (!in) return nullptr;
     if (in->AttachFile(file)) in->StartImage();
     return in;
 }
 
-GJPEGInput* GJPEGSystem_jpeglib::CreateSwfJpeg2HeaderOnly(GFile* file)
+GJPEGInput* GJPEGSystem_jpeglib::CreateSwfJpeg2HeaderOnly(GFile* file, GLogSink* log)
 {
     if (!file || !file->IsValid()) return nullptr;
-    GJPEGInputImpl_jpeglib* in = new (HeapOf(this)) GJPEGInputImpl_jpeglib;
+    GJPEGInputImpl_jpeglib* in = new (HeapOf(this)) GJPEGInputImpl_jpeglib(log);
     if (!in) return nullptr;
     if (in->AttachFile(file)) in->ReadHeader(false);
     return in;
 }
 
-GJPEGInput* GJPEGSystem_jpeglib::CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size)
+GJPEGInput* GJPEGSystem_jpeglib::CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size, GLogSink* log)
 {
     if (!bytes || !size) return nullptr;
-    GJPEGInputImpl_jpeglib* in = new (HeapOf(this)) GJPEGInputImpl_jpeglib;
+    GJPEGInputImpl_jpeglib* in = new (HeapOf(this)) GJPEGInputImpl_jpeglib(log);
     if (!in) return nullptr;
     if (in->AttachBytes(bytes, size)) in->ReadHeader(false);
     return in;
@@ -550,10 +626,10 @@ GJPEGOutput* GJPEGSystem_jpeglib::CreateOutput(GFile* file)
 
 // ---- GImage entry points
 
-GImage* GImage::ReadJpeg(GFile* file, GJPEGSystem* system, GMemoryHeap* heap)
+GImage* GImage::ReadJpeg(GFile* file, GJPEGSystem* system, GMemoryHeap* heap, GLogSink* log)
 {
     if (!system) return nullptr;
-    GJPEGInput* in = system->CreateInput(file);
+    GJPEGInput* in = system->CreateInput(file, log);
     if (!in) return nullptr;
     GImage* image = nullptr;
     if (!in->IsErrorOccurred()) {
@@ -590,14 +666,14 @@ GMvJpegSupport::~GMvJpegSupport()
     if (pSystem) pSystem->Release();
 }
 
-GJPEGInput* GMvJpegSupport::CreateSwfJpeg2HeaderOnly(GFile* file)
+GJPEGInput* GMvJpegSupport::CreateSwfJpeg2HeaderOnly(GFile* file, GLogSink* log)
 {
-    return pSystem ? pSystem->CreateSwfJpeg2HeaderOnly(file) : nullptr;
+    return pSystem ? pSystem->CreateSwfJpeg2HeaderOnly(file, log) : nullptr;
 }
 
-GImage* GMvJpegSupport::ReadJpeg(GFile* file, GMemoryHeap* heap)
+GImage* GMvJpegSupport::ReadJpeg(GFile* file, GMemoryHeap* heap, GLogSink* log)
 {
-    return pSystem ? GImage::ReadJpeg(file, pSystem, heap) : nullptr;
+    return pSystem ? GImage::ReadJpeg(file, pSystem, heap, log) : nullptr;
 }
 
 GImage* GMvJpegSupport::ReadSwfJpeg2WithTables(GJPEGInput* input, GMemoryHeap* heap)
@@ -615,18 +691,18 @@ GImage* GMvJpegSupport::ReadSwfJpeg2WithTables(GJPEGInput* input, GMemoryHeap* h
     return image;
 }
 
-GImage* GMvJpegSupport::ReadSwfJpeg2(GFile* file, GMemoryHeap* heap)
+GImage* GMvJpegSupport::ReadSwfJpeg2(GFile* file, GMemoryHeap* heap, GLogSink* log)
 {
-    GJPEGInput* in = CreateSwfJpeg2HeaderOnly(file);
+    GJPEGInput* in = CreateSwfJpeg2HeaderOnly(file, log);
     if (!in) return nullptr;
     GImage* image = in->IsErrorOccurred() ? nullptr : ReadSwfJpeg2WithTables(in, heap);
     delete in;
     return image;
 }
 
-GImage* GMvJpegSupport::ReadSwfJpeg3(GFile* file, GMemoryHeap* heap)
+GImage* GMvJpegSupport::ReadSwfJpeg3(GFile* file, GMemoryHeap* heap, GLogSink* log)
 {
-    GJPEGInput* in = CreateSwfJpeg2HeaderOnly(file);
+    GJPEGInput* in = CreateSwfJpeg2HeaderOnly(file, log);
     if (!in) return nullptr;
     GImage* image = nullptr;
     if (!in->IsErrorOccurred() && in->StartImage()) {

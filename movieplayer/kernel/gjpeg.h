@@ -4,6 +4,7 @@
 
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/gimage.h"
+#include "movieplayer/kernel/glog_sink.h"
 #include "movieplayer/kernel/refcount.h"
 
 struct jpeg_decompress_struct;
@@ -44,10 +45,13 @@ public:
 class GJPEGSystem : public GRefCountBase<GJPEGSystem, 2> {
 public:
     ~GJPEGSystem() override = default;
-    virtual GJPEGInput* CreateInput(GFile* file) = 0;
+    // Inputs say in the log (when given) why they fail. An image whose
+    // declared pixels need more bytes than its stream holds is refused before
+    // anything is allocated for it.
+    virtual GJPEGInput* CreateInput(GFile* file, GLogSink* log = nullptr) = 0;
     // Reads the header without requiring an image: a tables-only stream stops there.
-    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) = 0;
-    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size) = 0;
+    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file, GLogSink* log = nullptr) = 0;
+    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size, GLogSink* log = nullptr) = 0;
     virtual GJPEGOutput* CreateOutput(GFile* file, int width, int height, int quality) = 0;
     virtual GJPEGOutput* CreateOutput(GFile* file) = 0;
 
@@ -56,9 +60,9 @@ public:
 
 class GJPEGSystem_jpeglib : public GJPEGSystem {
 public:
-    GJPEGInput* CreateInput(GFile* file) override;
-    GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) override;
-    GJPEGInput* CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size) override;
+    GJPEGInput* CreateInput(GFile* file, GLogSink* log = nullptr) override;
+    GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file, GLogSink* log = nullptr) override;
+    GJPEGInput* CreateSwfJpeg2HeaderOnly(const uint8_t* bytes, unsigned size, GLogSink* log = nullptr) override;
     GJPEGOutput* CreateOutput(GFile* file, int width, int height, int quality) override;
     GJPEGOutput* CreateOutput(GFile* file) override;
 };
@@ -68,23 +72,25 @@ class GMvJpegSupportBase : public GMvState {
 public:
     static constexpr StateType State_JpegSupport = StateType(29);
     GMvJpegSupportBase() : GMvState(State_JpegSupport) {}
-    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) = 0;
-    virtual GImage* ReadJpeg(GFile* file, GMemoryHeap* heap) = 0;
-    virtual GImage* ReadSwfJpeg2(GFile* file, GMemoryHeap* heap) = 0;
+    // The log (when given) hears why an image was not read; a tables input
+    // keeps the log it was made with for the images read through it.
+    virtual GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file, GLogSink* log = nullptr) = 0;
+    virtual GImage* ReadJpeg(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) = 0;
+    virtual GImage* ReadSwfJpeg2(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) = 0;
     virtual GImage* ReadSwfJpeg2WithTables(GJPEGInput* input, GMemoryHeap* heap) = 0;
-    virtual GImage* ReadSwfJpeg3(GFile* file, GMemoryHeap* heap) = 0;
+    virtual GImage* ReadSwfJpeg3(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) = 0;
 };
 
 class GMvJpegSupport : public GMvJpegSupportBase {
 public:
     GMvJpegSupport();
     ~GMvJpegSupport() override;
-    GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file) override;
-    GImage* ReadJpeg(GFile* file, GMemoryHeap* heap) override;
-    GImage* ReadSwfJpeg2(GFile* file, GMemoryHeap* heap) override;
+    GJPEGInput* CreateSwfJpeg2HeaderOnly(GFile* file, GLogSink* log = nullptr) override;
+    GImage* ReadJpeg(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) override;
+    GImage* ReadSwfJpeg2(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) override;
     GImage* ReadSwfJpeg2WithTables(GJPEGInput* input, GMemoryHeap* heap) override;
     // Format 1 with alpha 255; the caller fills in the alpha bytes.
-    GImage* ReadSwfJpeg3(GFile* file, GMemoryHeap* heap) override;
+    GImage* ReadSwfJpeg3(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) override;
 
 private:
     GJPEGSystem* pSystem = nullptr;
@@ -94,10 +100,13 @@ class GMvPNGSupportBase : public GMvState {
 public:
     static constexpr StateType State_PNGSupport = StateType(33);
     GMvPNGSupportBase() : GMvState(State_PNGSupport) {}
-    virtual GImage* CreateImage(GFile* file, GMemoryHeap* heap) = 0;
+    virtual GImage* CreateImage(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) = 0;
 };
 
 class GMvPNGSupport : public GMvPNGSupportBase {
 public:
-    GImage* CreateImage(GFile* file, GMemoryHeap* heap) override { return GImage::ReadPng(file, heap); }
+    GImage* CreateImage(GFile* file, GMemoryHeap* heap, GLogSink* log = nullptr) override
+    {
+        return GImage::ReadPng(file, heap, log);
+    }
 };

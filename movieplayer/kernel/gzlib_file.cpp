@@ -40,6 +40,8 @@ public:
     int64_t CurrentPos = 0;
     int64_t MaxLength = 0;
     bool EndOfStream = false;
+    bool Reported = false;
+    GLogSink* pLog = nullptr;
     int32_t Error = 0;
     int32_t HistoryHead = 0;
     int32_t HistoryUsed = 0;
@@ -109,6 +111,7 @@ public:
             }
             if (r != Z_OK) {
                 Error = 1;
+                Report("the compressed data is damaged", Stream.msg ? Stream.msg : "zlib error");
                 break;
             }
         }
@@ -118,10 +121,25 @@ public:
         if (probing && produced > allowed) {
             produced = int32_t(allowed);
             Error = 1;
+            Report("it inflates past its limit of", nullptr);
         }
         Inflated += produced;
         if (produced > 0) RecordHistory(out, produced);
         return produced;
+    }
+
+    void Report(const char* what, const char* detail)
+    {
+        if (Reported || !pLog) return;
+        Reported = true;
+        const char* path = pSource->GetFilePath();
+        if (detail)
+            G_LogReaderError(pLog, "Error: compressed file '%s' not read past byte %lld: %s (%s)", path ? path : "",
+                             static_cast<long long>(Inflated), what, detail);
+        else
+            G_LogReaderError(pLog, "Error: compressed file '%s' not read past byte %lld: %s %lld bytes",
+                             path ? path : "", static_cast<long long>(Inflated), what,
+                             static_cast<long long>(MaxLength));
     }
 
     void Restart()
@@ -196,7 +214,7 @@ int GZLibFile::ZLib_InitStream(z_stream* stream, void* opaque, uint8_t* output, 
     return inflateInit(stream);
 }
 
-GZLibFile::GZLibFile(GFile* source, int64_t maxLength)
+GZLibFile::GZLibFile(GFile* source, int64_t maxLength, GLogSink* log)
 {
     if (!source || !source->IsValid()) return;
     GAllocDebugInfo info{2};
@@ -208,6 +226,7 @@ GZLibFile::GZLibFile(GFile* source, int64_t maxLength)
     pImpl->pSource = source;
     pImpl->StartPos = std::max<int64_t>(source->LTell(), 0);
     pImpl->MaxLength = std::clamp<int64_t>(maxLength, 0, INT64_MAX / 2);
+    pImpl->pLog = log;
     if (ZLib_InitStream(&pImpl->Stream, pImpl) != Z_OK) pImpl->Error = 1;
 }
 

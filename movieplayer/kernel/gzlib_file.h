@@ -5,18 +5,20 @@
 #include <cstdint>
 
 #include "movieplayer/kernel/gfile.h"
+#include "movieplayer/kernel/glog_sink.h"
 
 class GZLibFileImpl;
 
 // A read-only file whose bytes are the inflated contents of another file, read
 // from that file's position at construction. Backward moves within the last
 // 2048 bytes come from a history; longer ones restart inflation. Output past
-// the length limit is not produced: the stream counts as corrupt there.
+// the length limit is not produced: the stream counts as corrupt there. The
+// log (when given) hears once why the stream stopped.
 class GZLibFile : public GFile {
 public:
     static constexpr int64_t DefaultMaxLength = int64_t(256) << 20;
 
-    explicit GZLibFile(GFile* source, int64_t maxLength = DefaultMaxLength);
+    explicit GZLibFile(GFile* source, int64_t maxLength = DefaultMaxLength, GLogSink* log = nullptr);
     ~GZLibFile() override;
 
     const char* GetFilePath() override;

@@ -44,6 +44,7 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
       Limit(limit),
       BitSet(MinAlignShift)
 {
+    QuickMinBytes = (GHeap::kBitSetMinBlock + MinAlignMask) & ~MinAlignMask;
     GSysAlloc::Info info = {};
     sysAlloc->GetInfo(&info);
     HasRealloc = info.HasRealloc;
@@ -141,6 +142,25 @@ void* GHeapAllocEngine::allocTiny(unsigned cls)
     return nullptr;
 }
 
+void GHeapAllocEngine::flushQuick(const GHeapSegment* only)
+{
+    for (unsigned n = 1; n <= kQuickClasses; ++n) {
+        QuickBlock** link = &QuickLists[n];
+        while (QuickBlock* q = *link) {
+            if (only && q->pSegment != only) {
+                link = &q->pNext;
+                continue;
+            }
+            *link = q->pNext;
+            --QuickCount;
+            QuickBytes -= n << MinAlignShift;
+            GHeapSegment* seg = q->pSegment;
+            GHeapUnpoison(q, n << MinAlignShift);
+            BitSet.Free(seg, q);
+        }
+    }
+}
+
 void* GHeapAllocEngine::allocBitSet(unsigned size, unsigned align)
 {
     for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
@@ -149,6 +169,11 @@ void* GHeapAllocEngine::allocBitSet(unsigned size, unsigned align)
         if (p) {
             seg->UseCount++;
             return p;
+        }
+        // The waiting blocks are tried, merged again, before a new segment.
+        if (QuickCount) {
+            flushQuick();
+            continue;
         }
         bool retry = false;
         GLock::Locker lock(Ctx.pRootLock);
@@ -350,6 +375,7 @@ void GHeapAllocEngine::releaseTinySegment(GHeapSegment* seg)
 
 void GHeapAllocEngine::emptyBitSetSegment(GHeapSegment* seg)
 {
+    flushQuick(seg);
     GLock::Locker lock(Ctx.pRootLock);
     if (CachedBitSetSegment && CachedBitSetSegment != seg && CachedBitSetSegment->UseCount == 0) {
         BitSet.ReleaseSegment(CachedBitSetSegment);
@@ -378,6 +404,7 @@ void GHeapAllocEngine::emptyTinySegment(GHeapSegment* seg)
 
 void GHeapAllocEngine::ReleaseCachedMem()
 {
+    flushQuick();
     GLock::Locker lock(Ctx.pRootLock);
     if (GHeapSegment* seg = CachedBitSetSegment; seg && seg->UseCount == 0) {
         BitSet.ReleaseSegment(seg);
@@ -397,6 +424,8 @@ void GHeapAllocEngine::FreeAll()
     while (Segments) freeSegment(Segments);
     BitSet.Reset();
     for (TinyBlock*& list : TinyFreeLists) list = nullptr;
+    for (QuickBlock*& list : QuickLists) list = nullptr;
+    QuickCount = QuickBytes = 0;
     TinyFreeSpace = 0;
     SysDirectSpace = 0;
     CachedBitSetSegment = CachedTinySegment = nullptr;
@@ -515,7 +544,9 @@ void GHeapAllocEngine::VisitMem(GHeapMemVisitor* v, unsigned flags) const
         BitSet.VisitMem(v, 8);
         for (unsigned cls = 0; cls < 8; ++cls)
             for (TinyBlock* b = TinyFreeLists[cls]; b; b = b->pNext)
-                v->Visit(Ctx.pPageTable->GetSegment(HeapEngineAddrOf(b)), HeapEngineAddrOf(b),
-                         (cls + 1) << MinAlignShift, 10);
+                v->Visit(Ctx.pPageTable->GetSegment(HeapEngineAddrOf(b)), HeapEngineAddrOf(b), (cls + 1) << MinAlignShift, 10);
+        for (unsigned n = 1; n <= kQuickClasses; ++n)
+            for (const QuickBlock* q = QuickLists[n]; q; q = q->pNext)
+                v->Visit(q->pSegment, HeapEngineAddrOf(q), n << MinAlignShift, 8);
     }
 }

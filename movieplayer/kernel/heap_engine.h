@@ -64,9 +64,14 @@ public:
             const unsigned cls = (std::max(size, 16u) - 1) >> MinAlignShift;
             if (TinyBlock* b = TinyFreeLists[cls]) return takeTiny(cls, b);
         } else if (size < Threshold && size <= kMaxMediumRequest) {
-            // A medium block from the segments the heap has.
+            // A medium block of the exact size freed lately, then one from the
+            // segments the heap has.
+            const unsigned bytes = (std::max(size, 16u) + MinAlignMask) & ~MinAlignMask;
+            const unsigned n = std::max(bytes, QuickMinBytes) >> MinAlignShift;
+            if (n <= kQuickClasses)
+                if (QuickBlock* q = QuickLists[n]) return takeQuick(n, q);
             GHeapSegment* seg;
-            if (void* p = BitSet.Alloc((std::max(size, 16u) + MinAlignMask) & ~MinAlignMask, &seg)) {
+            if (void* p = BitSet.Alloc(bytes, &seg)) {
                 seg->UseCount++;
                 return p;
             }
@@ -83,6 +88,13 @@ public:
             return;
         }
         if (seg->Kind == GHeapSegment::Seg_BitSet) {
+            // Kept whole for the next request of its size while the segment
+            // has other blocks in use; the last one goes back at once.
+            const unsigned n = BitSet.GetUsableSize(seg, p) >> MinAlignShift;
+            if (n <= kQuickClasses && QuickCount < kQuickMax && seg->UseCount > 1) {
+                pushQuick(n, seg, p);
+                return;
+            }
             BitSet.Free(seg, p);
             if (--seg->UseCount == 0) emptyBitSetSegment(seg);
             return;
@@ -95,7 +107,7 @@ public:
     unsigned GetFootprint() const { return Footprint; }
     unsigned GetUsedSpace() const
     {
-        return Footprint - static_cast<unsigned>(BitSet.GetFreeBytes()) - TinyFreeSpace;
+        return Footprint - static_cast<unsigned>(BitSet.GetFreeBytes()) - TinyFreeSpace - QuickBytes;
     }
     unsigned SetLimit(unsigned limit);
     unsigned GetLimit() const { return Limit; }
@@ -120,6 +132,16 @@ private:
         TinyBlock* pNext;
         TinyBlock* pPrev;
     };
+    // A freed medium block waiting, still marked busy in its segment's map,
+    // for a request of exactly its size: freeing and taking it again skips
+    // the map, the bins and the merging, which is most of a medium block's
+    // cost. Few and small enough that little memory waits this way.
+    struct QuickBlock {
+        QuickBlock* pNext;
+        GHeapSegment* pSegment;
+    };
+    static constexpr unsigned kQuickClasses = 128;  // granules
+    static constexpr unsigned kQuickMax = 128;      // blocks held at most
 
     void* allocSlow(unsigned size);
     void freeSlow(GHeapSegment* seg, void* p);
@@ -161,6 +183,28 @@ private:
         return b;
     }
     void unlinkTiny(unsigned cls, TinyBlock* b);
+    void pushQuick(unsigned n, GHeapSegment* seg, void* p)
+    {
+        auto* q = static_cast<QuickBlock*>(p);
+        q->pNext = QuickLists[n];
+        q->pSegment = seg;
+        QuickLists[n] = q;
+        ++QuickCount;
+        QuickBytes += n << MinAlignShift;
+        seg->UseCount--;
+        GHeapPoison(q + 1, (n << MinAlignShift) - sizeof(QuickBlock));
+    }
+    void* takeQuick(unsigned n, QuickBlock* q)
+    {
+        GHeapUnpoison(q, n << MinAlignShift);
+        QuickLists[n] = q->pNext;
+        --QuickCount;
+        QuickBytes -= n << MinAlignShift;
+        q->pSegment->UseCount++;
+        return q;
+    }
+    // Gives the waiting blocks (of one segment, or all) back to the bit sets.
+    void flushQuick(const GHeapSegment* only = nullptr);
     bool isDirect(const GHeapSegment* seg) const
     {
         return seg->Kind == GHeapSegment::Seg_Large && (seg->UseCount & 0x80000000u);
@@ -175,6 +219,10 @@ private:
     unsigned TinyMaxSize = 0;  // largest request served by tiny blocks; 0 when they are off
     unsigned TinyFreeSpace = 0;
     TinyBlock* TinyFreeLists[8] = {};
+    unsigned QuickMinBytes;  // the bit set's smallest block
+    unsigned QuickCount = 0;
+    unsigned QuickBytes = 0;
+    QuickBlock* QuickLists[kQuickClasses + 1] = {};
     GHeapSegment* Segments = nullptr;
     bool AllowTinyBlocks;
     bool AllowDynaSize;

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include "movieplayer/kernel/utf8_util.h"
@@ -262,6 +265,94 @@ void GDoubleFormatter::InitString(char* buffer, unsigned size) const
 
 // ---- printf-like formatting ----
 
+namespace {
+
+// One C conversion, printed by the C library itself so that every flag, width,
+// precision and length means exactly what it means to printf.
+class GPrintfFormatter : public GFormatter {
+public:
+    explicit GPrintfFormatter(GMsgFormat& parent) : GFormatter(parent) {}
+    ~GPrintfFormatter() override
+    {
+        if (pText != Inline) GMemoryHeap::Free(pText);
+    }
+    GPrintfFormatter(const GPrintfFormatter&) = delete;
+    GPrintfFormatter& operator=(const GPrintfFormatter&) = delete;
+
+    // False when the C library refuses the conversion or a long result finds
+    // no memory.
+    template <class... V>
+    bool Print(GMemoryHeap* heap, const char* directive, V... values)
+    {
+        const int n = snprintf(Inline, sizeof(Inline), directive, values...);
+        if (n < 0) return false;
+        if (size_t(n) >= sizeof(Inline)) {
+            char* text = heap ? static_cast<char*>(heap->Alloc(unsigned(n) + 1)) : nullptr;
+            if (!text) return false;
+            snprintf(text, size_t(n) + 1, directive, values...);
+            pText = text;
+        }
+        Size = size_t(n);
+        return true;
+    }
+    // The process locale may have written a decimal comma.
+    void PointForComma()
+    {
+        if (char* comma = static_cast<char*>(memchr(pText, ',', Size))) *comma = '.';
+    }
+    void Convert() override { Converted = true; }
+    GStringDataPtr GetResult() const override { return GStringDataPtr(pText, Size); }
+
+private:
+    char Inline[48];
+    char* pText = Inline;
+    size_t Size = 0;
+};
+
+enum class LengthMod { None, Char, Short, Long, LongLong, Max, Size, PtrDiff, LongDouble };
+
+template <class T>
+bool Emit(GPrintfFormatter* f, GMemoryHeap* heap, const char* directive, const int* stars, int starCount, T value)
+{
+    switch (starCount) {
+        case 0:
+            return f->Print(heap, directive, value);
+        case 1:
+            return f->Print(heap, directive, stars[0], value);
+        default:
+            return f->Print(heap, directive, stars[0], stars[1], value);
+    }
+}
+
+const char* LengthText(LengthMod m)
+{
+    switch (m) {
+        case LengthMod::Char:
+            return "hh";
+        case LengthMod::Short:
+            return "h";
+        case LengthMod::Long:
+            return "l";
+        case LengthMod::LongLong:
+            return "ll";
+        case LengthMod::Max:
+            return "j";
+        case LengthMod::Size:
+            return "z";
+        case LengthMod::PtrDiff:
+            return "t";
+        case LengthMod::LongDouble:
+            return "L";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+// Each conversion reads exactly the argument C would read for it, so later
+// arguments never shift. A conversion it cannot print safely ("%n", unknown
+// letters, an unfinished directive) ends the formatting there.
 void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
 {
     const char* p = format.pStr;
@@ -273,76 +364,211 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
             continue;
         }
         AddStringRecord(text, size_t(p - text));
-        const char* directive = p;
         ++p;
         if (p < end && *p == '%') {
             text = p++;  // the second '%' starts the next text
             continue;
         }
-        const char* options = p;
-        while (p < end && (IsFlag(*p) || IsDigit(*p) || *p == '.')) ++p;
-        const GStringDataPtr opts(options, size_t(p - options));
-        int longs = 0;
-        while (p < end && (*p == 'h' || *p == 'l' || *p == 'I')) {
-            if (*p == 'l') ++longs;
+        // Flags, width and precision are copied as written; '*' reads an int.
+        const char* spec = p;
+        int stars[2];
+        int starCount = 0;
+        while (p < end && (IsFlag(*p) || *p == '0')) ++p;
+        if (p < end && *p == '*') {
+            stars[starCount++] = va_arg(args, int);
             ++p;
+        } else {
+            while (p < end && IsDigit(*p)) ++p;
         }
-        if (p >= end) {
-            text = directive;
+        if (p < end && *p == '.') {
+            ++p;
+            if (p < end && *p == '*') {
+                stars[starCount++] = va_arg(args, int);
+                ++p;
+            } else {
+                while (p < end && IsDigit(*p)) ++p;
+            }
+        }
+        const size_t specSize = size_t(p - spec);
+        LengthMod len = LengthMod::None;
+        if (p < end) {
+            switch (*p) {
+                case 'h':
+                    ++p;
+                    len = LengthMod::Short;
+                    if (p < end && *p == 'h') {
+                        ++p;
+                        len = LengthMod::Char;
+                    }
+                    break;
+                case 'l':
+                    ++p;
+                    len = LengthMod::Long;
+                    if (p < end && *p == 'l') {
+                        ++p;
+                        len = LengthMod::LongLong;
+                    }
+                    break;
+                case 'q':
+                    ++p;
+                    len = LengthMod::LongLong;
+                    break;
+                case 'L':
+                    ++p;
+                    len = LengthMod::LongDouble;
+                    break;
+                case 'j':
+                    ++p;
+                    len = LengthMod::Max;
+                    break;
+                case 'z':
+                case 'Z':
+                    ++p;
+                    len = LengthMod::Size;
+                    break;
+                case 't':
+                    ++p;
+                    len = LengthMod::PtrDiff;
+                    break;
+                case 'I':  // I64, I32 or I (pointer-sized)
+                    ++p;
+                    len = LengthMod::Size;
+                    if (end - p >= 2 && p[0] == '6' && p[1] == '4') {
+                        p += 2;
+                        len = LengthMod::LongLong;
+                    } else if (end - p >= 2 && p[0] == '3' && p[1] == '2') {
+                        p += 2;
+                        len = LengthMod::None;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        char directive[80];
+        if (p >= end || specSize > 64) {
+            text = p = end;
             break;
         }
         const char conv = *p++;
-        GFormatter* fmt = nullptr;
+        if (conv == '%') {  // "%5%" prints one '%', as in C
+            text = p - 1;
+            continue;
+        }
+        GMemoryHeap* heap = pFormatterHeap ? pFormatterHeap : GMemory::pGlobalHeap;
+        GPrintfFormatter* f = nullptr;
+        bool ok = false;
+        auto make = [&](LengthMod m) {
+            directive[0] = '%';
+            memcpy(directive + 1, spec, specSize);
+            const char* lt = LengthText(m);
+            const size_t lsize = strlen(lt);
+            memcpy(directive + 1 + specSize, lt, lsize);
+            directive[1 + specSize + lsize] = conv;
+            directive[2 + specSize + lsize] = 0;
+            f = MakeFormatter<GPrintfFormatter>(*this);
+        };
         switch (conv) {
             case 'd':
-            case 'i': {
-                GLongFormatter* f = longs ? MakeFormatter<GLongFormatter>(*this, va_arg(args, long long))
-                                          : MakeFormatter<GLongFormatter>(*this, va_arg(args, int));
-                if (f && !opts.IsEmpty()) f->Parse(opts);
-                fmt = f;
+            case 'i':
+                make(len == LengthMod::LongDouble ? LengthMod::LongLong : len);
+                if (!f) break;
+                switch (len) {
+                    case LengthMod::Long:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, long));
+                        break;
+                    case LengthMod::LongLong:
+                    case LengthMod::LongDouble:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, long long));
+                        break;
+                    case LengthMod::Max:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, intmax_t));
+                        break;
+                    case LengthMod::Size:
+                    case LengthMod::PtrDiff:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, ptrdiff_t));
+                        break;
+                    default:  // char and short arrive promoted to int
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, int));
+                        break;
+                }
                 break;
-            }
             case 'u':
+            case 'o':
             case 'x':
             case 'X':
-            case 'o': {
-                GLongFormatter* f = longs ? MakeFormatter<GLongFormatter>(*this, va_arg(args, unsigned long long))
-                                          : MakeFormatter<GLongFormatter>(*this, va_arg(args, unsigned));
-                if (f) {
-                    if (!opts.IsEmpty()) f->Parse(opts);
-                    if (conv != 'u') f->SetBase(conv == 'o' ? 8 : 16);
-                    if (conv == 'x') f->SetUpperCase(false);
+                make(len == LengthMod::LongDouble ? LengthMod::LongLong : len);
+                if (!f) break;
+                switch (len) {
+                    case LengthMod::Long:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, unsigned long));
+                        break;
+                    case LengthMod::LongLong:
+                    case LengthMod::LongDouble:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, unsigned long long));
+                        break;
+                    case LengthMod::Max:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, uintmax_t));
+                        break;
+                    case LengthMod::Size:
+                    case LengthMod::PtrDiff:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, size_t));
+                        break;
+                    default:
+                        ok = Emit(f, heap, directive, stars, starCount, va_arg(args, unsigned));
+                        break;
                 }
-                fmt = f;
                 break;
-            }
             case 'e':
             case 'E':
             case 'f':
+            case 'F':
             case 'g':
-            case 'G': {
-                GDoubleFormatter* f = MakeFormatter<GDoubleFormatter>(*this, va_arg(args, double));
-                if (f) {
-                    if (!opts.IsEmpty()) f->Parse(opts);
-                    f->SetNotation(conv == 'f'                    ? GDoubleFormatter::kFixed
-                                   : (conv == 'e' || conv == 'E') ? GDoubleFormatter::kExponent
-                                                                  : GDoubleFormatter::kGeneral);
-                    f->SetUpperCase(conv == 'E' || conv == 'G');
+            case 'G':
+            case 'a':
+            case 'A':
+                if (len == LengthMod::LongDouble) {
+                    make(len);
+                    if (f) ok = Emit(f, heap, directive, stars, starCount, va_arg(args, long double));
+                } else {
+                    make(LengthMod::None);
+                    if (f) ok = Emit(f, heap, directive, stars, starCount, va_arg(args, double));
                 }
-                fmt = f;
+                if (ok) f->PointForComma();
                 break;
-            }
-            case 's': {
-                const char* s = va_arg(args, const char*);
-                fmt = MakeFormatter<GStrFormatter>(*this, s ? s : "");
+            case 'c':
+                if (len == LengthMod::Long) {
+                    make(len);
+                    if (f) ok = Emit(f, heap, directive, stars, starCount, va_arg(args, wint_t));
+                } else {
+                    make(LengthMod::None);
+                    if (f) ok = Emit(f, heap, directive, stars, starCount, va_arg(args, int));
+                }
                 break;
-            }
+            case 's':
+                if (len == LengthMod::Long) {
+                    const wchar_t* s = va_arg(args, const wchar_t*);
+                    make(len);
+                    if (f) ok = Emit(f, heap, directive, stars, starCount, s ? s : L"");
+                } else {
+                    const char* s = va_arg(args, const char*);
+                    make(LengthMod::None);
+                    if (f) ok = Emit(f, heap, directive, stars, starCount, s ? s : "");
+                }
+                break;
+            case 'p':
+                make(LengthMod::None);
+                if (f) ok = Emit(f, heap, directive, stars, starCount, va_arg(args, void*));
+                break;
             default:
-                // Unknown conversions are kept as text; no argument is read.
-                text = directive;
-                continue;
+                break;  // "%n" and letters of unknown argument types
         }
-        if (fmt) AddFormatterRecord(fmt, true);
+        if (!ok) {
+            if (f) AddFormatterRecord(f, true);  // owned: the record list frees it
+            text = p = end;
+            break;
+        }
+        AddFormatterRecord(f, true);
         text = p;
     }
     AddStringRecord(text, size_t(p - text));

@@ -103,10 +103,11 @@ private:
 // the text does not start with a digit. Stops at the separator.
 int G_ReadInteger(GStringDataPtr& text, int defaultValue, char separator = ':');
 
-// printf-like formatting into a sink; returns the size of the result.
+// Formats as the C library's printf into a sink; returns the size of the
+// result. "%n" and conversions of unknown argument types end the text there.
 unsigned G_SPrintF(const GMsgFormat::Sink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// As sprintf into buffer, writing at most size bytes with the terminator;
-// returns the characters stored.
+// As snprintf into buffer, writing at most size bytes with the terminator
+// (the text ends early as for G_SPrintF); returns the characters stored.
 unsigned G_sprintf(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 namespace GFormatDetail {

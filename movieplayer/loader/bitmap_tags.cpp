@@ -118,7 +118,7 @@ void GMv_JpegTablesLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
         return;
     }
     GFile* file = HandOverFile(process->GetStream());
-    process->SetJpegTables(file ? jpeg->CreateSwfJpeg2HeaderOnly(file) : nullptr);
+    process->SetJpegTables(file ? jpeg->CreateSwfJpeg2HeaderOnly(file, process->GetLog()) : nullptr);
 }
 
 void GMv_DefineBitsJpegLoader(GMvLoadProcess* process, const GMvTagInfo&)
@@ -133,7 +133,7 @@ void GMv_DefineBitsJpegLoader(GMvLoadProcess* process, const GMvTagInfo&)
             tables->DiscardPartialBuffer();
             image.p = jpeg->ReadSwfJpeg2WithTables(tables, ImageHeap(process));
         } else if (file) {
-            image.p = jpeg->ReadJpeg(file, ImageHeap(process));
+            image.p = jpeg->ReadJpeg(file, ImageHeap(process), process->GetLog());
         }
     } else {
         in->LogError("%s", NoJpeg);
@@ -148,7 +148,7 @@ void GMv_DefineBitsJpeg2Loader(GMvLoadProcess* process, const GMvTagInfo&)
     process->LogParse("  GMv_DefineBitsJpeg2Loader: charid = %d pos = 0x%x\n", int(id), unsigned(in->Tell()));
     ImageRef image;
     if (GMvJpegSupportBase* jpeg = JpegSupport(process)) {
-        if (GFile* file = HandOverFile(in)) image.p = jpeg->ReadSwfJpeg2(file, ImageHeap(process));
+        if (GFile* file = HandOverFile(in)) image.p = jpeg->ReadSwfJpeg2(file, ImageHeap(process), process->GetLog());
     } else {
         process->LogError("Error: Jpeg system is not installed - can't load jpeg image data\n");
     }
@@ -170,7 +170,7 @@ void GMv_DefineBitsJpeg3Loader(GMvLoadProcess* process, const GMvTagInfo&)
     } else if (!jpeg) {
         process->LogError("%s", NoJpeg);
     } else if (GFile* file = HandOverFile(in)) {
-        image.p = jpeg->ReadSwfJpeg3(file, ImageHeap(process));
+        image.p = jpeg->ReadSwfJpeg3(file, ImageHeap(process), process->GetLog());
     }
     // Without an image there is nothing to put the alpha plane into.
     if (image.p && image.p->Format == GImage::Image_RGBA_8888) {

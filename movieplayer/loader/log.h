@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "movieplayer/kernel/glog_sink.h"
 #include "movieplayer/kernel/refcount.h"
 
 // The loader's log state: the message sink with its default behaviour and the
@@ -47,12 +48,14 @@ private:
 
 // The host's message sink (state type 4). The default writes each message to
 // the standard output, cut at 2047 bytes.
-class GMvLog : public GMvState, public GMvLogBase<GMvLog> {
+class GMvLog : public GMvState, public GMvLogBase<GMvLog>, public GLogSink {
 public:
     static constexpr StateType State_Log = StateType(4);
 
     GMvLog() : GMvState(State_Log) {}
     virtual void LogMessageVarg(unsigned messageType, const char* format, va_list args);
+    // The kernel's file and image readers report here as errors.
+    void LogReaderError(const char* line) override { LogError("%s\n", line); }
 
     GMvLog* GetLog() const { return const_cast<GMvLog*>(this); }
 };

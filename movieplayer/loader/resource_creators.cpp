@@ -68,17 +68,17 @@ GImage* GMvImageCreator::LoadBuiltinImage(GFile* file, int fileFormat, uint32_t 
     const char* path = file && file->GetFilePath() ? file->GetFilePath() : "";
     switch (fileFormat) {
         case GMvFileConstants::File_JPEG:
-            if (jpegSupport) return jpegSupport->ReadJpeg(file, heap);
+            if (jpegSupport) return jpegSupport->ReadJpeg(file, heap, log);
             if (log) log->LogMessage("Unable to load JPEG at URL \"%s\" - libjpeg not included\n", path);
             return nullptr;
         case GMvFileConstants::File_PNG:
-            if (pngSupport) return pngSupport->CreateImage(file, heap);
+            if (pngSupport) return pngSupport->CreateImage(file, heap, log);
             if (log) log->LogMessage("Unable to load PNG at URL \"%s\" - GMvPNGState not set\n", path);
             return nullptr;
         case GMvFileConstants::File_TGA:
-            return GImage::ReadTga(file, use == 3 ? GImageBase::Image_A_8 : GImageBase::Image_None, heap);
+            return GImage::ReadTga(file, use == 3 ? GImageBase::Image_A_8 : GImageBase::Image_None, heap, log);
         case GMvFileConstants::File_DDS:
-            return GImage::ReadDDS(file, heap);
+            return GImage::ReadDDS(file, heap, log);
         default:
             if (log) log->LogMessage("Default image loader failed to load '%s'\n", path);
             return nullptr;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "movieplayer/kernel/heap_fixture.h"
@@ -126,6 +127,26 @@ GjpegBytes Decode(const GjpegBytes& jpeg, unsigned* w = nullptr, unsigned* h = n
     jpeg_destroy_decompress(&d);
     return out;
 }
+
+// A small picture whose frame header claims other sides: a few hundred bytes
+// that, padded out with end markers, would decode into any size asked for.
+Bytes WithDeclaredSize(Bytes jpeg, unsigned w, unsigned h)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = uint8_t(h >> 8);
+            jpeg[i + 6] = uint8_t(h);
+            jpeg[i + 7] = uint8_t(w >> 8);
+            jpeg[i + 8] = uint8_t(w);
+            return jpeg;
+        }
+    return {};
+}
+
+struct RecordingLog : GLogSink {
+    std::vector<std::string> Lines;
+    void LogReaderError(const char* line) override { Lines.emplace_back(line); }
+};
 
 class GJpegTest : public GameHeapTest {
 protected:
@@ -303,6 +324,86 @@ TEST_F(GJpegTest, WrittenJpegKeepsTheImage)
     sink->Release();
     grey->Release();
     image->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Every JPEG path refuses a stream whose declared pixels its bytes cannot hold
+// (or whose sides pass the cap) with one line naming the file, before any
+// memory is set aside for the pixels.
+TEST_F(GJpegTest, ImpossibleSizesAreRefusedBeforeAllocating)
+{
+    const Bytes small = Encode(Picture(16, 16), 16, 16, false, 75);
+    const Bytes huge = WithDeclaredSize(small, 16000, 16000);
+    ASSERT_FALSE(huge.empty());
+    EXPECT_LT(huge.size(), 1000u) << "the small file stays small";
+    const Bytes wide = WithDeclaredSize(small, 20000, 8);
+    const Bytes legit = Encode(Picture(300, 200), 300, 200, false, 75);
+
+    for (const Bytes* b : {&huge, &wide}) {
+        const std::string sides = b == &huge ? "16000 x 16000" : "20000 x 8";
+        const unsigned before = Global->GetTotalFootprint();
+        struct Path {
+            const char* Name;
+            GImage* (*Read)(GJPEGSystem*, GMvJpegSupport*, GFile*, GLogSink*);
+        } paths[] = {
+            {"ReadJpeg", [](GJPEGSystem* sys, GMvJpegSupport*, GFile* f, GLogSink* log) { return GImage::ReadJpeg(f, sys, nullptr, log); }},
+            {"ReadSwfJpeg2", [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) { return sup->ReadSwfJpeg2(f, nullptr, log); }},
+            {"ReadSwfJpeg3", [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) { return sup->ReadSwfJpeg3(f, nullptr, log); }},
+            {"ReadSwfJpeg2WithTables",
+             [](GJPEGSystem*, GMvJpegSupport* sup, GFile* f, GLogSink* log) {
+                 GJPEGInput* in = sup->CreateSwfJpeg2HeaderOnly(f, log);
+                 GImage* image = in ? sup->ReadSwfJpeg2WithTables(in, nullptr) : nullptr;
+                 delete in;
+                 return image;
+             }},
+        };
+        for (const Path& p : paths) {
+            RecordingLog log;
+            MemFile* f = new MemFile(*b);
+            GImage* image = p.Read(System, Support, f, &log);
+            f->Release();
+            EXPECT_EQ(image, nullptr) << p.Name << " " << sides;
+            if (image) image->Release();
+            ASSERT_EQ(log.Lines.size(), 1u) << p.Name << " " << sides;
+            EXPECT_NE(log.Lines[0].find("'mem'"), std::string::npos) << log.Lines[0];
+            EXPECT_NE(log.Lines[0].find(sides), std::string::npos) << log.Lines[0];
+        }
+        RecordingLog log;
+        GJPEGInput* in = System->CreateSwfJpeg2HeaderOnly(b->data(), unsigned(b->size()), &log);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(Support->ReadSwfJpeg2WithTables(in, nullptr), nullptr);
+        delete in;
+        EXPECT_EQ(log.Lines.size(), 1u);
+        // A 16000 x 16000 image would have taken 733 MiB.
+        EXPECT_LT(Global->GetTotalFootprint(), before + (4u << 20)) << sides;
+    }
+
+    // A real picture of that size class still reads, whole or cut where its
+    // bytes still cover every block.
+    RecordingLog log;
+    MemFile* f = new MemFile(legit);
+    GImage* image = GImage::ReadJpeg(f, System, nullptr, &log);
+    f->Release();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image), Decode(legit));
+    image->Release();
+    const Bytes cut(legit.begin(), legit.begin() + long(legit.size() / 2));
+    f = new MemFile(cut);
+    image = Support->ReadSwfJpeg3(f, nullptr, &log);
+    f->Release();
+    ASSERT_NE(image, nullptr);
+    image->Release();
+    EXPECT_TRUE(log.Lines.empty());
+
+    // A broken stream says so too.
+    f = new MemFile(Bytes(legit.begin(), legit.begin() + 20));
+    EXPECT_EQ(GImage::ReadJpeg(f, System, nullptr, &log), nullptr);
+    f->Release();
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_NE(log.Lines[0].find("'mem'"), std::string::npos) << log.Lines[0];
 }
 
 }  // namespace

@@ -270,6 +270,47 @@ TEST_F(GZLibFileTest, LengthLimitStopsInflation)
     src3->Release();
 }
 
+// A damaged stream and one longer than its limit each leave one line naming
+// the file in the log they were given.
+TEST_F(GZLibFileTest, FailuresReachTheLogOnce)
+{
+    struct Log : GLogSink {
+        std::vector<std::string> Lines;
+        void LogReaderError(const char* line) override { Lines.emplace_back(line); }
+    };
+    const Bytes plain = Content(12000, 7);
+    Bytes packed = Deflate(plain, 6);
+    packed[packed.size() - 2] ^= 0x55;
+    Log log;
+    MemFile* src = Source(packed);
+    GZLibFile* z = new GZLibFile(src, GZLibFile::DefaultMaxLength, &log);
+    EXPECT_EQ(ReadBack(z, 5), plain);
+    EXPECT_EQ(z->Seek(0, GFile::Seek_End), z->Tell());
+    z->Release();
+    src->Release();
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_NE(log.Lines[0].find("'mem'"), std::string::npos) << log.Lines[0];
+    EXPECT_NE(log.Lines[0].find("damaged"), std::string::npos) << log.Lines[0];
+
+    Log limited;
+    MemFile* src2 = Source(Deflate(Bytes(100000, 1), 9));
+    GZLibFile* z2 = new GZLibFile(src2, 4000, &limited);
+    EXPECT_EQ(z2->Seek(0, GFile::Seek_End), 4000);
+    z2->Release();
+    src2->Release();
+    ASSERT_EQ(limited.Lines.size(), 1u);
+    EXPECT_NE(limited.Lines[0].find("4000"), std::string::npos) << limited.Lines[0];
+
+    // A whole stream says nothing.
+    Log quiet;
+    MemFile* src3 = Source(Deflate(plain, 6));
+    GZLibFile* z3 = new GZLibFile(src3, GZLibFile::DefaultMaxLength, &quiet);
+    EXPECT_EQ(ReadBack(z3, 6), plain);
+    z3->Release();
+    src3->Release();
+    EXPECT_TRUE(quiet.Lines.empty());
+}
+
 TEST_F(GZLibFileTest, InvalidSourceGivesAnInvalidFile)
 {
     GUnopenedFile* none = new GUnopenedFile;

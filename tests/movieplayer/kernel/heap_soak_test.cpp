@@ -32,24 +32,22 @@ public:
     std::vector<uintptr_t> Keys;
     std::unordered_map<uintptr_t, size_t> Index;
 
-    static uint8_t Byte(uint32_t seed, unsigned i) { return static_cast<uint8_t>((seed * 2654435761u + i * 40503u) >> 13); }
-
-    // The pattern covers the head and the tail of what was asked.
-    static void Fill(void* p, unsigned size, uint32_t seed)
+    // Each block's fill is a window of one random table, starting where its
+    // seed says: every byte of every block is written and checked, and a byte
+    // copied from another block or left over from a freed one shows.
+    static constexpr unsigned Window = 1u << 20;
+    static const uint8_t* Pattern(uint32_t seed)
     {
-        auto* b = static_cast<uint8_t*>(p);
-        for (unsigned i = 0; i < std::min(size, 48u); ++i) b[i] = Byte(seed, i);
-        for (unsigned i = size > 16 ? size - 16 : 0; i < size; ++i) b[i] = Byte(seed, i);
+        static const std::vector<uint8_t> table = [] {
+            std::vector<uint8_t> t(Window + 0x60000);
+            std::mt19937 r(77);
+            for (uint8_t& b : t) b = uint8_t(r() >> 24);
+            return t;
+        }();
+        return table.data() + (seed * 7919u) % Window;
     }
-    static bool Intact(const void* p, unsigned size, uint32_t seed)
-    {
-        auto* b = static_cast<const uint8_t*>(p);
-        for (unsigned i = 0; i < std::min(size, 48u); ++i)
-            if (b[i] != Byte(seed, i)) return false;
-        for (unsigned i = size > 16 ? size - 16 : 0; i < size; ++i)
-            if (b[i] != Byte(seed, i)) return false;
-        return true;
-    }
+    static void Fill(void* p, unsigned size, uint32_t seed) { memcpy(p, Pattern(seed), size); }
+    static bool Intact(const void* p, unsigned size, uint32_t seed) { return memcmp(p, Pattern(seed), size) == 0; }
 
     ::testing::AssertionResult Add(void* p, const Block& b)
     {
@@ -172,9 +170,9 @@ TEST_P(HeapSoak, RandomTraceAgainstShadowModel)
                 ASSERT_TRUE(HeapModel::Intact(reinterpret_cast<void*>(at), blk.Size, blk.Seed)) << "old block kept";
                 continue;
             }
-            // What survives the move is the smaller of the two sizes.
+            // What survives the move is the smaller of the two sizes, every byte of it.
             const unsigned kept = std::min(blk.Size, size);
-            ASSERT_TRUE(HeapModel::Intact(q, std::min(kept, 48u), blk.Seed)) << "op " << op;
+            ASSERT_TRUE(HeapModel::Intact(q, kept, blk.Seed)) << "op " << op;
             model.Remove(at);
             blk.Size = size;
             blk.Usable = GMemoryHeap::GetUsableSize(q);

@@ -136,6 +136,39 @@ TEST_F(ResourceCreatorTest, BuiltinImagesByFileFormat)
     }
 }
 
+// The kernel's image readers say why they refused a file, naming it, as
+// errors in the loader's log (the game's log sends errors to "_UI_").
+TEST_F(ResourceCreatorTest, ImageReaderFailuresReachTheLog)
+{
+    GPtr<GMvJpegSupport> jpeg = GPtr<GMvJpegSupport>::Adopt(new GMvJpegSupport);
+    GPtr<GMvPNGSupport> png = GPtr<GMvPNGSupport>::Adopt(new GMvPNGSupport);
+    std::vector<uint8_t> cutTga = TgaBytes(5, 3);
+    cutTga.resize(cutTga.size() - 7);
+    const struct {
+        int Format;
+        std::vector<uint8_t> Bytes;
+        const char* Kind;
+    } cases[] = {
+        {13, cutTga, "TGA"},
+        {14, {'D', 'D', 'S', ' ', 124, 0, 0, 0}, "DDS"},
+        {11, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}, "PNG"},
+        {10, {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0x3E, 0x80, 0x3E, 0x80, 1, 1, 0x11, 0}, "JPEG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        Log->Entries.clear();
+        NamedMemFile file(c.Bytes, "ui/img/broken.bin");
+        GImage* image = GMvImageCreator::LoadBuiltinImage(&file, c.Format, 1, Log.GetPtr(), jpeg.GetPtr(),
+                                                          png.GetPtr(), nullptr);
+        EXPECT_EQ(image, nullptr);
+        if (image) image->Release();
+        ASSERT_EQ(Log->Entries.size(), 1u) << AllLog();
+        EXPECT_EQ(Log->Entries[0].Type, GMvLog::Log_Error);
+        EXPECT_NE(Log->Entries[0].Text.find(std::string(c.Kind) + " image in 'ui/img/broken.bin'"), std::string::npos)
+            << AllLog();
+    }
+}
+
 TEST_F(ResourceCreatorTest, SubImagesNeedAnImageBase)
 {
     Add("ui/s.gmv", Tags()
