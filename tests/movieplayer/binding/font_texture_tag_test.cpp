@@ -1,4 +1,5 @@
-#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/binding/font_resource_creator.h"
+#include "movieplayer/binding/font_texture_tag.h"
 
 #include "movieplayer/loader/font.h"
 #include "movieplayer/loader/tag_test_fixture.h"
@@ -13,7 +14,7 @@ void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)
     const uint16_t id = p->GetStream()->ReadU16();
     const uint16_t glyphs = p->GetStream()->ReadU16();
     GMvFont* font = new GMvFont("f", 0, glyphs, glyphs > 0);
-    p->AddFontDataResource(id, font);
+    p->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }
 

@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "movieplayer/binding/font_resource_creator.h"
 #include "movieplayer/loader/font.h"
 #include "movieplayer/loader/load_fixture.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/movie_info.h"
 #include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/renderer/null_renderer.h"
@@ -147,7 +148,7 @@ inline void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)
     const uint16_t flags = s->ReadU16();
     const uint16_t glyphs = s->ReadU16();
     GMvFont* font = new GMvFont(name.ToCStr(), flags, glyphs, glyphs > 0);
-    p->AddFontDataResource(id, font);
+    p->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }
 

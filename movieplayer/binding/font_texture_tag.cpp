@@ -1,4 +1,4 @@
-#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/binding/font_texture_tag.h"
 
 #include <cstring>
 #include <vector>

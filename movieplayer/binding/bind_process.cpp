@@ -4,7 +4,7 @@
 
 #include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gstring.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/movie_root.h"
 
 namespace {
@@ -18,7 +18,7 @@ bool EndsWithNoCase(const std::string& s, const char* tail, size_t tailLength)
 
 GMvMovieBindProcess::GMvMovieBindProcess(GMvLoadStates* loadStates, GMvMovieDefImpl* defImpl,
                                          GMvLoaderImpl::LoadStackItem* loadStack)
-    : GMvLoaderTask(loadStates, Id_MovieBind), pLoadStack(loadStack)
+    : GMvFrameBinder(loadStates, Id_MovieBind), pLoadStack(loadStack)
 {
     if (defImpl && defImpl->GetBindData()) {
         pBindData = defImpl->GetBindData();

@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_image_load_task.h"
+#include "movieplayer/binding/movie_fixture.h"
 
 using moviefixture::CountingRenderer;
 using moviefixture::MovieTest;
