@@ -16,7 +16,9 @@
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/loader/bitmap_tags.h"
 #include "movieplayer/binding/export_tags.h"
-#include "movieplayer/loader/font.h"
+#include "tests/movieplayer/binding/fake_font.h"
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/fonts/texture_glyph.h"
 #include "movieplayer/binding/font_texture_tag.h"
 #include "movieplayer/loader/image_tags.h"
 #include "movieplayer/loader/load_process.h"
@@ -33,7 +35,7 @@ void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)
 {
     const uint16_t id = p->GetStream()->ReadU16();
     const uint16_t glyphs = p->GetStream()->ReadU8();
-    GMvFont* font = new GMvFont("f", 0, glyphs, glyphs > 0);
+    GMvFont* font = new FakeFont("f", 0, glyphs, glyphs > 0);
     p->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }

@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/fonts/glyph_packer.h"
+#include "movieplayer/fonts/font_lib.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/movie_root.h"

@@ -3,9 +3,17 @@
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/loader/binding.h"
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_resource.h"
 
 GMvFontResourceCreator GMvFontResourceCreator::Instance;
+
+namespace {
+const char* NameOf(const GMvFont* font) { return font->GetName() ? font->GetName() : ""; }
+}  // namespace
+
+void GMvFontResourceCreator::AddRef(void* data) { static_cast<GMvFont*>(data)->AddRef(); }
+
+void GMvFontResourceCreator::Release(void* data) { static_cast<GMvFont*>(data)->Release(); }
 
 bool GMvFontResourceCreator::CreateResource(void* data, void* bindDataPtr, GMvLoadStates* states, GMemoryHeap* heap)
 {
@@ -21,7 +29,7 @@ bool GMvFontResourceCreator::CreateResource(void* data, void* bindDataPtr, GMvLo
             if (!candidate || candidate->GetGlyphShapeCount() == 0) continue;
             const uint32_t mask = (candidate->GetFontFlags() & 0x300) ? 0x303u : 0x3u;
             if ((font->GetFontFlags() & mask) != (candidate->GetFontFlags() & 0x303) ||
-                GString::CompareNoCase(font->GetName(), candidate->GetName()) != 0)
+                GString::CompareNoCase(NameOf(font), NameOf(candidate)) != 0)
                 continue;
             GMvResourceBindData bound;
             if (f->BindIndex >= 0)
@@ -30,7 +38,7 @@ bool GMvFontResourceCreator::CreateResource(void* data, void* bindDataPtr, GMvLo
             return bindData->pResource.GetPtr() != nullptr;
         }
     }
-    if (!font->HasVectorOrRasterGlyphs() && font->GetName()[0])
+    if (!font->HasVectorOrRasterGlyphs() && NameOf(font)[0])
         font->SetFontFlags(font->GetFontFlags() | GMvFont::FF_NotResolved);
     if (!bindData->pResource)
         bindData->pResource = GPtr<GMvResource>::Adopt(new (heap) GMvFontResource(font, bindData->pBinding));

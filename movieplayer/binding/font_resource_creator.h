@@ -10,6 +10,8 @@ class GMvFont;
 // Data: a font.
 class GMvFontResourceCreator : public GMvResourceData::DataInterface {
 public:
+    void AddRef(void* data) override;
+    void Release(void* data) override;
     bool CreateResource(void* data, void* bindData, GMvLoadStates* loadStates, GMemoryHeap* heap) override;
     static GMvFontResourceCreator Instance;
     // The resource data of a font definition (a reference added).

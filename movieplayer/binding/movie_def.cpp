@@ -6,7 +6,9 @@
 
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_data.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/fonts/font_lib.h"
 #include "movieplayer/loader/movie_def_key.h"
 #include "movieplayer/loader/movie_root.h"
 

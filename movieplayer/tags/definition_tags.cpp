@@ -1,7 +1,7 @@
 // Loaders of the character definition tags: each reads the id, makes the
 // definition and leaves the body to the definition's own reader.
 #include "movieplayer/binding/font_resource_creator.h"
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/morph.h"

@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "movieplayer/binding/font_resource_creator.h"
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_data.h"
+#include "movieplayer/binding/fake_font.h"
+#include "movieplayer/fonts/font_lib.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/fonts/glyph_packer.h"
 #include "movieplayer/loader/load_fixture.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/movie_info.h"
@@ -147,7 +151,7 @@ inline void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)
     s->ReadString(&name);
     const uint16_t flags = s->ReadU16();
     const uint16_t glyphs = s->ReadU16();
-    GMvFont* font = new GMvFont(name.ToCStr(), flags, glyphs, glyphs > 0);
+    GMvFont* font = new FakeFont(name.ToCStr(), flags, glyphs, glyphs > 0);
     p->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }

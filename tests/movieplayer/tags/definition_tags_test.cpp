@@ -1,6 +1,6 @@
 #include <typeinfo>
 
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/morph.h"
 #include "movieplayer/shape/shape.h"
@@ -120,7 +120,7 @@ TEST_F(CharacterDefinitionTags, FontInfoFindsItsFontOrLogsOnce)
     Load(Movie(w));
     auto* font = dynamic_cast<GMvFontData*>(Data()->GetFontData(7));
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->FontInfoReads, 2u);
+    EXPECT_STREQ(font->GetName(), "A");
     EXPECT_EQ(Count(16, "GMv_DefineFontInfoLoader: can't find GMvFontResource w/ id 9\n"), 1u);
     EXPECT_EQ(Log->Entries.size(), 1u);
     EXPECT_EQ(Data()->GetFontData(9), nullptr);
