@@ -175,6 +175,8 @@ void GMvFontData::readDefineFont2(GMvLoadProcess* process, const GMvTagInfo& tag
     // The offset table and the code table offset must lie inside the tag.
     bool stripped = false;
     std::vector<uint32_t> offsets;
+    // Every glyph slot has at least an offset or a code in the tag.
+    if (count > unsigned(BytesLeft(in, tagEnd))) goto corrupt;
     if (count > 0) {
         if (unsigned(BytesLeft(in, tagEnd)) < offsetSize) goto corrupt;
         const uint32_t first = readOffset();
