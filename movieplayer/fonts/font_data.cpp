@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "movieplayer/kernel/msg_format.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/style/fill_style.h"
