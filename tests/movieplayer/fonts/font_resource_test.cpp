@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,6 +11,9 @@
 #include "movieplayer/fonts/font_provider.h"
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/loader/binding.h"
+#include "movieplayer/loader/image_resource.h"
+#include "movieplayer/renderer/image_info.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream_fixture.h"
 
@@ -277,4 +281,44 @@ TEST_F(FontResourceTest, TextureGlyphData)
     data->WipeTextureGlyphs();
     EXPECT_EQ(data->GetTextureGlyphCount(), 11u);
     EXPECT_EQ(data->GetTextureGlyph(10)->UvBounds[2], 0.0f);
+}
+
+TEST_F(FontResourceTest, TextureImagesResolveThroughPointersAndTheBinding)
+{
+    GPtr<GImage> image = GPtr<GImage>::Adopt(GImage::CreateImage(GImageBase::Image_A_8, 4, 4));
+    GPtr<GImageInfoBase> info = GPtr<GImageInfoBase>::Adopt(new GImageInfo(image.GetPtr(), false));
+    GPtr<GMvImageResource> byPointer =
+        GPtr<GMvImageResource>::Adopt(new GMvImageResource(info.GetPtr(), GMvResourceKey(), 3));
+    GPtr<GMvImageResource> byIndex =
+        GPtr<GMvImageResource>::Adopt(new GMvImageResource(info.GetPtr(), GMvResourceKey(), 3));
+    GMvResourceBinding binding(GMemory::pGlobalHeap);
+    GMvResourceBindData bound;
+    bound.pResource = byIndex.GetPtr();
+    ASSERT_TRUE(binding.SetBindData(2, bound));
+
+    GMvTextureGlyph pointerGlyph, indexGlyph, unboundGlyph;
+    pointerGlyph.ImageHandle = GMvResourceHandle(byPointer.GetPtr());
+    indexGlyph.ImageHandle = GMvResourceHandle(2);
+    unboundGlyph.ImageHandle = GMvResourceHandle(9);
+    EXPECT_EQ(pointerGlyph.GetImageInfo(nullptr), info.GetPtr());
+    EXPECT_EQ(indexGlyph.GetImageInfo(&binding), info.GetPtr());
+    EXPECT_EQ(indexGlyph.GetImageInfo(nullptr), nullptr);
+    EXPECT_EQ(unboundGlyph.GetImageInfo(&binding), nullptr);
+    binding.Freeze();
+    EXPECT_EQ(indexGlyph.GetImageInfo(&binding), info.GetPtr());
+
+    GPtr<GMvTextureGlyphData> data = GPtr<GMvTextureGlyphData>::Adopt(new GMvTextureGlyphData);
+    data->AddTexture(0x60001, GMvResourceHandle(2));
+    data->AddTexture(0x60002, byPointer.GetPtr());
+    data->AddTexture(0x60003, GMvResourceHandle(9));
+    struct Seen : GMvTextureGlyphData::TexturesVisitor {
+        std::map<uint32_t, GMvImageResource*> images;
+        void Visit(uint32_t id, GMvImageResource* image) override { images[id] = image; }
+    } seen;
+    data->VisitTextures(&seen, &binding);
+    EXPECT_EQ(seen.images.size(), 3u);
+    EXPECT_EQ(seen.images[0x60001], byIndex.GetPtr());
+    EXPECT_EQ(seen.images[0x60002], byPointer.GetPtr());
+    EXPECT_EQ(seen.images[0x60003], nullptr);
+    binding.Destroy();
 }
