@@ -65,14 +65,14 @@ public:
         ++Calls;
         LastName = name;
         LastFlags = flags;
-        if (DelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+        while (Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return Fail ? nullptr : new LetterFont(name, flags | 0x10, {{'H', 700}, {'x', 500}});
     }
     std::atomic<int> Calls{0};
     std::string LastName;
     unsigned LastFlags = 0;
     bool Fail = false;
-    int DelayMs = 0;
+    std::atomic<bool> Hold{false};  // the font is made once this is cleared
 };
 
 class RecordingHandler : public GMvFontResource::DisposeHandler {
@@ -145,13 +145,16 @@ TEST_F(FontResourceTest, ThreadsAskingAtOnceGetOneFontOrBothNull)
         SCOPED_TRACE(fail);
         GPtr<FakeProvider> provider = GPtr<FakeProvider>::Adopt(new FakeProvider);
         provider->Fail = fail;
-        provider->DelayMs = 50;
+        provider->Hold = true;
         GMvFontResource* got[2] = {nullptr, nullptr};
+        auto ask = [&](int i) { got[i] = GMvFontResource::CreateFontResource("Shared", 0, provider.GetPtr(), Weak()); };
         std::thread t[2];
-        for (int i = 0; i < 2; ++i)
-            t[i] = std::thread([&, i] {
-                got[i] = GMvFontResource::CreateFontResource("Shared", 0, provider.GetPtr(), Weak());
-            });
+        // The second asks while the first is making the font.
+        t[0] = std::thread(ask, 0);
+        while (provider->Calls.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        t[1] = std::thread(ask, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        provider->Hold = false;
         for (auto& th : t) th.join();
         EXPECT_EQ(provider->Calls.load(), 1);
         EXPECT_EQ(got[0], got[1]);
