@@ -39,28 +39,35 @@ drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kerne
 drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style)
+drask_layer(movieplayer_fonts   movieplayer/fonts   foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_display
+                                                    movieplayer_style movieplayer_shape)
+drask_layer(movieplayer_binding movieplayer/binding foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_vector movieplayer_display
+                                                    movieplayer_style movieplayer_shape movieplayer_fonts)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector)
-drask_layer(movieplayer_fonts   movieplayer/fonts   foundation movieplayer_kernel)
 drask_layer(movieplayer_services movieplayer/services foundation movieplayer_kernel)
 drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel)
 drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
-                                                    movieplayer_sound movieplayer_script movieplayer_fonts
-                                                    movieplayer_services movieplayer_textlayout)
+                                                    movieplayer_fonts movieplayer_binding movieplayer_sound
+                                                    movieplayer_script movieplayer_services movieplayer_textlayout)
 drask_layer(movieplayer_audio   movieplayer/audio   foundation platform movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
-                                                    movieplayer_sound movieplayer_script movieplayer_movie)
+                                                    movieplayer_binding movieplayer_sound movieplayer_script
+                                                    movieplayer_movie)
 drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
-                                                    movieplayer_style movieplayer_shape movieplayer_audio)
+                                                    movieplayer_style movieplayer_shape movieplayer_fonts
+                                                    movieplayer_binding movieplayer_audio)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape
-                                                    movieplayer_tags movieplayer_sound movieplayer_audio movieplayer_script
-                                                    movieplayer_fonts movieplayer_services movieplayer_textlayout
-                                                    movieplayer_movie)
+                                                    movieplayer_fonts movieplayer_binding movieplayer_tags movieplayer_sound
+                                                    movieplayer_audio movieplayer_script movieplayer_services
+                                                    movieplayer_textlayout movieplayer_movie)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(ui_text             ui/text             foundation)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers

@@ -4,8 +4,8 @@
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
-#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, sound_tags_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz
-#        and script_string_fuzz
+#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, sound_tags_fuzz, sound_stream_fuzz, anim_fuzz,
+#        drfx_fuzz and script_string_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -38,10 +38,21 @@ for t in gzlib_file gimage_dds gimage_tga gimage_png gimage_jpeg; do
 done
 # The movie stream reader sits on the renderer contract and the kernel.
 # The loader writes its game log through the foundation's log.
-for t in movie_stream movie_load movie_image_tags; do
-  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp \
-    "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/${t}_fuzz"
+clang++ "${flags[@]}" "$root/fuzz/movie_stream_fuzz.cpp" "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp \
+  "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/movie_stream_fuzz"
+# Whole movies are bound: the binding, the fonts it binds and the shapes below them.
+binding=("$root"/movieplayer/binding/*.cpp "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp
+         "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp)
+for t in movie_load movie_image_tags; do
+  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "${binding[@]}" "$root"/movieplayer/loader/*.cpp \
+    "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+    -o "$out/${t}_fuzz"
 done
+# Font tags sit on the fonts, the shapes and everything below them.
+clang++ "${flags[@]}" "$root/fuzz/font_tag_fuzz.cpp" "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \
+  "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
+  "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+  -o "$out/font_tag_fuzz"
 # Style records sit on the loader, the vector geometry and the style library.
 clang++ "${flags[@]}" "$root/fuzz/style_record_fuzz.cpp" "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp \
   "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" \
@@ -55,7 +66,8 @@ clang++ "${flags[@]}" "$root/fuzz/shape_record_fuzz.cpp" "$root"/movieplayer/sha
 movie_audio=("$root"/movieplayer/audio/*.cpp "$root"/movieplayer/script/*.cpp "$root"/movieplayer/sound/sound_data.cpp
              "$root"/movieplayer/sound/sound_info.cpp)
 for t in movie_tags sound_tags; do
-  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/shape/*.cpp \
+  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/binding/*.cpp \
+    "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \
     "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
     "${movie_audio[@]}" "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" \
     "${libs[@]}" -o "$out/${t}_fuzz"

@@ -12,11 +12,14 @@
 
 #include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
+#include "movieplayer/binding/font_resource_creator.h"
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/loader/bitmap_tags.h"
-#include "movieplayer/loader/export_tags.h"
-#include "movieplayer/loader/font.h"
-#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/binding/export_tags.h"
+#include "tests/movieplayer/binding/fake_font.h"
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/fonts/texture_glyph.h"
+#include "movieplayer/binding/font_texture_tag.h"
 #include "movieplayer/loader/image_tags.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_creators.h"
@@ -32,8 +35,8 @@ void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)
 {
     const uint16_t id = p->GetStream()->ReadU16();
     const uint16_t glyphs = p->GetStream()->ReadU8();
-    GMvFont* font = new GMvFont("f", 0, glyphs, glyphs > 0);
-    p->AddFontDataResource(id, font);
+    GMvFont* font = new FakeFont("f", 0, glyphs, glyphs > 0);
+    p->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "tools/movie_writer.h"
 

@@ -7,7 +7,7 @@
 #include "movieplayer/loader/binding.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/load_process.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "movieplayer/loader/binding.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/audio/adpcm.h"

@@ -10,6 +10,7 @@
 
 class GMvResourceBinding;
 class GMvMovieDefImpl;
+class GMvMovieDataDef;
 
 // A resource and the binding in which its own sub-resources are looked up.
 struct GMvResourceBindData {
@@ -45,6 +46,9 @@ public:
     // Cleared when the owner goes, while a binding thread may still read it.
     void SetOwnerDefImpl(GMvMovieDefImpl* owner) { pOwnerDefImpl.store(owner, std::memory_order_release); }
     GMvMovieDefImpl* GetOwnerDefImpl() const { return pOwnerDefImpl.load(std::memory_order_acquire); }
+    // The owner's movie data, set and cleared with the owner.
+    void SetOwnerDataDef(GMvMovieDataDef* dataDef) { pOwnerDataDef.store(dataDef, std::memory_order_release); }
+    GMvMovieDataDef* GetOwnerDataDef() const { return pOwnerDataDef.load(std::memory_order_acquire); }
     GMemoryHeap* GetHeap() const { return pHeap; }
 
 private:
@@ -54,4 +58,5 @@ private:
     GLock ResourceLock;
     std::atomic<bool> Frozen{false};
     std::atomic<GMvMovieDefImpl*> pOwnerDefImpl{nullptr};
+    std::atomic<GMvMovieDataDef*> pOwnerDataDef{nullptr};
 };

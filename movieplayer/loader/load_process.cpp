@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "movieplayer/loader/font.h"
-#include "movieplayer/loader/movie_def.h"
 #include "movieplayer/loader/movie_def_key.h"
 #include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/loader/resource_lib.h"
@@ -306,14 +304,13 @@ GMvResourceHandle GMvLoadProcess::AddDataResource(uint32_t id, const GMvResource
     return handle;
 }
 
-GMvResourceHandle GMvLoadProcess::AddFontDataResource(uint32_t id, GMvFont* font)
+GMvResourceHandle GMvLoadProcess::AddFontDataResource(uint32_t id, const GMvResourceData& fontData)
 {
-    GMvResourceHandle handle = AddDataResource(id, GMvResourceData(&GMvFontResourceCreator::Instance, font));
+    GMvResourceHandle handle = AddDataResource(id, fontData);
     GMvFontDataUseNode* node = GMvDataAllocNew<GMvFontDataUseNode>(GetAllocator());
-    if (!node || !font) return handle;
+    if (!node || !fontData.GetPayload()) return handle;
     node->Id = id;
-    node->pFontData = font;
-    font->AddRef();
+    node->FontData = fontData;
     node->BindIndex = handle.GetBindIndex();
     pLoadData->GetBindData().Fonts.Append(node);
     if (!pFrameFirstFont) pFrameFirstFont = node;
@@ -344,7 +341,7 @@ void GMvLoadProcess::AddImageResource(uint32_t id, GImage* image)
     if (resource) pLoadData->AddResource(id, resource.GetPtr());
 }
 
-void GMvLoadProcess::SetBindProcess(GMvMovieBindProcess* binder)
+void GMvLoadProcess::SetBindProcess(GMvFrameBinder* binder)
 {
     pBindProcess = binder;
 }

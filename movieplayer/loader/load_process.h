@@ -16,7 +16,6 @@
 #include "movieplayer/loader/zlib_support.h"
 
 class GMvResourceWeakLib;
-class GMvMovieBindProcess;
 class GMvMovieDefImpl;
 class GMvFont;
 
@@ -114,8 +113,9 @@ public:
     GPtr<GMvLoaderImpl> pLoaderImpl;
     std::string RelativePath;
     bool DeferTextures = false;
-    // Movies whose fonts may stand in for this load's fonts (glyph movies).
-    std::vector<GPtr<GMvMovieDefImpl>> FontSourceMovies;
+    // Movies (movie definitions) whose fonts may stand in for this load's
+    // fonts (glyph movies).
+    std::vector<GPtr<GMvResource>> FontSourceMovies;
 };
 
 // A task of a load: keeps the load states and is registered with their
@@ -130,6 +130,19 @@ protected:
     GPtr<GMvLoadStates> pLoadStates;
 };
 
+// The binding that follows a load frame by frame. The bind process above the
+// loader is one; the load hands it each frame it finishes.
+class GMvFrameBinder : public GMvLoaderTask {
+public:
+    using GMvLoaderTask::GMvLoaderTask;
+    // Binds one frame; the stage after it (1 while frames remain).
+    virtual unsigned BindNextFrame() = 0;
+    // The binding's whole bind state, when the process still has one.
+    virtual void SetBindState(unsigned state) = 0;
+    // Binding has started and not ended.
+    virtual bool IsInProgress() const = 0;
+};
+
 // The reading of one movie file into its data definition.
 class GMvLoadProcess : public GMvLoaderTask, public GMvLogBase<GMvLoadProcess> {
 public:
@@ -141,7 +154,7 @@ public:
     bool BeginSWFLoading(GFile* file);
     void Execute() override;
     void OnAbandon(bool started) override;
-    void SetBindProcess(GMvMovieBindProcess* binder);
+    void SetBindProcess(GMvFrameBinder* binder);
 
     GMvStream* GetStream() { return pAltStream ? pAltStream : &ProcessInfo.TagStream; }
     void SetAltStream(GMvStream* stream) { pAltStream = stream; }
@@ -176,8 +189,9 @@ public:
 
     // Resources and imports of the frame being read.
     GMvResourceHandle AddDataResource(uint32_t id, const GMvResourceData& data);
-    // A font made at bind time (substituted or wrapped for the binding).
-    GMvResourceHandle AddFontDataResource(uint32_t id, GMvFont* font);
+    // A font definition, made a resource at bind time (substituted or wrapped
+    // for the binding); the data holds the font and its creator.
+    GMvResourceHandle AddFontDataResource(uint32_t id, const GMvResourceData& fontData);
     // A bitmap of the file (null registers an empty entry): converted now
     // when a load-time image creator is installed, else at bind time.
     void AddImageResource(uint32_t id, GImage* image);
@@ -193,7 +207,7 @@ private:
     static void ResetTagArray(std::vector<GASExecuteTag*>& tags);
 
     uint32_t ParseOptions = 0;
-    GPtr<GMvMovieBindProcess> pBindProcess;
+    GPtr<GMvFrameBinder> pBindProcess;
     GPtr<GMvMovieDataDef::LoadTaskData> pLoadData;
     GPtr<GMvMovieDataDef> pDataDef;
     GMvSWFProcessInfo ProcessInfo;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "movieplayer/loader/font.h"
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/load_process.h"
@@ -152,7 +151,6 @@ GMvMovieDataDef::LoadTaskData::~LoadTaskData()
     }
     for (GMvFontDataUseNode* p = BindData.Fonts.First(); p;) {
         GMvFontDataUseNode* next = p->pNext.load(std::memory_order_relaxed);
-        if (p->pFontData) p->pFontData->Release();
         p->~GMvFontDataUseNode();
         p = next;
     }
@@ -245,7 +243,7 @@ bool GMvMovieDataDef::LoadTaskData::GetResourceHandle(GMvResourceHandle* handle,
 GMvFont* GMvMovieDataDef::LoadTaskData::GetFontData(uint32_t id) const
 {
     for (GMvFontDataUseNode* p = BindData.Fonts.First(); p; p = p->pNext.load(std::memory_order_acquire))
-        if (p->Id == id) return p->pFontData;
+        if (p->Id == id) return p->GetFont();
     return nullptr;
 }
 

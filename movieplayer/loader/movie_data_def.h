@@ -18,7 +18,7 @@
 
 class GMvLoadStates;
 class GMvLoadProcess;
-class GMvMovieBindProcess;
+class GMvFrameBinder;
 class GMvMovieDataDef;
 class GMvFileOpenerBase;
 class GMvImageCreator;
@@ -153,12 +153,15 @@ struct GMvResourceDataNode {
     std::atomic<GMvResourceDataNode*> pNext{nullptr};
 };
 
-// A font definition of the file (held).
+// A font definition of the file, held as the data its resource is made from
+// (the font itself, counted through its creator).
 struct GMvFontDataUseNode {
     uint32_t Id = 0;
-    GMvFont* pFontData = nullptr;
+    GMvResourceData FontData;
     int BindIndex = -1;
     std::atomic<GMvFontDataUseNode*> pNext{nullptr};
+
+    GMvFont* GetFont() const { return static_cast<GMvFont*>(FontData.GetPayload()); }
 };
 
 // What one committed frame added, handed from the loading thread to binding.
@@ -332,7 +335,7 @@ public:
                                    unsigned height = 0);
 
         // The tag read loop and the frame commit.
-        void Read(GMvLoadProcess* process, GMvMovieBindProcess* bindProcess);
+        void Read(GMvLoadProcess* process, GMvFrameBinder* bindProcess);
         bool FinishLoadingFrame(GMvLoadProcess* process, bool last);
 
         // The frame records committed so far, oldest first.

@@ -1,9 +1,9 @@
 // The tag read loop of a movie data definition and its frame commit.
 #include <algorithm>
 
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/loader/load_process.h"
 
-void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvMovieBindProcess* bindProcess)
+void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder* bindProcess)
 {
     GMvStream* stream = process->GetStream();
     const GMvSWFProcessInfo& info = process->GetProcessInfo();

@@ -4,8 +4,7 @@
 
 #include "movieplayer/kernel/gjpeg.h"
 #include "movieplayer/kernel/gstring.h"
-#include "movieplayer/loader/font.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/loader/binding.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/renderer/image_info.h"
 #include "movieplayer/renderer/render_config.h"
@@ -90,7 +89,6 @@ GImage* GMvImageCreator::LoadBuiltinImage(GFile* file, int fileFormat, uint32_t 
 GMvImageResourceCreator GMvImageResourceCreator::Instance;
 GMvSubImageResourceCreator GMvSubImageResourceCreator::Instance;
 GMvImageFileResourceCreator GMvImageFileResourceCreator::Instance;
-GMvFontResourceCreator GMvFontResourceCreator::Instance;
 
 namespace {
 
@@ -136,9 +134,9 @@ bool GMvSubImageResourceCreator::CreateResource(void* data, void* bindDataPtr, G
     auto* info = static_cast<GMvSubImageResourceInfo*>(data);
     GPtr<GMvResource> base = info->BaseResource;
     if (!base && bindData->pBinding) {
-        GMvMovieDefImpl* owner = bindData->pBinding->GetOwnerDefImpl();
+        GMvMovieDataDef* owner = bindData->pBinding->GetOwnerDataDef();
         GMvResourceHandle handle;
-        if (owner && owner->GetDataDef()->GetLoadTaskData()->GetResourceHandle(&handle, info->BaseId)) {
+        if (owner && owner->GetLoadTaskData()->GetResourceHandle(&handle, info->BaseId)) {
             GMvResourceBindData found;
             if (handle.IsIndex())
                 bindData->pBinding->GetResourceData(&found, unsigned(handle.GetBindIndex()));
@@ -226,35 +224,6 @@ bool GMvImageFileResourceCreator::CreateResource(void* data, void* bindDataPtr, 
     return false;
 }
 
-bool GMvFontResourceCreator::CreateResource(void* data, void* bindDataPtr, GMvLoadStates* states, GMemoryHeap* heap)
-{
-    auto* bindData = static_cast<GMvResourceBindData*>(bindDataPtr);
-    auto* font = static_cast<GMvFont*>(data);
-    for (const GPtr<GMvMovieDefImpl>& movie : states->FontSourceMovies) {
-        if (!movie) continue;
-        GMvMovieDataDef::LoadTaskData* src = movie->GetDataDef()->GetLoadTaskData();
-        for (GMvFontDataUseNode* f = src->GetBindData().Fonts.First(); f;
-             f = f->pNext.load(std::memory_order_acquire)) {
-            GMvFont* candidate = f->pFontData;
-            if (!candidate || candidate->GetGlyphShapeCount() == 0) continue;
-            const uint32_t mask = (candidate->GetFontFlags() & 0x300) ? 0x303u : 0x3u;
-            if ((font->GetFontFlags() & mask) != (candidate->GetFontFlags() & 0x303) ||
-                GString::CompareNoCase(font->GetName(), candidate->GetName()) != 0)
-                continue;
-            GMvResourceBindData bound;
-            if (f->BindIndex >= 0)
-                movie->GetBindData()->GetResourceBinding().GetResourceData(&bound, unsigned(f->BindIndex));
-            bindData->pResource = bound.pResource;
-            return bindData->pResource.GetPtr() != nullptr;
-        }
-    }
-    if (!font->HasVectorOrRasterGlyphs() && font->GetName()[0])
-        font->SetFontFlags(font->GetFontFlags() | GMvFont::FF_NotResolved);
-    if (!bindData->pResource)
-        bindData->pResource = GPtr<GMvResource>::Adopt(new (heap) GMvFontResource(font, bindData->pBinding));
-    return bindData->pResource.GetPtr() != nullptr;
-}
-
 GMvResourceData GMvCreateImageResourceData(GImage* image)
 {
     return image ? GMvResourceData(&GMvImageResourceCreator::Instance, image) : GMvResourceData();
@@ -268,58 +237,6 @@ GMvResourceData GMvCreateSubImageResourceData(GMvSubImageResourceInfo* info)
 GMvResourceData GMvCreateImageFileResourceData(GMvImageFileInfo* info)
 {
     return info ? GMvResourceData(&GMvImageFileResourceCreator::Instance, info) : GMvResourceData();
-}
-
-// GMvMovieImageLoadTask
-
-GMvMovieImageLoadTask::GMvMovieImageLoadTask(GMvMovieDefImpl* defImpl, GMvLoadStates* loadStates, GFile* file,
-                                             int fileFormat)
-    : GMvLoaderTask(loadStates, Id_MovieImageLoad), pDefImpl(defImpl), pFile(file), FileFormat(fileFormat)
-{
-}
-
-GMvMovieImageLoadTask::~GMvMovieImageLoadTask() = default;
-
-void GMvMovieImageLoadTask::Execute()
-{
-    GMvResourceWeakLib* lib = pLoadStates->GetWeakLib();
-    GMemoryHeap* heap = lib && lib->GetImageHeap() ? lib->GetImageHeap() : GMemory::pGlobalHeap;
-    GPtr<GImage> image = GPtr<GImage>::Adopt(
-        GMvImageCreator::LoadBuiltinImage(pFile.GetPtr(), FileFormat, 1, pLoadStates->GetLog(),
-                                          pLoadStates->pJpegSupport.GetPtr(), pLoadStates->pPNGSupport.GetPtr(), heap));
-    GMvMovieDefImpl::BindTaskData* bind = pDefImpl->GetBindData();
-    if (image) {
-        GMvImageCreator* creator = BindImageCreator(pLoadStates.GetPtr());
-        GPtr<GImageInfoBase> imageInfo;
-        if (creator) {
-            GMvImageCreateInfo info;
-            info.Kind = GMvImageCreateInfo::Create_Image;
-            info.pImage = image.GetPtr();
-            info.pRenderConfig = static_cast<GMvRenderConfig*>(pLoadStates->pRenderConfig.GetPtr());
-            info.pHeap = heap;
-            info.Threaded = pLoadStates->IsThreadedLoading();
-            imageInfo = GPtr<GImageInfoBase>::Adopt(creator->CreateImage(info));
-        }
-        if (imageInfo)
-            pImageResource =
-                GPtr<GMvImageResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), GMvResourceKey(), 1));
-    }
-    if (pImageResource) {
-        GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
-        const int64_t length = pFile ? pFile->LGetLength() : 0;
-        data->InitImageFileMovieDef(length > 0 && length <= 0xFFFFFFFF ? uint32_t(length) : 0, pImageResource.GetPtr(),
-                                    true, image->Width, image->Height);
-        bind->UpdateBindingFrame(data->GetLoadingFrame(), data->GetHeader().FileLength);
-        bind->SetBindState(GMvMovieDefImpl::BS_Finished | GMvMovieDefImpl::BSF_Frame1Loaded |
-                           GMvMovieDefImpl::BSF_LastFrameLoaded);
-    } else {
-        // Nothing more will be read: waiters for the load see the failure.
-        GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
-        data->UpdateLoadState(0, GMvMovieDataDef::LS_LoadError);
-        data->SetLoadFinished();
-        bind->SetBindState(GMvMovieDefImpl::BS_Error);
-    }
-    bind->SetBindFinished();
 }
 
 // Host images

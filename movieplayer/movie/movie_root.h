@@ -11,7 +11,7 @@
 
 #include "movieplayer/display/sprite.h"
 #include "movieplayer/kernel/gcolor.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
 #include "movieplayer/renderer/renderer.h"
 #include "movieplayer/script/as_string.h"

@@ -1,6 +1,7 @@
 // Loaders of the character definition tags: each reads the id, makes the
 // definition and leaves the body to the definition's own reader.
-#include "movieplayer/loader/font.h"
+#include "movieplayer/binding/font_resource_creator.h"
+#include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/morph.h"
@@ -109,7 +110,7 @@ void GMv_DefineFontLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
     }
     if (!font) font = new (heap) GMvFontData();
     font->Read(process, tagInfo);
-    process->AddFontDataResource(id, font);
+    process->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }
 

@@ -1,8 +1,8 @@
 // The movie's tag tables: the loader's table layout with the loaders of
 // this library in their slots.
 #include "movieplayer/loader/bitmap_tags.h"
-#include "movieplayer/loader/export_tags.h"
-#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/binding/export_tags.h"
+#include "movieplayer/binding/font_texture_tag.h"
 #include "movieplayer/loader/image_tags.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/tags/tag_loaders.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "movieplayer/loader/binding.h"
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_fixture.h"
 
 using moviefixture::MemOpener;
 

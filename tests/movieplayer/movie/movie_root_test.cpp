@@ -9,7 +9,7 @@
 #include "movieplayer/display/event.h"
 #include "movieplayer/fonts/font_manager_states.h"
 #include "movieplayer/kernel/float_convert.h"
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/loader/movie_states.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_object.h"

@@ -1,11 +1,12 @@
 #include <typeinfo>
 
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/morph.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/style/mesh_set.h"
 #include "movieplayer/tags/tag_test_fixture.h"
+#include "tools/movie_font_writer.h"
 
 using moviewriter::Signature;
 using moviewriter::Writer;
@@ -120,10 +121,54 @@ TEST_F(CharacterDefinitionTags, FontInfoFindsItsFontOrLogsOnce)
     Load(Movie(w));
     auto* font = dynamic_cast<GMvFontData*>(Data()->GetFontData(7));
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->FontInfoReads, 2u);
+    EXPECT_STREQ(font->GetName(), "A");
     EXPECT_EQ(Count(16, "GMv_DefineFontInfoLoader: can't find GMvFontResource w/ id 9\n"), 1u);
     EXPECT_EQ(Log->Entries.size(), 1u);
     EXPECT_EQ(Data()->GetFontData(9), nullptr);
+}
+
+TEST_F(CharacterDefinitionTags, FontTagsReadTheirBodiesAndInfoReplacesCodes)
+{
+    moviewriter::ShapeRecords r(1, 0, 2);
+    moviewriter::ShapeRecords::Change c;
+    c.move = std::make_pair(0, -14000);
+    c.fill1 = 1;
+    r.StyleChange(c);
+    r.Line(10000, 0);
+    r.Line(0, 14000);
+    moviewriter::Font2 f;
+    f.id = 7;
+    f.name = "Serif";
+    f.hasLayout = true;
+    f.bold = true;
+    f.glyphs = {r.End()};
+    f.codes = {'Q'};
+    f.advances = {12000};
+    f.bounds = {{0, 0, 0, 0}};
+    moviewriter::FontInfo info;
+    info.id = 7;
+    info.name = "Serif";
+    info.codes = {'R'};
+    Writer w;
+    w.Tag(75, moviewriter::DefineFont2Body(f), true);
+    f.id = 8;
+    w.Tag(48, moviewriter::DefineFont2Body(f), true);
+    w.Tag(62, moviewriter::DefineFontInfoBody(62, info));
+    Load(Movie(w));
+    auto* font3 = dynamic_cast<GMvFontData*>(Data()->GetFontData(7));
+    auto* font2 = dynamic_cast<GMvFontData*>(Data()->GetFontData(8));
+    ASSERT_NE(font3, nullptr);
+    ASSERT_NE(font2, nullptr);
+    EXPECT_EQ(font2->GetGlyphIndex('Q'), 0u);
+    EXPECT_FLOAT_EQ(font2->GetAdvance(0), 12000.0f);
+    EXPECT_FLOAT_EQ(font3->GetAdvance(0), 600.0f);
+    EXPECT_FLOAT_EQ(font3->GetGlyphHeight(0), 700.0f);
+    // The information tag replaced the codes and cleared the bold flag.
+    EXPECT_EQ(font3->GetGlyphIndex('Q'), GMvFont::InvalidGlyph);
+    EXPECT_EQ(font3->GetGlyphIndex('R'), 0u);
+    EXPECT_EQ(font3->GetFontFlags() & 0x2, 0u);
+    EXPECT_STREQ(font3->GetName(), "Serif");
+    EXPECT_TRUE(Log->Entries.empty());
 }
 
 TEST_F(CharacterDefinitionTags, MorphsButtonsAndSpritesRegisterUnderTheirIds)

@@ -1,7 +1,7 @@
 // Sounds of a bound movie played by id and by export name.
 #include "movieplayer/audio/sound_style.h"
-#include "movieplayer/loader/movie_def.h"
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "tests/movieplayer/audio/sound_play_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "movieplayer/loader/bitmap_tags.h"
-#include "movieplayer/loader/export_tags.h"
-#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/binding/export_tags.h"
+#include "movieplayer/binding/font_texture_tag.h"
 #include "movieplayer/loader/image_tags.h"
 #include "movieplayer/tags/tag_test_fixture.h"
 

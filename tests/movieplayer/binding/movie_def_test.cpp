@@ -2,7 +2,7 @@
 #include <set>
 #include <thread>
 
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_fixture.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;

@@ -1,4 +1,4 @@
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,9 @@
 
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_data.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/fonts/font_lib.h"
 #include "movieplayer/loader/movie_def_key.h"
 
 namespace {
@@ -63,6 +65,7 @@ GMvMovieDefImpl::BindTaskData::BindTaskData(GMemoryHeap* heap, GMvMovieDataDef* 
     : pHeap(heap), pDataDef(dataDef), pOwner(owner), LoadFlags(loadFlags), ResourceBinding(heap)
 {
     ResourceBinding.SetOwnerDefImpl(owner);
+    ResourceBinding.SetOwnerDataDef(owner ? dataDef : nullptr);
     pBindUpdate = GPtr<GMvLoadUpdateSync>::Adopt(new GMvLoadUpdateSync());
     if (fullyLoaded && dataDef) {
         FramesBound.store(dataDef->GetLoadingFrame(), std::memory_order_release);
@@ -193,6 +196,7 @@ void GMvMovieDefImpl::BindTaskData::AddResourceImportMovie(GMvMovieDefImpl* movi
 void GMvMovieDefImpl::BindTaskData::OnMovieDefRelease()
 {
     ResourceBinding.SetOwnerDefImpl(nullptr);
+    ResourceBinding.SetOwnerDataDef(nullptr);
     {
         GLock::Locker lock(&ImportLock);
         pOwner = nullptr;
@@ -232,14 +236,14 @@ bool GMvMovieDefImpl::BindTaskData::ResolveImport(GMvImportData* import, GMvMovi
     GMvMovieDataDef::LoadTaskData* own = pDataDef->GetLoadTaskData();
     GMvMovieDataDef::LoadTaskData* src = source->GetDataDef()->GetLoadTaskData();
     for (GMvFontDataUseNode* f = own->GetBindData().Fonts.First(); f; f = f->pNext.load(std::memory_order_acquire)) {
-        if (!f->pFontData || (!glyphImport && f->pFontData->GetGlyphShapeCount() != 0)) continue;
+        if (!f->GetFont() || (!glyphImport && f->GetFont()->GetGlyphShapeCount() != 0)) continue;
         for (GMvFontDataUseNode* s = src->GetBindData().Fonts.First(); s;
              s = s->pNext.load(std::memory_order_acquire)) {
-            GMvFont* sf = s->pFontData;
+            GMvFont* sf = s->GetFont();
             if (!sf || sf->GetGlyphShapeCount() == 0) continue;
             const uint32_t sflags = sf->GetFontFlags() & 0x303;
             const uint32_t m = (sflags & 0x300) ? 0x303u : 0x3u;
-            if ((f->pFontData->GetFontFlags() & m) != sflags || !EqualNoCase(sf->GetName(), f->pFontData->GetName()))
+            if ((f->GetFont()->GetFontFlags() & m) != sflags || !EqualNoCase(sf->GetName(), f->GetFont()->GetName()))
                 continue;
             GMvResourceBindData bound;
             source->GetBindData()->GetResourceBinding().GetResourceData(&bound, unsigned(s->BindIndex));
@@ -474,7 +478,7 @@ GMvFontResource* GMvMovieDefImpl::GetFontResource(const char* name, uint32_t fon
     };
 
     for (GMvFontDataUseNode* f = data->GetBindData().Fonts.First(); f; f = f->pNext.load(std::memory_order_acquire)) {
-        GMvFont* font = f->pFontData;
+        GMvFont* font = f->GetFont();
         if (!font || !FontFlagsMatch(font->GetFontFlags(), fontFlags) || !EqualNoCase(font->GetName(), name)) continue;
         GMvResourceBindData bound;
         if (f->BindIndex >= 0) binding.GetResourceData(&bound, unsigned(f->BindIndex));

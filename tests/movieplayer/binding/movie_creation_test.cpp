@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_fixture.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;

@@ -12,9 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "movieplayer/loader/font.h"
+#include "movieplayer/binding/font_resource_creator.h"
+#include "movieplayer/fonts/font_data.h"
+#include "movieplayer/binding/fake_font.h"
+#include "movieplayer/fonts/font_lib.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/fonts/glyph_packer.h"
 #include "movieplayer/loader/load_fixture.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/movie_info.h"
 #include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/renderer/null_renderer.h"
@@ -146,8 +151,8 @@ inline void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)
     s->ReadString(&name);
     const uint16_t flags = s->ReadU16();
     const uint16_t glyphs = s->ReadU16();
-    GMvFont* font = new GMvFont(name.ToCStr(), flags, glyphs, glyphs > 0);
-    p->AddFontDataResource(id, font);
+    GMvFont* font = new FakeFont(name.ToCStr(), flags, glyphs, glyphs > 0);
+    p->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }
 

@@ -2,9 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/fonts/glyph_packer.h"
+#include "movieplayer/fonts/font_lib.h"
 #include "movieplayer/kernel/gstring.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/display/sprite.h"
 
 namespace {
@@ -18,7 +20,7 @@ bool EndsWithNoCase(const std::string& s, const char* tail, size_t tailLength)
 
 GMvMovieBindProcess::GMvMovieBindProcess(GMvLoadStates* loadStates, GMvMovieDefImpl* defImpl,
                                          GMvLoaderImpl::LoadStackItem* loadStack)
-    : GMvLoaderTask(loadStates, Id_MovieBind), pLoadStack(loadStack)
+    : GMvFrameBinder(loadStates, Id_MovieBind), pLoadStack(loadStack)
 {
     if (defImpl && defImpl->GetBindData()) {
         pBindData = defImpl->GetBindData();

@@ -1,9 +1,10 @@
-#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/binding/font_texture_tag.h"
 
 #include <cstring>
 #include <vector>
 
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/fonts/texture_glyph.h"
 #include "movieplayer/loader/image_tags.h"
 
 namespace {
@@ -79,7 +80,7 @@ void GMv_FontTextureInfoLoader(GMvLoadProcess* process, const GMvTagInfo& tagInf
             const unsigned texGlyphIndex = in->ReadU16();
             // Entries naming a record the tag does not hold, or a glyph the
             // font does not have, are skipped.
-            if (glyphData && texGlyphIndex < glyphs.size())
+            if (glyphData && texGlyphIndex < glyphs.size() && glyphIndex < font->GetGlyphShapeCount())
                 glyphData->AddTextureGlyph(glyphIndex, glyphs[texGlyphIndex]);
         }
     }

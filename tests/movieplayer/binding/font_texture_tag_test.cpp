@@ -1,6 +1,9 @@
-#include "movieplayer/loader/font_texture_tag.h"
+#include "movieplayer/binding/font_resource_creator.h"
+#include "movieplayer/binding/font_texture_tag.h"
 
-#include "movieplayer/loader/font.h"
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/binding/fake_font.h"
+#include "movieplayer/fonts/texture_glyph.h"
 #include "movieplayer/loader/tag_test_fixture.h"
 
 using namespace moviewriter;
@@ -12,8 +15,8 @@ void FontLoader(GMvLoadProcess* p, const GMvTagInfo&)
 {
     const uint16_t id = p->GetStream()->ReadU16();
     const uint16_t glyphs = p->GetStream()->ReadU16();
-    GMvFont* font = new GMvFont("f", 0, glyphs, glyphs > 0);
-    p->AddFontDataResource(id, font);
+    GMvFont* font = new FakeFont("f", 0, glyphs, glyphs > 0);
+    p->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }
 

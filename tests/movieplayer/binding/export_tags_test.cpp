@@ -1,7 +1,7 @@
-#include "movieplayer/loader/export_tags.h"
+#include "movieplayer/binding/export_tags.h"
 
 #include "movieplayer/loader/image_tags.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/tag_test_fixture.h"
 
 using namespace moviewriter;

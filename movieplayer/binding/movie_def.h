@@ -245,7 +245,7 @@ private:
 };
 
 // Binds a movie frame by frame: imports, deferred resources, fonts.
-class GMvMovieBindProcess : public GMvLoaderTask {
+class GMvMovieBindProcess : public GMvFrameBinder {
 public:
     GMvMovieBindProcess(GMvLoadStates* loadStates, GMvMovieDefImpl* defImpl,
                         GMvLoaderImpl::LoadStackItem* loadStack = nullptr);
@@ -253,13 +253,10 @@ public:
 
     void Execute() override;
     void OnAbandon(bool cancel) override;
-    // Binds one frame; the stage after it (1 while frames remain).
-    virtual unsigned BindNextFrame();
-    // The binding's whole bind state, when the process still has one.
-    virtual void SetBindState(unsigned state);
+    unsigned BindNextFrame() override;
+    void SetBindState(unsigned state) override;
     void FinishBinding();
-    // Binding has started and not ended.
-    bool IsInProgress() const
+    bool IsInProgress() const override
     {
         return pBindData &&
                (pBindData->GetBindState() & GMvMovieDefImpl::BS_StageMask) == GMvMovieDefImpl::BS_InProgress;

@@ -1,6 +1,5 @@
-#include "movieplayer/loader/export_tags.h"
-
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/export_tags.h"
+#include "movieplayer/binding/movie_def.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "movieplayer/loader/load_fixture.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 
 using moviewriter::MovieHeader;
 using moviewriter::Signature;

@@ -2,8 +2,9 @@
 #include <cmath>
 #include <string>
 
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/movie_info.h"
+#include "movieplayer/binding/movie_image_load_task.h"
 #include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/loader/resource_lib.h"
 

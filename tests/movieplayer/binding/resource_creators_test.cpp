@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_image_load_task.h"
+#include "movieplayer/binding/movie_fixture.h"
 
 using moviefixture::CountingRenderer;
 using moviefixture::MovieTest;
@@ -280,7 +281,7 @@ TEST_F(ResourceCreatorTest, FontCreatorMatchesStyleAndName)
     states->FontSourceMovies.emplace_back(glyphs.GetPtr());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Request));
-        GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(new GMvFont(c.Name, c.Request, 0, false));
+        GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(new FakeFont(c.Name, c.Request, 0, false));
         GMvResourceBindData data;
         ASSERT_TRUE(GMvFontResourceCreator::Instance.CreateResource(font.GetPtr(), &data, states.GetPtr(),
                                                                     GMemory::pGlobalHeap));

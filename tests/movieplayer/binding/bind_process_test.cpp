@@ -1,7 +1,7 @@
 #include <memory>
 #include <thread>
 
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/display/sprite.h"
 
 using moviefixture::MovieTest;

@@ -1,0 +1,67 @@
+#include "movieplayer/binding/movie_image_load_task.h"
+
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/loader/resource_creators.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/renderer/image_info.h"
+#include "movieplayer/renderer/render_config.h"
+
+namespace {
+
+GMvImageCreator* BindImageCreator(GMvLoadStates* states)
+{
+    return states && states->GetBindStates() ? states->GetBindStates()->GetImageCreator() : nullptr;
+}
+
+}  // namespace
+
+GMvMovieImageLoadTask::GMvMovieImageLoadTask(GMvMovieDefImpl* defImpl, GMvLoadStates* loadStates, GFile* file,
+                                             int fileFormat)
+    : GMvLoaderTask(loadStates, Id_MovieImageLoad), pDefImpl(defImpl), pFile(file), FileFormat(fileFormat)
+{
+}
+
+GMvMovieImageLoadTask::~GMvMovieImageLoadTask() = default;
+
+void GMvMovieImageLoadTask::Execute()
+{
+    GMvResourceWeakLib* lib = pLoadStates->GetWeakLib();
+    GMemoryHeap* heap = lib && lib->GetImageHeap() ? lib->GetImageHeap() : GMemory::pGlobalHeap;
+    GPtr<GImage> image = GPtr<GImage>::Adopt(
+        GMvImageCreator::LoadBuiltinImage(pFile.GetPtr(), FileFormat, 1, pLoadStates->GetLog(),
+                                          pLoadStates->pJpegSupport.GetPtr(), pLoadStates->pPNGSupport.GetPtr(), heap));
+    GMvMovieDefImpl::BindTaskData* bind = pDefImpl->GetBindData();
+    if (image) {
+        GMvImageCreator* creator = BindImageCreator(pLoadStates.GetPtr());
+        GPtr<GImageInfoBase> imageInfo;
+        if (creator) {
+            GMvImageCreateInfo info;
+            info.Kind = GMvImageCreateInfo::Create_Image;
+            info.pImage = image.GetPtr();
+            info.pRenderConfig = static_cast<GMvRenderConfig*>(pLoadStates->pRenderConfig.GetPtr());
+            info.pHeap = heap;
+            info.Threaded = pLoadStates->IsThreadedLoading();
+            imageInfo = GPtr<GImageInfoBase>::Adopt(creator->CreateImage(info));
+        }
+        if (imageInfo)
+            pImageResource =
+                GPtr<GMvImageResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), GMvResourceKey(), 1));
+    }
+    if (pImageResource) {
+        GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
+        const int64_t length = pFile ? pFile->LGetLength() : 0;
+        data->InitImageFileMovieDef(length > 0 && length <= 0xFFFFFFFF ? uint32_t(length) : 0, pImageResource.GetPtr(),
+                                    true, image->Width, image->Height);
+        bind->UpdateBindingFrame(data->GetLoadingFrame(), data->GetHeader().FileLength);
+        bind->SetBindState(GMvMovieDefImpl::BS_Finished | GMvMovieDefImpl::BSF_Frame1Loaded |
+                           GMvMovieDefImpl::BSF_LastFrameLoaded);
+    } else {
+        // Nothing more will be read: waiters for the load see the failure.
+        GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
+        data->UpdateLoadState(0, GMvMovieDataDef::LS_LoadError);
+        data->SetLoadFinished();
+        bind->SetBindState(GMvMovieDefImpl::BS_Error);
+    }
+    bind->SetBindFinished();
+}
+

@@ -1,0 +1,25 @@
+#pragma once
+
+// The task that loads an image file as a one-frame movie.
+
+#include "movieplayer/kernel/gfile.h"
+#include "movieplayer/loader/image_resource.h"
+#include "movieplayer/loader/load_process.h"
+
+class GMvMovieDefImpl;
+
+// Loads an image file into a one-frame movie.
+class GMvMovieImageLoadTask : public GMvLoaderTask {
+public:
+    GMvMovieImageLoadTask(GMvMovieDefImpl* defImpl, GMvLoadStates* loadStates, GFile* file, int fileFormat);
+    ~GMvMovieImageLoadTask() override;
+    void Execute() override;
+    void OnAbandon(bool) override {}
+    GMvImageResource* GetImageResource() const { return pImageResource.GetPtr(); }
+
+private:
+    GPtr<GMvMovieDefImpl> pDefImpl;  // a submitted task may outlive the caller's reference
+    GPtr<GFile> pFile;
+    int FileFormat;
+    GPtr<GMvImageResource> pImageResource;
+};
