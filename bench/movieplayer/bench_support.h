@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -12,6 +13,19 @@
 #include "movieplayer/kernel/gsystem.h"
 
 namespace bench {
+
+// A benchmark whose measured ratio misses its goal says so and makes the
+// program exit with status 1 once every benchmark has run.
+inline void CheckGoal(const char* what, double ratio, double goal)
+{
+    if (ratio <= goal) return;
+    std::fprintf(stderr, "GOAL MISSED: %s is %.3f, goal at most %.3f\n", what, ratio, goal);
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] { std::_Exit(1); });
+    }
+}
 
 // A host like the game's: 8 MiB units from the C heap, alignment not honoured.
 class GameLikeHost : public GSysAlloc {

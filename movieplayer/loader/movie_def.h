@@ -120,7 +120,8 @@ public:
         void SetBindState(unsigned state);
         // Replaces the stage, keeps the flag bits.
         void SetBindStage(unsigned stage, unsigned addFlags = 0);
-        // Waits while the stage is below 3 and none of flags is set.
+        // Waits while the stage is below 2 and none of flags is set; true
+        // when one of flags is set or the binding finished.
         bool WaitForBindStateFlags(unsigned flags);
         void UpdateBindingFrame(unsigned frames, unsigned bytesLoaded);
         unsigned IncrementFramesBound() { return FramesBound.fetch_add(1, std::memory_order_acq_rel) + 1; }
@@ -249,6 +250,9 @@ public:
     // The binding's whole bind state, when the process still has one.
     virtual void SetBindState(unsigned state);
     void FinishBinding();
+    // Steps a binding handed to the load process after the read has ended,
+    // until its stage is final.
+    void FinishAfterLoad();
     // Binding has started and not ended.
     bool IsInProgress() const
     {
@@ -259,8 +263,10 @@ public:
     GMvMovieDefImpl::BindTaskData* GetBindData() const { return pBindData.GetPtr(); }
 
 private:
-    unsigned EndBinding(unsigned stage);
+    unsigned EndBinding(unsigned stage, unsigned addFlags = 0);
     bool BindImport(GMvImportData* import);
+    // One error line naming the movie's file and the reason.
+    void LogFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     GMvFrameBindData* pLastFrame = nullptr;
     uint32_t ImageIdGenerator = 0x90000;

@@ -69,8 +69,15 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvMovieBindPr
         }
     }
 
-    if (process->HasFrameTags()) {
-        if (GetLoadingFrame() >= Header.FrameCount) {
+    // Tags after the last ShowFrame make one more frame; so do definitions
+    // alone when the header has room for them (a library movie of
+    // definitions and exports has no ShowFrame at all).
+    const bool roomForFrame = GetLoadingFrame() < Header.FrameCount;
+    if (process->HasFrameDefinitions() && !process->HasFrameTags() && !roomForFrame)
+        process->LogWarning("Warning: GMvLoader - \"%s\" has definitions after its last frame; they are not bound\n",
+                            GetFileURL());
+    if (process->HasFrameTags() || (process->HasFrameDefinitions() && roomForFrame)) {
+        if (!roomForFrame) {
             process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
                               unsigned(Header.FrameCount));
             process->CleanupFrameTags();
@@ -89,6 +96,8 @@ bool GMvMovieDataDef::LoadTaskData::FinishLoadingFrame(GMvLoadProcess* process, 
     GMvFrameBindData* record = process->CreateFrameBindData();
     GMutex::Locker lock(&pSync->Mutex);
     if (!record) {
+        process->LogError("Error: GMvLoader - \"%s\" has no memory for the record of frame %u\n", GetFileURL(),
+                          GetLoadingFrame());
         LoadState.store(LS_LoadError, std::memory_order_release);
         pSync->WaitCondition.NotifyAll();
         return false;
