@@ -1,4 +1,4 @@
-// CreateMovie of a large generated movie (600 frames, each a DefineShape of
+// CreateMovie of a large generated movie (2,000 frames, each a DefineShape of
 // three fills and 120 edges) through the movie's own tag loaders, from
 // memory: the
 // compressed file against the uncompressed one and against inflating its body
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kShapes = 600;
+constexpr int kShapes = 2000;
 constexpr int kEdges = 120;
 
 double Seconds(std::chrono::steady_clock::time_point since)

@@ -98,6 +98,11 @@ bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase*
         BodyEnd = length >= 8 ? length - 8 : 0;
         body = GPtr<GFile>::Adopt(zlibSupport->CreateZlibFile(file, BodyEnd));
         if (!body) return refuse("Error: GMvLoader - unable to read compressed SWF data\n");
+        // The tag stream reads a few hundred bytes at a time; inflating that
+        // little per call keeps zlib off its fast path, so the inflated bytes
+        // come through a read buffer.
+        GPtr<GFile> buffered = GPtr<GFile>::Adopt(new GBufferedFile(body.GetPtr()));
+        if (buffered && buffered->IsValid()) body = buffered;
     }
 
     TagStream.Initialize(body.GetPtr(), log, parseControl);

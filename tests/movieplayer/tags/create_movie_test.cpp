@@ -369,3 +369,80 @@ TEST_F(CreateMovieEnds, ImportsOfFailingMoviesEnd)
         }
     }
 }
+
+namespace {
+
+// Counts what a load asks of its file: every byte read and every length.
+class CountingFile : public NamedMemFile {
+public:
+    using NamedMemFile::NamedMemFile;
+    int32_t Read(uint8_t* b, int32_t n) override
+    {
+        const int32_t got = NamedMemFile::Read(b, n);
+        if (got > 0) BytesRead += got;
+        return got;
+    }
+    int64_t LGetLength() override
+    {
+        ++LengthCalls;
+        return NamedMemFile::LGetLength();
+    }
+    int32_t GetLength() override
+    {
+        ++LengthCalls;
+        return NamedMemFile::GetLength();
+    }
+    int64_t BytesRead = 0;
+    int LengthCalls = 0;
+};
+
+class CountingOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char* url, int, int) override
+    {
+        File = GPtr<CountingFile>::Adopt(new CountingFile(Data, url));
+        File->AddRef();
+        return File.GetPtr();
+    }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+    Bytes Data;
+    GPtr<CountingFile> File;
+};
+
+}  // namespace
+
+// Every shape's style arrays ask how many bytes their tag has left. Asking the
+// inflating file for its length inflated to the end and restarted: the load
+// read its compressed file once per shape. Now the file is read once and its
+// length is never asked (uncompressed: once, by the header).
+TEST_F(CreateMovieEnds, ACompressedLoadReadsItsFileOnce)
+{
+    Writer tags;
+    for (uint16_t id = 1; id <= 200; ++id) {
+        Shape(tags, id);
+        tags.ShowFrame();
+    }
+    tags.End();
+    const Bytes body = tags.Take();
+    for (Signature sig : {Signature::CMV, Signature::GMV}) {
+        SCOPED_TRACE(int(sig));
+        Writer copy;
+        copy.Raw(body);
+        GPtr<CountingOpener> opener = GPtr<CountingOpener>::Adopt(new CountingOpener);
+        opener->Data = File(sig, 200, copy);
+        Impl->SetState(GMvState_FileOpener, opener.GetPtr());
+        const std::string url = sig == Signature::CMV ? "ui/packed.gmv" : "ui/plain.gmv";
+        GPtr<GMvMovieDefImpl> movie = Load(url, GameFlags, "200 shapes");
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->GetBindState(), 0x302u);
+        EXPECT_EQ(movie->GetLoadingFrame(), 200u);
+        ASSERT_TRUE(opener->File);
+        // Detection reads the signature once more.
+        EXPECT_LE(opener->File->BytesRead, int64_t(opener->Data.size()) + 4);
+        EXPECT_LE(opener->File->LengthCalls, sig == Signature::CMV ? 0 : 1);
+    }
+}
