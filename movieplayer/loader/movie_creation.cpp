@@ -139,7 +139,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
     GPtr<GMvMovieBindProcess> bindProcess;
     GPtr<GMvLoadProcess> loadProcess;
     OpenedFile opened;
-    bool toRead = false, imageToLoad = false;
+    bool toRead = false, imageToLoad = false, earlyBindingMade = false;
 
     if (handle.GetState() == GMvResourceLib::BindHandle::RS_NeedsResolve) {
         GMvResourceLib::ResourceSlot* slot = handle.GetResourceSlot();
@@ -178,6 +178,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
                                    opened.DataType == GMvMovieDataDef::MT_Movie ? &bindProcess : nullptr, loadStack,
                                    memoryArena, &created));
             imageToLoad = opened.DataType == GMvMovieDataDef::MT_Image && created;
+            earlyBindingMade = created;
         }
         slot->Resolve(dataDef.GetPtr());
         toRead = true;
@@ -194,7 +195,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
     handle.Clear();
 
     const bool isMovie = opened.DataType == GMvMovieDataDef::MT_Movie;
-    bool bindingMadeHere = bool(defImpl);
+    bool bindingMadeHere = earlyBindingMade;
     if (!defImpl) {
         bool created = false;
         defImpl = GPtr<GMvMovieDefImpl>::Adopt(CreateMovieDefImpl(
