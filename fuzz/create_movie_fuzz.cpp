@@ -6,7 +6,7 @@
 // file "input.gmv". Every load returns (libFuzzer's time-out and the replay's
 // test time-out catch a hang) with a final bind state; a direct load that
 // fails or ends its binding in error writes exactly one error line naming
-// the file, and one that succeeds none.
+// the file, and one that succeeds at most one (a fault past its bound frames).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +35,14 @@ public:
     }
     int InputErrors = 0;
 };
+
+bool Contains(const uint8_t* data, size_t size, const char* text)
+{
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i + n <= size; ++i)
+        if (std::memcmp(data + i, text, n) == 0) return true;
+    return false;
+}
 
 class Opener : public GMvFileOpenerBase {
 public:
@@ -110,7 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CHECK(stage >= 2 && stage <= 4);
             if (flags & 1) CHECK(stage == 2 || (movie->GetBindState() & 0x200));
         }
-        if (!throughImport) CHECK(log->InputErrors == (stage == 2 ? 0 : 1));
+        // A bound movie may still have had a fault to report (more frames
+        // than its header declares, past the bound ones).
+        // (Not when the movie names files whose names hold its own: their
+        // lines would name it too.)
+        if (!throughImport && !Contains(data, size, "input.gmv"))
+            CHECK(stage == 2 ? log->InputErrors <= 1 : log->InputErrors == 1);
     }
     return 0;
 }

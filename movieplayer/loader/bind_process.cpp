@@ -57,6 +57,10 @@ void GMvMovieBindProcess::FinishAfterLoad()
 
 void GMvMovieBindProcess::LogFailure(const char* format, ...)
 {
+    // One line a file: a read that failed has written it already.
+    if (ReportedFailure || (pDataDef && pDataDef->GetLoadTaskData()->GetLoadState() == GMvMovieDataDef::LS_LoadError))
+        return;
+    ReportedFailure = true;
     GMvLog* log = pLoadStates ? pLoadStates->GetLog() : nullptr;
     if (!log) return;
     va_list args;
@@ -129,11 +133,10 @@ unsigned GMvMovieBindProcess::BindNextFrame()
         if (loadData->GetLoadState() == GMvMovieDataDef::LS_LoadFinished &&
             loadData->GetLoadingFrame() >= pDataDef->GetFrameCount())
             return EndBinding(GMvMovieDefImpl::BS_Finished, GMvMovieDefImpl::BSF_LastFrameLoaded);
-        // A failed read has logged its own line; a read that finished short
-        // of its header's frames is this binding's failure to report.
-        if (loadData->GetLoadState() != GMvMovieDataDef::LS_LoadError)
-            LogFailure("holds %u of the %u frames its header declares", loadData->GetLoadingFrame(),
-                       pDataDef->GetFrameCount());
+        // A read that finished short of its header's frames is this
+        // binding's failure to report (a failed read has reported itself).
+        LogFailure("holds %u of the %u frames its header declares", loadData->GetLoadingFrame(),
+                   pDataDef->GetFrameCount());
         return EndBinding(GMvMovieDefImpl::BS_Error);
     }
     pLastFrame = frame;

@@ -261,6 +261,8 @@ public:
     }
 
     GMvMovieDefImpl::BindTaskData* GetBindData() const { return pBindData.GetPtr(); }
+    // This binding has failed and written the file's one failure line.
+    bool HasReportedFailure() const { return ReportedFailure; }
 
 private:
     unsigned EndBinding(unsigned stage, unsigned addFlags = 0);
@@ -274,6 +276,7 @@ private:
     GMvMovieDataDef* pDataDef = nullptr;
     bool GMVImportSubstitution = false;
     GMvLoaderImpl::LoadStackItem* pLoadStack;
+    bool ReportedFailure = false;
 };
 
 // Told of every import a binding loads (state type 15).

@@ -41,8 +41,9 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvMovieBindPr
             ++TagCount;
             // A frame beyond the header's count has no slot: the file is bad.
             if (GetLoadingFrame() >= Header.FrameCount) {
-                process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
-                                  unsigned(Header.FrameCount));
+                if (!bindProcess || !bindProcess->HasReportedFailure())
+                    process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n",
+                                      GetFileURL(), unsigned(Header.FrameCount));
                 process->CleanupFrameTags();
                 UpdateLoadState(GetLoadingFrame(), LS_LoadError);
                 return;
@@ -78,8 +79,10 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvMovieBindPr
                             GetFileURL());
     if (process->HasFrameTags() || (process->HasFrameDefinitions() && roomForFrame)) {
         if (!roomForFrame) {
-            process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
-                              unsigned(Header.FrameCount));
+            // A binding that failed on an earlier frame has given this file's line.
+            if (!bindProcess || !bindProcess->HasReportedFailure())
+                process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
+                                  unsigned(Header.FrameCount));
             process->CleanupFrameTags();
             UpdateLoadState(GetLoadingFrame(), LS_LoadError);
             return;

@@ -382,3 +382,16 @@ TEST_F(BindProcessTest, ImportVisitorHearsOfEveryLoadedImport)
     Impl->SetState(GMvState_ImportVisitor, nullptr);
     recorder->Release();
 }
+
+// A movie with two faults, an import that does not load and more frames than
+// its header declares, still gets one line: the first fault's.
+TEST_F(BindProcessTest, TwoFaultsOneLine)
+{
+    Add("ui/p.gmv", Tags().Import("gone.gmv", {{3, "Y"}}).ShowFrame().ShowFrame().Movie(Signature::GMV, 1));
+    for (uint32_t flags : {0x1u, 0x2u, 0x21u, 0x11u}) {
+        SCOPED_TRACE(flags);
+        Log->Entries.clear();
+        EXPECT_FALSE(Create("ui/p.gmv", flags));
+        EXPECT_EQ(CountLogged("\"ui/p.gmv\""), 1) << AllLog();
+    }
+}
