@@ -1,7 +1,11 @@
 // Loading a generated movie of 2 MiB in 5,000 tags (1,000 frames of four
 // 520-byte tags and a ShowFrame) from memory through the load process, with
 // the uncompressed and the compressed file measured in the same run: the
-// counter "cmv_vs_fws" is the cost of inflating on top of reading.
+// counter "cmv_vs_fws" is the cost of inflating on top of reading, and
+// "cmv_vs_budget" the compressed load against 1.5 x the uncompressed load plus
+// inflating the body alone. Its tags are skipped unread, so the compressed
+// load is almost all inflation and sits near 1 here; the goal (at most 1) is
+// held by compressed_load_bench, whose tags are read by their loaders.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "tools/movie_writer.h"
@@ -74,6 +79,19 @@ double Load(const std::vector<uint8_t>& bytes, GMvLoaderImpl* impl, unsigned* fr
     return Seconds(t0);
 }
 
+// Inflating the compressed body to its end in large reads, nothing else.
+double Inflate(const std::vector<uint8_t>& packed, size_t* bytes)
+{
+    GPtr<GFile> file = GPtr<GFile>::Adopt(new bench::MemoryFile(packed));
+    const auto t0 = std::chrono::steady_clock::now();
+    file->Seek(8, GFile::Seek_Set);
+    GPtr<GFile> z = GPtr<GFile>::Adopt(new GZLibFile(file.GetPtr(), int64_t(packed.size()) << 4));
+    std::vector<uint8_t> buffer(16384);
+    *bytes = 0;
+    for (int32_t n; (n = z->Read(buffer.data(), int32_t(buffer.size()))) > 0;) *bytes += size_t(n);
+    return Seconds(t0);
+}
+
 void BM_LoadMovie(benchmark::State& state)
 {
     bench::MovieMemory memory;
@@ -82,17 +100,25 @@ void BM_LoadMovie(benchmark::State& state)
     GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
     GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
     impl->SetState(0, zlib.GetPtr());
-    double bestPlain = 1e30, bestPacked = 1e30;
+    double bestPlain = 1e30, bestPacked = 1e30, bestInflate = 1e30;
     for (auto _ : state) {
         unsigned a = 0, b = 0;
+        size_t inflated = 0;
         const double plain = Load(files.plain, impl.GetPtr(), &a);
         const double packed = Load(files.packed, impl.GetPtr(), &b);
+        const double inflate = Inflate(files.packed, &inflated);
         state.SetIterationTime(plain);
         bestPlain = std::min(bestPlain, plain);
         bestPacked = std::min(bestPacked, packed);
-        if (a != kFrames || b != kFrames) state.SkipWithError("a load did not finish with every frame");
+        bestInflate = std::min(bestInflate, inflate);
+        const size_t declared = size_t(files.packed[4]) | size_t(files.packed[5]) << 8 |
+                                size_t(files.packed[6]) << 16 | size_t(files.packed[7]) << 24;
+        if (a != kFrames || b != kFrames || inflated + 8 != declared)
+            state.SkipWithError("a load did not finish with every frame");
     }
     state.counters["cmv_vs_fws"] = bestPacked / bestPlain;
+    state.counters["inflate_ms"] = bestInflate * 1e3;
+    state.counters["cmv_vs_budget"] = bestPacked / (1.5 * bestPlain + bestInflate);
     state.counters["tags"] = kFrames * (kTagsPerFrame + 1) + 1;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(files.plain.size()));
 }

@@ -129,14 +129,6 @@ void GMv_AdpcmDecode(uint8_t* output, GMvAdpcmBitReader& bits, int codeBits, uns
     }
 }
 
-unsigned GMv_BytesLeftInTag(GMvStream* stream)
-{
-    const int64_t position = stream->Tell();
-    const int64_t length = stream->GetDataLength();
-    int64_t end = stream->GetTagDepth() > 0 ? int64_t(stream->GetTagEndPosition()) : length;
-    if (length >= 0) end = std::min(end, length);
-    return unsigned(std::clamp<int64_t>(end - position, 0, 0x7FFFFFFF));
-}
 
 void GMv_AdpcmExpand(uint8_t* output, GMvStream* stream, int codeBits, unsigned sampleCount, bool stereo)
 {
@@ -144,7 +136,7 @@ void GMv_AdpcmExpand(uint8_t* output, GMvStream* stream, int codeBits, unsigned 
     const uint8_t leadByte = uint8_t(stream->ReadUInt(int(lead)));
     const uint64_t need = GMv_AdpcmBitCount(codeBits, sampleCount, stereo);
     const uint64_t needBytes = need > lead ? (need - lead + 7) / 8 : 0;
-    const unsigned take = unsigned(std::min<uint64_t>(needBytes, GMv_BytesLeftInTag(stream)));
+    const unsigned take = unsigned(std::min<uint64_t>(needBytes, stream->GetTagBytesLeft()));
     // The bits of the partly read byte go first, in the low bits of a byte of their own.
     std::vector<uint8_t> buffer(size_t(take) + 1);
     buffer[0] = leadByte;

@@ -93,7 +93,3 @@ void GMv_AdpcmDecode(uint8_t* output, GMvAdpcmBitReader& bits, int codeBits, uns
 // tag ends (or the stream's data, without a tag): beyond it the decoder reads
 // zero bits. The stream is left after the bytes the samples took.
 void GMv_AdpcmExpand(uint8_t* output, GMvStream* stream, int codeBits, unsigned sampleCount, bool stereo);
-
-// Bytes of the stream from its position to the end of the open tag (or of
-// its data), never more than the data holds.
-unsigned GMv_BytesLeftInTag(GMvStream* stream);

@@ -72,7 +72,7 @@ void GMvSoundStreamDefImpl::ReadHeadTag(GMvStream* in)
 void GMvSoundStreamDefImpl::ReadBlockTag(GMvLoadProcess* process)
 {
     GMvStream* in = process->GetStream();
-    unsigned size = GMv_BytesLeftInTag(in);
+    unsigned size = in->GetTagBytesLeft();
     if (size == 0) return;
 
     if (!pSoundInfo) {

@@ -29,7 +29,7 @@ unsigned GMvSoundStyle::Read(GMvStream* in)
     Envelopes.clear();
     if (HasEnvelope) {
         unsigned count = in->ReadU8();
-        const unsigned room = GMv_BytesLeftInTag(in) / 8;
+        const unsigned room = in->GetTagBytesLeft() / 8;
         if (count > room) {
             in->LogError("Error: SOUNDINFO envelope of %u points, the tag holds %u\n", count, room);
             count = room;

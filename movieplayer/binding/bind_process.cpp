@@ -1,4 +1,6 @@
 // The bind process: frame-by-frame binding, imports and font substitution.
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,9 @@ GMvMovieBindProcess::GMvMovieBindProcess(GMvLoadStates* loadStates, GMvMovieDefI
 GMvMovieBindProcess::~GMvMovieBindProcess()
 {
     if (pBindData) {
-        if ((pBindData->GetBindState() & GMvMovieDefImpl::BS_StageMask) == GMvMovieDefImpl::BS_InProgress)
+        // A binding that never started ends here too, or its waiters would
+        // wait for a stage nobody sets any more.
+        if ((pBindData->GetBindState() & GMvMovieDefImpl::BS_StageMask) <= GMvMovieDefImpl::BS_InProgress)
             pBindData->SetBindStage(GMvMovieDefImpl::BS_Canceled);
         pBindData->SetBindFinished();
         pBindData = nullptr;
@@ -43,6 +47,30 @@ void GMvMovieBindProcess::Execute()
 {
     while (BindNextFrame() == GMvMovieDefImpl::BS_InProgress) {
     }
+}
+
+void GMvMovieBindProcess::FinishAfterLoad()
+{
+    // The load has ended, so every step either binds a committed frame or
+    // ends the binding: this loop is bounded by the frames committed.
+    while (pBindData && (pBindData->GetBindState() & GMvMovieDefImpl::BS_StageMask) <= GMvMovieDefImpl::BS_InProgress)
+        BindNextFrame();
+}
+
+void GMvMovieBindProcess::LogFailure(const char* format, ...)
+{
+    // One line a file: a read that failed has written it already.
+    if (ReportedFailure || (pDataDef && pDataDef->GetLoadTaskData()->GetLoadState() == GMvMovieDataDef::LS_LoadError))
+        return;
+    ReportedFailure = true;
+    GMvLog* log = pLoadStates ? pLoadStates->GetLog() : nullptr;
+    if (!log) return;
+    va_list args;
+    va_start(args, format);
+    char reason[512];
+    vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    log->LogError("Error: GMvLoader - \"%s\" %s\n", pDataDef ? pDataDef->GetFileURL() : "", reason);
 }
 
 void GMvMovieBindProcess::OnAbandon(bool cancel)
@@ -64,11 +92,11 @@ void GMvMovieBindProcess::FinishBinding()
     if (pBindData) pBindData->GetResourceBinding().Freeze();
 }
 
-unsigned GMvMovieBindProcess::EndBinding(unsigned stage)
+unsigned GMvMovieBindProcess::EndBinding(unsigned stage, unsigned addFlags)
 {
     FinishBinding();
     GPtr<GMvMovieDefImpl::BindTaskData> data = pBindData;
-    data->SetBindStage(stage);
+    data->SetBindStage(stage, addFlags);
     pBindData = nullptr;
     data->SetBindFinished();
     return stage;
@@ -101,8 +129,18 @@ unsigned GMvMovieBindProcess::BindNextFrame()
             sync->WaitCondition.Wait(&sync->Mutex);
         }
     }
-    if (!frame || pBindData->IsCancelRequested())
-        return EndBinding(pBindData->IsCancelRequested() ? GMvMovieDefImpl::BS_Canceled : GMvMovieDefImpl::BS_Error);
+    if (!frame || pBindData->IsCancelRequested()) {
+        if (pBindData->IsCancelRequested()) return EndBinding(GMvMovieDefImpl::BS_Canceled);
+        // A header of no frames is bound once its read has finished.
+        if (loadData->GetLoadState() == GMvMovieDataDef::LS_LoadFinished &&
+            loadData->GetLoadingFrame() >= pDataDef->GetFrameCount())
+            return EndBinding(GMvMovieDefImpl::BS_Finished, GMvMovieDefImpl::BSF_LastFrameLoaded);
+        // A read that finished short of its header's frames is this
+        // binding's failure to report (a failed read has reported itself).
+        LogFailure("holds %u of the %u frames its header declares", loadData->GetLoadingFrame(),
+                   pDataDef->GetFrameCount());
+        return EndBinding(GMvMovieDefImpl::BS_Error);
+    }
     pLastFrame = frame;
 
     // Imports of the frame.
@@ -111,6 +149,7 @@ unsigned GMvMovieBindProcess::BindNextFrame()
         for (unsigned i = 0; i < frame->ImportCount && import;
              ++i, import = import->pNext.load(std::memory_order_acquire))
             if (!BindImport(import)) {
+                LogFailure("cannot bind: its import \"%s\" did not load", import->SourceUrl.c_str());
                 FinishBinding();
                 pBindData->SetBindStage(GMvMovieDefImpl::BS_Error);
                 return GMvMovieDefImpl::BS_Error;

@@ -7,8 +7,7 @@ namespace {
 // larger than the tag can hold is cut to what the tag can hold.
 unsigned BoundRecordCount(GMvStream* in, unsigned count)
 {
-    const int left = in->GetTagEndPosition() - in->Tell();
-    const unsigned most = left > 0 ? unsigned(left) / 3 : 0;
+    const unsigned most = in->GetTagBytesLeft() / 3;
     return count < most ? count : most;
 }
 

@@ -20,8 +20,7 @@ float ReadFloat(GMvStream* in)
 // Records of a fixed size cannot outnumber the tag's bytes.
 unsigned BoundCount(GMvStream* in, unsigned count, unsigned recordBytes)
 {
-    const int left = in->GetTagEndPosition() - in->Tell();
-    const unsigned most = left > 0 ? unsigned(left) / recordBytes : 0;
+    const unsigned most = in->GetTagBytesLeft() / recordBytes;
     return count < most ? count : most;
 }
 

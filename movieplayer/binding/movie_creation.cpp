@@ -18,6 +18,7 @@ enum : uint32_t {
     LoadDeferTextures = 0x40,
     LoadAcceptImageFiles = 0x10000,
     LoadRequireGMV = 0x80000,
+    LoadSilentOpen = 0x200000,
     LoadHeapDebugging = 0x10000000,
 };
 
@@ -33,9 +34,25 @@ std::string Quoted(const char* prefix, const char* url, const char* suffix)
     return std::string(prefix) + "\"" + (url ? url : "") + "\"" + suffix;
 }
 
+// A refusal's text as the reason of a longer line: without its "Error: "
+// lead, ending in one newline.
+std::string Reason(std::string text)
+{
+    if (text.rfind("Error: ", 0) == 0) text.erase(0, 7);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text + "\n";
+}
+
 bool OpenAndDetectFile(OpenedFile* out, const char* url, uint32_t flags, GMvLoadStates* states)
 {
-    out->File = GPtr<GFile>::Adopt(states->OpenFile(url, flags));
+    // The opener stays silent: the one line of a failed load is written
+    // with this call's message.
+    GMvMovieDefBindStates* bind = states->GetBindStates();
+    if (!bind || !bind->GetFileOpener()) {
+        out->Error = Quoted("GMvLoader failed to open ", url, ", GMvFileOpener not installed\n");
+        return false;
+    }
+    out->File = GPtr<GFile>::Adopt(states->OpenFile(url, flags | LoadSilentOpen));
     if (!out->File) {
         out->Error = Quoted("GMvLoader failed to open ", url, "\n");
         return false;
@@ -85,7 +102,11 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie(const char* url, uint32_t loadFlags,
     GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(this));
     if (!states) return nullptr;
     if (loadFlags & LoadDeferTextures) states->DeferTextures = true;
-    if (!states->GetWeakLib()) return nullptr;
+    if (!states->GetWeakLib()) {
+        if (GMvLog* log = states->GetLog())
+            log->LogError("Error: GMvLoader - \"%s\" not loaded: the loader has no resource library\n", url ? url : "");
+        return nullptr;
+    }
     GMvURLBuilder::LocationInfo location(GMvURLBuilder::File_Regular, GString(url ? url : ""), GString());
     return CreateMovie_LoadState(states.GetPtr(), location, loadFlags, nullptr, memoryArena);
 }
@@ -106,7 +127,10 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
     const bool earlyBinding = (loadFlags & 0x30) != 0x10;
 
     GMvResourceWeakLib* lib = states->GetWeakLib();
-    if (!lib) return nullptr;
+    if (!lib) {
+        if (log) log->LogError("Error: GMvLoader - \"%s\" not loaded: the loader has no resource library\n", url.c_str());
+        return nullptr;
+    }
     GMvResourceKey key = MovieFileKey(states, url.c_str(), loadFlags);
     GMvResourceLib::BindHandle handle;
     lib->BindResourceKey(&handle, key);
@@ -116,7 +140,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
     GPtr<GMvMovieBindProcess> bindProcess;
     GPtr<GMvLoadProcess> loadProcess;
     OpenedFile opened;
-    bool toRead = false, imageToLoad = false;
+    bool toRead = false, imageToLoad = false, earlyBindingMade = false;
 
     if (handle.GetState() == GMvResourceLib::BindHandle::RS_NeedsResolve) {
         GMvResourceLib::ResourceSlot* slot = handle.GetResourceSlot();
@@ -129,16 +153,23 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
                                                                    (loadFlags & LoadHeapDebugging) != 0, memoryArena));
         if (dataDef && !dataDef->IsValid()) dataDef = nullptr;
         if (dataDef) states->SetRelativePathForDataDef(dataDef.GetPtr());
+        std::string failure = dataDef ? "" : "no memory for its data";
         if (dataDef && opened.DataType == GMvMovieDataDef::MT_Movie) {
+            WarnOnceWithoutTagLoaders(log);
             loadProcess = GPtr<GMvLoadProcess>::Adopt(
                 new GMvLoadProcess(dataDef.GetPtr(), states, loadFlags, GetTagLoaderTables()));
-            if (!loadProcess || !loadProcess->BeginSWFLoading(opened.File.GetPtr())) {
+            if (!loadProcess) failure = "no memory for its load";
+            if (!loadProcess || !loadProcess->BeginSWFLoading(opened.File.GetPtr(), &failure)) {
                 loadProcess = nullptr;
                 dataDef = nullptr;
             }
         }
         if (!dataDef) {
-            slot->CancelResolve(Quoted("Failed to load SWF file ", url.c_str(), "\n").c_str());
+            // One line with the file and the header's reason; waiters get
+            // the same text.
+            const std::string message = Quoted("Failed to load SWF file ", url.c_str(), ": ") + Reason(failure);
+            if (log) log->LogError("Error: %s", message.c_str());
+            slot->CancelResolve(message.c_str());
             return nullptr;
         }
         if (opened.DataType == GMvMovieDataDef::MT_Image || earlyBinding) {
@@ -148,6 +179,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
                                    opened.DataType == GMvMovieDataDef::MT_Movie ? &bindProcess : nullptr, loadStack,
                                    memoryArena, &created));
             imageToLoad = opened.DataType == GMvMovieDataDef::MT_Image && created;
+            earlyBindingMade = created;
         }
         slot->Resolve(dataDef.GetPtr());
         toRead = true;
@@ -164,12 +196,14 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
     handle.Clear();
 
     const bool isMovie = opened.DataType == GMvMovieDataDef::MT_Movie;
+    bool bindingMadeHere = earlyBindingMade;
     if (!defImpl) {
         bool created = false;
         defImpl = GPtr<GMvMovieDefImpl>::Adopt(CreateMovieDefImpl(
             states, dataDef.GetPtr(), loadFlags, isMovie ? &bindProcess : nullptr, loadStack, memoryArena, &created));
-        if (!defImpl) return nullptr;
+        if (!defImpl) return nullptr;  // CreateMovieDefImpl has logged why
         if (!isMovie && created) imageToLoad = true;
+        bindingMadeHere = created;
     }
 
     if (toRead && isMovie && loadProcess) {
@@ -190,7 +224,10 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
         }
         GPtr<GMvMovieImageLoadTask> task = GPtr<GMvMovieImageLoadTask>::Adopt(
             new GMvMovieImageLoadTask(defImpl.GetPtr(), states, opened.File.GetPtr(), opened.Format));
-        if (!task) return nullptr;
+        if (!task) {
+            if (log) log->LogError("Error: GMvLoader - \"%s\" not loaded: no memory for its load\n", url.c_str());
+            return nullptr;
+        }
         if ((loadFlags & (LoadSynchronous | LoadInOrder)) || !states->SubmitBackgroundTask(task.GetPtr())) {
             task->Execute();
             if (!task->GetImageResource()) return nullptr;
@@ -199,7 +236,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states,
 
     // The wait takes over the caller's reference and drops it on failure.
     defImpl->AddRef();
-    return BindMovieAndWait(defImpl.GetPtr(), bindProcess.GetPtr(), states, loadFlags, loadStack);
+    return BindMovieAndWait(defImpl.GetPtr(), bindProcess.GetPtr(), states, loadFlags, loadStack, bindingMadeHere);
 }
 
 GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states, GMvMovieDataDef* dataDef,
@@ -211,7 +248,7 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovie_LoadState(GMvLoadStates* states, GMv
         CreateMovieDefImpl(states, dataDef, loadFlags, &bindProcess, nullptr, memoryArena));
     if (!defImpl) return nullptr;
     defImpl->AddRef();
-    return BindMovieAndWait(defImpl.GetPtr(), bindProcess.GetPtr(), states, loadFlags, nullptr);
+    return BindMovieAndWait(defImpl.GetPtr(), bindProcess.GetPtr(), states, loadFlags, nullptr, bool(bindProcess));
 }
 
 GMvMovieDefImpl* GMvLoaderImpl::CreateMovieDefImpl(GMvLoadStates* states, GMvMovieDataDef* dataDef, uint32_t loadFlags,
@@ -242,8 +279,9 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovieDefImpl(GMvLoadStates* states, GMvMov
             defImpl->AddRef();
             return defImpl.GetPtr();
         }
-        handle.GetResourceSlot()->CancelResolve(
-            Quoted("Failed to bind SWF file ", dataDef->GetFileURL(), "\n").c_str());
+        const std::string message = Quoted("Failed to bind SWF file ", dataDef->GetFileURL(), "\n");
+        if (GMvLog* log = states->GetLog()) log->LogError("Error: %s", message.c_str());
+        handle.GetResourceSlot()->CancelResolve(message.c_str());
         return nullptr;
     }
     GMvResource* resource = handle.WaitForResolve();
@@ -255,7 +293,8 @@ GMvMovieDefImpl* GMvLoaderImpl::CreateMovieDefImpl(GMvLoadStates* states, GMvMov
 }
 
 GMvMovieDefImpl* GMvLoaderImpl::BindMovieAndWait(GMvMovieDefImpl* defImpl, GMvMovieBindProcess* bindProcess,
-                                                 GMvLoadStates* states, uint32_t loadFlags, LoadStackItem* loadStack)
+                                                 GMvLoadStates* states, uint32_t loadFlags, LoadStackItem* loadStack,
+                                                 bool bindingMadeHere)
 {
     if (bindProcess && ((loadFlags & LoadSynchronous) || !states->SubmitBackgroundTask(bindProcess)))
         bindProcess->Execute();
@@ -280,10 +319,28 @@ GMvMovieDefImpl* GMvLoaderImpl::BindMovieAndWait(GMvMovieDefImpl* defImpl, GMvMo
     else if (loadFlags & LoadWaitFirstFrame)
         ok = defImpl->WaitForBindStateFlags(GMvMovieDefImpl::BSF_Frame1Loaded);
     if (!ok) {
+        // The read or the binding that failed has written its line, unless
+        // the failure was a cancel or happened to an earlier load of this
+        // binding.
+        const unsigned stage = defImpl->GetBindState() & GMvMovieDefImpl::BS_StageMask;
+        if (GMvLog* log = states->GetLog()) {
+            if (stage == GMvMovieDefImpl::BS_Canceled)
+                log->LogError("Error: GMvLoader - \"%s\" not loaded: its load was canceled\n", defImpl->GetFileURL());
+            else if (!bindingMadeHere)
+                log->LogError("Error: GMvLoader - \"%s\" not loaded: its earlier load failed\n", defImpl->GetFileURL());
+        }
         defImpl->Release();
         return nullptr;
     }
     return defImpl;
+}
+
+void GMvLoaderImpl::WarnOnceWithoutTagLoaders(GMvLog* log)
+{
+    if (pTagLoaders || !log || NoTagLoadersWarned.exchange(true)) return;
+    log->LogWarning(
+        "Warning: GMvLoader has no tag loaders installed (GMvInstallTagLoaders); movie tags other than frames are "
+        "skipped\n");
 }
 
 bool GMvLoaderImpl::GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags, uint32_t loadFlags)

@@ -105,7 +105,10 @@ bool GMvMovieDefImpl::BindTaskData::WaitForBindStateFlags(unsigned flags)
     GMutex::Locker lock(&pBindUpdate->Mutex);
     for (;;) {
         const unsigned state = BindState.load(std::memory_order_acquire);
-        if ((state & flags) || (state & BS_StageMask) >= BS_Canceled) return (state & flags) != 0;
+        // A finished binding has nothing more to wait for, even when it never
+        // had a frame to set the flag asked for.
+        const unsigned stage = state & BS_StageMask;
+        if ((state & flags) || stage >= BS_Finished) return (state & flags) != 0 || stage == BS_Finished;
         pBindUpdate->WaitCondition.Wait(&pBindUpdate->Mutex);
     }
 }

@@ -129,7 +129,8 @@ public:
         void SetBindState(unsigned state);
         // Replaces the stage, keeps the flag bits.
         void SetBindStage(unsigned stage, unsigned addFlags = 0);
-        // Waits while the stage is below 3 and none of flags is set.
+        // Waits while the stage is below 2 and none of flags is set; true
+        // when one of flags is set or the binding finished.
         bool WaitForBindStateFlags(unsigned flags);
         void UpdateBindingFrame(unsigned frames, unsigned bytesLoaded);
         unsigned IncrementFramesBound() { return FramesBound.fetch_add(1, std::memory_order_acq_rel) + 1; }
@@ -256,6 +257,10 @@ public:
     unsigned BindNextFrame() override;
     void SetBindState(unsigned state) override;
     void FinishBinding();
+    // Steps a binding handed to the load process after the read has ended,
+    // until its stage is final.
+    void FinishAfterLoad();
+    // Binding has started and not ended.
     bool IsInProgress() const override
     {
         return pBindData &&
@@ -263,10 +268,14 @@ public:
     }
 
     GMvMovieDefImpl::BindTaskData* GetBindData() const { return pBindData.GetPtr(); }
+    // This binding has failed and written the file's one failure line.
+    bool HasReportedFailure() const { return ReportedFailure; }
 
 private:
-    unsigned EndBinding(unsigned stage);
+    unsigned EndBinding(unsigned stage, unsigned addFlags = 0);
     bool BindImport(GMvImportData* import);
+    // One error line naming the movie's file and the reason.
+    void LogFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     GMvFrameBindData* pLastFrame = nullptr;
     uint32_t ImageIdGenerator = 0x90000;
@@ -274,6 +283,7 @@ private:
     GMvMovieDataDef* pDataDef = nullptr;
     bool GMVImportSubstitution = false;
     GMvLoaderImpl::LoadStackItem* pLoadStack;
+    bool ReportedFailure = false;
 };
 
 // Told of every import a binding loads (state type 15).

@@ -56,6 +56,11 @@ void GMvMovieImageLoadTask::Execute()
         bind->SetBindState(GMvMovieDefImpl::BS_Finished | GMvMovieDefImpl::BSF_Frame1Loaded |
                            GMvMovieDefImpl::BSF_LastFrameLoaded);
     } else {
+        // The image reader has said why it read nothing; an image that was
+        // read but could not be made has no line yet.
+        if (image && pLoadStates->GetLog())
+            pLoadStates->GetLog()->LogError("Error: GMvLoader - \"%s\" not loaded: no image could be made from it\n",
+                                            pDefImpl->GetFileURL());
         // Nothing more will be read: waiters for the load see the failure.
         GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
         data->UpdateLoadState(0, GMvMovieDataDef::LS_LoadError);

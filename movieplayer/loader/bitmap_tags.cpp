@@ -90,7 +90,7 @@ const char* const NoZlib = "Error: GMvZlibState is not set - can't load zipped i
 bool CheckBitmapSize(GMvLoadProcess* process, unsigned w, unsigned h, uint64_t unpackedBytes)
 {
     GMvStream* in = process->GetStream();
-    const int64_t left = std::max<int64_t>(0, int64_t(in->GetTagEndPosition()) - in->Tell());
+    const int64_t left = in->GetTagBytesLeft();
     if (uint64_t(w) * h > GMv_MaxBitmapPixels || unpackedBytes > uint64_t(left) * 1032 + 64) {
         process->LogError("Error: bitmap of %u x %u pixels refused\n", w, h);
         return false;

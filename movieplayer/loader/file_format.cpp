@@ -53,9 +53,16 @@ void GMvExporterInfoImpl::SetData(uint16_t version, uint32_t format, const char*
 GMvSWFProcessInfo::GMvSWFProcessInfo() : TagStream(static_cast<GFile*>(nullptr), nullptr, nullptr, nullptr) {}
 
 bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase* zlibSupport,
-                                   GMvParseControl* parseControl, bool parseMessages)
+                                   GMvParseControl* parseControl, bool parseMessages, std::string* failure)
 {
-    if (!file) return false;
+    const auto refuse = [log, failure](const char* message) {
+        if (failure)
+            *failure = message;
+        else if (log)
+            log->LogError("%s", message);
+        return false;
+    };
+    if (!file) return refuse("Error: GMvLoader read failed - no file\n");
     const int64_t start = file->LTell();
     HeaderPos = uint32_t(start < 0 ? 0 : start);
     uint8_t head[8] = {};
@@ -71,10 +78,7 @@ bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase*
                                     (head[0] == 'C' && head[1] == 'W' && head[2] == 'S') ||
                                     (head[0] == 'G' && head[1] == 'M' && head[2] == 'V') ||
                                     (head[0] == 'C' && head[1] == 'M' && head[2] == 'V'));
-    if (!known) {
-        if (log) log->LogError("Error: GMvLoader read failed - file does not start with a SWF header\n");
-        return false;
-    }
+    if (!known) return refuse("Error: GMvLoader read failed - file does not start with a SWF header\n");
     if (head[2] == 'V') HeaderFlags = GMvFileConstants::Header_GMV;
     if (head[0] == 'C') HeaderFlags |= GMvFileConstants::Header_Compressed;
 
@@ -86,22 +90,25 @@ bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase*
 
     GPtr<GFile> body(file);
     if (HeaderFlags & GMvFileConstants::Header_Compressed) {
-        if (!zlibSupport) {
-            if (log)
-                log->LogError("Error: GMvLoader - unable to read compressed SWF data; GMvZlibState is not set.\n");
-            return false;
-        }
+        if (!zlibSupport)
+            return refuse("Error: GMvLoader - unable to read compressed SWF data; GMvZlibState is not set.\n");
         if (messages) log->LogMessageByType(GMvLogConstants::Log_Parse, "SWF file is compressed.\n");
-        body = GPtr<GFile>::Adopt(zlibSupport->CreateZlibFile(file));
-        if (!body) {
-            if (log) log->LogError("Error: GMvLoader - unable to read compressed SWF data\n");
-            return false;
-        }
-        // Positions of the inflated stream count from the start of the body.
+        // Positions of the inflated stream count from the start of the body,
+        // which inflates to no more than the header declares.
         BodyEnd = length >= 8 ? length - 8 : 0;
+        body = GPtr<GFile>::Adopt(zlibSupport->CreateZlibFile(file, BodyEnd));
+        if (!body) return refuse("Error: GMvLoader - unable to read compressed SWF data\n");
+        // The tag stream reads a few hundred bytes at a time; inflating that
+        // little per call keeps zlib off its fast path, so the inflated bytes
+        // come through a read buffer.
+        GPtr<GFile> buffered = GPtr<GFile>::Adopt(new GBufferedFile(body.GetPtr()));
+        if (buffered && buffered->IsValid()) body = buffered;
     }
 
     TagStream.Initialize(body.GetPtr(), log, parseControl);
+    // Where the data ends: the inflation limit, or the file's own length
+    // (asked once here, never per tag).
+    TagStream.LimitDataEnd((HeaderFlags & GMvFileConstants::Header_Compressed) ? int64_t(BodyEnd) : file->LGetLength());
     TagStreamStart = TagStream.Tell();
     TagStream.ReadRect(&FrameSize);
     TagStream.Align();
@@ -113,15 +120,12 @@ bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase*
         const int code = TagStream.OpenTag(&info);
         if (code != 1000) {
             TagStream.CloseTag();
-            if (log) log->LogError("Error: GMvLoader read failed - no ExporterInfo tag in GMV file header\n");
-            return false;
+            return refuse("Error: GMvLoader read failed - no ExporterInfo tag in GMV file header\n");
         }
         Exporter.ReadExporterInfoTag(&TagStream, code);
         TagStream.CloseTag();
-        if (Exporter.ToolVersion < 0x300 || Exporter.ToolVersion > 0x4FF) {
-            if (log) log->LogError("Error: GMvLoader read failed - incompatible GMV file, version 3-4.x expected\n");
-            return false;
-        }
+        if (Exporter.ToolVersion < 0x300 || Exporter.ToolVersion > 0x4FF)
+            return refuse("Error: GMvLoader read failed - incompatible GMV file, version 3-4.x expected\n");
     }
     return true;
 }
@@ -129,56 +133,11 @@ bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase*
 void GMv_EndLoader(GMvLoadProcess*, const GMvTagInfo&) {}
 void GMv_NullLoader(GMvLoadProcess*, const GMvTagInfo&) {}
 
-namespace {
+// Stands in for a tag's reader until one is installed: the read loop's
+// CloseTag skips the tag.
+void GMv_PlaceholderTagLoader(GMvLoadProcess*, const GMvTagInfo&) {}
 
-// Placeholders: the tag is skipped by the read loop's CloseTag.
-#define GMV_PLACEHOLDER_LOADER(name) \
-    void name(GMvLoadProcess*, const GMvTagInfo&) {}
-GMV_PLACEHOLDER_LOADER(GMv_DefineShapeLoader)
-GMV_PLACEHOLDER_LOADER(GMv_PlaceObjectLoader)
-GMV_PLACEHOLDER_LOADER(GMv_RemoveObjectLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineBitsJpegLoader)
-GMV_PLACEHOLDER_LOADER(GMv_ButtonCharacterLoader)
-GMV_PLACEHOLDER_LOADER(GMv_JpegTablesLoader)
-GMV_PLACEHOLDER_LOADER(GMv_SetBackgroundColorLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineFontLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineTextLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DoActionLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineFontInfoLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineSoundLoader)
-GMV_PLACEHOLDER_LOADER(GMv_StartSoundLoader)
-GMV_PLACEHOLDER_LOADER(GMv_ButtonSoundLoader)
-GMV_PLACEHOLDER_LOADER(GMv_SoundStreamHeadLoader)
-GMV_PLACEHOLDER_LOADER(GMv_SoundStreamBlockLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineBitsLossless2Loader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineBitsJpeg2Loader)
-GMV_PLACEHOLDER_LOADER(GMv_PlaceObject2Loader)
-GMV_PLACEHOLDER_LOADER(GMv_RemoveObject2Loader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineBitsJpeg3Loader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineEditTextLoader)
-GMV_PLACEHOLDER_LOADER(GMv_SpriteLoader)
-GMV_PLACEHOLDER_LOADER(GMv_FrameLabelLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineShapeMorphLoader)
-GMV_PLACEHOLDER_LOADER(GMv_ExportLoader)
-GMV_PLACEHOLDER_LOADER(GMv_ImportLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DoInitActionLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineVideoStream)
-GMV_PLACEHOLDER_LOADER(GMv_SetTabIndexLoader)
-GMV_PLACEHOLDER_LOADER(GMv_FileAttributesLoader)
-GMV_PLACEHOLDER_LOADER(GMv_PlaceObject3Loader)
-GMV_PLACEHOLDER_LOADER(GMv_CSMTextSettings)
-GMV_PLACEHOLDER_LOADER(GMv_MetadataLoader)
-GMV_PLACEHOLDER_LOADER(GMv_Scale9GridLoader)
-GMV_PLACEHOLDER_LOADER(GMv_ExporterInfoLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineExternalImageLoader)
-GMV_PLACEHOLDER_LOADER(GMv_FontTextureInfoLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineExternalGradientImageLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineGradientMapLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineExternalSoundLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineExternalStreamSoundLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineSubImageLoader)
-GMV_PLACEHOLDER_LOADER(GMv_DefineExternalImageLoader2)
-#undef GMV_PLACEHOLDER_LOADER
+namespace {
 
 GMvTagLoaderTables MakeDefaultTables()
 {
@@ -187,48 +146,13 @@ GMvTagLoaderTables MakeDefaultTables()
         for (int c : codes) t.SWF[c] = f;
     };
     set({0}, GMv_EndLoader);
-    set({2, 22, 32, 83}, GMv_DefineShapeLoader);
-    set({4}, GMv_PlaceObjectLoader);
-    set({5}, GMv_RemoveObjectLoader);
-    set({6}, GMv_DefineBitsJpegLoader);
-    set({7, 34}, GMv_ButtonCharacterLoader);
-    set({8}, GMv_JpegTablesLoader);
-    set({9}, GMv_SetBackgroundColorLoader);
-    set({10, 48, 75}, GMv_DefineFontLoader);
-    set({11, 33}, GMv_DefineTextLoader);
-    set({12}, GMv_DoActionLoader);
-    set({13, 62}, GMv_DefineFontInfoLoader);
-    set({14}, GMv_DefineSoundLoader);
-    set({15}, GMv_StartSoundLoader);
-    set({17}, GMv_ButtonSoundLoader);
-    set({18, 45}, GMv_SoundStreamHeadLoader);
-    set({19}, GMv_SoundStreamBlockLoader);
-    set({20, 36}, GMv_DefineBitsLossless2Loader);
-    set({21}, GMv_DefineBitsJpeg2Loader);
     set({24}, GMv_NullLoader);
-    set({26}, GMv_PlaceObject2Loader);
-    set({28}, GMv_RemoveObject2Loader);
-    set({35}, GMv_DefineBitsJpeg3Loader);
-    set({37}, GMv_DefineEditTextLoader);
-    set({39}, GMv_SpriteLoader);
-    set({43}, GMv_FrameLabelLoader);
-    set({46, 84}, GMv_DefineShapeMorphLoader);
-    set({56}, GMv_ExportLoader);
-    set({57, 71}, GMv_ImportLoader);
-    set({59}, GMv_DoInitActionLoader);
-    set({60}, GMv_DefineVideoStream);
-    set({66}, GMv_SetTabIndexLoader);
-    set({69}, GMv_FileAttributesLoader);
-    set({70}, GMv_PlaceObject3Loader);
-    set({74}, GMv_CSMTextSettings);
-    set({77}, GMv_MetadataLoader);
-    set({78}, GMv_Scale9GridLoader);
-    const GMvTagLoaderFunc gmv[GMvTagLoaderTables::GMVCount] = {
-        GMv_ExporterInfoLoader,        GMv_DefineExternalImageLoader,      GMv_FontTextureInfoLoader,
-        GMv_DefineExternalGradientImageLoader, GMv_DefineGradientMapLoader, GMv_DefineFontLoader,
-        GMv_DefineExternalSoundLoader, GMv_DefineExternalStreamSoundLoader, GMv_DefineSubImageLoader,
-        GMv_DefineExternalImageLoader2};
-    for (int i = 0; i < GMvTagLoaderTables::GMVCount; ++i) t.GMV[i] = gmv[i];
+    // Codes whose readers live above the loader (the movie's tag tables):
+    // here they are placeholders that skip the tag.
+    set({2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 26, 28, 32, 33, 34, 35, 36, 37, 39,
+         43, 45, 46, 48, 56, 57, 59, 60, 62, 66, 69, 70, 71, 74, 75, 77, 78, 83, 84},
+        GMv_PlaceholderTagLoader);
+    for (int i = 0; i < GMvTagLoaderTables::GMVCount; ++i) t.GMV[i] = GMv_PlaceholderTagLoader;
     return t;
 }
 

@@ -52,9 +52,11 @@ public:
     GMvSWFProcessInfo();
 
     // Reads the header and, for GMV files, the exporter information; true
-    // when the file can be read on. The stream is then at the first tag.
+    // when the file can be read on. The stream is then at the first tag. A
+    // refusal is logged, or with failure given, only written there (for a
+    // caller that logs it with the file's name).
     bool Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase* zlibSupport, GMvParseControl* parseControl,
-                    bool parseMessages);
+                    bool parseMessages, std::string* failure = nullptr);
 
     GMvStream TagStream;
     uint32_t HeaderPos = 0;
@@ -94,8 +96,9 @@ struct GMvTagLoaderTables {
     static const GMvTagLoaderTables& Default();
 };
 
-// Loaders of the default tables. Every one except GMv_EndLoader and
-// GMv_NullLoader is a placeholder that skips its tag until the tag loaders
-// are built.
+// Loaders of the default tables: End, the null loader of code 24, and a
+// placeholder in every other slot that has a reader (installed with the
+// movie's tag tables, GMvInstallTagLoaders); the placeholder skips its tag.
 void GMv_EndLoader(GMvLoadProcess*, const GMvTagInfo&);
 void GMv_NullLoader(GMvLoadProcess*, const GMvTagInfo&);
+void GMv_PlaceholderTagLoader(GMvLoadProcess*, const GMvTagInfo&);

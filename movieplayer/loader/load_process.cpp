@@ -192,11 +192,11 @@ GMvLoadProcess::~GMvLoadProcess()
     if (data) data->SetLoadFinished();
 }
 
-bool GMvLoadProcess::BeginSWFLoading(GFile* file)
+bool GMvLoadProcess::BeginSWFLoading(GFile* file, std::string* failure)
 {
     if (!pLoadData) return false;
     if (!ProcessInfo.Initialize(file, GetLog(), pLoadStates ? pLoadStates->GetZlibSupport() : nullptr,
-                                pLoadStates ? pLoadStates->GetParseControl() : nullptr, true))
+                                pLoadStates ? pLoadStates->GetParseControl() : nullptr, true, failure))
         return false;
     pLoadData->BeginSWFLoading(ProcessInfo);
     return true;
@@ -206,9 +206,10 @@ void GMvLoadProcess::Execute()
 {
     if (!pLoadData) return;
     pLoadData->Read(this, pBindProcess.GetPtr());
-    // A file that ends before its header's last frame leaves the binding
-    // waiting: one more step sees the ended load and closes it as an error.
-    if (pBindProcess && pBindProcess->IsInProgress()) pBindProcess->BindNextFrame();
+    // A binding that has not seen its last frame (none committed, or fewer
+    // than the header declares) would wait forever: the ended load lets it
+    // finish or fail now.
+    if (pBindProcess) pBindProcess->FinishAfterLoad();
 }
 
 void GMvLoadProcess::OnAbandon(bool started)

@@ -151,7 +151,8 @@ public:
     ~GMvLoadProcess() override;
 
     // Reads the header; false when it is refused.
-    bool BeginSWFLoading(GFile* file);
+    // failure, when given, receives a refusal's text instead of the log.
+    bool BeginSWFLoading(GFile* file, std::string* failure = nullptr);
     void Execute() override;
     void OnAbandon(bool started) override;
     void SetBindProcess(GMvFrameBinder* binder);
@@ -182,6 +183,9 @@ public:
     {
         return !PendingTags[SpriteMode].empty() || (SpriteMode == 0 && !InitActionTags.empty());
     }
+    // Definitions, fonts or imports registered since the last frame (a
+    // library movie's only frame has nothing else).
+    bool HasFrameDefinitions() const { return FrameResourceCount || FrameFontCount || FrameImportCount; }
     // A frame over the array's tags (storage from the allocator); the array empties.
     GMvTimelineDef::Frame TagArrayToFrame(std::vector<GASExecuteTag*>& tags);
     void CommitFrameTags();

@@ -3,19 +3,9 @@
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/stream_context.h"
 
-namespace {
-
-unsigned BytesLeftInTag(GMvStream* stream)
-{
-    const int left = stream->GetTagEndPosition() - stream->Tell();
-    return left > 0 ? unsigned(left) : 0u;
-}
-
-}  // namespace
-
 unsigned GMvPlaceObject::ComputeDataSize(GMvStream* stream)
 {
-    return BytesLeftInTag(stream);
+    return stream->GetTagBytesLeft();
 }
 
 void GMvPlaceObject::CheckForCxForm(unsigned size)
@@ -32,12 +22,12 @@ void GMvPlaceObject::CheckForCxForm(unsigned size)
 
 unsigned GMvPlaceObject2::ComputeDataSize(GMvStream* stream, unsigned)
 {
-    return BytesLeftInTag(stream);
+    return stream->GetTagBytesLeft();
 }
 
 bool GMvPlaceObject2::HasEventHandlers(GMvStream* stream)
 {
-    if (BytesLeftInTag(stream) == 0) return false;
+    if (stream->GetTagBytesLeft() == 0) return false;
     const int position = stream->Tell();
     const uint8_t flags = stream->ReadU8();
     stream->SetPosition(position);
@@ -48,7 +38,7 @@ void GMvPlaceObject2::RestructureForEventHandlers(uint8_t*) {}
 
 unsigned GMvPlaceObject3::ComputeDataSize(GMvStream* stream)
 {
-    return BytesLeftInTag(stream);
+    return stream->GetTagBytesLeft();
 }
 
 void GMvRemoveObject::Read(GMvLoadProcess* process)

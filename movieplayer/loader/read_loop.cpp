@@ -41,8 +41,9 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
             ++TagCount;
             // A frame beyond the header's count has no slot: the file is bad.
             if (GetLoadingFrame() >= Header.FrameCount) {
-                process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
-                                  unsigned(Header.FrameCount));
+                if (!bindProcess || !bindProcess->HasReportedFailure())
+                    process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n",
+                                      GetFileURL(), unsigned(Header.FrameCount));
                 process->CleanupFrameTags();
                 UpdateLoadState(GetLoadingFrame(), LS_LoadError);
                 return;
@@ -69,10 +70,19 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
         }
     }
 
-    if (process->HasFrameTags()) {
-        if (GetLoadingFrame() >= Header.FrameCount) {
-            process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
-                              unsigned(Header.FrameCount));
+    // Tags after the last ShowFrame make one more frame; so do definitions
+    // alone when the header has room for them (a library movie of
+    // definitions and exports has no ShowFrame at all).
+    const bool roomForFrame = GetLoadingFrame() < Header.FrameCount;
+    if (process->HasFrameDefinitions() && !process->HasFrameTags() && !roomForFrame)
+        process->LogWarning("Warning: GMvLoader - \"%s\" has definitions after its last frame; they are not bound\n",
+                            GetFileURL());
+    if (process->HasFrameTags() || (process->HasFrameDefinitions() && roomForFrame)) {
+        if (!roomForFrame) {
+            // A binding that failed on an earlier frame has given this file's line.
+            if (!bindProcess || !bindProcess->HasReportedFailure())
+                process->LogError("Error: GMvLoader - \"%s\" has more frames than its header's %u\n", GetFileURL(),
+                                  unsigned(Header.FrameCount));
             process->CleanupFrameTags();
             UpdateLoadState(GetLoadingFrame(), LS_LoadError);
             return;
@@ -89,6 +99,8 @@ bool GMvMovieDataDef::LoadTaskData::FinishLoadingFrame(GMvLoadProcess* process, 
     GMvFrameBindData* record = process->CreateFrameBindData();
     GMutex::Locker lock(&pSync->Mutex);
     if (!record) {
+        process->LogError("Error: GMvLoader - \"%s\" has no memory for the record of frame %u\n", GetFileURL(),
+                          GetLoadingFrame());
         LoadState.store(LS_LoadError, std::memory_order_release);
         pSync->WaitCondition.NotifyAll();
         return false;

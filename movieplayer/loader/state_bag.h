@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -155,8 +156,11 @@ public:
     GMvMovieDefImpl* CreateMovieDefImpl(GMvLoadStates* states, GMvMovieDataDef* dataDef, uint32_t loadFlags,
                                         GPtr<GMvMovieBindProcess>* outBindProcess, LoadStackItem* loadStack,
                                         unsigned memoryArena, bool* outCreated = nullptr);
+    // bindingMadeHere: this load made the binding, whose read and bind have
+    // logged their own failure.
     static GMvMovieDefImpl* BindMovieAndWait(GMvMovieDefImpl* defImpl, GMvMovieBindProcess* bindProcess,
-                                             GMvLoadStates* states, uint32_t loadFlags, LoadStackItem* loadStack);
+                                             GMvLoadStates* states, uint32_t loadFlags, LoadStackItem* loadStack,
+                                             bool bindingMadeHere = true);
     // The header of a movie without loading it; true when info was filled.
     bool GetMovieInfo(const char* url, GMvMovieInfo* info, bool countTags = false, uint32_t loadFlags = 0);
     // An image resource for a host image URL; the placeholder image when none loads.
@@ -193,6 +197,9 @@ private:
         TaskNode* pNext;
     };
     void InitDefaultStates();
+    // A loader without tag loaders reads every movie to an empty definition:
+    // it says so once.
+    void WarnOnceWithoutTagLoaders(GMvLog* log);
 
     GPtr<GMvStateBagImpl> pStateBag;
     GPtr<GMvResourceWeakLib> pWeakResourceLib;
@@ -201,6 +208,7 @@ private:
     bool HeapDebugging;
     const GMvTagLoaderTables* pTagLoaders = nullptr;
     const GMvMovieInstanceCreator* pInstanceCreator = nullptr;
+    std::atomic<bool> NoTagLoadersWarned{false};
 };
 
 // The host's loader: configured by states, shared resource library.

@@ -36,6 +36,7 @@ GMvStream::GMvStream(const uint8_t* data, unsigned size, GMemoryHeap* heap, GMvL
         pBuffer = data;
         BufferCapacity = BufferSize = BufferValid = DataSize;
         BufferEndPos = DataSize;
+        DataEnd = DataSize;
     }
 }
 
@@ -64,6 +65,7 @@ void GMvStream::Initialize(GFile* file, GMvLog* log, GMvParseControl* parseContr
     TagStack[0] = TagStack[1] = 0;
     pData = nullptr;
     DataSize = 0;
+    DataEnd = -1;
     pBuffer = InlineBuffer;
     BufferCapacity = InlineBufferSize;
     EmptyBuffer();
@@ -161,6 +163,7 @@ bool GMvStream::PopulateBuffer(int minimum)
         BufferValid += got;
         BufferEndPos += got;
         if (got == want) return true;
+        LimitDataEnd(BufferEndPos);  // the file has no more
     }
     // The data has ended: the rest of the buffer reads as zeros, which count
     // as bytes so that positions keep advancing.
@@ -192,6 +195,7 @@ unsigned GMvStream::ReadToBuffer(uint8_t* dest, unsigned count)
         const int got = std::clamp(pFile->Read(dest + done, want), 0, want);
         BufferEndPos += got;
         done += unsigned(got);
+        if (got < want) LimitDataEnd(BufferEndPos);
     }
     // What the data no longer has reads as zeros and does not move the stream.
     memset(dest + done, 0, count - done);

@@ -41,8 +41,27 @@ public:
     GFile* GetUnderlyingFile() const { return pFile; }
     const char* GetFileName() const { return FileName.ToCStr(); }
     GMemoryHeap* GetHeap() const { return pHeap; }
-    // Bytes of the underlying file or block; -1 when the file cannot tell.
-    int64_t GetDataLength() const { return pFile ? pFile->LGetLength() : int64_t(DataSize); }
+    // Bytes that the innermost open tag still holds, counted from its own
+    // end and never past the end of the data as far as the stream knows it
+    // (the limit its reader gave, or the end it has met); with no tag open,
+    // what the data still holds. Never asks the file, whose length may cost
+    // a whole pass (an inflating file). At most INT32_MAX.
+    unsigned GetTagBytesLeft() const
+    {
+        int64_t end = TagDepth > 0 ? TagStack[TagDepth - 1] : (DataEnd >= 0 ? DataEnd : INT64_MAX);
+        if (DataEnd >= 0 && DataEnd < end) end = DataEnd;
+        const int64_t left = end - (BufferEndPos - BufferSize + BufferPos);
+        return left <= 0 ? 0u : left >= INT32_MAX ? unsigned(INT32_MAX) : unsigned(left);
+    }
+    // Tells the stream where its data ends at the latest (a movie header's
+    // length bounds an inflating file's output); a later, larger limit
+    // changes nothing.
+    void LimitDataEnd(int64_t end)
+    {
+        if (end >= 0 && (DataEnd < 0 || end < DataEnd)) DataEnd = end;
+    }
+    // The end of the data as far as the stream knows it; -1 when unknown.
+    int64_t GetKnownDataEnd() const { return DataEnd; }
 
     bool IsVerboseParse() const { return (ParseFlags & GMvParseControl::Parse_Verbose) != 0; }
     bool IsVerboseParseAction() const { return (ParseFlags & GMvParseControl::Parse_VerboseAction) != 0; }
@@ -206,5 +225,7 @@ private:
     // A memory stream's block.
     const uint8_t* pData = nullptr;
     int DataSize = 0;
+    // Position where the data ends at the latest; -1 while unknown.
+    int64_t DataEnd = -1;
     uint8_t InlineBuffer[InlineBufferSize];
 };

@@ -5,10 +5,11 @@
 #include "movieplayer/kernel/gzlib_file.h"
 #include "movieplayer/loader/stream.h"
 
-GFile* GMvZlibSupport::CreateZlibFile(GFile* file)
+GFile* GMvZlibSupport::CreateZlibFile(GFile* file, int64_t maxLength)
 {
+    if (maxLength < 0) maxLength = 0;
     GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
-    return heap ? new (heap) GZLibFile(file) : new GZLibFile(file);
+    return heap ? new (heap) GZLibFile(file, maxLength) : new GZLibFile(file, maxLength);
 }
 
 bool GMvZlibSupport::InflateWrapper(GMvStream* stream, void* dest, unsigned size)

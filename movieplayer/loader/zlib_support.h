@@ -12,9 +12,10 @@ public:
 
     GMvZlibSupportBase() : GMvState(State_ZlibSupport) {}
 
-    // A new inflating file over the zlib data at the file's position; the
+    // A new inflating file over the zlib data at the file's position that
+    // yields at most maxLength bytes (a movie header's declared length); the
     // caller owns the reference. Null when it cannot be allocated.
-    virtual GFile* CreateZlibFile(GFile* file) = 0;
+    virtual GFile* CreateZlibFile(GFile* file, int64_t maxLength) = 0;
     // Inflates the zlib data at the stream's position into at most size bytes
     // of dest and leaves the stream right after the compressed bytes it used.
     // True when the compressed data ended properly; failures are logged
@@ -24,6 +25,6 @@ public:
 
 class GMvZlibSupport : public GMvZlibSupportBase {
 public:
-    GFile* CreateZlibFile(GFile* file) override;
+    GFile* CreateZlibFile(GFile* file, int64_t maxLength) override;
     bool InflateWrapper(GMvStream* stream, void* dest, unsigned size) override;
 };

@@ -189,7 +189,7 @@ bool GMvMorphCharacterDef::Read(GMvStyleReader* reader, int tagCode, unsigned le
     // The end edges lie inside the tag, whatever the offset says.
     const int64_t endEdges = std::min<int64_t>(int64_t(in->Tell()) + offset, tagEnd);
     // Counts are checked against what the tag and the data still hold.
-    const int64_t dataEnd = in->GetDataLength() < 0 ? tagEnd : std::min(tagEnd, in->GetDataLength());
+    const int64_t dataEnd = std::min(tagEnd, int64_t(in->Tell()) + in->GetTagBytesLeft());
     const auto bytesLeft = [&] { return std::max<int64_t>(0, dataEnd - in->Tell()); };
 
     unsigned fills = in->ReadU8();

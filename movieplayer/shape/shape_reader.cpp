@@ -7,18 +7,11 @@
 
 namespace {
 
-// Bytes the stream can still deliver: up to the open tag's end and the end
-// of its data. Counts read from the data are checked against this before
-// anything is reserved for them.
+// Counts read from the data are checked against the bytes the tag still
+// holds before anything is reserved for them.
 int64_t BytesLeft(GMvStream* in)
 {
-    int64_t end = in->GetDataLength();
-    if (in->GetTagDepth() > 0) {
-        const int64_t tagEnd = in->GetTagEndPosition();
-        if (end < 0 || tagEnd < end) end = tagEnd;
-    }
-    if (end < 0) return INT64_MAX;
-    return std::max<int64_t>(0, end - in->Tell());
+    return int64_t(in->GetTagBytesLeft());
 }
 
 // Every style record takes at least one byte.

@@ -19,7 +19,7 @@ void GMv_FileAttributesLoader(GMvLoadProcess* process, const GMvTagInfo&)
 void GMv_MetadataLoader(GMvLoadProcess* process, const GMvTagInfo&)
 {
     GMvStream* stream = process->GetStream();
-    const int left = stream->GetTagEndPosition() - stream->Tell();
+    const int left = int(stream->GetTagBytesLeft());
     if (left <= 0) return;
     // The tag's length is only a claim: the block grows with the bytes that
     // actually arrive.

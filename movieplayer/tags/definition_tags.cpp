@@ -11,12 +11,6 @@
 
 namespace {
 
-unsigned BytesLeftInTag(GMvStream* stream)
-{
-    const int left = stream->GetTagEndPosition() - stream->Tell();
-    return left > 0 ? unsigned(left) : 0u;
-}
-
 // Definitions met inside a sprite are read to keep the stream in step and
 // then dropped: only the main timeline defines characters.
 void Register(GMvLoadProcess* process, uint32_t id, GMvResource* resource)
@@ -38,7 +32,7 @@ void GMv_DefineShapeLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
 
     GMvConstShapeCharacterDef* shape = new (data->GetHeap()) GMvConstShapeCharacterDef();
     GMvLoadProcessStyleReader reader(process);
-    shape->Read(&reader, tagInfo.TagType, BytesLeftInTag(stream), true, &data->PathAllocator);
+    shape->Read(&reader, tagInfo.TagType, stream->GetTagBytesLeft(), true, &data->PathAllocator);
     stream->LogParse("  bound rect:");
 
     GMvMovieDefBindStates* bindStates = process->GetLoadStates() ? process->GetLoadStates()->GetBindStates() : nullptr;
@@ -57,7 +51,7 @@ void GMv_DefineShapeMorphLoader(GMvLoadProcess* process, const GMvTagInfo& tagIn
     stream->LogParse("  ShapeMorphLoader: id = %d\n", int(id));
     GMvMorphCharacterDef* morph = new (process->GetLoadTaskData()->GetHeap()) GMvMorphCharacterDef();
     GMvLoadProcessStyleReader reader(process);
-    morph->Read(&reader, tagInfo.TagType, BytesLeftInTag(stream));
+    morph->Read(&reader, tagInfo.TagType, stream->GetTagBytesLeft());
     Register(process, id, morph);
 }
 

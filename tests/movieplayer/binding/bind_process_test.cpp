@@ -207,12 +207,40 @@ TEST_F(BindProcessTest, MissingExportsAndFailedImports)
 TEST_F(BindProcessTest, FewerFramesThanTheHeaderEndsInError)
 {
     Add("ui/short.gmv", Tags().ShowFrame().Movie(Signature::GMV, 3));
+    const char* line = "Error: GMvLoader - \"ui/short.gmv\" holds 1 of the 3 frames its header declares\n";
     EXPECT_FALSE(Create("ui/short.gmv", 0x1));
+    ASSERT_EQ(Log->Entries.size(), 1u) << AllLog();
+    EXPECT_EQ(Log->Entries[0].Text, line);
+    Log->Entries.clear();
     GPtr<GMvMovieDefImpl> movie = Create("ui/short.gmv", 0x2);
     ASSERT_TRUE(movie);
     EXPECT_EQ(movie->GetBindState(), 0x104u);
+    ASSERT_EQ(Log->Entries.size(), 1u) << AllLog();
+    EXPECT_EQ(Log->Entries[0].Text, line);
+    // A later request for the bound-in-error movie fails with its own line.
+    Log->Entries.clear();
+    EXPECT_FALSE(Create("ui/short.gmv", 0x1));
+    EXPECT_TRUE(Logged("Error: GMvLoader - \"ui/short.gmv\" not loaded: its earlier load failed\n")) << AllLog();
+    EXPECT_EQ(Log->Entries.size(), 1u);
     EXPECT_EQ(movie->GetDataDef()->GetLoadTaskData()->GetLoadState(), GMvMovieDataDef::LS_LoadFinished);
     movie->WaitForLoadFinish();
+}
+
+// A binding whose process ends before its first step (a task dropped
+// unrun) is cancelled, so whoever waits for it goes on.
+TEST_F(BindProcessTest, ABindingWhoseProcessNeverRanIsCancelled)
+{
+    GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
+    GPtr<GMvMovieDataDef> data =
+        GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/d.gmv"));
+    GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(
+        new GMvMovieDefImpl(data.GetPtr(), states->GetBindStates(), Impl.GetPtr(), 0, Impl->GetOwnBag()));
+    GPtr<GMvMovieBindProcess> bind =
+        GPtr<GMvMovieBindProcess>::Adopt(new GMvMovieBindProcess(states.GetPtr(), movie.GetPtr()));
+    EXPECT_EQ(movie->GetBindState() & 0xF, 0u);
+    bind = nullptr;
+    EXPECT_EQ(movie->GetBindState() & 0xF, 3u);
+    EXPECT_FALSE(movie->WaitForBindStateFlags(GMvMovieDefImpl::BSF_Frame1Loaded));
 }
 
 TEST_F(BindProcessTest, CancelWhileWaitingForAFrame)
@@ -352,4 +380,17 @@ TEST_F(BindProcessTest, ImportVisitorHearsOfEveryLoadedImport)
     }
     Impl->SetState(GMvState_ImportVisitor, nullptr);
     recorder->Release();
+}
+
+// A movie with two faults, an import that does not load and more frames than
+// its header declares, still gets one line: the first fault's.
+TEST_F(BindProcessTest, TwoFaultsOneLine)
+{
+    Add("ui/p.gmv", Tags().Import("gone.gmv", {{3, "Y"}}).ShowFrame().ShowFrame().Movie(Signature::GMV, 1));
+    for (uint32_t flags : {0x1u, 0x2u, 0x21u, 0x11u}) {
+        SCOPED_TRACE(flags);
+        Log->Entries.clear();
+        EXPECT_FALSE(Create("ui/p.gmv", flags));
+        EXPECT_EQ(CountLogged("\"ui/p.gmv\""), 1) << AllLog();
+    }
 }

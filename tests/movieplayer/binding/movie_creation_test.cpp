@@ -316,3 +316,34 @@ TEST_F(MovieCreationTest, LoaderAddsItsDefaultFlags)
     EXPECT_TRUE(loader.GetMovieInfo("ui/plain.swf", &info));
     EXPECT_EQ(info.HeaderFlags & 0x10, 0u);
 }
+
+// A loader whose tag loaders were never installed reads every movie to an
+// empty definition: it says so, once for the loader.
+TEST_F(MovieCreationTest, LoaderWithoutTagLoadersSaysSoOnce)
+{
+    Impl->SetTagLoaderTables(nullptr);
+    Add("ui/a.gmv", Tags().Sprite(5).ShowFrame().Movie());
+    Add("ui/b.gmv", Tags().Sprite(6).ShowFrame().Movie());
+    GPtr<GMvMovieDefImpl> a = Create("ui/a.gmv");
+    GPtr<GMvMovieDefImpl> b = Create("ui/b.gmv");
+    EXPECT_TRUE(a && b);
+    EXPECT_EQ(CountLogged("has no tag loaders installed"), 1) << AllLog();
+    Impl->SetTagLoaderTables(&moviefixture::Tables());
+    Add("ui/c.gmv", Tags().Sprite(7).ShowFrame().Movie());
+    EXPECT_TRUE(Create("ui/c.gmv"));
+    EXPECT_EQ(CountLogged("has no tag loaders installed"), 1);
+}
+
+// A header the loader refuses gives one line with the file and the reason;
+// a second request for the same file waits on nothing and says the same.
+TEST_F(MovieCreationTest, RefusedHeaderNamesTheFileOnce)
+{
+    std::vector<uint8_t> bytes = Tags().ShowFrame().Movie(Signature::CMV);
+    Impl->SetState(GMvState_ZlibSupport, nullptr);
+    Add("ui/packed.gmv", bytes);
+    EXPECT_FALSE(Create("ui/packed.gmv"));
+    ASSERT_EQ(Log->Entries.size(), 1u) << AllLog();
+    EXPECT_EQ(Log->Entries[0].Text,
+              "Error: Failed to load SWF file \"ui/packed.gmv\": GMvLoader - unable to read compressed SWF data; "
+              "GMvZlibState is not set.\n");
+}

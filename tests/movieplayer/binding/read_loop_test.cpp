@@ -530,3 +530,43 @@ TEST_F(ReadLoopTest, ReaderThreadFollowsFrameRecords)
     for (int i = 0; i < kFrames; ++i) EXPECT_EQ(frames[size_t(i)], unsigned(i));
     EXPECT_EQ(imports, unsigned((kFrames + 6) / 7));
 }
+
+// Definitions with no ShowFrame after them (a library movie has none at all)
+// make the last frame when the header has room for it, so that the binding
+// sees them; past the header's frames they are dropped with a warning.
+TEST_F(ReadLoopTest, TrailingDefinitionsMakeAFrameWhenTheHeaderHasRoom)
+{
+    const struct {
+        const char* name;
+        int showFrames;
+        uint16_t headerFrames;
+        unsigned frames;
+        bool warned;
+    } cases[] = {
+        {"library without ShowFrame", 0, 1, 1, false},
+        {"definitions after the only frame of two", 1, 2, 2, false},
+        {"definitions after the header's last frame", 1, 1, 1, true},
+        {"header of no frames", 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log->Entries.clear();
+        Movie m;
+        m.Frames = c.headerFrames;
+        for (int i = 0; i < c.showFrames; ++i) m.Tags.ShowFrame();
+        m.Tags.Tag(6, {9, 0});  // one deferred resource
+        m.Tags.End();
+        Load(m.Bytes());
+        EXPECT_EQ(State(), GMvMovieDataDef::LS_LoadFinished);
+        EXPECT_EQ(Data()->GetLoadingFrame(), c.frames);
+        unsigned resources = 0;
+        for (GMvFrameBindData* r = Data()->GetFirstFrameBindData(); r; r = r->pNextFrame) resources += r->ResourceCount;
+        EXPECT_EQ(resources, c.warned ? 0u : 1u);
+        EXPECT_EQ(Log->Entries.size(), c.warned ? 1u : 0u);
+        if (c.warned && !Log->Entries.empty()) {
+            EXPECT_EQ(Log->Entries[0].Type, unsigned(GMvLogConstants::Log_Warning));
+        }
+        Process = nullptr;
+        DataDef = nullptr;
+    }
+}

@@ -212,6 +212,27 @@ TEST_F(HeaderTest, CompressedLengthHundredEndsBodyAt92)
     EXPECT_EQ(Info->BodyEnd, 92u);
 }
 
+// A compressed body inflates only as far as the header's length says, even
+// when the compressed data holds far more: the header under-declares.
+TEST_F(HeaderTest, CompressedBodyInflatesToTheDeclaredLengthOnly)
+{
+    std::vector<uint8_t> body = moviewriter::BodyStart(MovieHeader{});
+    body.resize(body.size() + 100000, 0x3C);
+    ASSERT_TRUE(Read(moviewriter::MovieFile(Signature::CWS, 8, body, 200)));
+    EXPECT_EQ(Info->BodyEnd, 192u);
+    GMvStream& s = Info->TagStream;
+    EXPECT_EQ(s.GetKnownDataEnd(), 192);
+    GFile* inflating = s.GetUnderlyingFile();
+    ASSERT_NE(inflating, nullptr);
+    std::vector<uint8_t> rest(4096);
+    while (inflating->Read(rest.data(), 4096) > 0) {
+    }
+    EXPECT_EQ(inflating->LTell(), 192);
+    // Uncompressed: the data ends with the file, asked once.
+    ASSERT_TRUE(Read(moviewriter::MovieFile(Signature::FWS, 8, body, 200)));
+    EXPECT_EQ(Info->TagStream.GetKnownDataEnd(), int64_t(body.size()) + 8);
+}
+
 TEST_F(HeaderTest, GmvBodyEndingAfterFrameCountHasNoExporter)
 {
     ASSERT_TRUE(Read(moviewriter::MovieFile(Signature::GMV, 8, moviewriter::BodyStart(MovieHeader{}))));

@@ -104,6 +104,7 @@ TEST_F(TagLoaderTables, EverySlotHoldsItsLoader)
                         std::end(kPlaceholderCodes));
             EXPECT_NE(f, nullptr);
             EXPECT_EQ(f, layout.Find(code));  // the layout's own entry
+            EXPECT_EQ(f, &GMv_PlaceholderTagLoader);
             ++placeholders;
         }
     };
