@@ -370,12 +370,11 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                         if (GMvParseFloat(value, valueLength, &px)) tf.SetLetterSpacing(px);
                         break;
                     case Attr::Attr_KERNING:
-                        if (GMvParseInt(value, valueLength, &v) && v >= 0) {
-                            if (v)
-                                tf.SetKerning(true);
-                            else
-                                tf.ClearKerning();
-                        }
+                        // 0 turns kerning off rather than leaving it unset: an
+                        // unset flag would let appended text take the kerning
+                        // of the character before it, so the writer's
+                        // KERNING="0" would not read back as written.
+                        if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetKerning(v != 0);
                         break;
                     default: break;
                     }
