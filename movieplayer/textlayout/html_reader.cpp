@@ -410,6 +410,20 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             case Elem::Elem_LI:
                 pf.SetBullet(true);
                 MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
+                // The writer puts ALIGN on LI as on P; it reads back the same
+                // way, or a bulleted paragraph would lose its alignment.
+                while (parser.GetNextAttribute(&name, &nameLength)) {
+                    if (Attr::Find(name, nameLength) != Attr::Attr_ALIGN ||
+                        !parser.GetNextAttributeValue(&value, &valueLength))
+                        continue;
+                    switch (Attr::Find(value, valueLength)) {
+                    case Attr::Attr_LEFT: pf.SetAlignment(GMvTextParagraphFormat::Align_Left); break;
+                    case Attr::Attr_RIGHT: pf.SetAlignment(GMvTextParagraphFormat::Align_Right); break;
+                    case Attr::Attr_CENTER: pf.SetAlignment(GMvTextParagraphFormat::Align_Center); break;
+                    case Attr::Attr_JUSTIFY: pf.SetAlignment(GMvTextParagraphFormat::Align_Justify); break;
+                    default: break;
+                    }
+                }
                 if (Paragraphs.IsEmpty())
                     AppendNewParagraph(&pf);
                 else if (!lastParagraphEmpty() && multiline)

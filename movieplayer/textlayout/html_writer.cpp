@@ -74,12 +74,22 @@ const char* ImageAlignName(uint8_t a)
     }
 }
 
+bool IsWritten(wchar_t c)
+{
+    return c != 0 && c != 10 && c != 13;
+}
+
+bool AnyWritten(const wchar_t* text, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        if (IsWritten(text[i])) return true;
+    return false;
+}
+
 void WriteChars(HtmlOut& out, const wchar_t* text, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i) {
-        const wchar_t c = text[i];
-        if (c == 0 || c == 10 || c == 13) continue;
-        out.Char(uint32_t(c));
+        if (IsWritten(text[i])) out.Char(uint32_t(text[i]));
     }
 }
 
@@ -124,6 +134,11 @@ GString GMvStyledText::GetHtml() const
         out.Raw(block);
         out.Format(" ALIGN=\"%s\">", AlignName(pf.GetAlignment()));
 
+        // A run of only the newline or the terminator would write nothing but
+        // tags. Such runs are left out, so the text reads back to the same
+        // HTML; a paragraph with nothing else keeps its run, whose FONT gives
+        // the empty line its font when read back.
+        const bool hasText = AnyWritten(p->GetText(), p->GetSize());
         bool fontOpen = false;
         const GMvTextFormat* previous = nullptr;
         for (GMvTextParagraph::FormatRunIterator it = p->GetIterator(); !it.IsFinished(); ++it) {
@@ -137,7 +152,9 @@ GString GMvStyledText::GetHtml() const
                 WriteChars(out, run.pText, length);
                 continue;
             }
-            if (f->IsImageDescSet() && f->GetImageDesc()) {
+            const bool imageRun = f->IsImageDescSet() && f->GetImageDesc();
+            if (hasText && !imageRun && !AnyWritten(run.pText, length)) continue;
+            if (imageRun) {
                 const GMvTextHTMLImageTagDesc* d = f->GetImageDesc();
                 const bool link = f->IsUrlSet();
                 if (link) {

@@ -82,4 +82,5 @@ protected:
     GMvTextAllocator* Allocator = nullptr;
     GMvStyledText* Text = nullptr;
     std::vector<GMvStyledText*> Made;
+    RecordingLog Log;
 };

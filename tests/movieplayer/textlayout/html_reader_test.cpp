@@ -36,7 +36,6 @@ protected:
 
     std::unique_ptr<GMvTextStyleManager> Styles;
     GMvStyledText::HTMLImageTagInfoArray Images;
-    RecordingLog Log;
 };
 
 using Check = std::function<void(const GMvStyledText&, const GMvStyledText::HTMLImageTagInfoArray&)>;
@@ -115,6 +114,17 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_FALSE(ParagraphFormatAt(t, 0)->IsBullet());
              EXPECT_TRUE(ParagraphFormatAt(t, 2)->IsBulletSet() && ParagraphFormatAt(t, 2)->IsBullet());
              EXPECT_TRUE(ParagraphFormatAt(t, 4)->IsBullet());
+         }},
+        {"LI reads ALIGN as the writer writes it", L"<LI ALIGN=\"right\">a</LI>", {L"a\n", L"$"},
+         [](const GMvStyledText& t, auto&) {
+             EXPECT_EQ(ParagraphFormatAt(t, 0)->GetAlignment(), PF::Align_Right);
+             EXPECT_TRUE(ParagraphFormatAt(t, 0)->IsBullet());
+         }},
+        {"KERNING 0 after kerned text is off", L"<FONT KERNING=\"1\">a</FONT><FONT KERNING=\"0\">b</FONT>",
+         {L"ab$"},
+         [](const GMvStyledText& t, auto&) {
+             EXPECT_TRUE(FormatAt(t, 0)->IsKerning());
+             EXPECT_FALSE(FormatAt(t, 1)->IsKerning());
          }},
         {"TEXTFORMAT with TABSTOPS [10,,30]",
          L"<TEXTFORMAT INDENT=\"-5\" BLOCKINDENT=\"3\" LEADING=\"-2\" LEFTMARGIN=\"4\" RIGHTMARGIN=\"-1\" "
