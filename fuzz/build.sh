@@ -99,3 +99,8 @@ clang++ "${flags[@]}" "$root/fuzz/script_string_fuzz.cpp" "$root"/movieplayer/sc
   "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
   -o "$out/script_string_fuzz"
 echo "fuzz targets in $out"
+# The HTML and CSS readers of the text model sit on the kernel alone.
+for t in html css; do
+  clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/textlayout/*.cpp "${kernel[@]}" \
+    "${kernel_libs[@]}" -o "$out/${t}_fuzz"
+done
