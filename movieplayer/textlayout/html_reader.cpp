@@ -21,29 +21,45 @@ struct OpenElement : GNewOverrideBase<324> {
 };
 
 // Owns the records; the stack never holds more than the open-element limit.
+// Closed records are kept for reuse, so a tag costs no allocation once the
+// stack has been as deep before.
 class ElementStack {
 public:
+    explicit ElementStack(GMemoryHeap* heap) : pHeap(heap) {}
     ~ElementStack()
     {
-        while (!Records.IsEmpty()) Pop();
+        for (OpenElement* e : Records) delete e;
+        for (OpenElement* e : Spare) delete e;
     }
     bool IsEmpty() const { return Records.IsEmpty(); }
     unsigned GetSize() const { return Records.GetSize(); }
     OpenElement* Top() const { return Records.IsEmpty() ? nullptr : Records.Back(); }
-    bool Push(OpenElement* e)
+    // A new top record with the given formats, or null.
+    OpenElement* Push(const GMvTextFormat& tf, const GMvTextParagraphFormat& pf)
     {
-        if (!e) return false;
+        OpenElement* e = nullptr;
+        if (!Spare.IsEmpty()) {
+            e = Spare.Back();
+            Spare.PopBack();
+            e->TextFormat = tf;
+            e->ParagraphFormat = pf;
+        } else {
+            e = new (pHeap) OpenElement(tf, pf);
+            if (!e) return nullptr;
+        }
         if (!Records.PushBack(e)) {
             delete e;
-            return false;
+            return nullptr;
         }
-        return true;
+        return e;
     }
+    // The record stays valid until the next Push.
     void Pop()
     {
         if (Records.IsEmpty()) return;
-        delete Records.Back();
+        OpenElement* e = Records.Back();
         Records.PopBack();
+        if (!Spare.PushBack(e)) delete e;
     }
     template <class F>
     void ForEach(F&& f)
@@ -52,7 +68,9 @@ public:
     }
 
 private:
+    GMemoryHeap* pHeap;
     GArray<OpenElement*> Records;
+    GArray<OpenElement*> Spare;
 };
 
 bool SameNameNoCase(const wchar_t* a, unsigned na, const wchar_t* b, unsigned nb)
@@ -181,12 +199,15 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
     // Copies: the defaults may change while reading (an IMG resets them).
     const GMvTextFormat defaultFormat(textFormat ? *textFormat : *pDefaultTextFormat);
     const GMvTextParagraphFormat defaultParagraph(paragraphFormat ? *paragraphFormat : *pDefaultParagraphFormat);
-    GMvTextFormat lastFormat(defaultFormat);
+    // The format of the last text or tag: it points at that record's format
+    // (copied out when the record closes), which spares a copy per tag.
+    GMvTextFormat lastFormatStore(defaultFormat);
+    GMvTextFormat* lastFormat = &lastFormatStore;
     GMvTextFormat baseFormat(defaultFormat);
     baseFormat.SetUrl(GString());
     const GMvTextParagraphFormat baseParagraph(defaultParagraph);
 
-    ElementStack stack;
+    ElementStack stack(heap);
     unsigned openParagraphs = 0;
     bool depthWarned = false;
     bool lastWasEmptyElement = false;
@@ -196,7 +217,14 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
     auto topParagraph = [&]() -> const GMvTextParagraphFormat& {
         return stack.IsEmpty() ? baseParagraph : stack.Top()->ParagraphFormat;
     };
-    auto appendNewLine = [&]() { AppendString(&separator, 1, NLP_ReplaceCRLF, &lastFormat, &baseParagraph); };
+    auto appendNewLine = [&]() { AppendString(&separator, 1, NLP_ReplaceCRLF, lastFormat, &baseParagraph); };
+    auto popRecord = [&]() {
+        if (stack.Top() && lastFormat == &stack.Top()->TextFormat) {
+            lastFormatStore = *lastFormat;
+            lastFormat = &lastFormatStore;
+        }
+        stack.Pop();
+    };
     auto lastParagraphEmpty = [&]() {
         const GMvTextParagraph* p = GetLastParagraph();
         return !p || p->GetLength() == 0;
@@ -270,7 +298,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         // Text after the image must not carry it: every format that text can
         // be appended with keeps the image bit without an image.
         baseFormat.SetImageDesc(nullptr);
-        lastFormat.SetImageDesc(nullptr);
+        lastFormat->SetImageDesc(nullptr);
         stack.ForEach([](OpenElement& e) { e.TextFormat.SetImageDesc(nullptr); });
         SetDefaultTextFormat(topText());
     };
@@ -289,7 +317,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             if (!parser.ParseContent(&value, &valueLength) || valueLength == 0) continue;
             if (condenseWhite && valueLength == 1 && value[0] == L' ' && lastParagraphEmpty()) continue;
             AppendString(value, valueLength, NLP_ReplaceCRLF, &topText(), &topParagraph());
-            lastFormat = topText();
+            lastFormat = &topText();
             continue;
         }
 
@@ -321,13 +349,12 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                 depthWarned = true;
                 continue;
             }
-            OpenElement* e = new (heap) OpenElement(topText(), topParagraph());
+            OpenElement* e = stack.Push(topText(), topParagraph());
             if (!e) continue;
             e->Name = name;
             e->NameLength = nameLength;
             e->Row = row;
             e->StartPos = GetLength();
-            if (!stack.Push(e)) continue;
             GMvTextFormat& tf = e->TextFormat;
             GMvTextParagraphFormat& pf = e->ParagraphFormat;
             const Elem::Kind kind = row ? row->ElemKind : Elem::Elem_Unknown;
@@ -468,7 +495,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                 MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
                 break;
             }
-            lastFormat = tf;
+            lastFormat = &tf;
             continue;
         }
 
@@ -486,7 +513,8 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             if (!row || (row->ElemKind != Elem::Elem_P && row->ElemKind != Elem::Elem_LI) || openParagraphs == 0)
                 continue;
             // The end of a P or LI also closes what was left open inside it.
-            while (!stack.IsEmpty() && !(stack.Top()->Row && stack.Top()->Row->ElemKind == row->ElemKind)) stack.Pop();
+            while (!stack.IsEmpty() && !(stack.Top()->Row && stack.Top()->Row->ElemKind == row->ElemKind))
+                popRecord();
             if (stack.IsEmpty()) continue;
         }
         OpenElement* top = stack.Top();
@@ -494,7 +522,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         const unsigned start = top->StartPos;
         const bool unknownWithStyles = !top->Row && styles;
         const GMvTextParagraphFormat::DisplayType display = top->ParagraphFormat.GetDisplay();
-        stack.Pop();
+        popRecord();
         if (kind == Elem::Elem_LI) {
             if (multiline) appendNewLine();
         } else if (kind == Elem::Elem_P) {
@@ -516,7 +544,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
     if (!stack.IsEmpty()) {
         SetDefaultTextFormat(stack.Top()->TextFormat);
         SetDefaultParagraphFormat(stack.Top()->ParagraphFormat);
-        lastFormat = stack.Top()->TextFormat;
+        lastFormat = &stack.Top()->TextFormat;
     } else {
         SetDefaultTextFormat(baseFormat);
         SetDefaultParagraphFormat(baseParagraph);
@@ -527,7 +555,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         for (unsigned k = Paragraphs.GetSize(); k-- > 0;) {
             GMvTextParagraph* p = Paragraphs[k];
             if (p->GetLength() > 1) break;
-            p->SetTextFormat(alloc, lastFormat, 0, p->GetSize());
+            p->SetTextFormat(alloc, *lastFormat, 0, p->GetSize());
         }
     }
     return true;

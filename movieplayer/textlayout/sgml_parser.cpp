@@ -414,6 +414,18 @@ bool GMvSGMLParser::ParseContent(const wchar_t** text, unsigned* length)
 {
     if (State != S_Content) return false;
     ScratchLength = 0;
+    // Text without references or white space to condense is handed out in place.
+    const wchar_t* start = Pos;
+    while (Pos < End && *Pos != '<' && *Pos != 0 && *Pos != '&' && !(CondenseWhite && GMvIsTextSpace(uint32_t(*Pos))))
+        ++Pos;
+    if (Pos >= End || *Pos == '<' || *Pos == 0) {
+        State = S_Initial;
+        *text = start;
+        *length = unsigned(Pos - start);
+        return true;
+    }
+    for (const wchar_t* c = start; c < Pos; ++c)
+        if (!ScratchPush(*c)) break;
     bool lastSpace = false;
     while (Pos < End) {
         const wchar_t c = *Pos;
