@@ -64,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const GMvTextStyle* b = again.GetStyle(k.first, k.second);
             CHECK(b && a->TextFormat == b->TextFormat && a->ParagraphFormat == b->ParagraphFormat);
             // CSS sets no link, image, alpha or font handle.
-            CHECK((a->TextFormat.GetPresentMask() & (GMvTextFormat::PresentMask_Url | GMvTextFormat::PresentMask_ImageDesc |
-                                                      GMvTextFormat::PresentMask_Alpha |
-                                                      GMvTextFormat::PresentMask_FontHandle)) == 0);
+            CHECK((a->TextFormat.GetPresentMask() &
+                   (GMvTextFormat::PresentMask_Url | GMvTextFormat::PresentMask_ImageDesc |
+                    GMvTextFormat::PresentMask_Alpha | GMvTextFormat::PresentMask_FontHandle)) == 0);
         }
 
         // The styles at work in the HTML reader.

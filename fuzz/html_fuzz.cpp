@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHECK(!HasStop(backLog));
         mpfuzz::CheckStyledText(*back);
         // As many paragraphs, but for the empty last one the writer leaves out.
-        const unsigned written = text->GetLastParagraph()->GetLength() == 0 ? text->GetParagraphsCount() - 1
-                                                                           : text->GetParagraphsCount();
+        const unsigned written =
+            text->GetLastParagraph()->GetLength() == 0 ? text->GetParagraphsCount() - 1 : text->GetParagraphsCount();
         CHECK(back->GetParagraphsCount() == (written == 0 ? 1 : written + 1));
 
         back->Release();

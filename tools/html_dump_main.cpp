@@ -122,8 +122,8 @@ void Read(GMemoryHeap* heap, const std::string& html)
         const GMvTextFormat* f = nullptr;
         t->GetTextAndParagraphFormat(&f, nullptr, i);
         if (i) chars += ",";
-        chars += std::string("[") + (f->IsBold() ? "true" : "false") + "," + (f->IsItalic() ? "true" : "false") +
-                 "," + (f->IsUnderline() ? "true" : "false") + "," +
+        chars += std::string("[") + (f->IsBold() ? "true" : "false") + "," + (f->IsItalic() ? "true" : "false") + "," +
+                 (f->IsUnderline() ? "true" : "false") + "," +
                  (f->IsUrlSet() ? JsonString(f->GetUrl()) : std::string("null")) + "]";
     }
     std::cout << "{\"text\": " << JsonString(text) << ", \"chars\": " << chars << "]}\n";

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,8 +47,8 @@ void MissGoal()
 // then, and some bulleted items.
 std::string Markup(size_t bytes)
 {
-    static const char* const words[] = {"alpha", "beta", "gamma", "delta", "epsilon", "\xC3\xA9t\xC3\xA9",
-                                        "long-word", "a", "of", "the"};
+    static const char* const words[] = {"alpha",     "beta", "gamma", "delta", "epsilon", "\xC3\xA9t\xC3\xA9",
+                                        "long-word", "a",    "of",    "the"};
     std::mt19937 rng(11);
     std::string out;
     while (out.size() < bytes) {
@@ -63,12 +63,24 @@ std::string Markup(size_t bytes)
         while (out.size() - start < length) {
             const char* w = words[rng() % 10];
             switch (rng() % 24) {
-            case 0: out += std::string("<B>") + w + "</B> "; break;
-            case 1: out += std::string("<I>") + w + " " + w + "</I> "; break;
-            case 2: out += std::string("<A HREF=\"http://x/") + words[rng() % 3] + "\">" + w + "</A> "; break;
-            case 3: out += "&amp; "; break;
-            case 4: out += std::string(w) + "<BR>"; break;
-            default: out += std::string(w) + " "; break;
+                case 0:
+                    out += std::string("<B>") + w + "</B> ";
+                    break;
+                case 1:
+                    out += std::string("<I>") + w + " " + w + "</I> ";
+                    break;
+                case 2:
+                    out += std::string("<A HREF=\"http://x/") + words[rng() % 3] + "\">" + w + "</A> ";
+                    break;
+                case 3:
+                    out += "&amp; ";
+                    break;
+                case 4:
+                    out += std::string(w) + "<BR>";
+                    break;
+                default:
+                    out += std::string(w) + " ";
+                    break;
             }
         }
         out += item ? "</FONT></LI></TEXTFORMAT>" : "</FONT></P></TEXTFORMAT>";
@@ -161,9 +173,10 @@ void BM_ParseHtmlScalesAndCosts(benchmark::State& state)
     state.counters["parse_512k_ms"] = fullNs / 1e6 / double(state.iterations());
     state.counters["scale"] = scale;
     state.counters["vs_settext"] = cost;
-    std::printf("ParseHtml: 512 KiB costs %.2f times 256 KiB (goal: at most 2.4) and %.2f times a SetText of the "
-                "same characters (goal: at most 6); the tokenizer alone costs %.2f times the SetText\n",
-                scale, cost, tokenNs / plainNs);
+    std::printf(
+        "ParseHtml: 512 KiB costs %.2f times 256 KiB (goal: at most 2.4) and %.2f times a SetText of the "
+        "same characters (goal: at most 6); the tokenizer alone costs %.2f times the SetText\n",
+        scale, cost, tokenNs / plainNs);
     if (scale > 2.4 || cost > 6.0) MissGoal();
 }
 BENCHMARK(BM_ParseHtmlScalesAndCosts)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -90,8 +90,7 @@ const GMvTextStyle* GMvTextStyleManager::GetStyle(GMvTextStyleKey::KeyType type,
     return GetStyle(type, utf8.ToCStr(), int(utf8.GetSize()));
 }
 
-const GMvTextStyle* GMvTextStyleManager::GetStyle(GMvTextStyleKey::KeyType type, const char* name,
-                                                  int byteLength) const
+const GMvTextStyle* GMvTextStyleManager::GetStyle(GMvTextStyleKey::KeyType type, const char* name, int byteLength) const
 {
     if (!name) return nullptr;
     ScratchKey.Set(type, name, byteLength < 0 ? unsigned(std::strlen(name)) : unsigned(byteLength));
@@ -182,8 +181,7 @@ CSSToken CSSTokenizer::GetNextToken()
     } else if (IsLetter(c) || c == '.' || c == '_') {
         t.TokenKind = CSSToken::Tok_Identifier;
         ++Pos;
-        while (Pos < End && (IsLetter(uint32_t(*Pos)) || IsDigit(uint32_t(*Pos)) || *Pos == '-' || *Pos == '_'))
-            ++Pos;
+        while (Pos < End && (IsLetter(uint32_t(*Pos)) || IsDigit(uint32_t(*Pos)) || *Pos == '-' || *Pos == '_')) ++Pos;
     } else if (c == '"') {
         t.TokenKind = CSSToken::Tok_String;
         ++Pos;
@@ -198,12 +196,24 @@ CSSToken CSSTokenizer::GetNextToken()
         while (Pos < End && IsHexDigit(uint32_t(*Pos))) ++Pos;
     } else {
         switch (c) {
-        case ',': t.TokenKind = CSSToken::Tok_Comma; break;
-        case '{': t.TokenKind = CSSToken::Tok_OpenBrace; break;
-        case '}': t.TokenKind = CSSToken::Tok_CloseBrace; break;
-        case ';': t.TokenKind = CSSToken::Tok_Semicolon; break;
-        case ':': t.TokenKind = CSSToken::Tok_Colon; break;
-        default: t.TokenKind = CSSToken::Tok_Other; break;
+            case ',':
+                t.TokenKind = CSSToken::Tok_Comma;
+                break;
+            case '{':
+                t.TokenKind = CSSToken::Tok_OpenBrace;
+                break;
+            case '}':
+                t.TokenKind = CSSToken::Tok_CloseBrace;
+                break;
+            case ';':
+                t.TokenKind = CSSToken::Tok_Semicolon;
+                break;
+            case ':':
+                t.TokenKind = CSSToken::Tok_Colon;
+                break;
+            default:
+                t.TokenKind = CSSToken::Tok_Other;
+                break;
         }
         ++Pos;
     }
@@ -224,61 +234,61 @@ bool CSSParser::Parse(const wchar_t* text, unsigned length, CSSHandler* handler,
         CSSToken t = tokens.GetNextToken();
         if (t.TokenKind == CSSToken::Tok_End) return true;
         switch (state) {
-        case Selector: {
-            if (t.TokenKind == CSSToken::Tok_WhiteSpace) break;
-            if (t.TokenKind != CSSToken::Tok_Identifier) return false;
-            CSSToken selector = t;
-            CSSToken next = tokens.GetNextToken();
-            if (next.TokenKind == CSSToken::Tok_Colon) {
-                const CSSToken pseudo = tokens.GetNextToken();
-                if (pseudo.TokenKind == CSSToken::Tok_End) return true;
-                if (pseudo.TokenKind != CSSToken::Tok_Identifier) return false;
-                selector.Length = unsigned(pseudo.Start + pseudo.Length - selector.Start);
-                next = tokens.GetNextToken();
-            }
-            if (next.TokenKind == CSSToken::Tok_End) return true;
-            handler->OpenCSSSelectorBlock(selector, context);
-            while (next.TokenKind == CSSToken::Tok_WhiteSpace) next = tokens.GetNextToken();
-            if (next.TokenKind == CSSToken::Tok_End) return true;
-            if (next.TokenKind == CSSToken::Tok_OpenBrace)
-                state = Block;
-            else if (next.TokenKind != CSSToken::Tok_Comma)
-                return false;
-            break;
-        }
-        case Block: {
-            if (t.TokenKind == CSSToken::Tok_WhiteSpace) break;
-            if (t.TokenKind == CSSToken::Tok_CloseBrace) {
-                handler->CloseCSSSelectorBlock(context);
-                state = Selector;
+            case Selector: {
+                if (t.TokenKind == CSSToken::Tok_WhiteSpace) break;
+                if (t.TokenKind != CSSToken::Tok_Identifier) return false;
+                CSSToken selector = t;
+                CSSToken next = tokens.GetNextToken();
+                if (next.TokenKind == CSSToken::Tok_Colon) {
+                    const CSSToken pseudo = tokens.GetNextToken();
+                    if (pseudo.TokenKind == CSSToken::Tok_End) return true;
+                    if (pseudo.TokenKind != CSSToken::Tok_Identifier) return false;
+                    selector.Length = unsigned(pseudo.Start + pseudo.Length - selector.Start);
+                    next = tokens.GetNextToken();
+                }
+                if (next.TokenKind == CSSToken::Tok_End) return true;
+                handler->OpenCSSSelectorBlock(selector, context);
+                while (next.TokenKind == CSSToken::Tok_WhiteSpace) next = tokens.GetNextToken();
+                if (next.TokenKind == CSSToken::Tok_End) return true;
+                if (next.TokenKind == CSSToken::Tok_OpenBrace)
+                    state = Block;
+                else if (next.TokenKind != CSSToken::Tok_Comma)
+                    return false;
                 break;
             }
-            if (t.TokenKind != CSSToken::Tok_Identifier) return false;
-            property = t;
-            CSSToken next = tokens.GetNextToken();
-            while (next.TokenKind == CSSToken::Tok_WhiteSpace) next = tokens.GetNextToken();
-            if (next.TokenKind == CSSToken::Tok_End) return true;
-            if (next.TokenKind != CSSToken::Tok_Colon) return false;
-            values.Resize(0);
-            valueStarted = false;
-            state = Value;
-            break;
-        }
-        case Value:
-            if (t.TokenKind == CSSToken::Tok_Semicolon || t.TokenKind == CSSToken::Tok_CloseBrace) {
-                handler->PushCSSSelectorProperty(property, values, context);
+            case Block: {
+                if (t.TokenKind == CSSToken::Tok_WhiteSpace) break;
                 if (t.TokenKind == CSSToken::Tok_CloseBrace) {
                     handler->CloseCSSSelectorBlock(context);
                     state = Selector;
-                } else {
-                    state = Block;
+                    break;
                 }
+                if (t.TokenKind != CSSToken::Tok_Identifier) return false;
+                property = t;
+                CSSToken next = tokens.GetNextToken();
+                while (next.TokenKind == CSSToken::Tok_WhiteSpace) next = tokens.GetNextToken();
+                if (next.TokenKind == CSSToken::Tok_End) return true;
+                if (next.TokenKind != CSSToken::Tok_Colon) return false;
+                values.Resize(0);
+                valueStarted = false;
+                state = Value;
                 break;
             }
-            if (!valueStarted && t.TokenKind == CSSToken::Tok_WhiteSpace) break;
-            valueStarted = true;
-            values.PushBack(t);
-            break;
+            case Value:
+                if (t.TokenKind == CSSToken::Tok_Semicolon || t.TokenKind == CSSToken::Tok_CloseBrace) {
+                    handler->PushCSSSelectorProperty(property, values, context);
+                    if (t.TokenKind == CSSToken::Tok_CloseBrace) {
+                        handler->CloseCSSSelectorBlock(context);
+                        state = Selector;
+                    } else {
+                        state = Block;
+                    }
+                    break;
+                }
+                if (!valueStarted && t.TokenKind == CSSToken::Tok_WhiteSpace) break;
+                valueStarted = true;
+                values.PushBack(t);
+                break;
         }
     }
 }
@@ -342,7 +352,8 @@ void TextStyleParserHandler::OpenCSSSelectorBlock(const CSSToken& selector, void
     GroupList* group = static_cast<GroupList*>(context);
     GMvTextStyleKey key;
     const bool isClass = selector.Length > 0 && selector.Start[0] == '.';
-    const GString name = isClass ? ToUtf8(selector.Start + 1, selector.Length - 1) : ToUtf8(selector.Start, selector.Length);
+    const GString name =
+        isClass ? ToUtf8(selector.Start + 1, selector.Length - 1) : ToUtf8(selector.Start, selector.Length);
     key.Set(isClass ? GMvTextStyleKey::KT_Class : GMvTextStyleKey::KT_Tag, name.ToCStr(), name.GetSize());
     GMvTextStyle* style = pManager->GetStyle(key);
     if (style) {
@@ -360,8 +371,7 @@ void TextStyleParserHandler::CloseCSSSelectorBlock(void* context)
     static_cast<GroupList*>(context)->Resize(0);
 }
 
-void TextStyleParserHandler::PushCSSSelectorProperty(const CSSToken& property, const ValueTokens& values,
-                                                     void* context)
+void TextStyleParserHandler::PushCSSSelectorProperty(const CSSToken& property, const ValueTokens& values, void* context)
 {
     GroupList* group = static_cast<GroupList*>(context);
     if (values.IsEmpty() || group->IsEmpty()) return;

@@ -251,31 +251,39 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             if (kind == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
             int32_t v = 0;
             switch (kind) {
-            case Attr::Attr_SRC: info.Url = GString(); info.Url.AppendString(value, int(valueLength)); break;
-            case Attr::Attr_ID: info.Id = GString(); info.Id.AppendString(value, int(valueLength)); break;
-            case Attr::Attr_WIDTH:
-                if (GMvParseInt(value, valueLength, &v) && v >= 0) info.Width = unsigned(PixelsToTwipsSaturated(v));
-                break;
-            case Attr::Attr_HEIGHT:
-                if (GMvParseInt(value, valueLength, &v) && v >= 0) info.Height = unsigned(PixelsToTwipsSaturated(v));
-                break;
-            case Attr::Attr_VSPACE:
-                if (GMvParseInt(value, valueLength, &v)) info.VSpace = PixelsToTwipsSaturated(v);
-                break;
-            case Attr::Attr_HSPACE:
-                if (GMvParseInt(value, valueLength, &v)) info.HSpace = PixelsToTwipsSaturated(v);
-                break;
-            case Attr::Attr_ALIGN: {
-                const Attr::Kind a = Attr::Find(value, valueLength);
-                if (a == Attr::Attr_LEFT)
-                    info.Alignment = 2;
-                else if (a == Attr::Attr_RIGHT)
-                    info.Alignment = 1;
-                else if (a == Attr::Attr_BASELINE)
-                    info.Alignment = 0;
-                break;
-            }
-            default: break;
+                case Attr::Attr_SRC:
+                    info.Url = GString();
+                    info.Url.AppendString(value, int(valueLength));
+                    break;
+                case Attr::Attr_ID:
+                    info.Id = GString();
+                    info.Id.AppendString(value, int(valueLength));
+                    break;
+                case Attr::Attr_WIDTH:
+                    if (GMvParseInt(value, valueLength, &v) && v >= 0) info.Width = unsigned(PixelsToTwipsSaturated(v));
+                    break;
+                case Attr::Attr_HEIGHT:
+                    if (GMvParseInt(value, valueLength, &v) && v >= 0)
+                        info.Height = unsigned(PixelsToTwipsSaturated(v));
+                    break;
+                case Attr::Attr_VSPACE:
+                    if (GMvParseInt(value, valueLength, &v)) info.VSpace = PixelsToTwipsSaturated(v);
+                    break;
+                case Attr::Attr_HSPACE:
+                    if (GMvParseInt(value, valueLength, &v)) info.HSpace = PixelsToTwipsSaturated(v);
+                    break;
+                case Attr::Attr_ALIGN: {
+                    const Attr::Kind a = Attr::Find(value, valueLength);
+                    if (a == Attr::Attr_LEFT)
+                        info.Alignment = 2;
+                    else if (a == Attr::Attr_RIGHT)
+                        info.Alignment = 1;
+                    else if (a == Attr::Attr_BASELINE)
+                        info.Alignment = 0;
+                    break;
+                }
+                default:
+                    break;
             }
         }
         GMvTextHTMLImageTagDesc* desc = new (heap) GMvTextHTMLImageTagDesc(heap);
@@ -327,18 +335,19 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             if (row && row->EmptyElement) {
                 lastWasEmptyElement = true;
                 switch (row->ElemKind) {
-                case Elem::Elem_TAB: {
-                    const wchar_t tab = 9;
-                    AppendString(&tab, 1, NLP_ReplaceCRLF);
-                    break;
-                }
-                case Elem::Elem_BR:
-                    if (multiline) appendNewLine();
-                    break;
-                case Elem::Elem_IMG:
-                    if (images) readImage();
-                    break;
-                default: break;
+                    case Elem::Elem_TAB: {
+                        const wchar_t tab = 9;
+                        AppendString(&tab, 1, NLP_ReplaceCRLF);
+                        break;
+                    }
+                    case Elem::Elem_BR:
+                        if (multiline) appendNewLine();
+                        break;
+                    case Elem::Elem_IMG:
+                        if (images) readImage();
+                        break;
+                    default:
+                        break;
                 }
                 continue;
             }
@@ -359,141 +368,174 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             GMvTextParagraphFormat& pf = e->ParagraphFormat;
             const Elem::Kind kind = row ? row->ElemKind : Elem::Elem_Unknown;
             switch (kind) {
-            case Elem::Elem_A:
-                while (parser.GetNextAttribute(&name, &nameLength)) {
-                    if (Attr::Find(name, nameLength) != Attr::Attr_HREF) continue;
-                    if (!parser.GetNextAttributeValue(&value, &valueLength)) continue;
-                    tf.SetUrl(value, int(valueLength));
-                    RTFlags |= Flags_MayHaveUrl;
-                }
-                if (styles) {
-                    MergeStyle(styles->GetStyle(GMvTextStyleKey::KT_Tag, "a"), &tf, nullptr);
-                    if (tf.IsUrlSet()) MergeStyle(styles->GetStyle(GMvTextStyleKey::KT_Tag, "a:link"), &tf, nullptr);
-                }
-                break;
-            case Elem::Elem_B: tf.SetBold(true); break;
-            case Elem::Elem_I: tf.SetItalic(true); break;
-            case Elem::Elem_U: tf.SetUnderline(true); break;
-            case Elem::Elem_FONT:
-                while (parser.GetNextAttribute(&name, &nameLength)) {
-                    const Attr::Kind a = Attr::Find(name, nameLength);
-                    if (a == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
-                    uint32_t hex = 0;
-                    int32_t v = 0;
-                    float px = 0;
-                    switch (a) {
-                    case Attr::Attr_COLOR:
-                        if (ParseHashHex(value, valueLength, &hex)) tf.SetColor(hex & 0xFFFFFFu);
-                        break;
-                    case Attr::Attr_ALPHA:
-                        if (ParseHashHex(value, valueLength, &hex)) tf.SetAlpha(uint8_t(hex & 0xFF));
-                        break;
-                    case Attr::Attr_FACE: tf.SetFontList(value, int(valueLength)); break;
-                    case Attr::Attr_SIZE:
-                        if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetFontSize(float(v));
-                        break;
-                    case Attr::Attr_LETTERSPACING:
-                        // Saturates at the 16-bit twips range instead of wrapping.
-                        if (GMvParseFloat(value, valueLength, &px)) tf.SetLetterSpacing(px);
-                        break;
-                    case Attr::Attr_KERNING:
-                        // 0 turns kerning off rather than leaving it unset: an
-                        // unset flag would let appended text take the kerning
-                        // of the character before it, so the writer's
-                        // KERNING="0" would not read back as written.
-                        if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetKerning(v != 0);
-                        break;
-                    default: break;
+                case Elem::Elem_A:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        if (Attr::Find(name, nameLength) != Attr::Attr_HREF) continue;
+                        if (!parser.GetNextAttributeValue(&value, &valueLength)) continue;
+                        tf.SetUrl(value, int(valueLength));
+                        RTFlags |= Flags_MayHaveUrl;
                     }
-                }
-                break;
-            case Elem::Elem_P:
-                if (Paragraphs.IsEmpty())
-                    AppendNewParagraph(&baseParagraph);
-                else if (openParagraphs > 0 && multiline)
-                    appendNewLine();
-                MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
-                while (parser.GetNextAttribute(&name, &nameLength)) {
-                    const Attr::Kind a = Attr::Find(name, nameLength);
-                    if ((a != Attr::Attr_ALIGN && a != Attr::Attr_CLASS) ||
-                        !parser.GetNextAttributeValue(&value, &valueLength))
-                        continue;
-                    if (a == Attr::Attr_CLASS) {
-                        MergeStyle(classStyle(value, valueLength), &tf, &pf);
-                        continue;
+                    if (styles) {
+                        MergeStyle(styles->GetStyle(GMvTextStyleKey::KT_Tag, "a"), &tf, nullptr);
+                        if (tf.IsUrlSet())
+                            MergeStyle(styles->GetStyle(GMvTextStyleKey::KT_Tag, "a:link"), &tf, nullptr);
                     }
-                    switch (Attr::Find(value, valueLength)) {
-                    case Attr::Attr_LEFT: pf.SetAlignment(GMvTextParagraphFormat::Align_Left); break;
-                    case Attr::Attr_RIGHT: pf.SetAlignment(GMvTextParagraphFormat::Align_Right); break;
-                    case Attr::Attr_CENTER: pf.SetAlignment(GMvTextParagraphFormat::Align_Center); break;
-                    case Attr::Attr_JUSTIFY: pf.SetAlignment(GMvTextParagraphFormat::Align_Justify); break;
-                    default: break;
+                    break;
+                case Elem::Elem_B:
+                    tf.SetBold(true);
+                    break;
+                case Elem::Elem_I:
+                    tf.SetItalic(true);
+                    break;
+                case Elem::Elem_U:
+                    tf.SetUnderline(true);
+                    break;
+                case Elem::Elem_FONT:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        const Attr::Kind a = Attr::Find(name, nameLength);
+                        if (a == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
+                        uint32_t hex = 0;
+                        int32_t v = 0;
+                        float px = 0;
+                        switch (a) {
+                            case Attr::Attr_COLOR:
+                                if (ParseHashHex(value, valueLength, &hex)) tf.SetColor(hex & 0xFFFFFFu);
+                                break;
+                            case Attr::Attr_ALPHA:
+                                if (ParseHashHex(value, valueLength, &hex)) tf.SetAlpha(uint8_t(hex & 0xFF));
+                                break;
+                            case Attr::Attr_FACE:
+                                tf.SetFontList(value, int(valueLength));
+                                break;
+                            case Attr::Attr_SIZE:
+                                if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetFontSize(float(v));
+                                break;
+                            case Attr::Attr_LETTERSPACING:
+                                // Saturates at the 16-bit twips range instead of wrapping.
+                                if (GMvParseFloat(value, valueLength, &px)) tf.SetLetterSpacing(px);
+                                break;
+                            case Attr::Attr_KERNING:
+                                // 0 turns kerning off rather than leaving it unset: an
+                                // unset flag would let appended text take the kerning
+                                // of the character before it, so the writer's
+                                // KERNING="0" would not read back as written.
+                                if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetKerning(v != 0);
+                                break;
+                            default:
+                                break;
+                        }
                     }
-                }
-                if (lastParagraphEmpty())
+                    break;
+                case Elem::Elem_P:
+                    if (Paragraphs.IsEmpty())
+                        AppendNewParagraph(&baseParagraph);
+                    else if (openParagraphs > 0 && multiline)
+                        appendNewLine();
+                    MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        const Attr::Kind a = Attr::Find(name, nameLength);
+                        if ((a != Attr::Attr_ALIGN && a != Attr::Attr_CLASS) ||
+                            !parser.GetNextAttributeValue(&value, &valueLength))
+                            continue;
+                        if (a == Attr::Attr_CLASS) {
+                            MergeStyle(classStyle(value, valueLength), &tf, &pf);
+                            continue;
+                        }
+                        switch (Attr::Find(value, valueLength)) {
+                            case Attr::Attr_LEFT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
+                                break;
+                            case Attr::Attr_RIGHT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
+                                break;
+                            case Attr::Attr_CENTER:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
+                                break;
+                            case Attr::Attr_JUSTIFY:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    if (lastParagraphEmpty())
+                        if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
+                    ++openParagraphs;
+                    break;
+                case Elem::Elem_LI:
+                    pf.SetBullet(true);
+                    MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
+                    // The writer puts ALIGN on LI as on P; it reads back the same
+                    // way, or a bulleted paragraph would lose its alignment.
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        if (Attr::Find(name, nameLength) != Attr::Attr_ALIGN ||
+                            !parser.GetNextAttributeValue(&value, &valueLength))
+                            continue;
+                        switch (Attr::Find(value, valueLength)) {
+                            case Attr::Attr_LEFT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
+                                break;
+                            case Attr::Attr_RIGHT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
+                                break;
+                            case Attr::Attr_CENTER:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
+                                break;
+                            case Attr::Attr_JUSTIFY:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    if (Paragraphs.IsEmpty())
+                        AppendNewParagraph(&pf);
+                    else if (!lastParagraphEmpty() && multiline)
+                        appendNewLine();
                     if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
-                ++openParagraphs;
-                break;
-            case Elem::Elem_LI:
-                pf.SetBullet(true);
-                MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
-                // The writer puts ALIGN on LI as on P; it reads back the same
-                // way, or a bulleted paragraph would lose its alignment.
-                while (parser.GetNextAttribute(&name, &nameLength)) {
-                    if (Attr::Find(name, nameLength) != Attr::Attr_ALIGN ||
-                        !parser.GetNextAttributeValue(&value, &valueLength))
-                        continue;
-                    switch (Attr::Find(value, valueLength)) {
-                    case Attr::Attr_LEFT: pf.SetAlignment(GMvTextParagraphFormat::Align_Left); break;
-                    case Attr::Attr_RIGHT: pf.SetAlignment(GMvTextParagraphFormat::Align_Right); break;
-                    case Attr::Attr_CENTER: pf.SetAlignment(GMvTextParagraphFormat::Align_Center); break;
-                    case Attr::Attr_JUSTIFY: pf.SetAlignment(GMvTextParagraphFormat::Align_Justify); break;
-                    default: break;
+                    break;
+                case Elem::Elem_SPAN:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        if (Attr::Find(name, nameLength) != Attr::Attr_CLASS) continue;
+                        if (parser.GetNextAttributeValue(&value, &valueLength))
+                            MergeStyle(classStyle(value, valueLength), &tf, nullptr);
                     }
-                }
-                if (Paragraphs.IsEmpty())
-                    AppendNewParagraph(&pf);
-                else if (!lastParagraphEmpty() && multiline)
-                    appendNewLine();
-                if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
-                break;
-            case Elem::Elem_SPAN:
-                while (parser.GetNextAttribute(&name, &nameLength)) {
-                    if (Attr::Find(name, nameLength) != Attr::Attr_CLASS) continue;
-                    if (parser.GetNextAttributeValue(&value, &valueLength))
-                        MergeStyle(classStyle(value, valueLength), &tf, nullptr);
-                }
-                break;
-            case Elem::Elem_TEXTFORMAT:
-                while (parser.GetNextAttribute(&name, &nameLength)) {
-                    const Attr::Kind a = Attr::Find(name, nameLength);
-                    if (a == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
-                    if (a == Attr::Attr_TABSTOPS) {
-                        ParseTabStops(value, valueLength, &pf);
-                        continue;
+                    break;
+                case Elem::Elem_TEXTFORMAT:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        const Attr::Kind a = Attr::Find(name, nameLength);
+                        if (a == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
+                        if (a == Attr::Attr_TABSTOPS) {
+                            ParseTabStops(value, valueLength, &pf);
+                            continue;
+                        }
+                        int32_t v = 0;
+                        if (!GMvParseInt(value, valueLength, &v)) continue;
+                        switch (a) {
+                            case Attr::Attr_BLOCKINDENT:
+                                if (v >= 0) pf.SetBlockIndent(SaturateU16(v));
+                                break;
+                            case Attr::Attr_INDENT:
+                                pf.SetIndent(SaturateS16(v));
+                                break;
+                            case Attr::Attr_LEADING:
+                                pf.SetLeading(SaturateS16(v));
+                                break;
+                            case Attr::Attr_LEFTMARGIN:
+                                if (v >= 0) pf.SetLeftMargin(SaturateU16(v));
+                                break;
+                            case Attr::Attr_RIGHTMARGIN:
+                                if (v >= 0) pf.SetRightMargin(SaturateU16(v));
+                                break;
+                            default:
+                                break;
+                        }
                     }
-                    int32_t v = 0;
-                    if (!GMvParseInt(value, valueLength, &v)) continue;
-                    switch (a) {
-                    case Attr::Attr_BLOCKINDENT:
-                        if (v >= 0) pf.SetBlockIndent(SaturateU16(v));
-                        break;
-                    case Attr::Attr_INDENT: pf.SetIndent(SaturateS16(v)); break;
-                    case Attr::Attr_LEADING: pf.SetLeading(SaturateS16(v)); break;
-                    case Attr::Attr_LEFTMARGIN:
-                        if (v >= 0) pf.SetLeftMargin(SaturateU16(v));
-                        break;
-                    case Attr::Attr_RIGHTMARGIN:
-                        if (v >= 0) pf.SetRightMargin(SaturateU16(v));
-                        break;
-                    default: break;
-                    }
-                }
-                break;
-            default:
-                // Tags outside the table carry their CSS tag style and nothing else.
-                MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
-                break;
+                    break;
+                default:
+                    // Tags outside the table carry their CSS tag style and nothing else.
+                    MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
+                    break;
             }
             lastFormat = &tf;
             continue;
@@ -513,8 +555,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
             if (!row || (row->ElemKind != Elem::Elem_P && row->ElemKind != Elem::Elem_LI) || openParagraphs == 0)
                 continue;
             // The end of a P or LI also closes what was left open inside it.
-            while (!stack.IsEmpty() && !(stack.Top()->Row && stack.Top()->Row->ElemKind == row->ElemKind))
-                popRecord();
+            while (!stack.IsEmpty() && !(stack.Top()->Row && stack.Top()->Row->ElemKind == row->ElemKind)) popRecord();
             if (stack.IsEmpty()) continue;
         }
         OpenElement* top = stack.Top();

@@ -22,13 +22,27 @@ public:
     void Char(uint32_t c)
     {
         switch (c) {
-        case '"': Raw("&quot;"); break;
-        case '&': Raw("&amp;"); break;
-        case '\'': Raw("&apos;"); break;
-        case '<': Raw("&lt;"); break;
-        case '>': Raw("&gt;"); break;
-        case 0xA0: Raw("&nbsp;"); break;
-        default: Buffer.AppendChar(c); break;
+            case '"':
+                Raw("&quot;");
+                break;
+            case '&':
+                Raw("&amp;");
+                break;
+            case '\'':
+                Raw("&apos;");
+                break;
+            case '<':
+                Raw("&lt;");
+                break;
+            case '>':
+                Raw("&gt;");
+                break;
+            case 0xA0:
+                Raw("&nbsp;");
+                break;
+            default:
+                Buffer.AppendChar(c);
+                break;
         }
     }
     // An attribute value, escaped like text: a '"' or '<' in a link must not
@@ -57,20 +71,28 @@ private:
 const char* AlignName(GMvTextParagraphFormat::AlignType a)
 {
     switch (a) {
-    case GMvTextParagraphFormat::Align_Right: return "RIGHT";
-    case GMvTextParagraphFormat::Align_Justify: return "JUSTIFY";
-    case GMvTextParagraphFormat::Align_Center: return "CENTER";
-    default: return "LEFT";
+        case GMvTextParagraphFormat::Align_Right:
+            return "RIGHT";
+        case GMvTextParagraphFormat::Align_Justify:
+            return "JUSTIFY";
+        case GMvTextParagraphFormat::Align_Center:
+            return "CENTER";
+        default:
+            return "LEFT";
     }
 }
 
 const char* ImageAlignName(uint8_t a)
 {
     switch (a) {
-    case 0: return "baseline";
-    case 1: return "right";
-    case 2: return "left";
-    default: return "";
+        case 0:
+            return "baseline";
+        case 1:
+            return "right";
+        case 2:
+            return "left";
+        default:
+            return "";
     }
 }
 
@@ -145,9 +167,9 @@ GString GMvStyledText::GetHtml() const
             const GMvTextParagraph::FormatRunView& run = *it;
             const GMvTextFormat* f = run.pFormat;
             const unsigned length =
-                run.pText && run.Index < p->GetSize() ? (run.Length < p->GetSize() - run.Index ? run.Length
-                                                                                               : p->GetSize() - run.Index)
-                                                      : 0;
+                run.pText && run.Index < p->GetSize()
+                    ? (run.Length < p->GetSize() - run.Index ? run.Length : p->GetSize() - run.Index)
+                    : 0;
             if (!f) {
                 WriteChars(out, run.pText, length);
                 continue;

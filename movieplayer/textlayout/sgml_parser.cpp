@@ -39,18 +39,12 @@ const Row* FindRow(const Row (&rows)[N], const wchar_t* name, unsigned length)
 }
 
 const GMvSGMLElementDesc Elements[] = {
-    {"A", GMvSGMLElementDesc::Elem_A, false},
-    {"B", GMvSGMLElementDesc::Elem_B, false},
-    {"BR", GMvSGMLElementDesc::Elem_BR, true},
-    {"FONT", GMvSGMLElementDesc::Elem_FONT, false},
-    {"I", GMvSGMLElementDesc::Elem_I, false},
-    {"IMG", GMvSGMLElementDesc::Elem_IMG, true},
-    {"LI", GMvSGMLElementDesc::Elem_LI, false},
-    {"P", GMvSGMLElementDesc::Elem_P, false},
-    {"SBR", GMvSGMLElementDesc::Elem_BR, true},
-    {"SPAN", GMvSGMLElementDesc::Elem_SPAN, false},
-    {"TAB", GMvSGMLElementDesc::Elem_TAB, true},
-    {"TEXTFORMAT", GMvSGMLElementDesc::Elem_TEXTFORMAT, false},
+    {"A", GMvSGMLElementDesc::Elem_A, false},    {"B", GMvSGMLElementDesc::Elem_B, false},
+    {"BR", GMvSGMLElementDesc::Elem_BR, true},   {"FONT", GMvSGMLElementDesc::Elem_FONT, false},
+    {"I", GMvSGMLElementDesc::Elem_I, false},    {"IMG", GMvSGMLElementDesc::Elem_IMG, true},
+    {"LI", GMvSGMLElementDesc::Elem_LI, false},  {"P", GMvSGMLElementDesc::Elem_P, false},
+    {"SBR", GMvSGMLElementDesc::Elem_BR, true},  {"SPAN", GMvSGMLElementDesc::Elem_SPAN, false},
+    {"TAB", GMvSGMLElementDesc::Elem_TAB, true}, {"TEXTFORMAT", GMvSGMLElementDesc::Elem_TEXTFORMAT, false},
     {"U", GMvSGMLElementDesc::Elem_U, false},
 };
 
@@ -466,22 +460,22 @@ GMvSGMLParser::TokenKind GMvSGMLParser::GetNext()
     const wchar_t* name;
     unsigned length;
     switch (State) {
-    case S_StartTagName:
-        ParseStartElement(&name, &length);
-        SkipAttributes();
-        break;
-    case S_InTag:
-    case S_AttrValue:
-        SkipAttributes();
-        break;
-    case S_Content:
-        ParseContent(&name, &length);
-        break;
-    case S_EndTagName:
-        ParseEndElement(&name, &length);
-        break;
-    default:
-        break;
+        case S_StartTagName:
+            ParseStartElement(&name, &length);
+            SkipAttributes();
+            break;
+        case S_InTag:
+        case S_AttrValue:
+            SkipAttributes();
+            break;
+        case S_Content:
+            ParseContent(&name, &length);
+            break;
+        case S_EndTagName:
+            ParseEndElement(&name, &length);
+            break;
+        default:
+            break;
     }
     if (State == S_Stop) return Tok_Stop;
     if (State == S_TagEnd) {

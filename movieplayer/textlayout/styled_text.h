@@ -118,8 +118,8 @@ public:
     // defaults. Malformed input ends the parse and keeps what was read; that
     // and input cut at GMvTextInputLimits are reported once each to log.
     // False only for an empty input.
-    bool ParseHtml(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images = nullptr,
-                   bool multiline = true, bool condenseWhite = false, const GMvTextStyleManager* styles = nullptr,
+    bool ParseHtml(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images = nullptr, bool multiline = true,
+                   bool condenseWhite = false, const GMvTextStyleManager* styles = nullptr,
                    const GMvTextFormat* textFormat = nullptr, const GMvTextParagraphFormat* paragraphFormat = nullptr,
                    GMvTextLog* log = nullptr);
     bool ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTagInfoArray* images = nullptr,

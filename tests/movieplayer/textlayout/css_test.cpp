@@ -179,8 +179,7 @@ TEST_F(CssTest, EdgeCases)
          }},
         {"font-family in apostrophes is ignored", "p { font-family: 'Times New Roman'; }", true,
          [](GMvTextStyleManager& m) { EXPECT_FALSE(m.GetStyle(Key::KT_Tag, "p")->TextFormat.IsFontListSet()); }},
-        {"an empty value is skipped and the next property read", "p { color:; font-style: italic; kerning:  }",
-         true,
+        {"an empty value is skipped and the next property read", "p { color:; font-style: italic; kerning:  }", true,
          [](GMvTextStyleManager& m) {
              const GMvTextStyle* p = m.GetStyle(Key::KT_Tag, "p");
              EXPECT_FALSE(p->TextFormat.IsColorSet());
@@ -206,67 +205,74 @@ TEST_F(CssTest, EachProperty)
         Check Expect;
     };
     const Row rows[] = {
-        {"color: #A0b1C2", [](const GMvTextStyle& s) {
+        {"color: #A0b1C2",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.TextFormat.IsColorSet());
              EXPECT_EQ(s.TextFormat.GetColor(), 0xFFA0B1C2u);  // alpha kept
          }},
-        {"display: none", [](const GMvTextStyle& s) {
+        {"display: none",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.ParagraphFormat.IsDisplaySet());
              EXPECT_EQ(s.ParagraphFormat.GetDisplay(), GMvTextParagraphFormat::Display_None);
          }},
-        {"display: Blocky", [](const GMvTextStyle& s) {
+        {"display: Blocky",
+         [](const GMvTextStyle& s) {
              EXPECT_EQ(s.ParagraphFormat.GetDisplay(), GMvTextParagraphFormat::Display_Block);
          }},
-        {"display: \"table\"", [](const GMvTextStyle& s) {
+        {"display: \"table\"",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.ParagraphFormat.IsDisplaySet());
              EXPECT_EQ(s.ParagraphFormat.GetDisplay(), GMvTextParagraphFormat::Display_Inline);
          }},
         {"font-family: Verdana , \"Courier New\"",
          [](const GMvTextStyle& s) { EXPECT_STREQ(s.TextFormat.GetFontList().ToCStr(), "Verdana,Courier New"); }},
-        {"font-family: Verdana, 12",
-         [](const GMvTextStyle& s) { EXPECT_FALSE(s.TextFormat.IsFontListSet()); }},
+        {"font-family: Verdana, 12", [](const GMvTextStyle& s) { EXPECT_FALSE(s.TextFormat.IsFontListSet()); }},
         {"font-size: 3276.8", [](const GMvTextStyle& s) { EXPECT_EQ(s.TextFormat.GetFontSizeInTwips(), 0xFFFF); }},
         {"font-size: 10.57", [](const GMvTextStyle& s) { EXPECT_EQ(s.TextFormat.GetFontSizeInTwips(), 211); }},
         {"font-style: italic", [](const GMvTextStyle& s) { EXPECT_TRUE(s.TextFormat.IsItalic()); }},
-        {"font-style: normal", [](const GMvTextStyle& s) {
+        {"font-style: normal",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.TextFormat.IsItalicSet());
              EXPECT_FALSE(s.TextFormat.IsItalic());
          }},
         {"font-weight: 700", [](const GMvTextStyle& s) { EXPECT_FALSE(s.TextFormat.IsBoldSet()); }},
         {"font-weight: bold", [](const GMvTextStyle& s) { EXPECT_TRUE(s.TextFormat.IsBold()); }},
         {"kerning: TRUE", [](const GMvTextStyle& s) { EXPECT_TRUE(s.TextFormat.IsKerning()); }},
-        {"kerning: false", [](const GMvTextStyle& s) {
+        {"kerning: false",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.TextFormat.IsKerningSet());
              EXPECT_FALSE(s.TextFormat.IsKerning());
          }},
-        {"letter-spacing: 1.25", [](const GMvTextStyle& s) {
-             EXPECT_EQ(s.TextFormat.GetLetterSpacingInTwips(), 25);
-         }},
-        {"letter-spacing: 5000", [](const GMvTextStyle& s) {
+        {"letter-spacing: 1.25", [](const GMvTextStyle& s) { EXPECT_EQ(s.TextFormat.GetLetterSpacingInTwips(), 25); }},
+        {"letter-spacing: 5000",
+         [](const GMvTextStyle& s) {
              EXPECT_EQ(s.TextFormat.GetLetterSpacingInTwips(), 32767);  // saturates, never wraps negative
          }},
-        {"margin-left: 7.9px", [](const GMvTextStyle& s) {
+        {"margin-left: 7.9px",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.ParagraphFormat.IsLeftMarginSet());
              EXPECT_EQ(s.ParagraphFormat.GetLeftMargin(), 7);
          }},
-        {"margin-right: 99999", [](const GMvTextStyle& s) {
-             EXPECT_EQ(s.ParagraphFormat.GetRightMargin(), 65535);
-         }},
+        {"margin-right: 99999", [](const GMvTextStyle& s) { EXPECT_EQ(s.ParagraphFormat.GetRightMargin(), 65535); }},
         {"margin-right: -4", [](const GMvTextStyle& s) { EXPECT_FALSE(s.ParagraphFormat.IsRightMarginSet()); }},
-        {"text-align: center", [](const GMvTextStyle& s) {
+        {"text-align: center",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.ParagraphFormat.IsAlignmentSet());
              EXPECT_EQ(s.ParagraphFormat.GetAlignment(), GMvTextParagraphFormat::Align_Center);
          }},
-        {"text-align: justify", [](const GMvTextStyle& s) {
+        {"text-align: justify",
+         [](const GMvTextStyle& s) {
              EXPECT_EQ(s.ParagraphFormat.GetAlignment(), GMvTextParagraphFormat::Align_Justify);
          }},
         {"text-align: middle", [](const GMvTextStyle& s) { EXPECT_FALSE(s.ParagraphFormat.IsAlignmentSet()); }},
         {"text-decoration: underline", [](const GMvTextStyle& s) { EXPECT_TRUE(s.TextFormat.IsUnderline()); }},
-        {"text-decoration: none", [](const GMvTextStyle& s) {
+        {"text-decoration: none",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.TextFormat.IsUnderlineSet());
              EXPECT_FALSE(s.TextFormat.IsUnderline());
          }},
-        {"text-indent: 12", [](const GMvTextStyle& s) {
+        {"text-indent: 12",
+         [](const GMvTextStyle& s) {
              EXPECT_TRUE(s.ParagraphFormat.IsIndentSet());
              EXPECT_EQ(s.ParagraphFormat.GetIndent(), 12);
          }},

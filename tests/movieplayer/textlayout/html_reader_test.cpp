@@ -55,25 +55,35 @@ const Check Nothing = [](const GMvStyledText&, const GMvStyledText::HTMLImageTag
 TEST_F(HtmlReaderTest, Cases)
 {
     std::vector<Case> cases = {
-        {"references in any case, &amp without ';'", L"&AMP;&Lt;x&amp y&#65z&#x41;&#X41", {L"&<x&amp y&#65zAA$"}, Nothing},
+        {"references in any case, &amp without ';'",
+         L"&AMP;&Lt;x&amp y&#65z&#x41;&#X41",
+         {L"&<x&amp y&#65zAA$"},
+         Nothing},
         {"P a P b end P, multiline", L"<P>a<P>b</P>", {L"a\n", L"b\n", L"$"}, Nothing},
         {"P a P b end P, single line", L"<P>a<P>b</P>", {L"ab$"}, Nothing, false},
-        {"a stray end of I is ignored", L"<B>x</I>y</B>z", {L"xyz$"},
+        {"a stray end of I is ignored",
+         L"<B>x</I>y</B>z",
+         {L"xyz$"},
          [](const GMvStyledText& t, auto&) { EXPECT_EQ(BoldMap(t), "bbn"); }},
-        {"the end of P closes the B inside it", L"<P><B>x</P>y", {L"x\n", L"y$"},
+        {"the end of P closes the B inside it",
+         L"<P><B>x</P>y",
+         {L"x\n", L"y$"},
          [](const GMvStyledText& t, auto&) { EXPECT_EQ(BoldMap(t), "bbn"); }},
         {"condensed white space", L"a  \n b", {L"a b$"}, Nothing, true, true},
         {"a P holding only a space is empty when condensed", L"<P> </P>", {L"\n", L"$"}, Nothing, true, true},
         {"without condensing a line feed breaks", L"a\nb", {L"a\n", L"b$"}, Nothing},
-        {"FONT SIZE +3, -3 ignored, COLOR #F00", L"<FONT SIZE=\"+3\">a<FONT SIZE=\"-3\" COLOR=\"#F00\">b", {L"ab$"},
+        {"FONT SIZE +3, -3 ignored, COLOR #F00",
+         L"<FONT SIZE=\"+3\">a<FONT SIZE=\"-3\" COLOR=\"#F00\">b",
+         {L"ab$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_EQ(FormatAt(t, 0)->GetFontSizeInTwips(), 60);
              EXPECT_EQ(FormatAt(t, 1)->GetFontSizeInTwips(), 60);
              EXPECT_EQ(FormatAt(t, 1)->GetColor() & 0xFFFFFF, 0x000F00u);
          }},
-        {"FONT attributes", L"<FONT LETTERSPACING=\"1,5\" KERNING=\"0\">b</FONT>"
-                            L"<FONT FACE=\"A,B\" ALPHA=\"#80\" KERNING=\"2\" LETTERSPACING=\"1.25\">a</FONT>"
-                            L"<FONT LETTERSPACING=\"5000\" SIZE=\"4000\">c</FONT>",
+        {"FONT attributes",
+         L"<FONT LETTERSPACING=\"1,5\" KERNING=\"0\">b</FONT>"
+         L"<FONT FACE=\"A,B\" ALPHA=\"#80\" KERNING=\"2\" LETTERSPACING=\"1.25\">a</FONT>"
+         L"<FONT LETTERSPACING=\"5000\" SIZE=\"4000\">c</FONT>",
          {L"bac$"},
          [](const GMvStyledText& t, auto&) {
              const GMvTextFormat* a = FormatAt(t, 1);
@@ -89,38 +99,48 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_EQ(FormatAt(t, 2)->GetFontSizeInTwips(), 0xFFFF);
          }},
         {"an unquoted value ends the parse after its tag", L"ab<FONT SIZE=3>x</FONT>y", {L"ab$"}, Nothing},
-        {"an attribute without value swallows COLOR", L"<FONT SIZE COLOR=\"#FF0000\">x", {L"x$"},
+        {"an attribute without value swallows COLOR",
+         L"<FONT SIZE COLOR=\"#FF0000\">x",
+         {L"x$"},
          [](const GMvStyledText& t, auto&) { EXPECT_EQ(FormatAt(t, 0)->GetColor() & 0xFFFFFF, 0u); }},
         {"an unclosed comment drops the rest", L"a<!-- b <B>c</B>", {L"a$"}, Nothing},
         {"a single '-' does not end a comment", L"a<!-- b -> c -->d", {L"ad$"}, Nothing},
         {"BR and SBR break lines only with multiline", L"a<BR>b<SBR/>c", {L"a\n", L"b\n", L"c$"}, Nothing},
         {"BR on a single line", L"a<BR>b", {L"ab$"}, Nothing, false},
         {"TAB", L"a<TAB>b", {L"a\tb$"}, Nothing},
-        {"A sets the link and the link flag", L"<A HREF=\"u\" TARGET=\"_blank\">x</A>y", {L"xy$"},
+        {"A sets the link and the link flag",
+         L"<A HREF=\"u\" TARGET=\"_blank\">x</A>y",
+         {L"xy$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_STREQ(FormatAt(t, 0)->GetUrl().ToCStr(), "u");
              EXPECT_FALSE(FormatAt(t, 1)->IsUrlSet());
              EXPECT_TRUE(t.MayHaveUrl());
          }},
-        {"P ALIGN and B I U", L"<P ALIGN=\"center\"><I><U>a</U></I></P><P ALIGN=\"middle\">b</P>",
+        {"P ALIGN and B I U",
+         L"<P ALIGN=\"center\"><I><U>a</U></I></P><P ALIGN=\"middle\">b</P>",
          {L"a\n", L"b\n", L"$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_EQ(ParagraphFormatAt(t, 0)->GetAlignment(), PF::Align_Center);
              EXPECT_TRUE(FormatAt(t, 0)->IsItalic() && FormatAt(t, 0)->IsUnderline());
              EXPECT_FALSE(ParagraphFormatAt(t, 2)->IsAlignmentSet());
          }},
-        {"LI makes bulleted paragraphs", L"x<LI>a</LI><LI>b</LI>", {L"x\n", L"a\n", L"b\n", L"$"},
+        {"LI makes bulleted paragraphs",
+         L"x<LI>a</LI><LI>b</LI>",
+         {L"x\n", L"a\n", L"b\n", L"$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_FALSE(ParagraphFormatAt(t, 0)->IsBullet());
              EXPECT_TRUE(ParagraphFormatAt(t, 2)->IsBulletSet() && ParagraphFormatAt(t, 2)->IsBullet());
              EXPECT_TRUE(ParagraphFormatAt(t, 4)->IsBullet());
          }},
-        {"LI reads ALIGN as the writer writes it", L"<LI ALIGN=\"right\">a</LI>", {L"a\n", L"$"},
+        {"LI reads ALIGN as the writer writes it",
+         L"<LI ALIGN=\"right\">a</LI>",
+         {L"a\n", L"$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_EQ(ParagraphFormatAt(t, 0)->GetAlignment(), PF::Align_Right);
              EXPECT_TRUE(ParagraphFormatAt(t, 0)->IsBullet());
          }},
-        {"KERNING 0 after kerned text is off", L"<FONT KERNING=\"1\">a</FONT><FONT KERNING=\"0\">b</FONT>",
+        {"KERNING 0 after kerned text is off",
+         L"<FONT KERNING=\"1\">a</FONT><FONT KERNING=\"0\">b</FONT>",
          {L"ab$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_TRUE(FormatAt(t, 0)->IsKerning());
@@ -144,7 +164,8 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_EQ(stops[1], 0u);
              EXPECT_EQ(stops[2], 30u);
          }},
-        {"TABSTOPS without brackets, and cut short", L"<TEXTFORMAT TABSTOPS=\" 5 , 6,x,7\"><P>a</P></TEXTFORMAT>",
+        {"TABSTOPS without brackets, and cut short",
+         L"<TEXTFORMAT TABSTOPS=\" 5 , 6,x,7\"><P>a</P></TEXTFORMAT>",
          {L"a\n", L"$"},
          [](const GMvStyledText& t, auto&) {
              unsigned n = 0;
@@ -155,12 +176,15 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_EQ(stops[2], 0u);
              EXPECT_EQ(stops[3], 0u);
          }},
-        {"IMG without a list adds nothing", L"a<IMG SRC=\"p.png\">b", {L"ab$"},
+        {"IMG without a list adds nothing",
+         L"a<IMG SRC=\"p.png\">b",
+         {L"ab$"},
          [](const GMvStyledText&, const GMvStyledText::HTMLImageTagInfoArray& images) {
              EXPECT_EQ(images.GetSize(), 0u);
          }},
-        {"IMG with a list", L"<A HREF=\"l\">a<IMG SRC=\"p.png\" ID=\"i\" WIDTH=\"10\" HEIGHT=\"-1\" VSPACE=\"-2\" "
-                            L"HSPACE=\"3\" ALIGN=\"left\"></A>b",
+        {"IMG with a list",
+         L"<A HREF=\"l\">a<IMG SRC=\"p.png\" ID=\"i\" WIDTH=\"10\" HEIGHT=\"-1\" VSPACE=\"-2\" "
+         L"HSPACE=\"3\" ALIGN=\"left\"></A>b",
          {L"a b$"},
          [](const GMvStyledText& t, const GMvStyledText::HTMLImageTagInfoArray& images) {
              ASSERT_EQ(images.GetSize(), 1u);
@@ -185,8 +209,12 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_EQ(FormatAt(t, 2)->GetImageDesc(), nullptr);
              EXPECT_EQ(t.GetDefaultTextFormat()->GetImageDesc(), nullptr);
          },
-         true, false, nullptr, true},
-        {"CSS tag and class styles", L"<P CLASS=\"big\">a</P><P ALIGN=\"left\" CLASS=\"big\">b</P><SPAN CLASS=\"red\">c</SPAN>",
+         true,
+         false,
+         nullptr,
+         true},
+        {"CSS tag and class styles",
+         L"<P CLASS=\"big\">a</P><P ALIGN=\"left\" CLASS=\"big\">b</P><SPAN CLASS=\"red\">c</SPAN>",
          {L"a\n", L"b\n", L"c$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_EQ(FormatAt(t, 0)->GetFontSizeInTwips(), 400);
@@ -197,20 +225,31 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_EQ(FormatAt(t, 4)->GetColor() & 0xFFFFFF, 0xFF0000u);
              EXPECT_FALSE(ParagraphFormatAt(t, 4)->IsAlignmentSet());
          },
-         true, false, "P{font-style:italic} .big{font-size:20;text-align:right} .red{color:#FF0000;text-align:center}"},
-        {"CSS on A and a:link", L"<A>a</A><A HREF=\"u\">b</A>", {L"ab$"},
+         true,
+         false,
+         "P{font-style:italic} .big{font-size:20;text-align:right} .red{color:#FF0000;text-align:center}"},
+        {"CSS on A and a:link",
+         L"<A>a</A><A HREF=\"u\">b</A>",
+         {L"ab$"},
          [](const GMvStyledText& t, auto&) {
              EXPECT_TRUE(FormatAt(t, 0)->IsBold());
              EXPECT_FALSE(FormatAt(t, 0)->IsUnderline());
              EXPECT_TRUE(FormatAt(t, 1)->IsBold() && FormatAt(t, 1)->IsUnderline());
          },
-         true, false, "a{font-weight:bold} a:link{text-decoration:underline}"},
-        {"CSS styles for unknown tags, display none and block", L"x<secret>hidden</secret>y<para>z</para>w",
+         true,
+         false,
+         "a{font-weight:bold} a:link{text-decoration:underline}"},
+        {"CSS styles for unknown tags, display none and block",
+         L"x<secret>hidden</secret>y<para>z</para>w",
          {L"x\n", L"yz\n", L"w$"},
-         [](const GMvStyledText& t, auto&) { EXPECT_TRUE(FormatAt(t, 3)->IsBold()); }, true, false,
+         [](const GMvStyledText& t, auto&) { EXPECT_TRUE(FormatAt(t, 3)->IsBold()); },
+         true,
+         false,
          "secret{display:none} para{display:block;font-weight:bold}"},
         {"unknown tags without styles are plain", L"x<secret>hidden</secret>y", {L"xhiddeny$"}, Nothing},
-        {"trailing empty lines take the last format", L"<B>a</B><BR><BR>", {L"a\n", L"\n", L"$"},
+        {"trailing empty lines take the last format",
+         L"<B>a</B><BR><BR>",
+         {L"a\n", L"\n", L"$"},
          [](const GMvStyledText& t, auto&) {
              const GMvTextFormat* f = nullptr;
              t.GetTextAndParagraphFormat(&f, nullptr, 2);
@@ -272,8 +311,8 @@ TEST_F(HtmlReaderTest, NestingAndLengthAreBounded)
     std::string big(GMvTextInputLimits::MaxCharacters - 2, 'a');
     big += "<B>bcd</B>";
     GMvStyledText* narrow = New();
-    EXPECT_TRUE(narrow->ParseHtml(big.c_str(), unsigned(big.size()), nullptr, true, false, nullptr, nullptr, nullptr,
-                                  &Log));
+    EXPECT_TRUE(
+        narrow->ParseHtml(big.c_str(), unsigned(big.size()), nullptr, true, false, nullptr, nullptr, nullptr, &Log));
     EXPECT_EQ(narrow->GetLength(), GMvTextInputLimits::MaxCharacters - 2);
     std::wstring wide(big.begin(), big.end());
     GMvStyledText* w = New();

@@ -41,10 +41,9 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
          [this](GMvStyledText* t) { Append(t, L"a<b>&\"c'\u00A0\u00E9", Format()); },
          std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
              "a&lt;b&gt;&amp;&quot;c&apos;&nbsp;\xC3\xA9</FONT></P></TEXTFORMAT>"},
-        {"two paragraphs, the last empty one skipped",
-         [this](GMvStyledText* t) { Append(t, L"a\nb\n", Format()); },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font + "a</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" +
-             Font + "b</FONT></P></TEXTFORMAT>"},
+        {"two paragraphs, the last empty one skipped", [this](GMvStyledText* t) { Append(t, L"a\nb\n", Format()); },
+         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
+             "a</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" + Font + "b</FONT></P></TEXTFORMAT>"},
         {"bold, italic and underline share one FONT",
          [this](GMvStyledText* t) {
              Append(t, L"a", Format([](GMvTextFormat& f) { f.SetBold(true); }));
@@ -111,23 +110,27 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
              "<B>a</B></FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" "
              "SIZE=\"30\" COLOR=\"#000000\" KERNING=\"0\"></FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\"><FONT "
              "FACE=\"Times New Roman\" SIZE=\"30\" COLOR=\"#000000\" KERNING=\"0\">b</FONT></P></TEXTFORMAT>"},
-        {"a CR separator is not written", [this](GMvStyledText* t) {
+        {"a CR separator is not written",
+         [this](GMvStyledText* t) {
              t->SetCRSeparator(true);
              Append(t, L"a\r\nb", Format());
          },
-         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font + "a</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" +
-             Font + "</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" + Font + "b</FONT></P></TEXTFORMAT>"},
+         std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
+             "a</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" + Font +
+             "</FONT></P></TEXTFORMAT><TEXTFORMAT><P ALIGN=\"LEFT\">" + Font + "b</FONT></P></TEXTFORMAT>"},
         {"an image with a link",
          [this](GMvStyledText* t) {
              GMvStyledText::HTMLImageTagInfoArray images;
-             const wchar_t* html = L"<A HREF=\"l\">x<IMG SRC=\"p&quot;.png\" WIDTH=\"10\" HEIGHT=\"20\" VSPACE=\"-3\" "
-                                   L"HSPACE=\"4\" ID=\"i&amp;\" ALIGN=\"right\"></A><IMG SRC=\"q\">";
+             const wchar_t* html =
+                 L"<A HREF=\"l\">x<IMG SRC=\"p&quot;.png\" WIDTH=\"10\" HEIGHT=\"20\" VSPACE=\"-3\" "
+                 L"HSPACE=\"4\" ID=\"i&amp;\" ALIGN=\"right\"></A><IMG SRC=\"q\">";
              t->ParseHtml(html, unsigned(wcslen(html)), &images);
              images.Clear();
          },
          std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
              "<A HREF=\"l\">x</A><A HREF=\"l\"><IMG SRC=\"p&quot;.png\" WIDTH=\"10\" HEIGHT=\"20\" VSPACE=\"-3\" "
-             "HSPACE=\"4\" ID=\"i&amp;\" ALIGN=\"right\"></A><IMG SRC=\"q\" ALIGN=\"baseline\"></FONT></P></TEXTFORMAT>"},
+             "HSPACE=\"4\" ID=\"i&amp;\" ALIGN=\"right\"></A><IMG SRC=\"q\" "
+             "ALIGN=\"baseline\"></FONT></P></TEXTFORMAT>"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);

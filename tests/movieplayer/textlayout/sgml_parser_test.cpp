@@ -34,26 +34,32 @@ std::vector<std::string> Events(const std::wstring& html, bool condense = false,
     unsigned n;
     for (int guard = 0; guard < 100; ++guard) {
         switch (p.GetNext()) {
-        case GMvSGMLParser::Tok_Stop: out.push_back("stop"); return out;
-        case GMvSGMLParser::Tok_EndOfInput: out.push_back("eof"); return out;
-        case GMvSGMLParser::Tok_StartTag:
-            p.ParseStartElement(&s, &n);
-            out.push_back("<" + Narrow(s, n) + ">");
-            while (p.GetNextAttribute(&s, &n)) {
-                std::string a = "@" + Narrow(s, n);
-                if (readValues && p.GetNextAttributeValue(&s, &n)) a += "=" + Narrow(s, n);
-                out.push_back(a);
-            }
-            break;
-        case GMvSGMLParser::Tok_Content:
-            p.ParseContent(&s, &n);
-            out.push_back("'" + Narrow(s, n) + "'");
-            break;
-        case GMvSGMLParser::Tok_EndTag:
-            p.ParseEndElement(&s, &n);
-            out.push_back("</" + Narrow(s, n) + ">");
-            break;
-        case GMvSGMLParser::Tok_EmptyElementEnd: out.push_back("/>"); break;
+            case GMvSGMLParser::Tok_Stop:
+                out.push_back("stop");
+                return out;
+            case GMvSGMLParser::Tok_EndOfInput:
+                out.push_back("eof");
+                return out;
+            case GMvSGMLParser::Tok_StartTag:
+                p.ParseStartElement(&s, &n);
+                out.push_back("<" + Narrow(s, n) + ">");
+                while (p.GetNextAttribute(&s, &n)) {
+                    std::string a = "@" + Narrow(s, n);
+                    if (readValues && p.GetNextAttributeValue(&s, &n)) a += "=" + Narrow(s, n);
+                    out.push_back(a);
+                }
+                break;
+            case GMvSGMLParser::Tok_Content:
+                p.ParseContent(&s, &n);
+                out.push_back("'" + Narrow(s, n) + "'");
+                break;
+            case GMvSGMLParser::Tok_EndTag:
+                p.ParseEndElement(&s, &n);
+                out.push_back("</" + Narrow(s, n) + ">");
+                break;
+            case GMvSGMLParser::Tok_EmptyElementEnd:
+                out.push_back("/>");
+                break;
         }
     }
     out.push_back("runaway");
@@ -157,9 +163,8 @@ TEST_F(SgmlParserTest, Numbers)
         bool Ok;
         int32_t Value;
     };
-    const IntRow ints[] = {{L"12", true, 12},     {L"+3", true, 3},   {L"-3", true, -3},
-                           {L"-", true, 0},       {L"", false, 0},    {L"1x", false, 0},
-                           {L" 1", false, 0},     {L"99999999999", true, INT32_MAX}};
+    const IntRow ints[] = {{L"12", true, 12}, {L"+3", true, 3},  {L"-3", true, -3}, {L"-", true, 0},
+                           {L"", false, 0},   {L"1x", false, 0}, {L" 1", false, 0}, {L"99999999999", true, INT32_MAX}};
     for (const IntRow& r : ints) {
         int32_t v = 0;
         EXPECT_EQ(GMvParseInt(r.Text, unsigned(wcslen(r.Text)), &v), r.Ok) << Narrow(r.Text, unsigned(wcslen(r.Text)));
