@@ -12,7 +12,10 @@
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/textlayout/text_allocator.h"
+#include "movieplayer/textlayout/text_log.h"
 #include "movieplayer/textlayout/text_paragraph.h"
+
+class GMvTextStyleManager;
 
 // The heap that holds the owner, or the global heap for owners on the stack.
 struct GAllocatorLHOrGH {
@@ -49,6 +52,7 @@ public:
         uint32_t ParaId = 0xFFFFFFFFu;  // unique id of the paragraph that took the image
         uint8_t Alignment = 0;          // 0 baseline, 1 right, 2 left
     };
+    using HTMLImageTagInfoArray = GArray<HTMLImageTagInfo>;
 
     GMvStyledText();
     explicit GMvStyledText(GMvTextAllocator* allocator);
@@ -108,6 +112,23 @@ public:
 
     wchar_t* CreatePosition(unsigned, unsigned) { return nullptr; }
 
+    // Appends the text of the HTML dialect: its paragraphs and format runs,
+    // with the styles of styles merged in and its IMG tags collected into
+    // images (without a list they are skipped). Null formats mean this text's
+    // defaults. Malformed input ends the parse and keeps what was read; that
+    // and input cut at GMvTextInputLimits are reported once each to log.
+    // False only for an empty input.
+    bool ParseHtml(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images = nullptr, bool multiline = true,
+                   bool condenseWhite = false, const GMvTextStyleManager* styles = nullptr,
+                   const GMvTextFormat* textFormat = nullptr, const GMvTextParagraphFormat* paragraphFormat = nullptr,
+                   GMvTextLog* log = nullptr);
+    bool ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTagInfoArray* images = nullptr,
+                   bool multiline = true, bool condenseWhite = false, const GMvTextStyleManager* styles = nullptr,
+                   const GMvTextFormat* textFormat = nullptr, const GMvTextParagraphFormat* paragraphFormat = nullptr,
+                   GMvTextLog* log = nullptr);
+    // The whole text in the canonical HTML form, UTF-8.
+    GString GetHtml() const;
+
     // Paragraph array maintenance; none of these moves later start indices.
     GMvTextParagraph* AppendNewParagraph(const GMvTextParagraphFormat* pf = nullptr);
     GMvTextParagraph* InsertNewParagraph(unsigned index, const GMvTextParagraphFormat* pf = nullptr);
@@ -155,6 +176,9 @@ private:
     using ParagraphArray = GArrayBase<GMvTextParagraph*, GAllocatorLHOrGH>;
 
     GMemoryHeap* OwnHeap() const;
+    bool ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images, bool multiline,
+                       bool condenseWhite, const GMvTextStyleManager* styles, const GMvTextFormat* textFormat,
+                       const GMvTextParagraphFormat* paragraphFormat, GMvTextLog* log);
     unsigned AppendChars(const wchar_t* text, unsigned length, NewLinePolicy policy, const GMvTextFormat* tf,
                          const GMvTextParagraphFormat* pf, bool mergeParagraphFormat);
     // A new paragraph at index that shares an interned paragraph format.

@@ -1,0 +1,603 @@
+// The reader of the text fields' HTML dialect.
+
+#include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/textlayout/css.h"
+#include "movieplayer/textlayout/sgml_parser.h"
+#include "movieplayer/textlayout/styled_text.h"
+
+namespace {
+
+using Elem = GMvSGMLElementDesc;
+using Attr = GMvSGMLAttributeDesc;
+
+struct OpenElement : GNewOverrideBase<324> {
+    OpenElement(const GMvTextFormat& tf, const GMvTextParagraphFormat& pf) : TextFormat(tf), ParagraphFormat(pf) {}
+    const wchar_t* Name = nullptr;  // as written in the source
+    unsigned NameLength = 0;
+    const Elem* Row = nullptr;  // null for a tag outside the element table
+    unsigned StartPos = 0;
+    GMvTextFormat TextFormat;
+    GMvTextParagraphFormat ParagraphFormat;
+};
+
+// Owns the records; the stack never holds more than the open-element limit.
+// Closed records are kept for reuse, so a tag costs no allocation once the
+// stack has been as deep before.
+class ElementStack {
+public:
+    explicit ElementStack(GMemoryHeap* heap) : pHeap(heap) {}
+    ~ElementStack()
+    {
+        for (OpenElement* e : Records) delete e;
+        for (OpenElement* e : Spare) delete e;
+    }
+    bool IsEmpty() const { return Records.IsEmpty(); }
+    unsigned GetSize() const { return Records.GetSize(); }
+    OpenElement* Top() const { return Records.IsEmpty() ? nullptr : Records.Back(); }
+    // A new top record with the given formats, or null.
+    OpenElement* Push(const GMvTextFormat& tf, const GMvTextParagraphFormat& pf)
+    {
+        OpenElement* e = nullptr;
+        if (!Spare.IsEmpty()) {
+            e = Spare.Back();
+            Spare.PopBack();
+            e->TextFormat = tf;
+            e->ParagraphFormat = pf;
+        } else {
+            e = new (pHeap) OpenElement(tf, pf);
+            if (!e) return nullptr;
+        }
+        if (!Records.PushBack(e)) {
+            delete e;
+            return nullptr;
+        }
+        return e;
+    }
+    // The record stays valid until the next Push.
+    void Pop()
+    {
+        if (Records.IsEmpty()) return;
+        OpenElement* e = Records.Back();
+        Records.PopBack();
+        if (!Spare.PushBack(e)) delete e;
+    }
+    template <class F>
+    void ForEach(F&& f)
+    {
+        for (OpenElement* e : Records) f(*e);
+    }
+
+private:
+    GMemoryHeap* pHeap;
+    GArray<OpenElement*> Records;
+    GArray<OpenElement*> Spare;
+};
+
+bool SameNameNoCase(const wchar_t* a, unsigned na, const wchar_t* b, unsigned nb)
+{
+    if (na != nb) return false;
+    for (unsigned i = 0; i < na; ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = wchar_t(x + 32);
+        if (y >= 'A' && y <= 'Z') y = wchar_t(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// '#' and hexadecimal digits.
+bool ParseHashHex(const wchar_t* v, unsigned n, uint32_t* out)
+{
+    return n >= 2 && v[0] == '#' && GMvParseHexInt(v + 1, n - 1, out);
+}
+
+uint16_t SaturateU16(int32_t v)
+{
+    return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : uint16_t(v);
+}
+
+int16_t SaturateS16(int32_t v)
+{
+    return v < -32768 ? int16_t(-32768) : v > 32767 ? int16_t(32767) : int16_t(v);
+}
+
+// Pixels into twips without leaving the 32-bit range.
+int32_t PixelsToTwipsSaturated(int32_t px)
+{
+    const int64_t tw = int64_t(px) * 20;
+    return tw > INT32_MAX ? INT32_MAX : tw < INT32_MIN ? INT32_MIN : int32_t(tw);
+}
+
+void MergeStyle(const GMvTextStyle* style, GMvTextFormat* tf, GMvTextParagraphFormat* pf)
+{
+    if (!style) return;
+    if (tf) *tf = tf->Merge(style->TextFormat);
+    if (pf) *pf = pf->Merge(style->ParagraphFormat);
+}
+
+// TABSTOPS: optional '[', stops separated by ',', up to ']' or the end.
+void ParseTabStops(const wchar_t* v, unsigned n, GMvTextParagraphFormat* pf)
+{
+    unsigned i = 0;
+    while (i < n && GMvIsTextSpace(uint32_t(v[i]))) ++i;
+    if (i < n && v[i] == '[') ++i;
+    unsigned count = 1;
+    for (unsigned k = i; k < n && v[k] != ']'; ++k)
+        if (v[k] == ',') ++count;
+    GArray<unsigned> stops;
+    if (!stops.Resize(count)) return;
+    for (unsigned k = 0; k < count; ++k) stops[k] = 0;
+    for (unsigned k = 0; k < count;) {
+        while (i < n && GMvIsTextSpace(uint32_t(v[i]))) ++i;
+        uint64_t value = 0;
+        for (; i < n && v[i] >= '0' && v[i] <= '9'; ++i) {
+            value = value * 10 + unsigned(v[i] - '0');
+            if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu;
+        }
+        stops[k++] = unsigned(value);
+        while (i < n && GMvIsTextSpace(uint32_t(v[i]))) ++i;
+        if (i < n && v[i] == ',') {
+            ++i;
+            continue;
+        }
+        break;  // ']', the end, or a character that ends the list early
+    }
+    pf->SetTabStops(count, stops.GetDataPtr());
+}
+
+}  // namespace
+
+bool GMvStyledText::ParseHtml(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images, bool multiline,
+                              bool condenseWhite, const GMvTextStyleManager* styles, const GMvTextFormat* textFormat,
+                              const GMvTextParagraphFormat* paragraphFormat, GMvTextLog* log)
+{
+    if (!text) length = 0;
+    if (length > GMvTextInputLimits::MaxCharacters) {
+        length = GMvTextInputLimits::MaxCharacters;
+        if (log) log->LogWarning("HTML text is longer than 1048576 characters; the rest is dropped.");
+    }
+    return ParseHtmlImpl(text, length, images, multiline, condenseWhite, styles, textFormat, paragraphFormat, log);
+}
+
+bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTagInfoArray* images, bool multiline,
+                              bool condenseWhite, const GMvTextStyleManager* styles, const GMvTextFormat* textFormat,
+                              const GMvTextParagraphFormat* paragraphFormat, GMvTextLog* log)
+{
+    if (!utf8) byteLength = 0;
+    const unsigned limit = GMvTextInputLimits::MaxCharacters;
+    // At most one character per byte, and no more than the limit.
+    GArray<wchar_t> wide;
+    if (!wide.Resize((byteLength < limit ? byteLength : limit) + 1)) return false;
+    const char* cur = utf8;
+    const char* end = utf8 + byteLength;
+    unsigned n = 0;
+    while (cur < end) {
+        if (n >= limit) {
+            if (log) log->LogWarning("HTML text is longer than 1048576 characters; the rest is dropped.");
+            break;
+        }
+        const uint32_t c = GUTF8Util::DecodeNextCharBounded(&cur, end);
+        if (c == 0) break;
+        wide[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);
+    }
+    wide[n] = 0;
+    return ParseHtmlImpl(wide.GetDataPtr(), n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat,
+                         log);
+}
+
+bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images, bool multiline,
+                                  bool condenseWhite, const GMvTextStyleManager* styles,
+                                  const GMvTextFormat* textFormat, const GMvTextParagraphFormat* paragraphFormat,
+                                  GMvTextLog* log)
+{
+    if (length == 0) {
+        EnsureTermNull();
+        return false;
+    }
+    GMemoryHeap* heap = OwnHeap();
+    GMvTextAllocator* alloc = GetAllocator();
+    // Copies: the defaults may change while reading (an IMG resets them).
+    const GMvTextFormat defaultFormat(textFormat ? *textFormat : *pDefaultTextFormat);
+    const GMvTextParagraphFormat defaultParagraph(paragraphFormat ? *paragraphFormat : *pDefaultParagraphFormat);
+    // The format of the last text or tag: it points at that record's format
+    // (copied out when the record closes), which spares a copy per tag.
+    GMvTextFormat lastFormatStore(defaultFormat);
+    GMvTextFormat* lastFormat = &lastFormatStore;
+    GMvTextFormat baseFormat(defaultFormat);
+    baseFormat.SetUrl(GString());
+    const GMvTextParagraphFormat baseParagraph(defaultParagraph);
+
+    ElementStack stack(heap);
+    unsigned openParagraphs = 0;
+    bool depthWarned = false;
+    bool lastWasEmptyElement = false;
+    const wchar_t separator = GetSeparator();
+
+    auto topText = [&]() -> GMvTextFormat& { return stack.IsEmpty() ? baseFormat : stack.Top()->TextFormat; };
+    auto topParagraph = [&]() -> const GMvTextParagraphFormat& {
+        return stack.IsEmpty() ? baseParagraph : stack.Top()->ParagraphFormat;
+    };
+    auto appendNewLine = [&]() { AppendString(&separator, 1, NLP_ReplaceCRLF, lastFormat, &baseParagraph); };
+    auto popRecord = [&]() {
+        if (stack.Top() && lastFormat == &stack.Top()->TextFormat) {
+            lastFormatStore = *lastFormat;
+            lastFormat = &lastFormatStore;
+        }
+        stack.Pop();
+    };
+    auto lastParagraphEmpty = [&]() {
+        const GMvTextParagraph* p = GetLastParagraph();
+        return !p || p->GetLength() == 0;
+    };
+    auto tagStyle = [&](const wchar_t* name, unsigned n) {
+        return styles ? styles->GetStyle(GMvTextStyleKey::KT_Tag, name, n) : nullptr;
+    };
+    auto classStyle = [&](const wchar_t* name, unsigned n) {
+        return styles ? styles->GetStyle(GMvTextStyleKey::KT_Class, name, n) : nullptr;
+    };
+
+    GMvSGMLParser parser(text, length, condenseWhite);
+    const wchar_t* name = nullptr;
+    unsigned nameLength = 0;
+    const wchar_t* value = nullptr;
+    unsigned valueLength = 0;
+
+    auto readImage = [&]() {
+        HTMLImageTagInfo info;
+        if (Paragraphs.IsEmpty()) AppendNewParagraph(&baseParagraph);
+        if (const GMvTextParagraph* last = GetLastParagraph()) info.ParaId = last->GetId();
+        while (parser.GetNextAttribute(&name, &nameLength)) {
+            const Attr::Kind kind = Attr::Find(name, nameLength);
+            if (kind == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
+            int32_t v = 0;
+            switch (kind) {
+                case Attr::Attr_SRC:
+                    info.Url = GString();
+                    info.Url.AppendString(value, int(valueLength));
+                    break;
+                case Attr::Attr_ID:
+                    info.Id = GString();
+                    info.Id.AppendString(value, int(valueLength));
+                    break;
+                case Attr::Attr_WIDTH:
+                    if (GMvParseInt(value, valueLength, &v) && v >= 0) info.Width = unsigned(PixelsToTwipsSaturated(v));
+                    break;
+                case Attr::Attr_HEIGHT:
+                    if (GMvParseInt(value, valueLength, &v) && v >= 0)
+                        info.Height = unsigned(PixelsToTwipsSaturated(v));
+                    break;
+                case Attr::Attr_VSPACE:
+                    if (GMvParseInt(value, valueLength, &v)) info.VSpace = PixelsToTwipsSaturated(v);
+                    break;
+                case Attr::Attr_HSPACE:
+                    if (GMvParseInt(value, valueLength, &v)) info.HSpace = PixelsToTwipsSaturated(v);
+                    break;
+                case Attr::Attr_ALIGN: {
+                    const Attr::Kind a = Attr::Find(value, valueLength);
+                    if (a == Attr::Attr_LEFT)
+                        info.Alignment = 2;
+                    else if (a == Attr::Attr_RIGHT)
+                        info.Alignment = 1;
+                    else if (a == Attr::Attr_BASELINE)
+                        info.Alignment = 0;
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        GMvTextHTMLImageTagDesc* desc = new (heap) GMvTextHTMLImageTagDesc(heap);
+        if (!desc) return;
+        info.ImageDesc = GPtr<GMvTextHTMLImageTagDesc>::Adopt(desc);
+        desc->ScreenWidth = info.Width;
+        desc->ScreenHeight = info.Height;
+        desc->VSpace = info.VSpace;
+        desc->HSpace = info.HSpace;
+        desc->Url = info.Url;
+        desc->Id = info.Id;
+        desc->Alignment = info.Alignment;
+        if (!images->PushBack(info)) return;
+
+        GMvTextFormat imageFormat(baseFormat);
+        imageFormat.SetImageDesc(desc);
+        if (topText().IsUrlSet()) imageFormat.SetUrl(topText().GetUrl());
+        const wchar_t space = L' ';
+        AppendString(&space, 1, NLP_ReplaceCRLF, &imageFormat, &topParagraph());
+        // Text after the image must not carry it: every format that text can
+        // be appended with keeps the image bit without an image.
+        baseFormat.SetImageDesc(nullptr);
+        lastFormat->SetImageDesc(nullptr);
+        stack.ForEach([](OpenElement& e) { e.TextFormat.SetImageDesc(nullptr); });
+        SetDefaultTextFormat(topText());
+    };
+
+    bool stopped = false;
+    for (;;) {
+        const GMvSGMLParser::TokenKind token = parser.GetNext();
+        if (token == GMvSGMLParser::Tok_Stop) {
+            stopped = true;
+            break;
+        }
+        if (token == GMvSGMLParser::Tok_EndOfInput) break;
+
+        if (token == GMvSGMLParser::Tok_Content) {
+            lastWasEmptyElement = false;
+            if (!parser.ParseContent(&value, &valueLength) || valueLength == 0) continue;
+            if (condenseWhite && valueLength == 1 && value[0] == L' ' && lastParagraphEmpty()) continue;
+            AppendString(value, valueLength, NLP_ReplaceCRLF, &topText(), &topParagraph());
+            lastFormat = &topText();
+            continue;
+        }
+
+        if (token == GMvSGMLParser::Tok_StartTag) {
+            if (!parser.ParseStartElement(&name, &nameLength)) continue;
+            const Elem* row = Elem::FindElem(name, nameLength);
+            if (row && row->EmptyElement) {
+                lastWasEmptyElement = true;
+                switch (row->ElemKind) {
+                    case Elem::Elem_TAB: {
+                        const wchar_t tab = 9;
+                        AppendString(&tab, 1, NLP_ReplaceCRLF);
+                        break;
+                    }
+                    case Elem::Elem_BR:
+                        if (multiline) appendNewLine();
+                        break;
+                    case Elem::Elem_IMG:
+                        if (images) readImage();
+                        break;
+                    default:
+                        break;
+                }
+                continue;
+            }
+            lastWasEmptyElement = false;
+            if (stack.GetSize() >= GMvTextInputLimits::MaxOpenElements) {
+                if (!depthWarned && log)
+                    log->LogWarning("HTML elements nested deeper than 256; deeper tags are ignored.");
+                depthWarned = true;
+                continue;
+            }
+            OpenElement* e = stack.Push(topText(), topParagraph());
+            if (!e) continue;
+            e->Name = name;
+            e->NameLength = nameLength;
+            e->Row = row;
+            e->StartPos = GetLength();
+            GMvTextFormat& tf = e->TextFormat;
+            GMvTextParagraphFormat& pf = e->ParagraphFormat;
+            const Elem::Kind kind = row ? row->ElemKind : Elem::Elem_Unknown;
+            switch (kind) {
+                case Elem::Elem_A:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        if (Attr::Find(name, nameLength) != Attr::Attr_HREF) continue;
+                        if (!parser.GetNextAttributeValue(&value, &valueLength)) continue;
+                        tf.SetUrl(value, int(valueLength));
+                        RTFlags |= Flags_MayHaveUrl;
+                    }
+                    if (styles) {
+                        MergeStyle(styles->GetStyle(GMvTextStyleKey::KT_Tag, "a"), &tf, nullptr);
+                        if (tf.IsUrlSet())
+                            MergeStyle(styles->GetStyle(GMvTextStyleKey::KT_Tag, "a:link"), &tf, nullptr);
+                    }
+                    break;
+                case Elem::Elem_B:
+                    tf.SetBold(true);
+                    break;
+                case Elem::Elem_I:
+                    tf.SetItalic(true);
+                    break;
+                case Elem::Elem_U:
+                    tf.SetUnderline(true);
+                    break;
+                case Elem::Elem_FONT:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        const Attr::Kind a = Attr::Find(name, nameLength);
+                        if (a == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
+                        uint32_t hex = 0;
+                        int32_t v = 0;
+                        float px = 0;
+                        switch (a) {
+                            case Attr::Attr_COLOR:
+                                if (ParseHashHex(value, valueLength, &hex)) tf.SetColor(hex & 0xFFFFFFu);
+                                break;
+                            case Attr::Attr_ALPHA:
+                                if (ParseHashHex(value, valueLength, &hex)) tf.SetAlpha(uint8_t(hex & 0xFF));
+                                break;
+                            case Attr::Attr_FACE:
+                                tf.SetFontList(value, int(valueLength));
+                                break;
+                            case Attr::Attr_SIZE:
+                                if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetFontSize(float(v));
+                                break;
+                            case Attr::Attr_LETTERSPACING:
+                                // Saturates at the 16-bit twips range instead of wrapping.
+                                if (GMvParseFloat(value, valueLength, &px)) tf.SetLetterSpacing(px);
+                                break;
+                            case Attr::Attr_KERNING:
+                                // 0 turns kerning off rather than leaving it unset: an
+                                // unset flag would let appended text take the kerning
+                                // of the character before it, so the writer's
+                                // KERNING="0" would not read back as written.
+                                if (GMvParseInt(value, valueLength, &v) && v >= 0) tf.SetKerning(v != 0);
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    break;
+                case Elem::Elem_P:
+                    if (Paragraphs.IsEmpty())
+                        AppendNewParagraph(&baseParagraph);
+                    else if (openParagraphs > 0 && multiline)
+                        appendNewLine();
+                    MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        const Attr::Kind a = Attr::Find(name, nameLength);
+                        if ((a != Attr::Attr_ALIGN && a != Attr::Attr_CLASS) ||
+                            !parser.GetNextAttributeValue(&value, &valueLength))
+                            continue;
+                        if (a == Attr::Attr_CLASS) {
+                            MergeStyle(classStyle(value, valueLength), &tf, &pf);
+                            continue;
+                        }
+                        switch (Attr::Find(value, valueLength)) {
+                            case Attr::Attr_LEFT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
+                                break;
+                            case Attr::Attr_RIGHT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
+                                break;
+                            case Attr::Attr_CENTER:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
+                                break;
+                            case Attr::Attr_JUSTIFY:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    if (lastParagraphEmpty())
+                        if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
+                    ++openParagraphs;
+                    break;
+                case Elem::Elem_LI:
+                    pf.SetBullet(true);
+                    MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
+                    // The writer puts ALIGN on LI as on P; it reads back the same
+                    // way, or a bulleted paragraph would lose its alignment.
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        if (Attr::Find(name, nameLength) != Attr::Attr_ALIGN ||
+                            !parser.GetNextAttributeValue(&value, &valueLength))
+                            continue;
+                        switch (Attr::Find(value, valueLength)) {
+                            case Attr::Attr_LEFT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
+                                break;
+                            case Attr::Attr_RIGHT:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
+                                break;
+                            case Attr::Attr_CENTER:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
+                                break;
+                            case Attr::Attr_JUSTIFY:
+                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    if (Paragraphs.IsEmpty())
+                        AppendNewParagraph(&pf);
+                    else if (!lastParagraphEmpty() && multiline)
+                        appendNewLine();
+                    if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
+                    break;
+                case Elem::Elem_SPAN:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        if (Attr::Find(name, nameLength) != Attr::Attr_CLASS) continue;
+                        if (parser.GetNextAttributeValue(&value, &valueLength))
+                            MergeStyle(classStyle(value, valueLength), &tf, nullptr);
+                    }
+                    break;
+                case Elem::Elem_TEXTFORMAT:
+                    while (parser.GetNextAttribute(&name, &nameLength)) {
+                        const Attr::Kind a = Attr::Find(name, nameLength);
+                        if (a == Attr::Attr_Unknown || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
+                        if (a == Attr::Attr_TABSTOPS) {
+                            ParseTabStops(value, valueLength, &pf);
+                            continue;
+                        }
+                        int32_t v = 0;
+                        if (!GMvParseInt(value, valueLength, &v)) continue;
+                        switch (a) {
+                            case Attr::Attr_BLOCKINDENT:
+                                if (v >= 0) pf.SetBlockIndent(SaturateU16(v));
+                                break;
+                            case Attr::Attr_INDENT:
+                                pf.SetIndent(SaturateS16(v));
+                                break;
+                            case Attr::Attr_LEADING:
+                                pf.SetLeading(SaturateS16(v));
+                                break;
+                            case Attr::Attr_LEFTMARGIN:
+                                if (v >= 0) pf.SetLeftMargin(SaturateU16(v));
+                                break;
+                            case Attr::Attr_RIGHTMARGIN:
+                                if (v >= 0) pf.SetRightMargin(SaturateU16(v));
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    break;
+                default:
+                    // Tags outside the table carry their CSS tag style and nothing else.
+                    MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
+                    break;
+            }
+            lastFormat = &tf;
+            continue;
+        }
+
+        // An end tag, or "/>" closing the start tag just read.
+        const bool emptyEnd = token == GMvSGMLParser::Tok_EmptyElementEnd;
+        if (emptyEnd && lastWasEmptyElement) {
+            lastWasEmptyElement = false;
+            continue;
+        }
+        lastWasEmptyElement = false;
+        if (!emptyEnd && !parser.ParseEndElement(&name, &nameLength)) continue;
+        if (stack.IsEmpty()) continue;
+        if (!emptyEnd && !SameNameNoCase(name, nameLength, stack.Top()->Name, stack.Top()->NameLength)) {
+            const Elem* row = Elem::FindElem(name, nameLength);
+            if (!row || (row->ElemKind != Elem::Elem_P && row->ElemKind != Elem::Elem_LI) || openParagraphs == 0)
+                continue;
+            // The end of a P or LI also closes what was left open inside it.
+            while (!stack.IsEmpty() && !(stack.Top()->Row && stack.Top()->Row->ElemKind == row->ElemKind)) popRecord();
+            if (stack.IsEmpty()) continue;
+        }
+        OpenElement* top = stack.Top();
+        const Elem::Kind kind = top->Row ? top->Row->ElemKind : Elem::Elem_Unknown;
+        const unsigned start = top->StartPos;
+        const bool unknownWithStyles = !top->Row && styles;
+        const GMvTextParagraphFormat::DisplayType display = top->ParagraphFormat.GetDisplay();
+        popRecord();
+        if (kind == Elem::Elem_LI) {
+            if (multiline) appendNewLine();
+        } else if (kind == Elem::Elem_P) {
+            --openParagraphs;
+            if (!emptyEnd && multiline) appendNewLine();
+        } else if (unknownWithStyles) {
+            if (display == GMvTextParagraphFormat::Display_Block) {
+                if (multiline) appendNewLine();
+            } else if (display == GMvTextParagraphFormat::Display_None) {
+                const unsigned end = GetLength();
+                if (multiline) appendNewLine();
+                if (end > start) Remove(start, end - start);
+            }
+        }
+    }
+
+    if (stopped && log) log->LogWarning("HTML text stopped early at malformed markup; the text read so far is kept.");
+
+    if (!stack.IsEmpty()) {
+        SetDefaultTextFormat(stack.Top()->TextFormat);
+        SetDefaultParagraphFormat(stack.Top()->ParagraphFormat);
+        lastFormat = &stack.Top()->TextFormat;
+    } else {
+        SetDefaultTextFormat(baseFormat);
+        SetDefaultParagraphFormat(baseParagraph);
+    }
+    EnsureTermNull();
+    if (lastParagraphEmpty()) {
+        // Trailing empty lines take the last format, so typing there uses it.
+        for (unsigned k = Paragraphs.GetSize(); k-- > 0;) {
+            GMvTextParagraph* p = Paragraphs[k];
+            if (p->GetLength() > 1) break;
+            p->SetTextFormat(alloc, *lastFormat, 0, p->GetSize());
+        }
+    }
+    return true;
+}
