@@ -206,6 +206,8 @@ public:
     // go; object, function and property references are the collector's.
     void Finalize_GC();
 
+    // Conversions that make text need an environment with a global context
+    // (its strings); the others accept a null one and read it as version 0.
     double ToNumber(GASEnvironment* env) const;
     int32_t ToInt32(GASEnvironment* env) const;
     uint32_t ToUInt32(GASEnvironment* env) const;

@@ -97,6 +97,8 @@ TEST_F(ValueTest, VersionedConversions)
         {GASValue(HUGE_VAL), 7, HUGE_VAL, true, "Infinity"},
         {GASValue(-7), 7, -7, true, "-7"},
         {GASValue(static_cast<GASObject*>(nullptr)), 7, 0, false, "[object Object]"},
+        {GASValue::FunctionName(GC->GetStringManager()->CreateString("nothing")), 7, 0, true, "[type Function]"},
+        {GASValue(GASFunctionRef(), GASFunctionRef(), Heap, nullptr), 7, 0, false, "[property]"},
     };
     for (const auto& r : rows) {
         TestEnv* env = Env(r.Version);
@@ -186,6 +188,50 @@ TEST_F(ValueTest, CharactersHaveAnInterfaceButNoObject)
     EXPECT_FALSE(v.ToBool(env));
     EXPECT_TRUE(std::isnan(v.ToNumber(env)));
     EXPECT_EQ(Text(v.GetCharacterNamePath(env)), "");
+}
+
+// An object that stands for a text when it has no conversion methods.
+class TextObject : public GASObject {
+public:
+    explicit TextObject(const char* text) : Text(text) {}
+    const char* GetTextValue(GASEnvironment*) const override { return Text; }
+    const char* Text;
+};
+
+TEST_F(ValueTest, ObjectsWithoutMethodsUseTheirText)
+{
+    TestEnv* env = Env(7);
+    const struct {
+        const char* Text;
+        double Number;
+    } rows[] = {{"12.5px", 12.5}, {"abc", 0}, {"-3e2", -300}, {"", 0}};
+    for (const auto& r : rows) {
+        GPtr<GASObject> o = GPtr<GASObject>::Adopt(new TextObject(r.Text));
+        const GASValue v(o.GetPtr());
+        EXPECT_EQ(v.ToNumber(env), r.Number) << r.Text;  // the leading number, in the C locale
+        EXPECT_EQ(Text(v.ToString(env)), r.Text);
+        const GASValue p = v.ToPrimitive(env);
+        ASSERT_TRUE(p.IsString());
+        EXPECT_EQ(Text(p.ToString(env)), r.Text);
+    }
+}
+
+TEST_F(ValueTest, CharactersCompareByWhatTheyName)
+{
+    TestEnv* env = Env(7);
+    GPtr<GMvASCharacter> a = Character(), b = Character();
+    const GASValue va(a.GetPtr()), va2(a.GetPtr()), vb(b.GetPtr());
+    GASValue none;
+    none.SetAsCharacter(nullptr);
+    EXPECT_TRUE(va.IsEqual(env, va2));
+    EXPECT_FALSE(va.IsEqual(env, vb));
+    EXPECT_FALSE(va.IsEqual(env, none));
+    EXPECT_TRUE(none.IsEqual(env, none));
+    EXPECT_FALSE(va.IsEqual(env, GASValue(a.GetPtr() ? 1 : 0)));
+    // Two characters that are both gone name nothing alike: both paths are empty.
+    a = nullptr;
+    b = nullptr;
+    EXPECT_TRUE(va.IsEqual(env, vb));
 }
 
 TEST_F(ValueTest, Int32ConversionsMatchAModuloReference)
