@@ -71,8 +71,8 @@ void CallMember(GASEnvironment* env, GASObject* object, const char* name, const 
 {
     GASValue member;
     if (!object->GetMemberRaw(env->GetSC(), name, &member)) return;
-    GASFunctionObject* function = member.ToFunction(env);
-    if (!function) return;
+    GASFunctionRef function = member.ToFunction(env);
+    if (function.IsNull()) return;
     for (auto it = args.rbegin(); it != args.rend(); ++it) env->Push(*it);
     GASValue result;
     function->Invoke(GASFnCall(&result, object, env, int(args.size()), env->GetTopIndex()));
@@ -133,8 +133,8 @@ void GASSoundObject::ExecuteOnSoundComplete()
     GMvSprite* sprite = GetSprite();
     if (!sprite || !pMovieRoot) return;
     // The sprite's script world is not built yet: the call runs in an
-    // environment of the sprite with no global context.
-    GASEnvironment env(nullptr, pMovieRoot, sprite, nullptr);
+    // environment of the sprite with the movie's global context.
+    GASEnvironment env(pMovieRoot->GetGlobalContext(), pMovieRoot, sprite, nullptr);
     GPtr<GASObject> self(this);
     CallMember(&env, this, "onSoundComplete", {});
 }
@@ -156,7 +156,7 @@ void GASSoundProto::Attach(const GASFnCall& fn)
         return;
     }
     GPtr<GMvResource> hold;
-    GMvSoundResource* resource = FindExportedSound(fn.Env, fn.Arg(0).ToStringImpl(fn.Env), &hold);
+    GMvSoundResource* resource = FindExportedSound(fn.Env, std::string(fn.Arg(0)->ToString(fn.Env).ToCStr()), &hold);
     if (!resource || !resource->GetSoundInfo()) return;
     object->pSample = resource->GetSoundInfo()->GetSoundSample(renderer);
     object->pResource = resource;
@@ -213,7 +213,7 @@ void GASSoundProto::SetPan(const GASFnCall& fn)
         fn.Env->LogScriptError("Error: Sound.SetPan needs one Argument\n");
         return;
     }
-    if (GMvSprite* sprite = object->GetSprite()) sprite->SetSoundPan(fn.Arg(0).ToInt32(fn.Env));
+    if (GMvSprite* sprite = object->GetSprite()) sprite->SetSoundPan(fn.Arg(0)->ToInt32(fn.Env));
 }
 
 void GASSoundProto::SetVolume(const GASFnCall& fn)
@@ -224,7 +224,7 @@ void GASSoundProto::SetVolume(const GASFnCall& fn)
         fn.Env->LogScriptError("Error: Sound.SetVolume needs one Argument\n");
         return;
     }
-    if (GMvSprite* sprite = object->GetSprite()) sprite->SetSoundVolume(fn.Arg(0).ToInt32(fn.Env));
+    if (GMvSprite* sprite = object->GetSprite()) sprite->SetSoundVolume(fn.Arg(0)->ToInt32(fn.Env));
 }
 
 void GASSoundProto::Start(const GASFnCall& fn)
@@ -234,8 +234,8 @@ void GASSoundProto::Start(const GASFnCall& fn)
     GASSoundObject* object = ThisSound(fn);
     GMvSprite* sprite = object ? object->GetSprite() : nullptr;
     if (!renderer || !sprite) return;
-    const int offset = fn.NArgs >= 1 ? fn.Arg(0).ToInt32(fn.Env) : 0;
-    int loops = fn.NArgs >= 2 ? fn.Arg(1).ToInt32(fn.Env) : 1;
+    const int offset = fn.NArgs >= 1 ? fn.Arg(0)->ToInt32(fn.Env) : 0;
+    int loops = fn.NArgs >= 2 ? fn.Arg(1)->ToInt32(fn.Env) : 1;
     if (loops == 0) loops = 1;
     if (!object->pResource && sprite->IsSoundPlaying(object)) return;
     PlayFor(renderer, object->pSample.GetPtr(), sprite, object, object->pResource.GetPtr(), offset, loops,
@@ -252,7 +252,7 @@ void GASSoundProto::Stop(const GASFnCall& fn)
         return;
     }
     GPtr<GMvResource> hold;
-    if (GMvSoundResource* resource = FindExportedSound(fn.Env, fn.Arg(0).ToStringImpl(fn.Env), &hold))
+    if (GMvSoundResource* resource = FindExportedSound(fn.Env, std::string(fn.Arg(0)->ToString(fn.Env).ToCStr()), &hold))
         sprite->StopActiveSounds(resource);
 }
 
@@ -268,8 +268,8 @@ void GASSoundProto::LoadSound(const GASFnCall& fn)
         fn.Env->LogScriptError("Error: Sound.AttachSound needs one Argument (the file name)\n");
         return;
     }
-    const std::string name = fn.Arg(0).ToStringImpl(fn.Env);
-    const bool streaming = fn.NArgs >= 2 && fn.Arg(1).ToBool(fn.Env);
+    const std::string name = std::string(fn.Arg(0)->ToString(fn.Env).ToCStr());
+    const bool streaming = fn.NArgs >= 2 && fn.Arg(1)->ToBool(fn.Env);
 
     GPtr<GSoundSample> sample;
     // A script names files below its movie only, like movie data does.
@@ -323,7 +323,7 @@ void GASSoundCtorFunction::GlobalCtor(const GASFnCall& fn)
 
     GMvSprite* target = nullptr;
     if (fn.NArgs >= 1) {
-        GMvASCharacter* c = fn.Arg(0).ToASCharacter(fn.Env);
+        GMvASCharacter* c = fn.Arg(0)->ToASCharacter(fn.Env);
         if (c && c->GetObjectType() == GMvASCharacter::Object_Sprite) target = c->ToSprite();
     }
     if (!target && fn.Env && fn.Env->GetMovieRoot()) target = fn.Env->GetMovieRoot()->GetLevelMovie(0);
@@ -347,5 +347,5 @@ void GMvRegisterSoundClass(GASGlobalContext* gc, GASStringContext* sc)
 {
     if (!gc || gc->IsClassRegistered("Sound")) return;
     gc->AddBuiltinClassRegistry("Sound", GASSoundCtorFunction::Register);
-    gc->GetGlobal()->SetMemberRaw(sc, "Sound", GASValue::ClassName("Sound"), 0);
+    gc->GetGlobal()->SetMemberRaw(sc, "Sound", GASValue::FunctionName(gc->GetStringManager()->CreateString("Sound")), 0);
 }

@@ -1,115 +1,7 @@
 #include "movieplayer/script/as_object.h"
 
-#include <cmath>
 
 #include "movieplayer/loader/log.h"
-
-GASValue::GASValue(GASObject* object) : ValueType(object ? OBJECT : NULLTYPE), pObject(object)
-{
-    if (pObject) pObject->AddRef();
-}
-
-GASValue::GASValue(const GASValue& other)
-    : ValueType(other.ValueType), BoolValue(other.BoolValue), NumberValue(other.NumberValue),
-      StringValue(other.StringValue), pObject(other.pObject), pCharacter(other.pCharacter)
-{
-    if (pObject) pObject->AddRef();
-}
-
-GASValue& GASValue::operator=(const GASValue& other)
-{
-    if (this == &other) return *this;
-    if (other.pObject) other.pObject->AddRef();
-    GASObject* old = pObject;
-    ValueType = other.ValueType;
-    BoolValue = other.BoolValue;
-    NumberValue = other.NumberValue;
-    StringValue = other.StringValue;
-    pObject = other.pObject;
-    pCharacter = other.pCharacter;
-    if (old) old->Release();
-    return *this;
-}
-
-GASValue::~GASValue()
-{
-    if (pObject) pObject->Release();
-}
-
-double GASValue::ToNumber(GASEnvironment*) const
-{
-    switch (ValueType) {
-    case BOOLEAN: return BoolValue ? 1.0 : 0.0;
-    case NUMBER:
-    case INTEGER: return NumberValue;
-    case STRING: {
-        char* end = nullptr;
-        const double d = std::strtod(StringValue.c_str(), &end);
-        return (end && *end == 0 && !StringValue.empty()) ? d : NAN;
-    }
-    case NULLTYPE: return 0.0;
-    default: return NAN;
-    }
-}
-
-int32_t GASValue::ToInt32(GASEnvironment* env) const
-{
-    const double d = ToNumber(env);
-    if (!std::isfinite(d)) return 0;
-    // Modulo 2^32, as script integers wrap.
-    const double t = std::trunc(d);
-    const double m = std::fmod(t, 4294967296.0);
-    const uint32_t u = uint32_t(int64_t(m < 0 ? m + 4294967296.0 : m));
-    return int32_t(u);
-}
-
-std::string GASValue::ToStringImpl(GASEnvironment* env) const
-{
-    switch (ValueType) {
-    case UNDEFINED: return "undefined";
-    case NULLTYPE: return "null";
-    case BOOLEAN: return BoolValue ? "true" : "false";
-    case INTEGER: return std::to_string(int64_t(NumberValue));
-    case NUMBER: {
-        const double d = ToNumber(env);
-        if (std::isnan(d)) return "NaN";
-        if (d == std::trunc(d) && std::fabs(d) < 1e15) return std::to_string(int64_t(d));
-        char buffer[40];
-        std::snprintf(buffer, sizeof(buffer), "%.15g", d);
-        return buffer;
-    }
-    case STRING:
-    case CLASSNAME: return StringValue;
-    default: return "[object Object]";
-    }
-}
-
-bool GASValue::ToBool(GASEnvironment* env) const
-{
-    switch (ValueType) {
-    case BOOLEAN: return BoolValue;
-    case NUMBER:
-    case INTEGER: {
-        const double d = ToNumber(env);
-        return d != 0 && !std::isnan(d);
-    }
-    case STRING: return !StringValue.empty();
-    case OBJECT:
-    case CHARACTER: return true;
-    default: return false;
-    }
-}
-
-GMvASCharacter* GASValue::ToASCharacter(GASEnvironment*) const
-{
-    return ValueType == CHARACTER ? pCharacter : nullptr;
-}
-
-GASFunctionObject* GASValue::ToFunction(GASEnvironment*) const
-{
-    if (ValueType != OBJECT || !pObject || pObject->GetObjectType() != GASObject::Object_Function) return nullptr;
-    return static_cast<GASFunctionObject*>(pObject);
-}
 
 bool GASObject::GetMember(GASEnvironment* env, const std::string& name, GASValue* value)
 {
@@ -123,8 +15,9 @@ bool GASObject::GetMemberRaw(GASStringContext* sc, const std::string& name, GASV
     for (int depth = 0; o && depth < 256; ++depth, o = o->pProto.GetPtr()) {
         auto it = o->Members.find(name);
         if (it == o->Members.end()) continue;
-        if (it->second.Value.GetType() == GASValue::CLASSNAME && sc && sc->pContext) {
-            GASFunctionObject* ctor = sc->pContext->ResolveClass(it->second.Value.ToStringImpl(nullptr));
+        // A class registered for making on first use.
+        if (it->second.Value.GetType() == GASValue::FUNCTIONNAME && sc && sc->pContext) {
+            GASFunctionObject* ctor = sc->pContext->ResolveClass(GASString(it->second.Value.GetStringNodeRaw()).ToCStr());
             if (value) *value = GASValue(static_cast<GASObject*>(ctor));
             return ctor != nullptr;
         }
@@ -142,11 +35,46 @@ bool GASObject::SetMemberRaw(GASStringContext*, const std::string& name, const G
     return true;
 }
 
-const GASValue& GASFnCall::Arg(int i) const
+GASValue* GASFnCall::Arg(int i) const
 {
-    static const GASValue undefined;
-    if (!Env || i < 0 || i >= NArgs) return undefined;
-    return Env->Bottom(FirstArgBottomIndex - i);
+    if (!Env) return nullptr;
+    return Env->StackAt(FirstArgBottomIndex - i);
+}
+
+bool GASFnCall::CheckThisPtr(unsigned objectType) const
+{
+    return ThisPtr && unsigned(ThisPtr->GetObjectType()) == objectType;
+}
+
+void GASFnCall::ThisPtrError(const char* className, const char*, int) const
+{
+    if (Env) Env->LogScriptError("Error: Null or invalid 'this' is used for a method of %s class.\n", className);
+}
+
+bool GASFnCall::IsVerboseAction() const
+{
+    return Env && Env->IsVerboseAction();
+}
+
+bool GASFnCall::IsVerboseActionErrors() const
+{
+    return Env && Env->IsVerboseActionErrors();
+}
+
+GMvLog* GASFnCall::GetLog() const
+{
+    return Env ? Env->GetLog() : nullptr;
+}
+
+GASValue* GASEnvironment::StackAt(int index)
+{
+    if (index < 0 || size_t(index) >= Stack.size()) return nullptr;
+    return &Stack[size_t(index)];
+}
+
+GASString GASEnvironment::GetBuiltin(GASBuiltinType type) const
+{
+    return pGlobalContext->GetBuiltin(type);
 }
 
 const GASValue& GASEnvironment::Bottom(int index) const

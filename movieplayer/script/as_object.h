@@ -1,10 +1,11 @@
 #pragma once
 
-// Placeholders of the script machine until it is built: values, objects with
-// members and prototypes, native functions, the call record, the environment
-// with its value stack and the global context with its class registry. Only
-// what the built-in classes call is here; a native function stands in for
-// every script function.
+// Standing in until the script machine's objects, functions, environment and
+// global context are built: objects with members and prototypes, native
+// functions, the environment with its value stack and the global context
+// with its class registry. Only what values and the built-in classes call is
+// here; a native function stands in for every script function. Values and
+// the call record of native methods are the real ones.
 
 #include <cstdarg>
 #include <cstdint>
@@ -16,80 +17,78 @@
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_string.h"
+#include "movieplayer/script/as_value.h"
 
-class GASObject;
-class GASEnvironment;
 class GASGlobalContext;
-class GASFunctionObject;
-class GMvASCharacter;
 class GMvMovieRoot;
 class GMvLog;
 
-class GASValue {
+// What scripts can read members of: script objects and script characters.
+class GASObjectInterface {
 public:
-    // CLASSNAME: a built-in class not made yet, named by its registry entry.
-    enum Type { UNDEFINED, NULLTYPE, BOOLEAN, NUMBER, INTEGER, STRING, OBJECT, CHARACTER, CLASSNAME };
+    // Codes 2 to 5 are script characters, 6 and up script objects.
+    enum ObjectType {
+        Object_Unknown = 0,
+        Object_BaseCharacter = 1,
+        Object_Sprite = 2,
+        Object_Button = 3,
+        Object_TextField = 4,
+        Object_Object = 6,
+        Object_Array = 7,
+        Object_Function = 23,
+        Object_Sound = 32,
+    };
+    virtual ~GASObjectInterface() = default;
 
-    GASValue() = default;
-    explicit GASValue(bool b) : ValueType(BOOLEAN), BoolValue(b) {}
-    explicit GASValue(double n) : ValueType(NUMBER), NumberValue(n) {}
-    explicit GASValue(int i) : ValueType(INTEGER), NumberValue(i) {}
-    explicit GASValue(const char* s) : ValueType(STRING), StringValue(s ? s : "") {}
-    explicit GASValue(GASObject* object);
-    explicit GASValue(GMvASCharacter* character) : ValueType(CHARACTER), pCharacter(character) {}
-    static GASValue ClassName(const char* name)
-    {
-        GASValue v(name);
-        v.ValueType = CLASSNAME;
-        return v;
-    }
-    GASValue(const GASValue& other);
-    GASValue& operator=(const GASValue& other);
-    ~GASValue();
-
-    Type GetType() const { return ValueType; }
-    bool IsUndefined() const { return ValueType == UNDEFINED; }
-    bool IsObject() const { return ValueType == OBJECT; }
-
-    void SetUndefined() { *this = GASValue(); }
-    void SetInt(int i) { *this = GASValue(i); }
-    void SetNumber(double n) { *this = GASValue(n); }
-    void SetBool(bool b) { *this = GASValue(b); }
-    void SetAsObject(GASObject* object) { *this = GASValue(object); }
-
-    double ToNumber(GASEnvironment* env) const;
-    // Truncated toward zero; NaN and infinities give 0, out-of-range values wrap.
-    int32_t ToInt32(GASEnvironment* env) const;
-    std::string ToStringImpl(GASEnvironment* env) const;
-    bool ToBool(GASEnvironment* env) const;
-    // The character the value names (a character value only), or null.
-    GMvASCharacter* ToASCharacter(GASEnvironment* env) const;
-    GASObject* ToObject() const { return ValueType == OBJECT ? pObject : nullptr; }
-    // The function the value holds, or null.
-    GASFunctionObject* ToFunction(GASEnvironment* env) const;
-
-private:
-    Type ValueType = UNDEFINED;
-    bool BoolValue = false;
-    double NumberValue = 0;
-    std::string StringValue;
-    GASObject* pObject = nullptr;  // held
-    GMvASCharacter* pCharacter = nullptr;
+    virtual ObjectType GetObjectType() const { return Object_Unknown; }
+    bool IsASCharacter() const { return GetObjectType() >= Object_Sprite && GetObjectType() <= 5; }
+    // Own members, then the prototype chain.
+    virtual bool GetMember(GASEnvironment* env, const std::string& name, GASValue* value) = 0;
+    // Own members and the prototype chain, without getters.
+    virtual bool GetMemberRaw(GASStringContext* sc, const std::string& name, GASValue* value) = 0;
+    // The text an object stands for when it has no toString (null: none).
+    virtual const char* GetTextValue(GASEnvironment*) const { return nullptr; }
+    virtual bool IsBuiltinPrototype() const { return false; }
+    virtual GASObject* ToASObject() { return nullptr; }
+    virtual GMvASCharacter* ToASCharacter() { return nullptr; }
 };
 
-class GASObject : public GRefCountBase<GASObject, 2> {
-public:
-    enum ObjectType { Object_Object = 1, Object_Sprite = 2, Object_Function = 4, Object_Sound = 32 };
+// Standing in until local frames are built: a counted record that closures hold.
+class GASLocalFrame : public GRefCountBase<GASLocalFrame, 2> {};
 
+// A getter/setter pair that a Property value refers to. Its plain count
+// stands in for the collector's until the collector is built.
+class GASValueProperty : public GRefCountBase<GASValueProperty, 2> {
+public:
+    GASValueProperty(const GASFunctionRef& getter, const GASFunctionRef& setter) : GetterMethod(getter), SetterMethod(setter)
+    {
+    }
+    template <class Functor>
+    void ExecuteForEachChild_GC(Functor& f) const
+    {
+        if (GetterMethod.Function) f(GetterMethod.Function);
+        if (GetterMethod.pLocalFrame) f(GetterMethod.pLocalFrame);
+        if (SetterMethod.Function) f(SetterMethod.Function);
+        if (SetterMethod.pLocalFrame) f(SetterMethod.pLocalFrame);
+    }
+    void Finalize_GC() {}
+
+    GASFunctionRef GetterMethod;
+    GASFunctionRef SetterMethod;
+};
+
+// Standing in until script objects are built; its plain count stands in for
+// the collector's count.
+class GASObject : public GRefCountBase<GASObject, 2>, public GASObjectInterface {
+public:
     GASObject() = default;
     explicit GASObject(GASObject* proto) : pProto(proto) {}
     ~GASObject() override = default;
 
-    virtual ObjectType GetObjectType() const { return Object_Object; }
-    // Own members, then the prototype chain.
-    virtual bool GetMember(GASEnvironment* env, const std::string& name, GASValue* value);
-    // Own members and the prototype chain, without getters.
-    virtual bool GetMemberRaw(GASStringContext* sc, const std::string& name, GASValue* value);
+    ObjectType GetObjectType() const override { return Object_Object; }
+    bool GetMember(GASEnvironment* env, const std::string& name, GASValue* value) override;
+    bool GetMemberRaw(GASStringContext* sc, const std::string& name, GASValue* value) override;
+    GASObject* ToASObject() override { return this; }
     virtual bool SetMemberRaw(GASStringContext* sc, const std::string& name, const GASValue& value,
                               unsigned flags = 0);
     virtual bool SetMember(GASEnvironment*, const std::string& name, const GASValue& value)
@@ -98,7 +97,6 @@ public:
     }
     // Drops the references the object holds, for the collector.
     virtual void Finalize_GC() { Members.clear(); }
-    virtual bool IsBuiltinPrototype() const { return false; }
 
     GASObject* GetPrototype() const { return pProto.GetPtr(); }
     void SetPrototype(GASObject* proto) { pProto = proto; }
@@ -113,29 +111,42 @@ protected:
 };
 
 // The call record of a native method: the result, this, the environment and
-// where the arguments stand on its stack.
+// where the arguments stand on its stack (at descending indices from the
+// first).
 class GASFnCall {
 public:
-    GASFnCall(GASValue* result, GASObject* thisPtr, GASEnvironment* env, int nargs, int firstArgBottomIndex)
+    GASFnCall(GASValue* result, GASObjectInterface* thisPtr, GASEnvironment* env, int nargs, int firstArgBottomIndex,
+              const GASFunctionRefBase* thisFunction = nullptr)
         : Result(result), ThisPtr(thisPtr), Env(env), NArgs(nargs), FirstArgBottomIndex(firstArgBottomIndex)
     {
+        if (thisFunction) ThisFunctionRef = *thisFunction;
     }
-    // Argument i (undefined past the last one).
-    const GASValue& Arg(int i) const;
+    virtual ~GASFnCall() = default;
+
+    // The stack slot of argument i; null when it lies above the stack's top
+    // or below its bottom. i is not checked against the count.
+    GASValue* Arg(int i) const;
+    // Whether this is given and of the object type.
+    bool CheckThisPtr(unsigned objectType) const;
+    void ThisPtrError(const char* className, const char* = nullptr, int = 0) const;
+    bool IsVerboseAction() const;
+    virtual bool IsVerboseActionErrors() const;
+    GMvLog* GetLog() const;
 
     GASValue* Result;
-    GASObject* ThisPtr;
+    GASObjectInterface* ThisPtr;
+    GASFunctionRef ThisFunctionRef;
     GASEnvironment* Env;
     int NArgs;
     int FirstArgBottomIndex;
 };
 
-using GASCFunctionPtr = void (*)(const GASFnCall& fn);
-
 class GASFunctionObject : public GASObject {
 public:
     ObjectType GetObjectType() const override { return Object_Function; }
     virtual void Invoke(const GASFnCall& fn) = 0;
+    // The function as a value holds it: the function, no frame of its own yet.
+    GASFunctionRef ToFunction() { return GASFunctionRef(this); }
     // The object a derived class's constructor starts from; null: a plain object.
     virtual GASObject* CreateNewObject(GASEnvironment*) { return nullptr; }
 };
@@ -193,25 +204,50 @@ public:
     }
 };
 
-// Where a script runs: its movie, its target character, its log and its
-// value stack.
+// Where a script runs: its movie, its target character, its log, the SWF
+// version of its code and its value stack.
 class GASEnvironment {
 public:
-    GASEnvironment(GASGlobalContext* gc, GMvMovieRoot* root, GMvASCharacter* target, GMvLog* log)
-        : pGlobalContext(gc), pRoot(root), pTarget(target), pLog(log), SC(gc)
+    GASEnvironment(GASGlobalContext* gc, GMvMovieRoot* root, GMvASCharacter* target, GMvLog* log,
+                   unsigned version = 8)
+        : pGlobalContext(gc), pRoot(root), pTarget(target), pLog(log), SC(gc, version)
     {
     }
+    virtual ~GASEnvironment() = default;
+    GASEnvironment(const GASEnvironment&) = delete;
+    GASEnvironment& operator=(const GASEnvironment&) = delete;
+
     GMvMovieRoot* GetMovieRoot() const { return pRoot; }
     GMvASCharacter* GetTarget() const { return pTarget; }
     GASGlobalContext* GetGC() const { return pGlobalContext; }
     GASStringContext* GetSC() { return &SC; }
+    const GASStringContext* GetSC() const { return &SC; }
+    unsigned GetVersion() const { return SC.GetVersion(); }
+    void SetVersion(unsigned version) { SC.SWFVersion = uint8_t(version); }
+    GASString GetBuiltin(GASBuiltinType type) const;
+    GASString CreateString(const char* text) const { return SC.CreateString(text); }
+    GASString CreateConstString(const char* text) const { return SC.CreateConstString(text); }
+
+    // Until script characters are built the environment maps a character to
+    // the interface scripts see of it (none by default).
+    virtual GASObjectInterface* GetCharacterInterface(GMvASCharacter*) const { return nullptr; }
+
     void LogScriptError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    GMvLog* GetLog() const { return pLog; }
+    bool IsVerboseAction() const { return false; }
+    bool IsVerboseActionErrors() const { return !SuppressActionErrors; }
+    bool SuppressActionErrors = false;
 
     void Push(const GASValue& value) { Stack.push_back(value); }
     void Drop(unsigned count) { Stack.resize(count < Stack.size() ? Stack.size() - count : 0); }
-    // Value index places below the top (0: the top); undefined past the bottom.
+    // The value at an absolute stack index; undefined past either end.
     const GASValue& Bottom(int index) const;
+    // The slot at an absolute stack index; null past either end.
+    GASValue* StackAt(int index);
     int GetTopIndex() const { return int(Stack.size()) - 1; }
+
+    // Nested calls of script code, value conversions included (at most 255).
+    uint16_t CallNesting = 0;
 
 private:
     GASGlobalContext* pGlobalContext;
@@ -242,6 +278,9 @@ public:
     void AddBuiltinClassRegistry(const std::string& name, ClassRegisterFunc func) { Registry[name].Func = func; }
     // The class's constructor, made by its registered function on first use.
     GASFunctionObject* ResolveClass(const std::string& name);
+    // The global function of that name (here: a registered class's
+    // constructor), or an empty reference.
+    GASFunctionRef ResolveFunctionName(const GASString& name) { return GASFunctionRef(ResolveClass(name.ToCStr())); }
     // How many times the registered function of the class has run.
     unsigned GetClassCreateCount(const std::string& name) const;
 

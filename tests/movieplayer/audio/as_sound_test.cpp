@@ -39,13 +39,13 @@ protected:
     {
         GASValue v;
         EXPECT_TRUE(GC->GetGlobal()->GetMemberRaw(Env->GetSC(), "Sound", &v));
-        return v.ToFunction(Env.get());
+        return v.ToFunction(Env.get()).GetObjectPtr();
     }
     GPtr<GASSoundObject> New(std::vector<GASValue> args = {})
     {
         GASValue v = Invoke(Ctor(), nullptr, std::move(args));
         EXPECT_TRUE(v.IsObject());
-        return static_cast<GASSoundObject*>(v.ToObject());
+        return static_cast<GASSoundObject*>(v.ToObject(Env.get()));
     }
     GASValue Call(GASObject* self, const char* method, std::vector<GASValue> args = {})
     {
@@ -53,7 +53,7 @@ protected:
         // Methods come from the Sound prototype, whatever this is.
         Ctor();
         GC->GetPrototype(GASGlobalContext::Class_Sound)->GetMemberRaw(Env->GetSC(), method, &m);
-        GASFunctionObject* f = m.ToFunction(Env.get());
+        GASFunctionObject* f = m.ToFunction(Env.get()).GetObjectPtr();
         EXPECT_NE(f, nullptr) << method;
         return f ? Invoke(f, self, std::move(args)) : GASValue();
     }
@@ -70,6 +70,7 @@ protected:
         return s;
     }
     static GASValue N(double v) { return GASValue(v); }
+    GASValue S(const char* text) const { return GASValue(Env->CreateString(text)); }
 
     GPtr<RecordingLog> Log;
     std::unique_ptr<GASGlobalContext> GC;
@@ -183,7 +184,7 @@ TEST_F(SoundClass, BytesPositionAndDuration)
     ASSERT_TRUE(none->GetMember(Env.get(), "position", &v));
     EXPECT_EQ(v.ToNumber(Env.get()), 0.0);
 
-    Call(none.GetPtr(), "loadSound", {GASValue("music.mp3")});
+    Call(none.GetPtr(), "loadSound", {S("music.mp3")});
     Renderer->Samples.back()->BytesTotal = 4000;
     Renderer->Samples.back()->BytesLoaded = 1500;
     Renderer->Samples.back()->Duration = 2.5f;
@@ -201,20 +202,20 @@ TEST_F(SoundClass, LoadSoundReportsThroughOnLoad)
 {
     std::vector<std::string> results;
     auto onLoad = GPtr<GASObject>::Adopt(new GASHostFunctionObject(
-        [&](const GASFnCall& fn) { results.push_back(fn.Arg(0).ToStringImpl(fn.Env)); }));
+        [&](const GASFnCall& fn) { results.push_back(std::string(fn.Arg(0)->ToString(fn.Env).ToCStr())); }));
     GPtr<GASSoundObject> s = WithSample(true);
     GSoundSample* old = s->pSample.GetPtr();
     Renderer->FileRequests.clear();
     s->SetMemberRaw(Env->GetSC(), "onLoad", GASValue(onLoad.GetPtr()));
 
     Renderer->FailSamples = true;
-    Call(s.GetPtr(), "loadSound", {GASValue("missing.mp3"), GASValue(true)});
+    Call(s.GetPtr(), "loadSound", {S("missing.mp3"), GASValue(true)});
     EXPECT_EQ(s->pSample.GetPtr(), old);
     EXPECT_NE(s->pResource.GetPtr(), nullptr);
     EXPECT_TRUE(Renderer->Channels.empty());
 
     Renderer->FailSamples = false;
-    Call(s.GetPtr(), "loadSound", {GASValue("music.mp3"), GASValue(true)});
+    Call(s.GetPtr(), "loadSound", {S("music.mp3"), GASValue(true)});
     EXPECT_NE(s->pSample.GetPtr(), old);
     EXPECT_EQ(s->pResource.GetPtr(), nullptr);
     ASSERT_EQ(Renderer->Channels.size(), 1u);  // streaming plays at once
@@ -222,8 +223,8 @@ TEST_F(SoundClass, LoadSoundReportsThroughOnLoad)
     EXPECT_EQ(LastChannel()->Calls, calls);
 
     // Names that leave the movie's folder are refused before the renderer sees them.
-    Call(s.GetPtr(), "loadSound", {GASValue("../save/profile.dat")});
-    Call(s.GetPtr(), "loadSound", {GASValue("/etc/passwd")});
+    Call(s.GetPtr(), "loadSound", {S("../save/profile.dat")});
+    Call(s.GetPtr(), "loadSound", {S("/etc/passwd")});
     const std::vector<std::string> requests = {"ui/missing.mp3 (streamed)", "ui/music.mp3 (streamed)"};
     EXPECT_EQ(Renderer->FileRequests, requests);
     const std::vector<std::string> expect = {"false", "true", "false", "false"};
@@ -254,7 +255,7 @@ TEST_F(SoundClass, StopAllOrNone)
     GPtr<GASSoundObject> s = WithSample(true);
     Call(s.GetPtr(), "start");
     Call(s.GetPtr(), "start");
-    Call(s.GetPtr(), "stop", {GASValue("NotExported")});
+    Call(s.GetPtr(), "stop", {S("NotExported")});
     EXPECT_EQ(Level0->Actives.size(), 2u);
     Call(s.GetPtr(), "stop");
     EXPECT_TRUE(Level0->Actives.empty());
@@ -267,12 +268,12 @@ TEST_F(SoundClass, OtherObjectsAndThePrototypeDoNothing)
     for (GASObject* self : {plain.GetPtr(), proto, static_cast<GASObject*>(nullptr)}) {
         Call(self, "start");
         Call(self, "setVolume", {N(10)});
-        Call(self, "loadSound", {GASValue("music.mp3")});
+        Call(self, "loadSound", {S("music.mp3")});
         Call(self, "stop");
         EXPECT_TRUE(Call(self, "getVolume").IsUndefined());
         EXPECT_TRUE(Call(self, "getPan").IsUndefined());
         EXPECT_TRUE(Call(self, "getBytesTotal").IsUndefined());
-        Call(self, "attachSound", {GASValue("x")});
+        Call(self, "attachSound", {S("x")});
     }
     EXPECT_TRUE(Renderer->Channels.empty());
     EXPECT_TRUE(Renderer->FileRequests.empty());
@@ -286,7 +287,7 @@ TEST_F(SoundClass, WithoutRendererNothingPlays)
     SetAudio(0.1f, 15, GMvAudioBase::Sync_ExtraFrames, false);
     Call(s.GetPtr(), "start");
     Call(s.GetPtr(), "attachSound");
-    Call(s.GetPtr(), "loadSound", {GASValue("music.mp3")});
+    Call(s.GetPtr(), "loadSound", {S("music.mp3")});
     EXPECT_TRUE(Renderer->Channels.empty());
     EXPECT_TRUE(Log->Entries.empty());
 }

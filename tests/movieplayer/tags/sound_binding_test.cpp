@@ -74,12 +74,12 @@ TEST_F(SoundBinding, AttachSoundTakesAnExportedSound)
     ASSERT_TRUE(gc.GetGlobal()->GetMemberRaw(&sc, "Sound", &ctor));
     GASValue made;
     ctor.ToFunction(&env)->Invoke(GASFnCall(&made, nullptr, &env, 0, env.GetTopIndex()));
-    GPtr<GASSoundObject> sound = static_cast<GASSoundObject*>(made.ToObject());
+    GPtr<GASSoundObject> sound = static_cast<GASSoundObject*>(made.ToObject(&env));
     ASSERT_NE(sound.GetPtr(), nullptr);
     auto call = [&](const char* method, const char* arg) {
         GASValue m;
         sound->GetMember(&env, method, &m);
-        if (arg) env.Push(GASValue(arg));
+        if (arg) env.Push(GASValue(env.CreateString(arg)));
         GASValue result;
         m.ToFunction(&env)->Invoke(GASFnCall(&result, sound.GetPtr(), &env, arg ? 1 : 0, env.GetTopIndex()));
         if (arg) env.Drop(1);

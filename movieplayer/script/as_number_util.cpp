@@ -1,0 +1,192 @@
+#include "movieplayer/script/as_number_util.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "movieplayer/kernel/float_convert.h"
+#include "movieplayer/kernel/utf8_util.h"
+
+namespace {
+
+// The constants live as byte patterns so that their bits are exact whatever
+// the compiler does with literals.
+struct Bytes8 {
+    uint64_t Bits;
+    double Value() const
+    {
+        double d;
+        std::memcpy(&d, &Bits, sizeof(d));
+        return d;
+    }
+};
+constexpr Bytes8 GMvNaN_Bytes{0xFFF8000000000000ull};
+constexpr Bytes8 GMvPOSITIVE_INFINITY_Bytes{0x7FF0000000000000ull};
+constexpr Bytes8 GMvNEGATIVE_INFINITY_Bytes{0xFFF0000000000000ull};
+constexpr Bytes8 GMvMAX_VALUE_Bytes{0x7FEFFFFFFFFFFFFFull};
+constexpr Bytes8 GMvMIN_VALUE_Bytes{0x0010000000000000ull};
+constexpr Bytes8 GMvPOSITIVE_ZERO_Bytes{0x0000000000000000ull};
+constexpr Bytes8 GMvNEGATIVE_ZERO_Bytes{0x8000000000000000ull};
+
+const char* const PrecisionFormats[14] = {"%.1g", "%.2g",  "%.3g",  "%.4g",  "%.5g",  "%.6g",  "%.7g",
+                                          "%.8g", "%.9g", "%.10g", "%.11g", "%.12g", "%.13g", "%.14g"};
+
+uint64_t BitsOf(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof(bits));
+    return bits;
+}
+
+// Digits of an unsigned pattern in a power-of-two radix, backwards from the
+// buffer's end.
+const char* PatternToString(uint32_t u, char* buffer, unsigned size, unsigned shift)
+{
+    static const char digits[] = "0123456789abcdef";
+    if (size == 0) return "";
+    char* p = buffer + size - 1;
+    *p = 0;
+    const uint32_t mask = (1u << shift) - 1;
+    do {
+        if (p == buffer) break;
+        *--p = digits[u & mask];
+        u >>= shift;
+    } while (u != 0);
+    return p;
+}
+
+// strtoul as a 32-bit unsigned long would do it: values past 32 bits
+// saturate instead of wrapping or reaching 64 bits.
+uint32_t StrToU32(const char* text, char** end, int base)
+{
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, end, base);
+    if (errno == ERANGE || v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    return uint32_t(v);
+}
+
+}  // namespace
+
+namespace GASNumberUtil {
+
+double NaN() { return GMvNaN_Bytes.Value(); }
+double POSITIVE_INFINITY() { return GMvPOSITIVE_INFINITY_Bytes.Value(); }
+double NEGATIVE_INFINITY() { return GMvNEGATIVE_INFINITY_Bytes.Value(); }
+double MAX_VALUE() { return GMvMAX_VALUE_Bytes.Value(); }
+double MIN_VALUE() { return GMvMIN_VALUE_Bytes.Value(); }
+double POSITIVE_ZERO() { return GMvPOSITIVE_ZERO_Bytes.Value(); }
+double NEGATIVE_ZERO() { return GMvNEGATIVE_ZERO_Bytes.Value(); }
+
+bool IsNEGATIVE_ZERO(double d) { return BitsOf(d) == GMvNEGATIVE_ZERO_Bytes.Bits; }
+bool IsPOSITIVE_ZERO(double d) { return BitsOf(d) == GMvPOSITIVE_ZERO_Bytes.Bits; }
+
+const char* IntToString(int v, char* buffer, unsigned size)
+{
+    if (size == 0) return "";
+    char* p = buffer + size - 1;
+    *p = 0;
+    // The magnitude as unsigned, so that the most negative value has one.
+    uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+    do {
+        if (p == buffer) return p;
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0 && p != buffer) *--p = '-';
+    return p;
+}
+
+const char* IntToString(int v, char* buffer, unsigned size, int radix)
+{
+    switch (radix) {
+    case 16: return PatternToString(uint32_t(v), buffer, size, 4);
+    case 8: {
+        // Octal digits are three bits: not a shift of whole nibbles, but the
+        // same backwards walk works.
+        if (size == 0) return "";
+        uint32_t u = uint32_t(v);
+        char* p = buffer + size - 1;
+        *p = 0;
+        do {
+            if (p == buffer) break;
+            *--p = char('0' + (u & 7));
+            u >>= 3;
+        } while (u != 0);
+        return p;
+    }
+    case 2: return PatternToString(uint32_t(v), buffer, size, 1);
+    default: return IntToString(v, buffer, size);
+    }
+}
+
+const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision)
+{
+    const char* format = "%.14g";
+    int radix = radixOrPrecision;
+    if (radixOrPrecision <= 0) {
+        const int precision = radixOrPrecision == INT32_MIN ? 0 : -radixOrPrecision;
+        if (precision >= 1 && precision <= 14) format = PrecisionFormats[precision - 1];
+        radix = 10;
+    }
+    if (size == 0) return "";
+    if (std::isnan(d)) return G_strcpy(buffer, size, "NaN");
+    if (std::isinf(d)) return G_strcpy(buffer, size, d > 0 ? "Infinity" : "-Infinity");
+    if (radix != 10) return IntToString(GSaturatingCast<int32_t>(d), buffer, size, radix);
+    if (d >= -2147483648.0 && d <= 2147483647.0) {
+        const int32_t i = int32_t(d);
+        if (double(i) == d) return IntToString(i, buffer, size);
+    }
+    std::snprintf(buffer, size, format, d);
+    // A decimal comma of the process locale never reaches scripts.
+    for (char* p = buffer; *p; ++p) {
+        if (*p == ',' || *p == '.') {
+            *p = '.';
+            break;
+        }
+    }
+    return buffer;
+}
+
+}  // namespace GASNumberUtil
+
+bool StringToNumber(double* out, const char* text)
+{
+    *out = 0;
+    if (!text) return false;
+    char* end = nullptr;
+    const char* consumedFrom = text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        *out = double(int32_t(StrToU32(text, &end, 0)));
+    } else if (text[std::strcspn(text, ".Ee")] != 0) {
+        *out = G_strtod(text, &end);
+    } else {
+        double sign = 1;
+        const char* r = text;
+        if (*r == '-' || *r == '+') {
+            sign = *r == '-' ? -1 : 1;
+            ++r;
+        }
+        consumedFrom = r;
+        if (r[0] == '0' && r[std::strspn(r, "01234567")] == 0) {
+            // Wraps like the 32-bit integer product it stands for.
+            const uint32_t u = StrToU32(r, &end, 8);
+            const uint32_t signedBits = sign < 0 ? 0u - u : u;
+            *out = double(int32_t(signedBits));
+        } else {
+            *out = G_strtod(r, &end) * sign;
+        }
+    }
+    return end && end > consumedFrom && *end == 0;
+}
+
+char* G_strcpy(char* dst, unsigned size, const char* src)
+{
+    if (!dst || size == 0) return dst;
+    unsigned n = 0;
+    if (src)
+        for (; n + 1 < size && src[n]; ++n) dst[n] = src[n];
+    dst[n] = 0;
+    return dst;
+}

@@ -1,0 +1,290 @@
+#pragma once
+
+// The unit of data of the script machine: a one-byte tag and a payload that
+// holds a number, an interned string or a counted reference to an object, a
+// character handle, a function or a getter/setter pair. Copies and
+// assignments only move counts; conversions take the environment, whose SWF
+// version decides the versioned rules.
+
+#include <cstdint>
+
+#include "movieplayer/script/as_string.h"
+
+class GASObject;
+class GASObjectInterface;
+class GASFunctionObject;
+class GASLocalFrame;
+class GASEnvironment;
+class GASFnCall;
+class GASValueProperty;
+class GASRefCountCollector;
+class GMemoryHeap;
+class GMvASCharacter;
+class GMvCharacterHandle;
+
+using GASCFunctionPtr = void (*)(const GASFnCall& fn);
+
+// A function and the local frame it closes over. Kept trivial so that it can
+// sit in a value's payload; GASFunctionRef is the owning form.
+struct GASFunctionRefBase {
+    enum : uint8_t {
+        FuncRef_Internal = 1,  // the frame is not counted
+        FuncRef_Weak = 2,      // the function is not counted
+    };
+    GASFunctionObject* Function;
+    GASLocalFrame* pLocalFrame;
+    uint8_t Flags;
+
+    // Starts from nothing: takes a count of function unless flags has bit 1.
+    void Init(GASFunctionObject* function = nullptr, uint8_t flags = 0);
+    // Starts from nothing as a copy of source: the function counted unless
+    // flags has bit 1, the frame attached with the source's frame bit.
+    void Init(const GASFunctionRefBase& source, uint8_t flags = 0);
+    void SetLocalFrame(GASLocalFrame* frame, bool internal);
+    // Drops the function and the frame by their ownership bits.
+    void DropRefs();
+
+    bool IsNull() const { return Function == nullptr; }
+    GASFunctionObject* GetObjectPtr() const { return Function; }
+    GASFunctionObject* operator->() const { return Function; }
+    // Same function object; frames are not compared.
+    bool operator==(const GASFunctionRefBase& other) const { return Function == other.Function; }
+    // Against a null C function: whether a function is held.
+    bool operator!=(GASCFunctionPtr f) const { return f ? true : Function != nullptr; }
+    bool operator==(GASCFunctionPtr f) const { return !(*this != f); }
+};
+
+class GASFunctionRef : public GASFunctionRefBase {
+public:
+    GASFunctionRef(GASFunctionObject* function = nullptr) { Init(function); }
+    GASFunctionRef(const GASFunctionRefBase& other) { Init(other); }
+    GASFunctionRef(const GASFunctionRef& other) : GASFunctionRefBase() { Init(other); }
+    GASFunctionRef& operator=(const GASFunctionRefBase& other)
+    {
+        if (static_cast<const GASFunctionRefBase*>(this) == &other) return *this;
+        GASFunctionRefBase old = *this;
+        Init(other);
+        old.DropRefs();
+        return *this;
+    }
+    GASFunctionRef& operator=(const GASFunctionRef& other)
+    {
+        return *this = static_cast<const GASFunctionRefBase&>(other);
+    }
+    ~GASFunctionRef() { DropRefs(); }
+};
+
+class GASValue {
+public:
+    enum type : uint8_t {
+        UNDEFINED = 0,
+        NULLTYPE = 1,
+        BOOLEAN = 2,
+        NUMBER = 3,
+        INTEGER = 4,
+        STRING = 5,
+        OBJECT = 6,
+        CHARACTER = 7,
+        FUNCTION = 8,
+        PROPERTY = 9,
+        UNSET = 10,
+        FUNCTIONNAME = 11,
+        RESOLVEHANDLER = 12,
+    };
+    // Ignored by ToPrimitive; callers pass the first.
+    enum Hint { NoHint, HintToNumber, HintToString };
+
+    GASValue() : T(UNDEFINED) { NV = 0; }
+    // Texts become values only once interned (GASValue(GASString)).
+    GASValue(const char*) = delete;
+    explicit GASValue(bool b) : T(BOOLEAN) { NV = 0; BV = b; }
+    explicit GASValue(double d) : T(NUMBER) { NV = d; }
+    explicit GASValue(int i) : T(INTEGER) { NV = 0; I32 = i; }
+    explicit GASValue(const GASString& s) : T(STRING) { pStringNode = s.GetNode(); pStringNode->AddRef(); }
+    explicit GASValue(GASObject* object);
+    explicit GASValue(GMvASCharacter* character);
+    explicit GASValue(const GASFunctionRef& function);
+    // A new native function object for the C function, from the global context's heap.
+    GASValue(GASStringContext* sc, GASCFunctionPtr function);
+    // A getter/setter pair, allocated from heap.
+    GASValue(const GASFunctionRef& getter, const GASFunctionRef& setter, GMemoryHeap* heap,
+             GASRefCountCollector* collector);
+    GASValue(const GASValue& other);
+    GASValue& operator=(const GASValue& other);
+    ~GASValue()
+    {
+        if (T >= STRING) DropRefs();
+    }
+
+    static GASValue Null()
+    {
+        GASValue v;
+        v.T = NULLTYPE;
+        return v;
+    }
+    static GASValue Unset()
+    {
+        GASValue v;
+        v.T = UNSET;
+        return v;
+    }
+    // A global function known by name, resolved when used.
+    static GASValue FunctionName(const GASString& name)
+    {
+        GASValue v(name);
+        v.T = FUNCTIONNAME;
+        return v;
+    }
+
+    type GetType() const { return type(T); }
+    bool IsUndefined() const { return T == UNDEFINED; }
+    bool IsNull() const { return T == NULLTYPE; }
+    bool IsString() const { return T == STRING; }
+    bool IsNumber() const { return T == NUMBER || T == INTEGER; }
+    bool IsObject() const { return T == OBJECT; }
+    bool IsFunction() const { return T == FUNCTION; }
+    bool IsCharacter() const { return T == CHARACTER; }
+    bool IsProperty() const { return T == PROPERTY; }
+    // Undefined, unset or null.
+    bool IsNullish() const { return T == UNDEFINED || T == UNSET || T == NULLTYPE; }
+    // Whether ToPrimitive has given a primitive.
+    bool IsPrimitive() const { return T >= NULLTYPE && T <= STRING; }
+
+    // Raw payload reads for the tag they name.
+    double GetNumberRaw() const { return NV; }
+    int32_t GetIntRaw() const { return I32; }
+    GASStringNode* GetStringNodeRaw() const { return pStringNode; }
+    GMvCharacterHandle* GetCharacterHandleRaw() const { return pCharHandle; }
+    GASValueProperty* GetPropertyRaw() const { return pProperty; }
+
+    void SetUndefined() { SetPlain(UNDEFINED); }
+    void SetNull() { SetPlain(NULLTYPE); }
+    void SetUnset() { SetPlain(UNSET); }
+    void SetBool(bool b)
+    {
+        SetPlain(BOOLEAN);
+        BV = b;
+    }
+    void SetNumber(double d)
+    {
+        SetPlain(NUMBER);
+        NV = d;
+    }
+    void SetInt(int i)
+    {
+        SetPlain(INTEGER);
+        I32 = i;
+    }
+    void SetString(const GASString& s);
+    void SetAsObject(GASObject* object);
+    void SetAsObjectInterface(GASObjectInterface* object);
+    void SetAsFunction(const GASFunctionRefBase& function);
+    void SetAsCharacterHandle(GMvCharacterHandle* handle);
+    void SetAsCharacter(GMvASCharacter* character);
+    void SetAsResolveHandler(const GASFunctionRefBase& function);
+    // Releases what a tag of 5 or more holds (the tag stays).
+    void DropRefs();
+
+    // For the collector: the collected children to f (each an object, a
+    // function, a frame or a property pointer, never null).
+    template <class Functor>
+    void ForEachChild_GC(Functor& f) const
+    {
+        switch (T) {
+        case OBJECT:
+            if (pObject) f(pObject);
+            break;
+        case FUNCTION:
+            if (FunctionValue.Function) f(FunctionValue.Function);
+            if (FunctionValue.pLocalFrame) f(FunctionValue.pLocalFrame);
+            break;
+        case PROPERTY: f(pProperty); break;
+        default: break;
+        }
+    }
+    // The owner is being finalised: strings, handles and tags from 10 up let
+    // go; object, function and property references are the collector's.
+    void Finalize_GC();
+
+    // Conversions that make text need an environment with a global context
+    // (its strings); the others accept a null one and read it as version 0.
+    double ToNumber(GASEnvironment* env) const;
+    int32_t ToInt32(GASEnvironment* env) const;
+    uint32_t ToUInt32(GASEnvironment* env) const;
+    GASString ToStringImpl(GASEnvironment* env, int precision, bool debug) const;
+    GASString ToString(GASEnvironment* env) const { return ToStringImpl(env, -1, false); }
+    GASString ToDebugString(GASEnvironment* env) const { return ToStringImpl(env, -1, true); }
+    GASString ToStringVersioned(GASEnvironment* env, unsigned version) const;
+    bool ToBool(const GASEnvironment* env) const;
+    GASObject* ToObject(const GASEnvironment* env) const;
+    GASObjectInterface* ToObjectInterface(const GASEnvironment* env) const;
+    GMvASCharacter* ToASCharacter(const GASEnvironment* env) const;
+    GASString GetCharacterNamePath(GASEnvironment* env) const;
+    GASValue ToPrimitive(GASEnvironment* env, Hint hint = NoHint) const;
+    GASFunctionRef ToFunction(const GASEnvironment* env) const;
+    GASFunctionRef ResolveFunctionName(const GASEnvironment* env) const;
+    GASFunctionRef ToResolveHandler() const;
+
+    void ConvertToNumber(GASEnvironment* env) { SetNumber(ToNumber(env)); }
+    void ConvertToString(GASEnvironment* env) { SetString(ToString(env)); }
+    void ConvertToStringVersioned(GASEnvironment* env, unsigned version)
+    {
+        SetString(ToStringVersioned(env, version));
+    }
+    void StringConcat(GASEnvironment* env, const GASString& s) { SetString(ToString(env) + s); }
+
+    bool GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObject, GASValue* out) const;
+    void SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObject, const GASValue& v) const;
+
+    // Operators of the interpreter.
+    bool IsEqual(GASEnvironment* env, const GASValue& other) const;
+    // which 0: equality; < 0: this < other; > 0: this > other. A Boolean
+    // value, or undefined when the comparison has no answer.
+    GASValue Compare(GASEnvironment* env, const GASValue& other, int which) const;
+    void Add(GASEnvironment* env, const GASValue& other);
+    void Add(GASEnvironment* env, int n);
+    void Div(GASEnvironment* env, const GASValue& other);
+
+private:
+    void SetPlain(type t)
+    {
+        if (T >= STRING) DropRefs();
+        T = t;
+    }
+    // Copies other's payload into this, whose references are already gone.
+    void CopyFrom(const GASValue& other);
+    void InitObject(GASObject* object);
+    bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
+
+    uint8_t T;
+    union {
+        bool BV;
+        double NV;
+        int32_t I32;
+        GASStringNode* pStringNode;
+        GASObject* pObject;
+        GMvCharacterHandle* pCharHandle;
+        GASValueProperty* pProperty;
+        GASFunctionRefBase FunctionValue;
+    };
+};
+
+// Keeps the character that a value names alive while the value is in use.
+class GASValueGuard {
+public:
+    GASValueGuard(const GASEnvironment* env, const GASValue& value);
+    GASValueGuard& operator=(const GASValue& value);
+    ~GASValueGuard();
+    GASValueGuard(const GASValueGuard&) = delete;
+    GASValueGuard& operator=(const GASValueGuard&) = delete;
+
+    const GASValue& GetValue() const { return Value; }
+    GMvASCharacter* GetCharacter() const { return pCharacter; }
+
+private:
+    void Hold();
+
+    const GASEnvironment* pEnv;
+    GASValue Value;
+    GMvASCharacter* pCharacter = nullptr;  // counted
+};
