@@ -113,9 +113,9 @@ clang++ "${flags[@]}" "$root/fuzz/script_string_fuzz.cpp" "$root"/movieplayer/sc
 # Number text needs only the script library's number routines and the kernel (its C-locale parser).
 clang++ "${flags[@]}" "$root/fuzz/number_text_fuzz.cpp" "$root/movieplayer/script/as_number_util.cpp" "${kernel[@]}" \
   "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/number_text_fuzz"
-echo "fuzz targets in $out"
 # The HTML and CSS readers of the text model sit on the kernel alone.
 for t in html css; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/textlayout/*.cpp "${kernel[@]}" \
     "${kernel_libs[@]}" -o "$out/${t}_fuzz"
 done
+echo "fuzz targets in $out"
