@@ -141,6 +141,10 @@ public:
     virtual void SetBindState(unsigned state) = 0;
     // Binding has started and not ended.
     virtual bool IsInProgress() const = 0;
+    // Steps the binding after the read has ended, until its stage is final.
+    virtual void FinishAfterLoad() = 0;
+    // The binding has already logged why it failed.
+    virtual bool HasReportedFailure() const = 0;
 };
 
 // The reading of one movie file into its data definition.

@@ -1,15 +1,11 @@
 #include "movieplayer/textlayout/styled_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "movieplayer/kernel/algorithm.h"
 
 namespace {
-
-unsigned Min(unsigned a, unsigned b)
-{
-    return a < b ? a : b;
-}
 
 bool IsNewLine(wchar_t c)
 {
@@ -386,7 +382,7 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
 unsigned GMvStyledText::InsertStyledText(const GMvStyledText& source, unsigned pos, unsigned length)
 {
     const unsigned sourceLength = source.GetLength();
-    const unsigned c = length == NoPosition ? sourceLength : Min(sourceLength, length);
+    const unsigned c = length == NoPosition ? sourceLength : std::min<unsigned>(sourceLength, length);
     if (c == 0 || source.Paragraphs.IsEmpty()) return 0;
     OnTextInserting(pos, c, "");
     GMvTextAllocator* alloc = GetAllocator();
@@ -427,7 +423,7 @@ unsigned GMvStyledText::InsertStyledText(const GMvStyledText& source, unsigned p
             }
             if (!InsertCopyOfParagraph(insertAt, *sp)) break;
             ++insertAt;
-            remaining -= Min(remaining, sp->GetSize());
+            remaining -= std::min<unsigned>(remaining, sp->GetSize());
         }
     }
     UpdateStartsFrom(unsigned(current));
@@ -446,7 +442,7 @@ void GMvStyledText::Remove(unsigned pos, unsigned length)
     const unsigned i = unsigned(found);
     GMvTextAllocator* alloc = GetAllocator();
     GMvTextParagraph* para = Paragraphs[i];
-    const unsigned n = Min(para->GetSize() - index, length);
+    const unsigned n = std::min<unsigned>(para->GetSize() - index, length);
     const bool lostNewLine = para->HasNewLine() && index + n == para->GetSize();
     para->Remove(index, index + n);
     unsigned remaining = length - n;
@@ -484,7 +480,7 @@ void GMvStyledText::CopyStyledText(GMvStyledText* dest, unsigned start, unsigned
         GMvTextAllocator* destAlloc = dest->GetAllocator();
         if (index > 0) {
             const GMvTextParagraph* p = Paragraphs[k];
-            const unsigned take = Min(remaining, p->GetLength() > index ? p->GetLength() - index : 0);
+            const unsigned take = std::min<unsigned>(remaining, p->GetLength() > index ? p->GetLength() - index : 0);
             if (GMvTextParagraph* d = dest->AppendNewParagraph(p->GetFormat())) d->Copy(destAlloc, *p, index, 0, take);
             remaining -= take;
             ++k;
@@ -528,12 +524,12 @@ void GMvStyledText::SetTextFormat(const GMvTextFormat& format, unsigned start, u
     for (unsigned k = unsigned(found); k < Paragraphs.GetSize(); ++k) {
         GMvTextParagraph* p = Paragraphs[k];
         const unsigned length = p->GetLength();
-        unsigned localEnd = index + count < index ? length : Min(index + count, length);
+        unsigned localEnd = index + count < index ? length : std::min<unsigned>(index + count, length);
         if (localEnd < index) localEnd = index;
         const unsigned charged = localEnd - index;
         if (localEnd == length && p->HasTermNull()) ++localEnd;
         p->SetTextFormat(alloc, format, index, localEnd);
-        count -= Min(count, charged);
+        count -= std::min<unsigned>(count, charged);
         index = 0;
     }
     if (format.IsUrlSet()) RTFlags |= Flags_MayHaveUrl;
@@ -548,12 +544,12 @@ void GMvStyledText::ClearTextFormat(unsigned start, unsigned end)
     for (unsigned k = unsigned(found); k < Paragraphs.GetSize(); ++k) {
         GMvTextParagraph* p = Paragraphs[k];
         const unsigned length = p->GetLength();
-        unsigned localEnd = index + count < index ? length : Min(index + count, length);
+        unsigned localEnd = index + count < index ? length : std::min<unsigned>(index + count, length);
         if (localEnd < index) localEnd = index;
         const unsigned charged = localEnd - index;
         if (localEnd == length && p->HasTermNull()) ++localEnd;
         p->ClearTextFormat(index, localEnd);
-        count -= Min(count, charged);
+        count -= std::min<unsigned>(count, charged);
         index = 0;
     }
 }
@@ -570,7 +566,7 @@ void GMvStyledText::SetParagraphFormat(const GMvTextParagraphFormat& format, uns
         if (index == 0) p->SetFormat(alloc, format);
         if (count == 0) break;
         const unsigned inStretch = p->GetLength() > index ? p->GetLength() - index : 0;
-        count -= Min(count, inStretch);
+        count -= std::min<unsigned>(count, inStretch);
         index = 0;
     }
 }
@@ -586,7 +582,7 @@ void GMvStyledText::GetTextAndParagraphFormat(GMvTextFormat* tf, GMvTextParagrap
     bool firstText = true, firstPara = true;
     for (unsigned k = found < 0 ? Paragraphs.GetSize() : unsigned(found); k < Paragraphs.GetSize() && count > 0; ++k) {
         const GMvTextParagraph* p = Paragraphs[k];
-        const unsigned n = Min(count, p->GetLength() > index ? p->GetLength() - index : 0);
+        const unsigned n = std::min<unsigned>(count, p->GetLength() > index ? p->GetLength() - index : 0);
         if (n == 0) break;
         const GMvTextFormat common = p->GetTextFormat(index, index + n);
         if (firstText)
@@ -686,7 +682,7 @@ void GMvStyledText::GetText(GMvWStringBuffer* buffer, unsigned start, unsigned e
     for (unsigned k = found < 0 ? Paragraphs.GetSize() : unsigned(found); k < Paragraphs.GetSize() && written < n;
          ++k) {
         const GMvTextParagraph* p = Paragraphs[k];
-        const unsigned take = Min(n - written, p->GetLength() > index ? p->GetLength() - index : 0);
+        const unsigned take = std::min<unsigned>(n - written, p->GetLength() > index ? p->GetLength() - index : 0);
         if (take) std::memcpy(out + written, p->GetText() + index, size_t(take) * sizeof(wchar_t));
         written += take;
         index = 0;

@@ -1,5 +1,6 @@
 #include "movieplayer/textlayout/text_paragraph.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "movieplayer/kernel/utf8_util.h"
@@ -7,11 +8,6 @@
 namespace {
 
 const unsigned MaxChars = 0x3FFFFFFFu;
-
-unsigned Min(unsigned a, unsigned b)
-{
-    return a < b ? a : b;
-}
 
 }  // namespace
 
@@ -347,7 +343,7 @@ void GMvTextParagraph::Remove(unsigned start, unsigned end)
 void GMvTextParagraph::Shrink(unsigned n)
 {
     const unsigned size = Text.GetSize();
-    const unsigned m = Min(n, size);
+    const unsigned m = std::min<unsigned>(n, size);
     Remove(size - m, size);
 }
 
@@ -356,7 +352,7 @@ void GMvTextParagraph::Copy(GMvTextAllocator* allocator, const GMvTextParagraph&
 {
     // A copy from itself would read storage that the insertion moves.
     if (count == 0 || &source == this || sourcePos >= source.Text.GetSize()) return;
-    count = Min(count, source.Text.GetSize() - sourcePos);
+    count = std::min<unsigned>(count, source.Text.GetSize() - sourcePos);
     if (destPos > Text.GetSize()) destPos = Text.GetSize();
     InsertString(allocator, source.Text.GetCharPtrAt(sourcePos), destPos, count, nullptr);
     unsigned remaining = count;
@@ -369,7 +365,7 @@ void GMvTextParagraph::Copy(GMvTextAllocator* allocator, const GMvTextParagraph&
             const unsigned skip = sourcePos - piece.Index;
             length = length > skip ? length - skip : 0;
         }
-        const unsigned n = Min(remaining, length);
+        const unsigned n = std::min<unsigned>(remaining, length);
         if (piece.pFormat && n > 0) {
             GPtr<GMvTextFormat> f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(*piece.pFormat));
             if (f) FormatInfo.SetRange(int32_t(destPos + offset), n, f);
@@ -399,7 +395,7 @@ void GMvTextParagraph::SetTextFormat(GMvTextAllocator* allocator, const GMvTextF
     for (FormatRunIterator it = GetIteratorAt(start); count > 0 && !it.IsFinished();) {
         const FormatRunView piece = *it;
         const unsigned begin = piece.Index > start ? piece.Index : start;
-        const unsigned n = Min(count, piece.End() > begin ? piece.End() - begin : 0);
+        const unsigned n = std::min<unsigned>(count, piece.End() > begin ? piece.End() - begin : 0);
         if (n > 0) {
             GPtr<GMvTextFormat> f;
             if (piece.pFormat)
@@ -447,7 +443,7 @@ void GMvTextParagraph::ClearTextFormat(unsigned start, unsigned end)
     for (FormatRunIterator it = GetIteratorAt(start); count > 0 && !it.IsFinished();) {
         const FormatRunView piece = *it;
         const unsigned begin = piece.Index > start ? piece.Index : start;
-        const unsigned n = Min(count, piece.End() > begin ? piece.End() - begin : 0);
+        const unsigned n = std::min<unsigned>(count, piece.End() > begin ? piece.End() - begin : 0);
         if (n > 0) parts.PushBack(Stretch{begin, n, GPtr<GMvTextFormat>()});
         it.SetTextPos(piece.End());
         count -= n;

@@ -29,12 +29,17 @@ int16_t FloatToS16(float v)
     return int16_t(std::lrintf(s));
 }
 
-// Memory source for vorbisfile.
+}  // namespace
+
+// Memory source for vorbisfile. Outside the anonymous namespace because the
+// stream's implementation record holds one.
 struct MemSource {
     const uint8_t* data;
     size_t size;
     size_t pos;
 };
+
+namespace {
 
 size_t MemRead(void* ptr, size_t size, size_t count, void* source)
 {
