@@ -49,7 +49,7 @@ void GASFunctionRefBase::DropRefs()
 
 namespace {
 
-double NaN() { return GASNumberUtil::NaN(); }
+double ValueNaN() { return GASNumberUtil::NaN(); }
 
 unsigned VersionOf(const GASEnvironment* env) { return env ? env->GetVersion() : 0; }
 
@@ -274,17 +274,17 @@ double GASValue::ToNumber(GASEnvironment* env) const
     case UNDEFINED:
     case UNSET: {
         const unsigned v = VersionOf(env);
-        return (v >= 1 && v <= 6) ? 0.0 : NaN();
+        return (v >= 1 && v <= 6) ? 0.0 : ValueNaN();
     }
-    case NULLTYPE: return VersionOf(env) <= 6 ? 0.0 : NaN();
+    case NULLTYPE: return VersionOf(env) <= 6 ? 0.0 : ValueNaN();
     case BOOLEAN: return BV ? 1.0 : 0.0;
     case NUMBER: return NV;
     case INTEGER: return double(I32);
     case STRING: {
         double d;
-        return StringToNumber(&d, pStringNode->pData) ? d : NaN();
+        return StringToNumber(&d, pStringNode->pData) ? d : ValueNaN();
     }
-    case CHARACTER: return NaN();
+    case CHARACTER: return ValueNaN();
     case OBJECT:
     case FUNCTION: {
         // No object to ask (a null object or a function value without a
@@ -294,11 +294,11 @@ double GASValue::ToNumber(GASEnvironment* env) const
         GASValue member;
         if (env && object && object->GetMemberRaw(env->GetSC(), "valueOf", &member)) {
             NestingScope scope(env);
-            if (!scope.Allowed) return NaN();
+            if (!scope.Allowed) return ValueNaN();
             GASValue result;
             GASFunctionRef f = member.ToFunction(env);
             if (!f.IsNull()) CallMethod(env, f, object, &result);
-            return result.IsPrimitive() ? result.ToNumber(env) : NaN();
+            return result.IsPrimitive() ? result.ToNumber(env) : ValueNaN();
         }
         const char* text = object ? object->GetTextValue(env) : nullptr;
         return text ? G_strtod(text, nullptr) : 0.0;

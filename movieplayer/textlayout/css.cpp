@@ -12,14 +12,14 @@ bool IsLetter(uint32_t c)
     return c >= 0xC0 && c != 0xD7 && c != 0xF7 && !GMvIsTextSpace(c);
 }
 
-bool IsDigit(uint32_t c)
+bool CssIsDigit(uint32_t c)
 {
     return c >= '0' && c <= '9';
 }
 
 bool IsHexDigit(uint32_t c)
 {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return CssIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Wide text into a UTF-8 string.
@@ -181,15 +181,15 @@ CSSToken CSSTokenizer::GetNextToken()
     } else if (IsLetter(c) || c == '.' || c == '_') {
         t.TokenKind = CSSToken::Tok_Identifier;
         ++Pos;
-        while (Pos < End && (IsLetter(uint32_t(*Pos)) || IsDigit(uint32_t(*Pos)) || *Pos == '-' || *Pos == '_')) ++Pos;
+        while (Pos < End && (IsLetter(uint32_t(*Pos)) || CssIsDigit(uint32_t(*Pos)) || *Pos == '-' || *Pos == '_')) ++Pos;
     } else if (c == '"') {
         t.TokenKind = CSSToken::Tok_String;
         ++Pos;
         while (Pos < End && *Pos != '"') ++Pos;
         if (Pos < End) ++Pos;
-    } else if (IsDigit(c)) {
+    } else if (CssIsDigit(c)) {
         t.TokenKind = CSSToken::Tok_Number;
-        while (Pos < End && (IsDigit(uint32_t(*Pos)) || *Pos == '.')) ++Pos;
+        while (Pos < End && (CssIsDigit(uint32_t(*Pos)) || *Pos == '.')) ++Pos;
     } else if (c == '#') {
         t.TokenKind = CSSToken::Tok_Hash;
         ++Pos;

@@ -11,7 +11,7 @@ using Key = GMvTextStyleKey;
 
 class CssTest : public TextHeapTest {};
 
-std::string Narrow(const wchar_t* s, unsigned n)
+std::string CssNarrow(const wchar_t* s, unsigned n)
 {
     std::string out;
     for (unsigned i = 0; i < n; ++i) out += s[i] < 128 ? char(s[i]) : '?';
@@ -27,7 +27,7 @@ std::vector<std::string> Tokens(const std::wstring& css)
     for (int guard = 0; guard < 100; ++guard) {
         const CSSToken tok = t.GetNextToken();
         if (tok.TokenKind == CSSToken::Tok_End) break;
-        out.push_back(std::string(Names[tok.TokenKind]) + ":" + Narrow(tok.Start, tok.Length));
+        out.push_back(std::string(Names[tok.TokenKind]) + ":" + CssNarrow(tok.Start, tok.Length));
     }
     return out;
 }
@@ -55,18 +55,18 @@ TEST_F(CssTest, TokenKinds)
         {L"a:link", {"id:a", ":::", "id:link"}},
         {L"", {}},
     };
-    for (const Row& r : rows) EXPECT_EQ(Tokens(r.Css), r.Expected) << Narrow(r.Css, unsigned(wcslen(r.Css)));
+    for (const Row& r : rows) EXPECT_EQ(Tokens(r.Css), r.Expected) << CssNarrow(r.Css, unsigned(wcslen(r.Css)));
 }
 
 // What a handler is told, as text.
 class RecordingHandler : public CSSHandler {
 public:
-    void OpenCSSSelectorBlock(const CSSToken& s, void*) override { Log += "open(" + Narrow(s.Start, s.Length) + ")"; }
+    void OpenCSSSelectorBlock(const CSSToken& s, void*) override { Log += "open(" + CssNarrow(s.Start, s.Length) + ")"; }
     void CloseCSSSelectorBlock(void*) override { Log += "close"; }
     void PushCSSSelectorProperty(const CSSToken& p, const ValueTokens& v, void*) override
     {
-        Log += "push(" + Narrow(p.Start, p.Length) + "=";
-        for (const CSSToken& t : v) Log += "[" + Narrow(t.Start, t.Length) + "]";
+        Log += "push(" + CssNarrow(p.Start, p.Length) + "=";
+        for (const CSSToken& t : v) Log += "[" + CssNarrow(t.Start, t.Length) + "]";
         Log += ")";
     }
     std::string Log;
@@ -96,8 +96,8 @@ TEST_F(CssTest, ParserCallsTheHandlerInOrder)
     for (const Row& r : rows) {
         RecordingHandler h;
         CSSParser parser;
-        EXPECT_EQ(parser.Parse(r.Css, unsigned(wcslen(r.Css)), &h, nullptr), r.Ok) << Narrow(r.Css, 20);
-        EXPECT_EQ(h.Log, r.Log) << Narrow(r.Css, unsigned(wcslen(r.Css)));
+        EXPECT_EQ(parser.Parse(r.Css, unsigned(wcslen(r.Css)), &h, nullptr), r.Ok) << CssNarrow(r.Css, 20);
+        EXPECT_EQ(h.Log, r.Log) << CssNarrow(r.Css, unsigned(wcslen(r.Css)));
     }
 }
 

@@ -112,12 +112,12 @@ std::map<unsigned, double> ReferenceAreas(const std::vector<Seg>& segs, bool non
     return areas;
 }
 
-struct Tri {
+struct GridTri {
     P a, b, c;
     unsigned style;
 };
 
-double TriArea(const Tri& t)
+double GridTriArea(const GridTri& t)
 {
     return 0.5 * std::fabs((t.b.x - t.a.x) * (t.c.y - t.a.y) - (t.c.x - t.a.x) * (t.b.y - t.a.y));
 }
@@ -125,7 +125,7 @@ double TriArea(const Tri& t)
 // Along the scanline y: the length over which the triangles' coverage of
 // each style differs from the fill's (a triangle outside the fill, two
 // overlapping, or a hole in the cover all count).
-double CoverageMismatch(const std::vector<Seg>& segs, const std::vector<Tri>& tris, double y, bool nonZero)
+double CoverageMismatch(const std::vector<Seg>& segs, const std::vector<GridTri>& tris, double y, bool nonZero)
 {
     struct Event {
         double x;
@@ -141,7 +141,7 @@ double CoverageMismatch(const std::vector<Seg>& segs, const std::vector<Tri>& tr
         ev.push_back({XAt(*act[a], y), style, -1});
         ev.push_back({XAt(*act[b], y), style, +1});
     });
-    for (const Tri& t : tris) {
+    for (const GridTri& t : tris) {
         const P* v[3] = {&t.a, &t.b, &t.c};
         double x0 = 1e300, x1 = -1e300;
         for (int e = 0; e < 3; ++e) {
@@ -171,7 +171,7 @@ double CoverageMismatch(const std::vector<Seg>& segs, const std::vector<Tri>& tr
     return mismatch;
 }
 
-struct Options {
+struct GridOptions {
     bool nonZero, pilot, coherent, direction;
     std::string Name() const
     {
@@ -179,7 +179,7 @@ struct Options {
                (coherent ? " coherent" : "") + (direction ? " direction" : "");
     }
 };
-Options OptionsOf(int bits)
+GridOptions GridOptionsOf(int bits)
 {
     return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
 }
@@ -227,7 +227,7 @@ protected:
         GameHeapTest::TearDown();
     }
 
-    std::vector<Tri> Run(const std::vector<Path>& paths, const Options& o)
+    std::vector<GridTri> Run(const std::vector<Path>& paths, const GridOptions& o)
     {
         Shape->Clear();
         for (const Path& p : paths) {
@@ -241,7 +241,7 @@ protected:
         Tess->SetOptimizeDirection(o.direction);
         Tess->Monotonize(*Shape, 1);
         Tess->SortMonotonesByStyle();
-        std::vector<Tri> tris;
+        std::vector<GridTri> tris;
         const unsigned nv = Tess->GetNumVertices();
         for (unsigned m = 0; m < Tess->GetNumMonotones(); ++m) {
             Tess->TriangulateMonotone(m);
@@ -261,14 +261,14 @@ protected:
     // Areas per style within `tol` of the reference's, and the coverage along
     // scanlines between the grid lines exact. Returns false on a mismatch
     // (reported with `what`).
-    bool Check(const std::vector<Path>& paths, const Options& o, const std::string& what,
+    bool Check(const std::vector<Path>& paths, const GridOptions& o, const std::string& what,
                const std::map<unsigned, double>* exact = nullptr)
     {
         const std::vector<Seg> segs = Segments(paths);
         const std::map<unsigned, double> want = exact ? *exact : ReferenceAreas(segs, o.nonZero);
-        const std::vector<Tri> tris = Run(paths, o);
+        const std::vector<GridTri> tris = Run(paths, o);
         std::map<unsigned, double> got;
-        for (const Tri& t : tris) got[t.style] += TriArea(t);
+        for (const GridTri& t : tris) got[t.style] += GridTriArea(t);
         double scale = 1, y0 = 1e300, y1 = -1e300;
         for (const Seg& s : segs) {
             scale = std::max({scale, std::fabs(s.lo.x), std::fabs(s.hi.x), std::fabs(s.lo.y), std::fabs(s.hi.y)});
@@ -335,7 +335,7 @@ TEST_F(TessellatorGrid, CoincidentEventsUnderEveryOption)
     for (const NamedCase& c : NamedCases())
         for (double scale : {1.0, 20.0, 0.05})
             for (int bits = 0; bits < 16; ++bits) {
-                const Options o = OptionsOf(bits);
+                const GridOptions o = GridOptionsOf(bits);
                 const double a = (o.nonZero ? c.nonZero : c.evenOdd) * scale * scale;
                 const std::map<unsigned, double> exact{{1, a}};
                 Check({{0, -1, Scaled(c.pts, scale)}}, o, std::string(c.name) + " x" + std::to_string(scale), &exact);
@@ -365,7 +365,7 @@ TEST_F(TessellatorGrid, RandomGridPolygons)
         if (seed % 5 == 0) paths.push_back({1, -1, GridPolygon(seed * 31 + 7, n / 2 + 3, grid, scale)});
         const int bits = int(seed % 16);
         for (int b : {bits, bits ^ 1})
-            if (!Check(paths, OptionsOf(b), "seed " + std::to_string(seed))) ++fails;
+            if (!Check(paths, GridOptionsOf(b), "seed " + std::to_string(seed))) ++fails;
     }
 }
 
@@ -382,7 +382,7 @@ TEST_F(TessellatorGrid, TinyGridsManyPoints)
         const std::vector<Path> paths{{0, -1, GridPolygon(seed + 20000, n, grid, scale)}};
         const int bits = int(seed % 16);
         for (int b : {bits, bits ^ 1})
-            if (!Check(paths, OptionsOf(b), "seed " + std::to_string(seed))) ++fails;
+            if (!Check(paths, GridOptionsOf(b), "seed " + std::to_string(seed))) ++fails;
     }
 }
 
@@ -394,7 +394,7 @@ TEST_F(TessellatorGrid, ThirtyPointsOnTwentyGrid)
         const std::vector<Path> paths{{0, -1, GridPolygon(seed, 30, 20, 1)}};
         const int bits = int(seed % 16);
         for (int b : {bits, bits ^ 1})
-            if (!Check(paths, OptionsOf(b), "seed " + std::to_string(seed))) ++fails;
+            if (!Check(paths, GridOptionsOf(b), "seed " + std::to_string(seed))) ++fails;
     }
 }
 
