@@ -130,7 +130,7 @@ GjpegBytes Decode(const GjpegBytes& jpeg, unsigned* w = nullptr, unsigned* h = n
 
 // A small picture whose frame header claims other sides: a few hundred bytes
 // that, padded out with end markers, would decode into any size asked for.
-Bytes WithDeclaredSize(Bytes jpeg, unsigned w, unsigned h)
+GjpegBytes WithDeclaredSize(GjpegBytes jpeg, unsigned w, unsigned h)
 {
     for (size_t i = 2; i + 9 < jpeg.size(); ++i)
         if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
@@ -306,7 +306,7 @@ TEST_F(GJpegTest, WrittenJpegKeepsTheImage)
     MemFile* out = new MemFile({}, true);
     ASSERT_TRUE(image->WriteJpeg(out, 90, System));
     unsigned dw = 0, dh = 0;
-    const GjpegBytes back = Decode(out->Bytes, &dw, &dh);
+    const GjpegBytes back = Decode(out->GjpegBytes, &dw, &dh);
     ASSERT_EQ(dw, w);
     ASSERT_EQ(dh, h);
     double se = 0;
@@ -335,14 +335,14 @@ namespace {
 // memory is set aside for the pixels.
 TEST_F(GJpegTest, ImpossibleSizesAreRefusedBeforeAllocating)
 {
-    const Bytes small = Encode(Picture(16, 16), 16, 16, false, 75);
-    const Bytes huge = WithDeclaredSize(small, 16000, 16000);
+    const GjpegBytes small = Encode(Picture(16, 16), 16, 16, false, 75);
+    const GjpegBytes huge = WithDeclaredSize(small, 16000, 16000);
     ASSERT_FALSE(huge.empty());
     EXPECT_LT(huge.size(), 1000u) << "the small file stays small";
-    const Bytes wide = WithDeclaredSize(small, 20000, 8);
-    const Bytes legit = Encode(Picture(300, 200), 300, 200, false, 75);
+    const GjpegBytes wide = WithDeclaredSize(small, 20000, 8);
+    const GjpegBytes legit = Encode(Picture(300, 200), 300, 200, false, 75);
 
-    for (const Bytes* b : {&huge, &wide}) {
+    for (const GjpegBytes* b : {&huge, &wide}) {
         const std::string sides = b == &huge ? "16000 x 16000" : "20000 x 8";
         const unsigned before = Global->GetTotalFootprint();
         struct Path {
@@ -390,7 +390,7 @@ TEST_F(GJpegTest, ImpossibleSizesAreRefusedBeforeAllocating)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Pixels(image), Decode(legit));
     image->Release();
-    const Bytes cut(legit.begin(), legit.begin() + long(legit.size() / 2));
+    const GjpegBytes cut(legit.begin(), legit.begin() + long(legit.size() / 2));
     f = new MemFile(cut);
     image = Support->ReadSwfJpeg3(f, nullptr, &log);
     f->Release();
@@ -399,7 +399,7 @@ TEST_F(GJpegTest, ImpossibleSizesAreRefusedBeforeAllocating)
     EXPECT_TRUE(log.Lines.empty());
 
     // A broken stream says so too.
-    f = new MemFile(Bytes(legit.begin(), legit.begin() + 20));
+    f = new MemFile(GjpegBytes(legit.begin(), legit.begin() + 20));
     EXPECT_EQ(GImage::ReadJpeg(f, System, nullptr, &log), nullptr);
     f->Release();
     ASSERT_EQ(log.Lines.size(), 1u);

@@ -155,14 +155,14 @@ TEST_F(ZlibFileTest, CreatesInflatingFilesFromTheFilePosition)
 TEST_F(ZlibFileTest, InflatesNoMoreThanTheGivenLength)
 {
     GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
-    const Bytes plain = Content(20000, 4);
-    const Bytes packed = Compress(plain, 6);
+    const ZlibSupportBytes plain = Content(20000, 4);
+    const ZlibSupportBytes packed = Compress(plain, 6);
     for (int64_t limit : {int64_t(0), int64_t(1), int64_t(1000), int64_t(19999), int64_t(20000), int64_t(50000)}) {
         SCOPED_TRACE(limit);
         GPtr<MemFile> source = GPtr<MemFile>::Adopt(new MemFile(Framed(packed, 0)));
         GPtr<GFile> z = GPtr<GFile>::Adopt(zlib->CreateZlibFile(source.GetPtr(), limit));
         ASSERT_TRUE(z);
-        Bytes out(plain.size() + 10);
+        ZlibSupportBytes out(plain.size() + 10);
         int32_t total = 0, n;
         while ((n = z->Read(out.data() + total, 777)) > 0) total += n;
         EXPECT_EQ(total, int32_t(std::min<int64_t>(limit, int64_t(plain.size()))));
