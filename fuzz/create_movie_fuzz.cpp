@@ -15,7 +15,7 @@
 
 #include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/zlib_support.h"

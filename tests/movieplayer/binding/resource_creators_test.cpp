@@ -144,7 +144,7 @@ TEST_F(ResourceCreatorTest, ImageReaderFailuresReachTheLog)
     GPtr<GMvJpegSupport> jpeg = GPtr<GMvJpegSupport>::Adopt(new GMvJpegSupport);
     GPtr<GMvPNGSupport> png = GPtr<GMvPNGSupport>::Adopt(new GMvPNGSupport);
     std::vector<uint8_t> cutTga = TgaBytes(5, 3);
-    cutTga.resize(cutTga.size() - 7);
+    cutTga.erase(cutTga.end() - 7, cutTga.end());
     const struct {
         int Format;
         std::vector<uint8_t> Bytes;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "movieplayer/loader/movie_fixture.h"
+#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_image_writer.h"
 #include "tools/movie_shape_writer.h"
