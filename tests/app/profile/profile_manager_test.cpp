@@ -207,7 +207,7 @@ TEST_F(Profiles, UnreadableSaveIsKeptBackedUpAndNeverOverwritten)
 {
     // A save cut short: the stored file must survive this run untouched.
     std::vector<char> stored = SaveWithCounter(5, 5);
-    stored.resize(stored.size() - 3);
+    stored.erase(stored.end() - 3, stored.end());
     WriteRemote("anna.sav", stored);
     ProfileManagerInterface* profiles = Create();
     EXPECT_EQ(CountLines("'anna.sav' is unreadable (17 bytes); it is kept and not written"), 1);
