@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -133,7 +134,9 @@ public:
     size_t CachedFileCount();
 
 private:
-    std::map<unsigned int, std::vector<char>*> mFiles;
+    // Shared, so a caller can compile and run a file after the lock is
+    // dropped while ClearCache forgets it.
+    std::map<unsigned int, std::shared_ptr<const std::vector<char>>> mFiles;
     cCriticalSection mLock;
 };
 
