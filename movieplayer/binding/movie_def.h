@@ -259,7 +259,7 @@ public:
     void FinishBinding();
     // Steps a binding handed to the load process after the read has ended,
     // until its stage is final.
-    void FinishAfterLoad();
+    void FinishAfterLoad() override;
     // Binding has started and not ended.
     bool IsInProgress() const override
     {
@@ -269,7 +269,7 @@ public:
 
     GMvMovieDefImpl::BindTaskData* GetBindData() const { return pBindData.GetPtr(); }
     // This binding has failed and written the file's one failure line.
-    bool HasReportedFailure() const { return ReportedFailure; }
+    bool HasReportedFailure() const override { return ReportedFailure; }
 
 private:
     unsigned EndBinding(unsigned stage, unsigned addFlags = 0);

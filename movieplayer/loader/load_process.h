@@ -141,6 +141,10 @@ public:
     virtual void SetBindState(unsigned state) = 0;
     // Binding has started and not ended.
     virtual bool IsInProgress() const = 0;
+    // The load has ended: a binding still waiting for frames finishes or fails.
+    virtual void FinishAfterLoad() = 0;
+    // The binding has already logged the movie's failure.
+    virtual bool HasReportedFailure() const = 0;
 };
 
 // The reading of one movie file into its data definition.
