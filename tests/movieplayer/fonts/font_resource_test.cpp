@@ -17,13 +17,11 @@
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream_fixture.h"
 
-namespace {
-
 // A font whose only glyphs are the letters given, each with a box whose top
 // is the given height above the baseline.
-class LetterFont : public GMvFont {
+class FontResLetterFont : public GMvFont {
 public:
-    LetterFont(const char* name, uint32_t flags, std::vector<std::pair<char, int>> letters)
+    FontResLetterFont(const char* name, uint32_t flags, std::vector<std::pair<char, int>> letters)
         : Name(name), Letters(std::move(letters))
     {
         Flags = flags;
@@ -58,7 +56,7 @@ private:
 };
 
 // Counts its fonts; fails when asked to; may hold each request a while.
-class FakeProvider : public GMvFontProvider {
+class FontResFakeProvider : public GMvFontProvider {
 public:
     GMvFont* CreateFont(const char* name, unsigned flags) override
     {
@@ -66,7 +64,7 @@ public:
         LastName = name;
         LastFlags = flags;
         while (Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Fail ? nullptr : new LetterFont(name, flags | 0x10, {{'H', 700}, {'x', 500}});
+        return Fail ? nullptr : new FontResLetterFont(name, flags | 0x10, {{'H', 700}, {'x', 500}});
     }
     std::atomic<int> Calls{0};
     std::string LastName;
@@ -75,15 +73,13 @@ public:
     std::atomic<bool> Hold{false};  // the font is made once this is cleared
 };
 
-class RecordingHandler : public GMvFontResource::DisposeHandler {
+class FontResRecordingHandler : public GMvFontResource::DisposeHandler {
 public:
-    explicit RecordingHandler(std::vector<std::string>* log, const char* name) : Log(log), Name(name) {}
+    explicit FontResRecordingHandler(std::vector<std::string>* log, const char* name) : Log(log), Name(name) {}
     void OnDispose(GMvFontResource*) override { Log->push_back(Name); }
     std::vector<std::string>* Log;
     std::string Name;
 };
-
-}  // namespace
 
 class FontResourceTest : public GameHeapTest {
 protected:
@@ -91,7 +87,7 @@ protected:
     {
         GameHeapTest::SetUp();
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Provider = GPtr<FakeProvider>::Adopt(new FakeProvider);
+        Provider = GPtr<FontResFakeProvider>::Adopt(new FontResFakeProvider);
     }
     void TearDown() override
     {
@@ -102,7 +98,7 @@ protected:
     GMvResourceWeakLib* Weak() const { return Lib->GetWeakLib(); }
 
     GPtr<GMvResourceLib> Lib;
-    GPtr<FakeProvider> Provider;
+    GPtr<FontResFakeProvider> Provider;
 };
 
 TEST_F(FontResourceTest, ProviderFontsShareOneResourcePerNameStyleAndProvider)
@@ -123,7 +119,7 @@ TEST_F(FontResourceTest, ProviderFontsShareOneResourcePerNameStyleAndProvider)
     // Style bits and providers do.
     GPtr<GMvFontResource> italic =
         GPtr<GMvFontResource>::Adopt(GMvFontResource::CreateFontResource("Test Sans", 0x03, Provider.GetPtr(), Weak()));
-    GPtr<FakeProvider> other = GPtr<FakeProvider>::Adopt(new FakeProvider);
+    GPtr<FontResFakeProvider> other = GPtr<FontResFakeProvider>::Adopt(new FontResFakeProvider);
     GPtr<GMvFontResource> c =
         GPtr<GMvFontResource>::Adopt(GMvFontResource::CreateFontResource("Test Sans", 0x02, other.GetPtr(), Weak()));
     EXPECT_NE(italic.GetPtr(), a.GetPtr());
@@ -143,7 +139,7 @@ TEST_F(FontResourceTest, ThreadsAskingAtOnceGetOneFontOrBothNull)
 {
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail);
-        GPtr<FakeProvider> provider = GPtr<FakeProvider>::Adopt(new FakeProvider);
+        GPtr<FontResFakeProvider> provider = GPtr<FontResFakeProvider>::Adopt(new FontResFakeProvider);
         provider->Fail = fail;
         provider->Hold = true;
         GMvFontResource* got[2] = {nullptr, nullptr};
@@ -167,10 +163,10 @@ TEST_F(FontResourceTest, ThreadsAskingAtOnceGetOneFontOrBothNull)
 TEST_F(FontResourceTest, DisposeHandlersAddRemoveAndRunOnTheEnd)
 {
     std::vector<std::string> told;
-    RecordingHandler a(&told, "A"), b(&told, "B"), c(&told, "C");
+    FontResRecordingHandler a(&told, "A"), b(&told, "B"), c(&told, "C");
     {
         GPtr<GMvFontResource> r = GPtr<GMvFontResource>::Adopt(
-            new GMvFontResource(new LetterFont("F", 0, {}), static_cast<GMvResourceBinding*>(nullptr)));
+            new GMvFontResource(new FontResLetterFont("F", 0, {}), static_cast<GMvResourceBinding*>(nullptr)));
         r->GetFont()->Release();  // the resource holds its own reference
         r->AddDisposeHandler(&a);
         r->AddDisposeHandler(&b);
@@ -206,7 +202,7 @@ TEST_F(FontResourceTest, HintingTopsFromTheFirstLettersFound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GPtr<RecordingLog> log = GPtr<RecordingLog>::Adopt(new RecordingLog);
-        GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(new LetterFont("Face", c.flags, c.letters));
+        GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(new FontResLetterFont("Face", c.flags, c.letters));
         GPtr<GMvFontResource> r =
             GPtr<GMvFontResource>::Adopt(new GMvFontResource(font.GetPtr(), static_cast<GMvResourceBinding*>(nullptr)));
         EXPECT_EQ(r->GetUpperCaseTop(log.GetPtr()), c.upper);
@@ -224,7 +220,7 @@ TEST_F(FontResourceTest, HintingTopsFromTheFirstLettersFound)
 
 TEST_F(FontResourceTest, TopsComputedOnceAcrossThreads)
 {
-    GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(new LetterFont("Face", 0, {{'T', 650}}));
+    GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(new FontResLetterFont("Face", 0, {{'T', 650}}));
     GPtr<GMvFontResource> r =
         GPtr<GMvFontResource>::Adopt(new GMvFontResource(font.GetPtr(), static_cast<GMvResourceBinding*>(nullptr)));
     GPtr<RecordingLog> log = GPtr<RecordingLog>::Adopt(new RecordingLog);
