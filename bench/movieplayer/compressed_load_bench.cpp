@@ -15,7 +15,7 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "movieplayer/kernel/gzlib_file.h"
-#include "movieplayer/loader/movie_def.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/tags/tag_loaders.h"
