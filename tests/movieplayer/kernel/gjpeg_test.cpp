@@ -306,7 +306,7 @@ TEST_F(GJpegTest, WrittenJpegKeepsTheImage)
     MemFile* out = new MemFile({}, true);
     ASSERT_TRUE(image->WriteJpeg(out, 90, System));
     unsigned dw = 0, dh = 0;
-    const GjpegBytes back = Decode(out->GjpegBytes, &dw, &dh);
+    const GjpegBytes back = Decode(out->Bytes, &dw, &dh);
     ASSERT_EQ(dw, w);
     ASSERT_EQ(dh, h);
     double se = 0;
