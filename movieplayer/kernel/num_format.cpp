@@ -370,7 +370,7 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
             continue;
         }
         // Flags, width and precision are copied as written; '*' reads an int.
-        const char* spec = p;
+        const char* flagsStart = p;
         int stars[2];
         int starCount = 0;
         while (p < end && (IsFlag(*p) || *p == '0')) ++p;
@@ -389,7 +389,7 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
                 while (p < end && IsDigit(*p)) ++p;
             }
         }
-        const size_t specSize = size_t(p - spec);
+        const size_t flagsSize = size_t(p - flagsStart);
         LengthMod len = LengthMod::None;
         if (p < end) {
             switch (*p) {
@@ -446,7 +446,7 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
             }
         }
         char directive[80];
-        if (p >= end || specSize > 64) {
+        if (p >= end || flagsSize > 64) {
             text = p = end;
             break;
         }
@@ -460,12 +460,12 @@ void GMsgFormat::FormatF(const GStringDataPtr& format, va_list args)
         bool ok = false;
         auto make = [&](LengthMod m) {
             directive[0] = '%';
-            memcpy(directive + 1, spec, specSize);
+            memcpy(directive + 1, flagsStart, flagsSize);
             const char* lt = LengthText(m);
             const size_t lsize = strlen(lt);
-            memcpy(directive + 1 + specSize, lt, lsize);
-            directive[1 + specSize + lsize] = conv;
-            directive[2 + specSize + lsize] = 0;
+            memcpy(directive + 1 + flagsSize, lt, lsize);
+            directive[1 + flagsSize + lsize] = conv;
+            directive[2 + flagsSize + lsize] = 0;
             f = MakeFormatter<GPrintfFormatter>(*this);
         };
         switch (conv) {
