@@ -102,7 +102,9 @@ void BM_EdgeAARatio2000(benchmark::State& state)
         tess += std::chrono::duration<double>(t1 - t0).count();
         fringe += std::chrono::duration<double>(t3 - t2).count();
     }
-    state.counters["ratio"] = tess > 0 ? fringe / tess : 0;
+    const double ratio = tess > 0 ? fringe / tess : 0;
+    state.counters["ratio"] = ratio;
+    bench::CheckGoal("edge AA fringe vs tessellation", ratio, 2.0);
 }
 
 }  // namespace

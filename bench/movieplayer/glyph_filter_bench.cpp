@@ -64,47 +64,46 @@ GPtr<GImage> RandomImage(unsigned w, unsigned h)
     return image;
 }
 
-void BM_StackBlurRadius30VsRadius2(benchmark::State& state)
+// Times a wide blur against a narrow one over the same 256x256 image; the
+// wide one is the benchmark's time, the ratio is judged.
+template <class Blur>
+void CompareBlurs(benchmark::State& state, Blur blur, float wide, float narrow, const char* name, double goal,
+                  const char* missed)
 {
     bench::MovieMemory memory;
     GMvGlyphFilters filters;
     GPtr<GImage> image = RandomImage(256, 256);
-    filters.stackBlur(*image, 0, 0, 256, 256, 30, 30);
+    blur(filters, *image, wide);
     Best best;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        filters.stackBlur(*image, 0, 0, 256, 256, 30, 30);
-        const double wide = Seconds(t0);
+        blur(filters, *image, wide);
+        const double wideTime = Seconds(t0);
         t0 = std::chrono::steady_clock::now();
-        filters.stackBlur(*image, 0, 0, 256, 256, 2, 2);
-        const double narrow = Seconds(t0);
+        blur(filters, *image, narrow);
+        const double narrowTime = Seconds(t0);
         benchmark::DoNotOptimize(image->pData[0]);
-        state.SetIterationTime(wide);
-        best.Add(wide, narrow);
+        state.SetIterationTime(wideTime);
+        best.Add(wideTime, narrowTime);
     }
-    Report(state, best, "r30_vs_r2", 1.5, "radius 30 costs more than 1.5 times radius 2");
+    Report(state, best, name, goal, missed);
+}
+
+void BM_StackBlurRadius30VsRadius2(benchmark::State& state)
+{
+    const auto blur = [](GMvGlyphFilters& f, GImage& image, float r) {
+        f.stackBlur(image, 0, 0, 256, 256, unsigned(r), unsigned(r));
+    };
+    CompareBlurs(state, blur, 30, 2, "r30_vs_r2", 1.5, "radius 30 costs more than 1.5 times radius 2");
 }
 BENCHMARK(BM_StackBlurRadius30VsRadius2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RecursiveBlurRadius12VsRadius1(benchmark::State& state)
 {
-    bench::MovieMemory memory;
-    GMvGlyphFilters filters;
-    GPtr<GImage> image = RandomImage(256, 256);
-    filters.recursiveBlur(*image, 0, 0, 256, 256, 12.0f, 12.0f);
-    Best best;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        filters.recursiveBlur(*image, 0, 0, 256, 256, 12.0f, 12.0f);
-        const double wide = Seconds(t0);
-        t0 = std::chrono::steady_clock::now();
-        filters.recursiveBlur(*image, 0, 0, 256, 256, 1.0f, 1.0f);
-        const double narrow = Seconds(t0);
-        benchmark::DoNotOptimize(image->pData[0]);
-        state.SetIterationTime(wide);
-        best.Add(wide, narrow);
-    }
-    Report(state, best, "r12_vs_r1", 1.3, "radius 12 costs more than 1.3 times radius 1");
+    const auto blur = [](GMvGlyphFilters& f, GImage& image, float r) {
+        f.recursiveBlur(image, 0, 0, 256, 256, r, r);
+    };
+    CompareBlurs(state, blur, 12, 1, "r12_vs_r1", 1.3, "radius 12 costs more than 1.3 times radius 1");
 }
 BENCHMARK(BM_RecursiveBlurRadius12VsRadius1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/vector/tess_fixture.h"
 #include "movieplayer/vector/tess_shapes.h"
 #include "movieplayer/vector/tessellator.h"
 
@@ -38,24 +38,18 @@ Areas Measure(const GEdgeAA& aa)
     return r;
 }
 
-class EdgeAA : public GameHeapTest {
+class EdgeAA : public ShapeTessTest {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
+        ShapeTessTest::SetUp();
         Aa = new (Global->Alloc(sizeof(GEdgeAA))) GEdgeAA;
-        Shape = new (Global->Alloc(sizeof(GCompoundShape))) GCompoundShape;
-        Tess = new (Global->Alloc(sizeof(GTessellator))) GTessellator;
     }
     void TearDown() override
     {
-        Tess->~GTessellator();
-        GMemoryHeap::Free(Tess);
-        Shape->~GCompoundShape();
-        GMemoryHeap::Free(Shape);
         Aa->~GEdgeAA();
         GMemoryHeap::Free(Aa);
-        GameHeapTest::TearDown();
+        ShapeTessTest::TearDown();
     }
     void Points(std::initializer_list<GPointType> pts)
     {
@@ -86,8 +80,6 @@ protected:
         return area;
     }
     GEdgeAA* Aa = nullptr;
-    GCompoundShape* Shape = nullptr;
-    GTessellator* Tess = nullptr;
 };
 
 TEST_F(EdgeAA, NonNegativeWidthBuildsNoBand)

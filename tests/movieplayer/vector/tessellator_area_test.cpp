@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/vector/tess_fixture.h"
 #include "movieplayer/vector/tess_shapes.h"
 #include "movieplayer/vector/tessellator.h"
 
@@ -110,23 +110,8 @@ struct Options {
     }
 };
 
-class TessellatorArea : public GameHeapTest {
+class TessellatorArea : public ShapeTessTest {
 protected:
-    void SetUp() override
-    {
-        GameHeapTest::SetUp();
-        Shape = new (Global->Alloc(sizeof(GCompoundShape))) GCompoundShape;
-        Tess = new (Global->Alloc(sizeof(GTessellator))) GTessellator;
-    }
-    void TearDown() override
-    {
-        Tess->~GTessellator();
-        GMemoryHeap::Free(Tess);
-        Shape->~GCompoundShape();
-        GMemoryHeap::Free(Shape);
-        GameHeapTest::TearDown();
-    }
-
     std::vector<Tri> Run(const Options& o)
     {
         Tess->Clear();
@@ -158,8 +143,6 @@ protected:
         return tris;
     }
 
-    GCompoundShape* Shape = nullptr;
-    GTessellator* Tess = nullptr;
 
     void CheckShape(const std::string& name, bool pairwise)
     {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/vector/tess_fixture.h"
 #include "movieplayer/vector/tessellator.h"
 
 namespace {
@@ -210,23 +210,8 @@ std::vector<P> Scaled(std::vector<P> pts, double scale)
     return pts;
 }
 
-class TessellatorGrid : public GameHeapTest {
+class TessellatorGrid : public ShapeTessTest {
 protected:
-    void SetUp() override
-    {
-        GameHeapTest::SetUp();
-        Shape = new (Global->Alloc(sizeof(GCompoundShape))) GCompoundShape;
-        Tess = new (Global->Alloc(sizeof(GTessellator))) GTessellator;
-    }
-    void TearDown() override
-    {
-        Tess->~GTessellator();
-        GMemoryHeap::Free(Tess);
-        Shape->~GCompoundShape();
-        GMemoryHeap::Free(Shape);
-        GameHeapTest::TearDown();
-    }
-
     std::vector<GridTri> Run(const std::vector<Path>& paths, const GridOptions& o)
     {
         Shape->Clear();
@@ -301,8 +286,6 @@ protected:
         return ok;
     }
 
-    GCompoundShape* Shape = nullptr;
-    GTessellator* Tess = nullptr;
 };
 
 // Exact areas from tools/tess_area_reference.py (fractions) of the named

@@ -7,26 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/vector/tess_fixture.h"
 
 namespace {
 
-class TessellatorTest : public GameHeapTest {
+class TessellatorTest : public ShapeTessTest {
 protected:
-    void SetUp() override
-    {
-        GameHeapTest::SetUp();
-        Shape = new (Global->Alloc(sizeof(GCompoundShape))) GCompoundShape;
-        Tess = new (Global->Alloc(sizeof(GTessellator))) GTessellator;
-    }
-    void TearDown() override
-    {
-        Tess->~GTessellator();
-        GMemoryHeap::Free(Tess);
-        Shape->~GCompoundShape();
-        GMemoryHeap::Free(Shape);
-        GameHeapTest::TearDown();
-    }
     void Path(int left, int right, std::initializer_list<GPointType> pts)
     {
         Shape->BeginPath(left, right, -1);
@@ -48,8 +34,6 @@ protected:
         }
         return a;
     }
-    GCompoundShape* Shape = nullptr;
-    GTessellator* Tess = nullptr;
 };
 
 TEST_F(TessellatorTest, NothingToFillGivesNoMonotone)
