@@ -345,6 +345,94 @@ TEST_F(CollectorTest, MillionLongChainsNeedNoDeepRecursion)
     EXPECT_EQ(FinalizedCount(), 2 * kLength);
 }
 
+class CollectorPolicyTest : public CollectorTest {
+protected:
+    // count garbage pairs, each with one buffered member.
+    void BufferGarbagePairs(int count)
+    {
+        std::vector<std::pair<GcNode*, GcNode*>> pairs;
+        for (int i = 0; i < count; ++i) {
+            GcNode* a = Make();
+            GcNode* b = Make();
+            a->Link(b);
+            b->Release();
+            pairs.push_back({a, b});
+        }
+        Collector.Collect(nullptr);  // b only held by a now, unbuffered
+        for (auto [a, b] : pairs) {
+            b->Link(a);
+            a->Release();
+        }
+    }
+    // count live objects buffered; the test keeps them.
+    void BufferLive(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            GcNode* n = Make();
+            n->AddRef();
+            n->Release();
+            Kept.push_back(n);
+        }
+    }
+    void TearDown() override
+    {
+        for (GcNode* n : Kept) n->Release();
+        CollectorTest::TearDown();
+    }
+    std::vector<GcNode*> Kept;
+};
+
+TEST_F(CollectorPolicyTest, FrameStepCollectsPastThresholdOrInterval)
+{
+    Collector.SetParams(3, 2);
+    EXPECT_EQ(Collector.CollectFrameInterval, 3u);
+    EXPECT_EQ(Collector.BaseRootThreshold, 2u);
+
+    // Past the threshold: collects, and the true freed count (10 from 5
+    // roots) leaves the threshold at its base instead of wrapping.
+    BufferGarbagePairs(5);
+    ASSERT_EQ(Collector.GetRootCount(), 5u);
+    Collector.AdvanceFrame();
+    EXPECT_EQ(Collector.LastFreed, 10u);
+    EXPECT_EQ(Collector.LastRoots, 5u);
+    EXPECT_EQ(Collector.LastCollectFrame, 1u);
+    EXPECT_EQ(Collector.RootThreshold, 2u);
+    EXPECT_EQ(Collector.PeakRoots, 5u);
+    EXPECT_EQ(Collector.GetRootCount(), 0u);
+
+    // Live roots raise the threshold to what stayed.
+    BufferLive(5);
+    Collector.AdvanceFrame();
+    EXPECT_EQ(Collector.LastCollectFrame, 2u);
+    EXPECT_EQ(Collector.LastFreed, 0u);
+    EXPECT_EQ(Collector.RootThreshold, 5u);
+
+    // Under the threshold but above the base: the interval decides.
+    BufferLive(4);
+    Collector.AdvanceFrame();
+    Collector.AdvanceFrame();
+    EXPECT_EQ(Collector.LastCollectFrame, 2u);
+    EXPECT_EQ(Collector.FramesSinceCollect, 2u);
+    EXPECT_EQ(Collector.LastRoots, 4u);
+    Collector.AdvanceFrame();
+    EXPECT_EQ(Collector.LastCollectFrame, 5u);
+    EXPECT_EQ(Collector.FramesSinceCollect, 0u);
+    EXPECT_EQ(Collector.TotalFrames, 5u);
+
+    // The emergency form also gives the buffer's pages back.
+    BufferLive(1);
+    EXPECT_GT(Collector.GetRootBufferBytes(), 0u);
+    Collector.ForceEmergencyCollect();
+    EXPECT_EQ(Collector.GetRootBufferBytes(), 0u);
+    EXPECT_EQ(Collector.PeakRoots, 0u);
+    EXPECT_EQ(Collector.RootThreshold, 2u);
+    EXPECT_EQ(Collector.EmergencyCollections, 1u);
+
+    Collector.SetParams(~0u, ~0u);
+    EXPECT_EQ(Collector.CollectFrameInterval, 0u);
+    EXPECT_EQ(Collector.BaseRootThreshold, 1000u);
+}
+
 // Random graphs against a brute-force reachability scan of the same graph.
 class CollectorOracleTest : public CollectorTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
