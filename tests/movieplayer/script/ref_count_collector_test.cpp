@@ -433,6 +433,119 @@ TEST_F(CollectorPolicyTest, FrameStepCollectsPastThresholdOrInterval)
     EXPECT_EQ(Collector.BaseRootThreshold, 1000u);
 }
 
+// A heap that refuses to grow past its limit while Refuse is set.
+class RefusingLimit : public GHeapLimitHandler {
+public:
+    bool OnExceedLimit(GMemoryHeap* heap, unsigned over) override
+    {
+        ++Calls;
+        if (Refuse) return false;
+        heap->SetLimit(heap->GetLimit() + over);
+        return true;
+    }
+    void OnFreeSegment(GMemoryHeap*, unsigned) override {}
+    bool Refuse = false;
+    int Calls = 0;
+};
+
+class CollectorFullHeapTest : public CollectorTest {
+protected:
+    void SetUp() override
+    {
+        CollectorTest::SetUp();
+        GMemoryHeap::HeapDesc desc;
+        desc.Flags = GMemoryHeap::HeapFlag_NoLocks;
+        desc.Granularity = 0x4000;
+        desc.Reserve = 0;
+        Full = Heap->CreateHeap("collector", desc);
+        ASSERT_NE(Full, nullptr);
+        Full->SetLimitHandler(&Limit);
+        void* mem = Full->Alloc(sizeof(GASRefCountCollector));
+        ASSERT_NE(mem, nullptr);
+        Owned = new (mem) GASRefCountCollector;
+    }
+    void TearDown() override
+    {
+        Limit.Refuse = false;
+        Owned->~GASRefCountCollector();
+        GMemoryHeap::Free(Owned);
+        for (void* p : Filler) GMemoryHeap::Free(p);
+        Full->SetLimitHandler(nullptr);
+        Full->Release();
+        CollectorTest::TearDown();
+    }
+    // From now on the heap gives no more blocks of a buffer page's size.
+    void FillHeap()
+    {
+        Full->SetLimit(Full->GetFootprint() ? Full->GetFootprint() : 1);
+        Limit.Refuse = true;
+        while (void* p = Full->Alloc(8192)) Filler.push_back(p);
+    }
+    GcNode* MakeOwned() { return new GcNode(Owned, &Ledger); }
+
+    GMemoryHeap* Full = nullptr;
+    RefusingLimit Limit;
+    GASRefCountCollector* Owned = nullptr;
+    std::vector<void*> Filler;
+};
+
+TEST_F(CollectorFullHeapTest, RefusedPageCollectsAtOnceAndKeepsTheNewRoot)
+{
+    // One full page of roots: a garbage pair's member and live objects.
+    GcNode* g1 = MakeOwned();
+    GcNode* g2 = MakeOwned();
+    g1->Link(g2);
+    g2->Link(g1);
+    g2->Release();
+    g1->Release();
+    // p stays buffered; o <-> p become garbage with the refused append.
+    GcNode* o = MakeOwned();
+    GcNode* p = MakeOwned();
+    o->Link(p);
+    p->Link(o);
+    p->Release();
+    std::vector<GcNode*> live;
+    while (Owned->GetRootCount() < 1024) {
+        live.push_back(MakeOwned());
+        live.back()->AddRef();
+        live.back()->Release();
+    }
+    FillHeap();
+    const int finalizedBefore = FinalizedCount();
+    o->Release();
+    EXPECT_GT(Limit.Calls, 0);
+    // The emergency collection freed the garbage pair and kept o with what
+    // it holds; o then took the emptied buffer's first slot.
+    EXPECT_EQ(FinalizedCount() - finalizedBefore, 2);
+    EXPECT_EQ(Ledger.Finalized[0] + Ledger.Finalized[1], 2);  // g1 and g2
+    EXPECT_TRUE(o->IsBuffered());
+    EXPECT_EQ(o->GetRootSlot(), 0);
+    EXPECT_EQ(o->GetColour(), GRefCountBaseGCCore::Colour_Purple);
+    EXPECT_EQ(o->GetRefCount(), 1u);
+    EXPECT_EQ(p->GetRefCount(), 1u);
+    EXPECT_EQ(Owned->GetRootCount(), 1u);
+
+    GRefCountCollectorCore::Stats stats;
+    EXPECT_TRUE(Owned->Collect(&stats));
+    EXPECT_EQ(stats.ObjectsFreed, 2u);
+    for (GcNode* n : live) n->Release();
+}
+
+TEST_F(CollectorFullHeapTest, RootLeftOutWhenNoCollectionCanHelp)
+{
+    GcNode* o = MakeOwned();
+    o->AddRef();
+    FillHeap();
+    o->Release();  // no page at all: nothing to collect, o stays out
+    EXPECT_FALSE(o->IsBuffered());
+    EXPECT_EQ(o->GetRootSlot(), -1);
+    EXPECT_EQ(o->GetColour(), GRefCountBaseGCCore::Colour_Black);
+    EXPECT_EQ(Owned->GetRootCount(), 0u);
+    EXPECT_FALSE(Owned->IsBusy());
+    o->Release();
+    EXPECT_EQ(FinalizedCount(), 1);
+}
+
 // Random graphs against a brute-force reachability scan of the same graph.
 class CollectorOracleTest : public CollectorTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
