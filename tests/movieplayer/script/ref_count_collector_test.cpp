@@ -634,8 +634,9 @@ TEST_P(CollectorOracleTest, FreesExactlyTheUnreachable)
     for (int i = 0; i < kNodes; ++i) {
         const int edges = int(rng() % 4);
         for (int e = 0; e < edges; ++e) {
-            // Mostly near neighbours, so that cycles of many lengths form.
-            const int j = rng() % 3 ? (i + 1 + int(rng() % 20)) % kNodes : int(rng() % kNodes);
+            // Mostly inside a cluster of 8 (self-references included), so
+            // that clusters become garbage cycles; some edges go anywhere.
+            const int j = rng() % 8 ? i / 8 * 8 + int(rng() % 8) : int(rng() % kNodes);
             m.Nodes[size_t(i)]->Link(m.Nodes[size_t(j)]);
             m.Edges[size_t(i)].push_back(j);
         }
