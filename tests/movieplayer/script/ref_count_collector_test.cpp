@@ -4,6 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "movieplayer/script/as_paged_stack.h"
+#include "movieplayer/script/as_value.h"
 #include "movieplayer/script/ref_count_collector.h"
 #include "string_fixture.h"
 
@@ -474,12 +476,13 @@ protected:
         Full->Release();
         CollectorTest::TearDown();
     }
-    // From now on the heap gives no more blocks of a buffer page's size.
+    // From now on the heap gives no more blocks of 256 bytes or more.
     void FillHeap()
     {
         Full->SetLimit(Full->GetFootprint() ? Full->GetFootprint() : 1);
         Limit.Refuse = true;
-        while (void* p = Full->Alloc(8192)) Filler.push_back(p);
+        for (unsigned size : {8192u, 256u})
+            while (void* p = Full->Alloc(size)) Filler.push_back(p);
     }
     GcNode* MakeOwned() { return new GcNode(Owned, &Ledger); }
 
@@ -544,6 +547,23 @@ TEST_F(CollectorFullHeapTest, RootLeftOutWhenNoCollectionCanHelp)
     EXPECT_FALSE(Owned->IsBusy());
     o->Release();
     EXPECT_EQ(FinalizedCount(), 1);
+}
+
+TEST_F(CollectorFullHeapTest, StackOnAFullHeapRefusesThePushOnly)
+{
+    RecordingLog log;
+    void* mem = Full->Alloc(sizeof(GASPagedStack<GASValue, 32>));
+    ASSERT_NE(mem, nullptr);
+    auto* stack = new (mem) GASPagedStack<GASValue, 32>(nullptr, &log);
+    ASSERT_TRUE(stack->IsValid());
+    FillHeap();
+    for (int i = 1; i <= 31; ++i) ASSERT_TRUE(stack->Push(GASValue(i)));
+    EXPECT_FALSE(stack->Push(GASValue(32)));
+    EXPECT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(stack->GetTop().GetIntRaw(), 31);
+    EXPECT_EQ(stack->GetSize(), 31u);
+    stack->~GASPagedStack();
+    GMemoryHeap::Free(mem);
 }
 
 // Random graphs against a brute-force reachability scan of the same graph.
