@@ -436,11 +436,17 @@ TEST_F(CollectorPolicyTest, FrameStepCollectsPastThresholdOrInterval)
 }
 
 // A heap that refuses to grow past its limit while Refuse is set.
-class RefusingLimit : public GHeapLimitHandler {
+class CollectorHeapGate : public GHeapLimitHandler {
 public:
     bool OnExceedLimit(GMemoryHeap* heap, unsigned over) override
     {
         ++Calls;
+        // What a movie's handler does: an emergency collection.
+        if (pCollector) {
+            BusySeen = BusySeen || pCollector->IsBusy();
+            GRefCountCollectorCore::Stats stats;
+            if (pCollector->IsBusy() && pCollector->Collect(&stats)) CollectedWhileBusy = true;
+        }
         if (Refuse) return false;
         heap->SetLimit(heap->GetLimit() + over);
         return true;
@@ -448,6 +454,8 @@ public:
     void OnFreeSegment(GMemoryHeap*, unsigned) override {}
     bool Refuse = false;
     int Calls = 0;
+    GRefCountCollectorCore* pCollector = nullptr;
+    bool BusySeen = false, CollectedWhileBusy = false;
 };
 
 class CollectorFullHeapTest : public CollectorTest {
@@ -487,7 +495,7 @@ protected:
     GcNode* MakeOwned() { return new GcNode(Owned, &Ledger); }
 
     GMemoryHeap* Full = nullptr;
-    RefusingLimit Limit;
+    CollectorHeapGate Limit;
     GASRefCountCollector* Owned = nullptr;
     std::vector<void*> Filler;
 };
@@ -514,9 +522,15 @@ TEST_F(CollectorFullHeapTest, RefusedPageCollectsAtOnceAndKeepsTheNewRoot)
         live.back()->Release();
     }
     FillHeap();
+    Limit.pCollector = Owned;
     const int finalizedBefore = FinalizedCount();
     o->Release();
     EXPECT_GT(Limit.Calls, 0);
+    // The heap's handler ran while the root was being appended: its
+    // collection did nothing.
+    EXPECT_TRUE(Limit.BusySeen);
+    EXPECT_FALSE(Limit.CollectedWhileBusy);
+    EXPECT_FALSE(Owned->IsBusy());
     // The emergency collection freed the garbage pair and kept o with what
     // it holds; o then took the emptied buffer's first slot.
     EXPECT_EQ(FinalizedCount() - finalizedBefore, 2);
