@@ -25,7 +25,6 @@ void GRefCountBaseGCCore::Release()
     if (count == 0 || count == CountMask) return;
     --CountWord;
     if (count == 1) {
-        SetColour(Colour_Black);
         if (IsBuffered() && pOwningCollector) pOwningCollector->RemoveRoot(this);
         FreeCascade(this);
         return;
@@ -37,6 +36,8 @@ void GRefCountBaseGCCore::Release()
 
 void GRefCountBaseGCCore::FreeCascade(GRefCountBaseGCCore* first)
 {
+    // Marked as waiting to be freed: its collector field is a link now.
+    first->SetColour(Colour_Garbage);
     first->pNextFree = tPendingFree;
     tPendingFree = first;
     if (tFreeing) return;

@@ -15,6 +15,8 @@ namespace {
 struct GcLedger {
     std::vector<int> Finalized;
     std::vector<int> Destroyed;
+    // Finalisers that still saw a collector: the field is a list link then.
+    int SawCollector = 0;
     int Add()
     {
         Finalized.push_back(0);
@@ -57,6 +59,7 @@ public:
     void Finalize_GC() override
     {
         ++Ledger->Finalized[size_t(Id)];
+        if (GetCollector()) ++Ledger->SawCollector;
         Children.clear();
         if (GcNode* h = Hidden) {
             Hidden = nullptr;
@@ -118,6 +121,7 @@ TEST_F(CollectorTest, CountsAndColoursThroughReleases)
     a->Release();
     EXPECT_EQ(Ledger.Finalized, (std::vector<int>{1, 1}));
     EXPECT_EQ(Ledger.Destroyed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(Ledger.SawCollector, 0);
     // a's slot 0 joined the free list, b's slot 1 was the last one.
     EXPECT_EQ(Collector.GetRootCount(), 1u);
     EXPECT_EQ(Collector.GetFirstFreeRoot(), 0);
@@ -707,6 +711,7 @@ TEST_P(CollectorOracleTest, FreesExactlyTheUnreachable)
     Collector.Collect(nullptr);
     EXPECT_EQ(FinalizedCount(), kNodes);
     for (int d : Ledger.Destroyed) ASSERT_EQ(d, 1);
+    EXPECT_EQ(Ledger.SawCollector, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CollectorOracleTest, ::testing::Values(1u, 2u, 3u, 20261214u));
