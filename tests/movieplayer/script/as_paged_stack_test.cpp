@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "movieplayer/script/as_environment.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_paged_stack.h"
+#include "string_fixture.h"
+
+namespace {
+
+// Memory from the C heap, counted; refuses every allocation past Budget.
+class CountingPageSource : public GASPageSource {
+public:
+    void* Alloc(const void*, unsigned bytes) override
+    {
+        if (Allocs >= Budget) {
+            ++Refusals;
+            return nullptr;
+        }
+        ++Allocs;
+        return std::malloc(bytes);
+    }
+    void Free(void* block) override
+    {
+        if (block) ++Frees;
+        std::free(block);
+    }
+    unsigned Budget = ~0u;
+    unsigned Allocs = 0, Frees = 0, Refusals = 0;
+};
+
+// An element that counts the live instances of its kind.
+struct StackProbe {
+    static inline int Live = 0;
+    int Value;
+    StackProbe(int v = -1) : Value(v) { ++Live; }
+    StackProbe(const StackProbe& o) : Value(o.Value) { ++Live; }
+    ~StackProbe() { --Live; }
+};
+
+using ValueStack = GASPagedStack<GASValue, 32>;
+
+TEST(PagedStack, SecondPageComesOnThe32ndPushAndIsReused)
+{
+    CountingPageSource source;
+    {
+        ValueStack stack(&source);
+        ASSERT_TRUE(stack.IsValid());
+        EXPECT_EQ(source.Allocs, 2u);  // the page table and the first page
+        EXPECT_TRUE(stack.IsEmpty());
+        EXPECT_EQ(stack.GetTopIndex(), 0);
+
+        for (int i = 1; i <= 31; ++i) ASSERT_TRUE(stack.Push(GASValue(i)));
+        EXPECT_EQ(stack.GetPageCount(), 1u);
+        ASSERT_TRUE(stack.Push(GASValue(32)));
+        EXPECT_EQ(stack.GetPageCount(), 2u);
+        EXPECT_EQ(source.Allocs, 3u);
+        EXPECT_EQ(stack.GetTopIndex(), 32);
+        EXPECT_EQ(stack.GetTop().GetIntRaw(), 32);
+        EXPECT_EQ(stack.Below(1)->GetIntRaw(), 31);  // across the page boundary
+        EXPECT_EQ(stack.Below(31)->GetIntRaw(), 1);
+        EXPECT_EQ(stack.Below(32), nullptr);  // the sentinel is not an element
+
+        stack.Pop(32);
+        EXPECT_TRUE(stack.IsEmpty());
+        EXPECT_TRUE(stack.GetTop().IsUndefined());
+        EXPECT_EQ(stack.GetPageCount(), 1u);
+        EXPECT_EQ(stack.GetFreePageCount(), 1u);
+
+        const unsigned allocs = source.Allocs;  // the table may have shrunk
+        for (int i = 1; i <= 32; ++i) ASSERT_TRUE(stack.Push(GASValue(i)));
+        EXPECT_EQ(source.Allocs, allocs);
+        EXPECT_EQ(stack.GetPageCount(), 2u);
+        EXPECT_EQ(stack.GetFreePageCount(), 0u);
+    }
+    EXPECT_EQ(source.Frees, source.Allocs);
+}
+
+TEST(PagedStack, PopOnEmptyResetsTheSentinel)
+{
+    CountingPageSource source;
+    ValueStack stack(&source);
+    stack.GetTop() = GASValue(7);  // a caller scribbling on the sentinel
+    stack.Pop(5);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_TRUE(stack.GetTop().IsUndefined());
+    EXPECT_EQ(stack.GetSize(), 0u);
+    ASSERT_TRUE(stack.Push(GASValue(1)));
+    stack.Pop(5);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
+TEST(PagedStack, PageTableGrowsAndShrinksByTheArrayPolicy)
+{
+    CountingPageSource source;
+    GASPagedStack<int, 32> stack(&source);
+    EXPECT_EQ(stack.GetTableSize(), 16u);
+    for (int i = 1; i <= 16 * 32; ++i) ASSERT_TRUE(stack.Push(i));
+    EXPECT_EQ(stack.GetPageCount(), 17u);
+    EXPECT_EQ(stack.GetTableSize(), 24u);  // (17 + 4 + 3) & ~3
+    stack.Pop(6 * 32);
+    EXPECT_EQ(stack.GetPageCount(), 11u);
+    EXPECT_EQ(stack.GetTableSize(), 12u);  // fewer than half used: (11 + 3) & ~3
+    EXPECT_EQ(stack.GetTop(), 10 * 32);
+}
+
+TEST(PagedStack, PushWithoutAPageFailsAndKeepsTheStack)
+{
+    RecordingLog log;
+    CountingPageSource source;
+    source.Budget = 2;  // the table and the first page only
+    ValueStack stack(&source, &log);
+    for (int i = 1; i <= 31; ++i) ASSERT_TRUE(stack.Push(GASValue(i)));
+    EXPECT_FALSE(stack.Push(GASValue(99)));
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(log.Lines[0].Type, unsigned(GMvLog::Log_ScriptError));
+    EXPECT_EQ(stack.GetSize(), 31u);
+    EXPECT_EQ(stack.GetTop().GetIntRaw(), 31);
+    EXPECT_EQ(stack.Below(30)->GetIntRaw(), 1);
+
+    // A page that comes but finds no room in the table goes to the free list
+    // and serves the next push.
+    CountingPageSource tableSource;
+    GASPagedStack<int, 32> ints(&tableSource, &log);
+    for (int i = 1; i < 16 * 32; ++i) ASSERT_TRUE(ints.Push(i));
+    tableSource.Budget = tableSource.Allocs + 1;
+    EXPECT_FALSE(ints.Push(-1));
+    EXPECT_EQ(ints.GetTop(), 16 * 32 - 1);
+    EXPECT_EQ(ints.GetFreePageCount(), 1u);
+    tableSource.Budget = ~0u;
+    const unsigned allocs = tableSource.Allocs;
+    EXPECT_TRUE(ints.Push(-1));
+    EXPECT_EQ(tableSource.Allocs, allocs + 1);  // only the table
+    EXPECT_EQ(log.Lines.size(), 2u);
+
+    // No first page: unusable, never crashes.
+    CountingPageSource none;
+    none.Budget = 0;
+    ValueStack dead(&none, &log);
+    EXPECT_FALSE(dead.IsValid());
+    EXPECT_FALSE(dead.Push(GASValue(1)));
+    dead.Pop(3);
+    EXPECT_EQ(dead.GetTopIndex(), -1);
+    EXPECT_EQ(dead.At(0), nullptr);
+    EXPECT_EQ(log.Lines.size(), 3u);
+}
+
+TEST(PagedStack, ElementsNeverMoveAndAllAreDestroyed)
+{
+    CountingPageSource source;
+    {
+        GASPagedStack<StackProbe, 32> stack(&source);
+        std::vector<StackProbe*> where;
+        std::vector<int> model;
+        std::mt19937 rng(88);
+        unsigned maxPages = 1;
+        for (int step = 0; step < 10000; ++step) {
+            if (step % 1000 == 999) {
+                // Now and then most of it goes, so pages come back to be reused.
+                const unsigned n = unsigned(model.size() * 3 / 4);
+                stack.Pop(n);
+                model.resize(model.size() - n);
+                where.resize(model.size());
+            } else if (rng() % 100 < 60) {
+                const int v = int(rng());
+                ASSERT_TRUE(stack.Push(StackProbe(v)));
+                model.push_back(v);
+                where.push_back(&stack.GetTop());
+            } else {
+                const unsigned n = std::min<unsigned>(unsigned(rng() % 3), unsigned(model.size()));
+                stack.Pop(n);
+                model.resize(model.size() - n);
+                where.resize(model.size());
+            }
+            maxPages = std::max(maxPages, stack.GetPageCount());
+            ASSERT_EQ(stack.GetSize(), model.size());
+            if (step % 97 == 0) {
+                for (size_t i = 0; i < model.size(); ++i) {
+                    ASSERT_EQ(stack.At(int(i) + 1), where[i]);
+                    ASSERT_EQ(where[i]->Value, model[i]);
+                }
+            }
+        }
+        EXPECT_GT(maxPages, 3u);
+        // Pages given back by pops stay until the stack goes.
+        EXPECT_EQ(stack.GetPageCount() + stack.GetFreePageCount(), maxPages);
+        EXPECT_EQ(StackProbe::Live, int(model.size()) + 1);  // and the sentinel
+    }
+    EXPECT_EQ(StackProbe::Live, 0);
+    EXPECT_EQ(source.Frees, source.Allocs);
+}
+
+class EnvironmentRecordTest : public StringTest {};
+
+TEST_F(EnvironmentRecordTest, TeardownReleasesCallStackAndFrames)
+{
+    GPtr<GASFunctionObject> f[3];
+    for (auto& p : f) p = GPtr<GASFunctionObject>::Adopt(new GASHostFunctionObject(nullptr));
+    GPtr<GASLocalFrame> frame = GPtr<GASLocalFrame>::Adopt(new GASLocalFrame);
+    CountingPageSource source;
+    {
+        GASEnvironmentData env(&source);
+        EXPECT_EQ(env.ThrownValue.GetType(), GASValue::UNSET);
+        for (const GASValue& r : env.GlobalRegisters) EXPECT_TRUE(r.IsUndefined());
+        EXPECT_EQ(env.CallNesting, 0u);
+        EXPECT_EQ(env.EnvFlags, 0u);
+        EXPECT_EQ(env.Target, nullptr);
+        EXPECT_TRUE(env.Stack.IsEmpty());
+        EXPECT_TRUE(env.CallStack.IsEmpty());
+        EXPECT_EQ(env.CallStack.GetTop().GetPtr(), nullptr);
+
+        for (auto& p : f) ASSERT_TRUE(env.PushCall(p.GetPtr()));
+        ASSERT_TRUE(env.PushCall(f[0].GetPtr()));
+        env.PopCall();
+        env.LocalFrames.push_back(frame);
+        env.LocalFrames.push_back(GPtr<GASLocalFrame>());
+        env.Stack.Push(GASValue(f[1].GetPtr()));
+        env.LocalRegisters.push_back(GASValue(f[2].GetPtr()));
+        EXPECT_EQ(f[0]->GetRefCount(), 2);
+        EXPECT_EQ(f[1]->GetRefCount(), 3);  // call stack and operand stack
+        EXPECT_EQ(f[2]->GetRefCount(), 3);  // call stack and a register
+        EXPECT_EQ(frame->GetRefCount(), 2);
+    }
+    for (auto& p : f) EXPECT_EQ(p->GetRefCount(), 1);
+    EXPECT_EQ(frame->GetRefCount(), 1);
+    EXPECT_EQ(source.Frees, source.Allocs);
+}
+
+}  // namespace
