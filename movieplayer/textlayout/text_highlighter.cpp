@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movieplayer/textlayout/composition_string.h"
+#include "movieplayer/textlayout/text_line_buffer.h"
 
 void GMvTextHighlightInfo::Prepend(const GMvTextHighlightInfo& other)
 {
@@ -295,4 +296,87 @@ void GMvTextHighlighter::UpdateGlyphIndices(const GMvTextCompositionString* comp
         }
     }
     Invalidate();
+}
+
+namespace {
+
+bool BackgroundRectEmpty(const GRect<float>& r) { return !(r.Left < r.Right && r.Top < r.Bottom); }
+
+void EmitBackgroundRect(const GRect<float>& r, const GRect<float>& view, const GMvTextHighlightDesc& range,
+                        std::vector<GMvTextBackgroundRect>* out)
+{
+    if (!(r.Bottom >= view.Top && r.Top <= view.Bottom && r.Left <= view.Right && r.Right >= view.Left)) return;
+    const GRect<float> cut(std::max(r.Left, view.Left), std::max(r.Top, view.Top), std::min(r.Right, view.Right),
+                           std::min(r.Bottom, view.Bottom));
+    if (BackgroundRectEmpty(cut)) return;
+    out->push_back({cut, range.Info.HasBackgroundColor() ? range.Info.BackgroundColor.Raw : 0u});
+}
+
+}  // namespace
+
+void GMvTextHighlighter::GetBackgroundRects(const GMvTextLineBuffer& lines, const GRect<float>& view, unsigned start,
+                                            float hScroll, float vScroll,
+                                            std::vector<GMvTextBackgroundRect>* out) const
+{
+    const float yOffset = -float(lines.GetVScrollOffsetInTwips());
+    for (auto range = GetRangeIterator(start, 0xFFFFFFFFu); !range.IsFinished(); ++range) {
+        const uint32_t adjStart = range->AdjStartPos;
+        uint64_t remaining = range->GlyphNum;
+        GRect<float> prev;
+        for (auto it = lines.FindLineByTextPos(adjStart); it.IsValid() && remaining != 0; ++it) {
+            if (!lines.IsLineVisible(it.GetIndex(), yOffset)) continue;
+            const GMvTextLineBuffer::Line& line = *it;
+            const uint32_t textPos = line.GetTextPos();
+            unsigned skip = 0;
+            const GMvTextLineBuffer::GlyphEntry* glyphs = line.GetGlyphs();
+            const unsigned n = line.GetNumGlyphs();
+            if (adjStart <= textPos || textPos == 0xFFFFFFFFu) {
+                remaining = uint64_t(adjStart) + range->GlyphNum - textPos;
+            } else {
+                int64_t before = int64_t(adjStart) - textPos;
+                for (unsigned i = 0; i < n && before > 0; ++i) {
+                    if (glyphs[i].GetLength() == 0) continue;
+                    before -= glyphs[i].GetLength();
+                    ++skip;
+                }
+            }
+            float x = 0, left = 0, right = 0, depth = 0;
+            bool first = true;
+            unsigned k = 0;
+            for (unsigned i = 0; i < n && remaining != 0; ++i) {
+                const float a = float(glyphs[i].GetAdvance());
+                const unsigned len = glyphs[i].GetLength();
+                if (k >= skip) {
+                    if (first) {
+                        left = x;
+                        right = x + a;
+                        depth = float(line.GetHeight()) + float(std::max(line.GetLeading(), 0));
+                        first = false;
+                    } else {
+                        left = std::min(left, std::min(x, x + a));
+                        right = std::max(right, std::max(x, x + a));
+                    }
+                    remaining = len > remaining ? 0 : remaining - len;
+                }
+                if (len > 0) ++k;
+                x += a;
+            }
+            GRect<float> r;
+            if (!first) {
+                const float dx = float(line.GetOffsetX()) + view.Left - hScroll;
+                r.Left = left + dx;
+                r.Right = right + dx;
+                r.Top = float(line.GetOffsetY()) + view.Top - vScroll;
+                r.Bottom = r.Top + depth;
+            }
+            if (!BackgroundRectEmpty(prev)) {
+                if (prev.Bottom < r.Top && r.Top <= prev.Bottom + 20.0f && r.Right >= prev.Left &&
+                    r.Left <= prev.Right)
+                    prev.Bottom = r.Top;
+                EmitBackgroundRect(prev, view, *range, out);
+            }
+            prev = r;
+        }
+        if (!BackgroundRectEmpty(prev)) EmitBackgroundRect(prev, view, *range, out);
+    }
 }

@@ -4,8 +4,16 @@
 #include <vector>
 
 #include "movieplayer/kernel/gcolor.h"
+#include "movieplayer/kernel/matrix2d.h"
 
 class GMvTextCompositionString;
+class GMvTextLineBuffer;
+
+// A highlight background rectangle, already cut to the view, in twips.
+struct GMvTextBackgroundRect {
+    GRect<float> Rect;
+    uint32_t Color;
+};
 
 // One highlight's style; each attribute is optional.
 class GMvTextHighlightInfo {
@@ -149,6 +157,37 @@ public:
     GMvTextHighlighterRangeIterator GetRangeIterator(uint32_t start = 0, unsigned mask = 0xFFFFFFFFu) const
     {
         return GMvTextHighlighterRangeIterator(this, start, mask);
+    }
+
+    // Background rectangles of all highlights from position start on: one
+    // per visible line of a range, stretched down to the next line's top
+    // across gaps of at most 20 twips.
+    void GetBackgroundRects(const GMvTextLineBuffer& lines, const GRect<float>& view, unsigned start, float hScroll,
+                            float vScroll, std::vector<GMvTextBackgroundRect>* out) const;
+
+    // Rebuilds the drawing (anything with the drawing context's Clear,
+    // SetNonZeroFill, SetFill, MoveTo, LineTo and AddPath) from the rectangles.
+    template <class Drawing>
+    void DrawBackground(Drawing& drawing, const GMvTextLineBuffer& lines, const GRect<float>& view, unsigned start,
+                        float hScroll, float vScroll) const
+    {
+        drawing.Clear();
+        drawing.SetNonZeroFill(true);
+        uint32_t fill = 0;
+        std::vector<GMvTextBackgroundRect> rects;
+        GetBackgroundRects(lines, view, start, hScroll, vScroll, &rects);
+        for (const GMvTextBackgroundRect& r : rects) {
+            if (r.Color != fill) {
+                drawing.SetFill(GColor(r.Color));
+                fill = r.Color;
+            }
+            drawing.MoveTo(r.Rect.Left, r.Rect.Top);
+            drawing.LineTo(r.Rect.Right, r.Rect.Top);
+            drawing.LineTo(r.Rect.Right, r.Rect.Bottom);
+            drawing.LineTo(r.Rect.Left, r.Rect.Bottom);
+            drawing.LineTo(r.Rect.Left, r.Rect.Top);
+            drawing.AddPath();
+        }
     }
 
     bool IsValid() const { return Valid; }
