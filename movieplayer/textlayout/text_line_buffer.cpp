@@ -505,3 +505,129 @@ GMvTextLineBuffer::Iterator GMvTextLineBuffer::FindLineAtOffset(const GPoint<flo
     }
     return Iterator();
 }
+
+// ---- drawing helpers ----
+
+namespace {
+
+// Truncation toward zero into 16 bits, saturating instead of wrapping.
+int16_t LineToInt16(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 32767.0f) return 32767;
+    if (v <= -32768.0f) return -32768;
+    return int16_t(v);
+}
+
+float LineRound(float v) { return std::floor(v + 0.5f); }
+
+float LineClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Snaps (x, y) to the screen pixel grid and back, in whole twips.
+GPoint<float> LineSnap(float x, float y, const GMatrix2D& toScreen, const GMatrix2D& fromScreen)
+{
+    GPoint<float> p, q;
+    toScreen.Transform(&p, GPoint<float>(x, y));
+    p.x = LineRound(p.x);
+    p.y = LineRound(p.y);
+    fromScreen.Transform(&q, p);
+    return GPoint<float>(LineRound(q.x), LineRound(q.y));
+}
+
+}  // namespace
+
+void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<float>* out)
+{
+    m.M[0][2] += m.M[0][0] * r.Left + m.M[0][1] * r.Top;
+    m.M[1][2] += m.M[1][0] * r.Left + m.M[1][1] * r.Top;
+    float w = r.Right - r.Left, h = r.Bottom - r.Top, sx = 1.0f, sy = 1.0f;
+    if (w > 32767.0f) {
+        sx = w / 32767.0f;
+        w = 32767.0f;
+    }
+    if (h > 32767.0f) {
+        sy = h / 32767.0f;
+        h = 32767.0f;
+    }
+    m.M[0][0] *= sx;
+    m.M[1][0] *= sx;
+    m.M[0][1] *= sy;
+    m.M[1][1] *= sy;
+    if (out) *out = GRect<float>(0, 0, w, h);
+}
+
+bool GMvTextLineBuffer::DrawMask(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r,
+                                 GRenderer::SubmitMaskMode mode)
+{
+    if (!renderer) return false;
+    renderer->BeginSubmitMask(mode);
+    GMatrix2D m2 = m;
+    GRect<float> q;
+    GMv_RecalculateRectToFit16Bit(m2, r, &q);
+    renderer->SetMatrix(m2);
+    const int16_t l = LineToInt16(q.Left), t = LineToInt16(q.Top), rt = LineToInt16(q.Right),
+                  b = LineToInt16(q.Bottom);
+    const int16_t vertices[8] = {l, t, rt, t, l, b, rt, b};
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    renderer->FillStyleColor(GColor(0xFFFFFFFFu));
+    renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
+    renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
+    renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
+    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+    renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
+    renderer->EndSubmitMask();
+    return true;
+}
+
+void GMvTextLineBuffer::DrawEmptyCharBox(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx,
+                                         GColor color)
+{
+    if (!renderer) return;
+    renderer->SetCxform(cx);
+    renderer->SetMatrix(m);
+    renderer->LineStyleColor(cx.Transform(color));
+    renderer->SetVertexData(EmptyCharBox, 5, GRenderer::Vertex_XY16i, nullptr);
+    renderer->DrawLineStrip(0, 4);
+    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+}
+
+void GMvTextLineBuffer::GetUnderlineRects(float x, float y, float ph, float pw, const GRect<float>& clip, int length,
+                                          GMvTextHighlightInfo::UnderlineStyle style, const GMatrix2D& toScreen,
+                                          const GMatrix2D& fromScreen, std::vector<GRect<float>>* out)
+{
+    const float x1 = LineClamp(x, clip.Left, clip.Right), y1 = LineClamp(y, clip.Top, clip.Bottom);
+    const float x2 = LineRound(LineClamp(x + float(length), clip.Left, clip.Right));
+    const float y2 = LineRound(
+        LineClamp(y + (style == GMvTextHighlightInfo::Underline_Thick ? 2 * ph : ph), clip.Top, clip.Bottom));
+    // Each dot must move the pen forward, or a degenerate pixel size would
+    // never end the run.
+    auto dots = [&](float startX, float rowY, float dot, float height, bool snapY) {
+        if (!(dot > 0)) return;
+        for (float xx = startX; xx < x2;) {
+            const GPoint<float> s = LineSnap(xx, rowY, toScreen, fromScreen);
+            const float sy = snapY ? s.y : rowY;
+            out->push_back(GRect<float>(s.x, sy, s.x + dot, snapY ? sy + height : height));
+            const float next = s.x + 2 * dot;
+            if (!(next > xx)) break;
+            xx = next;
+        }
+    };
+    switch (style) {
+    case GMvTextHighlightInfo::Underline_Single:
+    case GMvTextHighlightInfo::Underline_Thick:
+        out->push_back(GRect<float>(x1, y1, x2, y2));
+        break;
+    case GMvTextHighlightInfo::Underline_Dotted:
+        dots(x1, y1, 2 * pw, y2, false);
+        break;
+    case GMvTextHighlightInfo::Underline_DitheredSingle:
+        dots(x1, y1, pw, y2, false);
+        break;
+    case GMvTextHighlightInfo::Underline_DitheredThick:
+        dots(x1, y1, pw, ph, true);
+        dots(x1 + pw, y1 + ph, pw, ph, true);
+        break;
+    default:
+        break;
+    }
+}

@@ -7,10 +7,15 @@
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/renderer/renderer.h"
 #include "movieplayer/textlayout/text_highlighter.h"
 
 class GMemoryHeap;
 class GMvTextImageDesc;
+
+// Moves and scales m so that r can be drawn with 16-bit integer coordinates:
+// out is r's size from the origin, at most 32767 each way.
+void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<float>* out);
 
 // Geometry and drawing state of a line buffer; lengths in twips.
 struct GMvLineBufferGeometry {
@@ -361,6 +366,37 @@ public:
     Iterator FindLineAtYOffset(float y) const;
     Iterator FindLineAtOffset(const GPoint<float>& p) const;
     Iterator Begin() const { return Iterator(this, nullptr, 0, 0, false); }
+
+    // Submits the rectangle r under m to the renderer's stencil mask.
+    static bool DrawMask(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r,
+                         GRenderer::SubmitMaskMode mode);
+    // The outline drawn for a glyph that the font lacks, in 1/1024 em.
+    static constexpr int16_t EmptyCharBox[10] = {32, 32, 480, 32, 480, -656, 32, -656, 32, 32};
+    static void DrawEmptyCharBox(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx,
+                                 GColor color);
+    // The rectangles of one underline run starting at (x, y), snapped to the
+    // screen pixels that toScreen and fromScreen convert to and from.
+    static void GetUnderlineRects(float x, float y, float pixelHeight, float pixelWidth, const GRect<float>& clip,
+                                  int length, GMvTextHighlightInfo::UnderlineStyle style, const GMatrix2D& toScreen,
+                                  const GMatrix2D& fromScreen, std::vector<GRect<float>>* out);
+    // Adds one underline run to a drawing with the drawing context's path calls.
+    template <class Drawing>
+    static void DrawUnderline(Drawing& drawing, float x, float y, float pixelHeight, float pixelWidth,
+                              const GRect<float>& clip, int length, GMvTextHighlightInfo::UnderlineStyle style,
+                              GColor color, const GMatrix2D& toScreen, const GMatrix2D& fromScreen)
+    {
+        std::vector<GRect<float>> rects;
+        GetUnderlineRects(x, y, pixelHeight, pixelWidth, clip, length, style, toScreen, fromScreen, &rects);
+        drawing.SetFill(color);
+        for (const GRect<float>& r : rects) {
+            drawing.MoveTo(r.Left, r.Top);
+            drawing.LineTo(r.Right, r.Top);
+            drawing.LineTo(r.Right, r.Bottom);
+            drawing.LineTo(r.Left, r.Bottom);
+            drawing.LineTo(r.Left, r.Top);
+            drawing.AddPath();
+        }
+    }
 
     GMvLineBufferGeometry& GetGeometry() { return Geom; }
     const GMvLineBufferGeometry& GetGeometry() const { return Geom; }
