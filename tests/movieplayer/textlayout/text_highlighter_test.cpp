@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -279,6 +281,54 @@ TEST(TextHighlighter, CompositionAdjustsPositions)
     EXPECT_EQ(h.GetHighlighterPtr(1)->AdjStartPos, 6u);
     EXPECT_EQ(h.GetHighlighterPtr(2)->GlyphNum, 5u);
     EXPECT_EQ(h.GetCompositionLength(), 0u);
+}
+
+// Brute force: the range iterator's pieces are the maximal runs of positions
+// with the same non-empty set of covering highlights, and each piece's style
+// is the per-position merged style.
+TEST(TextHighlighter, RangesAgreeWithPerPositionScan)
+{
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 200; ++round) {
+        GMvTextHighlighter h;
+        const int count = int(rng() % 6);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t start = rng() % 40, length = rng() % 12;
+            GMvTextHighlightDesc d = MakeDesc(start, length, 1 + rng() % 50);
+            switch (rng() % 3) {
+            case 0:
+                d.Info.SetTextColor(GColor(uint32_t(rng())));
+                break;
+            case 1:
+                d.Info.SetBackgroundColor(GColor(uint32_t(rng())));
+                break;
+            default:
+                d.Info.SetUnderlineStyle(Info::UnderlineStyle(1 + rng() % 5));
+                d.Info.SetUnderlineColor(GColor(uint32_t(rng())));
+            }
+            h.CreateHighlighter(d);
+        }
+        auto covering = [&](uint32_t p) {
+            std::set<uint32_t> ids;
+            for (unsigned i = 0; i < h.GetSize(); ++i)
+                if (h[i].GlyphNum && h[i].AdjStartPos <= p && p < h[i].AdjStartPos + h[i].GlyphNum) ids.insert(h[i].Id);
+            return ids;
+        };
+        SpanList expected;
+        for (uint32_t p = 0; p < 60; ++p) {
+            const auto ids = covering(p);
+            if (ids.empty()) continue;
+            if (!expected.empty() && expected.back().second == p && covering(p - 1) == ids)
+                expected.back().second = p + 1;
+            else
+                expected.emplace_back(p, p + 1);
+        }
+        ASSERT_EQ(Ranges(h), expected) << "round " << round;
+        for (auto it = h.GetRangeIterator(0, ~0u); !it.IsFinished(); ++it) {
+            const auto pos = h.GetPosIterator(it->AdjStartPos, ~0u);
+            EXPECT_TRUE(it->Info.IsEqualWithFlags(pos->Info, 0x3F)) << "round " << round;
+        }
+    }
 }
 
 }  // namespace
