@@ -4,13 +4,7 @@
 #include <vector>
 
 #include "movieplayer/kernel/refcount.h"
-
-// Placeholder of the text layout's word-wrap search until text layout is
-// built: no break is ever found.
-class GMvWWHelper {
-public:
-    static int FindWordWrapPos(uint32_t, unsigned, const wchar_t*, unsigned, unsigned, unsigned) { return -1; }
-};
+#include "movieplayer/textlayout/ww_helper.h"
 
 // Text translation and word wrapping (state type 3).
 class GMvTranslator : public GMvState {
@@ -19,10 +13,10 @@ public:
 
     enum WordWrappingType : uint32_t {
         WWT_Default = 0,
-        WWT_Asian = 0x1,
-        WWT_Prohibition = 0x2,
-        WWT_NoHangulWrap = 0x4,
-        WWT_Hyphenation = 0x8,
+        WWT_Asian = GMvWWHelper::Mode_Break,
+        WWT_Prohibition = GMvWWHelper::Mode_NoBreakTable,
+        WWT_NoHangulWrap = GMvWWHelper::Mode_KeepHangul,
+        WWT_Hyphenation = GMvWWHelper::Mode_Hyphenation,
     };
 
     class TranslateInfo {

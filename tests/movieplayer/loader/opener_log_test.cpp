@@ -222,6 +222,23 @@ TEST(Translator, WordWrappingRules)
     EXPECT_FALSE(hyphen.OnWordWrapping(&d));  // the vowels before the space are not searched
 }
 
+TEST(Translator, WrapModesAskTheBreakFinder)
+{
+    const std::wstring text = L"abc def";
+    GMvTranslator::LineFormatDesc d;
+    d.Paragraph = text.c_str();
+    d.ParagraphLength = unsigned(text.size());
+    d.LineCharCount = 5;
+    d.WrapPos = 5;
+    GMvTranslator asian(GMvTranslator::WWT_Asian);
+    EXPECT_TRUE(asian.OnWordWrapping(&d));
+    EXPECT_EQ(d.WrapPos, 4u);
+    d.LineCharCount = 0;  // an empty line has no break
+    d.WrapPos = 5;
+    EXPECT_FALSE(asian.OnWordWrapping(&d));
+    EXPECT_EQ(d.WrapPos, 5u);
+}
+
 TEST(Translator, SetResult)
 {
     std::vector<wchar_t> result;

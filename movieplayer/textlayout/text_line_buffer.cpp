@@ -1,0 +1,633 @@
+#include "movieplayer/textlayout/text_line_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/textlayout/text_format.h"
+
+namespace {
+
+constexpr unsigned LineSlotAlign = alignof(GMvTextLineBuffer::GMvFormatDataEntry);
+
+unsigned RoundUpToSlot(unsigned n) { return (n + LineSlotAlign - 1) & ~(LineSlotAlign - 1); }
+
+// Truncation toward zero that saturates instead of overflowing.
+int64_t LineTruncScaled(double v, double factor)
+{
+    const double r = std::trunc(v * factor);
+    if (!(r == r)) return 0;
+    if (r > 9.0e18) return int64_t(9.0e18);
+    if (r < -9.0e18) return -int64_t(9.0e18);
+    return int64_t(r);
+}
+
+}  // namespace
+
+// ---- glyph entries ----
+
+void GMvTextLineBuffer::GlyphEntry::SetAdvance(int a)
+{
+    const unsigned mag = a < 0 ? unsigned(-int64_t(a)) : unsigned(a);
+    Advance = uint16_t(mag);
+    if (a < 0)
+        SetFlag(Flag_NegAdvance);
+    else
+        ClearFlag(Flag_NegAdvance);
+}
+
+void GMvTextLineBuffer::GlyphEntry::SetFontSize(float px)
+{
+    if (!(px > 0)) px = 0;
+    const double sixteenths = std::trunc(double(px) * 16.0);
+    unsigned v;
+    if (px < 256.0f && std::fmod(sixteenths, 16.0) != 0) {
+        v = unsigned(sixteenths);
+        SetFlag(Flag_FractionalFontSize);
+    } else {
+        v = px >= 4096.0f ? 0xFFFu : unsigned(px);
+        ClearFlag(Flag_FractionalFontSize);
+    }
+    SizeAndLength = uint16_t((SizeAndLength & 0xF000u) | (v & 0xFFFu));
+}
+
+// ---- lines ----
+
+void GMvTextLineBuffer::Line::SetParagraphId(uint32_t id)
+{
+    if (IsShort())
+        D.Short.ParagraphId = id;
+    else
+        D.Long.ParagraphId = id;
+}
+
+uint32_t GMvTextLineBuffer::Line::GetTextPos() const
+{
+    if (!IsShort()) return D.Long.TextPos;
+    const uint32_t p = D.Short.TextPosAndLength & 0xFFFFFFu;
+    return p == 0xFFFFFFu ? 0xFFFFFFFFu : p;
+}
+
+void GMvTextLineBuffer::Line::SetTextPos(uint32_t pos)
+{
+    if (IsShort())
+        D.Short.TextPosAndLength = (D.Short.TextPosAndLength & 0xFF000000u) | (pos & 0xFFFFFFu);
+    else
+        D.Long.TextPos = pos;
+}
+
+unsigned GMvTextLineBuffer::Line::GetTextLength() const
+{
+    return IsShort() ? D.Short.TextPosAndLength >> 24 : D.Long.TextLength;
+}
+
+void GMvTextLineBuffer::Line::SetTextLength(unsigned n)
+{
+    if (IsShort())
+        D.Short.TextPosAndLength = (D.Short.TextPosAndLength & 0xFFFFFFu) | ((n & 0xFFu) << 24);
+    else
+        D.Long.TextLength = n;
+}
+
+void GMvTextLineBuffer::Line::SetOffsetX(int32_t x)
+{
+    if (IsShort())
+        D.Short.OffsetX = x;
+    else
+        D.Long.OffsetX = x;
+}
+
+void GMvTextLineBuffer::Line::SetOffsetY(int32_t y)
+{
+    if (IsShort())
+        D.Short.OffsetY = y;
+    else
+        D.Long.OffsetY = y;
+}
+
+void GMvTextLineBuffer::Line::SetWidth(unsigned w)
+{
+    if (IsShort())
+        D.Short.Width = uint16_t(w);
+    else
+        D.Long.Width = w;
+}
+
+void GMvTextLineBuffer::Line::SetHeight(unsigned h)
+{
+    if (IsShort())
+        D.Short.Height = uint16_t(h);
+    else
+        D.Long.Height = h;
+}
+
+void GMvTextLineBuffer::Line::SetParagraphModId(unsigned id)
+{
+    if (IsShort())
+        D.Short.ParagraphModId = uint16_t(id);
+    else
+        D.Long.ParagraphModId = uint16_t(id);
+}
+
+void GMvTextLineBuffer::Line::SetBaseLineOffset(unsigned b)
+{
+    if (IsShort())
+        D.Short.BaseLine = uint16_t(b);
+    else
+        D.Long.BaseLine = uint16_t(b);
+}
+
+void GMvTextLineBuffer::Line::SetLeading(int l)
+{
+    if (IsShort())
+        D.Short.Leading = int8_t(l);
+    else
+        D.Long.Leading = int16_t(l);
+}
+
+void GMvTextLineBuffer::Line::SetNumGlyphs(unsigned n)
+{
+    if (IsShort())
+        D.Short.GlyphCount = uint8_t(n);
+    else
+        D.Long.GlyphCount = n;
+}
+
+GMvTextLineBuffer::GlyphEntry* GMvTextLineBuffer::Line::GetGlyphs()
+{
+    return reinterpret_cast<GlyphEntry*>(reinterpret_cast<uint8_t*>(this) +
+                                         (IsShort() ? ShortFixedSize : LongFixedSize));
+}
+
+GMvTextLineBuffer::GMvFormatDataEntry* GMvTextLineBuffer::Line::GetFormatData()
+{
+    return reinterpret_cast<GMvFormatDataEntry*>(reinterpret_cast<uint8_t*>(this) +
+                                                 GetFormatDataOffset(GetNumGlyphs(), GetLineType()));
+}
+
+unsigned GMvTextLineBuffer::Line::GetFormatDataCapacity() const
+{
+    const unsigned offset = GetFormatDataOffset(GetNumGlyphs(), GetLineType());
+    const unsigned size = GetMemSize();
+    return size > offset ? (size - offset) / unsigned(sizeof(GMvFormatDataEntry)) : 0;
+}
+
+bool GMvTextLineBuffer::Line::HasNewLine() const
+{
+    const unsigned n = GetNumGlyphs();
+    if (n == 0) return false;
+    const GlyphEntry& last = GetGlyphs()[n - 1];
+    return last.IsNewLineChar() && last.GetLength() > 0;
+}
+
+GMvTextLineBuffer::GlyphIterator GMvTextLineBuffer::Line::Begin() const { return GlyphIterator(*this, nullptr); }
+
+GMvTextLineBuffer::GlyphIterator GMvTextLineBuffer::Line::Begin(const GMvTextHighlighter* highlighter) const
+{
+    return GlyphIterator(*this, highlighter);
+}
+
+void GMvTextLineBuffer::Line::Release()
+{
+    if (!HasRefs()) return;
+    GMvFormatDataEntry* data = GetFormatData();
+    ReleasePartOfLine(GetGlyphs(), GetNumGlyphs(), data, data + GetFormatDataCapacity());
+    SetNumGlyphs(0);
+}
+
+// ---- glyph iterator ----
+
+GMvTextLineBuffer::GlyphIterator::GlyphIterator(const Line& line, const GMvTextHighlighter* highlighter)
+    : pGlyph(line.GetGlyphs()), pEnd(line.GetGlyphs() + line.GetNumGlyphs()), pFormatData(line.GetFormatData()),
+      pFormatDataEnd(line.GetFormatData() + line.GetFormatDataCapacity())
+{
+    if (highlighter) HighlighterIter = highlighter->GetPosIterator(line.GetTextPos(), 0xFFFFFFFFu);
+    UpdateDesc();
+}
+
+void GMvTextLineBuffer::GlyphIterator::UpdateDesc()
+{
+    pImage = nullptr;
+    if (IsFinished()) return;
+    const GlyphEntry& g = *pGlyph;
+    if (g.HasFlag(GlyphEntry::Flag_NextFormat)) {
+        // A record that claims more slots than it holds reads no further.
+        if (g.HasFlag(GlyphEntry::Flag_FontHandle) && pFormatData < pFormatDataEnd) pFont = (pFormatData++)->pFont;
+        if (g.HasFlag(GlyphEntry::Flag_Color) && pFormatData < pFormatDataEnd)
+            Color = OrigColor = GColor((pFormatData++)->ColorV);
+        if (g.HasFlag(GlyphEntry::Flag_Image) && pFormatData < pFormatDataEnd) pImage = (pFormatData++)->pImage;
+    }
+    if (g.HasFlag(GlyphEntry::Flag_Underline)) {
+        Underline = GMvTextHighlightInfo::Underline_Single;
+        UnderlineColor = Color;
+    } else {
+        Underline = GMvTextHighlightInfo::Underline_None;
+    }
+    if (!HighlighterIter.IsFinished()) {
+        Color = OrigColor;
+        if (g.GetLength() > 0 || g.HasFlag(GlyphEntry::Flag_WordWrapSeparator)) {
+            const GMvTextHighlightInfo& info = HighlighterIter->Info;
+            if (info.HasTextColor()) Color = info.TextColor;
+            if (info.HasUnderlineStyle()) Underline = info.GetUnderlineStyle();
+            UnderlineColor = info.HasUnderlineColor() ? info.UnderlineColor : Color;
+        }
+    }
+}
+
+GMvTextLineBuffer::GlyphIterator& GMvTextLineBuffer::GlyphIterator::operator++()
+{
+    if (IsFinished()) return *this;
+    if (PendingChars == 0) PendingChars = pGlyph->GetLength();
+    ++pGlyph;
+    if (!IsFinished() && pGlyph->GetLength() > 0 && PendingChars != 0 && !HighlighterIter.IsFinished()) {
+        HighlighterIter += PendingChars;
+        PendingChars = 0;
+    }
+    UpdateDesc();
+    return *this;
+}
+
+// ---- inserter ----
+
+GMvTextLineBuffer::GMvFormatDataEntry* GMvTextLineBuffer::GlyphInserter::NextSlot()
+{
+    return FormatDataIndex < FormatDataCapacity ? &pFormatData[FormatDataIndex++] : nullptr;
+}
+
+bool GMvTextLineBuffer::GlyphInserter::AddFontHandle(GRefCountNTSImpl* font)
+{
+    GMvFormatDataEntry* slot = NextSlot();
+    if (!slot) return false;
+    slot->pFont = font;
+    if (font) font->AddRef();
+    return true;
+}
+
+bool GMvTextLineBuffer::GlyphInserter::AddColor(GColor color)
+{
+    GMvFormatDataEntry* slot = NextSlot();
+    if (!slot) return false;
+    slot->ColorV = color.Raw;
+    return true;
+}
+
+bool GMvTextLineBuffer::GlyphInserter::AddImage(GMvTextImageDesc* image)
+{
+    GMvFormatDataEntry* slot = NextSlot();
+    if (!slot) return false;
+    slot->pImage = image;
+    if (image) image->AddRef();
+    return true;
+}
+
+void GMvTextLineBuffer::GlyphInserter::ResetTo(const GlyphInserter& saved)
+{
+    if (saved.GlyphIndex < GlyphIndex && GlyphsCount > 0) {
+        ReleasePartOfLine(pGlyphs + saved.GlyphIndex, GlyphIndex - saved.GlyphIndex,
+                          pFormatData + saved.FormatDataIndex, pFormatData + FormatDataIndex);
+        // Entries left behind would otherwise still claim slots that later
+        // glyphs reuse, and a release of the whole line would misread them.
+        std::memset(static_cast<void*>(pGlyphs + saved.GlyphIndex), 0,
+                    (GlyphIndex - saved.GlyphIndex) * sizeof(GlyphEntry));
+    }
+    pGlyphs = saved.pGlyphs;
+    pFormatData = saved.pFormatData;
+    GlyphIndex = saved.GlyphIndex;
+    GlyphsCount = saved.GlyphsCount;
+    FormatDataIndex = saved.FormatDataIndex;
+}
+
+// ---- allocator ----
+
+GMvTextLineBuffer::Line* GMvTextLineBuffer::TextLineAllocator::AllocLine(unsigned size, LineType type)
+{
+    const unsigned fixed = type == Line_Short ? ShortFixedSize : LongFixedSize;
+    if (size < fixed || size > Line::Header_SizeMask || !pHeap) return nullptr;
+    GAllocDebugInfo info{324};
+    void* p = pHeap->Alloc(size, LineSlotAlign, &info);
+    if (!p) return nullptr;
+    std::memset(p, 0, fixed);
+    Line* line = static_cast<Line*>(p);
+    line->D.Short.Header = size | Line::Header_HasRefs | (type == Line_Short ? Line::Header_Short : 0u);
+    return line;
+}
+
+void GMvTextLineBuffer::TextLineAllocator::FreeLine(Line* line)
+{
+    if (!line) return;
+    line->Release();
+    GMemoryHeap::Free(line);
+}
+
+// ---- buffer ----
+
+GMvTextLineBuffer::GMvTextLineBuffer(GMemoryHeap* heap) : LineAllocator(heap ? heap : GMemory::pGlobalHeap) {}
+
+GMvTextLineBuffer::~GMvTextLineBuffer()
+{
+    Geom.InvalidateCache();
+    ClearLines();
+}
+
+unsigned GMvTextLineBuffer::GetFormatDataOffset(unsigned glyphs, LineType type)
+{
+    const unsigned fixed = type == Line_Short ? ShortFixedSize : LongFixedSize;
+    return RoundUpToSlot(fixed + glyphs * unsigned(sizeof(GlyphEntry)));
+}
+
+unsigned GMvTextLineBuffer::CalcLineSize(unsigned glyphs, unsigned formatData, LineType type)
+{
+    return GetFormatDataOffset(glyphs, type) + formatData * unsigned(sizeof(GMvFormatDataEntry));
+}
+
+void GMvTextLineBuffer::ReleasePartOfLine(GlyphEntry* first, unsigned count, GMvFormatDataEntry* data,
+                                          const GMvFormatDataEntry* dataEnd)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        const GlyphEntry& g = first[i];
+        if (!g.HasFlag(GlyphEntry::Flag_NextFormat)) continue;
+        if (g.HasFlag(GlyphEntry::Flag_FontHandle) && data < dataEnd) {
+            if (data->pFont) data->pFont->Release();
+            data->pFont = nullptr;
+            ++data;
+        }
+        if (g.HasFlag(GlyphEntry::Flag_Color) && data < dataEnd) ++data;
+        if (g.HasFlag(GlyphEntry::Flag_Image) && data < dataEnd) {
+            if (data->pImage) data->pImage->Release();
+            data->pImage = nullptr;
+            ++data;
+        }
+    }
+}
+
+GMvTextLineBuffer::Line* GMvTextLineBuffer::InsertNewLine(unsigned index, unsigned glyphs, unsigned formatData,
+                                                          LineType type)
+{
+    if (index > Lines.size()) return nullptr;
+    if (type == Line_Short && glyphs > 0xFF) return nullptr;
+    // Sizes must fit the header's 28 bits; refuse counts that would not.
+    if (glyphs > (Line::Header_SizeMask >> 4) || formatData > (Line::Header_SizeMask >> 4)) return nullptr;
+    Line* line = LineAllocator.AllocLine(CalcLineSize(glyphs, formatData, type), type);
+    if (!line) return nullptr;
+    line->SetNumGlyphs(glyphs);
+    // Slots start empty so releasing a half-filled line is harmless.
+    std::memset(static_cast<void*>(line->GetFormatData()), 0, formatData * sizeof(GMvFormatDataEntry));
+    std::memset(static_cast<void*>(line->GetGlyphs()), 0, glyphs * sizeof(GlyphEntry));
+    Lines.insert(Lines.begin() + index, line);
+    return line;
+}
+
+void GMvTextLineBuffer::RemoveLines(unsigned index, unsigned count)
+{
+    if (index > Lines.size() || count > Lines.size() - index) return;
+    for (unsigned i = index; i < index + count; ++i) LineAllocator.FreeLine(Lines[i]);
+    Lines.erase(Lines.begin() + index, Lines.begin() + index + count);
+    if (Lines.empty() && Lines.capacity() >= 2) std::vector<Line*>().swap(Lines);
+}
+
+GMvTextLineBuffer::Line* GMvTextLineBuffer::GetLine(unsigned i)
+{
+    if (i >= Lines.size()) return nullptr;
+    Geom.InvalidateCache();  // the caller may change it
+    return Lines[i];
+}
+
+void GMvTextLineBuffer::Scale(float factor)
+{
+    const double f = factor;
+    for (Line* line : Lines) {
+        line->SetLeading(int(LineTruncScaled(line->GetLeading(), f)));
+        line->SetWidth(unsigned(LineTruncScaled(line->GetWidth(), f)));
+        line->SetHeight(unsigned(LineTruncScaled(line->GetHeight(), f)));
+        line->SetBaseLineOffset(unsigned(LineTruncScaled(line->GetBaseLineOffset(), f)));
+        line->SetOffsetX(int32_t(LineTruncScaled(line->GetOffsetX(), f)));
+        line->SetOffsetY(int32_t(LineTruncScaled(line->GetOffsetY(), f)));
+        GlyphEntry* g = line->GetGlyphs();
+        for (unsigned i = 0, n = line->GetNumGlyphs(); i < n; ++i) {
+            g[i].SetAdvance(int(LineTruncScaled(g[i].GetAdvance(), f)));
+            g[i].SetFontSize(float(double(g[i].GetFontSize()) * f));
+        }
+    }
+    Geom.InvalidateCache();
+}
+
+void GMvTextLineBuffer::SetFirstVisibleLine(unsigned line)
+{
+    Geom.FirstVisibleLinePos = line;
+    Geom.InvalidateCache();
+}
+
+int GMvTextLineBuffer::GetVScrollOffsetInTwips() const
+{
+    const unsigned first = Geom.FirstVisibleLinePos;
+    if (first == 0 || first >= Lines.size()) return 0;
+    return Lines[first]->GetOffsetY() - Lines[0]->GetOffsetY();
+}
+
+unsigned GMvTextLineBuffer::GetMinLineHeight() const
+{
+    if (Lines.empty()) return 0;
+    unsigned h = 0xFFFFFFFFu;
+    for (const Line* line : Lines) h = std::min(h, line->GetHeight());
+    return h;
+}
+
+bool GMvTextLineBuffer::IsLineVisible(unsigned index, float yOffset) const
+{
+    if (index >= Lines.size()) return false;
+    const Line& line = *Lines[index];
+    const float h = Geom.VisibleRect.Bottom - Geom.VisibleRect.Top + 20.0f;
+    const unsigned first = Geom.FirstVisibleLinePos;
+    if (index == first) return h >= float(line.GetOffsetY()) + yOffset;
+    if (index < first) return false;
+    return h >= float(line.GetOffsetY()) + float(line.GetHeight()) + yOffset;
+}
+
+bool GMvTextLineBuffer::IsPartiallyVisible(float yOffset) const
+{
+    const Line* line = GetLine(Geom.FirstVisibleLinePos);
+    if (!line || line->GetWidth() == 0 || line->GetHeight() == 0) return false;
+    const float h = Geom.VisibleRect.Bottom - Geom.VisibleRect.Top + 20.0f;
+    const float top = float(line->GetOffsetY()) + yOffset;
+    return top <= h && top + float(line->GetHeight()) > h;
+}
+
+GMvTextLineBuffer::Iterator GMvTextLineBuffer::FindLineByTextPos(uint32_t pos) const
+{
+    if (Lines.empty()) return Iterator();
+    auto before = [](const Line* line, uint32_t p) {
+        const uint64_t start = line->GetTextPos();
+        return start + line->GetTextLength() <= p && start < p;
+    };
+    unsigned i = unsigned(std::lower_bound(Lines.begin(), Lines.end(), pos, before) - Lines.begin());
+    if (i >= Lines.size()) i = unsigned(Lines.size() - 1);
+    const uint64_t start = Lines[i]->GetTextPos();
+    if (start <= pos && pos <= start + Lines[i]->GetTextLength())
+        return Iterator(this, nullptr, i, -float(GetVScrollOffsetInTwips()),
+                        (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0);
+    return Iterator();
+}
+
+namespace {
+
+bool LineCoversY(const GMvTextLineBuffer::Line& line, float y)
+{
+    const float top = float(line.GetOffsetY());
+    return y >= top && y < top + float(line.GetHeight()) + float(line.GetLeading());
+}
+
+}  // namespace
+
+GMvTextLineBuffer::Iterator GMvTextLineBuffer::FindLineAtYOffset(float y) const
+{
+    if (Lines.empty()) return Iterator();
+    auto before = [](const Line* line, float v) {
+        return !LineCoversY(*line, v) && int64_t(double(v) - double(line->GetOffsetY())) > 0;
+    };
+    unsigned i = unsigned(std::lower_bound(Lines.begin(), Lines.end(), y, before) - Lines.begin());
+    if (i >= Lines.size()) i = unsigned(Lines.size() - 1);
+    if (!LineCoversY(*Lines[i], y)) return Iterator();
+    return Iterator(this, nullptr, i, -float(GetVScrollOffsetInTwips()),
+                    (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0);
+}
+
+GMvTextLineBuffer::Iterator GMvTextLineBuffer::FindLineAtOffset(const GPoint<float>& p) const
+{
+    const Iterator found = FindLineAtYOffset(p.y);
+    if (!found.IsValid()) return Iterator();
+    const int32_t rowY = Lines[found.GetIndex()]->GetOffsetY();
+    for (unsigned i = found.GetIndex(); i < Lines.size() && Lines[i]->GetOffsetY() == rowY; ++i) {
+        const float x = float(Lines[i]->GetOffsetX());
+        if (x <= p.x && p.x < x + float(Lines[i]->GetWidth()))
+            return Iterator(this, nullptr, i, -float(GetVScrollOffsetInTwips()),
+                            (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0);
+    }
+    return Iterator();
+}
+
+// ---- drawing helpers ----
+
+namespace {
+
+// Truncation toward zero into 16 bits, saturating instead of wrapping.
+int16_t LineToInt16(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 32767.0f) return 32767;
+    if (v <= -32768.0f) return -32768;
+    return int16_t(v);
+}
+
+float LineRound(float v) { return std::floor(v + 0.5f); }
+
+float LineClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Snaps (x, y) to the screen pixel grid and back, in whole twips.
+GPoint<float> LineSnap(float x, float y, const GMatrix2D& toScreen, const GMatrix2D& fromScreen)
+{
+    GPoint<float> p, q;
+    toScreen.Transform(&p, GPoint<float>(x, y));
+    p.x = LineRound(p.x);
+    p.y = LineRound(p.y);
+    fromScreen.Transform(&q, p);
+    return GPoint<float>(LineRound(q.x), LineRound(q.y));
+}
+
+}  // namespace
+
+void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<float>* out)
+{
+    m.M[0][2] += m.M[0][0] * r.Left + m.M[0][1] * r.Top;
+    m.M[1][2] += m.M[1][0] * r.Left + m.M[1][1] * r.Top;
+    float w = r.Right - r.Left, h = r.Bottom - r.Top, sx = 1.0f, sy = 1.0f;
+    if (w > 32767.0f) {
+        sx = w / 32767.0f;
+        w = 32767.0f;
+    }
+    if (h > 32767.0f) {
+        sy = h / 32767.0f;
+        h = 32767.0f;
+    }
+    m.M[0][0] *= sx;
+    m.M[1][0] *= sx;
+    m.M[0][1] *= sy;
+    m.M[1][1] *= sy;
+    if (out) *out = GRect<float>(0, 0, w, h);
+}
+
+bool GMvTextLineBuffer::DrawMask(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r,
+                                 GRenderer::SubmitMaskMode mode)
+{
+    if (!renderer) return false;
+    renderer->BeginSubmitMask(mode);
+    GMatrix2D m2 = m;
+    GRect<float> q;
+    GMv_RecalculateRectToFit16Bit(m2, r, &q);
+    renderer->SetMatrix(m2);
+    const int16_t l = LineToInt16(q.Left), t = LineToInt16(q.Top), rt = LineToInt16(q.Right),
+                  b = LineToInt16(q.Bottom);
+    const int16_t vertices[8] = {l, t, rt, t, l, b, rt, b};
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    renderer->FillStyleColor(GColor(0xFFFFFFFFu));
+    renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
+    renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
+    renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
+    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+    renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
+    renderer->EndSubmitMask();
+    return true;
+}
+
+void GMvTextLineBuffer::DrawEmptyCharBox(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx,
+                                         GColor color)
+{
+    if (!renderer) return;
+    renderer->SetCxform(cx);
+    renderer->SetMatrix(m);
+    renderer->LineStyleColor(cx.Transform(color));
+    renderer->SetVertexData(EmptyCharBox, 5, GRenderer::Vertex_XY16i, nullptr);
+    renderer->DrawLineStrip(0, 4);
+    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+}
+
+void GMvTextLineBuffer::GetUnderlineRects(float x, float y, float ph, float pw, const GRect<float>& clip, int length,
+                                          GMvTextHighlightInfo::UnderlineStyle style, const GMatrix2D& toScreen,
+                                          const GMatrix2D& fromScreen, std::vector<GRect<float>>* out)
+{
+    const float x1 = LineClamp(x, clip.Left, clip.Right), y1 = LineClamp(y, clip.Top, clip.Bottom);
+    const float x2 = LineRound(LineClamp(x + float(length), clip.Left, clip.Right));
+    const float y2 = LineRound(
+        LineClamp(y + (style == GMvTextHighlightInfo::Underline_Thick ? 2 * ph : ph), clip.Top, clip.Bottom));
+    // Each dot must move the pen forward, or a degenerate pixel size would
+    // never end the run.
+    auto dots = [&](float startX, float rowY, float dot, float height, bool snapY) {
+        if (!(dot > 0)) return;
+        for (float xx = startX; xx < x2;) {
+            const GPoint<float> s = LineSnap(xx, rowY, toScreen, fromScreen);
+            const float sy = snapY ? s.y : rowY;
+            out->push_back(GRect<float>(s.x, sy, s.x + dot, snapY ? sy + height : height));
+            const float next = s.x + 2 * dot;
+            if (!(next > xx)) break;
+            xx = next;
+        }
+    };
+    switch (style) {
+    case GMvTextHighlightInfo::Underline_Single:
+    case GMvTextHighlightInfo::Underline_Thick:
+        out->push_back(GRect<float>(x1, y1, x2, y2));
+        break;
+    case GMvTextHighlightInfo::Underline_Dotted:
+        dots(x1, y1, 2 * pw, y2, false);
+        break;
+    case GMvTextHighlightInfo::Underline_DitheredSingle:
+        dots(x1, y1, pw, y2, false);
+        break;
+    case GMvTextHighlightInfo::Underline_DitheredThick:
+        dots(x1, y1, pw, ph, true);
+        dots(x1 + pw, y1 + ph, pw, ph, true);
+        break;
+    default:
+        break;
+    }
+}
