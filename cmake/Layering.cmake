@@ -31,9 +31,9 @@ drask_layer(movieplayer_kernel  movieplayer/kernel  foundation)
 drask_layer(movieplayer_renderer movieplayer/renderer foundation movieplayer_kernel)
 drask_layer(movieplayer_vector  movieplayer/vector  foundation movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_display movieplayer/display foundation movieplayer_kernel movieplayer_renderer)
-drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel movieplayer_renderer)
+drask_layer(movieplayer_wordwrap movieplayer/wordwrap)
 drask_layer(movieplayer_loader  movieplayer/loader  foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_vector movieplayer_display movieplayer_textlayout)
+                                                    movieplayer_vector movieplayer_display movieplayer_wordwrap)
 drask_layer(movieplayer_gl2     movieplayer/renderer/gl2 foundation graphics movieplayer_kernel movieplayer_renderer)
 drask_layer(movieplayer_style   movieplayer/style   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display)
@@ -50,6 +50,8 @@ drask_layer(movieplayer_sound   movieplayer/sound   foundation platform moviepla
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector)
 drask_layer(movieplayer_services movieplayer/services foundation movieplayer_kernel)
+drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_wordwrap)
 drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_fonts movieplayer_binding movieplayer_sound

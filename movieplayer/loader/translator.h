@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "movieplayer/kernel/refcount.h"
-#include "movieplayer/textlayout/ww_helper.h"
+#include "movieplayer/wordwrap/ww_helper.h"
 
 // Text translation and word wrapping (state type 3).
 class GMvTranslator : public GMvState {

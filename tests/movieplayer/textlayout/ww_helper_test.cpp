@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/textlayout/ww_helper.h"
+#include "movieplayer/wordwrap/ww_helper.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "movieplayer/textlayout/ww_helper.h"
+#include "movieplayer/wordwrap/ww_helper.h"
 
 const GMvWWHelper::CharBreakInfo GMvWWHelper::CharBreakInfoArray[CharBreakInfoCount] = {
     {0x058A, 1}, {0x2010, 1}, {0x2012, 1}, {0x2013, 1}, {0x2014, 1}, {0x2018, 2}, {0x2019, 1}, {0x201C, 2},
