@@ -106,7 +106,7 @@ def build():
     post = struct.pack('>IIhhIIIII', 0x00030000, 0, -100, 50, 0, 0, 0, 0, 0)
     a = next(i for i, g in enumerate(GLYPHS) if g[0] == 'A')
     v = next(i for i, g in enumerate(GLYPHS) if g[0] == 'V')
-    kern_sub = struct.pack('>HHHHH', 1, 6, 0, 0, 0) + struct.pack('>HHh', a, v, KERN_AV)
+    kern_sub = struct.pack('>HHHH', 1, 6, 0, 0) + struct.pack('>HHh', a, v, KERN_AV)
     kern = struct.pack('>HH', 0, 1) + struct.pack('>HHH', 0, 6 + len(kern_sub), 0x0001) + kern_sub
     tables = {'cmap': cmap_table(), 'glyf': glyf, 'head': head, 'hhea': hhea, 'hmtx': hmtx, 'kern': kern,
               'loca': loca, 'maxp': maxp, 'name': name_table(), 'post': post}
