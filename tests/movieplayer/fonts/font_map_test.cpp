@@ -3,12 +3,8 @@
 #include "movieplayer/fonts/font_map.h"
 #include "movieplayer/kernel/heap_fixture.h"
 
-namespace {
-
 class FontMap : public GameHeapTest {};
 class FontMapDeathTest : public GameHeapTest {};
-
-}  // namespace
 
 TEST_F(FontMap, FirstMappingWinsInAnyCase)
 {

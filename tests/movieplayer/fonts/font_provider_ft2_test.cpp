@@ -35,6 +35,8 @@ struct FtReferenceFace {
     }
 };
 
+}  // namespace
+
 class FT2Provider : public GameHeapTest {
 protected:
     void SetUp() override
@@ -54,7 +56,6 @@ protected:
     GMvFontProviderFT2* Provider = nullptr;
 };
 
-}  // namespace
 
 TEST_F(FT2Provider, MatchesNameAnyCaseAndStyleOnly)
 {

@@ -104,10 +104,10 @@ double ft2MaxDeviation(const double (&c)[8], const std::vector<Ft2Curve>& curves
     return worst;
 }
 
+}  // namespace
+
 // Packers and shapes take their memory from the game heap.
 class FT2Outline : public GameHeapTest {};
-
-}  // namespace
 
 TEST_F(FT2Outline, SquareIsOneClosedPathOfFourLines)
 {
