@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "movieplayer/display/event.h"
-#include "movieplayer/fonts/font_manager_states.h"
+#include "movieplayer/binding/font_manager.h"
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/loader/movie_states.h"
@@ -398,26 +398,43 @@ TEST_F(MovieRootTest, StatesAreAskedForInOneCall)
     Root->SetStateBag(nullptr);
 }
 
+// A provider that has no fonts.
+class RootTestNoFontProvider : public GMvFontProvider {
+public:
+    GMvFont* CreateFont(const char*, unsigned) override { return nullptr; }
+};
+
 TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
 {
     ASSERT_NE(TenFps(), nullptr);
     Root->Advance(0, 0);
     GMvSprite* sprite = Level0();
     EXPECT_EQ(sprite->StateChangeCalls, 0u);
+    GMvFontManager* manager = Root->GetFontManager(Root->GetMovieDef());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(Root->GetFontManager(Root->GetMovieDef()), manager);  // one per definition
     struct Step {
         unsigned Type;
         unsigned Calls;  // level notifications after the step
+        uint8_t Flags;   // the flags of the last notification
     };
-    const Step steps[] = {{19, 0}, {21, 1}, {20, 2}, {3, 3}, {19, 3}, {21, 4}};
+    const Step steps[] = {{19, 0, 0}, {21, 1, 1}, {20, 2, 2}, {3, 3, 3}, {19, 3, 3}, {21, 4, 1}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Type);
-        auto state = GPtr<GMvState>::Adopt(new GMvState(GMvState::StateType(s.Type)));
+        GPtr<GMvState> state;
+        switch (s.Type) {
+        case 19: state = GPtr<GMvState>::Adopt(new GMvFontLib); break;
+        case 21: state = GPtr<GMvState>::Adopt(new GMvFontMap); break;
+        case 20: state = GPtr<GMvState>::Adopt(new RootTestNoFontProvider); break;
+        default: state = GPtr<GMvState>::Adopt(new GMvTranslator); break;
+        }
+        sprite->StateChangeFlags = 0;
         Root->SetState(s.Type, state.GetPtr());
         Root->Advance(0, 0);
         Root->Advance(0, 0);  // the same states again change nothing
         EXPECT_EQ(sprite->StateChangeCalls, s.Calls);
+        if (s.Type != 19) EXPECT_EQ(sprite->StateChangeFlags, s.Flags);
     }
-    EXPECT_EQ(sprite->StateChangeFlags, 1u);
     EXPECT_NE(Root->GetFontStates()->GetFontLib(), nullptr);
 }
 
