@@ -10,8 +10,8 @@ TEST_F(FontMap, FirstMappingWinsInAnyCase)
 {
     auto* map = new GMvFontMap();
     EXPECT_EQ(map->GetStateType(), 21u);
-    EXPECT_TRUE(map->MapFont("Arial", "$Body", GMvFontMap::MFF_Original, 1.0f));
-    EXPECT_FALSE(map->MapFont("ARIAL", "Other", GMvFontMap::MFF_Bold, 2.0f));
+    EXPECT_TRUE(map->MapFont("Plainface", "$Body", GMvFontMap::MFF_Original, 1.0f));
+    EXPECT_FALSE(map->MapFont("PLAINFACE", "Other", GMvFontMap::MFF_Bold, 2.0f));
     EXPECT_FALSE(map->MapFont(static_cast<const char*>(nullptr), "X"));
     EXPECT_TRUE(map->MapFont(L"Caf\u00e9", L"$Title", GMvFontMap::MapFontFlags(0x08), 0.5f));
 
@@ -23,9 +23,9 @@ TEST_F(FontMap, FirstMappingWinsInAnyCase)
         unsigned Flags;
     };
     const Case cases[] = {
-        {"arial", true, "$Body", 1.0f, 0x10},   {"Arial", true, "$Body", 1.0f, 0x10},
-        {"aRIAL", true, "$Body", 1.0f, 0x10},   {"Caf\xc3\xa9", true, "$Title", 0.5f, 0x08},
-        {"Arial Black", false, "", 0.0f, 0},    {"", false, "", 0.0f, 0},
+        {"plainface", true, "$Body", 1.0f, 0x10},   {"Plainface", true, "$Body", 1.0f, 0x10},
+        {"pLAINFACE", true, "$Body", 1.0f, 0x10},   {"Caf\xc3\xa9", true, "$Title", 0.5f, 0x08},
+        {"Plainface Black", false, "", 0.0f, 0},    {"", false, "", 0.0f, 0},
     };
     for (const Case& c : cases) {
         GMvFontMap::MapEntry e;

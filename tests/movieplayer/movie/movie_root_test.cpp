@@ -433,7 +433,9 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
         Root->Advance(0, 0);
         Root->Advance(0, 0);  // the same states again change nothing
         EXPECT_EQ(sprite->StateChangeCalls, s.Calls);
-        if (s.Type != 19) EXPECT_EQ(sprite->StateChangeFlags, s.Flags);
+        if (s.Type != 19) {
+            EXPECT_EQ(sprite->StateChangeFlags, s.Flags);
+        }
     }
     EXPECT_NE(Root->GetFontStates()->GetFontLib(), nullptr);
 }
