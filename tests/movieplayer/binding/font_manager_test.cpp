@@ -17,6 +17,8 @@ namespace {
 
 const char* const FmTestFontPath = DRASK_FIXTURES_DIR "/fonts/drasktest.ttf";
 
+}  // namespace
+
 // The FreeType provider, recording what it is asked for.
 class FmRecordingProvider : public GMvFontProvider {
 public:
@@ -33,8 +35,6 @@ public:
     GPtr<GMvFontProviderFT2> pInner;
     std::vector<std::pair<std::string, unsigned>> Asked;
 };
-
-}  // namespace
 
 class FontSearchTest : public MovieTest {
 protected:
