@@ -8,6 +8,7 @@
 
 #include "movieplayer/display/event.h"
 #include "movieplayer/binding/font_manager.h"
+#include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/loader/movie_states.h"
@@ -398,12 +399,6 @@ TEST_F(MovieRootTest, StatesAreAskedForInOneCall)
     Root->SetStateBag(nullptr);
 }
 
-// A provider that has no fonts.
-class RootTestNoFontProvider : public GMvFontProvider {
-public:
-    GMvFont* CreateFont(const char*, unsigned) override { return nullptr; }
-};
-
 TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
 {
     ASSERT_NE(TenFps(), nullptr);
@@ -419,15 +414,23 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
         uint8_t Flags;   // the flags of the last notification
     };
     const Step steps[] = {{19, 0, 0}, {21, 1, 1}, {20, 2, 2}, {3, 3, 3}, {19, 3, 3}, {21, 4, 1}};
+    int cachedSeen = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Type);
         GPtr<GMvState> state;
         switch (s.Type) {
         case 19: state = GPtr<GMvState>::Adopt(new GMvFontLib); break;
         case 21: state = GPtr<GMvState>::Adopt(new GMvFontMap); break;
-        case 20: state = GPtr<GMvState>::Adopt(new RootTestNoFontProvider); break;
+        case 20: {
+            auto* provider = new GMvFontProviderFT2(nullptr);
+            provider->MapFontToFile("SysFace", 0, DRASK_FIXTURES_DIR "/fonts/drasktest.ttf");
+            state = GPtr<GMvState>::Adopt(provider);
+            break;
+        }
         default: state = GPtr<GMvState>::Adopt(new GMvTranslator); break;
         }
+        // A handle the root's manager cached before a change is detached by it.
+        GMvFontHandle* cached = manager->CreateFontHandle("SysFace", 0);
         sprite->StateChangeFlags = 0;
         Root->SetState(s.Type, state.GetPtr());
         Root->Advance(0, 0);
@@ -436,7 +439,13 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
         if (s.Type != 19) {
             EXPECT_EQ(sprite->StateChangeFlags, s.Flags);
         }
+        if (cached) {
+            EXPECT_EQ(cached->GetFontManager() == nullptr, s.Type != 19);
+            cached->Release();
+            ++cachedSeen;
+        }
     }
+    EXPECT_EQ(cachedSeen, 3);  // once the provider is in
     EXPECT_NE(Root->GetFontStates()->GetFontLib(), nullptr);
 }
 
