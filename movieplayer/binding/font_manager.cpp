@@ -115,14 +115,12 @@ GMvFontHandle::GMvFontHandle(GMvFontManager* manager, GMvFontResource* font, con
     if (name && !SameNameNoCase(name, font ? font->GetName() : nullptr)) FontName = name;
 }
 
-void GMvFontHandle::Release()
+GMvFontHandle::~GMvFontHandle()
 {
-    if (--RefCount > 0) return;
     if (pFontManager) pFontManager->RemoveFontHandle(this);
     // The font goes before the movie that holds it.
     pFont = nullptr;
     pSourceMovieDef = nullptr;
-    delete this;
 }
 
 const char* GMvFontHandle::GetFontName() const

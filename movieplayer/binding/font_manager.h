@@ -24,17 +24,17 @@ class GMvMovieDefImpl;
 class GMvResourceWeakLib;
 
 // A font as text uses it: the font, the style bits the renderer fakes and a
-// scale. Plain (not thread-safe) reference count, starting at 1.
-class GMvFontHandle {
+// scale. Plain (not thread-safe) reference count, starting at 1; text
+// formats hold handles through that count.
+class GMvFontHandle : public GRefCountBaseNTS<GMvFontHandle, 326> {
 public:
     GMvFontHandle(GMvFontManager* manager, GMvFontResource* font, const char* name, unsigned overrideFlags,
                   GMvMovieDef* sourceMovie, float scale = 1.0f);
+    // The last release: leaves its manager's cache, then lets the font go
+    // before the movie that holds it.
+    ~GMvFontHandle() override;
     GMvFontHandle(const GMvFontHandle&) = delete;
     GMvFontHandle& operator=(const GMvFontHandle&) = delete;
-
-    void AddRef() { ++RefCount; }
-    void Release();
-    int GetRefCount() const { return RefCount; }
 
     // The name asked for when it differs from the font's own, else the font's.
     const char* GetFontName() const;
@@ -49,9 +49,7 @@ public:
 
 private:
     friend class GMvFontManager;
-    ~GMvFontHandle() = default;
 
-    int RefCount = 1;
     GMvFontManager* pFontManager;  // not counted; null once detached
     unsigned OverrideFlags;
     GString FontName;

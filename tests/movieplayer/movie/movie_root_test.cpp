@@ -18,6 +18,7 @@
 #include "movieplayer/services/keyboard_state.h"
 #include "movieplayer/textlayout/ime_manager.h"
 #include "movieplayer/textlayout/text_allocator.h"
+#include "movieplayer/textlayout/text_format.h"
 
 namespace {
 
@@ -441,6 +442,14 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
         }
         if (cached) {
             EXPECT_EQ(cached->GetFontManager() == nullptr, s.Type != 19);
+            {
+                // Text formats hold handles through their plain count.
+                GPtr<GMvTextFormat> format = GPtr<GMvTextFormat>::Adopt(new GMvTextFormat());
+                format->SetFontHandle(cached);
+                EXPECT_EQ(format->GetFontHandle(), cached);
+                EXPECT_EQ(cached->GetRefCount(), 2);
+            }
+            EXPECT_EQ(cached->GetRefCount(), 1);
             cached->Release();
             ++cachedSeen;
         }
