@@ -4,8 +4,9 @@
 #        builds checked_reader_fuzz, serializer_fuzz, dds_fuzz, kernel_heap_fuzz, texture_bank_fuzz,
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
-#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, sound_tags_fuzz, create_movie_fuzz,
-#        sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz and css_fuzz
+#        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, ft_outline_fuzz, sound_tags_fuzz,
+#        create_movie_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz
+#        and css_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -15,7 +16,8 @@ out=${1:-$root/build/fuzz}
 mkdir -p "$out"
 
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -fno-omit-frame-pointer -ffp-contract=off -DTIXML_USE_STL -I"$root" -I/usr/include/minizip)
+       -fno-omit-frame-pointer -ffp-contract=off -DTIXML_USE_STL -I"$root" -I/usr/include/minizip
+       $(pkg-config --cflags freetype2))
 # The stream core and what it needs from the foundation (log, hash, GUID, threads).
 core=(foundation/binary_stream.cpp foundation/log.cpp foundation/hash.cpp foundation/guid.cpp foundation/threads.cpp)
 libs=(-lphysfs -lpthread)
@@ -31,7 +33,7 @@ clang++ "${flags[@]}" "$root/fuzz/dds_fuzz.cpp" "$root/graphics/dds_reader.cpp" 
   "${libs[@]}" -o "$out/dds_fuzz"
 # The movie player's kernel needs itself, pthreads, zlib, libpng and libjpeg.
 kernel=("$root"/movieplayer/kernel/*.cpp)
-kernel_libs=(-lpthread -lz -lpng -ljpeg)
+kernel_libs=(-lpthread -lz -lpng -ljpeg -lfreetype)  # FreeType: the fonts' outlines
 clang++ "${flags[@]}" "$root/fuzz/kernel_heap_fuzz.cpp" "${kernel[@]}" "${kernel_libs[@]}" -o "$out/kernel_heap_fuzz"
 for t in gzlib_file gimage_dds gimage_tga gimage_png gimage_jpeg; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "${kernel[@]}" "${kernel_libs[@]}" -o "$out/${t}_fuzz"
@@ -53,6 +55,11 @@ clang++ "${flags[@]}" "$root/fuzz/font_tag_fuzz.cpp" "$root"/movieplayer/fonts/*
   "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
   "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
   -o "$out/font_tag_fuzz"
+# FreeType outlines into packed shapes: the fonts' outline conversion and the path packer.
+clang++ "${flags[@]}" "$root/fuzz/ft_outline_fuzz.cpp" "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \
+  "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
+  "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+  -o "$out/ft_outline_fuzz"
 # Style records sit on the loader, the vector geometry and the style library.
 clang++ "${flags[@]}" "$root/fuzz/style_record_fuzz.cpp" "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp \
   "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" \

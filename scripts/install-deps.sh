@@ -11,6 +11,7 @@ packages=(
   libmpg123-dev  # MP3 sound in movies
   libgtest-dev libgmock-dev libbenchmark-dev lua5.1
   libgl-dev libgl1-mesa-dri xvfb xauth unzip locales
+  fonts-dejavu-core  # the real font of the FreeType font tests
   libglu1-mesa-dev  # comparison baseline of the tessellator benchmark only
 )
 

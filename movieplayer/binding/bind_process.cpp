@@ -6,7 +6,7 @@
 
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/fonts/glyph_packer.h"
-#include "movieplayer/fonts/font_lib.h"
+#include "movieplayer/binding/font_lib.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/display/sprite.h"

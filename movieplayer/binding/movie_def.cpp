@@ -8,7 +8,7 @@
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/fonts/font_data.h"
 #include "movieplayer/fonts/font_resource.h"
-#include "movieplayer/fonts/font_lib.h"
+#include "movieplayer/binding/font_lib.h"
 #include "movieplayer/loader/movie_def_key.h"
 
 namespace {

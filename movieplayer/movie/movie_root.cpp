@@ -6,7 +6,7 @@
 #include <string>
 
 #include "movieplayer/display/event.h"
-#include "movieplayer/fonts/font_manager_states.h"
+#include "movieplayer/binding/font_manager.h"
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/loader/log.h"
@@ -87,6 +87,7 @@ GMvMovieRoot::~GMvMovieRoot()
         auto* ime = dynamic_cast<GMvIMEManager*>(state.GetPtr());
         if (ime && ime->IsMovieActive(this)) ime->ClearActiveMovie();
     }
+    FontManagers.clear();
     pFontStates = nullptr;
     if (pLevelZeroSprite && pScriptContext) {
         // Strings still alive when the manager goes are reported against the movie.
@@ -470,6 +471,19 @@ float GMvMovieRoot::RunTimers(float next)
     return next;
 }
 
+GMvFontManager* GMvMovieRoot::GetFontManager(GMvMovieDefImpl* def)
+{
+    if (!def || !pFontStates) return nullptr;
+    for (const FontManagerEntry& e : FontManagers)
+        if (e.pDef.GetPtr() == def) return e.pManager.GetPtr();
+    FontManagerEntry entry;
+    entry.pDef = def;
+    entry.pManager = GPtr<GMvFontManager>::Adopt(new (pHeap) GMvFontManager(def, pFontStates.GetPtr()));
+    if (!entry.pManager) return nullptr;
+    FontManagers.push_back(entry);
+    return FontManagers.back().pManager.GetPtr();
+}
+
 // The frame cycle
 
 void GMvMovieRoot::RefreshCachedStates()
@@ -483,9 +497,12 @@ void GMvMovieRoot::RefreshCachedStates()
     pCommandHandler = dynamic_cast<GMvFSCommandHandler*>(held[CS_FSCommand].GetPtr());
     pExternalInterfaceHandler = dynamic_cast<GMvExternalInterface*>(held[CS_ExternalInterface].GetPtr());
     pLogState = dynamic_cast<GMvLog*>(held[CS_Log].GetPtr());
-    const bool fontsChanged =
-        pFontStates && pFontStates->CheckStateChange(held[CS_FontLib].GetPtr(), held[CS_FontMap].GetPtr(),
-                                                     held[CS_FontProvider].GetPtr(), held[CS_Translator].GetPtr()) != 0;
+    const uint8_t fontChanges =
+        pFontStates ? pFontStates->CheckStateChange(dynamic_cast<GMvFontLib*>(held[CS_FontLib].GetPtr()),
+                                                    dynamic_cast<GMvFontMap*>(held[CS_FontMap].GetPtr()),
+                                                    dynamic_cast<GMvFontProvider*>(held[CS_FontProvider].GetPtr()),
+                                                    dynamic_cast<GMvTranslator*>(held[CS_Translator].GetPtr()))
+                    : 0;
     Flags |= Flag_CachedStatesValid;
     pActionControl = dynamic_cast<GMvActionControl*>(held[CS_ActionControl].GetPtr());
     Flags &= ~uint32_t(Flag_ActionControlBits);
@@ -501,10 +518,12 @@ void GMvMovieRoot::RefreshCachedStates()
     pCurrentSoundRenderer = pAudioState ? pAudioState->GetRenderer() : nullptr;
 
     // Resolved fonts depend on the map, the provider and the translator:
-    // every level movie learns that they changed.
-    if (fontsChanged)
+    // cached handles go and every level movie learns what changed.
+    if (fontChanges) {
+        for (const FontManagerEntry& e : FontManagers) e.pManager->CleanCache();
         for (const LevelInfo& l : Levels)
-            if (l.pSprite) l.pSprite->SetStateChangeFlags(1);
+            if (l.pSprite) l.pSprite->SetStateChangeFlags(fontChanges);
+    }
 }
 
 void GMvMovieRoot::ReleaseFrameStates()

@@ -21,6 +21,7 @@ class GASGlobalContext;
 class GASIntervalTimer;
 class GMvKeyboardState;
 class GMvFontManagerStates;
+class GMvFontManager;
 class GMvTextAllocator;
 class GMvLog;
 class GMvFSCommandHandler;
@@ -212,6 +213,9 @@ public:
     GASRefCountCollector& GetCollector() { return Collector; }
     GMvKeyboardState* GetKeyboardState() const { return pKeyboardState.GetPtr(); }
     GMvFontManagerStates* GetFontStates() const { return pFontStates.GetPtr(); }
+    // The font manager of a movie definition the root shows, made on the
+    // first call for it; the root keeps the definition while it keeps the manager.
+    GMvFontManager* GetFontManager(GMvMovieDefImpl* def);
     GMvLog* GetCachedLog() const { return pLogState.GetPtr(); }
     GMvFSCommandHandler* GetFSCommandHandler() const { return pCommandHandler.GetPtr(); }
     GMvExternalInterface* GetExternalInterfaceHandler() const { return pExternalInterfaceHandler.GetPtr(); }
@@ -252,6 +256,11 @@ private:
     GPtr<GMvFSCommandHandler> pCommandHandler;
     GPtr<GMvExternalInterface> pExternalInterfaceHandler;
     GPtr<GMvFontManagerStates> pFontStates;
+    struct FontManagerEntry {
+        GPtr<GMvMovieDefImpl> pDef;
+        GPtr<GMvFontManager> pManager;
+    };
+    std::vector<FontManagerEntry> FontManagers;  // before the states they point at go
     GPtr<GMvTextAllocator> pSharedTextAllocator;
     GPtr<GMvAudioBase> pAudioState;
     GPtr<GSoundRenderer> pCurrentSoundRenderer;

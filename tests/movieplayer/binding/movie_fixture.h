@@ -15,7 +15,7 @@
 #include "movieplayer/binding/font_resource_creator.h"
 #include "movieplayer/fonts/font_data.h"
 #include "movieplayer/binding/fake_font.h"
-#include "movieplayer/fonts/font_lib.h"
+#include "movieplayer/binding/font_lib.h"
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/fonts/glyph_packer.h"
 #include "movieplayer/loader/load_fixture.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "movieplayer/display/event.h"
-#include "movieplayer/fonts/font_manager_states.h"
+#include "movieplayer/binding/font_manager.h"
+#include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/loader/movie_states.h"
@@ -17,6 +18,7 @@
 #include "movieplayer/services/keyboard_state.h"
 #include "movieplayer/textlayout/ime_manager.h"
 #include "movieplayer/textlayout/text_allocator.h"
+#include "movieplayer/textlayout/text_format.h"
 
 namespace {
 
@@ -404,20 +406,55 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
     Root->Advance(0, 0);
     GMvSprite* sprite = Level0();
     EXPECT_EQ(sprite->StateChangeCalls, 0u);
+    GMvFontManager* manager = Root->GetFontManager(Root->GetMovieDef());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(Root->GetFontManager(Root->GetMovieDef()), manager);  // one per definition
     struct Step {
         unsigned Type;
         unsigned Calls;  // level notifications after the step
+        uint8_t Flags;   // the flags of the last notification
     };
-    const Step steps[] = {{19, 0}, {21, 1}, {20, 2}, {3, 3}, {19, 3}, {21, 4}};
+    const Step steps[] = {{19, 0, 0}, {21, 1, 1}, {20, 2, 2}, {3, 3, 3}, {19, 3, 3}, {21, 4, 1}};
+    int cachedSeen = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Type);
-        auto state = GPtr<GMvState>::Adopt(new GMvState(GMvState::StateType(s.Type)));
+        GPtr<GMvState> state;
+        switch (s.Type) {
+        case 19: state = GPtr<GMvState>::Adopt(new GMvFontLib); break;
+        case 21: state = GPtr<GMvState>::Adopt(new GMvFontMap); break;
+        case 20: {
+            auto* provider = new GMvFontProviderFT2(nullptr);
+            provider->MapFontToFile("SysFace", 0, DRASK_FIXTURES_DIR "/fonts/drasktest.ttf");
+            state = GPtr<GMvState>::Adopt(provider);
+            break;
+        }
+        default: state = GPtr<GMvState>::Adopt(new GMvTranslator); break;
+        }
+        // A handle the root's manager cached before a change is detached by it.
+        GMvFontHandle* cached = manager->CreateFontHandle("SysFace", 0);
+        sprite->StateChangeFlags = 0;
         Root->SetState(s.Type, state.GetPtr());
         Root->Advance(0, 0);
         Root->Advance(0, 0);  // the same states again change nothing
         EXPECT_EQ(sprite->StateChangeCalls, s.Calls);
+        if (s.Type != 19) {
+            EXPECT_EQ(sprite->StateChangeFlags, s.Flags);
+        }
+        if (cached) {
+            EXPECT_EQ(cached->GetFontManager() == nullptr, s.Type != 19);
+            {
+                // Text formats hold handles through their plain count.
+                GPtr<GMvTextFormat> format = GPtr<GMvTextFormat>::Adopt(new GMvTextFormat());
+                format->SetFontHandle(cached);
+                EXPECT_EQ(format->GetFontHandle(), cached);
+                EXPECT_EQ(cached->GetRefCount(), 2);
+            }
+            EXPECT_EQ(cached->GetRefCount(), 1);
+            cached->Release();
+            ++cachedSeen;
+        }
     }
-    EXPECT_EQ(sprite->StateChangeFlags, 1u);
+    EXPECT_EQ(cachedSeen, 3);  // once the provider is in
     EXPECT_NE(Root->GetFontStates()->GetFontLib(), nullptr);
 }
 
