@@ -61,6 +61,10 @@ public:
         Records.PopBack();
         if (!Spare.PushBack(e)) delete e;
     }
+    // The record the next Push reuses, or null.
+    const OpenElement* NextSpare() const { return Spare.IsEmpty() ? nullptr : Spare.Back(); }
+    // Whether Pop keeps the top record without asking the heap for room.
+    bool CanKeepClosed() const { return Spare.GetSize() < Spare.GetCapacity(); }
     template <class F>
     void ForEach(F&& f)
     {
@@ -71,6 +75,18 @@ private:
     GMemoryHeap* pHeap;
     GArray<OpenElement*> Records;
     GArray<OpenElement*> Spare;
+};
+
+// The markup decoded from UTF-8, freed with the reader's frame.
+struct HtmlWideText {
+    HtmlWideText(GMemoryHeap* heap, unsigned count)
+        : Data(heap ? static_cast<wchar_t*>(heap->Alloc(count * unsigned(sizeof(wchar_t)))) : nullptr)
+    {
+    }
+    ~HtmlWideText() { GMemoryHeap::Free(Data); }
+    HtmlWideText(const HtmlWideText&) = delete;
+    HtmlWideText& operator=(const HtmlWideText&) = delete;
+    wchar_t* Data;
 };
 
 bool SameNameNoCase(const wchar_t* a, unsigned na, const wchar_t* b, unsigned nb)
@@ -165,9 +181,11 @@ bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTa
 {
     if (!utf8) byteLength = 0;
     const unsigned limit = GMvTextInputLimits::MaxCharacters;
-    // At most one character per byte, and no more than the limit.
-    GArray<wchar_t> wide;
-    if (!wide.Resize((byteLength < limit ? byteLength : limit) + 1)) return false;
+    // At most one character per byte, and no more than the limit; left
+    // uninitialised, as every slot read is written first.
+    const unsigned room = (byteLength < limit ? byteLength : limit) + 1;
+    HtmlWideText wide(GMemory::pGlobalHeap, room);
+    if (!wide.Data) return false;
     const char* cur = utf8;
     const char* end = utf8 + byteLength;
     unsigned n = 0;
@@ -178,10 +196,10 @@ bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTa
         }
         const uint32_t c = GUTF8Util::DecodeNextCharBounded(&cur, end);
         if (c == 0) break;
-        wide[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);
+        wide.Data[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);
     }
-    wide[n] = 0;
-    return ParseHtmlImpl(wide.GetDataPtr(), n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat,
+    wide.Data[n] = 0;
+    return ParseHtmlImpl(wide.Data, n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat,
                          log);
 }
 
@@ -218,12 +236,20 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         return stack.IsEmpty() ? baseParagraph : stack.Top()->ParagraphFormat;
     };
     auto appendNewLine = [&]() { AppendString(&separator, 1, NLP_ReplaceCRLF, lastFormat, &baseParagraph); };
+    auto keepLastFormat = [&]() {
+        lastFormatStore = *lastFormat;
+        lastFormat = &lastFormatStore;
+    };
+    // A closed record's format stays the last format until its record is
+    // reused, so most tags close without copying it out.
     auto popRecord = [&]() {
-        if (stack.Top() && lastFormat == &stack.Top()->TextFormat) {
-            lastFormatStore = *lastFormat;
-            lastFormat = &lastFormatStore;
-        }
+        if (stack.Top() && lastFormat == &stack.Top()->TextFormat && !stack.CanKeepClosed()) keepLastFormat();
         stack.Pop();
+    };
+    auto pushRecord = [&]() {
+        if (const OpenElement* reused = stack.NextSpare())
+            if (lastFormat == &reused->TextFormat) keepLastFormat();
+        return stack.Push(topText(), topParagraph());
     };
     auto lastParagraphEmpty = [&]() {
         const GMvTextParagraph* p = GetLastParagraph();
@@ -358,7 +384,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                 depthWarned = true;
                 continue;
             }
-            OpenElement* e = stack.Push(topText(), topParagraph());
+            OpenElement* e = pushRecord();
             if (!e) continue;
             e->Name = name;
             e->NameLength = nameLength;

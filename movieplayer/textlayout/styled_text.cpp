@@ -354,6 +354,8 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
         }
         first = false;
         const unsigned oldEnd = para->GetLength();
+        // The last piece leaves room for the terminator that follows it.
+        if (!newline) para->GetTextBuffer().Grow(alloc, oldEnd + n + 1);
         wchar_t* room = para->CreatePosition(alloc, oldEnd, n);
         if (!room) break;
         std::memcpy(room, p, size_t(n) * sizeof(wchar_t));

@@ -20,6 +20,8 @@ uint32_t HashCIS(const GString& s)
 
 bool EqualNoCase(const GString& a, const GString& b)
 {
+    // Copies of a format share their strings, so most equal pairs are one.
+    if (a.ToCStr() == b.ToCStr()) return true;
     return a.GetSize() == b.GetSize() && GString::CompareNoCase(a.ToCStr(), b.ToCStr()) == 0;
 }
 
@@ -335,6 +337,35 @@ GMvTextFormat GMvTextFormat::Merge(const GMvTextFormat& fmt) const
     }
     if (fmt.IsImageDescSet()) r.SetImageDesc(fmt.pImageDesc.GetPtr());
     return r;
+}
+
+bool GMvTextFormat::MergeKeeps(const GMvTextFormat& fmt) const
+{
+    const uint16_t m = fmt.PresentMask;
+    if (((m | PresentMask) & PresentMask_ImageDesc) != 0) return false;
+    // Every attribute fmt sets must already be set here to the same value.
+    const uint16_t flagBits = PresentMask_Bold | PresentMask_Italic | PresentMask_Underline | PresentMask_Kerning;
+    const uint16_t plain = flagBits | PresentMask_Color | PresentMask_Alpha | PresentMask_LetterSpacing |
+                           PresentMask_FontSize | PresentMask_FontList | PresentMask_FontHandle;
+    if ((m & plain & ~PresentMask) != 0) return false;
+    uint8_t flags = 0;
+    if (m & PresentMask_Bold) flags |= Format_Bold;
+    if (m & PresentMask_Italic) flags |= Format_Italic;
+    if (m & PresentMask_Underline) flags |= Format_Underline;
+    if (m & PresentMask_Kerning) flags |= Format_Kerning;
+    if (((FormatFlags ^ fmt.FormatFlags) & flags) != 0) return false;
+    if ((m & PresentMask_Color) && ColorV != fmt.ColorV) return false;
+    if ((m & PresentMask_Alpha) && GetAlpha() != fmt.GetAlpha()) return false;
+    if ((m & PresentMask_LetterSpacing) && LetterSpacing != fmt.LetterSpacing) return false;
+    if ((m & PresentMask_FontSize) && FontSize != fmt.FontSize) return false;
+    if ((m & PresentMask_FontList) && !EqualNoCase(FontList, fmt.FontList)) return false;
+    if ((m & PresentMask_FontHandle) && pFontHandle != fmt.pFontHandle) return false;
+    if (m & PresentMask_Url) {
+        // An empty URL clears the attribute, a non-empty one sets it.
+        if (fmt.Url.IsEmpty()) return (PresentMask & PresentMask_Url) == 0;
+        return IsUrlSet() && EqualNoCase(Url, fmt.Url);
+    }
+    return true;
 }
 
 GMvTextFormat GMvTextFormat::Intersection(const GMvTextFormat& fmt) const

@@ -55,10 +55,21 @@ bool GMvTextParagraph::TextBuffer::Reserve(GMvTextAllocator* allocator, unsigned
     return true;
 }
 
+bool GMvTextParagraph::TextBuffer::Grow(GMvTextAllocator* allocator, unsigned size)
+{
+    if (size <= Allocated) return true;
+    // Text typed or read a piece at a time gets half again the room it
+    // needs, so a long paragraph is not copied once per piece. The first
+    // storage fits exactly (a text set at once takes no slack), and an exact
+    // fit is the fallback when the heap cannot give more.
+    if (Allocated > 0 && size <= MaxChars - size / 2 && Reserve(allocator, size + size / 2)) return true;
+    return Reserve(allocator, size);
+}
+
 wchar_t* GMvTextParagraph::TextBuffer::CreatePosition(GMvTextAllocator* allocator, unsigned pos, unsigned count)
 {
     if (pos > Size) pos = Size;
-    if (count > MaxChars - Size || !Reserve(allocator, Size + count)) return nullptr;
+    if (count > MaxChars - Size || !Grow(allocator, Size + count)) return nullptr;
     std::memmove(pText + pos + count, pText + pos, size_t(Size - pos) * sizeof(wchar_t));
     Size += count;
     return pText + pos;
@@ -391,24 +402,32 @@ void GMvTextParagraph::SetTextFormat(GMvTextAllocator* allocator, const GMvTextF
 {
     if (end < start) end = start;
     unsigned count = end == ~0u ? 0x7FFFFFFFu : end - start;
-    GArray<Stretch> parts;
+    // Mostly one stretch: it is kept aside, and only later ones need the heap.
+    Stretch first{0, 0, GPtr<GMvTextFormat>()};
+    GArray<Stretch> more;
     for (FormatRunIterator it = GetIteratorAt(start); count > 0 && !it.IsFinished();) {
         const FormatRunView piece = *it;
         const unsigned begin = piece.Index > start ? piece.Index : start;
         const unsigned n = std::min<unsigned>(count, piece.End() > begin ? piece.End() - begin : 0);
-        if (n > 0) {
+        // A run whose format the merge leaves as it is keeps its interned
+        // format: the pool would hand the same one back.
+        if (n > 0 && !(piece.pFormat && piece.pFormat->MergeKeeps(format))) {
             GPtr<GMvTextFormat> f;
             if (piece.pFormat)
                 f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(piece.pFormat->Merge(format)));
             else
                 f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(format));
-            parts.PushBack(Stretch{begin, n, f});
+            if (first.Length == 0)
+                first = Stretch{begin, n, f};
+            else
+                more.PushBack(Stretch{begin, n, f});
         }
         it.SetTextPos(piece.End());
         count -= n;
         if (n == 0) break;
     }
-    for (const Stretch& s : parts)
+    if (first.Format) FormatInfo.SetRange(int32_t(first.Begin), first.Length, first.Format);
+    for (const Stretch& s : more)
         if (s.Format) FormatInfo.SetRange(int32_t(s.Begin), s.Length, s.Format);
     Touch();
 }

@@ -36,6 +36,10 @@ public:
         static unsigned StrLen(const wchar_t* text);
         static int StrChr(const wchar_t* text, unsigned count, wchar_t ch);
 
+        // Room for size characters in all: Reserve fits it exactly, Grow
+        // leaves slack for more pieces to come. False when the heap fails.
+        bool Reserve(GMvTextAllocator* allocator, unsigned size);
+        bool Grow(GMvTextAllocator* allocator, unsigned size);
         // Room for count characters at pos (contents left to the caller); null
         // when the storage cannot grow.
         wchar_t* CreatePosition(GMvTextAllocator* allocator, unsigned pos, unsigned count);
@@ -48,8 +52,6 @@ public:
         void Free(GMvTextAllocator* allocator);
 
     private:
-        bool Reserve(GMvTextAllocator* allocator, unsigned size);
-
         wchar_t* pText = nullptr;
         unsigned Size = 0;
         unsigned Allocated = 0;
