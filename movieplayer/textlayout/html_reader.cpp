@@ -194,6 +194,13 @@ bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTa
             if (log) log->LogWarning("HTML text is longer than 1048576 characters; the rest is dropped.");
             break;
         }
+        // Markup is mostly ASCII, which needs no decoder (0 still ends it).
+        const unsigned char b = static_cast<unsigned char>(*cur);
+        if (b - 1u < 0x7Fu) {
+            wide.Data[n++] = wchar_t(b);
+            ++cur;
+            continue;
+        }
         const uint32_t c = GUTF8Util::DecodeNextCharBounded(&cur, end);
         if (c == 0) break;
         wide.Data[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);

@@ -343,6 +343,11 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
             }
         }
         if (n == 0) break;
+        // Most pieces read from markup only lengthen the last run.
+        if (first && !newline && !Paragraphs.IsEmpty() && GetLastParagraph()->AppendInLastRun(alloc, p, n, *tf)) {
+            stored += n;
+            break;
+        }
         GMvTextParagraph* para = nullptr;
         if (first && !Paragraphs.IsEmpty()) {
             para = GetLastParagraph();

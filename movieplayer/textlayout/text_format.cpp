@@ -95,8 +95,9 @@ GMvTextFormat& GMvTextFormat::operator=(const GMvTextFormat& src)
     if (this == &src) return *this;
     SetFontHandleRef(src.pFontHandle);
     pImageDesc = src.pImageDesc;
-    FontList = src.FontList;
-    Url = src.Url;
+    // Strings already shared need no new reference.
+    if (FontList.ToCStr() != src.FontList.ToCStr()) FontList = src.FontList;
+    if (Url.ToCStr() != src.Url.ToCStr()) Url = src.Url;
     ColorV = src.ColorV;
     LetterSpacing = src.LetterSpacing;
     FontSize = src.FontSize;

@@ -302,6 +302,23 @@ void GMvTextParagraph::InsertString(GMvTextAllocator* allocator, const wchar_t* 
     Touch();
 }
 
+bool GMvTextParagraph::AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
+                                       const GMvTextFormat& format)
+{
+    if (length == 0 || !text || !HasTermNull() || FormatInfo.IsEmpty()) return false;
+    const unsigned end = GetLength();
+    const auto& last = FormatInfo[FormatInfo.Count() - 1];
+    // The run must hold the last character as well as the terminator.
+    if (last.Index < 0 || unsigned(last.Index) >= end || unsigned(last.NextIndex()) != end + 1) return false;
+    if (!last.Data || !last.Data->MergeKeeps(format)) return false;
+    wchar_t* p = Text.CreatePosition(allocator, end, length);
+    if (!p) return false;
+    std::memcpy(p, text, size_t(length) * sizeof(wchar_t));
+    FormatInfo[FormatInfo.Count() - 1].Length += length;
+    Touch();
+    return true;
+}
+
 void GMvTextParagraph::AppendPlainText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length)
 {
     if (length == ~0u) length = TextBuffer::StrLen(text);
