@@ -131,6 +131,27 @@ void MergeStyle(const GMvTextStyle* style, GMvTextFormat* tf, GMvTextParagraphFo
     if (pf) *pf = pf->Merge(style->ParagraphFormat);
 }
 
+// An ALIGN value; others leave the alignment as it was.
+void SetAlignmentFromValue(Attr::Kind value, GMvTextParagraphFormat* pf)
+{
+    switch (value) {
+        case Attr::Attr_LEFT:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Left);
+            break;
+        case Attr::Attr_RIGHT:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Right);
+            break;
+        case Attr::Attr_CENTER:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Center);
+            break;
+        case Attr::Attr_JUSTIFY:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Justify);
+            break;
+        default:
+            break;
+    }
+}
+
 // TABSTOPS: optional '[', stops separated by ',', up to ']' or the end.
 void ParseTabStops(const wchar_t* v, unsigned n, GMvTextParagraphFormat* pf)
 {
@@ -344,6 +365,20 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         SetDefaultTextFormat(topText());
     };
 
+    // ALIGN of P and LI (the writer puts it on both, and a bulleted paragraph
+    // must read its alignment back too); CLASS only where classes is set.
+    auto readParagraphAttributes = [&](GMvTextFormat& tf, GMvTextParagraphFormat& pf, bool classes) {
+        while (parser.GetNextAttribute(&name, &nameLength)) {
+            const Attr::Kind a = Attr::Find(name, nameLength);
+            const bool wanted = a == Attr::Attr_ALIGN || (classes && a == Attr::Attr_CLASS);
+            if (!wanted || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
+            if (a == Attr::Attr_CLASS)
+                MergeStyle(classStyle(value, valueLength), &tf, &pf);
+            else
+                SetAlignmentFromValue(Attr::Find(value, valueLength), &pf);
+        }
+    };
+
     bool stopped = false;
     for (;;) {
         const GMvSGMLParser::TokenKind token = parser.GetNext();
@@ -465,32 +500,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                     else if (openParagraphs > 0 && multiline)
                         appendNewLine();
                     MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
-                    while (parser.GetNextAttribute(&name, &nameLength)) {
-                        const Attr::Kind a = Attr::Find(name, nameLength);
-                        if ((a != Attr::Attr_ALIGN && a != Attr::Attr_CLASS) ||
-                            !parser.GetNextAttributeValue(&value, &valueLength))
-                            continue;
-                        if (a == Attr::Attr_CLASS) {
-                            MergeStyle(classStyle(value, valueLength), &tf, &pf);
-                            continue;
-                        }
-                        switch (Attr::Find(value, valueLength)) {
-                            case Attr::Attr_LEFT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
-                                break;
-                            case Attr::Attr_RIGHT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
-                                break;
-                            case Attr::Attr_CENTER:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
-                                break;
-                            case Attr::Attr_JUSTIFY:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
-                                break;
-                            default:
-                                break;
-                        }
-                    }
+                    readParagraphAttributes(tf, pf, true);
                     if (lastParagraphEmpty())
                         if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
                     ++openParagraphs;
@@ -498,29 +508,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                 case Elem::Elem_LI:
                     pf.SetBullet(true);
                     MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
-                    // The writer puts ALIGN on LI as on P; it reads back the same
-                    // way, or a bulleted paragraph would lose its alignment.
-                    while (parser.GetNextAttribute(&name, &nameLength)) {
-                        if (Attr::Find(name, nameLength) != Attr::Attr_ALIGN ||
-                            !parser.GetNextAttributeValue(&value, &valueLength))
-                            continue;
-                        switch (Attr::Find(value, valueLength)) {
-                            case Attr::Attr_LEFT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
-                                break;
-                            case Attr::Attr_RIGHT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
-                                break;
-                            case Attr::Attr_CENTER:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
-                                break;
-                            case Attr::Attr_JUSTIFY:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
-                                break;
-                            default:
-                                break;
-                        }
-                    }
+                    readParagraphAttributes(tf, pf, false);
                     if (Paragraphs.IsEmpty())
                         AppendNewParagraph(&pf);
                     else if (!lastParagraphEmpty() && multiline)

@@ -62,7 +62,8 @@ bool GMvTextParagraph::TextBuffer::Grow(GMvTextAllocator* allocator, unsigned si
     // needs, so a long paragraph is not copied once per piece. The first
     // storage fits exactly (a text set at once takes no slack), and an exact
     // fit is the fallback when the heap cannot give more.
-    if (Allocated > 0 && size <= MaxChars - size / 2 && Reserve(allocator, size + size / 2)) return true;
+    const unsigned slack = size / 2 > 32 ? size / 2 : 32;
+    if (Allocated > 0 && size <= MaxChars - slack && Reserve(allocator, size + slack)) return true;
     return Reserve(allocator, size);
 }
 
