@@ -414,6 +414,40 @@ TEST_F(TextFormatTest, HashesMatchAnIndependentReimplementation)
     for (auto* d : images) d->Release();
 }
 
+// MergeKeeps is a shortcut for "the merge equals the format": over random
+// pairs it must agree with building the merge, images aside (never kept).
+TEST_F(TextFormatTest, MergeKeepsAgreesWithTheMerge)
+{
+    std::mt19937 rng(115);
+    FakeFontHandle* handles[2] = {new FakeFontHandle, new FakeFontHandle};
+    GMvTextHTMLImageTagDesc* images[2] = {new GMvTextHTMLImageTagDesc, new GMvTextHTMLImageTagDesc};
+    std::vector<Fmt> formats;
+    for (int i = 0; i < 150; ++i) formats.push_back(RandomFormat(uint32_t(rng()), int(rng() % 2), handles, images));
+    // Pairs that do keep: a format over itself, over its own parts, over nothing.
+    for (int i = 0; i < 150; ++i) {
+        Fmt part(formats[size_t(i)]);
+        part.ClearFontHandle();
+        if (rng() % 2) part.ClearBold();
+        if (rng() % 2) part.ClearFontList();
+        formats.push_back(part);
+    }
+    formats.push_back(Fmt());
+    unsigned kept = 0;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        for (size_t j = 0; j < formats.size(); ++j) {
+            const Fmt& a = formats[i];
+            const Fmt& b = formats[j];
+            const bool image = a.IsImageDescSet() || b.IsImageDescSet();
+            const bool expected = !image && a.Merge(b) == a;
+            ASSERT_EQ(a.MergeKeeps(b), expected) << i << " over " << j;
+            kept += expected ? 1 : 0;
+        }
+    }
+    EXPECT_GE(kept, 300u);
+    for (auto* h : handles) h->Release();
+    for (auto* d : images) d->Release();
+}
+
 // ---- pools ----
 
 class TextAllocatorTest : public TextHeapTest {
