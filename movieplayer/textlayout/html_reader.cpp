@@ -227,8 +227,7 @@ bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTa
         wide.Data[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);
     }
     wide.Data[n] = 0;
-    return ParseHtmlImpl(wide.Data, n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat,
-                         log);
+    return ParseHtmlImpl(wide.Data, n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat, log);
 }
 
 bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images, bool multiline,

@@ -348,9 +348,18 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
         const bool newline = piece.NewLine, zero = piece.Zero;
         if (n == 0) break;
         // Most pieces read from markup only lengthen the last run.
-        if (first && !newline && !Paragraphs.IsEmpty() && GetLastParagraph()->AppendInLastRun(alloc, p, n, *tf)) {
+        GMvTextParagraph* last = first ? GetLastParagraph() : nullptr;
+        const unsigned lastEnd = last ? last->GetLength() : 0;
+        if (last && last->AppendInLastRun(alloc, p, n, *tf, newline)) {
+            if (newline) *last->GetTextBuffer().GetCharPtrAt(lastEnd + n - 1) = separator;
+            first = false;
+            previousEndedWithCR = newline && p[n - 1] == 13;
+            endedWithNewLine = newline;
             stored += n;
-            break;
+            p += n;
+            remaining -= n;
+            if (zero) break;
+            continue;
         }
         GMvTextParagraph* para = nullptr;
         if (first && !Paragraphs.IsEmpty()) {

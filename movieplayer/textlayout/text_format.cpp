@@ -369,6 +369,30 @@ bool GMvTextFormat::MergeKeeps(const GMvTextFormat& fmt) const
     return true;
 }
 
+bool GMvTextFormat::MergeTakes(const GMvTextFormat& fmt) const
+{
+    const uint16_t m = fmt.PresentMask;
+    if (((m | PresentMask) & (PresentMask_ImageDesc | PresentMask_FontHandle)) != 0) return false;
+    // The merge takes the single-name bit from fmt's list.
+    uint16_t kept = uint16_t(PresentMask & ~m);
+    if (m & PresentMask_FontList) kept = uint16_t(kept & ~PresentMask_SingleFontName);
+    if (kept != 0) return false;
+    // An empty URL clears the attribute, which fmt still has.
+    if ((m & PresentMask_Url) && fmt.Url.IsEmpty()) return false;
+    // Values of unset attributes compare too: they must agree as merged.
+    uint32_t color = (m & PresentMask_Color) ? fmt.ColorV : ColorV;
+    if (m & PresentMask_Alpha) color = (color & 0x00FFFFFFu) | (fmt.ColorV & 0xFF000000u);
+    if (color != fmt.ColorV) return false;
+    if (!(m & PresentMask_LetterSpacing) && LetterSpacing != fmt.LetterSpacing) return false;
+    if (!(m & PresentMask_FontSize) && FontSize != fmt.FontSize) return false;
+    uint8_t taken = 0;
+    if (m & PresentMask_Bold) taken |= Format_Bold;
+    if (m & PresentMask_Italic) taken |= Format_Italic;
+    if (m & PresentMask_Underline) taken |= Format_Underline;
+    if (m & PresentMask_Kerning) taken |= Format_Kerning;
+    return ((FormatFlags & ~taken) | (fmt.FormatFlags & taken)) == fmt.FormatFlags;
+}
+
 GMvTextFormat GMvTextFormat::Intersection(const GMvTextFormat& fmt) const
 {
     GMvTextFormat r(fmt.GetStringHeap());

@@ -304,7 +304,7 @@ void GMvTextParagraph::InsertString(GMvTextAllocator* allocator, const wchar_t* 
 }
 
 bool GMvTextParagraph::AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
-                                       const GMvTextFormat& format)
+                                       const GMvTextFormat& format, bool endsLine)
 {
     if (length == 0 || !text || !HasTermNull() || FormatInfo.IsEmpty()) return false;
     const unsigned end = GetLength();
@@ -312,10 +312,11 @@ bool GMvTextParagraph::AppendInLastRun(GMvTextAllocator* allocator, const wchar_
     // The run must hold the last character as well as the terminator.
     if (last.Index < 0 || unsigned(last.Index) >= end || unsigned(last.NextIndex()) != end + 1) return false;
     if (!last.Data || !last.Data->MergeKeeps(format)) return false;
-    wchar_t* p = Text.CreatePosition(allocator, end, length);
+    const unsigned added = endsLine ? length - 1 : length;
+    wchar_t* p = added > 0 ? Text.CreatePosition(allocator, end, added) : Text.GetCharPtrAt(end);
     if (!p) return false;
     std::memcpy(p, text, size_t(length) * sizeof(wchar_t));
-    FormatInfo[FormatInfo.Count() - 1].Length += length;
+    FormatInfo[FormatInfo.Count() - 1].Length += added;
     Touch();
     return true;
 }
@@ -430,8 +431,9 @@ void GMvTextParagraph::SetTextFormat(GMvTextAllocator* allocator, const GMvTextF
         // A run whose format the merge leaves as it is keeps its interned
         // format: the pool would hand the same one back.
         if (n > 0 && !(piece.pFormat && piece.pFormat->MergeKeeps(format))) {
+            // A format that sets all the run's format sets is the merge itself.
             GPtr<GMvTextFormat> f;
-            if (piece.pFormat)
+            if (piece.pFormat && !piece.pFormat->MergeTakes(format))
                 f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(piece.pFormat->Merge(format)));
             else
                 f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(format));

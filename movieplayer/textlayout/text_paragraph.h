@@ -142,10 +142,11 @@ public:
                       GMvTextFormat* format);
     // Puts length characters before the terminator when the run that ends
     // with it would go on over them unchanged by format: what appending them
-    // with format comes to, without the general edits. False, and nothing
-    // changed, in any other case.
-    bool AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
-                         const GMvTextFormat& format);
+    // with format comes to, without the general edits. With endsLine the
+    // last of them (the newline) takes the terminator's place. False, and
+    // nothing changed, in any other case.
+    bool AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length, const GMvTextFormat& format,
+                         bool endsLine = false);
     void AppendPlainText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length);
     void AppendPlainText(GMvTextAllocator* allocator, const char* utf8, unsigned byteLength);
     void SetText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length = ~0u);

@@ -414,9 +414,10 @@ TEST_F(TextFormatTest, HashesMatchAnIndependentReimplementation)
     for (auto* d : images) d->Release();
 }
 
-// MergeKeeps is a shortcut for "the merge equals the format": over random
-// pairs it must agree with building the merge, images aside (never kept).
-TEST_F(TextFormatTest, MergeKeepsAgreesWithTheMerge)
+// MergeKeeps and MergeTakes are shortcuts for "the merge equals the format"
+// and "the merge equals the one laid over": over random pairs they must
+// agree with building the merge, images aside (never shortcut).
+TEST_F(TextFormatTest, MergeShortcutsAgreeWithTheMerge)
 {
     std::mt19937 rng(115);
     FakeFontHandle* handles[2] = {new FakeFontHandle, new FakeFontHandle};
@@ -432,18 +433,25 @@ TEST_F(TextFormatTest, MergeKeepsAgreesWithTheMerge)
         formats.push_back(part);
     }
     formats.push_back(Fmt());
-    unsigned kept = 0;
+    unsigned kept = 0, taken = 0;
     for (size_t i = 0; i < formats.size(); ++i) {
         for (size_t j = 0; j < formats.size(); ++j) {
             const Fmt& a = formats[i];
             const Fmt& b = formats[j];
             const bool image = a.IsImageDescSet() || b.IsImageDescSet();
-            const bool expected = !image && a.Merge(b) == a;
+            const Fmt merged = a.Merge(b);
+            const bool expected = !image && merged == a;
             ASSERT_EQ(a.MergeKeeps(b), expected) << i << " over " << j;
             kept += expected ? 1 : 0;
+            // MergeTakes leaves handles to the merge; elsewhere it is exact.
+            const bool handle = a.IsFontHandleSet() || b.IsFontHandleSet();
+            const bool takes = !image && !handle && merged == b;
+            ASSERT_EQ(a.MergeTakes(b), takes) << i << " takes " << j;
+            taken += takes ? 1 : 0;
         }
     }
     EXPECT_GE(kept, 300u);
+    EXPECT_GE(taken, 300u);
     for (auto* h : handles) h->Release();
     for (auto* d : images) d->Release();
 }

@@ -329,8 +329,8 @@ TEST_F(TextParagraphTest, AppendInLastRunMatchesTheGeneralEdits)
              p->SetTextFormat(a, i, 2, 3);
          },
          true, false},
-        {"no terminator", [](GMvTextParagraph* p, A* a, const F& b, const F&) { p->SetTextFormat(a, b, 0, 2); },
-         false, false},
+        {"no terminator", [](GMvTextParagraph* p, A* a, const F& b, const F&) { p->SetTextFormat(a, b, 0, 2); }, false,
+         false},
         {"two runs, the last one goes on",
          [](GMvTextParagraph* p, A* a, const F& b, const F& i) {
              p->SetTextFormat(a, b, 0, 1);
@@ -339,42 +339,45 @@ TEST_F(TextParagraphTest, AppendInLastRunMatchesTheGeneralEdits)
          },
          true, true},
     };
-    const wchar_t piece[] = L"xyz";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        GMvTextParagraph* fast = Make(L"ab");
-        GMvTextParagraph* general = Make(L"ab");
-        c.Build(fast, Allocator, bold, italic);
-        c.Build(general, Allocator, bold, italic);
-        const GMvTextFormat& format = c.UseItalic ? italic : bold;
-        const std::string runsBefore = Runs(*fast);
-        const std::wstring textBefore = Text(*fast);
-        const bool taken = fast->AppendInLastRun(Allocator, piece, 3, format);
-        EXPECT_EQ(taken, c.Taken);
-        if (!taken) {
-            EXPECT_EQ(Runs(*fast), runsBefore);
-            EXPECT_EQ(Text(*fast), textBefore);
-            continue;
+    for (const Case& c : cases)
+        for (const bool endsLine : {false, true}) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(endsLine ? "ending the line" : "within the line");
+            const wchar_t* piece = endsLine ? L"xy\n" : L"xyz";
+            GMvTextParagraph* fast = Make(L"ab");
+            GMvTextParagraph* general = Make(L"ab");
+            c.Build(fast, Allocator, bold, italic);
+            c.Build(general, Allocator, bold, italic);
+            const GMvTextFormat& format = c.UseItalic ? italic : bold;
+            const std::string runsBefore = Runs(*fast);
+            const std::wstring textBefore = Text(*fast);
+            const bool taken = fast->AppendInLastRun(Allocator, piece, 3, format, endsLine);
+            EXPECT_EQ(taken, c.Taken);
+            if (!taken) {
+                EXPECT_EQ(Runs(*fast), runsBefore);
+                EXPECT_EQ(Text(*fast), textBefore);
+                continue;
+            }
+            const uint16_t counter = general->GetModCounter();
+            general->RemoveTermNull();
+            const unsigned end = general->GetLength();
+            wchar_t* room = general->CreatePosition(Allocator, end, 3);
+            ASSERT_NE(room, nullptr);
+            std::copy(piece, piece + 3, room);
+            general->SetTextFormat(Allocator, format, end, end + 3);
+            if (!endsLine) general->AppendTermNull(Allocator, &format);
+            ASSERT_NE(general->GetModCounter(), counter);
+            EXPECT_EQ(Text(*fast), Text(*general));
+            EXPECT_EQ(Runs(*fast), Runs(*general));
+            ASSERT_EQ(fast->GetFormatRuns().Count(), general->GetFormatRuns().Count());
+            for (unsigned k = 0; k < fast->GetFormatRuns().Count(); ++k)
+                EXPECT_EQ(fast->GetFormatRuns()[k].Data.GetPtr(), general->GetFormatRuns()[k].Data.GetPtr()) << k;
+            EXPECT_EQ(fast->HasNewLine(), endsLine);
         }
-        const uint16_t counter = general->GetModCounter();
-        general->RemoveTermNull();
-        const unsigned end = general->GetLength();
-        wchar_t* room = general->CreatePosition(Allocator, end, 3);
-        ASSERT_NE(room, nullptr);
-        std::copy(piece, piece + 3, room);
-        general->SetTextFormat(Allocator, format, end, end + 3);
-        general->AppendTermNull(Allocator, &format);
-        ASSERT_NE(general->GetModCounter(), counter);
-        EXPECT_EQ(Text(*fast), Text(*general));
-        EXPECT_EQ(Runs(*fast), Runs(*general));
-        ASSERT_EQ(fast->GetFormatRuns().Count(), general->GetFormatRuns().Count());
-        for (unsigned k = 0; k < fast->GetFormatRuns().Count(); ++k)
-            EXPECT_EQ(fast->GetFormatRuns()[k].Data.GetPtr(), general->GetFormatRuns()[k].Data.GetPtr()) << k;
-    }
     // The shortcut never applies with an empty format over an empty paragraph.
     GMvTextParagraph* empty = Make(L"");
     empty->AppendTermNull(Allocator, &none);
-    EXPECT_FALSE(empty->AppendInLastRun(Allocator, piece, 3, none));
+    EXPECT_FALSE(empty->AppendInLastRun(Allocator, L"xyz", 3, none));
 }
 
 // Appending piece by piece leaves slack, so the text is not copied for
