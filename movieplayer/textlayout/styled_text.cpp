@@ -350,7 +350,14 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
         // Most pieces read from markup only lengthen the last run.
         GMvTextParagraph* last = first ? GetLastParagraph() : nullptr;
         const unsigned lastEnd = last ? last->GetLength() : 0;
-        if (last && last->AppendInLastRun(alloc, p, n, *tf, newline)) {
+        bool appended = false;
+        if (last && lastEnd > 0) {
+            appended = last->AppendInLastRun(alloc, p, n, *tf, newline);
+        } else if (last && last->FillEmptyLine(alloc, p, n, *tf, newline)) {
+            appended = true;
+            if (mergeParagraphFormat && pf) last->SetFormat(alloc, *pf);
+        }
+        if (appended) {
             if (newline) *last->GetTextBuffer().GetCharPtrAt(lastEnd + n - 1) = separator;
             first = false;
             previousEndedWithCR = newline && p[n - 1] == 13;

@@ -321,6 +321,31 @@ bool GMvTextParagraph::AppendInLastRun(GMvTextAllocator* allocator, const wchar_
     return true;
 }
 
+bool GMvTextParagraph::FillEmptyLine(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
+                                     const GMvTextFormat& format, bool endsLine)
+{
+    if (length == 0 || !text || Text.GetSize() != 1 || !HasTermNull() || FormatInfo.Count() != 1) return false;
+    const auto& only = FormatInfo[0];
+    if (only.Index != 0 || only.Length != 1) return false;
+    // The terminator's format serves when it is the one asked for (interned
+    // formats are unique); images are never shared.
+    GPtr<GMvTextFormat> f;
+    if (only.Data && !format.IsImageDescSet() && !only.Data->IsImageDescSet() && *only.Data == format)
+        f = only.Data;
+    else
+        f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(format));
+    if (!f) return false;
+    const unsigned added = endsLine ? length - 1 : length;
+    wchar_t* p = added > 0 ? Text.CreatePosition(allocator, 0, added) : Text.GetCharPtrAt(0);
+    if (!p) return false;
+    std::memcpy(p, text, size_t(length) * sizeof(wchar_t));
+    auto& run = FormatInfo[0];
+    run.Data = f;
+    run.Length = Text.GetSize();
+    Touch();
+    return true;
+}
+
 void GMvTextParagraph::AppendPlainText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length)
 {
     if (length == ~0u) length = TextBuffer::StrLen(text);

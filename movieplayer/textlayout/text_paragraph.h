@@ -147,6 +147,11 @@ public:
     // nothing changed, in any other case.
     bool AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length, const GMvTextFormat& format,
                          bool endsLine = false);
+    // The same for a paragraph that holds only its terminator, in a run of
+    // its own: the characters get exactly format, as appended text in an
+    // empty paragraph does.
+    bool FillEmptyLine(GMvTextAllocator* allocator, const wchar_t* text, unsigned length, const GMvTextFormat& format,
+                       bool endsLine = false);
     void AppendPlainText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length);
     void AppendPlainText(GMvTextAllocator* allocator, const char* utf8, unsigned byteLength);
     void SetText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length = ~0u);

@@ -380,6 +380,58 @@ TEST_F(TextParagraphTest, AppendInLastRunMatchesTheGeneralEdits)
     EXPECT_FALSE(empty->AppendInLastRun(Allocator, L"xyz", 3, none));
 }
 
+// Filling a line that holds only its terminator must leave what the general
+// edits leave, and nothing changed when it declines.
+TEST_F(TextParagraphTest, FillEmptyLineMatchesTheGeneralEdits)
+{
+    GMvTextFormat bold(Heap), italic(Heap);
+    bold.SetBold(true);
+    italic.SetItalic(true);
+    struct Case {
+        const char* Name;
+        const wchar_t* Start;
+        bool TerminatorFormat;  // the terminator gets bold, else lies in a gap
+        bool UseItalic;         // fill with italic, else with bold
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"terminator in the format asked for", L"", true, false, true},
+        {"terminator in another format", L"", true, true, true},
+        {"terminator in a gap", L"", false, false, false},
+        {"a line with text", L"ab", true, false, false},
+    };
+    for (const Case& c : cases)
+        for (const bool endsLine : {false, true}) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(endsLine ? "ending the line" : "within the line");
+            const wchar_t* piece = endsLine ? L"xy\n" : L"xyz";
+            GMvTextParagraph* fast = Make(c.Start);
+            GMvTextParagraph* general = Make(c.Start);
+            for (GMvTextParagraph* p : {fast, general})
+                p->AppendTermNull(Allocator, c.TerminatorFormat ? &bold : nullptr);
+            const GMvTextFormat& format = c.UseItalic ? italic : bold;
+            const std::string runsBefore = Runs(*fast);
+            const bool taken = fast->FillEmptyLine(Allocator, piece, 3, format, endsLine);
+            EXPECT_EQ(taken, c.Taken);
+            if (!taken) {
+                EXPECT_EQ(Runs(*fast), runsBefore);
+                EXPECT_EQ(Text(*fast), Text(*general));
+                continue;
+            }
+            general->RemoveTermNull();
+            wchar_t* room = general->CreatePosition(Allocator, 0, 3);
+            ASSERT_NE(room, nullptr);
+            std::copy(piece, piece + 3, room);
+            general->SetTextFormat(Allocator, format, 0, 3);
+            if (!endsLine) general->AppendTermNull(Allocator, &format);
+            EXPECT_EQ(Text(*fast), Text(*general));
+            EXPECT_EQ(Runs(*fast), Runs(*general));
+            ASSERT_EQ(fast->GetFormatRuns().Count(), 1u);
+            ASSERT_EQ(general->GetFormatRuns().Count(), 1u);
+            EXPECT_EQ(fast->GetFormatRuns()[0].Data.GetPtr(), general->GetFormatRuns()[0].Data.GetPtr());
+        }
+}
+
 // Appending piece by piece leaves slack, so the text is not copied for
 // every piece; a text set at once fits exactly.
 TEST_F(TextParagraphTest, PiecewiseGrowthLeavesRoom)
