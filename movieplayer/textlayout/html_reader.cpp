@@ -61,6 +61,10 @@ public:
         Records.PopBack();
         if (!Spare.PushBack(e)) delete e;
     }
+    // The record the next Push reuses, or null.
+    const OpenElement* NextSpare() const { return Spare.IsEmpty() ? nullptr : Spare.Back(); }
+    // Whether Pop keeps the top record without asking the heap for room.
+    bool CanKeepClosed() const { return Spare.GetSize() < Spare.GetCapacity(); }
     template <class F>
     void ForEach(F&& f)
     {
@@ -71,6 +75,18 @@ private:
     GMemoryHeap* pHeap;
     GArray<OpenElement*> Records;
     GArray<OpenElement*> Spare;
+};
+
+// The markup decoded from UTF-8, freed with the reader's frame.
+struct HtmlWideText {
+    HtmlWideText(GMemoryHeap* heap, unsigned count)
+        : Data(heap ? static_cast<wchar_t*>(heap->Alloc(count * unsigned(sizeof(wchar_t)))) : nullptr)
+    {
+    }
+    ~HtmlWideText() { GMemoryHeap::Free(Data); }
+    HtmlWideText(const HtmlWideText&) = delete;
+    HtmlWideText& operator=(const HtmlWideText&) = delete;
+    wchar_t* Data;
 };
 
 bool SameNameNoCase(const wchar_t* a, unsigned na, const wchar_t* b, unsigned nb)
@@ -113,6 +129,27 @@ void MergeStyle(const GMvTextStyle* style, GMvTextFormat* tf, GMvTextParagraphFo
     if (!style) return;
     if (tf) *tf = tf->Merge(style->TextFormat);
     if (pf) *pf = pf->Merge(style->ParagraphFormat);
+}
+
+// An ALIGN value; others leave the alignment as it was.
+void SetAlignmentFromValue(Attr::Kind value, GMvTextParagraphFormat* pf)
+{
+    switch (value) {
+        case Attr::Attr_LEFT:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Left);
+            break;
+        case Attr::Attr_RIGHT:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Right);
+            break;
+        case Attr::Attr_CENTER:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Center);
+            break;
+        case Attr::Attr_JUSTIFY:
+            pf->SetAlignment(GMvTextParagraphFormat::Align_Justify);
+            break;
+        default:
+            break;
+    }
 }
 
 // TABSTOPS: optional '[', stops separated by ',', up to ']' or the end.
@@ -165,9 +202,11 @@ bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTa
 {
     if (!utf8) byteLength = 0;
     const unsigned limit = GMvTextInputLimits::MaxCharacters;
-    // At most one character per byte, and no more than the limit.
-    GArray<wchar_t> wide;
-    if (!wide.Resize((byteLength < limit ? byteLength : limit) + 1)) return false;
+    // At most one character per byte, and no more than the limit; left
+    // uninitialised, as every slot read is written first.
+    const unsigned room = (byteLength < limit ? byteLength : limit) + 1;
+    HtmlWideText wide(GMemory::pGlobalHeap, room);
+    if (!wide.Data) return false;
     const char* cur = utf8;
     const char* end = utf8 + byteLength;
     unsigned n = 0;
@@ -176,13 +215,19 @@ bool GMvStyledText::ParseHtml(const char* utf8, unsigned byteLength, HTMLImageTa
             if (log) log->LogWarning("HTML text is longer than 1048576 characters; the rest is dropped.");
             break;
         }
+        // Markup is mostly ASCII, which needs no decoder (0 still ends it).
+        const unsigned char b = static_cast<unsigned char>(*cur);
+        if (b - 1u < 0x7Fu) {
+            wide.Data[n++] = wchar_t(b);
+            ++cur;
+            continue;
+        }
         const uint32_t c = GUTF8Util::DecodeNextCharBounded(&cur, end);
         if (c == 0) break;
-        wide[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);
+        wide.Data[n++] = wchar_t(c > 0xFFFE ? 0xFFFD : c);
     }
-    wide[n] = 0;
-    return ParseHtmlImpl(wide.GetDataPtr(), n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat,
-                         log);
+    wide.Data[n] = 0;
+    return ParseHtmlImpl(wide.Data, n, images, multiline, condenseWhite, styles, textFormat, paragraphFormat, log);
 }
 
 bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImageTagInfoArray* images, bool multiline,
@@ -218,12 +263,20 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         return stack.IsEmpty() ? baseParagraph : stack.Top()->ParagraphFormat;
     };
     auto appendNewLine = [&]() { AppendString(&separator, 1, NLP_ReplaceCRLF, lastFormat, &baseParagraph); };
+    auto keepLastFormat = [&]() {
+        lastFormatStore = *lastFormat;
+        lastFormat = &lastFormatStore;
+    };
+    // A closed record's format stays the last format until its record is
+    // reused, so most tags close without copying it out.
     auto popRecord = [&]() {
-        if (stack.Top() && lastFormat == &stack.Top()->TextFormat) {
-            lastFormatStore = *lastFormat;
-            lastFormat = &lastFormatStore;
-        }
+        if (stack.Top() && lastFormat == &stack.Top()->TextFormat && !stack.CanKeepClosed()) keepLastFormat();
         stack.Pop();
+    };
+    auto pushRecord = [&]() {
+        if (const OpenElement* reused = stack.NextSpare())
+            if (lastFormat == &reused->TextFormat) keepLastFormat();
+        return stack.Push(topText(), topParagraph());
     };
     auto lastParagraphEmpty = [&]() {
         const GMvTextParagraph* p = GetLastParagraph();
@@ -311,6 +364,20 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
         SetDefaultTextFormat(topText());
     };
 
+    // ALIGN of P and LI (the writer puts it on both, and a bulleted paragraph
+    // must read its alignment back too); CLASS only where classes is set.
+    auto readParagraphAttributes = [&](GMvTextFormat& tf, GMvTextParagraphFormat& pf, bool classes) {
+        while (parser.GetNextAttribute(&name, &nameLength)) {
+            const Attr::Kind a = Attr::Find(name, nameLength);
+            const bool wanted = a == Attr::Attr_ALIGN || (classes && a == Attr::Attr_CLASS);
+            if (!wanted || !parser.GetNextAttributeValue(&value, &valueLength)) continue;
+            if (a == Attr::Attr_CLASS)
+                MergeStyle(classStyle(value, valueLength), &tf, &pf);
+            else
+                SetAlignmentFromValue(Attr::Find(value, valueLength), &pf);
+        }
+    };
+
     bool stopped = false;
     for (;;) {
         const GMvSGMLParser::TokenKind token = parser.GetNext();
@@ -358,7 +425,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                 depthWarned = true;
                 continue;
             }
-            OpenElement* e = stack.Push(topText(), topParagraph());
+            OpenElement* e = pushRecord();
             if (!e) continue;
             e->Name = name;
             e->NameLength = nameLength;
@@ -432,32 +499,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                     else if (openParagraphs > 0 && multiline)
                         appendNewLine();
                     MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
-                    while (parser.GetNextAttribute(&name, &nameLength)) {
-                        const Attr::Kind a = Attr::Find(name, nameLength);
-                        if ((a != Attr::Attr_ALIGN && a != Attr::Attr_CLASS) ||
-                            !parser.GetNextAttributeValue(&value, &valueLength))
-                            continue;
-                        if (a == Attr::Attr_CLASS) {
-                            MergeStyle(classStyle(value, valueLength), &tf, &pf);
-                            continue;
-                        }
-                        switch (Attr::Find(value, valueLength)) {
-                            case Attr::Attr_LEFT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
-                                break;
-                            case Attr::Attr_RIGHT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
-                                break;
-                            case Attr::Attr_CENTER:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
-                                break;
-                            case Attr::Attr_JUSTIFY:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
-                                break;
-                            default:
-                                break;
-                        }
-                    }
+                    readParagraphAttributes(tf, pf, true);
                     if (lastParagraphEmpty())
                         if (GMvTextParagraph* last = GetLastParagraph()) last->SetFormat(alloc, pf);
                     ++openParagraphs;
@@ -465,29 +507,7 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
                 case Elem::Elem_LI:
                     pf.SetBullet(true);
                     MergeStyle(tagStyle(e->Name, e->NameLength), &tf, &pf);
-                    // The writer puts ALIGN on LI as on P; it reads back the same
-                    // way, or a bulleted paragraph would lose its alignment.
-                    while (parser.GetNextAttribute(&name, &nameLength)) {
-                        if (Attr::Find(name, nameLength) != Attr::Attr_ALIGN ||
-                            !parser.GetNextAttributeValue(&value, &valueLength))
-                            continue;
-                        switch (Attr::Find(value, valueLength)) {
-                            case Attr::Attr_LEFT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Left);
-                                break;
-                            case Attr::Attr_RIGHT:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Right);
-                                break;
-                            case Attr::Attr_CENTER:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Center);
-                                break;
-                            case Attr::Attr_JUSTIFY:
-                                pf.SetAlignment(GMvTextParagraphFormat::Align_Justify);
-                                break;
-                            default:
-                                break;
-                        }
-                    }
+                    readParagraphAttributes(tf, pf, false);
                     if (Paragraphs.IsEmpty())
                         AppendNewParagraph(&pf);
                     else if (!lastParagraphEmpty() && multiline)

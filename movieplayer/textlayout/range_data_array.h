@@ -282,9 +282,16 @@ template <class T, class A>
 void GRangeDataArray<T, A>::CutOut(int64_t pos, int64_t end, bool shift)
 {
     const int64_t count = end - pos;
+    // Skip the ranges that end at or before the stretch (ends never decrease
+    // along the array, so a bisection finds the first that does not).
     unsigned i = 0;
-    // Skip the ranges that end at or before the stretch.
-    while (i < Ranges.GetSize() && int64_t(Ranges[i].Index) + Ranges[i].Length <= pos) ++i;
+    for (unsigned hi = Ranges.GetSize(); i < hi;) {
+        const unsigned mid = i + (hi - i) / 2;
+        if (int64_t(Ranges[mid].Index) + Ranges[mid].Length <= pos)
+            i = mid + 1;
+        else
+            hi = mid;
+    }
     const unsigned before = i;  // first range touching or after the stretch
     while (i < Ranges.GetSize()) {
         RangeType& r = Ranges[i];

@@ -14,6 +14,32 @@ bool IsNewLine(wchar_t c)
 
 const wchar_t EmptyWide[] = {0};
 
+// What goes into one paragraph: the characters up to and including the first
+// newline, else up to a 0 or the end. Zero tells that a 0 ended the piece.
+struct LinePiece {
+    unsigned Length = 0;
+    bool NewLine = false;
+    bool Zero = false;
+};
+
+LinePiece ScanLinePiece(const wchar_t* p, unsigned remaining)
+{
+    LinePiece piece;
+    while (piece.Length < remaining) {
+        const wchar_t c = p[piece.Length];
+        if (c == 0) {
+            piece.Zero = true;
+            break;
+        }
+        ++piece.Length;
+        if (IsNewLine(c)) {
+            piece.NewLine = true;
+            break;
+        }
+    }
+    return piece;
+}
+
 }  // namespace
 
 GMemoryHeap* GMvStyledText::OwnHeap() const
@@ -229,20 +255,9 @@ unsigned GMvStyledText::InsertString(const wchar_t* text, unsigned pos, unsigned
             continue;
         }
 
-        unsigned n = 0;
-        bool newline = false, zero = false;
-        while (n < remaining) {
-            const wchar_t c = p[n];
-            if (c == 0) {
-                zero = true;
-                break;
-            }
-            ++n;
-            if (IsNewLine(c)) {
-                newline = true;
-                break;
-            }
-        }
+        const LinePiece piece = ScanLinePiece(p, remaining);
+        const unsigned n = piece.Length;
+        const bool newline = piece.NewLine, zero = piece.Zero;
         if (n == 0) break;
         if (index > para->GetSize()) index = para->GetSize();
         if (!newline) {
@@ -328,21 +343,31 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
             previousEndedWithCR = false;
             continue;
         }
-        unsigned n = 0;
-        bool newline = false, zero = false;
-        while (n < remaining) {
-            const wchar_t c = p[n];
-            if (c == 0) {
-                zero = true;
-                break;
-            }
-            ++n;
-            if (IsNewLine(c)) {
-                newline = true;
-                break;
-            }
-        }
+        const LinePiece piece = ScanLinePiece(p, remaining);
+        const unsigned n = piece.Length;
+        const bool newline = piece.NewLine, zero = piece.Zero;
         if (n == 0) break;
+        // Most pieces read from markup only lengthen the last run.
+        GMvTextParagraph* last = first ? GetLastParagraph() : nullptr;
+        const unsigned lastEnd = last ? last->GetLength() : 0;
+        bool appended = false;
+        if (last && lastEnd > 0) {
+            appended = last->AppendInLastRun(alloc, p, n, *tf, newline);
+        } else if (last && last->FillEmptyLine(alloc, p, n, *tf, newline)) {
+            appended = true;
+            if (mergeParagraphFormat && pf) last->SetFormat(alloc, *pf);
+        }
+        if (appended) {
+            if (newline) *last->GetTextBuffer().GetCharPtrAt(lastEnd + n - 1) = separator;
+            first = false;
+            previousEndedWithCR = newline && p[n - 1] == 13;
+            endedWithNewLine = newline;
+            stored += n;
+            p += n;
+            remaining -= n;
+            if (zero) break;
+            continue;
+        }
         GMvTextParagraph* para = nullptr;
         if (first && !Paragraphs.IsEmpty()) {
             para = GetLastParagraph();
@@ -354,6 +379,8 @@ unsigned GMvStyledText::AppendChars(const wchar_t* text, unsigned length, NewLin
         }
         first = false;
         const unsigned oldEnd = para->GetLength();
+        // The last piece leaves room for the terminator that follows it.
+        if (!newline) para->GetTextBuffer().Grow(alloc, oldEnd + n + 1);
         wchar_t* room = para->CreatePosition(alloc, oldEnd, n);
         if (!room) break;
         std::memcpy(room, p, size_t(n) * sizeof(wchar_t));

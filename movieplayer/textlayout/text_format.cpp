@@ -20,6 +20,8 @@ uint32_t HashCIS(const GString& s)
 
 bool EqualNoCase(const GString& a, const GString& b)
 {
+    // Copies of a format share their strings, so most equal pairs are one.
+    if (a.ToCStr() == b.ToCStr()) return true;
     return a.GetSize() == b.GetSize() && GString::CompareNoCase(a.ToCStr(), b.ToCStr()) == 0;
 }
 
@@ -93,8 +95,9 @@ GMvTextFormat& GMvTextFormat::operator=(const GMvTextFormat& src)
     if (this == &src) return *this;
     SetFontHandleRef(src.pFontHandle);
     pImageDesc = src.pImageDesc;
-    FontList = src.FontList;
-    Url = src.Url;
+    // Strings already shared need no new reference.
+    if (FontList.ToCStr() != src.FontList.ToCStr()) FontList = src.FontList;
+    if (Url.ToCStr() != src.Url.ToCStr()) Url = src.Url;
     ColorV = src.ColorV;
     LetterSpacing = src.LetterSpacing;
     FontSize = src.FontSize;
@@ -335,6 +338,59 @@ GMvTextFormat GMvTextFormat::Merge(const GMvTextFormat& fmt) const
     }
     if (fmt.IsImageDescSet()) r.SetImageDesc(fmt.pImageDesc.GetPtr());
     return r;
+}
+
+bool GMvTextFormat::MergeKeeps(const GMvTextFormat& fmt) const
+{
+    const uint16_t m = fmt.PresentMask;
+    if (((m | PresentMask) & PresentMask_ImageDesc) != 0) return false;
+    // Every attribute fmt sets must already be set here to the same value.
+    const uint16_t flagBits = PresentMask_Bold | PresentMask_Italic | PresentMask_Underline | PresentMask_Kerning;
+    const uint16_t plain = flagBits | PresentMask_Color | PresentMask_Alpha | PresentMask_LetterSpacing |
+                           PresentMask_FontSize | PresentMask_FontList | PresentMask_FontHandle;
+    if ((m & plain & ~PresentMask) != 0) return false;
+    uint8_t flags = 0;
+    if (m & PresentMask_Bold) flags |= Format_Bold;
+    if (m & PresentMask_Italic) flags |= Format_Italic;
+    if (m & PresentMask_Underline) flags |= Format_Underline;
+    if (m & PresentMask_Kerning) flags |= Format_Kerning;
+    if (((FormatFlags ^ fmt.FormatFlags) & flags) != 0) return false;
+    if ((m & PresentMask_Color) && ColorV != fmt.ColorV) return false;
+    if ((m & PresentMask_Alpha) && GetAlpha() != fmt.GetAlpha()) return false;
+    if ((m & PresentMask_LetterSpacing) && LetterSpacing != fmt.LetterSpacing) return false;
+    if ((m & PresentMask_FontSize) && FontSize != fmt.FontSize) return false;
+    if ((m & PresentMask_FontList) && !EqualNoCase(FontList, fmt.FontList)) return false;
+    if ((m & PresentMask_FontHandle) && pFontHandle != fmt.pFontHandle) return false;
+    if (m & PresentMask_Url) {
+        // An empty URL clears the attribute, a non-empty one sets it.
+        if (fmt.Url.IsEmpty()) return (PresentMask & PresentMask_Url) == 0;
+        return IsUrlSet() && EqualNoCase(Url, fmt.Url);
+    }
+    return true;
+}
+
+bool GMvTextFormat::MergeTakes(const GMvTextFormat& fmt) const
+{
+    const uint16_t m = fmt.PresentMask;
+    if (((m | PresentMask) & (PresentMask_ImageDesc | PresentMask_FontHandle)) != 0) return false;
+    // The merge takes the single-name bit from fmt's list.
+    uint16_t kept = uint16_t(PresentMask & ~m);
+    if (m & PresentMask_FontList) kept = uint16_t(kept & ~PresentMask_SingleFontName);
+    if (kept != 0) return false;
+    // An empty URL clears the attribute, which fmt still has.
+    if ((m & PresentMask_Url) && fmt.Url.IsEmpty()) return false;
+    // Values of unset attributes compare too: they must agree as merged.
+    uint32_t color = (m & PresentMask_Color) ? fmt.ColorV : ColorV;
+    if (m & PresentMask_Alpha) color = (color & 0x00FFFFFFu) | (fmt.ColorV & 0xFF000000u);
+    if (color != fmt.ColorV) return false;
+    if (!(m & PresentMask_LetterSpacing) && LetterSpacing != fmt.LetterSpacing) return false;
+    if (!(m & PresentMask_FontSize) && FontSize != fmt.FontSize) return false;
+    uint8_t taken = 0;
+    if (m & PresentMask_Bold) taken |= Format_Bold;
+    if (m & PresentMask_Italic) taken |= Format_Italic;
+    if (m & PresentMask_Underline) taken |= Format_Underline;
+    if (m & PresentMask_Kerning) taken |= Format_Kerning;
+    return ((FormatFlags & ~taken) | (fmt.FormatFlags & taken)) == fmt.FormatFlags;
 }
 
 GMvTextFormat GMvTextFormat::Intersection(const GMvTextFormat& fmt) const

@@ -204,6 +204,13 @@ public:
 
     void InitByDefaultValues();
     GMvTextFormat Merge(const GMvTextFormat& fmt) const;
+    // True when Merge(fmt) would equal this format, told without building the
+    // merge. False for any image on either side (image formats are never
+    // shared), so a true answer lets an interned format stand for the merge.
+    bool MergeKeeps(const GMvTextFormat& fmt) const;
+    // True when Merge(fmt) would equal fmt: fmt sets all this format sets.
+    // False for any image or font handle, which the merge handles itself.
+    bool MergeTakes(const GMvTextFormat& fmt) const;
     GMvTextFormat Intersection(const GMvTextFormat& fmt) const;
     bool IsFontSame(const GMvTextFormat& fmt) const;
     bool IsHTMLFontTagSame(const GMvTextFormat& fmt) const;

@@ -55,10 +55,22 @@ bool GMvTextParagraph::TextBuffer::Reserve(GMvTextAllocator* allocator, unsigned
     return true;
 }
 
+bool GMvTextParagraph::TextBuffer::Grow(GMvTextAllocator* allocator, unsigned size)
+{
+    if (size <= Allocated) return true;
+    // Text typed or read a piece at a time gets half again the room it
+    // needs, so a long paragraph is not copied once per piece. The first
+    // storage fits exactly (a text set at once takes no slack), and an exact
+    // fit is the fallback when the heap cannot give more.
+    const unsigned slack = size / 2 > 32 ? size / 2 : 32;
+    if (Allocated > 0 && size <= MaxChars - slack && Reserve(allocator, size + slack)) return true;
+    return Reserve(allocator, size);
+}
+
 wchar_t* GMvTextParagraph::TextBuffer::CreatePosition(GMvTextAllocator* allocator, unsigned pos, unsigned count)
 {
     if (pos > Size) pos = Size;
-    if (count > MaxChars - Size || !Reserve(allocator, Size + count)) return nullptr;
+    if (count > MaxChars - Size || !Grow(allocator, Size + count)) return nullptr;
     std::memmove(pText + pos + count, pText + pos, size_t(Size - pos) * sizeof(wchar_t));
     Size += count;
     return pText + pos;
@@ -291,6 +303,49 @@ void GMvTextParagraph::InsertString(GMvTextAllocator* allocator, const wchar_t* 
     Touch();
 }
 
+bool GMvTextParagraph::AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
+                                       const GMvTextFormat& format, bool endsLine)
+{
+    if (length == 0 || !text || !HasTermNull() || FormatInfo.IsEmpty()) return false;
+    const unsigned end = GetLength();
+    const auto& last = FormatInfo[FormatInfo.Count() - 1];
+    // The run must hold the last character as well as the terminator.
+    if (last.Index < 0 || unsigned(last.Index) >= end || unsigned(last.NextIndex()) != end + 1) return false;
+    if (!last.Data || !last.Data->MergeKeeps(format)) return false;
+    const unsigned added = endsLine ? length - 1 : length;
+    wchar_t* p = added > 0 ? Text.CreatePosition(allocator, end, added) : Text.GetCharPtrAt(end);
+    if (!p) return false;
+    std::memcpy(p, text, size_t(length) * sizeof(wchar_t));
+    FormatInfo[FormatInfo.Count() - 1].Length += added;
+    Touch();
+    return true;
+}
+
+bool GMvTextParagraph::FillEmptyLine(GMvTextAllocator* allocator, const wchar_t* text, unsigned length,
+                                     const GMvTextFormat& format, bool endsLine)
+{
+    if (length == 0 || !text || Text.GetSize() != 1 || !HasTermNull() || FormatInfo.Count() != 1) return false;
+    const auto& only = FormatInfo[0];
+    if (only.Index != 0 || only.Length != 1) return false;
+    // The terminator's format serves when it is the one asked for (interned
+    // formats are unique); images are never shared.
+    GPtr<GMvTextFormat> f;
+    if (only.Data && !format.IsImageDescSet() && !only.Data->IsImageDescSet() && *only.Data == format)
+        f = only.Data;
+    else
+        f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(format));
+    if (!f) return false;
+    const unsigned added = endsLine ? length - 1 : length;
+    wchar_t* p = added > 0 ? Text.CreatePosition(allocator, 0, added) : Text.GetCharPtrAt(0);
+    if (!p) return false;
+    std::memcpy(p, text, size_t(length) * sizeof(wchar_t));
+    auto& run = FormatInfo[0];
+    run.Data = f;
+    run.Length = Text.GetSize();
+    Touch();
+    return true;
+}
+
 void GMvTextParagraph::AppendPlainText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length)
 {
     if (length == ~0u) length = TextBuffer::StrLen(text);
@@ -391,24 +446,33 @@ void GMvTextParagraph::SetTextFormat(GMvTextAllocator* allocator, const GMvTextF
 {
     if (end < start) end = start;
     unsigned count = end == ~0u ? 0x7FFFFFFFu : end - start;
-    GArray<Stretch> parts;
+    // Mostly one stretch: it is kept aside, and only later ones need the heap.
+    Stretch first{0, 0, GPtr<GMvTextFormat>()};
+    GArray<Stretch> more;
     for (FormatRunIterator it = GetIteratorAt(start); count > 0 && !it.IsFinished();) {
         const FormatRunView piece = *it;
         const unsigned begin = piece.Index > start ? piece.Index : start;
         const unsigned n = std::min<unsigned>(count, piece.End() > begin ? piece.End() - begin : 0);
-        if (n > 0) {
+        // A run whose format the merge leaves as it is keeps its interned
+        // format: the pool would hand the same one back.
+        if (n > 0 && !(piece.pFormat && piece.pFormat->MergeKeeps(format))) {
+            // A format that sets all the run's format sets is the merge itself.
             GPtr<GMvTextFormat> f;
-            if (piece.pFormat)
+            if (piece.pFormat && !piece.pFormat->MergeTakes(format))
                 f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(piece.pFormat->Merge(format)));
             else
                 f = GPtr<GMvTextFormat>::Adopt(allocator->AllocateTextFormat(format));
-            parts.PushBack(Stretch{begin, n, f});
+            if (first.Length == 0)
+                first = Stretch{begin, n, f};
+            else
+                more.PushBack(Stretch{begin, n, f});
         }
         it.SetTextPos(piece.End());
         count -= n;
         if (n == 0) break;
     }
-    for (const Stretch& s : parts)
+    if (first.Format) FormatInfo.SetRange(int32_t(first.Begin), first.Length, first.Format);
+    for (const Stretch& s : more)
         if (s.Format) FormatInfo.SetRange(int32_t(s.Begin), s.Length, s.Format);
     Touch();
 }

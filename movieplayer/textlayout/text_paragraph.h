@@ -36,6 +36,10 @@ public:
         static unsigned StrLen(const wchar_t* text);
         static int StrChr(const wchar_t* text, unsigned count, wchar_t ch);
 
+        // Room for size characters in all: Reserve fits it exactly, Grow
+        // leaves slack for more pieces to come. False when the heap fails.
+        bool Reserve(GMvTextAllocator* allocator, unsigned size);
+        bool Grow(GMvTextAllocator* allocator, unsigned size);
         // Room for count characters at pos (contents left to the caller); null
         // when the storage cannot grow.
         wchar_t* CreatePosition(GMvTextAllocator* allocator, unsigned pos, unsigned count);
@@ -48,8 +52,6 @@ public:
         void Free(GMvTextAllocator* allocator);
 
     private:
-        bool Reserve(GMvTextAllocator* allocator, unsigned size);
-
         wchar_t* pText = nullptr;
         unsigned Size = 0;
         unsigned Allocated = 0;
@@ -138,6 +140,18 @@ public:
     wchar_t* CreatePosition(GMvTextAllocator* allocator, unsigned pos, unsigned count);
     void InsertString(GMvTextAllocator* allocator, const wchar_t* text, unsigned pos, unsigned length,
                       GMvTextFormat* format);
+    // Puts length characters before the terminator when the run that ends
+    // with it would go on over them unchanged by format: what appending them
+    // with format comes to, without the general edits. With endsLine the
+    // last of them (the newline) takes the terminator's place. False, and
+    // nothing changed, in any other case.
+    bool AppendInLastRun(GMvTextAllocator* allocator, const wchar_t* text, unsigned length, const GMvTextFormat& format,
+                         bool endsLine = false);
+    // The same for a paragraph that holds only its terminator, in a run of
+    // its own: the characters get exactly format, as appended text in an
+    // empty paragraph does.
+    bool FillEmptyLine(GMvTextAllocator* allocator, const wchar_t* text, unsigned length, const GMvTextFormat& format,
+                       bool endsLine = false);
     void AppendPlainText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length);
     void AppendPlainText(GMvTextAllocator* allocator, const char* utf8, unsigned byteLength);
     void SetText(GMvTextAllocator* allocator, const wchar_t* text, unsigned length = ~0u);

@@ -414,6 +414,48 @@ TEST_F(TextFormatTest, HashesMatchAnIndependentReimplementation)
     for (auto* d : images) d->Release();
 }
 
+// MergeKeeps and MergeTakes are shortcuts for "the merge equals the format"
+// and "the merge equals the one laid over": over random pairs they must
+// agree with building the merge, images aside (never shortcut).
+TEST_F(TextFormatTest, MergeShortcutsAgreeWithTheMerge)
+{
+    std::mt19937 rng(115);
+    FakeFontHandle* handles[2] = {new FakeFontHandle, new FakeFontHandle};
+    GMvTextHTMLImageTagDesc* images[2] = {new GMvTextHTMLImageTagDesc, new GMvTextHTMLImageTagDesc};
+    std::vector<Fmt> formats;
+    for (int i = 0; i < 150; ++i) formats.push_back(RandomFormat(uint32_t(rng()), int(rng() % 2), handles, images));
+    // Pairs that do keep: a format over itself, over its own parts, over nothing.
+    for (int i = 0; i < 150; ++i) {
+        Fmt part(formats[size_t(i)]);
+        part.ClearFontHandle();
+        if (rng() % 2) part.ClearBold();
+        if (rng() % 2) part.ClearFontList();
+        formats.push_back(part);
+    }
+    formats.push_back(Fmt());
+    unsigned kept = 0, taken = 0;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        for (size_t j = 0; j < formats.size(); ++j) {
+            const Fmt& a = formats[i];
+            const Fmt& b = formats[j];
+            const bool image = a.IsImageDescSet() || b.IsImageDescSet();
+            const Fmt merged = a.Merge(b);
+            const bool expected = !image && merged == a;
+            ASSERT_EQ(a.MergeKeeps(b), expected) << i << " over " << j;
+            kept += expected ? 1 : 0;
+            // MergeTakes leaves handles to the merge; elsewhere it is exact.
+            const bool handle = a.IsFontHandleSet() || b.IsFontHandleSet();
+            const bool takes = !image && !handle && merged == b;
+            ASSERT_EQ(a.MergeTakes(b), takes) << i << " takes " << j;
+            taken += takes ? 1 : 0;
+        }
+    }
+    EXPECT_GE(kept, 300u);
+    EXPECT_GE(taken, 300u);
+    for (auto* h : handles) h->Release();
+    for (auto* d : images) d->Release();
+}
+
 // ---- pools ----
 
 class TextAllocatorTest : public TextHeapTest {

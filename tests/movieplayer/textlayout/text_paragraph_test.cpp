@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,178 @@ TEST_F(TextParagraphTest, TerminatingNullTakesTheLastRunsFormat)
     empty->RemoveTermNull();
     EXPECT_EQ(Runs(*empty), "[0,2)B");
     EXPECT_FALSE(empty->HasTermNull());
+}
+
+// The shortcut for appending inside the last run must leave exactly what the
+// general edits leave (text, runs and the interned format objects), and
+// change nothing when it declines.
+TEST_F(TextParagraphTest, AppendInLastRunMatchesTheGeneralEdits)
+{
+    GMvTextFormat bold(Heap), italic(Heap), none(Heap);
+    bold.SetBold(true);
+    italic.SetItalic(true);
+    struct Case {
+        const char* Name;
+        void (*Build)(GMvTextParagraph*, GMvTextAllocator*, const GMvTextFormat&, const GMvTextFormat&);
+        bool UseItalic;  // append with italic, else with bold
+        bool Taken;
+    };
+    using A = GMvTextAllocator;
+    using F = GMvTextFormat;
+    const Case cases[] = {
+        {"one run over text and terminator, same format",
+         [](GMvTextParagraph* p, A* a, const F& b, const F&) {
+             p->SetTextFormat(a, b, 0, 2);
+             p->AppendTermNull(a, nullptr);
+         },
+         false, true},
+        {"one run, a format that changes it",
+         [](GMvTextParagraph* p, A* a, const F& b, const F&) {
+             p->SetTextFormat(a, b, 0, 2);
+             p->AppendTermNull(a, nullptr);
+         },
+         true, false},
+        {"terminator in a gap",
+         [](GMvTextParagraph* p, A* a, const F& b, const F&) {
+             p->AppendTermNull(a, nullptr);
+             p->SetTextFormat(a, b, 0, 2);
+         },
+         false, false},
+        {"terminator in a run of its own",
+         [](GMvTextParagraph* p, A* a, const F& b, const F& i) {
+             p->AppendTermNull(a, nullptr);
+             p->SetTextFormat(a, b, 0, 2);
+             p->SetTextFormat(a, i, 2, 3);
+         },
+         true, false},
+        {"no terminator", [](GMvTextParagraph* p, A* a, const F& b, const F&) { p->SetTextFormat(a, b, 0, 2); }, false,
+         false},
+        {"two runs, the last one goes on",
+         [](GMvTextParagraph* p, A* a, const F& b, const F& i) {
+             p->SetTextFormat(a, b, 0, 1);
+             p->SetTextFormat(a, i, 1, 2);
+             p->AppendTermNull(a, nullptr);
+         },
+         true, true},
+    };
+    for (const Case& c : cases)
+        for (const bool endsLine : {false, true}) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(endsLine ? "ending the line" : "within the line");
+            const wchar_t* piece = endsLine ? L"xy\n" : L"xyz";
+            GMvTextParagraph* fast = Make(L"ab");
+            GMvTextParagraph* general = Make(L"ab");
+            c.Build(fast, Allocator, bold, italic);
+            c.Build(general, Allocator, bold, italic);
+            const GMvTextFormat& format = c.UseItalic ? italic : bold;
+            const std::string runsBefore = Runs(*fast);
+            const std::wstring textBefore = Text(*fast);
+            const bool taken = fast->AppendInLastRun(Allocator, piece, 3, format, endsLine);
+            EXPECT_EQ(taken, c.Taken);
+            if (!taken) {
+                EXPECT_EQ(Runs(*fast), runsBefore);
+                EXPECT_EQ(Text(*fast), textBefore);
+                continue;
+            }
+            const uint16_t counter = general->GetModCounter();
+            general->RemoveTermNull();
+            const unsigned end = general->GetLength();
+            wchar_t* room = general->CreatePosition(Allocator, end, 3);
+            ASSERT_NE(room, nullptr);
+            std::copy(piece, piece + 3, room);
+            general->SetTextFormat(Allocator, format, end, end + 3);
+            if (!endsLine) general->AppendTermNull(Allocator, &format);
+            ASSERT_NE(general->GetModCounter(), counter);
+            EXPECT_EQ(Text(*fast), Text(*general));
+            EXPECT_EQ(Runs(*fast), Runs(*general));
+            ASSERT_EQ(fast->GetFormatRuns().Count(), general->GetFormatRuns().Count());
+            for (unsigned k = 0; k < fast->GetFormatRuns().Count(); ++k)
+                EXPECT_EQ(fast->GetFormatRuns()[k].Data.GetPtr(), general->GetFormatRuns()[k].Data.GetPtr()) << k;
+            EXPECT_EQ(fast->HasNewLine(), endsLine);
+        }
+    // The shortcut never applies with an empty format over an empty paragraph.
+    GMvTextParagraph* empty = Make(L"");
+    empty->AppendTermNull(Allocator, &none);
+    EXPECT_FALSE(empty->AppendInLastRun(Allocator, L"xyz", 3, none));
+}
+
+// Filling a line that holds only its terminator must leave what the general
+// edits leave, and nothing changed when it declines.
+TEST_F(TextParagraphTest, FillEmptyLineMatchesTheGeneralEdits)
+{
+    GMvTextFormat bold(Heap), italic(Heap);
+    bold.SetBold(true);
+    italic.SetItalic(true);
+    struct Case {
+        const char* Name;
+        const wchar_t* Start;
+        bool TerminatorFormat;  // the terminator gets bold, else lies in a gap
+        bool UseItalic;         // fill with italic, else with bold
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"terminator in the format asked for", L"", true, false, true},
+        {"terminator in another format", L"", true, true, true},
+        {"terminator in a gap", L"", false, false, false},
+        {"a line with text", L"ab", true, false, false},
+    };
+    for (const Case& c : cases)
+        for (const bool endsLine : {false, true}) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(endsLine ? "ending the line" : "within the line");
+            const wchar_t* piece = endsLine ? L"xy\n" : L"xyz";
+            GMvTextParagraph* fast = Make(c.Start);
+            GMvTextParagraph* general = Make(c.Start);
+            for (GMvTextParagraph* p : {fast, general})
+                p->AppendTermNull(Allocator, c.TerminatorFormat ? &bold : nullptr);
+            const GMvTextFormat& format = c.UseItalic ? italic : bold;
+            const std::string runsBefore = Runs(*fast);
+            const bool taken = fast->FillEmptyLine(Allocator, piece, 3, format, endsLine);
+            EXPECT_EQ(taken, c.Taken);
+            if (!taken) {
+                EXPECT_EQ(Runs(*fast), runsBefore);
+                EXPECT_EQ(Text(*fast), Text(*general));
+                continue;
+            }
+            general->RemoveTermNull();
+            wchar_t* room = general->CreatePosition(Allocator, 0, 3);
+            ASSERT_NE(room, nullptr);
+            std::copy(piece, piece + 3, room);
+            general->SetTextFormat(Allocator, format, 0, 3);
+            if (!endsLine) general->AppendTermNull(Allocator, &format);
+            EXPECT_EQ(Text(*fast), Text(*general));
+            EXPECT_EQ(Runs(*fast), Runs(*general));
+            ASSERT_EQ(fast->GetFormatRuns().Count(), 1u);
+            ASSERT_EQ(general->GetFormatRuns().Count(), 1u);
+            EXPECT_EQ(fast->GetFormatRuns()[0].Data.GetPtr(), general->GetFormatRuns()[0].Data.GetPtr());
+        }
+}
+
+// Appending piece by piece leaves slack, so the text is not copied for
+// every piece; a text set at once fits exactly.
+TEST_F(TextParagraphTest, PiecewiseGrowthLeavesRoom)
+{
+    GMvTextParagraph::TextBuffer b;
+    ASSERT_TRUE(b.SetString(Allocator, L"abcd", ~0u));
+    EXPECT_EQ(b.GetCapacity(), 4u);
+    std::wstring expected = L"abcd";
+    unsigned reallocations = 0;
+    for (int i = 0; i < 200; ++i) {
+        const unsigned before = b.GetCapacity();
+        wchar_t* room = b.CreatePosition(Allocator, b.GetSize(), 3);
+        ASSERT_NE(room, nullptr);
+        room[0] = L'x';
+        room[1] = wchar_t(L'0' + i % 10);
+        room[2] = L'y';
+        expected += room[0];
+        expected += room[1];
+        expected += room[2];
+        if (b.GetCapacity() != before) ++reallocations;
+        ASSERT_GE(b.GetCapacity(), b.GetSize());
+    }
+    EXPECT_EQ(std::wstring(b.ToWStr(), b.GetSize()), expected);
+    EXPECT_LE(reallocations, 12u);
+    b.Free(Allocator);
 }
 
 }  // namespace
