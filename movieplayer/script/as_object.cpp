@@ -445,6 +445,8 @@ void GASPrototypeBase::InitFunctionMembers(GASObject* target, GASStringContext* 
 bool GASPrototypeBase::GetMemberRawConstructor(GASObject* p, GASStringContext* sc, const GASString& name,
                                                GASValue* out, bool dunderName)
 {
+    ASObjectDepthGuard guard;
+    if (guard.TooDeep()) return false;
     GASMember own;
     if (p->FindMember(sc, name, &own) && own.Value.GetType() != GASValue::UNSET) {
         if (out) *out = own.Value;
