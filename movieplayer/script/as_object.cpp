@@ -270,8 +270,8 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
     // Watchpoints would replace the stored value here.
     if (own) {
         const GASValue stored = ApplySpecialName(sc, env, name, value, value);
-        // The special name's rules may have run script-free conversions
-        // only; the entry is still where it was.
+        // Re-linking may add the "__proto__" placeholder, which can move
+        // the table's entries: look the member up again.
         own = FindOwnEntry(sc, name);
         if (!own) return SetMemberRaw(sc, name, stored, flags);
         own->Member.Value = stored;

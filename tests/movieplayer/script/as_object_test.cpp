@@ -315,8 +315,8 @@ TEST_F(ObjectTest, OnEnterFrameMarksTheAdvanceListExactly)
     }
 }
 
-// Insertion and removal as the kernel hash set specifies them, kept apart
-// from the container's code: slots of {name, next}, -2 empty, -1 end.
+// Insertion and removal by the kernel hash set's rules, written apart from
+// the container's code: slots of {name, next}, -2 empty, -1 end.
 class ObjSlotModel {
 public:
     void Add(const std::string& name, uint32_t hash)
