@@ -114,7 +114,7 @@ void GASSoundObject::Finalize_GC()
     GASObject::Finalize_GC();
 }
 
-bool GASSoundObject::GetMember(GASEnvironment* env, const std::string& name, GASValue* value)
+bool GASSoundObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* value)
 {
     if (name == "position") {
         GMvSprite* sprite = GetSprite();
@@ -301,7 +301,7 @@ GASSoundObject* NewSoundObject(GASEnvironment* env)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     auto* object = new GASSoundObject(env ? env->GetMovieRoot() : nullptr);
-    if (object && gc) object->SetPrototype(gc->GetPrototype(GASGlobalContext::Class_Sound));
+    if (object && gc) object->Set__proto__(env->GetSC(), gc->GetPrototype(GASGlobalContext::Class_Sound));
     return object;
 }
 

@@ -5,7 +5,7 @@
 
 #include "movieplayer/audio/sound_resource.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/sound/sound_renderer.h"
 
 class GMvSoundResource;
@@ -16,7 +16,8 @@ public:
     ~GASSoundObject() override;
 
     ObjectType GetObjectType() const override { return Object_Sound; }
-    bool GetMember(GASEnvironment* env, const std::string& name, GASValue* value) override;
+    using GASObject::GetMember;
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* value) override;
     void Finalize_GC() override;
 
     // The target clip, resolved by name each time; null once it has gone.

@@ -467,11 +467,15 @@ private:
 
         const unsigned occupantHome = unsigned(natural->HashValue & mask);
         if (occupantHome == index) {
-            // Same chain: the new entry goes to the blank slot, second in the chain.
+            // Same chain: the occupant steps aside to the blank slot and the
+            // new entry heads the chain (scripts enumerate in slot order).
             slot->NextInChain = natural->NextInChain;
-            slot->HashValue = hash;
-            new (slot->Storage) C(std::forward<V>(value));
+            slot->HashValue = natural->HashValue;
+            new (slot->Storage) C(std::move(natural->Value()));
+            natural->Value().~C();
             natural->NextInChain = int(blank);
+            natural->HashValue = hash;
+            new (natural->Storage) C(std::forward<V>(value));
         } else {
             // The occupant overflowed from another chain: move it out of the way.
             unsigned prev = occupantHome;

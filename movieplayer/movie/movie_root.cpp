@@ -72,6 +72,7 @@ GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap) : pHeap(heap ? heap : GMemory::pGl
     pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
     pScriptContext = std::make_unique<GASGlobalContext>(pHeap);
     pScriptContext->SetMovieRoot(this);
+    pScriptContext->SetRootFlags(&Flags);
     pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));
     StartTime = SystemMs();
     MemoryLimit.pRoot = this;

@@ -1,39 +1,519 @@
 #include "movieplayer/script/as_object.h"
 
+#include <strings.h>
+
+#include <cstring>
 
 #include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_prototypes.h"
 
-bool GASObject::GetMember(GASEnvironment* env, const std::string& name, GASValue* value)
+void* GASObjectHeapAlloc::Alloc(const void* owner, size_t size) const
 {
-    return GetMemberRaw(env ? env->GetSC() : nullptr, name, value);
+    if (size > 0xFFFFFFFFu) return nullptr;
+    GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(owner);
+    if (!heap) heap = GMemory::pGlobalHeap;
+    return heap ? heap->Alloc(unsigned(size)) : nullptr;
 }
 
-bool GASObject::GetMemberRaw(GASStringContext* sc, const std::string& name, GASValue* value)
+namespace {
+
+// Prototype walks of lookups that recurse through computed members (a
+// prototype answering "__constructor__" from its own chain) count their
+// depth here, so that a chain linked into a cycle ends.
+thread_local int ASObjectLookupDepth = 0;
+
+struct ASObjectDepthGuard {
+    ASObjectDepthGuard() { ++ASObjectLookupDepth; }
+    ~ASObjectDepthGuard() { --ASObjectLookupDepth; }
+    bool TooDeep() const { return ASObjectLookupDepth > GASObject::MaxPrototypeChain; }
+};
+
+class ASObjectReleaseVisitor : public GASChildVisitor_GC {
+public:
+    void Visit(GASObject* child) override { child->Release(); }
+    void Visit(GASLocalFrame* child) override { child->Release(); }
+    void Visit(GASValueProperty* child) override { child->Release(); }
+};
+
+// Hands a value's children to a visitor.
+struct ASObjectChildForwarder {
+    GASChildVisitor_GC& Visitor;
+    void operator()(GASObject* p) { Visitor.Visit(p); }
+    void operator()(GASFunctionObject* p) { Visitor.Visit(static_cast<GASObject*>(p)); }
+    void operator()(GASLocalFrame* p) { Visitor.Visit(p); }
+    void operator()(GASValueProperty* p) { Visitor.Visit(p); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Interface
+
+GASFunctionRef GASObjectInterface::Get__constructor__(GASStringContext* sc)
 {
-    // The chain is walked with a bound, so a prototype cycle cannot hang.
+    GASValue v;
+    if (!sc || !sc->pContext) return GASFunctionRef();
+    if (!GetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___constructor__), &v)) return GASFunctionRef();
+    return v.ToFunction(nullptr);
+}
+
+GASObject* GASObjectInterface::FindOwner(GASStringContext* sc, const GASString& name)
+{
+    GASObject* o = ToASObject();
+    for (int depth = 0; o && depth < GASObject::MaxPrototypeChain; ++depth, o = o->Get__proto__())
+        if (o->HasMember(sc, name, false)) return o;
+    return nullptr;
+}
+
+bool GASObjectInterface::GetConstMemberRaw(GASStringContext* sc, const char* name, GASValue* out)
+{
+    if (!sc || !sc->pContext || !name) return false;
+    return GetMemberRaw(sc, sc->CreateConstString(name), out);
+}
+
+bool GASObjectInterface::SetConstMemberRaw(GASStringContext* sc, const char* name, const GASValue& value,
+                                           const GASPropFlags& flags)
+{
+    if (!sc || !sc->pContext || !name) return false;
+    return SetMemberRaw(sc, sc->CreateConstString(name), value, flags);
+}
+
+bool GASObjectInterface::GetMember(GASEnvironment* env, const char* name, GASValue* out)
+{
+    if (!env || !env->GetGC() || !name) return false;
+    return GetMember(env, env->CreateConstString(name), out);
+}
+
+void GASObjectInterface::Set__constructor__(GASStringContext* sc, const GASFunctionRef& ctor)
+{
+    if (!sc || !sc->pContext) return;
+    SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),
+                 GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+}
+
+// ---------------------------------------------------------------------------
+// Object
+
+GASObject::GASObject(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASGlobalContext::Class_Object));
+}
+
+GASObject::GASObject(GASStringContext* sc, GASObject* prototype)
+{
+    Set__proto__(sc, prototype);
+}
+
+GASObject::~GASObject()
+{
+    ResolveHandler = GASFunctionRef();
+    Members.Clear();
+    if (pProto) pProto->Release();
+}
+
+bool GASObject::IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact)
+{
+    if (sc && sc->pContext) {
+        GASStringNode* builtin = sc->pContext->GetBuiltinNode(type);
+        if (name.GetNode() == builtin) return true;
+        if (exact || sc->IsCaseSensitive() || name.GetHash() != builtin->GetHash()) return false;
+        const GASStringNode* lower = name.GetLowercaseNode();
+        // The built-in names are lower case where they hold letters that matter.
+        return lower ? lower == builtin->ResolveLowercase()
+                     : strcasecmp(name.ToCStr(), GASStringBuiltinManager::GetBuiltinCStr(type)) == 0;
+    }
+    const char* text = GASStringBuiltinManager::GetBuiltinCStr(type);
+    const bool caseSensitive = exact || !sc || sc->IsCaseSensitive();
+    return caseSensitive ? std::strcmp(name.ToCStr(), text) == 0 : strcasecmp(name.ToCStr(), text) == 0;
+}
+
+GASMemberEntry* GASObject::FindOwnEntry(const GASStringContext* sc, const GASString& name)
+{
+    if (Members.IsEmpty()) return nullptr;
+    if (!sc || sc->IsCaseSensitive()) return Members.Get(name);
+    const GASStringNode* lower = name.GetLowercaseNode();
+    // Without a lower-case twin (memory ran out) only the exact name matches.
+    if (!lower) return Members.Get(name);
+    return Members.Get(GASLowerNameKey{name.GetHash(), lower});
+}
+
+bool GASObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* out)
+{
+    return GetMemberRaw(env ? env->GetSC() : nullptr, name, out);
+}
+
+bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
+{
+    ASObjectDepthGuard guard;
+    if (guard.TooDeep()) return false;
+    const bool isProto = IsBuiltinName(sc, name, GASBuiltin___proto__, false);
+    const bool isResolve = !isProto && IsBuiltinName(sc, name, GASBuiltin___resolve, false);
+    bool handlerSeen = false;
     GASObject* o = this;
-    for (int depth = 0; o && depth < 256; ++depth, o = o->pProto.GetPtr()) {
-        auto it = o->Members.find(name);
-        if (it == o->Members.end()) continue;
-        // A class registered for making on first use.
-        if (it->second.Value.GetType() == GASValue::FUNCTIONNAME && sc && sc->pContext) {
-            GASFunctionObject* ctor = sc->pContext->ResolveClass(GASString(it->second.Value.GetStringNodeRaw()).ToCStr());
-            if (value) *value = GASValue(static_cast<GASObject*>(ctor));
-            return ctor != nullptr;
+    for (int depth = 0; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
+        if (isProto) {
+            if (!out) return true;
+            if (o->pProto)
+                out->SetAsObject(o->pProto);
+            else
+                out->SetUndefined();
+            return true;
         }
-        if (value) *value = it->second.Value;
-        return true;
+        if (isResolve) {
+            if (!out) return true;
+            if (!o->ResolveHandler.IsNull())
+                out->SetAsFunction(o->ResolveHandler);
+            else
+                out->SetUndefined();
+            return true;
+        }
+        if (const GASMemberEntry* e = o->FindOwnEntry(sc, name)) {
+            // Computed members (a prototype's "constructor") are answered by
+            // the object that holds the placeholder.
+            if (e->Member.Value.GetType() == GASValue::UNSET && o != this) return o->GetMemberRaw(sc, name, out);
+            if (out) *out = e->Member.Value;
+            return true;
+        }
+        if (!handlerSeen && !o->ResolveHandler.IsNull()) {
+            if (out) out->SetAsResolveHandler(o->ResolveHandler);
+            handlerSeen = true;
+        }
     }
     return false;
 }
 
-bool GASObject::SetMemberRaw(GASStringContext*, const std::string& name, const GASValue& value, unsigned flags)
+bool GASObject::FindMember(GASStringContext* sc, const GASString& name, GASMember* out)
 {
-    Member& m = Members[name];
-    m.Value = value;
-    m.Flags = flags;
+    const GASMemberEntry* e = FindOwnEntry(sc, name);
+    if (e && out) *out = e->Member;
+    return e != nullptr;
+}
+
+bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
+{
+    if (Members.Get(name)) return true;
+    if (!includePrototypes) return false;
+    GASObject* o = pProto;
+    for (int depth = 1; o && depth < MaxPrototypeChain; ++depth, o = o->pProto)
+        if (o->HasMember(sc, name, false)) return true;
+    return false;
+}
+
+GASValue GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
+                                     const GASValue& value, const GASValue& stored)
+{
+    if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
+        if (value.GetType() != GASValue::UNSET) {
+            Set__proto__(sc, value.ToObject(env));
+            if (env)
+                env->InvalidateOptAdvanceList();
+            else if (sc)
+                sc->InvalidateOptAdvanceList();
+        }
+        return GASValue::Unset();
+    }
+    if (IsBuiltinName(sc, name, GASBuiltin___resolve, false)) {
+        if (value.GetType() != GASValue::UNSET) ResolveHandler = value.ToFunction(env);
+        return GASValue::Unset();
+    }
+    if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true)) {
+        if (env)
+            env->InvalidateOptAdvanceList();
+        else if (sc)
+            sc->InvalidateOptAdvanceList();
+    }
+    return stored;
+}
+
+bool GASObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                             const GASPropFlags& flags)
+{
+    const GASValue stored = ApplySpecialName(sc, nullptr, name, value, value);
+    if (stored.IsProperty()) ArePropertiesSet = true;
+    if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
+        e->Member.Value = stored;
+        return true;
+    }
+    return Members.Add(GASMemberEntry{name, GASMember{stored, flags}});
+}
+
+bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                          const GASPropFlags& flags)
+{
+    GASStringContext* sc = env ? env->GetSC() : nullptr;
+    GASMemberEntry* own = FindOwnEntry(sc, name);
+    GASValue target;
+    if (own) {
+        target = own->Member.Value;
+    } else {
+        // Only prototypes that ever held a getter/setter pair are searched;
+        // the first that holds the name decides.
+        GASObject* o = pProto;
+        for (int depth = 1; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
+            if (!o->ArePropertiesSet) continue;
+            if (const GASMemberEntry* e = o->FindOwnEntry(sc, name)) {
+                if (e->Member.Value.IsProperty()) target = e->Member.Value;
+                break;
+            }
+        }
+    }
+    if (target.IsProperty()) {
+        GASObjectInterface* self = this;
+        if (GMvASCharacter* c = GetASCharacter()) {
+            if (GASObjectInterface* ci = env ? env->GetCharacterInterface(c) : nullptr) self = ci;
+        }
+        target.SetPropertyValue(env, self, value);
+        return true;
+    }
+    if (own && own->Member.Flags.IsReadOnly()) return false;
+    // Watchpoints would replace the stored value here.
+    if (own) {
+        const GASValue stored = ApplySpecialName(sc, env, name, value, value);
+        // Re-linking may add the "__proto__" placeholder, which can move
+        // the table's entries: look the member up again.
+        own = FindOwnEntry(sc, name);
+        if (!own) return SetMemberRaw(sc, name, stored, flags);
+        own->Member.Value = stored;
+        if (stored.IsProperty()) ArePropertiesSet = true;
+        return true;
+    }
+    return SetMemberRaw(sc, name, value, flags);
+}
+
+bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
+{
+    GASMemberEntry* e = FindOwnEntry(sc, name);
+    if (!e || e->Member.Flags.IsDontDelete()) return false;
+    if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true) && sc) sc->InvalidateOptAdvanceList();
+    const GASString exact = e->Name;
+    return Members.Remove(exact);
+}
+
+bool GASObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags)
+{
+    if (!FindMember(sc, name, nullptr)) return false;
+    GASMemberEntry* e = FindOwnEntry(sc, name);
+    if (!e) return false;
+    e->Member.Flags = GASPropFlags(flags);
     return true;
 }
+
+void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                                const GASObjectInterface* instance) const
+{
+    // The table must not change while it is walked: a computed read may run
+    // nothing that stores, but the visitor might; names are copied first.
+    struct Row {
+        GASStringNode* Name;
+        GASValue Value;
+        uint8_t Flags;
+    };
+    std::vector<Row> rows;
+    rows.reserve(Members.GetSize());
+    Members.ForEach([&](const GASMemberEntry& e) {
+        if (e.Member.Flags.IsDontEnum() && !(visitFlags & VisitMember_DontEnum)) return;
+        rows.push_back({e.Name.GetNode(), e.Member.Value, e.Member.Flags.GetFlags()});
+        rows.back().Name->AddRef();
+    });
+    for (Row& r : rows) {
+        GASString name(r.Name);
+        r.Name->Release();
+        if (r.Value.GetType() == GASValue::UNSET) {
+            GASValue v;
+            if (!(visitFlags & VisitMember_NamesOnly)) {
+                auto* reader = const_cast<GASObjectInterface*>(instance ? instance : this);
+                reader->GetMemberRaw(sc, name, &v);
+            }
+            visitor->Visit(name, v, r.Flags);
+        } else {
+            visitor->Visit(name, r.Value, r.Flags);
+        }
+    }
+}
+
+void GASObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                             const GASObjectInterface* instance) const
+{
+    if (!visitor) return;
+    VisitOwnMembers(sc, visitor, visitFlags, instance);
+    if (!(visitFlags & VisitMember_Prototype)) return;
+    // Computed members of prototypes are read through the object that
+    // started the walk.
+    const GASObjectInterface* start = instance ? instance : this;
+    const GASObject* o = pProto;
+    for (int depth = 1; o && depth < MaxPrototypeChain; ++depth, o = o->pProto)
+        o->VisitOwnMembers(sc, visitor, visitFlags, start);
+}
+
+void GASObject::Set__proto__(GASStringContext* sc, GASObject* prototype)
+{
+    if (!pProto && sc && sc->pContext)
+        SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___proto__), GASValue::Unset(),
+                     GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    if (prototype) prototype->AddRef();
+    GASObject* old = pProto;
+    pProto = prototype;
+    if (old) old->Release();
+}
+
+bool GASObject::InstanceOf(GASEnvironment* env, const GASObject* prototype, bool includeInterfaces) const
+{
+    ASObjectDepthGuard guard;
+    if (guard.TooDeep()) return false;
+    const GASObject* o = this;
+    for (int depth = 0; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
+        if (includeInterfaces ? o->DoesImplement(env, prototype) : o == prototype) return true;
+    }
+    return false;
+}
+
+GASObject* GASObject::GetPrototype(GASGlobalContext* gc, GASBuiltinType classId)
+{
+    return gc ? gc->GetPrototype(unsigned(classId)) : nullptr;
+}
+
+void GASObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
+{
+    ASObjectChildForwarder forward{visitor};
+    Members.ForEach([&](const GASMemberEntry& e) { e.Member.Value.ForEachChild_GC(forward); });
+    if (ResolveHandler.Function) visitor.Visit(static_cast<GASObject*>(ResolveHandler.Function));
+    if (ResolveHandler.pLocalFrame) visitor.Visit(ResolveHandler.pLocalFrame);
+    if (pProto) visitor.Visit(pProto);
+}
+
+void GASObject::Finalize_GC()
+{
+    Members.ForEach([](GASMemberEntry& e) { e.Member.Value.Finalize_GC(); });
+    Members.Clear();
+    // Forgotten, not released: the references were the collector's.
+    ResolveHandler.Function = nullptr;
+    ResolveHandler.pLocalFrame = nullptr;
+    pProto = nullptr;
+}
+
+void GASObject::DropReferences_GC()
+{
+    // The object may be among its own descendants: keep it until done.
+    GPtr<GASObject> self(this);
+    ASObjectReleaseVisitor release;
+    ExecuteForEachChild_GC(release);
+    Finalize_GC();
+}
+
+// ---------------------------------------------------------------------------
+// Prototypes
+
+GASPrototypeBase::~GASPrototypeBase()
+{
+    for (int i = InterfaceCount; i-- > 0;)
+        if (pInterfaces && pInterfaces[i]) pInterfaces[i]->Release();
+    if (pInterfaces) GMemoryHeap::Free(pInterfaces);
+}
+
+void GASPrototypeBase::Init(GASObject* p, GASStringContext* sc, const GASFunctionRef& constructor)
+{
+    SetConstructor(p, sc, GASValue(constructor));
+    // A prototype made before its class has a constructor links one way only.
+    if (constructor.Function && sc && sc->pContext)
+        constructor.Function->SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin_prototype), GASValue(p),
+                                           GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+}
+
+bool GASPrototypeBase::SetConstructor(GASObject* p, GASStringContext* sc, const GASValue& constructor)
+{
+    Constructor = constructor.ToFunction(nullptr);
+    if (sc && sc->pContext)
+        p->SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin_constructor), GASValue::Unset(),
+                        GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    return true;
+}
+
+void GASPrototypeBase::InitFunctionMembers(GASObject* target, GASStringContext* sc, const GASNameFunction* table,
+                                           const GASPropFlags& flags)
+{
+    if (!target || !sc || !sc->pContext) return;
+    GASObject* functionProto = sc->pContext->GetPrototype(GASGlobalContext::Class_Function);
+    for (; table && table->Name; ++table) {
+        GPtr<GASObject> f = GPtr<GASObject>::Adopt(new GASCFunctionObject(table->Function));
+        if (!f) continue;
+        if (functionProto) f->Set__proto__(sc, functionProto);
+        target->SetMemberRaw(sc, sc->CreateConstString(table->Name), GASValue(f.GetPtr()), flags);
+    }
+}
+
+bool GASPrototypeBase::GetMemberRawConstructor(GASObject* p, GASStringContext* sc, const GASString& name,
+                                               GASValue* out, bool dunderName)
+{
+    ASObjectDepthGuard guard;
+    if (guard.TooDeep()) return false;
+    GASMember own;
+    if (p->FindMember(sc, name, &own) && own.Value.GetType() != GASValue::UNSET) {
+        if (out) *out = own.Value;
+        return true;
+    }
+    if (!dunderName && Constructor.Function) {
+        if (out) out->SetAsFunction(Constructor);
+        return true;
+    }
+    if (out) out->SetUndefined();
+    GASObject* proto = p->Get__proto__();
+    return proto ? proto->GetMemberRaw(sc, name, out) : true;
+}
+
+GASPrototypeBase* GASPrototypeBase::AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor)
+{
+    if (!pInterfaces && !constructor) {
+        // A count that no list can hold leaves the list unmade.
+        if (index < 0 || index > 0xFFFF) return nullptr;
+        const unsigned capacity = unsigned(index + index / 4);
+        const size_t bytes = size_t(capacity ? capacity : 1) * sizeof(GASObject*);
+        auto* list = static_cast<GASObject**>(GMemoryHeap::AllocAutoHeap(this, unsigned(bytes)));
+        if (!list && GMemory::pGlobalHeap) list = static_cast<GASObject**>(GMemory::pGlobalHeap->Alloc(unsigned(bytes)));
+        if (!list) return nullptr;
+        for (unsigned i = 0; i < (capacity ? capacity : 1); ++i) list[i] = nullptr;
+        pInterfaces = list;
+        InterfaceCount = index;
+        return this;
+    }
+    // Entries outside the sized list are refused rather than written past it.
+    if (!constructor || !pInterfaces || index < 0 || index >= InterfaceCount || !sc || !sc->pContext) return nullptr;
+    GASValue proto;
+    if (!constructor->GetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin_prototype), &proto)) return nullptr;
+    GASObject* object = proto.ToObject(nullptr);
+    if (object) object->AddRef();
+    GASObject* old = pInterfaces[index];
+    pInterfaces[index] = object;
+    if (old) old->Release();
+    return nullptr;
+}
+
+bool GASPrototypeBase::DoesImplementInterfaces(GASEnvironment* env, const GASObject* prototype) const
+{
+    for (int i = 0; pInterfaces && i < InterfaceCount; ++i)
+        if (pInterfaces[i] && pInterfaces[i]->InstanceOf(env, prototype, true)) return true;
+    return false;
+}
+
+void GASPrototypeBase::VisitChildren_GC(GASChildVisitor_GC& visitor) const
+{
+    if (Constructor.Function) visitor.Visit(static_cast<GASObject*>(Constructor.Function));
+    if (Constructor.pLocalFrame) visitor.Visit(Constructor.pLocalFrame);
+    for (int i = 0; pInterfaces && i < InterfaceCount; ++i)
+        if (pInterfaces[i]) visitor.Visit(pInterfaces[i]);
+}
+
+void GASPrototypeBase::Finalize_GC()
+{
+    if (pInterfaces) GMemoryHeap::Free(pInterfaces);
+    pInterfaces = nullptr;
+    InterfaceCount = 0;
+    Constructor.Function = nullptr;
+    Constructor.pLocalFrame = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Calls and environment
 
 GASValue* GASFnCall::Arg(int i) const
 {
@@ -97,29 +577,44 @@ GASGlobalContext::GASGlobalContext(GMemoryHeap* heap)
     : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap)
 {
     pGlobal = GPtr<GASObject>::Adopt(new GASObject);
-    SetPrototype(Class_Object, GPtr<GASObject>::Adopt(new GASObject).GetPtr());
+    BuildBuiltinPrototypes();
 }
 
 GASGlobalContext::~GASGlobalContext()
 {
     ReleaseTables();
-    if (pGlobal) pGlobal->Finalize_GC();
+    if (pGlobal) pGlobal->DropReferences_GC();
+}
+
+void GASGlobalContext::BuildBuiltinPrototypes()
+{
+    // Bare prototypes: the Object and Function classes add their methods
+    // and constructors.
+    GASStringContext sc(this);
+    if (!GetPrototype(Class_Object))
+        SetPrototype(Class_Object,
+                     GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(&sc, nullptr, GASFunctionRef())).GetPtr());
+    if (!GetPrototype(Class_Function))
+        SetPrototype(Class_Function, GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(
+                                                                 &sc, GetPrototype(Class_Object), GASFunctionRef()))
+                                         .GetPtr());
 }
 
 void GASGlobalContext::ReleaseTables()
 {
-    // Objects may hold each other through members; clear before release.
+    // Objects may hold each other through members; break the links before
+    // the tables let go.
     for (auto& [name, entry] : Registry)
-        if (entry.Constructor) entry.Constructor->Finalize_GC();
+        if (entry.Constructor) entry.Constructor->DropReferences_GC();
     for (auto& [id, proto] : Prototypes)
-        if (proto) proto->Finalize_GC();
+        if (proto) proto->DropReferences_GC();
 }
 
 void GASGlobalContext::Init(GMvMovieRoot* root)
 {
     pMovieRoot = root;
     if (!pGlobal) pGlobal = GPtr<GASObject>::Adopt(new GASObject);
-    if (!GetPrototype(Class_Object)) SetPrototype(Class_Object, GPtr<GASObject>::Adopt(new GASObject).GetPtr());
+    BuildBuiltinPrototypes();
 }
 
 void GASGlobalContext::PreClean(bool rebuild)
@@ -127,16 +622,23 @@ void GASGlobalContext::PreClean(bool rebuild)
     ReleaseTables();
     Registry.clear();
     Prototypes.clear();
-    if (pGlobal) pGlobal->Finalize_GC();
+    if (pGlobal) pGlobal->DropReferences_GC();
     pGlobal = rebuild ? GPtr<GASObject>::Adopt(new GASObject) : nullptr;
 }
 
-GASObject* GASGlobalContext::GetPrototype(unsigned classId) const
+GASObject* GASGlobalContext::GetPrototype(unsigned classId)
 {
     auto it = Prototypes.find(classId);
+    if (it != Prototypes.end()) return it->second.GetPtr();
+    if (classId < GASBuiltinConst_BeginClasses_ || classId >= GASBuiltinConst_EndClasses_) return nullptr;
+    // A class registered under its built-in name is made on first use.
+    const char* name = GetBuiltinCStr(GASBuiltinType(classId));
+    auto reg = Registry.find(name);
+    if (reg == Registry.end() || reg->second.Constructor) return nullptr;
+    ResolveClass(name);
+    it = Prototypes.find(classId);
     return it == Prototypes.end() ? nullptr : it->second.GetPtr();
 }
-
 void GASGlobalContext::SetPrototype(unsigned classId, GASObject* proto)
 {
     Prototypes[classId] = proto;

@@ -1,11 +1,11 @@
 #pragma once
 
-// Standing in until the script machine's objects, functions, environment and
-// global context are built: objects with members and prototypes, native
-// functions, the environment with its value stack and the global context
-// with its class registry. Only what values and the built-in classes call is
-// here; a native function stands in for every script function. Values and
-// the call record of native methods are the real ones.
+// Script objects: the interface of everything scripts hold members on, and
+// the object proper with its member flags, prototype link and resolve
+// handler. Native functions, the environment and the global context are
+// still the least their callers need: a native function stands in for
+// every script function, the environment holds a plain value stack, and the
+// global context builds bare Object and Function prototypes.
 
 #include <cstdarg>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_string.h"
@@ -22,35 +23,180 @@
 class GASGlobalContext;
 class GMvMovieRoot;
 class GMvLog;
+class GASRefCountCollector;
+class GASFunctionObject;
 
-// What scripts can read members of: script objects and script characters.
+// Member flags: one byte, set as a whole.
+class GASPropFlags {
+public:
+    enum : uint8_t {
+        PropFlag_DontEnum = 0x01,    // hidden from enumeration
+        PropFlag_DontDelete = 0x02,  // delete refuses
+        PropFlag_ReadOnly = 0x04,    // assignment refuses (raw stores do not look)
+    };
+    GASPropFlags(unsigned flags = 0) : Flags(uint8_t(flags)) {}
+    uint8_t GetFlags() const { return Flags; }
+    bool IsDontEnum() const { return (Flags & PropFlag_DontEnum) != 0; }
+    bool IsDontDelete() const { return (Flags & PropFlag_DontDelete) != 0; }
+    bool IsReadOnly() const { return (Flags & PropFlag_ReadOnly) != 0; }
+
+    uint8_t Flags;
+};
+
+// A member: its value and its flags. The flags have a field of their own, so
+// replacing the value never touches them.
+struct GASMember {
+    GASValue Value;
+    GASPropFlags Flags;
+
+    const GASValue& GetMemberValue() const { return Value; }
+    uint8_t GetMemberFlags() const { return Flags.GetFlags(); }
+};
+
+// One row of an object's member table: the name as spelled and the member.
+struct GASMemberEntry {
+    GASString Name;
+    GASMember Member;
+};
+
+// A name looked up by its lower-case form: every letter-case variant shares
+// the case-insensitive hash, so they all sit in one chain.
+struct GASLowerNameKey {
+    uint32_t Hash;
+    const GASStringNode* Lower;
+};
+
+struct GASMemberHash {
+    size_t operator()(const GASMemberEntry& e) const { return e.Name.GetHash(); }
+    size_t operator()(const GASString& s) const { return s.GetHash(); }
+    size_t operator()(const GASLowerNameKey& k) const { return k.Hash; }
+};
+struct GASMemberEqual {
+    bool operator()(const GASMemberEntry& a, const GASMemberEntry& b) const { return a.Name == b.Name; }
+    bool operator()(const GASMemberEntry& a, const GASString& s) const { return a.Name == s; }
+    bool operator()(const GASMemberEntry& a, const GASLowerNameKey& k) const
+    {
+        return a.Name.GetLowercaseNode() == k.Lower;
+    }
+};
+// Tables come from the heap that holds their object (the global heap for an
+// object outside every heap, such as one on the stack).
+struct GASObjectHeapAlloc {
+    void* Alloc(const void* owner, size_t size) const;
+};
+using GASMemberTable = GHashSetBase<GASMemberEntry, GASMemberHash, GASMemberEqual, GASObjectHeapAlloc>;
+
+// What scripts can hold members on: script objects, prototypes, functions
+// and script characters.
 class GASObjectInterface {
 public:
-    // Codes 2 to 5 are script characters, 6 and up script objects.
+    // Codes 2 to 5 are script characters, 6 to 42 script objects.
     enum ObjectType {
         Object_Unknown = 0,
         Object_BaseCharacter = 1,
         Object_Sprite = 2,
         Object_Button = 3,
         Object_TextField = 4,
+        Object_ASObject = 6,
         Object_Object = 6,
         Object_Array = 7,
+        Object_String = 8,
+        Object_Number = 9,
+        Object_Boolean = 10,
+        Object_MovieClipObject = 11,
+        Object_ButtonASObject = 12,
+        Object_TextFieldASObject = 13,
+        Object_Matrix = 15,
+        Object_Point = 16,
+        Object_Rectangle = 17,
+        Object_ColorTransform = 18,
+        Object_Transform = 20,
+        Object_Color = 21,
+        Object_Key = 22,
         Object_Function = 23,
+        Object_Stage = 24,
+        Object_MovieClipLoader = 25,
+        Object_BitmapData = 26,
+        Object_LoadVars = 27,
+        Object_TextFormat = 30,
+        Object_StyleSheet = 31,
         Object_Sound = 32,
+        Object_Date = 35,
+        Object_AsBroadcaster = 36,
+        Object_BitmapFilter = 37,
+        Object_DropShadowFilter = 38,
+        Object_GlowFilter = 39,
+        Object_BlurFilter = 40,
+        Object_TextSnapshot = 41,
+        Object_SharedObject = 42,
     };
+
+    // Visit flags of VisitMembers.
+    enum : unsigned {
+        VisitMember_Prototype = 0x01,   // go on along the prototype chain
+        VisitMember_ChildClips = 0x02,  // sprites: also child characters
+        VisitMember_DontEnum = 0x04,    // include hidden members
+        VisitMember_NamesOnly = 0x08,   // do not compute Unset members
+    };
+
+    class MemberVisitor {
+    public:
+        virtual ~MemberVisitor() = default;
+        virtual void Visit(const GASString& name, const GASValue& value, uint8_t flags) = 0;
+    };
+
     virtual ~GASObjectInterface() = default;
 
-    virtual ObjectType GetObjectType() const { return Object_Unknown; }
-    bool IsASCharacter() const { return GetObjectType() >= Object_Sprite && GetObjectType() <= 5; }
-    // Own members, then the prototype chain.
-    virtual bool GetMember(GASEnvironment* env, const std::string& name, GASValue* value) = 0;
-    // Own members and the prototype chain, without getters.
-    virtual bool GetMemberRaw(GASStringContext* sc, const std::string& name, GASValue* value) = 0;
-    // The text an object stands for when it has no toString (null: none).
     virtual const char* GetTextValue(GASEnvironment*) const { return nullptr; }
+    virtual ObjectType GetObjectType() const { return Object_Unknown; }
+    virtual bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                           const GASPropFlags& flags = GASPropFlags()) = 0;
+    virtual bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) = 0;
+    virtual bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) = 0;
+    virtual bool DeleteMember(GASStringContext* sc, const GASString& name) = 0;
+    virtual bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags) = 0;
+    virtual void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                              const GASObjectInterface* instance = nullptr) const = 0;
+    virtual bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) = 0;
+    virtual bool SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                              const GASPropFlags& flags = GASPropFlags()) = 0;
+    virtual bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) = 0;
+    virtual GASFunctionRef ToFunction() { return GASFunctionRef(); }
+    virtual void Set__proto__(GASStringContext* sc, GASObject* prototype) = 0;
+    virtual GASFunctionRef Get__constructor__(GASStringContext* sc);
+    virtual bool IsSuper() const { return false; }
     virtual bool IsBuiltinPrototype() const { return false; }
-    virtual GASObject* ToASObject() { return nullptr; }
+    virtual void AddInterface(GASStringContext*, int, GASFunctionObject*) {}
+    virtual bool InstanceOf(GASEnvironment*, const GASObject*, bool) const { return false; }
+    virtual bool Watch(GASStringContext*, const GASString&, const GASFunctionRef&, const GASValue&) { return false; }
+    virtual bool Unwatch(GASStringContext*, const GASString&) { return false; }
+    // Characters answer themselves until script characters are built.
     virtual GMvASCharacter* ToASCharacter() { return nullptr; }
+
+    bool IsASCharacter() const { return GetObjectType() >= Object_Sprite && GetObjectType() <= 5; }
+    bool IsASObject() const { return GetObjectType() >= Object_ASObject && GetObjectType() <= Object_SharedObject; }
+    // The script object, for codes 6 to 42.
+    GASObject* ToASObject();
+    const GASObject* ToASObject() const;
+    // The first object of the chain (this one included) that holds the name
+    // itself, exact comparison; script objects only.
+    GASObject* FindOwner(GASStringContext* sc, const GASString& name);
+
+    // Forms that take a C text, interned as a constant of the context.
+    bool GetConstMemberRaw(GASStringContext* sc, const char* name, GASValue* out);
+    bool SetConstMemberRaw(GASStringContext* sc, const char* name, const GASValue& value,
+                           const GASPropFlags& flags = GASPropFlags());
+    bool GetMemberRaw(GASStringContext* sc, const char* name, GASValue* out)
+    {
+        return GetConstMemberRaw(sc, name, out);
+    }
+    bool SetMemberRaw(GASStringContext* sc, const char* name, const GASValue& value,
+                      const GASPropFlags& flags = GASPropFlags())
+    {
+        return SetConstMemberRaw(sc, name, value, flags);
+    }
+    bool GetMember(GASEnvironment* env, const char* name, GASValue* out);
+    void Set__constructor__(GASStringContext* sc, const GASFunctionRef& ctor);
 };
 
 // Standing in until local frames are built: a counted record that closures hold.
@@ -77,38 +223,113 @@ public:
     GASFunctionRef SetterMethod;
 };
 
-// Standing in until script objects are built; its plain count stands in for
-// the collector's count.
+// The collector's traversal as an object sees it: one call per collected
+// child it holds a counted reference to.
+class GASChildVisitor_GC {
+public:
+    virtual ~GASChildVisitor_GC() = default;
+    virtual void Visit(GASObject* child) = 0;
+    virtual void Visit(GASLocalFrame* child) = 0;
+    virtual void Visit(GASValueProperty* child) = 0;
+};
+
+// The script object: named members with flags in the kernel hash set, a
+// prototype link, a resolve handler. Its plain count stands in for the
+// collector's count until the collector is built.
 class GASObject : public GRefCountBase<GASObject, 2>, public GASObjectInterface {
 public:
+    // Longest prototype chain a lookup follows: a script can link a chain
+    // into a cycle, which must not hang or overflow the stack.
+    static constexpr int MaxPrototypeChain = 256;
+
     GASObject() = default;
-    explicit GASObject(GASObject* proto) : pProto(proto) {}
-    ~GASObject() override = default;
+    explicit GASObject(GASRefCountCollector*) {}
+    explicit GASObject(GASStringContext*) {}
+    // With the Object prototype of the environment's global context.
+    explicit GASObject(GASEnvironment* env);
+    GASObject(GASStringContext* sc, GASObject* prototype);
+    ~GASObject() override;
+    GASObject(const GASObject&) = delete;
+    GASObject& operator=(const GASObject&) = delete;
+
+    using GASObjectInterface::GetMember;
+    using GASObjectInterface::GetMemberRaw;
+    using GASObjectInterface::SetMemberRaw;
 
     ObjectType GetObjectType() const override { return Object_Object; }
-    bool GetMember(GASEnvironment* env, const std::string& name, GASValue* value) override;
-    bool GetMemberRaw(GASStringContext* sc, const std::string& name, GASValue* value) override;
-    GASObject* ToASObject() override { return this; }
-    virtual bool SetMemberRaw(GASStringContext* sc, const std::string& name, const GASValue& value,
-                              unsigned flags = 0);
-    virtual bool SetMember(GASEnvironment*, const std::string& name, const GASValue& value)
-    {
-        return SetMemberRaw(nullptr, name, value, 0);
-    }
-    // Drops the references the object holds, for the collector.
-    virtual void Finalize_GC() { Members.clear(); }
+    bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                   const GASPropFlags& flags = GASPropFlags()) override;
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override;
+    bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) override;
+    bool DeleteMember(GASStringContext* sc, const GASString& name) override;
+    bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags) override;
+    void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                      const GASObjectInterface* instance = nullptr) const override;
+    bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) override;
+    bool SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                      const GASPropFlags& flags = GASPropFlags()) override;
+    bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    void Set__proto__(GASStringContext* sc, GASObject* prototype) override;
+    bool InstanceOf(GASEnvironment* env, const GASObject* prototype, bool includeInterfaces) const override;
+    virtual bool DoesImplement(GASEnvironment*, const GASObject* prototype) const { return this == prototype; }
+    virtual void SetValue(GASEnvironment*, const GASValue&) {}
+    virtual GASValue GetValue() const { return GASValue(); }
+    // The character whose script object this is (none for a plain object).
+    virtual GMvASCharacter* GetASCharacter() { return nullptr; }
+    virtual const GMvASCharacter* GetASCharacter() const { return nullptr; }
+    virtual void CheckAndResetCtorRef(GASFunctionObject*) {}
 
-    GASObject* GetPrototype() const { return pProto.GetPtr(); }
-    void SetPrototype(GASObject* proto) { pProto = proto; }
+    // The prototype link (no reference added).
+    GASObject* Get__proto__() const { return pProto; }
+    // The built-in class's prototype, the class made on first use; null
+    // when it has none. No reference is added.
+    static GASObject* GetPrototype(GASGlobalContext* gc, GASBuiltinType classId);
+    const GASFunctionRef& GetResolveHandler() const { return ResolveHandler; }
+    bool HasPropertyMembers() const { return ArePropertiesSet; }
+    // Whether name is the built-in name, exactly or by the context's
+    // comparison mode (texts compared when there is no global context).
+    static bool IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
+
+    // Collector hooks: every collected child (member values in slot order,
+    // the resolve handler's function and frame, the prototype last).
+    virtual void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const;
+    // Frees the tables; collected references are forgotten, not released:
+    // the collector has released them before it finalises.
+    virtual void Finalize_GC();
+    // Without a collector run: releases the collected children, then
+    // finalises, as the collector does for a garbage object. Teardown of
+    // tables that may hold cycles.
+    void DropReferences_GC();
 
 protected:
-    struct Member {
-        GASValue Value;
-        unsigned Flags = 0;
-    };
-    std::map<std::string, Member> Members;
-    GPtr<GASObject> pProto;
+    // The own entry of the name by the context's comparison mode.
+    GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name);
+    const GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name) const
+    {
+        return const_cast<GASObject*>(this)->FindOwnEntry(sc, name);
+    }
+    // The own members only, for VisitMembers.
+    void VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                         const GASObjectInterface* instance) const;
+    // The rules of the special names on assignment: the link, the handler,
+    // the advance list. Returns the value to store.
+    GASValue ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
+                              const GASValue& value, const GASValue& stored);
+
+    GASMemberTable Members;
+    GASFunctionRef ResolveHandler;
+    GASObject* pProto = nullptr;  // counted
+    bool ArePropertiesSet = false;
 };
+
+inline GASObject* GASObjectInterface::ToASObject()
+{
+    return IsASObject() ? static_cast<GASObject*>(this) : nullptr;
+}
+inline const GASObject* GASObjectInterface::ToASObject() const
+{
+    return IsASObject() ? static_cast<const GASObject*>(this) : nullptr;
+}
 
 // The call record of a native method: the result, this, the environment and
 // where the arguments stand on its stack (at descending indices from the
@@ -177,33 +398,6 @@ private:
     std::function<void(const GASFnCall&)> Function;
 };
 
-// The template of a built-in class's prototype: an object of the class that
-// also holds the class's methods.
-template <class BaseClass, class Environment = GASEnvironment>
-class GASPrototype : public BaseClass {
-public:
-    struct FunctionDef {
-        const char* Name;
-        GASCFunctionPtr Function;
-    };
-    template <class... Args>
-    GASPrototype(GASStringContext* sc, GASObject* proto, GASFunctionObject* constructor, Args&&... args)
-        : BaseClass(std::forward<Args>(args)...)
-    {
-        this->SetPrototype(proto);
-        if (constructor) this->SetMemberRaw(sc, "constructor", GASValue(static_cast<GASObject*>(constructor)), 1);
-    }
-    bool IsBuiltinPrototype() const override { return true; }
-    // Installs the table's methods, up to its entry with a null name.
-    void InitFunctionMembers(GASStringContext* sc, const FunctionDef* table, unsigned flags)
-    {
-        for (; table && table->Name; ++table) {
-            GPtr<GASObject> f = GPtr<GASObject>::Adopt(new GASCFunctionObject(table->Function));
-            this->SetMemberRaw(sc, table->Name, GASValue(f.GetPtr()), flags);
-        }
-    }
-};
-
 // Where a script runs: its movie, its target character, its log, the SWF
 // version of its code and its value stack.
 class GASEnvironment {
@@ -227,6 +421,9 @@ public:
     GASString GetBuiltin(GASBuiltinType type) const;
     GASString CreateString(const char* text) const { return SC.CreateString(text); }
     GASString CreateConstString(const char* text) const { return SC.CreateConstString(text); }
+    // The movie's optimised advance list is out of date (nothing without a
+    // global context).
+    void InvalidateOptAdvanceList() { SC.InvalidateOptAdvanceList(); }
 
     // Until script characters are built the environment maps a character to
     // the interface scripts see of it (none by default).
@@ -263,7 +460,9 @@ private:
 // made on first use.
 class GASGlobalContext : public GASStringBuiltinManager {
 public:
-    enum BuiltinClass { Class_Object = 1, Class_Sound = 8 };
+    enum BuiltinClass { Class_Object = 1, Class_Function = 7, Class_Sound = 8 };
+    // The movie root's flag that its optimised advance list is out of date.
+    static constexpr uint32_t RootFlag_OptAdvanceListInvalid = 0x80000;
     using ClassRegisterFunc = GASFunctionObject* (*)(GASGlobalContext* gc);
 
     // Strings come from heap (null: the global heap).
@@ -271,7 +470,9 @@ public:
     ~GASGlobalContext();
 
     GASObject* GetGlobal() const { return pGlobal.GetPtr(); }
-    GASObject* GetPrototype(unsigned classId) const;
+    // The prototype of a built-in class id; a class registered under its
+    // built-in name is made first. Null for none (and for ids out of range).
+    GASObject* GetPrototype(unsigned classId);
     void SetPrototype(unsigned classId, GASObject* proto);
 
     bool IsClassRegistered(const std::string& name) const { return Registry.count(name) != 0; }
@@ -287,6 +488,12 @@ public:
     // The movie the context serves; null once the movie has gone.
     void SetMovieRoot(GMvMovieRoot* root) { pMovieRoot = root; }
     GMvMovieRoot* GetMovieRoot() const { return pMovieRoot; }
+    // The flag word of the movie root (not held); null: none.
+    void SetRootFlags(uint32_t* flags) { pRootFlags = flags; }
+    void InvalidateOptAdvanceList()
+    {
+        if (pRootFlags) *pRootFlags |= RootFlag_OptAdvanceListInvalid;
+    }
     // Builds the global object and the built-in prototypes for the movie.
     void Init(GMvMovieRoot* root);
     // Empties the class tables; with rebuild a fresh global object follows,
@@ -301,10 +508,12 @@ private:
         GPtr<GASObject> Constructor;
         unsigned Creations = 0;
     };
+    void BuildBuiltinPrototypes();
     void ReleaseTables();
 
     GPtr<GASObject> pGlobal;
     GMvMovieRoot* pMovieRoot = nullptr;  // not held
+    uint32_t* pRootFlags = nullptr;      // not held
     std::map<unsigned, GPtr<GASObject>> Prototypes;
     std::map<std::string, ClassEntry> Registry;
 };

@@ -157,6 +157,9 @@ public:
     // Interns text as a constant and compares by this context's case rule.
     bool CompareConstString_CaseCheck(const GASString& s, const char* text) const;
     bool CompareConstString_CaseInsensitive(const GASString& s, const char* text) const;
+    // Marks the movie root's optimised advance list out of date; nothing
+    // without a global context.
+    void InvalidateOptAdvanceList() const;
 
     GASGlobalContext* pContext;
     uint8_t SWFVersion;

@@ -47,3 +47,8 @@ bool GASStringContext::CompareConstString_CaseInsensitive(const GASString& s, co
     // A twin that could not be made (no memory) must not make two texts equal.
     return s.LocaleCompare_CaseCheck(other.ToCStr(), other.GetSize(), false) == 0;
 }
+
+void GASStringContext::InvalidateOptAdvanceList() const
+{
+    if (pContext) pContext->InvalidateOptAdvanceList();
+}

@@ -241,7 +241,10 @@ TEST_F(SoundClass, OnSoundCompleteAfterTheChannelEnds)
         ++completions;
     }));
     GPtr<GASSoundObject> s = WithSample(true);
-    s->SetMemberRaw(Env->GetSC(), "onSoundComplete", GASValue(onDone.GetPtr()));
+    // The completion runs in the movie root's script world, where names are
+    // interned apart from this fixture's: the handler is stored there.
+    GASStringContext rootSc(Root->GetGlobalContext());
+    s->SetMemberRaw(&rootSc, "onSoundComplete", GASValue(onDone.GetPtr()));
     Call(s.GetPtr(), "start");
     Level0->CheckActiveSounds();
     EXPECT_EQ(completions, 0);

@@ -726,3 +726,24 @@ TEST_F(MovieRootTest, UnloadQueue)
 }
 
 }  // namespace
+
+// A script object that gets or loses an "onEnterFrame" member marks the
+// root's play list stale, through the root's own script world.
+TEST_F(MovieRootTest, OnEnterFrameMembersMarkThePlayListStale)
+{
+    ASSERT_NE(TenFps(), nullptr);
+    Root->Advance(0, 0);
+    Root->Advance(0.1f, 0);
+    ASSERT_EQ(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
+    GASStringContext sc(Root->GetGlobalContext(), 8);
+    GASObject* global = Root->GetGlobalContext()->GetGlobal();
+    ASSERT_NE(global, nullptr);
+    global->SetMemberRaw(&sc, "onLoad", GASValue(1));
+    EXPECT_EQ(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
+    global->SetMemberRaw(&sc, "onEnterFrame", GASValue(1));
+    EXPECT_NE(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
+    Root->Advance(0.1f, 0);
+    ASSERT_EQ(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
+    EXPECT_TRUE(global->DeleteMember(&sc, sc.CreateConstString("onEnterFrame")));
+    EXPECT_NE(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
+}

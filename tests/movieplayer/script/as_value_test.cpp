@@ -429,7 +429,7 @@ TEST_F(ValueTest, ConversionsCallingScriptStopAt255Levels)
     EXPECT_TRUE(ovalue.ToPrimitive(env).IsUndefined());
     EXPECT_EQ(calls, 255);
     EXPECT_EQ(env->CallNesting, 0);
-    o->Finalize_GC();  // the members hold closures over this frame
+    o->DropReferences_GC();  // the members hold closures over this frame
 }
 
 TEST_F(ValueTest, PropertiesCallTheirGetterAndSetter)

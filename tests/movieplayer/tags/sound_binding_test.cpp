@@ -102,5 +102,5 @@ TEST_F(SoundBinding, AttachSoundTakesAnExportedSound)
     EXPECT_EQ(sound->pResource->GetPlayingCount(), 0);
     call("attachSound", nullptr);
     EXPECT_TRUE(Log->Has(0x20, "Error: Sound.AttachSound needs one Argument (the file name)\n"));
-    gc.GetGlobal()->Finalize_GC();
+    gc.GetGlobal()->DropReferences_GC();
 }

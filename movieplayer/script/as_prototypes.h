@@ -1,0 +1,117 @@
+#pragma once
+
+// Built-in prototypes: a class's instance type with a mix-in that links the
+// class's constructor, lists the interfaces the class implements and fills
+// the prototype with native methods. "constructor" is answered from the link
+// rather than stored.
+
+#include <utility>
+
+#include "movieplayer/script/as_object.h"
+
+// One row of a method table; tables end with a row whose name is null.
+struct GASNameFunction {
+    const char* Name;
+    GASCFunctionPtr Function;
+};
+
+class GASPrototypeBase {
+public:
+    GASPrototypeBase() = default;
+    virtual ~GASPrototypeBase();
+    GASPrototypeBase(const GASPrototypeBase&) = delete;
+    GASPrototypeBase& operator=(const GASPrototypeBase&) = delete;
+
+    // Links the prototype p and its constructor both ways.
+    void Init(GASObject* p, GASStringContext* sc, const GASFunctionRef& constructor);
+    // The constructor link, and the hidden "constructor" placeholder on p.
+    bool SetConstructor(GASObject* p, GASStringContext* sc, const GASValue& constructor);
+    // A native function object per row, with the Function prototype.
+    void InitFunctionMembers(GASObject* target, GASStringContext* sc, const GASNameFunction* table,
+                             const GASPropFlags& flags);
+    // "constructor" (dunderName false) or "__constructor__" of p.
+    bool GetMemberRawConstructor(GASObject* p, GASStringContext* sc, const GASString& name, GASValue* out,
+                                 bool dunderName);
+    // With a null constructor and no list yet: sizes the list to index
+    // entries. Otherwise sets entry index from the constructor's "prototype".
+    GASPrototypeBase* AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor);
+    bool DoesImplementInterfaces(GASEnvironment* env, const GASObject* prototype) const;
+
+    const GASFunctionRef& GetConstructor() const { return Constructor; }
+    // -1 while the list does not exist.
+    int GetInterfaceCount() const { return pInterfaces ? InterfaceCount : -1; }
+    GASObject* GetInterface(int index) const
+    {
+        return pInterfaces && index >= 0 && index < InterfaceCount ? pInterfaces[index] : nullptr;
+    }
+
+protected:
+    void VisitChildren_GC(GASChildVisitor_GC& visitor) const;
+    // The collector has released the references: forget them.
+    void Finalize_GC();
+
+    GASFunctionRef Constructor;
+    GASObject** pInterfaces = nullptr;  // counted entries, may be null
+    int InterfaceCount = 0;
+};
+
+template <class T, class Environment = GASEnvironment>
+class GASPrototype : public T, public GASPrototypeBase {
+public:
+    using FunctionDef = GASNameFunction;
+
+    // Extra arguments go to T's constructor.
+    template <class... Args>
+    GASPrototype(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor, Args&&... args)
+        : T(std::forward<Args>(args)...)
+    {
+        this->Set__proto__(sc, prototype);
+        Init(this, sc, constructor);
+    }
+
+    using T::GetMember;
+    using T::GetMemberRaw;
+
+    bool GetMember(Environment* env, const GASString& name, GASValue* out) override
+    {
+        return GetMemberRaw(env ? env->GetSC() : nullptr, name, out);
+    }
+    bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override
+    {
+        if (IsName(sc, name, GASBuiltin___constructor__)) return GetMemberRawConstructor(this, sc, name, out, true);
+        if (IsName(sc, name, GASBuiltin_constructor)) return GetMemberRawConstructor(this, sc, name, out, false);
+        return T::GetMemberRaw(sc, name, out);
+    }
+    bool DoesImplement(GASEnvironment* env, const GASObject* prototype) const override
+    {
+        return static_cast<const GASObject*>(this) == prototype || DoesImplementInterfaces(env, prototype);
+    }
+    void AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor) override
+    {
+        GASPrototypeBase::AddInterface(sc, index, constructor);
+    }
+    bool IsBuiltinPrototype() const override { return true; }
+
+    void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const override
+    {
+        T::ExecuteForEachChild_GC(visitor);
+        VisitChildren_GC(visitor);
+    }
+    void Finalize_GC() override
+    {
+        GASPrototypeBase::Finalize_GC();
+        T::Finalize_GC();
+    }
+
+    void InitFunctionMembers(GASStringContext* sc, const GASNameFunction* table, const GASPropFlags& flags)
+    {
+        GASPrototypeBase::InitFunctionMembers(this, sc, table, flags);
+    }
+
+private:
+    // The name by the context's comparison mode.
+    static bool IsName(GASStringContext* sc, const GASString& name, GASBuiltinType type)
+    {
+        return GASObject::IsBuiltinName(sc, name, type, false);
+    }
+};

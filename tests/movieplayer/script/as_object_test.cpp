@@ -1,0 +1,762 @@
+// Script objects and built-in prototypes: member lookup by version, the
+// special names, flags, inherited setters, enumeration order, computed
+// "constructor", interfaces, class prototypes and the collector's view.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_prototypes.h"
+#include "movieplayer/script/as_value.h"
+#include "tests/movieplayer/script/string_fixture.h"
+
+namespace {
+
+using ObjHostFn = std::function<void(const GASFnCall&)>;
+
+// Names, values and flags in the order VisitMembers reports them.
+class ObjRecordingVisitor : public GASObjectInterface::MemberVisitor {
+public:
+    struct Row {
+        std::string Name;
+        GASValue Value;
+        unsigned Flags;
+    };
+    void Visit(const GASString& name, const GASValue& value, uint8_t flags) override
+    {
+        Rows.push_back({name.ToCStr(), value, flags});
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const Row& r : Rows) names.push_back(r.Name);
+        return names;
+    }
+    const Row* Find(const std::string& name) const
+    {
+        for (const Row& r : Rows)
+            if (r.Name == name) return &r;
+        return nullptr;
+    }
+    std::vector<Row> Rows;
+};
+
+class ObjectTest : public StringTest {
+protected:
+    void SetUp() override
+    {
+        StringTest::SetUp();
+        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
+        GC = std::make_unique<GASGlobalContext>(Heap);
+        GC->SetRootFlags(&RootFlags);
+    }
+    void TearDown() override
+    {
+        for (const GPtr<GASObject>& o : Cleanup) o->DropReferences_GC();
+        Cleanup.clear();
+        Envs.clear();
+        GC.reset();
+        Log = nullptr;
+        StringTest::TearDown();
+    }
+    GASEnvironment* Env(unsigned version)
+    {
+        auto& e = Envs[version];
+        if (!e) e = std::make_unique<GASEnvironment>(GC.get(), nullptr, nullptr, Log.GetPtr(), version);
+        return e.get();
+    }
+    GASStringContext* SC(unsigned version) { return Env(version)->GetSC(); }
+    GASString N(const char* text) { return GC->GetStringManager()->CreateString(text); }
+    GPtr<GASObject> Obj(GASObject* proto = nullptr, unsigned version = 8)
+    {
+        auto o = GPtr<GASObject>::Adopt(proto ? new GASObject(SC(version), proto) : new GASObject);
+        return o;
+    }
+    GPtr<GASObject> Fn(ObjHostFn f) { return GPtr<GASObject>::Adopt(new GASHostFunctionObject(std::move(f))); }
+    // Objects whose links may form cycles are torn down with the fixture.
+    GASObject* Keep(const GPtr<GASObject>& o)
+    {
+        Cleanup.push_back(o);
+        return o.GetPtr();
+    }
+    std::vector<std::string> Enumerate(GASObject* o, unsigned flags, unsigned version = 8)
+    {
+        ObjRecordingVisitor v;
+        o->VisitMembers(SC(version), &v, flags);
+        return v.Names();
+    }
+    double Number(GASObject* o, const char* name, unsigned version = 8)
+    {
+        GASValue v;
+        if (!o->GetMemberRaw(SC(version), N(name), &v)) return -1;
+        return v.ToNumber(Env(version));
+    }
+
+    uint32_t RootFlags = 0;
+    GPtr<RecordingLog> Log;
+    std::unique_ptr<GASGlobalContext> GC;
+    std::map<unsigned, std::unique_ptr<GASEnvironment>> Envs;
+    std::vector<GPtr<GASObject>> Cleanup;
+};
+
+TEST_F(ObjectTest, NamesCompareByLowerCaseUpToVersion6AndExactlyFrom7)
+{
+    struct Case {
+        unsigned Version;
+        std::vector<std::string> Members;
+        double FooValue;
+    };
+    for (const Case& c : {Case{6, {"Foo"}, 2}, Case{7, {"Foo", "foo"}, 1}}) {
+        SCOPED_TRACE(c.Version);
+        GPtr<GASObject> o = Obj();
+        GASEnvironment* env = Env(c.Version);
+        EXPECT_TRUE(o->SetMember(env, N("Foo"), GASValue(1)));
+        EXPECT_TRUE(o->SetMember(env, N("foo"), GASValue(2)));
+        std::vector<std::string> names = Enumerate(o.GetPtr(), 0, c.Version);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.Members);
+        EXPECT_EQ(Number(o.GetPtr(), "Foo", c.Version), c.FooValue);
+        // Reading follows the version's rule; HasMember is always exact.
+        EXPECT_EQ(Number(o.GetPtr(), "FOO", c.Version), c.Version == 6 ? 2 : -1);
+        EXPECT_EQ(o->HasMember(SC(c.Version), N("FOO"), false), false);
+        EXPECT_TRUE(o->HasMember(SC(c.Version), N("Foo"), false));
+        GASMember m;
+        EXPECT_EQ(o->FindMember(SC(c.Version), N("fOO"), &m), c.Version == 6);
+        // A delete by another spelling removes the one member in version 6.
+        EXPECT_EQ(o->DeleteMember(SC(c.Version), N("FOO")), c.Version == 6);
+    }
+}
+
+TEST_F(ObjectTest, ProtoAndResolveReadAsFoundWithoutALink)
+{
+    GPtr<GASObject> bare = Obj();
+    GASValue v(5);
+    EXPECT_TRUE(bare->GetMemberRaw(SC(8), N("__proto__"), &v));
+    EXPECT_TRUE(v.IsUndefined());
+    v = GASValue(5);
+    EXPECT_TRUE(bare->GetMemberRaw(SC(8), N("__resolve"), &v));
+    EXPECT_TRUE(v.IsUndefined());
+    EXPECT_FALSE(bare->HasMember(SC(8), N("__proto__"), false));
+
+    GPtr<GASObject> proto = Obj();
+    GPtr<GASObject> o = Obj(proto.GetPtr());
+    EXPECT_TRUE(o->GetMemberRaw(SC(8), N("__proto__"), &v));
+    EXPECT_EQ(v.ToObject(nullptr), proto.GetPtr());
+    // The placeholder makes the link visible to HasMember and hidden enumeration.
+    EXPECT_TRUE(o->HasMember(SC(8), N("__proto__"), false));
+    EXPECT_TRUE(Enumerate(o.GetPtr(), 0).empty());
+    EXPECT_EQ(Enumerate(o.GetPtr(), GASObject::VisitMember_DontEnum), std::vector<std::string>{"__proto__"});
+    // Version 6 finds the link in any case; version 7 only by its exact name.
+    EXPECT_TRUE(o->GetMemberRaw(SC(6), N("__PROTO__"), &v));
+    EXPECT_EQ(v.ToObject(nullptr), proto.GetPtr());
+    EXPECT_FALSE(o->GetMemberRaw(SC(7), N("__PROTO__"), &v));
+    // The placeholder cannot be deleted, and the link stays.
+    EXPECT_FALSE(o->DeleteMember(SC(8), N("__proto__")));
+    EXPECT_EQ(o->Get__proto__(), proto.GetPtr());
+
+    // Assigning the link through a member re-links and marks the advance list.
+    GPtr<GASObject> other = Obj();
+    RootFlags = 0;
+    EXPECT_TRUE(o->SetMember(Env(8), N("__proto__"), GASValue(other.GetPtr())));
+    EXPECT_EQ(o->Get__proto__(), other.GetPtr());
+    EXPECT_EQ(RootFlags, GASGlobalContext::RootFlag_OptAdvanceListInvalid);
+    GASMember m;
+    ASSERT_TRUE(o->FindMember(SC(8), N("__proto__"), &m));
+    EXPECT_EQ(m.Value.GetType(), GASValue::UNSET);
+    EXPECT_EQ(m.GetMemberFlags(), 3u);
+}
+
+TEST_F(ObjectTest, ResolveHandlersAnswerMissingMembers)
+{
+    GPtr<GASObject> near = Fn([](const GASFnCall&) {});
+    GPtr<GASObject> far = Fn([](const GASFnCall&) {});
+    GPtr<GASObject> top = Obj();
+    GPtr<GASObject> mid = Obj(top.GetPtr());
+    GPtr<GASObject> o = Obj(mid.GetPtr());
+    top->SetMemberRaw(SC(8), N("__resolve"), GASValue(far.GetPtr()));
+    top->SetMemberRaw(SC(8), N("found"), GASValue(7));
+
+    GASValue v;
+    EXPECT_FALSE(o->GetMemberRaw(SC(8), N("missing"), &v));
+    ASSERT_EQ(v.GetType(), GASValue::RESOLVEHANDLER);
+    EXPECT_EQ(v.ToResolveHandler().Function, static_cast<GASFunctionObject*>(far.GetPtr()));
+    // A member found further up wins over a handler met on the way.
+    EXPECT_EQ(Number(o.GetPtr(), "found"), 7);
+    // The nearest handler is the one reported.
+    mid->SetMember(Env(8), N("__resolve"), GASValue(near.GetPtr()));
+    v.SetUndefined();
+    EXPECT_FALSE(o->GetMemberRaw(SC(8), N("missing"), &v));
+    EXPECT_EQ(v.ToResolveHandler().Function, static_cast<GASFunctionObject*>(near.GetPtr()));
+    // The member holds only a placeholder; reading it gives the handler.
+    GASMember m;
+    ASSERT_TRUE(mid->FindMember(SC(8), N("__resolve"), &m));
+    EXPECT_EQ(m.Value.GetType(), GASValue::UNSET);
+    EXPECT_TRUE(mid->GetMemberRaw(SC(8), N("__resolve"), &v));
+    EXPECT_EQ(v.ToFunction(nullptr).Function, static_cast<GASFunctionObject*>(near.GetPtr()));
+
+    // Deleting the member keeps the handler; assigning null removes it.
+    EXPECT_TRUE(mid->DeleteMember(SC(8), N("__resolve")));
+    EXPECT_FALSE(mid->GetResolveHandler().IsNull());
+    mid->SetMember(Env(8), N("__resolve"), GASValue::Null());
+    EXPECT_TRUE(mid->GetResolveHandler().IsNull());
+    v.SetUndefined();
+    EXPECT_FALSE(o->GetMemberRaw(SC(8), N("missing"), &v));
+    EXPECT_EQ(v.ToResolveHandler().Function, static_cast<GASFunctionObject*>(far.GetPtr()));
+}
+
+TEST_F(ObjectTest, FlagsGuardAssignmentAndDeletion)
+{
+    GPtr<GASObject> o = Obj();
+    GASEnvironment* env = Env(8);
+    o->SetMemberRaw(SC(8), N("ro"), GASValue(1), GASPropFlags::PropFlag_ReadOnly);
+    o->SetMemberRaw(SC(8), N("dd"), GASValue(1), GASPropFlags::PropFlag_DontDelete);
+    o->SetMemberRaw(SC(8), N("plain"), GASValue(1));
+
+    EXPECT_FALSE(o->SetMember(env, N("ro"), GASValue(2)));
+    EXPECT_EQ(Number(o.GetPtr(), "ro"), 1);
+    EXPECT_TRUE(o->SetMemberRaw(SC(8), N("ro"), GASValue(3)));
+    EXPECT_EQ(Number(o.GetPtr(), "ro"), 3);
+    // A raw store keeps the flags of an existing member.
+    EXPECT_FALSE(o->SetMember(env, N("ro"), GASValue(4)));
+
+    EXPECT_FALSE(o->DeleteMember(SC(8), N("dd")));
+    EXPECT_EQ(Number(o.GetPtr(), "dd"), 1);
+    EXPECT_TRUE(o->DeleteMember(SC(8), N("plain")));
+    EXPECT_FALSE(o->DeleteMember(SC(8), N("plain")));
+    EXPECT_FALSE(o->DeleteMember(SC(8), N("never")));
+
+    // The flags byte is replaced as a whole.
+    EXPECT_TRUE(o->SetMemberFlags(SC(8), N("dd"), GASPropFlags::PropFlag_DontEnum));
+    GASMember m;
+    ASSERT_TRUE(o->FindMember(SC(8), N("dd"), &m));
+    EXPECT_EQ(m.GetMemberFlags(), 1u);
+    EXPECT_TRUE(o->DeleteMember(SC(8), N("dd")));
+    EXPECT_FALSE(o->SetMemberFlags(SC(8), N("dd"), 0));
+    // A new member takes the caller's flags; an assignment keeps them.
+    EXPECT_TRUE(o->SetMember(env, N("fresh"), GASValue(1), GASPropFlags::PropFlag_DontEnum));
+    EXPECT_TRUE(o->SetMember(env, N("fresh"), GASValue(2), 0));
+    ASSERT_TRUE(o->FindMember(SC(8), N("fresh"), &m));
+    EXPECT_EQ(m.GetMemberFlags(), 1u);
+    EXPECT_EQ(m.Value.ToNumber(env), 2);
+}
+
+TEST_F(ObjectTest, InheritedSettersRunWithTheObjectAsThis)
+{
+    GASEnvironment* env = Env(8);
+    std::vector<std::pair<GASObjectInterface*, double>> calls;
+    auto setter = [&](const char*) {
+        return Fn([&](const GASFnCall& fn) { calls.push_back({fn.ThisPtr, fn.Arg(0)->ToNumber(fn.Env)}); });
+    };
+    GPtr<GASObject> set1 = setter("x");
+    GPtr<GASObject> get = Fn([](const GASFnCall& fn) { *fn.Result = GASValue(42); });
+    GASValue property(GASFunctionRef(static_cast<GASFunctionObject*>(get.GetPtr())),
+                      GASFunctionRef(static_cast<GASFunctionObject*>(set1.GetPtr())), Heap, nullptr);
+
+    // top holds the setter; mid sits between without properties at first.
+    GPtr<GASObject> top = Obj();
+    GPtr<GASObject> mid = Obj(top.GetPtr());
+    GPtr<GASObject> o = Obj(mid.GetPtr());
+    top->SetMemberRaw(SC(8), N("x"), property);
+    EXPECT_TRUE(top->HasPropertyMembers());
+    mid->SetMemberRaw(SC(8), N("x"), GASValue(1));
+
+    // mid never held a property: it is not searched, the setter runs.
+    EXPECT_TRUE(o->SetMember(env, N("x"), GASValue(5)));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, static_cast<GASObjectInterface*>(o.GetPtr()));
+    EXPECT_EQ(calls[0].second, 5);
+    EXPECT_FALSE(o->HasMember(SC(8), N("x"), false));
+
+    // Once mid has held a property its plain "x" ends the search: an own
+    // member is made and the setter stays silent.
+    mid->SetMemberRaw(SC(8), N("other"), property);
+    EXPECT_TRUE(o->SetMember(env, N("x"), GASValue(6)));
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(o->HasMember(SC(8), N("x"), false));
+    EXPECT_EQ(Number(o.GetPtr(), "x"), 6);
+
+    // An own property member calls its setter too, and stores nothing.
+    GPtr<GASObject> own = Obj();
+    own->SetMemberRaw(SC(8), N("y"), property);
+    EXPECT_TRUE(own->SetMember(env, N("y"), GASValue(9)));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].first, static_cast<GASObjectInterface*>(own.GetPtr()));
+    GASMember m;
+    ASSERT_TRUE(own->FindMember(SC(8), N("y"), &m));
+    EXPECT_TRUE(m.Value.IsProperty());
+}
+
+TEST_F(ObjectTest, OnEnterFrameMarksTheAdvanceListExactly)
+{
+    const uint32_t flag = GASGlobalContext::RootFlag_OptAdvanceListInvalid;
+    GPtr<GASObject> o = Obj();
+    GPtr<GASObject> f = Fn([](const GASFnCall&) {});
+    struct Step {
+        const char* What;
+        std::function<void()> Run;
+        uint32_t Expect;
+    };
+    const Step steps[] = {
+        {"raw store", [&] { o->SetMemberRaw(SC(8), N("onEnterFrame"), GASValue(f.GetPtr())); }, flag},
+        {"other case, version 6", [&] { o->SetMemberRaw(SC(6), N("onenterframe"), GASValue(1)); }, 0},
+        {"assignment", [&] { o->SetMember(Env(8), N("onEnterFrame"), GASValue(2)); }, flag},
+        {"other name", [&] { o->SetMember(Env(8), N("onLoad"), GASValue(2)); }, 0},
+        {"delete", [&] { o->DeleteMember(SC(8), N("onEnterFrame")); }, flag},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.What);
+        RootFlags = 0;
+        s.Run();
+        EXPECT_EQ(RootFlags, s.Expect);
+    }
+}
+
+// Insertion and removal by the kernel hash set's rules, written apart from
+// the container's code: slots of {name, next}, -2 empty, -1 end.
+class ObjSlotModel {
+public:
+    void Add(const std::string& name, uint32_t hash)
+    {
+        if (Slots.empty())
+            Resize(8);
+        else if (Count * 5 > Slots.size() * 4)
+            Resize(Slots.size() * 2);
+        Insert(name, hash);
+    }
+    void Remove(const std::string& name)
+    {
+        for (size_t i = 0; i < Slots.size(); ++i) {
+            if (Slots[i].Next == -2 || Slots[i].Name != name) continue;
+            const size_t home = Slots[i].Hash & (Slots.size() - 1);
+            if (home == i && Slots[i].Next >= 0) {
+                const int next = Slots[i].Next;
+                Slots[i] = Slots[size_t(next)];
+                Slots[size_t(next)].Next = -2;
+            } else {
+                for (Slot& s : Slots)
+                    if (s.Next == int(i)) s.Next = Slots[i].Next;
+                Slots[i].Next = -2;
+            }
+            --Count;
+            return;
+        }
+    }
+    std::vector<std::string> Order() const
+    {
+        std::vector<std::string> names;
+        for (const Slot& s : Slots)
+            if (s.Next != -2) names.push_back(s.Name);
+        return names;
+    }
+
+private:
+    struct Slot {
+        std::string Name;
+        uint32_t Hash = 0;
+        int Next = -2;
+    };
+    void Resize(size_t n)
+    {
+        std::vector<Slot> old = std::move(Slots);
+        Slots.assign(n, Slot{});
+        Count = 0;
+        for (const Slot& s : old)
+            if (s.Next != -2) Insert(s.Name, s.Hash);
+    }
+    void Insert(const std::string& name, uint32_t hash)
+    {
+        const size_t mask = Slots.size() - 1, home = hash & mask;
+        ++Count;
+        if (Slots[home].Next == -2) {
+            Slots[home] = {name, hash, -1};
+            return;
+        }
+        size_t blank = home;
+        do blank = (blank + 1) & mask;
+        while (Slots[blank].Next != -2);
+        const size_t occupantHome = Slots[home].Hash & mask;
+        Slots[blank] = Slots[home];
+        if (occupantHome == home) {
+            Slots[home] = {name, hash, int(blank)};
+        } else {
+            for (Slot& s : Slots)
+                if (s.Next == int(home)) s.Next = int(blank);
+            Slots[home] = {name, hash, -1};
+        }
+    }
+    std::vector<Slot> Slots;
+    size_t Count = 0;
+};
+
+TEST_F(ObjectTest, EnumerationFollowsTheHashSetSlots)
+{
+    // Single letters hash to 0x2B5A5 ^ code: with 8 slots a, i, q and y share
+    // slot 4, b and j slot 7, c slot 6 (k too). Worked by hand:
+    //   a i q y: y heads slot 4, q, i, a stepped aside to 7, 6, 5;
+    //   b: q (of chain 4) leaves slot 7 for slot 0, b takes 7;
+    //   j: b steps aside to 1; c: i (chain 4) leaves 6 for 2.
+    //   -> q b i y a c j. The eighth entry first doubles the table to 16 and
+    //   re-adds in slot order: a 4 (q to 5), c 6, b 7, y 12 (i to 13), k 14, j 15.
+    struct Case {
+        std::vector<const char*> Names;
+        std::vector<std::string> Order;
+    };
+    const Case cases[] = {
+        {{"a", "i", "q", "p"}, {"q", "p", "i", "a"}},
+        {{"a", "i", "q", "y", "b", "j", "c"}, {"q", "b", "i", "y", "a", "c", "j"}},
+        {{"a", "i", "q", "y", "b", "j", "c", "k"}, {"a", "q", "c", "b", "y", "i", "k", "j"}},
+    };
+    for (const Case& c : cases) {
+        GPtr<GASObject> o = Obj();
+        for (const char* n : c.Names) o->SetMemberRaw(SC(8), N(n), GASValue(1));
+        EXPECT_EQ(Enumerate(o.GetPtr(), 0), c.Order);
+    }
+
+    // Random names, stores and deletes against the model.
+    std::mt19937 rng(88);
+    for (int round = 0; round < 20; ++round) {
+        GPtr<GASObject> o = Obj();
+        ObjSlotModel model;
+        std::vector<std::string> live;
+        for (int step = 0; step < 60; ++step) {
+            if (!live.empty() && rng() % 4 == 0) {
+                const size_t i = rng() % live.size();
+                ASSERT_TRUE(o->DeleteMember(SC(8), N(live[i].c_str())));
+                model.Remove(live[i]);
+                live.erase(live.begin() + long(i));
+            } else {
+                std::string name = "m" + std::to_string(rng() % 200);
+                if (std::find(live.begin(), live.end(), name) != live.end()) continue;
+                GASString s = N(name.c_str());
+                o->SetMemberRaw(SC(8), s, GASValue(step));
+                model.Add(name, s.GetHash());
+                live.push_back(name);
+            }
+            ASSERT_EQ(Enumerate(o.GetPtr(), 0), model.Order()) << "round " << round << " step " << step;
+        }
+    }
+}
+
+TEST_F(ObjectTest, HiddenAndComputedMembersInEnumeration)
+{
+    GPtr<GASObject> ctor = Fn([](const GASFnCall&) {});
+    auto proto = GPtr<GASObject>::Adopt(
+        new GASPrototype<GASObject>(SC(8), nullptr, GASFunctionRef(static_cast<GASFunctionObject*>(ctor.GetPtr()))));
+    Keep(ctor);  // the constructor and its prototype refer to each other
+    GPtr<GASObject> o = Obj(proto.GetPtr());
+    o->SetMemberRaw(SC(8), N("shown"), GASValue(1));
+    o->SetMemberRaw(SC(8), N("hidden"), GASValue(2), GASPropFlags::PropFlag_DontEnum);
+    proto->SetMemberRaw(SC(8), N("inherited"), GASValue(3));
+
+    const unsigned chain = GASObject::VisitMember_Prototype;
+    auto sorted = [&](unsigned flags) {
+        std::vector<std::string> names = Enumerate(o.GetPtr(), flags);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(sorted(0), (std::vector<std::string>{"shown"}));
+    EXPECT_EQ(sorted(chain), (std::vector<std::string>{"inherited", "shown"}));
+    // Each object of the chain shows its own "__proto__" placeholder.
+    EXPECT_EQ(sorted(chain | GASObject::VisitMember_DontEnum),
+              (std::vector<std::string>{"__proto__", "__proto__", "constructor", "hidden", "inherited", "shown"}));
+
+    // Hidden computed members are read through the object that started the
+    // walk unless 0x08 asks for names only.
+    ObjRecordingVisitor computed, namesOnly;
+    o->VisitMembers(SC(8), &computed, chain | GASObject::VisitMember_DontEnum);
+    o->VisitMembers(SC(8), &namesOnly, chain | GASObject::VisitMember_DontEnum | GASObject::VisitMember_NamesOnly);
+    ASSERT_NE(computed.Find("constructor"), nullptr);
+    EXPECT_EQ(computed.Find("constructor")->Value.ToFunction(nullptr).Function,
+              static_cast<GASFunctionObject*>(ctor.GetPtr()));
+    EXPECT_EQ(computed.Find("constructor")->Flags, 3u);
+    EXPECT_EQ(computed.Find("__proto__")->Value.ToObject(nullptr), proto.GetPtr());
+    EXPECT_TRUE(namesOnly.Find("constructor")->Value.IsUndefined());
+    EXPECT_TRUE(namesOnly.Find("__proto__")->Value.IsUndefined());
+}
+
+TEST_F(ObjectTest, PrototypesComputeTheirConstructor)
+{
+    GPtr<GASObject> ctor = Fn([](const GASFnCall&) {});
+    auto* ctorFn = static_cast<GASFunctionObject*>(ctor.GetPtr());
+    auto proto = GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(SC(8), nullptr, GASFunctionRef(ctorFn)));
+    Keep(ctor);
+    GPtr<GASObject> o = Obj(proto.GetPtr());
+
+    // The constructor's "prototype" links back, hidden and undeletable.
+    GASMember link;
+    ASSERT_TRUE(ctor->FindMember(SC(8), N("prototype"), &link));
+    EXPECT_EQ(link.Value.ToObject(nullptr), proto.GetPtr());
+    EXPECT_EQ(link.GetMemberFlags(), 3u);
+
+    GASValue v;
+    ASSERT_TRUE(o->GetMemberRaw(SC(8), N("constructor"), &v));
+    EXPECT_EQ(v.ToFunction(nullptr).Function, ctorFn);
+    EXPECT_TRUE(proto->HasMember(SC(8), N("constructor"), false));
+    EXPECT_FALSE(o->HasMember(SC(8), N("constructor"), false));
+    EXPECT_TRUE(proto->IsBuiltinPrototype());
+    EXPECT_FALSE(o->IsBuiltinPrototype());
+
+    // Version 6 answers "Constructor" too; version 7 does not know it.
+    ASSERT_TRUE(proto->GetMemberRaw(SC(6), N("Constructor"), &v));
+    EXPECT_EQ(v.ToFunction(nullptr).Function, ctorFn);
+    EXPECT_FALSE(proto->GetMemberRaw(SC(7), N("Constructor"), &v));
+
+    // An assigned constructor wins, on the prototype and through the chain.
+    GPtr<GASObject> other = Fn([](const GASFnCall&) {});
+    EXPECT_TRUE(proto->SetMember(Env(8), N("constructor"), GASValue(other.GetPtr())));
+    ASSERT_TRUE(o->GetMemberRaw(SC(8), N("constructor"), &v));
+    EXPECT_EQ(v.ToObject(nullptr), other.GetPtr());
+    ASSERT_TRUE(proto->GetMemberRaw(SC(8), N("constructor"), &v));
+    EXPECT_EQ(v.ToObject(nullptr), other.GetPtr());
+}
+
+TEST_F(ObjectTest, DunderConstructorComesFromTheChain)
+{
+    GPtr<GASObject> superCtor = Fn([](const GASFnCall&) {});
+    auto* superFn = static_cast<GASFunctionObject*>(superCtor.GetPtr());
+    // base has no constructor link; derived's chain reaches an object that
+    // holds "__constructor__".
+    GPtr<GASObject> root = Obj();
+    root->Set__constructor__(SC(8), GASFunctionRef(superFn));
+    auto base = GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(SC(8), root.GetPtr(), GASFunctionRef()));
+    auto derived = GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(SC(8), base.GetPtr(), GASFunctionRef()));
+
+    GASValue v;
+    ASSERT_TRUE(derived->GetMemberRaw(SC(8), N("__constructor__"), &v));
+    EXPECT_EQ(v.ToFunction(nullptr).Function, superFn);
+    EXPECT_EQ(derived->Get__constructor__(SC(8)).Function, superFn);
+    // A prototype never answers "__constructor__" from its own link.
+    GPtr<GASObject> ctor = Fn([](const GASFnCall&) {});
+    auto lone = GPtr<GASObject>::Adopt(
+        new GASPrototype<GASObject>(SC(8), nullptr, GASFunctionRef(static_cast<GASFunctionObject*>(ctor.GetPtr()))));
+    Keep(ctor);
+    v = GASValue(1);
+    EXPECT_TRUE(lone->GetMemberRaw(SC(8), N("__constructor__"), &v));
+    EXPECT_TRUE(v.IsUndefined());
+    // Without a link "constructor" falls through to the end of the chain.
+    v = GASValue(1);
+    EXPECT_FALSE(base->GetMemberRaw(SC(8), N("constructor"), &v));
+    EXPECT_TRUE(v.IsUndefined());
+}
+
+TEST_F(ObjectTest, InterfacesWidenInstanceOf)
+{
+    auto makeClass = [&](GPtr<GASObject>* ctor) {
+        *ctor = Fn([](const GASFnCall&) {});
+        Keep(*ctor);
+        return GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(
+            SC(8), nullptr, GASFunctionRef(static_cast<GASFunctionObject*>(ctor->GetPtr()))));
+    };
+    GPtr<GASObject> ctorA, ctorB, ctorC;
+    GPtr<GASObject> ifaceA = makeClass(&ctorA);
+    GPtr<GASObject> ifaceB = makeClass(&ctorB);
+    GPtr<GASObject> cls = makeClass(&ctorC);
+    GPtr<GASObject> noProto = Fn([](const GASFnCall&) {});
+    GPtr<GASObject> o = Obj(cls.GetPtr());
+    auto* base = dynamic_cast<GASPrototypeBase*>(cls.GetPtr());
+    ASSERT_NE(base, nullptr);
+
+    // The object itself and its chain count without interfaces.
+    EXPECT_TRUE(o->InstanceOf(Env(8), o.GetPtr(), false));
+    EXPECT_TRUE(o->InstanceOf(Env(8), cls.GetPtr(), false));
+    EXPECT_TRUE(o->InstanceOf(Env(8), cls.GetPtr(), true));
+
+    // An empty list: the chain alone decides.
+    cls->AddInterface(SC(8), 0, nullptr);
+    EXPECT_EQ(base->GetInterfaceCount(), 0);
+    EXPECT_FALSE(o->InstanceOf(Env(8), ifaceA.GetPtr(), true));
+
+    // A fresh class sized for three: A, a constructor without "prototype", B.
+    GPtr<GASObject> ctorD;
+    GPtr<GASObject> cls2 = makeClass(&ctorD);
+    GPtr<GASObject> o2 = Obj(cls2.GetPtr());
+    cls2->AddInterface(SC(8), 3, nullptr);
+    cls2->AddInterface(SC(8), 0, static_cast<GASFunctionObject*>(ctorA.GetPtr()));
+    cls2->AddInterface(SC(8), 1, static_cast<GASFunctionObject*>(noProto.GetPtr()));
+    cls2->AddInterface(SC(8), 2, static_cast<GASFunctionObject*>(ctorB.GetPtr()));
+    // Past the sized list: refused, nothing written.
+    cls2->AddInterface(SC(8), 3, static_cast<GASFunctionObject*>(ctorB.GetPtr()));
+    cls2->AddInterface(SC(8), -1, static_cast<GASFunctionObject*>(ctorB.GetPtr()));
+    auto* base2 = dynamic_cast<GASPrototypeBase*>(cls2.GetPtr());
+    ASSERT_EQ(base2->GetInterfaceCount(), 3);
+    EXPECT_EQ(base2->GetInterface(0), ifaceA.GetPtr());
+    EXPECT_EQ(base2->GetInterface(1), nullptr);
+    EXPECT_EQ(base2->GetInterface(2), ifaceB.GetPtr());
+    EXPECT_TRUE(o2->InstanceOf(Env(8), ifaceA.GetPtr(), true));
+    EXPECT_TRUE(o2->InstanceOf(Env(8), ifaceB.GetPtr(), true));
+    EXPECT_FALSE(o2->InstanceOf(Env(8), ifaceA.GetPtr(), false));
+    EXPECT_FALSE(o2->InstanceOf(Env(8), cls.GetPtr(), true));
+    // Interfaces of interfaces count too.
+    auto* baseA = dynamic_cast<GASPrototypeBase*>(ifaceA.GetPtr());
+    ASSERT_NE(baseA, nullptr);
+    GPtr<GASObject> ctorE;
+    GPtr<GASObject> ifaceE = makeClass(&ctorE);
+    ifaceA->AddInterface(SC(8), 1, nullptr);
+    ifaceA->AddInterface(SC(8), 0, static_cast<GASFunctionObject*>(ctorE.GetPtr()));
+    EXPECT_TRUE(o2->InstanceOf(Env(8), ifaceE.GetPtr(), true));
+}
+
+TEST_F(ObjectTest, ClassPrototypesByIdAreMadeOnFirstUse)
+{
+    // A class registered under the name of id 8 makes its prototype when asked.
+    static GASGlobalContext* registeredIn = nullptr;
+    registeredIn = nullptr;
+    GC->AddBuiltinClassRegistry("Sound", [](GASGlobalContext* gc) -> GASFunctionObject* {
+        registeredIn = gc;
+        GASStringContext sc(gc);
+        auto ctor = GPtr<GASObject>::Adopt(new GASCFunctionObject(nullptr));
+        auto proto = GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(
+            &sc, gc->GetPrototype(GASGlobalContext::Class_Object),
+            GASFunctionRef(static_cast<GASFunctionObject*>(ctor.GetPtr()))));
+        gc->SetPrototype(GASGlobalContext::Class_Sound, proto.GetPtr());
+        // The prototype's link keeps the constructor while the registry takes its own.
+        return static_cast<GASFunctionObject*>(ctor.GetPtr());
+    });
+    GASObject* object = GASObject::GetPrototype(GC.get(), GASBuiltin_Object);
+    GASObject* function = GASObject::GetPrototype(GC.get(), GASBuiltin_Function);
+    for (unsigned id = 0; id <= 44; ++id) {
+        SCOPED_TRACE(id);
+        GASObject* p = GASObject::GetPrototype(GC.get(), GASBuiltinType(id));
+        switch (id) {
+        case 1:
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->IsBuiltinPrototype());
+            EXPECT_EQ(p->Get__proto__(), nullptr);
+            break;
+        case 7:
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->IsBuiltinPrototype());
+            EXPECT_EQ(p->Get__proto__(), object);
+            break;
+        case 8:
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(registeredIn, GC.get());
+            EXPECT_EQ(p->Get__proto__(), object);
+            EXPECT_EQ(GC->GetClassCreateCount("Sound"), 1u);
+            break;
+        default: EXPECT_EQ(p, nullptr); break;
+        }
+    }
+    EXPECT_NE(object, function);
+    EXPECT_EQ(GASObject::GetPrototype(GC.get(), GASBuiltin_Sound), GC->GetPrototype(GASGlobalContext::Class_Sound));
+    EXPECT_EQ(GC->GetClassCreateCount("Sound"), 1u);
+    EXPECT_EQ(GASObject::GetPrototype(nullptr, GASBuiltin_Object), nullptr);
+
+    // An object of the environment starts with the Object prototype.
+    auto plain = GPtr<GASObject>::Adopt(new GASObject(Env(8)));
+    EXPECT_EQ(plain->Get__proto__(), object);
+    EXPECT_TRUE(plain->InstanceOf(Env(8), object, false));
+}
+
+TEST_F(ObjectTest, MethodTablesFillPrototypesWithFunctions)
+{
+    static const GASNameFunction table[] = {
+        {"first", [](const GASFnCall& fn) { *fn.Result = GASValue(1); }},
+        {"second", [](const GASFnCall& fn) { *fn.Result = GASValue(2); }},
+        {nullptr, nullptr},
+    };
+    auto proto = GPtr<GASPrototype<GASObject>>::Adopt(
+        new GASPrototype<GASObject>(SC(8), GC->GetPrototype(GASGlobalContext::Class_Object), GASFunctionRef()));
+    proto->InitFunctionMembers(SC(8), table, GASPropFlags::PropFlag_DontEnum);
+    EXPECT_TRUE(Enumerate(proto.GetPtr(), 0).empty());
+    for (const char* name : {"first", "second"}) {
+        GASMember m;
+        ASSERT_TRUE(proto->FindMember(SC(8), N(name), &m));
+        EXPECT_EQ(m.GetMemberFlags(), 1u);
+        GASFunctionObject* f = m.Value.ToFunction(nullptr).Function;
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Get__proto__(), GC->GetPrototype(GASGlobalContext::Class_Function));
+        GASValue result;
+        f->Invoke(GASFnCall(&result, proto.GetPtr(), Env(8), 0, 0));
+        EXPECT_EQ(result.ToNumber(Env(8)), name[0] == 'f' ? 1 : 2);
+    }
+}
+
+// Records the children an object reports, in order.
+class ObjChildRecorder : public GASChildVisitor_GC {
+public:
+    void Visit(GASObject* child) override { Children.push_back(child); }
+    void Visit(GASLocalFrame* child) override { Children.push_back(child); }
+    void Visit(GASValueProperty* child) override { Children.push_back(child); }
+    std::vector<void*> Children;
+};
+
+TEST_F(ObjectTest, CollectorSeesMembersHandlerThenPrototype)
+{
+    GPtr<GASObject> proto = Obj();
+    GPtr<GASObject> o = Obj(proto.GetPtr());
+    GPtr<GASObject> handler = Fn([](const GASFnCall&) {});
+    GPtr<GASObject> child = Obj();
+    GPtr<GASObject> get = Fn([](const GASFnCall&) {});
+    GASValue property(GASFunctionRef(static_cast<GASFunctionObject*>(get.GetPtr())), GASFunctionRef(), Heap, nullptr);
+    // Slots: "text" 0, "__resolve" 1, "__proto__" 3, "a" 4, "b" 7.
+    o->SetMemberRaw(SC(8), N("b"), property);
+    o->SetMemberRaw(SC(8), N("a"), GASValue(child.GetPtr()));
+    o->SetMemberRaw(SC(8), N("text"), GASValue(N("not collected")));
+    o->SetMemberRaw(SC(8), N("__resolve"), GASValue(handler.GetPtr()));
+
+    ObjChildRecorder children;
+    o->ExecuteForEachChild_GC(children);
+    const std::vector<void*> expect = {child.GetPtr(), property.GetPropertyRaw(), handler.GetPtr(), proto.GetPtr()};
+    EXPECT_EQ(children.Children, expect);
+
+    // Finalising forgets collected references and releases the rest.
+    const int childCount = child->GetRefCount(), protoCount = proto->GetRefCount();
+    GPtr<GASObject> victim = Obj(proto.GetPtr());
+    victim->SetMemberRaw(SC(8), N("a"), GASValue(child.GetPtr()));
+    EXPECT_EQ(child->GetRefCount(), childCount + 1);
+    victim->Finalize_GC();
+    EXPECT_EQ(child->GetRefCount(), childCount + 1);
+    EXPECT_EQ(victim->Get__proto__(), nullptr);
+    EXPECT_TRUE(Enumerate(victim.GetPtr(), GASObject::VisitMember_DontEnum).empty());
+    // What the collector would have released: here, us.
+    child->Release();
+    proto->Release();
+    EXPECT_EQ(child->GetRefCount(), childCount);
+    EXPECT_EQ(proto->GetRefCount(), protoCount);
+
+    // Dropping releases the children too: a self-cycle goes away.
+    GPtr<GASObject> loop = Obj();
+    loop->SetMemberRaw(SC(8), N("self"), GASValue(loop.GetPtr()));
+    EXPECT_EQ(loop->GetRefCount(), 2);
+    loop->DropReferences_GC();
+    EXPECT_EQ(loop->GetRefCount(), 1);
+}
+
+TEST_F(ObjectTest, PrototypeCyclesEndEveryWalk)
+{
+    GPtr<GASObject> a = Obj();
+    GPtr<GASObject> b = Obj(a.GetPtr());
+    Keep(a);
+    Keep(b);
+    a->SetMember(Env(8), N("__proto__"), GASValue(b.GetPtr()));
+    ASSERT_EQ(a->Get__proto__(), b.GetPtr());
+    a->SetMemberRaw(SC(8), N("own"), GASValue(1));
+    GASValue v;
+    EXPECT_FALSE(a->GetMemberRaw(SC(8), N("missing"), &v));
+    EXPECT_EQ(Number(b.GetPtr(), "own"), 1);
+    EXPECT_FALSE(a->HasMember(SC(8), N("missing"), true));
+    EXPECT_FALSE(a->InstanceOf(Env(8), nullptr, true));
+    EXPECT_EQ(a->FindOwner(SC(8), N("missing")), nullptr);
+    EXPECT_EQ(b->FindOwner(SC(8), N("own")), a.GetPtr());
+    EXPECT_TRUE(a->SetMember(Env(8), N("fresh"), GASValue(1)));
+    ObjRecordingVisitor visitor;
+    a->VisitMembers(SC(8), &visitor, GASObject::VisitMember_Prototype);
+    EXPECT_FALSE(visitor.Rows.empty());
+    // "__constructor__" recurses through computed members: bounded too.
+    auto p = GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(SC(8), nullptr, GASFunctionRef()));
+    auto q = GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(SC(8), p.GetPtr(), GASFunctionRef()));
+    Keep(p);
+    Keep(q);
+    p->Set__proto__(SC(8), q.GetPtr());
+    p->SetMemberRaw(SC(8), N("__constructor__"), GASValue::Unset());
+    q->SetMemberRaw(SC(8), N("__constructor__"), GASValue::Unset());
+    GPtr<GASObject> inst = Obj(q.GetPtr());
+    inst->GetMemberRaw(SC(8), N("__constructor__"), &v);
+}
+
+}  // namespace
