@@ -278,8 +278,8 @@ TEST_F(GZLibFileTest, FailuresReachTheLogOnce)
         std::vector<std::string> Lines;
         void LogReaderError(const char* line) override { Lines.emplace_back(line); }
     };
-    const Bytes plain = Content(12000, 7);
-    Bytes packed = Deflate(plain, 6);
+    const GzlibFileBytes plain = Content(12000, 7);
+    GzlibFileBytes packed = Deflate(plain, 6);
     packed[packed.size() - 2] ^= 0x55;
     Log log;
     MemFile* src = Source(packed);
@@ -293,7 +293,7 @@ TEST_F(GZLibFileTest, FailuresReachTheLogOnce)
     EXPECT_NE(log.Lines[0].find("damaged"), std::string::npos) << log.Lines[0];
 
     Log limited;
-    MemFile* src2 = Source(Deflate(Bytes(100000, 1), 9));
+    MemFile* src2 = Source(Deflate(GzlibFileBytes(100000, 1), 9));
     GZLibFile* z2 = new GZLibFile(src2, 4000, &limited);
     EXPECT_EQ(z2->Seek(0, GFile::Seek_End), 4000);
     z2->Release();

@@ -725,8 +725,6 @@ TEST_F(MovieRootTest, UnloadQueue)
     EXPECT_EQ(log.size(), 1u);
 }
 
-}  // namespace
-
 // A script object that gets or loses an "onEnterFrame" member marks the
 // root's play list stale, through the root's own script world.
 TEST_F(MovieRootTest, OnEnterFrameMembersMarkThePlayListStale)
@@ -747,3 +745,5 @@ TEST_F(MovieRootTest, OnEnterFrameMembersMarkThePlayListStale)
     EXPECT_TRUE(global->DeleteMember(&sc, sc.CreateConstString("onEnterFrame")));
     EXPECT_NE(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
 }
+
+}  // namespace
