@@ -43,7 +43,7 @@ CSS_CASES = [
     'a:link { text-decoration: underline; }', 'a :link { text-decoration: underline; }',
     'p { color: #00FF00; }\n/* note */\nq { color: #0000FF; }', 'p { COLOR: #FF0000; font-weight: BOLD; }',
     '.a { font-size: 12px; } .b { font-size: 12pt; }', 'p { font-size: 0; }', 'p { color: #F00; }',
-    'p { font-family: "Times New Roman", Arial; }', 'p { font-family: Times New Roman; }',
+    'p { font-family: "Times New Roman", Quillon; }', 'p { font-family: Times New Roman; }',
     "p { font-family: 'Times New Roman'; }", 'p { color:; font-style: italic; kerning:  }', '',
     '.s { display: none; display: Blocky; kerning: TRUE; letter-spacing: 5000; margin-left: 7.9px; '
     'margin-right: 99999; text-align: justify; text-decoration: none; text-indent: 12 }',

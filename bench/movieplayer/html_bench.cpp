@@ -55,7 +55,7 @@ std::string Markup(size_t bytes)
         const bool item = rng() % 5 == 0;
         out += item ? "<TEXTFORMAT LEADING=\"2\"><LI ALIGN=\"LEFT\">" : "<TEXTFORMAT><P ALIGN=\"LEFT\">";
         char font[96];
-        std::snprintf(font, sizeof(font), "<FONT FACE=\"Arial\" SIZE=\"%u\" COLOR=\"#%06X\" KERNING=\"0\">",
+        std::snprintf(font, sizeof(font), "<FONT FACE=\"Quillon\" SIZE=\"%u\" COLOR=\"#%06X\" KERNING=\"0\">",
                       10 + unsigned(rng() % 2) * 2, unsigned(0x102030 * (rng() % 4)));
         out += font;
         const size_t length = 60 + rng() % 240;

@@ -273,7 +273,7 @@ TEST_F(BindProcessTest, CancelWhileWaitingForAFrame)
 
 TEST_F(BindProcessTest, GlyphMoviesLendTheirFonts)
 {
-    auto glyphs = Tags().Font(1, "arial", 0, 7).Font(2, "VERDANA", 0, 7).Font(3, "Bold", 0x02, 7).Sprite(4);
+    auto glyphs = Tags().Font(1, "quillon", 0, 7).Font(2, "MARROW", 0, 7).Font(3, "Bold", 0x02, 7).Sprite(4);
     std::vector<uint8_t> glyphBytes = glyphs.Export({{4, "Anything"}}).ShowFrame().Movie();
     Add("ui/x_GLYPHS.gmv", glyphBytes);
     Add("ui/plain.gmv", glyphBytes);
@@ -281,7 +281,7 @@ TEST_F(BindProcessTest, GlyphMoviesLendTheirFonts)
         const char* Name;
         const char* Import;
         bool ImportFirst;
-        unsigned Arial, Verdana, Bold;
+        unsigned Quillon, Marrow, Bold;
     };
     const Case cases[] = {
         // A glyph movie replaces every font with a match; another only fonts without glyphs.
@@ -295,14 +295,14 @@ TEST_F(BindProcessTest, GlyphMoviesLendTheirFonts)
         Tags t;
         if (c.ImportFirst) t.Import(c.Import, {{9, "Anything"}}).ShowFrame();
         // Bold here is plain: the style differs, so nothing replaces it.
-        t.Font(1, "Arial", 0, 0).Font(2, "Verdana", 0, 5).Font(3, "bold", 0, 5).ShowFrame();
+        t.Font(1, "Quillon", 0, 0).Font(2, "Marrow", 0, 5).Font(3, "bold", 0, 5).ShowFrame();
         if (!c.ImportFirst) t.Import(c.Import, {{9, "Anything"}}).ShowFrame();
         Add("ui/m.gmv", t.Movie());
         {
             GPtr<GMvMovieDefImpl> movie = Create("ui/m.gmv");
             ASSERT_TRUE(movie) << AllLog();
-            EXPECT_EQ(GlyphsBoundAt(movie.GetPtr(), 1), c.Arial);
-            EXPECT_EQ(GlyphsBoundAt(movie.GetPtr(), 2), c.Verdana);
+            EXPECT_EQ(GlyphsBoundAt(movie.GetPtr(), 1), c.Quillon);
+            EXPECT_EQ(GlyphsBoundAt(movie.GetPtr(), 2), c.Marrow);
             EXPECT_EQ(GlyphsBoundAt(movie.GetPtr(), 3), c.Bold);
         }
         Opener->Files.erase("ui/m.gmv");

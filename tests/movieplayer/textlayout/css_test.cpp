@@ -169,9 +169,9 @@ TEST_F(CssTest, EdgeCases)
          [](GMvTextStyleManager& m) { EXPECT_FALSE(m.GetStyle(Key::KT_Tag, "p")->TextFormat.IsFontSizeSet()); }},
         {"#F00 is ignored", "p { color: #F00; }", true,
          [](GMvTextStyleManager& m) { EXPECT_FALSE(m.GetStyle(Key::KT_Tag, "p")->TextFormat.IsColorSet()); }},
-        {"font-family quoted keeps the whole name", "p { font-family: \"Times New Roman\", Arial; }", true,
+        {"font-family quoted keeps the whole name", "p { font-family: \"Times New Roman\", Quillon; }", true,
          [](GMvTextStyleManager& m) {
-             EXPECT_STREQ(m.GetStyle(Key::KT_Tag, "p")->TextFormat.GetFontList().ToCStr(), "Times New Roman,Arial");
+             EXPECT_STREQ(m.GetStyle(Key::KT_Tag, "p")->TextFormat.GetFontList().ToCStr(), "Times New Roman,Quillon");
          }},
         {"font-family unquoted keeps the first word", "p { font-family: Times New Roman; }", true,
          [](GMvTextStyleManager& m) {
@@ -224,9 +224,9 @@ TEST_F(CssTest, EachProperty)
              EXPECT_TRUE(s.ParagraphFormat.IsDisplaySet());
              EXPECT_EQ(s.ParagraphFormat.GetDisplay(), GMvTextParagraphFormat::Display_Inline);
          }},
-        {"font-family: Verdana , \"Courier New\"",
-         [](const GMvTextStyle& s) { EXPECT_STREQ(s.TextFormat.GetFontList().ToCStr(), "Verdana,Courier New"); }},
-        {"font-family: Verdana, 12", [](const GMvTextStyle& s) { EXPECT_FALSE(s.TextFormat.IsFontListSet()); }},
+        {"font-family: Marrow , \"Courier New\"",
+         [](const GMvTextStyle& s) { EXPECT_STREQ(s.TextFormat.GetFontList().ToCStr(), "Marrow,Courier New"); }},
+        {"font-family: Marrow, 12", [](const GMvTextStyle& s) { EXPECT_FALSE(s.TextFormat.IsFontListSet()); }},
         {"font-size: 3276.8", [](const GMvTextStyle& s) { EXPECT_EQ(s.TextFormat.GetFontSizeInTwips(), 0xFFFF); }},
         {"font-size: 10.57", [](const GMvTextStyle& s) { EXPECT_EQ(s.TextFormat.GetFontSizeInTwips(), 211); }},
         {"font-style: italic", [](const GMvTextStyle& s) { EXPECT_TRUE(s.TextFormat.IsItalic()); }},

@@ -23,7 +23,7 @@ READ_CASES = [
     '<b>bold</b> and <i>italic <u>both</u></i> after',
     '<p>one</p><p>two <b>2</b></p>',
     '<a href="http://x/?a=1&amp;b=2">link &amp; more</a> after',
-    '<font face="Arial" size="12" color="#FF0000"><b>x</b>y</font>z',
+    '<font face="Quillon" size="12" color="#FF0000"><b>x</b>y</font>z',
     '&lt;tag&gt; &quot;q&quot; &apos;a&apos; &nbsp;nb &#65;&#x42; &AMP;',
     '<p align="center">c</p><li>item <u>u</u></li>',
     'line<br>break<br/>end',

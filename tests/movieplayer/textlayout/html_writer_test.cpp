@@ -62,11 +62,11 @@ TEST_F(HtmlWriterTest, CanonicalOutput)
                         f.SetLetterSpacing(1.5f);
                         f.SetKerning(true);
                         f.SetFontSize(30);
-                        f.SetFontList("Arial,Sans");
+                        f.SetFontList("Quillon,Sans");
                     }));
          },
          std::string("<TEXTFORMAT><P ALIGN=\"LEFT\">") + Font +
-             "a</FONT><FONT FACE=\"Arial,Sans\" SIZE=\"30\" COLOR=\"#A1B2C3\" LETTERSPACING=\"1.500000\" ALPHA=\"#80\" "
+             "a</FONT><FONT FACE=\"Quillon,Sans\" SIZE=\"30\" COLOR=\"#A1B2C3\" LETTERSPACING=\"1.500000\" ALPHA=\"#80\" "
              "KERNING=\"1\">b</FONT></P></TEXTFORMAT>"},
         {"attribute values are escaped like text",
          [this](GMvStyledText* t) {
@@ -147,7 +147,7 @@ TEST_F(HtmlWriterTest, RoundTripIsAFixedPoint)
     auto pick = [&rng](unsigned n) { return unsigned(rng() % n); };
     const wchar_t alphabet[] = L"ab <>&\"'\u00A0\u00E9\u4E2D\t\n";
     const char* const urls[] = {"", "http://x/?a=1&b=2", "q\"<'>", "asfunction:f,1"};
-    const char* const faces[] = {"Times New Roman", "Arial", "A,B", "<\"&'>"};
+    const char* const faces[] = {"Times New Roman", "Quillon", "A,B", "<\"&'>"};
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         GMvStyledText* t = New();

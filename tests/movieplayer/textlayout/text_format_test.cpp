@@ -103,7 +103,7 @@ Fmt RandomFormat(uint32_t seed, int variant, FakeFontHandle* handles[2], GMvText
     if (pick(2)) f.SetAlpha(pick(2) ? 0x7F : 0xFF);
     if (pick(2)) f.SetLetterSpacingInTwips(int16_t(pick(2) ? -40 : 20));
     if (pick(2)) f.SetFontSizeInTwips(uint16_t(pick(2) ? 240 : 0xFFFF));
-    static const char* lists[][2] = {{"Arial", "ARIAL"}, {"Arial,Serif", "arial,serif"}};
+    static const char* lists[][2] = {{"Quillon", "QUILLON"}, {"Quillon,Serif", "quillon,serif"}};
     if (pick(2)) f.SetFontList(lists[pick(2)][variant]);
     if (pick(3) == 0) f.SetFontHandle(handles[pick(2)]);
     static const char* urls[][2] = {{"", ""}, {"http://a", "HTTP://A"}};
@@ -181,8 +181,8 @@ TEST_F(TextFormatTest, FontListAndStyleSettersKeepOrDropTheHandle)
         bool KeepsHandle;
     };
     const Case cases[] = {
-        {"same list in other case", [](Fmt& f) { f.SetFontList("ARIAL"); }, true},
-        {"other list", [](Fmt& f) { f.SetFontList("Arial,Serif"); }, false},
+        {"same list in other case", [](Fmt& f) { f.SetFontList("QUILLON"); }, true},
+        {"other list", [](Fmt& f) { f.SetFontList("Quillon,Serif"); }, false},
         {"bold again", [](Fmt& f) { f.SetBold(true); }, true},
         {"not bold", [](Fmt& f) { f.SetBold(false); }, false},
         {"italic", [](Fmt& f) { f.SetItalic(true); }, false},
@@ -190,7 +190,7 @@ TEST_F(TextFormatTest, FontListAndStyleSettersKeepOrDropTheHandle)
     };
     for (const Case& c : cases) {
         Fmt f;
-        f.SetFontList("Arial");
+        f.SetFontList("Quillon");
         f.SetBold(true);
         f.SetFontHandle(handle);
         ASSERT_EQ(handle->GetRefCount(), 2);
@@ -200,11 +200,11 @@ TEST_F(TextFormatTest, FontListAndStyleSettersKeepOrDropTheHandle)
         EXPECT_EQ(handle->GetRefCount(), c.KeepsHandle ? 2 : 1) << c.Name;
     }
     Fmt f;
-    f.SetFontList("Arial");
+    f.SetFontList("Quillon");
     EXPECT_EQ(f.GetPresentMask() & 0x1004, 0x1004);
-    f.SetFontList(L"Arial, Serif");
+    f.SetFontList(L"Quillon, Serif");
     EXPECT_EQ(f.GetPresentMask() & 0x1004, 0x0004);
-    EXPECT_STREQ(f.GetFontList().ToCStr(), "Arial, Serif");
+    EXPECT_STREQ(f.GetFontList().ToCStr(), "Quillon, Serif");
     handle->Release();
 }
 
@@ -295,7 +295,7 @@ TEST_F(TextFormatTest, IntersectionKeepsOnlyAgreeingAttributes)
         {"colours differing only in alpha", [](Fmt& f) { f.SetColorWord(0xFF000000); },
          [](Fmt& f) { f.SetColorWord(0x80000000); }, 0},
         {"equal colours", [](Fmt& f) { f.SetColor(0x123456); }, [](Fmt& f) { f.SetColor(0x123456); }, 0x0001},
-        {"font lists in other case", [](Fmt& f) { f.SetFontList("Arial"); }, [](Fmt& f) { f.SetFontList("arial"); },
+        {"font lists in other case", [](Fmt& f) { f.SetFontList("Quillon"); }, [](Fmt& f) { f.SetFontList("quillon"); },
          0x1004},
         {"URLs in other case", [](Fmt& f) { f.SetUrl("http://A"); }, [](Fmt& f) { f.SetUrl("http://a"); }, 0x0100},
         {"empty URLs", [](Fmt& f) { f.SetUrl(""); }, [](Fmt& f) { f.SetUrl(""); }, 0},
@@ -337,7 +337,7 @@ TEST_F(TextFormatTest, EqualityIgnoresCaseWhereTheFormatsDo)
         bool Equal;
     };
     const Case cases[] = {
-        {"font list case", [](Fmt& f) { f.SetFontList("Arial"); }, [](Fmt& f) { f.SetFontList("ARIAL"); }, true},
+        {"font list case", [](Fmt& f) { f.SetFontList("Quillon"); }, [](Fmt& f) { f.SetFontList("QUILLON"); }, true},
         {"URL case", [](Fmt& f) { f.SetUrl("http://X"); }, [](Fmt& f) { f.SetUrl("http://x"); }, true},
         {"absent spacing values differ", [](Fmt& f) { f.SetLetterSpacingInTwips(20), f.ClearLetterSpacing(); },
          [](Fmt& f) {
@@ -483,7 +483,7 @@ TEST_F(TextAllocatorTest, EqualFormatsInternToOneObject)
         bool Same;
     };
     const Case cases[] = {
-        {"font name case", [](Fmt& f) { f.SetFontName("Verdana"); }, [](Fmt& f) { f.SetFontName(L"VERDANA"); }, true},
+        {"font name case", [](Fmt& f) { f.SetFontName("Marrow"); }, [](Fmt& f) { f.SetFontName(L"MARROW"); }, true},
         {"URL case", [](Fmt& f) { f.SetUrl("http://Game"); }, [](Fmt& f) { f.SetUrl("HTTP://game"); }, true},
         {"absent spacing 0 against 20",
          [](Fmt& f) {
@@ -545,7 +545,7 @@ TEST_F(TextAllocatorTest, StripFlagDropsFontHandles)
 {
     FakeFontHandle* handle = new FakeFontHandle;
     Fmt f(Heap);
-    f.SetFontList("Arial");
+    f.SetFontList("Quillon");
     f.SetFontHandle(handle);
     GMvTextFormat* kept = Allocator->AllocateTextFormat(f);
     EXPECT_EQ(kept->GetFontHandle<FakeFontHandle>(), handle);
