@@ -63,12 +63,18 @@ function(drask_check_library_links)
   endforeach()
 endfunction()
 
+# Compile options of the test programs' own files (not of the libraries they
+# test); the test build kind sets -O0 (see scripts/build.sh).
+set(DRASK_TEST_PROGRAM_OPTIONS "" CACHE STRING "Extra compile options of the test programs' own files")
+
 # What every test program and the test headers' precompiled owner share:
-# their precompiled header is only valid with the same flags.
+# their precompiled header is only valid with the same flags. The fixture
+# folder is left out of the owner: the header does not use it, and an absolute
+# path on its command line would cost every clone of the tree its ccache hits.
 function(drask_test_settings name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE DRASK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  target_compile_options(${name} PRIVATE ${DRASK_TEST_PROGRAM_OPTIONS})
 endfunction()
 
 option(DRASK_CTEST_EACH_TEST "One ctest test (and process) per GoogleTest test rather than per suite" OFF)
@@ -93,6 +99,7 @@ function(drask_add_test_suite name dir)
   endif()
   add_executable(${name} ${_srcs})
   drask_test_settings(${name})
+  target_compile_definitions(${name} PRIVATE DRASK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
   if(DRASK_UNITY)
     target_precompile_headers(${name} REUSE_FROM drask_test_pch)
