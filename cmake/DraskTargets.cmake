@@ -67,6 +67,20 @@ endfunction()
 # test); the test build kind sets -O0 (see scripts/build.sh).
 set(DRASK_TEST_PROGRAM_OPTIONS "" CACHE STRING "Extra compile options of the test programs' own files")
 
+# Test files whose own code does the heavy work of their tests (brute-force
+# references, soaks) ran twice as long at -O0: where the test programs' own
+# files get DRASK_TEST_PROGRAM_OPTIONS, these compile at -O1 like the
+# libraries, each on its own and without the -O0 precompiled header.
+function(drask_optimised_test_sources suite)
+  if(NOT DRASK_TEST_PROGRAM_OPTIONS OR NOT TARGET ${suite})
+    return()
+  endif()
+  foreach(_file ${ARGN})
+    set_source_files_properties(${_file} TARGET_DIRECTORY ${suite}
+                                PROPERTIES COMPILE_OPTIONS -O1 SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
+endfunction()
+
 # What every test program and the test headers' precompiled owner share:
 # their precompiled header is only valid with the same flags. The fixture
 # folder is left out of the owner: the header does not use it, and an absolute
@@ -214,6 +228,39 @@ function(_drask_write_if_changed file text)
   file(WRITE ${file} "${text}")
 endfunction()
 
+# The names of the test headers that use the macro <name>, directly or
+# through another such header (matched by name, which may err on the side of
+# a header too many).
+function(_drask_headers_using out name)
+  get_property(_known GLOBAL PROPERTY _DRASK_HEADERS_USING_${name} SET)
+  if(_known)
+    get_property(_names GLOBAL PROPERTY _DRASK_HEADERS_USING_${name})
+    set(${out} ${_names} PARENT_SCOPE)
+    return()
+  endif()
+  file(GLOB_RECURSE _all ${CMAKE_SOURCE_DIR}/tests/*.h ${CMAKE_SOURCE_DIR}/tools/*.h)
+  set(_pattern "${name}")
+  set(_names)
+  set(_grew ON)
+  while(_grew)
+    set(_grew OFF)
+    foreach(_header ${_all})
+      get_filename_component(_base ${_header} NAME)
+      if(_base IN_LIST _names)
+        continue()
+      endif()
+      file(STRINGS ${_header} _uses REGEX "${_pattern}" LIMIT_COUNT 1)
+      if(_uses)
+        list(APPEND _names ${_base})
+        string(APPEND _pattern "|[\"/]${_base}\"")
+        set(_grew ON)
+      endif()
+    endforeach()
+  endwhile()
+  set_property(GLOBAL PROPERTY _DRASK_HEADERS_USING_${name} ${_names})
+  set(${out} ${_names} PARENT_SCOPE)
+endfunction()
+
 # Gives <compiled> (a source of <target>) the path definitions of <target>
 # (drask_path_definition) that <source> names.
 function(_drask_add_path_definitions target compiled source)
@@ -223,7 +270,12 @@ function(_drask_add_path_definitions target compiled source)
   endif()
   foreach(_definition ${_definitions})
     string(REGEX REPLACE "=.*" "" _name "${_definition}")
-    file(STRINGS ${source} _uses REGEX "${_name}" LIMIT_COUNT 1)
+    _drask_headers_using(_headers ${_name})
+    set(_pattern "${_name}")
+    foreach(_header ${_headers})
+      string(APPEND _pattern "|[\"/]${_header}\"")
+    endforeach()
+    file(STRINGS ${source} _uses REGEX "${_pattern}" LIMIT_COUNT 1)
     if(_uses)
       set_property(SOURCE ${compiled} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${_definition}")
     endif()
