@@ -15,11 +15,17 @@ mkdir -p "$CCACHE_DIR"
 out=${DRASK_BUILD_ROOT:-$root/build}
 case "$kind" in
   release) dir=$out/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_BUILD_TESTS=OFF -DDRASK_BUILD_BENCH=OFF) ;;
-  # Tracking variable locations through the optimiser costs a fifth of the
-  # sanitizer build; locals still show in a debugger, a little less exactly.
-  test)    dir=$out/test;    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1 -fno-var-tracking-assignments"
-                                    "-DCMAKE_C_FLAGS_DEBUG=-g -O1 -fno-var-tracking-assignments" -DDRASK_SANITIZE=ON
-                                    -DDRASK_BUILD_BENCH=OFF) ;;
+  # The sanitizer build is CI's cost. Line tables (-g1) are all that the
+  # sanitizers' stack traces need, file:line and inlined frames included;
+  # DRASK_DEBUG_INFO=-g keeps the locals for a debugger. The test programs'
+  # own files compile at -O0 (the libraries they test stay at -O1).
+  # Without -fno-working-directory the preprocessed text names the build
+  # folder, and a clone elsewhere missed ccache on every file whose command
+  # line differs (the test programs', which name the fixture folder).
+  test)    g="${DRASK_DEBUG_INFO:--g1} -O1 -fno-var-tracking-assignments -fno-working-directory"
+           dir=$out/test;    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$g" "-DCMAKE_C_FLAGS_DEBUG=$g"
+                                    -DDRASK_SANITIZE=ON
+                                    -DDRASK_TEST_PROGRAM_OPTIONS=-O0 -DDRASK_BUILD_BENCH=OFF) ;;
   tsan)    dir=$out/tsan;    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_TSAN=ON -DDRASK_BUILD_BENCH=OFF) ;;
   bench)   dir=$out/bench;   flags=(-DCMAKE_BUILD_TYPE=Release -DDRASK_BUILD_TESTS=OFF) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;

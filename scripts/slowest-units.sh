@@ -9,9 +9,11 @@ awk -F '\t' '!/^#/ && ($4 ~ /\.o$/ || $4 ~ /\.gch$/) { t[$4] = $2 - $1 }
              END { for (o in t) printf "%.1f\t%s\n", t[o] / 1000, o }' "$dir/.ninja_log" |
   sort -rn | head -n "$count" |
   while IFS=$'\t' read -r seconds object; do
-    unit=$dir/${object%.o}
+    # A unity unit's object CMakeFiles/<target>.dir/unity/<target>/unit_N.cpp.o
+    # comes from <target's folder>/unity/<target>/unit_N.cpp.
+    unit=$dir/$(sed 's|CMakeFiles/[^/]*\.dir/||' <<<"${object%.o}")
     what=
-    if [[ $object == */Unity/*.o && -f $unit ]]; then
+    if [[ $object == */unity/*.o && -f $unit ]]; then
       what=" ($(sed -n 's|^#include "\(.*\)"$|\1|p' "$unit" | xargs -n1 basename | paste -sd ' ' -))"
     fi
     printf '%6s s  %s%s\n' "$seconds" "$object" "$what"
