@@ -558,7 +558,7 @@ TEST_F(MovieRootTest, TeardownReleasesTheHeapAndWhatTheRootHeld)
 }
 
 // The limit handler decides on a real heap between raising its limit and
-// collecting script cycles. Collections free nothing yet, so a collection
+// collecting script cycles. No script garbage exists here, so a collection
 // must raise the limit by the whole overrun.
 TEST_F(MovieRootTest, HeapLimitRaisesOrCollects)
 {
