@@ -727,8 +727,6 @@ TEST_F(MovieRootTest, UnloadQueue)
     EXPECT_EQ(log.size(), 1u);
 }
 
-}  // namespace
-
 // A script object that gets or loses an "onEnterFrame" member marks the
 // root's play list stale, through the root's own script world.
 TEST_F(MovieRootTest, OnEnterFrameMembersMarkThePlayListStale)
@@ -750,8 +748,6 @@ TEST_F(MovieRootTest, OnEnterFrameMembersMarkThePlayListStale)
     EXPECT_NE(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
 }
 
-namespace {
-
 // Counts its finaliser runs and its destruction by name.
 class RootCountedObject : public GASObject {
 public:
@@ -768,8 +764,6 @@ public:
     std::vector<std::string>* Events;
     std::string Name;
 };
-
-}  // namespace
 
 TEST_F(MovieRootTest, ScriptCyclesGoWithTheRootsCollector)
 {
@@ -810,3 +804,5 @@ TEST_F(MovieRootTest, ScriptCyclesGoWithTheRootsCollector)
     EXPECT_EQ(sorted(), (std::vector<std::string>{"finalize c", "finalize d", "finalize e", "finalize f", "free c",
                                                   "free d", "free e", "free f"}));
 }
+
+}  // namespace
