@@ -70,7 +70,7 @@ GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap) : pHeap(heap ? heap : GMemory::pGl
 {
     pStateBag = GPtr<GMvStateBagImpl>::Adopt(new (pHeap) GMvStateBagImpl(nullptr));
     pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
-    pScriptContext = std::make_unique<GASGlobalContext>(pHeap);
+    pScriptContext = std::make_unique<GASGlobalContext>(pHeap, &Collector);
     pScriptContext->SetMovieRoot(this);
     pScriptContext->SetRootFlags(&Flags);
     pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));

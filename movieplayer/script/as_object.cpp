@@ -35,6 +35,18 @@ public:
     void Visit(GASValueProperty* child) override { child->Release(); }
 };
 
+// The collector's walk as the typed walk of a script object.
+class ASObjectGCAdapter : public GASChildVisitor_GC {
+public:
+    explicit ASObjectGCAdapter(GRefCountGCVisitor& visitor) : Visitor(visitor) {}
+    void Visit(GASObject* child) override { Visitor(child); }
+    void Visit(GASLocalFrame* child) override { Visitor(child); }
+    void Visit(GASValueProperty* child) override { Visitor(child); }
+
+private:
+    GRefCountGCVisitor& Visitor;
+};
+
 // Hands a value's children to a visitor.
 struct ASObjectChildForwarder {
     GASChildVisitor_GC& Visitor;
@@ -94,13 +106,16 @@ void GASObjectInterface::Set__constructor__(GASStringContext* sc, const GASFunct
 // ---------------------------------------------------------------------------
 // Object
 
+GASObject::GASObject(GASStringContext* sc) : GASRefCountBase<GASObject>(GetCollectorOf(sc)) {}
+
 GASObject::GASObject(GASEnvironment* env)
+    : GASRefCountBase<GASObject>(env && env->GetGC() ? env->GetGC()->GetCollector() : nullptr)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASGlobalContext::Class_Object));
 }
 
-GASObject::GASObject(GASStringContext* sc, GASObject* prototype)
+GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBase<GASObject>(GetCollectorOf(sc))
 {
     Set__proto__(sc, prototype);
 }
@@ -373,6 +388,17 @@ GASObject* GASObject::GetPrototype(GASGlobalContext* gc, GASBuiltinType classId)
     return gc ? gc->GetPrototype(unsigned(classId)) : nullptr;
 }
 
+GASRefCountCollector* GASObject::GetCollectorOf(const GASStringContext* sc)
+{
+    return sc && sc->pContext ? sc->pContext->GetCollector() : nullptr;
+}
+
+void GASObject::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
+{
+    ASObjectGCAdapter adapter(visitor);
+    ExecuteForEachChild_GC(adapter);
+}
+
 void GASObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
 {
     ASObjectChildForwarder forward{visitor};
@@ -399,6 +425,25 @@ void GASObject::DropReferences_GC()
     ASObjectReleaseVisitor release;
     ExecuteForEachChild_GC(release);
     Finalize_GC();
+}
+
+// ---------------------------------------------------------------------------
+// Property values
+
+void GASValueProperty::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
+{
+    visitor(static_cast<GASObject*>(GetterMethod.Function));
+    visitor(GetterMethod.pLocalFrame);
+    visitor(static_cast<GASObject*>(SetterMethod.Function));
+    visitor(SetterMethod.pLocalFrame);
+}
+
+void GASValueProperty::Finalize_GC()
+{
+    GetterMethod.Function = nullptr;
+    GetterMethod.pLocalFrame = nullptr;
+    SetterMethod.Function = nullptr;
+    SetterMethod.pLocalFrame = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -435,7 +480,7 @@ void GASPrototypeBase::InitFunctionMembers(GASObject* target, GASStringContext* 
     if (!target || !sc || !sc->pContext) return;
     GASObject* functionProto = sc->pContext->GetPrototype(GASGlobalContext::Class_Function);
     for (; table && table->Name; ++table) {
-        GPtr<GASObject> f = GPtr<GASObject>::Adopt(new GASCFunctionObject(table->Function));
+        GPtr<GASObject> f = GPtr<GASObject>::Adopt(new GASCFunctionObject(table->Function, GASObject::GetCollectorOf(sc)));
         if (!f) continue;
         if (functionProto) f->Set__proto__(sc, functionProto);
         target->SetMemberRaw(sc, sc->CreateConstString(table->Name), GASValue(f.GetPtr()), flags);
@@ -573,17 +618,23 @@ void GASEnvironment::LogScriptError(const char* format, ...) const
     va_end(args);
 }
 
-GASGlobalContext::GASGlobalContext(GMemoryHeap* heap)
-    : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap)
+GASGlobalContext::GASGlobalContext(GMemoryHeap* heap, GASRefCountCollector* collector)
+    : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap), pCollector(collector)
 {
-    pGlobal = GPtr<GASObject>::Adopt(new GASObject);
+    pGlobal = GPtr<GASObject>::Adopt(new GASObject(pCollector));
     BuildBuiltinPrototypes();
 }
 
 GASGlobalContext::~GASGlobalContext()
 {
     ReleaseTables();
+    Registry.clear();
+    Prototypes.clear();
     if (pGlobal) pGlobal->DropReferences_GC();
+    pGlobal = nullptr;
+    // Garbage cycles still hold this context's strings: they go while the
+    // strings' manager is alive.
+    if (pCollector) pCollector->Collect();
 }
 
 void GASGlobalContext::BuildBuiltinPrototypes()
@@ -613,7 +664,7 @@ void GASGlobalContext::ReleaseTables()
 void GASGlobalContext::Init(GMvMovieRoot* root)
 {
     pMovieRoot = root;
-    if (!pGlobal) pGlobal = GPtr<GASObject>::Adopt(new GASObject);
+    if (!pGlobal) pGlobal = GPtr<GASObject>::Adopt(new GASObject(pCollector));
     BuildBuiltinPrototypes();
 }
 
@@ -623,7 +674,7 @@ void GASGlobalContext::PreClean(bool rebuild)
     Registry.clear();
     Prototypes.clear();
     if (pGlobal) pGlobal->DropReferences_GC();
-    pGlobal = rebuild ? GPtr<GASObject>::Adopt(new GASObject) : nullptr;
+    pGlobal = rebuild ? GPtr<GASObject>::Adopt(new GASObject(pCollector)) : nullptr;
 }
 
 GASObject* GASGlobalContext::GetPrototype(unsigned classId)

@@ -19,11 +19,11 @@
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_string.h"
 #include "movieplayer/script/as_value.h"
+#include "movieplayer/script/ref_count_collector.h"
 
 class GASGlobalContext;
 class GMvMovieRoot;
 class GMvLog;
-class GASRefCountCollector;
 class GASFunctionObject;
 
 // Member flags: one byte, set as a whole.
@@ -199,25 +199,25 @@ public:
     void Set__constructor__(GASStringContext* sc, const GASFunctionRef& ctor);
 };
 
-// Standing in until local frames are built: a counted record that closures hold.
-class GASLocalFrame : public GRefCountBase<GASLocalFrame, 2> {};
-
-// A getter/setter pair that a Property value refers to. Its plain count
-// stands in for the collector's until the collector is built.
-class GASValueProperty : public GRefCountBase<GASValueProperty, 2> {
+// Standing in until local frames are built: a collected record that
+// closures hold; it holds nothing yet.
+class GASLocalFrame : public GASRefCountBase<GASLocalFrame> {
 public:
-    GASValueProperty(const GASFunctionRef& getter, const GASFunctionRef& setter) : GetterMethod(getter), SetterMethod(setter)
+    explicit GASLocalFrame(GASRefCountCollector* collector = nullptr) : GASRefCountBase<GASLocalFrame>(collector) {}
+    void ExecuteForEachChild_GC(GRefCountGCVisitor&) const override {}
+};
+
+// A getter/setter pair that a Property value refers to.
+class GASValueProperty : public GASRefCountBase<GASValueProperty> {
+public:
+    GASValueProperty(const GASFunctionRef& getter, const GASFunctionRef& setter,
+                     GASRefCountCollector* collector = nullptr)
+        : GASRefCountBase<GASValueProperty>(collector), GetterMethod(getter), SetterMethod(setter)
     {
     }
-    template <class Functor>
-    void ExecuteForEachChild_GC(Functor& f) const
-    {
-        if (GetterMethod.Function) f(GetterMethod.Function);
-        if (GetterMethod.pLocalFrame) f(GetterMethod.pLocalFrame);
-        if (SetterMethod.Function) f(SetterMethod.Function);
-        if (SetterMethod.pLocalFrame) f(SetterMethod.pLocalFrame);
-    }
-    void Finalize_GC() {}
+    void ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const override;
+    // The collector has released both methods: forget them.
+    void Finalize_GC() override;
 
     GASFunctionRef GetterMethod;
     GASFunctionRef SetterMethod;
@@ -234,17 +234,18 @@ public:
 };
 
 // The script object: named members with flags in the kernel hash set, a
-// prototype link, a resolve handler. Its plain count stands in for the
-// collector's count until the collector is built.
-class GASObject : public GRefCountBase<GASObject, 2>, public GASObjectInterface {
+// prototype link, a resolve handler. It takes the collector of its global
+// context; made without one it is plainly counted.
+class GASObject : public GASRefCountBase<GASObject>, public GASObjectInterface {
 public:
     // Longest prototype chain a lookup follows: a script can link a chain
     // into a cycle, which must not hang or overflow the stack.
     static constexpr int MaxPrototypeChain = 256;
 
-    GASObject() = default;
-    explicit GASObject(GASRefCountCollector*) {}
-    explicit GASObject(GASStringContext*) {}
+    GASObject() : GASRefCountBase<GASObject>(nullptr) {}
+    explicit GASObject(GASRefCountCollector* collector) : GASRefCountBase<GASObject>(collector) {}
+    // With the collector of the context's global context.
+    explicit GASObject(GASStringContext* sc);
     // With the Object prototype of the environment's global context.
     explicit GASObject(GASEnvironment* env);
     GASObject(GASStringContext* sc, GASObject* prototype);
@@ -290,12 +291,17 @@ public:
     // comparison mode (texts compared when there is no global context).
     static bool IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
 
+    // The collector of the context's global context; null without one.
+    static GASRefCountCollector* GetCollectorOf(const GASStringContext* sc);
+
     // Collector hooks: every collected child (member values in slot order,
-    // the resolve handler's function and frame, the prototype last).
+    // the resolve handler's function and frame, the prototype last). The
+    // collector's walk goes through the typed one.
+    void ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const override;
     virtual void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const;
     // Frees the tables; collected references are forgotten, not released:
     // the collector has released them before it finalises.
-    virtual void Finalize_GC();
+    void Finalize_GC() override;
     // Without a collector run: releases the collected children, then
     // finalises, as the collector does for a garbage object. Teardown of
     // tables that may hold cycles.
@@ -364,6 +370,8 @@ public:
 
 class GASFunctionObject : public GASObject {
 public:
+    GASFunctionObject() = default;
+    explicit GASFunctionObject(GASRefCountCollector* collector) : GASObject(collector) {}
     ObjectType GetObjectType() const override { return Object_Function; }
     virtual void Invoke(const GASFnCall& fn) = 0;
     // The function as a value holds it: the function, no frame of its own yet.
@@ -375,7 +383,10 @@ public:
 // A function backed by a native function.
 class GASCFunctionObject : public GASFunctionObject {
 public:
-    explicit GASCFunctionObject(GASCFunctionPtr function) : Function(function) {}
+    explicit GASCFunctionObject(GASCFunctionPtr function, GASRefCountCollector* collector = nullptr)
+        : GASFunctionObject(collector), Function(function)
+    {
+    }
     void Invoke(const GASFnCall& fn) override
     {
         if (Function) Function(fn);
@@ -388,7 +399,11 @@ private:
 // A script function written in the host (tests, callbacks).
 class GASHostFunctionObject : public GASFunctionObject {
 public:
-    explicit GASHostFunctionObject(std::function<void(const GASFnCall&)> function) : Function(std::move(function)) {}
+    explicit GASHostFunctionObject(std::function<void(const GASFnCall&)> function,
+                                   GASRefCountCollector* collector = nullptr)
+        : GASFunctionObject(collector), Function(std::move(function))
+    {
+    }
     void Invoke(const GASFnCall& fn) override
     {
         if (Function) Function(fn);
@@ -465,11 +480,14 @@ public:
     static constexpr uint32_t RootFlag_OptAdvanceListInvalid = 0x80000;
     using ClassRegisterFunc = GASFunctionObject* (*)(GASGlobalContext* gc);
 
-    // Strings come from heap (null: the global heap).
-    explicit GASGlobalContext(GMemoryHeap* heap = nullptr);
+    // Strings come from heap (null: the global heap). Its objects are
+    // collected by collector (not held; null: plainly counted), which must
+    // outlive them.
+    explicit GASGlobalContext(GMemoryHeap* heap = nullptr, GASRefCountCollector* collector = nullptr);
     ~GASGlobalContext();
 
     GASObject* GetGlobal() const { return pGlobal.GetPtr(); }
+    GASRefCountCollector* GetCollector() const { return pCollector; }
     // The prototype of a built-in class id; a class registered under its
     // built-in name is made first. Null for none (and for ids out of range).
     GASObject* GetPrototype(unsigned classId);
@@ -511,6 +529,7 @@ private:
     void BuildBuiltinPrototypes();
     void ReleaseTables();
 
+    GASRefCountCollector* pCollector;  // not held
     GPtr<GASObject> pGlobal;
     GMvMovieRoot* pMovieRoot = nullptr;  // not held
     uint32_t* pRootFlags = nullptr;      // not held

@@ -5,6 +5,7 @@
 // the prototype with native methods. "constructor" is answered from the link
 // rather than stored.
 
+#include <type_traits>
 #include <utility>
 
 #include "movieplayer/script/as_object.h"
@@ -62,8 +63,17 @@ public:
 
     // Extra arguments go to T's constructor.
     template <class... Args>
+        requires(sizeof...(Args) > 0 || !std::is_constructible_v<T, GASStringContext*>)
     GASPrototype(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor, Args&&... args)
         : T(std::forward<Args>(args)...)
+    {
+        this->Set__proto__(sc, prototype);
+        Init(this, sc, constructor);
+    }
+    // A T made from the context takes its collector.
+    GASPrototype(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
+        requires std::is_constructible_v<T, GASStringContext*>
+        : T(sc)
     {
         this->Set__proto__(sc, prototype);
         Init(this, sc, constructor);
@@ -92,6 +102,7 @@ public:
     }
     bool IsBuiltinPrototype() const override { return true; }
 
+    using T::ExecuteForEachChild_GC;
     void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const override
     {
         T::ExecuteForEachChild_GC(visitor);

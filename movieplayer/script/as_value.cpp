@@ -94,18 +94,19 @@ GASValue::GASValue(const GASFunctionRef& function) : T(FUNCTION)
     FunctionValue.Init(function);
 }
 
-GASValue::GASValue(GASStringContext*, GASCFunctionPtr function) : T(FUNCTION)
+GASValue::GASValue(GASStringContext* sc, GASCFunctionPtr function) : T(FUNCTION)
 {
-    GASFunctionObject* object = new GASCFunctionObject(function);
+    GASFunctionObject* object = new GASCFunctionObject(function, GASObject::GetCollectorOf(sc));
     FunctionValue.Init(object);
     if (object) object->Release();  // the value's reference is now the only one
 }
 
 GASValue::GASValue(const GASFunctionRef& getter, const GASFunctionRef& setter, GMemoryHeap* heap,
-                   GASRefCountCollector*)
+                   GASRefCountCollector* collector)
     : T(PROPERTY)
 {
-    pProperty = heap ? new (heap) GASValueProperty(getter, setter) : new GASValueProperty(getter, setter);
+    pProperty = heap ? new (heap) GASValueProperty(getter, setter, collector)
+                     : new GASValueProperty(getter, setter, collector);
     // Out of memory: a value that refers to nothing rather than a null property.
     if (!pProperty) T = UNDEFINED;
 }

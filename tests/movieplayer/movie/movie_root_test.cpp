@@ -1,9 +1,11 @@
 // The movie root: creation in its own heap, the frame cycle's timing, the
 // states it caches, interval timers, the heap-limit handler, restart and
 // teardown. Level movies are the recording placeholder sprites.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "movieplayer/display/event.h"
@@ -556,7 +558,7 @@ TEST_F(MovieRootTest, TeardownReleasesTheHeapAndWhatTheRootHeld)
 }
 
 // The limit handler decides on a real heap between raising its limit and
-// collecting script cycles. Collections free nothing yet, so a collection
+// collecting script cycles. No script garbage exists here, so a collection
 // must raise the limit by the whole overrun.
 TEST_F(MovieRootTest, HeapLimitRaisesOrCollects)
 {
@@ -744,6 +746,63 @@ TEST_F(MovieRootTest, OnEnterFrameMembersMarkThePlayListStale)
     ASSERT_EQ(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
     EXPECT_TRUE(global->DeleteMember(&sc, sc.CreateConstString("onEnterFrame")));
     EXPECT_NE(Root->GetFlags() & GMvMovieRoot::Flag_PlayListStale, 0u);
+}
+
+// Counts its finaliser runs and its destruction by name.
+class RootCountedObject : public GASObject {
+public:
+    RootCountedObject(GASStringContext* sc, std::vector<std::string>* events, std::string name)
+        : GASObject(sc, nullptr), Events(events), Name(std::move(name))
+    {
+    }
+    ~RootCountedObject() override { Events->push_back("free " + Name); }
+    void Finalize_GC() override
+    {
+        Events->push_back("finalize " + Name);
+        GASObject::Finalize_GC();
+    }
+    std::vector<std::string>* Events;
+    std::string Name;
+};
+
+TEST_F(MovieRootTest, ScriptCyclesGoWithTheRootsCollector)
+{
+    ASSERT_NE(TenFps(), nullptr);
+    GASGlobalContext* gc = Root->GetGlobalContext();
+    ASSERT_EQ(gc->GetCollector(), &Root->GetCollector());
+    GASStringContext sc(gc);
+    std::vector<std::string> events;
+    const auto pair = [&](const char* x, const char* y) {
+        auto* a = new RootCountedObject(&sc, &events, x);
+        auto* b = new RootCountedObject(&sc, &events, y);
+        a->SetMemberRaw(&sc, sc.CreateString("peer"), GASValue(b));
+        b->SetMemberRaw(&sc, sc.CreateString("peer"), GASValue(a));
+        b->Release();
+        return a;  // the caller's reference
+    };
+    const auto sorted = [&] {
+        std::vector<std::string> s = events;
+        std::sort(s.begin(), s.end());
+        return s;
+    };
+
+    pair("a", "b")->Release();
+    GASObject* kept = pair("c", "d");
+    gc->GetGlobal()->SetMemberRaw(&sc, sc.CreateString("kept"), GASValue(kept));
+    kept->Release();
+    Root->Advance(0.1f, 0);
+    EXPECT_TRUE(events.empty()) << "a frame under the root threshold does not collect";
+
+    Root->ForceCollectGarbage();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"finalize a", "finalize b", "free a", "free b"}));
+    EXPECT_EQ(kept->GetRefCount(), 2u) << "reachable from the global object";
+
+    // Teardown frees the rest, left-over garbage and the global's alike.
+    pair("e", "f")->Release();
+    events.clear();
+    Root = nullptr;
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"finalize c", "finalize d", "finalize e", "finalize f", "free c",
+                                                  "free d", "free e", "free f"}));
 }
 
 }  // namespace

@@ -759,4 +759,158 @@ TEST_F(ObjectTest, PrototypeCyclesEndEveryWalk)
     inst->GetMemberRaw(SC(8), N("__constructor__"), &v);
 }
 
+// Objects of a context that has a collector, as a movie root makes them.
+class ObjCollectedTest : public StringTest {
+protected:
+    void SetUp() override
+    {
+        StringTest::SetUp();
+        Collector = std::make_unique<GASRefCountCollector>();
+        GC = std::make_unique<GASGlobalContext>(Heap, Collector.get());
+        Env = std::make_unique<GASEnvironment>(GC.get(), nullptr, nullptr, nullptr, 8);
+    }
+    void TearDown() override
+    {
+        Env.reset();
+        GC.reset();
+        Collector.reset();  // its buffer lives on the heap
+        StringTest::TearDown();
+    }
+    GASStringContext* SC() { return Env->GetSC(); }
+    GASString N(const char* text) { return GC->GetStringManager()->CreateString(text); }
+    unsigned Collect()
+    {
+        GRefCountCollectorCore::Stats stats;
+        Collector->Collect(&stats);
+        return stats.ObjectsFreed;
+    }
+
+    std::vector<std::string> Events;
+    std::unique_ptr<GASRefCountCollector> Collector;  // outlives the context
+    std::unique_ptr<GASGlobalContext> GC;
+    std::unique_ptr<GASEnvironment> Env;
+};
+
+// A script object that records its finaliser and its destruction.
+class ObjFinalisedObject : public GASObject {
+public:
+    ObjFinalisedObject(GASStringContext* sc, std::vector<std::string>* events, std::string name)
+        : GASObject(sc, sc->pContext->GetPrototype(GASGlobalContext::Class_Object)), Events(events),
+          Name(std::move(name))
+    {
+    }
+    ~ObjFinalisedObject() override { Events->push_back("free " + Name); }
+    void Finalize_GC() override
+    {
+        Events->push_back("finalize " + Name);
+        GASObject::Finalize_GC();
+    }
+    std::vector<std::string>* Events;
+    std::string Name;
+};
+
+TEST_F(ObjCollectedTest, GarbageCyclesAreFreedWithFinalisersRun)
+{
+    // Each case links a and b into a cycle through a different kind of
+    // reference, then drops the outside references.
+    struct Case {
+        const char* Name;
+        std::function<void(GASObject* a, GASObject* b)> Link;
+        unsigned Freed;  // a, b and whatever collected record the cycle runs through
+    };
+    const Case cases[] = {
+        {"members both ways",
+         [this](GASObject* a, GASObject* b) {
+             a->SetMemberRaw(SC(), N("peer"), GASValue(b));
+             b->SetMemberRaw(SC(), N("peer"), GASValue(a));
+         },
+         2},
+        {"prototype link back",
+         [this](GASObject* a, GASObject* b) {
+             a->Set__proto__(SC(), b);
+             b->SetMemberRaw(SC(), N("instance"), GASValue(a));
+         },
+         2},
+        {"getter that holds the owner",
+         [this](GASObject* a, GASObject* b) {
+             auto* getter = new GASHostFunctionObject([](const GASFnCall&) {}, GC->GetCollector());
+             getter->SetMemberRaw(SC(), N("owner"), GASValue(a));
+             GASValue property(GASFunctionRef(getter), GASFunctionRef(), Heap, GC->GetCollector());
+             getter->Release();
+             a->SetMemberRaw(SC(), N("prop"), property);
+             a->SetMemberRaw(SC(), N("peer"), GASValue(b));
+         },
+         4},  // the getter and its property record too
+    };
+    GASObject* objectProto = GC->GetPrototype(GASGlobalContext::Class_Object);
+    const unsigned protoCount = objectProto->GetRefCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Events.clear();
+        auto* a = new ObjFinalisedObject(SC(), &Events, "a");
+        auto* b = new ObjFinalisedObject(SC(), &Events, "b");
+        c.Link(a, b);
+        b->Release();
+        a->Release();
+        EXPECT_TRUE(Events.empty()) << "the cycle keeps both alive until a collection";
+        EXPECT_GT(Collector->GetRootCount(), 0u);
+
+        EXPECT_EQ(Collect(), c.Freed);
+        std::vector<std::string> sorted = Events;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::string>{"finalize a", "finalize b", "free a", "free b"}));
+        EXPECT_EQ(Collect(), 0u);
+    }
+    // The prototype the collected objects linked to got its references back.
+    EXPECT_EQ(objectProto->GetRefCount(), protoCount);
+}
+
+TEST_F(ObjCollectedTest, CyclesReachableFromTheGlobalObjectSurvive)
+{
+    auto* a = new ObjFinalisedObject(SC(), &Events, "a");
+    auto* b = new ObjFinalisedObject(SC(), &Events, "b");
+    a->SetMemberRaw(SC(), N("peer"), GASValue(b));
+    b->SetMemberRaw(SC(), N("peer"), GASValue(a));
+    a->SetMemberRaw(SC(), N("n"), GASValue(7));
+    GC->GetGlobal()->SetMemberRaw(SC(), N("kept"), GASValue(a));
+    b->Release();
+    a->Release();
+
+    EXPECT_EQ(Collect(), 0u);
+    EXPECT_TRUE(Events.empty());
+    // Trial deletion put every count back and left the members alone.
+    EXPECT_EQ(a->GetRefCount(), 2u);
+    EXPECT_EQ(b->GetRefCount(), 1u);
+    GASValue v;
+    ASSERT_TRUE(GC->GetGlobal()->GetMemberRaw(SC(), N("kept"), &v));
+    EXPECT_EQ(v.ToObject(nullptr), a);
+    ASSERT_TRUE(a->GetMemberRaw(SC(), N("peer"), &v));
+    EXPECT_EQ(v.ToObject(nullptr), b);
+    ASSERT_TRUE(b->GetMemberRaw(SC(), N("peer"), &v));
+    EXPECT_EQ(v.ToObject(nullptr), a);
+    ASSERT_TRUE(a->GetMemberRaw(SC(), N("n"), &v));
+    EXPECT_EQ(v.ToNumber(Env.get()), 7);
+
+    // Cut from the global object, the same cycle is garbage.
+    EXPECT_TRUE(GC->GetGlobal()->DeleteMember(SC(), N("kept")));
+    EXPECT_EQ(Collect(), 2u);
+    EXPECT_EQ(Events.size(), 4u);
+}
+
+TEST_F(ObjCollectedTest, TeardownFreesCyclesLeftBehindWhileTheirStringsLive)
+{
+    // A cycle nobody collected: the context's teardown collects it before
+    // its string manager goes (ASan reports the use otherwise).
+    auto* a = new ObjFinalisedObject(SC(), &Events, "a");
+    auto* b = new ObjFinalisedObject(SC(), &Events, "b");
+    a->SetMemberRaw(SC(), N("peer with a long name"), GASValue(b));
+    b->SetMemberRaw(SC(), N("peer with a long name"), GASValue(a));
+    b->Release();
+    a->Release();
+    Env.reset();
+    GC.reset();
+    EXPECT_EQ(Events.size(), 4u);
+    EXPECT_EQ(Collector->GetRootCount(), 0u);
+}
+
 }  // namespace

@@ -516,9 +516,9 @@ TEST_F(ValueTest, RandomCopiesAndAssignmentsLeaveEveryCountUnchanged)
     for (unsigned t = 0; t <= 12; ++t) ASSERT_EQ(sources[t].GetType(), GASValue::type(t));
 
     const auto counts = [&]() {
-        return std::vector<int>{object->GetRefCount(), function->GetRefCount(), frame->GetRefCount(),
+        return std::vector<int>{int(object->GetRefCount()), int(function->GetRefCount()), int(frame->GetRefCount()),
                                 handle->GetRefCount(), int(text.GetNode()->RefCount), int(name.GetNode()->RefCount),
-                                sources[9].GetPropertyRaw()->GetRefCount()};
+                                int(sources[9].GetPropertyRaw()->GetRefCount())};
     };
     const std::vector<int> before = counts();
 
