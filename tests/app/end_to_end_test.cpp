@@ -55,6 +55,7 @@ protected:
     void Start(const fs::path& exe, bool withDisplay = true, std::vector<std::string> args = {},
                const std::string& capture = std::string())
     {
+        if (!capture.empty()) args.insert(args.end(), {"-capture", capture, "-spawnfx", "sparkle"});
         args.insert(args.begin(), exe.string());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
@@ -65,10 +66,6 @@ protected:
         ASSERT_GE(mPid, 0);
         if (mPid == 0) {
             setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-            if (!capture.empty()) {
-                setenv("DRASK_TEST_CAPTURE", capture.c_str(), 1);
-                setenv("DRASK_TEST_SPAWN_FX", "sparkle", 1);
-            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LSAN_OPTIONS", lsan.c_str(), 1);
             // The GL driver is unloaded at shut-down, after which its lasting
