@@ -887,7 +887,7 @@ bool LuaObjectManager::LoadLuaObject(lua_State* state, const char* path)
     }
     const std::vector<char>& bytes = *found->second;
     int status = LuaCompat::LoadBuffer(state, bytes.data(), bytes.size(), path);
-    if (status == 0) status = lua_pcall(state, 0, 0, 0);
+    if (status == 0) status = LuaCompat::PCallWithBudget(state, 0, 0, 0, mInstructionBudget.load());
     if (status != 0) {
         const char* message = lua_tostring(state, -1);
         db::Log(db::LUA5_ID, "Error loading %s: %s", path, message ? message : "(error object is not a string)");

@@ -119,6 +119,55 @@ TEST_F(LuaCacheTest, FailedLoadsLogTheLoaderLineAndReturnFalse)
     EXPECT_EQ(Global(lua, "Before"), 1);
 }
 
+TEST_F(LuaCacheTest, ScriptsOverTheInstructionBudgetFailTheirLoadWithOneLine)
+{
+    LuaObjectManager::s_instance->SetInstructionBudget(200000);
+    const std::string over = "Error loading %s: instruction budget of 200000 exceeded";
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    // Endless in several ways, the budget error caught and ignored included.
+    const Case endless[] = {
+        {"loop.lua", "Before = 1 while true do end"},
+        {"tail.lua", "local function f(n) return f(n + 1) end f(0)"},
+        {"catching.lua", "while true do pcall(function() while true do end end) end"},
+        {"coroutine.lua", "local c = coroutine.wrap(function() while true do end end) c()"},
+        {"nested.lua", "LoadFile('loop.lua')"},
+    };
+    for (const Case& c : endless) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.text);
+        mLines.clear();
+        LuaObject lua;
+        EXPECT_FALSE(lua.LoadFile(c.name, DefaultLibTypes));
+        if (std::string(c.name) == "nested.lua") {
+            // The inner file's load fails with the line, and the outer one with it.
+            ASSERT_FALSE(mLines.empty());
+            EXPECT_EQ(mLines.front(), "Error loading loop.lua: instruction budget of 200000 exceeded");
+        } else {
+            char line[128];
+            std::snprintf(line, sizeof line, over.c_str(), c.name);
+            EXPECT_THAT(mLines, ElementsAre(line));
+        }
+        // The state's hook is gone: it runs other chunks freely.
+        EXPECT_EQ(lua_gethook(lua.GetState()), nullptr);
+    }
+    // Within the budget a script finishes; 0 lifts the limit.
+    Write("finite.lua", "N = 0 for i = 1, 40000 do N = N + 1 end");
+    LuaObject within;
+    EXPECT_TRUE(within.LoadFile("finite.lua", DefaultLibTypes));
+    EXPECT_EQ(Global(within, "N"), 40000);
+    Write("longer.lua", "N = 0 for i = 1, 400000 do N = N + 1 end");
+    LuaObject longer;
+    EXPECT_FALSE(longer.LoadFile("longer.lua", DefaultLibTypes));
+    LuaObjectManager::s_instance->SetInstructionBudget(0);
+    LuaObject unlimited;
+    EXPECT_TRUE(unlimited.LoadFile("longer.lua", DefaultLibTypes));
+    EXPECT_EQ(Global(unlimited, "N"), 400000);
+    EXPECT_EQ(LuaObjectManager::kDefaultInstructionBudget, 100000000u);
+}
+
 TEST_F(LuaCacheTest, MissingEmptyAndNullPathsFailWithoutALine)
 {
     Write("empty.lua", "");
