@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/memory_manager.h"
@@ -48,7 +49,13 @@ void CountInstructions(lua_State* state, lua_Debug*)
         budget->spent = true;
         lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, 1);
     }
-    luaL_error(state, "instruction budget of %llu exceeded", static_cast<unsigned long long>(budget->total));
+    // Lua's own formatter has no 64-bit conversion; no position is added, so
+    // the load's line names the file once.
+    char message[64];
+    std::snprintf(message, sizeof message, "instruction budget of %llu exceeded",
+                  static_cast<unsigned long long>(budget->total));
+    lua_pushstring(state, message);
+    lua_error(state);
 }
 
 void OpenLib(lua_State* state, lua_CFunction open, const char* name)

@@ -48,7 +48,8 @@ TEST(CameraViewTest, TheRenderersPortUploadsTheSameViewTransform)
         view.UploadTransform(1280.0f, 720.0f);
         const Mat4 camera = *QGraphics::GetMatrix(QGraphics::View);
         QGraphics::ResetMatrixStacks();
-        Rendering::GetGraphics().UploadViewTransform(view.m_position, view.m_size, 1280.0f, 720.0f);
+        // The device port itself (the shared one is headless without a window).
+        Rendering::MakeObservedGraphics(nullptr)->UploadViewTransform(view.m_position, view.m_size, 1280.0f, 720.0f);
         const Mat4& port = *QGraphics::GetMatrix(QGraphics::View);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) EXPECT_EQ(port(r, c), camera(r, c)) << r << ", " << c;
