@@ -367,7 +367,7 @@ TEST_F(CameraWorldTest, GainsAtOrBelowZeroAndNonFiniteSettingsAreRefusedWithOneL
     const CameraParameters defaults;
     for (const char* table : {"Gains", "Endless"}) {
         SCOPED_TRACE(table);
-        const size_t before = Log().Count();
+        const size_t before = mGame->Count();
         CameraParameters p;
         ASSERT_TRUE(p.LoadFromLua("bad.lua", table));
         EXPECT_EQ(p.mZoomGain, defaults.mZoomGain);
@@ -377,10 +377,10 @@ TEST_F(CameraWorldTest, GainsAtOrBelowZeroAndNonFiniteSettingsAreRefusedWithOneL
         EXPECT_EQ(p.mPhi, defaults.mPhi);
         EXPECT_EQ(p.mZoom, defaults.mZoom);
         EXPECT_EQ(p.mGamma, defaults.mGamma);
-        EXPECT_EQ(Log().Count() - before, std::string(table) == "Gains" ? 3u : 6u);
+        EXPECT_EQ(mGame->Count() - before, std::string(table) == "Gains" ? 3u : 6u);
     }
-    EXPECT_EQ(Log().Count("Camera settings bad.lua: EyeGain (0.50, -1.00) refused, gains must be above 0"), 1);
-    EXPECT_EQ(Log().Count("Camera settings bad.lua: Phi is not a finite number, keeping 1.00"), 1);
+    EXPECT_EQ(mGame->Count("Camera settings bad.lua: EyeGain (0.50, -1.00) refused, gains must be above 0"), 1);
+    EXPECT_EQ(mGame->Count("Camera settings bad.lua: Phi is not a finite number, keeping 1.00"), 1);
 }
 
 }  // namespace
