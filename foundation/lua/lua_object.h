@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -145,7 +146,9 @@ public:
 
 private:
     std::atomic<uint64_t> mInstructionBudget;
-    std::map<unsigned int, std::vector<char>*> mFiles;
+    // Shared, so a caller can compile and run a file after the lock is
+    // dropped while ClearCache forgets it.
+    std::map<unsigned int, std::shared_ptr<const std::vector<char>>> mFiles;
     cCriticalSection mLock;
 };
 

@@ -1,4 +1,7 @@
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -64,6 +67,55 @@ TEST_F(LuaCacheTest, TwoThreadsLoadingOneFileShareOneCopy)
         EXPECT_EQ(size[1], 2000);
         EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 1u);
     }
+}
+
+// Both threads must be inside the file's run at once: the first one waits
+// there for the second, which could not get in if the run held the cache lock.
+struct HeldAtTheRun {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+};
+HeldAtTheRun* gHeldAtTheRun = nullptr;
+
+int HoldUntilBothRun(lua_State* state)
+{
+    std::unique_lock<std::mutex> lock(gHeldAtTheRun->mutex);
+    ++gHeldAtTheRun->arrived;
+    gHeldAtTheRun->cv.notify_all();
+    const bool both = gHeldAtTheRun->cv.wait_for(lock, std::chrono::seconds(10),
+                                                 [] { return gHeldAtTheRun->arrived >= 2; });
+    lua_pushboolean(state, both);
+    return 1;
+}
+
+TEST_F(LuaCacheTest, TwoThreadsRunOneFileAtOnceAndShareOneCopy)
+{
+    Write("held.lua", "Both = Hold() Value = 7");
+    HeldAtTheRun held;
+    gHeldAtTheRun = &held;
+    std::array<bool, 2> ok{}, both{};
+    std::array<double, 2> value{};
+    auto load = [&](int i) {
+        lua_State* state = LuaCompat::NewState();
+        lua_pushcfunction(state, HoldUntilBothRun);
+        lua_setfield(state, LuaCompat::kGlobalsIndex, "Hold");
+        ok[i] = LuaObjectManager::s_instance->LoadLuaObject(state, "held.lua");
+        lua_getfield(state, LuaCompat::kGlobalsIndex, "Both");
+        both[i] = lua_toboolean(state, -1);
+        lua_getfield(state, LuaCompat::kGlobalsIndex, "Value");
+        value[i] = lua_tonumber(state, -1);
+        lua_close(state);
+    };
+    std::thread a(load, 0), b(load, 1);
+    a.join();
+    b.join();
+    gHeldAtTheRun = nullptr;
+    EXPECT_TRUE(ok[0] && ok[1]);
+    EXPECT_TRUE(both[0] && both[1]) << "one thread ran the file while the other waited for the cache";
+    EXPECT_EQ(value[0], 7);
+    EXPECT_EQ(value[1], 7);
+    EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 1u);
 }
 
 TEST_F(LuaCacheTest, FilesLoadIntoOneStateAndIncludeEachOther)
