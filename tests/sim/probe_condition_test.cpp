@@ -235,8 +235,6 @@ TEST_F(ProbeTest, FacingPredictionLandingAndTheInnerCondition)
     EXPECT_FALSE(Probe(At(300) + base + "condition = { type = 'nosuchkind' }")) << "a failed inner condition is false";
 }
 
-}  // namespace
-
 // On random worlds the probe answers what trying every active item in list
 // order with TestGameItem answers: the cheap filters it runs first change
 // nothing.
@@ -278,3 +276,5 @@ TEST_F(ProbeTest, RandomWorldsMatchTryingEveryItem)
         EXPECT_EQ(node->Evaluate(Context(*mProber)), expected) << keys;
     }
 }
+
+}  // namespace
