@@ -190,6 +190,18 @@ TEST_F(EndToEnd, ScriptedRunsOfTheSampleLevelRepeatExactly)
         ExpectInOrder(log, {"LOAD TIMES TOTALS:", "MSG_StartGame", "state CRC ", "after 600 steps"});
         crc = LoggedCrc(log);
         ASSERT_EQ(crc.size(), 8u) << log;
+        // The seeded play walks and fights: a standing player would prove little.
+        float went = 0.0f;
+        unsigned attacking = 0;
+        const size_t at = log.find("player went ");
+        ASSERT_NE(at, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "player went %f units from its start, attacking in %u steps", &went,
+                              &attacking),
+                  2);
+        EXPECT_GT(went, 200.0f);
+        EXPECT_GT(attacking, 10u);
+        // Only the buttons the play needs: the weapon cycling ones stay untouched.
+        EXPECT_EQ(log.find("selected new gun"), std::string::npos);
     }
     EXPECT_EQ(crcs[0], crcs[1]);
 }
