@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
 #include "support/display.h"
+#include "tools/level_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -204,6 +207,46 @@ TEST_F(EndToEnd, ScriptedRunsOfTheSampleLevelRepeatExactly)
         EXPECT_EQ(log.find("selected new gun"), std::string::npos);
     }
     EXPECT_EQ(crcs[0], crcs[1]);
+}
+
+// A copy of the sample level that names a one-step intro cinematic: the
+// in-game screen plays it, answers the game, and the game starts stepping.
+TEST_F(EndToEnd, ALevelWithAnIntroStartsSteppingAfterIt)
+{
+    const fs::path source = fs::path(DRASK_FIXTURES_DIR) / "../..";
+    fs::create_directories(mRoot / "bin");
+    const fs::path exe = mRoot / "bin/drask";
+    fs::copy_file(DRASK_EXE, exe);
+    fs::copy(source / "data", mRoot / "data", fs::copy_options::recursive);
+    fs::copy(source / "data-pc", mRoot / "data-pc", fs::copy_options::recursive);
+    fs::create_directories(mRoot / "data/movies");
+    std::ofstream(mRoot / "data/movies/intro.lua")
+        << "Cinematic = { Name = 'intro', Transitions = { { Type = 'Wait', Duration = 0.05 } } }\n";
+
+    levelwriter::Level level;
+    {
+        LuaLibManager::Initialize();
+        LuaObject lua;
+        lua.NewState(nullptr);
+        ASSERT_TRUE(lua.DoString(ReadText(source / "tools/levels/sample.lua").c_str()));
+        ASSERT_TRUE(lua.DoString("Level.name = 'intro'; Level.cinematic = 'intro.lua'"));
+        std::string error;
+        const bool read = levelwriter::ReadDescription(lua, level, error);
+        lua.CloseState();
+        LuaLibManager::Finalize();
+        ASSERT_TRUE(read) << error;
+    }
+    const fs::path folder = mRoot / "data-pc/levels/intro";
+    fs::create_directories(folder);
+    ASSERT_TRUE(levelwriter::WriteArchives(level, folder.string()));
+    // The tile pictures as the shipped level packs them.
+    fs::copy_file(source / "data-pc/levels/sample/tiles.zip", folder / "tiles.zip",
+                  fs::copy_options::overwrite_existing);
+
+    Start(exe, true, {"-level", "intro", "-steps", "60"});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    ExpectInOrder(GameLog(), {"MSG_StartGame", "FrontEnd: in-game screen", "cGameScreen: cinematic 'intro' is over",
+                              "state CRC ", "after 60 steps"});
 }
 
 TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)
