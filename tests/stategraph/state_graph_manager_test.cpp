@@ -201,7 +201,8 @@ TEST_F(Manager, SampleGraphsLoadCleanly)
     const Sample samples[] = {
         {"stategraphs/drask.lua",
          {"idle", "walk", "turn", "attack", "grab", "hold", "throw", "jump", "fall", "land", "hit", "dead"}},
-        {"stategraphs/thug.lua", {"idle", "walk", "turn", "fall", "land", "attack", "hit", "held", "thrown", "dead"}},
+        {"stategraphs/thug.lua",
+         {"idle", "walk", "jump", "turn", "fall", "land", "attack", "hit", "held", "thrown", "dead"}},
     };
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.path);
@@ -299,6 +300,7 @@ TEST_F(Manager, ShippedGraphsKeepEveryActionTheirStatesName)
         {"stategraphs/thug.lua",
          {{"idle", ""},
           {"walk", "enter: setfloat"},
+          {"jump", "enter: setspeed"},
           {"turn", "enter: togglebool"},
           {"fall", ""},
           {"land", ""},
