@@ -10,6 +10,7 @@
 
 #include "app/devtools/lua_drask_functions.h"
 #include "app/devtools/sandbox_thread.h"
+#include "app/game_end.h"
 #include "app/load_tasks.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/profile_settings.h"
@@ -28,6 +29,9 @@
 #include "sim/attributes_manager.h"
 #include "sim/game/drask_action_factory.h"
 #include "sim/game/drask_attribute_resources.h"
+#include "sim/game_item.h"
+#include "sim/game_item_manager.h"
+#include "sim/game_item_services.h"
 #include "platform/store_client.h"
 #include "render/animation/animation_manager.h"
 #include "render/fx/fx_game_animations.h"
@@ -286,6 +290,7 @@ bool cApp::StepTime(bool ok)
         } else if (mAppState == STATE_IN_GAME && mGame) {
             mGame->Update(mStepLength, packet);
             CheckStepLimit();
+            CheckGameEnd();
         }
     }
     if (packet && mRenderer) mRenderer->Update(mStepLength, packet);
@@ -312,12 +317,44 @@ void cApp::StartCommandLineGame()
     PostMessage(sMessage(MSG_StartGame));
 }
 
+void cApp::CheckGameEnd()
+{
+    if (mGameEndHandled || !mGame) return;
+    const eGameEndStep step = DecideGameEnd(*mGame, cDraskLevelDataManager::s_instance, mStartParams);
+    if (step == eGameEndStep::None) return;
+    mGameEndHandled = true;
+    const int result = mGame->GetSimResult().mGameOverResult;
+    if (step == eGameEndStep::Restart) {
+        db::Log(db::GAME_ID, "cApp::CheckGameEnd -- result %d, restarting at checkpoint '%s'", result,
+                mStartParams.mSpawnCheckpoint.c_str());
+        PostMessage(sMessage(MSG_RestartGame));
+    } else {
+        db::Log(db::GAME_ID, "cApp::CheckGameEnd -- result %d, %s", result,
+                step == eGameEndStep::NextLevel ? "on to the next level" : "the campaign ends here");
+        PostMessage(sMessage(step == eGameEndStep::NextLevel ? MSG_NextLevel : MSG_EndGame));
+    }
+}
+
 void cApp::CheckStepLimit()
 {
     if (mStepLimit <= 0 || mStepLimitReached || !mGame || !mGame->GetSimulation()) return;
     Sim::cDraskSimulation& sim = *mGame->GetSimulation();
+    const Sim::cGameItemManager* items = sim.GetGameItemManager();
+    if (items && !items->GetHumanList().empty()) {
+        const Sim::cGameItem* player = items->GetHumanList().front();
+        const float x = player->GetPosition().x;
+        if (!mPlayerStartKnown) {
+            mPlayerStartKnown = true;
+            mPlayerStartX = x;
+        }
+        mPlayerFarthest = std::max(mPlayerFarthest, std::fabs(x - mPlayerStartX));
+        const Sim::cItemStateGraph* state = player->GetStateGraph();
+        if (state && state->HasTag(Util::HashI("attacking"))) ++mPlayerAttackSteps;
+    }
     if (sim.GetSimSteps() < unsigned(mStepLimit)) return;
     mStepLimitReached = true;
+    db::Log(db::GAME_ID, "cApp::CheckStepLimit -- player went %.0f units from its start, attacking in %u steps",
+            double(mPlayerFarthest), mPlayerAttackSteps);
     std::vector<char> bytes;
     Serializer writer(bytes, nullptr);
     sim.Serialize(writer);
@@ -408,6 +445,7 @@ bool cApp::UpdateLoadingStage2()
 
     mGameHost = std::make_unique<cAppGameHost>(*this, mStartParams, mScriptedInput.get());
     mGame = new Sim::LocalGame(mStartParams, mGameHost.get());
+    mGameEndHandled = false;
     mAppState = STATE_IN_GAME;
     for (const std::string& name : costumes) {
         db::Log(db::GAME_ID, "DITCHING SWAPTEXTURE %s", name.c_str());

@@ -131,6 +131,7 @@ private:
     // "-inputseed <n>" plays seeded scripted input instead of the devices.
     void StartCommandLineGame();
     void CheckStepLimit();
+    void CheckGameEnd();
 
     LoadTaskManager* mLoadTaskManager = nullptr;
     std::shared_ptr<LoadBaseDraskResources> mBootJob;
@@ -141,6 +142,13 @@ private:
     std::unique_ptr<cScriptedInput> mScriptedInput;
     int mStepLimit = 0;  // 0: no limit
     bool mStepLimitReached = false;
+    bool mGameEndHandled = false;  // once per game
+    // How far the first player got from where it started, and in how many
+    // steps it was attacking: the step-limit log line shows that the run played.
+    bool mPlayerStartKnown = false;
+    float mPlayerStartX = 0.0f;
+    float mPlayerFarthest = 0.0f;
+    unsigned mPlayerAttackSteps = 0;
     SandboxThread* mSandbox = nullptr;
     std::unique_ptr<UnlockManager> mUnlockManager;
     Rendering::cRenderer* mRenderer = nullptr;

@@ -60,19 +60,47 @@ std::shared_ptr<const CinematicDefinition> GetIntroCinematic(const Sim::LevelDat
 
 cScriptedInput::cScriptedInput(uint32_t seed) : cInputThreadInterface("ScriptedInput", 0, Priority::Normal)
 {
-    for (unsigned slot = 0; slot < kSlots; ++slot) mState[slot] = seed ^ (0x9E3779B9u * (slot + 1));
+    for (unsigned slot = 0; slot < kSlots; ++slot) mSlots[slot].mRandom = seed ^ (0x9E3779B9u * (slot + 1));
 }
 
-void cScriptedInput::GetLatestInput(Input::tInputFrame& frame, unsigned slot)
+uint32_t cScriptedInput::Next(sSlot& slot)
+{
+    // A small LCG: the same seed gives the same play on every machine.
+    slot.mRandom = slot.mRandom * 1664525u + 1013904223u;
+    return slot.mRandom >> 8;
+}
+
+void cScriptedInput::GetLatestInput(Input::tInputFrame& frame, unsigned slotIndex)
 {
     frame = Input::tInputFrame();
-    if (slot >= kSlots) return;
-    // A small LCG: the same seed gives the same presses on every machine.
-    uint32_t& state = mState[slot];
-    state = state * 1664525u + 1013904223u;
-    const uint32_t bits = state >> 16;
-    for (int channel = 0; channel < 16; ++channel)
-        if ((bits >> channel) & 1u && (channel % 3) == 0) frame.digital.Set(channel, true);
+    if (slotIndex >= kSlots) return;
+    sSlot& slot = mSlots[slotIndex];
+
+    if (slot.mStickFrames == 0) {
+        const uint32_t r = Next(slot);
+        slot.mStickFrames = 20 + r % 90;
+        switch ((r >> 12) % 10) {
+            case 6: case 7: slot.mStickX = -1.0f; slot.mStickY = 0.0f; break;  // back
+            case 8: slot.mStickX = 0.0f; slot.mStickY = 0.0f; break;           // let go
+            case 9: slot.mStickX = 0.0f; slot.mStickY = -1.0f; break;          // down
+            default: slot.mStickX = 1.0f; slot.mStickY = 0.0f; break;          // forward, most of the time
+        }
+    }
+    --slot.mStickFrames;
+    frame.sticks.SetFromAnalog(Input::STICK_0, slot.mStickX, slot.mStickY);
+
+    // Digital bits: 1 jump, 2 melee, 7 grab, 5 block.
+    static constexpr int kButtons[] = {1, 2, 2, 7, 5};
+    if (slot.mPressFrames > 0) {
+        frame.digital.Set(slot.mButton, true);
+        if (--slot.mPressFrames == 0) slot.mButton = -1;
+        return;
+    }
+    const uint32_t r = Next(slot);
+    if (r % 100 < 12) {
+        slot.mButton = kButtons[(r >> 8) % (sizeof(kButtons) / sizeof(kButtons[0]))];
+        slot.mPressFrames = 1 + (r >> 16) % 6;
+    }
 }
 
 cAppGameHost::cAppGameHost(AppInterface& app, sDraskSimStartParams& params, Input::cInputThreadInterface* input)

@@ -13,9 +13,11 @@
 class AppInterface;
 class cDraskLevelDataManager;
 
-// Seeded button frames in place of the devices, for runs that must repeat
-// exactly: every read of a slot gives that slot's next frame. Never started as
-// a thread.
+// Seeded play in place of the devices, for runs that must repeat exactly:
+// every read of a slot gives that slot's next frame. It walks the stick (mostly
+// forward, sometimes back, down or let go) and presses the buttons the game's
+// play needs (jump, melee, grab, block), never the weapon cycling ones. Never
+// started as a thread.
 class cScriptedInput : public Input::cInputThreadInterface {
 public:
     explicit cScriptedInput(uint32_t seed);
@@ -36,7 +38,17 @@ protected:
 
 private:
     static constexpr unsigned kSlots = 4;
-    uint32_t mState[kSlots];
+    // One slot's script: a stick held for a while, and buttons pressed for a
+    // few frames with a frame of rest between presses.
+    struct sSlot {
+        uint32_t mRandom = 0;
+        unsigned mStickFrames = 0;
+        float mStickX = 0.0f, mStickY = 0.0f;
+        unsigned mPressFrames = 0;
+        int mButton = -1;
+    };
+    uint32_t Next(sSlot& slot);
+    sSlot mSlots[kSlots];
 };
 
 // The level cache's answers for a game: campaign sub-levels of the start

@@ -121,6 +121,10 @@ bool AppInterface::AppInitialize()
 
     LuaLibManager::Initialize();
     LuaObjectManager::s_instance = new LuaObjectManager();
+    // "-luabudget <n>": the instructions a data script may run while it loads (0: no limit).
+    int budget = 0;
+    if (CommandLineParser::GetArg("luabudget", budget) && budget >= 0)
+        LuaObjectManager::s_instance->SetInstructionBudget(uint64_t(budget));
     RegisterLuaAttribFunctions();
     PrintTiming("Lua Initialization", timer);
 

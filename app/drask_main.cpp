@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,13 +31,14 @@
 
 namespace {
 
-// Test hook: with DRASK_TEST_CAPTURE="<n>:<file>" the window image of the
-// n-th frame in the game is written to <file> (binary PPM, top row first)
-// just before it is shown, the sound service's music prompts are
-// logged, and the game quits. The sound messages 10 and 12 are logged as they
-// leave the renderer's queue. With DRASK_TEST_SPAWN_FX="<name>" the
-// effect FX/<name>.fx is spawned through the simulation's effect component a
-// few frames before the capture (no level action spawns one yet).
+// Program options for the end-to-end tests: with "-capture <n>:<file>" the
+// window image of the n-th frame in the game is written to <file> (binary
+// PPM, top row first) just before it is shown, the sound service's music
+// prompts are logged, and the game quits. The sound messages 10 and 12 are
+// logged as they leave the renderer's queue. With "-spawnfx <name>" as well,
+// the effect FX/<name>.fx is spawned through the simulation's effect
+// component a few frames before the capture, where the frame is sure to
+// show it.
 struct TestCapture {
     long frame = -1;
     std::string file;
@@ -47,9 +49,17 @@ struct TestCapture {
 };
 TestCapture gCapture;
 
-bool ParseCapture()
+// The argument after a switch, taken whole from argv: the shared parser ends
+// values at a dash, which a file path may hold.
+const char* OptionValue(int argc, char** argv, const char* key)
 {
-    const char* text = std::getenv("DRASK_TEST_CAPTURE");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i][0] == '-' && std::strcmp(argv[i] + 1, key) == 0) return argv[i + 1];
+    return nullptr;
+}
+
+bool ParseCapture(const char* text)
+{
     if (!text || !*text) return false;
     const std::string value = text;
     const size_t colon = value.find(':');
@@ -124,9 +134,8 @@ void ListenToSoundMessages(cApp& game)
     });
 }
 
-void SpawnTestEffect(cApp& game)
+void SpawnTestEffect(cApp& game, const char* text)
 {
-    const char* text = std::getenv("DRASK_TEST_SPAWN_FX");
     if (!text || !*text) return;
     char name[65] = {};
     if (std::sscanf(text, "%64[A-Za-z0-9_]", name) != 1) {
@@ -202,7 +211,8 @@ int main(int argc, char** argv)
     AppInterface* app = CreateAppInstance();
 
     cApp* game = dynamic_cast<cApp*>(app);
-    const bool capture = game && ParseCapture();
+    const bool capture = game && ParseCapture(OptionValue(argc, argv, "capture"));
+    const char* spawnFX = OptionValue(argc, argv, "spawnfx");
     // The capture reads frames through the renderer's own port, so it must be
     // in place before the renderer is made.
     std::unique_ptr<Rendering::GraphicsPort> capturePort;
@@ -224,7 +234,7 @@ int main(int argc, char** argv)
             if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME) gCapture.armed = true;
             // Late, so that the effect still runs whatever the machine's speed.
             if (gCapture.armed && !gCapture.spawned && gCapture.swaps >= std::max(gCapture.frame - 5, 1L) - 1) {
-                SpawnTestEffect(*game);
+                SpawnTestEffect(*game, spawnFX);
                 gCapture.spawned = true;
             }
             if (gCapture.written) {

@@ -39,6 +39,10 @@ public:
 
 private:
     std::vector<std::unique_ptr<T>> mPackets;
+    // Brings kept packets' effect paths up to date when one is drawn again.
+    // The game's ring holds one packet, filled by the step before each draw
+    // and never drawn twice, so nothing saves into the store: it matters only
+    // for a longer ring.
     std::unique_ptr<Replay::SharedFXObjectManager> mFXObjects;
     size_t mWrite = 0;
     size_t mRead = 0;

@@ -84,7 +84,7 @@ Util::cGUID BinaryReader::ReadGUID()
     return Util::cGUID(bytes);
 }
 
-int BinaryReader::Read7BitEncodedInt()
+int BinaryReader::Read7BitEncodedIntSlow()
 {
     uint32_t result = 0;
     for (int i = 0; i < 4; ++i) {
@@ -103,29 +103,6 @@ int BinaryReader::Read7BitEncodedInt()
     }
     result |= uint32_t(last) << 28;
     return int(result);
-}
-
-std::string BinaryReader::ReadString()
-{
-    int n = Read7BitEncodedInt();
-    if (n == 0) return std::string();
-    // A negative length cannot fit and fails the reader.
-    const unsigned char* p = ReadByteValues(unsigned(n));
-    if (!p) return std::string();
-    return std::string(reinterpret_cast<const char*>(p), size_t(n));
-}
-
-void BinaryReader::ReadString(char* buf, unsigned size)
-{
-    if (!buf || size == 0) return;
-    buf[0] = 0;
-    int n = Read7BitEncodedInt();
-    if (n == 0) return;
-    const unsigned char* p = ReadByteValues(unsigned(n));
-    if (!p || size <= 1) return;
-    size_t copy = std::min<size_t>(size_t(unsigned(n)), size - 1);
-    std::memcpy(buf, p, copy);
-    buf[copy] = 0;
 }
 
 std::wstring BinaryReader::ReadWString()

@@ -141,7 +141,28 @@ public:
         return v;
     }
 
-    int Read7BitEncodedInt();
+    // Five bytes buffered hold the longest form, so the common case decodes
+    // in place; a short buffer, a failed reader or a sixth group takes the
+    // out-of-line path, which fails and logs exactly as before.
+    int Read7BitEncodedInt()
+    {
+        if (!mFailed && BytesLeft() >= 5) {
+            const unsigned char* p = mCursor;
+            uint32_t result = 0;
+            for (int i = 0; i < 4; ++i) {
+                result |= uint32_t(p[i] & 0x7F) << (7 * i);
+                if (!(p[i] & 0x80)) {
+                    mCursor = p + i + 1;
+                    return int(result);
+                }
+            }
+            if (!(p[4] & 0x80)) {
+                mCursor = p + 5;
+                return int(result | uint32_t(p[4]) << 28);
+            }
+        }
+        return Read7BitEncodedIntSlow();
+    }
     int ReadPackedInt32() { return Read7BitEncodedInt(); }
     unsigned ReadPackedUInt32() { return unsigned(Read7BitEncodedInt()); }
     template <class T>
@@ -150,10 +171,31 @@ public:
         value = T(Read7BitEncodedInt());
     }
 
-    std::string ReadString();
+    // Every variant takes string bytes in place (none reverses them), so the
+    // strings use the bounds-checked take directly rather than the virtual slot.
+    std::string ReadString()
+    {
+        const int n = Read7BitEncodedInt();
+        if (n == 0) return std::string();
+        // A negative length cannot fit and fails the reader.
+        const unsigned char* p = TakeBytes(unsigned(n));
+        if (!p) return std::string();
+        return std::string(reinterpret_cast<const char*>(p), size_t(n));
+    }
     // Copies at most size-1 characters and a terminator, but always consumes
     // the whole stored string so later reads stay in step.
-    void ReadString(char* buf, unsigned size);
+    void ReadString(char* buf, unsigned size)
+    {
+        if (!buf || size == 0) return;
+        buf[0] = 0;
+        const int n = Read7BitEncodedInt();
+        if (n == 0) return;
+        const unsigned char* p = TakeBytes(unsigned(n));
+        if (!p || size <= 1) return;
+        const size_t copy = size_t(unsigned(n)) < size_t(size - 1) ? size_t(unsigned(n)) : size_t(size - 1);
+        std::memcpy(buf, p, copy);
+        buf[copy] = 0;
+    }
     std::wstring ReadWString();
 
     const unsigned char* ReadBytes(int n) { return n < 0 ? Refuse() : ReadByteValues(unsigned(n)); }
@@ -225,6 +267,7 @@ protected:
 private:
     template <class C>
     void ReadSequence(C& out);
+    int Read7BitEncodedIntSlow();
     bool mLogOverrun = false;
     bool mStraight = false;
 };

@@ -7,8 +7,8 @@
 #include "foundation/timer.h"
 
 ThreadManager* ThreadManager::s_instance = nullptr;
-cCriticalSection ThreadManager::m_CS;
 std::atomic<bool> ThreadManager::m_Finalizing{false};
+std::atomic<bool> ThreadManager::s_LogJobTimes{false};
 std::atomic<unsigned long> ThreadManager::s_MainThreadID{0};
 thread_local JobInterface* ThreadManager::s_CurrentJob = nullptr;
 
@@ -225,12 +225,8 @@ bool ThreadManager::IsMainThread()
 void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, bool runNow)
 {
     if (!job) return;
-    bool finalizing;
-    {
-        CriticalRegion region(&m_CS);
-        finalizing = m_Finalizing.load() || !s_instance;
-    }
-    if (finalizing) {
+    // No global lock: the flag is checked again under the queue's own lock.
+    if (m_Finalizing.load(std::memory_order_acquire) || !s_instance) {
         // Never left hanging: whoever waits on it, or on its parent, is released.
         job->Cancel();
         return;
@@ -249,10 +245,17 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
         // empties the queues, so a job inserted here is always cancelled there.
         if (!m_Finalizing.load()) {
             job->mQueued.store(true);
-            auto at = std::lower_bound(
-                info.mQueue.begin(), info.mQueue.end(), job->mPriority,
-                [](const std::shared_ptr<JobInterface>& queued, int priority) { return queued->mPriority < priority; });
-            info.mQueue.insert(at, job);
+            // Most posts share the lowest priority queued: they go to the
+            // front at once, without a search through a long queue.
+            if (info.mQueue.empty() || info.mQueue.front()->mPriority >= job->mPriority) {
+                info.mQueue.push_front(std::move(job));
+            } else {
+                auto at = std::lower_bound(info.mQueue.begin(), info.mQueue.end(), job->mPriority,
+                                           [](const std::shared_ptr<JobInterface>& queued, int priority) {
+                                               return queued->mPriority < priority;
+                                           });
+                info.mQueue.insert(at, std::move(job));
+            }
             info.mEvent.Set();
             return;
         }
@@ -262,12 +265,12 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
 
 void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
 {
-    {
-        CriticalRegion region(&m_CS);
-        if (m_Finalizing.load()) return;
-    }
+    if (m_Finalizing.load(std::memory_order_acquire)) return;
+    // Workers run with no budget: they need no clock.
+    const bool budgeted = budgetSeconds != std::numeric_limits<double>::infinity();
     cTimer timer;
     ThreadWorkerInfo& info = mInfo[type];
+    const bool logTimes = s_LogJobTimes.load(std::memory_order_relaxed);
     bool passedOn = false;
     for (;;) {
         std::shared_ptr<JobInterface> job;
@@ -294,16 +297,22 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
         if (job->mRunState.compare_exchange_strong(expected, JobInterface::Executing)) {
             JobInterface* outer = s_CurrentJob;
             s_CurrentJob = job.get();
-            cTimer jobTimer;
-            const JobInterface::Finished_Status result = job->Execute();
-            const double ms = jobTimer.GetElapsedSeconds() * 1000.0;
-            db::Log(db::LOAD_ID, "<%d>Task {%s} processed in %fms.", static_cast<int>(type),
-                    job->GetDescription().c_str(), ms);
-            job->SetFinished(result, nullptr);
+            // The per-job clock, description and log line only when asked
+            // for: on the hot path they cost more than an empty job.
+            if (logTimes) {
+                cTimer jobTimer;
+                const JobInterface::Finished_Status result = job->Execute();
+                const double ms = jobTimer.GetElapsedSeconds() * 1000.0;
+                db::Log(db::LOAD_ID, "<%d>Task {%s} processed in %fms.", static_cast<int>(type),
+                        job->GetDescription().c_str(), ms);
+                job->SetFinished(result, nullptr);
+            } else {
+                job->SetFinished(job->Execute(), nullptr);
+            }
             s_CurrentJob = outer;
         }
         job.reset();
-        if (!(timer.GetElapsedSeconds() < budgetSeconds)) return;
+        if (budgeted && !(timer.GetElapsedSeconds() < budgetSeconds)) return;
     }
 }
 
@@ -323,12 +332,7 @@ bool ThreadManager::AreJobsComplete()
 
 void ThreadManager::WaitForJobs(ThreadType type)
 {
-    bool finalizing;
-    {
-        CriticalRegion region(&m_CS);
-        finalizing = m_Finalizing.load();
-    }
-    if (!finalizing) mInfo[type].mEvent.Wait();
+    if (!m_Finalizing.load(std::memory_order_acquire)) mInfo[type].mEvent.Wait();
 }
 
 void ThreadManager::WorkerThread(ThreadType type)

@@ -144,6 +144,10 @@ public:
     // The thread that called Initialize: the one that serves the type-0 queue.
     static bool IsMainThread();
     static JobInterface* GetCurrentJob() { return s_CurrentJob; }
+    // Logs each job's description and run time as it finishes; off by
+    // default (a setting turns it on when loading is being profiled).
+    static void SetLogJobTimes(bool on) { s_LogJobTimes.store(on, std::memory_order_relaxed); }
+    static bool GetLogJobTimes() { return s_LogJobTimes.load(std::memory_order_relaxed); }
 
 private:
     ThreadManager() = default;
@@ -153,8 +157,8 @@ private:
     ThreadWorkerInfo mInfo[THREAD_TYPE_COUNT];
 
     static ThreadManager* s_instance;
-    static cCriticalSection m_CS;
     static std::atomic<bool> m_Finalizing;
+    static std::atomic<bool> s_LogJobTimes;
     static std::atomic<unsigned long> s_MainThreadID;
     static thread_local JobInterface* s_CurrentJob;
 };

@@ -114,6 +114,14 @@ void SetViewMatrix(const Vect3& a, const Vect3& b, const Vect3& c, const Vect3& 
     SetMatrix(View, v);
 }
 
+void SetViewTransform(const Vect2& position, const Vect2& size, float renderWidth, float renderHeight)
+{
+    const float sx = renderWidth / size.x;
+    const float sy = renderHeight / size.y;
+    const Vect3 translation(-sx * (position.x + size.x / 2), -sy * (position.y + size.y / 2), -1.0f);
+    SetViewMatrix(Vect3(sx, 0.0f, 0.0f), Vect3(0.0f, sy, 0.0f), Vect3(0.0f, 0.0f, 1.0f), translation, 1.0f);
+}
+
 const Mat4* GetPVWMatrix(uint32_t& updateCount)
 {
     Stacks& s = S();

@@ -27,6 +27,10 @@ int GetMatrixStackDepth(MatrixMode mode);
 
 void SetProjectionMatrix(float left, float top, float right, float bottom, float zNear, float zFar);
 void SetViewMatrix(const Vect3& a, const Vect3& b, const Vect3& c, const Vect3& d, float scale);
+// The view of a world rectangle (lower-left corner and size) on a render
+// target: its centre at the origin, its size over the target's pixels. The one
+// formula the camera view and the renderer's port share.
+void SetViewTransform(const Vect2& position, const Vect2& size, float renderWidth, float renderHeight);
 
 // Projection x view x world, recomputed only after a change.
 const Mat4* GetPVWMatrix(uint32_t& updateCount);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/geometry/collision_tests.h"
@@ -90,8 +91,28 @@ public:
     bool GetWallRunRegionIndex(unsigned& index, float margin, const Vect2& point) const;
 
 private:
+    // One segment end in a grid cell; `next` chains the cell's entries.
+    struct EndGridEntry {
+        uint32_t id;
+        uint32_t next;
+    };
+    static int32_t CellOf(double v);
+    static uint64_t CellKey(int32_t x, int32_t y);
+    static void FindSegmentsEndingNearX(float x, const std::vector<std::pair<double, unsigned>>& xIndex,
+                                        std::vector<unsigned>& indices);
+
     // Adds a pending segment as a new collision segment joined to every earlier one.
     void AddCollisionSegment(const sSegmentInfo& info);
+
+    // Build-time only: the ends of the segments added so far, by unit cell.
+    void ResetGrid(size_t expected);
+    uint32_t* GridHead(uint64_t key, bool insert);
+    std::vector<uint64_t> mGridKeys;
+    std::vector<uint32_t> mGridHeads;  // first entry of each cell; kNoID where free
+    size_t mGridUsed = 0;
+    uint32_t mGridMissing = kNoID;
+    std::vector<EndGridEntry> mEndGridEntries;
+    std::vector<unsigned> mJoinCandidates;
 };
 
 }  // namespace Sim

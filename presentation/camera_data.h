@@ -3,6 +3,7 @@
 // The plain records that camera requests carry from level scripts to the
 // camera stack: a shake, an ease, a rail node and the overridable properties.
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/geometry/keyframed_envelope.h"
@@ -15,6 +16,13 @@ enum eCameraProperty : int32_t {
     CAMERA_PROPERTY_PAN_RADIUS = 2,
     CAMERA_PROPERTY_EYE_GAIN_X = 7,
 };
+
+// Gains divide the eye's and the zoom's steps (0 gives 0 / 0, a NaN view
+// for good): only finite values above 0 are usable.
+inline bool IsUsableCameraGain(float gain)
+{
+    return std::isfinite(gain) && gain > 0.0f;
+}
 
 // One shake request. mType: 0 all directions, 1 sideways, 2 vertical.
 struct CameraShakeData {

@@ -1,7 +1,9 @@
 #include "presentation/fade_manager.h"
 
 #include <bit>
+#include <cmath>
 
+#include "foundation/log.h"
 #include "presentation/replay_packet.h"
 
 FadeManager::FadeManager(cMessageQueue<sMessage>& appQueue) : mAppQueue(appQueue)
@@ -15,9 +17,15 @@ FadeManager::~FadeManager() { mAppQueue.RemoveListener(mMessageHandlerID); }
 void FadeManager::OnAppMessage(const sMessage& message)
 {
     if (message.mType != MSG_FullScreenEffect) return;
+    const float duration = std::bit_cast<float>(message.mValue);
+    // An endless fade divides infinity by infinity: the amount would be NaN for good.
+    if (!std::isfinite(duration)) {
+        db::Log(db::GAME_ID, "FadeManager: a fade of %f seconds refused", double(duration));
+        return;
+    }
     // A new request restarts from its own start value; no blending.
     mFadeIn = message.mFlag;
-    mFadeDuration = std::bit_cast<float>(message.mValue);
+    mFadeDuration = duration;
     mFadeTimeLeft = mFadeDuration;
 }
 

@@ -519,6 +519,8 @@ void cRenderer::ApplyHSLModifiers(const Replay::sReplayPacket* packet, int layer
 {
     using HSL = Replay::sReplayPacket::HSLParams;
     GraphicsPort& g = G();
+    // Level layers' records are draw group 3 and name their layer by depth
+    // (the layer id); other groups' records belong to items.
     for (const HSL& p : packet->mHSLParams) {
         if (p.mLayering != 3 || p.mDepth != layerId) continue;
         const float* v = p.mValues;

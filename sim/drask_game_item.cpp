@@ -16,7 +16,9 @@ constexpr int32_t kNoBrainRole = 3;
 bool cDraskGameItem::GetValue(unsigned key, cVariant& value) const
 {
     if (key == kIsMultiplayer) {
-        value.SetBool(mSimulation && mSimulation->GetPlayerCount() > 1);
+        // The simulation's answer, from the start parameters: the characters
+        // assigned so far fall short of them while player 1's "OnSpawn" runs.
+        if (!mSimulation || !mSimulation->GetValue(key, value)) value.SetBool(false);
         return true;
     }
     return cGameItem::GetValue(key, value);

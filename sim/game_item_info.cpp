@@ -145,6 +145,7 @@ void sGameItemInfo::Serialize(Serializer& s)
     s.Serialize(mCounters, "mCounters");
     s.Serialize(mInventory, "mInventory");
     s.Serialize(mTimers, "mTimers");
+    s.Serialize(mCountDowns, "mCountDowns");
     s.Serialize(mFreezeTimeLeft, "mFreezeTimeLeft");
     s.Serialize(mSelectableInventory, "mSelectableInventory");
     s.Serialize(mPounceTarget, "mPounceTarget");

@@ -60,7 +60,7 @@ struct sGameItemInfo : cSerializerAble {
     void SetCollectedBy(uint32_t guid) { mCollectedBy = guid; }
     void SetSymbolVisibility(uint32_t symbol, bool visible);
 
-    // Countdowns and the spawn depth are not written; reading keeps them.
+    // The spawn depth is not written; reading keeps it.
     void Serialize(Serializer& s) override;
 
     std::set<uint32_t> mInvisibleSymbols;

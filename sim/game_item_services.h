@@ -98,7 +98,7 @@ public:
     virtual const cCollisionSegment* GetPreviousCollisionSegment() const { return nullptr; }
     // Index of the static platform stood (or last stood) on; may name no platform.
     virtual int32_t GetEffectivePlatformID() const { return -1; }
-    // Placeholder until physics is built: no wall is faced.
+    // The base faces no wall; the physics object overrides it.
     virtual bool IsFacingWall() const { return false; }
     // Distance to the end of the platform ahead (or behind); -1 off the ground.
     virtual float GetDistanceToEndOfPlatform(bool /*behind*/) const { return -1.0f; }
@@ -107,13 +107,13 @@ public:
     virtual bool GetTrajectoryLanding(const cCollisionSegment*& /*segment*/, Vect2& /*point*/) { return false; }
     virtual float GetProjectionSpeed() const { return mProjectionSpeed; }
     virtual void SetProjectionSpeed(float speed) { mProjectionSpeed = speed; }
-    // Placeholder until physics is built: inside the simulation's bounds
-    // widened by the margin on every side, edges included.
+    // The base: inside the simulation's bounds widened by the margin on
+    // every side, edges included.
     virtual bool InBounds(float margin) const;
-    // Placeholder until physics is built: in the air, the position after the
-    // seconds at the air velocity; elsewhere the position unchanged.
+    // The base: in the air, the position after the seconds at the air
+    // velocity; elsewhere the position unchanged.
     virtual Vect2 PredictPosition(float seconds) const;
-    // Placeholder until physics is built: ties the other body to this one.
+    // Ties the other body to this one; the base ties nothing.
     virtual void TetherTo(cItemPhysics* /*other*/) {}
     // Within 64 units of the end of the platform stood on, or of the
     // simulation's bounds, on the facing side; false off any platform.
@@ -152,7 +152,7 @@ public:
     virtual void OnShot(const cItemShot&) {}
     // Tells the shooter that its shot hit the GUID.
     virtual void OnShotOther(const cItemShot&, uint32_t) {}
-    // Placeholder until combat is built: health 0 and flagged dead, no events.
+    // Health 0 and flagged dead, no events; the base does nothing.
     virtual void KillOutright() {}
     // This item killed the victim.
     virtual void OnKill(uint32_t /*victim*/) {}
@@ -242,7 +242,7 @@ public:
     {
         return false;
     }
-    // The animation for the working set's banks, or null; the placeholder has none.
+    // The animation for the working set's banks, or null; the base has none.
     virtual const Animation::cAnimation* GetAnimation(const Animation::cWorkingSet& /*set*/,
                                                       uint32_t /*animHash*/) const
     {

@@ -58,6 +58,12 @@ bool cProbeCondition::IsEligible(const cGameItem* prober, const cGameItem* candi
     return !mFacingMe || physics->IsFacingPoint(prober->GetPosition());
 }
 
+bool cProbeCondition::PassesTeamAndKind(const cGameItem* prober, const cGameItem* candidate) const
+{
+    if (!(candidate->mTeam == prober->mTeam ? mOwnTeam : mOtherTeam)) return false;
+    return (mProps && candidate->IsProp()) || ((mCharacters || mOnlyHumans) && candidate->IsCharacter());
+}
+
 bool cProbeCondition::Evaluate(const Context& context) const
 {
     cGameItem* prober = context.mGameItem;
@@ -79,13 +85,21 @@ bool cProbeCondition::Evaluate(const Context& context) const
     // By index: a candidate's event handler may add items to the list under the walk.
     if (mOnlyHumans) {
         const std::vector<cGameItem*>& humans = items->GetHumanList();
-        for (size_t i = 0; i < humans.size(); ++i)
-            if (IsEligible(prober, humans[i]) && TestFound(prober, humans[i], probePoint)) return !mNot;
+        for (size_t i = 0; i < humans.size(); ++i) {
+            cGameItem* candidate = humans[i];
+            // The field tests first: most candidates fail them, and every
+            // test before TestFound's side effects is free of any.
+            if (candidate && PassesTeamAndKind(prober, candidate) && IsEligible(prober, candidate) &&
+                TestFound(prober, candidate, probePoint))
+                return !mNot;
+        }
     } else {
         const cGameItemManager::ItemList& active = items->GetActiveList();
         for (size_t i = 0; i < active.size(); ++i) {
             cGameItem* candidate = active[i].get();
-            if (IsEligible(prober, candidate) && TestFound(prober, candidate, probePoint)) return !mNot;
+            if (candidate && PassesTeamAndKind(prober, candidate) && IsEligible(prober, candidate) &&
+                TestFound(prober, candidate, probePoint))
+                return !mNot;
         }
     }
     return mNot;
@@ -98,11 +112,7 @@ bool cProbeCondition::TestGameItem(cGameItem* prober, cGameItem* candidate, cons
 
 bool cProbeCondition::TestFound(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const
 {
-    if (!mMyTarget) {
-        if (!(candidate->mTeam == prober->mTeam ? mOwnTeam : mOtherTeam)) return false;
-        const bool kind = (mProps && candidate->IsProp()) || ((mCharacters || mOnlyHumans) && candidate->IsCharacter());
-        if (!kind) return false;
-    }
+    if (!mMyTarget && !PassesTeamAndKind(prober, candidate)) return false;
     Vect2 landing;
     if (mLandingTarget) {
         if (const sGameItemAttributes* attributes = candidate->GetAttributes()) landing = attributes->mLandingTarget;

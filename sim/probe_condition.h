@@ -43,6 +43,8 @@ public:
 private:
     // Exists, is not the prober, is inside the bounds and, when asked, faces the prober.
     bool IsEligible(const cGameItem* prober, const cGameItem* candidate) const;
+    // The team and kind flags; both items exist.
+    bool PassesTeamAndKind(const cGameItem* prober, const cGameItem* candidate) const;
     bool TestFound(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const;
 };
 

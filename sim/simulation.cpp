@@ -386,6 +386,11 @@ void cSimulation::Serialize(Serializer& s)
     s.Serialize(m_forceDesync, "m_forceDesync");
     s.Serialize(mCounters, "mCounters");
     s.Serialize(mShouldTether, "mShouldTether");
+    // The frames' own four bytes leave the sticks out; a restored game must
+    // read the sticks the saved one read.
+    for (Input::tInputFrame* frames : {mCurrentInputFrames, mLastInputFrames})
+        for (int slot = 0; slot < kInputSlotCount; ++slot)
+            for (unsigned char& stick : frames[slot].sticks.mData) s.Serialize(stick);
     s.PopMeta();
 }
 

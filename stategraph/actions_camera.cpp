@@ -1,5 +1,6 @@
 #include "stategraph/actions_camera.h"
 
+#include <cmath>
 #include <string>
 
 #include "foundation/hash.h"
@@ -55,8 +56,22 @@ cGameItem* CameraTarget(const Context& context)
 void ReadRailNode(LuaObject& lua, RailCameraNode& node)
 {
     lua.GetBool("enablepan", node.mEnablePan);
-    LuaHelper::GetValue(lua, "zoom", node.mZoom);
-    node.mHasEyeGain = lua.GetVector2("eyegain", node.mEyeGain.x, node.mEyeGain.y);
+    float zoom = node.mZoom;
+    LuaHelper::GetValue(lua, "zoom", zoom);
+    if (std::isfinite(zoom) && zoom > 0.0f)
+        node.mZoom = zoom;
+    else
+        db::Log(db::GAME_ID, "Rail camera node: zoom %f refused, keeping %.2f", double(zoom), double(node.mZoom));
+    Vect2 gain;
+    if (lua.GetVector2("eyegain", gain.x, gain.y)) {
+        if (IsUsableCameraGain(gain.x) && IsUsableCameraGain(gain.y)) {
+            node.mHasEyeGain = true;
+            node.mEyeGain = gain;
+        } else {
+            db::Log(db::GAME_ID, "Rail camera node: eyegain (%f, %f) refused, gains must be finite and above 0",
+                    double(gain.x), double(gain.y));
+        }
+    }
     lua.GetVector2("pushoffset", node.mPushOffset.x, node.mPushOffset.y);
     lua.GetVector2("nodeOffset", node.mNodeOffset.x, node.mNodeOffset.y);
     LuaHelper::GetValue(lua, "pushfacing", node.mPushFacing);

@@ -14,6 +14,9 @@
 #include "foundation/hash.h"
 #include "sim/game/drask_simulation.h"
 #include "sim/game/local_game.h"
+#include "sim/game_item.h"
+#include "sim/game_item_manager.h"
+#include "sim/game_item_services.h"
 #include "tools/probe_process.h"
 #include "tools/sample_game_probe.h"
 #include "tools/scripted_input.h"
@@ -45,6 +48,18 @@ int Play(const std::string& root, const toolinput::cInputScript& script)
         }
         if (cleared < 0) {
             std::printf("the waves %s within %d steps\n", started < 0 ? "did not start" : "were not cleared", steps);
+            // Where the player and what is left of the waves ended up.
+            if (const Sim::cGameItemManager* items = game.GetSimulation()->GetGameItemManager()) {
+                for (uint32_t guid = 0; guid < items->GetNextID(); ++guid) {
+                    const Sim::cGameItem* item = items->GetGameItemByGUID(guid);
+                    if (!item || item->IsDead()) continue;
+                    const Sim::cItemStateGraph* state = item->GetStateGraph();
+                    std::printf("  item %u at (%.0f, %.0f) facing %s, state %s\n", guid,
+                                double(item->GetPosition().x), double(item->GetPosition().y),
+                                item->IsFacingRight() ? "right" : "left",
+                                state ? Util::LookUpHash(state->GetCurrentStateHash()) : "-");
+                }
+            }
             return 1;
         }
         std::printf("waves started at step %d, cleared at step %d, state CRC %08x at step %d\n", started, cleared,

@@ -38,9 +38,10 @@ void FrontEnd::Shutdown()
     }
 }
 
-void FrontEnd::Update(float)
+void FrontEnd::Update(float dt)
 {
     mMessageQueue.ProcessMessages();
+    if (mGameScreen) mGameScreen->Update(dt);
 }
 
 void FrontEnd::OnMessage(const sMessage& message)
@@ -53,17 +54,25 @@ void FrontEnd::OnMessage(const sMessage& message)
             break;
         case MSG_ShowTitle:
         case MSG_ShowTitleNoPressStart:
+            mGameScreen.reset();
             db::Log(db::GAME_ID, "FrontEnd: title screen (placeholder)");
             break;
         case MSG_ShowLoadingScreen:
+            mGameScreen.reset();
             db::Log(db::GAME_ID, "FrontEnd: loading screen (placeholder)");
             break;
         case MSG_ShowInGameScreen:
-            db::Log(db::GAME_ID, "FrontEnd: in-game screen (placeholder)");
+            db::Log(db::GAME_ID, "FrontEnd: in-game screen");
+            // A restart shows the screen again over a new game: a cinematic of
+            // the old one ends with it.
+            mGameScreen = std::make_unique<cDraskGameScreen>([this](const sMessage& m) {
+                if (mPostToApp) mPostToApp(m);
+            });
             // Nothing to load yet: the screen is ready at once, which lets the game start.
             if (mPostToApp) mPostToApp(sMessage(MSG_InGameScreenReady));
             break;
         default:
+            if (mGameScreen) mGameScreen->HandleAppMessage(message);
             break;
     }
 }

@@ -5,10 +5,12 @@
 // dialogs that are logged, and the singletons the application creates.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/messages/messages.h"
 #include "foundation/singleton.h"
+#include "ui/game_screen.h"
 
 class ModalDialog {
 public:
@@ -58,12 +60,16 @@ public:
 
     // How the placeholder intro reaches the application queue.
     void SetAppPoster(std::function<void(const sMessage&)> poster) { mPostToApp = std::move(poster); }
+    // The in-game screen, from the message that shows it until the title or
+    // the loading screen replaces it; it plays the game's cinematics.
+    cDraskGameScreen* GetGameScreen() const { return mGameScreen.get(); }
 
 protected:
     virtual void OnMessage(const sMessage& message);
 
     cMessageQueue<sMessage> mMessageQueue;
     std::function<void(const sMessage&)> mPostToApp;
+    std::unique_ptr<cDraskGameScreen> mGameScreen;
     bool mOwnsScreenManager = false;
 };
 

@@ -99,6 +99,7 @@ void cDraskGameScreen::EndCinematic()
     sMessage over(MSG_CinematicOver);
     const CinematicDefinition* definition = mCinematic->GetDefinition();
     over.mArg1 = definition ? intptr_t(definition->GetID()) : 0;
+    db::Log(db::GAME_ID, "cGameScreen: cinematic '%s' is over", definition ? definition->GetName().c_str() : "");
     PostAppMessage(over);
     mCinematic.reset();
 }

@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -127,5 +130,38 @@ void BM_PlainThreadQueueEmptyJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
 BENCHMARK(BM_PlainThreadQueueEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both forms in turn over the same job count, best of several rounds each;
+// the job system must stay within 2x of the plain threads and queue.
+void BM_JobsVsPlainQueue(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    double jobsBest = 1e30, plainBest = 1e30;
+    for (auto _ : state) {
+        {
+            ThreadManager::Initialize();
+            Countdown done;
+            done.Reset(kJobs);
+            const auto t0 = Clock::now();
+            for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(std::make_shared<EmptyJob>(&done), true, true);
+            done.Wait();
+            jobsBest = std::min(jobsBest, std::chrono::duration<double>(Clock::now() - t0).count());
+            ThreadManager::Finalize();
+        }
+        {
+            PlainPool pool;
+            Countdown done;
+            done.Reset(kJobs);
+            const auto t0 = Clock::now();
+            for (int i = 0; i < kJobs; ++i) pool.Post([&done] { done.Done(); });
+            done.Wait();
+            plainBest = std::min(plainBest, std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+    }
+    const double ratio = jobsBest / plainBest;
+    state.counters["jobs_vs_plain"] = ratio;
+    if (ratio > 2.0) state.SkipWithError(("empty jobs cost " + std::to_string(ratio) + "x the plain queue, goal 2x").c_str());
+}
+BENCHMARK(BM_JobsVsPlainQueue)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

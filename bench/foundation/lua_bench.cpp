@@ -1,6 +1,8 @@
 // Loading a generated 200 KB data file through LuaObject (state with the
 // default libraries, file cache, allocation hooks) against the plain library
 // compiling and running the same text. The layer should cost at most 1.3x.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,5 +84,34 @@ void BM_PlainLoadBuffer(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 BENCHMARK(BM_PlainLoadBuffer)->Unit(benchmark::kMicrosecond);
+
+// Both in turn, best of each; fails when the layer costs more than 1.3x.
+void BM_LuaLayerVsPlain(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Fixture& f = GetFixture();
+    double layerBest = 1e30, plainBest = 1e30;
+    bool ok = true;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            LuaObject lua;
+            ok = lua.LoadFile("data.lua", DefaultLibTypes) && ok;
+        }
+        layerBest = std::min(layerBest, std::chrono::duration<double>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        lua_State* L = luaL_newstate();
+        ok = luaL_loadbuffer(L, f.text.data(), f.text.size(), "data.lua") == 0 && lua_pcall(L, 0, 0, 0) == 0 && ok;
+        lua_close(L);
+        plainBest = std::min(plainBest, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    const double ratio = layerBest / plainBest;
+    state.counters["layer_vs_plain"] = ratio;
+    if (!ok)
+        state.SkipWithError("load failed");
+    else if (ratio > 1.3)
+        state.SkipWithError(("the Lua layer costs " + std::to_string(ratio) + "x the plain library, goal 1.3x").c_str());
+}
+BENCHMARK(BM_LuaLayerVsPlain)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

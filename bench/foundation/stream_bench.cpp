@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/binary_stream.h"
@@ -29,10 +32,9 @@ const std::vector<char>& MixedStream()
 }
 
 template <class Reader>
-void ReadMixed(benchmark::State& state)
+uint64_t ReadMixedOnce(const std::vector<char>& bytes)
 {
-    const std::vector<char>& bytes = MixedStream();
-    for (auto _ : state) {
+    {
         Reader r(bytes);
         uint64_t sum = 0;
         char name[16];
@@ -44,20 +46,26 @@ void ReadMixed(benchmark::State& state)
             sum += uint64_t(r.ReadDouble());
             sum += uint32_t(r.Read7BitEncodedInt());
             r.ReadString(name, sizeof(name));
+            benchmark::DoNotOptimize(name);
             sum += uint8_t(name[0]);
         }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(r.mFailed);
+        return r.mFailed ? ~sum : sum;
     }
+}
+
+template <class Reader>
+void ReadMixed(benchmark::State& state)
+{
+    const std::vector<char>& bytes = MixedStream();
+    for (auto _ : state) benchmark::DoNotOptimize(ReadMixedOnce<Reader>(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 // The same fields copied inline with no bounds checks and no virtual calls:
 // the floor against which the readers' cost is measured.
-void ReadMixedUncheckedInline(benchmark::State& state)
+uint64_t ReadMixedUncheckedOnce(const std::vector<char>& bytes)
 {
-    const std::vector<char>& bytes = MixedStream();
-    for (auto _ : state) {
+    {
         const char* p = bytes.data();
         const char* end = p + bytes.size();
         uint64_t sum = 0;
@@ -82,13 +90,50 @@ void ReadMixedUncheckedInline(benchmark::State& state)
                 packed |= uint32_t(g & 0x7F) << shift;
                 if (!(g & 0x80)) break;
             }
+            // The name is copied out, as a reader's caller needs it.
             uint8_t length = uint8_t(*p++);
-            sum += a + uint16_t(b) + c + uint64_t(d) + uint64_t(e) + packed + uint8_t(p[0]);
+            char name[16];
+            const size_t copy = length < sizeof(name) - 1 ? length : sizeof(name) - 1;
+            std::memcpy(name, p, copy);
+            name[copy] = 0;
+            benchmark::DoNotOptimize(name);
+            sum += a + uint16_t(b) + c + uint64_t(d) + uint64_t(e) + packed + uint8_t(name[0]);
             p += length;
         }
-        benchmark::DoNotOptimize(sum);
+        return sum;
     }
+}
+
+void ReadMixedUncheckedInline(benchmark::State& state)
+{
+    const std::vector<char>& bytes = MixedStream();
+    for (auto _ : state) benchmark::DoNotOptimize(ReadMixedUncheckedOnce(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// The checked reader against the unchecked inline floor, best of many
+// alternating passes; both must read the same values. Goal: within 1.5x.
+void CheckedVsUnchecked(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::vector<char>& bytes = MixedStream();
+    double checkedBest = 1e30, uncheckedBest = 1e30;
+    bool same = true;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const uint64_t a = ReadMixedOnce<BinaryReaderChecked>(bytes);
+        checkedBest = std::min(checkedBest, std::chrono::duration<double>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        const uint64_t b = ReadMixedUncheckedOnce(bytes);
+        uncheckedBest = std::min(uncheckedBest, std::chrono::duration<double>(Clock::now() - t0).count());
+        same = same && a == b;
+    }
+    const double ratio = checkedBest / uncheckedBest;
+    state.counters["checked_vs_unchecked"] = ratio;
+    if (!same)
+        state.SkipWithError("the checked reader read other values");
+    else if (ratio > 1.5)
+        state.SkipWithError(("checked reader " + std::to_string(ratio) + "x the unchecked one, goal 1.5x").c_str());
 }
 
 }  // namespace
@@ -96,3 +141,4 @@ void ReadMixedUncheckedInline(benchmark::State& state)
 BENCHMARK(ReadMixed<BinaryReaderChecked>)->Name("ReadMixed1MB/Checked")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadMixed<BinaryReaderNormal>)->Name("ReadMixed1MB/Normal")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadMixedUncheckedInline)->Name("ReadMixed1MB/UncheckedInline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(CheckedVsUnchecked)->Name("ReadMixed1MB/CheckedVsUnchecked")->Iterations(200)->Unit(benchmark::kMicrosecond);

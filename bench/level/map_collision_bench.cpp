@@ -1,11 +1,14 @@
 // First-hit and ground queries on a generated level of 20,000 segments, through
-// the quadtree and by scanning every segment. The tree must win by 20x or more;
-// BM_TreeSpeedup reports the ratio and fails below it.
+// the quadtree and by scanning every segment. The tree must win by 20x or more
+// on first hits and 50x on ground queries; BM_TreeSpeedup reports the ratios
+// and fails below them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/level/collision_test_util.h"
@@ -171,7 +174,7 @@ void BM_GroundBruteForce(benchmark::State& state)
 BENCHMARK(BM_GroundBruteForce);
 
 // Times both forms over the same queries, checks they agree, and reports how
-// many times faster the tree is; fails when either ratio is below 20.
+// many times faster the tree is; fails below 20x (first hit) or 50x (ground).
 void BM_TreeSpeedup(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -226,8 +229,69 @@ void BM_TreeSpeedup(benchmark::State& state)
     state.counters["first_hit_speedup"] = firstRatio;
     state.counters["ground_speedup"] = groundRatio;
     state.counters["segments"] = double(f.level->mSegments.size());
-    if (firstRatio < 20.0 || groundRatio < 20.0) state.SkipWithError("the tree is less than 20x faster");
+    if (firstRatio < 20.0 || groundRatio < 50.0)
+        state.SkipWithError(("first hit " + std::to_string(firstRatio) + "x (goal 20x), ground " +
+                             std::to_string(groundRatio) + "x (goal 50x)")
+                                .c_str());
 }
 BENCHMARK(BM_TreeSpeedup)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+bool SameJoins(const MapCollision& a, const MapCollision& b)
+{
+    if (a.mSegments.size() != b.mSegments.size() || a.mPlatforms.size() != b.mPlatforms.size() ||
+        a.mWalls.size() != b.mWalls.size())
+        return false;
+    for (size_t i = 0; i < a.mSegments.size(); ++i) {
+        const cCollisionSegment& s = *a.mSegments[i];
+        const cCollisionSegment& t = *b.mSegments[i];
+        if (s.mPlatformID != t.mPlatformID || s.mWallID != t.mWallID) return false;
+        for (int end = 0; end < 2; ++end) {
+            const auto& x = end ? s.mEndNeighbours : s.mStartNeighbours;
+            const auto& y = end ? t.mEndNeighbours : t.mStartNeighbours;
+            if (x.size() != y.size()) return false;
+            for (size_t j = 0; j < x.size(); ++j)
+                if (x[j].mID != y[j].mID || x[j].mJoinType != y[j].mJoinType) return false;
+        }
+    }
+    return true;
+}
+
+// Building the 20,000-segment level through the end-point grid against the
+// pairwise build it replaced, in the same run; fails below 20x or when the
+// two differ.
+void BM_BuildSpeedup(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Rng rng(20000);
+    const std::vector<SegDef> defs = GenerateLevel(rng);
+    // Best of each: the machine's other load only ever adds time.
+    double grid = 1e30, pairwise = 1e30;
+    bool same = true;
+    for (auto _ : state) {
+        std::unique_ptr<MapCollision> a;
+        for (int i = 0; i < 5; ++i) {
+            const auto t0 = Clock::now();
+            a = collision_test::BuildLevel(defs);
+            grid = std::min(grid, std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        const auto t0 = Clock::now();
+        auto b = collision_test::BuildLevelQuadratic(defs);
+        pairwise = std::min(pairwise, std::chrono::duration<double>(Clock::now() - t0).count());
+        same = same && SameJoins(*a, *b);
+    }
+    const double ratio = pairwise / grid;
+    state.counters["build_speedup"] = ratio;
+    state.counters["grid_ms"] = grid * 1000.0;
+    state.counters["pairwise_ms"] = pairwise * 1000.0;
+    if (!same)
+        state.SkipWithError("the grid build differs from the pairwise build");
+    else if (ratio < 20.0)
+        state.SkipWithError(("build speedup " + std::to_string(ratio) + " is below 20").c_str());
+}
+BENCHMARK(BM_BuildSpeedup)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

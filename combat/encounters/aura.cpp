@@ -48,12 +48,20 @@ void cAura::Update(float dt)
     const float r2 = mParams.mRadius * mParams.mRadius;
 
     // Handlers may spawn or remove items: walk the GUIDs of this step's list.
-    std::vector<uint32_t> guids;
+    // Taken out of the member while in use: a handler that updates this aura
+    // again gets a list of its own.
+    std::vector<uint32_t> guids = std::move(mGuidScratch);
+    guids.clear();
     guids.reserve(items->GetActiveList().size());
     for (const auto& item : items->GetActiveList()) guids.push_back(item->GetGUID());
 
-    for (uint32_t guid : guids) {
-        cGameItem* item = items->GetGameItemByGUID(guid);
+    for (size_t i = 0; i < guids.size(); ++i) {
+        const uint32_t guid = guids[i];
+        // While no handler has changed the list the item is where it was;
+        // otherwise it is looked up (GUIDs are unique, so both find the same).
+        const auto& active = items->GetActiveList();
+        cGameItem* item = i < active.size() && active[i]->GetGUID() == guid ? active[i].get()
+                                                                            : items->GetGameItemByGUID(guid);
         if (!item || item->GetKind() > 1) continue;  // characters only
         bool mayAct;
         if (item == owner && mParams.mHitsSelf)
@@ -80,6 +88,7 @@ void cAura::Update(float dt)
             if (auto* combat = dynamic_cast<cCombatInterface*>(item->GetCombatInterface()))
                 combat->ApplyHealthChange(dt * mParams.mHealthChangeRate);
     }
+    mGuidScratch = std::move(guids);
 }
 
 void cAura::Serialize(Serializer& s)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "foundation/maths.h"
 #include "foundation/serializer.h"
@@ -44,6 +45,8 @@ private:
     uint32_t mOwnerGUID;
     bool mActive = false;
     std::set<uint32_t> mCurrentlyHitting;
+    // The GUID list of the last Update, kept for its capacity; not saved.
+    std::vector<uint32_t> mGuidScratch;
 };
 
 }  // namespace Sim

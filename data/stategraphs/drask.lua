@@ -147,11 +147,11 @@ StateGraph = {
             name = "hit", source_file = "stategraphs/drask.lua", source_file_line = 49,
             anim = "idle", duration = 0.4,  -- the figure's only standing pose
             tags = "hurt busy",
-            -- Thrown by the knockback the hit left, if it left one.
-            on_enter = { { Type = "setspeed", knockback = true } },
             condition_tags = { { tag = "invulnerable", starttime = 0, endtime = 0.2 } },
-            -- A hit is heard, sparkles and shakes the camera a little.
+            -- Thrown by the knockback the hit left, if it left one; heard,
+            -- sparkling and shaking the camera a little.
             on_enter = {
+                { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
                 { Type = "spawnFX", FX = "sparkle", Position = { 0, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },

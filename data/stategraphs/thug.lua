@@ -1,7 +1,15 @@
--- State graph of the "thug" enemy: idle, walk, turn, fall, land, attack, hit,
--- held, thrown and dead. It patrols: once landed it walks, and turns round at
--- every wall it runs into. It turns toward an enemy close behind it and swings
--- at one close in front.
+-- State graph of the "thug" enemy: idle, walk, turn, jump, fall, land, attack,
+-- hit, held, thrown and dead. Its brain steers it (walk, turn round, jump and
+-- stand still as its path asks); left to itself it patrols: once landed it
+-- walks, and turns round at every wall it runs into and toward an enemy close
+-- behind it. It swings at one close in front.
+-- A punch when an enemy is within reach in front, once the strategizer allows
+-- it; a thug its brain does not steer punches whenever one is there.
+local PUNCH = { type = "and", children = {
+    { type = "probe", offset = { 80, 0 }, size = { 96, 160 }, otherteam = true, characters = true },
+    { type = "or", children = { { type = "bool", val = "canattacktarget" },
+                                { type = "bool", val = "thoughtcontrol", nott = true } } } } }
+
 StateGraph = {
     name = "thug",
     Tags = { "enemy" },
@@ -11,9 +19,11 @@ StateGraph = {
             anim = "idle", playmode = "loop", duration = 2,
             tags = "idle canattack",
             transitions = {
-                { dest = "attack", condition = { type = "probe", offset = { 80, 0 }, size = { 96, 160 },
-                                                 otherteam = true, characters = true },
-                  source_file = "stategraphs/thug.lua", source_file_line = 70 },
+                { dest = "attack", condition = PUNCH, source_file = "stategraphs/thug.lua", source_file_line = 70 },
+                -- What the brain's legs ask for.
+                { dest = "jump", condition = { type = "bool", val = "ai_jump" }, source_file = "stategraphs/thug.lua", source_file_line = 64 },
+                { dest = "turn", condition = { type = "bool", val = "ai_back" }, source_file = "stategraphs/thug.lua", source_file_line = 65 },
+                { dest = "walk", condition = { type = "bool", val = "ai_forward" }, source_file = "stategraphs/thug.lua", source_file_line = 66 },
             },
             events = {
                 { event = "move", transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 11 } } },
@@ -25,17 +35,34 @@ StateGraph = {
             tags = "moving canattack",
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 160 } },
             transitions = {
-                { dest = "attack", condition = { type = "probe", offset = { 80, 0 }, size = { 96, 160 },
-                                                 otherteam = true, characters = true },
-                  source_file = "stategraphs/thug.lua", source_file_line = 70 },
-                { dest = "turn", condition = { type = "probe", offset = { -1200, 0 }, size = { 2400, 512 },
-                                               otherteam = true, characters = true },
+                { dest = "attack", condition = PUNCH, source_file = "stategraphs/thug.lua", source_file_line = 70 },
+                { dest = "jump", condition = { type = "bool", val = "ai_jump" }, source_file = "stategraphs/thug.lua", source_file_line = 64 },
+                { dest = "turn", condition = { type = "bool", val = "ai_back" }, source_file = "stategraphs/thug.lua", source_file_line = 65 },
+                -- The brain stands it still where it wants to be.
+                { dest = "idle", condition = { type = "and", children = {
+                      { type = "bool", val = "thoughtcontrol" }, { type = "bool", val = "ai_forward", nott = true } } },
+                  source_file = "stategraphs/thug.lua", source_file_line = 67 },
+                -- Left to itself it patrols, turning toward an enemy behind it.
+                { dest = "turn", condition = { type = "and", children = {
+                      { type = "bool", val = "thoughtcontrol", nott = true },
+                      { type = "probe", offset = { -1200, 0 }, size = { 2400, 512 }, otherteam = true, characters = true } } },
                   source_file = "stategraphs/thug.lua", source_file_line = 71 },
             },
             events = {
                 { event = "stop", transitions = { { dest = "idle", source_file = "stategraphs/thug.lua", source_file_line = 20 } } },
                 { event = "ONRUNINTOWALL", transitions = { { dest = "turn", source_file = "stategraphs/thug.lua", source_file_line = 53 } } },
             },
+        },
+        {
+            -- Off at the speed the brain's path asks for, steered as it flies.
+            name = "jump", source_file = "stategraphs/thug.lua", source_file_line = 95,
+            anim = "jump_start", duration = 0.25,
+            tags = "air aircontrol",
+            on_enter = { { Type = "setspeed", aijump = true } },
+            events = {
+                { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/thug.lua", source_file_line = 98 } } },
+            },
+            end_transitions = { { dest = "fall", source_file = "stategraphs/thug.lua", source_file_line = 99 } },
         },
         {
             name = "turn", source_file = "stategraphs/thug.lua", source_file_line = 54,
@@ -47,7 +74,7 @@ StateGraph = {
         {
             name = "fall", source_file = "stategraphs/thug.lua", source_file_line = 24,
             anim = "fall", playmode = "loop", duration = 1,
-            tags = "air falling",
+            tags = "air falling aircontrol",
             events = {
                 { event = "land", transitions = { { dest = "idle", source_file = "stategraphs/thug.lua", source_file_line = 29 } } },
                 { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/thug.lua", source_file_line = 30 } } },

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/memory_manager.h"
@@ -25,6 +26,36 @@ void* Allocate(void*, void* block, size_t oldSize, size_t newSize)
         CustomCFree(block);
     }
     return fresh;
+}
+
+// The budget of the innermost budgeted call on this thread: a hook has no
+// user data, and the calls it counts run on the thread that made them.
+struct Budget {
+    uint64_t total = 0;
+    uint64_t left = 0;
+    bool spent = false;
+};
+thread_local Budget* tBudget = nullptr;
+
+void CountInstructions(lua_State* state, lua_Debug*)
+{
+    Budget* budget = tBudget;
+    if (!budget) return;
+    if (!budget->spent) {
+        if (budget->left > uint64_t(kBudgetStep)) {
+            budget->left -= uint64_t(kBudgetStep);
+            return;
+        }
+        budget->spent = true;
+        lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, 1);
+    }
+    // Lua's own formatter has no 64-bit conversion; no position is added, so
+    // the load's line names the file once.
+    char message[64];
+    std::snprintf(message, sizeof message, "instruction budget of %llu exceeded",
+                  static_cast<unsigned long long>(budget->total));
+    lua_pushstring(state, message);
+    lua_error(state);
 }
 
 void OpenLib(lua_State* state, lua_CFunction open, const char* name)
@@ -131,6 +162,22 @@ int64_t TruncateToInt64(double value)
     if (value >= 9223372036854775808.0) return INT64_MAX;
     if (value <= -9223372036854775808.0) return INT64_MIN;
     return int64_t(value);
+}
+
+int PCallWithBudget(lua_State* state, int nargs, int nresults, int handler, uint64_t budget)
+{
+    if (budget == 0) return lua_pcall(state, nargs, nresults, handler);
+    const lua_Hook previousHook = lua_gethook(state);
+    const int previousMask = lua_gethookmask(state);
+    const int previousCount = lua_gethookcount(state);
+    Budget* const outer = tBudget;
+    Budget own{budget, budget, false};
+    tBudget = &own;
+    lua_sethook(state, &CountInstructions, LUA_MASKCOUNT, kBudgetStep);
+    const int status = lua_pcall(state, nargs, nresults, handler);
+    lua_sethook(state, previousHook, previousMask, previousCount);
+    tBudget = outer;
+    return status;
 }
 
 }  // namespace LuaCompat

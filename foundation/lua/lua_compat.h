@@ -37,6 +37,14 @@ int LoadBuffer(lua_State* state, const char* data, std::size_t size, const char*
 
 bool IsBinaryChunk(const char* data, std::size_t size);
 
+// lua_pcall under an instruction budget (0: none), counted in steps of
+// kBudgetStep instructions. Over the budget the call fails with the error
+// "instruction budget of <n> exceeded"; from then on every instruction raises
+// it again, so a script cannot catch it and carry on. Coroutines the call
+// creates share the budget. The state's own hook is restored afterwards.
+constexpr int kBudgetStep = 1000;
+int PCallWithBudget(lua_State* state, int nargs, int nresults, int handler, uint64_t budget);
+
 // Number conversions that never rely on undefined behaviour: truncation toward
 // zero, NaN gives 0, values beyond the 64-bit range saturate.
 int64_t TruncateToInt64(double value);

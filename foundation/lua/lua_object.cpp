@@ -856,7 +856,6 @@ LuaObjectManager::~LuaObjectManager()
 void LuaObjectManager::ClearCache()
 {
     CriticalRegion lock(&mLock);
-    for (auto& entry : mFiles) delete entry.second;
     mFiles.clear();
 }
 
@@ -874,20 +873,26 @@ bool LuaObjectManager::LoadLuaObject(lua_State* state, const char* path)
         if (c == '\\') c = '/';
     const unsigned int key = Util::HashI(slashed.c_str());
 
-    CriticalRegion lock(&mLock);
-    auto found = mFiles.find(key);
-    if (found == mFiles.end()) {
-        mLock.Unlock();
-        std::vector<char> bytes;
-        const bool read = Util::LoadFile(slashed.c_str(), bytes) && !bytes.empty();
-        mLock.Lock();
-        if (!read) return false;
-        found = mFiles.find(key);
-        if (found == mFiles.end()) found = mFiles.emplace(key, new std::vector<char>(std::move(bytes))).first;
+    // The lock covers the map only: reading, compiling and running happen
+    // outside it, so loader threads load their files side by side. Two
+    // threads that both miss read the file twice; the first to insert wins
+    // and both run that one copy.
+    std::shared_ptr<const std::vector<char>> file;
+    {
+        CriticalRegion lock(&mLock);
+        const auto found = mFiles.find(key);
+        if (found != mFiles.end()) file = found->second;
     }
-    const std::vector<char>& bytes = *found->second;
+    if (!file) {
+        std::vector<char> read;
+        if (!Util::LoadFile(slashed.c_str(), read) || read.empty()) return false;
+        auto loaded = std::make_shared<const std::vector<char>>(std::move(read));
+        CriticalRegion lock(&mLock);
+        file = mFiles.emplace(key, std::move(loaded)).first->second;
+    }
+    const std::vector<char>& bytes = *file;
     int status = LuaCompat::LoadBuffer(state, bytes.data(), bytes.size(), path);
-    if (status == 0) status = lua_pcall(state, 0, 0, 0);
+    if (status == 0) status = LuaCompat::PCallWithBudget(state, 0, 0, 0, mInstructionBudget.load());
     if (status != 0) {
         const char* message = lua_tostring(state, -1);
         db::Log(db::LUA5_ID, "Error loading %s: %s", path, message ? message : "(error object is not a string)");

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -123,7 +125,14 @@ private:
 // Process-wide cache of the bytes of every Lua file read, by path hash.
 class LuaObjectManager : public cSingleton<LuaObjectManager> {
 public:
-    LuaObjectManager() = default;
+    // Instructions one data file may run while it loads before the load
+    // fails: a script that never ends must not hang a loader thread.
+    static constexpr uint64_t kDefaultInstructionBudget = 100'000'000;
+
+    explicit LuaObjectManager(uint64_t instructionBudget = kDefaultInstructionBudget)
+        : mInstructionBudget(instructionBudget)
+    {
+    }
     ~LuaObjectManager();
     LuaObjectManager(const LuaObjectManager&) = delete;
     LuaObjectManager& operator=(const LuaObjectManager&) = delete;
@@ -131,9 +140,15 @@ public:
     bool LoadLuaObject(lua_State* state, const char* path);
     void ClearCache();
     size_t CachedFileCount();
+    // 0 lifts the limit.
+    void SetInstructionBudget(uint64_t instructions) { mInstructionBudget = instructions; }
+    uint64_t GetInstructionBudget() const { return mInstructionBudget; }
 
 private:
-    std::map<unsigned int, std::vector<char>*> mFiles;
+    std::atomic<uint64_t> mInstructionBudget;
+    // Shared, so a caller can compile and run a file after the lock is
+    // dropped while ClearCache forgets it.
+    std::map<unsigned int, std::shared_ptr<const std::vector<char>>> mFiles;
     cCriticalSection mLock;
 };
 

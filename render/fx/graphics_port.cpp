@@ -5,6 +5,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/effect.h"
 #include "graphics/effect_helpers.h"
+#include "graphics/matrices.h"
 #include "graphics/event_pump.h"
 #include "graphics/frame.h"
 #include "graphics/level_vertex_buffers.h"
@@ -38,10 +39,7 @@ public:
     void PopMatrix(int mode) override { QGraphics::PopMatrix(QGraphics::MatrixMode(mode)); }
     void UploadViewTransform(const Vect2& position, const Vect2& size, float screenWidth, float screenHeight) override
     {
-        const float sx = screenWidth / size.x;
-        const float sy = screenHeight / size.y;
-        const Vect3 translation(-sx * (position.x + size.x / 2), -sy * (position.y + size.y / 2), -1.0f);
-        QGraphics::SetViewMatrix(Vect3(sx, 0, 0), Vect3(0, sy, 0), Vect3(0, 0, 1), translation, 1.0f);
+        QGraphics::SetViewTransform(position, size, screenWidth, screenHeight);
     }
     void SetMatrix(int mode, const Mat4& m) override { QGraphics::SetMatrix(QGraphics::MatrixMode(mode), m); }
 

@@ -182,6 +182,7 @@ void RenderBatch::Resolve()
     DrawLines();
     mLines.clear();
     if (mState != kStateCleared) Clear();
+    mCurrentBlendMode = kUnknownBlendMode;
 }
 
 }  // namespace FX

@@ -24,6 +24,9 @@ public:
     static constexpr unsigned kTextureSlots = 16;
     // Blend mode cached after Clear: the next quad sets its own unless it is 3.
     static constexpr BlendMode kClearedBlendMode = 3;
+    // After Resolve the device's blend mode is the caller's (a layer sets its
+    // own between effect lists): the next quad always sets its mode.
+    static constexpr BlendMode kUnknownBlendMode = -1;
 
     // The size is not used; `graphics` defaults to the game's graphics layer.
     explicit RenderBatch(int size, Rendering::GraphicsPort* graphics = nullptr);
@@ -49,7 +52,7 @@ public:
     void DrawLines();
     void Clear();
     // Draws and empties the collected lines, so they never pile up; then
-    // clears the texture state when a quad used it.
+    // clears the texture state when a quad used it and forgets the blend mode.
     void Resolve();
 
     // The graphics layer the batch draws into; effect nodes flush and bind through it too.

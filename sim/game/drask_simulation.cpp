@@ -187,6 +187,12 @@ void cDraskSimulation::Serialize(Serializer& s)
 {
     cSimulation::Serialize(s);
     s.PushMeta("cDraskSimulation");
+    // The result: a restored game over must stay over, with its time and checkpoint.
+    s.Serialize(mSimResult.mGameOver, "mGameOver");
+    s.Serialize(mSimResult.mGameOverCheckpoint, "mGameOverCheckpoint");
+    s.Serialize(mSimResult.mGameOverTime, "mGameOverTime");
+    s.Serialize(mSimResult.mSubLevelTimes, "mSubLevelTimes");
+    s.Serialize(mSimResult.mGameOverResult, "mGameOverResult");
     s.Serialize(mPrimaryCharacterGUID, "mPrimaryCharacterGUID");
     s.Serialize(mSecondaryCharacterGUID, "mSecondaryCharacterGUID");
     s.PopMeta();

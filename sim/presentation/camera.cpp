@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/colour.h"
+#include "foundation/log.h"
 #include "foundation/lua/lua_object.h"
 #include "level/level_data.h"
 #include "sim/debug_render.h"
@@ -37,16 +38,54 @@ bool OpenTable(LuaObject& lua, const char* file, const char* table)
     return lua.DoFile(file) && lua.PushTable(table);
 }
 
-void ReadNumber(LuaObject& lua, const char* key, float& field)
+// A value that is not a number or infinite would spread into the view and
+// stay there: it is refused with one line and the default kept. True when
+// the field took a new value.
+bool ReadNumber(LuaObject& lua, const char* file, const char* key, float& field)
 {
     double value = 0.0;
-    if (lua.GetNumber(key, value)) field = Camera::ToFloat(value);
+    if (!lua.GetNumber(key, value)) return false;
+    if (!std::isfinite(value)) {
+        db::Log(db::GAME_ID, "Camera settings %s: %s is not a finite number, keeping %.2f", file, key, double(field));
+        return false;
+    }
+    field = Camera::ToFloat(value);
+    return true;
 }
 
-void ReadVector(LuaObject& lua, const char* key, Vect2& field)
+bool ReadVector(LuaObject& lua, const char* file, const char* key, Vect2& field)
 {
     float x = 0.0f, y = 0.0f;
-    if (lua.GetVector2(key, x, y)) field = Vect2(x, y);
+    if (!lua.GetVector2(key, x, y)) return false;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        db::Log(db::GAME_ID, "Camera settings %s: %s is not finite, keeping (%.2f, %.2f)", file, key, double(field.x),
+                double(field.y));
+        return false;
+    }
+    field = Vect2(x, y);
+    return true;
+}
+
+// Gains must also be above 0.
+void ReadGain(LuaObject& lua, const char* file, const char* key, float& field)
+{
+    float value = field;
+    if (!ReadNumber(lua, file, key, value)) return;
+    if (IsUsableCameraGain(value))
+        field = value;
+    else
+        db::Log(db::GAME_ID, "Camera settings %s: %s %.2f refused, gains must be above 0", file, key, double(value));
+}
+
+void ReadGain(LuaObject& lua, const char* file, const char* key, Vect2& field)
+{
+    Vect2 value = field;
+    if (!ReadVector(lua, file, key, value)) return;
+    if (IsUsableCameraGain(value.x) && IsUsableCameraGain(value.y))
+        field = value;
+    else
+        db::Log(db::GAME_ID, "Camera settings %s: %s (%.2f, %.2f) refused, gains must be above 0", file, key,
+                double(value.x), double(value.y));
 }
 
 }  // namespace
@@ -56,17 +95,17 @@ bool CameraParameters::LoadFromLua(const char* file, const char* table)
     LuaObject lua;
     if (!OpenTable(lua, file, table)) return false;
     lua.GetBool("IgnoreLevelZoom", mIgnoreLevelZoom);
-    ReadNumber(lua, "Zoom", mZoom);
-    ReadNumber(lua, "ZoomGain", mZoomGain);
-    ReadVector(lua, "EyeGain", mEyeGain);
-    ReadVector(lua, "EyeGainFar", mEyeGainFar);
-    ReadNumber(lua, "Theta", mTheta);
-    ReadNumber(lua, "Phi", mPhi);
-    ReadVector(lua, "Gamma", mGamma);
-    ReadNumber(lua, "PanRadius", mPanRadius);
-    ReadNumber(lua, "PanSpeed", mPanSpeed);
-    ReadNumber(lua, "PanSnapSpeed", mPanSnapSpeed);
-    ReadNumber(lua, "PanEaseDistance", mPanEaseDistance);
+    ReadNumber(lua, file, "Zoom", mZoom);
+    ReadGain(lua, file, "ZoomGain", mZoomGain);
+    ReadGain(lua, file, "EyeGain", mEyeGain);
+    ReadGain(lua, file, "EyeGainFar", mEyeGainFar);
+    ReadNumber(lua, file, "Theta", mTheta);
+    ReadNumber(lua, file, "Phi", mPhi);
+    ReadVector(lua, file, "Gamma", mGamma);
+    ReadNumber(lua, file, "PanRadius", mPanRadius);
+    ReadNumber(lua, file, "PanSpeed", mPanSpeed);
+    ReadNumber(lua, file, "PanSnapSpeed", mPanSnapSpeed);
+    ReadNumber(lua, file, "PanEaseDistance", mPanEaseDistance);
     lua.PopTable();
     return true;
 }
@@ -75,12 +114,12 @@ bool MultiplayerCameraParameters::LoadFromLua(const char* file, const char* tabl
 {
     LuaObject lua;
     if (!OpenTable(lua, file, table)) return false;
-    ReadVector(lua, "EdgeBuffer", mEdgeBuffer);
-    ReadVector(lua, "CenterOffset", mCenterOffset);
-    ReadNumber(lua, "MaxZoomValue", mMaxZoomValue);
-    ReadNumber(lua, "MinZoomValue", mMinZoomValue);
-    ReadNumber(lua, "MaxZoomOutSpeed", mMaxZoomOutSpeed);
-    ReadNumber(lua, "MaxZoomInSpeed", mMaxZoomInSpeed);
+    ReadVector(lua, file, "EdgeBuffer", mEdgeBuffer);
+    ReadVector(lua, file, "CenterOffset", mCenterOffset);
+    ReadNumber(lua, file, "MaxZoomValue", mMaxZoomValue);
+    ReadNumber(lua, file, "MinZoomValue", mMinZoomValue);
+    ReadNumber(lua, file, "MaxZoomOutSpeed", mMaxZoomOutSpeed);
+    ReadNumber(lua, file, "MaxZoomInSpeed", mMaxZoomInSpeed);
     lua.PopTable();
     return true;
 }
@@ -89,12 +128,12 @@ bool MultiplayerRailCameraParameters::LoadFromLua(const char* file, const char* 
 {
     LuaObject lua;
     if (!OpenTable(lua, file, table)) return false;
-    ReadNumber(lua, "MinEdgeBuffer", mMinEdgeBuffer);
-    ReadNumber(lua, "MaxEdgeBuffer", mMaxEdgeBuffer);
-    ReadNumber(lua, "MaxPlayerDistance", mMaxPlayerDistance);
-    ReadNumber(lua, "MaxZoom", mMaxZoom);
-    ReadNumber(lua, "MaxZoomSpeed", mMaxZoomSpeed);
-    ReadNumber(lua, "YBuffer", mYBuffer);
+    ReadNumber(lua, file, "MinEdgeBuffer", mMinEdgeBuffer);
+    ReadNumber(lua, file, "MaxEdgeBuffer", mMaxEdgeBuffer);
+    ReadNumber(lua, file, "MaxPlayerDistance", mMaxPlayerDistance);
+    ReadNumber(lua, file, "MaxZoom", mMaxZoom);
+    ReadNumber(lua, file, "MaxZoomSpeed", mMaxZoomSpeed);
+    ReadNumber(lua, file, "YBuffer", mYBuffer);
     lua.PopTable();
     return true;
 }
@@ -256,6 +295,12 @@ void Camera::UpdateShake(float dt)
 
 bool Camera::ApplyCameraProperty(eCameraProperty property, float value, float& oldValue)
 {
+    // Refused like an out-of-range zoom: the view would be NaN for good.
+    const bool gain = property == CAMERA_PROPERTY_ZOOM_GAIN || property == CAMERA_PROPERTY_EYE_GAIN_X;
+    if (!std::isfinite(value) || (gain && value <= 0.0f)) {
+        db::Log(db::GAME_ID, "Camera: property %d refused the value %f", int(property), double(value));
+        return false;
+    }
     float* field = nullptr;
     if (property == CAMERA_PROPERTY_ZOOM && value > 0.2f)
         field = &mParameters.mZoom;

@@ -130,7 +130,9 @@ void TriggerManager::AddTrigger(Trigger* trigger, int key)
 
 void TriggerManager::RemoveTrigger(Trigger* trigger, int key)
 {
-    TriggerList& list = mTriggers[uint32_t(key)];
+    const auto found = mTriggers.find(uint32_t(key));
+    if (found == mTriggers.end()) return;
+    TriggerList& list = found->second;
     auto it = std::find_if(list.begin(), list.end(), [trigger](const auto& p) { return p.get() == trigger; });
     if (it == list.end()) return;
     trigger->MarkAsRemoved();
@@ -235,8 +237,12 @@ void TriggerManager::ClearTriggers()
 void TriggerManager::TriggerEvent(Context& context, unsigned key)
 {
     // A copy: actions may add or remove triggers, and nested passes may run.
+    // Found, not indexed: an event no trigger waits for must leave no empty
+    // list behind for every snapshot to carry.
+    const auto found = mTriggers.find(key);
+    if (found == mTriggers.end()) return;
     std::vector<Trigger*> pass;
-    for (const auto& trigger : mTriggers[key]) pass.push_back(trigger.get());
+    for (const auto& trigger : found->second) pass.push_back(trigger.get());
     for (Trigger* trigger : pass) {
         trigger->TryTrigger(context);
         if (!trigger->IsValid()) RemoveTrigger(trigger, int(key));

@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/lua/lua_lib.h"
+#include "foundation/lua/lua_object.h"
 #include "support/display.h"
+#include "tools/level_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +58,7 @@ protected:
     void Start(const fs::path& exe, bool withDisplay = true, std::vector<std::string> args = {},
                const std::string& capture = std::string())
     {
+        if (!capture.empty()) args.insert(args.end(), {"-capture", capture, "-spawnfx", "sparkle"});
         args.insert(args.begin(), exe.string());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
@@ -65,10 +69,6 @@ protected:
         ASSERT_GE(mPid, 0);
         if (mPid == 0) {
             setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-            if (!capture.empty()) {
-                setenv("DRASK_TEST_CAPTURE", capture.c_str(), 1);
-                setenv("DRASK_TEST_SPAWN_FX", "sparkle", 1);
-            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LSAN_OPTIONS", lsan.c_str(), 1);
             // The GL driver is unloaded at shut-down, after which its lasting
@@ -193,8 +193,60 @@ TEST_F(EndToEnd, ScriptedRunsOfTheSampleLevelRepeatExactly)
         ExpectInOrder(log, {"LOAD TIMES TOTALS:", "MSG_StartGame", "state CRC ", "after 600 steps"});
         crc = LoggedCrc(log);
         ASSERT_EQ(crc.size(), 8u) << log;
+        // The seeded play walks and fights: a standing player would prove little.
+        float went = 0.0f;
+        unsigned attacking = 0;
+        const size_t at = log.find("player went ");
+        ASSERT_NE(at, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "player went %f units from its start, attacking in %u steps", &went,
+                              &attacking),
+                  2);
+        EXPECT_GT(went, 200.0f);
+        EXPECT_GT(attacking, 10u);
+        // Only the buttons the play needs: the weapon cycling ones stay untouched.
+        EXPECT_EQ(log.find("selected new gun"), std::string::npos);
     }
     EXPECT_EQ(crcs[0], crcs[1]);
+}
+
+// A copy of the sample level that names a one-step intro cinematic: the
+// in-game screen plays it, answers the game, and the game starts stepping.
+TEST_F(EndToEnd, ALevelWithAnIntroStartsSteppingAfterIt)
+{
+    const fs::path source = fs::path(DRASK_FIXTURES_DIR) / "../..";
+    fs::create_directories(mRoot / "bin");
+    const fs::path exe = mRoot / "bin/drask";
+    fs::copy_file(DRASK_EXE, exe);
+    fs::copy(source / "data", mRoot / "data", fs::copy_options::recursive);
+    fs::copy(source / "data-pc", mRoot / "data-pc", fs::copy_options::recursive);
+    fs::create_directories(mRoot / "data/movies");
+    std::ofstream(mRoot / "data/movies/intro.lua")
+        << "Cinematic = { Name = 'intro', Transitions = { { Type = 'Wait', Duration = 0.05 } } }\n";
+
+    levelwriter::Level level;
+    {
+        LuaLibManager::Initialize();
+        LuaObject lua;
+        lua.NewState(nullptr);
+        ASSERT_TRUE(lua.DoString(ReadText(source / "tools/levels/sample.lua").c_str()));
+        ASSERT_TRUE(lua.DoString("Level.name = 'intro'; Level.cinematic = 'intro.lua'"));
+        std::string error;
+        const bool read = levelwriter::ReadDescription(lua, level, error);
+        lua.CloseState();
+        LuaLibManager::Finalize();
+        ASSERT_TRUE(read) << error;
+    }
+    const fs::path folder = mRoot / "data-pc/levels/intro";
+    fs::create_directories(folder);
+    ASSERT_TRUE(levelwriter::WriteArchives(level, folder.string()));
+    // The tile pictures as the shipped level packs them.
+    fs::copy_file(source / "data-pc/levels/sample/tiles.zip", folder / "tiles.zip",
+                  fs::copy_options::overwrite_existing);
+
+    Start(exe, true, {"-level", "intro", "-steps", "60"});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    ExpectInOrder(GameLog(), {"MSG_StartGame", "FrontEnd: in-game screen", "cGameScreen: cinematic 'intro' is over",
+                              "state CRC ", "after 60 steps"});
 }
 
 TEST_F(EndToEnd, WithoutItsDataFoldersTheBootFailsCleanly)

@@ -108,11 +108,14 @@ protected:
         mRecorder = new LineRecorder();
         mLog->CreateLog(db::GAME_ID, mRecorder, false);
         mLog->CreateLog(db::LOAD_ID, new ForwardingLogger(mRecorder), false);
+        // Most cases read the per-job timing lines.
+        ThreadManager::SetLogJobTimes(true);
         ASSERT_TRUE(ThreadManager::Initialize());
     }
     void TearDown() override
     {
         ThreadManager::Finalize();
+        ThreadManager::SetLogJobTimes(false);
         db::LogSystem::s_instance = nullptr;
         delete mLog;
     }
@@ -146,6 +149,22 @@ TEST_F(JobsTest, EqualPrioritiesRunInPostingOrderAndHigherPriorityFirst)
     EXPECT_EQ(order, (std::vector<std::string>{"H", "A", "B", "C"}));
     EXPECT_TRUE(ThreadManager::i()->AreJobsComplete());
     EXPECT_EQ(mRecorder->Count("<0>Task {A} processed in "), 1);
+}
+
+// Without the setting a job costs no clock, description or log line; a
+// failure is still reported by name.
+TEST_F(JobsTest, TimingLinesOnlyWhenTheSettingAsks)
+{
+    ThreadManager::SetLogJobTimes(false);
+    ThreadManager::AddJobPtr(MakeJob("Quiet"), true, true);
+    ThreadManager::AddJobPtr(MakeJob("Broken", [] { return JobInterface::Failed; }), true, true);
+    RunMainQueue();
+    EXPECT_EQ(mRecorder->Count("processed in"), 0);
+    EXPECT_EQ(mRecorder->Count("Task {Broken} failed"), 1);
+    ThreadManager::SetLogJobTimes(true);
+    ThreadManager::AddJobPtr(MakeJob("Loud"), true, true);
+    RunMainQueue();
+    EXPECT_EQ(mRecorder->Count("<0>Task {Loud} processed in "), 1);
 }
 
 TEST_F(JobsTest, ZeroBudgetTakesExactlyOneJobEvenACancelledOne)

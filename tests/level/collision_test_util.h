@@ -86,6 +86,124 @@ inline std::vector<SegDef> RandomLevel(Rng& rng, int count, int extent)
     return defs;
 }
 
+// ---- the quadratic build the level used before its end-point grid ----
+// Kept as the reference the grid build must match exactly, and as the
+// baseline of the build benchmark.
+
+namespace quadratic_detail {
+
+inline float TopY(const Segment2d& s)
+{
+    return std::fmax(s.mStart.y, s.mEnd.y);
+}
+
+inline bool Touch(const Vect2& a, const Vect2& b)
+{
+    return (a - b).LengthSquared() < 1.0f;
+}
+
+inline Sim::eSegJoin ChooseJoin(const Sim::cCollisionSegment& earlier, const Sim::cCollisionSegment& later)
+{
+    using namespace Sim;
+    const eSegType e = earlier.mSegType;
+    const eSegType n = later.mSegType;
+    const bool eFloor = earlier.IsFloorKind();
+    if (n == kSegCeiling) return later.mOneSided ? kJoinOneWay : kJoinCeiling;
+    if (later.IsFloorKind()) {
+        if (eFloor) return kJoinFloor;
+        if (e == kSegCeiling) return kJoinCeiling;
+        return kJoinNone;
+    }
+    if (eFloor) {
+        if (TopY(later.mSegment) > TopY(earlier.mSegment)) return kJoinCorner;
+        if (earlier.mOneSided) return kJoinOneWay;
+        return e == kSegFloor ? kJoinLedge : kJoinSlopeLedge;
+    }
+    if (e == kSegCeiling) return kJoinCeiling;
+    return kJoinWall;
+}
+
+inline void Add(Sim::MapCollision& m, const Sim::MapCollision::sSegmentInfo& info)
+{
+    auto owned = std::make_unique<Sim::cCollisionSegment>(0, unsigned(m.mSegments.size()), info.mSegment,
+                                                          info.mOneSided, info.mTags);
+    Sim::cCollisionSegment* added = owned.get();
+    const Segment2d& n = added->mSegment;
+    for (const auto& earlier : m.mSegments) {
+        const Sim::eSegJoin k = ChooseJoin(*earlier, *added);
+        const Segment2d& e = earlier->mSegment;
+        if (Touch(n.mStart, e.mStart)) {
+            added->AddStartNeighbour(earlier->mID, k);
+            earlier->AddStartNeighbour(added->mID, k);
+        }
+        if (Touch(n.mStart, e.mEnd)) {
+            added->AddStartNeighbour(earlier->mID, k);
+            earlier->AddEndNeighbour(added->mID, k);
+        }
+        if (Touch(n.mEnd, e.mStart)) {
+            added->AddEndNeighbour(earlier->mID, k);
+            earlier->AddStartNeighbour(added->mID, k);
+        }
+        if (Touch(n.mEnd, e.mEnd)) {
+            added->AddEndNeighbour(earlier->mID, k);
+            earlier->AddEndNeighbour(added->mID, k);
+        }
+    }
+    m.mSegments.push_back(std::move(owned));
+}
+
+}  // namespace quadratic_detail
+
+// Joins and wall splits by comparing every pair, then the level's own
+// FinalizeCollision (with nothing pending) numbers platforms and walls and
+// builds the tree from the segments made here.
+inline std::unique_ptr<Sim::MapCollision> BuildLevelQuadratic(const std::vector<SegDef>& defs)
+{
+    using Info = Sim::MapCollision::sSegmentInfo;
+    auto level = std::make_unique<Sim::MapCollision>();
+    for (const SegDef& d : defs) level->AddSegment(Segment2d(Vect2(d.x0, d.y0), Vect2(d.x1, d.y1)), d.oneSided, {});
+    std::vector<Info> infos = std::move(level->mSegmentInfos);
+    std::vector<Info> walls = std::move(level->mWallSegmentInfos);
+    level->mSegmentInfos.clear();
+    level->mWallSegmentInfos.clear();
+    for (const Info& info : infos) quadratic_detail::Add(*level, info);
+    for (size_t w = 0; w < walls.size(); ++w) {
+        const Info wall = walls[w];
+        const Segment2d& ws = wall.mSegment;
+        const float length = ws.mLength;
+        bool split = false;
+        Vect2 splitPoint;
+        for (const Info& other : infos) {
+            const Segment2d& os = other.mSegment;
+            const Vect2* end = nullptr;
+            if (std::fabs(os.mStart.x - ws.mStart.x) < 0.000001f)
+                end = &os.mStart;
+            else if (std::fabs(os.mEnd.x - ws.mStart.x) < 0.000001f)
+                end = &os.mEnd;
+            if (!end) continue;
+            const Vect2 p(ws.mStart.x, end->y);
+            const float projection = ws.GetProjection(p);
+            if (projection * length > 32.0f && projection < length - 32.0f) {
+                split = true;
+                splitPoint = p;
+                break;
+            }
+        }
+        if (split) {
+            Info lower = wall;
+            lower.mSegment = Segment2d(ws.mStart, splitPoint);
+            Info upper = wall;
+            upper.mSegment = Segment2d(splitPoint, ws.mEnd);
+            walls.push_back(lower);
+            walls.push_back(upper);
+        } else {
+            quadratic_detail::Add(*level, wall);
+        }
+    }
+    level->FinalizeCollision();
+    return level;
+}
+
 // ---- brute-force references: every segment, in id order ----
 
 struct BruteHit {

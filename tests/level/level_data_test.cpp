@@ -310,6 +310,19 @@ TEST_F(LevelDataTest, ScriptIsOptionalButItsTablesMustLoad)
     }
 }
 
+TEST_F(LevelDataTest, AnEndlessLevelScriptFailsItsLoadWithOneLineInsteadOfHanging)
+{
+    test_support::LogCapture lua(db::LUA5_ID);
+    LuaObjectManager::s_instance->SetInstructionBudget(100000);
+    levelwriter::Level description = SampleLevel("endless");
+    description.script = "Actions = { { type = \"x\" } }\nwhile true do end\n";
+    auto level = Load(description);
+    EXPECT_EQ(mServices.mActionTables, 0) << "the script's tables are not read";
+    ASSERT_EQ(lua.Count(), 1u);
+    EXPECT_TRUE(lua.Contains("Error loading levels/endless/endless.lua: instruction budget of 100000 exceeded"))
+        << lua.Lines().front();
+}
+
 TEST_F(LevelDataTest, MissingFilesAndPresentation)
 {
     // No .tlev: no tutorials, the load goes on.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <set>
 
 #include "collision_test_util.h"
@@ -308,5 +311,90 @@ TEST(MapCollision, RandomLevelsKeepTheirInvariants)
                           std::min(p.mSegments[j]->mSegment.mStart.x, p.mSegments[j]->mSegment.mEnd.x));
         }
         for (size_t i = 0; i < m->mWalls.size(); ++i) EXPECT_EQ(m->mWalls[i].mID, i);
+    }
+}
+
+namespace grid_build_test {
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+::testing::AssertionResult SameNeighbours(const std::vector<sNeighbourInfo>& a, const std::vector<sNeighbourInfo>& b)
+{
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " vs " << b.size() << " neighbours";
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].mID != b[i].mID || a[i].mJoinType != b[i].mJoinType)
+            return ::testing::AssertionFailure() << "neighbour " << i << ": " << a[i].mID << "/" << a[i].mJoinType
+                                                 << " vs " << b[i].mID << "/" << b[i].mJoinType;
+    return ::testing::AssertionSuccess();
+}
+
+// Segments, their joins in order, platforms and walls: the whole built level.
+void ExpectSameLevel(const MapCollision& got, const MapCollision& want, uint64_t seed)
+{
+    ASSERT_EQ(got.mSegments.size(), want.mSegments.size()) << seed;
+    for (size_t i = 0; i < got.mSegments.size(); ++i) {
+        const cCollisionSegment& g = *got.mSegments[i];
+        const cCollisionSegment& w = *want.mSegments[i];
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " segment " << i);
+        EXPECT_EQ(g.mID, w.mID);
+        EXPECT_TRUE(SameBits(g.mSegment.mStart.x, w.mSegment.mStart.x) &&
+                    SameBits(g.mSegment.mStart.y, w.mSegment.mStart.y) &&
+                    SameBits(g.mSegment.mEnd.x, w.mSegment.mEnd.x) && SameBits(g.mSegment.mEnd.y, w.mSegment.mEnd.y));
+        EXPECT_EQ(g.mSegType, w.mSegType);
+        EXPECT_EQ(g.mOneSided, w.mOneSided);
+        EXPECT_TRUE(SameNeighbours(g.mStartNeighbours, w.mStartNeighbours));
+        EXPECT_TRUE(SameNeighbours(g.mEndNeighbours, w.mEndNeighbours));
+        EXPECT_EQ(g.mPlatformID, w.mPlatformID);
+        EXPECT_EQ(g.mWallID, w.mWallID);
+    }
+    ASSERT_EQ(got.mPlatforms.size(), want.mPlatforms.size()) << seed;
+    for (size_t i = 0; i < got.mPlatforms.size(); ++i) {
+        ASSERT_EQ(got.mPlatforms[i]->mSegments.size(), want.mPlatforms[i]->mSegments.size()) << seed;
+        for (size_t j = 0; j < got.mPlatforms[i]->mSegments.size(); ++j)
+            EXPECT_EQ(got.mPlatforms[i]->mSegments[j]->mID, want.mPlatforms[i]->mSegments[j]->mID) << seed;
+    }
+    ASSERT_EQ(got.mWalls.size(), want.mWalls.size()) << seed;
+    for (size_t i = 0; i < got.mWalls.size(); ++i) {
+        ASSERT_EQ(got.mWalls[i].mSegments.size(), want.mWalls[i].mSegments.size()) << seed;
+        for (size_t j = 0; j < got.mWalls[i].mSegments.size(); ++j)
+            EXPECT_EQ(got.mWalls[i].mSegments[j]->mID, want.mWalls[i].mSegments[j]->mID) << seed;
+    }
+}
+
+}  // namespace grid_build_test
+
+using grid_build_test::ExpectSameLevel;
+
+// The end-point grid and the sorted wall-split index must build exactly what
+// comparing every pair built: same joins in the same order, same splits.
+TEST(MapCollision, GridBuildMatchesThePairwiseBuild)
+{
+    for (uint64_t seed = 1; seed <= 120; ++seed) {
+        collision_test::Rng rng(seed * 7919);
+        std::vector<SegDef> defs = collision_test::RandomLevel(rng, rng.Int(1, 400), seed % 3 == 0 ? 40 : 300);
+        // Ends nudged by less than a unit, so joins are made across cell
+        // edges and near misses fall just outside.
+        if (seed % 2 == 0)
+            for (SegDef& d : defs) {
+                if (rng.Chance(40)) d.x0 += float(rng.Int(-15, 15)) / 16.0f;
+                if (rng.Chance(40)) d.y1 += float(rng.Int(-15, 15)) / 16.0f;
+                if (rng.Chance(10)) d.x1 = d.x0 + float(rng.Int(-3, 3)) * 0.0000005f;  // nearly vertical
+            }
+        // Far-out, non-finite and repeated ends.
+        if (seed % 5 == 0) {
+            defs.push_back({3e9f, 10, 3e9f + 100, 10});
+            defs.push_back({3e9f + 100, 10, 3e9f + 100, 200});
+            defs.push_back({-3e9f, -5e9f, -3e9f, -4e9f});
+            defs.push_back({std::nanf(""), 0, 10, 0});
+            defs.push_back({0, 0, std::numeric_limits<float>::infinity(), 0});
+            for (int i = 0; i < 6; ++i) defs.push_back({0, 0, float(10 * (i + 1)), float(i)});
+        }
+        auto grid = BuildLevel(defs);
+        auto pairwise = collision_test::BuildLevelQuadratic(defs);
+        ExpectSameLevel(*grid, *pairwise, seed);
+        if (HasFatalFailure()) return;
     }
 }

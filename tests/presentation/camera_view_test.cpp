@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/matrices.h"
+#include "render/fx/graphics_port.h"
 
 namespace {
 
@@ -33,6 +34,25 @@ TEST(CameraViewTest, UploadTransformMapsTheCentreToTheOriginAndTheViewToTheTarge
         EXPECT_FLOAT_EQ(p.x, c.screen.x) << c.world.x;
         EXPECT_FLOAT_EQ(p.y, c.screen.y) << c.world.y;
         EXPECT_FLOAT_EQ(p.z, c.screen.z);
+    }
+    QGraphics::ResetMatrixStacks();
+}
+
+TEST(CameraViewTest, TheRenderersPortUploadsTheSameViewTransform)
+{
+    const CameraView views[] = {CameraView(Vect2(100, 200), Vect2(640, 360)),
+                                CameraView(Vect2(-3.5f, 1e4f), Vect2(1.25f, 7.0f)),
+                                CameraView(Vect2(0, 0), Vect2(1280, 720))};
+    for (const CameraView& view : views) {
+        QGraphics::ResetMatrixStacks();
+        view.UploadTransform(1280.0f, 720.0f);
+        const Mat4 camera = *QGraphics::GetMatrix(QGraphics::View);
+        QGraphics::ResetMatrixStacks();
+        // The device port itself (the shared one is headless without a window).
+        Rendering::MakeObservedGraphics(nullptr)->UploadViewTransform(view.m_position, view.m_size, 1280.0f, 720.0f);
+        const Mat4& port = *QGraphics::GetMatrix(QGraphics::View);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(port(r, c), camera(r, c)) << r << ", " << c;
     }
     QGraphics::ResetMatrixStacks();
 }

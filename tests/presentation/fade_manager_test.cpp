@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 
 #include "presentation/replay_packet.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -50,6 +52,22 @@ TEST_F(FadeTest, HalfSecondFadeOutStepsInThirtieths)
 {
     Post(FadeMessage(false, 0.5f));
     for (int i = 0; i < 30; ++i) EXPECT_NEAR(Step(), i / 30.0f, 1e-5f) << "step " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(Step(), 1.0f, 1e-5f);
+    EXPECT_EQ(Step(), 1.0f);
+}
+
+TEST_F(FadeTest, NonFiniteDurationsAreRefusedWithOneLineAndTheFadeGoesOn)
+{
+    test_support::LogCapture log;
+    Post(FadeMessage(false, 0.5f));
+    for (int i = 0; i < 3; ++i) Step();
+    for (float seconds : {INFINITY, -INFINITY, std::nanf("")}) {
+        const size_t before = log.Count();
+        Post(FadeMessage(true, seconds));
+        EXPECT_EQ(log.Count(), before + 1) << seconds;
+    }
+    EXPECT_EQ(log.Count("FadeManager: a fade of inf seconds refused"), 1);
+    for (int i = 3; i < 30; ++i) EXPECT_NEAR(Step(), i / 30.0f, 1e-5f) << "step " << i;
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(Step(), 1.0f, 1e-5f);
     EXPECT_EQ(Step(), 1.0f);
 }

@@ -133,10 +133,8 @@ protected:
         LuaObjectManager::s_instance = new LuaObjectManager();
         mLua = true;
         mLevel = std::make_shared<Sim::LevelData>();
-        test_support::LogCapture game;
-        test_support::LogCapture load(db::LOAD_ID);
-        ASSERT_TRUE(mLevel->LoadLevel("readback")) << (game.Count() ? game.Lines().back() : "");
-        ASSERT_FALSE(load.Contains("Vertex buffer")) << load.Lines().back();
+        ASSERT_TRUE(mLevel->LoadLevel("readback")) << (mGame.Count() ? mGame.Lines().back() : "");
+        ASSERT_FALSE(mLoad.Contains("Vertex buffer")) << mLoad.Lines().back();
         ASSERT_EQ(mLevel->mLayers.size(), ref::kLayers.size());
     }
     // Waits for the tile loads in flight.
@@ -158,6 +156,10 @@ protected:
         return wrong;
     }
 
+    // Members, so the log exists before the worker threads start and
+    // outlives them: the workers read the log's instance without a lock.
+    test_support::LogCapture mGame{db::GAME_ID};
+    test_support::LogCapture mLoad{db::LOAD_ID};
     std::unique_ptr<Rendering::TextureManager> mTextures;
     std::filesystem::path mFolder;
     std::shared_ptr<Sim::LevelData> mLevel;

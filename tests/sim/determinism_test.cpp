@@ -67,7 +67,7 @@ TEST(DeterminismTest, SameSeedAndInputGiveTheSameBytes)
     EXPECT_GT(first->GetVarBank().GetValue(SimTest::kScoreVar), 0.0f);
     EXPECT_NE(first->GetRng().GetSeed(), 666u);
     // Golden value: any change in arithmetic, draw order or layout shows here.
-    EXPECT_EQ(Crc(a), 0x50C81EE5u) << std::hex << Crc(a);
+    EXPECT_EQ(Crc(a), 0x545ACED9u) << std::hex << Crc(a);
 
     auto other = MakeWorld(667);
     RunUntil(*other, kSteps);
@@ -141,6 +141,8 @@ TEST(DeterminismTest, SimulationFieldLayout)
     frame.digital.mDigitalChannelData[1] = 0xB2;
     frame.directional.mData[0] = 0xC3;
     frame.directional.mData[1] = 0xD4;
+    frame.sticks.mData[0] = 0xE5;
+    frame.sticks.mData[1] = 0xF6;
     sim.SetInputFrame(Sim::CONTROLLER_2, frame);
     sim.Update(false);
 
@@ -173,6 +175,10 @@ TEST(DeterminismTest, SimulationFieldLayout)
     w.Write(uint32_t(0x20u));
     w.Write(uint32_t(7u));
     w.Write(uint8_t(1));  // mShouldTether
+    for (int slot = 0; slot < 9; ++slot)  // stick bytes of mCurrentInputFrames, unnamed
+        for (uint8_t b : {0xE5, 0xF6}) w.Write(uint8_t(slot == 2 ? b : 0));
+    for (int slot = 0; slot < 9; ++slot)  // and of mLastInputFrames
+        for (int b = 0; b < 2; ++b) w.Write(uint8_t(0));
 
     SerializerMetaData meta;
     std::vector<char> bytes;

@@ -235,4 +235,46 @@ TEST_F(ProbeTest, FacingPredictionLandingAndTheInnerCondition)
     EXPECT_FALSE(Probe(At(300) + base + "condition = { type = 'nosuchkind' }")) << "a failed inner condition is false";
 }
 
+// On random worlds the probe answers what trying every active item in list
+// order with TestGameItem answers: the cheap filters it runs first change
+// nothing.
+TEST_F(ProbeTest, RandomWorldsMatchTryingEveryItem)
+{
+    uint64_t state = 84;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int((state >> 33) % uint64_t(n));
+    };
+    const char* kinds[] = {"grunt", "crate", "hero", "coin"};
+    for (int i = 0; i < 60; ++i)
+        Make(kinds[next(4)], Vect2(float(next(400) - 200), float(next(200) - 100)), 1 + next(2), next(2) == 0);
+    const char* flagSets[] = {
+        "characters = true, otherteam = true", "props = true, ownteam = true",
+        "props = true, characters = true, ownteam = true, otherteam = true", "characters = true, ownteam = true",
+        "props = true, otherteam = true, facingme = true", "onlyhumans = true, otherteam = true, ownteam = true"};
+    const auto& active = mItems->GetActiveList();
+    for (int round = 0; round < 300; ++round) {
+        const float x = float(next(400) - 200), y = float(next(200) - 100);
+        const int size = 5 + next(60);
+        const std::string flags = flagSets[next(6)];
+        const std::string keys = "offset = {" + std::to_string(x) + ", " + std::to_string(y) + "}, size = {" +
+                                 std::to_string(size) + ", " + std::to_string(size) + "}, " + flags;
+        auto node = CondTest::NodeFromLua("c = { type = 'probe', " + keys + " }");
+        ASSERT_NE(node, nullptr);
+        const auto* probe = dynamic_cast<const Sim::cProbeCondition*>(node.get());
+        ASSERT_NE(probe, nullptr);
+        Vect2 offset(x, y);
+        if (!mProber->IsFacingRight()) offset.x = -offset.x;
+        const Vect2 point = mProber->GetPosition() + offset;
+        bool expected = false;
+        if (probe->mOnlyHumans) {
+            for (cGameItem* human : mItems->GetHumanList())
+                expected = expected || probe->TestGameItem(mProber, human, point);
+        } else {
+            for (const auto& item : active) expected = expected || probe->TestGameItem(mProber, item.get(), point);
+        }
+        EXPECT_EQ(node->Evaluate(Context(*mProber)), expected) << keys;
+    }
+}
+
 }  // namespace

@@ -257,6 +257,16 @@ TEST_F(CameraActions, EveryTypeRaisesItsRequest)
              EXPECT_EQ(b.mPushFacing, 0.75f);
              EXPECT_EQ(b.mPosition, Vect2(5, 10));
          }},
+        {"{ Type = 'PushRailCamera', node0 = { eyegain = { 0, 1 }, zoom = 0/0 }, node1 = { eyegain = { 1, -2 } },"
+         "  node2 = { eyegain = { math.huge, 1 }, zoom = -1 } }",
+         LEVEL, "OnRailCamera",
+         [](const CameraRecord& r, const CameraActions&) {
+             ASSERT_EQ(r.mNodes.size(), 3u);
+             for (const RailCameraNode& node : r.mNodes) {
+                 EXPECT_FALSE(node.mHasEyeGain) << "gains at or below 0 and infinite gains are refused";
+                 EXPECT_EQ(node.mZoom, 0.8f) << "a zoom that is not a number or not above 0 is refused";
+             }
+         }},
         {"{ Type = 'PushRailCamera', node1 = { position = { 5, 10 } } }", LEVEL, "OnRailCamera",
          [](const CameraRecord& r, const CameraActions&) {
              EXPECT_TRUE(r.mHasNodes);

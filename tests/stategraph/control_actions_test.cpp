@@ -213,7 +213,7 @@ TEST_F(ControlActions, SetControllerDefaultsToNoneAndNeedsAnItem)
     action->Do(Sim::Context());
     ASSERT_EQ(mGame->Count(), before + 2);
     for (size_t i = before; i < mGame->Count(); ++i) {
-        const std::string& line = mGame->Lines()[i];
+        const std::string line = mGame->Lines()[i];
         const size_t body = line.find(") ");
         ASSERT_NE(body, std::string::npos) << line;
         EXPECT_EQ(line.substr(body + 2), "SetControllerAction::Do - no character in the current context\n");

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,7 +201,8 @@ TEST_F(Manager, SampleGraphsLoadCleanly)
     const Sample samples[] = {
         {"stategraphs/drask.lua",
          {"idle", "walk", "turn", "attack", "grab", "hold", "throw", "jump", "fall", "land", "hit", "dead"}},
-        {"stategraphs/thug.lua", {"idle", "walk", "turn", "fall", "land", "attack", "hit", "held", "thrown", "dead"}},
+        {"stategraphs/thug.lua",
+         {"idle", "walk", "jump", "turn", "fall", "land", "attack", "hit", "held", "thrown", "dead"}},
     };
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.path);
@@ -217,6 +219,123 @@ TEST_F(Manager, SampleGraphsLoadCleanly)
     EXPECT_EQ(mLog->Count("expected table while parsing"), 0);
     EXPECT_EQ(mLog->Count(), 0u);
     EXPECT_TRUE(mLines.empty());  // nothing on the Lua channel either
+}
+
+// Makes a recording action for each type the shipped graphs use, labelled by
+// its "Type", so a state's lists can be read back as the data spelled them.
+class TypeLabellingFactory : public Sim::SimActionFactory {
+public:
+    TypeLabellingFactory() : mLog(std::make_shared<test_support::ActionLog>()), mPrevious(mTheFactory)
+    {
+        for (const char* type : {"setfloat", "setbool", "togglebool", "setspeed", "spawnAR", "spawnFX", "playsound",
+                                 "CameraShake", "hitgrapplepartner", "endgrapple"}) {
+            Register(type, [log = mLog](LuaObject& lua, Sim::LevelResourceTracker*) -> Sim::SimAction* {
+                std::string type;
+                lua.GetString("Type", type);
+                return new test_support::RecordingAction(log, type);
+            });
+        }
+        mTheFactory = this;
+    }
+    ~TypeLabellingFactory() override { mTheFactory = mPrevious; }
+
+private:
+    std::shared_ptr<test_support::ActionLog> mLog;
+    Sim::SimActionFactory* mPrevious;
+};
+
+std::string Labels(const Sim::ActionContainer& actions)
+{
+    std::string out;
+    for (unsigned i = 0; i < actions.GetActionCount(); ++i) {
+        const auto* action = dynamic_cast<const test_support::RecordingAction*>(actions.GetAction(i));
+        out += (out.empty() ? "" : " ") + (action ? action->Label() : std::string("?"));
+    }
+    return out;
+}
+
+// What a state does, as one line: its enter, new-enter and exit lists and its
+// timed actions per substate. Lua keeps only the last of a key given twice in a
+// table, so a list written here is what catches an action silently dropped.
+std::string DescribeActions(const cState& state)
+{
+    std::string out;
+    auto add = [&out](const char* what, const std::string& labels) {
+        if (!labels.empty()) out += std::string(out.empty() ? "" : "; ") + what + ": " + labels;
+    };
+    add("enter", Labels(state.mEnterActions));
+    add("newenter", Labels(state.mNewEnterActions));
+    add("exit", Labels(state.mExitActions));
+    for (unsigned i = 0; i < state.GetSubStateCount(); ++i) {
+        std::string timed;
+        for (const auto& [time, action] : state.GetSubState(i).mAtTimeActions) {
+            const auto* recorded = dynamic_cast<const test_support::RecordingAction*>(action);
+            timed += (timed.empty() ? "" : " ") + (recorded ? recorded->Label() : std::string("?"));
+        }
+        add("at", timed);
+    }
+    return out;
+}
+
+TEST_F(Manager, ShippedGraphsKeepEveryActionTheirStatesName)
+{
+    ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/../../data", nullptr, 1), 0);
+    mActions.reset();
+    TypeLabellingFactory factory;
+    using Expected = std::map<std::string, std::string>;
+    const std::map<std::string, Expected> shipped = {
+        {"stategraphs/drask.lua",
+         {{"idle", "enter: setfloat"},
+          {"walk", "enter: setfloat"},
+          {"turn", "enter: togglebool"},
+          {"attack", "enter: setfloat; at: spawnAR"},
+          {"grab", "enter: setfloat; at: spawnAR"},
+          {"hold", ""},
+          {"throw", "enter: hitgrapplepartner; at: spawnAR"},
+          {"jump", "enter: setspeed"},
+          {"fall", ""},
+          {"land", ""},
+          {"hit", "enter: setspeed playsound spawnFX CameraShake"},
+          {"dead", "enter: setbool setfloat"}}},
+        {"stategraphs/thug.lua",
+         {{"idle", ""},
+          {"walk", "enter: setfloat"},
+          {"jump", "enter: setspeed"},
+          {"turn", "enter: togglebool"},
+          {"fall", ""},
+          {"land", ""},
+          {"attack", "enter: setfloat; at: spawnAR"},
+          {"hit", "enter: setspeed playsound spawnFX CameraShake"},
+          {"held", ""},
+          {"thrown", "enter: endgrapple"},
+          {"dead", "enter: setbool setfloat"}}},
+    };
+    // Every graph the game ships has its list here.
+    char** files = PHYSFS_enumerateFiles("stategraphs");
+    ASSERT_NE(files, nullptr);
+    size_t graphs = 0;
+    for (char** f = files; *f; ++f) {
+        const std::string path = std::string("stategraphs/") + *f;
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".lua") != 0) continue;
+        ++graphs;
+        EXPECT_EQ(shipped.count(path), 1u) << path << " ships without a list of its actions here";
+    }
+    PHYSFS_freeList(files);
+    EXPECT_EQ(graphs, shipped.size());
+
+    for (const auto& [path, states] : shipped) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(mManager->LoadStateGraph(path.c_str(), "StateGraph"));
+        const cStateGraph* graph = mManager->GetStateGraph(HashI(path.c_str()));
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->mStates.size(), states.size());
+        for (const auto& [name, expected] : states) {
+            const cState* state = graph->GetState(HashI(name.c_str()));
+            ASSERT_NE(state, nullptr) << name;
+            EXPECT_EQ(DescribeActions(*state), expected) << name;
+        }
+    }
+    EXPECT_EQ(mLog->Count(), 0u);
 }
 
 // Notes each graph it is told about, and what the graph still held then.

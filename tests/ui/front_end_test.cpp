@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/messages/messages.h"
+#include "foundation/lua/lua_object.h"
 #include "ui/front_end.h"
 
 namespace {
@@ -30,6 +33,49 @@ TEST(FrontEnd, PlaceholderScreensAnswerTheApplication)
         EXPECT_EQ(posted, c.answers) << c.shown;
         frontEnd.Shutdown();
     }
+}
+
+// The running game's cinematics play on the in-game screen the front end
+// creates: message 17 starts one, frames run it, message 19 answers when it is
+// over; the loading screen of a new game drops the screen.
+TEST(FrontEnd, TheInGameScreenPlaysTheGamesCinematics)
+{
+    LuaObject lua;
+    lua.NewState(nullptr);
+    ASSERT_TRUE(lua.DoString("Cinematic = { Name = 'intro', Transitions = { { Type = 'Wait', Duration = 0.5 } } }"));
+    std::shared_ptr<CinematicDefinition> intro = CinematicDefinition::Create();
+    ASSERT_TRUE(intro->LoadLua(lua));
+
+    UIFrontEnd frontEnd;
+    frontEnd.Initialize();
+    std::vector<sMessage> posted;
+    frontEnd.SetAppPoster([&](const sMessage& m) { posted.push_back(m); });
+    // Before the game shows its screen, nothing plays.
+    sMessage play(MSG_PlayCinematic);
+    play.mArg1 = intptr_t(intro->GetID());
+    frontEnd.GetMessageQueue()->PostMessage(play);
+    frontEnd.Update(1.0f);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(frontEnd.GetGameScreen(), nullptr);
+
+    frontEnd.GetMessageQueue()->PostMessage(sMessage(MSG_ShowInGameScreen));
+    frontEnd.GetMessageQueue()->PostMessage(play);
+    frontEnd.Update(0.25f);
+    ASSERT_NE(frontEnd.GetGameScreen(), nullptr);
+    EXPECT_NE(frontEnd.GetGameScreen()->GetCinematic(), nullptr);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].mType, MSG_InGameScreenReady);
+    frontEnd.Update(0.25f);
+    frontEnd.Update(0.25f);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].mType, MSG_CinematicOver);
+    EXPECT_EQ(posted[1].mArg1, intptr_t(intro->GetID()));
+    EXPECT_EQ(frontEnd.GetGameScreen()->GetCinematic(), nullptr);
+
+    frontEnd.GetMessageQueue()->PostMessage(sMessage(MSG_ShowLoadingScreen));
+    frontEnd.Update(0.0f);
+    EXPECT_EQ(frontEnd.GetGameScreen(), nullptr);
+    frontEnd.Shutdown();
 }
 
 }  // namespace

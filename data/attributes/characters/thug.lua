@@ -21,7 +21,22 @@ thug = {
         TurnsOnHit = true,
         ConsumesHit = true,
         CanBeGrappled = true,
+        -- Its punch reaches about 112 units past its middle.
+        DefaultAttackRange = 128,
+        DefaultScreenedRange = 200,
+        ScreenedRangeNoise = 40,
+        DefaultMeleePriority = 1,
     },
+    -- A melee fighter: its brain finds the player and walks, hops and jumps
+    -- there, and the strategizer paces its punches.
+    AI = { role = 0 },
+    -- What its legs can do, for the paths it is given: the same jump the
+    -- player has (up at 60 degrees), steered in the air as it flies.
+    Pathfinder = {
+        canjump = true, jumpspeed = 1040, jumpangle = 1.0471976, aircontrolvelocity = 300,
+        hopheight = 40, fallheight = 640, canjumpdown = true,
+    },
+    Locomotion = { AirControlSpeed = 300 },
     StateGraph = { StateFile = "stategraphs/thug.lua" },
     CollisionSymbols = { "torso", "head" },
     Tags = { "enemy", "thug" },

@@ -383,8 +383,9 @@ TEST_F(DevCommands, SpawnPlacesTheCharacterUnderTheCursor)
         EXPECT_NEAR(item->GetPosition().y, c.world.y, 0.01f) << c.x << "," << c.y;
         EXPECT_EQ(item->mTeam, 2);
         EXPECT_EQ(item->GetControllerID(), Sim::CONTROLLER_AI);
-        // The side comes from the simulation's generator: its next state decides it.
-        const int32_t side = cDeterministicRand::Step(seed) < 0x80000000u ? -1 : 1;
+        // The side comes from the simulation's generator: the state of its last
+        // draw decides it (a thug's brain draws its screening noise first).
+        const int32_t side = Sim().GetRng().GetSeed() < 0x80000000u ? -1 : 1;
         EXPECT_EQ(item->GetGameItemInfo().mDepth, side);
         EXPECT_EQ(item->GetGameItemInfo().mSpawnDepth, side);
         EXPECT_NE(Sim().GetRng().GetSeed(), seed);

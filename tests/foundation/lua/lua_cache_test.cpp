@@ -1,4 +1,7 @@
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -66,6 +69,55 @@ TEST_F(LuaCacheTest, TwoThreadsLoadingOneFileShareOneCopy)
     }
 }
 
+// Both threads must be inside the file's run at once: the first one waits
+// there for the second, which could not get in if the run held the cache lock.
+struct HeldAtTheRun {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+};
+HeldAtTheRun* gHeldAtTheRun = nullptr;
+
+int HoldUntilBothRun(lua_State* state)
+{
+    std::unique_lock<std::mutex> lock(gHeldAtTheRun->mutex);
+    ++gHeldAtTheRun->arrived;
+    gHeldAtTheRun->cv.notify_all();
+    const bool both = gHeldAtTheRun->cv.wait_for(lock, std::chrono::seconds(10),
+                                                 [] { return gHeldAtTheRun->arrived >= 2; });
+    lua_pushboolean(state, both);
+    return 1;
+}
+
+TEST_F(LuaCacheTest, TwoThreadsRunOneFileAtOnceAndShareOneCopy)
+{
+    Write("held.lua", "Both = Hold() Value = 7");
+    HeldAtTheRun held;
+    gHeldAtTheRun = &held;
+    std::array<bool, 2> ok{}, both{};
+    std::array<double, 2> value{};
+    auto load = [&](int i) {
+        lua_State* state = LuaCompat::NewState();
+        lua_pushcfunction(state, HoldUntilBothRun);
+        lua_setfield(state, LuaCompat::kGlobalsIndex, "Hold");
+        ok[i] = LuaObjectManager::s_instance->LoadLuaObject(state, "held.lua");
+        lua_getfield(state, LuaCompat::kGlobalsIndex, "Both");
+        both[i] = lua_toboolean(state, -1);
+        lua_getfield(state, LuaCompat::kGlobalsIndex, "Value");
+        value[i] = lua_tonumber(state, -1);
+        lua_close(state);
+    };
+    std::thread a(load, 0), b(load, 1);
+    a.join();
+    b.join();
+    gHeldAtTheRun = nullptr;
+    EXPECT_TRUE(ok[0] && ok[1]);
+    EXPECT_TRUE(both[0] && both[1]) << "one thread ran the file while the other waited for the cache";
+    EXPECT_EQ(value[0], 7);
+    EXPECT_EQ(value[1], 7);
+    EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 1u);
+}
+
 TEST_F(LuaCacheTest, FilesLoadIntoOneStateAndIncludeEachOther)
 {
     Write("inner.lua", "Inner = 2");
@@ -117,6 +169,59 @@ TEST_F(LuaCacheTest, FailedLoadsLogTheLoaderLineAndReturnFalse)
     LuaObject lua;
     EXPECT_FALSE(lua.LoadFile("raise.lua", DefaultLibTypes));
     EXPECT_EQ(Global(lua, "Before"), 1);
+}
+
+TEST_F(LuaCacheTest, ScriptsOverTheInstructionBudgetFailTheirLoadWithOneLine)
+{
+    LuaObjectManager::s_instance->SetInstructionBudget(200000);
+    const std::string over = "Error loading %s: instruction budget of 200000 exceeded";
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    // Endless in several ways, the budget error caught and ignored included.
+    const Case endless[] = {
+        {"loop.lua", "Before = 1 while true do end"},
+        {"tail.lua", "local function f(n) return f(n + 1) end f(0)"},
+        {"catching.lua", "while true do pcall(function() while true do end end) end"},
+        {"coroutine.lua", "local c = coroutine.wrap(function() while true do end end) c()"},
+        {"nested.lua", "LoadFile('loop.lua')"},
+    };
+    for (const Case& c : endless) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.text);
+        mLines.clear();
+        LuaObject lua;
+        EXPECT_FALSE(lua.LoadFile(c.name, DefaultLibTypes));
+        if (std::string(c.name) == "nested.lua") {
+            // The inner file's load fails with the line, and the outer one with it.
+            ASSERT_FALSE(mLines.empty());
+            EXPECT_EQ(mLines.front(), "Error loading loop.lua: instruction budget of 200000 exceeded");
+        } else if (std::string(c.name) == "coroutine.lua") {
+            // The coroutine's error reaches the chunk with its position.
+            ASSERT_EQ(mLines.size(), 1u);
+            EXPECT_NE(mLines[0].find("instruction budget of 200000 exceeded"), std::string::npos) << mLines[0];
+        } else {
+            char line[128];
+            std::snprintf(line, sizeof line, over.c_str(), c.name);
+            EXPECT_THAT(mLines, ElementsAre(std::string(line)));
+        }
+        // The state's hook is gone: it runs other chunks freely.
+        EXPECT_EQ(lua_gethook(lua.GetState()), nullptr);
+    }
+    // Within the budget a script finishes; 0 lifts the limit.
+    Write("finite.lua", "N = 0 for i = 1, 20000 do N = N + 1 end");
+    LuaObject within;
+    EXPECT_TRUE(within.LoadFile("finite.lua", DefaultLibTypes));
+    EXPECT_EQ(Global(within, "N"), 20000);
+    Write("longer.lua", "N = 0 for i = 1, 400000 do N = N + 1 end");
+    LuaObject longer;
+    EXPECT_FALSE(longer.LoadFile("longer.lua", DefaultLibTypes));
+    LuaObjectManager::s_instance->SetInstructionBudget(0);
+    LuaObject unlimited;
+    EXPECT_TRUE(unlimited.LoadFile("longer.lua", DefaultLibTypes));
+    EXPECT_EQ(Global(unlimited, "N"), 400000);
+    EXPECT_EQ(LuaObjectManager::kDefaultInstructionBudget, 100000000u);
 }
 
 TEST_F(LuaCacheTest, MissingEmptyAndNullPathsFailWithoutALine)

@@ -37,7 +37,8 @@ TEST(RenderBatchTest, BlendModeIsSetOnlyWhenItChanges)
 {
     struct Case {
         const char* name;
-        std::vector<int> blends;  // -1: Clear between quads
+        // -1: Clear between quads; -2: Resolve, then the layer resets the device to alpha.
+        std::vector<int> blends;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -47,14 +48,19 @@ TEST(RenderBatchTest, BlendModeIsSetOnlyWhenItChanges)
         {"displacement leaves the cache", {0, 2, 0}, {"SetBlendMode 1"}},
         {"clear resets the cache", {0, -1, 0}, {"SetBlendMode 1", "SetBlendMode 1"}},
         {"mode 3 after clear sets nothing", {-1, 3}, {}},
+        {"additive, layer resets to alpha, additive", {1, -2, 1}, {"SetBlendMode 2", "SetBlendMode 1", "SetBlendMode 2"}},
+        {"mode 3 again after a layer's reset", {3, -2, 3}, {"SetBlendMode 1", "SetBlendMode 2"}},
     };
     for (const Case& c : cases) {
         RecordingGraphics g;
         FX::RenderBatch batch(2048, &g);
         for (int b : c.blends) {
-            if (b < 0)
+            if (b == -1) {
                 batch.Clear();
-            else
+            } else if (b == -2) {
+                batch.Resolve();
+                g.SetBlendMode(1);
+            } else
                 MAddQuad(batch, b);
         }
         EXPECT_EQ(g.Only("SetBlendMode"), c.expected) << c.name;

@@ -194,6 +194,23 @@ TEST_F(GameTest, OnePlayerIsNotMultiplayer)
     EXPECT_FALSE(value.GetBool());
 }
 
+TEST_F(GameTest, CharactersAnswerIsMultiplayerAsTheSimulationDoes)
+{
+    mParams.AddPlayer("Other", 2, 1, 1);
+    Start();
+    cVariant sim, first, second;
+    ASSERT_TRUE(Sim().GetValue(HashI("ismultiplayer"), sim));
+    EXPECT_TRUE(sim.GetBool());
+    Sim::cGameItem* primary = Sim().GetCharacterByPlayerIndex(0);
+    Sim::cGameItem* secondary = Sim().GetCharacterByPlayerIndex(1);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(secondary, nullptr);
+    ASSERT_TRUE(primary->GetValue(HashI("ismultiplayer"), first));
+    ASSERT_TRUE(secondary->GetValue(HashI("ismultiplayer"), second));
+    EXPECT_TRUE(first.GetBool());
+    EXPECT_TRUE(second.GetBool());
+}
+
 TEST_F(GameTest, SerializeRoundTripsTheCharacterGUIDs)
 {
     mParams.AddPlayer("Other", 2, 1, 1);

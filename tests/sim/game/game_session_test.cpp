@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,6 +331,48 @@ TEST_F(GameTest, SnapshotsRestoreTheSavedState)
     game.ProcessMessages();
     EXPECT_TRUE(mGame->Contains("No sim state saved in slot 1"));
     EXPECT_EQ(StateCrc(Sim()), saved);
+}
+
+// What exact replay needs besides the items' own state: a countdown that
+// expired after the save is running again, the result and the sticks read back.
+TEST_F(GameTest, SnapshotsHoldCountdownsTheResultAndTheSticks)
+{
+    Input::tInputFrame frame = Frame({2});
+    frame.sticks.mData[0] = static_cast<unsigned char>((2 << 6) | 16);
+    mInput.mFrames[0] = frame;
+    Sim::LocalGame& game = StartRunning();
+    for (int i = 0; i < 10; ++i) game.Update(kDt, nullptr);
+    Sim::cGameItem* hero = Sim().GetCharacterByPlayerIndex(0);
+    ASSERT_NE(hero, nullptr);
+    const uint32_t guid = hero->GetGUID();
+    const uint32_t fuse = Util::HashI("fuse");
+    hero->GetGameItemInfo().StartCountDown(fuse, 0.25f, 0.0f);
+    Sim().GetSimResult().mSubLevelTimes["first"] = 1234;
+    auto sticks = [this] {
+        std::vector<int> bytes;
+        for (int slot = 0; slot < Sim::cSimulation::kInputSlotCount; ++slot)
+            for (unsigned char b : Sim().GetInputFrame(Sim::eControllerID(slot)).sticks.mData) bytes.push_back(b);
+        return bytes;
+    };
+    const std::vector<int> savedSticks = sticks();
+    ASSERT_NE(std::count(savedSticks.begin(), savedSticks.end(), 0), long(savedSticks.size())) << "no stick was read";
+    game.SaveRestoreSim(0, true);
+    const uint32_t saved = StateCrc(Sim());
+
+    mInput.mFrames[0] = Frame({2});
+    for (int i = 0; i < 30; ++i) game.Update(kDt, nullptr);
+    ASSERT_TRUE(Sim().GetGameItemManager()->GetGameItemByGUID(guid)->GetGameItemInfo().IsCountDownExpired(fuse));
+    Sim().GetSimResult().mSubLevelTimes.clear();
+    ASSERT_NE(sticks(), savedSticks);
+
+    game.SaveRestoreSim(0, false);
+    EXPECT_EQ(StateCrc(Sim()), saved);
+    Sim::cGameItem* restored = Sim().GetGameItemManager()->GetGameItemByGUID(guid);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetGameItemInfo().GetCountDowns().count(fuse), 1u);
+    EXPECT_FALSE(restored->GetGameItemInfo().IsCountDownExpired(fuse)) << "the countdown runs again";
+    EXPECT_EQ(Sim().GetSimResult().mSubLevelTimes, (std::map<std::string, uint32_t>{{"first", 1234}}));
+    EXPECT_EQ(sticks(), savedSticks);
 }
 
 // A game whose snapshot slot can be spoiled by the test.

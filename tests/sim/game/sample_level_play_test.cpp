@@ -114,7 +114,9 @@ TEST_F(SamplePlay, HoldingRightWalksThePlayerRight)
     EXPECT_LT(body->mPosition.x, stopped - 300.0f);
 }
 
-TEST_F(SamplePlay, TheThugLandsAndPatrols)
+// Its brain steers it: once landed it turns toward the player, who stands at
+// the start, walks left along the upper floor and comes down the step.
+TEST_F(SamplePlay, TheThugLandsAndComesForThePlayer)
 {
     Play();
     Sim::cGameItem* thug = Thug();
@@ -123,22 +125,19 @@ TEST_F(SamplePlay, TheThugLandsAndPatrols)
     Steps(60);
     ASSERT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND);
     const float landedX = body->mPosition.x;
-    Steps(60);
-    EXPECT_GT(body->mPosition.x, landedX + 100.0f) << "walking right at 160";
-    EXPECT_TRUE(body->mFacingRight);
+    Steps(120);
+    EXPECT_FALSE(body->mFacingRight) << "turned toward the player";
+    EXPECT_LT(body->mPosition.x, landedX - 100.0f) << "walking left at 160";
 
-    // It walks down the slope to the right-hand wall and turns round there.
     int steps = 0;
-    while (body->mFacingRight && steps < 1200) {
+    while (body->mPosition.x > 1536.0f - 48.0f && steps < 1200) {
         Steps(1);
         ++steps;
     }
-    ASSERT_FALSE(body->mFacingRight) << "turned within 20 s";
-    EXPECT_GT(body->mPosition.x, 3900.0f) << "at the wall at x = 4096";
-    const float turnedAt = body->mPosition.x;
-    Steps(120);
-    EXPECT_LT(body->mPosition.x, turnedAt - 100.0f) << "walking back";
+    EXPECT_LT(body->mPosition.x, 1536.0f - 48.0f) << "came down the step within 20 s";
+    Steps(60);
     EXPECT_EQ(body->mCollisionStatus, Sim::COLLISION_GROUND);
+    EXPECT_NEAR(body->mPosition.y, 48.0f, 1.0f) << "on the lower floor";
 }
 
 }  // namespace

@@ -254,7 +254,9 @@ TEST_F(SampleWaves, ThePlayerClearsBothWavesTheSameWayEachTime)
         EXPECT_EQ(first.waveThugs[wave], 2) << "wave " << wave + 1 << " brought its two thugs";
         EXPECT_EQ(first.waveThugsDead[wave], 2) << "wave " << wave + 1 << " ended with its thugs dead";
     }
-    EXPECT_EQ(first.thugsInPit, 1) << "the far thug of the second wave walked into the pit";
+    // Steered by their brains, the thugs find their way to the player: the far
+    // one of the second wave jumps the pit instead of walking into it.
+    EXPECT_EQ(first.thugsInPit, 0) << "no thug fell into the pit";
     EXPECT_TRUE(first.playerAlive);
 
     const Run second = Play();

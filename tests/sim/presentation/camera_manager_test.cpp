@@ -259,6 +259,42 @@ TEST_F(CameraManagerTest, AllBitsCameraIDReachesEveryGameCamera)
         EXPECT_EQ(manager.GetCameras()[i].mCamera->GetParameters().mEyeGain.x, expected[i]) << i;
 }
 
+TEST_F(CameraManagerTest, GainsAtOrBelowZeroAndNonFiniteValuesAreRefusedWithOneLine)
+{
+    CameraManager& manager = Make();
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        eCameraProperty property;
+        float value;
+    } cases[] = {
+        {CAMERA_PROPERTY_EYE_GAIN_X, 0.0f},  {CAMERA_PROPERTY_EYE_GAIN_X, -0.5f}, {CAMERA_PROPERTY_EYE_GAIN_X, nan},
+        {CAMERA_PROPERTY_EYE_GAIN_X, inf},   {CAMERA_PROPERTY_ZOOM_GAIN, 0.0f},   {CAMERA_PROPERTY_ZOOM_GAIN, -2.0f},
+        {CAMERA_PROPERTY_ZOOM_GAIN, -inf},   {CAMERA_PROPERTY_ZOOM, inf},         {CAMERA_PROPERTY_ZOOM, nan},
+        {CAMERA_PROPERTY_PAN_RADIUS, nan},   {CAMERA_PROPERTY_PAN_RADIUS, -inf},
+    };
+    const CameraParameters before = manager.GetCameras()[0].mCamera->GetParameters();
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(int(c.property)) + " " + std::to_string(c.value);
+        const int refused = Log().Count("refused the value");
+        manager.PushCameraProperty(0, c.property, c.value, 1);
+        EXPECT_EQ(Log().Count("refused the value"), refused + 1) << what;
+        EXPECT_TRUE(manager.GetCameras()[0].mProperties.empty()) << what << ": nothing to pop back to";
+    }
+    const CameraParameters& after = manager.GetCameras()[0].mCamera->GetParameters();
+    EXPECT_EQ(after.mEyeGain, before.mEyeGain);
+    EXPECT_EQ(after.mZoomGain, before.mZoomGain);
+    EXPECT_EQ(after.mZoom, before.mZoom);
+    EXPECT_EQ(after.mPanRadius, before.mPanRadius);
+    EXPECT_TRUE(Log().Contains("Camera: property 7 refused the value 0.000000"));
+
+    // The camera still moves to a far target and its view stays finite.
+    PushPositional(Vect2(3000, 1500), 1.0f, CameraEase(0.1f, CameraEase::Custom, CameraEase::Linear), 0);
+    Steps(120);
+    const CameraView& view = manager.GetCameraView();
+    for (float v : {view.m_position.x, view.m_position.y, view.m_size.x, view.m_size.y})
+        EXPECT_TRUE(std::isfinite(v));
+}
+
 TEST_F(CameraManagerTest, PopsFindTheNewestEntryAndKeepTheLastCamera)
 {
     CameraManager& manager = Make();

@@ -312,7 +312,7 @@ TEST_F(CameraWorldTest, ParameterTablesReadTheirKeys)
     EXPECT_TRUE(p.mIgnoreLevelZoom);
     EXPECT_EQ(p.mZoom, 0.0f) << "an explicit 0 is taken";
     EXPECT_EQ(p.mZoomGain, 3.0f) << "a numeric string counts";
-    EXPECT_EQ(p.mEyeGain, Vect2(0.5f, 0.0f));
+    EXPECT_EQ(p.mEyeGain, Vect2(1, 1)) << "a gain of 0 is refused";
     EXPECT_EQ(p.mEyeGainFar, Vect2(1, 1)) << "a vector with a non-number is refused";
     EXPECT_EQ(p.mTheta, 64.0f);
     EXPECT_EQ(p.mPhi, 0.25f);
@@ -356,6 +356,31 @@ TEST_F(CameraWorldTest, ParameterTablesReadTheirKeys)
     Write("broken.lua", "GameCamera = {");
     EXPECT_FALSE(partial.LoadFromLua("broken.lua", "GameCamera"));
     EXPECT_EQ(partial.mTheta, 9.0f);
+}
+
+TEST_F(CameraWorldTest, GainsAtOrBelowZeroAndNonFiniteSettingsAreRefusedWithOneLineEach)
+{
+    Write("bad.lua", R"(
+        Gains = { ZoomGain = 0, EyeGain = { 0.5, -1 }, EyeGainFar = { 0, 0 } }
+        Endless = { ZoomGain = math.huge, EyeGain = { 0/0, 1 }, Theta = -math.huge, Phi = 0/0, Zoom = math.huge,
+                    Gamma = { 1, math.huge } })");
+    const CameraParameters defaults;
+    for (const char* table : {"Gains", "Endless"}) {
+        SCOPED_TRACE(table);
+        const size_t before = mGame->Count();
+        CameraParameters p;
+        ASSERT_TRUE(p.LoadFromLua("bad.lua", table));
+        EXPECT_EQ(p.mZoomGain, defaults.mZoomGain);
+        EXPECT_EQ(p.mEyeGain, defaults.mEyeGain);
+        EXPECT_EQ(p.mEyeGainFar, defaults.mEyeGainFar);
+        EXPECT_EQ(p.mTheta, defaults.mTheta);
+        EXPECT_EQ(p.mPhi, defaults.mPhi);
+        EXPECT_EQ(p.mZoom, defaults.mZoom);
+        EXPECT_EQ(p.mGamma, defaults.mGamma);
+        EXPECT_EQ(mGame->Count() - before, std::string(table) == "Gains" ? 3u : 6u);
+    }
+    EXPECT_EQ(mGame->Count("Camera settings bad.lua: EyeGain (0.50, -1.00) refused, gains must be above 0"), 1);
+    EXPECT_EQ(mGame->Count("Camera settings bad.lua: Phi is not a finite number, keeping 1.00"), 1);
 }
 
 }  // namespace

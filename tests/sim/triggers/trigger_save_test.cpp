@@ -54,7 +54,7 @@ protected:
         Sim::cGenericEvent ping(mSim.get(), Sim::cSimEvent::kNoSubject, Vect2(), HashI("ping"), Vect2(), 0, false, 0);
         mSim->GetEventManager()->AddEvent(ping);
         Sim::cSpawnEvent spawned(mSim.get(), mVictim->GetGUID(), Vect2());
-        mSim->GetEventManager()->AddEvent(spawned);  // an event list that stays empty
+        mSim->GetEventManager()->AddEvent(spawned);  // no trigger waits: no list
     }
 
     std::shared_ptr<Sim::CheckpointContainer> mCheckpoints;
@@ -71,7 +71,10 @@ TEST_F(TriggerSaveTest, RoundTripIsByteIdenticalAndRebindsResources)
 {
     Populate();
     ASSERT_EQ(mTriggers->GetRemovedTriggers().size(), 1u);
-    ASSERT_EQ(mTriggers->GetTriggerLists().count(HashI("OnSpawn")), 1u);
+    ASSERT_EQ(mTriggers->GetTriggerLists().count(HashI("OnSpawn")), 0u);
+    // The fired "once" trigger leaves its list empty: empty lists round-trip too.
+    ASSERT_EQ(mTriggers->GetTriggerLists().count(HashI("ping")), 1u);
+    ASSERT_TRUE(mTriggers->GetTriggerLists().at(HashI("ping")).empty());
     const std::vector<char> saved = Save();
 
     // Replace the state, then restore over it.

@@ -215,11 +215,15 @@ TEST_F(TriggerWorld, EventsRunTheirKeyedLists)
     mSim->GetEventManager()->AddEvent(ghost);
     EXPECT_EQ(mTriggers->GetTriggerLists().count(HashI("OnDeath")), 0u);
 
-    // Any other event runs the list of its own hash, which it creates if needed.
+    // Any other event runs the list of its own hash; events no trigger waits
+    // for leave no empty list behind for the snapshots to carry.
     Sim::cCheckPointEvent reached(mSim.get(), "c1");
     mSim->GetEventManager()->AddEvent(reached);
-    ASSERT_EQ(mTriggers->GetTriggerLists().count(HashI("OnCheckPoint")), 1u);
-    EXPECT_TRUE(mTriggers->GetTriggerLists().at(HashI("OnCheckPoint")).empty());
+    Sim::cGenericEvent nobody(mSim.get(), Sim::cSimEvent::kNoSubject, Vect2(), HashI("nobody"), Vect2(), 0, false, 0);
+    mSim->GetEventManager()->AddEvent(nobody);
+    EXPECT_EQ(mTriggers->GetTriggerLists().count(HashI("OnCheckPoint")), 0u);
+    EXPECT_EQ(mTriggers->GetTriggerLists().count(HashI("nobody")), 0u);
+    EXPECT_TRUE(mTriggers->GetTriggerLists().empty());
 }
 
 TEST_F(TriggerWorld, PassesRunOverCopiesAndNest)
