@@ -79,11 +79,9 @@ int GEdgeAA::findAdjacentTriangle(unsigned v1, unsigned v2) const
 {
     // An edge from v2 back to v1, among the edges leaving v2.
     const unsigned* ends = Remap.GetDataPtr();
-    const unsigned* sorted = SortedEdges.GetDataPtr();
-    for (unsigned i = v2 ? ends[v2 - 1] : 0; i < ends[v2]; ++i) {
-        const EdgeType& e = Edges[sorted[i]];
-        if (e.v2 == v1) return e.ref;
-    }
+    const SortedEdgeType* sorted = SortedEdges.GetDataPtr();
+    for (unsigned i = v2 ? ends[v2 - 1] : 0, end = ends[v2]; i < end; ++i)
+        if (sorted[i].v2 == v1) return sorted[i].ref;
     return -1;
 }
 
@@ -101,10 +99,13 @@ void GEdgeAA::buildAdjacencyTable()
     }
     Remap.Zero();
     unsigned* ends = Remap.GetDataPtr();
-    unsigned* sorted = SortedEdges.GetDataPtr();
+    SortedEdgeType* sorted = SortedEdges.GetDataPtr();
     for (unsigned i = 0; i < ne; ++i) ++ends[Edges[i].v1 + 1];
     for (unsigned v = 1; v <= nv; ++v) ends[v] += ends[v - 1];
-    for (unsigned i = 0; i < ne; ++i) sorted[ends[Edges[i].v1]++] = i;
+    for (unsigned i = 0; i < ne; ++i) {
+        const EdgeType& e = Edges[i];
+        sorted[ends[e.v1]++] = {e.v2, e.ref};
+    }
     for (unsigned t = 0; t < MeshTris.GetSize(); ++t) {
         MeshTriType& tri = MeshTris[t];
         for (unsigned k = 0; k < 3; ++k) {
@@ -200,6 +201,8 @@ namespace {
 struct OffsetEdgePair {
     GPointType p1{}, p2{}, q1{};
     float ax = 0, ay = 0, bx = 0, by = 0, la = 0, lb = 0, c = 0;
+    // Unit normals (dy, -dx) / length, kept apart from the width.
+    float uay = 0, uax = 0, uby = 0, ubx = 0;
 
     OffsetEdgePair() = default;
     OffsetEdgePair(GPointType a1, GPointType a2, GPointType b1, GPointType b2)
@@ -208,13 +211,21 @@ struct OffsetEdgePair {
         la = std::sqrt(ax * ax + ay * ay);
         lb = std::sqrt(bx * bx + by * by);
         c = cross(ax, ay, bx, by);
+        if (la > 0) {
+            uay = ay / la;
+            uax = -ax / la;
+        }
+        if (lb > 0) {
+            uby = by / lb;
+            ubx = -bx / lb;
+        }
     }
 
     GPointType Intersect(float width, float limit) const
     {
         // Offsets along (dy, -dx) / length; a zero-length edge has none.
-        const float nax = la > 0 ? ay / la * width : 0, nay = la > 0 ? -ax / la * width : 0;
-        const float nbx = lb > 0 ? by / lb * width : 0, nby = lb > 0 ? -bx / lb * width : 0;
+        const float nax = la > 0 ? uay * width : 0, nay = la > 0 ? uax * width : 0;
+        const float nbx = lb > 0 ? uby * width : 0, nby = lb > 0 ? ubx * width : 0;
         const GPointType a1{p1.x + nax, p1.y + nay}, a2{p2.x + nax, p2.y + nay};
         const GPointType b1{q1.x + nbx, q1.y + nby};
         if (std::fabs(c) < 0.01f * (la + lb) || c == 0 || !std::isfinite(c)) return la > lb ? a2 : b1;
