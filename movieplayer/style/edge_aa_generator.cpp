@@ -108,12 +108,19 @@ bool GMvEdgeAAGenerator::writeVertices(GMvVertexArray& vertices, const GMatrix2D
     return true;
 }
 
-void GMvEdgeAAGenerator::addTriangles(GMvMesh& mesh) const
+void GMvEdgeAAGenerator::addTriangles(GMvMesh& mesh)
 {
+    // A triangle with an index beyond 16 bits is left out, as the mesh would.
+    IndexScratch.clear();
+    IndexScratch.reserve(size_t(EdgeAA.GetNumTriangles()) * 3);
     for (unsigned i = 0; i < EdgeAA.GetNumTriangles(); ++i) {
         const GEdgeAA::TriangleType& t = EdgeAA.GetTriangle(i);
-        mesh.AddTriangle(t.v1, t.v2, t.v3);
+        if (t.v1 > 0xFFFFu || t.v2 > 0xFFFFu || t.v3 > 0xFFFFu) continue;
+        IndexScratch.push_back(uint16_t(t.v1));
+        IndexScratch.push_back(uint16_t(t.v2));
+        IndexScratch.push_back(uint16_t(t.v3));
     }
+    mesh.AddTriangleIndices(IndexScratch.data(), unsigned(IndexScratch.size()));
 }
 
 void GMvEdgeAAGenerator::GenerateSolidMesh(GMvVertexArray& vertices, GMvMesh& mesh, float scale)

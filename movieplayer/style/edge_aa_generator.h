@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,11 +46,13 @@ private:
     StyleKind kindOf(unsigned word) const;
     void setAttributes(GMvVertexArray& vertices, unsigned i, unsigned word);
     bool writeVertices(GMvVertexArray& vertices, const GMatrix2D* matrix, float scale);
-    void addTriangles(GMvMesh& mesh) const;
+    void addTriangles(GMvMesh& mesh);
 
     GEdgeAA EdgeAA;
     const GMvFillStyle* pFillStyles = nullptr;
     unsigned FillStyleCount = 0;
     bool Textured = false;
     unsigned FactorColor = 0;
+    // Kept between calls: the triangles go to a mesh in one append.
+    std::vector<uint16_t> IndexScratch;
 };

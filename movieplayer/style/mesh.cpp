@@ -47,6 +47,11 @@ bool GMvMesh::AddTriangle(unsigned a, unsigned b, unsigned c)
     return Indices.Append(tri, 3);
 }
 
+bool GMvMesh::AddTriangleIndices(const uint16_t* indices, unsigned count)
+{
+    return Indices.Append(indices, count - count % 3);
+}
+
 void GMvMesh::Display(const GMvDisplayContext& context, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
                       int firstVertex, int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud)
 {

@@ -28,6 +28,9 @@ public:
     void AddTriangles(int fillStyle, const GTessellator& tessellator);
     // False, adding nothing, when an index does not fit 16 bits.
     bool AddTriangle(unsigned a, unsigned b, unsigned c);
+    // Appends whole triangles (count is rounded down to a multiple of 3);
+    // false, adding nothing, when the memory cannot be had.
+    bool AddTriangleIndices(const uint16_t* indices, unsigned count);
     // Style indices at or beyond the passed count count as no style.
     void Display(const GMvDisplayContext& context, const GMvFillStyle* fillStyles, unsigned fillStyleCount,
                  int firstVertex, int vertexCount, float scale, const GMatrix2D* imageAdjust, bool gouraud);

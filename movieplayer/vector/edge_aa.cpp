@@ -79,11 +79,9 @@ int GEdgeAA::findAdjacentTriangle(unsigned v1, unsigned v2) const
 {
     // An edge from v2 back to v1, among the edges leaving v2.
     const unsigned* ends = Remap.GetDataPtr();
-    const unsigned* sorted = SortedEdges.GetDataPtr();
-    for (unsigned i = v2 ? ends[v2 - 1] : 0; i < ends[v2]; ++i) {
-        const EdgeType& e = Edges[sorted[i]];
-        if (e.v2 == v1) return e.ref;
-    }
+    const SortedEdgeType* sorted = SortedEdges.GetDataPtr();
+    for (unsigned i = v2 ? ends[v2 - 1] : 0, end = ends[v2]; i < end; ++i)
+        if (sorted[i].v2 == v1) return sorted[i].ref;
     return -1;
 }
 
@@ -101,10 +99,13 @@ void GEdgeAA::buildAdjacencyTable()
     }
     Remap.Zero();
     unsigned* ends = Remap.GetDataPtr();
-    unsigned* sorted = SortedEdges.GetDataPtr();
+    SortedEdgeType* sorted = SortedEdges.GetDataPtr();
     for (unsigned i = 0; i < ne; ++i) ++ends[Edges[i].v1 + 1];
     for (unsigned v = 1; v <= nv; ++v) ends[v] += ends[v - 1];
-    for (unsigned i = 0; i < ne; ++i) sorted[ends[Edges[i].v1]++] = i;
+    for (unsigned i = 0; i < ne; ++i) {
+        const EdgeType& e = Edges[i];
+        sorted[ends[e.v1]++] = {e.v2, e.ref};
+    }
     for (unsigned t = 0; t < MeshTris.GetSize(); ++t) {
         MeshTriType& tri = MeshTris[t];
         for (unsigned k = 0; k < 3; ++k) {
@@ -193,31 +194,61 @@ void GEdgeAA::rotateFan(unsigned first)
     reverse(0, n);
 }
 
+namespace {
+
+// The width-independent part of offsetting two edges: an open corner needs
+// the same pair offset both ways, and the lengths cost square roots.
+struct OffsetEdgePair {
+    GPointType p1{}, p2{}, q1{};
+    float ax = 0, ay = 0, bx = 0, by = 0, la = 0, lb = 0, c = 0;
+    // Unit normals (dy, -dx) / length, kept apart from the width.
+    float uay = 0, uax = 0, uby = 0, ubx = 0;
+
+    OffsetEdgePair() = default;
+    OffsetEdgePair(GPointType a1, GPointType a2, GPointType b1, GPointType b2)
+        : p1(a1), p2(a2), q1(b1), ax(a2.x - a1.x), ay(a2.y - a1.y), bx(b2.x - b1.x), by(b2.y - b1.y)
+    {
+        la = std::sqrt(ax * ax + ay * ay);
+        lb = std::sqrt(bx * bx + by * by);
+        c = cross(ax, ay, bx, by);
+        if (la > 0) {
+            uay = ay / la;
+            uax = -ax / la;
+        }
+        if (lb > 0) {
+            uby = by / lb;
+            ubx = -bx / lb;
+        }
+    }
+
+    GPointType Intersect(float width, float limit) const
+    {
+        // Offsets along (dy, -dx) / length; a zero-length edge has none.
+        const float nax = la > 0 ? uay * width : 0, nay = la > 0 ? uax * width : 0;
+        const float nbx = lb > 0 ? uby * width : 0, nby = lb > 0 ? ubx * width : 0;
+        const GPointType a1{p1.x + nax, p1.y + nay}, a2{p2.x + nax, p2.y + nay};
+        const GPointType b1{q1.x + nbx, q1.y + nby};
+        if (std::fabs(c) < 0.01f * (la + lb) || c == 0 || !std::isfinite(c)) return la > lb ? a2 : b1;
+        const float t = cross(b1.x - a1.x, b1.y - a1.y, bx, by) / c;
+        GPointType r{a1.x + ax * t, a1.y + ay * t};
+        const float dx = r.x - p2.x, dy = r.y - p2.y;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        float lim = la > lb ? la : lb;
+        if (limit < lim) lim = limit;
+        if (d > lim) {
+            r.x = p2.x + dx * (lim / d);
+            r.y = p2.y + dy * (lim / d);
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
 GPointType GEdgeAA::IntersectOffsetEdges(GPointType p1, GPointType p2, GPointType q1, GPointType q2, float width,
                                          float limit)
 {
-    const float ax = p2.x - p1.x, ay = p2.y - p1.y;
-    const float bx = q2.x - q1.x, by = q2.y - q1.y;
-    const float la = std::sqrt(ax * ax + ay * ay);
-    const float lb = std::sqrt(bx * bx + by * by);
-    // Offsets along (dy, -dx) / length; a zero-length edge has none.
-    const float nax = la > 0 ? ay / la * width : 0, nay = la > 0 ? -ax / la * width : 0;
-    const float nbx = lb > 0 ? by / lb * width : 0, nby = lb > 0 ? -bx / lb * width : 0;
-    const GPointType a1{p1.x + nax, p1.y + nay}, a2{p2.x + nax, p2.y + nay};
-    const GPointType b1{q1.x + nbx, q1.y + nby};
-    const float c = cross(ax, ay, bx, by);
-    if (std::fabs(c) < 0.01f * (la + lb) || c == 0 || !std::isfinite(c)) return la > lb ? a2 : b1;
-    const float t = cross(b1.x - a1.x, b1.y - a1.y, bx, by) / c;
-    GPointType r{a1.x + ax * t, a1.y + ay * t};
-    const float dx = r.x - p2.x, dy = r.y - p2.y;
-    const float d = std::sqrt(dx * dx + dy * dy);
-    float lim = la > lb ? la : lb;
-    if (limit < lim) lim = limit;
-    if (d > lim) {
-        r.x = p2.x + dx * (lim / d);
-        r.y = p2.y + dy * (lim / d);
-    }
-    return r;
+    return OffsetEdgePair(p1, p2, q1, q2).Intersect(width, limit);
 }
 
 GPointType GEdgeAA::CalcIntersectionPoint(float width, float limit, unsigned a, unsigned b) const
@@ -303,9 +334,12 @@ void GEdgeAA::ProcessEdges(float width, int method)
             }
 
             FringeList.Clear();
+            OffsetEdgePair ends;
             if (!closed) {
-                const unsigned f =
-                    addFringeVertex(CalcIntersectionPoint(std::fabs(width), limit, 0, fanSize - 1), fringeWord);
+                const EdgeType& firstEdge = edgeOf(int(Fan[0]));
+                const EdgeType& lastEdge = edgeOf(int(Fan[fanSize - 1]));
+                ends = OffsetEdgePair(pos(firstEdge.v1), pos(firstEdge.v2), pos(lastEdge.v1), pos(lastEdge.v2));
+                const unsigned f = addFringeVertex(ends.Intersect(std::fabs(width), limit), fringeWord);
                 const unsigned first = Fan[0], last = Fan[fanSize - 1];
                 MeshTris[first >> 2].fringe[cornerOfEntering(first)] = int(f);
                 MeshTris[last >> 2].fringe[cornerOfLeaving(last)] = int(f);
@@ -317,8 +351,11 @@ void GEdgeAA::ProcessEdges(float width, int method)
                     const unsigned style = triStyle(int(Fan[2 * i]));
                     unsigned j = i;
                     while (j + 1 < pairs && triStyle(int(Fan[2 * (j + 1)])) == style) ++j;
-                    const unsigned nv =
-                        addFringeVertex(CalcIntersectionPoint(width, limit, 2 * i, 2 * j + 1), fringeWord);
+                    // One run over the whole fan offsets the same edges as its ends.
+                    const GPointType at = (!closed && i == 0 && j + 1 == pairs)
+                                              ? ends.Intersect(width, limit)
+                                              : CalcIntersectionPoint(width, limit, 2 * i, 2 * j + 1);
+                    const unsigned nv = addFringeVertex(at, fringeWord);
                     for (unsigned p = i; p <= j; ++p) {
                         const unsigned leaving = Fan[2 * p + 1];
                         MeshTriType& tri = MeshTris[leaving >> 2];

@@ -98,9 +98,14 @@ private:
     GArrayPagedLH_POD<EdgeType, 10, 64, 136> Edges;
     GArrayPagedLH_POD<MeshTriType, 8, 64, 136> MeshTris;
     GArrayPagedLH_POD<TriangleType, 8, 64, 136> Triangles;
-    // Edge indices grouped by first vertex; while adjacency is built, Remap
-    // holds where each vertex's group ends.
-    GArrayUnsafeLH_POD<unsigned, 136> SortedEdges;
+    // Edges grouped by first vertex, each with the end and reference a
+    // neighbour search needs; while adjacency is built, Remap holds where
+    // each vertex's group ends.
+    struct SortedEdgeType {
+        unsigned v2;
+        int ref;
+    };
+    GArrayUnsafeLH_POD<SortedEdgeType, 136> SortedEdges;
     GArrayPagedLH_POD<unsigned, 6, 16, 136> Fan;
     GArrayPagedLH_POD<unsigned, 6, 16, 136> FringeList;
     GArrayUnsafeLH_POD<unsigned, 2> Remap;
