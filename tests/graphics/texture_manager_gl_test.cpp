@@ -342,6 +342,11 @@ private:
 
 TEST_F(TextureManagerTest, LoaderThreadsLoadAndUnloadWhileTheRenderThreadLooksUp)
 {
+    // Where each deletion ran is read from the jobs' log lines, which are off by default.
+    ThreadManager::SetLogJobTimes(true);
+    struct JobLogOff {
+        ~JobLogOff() { ThreadManager::SetLogJobTimes(false); }
+    } jobLogOff;
     mFolder.Write("textures/two.xml", "<TextureInfo>" + ImageXml("textures/a.dds", "a", 32, 32) + "<Bank name=\"two\">" +
                                           SubXml("all", "a", 0, 0, 32, 32) + "</Bank></TextureInfo>");
     // One loop holds a loader thread; the other loader thread runs the bank jobs.
