@@ -181,7 +181,7 @@ endfunction()
 # compiles on its own too.
 # (The DRASK_UNITY option itself is declared before the compiler launcher.)
 set(DRASK_UNITY_BATCH 8 CACHE STRING "Source files per unity unit of a library (on average)")
-set(DRASK_UNITY_TEST_BATCH 8 CACHE STRING "Source files per unity unit of a test program (on average)")
+set(DRASK_UNITY_TEST_BATCH 16 CACHE STRING "Source files per unity unit of a test program (on average)")
 if(DRASK_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${DRASK_UNITY_BATCH})

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kGameEndDt = 1.0f / 60.0f;
 const std::string kRoot = DRASK_FIXTURES_DIR "/../..";
 
 Sim::cGameItem* Player(const Sim::cGame& game)
@@ -37,7 +37,7 @@ TEST(GameEnd, ADeathInThePitRestartsAtTheRestartCheckpoint)
             {
                 Sim::LocalGame game(params, &host);
                 game.PostMessage(sMessage(MSG_InGameScreenReady));
-                for (int step = 0; step < 30; ++step) game.Update(kDt, nullptr);
+                for (int step = 0; step < 30; ++step) game.Update(kGameEndDt, nullptr);
                 EXPECT_EQ(DecideGameEnd(game, cDraskLevelDataManager::s_instance, params), eGameEndStep::None);
                 Sim::cGameItem* player = Player(game);
                 if (!player || !player->GetPhysicsObject()) return 1;
@@ -45,7 +45,7 @@ TEST(GameEnd, ADeathInThePitRestartsAtTheRestartCheckpoint)
                 player->GetPhysicsObject()->Teleport(Vect2(5632.0f, 160.0f), false);
                 int ended = -1;
                 for (int step = 0; step < 600 && ended < 0; ++step) {
-                    game.Update(kDt, nullptr);
+                    game.Update(kGameEndDt, nullptr);
                     if (game.ShouldTerminate()) ended = step;
                 }
                 EXPECT_GE(ended, 0) << "the session never ended";
@@ -60,7 +60,7 @@ TEST(GameEnd, ADeathInThePitRestartsAtTheRestartCheckpoint)
             params.mIsRestart = true;
             Sim::LocalGame again(params, &host);
             again.PostMessage(sMessage(MSG_InGameScreenReady));
-            for (int step = 0; step < 60; ++step) again.Update(kDt, nullptr);
+            for (int step = 0; step < 60; ++step) again.Update(kGameEndDt, nullptr);
             const Sim::cGameItem* player = Player(again);
             if (!player) return 1;
             EXPECT_FALSE(player->IsDead());

@@ -24,13 +24,13 @@ struct Ship {
     int* mDeaths;
 };
 
-struct Camera {
-    virtual ~Camera() = default;
+struct BoundCamera {
+    virtual ~BoundCamera() = default;
     float mZoom = 1;
 };
 
 using ShipTraits = LuaBinder::Traits_NoConstructor<Ship>;
-using CameraTraits = LuaBinder::Traits_NoConstructor<Camera>;
+using BoundCameraTraits = LuaBinder::Traits_NoConstructor<BoundCamera>;
 
 class Lines : public db::Logger {
 public:
@@ -149,12 +149,12 @@ TEST_F(LuaBinderTest, PropertiesReadAndWriteTheObjectThroughHashedNames)
 TEST_F(LuaBinderTest, ForgedTablesAndWrongUserdataAreRefusedNotDereferenced)
 {
     BindShip(L);
-    LuaBinder::class_<CameraTraits>(L, "Camera");
+    LuaBinder::class_<BoundCameraTraits>(L, "Camera");
     Ship ship;
-    Camera camera;
+    BoundCamera camera;
     LuaBinder::class_registry::classMap.at(&typeid(Ship))->register_table(L, &ship, false);
     lua_setglobal(L, "obj");
-    LuaBinder::class_registry::classMap.at(&typeid(Camera))->register_table(L, &camera, false);
+    LuaBinder::class_registry::classMap.at(&typeid(BoundCamera))->register_table(L, &camera, false);
     lua_setglobal(L, "cam");
 
     const char* const forgeries[] = {
@@ -204,7 +204,7 @@ TEST_F(LuaBinderTest, OwnedObjectsAreDeletedOnceAndBorrowedOnesLive)
 TEST_F(LuaBinderTest, LongClassNamesCutTheBorrowedNameTo49Characters)
 {
     const char* name = "AVeryLongClassNameThatGoesOnAndOnForMoreThan45Chars";
-    auto& binder = LuaBinder::class_<CameraTraits>(L, name);
+    auto& binder = LuaBinder::class_<BoundCameraTraits>(L, name);
     EXPECT_EQ(std::string(binder.borrowed_name()), (std::string(name) + "NoGC").substr(0, 49));
 }
 
@@ -224,7 +224,7 @@ int AddToShip(Ship* ship, int amount)
 {
     return int(ship->mHealth) + amount;
 }
-int DescribeShip(Ship* ship, Camera* camera, const char* text)
+int DescribeShip(Ship* ship, BoundCamera* camera, const char* text)
 {
     return int(ship->mHealth) * 100 + int(camera->mZoom) * 10 + int(std::string(text).size());
 }
@@ -232,13 +232,13 @@ int DescribeShip(Ship* ship, Camera* camera, const char* text)
 TEST_F(LuaBinderTest, WrappersReadCheckedArgumentsInOrder)
 {
     BindShip(L);
-    LuaBinder::class_<CameraTraits>(L, "Camera");
+    LuaBinder::class_<BoundCameraTraits>(L, "Camera");
     Ship ship;
-    Camera* camera = new Camera();  // owned by Lua
+    BoundCamera* camera = new BoundCamera();  // owned by Lua
     camera->mZoom = 3;
     LuaBinder::class_registry::classMap.at(&typeid(Ship))->register_table(L, &ship, false);
     lua_setglobal(L, "obj");
-    LuaBinder::class_registry::classMap.at(&typeid(Camera))->register_table(L, camera, true);
+    LuaBinder::class_registry::classMap.at(&typeid(BoundCamera))->register_table(L, camera, true);
     lua_setglobal(L, "cam");
     lua_pushlightuserdata(L, &ship);
     lua_setglobal(L, "light");
