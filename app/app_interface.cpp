@@ -117,6 +117,8 @@ bool AppInterface::AppInitialize()
 
     cTimer timer;
     ThreadManager::Initialize();
+    // "-logjobs": each job's description and run time on the loading log (off: they cost more than a small job).
+    ThreadManager::SetLogJobTimes(CommandLineParser::KeyExists("logjobs"));
     PrintTiming("ThreadManager::Initialize", timer);
 
     LuaLibManager::Initialize();
