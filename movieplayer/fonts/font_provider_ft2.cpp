@@ -61,6 +61,8 @@ GMvFont* GMvFontProviderFT2::CreateFont(const char* name, unsigned fontFlags)
         if ((f.FontFlags & GMvFont::FF_Style_Mask) != (fontFlags & GMvFont::FF_Style_Mask)) continue;
         auto* font = new GMvExternalFontFT2(this, Library, f);
         if (!font->IsValid()) {
+            G_LogReaderError(pLog, "Error: font '%s' did not open from %s (face %u)", f.FontName.ToCStr(),
+                             f.pFontData ? "memory" : f.FileName.ToCStr(), unsigned(f.FaceIndex));
             font->Release();
             return nullptr;
         }

@@ -13,6 +13,7 @@
 #include "movieplayer/fonts/font.h"
 #include "movieplayer/fonts/font_provider.h"
 #include "movieplayer/fonts/ft2_helper.h"
+#include "movieplayer/kernel/glog_sink.h"
 
 enum GMvNativeHintingRange : unsigned { GMvHinting_None = 0, GMvHinting_CJK = 1, GMvHinting_All = 2 };
 
@@ -49,9 +50,12 @@ public:
     void LoadFontNames(GMvFontNameTable& names) override;
 
     FT_Library GetLibrary() const { return Library; }
+    // Where a mapped font that does not open is reported; none stays quiet.
+    void SetLog(GLogSink* log) { pLog = log; }
 
 private:
     FT_Library Library = nullptr;
+    GLogSink* pLog = nullptr;
     bool ExternalLibrary = false;
     std::vector<FontType> Fonts;
 };

@@ -57,25 +57,36 @@ protected:
 };
 
 
+struct FtProviderLog : GLogSink {
+    std::vector<std::string> Lines;
+    void LogReaderError(const char* line) override { Lines.emplace_back(line); }
+};
+
 TEST_F(FT2Provider, MatchesNameAnyCaseAndStyleOnly)
 {
-    Provider->MapFontToFile("Courier", 0, FtTestFontPath);
+    FtProviderLog log;
+    Provider->SetLog(&log);
+    Provider->MapFontToFile("Ledger", 0, FtTestFontPath);
     Provider->MapFontToFile("Missing", 0, "/nonexistent/font.ttf");
     Provider->MapFontToFile("Missing", 0, FtTestFontPath);  // never tried: the first match failed
-    GMvFont* f = Create("courier", GMvFont::FF_DeviceFont);
+    GMvFont* f = Create("ledger", GMvFont::FF_DeviceFont);
     ASSERT_NE(f, nullptr);
-    EXPECT_STREQ(f->GetName(), "Courier");
+    EXPECT_STREQ(f->GetName(), "Ledger");
     // The device flag and native hinting bit whatever was registered.
     EXPECT_EQ(f->GetFontFlags(), 0x30u);
     f->Release();
-    EXPECT_EQ(Create("Courier", GMvFont::FF_Bold), nullptr);
-    EXPECT_EQ(Create("Courier New"), nullptr);
+    EXPECT_EQ(Create("Ledger", GMvFont::FF_Bold), nullptr);
+    EXPECT_EQ(Create("Ledger Wide"), nullptr);
     EXPECT_EQ(Create("Missing"), nullptr);
 
     // Memory mappings: bad data opens nothing.
     static const uint8_t junk[16] = {1, 2, 3};
     Provider->MapFontToMemory("Junk", 0, junk, sizeof(junk));
     EXPECT_EQ(Create("Junk"), nullptr);
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{
+                             "Error: font 'Missing' did not open from /nonexistent/font.ttf (face 0)",
+                             "Error: font 'Junk' did not open from memory (face 0)",
+                         }));
     const std::vector<uint8_t> data = ftReadFile(FtTestFontPath);
     Provider->MapFontToMemory("Mem", GMvFont::FF_Bold | 0x0200 | 0x8000, data.data(), unsigned(data.size()));
     f = Create("MEM", GMvFont::FF_Bold);

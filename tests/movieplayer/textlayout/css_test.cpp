@@ -224,8 +224,8 @@ TEST_F(CssTest, EachProperty)
              EXPECT_TRUE(s.ParagraphFormat.IsDisplaySet());
              EXPECT_EQ(s.ParagraphFormat.GetDisplay(), GMvTextParagraphFormat::Display_Inline);
          }},
-        {"font-family: Marrow , \"Courier New\"",
-         [](const GMvTextStyle& s) { EXPECT_STREQ(s.TextFormat.GetFontList().ToCStr(), "Marrow,Courier New"); }},
+        {"font-family: Marrow , \"Ledger Wide\"",
+         [](const GMvTextStyle& s) { EXPECT_STREQ(s.TextFormat.GetFontList().ToCStr(), "Marrow,Ledger Wide"); }},
         {"font-family: Marrow, 12", [](const GMvTextStyle& s) { EXPECT_FALSE(s.TextFormat.IsFontListSet()); }},
         {"font-size: 3276.8", [](const GMvTextStyle& s) { EXPECT_EQ(s.TextFormat.GetFontSizeInTwips(), 0xFFFF); }},
         {"font-size: 10.57", [](const GMvTextStyle& s) { EXPECT_EQ(s.TextFormat.GetFontSizeInTwips(), 211); }},
