@@ -68,7 +68,7 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
 {
     // The code may drop the last reference to the function it runs.
     GPtr<GASObject> self(this);
-    GASInvokeContext context(this, fn, frame, methodName);
+    InvokeContext context(this, fn, frame, methodName);
     GASEnvironment* env = GetEnvironment(fn, &context.pTargetCharacter);
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
     if (!env) return;
@@ -108,7 +108,7 @@ void GASAsFunctionObject::Finalize_GC()
 // ---------------------------------------------------------------------------
 // Activation
 
-void GASInvokeContext::Setup()
+void GASAsFunctionObject::InvokeContext::Setup()
 {
     GASEnvironment* env = pEnv;
     GASAsFunctionObject* f = pFunction;
@@ -231,7 +231,7 @@ void GASInvokeContext::Setup()
     if (flags & GASAsFunctionObject::Flag_PreloadGlobal) *reg(next++) = GASValue(gc ? gc->GetGlobal() : nullptr);
 }
 
-void GASInvokeContext::Cleanup()
+void GASAsFunctionObject::InvokeContext::Cleanup()
 {
     GASEnvironment* env = pEnv;
     GASAsFunctionObject* f = pFunction;

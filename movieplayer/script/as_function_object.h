@@ -73,8 +73,11 @@ public:
     void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const override;
     void Finalize_GC() override;
 
+    // One running call: the frame, registers, this, arguments and super it
+    // is given, and their removal when it returns.
+    class InvokeContext;
+
 private:
-    friend class GASInvokeContext;
 
     GMvMovieRoot* pMovieRoot = nullptr;  // not held
     GPtr<GMvCharacterHandle> pTargetHandle;
@@ -90,14 +93,14 @@ private:
 
 // One running call of a byte-code function: the frame, registers, this,
 // arguments and super it is given, and their removal when it returns.
-class GASInvokeContext {
+class GASAsFunctionObject::InvokeContext {
 public:
-    GASInvokeContext(GASAsFunctionObject* function, const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
+    InvokeContext(GASAsFunctionObject* function, const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
         : pFunction(function), Fn(fn), pDefFrame(frame), MethodName(methodName)
     {
     }
-    GASInvokeContext(const GASInvokeContext&) = delete;
-    GASInvokeContext& operator=(const GASInvokeContext&) = delete;
+    InvokeContext(const InvokeContext&) = delete;
+    InvokeContext& operator=(const InvokeContext&) = delete;
 
     void Setup();
     void Cleanup();
