@@ -119,7 +119,7 @@ clang++ "${flags[@]}" "$root/fuzz/script_string_fuzz.cpp" "$root"/movieplayer/sc
   -o "$out/script_string_fuzz"
 # Action blocks and byte-code function calls on the script library, as for script strings.
 clang++ "${flags[@]}" "$root/fuzz/action_placeholder_fuzz.cpp" "$root"/movieplayer/script/*.cpp "$root"/movieplayer/loader/*.cpp \
-  "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+  "$root"/movieplayer/wordwrap/*.cpp "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
   -o "$out/action_placeholder_fuzz"
 # Number text needs only the script library's number routines and the kernel (its C-locale parser).
 clang++ "${flags[@]}" "$root/fuzz/number_text_fuzz.cpp" "$root/movieplayer/script/as_number_util.cpp" "${kernel[@]}" \

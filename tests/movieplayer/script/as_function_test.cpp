@@ -150,8 +150,6 @@ std::vector<uint8_t> FnCat(std::initializer_list<std::vector<uint8_t>> parts)
 
 const std::vector<uint8_t> FnTrace = {0x26};
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The placeholder byte code
 
@@ -578,8 +576,6 @@ TEST_F(FunctionTest, ArgumentCountsBeyondTheCallersStackAreCut)
 // ---------------------------------------------------------------------------
 // Native functions, super and references
 
-namespace {
-
 GASObjectInterface* FnNativeSawThis = nullptr;
 void FnNativeRecordThis(const GASFnCall& fn)
 {
@@ -587,8 +583,6 @@ void FnNativeRecordThis(const GASFnCall& fn)
     fn.Result->SetInt(42);
 }
 void FnNativeOther(const GASFnCall&) {}
-
-}  // namespace
 
 TEST_F(FunctionTest, NativeMethodsThroughSuperRunOnTheRealThisAndRestoreThePrototype)
 {
@@ -743,3 +737,5 @@ TEST_F(FunctionTest, AClosureStoredInItsOwnFrameIsCollected)
     Collector.Collect(&stats);
     EXPECT_GE(stats.ObjectsFreed, 2u);  // the frame and the inner function at least
 }
+
+}  // namespace
