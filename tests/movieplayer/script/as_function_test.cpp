@@ -738,4 +738,24 @@ TEST_F(FunctionTest, AClosureStoredInItsOwnFrameIsCollected)
     EXPECT_GE(stats.ObjectsFreed, 2u);  // the frame and the inner function at least
 }
 
+TEST_F(FunctionTest, AWithObjectThatHoldsItsFunctionIsCollected)
+{
+    // with (scope) { scope.f = function () {} }: the function keeps the with
+    // object alive for as long as it may run, and the two form a cycle.
+    GPtr<GASObject> scope = NewObject();
+    GASWithStackArray with;
+    with.emplace_back(scope.GetPtr(), 10);
+    GPtr<GASActionBuffer> buffer = Buffer({0});
+    auto* f = new GASAsFunctionObject(Env, buffer.GetPtr(), 0, 1, &with, GASActionBuffer::Exec_Function);
+    with.clear();
+    ASSERT_EQ(f->GetWithStack().size(), 1u);
+    EXPECT_EQ(f->GetWithStack()[0].pObject.GetPtr(), scope.GetPtr());
+    scope->SetMemberRaw(Env->GetSC(), N("f"), GASValue(GASFunctionRef(f)));
+    f->Release();
+    scope = nullptr;
+    GRefCountCollectorCore::Stats stats;
+    Collector.Collect(&stats);
+    EXPECT_GE(stats.ObjectsFreed, 2u);
+}
+
 }  // namespace
