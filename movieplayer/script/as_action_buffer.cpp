@@ -1,5 +1,6 @@
 #include "movieplayer/script/as_action_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "movieplayer/kernel/memory_heap.h"
@@ -31,10 +32,18 @@ bool GASActionBufferData::Read(GMvStream* stream, unsigned length)
                          stream->GetTagBytesLeft());
         return false;
     }
-    Bytes.resize(length);
-    if (length && stream->ReadToBuffer(Bytes.data(), length) != length) {
-        Bytes.clear();
-        return false;
+    // A file whose end is not known yet may claim more than it holds: the
+    // block grows only by what actually arrives.
+    constexpr unsigned Chunk = 0x10000;
+    while (Bytes.size() < length) {
+        const unsigned want = std::min(Chunk, length - unsigned(Bytes.size()));
+        const size_t at = Bytes.size();
+        Bytes.resize(at + want);
+        if (stream->ReadToBuffer(Bytes.data() + at, want) != want) {
+            stream->LogError("Error: action block of %u bytes ends after %u\n", length, unsigned(at));
+            Bytes.clear();
+            return false;
+        }
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // locals each DefineFunction2 flag set gives, arguments, callee and caller,
 // closures after their call, the environment a function runs in, super, and
 // the placeholder byte code's trace lines and bounds.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -217,6 +218,22 @@ TEST_F(FunctionTest, ActionBlocksReadOnlyTheBytesTheirSourceHolds)
     ASSERT_EQ(data->GetLength(), 7u);
     EXPECT_EQ(std::memcmp(data->GetBufferPtr(), bytes, 7), 0);
     EXPECT_FALSE(data->IsNull());
+
+    // A file stream does not know its end before it meets it: the claim
+    // passes the first check and fails when the bytes run out.
+    const std::string path = ::testing::TempDir() + "action_block_short.bin";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes, 1, sizeof(bytes), out);
+    std::fclose(out);
+    GPtr<GFile> file = GPtr<GFile>::Adopt(new GFILEFile(path.c_str(), GFile::Open_Read));
+    ASSERT_TRUE(file->IsValid());
+    GMvStream fileStream(file.GetPtr(), Heap, Log.GetPtr(), nullptr);
+    Log->Lines.clear();
+    EXPECT_FALSE(data->Read(&fileStream, 0x7FFFFFF0u));
+    EXPECT_EQ(data->GetLength(), 0u);
+    EXPECT_EQ(Messages(GMvLog::Log_Error).size(), 1u);
+    std::remove(path.c_str());
 }
 
 // ---------------------------------------------------------------------------
