@@ -5,8 +5,8 @@
 #        gzlib_file_fuzz, the image reader targets gimage_{dds,tga,png,jpeg}_fuzz,
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
 #        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, ft_outline_fuzz, sound_tags_fuzz,
-#        create_movie_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz
-#        and css_fuzz
+#        create_movie_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz,
+#        css_fuzz and action_placeholder_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -117,6 +117,10 @@ clang++ "${flags[@]}" $(pkg-config --cflags sdl2 mojoshader lua5.1) \
 clang++ "${flags[@]}" "$root/fuzz/script_string_fuzz.cpp" "$root"/movieplayer/script/*.cpp "$root"/movieplayer/loader/*.cpp \
   "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
   -o "$out/script_string_fuzz"
+# Action blocks and byte-code function calls on the script library, as for script strings.
+clang++ "${flags[@]}" "$root/fuzz/action_placeholder_fuzz.cpp" "$root"/movieplayer/script/*.cpp "$root"/movieplayer/loader/*.cpp \
+  "$root"/movieplayer/wordwrap/*.cpp "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+  -o "$out/action_placeholder_fuzz"
 # Number text needs only the script library's number routines and the kernel (its C-locale parser).
 clang++ "${flags[@]}" "$root/fuzz/number_text_fuzz.cpp" "$root/movieplayer/script/as_number_util.cpp" "${kernel[@]}" \
   "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/number_text_fuzz"

@@ -2,10 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "movieplayer/loader/log.h"
+#include "movieplayer/display/sprite.h"
 #include "movieplayer/script/as_prototypes.h"
+#include "movieplayer/script/as_super_object.h"
 
 void* GASObjectHeapAlloc::Alloc(const void* owner, size_t size) const
 {
@@ -558,7 +561,258 @@ void GASPrototypeBase::Finalize_GC()
 }
 
 // ---------------------------------------------------------------------------
+// Local frames
+
+namespace {
+
+bool SameLocalName(const GASStringContext* sc, const GASString& a, const GASString& b)
+{
+    if (a == b) return true;
+    if (!sc || sc->IsCaseSensitive()) return false;
+    const GASStringNode* la = a.GetLowercaseNode();
+    return la && la == b.GetLowercaseNode();
+}
+
+}  // namespace
+
+GASLocalFrame::~GASLocalFrame()
+{
+    Variables.clear();
+    Callee = GASValue();
+    Caller = GASValue();
+    if (pPrevFrame) pPrevFrame->Release();
+}
+
+GASValue* GASLocalFrame::FindVariable(const GASStringContext* sc, const GASString& name)
+{
+    for (Variable& v : Variables)
+        if (SameLocalName(sc, v.Name, name)) return &v.Value;
+    return nullptr;
+}
+
+void GASLocalFrame::SetVariable(const GASStringContext* sc, const GASString& name, const GASValue& value)
+{
+    if (GASValue* slot = FindVariable(sc, name)) {
+        *slot = value;
+        return;
+    }
+    Variables.push_back(Variable{name, value});
+}
+
+void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
+{
+    if (frame) frame->AddRef();
+    GASLocalFrame* old = pPrevFrame;
+    pPrevFrame = frame;
+    if (old) old->Release();
+}
+
+void GASLocalFrame::ClearCallData()
+{
+    SuperThis = nullptr;
+    pCallEnv = nullptr;
+    NArgs = 0;
+    FirstArgBottomIndex = 0;
+}
+
+void GASLocalFrame::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
+{
+    for (const Variable& v : Variables) v.Value.ForEachChild_GC(visitor);
+    Callee.ForEachChild_GC(visitor);
+    Caller.ForEachChild_GC(visitor);
+    visitor(pPrevFrame);
+}
+
+void GASLocalFrame::Finalize_GC()
+{
+    for (Variable& v : Variables) v.Value.Finalize_GC();
+    Variables.clear();
+    Callee.Finalize_GC();
+    Caller.Finalize_GC();
+    // Forgotten, not released: the references were the collector's.
+    pPrevFrame = nullptr;
+    ClearCallData();
+}
+
+// ---------------------------------------------------------------------------
+// Function objects
+
+void GASFunctionRefBase::Invoke(const GASFnCall& call, const char* methodName) const
+{
+    if (Function) Function->Invoke(call, pLocalFrame, methodName);
+}
+
+GASObject* GASFunctionObject::GetPrototype(GASStringContext* sc)
+{
+    GASValue v;
+    if (!GetConstMemberRaw(sc, "prototype", &v)) return nullptr;
+    return v.ToObject(nullptr);
+}
+
+void GASFunctionObject::SetPrototype(GASStringContext* sc, GASObject* prototype)
+{
+    SetConstMemberRaw(sc, "prototype", GASValue(prototype));
+}
+
+void GASFunctionObject::SetProtoAndCtor(GASStringContext* sc, GASObject* prototype)
+{
+    Set__proto__(sc, prototype);
+    if (!prototype || !sc || !sc->pContext) return;
+    GASValue ctor;
+    if (!prototype->GetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin_constructor), &ctor)) return;
+    const GASFunctionRef f = ctor.ToFunction(nullptr);
+    if (f.IsNull()) return;
+    SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin_constructor), GASValue(f),
+                 GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+}
+
+GASCFunctionObject::GASCFunctionObject(GASStringContext* sc, GASCFunctionPtr function)
+    : GASFunctionObject(sc), Function(function)
+{
+    if (sc && sc->pContext) Set__proto__(sc, sc->pContext->GetPrototype(GASGlobalContext::Class_Function));
+}
+
+GASCFunctionObject::GASCFunctionObject(GASStringContext* sc, GASObject* prototype, GASCFunctionPtr function)
+    : GASFunctionObject(sc), Function(function)
+{
+    Set__proto__(sc, prototype);
+}
+
+GASEnvironment* GASCFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+{
+    if (target) *target = nullptr;
+    return fn.Env;
+}
+
+void GASCFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame*, const char*)
+{
+    if (!Function) return;
+    if (fn.ThisPtr && fn.ThisPtr->IsSuper()) {
+        // A native method called through super runs on the real object.
+        GASSuperObject* super = static_cast<GASSuperObject*>(fn.ThisPtr->ToASObject());
+        GPtr<GASObject> keep(super);
+        GASFnCall call(fn.Result, super->GetSavedThis(), fn.Env, fn.NArgs, fn.FirstArgBottomIndex);
+        Function(call);
+        super->ResetAltProto();
+        return;
+    }
+    Function(fn);
+}
+
+bool GASCFunctionObject::IsEqual(const GASFunctionObject& other) const
+{
+    return other.IsCFunction() && static_cast<const GASCFunctionObject&>(other).Function == Function;
+}
+
+GASEnvironment* GASHostFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+{
+    if (target) *target = nullptr;
+    return fn.Env;
+}
+
+// ---------------------------------------------------------------------------
 // Calls and environment
+
+GASFnCall::GASFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment* env, int nargs,
+                     int firstArgBottomIndex)
+    : Result(result), ThisPtr(thisValue.ToObjectInterface(env)), Env(env), NArgs(nargs),
+      FirstArgBottomIndex(firstArgBottomIndex)
+{
+    if (thisValue.IsFunction() || thisValue.GetType() == GASValue::FUNCTIONNAME) ThisFunctionRef = thisValue.ToFunction(env);
+}
+
+GMvASCharacter* GASEnvironment::GetCharacterRootMovie(GMvASCharacter* character) const
+{
+    while (character && character->GetParent()) character = character->GetParent();
+    return character;
+}
+
+bool GASEnvironment::GetVariable(const GASString& name, GASValue* out)
+{
+    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+        if (GASValue* v = f->FindVariable(&SC, name)) {
+            if (out) *out = *v;
+            return true;
+        }
+    if (pGlobalContext && GASObject::IsBuiltinName(&SC, name, GASBuiltin__parent, false)) {
+        GMvASCharacter* parent = pTarget ? pTarget->GetParent() : nullptr;
+        if (!parent) return false;
+        if (out) out->SetAsCharacter(parent);
+        return true;
+    }
+    return false;
+}
+
+GASValue* GASEnvironment::LocalRegisterPtr(unsigned n, unsigned count)
+{
+    count = std::min(count, unsigned(LocalRegisters.size()));
+    if (n >= count) {
+        LogScriptError("Invalid local register %u, stack only has %u entries\n", n, count);
+        ScratchRegister.SetUndefined();
+        return &ScratchRegister;
+    }
+    return &LocalRegisters[LocalRegisters.size() - 1 - n];
+}
+
+GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
+{
+    GMemoryHeap* heap = pGlobalContext ? pGlobalContext->GetStringManager()->GetHeap() : nullptr;
+    GASRefCountCollector* collector = pGlobalContext ? pGlobalContext->GetCollector() : nullptr;
+    GASLocalFrame* frame = heap ? new (heap) GASLocalFrame(collector) : new GASLocalFrame(collector);
+    if (!frame) {
+        LogScriptError("Error: no memory for a local frame\n");
+        return nullptr;
+    }
+    LocalFrames.push_back(GPtr<GASLocalFrame>::Adopt(frame));
+    return frame;
+}
+
+GASLocalFrame* GASEnvironment::GetTopLocalFrame(unsigned n) const
+{
+    if (n >= LocalFrames.size()) return nullptr;
+    return LocalFrames[LocalFrames.size() - 1 - n].GetPtr();
+}
+
+void GASEnvironment::AddLocal(const GASString& name, const GASValue& value)
+{
+    if (GASLocalFrame* frame = GetTopLocalFrame()) frame->SetVariable(&SC, name, value);
+}
+
+void GASEnvironment::SetLocal(const GASString& name, const GASValue& value)
+{
+    // Replacing or adding give the same result in a frame that holds a name once.
+    AddLocal(name, value);
+}
+
+bool GASEnvironment::GetLocal(const GASString& name, GASValue* out) const
+{
+    GASLocalFrame* frame = GetTopLocalFrame();
+    GASValue* v = frame ? frame->FindVariable(&SC, name) : nullptr;
+    if (!v) return false;
+    if (out) *out = *v;
+    return true;
+}
+
+bool GASEnvironment::PushCall(GASFunctionObject* function)
+{
+    return CallStack.Push(GPtr<GASFunctionObject>(function));
+}
+
+void GASEnvironment::PopCall()
+{
+    if (CallStack.GetSize()) CallStack.Pop1();
+}
+
+GASValue GASEnvironment::CallTop(int n) const
+{
+    const int top = CallStack.GetTopIndex();
+    if (n < 0 || top <= n) return GASValue::Null();
+    auto& stack = const_cast<GASPagedStack<GPtr<GASFunctionObject>, 32>&>(CallStack);
+    GPtr<GASFunctionObject>* entry = stack.At(top - n);
+    if (!entry || !*entry) return GASValue::Null();
+    return GASValue(GASFunctionRef(entry->GetPtr()));
+}
+
 
 GASValue* GASFnCall::Arg(int i) const
 {
@@ -615,6 +869,24 @@ void GASEnvironment::LogScriptError(const char* format, ...) const
     va_list args;
     va_start(args, format);
     pLog->LogMessageVarg(GMvLog::Log_ScriptError, format, args);
+    va_end(args);
+}
+
+void GASEnvironment::LogScriptWarning(const char* format, ...) const
+{
+    if (!pLog) return;
+    va_list args;
+    va_start(args, format);
+    pLog->LogMessageVarg(GMvLog::Log_ScriptWarning, format, args);
+    va_end(args);
+}
+
+void GASEnvironment::LogScriptMessage(const char* format, ...) const
+{
+    if (!pLog) return;
+    va_list args;
+    va_start(args, format);
+    pLog->LogMessageVarg(GMvLog::Log_ScriptMessage, format, args);
     va_end(args);
 }
 

@@ -17,6 +17,7 @@
 #include "movieplayer/kernel/containers.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/script/as_builtin_names.h"
+#include "movieplayer/script/as_paged_stack.h"
 #include "movieplayer/script/as_string.h"
 #include "movieplayer/script/as_value.h"
 #include "movieplayer/script/ref_count_collector.h"
@@ -199,12 +200,48 @@ public:
     void Set__constructor__(GASStringContext* sc, const GASFunctionRef& ctor);
 };
 
-// Standing in until local frames are built: a collected record that
-// closures hold; it holds nothing yet.
+// The variables of one call of a script function, the frame of the call it
+// is nested in, and what the call was made with (for DefineFunction code,
+// which builds "arguments" and super from it on demand). Standing in until
+// the environment's variable lookup is built: the variables are a short
+// list searched in order.
 class GASLocalFrame : public GASRefCountBase<GASLocalFrame> {
 public:
     explicit GASLocalFrame(GASRefCountCollector* collector = nullptr) : GASRefCountBase<GASLocalFrame>(collector) {}
-    void ExecuteForEachChild_GC(GRefCountGCVisitor&) const override {}
+    ~GASLocalFrame() override;
+    GASLocalFrame(const GASLocalFrame&) = delete;
+    GASLocalFrame& operator=(const GASLocalFrame&) = delete;
+
+    // The variable's slot; null when the frame has none of that name. Names
+    // compare by the context's rule (without case below version 7).
+    GASValue* FindVariable(const GASStringContext* sc, const GASString& name);
+    // Defines the variable or replaces its value.
+    void SetVariable(const GASStringContext* sc, const GASString& name, const GASValue& value);
+    unsigned GetVariableCount() const { return unsigned(Variables.size()); }
+
+    GASLocalFrame* GetPrevFrame() const { return pPrevFrame; }
+    void SetPrevFrame(GASLocalFrame* frame);
+
+    // The call's data: valid only while the call runs, and cleared when it
+    // ends, since neither the this object nor the calling environment is held.
+    void ClearCallData();
+    GASObjectInterface* SuperThis = nullptr;  // not held
+    GASEnvironment* pCallEnv = nullptr;       // not held
+    int NArgs = 0;
+    int FirstArgBottomIndex = 0;
+    GASValue Callee;
+    GASValue Caller;
+
+    void ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const override;
+    void Finalize_GC() override;
+
+private:
+    struct Variable {
+        GASString Name;
+        GASValue Value;
+    };
+    std::vector<Variable> Variables;
+    GASLocalFrame* pPrevFrame = nullptr;  // counted
 };
 
 // A getter/setter pair that a Property value refers to.
@@ -348,6 +385,9 @@ public:
     {
         if (thisFunction) ThisFunctionRef = *thisFunction;
     }
+    // this from a value: its object interface, and the function itself when
+    // the value is a function (a function called as an object).
+    GASFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment* env, int nargs, int firstArgBottomIndex);
     virtual ~GASFnCall() = default;
 
     // The stack slot of argument i; null when it lies above the stack's top
@@ -368,35 +408,79 @@ public:
     int FirstArgBottomIndex;
 };
 
+// Every function scripts can call: native, defined in byte code or by the
+// host. Invoke runs it with the frame it was defined in (the function
+// reference's) and, for method calls, the method's name.
 class GASFunctionObject : public GASObject {
 public:
     GASFunctionObject() = default;
     explicit GASFunctionObject(GASRefCountCollector* collector) : GASObject(collector) {}
+    // Linked to Object.prototype.
+    explicit GASFunctionObject(GASEnvironment* env) : GASObject(env) {}
+    // No prototype link.
+    explicit GASFunctionObject(GASStringContext* sc) : GASObject(sc) {}
+
+    using GASObject::GetPrototype;
     ObjectType GetObjectType() const override { return Object_Function; }
-    virtual void Invoke(const GASFnCall& fn) = 0;
-    // The function as a value holds it: the function, no frame of its own yet.
-    GASFunctionRef ToFunction() { return GASFunctionRef(this); }
+
+    // The environment the function runs in; target receives the character
+    // that environment belongs to (held; may be null).
+    virtual GASEnvironment* GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target) = 0;
+    virtual void Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName) = 0;
+    // Without a frame: callers that do not hold the function's reference.
+    void Invoke(const GASFnCall& fn) { Invoke(fn, nullptr, nullptr); }
+    virtual bool IsNull() const = 0;
+    virtual bool IsEqual(const GASFunctionObject& other) const = 0;
+    virtual bool IsCFunction() const { return false; }
+    virtual bool IsAsFunction() const { return false; }
     // The object a derived class's constructor starts from; null: a plain object.
     virtual GASObject* CreateNewObject(GASEnvironment*) { return nullptr; }
+    // The function as a value holds it: the function, no frame.
+    GASFunctionRef ToFunction() override { return GASFunctionRef(this); }
+    // -1: any number.
+    virtual int GetNumArgs() const = 0;
+
+    // The member "prototype" as an object; null when missing.
+    GASObject* GetPrototype(GASStringContext* sc);
+    void SetPrototype(GASStringContext* sc, GASObject* prototype);
+    // Links the function to prototype and copies prototype's constructor
+    // as the hidden member "constructor".
+    void SetProtoAndCtor(GASStringContext* sc, GASObject* prototype);
 };
 
-// A function backed by a native function.
+// A function backed by a native function (possibly none: then calling it
+// does nothing).
 class GASCFunctionObject : public GASFunctionObject {
 public:
     explicit GASCFunctionObject(GASCFunctionPtr function, GASRefCountCollector* collector = nullptr)
         : GASFunctionObject(collector), Function(function)
     {
     }
-    void Invoke(const GASFnCall& fn) override
-    {
-        if (Function) Function(fn);
-    }
+    // No function, no collector, no prototype link.
+    explicit GASCFunctionObject(std::nullptr_t) : GASFunctionObject(static_cast<GASRefCountCollector*>(nullptr)) {}
+    // Linked to the Function prototype of the context's global context.
+    GASCFunctionObject(GASStringContext* sc, GASCFunctionPtr function);
+    GASCFunctionObject(GASStringContext* sc, GASObject* prototype, GASCFunctionPtr function);
+    // No function; linked to Object.prototype.
+    explicit GASCFunctionObject(GASEnvironment* env) : GASFunctionObject(env) {}
+    // No function, no prototype link.
+    explicit GASCFunctionObject(GASStringContext* sc) : GASFunctionObject(sc) {}
+
+    using GASFunctionObject::Invoke;
+    GASEnvironment* GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target) override;
+    void Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName) override;
+    bool IsNull() const override { return Function == nullptr; }
+    bool IsEqual(const GASFunctionObject& other) const override;
+    bool IsCFunction() const override { return true; }
+    int GetNumArgs() const override { return -1; }
+    GASCFunctionPtr GetFunction() const { return Function; }
 
 private:
-    GASCFunctionPtr Function;
+    GASCFunctionPtr Function = nullptr;
 };
 
-// A script function written in the host (tests, callbacks).
+// A script function written in the host (tests, callbacks). Standing in
+// until host-defined functions are built.
 class GASHostFunctionObject : public GASFunctionObject {
 public:
     explicit GASHostFunctionObject(std::function<void(const GASFnCall&)> function,
@@ -404,10 +488,15 @@ public:
         : GASFunctionObject(collector), Function(std::move(function))
     {
     }
-    void Invoke(const GASFnCall& fn) override
+    using GASFunctionObject::Invoke;
+    GASEnvironment* GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target) override;
+    void Invoke(const GASFnCall& fn, GASLocalFrame*, const char*) override
     {
         if (Function) Function(fn);
     }
+    bool IsNull() const override { return !Function; }
+    bool IsEqual(const GASFunctionObject& other) const override { return this == &other; }
+    int GetNumArgs() const override { return -1; }
 
 private:
     std::function<void(const GASFnCall&)> Function;
@@ -419,7 +508,7 @@ class GASEnvironment {
 public:
     GASEnvironment(GASGlobalContext* gc, GMvMovieRoot* root, GMvASCharacter* target, GMvLog* log,
                    unsigned version = 8)
-        : pGlobalContext(gc), pRoot(root), pTarget(target), pLog(log), SC(gc, version)
+        : pGlobalContext(gc), pRoot(root), pTarget(target), pLog(log), SC(gc, version), CallStack(nullptr, log)
     {
     }
     virtual ~GASEnvironment() = default;
@@ -445,6 +534,8 @@ public:
     virtual GASObjectInterface* GetCharacterInterface(GMvASCharacter*) const { return nullptr; }
 
     void LogScriptError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     GMvLog* GetLog() const { return pLog; }
     bool IsVerboseAction() const { return false; }
     bool IsVerboseActionErrors() const { return !SuppressActionErrors; }
@@ -461,6 +552,56 @@ public:
     // Nested calls of script code, value conversions included (at most 255).
     uint16_t CallNesting = 0;
 
+    // Until script characters are built the environment answers for them:
+    // the environment a character's code runs in (null: none of its own),
+    // whether it has been unloaded, and the root movie "_root" names for it
+    // (by default its topmost ancestor).
+    virtual GASEnvironment* GetCharacterEnvironment(GMvASCharacter*) const { return nullptr; }
+    virtual bool IsCharacterUnloaded(GMvASCharacter*) const { return false; }
+    virtual GMvASCharacter* GetCharacterRootMovie(GMvASCharacter* character) const;
+    // Standing in until variable lookup is built: the locals of the top
+    // frame and the frames it is nested in, then "_parent" (the target's
+    // parent). False when not found.
+    virtual bool GetVariable(const GASString& name, GASValue* out);
+
+    // Local registers: register n of the running call is the entry n places
+    // below the end. Outside them: logged, and a scratch slot.
+    GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, unsigned(LocalRegisters.size())); }
+    // The same within the last count registers only (one call's).
+    GASValue* LocalRegisterPtr(unsigned n, unsigned count);
+    void GrowLocalRegisters(unsigned count) { LocalRegisters.resize(LocalRegisters.size() + count); }
+    void ShrinkLocalRegisters(unsigned count)
+    {
+        LocalRegisters.resize(count < LocalRegisters.size() ? LocalRegisters.size() - count : 0);
+    }
+    unsigned GetLocalRegisterCount() const { return unsigned(LocalRegisters.size()); }
+
+    // Local frames: one entry per running call, null for calls without
+    // local variables.
+    GASLocalFrame* CreateNewLocalFrame();
+    void PushNullLocalFrame() { LocalFrames.emplace_back(); }
+    GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const;
+    unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()); }
+    void ShrinkLocalFrames(unsigned count)
+    {
+        while (LocalFrames.size() > count) LocalFrames.pop_back();
+    }
+    // Defines or replaces a variable of the top frame (nothing when the top
+    // entry is null or there is none).
+    void AddLocal(const GASString& name, const GASValue& value);
+    // Replaces the top frame's variable when present, else adds it.
+    void SetLocal(const GASString& name, const GASValue& value);
+    // The top frame's own variable; false when it has none.
+    bool GetLocal(const GASString& name, GASValue* out) const;
+
+    // The byte-code functions running here, innermost on top (each held).
+    bool PushCall(GASFunctionObject* function);
+    void PopCall();
+    unsigned GetCallDepth() const { return CallStack.GetSize(); }
+    // The function n entries below the top as a value; null when the stack
+    // holds n entries or fewer.
+    GASValue CallTop(int n) const;
+
 private:
     GASGlobalContext* pGlobalContext;
     GMvMovieRoot* pRoot;
@@ -468,6 +609,10 @@ private:
     GMvLog* pLog;
     GASStringContext SC;
     std::vector<GASValue> Stack;
+    std::vector<GASValue> LocalRegisters;
+    GASValue ScratchRegister;
+    std::vector<GPtr<GASLocalFrame>> LocalFrames;
+    GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
 };
 
 // The script world of a movie: its interned strings and built-in names, the

@@ -36,6 +36,19 @@ void GASFunctionRefBase::SetLocalFrame(GASLocalFrame* frame, bool internal)
     if (oldOwned) old->Release();
 }
 
+void GASFunctionRefBase::Assign(const GASFunctionRefBase& source)
+{
+    if (this == &source) return;
+    GASFunctionObject* old = Function;
+    if (old != source.Function) {
+        const bool owned = !(Flags & FuncRef_Weak);
+        if (source.Function && owned) source.Function->AddRef();
+        Function = source.Function;
+        if (old && owned) old->Release();
+    }
+    SetLocalFrame(source.pLocalFrame, source.pLocalFrame && (source.Flags & FuncRef_Internal));
+}
+
 void GASFunctionRefBase::DropRefs()
 {
     GASFunctionObject* function = Function;
@@ -70,7 +83,7 @@ public:
 void CallMethod(GASEnvironment* env, const GASFunctionRef& f, GASObjectInterface* thisObject, GASValue* result)
 {
     GASFnCall call(result, thisObject, env, 0, env->GetTopIndex());
-    f.Function->Invoke(call);
+    f.Invoke(call);
 }
 
 }  // namespace
@@ -500,7 +513,7 @@ bool GASValue::GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
     GASValue result;
     GASFunctionRef getter = property->GetterMethod;
     GASFnCall call(&result, thisObject, env, 0, 0);
-    getter.Function->Invoke(call);
+    getter.Invoke(call);
     if (out) *out = result;
     return true;
 }
@@ -518,7 +531,7 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
     GASValue result;
     {
         GASFnCall call(&result, thisObject, env, 1, env->GetTopIndex());
-        setter.Function->Invoke(call);
+        setter.Invoke(call);
     }
     env->Drop(1);
 }

@@ -41,8 +41,15 @@ struct GASFunctionRefBase {
     // flags has bit 1, the frame attached with the source's frame bit.
     void Init(const GASFunctionRefBase& source, uint8_t flags = 0);
     void SetLocalFrame(GASLocalFrame* frame, bool internal);
+    // Takes source's function and frame, keeping this reference's ownership
+    // bit for the function and source's for a frame it has.
+    void Assign(const GASFunctionRefBase& source);
     // Drops the function and the frame by their ownership bits.
     void DropRefs();
+    // Nothing to mark: every reference made here owns what it holds.
+    void SetInternal(bool) {}
+    // Runs the function (nothing when empty) with the frame it was defined in.
+    void Invoke(const GASFnCall& call, const char* methodName = nullptr) const;
 
     bool IsNull() const { return Function == nullptr; }
     GASFunctionObject* GetObjectPtr() const { return Function; }

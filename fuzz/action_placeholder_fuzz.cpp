@@ -1,0 +1,143 @@
+// Arbitrary bytes as a block of script byte code, run by the placeholder
+// executor as a top-level block over a window of it, and as the body of a
+// byte-code function with arbitrary DefineFunction2 flags, registers and
+// argument registers. The block is read from a memory reader that holds it
+// exactly, so a read past its end shows. Every traced line must be a string
+// of the block (or "undefined"), no more lines than the block has traces,
+// and each run must leave the value stack, registers, frames, call stack and
+// nesting count as it found them.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/mp_fuzz_support.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/loader/stream_context.h"
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_function_object.h"
+#include "movieplayer/script/as_string_manager.h"
+
+namespace {
+
+// Keeps the script messages, formats the rest.
+class TraceLog : public GMvLog {
+public:
+    void LogMessageVarg(unsigned type, const char* format, va_list args) override
+    {
+        char buffer[4096];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        if (type == Log_ScriptMessage) Traces.emplace_back(buffer);
+    }
+    std::vector<std::string> Traces;
+};
+
+// A traced line is a string that the block holds, with its line end.
+bool TraceComesFromBlock(const std::string& line, const uint8_t* block, size_t size)
+{
+    if (line.empty() || line.back() != '\n') return false;
+    const std::string text = line.substr(0, line.size() - 1);
+    if (text == "undefined") return true;
+    if (text.size() + 1 > size) return false;
+    for (size_t at = 0; at + text.size() < size; ++at)
+        if (memcmp(block + at, text.data(), text.size()) == 0 && block[at + text.size()] == 0) return true;
+    return false;
+}
+
+void CheckRun(TraceLog* log, const uint8_t* block, size_t size)
+{
+    size_t traceBytes = 0;
+    for (size_t i = 0; i < size; ++i) traceBytes += block[i] == 0x26;
+    CHECK(log->Traces.size() <= traceBytes);
+    for (const std::string& line : log->Traces) CHECK(TraceComesFromBlock(line, block, size));
+    log->Traces.clear();
+}
+
+void CheckBalanced(GASEnvironment* env, int top)
+{
+    CHECK(env->GetTopIndex() == top);
+    CHECK(env->GetLocalRegisterCount() == 0);
+    CHECK(env->GetLocalFrameCount() == 0);
+    CHECK(env->GetCallDepth() == 0);
+    CHECK(env->CallNesting == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    mpfuzz::StartMemorySystem();
+    // Header: start and length of the window (16 bits each), the
+    // DefineFunction2 flags (16 bits), the register count, two argument
+    // registers; the rest is the block.
+    constexpr size_t HeaderSize = 9;
+    if (size < HeaderSize) return 0;
+    const int start = int16_t(data[0] | (data[1] << 8));
+    const int length = int16_t(data[2] | (data[3] << 8));
+    const uint16_t flags = uint16_t(data[4] | (data[5] << 8));
+    const uint8_t registers = data[6];
+    const int reg0 = data[7], reg1 = data[8];
+    const size_t blockSize = size - HeaderSize;
+
+    GMemoryHeap::HeapDesc desc;
+    desc.Flags = GMemoryHeap::HeapFlag_NoLocks;
+    desc.Granularity = 0x4000;
+    desc.Reserve = 0;
+    GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("fuzz actions", desc);
+    CHECK(heap);
+    {
+        // The block in a buffer of exactly its size.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[blockSize ? blockSize : 1]);
+        if (blockSize) memcpy(exact.get(), data + HeaderSize, blockSize);
+
+        GPtr<TraceLog> log = GPtr<TraceLog>::Adopt(new TraceLog);
+        GASRefCountCollector collector;
+        auto gc = std::make_unique<GASGlobalContext>(heap, &collector);
+        {
+            GASEnvironment env(gc.get(), nullptr, nullptr, log.GetPtr(), 8);
+            GPtr<GASActionBufferData> bytes = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(heap));
+            CHECK(bytes);
+            GMvStreamContext reader(exact.get(), unsigned(blockSize));
+            // A claim past the block fails and keeps nothing.
+            CHECK(!bytes->Read(&reader, unsigned(blockSize) + 1));
+            CHECK(bytes->GetLength() == 0);
+            CHECK(bytes->Read(&reader, unsigned(blockSize)));
+            CHECK(bytes->GetLength() == blockSize);
+            GPtr<GASActionBuffer> buffer = GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(env.GetSC(), bytes.GetPtr()));
+
+            const int top = env.GetTopIndex();
+            buffer->Execute(&env, 0, int(blockSize), nullptr, nullptr, GASActionBuffer::Exec_Block);
+            CheckRun(log.GetPtr(), exact.get(), blockSize);
+            buffer->Execute(&env, start, length, nullptr, nullptr, GASActionBuffer::Exec_Block);
+            CheckRun(log.GetPtr(), exact.get(), blockSize);
+            CheckBalanced(&env, top);
+
+            // The block as a function's body, called with three arguments.
+            for (GASActionBuffer::ExecuteType kind : {GASActionBuffer::Exec_Function, GASActionBuffer::Exec_Function2}) {
+                GPtr<GASAsFunctionObject> f = GPtr<GASAsFunctionObject>::Adopt(new GASAsFunctionObject(
+                    &env, buffer.GetPtr(), unsigned(start), unsigned(length), nullptr, kind));
+                CHECK(f);
+                f->AddArg(reg0, env.CreateString("a"));
+                f->AddArg(reg1, env.CreateString("b"));
+                f->SetFunction2Flags(flags);
+                f->SetLocalRegisterCount(registers);
+                GPtr<GASObject> self = GPtr<GASObject>::Adopt(new GASObject(&env));
+                for (int i = 0; i < 3; ++i) env.Push(GASValue(i));
+                GASValue result;
+                f->Invoke(GASFnCall(&result, self.GetPtr(), &env, 3, env.GetTopIndex()), nullptr, nullptr);
+                env.Drop(3);
+                CheckRun(log.GetPtr(), exact.get(), blockSize);
+                CheckBalanced(&env, top);
+            }
+        }
+        gc.reset();
+        collector.Collect();
+        collector.ShrinkRoots();
+    }
+    heap->Release();
+    return 0;
+}

@@ -1,0 +1,253 @@
+#include "movieplayer/script/as_function_object.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_string_manager.h"
+#include "movieplayer/script/as_super_object.h"
+
+namespace {
+
+constexpr uint16_t MaxNestedCalls = 255;
+
+GMemoryHeap* ScriptHeapOf(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    return gc ? gc->GetStringManager()->GetHeap() : nullptr;
+}
+
+template <class T, class... A>
+T* NewOnScriptHeap(GASEnvironment* env, A&&... args)
+{
+    GMemoryHeap* heap = ScriptHeapOf(env);
+    return heap ? new (heap) T(std::forward<A>(args)...) : new T(std::forward<A>(args)...);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Byte-code functions
+
+GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* buffer, unsigned start,
+                                         unsigned length, const GASWithStackArray* withStack,
+                                         GASActionBuffer::ExecuteType execType)
+    : GASFunctionObject(env), pActionBuffer(buffer), StartPc(start), Length(length), ExecType(execType)
+{
+    if (withStack) WithStack = *withStack;
+    if (execType != GASActionBuffer::Exec_Event && execType != GASActionBuffer::Exec_SpecialEvent) {
+        if (GMvASCharacter* ch = env ? env->GetTarget() : nullptr) {
+            pMovieRoot = ch->GetMovieRoot();
+            pTargetHandle = ch->CreateCharacterHandle();
+        }
+    }
+}
+
+GASAsFunctionObject::~GASAsFunctionObject() = default;
+
+GMvASCharacter* GASAsFunctionObject::GetTargetCharacter() const
+{
+    if (!pMovieRoot || !pTargetHandle) return nullptr;
+    return pTargetHandle->ResolveCharacter(pMovieRoot);
+}
+
+GASEnvironment* GASAsFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+{
+    GMvASCharacter* ch = GetTargetCharacter();
+    GASEnvironment* env = ch && fn.Env ? fn.Env->GetCharacterEnvironment(ch) : nullptr;
+    if (target) *target = ch;
+    return env ? env : fn.Env;
+}
+
+GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env)
+{
+    return NewOnScriptHeap<GASObject>(env, env);
+}
+
+void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
+{
+    // The code may drop the last reference to the function it runs.
+    GPtr<GASObject> self(this);
+    InvokeContext context(this, fn, frame, methodName);
+    GASEnvironment* env = GetEnvironment(fn, &context.pTargetCharacter);
+    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
+    if (!env) return;
+    context.pEnv = env;
+
+    if (env->CallNesting >= MaxNestedCalls) return;
+    ++env->CallNesting;
+    context.Setup();
+    if (pActionBuffer) {
+        const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
+        const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
+        pActionBuffer->Execute(env, start, length, fn.Result, &WithStack, ExecType);
+    }
+    context.Cleanup();
+    --env->CallNesting;
+}
+
+void GASAsFunctionObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
+{
+    GASObject::ExecuteForEachChild_GC(visitor);
+    for (const GASWithStackEntry& e : WithStack)
+        if (e.pObject) visitor.Visit(e.pObject.GetPtr());
+}
+
+void GASAsFunctionObject::Finalize_GC()
+{
+    Args.clear();
+    // The with-stack's objects were reported as children: the collector has
+    // released them, so they are forgotten here, not released again.
+    for (GASWithStackEntry& e : WithStack) new (&e.pObject) GPtr<GASObject>();
+    WithStack.clear();
+    pActionBuffer = nullptr;
+    pTargetHandle = nullptr;
+    GASObject::Finalize_GC();
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void GASAsFunctionObject::InvokeContext::Setup()
+{
+    GASEnvironment* env = pEnv;
+    GASAsFunctionObject* f = pFunction;
+    GASStringContext* sc = env->GetSC();
+    GASGlobalContext* gc = env->GetGC();
+    const bool function2 = f->IsFunction2();
+
+    CallPushed = env->PushCall(f);
+    LocalFrameCount = env->GetLocalFrameCount();
+    GASLocalFrame* newFrame = nullptr;
+    if (f->ExecType == GASActionBuffer::Exec_Function || function2) newFrame = env->CreateNewLocalFrame();
+    if (newFrame) {
+        pNewFrame = newFrame;
+        newFrame->SetPrevFrame(pDefFrame);
+    } else {
+        env->PushNullLocalFrame();
+    }
+
+    // this: a super object stands for the object its method runs on.
+    GASObjectInterface* p = Fn.ThisPtr;
+    GASObjectInterface* thisPtr = nullptr;
+    if (p) {
+        pThisCharacter = p->ToASCharacter();
+        pThisObject = p->ToASObject();
+        thisPtr = p->IsSuper() ? static_cast<GASSuperObject*>(p->ToASObject())->GetSavedThis() : p;
+    }
+    GASValue thisValue;
+    if (thisPtr) thisValue.SetAsObjectInterface(thisPtr);
+
+    // The arguments on the caller's stack: never more than it holds.
+    int nargs = Fn.NArgs < 0 ? 0 : Fn.NArgs;
+    nargs = std::min(nargs, Fn.Env ? std::max(Fn.FirstArgBottomIndex + 1, 0) : 0);
+    auto argument = [&](int i) {
+        const GASValue* v = Fn.Arg(i);
+        return v ? *v : GASValue();
+    };
+    const int specCount = int(f->Args.size());
+    const int passed = std::min(nargs, specCount);
+
+    if (!function2) {
+        if (thisPtr && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_this), thisValue);
+        if (env->GetVersion() >= 6 && newFrame) newFrame->SuperThis = p;
+        if (newFrame && Fn.Env && env->GetVersion() >= 5) {
+            if (Fn.Env != env) pCallerTarget = Fn.Env->GetTarget();
+            newFrame->pCallEnv = Fn.Env;
+            newFrame->NArgs = nargs;
+            newFrame->FirstArgBottomIndex = Fn.FirstArgBottomIndex;
+            newFrame->Callee = env->CallTop(0);
+            newFrame->Caller = env->CallTop(1);
+        }
+        for (int i = 0; i < specCount; ++i) env->AddLocal(f->Args[size_t(i)].Name, i < passed ? argument(i) : GASValue());
+        return;
+    }
+
+    const uint16_t flags = f->Function2Flags;
+    const unsigned registerCount = f->LocalRegisterCount;
+    env->GrowLocalRegisters(registerCount);
+    // Only this call's registers: a number past them would reach the
+    // caller's.
+    auto reg = [&](unsigned n) { return env->LocalRegisterPtr(n, registerCount); };
+
+    for (int i = 0; i < specCount; ++i) {
+        const GASAsFunctionObject::ArgSpec& spec = f->Args[size_t(i)];
+        if (spec.Register > 0) {
+            if (i < passed) *reg(unsigned(spec.Register)) = argument(i);
+        } else {
+            env->AddLocal(spec.Name, i < passed ? argument(i) : GASValue());
+        }
+    }
+
+    const bool wantSuper =
+        !(flags & GASAsFunctionObject::Flag_SuppressSuper) || (flags & GASAsFunctionObject::Flag_PreloadSuper);
+    GASObject* thisObject = p ? p->ToASObject() : nullptr;
+    if (wantSuper && thisObject && thisObject->Get__proto__() && gc) {
+        GASObject* base = thisObject->Get__proto__();
+        if (MethodName && *MethodName) {
+            if (GASObject* owner = base->FindOwner(sc, env->CreateString(MethodName))) base = owner;
+        }
+        const GASFunctionRef ctor = base->Get__constructor__(sc);
+        if (GASObject* superProto = base->Get__proto__())
+            pSuper = GPtr<GASObject>::Adopt(NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, ctor));
+    }
+
+    unsigned next = 1;
+    if (flags & GASAsFunctionObject::Flag_PreloadThis) *reg(next++) = thisValue;
+    if (!(flags & GASAsFunctionObject::Flag_SuppressThis) && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_this), thisValue);
+
+    GPtr<GASArrayObject> args;
+    if (!(flags & GASAsFunctionObject::Flag_SuppressArguments) || (flags & GASAsFunctionObject::Flag_PreloadArguments)) {
+        args = GPtr<GASArrayObject>::Adopt(NewOnScriptHeap<GASArrayObject>(env, env));
+        if (args) {
+            args->Resize(nargs);
+            for (int i = 0; i < nargs; ++i) args->SetElement(i, argument(i));
+        }
+    }
+    if (flags & GASAsFunctionObject::Flag_PreloadArguments) *reg(next++) = GASValue(args.GetPtr());
+    if (!(flags & GASAsFunctionObject::Flag_SuppressArguments) && gc) {
+        env->AddLocal(gc->GetBuiltin(GASBuiltin_arguments), GASValue(args.GetPtr()));
+        if (args) {
+            const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete |
+                                      GASPropFlags::PropFlag_ReadOnly);
+            args->SetMemberRaw(sc, gc->GetBuiltin(GASBuiltin_callee), env->CallTop(0), hidden);
+            args->SetMemberRaw(sc, gc->GetBuiltin(GASBuiltin_caller), env->CallTop(1), hidden);
+        }
+    }
+
+    const GASValue superValue(pSuper.GetPtr());
+    if (flags & GASAsFunctionObject::Flag_PreloadSuper) *reg(next++) = superValue;
+    if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_super), superValue);
+    if (flags & GASAsFunctionObject::Flag_PreloadRoot) {
+        GASValue root;
+        root.SetAsCharacter(env->GetCharacterRootMovie(env->GetTarget()));
+        *reg(next++) = root;
+    }
+    if (flags & GASAsFunctionObject::Flag_PreloadParent) {
+        GASValue parent;
+        if (gc) env->GetVariable(gc->GetBuiltin(GASBuiltin__parent), &parent);
+        *reg(next++) = parent;
+    }
+    if (flags & GASAsFunctionObject::Flag_PreloadGlobal) *reg(next++) = GASValue(gc ? gc->GetGlobal() : nullptr);
+}
+
+void GASAsFunctionObject::InvokeContext::Cleanup()
+{
+    GASEnvironment* env = pEnv;
+    GASAsFunctionObject* f = pFunction;
+    GASGlobalContext* gc = env->GetGC();
+    const bool function2 = f->IsFunction2();
+    const uint16_t flags = function2 ? f->Function2Flags : 0;
+
+    if (pThisObject && pThisObject->IsSuper()) static_cast<GASSuperObject*>(pThisObject.GetPtr())->ResetAltProto();
+    // The frame may live on in closures: they no longer see this call's this
+    // and super, nor its call data (which names objects it does not hold).
+    if (gc) {
+        if (!(flags & GASAsFunctionObject::Flag_SuppressThis)) env->SetLocal(gc->GetBuiltin(GASBuiltin_this), GASValue());
+        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper)) env->SetLocal(gc->GetBuiltin(GASBuiltin_super), GASValue());
+    }
+    if (pNewFrame) pNewFrame->ClearCallData();
+    env->ShrinkLocalFrames(LocalFrameCount);
+    if (function2) env->ShrinkLocalRegisters(f->LocalRegisterCount);
+    if (CallPushed) env->PopCall();
+}

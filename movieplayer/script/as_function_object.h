@@ -1,0 +1,121 @@
+#pragma once
+
+// Functions defined in byte code (DefineFunction, DefineFunction2 and clip
+// event handlers) and the activation record of one call of them.
+
+#include <cstdint>
+#include <vector>
+
+#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_object.h"
+
+class GASSuperObject;
+
+class GASAsFunctionObject : public GASFunctionObject {
+public:
+    // DefineFunction2's flags.
+    enum : uint16_t {
+        Flag_PreloadThis = 0x0001,
+        Flag_SuppressThis = 0x0002,
+        Flag_PreloadArguments = 0x0004,
+        Flag_SuppressArguments = 0x0008,
+        Flag_PreloadSuper = 0x0010,
+        Flag_SuppressSuper = 0x0020,
+        Flag_PreloadRoot = 0x0040,
+        Flag_PreloadParent = 0x0080,
+        Flag_PreloadGlobal = 0x0100,
+    };
+    // One declared argument: a register (DefineFunction2), or 0 for a named
+    // local variable.
+    struct ArgSpec {
+        int Register = 0;
+        GASString Name;
+    };
+
+    // The code is [start, start + length) of buffer. Functions (kinds 0 to
+    // 2) remember the character of env's target, in whose environment they
+    // later run; event handlers (kinds 3 and 4) run where they are called.
+    GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* buffer, unsigned start, unsigned length,
+                        const GASWithStackArray* withStack,
+                        GASActionBuffer::ExecuteType execType = GASActionBuffer::Exec_Function);
+    ~GASAsFunctionObject() override;
+
+    using GASFunctionObject::Invoke;
+    GASEnvironment* GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target) override;
+    void Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName) override;
+    bool IsNull() const override { return false; }
+    // Two script functions never compare equal by their code.
+    bool IsEqual(const GASFunctionObject&) const override { return false; }
+    bool IsAsFunction() const override { return true; }
+    int GetNumArgs() const override { return int(Args.size()); }
+    GASObject* CreateNewObject(GASEnvironment* env) override;
+
+    // The character the function was defined on, while it lives; null when
+    // none was stored or it is gone.
+    GMvASCharacter* GetTargetCharacter() const;
+
+    // Set by the define actions after construction.
+    void AddArg(int reg, const GASString& name) { Args.push_back(ArgSpec{reg, name}); }
+    void SetFunction2Flags(uint16_t flags) { Function2Flags = flags; }
+    void SetLocalRegisterCount(uint8_t count) { LocalRegisterCount = count; }
+
+    const std::vector<ArgSpec>& GetArgs() const { return Args; }
+    uint16_t GetFunction2Flags() const { return Function2Flags; }
+    uint8_t GetLocalRegisterCount() const { return LocalRegisterCount; }
+    GASActionBuffer::ExecuteType GetExecType() const { return ExecType; }
+    GASActionBuffer* GetActionBuffer() const { return pActionBuffer.GetPtr(); }
+    const GASWithStackArray& GetWithStack() const { return WithStack; }
+    bool IsFunction2() const { return ExecType == GASActionBuffer::Exec_Function2; }
+
+    // The with-stack's objects are held, and reported, as children.
+    using GASObject::ExecuteForEachChild_GC;
+    void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const override;
+    void Finalize_GC() override;
+
+    // One running call: the frame, registers, this, arguments and super it
+    // is given, and their removal when it returns.
+    class InvokeContext;
+
+private:
+
+    GMvMovieRoot* pMovieRoot = nullptr;  // not held
+    GPtr<GMvCharacterHandle> pTargetHandle;
+    GPtr<GASActionBuffer> pActionBuffer;
+    GASWithStackArray WithStack;
+    unsigned StartPc;
+    unsigned Length;
+    std::vector<ArgSpec> Args;
+    uint16_t Function2Flags = 0;
+    GASActionBuffer::ExecuteType ExecType;
+    uint8_t LocalRegisterCount = 0;
+};
+
+// One running call of a byte-code function: the frame, registers, this,
+// arguments and super it is given, and their removal when it returns.
+class GASAsFunctionObject::InvokeContext {
+public:
+    InvokeContext(GASAsFunctionObject* function, const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
+        : pFunction(function), Fn(fn), pDefFrame(frame), MethodName(methodName)
+    {
+    }
+    InvokeContext(const InvokeContext&) = delete;
+    InvokeContext& operator=(const InvokeContext&) = delete;
+
+    void Setup();
+    void Cleanup();
+
+    GASAsFunctionObject* pFunction;
+    GASEnvironment* pEnv = nullptr;
+    const GASFnCall& Fn;
+    GASLocalFrame* pDefFrame;  // the frame the function was defined in
+    const char* MethodName;
+    GPtr<GMvASCharacter> pTargetCharacter;
+    GPtr<GMvASCharacter> pCallerTarget;
+    GPtr<GMvASCharacter> pThisCharacter;
+    GPtr<GASObject> pThisObject;
+    GPtr<GASLocalFrame> pNewFrame;
+    GPtr<GASObject> pSuper;
+    unsigned LocalFrameCount = 0;
+    bool CallPushed = false;
+};

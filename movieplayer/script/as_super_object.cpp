@@ -1,0 +1,115 @@
+#include "movieplayer/script/as_super_object.h"
+
+GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* superProto, GASObjectInterface* savedThis,
+                               const GASFunctionRef& ctor)
+    : GASObject(GetCollectorOf(sc)), SavedThis(savedThis), Constructor(ctor)
+{
+    Replace(&pSuperProto, superProto);
+    if (savedThis) Replace(&pSavedThisObject, savedThis->ToASObject());
+    // No "__proto__" placeholder: reads of it go to the super prototype.
+    GASObject::Set__proto__(nullptr, superProto);
+}
+
+GASSuperObject::~GASSuperObject()
+{
+    Constructor = GASFunctionRef();
+    Replace(&pSavedThisObject, nullptr);
+    Replace(&pSavedProto, nullptr);
+    Replace(&pSuperProto, nullptr);
+}
+
+void GASSuperObject::Replace(GASObject** slot, GASObject* object)
+{
+    if (object) object->AddRef();
+    GASObject* old = *slot;
+    *slot = object;
+    if (old) old->Release();
+}
+
+void GASSuperObject::SetAltProto(GASStringContext* sc, const GASString& methodName)
+{
+    if (!pSuperProto) return;
+    GASObject* owner = pSuperProto->FindOwner(sc, methodName);
+    if (!owner || owner == pSuperProto) return;
+    Replace(&pSavedProto, pSuperProto);
+    Replace(&pSuperProto, owner);
+    GASObject::Set__proto__(nullptr, owner);
+}
+
+void GASSuperObject::ResetAltProto()
+{
+    if (!pSavedProto) return;
+    Replace(&pSuperProto, pSavedProto);
+    Replace(&pSavedProto, nullptr);
+    GASObject::Set__proto__(nullptr, pSuperProto);
+}
+
+bool GASSuperObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                               const GASPropFlags& flags)
+{
+    return pSuperProto && pSuperProto->SetMember(env, name, value, flags);
+}
+
+bool GASSuperObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* out)
+{
+    return pSuperProto && pSuperProto->GetMember(env, name, out);
+}
+
+bool GASSuperObject::FindMember(GASStringContext* sc, const GASString& name, GASMember* out)
+{
+    return pSuperProto && pSuperProto->FindMember(sc, name, out);
+}
+
+bool GASSuperObject::DeleteMember(GASStringContext* sc, const GASString& name)
+{
+    return pSuperProto && pSuperProto->DeleteMember(sc, name);
+}
+
+bool GASSuperObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags)
+{
+    return pSuperProto && pSuperProto->SetMemberFlags(sc, name, flags);
+}
+
+void GASSuperObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                                  const GASObjectInterface* instance) const
+{
+    if (pSuperProto) pSuperProto->VisitMembers(sc, visitor, visitFlags, instance);
+}
+
+bool GASSuperObject::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
+{
+    return pSuperProto && pSuperProto->HasMember(sc, name, includePrototypes);
+}
+
+bool GASSuperObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                                  const GASPropFlags& flags)
+{
+    return pSuperProto && pSuperProto->SetMemberRaw(sc, name, value, flags);
+}
+
+bool GASSuperObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
+{
+    return pSuperProto && pSuperProto->GetMemberRaw(sc, name, out);
+}
+
+void GASSuperObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
+{
+    GASObject::ExecuteForEachChild_GC(visitor);
+    if (pSuperProto) visitor.Visit(pSuperProto);
+    if (pSavedProto) visitor.Visit(pSavedProto);
+    if (pSavedThisObject) visitor.Visit(pSavedThisObject);
+    if (Constructor.Function) visitor.Visit(static_cast<GASObject*>(Constructor.Function));
+    if (Constructor.pLocalFrame) visitor.Visit(Constructor.pLocalFrame);
+}
+
+void GASSuperObject::Finalize_GC()
+{
+    GASObject::Finalize_GC();
+    // The collector has released these: forget them without a release.
+    pSuperProto = nullptr;
+    pSavedProto = nullptr;
+    pSavedThisObject = nullptr;
+    Constructor.Function = nullptr;
+    Constructor.pLocalFrame = nullptr;
+    SavedThis = nullptr;
+}

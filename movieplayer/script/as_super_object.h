@@ -1,0 +1,56 @@
+#pragma once
+
+// super inside a method: an object that stands for the running call's this
+// and forwards every member access to the prototype above the one that
+// defines the running method. Standing in until the Function class is built:
+// members, the constructor and the alternative prototype of a method call
+// through super, without the interpreter's side of it.
+
+#include "movieplayer/script/as_object.h"
+
+class GASSuperObject : public GASObject {
+public:
+    // Collected with superProto's collector (that of sc's global context).
+    GASSuperObject(GASStringContext* sc, GASObject* superProto, GASObjectInterface* savedThis,
+                   const GASFunctionRef& ctor);
+    ~GASSuperObject() override;
+
+    bool IsSuper() const override { return true; }
+    GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }
+    // The object the method runs on.
+    GASObjectInterface* GetSavedThis() const { return SavedThis; }
+    GASObject* GetSuperProto() const { return pSuperProto; }
+
+    // For a call super.m(): member access starts above the object that
+    // holds m, until the call ends (ResetAltProto).
+    void SetAltProto(GASStringContext* sc, const GASString& methodName);
+    void ResetAltProto();
+
+    bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                   const GASPropFlags& flags = GASPropFlags()) override;
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override;
+    bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) override;
+    bool DeleteMember(GASStringContext* sc, const GASString& name) override;
+    bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags) override;
+    void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                      const GASObjectInterface* instance = nullptr) const override;
+    bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) override;
+    bool SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                      const GASPropFlags& flags = GASPropFlags()) override;
+    bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+
+    using GASObject::ExecuteForEachChild_GC;
+    void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const override;
+    void Finalize_GC() override;
+
+private:
+    // Counted; raw so that the collector can take them over.
+    static void Replace(GASObject** slot, GASObject* object);
+    GASObject* pSuperProto = nullptr;
+    GASObject* pSavedProto = nullptr;
+    GASObjectInterface* SavedThis;
+    // A script object as this is held, so that a super kept past its call
+    // never names a freed object.
+    GASObject* pSavedThisObject = nullptr;
+    GASFunctionRef Constructor;
+};
