@@ -618,6 +618,24 @@ void GASEnvironment::LogScriptError(const char* format, ...) const
     va_end(args);
 }
 
+void GASEnvironment::LogScriptWarning(const char* format, ...) const
+{
+    if (!pLog) return;
+    va_list args;
+    va_start(args, format);
+    pLog->LogMessageVarg(GMvLog::Log_ScriptWarning, format, args);
+    va_end(args);
+}
+
+void GASEnvironment::LogScriptMessage(const char* format, ...) const
+{
+    if (!pLog) return;
+    va_list args;
+    va_start(args, format);
+    pLog->LogMessageVarg(GMvLog::Log_ScriptMessage, format, args);
+    va_end(args);
+}
+
 GASGlobalContext::GASGlobalContext(GMemoryHeap* heap, GASRefCountCollector* collector)
     : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap), pCollector(collector)
 {

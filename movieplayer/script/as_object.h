@@ -445,6 +445,8 @@ public:
     virtual GASObjectInterface* GetCharacterInterface(GMvASCharacter*) const { return nullptr; }
 
     void LogScriptError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     GMvLog* GetLog() const { return pLog; }
     bool IsVerboseAction() const { return false; }
     bool IsVerboseActionErrors() const { return !SuppressActionErrors; }
