@@ -8,6 +8,7 @@ void GMvActionEntry::SetAction(GMvASCharacter* character, const GMvEventId& id)
 {
     Kind = Entry_Event;
     Character = character;
+    Buffer = nullptr;
     Event = id;
 }
 
@@ -15,6 +16,7 @@ void GMvActionEntry::SetAction(GMvASCharacter* character, GASCFunctionPtr functi
 {
     Kind = Entry_CFunction;
     Character = character;
+    Buffer = nullptr;
     NativeFunction = function;
     if (args) Arguments.assign(args->begin(), args->end());
 }
@@ -24,23 +26,27 @@ void GMvActionEntry::Execute(GMvMovieRoot*) const
     GMvASCharacter* ch = Character.GetPtr();
     if (!ch || ch->IsUnloaded()) return;
     switch (Kind) {
-    case Entry_Event:
-        ch->ExecuteEvent(Event);
-        break;
-    case Entry_Function:
-        ch->ExecuteFunction(Function, Arguments);
-        break;
-    case Entry_CFunction:
-        ch->ExecuteCFunction(NativeFunction, Arguments);
-        break;
-    default:
-        break;
+        case Entry_Buffer:
+            ch->ExecuteBuffer(Buffer.GetPtr());
+            break;
+        case Entry_Event:
+            ch->ExecuteEvent(Event);
+            break;
+        case Entry_Function:
+            ch->ExecuteFunction(Function, Arguments);
+            break;
+        case Entry_CFunction:
+            ch->ExecuteCFunction(NativeFunction, Arguments);
+            break;
+        default:
+            break;
     }
 }
 
 void GMvActionEntry::ClearAction()
 {
     Kind = Entry_None;
+    Buffer = nullptr;
     Character = nullptr;
     Function = GASFunctionRef();
     NativeFunction = nullptr;
@@ -120,9 +126,9 @@ GMvActionEntry* GMvActionQueue::FindEntry(int priority, const GMvActionEntry& pa
 {
     if (priority < 0 || priority >= PriorityCount) return nullptr;
     for (GMvActionEntry* e = Lists[priority].Head; e; e = e->Next) {
-        if (e->Kind != pattern.Kind || e->Character.GetPtr() != pattern.Character.GetPtr() ||
-            e->NativeFunction != pattern.NativeFunction || e->Function.GetObjectPtr() != pattern.Function.GetObjectPtr() ||
-            e->Event.Id != pattern.Event.Id)
+        if (e->Kind != pattern.Kind || e->Buffer.GetPtr() != pattern.Buffer.GetPtr() ||
+            e->Character.GetPtr() != pattern.Character.GetPtr() || e->NativeFunction != pattern.NativeFunction ||
+            e->Function.GetObjectPtr() != pattern.Function.GetObjectPtr() || e->Event.Id != pattern.Event.Id)
             continue;
         // Key presses of different keys are different notifications; no
         // other event compares its key.

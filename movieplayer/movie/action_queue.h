@@ -12,6 +12,7 @@
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/display/sprite.h"
 #include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_value.h"
 
 class GMvMovieRoot;
@@ -42,6 +43,7 @@ public:
     GMvActionEntry* Next = nullptr;  // in its priority list or in the pool
     uint32_t Kind = Entry_None;
     GPtr<GMvASCharacter> Character;
+    GPtr<GASActionBuffer> Buffer;
     GMvEventId Event;
     GASFunctionRef Function;
     GASCFunctionPtr NativeFunction = nullptr;
@@ -73,7 +75,7 @@ public:
     // fill; null when the priority is out of range or no memory is left.
     GMvActionEntry* InsertEntry(int priority);
     // The first queued entry of the priority that matches the pattern (kind,
-    // character, function, event code, and key code for key presses).
+    // buffer, character, functions, event code, and key code for key presses).
     GMvActionEntry* FindEntry(int priority, const GMvActionEntry& pattern) const;
     // New entries carry a new session id until the caller restores the
     // previous one, which it is given.

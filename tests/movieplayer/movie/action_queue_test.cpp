@@ -8,6 +8,7 @@
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_object.h"
 
 namespace {
@@ -24,6 +25,17 @@ public:
     bool ExecuteEvent(const GMvEventId& id) override
     {
         Record(Name + ":" + id.GetFunctionNameText(), 0);
+        return true;
+    }
+    // Blocks run for real, so their traces reach the movie's log.
+    bool ExecuteBuffer(GASActionBuffer* buffer) override
+    {
+        Record(Name + "[]", 0);
+        if (!buffer) return false;
+        GMvMovieRoot* root = GetMovieRoot();
+        GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(root->GetLogAddRef());
+        GASEnvironment env(root->GetGlobalContext(), root, this, log.GetPtr());
+        buffer->Execute(&env);
         return true;
     }
     bool ExecuteCFunction(GASCFunctionPtr, const std::vector<GASValue>& args) override
@@ -49,6 +61,20 @@ private:
     std::string Name;
     std::vector<std::string>* pJournal;
 };
+
+// Push(text), Trace, End.
+GPtr<GASActionBuffer> TraceBlock(GMvMovieRoot* root, const std::string& text)
+{
+    std::vector<uint8_t> code = {0x96, uint8_t(text.size() + 2), 0, 0};
+    code.insert(code.begin() + 4, text.begin(), text.end());
+    code.push_back(0);  // the string's end
+    code.push_back(0x26);
+    code.push_back(0);
+    auto data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew());
+    if (!data || !data->SetBytes(code.data(), unsigned(code.size()))) return nullptr;
+    GASStringContext sc(root->GetGlobalContext(), 8);
+    return GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(&sc, data.GetPtr()));
+}
 
 void NativeA(const GASFnCall&) {}
 void NativeB(const GASFnCall&) {}
@@ -218,6 +244,7 @@ TEST_F(ActionQueueTest, ThePoolKeepsFiftyEntries)
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->Kind, GMvActionEntry::Entry_None);
         EXPECT_EQ(e->Character.GetPtr(), nullptr);
+        EXPECT_EQ(e->Buffer.GetPtr(), nullptr);
         EXPECT_TRUE(e->Arguments.empty());
         EXPECT_EQ(e->Event.MouseIndex, -1);
         e->SetAction(ch, NativeB);
@@ -266,9 +293,24 @@ TEST_F(ActionQueueTest, EntriesRunTheirKindOnTheirCharacterUnlessItIsGone)
     Queue().InsertEntry(4)->SetAction(nullptr, NativeB);
     QueueNative(gone, 3);
 
+    GPtr<GASActionBuffer> block = TraceBlock(Root.GetPtr(), "frame 1");
+    ASSERT_NE(block.GetPtr(), nullptr);
+    GMvActionEntry* frame = Queue().InsertEntry(4);
+    frame->Kind = GMvActionEntry::Entry_Buffer;
+    frame->Character = live;
+    frame->Buffer = block;
+    GMvActionEntry* goneFrame = Queue().InsertEntry(4);
+    goneFrame->Kind = GMvActionEntry::Entry_Buffer;
+    goneFrame->Character = gone;
+    goneFrame->Buffer = TraceBlock(Root.GetPtr(), "never");
+
     gone->SetUnloaded(true);
-    EXPECT_EQ(Drain(), (Names{"live:@keyPress@", "live()/3", "live(f)/3"}));
+    EXPECT_EQ(Drain(), (Names{"live:@keyPress@", "live()/3", "live(f)/3", "live[]"}));
     EXPECT_EQ(gone->GetRefCount(), 1);
+    ASSERT_EQ(Log->Lines.size(), 1u);
+    EXPECT_EQ(Log->Lines[0].first, unsigned(GMvLog::Log_ScriptMessage));
+    EXPECT_EQ(Log->Lines[0].second, "frame 1\n");
+    EXPECT_EQ(block->GetRefCount(), 1);
 }
 
 TEST_F(ActionQueueTest, FindEntryComparesKeyCodesOfKeyPressesOnly)
@@ -294,16 +336,16 @@ TEST_F(ActionQueueTest, FindEntryComparesKeyCodesOfKeyPressesOnly)
     const Case cases[] = {
         {"same key press", [&](GMvActionEntry& p) { p.SetAction(a, GMvEventId(GMvEventId::Event_KeyPress, 65)); }, 4,
          keyPress},
-        {"other key's press", [&](GMvActionEntry& p) { p.SetAction(a, GMvEventId(GMvEventId::Event_KeyPress, 66)); },
-         4, nullptr},
+        {"other key's press", [&](GMvActionEntry& p) { p.SetAction(a, GMvEventId(GMvEventId::Event_KeyPress, 66)); }, 4,
+         nullptr},
         {"key down of any key", [&](GMvActionEntry& p) { p.SetAction(a, GMvEventId(GMvEventId::Event_KeyDown, 66)); },
          4, keyDown},
         {"other character", [&](GMvActionEntry& p) { p.SetAction(b, GMvEventId(GMvEventId::Event_KeyDown, 65)); }, 4,
          nullptr},
         {"other priority", [&](GMvActionEntry& p) { p.SetAction(a, GMvEventId(GMvEventId::Event_KeyDown, 65)); }, 3,
          nullptr},
-        {"priority out of range", [&](GMvActionEntry& p) { p.SetAction(a, GMvEventId(GMvEventId::Event_KeyDown)); },
-         9, nullptr},
+        {"priority out of range", [&](GMvActionEntry& p) { p.SetAction(a, GMvEventId(GMvEventId::Event_KeyDown)); }, 9,
+         nullptr},
         {"same native", [&](GMvActionEntry& p) { p.SetAction(a, NativeA); }, 4, native},
         {"other native", [&](GMvActionEntry& p) { p.SetAction(a, NativeB); }, 4, nullptr},
         {"same script function",

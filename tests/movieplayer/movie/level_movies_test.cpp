@@ -16,7 +16,8 @@ namespace {
 class JournalSprite : public GMvSprite {
 public:
     JournalSprite(GMvMovieRoot* root, GMvMovieDefImpl* def, std::string name, std::vector<std::string>* journal)
-        : GMvSprite(def ? def->GetDataDef() : nullptr, def, root, nullptr, 0x40000), Name(std::move(name)),
+        : GMvSprite(def ? def->GetDataDef() : nullptr, def, root, nullptr, 0x40000),
+          Name(std::move(name)),
           pJournal(journal)
     {
     }
