@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "movieplayer/display/display_context.h"
 #include "movieplayer/display/event_id.h"
+#include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/renderer/renderer.h"
 
 class GMvMovieDefImpl;
 class GMvMovieRoot;
@@ -114,6 +117,35 @@ public:
     // Position in the parent's display list; -1 until placed.
     int GetDepth() const { return Depth; }
     void SetDepth(int depth) { Depth = depth; }
+
+    // Placement and drawing, standing in until characters are built: the
+    // matrix and colour transform are the placement's, display draws nothing.
+    GMatrix2D Matrix;
+    GRenderer::Cxform ColorTransform;
+    virtual void Display(GMvDisplayContext& /*context*/) {}
+    // From the character's space to the stage (world) or to its level
+    // movie's space (level: the level movie's own placement left out).
+    GMatrix2D GetWorldMatrix() const
+    {
+        GMatrix2D m;
+        for (const GMvASCharacter* c = this; c; c = c->GetParent()) m.Append(c->Matrix);
+        return m;
+    }
+    GMatrix2D GetLevelMatrix() const
+    {
+        GMatrix2D m;
+        for (const GMvASCharacter* c = this; c && c->GetParent(); c = c->GetParent()) m.Append(c->Matrix);
+        return m;
+    }
+    GRenderer::Cxform GetWorldCxform() const
+    {
+        // Outermost first: each child's transform applies before its parent's.
+        GRenderer::Cxform cx;
+        std::vector<const GMvASCharacter*> chain;
+        for (const GMvASCharacter* c = this; c; c = c->GetParent()) chain.push_back(c);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) cx.Concatenate((*it)->ColorTransform);
+        return cx;
+    }
 
     uint32_t CharFlags = 0;
     GMvASCharacter* pPlayNext = nullptr;     // play list, not held

@@ -459,6 +459,24 @@ void GMvMovieRoot::RemoveTopmostLevelCharacter(GMvASCharacter* ch)
     if (it != TopmostLevelCharacters.end()) TopmostLevelCharacters.erase(it);
 }
 
+void GMvMovieRoot::DisplayTopmostLevelCharacters(GMvDisplayContext& context)
+{
+    const GMatrix2D* savedMatrix = context.pParentMatrix;
+    const GRenderer::Cxform* savedCxform = context.pParentCxform;
+    // By index and held: drawing must not be able to pull the list from under it.
+    for (size_t i = 0; i < TopmostLevelCharacters.size(); ++i) {
+        const GPtr<GMvASCharacter> ch = TopmostLevelCharacters[i];
+        GMvASCharacter* parent = ch->GetParent();
+        const GMatrix2D matrix = parent ? parent->GetWorldMatrix() : GMatrix2D();
+        const GRenderer::Cxform cxform = parent ? parent->GetWorldCxform() : GRenderer::Cxform();
+        context.pParentMatrix = &matrix;
+        context.pParentCxform = &cxform;
+        ch->Display(context);
+    }
+    context.pParentMatrix = savedMatrix;
+    context.pParentCxform = savedCxform;
+}
+
 // The action queue
 
 template <class Iterator>

@@ -188,6 +188,9 @@ public:
     void AddTopmostLevelCharacter(GMvASCharacter* ch);
     void RemoveTopmostLevelCharacter(GMvASCharacter* ch);
     const std::vector<GPtr<GMvASCharacter>>& GetTopmostLevelCharacters() const { return TopmostLevelCharacters; }
+    // Draws them where and as their parents would place and colour them; the
+    // context's parent transforms are as before afterwards.
+    void DisplayTopmostLevelCharacters(GMvDisplayContext& context);
 
     // The action queue. DoActions runs queued entries until none is left or
     // the limit is reached; what is left waits for the next call.

@@ -331,6 +331,53 @@ TEST_F(TopmostTest, ListFollowsDrawingOrder)
     EXPECT_EQ(b->GetRefCount(), 1);
 }
 
+// Records where the display context says its parent stands when drawn.
+class DrawnCharacter : public GMvASCharacter {
+public:
+    DrawnCharacter(GMvMovieRoot* root, GMvASCharacter* parent) : GMvASCharacter(nullptr, root, parent, 0) {}
+    void Display(GMvDisplayContext& context) override
+    {
+        ParentX.push_back(context.pParentMatrix ? context.pParentMatrix->M[0][2] : -1.0f);
+        ParentRed.push_back(context.pParentCxform ? context.pParentCxform->M[0][0] : -1.0f);
+    }
+    std::vector<float> ParentX, ParentRed;
+};
+
+TEST_F(TopmostTest, DrawnWithTheirParentsTransforms)
+{
+    GMvSprite* level0 = Level(0);
+    level0->Matrix.M[0][2] = 100;
+    GMvASCharacter* clip = Child(level0, 1);
+    clip->Matrix.M[0][2] = 10;
+    clip->ColorTransform.M[0][0] = 0.5f;
+    auto drawn = GPtr<DrawnCharacter>::Adopt(new DrawnCharacter(Root.GetPtr(), clip));
+    drawn->SetDepth(2);
+    drawn->Matrix.M[0][2] = 1;
+    auto loose = GPtr<DrawnCharacter>::Adopt(new DrawnCharacter(Root.GetPtr(), nullptr));
+    loose->SetDepth(3);
+
+    EXPECT_FLOAT_EQ(drawn->GetWorldMatrix().M[0][2], 111.0f);
+    EXPECT_FLOAT_EQ(drawn->GetLevelMatrix().M[0][2], 11.0f);
+    EXPECT_FLOAT_EQ(loose->GetLevelMatrix().M[0][2], 0.0f);
+
+    Root->AddTopmostLevelCharacter(drawn.GetPtr());
+    Root->AddTopmostLevelCharacter(loose.GetPtr());
+    GMvDisplayContext context;
+    const GMatrix2D before;
+    const GRenderer::Cxform beforeCx;
+    context.pParentMatrix = &before;
+    context.pParentCxform = &beforeCx;
+    Root->DisplayTopmostLevelCharacters(context);
+    EXPECT_EQ(drawn->ParentX, (std::vector<float>{110.0f}));
+    EXPECT_EQ(drawn->ParentRed, (std::vector<float>{0.5f}));
+    EXPECT_EQ(loose->ParentX, (std::vector<float>{0.0f}));
+    EXPECT_EQ(loose->ParentRed, (std::vector<float>{1.0f}));
+    EXPECT_EQ(context.pParentMatrix, &before);
+    EXPECT_EQ(context.pParentCxform, &beforeCx);
+    Root->RemoveTopmostLevelCharacter(drawn.GetPtr());
+    Root->RemoveTopmostLevelCharacter(loose.GetPtr());
+}
+
 TEST_F(TopmostTest, RandomTreesGiveAStableSortByLevelAndDepthPath)
 {
     std::mt19937 rng(20261214);
