@@ -197,6 +197,7 @@ public:
     ActionQueueType& GetActionQueue() { return Actions; }
     void DoActions();
     void DoActionsForSession(unsigned sessionId);
+    // At least one entry a call, so that every call makes progress.
     void SetActionLimit(unsigned limit) { ActionLimit = limit ? limit : 1; }
     unsigned GetActionLimit() const { return ActionLimit; }
     unsigned GetLevelCount() const { return unsigned(Levels.size()); }

@@ -159,6 +159,28 @@ TEST_F(LevelMoviesTest, ReleasingLevelZeroUnloadsEveryLevelLastFirst)
     for (const auto* s : {l0.GetPtr(), l3.GetPtr(), l7.GetPtr()}) EXPECT_EQ(s->GetRefCount(), 1);
 }
 
+TEST_F(LevelMoviesTest, AdvanceRunsTheQueuedActions)
+{
+    Movie = LabelledMovie();
+    ASSERT_NE(Movie.GetPtr(), nullptr);
+    BareRoot();
+    auto l0 = Sprite("0", Movie.GetPtr());
+    ASSERT_TRUE(Root->SetLevelMovie(0, l0.GetPtr()));
+    const auto queueEvent = [&](uint32_t code) {
+        GMvActionEntry* e = Root->GetActionQueue().InsertEntry(GMvActionPriority::AP_Frame);
+        ASSERT_NE(e, nullptr);
+        e->SetAction(l0.GetPtr(), GMvEventId(code));
+    };
+    // After the frame-0 events of a new level, and after every frame.
+    queueEvent(GMvEventId::Event_Load);
+    Root->Advance(0);
+    EXPECT_EQ(Journal, (std::vector<std::string>{"onLoad 0"}));
+    queueEvent(GMvEventId::Event_EnterFrame);
+    Root->Advance(0.1f);
+    EXPECT_EQ(Journal, (std::vector<std::string>{"onLoad 0", "onEnterFrame 0"}));
+    EXPECT_TRUE(Root->GetActionQueue().IsEmpty());
+}
+
 TEST_F(LevelMoviesTest, TheFirstLevelZeroMovieSetsTheViewportUnlessTheHostDid)
 {
     Movie = LabelledMovie();
