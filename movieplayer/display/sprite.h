@@ -7,8 +7,13 @@
 // that the frame cycle can be watched without timelines.
 
 #include <cstdint>
+#include <vector>
 
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/display/event_id.h"
+#include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/renderer/renderer.h"
 
 class GMvMovieDefImpl;
 class GMvMovieRoot;
@@ -18,6 +23,11 @@ class GMvSprite;
 class GMvSoundResource;
 class GASSoundObject;
 class GSoundChannel;
+class GASActionBuffer;
+class GASFunctionRef;
+class GASValue;
+class GASFnCall;
+using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
 // A name for a character that may go away: scripts keep handles, never the
 // character itself.
@@ -72,6 +82,71 @@ public:
     virtual void OnEventUnload() {}
     virtual void DetachChild(GMvASCharacter* /*child*/) {}
 
+    // What queued actions run on. Standing in until characters, sprites and
+    // their events are built: each only counts its calls; tests and benches
+    // give characters that do the work.
+    virtual bool ExecuteBuffer(GASActionBuffer* /*buffer*/)
+    {
+        ++BufferRuns;
+        return true;
+    }
+    virtual bool ExecuteEvent(const GMvEventId& /*id*/)
+    {
+        ++EventRuns;
+        return false;
+    }
+    virtual bool ExecuteFunction(const GASFunctionRef& /*function*/, const std::vector<GASValue>& /*args*/)
+    {
+        ++FunctionRuns;
+        return true;
+    }
+    virtual bool ExecuteCFunction(GASCFunctionPtr /*function*/, const std::vector<GASValue>& /*args*/)
+    {
+        ++CFunctionRuns;
+        return true;
+    }
+    unsigned BufferRuns = 0;
+    unsigned EventRuns = 0;
+    unsigned FunctionRuns = 0;
+    unsigned CFunctionRuns = 0;
+
+    // Set once the character has left its display list: actions queued for
+    // it are dropped.
+    bool IsUnloaded() const { return Unloaded; }
+    void SetUnloaded(bool unloaded) { Unloaded = unloaded; }
+    // Position in the parent's display list; -1 until placed.
+    int GetDepth() const { return Depth; }
+    void SetDepth(int depth) { Depth = depth; }
+
+    // Placement and drawing, standing in until characters are built: the
+    // matrix and colour transform are the placement's, display draws nothing.
+    GMatrix2D Matrix;
+    GRenderer::Cxform ColorTransform;
+    virtual void Display(GMvDisplayContext& /*context*/) {}
+    // From the character's space to the stage (world) or to its level
+    // movie's space (level: the level movie's own placement left out).
+    GMatrix2D GetWorldMatrix() const
+    {
+        GMatrix2D m;
+        for (const GMvASCharacter* c = this; c; c = c->GetParent()) m.Append(c->Matrix);
+        return m;
+    }
+    GMatrix2D GetLevelMatrix() const
+    {
+        GMatrix2D m;
+        for (const GMvASCharacter* c = this; c && c->GetParent(); c = c->GetParent()) m.Append(c->Matrix);
+        return m;
+    }
+    GRenderer::Cxform GetWorldCxform() const
+    {
+        // Outermost first: each child's transform applies before its parent's.
+        GRenderer::Cxform cx;
+        std::vector<const GMvASCharacter*> chain;
+        for (const GMvASCharacter* c = this; c; c = c->GetParent()) chain.push_back(c);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) cx.Concatenate((*it)->ColorTransform);
+        return cx;
+    }
+
     uint32_t CharFlags = 0;
     GMvASCharacter* pPlayNext = nullptr;     // play list, not held
     GMvASCharacter* pPlayNextOpt = nullptr;  // optimised play list, or the unload queue
@@ -82,6 +157,8 @@ private:
     GMvASCharacter* pParent;  // not held: parents outlive children
     int Type;
     GPtr<GMvCharacterHandle> pHandle;
+    int Depth = -1;
+    bool Unloaded = false;
 };
 
 class GMvSprite : public GMvASCharacter {
@@ -115,6 +192,26 @@ public:
     }
     // Stops the sounds, clears the display list and shuts the movie down.
     virtual void ForceShutdown() { ++ShutdownCalls; }
+    // The root placed the sprite into a level.
+    virtual void OnInsertionAsLevel(int level)
+    {
+        Level = level;
+        ++InsertionsAsLevel;
+    }
+    unsigned InsertionsAsLevel = 0;
+
+    // What the root forwards from the host to level 0; stored until
+    // timelines exist.
+    virtual unsigned GetCurrentFrame() const { return CurrentFrame; }
+    virtual bool HasLooped() const { return false; }
+    virtual void GotoFrame(unsigned frame) { CurrentFrame = frame; }
+    virtual void SetPlayState(int state) { PlayState = state; }
+    virtual int GetPlayState() const { return PlayState; }
+    virtual void SetVisible(bool visible) { Visible = visible; }
+    virtual bool GetVisible() const { return Visible; }
+    unsigned CurrentFrame = 0;
+    int PlayState = 0;  // GMvMovie::PlayState: 0 playing, 1 stopped
+    bool Visible = true;
     unsigned AdvanceFrameCalls = 0;
     unsigned FramesAdvanced = 0;
     bool LastNextFrame = false;

@@ -10,6 +10,7 @@
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/loader/movie_data_def.h"
 #include "movieplayer/loader/movie_states.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/services/interval_timer.h"
@@ -66,7 +67,8 @@ GMvMovieRoot::Clock* GMvMovieRoot::GetDefaultClock()
     return &clock;
 }
 
-GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap) : pHeap(heap ? heap : GMemory::pGlobalHeap), pClock(GetDefaultClock())
+GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap)
+    : pHeap(heap ? heap : GMemory::pGlobalHeap), Actions(pHeap), pClock(GetDefaultClock())
 {
     pStateBag = GPtr<GMvStateBagImpl>::Adopt(new (pHeap) GMvStateBagImpl(nullptr));
     pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
@@ -101,12 +103,14 @@ GMvMovieRoot::~GMvMovieRoot()
     for (auto it = Levels.rbegin(); it != Levels.rend(); ++it)
         if (it->pSprite) it->pSprite->ForceShutdown();
     Levels.clear();
+    TopmostLevelCharacters.clear();
     pLevelZeroSprite = nullptr;
     pPlayList = pOptimizedPlayList = nullptr;
     if (pScriptContext) pScriptContext->SetMovieRoot(nullptr);
     ReleaseUnloadList();
     if (pScriptContext) pScriptContext->PreClean(false);
     pKeyboardState = nullptr;
+    Actions.Clear();
     Collector.ForceCollect();
 }
 
@@ -148,7 +152,6 @@ GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieD
         root->Release();
         return nullptr;
     }
-    sprite->SetLevel(0);
     root->SetLevelMovie(0, sprite);
     sprite->Release();
     root->RegisterAuxASClasses();
@@ -253,61 +256,84 @@ float GMvMovieRoot::SanitizeInterval(float seconds)
     return std::max(seconds, 0.001f);
 }
 
-void GMvMovieRoot::SetLevelMovie(int level, GMvSprite* sprite)
+bool GMvMovieRoot::SetLevelMovie(int level, GMvSprite* sprite)
 {
-    if (!sprite) return;
+    if (!sprite) return false;
     auto it = std::lower_bound(Levels.begin(), Levels.end(), level,
                                [](const LevelInfo& l, int value) { return l.Level < value; });
-    if (it != Levels.end() && it->Level == level) {
-        if (it->pSprite.GetPtr() == sprite) return;
-        RemoveFromPlayList(it->pSprite.GetPtr());
-        it->pSprite = sprite;
-    } else {
-        LevelInfo info;
-        info.Level = level;
-        info.pSprite = sprite;
-        Levels.insert(it, info);
-    }
-    sprite->SetLevel(level);
+    if (it != Levels.end() && it->Level == level) return false;
+    Flags |= Flag_LevelsChanged;
+    LevelInfo info;
+    info.Level = level;
+    info.pSprite = sprite;
+    Levels.insert(it, info);
+    sprite->OnInsertionAsLevel(level);
     AddToPlayList(sprite);
     if (level == 0) {
         pLevelZeroSprite = sprite;
         pLevelZeroDef = sprite->GetResourceMovieDef();
         if (pLevelZeroDef) {
+            // The clamped interval: a rate of 0 must not stop the clock.
             const float rate = pLevelZeroDef->GetFrameRate();
             FrameInterval = SanitizeInterval(rate > 0 ? 1.0f / rate : 0.0f);
             const std::string url = pLevelZeroDef->GetFileURL() ? pLevelZeroDef->GetFileURL() : "";
             const size_t cut = url.find_last_of("/\\");
             Level0Path = cut == std::string::npos ? std::string() : url.substr(0, cut + 1);
+            if (!(Flags & Flag_HostViewport)) {
+                GViewport view;
+                view.SurfaceWidth = view.ViewWidth = int(pLevelZeroDef->GetWidth());
+                view.SurfaceHeight = view.ViewHeight = int(pLevelZeroDef->GetHeight());
+                SetViewport(view);
+            }
         }
     }
-    Flags |= Flag_LevelsChanged | Flag_NeedMouseUpdate;
+    Flags |= Flag_NeedMouseUpdate;
+    return true;
 }
 
-void GMvMovieRoot::ReleaseLevelMovie(int level)
+void GMvMovieRoot::SetViewport(const GViewport& viewport)
 {
+    Viewport = viewport;
+    Flags |= Flag_HostViewport;
+}
+
+bool GMvMovieRoot::ReleaseLevelMovie(int level)
+{
+    // Unload events may queue actions that run before the movie goes; they
+    // may also change the levels, so the entry is found again afterwards.
+    const auto unload = [this](const GPtr<GMvSprite>& sprite) {
+        sprite->OnEventUnload();
+        DoActions();
+        sprite->ForceShutdown();
+        RemoveFromPlayList(sprite.GetPtr());
+        auto it = std::find_if(Levels.begin(), Levels.end(),
+                               [&](const LevelInfo& l) { return l.pSprite.GetPtr() == sprite.GetPtr(); });
+        if (it != Levels.end()) Levels.erase(it);
+        if (pLevelZeroSprite == sprite.GetPtr()) pLevelZeroSprite = nullptr;
+    };
     if (level == 0) {
         ShutdownTimers();
-        for (auto it = Levels.rbegin(); it != Levels.rend(); ++it) {
-            if (!it->pSprite) continue;
-            it->pSprite->OnEventUnload();
-            it->pSprite->ForceShutdown();
-            RemoveFromPlayList(it->pSprite.GetPtr());
+        while (!Levels.empty()) {
+            const GPtr<GMvSprite> sprite = Levels.back().pSprite;
+            if (!sprite) {
+                Levels.pop_back();
+                continue;
+            }
+            unload(sprite);
         }
-        DoActions();
-        Levels.clear();
         pLevelZeroSprite = nullptr;
+        FrameInterval = 1.0f / 12.0f;
     } else {
         auto it = std::find_if(Levels.begin(), Levels.end(), [&](const LevelInfo& l) { return l.Level == level; });
-        if (it == Levels.end()) return;
-        if (it->pSprite) {
-            it->pSprite->OnEventUnload();
-            it->pSprite->ForceShutdown();
-            RemoveFromPlayList(it->pSprite.GetPtr());
-        }
-        Levels.erase(it);
+        if (it == Levels.end()) return false;
+        const GPtr<GMvSprite> sprite = it->pSprite;
+        if (sprite)
+            unload(sprite);
+        else
+            Levels.erase(it);
     }
     Flags |= Flag_LevelsChanged | Flag_DirtyFlag;
+    return true;
 }
 
 GMvSprite* GMvMovieRoot::GetLevelMovie(int level) const
@@ -315,6 +341,173 @@ GMvSprite* GMvMovieRoot::GetLevelMovie(int level) const
     for (const LevelInfo& l : Levels)
         if (l.Level == level) return l.pSprite.GetPtr();
     return nullptr;
+}
+
+// The movie as a whole: level 0.
+
+unsigned GMvMovieRoot::GetCurrentFrame() const
+{
+    return pLevelZeroSprite ? pLevelZeroSprite->GetCurrentFrame() : 0;
+}
+
+bool GMvMovieRoot::HasLooped() const
+{
+    return pLevelZeroSprite ? pLevelZeroSprite->HasLooped() : false;
+}
+
+void GMvMovieRoot::GotoFrame(unsigned frame)
+{
+    if (pLevelZeroSprite) pLevelZeroSprite->GotoFrame(frame);
+}
+
+bool GMvMovieRoot::GotoLabeledFrame(const char* label, int offset)
+{
+    if (!pLevelZeroSprite) return false;
+    unsigned frame = 0;
+    GMvMovieDataDef* data = pLevelZeroDef ? pLevelZeroDef->GetDataDef() : nullptr;
+    if (label && data && data->GetLabeledFrame(label, &frame, false)) {
+        // A frame before the first is no frame: wrapping would seek far ahead.
+        const int64_t target = int64_t(frame) + offset;
+        GotoFrame(target < 0 ? 0u : unsigned(std::min<int64_t>(target, 0xFFFFFFFFll)));
+        return true;
+    }
+    GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
+    if (log) log->LogMessageByType(GMvLog::Log_ScriptError, "Error: MovieImpl::GotoLabeledFrame('%s') unknown label\n",
+                                   label ? label : "");
+    return false;
+}
+
+void GMvMovieRoot::SetPlayState(PlayState state)
+{
+    if (pLevelZeroSprite) pLevelZeroSprite->SetPlayState(state);
+}
+
+GMvMovie::PlayState GMvMovieRoot::GetPlayState() const
+{
+    return pLevelZeroSprite ? PlayState(pLevelZeroSprite->GetPlayState()) : Stopped;
+}
+
+void GMvMovieRoot::SetVisible(bool visible)
+{
+    if (pLevelZeroSprite) pLevelZeroSprite->SetVisible(visible);
+}
+
+bool GMvMovieRoot::GetVisible() const
+{
+    return pLevelZeroSprite ? pLevelZeroSprite->GetVisible() : false;
+}
+
+// Top-most level characters
+
+namespace {
+
+// The character and its ancestors, the one without a parent first.
+void BuildParentChain(GMvASCharacter* ch, std::vector<GMvASCharacter*>* chain)
+{
+    chain->clear();
+    for (GMvASCharacter* c = ch; c; c = c->GetParent()) chain->push_back(c);
+    std::reverse(chain->begin(), chain->end());
+}
+
+int LevelOfChainRoot(GMvASCharacter* root)
+{
+    GMvSprite* sprite = root ? root->ToSprite() : nullptr;
+    return sprite ? sprite->GetLevel() : -1;
+}
+
+}  // namespace
+
+void GMvMovieRoot::AddTopmostLevelCharacter(GMvASCharacter* ch)
+{
+    if (!ch) return;
+    if (GMvSprite* sprite = ch->ToSprite())
+        if (sprite->GetLevel() >= 0) return;
+    std::vector<GMvASCharacter*> chain, other;
+    BuildParentChain(ch, &chain);
+    const int level = LevelOfChainRoot(chain.front());
+    size_t at = TopmostLevelCharacters.size();
+    for (size_t i = 0; i < TopmostLevelCharacters.size(); ++i) {
+        GMvASCharacter* e = TopmostLevelCharacters[i].GetPtr();
+        if (e == ch) return;
+        BuildParentChain(e, &other);
+        if (other.front() != chain.front()) {
+            if (LevelOfChainRoot(other.front()) > level) {
+                at = i;
+                break;
+            }
+            continue;
+        }
+        size_t k = 0;
+        while (k < chain.size() && k < other.size() && chain[k] == other[k]) ++k;
+        // One is an ancestor of the other: they do not order each other.
+        if (k == chain.size() || k == other.size()) continue;
+        if (chain[k]->GetDepth() < other[k]->GetDepth()) {
+            at = i;
+            break;
+        }
+    }
+    // Make sure the character is not already further on in the list.
+    for (size_t i = at; i < TopmostLevelCharacters.size(); ++i)
+        if (TopmostLevelCharacters[i].GetPtr() == ch) return;
+    TopmostLevelCharacters.insert(TopmostLevelCharacters.begin() + std::ptrdiff_t(at), GPtr<GMvASCharacter>(ch));
+}
+
+void GMvMovieRoot::RemoveTopmostLevelCharacter(GMvASCharacter* ch)
+{
+    auto it = std::find_if(TopmostLevelCharacters.begin(), TopmostLevelCharacters.end(),
+                           [ch](const GPtr<GMvASCharacter>& p) { return p.GetPtr() == ch; });
+    if (it != TopmostLevelCharacters.end()) TopmostLevelCharacters.erase(it);
+}
+
+void GMvMovieRoot::DisplayTopmostLevelCharacters(GMvDisplayContext& context)
+{
+    const GMatrix2D* savedMatrix = context.pParentMatrix;
+    const GRenderer::Cxform* savedCxform = context.pParentCxform;
+    // By index and held: drawing must not be able to pull the list from under it.
+    for (size_t i = 0; i < TopmostLevelCharacters.size(); ++i) {
+        const GPtr<GMvASCharacter> ch = TopmostLevelCharacters[i];
+        GMvASCharacter* parent = ch->GetParent();
+        const GMatrix2D matrix = parent ? parent->GetWorldMatrix() : GMatrix2D();
+        const GRenderer::Cxform cxform = parent ? parent->GetWorldCxform() : GRenderer::Cxform();
+        context.pParentMatrix = &matrix;
+        context.pParentCxform = &cxform;
+        ch->Display(context);
+    }
+    context.pParentMatrix = savedMatrix;
+    context.pParentCxform = savedCxform;
+}
+
+// The action queue
+
+template <class Iterator>
+void GMvMovieRoot::RunActions(Iterator& it)
+{
+    // A script may release the last reference to the movie while it runs.
+    GPtr<GMvMovieRoot> hold(this);
+    unsigned ran = 0;
+    while (ran < ActionLimit) {
+        GMvActionEntry* entry = it.getNext();
+        if (!entry) return;
+        entry->Execute(this);
+        ++ran;
+    }
+    if (!it.HasMore()) return;
+    GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
+    if (log)
+        log->LogMessageByType(GMvLog::Log_ScriptError,
+                              "Error: %u queued actions ran in one pass; the rest wait for the next pass\n", ran);
+}
+
+void GMvMovieRoot::DoActions()
+{
+    ActionQueueIterator it(&Actions);
+    RunActions(it);
+}
+
+void GMvMovieRoot::DoActionsForSession(unsigned sessionId)
+{
+    ActionQueueSessionIterator it(&Actions, sessionId);
+    RunActions(it);
 }
 
 // Play lists and the unload queue
@@ -688,7 +881,6 @@ void GMvMovieRoot::Restart()
             handler->HandleEvent(this, cursor);
         }
     }
-    sprite->SetLevel(0);
     SetLevelMovie(0, sprite);
     sprite->Release();
     RegisterAuxASClasses();

@@ -11,6 +11,7 @@
 
 #include "movieplayer/display/sprite.h"
 #include "movieplayer/kernel/gcolor.h"
+#include "movieplayer/movie/action_queue.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
 #include "movieplayer/renderer/renderer.h"
@@ -108,6 +109,14 @@ public:
         GPtr<GMvSprite> pSprite;
     };
 
+    using ActionEntry = GMvActionEntry;
+    using ActionQueueType = GMvActionQueue;
+    using ActionQueueIterator = GMvActionQueueIterator;
+    using ActionQueueSessionIterator = GMvActionQueueSessionIterator;
+    // Entries one DoActions call runs at most: an action that queues itself
+    // again for ever would otherwise hang the frame.
+    static constexpr unsigned DefaultActionLimit = 100000;
+
     // With a null heap the root lives in the global heap (tests of the parts
     // that only need a root to point at).
     explicit GMvMovieRoot(GMemoryHeap* heap);
@@ -118,8 +127,16 @@ public:
     static GMvMovieRoot* CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
                                         bool initFirstFrame);
 
-    // GMvMovie
+    // GMvMovie: the movie as a whole is level 0.
     GMvMovieDefImpl* GetMovieDef() const override { return pLevelZeroDef.GetPtr(); }
+    unsigned GetCurrentFrame() const override;
+    bool HasLooped() const override;
+    void GotoFrame(unsigned frame) override;
+    bool GotoLabeledFrame(const char* label, int offset = 0) override;
+    void SetPlayState(PlayState state) override;
+    PlayState GetPlayState() const override;
+    void SetVisible(bool visible) override;
+    bool GetVisible() const override;
 
     // GMvMovieView
     ScaleModeType GetViewScaleMode() const override { return ViewScaleMode; }
@@ -152,12 +169,37 @@ public:
     void SetStateBag(GMvStateBag* parent) { pParentBag = parent; }
     GMvStateBag* GetStateBag() const { return const_cast<GMvMovieRoot*>(this); }
 
-    // Levels. A level movie set or replaced runs its frame-0 events at the
-    // next Advance.
-    void SetLevelMovie(int level, GMvSprite* sprite);
-    // Unloads one level; level 0 takes every level and the timers with it.
-    void ReleaseLevelMovie(int level);
+    // Levels. A level movie set runs its frame-0 events at the next
+    // Advance. An occupied level is not replaced: false; release it first.
+    bool SetLevelMovie(int level, GMvSprite* sprite);
+    // Unloads one level, running the actions its unload queued; level 0
+    // takes every level (last first) and the timers with it. False for an
+    // empty level other than 0.
+    bool ReleaseLevelMovie(int level);
     GMvSprite* GetLevelMovie(int level) const;
+    // Only stored until display is built; the first call decides, so a level-0
+    // movie then no longer sets the viewport to its own size.
+    void SetViewport(const GViewport& viewport);
+    const GViewport& GetViewport() const { return Viewport; }
+
+    // Characters drawn above every level, in the order they would be drawn
+    // in their levels (level, then depths down the parent chain); equal
+    // ones keep the order they were added in. Level movies are never added.
+    void AddTopmostLevelCharacter(GMvASCharacter* ch);
+    void RemoveTopmostLevelCharacter(GMvASCharacter* ch);
+    const std::vector<GPtr<GMvASCharacter>>& GetTopmostLevelCharacters() const { return TopmostLevelCharacters; }
+    // Draws them where and as their parents would place and colour them; the
+    // context's parent transforms are as before afterwards.
+    void DisplayTopmostLevelCharacters(GMvDisplayContext& context);
+
+    // The action queue. DoActions runs queued entries until none is left or
+    // the limit is reached; what is left waits for the next call.
+    ActionQueueType& GetActionQueue() { return Actions; }
+    void DoActions();
+    void DoActionsForSession(unsigned sessionId);
+    // At least one entry a call, so that every call makes progress.
+    void SetActionLimit(unsigned limit) { ActionLimit = limit ? limit : 1; }
+    unsigned GetActionLimit() const { return ActionLimit; }
     unsigned GetLevelCount() const { return unsigned(Levels.size()); }
     GMvLoaderImpl* GetLoaderImpl() const;
     void SetLoaderImpl(GMvLoaderImpl* loader) { pLoaderOverride = loader; }
@@ -231,15 +273,19 @@ private:
     GMvSprite* CreateLevelZeroSprite(GMvMovieDefImpl* def);
     void RefreshCachedStates();
     void ReleaseFrameStates();
-    // One step of each queue after a frame; the queues' own work comes with
-    // the action queue and the load queue.
-    void DoActions() {}
+    // Comes with the load queue.
     void ProcessLoadQueue() {}
+    template <class Iterator>
+    void RunActions(Iterator& it);
     float RunTimers(float next);
     void AddToOptimizedPlayList(GMvASCharacter* character);
 
     GMemoryHeap* pHeap;
     GASRefCountCollector Collector;
+    // After the collector: entries hold script values, so the queue goes first.
+    ActionQueueType Actions;
+    unsigned ActionLimit = DefaultActionLimit;
+    std::vector<GPtr<GMvASCharacter>> TopmostLevelCharacters;
     std::vector<LevelInfo> Levels;  // ascending level numbers
     GMvSprite* pLevelZeroSprite = nullptr;
     GPtr<GMvMovieDefImpl> pLevelZeroDef;

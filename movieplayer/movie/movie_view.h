@@ -17,6 +17,16 @@ public:
     ~GMvMovie() override {}
 
     virtual GMvMovieDefImpl* GetMovieDef() const = 0;
+    // The frame, play state and visibility of the movie's main timeline.
+    virtual unsigned GetCurrentFrame() const = 0;
+    virtual bool HasLooped() const = 0;
+    virtual void GotoFrame(unsigned frame) = 0;
+    // False (and a script error) when the movie has no such label.
+    virtual bool GotoLabeledFrame(const char* label, int offset = 0) = 0;
+    virtual void SetPlayState(PlayState state) = 0;
+    virtual PlayState GetPlayState() const = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual bool GetVisible() const = 0;
 };
 
 class GMvMovieView : public GMvMovie, public GMvStateBag {

@@ -1,0 +1,145 @@
+// The movie root's action queue against six plain queues of std::function
+// in the same run: 10^5 native-function entries at mixed priorities are
+// queued, then drained most urgent first. Queuing and draining are timed
+// together; the ratio is printed and the goal is at most 2.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "bench_support.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_object.h"
+
+namespace {
+
+constexpr double ActionQueueGoal = 2.0;
+constexpr int ActionQueueEntries = 100000;
+
+unsigned long ActionQueueRuns = 0;
+
+void ActionQueueNative(const GASFnCall&)
+{
+    ++ActionQueueRuns;
+}
+
+// Calls the native function as a character does: with a call record whose
+// result starts undefined.
+class ActionQueueCharacter : public GMvASCharacter {
+public:
+    explicit ActionQueueCharacter(GMvMovieRoot* root) : GMvASCharacter(nullptr, root, nullptr, Object_Unknown) {}
+    bool ExecuteCFunction(GASCFunctionPtr fn, const std::vector<GASValue>&) override
+    {
+        if (!fn) return false;
+        GASValue result;
+        fn(GASFnCall(&result, nullptr, nullptr, 0, -1));
+        return true;
+    }
+};
+
+double ActionQueueSeconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::vector<int> ActionQueuePriorities()
+{
+    // Mixed and uneven: most work is frame actions, some of every kind.
+    static const int pattern[] = {4, 4, 2, 4, 1, 3, 4, 5, 0, 4, 3, 4};
+    std::vector<int> p(ActionQueueEntries);
+    for (int i = 0; i < ActionQueueEntries; ++i) p[size_t(i)] = pattern[(i * 7 + i / 13) % 12];
+    return p;
+}
+
+double TimeActionQueue(GMvMovieRoot* root, GMvASCharacter* ch, const std::vector<int>& priorities)
+{
+    GMvActionQueue& queue = root->GetActionQueue();
+    ActionQueueRuns = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int p : priorities) {
+        GMvActionEntry* e = queue.InsertEntry(p);
+        if (!e) std::abort();
+        e->SetAction(ch, ActionQueueNative);
+    }
+    root->DoActions();
+    const double seconds = ActionQueueSeconds(start);
+    if (ActionQueueRuns != unsigned(ActionQueueEntries)) {
+        std::fprintf(stderr, "action queue ran %lu of %d entries\n", ActionQueueRuns, ActionQueueEntries);
+        std::exit(1);
+    }
+    return seconds;
+}
+
+double TimeFunctionDeques(GMvASCharacter* ch, const std::vector<int>& priorities)
+{
+    std::array<std::deque<std::function<void()>>, 6> lists;
+    ActionQueueRuns = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int p : priorities) {
+        GASCFunctionPtr fn = ActionQueueNative;
+        lists[size_t(p)].emplace_back([ch, fn] {
+            static const std::vector<GASValue> none;
+            ch->ExecuteCFunction(fn, none);
+        });
+    }
+    for (auto& list : lists) {
+        while (!list.empty()) {
+            std::function<void()> f = std::move(list.front());
+            list.pop_front();
+            f();
+        }
+    }
+    const double seconds = ActionQueueSeconds(start);
+    if (ActionQueueRuns != unsigned(ActionQueueEntries)) std::exit(1);
+    return seconds;
+}
+
+double ActionQueueRatio = 0;
+
+void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    GMemoryHeap::HeapDesc desc;
+    desc.Flags = GMemoryHeap::HeapFlag_NoLocks | GMemoryHeap::HeapFlag_TinyBlocks;
+    desc.Granularity = 0x10000;
+    GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("MovieView \"action_queue_bench\"", desc);
+    double ours = 1e9, deques = 1e9;
+    {
+        auto root = GPtr<GMvMovieRoot>::Adopt(new (heap) GMvMovieRoot(heap));
+        auto ch = GPtr<ActionQueueCharacter>::Adopt(new (heap) ActionQueueCharacter(root.GetPtr()));
+        const std::vector<int> priorities = ActionQueuePriorities();
+        for (auto _ : state) {
+            // The best of seven of each, to keep noise out of the ratio.
+            for (int i = 0; i < 7; ++i) {
+                ours = std::min(ours, TimeActionQueue(root.GetPtr(), ch.GetPtr(), priorities));
+                deques = std::min(deques, TimeFunctionDeques(ch.GetPtr(), priorities));
+            }
+        }
+    }
+    heap->Release();
+    ActionQueueRatio = ours / deques;
+    state.counters["queue_ms"] = ours * 1e3;
+    state.counters["deques_ms"] = deques * 1e3;
+    state.counters["ratio"] = ActionQueueRatio;
+    bench::CheckGoal("action queue / six std::function deques", ActionQueueRatio, ActionQueueGoal);
+}
+BENCHMARK(BM_ActionQueueVsFunctionDeques)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct ActionQueueVerdict {
+    ~ActionQueueVerdict()
+    {
+        if (ActionQueueRatio == 0) return;
+        std::printf(
+            "action queue: %d native entries queued and run / six std::deque<std::function> %.2f (goal <= %.1f)\n",
+            ActionQueueEntries, ActionQueueRatio, ActionQueueGoal);
+    }
+} ActionQueueVerdictPrinter;
+
+}  // namespace

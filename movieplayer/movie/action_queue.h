@@ -1,0 +1,146 @@
+#pragma once
+
+// Script code never runs in the middle of timeline or input processing: frame
+// actions, events, constructors and host notifications are queued here and
+// run later by the movie root, most urgent priority first. Entries are pooled
+// so that per-frame actions do not allocate; sessions let a caller run only
+// the actions its own work queued.
+
+#include <cstdint>
+#include <vector>
+
+#include "movieplayer/display/event_id.h"
+#include "movieplayer/display/sprite.h"
+#include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_value.h"
+
+class GMvMovieRoot;
+
+class GMvActionEntry {
+public:
+    enum EntryKind : uint32_t {
+        Entry_None = 0,  // pooled
+        Entry_Buffer = 1,
+        Entry_Event = 2,
+        Entry_Function = 3,
+        Entry_CFunction = 4,
+    };
+
+    GMvActionEntry() = default;
+    GMvActionEntry(const GMvActionEntry&) = delete;
+    GMvActionEntry& operator=(const GMvActionEntry&) = delete;
+
+    void SetAction(GMvASCharacter* character, const GMvEventId& id);
+    void SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args = nullptr);
+    // Runs the entry on its character; nothing once the character is gone
+    // from the stage.
+    void Execute(GMvMovieRoot* root) const;
+    // Back to a pooled entry: drops everything it holds, keeps the
+    // argument storage.
+    void ClearAction();
+
+    GMvActionEntry* Next = nullptr;  // in its priority list or in the pool
+    uint32_t Kind = Entry_None;
+    GPtr<GMvASCharacter> Character;
+    GPtr<GASActionBuffer> Buffer;
+    GMvEventId Event;
+    GASFunctionRef Function;
+    GASCFunctionPtr NativeFunction = nullptr;
+    std::vector<GASValue> Arguments;
+    uint32_t Session = 0;
+};
+
+class GMvActionQueue {
+public:
+    static constexpr int PriorityCount = 6;
+    static constexpr unsigned MaxPooledEntries = 50;
+
+    struct EntryList {
+        GMvActionEntry* Head = nullptr;
+        // The last entry queued into the list that is still in it: new
+        // entries follow it, so entries queued by a running action keep
+        // their own order ahead of older ones of the same priority.
+        GMvActionEntry* InsertionPoint = nullptr;
+        GMvActionEntry* Tail = nullptr;
+    };
+
+    // Entries come from the heap (the global heap when null).
+    explicit GMvActionQueue(GMemoryHeap* heap);
+    ~GMvActionQueue();
+    GMvActionQueue(const GMvActionQueue&) = delete;
+    GMvActionQueue& operator=(const GMvActionQueue&) = delete;
+
+    // A cleared entry linked into the list of the priority for the caller to
+    // fill; null when the priority is out of range or no memory is left.
+    GMvActionEntry* InsertEntry(int priority);
+    // The first queued entry of the priority that matches the pattern (kind,
+    // buffer, character, functions, event code, and key code for key presses).
+    GMvActionEntry* FindEntry(int priority, const GMvActionEntry& pattern) const;
+    // New entries carry a new session id until the caller restores the
+    // previous one, which it is given.
+    unsigned StartNewSession(unsigned* prevSessionId);
+    void SetCurrentSession(unsigned session) { CurrentSession = session; }
+    unsigned GetCurrentSession() const { return CurrentSession; }
+    void AddToFreeList(GMvActionEntry* entry);
+    // Drops every queued entry without running it.
+    void Clear();
+
+    unsigned GetFreeCount() const { return FreeCount; }
+    // Entries allocated and not yet freed, pooled ones included.
+    unsigned GetLiveEntryCount() const { return LiveEntries; }
+    bool IsEmpty() const;
+    bool HasSessionEntries(unsigned session) const;
+
+    EntryList Lists[PriorityCount];
+    uint32_t ChangeCount = 1;  // bumped by every insertion
+    GMvActionEntry* FreeList = nullptr;
+    uint32_t CurrentSession = 1;
+    uint32_t FreeCount = 0;
+    uint32_t LastSession = 1;
+    GMemoryHeap* EntryHeap;
+
+private:
+    void DestroyEntry(GMvActionEntry* entry);
+    unsigned LiveEntries = 0;
+};
+
+// Takes entries off the queue most urgent first. Queuing anything while the
+// iterator is in use sends it back to the most urgent priority, so urgent
+// work queued by an action runs before older, less urgent entries. The entry
+// returned last goes back to the pool on the next call or when the iterator
+// goes.
+class GMvActionQueueIterator {
+public:
+    explicit GMvActionQueueIterator(GMvActionQueue* queue);
+    ~GMvActionQueueIterator();
+    GMvActionQueueIterator(const GMvActionQueueIterator&) = delete;
+    GMvActionQueueIterator& operator=(const GMvActionQueueIterator&) = delete;
+    GMvActionEntry* getNext();
+    // Whether getNext would find more.
+    bool HasMore() const { return pActionQueue && !pActionQueue->IsEmpty(); }
+
+protected:
+    // Gives back the previous entry and remembers the new one.
+    GMvActionEntry* Return(GMvActionEntry* entry);
+    bool CheckChanged();
+
+    uint32_t ModId;
+    GMvActionQueue* pActionQueue;
+    GMvActionEntry* pLastEntry = nullptr;
+    int CurrentPriority = 0;
+};
+
+// The same for the entries of one session; others stay queued in order.
+class GMvActionQueueSessionIterator : public GMvActionQueueIterator {
+public:
+    GMvActionQueueSessionIterator(GMvActionQueue* queue, unsigned sessionId)
+        : GMvActionQueueIterator(queue), SessionId(sessionId)
+    {
+    }
+    GMvActionEntry* getNext();
+    bool HasMore() const { return pActionQueue && pActionQueue->HasSessionEntries(SessionId); }
+
+private:
+    unsigned SessionId;
+};
