@@ -201,6 +201,16 @@ GMvGlyphNode* GMvGlyphSlotQueue::FindGlyph(const GMvGlyphParam& param) const
     return node ? *node : nullptr;
 }
 
+void GMvGlyphSlotQueue::ReleaseGlyph(GMvGlyphNode* node)
+{
+    if (!node || node->IsFree()) return;
+    GMvGlyphNode* const* registered = GlyphHash.Get(node->Param);
+    if (registered && *registered == node) GlyphHash.Remove(node->Param);
+    node->Param.pFont = nullptr;
+    node->pSlot->ForgetFreeSpace();
+    reactivate(node->pSlot);
+}
+
 GMvGlyphNode* GMvGlyphSlotQueue::fillSlot(GMvGlyphDynaSlot* s, unsigned w, unsigned h)
 {
     GMvGlyphNode* root = s->pRoot;
