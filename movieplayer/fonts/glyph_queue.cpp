@@ -100,6 +100,7 @@ void GMvGlyphSlotQueue::pushFront(GMvGlyphDynaSlot* s)
 
 void GMvGlyphSlotQueue::SendToBack(GMvGlyphDynaSlot* s)
 {
+    if (s->pNext == &Slots) return;  // already the most recent: the usual case for runs of text
     unlink(s);
     pushBack(s);
 }
