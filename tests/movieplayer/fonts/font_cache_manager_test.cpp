@@ -8,6 +8,9 @@
 #include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/fonts/glyph_cache_fakes.h"
 #include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/gjpeg.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/zlib_support.h"
 
 namespace {
 
@@ -362,6 +365,18 @@ TEST_F(FontCacheManager, LoaderMakerBuildsAStateOfType18)
     EXPECT_EQ(unsigned(state->GetStateType()), 18u);
     EXPECT_TRUE(static_cast<GMvFontCacheManager*>(state)->RasterCacheEnabled);
     state->Release();
+
+    // A loader given the maker installs one; without it there is none, and
+    // text drawing makes its own.
+    GMvLoader::LoaderConfig config;
+    config.CreateFontCacheManager = &GMvFontCacheManager::CreateForLoader;
+    GMvLoader loader(config);
+    GMvState* installed = loader.GetStateAddRef(18);
+    ASSERT_NE(installed, nullptr);
+    EXPECT_NE(static_cast<GMvFontCacheManager*>(installed)->GetImpl(), nullptr);
+    installed->Release();
+    GMvLoader bare{GMvLoader::LoaderConfig()};
+    EXPECT_EQ(bare.GetStateAddRef(18), nullptr);
 }
 
 TEST_F(FontCacheManager, FontReleasedOnAnotherThreadWhileDrawing)
