@@ -17,20 +17,6 @@ namespace {
 
 const char* const RfDejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct RfReference {
-    FT_Library Library = nullptr;
-    FT_Face Face = nullptr;
-    RfReference()
-    {
-        if (FT_Init_FreeType(&Library) == 0) FT_New_Face(Library, RfDejaVuPath, 0, &Face);
-    }
-    ~RfReference()
-    {
-        if (Face) FT_Done_Face(Face);
-        if (Library) FT_Done_FreeType(Library);
-    }
-};
-
 struct RfDiff {
     int Max = 0;
     double Mean = 0;
@@ -38,6 +24,21 @@ struct RfDiff {
 };
 
 }  // namespace
+
+// The reference face; a fixture member, so not in the anonymous namespace.
+struct GlyphRasterFtReference {
+    FT_Library Library = nullptr;
+    FT_Face Face = nullptr;
+    GlyphRasterFtReference()
+    {
+        if (FT_Init_FreeType(&Library) == 0) FT_New_Face(Library, RfDejaVuPath, 0, &Face);
+    }
+    ~GlyphRasterFtReference()
+    {
+        if (Face) FT_Done_Face(Face);
+        if (Library) FT_Done_FreeType(Library);
+    }
+};
 
 class GlyphRasterFreeType : public GameHeapTest {
 protected:
@@ -122,7 +123,7 @@ protected:
         return d;
     }
 
-    RfReference Reference;
+    GlyphRasterFtReference Reference;
     GMvFontProviderFT2* Provider = nullptr;
     GMvFont* Font = nullptr;
     GMvFontResource* Resource = nullptr;
