@@ -39,7 +39,11 @@ struct GMvFTOutline {
 // the pixel size whose twips the coordinates are in.
 class GMvGlyphShapeFT2 : public GMvShapeNoStyles {
 public:
-    GMvGlyphShapeFT2(uint16_t pageSize, uint8_t hintedSize) : GMvShapeNoStyles(pageSize), HintedGlyphSize(hintedSize) {}
+    GMvGlyphShapeFT2(uint16_t pageSize, uint8_t hintedSize) : GMvShapeNoStyles(pageSize), HintedGlyphSize(hintedSize)
+    {
+        // The glyph caches read the hinted size from the shape's own byte.
+        GlyphParam = hintedSize;
+    }
     uint8_t GetHintedGlyphSize() const { return HintedGlyphSize; }
 
 private:

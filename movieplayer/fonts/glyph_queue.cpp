@@ -100,6 +100,7 @@ void GMvGlyphSlotQueue::pushFront(GMvGlyphDynaSlot* s)
 
 void GMvGlyphSlotQueue::SendToBack(GMvGlyphDynaSlot* s)
 {
+    if (s->pNext == &Slots) return;  // already the most recent: the usual case for runs of text
     unlink(s);
     pushBack(s);
 }
@@ -199,6 +200,16 @@ GMvGlyphNode* GMvGlyphSlotQueue::FindGlyph(const GMvGlyphParam& param) const
 {
     GMvGlyphNode* const* node = GlyphHash.Get(param);
     return node ? *node : nullptr;
+}
+
+void GMvGlyphSlotQueue::ReleaseGlyph(GMvGlyphNode* node)
+{
+    if (!node || node->IsFree()) return;
+    GMvGlyphNode* const* registered = GlyphHash.Get(node->Param);
+    if (registered && *registered == node) GlyphHash.Remove(node->Param);
+    node->Param.pFont = nullptr;
+    node->pSlot->ForgetFreeSpace();
+    reactivate(node->pSlot);
 }
 
 GMvGlyphNode* GMvGlyphSlotQueue::fillSlot(GMvGlyphDynaSlot* s, unsigned w, unsigned h)

@@ -166,6 +166,10 @@ public:
     // Reserves w x h for a key not cached yet; null when it cannot.
     GMvGlyphNode* AllocateGlyph(const GMvGlyphParam& param, unsigned w, unsigned h);
     GMvGlyphNode* FindGlyph(const GMvGlyphParam& param) const;
+    // Gives back a reservation whose image could not be made: the key leaves
+    // the table and the rectangle is free again, so no later lookup finds a
+    // node with nothing behind it.
+    void ReleaseGlyph(GMvGlyphNode* node);
 
     void CleanUpFont(const GMvFontResource* font);
     void CleanUpTexture(unsigned textureIndex);

@@ -2,21 +2,9 @@
 
 #include "movieplayer/kernel/refcount.h"
 
-// Placeholders of states owned by the movie player's vector rendering, fonts
-// and text fields until those are built: the loader installs them by default
-// and only their type numbers and identity matter to it.
-
-// Glyph caches (state type 18).
-class GMvFontCacheManager : public GMvState {
-public:
-    static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(18);
-    GMvFontCacheManager(bool enabled, bool debugHeap)
-        : GMvState(StateTypeNumber), Enabled(enabled), DebugHeap(debugHeap)
-    {
-    }
-    bool Enabled;
-    bool DebugHeap;
-};
+// Placeholders of states owned by the movie player's text fields until those
+// are built: the loader installs them by default and only their type numbers
+// and identity matter to it.
 
 // Text clipboard (state type 24).
 class GMvTextClipboard : public GMvState {

@@ -170,11 +170,6 @@ void GMvLoaderImpl::InitDefaultStates()
         pStateBag->SetState(GMvState_Log, log);
         log->Release();
     }
-    GMvState* fonts = new GMvFontCacheManager(true, HeapDebugging);
-    if (fonts) {
-        pStateBag->SetState(GMvState_FontCacheManager, fonts);
-        fonts->Release();
-    }
 }
 
 GMvLoaderImpl::~GMvLoaderImpl()
@@ -299,6 +294,11 @@ void GMvLoader::InitLoader(const LoaderConfig& config)
         GMvState* meshes = config.CreateMeshCacheManager(debugHeap);
         set(GMvState_MeshCacheManager, meshes);
         if (meshes) meshes->Release();
+    }
+    if (config.CreateFontCacheManager) {
+        GMvState* fonts = config.CreateFontCacheManager(debugHeap);
+        set(GMvState_FontCacheManager, fonts);
+        if (fonts) fonts->Release();
     }
 }
 

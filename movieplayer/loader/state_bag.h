@@ -220,6 +220,8 @@ public:
     // is the heap-debugging load flag. The cache lives with vector rendering,
     // above the loader, so the host hands its maker in.
     using MeshCacheManagerMaker = GMvState* (*)(bool debugHeap);
+    // The same for the glyph cache (type 18), which lives with the fonts.
+    using FontCacheManagerMaker = GMvState* (*)(bool debugHeap);
 
     struct LoaderConfig {
         uint32_t DefaultLoadFlags = 0;
@@ -227,6 +229,7 @@ public:
         GPtr<GMvZlibSupportBase> Zlib;
         GPtr<GMvJpegSupportBase> Jpeg;
         MeshCacheManagerMaker CreateMeshCacheManager = nullptr;
+        FontCacheManagerMaker CreateFontCacheManager = nullptr;
     };
 
     explicit GMvLoader(const LoaderConfig& config);

@@ -19,6 +19,14 @@ GMvState* MakeMeshCacheState(bool debugHeap)
     return new TestState(16);
 }
 
+// The glyph cache lives with the fonts, above the loader: its maker too comes from the host.
+int FontCacheMadeWith = -1;
+GMvState* MakeFontCacheState(bool debugHeap)
+{
+    FontCacheMadeWith = debugHeap ? 1 : 0;
+    return new TestState(18);
+}
+
 class TestTaskManager : public GMvTaskManager {
 public:
     std::vector<GMvTask*> Abandoned;
@@ -92,9 +100,15 @@ TEST_F(StateBagTest, LoaderInstallsDefaultsAndCopiesShareStates)
 {
     GPtr<GMvFileOpener> opener = GPtr<GMvFileOpener>::Adopt(new GMvFileOpener);
     GPtr<GMvZlibSupportBase> zlib = GPtr<GMvZlibSupportBase>::Adopt(new GMvZlibSupport);
-    MeshCacheMadeWith = -1;
-    GMvLoader loader(opener.GetPtr(), zlib.GetPtr(), nullptr, MakeMeshCacheState);
+    MeshCacheMadeWith = FontCacheMadeWith = -1;
+    GMvLoader::LoaderConfig config;
+    config.Opener = opener.GetPtr();
+    config.Zlib = zlib.GetPtr();
+    config.CreateMeshCacheManager = MakeMeshCacheState;
+    config.CreateFontCacheManager = MakeFontCacheState;
+    GMvLoader loader(config);
     EXPECT_EQ(MeshCacheMadeWith, 0);
+    EXPECT_EQ(FontCacheMadeWith, 0);
     const unsigned present[] = {4, 10, 12, 13, 16, 18, 24, 25, 30};
     for (unsigned type : present) {
         GPtr<GMvState> s = GPtr<GMvState>::Adopt(loader.GetStateAddRef(type));
@@ -137,15 +151,18 @@ TEST_F(StateBagTest, MeshCacheStateComesFromTheHostsMakerWithTheHeapDebugFlag)
     GMvLoader::LoaderConfig config;
     config.DefaultLoadFlags = GMvLoader::LoadHeapDebugging;
     config.CreateMeshCacheManager = MakeMeshCacheState;
-    MeshCacheMadeWith = -1;
+    config.CreateFontCacheManager = MakeFontCacheState;
+    MeshCacheMadeWith = FontCacheMadeWith = -1;
     GMvLoader debugging(config);
     EXPECT_EQ(MeshCacheMadeWith, 1);
+    EXPECT_EQ(FontCacheMadeWith, 1);
     GPtr<GMvState> made = GPtr<GMvState>::Adopt(debugging.GetStateAddRef(16));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetRefCount(), 2) << "the loader holds one reference, this test the other";
 
     GMvLoader without(nullptr, nullptr, nullptr);
     EXPECT_EQ(without.GetStateAddRef(16), nullptr) << "no maker, no mesh cache";
+    EXPECT_EQ(without.GetStateAddRef(18), nullptr) << "no maker, no glyph cache";
 }
 
 TEST_F(StateBagTest, CancelLoadingAbandonsRegisteredTasksOldestFirst)
