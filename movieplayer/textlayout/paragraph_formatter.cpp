@@ -130,9 +130,12 @@ void GMvParagraphFormatter::LogMissingGlyph(const GMvTextFormat* fmt, const GMvF
     if (GMvTextDocView::DocumentListener* l = pView->GetDocumentListener()) path = l->GetCharacterPath();
     const GString search = SearchLogFor(fmt, FontFlagsFor(fmt));
     const GString ranges = font ? font->GetCharRanges() : GString();
+    // Only printable ASCII as the character itself: the low byte of a wider
+    // code may be 0, which would end the message there.
+    const char shown = ch >= 0x20 && ch < 0x7F ? char(ch) : '?';
     const std::string msg = FormatMessage(
         "Missing \"%s\" glyph '%c' (0x%x) in \"%s\".\nFont has %u glyphs, ranges %s.\nSearch log: \n%s",
-        fmt ? fmt->GetFontList().ToCStr() : "", int(char(ch)), unsigned(ch), path.ToCStr(),
+        fmt ? fmt->GetFontList().ToCStr() : "", int(shown), unsigned(ch), path.ToCStr(),
         font ? font->GetGlyphShapeCount() : 0u, ranges.ToCStr(), search.ToCStr());
     pLog->LogError(msg.c_str());
     pView->SetReported();

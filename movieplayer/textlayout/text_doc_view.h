@@ -33,7 +33,7 @@ inline int RoundTwips(int v)
 
 class GMvTextDocView : public GRefCountBaseNTS<GMvTextDocView, 324> {
 public:
-    static const unsigned NoPosition = ~0u;
+    static constexpr unsigned NoPosition = ~0u;
     static constexpr int TextInset = 40;  // twips between the view and the text rectangle
 
     // What a line-formatting listener sees of the line being built; twips.
