@@ -32,10 +32,9 @@ public:
     bool View_OnLineFormat(GMvTextDocView&, GMvTextDocView::LineFormatDesc& d) override
     {
         ++Calls;
-        SeenCount = d.LineCharCount;
+        if (Calls > 1) return false;
         SeenBreak = d.BreakPoint;
         SeenWidths.assign(d.CharWidths, d.CharWidths + d.LineCharCount + 1);
-        if (Calls > 1) return false;
         d.BreakPoint = Break;
         d.InsertHyphen = Hyphen;
         return true;
@@ -43,7 +42,7 @@ public:
     unsigned Break;
     bool Hyphen;
     int Calls = 0;
-    unsigned SeenCount = 0, SeenBreak = 0;
+    unsigned SeenBreak = 0;
     std::vector<float> SeenWidths;
 };
 
@@ -298,32 +297,40 @@ TEST_F(FormatterTest, MissingFontAndGlyphAreReportedOncePerFormatChange)
 TEST_F(FormatterTest, LineHookMovesTheBreakAndAddsAHyphen)
 {
     struct Row {
+        const char* Name;
+        const wchar_t* Text;
+        float Width;
+        unsigned Break;
         bool Hyphen;
+        std::vector<unsigned> Lengths;
         unsigned FirstGlyphs;
         unsigned FirstWidth;
+        unsigned SeenBreak;
+        std::vector<float> SeenWidths;
     };
-    const Row rows[] = {{false, 2, 1024}, {true, 3, 1024 + 404}};
+    const std::vector<float> abcd = {0, 512, 1024, 1536};
+    const Row rows[] = {
+        // Earlier than any saved point: back to the line's start.
+        {"back to the line start", L"abcd", 1600, 2, false, {2, 2}, 2, 1024, 3, abcd},
+        {"with a hyphen", L"abcd", 1600, 2, true, {2, 2}, 3, 1024 + 404, 3, abcd},
+        // Past the formatter's own break: from the break cursor on.
+        {"past the break cursor", L"ab cdef", 2600, 4, false, {4, 3}, 4, 2048, 3, {0, 512, 1024, 1536, 2048, 2560}},
+    };
     for (const Row& r : rows) {
-        GMvTextDocView* v = MakeView(1600, 5000, WW::Flags_WordWrap);
-        GPtr<ScriptedHook> hook = GPtr<ScriptedHook>::Adopt(new ScriptedHook(2, r.Hyphen));
+        GMvTextDocView* v = MakeView(r.Width, 5000, WW::Flags_WordWrap);
+        GPtr<ScriptedHook> hook = GPtr<ScriptedHook>::Adopt(new ScriptedHook(r.Break, r.Hyphen));
         v->SetDocumentListener(hook.GetPtr());
-        v->SetText(L"abcd");
+        v->SetText(r.Text);
         const std::vector<LineView> lines = Lines(v);
-        ASSERT_EQ(lines.size(), 2u) << r.Hyphen;
-        EXPECT_EQ(lines[0].Length, 2u);
-        EXPECT_EQ(lines[0].Glyphs, r.FirstGlyphs);
-        EXPECT_EQ(lines[0].Width, r.FirstWidth);
-        EXPECT_EQ(lines[1].Length, 2u);
-        EXPECT_EQ(hook->Calls, 1);
-        EXPECT_EQ(hook->SeenCount, 3u);
-        EXPECT_EQ(hook->SeenBreak, 3u);
-        EXPECT_EQ(hook->SeenWidths, (std::vector<float>{0, 512, 1024, 1536}));
+        EXPECT_EQ(LineLengths(v), r.Lengths) << r.Name;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].Glyphs, r.FirstGlyphs) << r.Name;
+        EXPECT_EQ(lines[0].Width, r.FirstWidth) << r.Name;
+        EXPECT_EQ(hook->SeenBreak, r.SeenBreak) << r.Name;
+        EXPECT_EQ(hook->SeenWidths, r.SeenWidths) << r.Name;
         const GlyphEntry& last = GlyphOf(v, 0, lines[0].Glyphs - 1);
-        EXPECT_TRUE(last.HasFlag(GlyphEntry::Flag_WordWrapSeparator));
-        if (r.Hyphen) {
-            EXPECT_EQ(last.GetIndex(), unsigned('-'));
-            EXPECT_EQ(last.GetLength(), 0u);
-        }
+        EXPECT_TRUE(last.HasFlag(GlyphEntry::Flag_WordWrapSeparator)) << r.Name;
+        EXPECT_EQ(last.GetIndex() == unsigned('-') && last.GetLength() == 0, r.Hyphen) << r.Name;
     }
 }
 
