@@ -84,6 +84,14 @@ void GMvTextDocView::ParseHtml(const wchar_t* text, unsigned length, bool conden
     OnDocumentChanged(0x106);
 }
 
+void GMvTextDocView::AppendHtml(const wchar_t* text, unsigned length, bool condenseWhite,
+                                GMvStyledText::HTMLImageTagInfoArray* images)
+{
+    if (!pDocument) return;
+    pDocument->ParseHtml(text, length, images, IsMultiline(), condenseWhite, nullptr, nullptr, nullptr, pLog);
+    OnDocumentChanged(6);
+}
+
 void GMvTextDocView::AppendText(const wchar_t* text, unsigned length)
 {
     if (!pDocument) return;

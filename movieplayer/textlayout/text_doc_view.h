@@ -211,6 +211,8 @@ public:
     void ParseHtml(const wchar_t* text, unsigned length = NoPosition, bool condenseWhite = false,
                    GMvStyledText::HTMLImageTagInfoArray* images = nullptr, const GMvTextStyleManager* styles = nullptr,
                    const GMvTextFormat* tf = nullptr, const GMvTextParagraphFormat* pf = nullptr);
+    void AppendHtml(const wchar_t* text, unsigned length = NoPosition, bool condenseWhite = false,
+                    GMvStyledText::HTMLImageTagInfoArray* images = nullptr);
     void AppendText(const wchar_t* text, unsigned length = NoPosition);
     void InsertText(const wchar_t* text, unsigned pos, unsigned length = NoPosition);
     void ReplaceText(const wchar_t* text, unsigned begin, unsigned end, unsigned length = NoPosition);

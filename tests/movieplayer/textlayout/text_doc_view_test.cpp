@@ -413,3 +413,89 @@ TEST_F(DocViewQueryTest, LineQueries)
     EXPECT_FALSE(v->GetLineMetrics(3, &m));
     EXPECT_FALSE(v->GetLineMetrics(0, nullptr));
 }
+
+namespace {
+
+// Records the view's notifications in order.
+class NotifyRecorder : public GMvTextDocView::DocumentListener {
+public:
+    NotifyRecorder() : DocumentListener(Mask_OnScroll | Mask_OnMaxScrollChanged | Mask_OnChanged) {}
+    void View_OnHScroll(GMvTextDocView&, unsigned v) override { Events.push_back("h" + std::to_string(v)); }
+    void View_OnVScroll(GMvTextDocView&, unsigned v) override { Events.push_back("v" + std::to_string(v)); }
+    void View_OnMaxScrollChanged(GMvTextDocView&) override { Events.push_back("max"); }
+    void View_OnChanged(GMvTextDocView&) override { Events.push_back("changed"); }
+    std::vector<std::string> Events;
+};
+
+}  // namespace
+
+TEST_F(DocViewPassTest, ListenerHearsScrollsAndMaximumChanges)
+{
+    GMvTextDocView* v = MakeView(5000, 350, DV::Flags_Multiline, 100);
+    GPtr<NotifyRecorder> rec = GPtr<NotifyRecorder>::Adopt(new NotifyRecorder);
+    v->SetDocumentListener(rec.GetPtr());
+    v->SetText(TenLines);
+    v->ForceReformat();
+    EXPECT_EQ(rec->Events, (std::vector<std::string>{"max", "changed"}));
+    rec->Events.clear();
+    EXPECT_TRUE(v->SetVScrollOffset(5));
+    EXPECT_FALSE(v->SetVScrollOffset(5));
+    // Shorter text: the offset is clamped, which reports the scroll instead.
+    v->SetText(L"a\na\na\na\na");
+    v->ForceReformat();
+    EXPECT_EQ(rec->Events, (std::vector<std::string>{"v5", "v2", "changed"}));
+}
+
+TEST_F(DocViewPassTest, VerticalAlignmentMovesTheTextRectangle)
+{
+    struct Row {
+        uint8_t VAlign;
+        float Top;
+    };
+    // Inner rectangle 40..2040, text 1024 high.
+    const Row rows[] = {{DV::VAlign_None, 40}, {DV::VAlign_Top, 40}, {DV::VAlign_Bottom, 2040 - 1024},
+                        {DV::VAlign_Center, 40 + 488}};
+    for (const Row& r : rows) {
+        GMvTextDocView* v = MakeView(2000, 2000);
+        v->SetVAlignment(r.VAlign);
+        v->SetText(L"ab");
+        v->ForceReformat();
+        EXPECT_EQ(v->GetTextRect().Top, r.Top) << int(r.VAlign);
+        EXPECT_EQ(v->GetCharIndexAtPoint(40 + 10, r.Top + 10), 0u) << int(r.VAlign);
+    }
+}
+
+TEST_F(DocViewPassTest, SelectionHighlightAndItsColours)
+{
+    GMvTextDocView* v = MakeView(5000, 5000);
+    EXPECT_EQ(v->GetSelectionHighlighterDesc(), nullptr);
+    EXPECT_EQ(v->GetSelectionBackgroundColor().Raw, 0xFF000000u);
+    EXPECT_EQ(v->GetSelectionTextColor().Raw, 0xFFFFFFFFu);
+    v->SetSelection(7, 3);
+    const GMvTextHighlightDesc* d = v->GetSelectionHighlighterDesc();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->StartPos, 3u);
+    EXPECT_EQ(d->Length, 4u);
+    EXPECT_EQ(v->GetBeginSelection(), 7u);
+    v->SetSelectionBackgroundColor(GColor(0xFF336699u));
+    EXPECT_EQ(v->GetSelectionBackgroundColor().Raw, 0xFF336699u);
+    EXPECT_EQ(v->GetSelectionTextColor().Raw, 0xFFFFFFFFu);
+    EXPECT_FALSE(v->RemoveHighlight(12345));
+    GMvTextHighlightDesc extra(0, 2);
+    EXPECT_TRUE(v->AddHighlight(&extra));
+    EXPECT_TRUE(v->RemoveHighlight(extra.Id));
+}
+
+TEST_F(DocViewPassTest, AppendedTextAndHtmlKeepEarlierParagraphs)
+{
+    GMvTextDocView* v = MakeView(20000, 20000, DV::Flags_Multiline);
+    v->SetText(L"one");
+    v->ForceReformat();
+    const unsigned formatted = v->GetStats().ParagraphsFormatted;
+    v->AppendText(L"\ntwo");
+    v->AppendHtml(L"<p>three</p>");
+    EXPECT_EQ(Wide(v->GetText()), L"one\ntwothree\n");
+    EXPECT_EQ(v->GetLinesCount(), 3u);
+    EXPECT_EQ(Lines(v)[1].Length, 9u);
+    EXPECT_GE(v->GetStats().ParagraphsFormatted - formatted, 1u);
+}
