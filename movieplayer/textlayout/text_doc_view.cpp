@@ -363,7 +363,11 @@ void GMvTextDocView::Format()
                             l->SetOffsetY(runningY);
                             LineBuffer.InvalidateCache();
                         }
-                        widest = std::max(widest, int(l->GetWidth()));
+                        // A left line's extent counts its margins and indent, as a
+                        // fresh layout of the paragraph reports it; the text width
+                        // must not depend on which paragraphs were reused.
+                        const bool left = l->GetAlignment() == GMvTextLineBuffer::Line::Align_Left;
+                        widest = std::max(widest, int(l->GetWidth()) + (left ? l->GetOffsetX() : 0));
                         if (p->GetLength() > 0 || editable) textHeight = l->GetOffsetY() + int(l->GetHeight());
                         runningY += int(l->GetHeight()) + l->GetLeading();
                         if (IsAutoSizeX() && l->GetAlignment() != GMvTextLineBuffer::Line::Align_Left) {

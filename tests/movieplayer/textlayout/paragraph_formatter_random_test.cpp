@@ -94,6 +94,10 @@ TEST_F(FormatterRandomTest, PartialPassesEqualAFreshLayout)
         GMvTextDocView* v = MakeView(2600, 3000, options);
         v->CreateEditorKit();
         v->SetText(text.c_str(), unsigned(text.size()));
+        GMvTextParagraphFormat pf;
+        pf.SetLeftMargin(uint16_t(rng() % 30));
+        pf.SetIndent(int16_t(rng() % 30));
+        v->SetParagraphFormat(pf);
         v->ForceReformat();
         for (int edit = 0; edit < 8; ++edit) {
             const unsigned len = v->GetLength();
@@ -110,8 +114,10 @@ TEST_F(FormatterRandomTest, PartialPassesEqualAFreshLayout)
                 break;
             }
             default: {
+                // Not a backspace: at a paragraph's start it clears the indent,
+                // which the fresh layout would not know of.
                 GMvTextDocView::DeleteCharCommand c{at};
-                v->EditCommand(GMvTextDocView::Cmd_BackspaceChar, &c);
+                v->EditCommand(GMvTextDocView::Cmd_DeleteChar, &c);
                 break;
             }
             }
@@ -120,6 +126,7 @@ TEST_F(FormatterRandomTest, PartialPassesEqualAFreshLayout)
             fresh->CreateEditorKit();
             const GString now = v->GetText();
             fresh->SetText(now.ToCStr());
+            fresh->SetParagraphFormat(pf);
             const std::vector<LineView> want = Lines(fresh);
             SCOPED_TRACE(testing::Message() << "seed " << seed << " edit " << edit);
             ASSERT_EQ(got.size(), want.size());
