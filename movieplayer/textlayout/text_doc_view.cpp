@@ -27,6 +27,7 @@ GMvTextDocView::GMvTextDocView(GMvTextAllocator* allocator, GMvFontManager* font
     : pFontManager(fontManager), LineBuffer(allocator ? allocator->GetHeap() : nullptr), pLog(log)
 {
     pDocument = GPtr<DocumentText>::Adopt(new DocumentText(this, allocator));
+    pFilter = GPtr<GMvTextFilter>::Adopt(new GMvTextFilter);
     LineBuffer.SetVisibleRect(InsetRect(ViewRect, float(TextInset)));
 }
 

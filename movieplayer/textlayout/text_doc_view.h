@@ -11,6 +11,7 @@
 #include "movieplayer/textlayout/image_substitutor.h"
 #include "movieplayer/textlayout/styled_text.h"
 #include "movieplayer/textlayout/text_editor_kit.h"
+#include "movieplayer/textlayout/text_filter.h"
 #include "movieplayer/textlayout/text_highlighter.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
 #include "movieplayer/textlayout/text_log.h"
@@ -204,6 +205,8 @@ public:
     bool IsReadOnly() const { return !pEditorKit || pEditorKit->IsReadOnly(); }
     GMvTextImageSubstitutor* GetImageSubstitutor() const { return pImageSubstitutor.get(); }
     GMvTextImageSubstitutor* CreateImageSubstitutor();
+    const GMvTextFilter& GetTextFilter() const { return *pFilter; }
+    void SetFilters(const GMvTextFilter& f) { pFilter->CopyParams(f); }
 
     // Text.
     void SetText(const wchar_t* text, unsigned length = NoPosition);
@@ -390,6 +393,7 @@ private:
     unsigned MaxVScroll = 0;
     uint16_t MaxVScrollStamp = 0;
     GPtr<GMvTextEditorKit> pEditorKit;
+    GPtr<GMvTextFilter> pFilter;
     GMvTextLog* pLog;  // not held: the owner keeps it alive
     uint16_t FormatCounter = 1;
     uint16_t FontScale = 20;
