@@ -318,7 +318,7 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
             visAdv = aligned;
         }
 
-        int x = prevAligned + Cur.LineWidth;
+        int x = GMvSatTwips(int64_t(prevAligned) + Cur.LineWidth);
         if (CheckWordWrap(float(visAdv), isWhite, x)) continue;
 
         if (Cur.Inserter.IsFinished()) {
@@ -366,11 +366,11 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
                     ++Cur.TrailingCount;
                 } else {
                     Cur.TrailingCount = 0;
-                    Cur.VisibleWidth = x + visAdv;
+                    Cur.VisibleWidth = GMvSatTwips(int64_t(x) + visAdv);
                 }
             } else {
                 Cur.TrailingCount = 0;
-                Cur.VisibleWidth = x + visAdv;
+                Cur.VisibleWidth = GMvSatTwips(int64_t(x) + visAdv);
             }
             if (takeMetrics && font) {
                 const float asc = font->GetAscent() == 0 ? DefaultAscent : font->GetAscent();
@@ -392,16 +392,16 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
             Cur.MaxAscent = std::max(Cur.MaxAscent, -origin.y);
             Cur.MaxDescent = std::max(Cur.MaxDescent, float(image->ScreenHeight) + origin.y);
             Cur.TrailingCount = 0;
-            Cur.VisibleWidth = x + visAdv;
+            Cur.VisibleWidth = GMvSatTwips(int64_t(x) + visAdv);
             if (fmt && fmt->IsUrlSet()) g.SetFlag(GlyphEntry::Flag_Url);
         }
         if (isTab) {
             if (Cur.NextTabStop < TabStopCount) {
                 const int stop = PixelsToTwips(int(pTabStops[Cur.NextTabStop++]));
-                if (stop > x) advance = float(stop - x);
+                if (stop > x) advance = float(int64_t(stop) - x);
             } else {
                 const int t = PixelsToTwips(8 * int(std::floor((2.0f * size + 8.0f) / 8.0f)));
-                if (t > 0) advance = float(int(std::floor(float(x + t) / float(t))) * t - x);
+                if (t > 0) advance = float(std::floor(double(int64_t(x) + t) / double(t)) * double(t) - double(x));
             }
         }
         g.SetLength(length);
@@ -585,7 +585,7 @@ bool GMvParagraphFormatter::HandleCustomWordWrap()
         g.SetIndex(idx == GMvFont::InvalidGlyph ? 0xFFFFu : idx);
         g.SetFontSize(size);
         g.SetLength(0);
-        const int x = Cur.LineWidth + prevAdv;
+        const int x = GMvSatTwips(int64_t(Cur.LineWidth) + prevAdv);
         float adv = 0;
         if (font) {
             GRect<float> b;
@@ -597,7 +597,7 @@ bool GMvParagraphFormatter::HandleCustomWordWrap()
         Cur.PrevAdvance = float(hyphenAdv);
         Cur.PrevAlignedAdvance = hyphenAdv;
         Cur.TrailingCount = 0;
-        Cur.VisibleWidth = hyphenAdv + x;
+        Cur.VisibleWidth = GMvSatTwips(int64_t(hyphenAdv) + x);
         Cur.PrevGlyph = int(Cur.Inserter.GetGlyphIndex());
         ++Cur.Inserter;
     }
@@ -608,14 +608,15 @@ bool GMvParagraphFormatter::FinalizeLine()
 {
     GlyphEntry* last = Cur.PrevGlyph >= 0 ? &TempGlyphs[unsigned(Cur.PrevGlyph)] : nullptr;
     if (last) last->SetAdvance(AlignTwipsToPixel(Cur.PrevAdvance));
-    int lineWidth = Cur.LineWidth + (Cur.LastFont ? Cur.PrevAlignedAdvance : AlignTwipsToPixel(Cur.PrevAdvance));
+    int lineWidth = GMvSatTwips(int64_t(Cur.LineWidth) +
+                                (Cur.LastFont ? Cur.PrevAlignedAdvance : AlignTwipsToPixel(Cur.PrevAdvance)));
     int visible = Cur.VisibleWidth;
     const bool alignSet = pParaFormat && pParaFormat->IsAlignmentSet();
     const GMvTextParagraphFormat::AlignType align =
         pParaFormat ? pParaFormat->GetAlignment() : GMvTextParagraphFormat::Align_Left;
     if (alignSet && (align == GMvTextParagraphFormat::Align_Right || align == GMvTextParagraphFormat::Align_Center)) {
-        lineWidth += Cur.RightMargin;
-        visible += Cur.RightMargin;
+        lineWidth = GMvSatTwips(int64_t(lineWidth) + Cur.RightMargin);
+        visible = GMvSatTwips(int64_t(visible) + Cur.RightMargin);
     }
     const float leading = (pParaFormat && pParaFormat->IsLeadingSet())
                               ? PixelsToTwips(float(pParaFormat->GetLeading()))
@@ -656,15 +657,15 @@ bool GMvParagraphFormatter::FinalizeLine()
         const bool endsWithNewLine = last && last->IsNewLineChar() && last->GetLength() > 0;
         if (!endsWithNewLine && pView->IsWordWrap() && Cur.SpaceCount != Cur.TrailingCount && alignSet &&
             align == GMvTextParagraphFormat::Align_Justify) {
-            const int extra = int(AvailableWidth - float(JustifyMargin)) - Cur.RightMargin - Cur.FirstLineIndent -
-                              Cur.LeftOffset - visible;
+            const int extra = GMvSatTwips(int64_t(AlignTwipsToPixel(std::trunc(AvailableWidth - float(JustifyMargin)))) -
+                                          Cur.RightMargin - Cur.FirstLineIndent - Cur.LeftOffset - visible);
             if (extra > 0) {
                 const int per = int(unsigned(extra) / (Cur.SpaceCount - Cur.TrailingCount));
                 GlyphEntry* glyphs = line->GetGlyphs();
                 for (unsigned i = 0; i < glyphCount; ++i)
                     if (glyphs[i].HasFlag(GlyphEntry::Flag_WordSeparator))
                         glyphs[i].SetAdvance(glyphs[i].GetAdvance() + per);
-                lineWidth += extra;
+                lineWidth = GMvSatTwips(int64_t(lineWidth) + extra);
             }
         }
         int xOffset = Cur.LeftOffset + Cur.FirstLineIndent;
@@ -673,7 +674,7 @@ bool GMvParagraphFormatter::FinalizeLine()
         if (align == GMvTextParagraphFormat::Align_Right) {
             lineAlign = GMvTextLineBuffer::Line::Align_Right;
             width = unsigned(visible);
-            xOffset = std::max(0, RoundTwips(AvailableWidth) - visible);
+            xOffset = std::max(0, GMvSatTwips(int64_t(RoundTwips(AvailableWidth)) - visible));
         } else if (align == GMvTextParagraphFormat::Align_Center) {
             lineAlign = GMvTextLineBuffer::Line::Align_Center;
             width = unsigned(visible);
@@ -691,9 +692,9 @@ bool GMvParagraphFormatter::FinalizeLine()
     }
     std::memset(static_cast<void*>(TempGlyphs.data()), 0, glyphCount * sizeof(GlyphEntry));
 
-    ParaWidest = std::max(ParaWidest, Cur.LeftOffset + Cur.FirstLineIndent + lineWidth);
-    ParaHeight = RunningY - ParaStartY + height;
-    RunningY += RoundTwips(leading + float(height));
+    ParaWidest = std::max(ParaWidest, GMvSatTwips(int64_t(Cur.LeftOffset) + Cur.FirstLineIndent + lineWidth));
+    ParaHeight = GMvSatTwips(int64_t(RunningY) - ParaStartY + height);
+    RunningY = GMvSatTwips(int64_t(RunningY) + RoundTwips(leading + float(height)));
 
     Cur.FirstLineIndent = 0;
     Cur.Inserter = GMvTextLineBuffer::GlyphInserter(TempGlyphs.data(), unsigned(TempGlyphs.size()), TempData.data(),

@@ -16,6 +16,16 @@ GRect<float> InsetRect(const GRect<float>& r, float d)
     return GRect<float>(r.Left + d, r.Top + d, r.Right - d, r.Bottom - d);
 }
 
+// Truncation of a rectangle's extent; extents beyond the int range (or NaN
+// from the owner) saturate rather than convert undefinedly.
+int64_t TruncExtent(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 9.0e18f) return int64_t(9.0e18);
+    if (v <= -9.0e18f) return -int64_t(9.0e18);
+    return int64_t(v);
+}
+
 bool SameRect(const GRect<float>& a, const GRect<float>& b)
 {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
@@ -306,9 +316,9 @@ void GMvTextDocView::RealignLines()
         GMvTextLineBuffer::Line* l = LineBuffer.GetLine(i);
         int x = l->GetOffsetX();
         if (l->GetAlignment() == GMvTextLineBuffer::Line::Align_Right)
-            x = std::max(0, RoundTwips(w) - int(l->GetWidth()));
+            x = std::max(0, GMvSatTwips(int64_t(RoundTwips(w)) - int64_t(l->GetWidth())));
         else if (l->GetAlignment() == GMvTextLineBuffer::Line::Align_Center)
-            x = std::max(0, RoundTwips(w * 0.5f) - int(l->GetWidth() / 2));
+            x = std::max(0, GMvSatTwips(int64_t(RoundTwips(w * 0.5f)) - int64_t(l->GetWidth() / 2)));
         if (x != l->GetOffsetX()) {
             l->SetOffsetX(x);
             LineBuffer.InvalidateCache();
@@ -368,13 +378,14 @@ void GMvTextDocView::Format()
                         // fresh layout of the paragraph reports it; the text width
                         // must not depend on which paragraphs were reused.
                         const bool left = l->GetAlignment() == GMvTextLineBuffer::Line::Align_Left;
-                        widest = std::max(widest, int(l->GetWidth()) + (left ? l->GetOffsetX() : 0));
-                        if (p->GetLength() > 0 || editable) textHeight = l->GetOffsetY() + int(l->GetHeight());
-                        runningY += int(l->GetHeight()) + l->GetLeading();
+                        widest = std::max(widest, GMvSatTwips(int64_t(l->GetWidth()) + (left ? l->GetOffsetX() : 0)));
+                        if (p->GetLength() > 0 || editable)
+                            textHeight = GMvSatTwips(int64_t(l->GetOffsetY()) + l->GetHeight());
+                        runningY = GMvSatTwips(int64_t(runningY) + l->GetHeight() + l->GetLeading());
                         if (IsAutoSizeX() && l->GetAlignment() != GMvTextLineBuffer::Line::Align_Left) {
                             const int x = l->GetAlignment() == GMvTextLineBuffer::Line::Align_Right
-                                              ? std::max(0, RoundTwips(textW) - int(l->GetWidth()))
-                                              : std::max(0, RoundTwips(textW * 0.5f) - int(l->GetWidth() / 2));
+                                              ? std::max(0, GMvSatTwips(int64_t(RoundTwips(textW)) - int64_t(l->GetWidth())))
+                                              : std::max(0, GMvSatTwips(int64_t(RoundTwips(textW * 0.5f)) - int64_t(l->GetWidth() / 2)));
                             if (x != l->GetOffsetX()) {
                                 l->SetOffsetX(x);
                                 LineBuffer.InvalidateCache();
@@ -404,7 +415,8 @@ void GMvTextDocView::Format()
         ++FormatStats.ParagraphsFormatted;
         LineBuffer.InvalidateCache();
         widest = std::max(widest, formatter.GetParagraphWidth());
-        if (p->GetLength() > 0 || editable) textHeight = formatter.GetParagraphStartY() + formatter.GetParagraphHeight();
+        if (p->GetLength() > 0 || editable)
+            textHeight = GMvSatTwips(int64_t(formatter.GetParagraphStartY()) + formatter.GetParagraphHeight());
         runningY = formatter.GetRunningY();
         realign = realign || formatter.IsRealignNeeded();
     }
@@ -462,8 +474,8 @@ void GMvTextDocView::Format()
         if (s != 1.0f && s > 0.0f) {
             const unsigned m = LineBuffer.GetMinLineHeight();
             if (m > 0 && float(m) * s < float(MinScaledLineHeight)) s = float(MinScaledLineHeight) / float(m);
-            TextWidth = unsigned(tw * s);
-            TextHeight = unsigned(th * s);
+            TextWidth = unsigned(std::clamp<int64_t>(TruncExtent(tw * s), 0, 0x7FFFFFFF));
+            TextHeight = unsigned(std::clamp<int64_t>(TruncExtent(th * s), 0, 0x7FFFFFFF));
             LineBuffer.Scale(s);
         }
         if (!IsMultiline() && valign == VAlign_None) valign = VAlign_Center;
@@ -529,8 +541,8 @@ void GMvTextDocView::SetViewRect(const GRect<float>& r, UseType use)
     LineBuffer.SetVisibleRect(InsetRect(r, float(TextInset)));
     if (use == UseInternally) return;
     if (GetTextAutoSize() == TextAutoSize_None) {
-        const int ow = int(old.Right - old.Left), nw = int(r.Right - r.Left);
-        const int oh = int(old.Bottom - old.Top), nh = int(r.Bottom - r.Top);
+        const int64_t ow = TruncExtent(old.Right - old.Left), nw = TruncExtent(r.Right - r.Left);
+        const int64_t oh = TruncExtent(old.Bottom - old.Top), nh = TruncExtent(r.Bottom - r.Top);
         const bool noClipClear = (LineBuffer.GetGeometry().Flags & GMvLineBufferGeometry::Flag_WholeTextFits) == 0;
         bool anyAligned = false;
         if (ow != nw && pDocument) {
@@ -561,7 +573,7 @@ unsigned GMvTextDocView::GetMaxHScrollValue() const
     if (IsWordWrap()) return 0;
     const GRect<float>& tr = LineBuffer.GetVisibleRect();
     const float v = float(TextWidth) - (tr.Right - tr.Left) + (IsReadOnly() ? 0.0f : CaretRoom);
-    return v > 0 ? unsigned(v) : 0u;
+    return v > 0 ? unsigned(std::min<int64_t>(TruncExtent(v), 0xFFFFFFFFll)) : 0u;
 }
 
 unsigned GMvTextDocView::GetMaxHScroll()
@@ -589,7 +601,7 @@ unsigned GMvTextDocView::GetMaxVScroll()
     const GMvTextLineBuffer::Line* sl = LineBuffer.GetLine(start);
     const int64_t bottom = int64_t(sl->GetOffsetY()) + sl->GetHeight();
     const GRect<float>& tr = LineBuffer.GetVisibleRect();
-    const int64_t h = int64_t(tr.Bottom - tr.Top);
+    const int64_t h = TruncExtent(tr.Bottom - tr.Top);
     ++counted;
     for (unsigned i = start; i-- > 0;) {
         if (int64_t(LineBuffer.GetLine(i)->GetOffsetY()) >= bottom - h)
@@ -642,7 +654,7 @@ void GMvTextDocView::SetBottomVScroll(unsigned line)
     const GMvTextLineBuffer::Line* l = LineBuffer.GetLine(line);
     int64_t bottom = int64_t(l->GetOffsetY()) + l->GetHeight() + std::max(0, l->GetLeading());
     const GRect<float>& tr = LineBuffer.GetVisibleRect();
-    const int64_t h = int64_t(tr.Bottom - tr.Top);
+    const int64_t h = TruncExtent(tr.Bottom - tr.Top);
     unsigned first = line;
     while (first > 0 && int64_t(LineBuffer.GetLine(first - 1)->GetOffsetY()) >= bottom - h) --first;
     SetVScrollOffset(first);

@@ -18,10 +18,20 @@
 
 class GMvParagraphFormatter;
 
-// Nearest whole twip, halves away from zero.
+// Nearest whole twip, halves away from zero; out-of-range values saturate
+// and NaN gives 0.
 inline int AlignTwipsToPixel(float v)
 {
-    return v > 0 ? int(double(v) + 0.5) : int(double(v) - 0.5);
+    const double d = v > 0 ? double(v) + 0.5 : double(v) - 0.5;
+    if (!(d == d)) return 0;
+    if (d >= 2147483647.0) return 2147483647;
+    if (d <= -2147483648.0) return -2147483647 - 1;
+    return int(d);
+}
+// Sums of lengths: huge text must not overflow the running positions.
+inline int GMvSatTwips(int64_t v)
+{
+    return v > 0x3FFFFFFF ? 0x3FFFFFFF : v < -0x3FFFFFFF ? -0x3FFFFFFF : int(v);
 }
 inline int RoundTwips(float v)
 {

@@ -1,6 +1,7 @@
 // The paragraph formatter over a table-built font whose glyph scale is 1 at
 // the default size, so advances in em units are twips.
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -389,4 +390,19 @@ TEST_F(FormatterTest, PositionsPastTwentyFourBitsTakeTheLongLayout)
         p->GetTextBuffer().Free(Allocator.GetPtr());
         delete p;
     }
+}
+
+TEST_F(FormatterTest, HugeTextSaturatesInsteadOfOverflowing)
+{
+    // 64 times the em: every 'W' is 131,072 twips; 20,000 of them pass the
+    // int range, and a huge view rectangle passes it too.
+    GMvTextDocView* v = MakeView(3.0e12f, 5000, 0, 65535);
+    v->SetText(std::wstring(20000, L'W').c_str());
+    const std::vector<LineView> lines = Lines(v);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(v->GetLineBuffer().GetLine(0)->IsShort());
+    EXPECT_GT(lines[0].Width, 0x3FFF0000u);
+    EXPECT_EQ(v->GetMaxVScroll(), 0u);
+    v->SetViewRect(GRect<float>(0, 0, std::nanf(""), 1.0e30f));
+    EXPECT_EQ(v->GetLinesCount(), 1u);
 }
