@@ -314,6 +314,9 @@ TEST_F(FormatterTest, LineHookMovesTheBreakAndAddsAHyphen)
         // Earlier than any saved point: back to the line's start.
         {"back to the line start", L"abcd", 1600, 2, false, {2, 2}, 2, 1024, 3, abcd},
         {"with a hyphen", L"abcd", 1600, 2, true, {2, 2}, 3, 1024 + 404, 3, abcd},
+        // Past the half-width point: from the cursor saved there.
+        {"from the half-width point", L"abcdefgh", 3600, 6, false, {6, 2}, 6, 3072, 7,
+         {0, 512, 1024, 1536, 2048, 2560, 3072, 3584}},
         // Past the formatter's own break: from the break cursor on.
         {"past the break cursor", L"ab cdef", 2600, 4, false, {4, 3}, 4, 2048, 3, {0, 512, 1024, 1536, 2048, 2560}},
     };
