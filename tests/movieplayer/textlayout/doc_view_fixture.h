@@ -21,7 +21,7 @@
 
 // A face described by a table. Glyph index = character code; advances and
 // bounds in 1024-unit em.
-struct TableFaceSpec {
+struct TableFaceDesc {
     float Ascent = 0, Descent = 0, Leading = 0;
     float DefaultAdvance = 512;
     std::map<uint32_t, float> Advances;
@@ -32,17 +32,17 @@ struct TableFaceSpec {
 
 class TableFont : public GMvFont {
 public:
-    TableFont(std::string name, const TableFaceSpec& spec) : Name(std::move(name)), Spec(spec)
+    TableFont(std::string name, const TableFaceDesc& desc) : Name(std::move(name)), Desc(desc)
     {
-        Ascent = spec.Ascent;
-        Descent = spec.Descent;
-        Leading = spec.Leading;
-        Flags = spec.Flags;
+        Ascent = desc.Ascent;
+        Descent = desc.Descent;
+        Leading = desc.Leading;
+        Flags = desc.Flags;
     }
     GMvTextureGlyphData* GetTextureGlyphData() const override { return nullptr; }
     unsigned GetGlyphIndex(uint16_t code) const override
     {
-        if (code < 0x20 || code == 0xFFFF || Spec.Missing.count(code)) return InvalidGlyph;
+        if (code < 0x20 || code == 0xFFFF || Desc.Missing.count(code)) return InvalidGlyph;
         return code;
     }
     bool IsHintedVectorGlyph(unsigned, unsigned) const override { return false; }
@@ -52,15 +52,15 @@ public:
     float GetAdvance(unsigned glyph) const override
     {
         if (glyph == InvalidGlyph) return 512;
-        auto it = Spec.Advances.find(glyph);
-        if (it != Spec.Advances.end()) return it->second;
+        auto it = Desc.Advances.find(glyph);
+        if (it != Desc.Advances.end()) return it->second;
         if (glyph >= 0x3000 && glyph < 0xA000) return 1024;
-        return Spec.DefaultAdvance;
+        return Desc.DefaultAdvance;
     }
     float GetKerningAdjustment(unsigned a, unsigned b) const override
     {
-        auto it = Spec.Kerning.find({a, b});
-        return it == Spec.Kerning.end() ? 0.0f : it->second;
+        auto it = Desc.Kerning.find({a, b});
+        return it == Desc.Kerning.end() ? 0.0f : it->second;
     }
     float GetGlyphWidth(unsigned glyph) const override { return GetAdvance(glyph); }
     float GetGlyphHeight(unsigned) const override { return 700; }
@@ -78,7 +78,7 @@ public:
 
 private:
     std::string Name;
-    TableFaceSpec Spec;
+    TableFaceDesc Desc;
 };
 
 class TableFontProvider : public GMvFontProvider {
@@ -90,7 +90,7 @@ public:
         auto it = Faces.find(key);
         return it == Faces.end() ? nullptr : new TableFont(it->first, it->second);
     }
-    std::map<std::string, TableFaceSpec> Faces;  // lower-case names
+    std::map<std::string, TableFaceDesc> Faces;  // lower-case names
 };
 
 class RecordingTextLog : public GMvTextLog {
@@ -142,12 +142,12 @@ protected:
         TextHeapTest::SetUp();
         ResLib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib());
         Provider = GPtr<TableFontProvider>::Adopt(new TableFontProvider);
-        TableFaceSpec fake;
+        TableFaceDesc fake;
         fake.Missing = {'~'};
         fake.Advances = {{'W', 2048}, {'-', 384}};
         fake.Kerning = {{{'A', 'V'}, -100.0f}};
         Provider->Faces["fake"] = fake;
-        TableFaceSpec small = fake;
+        TableFaceDesc small = fake;
         small.Flags = GMvFont::FF_SmallText;
         Provider->Faces["smallface"] = small;
         States = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(nullptr));
