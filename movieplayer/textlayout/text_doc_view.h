@@ -46,6 +46,7 @@ class GMvTextDocView : public GRefCountBaseNTS<GMvTextDocView, 324> {
 public:
     static constexpr unsigned NoPosition = ~0u;
     static constexpr int TextInset = 40;  // twips between the view and the text rectangle
+    using ImageSubstitutor = GMvTextImageSubstitutor;
 
     // What a line-formatting listener sees of the line being built; twips.
     struct LineFormatDesc {
