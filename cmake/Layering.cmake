@@ -51,7 +51,7 @@ drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kerne
                                                     movieplayer_loader movieplayer_vector)
 drask_layer(movieplayer_services movieplayer/services foundation movieplayer_kernel)
 drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_wordwrap)
+                                                    movieplayer_wordwrap movieplayer_fonts movieplayer_binding)
 drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_fonts movieplayer_binding movieplayer_sound

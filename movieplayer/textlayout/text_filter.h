@@ -1,0 +1,47 @@
+#pragma once
+
+// The blur and drop-shadow parameters of a text, held by every document
+// view and written by the text fields' filter properties. Blur and strength
+// values are sixteenths (16 = 1.0), the angle tenths of a degree, lengths
+// twips.
+
+#include <cstdint>
+
+#include "movieplayer/kernel/refcount.h"
+
+class GMvTextFilter : public GRefCountBaseNTS<GMvTextFilter, 324> {
+public:
+    enum FlagBits : uint8_t {
+        Flag_ShadowStyle = 0x01,  // shadow-style passes replace this shadow
+        Flag_KnockOut = 0x20,
+        Flag_HideObject = 0x40,
+        Flag_HighQuality = 0x80,
+    };
+
+    uint8_t BlurX = 0, BlurY = 0, BlurStrength = 16;
+    uint8_t Flags = Flag_HighQuality;
+    uint8_t ShadowBlurX = 64, ShadowBlurY = 64, ShadowStrength = 16;
+    uint8_t ShadowAlpha = 255;
+    int16_t ShadowAngle = 450;
+    int16_t ShadowDistance = 80;
+    int16_t ShadowOffsetX = 57, ShadowOffsetY = 57;
+    uint32_t ShadowColor = 0;
+
+    // Every parameter of another filter; the reference count stays.
+    void CopyParams(const GMvTextFilter& f)
+    {
+        BlurX = f.BlurX;
+        BlurY = f.BlurY;
+        BlurStrength = f.BlurStrength;
+        Flags = f.Flags;
+        ShadowBlurX = f.ShadowBlurX;
+        ShadowBlurY = f.ShadowBlurY;
+        ShadowStrength = f.ShadowStrength;
+        ShadowAlpha = f.ShadowAlpha;
+        ShadowAngle = f.ShadowAngle;
+        ShadowDistance = f.ShadowDistance;
+        ShadowOffsetX = f.ShadowOffsetX;
+        ShadowOffsetY = f.ShadowOffsetY;
+        ShadowColor = f.ShadowColor;
+    }
+};
