@@ -18,7 +18,7 @@ class LayoutFreeTypeTest : public DocViewTest {};
 
 TEST_F(LayoutFreeTypeTest, LineOfDejaVuSansMatchesFreeTypeMetrics)
 {
-    if (!std::ifstream(LayoutDejaVuPath).good()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(std::ifstream(LayoutDejaVuPath).good()) << "fonts-dejavu-core is not installed (scripts/install-deps.sh installs it)";
     GPtr<GMvFontProviderFT2> ft = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
     ft->MapFontToFile("DejaVu Sans", 0, LayoutDejaVuPath);
     States->CheckStateChange(nullptr, nullptr, ft.GetPtr(), nullptr);
