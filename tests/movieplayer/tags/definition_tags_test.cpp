@@ -96,7 +96,7 @@ TEST_F(CharacterDefinitionTags, FontDataClassFollowsTagExporterAndCompactionStat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.compactor) {
-            MarkerState* s = new MarkerState(31);
+            auto* s = new GMvFontCompactionSettings(1024, true);
             Impl->SetState(31, s);
             s->Release();
         } else {
