@@ -234,7 +234,7 @@ bool GMvPathDataDecoder::ReadU32(size_t pos, uint32_t* value) const
 bool GMvGlyphPathIterator::readPathHeader()
 {
     if (ContoursLeft == 0 || Broken) return !Broken;
-    size_t pos = NextContour;
+    size_t pos = NextContourPos;
     int x, y;
     unsigned v, n;
     if (pos >= Limit || !(n = Decoder.ReadSInt15(pos, &x))) return fail(), false;
@@ -249,7 +249,7 @@ bool GMvGlyphPathIterator::readPathHeader()
         Inline = true;
         EdgesLeft = v >> 1;
         NextEdge = pos;
-        NextContour = pos;  // moves past the edges as they are read
+        NextContourPos = pos;  // moves past the edges as they are read
     } else {
         // A shared contour points back at an earlier contour's even count.
         const size_t target = v >> 1;
@@ -258,7 +258,7 @@ bool GMvGlyphPathIterator::readPathHeader()
         Inline = false;
         EdgesLeft = count >> 1;
         NextEdge = target + n;
-        NextContour = pos;
+        NextContourPos = pos;
     }
     // Every edge record takes two bytes at least.
     if (NextEdge > Limit || EdgesLeft > (Limit - NextEdge) / 2) return fail(), false;
@@ -292,7 +292,7 @@ bool GMvGlyphPathIterator::ReadEdge(int* edge)
         break;
     }
     }
-    if (--EdgesLeft == 0 && Inline) NextContour = NextEdge;
+    if (--EdgesLeft == 0 && Inline) NextContourPos = NextEdge;
     return true;
 }
 
@@ -426,7 +426,7 @@ bool GMvCompactedFont::GetGlyphShape(unsigned glyphIndex, GMvGlyphPathIterator* 
     const unsigned n = p < it->Limit ? Decoder.ReadUInt15(p, &contours) : 0;
     if (!n) return it->fail(), false;
     it->ContoursLeft = contours;
-    it->NextContour = p + n;
+    it->NextContourPos = p + n;
     return it->readPathHeader();
 }
 

@@ -84,6 +84,12 @@ public:
     // The next edge, absolute: kind 2 with the end point, or kind 3 with the
     // control point and the anchor. False when the record is broken.
     bool ReadEdge(int* edge);
+    // Done with the current contour: on to the next one's header.
+    bool NextContour()
+    {
+        if (ContoursLeft > 0) --ContoursLeft;
+        return readPathHeader();
+    }
     // Set once the walk met bytes it could not read; the walk then stops.
     bool IsBroken() const { return Broken; }
 
@@ -96,7 +102,7 @@ private:
     }
 
     GMvPathDataDecoder Decoder;
-    size_t NextContour = 0;
+    size_t NextContourPos = 0;
     size_t NextEdge = 0;
     size_t Limit = 0;  // records of this font end here
     bool Inline = true;

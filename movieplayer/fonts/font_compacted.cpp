@@ -118,8 +118,7 @@ GMvShapeBase* GMvFontDataCompactedBase::GetGlyphShape(unsigned glyphIndex, unsig
             packer.Pack(shape->GetAllocator(), shape->GetPathsInfo());
             packed = true;
         }
-        --it.ContoursLeft;
-        it.readPathHeader();
+        it.NextContour();
     }
     // A record that breaks off gives no outline rather than part of one.
     if (!packed || it.IsBroken()) {
