@@ -1,6 +1,7 @@
 #include <typeinfo>
 
 #include "movieplayer/fonts/font_compacted.h"
+#include "movieplayer/fonts/font_data.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/morph.h"
 #include "movieplayer/shape/shape.h"
