@@ -33,7 +33,7 @@ GMvFontGlyphPacker::GMvFontGlyphPacker(GMvFontPackParams* params, GMvImageCreato
                                        GMvRenderConfig* renderConfig, GMvLog* log, uint32_t* nextTextureId,
                                        GMemoryHeap* heap, bool threadedLoading)
     : pParams(params), pNextTextureId(nextTextureId), pImageCreator(imageCreator), pRenderConfig(renderConfig),
-      pLog(log), pHeap(heap), ThreadedLoading(threadedLoading)
+      pLog(log), pHeap(heap ? heap : GMemory::pGlobalHeap), ThreadedLoading(threadedLoading)
 {
     if (params) {
         const GMvFontPackParams::TextureConfig& c = params->GetTextureConfig();
