@@ -1,6 +1,7 @@
 #include "movieplayer/fonts/compacted_font_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -183,14 +184,28 @@ unsigned GMvPathDataDecoder::ReadEdge(size_t pos, int* edge) const
     const unsigned code = p[0] & 0xF;
     const unsigned length = 1u + Sizes[code];
     if (size - pos < length) return 0;
-    unsigned __int128 bits = 0;
-    for (unsigned i = 0; i < length; ++i) bits |= (unsigned __int128)p[i] << (8 * i);
     const unsigned width = kEdgeBits[code];
-    const uint32_t mask = (1u << width) - 1, sign = 1u << (width - 1);
+    const unsigned count = kEdgeValues[code];
     int values[4];
-    for (unsigned i = 0; i < kEdgeValues[code]; ++i) {
-        const uint32_t raw = uint32_t(bits >> (4 + i * width)) & mask;
-        values[i] = (raw & sign) ? int(raw) - int(mask) - 1 : int(raw);
+    if (length <= 8) {
+        // Most records fit one 64-bit word.
+        uint64_t bits = 0;
+        if (size - pos >= 8 && std::endian::native == std::endian::little) {
+            std::memcpy(&bits, p, 8);
+            if (length < 8) bits &= (uint64_t(1) << (8 * length)) - 1;
+        } else {
+            for (unsigned i = 0; i < length; ++i) bits |= uint64_t(p[i]) << (8 * i);
+        }
+        for (unsigned i = 0; i < count; ++i)
+            values[i] = int(int64_t(bits << (64 - 4 - (i + 1) * width)) >> (64 - width));
+    } else {
+        unsigned __int128 bits = 0;
+        for (unsigned i = 0; i < length; ++i) bits |= (unsigned __int128)p[i] << (8 * i);
+        const uint32_t mask = (1u << width) - 1, sign = 1u << (width - 1);
+        for (unsigned i = 0; i < count; ++i) {
+            const uint32_t raw = uint32_t(bits >> (4 + i * width)) & mask;
+            values[i] = (raw & sign) ? int(raw) - int(mask) - 1 : int(raw);
+        }
     }
     if (code < 2) {
         edge[0] = Edge_HLine, edge[1] = values[0];
@@ -272,22 +287,24 @@ bool GMvGlyphPathIterator::ReadEdge(int* edge)
     const unsigned n = NextEdge < Limit ? Decoder.ReadEdge(NextEdge, e) : 0;
     if (n == 0 || NextEdge + n > Limit) return fail(), false;
     NextEdge += n;
+    // Broken data may add up past an int: the sums wrap instead.
+    auto add = [](int a, int b) { return int(unsigned(a) + unsigned(b)); };
     switch (e[0]) {
     case GMvPathDataDecoder::Edge_HLine:
-        CurX += e[1];
+        CurX = add(CurX, e[1]);
         edge[0] = GMvPathDataDecoder::Edge_Line, edge[1] = CurX, edge[2] = CurY;
         break;
     case GMvPathDataDecoder::Edge_VLine:
-        CurY += e[1];
+        CurY = add(CurY, e[1]);
         edge[0] = GMvPathDataDecoder::Edge_Line, edge[1] = CurX, edge[2] = CurY;
         break;
     case GMvPathDataDecoder::Edge_Line:
-        CurX += e[1], CurY += e[2];
+        CurX = add(CurX, e[1]), CurY = add(CurY, e[2]);
         edge[0] = GMvPathDataDecoder::Edge_Line, edge[1] = CurX, edge[2] = CurY;
         break;
     default: {
-        const int cx = CurX + e[1], cy = CurY + e[2];
-        CurX = cx + e[3], CurY = cy + e[4];
+        const int cx = add(CurX, e[1]), cy = add(CurY, e[2]);
+        CurX = add(cx, e[3]), CurY = add(cy, e[4]);
         edge[0] = GMvPathDataDecoder::Edge_Quad, edge[1] = cx, edge[2] = cy, edge[3] = CurX, edge[4] = CurY;
         break;
     }
@@ -321,9 +338,9 @@ unsigned GMvCompactedFont::AcquireFont(unsigned pos, GMvLog* log)
     const size_t n = size_t(static_cast<const uint8_t*>(zero) - (data + pos)) + 1;
     const size_t header = size_t(pos) + n;
     if (size - header < 18) return refuse("the header lies past the data");
-    unsigned flags, nominal;
-    int ascent, descent, leading;
-    uint32_t count, pathSize;
+    unsigned flags = 0, nominal = 0;
+    int ascent = 0, descent = 0, leading = 0;
+    uint32_t count = 0, pathSize = 0;
     Decoder.ReadU16(header, &flags);
     Decoder.ReadU16(header + 2, &nominal);
     Decoder.ReadS16(header + 4, &ascent);
@@ -394,7 +411,7 @@ bool GMvCompactedFont::GetKerning(unsigned first, unsigned second, int* adjustme
     while (lo <= hi) {
         const int64_t mid = (lo + hi) / 2;
         const size_t at = KerningTablePos + size_t(mid) * 6;
-        unsigned a, b;
+        unsigned a = 0, b = 0;
         Decoder.ReadU16(at, &a);
         Decoder.ReadU16(at + 2, &b);
         const uint32_t k = (a << 16) | b;
@@ -637,11 +654,11 @@ void GMvFontCompactor::computeBounds(int* b) const
 
 uint32_t GMvFontCompactor::edgesEnd(uint32_t pos) const
 {
-    unsigned v;
+    unsigned v = 0;
     unsigned n = Decoder.ReadUInt30(pos, &v);
     uint32_t p = pos + n;
     if (v & 1) return p;
-    int edge[5];
+    int edge[5] = {};
     for (unsigned i = 0; i < (v >> 1); ++i) p += Decoder.ReadEdge(p, edge);
     return p;
 }
@@ -658,7 +675,7 @@ uint32_t GMvFontCompactor::ComputePathHash(uint32_t pos) const
 
 bool GMvFontCompactor::PathsEqual(uint32_t pos, uint32_t otherPos) const
 {
-    unsigned a, b;
+    unsigned a = 0, b = 0;
     const unsigned na = Decoder.ReadUInt30(pos, &a), nb = Decoder.ReadUInt30(otherPos, &b);
     if (a != b || (a & 1)) return false;
     const uint32_t endA = edgesEnd(pos), endB = edgesEnd(otherPos);
@@ -669,9 +686,9 @@ bool GMvFontCompactor::PathsEqual(uint32_t pos, uint32_t otherPos) const
 uint32_t GMvFontCompactor::navigateToEndGlyph(uint32_t pos) const
 {
     uint32_t p = pos;
-    int s;
+    int s = 0;
     for (int i = 0; i < 4; ++i) p += Decoder.ReadSInt15(p, &s);
-    unsigned contours;
+    unsigned contours = 0;
     p += Decoder.ReadUInt15(p, &contours);
     for (unsigned c = 0; c < contours; ++c) {
         p += Decoder.ReadSInt15(p, &s);

@@ -97,7 +97,15 @@ GMvShapeBase* GMvFontDataCompactedBase::GetGlyphShape(unsigned glyphIndex, unsig
     if (!validGlyph(glyphIndex) || nominal == 0) return nullptr;
     GMvGlyphPathIterator it;
     if (!Font.GetGlyphShape(glyphIndex, &it)) return nullptr;
-    auto scale = [nominal](int v) { return int32_t(int64_t(v) * 1024 / nominal); };
+    // (v * 1024) / nominal toward zero; nominal sizes are mostly powers of two.
+    int shift = -1;
+    if ((nominal & (nominal - 1)) == 0)
+        for (shift = 0; (int64_t(1) << shift) < nominal;) ++shift;
+    auto scale = [nominal, shift](int v) {
+        const int64_t w = int64_t(v) * 1024;
+        if (shift < 0) return int32_t(w / nominal);
+        return int32_t(w < 0 ? -((-w) >> shift) : w >> shift);
+    };
     auto* shape = new GMvShapeNoStyles(242);
     GMvPathPacker packer;
     bool packed = false;
