@@ -27,6 +27,42 @@ using moviewriter::Font2;
 
 namespace {
 
+
+// A glyph outline of straight edges from absolute points, in the tag's units.
+std::vector<uint8_t> Polygon(const std::vector<std::pair<int, int>>& points)
+{
+    moviewriter::ShapeRecords r(1, 0, 2);
+    moviewriter::ShapeRecords::Change c;
+    c.move = points[0];
+    c.fill1 = 1;
+    r.StyleChange(c);
+    for (size_t i = 1; i <= points.size(); ++i) {
+        const auto& a = points[i - 1];
+        const auto& b = points[i % points.size()];
+        r.Line(b.first - a.first, b.second - a.second);
+    }
+    return r.End();
+}
+
+GRect<float> ShapeBounds(GMvShapeBase* shape)
+{
+    GRect<float> r;
+    shape->ComputeBound(&r);
+    return r;
+}
+
+CompactedGlyph Box(uint16_t code, int advance, int x0, int y0, int x1, int y1)
+{
+    CompactedGlyph g;
+    g.code = code;
+    g.advance = advance;
+    g.steps = {{CompactedGlyph::Step::Move, x0, y0}, {CompactedGlyph::Step::Line, x1, y0},
+               {CompactedGlyph::Step::Line, x1, y1}, {CompactedGlyph::Step::Line, x0, y1}};
+    return g;
+}
+
+}  // namespace
+
 class CompactedFontTagTest : public LoadTest {
 protected:
     void SetUp() override
@@ -105,41 +141,6 @@ protected:
     std::map<uint16_t, GPtr<GMvFontDataCompactedSwf>> Compacted;
     std::map<uint16_t, GPtr<GMvFontDataCompactedGmv>> Exported;
 };
-
-// A glyph outline of straight edges from absolute points, in the tag's units.
-std::vector<uint8_t> Polygon(const std::vector<std::pair<int, int>>& points)
-{
-    moviewriter::ShapeRecords r(1, 0, 2);
-    moviewriter::ShapeRecords::Change c;
-    c.move = points[0];
-    c.fill1 = 1;
-    r.StyleChange(c);
-    for (size_t i = 1; i <= points.size(); ++i) {
-        const auto& a = points[i - 1];
-        const auto& b = points[i % points.size()];
-        r.Line(b.first - a.first, b.second - a.second);
-    }
-    return r.End();
-}
-
-GRect<float> ShapeBounds(GMvShapeBase* shape)
-{
-    GRect<float> r;
-    shape->ComputeBound(&r);
-    return r;
-}
-
-CompactedGlyph Box(uint16_t code, int advance, int x0, int y0, int x1, int y1)
-{
-    CompactedGlyph g;
-    g.code = code;
-    g.advance = advance;
-    g.steps = {{CompactedGlyph::Step::Move, x0, y0}, {CompactedGlyph::Step::Line, x1, y0},
-               {CompactedGlyph::Step::Line, x1, y1}, {CompactedGlyph::Step::Line, x0, y1}};
-    return g;
-}
-
-}  // namespace
 
 TEST_F(CompactedFontTagTest, CoordinatesAndMetricsGoThroughNominalUnits)
 {

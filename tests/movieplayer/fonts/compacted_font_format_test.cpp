@@ -15,25 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class CompactedFormatTest : public GameHeapTest {
-protected:
-    void SetUp() override
-    {
-        GameHeapTest::SetUp();
-        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
-    }
-    void TearDown() override
-    {
-        Log = nullptr;
-        GameHeapTest::TearDown();
-    }
-    unsigned Errors() const
-    {
-        return unsigned(std::count_if(Log->Entries.begin(), Log->Entries.end(),
-                                      [](const RecordingLog::Entry& e) { return e.Type == 16; }));
-    }
-    GPtr<RecordingLog> Log;
-};
 
 // One contour as the walk gives it: the start, then absolute edges (2 values
 // for a line, 4 for a curve).
@@ -61,6 +42,26 @@ std::vector<WalkedContour> Walk(const GMvCompactedFont& font, unsigned glyph)
 }
 
 }  // namespace
+
+class CompactedFormatTest : public GameHeapTest {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
+    }
+    void TearDown() override
+    {
+        Log = nullptr;
+        GameHeapTest::TearDown();
+    }
+    unsigned Errors() const
+    {
+        return unsigned(std::count_if(Log->Entries.begin(), Log->Entries.end(),
+                                      [](const RecordingLog::Entry& e) { return e.Type == 16; }));
+    }
+    GPtr<RecordingLog> Log;
+};
 
 TEST_F(CompactedFormatTest, IntegersAndEdgesHaveTheirExactBytes)
 {

@@ -34,10 +34,12 @@ std::vector<PlacedRect> Placed(const GRectPacker& p, const std::vector<std::pair
     return out;
 }
 
+}  // namespace
+
 // Glyph outlines given as boxes in font units (y down).
-class BoxFont : public GMvFont {
+class PackerBoxFont : public GMvFont {
 public:
-    explicit BoxFont(const std::vector<GRect<float>>& boxes)
+    explicit PackerBoxFont(const std::vector<GRect<float>>& boxes)
     {
         for (const auto& b : boxes) {
             auto* shape = new GMvShapeNoStyles(242);
@@ -52,7 +54,7 @@ public:
             Shapes.push_back(shape);
         }
     }
-    ~BoxFont() override
+    ~PackerBoxFont() override
     {
         for (auto* s : Shapes) s->Release();
     }
@@ -78,7 +80,7 @@ public:
     std::vector<GMvShapeBase*> Shapes;
 };
 
-class RecordingImageCreator : public GMvImageCreator {
+class PackerImageCreator : public GMvImageCreator {
 public:
     struct Call {
         unsigned width, height, use;
@@ -95,12 +97,13 @@ public:
     std::vector<Call> Calls;
 };
 
+
 class GlyphPackerTest : public GameHeapTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Creator = GPtr<RecordingImageCreator>::Adopt(new RecordingImageCreator);
+        Creator = GPtr<PackerImageCreator>::Adopt(new PackerImageCreator);
         Params = GPtr<GMvFontPackParams>::Adopt(new GMvFontPackParams);
         GMvFontPackParams::TextureConfig c;
         c.NominalSize = 48, c.PadPixels = 2, c.TextureWidth = 256, c.TextureHeight = 256;
@@ -115,7 +118,7 @@ protected:
     }
     GMvFontResource* Font(const std::vector<GRect<float>>& boxes)
     {
-        GPtr<BoxFont> font = GPtr<BoxFont>::Adopt(new BoxFont(boxes));
+        GPtr<PackerBoxFont> font = GPtr<PackerBoxFont>::Adopt(new PackerBoxFont(boxes));
         Resources.push_back(GPtr<GMvFontResource>::Adopt(
             new GMvFontResource(font.GetPtr(), static_cast<GMvResourceBinding*>(nullptr))));
         return Resources.back().GetPtr();
@@ -131,12 +134,10 @@ protected:
         return r->GetTextureGlyphData()->GetTextureGlyph(i);
     }
 
-    GPtr<RecordingImageCreator> Creator;
+    GPtr<PackerImageCreator> Creator;
     GPtr<GMvFontPackParams> Params;
     std::vector<GPtr<GMvFontResource>> Resources;
 };
-
-}  // namespace
 
 TEST(GlyphPackParams, TextureConfigIsKeptUsable)
 {
