@@ -107,7 +107,8 @@ GMvShapeBase* GMvFontDataCompactedBase::GetGlyphShape(unsigned glyphIndex, unsig
         return int32_t(w < 0 ? -((-w) >> shift) : w >> shift);
     };
     auto* shape = new GMvShapeNoStyles(242);
-    GMvPathPacker packer;
+    std::lock_guard<std::mutex> hold(PackerLock);
+    GMvPathPacker& packer = Packer;
     bool packed = false;
     int edge[5];
     while (it.ContoursLeft > 0) {

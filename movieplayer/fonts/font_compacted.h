@@ -6,11 +6,13 @@
 // units (1024 to the em) from values stored in nominal units.
 
 #include <cstdint>
+#include <mutex>
 
 #include "movieplayer/fonts/compacted_font_format.h"
 #include "movieplayer/fonts/font.h"
 #include "movieplayer/fonts/texture_glyph.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/vector/path_data.h"
 
 class GMvLoadProcess;
 struct GMvTagInfo;
@@ -67,6 +69,10 @@ protected:
     GPtr<GMvTextureGlyphData> pTGData;
     GMvCompactedBytes Bytes;
     GMvCompactedFont Font;
+    // Outlines are packed through one packer whose edge buffer stays between
+    // calls; the lock keeps threads that share the font apart.
+    std::mutex PackerLock;
+    GMvPathPacker Packer;
 };
 
 // DefineFont2/DefineFont3 compacted while read.
