@@ -56,6 +56,10 @@ clang++ "${flags[@]}" "$root/fuzz/font_tag_fuzz.cpp" "$root"/movieplayer/fonts/*
   "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
   -o "$out/font_tag_fuzz"
 # FreeType outlines into packed shapes: the fonts' outline conversion and the path packer.
+clang++ "${flags[@]}" "$root/fuzz/compacted_font_fuzz.cpp" "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \
+  "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
+  "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
+  -o "$out/compacted_font_fuzz"
 clang++ "${flags[@]}" "$root/fuzz/ft_outline_fuzz.cpp" "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \
   "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
   "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \

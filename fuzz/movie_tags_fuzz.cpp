@@ -2,7 +2,8 @@
 // load process. Input: a code selector byte (an index into the codes below),
 // an options byte (bit 0: the preprocess state, bit 1: the tag sits inside a
 // sprite, bit 2: an exporter file with flag 0x10, bit 3: the font compaction
-// state, bits 4-7: the file version minus 3), then the tag body. A sprite,
+// state, merging contours when bit 5 is set too; bits 4-7: the file version
+// minus 3), then the tag body. A sprite,
 // a button and a font are defined first, so that tags naming id 1 find them.
 // The load must end in a final state with its one frame; definitions are
 // only registered from the main timeline.
@@ -13,6 +14,7 @@
 
 #include "fuzz/mp_fuzz_log.h"
 #include "fuzz/mp_fuzz_support.h"
+#include "movieplayer/fonts/font_compacted.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/zlib_support.h"
@@ -25,11 +27,6 @@ const int kCodes[] = {0,  2,  4,  5,  6,  7,  8,  9,    10,   13,   20,   21,   
                       70, 71, 75, 77, 78, 83, 84, 1000, 1001, 1002, 1003, 1004, 1005, 1008, 1009};
 
 using mpfuzz::QuietLog;
-
-class Marker : public GMvState {
-public:
-    explicit Marker(unsigned type) : GMvState(GMvState::StateType(type)) {}
-};
 
 using mpfuzz::Tag;
 using mpfuzz::U16;
@@ -80,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             impl->SetState(GMvState_PreprocessParams, pre.GetPtr());
         }
         if (options & 8) {
-            GPtr<Marker> compactor = GPtr<Marker>::Adopt(new Marker(GMvState_BindParam31));
+            GPtr<GMvFontCompactionSettings> compactor =
+                GPtr<GMvFontCompactionSettings>::Adopt(new GMvFontCompactionSettings(256, (options & 32) != 0));
             impl->SetState(GMvState_BindParam31, compactor.GetPtr());
         }
         GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));

@@ -2,6 +2,7 @@
 // definition and leaves the body to the definition's own reader.
 #include "movieplayer/binding/font_resource_creator.h"
 #include "movieplayer/fonts/font_compacted.h"
+#include "movieplayer/fonts/font_data.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/morph.h"
@@ -90,20 +91,36 @@ void GMv_DefineFontLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
     stream->LogParse("  Font: id = %d\n", int(id));
 
     GMemoryHeap* heap = data->GetHeap();
-    GMvFontData* font = nullptr;
+    GMvFont* font = nullptr;
     if (tagInfo.TagType == 1005) {
-        font = new (heap) GMvFontDataCompactedGmv();
+        auto* compacted = new (heap) GMvFontDataCompactedGmv();
+        compacted->Read(process, tagInfo);
+        font = compacted;
     } else if (tagInfo.TagType == 48 || tagInfo.TagType == 75) {
         // Files the exporter marked with flag 0x10 keep their fonts as they are.
         const GMvExporterInfoImpl& exporter = data->GetHeader().ExporterInfo;
         const bool exporterKeeps = exporter.ImageFormat != 0 && (exporter.ExporterFlags & 0x10) != 0;
         GMvMovieDefBindStates* bindStates =
             process->GetLoadStates() ? process->GetLoadStates()->GetBindStates() : nullptr;
-        if (!exporterKeeps && bindStates && bindStates->GetFontCompactorParams())
-            font = new (heap) GMvFontDataCompactedSwf();
+        if (!exporterKeeps && bindStates &&
+            dynamic_cast<GMvFontCompactionSettings*>(bindStates->GetFontCompactorParams())) {
+            const int bodyStart = stream->Tell();
+            auto* compacted = new (heap) GMvFontDataCompactedSwf();
+            compacted->Read(process, tagInfo);
+            if (compacted->CodesOutOfOrder()) {
+                // Codes out of order defeat the compacted lookups: read it plainly.
+                compacted->Release();
+                stream->SetPosition(bodyStart);
+            } else {
+                font = compacted;
+            }
+        }
     }
-    if (!font) font = new (heap) GMvFontData();
-    font->Read(process, tagInfo);
+    if (!font) {
+        auto* plain = new (heap) GMvFontData();
+        plain->Read(process, tagInfo);
+        font = plain;
+    }
     process->AddFontDataResource(id, GMvFontResourceCreator::MakeData(font));
     font->Release();
 }

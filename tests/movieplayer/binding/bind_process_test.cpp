@@ -1,6 +1,7 @@
 #include <memory>
 #include <thread>
 
+#include "movieplayer/fonts/texture_glyph.h"
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/display/sprite.h"
 
@@ -334,19 +335,42 @@ TEST_F(BindProcessTest, InitImportActionsRunImportedMoviesThatHaveThem)
     }
 }
 
+namespace {
+
+// The texture glyph slots the binding gave font id, or -1 without texture
+// glyph data.
+int TextureGlyphSlotsAt(GMvMovieDefImpl* movie, uint32_t id)
+{
+    GMvResourceHandle handle;
+    if (!movie->GetDataDef()->GetLoadTaskData()->GetResourceHandle(&handle, id)) return -2;
+    GMvResourceBindData data;
+    movie->GetBindData()->GetResourceBinding().GetResourceData(&data, unsigned(handle.GetBindIndex()));
+    if (!data.pResource || data.pResource->GetResourceTypeCode() != 0x200) return -2;
+    const GMvTextureGlyphData* tg = static_cast<GMvFontResource*>(data.pResource.GetPtr())->GetTextureGlyphData();
+    return tg ? int(tg->GetTextureGlyphCount()) : -1;
+}
+
+}  // namespace
+
 TEST_F(BindProcessTest, GlyphTexturesAskedForFramesWithFonts)
 {
     Add("ui/f.gmv", Tags().Font(1, "A", 0, 2).ShowFrame().Sprite(2).ShowFrame().Font(3, "B", 0, 2).ShowFrame().Movie());
+    auto* creator = new GMvImageCreator;
+    Impl->SetState(GMvState_ImageCreator, creator);
+    creator->Release();
     {
         // Without packing parameters nothing is asked.
         GPtr<GMvMovieDefImpl> movie = Create("ui/f.gmv");
         ASSERT_TRUE(movie);
+        EXPECT_EQ(TextureGlyphSlotsAt(movie.GetPtr(), 1), -1);
     }
     auto* params = new GMvFontPackParams;
     Impl->SetState(GMvState_FontPackParams, params);
     GPtr<GMvMovieDefImpl> movie = Create("ui/f.gmv");
     ASSERT_TRUE(movie);
-    EXPECT_EQ(params->GenerateCalls, 2u);
+    // The fonts of both frames were given (empty) texture glyphs.
+    EXPECT_EQ(TextureGlyphSlotsAt(movie.GetPtr(), 1), 2);
+    EXPECT_EQ(TextureGlyphSlotsAt(movie.GetPtr(), 3), 2);
     params->Release();
 }
 

@@ -1,6 +1,7 @@
 #include <typeinfo>
 
 #include "movieplayer/fonts/font_compacted.h"
+#include "movieplayer/fonts/font_data.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/morph.h"
 #include "movieplayer/shape/shape.h"
@@ -96,7 +97,7 @@ TEST_F(CharacterDefinitionTags, FontDataClassFollowsTagExporterAndCompactionStat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.compactor) {
-            MarkerState* s = new MarkerState(31);
+            auto* s = new GMvFontCompactionSettings(1024, true);
             Impl->SetState(31, s);
             s->Release();
         } else {
