@@ -140,8 +140,7 @@ private:
     static cGameItem* GetGameItemFromList(const ItemList& list, uint32_t guid);
     static void PurgeGameItemList(ItemList& list);
 
-    static cGameItem* FindClosestNear(const cItemSpatialIndex& index, float originX,
-                                      const EligibilityFunctor& functor);
+    static cGameItem* FindClosestNear(const cItemSpatialIndex& index, float originX, const EligibilityFunctor& functor);
     uint32_t PlatformOfSegment(int segment) const;
     bool Touches(const cGameItem& collector, const cGameItem& treasure) const;
     void PostPruneMessage(uint32_t guid);

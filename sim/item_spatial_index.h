@@ -68,7 +68,7 @@ private:
 
     static constexpr uint32_t kUnsorted = 0xFFFFFFFFu;
     std::vector<Entry> mSorted;
-    std::vector<uint32_t> mSlot;  // list index -> index in mSorted, or kUnsorted
+    std::vector<uint32_t> mSlot;     // list index -> index in mSorted, or kUnsorted
     std::vector<cGameItem*> mItems;  // list order, as at the last Refresh
     std::vector<uint32_t> mGuids;
     size_t mUnsortedCount = 0;

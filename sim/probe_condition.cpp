@@ -126,8 +126,8 @@ bool cProbeCondition::FindInBox(const cGameItemManager& items, cGameItem* prober
     if (index.HasUnsorted()) return TryFrom(items, prober, probePoint, 0);
     const float hx = mSize.x / 2.0f, hy = mSize.y / 2.0f;
     // The box test of TestFound, on the indexed positions.
-    const auto [lo, hi] = index.Range([&](float x) { return x - probePoint.x < -hx; },
-                                      [&](float x) { return x - probePoint.x > hx; });
+    const auto [lo, hi] =
+        index.Range([&](float x) { return x - probePoint.x < -hx; }, [&](float x) { return x - probePoint.x > hx; });
     // Taken out of the member while in use: a candidate's handlers may
     // evaluate this probe again and get a list of their own.
     std::vector<std::pair<uint32_t, cGameItem*>> inBox = std::move(mScratch);

@@ -8,8 +8,8 @@
 
 #include <physfs.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/sim/bench_physics.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_lib.h"
@@ -26,7 +27,6 @@
 #include "sim/game_item_manager.h"
 #include "sim/game_item_query_cache.h"
 #include "sim/simulation.h"
-#include "bench/sim/bench_physics.h"
 
 namespace {
 
@@ -189,8 +189,7 @@ void BM_Step300ItemsWithQueries(benchmark::State& state)
         }
     }
     // A short run (the first, which sizes the rest) has no whole batch.
-    if (inBatch > 0 && best > 1e8)
-        best = std::chrono::duration<double>(Clock::now() - batchStart).count() / inBatch;
+    if (inBatch > 0 && best > 1e8) best = std::chrono::duration<double>(Clock::now() - batchStart).count() / inBatch;
     state.counters["active"] = double(items->GetNumActive());
     const double fraction = best / kFrameSeconds;
     state.counters["frame_fraction"] = fraction;
