@@ -27,7 +27,8 @@ constexpr double kGoal = 2.2;
 
 // Seconds of the quickest of a few runs of kTimedSteps steps with `thugs`
 // extra thugs; negative when the level or the thugs could not be had.
-double TimeCrowd(int thugs)
+// `active` is the number of items stepped at the end.
+double TimeCrowd(int thugs, int& active)
 {
     double best = -1.0;
     for (int run = 0; run < 3; ++run) {
@@ -46,7 +47,7 @@ double TimeCrowd(int thugs)
             Sim::cGameItem* thug = items->AddGameItem("thug");
             if (!thug || !thug->GetPhysicsObject()) return -1.0;
             // Spread along the ground around the player, dropped from a little above it.
-            thug->GetPhysicsObject()->Teleport(Vect2(player.x - 600.0f + float(i % 50) * 24.0f, player.y + 40.0f),
+            thug->GetPhysicsObject()->Teleport(Vect2(player.x + 64.0f + float(i % 40) * 16.0f, player.y + 40.0f),
                                                false);
         }
         using Clock = std::chrono::steady_clock;
@@ -54,6 +55,7 @@ double TimeCrowd(int thugs)
         for (int step = 0; step < kTimedSteps; ++step) game.Update(kDt, nullptr);
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         best = best < 0.0 ? seconds : std::min(best, seconds);
+        active = items->GetNumActive();
     }
     return best;
 }
@@ -61,13 +63,14 @@ double TimeCrowd(int thugs)
 void BM_TwoHundredThugsAgainstOneHundred(benchmark::State& state)
 {
     double ratio = 0.0, hundred = 0.0, twoHundred = 0.0;
+    int activeHundred = 0, activeTwoHundred = 0;
     bool ok = true;
     for (auto _ : state) {
         const int result = Probe::RunInProbeProcess("thug_scaling_bench", [&] {
             return Probe::WithGameServices(DRASK_SOURCE_DIR, [&] {
                 return Probe::WithSampleLevel(DRASK_SOURCE_DIR, [&] {
-                    hundred = TimeCrowd(100);
-                    twoHundred = TimeCrowd(200);
+                    hundred = TimeCrowd(100, activeHundred);
+                    twoHundred = TimeCrowd(200, activeTwoHundred);
                     return hundred > 0.0 && twoHundred > 0.0 ? 0 : 2;
                 });
             });
@@ -78,8 +81,9 @@ void BM_TwoHundredThugsAgainstOneHundred(benchmark::State& state)
     state.counters["ms_per_step_100"] = hundred * 1000.0 / kTimedSteps;
     state.counters["ms_per_step_200"] = twoHundred * 1000.0 / kTimedSteps;
     state.counters["ratio"] = ratio;
-    std::printf("200 thugs: %.3f ms a step, 100 thugs: %.3f ms, ratio %.2f (goal %.1f)\n",
-                twoHundred * 1000.0 / kTimedSteps, hundred * 1000.0 / kTimedSteps, ratio, kGoal);
+    std::printf("200 thugs: %.3f ms a step (%d items active), 100 thugs: %.3f ms (%d), ratio %.2f (goal %.1f)\n",
+                twoHundred * 1000.0 / kTimedSteps, activeTwoHundred, hundred * 1000.0 / kTimedSteps, activeHundred,
+                ratio, kGoal);
     if (!ok)
         state.SkipWithError("the sample level or its thugs could not be had");
     else if (ratio > kGoal)
