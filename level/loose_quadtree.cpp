@@ -91,14 +91,42 @@ void QuadTreeNode::AddSegments(const SegmentList& segments, int depth)
     }
 }
 
+namespace {
+
+// IntersectionTests::IsIntersecting for two boxes, inline: a tall cast
+// meets many nodes, and the call cost more than the test.
+inline bool QuadTreeBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
+{
+    return a.mMin.x <= b.mMax.x && b.mMin.x <= a.mMax.x && a.mMin.y <= b.mMax.y && b.mMin.y <= a.mMax.y;
+}
+
+}  // namespace
+
 bool QuadTreeNode::Visit(const AxisAlignedBox2d& box, Visitor& visitor) const
 {
-    if (!IntersectionTests::IsIntersecting(mBounds, box)) return false;
-    if (visitor.visitnode(*this)) return true;
+    if (!QuadTreeBoxesMeet(mBounds, box)) return false;
+    bool stopped = false;
+    VisitMeeting(box, visitor, stopped);
+    return stopped;
+}
+
+void QuadTreeNode::VisitMeeting(const AxisAlignedBox2d& box, Visitor& visitor, bool& stopped) const
+{
+    if (visitor.visitnode(*this)) {
+        stopped = true;
+        return;
+    }
     for (const auto& child : mChildren) {
         if (!child) continue;
-        child->Visit(box, visitor);
-        if (visitor.IsDone()) return true;
+        // A child's own stop ends only the child's walk; the visitor's
+        // IsDone ends them all.
+        if (QuadTreeBoxesMeet(child->mBounds, box)) {
+            bool childStopped = false;
+            child->VisitMeeting(box, visitor, childStopped);
+        }
+        if (visitor.IsDone()) {
+            stopped = true;
+            return;
+        }
     }
-    return false;
 }

@@ -50,5 +50,8 @@ public:
     bool Visit(const AxisAlignedBox2d& box, Visitor& visitor) const;
 
 private:
+    // Visit for a node already known to meet the box.
+    void VisitMeeting(const AxisAlignedBox2d& box, Visitor& visitor, bool& stopped) const;
+
     void AddSegments(const std::vector<Sim::cCollisionSegment*>& segments, int depth);
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "level/map_collision.h"
@@ -12,11 +13,31 @@ public:
     FindFirstSegmentIntersection(const Segment2d& cast, bool keepLatest, bool stopAtFirst)
         : mCast(cast), mKeepLatest(keepLatest), mStopAtFirst(stopAtFirst)
     {
+        mMinX = std::min(cast.mStart.x, cast.mEnd.x);
+        mMaxX = std::max(cast.mStart.x, cast.mEnd.x);
+        mMinY = std::min(cast.mStart.y, cast.mEnd.y);
+        mMaxY = std::max(cast.mStart.y, cast.mEnd.y);
+        mSize = std::max(std::max(std::fabs(mMinX), std::fabs(mMaxX)), std::max(std::fabs(mMinY), std::fabs(mMaxY)));
+    }
+
+    // False only for a segment whose box lies clearly apart from the cast's:
+    // a crossing lies on both, give or take the rounding of its point, which
+    // the slack covers many times over. A cast with a non-number coordinate
+    // is never ruled out here, as the full test would not rule it out.
+    bool MayCross(const Segment2d& wall) const
+    {
+        const float wMinX = std::min(wall.mStart.x, wall.mEnd.x), wMaxX = std::max(wall.mStart.x, wall.mEnd.x);
+        const float wMinY = std::min(wall.mStart.y, wall.mEnd.y), wMaxY = std::max(wall.mStart.y, wall.mEnd.y);
+        const float size =
+            std::max(std::max(std::fabs(wMinX), std::fabs(wMaxX)), std::max(std::fabs(wMinY), std::fabs(wMaxY)));
+        const float slack = 1e-5f * (mSize + size) + 1e-3f;
+        return !(wMinX > mMaxX + slack || wMaxX < mMinX - slack || wMinY > mMaxY + slack || wMaxY < mMinY - slack);
     }
 
     bool visitnode(const QuadTreeNode& node) override
     {
         for (const cCollisionSegment* seg : node.mSegments) {
+            if (!MayCross(seg->mSegment)) continue;
             CollisionPoint hit;
             if (!CollisionTests::TestSegmentAgainstWallSegment(mCast, seg->mSegment, hit)) continue;
             // Among equal times the first visited stays.
@@ -32,6 +53,7 @@ public:
     bool IsDone() override { return mFound && mStopAtFirst; }
 
     Segment2d mCast;
+    float mMinX, mMaxX, mMinY, mMaxY, mSize;
     bool mKeepLatest;
     bool mStopAtFirst;
     bool mFound = false;

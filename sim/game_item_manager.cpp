@@ -430,6 +430,13 @@ void cGameItemManager::DetectHits(std::vector<cItemShot*>& shots)
 cGameItem* cGameItemManager::FindClosestGameItem(const Vect2&, float, const EligibilityFunctor& functor) const
 {
     // Position and range are not read: eligibility and score alone decide.
+    if (const cGameItem* origin = functor.ScoreOrigin()) {
+        const Vect2 o = origin->GetPosition();
+        if (std::isfinite(o.x) && std::isfinite(o.y)) {
+            const cItemSpatialIndex& index = GetActiveIndex();
+            if (!index.HasUnsorted()) return FindClosestNear(index, o.x, functor);
+        }
+    }
     cGameItem* best = nullptr;
     float bestScore = 0.0f;
     for (size_t i = 0; i < mActive.size(); ++i) {
@@ -439,6 +446,51 @@ cGameItem* cGameItemManager::FindClosestGameItem(const Vect2&, float, const Elig
         if (!best || score < bestScore) {
             best = item;
             bestScore = score;
+        }
+    }
+    return best;
+}
+
+// The same answer as the walk of the list: outward from the origin in x,
+// the smallest score, the lowest GUID (the earlier item) on equal scores.
+cGameItem* cGameItemManager::FindClosestNear(const cItemSpatialIndex& index, float originX,
+                                             const EligibilityFunctor& functor)
+{
+    const std::vector<cItemSpatialIndex::Entry>& sorted = index.Sorted();
+    const size_t n = sorted.size();
+    size_t right = size_t(std::partition_point(sorted.begin(), sorted.end(),
+                                               [&](const cItemSpatialIndex::Entry& e) { return e.x < originX; }) -
+                          sorted.begin());
+    size_t left = right;
+    auto key = [&](size_t s) {
+        const float d = sorted[s].x - originX;
+        return d * d;
+    };
+    cGameItem* best = nullptr;
+    float bestScore = 0.0f;
+    uint32_t bestGUID = 0;
+    while (left > 0 || right < n) {
+        bool takeLeft;
+        float k;
+        if (left == 0) {
+            takeLeft = false;
+            k = key(right);
+        } else if (right == n) {
+            takeLeft = true;
+            k = key(left - 1);
+        } else {
+            const float kl = key(left - 1), kr = key(right);
+            takeLeft = kl <= kr;
+            k = takeLeft ? kl : kr;
+        }
+        if (best && k > bestScore) break;
+        const cItemSpatialIndex::Entry& e = takeLeft ? sorted[--left] : sorted[right++];
+        float score = 0.0f;
+        if (!functor(e.item, score)) continue;
+        if (!best || score < bestScore || (score == bestScore && e.guid < bestGUID)) {
+            best = e.item;
+            bestScore = score;
+            bestGUID = e.guid;
         }
     }
     return best;

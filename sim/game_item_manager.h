@@ -10,6 +10,7 @@
 #include "app/messages/messages.h"
 #include "foundation/string_builder.h"
 #include "sim/game_item.h"
+#include "sim/item_spatial_index.h"
 #include "sim/sim_component.h"
 
 namespace Sim {
@@ -33,6 +34,11 @@ public:
     public:
         virtual ~EligibilityFunctor() = default;
         virtual bool operator()(cGameItem* candidate, float& score) const = 0;
+        // When not null, no eligible score is below the square of the x
+        // distance (in float, (x - origin.x)^2) from this item's position, and
+        // the call has no side effects: the search then starts at the origin
+        // and stops where nothing farther can score lower.
+        virtual const cGameItem* ScoreOrigin() const { return nullptr; }
     };
 
     explicit cGameItemManager(cSimulation* simulation);
@@ -58,6 +64,12 @@ public:
     uint32_t GetNextID() const { return mNextID; }
 
     const ItemList& GetActiveList() const { return mActive; }
+    // The active list by position, with every position read again now.
+    const cItemSpatialIndex& GetActiveIndex() const
+    {
+        mActiveIndex.Refresh(mActive);
+        return mActiveIndex;
+    }
     const ItemList& GetInactiveList() const { return mInactive; }
     const ItemList& GetPowerupList() const { return mPowerups; }
     const std::vector<cGameItem*>& GetHumanList() const { return mHumans; }
@@ -128,6 +140,7 @@ private:
     static cGameItem* GetGameItemFromList(const ItemList& list, uint32_t guid);
     static void PurgeGameItemList(ItemList& list);
 
+    static cGameItem* FindClosestNear(const cItemSpatialIndex& index, float originX, const EligibilityFunctor& functor);
     uint32_t PlatformOfSegment(int segment) const;
     bool Touches(const cGameItem& collector, const cGameItem& treasure) const;
     void PostPruneMessage(uint32_t guid);
@@ -143,6 +156,7 @@ private:
     ItemList mPending;  // added during a walk; ascending GUID
     mutable int mWalkDepth = 0;
     MessagePoster mPostMessage;
+    mutable cItemSpatialIndex mActiveIndex;
 };
 
 }  // namespace Sim

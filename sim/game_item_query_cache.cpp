@@ -52,7 +52,9 @@ bool Candidate(const cGameItem* owner, const cGameItem* candidate)
 
 bool sClosestEnemyCharacterEligibilityFunctor::operator()(cGameItem* candidate, float& score) const
 {
-    if (!Candidate(mOwner, candidate) || candidate->IsDead() || candidate->mTeam == mOwner->mTeam) return false;
+    // The team first: it is a field, and half the world fails it.
+    if (!candidate || candidate->mTeam == mOwner->mTeam || !Candidate(mOwner, candidate) || candidate->IsDead())
+        return false;
     if (mFacing && !GameItemQueryCacheFaces(*mOwner, candidate->GetPosition())) return false;
     score = GameItemQueryCacheDistSq(*candidate, *mOwner);
     return true;
@@ -70,7 +72,7 @@ bool sPushAwayEligibilityFunctor::operator()(cGameItem* candidate, float& score)
 
 bool sClosestHumanControlledPlayerFunctor::operator()(cGameItem* candidate, float& score) const
 {
-    if (!Candidate(mOwner, candidate) || !candidate->IsHumanControlled()) return false;
+    if (!candidate || !candidate->IsHumanControlled() || !Candidate(mOwner, candidate)) return false;
     score = GameItemQueryCacheDistSq(*candidate, *mOwner);
     return true;
 }
@@ -219,8 +221,8 @@ bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
     auto enemies = [&](auto&& visit) {
         if (const cGameItemManager* manager = Manager())
             for (const auto& item : manager->GetActiveList())
-                if (item.get() != mOwner && item->IsCharacter() && item->mTeam != kNeutralTeam &&
-                    item->mTeam != mOwner->mTeam)
+                if (item->mTeam != kNeutralTeam && item->mTeam != mOwner->mTeam && item.get() != mOwner &&
+                    item->IsCharacter())
                     visit(*item);
     };
     auto onPlatform = [&](auto&& visit) {

@@ -58,6 +58,8 @@ private:
 struct sClosestEnemyCharacterEligibilityFunctor : cGameItemManager::EligibilityFunctor {
     sClosestEnemyCharacterEligibilityFunctor(const cGameItem* owner, bool facing) : mOwner(owner), mFacing(facing) {}
     bool operator()(cGameItem* candidate, float& score) const override;
+    // Scored by the squared distance to the owner.
+    const cGameItem* ScoreOrigin() const override { return mOwner; }
     const cGameItem* mOwner;
     bool mFacing;
 };
@@ -65,12 +67,16 @@ struct sClosestEnemyCharacterEligibilityFunctor : cGameItemManager::EligibilityF
 struct sPushAwayEligibilityFunctor : cGameItemManager::EligibilityFunctor {
     explicit sPushAwayEligibilityFunctor(const cGameItem* owner) : mOwner(owner) {}
     bool operator()(cGameItem* candidate, float& score) const override;
+    // Scored by the squared distance to the owner.
+    const cGameItem* ScoreOrigin() const override { return mOwner; }
     const cGameItem* mOwner;
 };
 
 struct sClosestHumanControlledPlayerFunctor : cGameItemManager::EligibilityFunctor {
     explicit sClosestHumanControlledPlayerFunctor(const cGameItem* owner) : mOwner(owner) {}
     bool operator()(cGameItem* candidate, float& score) const override;
+    // Scored by the squared distance to the owner.
+    const cGameItem* ScoreOrigin() const override { return mOwner; }
     const cGameItem* mOwner;
 };
 

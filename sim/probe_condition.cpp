@@ -1,6 +1,9 @@
 #include "sim/probe_condition.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "sim/game_item.h"
 #include "sim/game_item_attributes.h"
@@ -93,16 +96,66 @@ bool cProbeCondition::Evaluate(const Context& context) const
                 TestFound(prober, candidate, probePoint))
                 return !mNot;
         }
-    } else {
-        const cGameItemManager::ItemList& active = items->GetActiveList();
-        for (size_t i = 0; i < active.size(); ++i) {
-            cGameItem* candidate = active[i].get();
-            if (candidate && PassesTeamAndKind(prober, candidate) && IsEligible(prober, candidate) &&
-                TestFound(prober, candidate, probePoint))
-                return !mNot;
-        }
+    } else if (FindInBox(*items, prober, probePoint)) {
+        return !mNot;
     }
     return mNot;
+}
+
+bool cProbeCondition::TryFrom(const cGameItemManager& items, cGameItem* prober, const Vect2& probePoint,
+                              size_t first) const
+{
+    const cGameItemManager::ItemList& active = items.GetActiveList();
+    // The field tests first: most candidates fail them, and every test
+    // before TestFound's side effects is free of any.
+    for (size_t i = first; i < active.size(); ++i) {
+        cGameItem* candidate = active[i].get();
+        if (candidate && PassesTeamAndKind(prober, candidate) && IsEligible(prober, candidate) &&
+            TestFound(prober, candidate, probePoint))
+            return true;
+    }
+    return false;
+}
+
+bool cProbeCondition::FindInBox(const cGameItemManager& items, cGameItem* prober, const Vect2& probePoint) const
+{
+    // A delay or a landing point moves the tested point away from the
+    // position by an amount the index does not know: try every item then.
+    if (mDelay != 0.0f || mLandingTarget) return TryFrom(items, prober, probePoint, 0);
+    const cItemSpatialIndex& index = items.GetActiveIndex();
+    if (index.HasUnsorted()) return TryFrom(items, prober, probePoint, 0);
+    const float hx = mSize.x / 2.0f, hy = mSize.y / 2.0f;
+    // The box test of TestFound, on the indexed positions.
+    const auto [lo, hi] =
+        index.Range([&](float x) { return x - probePoint.x < -hx; }, [&](float x) { return x - probePoint.x > hx; });
+    // Taken out of the member while in use: a candidate's handlers may
+    // evaluate this probe again and get a list of their own.
+    std::vector<std::pair<uint32_t, cGameItem*>> inBox = std::move(mScratch);
+    inBox.clear();
+    for (size_t s = lo; s < hi; ++s) {
+        const cItemSpatialIndex::Entry& e = index.Sorted()[s];
+        if (!(std::fabs(e.x - probePoint.x) > hx) && !(std::fabs(e.y - probePoint.y) > hy))
+            inBox.emplace_back(e.guid, e.item);
+    }
+    // In list order, as a walk of the list meets them.
+    std::sort(inBox.begin(), inBox.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool found = false;
+    for (size_t c = 0; c < inBox.size(); ++c) {
+        cGameItem* candidate = inBox[c].second;
+        if (!PassesTeamAndKind(prober, candidate) || !IsEligible(prober, candidate)) continue;
+        found = TestFound(prober, candidate, probePoint);
+        if (found) break;
+        // Its inner condition or a grapple may have changed the world: the
+        // rest of the list is tried as it now stands.
+        const cGameItemManager::ItemList& active = items.GetActiveList();
+        const uint32_t guid = inBox[c].first;
+        const auto next = std::upper_bound(active.begin(), active.end(), guid,
+                                           [](uint32_t g, const auto& item) { return g < item->GetGUID(); });
+        found = TryFrom(items, prober, probePoint, size_t(next - active.begin()));
+        break;
+    }
+    mScratch = std::move(inBox);
+    return found;
 }
 
 bool cProbeCondition::TestGameItem(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const

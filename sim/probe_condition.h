@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/maths.h"
 #include "sim/condition.h"
@@ -8,6 +11,7 @@
 namespace Sim {
 
 class cGameItem;
+class cGameItemManager;
 
 // Looks for another item inside a box placed in front of the context's item
 // (the prober). A candidate that passes may be grappled, collected and sent
@@ -46,6 +50,12 @@ private:
     // The team and kind flags; both items exist.
     bool PassesTeamAndKind(const cGameItem* prober, const cGameItem* candidate) const;
     bool TestFound(cGameItem* prober, cGameItem* candidate, const Vect2& probePoint) const;
+    // The first active item that passes, through the spatial index where the box allows.
+    bool FindInBox(const cGameItemManager& items, cGameItem* prober, const Vect2& probePoint) const;
+    // Tries the active list from the index `first` on.
+    bool TryFrom(const cGameItemManager& items, cGameItem* prober, const Vect2& probePoint, size_t first) const;
+
+    mutable std::vector<std::pair<uint32_t, cGameItem*>> mScratch;
 };
 
 }  // namespace Sim

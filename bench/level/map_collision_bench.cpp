@@ -174,13 +174,16 @@ void BM_GroundBruteForce(benchmark::State& state)
 BENCHMARK(BM_GroundBruteForce);
 
 // Times both forms over the same queries, checks they agree, and reports how
-// many times faster the tree is; fails below 20x (first hit) or 50x (ground).
+// many times faster the tree is, quickest pass against quickest pass; fails
+// below 20x (first hit) or 50x (ground).
 void BM_TreeSpeedup(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     Fixture& f = Get();
     const size_t n = 512;
-    double firstRatio = 0, groundRatio = 0;
+    // The quickest pass of each form: a shared machine's pauses then count
+    // against neither.
+    double firstTree = 1e30, firstBrute = 1e30, groundTree = 1e30, groundBrute = 1e30;
     for (auto _ : state) {
         double tree = 0, brute = 0;
         for (int pass = 0; pass < 2; ++pass) {
@@ -196,7 +199,8 @@ void BM_TreeSpeedup(benchmark::State& state)
             }
             (pass == 0 ? tree : brute) = std::chrono::duration<double>(Clock::now() - t0).count();
         }
-        firstRatio = brute / tree;
+        firstTree = std::min(firstTree, tree);
+        firstBrute = std::min(firstBrute, brute);
         for (int pass = 0; pass < 2; ++pass) {
             const auto t0 = Clock::now();
             for (size_t i = 0; i < n; ++i) {
@@ -209,8 +213,10 @@ void BM_TreeSpeedup(benchmark::State& state)
             }
             (pass == 0 ? tree : brute) = std::chrono::duration<double>(Clock::now() - t0).count();
         }
-        groundRatio = brute / tree;
+        groundTree = std::min(groundTree, tree);
+        groundBrute = std::min(groundBrute, brute);
     }
+    const double firstRatio = firstBrute / firstTree, groundRatio = groundBrute / groundTree;
     for (size_t i = 0; i < n; ++i) {
         const cCollisionSegment *a = nullptr, *b = nullptr;
         CollisionPoint ca, cb;
@@ -234,7 +240,7 @@ void BM_TreeSpeedup(benchmark::State& state)
                              std::to_string(groundRatio) + "x (goal 50x)")
                                 .c_str());
 }
-BENCHMARK(BM_TreeSpeedup)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeSpeedup)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

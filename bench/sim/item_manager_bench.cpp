@@ -1,17 +1,23 @@
 // Steps 300 game items through the item manager while every character asks
 // its query cache the usual questions several times a step; the time per
-// iteration is the time of one step.
+// iteration is the time of one step. Goal: the step takes at most a tenth of
+// a 1/60 s frame ("frame_fraction", judged on the best batch of steps so a
+// busy machine's pauses do not count).
 
 #include <benchmark/benchmark.h>
 
 #include <physfs.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/sim/bench_physics.h"
 #include "foundation/hash.h"
 #include "foundation/log.h"
 #include "foundation/lua/lua_lib.h"
@@ -21,13 +27,15 @@
 #include "sim/game_item_manager.h"
 #include "sim/game_item_query_cache.h"
 #include "sim/simulation.h"
-#include "bench/sim/bench_physics.h"
 
 namespace {
 
 constexpr int kPlayers = 2;
 constexpr int kCharacters = 250;
 constexpr int kProps = 48;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kGoalFraction = 0.10;
+constexpr int kBatch = 20;
 
 using Physics = Bench::WalkingPhysics<4000>;
 
@@ -166,12 +174,30 @@ void BM_Step300ItemsWithQueries(benchmark::State& state)
         return;
     }
     sim.Update(false);
+    using Clock = std::chrono::steady_clock;
+    double best = 1e9;
+    int inBatch = 0;
+    Clock::time_point batchStart = Clock::now();
     for (auto _ : state) {
         sim.Update(false);
         benchmark::DoNotOptimize(items->GetNumActive());
+        if (++inBatch == kBatch) {
+            const Clock::time_point now = Clock::now();
+            best = std::min(best, std::chrono::duration<double>(now - batchStart).count() / kBatch);
+            batchStart = now;
+            inBatch = 0;
+        }
     }
+    // A short run (the first, which sizes the rest) has no whole batch.
+    if (inBatch > 0 && best > 1e8) best = std::chrono::duration<double>(Clock::now() - batchStart).count() / inBatch;
     state.counters["active"] = double(items->GetNumActive());
+    const double fraction = best / kFrameSeconds;
+    state.counters["frame_fraction"] = fraction;
+    std::printf("step of %d items with queries: %.3f of a frame (goal %.2f)\n", kPlayers + kCharacters + kProps,
+                fraction, kGoalFraction);
+    if (!(fraction <= kGoalFraction))
+        state.SkipWithError(("step is " + std::to_string(fraction) + " of a frame (goal 0.10)").c_str());
 }
-BENCHMARK(BM_Step300ItemsWithQueries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step300ItemsWithQueries)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

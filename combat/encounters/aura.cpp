@@ -1,5 +1,7 @@
 #include "combat/encounters/aura.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "combat/combat_interface.h"
@@ -47,22 +49,11 @@ void cAura::Update(float dt)
                        origin.y + mParams.mOffset.y);
     const float r2 = mParams.mRadius * mParams.mRadius;
 
-    // Handlers may spawn or remove items: walk the GUIDs of this step's list.
-    // Taken out of the member while in use: a handler that updates this aura
-    // again gets a list of its own.
-    std::vector<uint32_t> guids = std::move(mGuidScratch);
-    guids.clear();
-    guids.reserve(items->GetActiveList().size());
-    for (const auto& item : items->GetActiveList()) guids.push_back(item->GetGUID());
-
-    for (size_t i = 0; i < guids.size(); ++i) {
-        const uint32_t guid = guids[i];
-        // While no handler has changed the list the item is where it was;
-        // otherwise it is looked up (GUIDs are unique, so both find the same).
-        const auto& active = items->GetActiveList();
-        cGameItem* item = i < active.size() && active[i]->GetGUID() == guid ? active[i].get()
-                                                                            : items->GetGameItemByGUID(guid);
-        if (!item || item->GetKind() > 1) continue;  // characters only
+    // Raises the item's entry or exit event and changes its health; true
+    // when an event was raised (its handlers may have moved anything).
+    auto visit = [&](uint32_t guid) {
+        cGameItem* item = items->GetGameItemByGUID(guid);
+        if (!item || item->GetKind() > 1) return false;  // characters only
         bool mayAct;
         if (item == owner && mParams.mHitsSelf)
             mayAct = true;
@@ -73,22 +64,70 @@ void cAura::Update(float dt)
         const bool inside = mayAct && r2 > dx * dx + dy * dy;
 
         const bool member = mCurrentlyHitting.count(guid) != 0;
+        bool evented = false;
         if (inside != member) {
             cItemStateGraph* state = item->GetStateGraph();
+            evented = state != nullptr;
             if (inside) {
                 if (state) state->ProcessEvent(mParams.mEntryEvent);
                 mCurrentlyHitting.insert(guid);
             } else {
                 if (state) state->ProcessEvent(mParams.mExitEvent);
                 mCurrentlyHitting.erase(guid);
-                continue;
+                return evented;
             }
         }
         if (inside)
             if (auto* combat = dynamic_cast<cCombatInterface*>(item->GetCombatInterface()))
                 combat->ApplyHealthChange(dt * mParams.mHealthChangeRate);
+        return evented;
+    };
+
+    // The active list as it stands now, in list order (ascending GUID).
+    const cItemSpatialIndex& index = items->GetActiveIndex();
+    std::vector<uint32_t> listed = std::move(mListScratch);
+    listed.assign(index.Guids().begin(), index.Guids().end());
+    // Taken out of the members while in use: a handler that updates this
+    // aura again gets lists of its own.
+    std::vector<uint32_t> order = std::move(mGuidScratch);
+    order.clear();
+    bool wholeList = index.HasUnsorted() || !std::isfinite(centre.x) || !std::isfinite(centre.y) || std::isnan(r2);
+    if (wholeList) {
+        order = listed;
+    } else {
+        // Only the items near enough in x and in y can be inside, and the
+        // members may leave; every other item would be passed over.
+        const auto [lo, hi] = index.Range(
+            [&](float x) {
+                const float d = x - centre.x;
+                return d < 0.0f && d * d >= r2;
+            },
+            [&](float x) {
+                const float d = x - centre.x;
+                return d > 0.0f && d * d >= r2;
+            });
+        for (size_t s = lo; s < hi; ++s) {
+            const cItemSpatialIndex::Entry& e = index.Sorted()[s];
+            const float dy = e.y - centre.y;
+            if (dy * dy < r2) order.push_back(e.guid);
+        }
+        for (uint32_t guid : mCurrentlyHitting)
+            if (std::binary_search(listed.begin(), listed.end(), guid)) order.push_back(guid);
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
     }
-    mGuidScratch = std::move(guids);
+
+    for (size_t i = 0; i < order.size(); ++i) {
+        const uint32_t guid = order[i];
+        if (!visit(guid) || wholeList) continue;
+        // A handler may have moved items into or out of the circle: the
+        // rest of the list as it stood is visited item by item.
+        order.assign(std::upper_bound(listed.begin(), listed.end(), guid), listed.end());
+        wholeList = true;
+        i = size_t(-1);
+    }
+    mGuidScratch = std::move(order);
+    mListScratch = std::move(listed);
 }
 
 void cAura::Serialize(Serializer& s)

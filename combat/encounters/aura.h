@@ -45,8 +45,9 @@ private:
     uint32_t mOwnerGUID;
     bool mActive = false;
     std::set<uint32_t> mCurrentlyHitting;
-    // The GUID list of the last Update, kept for its capacity; not saved.
+    // The GUID lists of the last Update, kept for their capacity; not saved.
     std::vector<uint32_t> mGuidScratch;
+    std::vector<uint32_t> mListScratch;
 };
 
 }  // namespace Sim

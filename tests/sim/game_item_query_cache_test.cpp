@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -170,6 +171,62 @@ TEST_F(QueryCacheTest, PlatformQuestionsAndTouching)
     EXPECT_EQ(cache.GetCachedCharacter(C::TOUCHING_ENEMY), items[1]);
     cVariant unknown;
     EXPECT_FALSE(cache.GetValue(HashI("nosuchquestion"), unknown));
+}
+
+// On random worlds, with many equal distances, the manager's searches give
+// what asking the functor about every active item in list order gives: the
+// smallest score, the earlier item on equal scores.
+TEST_F(QueryCacheTest, RandomWorldsMatchAskingEveryItem)
+{
+    uint64_t state = 84;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int((state >> 33) % uint64_t(n));
+    };
+    // On a coarse grid, so that ties are common.
+    auto spot = [&next] { return Vect2(float(next(40) * 25 - 500), float(next(8) * 25 - 100)); };
+    const char* kinds[] = {"grunt", "hero", "crate", "grunt"};
+    std::vector<Item*> all;
+    for (int i = 0; i < 80; ++i) {
+        Item* item = Character(kinds[next(4)], spot(), 1 + next(2), next(2) == 0);
+        if (next(6) == 0) item->SetControllerID(Sim::eControllerID(next(2)));
+        all.push_back(item);
+    }
+    Activate();
+    auto everyItem = [this](const Sim::cGameItemManager::EligibilityFunctor& functor) {
+        Sim::cGameItem* best = nullptr;
+        float bestScore = 0.0f;
+        for (const auto& item : mItems->GetActiveList()) {
+            float score = 0.0f;
+            if (!functor(item.get(), score)) continue;
+            if (!best || score < bestScore) {
+                best = item.get();
+                bestScore = score;
+            }
+        }
+        return best;
+    };
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (int round = 0; round < 400; ++round) {
+        for (int k = 0; k < 6; ++k) all[size_t(next(int(all.size())))]->Physics()->mPosition = spot();
+        // Now and then an item far away, or at a position that is no number.
+        if (round % 40 == 13) all[size_t(next(int(all.size())))]->Physics()->mPosition = Vect2(1e30f, -1e30f);
+        Item* odd = round % 50 == 21 ? all[size_t(next(int(all.size())))] : nullptr;
+        if (odd) odd->Physics()->mPosition.y = kNaN;
+        Item* owner = all[size_t(next(int(all.size())))];
+        const Vect2 at = owner->GetPosition();
+        const Sim::sClosestEnemyCharacterEligibilityFunctor enemy(owner, false), facingEnemy(owner, true);
+        const Sim::sPushAwayEligibilityFunctor ally(owner);
+        const Sim::sClosestHumanControlledPlayerFunctor human(owner);
+        const struct {
+            const char* what;
+            const Sim::cGameItemManager::EligibilityFunctor& functor;
+        } searches[] = {{"enemy", enemy}, {"facing enemy", facingEnemy}, {"ally", ally}, {"human", human}};
+        for (const auto& search : searches)
+            EXPECT_EQ(mItems->FindClosestGameItem(at, 4000.0f, search.functor), everyItem(search.functor))
+                << "round " << round << ", " << search.what;
+        if (odd) odd->Physics()->mPosition = spot();
+    }
 }
 
 }  // namespace

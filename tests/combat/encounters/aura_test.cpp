@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,61 @@ TEST_F(Aura, OwnerGoneMeansNothingAndTheStateRoundTrips)
     orphan.Activate(true);
     orphan.Update(kDt);
     EXPECT_TRUE(orphan.GetCurrentlyHitting().empty());
+}
+
+// On random worlds the members and the events are those of a walk of the
+// whole list in order, the items near the circle or not.
+TEST_F(Aura, RandomWorldsMatchAWalkOfTheWholeList)
+{
+    uint64_t state = 84;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int((state >> 33) % uint64_t(n));
+    };
+    auto spot = [&next] { return Vect2(float(next(60) * 10 - 300), float(next(60) * 10 - 300)); };
+    cAura* aura = Owner();
+    std::vector<CombatItem*> all{mOwner};
+    for (int i = 0; i < 60; ++i) all.push_back(Other(spot(), 1 + next(2), next(5) == 0 ? "crate" : "hero"));
+    Activate();
+    aura->Activate(true);
+    Take();
+    std::set<uint32_t> members;
+    for (int round = 0; round < 300; ++round) {
+        for (int k = 0; k < 8; ++k) all[size_t(next(int(all.size())))]->Body()->mPosition = spot();
+        CombatItem* odd = round % 30 == 11 ? all[size_t(1 + next(int(all.size()) - 1))] : nullptr;
+        if (odd) odd->Body()->mPosition.x = std::numeric_limits<float>::quiet_NaN();
+        mOwner->Body()->mFacingRight = next(2) == 0;
+        aura->mParams.mRadius = float(next(200));
+        aura->mParams.mOffset = Vect2(float(next(100) - 50), float(next(100) - 50));
+        aura->mParams.mHitsAllies = next(2) == 0;
+        aura->mParams.mHitsEnemies = next(2) == 0;
+        aura->mParams.mHitsSelf = next(2) == 0;
+        // The whole list in order, as the reference.
+        const Vect2 origin = mOwner->GetPosition();
+        const Sim::sAuraParams& p = aura->mParams;
+        const Vect2 centre(origin.x + (mOwner->IsFacingRight() ? p.mOffset.x : -p.mOffset.x), origin.y + p.mOffset.y);
+        AuraStrings expected;
+        for (const auto& item : mItems->GetActiveList()) {
+            if (item->GetKind() > 1) continue;
+            const bool mayAct = item.get() == mOwner && p.mHitsSelf
+                                    ? true
+                                    : (item->mTeam == mOwner->mTeam ? p.mHitsAllies : p.mHitsEnemies);
+            const Vect2 at = item->GetPosition();
+            const float dx = at.x - centre.x, dy = at.y - centre.y;
+            const bool inside = mayAct && p.mRadius * p.mRadius > dx * dx + dy * dy;
+            const bool member = members.count(item->GetGUID()) != 0;
+            if (inside == member) continue;
+            expected.push_back(G(item.get()) + (inside ? " enter" : " leave"));
+            if (inside)
+                members.insert(item->GetGUID());
+            else
+                members.erase(item->GetGUID());
+        }
+        aura->Update(kDt);
+        EXPECT_EQ(Take(), expected) << "round " << round;
+        EXPECT_EQ(aura->GetCurrentlyHitting(), members) << "round " << round;
+        if (odd) odd->Body()->mPosition = spot();
+    }
 }
 
 }  // namespace
