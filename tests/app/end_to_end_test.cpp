@@ -400,8 +400,9 @@ TEST_F(EndToEnd, DrawsSampleLevel)
     };
     for (const auto& c : cases)
         EXPECT_GE(CountIn(frame, view, port, c.x0, c.y0, c.x1, c.y1, c.look), c.atLeast) << c.what;
-    // The character shows nowhere far from its item.
-    EXPECT_EQ(CountIn(frame, view, port, px + 300, view.y, view.x + view.w, view.y + view.h, Look::Character), 0);
+    // The character shows nowhere far from its item; the thug, which drops
+    // in at x 1,700 and steers toward the player, is still far off this early.
+    EXPECT_EQ(CountIn(frame, view, port, px + 300, view.y, px + 700, view.y + view.h, Look::Character), 0);
     // And the level's layers leave no part of the frame black.
     int black = 0;
     for (int y = 0; y < frame.height; ++y)
@@ -492,15 +493,14 @@ Census Count(const test_support::ScreenImage& image)
     return c;
 }
 
-// What a stop must show; empty when it does.
-std::string Judge(const Census& c, int figures)
+// What a stop must show of the level, characters aside; empty when it does.
+std::string JudgeLevel(const Census& c)
 {
     const int share = c.total / 50;  // 2% of the frame
     if (c.black > c.total / 100 || c.blackestBlock > c.total / 32 / 20) return "large black areas";
     if (c.sky < share) return "no sky";
     if (c.hills < share) return "no hills";
     if (c.earth < c.total / 200) return "no earth";
-    if (c.characters < figures) return "fewer than " + std::to_string(figures) + " characters";
     return std::string();
 }
 
@@ -545,6 +545,18 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         const size_t at = level.script.find(start);
         ASSERT_NE(at, std::string::npos);
         level.script.replace(at, start.size(), std::string("SpawnLocation = ") + stop.spawn);
+        // The level's tiles are mounted under its own name.
+        auto rename = [&](levelwriter::Grid& grid) {
+            for (levelwriter::Element& e : grid.elements) {
+                const std::string from = "levels/sample/";
+                if (e.texture.compare(0, from.size(), from) == 0)
+                    e.texture = "levels/" + level.name + "/" + e.texture.substr(from.size());
+            }
+        };
+        for (levelwriter::Layer& layer : level.layers) {
+            rename(layer.grid);
+            for (levelwriter::LoopTile& tile : layer.tiles) rename(tile.grid);
+        }
         level.extras["vertex_buffers"] = levelwriter::BuildVertexBuffers(level);
         const fs::path folder = mRoot / "data-pc/levels" / stop.level;
         fs::create_directories(folder);
@@ -558,19 +570,25 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         fs::remove_all(mRoot / "xdg");
         Start(exe, true, {"-level", stop.level});
         ASSERT_TRUE(WaitForLog("Activated checkpoint 'start'")) << GameLog();
-        // The camera settles and the thug walks in: read the screen until it
-        // shows what it must, for a while.
-        std::string verdict = "no frame", error;
+        // Once the first frame shows the level, every later one must too,
+        // for a while and until the stop's characters have come into view.
+        std::string verdict = "no frame", error, seenFigures;
         screen::Census census;
+        int settledGrabs = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (!verdict.empty() && std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && (settledGrabs < 6 || seenFigures.empty())) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
             if (image.Empty()) continue;
             census = screen::Count(image);
-            verdict = screen::Judge(census, stop.figures);
+            verdict = screen::JudgeLevel(census);
+            if (settledGrabs > 0 && !verdict.empty()) break;  // a later frame lost part of the level
+            if (verdict.empty()) ++settledGrabs;
+            if (verdict.empty() && census.characters >= stop.figures) seenFigures = census.Describe();
         }
-        EXPECT_EQ(verdict, "") << census.Describe() << " " << error;
+        EXPECT_EQ(verdict, "") << census.Describe() << " " << error << " after " << settledGrabs << " good frames";
+        EXPECT_FALSE(seenFigures.empty()) << "fewer than " << stop.figures << " characters came into view; last "
+                                          << census.Describe();
         ASSERT_EQ(kill(mPid, SIGTERM), 0);
         ASSERT_EQ(Wait(), 0) << GameLog();
     }

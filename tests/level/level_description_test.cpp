@@ -26,8 +26,11 @@ bool Read(const std::string& description, levelwriter::Level& level, std::string
     {
         LuaObject lua;
         lua.NewState(nullptr);
-        if (lua.DoString(description.c_str())) read = levelwriter::ReadDescription(lua, level, error);
-        else error = "the description does not run";
+        if (lua.DoString(description.c_str())) {
+            read = levelwriter::ReadDescription(lua, level, error);
+        } else {
+            error = "the description does not run";
+        }
     }
     LuaLibManager::Finalize();
     return read;
@@ -64,7 +67,9 @@ TEST(LevelDescription, LoopTilesMustBeCoveredByTheirCells)
         levelwriter::Level level;
         std::string error;
         EXPECT_EQ(Read(LoopDescription(c.tiles), level, error), c.accepted) << c.what << ": " << error;
-        if (!c.accepted) EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.what << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.what << ": " << error;
+        }
     }
 }
 

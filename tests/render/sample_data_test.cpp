@@ -96,9 +96,15 @@ TEST(SampleData, TheHaloIsASoftVignette)
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const float u = (x + 0.5f) / kSize * 1280.0f, v = (y + 0.5f) / kSize * 720.0f;
-            if (u > 280 && u < 1070 && v > 210 && v < 515) EXPECT_EQ(alpha(x, y), 0) << x << ", " << y;
-            if (x + 1 < kSize) EXPECT_LE(std::abs(alpha(x + 1, y) - alpha(x, y)), 16) << x << ", " << y;
-            if (y + 1 < kSize) EXPECT_LE(std::abs(alpha(x, y + 1) - alpha(x, y)), 16) << x << ", " << y;
+            if (u > 280 && u < 1070 && v > 210 && v < 515) {
+                EXPECT_EQ(alpha(x, y), 0) << x << ", " << y;
+            }
+            if (x + 1 < kSize) {
+                EXPECT_LE(std::abs(alpha(x + 1, y) - alpha(x, y)), 16) << x << ", " << y;
+            }
+            if (y + 1 < kSize) {
+                EXPECT_LE(std::abs(alpha(x, y + 1) - alpha(x, y)), 16) << x << ", " << y;
+            }
         }
     for (const auto& [x, y] : {std::pair{0, 0}, {kSize - 1, 0}, {0, kSize - 1}, {kSize - 1, kSize - 1}})
         EXPECT_GE(alpha(x, y), 0x40) << "corner " << x << ", " << y;
@@ -146,8 +152,9 @@ TEST(SampleData, LevelArchivesHoldWhatTheLevelBuilderMakes)
         ASSERT_TRUE(levelwriter::ReadDescription(lua, level, error)) << error;
     }
     LuaLibManager::Finalize();
-    // Three layers, the player's spawn, a lift and the first checkpoint's cue.
-    ASSERT_EQ(level.layers.size(), 3u);
+    // Four layers (sky, hills, earth, the ledge's slab), the player's spawn, a
+    // lift and the first checkpoint's cue.
+    ASSERT_EQ(level.layers.size(), 4u);
     ASSERT_EQ(level.platforms.size(), 1u);
     EXPECT_NE(level.script.find("SpawnLocation = { 128, 64 }"), std::string::npos);
     EXPECT_NE(level.script.find("MusicCue = \"victory\""), std::string::npos);

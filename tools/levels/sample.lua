@@ -99,6 +99,13 @@ Level = {
             cellWidth = 256, cellHeight = 256,
             elements = {},
         },
+        {   -- the ledge's slab, on the play plane behind the characters
+            width = 6144, height = 1536, depth = -1, distance = 0.0, gridId = 3,
+            cellWidth = 384, cellHeight = 40,
+            elements = {
+                { texture = "levels/sample/ground_a.dds", hash = 0x5A0301, x = 640, y = 288, column = 0, row = 0 },
+            },
+        },
     },
 
     script = [[
