@@ -1,5 +1,6 @@
 #include "tools/level_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/binary_stream.h"
@@ -199,11 +200,12 @@ Region ReadRegion(LuaObject& lua, int depth)
     return r;
 }
 
-Grid ReadGrid(LuaObject& lua)
+// `cell` is the cell size when the description gives none.
+Grid ReadGrid(LuaObject& lua, Point cell)
 {
     Grid grid;
     grid.gridId = Int(lua, "gridId", 0);
-    grid.cellSize = Point{Number(lua, "cellWidth", 512.0f), Number(lua, "cellHeight", 512.0f)};
+    grid.cellSize = Point{Number(lua, "cellWidth", cell.x), Number(lua, "cellHeight", cell.y)};
     ForEach(lua, "elements", [&](LuaObject& e) {
         Element el;
         el.texture = String(e, "texture");
@@ -217,7 +219,60 @@ Grid ReadGrid(LuaObject& lua)
     return grid;
 }
 
+// Whether the cells of the grid's elements cover the box [0, w] x [0, h]:
+// every piece between the cells' edges has its middle inside some cell.
+bool CellsCover(const Grid& grid, float w, float h)
+{
+    std::vector<float> xs = {0.0f, w}, ys = {0.0f, h};
+    for (const Element& e : grid.elements) {
+        xs.push_back(std::clamp(float(e.x), 0.0f, w));
+        xs.push_back(std::clamp(float(e.x) + grid.cellSize.x, 0.0f, w));
+        ys.push_back(std::clamp(float(e.y), 0.0f, h));
+        ys.push_back(std::clamp(float(e.y) + grid.cellSize.y, 0.0f, h));
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        if (xs[i + 1] <= xs[i]) continue;
+        const float mx = (xs[i] + xs[i + 1]) * 0.5f;
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            if (ys[j + 1] <= ys[j]) continue;
+            const float my = (ys[j] + ys[j + 1]) * 0.5f;
+            const bool inside = std::any_of(grid.elements.begin(), grid.elements.end(), [&](const Element& e) {
+                return float(e.x) <= mx && mx < float(e.x) + grid.cellSize.x && float(e.y) <= my &&
+                       my < float(e.y) + grid.cellSize.y;
+            });
+            if (!inside) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool CheckLoopTiles(const Level& level, std::string& error)
+{
+    for (size_t l = 0; l < level.layers.size(); ++l) {
+        const Layer& layer = level.layers[l];
+        if (!layer.loop) continue;
+        if (layer.tileWidth <= 0 || layer.tileHeight <= 0) {
+            error = "layer " + std::to_string(l + 1) + " loops but its tile size " + std::to_string(layer.tileWidth) +
+                    " x " + std::to_string(layer.tileHeight) + " is not positive";
+            return false;
+        }
+        for (size_t t = 0; t < layer.tiles.size(); ++t) {
+            const Grid& grid = layer.tiles[t].grid;
+            // A tile without elements is an authored gap.
+            if (grid.elements.empty() || CellsCover(grid, float(layer.tileWidth), float(layer.tileHeight))) continue;
+            error = "layer " + std::to_string(l + 1) + ", tile " + std::to_string(t + 1) + ": its cells of " +
+                    std::to_string(int(grid.cellSize.x)) + " x " + std::to_string(int(grid.cellSize.y)) +
+                    " leave part of the " + std::to_string(layer.tileWidth) + " x " +
+                    std::to_string(layer.tileHeight) + " tile empty, which would draw as a gap on every repeat";
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string BuildVertexBuffers(const Level& level)
 {
@@ -459,14 +514,16 @@ bool ReadDescription(LuaObject& lua, Level& out, std::string& error)
         layer.depth = Int(t, "depth", 0);
         layer.distance = Number(t, "distance", 0.0f);
         layer.loop = Bool(t, "loop", false);
-        layer.grid = ReadGrid(t);
+        layer.grid = ReadGrid(t, Point{512.0f, 512.0f});
         layer.tileWidth = Int(t, "tileWidth", 0);
         layer.tileHeight = Int(t, "tileHeight", 0);
+        // A loop tile's cell is the tile unless the description says otherwise.
+        const Point tileCell{float(layer.tileWidth), float(layer.tileHeight)};
         layer.formation = Int(t, "formation", 2);
         layer.startTile = Int(t, "startTile", 0);
         ForEach(t, "tiles", [&](LuaObject& tt) {
             LoopTile tile;
-            tile.grid = ReadGrid(tt);
+            tile.grid = ReadGrid(tt, tileCell);
             tile.weight = Int(tt, "weight", 1);
             tile.edges[0] = uint32_t(Int(tt, "edgePosX", 0));
             tile.edges[1] = uint32_t(Int(tt, "edgeNegX", 0));
@@ -477,7 +534,7 @@ bool ReadDescription(LuaObject& lua, Level& out, std::string& error)
         out.layers.push_back(layer);
     });
     lua.PopTable();
-    return true;
+    return CheckLoopTiles(out, error);
 }
 
 }  // namespace levelwriter

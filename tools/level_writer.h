@@ -132,7 +132,14 @@ std::map<std::string, std::string> DataFiles(const Level& level);
 bool WriteArchives(const Level& level, const std::string& folder);
 
 // Reads the description table "Level" of a state that ran the description
-// file; false, with `error` set, when a required field is missing.
+// file; false, with `error` set, when a required field is missing or the
+// looping tiles fail CheckLoopTiles. A loop tile's cell defaults to the
+// layer's tile size, a plain layer's to 512 x 512.
 bool ReadDescription(LuaObject& lua, Level& out, std::string& error);
+
+// False, with `error` naming the layer and tile, when a looping layer's tile
+// size is not positive or a tile's element cells leave part of the tile
+// uncovered (a cell smaller than the tile draws a gap on every repeat).
+bool CheckLoopTiles(const Level& level, std::string& error);
 
 }  // namespace levelwriter

@@ -1,5 +1,7 @@
 #include "tools/texture_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace texwriter {
@@ -30,9 +32,9 @@ std::map<std::string, std::string> SolidFiles(const std::vector<std::pair<std::s
     return files;
 }
 
-}  // namespace
-
-std::string SolidDds(int size, Colour colour)
+// The header and the chain of mip levels, each texel from `texel(x, y, size)`.
+template <class Texel>
+std::string MippedDds(int size, Texel texel)
 {
     int levels = 0;
     for (int s = size; s > 0; s >>= 1) ++levels;
@@ -47,10 +49,39 @@ std::string SolidDds(int size, Colour colour)
     out.append(44, '\0');
     for (uint32_t v : {32u, 0x40u | 0x1u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) Put32(out, v);
     for (uint32_t v : {0x1000u | 0x400000u | 0x8u, 0u, 0u, 0u, 0u}) Put32(out, v);
-    const char texel[4] = {char(colour.b), char(colour.g), char(colour.r), char(colour.a)};
     for (int s = size; s > 0; s >>= 1)
-        for (int i = 0; i < s * s; ++i) out.append(texel, 4);
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const Colour c = texel(x, y, s);
+                const char bytes[4] = {char(c.b), char(c.g), char(c.r), char(c.a)};
+                out.append(bytes, 4);
+            }
     return out;
+}
+
+}  // namespace
+
+std::string SolidDds(int size, Colour colour)
+{
+    return MippedDds(size, [&](int, int, int) { return colour; });
+}
+
+std::string VignetteDds(int size, Colour colour)
+{
+    // Clear over the box the flicker overlay leaves open (the middle of a
+    // 1280 x 720 screen, x 295..1056, y 223..503) with a texel to spare, so
+    // its four quads meet the open box without a seam; then a smooth rise.
+    constexpr double kClearX = 0.34, kClearY = 0.22;
+    return MippedDds(size, [&](int x, int y, int s) {
+        const double u = (x + 0.5) / s - 0.5, v = (y + 0.5) / s - 0.5;
+        const double dx = std::max(std::fabs(u) - kClearX, 0.0) / (0.5 - kClearX);
+        const double dy = std::max(std::fabs(v) - kClearY, 0.0) / (0.5 - kClearY);
+        const double t = std::min(std::sqrt(dx * dx + dy * dy), 1.0);
+        const double smooth = t * t * (3.0 - 2.0 * t);
+        Colour c = colour;
+        c.a = uint8_t(std::lround(colour.a * smooth));
+        return c;
+    });
 }
 
 std::string BankXml(const Bank& bank)
@@ -77,11 +108,11 @@ const std::vector<Bank>& SampleBanks()
     static const std::vector<Bank> banks = [] {
         std::vector<Bank> b;
         // The renderer's status icons are white; its full-screen overlays
-        // have their own pictures: the halo, drawn every frame, is a faint
-        // dark vignette, so the scene shows through it.
+        // have their own pictures: the halo, drawn every frame, is a soft
+        // dark vignette, clear in the middle, so the scene shows through it.
         b.push_back(Bank{"textures/globals.xml",
                          "globals",
-                         {Image{"globals", 32, Rgba(0xFF, 0xFF, 0xFF)}, Image{"halo", 16, Rgba(0, 0, 0, 0x20)},
+                         {Image{"globals", 32, Rgba(0xFF, 0xFF, 0xFF)}, Image{"halo", 64, Rgba(0, 0, 0, 0x50), true},
                           Image{"redhalo", 16, Rgba(0xC0, 0, 0, 0x80)}, Image{"blood", 16, Rgba(0x90, 0, 0, 0xC0)},
                           Image{"black", 16, Rgba(0, 0, 0)}},
                          {{"white", "globals", 0, 0, 32, 32},
@@ -91,7 +122,7 @@ const std::vector<Bank>& SampleBanks()
                           {"disconnected_icon", "globals", 0, 0, 32, 32},
                           {"bloodoverlay", "blood", 0, 0, 16, 16},
                           {"redhalooverlay", "redhalo", 0, 0, 16, 16},
-                          {"halooverlay", "halo", 0, 0, 16, 16},
+                          {"halooverlay", "halo", 0, 0, 64, 64},
                           {"blackoverlay", "black", 0, 0, 16, 16}}});
         b.push_back(OneImage("textures/shadow.xml", "shadow", "shadow", 32, Rgba(0, 0, 0, 0x80),
                              {{"shadow", "", 0, 0, 32, 32}}));
@@ -126,7 +157,8 @@ std::map<std::string, std::string> SampleDataFiles()
         const size_t slash = bank.path.rfind('/');
         const std::string folder = bank.path.substr(0, slash);
         for (const Image& image : bank.images)
-            files[folder + "/" + image.stem + ".dds"] = SolidDds(image.size, image.colour);
+            files[folder + "/" + image.stem + ".dds"] =
+                image.vignette ? VignetteDds(image.size, image.colour) : SolidDds(image.size, image.colour);
     }
     // Drawn in place of an image over the size limit: magenta, so it is seen.
     files["textures/too_big.dds"] = SolidDds(16, Rgba(0xFF, 0x00, 0xFF));
@@ -136,8 +168,10 @@ std::map<std::string, std::string> SampleDataFiles()
 
 std::map<std::string, std::string> SampleLevelTiles()
 {
-    return SolidFiles({{"sky_a", Rgba(0x60, 0x90, 0xE0)},
-                       {"sky_b", Rgba(0x80, 0xB0, 0xF0)},
+    // The far layers are drawn about twice as bright as their pictures:
+    // the skies stay below half brightness so that they keep their blue.
+    return SolidFiles({{"sky_a", Rgba(0x40, 0x60, 0x90)},
+                       {"sky_b", Rgba(0x50, 0x70, 0x98)},
                        {"hills", Rgba(0x30, 0x90, 0x48)},
                        {"ground_a", Rgba(0x70, 0x50, 0x30)},
                        {"ground_b", Rgba(0x50, 0x38, 0x20)}},

@@ -21,6 +21,9 @@ struct Image {
     std::string stem;  // file stem and alias
     int size;          // width and height, a power of two
     Colour colour;
+    // A vignette: clear over the middle of the screen, fading smoothly to
+    // `colour` at the edges, for pictures stretched over the whole screen.
+    bool vignette = false;
 };
 
 struct SubTexture {
@@ -37,6 +40,8 @@ struct Bank {
 
 // A square DDS of one colour with its mip chain.
 std::string SolidDds(int size, Colour colour);
+// A square DDS of a vignette (see Image) with its mip chain.
+std::string VignetteDds(int size, Colour colour);
 // The XML of a bank.
 std::string BankXml(const Bank& bank);
 

@@ -20,6 +20,7 @@
 #include "foundation/lua/lua_lib.h"
 #include "foundation/lua/lua_object.h"
 #include "support/display.h"
+#include "support/x_screen.h"
 #include "tools/level_writer.h"
 
 namespace fs = std::filesystem;
@@ -399,8 +400,198 @@ TEST_F(EndToEnd, DrawsSampleLevel)
     };
     for (const auto& c : cases)
         EXPECT_GE(CountIn(frame, view, port, c.x0, c.y0, c.x1, c.y1, c.look), c.atLeast) << c.what;
-    // The character shows nowhere far from its item.
-    EXPECT_EQ(CountIn(frame, view, port, px + 300, view.y, view.x + view.w, view.y + view.h, Look::Character), 0);
+    // The character shows nowhere far from its item; the thug, which drops
+    // in at x 1,700 and steers toward the player, is still far off this early.
+    EXPECT_EQ(CountIn(frame, view, port, px + 300, view.y, px + 700, view.y + view.h, Look::Character), 0);
+    // And the level's layers leave no part of the frame black.
+    int black = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const unsigned char* p = frame.At(x, y);
+            black += p[0] < 24 && p[1] < 24 && p[2] < 24 ? 1 : 0;
+        }
+    EXPECT_LT(black, frame.width * frame.height / 100) << "black pixels of " << frame.width * frame.height;
+}
+
+// The sample level as a player sees it, read from the X server's screen
+// while the game runs, at stops along the level: copies of the level whose
+// start checkpoint stands elsewhere. Every stop must show the sky, the
+// hills and the earth, the player, and no large black area; at the start a
+// second character, the thug, comes into view within seconds.
+namespace screen {
+
+enum class Seen { Sky, Hills, Earth, Character, Black };
+
+// The colours' shapes, whatever the frame's brightening and the halo's
+// darkening at the edges do to them.
+bool IsSeen(const unsigned char* p, Seen what)
+{
+    const int r = p[0], g = p[1], b = p[2];
+    switch (what) {
+        case Seen::Sky:
+            return b > r + 50 && g > r + 20 && b > 120;
+        case Seen::Hills:
+            return g > r + 60 && g > b + 40;
+        case Seen::Earth:
+            return r > g + 15 && g > b + 15 && r > 60;
+        case Seen::Character:
+            return r > g + 50 && b > g + 50 && std::abs(r - b) < 40;
+        case Seen::Black:
+            return r < 24 && g < 24 && b < 24;
+    }
+    return false;
+}
+
+struct Census {
+    int total = 0;
+    int sky = 0, hills = 0, earth = 0, character = 0, black = 0;
+    int blackestBlock = 0;  // the most black pixels in one block of an 8 x 4 grid
+    int characters = 0;     // groups of character columns apart from each other
+    std::string Describe() const
+    {
+        return "of " + std::to_string(total) + " pixels: sky " + std::to_string(sky) + ", hills " +
+               std::to_string(hills) + ", earth " + std::to_string(earth) + ", character " +
+               std::to_string(character) + " in " + std::to_string(characters) + " figures, black " +
+               std::to_string(black) + " (" + std::to_string(blackestBlock) + " in the worst block)";
+    }
+};
+
+Census Count(const test_support::ScreenImage& image)
+{
+    Census c;
+    c.total = image.width * image.height;
+    std::vector<int> blocks(32, 0), columns(size_t(image.width), 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            c.sky += IsSeen(p, Seen::Sky);
+            c.hills += IsSeen(p, Seen::Hills);
+            c.earth += IsSeen(p, Seen::Earth);
+            if (IsSeen(p, Seen::Character)) {
+                ++c.character;
+                ++columns[size_t(x)];
+            }
+            if (IsSeen(p, Seen::Black)) {
+                ++c.black;
+                ++blocks[size_t(y * 4 / image.height * 8 + x * 8 / image.width)];
+            }
+        }
+    c.blackestBlock = *std::max_element(blocks.begin(), blocks.end());
+    // A figure: a run of character columns, runs closer than 40 pixels joined,
+    // with at least 150 of its pixels.
+    int run = 0, gap = 1 << 20;
+    for (int x = 0; x <= image.width; ++x) {
+        const int n = x < image.width ? columns[size_t(x)] : 0;
+        if (n > 0) {
+            run += n;
+            gap = 0;
+        } else if (++gap == 40 || x == image.width) {
+            if (run >= 150) ++c.characters;
+            run = 0;
+        }
+    }
+    return c;
+}
+
+// What a stop must show of the level, characters aside; empty when it does.
+std::string JudgeLevel(const Census& c)
+{
+    const int share = c.total / 50;  // 2% of the frame
+    if (c.black > c.total / 100 || c.blackestBlock > c.total / 32 / 20) return "large black areas";
+    if (c.sky < share) return "no sky";
+    if (c.hills < share) return "no hills";
+    if (c.earth < c.total / 200) return "no earth";
+    return std::string();
+}
+
+}  // namespace screen
+
+TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
+{
+    // A copy of the game beside copies of its data, with a level per stop.
+    const fs::path source = fs::path(DRASK_FIXTURES_DIR) / "../..";
+    fs::create_directories(mRoot / "bin");
+    const fs::path exe = mRoot / "bin/drask";
+    fs::copy_file(DRASK_EXE, exe);
+    fs::copy(source / "data", mRoot / "data", fs::copy_options::recursive);
+    fs::copy(source / "data-pc", mRoot / "data-pc", fs::copy_options::recursive);
+    const struct {
+        const char* level;
+        const char* spawn;  // where the start checkpoint puts the player
+        int figures;        // characters that must come into view
+    } stops[] = {
+        {"sample", "{ 128, 64 }", 2},  // the thug drops in just past the first view and comes
+        {"stopupper", "{ 2600, 192 }", 1},
+        {"stopslope", "{ 3600, 160 }", 1},
+        {"stoparena", "{ 4700, 320 }", 1},
+        {"stopend", "{ 6040, 320 }", 1},
+    };
+    std::string description = ReadText(source / "tools/levels/sample.lua");
+    ASSERT_FALSE(description.empty());
+    for (const auto& stop : stops) {
+        if (std::string(stop.level) == "sample") continue;
+        levelwriter::Level level;
+        LuaLibManager::Initialize();
+        {
+            LuaObject lua;
+            lua.NewState(nullptr);
+            ASSERT_TRUE(lua.DoString(description.c_str()));
+            std::string error;
+            ASSERT_TRUE(levelwriter::ReadDescription(lua, level, error)) << error;
+        }
+        LuaLibManager::Finalize();
+        level.name = stop.level;
+        const std::string start = "SpawnLocation = { 128, 64 }";
+        const size_t at = level.script.find(start);
+        ASSERT_NE(at, std::string::npos);
+        level.script.replace(at, start.size(), std::string("SpawnLocation = ") + stop.spawn);
+        // The level's tiles are mounted under its own name.
+        auto rename = [&](levelwriter::Grid& grid) {
+            for (levelwriter::Element& e : grid.elements) {
+                const std::string from = "levels/sample/";
+                if (e.texture.compare(0, from.size(), from) == 0)
+                    e.texture = "levels/" + level.name + "/" + e.texture.substr(from.size());
+            }
+        };
+        for (levelwriter::Layer& layer : level.layers) {
+            rename(layer.grid);
+            for (levelwriter::LoopTile& tile : layer.tiles) rename(tile.grid);
+        }
+        level.extras["vertex_buffers"] = levelwriter::BuildVertexBuffers(level);
+        const fs::path folder = mRoot / "data-pc/levels" / stop.level;
+        fs::create_directories(folder);
+        ASSERT_TRUE(levelwriter::WriteArchives(level, folder.string()));
+        fs::copy_file(source / "data-pc/levels/sample/tiles.zip", folder / "tiles.zip",
+                      fs::copy_options::overwrite_existing);
+    }
+
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.level);
+        fs::remove_all(mRoot / "xdg");
+        Start(exe, true, {"-level", stop.level});
+        ASSERT_TRUE(WaitForLog("Activated checkpoint 'start'")) << GameLog();
+        // Once the first frame shows the level, every later one must too,
+        // for a while and until the stop's characters have come into view.
+        std::string verdict = "no frame", error, seenFigures;
+        screen::Census census;
+        int settledGrabs = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (std::chrono::steady_clock::now() < deadline && (settledGrabs < 6 || seenFigures.empty())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+            if (image.Empty()) continue;
+            census = screen::Count(image);
+            verdict = screen::JudgeLevel(census);
+            if (settledGrabs > 0 && !verdict.empty()) break;  // a later frame lost part of the level
+            if (verdict.empty()) ++settledGrabs;
+            if (verdict.empty() && census.characters >= stop.figures) seenFigures = census.Describe();
+        }
+        EXPECT_EQ(verdict, "") << census.Describe() << " " << error << " after " << settledGrabs << " good frames";
+        EXPECT_FALSE(seenFigures.empty()) << "fewer than " << stop.figures << " characters came into view; last "
+                                          << census.Describe();
+        ASSERT_EQ(kill(mPid, SIGTERM), 0);
+        ASSERT_EQ(Wait(), 0) << GameLog();
+    }
 }
 
 TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,6 +79,39 @@ TEST(SampleData, TexturesAreTheTextureBuildersOutput)
     ExpectSameFiles(kSource / "tests/fixtures/render/level_tiles", texwriter::ReadbackLevelTiles());
 }
 
+// The halo is stretched over the whole screen around the box the flicker
+// leaves open: clear over that box, darker toward the edges, and soft, with
+// no step between neighbouring texels that would show as a hard edge.
+TEST(SampleData, TheHaloIsASoftVignette)
+{
+    const std::string dds = texwriter::SampleDataFiles().at("textures/halo.dds");
+    constexpr size_t kHeader = 128;
+    constexpr int kSize = 64;
+    ASSERT_GE(dds.size(), kHeader + size_t(kSize * kSize * 4));
+    uint32_t width = 0;
+    std::memcpy(&width, dds.data() + 16, 4);
+    ASSERT_EQ(width, uint32_t(kSize));
+    auto alpha = [&](int x, int y) { return int(uint8_t(dds[kHeader + size_t(y * kSize + x) * 4 + 3])); };
+    // The open box of a 1280 x 720 screen: x 295..1056, y 223..503.
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float u = (x + 0.5f) / kSize * 1280.0f, v = (y + 0.5f) / kSize * 720.0f;
+            if (u > 280 && u < 1070 && v > 210 && v < 515) {
+                EXPECT_EQ(alpha(x, y), 0) << x << ", " << y;
+            }
+            if (x + 1 < kSize) {
+                EXPECT_LE(std::abs(alpha(x + 1, y) - alpha(x, y)), 16) << x << ", " << y;
+            }
+            if (y + 1 < kSize) {
+                EXPECT_LE(std::abs(alpha(x, y + 1) - alpha(x, y)), 16) << x << ", " << y;
+            }
+        }
+    for (const auto& [x, y] : {std::pair{0, 0}, {kSize - 1, 0}, {0, kSize - 1}, {kSize - 1, kSize - 1}})
+        EXPECT_GE(alpha(x, y), 0x40) << "corner " << x << ", " << y;
+    EXPECT_GT(alpha(0, kSize / 2), 0x30) << "left edge";
+    EXPECT_GT(alpha(kSize / 2, 0), 0x30) << "top edge";
+}
+
 TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
 {
     const struct {
@@ -117,8 +152,9 @@ TEST(SampleData, LevelArchivesHoldWhatTheLevelBuilderMakes)
         ASSERT_TRUE(levelwriter::ReadDescription(lua, level, error)) << error;
     }
     LuaLibManager::Finalize();
-    // Three layers, the player's spawn, a lift and the first checkpoint's cue.
-    ASSERT_EQ(level.layers.size(), 3u);
+    // Four layers (sky, hills, earth, the ledge's slab), the player's spawn, a
+    // lift and the first checkpoint's cue.
+    ASSERT_EQ(level.layers.size(), 4u);
     ASSERT_EQ(level.platforms.size(), 1u);
     EXPECT_NE(level.script.find("SpawnLocation = { 128, 64 }"), std::string::npos);
     EXPECT_NE(level.script.find("MusicCue = \"victory\""), std::string::npos);

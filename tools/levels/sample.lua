@@ -69,48 +69,55 @@ Level = {
         { file = "sample_tiles/ground_b.dds", name = "ground_b.dds" },
     },
 
+    -- A layer is drawn so that its width and height span the level's at
+    -- every camera position, whatever its parallax distance: content that
+    -- covers the layer from 0 to its size fills the view. The far layers'
+    -- sizes make one of their units one level unit at the default zoom (a
+    -- 1600 x 900 view): width = 1600 (6144 + 2d) / (1600 + 2d) and height =
+    -- 900 (1536 + 2d) / (900 + 2d) for a distance d. The layers below are
+    -- filled in by the functions after this table.
     layers = {
-        {   -- the far sky, a row of looping tiles
-            width = 4096, height = 1536, depth = -10, distance = 8.0, loop = true,
-            tileWidth = 1024, tileHeight = 512, formation = 0, startTile = 0,
+        {   -- the far sky: a row of looping tiles, each as high as the layer
+            width = 3872, height = 1129, depth = -10, distance = 800.0, loop = true,
+            tileWidth = 1024, tileHeight = 1280, formation = 0, startTile = 0,
             tiles = {
-                { weight = 3, edgePosX = 1, edgeNegX = 1,
+                { weight = 3, edgePosX = 1, edgeNegX = 1, cellWidth = 1024, cellHeight = 1280,
                   elements = { { texture = "levels/sample/sky_a.dds", x = 0, y = 0 } } },
-                { weight = 1, edgePosX = 1, edgeNegX = 1,
+                { weight = 1, edgePosX = 1, edgeNegX = 1, cellWidth = 1024, cellHeight = 1280,
                   elements = { { texture = "levels/sample/sky_b.dds", x = 0, y = 0, column = 1 } } },
             },
         },
-        {   -- hills between the sky and the play plane
-            width = 4096, height = 1536, depth = -5, distance = 4.0, gridId = 2,
-            cellWidth = 1024, cellHeight = 384,
-            elements = {
-                { texture = "levels/sample/hills.dds", hash = 0x5A0101, x = 0, y = 0, column = 0, row = 0 },
-                { texture = "levels/sample/hills.dds", hash = 0x5A0102, x = 1024, y = 0, column = 1, row = 0 },
-                { texture = "levels/sample/hills.dds", hash = 0x5A0103, x = 2048, y = 0, column = 2, row = 0 },
-                { texture = "levels/sample/hills.dds", hash = 0x5A0104, x = 3072, y = 0, column = 3, row = 0 },
-            },
+        {   -- hills between the sky and the play plane, along the layer's foot
+            width = 4846, height = 1272, depth = -5, distance = 320.0, gridId = 2,
+            cellWidth = 512, cellHeight = 160,
+            elements = {},
         },
-        {   -- the gameplay plane's scenery: the ground under the floor runs
-            width = 4096, height = 1536, depth = 0, distance = 0.0, gridId = 1,
-            cellWidth = 512, cellHeight = 256,
+        {   -- the play plane, as large as the level: earth under every floor
+            -- run, its top 32 units above the floor (the feet stand in it),
+            -- and a margin past the outer walls for the arena's wider camera
+            width = 6144, height = 1536, depth = 0, distance = 0.0, gridId = 1,
+            cellWidth = 256, cellHeight = 256,
+            elements = {},
+        },
+        {   -- the ledge's slab, on the play plane behind the characters
+            width = 6144, height = 1536, depth = -1, distance = 0.0, gridId = 3,
+            cellWidth = 384, cellHeight = 40,
             elements = {
-                { texture = "levels/sample/ground_a.dds", hash = 0x5A0201, x = 0, y = -224, column = 0, row = -1 },
-                { texture = "levels/sample/ground_a.dds", hash = 0x5A0202, x = 512, y = -224, column = 1, row = -1 },
-                { texture = "levels/sample/ground_a.dds", hash = 0x5A0203, x = 1024, y = -224, column = 2, row = -1 },
-                { texture = "levels/sample/ground_b.dds", hash = 0x5A0204, x = 1536, y = -96, column = 3, row = -1 },
+                { texture = "levels/sample/ground_a.dds", hash = 0x5A0301, x = 640, y = 288, column = 0, row = 0 },
             },
         },
     },
 
     script = [[
--- A thug drops in over the upper floor run, lands and patrols.
+-- A thug drops in over the upper floor run, just past the opening view, and
+-- comes down the step to the player.
 -- Whatever falls into the arena's pit dies there.
 -- The player stepping onto the arena starts two waves of thugs, one after the
 -- other, in an arena locked until both are dead; the first wave's thugs come
 -- one at a time. A wave's thugs carry its spawn tag, and "spawntag" is that
 -- tag's hash: "wave1" is 1853194328, "wave2" 1853194329.
 Actions = {
-    { Type = "spawncharacter", Attributes = "thug", Position = { 2600, 320 }, InitState = "fall" },
+    { Type = "spawncharacter", Attributes = "thug", Position = { 1700, 640 }, InitState = "fall" },
     { Type = "addareaeffect", Tags = { "pit" }, lower = { 5376, 0 }, upper = { 5888, 192 },
       fatal = true, killevent = "die", applytomob = true, applytoplayer = true },
     { Type = "spawnregiontrigger", TriggerName = "arena", TriggerCount = 1,
@@ -151,3 +158,45 @@ Checkpoints = {
 }
 ]],
 }
+
+-- The hills: a row of cells along the foot of the layer, stacked higher in
+-- a few places for the tops; each element takes a hash of its own, as its
+-- geometry is its cell.
+do
+    local hills = Level.layers[2].elements
+    local heights = { 1, 2, 3, 2, 1, 1, 2, 2, 3, 1 }  -- cells per column
+    for column = 0, #heights - 1 do
+        for row = 0, heights[column + 1] - 1 do
+            hills[#hills + 1] = { texture = "levels/sample/hills.dds", hash = 0x5A0100 + column * 4 + row,
+                                  x = column * 512, y = row * 160, column = column, row = row }
+        end
+    end
+end
+
+-- The floor's height at x, as the ground segments above lay it out.
+local function FloorAt(x)
+    if x < 1536 then return 0 end
+    if x < 3072 then return 128 end
+    if x < 4096 then return 128 - 128 * (x - 3072) / 1024 end
+    if x < 5376 then return 256 end
+    if x < 5888 then return 0 end
+    return 256
+end
+
+-- The earth: one column of cells every 256 units from 256 before the left
+-- wall to 256 past the right one, its top cell lighter, reaching down past
+-- -256 so that the camera's easing below the floor still shows earth.
+do
+    local earth = Level.layers[3].elements
+    local index = 0
+    for x = -256, 6144, 256 do
+        local top = FloorAt(x + 128) + 32
+        local y, row = top - 256, 0
+        while y + 256 > -256 do
+            earth[#earth + 1] = { texture = row == 0 and "levels/sample/ground_a.dds" or "levels/sample/ground_b.dds",
+                                  hash = 0x5A0200 + index, x = x, y = y, column = x / 256, row = row }
+            index = index + 1
+            y, row = y - 256, row - 1
+        end
+    end
+end

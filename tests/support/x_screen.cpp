@@ -1,0 +1,84 @@
+#include "support/x_screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace test_support {
+
+namespace {
+
+// Turns the server's error reports into a failed read instead of an exit.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int ChannelShift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1ul)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+}  // namespace
+
+ScreenImage GrabLargestWindow(std::string& error)
+{
+    ScreenImage image;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        error = "no X display";
+        return image;
+    }
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int bestX = 0, bestY = 0, bestW = 0, bestH = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+            if (a.width * a.height <= bestW * bestH) continue;
+            // The window's place on the screen, clipped to the screen.
+            XWindowAttributes r;
+            XGetWindowAttributes(display, root, &r);
+            const int x0 = a.x < 0 ? 0 : a.x, y0 = a.y < 0 ? 0 : a.y;
+            const int x1 = a.x + a.width > r.width ? r.width : a.x + a.width;
+            const int y1 = a.y + a.height > r.height ? r.height : a.y + a.height;
+            if (x1 <= x0 || y1 <= y0) continue;
+            bestX = x0, bestY = y0, bestW = x1 - x0, bestH = y1 - y0;
+        }
+        if (children) XFree(children);
+    }
+    if (bestW <= 0) {
+        error = "no window is shown";
+    } else if (XImage* shot = XGetImage(display, root, bestX, bestY, unsigned(bestW), unsigned(bestH), AllPlanes,
+                                        ZPixmap)) {
+        const int rs = ChannelShift(shot->red_mask), gs = ChannelShift(shot->green_mask),
+                  bs = ChannelShift(shot->blue_mask);
+        image.width = bestW;
+        image.height = bestH;
+        image.rgb.resize(size_t(bestW) * size_t(bestH) * 3);
+        for (int y = 0; y < bestH; ++y)
+            for (int x = 0; x < bestW; ++x) {
+                const unsigned long p = XGetPixel(shot, x, y);
+                char* out = &image.rgb[(size_t(y) * size_t(bestW) + size_t(x)) * 3];
+                out[0] = char((p & shot->red_mask) >> rs);
+                out[1] = char((p & shot->green_mask) >> gs);
+                out[2] = char((p & shot->blue_mask) >> bs);
+            }
+        XDestroyImage(shot);
+    } else {
+        error = "the server gave no image of the window";
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return image;
+}
+
+}  // namespace test_support
