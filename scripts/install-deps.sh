@@ -13,6 +13,7 @@ packages=(
   libgl-dev libgl1-mesa-dri xvfb xauth unzip locales
   fonts-dejavu-core  # the real font of the FreeType font tests
   libglu1-mesa-dev  # comparison baseline of the tessellator benchmark only
+  libx11-dev  # the end-to-end tests read the game's window from the X server
 )
 
 missing=()
