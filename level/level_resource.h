@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_set>
 
 namespace Sim {
@@ -15,7 +16,8 @@ class LevelResourceTracker;
 class LevelResource {
 public:
     LevelResource() = default;
-    // A copy keeps the id but is not tracked.
+    // A copy keeps the id but is not tracked, and handles to the original
+    // never reach it.
     LevelResource(const LevelResource& other) : mResourceID(other.mResourceID) {}
     LevelResource& operator=(const LevelResource& other)
     {
@@ -24,11 +26,51 @@ public:
     }
     virtual ~LevelResource();
 
+    // Expires when the resource is destroyed; handles watch it.
+    std::weak_ptr<const void> GetLifeToken() const { return mLife; }
+
     int32_t mResourceID = -1;
 
 private:
     friend class LevelResourceTracker;
     LevelResourceTracker* mTracker = nullptr;
+    std::shared_ptr<const void> mLife = std::make_shared<char>(0);
+};
+
+// A reference to a resource, held by something that may outlive it (a
+// trigger made by an action of a graph or level that is unloaded first): once
+// the resource is destroyed the handle reads as null, never as freed memory.
+// Handles are read on the thread that destroys resources (the simulation's).
+template <class T>
+class LevelResourceHandle {
+public:
+    LevelResourceHandle() = default;
+    LevelResourceHandle(const T* resource) { Reset(resource); }  // NOLINT: a pointer converts
+    LevelResourceHandle& operator=(const T* resource)
+    {
+        Reset(resource);
+        return *this;
+    }
+
+    void Reset(const T* resource)
+    {
+        mResource = resource;
+        mLife = resource ? resource->GetLifeToken() : std::weak_ptr<const void>();
+    }
+    void Reset()
+    {
+        mResource = nullptr;
+        mLife.reset();
+    }
+    const T* Get() const { return mLife.expired() ? nullptr : mResource; }
+    // Was given a resource that has since been destroyed.
+    bool IsLost() const { return mResource && mLife.expired(); }
+    const T* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    const T* mResource = nullptr;
+    std::weak_ptr<const void> mLife;
 };
 
 // Numbers a level's resources in the order they are built, from 1, so the

@@ -8,6 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${DRASK_TSAN_JOBS:-$(nproc)}
 case "$jobs" in ''|*[!0-9]*|0) echo "test-tsan.sh: DRASK_TSAN_JOBS must be a positive number" >&2; exit 2 ;; esac
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}
+# A cold build is most of the run's cost: unity units (as the test tree uses)
+# make a ninth of the compile steps. DRASK_UNITY=OFF builds file by file.
+export DRASK_UNITY=${DRASK_UNITY:-ON}
 bash "$root/scripts/build.sh" tsan
 cd "${DRASK_BUILD_ROOT:-$root/build}/tsan"
 # Only the uninstrumented system libraries' own internals are suppressed.

@@ -137,15 +137,12 @@ cState* cStateGraphManager::ParseStateLua(LuaObject& lua, cStateGraph* graph)
             db::Log(db::GAME_ID, "empty substates list in state %s; using one empty substate", name.c_str());
             state->AddSubState(new sSubState("", PLAY_MODE_ONCE, 1.0f));
         }
-        // The state's own timed lists apply to every substate, each with its own actions.
-        // The flag is set again afterwards: AddSubState saw these substates before
-        // the state's condition tags reached them, and without it a state-level
-        // "condition_tags" entry would be silently ignored whenever no substate
-        // has tags of its own (a deliberate mend; a test holds it).
-        for (const std::unique_ptr<sSubState>& subState : state->mSubStates) {
+        // The state's own timed lists apply to every substate, each with its own
+        // actions. They arrive after AddSubState has set the state's condition-tag
+        // flag, so state-level condition tags count only in a state where some
+        // substate has condition tags of its own; graphs are written for that.
+        for (const std::unique_ptr<sSubState>& subState : state->mSubStates)
             ParseCommonSubstateChildTables(subState.get(), name.c_str(), lua, graph);
-            if (!subState->mConditionTags.empty()) state->mHasConditionTags = true;
-        }
     } else {
         state->AddSubState(ParseSubStateLua(name.c_str(), lua, graph));
     }

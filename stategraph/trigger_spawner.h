@@ -22,7 +22,8 @@ class cTriggerSpawner {
 public:
     virtual ~cTriggerSpawner() = default;
 
-    // Each adds one trigger that refers to the action; the action must outlive it.
+    // Each adds one trigger that refers to the action; a trigger whose action
+    // is destroyed first never runs again and is ended by its manager.
     virtual void SpawnConditionTrigger(const SpawnTriggerAction& action) = 0;
     virtual void SpawnRegionTrigger(const SpawnRegionTriggerAction& action) = 0;
     // Step `index` of the sequence: fires every `ticks` steps, `count` times.

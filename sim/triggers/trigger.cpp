@@ -24,12 +24,12 @@ int32_t ResourceID(const LevelResource* resource)
 // Reads or writes a resource reference as its id. An id that the level does
 // not know reads back as no resource, which the kinds treat as "do nothing".
 template <class T>
-void SerializeResource(Serializer& s, cSimulation& simulation, const T*& resource, const char* name)
+void SerializeResource(Serializer& s, cSimulation& simulation, LevelResourceHandle<T>& resource, const char* name)
 {
-    int32_t id = ResourceID(resource);
+    int32_t id = ResourceID(resource.Get());
     s.Serialize(id, name);
     if (!s.IsReading()) return;
-    resource = nullptr;
+    resource.Reset();
     const auto& level = simulation.GetLevelData();
     if (level && id >= 0) resource = dynamic_cast<const T*>(level->GetResourceTracker().FindLevelResource(id));
 }
@@ -173,9 +173,11 @@ bool TimedActionTrigger::EvaluateTrigger(Context& context)
 
 void TimedActionTrigger::Execute(Context& context)
 {
-    if (!mAction) return;
-    mAction->ActivateSequence(context, m_index);
-    if (m_triggerCount == 0) mAction->ExecuteSequence(context, m_index + 1);
+    const cTimedSequenceAction* action = mAction.Get();
+    if (!action) return;
+    action->ActivateSequence(context, m_index);
+    // The step's actions may have ended the sequence's owner.
+    if (m_triggerCount == 0 && (action = mAction.Get())) action->ExecuteSequence(context, m_index + 1);
 }
 
 // Condition-action.
@@ -194,12 +196,13 @@ void ConditionActionTrigger::Serialize(Serializer& s)
 
 bool ConditionActionTrigger::EvaluateTrigger(Context& context)
 {
-    return mAction && mAction->mCondition.Evaluate(context);
+    const SpawnTriggerAction* action = mAction.Get();
+    return action && action->mCondition.Evaluate(context);
 }
 
 void ConditionActionTrigger::Execute(Context& context)
 {
-    if (mAction) mAction->mActions.Do(context);
+    if (const SpawnTriggerAction* action = mAction.Get()) action->mActions.Do(context);
 }
 
 // Checkpoint.
@@ -217,9 +220,10 @@ void CheckpointTrigger::Serialize(Serializer& s)
 
 bool CheckpointTrigger::EvaluateTrigger(Context& context)
 {
-    if (!mCheckpoint) return false;
-    const SimRegion& region = mCheckpoint->GetCheckpointRegion();
-    if (region.m_type == SimRegion::TYPE_NONE) return mCheckpoint->GetCondition().Evaluate(context);
+    const Checkpoint* checkpoint = mCheckpoint.Get();
+    if (!checkpoint) return false;
+    const SimRegion& region = checkpoint->GetCheckpointRegion();
+    if (region.m_type == SimRegion::TYPE_NONE) return checkpoint->GetCondition().Evaluate(context);
     if (!context.mSimulation) return false;
     const auto* humans = Humans(context);
     if (!humans) return false;
@@ -233,7 +237,7 @@ bool CheckpointTrigger::EvaluateTrigger(Context& context)
 
 void CheckpointTrigger::Execute(Context& context)
 {
-    if (mCheckpoint) mCheckpoint->Activate(context);
+    if (const Checkpoint* checkpoint = mCheckpoint.Get()) checkpoint->Activate(context);
 }
 
 // Region.
@@ -252,9 +256,10 @@ void RegionTrigger::Serialize(Serializer& s)
 
 bool RegionTrigger::EvaluateTrigger(Context& context)
 {
-    if (!context.mSimulation || !mAction) return false;
-    const SimRegion& region = mAction->mRegion;
-    const bool all = mAction->mIntersectAll;
+    const SpawnRegionTriggerAction* action = mAction.Get();
+    if (!context.mSimulation || !action) return false;
+    const SimRegion& region = action->mRegion;
+    const bool all = action->mIntersectAll;
     const float coarse = CoarseRadiusSquared(region);
     const auto* humans = Humans(context);
     size_t listed = 0;
@@ -296,11 +301,12 @@ bool RegionTrigger::EvaluateTrigger(Context& context)
 
 void RegionTrigger::Execute(Context& context)
 {
-    if (!mAction) return;
+    const SpawnRegionTriggerAction* action = mAction.Get();
+    if (!action) return;
     if (m_bIntersects)
-        mAction->mEnterActions.Do(context);
+        action->mEnterActions.Do(context);
     else
-        mAction->mExitActions.Do(context);
+        action->mExitActions.Do(context);
 }
 
 // Death.
@@ -324,28 +330,28 @@ bool DeathTrigger::EvaluateTrigger(Context& context)
 
 void DeathTrigger::Execute(Context& context)
 {
-    if (mAction) mAction->mDeathActions.Do(context);
+    if (const SpawnGameObjectAction* action = mAction.Get()) action->mDeathActions.Do(context);
 }
 
 const LevelResource* TimedActionTrigger::GetSource() const
 {
-    return mAction;
+    return mAction.Get();
 }
 const LevelResource* ConditionActionTrigger::GetSource() const
 {
-    return mAction;
+    return mAction.Get();
 }
 const LevelResource* CheckpointTrigger::GetSource() const
 {
-    return mCheckpoint;
+    return mCheckpoint.Get();
 }
 const LevelResource* RegionTrigger::GetSource() const
 {
-    return mAction;
+    return mAction.Get();
 }
 const LevelResource* DeathTrigger::GetSource() const
 {
-    return mAction;
+    return mAction.Get();
 }
 
 std::unique_ptr<Trigger> TriggerFactory::Create(cSimulation& simulation, int32_t type)

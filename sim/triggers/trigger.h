@@ -7,6 +7,7 @@
 
 #include "foundation/serializer.h"
 #include "foundation/value_store.h"
+#include "level/level_resource.h"
 #include "sim/sim_time.h"
 
 namespace Sim {
@@ -31,7 +32,8 @@ enum eTriggerType : int32_t {
 
 // Waits for something to happen in the simulation, then runs something. The
 // trigger manager owns every trigger; triggers refer to the level resource
-// that made them and to game items by GUID only.
+// that made them through a handle that reads as null once it is destroyed (a
+// trigger without its resource does nothing), and to game items by GUID only.
 class Trigger : public cSerializerAble {
 public:
     Trigger(cSimulation& simulation, int count);
@@ -47,6 +49,8 @@ public:
     // The level resource the trigger reads, and forgetting it (the trigger then does nothing).
     virtual const LevelResource* GetSource() const { return nullptr; }
     virtual void DropSource() {}
+    // The resource it was made from has been destroyed: it can never fire again.
+    virtual bool LostSource() const { return false; }
 
     const char* GetName() const { return m_name.c_str(); }
     void SetName(const char* name) { m_name = name ? name : ""; }
@@ -107,11 +111,12 @@ public:
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_TIMED_ACTION; }
     const LevelResource* GetSource() const override;
-    void DropSource() override { mAction = nullptr; }
+    void DropSource() override { mAction.Reset(); }
+    bool LostSource() const override { return mAction.IsLost(); }
 
     uint32_t m_index;
     uint32_t m_deltaTick;
-    const cTimedSequenceAction* mAction;
+    LevelResourceHandle<cTimedSequenceAction> mAction;
 };
 
 // Runs the action's list whenever the action's condition holds.
@@ -123,9 +128,10 @@ public:
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_CONDITION_ACTION; }
     const LevelResource* GetSource() const override;
-    void DropSource() override { mAction = nullptr; }
+    void DropSource() override { mAction.Reset(); }
+    bool LostSource() const override { return mAction.IsLost(); }
 
-    const SpawnTriggerAction* mAction;
+    LevelResourceHandle<SpawnTriggerAction> mAction;
 };
 
 // Activates a checkpoint once a player reaches it.
@@ -137,9 +143,10 @@ public:
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_CHECKPOINT; }
     const LevelResource* GetSource() const override;
-    void DropSource() override { mCheckpoint = nullptr; }
+    void DropSource() override { mCheckpoint.Reset(); }
+    bool LostSource() const override { return mCheckpoint.IsLost(); }
 
-    const Checkpoint* mCheckpoint;
+    LevelResourceHandle<Checkpoint> mCheckpoint;
 };
 
 // Fires when human-controlled items enter, and again when they leave, a region.
@@ -151,10 +158,11 @@ public:
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_REGION; }
     const LevelResource* GetSource() const override;
-    void DropSource() override { mAction = nullptr; }
+    void DropSource() override { mAction.Reset(); }
+    bool LostSource() const override { return mAction.IsLost(); }
 
     bool m_bIntersects = false;
-    const SpawnRegionTriggerAction* mAction;
+    LevelResourceHandle<SpawnRegionTriggerAction> mAction;
 };
 
 // Runs the death actions of the spawned item with the given GUID when it dies.
@@ -166,10 +174,11 @@ public:
     void Execute(Context& context) override;
     eTriggerType GetTriggerType() const override { return TRIGGER_DEATH; }
     const LevelResource* GetSource() const override;
-    void DropSource() override { mAction = nullptr; }
+    void DropSource() override { mAction.Reset(); }
+    bool LostSource() const override { return mAction.IsLost(); }
 
     uint32_t mGUID;
-    const SpawnGameObjectAction* mAction;
+    LevelResourceHandle<SpawnGameObjectAction> mAction;
 };
 
 class TriggerFactory {

@@ -244,8 +244,9 @@ void TriggerManager::TriggerEvent(Context& context, unsigned key)
     std::vector<Trigger*> pass;
     for (const auto& trigger : found->second) pass.push_back(trigger.get());
     for (Trigger* trigger : pass) {
-        trigger->TryTrigger(context);
-        if (!trigger->IsValid()) RemoveTrigger(trigger, int(key));
+        // One whose resource went (even during this pass) is ended untried.
+        if (!trigger->LostSource()) trigger->TryTrigger(context);
+        if (!trigger->IsValid() || trigger->LostSource()) RemoveTrigger(trigger, int(key));
     }
 }
 
@@ -278,9 +279,19 @@ void TriggerManager::DoPreUpdate()
             ++it;
     }
     for (auto& [key, list] : mTriggers) {
-        for (auto& trigger : list) {
-            trigger->mTriggeredThisTick = false;
-            trigger->mEvaluatedThisTick = false;
+        for (auto it = list.begin(); it != list.end();) {
+            Trigger& trigger = **it;
+            trigger.mTriggeredThisTick = false;
+            trigger.mEvaluatedThisTick = false;
+            // A trigger whose resource was destroyed can never fire; keyed
+            // lists would otherwise keep it until their event comes.
+            if (trigger.LostSource()) {
+                trigger.MarkAsRemoved();
+                mRemoved.push_back(std::move(*it));
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }

@@ -128,9 +128,23 @@ TEST_F(Parser, EdgeCasesOfTheStateTable)
              EXPECT_EQ(s.mSubStates[0]->mConditionTags[0].mCondition, nullptr);
              EXPECT_TRUE(s.HasConditionTags());
          }},
-        {"state-level condition tag over a substates list marks the state",
-         "{ name = 's', condition_tags = { { tag = 'c' } }, substates = { { anim = 'a' } } }",
-         [](const cStateGraph& g, const auto&) { EXPECT_TRUE(State(g, "s").HasConditionTags()); }},
+        {"state-level condition tags over a substates list reach every substate but count only beside a "
+         "substate's own",
+         "{ name = 's', condition_tags = { { tag = 'c' } }, substates = { { anim = 'a' }, { anim = 'b' } } },"
+         "{ name = 'own', condition_tags = { { tag = 'c' } },"
+         "  substates = { { anim = 'a' }, { anim = 'b', condition_tags = { { tag = 'd' } } } } }",
+         [](const cStateGraph& g, const auto&) {
+             const cState& s = State(g, "s");
+             ASSERT_EQ(s.GetSubStateCount(), 2u);
+             EXPECT_EQ(s.mSubStates[0]->mConditionTags.size(), 1u);
+             EXPECT_EQ(s.mSubStates[1]->mConditionTags.size(), 1u);
+             EXPECT_FALSE(s.HasConditionTags());
+             const cState& own = State(g, "own");
+             EXPECT_TRUE(own.HasConditionTags());
+             ASSERT_EQ(own.mSubStates[1]->mConditionTags.size(), 2u);
+             EXPECT_EQ(own.mSubStates[1]->mConditionTags[0].mTag, HashI("d")) << "a substate's own come first";
+             EXPECT_EQ(own.mSubStates[0]->mConditionTags.size(), 1u);
+         }},
         {"refused at-time action is dropped silently",
          "{ name = 's', at_time = { { Type = 'record', refuse = true }, { Type = 'nosuchtype' } } }",
          [](const cStateGraph& g, const auto&) { EXPECT_TRUE(State(g, "s").mSubStates[0]->mAtTimeActions.empty()); }},

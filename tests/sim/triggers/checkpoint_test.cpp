@@ -197,7 +197,7 @@ TEST_F(CheckpointChain, SavedCheckpointTriggersFindTheirCheckpoint)
     EXPECT_EQ(Save(), saved);
     const auto& polled = mTriggers->GetTriggerLists().at(0);
     ASSERT_EQ(polled.size(), 1u);
-    EXPECT_EQ(static_cast<Sim::CheckpointTrigger&>(*polled[0]).mCheckpoint, mContainer->FindCheckpoint("A"));
+    EXPECT_EQ(static_cast<Sim::CheckpointTrigger&>(*polled[0]).mCheckpoint.Get(), mContainer->FindCheckpoint("A"));
 }
 
 }  // namespace

@@ -301,6 +301,90 @@ TEST_F(TriggerActions, TriggersOfAResourceCanBeEndedBeforeItGoes)
     EXPECT_FALSE(Save().empty());
 }
 
+// Destroys a resource the fixture owns without telling the trigger manager,
+// as an owner freed out of order would.
+void FreeBehindTheManagersBack(std::vector<std::unique_ptr<Sim::LevelResource>>& resources,
+                               const Sim::LevelResource* resource)
+{
+    for (auto& r : resources)
+        if (r.get() == resource) r.reset();
+}
+
+TEST_F(TriggerActions, TriggersWhoseActionWentFirstNeverRunAndAreEnded)
+{
+    const uint32_t ping = Util::HashI("ping");
+    const std::string ever = std::string("{ { Type = 'record', label = 'ran' } }");
+    const struct {
+        const char* name;
+        std::string table;
+        uint32_t key;  // the list the trigger waits in
+    } cases[] = {
+        {"condition, every step", "{ Type = 'spawntrigger', TriggerCount = -1, Actions = " + ever + " }", 0},
+        {"condition, on an event",
+         "{ Type = 'spawntrigger', TriggerCount = -1, TriggerEvent = " + std::to_string(ping) + ", Actions = " + ever +
+             " }",
+         ping},
+        {"region", "{ Type = 'spawnregiontrigger', TriggerCount = -1, Region = { Type = 2, Position = { 0, 0 }, "
+                   "Size = { 10, 10 } }, EnterActions = " + ever + ", ExitActions = " + ever + " }",
+         0},
+        {"timed sequence", "{ Type = 'timedseq', Sequence = { Ticks = 1, TriggerCount = -1, Actions = " + ever + " } }",
+         0},
+    };
+    Player({5, 5});
+    RefreshHumans();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mTriggers->ClearTriggers();
+        auto* action = Make<Sim::SimAction>(c.table);
+        Run(action);
+        ASSERT_EQ(mTriggers->GetTriggerCount(), 1u);
+        FreeBehindTheManagersBack(mResources, action);
+        mFactory.ClearLog();
+
+        // Raised before any update: the pass itself must skip the trigger.
+        Sim::cGenericEvent event(mSim.get(), Sim::cSimEvent::kNoSubject, Vect2(), c.key, Vect2(), 0, false, 0);
+        if (c.key) mSim->GetEventManager()->AddEvent(event);
+        Step(3);
+        if (c.key) mSim->GetEventManager()->AddEvent(event);
+        EXPECT_TRUE(Labels().empty());
+        EXPECT_EQ(mTriggers->GetTriggerCount(), 0u);
+        ASSERT_EQ(mTriggers->GetRemovedTriggers().size(), 1u);
+        EXPECT_EQ(mTriggers->GetRemovedTriggers()[0]->GetSource(), nullptr);
+        EXPECT_TRUE(mTriggers->GetTriggerLists().empty() || mTriggers->GetTriggerLists().begin()->second.empty());
+        EXPECT_FALSE(Save().empty());
+    }
+
+    // A death trigger whose spawner went before the item died.
+    mTriggers->ClearTriggers();
+    auto* spawner = Resource<Sim::SpawnGameObjectAction>();
+    int deaths = 0;
+    spawner->mDeathActions.AddAction(new test_support::FunctionAction([&](const Context&) { ++deaths; }));
+    auto* victim = Player({0, 0});
+    mTriggers->SpawnDeathTrigger(*spawner, victim->GetGUID());
+    FreeBehindTheManagersBack(mResources, spawner);
+    Sim::cDeathEvent death(mSim.get(), victim->GetGUID(), Sim::cDeathEvent::eReason(0), Vect2());
+    mSim->GetEventManager()->AddEvent(death);
+    Step();
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(mTriggers->GetTriggerCount(), 0u);
+}
+
+TEST_F(TriggerActions, AnActionThatFreesALaterTriggersActionMidPassStopsIt)
+{
+    auto* victim = Make<Sim::SpawnTriggerAction>(
+        "{ Type = 'spawntrigger', TriggerCount = -1, Actions = { { Type = 'record', label = 'victim' } } }");
+    auto* killer = Make<Sim::SpawnTriggerAction>(
+        "{ Type = 'spawntrigger', TriggerCount = 1, Condition = { type = 18, val = true } }");
+    killer->mActions.AddAction(
+        new test_support::FunctionAction([&](const Context&) { FreeBehindTheManagersBack(mResources, victim); }));
+    Run(killer);
+    Run(victim);
+    Step(2);
+    EXPECT_TRUE(Labels().empty());
+    EXPECT_EQ(mTriggers->GetTriggerCount(), 0u);
+    EXPECT_EQ(mTriggers->GetRemovedTriggers().size(), 2u);
+}
+
 }  // namespace
 }  // namespace TriggerTest
 

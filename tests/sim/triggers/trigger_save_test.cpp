@@ -87,14 +87,14 @@ TEST_F(TriggerSaveTest, RoundTripIsByteIdenticalAndRebindsResources)
 
     const auto& polled = mTriggers->GetTriggerLists().at(0);
     ASSERT_EQ(polled.size(), 4u);
-    EXPECT_EQ(static_cast<Sim::ConditionActionTrigger&>(*polled[0]).mAction, mCondition);
+    EXPECT_EQ(static_cast<Sim::ConditionActionTrigger&>(*polled[0]).mAction.Get(), mCondition);
     EXPECT_EQ(polled[0]->m_text, "(opens)");
     EXPECT_EQ(polled[0]->GetPath(), (std::vector<std::string>{"LEVEL", "doors"}));
     EXPECT_TRUE(polled[0]->GetTags().Contains(HashI("wave2")));
-    EXPECT_EQ(static_cast<Sim::RegionTrigger&>(*polled[1]).mAction, mRegion);
+    EXPECT_EQ(static_cast<Sim::RegionTrigger&>(*polled[1]).mAction.Get(), mRegion);
     EXPECT_TRUE(static_cast<Sim::RegionTrigger&>(*polled[1]).m_bIntersects);
-    EXPECT_EQ(static_cast<Sim::TimedActionTrigger&>(*polled[2]).mAction, mSequence);
-    EXPECT_EQ(static_cast<Sim::CheckpointTrigger&>(*polled[3]).mCheckpoint, mCheckpoint);
+    EXPECT_EQ(static_cast<Sim::TimedActionTrigger&>(*polled[2]).mAction.Get(), mSequence);
+    EXPECT_EQ(static_cast<Sim::CheckpointTrigger&>(*polled[3]).mCheckpoint.Get(), mCheckpoint);
     EXPECT_EQ(mTriggers->GetRemovedTriggers()[0]->m_name, "once");
 
     // The restored death trigger is a death trigger and still fires.
