@@ -102,6 +102,9 @@ void GMvTextCompositionString::SetText(const wchar_t* text, unsigned length)
 
 void GMvTextCompositionString::SetPosition(unsigned pos)
 {
+    // The paragraph it leaves is laid out again too, or it would keep
+    // showing the composed characters.
+    if (pos != Position) Reformat();
     Position = pos;
     Reformat();
 }

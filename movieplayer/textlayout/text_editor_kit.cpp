@@ -527,12 +527,18 @@ bool GMvTextEditorKit::CalcCursorRectInLineBuffer(unsigned pos, GRect<float>* re
 {
     if (!pView || pos == NoPosition) return false;
     pView->ForceReformat();
-    const unsigned li = pView->GetLineIndexOfChar(pos);
-    const GMvTextLineBuffer::Line* line = li == NoPosition ? nullptr : pView->GetLineBuffer().GetLine(li);
+    // Lines count the composed characters. Skipping them, pos is a document
+    // position whose caret stands before any composition at it; else pos
+    // already counts them (a caret inside the composition).
+    const unsigned glyphPos = skipComposition ? TextPos2GlyphOffset(pos) : pos;
+    const GMvTextLineBuffer::Iterator it = pView->GetLineBuffer().FindLineByTextPos(glyphPos);
+    if (!it.IsValid()) return false;
+    const unsigned li = it.GetIndex();
+    const GMvTextLineBuffer::Line* line = pView->GetLineBuffer().GetLine(li);
     if (!line) return false;
     if (alignment) *alignment = line->GetAlignment();
-    const unsigned lineStart = GlyphPos2TextPos(line->GetTextPos());
-    const unsigned offset = pos >= lineStart ? pos - lineStart : 0;
+    const unsigned lineStart = line->GetTextPos();
+    const unsigned offset = glyphPos >= lineStart ? glyphPos - lineStart : 0;
     const KitGlyph* g = line->GetGlyphs();
     const unsigned n = line->GetNumGlyphs();
     unsigned i = 0;
@@ -543,7 +549,7 @@ bool GMvTextEditorKit::CalcCursorRectInLineBuffer(unsigned pos, GRect<float>* re
     }
     unsigned chars = 0;
     while (i < n && chars < offset) {
-        if (!(skipComposition && g[i].HasFlag(KitGlyph::Flag_Composition))) chars += g[i].GetLength();
+        chars += g[i].GetLength();
         x += float(g[i].GetAdvance());
         ++i;
     }
@@ -607,11 +613,13 @@ bool GMvTextEditorKit::ScrollToPosition(unsigned pos, bool skipComposition, bool
 const GMvTextLineBuffer::GlyphEntry* GMvTextEditorKit::GetGlyphEntryAtIndex(unsigned pos, unsigned* glyphStart)
 {
     if (!pView || pos == NoPosition) return nullptr;
-    const unsigned li = pView->GetLineIndexOfChar(pos);
-    const GMvTextLineBuffer::Line* line = li == NoPosition ? nullptr : pView->GetLineBuffer().GetLine(li);
+    pView->ForceReformat();
+    const unsigned glyphPos = TextPos2GlyphOffset(pos);
+    const GMvTextLineBuffer::Iterator it = pView->GetLineBuffer().FindLineByTextPos(glyphPos);
+    const GMvTextLineBuffer::Line* line = it.IsValid() ? pView->GetLineBuffer().GetLine(it.GetIndex()) : nullptr;
     if (!line) return nullptr;
-    const unsigned lineStart = GlyphPos2TextPos(line->GetTextPos());
-    const unsigned offset = pos >= lineStart ? pos - lineStart : 0;
+    const unsigned lineStart = line->GetTextPos();
+    const unsigned offset = glyphPos >= lineStart ? glyphPos - lineStart : 0;
     const KitGlyph* g = line->GetGlyphs();
     const unsigned n = line->GetNumGlyphs();
     unsigned i = 0;
@@ -620,7 +628,7 @@ const GMvTextLineBuffer::GlyphEntry* GMvTextEditorKit::GetGlyphEntryAtIndex(unsi
     for (; i < n; ++i) {
         const unsigned next = chars + g[i].GetLength();
         if (next > offset) {
-            if (glyphStart) *glyphStart = lineStart + chars;
+            if (glyphStart) *glyphStart = GlyphPos2TextPos(lineStart + chars);
             return &g[i];
         }
         chars = next;
