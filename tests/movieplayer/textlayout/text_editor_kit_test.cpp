@@ -523,3 +523,27 @@ TEST_F(EditorKitTest, DocumentChangesKeepTheCaretInTheText)
     kit->OnDocumentChanged(0x100);
     EXPECT_EQ(kit->GetCursorPos(), 0u);
 }
+
+// The owner may replace a key before it is looked up, and hears of every edit.
+class KitKeyListener : public GMvTextDocView::DocumentListener {
+public:
+    unsigned OnKey(unsigned key) { return key == 90 ? 8u : key; }  // Z acts as Backspace
+    unsigned Editor_OnKey(GMvTextEditorKit&, unsigned key) override { return OnKey(key); }
+    void Editor_OnChanged(GMvTextEditorKit&) override { ++Changes; }
+    int Changes = 0;
+};
+
+TEST_F(EditorKitTest, ListenerRemapsKeysAndHearsEdits)
+{
+    Kit* kit = MakeKit(L"abc");
+    GPtr<KitKeyListener> listener = GPtr<KitKeyListener>::Adopt(new KitKeyListener);
+    View->SetDocumentListener(listener.GetPtr());
+    kit->SetCursorPos(3, true);
+    Key(kit, 90);
+    EXPECT_EQ(Text(), L"ab");
+    kit->OnChar('x');
+    Key(kit, 37);  // a move is no edit
+    EXPECT_EQ(Text(), L"abx");
+    EXPECT_EQ(listener->Changes, 2);
+    View->SetDocumentListener(nullptr);
+}
