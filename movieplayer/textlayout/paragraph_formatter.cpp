@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "movieplayer/textlayout/text_editor_kit.h"
 #include "movieplayer/wordwrap/ww_helper.h"
 
 namespace {
@@ -172,6 +173,36 @@ void GMvParagraphFormatter::InitCustomWordWrapping()
     HookText.push_back(0);
 }
 
+void GMvParagraphFormatter::MergeComposition(const GMvTextParagraph& p)
+{
+    CompOffset = CompLength = 0;
+    pCompPara = nullptr;
+    const GMvTextEditorKit* kit = pView->GetEditorKit();
+    const GMvTextCompositionString* comp = kit ? kit->GetCompositionString() : nullptr;
+    if (!comp || comp->GetLength() == 0 || !comp->GetParagraph() || !comp->GetText()) return;
+    if (comp->GetSourceParagraph() != &p || comp->GetPosition() < ParaStart) return;
+    const unsigned offset = comp->GetPosition() - ParaStart;
+    if (offset > TextSize) return;
+    // The composed characters are laid out as if they stood in the paragraph
+    // at the composition's position; they are not part of the document.
+    const unsigned length = comp->GetLength();
+    MergedText.assign(pText ? pText : L"", pText ? pText + offset : nullptr);
+    MergedText.insert(MergedText.end(), comp->GetText(), comp->GetText() + length);
+    if (pText) MergedText.insert(MergedText.end(), pText + offset, pText + TextSize);
+    pText = MergedText.data();
+    TextSize = unsigned(MergedText.size());
+    CompOffset = offset;
+    CompLength = length;
+    pCompPara = comp->GetParagraph();
+}
+
+const GMvTextFormat* GMvParagraphFormatter::FormatAt(const GMvTextParagraph& p, unsigned pos) const
+{
+    if (CompLength == 0 || pos < CompOffset) return p.GetTextFormatPtr(pos);
+    if (pos - CompOffset < CompLength) return pCompPara->GetTextFormatPtr(pos - CompOffset);
+    return p.GetTextFormatPtr(pos - CompLength);
+}
+
 void GMvParagraphFormatter::InitParagraph(const GMvTextParagraph& p)
 {
     pPara = &p;
@@ -179,6 +210,7 @@ void GMvParagraphFormatter::InitParagraph(const GMvTextParagraph& p)
     ParaStart = p.GetStartIndex();
     pText = p.GetText();
     TextSize = pText ? p.GetSize() : 0;
+    MergeComposition(p);
     Separator = pView->GetStyledText()->GetSeparator();
     Cur = Cursor();
     Cur.Valid = true;
@@ -209,8 +241,8 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
     InitParagraph(p);
     const GMvTextFormat* defaultFormat = pView->GetStyledText()->GetDefaultTextFormat();
     const bool bullet = pParaFormat && pParaFormat->IsBulletSet() && pParaFormat->IsBullet();
-    if (bullet && TextSize > 0 && p.GetTextFormatPtr(0)) {
-        const GMvTextFormat* fmt = p.GetTextFormatPtr(0);
+    if (bullet && TextSize > 0 && FormatAt(p, 0)) {
+        const GMvTextFormat* fmt = FormatAt(p, 0);
         GMvFontHandle* h = FindFont(fmt, false);
         GMvFont* font = h ? h->GetFont() : nullptr;
         GlyphEntry& g = Cur.Inserter.GetGlyph();
@@ -251,7 +283,7 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
         const unsigned pos = Cur.CharPos;
         uint32_t ch = uint32_t(pText[pos]);
         if (password && ch != 0) ch = '*';
-        const GMvTextFormat* fmt = p.GetTextFormatPtr(pos);
+        const GMvTextFormat* fmt = FormatAt(p, pos);
         if (!fmt) fmt = defaultFormat;
 
         // A break may come before this character.
@@ -404,6 +436,7 @@ bool GMvParagraphFormatter::Format(const GMvTextParagraph& p)
                 if (t > 0) advance = float(std::floor(double(int64_t(x) + t) / double(t)) * double(t) - double(x));
             }
         }
+        if (CompLength && pos >= CompOffset && pos - CompOffset < CompLength) g.SetFlag(GlyphEntry::Flag_Composition);
         g.SetLength(length);
         Cur.CharsOnLine += length;
         Cur.PrevGlyph = int(Cur.Inserter.GetGlyphIndex());

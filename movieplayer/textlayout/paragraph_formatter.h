@@ -72,6 +72,9 @@ private:
     };
 
     void InitParagraph(const GMvTextParagraph& p);
+    // Lays an open composition's characters into the paragraph that holds it.
+    void MergeComposition(const GMvTextParagraph& p);
+    const GMvTextFormat* FormatAt(const GMvTextParagraph& p, unsigned pos) const;
     void InitCustomWordWrapping();
     bool CheckWordWrap(float visibleAdvance, bool isWhite, int& x);
     bool HandleCustomWordWrap();
@@ -95,6 +98,9 @@ private:
     unsigned ParaStart = 0;
     const wchar_t* pText = nullptr;
     unsigned TextSize = 0;
+    std::vector<wchar_t> MergedText;
+    unsigned CompOffset = 0, CompLength = 0;
+    const GMvTextParagraph* pCompPara = nullptr;
     wchar_t Separator = 10;
 
     // The line being built.

@@ -520,7 +520,7 @@ void GMvTextDocView::Format()
     geom.Flags = fits ? uint8_t(geom.Flags | GMvLineBufferGeometry::Flag_WholeTextFits)
                       : uint8_t(geom.Flags & ~GMvLineBufferGeometry::Flag_WholeTextFits);
 
-    if (pHighlight) pHighlight->Highlighter.UpdateGlyphIndices(nullptr);
+    if (pHighlight) pHighlight->Highlighter.UpdateGlyphIndices(pEditorKit ? pEditorKit->GetCompositionString() : nullptr);
 
     bool small = false;
     if (const GMvTextLineBuffer::Line* first = LineBuffer.GetLine(0)) {

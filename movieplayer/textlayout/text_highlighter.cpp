@@ -279,8 +279,13 @@ bool GMvTextHighlighter::HasUnderlineHighlight() const
 
 void GMvTextHighlighter::UpdateGlyphIndices(const GMvTextCompositionString* composition)
 {
-    CompositionPos = composition ? composition->GetPosition() : 0;
-    CompositionLen = composition ? composition->GetLength() : 0;
+    UpdateGlyphIndices(composition ? composition->GetPosition() : 0, composition ? composition->GetLength() : 0);
+}
+
+void GMvTextHighlighter::UpdateGlyphIndices(uint32_t compositionPos, uint32_t compositionLength)
+{
+    CompositionPos = compositionLength ? compositionPos : 0;
+    CompositionLen = compositionLength;
     const uint32_t cp = CompositionPos, c = CompositionLen;
     for (GMvTextHighlightDesc& d : Highlighters) {
         d.AdjStartPos = d.StartPos;

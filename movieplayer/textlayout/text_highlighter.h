@@ -149,6 +149,8 @@ public:
     bool IsAnyCharSelected(uint32_t begin, uint32_t end) const;
     bool HasUnderlineHighlight() const;
     void UpdateGlyphIndices(const GMvTextCompositionString* composition);
+    // The same for a composition of that length shown at that position.
+    void UpdateGlyphIndices(uint32_t compositionPos, uint32_t compositionLength);
 
     GMvTextHighlighterPosIterator GetPosIterator(uint32_t start = 0, uint32_t end = 0xFFFFFFFFu) const
     {

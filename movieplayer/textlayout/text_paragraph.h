@@ -173,6 +173,8 @@ public:
     void RemoveTermNull();
     void SetTermNullFormat();
     void Clear();
+    // Has the next layout pass take this paragraph again though its text did not change.
+    void MarkChanged() { Touch(); }
 
     FormatRunIterator GetIterator() const { return FormatRunIterator(FormatInfo, Text); }
     FormatRunIterator GetIteratorAt(unsigned pos) const { return FormatRunIterator(FormatInfo, Text, pos); }

@@ -1,5 +1,6 @@
 #include "movieplayer/loader/load_fixture.h"
-#include "movieplayer/loader/neighbour_states.h"
+#include "movieplayer/loader/text_clipboard.h"
+#include "movieplayer/loader/text_key_map.h"
 
 namespace {
 

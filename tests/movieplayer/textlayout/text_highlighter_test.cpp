@@ -262,11 +262,8 @@ TEST(TextHighlighter, CompositionAdjustsPositions)
                          before = MakeDesc(0, 2, 4), empty = MakeDesc(9, 0, 5);
     clause.Offset = 1;
     for (auto* d : {&after, &sel, &clause, &before, &empty}) h.CreateHighlighter(*d);
-    GMvTextCompositionString comp;
-    comp.SetPosition(5);
-    comp.SetLength(3);
     h.SetValid();
-    h.UpdateGlyphIndices(&comp);
+    h.UpdateGlyphIndices(5, 3);  // three composed characters shown at 5
     EXPECT_FALSE(h.IsValid());
     struct Row {
         uint32_t id, adjStart, adjLen;
