@@ -670,3 +670,29 @@ TEST_F(BatchPackage, VerifyAndDisplayWaitForTheEngineLock)
         EXPECT_TRUE(done.load()) << which;
     }
 }
+
+TEST_F(BatchPackage, LineWalkStopsAtFirstHiddenLine)
+{
+    struct Case {
+        const char* Name;
+        unsigned First;
+        bool WalkHidden;
+        size_t Records;
+    };
+    const Case cases[] = {
+        {"from line 0, stop at hidden line 2", 0, false, 4},
+        {"from line 1", 1, false, 2},
+        {"hidden lines walked", 0, true, 8},
+        {"first line past the end", 9, false, 0},
+    };
+    for (const Case& c : cases) {
+        Lines.LinesData.clear();
+        for (int i = 0; i < 4; ++i) Lines.AddLine(Resource, 2, 20);
+        Lines.LinesData[2].Visible = false;
+        Lines.First = c.First;
+        Lines.WalkHidden = c.WalkHidden;
+        GMvBatchPackageData* d = Build();
+        ASSERT_NE(d, nullptr) << c.Name;
+        EXPECT_EQ(d->GlyphVerifiers.size(), c.Records) << c.Name;
+    }
+}
