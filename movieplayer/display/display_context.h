@@ -10,6 +10,7 @@ class GMvImageCreator;
 class GMvLog;
 class GMvResourceWeakLib;
 class GMvResourceBinding;
+class GMvFontCacheManager;
 
 // Placeholder until movies and their display are built: the per-display
 // context that display code passes down, with the fields that styles and
@@ -28,6 +29,9 @@ struct GMvDisplayContext {
     GMvLog* pLog = nullptr;
     GMvResourceWeakLib* pWeakLib = nullptr;
     GMvResourceBinding* pResourceBinding = nullptr;
+    GMvFontCacheManager* pFontCacheManager = nullptr;
+    // Twips of the movie to screen pixels.
+    GMatrix2D ViewportMatrix;
 };
 
 class GMvFillStyle;

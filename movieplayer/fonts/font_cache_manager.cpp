@@ -171,6 +171,7 @@ GMvFontCacheManagerImpl::GMvFontCacheManagerImpl(GMemoryHeap* heap) : pHeap(heap
     FontHandler.pOwner = this;
     RenHandler.pOwner = this;
     LruHead.pNext = LruHead.pPrev = &LruHead;
+    LivePackages.pNext = LivePackages.pPrev = &LivePackages;
     FontSizeRampIndex[0] = 0;
     unsigned j = 1;
     for (unsigned i = 1; i < 256; ++i) {
@@ -436,6 +437,7 @@ void GMvFontCacheManagerImpl::CleanUpFont(GMvFontResource* font)
         RasterCache.CleanUpFont(font);
         font->RemoveDisposeHandler(&FontHandler);
         KnownFonts.Remove(font);
+        freePackageDataOfFont(font);
     }
     for (VectorGlyphShape* node = LruHead.pNext; node != &LruHead;) {
         VectorGlyphShape* next = node->pNext;
@@ -474,6 +476,7 @@ void GMvFontCacheManagerImpl::InvalidateAll()
     // Locked although callers run it on the display thread: a font's last
     // release on another thread reaches the same caches through CleanUpFont.
     GLock::Locker lock(&Lock);
+    for (GMvBatchPackage* p = LivePackages.pNext; p != &LivePackages; p = p->pNext) freePackageData(p);
     RasterCache.Clear();
     if (EventsEnabled && pRenderer) {
         pRenderer->RemoveEventHandler(&RenHandler);
@@ -503,6 +506,10 @@ void GMvFontCacheManagerImpl::Clear()
     GLock::Locker lock(&Lock);
     InvalidateAll();
     pRenderer = nullptr;
+    // Records of packages still held by line buffers go with the pages; the
+    // holders must release them before the engine is destroyed.
+    LivePackages.pNext = LivePackages.pPrev = &LivePackages;
+    PackageRecords.Clear();
     KnownFonts.ForEach([this](GMvFontResource* font, bool) { font->RemoveDisposeHandler(&FontHandler); });
     KnownFonts.Clear();
     for (VectorGlyphShape* node = LruHead.pNext; node != &LruHead; node = node->pNext)

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "movieplayer/fonts/batch_package.h"
 #include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/fonts/text_line_source.h"
 #include "movieplayer/fonts/glyph_queue.h"
 #include "movieplayer/fonts/glyph_raster_cache.h"
 #include "movieplayer/kernel/lock.h"
@@ -22,6 +24,7 @@ class GMvLog;
 class GMvShapeBase;
 class GMvShapeNoStyles;
 class GMvFontCacheManagerImpl;
+struct GMvDisplayContext;
 
 class GMvFontCacheManager : public GMvState {
 public:
@@ -147,6 +150,22 @@ public:
     void InvalidateAll();
     void setRenderer(GRenderer* renderer);
 
+    // Text batch packages. Create and Release take the lock; so do Verify
+    // and Display, since a font's last release may free package data from
+    // another thread.
+    static constexpr const char* RasterWarning = "Warning: Increase raster glyph cache capacity - TextureConfig.\n";
+    GMvBatchPackage* CreateBatchPackage(GMemoryHeap* heap, GMvBatchPackage* package, GMvTextLineSource& lines,
+                                        GMvDisplayContext& ctx, const GPoint<float>& origin,
+                                        GMvLineBufferGeometry* geometry, const GMvTextFieldParam& param,
+                                        unsigned numGlyphs);
+    bool VerifyBatchPackage(const GMvBatchPackage* package, GMvDisplayContext& ctx, float scale);
+    void DisplayBatchPackage(GMvBatchPackage* package, GMvDisplayContext& ctx, const GMatrix2D& matrix,
+                             const GRenderer::Cxform& cxform);
+    void ReleaseBatchPackage(GMvBatchPackage* package);
+    bool GlyphFits(const GRect<float>& bounds, unsigned fontSize, float scale, const GMvGlyphParam& textParam,
+                   float sizeFactor) const;
+    unsigned GetNumLivePackages() const;
+
     // The ramp-snapped size of a whole pixel size.
     unsigned SnapFontSize(unsigned size) const;
 
@@ -177,6 +196,11 @@ private:
     using VectorTable = GHashBase<VectorGlyphKey, VectorGlyphShape*, VectorGlyphKey::HashFunctor, std::equal_to<>,
                                   GMvAllocLocalOrGlobal<261>>;
 
+    void fillBatchPackage(GMvBatchPackageData* data, GMvTextLineSource& lines, GMvDisplayContext& ctx,
+                          const GPoint<float>& origin, GMvLineBufferGeometry* geometry,
+                          const GMvTextFieldParam& param, unsigned numGlyphs);
+    void freePackageData(GMvBatchPackage* package);
+    void freePackageDataOfFont(const GMvFontResource* font);
     void unlinkNode(VectorGlyphShape* node);
     void pushFront(VectorGlyphShape* node);
     void freeNode(VectorGlyphShape* node);
@@ -204,5 +228,7 @@ private:
     float FauxItalicAngle = 0.3f;
     float FauxBoldRatio = 0.055f;
     GMatrix2D ItalicMatrix;
+    GMvRecordPool<GMvBatchPackage, 127, 261> PackageRecords;
+    GMvBatchPackage LivePackages{};  // sentinel of the live list
     mutable GLock Lock;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "movieplayer/fonts/text_line_source.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
@@ -17,31 +18,7 @@ class GMvTextImageDesc;
 // out is r's size from the origin, at most 32767 each way.
 void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<float>* out);
 
-// Geometry and drawing state of a line buffer; lengths in twips.
-struct GMvLineBufferGeometry {
-    enum FlagBits : uint8_t {
-        Flag_InvalidCache = 0x01,
-        Flag_HasUnderline = 0x02,
-        Flag_NoClipping = 0x04,
-        Flag_Steady = 0x08,
-        Flag_CheckHeightRatio = 0x10,
-        Flag_WholeTextFits = 0x20,
-    };
-
-    uint32_t FirstVisibleLinePos = 0;
-    GRect<float> VisibleRect;
-    uint32_t HScrollOffset = 0;
-    GMatrix2D SourceTextMatrix;
-    GMatrix2D ViewportMatrix;
-    float HeightRatio = -1.0f;
-    float BatchOriginX = 0, BatchOriginY = 0;
-    float MaxBlurX = 0, MaxBlurY = 0;
-    uint32_t SteadyCount = 0;
-    uint8_t Flags = 0;
-
-    void InvalidateCache() { Flags |= Flag_InvalidCache; }
-    bool IsCacheInvalid() const { return (Flags & Flag_InvalidCache) != 0; }
-};
+// GMvLineBufferGeometry lives with the font cache, which writes part of it.
 
 // Formatted lines: compact variable-length records of positioned glyphs with
 // the font, colour and image changes along them.
