@@ -18,7 +18,7 @@
 #include "movieplayer/renderer/renderer.h"
 
 class GMvScale9GridInfo;
-class GMvScale9Grid;
+struct GMvScale9Grid;
 class GMvMovieRoot;
 class GMvMovieDefImpl;
 class GMvASCharacter;
