@@ -8,11 +8,9 @@
 #include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/renderer/render_config.h"
 
-namespace {
-
 // Records the mask and blend calls, one letter each: C/I/D begin a mask in
 // clear/increment/decrement mode, E ends it, X disables masking.
-class MaskRecorder : public NullRendererBase {
+class DisplayMaskRecorder : public NullRendererBase {
 public:
     void BeginSubmitMask(SubmitMaskMode mode) override { Calls += "CID"[mode]; }
     void EndSubmitMask() override { Calls += 'E'; }
@@ -23,7 +21,9 @@ public:
     int BlendDepth = 0;
 };
 
-GMvCharPosInfo At(int depth, uint16_t clipDepth = 0)
+namespace {
+
+GMvCharPosInfo DisplayAt(int depth, uint16_t clipDepth = 0)
 {
     GMvCharPosInfo pos;
     pos.Depth = depth;
@@ -39,7 +39,7 @@ protected:
     ProbeCharacter* Place(int depth, int tag, unsigned addFlags = 0, uint16_t clipDepth = 0)
     {
         ProbeCharacter* ch = new ProbeCharacter(tag, &Draws);
-        List.AddDisplayObject(At(depth, clipDepth), ch, addFlags);
+        List.AddDisplayObject(DisplayAt(depth, clipDepth), ch, addFlags);
         ch->Release();
         return ch;
     }
@@ -68,7 +68,7 @@ protected:
     }
 
     std::vector<ProbeDraw> Draws;
-    MaskRecorder Renderer;
+    DisplayMaskRecorder Renderer;
     GMvRenderConfig Config{&Renderer, 0};
     GMvDisplayContext Context;
     GMvDisplayList List;
@@ -107,7 +107,7 @@ TEST_F(DisplayListTest, PlacementFieldsAreCopiedAndMovesHonourTheirFlags)
     // The placement's blend mode is taken even when its flag is not set.
     EXPECT_EQ(ch->Blend, GRenderer::Blend_Multiply);
 
-    GMvCharPosInfo move = At(12);
+    GMvCharPosInfo move = DisplayAt(12);
     move.Matrix = GMatrix2D(1, 0, 99, 0, 1, 99);
     move.Ratio = 0.75f;
     move.BlendMode = GRenderer::Blend_Add;
@@ -130,7 +130,7 @@ TEST_F(DisplayListTest, ReplacingTakesTheOldPlacementWhereNoneIsGiven)
     old->Matrix = GMatrix2D(1, 0, 11, 0, 1, 22);
     old->Blend = GRenderer::Blend_Darken;
     ProbeCharacter* ch = new ProbeCharacter(2);
-    GMvCharPosInfo pos = At(4, 9);
+    GMvCharPosInfo pos = DisplayAt(4, 9);
     pos.Ratio = 0.5f;
     List.ReplaceDisplayObject(pos, ch);
     ch->Release();
@@ -143,7 +143,7 @@ TEST_F(DisplayListTest, ReplacingTakesTheOldPlacementWhereNoneIsGiven)
     old->Release();
     // Nothing at the depth: an add.
     ProbeCharacter* added = new ProbeCharacter(3);
-    List.ReplaceDisplayObject(At(8), added);
+    List.ReplaceDisplayObject(DisplayAt(8), added);
     added->Release();
     EXPECT_EQ(Tags(), (std::vector<int>{2, 3}));
     EXPECT_EQ(added->CountEvents(GMvEventId::Event_Load), 1u);
@@ -366,7 +366,7 @@ TEST_F(DisplayListTest, EventsWalkTheListAndSurviveItShrinking)
     std::vector<ShrinkingCharacter*> chars;
     for (int d = 1; d <= 5; ++d) {
         ShrinkingCharacter* ch = new ShrinkingCharacter(d, &List, &order);
-        List.AddDisplayObject(At(d), ch, 0);
+        List.AddDisplayObject(DisplayAt(d), ch, 0);
         ch->Release();
         chars.push_back(ch);
     }
@@ -386,7 +386,7 @@ TEST_F(DisplayListTest, ClearUnloadsAndDetachesEveryEntry)
     ProbeCharacter parent(100);
     ProbeCharacter* a = new ProbeCharacter(1, nullptr, &parent);
     a->HasUnloadHandler = true;
-    List.AddDisplayObject(At(1), a, 0);
+    List.AddDisplayObject(DisplayAt(1), a, 0);
     GPtr<ProbeCharacter> hold(a);
     a->Release();
     List.Clear();
