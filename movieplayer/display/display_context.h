@@ -12,26 +12,46 @@ class GMvResourceWeakLib;
 class GMvResourceBinding;
 class GMvFontCacheManager;
 
-// Placeholder until movies and their display are built: the per-display
-// context that display code passes down, with the fields that styles and
-// meshes read. Nothing here is counted; the movie root holds the states for
-// the length of a display.
+class GMvCharacter;
+
+// The state handed down one display pass: the renderer's configuration and
+// the states drawing reads, the viewport, the parent placement of the next
+// object, and the mask stack. The states are not counted here: the movie
+// root holds them for the length of a display.
 struct GMvDisplayContext {
+    static constexpr unsigned MaskStackSize = 64;
+
     GMvRenderConfig* pRenderConfig = nullptr;
     GMvMeshCacheManager* pMeshCacheManager = nullptr;
     GRenderer::Stats* pStats = nullptr;
     float PixelScale = 1.0f;
+    // Twips of the movie to screen pixels.
+    GMatrix2D ViewportMatrix;
     const GMatrix2D* pParentMatrix = nullptr;
     const GRenderer::Cxform* pParentCxform = nullptr;
+    // Masks now being drawn: above 0, drawing goes into the stencil.
     unsigned MaskDepth = 0;
+    // Masks submitted to the renderer, including popped ones still in the
+    // stencil.
+    unsigned MaskTop = 0;
+    // Masks in force; only the first MaskStackSize are recorded, the rest
+    // are counted.
+    unsigned MaskStackIndex = 0;
+    GMvCharacter* MaskStack[MaskStackSize] = {};
     GMvGradientParams* pGradientParams = nullptr;
     GMvImageCreator* pImageCreator = nullptr;
     GMvLog* pLog = nullptr;
     GMvResourceWeakLib* pWeakLib = nullptr;
     GMvResourceBinding* pResourceBinding = nullptr;
     GMvFontCacheManager* pFontCacheManager = nullptr;
-    // Twips of the movie to screen pixels.
-    GMatrix2D ViewportMatrix;
+
+    // The renderer of the configuration, or null.
+    GRenderer* GetRenderer() const;
+    // Draws the mask into the stencil and puts it in force.
+    void PushAndDrawMask(GMvCharacter* mask);
+    // Takes the top mask out of force; the stencil keeps it until the next
+    // drawn object takes it out, unless it was the last.
+    void PopMask();
 };
 
 class GMvFillStyle;

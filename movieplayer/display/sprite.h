@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "movieplayer/display/character.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/kernel/matrix2d.h"
@@ -43,8 +44,9 @@ private:
 };
 
 // A character that scripts, timeline sounds and the frame cycle address: its
-// movie, its parent, its kind and its links in the root's play lists.
-class GMvASCharacter : public GRefCountBase<GMvASCharacter, 2> {
+// movie, its parent, its kind and its links in the root's play lists. Its
+// placement, depth and world transforms are the character base's.
+class GMvASCharacter : public GMvCharacter {
 public:
     enum ObjectType { Object_Unknown = 0, Object_Sprite = 2 };
     // Character flags the frame cycle reads.
@@ -55,17 +57,19 @@ public:
     };
 
     GMvASCharacter(GMvMovieDefImpl* movieDef, GMvMovieRoot* root, GMvASCharacter* parent, int objectType)
-        : pMovieDef(movieDef), pRoot(root), pParent(parent), Type(objectType)
+        : GMvCharacter(parent), pMovieDef(movieDef), pRoot(root), Type(objectType)
     {
+        Flags = uint8_t(Flags | Flag_ScriptCharacter);
     }
     ~GMvASCharacter() override
     {
         if (pHandle) pHandle->ClearCharacter();
     }
-    virtual int GetObjectType() const { return Type; }
-    virtual GMvMovieDefImpl* GetResourceMovieDef() const { return pMovieDef; }
-    GMvMovieRoot* GetMovieRoot() const { return pRoot; }
-    GMvASCharacter* GetParent() const { return pParent; }
+    int GetObjectType() const override { return Type; }
+    GMvMovieDefImpl* GetResourceMovieDef() const override { return pMovieDef; }
+    GMvMovieRoot* GetMovieRoot() const override { return pRoot; }
+    // Parents of script characters are script characters.
+    GMvASCharacter* GetParent() const { return static_cast<GMvASCharacter*>(GMvCharacter::GetParent()); }
     // The character's handle, made on first use.
     GMvCharacterHandle* CreateCharacterHandle()
     {
@@ -77,9 +81,9 @@ public:
     // The frame cycle's calls. CheckAdvanceStatus: 1 when the character
     // belongs on the optimised play list.
     virtual int CheckAdvanceStatus(bool /*playingNow*/) { return 1; }
-    virtual void AdvanceFrame(bool /*nextFrame*/, float /*framePos*/) {}
+    void AdvanceFrame(bool /*nextFrame*/, float /*framePos*/) override {}
     virtual void SetPause(bool /*pause*/) {}
-    virtual void OnEventUnload() {}
+    void OnEventUnload() override {}
     virtual void DetachChild(GMvASCharacter* /*child*/) {}
 
     // What queued actions run on. Standing in until characters, sprites and
@@ -114,38 +118,8 @@ public:
     // it are dropped.
     bool IsUnloaded() const { return Unloaded; }
     void SetUnloaded(bool unloaded) { Unloaded = unloaded; }
-    // Position in the parent's display list; -1 until placed.
-    int GetDepth() const { return Depth; }
-    void SetDepth(int depth) { Depth = depth; }
-
-    // Placement and drawing, standing in until characters are built: the
-    // matrix and colour transform are the placement's, display draws nothing.
-    GMatrix2D Matrix;
-    GRenderer::Cxform ColorTransform;
-    virtual void Display(GMvDisplayContext& /*context*/) {}
-    // From the character's space to the stage (world) or to its level
-    // movie's space (level: the level movie's own placement left out).
-    GMatrix2D GetWorldMatrix() const
-    {
-        GMatrix2D m;
-        for (const GMvASCharacter* c = this; c; c = c->GetParent()) m.Append(c->Matrix);
-        return m;
-    }
-    GMatrix2D GetLevelMatrix() const
-    {
-        GMatrix2D m;
-        for (const GMvASCharacter* c = this; c && c->GetParent(); c = c->GetParent()) m.Append(c->Matrix);
-        return m;
-    }
-    GRenderer::Cxform GetWorldCxform() const
-    {
-        // Outermost first: each child's transform applies before its parent's.
-        GRenderer::Cxform cx;
-        std::vector<const GMvASCharacter*> chain;
-        for (const GMvASCharacter* c = this; c; c = c->GetParent()) chain.push_back(c);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) cx.Concatenate((*it)->ColorTransform);
-        return cx;
-    }
+    // Drawing, standing in until sprites are built: draws nothing.
+    void Display(GMvDisplayContext& /*context*/) override {}
 
     uint32_t CharFlags = 0;
     GMvASCharacter* pPlayNext = nullptr;     // play list, not held
@@ -154,10 +128,8 @@ public:
 private:
     GMvMovieDefImpl* pMovieDef;
     GMvMovieRoot* pRoot;
-    GMvASCharacter* pParent;  // not held: parents outlive children
     int Type;
     GPtr<GMvCharacterHandle> pHandle;
-    int Depth = -1;
     bool Unloaded = false;
 };
 

@@ -340,7 +340,7 @@ void GMvMorphCharacterDef::Display(GMvDisplayContext& context, const GMvCharacte
     if (character) {
         params.Mat.Prepend(character->Matrix);
         params.Cx.Concatenate(character->Cxform);
-        params.Blend = character->Blend;
+        params.Blend = character->GetBlendMode();
     }
     static_cast<const GMvShapeBase&>(Shape).GetFillAndLineStyles(&params);
     const float scale = params.Mat.GetMaxScale() * context.PixelScale;

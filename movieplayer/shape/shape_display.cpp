@@ -69,7 +69,7 @@ void GMvShapeBase::Display(GMvDisplayContext& context, const GMvCharacter* chara
     if (character) {
         params.Mat.Prepend(character->Matrix);
         params.Cx.Concatenate(character->Cxform);
-        params.Blend = character->Blend;
+        params.Blend = character->GetBlendMode();
     }
     const GMvRenderConfig* config = context.pRenderConfig;
     if (HasValidBounds() && character && character->HasVisibleFrame &&

@@ -371,7 +371,7 @@ TEST_F(TopmostTest, DrawnWithTheirParentsTransforms)
     level0->Matrix.M[0][2] = 100;
     GMvASCharacter* clip = Child(level0, 1);
     clip->Matrix.M[0][2] = 10;
-    clip->ColorTransform.M[0][0] = 0.5f;
+    clip->Cxform.M[0][0] = 0.5f;
     auto drawn = GPtr<DrawnCharacter>::Adopt(new DrawnCharacter(Root.GetPtr(), clip));
     drawn->SetDepth(2);
     drawn->Matrix.M[0][2] = 1;

@@ -1,0 +1,116 @@
+#pragma once
+
+// The depth-ordered instances placed in one sprite or level root. Timeline
+// tags and clip methods add, move, replace, swap and remove through it;
+// drawing walks it lowest depth first, applying masks.
+
+#include <cstdint>
+#include <vector>
+
+#include "movieplayer/display/character.h"
+
+struct GMvDisplayContext;
+class GMvTextFilter;
+
+// One placement's data on its way into a display list.
+struct GMvCharPosInfo {
+    enum : uint8_t {
+        Flag_HasDepth = 0x01,
+        Flag_HasId = 0x02,
+        Flag_HasMatrix = 0x04,
+        Flag_HasCxform = 0x08,
+        Flag_HasRatio = 0x10,
+        Flag_HasFilters = 0x20,
+        Flag_HasClipDepth = 0x40,
+        Flag_HasBlendMode = 0x80,
+    };
+    static constexpr uint32_t InvalidId = 0x40000;  // "any" where an id is searched
+
+    GMvCharPosInfo() = default;
+    GMvCharPosInfo(uint32_t id, int depth, bool hasCxform, const GRenderer::Cxform& cxform, bool hasMatrix,
+                   const GMatrix2D& matrix, float ratio, uint16_t clipDepth, bool hasBlendMode,
+                   GRenderer::BlendType blendMode)
+        : Cxform(cxform), Matrix(matrix), Ratio(ratio), Depth(depth), Id(id), ClipDepth(clipDepth),
+          BlendMode(uint8_t(blendMode)),
+          Flags(uint8_t((hasCxform ? Flag_HasCxform : 0) | (hasMatrix ? Flag_HasMatrix : 0) |
+                        (hasBlendMode ? Flag_HasBlendMode : 0)))
+    {
+    }
+
+    // Not held: the filters belong to the placement record they came from.
+    const GMvTextFilter* pTextFilter = nullptr;
+    GRenderer::Cxform Cxform;
+    GMatrix2D Matrix;
+    float Ratio = 0;
+    int Depth = 0;
+    uint32_t Id = InvalidId;
+    uint16_t ClipDepth = 0;
+    uint8_t BlendMode = 0;
+    uint8_t Flags = 0;
+};
+
+class GMvDisplayList {
+public:
+    // Depths 0..TimelineDepthMax come from timeline tags; scripts place at
+    // ScriptDepthBase and up.
+    static constexpr int TimelineDepthMax = 16383;
+    static constexpr int ScriptDepthBase = 16384;
+    enum : unsigned { Add_Replace = 1 };
+
+    // Where an instance waits for its unload handlers: below -1, so that
+    // depth 0 does not land on -1, the depth of unplaced instances. Computed
+    // wide and clamped to the lowest depth.
+    static int UnloadParkingDepth(int depth);
+    // Whether a depth is a parked (unloading) one: such entries are neither
+    // drawn nor advanced.
+    static bool IsParkedDepth(int depth) { return depth < -1; }
+
+    GMvDisplayList() = default;
+    GMvDisplayList(const GMvDisplayList&) = delete;
+    GMvDisplayList& operator=(const GMvDisplayList&) = delete;
+    ~GMvDisplayList();
+
+    unsigned GetCount() const { return unsigned(Entries.size()); }
+    GMvCharacter* GetCharacter(unsigned index) const { return index < Entries.size() ? Entries[index] : nullptr; }
+
+    void AddDisplayObject(const GMvCharPosInfo& pos, GMvCharacter* ch, unsigned addFlags);
+    void MoveDisplayObject(const GMvCharPosInfo& pos);
+    void ReplaceDisplayObject(const GMvCharPosInfo& pos, GMvCharacter* ch);
+    void ReplaceDisplayObjectAtIndex(unsigned index, GMvCharacter* ch);
+    void RemoveDisplayObject(int depth, uint32_t id);
+    bool RemoveCharacter(GMvCharacter* ch);
+    void MarkForRemoval(int depth, uint32_t id);
+    void MarkAllEntriesForRemoval(unsigned targetFrame);
+    void UnloadMarkedObjects();
+    // True when the entry left the list.
+    bool UnloadEntryAtIndex(unsigned index);
+    // True when every entry left at once.
+    bool UnloadAll();
+    void Clear();
+    // False only when nothing stands at depth1.
+    bool SwapDepths(int depth1, int depth2);
+
+    int GetDisplayIndex(int depth) const;
+    GMvCharacter* GetCharacterAtDepth(int depth, bool* markedForRemove = nullptr) const;
+    GMvCharacter* GetCharacterAtDepthAndUnmark(int depth);
+    int GetLargestDepthInUse() const { return Entries.empty() ? -1 : Entries.back()->Depth; }
+
+    // The first script character (lowest depth) with the name. Below
+    // version 7 names compare case-folded, from 7 on exactly.
+    GMvCharacter* GetCharacterByName(const char* name, unsigned version);
+
+    void Display(GMvDisplayContext& context);
+    void PropagateMouseEvent(const GMvEventId& id);
+    void PropagateKeyEvent(const GMvEventId& id, int* keyMask);
+
+    static bool DepthLess(const GMvCharacter* entry, int depth) { return entry->Depth < depth; }
+
+private:
+    unsigned LowerBound(int depth) const;
+    // Index of the entry at depth with the id (InvalidId: the first), or -1.
+    int FindEntry(int depth, uint32_t id) const;
+    void RemoveAt(unsigned index);
+
+    std::vector<GMvCharacter*> Entries;  // one reference each
+    GMvCharacter* pCachedName = nullptr;  // not held; cleared by every change
+};
