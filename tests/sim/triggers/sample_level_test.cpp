@@ -75,7 +75,7 @@ TEST(SampleLevel, FirstCampaignLevelLoadsFromItsArchives)
         EXPECT_EQ(level->GetHeight(), 24);
         EXPECT_EQ(level->GetMapCollision()->mSegments.size() >= 7, true);
         EXPECT_EQ(level->mMovingPlatforms.size(), 1u);
-        EXPECT_EQ(level->mLayers.size(), 3u);
+        EXPECT_EQ(level->mLayers.size(), 4u);  // sky, hills, the play plane and the ledge's slab
         EXPECT_EQ(level->GetTutorials().size(), 2u);
         ASSERT_TRUE(level->mCheckpoints);
         EXPECT_EQ(level->mCheckpoints->GetCount(), 2u);
