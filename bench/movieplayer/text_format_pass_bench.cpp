@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/movieplayer/text_bench_font.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/textlayout/text_doc_view.h"
@@ -19,31 +20,6 @@ namespace {
 
 using PassClock = std::chrono::steady_clock;
 
-// Every code from 0x20 has a glyph; advances vary a little by code.
-class PassBenchFont : public GMvFont {
-public:
-    GMvTextureGlyphData* GetTextureGlyphData() const override { return nullptr; }
-    unsigned GetGlyphIndex(uint16_t code) const override { return code < 0x20 ? InvalidGlyph : code; }
-    bool IsHintedVectorGlyph(unsigned, unsigned) const override { return false; }
-    bool IsHintedRasterGlyph(unsigned, unsigned) const override { return false; }
-    GMvShapeBase* GetGlyphShape(unsigned, unsigned) override { return nullptr; }
-    GMvGlyphRaster* GetGlyphRaster(unsigned, unsigned) override { return nullptr; }
-    float GetAdvance(unsigned g) const override { return g == InvalidGlyph ? 512.0f : 400.0f + float(g % 7) * 40.0f; }
-    float GetKerningAdjustment(unsigned, unsigned) const override { return 0; }
-    float GetGlyphWidth(unsigned g) const override { return GetAdvance(g); }
-    float GetGlyphHeight(unsigned) const override { return 700; }
-    GRect<float>& GetGlyphBounds(unsigned g, GRect<float>* b) const override
-    {
-        *b = GRect<float>(0, -700, GetAdvance(g), 0);
-        return *b;
-    }
-    const char* GetName() const override { return "PassFace"; }
-};
-
-class PassBenchProvider : public GMvFontProvider {
-public:
-    GMvFont* CreateFont(const char*, unsigned) override { return new PassBenchFont; }
-};
 
 std::wstring PassBenchText()
 {
@@ -67,7 +43,7 @@ void BM_PartialPassAfterOneEdit(benchmark::State& state)
     GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("movie", GMemoryHeap::HeapDesc());
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib());
-        GPtr<PassBenchProvider> provider = GPtr<PassBenchProvider>::Adopt(new PassBenchProvider);
+        GPtr<TextBenchProvider> provider = GPtr<TextBenchProvider>::Adopt(new TextBenchProvider("PassFace"));
         GPtr<GMvFontManagerStates> states = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(nullptr));
         states->CheckStateChange(nullptr, nullptr, provider.GetPtr(), nullptr);
         GPtr<GMvFontManager> fm =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/movieplayer/text_bench_font.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/textlayout/text_doc_view.h"
@@ -20,30 +21,6 @@ namespace {
 
 using TypingClock = std::chrono::steady_clock;
 
-class TypingBenchFont : public GMvFont {
-public:
-    GMvTextureGlyphData* GetTextureGlyphData() const override { return nullptr; }
-    unsigned GetGlyphIndex(uint16_t code) const override { return code < 0x20 ? InvalidGlyph : code; }
-    bool IsHintedVectorGlyph(unsigned, unsigned) const override { return false; }
-    bool IsHintedRasterGlyph(unsigned, unsigned) const override { return false; }
-    GMvShapeBase* GetGlyphShape(unsigned, unsigned) override { return nullptr; }
-    GMvGlyphRaster* GetGlyphRaster(unsigned, unsigned) override { return nullptr; }
-    float GetAdvance(unsigned g) const override { return g == InvalidGlyph ? 512.0f : 400.0f + float(g % 7) * 40.0f; }
-    float GetKerningAdjustment(unsigned, unsigned) const override { return 0; }
-    float GetGlyphWidth(unsigned g) const override { return GetAdvance(g); }
-    float GetGlyphHeight(unsigned) const override { return 700; }
-    GRect<float>& GetGlyphBounds(unsigned g, GRect<float>* b) const override
-    {
-        *b = GRect<float>(0, -700, GetAdvance(g), 0);
-        return *b;
-    }
-    const char* GetName() const override { return "TypingFace"; }
-};
-
-class TypingBenchProvider : public GMvFontProvider {
-public:
-    GMvFont* CreateFont(const char*, unsigned) override { return new TypingBenchFont; }
-};
 
 // Seconds to type count characters at the end of a field of paragraphs lines.
 double TypeAtEnd(GMemoryHeap* heap, GMvFontManager* fm, int paragraphs, int count)
@@ -89,7 +66,7 @@ void BM_TypingAtTheEndOfALongField(benchmark::State& state)
     GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("movie", GMemoryHeap::HeapDesc());
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib());
-        GPtr<TypingBenchProvider> provider = GPtr<TypingBenchProvider>::Adopt(new TypingBenchProvider);
+        GPtr<TextBenchProvider> provider = GPtr<TextBenchProvider>::Adopt(new TextBenchProvider("TypingFace"));
         GPtr<GMvFontManagerStates> states = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(nullptr));
         states->CheckStateChange(nullptr, nullptr, provider.GetPtr(), nullptr);
         GPtr<GMvFontManager> fm = GPtr<GMvFontManager>::Adopt(new GMvFontManager(lib->GetWeakLib(), states.GetPtr()));

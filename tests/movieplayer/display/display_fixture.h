@@ -9,23 +9,8 @@
 #include "movieplayer/display/character.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/kernel/gsystem.h"
+#include "tests/movieplayer/kernel/fake_host.h"
 #include "movieplayer/kernel/memory_heap.h"
-
-// C-heap blocks for the movie heaps that counted characters come from.
-class DisplayTestHost : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 4;
-        info->Granularity = 0x100000;
-    }
-    void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
 
 // What a probe saw of one display call.
 struct ProbeDraw {
@@ -95,5 +80,5 @@ protected:
     }
     void TearDown() override { GSystem::Destroy(); }
 
-    DisplayTestHost Host;
+    MallocTestHost Host;
 };

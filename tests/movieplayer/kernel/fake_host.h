@@ -121,3 +121,20 @@ public:
         return p >= it->first && p + size <= it->first + it->second.Size;
     }
 };
+
+// A host like the game's: C-heap blocks, alignment not honoured. For fixtures
+// that only need movie heaps to come from somewhere.
+class MallocTestHost : public GSysAlloc {
+public:
+    void GetInfo(Info* info) const override
+    {
+        info->MinAlign = 4;
+        info->Granularity = 0x100000;
+    }
+    void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
+    bool Free(void* p, unsigned, unsigned) override
+    {
+        std::free(p);
+        return true;
+    }
+};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "movieplayer/kernel/gsystem.h"
+#include "tests/movieplayer/kernel/fake_host.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_builtin_names.h"
@@ -20,22 +21,6 @@ inline std::string Bytes(const GASString& s)
 {
     return std::string(s.ToCStr(), s.GetSize());
 }
-
-// A host like the game's: C-heap blocks, alignment not honoured.
-class StringTestHost : public GSysAlloc {
-public:
-    void GetInfo(Info* info) const override
-    {
-        info->MinAlign = 4;
-        info->Granularity = 0x100000;
-    }
-    void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
-    bool Free(void* p, unsigned, unsigned) override
-    {
-        std::free(p);
-        return true;
-    }
-};
 
 // Records what reaches the log as (type, text).
 class RecordingLog : public GMvLog {
@@ -79,6 +64,6 @@ protected:
         GSystem::Destroy();
     }
 
-    StringTestHost Host;
+    MallocTestHost Host;
     GMemoryHeap* Heap = nullptr;
 };

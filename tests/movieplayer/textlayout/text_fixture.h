@@ -3,26 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "movieplayer/kernel/gsystem.h"
+#include "tests/movieplayer/kernel/fake_host.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/sys_alloc_wrapper.h"
 
 // The movie heaps over the C heap, and a child heap standing for a movie's.
 class TextHeapTest : public ::testing::Test {
 protected:
-    class MallocHost : public GSysAlloc {
-    public:
-        void GetInfo(Info* info) const override
-        {
-            info->MinAlign = 4;
-            info->Granularity = 0x100000;
-        }
-        void* Alloc(unsigned size, unsigned) override { return std::malloc(size); }
-        bool Free(void* p, unsigned, unsigned) override
-        {
-            std::free(p);
-            return true;
-        }
-    };
 
     void SetUp() override
     {
@@ -42,6 +29,6 @@ protected:
         GSystem::Destroy();
     }
 
-    MallocHost Host;
+    MallocTestHost Host;
     GMemoryHeap* Heap = nullptr;
 };
