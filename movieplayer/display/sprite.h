@@ -7,11 +7,13 @@
 // that the frame cycle can be watched without timelines.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "movieplayer/display/character.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/display/event_id.h"
+#include "movieplayer/display/geom_data.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/renderer/renderer.h"
@@ -52,14 +54,17 @@ public:
     // Character flags the frame cycle reads.
     enum : uint32_t {
         Flag_NoAdvance = 0x40,            // never advanced
-        Flag_InOptimizedList = 0x1000,    // linked on the optimised play list
+        Flag_AcceptAnimMoves = 0x1000,    // timeline placements still move it
         Flag_AdvanceEveryFrame = 0x2000,  // advanced on intermediate calls too
+        Flag_InOptimizedList = 0x80000,   // linked on the optimised play list
     };
+    using GeomDataType = GMvGeomData;
 
     GMvASCharacter(GMvMovieDefImpl* movieDef, GMvMovieRoot* root, GMvASCharacter* parent, int objectType)
         : GMvCharacter(parent), pMovieDef(movieDef), pRoot(root), Type(objectType)
     {
         Flags = uint8_t(Flags | Flag_ScriptCharacter);
+        CharFlags |= Flag_AcceptAnimMoves;
     }
     ~GMvASCharacter() override
     {
@@ -121,8 +126,35 @@ public:
     // Drawing, standing in until sprites are built: draws nothing.
     void Display(GMvDisplayContext& /*context*/) override {}
 
+    // The geometry scripts see: the cache when a script has changed it,
+    // otherwise read off the matrix without making a cache.
+    void GetGeomData(GeomDataType& out) const
+    {
+        out = pGeomData ? *pGeomData : GeomDataType::FromMatrix(Matrix);
+    }
+    void SetGeomData(const GeomDataType& data)
+    {
+        if (!pGeomData) pGeomData = std::make_unique<GeomDataType>();
+        *pGeomData = data;
+    }
+    bool HasGeomData() const { return pGeomData != nullptr; }
+    bool GetAcceptAnimMoves() const override { return (CharFlags & Flag_AcceptAnimMoves) != 0; }
+    // Script changes of placement pass false: the timeline stops moving the
+    // character, and the cache exists for the change to land in.
+    void SetAcceptAnimMoves(bool accept) override
+    {
+        if (!pGeomData) {
+            GeomDataType g;
+            GetGeomData(g);
+            SetGeomData(g);
+        }
+        CharFlags = accept ? (CharFlags | Flag_AcceptAnimMoves) : (CharFlags & ~uint32_t(Flag_AcceptAnimMoves));
+    }
+
     uint32_t CharFlags = 0;
+    // Play list: next toward older entries, previous toward the head.
     GMvASCharacter* pPlayNext = nullptr;     // play list, not held
+    GMvASCharacter* pPlayPrev = nullptr;
     GMvASCharacter* pPlayNextOpt = nullptr;  // optimised play list, or the unload queue
 
 private:
@@ -130,6 +162,7 @@ private:
     GMvMovieRoot* pRoot;
     int Type;
     GPtr<GMvCharacterHandle> pHandle;
+    std::unique_ptr<GeomDataType> pGeomData;
     bool Unloaded = false;
 };
 

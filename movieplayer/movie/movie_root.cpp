@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "movieplayer/display/display_list.h"
 #include "movieplayer/display/event.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/kernel/float_convert.h"
@@ -515,35 +516,90 @@ void GMvMovieRoot::DoActionsForSession(unsigned sessionId)
 void GMvMovieRoot::AddToPlayList(GMvASCharacter* character)
 {
     if (!character) return;
-    for (GMvASCharacter* c = pPlayList; c; c = c->pPlayNext)
-        if (c == character) return;
+    // Already linked: adding again would make a loop.
+    if (character == pPlayList || character->pPlayPrev) return;
     character->pPlayNext = pPlayList;
+    character->pPlayPrev = nullptr;
+    if (pPlayList) pPlayList->pPlayPrev = character;
     pPlayList = character;
-    if (!(Flags & Flag_PlayListStale) && !(character->CharFlags & GMvASCharacter::Flag_NoAdvance) &&
-        character->CheckAdvanceStatus(false) == 1)
+    Flags |= Flag_DirtyFlag;
+    if (!(character->CharFlags & GMvASCharacter::Flag_NoAdvance) && character->CheckAdvanceStatus(false) == 1)
         AddToOptimizedPlayList(character);
 }
 
 void GMvMovieRoot::RemoveFromPlayList(GMvASCharacter* character)
 {
     if (!character) return;
-    for (GMvASCharacter** link = &pPlayList; *link; link = &(*link)->pPlayNext) {
-        if (*link != character) continue;
-        *link = character->pPlayNext;
-        character->pPlayNext = nullptr;
-        break;
+    RemoveFromOptimizedPlayList(character);
+    const bool linked = character == pPlayList || character->pPlayPrev;
+    if (linked) {
+        if (character->pPlayPrev)
+            character->pPlayPrev->pPlayNext = character->pPlayNext;
+        else
+            pPlayList = character->pPlayNext;
+        if (character->pPlayNext) character->pPlayNext->pPlayPrev = character->pPlayPrev;
     }
-    Flags |= Flag_PlayListStale;
+    character->pPlayNext = character->pPlayPrev = nullptr;
+    Flags |= Flag_DirtyFlag;
 }
+
+namespace {
+// Nearest character before c (toward the head) that is on the optimised list.
+GMvASCharacter* PreviousOptimized(GMvASCharacter* c)
+{
+    for (GMvASCharacter* p = c->pPlayPrev; p; p = p->pPlayPrev)
+        if (p->CharFlags & GMvASCharacter::Flag_InOptimizedList) return p;
+    return nullptr;
+}
+}  // namespace
 
 void GMvMovieRoot::AddToOptimizedPlayList(GMvASCharacter* character)
 {
-    // Kept in play-list order: the list is rebuilt in one walk.
+    if (!character) return;
+    Flags |= Flag_DirtyFlag;
+    if (character->CharFlags & GMvASCharacter::Flag_InOptimizedList) return;
+    // Unloading characters (flagged, or parked below -1) never join.
+    if ((Flags & Flag_PlayListStale) || (character->Flags & GMvCharacter::Flag_Unloaded) ||
+        GMvDisplayList::IsParkedDepth(character->GetDepth()))
+        return;
+    // After its nearest predecessor on the list, so that the optimised list
+    // keeps play-list order.
+    if (GMvASCharacter* before = PreviousOptimized(character)) {
+        character->pPlayNextOpt = before->pPlayNextOpt;
+        before->pPlayNextOpt = character;
+    } else {
+        character->pPlayNextOpt = pOptimizedPlayList;
+        pOptimizedPlayList = character;
+    }
     character->CharFlags |= GMvASCharacter::Flag_InOptimizedList;
+}
+
+void GMvMovieRoot::RemoveFromOptimizedPlayList(GMvASCharacter* character)
+{
+    if (!character) return;
+    Flags |= Flag_DirtyFlag;
+    if (!(character->CharFlags & GMvASCharacter::Flag_InOptimizedList)) return;
+    // A stale list is rebuilt whole; its links are not walked.
+    if (!(Flags & Flag_PlayListStale)) {
+        if (GMvASCharacter* before = PreviousOptimized(character))
+            before->pPlayNextOpt = character->pPlayNextOpt;
+        else if (pOptimizedPlayList == character)
+            pOptimizedPlayList = character->pPlayNextOpt;
+    }
     character->pPlayNextOpt = nullptr;
-    GMvASCharacter** link = &pOptimizedPlayList;
-    while (*link) link = &(*link)->pPlayNextOpt;
-    *link = character;
+    character->CharFlags &= ~uint32_t(GMvASCharacter::Flag_InOptimizedList);
+}
+
+void GMvMovieRoot::ModifyOptimizedPlayList(GMvASCharacter* character)
+{
+    if (!character) return;
+    const bool in = (character->CharFlags & GMvASCharacter::Flag_InOptimizedList) != 0;
+    const int status = character->CheckAdvanceStatus(in);
+    if (status < 0)
+        RemoveFromOptimizedPlayList(character);
+    else if (status > 0)
+        AddToOptimizedPlayList(character);
+    Flags |= Flag_DirtyFlag;
 }
 
 void GMvMovieRoot::AddToUnloadQueue(GMvASCharacter* character)
@@ -848,6 +904,14 @@ void GMvMovieRoot::Restart()
     if (!pLevelZeroSprite) return;
     GPtr<GMvMovieDefImpl> def = pLevelZeroDef;
 
+    // Characters that outlive the restart must be free to join the new lists.
+    for (GMvASCharacter* c = pPlayList; c;) {
+        GMvASCharacter* following = c->pPlayNext;
+        c->pPlayNext = c->pPlayPrev = c->pPlayNextOpt = nullptr;
+        c->CharFlags &= ~uint32_t(GMvASCharacter::Flag_InOptimizedList);
+        c = following;
+    }
+    pPlayList = pOptimizedPlayList = nullptr;
     ReleaseLevelMovie(0);
     Levels.clear();
     ReleaseUnloadList();

@@ -241,9 +241,18 @@ public:
     void AddToUnloadQueue(GMvASCharacter* character);
     void ProcessUnloadQueue();
     void ReleaseUnloadList();
-    // The play list that Advance walks; not held.
+    // The play list that Advance walks, newest first; not held. Each change
+    // sets the dirty flag. The optimised list is the sub-list, in play-list
+    // order, of the characters that need advancing; while it is stale
+    // (Flag_PlayListStale) it is left alone until the next frame rebuilds it.
     void AddToPlayList(GMvASCharacter* character);
     void RemoveFromPlayList(GMvASCharacter* character);
+    void AddToOptimizedPlayList(GMvASCharacter* character);
+    void RemoveFromOptimizedPlayList(GMvASCharacter* character);
+    // Joins or leaves the optimised list as the character's advance status asks.
+    void ModifyOptimizedPlayList(GMvASCharacter* character);
+    GMvASCharacter* GetPlayListHead() const { return pPlayList; }
+    GMvASCharacter* GetOptimizedPlayListHead() const { return pOptimizedPlayList; }
 
     // Script world.
     GASGlobalContext* GetGlobalContext() const { return pScriptContext.get(); }
@@ -278,7 +287,6 @@ private:
     template <class Iterator>
     void RunActions(Iterator& it);
     float RunTimers(float next);
-    void AddToOptimizedPlayList(GMvASCharacter* character);
 
     GMemoryHeap* pHeap;
     GASRefCountCollector Collector;

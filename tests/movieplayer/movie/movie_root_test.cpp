@@ -233,8 +233,9 @@ TEST_F(MovieRootTest, CreationMakesANamedHeapWithTheFirstLimit)
             // The first frame runs the frame-0 events once and plays nothing yet.
             EXPECT_EQ(Level0()->Frame0EventRuns, first ? 1u : 0u);
             EXPECT_EQ(Level0()->FramesAdvanced, 0u);
-            // Level 0 gave the viewport its size, as the host had set none.
-            EXPECT_EQ(Root->GetFlags(), first ? 0x40001u : 0x40181u);
+            // Level 0 gave the viewport its size, as the host had set none;
+            // joining the play list asked for a redraw.
+            EXPECT_EQ(Root->GetFlags(), (first ? 0x40001u : 0x40181u) | GMvMovieRoot::Flag_DirtyFlag);
             Root = nullptr;
             EXPECT_EQ(CountChildHeaps(), heapsBefore);
         }
