@@ -31,6 +31,9 @@ function(drask_add_library name dir)
   set_property(GLOBAL APPEND PROPERTY DRASK_LIBRARIES ${name})
   if(_srcs AND DRASK_UNITY)
     target_precompile_headers(${name} REUSE_FROM drask_library_pch)
+    # The reused header is valid only with its owner's flags, SDL2's among
+    # them (-D_REENTRANT), also in a library that does not use SDL2.
+    target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_COMPILE_OPTIONS>)
   endif()
 endfunction()
 
