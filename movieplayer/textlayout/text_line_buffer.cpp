@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "movieplayer/binding/font_manager.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/textlayout/text_format.h"
 
@@ -630,4 +632,48 @@ void GMvTextLineBuffer::GetUnderlineRects(float x, float y, float ph, float pw, 
     default:
         break;
     }
+}
+
+// ---- the batch package's view of the lines ----
+
+static_assert(sizeof(GMvLineGlyph) == sizeof(GMvTextLineBuffer::GlyphEntry) &&
+                  offsetof(GMvLineGlyph, Flags) == offsetof(GMvTextLineBuffer::GlyphEntry, Flags) &&
+                  offsetof(GMvLineGlyph, SizeAndLength) == offsetof(GMvTextLineBuffer::GlyphEntry, SizeAndLength),
+              "the font cache reads glyph entries in place");
+
+bool GMvTextLineBuffer::BatchLineSource::GetLine(unsigned index, GMvTextLineSource::Line* out)
+{
+    // The const lookup: the cache's scratch flags do not invalidate the batch.
+    const GMvTextLineBuffer::Line* line = static_cast<const GMvTextLineBuffer*>(pBuffer)->GetLine(index);
+    if (!line || !out) return false;
+    out->OffsetX = line->GetOffsetX();
+    out->OffsetY = line->GetOffsetY();
+    out->Baseline = int32_t(line->GetBaseLineOffset());
+    out->pGlyphs = reinterpret_cast<GMvLineGlyph*>(const_cast<GlyphEntry*>(line->GetGlyphs()));
+    out->NumGlyphs = line->GetNumGlyphs();
+    return true;
+}
+
+void GMvTextLineBuffer::BatchLineSource::GetRun(unsigned index, unsigned entry, Run* run)
+{
+    if (!run) return;
+    *run = Run();
+    const GMvTextLineBuffer::Line* line = static_cast<const GMvTextLineBuffer*>(pBuffer)->GetLine(index);
+    if (!line || entry >= line->GetNumGlyphs()) return;
+    // Entries come in order; anything else restarts the walk of the line.
+    if (index != RunLine || entry < RunEntry) {
+        Runs = line->Begin(pHighlighter);
+        RunLine = index;
+        RunEntry = 0;
+    }
+    while (RunEntry < entry && !Runs.IsFinished()) {
+        ++Runs;
+        ++RunEntry;
+    }
+    if (Runs.IsFinished()) return;
+    if (const auto* handle = static_cast<const GMvFontHandle*>(Runs.GetFontHandle())) {
+        run->pFont = handle->GetFontResource();
+        run->OverrideFlags = uint8_t(handle->GetOverrideFlags());
+    }
+    run->Color = Runs.GetColor();
 }

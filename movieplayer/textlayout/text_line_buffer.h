@@ -294,6 +294,40 @@ public:
         bool NoCulling = false;
     };
 
+    // The lines that a batch package is filled from, seen through the font
+    // cache's interface: from the iterator's first line, with the runs'
+    // colours laid over by the iterator's highlighter.
+    class BatchLineSource : public GMvTextLineSource {
+    public:
+        BatchLineSource(GMvTextLineBuffer* buffer, const GMvTextHighlighter* highlighter, unsigned firstLine,
+                        float yOffset, bool noCulling)
+            : pBuffer(buffer), pHighlighter(highlighter), FirstLine(firstLine), YOffset(yOffset),
+              NoCulling(noCulling)
+        {
+        }
+        unsigned GetFirstLineIndex() const override { return FirstLine; }
+        bool IsLineIndexValid(unsigned index) const override { return index < pBuffer->GetSize(); }
+        bool WalksInvisibleLines() const override { return NoCulling; }
+        float GetVerticalOffset() const override { return YOffset; }
+        bool IsLineVisible(unsigned index, float offset) const override
+        {
+            return index < pBuffer->GetSize() && pBuffer->IsLineVisible(index, offset);
+        }
+        bool GetLine(unsigned index, GMvTextLineSource::Line* line) override;
+        void GetRun(unsigned index, unsigned entry, Run* run) override;
+
+    private:
+        GMvTextLineBuffer* pBuffer;
+        const GMvTextHighlighter* pHighlighter;
+        unsigned FirstLine;
+        float YOffset;
+        bool NoCulling;
+        // The run walk of the line last asked for.
+        GlyphIterator Runs;
+        unsigned RunLine = ~0u;
+        unsigned RunEntry = 0;
+    };
+
     class TextLineAllocator {
     public:
         explicit TextLineAllocator(GMemoryHeap* heap) : pHeap(heap) {}
