@@ -13,6 +13,9 @@
 
 class GMemoryHeap;
 class GMvTextImageDesc;
+class GMvFontCacheManagerImpl;
+struct GMvBatchPackage;
+struct GMvDisplayContext;
 
 // Moves and scales m so that r can be drawn with 16-bit integer coordinates:
 // out is r's size from the origin, at most 32767 each way.
@@ -409,6 +412,16 @@ public:
         }
     }
 
+    // Draws the visible lines: glyphs that the font cache can raster as one
+    // cached batch package, the rest as vector shapes inside a stencil mask
+    // when one straddles the view's edge. advanced: a movie frame was
+    // advanced since the last call.
+    void Display(GMvDisplayContext& context, const GMatrix2D& matrix, const GRenderer::Cxform& cxform,
+                 bool advanced, const GMvTextFieldParam& param, const GMvTextHighlighter* highlighter = nullptr);
+    // Lets the batch package go; the next Display rebuilds it.
+    void ResetCache();
+    const GMvBatchPackage* GetBatchPackage() const { return pPackage; }
+
     GMvLineBufferGeometry& GetGeometry() { return Geom; }
     const GMvLineBufferGeometry& GetGeometry() const { return Geom; }
     void InvalidateCache() { Geom.InvalidateCache(); }
@@ -417,4 +430,9 @@ private:
     std::vector<Line*> Lines;
     GMvLineBufferGeometry Geom;
     TextLineAllocator LineAllocator;
+    // Drawing state kept between frames.
+    GMvFontCacheManagerImpl* pCacheManager = nullptr;
+    GMvBatchPackage* pPackage = nullptr;
+    GMvTextFieldParam Param;
+    uint32_t LastHScroll = 0xFFFFFFFFu;
 };
