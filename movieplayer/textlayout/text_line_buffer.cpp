@@ -827,9 +827,14 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
     Geom.HeightRatio = heightRatio;
     Geom.ViewportMatrix = vp;
 
+    bool underlineNeeded = highlighter && highlighter->HasUnderlineHighlight();
     if (highlighter && !highlighter->IsValid()) Geom.InvalidateCache();
 
     // Cache check.
+    if (Geom.IsCacheInvalid() || changed || Geom.HScrollOffset != LastHScroll) {
+        UnderlineDrawing.clear();
+        HasUnderlineDrawing = false;
+    }
     const bool reuse = !Geom.IsCacheInvalid() && LineSameParam(param, Param) && !changed && pPackage && cm &&
                        !renderingMask && Geom.HScrollOffset == LastHScroll &&
                        cm->VerifyBatchPackage(pPackage, ctx, fine ? 0.0f : heightRatio);
@@ -896,10 +901,11 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
     }
 
     // Raster glyphs, outside any mask: the font cache clips them itself.
+    bool vectorPass = true;
     if (cm && pPackage) {
         cm->DisplayBatchPackage(pPackage, ctx, batchMatrix, cxform);
         // Data freed under the package leave every other glyph to the vector pass.
-        if (pPackage->pData && !pPackage->pData->HasOtherContent) return;
+        if (pPackage->pData && !pPackage->pData->HasOtherContent) vectorPass = false;
     }
     if (!renderer) return;
 
@@ -907,11 +913,11 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
     const GRenderer::SubmitMaskMode maskMode =
         ctx.MaskStackIndex > 0 ? GRenderer::Mask_Increment : GRenderer::Mask_Clear;
     bool masked = false;
-    if (IsPartiallyVisible(yOffset)) masked = DrawMask(renderer, m, view, maskMode);
+    if (vectorPass && IsPartiallyVisible(yOffset)) masked = DrawMask(renderer, m, view, maskMode);
     const bool mayMask = !(Geom.Flags & (Flags::Flag_NoClipping | Flags::Flag_WholeTextFits));
     GMvFillStyle glyphFill;
     glyphFill.SetColor(GColor(0xFFFFFFFFu));
-    forVisibleLines([&](Line& line) {
+    if (vectorPass) forVisibleLines([&](Line& line) {
         float x = view.Left + float(line.GetOffsetX());
         const float y = view.Top + float(line.GetOffsetY()) + float(line.GetBaseLineOffset()) + yOffset;
         for (GlyphIterator it = line.Begin(highlighter); !it.IsFinished(); ++it) {
@@ -953,9 +959,12 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
                     break;
                 }
             }
-            if (it.IsUnderline() && g.IsInvisible()) {
-                if (shape) shape->Release();
-                continue;
+            if (it.IsUnderline()) {
+                if (!g.IsNewLineChar()) underlineNeeded = true;
+                if (g.IsInvisible()) {
+                    if (shape) shape->Release();
+                    continue;
+                }
             }
             if (!masked && mayMask &&
                 ((xs < view.Left && view.Left < xs + width) || (xs < view.Right && view.Right < xs + width)))
@@ -989,10 +998,113 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
         }
     });
 
+    // Underlines last, inside the mask.
+    if (underlineNeeded || (Geom.Flags & Flags::Flag_HasUnderline)) {
+        if (!HasUnderlineDrawing) buildUnderlines(scrolled, vp, yOffset, highlighter);
+        drawUnderlines(renderer, scrolled, cxform);
+    }
+
     if (masked) {
         if (ctx.MaskStackIndex == 0)
             renderer->DisableMask();
         else
             DrawMask(renderer, m, view, GRenderer::Mask_Decrement);
+    }
+}
+
+void GMvTextLineBuffer::buildUnderlines(const GMatrix2D& scrolled, const GMatrix2D& viewport, float yOffset,
+                                        const GMvTextHighlighter* highlighter)
+{
+    UnderlineDrawing.clear();
+    HasUnderlineDrawing = true;
+    const GRect<float>& view = Geom.VisibleRect;
+    const float hScroll = float(Geom.HScrollOffset);
+    const GRect<float> clip(view.Left + hScroll, view.Top, view.Right + hScroll, view.Bottom);
+    GMatrix2D toScreen = viewport, fromScreen;
+    toScreen.Prepend(scrolled);
+    fromScreen.SetInverse(toScreen);
+    const bool noCulling = (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0;
+    std::vector<GRect<float>> rects;
+    for (unsigned li = Geom.FirstVisibleLinePos; li < Lines.size(); ++li) {
+        if (!noCulling && !IsLineVisible(li, yOffset)) break;
+        const Line& line = *Lines[li];
+        float x = view.Left + float(line.GetOffsetX());
+        const float y = view.Top + float(line.GetOffsetY());
+        bool started = false;
+        float uy = 0, pw = 0, ph = 0, runStart = 0;
+        int length = 0;
+        unsigned lastI = 0;
+        GMvTextHighlightInfo::UnderlineStyle runStyle = GMvTextHighlightInfo::Underline_None;
+        GColor runColor;
+        auto emit = [&] {
+            rects.clear();
+            GetUnderlineRects(runStart, uy, ph, pw, clip, length, runStyle, toScreen, fromScreen, &rects);
+            for (const GRect<float>& r : rects) UnderlineDrawing.push_back({r, runColor});
+        };
+        unsigned i = 0;
+        for (GlyphIterator it = line.Begin(highlighter); !it.IsFinished(); ++it, ++i) {
+            const GlyphEntry& g = it.GetGlyph();
+            const int a = g.GetAdvance();
+            if (!it.IsUnderline() || it.HasImage() || g.IsNewLineChar()) {
+                x += float(a);
+                continue;
+            }
+            const float xs = x - hScroll;
+            if (xs >= view.Right) break;
+            if (xs + float(a) < view.Left) {
+                x += float(a);
+                continue;
+            }
+            if (!started) {
+                started = true;
+                uy = y + yOffset + float(line.GetBaseLineOffset()) +
+                     (float(line.GetHeight()) - float(line.GetBaseLineOffset())) * 0.5f;
+                const GPoint<float> p = LineSnap(x, uy, toScreen, fromScreen);
+                x = LineRound(p.x);
+                uy = LineRound(p.y);
+                GPoint<float> s, q;
+                toScreen.Transform(&s, GPoint<float>(x, uy));
+                s.x = LineRound(s.x) + 1, s.y = LineRound(s.y) + 1;
+                fromScreen.Transform(&q, s);
+                pw = LineRound(q.x) - x;
+                ph = LineRound(q.y) - uy;
+                runStart = x;
+            }
+            if (length > 0 && (it.GetUnderlineColor().Raw != runColor.Raw || it.GetUnderlineStyle() != runStyle ||
+                               i != lastI + 1)) {
+                emit();
+                runStart = x;
+                length = 0;
+            }
+            if (length == 0) runStart = x;
+            length += a;
+            runStyle = it.GetUnderlineStyle();
+            runColor = it.GetUnderlineColor();
+            lastI = i;
+            x += float(a);
+        }
+        if (length > 0) emit();
+    }
+}
+
+void GMvTextLineBuffer::drawUnderlines(GRenderer* renderer, const GMatrix2D& scrolled,
+                                       const GRenderer::Cxform& cxform) const
+{
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    for (const UnderlineRect& u : UnderlineDrawing) {
+        GMatrix2D m = scrolled;
+        GRect<float> q;
+        GMv_RecalculateRectToFit16Bit(m, u.Rect, &q);
+        const int16_t r = LineToInt16(q.Right), b = LineToInt16(q.Bottom);
+        const int16_t vertices[8] = {0, 0, r, 0, 0, b, r, b};
+        renderer->SetMatrix(m);
+        renderer->FillStyleColor(cxform.Transform(u.Color));
+        renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
+        renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
+        renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
+    }
+    if (!UnderlineDrawing.empty()) {
+        renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+        renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
     }
 }

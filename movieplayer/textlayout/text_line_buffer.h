@@ -435,4 +435,20 @@ private:
     GMvBatchPackage* pPackage = nullptr;
     GMvTextFieldParam Param;
     uint32_t LastHScroll = 0xFFFFFFFFu;
+    // Underline rectangles in text coordinates, built once and redrawn until
+    // the lines, matrices or horizontal scroll change. Stands in for a
+    // drawing until the drawing context exists.
+    struct UnderlineRect {
+        GRect<float> Rect;
+        GColor Color;
+    };
+    std::vector<UnderlineRect> UnderlineDrawing;
+    bool HasUnderlineDrawing = false;
+
+    void buildUnderlines(const GMatrix2D& scrolled, const GMatrix2D& viewport, float yOffset,
+                         const GMvTextHighlighter* highlighter);
+    void drawUnderlines(GRenderer* renderer, const GMatrix2D& scrolled, const GRenderer::Cxform& cxform) const;
+
+public:
+    size_t GetNumUnderlineRects() const { return UnderlineDrawing.size(); }
 };

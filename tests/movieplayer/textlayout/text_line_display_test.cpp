@@ -42,9 +42,15 @@ public:
     {
         if (InMask && v && format == Vertex_XY16i && count == 4)
             MaskVertices.assign(static_cast<const int16_t*>(v), static_cast<const int16_t*>(v) + 8);
+        if (!InMask && v && format == Vertex_XY16i && count == 4 && FirstRectHeight < 0)
+            FirstRectHeight = static_cast<const int16_t*>(v)[7];
     }
     void DrawLineStrip(int, int lines) override { Strips.push_back(lines); }
     void DisableMask() override { ++MaskDisables; }
+    void FillStyleColor(GColor c) override
+    {
+        if (!InMask) Fills.push_back(c.Raw);
+    }
 
     void Reset()
     {
@@ -52,6 +58,8 @@ public:
         MaskModes.clear();
         Strips.clear();
         MaskVertices.clear();
+        Fills.clear();
+        FirstRectHeight = -1;
     }
 
     int RasterRects = 0;
@@ -61,6 +69,8 @@ public:
     std::vector<int> MaskModes;
     std::vector<int> Strips;
     std::vector<int16_t> MaskVertices;
+    std::vector<uint32_t> Fills;
+    int FirstRectHeight = -1;
     GMatrix2D Matrix;
 };
 
@@ -280,6 +290,60 @@ TEST_F(LineDisplay, AllRasterTextDrawsNoShapes)
     EXPECT_EQ(Renderer->RasterRects, 2);
     EXPECT_EQ(Renderer->TintedShapes, 0);
     EXPECT_FALSE(Buffer->GetGeometry().Flags & GMvLineBufferGeometry::Flag_CheckHeightRatio);
+}
+
+}  // namespace
+
+namespace {
+
+// At 20 twips a pixel: three underlined glyphs of 200 twips each.
+TEST_F(LineDisplay, UnderlineStylesAreBuiltOnceInScreenPixels)
+{
+    struct Case {
+        GMvTextHighlightInfo::UnderlineStyle style;
+        size_t rects;
+        float height;  // twips of the first rectangle
+    };
+    const Case cases[] = {
+        {GMvTextHighlightInfo::Underline_Single, 1, 20},
+        {GMvTextHighlightInfo::Underline_Thick, 1, 40},
+        {GMvTextHighlightInfo::Underline_Dotted, 8, 20},          // 2 px every 4 px
+        {GMvTextHighlightInfo::Underline_DitheredSingle, 15, 20},  // 1 px every 2 px
+        {GMvTextHighlightInfo::Underline_DitheredThick, 30, 20},   // two offset rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.style));
+        delete Buffer;
+        Buffer = new LDB();
+        Buffer->SetVisibleRect(GRect<float>(0, 0, 5000, 1000));
+        AddLine(0, {{12, 1}, {12, 2}, {12, 3}});
+        GMvTextHighlighter h;
+        GMvTextHighlightDesc d(0, 3);
+        d.AdjStartPos = 0;
+        d.GlyphNum = 3;
+        d.Info.SetUnderlineStyle(c.style);
+        d.Info.SetUnderlineColor(GColor(0xFF00FF00u));
+        h.CreateNewHighlighter(&d);
+        h.SetValid();
+        Show(GMatrix2D(), &h);
+        ASSERT_EQ(Buffer->GetNumUnderlineRects(), c.rects);
+        EXPECT_EQ(Renderer->Fills, std::vector<uint32_t>(c.rects, 0xFF00FF00u));
+        EXPECT_EQ(float(Renderer->FirstRectHeight), c.height);
+        // Redrawn unchanged from the kept drawing.
+        Show(GMatrix2D(), &h);
+        EXPECT_EQ(Buffer->GetNumUnderlineRects(), c.rects);
+        EXPECT_EQ(Renderer->Fills.size(), c.rects);
+    }
+}
+
+TEST_F(LineDisplay, FormatUnderlineIsOneSolidRunInTheTextColour)
+{
+    AddLine(0, {{12, 1}, {12, 2}});
+    Glyph(0, 0).SetFlag(LDG::Flag_Underline);
+    Glyph(0, 1).SetFlag(LDG::Flag_Underline);
+    Show();
+    EXPECT_EQ(Buffer->GetNumUnderlineRects(), 1u);
+    EXPECT_EQ(Renderer->Fills, std::vector<uint32_t>{0xFF204060u});
 }
 
 }  // namespace
