@@ -22,9 +22,10 @@ using LDG = LDB::GlyphEntry;
 // Records raster batches, masks and missing-glyph boxes.
 class LineDisplayRenderer : public GcFakeRenderer {
 public:
-    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
+    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D& m, CacheProvider*) override
     {
         RasterRects += count;
+        BatchMatrix = m;
     }
     void BeginSubmitMask(SubmitMaskMode mode) override
     {
@@ -72,6 +73,7 @@ public:
     std::vector<uint32_t> Fills;
     int FirstRectHeight = -1;
     GMatrix2D Matrix;
+    GMatrix2D BatchMatrix;
 };
 
 class LineDisplay : public GameHeapTest {
@@ -344,6 +346,48 @@ TEST_F(LineDisplay, FormatUnderlineIsOneSolidRunInTheTextColour)
     Show();
     EXPECT_EQ(Buffer->GetNumUnderlineRects(), 1u);
     EXPECT_EQ(Renderer->Fills, std::vector<uint32_t>{0xFF204060u});
+}
+
+}  // namespace
+
+namespace {
+
+// Each frame: {matrix x translation, x scale, expect a rebuild}.
+struct LineFrame {
+    float tx, sx;
+    bool rebuilt;
+};
+
+void RunLineFrames(LineDisplay& t, std::initializer_list<LineFrame> frames)
+{
+    unsigned n = 0;
+    for (const LineFrame& f : frames) {
+        SCOPED_TRACE(n++);
+        const LDB& b = *t.Buffer;
+        LDG& g = const_cast<LDG&>(b.GetLine(0)->GetGlyphs()[0]);
+        g.ClearFlag(LDG::Flag_RasterGlyph);
+        t.Renderer->Reset();
+        t.Buffer->Display(t.Ctx, GMatrix2D(f.sx, 0, f.tx, 0, 1, 0), GRenderer::Cxform(), true, t.Param, nullptr);
+        EXPECT_EQ(g.HasFlag(LDG::Flag_RasterGlyph), f.rebuilt);
+    }
+}
+
+TEST_F(LineDisplay, StillTextIsRebuiltOnceForAdvancedAntiAliasingAndAgainWhenMoved)
+{
+    Manager->StableFrameLimit = 2;
+    AddLine(0, {{12, 1}});
+    RunLineFrames(*this, {{0, 1, true}, {0, 1, true}, {0, 1, false}, {0, 1, false}, {20, 1, true}, {20, 1, false}});
+}
+
+TEST_F(LineDisplay, AdvancedTextMovesInWholePixelsAndRebuildsWhenScaled)
+{
+    Param.TextParam.Flags |= GMvGlyphParam::FlagFineBlur;
+    AddLine(0, {{12, 1}});
+    // 30 twips is 1.5 px: drawn 2 px (40 twips) from where it was built.
+    RunLineFrames(*this, {{0, 1, true}, {30, 1, false}});
+    EXPECT_FLOAT_EQ(Renderer->BatchMatrix.M[0][2] * 0.05f, 2.0f);
+    // A 1% scale moves the 5000-twip view's corners by 2.5 px.
+    RunLineFrames(*this, {{30, 1.01f, true}, {30, 1.01f, false}});
 }
 
 }  // namespace
