@@ -391,3 +391,23 @@ TEST_F(LineDisplay, AdvancedTextMovesInWholePixelsAndRebuildsWhenScaled)
 }
 
 }  // namespace
+
+namespace {
+
+// A context without a renderer (or without fonts) draws nothing and keeps going.
+TEST_F(LineDisplay, MissingRendererOrFontIsHarmless)
+{
+    AddLine(0, {{12, 1}, {200, 3}, {12, 0xFFFF}});
+    Ctx.pRenderConfig = nullptr;
+    Show();
+    EXPECT_EQ(Renderer->RasterRects, 0);
+    Ctx.pRenderConfig = Config;
+    Ctx.pFontCacheManager = nullptr;
+    AddLine(0, {{12, 1}});
+    LDB::Line* line = Buffer->GetLine(1);
+    line->SetOffset(0, 300);
+    Show();
+    EXPECT_EQ(Renderer->Strips, std::vector<int>{4});
+}
+
+}  // namespace
