@@ -104,7 +104,6 @@ struct LdBenchScene {
                     g.SetFlag(GMvTextLineBuffer::GlyphEntry::Flag_NextFormat |
                               GMvTextLineBuffer::GlyphEntry::Flag_FontHandle |
                               GMvTextLineBuffer::GlyphEntry::Flag_Color);
-                    Handle->AddRef();
                     ins.AddFontHandle(Handle);
                     ins.AddColor(GColor(0xFFFFFFFFu));
                 }

@@ -927,13 +927,15 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
             x += advance;
             if (g.HasFlag(GlyphEntry::Flag_RasterGlyph)) continue;
             if (g.IsInvisible() && !it.IsUnderline() && !it.HasImage()) continue;
-            // Images in runs wait for their owner; their width is unknown here.
-            if (it.HasImage()) continue;
             const float scale = g.GetFontSize() * 20.0f / 1024.0f;
             GMvFontResource* font = LineFontOf(it);
             GMvShapeBase* shape = nullptr;
             float width = 0;
-            if (g.GetIndex() != 0xFFFF && font) {
+            // An image takes its place on the line, clips and masks like a
+            // glyph; its descriptor carries no shape to draw yet.
+            if (it.HasImage()) {
+                width = float(it.GetImage()->ScreenWidth);
+            } else if (g.GetIndex() != 0xFFFF && font) {
                 if (cm) {
                     const auto* handle = static_cast<const GMvFontHandle*>(it.GetFontHandle());
                     const unsigned style = handle->GetOverrideFlags();
@@ -969,6 +971,7 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
             if (!masked && mayMask &&
                 ((xs < view.Left && view.Left < xs + width) || (xs < view.Right && view.Right < xs + width)))
                 masked = DrawMask(renderer, m, view, maskMode);
+            if (it.HasImage()) continue;
             GMatrix2D gm = scrolled;
             gm.Prepend(GMatrix2D(scale, 0, penX, 0, scale, y));
             GRenderer::Cxform cx = cxform;

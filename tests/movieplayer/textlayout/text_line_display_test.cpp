@@ -12,6 +12,7 @@
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/textlayout/text_format.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
 
 namespace {
@@ -131,7 +132,6 @@ protected:
             g.SetAdvance(200);
             if (first) {
                 g.SetFlag(LDG::Flag_NextFormat | LDG::Flag_FontHandle | LDG::Flag_Color);
-                Handle->AddRef();
                 ASSERT_TRUE(ins.AddFontHandle(Handle));
                 ASSERT_TRUE(ins.AddColor(GColor(0xFF204060u)));
                 first = false;
@@ -408,6 +408,48 @@ TEST_F(LineDisplay, MissingRendererOrFontIsHarmless)
     line->SetOffset(0, 300);
     Show();
     EXPECT_EQ(Renderer->Strips, std::vector<int>{4});
+}
+
+}  // namespace
+
+namespace {
+
+// An inline image crossing the right edge needs the mask like a glyph.
+TEST_F(LineDisplay, InlineImageAcrossTheEdgeIsMasked)
+{
+    struct Case {
+        int x;
+        bool masked;
+    };
+    for (const Case& c : {Case{4000, true}, Case{100, false}}) {
+        SCOPED_TRACE(c.x);
+        delete Buffer;
+        Buffer = new LDB();
+        Buffer->SetVisibleRect(GRect<float>(0, 0, 5000, 1000));
+        LDB::Line* line = Buffer->InsertNewLine(0, 1, 3, LDB::Line_Short);
+        ASSERT_NE(line, nullptr);
+        line->SetOffset(c.x, 0);
+        line->SetHeight(300);
+        line->SetBaseLineOffset(240);
+        line->SetTextLength(1);
+        auto* image = new GMvTextImageDesc();
+        image->ScreenWidth = 2000;
+        LDB::GlyphInserter ins(line);
+        LDG& g = ins.GetGlyph();
+        g = LDG{};
+        g.SetFontSize(12);
+        g.SetLength(1);
+        g.SetAdvance(2000);
+        g.SetFlag(LDG::Flag_NextFormat | LDG::Flag_FontHandle | LDG::Flag_Color | LDG::Flag_Image);
+        ASSERT_TRUE(ins.AddFontHandle(Handle));
+        ASSERT_TRUE(ins.AddColor(GColor(0xFF204060u)));
+        ASSERT_TRUE(ins.AddImage(image));
+        image->Release();  // the line holds its own reference
+        Show();
+        EXPECT_EQ(Renderer->MaskModes.size(), c.masked ? 1u : 0u);
+        EXPECT_EQ(Renderer->RasterRects, 0);
+        EXPECT_EQ(Renderer->TintedShapes, 0);
+    }
 }
 
 }  // namespace
