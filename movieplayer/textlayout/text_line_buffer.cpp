@@ -2,8 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "movieplayer/binding/font_manager.h"
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/fonts/batch_package.h"
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/fonts/font_cache_manager.h"
+#include "movieplayer/fonts/texture_glyph.h"
+#include "movieplayer/shape/shape.h"
+#include "movieplayer/style/fill_style.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/textlayout/text_format.h"
 
@@ -326,6 +335,7 @@ GMvTextLineBuffer::GMvTextLineBuffer(GMemoryHeap* heap) : LineAllocator(heap ? h
 
 GMvTextLineBuffer::~GMvTextLineBuffer()
 {
+    ResetCache();
     Geom.InvalidateCache();
     ClearLines();
 }
@@ -629,5 +639,475 @@ void GMvTextLineBuffer::GetUnderlineRects(float x, float y, float ph, float pw, 
         break;
     default:
         break;
+    }
+}
+
+// ---- the batch package's view of the lines ----
+
+static_assert(sizeof(GMvLineGlyph) == sizeof(GMvTextLineBuffer::GlyphEntry) &&
+                  offsetof(GMvLineGlyph, Flags) == offsetof(GMvTextLineBuffer::GlyphEntry, Flags) &&
+                  offsetof(GMvLineGlyph, SizeAndLength) == offsetof(GMvTextLineBuffer::GlyphEntry, SizeAndLength),
+              "the font cache reads glyph entries in place");
+
+bool GMvTextLineBuffer::BatchLineSource::GetLine(unsigned index, GMvTextLineSource::Line* out)
+{
+    // The const lookup: the cache's scratch flags do not invalidate the batch.
+    const GMvTextLineBuffer::Line* line = static_cast<const GMvTextLineBuffer*>(pBuffer)->GetLine(index);
+    if (!line || !out) return false;
+    out->OffsetX = line->GetOffsetX();
+    out->OffsetY = line->GetOffsetY();
+    out->Baseline = int32_t(line->GetBaseLineOffset());
+    out->pGlyphs = reinterpret_cast<GMvLineGlyph*>(const_cast<GlyphEntry*>(line->GetGlyphs()));
+    out->NumGlyphs = line->GetNumGlyphs();
+    return true;
+}
+
+void GMvTextLineBuffer::BatchLineSource::GetRun(unsigned index, unsigned entry, Run* run)
+{
+    if (!run) return;
+    *run = Run();
+    const GMvTextLineBuffer::Line* line = static_cast<const GMvTextLineBuffer*>(pBuffer)->GetLine(index);
+    if (!line || entry >= line->GetNumGlyphs()) return;
+    // Entries come in order; anything else restarts the walk of the line.
+    if (index != RunLine || entry < RunEntry) {
+        Runs = line->Begin(pHighlighter);
+        RunLine = index;
+        RunEntry = 0;
+    }
+    while (RunEntry < entry && !Runs.IsFinished()) {
+        ++Runs;
+        ++RunEntry;
+    }
+    if (Runs.IsFinished()) return;
+    if (const auto* handle = static_cast<const GMvFontHandle*>(Runs.GetFontHandle())) {
+        run->pFont = handle->GetFontResource();
+        run->OverrideFlags = uint8_t(handle->GetOverrideFlags());
+    }
+    run->Color = Runs.GetColor();
+}
+
+// ---- drawing ----
+
+namespace {
+
+bool LineSameMatrix(const GMatrix2D& a, const GMatrix2D& b)
+{
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (a.M[r][c] != b.M[r][c]) return false;
+    return true;
+}
+
+bool LineSameParam(const GMvTextFieldParam& a, const GMvTextFieldParam& b)
+{
+    return a.TextParam == b.TextParam && a.ShadowParam == b.ShadowParam && a.ShadowColor == b.ShadowColor &&
+           a.ShadowOffsetX == b.ShadowOffsetX && a.ShadowOffsetY == b.ShadowOffsetY;
+}
+
+GMatrix2D LineLinear(const GMatrix2D& m)
+{
+    GMatrix2D r = m;
+    r.M[0][2] = r.M[1][2] = 0;
+    return r;
+}
+
+GMvFontResource* LineFontOf(const GMvTextLineBuffer::GlyphIterator& it)
+{
+    const auto* handle = static_cast<const GMvFontHandle*>(it.GetFontHandle());
+    return handle ? handle->GetFontResource() : nullptr;
+}
+
+}  // namespace
+
+void GMvTextLineBuffer::ResetCache()
+{
+    if (pPackage) {
+        // The package goes back to the engine that made it.
+        GMvFontCacheManagerImpl* owner = pPackage->pOwner ? pPackage->pOwner : pCacheManager;
+        if (owner) owner->ReleaseBatchPackage(pPackage);
+        pPackage = nullptr;
+    }
+}
+
+void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, const GRenderer::Cxform& cxform,
+                                bool advanced, const GMvTextFieldParam& paramIn,
+                                const GMvTextHighlighter* highlighter)
+{
+    using Flags = GMvLineBufferGeometry;
+    GMvTextFieldParam param = paramIn;
+    GRenderer* renderer = ctx.GetRenderer();
+    const GMatrix2D& vp = ctx.ViewportMatrix;
+    const bool renderingMask = ctx.MaskDepth > 0;
+    GMvFontCacheManagerImpl* cm = nullptr;
+    bool dynamicCache = false;
+    float maxRasterScale = 1.25f;
+    unsigned steadyLimit = 0;
+    if (ctx.pFontCacheManager) {
+        cm = ctx.pFontCacheManager->GetImpl();
+        dynamicCache = ctx.pFontCacheManager->RasterCacheEnabled;
+        maxRasterScale = ctx.pFontCacheManager->RasterSizeFactor;
+        steadyLimit = ctx.pFontCacheManager->StableFrameLimit;
+    }
+    if (cm != pCacheManager) {
+        ResetCache();
+        pCacheManager = cm;
+    }
+
+    // Scroll.
+    const float hScroll = float(Geom.HScrollOffset);
+    GMatrix2D scrolled = m;
+    scrolled.Prepend(GMatrix2D(1, 0, -hScroll, 0, 1, 0));
+    const float yOffset = -float(GetVScrollOffsetInTwips());
+
+    // The text's vertical scale on screen, whatever its rotation.
+    const float p1x = m.M[0][1], p1y = m.M[1][1], p2x = m.M[0][0], p2y = m.M[1][0];
+    const double p2len = std::sqrt(double(p2x) * p2x + double(p2y) * p2y);
+    const double h = p2len != 0 ? std::fabs(double(p2y) * p1x - double(p2x) * p1y) / p2len
+                                : std::sqrt(double(p1x) * p1x + double(p1y) * p1y);
+    const float heightRatio = std::max(0.001f, float(h * double(vp.GetYScale()) * 20.0));
+
+    // Steady frames: a still text is redrawn once with advanced anti-aliasing.
+    if (steadyLimit != 0 && !(param.TextParam.Flags & GMvGlyphParam::FlagFineBlur)) {
+        if (LineSameMatrix(m, Geom.SourceTextMatrix)) {
+            if (advanced && Geom.SteadyCount < steadyLimit) ++Geom.SteadyCount;
+        } else {
+            Geom.SteadyCount = 0;
+            if (Geom.Flags & Flags::Flag_Steady) {
+                Geom.Flags &= uint8_t(~Flags::Flag_Steady);
+                Geom.InvalidateCache();
+            }
+        }
+        if (Geom.SteadyCount >= steadyLimit) {
+            param.TextParam.Flags |= GMvGlyphParam::FlagFineBlur;
+            param.ShadowParam.Flags |= GMvGlyphParam::FlagFineBlur;
+            if (!(Geom.Flags & Flags::Flag_Steady)) Geom.Flags |= Flags::Flag_Steady | Flags::Flag_InvalidCache;
+        }
+    }
+
+    // Matrix change.
+    GMatrix2D batchMatrix = m;
+    bool changed = false;
+    const bool fine = (param.TextParam.Flags & GMvGlyphParam::FlagFineBlur) != 0;
+    if (fine) {
+        bool snap = LineSameMatrix(m, Geom.SourceTextMatrix) && LineSameMatrix(vp, Geom.ViewportMatrix);
+        if (!snap) {
+            GMatrix2D before = LineLinear(Geom.SourceTextMatrix), after = LineLinear(m);
+            before.Append(Geom.ViewportMatrix);
+            after.Append(vp);
+            const GRect<float>& r = Geom.VisibleRect;
+            const GPoint<float> corners[3] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}};
+            float total = 0;
+            for (const GPoint<float>& c : corners) {
+                GPoint<float> a, b;
+                before.Transform(&a, c);
+                after.Transform(&b, c);
+                total += std::fabs(a.x - b.x) + std::fabs(a.y - b.y);
+            }
+            if (total > 0.3f) {
+                changed = true;
+                Geom.SourceTextMatrix = m;
+            } else {
+                snap = true;
+            }
+        }
+        if (snap) {
+            // Moved in whole screen pixels from where the batch was built.
+            batchMatrix = Geom.SourceTextMatrix;
+            const float sx = vp.M[0][0], sy = vp.M[1][1];
+            if (sx != 0 && sy != 0) {
+                batchMatrix.M[0][2] = std::floor(sx * (m.M[0][2] - Geom.BatchOriginX) + 0.5f) / sx + Geom.BatchOriginX;
+                batchMatrix.M[1][2] = std::floor(sy * (m.M[1][2] - Geom.BatchOriginY) + 0.5f) / sy + Geom.BatchOriginY;
+            }
+        }
+    } else {
+        changed = !LineSameMatrix(vp, Geom.ViewportMatrix) ||
+                  ((Geom.Flags & Flags::Flag_CheckHeightRatio) && heightRatio != Geom.HeightRatio);
+        Geom.SourceTextMatrix = m;
+    }
+    Geom.HeightRatio = heightRatio;
+    Geom.ViewportMatrix = vp;
+
+    bool underlineNeeded = highlighter && highlighter->HasUnderlineHighlight();
+    if (highlighter && !highlighter->IsValid()) Geom.InvalidateCache();
+
+    // Cache check.
+    if (Geom.IsCacheInvalid() || changed || Geom.HScrollOffset != LastHScroll) {
+        UnderlineDrawing.clear();
+        HasUnderlineDrawing = false;
+    }
+    const bool reuse = !Geom.IsCacheInvalid() && LineSameParam(param, Param) && !changed && pPackage && cm &&
+                       !renderingMask && Geom.HScrollOffset == LastHScroll &&
+                       cm->VerifyBatchPackage(pPackage, ctx, fine ? 0.0f : heightRatio);
+    if (!reuse) {
+        ResetCache();
+        Geom.Flags &= uint8_t(~Flags::Flag_InvalidCache);
+    }
+    LastHScroll = Geom.HScrollOffset;
+
+    const GRect<float>& view = Geom.VisibleRect;
+    const bool noCulling = (Geom.Flags & Flags::Flag_NoClipping) != 0;
+    auto forVisibleLines = [&](auto f) {
+        for (unsigned i = Geom.FirstVisibleLinePos; i < Lines.size(); ++i) {
+            if (!noCulling && !IsLineVisible(i, yOffset)) break;
+            f(*Lines[i]);
+        }
+    };
+
+    // Rebuild: sort the glyphs into raster and vector ones.
+    if (!pPackage && !renderingMask) {
+        Geom.Flags &= uint8_t(~(Flags::Flag_HasUnderline | Flags::Flag_CheckHeightRatio));
+        unsigned rasterCount = 0;
+        forVisibleLines([&](Line& line) {
+            GlyphEntry* glyphs = line.GetGlyphs();
+            unsigned e = 0;
+            for (GlyphIterator it = line.Begin(); !it.IsFinished(); ++it, ++e) {
+                GlyphEntry& g = glyphs[e];
+                g.ClearFlag(GlyphEntry::Flag_RasterGlyph);
+                if (it.IsUnderline()) Geom.Flags |= Flags::Flag_HasUnderline;
+                if (g.GetIndex() == 0xFFFF || g.IsInvisible() || it.HasImage()) continue;
+                const unsigned size = unsigned(g.GetFontSize());
+                if (size == 0) continue;
+                GMvFontResource* font = LineFontOf(it);
+                GMvFont* f = font ? font->GetFont() : nullptr;
+                bool raster = false;
+                if (font && font->GetTextureGlyphData()) {
+                    raster = float(font->GetTextureGlyphData()->NominalSize) * maxRasterScale >=
+                                 float(size) * heightRatio ||
+                             (f && (f->GetFontFlags() & GMvFont::FF_GlyphShapesStripped));
+                    Geom.Flags |= Flags::Flag_CheckHeightRatio;
+                } else if (f && dynamicCache && cm) {
+                    GRect<float> bounds;
+                    f->GetGlyphBounds(g.GetIndex(), &bounds);
+                    raster = cm->GlyphFits(bounds, size, heightRatio, param.TextParam, maxRasterScale);
+                }
+                if (raster) {
+                    g.SetFlag(GlyphEntry::Flag_RasterGlyph);
+                    ++rasterCount;
+                } else {
+                    Geom.Flags |= Flags::Flag_CheckHeightRatio;
+                }
+            }
+        });
+        Param = param;
+        if (cm) {
+            Geom.Scale = heightRatio;
+            BatchLineSource source(this, highlighter, Geom.FirstVisibleLinePos, yOffset, noCulling);
+            pPackage = cm->CreateBatchPackage(LineAllocator.GetHeap(), nullptr, source, ctx,
+                                              GPoint<float>(view.Left, view.Top + yOffset), &Geom, param,
+                                              rasterCount);
+        }
+        Geom.BatchOriginX = m.M[0][2];
+        Geom.BatchOriginY = m.M[1][2];
+    }
+
+    // Raster glyphs, outside any mask: the font cache clips them itself.
+    bool vectorPass = true;
+    if (cm && pPackage) {
+        cm->DisplayBatchPackage(pPackage, ctx, batchMatrix, cxform);
+        // Data freed under the package leave every other glyph to the vector pass.
+        if (pPackage->pData && !pPackage->pData->HasOtherContent) vectorPass = false;
+    }
+    if (!renderer) return;
+
+    // Vector glyphs.
+    const GRenderer::SubmitMaskMode maskMode =
+        ctx.MaskStackIndex > 0 ? GRenderer::Mask_Increment : GRenderer::Mask_Clear;
+    bool masked = false;
+    if (vectorPass && IsPartiallyVisible(yOffset)) masked = DrawMask(renderer, m, view, maskMode);
+    const bool mayMask = !(Geom.Flags & (Flags::Flag_NoClipping | Flags::Flag_WholeTextFits));
+    GMvFillStyle glyphFill;
+    glyphFill.SetColor(GColor(0xFFFFFFFFu));
+    if (vectorPass) forVisibleLines([&](Line& line) {
+        float x = view.Left + float(line.GetOffsetX());
+        const float y = view.Top + float(line.GetOffsetY()) + float(line.GetBaseLineOffset()) + yOffset;
+        for (GlyphIterator it = line.Begin(highlighter); !it.IsFinished(); ++it) {
+            const GlyphEntry& g = it.GetGlyph();
+            const float advance = float(g.GetAdvance());
+            const float penX = x;
+            x += advance;
+            if (g.HasFlag(GlyphEntry::Flag_RasterGlyph)) continue;
+            if (g.IsInvisible() && !it.IsUnderline() && !it.HasImage()) continue;
+            const float scale = g.GetFontSize() * 20.0f / 1024.0f;
+            GMvFontResource* font = LineFontOf(it);
+            GMvShapeBase* shape = nullptr;
+            float width = 0;
+            // An image takes its place on the line, clips and masks like a
+            // glyph; its descriptor carries no shape to draw yet.
+            if (it.HasImage()) {
+                width = float(it.GetImage()->ScreenWidth);
+            } else if (g.GetIndex() != 0xFFFF && font) {
+                if (cm) {
+                    const auto* handle = static_cast<const GMvFontHandle*>(it.GetFontHandle());
+                    const unsigned style = handle->GetOverrideFlags();
+                    const bool bold = (param.TextParam.Flags & GMvGlyphParam::FlagFauxBold) || (style & 2);
+                    const bool italic = (param.TextParam.Flags & GMvGlyphParam::FlagFauxItalic) || (style & 1);
+                    shape = cm->GetGlyphShape(font, g.GetIndex(), 0, bold, italic, ctx.pLog);
+                    if (shape) width = scale * shape->GetBounds().Right;
+                } else if (GMvFont* f = font->GetFont()) {
+                    shape = f->GetGlyphShape(g.GetIndex(), 0);
+                    if (shape) shape->AddRef();
+                    GRect<float> b;
+                    if (!noCulling) width = scale * f->GetGlyphBounds(g.GetIndex(), &b).Right;
+                }
+            }
+            const float xs = penX - hScroll;
+            if (!noCulling) {
+                if (g.GetIndex() != 0xFFFF && xs + width <= view.Left) {
+                    if (shape) shape->Release();
+                    continue;
+                }
+                if (xs >= view.Right) {
+                    if (shape) shape->Release();
+                    break;
+                }
+            }
+            if (it.IsUnderline()) {
+                if (!g.IsNewLineChar()) underlineNeeded = true;
+                if (g.IsInvisible()) {
+                    if (shape) shape->Release();
+                    continue;
+                }
+            }
+            if (!masked && mayMask &&
+                ((xs < view.Left && view.Left < xs + width) || (xs < view.Right && view.Right < xs + width)))
+                masked = DrawMask(renderer, m, view, maskMode);
+            if (it.HasImage()) continue;
+            GMatrix2D gm = scrolled;
+            gm.Prepend(GMatrix2D(scale, 0, penX, 0, scale, y));
+            GRenderer::Cxform cx = cxform;
+            const GColor c = it.GetColor();
+            if (c.Raw != 0) {
+                GRenderer::Cxform tint;
+                tint.M[0][0] = float((c.Raw >> 16) & 0xFF) / 255.0f;
+                tint.M[1][0] = float((c.Raw >> 8) & 0xFF) / 255.0f;
+                tint.M[2][0] = float(c.Raw & 0xFF) / 255.0f;
+                tint.M[3][0] = float(c.Raw >> 24) / 255.0f;
+                cx.Concatenate(tint);
+            }
+            if (g.GetIndex() == 0xFFFF) {
+                DrawEmptyCharBox(renderer, gm, cxform, c);
+                continue;
+            }
+            if (!shape) continue;
+            shape->SetFlags(uint8_t(shape->GetFlags() | GMvShapeBase::Flags_NonZeroFill));
+            GMvDisplayParams dp;
+            dp.pContext = &ctx;
+            dp.pFillStyles = &glyphFill;
+            dp.FillStylesNum = 1;
+            dp.Mat = gm;
+            dp.Cx = cx;
+            shape->Display(dp, false, nullptr);
+            shape->Release();
+        }
+    });
+
+    // Underlines last, inside the mask.
+    if (underlineNeeded || (Geom.Flags & Flags::Flag_HasUnderline)) {
+        if (!HasUnderlineDrawing) buildUnderlines(scrolled, vp, yOffset, highlighter);
+        drawUnderlines(renderer, scrolled, cxform);
+    }
+
+    if (masked) {
+        if (ctx.MaskStackIndex == 0)
+            renderer->DisableMask();
+        else
+            DrawMask(renderer, m, view, GRenderer::Mask_Decrement);
+    }
+}
+
+void GMvTextLineBuffer::buildUnderlines(const GMatrix2D& scrolled, const GMatrix2D& viewport, float yOffset,
+                                        const GMvTextHighlighter* highlighter)
+{
+    UnderlineDrawing.clear();
+    HasUnderlineDrawing = true;
+    const GRect<float>& view = Geom.VisibleRect;
+    const float hScroll = float(Geom.HScrollOffset);
+    const GRect<float> clip(view.Left + hScroll, view.Top, view.Right + hScroll, view.Bottom);
+    GMatrix2D toScreen = viewport, fromScreen;
+    toScreen.Prepend(scrolled);
+    fromScreen.SetInverse(toScreen);
+    const bool noCulling = (Geom.Flags & GMvLineBufferGeometry::Flag_NoClipping) != 0;
+    std::vector<GRect<float>> rects;
+    for (unsigned li = Geom.FirstVisibleLinePos; li < Lines.size(); ++li) {
+        if (!noCulling && !IsLineVisible(li, yOffset)) break;
+        const Line& line = *Lines[li];
+        float x = view.Left + float(line.GetOffsetX());
+        const float y = view.Top + float(line.GetOffsetY());
+        bool started = false;
+        float uy = 0, pw = 0, ph = 0, runStart = 0;
+        int length = 0;
+        unsigned lastI = 0;
+        GMvTextHighlightInfo::UnderlineStyle runStyle = GMvTextHighlightInfo::Underline_None;
+        GColor runColor;
+        auto emit = [&] {
+            rects.clear();
+            GetUnderlineRects(runStart, uy, ph, pw, clip, length, runStyle, toScreen, fromScreen, &rects);
+            for (const GRect<float>& r : rects) UnderlineDrawing.push_back({r, runColor});
+        };
+        unsigned i = 0;
+        for (GlyphIterator it = line.Begin(highlighter); !it.IsFinished(); ++it, ++i) {
+            const GlyphEntry& g = it.GetGlyph();
+            const int a = g.GetAdvance();
+            if (!it.IsUnderline() || it.HasImage() || g.IsNewLineChar()) {
+                x += float(a);
+                continue;
+            }
+            const float xs = x - hScroll;
+            if (xs >= view.Right) break;
+            if (xs + float(a) < view.Left) {
+                x += float(a);
+                continue;
+            }
+            if (!started) {
+                started = true;
+                uy = y + yOffset + float(line.GetBaseLineOffset()) +
+                     (float(line.GetHeight()) - float(line.GetBaseLineOffset())) * 0.5f;
+                const GPoint<float> p = LineSnap(x, uy, toScreen, fromScreen);
+                x = LineRound(p.x);
+                uy = LineRound(p.y);
+                GPoint<float> s, q;
+                toScreen.Transform(&s, GPoint<float>(x, uy));
+                s.x = LineRound(s.x) + 1, s.y = LineRound(s.y) + 1;
+                fromScreen.Transform(&q, s);
+                pw = LineRound(q.x) - x;
+                ph = LineRound(q.y) - uy;
+                runStart = x;
+            }
+            if (length > 0 && (it.GetUnderlineColor().Raw != runColor.Raw || it.GetUnderlineStyle() != runStyle ||
+                               i != lastI + 1)) {
+                emit();
+                runStart = x;
+                length = 0;
+            }
+            if (length == 0) runStart = x;
+            length += a;
+            runStyle = it.GetUnderlineStyle();
+            runColor = it.GetUnderlineColor();
+            lastI = i;
+            x += float(a);
+        }
+        if (length > 0) emit();
+    }
+}
+
+void GMvTextLineBuffer::drawUnderlines(GRenderer* renderer, const GMatrix2D& scrolled,
+                                       const GRenderer::Cxform& cxform) const
+{
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    for (const UnderlineRect& u : UnderlineDrawing) {
+        GMatrix2D m = scrolled;
+        GRect<float> q;
+        GMv_RecalculateRectToFit16Bit(m, u.Rect, &q);
+        const int16_t r = LineToInt16(q.Right), b = LineToInt16(q.Bottom);
+        const int16_t vertices[8] = {0, 0, r, 0, 0, b, r, b};
+        renderer->SetMatrix(m);
+        renderer->FillStyleColor(cxform.Transform(u.Color));
+        renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
+        renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
+        renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
+    }
+    if (!UnderlineDrawing.empty()) {
+        renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+        renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
     }
 }

@@ -13,6 +13,9 @@
 
 class GMemoryHeap;
 class GMvTextImageDesc;
+class GMvFontCacheManagerImpl;
+struct GMvBatchPackage;
+struct GMvDisplayContext;
 
 // Moves and scales m so that r can be drawn with 16-bit integer coordinates:
 // out is r's size from the origin, at most 32767 each way.
@@ -294,6 +297,40 @@ public:
         bool NoCulling = false;
     };
 
+    // The lines that a batch package is filled from, seen through the font
+    // cache's interface: from the iterator's first line, with the runs'
+    // colours laid over by the iterator's highlighter.
+    class BatchLineSource : public GMvTextLineSource {
+    public:
+        BatchLineSource(GMvTextLineBuffer* buffer, const GMvTextHighlighter* highlighter, unsigned firstLine,
+                        float yOffset, bool noCulling)
+            : pBuffer(buffer), pHighlighter(highlighter), FirstLine(firstLine), YOffset(yOffset),
+              NoCulling(noCulling)
+        {
+        }
+        unsigned GetFirstLineIndex() const override { return FirstLine; }
+        bool IsLineIndexValid(unsigned index) const override { return index < pBuffer->GetSize(); }
+        bool WalksInvisibleLines() const override { return NoCulling; }
+        float GetVerticalOffset() const override { return YOffset; }
+        bool IsLineVisible(unsigned index, float offset) const override
+        {
+            return index < pBuffer->GetSize() && pBuffer->IsLineVisible(index, offset);
+        }
+        bool GetLine(unsigned index, GMvTextLineSource::Line* line) override;
+        void GetRun(unsigned index, unsigned entry, Run* run) override;
+
+    private:
+        GMvTextLineBuffer* pBuffer;
+        const GMvTextHighlighter* pHighlighter;
+        unsigned FirstLine;
+        float YOffset;
+        bool NoCulling;
+        // The run walk of the line last asked for.
+        GlyphIterator Runs;
+        unsigned RunLine = ~0u;
+        unsigned RunEntry = 0;
+    };
+
     class TextLineAllocator {
     public:
         explicit TextLineAllocator(GMemoryHeap* heap) : pHeap(heap) {}
@@ -375,6 +412,16 @@ public:
         }
     }
 
+    // Draws the visible lines: glyphs that the font cache can raster as one
+    // cached batch package, the rest as vector shapes inside a stencil mask
+    // when one straddles the view's edge. advanced: a movie frame was
+    // advanced since the last call.
+    void Display(GMvDisplayContext& context, const GMatrix2D& matrix, const GRenderer::Cxform& cxform,
+                 bool advanced, const GMvTextFieldParam& param, const GMvTextHighlighter* highlighter = nullptr);
+    // Lets the batch package go; the next Display rebuilds it.
+    void ResetCache();
+    const GMvBatchPackage* GetBatchPackage() const { return pPackage; }
+
     GMvLineBufferGeometry& GetGeometry() { return Geom; }
     const GMvLineBufferGeometry& GetGeometry() const { return Geom; }
     void InvalidateCache() { Geom.InvalidateCache(); }
@@ -383,4 +430,25 @@ private:
     std::vector<Line*> Lines;
     GMvLineBufferGeometry Geom;
     TextLineAllocator LineAllocator;
+    // Drawing state kept between frames.
+    GMvFontCacheManagerImpl* pCacheManager = nullptr;
+    GMvBatchPackage* pPackage = nullptr;
+    GMvTextFieldParam Param;
+    uint32_t LastHScroll = 0xFFFFFFFFu;
+    // Underline rectangles in text coordinates, built once and redrawn until
+    // the lines, matrices or horizontal scroll change. Stands in for a
+    // drawing until the drawing context exists.
+    struct UnderlineRect {
+        GRect<float> Rect;
+        GColor Color;
+    };
+    std::vector<UnderlineRect> UnderlineDrawing;
+    bool HasUnderlineDrawing = false;
+
+    void buildUnderlines(const GMatrix2D& scrolled, const GMatrix2D& viewport, float yOffset,
+                         const GMvTextHighlighter* highlighter);
+    void drawUnderlines(GRenderer* renderer, const GMatrix2D& scrolled, const GRenderer::Cxform& cxform) const;
+
+public:
+    size_t GetNumUnderlineRects() const { return UnderlineDrawing.size(); }
 };

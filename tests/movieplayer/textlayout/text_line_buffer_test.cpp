@@ -439,3 +439,68 @@ TEST_F(LineBufferTest, ScaleTruncatesEveryMeasure)
 }
 
 }  // namespace
+
+namespace {
+
+// The font cache fills its batch from the lines through this view: glyph
+// entries in place, the runs' colours with the highlights over them.
+TEST_F(LineBufferTest, BatchSourceShowsLinesAndHighlightedRuns)
+{
+    LB buffer(Heap);
+    LB::Line* line = buffer.InsertNewLine(0, 3, 2, LB::Line_Short);
+    line->SetTextPos(0);
+    line->SetTextLength(3);
+    line->SetOffset(40, 60);
+    line->SetBaseLineOffset(200);
+    constexpr uint16_t NF = GE::Flag_NextFormat, CO = GE::Flag_Color;
+    FillLine(line, {{NF | CO, nullptr, 0xFF112233u, nullptr, 1},
+                    {0, nullptr, 0, nullptr, 1},
+                    {NF | CO, nullptr, 0xFF445566u, nullptr, 1}});
+    buffer.GetGeometry().Flags = 0;
+
+    GMvTextHighlighter h;
+    GMvTextHighlightDesc sel(1, 1);
+    sel.AdjStartPos = 1;
+    sel.GlyphNum = 1;
+    sel.Info.SetTextColor(GColor(0xFFFFFFFFu));
+    h.CreateNewHighlighter(&sel);
+
+    LB::BatchLineSource src(&buffer, &h, 0, -5.0f, false);
+    EXPECT_EQ(src.GetFirstLineIndex(), 0u);
+    EXPECT_TRUE(src.IsLineIndexValid(0));
+    EXPECT_FALSE(src.IsLineIndexValid(1));
+    EXPECT_FALSE(src.WalksInvisibleLines());
+    EXPECT_EQ(src.GetVerticalOffset(), -5.0f);
+
+    GMvTextLineSource::Line view;
+    ASSERT_TRUE(src.GetLine(0, &view));
+    EXPECT_EQ(view.OffsetX, 40);
+    EXPECT_EQ(view.OffsetY, 60);
+    EXPECT_EQ(view.Baseline, 200);
+    ASSERT_EQ(view.NumGlyphs, 3u);
+    EXPECT_FALSE(src.GetLine(1, &view));
+    ASSERT_TRUE(src.GetLine(0, &view));
+    // The cache's flags land on the line's own entries and do not count as a
+    // change of the lines.
+    view.pGlyphs[2].Flags |= GMvLineGlyph::Flag_RasterGlyph;
+    EXPECT_TRUE(static_cast<const LB&>(buffer).GetLine(0)->GetGlyphs()[2].HasFlag(GE::Flag_RasterGlyph));
+    EXPECT_FALSE(buffer.GetGeometry().IsCacheInvalid());
+
+    // In order, then back to the start (a second pass), then out of range.
+    const unsigned order[] = {0, 1, 2, 0, 2, 1};
+    const uint32_t colors[] = {0xFF112233u, 0xFFFFFFFFu, 0xFF445566u};
+    for (unsigned e : order) {
+        GMvTextLineSource::Run run;
+        src.GetRun(0, e, &run);
+        EXPECT_EQ(run.Color.Raw, colors[e]) << e;
+        EXPECT_EQ(run.pFont, nullptr);
+    }
+    GMvTextLineSource::Run none;
+    none.Color = GColor(0x12345678u);
+    src.GetRun(0, 3, &none);
+    EXPECT_EQ(none.Color.Raw, 0u);
+    src.GetRun(7, 0, &none);
+    EXPECT_EQ(none.pFont, nullptr);
+}
+
+}  // namespace

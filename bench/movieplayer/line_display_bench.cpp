@@ -1,0 +1,164 @@
+// Text line buffer drawing, in the same run: redisplaying a buffer of 2,000
+// DejaVu Sans glyphs whose batch package is still valid against the same
+// display with the batch forced to rebuild (goal: ratio at most 0.2). The
+// program exits non-zero when it misses.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+#include "bench/movieplayer/bench_support.h"
+#include "movieplayer/binding/font_manager.h"
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/fonts/batch_package.h"
+#include "movieplayer/fonts/font_cache_manager.h"
+#include "movieplayer/fonts/font_provider_ft2.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/textlayout/text_line_buffer.h"
+#include "tests/movieplayer/renderer/null_renderer.h"
+
+namespace {
+
+const char* const LdBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr unsigned LdBenchLines = 50, LdBenchPerLine = 40;
+
+double LdSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+class LdBenchTexture : public GTexture {
+public:
+    explicit LdBenchTexture(GRenderer* r) : pRenderer(r) {}
+    bool InitTexture(GImageBase*, unsigned) override { return true; }
+    bool InitTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
+    void Update(int, int, const UpdateRect*, const GImageBase*) override {}
+    bool InitMappableTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
+    int Map(int, int, MapRect*, int) override { return 0; }
+    bool Unmap(int, int, MapRect*, int) override { return true; }
+    GRenderer* GetRenderer() const override { return pRenderer; }
+    bool IsDataValid() const override { return true; }
+    void* GetUserData() const override { return nullptr; }
+    void SetUserData(void*) override {}
+    void AddChangeHandler(ChangeHandler*) override {}
+    void RemoveChangeHandler(ChangeHandler*) override {}
+    GRenderer* pRenderer;
+};
+
+class LdBenchRenderer : public NullRendererBase {
+public:
+    GTexture* CreateTexture() override { return new LdBenchTexture(this); }
+    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
+    {
+        Drawn += unsigned(count);
+    }
+    unsigned Drawn = 0;
+};
+
+struct LdBenchScene {
+    bench::MovieMemory Memory;
+    GMvFontProviderFT2* Provider = new GMvFontProviderFT2(nullptr);
+    GMvFont* Font = nullptr;
+    GMvFontResource* Resource = nullptr;
+    GMvFontHandle* Handle = nullptr;
+    LdBenchRenderer* Renderer = new LdBenchRenderer();
+    GMvRenderConfig* Config = nullptr;
+    GMvFontCacheManager* Manager = new GMvFontCacheManager(true, false);
+    GMvDisplayContext Ctx;
+    GMvTextFieldParam Param;
+    GMvTextLineBuffer* Buffer = nullptr;
+
+    LdBenchScene()
+    {
+        Provider->MapFontToFile("Plainface", 0, LdBenchFont);
+        Font = Provider->CreateFont("Plainface", 0);
+        if (!Font || !Manager->GetImpl()) return;
+        Resource = new GMvFontResource(Font, static_cast<GMvResourceBinding*>(nullptr));
+        Handle = new GMvFontHandle(nullptr, Resource, nullptr, 0, nullptr);
+        Config = new GMvRenderConfig(Renderer, 0);
+        Ctx.pRenderConfig = Config;
+        Ctx.pFontCacheManager = Manager;
+        Ctx.ViewportMatrix = GMatrix2D(0.05f, 0, 0, 0, 0.05f, 0);
+        Buffer = new GMvTextLineBuffer();
+        Buffer->SetVisibleRect(GRect<float>(0, 0, 20000, 20400));
+        for (unsigned l = 0; l < LdBenchLines; ++l) {
+            GMvTextLineBuffer::Line* line =
+                Buffer->InsertNewLine(l, LdBenchPerLine, 2, GMvTextLineBuffer::Line_Short);
+            if (!line) return;
+            line->SetOffset(0, int32_t(l) * 400);
+            line->SetHeight(400);
+            line->SetWidth(LdBenchPerLine * 240);
+            line->SetBaseLineOffset(300);
+            line->SetTextPos(l * LdBenchPerLine);
+            line->SetTextLength(LdBenchPerLine);
+            GMvTextLineBuffer::GlyphInserter ins(line);
+            for (unsigned i = 0; i < LdBenchPerLine; ++i) {
+                GMvTextLineBuffer::GlyphEntry& g = ins.GetGlyph();
+                g = GMvTextLineBuffer::GlyphEntry{};
+                g.SetIndex(Font->GetGlyphIndex(uint16_t(0x41 + (l * LdBenchPerLine + i) % 58)));
+                g.SetFontSize(14);
+                g.SetLength(1);
+                g.SetAdvance(240);
+                if (i == 0) {
+                    g.SetFlag(GMvTextLineBuffer::GlyphEntry::Flag_NextFormat |
+                              GMvTextLineBuffer::GlyphEntry::Flag_FontHandle |
+                              GMvTextLineBuffer::GlyphEntry::Flag_Color);
+                    ins.AddFontHandle(Handle);
+                    ins.AddColor(GColor(0xFFFFFFFFu));
+                }
+                ++ins;
+            }
+        }
+    }
+    ~LdBenchScene()
+    {
+        delete Buffer;
+        Manager->Release();
+        if (Config) Config->Release();
+        if (Handle) Handle->Release();
+        if (Resource) Resource->Release();
+        if (Font) Font->Release();
+        Provider->Release();
+        Renderer->Release();
+    }
+    void Display() { Buffer->Display(Ctx, GMatrix2D(), GRenderer::Cxform(), false, Param); }
+    // Every glyph of the buffer drawn from the batch.
+    bool Ready()
+    {
+        if (!Buffer || Buffer->GetSize() != LdBenchLines) return false;
+        Renderer->Drawn = 0;
+        Display();
+        return Renderer->Drawn == LdBenchLines * LdBenchPerLine;
+    }
+};
+
+void BM_LineBufferRedisplayVsRebuild(benchmark::State& state)
+{
+    LdBenchScene scene;
+    if (!scene.Ready()) {
+        state.SkipWithError("the buffer of 2,000 glyphs was not drawn from its batch");
+        bench::CheckGoal("line buffer redisplay / rebuild", 1e9, 0.2);
+        return;
+    }
+    double kept = 1e30, rebuilt = 1e30;
+    for (auto _ : state) {
+        double t0 = LdSeconds();
+        for (int rep = 0; rep < 20; ++rep) scene.Display();
+        kept = std::min(kept, LdSeconds() - t0);
+        t0 = LdSeconds();
+        for (int rep = 0; rep < 20; ++rep) {
+            scene.Buffer->InvalidateCache();
+            scene.Display();
+        }
+        rebuilt = std::min(rebuilt, LdSeconds() - t0);
+    }
+    const bool ok = scene.Ready();
+    if (!ok) state.SkipWithError("the batch stopped drawing every glyph");
+    const double ratio = kept / rebuilt;
+    state.counters["ratio"] = ratio;
+    bench::CheckGoal("line buffer redisplay / rebuild", ok ? ratio : 1e9, 0.2);
+}
+BENCHMARK(BM_LineBufferRedisplayVsRebuild)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+}  // namespace
