@@ -106,10 +106,12 @@ unsigned GMvTextDocView::GetCursorPosInLineByOffset(unsigned lineIndex, float x)
     return line->GetTextPos() + count;
 }
 
+// Line records count the characters of an open composition; callers ask and
+// are answered in document positions, as GetLineText converts.
 unsigned GMvTextDocView::GetLineIndexOfChar(unsigned pos)
 {
     ForceReformat();
-    const GMvTextLineBuffer::Iterator it = LineBuffer.FindLineByTextPos(pos);
+    const GMvTextLineBuffer::Iterator it = LineBuffer.FindLineByTextPos(TextPos2GlyphPos(pos));
     return it.IsValid() ? it.GetIndex() : NoPosition;
 }
 
@@ -232,14 +234,15 @@ unsigned GMvTextDocView::GetLineLength(unsigned lineIndex, bool* endsWithNewLine
     ForceReformat();
     const GMvTextLineBuffer::Line* line = LineBuffer.GetLine(lineIndex);
     if (endsWithNewLine) *endsWithNewLine = line && line->HasNewLine();
-    return line ? line->GetTextLength() : NoPosition;
+    if (!line) return NoPosition;
+    return GlyphPos2TextPos(line->GetTextPos() + line->GetTextLength()) - GlyphPos2TextPos(line->GetTextPos());
 }
 
 unsigned GMvTextDocView::GetLineOffset(unsigned lineIndex)
 {
     ForceReformat();
     const GMvTextLineBuffer::Line* line = LineBuffer.GetLine(lineIndex);
-    return line ? line->GetTextPos() : NoPosition;
+    return line ? GlyphPos2TextPos(line->GetTextPos()) : NoPosition;
 }
 
 unsigned GMvTextDocView::GetFirstCharInParagraph(unsigned pos)

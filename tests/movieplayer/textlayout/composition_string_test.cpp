@@ -91,6 +91,37 @@ TEST_F(CompositionTest, ComposedGlyphsAreLaidOutAtThePosition)
     EXPECT_EQ(CompositionMarks(1), "....");
 }
 
+// The line queries the kit's Home, End and page keys use answer in document
+// positions while a composition is open, as they do without one.
+TEST_F(CompositionTest, LineQueriesAnswerInDocumentPositionsDuringAComposition)
+{
+    GMvTextEditorKit* kit = MakeKit(L"abc\ndefgh\nij");
+    struct Answers {
+        std::vector<unsigned> LineOfChar, Offset, Length;
+    };
+    auto ask = [this] {
+        Answers a;
+        for (unsigned pos = 0; pos <= 12; ++pos) a.LineOfChar.push_back(View->GetLineIndexOfChar(pos));
+        for (unsigned line = 0; line < 3; ++line) {
+            a.Offset.push_back(View->GetLineOffset(line));
+            a.Length.push_back(View->GetLineLength(line, nullptr));
+        }
+        return a;
+    };
+    const Answers plain = ask();
+    EXPECT_EQ(plain.Offset, (std::vector<unsigned>{0, 4, 10}));
+    EXPECT_EQ(plain.Length, (std::vector<unsigned>{4, 6, 2}));
+    GMvTextCompositionString* comp = kit->CreateCompositionString();
+    for (unsigned at : {1u, 5u, 11u}) {
+        comp->SetPosition(at);
+        comp->SetText(L"XYZ");
+        const Answers composing = ask();
+        EXPECT_EQ(composing.LineOfChar, plain.LineOfChar) << at;
+        EXPECT_EQ(composing.Offset, plain.Offset) << at;
+        EXPECT_EQ(composing.Length, plain.Length) << at;
+    }
+}
+
 TEST_F(CompositionTest, DefaultStylesAndUseStyles)
 {
     const IME d = GMvTextCompositionString::GetDefaultStyles();
