@@ -3,6 +3,7 @@
 
 #include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/textlayout/doc_view_fixture.h"
+#include "movieplayer/textlayout/image_substitutor.h"
 #include "movieplayer/textlayout/text_clipboard_styled.h"
 #include "movieplayer/textlayout/text_editor_kit.h"
 
@@ -143,6 +144,43 @@ TEST_F(EditorKitTest, CaretMovesByKey)
         EXPECT_EQ(View->GetBeginSelection(), c.WantB) << c.Name;
         EXPECT_EQ(View->GetEndSelection(), c.WantE) << c.Name;
         EXPECT_EQ(Text(), L"abc\ndefgh\nij") << c.Name;
+    }
+}
+
+// An image standing for ":)" is one stop for the caret: it lands before or
+// after the image, in the direction it moves, never between its characters.
+TEST_F(EditorKitTest, CaretSkipsOverAnImageOfSeveralCharacters)
+{
+    Kit* kit = MakeKit(L"a:)b");
+    GPtr<GMvTextImageDesc> img = GPtr<GMvTextImageDesc>::Adopt(new GMvTextImageDesc);
+    img->ScreenWidth = 600;
+    img->ScreenHeight = 800;
+    GMvTextImageSubstitutor::Element e;
+    ASSERT_TRUE(e.Set(L":)", 2, img.GetPtr()));
+    View->CreateImageSubstitutor()->AddImageDesc(e);
+    View->SetText(L"a:)b");
+    View->ForceReformat();
+    struct Case {
+        const char* Name;
+        unsigned From;
+        int Key;  // 0: SetCursorPos(To) instead of a key
+        unsigned To, Want;
+    };
+    const Case cases[] = {
+        {"right from before the image jumps past it", 1, 39, 0, 3},
+        {"left from after the image jumps before it", 3, 37, 0, 1},
+        {"placing inside it going forward ends after it", 0, 0, 2, 3},
+        {"placing inside it going back ends before it", 4, 0, 2, 1},
+        {"before and after it are stops", 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        kit->SetCursorPos(c.From, false);
+        ASSERT_EQ(kit->GetCursorPos(), c.From) << c.Name;
+        if (c.Key)
+            Key(kit, c.Key);
+        else
+            kit->SetCursorPos(c.To, false);
+        EXPECT_EQ(kit->GetCursorPos(), c.Want) << c.Name;
     }
 }
 
