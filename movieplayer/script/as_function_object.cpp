@@ -145,8 +145,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
         const GASValue* v = Fn.Arg(i);
         return v ? *v : GASValue();
     };
-    const int specCount = int(f->Args.size());
-    const int passed = std::min(nargs, specCount);
+    const int paramCount = int(f->Args.size());
+    const int passed = std::min(nargs, paramCount);
 
     if (!function2) {
         if (thisPtr && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_this), thisValue);
@@ -159,7 +159,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
             newFrame->Callee = env->CallTop(0);
             newFrame->Caller = env->CallTop(1);
         }
-        for (int i = 0; i < specCount; ++i) env->AddLocal(f->Args[size_t(i)].Name, i < passed ? argument(i) : GASValue());
+        for (int i = 0; i < paramCount; ++i) env->AddLocal(f->Args[size_t(i)].Name, i < passed ? argument(i) : GASValue());
         return;
     }
 
@@ -170,12 +170,12 @@ void GASAsFunctionObject::InvokeContext::Setup()
     // caller's.
     auto reg = [&](unsigned n) { return env->LocalRegisterPtr(n, registerCount); };
 
-    for (int i = 0; i < specCount; ++i) {
-        const GASAsFunctionObject::ArgSpec& spec = f->Args[size_t(i)];
-        if (spec.Register > 0) {
-            if (i < passed) *reg(unsigned(spec.Register)) = argument(i);
+    for (int i = 0; i < paramCount; ++i) {
+        const GASAsFunctionObject::Parameter& param = f->Args[size_t(i)];
+        if (param.Register > 0) {
+            if (i < passed) *reg(unsigned(param.Register)) = argument(i);
         } else {
-            env->AddLocal(spec.Name, i < passed ? argument(i) : GASValue());
+            env->AddLocal(param.Name, i < passed ? argument(i) : GASValue());
         }
     }
 

@@ -28,7 +28,7 @@ public:
     };
     // One declared argument: a register (DefineFunction2), or 0 for a named
     // local variable.
-    struct ArgSpec {
+    struct Parameter {
         int Register = 0;
         GASString Name;
     };
@@ -56,11 +56,11 @@ public:
     GMvASCharacter* GetTargetCharacter() const;
 
     // Set by the define actions after construction.
-    void AddArg(int reg, const GASString& name) { Args.push_back(ArgSpec{reg, name}); }
+    void AddArg(int reg, const GASString& name) { Args.push_back(Parameter{reg, name}); }
     void SetFunction2Flags(uint16_t flags) { Function2Flags = flags; }
     void SetLocalRegisterCount(uint8_t count) { LocalRegisterCount = count; }
 
-    const std::vector<ArgSpec>& GetArgs() const { return Args; }
+    const std::vector<Parameter>& GetArgs() const { return Args; }
     uint16_t GetFunction2Flags() const { return Function2Flags; }
     uint8_t GetLocalRegisterCount() const { return LocalRegisterCount; }
     GASActionBuffer::ExecuteType GetExecType() const { return ExecType; }
@@ -85,7 +85,7 @@ private:
     GASWithStackArray WithStack;
     unsigned StartPc;
     unsigned Length;
-    std::vector<ArgSpec> Args;
+    std::vector<Parameter> Args;
     uint16_t Function2Flags = 0;
     GASActionBuffer::ExecuteType ExecType;
     uint8_t LocalRegisterCount = 0;

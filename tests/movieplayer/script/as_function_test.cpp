@@ -360,7 +360,7 @@ TEST_F(FunctionTest, Function2FlagsGiveTheirRegistersAndLocals)
     }
 }
 
-TEST_F(FunctionTest, ArgumentsBeyondTheSpecsAreOnlyInArgumentsAndMissingOnesAreUndefined)
+TEST_F(FunctionTest, ArgumentsBeyondTheParametersAreOnlyInArgumentsAndMissingOnesAreUndefined)
 {
     struct Case {
         const char* Name;
