@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/movieplayer/glyph_bench_support.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
@@ -16,37 +17,11 @@
 
 namespace {
 
-const char* const BpBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr unsigned BpBenchLines = 5, BpBenchPerLine = 40;
-
-double BpSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-class BpBenchTexture : public GTexture {
-public:
-    explicit BpBenchTexture(GRenderer* r) : pRenderer(r) {}
-    bool InitTexture(GImageBase*, unsigned) override { return true; }
-    bool InitTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
-    void Update(int, int, const UpdateRect*, const GImageBase*) override {}
-    bool InitMappableTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
-    int Map(int, int, MapRect*, int) override { return 0; }
-    bool Unmap(int, int, MapRect*, int) override { return true; }
-    GRenderer* GetRenderer() const override { return pRenderer; }
-    bool IsDataValid() const override { return true; }
-    void* GetUserData() const override { return nullptr; }
-    void SetUserData(void*) override {}
-    void AddChangeHandler(ChangeHandler*) override {}
-    void RemoveChangeHandler(ChangeHandler*) override {}
-    GRenderer* pRenderer;
-};
 
 class BpBenchRenderer : public NullRendererBase {
 public:
-    GTexture* CreateTexture() override { return new BpBenchTexture(this); }
+    GTexture* CreateTexture() override { return new GlyphBenchTexture(this); }
 };
 
 class BpBenchLinesSource : public GMvTextLineSource {
@@ -84,7 +59,7 @@ struct BpBenchScene {
 
     BpBenchScene()
     {
-        Provider->MapFontToFile("Plainface", 0, BpBenchFont);
+        Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
         Font = Provider->CreateFont("Plainface", 0);
         if (!Font || !Manager->GetImpl()) return;
         Resource = new GMvFontResource(Font, static_cast<GMvResourceBinding*>(nullptr));
@@ -140,12 +115,12 @@ void BM_BatchPackageVerifyVsRebuild(benchmark::State& state)
     double verify = 1e30, rebuild = 1e30;
     size_t valid = 0;
     for (auto _ : state) {
-        double t0 = BpSeconds();
+        double t0 = GlyphBenchSeconds();
         for (int rep = 0; rep < 50; ++rep) valid += engine->VerifyBatchPackage(scene.Package, scene.Ctx, 1.0f);
-        verify = std::min(verify, BpSeconds() - t0);
-        t0 = BpSeconds();
+        verify = std::min(verify, GlyphBenchSeconds() - t0);
+        t0 = GlyphBenchSeconds();
         for (int rep = 0; rep < 50; ++rep) scene.Package = scene.Rebuild();
-        rebuild = std::min(rebuild, BpSeconds() - t0);
+        rebuild = std::min(rebuild, GlyphBenchSeconds() - t0);
     }
     benchmark::DoNotOptimize(valid);
     const bool ok = scene.Ready() && engine->VerifyBatchPackage(scene.Package, scene.Ctx, 1.0f);

@@ -18,6 +18,7 @@
 #include FT_FREETYPE_H
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/movieplayer/glyph_bench_support.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/fonts/glyph_raster_cache.h"
@@ -26,37 +27,17 @@
 
 namespace {
 
-const char* const GrBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const unsigned GrBenchSizes[] = {12, 18, 24, 32, 40};
 constexpr unsigned GrBenchGlyphs = 100;
 
-double GrSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-class GrTexture : public GTexture {
+class GrTexture : public GlyphBenchTexture {
 public:
-    explicit GrTexture(GRenderer* r) : pRenderer(r) {}
-    bool InitTexture(GImageBase*, unsigned) override { return true; }
-    bool InitTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
+    using GlyphBenchTexture::GlyphBenchTexture;
     void Update(int, int count, const UpdateRect* rects, const GImageBase* image) override
     {
         // Touch what an upload would read.
         for (int i = 0; i < count; ++i) Sum += image->pData[rects[i].Src.Top * image->Pitch + rects[i].Src.Left];
     }
-    bool InitMappableTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
-    int Map(int, int, MapRect*, int) override { return 0; }
-    bool Unmap(int, int, MapRect*, int) override { return true; }
-    GRenderer* GetRenderer() const override { return pRenderer; }
-    bool IsDataValid() const override { return true; }
-    void* GetUserData() const override { return nullptr; }
-    void SetUserData(void*) override {}
-    void AddChangeHandler(ChangeHandler*) override {}
-    void RemoveChangeHandler(ChangeHandler*) override {}
-    GRenderer* pRenderer;
     unsigned Sum = 0;
 };
 
@@ -81,10 +62,10 @@ struct GrScene {
 
     GrScene()
     {
-        Provider->MapFontToFile("Plainface", 0, GrBenchFont);
+        Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
         Font = Provider->CreateFont("Plainface", 0);
         FT_Init_FreeType(&Library);
-        FT_New_Face(Library, GrBenchFont, 0, &Face);
+        FT_New_Face(Library, GlyphBenchFontPath, 0, &Face);
         if (!Font || !Face) return;
         Resource = new GMvFontResource(Font, static_cast<GMvResourceBinding*>(nullptr));
         for (unsigned i = 0; i < GrBenchGlyphs; ++i) {
@@ -123,17 +104,17 @@ struct GrScene {
     double Produce(unsigned* produced)
     {
         Cache->Clear();
-        const double t0 = GrSeconds();
+        const double t0 = GlyphBenchSeconds();
         for (unsigned k = 0; k < Keys.size(); ++k) {
             const GMvShapeBase* outline = Outlines[k % GrBenchGlyphs];
             if (Cache->GetGlyph(Renderer, Keys[k], false, outline, Keys[k].FontSize * 16u, nullptr)) ++*produced;
         }
         Cache->UpdateTextures(Renderer);
-        return GrSeconds() - t0;
+        return GlyphBenchSeconds() - t0;
     }
     double FreeType(unsigned* pixels)
     {
-        const double t0 = GrSeconds();
+        const double t0 = GlyphBenchSeconds();
         for (unsigned size : GrBenchSizes) {
             FT_Set_Pixel_Sizes(Face, 0, size);
             for (FT_UInt index : FtIndices)
@@ -141,7 +122,7 @@ struct GrScene {
                     FT_Render_Glyph(Face->glyph, FT_RENDER_MODE_NORMAL) == 0)
                     *pixels += Face->glyph->bitmap.width;
         }
-        return GrSeconds() - t0;
+        return GlyphBenchSeconds() - t0;
     }
 };
 
@@ -184,15 +165,15 @@ void BM_GlyphRasterHits(benchmark::State& state)
     double ours = 1e30, theirs = 1e30;
     size_t found = 0;
     for (auto _ : state) {
-        double t0 = GrSeconds();
+        double t0 = GlyphBenchSeconds();
         for (int rep = 0; rep < 20; ++rep)
             for (const GMvGlyphParam& key : scene.Keys)
                 found += scene.Cache->GetGlyph(scene.Renderer, key, false, nullptr, 0, nullptr) != nullptr;
-        ours = std::min(ours, GrSeconds() - t0);
-        t0 = GrSeconds();
+        ours = std::min(ours, GlyphBenchSeconds() - t0);
+        t0 = GlyphBenchSeconds();
         for (int rep = 0; rep < 20; ++rep)
             for (const GMvGlyphParam& key : scene.Keys) found += map.find(key) != map.end();
-        theirs = std::min(theirs, GrSeconds() - t0);
+        theirs = std::min(theirs, GlyphBenchSeconds() - t0);
     }
     benchmark::DoNotOptimize(found);
     const double ratio = ours / theirs;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "bench/movieplayer/bench_support.h"
+#include "bench/movieplayer/glyph_bench_support.h"
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/batch_package.h"
@@ -18,37 +19,11 @@
 
 namespace {
 
-const char* const LdBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr unsigned LdBenchLines = 50, LdBenchPerLine = 40;
-
-double LdSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-class LdBenchTexture : public GTexture {
-public:
-    explicit LdBenchTexture(GRenderer* r) : pRenderer(r) {}
-    bool InitTexture(GImageBase*, unsigned) override { return true; }
-    bool InitTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
-    void Update(int, int, const UpdateRect*, const GImageBase*) override {}
-    bool InitMappableTexture(int, int, GImageBase::ImageFormat, int) override { return true; }
-    int Map(int, int, MapRect*, int) override { return 0; }
-    bool Unmap(int, int, MapRect*, int) override { return true; }
-    GRenderer* GetRenderer() const override { return pRenderer; }
-    bool IsDataValid() const override { return true; }
-    void* GetUserData() const override { return nullptr; }
-    void SetUserData(void*) override {}
-    void AddChangeHandler(ChangeHandler*) override {}
-    void RemoveChangeHandler(ChangeHandler*) override {}
-    GRenderer* pRenderer;
-};
 
 class LdBenchRenderer : public NullRendererBase {
 public:
-    GTexture* CreateTexture() override { return new LdBenchTexture(this); }
+    GTexture* CreateTexture() override { return new GlyphBenchTexture(this); }
     void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override
     {
         Drawn += unsigned(count);
@@ -71,7 +46,7 @@ struct LdBenchScene {
 
     LdBenchScene()
     {
-        Provider->MapFontToFile("Plainface", 0, LdBenchFont);
+        Provider->MapFontToFile("Plainface", 0, GlyphBenchFontPath);
         Font = Provider->CreateFont("Plainface", 0);
         if (!Font || !Manager->GetImpl()) return;
         Resource = new GMvFontResource(Font, static_cast<GMvResourceBinding*>(nullptr));
@@ -143,15 +118,15 @@ void BM_LineBufferRedisplayVsRebuild(benchmark::State& state)
     }
     double kept = 1e30, rebuilt = 1e30;
     for (auto _ : state) {
-        double t0 = LdSeconds();
+        double t0 = GlyphBenchSeconds();
         for (int rep = 0; rep < 20; ++rep) scene.Display();
-        kept = std::min(kept, LdSeconds() - t0);
-        t0 = LdSeconds();
+        kept = std::min(kept, GlyphBenchSeconds() - t0);
+        t0 = GlyphBenchSeconds();
         for (int rep = 0; rep < 20; ++rep) {
             scene.Buffer->InvalidateCache();
             scene.Display();
         }
-        rebuilt = std::min(rebuilt, LdSeconds() - t0);
+        rebuilt = std::min(rebuilt, GlyphBenchSeconds() - t0);
     }
     const bool ok = scene.Ready();
     if (!ok) state.SkipWithError("the batch stopped drawing every glyph");
