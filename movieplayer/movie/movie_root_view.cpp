@@ -172,11 +172,6 @@ void GMvMovieRoot::Display()
     renderer->EndDisplay();
     Flags &= ~uint32_t(Flag_CachedStatesValid);
 
-    if (GMvMeshCacheManager* meshes = context.pMeshCacheManager) {
-        meshes->ClearKillList();
-        meshes->AcquireFrameQueue();
-        const unsigned limit = meshes->GetRenderGenMemLimit();
-        GMvRenderGen* gen = meshes->GetRenderGen();
-        if (limit != 0 && gen && gen->GetNumBytes() > limit) gen->ClearAndRelease();
-    }
+    // Kill list, frame queue, then the working set's trim past its limit.
+    if (context.pMeshCacheManager) context.pMeshCacheManager->EndDisplay();
 }
