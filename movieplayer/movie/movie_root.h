@@ -215,6 +215,11 @@ public:
     // without level 0 the level matrix is the identity.
     GPoint<float> TranslateToScreen(const GPoint<float>& point, const GMatrix2D& userMatrix = GMatrix2D()) const;
     GRect<float> TranslateToScreen(const GRect<float>& rect, const GMatrix2D& userMatrix = GMatrix2D()) const;
+    // A point of the character a path names in level 0's script space
+    // (pixels) in viewport pixels; false, out untouched, when the path names
+    // no character.
+    bool TranslateLocalToScreen(const char* path, const GPoint<float>& point, GPoint<float>* out,
+                                const GMatrix2D& userMatrix = GMatrix2D());
     void AddVideoProvider(GMvVideoProvider* provider);
     void RemoveVideoProvider(GMvVideoProvider* provider);
     unsigned GetVideoProviderCount() const { return unsigned(VideoProviders.size()); }

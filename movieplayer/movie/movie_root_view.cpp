@@ -6,6 +6,7 @@
 #include "movieplayer/loader/movie_data_def.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/script/as_object.h"
 #include "movieplayer/services/mouse_listener.h"
 #include "movieplayer/style/gradient.h"
 #include "movieplayer/style/mesh_cache.h"
@@ -105,6 +106,23 @@ GRect<float> GMvMovieRoot::TranslateToScreen(const GRect<float>& rect, const GMa
     m.EncloseTransform(&out, GRect<float>(GMvPixelsToTwips(rect.Left), GMvPixelsToTwips(rect.Top),
                                           GMvPixelsToTwips(rect.Right), GMvPixelsToTwips(rect.Bottom)));
     return out;
+}
+
+bool GMvMovieRoot::TranslateLocalToScreen(const char* path, const GPoint<float>& point, GPoint<float>* out,
+                                          const GMatrix2D& userMatrix)
+{
+    if (!path || !out || !pLevelZeroSprite) return false;
+    GASEnvironment* env = pLevelZeroSprite->GetASEnvironment();
+    if (!env) return false;
+    GASValue value;
+    if (!env->GetVariable(env->CreateString(path), &value)) return false;
+    GMvASCharacter* ch = value.ToASCharacter(env);
+    if (!ch) return false;
+    GMatrix2D m = ViewMapping.ViewMatrix;
+    m.Prepend(userMatrix);
+    m.Prepend(ch->GetWorldMatrix());
+    m.Transform(out, GMvPixelsToTwips(point));
+    return true;
 }
 
 void GMvMovieRoot::AddVideoProvider(GMvVideoProvider* provider)

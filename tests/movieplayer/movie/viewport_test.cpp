@@ -12,6 +12,7 @@
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie/viewport.h"
+#include "movieplayer/script/as_object.h"
 
 namespace {
 
@@ -397,6 +398,57 @@ TEST_F(RootViewportTest, TranslateToScreenComposesLevelUserAndViewMatrices)
     EXPECT_FLOAT_EQ(r.Right, 0.05f * 600 + 275);
     EXPECT_FLOAT_EQ(r.Top, 0.05f * -300);
     EXPECT_FLOAT_EQ(r.Bottom, 0.05f * 500);
+}
+
+// Level 0's script space names one character, "panel", and one number.
+class PathEnvironment : public GASEnvironment {
+public:
+    PathEnvironment(GMvMovieRoot* root, GMvASCharacter* panel)
+        : GASEnvironment(root->GetGlobalContext(), root, nullptr, nullptr), pPanel(panel)
+    {
+    }
+    bool GetVariable(const GASString& name, GASValue* out) override
+    {
+        const std::string n = name.ToCStr();
+        if (n == "panel") *out = GASValue(pPanel);
+        else if (n == "count") *out = GASValue(3.0);
+        else return false;
+        return true;
+    }
+    GMvASCharacter* pPanel;
+};
+
+class PathLevel : public GMvSprite {
+public:
+    PathLevel(GMvMovieRoot* root, GMvMovieDefImpl* def)
+        : GMvSprite(def->GetDataDef(), def, root, nullptr, 0x40000),
+          Panel(GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(def, root, this, Object_Unknown))),
+          Env(root, Panel.GetPtr())
+    {
+    }
+    GASEnvironment* GetASEnvironment() override { return &Env; }
+    GPtr<GMvASCharacter> Panel;
+    PathEnvironment Env;
+};
+
+TEST_F(RootViewportTest, TranslateLocalToScreenFollowsTheNamedCharacter)
+{
+    MakeRoot();
+    Root->ReleaseLevelMovie(0);
+    auto level = GPtr<PathLevel>::Adopt(new PathLevel(Root.GetPtr(), Movie.GetPtr()));
+    ASSERT_TRUE(Root->SetLevelMovie(0, level.GetPtr()));
+    Root->SetViewport(MakeViewport(1100, 400));  // showAll: x' = 0.05 * twips + 275
+    level->Panel->Matrix = GMatrix2D(1, 0, 2000, 0, 1, 1000);
+    GPoint<float> out(-1, -1);
+    ASSERT_TRUE(Root->TranslateLocalToScreen("panel", GPoint<float>(10, 10), &out));
+    EXPECT_FLOAT_EQ(out.x, 0.05f * (200 + 2000) + 275);
+    EXPECT_FLOAT_EQ(out.y, 0.05f * (200 + 1000));
+    for (const char* path : {"count", "nothing"}) {
+        SCOPED_TRACE(path);
+        GPoint<float> untouched(-1, -1);
+        EXPECT_FALSE(Root->TranslateLocalToScreen(path, GPoint<float>(10, 10), &untouched));
+        EXPECT_EQ(untouched.x, -1.0f);
+    }
 }
 
 }  // namespace
