@@ -82,13 +82,13 @@ unsigned GMvMovieRoot::HandleEvent(const GMvEvent& event)
         return 3;
     }
     case GMvEvent::KeyDown:
-        if (pKeyboardState) pKeyboardState->SetKeyDown(int(event.KeyCode & 0xFFFFu), event.AsciiCode, keys);
+        if (pKeyboardState) pKeyboardState->SetKeyDown(int(event.KeyCode), event.AsciiCode, keys);
         InputQueue.AddKeyEvent(int16_t(event.KeyCode & 0xFFFFu), event.AsciiCode, 0, true, keys);
         if (event.WcharCode > 31 && event.WcharCode != 127)
             InputQueue.AddKeyEvent(0, 0, event.WcharCode, true, GMvSpecialKeysState::Key_Initialized);
         return 3;
     case GMvEvent::KeyUp:
-        if (pKeyboardState) pKeyboardState->SetKeyUp(int(event.KeyCode & 0xFFFFu), event.AsciiCode, keys);
+        if (pKeyboardState) pKeyboardState->SetKeyUp(int(event.KeyCode), event.AsciiCode, keys);
         InputQueue.AddKeyEvent(int16_t(event.KeyCode & 0xFFFFu), event.AsciiCode, 0, false, keys);
         return 3;
     case GMvEvent::CharEvent:

@@ -14,6 +14,7 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/services/keyboard_state.h"
 #include "movieplayer/services/mouse_listener.h"
+#include "movieplayer/textlayout/ime_manager.h"
 
 namespace {
 
@@ -293,6 +294,15 @@ TEST_F(RootInputTest, HostEventsQueueKeysCharactersAndMice)
     EXPECT_EQ(keys[1].Key.WcharCode, 97u);
     EXPECT_EQ(keys[1].Key.SpecialKeys, 0x80);
     EXPECT_TRUE(Root->GetKeyboardState()->IsKeyDown(65));
+    // Only the low 16 bits of a code travel on; the key state sees the whole
+    // code, which is no key.
+    Root->HandleEvent(E::Key(E::KeyDown, 0x10042, 'b'));
+    const std::vector<Entry> wide = Drain(Root->GetInputQueue());
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].Key.KeyCode, 0x42);
+    EXPECT_FALSE(Root->GetKeyboardState()->IsKeyDown(0x42));
+    Root->HandleEvent(E::Key(E::KeyUp, 65, 'a'));
+    EXPECT_FALSE(Root->GetKeyboardState()->IsKeyDown(65));
 }
 
 TEST_F(RootInputTest, WheelStepsClampToASignedByte)
@@ -466,6 +476,70 @@ TEST_F(RootInputTest, EachMouseKeepsItsOwnState)
     Root->ResetMouseState();
     EXPECT_EQ(m1->GetButtonsState(), 0u);
     EXPECT_EQ(m0->GetTopmostEntity().GetPtr(), l0->Button.GetPtr());
+}
+
+// An IME manager that answers its events and journals the clicks it hears of.
+class JournalIME : public GMvIMEManager {
+public:
+    explicit JournalIME(std::vector<std::string>* journal) : pJournal(journal) {}
+    unsigned HandleIMEEvent(GMvMovieView*, const GMvIMEEvent&) override { return 7; }
+    void OnMouseDown(GMvMovieView*, int buttons, GMvASCharacter*) override
+    {
+        pJournal->push_back("ime down " + std::to_string(buttons));
+    }
+    void OnMouseUp(GMvMovieView*, int buttons, GMvASCharacter*) override
+    {
+        pJournal->push_back("ime up " + std::to_string(buttons));
+    }
+    std::vector<std::string>* pJournal;
+};
+
+class WheelTarget : public GMvASCharacter {
+public:
+    WheelTarget(GMvMovieRoot* root, GMvASCharacter* parent) : GMvASCharacter(nullptr, root, parent, Object_Unknown) {}
+    bool OnMouseWheelEvent(int delta) override
+    {
+        Deltas.push_back(delta);
+        return true;
+    }
+    std::vector<int> Deltas;
+};
+
+TEST_F(RootInputTest, WheelStepsReachTheCharacterUnderTheMouseAndClicksTheActiveInputMethod)
+{
+    InputLevel* l0 = AddLevel(0);
+    GViewport v;
+    v.SurfaceWidth = v.ViewWidth = 550;
+    v.SurfaceHeight = v.ViewHeight = 400;
+    Root->SetViewport(v);
+    auto target = GPtr<WheelTarget>::Adopt(new WheelTarget(Root.GetPtr(), l0));
+    l0->Button = target.GetPtr();
+    l0->Hit = GRect<float>(0, 0, 2000, 2000);
+
+    // The IME event goes whole to the manager; without one it is ignored.
+    GMvIMEEvent imeEvent;
+    EXPECT_EQ(Root->HandleEvent(imeEvent), 0u);
+    auto ime = GPtr<JournalIME>::Adopt(new JournalIME(&Journal));
+    Root->SetState(GMvIMEManager::StateTypeNumber, ime.GetPtr());
+    EXPECT_EQ(Root->HandleEvent(imeEvent), 7u);
+    // A plain event that only claims to be one is not read as one.
+    EXPECT_EQ(Root->HandleEvent(GMvEvent(GMvEvent::IMEEvent)), 0u);
+
+    Root->HandleEvent(GMvEvent::Wheel(10, 10, -3.7f));
+    Root->HandleEvent(GMvEvent::Wheel(500, 300, 2));  // over nothing
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseDown, 10, 10));
+    Step();
+    EXPECT_EQ(target->Deltas, (std::vector<int>{-3}));
+    EXPECT_TRUE(Only("ime").empty()) << "the movie is not the active one";
+    ime->SetActiveMovie(Root.GetPtr());
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseDown, 10, 10, 2));
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseUp, 10, 10));
+    Root->HandleEvent(GMvEvent::Wheel(10, 10, 1));
+    Step();
+    EXPECT_EQ(Only("ime"), (std::vector<std::string>{"ime down 5", "ime up 4"}));
+    EXPECT_EQ(target->Deltas, (std::vector<int>{-3, 1}));
+    ime->SetActiveMovie(nullptr);
+    Root->SetState(GMvIMEManager::StateTypeNumber, nullptr);
 }
 
 }  // namespace
