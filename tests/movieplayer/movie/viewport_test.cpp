@@ -368,6 +368,24 @@ TEST_F(RootViewportTest, WithoutLevelZeroNothingIsQueuedAndTheScaleModeSetsTheHo
     EXPECT_EQ(p.y, -3.0f);
 }
 
+TEST_F(RootViewportTest, TheViewSurvivesARestart)
+{
+    MakeRoot();
+    Root->SetViewScaleMode(GMvMovieView::SM_NoScale);
+    Root->SetViewAlignment(GMvMovieView::Align_BottomRight);
+    Root->SetViewport(MakeViewport(800, 600, 1, 1, 5, 6));
+    Root->SetSafeRect(GRect<float>(1, 2, 3, 4));
+    Root->Restart();
+    GViewport v;
+    Root->GetViewport(&v);
+    EXPECT_EQ(v.ViewLeft, 5);
+    EXPECT_EQ(v.ViewWidth, 800);
+    EXPECT_EQ(Root->GetViewScaleMode(), GMvMovieView::SM_NoScale);
+    EXPECT_EQ(Root->GetViewAlignment(), GMvMovieView::Align_BottomRight);
+    EXPECT_EQ(Root->GetSafeRect().Bottom, 4.0f);
+    EXPECT_EQ(Root->GetViewportMapping().VisibleFrameRect.Left, -5000.0f);
+}
+
 TEST_F(RootViewportTest, TheDirtyFlagStaysUntilTheHostClearsIt)
 {
     MakeRoot();
