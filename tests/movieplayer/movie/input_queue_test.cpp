@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,80 @@ TEST(InputQueue, MovesFoldIntoOneEntryThatComesLast)
             EXPECT_EQ(got[i].Mouse.Buttons, (w.Kind == 'p' || w.Kind == 'r') ? 1 : 0);
         }
     }
+}
+
+// Random interleavings against a plain double-ended queue with one optional
+// pending point per mouse: order, overflow and folding must agree entry for
+// entry, across many wraps of the ring.
+TEST(InputQueue, RandomTrafficMatchesAPlainQueueModel)
+{
+    struct ModelEntry {
+        bool Key;
+        int Code;  // key code, or mouse index * 1000 + flags
+        float X;
+    };
+    std::mt19937 rng(92);
+    GMvInputEventsQueue q;
+    std::deque<ModelEntry> model;
+    std::optional<float> pending[4];
+    unsigned dropped = 0;
+    const auto push = [&model, &dropped](ModelEntry e) {
+        if (model.size() == 100) {
+            model.pop_front();
+            ++dropped;
+        }
+        model.push_back(e);
+    };
+    unsigned delivered = 0;
+    for (int op = 0; op < 60000; ++op) {
+        // Reads are rare and long, so that the ring keeps overflowing and
+        // then runs dry into the pending points.
+        const unsigned kind = rng() % 200;
+        const unsigned mouse = rng() % 5;  // 4 is out of range
+        const float x = float(op);
+        if (kind >= 1 && kind < 70) {
+            q.AddMouseMove(mouse, GPoint<float>(x, 0));
+            if (mouse < 4) pending[mouse] = x;
+        } else if (kind >= 70 && kind < 130) {
+            const uint8_t flags = (rng() % 2) ? GMvInputEventsQueue::Flag_MouseUp : 0;
+            q.AddMouseButtonEvent(mouse, GPoint<float>(x, 0), 1, flags);
+            if (mouse < 4) {
+                pending[mouse].reset();
+                push({false, int(mouse * 1000 + flags), x});
+            }
+        } else if (kind >= 130) {
+            q.AddKeyEvent(int16_t(op % 30000), 0, 0, true, 0);
+            push({true, op % 30000, 0});
+        } else {
+            // A burst of reads, as an input step drains.
+            for (unsigned n = rng() % 160; n > 0; --n) {
+                const Entry* got = q.GetEntry();
+                if (model.empty())
+                    for (unsigned i = 0; i < 4; ++i)
+                        if (pending[i]) {
+                            push({false, int(i * 1000 + GMvInputEventsQueue::Flag_Move), *pending[i]});
+                            pending[i].reset();
+                        }
+                if (model.empty()) {
+                    ASSERT_EQ(got, nullptr) << "op " << op;
+                    break;
+                }
+                ASSERT_NE(got, nullptr) << "op " << op;
+                const ModelEntry want = model.front();
+                model.pop_front();
+                ASSERT_EQ(got->IsKey(), want.Key) << "op " << op;
+                if (want.Key) {
+                    ASSERT_EQ(got->Key.KeyCode, want.Code) << "op " << op;
+                } else {
+                    ASSERT_EQ(got->Mouse.MouseIndex * 1000 + got->Mouse.Flags, want.Code) << "op " << op;
+                    ASSERT_EQ(got->Mouse.X, want.X) << "op " << op;
+                }
+                ++delivered;
+            }
+        }
+    }
+    EXPECT_GT(delivered, 5000u);
+    EXPECT_GT(dropped, 5000u);
 }
 
 TEST(MouseState, UpdatesButtonsAndMovementByWholeTwips)
