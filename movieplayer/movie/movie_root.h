@@ -13,6 +13,7 @@
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/movie/action_queue.h"
 #include "movieplayer/movie/input_queue.h"
+#include "movieplayer/movie/video_provider.h"
 #include "movieplayer/movie/viewport.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
@@ -34,18 +35,6 @@ class GMvAudioBase;
 class GSoundRenderer;
 class GMvLoader;
 class GMvASMouseListener;
-
-// A source of video frames the host adds to a movie: advanced with the
-// movie and drawn under its levels. Nothing in the player makes one.
-class GMvVideoProvider : public GRefCountBase<GMvVideoProvider, 2> {
-public:
-    ~GMvVideoProvider() override {}
-    virtual void Advance() = 0;
-    virtual void Display(GRenderer* renderer) = 0;
-    virtual void Pause(bool pause) = 0;
-    virtual bool IsActive() = 0;
-    virtual float GetNextFrameSeconds() = 0;
-};
 
 // Carries the priorities of the action queue.
 class GMvActionPriority {
@@ -212,7 +201,7 @@ public:
     // Draws one frame: background, video, levels, top-most characters.
     void Display();
     // A point or rectangle of level 0's space (pixels) in viewport pixels;
-    // without level 0 the level matrix is the identity.
+    // without level 0 it comes back as it is.
     GPoint<float> TranslateToScreen(const GPoint<float>& point, const GMatrix2D& userMatrix = GMatrix2D()) const;
     GRect<float> TranslateToScreen(const GRect<float>& rect, const GMatrix2D& userMatrix = GMatrix2D()) const;
     // A point of the character a path names in level 0's script space
@@ -242,7 +231,8 @@ public:
     // The character under a root point (twips): top-most level characters
     // last first, then the levels from the highest.
     GMvASCharacter* GetTopMostEntity(const GPoint<float>& point, bool testAll, const GMvASCharacter* ignoreMe);
-    // Counted until mouse cursors and button events are built.
+    // Standing in until cursors and button events are built: the input step
+    // calls them after each mouse update, and they only count the calls.
     void CheckMouseCursorType(unsigned mouseIndex, GMvASCharacter* top);
     void GenerateMouseButtonEvents(unsigned mouseIndex);
     unsigned CursorChecks = 0;
