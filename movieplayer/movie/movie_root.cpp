@@ -292,12 +292,6 @@ bool GMvMovieRoot::SetLevelMovie(int level, GMvSprite* sprite)
     return true;
 }
 
-void GMvMovieRoot::SetViewport(const GViewport& viewport)
-{
-    Viewport = viewport;
-    Flags |= Flag_HostViewport;
-}
-
 bool GMvMovieRoot::ReleaseLevelMovie(int level)
 {
     // Unload events may queue actions that run before the movie goes; they
@@ -828,8 +822,8 @@ float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
         const float wanted = pCurrentSoundRenderer->Update();
         if (std::isfinite(wanted)) next = std::min(next, std::max(wanted, 0.0f));
     }
-    // The input step comes with the input queue.
-    if (pLevelZeroSprite) Flags &= ~uint32_t(Flag_NeedMouseUpdate);
+    // Without level 0 the queued input waits.
+    if (pLevelZeroSprite) ProcessInput();
 
     if (PendingTime >= FrameInterval) {
         DoActions();
@@ -949,6 +943,7 @@ void GMvMovieRoot::Restart()
     sprite->Release();
     RegisterAuxASClasses();
     if (pKeyboardState) pKeyboardState->ResetState();
+    ResetMouseState();
     if (imeWasActive) ime->SetActiveMovie(this);
 
     Advance(0.0f, 0);

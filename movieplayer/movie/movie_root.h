@@ -12,6 +12,9 @@
 #include "movieplayer/display/sprite.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/movie/action_queue.h"
+#include "movieplayer/movie/input_queue.h"
+#include "movieplayer/movie/video_provider.h"
+#include "movieplayer/movie/viewport.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/movie/movie_view.h"
 #include "movieplayer/renderer/renderer.h"
@@ -31,6 +34,7 @@ class GMvActionControl;
 class GMvAudioBase;
 class GSoundRenderer;
 class GMvLoader;
+class GMvASMouseListener;
 
 // Carries the priorities of the action queue.
 class GMvActionPriority {
@@ -152,7 +156,7 @@ public:
     void SetUserData(void* data) override { pUserData = data; }
     bool GetDirtyFlag(bool doReset = true) override;
     unsigned GetMouseCursorCount() const override { return MouseCursorCount; }
-    void SetMouseCursorCount(unsigned count) { MouseCursorCount = count < 1 ? 1 : (count > 4 ? 4 : count); }
+    void SetMouseCursorCount(unsigned count) { MouseCursorCount = count > 4 ? 4 : count; }
     void GetStats(GStatBag*, bool) override {}
     GMemoryHeap* GetHeap() const override { return pHeap; }
     void ForceCollectGarbage() override { Collector.ForceCollect(); }
@@ -177,10 +181,62 @@ public:
     // empty level other than 0.
     bool ReleaseLevelMovie(int level);
     GMvSprite* GetLevelMovie(int level) const;
-    // Only stored until display is built; the first call decides, so a level-0
-    // movie then no longer sets the viewport to its own size.
+    // Viewport, scale modes and display. After the host's first
+    // SetViewport a level-0 movie no longer sets the viewport to its own
+    // size. A change that resizes the stage queues the Stage's onResize.
     void SetViewport(const GViewport& viewport);
     const GViewport& GetViewport() const { return Viewport; }
+    void GetViewport(GViewport* out) const
+    {
+        if (out) *out = Viewport;
+    }
+    void SetViewScaleMode(ScaleModeType mode);
+    void SetViewAlignment(AlignType alignment);
+    // Pixels: left, top, right, bottom.
+    GRect<float> GetVisibleFrameRect() const;
+    GRect<float> GetSafeRect() const { return SafeRect; }
+    void SetSafeRect(const GRect<float>& rect) { SafeRect = rect; }
+    void UpdateViewport();
+    const GMvViewportMapping& GetViewportMapping() const { return ViewMapping; }
+    // Draws one frame: background, video, levels, top-most characters.
+    void Display();
+    // A point or rectangle of level 0's space (pixels) in viewport pixels;
+    // without level 0 it comes back as it is.
+    GPoint<float> TranslateToScreen(const GPoint<float>& point, const GMatrix2D& userMatrix = GMatrix2D()) const;
+    GRect<float> TranslateToScreen(const GRect<float>& rect, const GMatrix2D& userMatrix = GMatrix2D()) const;
+    // A point of the character a path names in level 0's script space
+    // (pixels) in viewport pixels; false, out untouched, when the path names
+    // no character.
+    bool TranslateLocalToScreen(const char* path, const GPoint<float>& point, GPoint<float>* out,
+                                const GMatrix2D& userMatrix = GMatrix2D());
+    void AddVideoProvider(GMvVideoProvider* provider);
+    void RemoveVideoProvider(GMvVideoProvider* provider);
+    unsigned GetVideoProviderCount() const { return unsigned(VideoProviders.size()); }
+
+    // Input. HandleEvent only queues (0 ignored, 1 handled at once, 3
+    // queued); the next Advance delivers what was queued.
+    unsigned HandleEvent(const GMvEvent& event);
+    void NotifyMouseState(float x, float y, unsigned buttons, unsigned mouseIndex = 0);
+    void GetMouseState(unsigned mouseIndex, float* x, float* y, unsigned* buttons);
+    void ResetMouseState();
+    GMvMouseState* GetMouseStateRecord(unsigned mouseIndex)
+    {
+        return mouseIndex < GMvInputEventsQueue::MaxMice ? &MouseStates[mouseIndex] : nullptr;
+    }
+    GMvInputEventsQueue& GetInputQueue() { return InputQueue; }
+    bool IsMovieFocused() const { return (Flags & Flag_MovieFocused) != 0; }
+    // Losing focus forgets held keys and mouse buttons.
+    void SetMovieFocus(bool focused);
+    void SetMouseListener(GMvASMouseListener* listener) { pMouseListener = listener; }
+    // The character under a root point (twips): top-most level characters
+    // last first, then the levels from the highest.
+    GMvASCharacter* GetTopMostEntity(const GPoint<float>& point, bool testAll, const GMvASCharacter* ignoreMe);
+    // Standing in until cursors and button events are built: the input step
+    // calls them after each mouse update, and they only count the calls.
+    void CheckMouseCursorType(unsigned mouseIndex, GMvASCharacter* top);
+    void GenerateMouseButtonEvents(unsigned mouseIndex);
+    unsigned CursorChecks = 0;
+    unsigned ButtonEventUpdates = 0;
 
     // Characters drawn above every level, in the order they would be drawn
     // in their levels (level, then depths down the parent chain); equal
@@ -302,6 +358,13 @@ private:
     GViewport Viewport;
     ScaleModeType ViewScaleMode = SM_ShowAll;
     AlignType ViewAlignment = Align_Center;
+    GMvViewportMapping ViewMapping;
+    GRect<float> SafeRect;
+    std::vector<GPtr<GMvVideoProvider>> VideoProviders;
+    GMvInputEventsQueue InputQueue;
+    GMvMouseState MouseStates[GMvInputEventsQueue::MaxMice];
+    void ProcessInput();
+    GPoint<float> HostPointToTwips(float x, float y) const;
 
     GPtr<GMvStateBagImpl> pStateBag;
     GMvStateBag* pParentBag = nullptr;  // not held: the definition outlives its instances' use of it
@@ -328,7 +391,7 @@ private:
     GColor BackgroundColor{0xFF000000u};
     unsigned MouseCursorCount = 1;
     void* pUserData = nullptr;
-    void* pMouseListener = nullptr;  // set by the script Mouse class; not held
+    GMvASMouseListener* pMouseListener = nullptr;  // set by the script Mouse class; not held
     GPtr<GMvKeyboardState> pKeyboardState;
 
     std::unique_ptr<GASGlobalContext> pScriptContext;

@@ -1,9 +1,13 @@
 #pragma once
 
 // Standing in until text editing is built: the input-method manager (state
-// type 27) as far as the movie root uses it: which movie is active.
+// type 27) as far as the movie root uses it: which movie is active, and the
+// events and clicks the root hands on (ignored until text editing is built).
 
 #include "movieplayer/kernel/refcount.h"
+
+class GMvIMEEvent;
+class GMvASCharacter;
 
 class GMvIMEManager : public GMvState {
 public:
@@ -20,6 +24,9 @@ public:
         OnShutdown();
     }
     virtual void OnShutdown() {}
+    virtual unsigned HandleIMEEvent(GMvMovieView* /*movie*/, const GMvIMEEvent& /*event*/) { return 0; }
+    virtual void OnMouseDown(GMvMovieView* /*movie*/, int /*buttons*/, GMvASCharacter* /*clicked*/) {}
+    virtual void OnMouseUp(GMvMovieView* /*movie*/, int /*buttons*/, GMvASCharacter* /*clicked*/) {}
 
 private:
     GMvMovieView* pActiveMovie = nullptr;  // not held
