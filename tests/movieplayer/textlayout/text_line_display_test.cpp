@@ -381,7 +381,7 @@ TEST_F(LineDisplay, StillTextIsRebuiltOnceForAdvancedAntiAliasingAndAgainWhenMov
 
 TEST_F(LineDisplay, AdvancedTextMovesInWholePixelsAndRebuildsWhenScaled)
 {
-    Param.TextParam.Flags |= GMvGlyphParam::FlagFineBlur;
+    Param.TextParam.Flags |= GMvGlyphParam::FlagExactSize;
     AddLine(0, {{12, 1}});
     // 30 twips is 1.5 px: drawn 2 px (40 twips) from where it was built.
     RunLineFrames(*this, {{0, 1, true}, {30, 1, false}});
