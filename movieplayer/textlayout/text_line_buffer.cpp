@@ -972,7 +972,25 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
             if (!masked && mayMask &&
                 ((xs < view.Left && view.Left < xs + width) || (xs < view.Right && view.Right < xs + width)))
                 masked = DrawMask(renderer, m, view, maskMode);
-            if (it.HasImage()) continue;
+            if (it.HasImage()) {
+                // The image's own coordinates are placed by its matrix at the pen.
+                GMvShapeWithStyles* imageShape = it.GetImage()->GetImageShape();
+                if (!imageShape) continue;
+                GMatrix2D im = scrolled;
+                im.Prepend(GMatrix2D(1, 0, penX, 0, 1, y));
+                im.Prepend(it.GetImage()->Matrix);
+                GMvDisplayParams dp;
+                dp.pContext = &ctx;
+                const GMvFillStyle* fills = nullptr;
+                const GMvLineStyle* lines = nullptr;
+                imageShape->GetFillAndLineStyles(&fills, &dp.FillStylesNum, &lines, &dp.LineStylesNum);
+                dp.pFillStyles = fills;
+                dp.pLineStyles = lines;
+                dp.Mat = im;
+                dp.Cx = cxform;
+                imageShape->Display(dp, false, nullptr);
+                continue;
+            }
             GMatrix2D gm = scrolled;
             gm.Prepend(GMatrix2D(scale, 0, penX, 0, scale, y));
             GRenderer::Cxform cx = cxform;
