@@ -457,3 +457,29 @@ TEST_F(DocViewDisplayTest, StillTextEntersSteadyModeAndLeavesItWhenMoved)
 }
 
 }  // namespace
+
+namespace {
+
+// Scrolled down one line, the selection on the third line is drawn one line
+// higher than its place in the text.
+TEST_F(DocViewDisplayTest, BackgroundFollowsTheVerticalScroll)
+{
+    GMvTextDocView* v = MakeView(4000, 600, GMvTextDocView::Flags_Multiline, 240, "Boxy");
+    v->SetText(L"aaa\nbbb\nccc");
+    v->SetSelection(9, 11);
+    ASSERT_GE(v->GetMaxVScroll(), 1u);
+    ASSERT_TRUE(v->SetVScrollOffset(1));
+    Frame(v);
+    const GMvTextLineBuffer& lines = v->GetLineBuffer();
+    ASSERT_EQ(lines.GetSize(), 3u);
+    const GMvTextLineBuffer::Line* first = lines.GetLine(1);
+    const GMvTextLineBuffer::Line* third = lines.GetLine(2);
+    ASSERT_FALSE(Renderer->Matrices.empty());
+    ASSERT_FALSE(Renderer->Quads.empty());
+    GPoint<float> tl;
+    Renderer->Matrices[0].Transform(&tl, GPoint<float>(0, 0));
+    EXPECT_FLOAT_EQ(tl.x, 40.0f + float(third->GetOffsetX() + third->GetGlyphs()[0].GetAdvance()));
+    EXPECT_FLOAT_EQ(tl.y, 40.0f + float(third->GetOffsetY() - first->GetOffsetY()));
+}
+
+}  // namespace
