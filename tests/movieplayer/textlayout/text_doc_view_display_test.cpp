@@ -483,3 +483,26 @@ TEST_F(DocViewDisplayTest, BackgroundFollowsTheVerticalScroll)
 }
 
 }  // namespace
+
+namespace {
+
+// A selection wider than 16-bit coordinates reach is drawn with the excess
+// moved into the matrix.
+TEST_F(DocViewDisplayTest, WideBackgroundStaysInSixteenBits)
+{
+    GMvTextDocView* v = MakeView(40000, 4000, 0, 4000, "Boxy");  // 2000-twip advances
+    v->SetText(L"abcdefghijklmnopqrst");
+    v->SetSelection(0, 20);
+    Frame(v);
+    ASSERT_FALSE(Renderer->Quads.empty());
+    ASSERT_FALSE(Renderer->Matrices.empty());
+    const std::vector<int16_t>& q = Renderer->Quads[0];
+    EXPECT_EQ(q[6], 32767);
+    const GMatrix2D& m = Renderer->Matrices[0];
+    EXPECT_FLOAT_EQ(m.M[0][0], 40000.0f / 32767.0f);
+    GPoint<float> right;
+    m.Transform(&right, GPoint<float>(float(q[6]), 0));
+    EXPECT_NEAR(right.x, 40.0f + 40000.0f, 0.01f);
+}
+
+}  // namespace
