@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/textlayout/image_substitutor.h"
@@ -17,6 +18,42 @@
 #include "movieplayer/textlayout/text_log.h"
 
 class GMvParagraphFormatter;
+struct GMvDisplayContext;
+
+// The highlight backgrounds of a view as filled rectangles, rebuilt through
+// the drawing calls of the highlighter and drawn until the next rebuild.
+// Stands in for the movie's drawing context until that is built.
+class GMvTextBackgroundDrawing {
+public:
+    struct Rect {
+        GRect<float> Bounds;
+        GColor Color;
+    };
+    void Clear()
+    {
+        Rects.clear();
+        Path.clear();
+    }
+    void SetNonZeroFill(bool) {}
+    void SetFill(GColor c) { Fill = c; }
+    void MoveTo(float x, float y)
+    {
+        Path.clear();
+        Path.push_back(GPoint<float>(x, y));
+    }
+    void LineTo(float x, float y) { Path.push_back(GPoint<float>(x, y)); }
+    // The highlighter's paths are axis-aligned rectangles; their bounds are kept.
+    void AddPath();
+    bool IsEmpty() const { return Rects.empty(); }
+    const std::vector<Rect>& GetRects() const { return Rects; }
+    // Each rectangle as two triangles in 16-bit coordinates under m.
+    void Display(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx) const;
+
+private:
+    std::vector<Rect> Rects;
+    std::vector<GPoint<float>> Path;
+    GColor Fill;
+};
 
 // Nearest whole twip, halves away from zero; out-of-range values saturate
 // and NaN gives 0.
@@ -118,8 +155,16 @@ public:
 
     struct HighlightDesc {
         GMvTextHighlighter Highlighter;
+        GMvTextBackgroundDrawing Background;
+        // What the background was built for.
         float HScroll = -1.0f, VScroll = -1.0f;
         uint16_t FormatCounter = 0;
+        unsigned Rebuilds = 0;  // for tests
+
+        // Rebuilds the background when the highlights, scrolls or lines
+        // changed since the last build, then draws it.
+        void DrawBackground(GMvTextDocView& view, GRenderer* renderer, const GMatrix2D& m,
+                            const GRenderer::Cxform& cx);
     };
 
     enum CommandType {
@@ -189,6 +234,10 @@ public:
         Flags_UseDeviceFont = 0x20,
         Flags_Readability = 0x40,
         Flags_AutoFit = 0x80,
+    };
+    enum StyleBits : uint8_t {
+        Style_FauxBold = 0x01,
+        Style_FauxItalic = 0x02,
     };
     enum StateBits : uint8_t {
         State_PartialReformat = 0x01,
@@ -275,6 +324,8 @@ public:
     void SetFontScaleFactor(float f);
     unsigned GetFontScaleTwips() const { return FontScale; }
     bool IsFontScaleSet() const { return (RTFlags & State_FontScaleSet) != 0; }
+    uint8_t GetStyleOptions() const { return StyleFlags; }
+    void SetStyleOptions(uint8_t v) { StyleFlags = v; }
     void SetMaxLength(unsigned n) { MaxLength = n; }
     unsigned GetMaxLength() const { return MaxLength; }
     bool HasReported() const { return (RTFlags & State_Reported) != 0; }
@@ -333,6 +384,16 @@ public:
     bool RemoveHighlight(uint32_t id);
     void UpdateHighlight();
     GMvTextHighlighter* CreateHighlighterManager();
+
+    // Display. PreDisplay and PostDisplay bracket the frame's text passes;
+    // Display may run once per pass (shadow passes, then the text).
+    // advanced: a movie frame was advanced since the last display.
+    void PreDisplay(GMvDisplayContext& context, const GMatrix2D& m, const GRenderer::Cxform& cx, bool focused);
+    void Display(GMvDisplayContext& context, const GMatrix2D& m, const GRenderer::Cxform& cx, bool advanced);
+    void PostDisplay(GMvDisplayContext& context, const GMatrix2D& m, const GRenderer::Cxform& cx, bool focused);
+    // The glyph parameters the next Display hands to the line buffer.
+    GMvTextFieldParam GetFieldParam() const;
+    const HighlightDesc* GetHighlightDesc() const { return pHighlight.get(); }
 
     // Queries: points are in view coordinates (twips), positions count
     // characters of the document.

@@ -5,6 +5,7 @@
 // values are sixteenths (16 = 1.0), the angle tenths of a degree, lengths
 // twips.
 
+#include <cmath>
 #include <cstdint>
 
 #include "movieplayer/kernel/refcount.h"
@@ -26,6 +27,16 @@ public:
     int16_t ShadowDistance = 80;
     int16_t ShadowOffsetX = 57, ShadowOffsetY = 57;
     uint32_t ShadowColor = 0;
+
+    // The shadow's offsets from its angle and distance, each truncated
+    // toward zero; the stored defaults (57, 57) stay until this runs.
+    void UpdateShadowOffset()
+    {
+        const double a = double(ShadowAngle) * 3.14159265358979323846 / 1800.0;
+        const double d = double(ShadowDistance);
+        ShadowOffsetX = int16_t(int32_t(std::trunc(d * std::cos(a))));
+        ShadowOffsetY = int16_t(int32_t(std::trunc(d * std::sin(a))));
+    }
 
     // Every parameter of another filter; the reference count stays.
     void CopyParams(const GMvTextFilter& f)

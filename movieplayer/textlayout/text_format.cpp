@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "movieplayer/shape/shape.h"
+
 namespace {
 
 // h = h * 65599 + byte over little-endian words, from the last byte back to the first.
@@ -46,6 +48,18 @@ uint16_t GMvPixelsToTwips16(double px)
 }
 
 // ---- image tag descriptor ----
+
+GMvTextImageDesc::~GMvTextImageDesc()
+{
+    if (pImageShape) pImageShape->Release();
+}
+
+void GMvTextImageDesc::SetImageShape(GMvShapeWithStyles* shape)
+{
+    if (shape) shape->AddRef();
+    if (pImageShape) pImageShape->Release();
+    pImageShape = shape;
+}
 
 uint32_t GMvTextHTMLImageTagDesc::GetHash() const
 {

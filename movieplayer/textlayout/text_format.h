@@ -46,15 +46,30 @@ inline double TwipsToPixels(double tw)
 // an undefined conversion.
 uint16_t GMvPixelsToTwips16(double px);
 
+class GMvShapeWithStyles;
+
 // The image an inline run stands for. Its geometry is in twips; the image and
 // the shape that draws it are attached by the text fields, which own them.
 class GMvTextImageDesc : public GRefCountBaseNTS<GMvTextImageDesc, 324> {
 public:
+    GMvTextImageDesc() = default;
+    ~GMvTextImageDesc() override;
+    GMvTextImageDesc(const GMvTextImageDesc&) = delete;
+    GMvTextImageDesc& operator=(const GMvTextImageDesc&) = delete;
+
+    // The shape that draws the image in its own coordinates (one rectangle
+    // filled with the bitmap); the descriptor holds one reference.
+    GMvShapeWithStyles* GetImageShape() const { return pImageShape; }
+    void SetImageShape(GMvShapeWithStyles* shape);
+
     int32_t BaseLineX = 0;
     int32_t BaseLineY = 0;
     uint32_t ScreenWidth = 0;
     uint32_t ScreenHeight = 0;
     GMatrix2D Matrix;
+
+private:
+    GMvShapeWithStyles* pImageShape = nullptr;
 };
 
 // The image of an HTML IMG tag: the descriptor plus the tag's source, id,

@@ -767,7 +767,7 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
     const float heightRatio = std::max(0.001f, float(h * double(vp.GetYScale()) * 20.0));
 
     // Steady frames: a still text is redrawn once with advanced anti-aliasing.
-    if (steadyLimit != 0 && !(param.TextParam.Flags & GMvGlyphParam::FlagFineBlur)) {
+    if (steadyLimit != 0 && !(param.TextParam.Flags & GMvGlyphParam::FlagExactSize)) {
         if (LineSameMatrix(m, Geom.SourceTextMatrix)) {
             if (advanced && Geom.SteadyCount < steadyLimit) ++Geom.SteadyCount;
         } else {
@@ -778,8 +778,8 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
             }
         }
         if (Geom.SteadyCount >= steadyLimit) {
-            param.TextParam.Flags |= GMvGlyphParam::FlagFineBlur;
-            param.ShadowParam.Flags |= GMvGlyphParam::FlagFineBlur;
+            param.TextParam.Flags |= GMvGlyphParam::FlagExactSize;
+            param.ShadowParam.Flags |= GMvGlyphParam::FlagExactSize;
             if (!(Geom.Flags & Flags::Flag_Steady)) Geom.Flags |= Flags::Flag_Steady | Flags::Flag_InvalidCache;
         }
     }
@@ -787,8 +787,9 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
     // Matrix change.
     GMatrix2D batchMatrix = m;
     bool changed = false;
-    const bool fine = (param.TextParam.Flags & GMvGlyphParam::FlagFineBlur) != 0;
-    if (fine) {
+    // Advanced anti-aliasing is the exact-size bit: the owner asks for it, or steady mode forces it.
+    const bool exactAA = (param.TextParam.Flags & GMvGlyphParam::FlagExactSize) != 0;
+    if (exactAA) {
         bool snap = LineSameMatrix(m, Geom.SourceTextMatrix) && LineSameMatrix(vp, Geom.ViewportMatrix);
         if (!snap) {
             GMatrix2D before = LineLinear(Geom.SourceTextMatrix), after = LineLinear(m);
@@ -837,7 +838,7 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
     }
     const bool reuse = !Geom.IsCacheInvalid() && LineSameParam(param, Param) && !changed && pPackage && cm &&
                        !renderingMask && Geom.HScrollOffset == LastHScroll &&
-                       cm->VerifyBatchPackage(pPackage, ctx, fine ? 0.0f : heightRatio);
+                       cm->VerifyBatchPackage(pPackage, ctx, exactAA ? 0.0f : heightRatio);
     if (!reuse) {
         ResetCache();
         Geom.Flags &= uint8_t(~Flags::Flag_InvalidCache);
@@ -971,7 +972,25 @@ void GMvTextLineBuffer::Display(GMvDisplayContext& ctx, const GMatrix2D& m, cons
             if (!masked && mayMask &&
                 ((xs < view.Left && view.Left < xs + width) || (xs < view.Right && view.Right < xs + width)))
                 masked = DrawMask(renderer, m, view, maskMode);
-            if (it.HasImage()) continue;
+            if (it.HasImage()) {
+                // The image's own coordinates are placed by its matrix at the pen.
+                GMvShapeWithStyles* imageShape = it.GetImage()->GetImageShape();
+                if (!imageShape) continue;
+                GMatrix2D im = scrolled;
+                im.Prepend(GMatrix2D(1, 0, penX, 0, 1, y));
+                im.Prepend(it.GetImage()->Matrix);
+                GMvDisplayParams dp;
+                dp.pContext = &ctx;
+                const GMvFillStyle* fills = nullptr;
+                const GMvLineStyle* lines = nullptr;
+                imageShape->GetFillAndLineStyles(&fills, &dp.FillStylesNum, &lines, &dp.LineStylesNum);
+                dp.pFillStyles = fills;
+                dp.pLineStyles = lines;
+                dp.Mat = im;
+                dp.Cx = cxform;
+                imageShape->Display(dp, false, nullptr);
+                continue;
+            }
             GMatrix2D gm = scrolled;
             gm.Prepend(GMatrix2D(scale, 0, penX, 0, scale, y));
             GRenderer::Cxform cx = cxform;

@@ -11,6 +11,8 @@
 #include "movieplayer/fonts/glyph_cache_fakes.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/shape/shape.h"
+#include "movieplayer/style/fill_style.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/textlayout/text_format.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
@@ -39,7 +41,11 @@ public:
     {
         if (std::fabs(cx.M[0][0] - float(0x20) / 255.0f) < 1e-4f) ++TintedShapes;
     }
-    void SetMatrix(const GMatrix2D& m) override { Matrix = m; }
+    void SetMatrix(const GMatrix2D& m) override
+    {
+        Matrix = m;
+        Matrices.push_back(m);
+    }
     void SetVertexData(const void* v, int count, VertexFormat format, CacheProvider*) override
     {
         if (InMask && v && format == Vertex_XY16i && count == 4)
@@ -61,6 +67,7 @@ public:
         Strips.clear();
         MaskVertices.clear();
         Fills.clear();
+        Matrices.clear();
         FirstRectHeight = -1;
     }
 
@@ -74,6 +81,7 @@ public:
     std::vector<uint32_t> Fills;
     int FirstRectHeight = -1;
     GMatrix2D Matrix;
+    std::vector<GMatrix2D> Matrices;
     GMatrix2D BatchMatrix;
 };
 
@@ -381,7 +389,7 @@ TEST_F(LineDisplay, StillTextIsRebuiltOnceForAdvancedAntiAliasingAndAgainWhenMov
 
 TEST_F(LineDisplay, AdvancedTextMovesInWholePixelsAndRebuildsWhenScaled)
 {
-    Param.TextParam.Flags |= GMvGlyphParam::FlagFineBlur;
+    Param.TextParam.Flags |= GMvGlyphParam::FlagExactSize;
     AddLine(0, {{12, 1}});
     // 30 twips is 1.5 px: drawn 2 px (40 twips) from where it was built.
     RunLineFrames(*this, {{0, 1, true}, {30, 1, false}});
@@ -450,6 +458,80 @@ TEST_F(LineDisplay, InlineImageAcrossTheEdgeIsMasked)
         EXPECT_EQ(Renderer->RasterRects, 0);
         EXPECT_EQ(Renderer->TintedShapes, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An image with a shape is drawn in its own styles at the pen, placed by its
+// matrix; the run's colour does not tint it.
+TEST_F(LineDisplay, InlineImageShapeIsDrawnAtThePenThroughItsMatrix)
+{
+    LDB::Line* line = Buffer->InsertNewLine(0, 2, 3, LDB::Line_Short);
+    ASSERT_NE(line, nullptr);
+    line->SetOffset(100, 50);
+    line->SetHeight(600);
+    line->SetBaseLineOffset(400);
+    line->SetTextLength(2);
+    auto* shape = new GMvShapeWithStyles();
+    GMvFillStyle fill;
+    fill.SetColor(GColor(0xFF112233u));
+    shape->GetFillStyleArray().PushBack(fill);
+    GMvPathPacker packer;
+    packer.Reset();
+    packer.Fill0 = 1;
+    packer.Fill1 = 0;
+    packer.SetMoveTo(0, 0, 0);
+    packer.LineToAbs(800, 0);
+    packer.LineToAbs(800, 600);
+    packer.LineToAbs(0, 600);
+    packer.ClosePath();
+    packer.Pack(shape->GetAllocator(), shape->GetPathsInfo());
+    auto* image = new GMvTextImageDesc();
+    image->SetImageShape(shape);
+    shape->Release();  // the descriptor holds it
+    image->ScreenWidth = 400;
+    image->Matrix = GMatrix2D(0.5f, 0, 0, 0, 0.5f, -300);
+    LDB::GlyphInserter ins(line);
+    LDG& g = ins.GetGlyph();
+    g = LDG{};
+    g.SetFontSize(12);
+    g.SetLength(1);
+    g.SetAdvance(300);
+    g.SetIndex(1);
+    g.SetFlag(LDG::Flag_Invisible);  // stands for a character the image covers
+    g.SetFlag(LDG::Flag_NextFormat | LDG::Flag_FontHandle | LDG::Flag_Color);
+    ASSERT_TRUE(ins.AddFontHandle(Handle));
+    ASSERT_TRUE(ins.AddColor(GColor(0xFF204060u)));
+    ++ins;
+    LDG& gi = ins.GetGlyph();
+    gi = LDG{};
+    gi.SetFontSize(12);
+    gi.SetLength(1);
+    gi.SetAdvance(400);
+    gi.SetIndex(0xFFFF);  // as layout writes an image: no glyph of its own
+    gi.SetFlag(LDG::Flag_NextFormat | LDG::Flag_Image);
+    ASSERT_TRUE(ins.AddImage(image));
+    image->Release();  // the line holds its own reference
+
+    const GMatrix2D m(2, 0, 7, 0, 2, 9);
+    Show(m);
+    EXPECT_EQ(Renderer->Fills, std::vector<uint32_t>{0xFF112233u});
+    EXPECT_EQ(Renderer->TintedShapes, 0);
+    // Shape (0, 0) lands at m(pen x + 0, baseline - 300): pen x = view left
+    // + line x + the first glyph's advance, baseline = line y + 400.
+    GPoint<float> expected;
+    m.Transform(&expected, GPoint<float>(100 + 300, 50 + 400 - 300));
+    bool found = false;
+    for (const GMatrix2D& r : Renderer->Matrices) {
+        GPoint<float> p;
+        r.Transform(&p, GPoint<float>(0, 0));
+        if (std::fabs(p.x - expected.x) < 1e-3f && std::fabs(p.y - expected.y) < 1e-3f &&
+            std::fabs(r.M[0][0] - 1.0f) < 1e-5f)
+            found = true;
+    }
+    EXPECT_TRUE(found) << "no draw at the pen";
 }
 
 }  // namespace

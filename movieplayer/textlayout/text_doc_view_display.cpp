@@ -1,0 +1,138 @@
+#include <algorithm>
+
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/textlayout/text_doc_view.h"
+
+namespace {
+
+int16_t BackgroundToInt16(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 32767.0f) return 32767;
+    if (v <= -32768.0f) return -32768;
+    return int16_t(v);
+}
+
+}  // namespace
+
+void GMvTextBackgroundDrawing::AddPath()
+{
+    if (Path.empty()) return;
+    GRect<float> b(Path[0].x, Path[0].y, Path[0].x, Path[0].y);
+    for (const GPoint<float>& p : Path) {
+        b.Left = std::min(b.Left, p.x);
+        b.Top = std::min(b.Top, p.y);
+        b.Right = std::max(b.Right, p.x);
+        b.Bottom = std::max(b.Bottom, p.y);
+    }
+    Path.clear();
+    if (b.Right > b.Left && b.Bottom > b.Top) Rects.push_back({b, Fill});
+}
+
+void GMvTextBackgroundDrawing::Display(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx) const
+{
+    if (!renderer || Rects.empty()) return;
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    for (const Rect& r : Rects) {
+        // Wide views would overflow the 16-bit vertices: the matrix takes
+        // the offset and any excess scale.
+        GMatrix2D fitted = m;
+        GRect<float> q;
+        GMv_RecalculateRectToFit16Bit(fitted, r.Bounds, &q);
+        const int16_t right = BackgroundToInt16(q.Right), bottom = BackgroundToInt16(q.Bottom);
+        const int16_t vertices[8] = {0, 0, right, 0, 0, bottom, right, bottom};
+        renderer->SetMatrix(fitted);
+        renderer->FillStyleColor(cx.Transform(r.Color));
+        renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
+        renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
+        renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
+    }
+    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+    renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
+}
+
+void GMvTextDocView::HighlightDesc::DrawBackground(GMvTextDocView& view, GRenderer* renderer, const GMatrix2D& m,
+                                                   const GRenderer::Cxform& cx)
+{
+    const bool wasValid = Highlighter.IsValid();
+    GMvTextEditorKit* kit = view.GetEditorKit();
+    if (!wasValid) Highlighter.UpdateGlyphIndices(kit ? kit->GetCompositionString() : nullptr);
+    const GMvTextLineBuffer& lines = view.GetLineBuffer();
+    const float hScroll = float(lines.GetHScrollOffset());
+    const float vScroll = float(lines.GetVScrollOffsetInTwips());
+    if (Highlighter.GetSize() > 0 &&
+        (!wasValid || hScroll != HScroll || vScroll != VScroll || view.GetFormatCounter() != FormatCounter)) {
+        HScroll = hScroll;
+        VScroll = vScroll;
+        FormatCounter = view.GetFormatCounter();
+        const GMvTextLineBuffer::Line* first = lines.GetLine(lines.GetFirstVisibleLineIndex());
+        const unsigned start = first ? first->GetTextPos() : 0;
+        Highlighter.DrawBackground(Background, lines, lines.GetVisibleRect(), start, hScroll, vScroll);
+        ++Rebuilds;
+    } else if (Highlighter.GetSize() == 0) {
+        Background.Clear();
+    }
+    if (!Background.IsEmpty()) Background.Display(renderer, m, cx);
+}
+
+void GMvTextDocView::PreDisplay(GMvDisplayContext&, const GMatrix2D&, const GRenderer::Cxform&, bool focused)
+{
+    if (pEditorKit && focused) pEditorKit->PreDisplay();
+}
+
+GMvTextFieldParam GMvTextDocView::GetFieldParam() const
+{
+    const GMvTextFilter& f = *pFilter;
+    GMvTextFieldParam p;
+    p.TextParam.Flags = GMvGlyphParam::FlagFineBlur;
+    p.TextParam.BlurX = f.BlurX;
+    p.TextParam.BlurY = f.BlurY;
+    p.TextParam.BlurStrength = f.BlurStrength;
+    p.ShadowParam.Flags = 0;
+    p.ShadowParam.BlurStrength = 16;
+    // A shadow style draws its own passes instead of the filter's shadow.
+    if (!(f.Flags & GMvTextFilter::Flag_ShadowStyle)) {
+        p.ShadowParam.Flags = uint8_t(f.Flags & ~GMvTextFilter::Flag_ShadowStyle);
+        p.ShadowParam.BlurX = f.ShadowBlurX;
+        p.ShadowParam.BlurY = f.ShadowBlurY;
+        p.ShadowParam.BlurStrength = f.ShadowStrength;
+        p.ShadowColor = f.ShadowColor;
+        p.ShadowOffsetX = f.ShadowOffsetX;
+        p.ShadowOffsetY = f.ShadowOffsetY;
+    }
+    if (Flags & Flags_Readability) {
+        p.TextParam.Flags = GMvGlyphParam::FlagFineBlur | GMvGlyphParam::FlagExactSize;
+        p.ShadowParam.Flags |= GMvGlyphParam::FlagExactSize;
+    }
+    if (Flags & Flags_AutoFit) {
+        p.TextParam.Flags |= GMvGlyphParam::FlagAutoFit;
+        p.ShadowParam.Flags |= GMvGlyphParam::FlagAutoFit;
+    }
+    if (RTFlags & State_SmallTextFont) {
+        p.TextParam.Flags &= uint8_t(~(GMvGlyphParam::FlagAutoFit | GMvGlyphParam::FlagOversample3x));
+        p.TextParam.Flags |= GMvGlyphParam::FlagExactSize;
+    }
+    if (StyleFlags & Style_FauxBold) p.TextParam.Flags |= GMvGlyphParam::FlagFauxBold;
+    if (StyleFlags & Style_FauxItalic) p.TextParam.Flags |= GMvGlyphParam::FlagFauxItalic;
+    return p;
+}
+
+void GMvTextDocView::Display(GMvDisplayContext& context, const GMatrix2D& m, const GRenderer::Cxform& cx,
+                             bool advanced)
+{
+    // A closed view has no document and no lines to draw.
+    if (!pDocument) return;
+    ForceReformat();
+    const GMvTextFieldParam param = GetFieldParam();
+    if (pHighlight) {
+        pHighlight->DrawBackground(*this, context.GetRenderer(), m, cx);
+        LineBuffer.Display(context, m, cx, advanced, param, &pHighlight->Highlighter);
+    } else {
+        LineBuffer.Display(context, m, cx, advanced, param, nullptr);
+    }
+}
+
+void GMvTextDocView::PostDisplay(GMvDisplayContext&, const GMatrix2D&, const GRenderer::Cxform&, bool)
+{
+    if (pHighlight) pHighlight->Highlighter.SetValid();
+}
