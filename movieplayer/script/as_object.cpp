@@ -7,6 +7,7 @@
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/display/sprite.h"
+#include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/script/as_super_object.h"
 
@@ -125,6 +126,7 @@ GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBa
 
 GASObject::~GASObject()
 {
+    FreeWatchpoints(false);
     ResolveHandler = GASFunctionRef();
     Members.Clear();
     if (pProto) pProto->Release();
@@ -285,9 +287,19 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         return true;
     }
     if (own && own->Member.Flags.IsReadOnly()) return false;
-    // Watchpoints would replace the stored value here.
+    GASValue assigned = value;
+    if (env && pWatchpoints) {
+        // The callback may run any script, this object's table included:
+        // keep the object and look the member up again afterwards.
+        GPtr<GASObject> keep(this);
+        GASValue replaced;
+        if (InvokeWatchpoint(env, name, value, &replaced)) assigned = replaced;
+        own = FindOwnEntry(sc, name);
+        if (own && own->Member.Flags.IsReadOnly()) return false;
+    }
     if (own) {
-        const GASValue stored = ApplySpecialName(sc, env, name, value, value);
+        // The special names link or install the assigned value itself.
+        const GASValue stored = ApplySpecialName(sc, env, name, value, assigned);
         // Re-linking may add the "__proto__" placeholder, which can move
         // the table's entries: look the member up again.
         own = FindOwnEntry(sc, name);
@@ -296,7 +308,7 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
     }
-    return SetMemberRaw(sc, name, value, flags);
+    return SetMemberRaw(sc, name, assigned, flags);
 }
 
 bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
@@ -408,6 +420,13 @@ void GASObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
     Members.ForEach([&](const GASMemberEntry& e) { e.Member.Value.ForEachChild_GC(forward); });
     if (ResolveHandler.Function) visitor.Visit(static_cast<GASObject*>(ResolveHandler.Function));
     if (ResolveHandler.pLocalFrame) visitor.Visit(ResolveHandler.pLocalFrame);
+    if (pWatchpoints) {
+        for (const WatchpointEntry& w : pWatchpoints->Entries) {
+            if (w.Point.Callback.Function) visitor.Visit(static_cast<GASObject*>(w.Point.Callback.Function));
+            if (w.Point.Callback.pLocalFrame) visitor.Visit(w.Point.Callback.pLocalFrame);
+            w.Point.UserData.ForEachChild_GC(forward);
+        }
+    }
     if (pProto) visitor.Visit(pProto);
 }
 
@@ -415,6 +434,7 @@ void GASObject::Finalize_GC()
 {
     Members.ForEach([](GASMemberEntry& e) { e.Member.Value.Finalize_GC(); });
     Members.Clear();
+    FreeWatchpoints(true);
     // Forgotten, not released: the references were the collector's.
     ResolveHandler.Function = nullptr;
     ResolveHandler.pLocalFrame = nullptr;
@@ -851,6 +871,15 @@ GASValue* GASEnvironment::StackAt(int index)
     return &Stack[size_t(index)];
 }
 
+GASFunctionRef GASEnvironment::GetConstructor(GASBuiltinType classId)
+{
+    GASObject* proto = pGlobalContext ? pGlobalContext->GetPrototype(unsigned(classId)) : nullptr;
+    GASValue ctor;
+    if (!proto || !proto->GetMemberRaw(&SC, pGlobalContext->GetBuiltin(GASBuiltin_constructor), &ctor))
+        return GASFunctionRef();
+    return ctor.ToFunction(this);
+}
+
 GASString GASEnvironment::GetBuiltin(GASBuiltinType type) const
 {
     return pGlobalContext->GetBuiltin(type);
@@ -902,6 +931,7 @@ GASGlobalContext::~GASGlobalContext()
     ReleaseTables();
     Registry.clear();
     Prototypes.clear();
+    RegisteredClasses.clear();
     if (pGlobal) pGlobal->DropReferences_GC();
     pGlobal = nullptr;
     // Garbage cycles still hold this context's strings: they go while the
@@ -911,16 +941,57 @@ GASGlobalContext::~GASGlobalContext()
 
 void GASGlobalContext::BuildBuiltinPrototypes()
 {
-    // Bare prototypes: the Object and Function classes add their methods
-    // and constructors.
+    // The Function prototype comes first so that the Object constructor and
+    // Object.prototype's methods link to it; it then links to Object.prototype.
     GASStringContext sc(this);
-    if (!GetPrototype(Class_Object))
-        SetPrototype(Class_Object,
+    if (GetPrototype(Class_Object)) return;
+    GASObject* functionProto = GetPrototype(Class_Function);
+    if (!functionProto) {
+        SetPrototype(Class_Function,
                      GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(&sc, nullptr, GASFunctionRef())).GetPtr());
-    if (!GetPrototype(Class_Function))
-        SetPrototype(Class_Function, GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(
-                                                                 &sc, GetPrototype(Class_Object), GASFunctionRef()))
-                                         .GetPtr());
+        functionProto = GetPrototype(Class_Function);
+    }
+    GPtr<GASObject> ctor = GPtr<GASObject>::Adopt(new GASObjectCtorFunction(&sc));
+    const GASFunctionRef ctorRef(static_cast<GASFunctionObject*>(ctor.GetPtr()));
+    SetPrototype(Class_Object, GPtr<GASObject>::Adopt(new GASObjectProto(&sc, ctorRef)).GetPtr());
+    if (functionProto && !functionProto->Get__proto__()) functionProto->Set__proto__(&sc, GetPrototype(Class_Object));
+}
+
+GASGlobalContext::RegisteredClass* GASGlobalContext::FindRegistered(const GASStringContext* sc, const GASString& name)
+{
+    const bool caseSensitive = !sc || sc->IsCaseSensitive();
+    const GASStringNode* lower = caseSensitive ? nullptr : name.GetLowercaseNode();
+    for (RegisteredClass& r : RegisteredClasses) {
+        if (r.Name == name) return &r;
+        if (lower && r.Name.GetLowercaseNode() == lower) return &r;
+    }
+    return nullptr;
+}
+
+bool GASGlobalContext::RegisterClass(GASStringContext* sc, const GASString& name, const GASFunctionRef& ctor)
+{
+    if (RegisteredClass* r = FindRegistered(sc, name)) {
+        r->Ctor = ctor;
+        return true;
+    }
+    RegisteredClasses.push_back(RegisteredClass{name, ctor});
+    return true;
+}
+
+bool GASGlobalContext::UnregisterClass(GASStringContext* sc, const GASString& name)
+{
+    RegisteredClass* r = FindRegistered(sc, name);
+    if (!r) return false;
+    RegisteredClasses.erase(RegisteredClasses.begin() + (r - RegisteredClasses.data()));
+    return true;
+}
+
+bool GASGlobalContext::FindRegisteredClass(GASStringContext* sc, const GASString& name, GASFunctionRef* ctor)
+{
+    RegisteredClass* r = FindRegistered(sc, name);
+    if (!r) return false;
+    if (ctor) *ctor = r->Ctor;
+    return true;
 }
 
 void GASGlobalContext::ReleaseTables()
@@ -945,6 +1016,7 @@ void GASGlobalContext::PreClean(bool rebuild)
     ReleaseTables();
     Registry.clear();
     Prototypes.clear();
+    RegisteredClasses.clear();
     if (pGlobal) pGlobal->DropReferences_GC();
     pGlobal = rebuild ? GPtr<GASObject>::Adopt(new GASObject(pCollector)) : nullptr;
 }

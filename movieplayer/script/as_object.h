@@ -317,6 +317,20 @@ public:
     virtual const GMvASCharacter* GetASCharacter() const { return nullptr; }
     virtual void CheckAndResetCtorRef(GASFunctionObject*) {}
 
+    // Watchpoints: a callback per member name that sees every ordinary
+    // assignment of it and decides the value stored.
+    struct Watchpoint {
+        GASFunctionRef Callback;
+        GASValue UserData;
+    };
+    bool Watch(GASStringContext* sc, const GASString& name, const GASFunctionRef& callback,
+               const GASValue& userData) override;
+    bool Unwatch(GASStringContext* sc, const GASString& name) override;
+    // Calls the name's callback with (name, old, new, user data); false when
+    // the name has none. result receives what the callback returned.
+    bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result);
+    bool HasWatchpoints() const { return pWatchpoints != nullptr; }
+
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
     // The built-in class's prototype, the class made on first use; null
@@ -359,8 +373,20 @@ protected:
     GASValue ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
                               const GASValue& value, const GASValue& stored);
 
+    struct WatchpointEntry {
+        GASString Name;
+        Watchpoint Point;
+    };
+    struct WatchpointTable {
+        std::vector<WatchpointEntry> Entries;
+    };
+    WatchpointEntry* FindWatchpoint(const GASStringContext* sc, const GASString& name);
+    void FreeWatchpoints(bool forget);
+
     GASMemberTable Members;
     GASFunctionRef ResolveHandler;
+    // Made by the first Watch, freed by the last Unwatch.
+    WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
 };
@@ -523,6 +549,9 @@ public:
     unsigned GetVersion() const { return SC.GetVersion(); }
     void SetVersion(unsigned version) { SC.SWFVersion = uint8_t(version); }
     GASString GetBuiltin(GASBuiltinType type) const;
+    // The constructor of a built-in class, read from its prototype; empty
+    // when the class has none.
+    GASFunctionRef GetConstructor(GASBuiltinType classId);
     GASString CreateString(const char* text) const { return SC.CreateString(text); }
     GASString CreateConstString(const char* text) const { return SC.CreateConstString(text); }
     // The movie's optimised advance list is out of date (nothing without a
@@ -665,6 +694,12 @@ public:
     // Registered classes stay until the tables are emptied.
     void UnregisterAllClasses() {}
 
+    // Object.registerClass's table: library symbol name -> constructor.
+    // Names compare without case below version 7.
+    bool RegisterClass(GASStringContext* sc, const GASString& name, const GASFunctionRef& ctor);
+    bool UnregisterClass(GASStringContext* sc, const GASString& name);
+    bool FindRegisteredClass(GASStringContext* sc, const GASString& name, GASFunctionRef* ctor = nullptr);
+
 private:
     struct ClassEntry {
         ClassRegisterFunc Func = nullptr;
@@ -680,4 +715,10 @@ private:
     uint32_t* pRootFlags = nullptr;      // not held
     std::map<unsigned, GPtr<GASObject>> Prototypes;
     std::map<std::string, ClassEntry> Registry;
+    struct RegisteredClass {
+        GASString Name;
+        GASFunctionRef Ctor;
+    };
+    std::vector<RegisteredClass> RegisteredClasses;
+    RegisteredClass* FindRegistered(const GASStringContext* sc, const GASString& name);
 };

@@ -28,8 +28,8 @@ public:
     // The constructor link, and the hidden "constructor" placeholder on p.
     bool SetConstructor(GASObject* p, GASStringContext* sc, const GASValue& constructor);
     // A native function object per row, with the Function prototype.
-    void InitFunctionMembers(GASObject* target, GASStringContext* sc, const GASNameFunction* table,
-                             const GASPropFlags& flags);
+    static void InitFunctionMembers(GASObject* target, GASStringContext* sc, const GASNameFunction* table,
+                                    const GASPropFlags& flags);
     // "constructor" (dunderName false) or "__constructor__" of p.
     bool GetMemberRawConstructor(GASObject* p, GASStringContext* sc, const GASString& name, GASValue* out,
                                  bool dunderName);
