@@ -14,6 +14,11 @@
 struct GASNameFunction {
     const char* Name;
     GASCFunctionPtr Function;
+
+    // A native function object per row, on the Function prototype, set on
+    // obj with flags.
+    static void AddConstMembers(GASObjectInterface* obj, GASStringContext* sc, const GASNameFunction* table,
+                                unsigned char flags);
 };
 
 class GASPrototypeBase {
