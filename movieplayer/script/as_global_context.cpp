@@ -11,20 +11,6 @@ namespace {
 // Longest part of a dotted package name.
 constexpr size_t MaxPackagePart = 255;
 
-// Init's visitor: every member it made becomes hidden.
-class GlobalHideVisitor : public GASObjectInterface::MemberVisitor {
-public:
-    GlobalHideVisitor(GASObject* object, GASStringContext* sc) : Object(object), SC(sc) {}
-    void Visit(const GASString& name, const GASValue&, uint8_t flags) override
-    {
-        Object->SetMemberFlags(SC, name, uint8_t(flags | GASPropFlags::PropFlag_DontEnum));
-    }
-
-private:
-    GPtr<GASObject> Object;
-    GASStringContext* SC;
-};
-
 // Own members of an object in table order, values included.
 class GlobalRowsVisitor : public GASObjectInterface::MemberVisitor {
 public:
@@ -57,6 +43,11 @@ void GASNameFunction::AddConstMembers(GASObjectInterface* obj, GASStringContext*
 
 // ---------------------------------------------------------------------------
 // _global
+
+void GASGlobalObject::AddFlagsToAllMembers(uint8_t flags)
+{
+    Members.ForEach([flags](GASMemberEntry& e) { e.Member.Flags = GASPropFlags(e.Member.Flags.GetFlags() | flags); });
+}
 
 bool GASGlobalObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
@@ -192,6 +183,7 @@ void GASGlobalContext::Init(GMvMovieRoot* root)
 
     GASObject* objectProto = GetPrototype(Class_Object);
     const GASScriptClassTable::LazyRow* rows = classes.GetLazyRows();
+    BuiltinClassesRegistry.reserve(GASScriptClassTable::LazyRowCount + 8);
     for (unsigned i = 0; i < GASScriptClassTable::LazyRowCount; ++i) {
         const unsigned pkg = rows[i].Holder;
         if (pkg >= GASScriptClassTable::Pkg_Count_) continue;
@@ -203,8 +195,9 @@ void GASGlobalContext::Init(GMvMovieRoot* root)
     }
     // Standard member names come with script characters; nothing to fill yet.
 
-    GlobalHideVisitor hide(global, &sc);
-    global->VisitMembers(&sc, &hide, GASObjectInterface::VisitMember_DontEnum | GASObjectInterface::VisitMember_NamesOnly);
+    // Everything made so far is hidden from for-in; values a registrar
+    // stores later keep the flags.
+    static_cast<GASGlobalObject*>(global)->AddFlagsToAllMembers(GASPropFlags::PropFlag_DontEnum);
 }
 
 void GASGlobalContext::ReleaseTables()

@@ -28,6 +28,8 @@ public:
     bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
                    const GASPropFlags& flags = GASPropFlags()) override;
     bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    // Adds the flags to every own member (Init hides what it made).
+    void AddFlagsToAllMembers(uint8_t flags);
 
 private:
     GASGlobalContext* pOwner;  // not held
