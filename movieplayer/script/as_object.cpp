@@ -7,6 +7,7 @@
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/display/sprite.h"
+#include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/script/as_super_object.h"
 
@@ -125,6 +126,7 @@ GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBa
 
 GASObject::~GASObject()
 {
+    FreeWatchpoints(false);
     ResolveHandler = GASFunctionRef();
     Members.Clear();
     if (pProto) pProto->Release();
@@ -285,9 +287,19 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         return true;
     }
     if (own && own->Member.Flags.IsReadOnly()) return false;
-    // Watchpoints would replace the stored value here.
+    GASValue assigned = value;
+    if (env && pWatchpoints) {
+        // The callback may run any script, this object's table included:
+        // keep the object and look the member up again afterwards.
+        GPtr<GASObject> keep(this);
+        GASValue replaced;
+        if (InvokeWatchpoint(env, name, value, &replaced)) assigned = replaced;
+        own = FindOwnEntry(sc, name);
+        if (own && own->Member.Flags.IsReadOnly()) return false;
+    }
     if (own) {
-        const GASValue stored = ApplySpecialName(sc, env, name, value, value);
+        // The special names link or install the assigned value itself.
+        const GASValue stored = ApplySpecialName(sc, env, name, value, assigned);
         // Re-linking may add the "__proto__" placeholder, which can move
         // the table's entries: look the member up again.
         own = FindOwnEntry(sc, name);
@@ -296,7 +308,7 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
     }
-    return SetMemberRaw(sc, name, value, flags);
+    return SetMemberRaw(sc, name, assigned, flags);
 }
 
 bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
@@ -408,6 +420,13 @@ void GASObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
     Members.ForEach([&](const GASMemberEntry& e) { e.Member.Value.ForEachChild_GC(forward); });
     if (ResolveHandler.Function) visitor.Visit(static_cast<GASObject*>(ResolveHandler.Function));
     if (ResolveHandler.pLocalFrame) visitor.Visit(ResolveHandler.pLocalFrame);
+    if (pWatchpoints) {
+        for (const WatchpointEntry& w : pWatchpoints->Entries) {
+            if (w.Point.Callback.Function) visitor.Visit(static_cast<GASObject*>(w.Point.Callback.Function));
+            if (w.Point.Callback.pLocalFrame) visitor.Visit(w.Point.Callback.pLocalFrame);
+            w.Point.UserData.ForEachChild_GC(forward);
+        }
+    }
     if (pProto) visitor.Visit(pProto);
 }
 
@@ -415,6 +434,7 @@ void GASObject::Finalize_GC()
 {
     Members.ForEach([](GASMemberEntry& e) { e.Member.Value.Finalize_GC(); });
     Members.Clear();
+    FreeWatchpoints(true);
     // Forgotten, not released: the references were the collector's.
     ResolveHandler.Function = nullptr;
     ResolveHandler.pLocalFrame = nullptr;
@@ -851,6 +871,15 @@ GASValue* GASEnvironment::StackAt(int index)
     return &Stack[size_t(index)];
 }
 
+GASFunctionRef GASEnvironment::GetConstructor(GASBuiltinType classId)
+{
+    GASObject* proto = pGlobalContext ? pGlobalContext->GetPrototype(unsigned(classId)) : nullptr;
+    GASValue ctor;
+    if (!proto || !proto->GetMemberRaw(&SC, pGlobalContext->GetBuiltin(GASBuiltin_constructor), &ctor))
+        return GASFunctionRef();
+    return ctor.ToFunction(this);
+}
+
 GASString GASEnvironment::GetBuiltin(GASBuiltinType type) const
 {
     return pGlobalContext->GetBuiltin(type);
@@ -888,99 +917,4 @@ void GASEnvironment::LogScriptMessage(const char* format, ...) const
     va_start(args, format);
     pLog->LogMessageVarg(GMvLog::Log_ScriptMessage, format, args);
     va_end(args);
-}
-
-GASGlobalContext::GASGlobalContext(GMemoryHeap* heap, GASRefCountCollector* collector)
-    : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap), pCollector(collector)
-{
-    pGlobal = GPtr<GASObject>::Adopt(new GASObject(pCollector));
-    BuildBuiltinPrototypes();
-}
-
-GASGlobalContext::~GASGlobalContext()
-{
-    ReleaseTables();
-    Registry.clear();
-    Prototypes.clear();
-    if (pGlobal) pGlobal->DropReferences_GC();
-    pGlobal = nullptr;
-    // Garbage cycles still hold this context's strings: they go while the
-    // strings' manager is alive.
-    if (pCollector) pCollector->Collect();
-}
-
-void GASGlobalContext::BuildBuiltinPrototypes()
-{
-    // Bare prototypes: the Object and Function classes add their methods
-    // and constructors.
-    GASStringContext sc(this);
-    if (!GetPrototype(Class_Object))
-        SetPrototype(Class_Object,
-                     GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(&sc, nullptr, GASFunctionRef())).GetPtr());
-    if (!GetPrototype(Class_Function))
-        SetPrototype(Class_Function, GPtr<GASObject>::Adopt(new GASPrototype<GASObject>(
-                                                                 &sc, GetPrototype(Class_Object), GASFunctionRef()))
-                                         .GetPtr());
-}
-
-void GASGlobalContext::ReleaseTables()
-{
-    // Objects may hold each other through members; break the links before
-    // the tables let go.
-    for (auto& [name, entry] : Registry)
-        if (entry.Constructor) entry.Constructor->DropReferences_GC();
-    for (auto& [id, proto] : Prototypes)
-        if (proto) proto->DropReferences_GC();
-}
-
-void GASGlobalContext::Init(GMvMovieRoot* root)
-{
-    pMovieRoot = root;
-    if (!pGlobal) pGlobal = GPtr<GASObject>::Adopt(new GASObject(pCollector));
-    BuildBuiltinPrototypes();
-}
-
-void GASGlobalContext::PreClean(bool rebuild)
-{
-    ReleaseTables();
-    Registry.clear();
-    Prototypes.clear();
-    if (pGlobal) pGlobal->DropReferences_GC();
-    pGlobal = rebuild ? GPtr<GASObject>::Adopt(new GASObject(pCollector)) : nullptr;
-}
-
-GASObject* GASGlobalContext::GetPrototype(unsigned classId)
-{
-    auto it = Prototypes.find(classId);
-    if (it != Prototypes.end()) return it->second.GetPtr();
-    if (classId < GASBuiltinConst_BeginClasses_ || classId >= GASBuiltinConst_EndClasses_) return nullptr;
-    // A class registered under its built-in name is made on first use.
-    const char* name = GetBuiltinCStr(GASBuiltinType(classId));
-    auto reg = Registry.find(name);
-    if (reg == Registry.end() || reg->second.Constructor) return nullptr;
-    ResolveClass(name);
-    it = Prototypes.find(classId);
-    return it == Prototypes.end() ? nullptr : it->second.GetPtr();
-}
-void GASGlobalContext::SetPrototype(unsigned classId, GASObject* proto)
-{
-    Prototypes[classId] = proto;
-}
-
-GASFunctionObject* GASGlobalContext::ResolveClass(const std::string& name)
-{
-    auto it = Registry.find(name);
-    if (it == Registry.end()) return nullptr;
-    ClassEntry& entry = it->second;
-    if (!entry.Constructor && entry.Func) {
-        ++entry.Creations;
-        entry.Constructor = entry.Func(this);
-    }
-    return static_cast<GASFunctionObject*>(entry.Constructor.GetPtr());
-}
-
-unsigned GASGlobalContext::GetClassCreateCount(const std::string& name) const
-{
-    auto it = Registry.find(name);
-    return it == Registry.end() ? 0 : it->second.Creations;
 }

@@ -317,6 +317,20 @@ public:
     virtual const GMvASCharacter* GetASCharacter() const { return nullptr; }
     virtual void CheckAndResetCtorRef(GASFunctionObject*) {}
 
+    // Watchpoints: a callback per member name that sees every ordinary
+    // assignment of it and decides the value stored.
+    struct Watchpoint {
+        GASFunctionRef Callback;
+        GASValue UserData;
+    };
+    bool Watch(GASStringContext* sc, const GASString& name, const GASFunctionRef& callback,
+               const GASValue& userData) override;
+    bool Unwatch(GASStringContext* sc, const GASString& name) override;
+    // Calls the name's callback with (name, old, new, user data); false when
+    // the name has none. result receives what the callback returned.
+    bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result);
+    bool HasWatchpoints() const { return pWatchpoints != nullptr; }
+
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
     // The built-in class's prototype, the class made on first use; null
@@ -359,8 +373,20 @@ protected:
     GASValue ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
                               const GASValue& value, const GASValue& stored);
 
+    struct WatchpointEntry {
+        GASString Name;
+        Watchpoint Point;
+    };
+    struct WatchpointTable {
+        std::vector<WatchpointEntry> Entries;
+    };
+    WatchpointEntry* FindWatchpoint(const GASStringContext* sc, const GASString& name);
+    void FreeWatchpoints(bool forget);
+
     GASMemberTable Members;
     GASFunctionRef ResolveHandler;
+    // Made by the first Watch, freed by the last Unwatch.
+    WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
 };
@@ -523,6 +549,9 @@ public:
     unsigned GetVersion() const { return SC.GetVersion(); }
     void SetVersion(unsigned version) { SC.SWFVersion = uint8_t(version); }
     GASString GetBuiltin(GASBuiltinType type) const;
+    // The constructor of a built-in class, read from its prototype; empty
+    // when the class has none.
+    GASFunctionRef GetConstructor(GASBuiltinType classId);
     GASString CreateString(const char* text) const { return SC.CreateString(text); }
     GASString CreateConstString(const char* text) const { return SC.CreateConstString(text); }
     // The movie's optimised advance list is out of date (nothing without a
@@ -615,69 +644,5 @@ private:
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
 };
 
-// The script world of a movie: its interned strings and built-in names, the
-// global object, the built-in classes' prototypes and the registry of classes
-// made on first use.
-class GASGlobalContext : public GASStringBuiltinManager {
-public:
-    enum BuiltinClass { Class_Object = 1, Class_Function = 7, Class_Sound = 8 };
-    // The movie root's flag that its optimised advance list is out of date.
-    static constexpr uint32_t RootFlag_OptAdvanceListInvalid = 0x80000;
-    using ClassRegisterFunc = GASFunctionObject* (*)(GASGlobalContext* gc);
-
-    // Strings come from heap (null: the global heap). Its objects are
-    // collected by collector (not held; null: plainly counted), which must
-    // outlive them.
-    explicit GASGlobalContext(GMemoryHeap* heap = nullptr, GASRefCountCollector* collector = nullptr);
-    ~GASGlobalContext();
-
-    GASObject* GetGlobal() const { return pGlobal.GetPtr(); }
-    GASRefCountCollector* GetCollector() const { return pCollector; }
-    // The prototype of a built-in class id; a class registered under its
-    // built-in name is made first. Null for none (and for ids out of range).
-    GASObject* GetPrototype(unsigned classId);
-    void SetPrototype(unsigned classId, GASObject* proto);
-
-    bool IsClassRegistered(const std::string& name) const { return Registry.count(name) != 0; }
-    void AddBuiltinClassRegistry(const std::string& name, ClassRegisterFunc func) { Registry[name].Func = func; }
-    // The class's constructor, made by its registered function on first use.
-    GASFunctionObject* ResolveClass(const std::string& name);
-    // The global function of that name (here: a registered class's
-    // constructor), or an empty reference.
-    GASFunctionRef ResolveFunctionName(const GASString& name) { return GASFunctionRef(ResolveClass(name.ToCStr())); }
-    // How many times the registered function of the class has run.
-    unsigned GetClassCreateCount(const std::string& name) const;
-
-    // The movie the context serves; null once the movie has gone.
-    void SetMovieRoot(GMvMovieRoot* root) { pMovieRoot = root; }
-    GMvMovieRoot* GetMovieRoot() const { return pMovieRoot; }
-    // The flag word of the movie root (not held); null: none.
-    void SetRootFlags(uint32_t* flags) { pRootFlags = flags; }
-    void InvalidateOptAdvanceList()
-    {
-        if (pRootFlags) *pRootFlags |= RootFlag_OptAdvanceListInvalid;
-    }
-    // Builds the global object and the built-in prototypes for the movie.
-    void Init(GMvMovieRoot* root);
-    // Empties the class tables; with rebuild a fresh global object follows,
-    // without it the global object goes (restart and teardown).
-    void PreClean(bool rebuild);
-    // Registered classes stay until the tables are emptied.
-    void UnregisterAllClasses() {}
-
-private:
-    struct ClassEntry {
-        ClassRegisterFunc Func = nullptr;
-        GPtr<GASObject> Constructor;
-        unsigned Creations = 0;
-    };
-    void BuildBuiltinPrototypes();
-    void ReleaseTables();
-
-    GASRefCountCollector* pCollector;  // not held
-    GPtr<GASObject> pGlobal;
-    GMvMovieRoot* pMovieRoot = nullptr;  // not held
-    uint32_t* pRootFlags = nullptr;      // not held
-    std::map<unsigned, GPtr<GASObject>> Prototypes;
-    std::map<std::string, ClassEntry> Registry;
-};
+// The global context comes last: it derives objects declared above.
+#include "movieplayer/script/as_global_context.h"

@@ -14,6 +14,11 @@
 struct GASNameFunction {
     const char* Name;
     GASCFunctionPtr Function;
+
+    // A native function object per row, on the Function prototype, set on
+    // obj with flags.
+    static void AddConstMembers(GASObjectInterface* obj, GASStringContext* sc, const GASNameFunction* table,
+                                unsigned char flags);
 };
 
 class GASPrototypeBase {
@@ -28,8 +33,8 @@ public:
     // The constructor link, and the hidden "constructor" placeholder on p.
     bool SetConstructor(GASObject* p, GASStringContext* sc, const GASValue& constructor);
     // A native function object per row, with the Function prototype.
-    void InitFunctionMembers(GASObject* target, GASStringContext* sc, const GASNameFunction* table,
-                             const GASPropFlags& flags);
+    static void InitFunctionMembers(GASObject* target, GASStringContext* sc, const GASNameFunction* table,
+                                    const GASPropFlags& flags);
     // "constructor" (dunderName false) or "__constructor__" of p.
     bool GetMemberRawConstructor(GASObject* p, GASStringContext* sc, const GASString& name, GASValue* out,
                                  bool dunderName);

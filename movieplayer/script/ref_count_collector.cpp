@@ -302,7 +302,15 @@ void GASRefCountCollector::SetParams(unsigned framesBetween, unsigned maxRoots)
 
 void GASRefCountCollector::AdvanceFrame()
 {
-    const unsigned n = GetRootCount();
+    AdvanceFrame(GetRootCount(), [this] {
+        Stats stats;
+        Collect(&stats);
+        return stats.ObjectsFreed;
+    });
+}
+
+bool GASRefCountCollector::StepFrame(unsigned n)
+{
     ++TotalFrames;
     ++FramesSinceCollect;
     PeakRoots = std::max(PeakRoots, n);
@@ -311,11 +319,13 @@ void GASRefCountCollector::AdvanceFrame()
         CollectFrameInterval != 0 && FramesSinceCollect >= CollectFrameInterval && n > BaseRootThreshold;
     if (!overThreshold && !intervalDue) {
         LastRoots = n;
-        return;
+        return false;
     }
-    Stats stats;
-    Collect(&stats);
-    const unsigned freed = stats.ObjectsFreed;
+    return true;
+}
+
+void GASRefCountCollector::Collected(unsigned n, unsigned freed)
+{
     if (freed > BaseRootThreshold) {
         PeakRoots = n;
         RootThreshold = BaseRootThreshold;

@@ -208,6 +208,14 @@ public:
     // Once per movie frame: collects when the buffer outgrew its threshold,
     // or when the frame interval has passed with more roots than the base.
     void AdvanceFrame();
+    // The same policy over a given root count, collecting through collect,
+    // which answers how many objects it freed.
+    template <class CollectFn>
+    void AdvanceFrame(unsigned rootCount, CollectFn&& collect)
+    {
+        if (!StepFrame(rootCount)) return;
+        Collected(rootCount, collect());
+    }
     void ForceCollect();
     // A collection for a heap at its limit.
     void ForceEmergencyCollect();
@@ -222,6 +230,12 @@ public:
     unsigned LastCollectFrame = 0;
     unsigned BaseRootThreshold = 1000;
     unsigned CollectFrameInterval = 0;
+    // The frame count and the decision whether a collection is due (false:
+    // the count is recorded and the frame ends).
+    bool StepFrame(unsigned rootCount);
+    // Adapts the threshold after a collection that freed freed objects.
+    void Collected(unsigned rootCount, unsigned freed);
+
     // How often the forced and emergency forms ran.
     unsigned ForcedCollections = 0;
     unsigned EmergencyCollections = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/script/as_value.h"
@@ -638,7 +639,21 @@ TEST_F(ObjectTest, ClassPrototypesByIdAreMadeOnFirstUse)
             EXPECT_EQ(p->Get__proto__(), object);
             EXPECT_EQ(GC->GetClassCreateCount("Sound"), 1u);
             break;
-        default: EXPECT_EQ(p, nullptr); break;
+        default: {
+            // Every class of the player's table has a prototype (a placeholder
+            // one until its library fills the row) on its own chain; the
+            // classes outside the table have none.
+            const bool inTable = id == GASGlobalContext::Class_MovieClip || id == GASGlobalContext::Class_Key ||
+                                 GASScriptClassTable::Placeholders().FindLazyRow(GASBuiltinType(id)) != nullptr;
+            if (!inTable) {
+                EXPECT_EQ(p, nullptr);
+                break;
+            }
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->IsBuiltinPrototype());
+            EXPECT_EQ(p->Get__proto__(), object);
+            break;
+        }
         }
     }
     EXPECT_NE(object, function);

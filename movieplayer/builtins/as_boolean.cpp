@@ -1,0 +1,79 @@
+#include "movieplayer/builtins/as_boolean.h"
+
+const GASNameFunction GAS_BooleanFunctionTable[] = {
+    {"toString", GAS_BooleanToString},
+    {"valueOf", GAS_BooleanValueOf},
+    {nullptr, nullptr},
+};
+
+GASBooleanObject::GASBooleanObject(GASEnvironment* env, bool value) : GASObject(env), Value(value)
+{
+    CommonInit(env);
+}
+
+void GASBooleanObject::CommonInit(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASBuiltin_Boolean));
+}
+
+GASBooleanProto::GASBooleanProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
+    : GASPrototype<GASBooleanObject>(sc, prototype, constructor)
+{
+    InitFunctionMembers(sc, GAS_BooleanFunctionTable, GASPropFlags::PropFlag_DontEnum);
+}
+
+void GAS_BooleanToString(const GASFnCall& fn)
+{
+    if (!fn.CheckThisPtr(GASObjectInterface::Object_Boolean)) {
+        fn.ThisPtrError("Boolean", nullptr, 0);
+        return;
+    }
+    const GASObject* self = fn.ThisPtr->ToASObject();
+    fn.Result->SetString(self->GetValue().ToStringImpl(fn.Env, -1, false));
+}
+
+void GAS_BooleanValueOf(const GASFnCall& fn)
+{
+    if (!fn.CheckThisPtr(GASObjectInterface::Object_Boolean)) {
+        fn.ThisPtrError("Boolean", nullptr, 0);
+        return;
+    }
+    fn.Result->SetBool(fn.ThisPtr->ToASObject()->GetValue().ToBool(fn.Env));
+}
+
+GASObject* GASBooleanCtorFunction::CreateNewObject(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    return gc ? new (gc->GetHeap()) GASBooleanObject(env) : new GASBooleanObject(env);
+}
+
+void GASBooleanCtorFunction::GlobalCtor(const GASFnCall& fn)
+{
+    const GASValue* arg = fn.NArgs >= 1 ? fn.Arg(0) : nullptr;
+    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Boolean &&
+        !fn.ThisPtr->IsBuiltinPrototype()) {
+        // new Boolean(v): the fresh instance takes v; the call answers v as given.
+        const GASValue v = arg ? *arg : GASValue();
+        fn.ThisPtr->ToASObject()->SetValue(fn.Env, v);
+        *fn.Result = v;
+        return;
+    }
+    fn.Result->SetBool(arg ? arg->ToBool(fn.Env) : false);
+}
+
+GASFunctionRef GASBooleanCtorFunction::Register(GASGlobalContext* gc)
+{
+    if (!gc) return GASFunctionRef();
+    GASStringContext sc(gc, 8);
+    GMemoryHeap* heap = gc->GetHeap();
+    GPtr<GASFunctionObject> ctor = GPtr<GASFunctionObject>::Adopt(new (heap) GASBooleanCtorFunction(&sc));
+    if (!ctor) return GASFunctionRef();
+    const GASFunctionRef ctorRef(ctor.GetPtr());
+    GPtr<GASObject> proto = GPtr<GASObject>::Adopt(
+        new (heap) GASBooleanProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
+    if (!proto) return GASFunctionRef();
+    gc->SetPrototype(GASBuiltin_Boolean, proto.GetPtr());
+    if (GASObject* global = gc->GetGlobal()) global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_Boolean), GASValue(ctorRef));
+    return ctorRef;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the global context builds from: the rows of the built-in classes and
+// global functions, filled by the libraries that own them when the player
+// starts, and the calls the interpreter makes upward into those libraries.
+// The script machine links none of them; a row nobody filled stays a
+// placeholder that registers a bodiless constructor and a plain prototype,
+// shaped like a real class.
+
+#include "movieplayer/script/as_prototypes.h"
+
+class GASScriptClassTable {
+public:
+    // Builds a lazy class: its constructor and prototype, the prototype
+    // stored under the class's type, the constructor set on its holder.
+    using Registrar = GASFunctionRef (*)(GASGlobalContext* gc);
+    // Builds an eager class (MovieClip, Key) during Init the same way.
+    using EagerBuilder = GASFunctionRef (*)(GASGlobalContext* gc);
+
+    // The packages, in the order Init makes them.
+    enum Package : uint8_t { Pkg_Global = 0, Pkg_Geom, Pkg_System, Pkg_External, Pkg_Display, Pkg_Filters, Pkg_Count_ };
+    static const char* GetPackageName(Package p);
+
+    struct LazyRow {
+        GASBuiltinType Type;
+        Package Holder;
+        Registrar Register;
+    };
+    enum : unsigned { LazyRowCount = 31, GlobalFunctionCount = 21 };
+
+    // Every row a placeholder.
+    GASScriptClassTable();
+
+    const LazyRow* GetLazyRows() const { return LazyRows; }
+    // The row of a class; null when the class has none.
+    LazyRow* FindLazyRow(GASBuiltinType type);
+    const LazyRow* FindLazyRow(GASBuiltinType type) const
+    {
+        return const_cast<GASScriptClassTable*>(this)->FindLazyRow(type);
+    }
+    // Fills a class's row; false when the class has no lazy row.
+    bool SetRegistrar(GASBuiltinType type, Registrar registrar);
+    // The global functions, ended by a row with a null name; a null function
+    // is a placeholder that does nothing when called.
+    const GASNameFunction* GetGlobalFunctions() const { return GlobalFunctions; }
+    bool SetGlobalFunction(const char* name, GASCFunctionPtr function);
+
+    EagerBuilder MovieClipBuilder;
+    EagerBuilder KeyBuilder;
+
+    // Upward calls of the interpreter, null until their owners fill them.
+    GASObject* (*DeclareArray)(GASEnvironment* env, int count) = nullptr;
+    GASObject* (*CreateArguments)(GASEnvironment* env, int nargs, int firstArgBottomIndex) = nullptr;
+    GASString (*StringSubstring)(const GASString& text, int start, int length) = nullptr;
+    uint32_t (*GetNextRandom)(GMvMovieRoot* root) = nullptr;
+    void (*Trace)(GASEnvironment* env, const GASString& text) = nullptr;
+
+    // The placeholder registrar of a lazy class and the one of the eager
+    // classes: a constructor without body, a prototype on Object.prototype.
+    static GASFunctionRef PlaceholderRegistrar(GASGlobalContext* gc, GASBuiltinType type);
+    template <GASBuiltinType Type>
+    static GASFunctionRef Placeholder(GASGlobalContext* gc)
+    {
+        return PlaceholderRegistrar(gc, Type);
+    }
+
+    // The rows every context uses unless given its own.
+    static const GASScriptClassTable& Placeholders();
+
+private:
+    LazyRow LazyRows[LazyRowCount];
+    GASNameFunction GlobalFunctions[GlobalFunctionCount + 1];
+};
