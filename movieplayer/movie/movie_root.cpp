@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "movieplayer/display/display_list.h"
@@ -68,12 +71,12 @@ GMvMovieRoot::Clock* GMvMovieRoot::GetDefaultClock()
     return &clock;
 }
 
-GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap)
+GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes)
     : pHeap(heap ? heap : GMemory::pGlobalHeap), Actions(pHeap), pClock(GetDefaultClock())
 {
     pStateBag = GPtr<GMvStateBagImpl>::Adopt(new (pHeap) GMvStateBagImpl(nullptr));
     pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
-    pScriptContext = std::make_unique<GASGlobalContext>(pHeap, &Collector);
+    pScriptContext = std::make_unique<GASGlobalContext>(pHeap, &Collector, classes);
     pScriptContext->SetMovieRoot(this);
     pScriptContext->SetRootFlags(&Flags);
     pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));
@@ -121,7 +124,7 @@ GMvSprite* GMvMovieRoot::CreateLevelZeroSprite(GMvMovieDefImpl* def)
 }
 
 GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
-                                           bool initFirstFrame)
+                                           bool initFirstFrame, const GASScriptClassTable* classes)
 {
     if (!def || !GMemory::pGlobalHeap) return nullptr;
     GMemoryHeap::HeapDesc desc = params.Desc;
@@ -135,7 +138,7 @@ GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieD
     GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap(name.c_str(), desc);
     if (!heap) return nullptr;
 
-    GMvMovieRoot* root = new (heap) GMvMovieRoot(heap);
+    GMvMovieRoot* root = new (heap) GMvMovieRoot(heap, classes);
     if (!root) {
         heap->Release();
         return nullptr;
@@ -163,23 +166,33 @@ GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieD
 namespace {
 class RootInstanceCreator : public GMvMovieInstanceCreator {
 public:
+    explicit RootInstanceCreator(const GASScriptClassTable* classes) : pClasses(classes) {}
     GMvMovieView* CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
                                  bool initFirstFrame) const override
     {
-        return GMvMovieRoot::CreateInstance(def, params, initFirstFrame);
+        return GMvMovieRoot::CreateInstance(def, params, initFirstFrame, pClasses);
     }
+
+private:
+    const GASScriptClassTable* pClasses;
 };
 }  // namespace
 
-void GMvInstallMovieInstances(GMvLoaderImpl* loader)
+void GMvInstallMovieInstances(GMvLoaderImpl* loader, const GASScriptClassTable* classes)
 {
-    static const RootInstanceCreator creator;
-    if (loader) loader->SetInstanceCreator(&creator);
+    if (!loader) return;
+    // One creator per table, made once: loaders keep a plain pointer to it.
+    static std::mutex creatorsLock;
+    static std::map<const GASScriptClassTable*, std::unique_ptr<RootInstanceCreator>> creators;
+    std::lock_guard<std::mutex> hold(creatorsLock);
+    auto& creator = creators[classes];
+    if (!creator) creator = std::make_unique<RootInstanceCreator>(classes);
+    loader->SetInstanceCreator(creator.get());
 }
 
-void GMvInstallMovieInstances(GMvLoader* loader)
+void GMvInstallMovieInstances(GMvLoader* loader, const GASScriptClassTable* classes)
 {
-    if (loader) GMvInstallMovieInstances(loader->GetLoaderImpl());
+    if (loader) GMvInstallMovieInstances(loader->GetLoaderImpl(), classes);
 }
 
 // Small operations

@@ -22,6 +22,7 @@
 #include "movieplayer/script/ref_count_collector.h"
 
 class GASGlobalContext;
+class GASScriptClassTable;
 class GASIntervalTimer;
 class GMvKeyboardState;
 class GMvFontManagerStates;
@@ -122,14 +123,16 @@ public:
     static constexpr unsigned DefaultActionLimit = 100000;
 
     // With a null heap the root lives in the global heap (tests of the parts
-    // that only need a root to point at).
-    explicit GMvMovieRoot(GMemoryHeap* heap);
+    // that only need a root to point at). classes (not held; null: every
+    // class a placeholder) are the rows its script world is built from; they
+    // must outlive the root.
+    explicit GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes = nullptr);
     ~GMvMovieRoot() override;
 
     // Makes the instance of a movie definition in a new heap, as the
     // definition's CreateInstance does: one reference for the caller, or null.
     static GMvMovieRoot* CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
-                                        bool initFirstFrame);
+                                        bool initFirstFrame, const GASScriptClassTable* classes = nullptr);
 
     // GMvMovie: the movie as a whole is level 0.
     GMvMovieDefImpl* GetMovieDef() const override { return pLevelZeroDef.GetPtr(); }
@@ -410,6 +413,9 @@ private:
 };
 
 // Gives a loader's movie definitions their instances: the runtime sits above
-// the loader, so the loader is handed the way to make one.
-void GMvInstallMovieInstances(GMvLoader* loader);
-void GMvInstallMovieInstances(GMvLoaderImpl* loader);
+// the loader, so the loader is handed the way to make one. Their script
+// worlds are built from classes (not held; null: every class a placeholder),
+// which the player fills at start-up from the libraries above this one and
+// keeps for as long as the loader makes movies.
+void GMvInstallMovieInstances(GMvLoader* loader, const GASScriptClassTable* classes = nullptr);
+void GMvInstallMovieInstances(GMvLoaderImpl* loader, const GASScriptClassTable* classes = nullptr);

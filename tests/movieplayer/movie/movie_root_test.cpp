@@ -15,6 +15,7 @@
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/loader/movie_states.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/services/interval_timer.h"
 #include "movieplayer/services/keyboard_state.h"
@@ -239,6 +240,37 @@ TEST_F(MovieRootTest, CreationMakesANamedHeapWithTheFirstLimit)
             Root = nullptr;
             EXPECT_EQ(CountChildHeaps(), heapsBefore);
         }
+    }
+}
+
+// The classes a loader's movies are built from: the player fills a table
+// once and hands it to the loader; a loader given none makes placeholders.
+unsigned CountedBooleanRegistrations = 0;
+GASFunctionRef CountedBooleanRegistrar(GASGlobalContext* gc)
+{
+    ++CountedBooleanRegistrations;
+    return GASScriptClassTable::PlaceholderRegistrar(gc, GASBuiltin_Boolean);
+}
+
+TEST_F(MovieRootTest, InstancesBuildTheirScriptWorldFromTheLoadersClassTable)
+{
+    GASScriptClassTable table;
+    ASSERT_TRUE(table.SetRegistrar(GASBuiltin_Boolean, &CountedBooleanRegistrar));
+    Movie = MovieAt("ui/classes.swf", 0x1800);
+    ASSERT_TRUE(Movie) << AllLog();
+    const GASScriptClassTable* const tables[] = {&table, nullptr};
+    for (const GASScriptClassTable* classes : tables) {
+        SCOPED_TRACE(classes ? "given" : "none");
+        GMvInstallMovieInstances(Impl.GetPtr(), classes);
+        CountedBooleanRegistrations = 0;
+        ASSERT_NE(Instance(Movie.GetPtr()), nullptr);
+        GASGlobalContext* gc = Root->GetGlobalContext();
+        ASSERT_NE(gc, nullptr);
+        EXPECT_EQ(gc->GetClassTable() == &table, classes != nullptr);
+        EXPECT_NE(gc->GetPrototype(GASBuiltin_Boolean), nullptr);
+        EXPECT_NE(gc->GetPrototype(GASBuiltin_Boolean), nullptr);
+        EXPECT_EQ(CountedBooleanRegistrations, classes ? 1u : 0u);
+        Root = nullptr;
     }
 }
 
