@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "movieplayer/kernel/mv_random.h"
+#include "movieplayer/script/as_class_table.h"
 
 namespace {
-
-GASMath::RecordStateLookup MathRecordStateLookup = nullptr;
 
 const char MathRandomParam[] = "random";
 
@@ -35,16 +34,9 @@ GASMath::GASMath(GASEnvironment* env) : GASObject(env)
     if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASBuiltin_Math));
 }
 
-void GASMath::SetRecordStateLookup(RecordStateLookup lookup)
+uint32_t GASMath::GetNextRandom(GMvMovieRoot*)
 {
-    MathRecordStateLookup = lookup;
-}
-
-uint32_t GASMath::GetNextRandom(GMvMovieRoot* root)
-{
-    GPtr<GMvRecordPlaybackState> state;
-    if (root && MathRecordStateLookup) state = GPtr<GMvRecordPlaybackState>::Adopt(MathRecordStateLookup(root));
-    return GetNextRandom(state.GetPtr());
+    return GetNextRandom(static_cast<GMvRecordPlaybackState*>(nullptr));
 }
 
 uint32_t GASMath::GetNextRandom(GMvRecordPlaybackState* state)
@@ -208,6 +200,9 @@ void GASMathCtorFunction::Round(const GASFnCall& fn)
 void GASMathCtorFunction::Random(const GASFnCall& fn)
 {
     // Over 2^32, not 2^32 - 1: the largest generator value stays below 1.
-    const uint32_t r = GASMath::GetNextRandom(fn.Env ? fn.Env->GetMovieRoot() : nullptr);
+    GMvMovieRoot* root = fn.Env ? fn.Env->GetMovieRoot() : nullptr;
+    const GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
+    const GASScriptClassTable* table = gc ? gc->GetClassTable() : nullptr;
+    const uint32_t r = table && table->GetNextRandom ? table->GetNextRandom(root) : GASMath::GetNextRandom(root);
     fn.Result->SetNumber(double(r) / 4294967296.0);
 }

@@ -30,17 +30,15 @@ public:
     explicit GASMath(GASEnvironment* env);
     explicit GASMath(GASStringContext* sc) : GASObject(sc) {}
 
-    // Finds a movie's record-and-playback state with one reference for the
-    // caller, or null. The movie layer, which knows the root's state bag,
-    // installs it once at start-up; until then no movie has one.
-    using RecordStateLookup = GMvRecordPlaybackState* (*)(GMvMovieRoot* root);
-    static void SetRecordStateLookup(RecordStateLookup lookup);
-
-    // The next 32-bit random number for root's movie: played back from, or
-    // recorded into, its record-and-playback state when it has one,
-    // otherwise the process-wide sequence.
-    static uint32_t GetNextRandom(GMvMovieRoot* root);
+    // The next 32-bit random number: played back from, or recorded into,
+    // a movie's record-and-playback state, or without one the process-wide
+    // sequence.
     static uint32_t GetNextRandom(GMvRecordPlaybackState* state);
+    // The class table's row for the random action and Math.random. This
+    // library cannot see a root's state bag, so it draws from the
+    // process-wide sequence; the movie layer fills the row with its own
+    // lookup of the root's state, handed to the form above.
+    static uint32_t GetNextRandom(GMvMovieRoot* root);
 };
 
 class GASMathProto : public GASPrototype<GASMath> {

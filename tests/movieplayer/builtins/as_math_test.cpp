@@ -83,21 +83,24 @@ public:
     std::map<std::string, std::string> Params;
 };
 
-// The state the lookup hands out, for the one root that has one.
+// What the movie layer's row of the class table does: the state of the
+// one root that has one goes to the random source.
 GMvMovieRoot* const MathRootWithState = reinterpret_cast<GMvMovieRoot*>(uintptr_t(0x1000));
 MathRecordState* MathCurrentState = nullptr;
-GMvRecordPlaybackState* MathLookupState(GMvMovieRoot* root)
+uint32_t MathRandomRow(GMvMovieRoot* root)
 {
-    if (root != MathRootWithState || !MathCurrentState) return nullptr;
-    MathCurrentState->AddRef();
-    return MathCurrentState;
+    GPtr<GMvRecordPlaybackState> state;
+    if (root == MathRootWithState && MathCurrentState) {
+        MathCurrentState->AddRef();
+        state = GPtr<GMvRecordPlaybackState>::Adopt(MathCurrentState);
+    }
+    return GASMath::GetNextRandom(state.GetPtr());
 }
 
 class MathTest : public BuiltinClassTest {
 protected:
     void TearDown() override
     {
-        GASMath::SetRecordStateLookup(nullptr);
         MathCurrentState = nullptr;
         BuiltinClassTest::TearDown();
     }
@@ -303,7 +306,7 @@ TEST_F(MathTest, RandomPlaysBackAndRecordsThroughTheMovieState)
 {
     MathRecordState state;
     MathCurrentState = &state;
-    GASMath::SetRecordStateLookup(MathLookupState);
+    Table.GetNextRandom = MathRandomRow;
     GASEnvironment* withState = Env(8, MathRootWithState);
 
     // Playback: the stored decimal text is the generator's value.
@@ -318,12 +321,12 @@ TEST_F(MathTest, RandomPlaysBackAndRecordsThroughTheMovieState)
     };
     for (const auto& p : playback) {
         state.Params["random"] = p.Text;
-        EXPECT_EQ(GASMath::GetNextRandom(MathRootWithState), p.Value) << p.Text;
+        EXPECT_EQ(Table.GetNextRandom(MathRootWithState), p.Value) << p.Text;
         EXPECT_EQ(Fn("random", {}, withState), p.Random) << p.Text;
     }
     EXPECT_LT(0.9999999997671694, 1.0);
     state.Params.clear();
-    EXPECT_EQ(GASMath::GetNextRandom(MathRootWithState), 0u);
+    EXPECT_EQ(Table.GetNextRandom(MathRootWithState), 0u);
 
     // Record: each number drawn is stored as decimal text.
     state.Mode = 0;

@@ -86,6 +86,7 @@ TEST_F(NumberTest, ConvertsAsAFunctionAndWrapsThroughNew)
         {{GASValue(true)}, 1},
         {{GASValue(-2.5), GASValue(9)}, -2.5},
         {{GASValue::Null()}, NumNaN},
+        {{GASValue()}, NumNaN},
     };
     for (const auto& c : plain) {
         const GASValue r = Call(ctor, nullptr, c.Args);
@@ -196,6 +197,9 @@ TEST_F(NumberTest, RadixTextTable)
         {1.0 / 3, {GASValue(1e12)}, "0.33333333333333"},
         {1.0 / 3, {GASValue(-1e12)}, "0.33333333333333"},
         {255, {GASValue(NumInf)}, "255"},
+        // Radix 0 prints integers in decimal and other values as radix 10 does.
+        {255, {GASValue(0)}, "255"},
+        {-1.5, {GASValue(0)}, "-1.5"},
         {-NumInf, {GASValue(-3)}, "-Infinity"},
     };
     for (const auto& c : cases) EXPECT_EQ(Radix(c.Value, c.Args), c.Text) << "case " << (&c - cases);
