@@ -34,12 +34,7 @@ void GASNumberObject::CommonInit(GASEnvironment* env)
 const char* GASNumberObject::ToString(int radix) const
 {
     char buffer[64];
-    // A radix other than 10 prints the processor's truncation: out of range
-    // is INT32_MIN, not the nearest 32-bit value.
-    if (radix > 0 && radix != 10 && std::isfinite(Value))
-        TextCache = GASNumberUtil::IntToString(GASDoubleToInt32(Value), buffer, sizeof(buffer), radix);
-    else
-        TextCache = GASNumberUtil::ToString(Value, buffer, sizeof(buffer), radix);
+    TextCache = GASNumberUtil::ToString(Value, buffer, sizeof(buffer), radix);
     return TextCache.ToCStr();
 }
 

@@ -8,6 +8,7 @@
 
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/script/as_saturate.h"
 
 namespace {
 
@@ -133,7 +134,9 @@ const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision
     if (size == 0) return "";
     if (std::isnan(d)) return G_strcpy(buffer, size, "NaN");
     if (std::isinf(d)) return G_strcpy(buffer, size, d > 0 ? "Infinity" : "-Infinity");
-    if (radix != 10) return IntToString(GSaturatingCast<int32_t>(d), buffer, size, radix);
+    // Outside 32 bits the pattern is 0x80000000, as the processor's own
+    // conversion gives, at either end.
+    if (radix != 10) return IntToString(GASDoubleToInt32(d), buffer, size, radix);
     if (d >= -2147483648.0 && d <= 2147483647.0) {
         const int32_t i = int32_t(d);
         if (double(i) == d) return IntToString(i, buffer, size);

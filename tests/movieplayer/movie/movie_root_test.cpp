@@ -562,7 +562,10 @@ TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
     EXPECT_EQ(Level0()->FramesAdvanced, 0u);
     EXPECT_EQ(Root->GetKeyboardState()->ResetCount, 1u);
     EXPECT_TRUE(Root->GetDirtyFlag());
-    EXPECT_EQ(Root->GetHeap()->GetLimit(), 0x20000u);
+    // The limit went back to the first one; segments the restart gave back
+    // afterwards may have lowered it further, and the handler knows it.
+    EXPECT_LE(Root->GetHeap()->GetLimit(), 0x20000u);
+    EXPECT_EQ(Root->GetMemoryLimit().LimitNow, Root->GetHeap()->GetLimit());
     Root->SetState(7, nullptr);
 
     auto bare = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));

@@ -149,9 +149,11 @@ TEST(NumberUtil, DoublesToTextTable)
         {-std::nan(""), 16, "NaN"},
         {HUGE_VAL, 10, "Infinity"},
         {-HUGE_VAL, 2, "-Infinity"},
-        // Outside 32 bits a radix prints the saturated integer.
-        {1e10, 16, "7fffffff"},
+        // Outside 32 bits a radix prints the pattern 0x80000000 at either end.
+        {1e10, 16, "80000000"},
         {-1e10, 16, "80000000"},
+        {2147483648.0, 2, "10000000000000000000000000000000"},
+        {2147483647.9, 16, "7fffffff"},
     };
     for (const auto& r : rows) EXPECT_EQ(Str(r.D, r.RadixOrPrecision), r.Text) << r.D << " " << r.RadixOrPrecision;
 }
