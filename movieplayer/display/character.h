@@ -108,7 +108,11 @@ public:
     virtual bool OnMouseWheelEvent(int /*delta*/) { return false; }
     virtual bool PropagateMouseEvent(const GMvEventId& id) { return OnEvent(id); }
     virtual bool PropagateKeyEvent(const GMvEventId& id, int* keyMask) { return OnKeyEvent(id, keyMask); }
-    virtual int GetObjectType() const { return 1; }
+    // The kind of instance (1: plain character, 2 sprite, 3 button, 4 text
+    // field). Script characters answer the script object's question too, so
+    // the virtual has a name of its own.
+    virtual int GetCharacterType() const { return 1; }
+    int GetObjectType() const { return GetCharacterType(); }
     virtual bool IsUsedAsMask() const { return false; }
     virtual void SetStateChangeFlags(uint8_t) {}
     virtual uint8_t GetStateChangeFlags() const { return 0; }

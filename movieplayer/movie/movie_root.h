@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/movie/action_queue.h"
 #include "movieplayer/binding/movie_def.h"
@@ -46,8 +46,18 @@ public:
     };
 };
 
-class GMvMovieRoot : public GMvMovieView, public GMvActionPriority {
+class GMvMovieRoot : public GMvMovieView, public GMvActionPriority, public GMvCharacterRoot {
 public:
+    // What script characters ask of the root.
+    GMvMovieRoot* GetMovieRoot() override { return this; }
+    GASStringManager* GetStringManager() override;
+    // Standing in until host variable access is built: only level paths
+    // ("_level<n>") resolve.
+    GMvASCharacter* FindTarget(const GASString& path) override;
+    void SetDirtyFlag() override { Flags |= Flag_DirtyFlag; }
+    // Drag and focus come with mouse and focus handling: nothing holds a
+    // character yet.
+    void OnCharacterUnloading(GMvASCharacter*) override {}
     enum FlagBits : uint32_t {
         Flag_HostViewport = 0x1,
         Flag_CachedStatesValid = 0x2,
@@ -185,8 +195,8 @@ public:
     // Characters drawn above every level, in the order they would be drawn
     // in their levels (level, then depths down the parent chain); equal
     // ones keep the order they were added in. Level movies are never added.
-    void AddTopmostLevelCharacter(GMvASCharacter* ch);
-    void RemoveTopmostLevelCharacter(GMvASCharacter* ch);
+    void AddTopmostLevelCharacter(GMvASCharacter* ch) override;
+    void RemoveTopmostLevelCharacter(GMvASCharacter* ch) override;
     const std::vector<GPtr<GMvASCharacter>>& GetTopmostLevelCharacters() const { return TopmostLevelCharacters; }
     // Draws them where and as their parents would place and colour them; the
     // context's parent transforms are as before afterwards.
@@ -245,8 +255,8 @@ public:
     // sets the dirty flag. The optimised list is the sub-list, in play-list
     // order, of the characters that need advancing; while it is stale
     // (Flag_PlayListStale) it is left alone until the next frame rebuilds it.
-    void AddToPlayList(GMvASCharacter* character);
-    void RemoveFromPlayList(GMvASCharacter* character);
+    void AddToPlayList(GMvASCharacter* character) override;
+    void RemoveFromPlayList(GMvASCharacter* character) override;
     void AddToOptimizedPlayList(GMvASCharacter* character);
     void RemoveFromOptimizedPlayList(GMvASCharacter* character);
     // Joins or leaves the optimised list as the character's advance status asks.
@@ -257,7 +267,7 @@ public:
     // Script world.
     GASGlobalContext* GetGlobalContext() const { return pScriptContext.get(); }
     // "instance1", "instance2", ... interned in the movie's strings.
-    GASString CreateNewInstanceName();
+    GASString CreateNewInstanceName() override;
     // The text-format pools of the movie's text fields, made on first use.
     GMvTextAllocator* GetTextAllocator();
     GMvTextAllocator* GetTextAllocatorIfMade() const { return pSharedTextAllocator.GetPtr(); }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "movieplayer/loader/log.h"
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/script/as_super_object.h"
 
