@@ -112,6 +112,10 @@ public:
     // field). Script characters answer the script object's question too, so
     // the virtual has a name of its own.
     virtual int GetCharacterType() const { return 1; }
+    // Whether mouse hits on plain shapes inside go to this character: sprites
+    // that act as buttons, and sprites that are such a button's hit area.
+    virtual bool ActsAsButton() const { return false; }
+    virtual bool IsButtonHitArea() const { return false; }
     int GetObjectType() const { return GetCharacterType(); }
     virtual bool IsUsedAsMask() const { return false; }
     virtual void SetStateChangeFlags(uint8_t) {}
