@@ -17,7 +17,6 @@
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/renderer/renderer.h"
 
-class GMvScale9GridInfo;
 struct GMvScale9Grid;
 class GMvMovieRoot;
 class GMvMovieDefImpl;
@@ -165,10 +164,6 @@ public:
         GRect<float> Bounds;
     };
     bool FindScale9Owner(Scale9Owner* owner) const;
-    // A new grid info built from FindScale9Owner, owned by the caller (one
-    // reference); null without one. The grid info belongs to the style
-    // layer above, so the instances that draw through it make it.
-    virtual GMvScale9GridInfo* CreateScale9Grid(float /*pixelScale*/) const { return nullptr; }
 
     // One-entry hit cache: a result is cached while either bit is set.
     bool CheckLastHitResult(float x, float y) const
