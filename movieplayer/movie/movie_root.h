@@ -55,9 +55,17 @@ public:
     // ("_level<n>") resolve.
     GMvASCharacter* FindTarget(const GASString& path) override;
     void SetDirtyFlag() override { Flags |= Flag_DirtyFlag; }
-    // Drag and focus come with mouse and focus handling: nothing holds a
-    // character yet.
-    void OnCharacterUnloading(GMvASCharacter*) override {}
+    // The drag lets go of the character; focus comes with focus handling.
+    void OnCharacterUnloading(GMvASCharacter* character) override
+    {
+        if (Drag.pCharacter == character) Drag = DragState();
+    }
+    // The script drag: startDrag fills it.
+    using DragState = GMvDragState;
+    DragState& GetDrag() { return Drag; }
+    const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
+    // Standing in until the input queue keeps mouse states: the origin.
+    GPoint<float> GetMousePosition() const override { return GPoint<float>(0, 0); }
     enum FlagBits : uint32_t {
         Flag_HostViewport = 0x1,
         Flag_CachedStatesValid = 0x2,
@@ -337,6 +345,7 @@ private:
 
     GColor BackgroundColor{0xFF000000u};
     unsigned MouseCursorCount = 1;
+    DragState Drag;
     void* pUserData = nullptr;
     void* pMouseListener = nullptr;  // set by the script Mouse class; not held
     GPtr<GMvKeyboardState> pKeyboardState;

@@ -331,6 +331,17 @@ void GMvASCharacter::SetAcceptAnimMoves(bool accept)
     SetDirtyFlag();
 }
 
+void GMvASCharacter::DoMouseDrag()
+{
+    const GMvDragState* drag = pRoot ? pRoot->GetDragState() : nullptr;
+    if (!drag || drag->pCharacter != this) return;
+    const GMatrix2D parentWorld = GetParent() ? GetParent()->GetWorldMatrix() : GMatrix2D();
+    const GPoint<float> p = GMvDragPosition(parentWorld, pRoot->GetMousePosition(), *drag);
+    SetAcceptAnimMoves(false);
+    SetStandardMember(M_x, GASValue(double(p.x) / 20.0), false);
+    SetStandardMember(M_y, GASValue(double(p.y) / 20.0), false);
+}
+
 // Cloning and removal
 
 void GMvASCharacter::CopyPhysicalProperties(const GMvASCharacter* src)

@@ -52,6 +52,10 @@ public:
     virtual void RemoveTopmostLevelCharacter(GMvASCharacter* character) = 0;
     // The character is unloading: the drag and the focus let go of it.
     virtual void OnCharacterUnloading(GMvASCharacter* character) = 0;
+    // The script drag under way (at most one per movie); null when none.
+    virtual const GMvDragState* GetDragState() const = 0;
+    // Mouse 0, twips in root space.
+    virtual GPoint<float> GetMousePosition() const = 0;
 
 protected:
     ~GMvCharacterRoot() = default;
@@ -323,6 +327,9 @@ public:
     // Script changes of placement pass false: the timeline stops moving the
     // character, and the cache exists for the change to land in.
     void SetAcceptAnimMoves(bool accept) override;
+    // When this is the root's dragged character: moves it under the mouse
+    // (plus the centre delta, inside the drag bounds) through _x and _y.
+    void DoMouseDrag();
 
     uint32_t CharFlags = Flag_Initial;
     // Play list: next toward older entries, previous toward the head.

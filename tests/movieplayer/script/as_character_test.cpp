@@ -44,6 +44,23 @@ public:
     GPtr<GMvASCharacter> Copy;
 };
 
+// Records where _x and _y are set, in pixels.
+class DraggedClip : public GMvSprite {
+public:
+    DraggedClip(GMvCharacterRoot* root, GMvSprite* parent) : GMvSprite(nullptr, nullptr, root, parent, 0x40002) {}
+    bool SetStandardMember(StandardMember m, const GASValue& v, bool fromSetProperty) override
+    {
+        Sets.push_back({m, v.ToNumber(nullptr), fromSetProperty});
+        return true;
+    }
+    struct Set {
+        StandardMember Member;
+        double Value;
+        bool FromSetProperty;
+    };
+    std::vector<Set> Sets;
+};
+
 class CharacterTest : public StringTest {
 protected:
     void SetUp() override
@@ -306,6 +323,47 @@ TEST(CharacterGeomTest, ReadingDoesNotCacheButScriptChangesDo)
     EXPECT_DOUBLE_EQ(back.XScale, -50);
     ch.SetAcceptAnimMoves(true);
     EXPECT_TRUE(ch.GetAcceptAnimMoves());
+}
+
+TEST_F(CharacterTest, DragMovesOnlyTheDraggedCharacterInsideItsBounds)
+{
+    GMvSprite parent(nullptr, nullptr, Root.get(), nullptr, 1);
+    parent.Matrix = GMatrix2D(2, 0, 100, 0, 2, 0);
+    DraggedClip clip(Root.get(), &parent);
+    DraggedClip other(Root.get(), &parent);
+    Root->Mouse = GPoint<float>(500, 300);
+
+    clip.DoMouseDrag();  // no drag under way
+    EXPECT_TRUE(clip.Sets.empty());
+
+    Root->Drag.pCharacter = &clip;
+    other.DoMouseDrag();
+    EXPECT_TRUE(other.Sets.empty());
+
+    // The mouse in the parent's space is (200, 150) twips: 10, 7.5 pixels.
+    // Timeline moves stop, and the change asks for a redraw.
+    const unsigned dirty = Root->DirtyCount;
+    clip.DoMouseDrag();
+    EXPECT_GT(Root->DirtyCount, dirty);
+    ASSERT_EQ(clip.Sets.size(), 2u);
+    EXPECT_EQ(clip.Sets[0].Member, GMvASCharacter::M_x);
+    EXPECT_DOUBLE_EQ(clip.Sets[0].Value, 10.0);
+    EXPECT_EQ(clip.Sets[1].Member, GMvASCharacter::M_y);
+    EXPECT_DOUBLE_EQ(clip.Sets[1].Value, 7.5);
+    EXPECT_FALSE(clip.Sets[0].FromSetProperty);
+    EXPECT_FALSE(clip.GetAcceptAnimMoves());
+
+    // Bounds that are a single point pin the character wherever the mouse is.
+    Root->Drag.Bounded = true;
+    Root->Drag.Bounds = GRect<float>(40, 60, 40, 60);
+    for (GPoint<float> mouse : {GPoint<float>(-5000, 9000), GPoint<float>(77, 3)}) {
+        Root->Mouse = mouse;
+        clip.Sets.clear();
+        clip.DoMouseDrag();
+        ASSERT_EQ(clip.Sets.size(), 2u);
+        EXPECT_DOUBLE_EQ(clip.Sets[0].Value, 2.0);
+        EXPECT_DOUBLE_EQ(clip.Sets[1].Value, 3.0);
+    }
 }
 
 }  // namespace

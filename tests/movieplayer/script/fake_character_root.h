@@ -41,6 +41,11 @@ public:
         Topmost.erase(std::remove(Topmost.begin(), Topmost.end(), c), Topmost.end());
     }
     void OnCharacterUnloading(GMvASCharacter* c) override { Unloading.push_back(c); }
+    const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
+    GPoint<float> GetMousePosition() const override { return Mouse; }
+
+    GMvDragState Drag;
+    GPoint<float> Mouse{0, 0};
 
     GASStringManager* pStrings;
     GMvMovieRoot* pMovieRoot;
