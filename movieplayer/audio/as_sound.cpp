@@ -89,7 +89,7 @@ GASSoundObject::~GASSoundObject()
 GMvSprite* GASSoundObject::GetSprite() const
 {
     if (!pTarget || !pMovieRoot) return nullptr;
-    GMvASCharacter* c = pTarget->ResolveCharacter(pMovieRoot);
+    GMvASCharacter* c = pTarget->ResolveCharacter();
     return c ? c->ToSprite() : nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include "movieplayer/binding/font_lib.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 
 namespace {
 

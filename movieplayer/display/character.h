@@ -17,7 +17,6 @@
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/renderer/renderer.h"
 
-class GMvScale9GridInfo;
 struct GMvScale9Grid;
 class GMvMovieRoot;
 class GMvMovieDefImpl;
@@ -108,7 +107,15 @@ public:
     virtual bool OnMouseWheelEvent(int /*delta*/) { return false; }
     virtual bool PropagateMouseEvent(const GMvEventId& id) { return OnEvent(id); }
     virtual bool PropagateKeyEvent(const GMvEventId& id, int* keyMask) { return OnKeyEvent(id, keyMask); }
-    virtual int GetObjectType() const { return 1; }
+    // The kind of instance (1: plain character, 2 sprite, 3 button, 4 text
+    // field). Script characters answer the script object's question too, so
+    // the virtual has a name of its own.
+    virtual int GetCharacterType() const { return 1; }
+    // Whether mouse hits on plain shapes inside go to this character: sprites
+    // that act as buttons, and sprites that are such a button's hit area.
+    virtual bool ActsAsButton() const { return false; }
+    virtual bool IsButtonHitArea() const { return false; }
+    int GetObjectType() const { return GetCharacterType(); }
     virtual bool IsUsedAsMask() const { return false; }
     virtual void SetStateChangeFlags(uint8_t) {}
     virtual uint8_t GetStateChangeFlags() const { return 0; }
@@ -157,10 +164,6 @@ public:
         GRect<float> Bounds;
     };
     bool FindScale9Owner(Scale9Owner* owner) const;
-    // A new grid info built from FindScale9Owner, owned by the caller (one
-    // reference); null without one. The grid info belongs to the style
-    // layer above, so the instances that draw through it make it.
-    virtual GMvScale9GridInfo* CreateScale9Grid(float /*pixelScale*/) const { return nullptr; }
 
     // One-entry hit cache: a result is cached while either bit is set.
     bool CheckLastHitResult(float x, float y) const

@@ -28,7 +28,10 @@ void GMvMatrixScaleAndRotate2x2(GMatrix2D& m, float sx, float sy, float angle);
 // Where a dragged character goes, in its parent's space (twips): the mouse
 // (root space) brought into the parent by the inverse of the parent's world
 // matrix, moved by the centre delta and, when bounded, clamped to the rectangle.
+class GMvCharacter;
 struct GMvDragState {
+    GMvCharacter* pCharacter = nullptr;  // the dragged one; not held, the root lets go on unload
+    bool LockCenter = false;
     GPoint<float> CenterDelta{0, 0};
     bool Bounded = false;
     GRect<float> Bounds{0, 0, 0, 0};  // left, top, right, bottom in the parent's space

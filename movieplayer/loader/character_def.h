@@ -51,9 +51,18 @@ public:
     virtual void Play(GMvASCharacter* character, int index) = 0;
 };
 
+class GMvCharacter;
+class GMvMovieDefImpl;
+struct GMvDisplayContext;
+
 // A character definition: what a movie can place.
 class GMvCharacterDef : public GMvResource {
 public:
+    // Draws an instance of the definition.
+    virtual void Display(GMvDisplayContext&, GMvCharacter*) {}
+    // A plain instance (GMvGenericCharacter) under parent; one reference
+    // for the caller.
+    virtual GMvCharacter* CreateCharacterInstance(GMvCharacter* parent, uint32_t id, GMvMovieDefImpl* movieDef);
     virtual bool DefPointTestLocal(float, float, bool) const { return false; }
     virtual GRect<float> GetBoundsLocal() const { return GRect<float>(0, 0, 0, 0); }
     virtual GRect<float> GetRectBoundsLocal() const { return GRect<float>(0, 0, 0, 0); }

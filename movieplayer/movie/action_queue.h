@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "movieplayer/display/event_id.h"
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_value.h"

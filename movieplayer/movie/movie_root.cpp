@@ -1,5 +1,7 @@
 #include "movieplayer/movie/movie_root.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -202,6 +204,26 @@ GASString GMvMovieRoot::CreateNewInstanceName()
     ++GeneratedNameCount;
     const std::string name = "instance" + std::to_string(GeneratedNameCount);
     return pScriptContext->GetStringManager()->CreateString(name.c_str(), unsigned(name.size()));
+}
+
+GASStringManager* GMvMovieRoot::GetStringManager()
+{
+    return pScriptContext->GetStringManager();
+}
+
+GMvASCharacter* GMvMovieRoot::FindTarget(const GASString& path)
+{
+    static constexpr char Prefix[] = "_level";
+    const char* text = path.ToCStr();
+    const unsigned size = path.GetSize();
+    const unsigned prefix = sizeof(Prefix) - 1;
+    if (size <= prefix || size > prefix + 9 || strncasecmp(text, Prefix, prefix) != 0) return nullptr;
+    int level = 0;
+    for (unsigned i = prefix; i < size; ++i) {
+        if (text[i] < '0' || text[i] > '9') return nullptr;
+        level = level * 10 + (text[i] - '0');
+    }
+    return GetLevelMovie(level);
 }
 
 GMvTextAllocator* GMvMovieRoot::GetTextAllocator()

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/movie/action_queue.h"
 #include "movieplayer/movie/input_queue.h"
@@ -51,8 +51,26 @@ public:
     };
 };
 
-class GMvMovieRoot : public GMvMovieView, public GMvActionPriority {
+class GMvMovieRoot : public GMvMovieView, public GMvActionPriority, public GMvCharacterRoot {
 public:
+    // What script characters ask of the root.
+    GMvMovieRoot* GetMovieRoot() override { return this; }
+    GASStringManager* GetStringManager() override;
+    // Standing in until host variable access is built: only level paths
+    // ("_level<n>") resolve.
+    GMvASCharacter* FindTarget(const GASString& path) override;
+    void SetDirtyFlag() override { Flags |= Flag_DirtyFlag; }
+    // The drag lets go of the character; focus comes with focus handling.
+    void OnCharacterUnloading(GMvASCharacter* character) override
+    {
+        if (Drag.pCharacter == character) Drag = DragState();
+    }
+    // The script drag: startDrag fills it.
+    using DragState = GMvDragState;
+    DragState& GetDrag() { return Drag; }
+    const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
+    // Standing in until the input queue keeps mouse states: the origin.
+    GPoint<float> GetMousePosition() const override { return GPoint<float>(0, 0); }
     enum FlagBits : uint32_t {
         Flag_HostViewport = 0x1,
         Flag_CachedStatesValid = 0x2,
@@ -244,8 +262,8 @@ public:
     // Characters drawn above every level, in the order they would be drawn
     // in their levels (level, then depths down the parent chain); equal
     // ones keep the order they were added in. Level movies are never added.
-    void AddTopmostLevelCharacter(GMvASCharacter* ch);
-    void RemoveTopmostLevelCharacter(GMvASCharacter* ch);
+    void AddTopmostLevelCharacter(GMvASCharacter* ch) override;
+    void RemoveTopmostLevelCharacter(GMvASCharacter* ch) override;
     const std::vector<GPtr<GMvASCharacter>>& GetTopmostLevelCharacters() const { return TopmostLevelCharacters; }
     // Draws them where and as their parents would place and colour them; the
     // context's parent transforms are as before afterwards.
@@ -304,8 +322,8 @@ public:
     // sets the dirty flag. The optimised list is the sub-list, in play-list
     // order, of the characters that need advancing; while it is stale
     // (Flag_PlayListStale) it is left alone until the next frame rebuilds it.
-    void AddToPlayList(GMvASCharacter* character);
-    void RemoveFromPlayList(GMvASCharacter* character);
+    void AddToPlayList(GMvASCharacter* character) override;
+    void RemoveFromPlayList(GMvASCharacter* character) override;
     void AddToOptimizedPlayList(GMvASCharacter* character);
     void RemoveFromOptimizedPlayList(GMvASCharacter* character);
     // Joins or leaves the optimised list as the character's advance status asks.
@@ -316,7 +334,7 @@ public:
     // Script world.
     GASGlobalContext* GetGlobalContext() const { return pScriptContext.get(); }
     // "instance1", "instance2", ... interned in the movie's strings.
-    GASString CreateNewInstanceName();
+    GASString CreateNewInstanceName() override;
     // The text-format pools of the movie's text fields, made on first use.
     GMvTextAllocator* GetTextAllocator();
     GMvTextAllocator* GetTextAllocatorIfMade() const { return pSharedTextAllocator.GetPtr(); }
@@ -393,6 +411,7 @@ private:
 
     GColor BackgroundColor{0xFF000000u};
     unsigned MouseCursorCount = 1;
+    DragState Drag;
     void* pUserData = nullptr;
     GMvASMouseListener* pMouseListener = nullptr;  // set by the script Mouse class; not held
     GPtr<GMvKeyboardState> pKeyboardState;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/script/as_object.h"
 

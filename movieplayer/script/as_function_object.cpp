@@ -48,7 +48,7 @@ GASAsFunctionObject::~GASAsFunctionObject() = default;
 GMvASCharacter* GASAsFunctionObject::GetTargetCharacter() const
 {
     if (!pMovieRoot || !pTargetHandle) return nullptr;
-    return pTargetHandle->ResolveCharacter(pMovieRoot);
+    return pTargetHandle->ResolveCharacter();
 }
 
 GASEnvironment* GASAsFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)

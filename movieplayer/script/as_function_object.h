@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_object.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "movieplayer/loader/log.h"
-#include "movieplayer/display/sprite.h"
 #include "movieplayer/script/as_object_proto.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/script/as_super_object.h"
 

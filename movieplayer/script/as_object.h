@@ -171,7 +171,7 @@ public:
     virtual bool InstanceOf(GASEnvironment*, const GASObject*, bool) const { return false; }
     virtual bool Watch(GASStringContext*, const GASString&, const GASFunctionRef&, const GASValue&) { return false; }
     virtual bool Unwatch(GASStringContext*, const GASString&) { return false; }
-    // Characters answer themselves until script characters are built.
+    // Script characters answer themselves.
     virtual GMvASCharacter* ToASCharacter() { return nullptr; }
 
     bool IsASCharacter() const { return GetObjectType() >= Object_Sprite && GetObjectType() <= 5; }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_number_util.h"
@@ -442,7 +442,7 @@ GASObjectInterface* GASValue::ToObjectInterface(const GASEnvironment* env) const
 GMvASCharacter* GASValue::ToASCharacter(const GASEnvironment* env) const
 {
     if (T != CHARACTER || !env || !pCharHandle) return nullptr;
-    return pCharHandle->ResolveCharacter(env->GetMovieRoot());
+    return pCharHandle->ResolveCharacter();
 }
 
 GASString GASValue::GetCharacterNamePath(GASEnvironment* env) const

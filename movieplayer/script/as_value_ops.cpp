@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_number_util.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_value.h"

@@ -1,4 +1,5 @@
 #include "movieplayer/shape/morph.h"
+#include "movieplayer/shape/scale9_owner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,7 +349,7 @@ void GMvMorphCharacterDef::Display(GMvDisplayContext& context, const GMvCharacte
 
     GridRef grid;
     if ((Shape.GetFlags() & GMvShapeBase::Flags_S9GSupport) && character && character->HasScale9Grid())
-        grid.p = character->CreateScale9Grid(context.PixelScale);
+        grid.p = GMvCreateScale9Grid(character, context.PixelScale);
     const bool clip = character && character->ClipDepth != 0;
     const bool edgeAA = (config->RenderFlags & 0x10) && (config->RendererCapBits & 0x100) &&
                         ((config->RendererCapBits & 0x200) || !(Shape.GetFlags() & GMvShapeBase::Flags_ComplexFill)) &&
@@ -459,7 +460,7 @@ bool GMvMorphCharacterDef::DefPointTestLocal(const GPoint<float>& p, bool testSh
 {
     GridRef grid;
     if (character && character->HasScale9Grid()) {
-        grid.p = character->CreateScale9Grid(1.0f);
+        grid.p = GMvCreateScale9Grid(character, 1.0f);
         if (grid.p) grid.p->Compute();
     }
     GRect<float> r;

@@ -1,4 +1,5 @@
 #include "movieplayer/shape/shape.h"
+#include "movieplayer/shape/scale9_owner.h"
 #include "movieplayer/shape/shape_walk.h"
 
 #include <cmath>
@@ -158,7 +159,7 @@ bool DefPointTest(Cursor& c, const GMvShapeBase& shape, const GPoint<float>& p, 
 {
     ShapeGridRef grid;
     if (character && character->HasScale9Grid()) {
-        grid.p = character->CreateScale9Grid(1.0f);
+        grid.p = GMvCreateScale9Grid(character, 1.0f);
         if (grid.p) grid.p->Compute();
     }
     GRect<float> r;

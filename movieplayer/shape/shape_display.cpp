@@ -7,6 +7,7 @@
 #include "movieplayer/renderer/image_info.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/shape/shape.h"
+#include "movieplayer/shape/scale9_owner.h"
 #include "movieplayer/shape/shape_walk.h"
 #include "movieplayer/style/mesh_set.h"
 #include "movieplayer/style/render_gen.h"
@@ -93,7 +94,7 @@ void GMvShapeBase::Display(GMvDisplayParams& params, bool noEdgeAA, const GMvCha
                         context.MaskDepth == 0;
     ShapeDisplayGridRef grid;
     if ((Flags & Flags_S9GSupport) && character && character->HasScale9Grid())
-        grid.p = character->CreateScale9Grid(context.PixelScale * config->CurveErrorPixels);
+        grid.p = GMvCreateScale9Grid(character, context.PixelScale * config->CurveErrorPixels);
 
     if (pPreTessMesh && !grid.p && pPreTessMesh->EdgeAAApplied == edgeAA) {
         pPreTessMesh->Display(params, false);

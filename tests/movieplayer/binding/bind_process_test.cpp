@@ -3,7 +3,7 @@
 
 #include "movieplayer/fonts/texture_glyph.h"
 #include "movieplayer/binding/movie_fixture.h"
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;

@@ -104,7 +104,6 @@ TEST_F(CharacterBase, AParentlessCharacterIsItsOwnWorldAndTheLevelIdentity)
     EXPECT_TRUE(root.GetWorldCxform() == root.Cxform);
     EXPECT_EQ(root.GetMovieRoot(), nullptr);
     EXPECT_EQ(root.GetASEnvironment(), nullptr);
-    EXPECT_EQ(root.CreateScale9Grid(1.0f), nullptr);
     GMvCharacter::Scale9Owner owner;
     EXPECT_FALSE(root.FindScale9Owner(&owner));
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "movieplayer/display/geom_data.h"
-#include "movieplayer/display/sprite.h"
 
 namespace {
 
@@ -44,37 +43,6 @@ TEST(GeomDataTest, ReadsScalesAsLengthsAndRotationInDegrees)
         EXPECT_NEAR(g.YScale, c.yscale, 1e-3);
         EXPECT_NEAR(g.Rotation, c.rotation, 1e-3);
     }
-}
-
-TEST(GeomDataTest, ReadingDoesNotCacheButScriptChangesDo)
-{
-    GMvASCharacter ch(nullptr, nullptr, nullptr, 0);
-    ch.Matrix = GMatrix2D(-1, 0, 100, 0, 1, 0);
-    GMvGeomData g;
-    ch.GetGeomData(g);
-    EXPECT_FALSE(ch.HasGeomData());
-    EXPECT_EQ(g.X, 100);
-    EXPECT_DOUBLE_EQ(g.XScale, 100);
-    EXPECT_NEAR(g.Rotation, 180, 1e-4);
-    EXPECT_TRUE(ch.GetAcceptAnimMoves());
-
-    // A script change stops timeline moves and leaves the cache in charge:
-    // later matrix changes no longer show through.
-    ch.SetAcceptAnimMoves(false);
-    EXPECT_TRUE(ch.HasGeomData());
-    EXPECT_FALSE(ch.GetAcceptAnimMoves());
-    ch.Matrix = GMatrix2D();
-    ch.GetGeomData(g);
-    EXPECT_EQ(g.X, 100);
-    EXPECT_NEAR(g.Rotation, 180, 1e-4);
-
-    g.XScale = -50;
-    ch.SetGeomData(g);
-    GMvGeomData back;
-    ch.GetGeomData(back);
-    EXPECT_DOUBLE_EQ(back.XScale, -50);
-    ch.SetAcceptAnimMoves(true);
-    EXPECT_TRUE(ch.GetAcceptAnimMoves());
 }
 
 TEST(GeomDataTest, ScaleAndRotateMatchesADoubleReference)

@@ -193,3 +193,21 @@ TEST_F(PlayListTest, StaleListRemovalTouchesOnlyItsOwnLink)
 }
 
 }  // namespace
+
+namespace {
+
+// Unloading takes a character off the lists and out of the root's drag.
+TEST_F(PlayListTest, UnloadLeavesTheListsAndTheDrag)
+{
+    Root->AddToPlayList(Chars[0]);
+    Root->AddToPlayList(Chars[1]);
+    Root->GetDrag().pCharacter = Chars[1];
+    Chars[0]->OnEventUnload();
+    ASSERT_NE(Root->GetDragState(), nullptr);  // someone else's drag stays
+    Chars[1]->OnEventUnload();
+    EXPECT_EQ(Root->GetDragState(), nullptr);
+    EXPECT_EQ(Root->GetPlayListHead(), nullptr);
+    EXPECT_TRUE(Chars[1]->IsUnloaded());
+}
+
+}  // namespace

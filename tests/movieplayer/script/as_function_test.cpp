@@ -13,6 +13,7 @@
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/loader/stream_context.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "tests/movieplayer/script/fake_character_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_super_object.h"
@@ -119,12 +120,19 @@ protected:
     }
     GPtr<GMvASCharacter> NewCharacter(GMvASCharacter* parent = nullptr)
     {
-        return GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, FnFakeRoot(), parent, GMvASCharacter::Object_Sprite));
+        return GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, CharRoot(), parent, GMvASCharacter::Object_Sprite));
+    }
+
+    FakeCharacterRoot* CharRoot()
+    {
+        if (!FakeRoot) FakeRoot = std::make_unique<FakeCharacterRoot>(GC->GetStringManager(), FnFakeRoot());
+        return FakeRoot.get();
     }
 
     GASRefCountCollector Collector;
     GPtr<RecordingLog> Log;
     std::unique_ptr<GASGlobalContext> GC;
+    std::unique_ptr<FakeCharacterRoot> FakeRoot;
     std::vector<std::unique_ptr<FnTestEnv>> Envs;
     FnTestEnv* Env = nullptr;
 };
@@ -341,11 +349,11 @@ TEST_F(FunctionTest, Function2FlagsGiveTheirRegistersAndLocals)
             }
             case Root:
                 ASSERT_TRUE(v.IsCharacter());
-                EXPECT_EQ(v.GetCharacterHandleRaw()->ResolveCharacter(nullptr), root.GetPtr());
+                EXPECT_EQ(v.GetCharacterHandleRaw()->ResolveCharacter(), root.GetPtr());
                 break;
             case Parent:
                 ASSERT_TRUE(v.IsCharacter());
-                EXPECT_EQ(v.GetCharacterHandleRaw()->ResolveCharacter(nullptr), clip.GetPtr());
+                EXPECT_EQ(v.GetCharacterHandleRaw()->ResolveCharacter(), clip.GetPtr());
                 break;
             case Global: EXPECT_EQ(v.ToObject(env), GC->GetGlobal()); break;
             case Undef: EXPECT_TRUE(v.IsUndefined()); break;

@@ -6,7 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
+#include "tests/movieplayer/script/fake_character_root.h"
 #include "movieplayer/script/as_number_util.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_value.h"
@@ -56,12 +57,14 @@ protected:
     GPtr<GASObject> Obj() { return GPtr<GASObject>::Adopt(new GASObject); }
     GPtr<GMvASCharacter> Character()
     {
-        return GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, nullptr, nullptr, 2));
+        if (!CharRoot) CharRoot = std::make_unique<FakeCharacterRoot>(GC->GetStringManager());
+        return GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, CharRoot.get(), nullptr, 2));
     }
     std::string Text(const GASString& s) { return Bytes(s); }
 
     GPtr<RecordingLog> Log;
     std::unique_ptr<GASGlobalContext> GC;
+    std::unique_ptr<FakeCharacterRoot> CharRoot;
     std::map<unsigned, std::unique_ptr<TestEnv>> Envs;
 };
 

@@ -9,16 +9,21 @@
 
 namespace {
 
-// A character whose clip has a scale-9 grid over its bounds.
+// A clip with a scale-9 grid over its bounds.
+class GridOwner : public GMvCharacter {
+public:
+    const GMvScale9Grid* GetScale9Grid() const override { return &Grid; }
+    GRect<float> GetRectBounds(const GMatrix2D&) const override { return Bounds; }
+    GMvScale9Grid Grid;
+    GRect<float> Bounds;
+};
+
+// A character in such a clip.
 class GridCharacter : public GMvCharacter {
 public:
+    GridCharacter() : GMvCharacter(&Owner) {}
     bool HasScale9Grid() const override { return true; }
-    GMvScale9GridInfo* CreateScale9Grid(float pixelScale) const override
-    {
-        return new GMvScale9GridInfo(&Grid, Matrix, GMatrix2D(), pixelScale, OwnerBounds);
-    }
-    GMvScale9Grid Grid;
-    GRect<float> OwnerBounds;
+    GridOwner Owner;
 };
 
 GMatrix2D Scale(float s)
@@ -274,9 +279,9 @@ TEST_F(ShapeDisplay, NineTiledBitmapsBecomeOneTextureGridWithoutTouchingTheDefin
     PackRects(*shape, rects);
     shape->SetBounds(GRect<float>(0, 0, 600, 600));
     GridCharacter ch;
-    ch.Grid = {100, 100, 400, 400};
-    ch.OwnerBounds = GRect<float>(0, 0, 600, 600);
-    ch.Matrix = Scale(2.0f);
+    ch.Owner.Grid = {100, 100, 400, 400};
+    ch.Owner.Bounds = GRect<float>(0, 0, 600, 600);
+    ch.Owner.Matrix = Scale(2.0f);
     const GMvFillStyle before = shape->GetFillStyleArray()[0];
     shape->Display(Context, &ch);
     ASSERT_EQ(Cache()->GetNumMeshes(), 1u);

@@ -3,6 +3,7 @@
 
 #include "movieplayer/display/character.h"
 #include "movieplayer/shape/shape_fixture.h"
+#include "movieplayer/shape/scale9_owner.h"
 #include "movieplayer/style/scale9_grid.h"
 #include "movieplayer/vector/compound_shape.h"
 
@@ -102,17 +103,22 @@ bool FlattenedCrossing(float x1, float y1, float cx, float cy, float x2, float y
 
 class TestCharacter : public GMvCharacter {};
 
-// A character in a clip scaled by 2 with a scale-9 grid inside its 600-twip
-// bounds: the corner cells keep their size, so shape points there halve.
+// A clip scaled by 2 with a scale-9 grid inside its 600-twip bounds.
+class ShapeGridOwner : public GMvCharacter {
+public:
+    ShapeGridOwner() { Matrix = GMatrix2D(2, 0, 0, 0, 2, 0); }
+    const GMvScale9Grid* GetScale9Grid() const override { return &Grid; }
+    GRect<float> GetRectBounds(const GMatrix2D&) const override { return GRect<float>(0, 0, 600, 600); }
+    GMvScale9Grid Grid{100, 100, 400, 400};
+};
+
+// A character in that clip: the corner cells keep their size, so shape
+// points there halve.
 class ShapeGridCharacter : public GMvCharacter {
 public:
-    ShapeGridCharacter() { Matrix = GMatrix2D(2, 0, 0, 0, 2, 0); }
+    ShapeGridCharacter() : GMvCharacter(&Owner) {}
     bool HasScale9Grid() const override { return true; }
-    GMvScale9GridInfo* CreateScale9Grid(float pixelScale) const override
-    {
-        return new GMvScale9GridInfo(&Grid, Matrix, GMatrix2D(), pixelScale, GRect<float>(0, 0, 600, 600));
-    }
-    GMvScale9Grid Grid{100, 100, 400, 400};
+    ShapeGridOwner Owner;
 };
 
 }  // namespace
@@ -395,6 +401,34 @@ TEST_F(ShapeDefinitions, CharacterDefinitionsForwardToTheirShapes)
     packedDef.GetShapeAndPathCounts(&shapes, &paths);
     EXPECT_EQ(shapes, 0u);
     EXPECT_EQ(paths, 1u);
+}
+
+TEST_F(ShapeDefinitions, GridInfoComesFromTheNearestAncestorWithAGrid)
+{
+    ShapeGridOwner owner;
+    owner.Matrix = GMatrix2D(3, 0, 0, 0, 3, 0);
+    GMvCharacter middle(&owner);
+    middle.Matrix = GMatrix2D(1, 0, 40, 0, 1, 0);
+    GMvCharacter leaf(&middle);
+    leaf.Matrix = GMatrix2D(2, 0, 0, 0, 2, 5);
+    GMvScale9GridInfo* info = GMvCreateScale9Grid(&leaf, 0.5f);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Grid.x, owner.Grid.x);
+    EXPECT_EQ(info->OwnerMatrix.M[0][0], 3.0f);
+    // The leaf's matrix applies first, then the middle clip's.
+    EXPECT_EQ(info->ShapeMatrix.M[0][0], 2.0f);
+    EXPECT_EQ(info->ShapeMatrix.M[0][2], 40.0f);
+    EXPECT_EQ(info->ShapeMatrix.M[1][2], 5.0f);
+    EXPECT_EQ(info->Bounds.Right, 600.0f);
+    EXPECT_EQ(info->PixelScale, 0.5f);
+    info->Release();
+
+    // Neither a parentless character nor one without a grid above gets one.
+    EXPECT_EQ(GMvCreateScale9Grid(&owner, 1.0f), nullptr);
+    GMvCharacter plainParent;
+    GMvCharacter plainChild(&plainParent);
+    EXPECT_EQ(GMvCreateScale9Grid(&plainChild, 1.0f), nullptr);
+    EXPECT_EQ(GMvCreateScale9Grid(nullptr, 1.0f), nullptr);
 }
 
 TEST_F(ShapeDefinitions, ScaleNineGridMapsTheHitTest)

@@ -1,0 +1,391 @@
+#include "movieplayer/script/character/as_character.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "movieplayer/script/as_string_manager.h"
+#include "movieplayer/script/character/sprite.h"
+
+namespace {
+
+// Standard member names by number. Rows 0 to 21 are found in any letter
+// case; the rest only exactly.
+const char* const StandardMemberNames[GMvASCharacter::M_StandardMemberCount] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible", "_width", "_height",
+    "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality", "_focusrect",
+    "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent", "blendMode", "cacheAsBitmap", "filters", "enabled",
+    "trackAsMenu", "_lockroot", "tabEnabled", "tabIndex", "useHandCursor", "menu", "focusEnabled", "tabChildren",
+    "transform", "scale9Grid", "hitArea", "text", "textWidth", "textHeight", "textColor", "length", "html",
+    "htmlText", "styleSheet", "autoSize", "wordWrap", "multiline", "border", "variable", "selectable", "embedFonts",
+    "antiAliasType", "hscroll", "scroll", "maxscroll", "maxhscroll", "background", "backgroundColor", "borderColor",
+    "bottomScroll", "type", "maxChars", "condenseWhite", "mouseWheelEnabled", "password", "shadowStyle",
+    "shadowColor", "hitTestDisable", "noTranslate", "caretIndex", "numLines", "verticalAutoSize", "fontScaleFactor",
+    "verticalAlign", "textAutoSize", "useRichTextClipboard", "alwaysShowSelection", "selectionBeginIndex",
+    "selectionEndIndex", "selectionBkgColor", "selectionTextColor", "inactiveSelectionBkgColor",
+    "inactiveSelectionTextColor", "noAutoSelection", "disableIME", "topmostLevel", "noAdvance", "autoFit", "blurX",
+    "blurY", "blurStrength", "outline", "fauxBold", "fauxItalic", "shadowAlpha", "shadowAngle", "shadowBlurX",
+    "shadowBlurY", "shadowDistance", "shadowHideObject", "shadowKnockOut", "shadowQuality", "shadowStrength",
+    "shadowOutline", "$version",
+};
+constexpr int LastCaseInsensitiveMember = 21;
+
+// Members 0 to 31 whose bit the class mask holds are the character's own.
+bool IsOwnStandardMember(const GMvASCharacter* ch, GMvASCharacter::StandardMember m)
+{
+    return m >= 0 && m <= 31 && (ch->GetStandardMemberBitMask() & (1u << unsigned(m))) != 0;
+}
+
+}  // namespace
+
+// Handles
+
+GMvCharacterHandle::GMvCharacterHandle(const GASString& name, GMvASCharacter* parent, GMvASCharacter* character,
+                                       GMvCharacterRoot* root)
+    : pCharacter(character), pRoot(root), Name(name), NamePath(MakeNamePath(name, parent)), OriginalName(name)
+{
+}
+
+GASString GMvCharacterHandle::MakeNamePath(const GASString& name, GMvASCharacter* parent)
+{
+    if (!parent) return name;
+    std::string path;
+    parent->GetAbsolutePath(&path);
+    path += '.';
+    path.append(name.ToCStr(), name.GetSize());
+    return name.GetManager()->CreateString(path.c_str(), unsigned(path.size()));
+}
+
+GMvASCharacter* GMvCharacterHandle::ResolveCharacter() const
+{
+    return pCharacter ? pCharacter : ForceResolveCharacter();
+}
+
+GMvASCharacter* GMvCharacterHandle::ForceResolveCharacter() const
+{
+    if (!pRoot || NamePath.IsEmpty()) return nullptr;
+    return pRoot->FindTarget(NamePath);
+}
+
+void GMvCharacterHandle::ChangeName(const GASString& name, GMvASCharacter* parent)
+{
+    Name = name;
+    NamePath = MakeNamePath(name, parent);
+}
+
+void GMvCharacterHandle::ResetName()
+{
+    Name = GASString(Name.GetManager()->GetEmptyStringNode());
+    NamePath = Name;
+}
+
+// Script characters
+
+GMvASCharacter::GMvASCharacter(GMvMovieDefImpl* movieDef, GMvCharacterRoot* root, GMvASCharacter* parent,
+                               int objectType, uint32_t id)
+    : GMvCharacter(parent, id), pMovieDef(movieDef), pRoot(root), Type(objectType)
+{
+    Flags = uint8_t(Flags | Flag_ScriptCharacter);
+}
+
+GMvASCharacter::~GMvASCharacter()
+{
+    if (pHandle && pHandle->GetCharacter() == this) pHandle->ReleaseCharacter();
+}
+
+GMvSprite* GMvASCharacter::ToSprite()
+{
+    // By the dynamic type: a character may claim the sprite's object type
+    // without being one.
+    return Type == Object_Sprite ? dynamic_cast<GMvSprite*>(this) : nullptr;
+}
+
+GMvCharacterHandle* GMvASCharacter::CreateCharacterHandle() const
+{
+    if (pHandle) return pHandle.GetPtr();
+    if (!pRoot) return nullptr;
+    auto* self = const_cast<GMvASCharacter*>(this);
+    if (Type == Object_Sprite && (Flags & Flag_Unloaded)) {
+        // A clip that has gone gets no fresh name.
+        GASString empty(pRoot->GetStringManager()->GetEmptyStringNode());
+        pHandle = GPtr<GMvCharacterHandle>::Adopt(new GMvCharacterHandle(empty, nullptr, nullptr, pRoot));
+    } else {
+        pHandle = GPtr<GMvCharacterHandle>::Adopt(
+            new GMvCharacterHandle(pRoot->CreateNewInstanceName(), GetParent(), self, pRoot));
+    }
+    return pHandle.GetPtr();
+}
+
+std::optional<GASString> GMvASCharacter::GetName() const
+{
+    if (GMvCharacterHandle* h = CreateCharacterHandle()) return h->GetName();
+    return std::nullopt;
+}
+
+std::optional<GASString> GMvASCharacter::GetOriginalName() const
+{
+    if (GMvCharacterHandle* h = CreateCharacterHandle()) return h->GetOriginalName();
+    return std::nullopt;
+}
+
+// Name lookups in display lists must not hand out generated names as a side
+// effect: only a name already given or made counts.
+const char* GMvASCharacter::GetCharacterName()
+{
+    return pHandle ? pHandle->GetName().ToCStr() : "";
+}
+
+void GMvASCharacter::SetName(const GASString& name)
+{
+    if (!name.IsEmpty()) CharFlags &= ~uint32_t(Flag_GeneratedName);
+    if (pHandle)
+        pHandle->ChangeName(name, GetParent());
+    else
+        pHandle = GPtr<GMvCharacterHandle>::Adopt(new GMvCharacterHandle(name, GetParent(), this, pRoot));
+}
+
+void GMvASCharacter::SetOriginalName(const GASString& name)
+{
+    SetName(name);
+    pHandle->SetOriginalName(name);
+}
+
+void GMvASCharacter::MoveNameHandle(GMvASCharacter* from)
+{
+    if (!from || from == this) return;
+    GPtr<GMvCharacterHandle> handle = from->pHandle;
+    from->pHandle = nullptr;
+    if (pHandle && pHandle.GetPtr() != handle.GetPtr() && pHandle->GetCharacter() == this) pHandle->ReleaseCharacter();
+    if (handle) handle->SetCharacter(this);
+    pHandle = handle;
+}
+
+// Built from the top down without recursion: nesting comes from movies.
+void GMvASCharacter::GetAbsolutePath(std::string* out) const
+{
+    out->clear();
+    std::vector<const GMvASCharacter*> chain;
+    for (const GMvASCharacter* c = this; c; c = c->GetParent()) chain.push_back(c);
+    const GMvASCharacter* top = chain.back();
+    if (const GMvSprite* sprite = top->ToSprite()) {
+        *out = "_level";
+        *out += std::to_string(sprite->GetLevel());
+    }
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        *out += '.';
+        if (GMvCharacterHandle* h = chain[i]->CreateCharacterHandle())
+            out->append(h->GetName().ToCStr(), h->GetName().GetSize());
+    }
+}
+
+GMvASCharacter::StandardMember GMvASCharacter::GetStandardMemberConstant(const GASStringContext*,
+                                                                         const GASString& name)
+{
+    const char* text = name.ToCStr();
+    if (name.GetSize() == 0) return M_InvalidMember;
+    for (int i = 0; i < M_StandardMemberCount; ++i) {
+        const bool same = i <= LastCaseInsensitiveMember ? strcasecmp(text, StandardMemberNames[i]) == 0
+                                                         : strcmp(text, StandardMemberNames[i]) == 0;
+        if (same) return StandardMember(i);
+    }
+    return M_InvalidMember;
+}
+
+// Object interface
+
+bool GMvASCharacter::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                               const GASPropFlags& flags)
+{
+    GASStringContext* sc = env ? env->GetSC() : nullptr;
+    const StandardMember member = GetStandardMemberConstant(sc, name);
+    if (member != M_InvalidMember && SetStandardMember(member, value, false)) return true;
+    if (value.GetType() != GASValue::UNSET && GASObject::IsBuiltinName(sc, name, GASBuiltin___proto__, false))
+        Set__proto__(sc, value.ToObject(env));
+    GPtr<GASObject> object(GetASObject());
+    return object ? object->SetMember(env, name, value, flags) : false;
+}
+
+bool GMvASCharacter::FindMember(GASStringContext* sc, const GASString& name, GASMember* out)
+{
+    GPtr<GASObject> object(GetASObject());
+    return object ? object->FindMember(sc, name, out) : false;
+}
+
+bool GMvASCharacter::DeleteMember(GASStringContext* sc, const GASString& name)
+{
+    const StandardMember member = GetStandardMemberConstant(sc, name);
+    if (IsOwnStandardMember(this, member)) {
+        if (member != M_useHandCursor) return false;
+        CharFlags &= ~uint32_t(Flag_UseHandCursor | Flag_UseHandCursorDefined);
+        return true;
+    }
+    GPtr<GASObject> object(GetASObject());
+    return object ? object->DeleteMember(sc, name) : false;
+}
+
+bool GMvASCharacter::SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags)
+{
+    GPtr<GASObject> object(GetASObject());
+    return object ? object->SetMemberFlags(sc, name, flags) : false;
+}
+
+void GMvASCharacter::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                                  const GASObjectInterface*) const
+{
+    GPtr<GASObject> object(const_cast<GASObject*>(GetASObject()));
+    if (object) object->VisitMembers(sc, visitor, visitFlags, this);
+}
+
+bool GMvASCharacter::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
+{
+    if (IsOwnStandardMember(this, GetStandardMemberConstant(sc, name))) return true;
+    GPtr<GASObject> object(GetASObject());
+    return object ? object->HasMember(sc, name, includePrototypes) : false;
+}
+
+bool GMvASCharacter::SetMemberRaw(GASStringContext*, const GASString& name, const GASValue& value,
+                                  const GASPropFlags& flags)
+{
+    return SetMember(GetASEnvironment(), name, value, flags);
+}
+
+bool GMvASCharacter::GetMemberRaw(GASStringContext*, const GASString& name, GASValue* out)
+{
+    return GetMember(GetASEnvironment(), name, out);
+}
+
+void GMvASCharacter::Set__proto__(GASStringContext* sc, GASObject* prototype)
+{
+    GPtr<GASObject> object(GetASObject());
+    if (object) object->Set__proto__(sc, prototype);
+    pProto = prototype;
+}
+
+bool GMvASCharacter::InstanceOf(GASEnvironment* env, const GASObject* prototype, bool includeInterfaces) const
+{
+    GPtr<GASObject> object(const_cast<GASObject*>(GetASObject()));
+    return object ? object->InstanceOf(env, prototype, includeInterfaces) : false;
+}
+
+bool GMvASCharacter::Watch(GASStringContext* sc, const GASString& name, const GASFunctionRef& fn,
+                           const GASValue& data)
+{
+    GPtr<GASObject> object(GetASObject());
+    return object ? object->Watch(sc, name, fn, data) : false;
+}
+
+bool GMvASCharacter::Unwatch(GASStringContext* sc, const GASString& name)
+{
+    GPtr<GASObject> object(GetASObject());
+    return object ? object->Unwatch(sc, name) : false;
+}
+
+void GMvASCharacter::SetProtoToPrototypeOf(GASObjectInterface* ctor)
+{
+    GASEnvironment* env = GetASEnvironment();
+    if (!ctor || !env) return;
+    GASValue proto;
+    if (ctor->GetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_prototype), &proto))
+        Set__proto__(env->GetSC(), proto.ToObject(env));
+}
+
+// Visibility and focus
+
+void GMvASCharacter::SetVisible(bool visible)
+{
+    SetFlag(Flag_Visible, visible);
+    SetDirtyFlag();
+}
+
+void GMvASCharacter::UpdateAlphaFlag()
+{
+    const float mul = Cxform.M[GRenderer::Cxform::A][0];
+    const float add = Cxform.M[GRenderer::Cxform::A][1];
+    SetFlag(Flag_Transparent, std::fabs(mul) < 0.001f && std::fabs(add) < 1.0f);
+}
+
+GMvASCharacter* GMvASCharacter::GetASRootMovie(bool) const
+{
+    const GMvASCharacter* c = this;
+    while (c->GetParent()) c = c->GetParent();
+    return const_cast<GMvASCharacter*>(c);
+}
+
+bool GMvASCharacter::IsFocusRectEnabled() const
+{
+    if (CharFlags & Flag_FocusRectDefined) return (CharFlags & Flag_FocusRect) != 0;
+    const GMvASCharacter* root = GetASRootMovie(true);
+    return root == this || root->IsFocusRectEnabled();
+}
+
+// Geometry
+
+void GMvASCharacter::SetAcceptAnimMoves(bool accept)
+{
+    if (!pGeomData) {
+        GeomDataType g;
+        GetGeomData(g);
+        SetGeomData(g);
+    }
+    SetFlag(Flag_AcceptAnimMoves, accept);
+    SetDirtyFlag();
+}
+
+void GMvASCharacter::DoMouseDrag()
+{
+    const GMvDragState* drag = pRoot ? pRoot->GetDragState() : nullptr;
+    if (!drag || drag->pCharacter != this) return;
+    const GMatrix2D parentWorld = GetParent() ? GetParent()->GetWorldMatrix() : GMatrix2D();
+    const GPoint<float> p = GMvDragPosition(parentWorld, pRoot->GetMousePosition(), *drag);
+    SetAcceptAnimMoves(false);
+    SetStandardMember(M_x, GASValue(double(p.x) / 20.0), false);
+    SetStandardMember(M_y, GASValue(double(p.y) / 20.0), false);
+}
+
+// Cloning and removal
+
+void GMvASCharacter::CopyPhysicalProperties(const GMvASCharacter* src)
+{
+    Depth = src->Depth;
+    Cxform = src->Cxform;
+    UpdateAlphaFlag();
+    Matrix = src->Matrix;
+    if (src->pGeomData) SetGeomData(*src->pGeomData);
+}
+
+void GMvASCharacter::CloneInternalData(const GMvASCharacter* src)
+{
+    if (src->pGeomData) SetGeomData(*src->pGeomData);
+}
+
+GMvASCharacter* GMvASCharacter::CloneDisplayObject(const GASString& name, int64_t depth,
+                                                   const GASObjectInterface* initObject)
+{
+    GMvASCharacter* parent = GetParent();
+    GMvSprite* sprite = parent ? parent->ToSprite() : nullptr;
+    if (!sprite || depth < 0 || depth > MaxCloneDepth) return nullptr;
+    GMvCharPosInfo pos(Id, int(depth), true, Cxform, true, Matrix, Ratio, ClipDepth, false, GRenderer::Blend_None);
+    GMvCharacter* copy = sprite->AddDisplayObject(pos, name, initObject, GMvSprite::AddFlag_Replace, this);
+    return copy && copy->IsScriptCharacter() ? static_cast<GMvASCharacter*>(copy) : nullptr;
+}
+
+bool GMvASCharacter::OnUnloading()
+{
+    if (pRoot) pRoot->RemoveFromPlayList(this);
+    return true;
+}
+
+void GMvASCharacter::OnEventUnload()
+{
+    if (pRoot) {
+        pRoot->RemoveFromPlayList(this);
+        pRoot->OnCharacterUnloading(this);
+    }
+    GMvCharacter::OnEventUnload();
+    if (pHandle && pHandle->GetCharacter() == this) pHandle->ReleaseCharacter();
+}
+
+void GMvASCharacter::RemoveFromTopmostLevel()
+{
+    if (pRoot) pRoot->RemoveTopmostLevelCharacter(this);
+}

@@ -1,0 +1,352 @@
+#pragma once
+
+// Script characters: the display instances that scripts can see and address
+// (clips, buttons, text fields), and the handles through which script values
+// point at them. A handle outlives its character and finds a character again
+// by its absolute path.
+//
+// They live with the script machine because script values hold them and
+// characters are script objects; what they need of the movie root (above
+// this library) they reach through GMvCharacterRoot, which the root
+// implements.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "movieplayer/display/character.h"
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/display/event_id.h"
+#include "movieplayer/display/geom_data.h"
+#include "movieplayer/kernel/refcount.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_string.h"
+#include "movieplayer/script/as_value.h"
+
+class GMvMovieDefImpl;
+class GMvMovieRoot;
+class GMvASCharacter;
+class GMvSprite;
+class GASStringManager;
+class GASActionBuffer;
+class GASFunctionRef;
+class GASFnCall;
+using GASCFunctionPtr = void (*)(const GASFnCall& fn);
+
+// What script characters ask of the movie root that shows them. The root
+// outlives every character and handle made under it.
+class GMvCharacterRoot {
+public:
+    virtual GMvMovieRoot* GetMovieRoot() = 0;
+    virtual GASStringManager* GetStringManager() = 0;
+    // "instance1", "instance2", ...: one new name per call.
+    virtual GASString CreateNewInstanceName() = 0;
+    // The character at an absolute path ("_level0.a.b"); null when none.
+    virtual GMvASCharacter* FindTarget(const GASString& path) = 0;
+    virtual void SetDirtyFlag() = 0;
+    virtual void AddToPlayList(GMvASCharacter* character) = 0;
+    virtual void RemoveFromPlayList(GMvASCharacter* character) = 0;
+    virtual void AddTopmostLevelCharacter(GMvASCharacter* character) = 0;
+    virtual void RemoveTopmostLevelCharacter(GMvASCharacter* character) = 0;
+    // The character is unloading: the drag and the focus let go of it.
+    virtual void OnCharacterUnloading(GMvASCharacter* character) = 0;
+    // The script drag under way (at most one per movie); null when none.
+    virtual const GMvDragState* GetDragState() const = 0;
+    // Mouse 0, twips in root space.
+    virtual GPoint<float> GetMousePosition() const = 0;
+
+protected:
+    ~GMvCharacterRoot() = default;
+};
+
+// A counted name for a script character that may go away.
+class GMvCharacterHandle : public GRefCountBase<GMvCharacterHandle, 2> {
+public:
+    // The name path is the parent's absolute path, ".", the name; or the
+    // name alone without a parent.
+    GMvCharacterHandle(const GASString& name, GMvASCharacter* parent, GMvASCharacter* character,
+                       GMvCharacterRoot* root);
+
+    // The live character; once it is gone, whatever now stands at the path.
+    GMvASCharacter* ResolveCharacter() const;
+    // Always by path.
+    GMvASCharacter* ForceResolveCharacter() const;
+    GMvASCharacter* GetCharacter() const { return pCharacter; }
+    void SetCharacter(GMvASCharacter* character) { pCharacter = character; }
+    void ReleaseCharacter() { pCharacter = nullptr; }
+
+    const GASString& GetName() const { return Name; }
+    const GASString& GetNamePath() const { return NamePath; }
+    const GASString& GetOriginalName() const { return OriginalName; }
+    void SetOriginalName(const GASString& name) { OriginalName = name; }
+    // A new name under the parent; the placement name stays.
+    void ChangeName(const GASString& name, GMvASCharacter* parent);
+    void ResetName();
+
+private:
+    static GASString MakeNamePath(const GASString& name, GMvASCharacter* parent);
+
+    GMvASCharacter* pCharacter;  // not held
+    GMvCharacterRoot* pRoot;     // not held
+    GASString Name;
+    GASString NamePath;
+    GASString OriginalName;
+};
+
+// The base of every character scripts can see. Requests on members that are
+// not standard members go to the character's own script object, which the
+// subclass supplies (none here).
+class GMvASCharacter : public GMvCharacter, public GASObjectInterface {
+public:
+    enum : uint32_t {
+        Flag_Visible = 0x1,
+        Flag_Transparent = 0x2,
+        Flag_NoAdvance = 0x4,
+        Flag_NoAdvanceGlobal = 0x8,
+        Flag_Enabled = 0x10,
+        Flag_TabEnabled = 0x20,
+        Flag_TabEnabledDefined = 0x40,
+        Flag_FocusRect = 0x80,
+        Flag_FocusRectDefined = 0x100,
+        Flag_UseHandCursor = 0x200,
+        Flag_UseHandCursorDefined = 0x400,
+        Flag_HitTestDisable = 0x800,
+        Flag_AcceptAnimMoves = 0x1000,
+        Flag_TrackAsMenu = 0x2000,
+        Flag_GeneratedName = 0x4000,
+        Flag_UsedAsMask = 0x8000,
+        Flag_StateChangeMask = 0x30000,
+        Flag_AdvanceEveryFrame = 0x40000,
+        Flag_InOptimizedList = 0x80000,
+        Flag_Initial = 0x5011,
+    };
+    // Standard member numbers that this layer acts on.
+    enum StandardMember {
+        M_InvalidMember = -1,
+        M_x = 0,
+        M_y = 1,
+        M_useHandCursor = 31,
+        M_topmostLevel = 87,
+        M_noAdvance = 88,
+        M_StandardMemberCount = 107,
+    };
+    using GeomDataType = GMvGeomData;
+    using ObjectType = GASObjectInterface::ObjectType;
+
+    GMvASCharacter(GMvMovieDefImpl* movieDef, GMvCharacterRoot* root, GMvASCharacter* parent, int objectType,
+                   uint32_t id = 0);
+    ~GMvASCharacter() override;
+    GMvASCharacter(const GMvASCharacter&) = delete;
+    GMvASCharacter& operator=(const GMvASCharacter&) = delete;
+
+    // Both bases are asked the kind of object; one answer for both.
+    ObjectType GetObjectType() const override { return ObjectType(Type); }
+    int GetCharacterType() const final { return Type; }
+    GMvASCharacter* ToASCharacter() override { return this; }
+    GMvMovieDefImpl* GetResourceMovieDef() const override { return pMovieDef; }
+    GMvMovieRoot* GetMovieRoot() const override { return pRoot ? pRoot->GetMovieRoot() : nullptr; }
+    GMvCharacterRoot* GetCharacterRoot() const { return pRoot; }
+    // Parents of script characters are script characters.
+    GMvASCharacter* GetParent() const { return static_cast<GMvASCharacter*>(GMvCharacter::GetParent()); }
+    GMvSprite* ToSprite();
+    const GMvSprite* ToSprite() const { return const_cast<GMvASCharacter*>(this)->ToSprite(); }
+    void SetDirtyFlag()
+    {
+        if (pRoot) pRoot->SetDirtyFlag();
+    }
+
+    // Names and paths.
+    // The handle, made on first use; null when none can be made (no root to
+    // name it).
+    GMvCharacterHandle* CreateCharacterHandle() const;
+    GMvCharacterHandle* GetCharacterHandle() const { return pHandle.GetPtr(); }
+    std::optional<GASString> GetName() const;
+    std::optional<GASString> GetOriginalName() const;
+    const char* GetCharacterName() override;
+    void SetName(const GASString& name);
+    void SetOriginalName(const GASString& name);
+    // Takes over from's handle, so that script references to from reach
+    // this character, which replaces it.
+    void MoveNameHandle(GMvASCharacter* from);
+    bool HasGeneratedName() const { return (CharFlags & Flag_GeneratedName) != 0; }
+    // "_level0.a.b"; a parentless sprite is "_level<n>", any other
+    // parentless character has no path.
+    void GetAbsolutePath(std::string* out) const;
+    std::string GetAbsolutePath() const
+    {
+        std::string s;
+        GetAbsolutePath(&s);
+        return s;
+    }
+
+    // Standard members: the table of names, and what each class supports
+    // (bit n: member n, for members 0 to 31).
+    static StandardMember GetStandardMemberConstant(const GASStringContext* sc, const GASString& name);
+    static bool IsStandardMember(const GASStringContext* sc, const GASString& name)
+    {
+        return GetStandardMemberConstant(sc, name) != M_InvalidMember;
+    }
+    virtual uint32_t GetStandardMemberBitMask() const { return 0; }
+    // Standing in until the standard members are built: not handled, so the
+    // request goes on to the script object.
+    virtual bool SetStandardMember(StandardMember, const GASValue&, bool /*fromSetProperty*/) { return false; }
+    virtual bool GetStandardMember(StandardMember, GASValue*, bool /*fromGetProperty*/) const { return false; }
+
+    // The script-object face.
+    virtual GASObject* GetASObject() { return nullptr; }
+    virtual const GASObject* GetASObject() const { return nullptr; }
+    using GASObjectInterface::GetMember;
+    using GASObjectInterface::GetMemberRaw;
+    using GASObjectInterface::SetMemberRaw;
+    bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                   const GASPropFlags& flags = GASPropFlags()) override;
+    bool GetMember(GASEnvironment*, const GASString&, GASValue*) override { return false; }
+    bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) override;
+    bool DeleteMember(GASStringContext* sc, const GASString& name) override;
+    bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags) override;
+    void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                      const GASObjectInterface* instance = nullptr) const override;
+    bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) override;
+    bool SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                      const GASPropFlags& flags = GASPropFlags()) override;
+    bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    void Set__proto__(GASStringContext* sc, GASObject* prototype) override;
+    bool InstanceOf(GASEnvironment* env, const GASObject* prototype, bool includeInterfaces) const override;
+    bool Watch(GASStringContext* sc, const GASString& name, const GASFunctionRef& fn, const GASValue& data) override;
+    bool Unwatch(GASStringContext* sc, const GASString& name) override;
+    // The character's own prototype link (no reference added).
+    GASObject* Get__proto__() const { return pProto.GetPtr(); }
+    void SetProtoToPrototypeOf(GASObjectInterface* ctor);
+
+    // Visibility, alpha, blending, focus.
+    bool GetVisible() const override { return (CharFlags & Flag_Visible) != 0; }
+    virtual void SetVisible(bool visible);
+    void UpdateAlphaFlag() override;
+    GRenderer::BlendType GetBlendMode() const override { return GRenderer::BlendType(BlendMode); }
+    void SetBlendMode(GRenderer::BlendType mode) override { BlendMode = uint8_t(mode); }
+    bool IsUsedAsMask() const override { return (CharFlags & Flag_UsedAsMask) != 0; }
+    void SetStateChangeFlags(uint8_t flags) override
+    {
+        CharFlags = (CharFlags & ~uint32_t(Flag_StateChangeMask)) | ((uint32_t(flags) & 3u) << 16);
+    }
+    uint8_t GetStateChangeFlags() const override { return uint8_t((CharFlags & Flag_StateChangeMask) >> 16); }
+    virtual bool IsTabable() const { return false; }
+    virtual bool IsFocusRectEnabled() const;
+    virtual bool IsFocusEnabled() const { return true; }
+    virtual bool DoesAcceptMouseFocus() const { return false; }
+    virtual GRect<float> GetFocusRect() const { return GetBounds(GMatrix2D()); }
+    // The root movie this character belongs to: the top-most ancestor.
+    virtual GMvASCharacter* GetASRootMovie(bool /*ignoreLockRoot*/ = false) const;
+    int16_t TabIndex = 0;
+
+    // Cloning and removal.
+    void CopyPhysicalProperties(const GMvASCharacter* src);
+    virtual void CloneInternalData(const GMvASCharacter* src);
+    // duplicateMovieClip: null for a depth outside 0..2130706429 or without
+    // a parent sprite. Sprites place the copy; until they do, nothing is made.
+    GMvASCharacter* CloneDisplayObject(const GASString& name, int64_t depth, const GASObjectInterface* initObject);
+    static constexpr int64_t MaxCloneDepth = 2130706429;
+
+    // Unloading: the character leaves the play lists, drag and focus, and
+    // its handle stops pointing at it.
+    bool OnUnloading() override;
+    void OnEventUnload() override;
+    void RemoveFromTopmostLevel() override;
+    // Set once the character has left its display list: actions queued for
+    // it are dropped.
+    bool IsUnloaded() const { return (Flags & Flag_Unloaded) != 0; }
+    void SetUnloaded(bool unloaded)
+    {
+        Flags = unloaded ? uint8_t(Flags | Flag_Unloaded) : uint8_t(Flags & ~Flag_Unloaded);
+    }
+
+    // The frame cycle's calls. CheckAdvanceStatus: 1 when the character
+    // belongs on the optimised play list, -1 when it should leave it.
+    virtual int CheckAdvanceStatus(bool /*inOptimizedList*/) { return 0; }
+    virtual void PropagateNoAdvanceGlobalFlag() {}
+    virtual void PropagateNoAdvanceLocalFlag() {}
+    virtual void SetPause(bool /*pause*/) {}
+    virtual void DetachChild(GMvASCharacter* /*child*/) {}
+    virtual bool OnButtonEvent(const GMvEventId& id) { return OnEvent(id); }
+    virtual int GetCursorType() const { return 0; }
+
+    // What queued actions run on. Standing in until clip events are built:
+    // each counts its calls; tests and benches give characters that do the
+    // work.
+    virtual bool ExecuteBuffer(GASActionBuffer* /*buffer*/)
+    {
+        ++BufferRuns;
+        return true;
+    }
+    virtual bool ExecuteEvent(const GMvEventId& /*id*/)
+    {
+        ++EventRuns;
+        return false;
+    }
+    virtual bool ExecuteFunction(const GASFunctionRef& /*function*/, const std::vector<GASValue>& /*args*/)
+    {
+        ++FunctionRuns;
+        return true;
+    }
+    virtual bool ExecuteCFunction(GASCFunctionPtr /*function*/, const std::vector<GASValue>& /*args*/)
+    {
+        ++CFunctionRuns;
+        return true;
+    }
+    unsigned BufferRuns = 0;
+    unsigned EventRuns = 0;
+    unsigned FunctionRuns = 0;
+    unsigned CFunctionRuns = 0;
+
+    // Display callback run when the character is drawn.
+    void SetDisplayCallback(void (*callback)(void*), void* data)
+    {
+        pDisplayCallback = callback;
+        pDisplayCallbackData = data;
+    }
+    void DoDisplayCallback()
+    {
+        if (pDisplayCallback) pDisplayCallback(pDisplayCallbackData);
+    }
+
+    // The geometry scripts see: the cache when a script has changed it,
+    // otherwise read off the matrix without making a cache.
+    void GetGeomData(GeomDataType& out) const
+    {
+        out = pGeomData ? *pGeomData : GeomDataType::FromMatrix(Matrix);
+    }
+    void SetGeomData(const GeomDataType& data)
+    {
+        if (!pGeomData) pGeomData = std::make_unique<GeomDataType>();
+        *pGeomData = data;
+    }
+    bool HasGeomData() const { return pGeomData != nullptr; }
+    bool GetAcceptAnimMoves() const override { return (CharFlags & Flag_AcceptAnimMoves) != 0; }
+    // Script changes of placement pass false: the timeline stops moving the
+    // character, and the cache exists for the change to land in.
+    void SetAcceptAnimMoves(bool accept) override;
+    // When this is the root's dragged character: moves it under the mouse
+    // (plus the centre delta, inside the drag bounds) through _x and _y.
+    void DoMouseDrag();
+
+    uint32_t CharFlags = Flag_Initial;
+    // Play list: next toward older entries, previous toward the head.
+    GMvASCharacter* pPlayNext = nullptr;  // play list, not held
+    GMvASCharacter* pPlayPrev = nullptr;
+    GMvASCharacter* pPlayNextOpt = nullptr;  // optimised play list, or the unload queue
+
+private:
+    void SetFlag(uint32_t bit, bool on) { CharFlags = on ? (CharFlags | bit) : (CharFlags & ~bit); }
+
+    GMvMovieDefImpl* pMovieDef;  // not held: the movie outlives its characters
+    GMvCharacterRoot* pRoot;  // not held
+    int Type;
+    mutable GPtr<GMvCharacterHandle> pHandle;
+    std::unique_ptr<GeomDataType> pGeomData;
+    GPtr<GASObject> pProto;
+    uint8_t BlendMode = 0;
+    void (*pDisplayCallback)(void*) = nullptr;
+    void* pDisplayCallbackData = nullptr;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// A movie root as script characters see it, recording what they ask of it.
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movieplayer/script/as_string_manager.h"
+#include "movieplayer/script/character/as_character.h"
+
+class FakeCharacterRoot : public GMvCharacterRoot {
+public:
+    explicit FakeCharacterRoot(GASStringManager* strings, GMvMovieRoot* movieRoot = nullptr)
+        : pStrings(strings), pMovieRoot(movieRoot)
+    {
+    }
+    GMvMovieRoot* GetMovieRoot() override { return pMovieRoot; }
+    GASStringManager* GetStringManager() override { return pStrings; }
+    GASString CreateNewInstanceName() override
+    {
+        return pStrings->CreateString(("instance" + std::to_string(++NamesMade)).c_str());
+    }
+    GMvASCharacter* FindTarget(const GASString& path) override
+    {
+        Lookups.push_back(path.ToCStr());
+        auto it = Targets.find(path.ToCStr());
+        return it == Targets.end() ? nullptr : it->second;
+    }
+    void SetDirtyFlag() override { ++DirtyCount; }
+    void AddToPlayList(GMvASCharacter* c) override { PlayList.push_back(c); }
+    void RemoveFromPlayList(GMvASCharacter* c) override
+    {
+        ++PlayListRemovals;
+        PlayList.erase(std::remove(PlayList.begin(), PlayList.end(), c), PlayList.end());
+    }
+    void AddTopmostLevelCharacter(GMvASCharacter* c) override { Topmost.push_back(c); }
+    void RemoveTopmostLevelCharacter(GMvASCharacter* c) override
+    {
+        Topmost.erase(std::remove(Topmost.begin(), Topmost.end(), c), Topmost.end());
+    }
+    void OnCharacterUnloading(GMvASCharacter* c) override { Unloading.push_back(c); }
+    const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
+    GPoint<float> GetMousePosition() const override { return Mouse; }
+
+    GMvDragState Drag;
+    GPoint<float> Mouse{0, 0};
+
+    GASStringManager* pStrings;
+    GMvMovieRoot* pMovieRoot;
+    unsigned NamesMade = 0;
+    unsigned DirtyCount = 0;
+    unsigned PlayListRemovals = 0;
+    std::map<std::string, GMvASCharacter*> Targets;
+    std::vector<std::string> Lookups;
+    std::vector<GMvASCharacter*> PlayList;
+    std::vector<GMvASCharacter*> Topmost;
+    std::vector<GMvASCharacter*> Unloading;
+};
