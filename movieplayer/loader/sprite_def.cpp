@@ -96,7 +96,8 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
         } else if (type == 39) {
             // One sprite timeline is read at a time: a nested definition is
             // refused whole.
-            process->LogError("Error: sprite %d defines sprite inside itself; skipped\n", int(id));
+            const int inner = stream->GetTagBytesLeft() >= 2 ? int(stream->ReadU16()) : -1;
+            process->LogError("Error: sprite %d defines sprite %d inside itself; skipped\n", int(id), inner);
         } else if (GMvTagLoaderFunc loader = loaders.Find(type)) {
             loader(process, tag);
         } else {
