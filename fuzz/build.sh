@@ -78,6 +78,7 @@ movie_audio=("$root"/movieplayer/audio/*.cpp "$root"/movieplayer/script/*.cpp "$
              "$root"/movieplayer/sound/sound_info.cpp)
 for t in movie_tags sound_tags create_movie sprite_tags; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/binding/*.cpp \
+    "$root"/movieplayer/wordwrap/*.cpp \
     "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \
     "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp \
     "${movie_audio[@]}" "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" \

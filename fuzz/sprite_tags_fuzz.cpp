@@ -26,6 +26,7 @@ const int kPlaceCodes[] = {4, 26, 70, 5, 28, 9, 43, 1};
 // Checks each call's placement against the record of the tag that made it.
 class CheckingSprite : public GMvTimelineSprite {
 public:
+    GMvSprite* GetSprite() override { return nullptr; }
     std::vector<std::pair<const uint8_t*, const uint8_t*>> Records;
 
     void Check(const GMvPlaceObjectUnpackedData& d) const
@@ -136,14 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     target.Check(d);
                     const GMvSwfEventArray* events = place->UnpackEventHandlers();
                     CHECK(!d.EventHandlers || events == d.EventHandlers);
-                    place->ExecuteOn(&target);
-                } else if (auto* r1 = dynamic_cast<GMvRemoveObject*>(tag)) {
-                    r1->ExecuteOn(&target);
-                } else if (auto* r2 = dynamic_cast<GMvRemoveObject2*>(tag)) {
-                    r2->ExecuteOn(&target);
-                } else if (auto* bg = dynamic_cast<GMvSetBackgroundColor*>(tag)) {
-                    bg->ExecuteOn(&target);
                 }
+                tag->ExecuteOn(&target);
             }
         }
         for (auto direction : {GMvTimelineSnapshot::Forward, GMvTimelineSnapshot::Backward}) {

@@ -14,6 +14,7 @@ class GMvSprite;
 class GMvLoadProcess;
 class GMvLog;
 class GMvTimelineSnapshot;
+class GMvTimelineSprite;
 class GMvMovieDataDef;
 
 // A command stored in a frame (placing, removing, actions). Tags live in the
@@ -23,6 +24,9 @@ class GASExecuteTag {
 public:
     virtual ~GASExecuteTag() {}
     virtual void Execute(GMvSprite*) {}
+    // What a sprite's frame loop calls: display-list tags work on the
+    // sprite's timeline interface, every other tag on the sprite itself.
+    virtual void ExecuteOn(GMvTimelineSprite* sprite);
     virtual void ExecuteWithPriority(GMvSprite* sprite, int /*priority*/) { Execute(sprite); }
     virtual bool IsRemoveTag() const { return false; }
     virtual bool IsActionTag() const { return false; }
@@ -135,6 +139,10 @@ public:
     float GetHeight() const { return 1.0f; }
     GRect<float> GetFrameRect() const { return GRect<float>(0, 0, 1, 1); }
     unsigned GetTagCount() const { return 0; }
+    float GetFrameRate() const;
+    uint32_t GetSWFFlags() const;
+    uint32_t GetFileBytes() const;
+    const char* GetFileURL() const;
 
     GMvMovieDataDef* GetMovieData() const { return pMovieData; }
     std::unique_ptr<GMvScale9Grid> pScale9Grid;

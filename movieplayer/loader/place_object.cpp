@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "movieplayer/display/sprite.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/stream_context.h"
 #include "movieplayer/loader/timeline_snapshot.h"
@@ -96,14 +95,9 @@ void LogBad(GMvLog* log, const char* kind, int depth, const char* what)
 
 }  // namespace
 
-GMvTimelineSprite* GMvGetTimelineSprite(GMvSprite* sprite)
+void GASExecuteTag::ExecuteOn(GMvTimelineSprite* sprite)
 {
-    return dynamic_cast<GMvTimelineSprite*>(sprite);
-}
-
-void GMvPlaceObjectBase::Execute(GMvSprite* sprite)
-{
-    if (GMvTimelineSprite* target = GMvGetTimelineSprite(sprite)) ExecuteOn(target);
+    if (sprite) Execute(sprite->GetSprite());
 }
 
 // PlaceObject
@@ -454,11 +448,6 @@ bool GMvRemoveObject::Read(GMvLoadProcess* process)
     return true;
 }
 
-void GMvRemoveObject::Execute(GMvSprite* sprite)
-{
-    if (GMvTimelineSprite* target = GMvGetTimelineSprite(sprite)) ExecuteOn(target);
-}
-
 void GMvRemoveObject::ExecuteOn(GMvTimelineSprite* sprite)
 {
     sprite->RemoveDisplayObject(Depth, Id);
@@ -478,11 +467,6 @@ bool GMvRemoveObject2::Read(GMvLoadProcess* process)
     }
     Depth = stream->ReadU16();
     return true;
-}
-
-void GMvRemoveObject2::Execute(GMvSprite* sprite)
-{
-    if (GMvTimelineSprite* target = GMvGetTimelineSprite(sprite)) ExecuteOn(target);
 }
 
 void GMvRemoveObject2::ExecuteOn(GMvTimelineSprite* sprite)
@@ -507,11 +491,6 @@ bool GMvSetBackgroundColor::Read(GMvLoadProcess* process)
     stream->LogParse("  SetBackgroundColor: (%d %d %d)\n", int(Color.GetRed()), int(Color.GetGreen()),
                      int(Color.GetBlue()));
     return true;
-}
-
-void GMvSetBackgroundColor::Execute(GMvSprite* sprite)
-{
-    if (GMvTimelineSprite* target = GMvGetTimelineSprite(sprite)) ExecuteOn(target);
 }
 
 void GMvSetBackgroundColor::ExecuteOn(GMvTimelineSprite* sprite)

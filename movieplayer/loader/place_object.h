@@ -60,8 +60,7 @@ public:
     virtual int GetDepth() const = 0;
     virtual int GetPlaceType() const { return Place_Add; }
 
-    void Execute(GMvSprite* sprite) override;
-    virtual void ExecuteOn(GMvTimelineSprite* sprite) = 0;
+    void ExecuteOn(GMvTimelineSprite* sprite) override = 0;
 
 protected:
     uint8_t* pData;
@@ -147,8 +146,7 @@ public:
     // False when the tag holds less than its fields.
     bool Read(GMvLoadProcess* process);
     bool IsRemoveTag() const override { return true; }
-    void Execute(GMvSprite* sprite) override;
-    void ExecuteOn(GMvTimelineSprite* sprite);
+    void ExecuteOn(GMvTimelineSprite* sprite) override;
     void AddToTimelineSnapshot(GMvTimelineSnapshot* snapshot, unsigned frame) override;
     uint16_t Id = 0, Depth = 0;
 };
@@ -157,8 +155,7 @@ class GMvRemoveObject2 : public GASExecuteTag {
 public:
     bool Read(GMvLoadProcess* process);
     bool IsRemoveTag() const override { return true; }
-    void Execute(GMvSprite* sprite) override;
-    void ExecuteOn(GMvTimelineSprite* sprite);
+    void ExecuteOn(GMvTimelineSprite* sprite) override;
     void AddToTimelineSnapshot(GMvTimelineSnapshot* snapshot, unsigned frame) override;
     uint16_t Depth = 0;
 };
@@ -166,10 +163,6 @@ public:
 class GMvSetBackgroundColor : public GASExecuteTag {
 public:
     bool Read(GMvLoadProcess* process);
-    void Execute(GMvSprite* sprite) override;
-    void ExecuteOn(GMvTimelineSprite* sprite);
+    void ExecuteOn(GMvTimelineSprite* sprite) override;
     GColor Color;
 };
-
-// The sprite interface of a sprite the tags run on, or null.
-GMvTimelineSprite* GMvGetTimelineSprite(GMvSprite* sprite);

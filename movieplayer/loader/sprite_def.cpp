@@ -28,6 +28,26 @@ unsigned GMvSpriteDef::GetVersion() const
     return pMovieData ? pMovieData->GetVersion() : 0;
 }
 
+float GMvSpriteDef::GetFrameRate() const
+{
+    return pMovieData ? pMovieData->GetLoadTaskData()->GetHeader().FPS : 0.0f;
+}
+
+uint32_t GMvSpriteDef::GetSWFFlags() const
+{
+    return pMovieData ? pMovieData->GetSWFFlags() : 0;
+}
+
+uint32_t GMvSpriteDef::GetFileBytes() const
+{
+    return pMovieData ? pMovieData->GetLoadTaskData()->GetHeader().FileLength : 0;
+}
+
+const char* GMvSpriteDef::GetFileURL() const
+{
+    return pMovieData ? pMovieData->GetFileURL() : "";
+}
+
 bool GMvSpriteDef::GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const
 {
     return GMvMovieDataDef::TranslateFrameString(FoldedFrames, label, frame, translateNumbers);

@@ -2,14 +2,15 @@
 
 // What sprite instances implement so that timeline tags and snapshots can
 // change them. The sprite instance (and its display list, script names and
-// clip events) lives above the loader; the tags reach it through this
-// interface, cross-cast from the GMvSprite they are executed on.
+// clip events) lives above the loader; its frame loop hands itself to each
+// tag's ExecuteOn through this interface.
 
 #include <cstdint>
 
 #include "movieplayer/kernel/gcolor.h"
 
 struct GMvPlaceObjectUnpackedData;
+class GMvSprite;
 
 class GMvTimelineSprite {
 public:
@@ -19,6 +20,9 @@ public:
     enum : unsigned { Place_Timeline = 4, Place_Removed = 2 };
 
     virtual ~GMvTimelineSprite() = default;
+
+    // The sprite itself, for tags that run on it directly (actions, sounds).
+    virtual GMvSprite* GetSprite() = 0;
 
     // The placement carries the record's name (raw bytes, interned by the
     // sprite), its clip events and its filter list. createFrame

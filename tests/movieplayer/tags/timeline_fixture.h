@@ -29,6 +29,7 @@ struct Call {
 
 class RecordingSprite : public GMvTimelineSprite {
 public:
+    GMvSprite* GetSprite() override { return nullptr; }
     void AddDisplayObject(const GMvPlaceObjectUnpackedData& d, unsigned createFrame, unsigned placeFlags) override
     {
         Calls.push_back({"add", d, d.Name ? d.Name : "", createFrame, placeFlags, d.Pos.Depth, d.Pos.Id, {}});
@@ -96,6 +97,7 @@ inline std::string Describe(const std::map<int, ModelObject>& list)
 // takes it away and notes an object with an unload handler.
 class ModelSprite : public GMvTimelineSprite {
 public:
+    GMvSprite* GetSprite() override { return nullptr; }
     void AddDisplayObject(const GMvPlaceObjectUnpackedData& d, unsigned, unsigned) override
     {
         ModelObject o;
@@ -152,17 +154,7 @@ private:
 inline void RunFrame(const GMvTimelineDef* def, unsigned frame, GMvTimelineSprite* sprite)
 {
     const GMvTimelineDef::Frame tags = def->GetPlaylist(frame);
-    for (unsigned i = 0; i < tags.GetTagCount(); ++i) {
-        GASExecuteTag* tag = tags.GetTag(i);
-        if (auto* place = dynamic_cast<GMvPlaceObjectBase*>(tag))
-            place->ExecuteOn(sprite);
-        else if (auto* r1 = dynamic_cast<GMvRemoveObject*>(tag))
-            r1->ExecuteOn(sprite);
-        else if (auto* r2 = dynamic_cast<GMvRemoveObject2*>(tag))
-            r2->ExecuteOn(sprite);
-        else if (auto* bg = dynamic_cast<GMvSetBackgroundColor*>(tag))
-            bg->ExecuteOn(sprite);
-    }
+    for (unsigned i = 0; i < tags.GetTagCount(); ++i) tags.GetTag(i)->ExecuteOn(sprite);
 }
 
 }  // namespace timelinetest

@@ -435,7 +435,12 @@ TEST_F(TimelineTest, SpriteFramesFollowTheShowFrameTags)
             EXPECT_EQ(r->Depth, 99);
         }
         EXPECT_EQ(def->GetId(), 1u);
+        // Movie-like queries answer the containing movie's.
         EXPECT_EQ(def->GetVersion(), 8u);
+        EXPECT_EQ(def->GetFrameRate(), 24.0f);
+        EXPECT_STREQ(def->GetFileURL(), DataDef->GetFileURL());
+        EXPECT_EQ(def->GetFileBytes(), Data()->GetHeader().FileLength);
+        EXPECT_EQ(def->GetWidth(), 1.0f);
     }
     Log->Entries.clear();
     Writer extra;
@@ -545,4 +550,24 @@ TEST_F(TimelineTest, EmptyClipHasOneEmptyFrame)
     EXPECT_EQ(empty->GetPlaylist(0).GetTagCount(), 0u);
     GMvTimelineDef::Frame init;
     EXPECT_FALSE(empty->GetInitActions(&init, 0));
+}
+
+TEST_F(TimelineTest, OtherTagsRunOnTheSpriteItself)
+{
+    struct CountingTag : GASExecuteTag {
+        void Execute(GMvSprite* sprite) override
+        {
+            ++Runs;
+            Seen = sprite;
+        }
+        int Runs = 0;
+        GMvSprite* Seen = reinterpret_cast<GMvSprite*>(this);
+    } tag;
+    RecordingSprite sprite;
+    tag.ExecuteOn(&sprite);
+    EXPECT_EQ(tag.Runs, 1);
+    EXPECT_EQ(tag.Seen, sprite.GetSprite());
+    EXPECT_TRUE(sprite.Calls.empty());
+    tag.ExecuteOn(nullptr);
+    EXPECT_EQ(tag.Runs, 1);
 }
