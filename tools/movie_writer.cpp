@@ -252,4 +252,110 @@ std::vector<uint8_t> SimpleMovie(Signature signature, const MovieHeader& header,
     return MovieFile(signature, 8, body);
 }
 
+void Writer::RemoveObject(uint16_t id, uint16_t depth)
+{
+    Writer b;
+    b.U16(id);
+    b.U16(depth);
+    Tag(5, b.Take());
+}
+
+void Writer::RemoveObject2(uint16_t depth)
+{
+    Writer b;
+    b.U16(depth);
+    Tag(28, b.Take());
+}
+
+void Writer::SetBackgroundColor(uint8_t r, uint8_t g, uint8_t b)
+{
+    Writer body;
+    body.Rgb(r, g, b);
+    Tag(9, body.Take());
+}
+
+std::vector<uint8_t> PlaceObjectBody(uint16_t id, uint16_t depth, const Matrix& m, const Cxform* cxform)
+{
+    Writer w;
+    w.U16(id);
+    w.U16(depth);
+    w.WriteMatrix(m);
+    if (cxform) {
+        w.Align();
+        w.WriteCxform(*cxform, false);
+    }
+    return w.Take();
+}
+
+namespace {
+
+std::vector<uint8_t> PlaceBody(const Place& p, bool po3, unsigned eventBytes)
+{
+    Writer w;
+    const uint8_t flags = uint8_t((p.hasEvents ? 0x80 : 0) | (p.hasClipDepth ? 0x40 : 0) | (p.hasName ? 0x20 : 0) |
+                                  (p.hasRatio ? 0x10 : 0) | (p.hasCxform ? 0x08 : 0) | (p.hasMatrix ? 0x04 : 0) |
+                                  (p.hasId ? 0x02 : 0) | (p.move ? 0x01 : 0));
+    w.U8(flags);
+    if (po3)
+        w.U8(uint8_t((p.hasClassName ? 0x08 : 0) | (p.hasCacheAsBitmap ? 0x04 : 0) | (p.hasBlendMode ? 0x02 : 0) |
+                     (p.hasFilters ? 0x01 : 0)));
+    w.U16(p.depth);
+    if (po3 && p.hasClassName) w.String(p.className);
+    if (p.hasId) w.U16(p.id);
+    if (p.hasMatrix) w.WriteMatrix(p.matrix);
+    if (p.hasCxform) {
+        w.Align();
+        w.WriteCxform(p.cxform, true);
+    }
+    if (p.hasRatio) w.U16(p.ratio);
+    if (p.hasName) w.String(p.name);
+    if (p.hasClipDepth) w.U16(p.clipDepth);
+    if (po3 && p.hasFilters) w.Raw(p.filters);
+    if (po3 && p.hasBlendMode) w.U8(p.blendMode);
+    if (po3 && p.hasCacheAsBitmap) w.U8(1);
+    if (p.hasEvents) {
+        auto bits = [&w, eventBytes](uint32_t v) {
+            if (eventBytes == 2)
+                w.U16(v & 0xFFFF);
+            else
+                w.U32(v);
+        };
+        w.U16(0);
+        uint32_t all = 0;
+        for (const ClipEvent& e : p.events) all |= e.flags;
+        bits(all);
+        for (const ClipEvent& e : p.events) {
+            bits(e.flags);
+            const bool key = (e.flags & 0x20000) != 0;
+            const uint32_t size = uint32_t(e.actions.size() + (key ? 1 : 0));
+            w.U32(e.sizeOverride >= 0 ? uint32_t(e.sizeOverride) : size);
+            if (key) w.U8(e.key);
+            w.Raw(e.actions);
+        }
+        bits(0);
+    }
+    return w.Take();
+}
+
+}  // namespace
+
+std::vector<uint8_t> PlaceObject2Body(const Place& p, uint8_t version)
+{
+    return PlaceBody(p, false, version < 6 ? 2 : 4);
+}
+
+std::vector<uint8_t> PlaceObject3Body(const Place& p)
+{
+    return PlaceBody(p, true, 4);
+}
+
+std::vector<uint8_t> DefineSpriteBody(uint16_t id, uint16_t frames, const std::vector<uint8_t>& tags)
+{
+    Writer w;
+    w.U16(id);
+    w.U16(frames);
+    w.Raw(tags);
+    return w.Take();
+}
+
 }  // namespace moviewriter

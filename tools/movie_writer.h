@@ -36,6 +36,54 @@ struct Matrix {
     int scaleBits = -1, rotateBits = -1, translateBits = -1;  // -1: smallest
 };
 
+// One clip-event record of a placement: its event bits, the key of a
+// key-press event (0x20000) and its action bytes. sizeOverride replaces the
+// record size when not negative (for hostile records).
+struct ClipEvent {
+    uint32_t flags = 0;
+    uint8_t key = 0;
+    std::vector<uint8_t> actions;
+    int64_t sizeOverride = -1;
+};
+
+// The fields of a PlaceObject2 or PlaceObject3 record; each present field
+// sets its flag.
+struct Place {
+    uint16_t depth = 1;
+    bool move = false;
+    bool hasId = false;
+    uint16_t id = 0;
+    bool hasMatrix = false;
+    Matrix matrix;
+    bool hasCxform = false;
+    Cxform cxform;
+    bool hasRatio = false;
+    uint16_t ratio = 0;
+    bool hasName = false;
+    std::string name;
+    bool hasClipDepth = false;
+    uint16_t clipDepth = 0;
+    // PlaceObject3 only: a class name (written after the depth), the filter
+    // list's bytes (count included), blend mode and cache-as-bitmap.
+    bool hasClassName = false;
+    std::string className;
+    bool hasFilters = false;
+    std::vector<uint8_t> filters = {0};
+    bool hasBlendMode = false;
+    uint8_t blendMode = 0;
+    bool hasCacheAsBitmap = false;
+    bool hasEvents = false;
+    std::vector<ClipEvent> events;
+};
+
+// The bodies of the display-list tags. Event bits are 16 bits wide for
+// files before version 6 (PlaceObject2 only), else 32.
+std::vector<uint8_t> PlaceObjectBody(uint16_t id, uint16_t depth, const Matrix& m, const Cxform* cxform = nullptr);
+std::vector<uint8_t> PlaceObject2Body(const Place& p, uint8_t version = 8);
+std::vector<uint8_t> PlaceObject3Body(const Place& p);
+// A DefineSprite body: id, declared frame count and the nested tags as given.
+std::vector<uint8_t> DefineSpriteBody(uint16_t id, uint16_t frames, const std::vector<uint8_t>& tags);
+
 class Writer {
 public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
@@ -77,6 +125,21 @@ public:
     void ShowFrame() { Tag(1, {}); }
     void End() { Tag(0, {}); }
     void FrameLabel(const std::string& label);
+    // Display-list tags.
+    void PlaceObject(uint16_t id, uint16_t depth, const Matrix& m, const Cxform* cxform = nullptr)
+    {
+        Tag(4, PlaceObjectBody(id, depth, m, cxform));
+    }
+    void PlaceObject2(const Place& p, uint8_t version = 8) { Tag(26, PlaceObject2Body(p, version)); }
+    void PlaceObject3(const Place& p) { Tag(70, PlaceObject3Body(p)); }
+    void RemoveObject(uint16_t id, uint16_t depth);
+    void RemoveObject2(uint16_t depth);
+    void SetBackgroundColor(uint8_t r, uint8_t g, uint8_t b);
+    // DefineSprite over nested tags (an end tag is not added).
+    void DefineSprite(uint16_t id, uint16_t frames, const std::vector<uint8_t>& tags)
+    {
+        Tag(39, DefineSpriteBody(id, frames, tags));
+    }
     // ExportAssets: (character id, name) pairs.
     void ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets);
     // The exporter-information tag (1000); flags are written from tool

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "movieplayer/kernel/matrix2d.h"
@@ -12,6 +13,9 @@
 class GMvSprite;
 class GMvLoadProcess;
 class GMvLog;
+class GMvTimelineSnapshot;
+class GMvTimelineSprite;
+class GMvMovieDataDef;
 
 // A command stored in a frame (placing, removing, actions). Tags live in the
 // movie's data allocator: their destructors run, their memory is never freed
@@ -20,11 +24,15 @@ class GASExecuteTag {
 public:
     virtual ~GASExecuteTag() {}
     virtual void Execute(GMvSprite*) {}
+    // What a sprite's frame loop calls: display-list tags work on the
+    // sprite's timeline interface, every other tag on the sprite itself.
+    virtual void ExecuteOn(GMvTimelineSprite* sprite);
     virtual void ExecuteWithPriority(GMvSprite* sprite, int /*priority*/) { Execute(sprite); }
     virtual bool IsRemoveTag() const { return false; }
     virtual bool IsActionTag() const { return false; }
     virtual bool IsInitImportActionsTag() const { return false; }
-    virtual void AddToTimelineSnapshot(void* /*snapshot*/, unsigned /*index*/) {}
+    // Place and remove tags add themselves to the summary of skipped frames.
+    virtual void AddToTimelineSnapshot(GMvTimelineSnapshot* /*snapshot*/, unsigned /*frame*/) {}
     virtual void Trace(const char*) {}
 };
 
@@ -89,33 +97,81 @@ public:
     virtual unsigned GetLoadingFrame() const = 0;
 };
 
-// Placeholders of the movie player's sprite and edit-text definitions until
-// timelines and text fields are built: the built-in empty clip and empty text
-// field of every movie, and the frames a sprite definition receives while it
-// is read.
-class GMvSpriteDef : public GMvCharacterDef {
+// A timeline the loader fills frame by frame.
+class GMvTimelineIODef : public GMvTimelineDef {
 public:
+    virtual void SetLoadingPlaylistFrame(const Frame& frame) = 0;
+    virtual void AddFrameName(const char* name, GMvLog* log) = 0;
+};
+
+// The definition of a movie clip symbol: its own frames of execute tags, its
+// labels and the frames read so far. Every movie also holds one empty
+// one-frame clip made by InitEmptyClipDef. The frames' tags belong to the
+// movie's load data, which destroys them; the definition only lists them.
+class GMvSpriteDef : public GMvTimelineIODef {
+public:
+    enum : uint8_t { Label_Up = 0x01, Label_Down = 0x02, Label_Over = 0x04 };
+    static constexpr uint32_t NoId = 0x40000;
+
+    explicit GMvSpriteDef(GMvMovieDataDef* movieData = nullptr) : pMovieData(movieData) {}
     unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_SpriteDef); }
-    void InitEmptyClipDef() { FrameCount = 1; }
-    void AddLoadedFrame(const GMvTimelineDef::Frame& frame) { ++LoadedFrames, LastFrame = frame; }
-    void AddFrameName(const char* name, GMvLog*) { FrameNames.emplace_back(LoadedFrames, name ? name : ""); }
-    // Reads the frame count and the nested tags up to the sprite's end tag
-    // through the process's tag tables.
+
+    // An empty clip of one frame.
+    void InitEmptyClipDef();
+    // Reads the DefineSprite body after the character id; id is used in
+    // messages only.
     void Read(GMvLoadProcess* process, uint32_t id);
     void SetId(uint32_t id) { Id = id; }
     uint32_t GetId() const { return Id; }
-    // The frame being loaded.
-    unsigned GetLoadingFrame() const { return LoadedFrames; }
+
+    unsigned GetVersion() const override;
+    unsigned GetFrameCount() const override { return FrameCount; }
+    // Frames not read (yet) are empty.
+    Frame GetPlaylist(unsigned frame) const override
+    {
+        return frame < Playlist.size() ? Playlist[frame] : Frame();
+    }
+    bool GetInitActions(Frame*, unsigned) const override { return false; }
+    bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const override;
+    unsigned GetLoadingFrame() const override { return LoadingFrame; }
+    void SetLoadingPlaylistFrame(const Frame& frame) override;
+    void AddFrameName(const char* name, GMvLog* log) override;
+
     GMvSoundStreamDef* GetSoundStream() const { return pSoundStream.GetPtr(); }
     void SetSoundStream(GMvSoundStreamDef* stream) { pSoundStream = stream; }
+    uint8_t GetButtonLabelFlags() const { return ButtonLabelFlags; }
+    // Playlist entries, extra frames beyond the declared count included.
+    unsigned GetPlaylistSize() const { return unsigned(Playlist.size()); }
 
-    uint32_t Id = 0;
-    unsigned FrameCount = 0;
-    unsigned LoadedFrames = 0;
-    GMvTimelineDef::Frame LastFrame;
-    std::vector<std::pair<unsigned, std::string>> FrameNames;
+    // Movie-like queries answer those of the containing movie.
+    float GetWidth() const { return 1.0f; }
+    float GetHeight() const { return 1.0f; }
+    GRect<float> GetFrameRect() const { return GRect<float>(0, 0, 1, 1); }
+    unsigned GetTagCount() const { return 0; }
+    float GetFrameRate() const;
+    uint32_t GetSWFFlags() const;
+    uint32_t GetFileBytes() const;
+    const char* GetFileURL() const;
+
+    GMvMovieDataDef* GetMovieData() const { return pMovieData; }
     std::unique_ptr<GMvScale9Grid> pScale9Grid;
+
+private:
+    // Logs an extra frame when the frame about to be committed lies past the
+    // declared count.
+    void CheckExtraFrame(GMvLoadProcess* process);
+
+    uint32_t Id = NoId;
+    GMvMovieDataDef* pMovieData;
+    unsigned FrameCount = 0;
+    unsigned LoadingFrame = 0;
+    // Only frames that were read have entries: a declared count alone never
+    // sizes it.
+    std::vector<Frame> Playlist;
+    std::unordered_map<std::string, unsigned> NamedFrames;   // exact labels
+    std::unordered_map<std::string, unsigned> FoldedFrames;  // lower-cased, for lookups
     GPtr<GMvSoundStreamDef> pSoundStream;
+    uint8_t ButtonLabelFlags = 0;
 };
 
 // Placeholder of the button definition until buttons are built: the body of

@@ -274,7 +274,7 @@ void GMvLoadProcess::CommitFrameTags()
 {
     if (SpriteMode == 1) {
         GMvTimelineDef::Frame frame = TagArrayToFrame(PendingTags[1]);
-        if (pSprite) pSprite->AddLoadedFrame(frame);
+        if (pSprite) pSprite->SetLoadingPlaylistFrame(frame);
         // The tags live in the movie's allocator: the movie data ends them.
         pLoadData->AddSpriteFrame(frame);
         return;

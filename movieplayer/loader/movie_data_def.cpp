@@ -119,7 +119,7 @@ GMvMovieDataDef::LoadTaskData::LoadTaskData(GMvMovieDataDef* dataDef, const char
 {
     pSync = GPtr<GMvLoadUpdateSync>::Adopt(new GMvLoadUpdateSync());
     // Every movie answers the built-in empty clip and empty text field.
-    GMvSpriteDef* sprite = new (heap) GMvSpriteDef();
+    GMvSpriteDef* sprite = new (heap) GMvSpriteDef(dataDef);
     if (sprite) {
         sprite->InitEmptyClipDef();
         AddResource(EmptySpriteId, sprite);

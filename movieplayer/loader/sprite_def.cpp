@@ -1,35 +1,138 @@
-// The placeholder sprite reader: the nested tags of a sprite go through the
-// same tag tables as the movie's, into the sprite's own frames.
+// The sprite definition: a DefineSprite body read into frames of its own
+// through the same tag tables as the movie's, and its frame labels.
+#include <cstring>
+
 #include "movieplayer/loader/load_process.h"
+
+namespace {
+
+std::string FoldLabel(const char* text)
+{
+    std::string s(text ? text : "");
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+void GMvSpriteDef::InitEmptyClipDef()
+{
+    FrameCount = 1;
+    if (Playlist.empty()) Playlist.resize(1);
+    LoadingFrame = 1;
+}
+
+unsigned GMvSpriteDef::GetVersion() const
+{
+    return pMovieData ? pMovieData->GetVersion() : 0;
+}
+
+float GMvSpriteDef::GetFrameRate() const
+{
+    return pMovieData ? pMovieData->GetLoadTaskData()->GetHeader().FPS : 0.0f;
+}
+
+uint32_t GMvSpriteDef::GetSWFFlags() const
+{
+    return pMovieData ? pMovieData->GetSWFFlags() : 0;
+}
+
+uint32_t GMvSpriteDef::GetFileBytes() const
+{
+    return pMovieData ? pMovieData->GetLoadTaskData()->GetHeader().FileLength : 0;
+}
+
+const char* GMvSpriteDef::GetFileURL() const
+{
+    return pMovieData ? pMovieData->GetFileURL() : "";
+}
+
+bool GMvSpriteDef::GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const
+{
+    return GMvMovieDataDef::TranslateFrameString(FoldedFrames, label, frame, translateNumbers);
+}
+
+void GMvSpriteDef::SetLoadingPlaylistFrame(const Frame& frame)
+{
+    if (LoadingFrame >= Playlist.size()) Playlist.resize(size_t(LoadingFrame) + 1);
+    Playlist[LoadingFrame] = frame;
+}
+
+void GMvSpriteDef::AddFrameName(const char* name, GMvLog* log)
+{
+    if (!name) return;
+    auto it = NamedFrames.find(name);
+    if (it != NamedFrames.end() && log)
+        log->LogError("AddFrameName(%d, '%s') -- frame name already assigned to frame %d; overriding\n",
+                      int(LoadingFrame), name, int(it->second));
+    if (name[0] == '_') {
+        if (std::strcmp(name, "_up") == 0) ButtonLabelFlags |= Label_Up;
+        if (std::strcmp(name, "_down") == 0) ButtonLabelFlags |= Label_Down;
+        if (std::strcmp(name, "_over") == 0) ButtonLabelFlags |= Label_Over;
+    }
+    NamedFrames[name] = LoadingFrame;
+    // Labels differing only in case share one lookup entry: the later wins.
+    FoldedFrames[FoldLabel(name)] = LoadingFrame;
+}
+
+void GMvSpriteDef::CheckExtraFrame(GMvLoadProcess* process)
+{
+    if (LoadingFrame < FrameCount) return;
+    process->LogError("An extra frame is found for sprite id = %d, framecnt = %d, actual frames = %d\n", int(Id),
+                      int(FrameCount), int(LoadingFrame + 1));
+}
 
 void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
 {
     GMvStream* stream = process->GetStream();
-    Id = id;
+    const uint32_t oldId = Id;
+    Id = id;  // for the messages; the tag's loader sets it for good
+    stream->Align();
     FrameCount = stream->ReadU16();
-    stream->LogParse("  frames = %u\n", FrameCount);
+    if (FrameCount == 0) FrameCount = 1;
+    LoadingFrame = 0;
+    Playlist.clear();
+    stream->LogParse("  frames = %d\n", int(FrameCount));
 
     const GMvTagLoaderTables& loaders = process->GetTagLoaders();
+    GMvProgressHandler* progress = process->GetLoadStates() ? process->GetLoadStates()->GetProgressHandler() : nullptr;
     const int end = stream->GetTagEndPosition();
     process->EnterSpriteDef(this);
     while (stream->Tell() < end) {
         const int before = stream->Tell();
         GMvTagInfo tag;
         const int type = stream->OpenTag(&tag);
+        if (progress) {
+            const GMvProgressHandler::TagInfo record{process->GetLoadTaskData()->GetFileURL(), tag.TagType,
+                                                     tag.TagOffset, tag.TagLength, tag.TagDataOffset};
+            progress->LoadTagUpdate(record, true);
+        }
         if (type == 1) {
+            CheckExtraFrame(process);
             process->CommitFrameTags();
-            stream->LogParse("  ShowFrame (sprite)\n");
+            stream->LogParse("  ShowFrame (sprite, char id = %d)\n", int(id));
+            ++LoadingFrame;
         } else if (type == 39) {
-            // Sprites do not nest; the tag is skipped whole.
-            process->LogError("Error: GMvSpriteDef::Read - sprite %u defines a sprite; skipped\n", unsigned(id));
+            // One sprite timeline is read at a time: a nested definition is
+            // refused whole.
+            const int inner = stream->GetTagBytesLeft() >= 2 ? int(stream->ReadU16()) : -1;
+            process->LogError("Error: sprite %d defines sprite %d inside itself; skipped\n", int(id), inner);
         } else if (GMvTagLoaderFunc loader = loaders.Find(type)) {
             loader(process, tag);
         } else {
             stream->LogParse("*** no tag loader for type %d\n", type);
         }
         stream->CloseTag();
-        if (type == 0 || stream->Tell() <= before) break;
+        // A header that does not move the stream (the file ended) stops the
+        // read; the end tag does not.
+        if (stream->Tell() <= before) break;
     }
-    if (process->HasFrameTags()) process->CommitFrameTags();
+    if (process->HasFrameTags()) {
+        CheckExtraFrame(process);
+        process->CommitFrameTags();
+    }
     process->LeaveSpriteDef();
+    Id = oldId;
+    stream->LogParse("  -- sprite END, char id = %d --\n", int(id));
 }

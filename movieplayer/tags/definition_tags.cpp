@@ -72,13 +72,17 @@ void GMv_SpriteLoader(GMvLoadProcess* process, const GMvTagInfo&)
     stream->LogParse("  sprite\n  char id = %d\n", int(id));
     if (process->IsLoadingSprite()) {
         // One sprite timeline is read at a time.
-        process->LogError("Error: GMv_SpriteLoader - sprite %d inside a sprite skipped\n", int(id));
+        process->LogError("Error: sprite %d defines sprite inside itself; skipped\n", int(id));
         return;
     }
     GMvMovieDataDef::LoadTaskData* data = process->GetLoadTaskData();
-    GMvSpriteDef* sprite = new (data->GetHeap()) GMvSpriteDef();
-    sprite->SetId(id);
+    GMvSpriteDef* sprite = new (data->GetHeap()) GMvSpriteDef(process->GetDataDef());
+    if (!sprite) {
+        process->LogError("Error: no memory for sprite %d\n", int(id));
+        return;
+    }
     sprite->Read(process, id);
+    sprite->SetId(id);
     data->AddResource(id, sprite);
     sprite->Release();
 }

@@ -1,8 +1,10 @@
 // Loaders of the display-list tags: each becomes an execute tag of the frame
-// being read. Place tags keep their raw bytes and are unpacked when played.
+// being read. Place tags keep their record's bytes, checked here, and are
+// unpacked when played.
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "movieplayer/loader/load_process.h"
@@ -55,29 +57,31 @@ private:
     unsigned Size = 0;
 };
 
-// Copies the n bytes of the tag, 4 bytes in when the record carries clip
-// actions so that it can be rearranged in place.
+// Keeps the record verbatim and checks it; a record that does not hold the
+// fields its flags announce is refused (the check logs why).
 template <class T>
-void LoadPlaceObject2Record(GMvLoadProcess* process, unsigned n)
+void KeepPlaceRecord(GMvLoadProcess* process, const TagBytes& bytes)
 {
-    GMvStream* stream = process->GetStream();
-    const bool hasHandlers = GMvPlaceObject2::HasEventHandlers(stream);
-    const TagBytes bytes(stream, n);
-    n = bytes.GetSize();
-    T* tag = NewPlaceTag<T>(process, hasHandlers ? n + 4 : n);
+    const unsigned n = bytes.GetSize();
+    T* tag = NewPlaceTag<T>(process, n);
     if (!tag) {
         process->LogError("Error: GMvLoader - no memory for a place tag of %u bytes\n", n);
         return;
     }
-    uint8_t* data = tag->GetData();
-    if (hasHandlers) {
-        std::memset(data, 0, 4);
-        if (n) std::memcpy(data + 4, bytes.Data(), n);
-        GMvPlaceObject2::RestructureForEventHandlers(data);
-    } else if (n) {
-        std::memcpy(data, bytes.Data(), n);
+    if (n) std::memcpy(tag->GetData(), bytes.Data(), n);
+    if constexpr (std::is_same_v<T, GMvPlaceObject>) tag->CheckForCxForm(n);
+    if (!tag->Check(process->GetLog())) {
+        tag->~T();  // its memory is the allocator's
+        return;
     }
     process->AddExecuteTag(tag);
+}
+
+template <class T>
+void LoadPlaceObject2Record(GMvLoadProcess* process, unsigned n)
+{
+    const TagBytes bytes(process->GetStream(), n);
+    KeepPlaceRecord<T>(process, bytes);
 }
 
 }  // namespace
@@ -87,15 +91,7 @@ void GMv_PlaceObjectLoader(GMvLoadProcess* process, const GMvTagInfo&)
     GMvStream* stream = process->GetStream();
     stream->LogParse("  PlaceObject\n");
     const TagBytes bytes(stream, GMvPlaceObject::ComputeDataSize(stream));
-    const unsigned n = bytes.GetSize();
-    GMvPlaceObject* tag = NewPlaceTag<GMvPlaceObject>(process, n);
-    if (!tag) {
-        process->LogError("Error: GMvLoader - no memory for a place tag of %u bytes\n", n);
-        return;
-    }
-    if (n) std::memcpy(tag->GetData(), bytes.Data(), n);
-    tag->CheckForCxForm(n);
-    process->AddExecuteTag(tag);
+    KeepPlaceRecord<GMvPlaceObject>(process, bytes);
 }
 
 void GMv_PlaceObject2Loader(GMvLoadProcess* process, const GMvTagInfo&)
@@ -123,7 +119,10 @@ void GMv_RemoveObjectLoader(GMvLoadProcess* process, const GMvTagInfo&)
 {
     GMvRemoveObject* tag = GMvDataAllocNew<GMvRemoveObject>(process->GetAllocator());
     if (!tag) return;
-    tag->Read(process);
+    if (!tag->Read(process)) {
+        tag->~GMvRemoveObject();
+        return;
+    }
     process->GetStream()->LogParse("  RemoveObject(%d, %d)\n", int(tag->Id), int(tag->Depth));
     process->AddExecuteTag(tag);
 }
@@ -132,7 +131,10 @@ void GMv_RemoveObject2Loader(GMvLoadProcess* process, const GMvTagInfo&)
 {
     GMvRemoveObject2* tag = GMvDataAllocNew<GMvRemoveObject2>(process->GetAllocator());
     if (!tag) return;
-    tag->Read(process);
+    if (!tag->Read(process)) {
+        tag->~GMvRemoveObject2();
+        return;
+    }
     process->GetStream()->LogParse("  RemoveObject2(%d)\n", int(tag->Depth));
     process->AddExecuteTag(tag);
 }
@@ -141,6 +143,9 @@ void GMv_SetBackgroundColorLoader(GMvLoadProcess* process, const GMvTagInfo&)
 {
     GMvSetBackgroundColor* tag = GMvDataAllocNew<GMvSetBackgroundColor>(process->GetAllocator());
     if (!tag) return;
-    tag->Read(process);
+    if (!tag->Read(process)) {
+        tag->~GMvSetBackgroundColor();
+        return;
+    }
     process->AddExecuteTag(tag);
 }

@@ -208,7 +208,7 @@ TEST_F(CharacterDefinitionTags, MorphsButtonsAndSpritesRegisterUnderTheirIds)
         auto* sprite = dynamic_cast<GMvSpriteDef*>(Resource(13));
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(sprite->GetId(), 13u);
-        EXPECT_EQ(sprite->FrameCount, 1u);
+        EXPECT_EQ(sprite->GetFrameCount(), 1u);
         EXPECT_EQ(Resource(14), nullptr);
         EXPECT_TRUE(Log->Entries.empty());
     }

@@ -51,17 +51,18 @@ TEST_F(DisplayListTags, PlaceObject2ClassFollowsTheFileVersion)
         ASSERT_EQ(typeid(*tag), c.type);
         auto* place = static_cast<GMvPlaceObject2*>(tag);
         EXPECT_EQ(place->GetEventLayout(), c.layout);
-        // With clip actions four bytes more are kept, the record behind them.
-        const unsigned offset = c.handlers ? 4 : 0;
-        ASSERT_EQ(place->GetDataSize(), body.size() + offset);
-        EXPECT_EQ(std::memcmp(place->GetData() + offset, body.data(), body.size()), 0);
+        // The record is kept as it came, clip actions or not: their cached
+        // events live in the tag, not in the record.
+        ASSERT_EQ(place->GetDataSize(), body.size());
+        EXPECT_EQ(std::memcmp(place->GetData(), body.data(), body.size()), 0);
     }
 }
 
 TEST_F(DisplayListTags, PlaceObject3AndPlaceObjectKeepTheirBytes)
 {
     Writer w;
-    const std::vector<uint8_t> p3 = {0x86, 0x01, 0x05, 0x00, 0x09, 0x00, 0x00};
+    // Flags 0x86 with a filter list (an empty one) and clip actions.
+    const std::vector<uint8_t> p3 = {0x86, 0x01, 0x05, 0x00, 0x09, 0x00, 0x00, 0x00};
     w.Tag(70, p3);
     // PlaceObject: id 9, depth 2, a translation-only matrix, with and without a colour transform.
     Writer plain;
@@ -88,7 +89,7 @@ TEST_F(DisplayListTags, PlaceObject3AndPlaceObjectKeepTheirBytes)
     ASSERT_EQ(DataDef->GetPlaylist(0).GetTagCount(), 3u);
     auto* place3 = dynamic_cast<GMvPlaceObject3*>(Tag(0, 0));
     ASSERT_NE(place3, nullptr);
-    EXPECT_EQ(place3->GetDataSize(), p3.size() + 4);  // flag 0x80: clip actions
+    EXPECT_EQ(place3->GetDataSize(), p3.size());
     auto* a = dynamic_cast<GMvPlaceObject*>(Tag(0, 1));
     auto* b = dynamic_cast<GMvPlaceObject*>(Tag(0, 2));
     ASSERT_TRUE(a && b);

@@ -293,10 +293,11 @@ TEST_F(TagLoaderTables, FrameLabelsGoToTheTimelineBeingRead)
     EXPECT_FALSE(DataDef->GetLabeledFrame("inner1", &frame, false));
     auto* sprite = dynamic_cast<GMvSpriteDef*>(Resource(4));
     ASSERT_NE(sprite, nullptr);
-    ASSERT_EQ(sprite->FrameNames.size(), 1u);
-    EXPECT_EQ(sprite->FrameNames[0].first, 1u);
-    EXPECT_EQ(sprite->FrameNames[0].second, "inner1");
-    EXPECT_EQ(sprite->LoadedFrames, 2u);
+    frame = 9;
+    ASSERT_TRUE(sprite->GetLabeledFrame("inner1", &frame, false));
+    EXPECT_EQ(frame, 1u);
+    EXPECT_FALSE(sprite->GetLabeledFrame("main0", &frame, false));
+    EXPECT_EQ(sprite->GetLoadingFrame(), 2u);
 }
 
 TEST_F(TagLoaderTables, ControlTagsLeaveTheMovieAsItWas)
