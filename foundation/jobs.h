@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ enum ThreadType : int { THREAD_TYPE_MAIN = 0, THREAD_TYPE_UNUSED = 1, THREAD_TYP
 // A unit of queued work. Jobs are shared-owned and form trees: a job posted
 // while another job runs becomes its child, and a job completes only once all
 // its children have completed.
+namespace JobsDetail {
+struct ReturnBox;
+}
+
 class JobInterface {
 public:
     // Ordered by severity: a job keeps the highest status reported to it.
@@ -63,6 +69,9 @@ private:
     std::vector<std::shared_ptr<JobInterface>> mDeferredChildren;
     std::vector<std::shared_ptr<JobInterface>> mRunningChildren;
     cCriticalSection mLock;
+    // The thread that first posted the job: another thread that runs it hands
+    // its reference back there, so the job is freed where it was made.
+    JobsDetail::ReturnBox* mReturnTo = nullptr;
 };
 
 // A job whose work must run on the main thread (where OpenGL is current).
@@ -121,10 +130,34 @@ private:
 // The process-wide owner of the job queues and the worker threads.
 class ThreadManager {
 public:
+    // A lock held only for a push or a take: waiting for it spins, then yields,
+    // and never costs a system call on either side.
+    class QueueLock {
+    public:
+        void lock()
+        {
+            for (int spins = 0; mHeld.exchange(true, std::memory_order_acquire);) {
+                while (mHeld.load(std::memory_order_relaxed)) Backoff(++spins);
+            }
+        }
+        void unlock() { mHeld.store(false, std::memory_order_release); }
+
+    private:
+        static void Backoff(int spins);
+        std::atomic<bool> mHeld{false};
+    };
+
+    // One queue per thread type. Posting takes the queue's short lock and
+    // signals only when a worker sleeps with no wake-up already on its way.
     struct ThreadWorkerInfo {
         std::deque<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
-        cCriticalSection mLock;
-        cEvent mEvent{true};
+        QueueLock mLock;
+        std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
+        std::mutex mSleepLock;
+        std::condition_variable mWake;
+        std::atomic<int> mSleepers{0};  // workers waiting in WaitForJobs
+        int mWakesPending = 0;          // signals sent that no sleeper has taken yet, under mSleepLock
+        bool mStopping = false;         // shut-down: waiting workers return, under mSleepLock
         std::vector<cWorkerThread*> mWorkers;
     };
 
@@ -153,6 +186,17 @@ private:
     ThreadManager() = default;
     ~ThreadManager();
     void CancelQueuedJobs();
+    // Wakes one sleeping worker of `info` unless every sleeper already has a
+    // wake-up on its way. Called after the queue has grown.
+    static void WakeOne(ThreadWorkerInfo& info);
+    void StopWaiting();
+    // Lets go of a job the queues are done with: on this thread when it posted
+    // the job, otherwise handed back to the thread that did.
+    static void Release(std::shared_ptr<JobInterface> job);
+    // Hands back what Release has gathered on this thread.
+    static void FlushReturns();
+    // Frees the jobs other threads have handed back to this one.
+    static void ReleaseReturnedJobs();
 
     ThreadWorkerInfo mInfo[THREAD_TYPE_COUNT];
 
