@@ -166,6 +166,9 @@ public:
     static ThreadManager* i() { return s_instance; }
 
     // Posts from any thread; dropped (as cancelled) while the manager is absent or finalising.
+    // The queues' reference to a job that another thread ran goes back to the
+    // posting thread and is let go there at its next post, its next turn of
+    // ProcessJobs or WaitForJobs, Finalize, or its exit.
     static void AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, bool runNow);
     void ProcessJobs(double budgetSeconds, ThreadType type);
     static std::shared_ptr<JobInterface> CreateDummyJob(JobInterface::Finished_Status status);
