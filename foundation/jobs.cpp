@@ -440,16 +440,6 @@ void ThreadManager::WakeOne(ThreadWorkerInfo& info)
     info.mWake.notify_one();
 }
 
-void ThreadManager::QueueLock::Backoff(int spins)
-{
-    if (spins < 64) {
-        SpinPause();
-    } else {
-        // The holder may have been descheduled: give it the processor.
-        std::this_thread::yield();
-    }
-}
-
 void ThreadManager::StopWaiting()
 {
     for (auto& info : mInfo) {

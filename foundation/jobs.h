@@ -130,21 +130,20 @@ private:
 // The process-wide owner of the job queues and the worker threads.
 class ThreadManager {
 public:
-    // A lock held only for a push or a take: waiting for it spins, then yields,
-    // and never costs a system call on either side.
+    // A lock held only for a push or a take: a waiter spins a little before it
+    // sleeps, so a short hold costs no system call, while a holder that has
+    // lost its processor is not spun on for a whole time slice.
     class QueueLock {
     public:
-        void lock()
-        {
-            for (int spins = 0; mHeld.exchange(true, std::memory_order_acquire);) {
-                while (mHeld.load(std::memory_order_relaxed)) Backoff(++spins);
-            }
-        }
-        void unlock() { mHeld.store(false, std::memory_order_release); }
+        QueueLock() = default;
+        QueueLock(const QueueLock&) = delete;
+        QueueLock& operator=(const QueueLock&) = delete;
+        ~QueueLock() { pthread_mutex_destroy(&mMutex); }
+        void lock() { pthread_mutex_lock(&mMutex); }
+        void unlock() { pthread_mutex_unlock(&mMutex); }
 
     private:
-        static void Backoff(int spins);
-        std::atomic<bool> mHeld{false};
+        pthread_mutex_t mMutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
     };
 
     // One queue per thread type. Posting takes the queue's short lock and
