@@ -18,7 +18,7 @@ BinaryReader::BinaryReader(const unsigned char* data, size_t length, bool logOve
     : mStart(data), mEnd(data ? data + length : data), mCursor(data), mLogOverrun(logOverrun)
 {
     // A block with no bytes behind it can only fail.
-    if (!data && length != 0) mFailed = true;
+    if (!data && length != 0) Fail();
 }
 
 BinaryReader::BinaryReader(const std::vector<char>& data)
@@ -34,7 +34,7 @@ BinaryReader::BinaryReader(const std::vector<unsigned char>& data)
 BinaryReader::BinaryReader(const char* data, int length)
     : BinaryReader(Bytes(data), length < 0 ? 0 : size_t(length), false)
 {
-    if (length < 0) mFailed = true;
+    if (length < 0) Fail();
 }
 
 BinaryReader& BinaryReader::operator=(const BinaryReader& other)
@@ -43,6 +43,7 @@ BinaryReader& BinaryReader::operator=(const BinaryReader& other)
     mEnd = other.mEnd;
     mCursor = other.mCursor;
     mFailed = other.mFailed;
+    SyncFastPath();
     return *this;
 }
 
@@ -59,7 +60,13 @@ void BinaryReader::Overrun(unsigned n)
         db::Log(db::GAME_ID, "BinaryReader: read of %u bytes at offset %zu passes the end of a %zu-byte block", n,
                 Offset(), Size());
     }
-    mFailed = true;
+    Fail();
+}
+
+const unsigned char* BinaryReader::TakeBytesFailed(unsigned n)
+{
+    Overrun(n);
+    return nullptr;
 }
 
 bool BinaryReader::CheckCount(uint64_t count, size_t minBytes)
@@ -70,7 +77,7 @@ bool BinaryReader::CheckCount(uint64_t count, size_t minBytes)
             db::Log(db::GAME_ID, "BinaryReader: count %llu at offset %zu exceeds the %zu bytes left",
                     (unsigned long long)count, Offset(), BytesLeft());
         }
-        mFailed = true;
+        Fail();
         return false;
     }
     return true;
@@ -98,7 +105,7 @@ int BinaryReader::Read7BitEncodedIntSlow()
         if (!mFailed && mLogOverrun) {
             db::Log(db::GAME_ID, "BinaryReader: over-long 7-bit integer at offset %zu", Offset());
         }
-        mFailed = true;
+        Fail();
         return 0;
     }
     result |= uint32_t(last) << 28;
@@ -183,7 +190,7 @@ BinaryReaderChecked::BinaryReaderChecked(const std::vector<unsigned char>& data)
 BinaryReaderChecked::BinaryReaderChecked(const char* data, int length) : BinaryReader(data, length)
 {
     SetVariant(false, true);
-    if (!data) mFailed = true;
+    if (!data) Fail();
 }
 BinaryReaderChecked::BinaryReaderChecked(const BinaryReader& other) : BinaryReader(other)
 {

@@ -87,6 +87,25 @@ constexpr size_t MinBytes()
 }
 }  // namespace BinaryStreamDetail
 
+// The reader's sticky failure: anyone may test it, only the reader sets it
+// (through BinaryReader::Fail), so the reader's one-test fast path stays in step.
+class BinaryReaderFailedFlag {
+public:
+    BinaryReaderFailedFlag() = default;
+    BinaryReaderFailedFlag(const BinaryReaderFailedFlag&) = default;
+    operator bool() const { return mValue; }
+
+private:
+    friend class BinaryReader;
+    BinaryReaderFailedFlag& operator=(const BinaryReaderFailedFlag&) = default;
+    BinaryReaderFailedFlag& operator=(bool value)
+    {
+        mValue = value;
+        return *this;
+    }
+    bool mValue = false;
+};
+
 // Reads numbers, strings and containers from a block of bytes it does not own.
 // Every variant is bounds-checked: a read past the end copies nothing, sets
 // the sticky mFailed flag, and it and every later read yield zero values.
@@ -146,8 +165,8 @@ public:
     // out-of-line path, which fails and logs exactly as before.
     int Read7BitEncodedInt()
     {
-        if (!mFailed && BytesLeft() >= 5) {
-            const unsigned char* p = mCursor;
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(RoomFor(p, 5, mTakeBias), 1)) {
             uint32_t result = 0;
             for (int i = 0; i < 4; ++i) {
                 result |= uint32_t(p[i] & 0x7F) << (7 * i);
@@ -216,16 +235,30 @@ public:
     template <class T>
     T ReadRaw()
     {
-        T v{};
-        // Variants that copy bytes straight take the bounds-checked copy inline;
-        // the virtual slot handles byte reversal and every failure.
-        if (mStraight && !mFailed && sizeof(T) <= BytesLeft()) {
-            std::memcpy(&v, mCursor, sizeof(T));
-            mCursor += sizeof(T);
-        } else {
-            ReadValue(reinterpret_cast<unsigned char*>(&v), sizeof(T));
+        // Straight variants copy in place after one bounds test; the cold path
+        // handles byte reversal and every failure.
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(FastFits(p, sizeof(T)), 1)) {
+            T v;
+            std::memcpy(&v, p, sizeof(T));
+            mCursor = p + sizeof(T);
+            return v;
         }
-        return v;
+        return ReadRawSlow<T>();
+    }
+
+    // Marks the reader failed without a log line: for callers that find the
+    // bytes themselves invalid (a bad tag, an impossible count).
+    void Fail()
+    {
+        mFailed = true;
+        SyncFastPath();
+    }
+    // Starts over after a failure the caller has dealt with.
+    void ClearFailure()
+    {
+        mFailed = false;
+        SyncFastPath();
     }
 
     // False (and the reader failed) when `count` elements of at least
@@ -235,7 +268,7 @@ public:
     const unsigned char* mStart;
     const unsigned char* mEnd;
     const unsigned char* mCursor;
-    bool mFailed = false;
+    BinaryReaderFailedFlag mFailed;
 
 protected:
     BinaryReader(const unsigned char* data, size_t length, bool logOverrun);
@@ -243,8 +276,18 @@ protected:
     {
         mLogOverrun = logOverrun;
         mStraight = straight;
+        SyncFastPath();
+    }
+    void SyncFastPath()
+    {
+        mTakeBias = mFailed ? kNoFastPath : 0;
+        mRawBias = mStraight ? mTakeBias : kNoFastPath;
     }
     bool Fits(unsigned n) const { return !mFailed && n <= BytesLeft(); }
+    // The single test of the hot reads: n bytes are there from p, and the
+    // bias (zero, or more than any block holds) folds the reader's state in.
+    bool RoomFor(const unsigned char* p, size_t n, size_t bias) const { return size_t(mEnd - p) >= n + bias; }
+    bool FastFits(const unsigned char* p, size_t n) const { return RoomFor(p, n, mRawBias); }
     // Marks the reader failed; the first failure of a logging reader is logged.
     void Overrun(unsigned n);
     const unsigned char* Refuse()
@@ -255,21 +298,34 @@ protected:
     // The next n bytes in place, or null (and failed) when they are not there.
     const unsigned char* TakeBytes(unsigned n)
     {
-        if (!Fits(n)) {
-            Overrun(n);
-            return nullptr;
-        }
         const unsigned char* p = mCursor;
-        mCursor += n;
-        return p;
+        if (__builtin_expect(RoomFor(p, n, mTakeBias), 1)) {
+            mCursor = p + n;
+            return p;
+        }
+        return TakeBytesFailed(n);
     }
 
 private:
     template <class C>
     void ReadSequence(C& out);
-    int Read7BitEncodedIntSlow();
+    template <class T>
+    [[gnu::noinline, gnu::cold]] T ReadRawSlow()
+    {
+        T v{};
+        ReadValue(reinterpret_cast<unsigned char*>(&v), sizeof(T));
+        return v;
+    }
+    [[gnu::noinline, gnu::cold]] const unsigned char* TakeBytesFailed(unsigned n);
+    [[gnu::noinline, gnu::cold]] int Read7BitEncodedIntSlow();
+    static constexpr size_t kNoFastPath = ~size_t(0) >> 1;
     bool mLogOverrun = false;
     bool mStraight = false;
+    // Added to the bytes a hot read needs: zero while it may take the fast
+    // path, kNoFastPath otherwise. In place takes need only a reader that has
+    // not failed; copies also need a straight variant.
+    size_t mTakeBias = 0;
+    size_t mRawBias = kNoFastPath;
 };
 
 // The reader for data the program loads whole: a failure is logged once.

@@ -2,9 +2,128 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "foundation/log.h"
 #include "foundation/timer.h"
+
+// Jobs handed back to the thread that posted them. Freeing on the thread that
+// allocated keeps a poster's allocations in its own caches: a job made on one
+// thread and freed on another costs more than an empty job's whole run.
+// Boxes are never destroyed: a job may name the box of a thread that has
+// ended, and a new thread takes over a box whose thread has ended.
+struct JobsDetail::ReturnBox {
+    std::mutex mLock;
+    std::vector<std::shared_ptr<JobInterface>> mJobs;  // under mLock
+    bool mOpen = true;  // false while no thread owns the box, under mLock
+    std::atomic<bool> mWaiting{false};  // mJobs may be non-empty
+};
+
+namespace {
+using JobsDetail::ReturnBox;
+
+// Every box ever made, and those free to be taken by a new thread.
+struct ReturnBoxes {
+    std::mutex mLock;
+    std::vector<std::unique_ptr<ReturnBox>> mAll;
+    std::vector<ReturnBox*> mFree;
+};
+ReturnBoxes& Boxes()
+{
+    static ReturnBoxes* boxes = new ReturnBoxes();  // outlives every thread's exit
+    return *boxes;
+}
+
+// The calling thread's box, taken at its first post; when the thread ends it
+// frees what is left and gives the box up, so later jobs are freed where they ran.
+class ThreadReturnBox {
+public:
+    ~ThreadReturnBox()
+    {
+        if (!mBox) return;
+        std::vector<std::shared_ptr<JobInterface>> left;
+        {
+            std::lock_guard<std::mutex> lock(mBox->mLock);
+            mBox->mOpen = false;
+            left.swap(mBox->mJobs);
+            mBox->mWaiting.store(false, std::memory_order_relaxed);
+        }
+        ReturnBoxes& boxes = Boxes();
+        std::lock_guard<std::mutex> lock(boxes.mLock);
+        boxes.mFree.push_back(mBox);
+    }
+    ReturnBox* Get()
+    {
+        if (!mBox) mBox = Take();
+        return mBox;
+    }
+    ReturnBox* Peek() const { return mBox; }
+    std::vector<std::shared_ptr<JobInterface>> mSpare;  // keeps its capacity from drain to drain
+
+private:
+    static ReturnBox* Take()
+    {
+        ReturnBox* box = nullptr;
+        {
+            ReturnBoxes& boxes = Boxes();
+            std::lock_guard<std::mutex> lock(boxes.mLock);
+            if (boxes.mFree.empty()) {
+                boxes.mAll.push_back(std::make_unique<ReturnBox>());
+                return boxes.mAll.back().get();
+            }
+            box = boxes.mFree.back();
+            boxes.mFree.pop_back();
+        }
+        std::lock_guard<std::mutex> lock(box->mLock);
+        box->mOpen = true;
+        return box;
+    }
+    ReturnBox* mBox = nullptr;
+};
+
+thread_local ThreadReturnBox t_ReturnBox;
+
+// Jobs this thread ran for one other thread, handed back together: one lock
+// of the box per batch rather than per job.
+constexpr size_t kReturnBatch = 64;
+struct PendingReturns {
+    ~PendingReturns() { Flush(); }
+    void Flush()
+    {
+        if (mJobs.empty()) return;
+        ReturnBox* box = mBox;
+        mBox = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(box->mLock);
+            if (box->mOpen) {
+                if (box->mJobs.empty()) {
+                    box->mJobs.swap(mJobs);
+                } else {
+                    for (auto& job : mJobs) box->mJobs.push_back(std::move(job));
+                }
+                box->mWaiting.store(true, std::memory_order_release);
+            }
+        }
+        // Outside the lock; whatever is still here belongs to a thread that has
+        // ended, and is freed on this one.
+        mJobs.clear();
+    }
+    ReturnBox* mBox = nullptr;
+    std::vector<std::shared_ptr<JobInterface>> mJobs;
+};
+
+thread_local PendingReturns t_PendingReturns;
+
+constexpr int kSpinsBeforeSleep = 256;
+
+void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 ThreadManager* ThreadManager::s_instance = nullptr;
 std::atomic<bool> ThreadManager::m_Finalizing{false};
@@ -176,9 +295,10 @@ bool ThreadManager::Finalize()
     // Queued jobs will never run: cancelling them releases anyone waiting on
     // one (a worker waiting on main-thread work would otherwise hang shut-down).
     s_instance->CancelQueuedJobs();
-    for (auto& info : s_instance->mInfo) info.mEvent.Set();
+    s_instance->StopWaiting();
     delete s_instance;
     s_instance = nullptr;
+    ReleaseReturnedJobs();
     return true;
 }
 
@@ -187,10 +307,15 @@ void ThreadManager::CancelQueuedJobs()
     for (auto& info : mInfo) {
         std::deque<std::shared_ptr<JobInterface>> queued;
         {
-            CriticalRegion region(&info.mLock);
+            std::lock_guard<QueueLock> lock(info.mLock);
             queued.swap(info.mQueue);
+            info.mQueued.store(0, std::memory_order_relaxed);
         }
-        for (auto& job : queued) job->Cancel();
+        for (auto& job : queued) {
+            job->Cancel();
+            Release(std::move(job));
+        }
+        FlushReturns();
     }
 }
 
@@ -199,7 +324,11 @@ ThreadManager::~ThreadManager()
     for (auto& info : mInfo) {
         for (cWorkerThread* worker : info.mWorkers) worker->Stop();
         for (;;) {
-            info.mEvent.Set();
+            {
+                std::lock_guard<std::mutex> lock(info.mSleepLock);
+                info.mStopping = true;
+            }
+            info.mWake.notify_all();
             bool all = std::all_of(info.mWorkers.begin(), info.mWorkers.end(),
                                    [](const cWorkerThread* w) { return w->IsJoinable(); });
             if (all) break;
@@ -232,6 +361,8 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
         return;
     }
     job->mSelf = job;
+    if (!job->mReturnTo) job->mReturnTo = t_ReturnBox.Get();
+    ReleaseReturnedJobs();
 
     if (s_CurrentJob && asChild) {
         s_CurrentJob->AddChild(job, runNow);
@@ -240,7 +371,7 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
 
     ThreadWorkerInfo& info = s_instance->mInfo[job->mThreadType];
     {
-        CriticalRegion region(&info.mLock);
+        std::unique_lock<QueueLock> lock(info.mLock);
         // Checked again under the queue lock: Finalize sets the flag before it
         // empties the queues, so a job inserted here is always cancelled there.
         if (!m_Finalizing.load()) {
@@ -256,11 +387,68 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
                                            });
                 info.mQueue.insert(at, std::move(job));
             }
-            info.mEvent.Set();
+            // Ordered before the look at the sleepers: a worker about to sleep
+            // either sees this job or is seen by WakeOne.
+            info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
+            lock.unlock();
+            WakeOne(info);
             return;
         }
     }
     job->Cancel();
+}
+
+void ThreadManager::Release(std::shared_ptr<JobInterface> job)
+{
+    if (!job) return;
+    ReturnBox* box = job->mReturnTo;
+    if (!box || box == t_ReturnBox.Peek()) return;
+    PendingReturns& pending = t_PendingReturns;
+    if (pending.mBox != box) {
+        pending.Flush();
+        pending.mBox = box;
+    }
+    pending.mJobs.push_back(std::move(job));
+    if (pending.mJobs.size() >= kReturnBatch) FlushReturns();
+}
+
+void ThreadManager::FlushReturns()
+{
+    t_PendingReturns.Flush();
+}
+
+void ThreadManager::ReleaseReturnedJobs()
+{
+    ReturnBox* box = t_ReturnBox.Peek();
+    if (!box || !box->mWaiting.load(std::memory_order_acquire)) return;
+    std::vector<std::shared_ptr<JobInterface>>& spare = t_ReturnBox.mSpare;
+    {
+        std::lock_guard<std::mutex> lock(box->mLock);
+        spare.swap(box->mJobs);
+        box->mWaiting.store(false, std::memory_order_relaxed);
+    }
+    // Outside the lock: a job's destructor may post or wait.
+    spare.clear();
+}
+
+void ThreadManager::WakeOne(ThreadWorkerInfo& info)
+{
+    if (info.mSleepers.load(std::memory_order_seq_cst) == 0) return;
+    std::lock_guard<std::mutex> lock(info.mSleepLock);
+    if (info.mSleepers.load(std::memory_order_relaxed) <= info.mWakesPending) return;
+    ++info.mWakesPending;
+    info.mWake.notify_one();
+}
+
+void ThreadManager::StopWaiting()
+{
+    for (auto& info : mInfo) {
+        {
+            std::lock_guard<std::mutex> lock(info.mSleepLock);
+            info.mStopping = true;
+        }
+        info.mWake.notify_all();
+    }
 }
 
 void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
@@ -271,27 +459,22 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
     cTimer timer;
     ThreadWorkerInfo& info = mInfo[type];
     const bool logTimes = s_LogJobTimes.load(std::memory_order_relaxed);
-    bool passedOn = false;
     for (;;) {
         std::shared_ptr<JobInterface> job;
+        bool more = false;
         {
-            CriticalRegion region(&info.mLock);
-            if (info.mQueue.empty()) {
-                info.mEvent.Reset();
-            } else {
+            std::lock_guard<QueueLock> lock(info.mLock);
+            if (!info.mQueue.empty()) {
                 job = std::move(info.mQueue.back());
                 info.mQueue.pop_back();
-                // Two posts can fold into one signal of the auto-reset event:
-                // pass it on once, so that an idle worker takes what this one leaves.
-                if (info.mQueue.empty()) {
-                    info.mEvent.Reset();
-                } else if (!passedOn) {
-                    info.mEvent.Set();
-                    passedOn = true;
-                }
+                info.mQueued.store(info.mQueue.size(), std::memory_order_relaxed);
+                // More is left while a worker sleeps: it takes a share, so a
+                // long job here does not hold up the ones behind it.
+                more = !info.mQueue.empty();
             }
         }
-        if (!job) return;
+        if (!job) break;
+        if (more) WakeOne(info);
 
         int expected = JobInterface::NotStarted;
         if (job->mRunState.compare_exchange_strong(expected, JobInterface::Executing)) {
@@ -311,9 +494,14 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
             }
             s_CurrentJob = outer;
         }
-        job.reset();
-        if (budgeted && !(timer.GetElapsedSeconds() < budgetSeconds)) return;
+        Release(std::move(job));
+        ReleaseReturnedJobs();
+        if (budgeted && !(timer.GetElapsedSeconds() < budgetSeconds)) break;
     }
+    // Nothing handed back waits for this thread's next turn, and what came
+    // back to this thread is freed once a frame.
+    FlushReturns();
+    ReleaseReturnedJobs();
 }
 
 std::shared_ptr<JobInterface> ThreadManager::CreateDummyJob(JobInterface::Finished_Status status)
@@ -324,7 +512,7 @@ std::shared_ptr<JobInterface> ThreadManager::CreateDummyJob(JobInterface::Finish
 bool ThreadManager::AreJobsComplete()
 {
     for (auto& info : mInfo) {
-        CriticalRegion region(&info.mLock);
+        std::lock_guard<QueueLock> lock(info.mLock);
         if (!info.mQueue.empty()) return false;
     }
     return true;
@@ -332,7 +520,30 @@ bool ThreadManager::AreJobsComplete()
 
 void ThreadManager::WaitForJobs(ThreadType type)
 {
-    if (!m_Finalizing.load(std::memory_order_acquire)) mInfo[type].mEvent.Wait();
+    FlushReturns();
+    ReleaseReturnedJobs();
+    ThreadWorkerInfo& info = mInfo[type];
+    // A worker that has just run dry looks again for a short while before it
+    // sleeps: jobs posted in a burst then cost the poster no wake-up call.
+    for (int i = 0; i < kSpinsBeforeSleep; ++i) {
+        if (info.mQueued.load(std::memory_order_relaxed) != 0 || m_Finalizing.load(std::memory_order_relaxed)) return;
+        if (i < kSpinsBeforeSleep / 2)
+            SpinPause();
+        else
+            std::this_thread::yield();
+    }
+    std::unique_lock<std::mutex> lock(info.mSleepLock);
+    // Counted before the queue is tested, and a post stores the queue's size
+    // before it looks at the count: either this worker sees the job or the
+    // poster sees this sleeper and signals it under this lock.
+    info.mSleepers.fetch_add(1, std::memory_order_seq_cst);
+    while (info.mQueued.load(std::memory_order_seq_cst) == 0 && !info.mStopping &&
+           !m_Finalizing.load(std::memory_order_acquire)) {
+        info.mWake.wait(lock);
+        // A wake-up meant for a sleeper is used up by whichever one wakes.
+        if (info.mWakesPending > 0) --info.mWakesPending;
+    }
+    info.mSleepers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void ThreadManager::WorkerThread(ThreadType type)

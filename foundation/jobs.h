@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ enum ThreadType : int { THREAD_TYPE_MAIN = 0, THREAD_TYPE_UNUSED = 1, THREAD_TYP
 // A unit of queued work. Jobs are shared-owned and form trees: a job posted
 // while another job runs becomes its child, and a job completes only once all
 // its children have completed.
+namespace JobsDetail {
+struct ReturnBox;
+}
+
 class JobInterface {
 public:
     // Ordered by severity: a job keeps the highest status reported to it.
@@ -63,6 +69,9 @@ private:
     std::vector<std::shared_ptr<JobInterface>> mDeferredChildren;
     std::vector<std::shared_ptr<JobInterface>> mRunningChildren;
     cCriticalSection mLock;
+    // The thread that first posted the job: another thread that runs it hands
+    // its reference back there, so the job is freed where it was made.
+    JobsDetail::ReturnBox* mReturnTo = nullptr;
 };
 
 // A job whose work must run on the main thread (where OpenGL is current).
@@ -121,10 +130,33 @@ private:
 // The process-wide owner of the job queues and the worker threads.
 class ThreadManager {
 public:
+    // A lock held only for a push or a take: a waiter spins a little before it
+    // sleeps, so a short hold costs no system call, while a holder that has
+    // lost its processor is not spun on for a whole time slice.
+    class QueueLock {
+    public:
+        QueueLock() = default;
+        QueueLock(const QueueLock&) = delete;
+        QueueLock& operator=(const QueueLock&) = delete;
+        ~QueueLock() { pthread_mutex_destroy(&mMutex); }
+        void lock() { pthread_mutex_lock(&mMutex); }
+        void unlock() { pthread_mutex_unlock(&mMutex); }
+
+    private:
+        pthread_mutex_t mMutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    };
+
+    // One queue per thread type. Posting takes the queue's short lock and
+    // signals only when a worker sleeps with no wake-up already on its way.
     struct ThreadWorkerInfo {
         std::deque<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
-        cCriticalSection mLock;
-        cEvent mEvent{true};
+        QueueLock mLock;
+        std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
+        std::mutex mSleepLock;
+        std::condition_variable mWake;
+        std::atomic<int> mSleepers{0};  // workers waiting in WaitForJobs
+        int mWakesPending = 0;          // signals sent that no sleeper has taken yet, under mSleepLock
+        bool mStopping = false;         // shut-down: waiting workers return, under mSleepLock
         std::vector<cWorkerThread*> mWorkers;
     };
 
@@ -133,6 +165,9 @@ public:
     static ThreadManager* i() { return s_instance; }
 
     // Posts from any thread; dropped (as cancelled) while the manager is absent or finalising.
+    // The queues' reference to a job that another thread ran goes back to the
+    // posting thread and is let go there at its next post, its next turn of
+    // ProcessJobs or WaitForJobs, Finalize, or its exit.
     static void AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, bool runNow);
     void ProcessJobs(double budgetSeconds, ThreadType type);
     static std::shared_ptr<JobInterface> CreateDummyJob(JobInterface::Finished_Status status);
@@ -153,6 +188,17 @@ private:
     ThreadManager() = default;
     ~ThreadManager();
     void CancelQueuedJobs();
+    // Wakes one sleeping worker of `info` unless every sleeper already has a
+    // wake-up on its way. Called after the queue has grown.
+    static void WakeOne(ThreadWorkerInfo& info);
+    void StopWaiting();
+    // Lets go of a job the queues are done with: on this thread when it posted
+    // the job, otherwise handed back to the thread that did.
+    static void Release(std::shared_ptr<JobInterface> job);
+    // Hands back what Release has gathered on this thread.
+    static void FlushReturns();
+    // Frees the jobs other threads have handed back to this one.
+    static void ReleaseReturnedJobs();
 
     ThreadWorkerInfo mInfo[THREAD_TYPE_COUNT];
 

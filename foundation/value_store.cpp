@@ -54,7 +54,7 @@ void cVariant::Serialize(Serializer& s)
         if (s.Failed()) type = TYPE_NULL;
         if (type < TYPE_NUMBER || type > TYPE_NULL) {
             db::Log(db::GAME_ID, "cVariant: unknown kind %d read as null", int(type));
-            s.GetReader().mFailed = true;
+            s.GetReader().Fail();
             type = TYPE_NULL;
         }
         if (type != mType && type != TYPE_INTEGER) mValue = Value();
@@ -177,7 +177,7 @@ bool TagSet::Load(BinaryReader& in)
     m_tags.clear();
     if (count < 0) {
         db::Log(db::GAME_ID, "TagSet: negative tag count %d", count);
-        in.mFailed = true;
+        in.Fail();
         return false;
     }
     if (!in.CheckCount(uint32_t(count), 4)) return false;

@@ -275,14 +275,14 @@ void cMovingPlatformPath::Serialize(Serializer& s)
     // outside the chain: fail the read and keep a playable path.
     if (mPlayMode < kOnce || mPlayMode > kLoop) {
         db::Log(db::GAME_ID, "cMovingPlatformPath::Serialize -- unknown play mode %d", int(mPlayMode));
-        s.GetReader().mFailed = true;
+        s.GetReader().Fail();
         mPlayMode = kPingPong;
     }
     const int32_t count = int32_t(mSegs.size());
     if (mCurrentSegmentIndex < 0 || mCurrentSegmentIndex >= std::max(count, 1)) {
         db::Log(db::GAME_ID, "cMovingPlatformPath::Serialize -- segment index %d outside %d segments",
                 int(mCurrentSegmentIndex), int(count));
-        s.GetReader().mFailed = true;
+        s.GetReader().Fail();
         mCurrentSegmentIndex = 0;
     }
 }

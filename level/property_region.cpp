@@ -161,7 +161,7 @@ bool Region::ReadRecord(BinaryReader& in, RegionPtr& out, int depth)
     BinaryReaderChecked peek(in);
     const uint32_t type = peek.ReadUInt32();
     if (peek.mFailed) {
-        in.mFailed = true;
+        in.Fail();
         if (depth == 0) db::Log(db::GAME_ID, "PropertyRegion: region record at offset %zu is cut short", start);
         return false;
     }

@@ -95,7 +95,7 @@ void cMashTracker::Serialize(Serializer& s)
         if (!s.Failed() && (capacity > kMaxSamples || count > capacity)) {
             db::Log(db::GAME_ID, "cMashTracker: refused %u samples with capacity %u (at most %u)", count, capacity,
                     kMaxSamples);
-            in.mFailed = true;
+            in.Fail();
         }
         if (!s.Failed() && in.CheckCount(count, sizeof(uint32_t))) {
             if (capacity != mSampleRecords.capacity()) mSampleRecords.set_capacity(capacity);

@@ -76,7 +76,7 @@ public:
         ParseNodeDetail::DepthGuard depth;
         if (depth.TooDeep()) {
             if (!in.mFailed) db::Log(db::LUA5_ID, "Condition nodes nested deeper than %d", ParseNodeDetail::kMaxDepth);
-            in.mFailed = true;
+            in.Fail();
             return nullptr;
         }
         const int32_t id = in.ReadInt32();

@@ -318,7 +318,7 @@ bool cInputThreadPC::ReadControllerSettings(const std::vector<char>& bytes, Sett
         const uint32_t length = reader.ReadUInt32();
         const unsigned char* data = length > uint32_t(INT_MAX) ? nullptr : reader.ReadBytes(int(length));
         if (reader.mFailed || (length > 0 && !data)) {
-            reader.mFailed = true;
+            reader.Fail();
             break;
         }
         map[key].assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + length);

@@ -431,18 +431,18 @@ void cEnemyGenerator::Serialize(Serializer& s)
         params = FindParams(paramsID);
         if (!params) {
             db::Log(db::GAME_ID, "cEnemyGenerator::Serialize -- no enemy waves with resource id %d", int(paramsID));
-            in.mFailed = true;
+            in.Fail();
             return;
         }
         if (waveIndex >= params->mWaveNumbers.size()) {
             db::Log(db::GAME_ID, "cEnemyGenerator::Serialize -- wave index %u of %u", unsigned(waveIndex),
                     unsigned(params->mWaveNumbers.size()));
-            in.mFailed = true;
+            in.Fail();
             return;
         }
     } else if (!waves.empty()) {
         db::Log(db::GAME_ID, "cEnemyGenerator::Serialize -- %u running waves without parameters", unsigned(count));
-        in.mFailed = true;
+        in.Fail();
         return;
     }
 
@@ -452,7 +452,7 @@ void cEnemyGenerator::Serialize(Serializer& s)
         if (index >= params->mWaves.size() || params->mWaves[index]->mWaveNum != params->mWaveNumbers[waveIndex]) {
             db::Log(db::GAME_ID, "cEnemyGenerator::Serialize -- wave %u is not one of wave index %u", unsigned(index),
                     unsigned(waveIndex));
-            in.mFailed = true;
+            in.Fail();
             return;
         }
         wave.mWave = params->mWaves[index].get();

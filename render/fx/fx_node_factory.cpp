@@ -71,7 +71,7 @@ std::unique_ptr<FXNode> FXNodeFactory::Create(const FXObjectData& data, BinaryRe
     if (depth.TooDeep()) {
         // Deeper nesting is no effect the tools write; stop before the stack does.
         db::Log(db::LOAD_ID, "FX nodes nest deeper than %d levels", kMaxDepth);
-        in.mFailed = true;
+        in.Fail();
         return nullptr;
     }
     std::unique_ptr<FXNode> node = Make(reinterpret_cast<const char*>(tag));

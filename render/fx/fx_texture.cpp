@@ -39,7 +39,7 @@ bool ReadShortString(BinaryReader& in, char* buf, unsigned size)
     if (in.mFailed) return false;
     if (n < 0 || unsigned(n) >= size) {
         db::Log(db::LOAD_ID, "FX name of %d bytes is longer than its %u-byte limit", n, size - 1);
-        in.mFailed = true;
+        in.Fail();
         return false;
     }
     const unsigned char* p = in.ReadByteValues(unsigned(n));

@@ -93,7 +93,7 @@ void cSplatManager::Serialize(Serializer& s)
         if (!s.Failed() && (size > kMaxSplats || size > capacity)) {
             db::Log(db::GAME_ID, "cSplatManager: refused %u splats with capacity %u (at most %u)", size, capacity,
                     kMaxSplats);
-            in.mFailed = true;
+            in.Fail();
         }
         if (!s.Failed() && in.CheckCount(size, kSplatBytes)) {
             for (uint32_t i = 0; i < size && !s.Failed(); ++i) {

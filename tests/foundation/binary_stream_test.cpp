@@ -254,7 +254,7 @@ TEST(BinaryStream, CheckedReaderFailsStickilyAtEveryTruncation)
         // A heap copy of exactly len bytes, so ASan sees any read beyond it.
         std::vector<char> block(full.begin(), full.begin() + len);
         BinaryReaderChecked r(block.empty() ? nullptr : block.data(), int(len));
-        if (len == 0) r.mFailed = false;  // a null block starts failed; test the reads instead
+        if (len == 0) r.ClearFailure();  // a null block starts failed; test the reads instead
         uint32_t a = r.ReadUInt32();
         std::string s = r.ReadString();
         float f = r.ReadSingle();

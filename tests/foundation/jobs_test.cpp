@@ -662,4 +662,85 @@ TEST_F(JobsStressTest, RandomTreesOnTheWorkers)
     EXPECT_GT(failed, 0);
 }
 
+// Counts itself alive and remembers the thread that destroyed it.
+class CountedJob : public JobInterface {
+public:
+    CountedJob(std::atomic<int>* done, std::atomic<int>* alive, std::atomic<unsigned long>* freedOn = nullptr)
+        : JobInterface(THREAD_TYPE_WORKER, 0), mDone(done), mAlive(alive), mFreedOn(freedOn)
+    {
+        ++*mAlive;
+    }
+    ~CountedJob() override
+    {
+        if (mFreedOn) mFreedOn->store(cThread::GetCurrentThreadID());
+        --*mAlive;
+    }
+    Status Execute() override { return Succeeded; }
+    std::string GetDescription() override { return "Counted"; }
+    void OnCompletion() override { ++*mDone; }
+
+private:
+    std::atomic<int>* mDone;
+    std::atomic<int>* mAlive;
+    std::atomic<unsigned long>* mFreedOn;
+};
+
+// Bursts of one or two jobs, each waited for, then a pause of random length:
+// the pauses catch the workers at every point of falling asleep, so that a
+// post racing a worker's last look at the queue has to wake it. A lost
+// wake-up leaves a burst unfinished. A second thread posts now and then
+// (and then ends), so that posts also race each other.
+TEST_F(JobsStressTest, BurstsAfterTheWorkersSleepAreNeverLost)
+{
+    constexpr int kBursts = 2000;
+    std::atomic<int> alive{0};
+    std::mt19937 rng(77);
+    int finished = 0;
+    std::atomic<int> done{0};  // outlives every job, even one left behind
+    int posted = 0;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        int n = 1 + int(rng() % 2);
+        std::thread helper;
+        if (burst % 50 == 0) {
+            ++n;
+            helper = std::thread([&] { ThreadManager::AddJobPtr(std::make_shared<CountedJob>(&done, &alive), true, true); });
+        }
+        for (int i = helper.joinable() ? 1 : 0; i < n; ++i)
+            ThreadManager::AddJobPtr(std::make_shared<CountedJob>(&done, &alive), true, true);
+        if (helper.joinable()) helper.join();
+        posted += n;
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (done.load() < posted && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+        if (done.load() < posted) break;
+        ++finished;
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
+    }
+    EXPECT_EQ(finished, kBursts);
+    // What was posted is freed wherever it is once the workers have stopped,
+    // the jobs of the thread that has ended included.
+    ThreadManager::Finalize();
+    EXPECT_EQ(alive, 0);
+}
+
+// A job run on a worker is freed on the thread that posted it, at that
+// thread's next turn of the main queue; a job run on the poster's own thread
+// is freed there at once.
+TEST_F(JobsStressTest, JobsAreFreedOnTheThreadThatPostedThem)
+{
+    constexpr int kJobs = 200;
+    std::atomic<int> done{0}, alive{0};
+    std::vector<std::atomic<unsigned long>> freedOn(kJobs);
+    for (int i = 0; i < kJobs; ++i)
+        ThreadManager::AddJobPtr(std::make_shared<CountedJob>(&done, &alive, &freedOn[i]), true, true);
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((done.load() < kJobs || alive.load() > 0) && std::chrono::steady_clock::now() < guard) {
+        ThreadManager::i()->ProcessJobs(0.0, THREAD_TYPE_MAIN);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(done, kJobs);
+    ASSERT_EQ(alive, 0);
+    const unsigned long self = cThread::GetCurrentThreadID();
+    for (int i = 0; i < kJobs; ++i) EXPECT_EQ(freedOn[i].load(), self) << "job " << i;
+}
+
 }  // namespace
