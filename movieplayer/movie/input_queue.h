@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "movieplayer/display/event.h"
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/kernel/refcount.h"
 

@@ -1,6 +1,6 @@
 #include "movieplayer/script/as_object_proto.h"
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 
 const GASNameFunction GAS_ObjectFunctionTable[] = {
     {"addProperty", GASObjectProto::AddProperty},

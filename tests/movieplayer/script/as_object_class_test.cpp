@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/display/sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_value.h"
