@@ -247,6 +247,24 @@ public:
         return ReadRawSlow<T>();
     }
 
+    // Reads a run of fixed-size fields, as a fixed-layout record stores them,
+    // after one bounds test for the whole run. A short input, a failed reader
+    // or a byte-reversing variant reads them one by one instead, so the values
+    // and the failure are those of separate reads.
+    template <class... T>
+    void ReadFields(T&... values)
+    {
+        static_assert(((std::is_arithmetic_v<T> || std::is_enum_v<T>) && ...), "fixed-size numbers only");
+        constexpr size_t total = (sizeof(T) + ...);
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(FastFits(p, total), 1)) {
+            ((std::memcpy(&values, p, sizeof(T)), p += sizeof(T)), ...);
+            mCursor = p;
+            return;
+        }
+        ((values = ReadRaw<T>()), ...);
+    }
+
     // Marks the reader failed without a log line: for callers that find the
     // bytes themselves invalid (a bad tag, an impossible count).
     void Fail()

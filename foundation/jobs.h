@@ -179,11 +179,14 @@ public:
 
     // One queue per thread type. Posting takes the queue's short lock and
     // signals only when a worker sleeps with no wake-up already on its way.
+    // The lock and the queue, the count that idle workers watch, and the
+    // sleepers' state sit on separate cache lines, so that a watching worker
+    // does not pull away the line that the poster and the takers work on.
     struct ThreadWorkerInfo {
+        alignas(64) QueueLock mLock;
         std::deque<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
-        QueueLock mLock;
-        std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
-        std::mutex mSleepLock;
+        alignas(64) std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
+        alignas(64) std::mutex mSleepLock;
         std::condition_variable mWake;
         std::atomic<int> mSleepers{0};  // workers waiting in WaitForJobs
         int mWakesPending = 0;          // signals sent that no sleeper has taken yet, under mSleepLock
