@@ -265,6 +265,18 @@ public:
         ((values = ReadRaw<T>()), ...);
     }
 
+    // ReadFields for n floats in an array.
+    void ReadFloatRun(float* out, size_t n)
+    {
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(n <= kMaxRun && FastFits(p, n * sizeof(float)), 1)) {
+            std::memcpy(out, p, n * sizeof(float));
+            mCursor = p + n * sizeof(float);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) out[i] = ReadSingle();
+    }
+
     // Marks the reader failed without a log line: for callers that find the
     // bytes themselves invalid (a bad tag, an impossible count).
     void Fail()
@@ -337,6 +349,8 @@ private:
     [[gnu::noinline, gnu::cold]] const unsigned char* TakeBytesFailed(unsigned n);
     [[gnu::noinline, gnu::cold]] int Read7BitEncodedIntSlow();
     static constexpr size_t kNoFastPath = ~size_t(0) >> 1;
+    // Longer runs read one by one: the bias test must not overflow.
+    static constexpr size_t kMaxRun = size_t(1) << 20;
     bool mLogOverrun = false;
     bool mStraight = false;
     // Added to the bytes a hot read needs: zero while it may take the fast
@@ -507,19 +521,16 @@ void BinaryReader::Read(T& value)
     } else if constexpr (std::is_same_v<T, Util::cGUID>) {
         value = ReadGUID();
     } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
-        value.x = ReadSingle();
-        value.y = ReadSingle();
-        if constexpr (!std::is_same_v<T, Vect2>) value.z = ReadSingle();
-        if constexpr (std::is_same_v<T, Vect4>) value.w = ReadSingle();
+        if constexpr (std::is_same_v<T, Vect2>)
+            ReadFields(value.x, value.y);
+        else if constexpr (std::is_same_v<T, Vect3>)
+            ReadFields(value.x, value.y, value.z);
+        else
+            ReadFields(value.x, value.y, value.z, value.w);
     } else if constexpr (std::is_same_v<T, Mat3x2>) {
-        value.a = ReadSingle();
-        value.b = ReadSingle();
-        value.tx = ReadSingle();
-        value.c = ReadSingle();
-        value.d = ReadSingle();
-        value.ty = ReadSingle();
+        ReadFields(value.a, value.b, value.tx, value.c, value.d, value.ty);
     } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
-        for (float& element : value.m) element = ReadSingle();
+        ReadFloatRun(value.m, sizeof(value.m) / sizeof(float));
     } else if constexpr (std::is_same_v<T, Colour>) {
         // Alpha, red, green, blue; a failed read leaves the colour as it was.
         if (const unsigned char* p = ReadByteValues(4)) {
