@@ -194,6 +194,9 @@ public:
     // strings use the bounds-checked take directly rather than the virtual slot.
     std::string ReadString()
     {
+        unsigned length;
+        if (const unsigned char* p = TakeShortString(length))
+            return std::string(reinterpret_cast<const char*>(p), size_t(length));
         const int n = Read7BitEncodedInt();
         if (n == 0) return std::string();
         // A negative length cannot fit and fails the reader.
@@ -207,6 +210,13 @@ public:
     {
         if (!buf || size == 0) return;
         buf[0] = 0;
+        unsigned length;
+        if (const unsigned char* p = TakeShortString(length)) {
+            const size_t copy = length < size - 1 ? length : size - 1;
+            std::memcpy(buf, p, copy);
+            buf[copy] = 0;
+            return;
+        }
         const int n = Read7BitEncodedInt();
         if (n == 0) return;
         const unsigned char* p = TakeBytes(unsigned(n));
@@ -337,6 +347,21 @@ protected:
     }
 
 private:
+    // A string whose length takes one byte and whose bytes are all there:
+    // its bytes in place, with the length and the bytes taken together after
+    // two tests. Otherwise null and nothing taken, for the general path.
+    const unsigned char* TakeShortString(unsigned& length)
+    {
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(RoomFor(p, 1, mTakeBias) && p[0] < 0x80, 1)) {
+            length = p[0];
+            if (__builtin_expect(RoomFor(p + 1, length, mTakeBias), 1)) {
+                mCursor = p + 1 + length;
+                return p + 1;
+            }
+        }
+        return nullptr;
+    }
     template <class C>
     void ReadSequence(C& out);
     template <class T>
