@@ -194,6 +194,9 @@ public:
     // strings use the bounds-checked take directly rather than the virtual slot.
     std::string ReadString()
     {
+        unsigned length;
+        if (const unsigned char* p = TakeShortString(length))
+            return std::string(reinterpret_cast<const char*>(p), size_t(length));
         const int n = Read7BitEncodedInt();
         if (n == 0) return std::string();
         // A negative length cannot fit and fails the reader.
@@ -207,6 +210,13 @@ public:
     {
         if (!buf || size == 0) return;
         buf[0] = 0;
+        unsigned length;
+        if (const unsigned char* p = TakeShortString(length)) {
+            const size_t copy = length < size - 1 ? length : size - 1;
+            std::memcpy(buf, p, copy);
+            buf[copy] = 0;
+            return;
+        }
         const int n = Read7BitEncodedInt();
         if (n == 0) return;
         const unsigned char* p = TakeBytes(unsigned(n));
@@ -245,6 +255,36 @@ public:
             return v;
         }
         return ReadRawSlow<T>();
+    }
+
+    // Reads a run of fixed-size fields, as a fixed-layout record stores them,
+    // after one bounds test for the whole run. A short input, a failed reader
+    // or a byte-reversing variant reads them one by one instead, so the values
+    // and the failure are those of separate reads.
+    template <class... T>
+    void ReadFields(T&... values)
+    {
+        static_assert(((std::is_arithmetic_v<T> || std::is_enum_v<T>) && ...), "fixed-size numbers only");
+        constexpr size_t total = (sizeof(T) + ...);
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(FastFits(p, total), 1)) {
+            ((std::memcpy(&values, p, sizeof(T)), p += sizeof(T)), ...);
+            mCursor = p;
+            return;
+        }
+        ((values = ReadRaw<T>()), ...);
+    }
+
+    // ReadFields for n floats in an array.
+    void ReadFloatRun(float* out, size_t n)
+    {
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(n <= kMaxRun && FastFits(p, n * sizeof(float)), 1)) {
+            std::memcpy(out, p, n * sizeof(float));
+            mCursor = p + n * sizeof(float);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) out[i] = ReadSingle();
     }
 
     // Marks the reader failed without a log line: for callers that find the
@@ -307,6 +347,21 @@ protected:
     }
 
 private:
+    // A string whose length takes one byte and whose bytes are all there:
+    // its bytes in place, with the length and the bytes taken together after
+    // two tests. Otherwise null and nothing taken, for the general path.
+    const unsigned char* TakeShortString(unsigned& length)
+    {
+        const unsigned char* p = mCursor;
+        if (__builtin_expect(RoomFor(p, 1, mTakeBias) && p[0] < 0x80, 1)) {
+            length = p[0];
+            if (__builtin_expect(RoomFor(p + 1, length, mTakeBias), 1)) {
+                mCursor = p + 1 + length;
+                return p + 1;
+            }
+        }
+        return nullptr;
+    }
     template <class C>
     void ReadSequence(C& out);
     template <class T>
@@ -319,6 +374,8 @@ private:
     [[gnu::noinline, gnu::cold]] const unsigned char* TakeBytesFailed(unsigned n);
     [[gnu::noinline, gnu::cold]] int Read7BitEncodedIntSlow();
     static constexpr size_t kNoFastPath = ~size_t(0) >> 1;
+    // Longer runs read one by one: the bias test must not overflow.
+    static constexpr size_t kMaxRun = size_t(1) << 20;
     bool mLogOverrun = false;
     bool mStraight = false;
     // Added to the bytes a hot read needs: zero while it may take the fast
@@ -489,19 +546,16 @@ void BinaryReader::Read(T& value)
     } else if constexpr (std::is_same_v<T, Util::cGUID>) {
         value = ReadGUID();
     } else if constexpr (std::is_same_v<T, Vect2> || std::is_same_v<T, Vect3> || std::is_same_v<T, Vect4>) {
-        value.x = ReadSingle();
-        value.y = ReadSingle();
-        if constexpr (!std::is_same_v<T, Vect2>) value.z = ReadSingle();
-        if constexpr (std::is_same_v<T, Vect4>) value.w = ReadSingle();
+        if constexpr (std::is_same_v<T, Vect2>)
+            ReadFields(value.x, value.y);
+        else if constexpr (std::is_same_v<T, Vect3>)
+            ReadFields(value.x, value.y, value.z);
+        else
+            ReadFields(value.x, value.y, value.z, value.w);
     } else if constexpr (std::is_same_v<T, Mat3x2>) {
-        value.a = ReadSingle();
-        value.b = ReadSingle();
-        value.tx = ReadSingle();
-        value.c = ReadSingle();
-        value.d = ReadSingle();
-        value.ty = ReadSingle();
+        ReadFields(value.a, value.b, value.tx, value.c, value.d, value.ty);
     } else if constexpr (std::is_same_v<T, Mat3> || std::is_same_v<T, Mat4>) {
-        for (float& element : value.m) element = ReadSingle();
+        ReadFloatRun(value.m, sizeof(value.m) / sizeof(float));
     } else if constexpr (std::is_same_v<T, Colour>) {
         // Alpha, red, green, blue; a failed read leaves the colour as it was.
         if (const unsigned char* p = ReadByteValues(4)) {

@@ -132,28 +132,75 @@ std::atomic<unsigned long> ThreadManager::s_MainThreadID{0};
 thread_local JobInterface* ThreadManager::s_CurrentJob = nullptr;
 
 // ---------------------------------------------------------------------------
+// JobLock
+
+namespace {
+// Only its address matters: it tells one thread from another without a system call.
+thread_local const char t_LockMarker = 0;
+}  // namespace
+
+void JobsDetail::JobLock::lock()
+{
+    const void* me = &t_LockMarker;
+    // Only this thread ever stores its own marker here, so seeing it means this thread holds the lock.
+    if (mOwner.load(std::memory_order_relaxed) == me) {
+        ++mDepth;
+        return;
+    }
+    int expected = 0;
+    for (int i = 0; i < 64; ++i) {
+        expected = 0;
+        if (mState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) break;
+        SpinPause();
+    }
+    if (expected != 0) {
+        // Marked as having sleepers, so the holder's unlock wakes one.
+        while (mState.exchange(2, std::memory_order_acquire) != 0) mState.wait(2, std::memory_order_relaxed);
+    }
+    mOwner.store(me, std::memory_order_relaxed);
+    mDepth = 1;
+}
+
+void JobsDetail::JobLock::unlock()
+{
+    if (--mDepth > 0) return;
+    mOwner.store(nullptr, std::memory_order_relaxed);
+    if (mState.exchange(0, std::memory_order_release) == 2) mState.notify_one();
+}
+
+// ---------------------------------------------------------------------------
 // JobInterface
 
-JobInterface::JobInterface(ThreadType type, int priority) : mThreadType(type), mPriority(priority) {}
+JobInterface::JobInterface(ThreadType type, int priority)
+    : mPriority(priority), mThreadType(static_cast<unsigned char>(type))
+{
+}
 
 JobInterface::~JobInterface() = default;
+
+JobsDetail::Children& JobInterface::ChildrenLocked()
+{
+    if (!mChildren) mChildren = std::make_unique<JobsDetail::Children>();
+    return *mChildren;
+}
 
 void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 {
     child->mParent = mSelf.lock();
-    CriticalRegion region(&mLock);
+    std::lock_guard<JobsDetail::JobLock> region(mLock);
+    JobsDetail::Children& children = ChildrenLocked();
     if (runNow) {
-        mRunningChildren.push_back(child);
+        children.mRunning.push_back(child);
         ThreadManager::AddJobPtr(child, false, true);
     } else {
         // Started one after another once this job's own work is done.
-        mDeferredChildren.push_back(std::move(child));
+        children.mDeferred.push_back(std::move(child));
     }
 }
 
 void JobInterface::SetFinished(Finished_Status status, const JobInterface* child)
 {
-    CriticalRegion region(&mLock);
+    std::lock_guard<JobsDetail::JobLock> region(mLock);
 
     // Under the lock, so that concurrent failing children log only once.
     const int previous = mStatus.load();
@@ -167,36 +214,40 @@ void JobInterface::SetFinished(Finished_Status status, const JobInterface* child
     if (status > previous) mStatus.store(status);
 
     if (!child) {
-        if (mRunningChildren.empty() && mDeferredChildren.empty()) {
+        if (!HasChildrenLocked()) {
             Finish();
             return;
         }
         mRunState.store(WaitingForChildren);
         // Nothing else would ever start the deferred chain: its first job
         // runs once this job's own work has returned.
-        if (!mDeferredChildren.empty()) ThreadManager::AddJobPtr(mDeferredChildren.front(), false, true);
+        if (!mChildren->mDeferred.empty()) ThreadManager::AddJobPtr(mChildren->mDeferred.front(), false, true);
         return;
     }
+    if (!mChildren) return;  // not one of this job's children
 
-    auto running = std::find_if(mRunningChildren.begin(), mRunningChildren.end(),
+    // Once made, the children's record lives as long as the job: a re-entrant
+    // call below changes the vectors but never the record.
+    JobsDetail::Children& children = *mChildren;
+    auto running = std::find_if(children.mRunning.begin(), children.mRunning.end(),
                                 [child](const std::shared_ptr<JobInterface>& p) { return p.get() == child; });
-    if (running != mRunningChildren.end()) {
-        mRunningChildren.erase(running);
+    if (running != children.mRunning.end()) {
+        children.mRunning.erase(running);
     } else {
-        auto deferred = std::find_if(mDeferredChildren.begin(), mDeferredChildren.end(),
+        auto deferred = std::find_if(children.mDeferred.begin(), children.mDeferred.end(),
                                      [child](const std::shared_ptr<JobInterface>& p) { return p.get() == child; });
-        if (deferred != mDeferredChildren.end()) {
-            const bool wasHead = deferred == mDeferredChildren.begin();
-            mDeferredChildren.erase(deferred);
+        if (deferred != children.mDeferred.end()) {
+            const bool wasHead = deferred == children.mDeferred.begin();
+            children.mDeferred.erase(deferred);
             // Only the head of the chain is ever posted, and only once this
             // job's own work is done; a later one cancelled early just leaves.
-            if (wasHead && !mDeferredChildren.empty() && mRunState.load() == WaitingForChildren) {
-                ThreadManager::AddJobPtr(mDeferredChildren.front(), false, true);
+            if (wasHead && !children.mDeferred.empty() && mRunState.load() == WaitingForChildren) {
+                ThreadManager::AddJobPtr(children.mDeferred.front(), false, true);
             }
         }
     }
     // A dropped deferred child may already have finished this job re-entrantly.
-    if (mRunningChildren.empty() && mDeferredChildren.empty() && mRunState.load() == WaitingForChildren) Finish();
+    if (!HasChildrenLocked() && mRunState.load() == WaitingForChildren) Finish();
 }
 
 void JobInterface::Finish()
@@ -213,11 +264,13 @@ int JobInterface::Cancel()
     int expected = NotStarted;
     if (!mRunState.compare_exchange_strong(expected, Executing)) return expected;
     {
-        CriticalRegion region(&mLock);
-        std::vector<std::shared_ptr<JobInterface>> running = mRunningChildren;
-        for (auto& c : running) c->Cancel();
-        std::vector<std::shared_ptr<JobInterface>> deferred = mDeferredChildren;
-        for (auto& c : deferred) c->Cancel();
+        std::lock_guard<JobsDetail::JobLock> region(mLock);
+        if (mChildren) {
+            std::vector<std::shared_ptr<JobInterface>> running = mChildren->mRunning;
+            for (auto& c : running) c->Cancel();
+            std::vector<std::shared_ptr<JobInterface>> deferred = mChildren->mDeferred;
+            for (auto& c : deferred) c->Cancel();
+        }
     }
     SetFinished(Cancelled, nullptr);
     mRunState.store(Finished);

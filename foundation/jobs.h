@@ -16,9 +16,34 @@ enum ThreadType : int { THREAD_TYPE_MAIN = 0, THREAD_TYPE_UNUSED = 1, THREAD_TYP
 // A unit of queued work. Jobs are shared-owned and form trees: a job posted
 // while another job runs becomes its child, and a job completes only once all
 // its children have completed.
+class JobInterface;
+
 namespace JobsDetail {
 struct ReturnBox;
-}
+
+// A job's own lock: recursive (a job's completion may reach its parent's lock
+// again through a cancelled child) and small, with no system call to make or
+// free, since every job has one and most are never contended.
+class JobLock {
+public:
+    JobLock() = default;
+    JobLock(const JobLock&) = delete;
+    JobLock& operator=(const JobLock&) = delete;
+    void lock();
+    void unlock();
+
+private:
+    std::atomic<const void*> mOwner{nullptr};  // the holder's thread marker
+    std::atomic<int> mState{0};                // 0 free, 1 held, 2 held with sleepers
+    int mDepth = 0;                            // the holder's count, touched only by it
+};
+
+// Children exist only for jobs that post some: the record stays small for the rest.
+struct Children {
+    std::vector<std::shared_ptr<JobInterface>> mDeferred;
+    std::vector<std::shared_ptr<JobInterface>> mRunning;
+};
+}  // namespace JobsDetail
 
 class JobInterface {
 public:
@@ -46,7 +71,7 @@ public:
     int GetRunState() const { return mRunState.load(); }
     Finished_Status GetStatus() const { return static_cast<Finished_Status>(mStatus.load()); }
     bool IsQueued() const { return mQueued.load(); }
-    ThreadType GetThreadType() const { return mThreadType; }
+    ThreadType GetThreadType() const { return static_cast<ThreadType>(mThreadType); }
     int GetPriority() const { return mPriority; }
 
 protected:
@@ -59,16 +84,22 @@ private:
 
     void Finish();
 
+    // Under mLock; made at the first child.
+    JobsDetail::Children& ChildrenLocked();
+    bool HasChildrenLocked() const
+    {
+        return mChildren && !(mChildren->mRunning.empty() && mChildren->mDeferred.empty());
+    }
+
     std::atomic<int> mRunState{NotStarted};
     std::atomic<int> mStatus{NotFinished};
-    ThreadType mThreadType;
     int mPriority;
+    unsigned char mThreadType;
+    std::atomic<bool> mQueued{false};
     std::shared_ptr<JobInterface> mParent;
     std::weak_ptr<JobInterface> mSelf;
-    std::atomic<bool> mQueued{false};
-    std::vector<std::shared_ptr<JobInterface>> mDeferredChildren;
-    std::vector<std::shared_ptr<JobInterface>> mRunningChildren;
-    cCriticalSection mLock;
+    std::unique_ptr<JobsDetail::Children> mChildren;
+    JobsDetail::JobLock mLock;
     // The thread that first posted the job: another thread that runs it hands
     // its reference back there, so the job is freed where it was made.
     JobsDetail::ReturnBox* mReturnTo = nullptr;
@@ -148,11 +179,14 @@ public:
 
     // One queue per thread type. Posting takes the queue's short lock and
     // signals only when a worker sleeps with no wake-up already on its way.
+    // The lock and the queue, the count that idle workers watch, and the
+    // sleepers' state sit on separate cache lines, so that a watching worker
+    // does not pull away the line that the poster and the takers work on.
     struct ThreadWorkerInfo {
+        alignas(64) QueueLock mLock;
         std::deque<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
-        QueueLock mLock;
-        std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
-        std::mutex mSleepLock;
+        alignas(64) std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
+        alignas(64) std::mutex mSleepLock;
         std::condition_variable mWake;
         std::atomic<int> mSleepers{0};  // workers waiting in WaitForJobs
         int mWakesPending = 0;          // signals sent that no sleeper has taken yet, under mSleepLock

@@ -39,11 +39,15 @@ uint64_t ReadMixedOnce(const std::vector<char>& bytes)
         uint64_t sum = 0;
         char name[16];
         while (r.BytesLeft() >= size_t(kRecordBytes)) {
-            sum += r.ReadByte();
-            sum += uint16_t(r.ReadInt16());
-            sum += r.ReadUInt32();
-            sum += uint64_t(r.ReadSingle());
-            sum += uint64_t(r.ReadDouble());
+            // The fixed-size head of the record in one checked read, as the
+            // real readers take such runs.
+            uint8_t a;
+            int16_t b;
+            uint32_t c;
+            float d;
+            double e;
+            r.ReadFields(a, b, c, d, e);
+            sum += a + uint16_t(b) + c + uint64_t(d) + uint64_t(e);
             sum += uint32_t(r.Read7BitEncodedInt());
             r.ReadString(name, sizeof(name));
             benchmark::DoNotOptimize(name);

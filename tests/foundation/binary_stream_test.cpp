@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "foundation/binary_stream.h"
 #include "foundation/colour.h"
@@ -553,6 +555,108 @@ TEST(BinaryStream, MathsTypesAndColour)
     pr.Read(back);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_TRUE(back[1] == Vect2(3, 4));
+}
+
+// A fixed-layout record read in one run must read exactly as the same fields
+// read one by one: the same values, position, failure and log lines, at every
+// cut of the input and in every variant (the swapped one reverses each field).
+struct FieldRun {
+    uint8_t a = 1;
+    int16_t b = 1;
+    uint32_t c = 1;
+    float d = 1;
+    double e = 1;
+    Mat4 m;
+    Vect3 v{1, 1, 1};
+    bool failed = false;
+    size_t offset = 0;
+    size_t logLines = 0;
+};
+
+template <class Reader>
+FieldRun ReadRunWith(const std::vector<char>& block, bool asRun, bool startFailed)
+{
+    GameLogCapture log;
+    FieldRun out;
+    Reader r(block.empty() ? nullptr : block.data(), int(block.size()));
+    if (block.empty()) r.ClearFailure();
+    if (startFailed) r.Fail();
+    if (asRun) {
+        r.ReadFields(out.a, out.b, out.c, out.d, out.e);
+        r.Read(out.m);
+        r.Read(out.v);
+    } else {
+        out.a = r.ReadByte();
+        out.b = r.ReadInt16();
+        out.c = r.ReadUInt32();
+        out.d = r.ReadSingle();
+        out.e = r.ReadDouble();
+        for (float& f : out.m.m) f = r.ReadSingle();
+        out.v.x = r.ReadSingle();
+        out.v.y = r.ReadSingle();
+        out.v.z = r.ReadSingle();
+    }
+    out.failed = r.mFailed;
+    out.offset = r.Offset();
+    out.logLines = log.Lines().size();
+    return out;
+}
+
+template <class Reader>
+void ExpectRunsReadAsSeparateFields(const Bytes& full, const char* name)
+{
+    for (bool startFailed : {false, true}) {
+        for (size_t len = 0; len <= full.size(); ++len) {
+            // A heap copy of exactly len bytes, so ASan sees any read beyond it.
+            const std::vector<char> block(full.begin(), full.begin() + len);
+            const FieldRun run = ReadRunWith<Reader>(block, true, startFailed);
+            const FieldRun one = ReadRunWith<Reader>(block, false, startFailed);
+            SCOPED_TRACE(std::string(name) + " len " + std::to_string(len) + (startFailed ? " failed" : ""));
+            EXPECT_EQ(run.a, one.a);
+            EXPECT_EQ(run.b, one.b);
+            EXPECT_EQ(run.c, one.c);
+            EXPECT_EQ(std::memcmp(&run.d, &one.d, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(&run.e, &one.e, sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(run.m.m, one.m.m, sizeof(run.m.m)), 0);
+            EXPECT_TRUE(run.v == one.v);
+            EXPECT_EQ(run.failed, one.failed);
+            EXPECT_EQ(run.offset, one.offset);
+            EXPECT_EQ(run.logLines, one.logLines);
+            EXPECT_EQ(run.failed, startFailed || len < full.size());
+        }
+    }
+}
+
+TEST(BinaryStream, FieldRunsReadAsSeparateFieldsAtEveryCut)
+{
+    BinaryWriter w;
+    w.Write(uint8_t(0xA5));
+    w.Write(int16_t(-300));
+    w.Write(uint32_t(0x01020304));
+    w.Write(-1.5f);
+    w.Write(1.0 / 3.0);
+    Mat4 m;
+    for (int i = 0; i < 16; ++i) m.m[i] = float(i) - 7.5f;
+    w.Write(m);
+    w.Write(Vect3(0.25f, -4.0f, 9.0f));
+    const Bytes full = Written(w);
+    ASSERT_EQ(full.size(), 19u + 64 + 12);
+
+    ExpectRunsReadAsSeparateFields<BinaryReaderChecked>(full, "checked");
+    ExpectRunsReadAsSeparateFields<BinaryReaderNormal>(full, "normal");
+    ExpectRunsReadAsSeparateFields<BinaryReaderSwapped>(full, "swapped");
+
+    // And the whole record reads back what was written.
+    const std::vector<char> block(full.begin(), full.end());
+    const FieldRun back = ReadRunWith<BinaryReaderChecked>(block, true, false);
+    EXPECT_EQ(back.a, 0xA5);
+    EXPECT_EQ(back.b, -300);
+    EXPECT_EQ(back.c, 0x01020304u);
+    EXPECT_EQ(back.d, -1.5f);
+    EXPECT_EQ(back.e, 1.0 / 3.0);
+    EXPECT_EQ(std::memcmp(back.m.m, m.m, sizeof(m.m)), 0);
+    EXPECT_TRUE(back.v == Vect3(0.25f, -4.0f, 9.0f));
+    EXPECT_FALSE(back.failed);
 }
 
 }  // namespace
