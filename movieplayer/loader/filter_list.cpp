@@ -11,7 +11,7 @@ constexpr unsigned GradientTailSize = 19;
 // Convolution: two sizes, divisor and bias, the matrix, a colour and flags.
 constexpr unsigned ConvolutionHeadSize = 10, ConvolutionTailSize = 5;
 
-bool Skip(GMvStream* stream, uint64_t count)
+bool SkipFilterBytes(GMvStream* stream, uint64_t count)
 {
     if (stream->GetTagBytesLeft() < count) return false;
     stream->SetPosition(int(stream->Tell() + int64_t(count)));
@@ -59,7 +59,7 @@ int GMv_LoadFilters(GMvStream* stream, GMvFilterDesc* descs, unsigned max)
                 } else {
                     rest = uint64_t(stream->ReadU8()) * 5 + GradientTailSize;
                 }
-                if (!Skip(stream, rest)) {
+                if (!SkipFilterBytes(stream, rest)) {
                     size = uint64_t(left) + 1;
                     break;
                 }
@@ -74,7 +74,7 @@ int GMv_LoadFilters(GMvStream* stream, GMvFilterDesc* descs, unsigned max)
             return -1;
         }
         if (kind > 2 || kept >= max) {
-            Skip(stream, size);
+            SkipFilterBytes(stream, size);
             continue;
         }
         GMvFilterDesc& d = descs[kept++];
