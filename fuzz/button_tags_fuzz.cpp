@@ -31,7 +31,7 @@ void CheckButton(const GMvButtonCharacterDefImpl* button, size_t bodySize)
     for (size_t i = 0; i < button->Records.size(); ++i) {
         const GMvButtonRecord& r = button->Records[i];
         if (i > 0) CHECK(button->Records[i - 1].Layer <= r.Layer);
-        CHECK(r.Flags != 0 && r.Flags <= 0x0F);
+        CHECK(r.Flags <= 0x0F);  // a record may show in no state
         CHECK(r.BlendMode <= 14);
         CHECK(r.CharacterId <= 0xFFFF);
     }
