@@ -65,7 +65,8 @@ drask_layer(movieplayer_audio   movieplayer/audio   foundation platform moviepla
 drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape movieplayer_fonts
-                                                    movieplayer_binding movieplayer_audio)
+                                                    movieplayer_binding movieplayer_audio movieplayer_script
+                                                    movieplayer_textlayout)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape

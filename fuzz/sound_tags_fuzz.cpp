@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> body = {0x00, 0x00, 0x18, 0x01, 0x00};
     if (gmv) Tag(body, 1000, {0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00});
     Tag(body, 14, {1, 0, 0x32, 4, 0, 0, 0, 0x80, 0x81, 0x82, 0x83});  // 4 PCM bytes at 22 kHz
-    Tag(body, 7, {2, 0});
+    Tag(body, 7, {2, 0, 0});  // a button of no records and no actions
     std::vector<uint8_t> tags;
     if (headCompression == 7) {
         // An external stream over frames 0 to 9, which takes no blocks.

@@ -174,17 +174,21 @@ private:
     uint8_t ButtonLabelFlags = 0;
 };
 
-// Placeholder of the button definition until buttons are built: the body of
-// its tags is left to the read loop's CloseTag; the sound reader hands it the
-// sounds of a DefineButtonSound tag.
+// What the loader's neighbours see of a button definition: its sounds, its
+// scale-9 grid and its menu flag. The records and condition actions hold
+// script byte code and text filters, so the whole definition lives with the
+// tag loaders (GMvButtonCharacterDefImpl). Read(process, 17) reads the body of
+// a DefineButtonSound tag after its id when the load has no audio state.
 class GMvButtonCharacterDef : public GMvCharacterDef {
 public:
     unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_ButtonDef); }
-    void Read(GMvLoadProcess*, int /*tagCode*/) {}
+    // False (logged) when the body is cut short or malformed.
+    virtual bool Read(GMvLoadProcess* process, int tagCode);
     GMvButtonSoundDef* GetSoundDef() const { return pSound.get(); }
     void SetSoundDef(GMvButtonSoundDef* sound) { pSound.reset(sound); }
     std::unique_ptr<GMvScale9Grid> pScale9Grid;
     std::unique_ptr<GMvButtonSoundDef> pSound;
+    bool TrackAsMenu = false;
 };
 
 class GMvEditTextCharacterDef : public GMvCharacterDef {

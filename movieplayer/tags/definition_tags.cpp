@@ -56,15 +56,6 @@ void GMv_DefineShapeMorphLoader(GMvLoadProcess* process, const GMvTagInfo& tagIn
     Register(process, id, morph);
 }
 
-void GMv_ButtonCharacterLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
-{
-    const uint32_t id = process->GetStream()->ReadU16();
-    process->GetStream()->LogParse("  button GMvCharacter loader: CharId = %d\n", int(id));
-    GMvButtonCharacterDef* button = new (process->GetLoadTaskData()->GetHeap()) GMvButtonCharacterDef();
-    button->Read(process, tagInfo.TagType);
-    Register(process, id, button);
-}
-
 void GMv_SpriteLoader(GMvLoadProcess* process, const GMvTagInfo&)
 {
     GMvStream* stream = process->GetStream();

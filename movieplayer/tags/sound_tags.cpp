@@ -26,7 +26,6 @@ GMvSoundTagsReader* GetReader(GMvLoadProcess* process)
 
 GMV_SOUND_LOADER(GMv_DefineSoundLoader, ReadDefineSoundTag)
 GMV_SOUND_LOADER(GMv_StartSoundLoader, ReadStartSoundTag)
-GMV_SOUND_LOADER(GMv_ButtonSoundLoader, ReadButtonSoundTag)
 GMV_SOUND_LOADER(GMv_DefineExternalSoundLoader, ReadDefineExternalSoundTag)
 GMV_SOUND_LOADER(GMv_DefineExternalStreamSoundLoader, ReadDefineExternalStreamSoundTag)
 GMV_SOUND_LOADER(GMv_SoundStreamHeadLoader, ReadSoundStreamHeadTag)

@@ -197,9 +197,9 @@ TEST_F(CharacterDefinitionTags, MorphsButtonsAndSpritesRegisterUnderTheirIds)
         body.endBounds[1] = body.endBounds[3] = 4000;
         Writer w;
         w.Tag(morphTag, moviewriter::DefineMorphShapeBody(morphTag, body, records(2000), records(4000)));
-        w.Tag(34, {12, 0, 0, 0, 0});
+        w.Tag(34, {12, 0, 0, 0, 0, 0});  // no records, no actions
         Writer nested;
-        nested.Tag(34, {14, 0});  // a button inside a sprite is dropped
+        nested.Tag(34, {14, 0, 0, 0, 0, 0});  // a button inside a sprite is dropped
         nested.ShowFrame();
         Sprite(w, 13, 1, nested);
         Load(Movie(w));

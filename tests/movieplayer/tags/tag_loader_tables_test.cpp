@@ -191,7 +191,7 @@ TEST_F(TagLoaderTables, Scale9GridStoresOnSpritesAndButtonsOnly)
         Writer nested;
         nested.ShowFrame();
         Sprite(w, 5, 1, nested);
-        w.Tag(7, U16(7));  // a button; its body is the button reader's
+        w.Tag(7, {7, 0, 0});  // a button with no records and no actions
         for (const Grid& g : c.grids) {
             Writer s;
             s.U16(g.id);
