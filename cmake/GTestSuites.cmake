@@ -9,10 +9,11 @@
 # testing. Suites whose known cost (COST_FILE, see scripts/ctest-costs.sh) is
 # below GROUP_SECONDS share one process with their neighbours, up to about
 # GROUP_SECONDS together, as one ctest test named <name>.<Suite>+<Suite>...
-# (so `ctest -R Suite` still finds it). A suite of more than three times that
-# runs one ctest test per test, so that two cores share it. Every test gets
-# its cost, and ctest starts the longest first. GROUP_SECONDS 0: one ctest
-# test per suite.
+# (so `ctest -R Suite` still finds it); a longer suite runs alone. Every test
+# gets its cost, and ctest starts the longest first. A suite's tests stay in
+# one process: the end-to-end tests read their windows back from the one
+# virtual screen and must not overlap. GROUP_SECONDS 0: one ctest test per
+# suite.
 
 execute_process(COMMAND ${TEST_EXE} --gtest_list_tests
                 RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _error TIMEOUT 60)
@@ -40,20 +41,16 @@ if(COST_FILE AND EXISTS ${COST_FILE})
   endforeach()
 endif()
 math(EXPR _group "${GROUP_SECONDS} * 10")
-math(EXPR _split "${_group} * 3")
 
 string(REPLACE ";" "\\;" _output "${_output}")
 string(REPLACE "\n" ";" _lines "${_output}")
 set(_suites)
 foreach(_line IN LISTS _lines)
   # Suite lines start in the first column and end with a dot (typed and
-  # parameterised suites add a comment after it); their tests follow, indented.
+  # parameterised suites add a comment after it).
   if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(_suite ${CMAKE_MATCH_1})
     list(APPEND _suites ${_suite})
-    set(_tests_${_suite})
-  elseif(_line MATCHES "^  ([^ #]+)" AND DEFINED _suite)
-    list(APPEND _tests_${_suite} ${CMAKE_MATCH_1})
   endif()
 endforeach()
 list(LENGTH _suites _count)
@@ -81,7 +78,6 @@ foreach(_suite IN LISTS _suites)
   if(DEFINED _cost_${_suite})
     set(_cost ${_cost_${_suite}})
   endif()
-  list(LENGTH _tests_${_suite} _tests)
   if(_group EQUAL 0 OR _cost LESS _group)
     if(_group GREATER 0)
       list(APPEND _names ${_suite})
@@ -98,11 +94,6 @@ foreach(_suite IN LISTS _suites)
     else()
       _add_ctest("${_suite}" "${_suite}.*" ${_cost})
     endif()
-  elseif(_cost GREATER _split AND _tests GREATER 1)
-    math(EXPR _each "${_cost} / ${_tests}")
-    foreach(_test IN LISTS _tests_${_suite})
-      _add_ctest("${_suite}.${_test}" "${_suite}.${_test}" ${_each})
-    endforeach()
   else()
     _add_ctest("${_suite}" "${_suite}.*" ${_cost})
   endif()
