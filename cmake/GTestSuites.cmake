@@ -10,10 +10,13 @@
 # below GROUP_SECONDS share one process with their neighbours, up to about
 # GROUP_SECONDS together, as one ctest test named <name>.<Suite>+<Suite>...
 # (so `ctest -R Suite` still finds it); a longer suite runs alone. Every test
-# gets its cost, and ctest starts the longest first. A suite's tests stay in
+# gets its cost, and ctest starts the longest first. Suites in SERIAL_SUITES
+# (comma-separated) run alone, with no other test beside them. A suite's tests stay in
 # one process: the end-to-end tests read their windows back from the one
 # virtual screen and must not overlap. GROUP_SECONDS 0: one ctest test per
 # suite.
+
+cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${TEST_EXE} --gtest_list_tests
                 RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _error TIMEOUT 60)
@@ -41,6 +44,7 @@ if(COST_FILE AND EXISTS ${COST_FILE})
   endforeach()
 endif()
 math(EXPR _group "${GROUP_SECONDS} * 10")
+string(REPLACE "," ";" _serial "${SERIAL_SUITES}")
 
 string(REPLACE ";" "\\;" _output "${_output}")
 string(REPLACE "\n" ";" _lines "${_output}")
@@ -63,9 +67,13 @@ set(_script "")
 function(_add_ctest name filter tenths)
   math(EXPR _whole "${tenths} / 10")
   math(EXPR _part "${tenths} % 10")
+  set(_alone "")
+  if(name IN_LIST _serial)
+    set(_alone " RUN_SERIAL ON")
+  endif()
   string(APPEND _script
     "add_test([==[${TEST_PREFIX}.${name}]==] [==[${TEST_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
-    "set_tests_properties([==[${TEST_PREFIX}.${name}]==] PROPERTIES ENVIRONMENT TZ=UTC COST ${_whole}.${_part})\n")
+    "set_tests_properties([==[${TEST_PREFIX}.${name}]==] PROPERTIES ENVIRONMENT TZ=UTC COST ${_whole}.${_part}${_alone})\n")
   set(_script "${_script}" PARENT_SCOPE)
 endfunction()
 
@@ -78,7 +86,9 @@ foreach(_suite IN LISTS _suites)
   if(DEFINED _cost_${_suite})
     set(_cost ${_cost_${_suite}})
   endif()
-  if(_group EQUAL 0 OR _cost LESS _group)
+  if(_suite IN_LIST _serial)
+    _add_ctest("${_suite}" "${_suite}.*" ${_cost})
+  elseif(_group EQUAL 0 OR _cost LESS _group)
     if(_group GREATER 0)
       list(APPEND _names ${_suite})
       list(APPEND _filter "${_suite}.*")
