@@ -24,3 +24,12 @@ add_library(drask_tinyxml INTERFACE)
 target_include_directories(drask_tinyxml INTERFACE ${TINYXML_INCLUDE_DIR})
 target_link_libraries(drask_tinyxml INTERFACE ${TINYXML_LIBRARY})
 target_compile_definitions(drask_tinyxml INTERFACE TIXML_USE_STL)
+
+# lld links the sanitizer-built test programs (about 100 MB each, most of it
+# line tables) in well under half the CPU time of the default linker, and the
+# tree links a hundred programs. DRASK_LINKER=default keeps the compiler's own.
+find_program(DRASK_LLD ld.lld)
+set(DRASK_LINKER "lld" CACHE STRING "Linker for the programs: lld (when installed) or default")
+if(DRASK_LINKER STREQUAL "lld" AND DRASK_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()

@@ -108,6 +108,8 @@ function(drask_path_definition target name value)
 endfunction()
 
 option(DRASK_CTEST_EACH_TEST "One ctest test (and process) per GoogleTest test rather than per suite" OFF)
+set(DRASK_CTEST_GROUP_SECONDS 10 CACHE STRING
+    "Short suites of a test program share one ctest test (and process) up to about this many seconds; 0: one per suite")
 
 # One GoogleTest executable per library, registered with ctest.
 # A nested folder that holds a layer of its own has its own suite.
@@ -140,10 +142,15 @@ function(drask_add_test_suite name dir)
     # One ctest test per GoogleTest suite (see cmake/GTestSuites.cmake), listed
     # once the program is linked.
     set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    set(_costs ${CMAKE_SOURCE_DIR}/tests/ctest_costs.txt)
     add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${_suites}
       COMMAND ${CMAKE_COMMAND} -DTEST_EXE=$<TARGET_FILE:${name}> -DTEST_PREFIX=${name} -DTEST_FILE=${_suites}
+              -DCOST_FILE=${_costs} -DGROUP_SECONDS=${DRASK_CTEST_GROUP_SECONDS}
+              "-DSERIAL_SUITES=$<JOIN:$<TARGET_PROPERTY:${name},DRASK_SERIAL_SUITES>,$<COMMA>>"
               -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
       VERBATIM)
+    # New costs regroup the suites at the next build.
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${_costs})
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake
       "if(EXISTS [==[${_suites}]==])\n  include([==[${_suites}]==])\nelse()\n"
       "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")

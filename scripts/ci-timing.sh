@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times a cold CI run as the CI machine has it: two cores (taskset -c 0,1), no
 # ccache, an empty build folder; the sanitizer test tree is built, then every
-# test runs. Prints both times, the build's CPU time and its ten slowest
-# translation units; the README's developer notes keep the figure.
+# test runs. Prints both times, the build's CPU time by phase, its ten slowest
+# translation units and the ten slowest tests; the README's developer notes
+# keep the figure.
 # Usage: ci-timing.sh [scratch folder]   (default: a new folder under /tmp)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +35,12 @@ taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" ctest -j 2 --output-on-fai
 done_at=$(date +%s)
 
 echo "cold sanitizer build on 2 cores: $(minutes $((built - start))) ($(cat "$scratch/build-cpu.txt"))"
+echo "build steps by phase (sum of step times):"
+bash "$root/scripts/build-phases.sh" "$scratch/test"
 echo "slowest translation units:"
 bash "$root/scripts/slowest-units.sh" "$scratch/test" 10
 echo "tests on 2 cores: $(minutes $((done_at - built))) (exit $status, log in $scratch/ctest.log)"
+echo "slowest tests:"
+sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 s  \1/p' "$scratch/ctest.log" |
+  sort -rn | head -n 10 | cut -c1-160
 exit $status

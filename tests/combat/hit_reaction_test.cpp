@@ -543,8 +543,6 @@ TEST_F(ShotReaction, AShooterGoneSinceFiringLeavesAHitWithoutAnAttacker)
     }
 }
 
-}  // namespace
-
 // --- shots served by the item manager through the combat interfaces ---------
 
 class ShotServing : public combattest::HitWorld {
@@ -765,3 +763,5 @@ TEST_F(HitReaction, GrappleRegionsAndHitsOnGrappledVictims)
         EXPECT_EQ(Count(attacker, "GRAPPLEEHITBYOTHER"), before + (meatShield ? 0 : 1));
     }
 }
+
+}  // namespace

@@ -618,8 +618,6 @@ TEST_F(PhysicsQueries, DebugTextByStatus)
     }
 }
 
-}  // namespace
-
 TEST_F(PhysicsQueries, TrajectoryLandingNamesTheSegmentHit)
 {
     UseSceneLevel();
@@ -641,3 +639,5 @@ TEST_F(PhysicsQueries, TrajectoryLandingNamesTheSegmentHit)
     EXPECT_EQ(segment, nullptr);
     EXPECT_EQ(point, Vect2(-1, -1));
 }
+
+}  // namespace

@@ -133,7 +133,6 @@ struct Movie {
     }
 };
 
-}  // namespace
 
 class ReadLoopTest : public LoadTest {
 protected:
@@ -570,3 +569,5 @@ TEST_F(ReadLoopTest, TrailingDefinitionsMakeAFrameWhenTheHeaderHasRoom)
         DataDef = nullptr;
     }
 }
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "movieplayer/kernel/fake_host.h"
+#include "support/soak.h"
 
 namespace {
 
@@ -241,7 +242,10 @@ TEST_P(GranulatorSoak, RandomTraceAgainstShadowMap)
         }
     };
     uint64_t tag = 1;
-    for (int op = 0; op < 100000; ++op) {
+    // A few hundred pieces are live after some 600 steps; the trace then
+    // cycles blocks through filling, emptying and going back many times.
+    const int steps = test_support::SoakSteps(20000);
+    for (int op = 0; op < steps; ++op) {
         const unsigned r = rng() % 100;
         // Keep a few hundred pieces alive so blocks fill, empty and go back.
         const unsigned allocShare = live.size() < 300 ? 60 : 40;

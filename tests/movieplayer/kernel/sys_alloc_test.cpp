@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "movieplayer/kernel/fake_host.h"
+#include "support/soak.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ TEST(SysAllocWrapper, UsedSpaceAndFootprintReturnToZeroAfterRandomTrace)
         std::vector<Live> live;
         std::mt19937 rng(1234 + granularity);
         uint64_t expectUsed = 0;
-        for (int i = 0; i < 3000; ++i) {
+        const int steps = test_support::SoakSteps(1000);
+        for (int i = 0; i < steps; ++i) {
             const unsigned op = rng() % 8;
             if (op < 4 || live.empty()) {
                 const unsigned kind = rng() % 3;

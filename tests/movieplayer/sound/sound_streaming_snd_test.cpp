@@ -98,8 +98,6 @@ std::vector<uint8_t> ReadFixture(const char* name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace
-
 TEST(SoundStreaming, ChunkIsThreeTenthsAndTheBufferCountsWholeKilohertz)
 {
     struct Case {
@@ -323,9 +321,7 @@ TEST(SoundStreaming, Mp3DataPlaysToItsEnd)
     data->Release();
 }
 
-namespace {
 class SoundStreamingThreads : public GameHeapTest {};
-}  // namespace
 
 TEST_F(SoundStreamingThreads, LastStopEndsTheThreadAndANewStartMakesAnother)
 {
@@ -398,3 +394,5 @@ TEST_F(SoundStreamingThreads, ChannelCallsRunAlongsideTheUpdateThread)
     channel->Release();
     sample->Release();
 }
+
+}  // namespace
