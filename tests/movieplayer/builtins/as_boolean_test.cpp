@@ -1,8 +1,6 @@
 // Boolean through the class frame: registration on first use, the
 // constructor as a function and through new, the prototype's methods and
 // their this check, and the computed constructor links.
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +8,7 @@
 #include "movieplayer/builtins/builtin_classes.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_object.h"
-#include "tests/movieplayer/script/string_fixture.h"
+#include "tests/movieplayer/builtins/builtin_class_fixture.h"
 
 namespace {
 
@@ -20,59 +18,10 @@ public:
     ObjectType GetObjectType() const override { return Object_Number; }
 };
 
-class BooleanTest : public StringTest {
+class BooleanTest : public BuiltinClassTest {
 protected:
-    void SetUp() override
-    {
-        StringTest::SetUp();
-        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
-        GMvRegisterBuiltinClasses(Table);
-        Collector = std::make_unique<GASRefCountCollector>();
-        GC = std::make_unique<GASGlobalContext>(Heap, Collector.get(), &Table);
-    }
-    void TearDown() override
-    {
-        Envs.clear();
-        GC.reset();
-        Collector.reset();
-        Log = nullptr;
-        StringTest::TearDown();
-    }
-    GASEnvironment* Env(unsigned version = 8)
-    {
-        auto& e = Envs[version];
-        if (!e) e = std::make_unique<GASEnvironment>(GC.get(), nullptr, nullptr, Log.GetPtr(), version);
-        return e.get();
-    }
-    GASString N(const char* text) { return GC->GetStringManager()->CreateString(text); }
-    GASValue Call(GASFunctionObject* f, GASObjectInterface* self, std::vector<GASValue> args)
-    {
-        GASEnvironment* env = Env();
-        for (size_t i = args.size(); i-- > 0;) env->Push(args[i]);
-        GASValue result;
-        f->Invoke(GASFnCall(&result, self, env, int(args.size()), env->GetTopIndex()));
-        env->Drop(unsigned(args.size()));
-        return result;
-    }
-    GASFunctionObject* Ctor()
-    {
-        GASValue v;
-        GC->GetGlobal()->GetMemberRaw(Env()->GetSC(), N("Boolean"), &v);
-        return v.ToFunction(Env()).Function;
-    }
-    GASFunctionObject* ProtoMethod(const char* name)
-    {
-        GASValue v;
-        GC->GetPrototype(GASBuiltin_Boolean)->GetMemberRaw(Env()->GetSC(), N(name), &v);
-        return v.ToFunction(Env()).Function;
-    }
-    std::string Text(const GASValue& v) { return Bytes(v.ToString(Env())); }
-
-    GASScriptClassTable Table;
-    std::unique_ptr<GASRefCountCollector> Collector;
-    GPtr<RecordingLog> Log;
-    std::unique_ptr<GASGlobalContext> GC;
-    std::map<unsigned, std::unique_ptr<GASEnvironment>> Envs;
+    GASFunctionObject* Ctor() { return Global("Boolean"); }
+    GASFunctionObject* ProtoMethod(const char* name) { return Member(GC->GetPrototype(GASBuiltin_Boolean), name); }
 };
 
 TEST_F(BooleanTest, RegistersOnFirstUseAsTheRealClass)
