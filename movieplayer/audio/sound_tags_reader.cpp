@@ -69,19 +69,9 @@ void GMvSoundTagsReader::ReadStartSoundTag(GMvLoadProcess* process, const GMvTag
 
 void GMvSoundTagsReader::ReadButtonSoundTag(GMvLoadProcess* process, const GMvTagInfo&)
 {
-    const uint16_t id = process->GetStream()->ReadU16();
-    GMvResourceHandle handle;
-    GMvResource* resource = nullptr;
-    if (process->GetLoadTaskData()->GetResourceHandle(&handle, id) && !handle.IsIndex())
-        resource = handle.GetResourcePtr();
-    if (!resource) {
-        process->LogError("Error: ButtonDef %d referenced in ButtonSound tag not found", int(id));
-        return;
-    }
-    if ((resource->GetResourceTypeCode() >> 8) != GMvResource::RT_ButtonDef) return;
-    // Buttons are placeholders that read none of their tags: the reader
-    // hands the button the sounds it read.
-    static_cast<GMvButtonCharacterDef*>(resource)->SetSoundDef(ReadButtonSoundDef(process));
+    // The audio state reads the sounds itself and hands them to the button.
+    if (GMvButtonCharacterDef* button = GMvButtonCharacterDef::ReadSoundTagButton(process))
+        button->SetSoundDef(ReadButtonSoundDef(process));
 }
 
 GMvButtonSoundDefImpl* GMvSoundTagsReader::ReadButtonSoundDef(GMvLoadProcess* process)

@@ -29,6 +29,26 @@ bool SkipSoundInfo(GMvStream* in)
 
 }  // namespace
 
+GMvButtonCharacterDef* GMvButtonCharacterDef::ReadSoundTagButton(GMvLoadProcess* process)
+{
+    GMvStream* stream = process->GetStream();
+    if (stream->GetTagBytesLeft() < 2) {
+        process->LogError("Error: DefineButtonSound has no button id\n");
+        return nullptr;
+    }
+    const uint16_t id = stream->ReadU16();
+    GMvResourceHandle handle;
+    GMvResource* resource = nullptr;
+    if (process->GetLoadTaskData()->GetResourceHandle(&handle, id) && !handle.IsIndex())
+        resource = handle.GetResourcePtr();
+    if (!resource) {
+        process->LogError("Error: ButtonDef %d referenced in ButtonSound tag not found", int(id));
+        return nullptr;
+    }
+    if ((resource->GetResourceTypeCode() >> 8) != GMvResource::RT_ButtonDef) return nullptr;
+    return static_cast<GMvButtonCharacterDef*>(resource);
+}
+
 bool GMvButtonCharacterDef::Read(GMvLoadProcess* process, int tagCode)
 {
     if (tagCode != 17) {

@@ -184,6 +184,9 @@ public:
     unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_ButtonDef); }
     // False (logged) when the body is cut short or malformed.
     virtual bool Read(GMvLoadProcess* process, int tagCode);
+    // The button a DefineButtonSound tag names, after its id; null (logged
+    // when the id is missing or unknown) when there is none to give sounds to.
+    static GMvButtonCharacterDef* ReadSoundTagButton(GMvLoadProcess* process);
     GMvButtonSoundDef* GetSoundDef() const { return pSound.get(); }
     void SetSoundDef(GMvButtonSoundDef* sound) { pSound.reset(sound); }
     std::unique_ptr<GMvScale9Grid> pScale9Grid;

@@ -35,20 +35,5 @@ void GMv_ButtonSoundLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
         reader->ReadButtonSoundTag(process, tagInfo);
         return;
     }
-    GMvStream* stream = process->GetStream();
-    if (stream->GetTagBytesLeft() < 2) {
-        process->LogError("Error: DefineButtonSound has no button id\n");
-        return;
-    }
-    const uint16_t id = stream->ReadU16();
-    GMvResourceHandle handle;
-    GMvResource* resource = nullptr;
-    if (process->GetLoadTaskData()->GetResourceHandle(&handle, id) && !handle.IsIndex())
-        resource = handle.GetResourcePtr();
-    if (!resource) {
-        process->LogError("Error: ButtonDef %d referenced in ButtonSound tag not found", int(id));
-        return;
-    }
-    if ((resource->GetResourceTypeCode() >> 8) != GMvResource::RT_ButtonDef) return;
-    static_cast<GMvButtonCharacterDef*>(resource)->Read(process, 17);
+    if (GMvButtonCharacterDef* button = GMvButtonCharacterDef::ReadSoundTagButton(process)) button->Read(process, 17);
 }
