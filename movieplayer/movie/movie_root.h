@@ -69,8 +69,8 @@ public:
     using DragState = GMvDragState;
     DragState& GetDrag() { return Drag; }
     const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
-    // Standing in until the input queue keeps mouse states: the origin.
-    GPoint<float> GetMousePosition() const override { return GPoint<float>(0, 0); }
+    // Where the last input step left mouse 0.
+    GPoint<float> GetMousePosition() const override { return MouseStates[0].GetLastPosition(); }
     enum FlagBits : uint32_t {
         Flag_HostViewport = 0x1,
         Flag_CachedStatesValid = 0x2,
