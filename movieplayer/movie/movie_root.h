@@ -327,7 +327,7 @@ public:
     void AddToOptimizedPlayList(GMvASCharacter* character);
     void RemoveFromOptimizedPlayList(GMvASCharacter* character);
     // Joins or leaves the optimised list as the character's advance status asks.
-    void ModifyOptimizedPlayList(GMvASCharacter* character);
+    void ModifyOptimizedPlayList(GMvASCharacter* character) override;
     GMvASCharacter* GetPlayListHead() const { return pPlayList; }
     GMvASCharacter* GetOptimizedPlayListHead() const { return pOptimizedPlayList; }
 

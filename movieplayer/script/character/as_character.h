@@ -52,6 +52,9 @@ public:
     virtual void RemoveTopmostLevelCharacter(GMvASCharacter* character) = 0;
     // The character is unloading: the drag and the focus let go of it.
     virtual void OnCharacterUnloading(GMvASCharacter* character) = 0;
+    // The character's advance status changed: it joins or leaves the
+    // optimised play list as CheckAdvanceStatus asks.
+    virtual void ModifyOptimizedPlayList(GMvASCharacter* character) = 0;
     // The script drag under way (at most one per movie); null when none.
     virtual const GMvDragState* GetDragState() const = 0;
     // Mouse 0, twips in root space.
@@ -200,8 +203,12 @@ public:
     using GASObjectInterface::GetMember;
     using GASObjectInterface::GetMemberRaw;
     using GASObjectInterface::SetMemberRaw;
+    // With the script extensions on, topmostLevel and noAdvance act on the
+    // character before they are stored like any other member.
     bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
                    const GASPropFlags& flags = GASPropFlags()) override;
+    void SetTopmostLevel(bool on);
+    void SetNoAdvance(bool on);
     bool GetMember(GASEnvironment*, const GASString&, GASValue*) override { return false; }
     bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) override;
     bool DeleteMember(GASStringContext* sc, const GASString& name) override;
@@ -339,6 +346,7 @@ public:
 
 private:
     void SetFlag(uint32_t bit, bool on) { CharFlags = on ? (CharFlags | bit) : (CharFlags & ~bit); }
+    static bool ExtensionsOn(const GASEnvironment* env);
 
     GMvMovieDefImpl* pMovieDef;  // not held: the movie outlives its characters
     GMvCharacterRoot* pRoot;  // not held
