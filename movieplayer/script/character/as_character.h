@@ -37,6 +37,9 @@ using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
 // What script characters ask of the movie root that shows them. The root
 // outlives every character and handle made under it.
+// What moved keyboard focus.
+enum GMvFocusMovedType : int { GMvFocusMovedByMouse = 1, GMvFocusMovedByKeyboard = 2 };
+
 class GMvCharacterRoot {
 public:
     virtual GMvMovieRoot* GetMovieRoot() = 0;
@@ -244,6 +247,20 @@ public:
     virtual bool IsFocusEnabled() const { return true; }
     virtual bool DoesAcceptMouseFocus() const { return false; }
     virtual GRect<float> GetFocusRect() const { return GetBounds(GMatrix2D()); }
+    // Keyboard focus as the root moves it. Standing in until clip events are
+    // built: characters only hear of it, and none refuses to let go.
+    enum FocusEventType { Focus_Lost = 0, Focus_Gained = 1 };
+    virtual void OnFocus(FocusEventType /*type*/, GMvASCharacter* /*other*/, GMvFocusMovedType /*moved*/) {}
+    virtual void OnGettingKeyboardFocus() {}
+    virtual bool OnLosingKeyboardFocus(GMvASCharacter* /*newFocus*/, GMvFocusMovedType /*moved*/) { return true; }
+    // Adds what takes part in the tab order; sprites add their children.
+    // The first positive tab index met empties the array and sets
+    // tabIndexFound; from then on only positive tab indices count.
+    // tabChildren is null when not set.
+    virtual void FillTabableArray(std::vector<GPtr<GMvASCharacter>>* /*array*/, bool* /*tabIndexFound*/,
+                                  bool /*inclFocusEnabled*/, const GASValue* /*tabChildren*/)
+    {
+    }
     // The root movie this character belongs to: the top-most ancestor.
     virtual GMvASCharacter* GetASRootMovie(bool /*ignoreLockRoot*/ = false) const;
     int16_t TabIndex = 0;
