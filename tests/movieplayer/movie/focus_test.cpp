@@ -59,8 +59,8 @@ public:
 // tab index empties the array, after which only positive ones count.
 class FocusLevel : public GMvSprite {
 public:
-    FocusLevel(GMvMovieRoot* root, GMvMovieDefImpl* def)
-        : GMvSprite(def ? def->GetDataDef() : nullptr, def, root, nullptr, 0x40000)
+    FocusLevel(GMvMovieRoot* root, GMvMovieDefImpl* def, GMvSprite* parent = nullptr)
+        : GMvSprite(def ? def->GetDataDef() : nullptr, def, root, parent, 0x40000)
     {
     }
     void FillTabableArray(std::vector<GPtr<GMvASCharacter>>* array, bool* tabIndexFound, bool incl,
@@ -278,6 +278,62 @@ TEST_F(FocusTest, PositiveTabIndicesReplaceTheReadingOrder)
         Root->FillTabableArray(false);
         EXPECT_EQ(TabOrderNames(), c.Order);
     }
+}
+
+TEST_F(FocusTest, AnOrderWithFocusEnabledCharactersIsBuiltAgainOnlyWhenAskedFor)
+{
+    Place("a", Box(0, 0));
+    Place("b", Box(600, 0))->Tabable = false;
+    struct Step {
+        bool Incl;
+        std::vector<std::string> Order;
+        unsigned Fills;
+    };
+    const Step steps[] = {
+        {false, {"a"}, 1},
+        {false, {"a"}, 1},       // kept
+        {true, {"a", "b"}, 2},   // built again with them
+        {false, {"a", "b"}, 2},  // one built with them serves both
+    };
+    for (const Step& st : steps) {
+        Root->FillTabableArray(st.Incl);
+        EXPECT_EQ(TabOrderNames(), st.Order);
+        EXPECT_EQ(Level->Fills, st.Fills);
+    }
+    Root->Advance(0.0f, 0);
+    EXPECT_FALSE(Root->IsTabOrderValid());
+    EXPECT_TRUE(Root->GetTabOrder().empty());
+}
+
+TEST_F(FocusTest, AModalClipConfinesTheOrderAndFocusCaptureActsAsTab)
+{
+    Place("outside", Box(0, 0));
+    auto modal = GPtr<FocusLevel>::Adopt(new FocusLevel(Root.GetPtr(), Movie.GetPtr(), Level.GetPtr()));
+    for (const char* name : {"second", "first"}) {
+        const float x = name[0] == 'f' ? 600.0f : 1200.0f;
+        modal->Items.push_back(
+            GPtr<FocusItem>::Adopt(new FocusItem(Root.GetPtr(), modal.GetPtr(), name, Box(x, 600), &Journal)));
+    }
+    Root->SetModalClip(modal.GetPtr());
+    EXPECT_EQ(Root->GetModalClip(), modal.GetPtr());
+    Root->FillTabableArray(false);
+    EXPECT_EQ(TabOrderNames(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(Level->Fills, 0u);
+
+    // Capture: as if Tab were pressed with nothing focused; the change waits
+    // for the queue.
+    Root->ActivateFocusCapture();
+    EXPECT_EQ(Focused(), "none");
+    Root->DoActions();
+    EXPECT_EQ(Focused(), "first");
+    EXPECT_TRUE(Root->GetFlags() & GMvMovieRoot::Flag_FocusRectShown);
+
+    Root->SetModalClip(nullptr);
+    EXPECT_EQ(Root->GetModalClip(), nullptr);
+    Root->ReleaseTabOrder();
+    Root->FillTabableArray(false);
+    EXPECT_EQ(TabOrderNames(), (std::vector<std::string>{"outside"}));
+    Root->SetKeyboardFocusTo(nullptr);
 }
 
 TEST_F(FocusTest, TabAndShiftTabWrapAndSkipWhatCannotBeTabbedTo)
