@@ -495,6 +495,22 @@ TEST_F(FocusTest, ArrowKeysPickTheNearestCharacterInTheBand)
     Step();
     EXPECT_EQ(Focused(), "side");
 
+    // A character with its rectangle switched off keeps focus against the
+    // arrows unless the option lets them through.
+    Root->GetFocusedCharacter()->CharFlags |= GMvASCharacter::Flag_FocusRectDefined;
+    Key(37);
+    Step();
+    EXPECT_EQ(Focused(), "side");
+    Root->SetSelectionOption(GMvMovieRoot::Option_AlwaysEnableArrowKeys, 1);
+    Key(37);
+    Step();
+    EXPECT_EQ(Focused(), "wide");
+    Root->SetSelectionOption(GMvMovieRoot::Option_AlwaysEnableArrowKeys, 0);
+    Key(39);
+    Step();
+    EXPECT_EQ(Focused(), "side");
+    Root->GetFocusedCharacter()->CharFlags &= ~uint32_t(GMvASCharacter::Flag_FocusRectDefined);
+
     // Hidden rectangle: arrows do nothing, unless moved by script.
     Root->HideFocusRect();
     Key(37);
@@ -603,9 +619,25 @@ TEST_F(FocusTest, FocusRectangleFramesTheCharacterInYellow)
     EXPECT_EQ(renderer->Vertices[8], -32728) << "L + 40";
     EXPECT_EQ(renderer->Vertices[14], 32727) << "R - 40";
 
-    // Hidden by a mouse move, and never for a character without one.
+    // Not for a character with its rectangle switched off, nor a text field.
     config->RenderFlags = 0;
     a->Rect = GRect<float>(100, 200, 1100, 800);
+    a->CharFlags |= GMvASCharacter::Flag_FocusRectDefined;
+    renderer->Draws.clear();
+    Root->Display();
+    EXPECT_TRUE(renderer->Draws.empty());
+    a->CharFlags |= GMvASCharacter::Flag_FocusRect;
+    Root->Display();
+    EXPECT_EQ(renderer->Draws.size(), 1u);
+    auto field = GPtr<FocusItem>::Adopt(
+        new FocusItem(Root.GetPtr(), Level.GetPtr(), "field", GRect<float>(0, 0, 900, 900), &Journal, 4));
+    Root->SetKeyboardFocusTo(field.GetPtr());
+    renderer->Draws.clear();
+    Root->Display();
+    EXPECT_TRUE(renderer->Draws.empty());
+    Root->SetKeyboardFocusTo(a);
+
+    // Hidden by a mouse move.
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, 300, 300));
     Step();
     renderer->Draws.clear();
