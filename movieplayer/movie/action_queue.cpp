@@ -1,5 +1,7 @@
 #include "movieplayer/movie/action_queue.h"
 
+#include "movieplayer/movie/movie_root.h"
+
 #include <new>
 
 // Entries
@@ -21,9 +23,20 @@ void GMvActionEntry::SetAction(GMvASCharacter* character, GASCFunctionPtr functi
     if (args) Arguments.assign(args->begin(), args->end());
 }
 
-void GMvActionEntry::Execute(GMvMovieRoot*) const
+void GMvActionEntry::SetFocusTransfer(GMvASCharacter* target, int movedType)
+{
+    Kind = Entry_FocusTransfer;
+    Character = target;
+    FocusMovedType = movedType;
+}
+
+void GMvActionEntry::Execute(GMvMovieRoot* root) const
 {
     GMvASCharacter* ch = Character.GetPtr();
+    if (Kind == Entry_FocusTransfer) {
+        if (root) root->RunQueuedFocusTransfer(ch, GMvFocusMovedType(FocusMovedType));
+        return;
+    }
     if (!ch || ch->IsUnloaded()) return;
     switch (Kind) {
         case Entry_Buffer:
@@ -52,6 +65,7 @@ void GMvActionEntry::ClearAction()
     NativeFunction = nullptr;
     Event = GMvEventId();
     Arguments.clear();
+    FocusMovedType = 0;
     Session = 0;
 }
 

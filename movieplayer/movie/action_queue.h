@@ -25,6 +25,9 @@ public:
         Entry_Event = 2,
         Entry_Function = 3,
         Entry_CFunction = 4,
+        // Standing in until the Selection class queues its native call: a
+        // keyboard-focus transfer to Character (null: to nobody).
+        Entry_FocusTransfer = 5,
     };
 
     GMvActionEntry() = default;
@@ -33,6 +36,7 @@ public:
 
     void SetAction(GMvASCharacter* character, const GMvEventId& id);
     void SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args = nullptr);
+    void SetFocusTransfer(GMvASCharacter* target, int movedType);
     // Runs the entry on its character; nothing once the character is gone
     // from the stage.
     void Execute(GMvMovieRoot* root) const;
@@ -49,6 +53,7 @@ public:
     GASCFunctionPtr NativeFunction = nullptr;
     std::vector<GASValue> Arguments;
     uint32_t Session = 0;
+    int FocusMovedType = 0;
 };
 
 class GMvActionQueue {

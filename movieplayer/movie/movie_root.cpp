@@ -108,6 +108,8 @@ GMvMovieRoot::~GMvMovieRoot()
     if (pLevelZeroSprite) pLevelZeroSprite->StopActiveSounds();
     for (auto it = Levels.rbegin(); it != Levels.rend(); ++it)
         if (it->pSprite) it->pSprite->ForceShutdown();
+    ReleaseTabOrder();
+    pModalClip = nullptr;
     Levels.clear();
     TopmostLevelCharacters.clear();
     pLevelZeroSprite = nullptr;
@@ -895,6 +897,8 @@ float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
         ProcessLoadQueue();
     }
 
+    // The tab order lives for one Advance; the next focus key rebuilds it.
+    if (IsTabOrderValid()) ReleaseTabOrder();
     Flags &= ~uint32_t(Flag_CachedStatesValid);
     const uint64_t endTicks = pClock->GetProfileTicks();
     const double spent = endTicks > startTicks ? double(endTicks - startTicks) / 1000000.0 : 0.0;
@@ -941,6 +945,9 @@ void GMvMovieRoot::Restart()
         c = following;
     }
     pPlayList = pOptimizedPlayList = nullptr;
+    ReleaseTabOrder();
+    ResetFocus();
+    pModalClip = nullptr;
     ReleaseLevelMovie(0);
     Levels.clear();
     ReleaseUnloadList();

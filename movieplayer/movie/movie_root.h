@@ -60,17 +60,14 @@ public:
     // ("_level<n>") resolve.
     GMvASCharacter* FindTarget(const GASString& path) override;
     void SetDirtyFlag() override { Flags |= Flag_DirtyFlag; }
-    // The drag lets go of the character; focus comes with focus handling.
-    void OnCharacterUnloading(GMvASCharacter* character) override
-    {
-        if (Drag.pCharacter == character) Drag = DragState();
-    }
+    // The drag and keyboard focus let go of the character.
+    void OnCharacterUnloading(GMvASCharacter* character) override;
     // The script drag: startDrag fills it.
     using DragState = GMvDragState;
     DragState& GetDrag() { return Drag; }
     const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
-    // Standing in until the input queue keeps mouse states: the origin.
-    GPoint<float> GetMousePosition() const override { return GPoint<float>(0, 0); }
+    // Where the last input step left mouse 0.
+    GPoint<float> GetMousePosition() const override { return MouseStates[0].GetLastPosition(); }
     enum FlagBits : uint32_t {
         Flag_HostViewport = 0x1,
         Flag_CachedStatesValid = 0x2,
@@ -327,7 +324,7 @@ public:
     void AddToOptimizedPlayList(GMvASCharacter* character);
     void RemoveFromOptimizedPlayList(GMvASCharacter* character);
     // Joins or leaves the optimised list as the character's advance status asks.
-    void ModifyOptimizedPlayList(GMvASCharacter* character);
+    void ModifyOptimizedPlayList(GMvASCharacter* character) override;
     GMvASCharacter* GetPlayListHead() const { return pPlayList; }
     GMvASCharacter* GetOptimizedPlayListHead() const { return pOptimizedPlayList; }
 
@@ -351,6 +348,67 @@ public:
 
     uint32_t GetFlags() const { return Flags; }
     HeapLimit& GetMemoryLimit() { return MemoryLimit; }
+
+    // Keyboard focus and tab order.
+    using TabOrderArray = std::vector<GPtr<GMvASCharacter>>;
+    // The working record of one pass of focus keys.
+    struct ProcessFocusKeyInfo {
+        GPtr<GMvASCharacter> CurFocused;
+        int CurFocusIdx = -1;
+        GRect<float> PrevRect;
+        int16_t PrevKeyCode = 0;
+        bool ManualFocus = false;
+        bool InclFocusEnabled = false;
+        bool Initialized = false;
+    };
+    // Selection options: 2-bit fields of the flag word, on only when 1.
+    enum SelectionOption : unsigned {
+        Option_DisableFocusAutoRelease = 22,
+        Option_AlwaysEnableArrowKeys = 24,
+        Option_AlwaysEnableKeyboardPress = 26,
+        Option_DisableFocusRolloverEvent = 28,
+        Option_DisableFocusKeys = 30,
+    };
+    bool IsSelectionOptionOn(SelectionOption option) const { return ((Flags >> unsigned(option)) & 3u) == 1; }
+    void SetSelectionOption(SelectionOption option, unsigned value)
+    {
+        Flags = (Flags & ~(3u << unsigned(option))) | ((value & 3u) << unsigned(option));
+    }
+    GPtr<GMvASCharacter> GetFocusedCharacter() { return FocusedCharacter.Lock(); }
+    bool IsKeyboardFocused(const GMvASCharacter* ch);
+    // Moves focus now, with the focus events.
+    void TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type);
+    // Asks the holder to let go, then transfers as keys would.
+    void SetFocusTo(GMvASCharacter* ch);
+    // Asks the holder to let go; the transfer waits in the action queue.
+    void QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter* topMost, GMvFocusMovedType type);
+    // Script setFocus: the rectangle shows unless ch is a text field or
+    // sits in an invisible branch.
+    void SetKeyboardFocusTo(GMvASCharacter* ch);
+    void ResetFocus() { FocusedCharacter = GWeakPtr<GMvASCharacter>(); }
+    void InitFocusKeyInfo(ProcessFocusKeyInfo* info, bool inclFocusEnabled);
+    void FillTabableArray(bool inclFocusEnabled);
+    const TabOrderArray& GetTabOrder() const { return TabOrder; }
+    bool IsTabOrderValid() const { return (TabOrderState & 1) != 0; }
+    void ReleaseTabOrder()
+    {
+        TabOrder.clear();
+        TabOrderState = 0;
+    }
+    void ProcessFocusKey(int16_t keyCode, GMvEvent::EventType type, const GMvSpecialKeysState& keys,
+                         ProcessFocusKeyInfo* info);
+    void FinalizeProcessFocusKey(ProcessFocusKeyInfo* info);
+    void ActivateFocusCapture();
+    GMvSprite* GetModalClip() const;
+    void SetModalClip(GMvSprite* sprite);
+    void DisplayFocusRect(const GMvDisplayContext& context);
+    void HideFocusRect();
+    int16_t GetLastFocusKeyCode() const { return LastFocusKeyCode; }
+    // Standing in until the Selection class is built: its listeners'
+    // onSetFocus is only counted.
+    unsigned FocusBroadcasts = 0;
+    // Runs a transfer the queue kept; a target gone meanwhile gets none.
+    void RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType type);
 
 private:
     static float SanitizeInterval(float seconds);
@@ -429,6 +487,15 @@ private:
     uint32_t Flags = Flag_Initial;
     HeapLimit MemoryLimit;
     Clock* pClock;
+
+    // Keyboard focus and tab order.
+    GWeakPtr<GMvASCharacter> FocusedCharacter;
+    GPtr<GMvCharacterHandle> pModalClip;
+    TabOrderArray TabOrder;
+    uint8_t TabOrderState = 0;  // bit 0 valid, bit 1 built with focus-enabled characters
+    int16_t LastFocusKeyCode = 0;
+    GRect<float> LastFocusedRect;
+    bool ProcessArrowKey(int16_t keyCode, ProcessFocusKeyInfo* info);
 };
 
 // Gives a loader's movie definitions their instances: the runtime sits above

@@ -156,6 +156,9 @@ void GMvMovieRoot::CheckMouseCursorType(unsigned, GMvASCharacter*)
 
 void GMvMovieRoot::ProcessInput()
 {
+    ProcessFocusKeyInfo focusKeys;
+    const GPtr<GMvASCharacter> focused = FocusedCharacter.Lock();
+    if (!focused) ResetFocus();
     GASEnvironment* env = pLevelZeroSprite->GetASEnvironment();
     GASStringContext sc(pScriptContext.get());
     bool hadEntry[GMvInputEventsQueue::MaxMice] = {};
@@ -171,9 +174,10 @@ void GMvMovieRoot::ProcessInput()
         const GMvInputEventsQueue::QueueEntry e = *next;
 
         if (e.IsKey()) {
-            // Characters go to the focused character, which comes with
-            // keyboard focus.
-            if (e.IsCharEntry()) continue;
+            if (e.IsCharEntry()) {
+                if (e.Key.WcharCode && focused) focused->OnCharEvent(e.Key.WcharCode);
+                continue;
+            }
             const bool down = e.Key.KeyDown != 0;
             GMvEventId id(down ? GMvEventId::Event_KeyDown : GMvEventId::Event_KeyUp, e.Key.KeyCode, e.Key.AsciiCode,
                           e.Key.WcharCode);
@@ -185,6 +189,9 @@ void GMvMovieRoot::ProcessInput()
             if (pKeyboardState)
                 pKeyboardState->NotifyListeners(&sc, e.Key.KeyCode, e.Key.AsciiCode, e.Key.WcharCode,
                                                 down ? GMvEvent::KeyDown : GMvEvent::KeyUp);
+            if (!IsSelectionOptionOn(Option_DisableFocusKeys))
+                ProcessFocusKey(e.Key.KeyCode, down ? GMvEvent::KeyDown : GMvEvent::KeyUp,
+                                GMvSpecialKeysState(e.Key.SpecialKeys), &focusKeys);
             continue;
         }
 
@@ -220,6 +227,7 @@ void GMvMovieRoot::ProcessInput()
             }
         }
 
+        if (state.IsMouseMoved() && !IsSelectionOptionOn(Option_DisableFocusAutoRelease)) HideFocusRect();
         if (e.IsWheel() && top) top->OnMouseWheelEvent(e.Mouse.WheelDelta);
 
         if (pMouseListener && !pMouseListener->IsEmpty()) {
@@ -242,6 +250,17 @@ void GMvMovieRoot::ProcessInput()
         }
 
         CheckMouseCursorType(i, top.GetPtr());
+        // A click hands focus to what takes it from the mouse.
+        if (e.IsPress() && (e.Mouse.Buttons & 1)) {
+            const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
+            const bool topTakes = top && top->DoesAcceptMouseFocus();
+            if (f.GetPtr() != top.GetPtr()) {
+                if (f && f->DoesAcceptMouseFocus())
+                    QueueSetFocusTo(topTakes ? top.GetPtr() : nullptr, top.GetPtr(), GMvFocusMovedByMouse);
+                else if (topTakes)
+                    QueueSetFocusTo(top.GetPtr(), top.GetPtr(), GMvFocusMovedByMouse);
+            }
+        }
         GenerateMouseButtonEvents(i);
     }
 
@@ -260,6 +279,7 @@ void GMvMovieRoot::ProcessInput()
             GenerateMouseButtonEvents(i);
         }
     }
+    FinalizeProcessFocusKey(&focusKeys);
     Flags &= ~uint32_t(Flag_NeedMouseUpdate);
 }
 

@@ -186,7 +186,7 @@ void GMvMovieRoot::Display()
         if (level) level->Display(context);
     }
     DisplayTopmostLevelCharacters(context);
-    // The focus rectangle comes with keyboard focus.
+    DisplayFocusRect(context);
     renderer->EndDisplay();
     Flags &= ~uint32_t(Flag_CachedStatesValid);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/character/sprite.h"
 
@@ -199,10 +200,43 @@ bool GMvASCharacter::SetMember(GASEnvironment* env, const GASString& name, const
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     const StandardMember member = GetStandardMemberConstant(sc, name);
     if (member != M_InvalidMember && SetStandardMember(member, value, false)) return true;
+    if ((member == M_topmostLevel || member == M_noAdvance) && ExtensionsOn(env)) {
+        const bool on = value.ToBool(env);
+        if (member == M_topmostLevel)
+            SetTopmostLevel(on);
+        else
+            SetNoAdvance(on);
+    }
     if (value.GetType() != GASValue::UNSET && GASObject::IsBuiltinName(sc, name, GASBuiltin___proto__, false))
         Set__proto__(sc, value.ToObject(env));
     GPtr<GASObject> object(GetASObject());
     return object ? object->SetMember(env, name, value, flags) : false;
+}
+
+bool GMvASCharacter::ExtensionsOn(const GASEnvironment* env)
+{
+    const GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    return gc && gc->GetExtensionsState() == GASGlobalContext::Extensions_On;
+}
+
+void GMvASCharacter::SetTopmostLevel(bool on)
+{
+    Flags = on ? uint8_t(Flags | Flag_TopmostLevel) : uint8_t(Flags & ~Flag_TopmostLevel);
+    if (!pRoot) return;
+    if (on)
+        pRoot->AddTopmostLevelCharacter(this);
+    else
+        pRoot->RemoveTopmostLevelCharacter(this);
+}
+
+void GMvASCharacter::SetNoAdvance(bool on)
+{
+    if (((CharFlags & Flag_NoAdvance) != 0) != on) SetFlag(Flag_NoAdvance, on);
+    if (pRoot) pRoot->ModifyOptimizedPlayList(this);
+    // Under a parent that stops advancing itself the children already
+    // follow the parent.
+    const GMvASCharacter* parent = GetParent();
+    if (!parent || !(parent->CharFlags & Flag_NoAdvance)) PropagateNoAdvanceLocalFlag();
 }
 
 bool GMvASCharacter::FindMember(GASStringContext* sc, const GASString& name, GASMember* out)

@@ -37,6 +37,9 @@ using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
 // What script characters ask of the movie root that shows them. The root
 // outlives every character and handle made under it.
+// What moved keyboard focus.
+enum GMvFocusMovedType : int { GMvFocusMovedByMouse = 1, GMvFocusMovedByKeyboard = 2 };
+
 class GMvCharacterRoot {
 public:
     virtual GMvMovieRoot* GetMovieRoot() = 0;
@@ -52,6 +55,9 @@ public:
     virtual void RemoveTopmostLevelCharacter(GMvASCharacter* character) = 0;
     // The character is unloading: the drag and the focus let go of it.
     virtual void OnCharacterUnloading(GMvASCharacter* character) = 0;
+    // The character's advance status changed: it joins or leaves the
+    // optimised play list as CheckAdvanceStatus asks.
+    virtual void ModifyOptimizedPlayList(GMvASCharacter* character) = 0;
     // The script drag under way (at most one per movie); null when none.
     virtual const GMvDragState* GetDragState() const = 0;
     // Mouse 0, twips in root space.
@@ -200,8 +206,12 @@ public:
     using GASObjectInterface::GetMember;
     using GASObjectInterface::GetMemberRaw;
     using GASObjectInterface::SetMemberRaw;
+    // With the script extensions on, topmostLevel and noAdvance act on the
+    // character before they are stored like any other member.
     bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
                    const GASPropFlags& flags = GASPropFlags()) override;
+    void SetTopmostLevel(bool on);
+    void SetNoAdvance(bool on);
     bool GetMember(GASEnvironment*, const GASString&, GASValue*) override { return false; }
     bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) override;
     bool DeleteMember(GASStringContext* sc, const GASString& name) override;
@@ -237,6 +247,20 @@ public:
     virtual bool IsFocusEnabled() const { return true; }
     virtual bool DoesAcceptMouseFocus() const { return false; }
     virtual GRect<float> GetFocusRect() const { return GetBounds(GMatrix2D()); }
+    // Keyboard focus as the root moves it. Standing in until clip events are
+    // built: characters only hear of it, and none refuses to let go.
+    enum FocusEventType { Focus_Lost = 0, Focus_Gained = 1 };
+    virtual void OnFocus(FocusEventType /*type*/, GMvASCharacter* /*other*/, GMvFocusMovedType /*moved*/) {}
+    virtual void OnGettingKeyboardFocus() {}
+    virtual bool OnLosingKeyboardFocus(GMvASCharacter* /*newFocus*/, GMvFocusMovedType /*moved*/) { return true; }
+    // Adds what takes part in the tab order; sprites add their children.
+    // The first positive tab index met empties the array and sets
+    // tabIndexFound; from then on only positive tab indices count.
+    // tabChildren is null when not set.
+    virtual void FillTabableArray(std::vector<GPtr<GMvASCharacter>>* /*array*/, bool* /*tabIndexFound*/,
+                                  bool /*inclFocusEnabled*/, const GASValue* /*tabChildren*/)
+    {
+    }
     // The root movie this character belongs to: the top-most ancestor.
     virtual GMvASCharacter* GetASRootMovie(bool /*ignoreLockRoot*/ = false) const;
     int16_t TabIndex = 0;
@@ -339,6 +363,7 @@ public:
 
 private:
     void SetFlag(uint32_t bit, bool on) { CharFlags = on ? (CharFlags | bit) : (CharFlags & ~bit); }
+    static bool ExtensionsOn(const GASEnvironment* env);
 
     GMvMovieDefImpl* pMovieDef;  // not held: the movie outlives its characters
     GMvCharacterRoot* pRoot;  // not held

@@ -555,6 +555,47 @@ TEST_F(RootInputTest, EachMouseKeepsItsOwnState)
     EXPECT_EQ(m0->GetTopmostEntity().GetPtr(), l0->Button.GetPtr());
 }
 
+// Records where a drag puts it, in pixels.
+class DragRecorder : public GMvASCharacter {
+public:
+    DragRecorder(GMvMovieRoot* root, GMvASCharacter* parent) : GMvASCharacter(nullptr, root, parent, Object_Unknown) {}
+    bool SetStandardMember(StandardMember m, const GASValue& v, bool) override
+    {
+        (m == M_x ? X : Y) = v.ToNumber(nullptr);
+        return true;
+    }
+    double X = -1, Y = -1;
+};
+
+TEST_F(RootInputTest, TheDragFollowsWhereTheInputStepLeftMouseZero)
+{
+    InputLevel* l0 = AddLevel(0);
+    GViewport v;
+    v.SurfaceWidth = v.ViewWidth = 550;
+    v.SurfaceHeight = v.ViewHeight = 400;
+    Root->SetViewport(v);
+    Root->SetMouseCursorCount(2);
+    auto dragged = GPtr<DragRecorder>::Adopt(new DragRecorder(Root.GetPtr(), l0));
+    Root->GetDrag().pCharacter = dragged.GetPtr();
+
+    // Queued but not yet taken in: the drag still sees the old place.
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, 100, 50));
+    EXPECT_EQ(Root->GetMousePosition().x, 0.0f);
+    EXPECT_EQ(Root->GetMousePosition().y, 0.0f);
+    Step();
+    EXPECT_EQ(Root->GetMousePosition().x, 2000.0f);
+    EXPECT_EQ(Root->GetMousePosition().y, 1000.0f);
+    // Another mouse moves no drag.
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, 300, 300, 0, 1));
+    Step();
+    EXPECT_EQ(Root->GetMousePosition().x, 2000.0f);
+    EXPECT_EQ(Root->GetMousePosition().y, 1000.0f);
+    dragged->DoMouseDrag();
+    EXPECT_DOUBLE_EQ(dragged->X, 100);
+    EXPECT_DOUBLE_EQ(dragged->Y, 50);
+    Root->GetDrag() = GMvDragState();
+}
+
 // An IME manager that answers its events and journals the clicks it hears of.
 class JournalIME : public GMvIMEManager {
 public:

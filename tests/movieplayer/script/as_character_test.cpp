@@ -366,4 +366,104 @@ TEST_F(CharacterTest, DragMovesOnlyTheDraggedCharacterInsideItsBounds)
     }
 }
 
+// Stops advancing while its own noAdvance is set, and counts the times it
+// passes the flag down.
+class AdvancingCharacter : public GMvASCharacter {
+public:
+    AdvancingCharacter(GMvCharacterRoot* root, GMvASCharacter* parent)
+        : GMvASCharacter(nullptr, root, parent, Object_Unknown),
+          pObject(GPtr<GASObject>::Adopt(new GASObject))
+    {
+    }
+    GASObject* GetASObject() override { return pObject.GetPtr(); }
+    const GASObject* GetASObject() const override { return pObject.GetPtr(); }
+    int CheckAdvanceStatus(bool inOptimizedList) override
+    {
+        const bool wants = !(CharFlags & Flag_NoAdvance);
+        return wants == inOptimizedList ? 0 : (wants ? 1 : -1);
+    }
+    void PropagateNoAdvanceLocalFlag() override { ++Propagations; }
+    GPtr<GASObject> pObject;
+    unsigned Propagations = 0;
+};
+
+TEST_F(CharacterTest, ExtensionMembersActOnlyWithTheExtensionsSwitchOn)
+{
+    struct Case {
+        uint8_t Extensions;
+        const char* Name;
+        bool Value;
+        bool Acts;
+    };
+    const Case cases[] = {
+        {GASGlobalContext::Extensions_On, "topmostLevel", true, true},
+        {GASGlobalContext::Extensions_On, "noAdvance", true, true},
+        {GASGlobalContext::Extensions_Off, "topmostLevel", true, false},
+        {GASGlobalContext::Extensions_Off, "noAdvance", true, false},
+        {GASGlobalContext::Extensions_Unset, "topmostLevel", true, false},
+        {GASGlobalContext::Extensions_Unset, "noAdvance", true, false},
+        // Only the exact names.
+        {GASGlobalContext::Extensions_On, "TopmostLevel", true, false},
+        {GASGlobalContext::Extensions_On, "noadvance", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " extensions " + std::to_string(c.Extensions));
+        GC->SetExtensionsState(c.Extensions);
+        auto parent = Clip();
+        AdvancingCharacter ch(Root.get(), parent.GetPtr());
+        ch.CharFlags |= GMvASCharacter::Flag_InOptimizedList;
+        Root->Topmost.clear();
+        GASEnvironment* env = Env(8);
+        EXPECT_TRUE(ch.SetMember(env, S(c.Name), GASValue(c.Value)));
+        // Stored as an ordinary member either way.
+        EXPECT_TRUE(ch.pObject->HasMember(env->GetSC(), S(c.Name), false));
+        const bool topmost = c.Acts && std::string(c.Name) == "topmostLevel";
+        const bool noAdvance = c.Acts && std::string(c.Name) == "noAdvance";
+        EXPECT_EQ(ch.IsTopmostLevelCharacter(), topmost);
+        EXPECT_EQ(Root->Topmost.size(), topmost ? 1u : 0u);
+        EXPECT_EQ((ch.CharFlags & GMvASCharacter::Flag_NoAdvance) != 0, noAdvance);
+        EXPECT_EQ((ch.CharFlags & GMvASCharacter::Flag_InOptimizedList) != 0, !noAdvance);
+        EXPECT_EQ(ch.Propagations, noAdvance ? 1u : 0u);
+        ch.RemoveFromTopmostLevel();
+    }
+    GC->SetExtensionsState(GASGlobalContext::Extensions_Unset);
+}
+
+TEST_F(CharacterTest, TopmostLevelAndNoAdvanceTurnBackOff)
+{
+    GC->SetExtensionsState(GASGlobalContext::Extensions_On);
+    GASEnvironment* env = Env(8);
+    auto parent = Clip();
+    AdvancingCharacter ch(Root.get(), parent.GetPtr());
+    ch.CharFlags |= GMvASCharacter::Flag_InOptimizedList;
+
+    ch.SetMember(env, S("topmostLevel"), GASValue(1.0));
+    ch.SetMember(env, S("topmostLevel"), GASValue(true));
+    EXPECT_TRUE(ch.IsTopmostLevelCharacter());
+    ch.SetMember(env, S("topmostLevel"), GASValue(0.0));
+    EXPECT_FALSE(ch.IsTopmostLevelCharacter());
+    EXPECT_TRUE(Root->Topmost.empty());
+
+    ch.SetMember(env, S("noAdvance"), GASValue(true));
+    EXPECT_FALSE(ch.CharFlags & GMvASCharacter::Flag_InOptimizedList);
+    ch.SetMember(env, S("noAdvance"), GASValue(false));
+    EXPECT_FALSE(ch.CharFlags & GMvASCharacter::Flag_NoAdvance);
+    EXPECT_TRUE(ch.CharFlags & GMvASCharacter::Flag_InOptimizedList);
+    EXPECT_EQ(ch.Propagations, 2u);
+
+    // A parent that stops advancing itself carries its children: the child
+    // does not pass its own flag down again.
+    AdvancingCharacter child(Root.get(), &ch);
+    ch.SetMember(env, S("noAdvance"), GASValue(true));
+    child.SetMember(env, S("noAdvance"), GASValue(true));
+    EXPECT_TRUE(child.CharFlags & GMvASCharacter::Flag_NoAdvance);
+    EXPECT_EQ(child.Propagations, 0u);
+
+    // Without an environment there is no switch to read.
+    AdvancingCharacter loose(Root.get(), parent.GetPtr());
+    loose.SetMember(nullptr, S("topmostLevel"), GASValue(true));
+    EXPECT_FALSE(loose.IsTopmostLevelCharacter());
+    GC->SetExtensionsState(GASGlobalContext::Extensions_Unset);
+}
+
 }  // namespace

@@ -41,6 +41,14 @@ public:
         Topmost.erase(std::remove(Topmost.begin(), Topmost.end(), c), Topmost.end());
     }
     void OnCharacterUnloading(GMvASCharacter* c) override { Unloading.push_back(c); }
+    void ModifyOptimizedPlayList(GMvASCharacter* c) override
+    {
+        const bool in = (c->CharFlags & GMvASCharacter::Flag_InOptimizedList) != 0;
+        const int status = c->CheckAdvanceStatus(in);
+        if (status != 0) c->CharFlags = status > 0 ? (c->CharFlags | GMvASCharacter::Flag_InOptimizedList)
+                                                   : (c->CharFlags & ~uint32_t(GMvASCharacter::Flag_InOptimizedList));
+        ++AdvanceStatusChecks;
+    }
     const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
     GPoint<float> GetMousePosition() const override { return Mouse; }
 
@@ -52,6 +60,7 @@ public:
     unsigned NamesMade = 0;
     unsigned DirtyCount = 0;
     unsigned PlayListRemovals = 0;
+    unsigned AdvanceStatusChecks = 0;
     std::map<std::string, GMvASCharacter*> Targets;
     std::vector<std::string> Lookups;
     std::vector<GMvASCharacter*> PlayList;
