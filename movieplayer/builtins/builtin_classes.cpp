@@ -2,6 +2,7 @@
 
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/as_math.h"
+#include "movieplayer/builtins/as_matrix.h"
 #include "movieplayer/builtins/as_number.h"
 #include "movieplayer/builtins/as_point.h"
 #include "movieplayer/script/as_class_table.h"
@@ -12,6 +13,7 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Number, &GASNumberCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Math, &GASMathCtorFunction::Register);
     // flash.geom
+    table.SetRegistrar(GASBuiltin_Matrix, &GASMatrixCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Point, &GASPointCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
 }
