@@ -5,6 +5,7 @@
 #include "movieplayer/builtins/as_matrix.h"
 #include "movieplayer/builtins/as_number.h"
 #include "movieplayer/builtins/as_point.h"
+#include "movieplayer/builtins/as_rectangle.h"
 #include "movieplayer/script/as_class_table.h"
 
 void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
@@ -15,5 +16,6 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     // flash.geom
     table.SetRegistrar(GASBuiltin_Matrix, &GASMatrixCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Point, &GASPointCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_Rectangle, &GASRectangleCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
 }
