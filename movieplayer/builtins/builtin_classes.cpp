@@ -1,6 +1,7 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
 #include "movieplayer/builtins/as_boolean.h"
+#include "movieplayer/builtins/as_color_transform.h"
 #include "movieplayer/builtins/as_math.h"
 #include "movieplayer/builtins/as_matrix.h"
 #include "movieplayer/builtins/as_number.h"
@@ -17,5 +18,6 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Matrix, &GASMatrixCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Point, &GASPointCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Rectangle, &GASRectangleCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_ColorTransform, &GASColorTransformCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
 }
