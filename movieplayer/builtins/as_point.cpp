@@ -10,6 +10,13 @@ namespace {
 
 const double PointNaN = std::numeric_limits<double>::quiet_NaN();
 
+// "x" or "y": the context's built-in names, interned once, when it has them.
+GASString PointName(GASStringContext* sc, GASBuiltinType type)
+{
+    if (GASStringBuiltinManager* names = sc->GetBuiltinManager()) return names->GetBuiltin(type);
+    return sc->CreateConstString(GASStringBuiltinManager::GetBuiltinCStr(type));
+}
+
 void PointSetNaN(GASPointObject* p, GASEnvironment* env)
 {
     p->SetProperties(env, GPoint<double>(PointNaN, PointNaN));
@@ -81,14 +88,16 @@ bool GASPointObject::GetMember(GASEnvironment* env, const GASString& name, GASVa
 
 void GASPointObject::GetProperties(GASStringContext* sc, GASValue* values)
 {
-    GetConstMemberRaw(sc, "x", &values[0]);
-    GetConstMemberRaw(sc, "y", &values[1]);
+    if (!sc) return;
+    GetMemberRaw(sc, PointName(sc, GASBuiltin_x), &values[0]);
+    GetMemberRaw(sc, PointName(sc, GASBuiltin_y), &values[1]);
 }
 
 void GASPointObject::SetProperties(GASStringContext* sc, const GASValue* values)
 {
-    SetConstMemberRaw(sc, "x", values[0]);
-    SetConstMemberRaw(sc, "y", values[1]);
+    if (!sc) return;
+    SetMemberRaw(sc, PointName(sc, GASBuiltin_x), values[0]);
+    SetMemberRaw(sc, PointName(sc, GASBuiltin_y), values[1]);
 }
 
 void GASPointObject::GetProperties(GASEnvironment* env, GPoint<double>& pt)
@@ -107,10 +116,10 @@ void GASPointObject::SetProperties(GASEnvironment* env, const GPoint<double>& pt
 
 void GMvObject_GetPointProperties(GASEnvironment* env, GASObject* obj, GASValue* values)
 {
-    if (!obj) return;
     GASStringContext* sc = env ? env->GetSC() : nullptr;
-    obj->GetConstMemberRaw(sc, "x", &values[0]);
-    obj->GetConstMemberRaw(sc, "y", &values[1]);
+    if (!obj || !sc) return;
+    obj->GetMemberRaw(sc, PointName(sc, GASBuiltin_x), &values[0]);
+    obj->GetMemberRaw(sc, PointName(sc, GASBuiltin_y), &values[1]);
 }
 
 void GMvObject_GetPointProperties(GASEnvironment* env, GASObject* obj, GPoint<double>& pt)
