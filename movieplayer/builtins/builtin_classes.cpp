@@ -1,6 +1,7 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
 #include "movieplayer/builtins/as_boolean.h"
+#include "movieplayer/builtins/as_date.h"
 #include "movieplayer/builtins/as_math.h"
 #include "movieplayer/builtins/as_number.h"
 #include "movieplayer/script/as_class_table.h"
@@ -10,5 +11,6 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Boolean, &GASBooleanCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Number, &GASNumberCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Math, &GASMathCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_Date, &GASDateCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
 }
