@@ -37,8 +37,12 @@ void Run(const uint8_t* data, size_t size)
     FilterFuzzLog log;
     // One long-form tag around the input, then bytes of a following tag the
     // reader must never reach.
-    std::vector<uint8_t> movie = {uint8_t((70 << 6 | 0x3F) & 0xFF), uint8_t((70 << 6 | 0x3F) >> 8),
-                                  uint8_t(size),  uint8_t(size >> 8), uint8_t(size >> 16), 0};
+    std::vector<uint8_t> movie = {uint8_t((70 << 6 | 0x3F) & 0xFF),
+                                  uint8_t((70 << 6 | 0x3F) >> 8),
+                                  uint8_t(size),
+                                  uint8_t(size >> 8),
+                                  uint8_t(size >> 16),
+                                  0};
     movie.insert(movie.end(), data, data + size);
     movie.insert(movie.end(), 64, 0xEE);
     GMvStream stream(movie.data(), unsigned(movie.size()), nullptr, &log, nullptr);

@@ -292,15 +292,33 @@ void DateGet(const GASFnCall& fn)
     const GASDate::Side s = self->GetSide(Local);
     int64_t v = 0;
     switch (Field) {
-    case DateField::Date: v = DayOfMonth(s.Year, s.DayOfYear); break;
-    case DateField::Day: v = WeekDay(s.Time); break;
-    case DateField::FullYear: v = s.Year; break;
-    case DateField::Hours: v = s.MsOfDay / 3600000; break;
-    case DateField::Milliseconds: v = s.MsOfDay % 1000; break;
-    case DateField::Minutes: v = s.MsOfDay % 3600000 / 60000; break;
-    case DateField::Month: v = MonthOfDay(s.Year, s.DayOfYear); break;
-    case DateField::Seconds: v = s.MsOfDay % 60000 / 1000; break;
-    case DateField::Year: v = int64_t(s.Year) - 1900; break;
+        case DateField::Date:
+            v = DayOfMonth(s.Year, s.DayOfYear);
+            break;
+        case DateField::Day:
+            v = WeekDay(s.Time);
+            break;
+        case DateField::FullYear:
+            v = s.Year;
+            break;
+        case DateField::Hours:
+            v = s.MsOfDay / 3600000;
+            break;
+        case DateField::Milliseconds:
+            v = s.MsOfDay % 1000;
+            break;
+        case DateField::Minutes:
+            v = s.MsOfDay % 3600000 / 60000;
+            break;
+        case DateField::Month:
+            v = MonthOfDay(s.Year, s.DayOfYear);
+            break;
+        case DateField::Seconds:
+            v = s.MsOfDay % 60000 / 1000;
+            break;
+        case DateField::Year:
+            v = int64_t(s.Year) - 1900;
+            break;
     }
     fn.Result->SetNumber(double(v));
 }
@@ -310,29 +328,35 @@ template <DateField Field>
 int64_t DateSetField(const GASDate::Side& s, int64_t x)
 {
     switch (Field) {
-    case DateField::Milliseconds: return s.Time + (x - s.MsOfDay % 1000);
-    case DateField::Seconds: return s.Time + (x - s.MsOfDay % 60000 / 1000) * 1000;
-    case DateField::Minutes: return s.Time + (x - s.MsOfDay % 3600000 / 60000) * 60000;
-    case DateField::Hours: return s.Time + (x - s.MsOfDay / 3600000) * 3600000;
-    case DateField::Date: return ClampTime(DaysOfDate(s.Year, MonthOfDay(s.Year, s.DayOfYear), x), s.MsOfDay);
-    case DateField::Month: {
-        // A day the new month lacks becomes its last; months beyond 0-11
-        // carry into the year.
-        const int64_t year = s.Year + DateFloorDiv(x, 12);
-        const int month = int(DateFloorMod(x, 12));
-        const int first = FirstDayOfMonth(year, month);
-        const int length = DateMonthEnds[DateRow(year)][month] - first;
-        const int day = std::min(DayOfMonth(s.Year, s.DayOfYear), length);
-        return ClampTime(DaysBeforeYear(year) + first + day - 1, s.MsOfDay);
-    }
-    case DateField::FullYear:
-    case DateField::Year: {
-        const int64_t year = Field == DateField::Year ? DateTwoDigitYear(x) : x;
-        int64_t dayOfYear = s.DayOfYear;
-        if (dayOfYear > 59) dayOfYear += int(IsLeapYear(year)) - int(IsLeapYear(s.Year));
-        return ClampTime(DaysBeforeYear(year) + dayOfYear, s.MsOfDay);
-    }
-    case DateField::Day: break;
+        case DateField::Milliseconds:
+            return s.Time + (x - s.MsOfDay % 1000);
+        case DateField::Seconds:
+            return s.Time + (x - s.MsOfDay % 60000 / 1000) * 1000;
+        case DateField::Minutes:
+            return s.Time + (x - s.MsOfDay % 3600000 / 60000) * 60000;
+        case DateField::Hours:
+            return s.Time + (x - s.MsOfDay / 3600000) * 3600000;
+        case DateField::Date:
+            return ClampTime(DaysOfDate(s.Year, MonthOfDay(s.Year, s.DayOfYear), x), s.MsOfDay);
+        case DateField::Month: {
+            // A day the new month lacks becomes its last; months beyond 0-11
+            // carry into the year.
+            const int64_t year = s.Year + DateFloorDiv(x, 12);
+            const int month = int(DateFloorMod(x, 12));
+            const int first = FirstDayOfMonth(year, month);
+            const int length = DateMonthEnds[DateRow(year)][month] - first;
+            const int day = std::min(DayOfMonth(s.Year, s.DayOfYear), length);
+            return ClampTime(DaysBeforeYear(year) + first + day - 1, s.MsOfDay);
+        }
+        case DateField::FullYear:
+        case DateField::Year: {
+            const int64_t year = Field == DateField::Year ? DateTwoDigitYear(x) : x;
+            int64_t dayOfYear = s.DayOfYear;
+            if (dayOfYear > 59) dayOfYear += int(IsLeapYear(year)) - int(IsLeapYear(s.Year));
+            return ClampTime(DaysBeforeYear(year) + dayOfYear, s.MsOfDay);
+        }
+        case DateField::Day:
+            break;
     }
     return s.Time;
 }
@@ -347,24 +371,78 @@ void DateSet(const GASFnCall& fn)
 
 }  // namespace
 
-void GASDateProto::DateGetDate(const GASFnCall& fn) { DateGet<DateField::Date, true>(fn); }
-void GASDateProto::DateGetDay(const GASFnCall& fn) { DateGet<DateField::Day, true>(fn); }
-void GASDateProto::DateGetFullYear(const GASFnCall& fn) { DateGet<DateField::FullYear, true>(fn); }
-void GASDateProto::DateGetHours(const GASFnCall& fn) { DateGet<DateField::Hours, true>(fn); }
-void GASDateProto::DateGetMilliseconds(const GASFnCall& fn) { DateGet<DateField::Milliseconds, true>(fn); }
-void GASDateProto::DateGetMinutes(const GASFnCall& fn) { DateGet<DateField::Minutes, true>(fn); }
-void GASDateProto::DateGetMonth(const GASFnCall& fn) { DateGet<DateField::Month, true>(fn); }
-void GASDateProto::DateGetSeconds(const GASFnCall& fn) { DateGet<DateField::Seconds, true>(fn); }
-void GASDateProto::DateGetYear(const GASFnCall& fn) { DateGet<DateField::Year, true>(fn); }
-void GASDateProto::DateGetUTCDate(const GASFnCall& fn) { DateGet<DateField::Date, false>(fn); }
-void GASDateProto::DateGetUTCDay(const GASFnCall& fn) { DateGet<DateField::Day, false>(fn); }
-void GASDateProto::DateGetUTCFullYear(const GASFnCall& fn) { DateGet<DateField::FullYear, false>(fn); }
-void GASDateProto::DateGetUTCHours(const GASFnCall& fn) { DateGet<DateField::Hours, false>(fn); }
-void GASDateProto::DateGetUTCMilliseconds(const GASFnCall& fn) { DateGet<DateField::Milliseconds, false>(fn); }
-void GASDateProto::DateGetUTCMinutes(const GASFnCall& fn) { DateGet<DateField::Minutes, false>(fn); }
-void GASDateProto::DateGetUTCMonth(const GASFnCall& fn) { DateGet<DateField::Month, false>(fn); }
-void GASDateProto::DateGetUTCSeconds(const GASFnCall& fn) { DateGet<DateField::Seconds, false>(fn); }
-void GASDateProto::DateGetUTCYear(const GASFnCall& fn) { DateGet<DateField::Year, false>(fn); }
+void GASDateProto::DateGetDate(const GASFnCall& fn)
+{
+    DateGet<DateField::Date, true>(fn);
+}
+void GASDateProto::DateGetDay(const GASFnCall& fn)
+{
+    DateGet<DateField::Day, true>(fn);
+}
+void GASDateProto::DateGetFullYear(const GASFnCall& fn)
+{
+    DateGet<DateField::FullYear, true>(fn);
+}
+void GASDateProto::DateGetHours(const GASFnCall& fn)
+{
+    DateGet<DateField::Hours, true>(fn);
+}
+void GASDateProto::DateGetMilliseconds(const GASFnCall& fn)
+{
+    DateGet<DateField::Milliseconds, true>(fn);
+}
+void GASDateProto::DateGetMinutes(const GASFnCall& fn)
+{
+    DateGet<DateField::Minutes, true>(fn);
+}
+void GASDateProto::DateGetMonth(const GASFnCall& fn)
+{
+    DateGet<DateField::Month, true>(fn);
+}
+void GASDateProto::DateGetSeconds(const GASFnCall& fn)
+{
+    DateGet<DateField::Seconds, true>(fn);
+}
+void GASDateProto::DateGetYear(const GASFnCall& fn)
+{
+    DateGet<DateField::Year, true>(fn);
+}
+void GASDateProto::DateGetUTCDate(const GASFnCall& fn)
+{
+    DateGet<DateField::Date, false>(fn);
+}
+void GASDateProto::DateGetUTCDay(const GASFnCall& fn)
+{
+    DateGet<DateField::Day, false>(fn);
+}
+void GASDateProto::DateGetUTCFullYear(const GASFnCall& fn)
+{
+    DateGet<DateField::FullYear, false>(fn);
+}
+void GASDateProto::DateGetUTCHours(const GASFnCall& fn)
+{
+    DateGet<DateField::Hours, false>(fn);
+}
+void GASDateProto::DateGetUTCMilliseconds(const GASFnCall& fn)
+{
+    DateGet<DateField::Milliseconds, false>(fn);
+}
+void GASDateProto::DateGetUTCMinutes(const GASFnCall& fn)
+{
+    DateGet<DateField::Minutes, false>(fn);
+}
+void GASDateProto::DateGetUTCMonth(const GASFnCall& fn)
+{
+    DateGet<DateField::Month, false>(fn);
+}
+void GASDateProto::DateGetUTCSeconds(const GASFnCall& fn)
+{
+    DateGet<DateField::Seconds, false>(fn);
+}
+void GASDateProto::DateGetUTCYear(const GASFnCall& fn)
+{
+    DateGet<DateField::Year, false>(fn);
+}
 
 void GASDateProto::DateGetTime(const GASFnCall& fn)
 {
@@ -381,22 +459,70 @@ void GASDateProto::DateGetTimezoneOffset(const GASFnCall& fn)
     if (const GASDate* self = DateThis(fn)) fn.Result->SetNumber(double(-self->GetLocalOffset() / 60000));
 }
 
-void GASDateProto::DateSetDate(const GASFnCall& fn) { DateSet<DateField::Date, true>(fn); }
-void GASDateProto::DateSetFullYear(const GASFnCall& fn) { DateSet<DateField::FullYear, true>(fn); }
-void GASDateProto::DateSetHours(const GASFnCall& fn) { DateSet<DateField::Hours, true>(fn); }
-void GASDateProto::DateSetMilliseconds(const GASFnCall& fn) { DateSet<DateField::Milliseconds, true>(fn); }
-void GASDateProto::DateSetMinutes(const GASFnCall& fn) { DateSet<DateField::Minutes, true>(fn); }
-void GASDateProto::DateSetMonth(const GASFnCall& fn) { DateSet<DateField::Month, true>(fn); }
-void GASDateProto::DateSetSeconds(const GASFnCall& fn) { DateSet<DateField::Seconds, true>(fn); }
-void GASDateProto::DateSetYear(const GASFnCall& fn) { DateSet<DateField::Year, true>(fn); }
-void GASDateProto::DateSetUTCDate(const GASFnCall& fn) { DateSet<DateField::Date, false>(fn); }
-void GASDateProto::DateSetUTCFullYear(const GASFnCall& fn) { DateSet<DateField::FullYear, false>(fn); }
-void GASDateProto::DateSetUTCHours(const GASFnCall& fn) { DateSet<DateField::Hours, false>(fn); }
-void GASDateProto::DateSetUTCMilliseconds(const GASFnCall& fn) { DateSet<DateField::Milliseconds, false>(fn); }
-void GASDateProto::DateSetUTCMinutes(const GASFnCall& fn) { DateSet<DateField::Minutes, false>(fn); }
-void GASDateProto::DateSetUTCSeconds(const GASFnCall& fn) { DateSet<DateField::Seconds, false>(fn); }
-void GASDateProto::DateSetUTCMonth(const GASFnCall& fn) { DateSet<DateField::Month, false>(fn); }
-void GASDateProto::DateSetUTCYear(const GASFnCall& fn) { DateSet<DateField::Year, false>(fn); }
+void GASDateProto::DateSetDate(const GASFnCall& fn)
+{
+    DateSet<DateField::Date, true>(fn);
+}
+void GASDateProto::DateSetFullYear(const GASFnCall& fn)
+{
+    DateSet<DateField::FullYear, true>(fn);
+}
+void GASDateProto::DateSetHours(const GASFnCall& fn)
+{
+    DateSet<DateField::Hours, true>(fn);
+}
+void GASDateProto::DateSetMilliseconds(const GASFnCall& fn)
+{
+    DateSet<DateField::Milliseconds, true>(fn);
+}
+void GASDateProto::DateSetMinutes(const GASFnCall& fn)
+{
+    DateSet<DateField::Minutes, true>(fn);
+}
+void GASDateProto::DateSetMonth(const GASFnCall& fn)
+{
+    DateSet<DateField::Month, true>(fn);
+}
+void GASDateProto::DateSetSeconds(const GASFnCall& fn)
+{
+    DateSet<DateField::Seconds, true>(fn);
+}
+void GASDateProto::DateSetYear(const GASFnCall& fn)
+{
+    DateSet<DateField::Year, true>(fn);
+}
+void GASDateProto::DateSetUTCDate(const GASFnCall& fn)
+{
+    DateSet<DateField::Date, false>(fn);
+}
+void GASDateProto::DateSetUTCFullYear(const GASFnCall& fn)
+{
+    DateSet<DateField::FullYear, false>(fn);
+}
+void GASDateProto::DateSetUTCHours(const GASFnCall& fn)
+{
+    DateSet<DateField::Hours, false>(fn);
+}
+void GASDateProto::DateSetUTCMilliseconds(const GASFnCall& fn)
+{
+    DateSet<DateField::Milliseconds, false>(fn);
+}
+void GASDateProto::DateSetUTCMinutes(const GASFnCall& fn)
+{
+    DateSet<DateField::Minutes, false>(fn);
+}
+void GASDateProto::DateSetUTCSeconds(const GASFnCall& fn)
+{
+    DateSet<DateField::Seconds, false>(fn);
+}
+void GASDateProto::DateSetUTCMonth(const GASFnCall& fn)
+{
+    DateSet<DateField::Month, false>(fn);
+}
+void GASDateProto::DateSetUTCYear(const GASFnCall& fn)
+{
+    DateSet<DateField::Year, false>(fn);
+}
 
 void GASDateProto::DateSetTime(const GASFnCall& fn)
 {

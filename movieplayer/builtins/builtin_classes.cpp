@@ -1,5 +1,6 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
+#include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/as_date.h"
 #include "movieplayer/builtins/as_math.h"
@@ -12,5 +13,7 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Number, &GASNumberCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Math, &GASMathCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Date, &GASDateCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_BitmapFilter, &GASBitmapFilterCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_BlurFilter, &GASBlurFilterCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
 }

@@ -107,10 +107,18 @@ int LoadFilterList(Reader& in, GMvFilterDesc* descs, unsigned limit)
         const unsigned id = in.U8();
         uint64_t size = 0;
         switch (id) {
-            case 1: size = FilterBlurSize; break;
-            case 2: size = FilterGlowSize; break;
-            case 3: size = FilterBevelSize; break;
-            case 6: size = FilterColorMatrixSize; break;
+            case 1:
+                size = FilterBlurSize;
+                break;
+            case 2:
+                size = FilterGlowSize;
+                break;
+            case 3:
+                size = FilterBevelSize;
+                break;
+            case 6:
+                size = FilterColorMatrixSize;
+                break;
             case 4:
             case 7:
                 // The size follows from the colour count, read here.
@@ -124,7 +132,9 @@ int LoadFilterList(Reader& in, GMvFilterDesc* descs, unsigned limit)
                     size = 2;  // more than is left: the overrun below
                 }
                 break;
-            default: size = FilterDropShadowSize; break;  // 0 and every unknown kind
+            default:
+                size = FilterDropShadowSize;
+                break;  // 0 and every unknown kind
         }
         if (in.Left() < size) {
             in.Fail("Error: filter %u of %u (kind %u) runs past its record\n", i, count, id);
@@ -177,8 +187,8 @@ int16_t AngleFromFixed(int32_t a)
 {
     // Extended precision over the single-precision constants: a double
     // evaluation can land one tenth lower on rare values.
-    const long double tenths = (long double)a * (long double)(1.0f / 65536.0f) * (long double)1800.0f /
-                               (long double)3.14159265358979323846f;
+    const long double tenths =
+        (long double)a * (long double)(1.0f / 65536.0f) * (long double)1800.0f / (long double)3.14159265358979323846f;
     return int16_t(std::trunc(std::fmod(tenths, 3600.0L)));
 }
 

@@ -17,7 +17,7 @@ struct GMvFilterDesc {
     enum FlagBits : uint8_t {
         TypeMask = 0x0F,
         KnockOut = 0x20,
-        HideObject = 0x40,  // the record's composite-source bit was clear
+        HideObject = 0x40,   // the record's composite-source bit was clear
         HighQuality = 0x80,  // more than one blur pass
     };
 

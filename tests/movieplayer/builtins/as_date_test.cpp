@@ -34,8 +34,8 @@ DateRef DateReference(int64_t ms)
     const time_t seconds = time_t(day);
     tm t{};
     gmtime_r(&seconds, &t);
-    return {int64_t(t.tm_year) + 1900, t.tm_mon,   t.tm_mday, t.tm_wday,
-            t.tm_hour,                 t.tm_min,   t.tm_sec,  int(ms - int64_t(seconds) * 1000)};
+    return {int64_t(t.tm_year) + 1900,        t.tm_mon, t.tm_mday, t.tm_wday, t.tm_hour, t.tm_min, t.tm_sec,
+            int(ms - int64_t(seconds) * 1000)};
 }
 
 // timegm of calendar fields, which normalises fields out of their ranges.
@@ -69,19 +69,15 @@ protected:
         return made;
     }
     GPtr<GASObject> At(int64_t time) { return New({GASValue(double(time))}); }
-    double Get(GASObject* date, const char* method)
-    {
-        return Call(Member(Proto, method), date, {}).ToNumber(Env());
-    }
+    double Get(GASObject* date, const char* method) { return Call(Member(Proto, method), date, {}).ToNumber(Env()); }
     void Set(GASObject* date, const char* method, double x) { Call(Member(Proto, method), date, {GASValue(x)}); }
     // Year, month, date, hours, minutes, seconds, ms and weekday of a side.
     std::vector<double> Fields(GASObject* date, bool local)
     {
         static const char* const localNames[] = {"getFullYear", "getMonth",   "getDate",         "getHours",
-                                            "getMinutes",  "getSeconds", "getMilliseconds", "getDay"};
-        static const char* const universal[] = {"getUTCFullYear", "getUTCMonth",   "getUTCDate",
-                                                "getUTCHours",    "getUTCMinutes", "getUTCSeconds",
-                                                "getUTCMilliseconds", "getUTCDay"};
+                                                 "getMinutes",  "getSeconds", "getMilliseconds", "getDay"};
+        static const char* const universal[] = {"getUTCFullYear", "getUTCMonth",   "getUTCDate",         "getUTCHours",
+                                                "getUTCMinutes",  "getUTCSeconds", "getUTCMilliseconds", "getUTCDay"};
         std::vector<double> out;
         for (int i = 0; i < 8; ++i) out.push_back(Get(date, (local ? localNames : universal)[i]));
         return out;
@@ -89,7 +85,7 @@ protected:
     static std::vector<double> RefFields(int64_t ms)
     {
         const DateRef r = DateReference(ms);
-        return {double(r.Year), double(r.Month),   double(r.Date), double(r.Hours),
+        return {double(r.Year),    double(r.Month),   double(r.Date), double(r.Hours),
                 double(r.Minutes), double(r.Seconds), double(r.Ms),   double(r.Day)};
     }
     std::string TextOf(GASObject* date) { return Text(Call(Member(Proto, "toString"), date, {})); }
