@@ -27,10 +27,9 @@ public:
     uint32_t U32() { return S->ReadU32(); }
     void Skip(uint64_t n) { S->SetPosition(int(S->Tell() + int64_t(n))); }
     void ToEnd() { S->SetPosition(S->GetTagEndPosition()); }
-    template <class... A>
-    void Fail(const char* format, A... args) const
+    void Fail(const char* what, unsigned index, unsigned count) const
     {
-        S->LogError(format, args...);
+        S->LogError("Error: filter list %s (filter %u of %u)\n", what, index, count);
     }
 
 private:
@@ -60,10 +59,9 @@ public:
     }
     void Skip(uint64_t n) { S->CurByteIndex += unsigned(n); }
     void ToEnd() { S->CurByteIndex = S->DataSize; }
-    template <class... A>
-    void Fail(const char* format, A... args) const
+    void Fail(const char* what, unsigned index, unsigned count) const
     {
-        if (Log) Log->LogError(format, args...);
+        if (Log) Log->LogError("Error: filter list %s (filter %u of %u)\n", what, index, count);
     }
 
 private:
@@ -93,14 +91,14 @@ int LoadFilterList(Reader& in, GMvFilterDesc* descs, unsigned limit)
     using namespace GMvFilterUnits;
     const unsigned keep = descs ? std::min(limit, FilterMaxKept) : 0;
     if (in.Left() < 1) {
-        in.Fail("Error: filter list has no count byte\n");
+        in.Fail("has no count byte", 0, 0);
         return -1;
     }
     const unsigned count = in.U8();
     unsigned kept = 0;
     for (unsigned i = 0; i < count; ++i) {
         if (in.Left() < 1) {
-            in.Fail("Error: filter list ends after %u of %u filters\n", i, count);
+            in.Fail("ends early", i, count);
             in.ToEnd();
             return -1;
         }
@@ -137,7 +135,7 @@ int LoadFilterList(Reader& in, GMvFilterDesc* descs, unsigned limit)
                 break;  // 0 and every unknown kind
         }
         if (in.Left() < size) {
-            in.Fail("Error: filter %u of %u (kind %u) runs past its record\n", i, count, id);
+            in.Fail("runs past its record", i, count);
             in.ToEnd();
             return -1;
         }
