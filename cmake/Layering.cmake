@@ -50,7 +50,8 @@ drask_layer(movieplayer_binding movieplayer/binding foundation movieplayer_kerne
                                                     movieplayer_style movieplayer_shape movieplayer_fonts
                                                     movieplayer_script)
 drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
-drask_layer(movieplayer_builtins movieplayer/builtins foundation movieplayer_kernel movieplayer_renderer movieplayer_script)
+drask_layer(movieplayer_builtins movieplayer/builtins foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_script)
 drask_layer(movieplayer_services movieplayer/services foundation movieplayer_kernel)
 drask_layer(movieplayer_textlayout movieplayer/textlayout foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_wordwrap movieplayer_fonts movieplayer_binding)

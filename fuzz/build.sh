@@ -42,6 +42,10 @@ done
 # The loader writes its game log through the foundation's log.
 clang++ "${flags[@]}" "$root/fuzz/movie_stream_fuzz.cpp" "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp \
   "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/movie_stream_fuzz"
+# The filter-list readers over a tag and over a record in memory.
+clang++ "${flags[@]}" "$root/fuzz/filter_list_fuzz.cpp" \
+  "$root"/movieplayer/loader/{filter_list,stream,stream_context,log,zlib_support}.cpp "$root"/movieplayer/renderer/*.cpp \
+  "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/filter_list_fuzz"
 # Whole movies are bound: the binding, the fonts it binds and the shapes below them.
 binding=("$root"/movieplayer/binding/*.cpp "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp
          "$root"/movieplayer/style/*.cpp "$root"/movieplayer/vector/*.cpp)

@@ -1,8 +1,10 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
+#include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/as_color.h"
 #include "movieplayer/builtins/as_color_transform.h"
+#include "movieplayer/builtins/as_date.h"
 #include "movieplayer/builtins/as_math.h"
 #include "movieplayer/builtins/as_matrix.h"
 #include "movieplayer/builtins/as_number.h"
@@ -17,11 +19,15 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Number, &GASNumberCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Math, &GASMathCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Color, &GASColorCtorFunction::Register);
-    // flash.geom
+    // The geometry package
     table.SetRegistrar(GASBuiltin_Matrix, &GASMatrixCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Point, &GASPointCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Rectangle, &GASRectangleCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_ColorTransform, &GASColorTransformCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Transform, &GASTransformCtorFunction::Register);
+    // Date and the filters
+    table.SetRegistrar(GASBuiltin_Date, &GASDateCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_BitmapFilter, &GASBitmapFilterCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_BlurFilter, &GASBlurFilterCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
 }

@@ -7,7 +7,21 @@
 // placeholder that registers a bodiless constructor and a plain prototype,
 // shaped like a real class.
 
+#include <cstdint>
+
 #include "movieplayer/script/as_prototypes.h"
+
+// The host's wall clock and time zone, read by the Date class when a date is
+// made. A player hands its own (a test its fake) through the class table; a
+// table without one uses the system's.
+class GASHostClock {
+public:
+    virtual ~GASHostClock() = default;
+    // Milliseconds since 1 January 1970 00:00:00 universal time.
+    virtual int64_t GetUtcMilliseconds() const = 0;
+    // Local time minus universal time at the instant utcMs, in milliseconds.
+    virtual int32_t GetLocalOffset(int64_t utcMs) const = 0;
+};
 
 class GASScriptClassTable {
 public:
@@ -54,6 +68,8 @@ public:
     GASString (*StringSubstring)(const GASString& text, int start, int length) = nullptr;
     uint32_t (*GetNextRandom)(GMvMovieRoot* root) = nullptr;
     void (*Trace)(GASEnvironment* env, const GASString& text) = nullptr;
+    // Not held; null: the system's clock and zone.
+    const GASHostClock* Clock = nullptr;
 
     // The placeholder registrar of a lazy class and the one of the eager
     // classes: a constructor without body, a prototype on Object.prototype.
