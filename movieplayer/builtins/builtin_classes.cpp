@@ -1,5 +1,6 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
+#include "movieplayer/builtins/as_array.h"
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/as_math.h"
 #include "movieplayer/builtins/as_number.h"
@@ -11,4 +12,8 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Number, &GASNumberCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Math, &GASMathCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
+
+    table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);
+    table.DeclareArray = &GASArrayCtorFunction::DeclareArrayFromStack;
+    table.CreateArguments = &GASArrayCtorFunction::CreateArguments;
 }
