@@ -604,3 +604,35 @@ TEST_F(ArrayClassTest, InterpreterBuildersFillTheClassTable)
     EXPECT_EQ(ShapeOf(GASValue(args.GetPtr())), "[1,2,3]");
     env->Drop(3);
 }
+
+TEST_F(ArrayClassTest, CollectorFreesArraysHeldOnlyByEachOther)
+{
+    GASRefCountCollector::Stats first;
+    Collector->Collect(&first);
+    {
+        GPtr<GASArrayObject> a = Ints({1});
+        GPtr<GASArrayObject> b = Ints({2});
+        GPtr<GASObject> plain = GPtr<GASObject>::Adopt(new (GC->GetHeap()) GASObject(Env()));
+        a->PushBack(GASValue(b.GetPtr()));
+        a->PushBack(GASValue(a.GetPtr()));
+        b->PushBack(GASValue(a.GetPtr()));
+        b->PushBack(GASValue(plain.GetPtr()));
+        b->PushBack();  // a hole among the children
+    }
+    GASRefCountCollector::Stats stats;
+    Collector->Collect(&stats);
+    EXPECT_EQ(stats.ObjectsFreed, 3u);
+
+    // An array still held keeps what it holds.
+    GPtr<GASArrayObject> kept = Ints({});
+    {
+        GPtr<GASArrayObject> child = Ints({3});
+        child->PushBack(GASValue(child.GetPtr()));
+        kept->PushBack(GASValue(child.GetPtr()));
+    }
+    Collector->Collect(&stats);
+    ASSERT_EQ(kept->GetElementCount(), 1);
+    EXPECT_EQ(Text(*kept->ElementAt(0)), "3," + ArrayRepeat("3,", 253));
+    kept->Resize(0);
+    Collector->Collect(&stats);
+}
