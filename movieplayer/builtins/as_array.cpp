@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "movieplayer/builtins/as_array_sort.h"
 #include "movieplayer/script/as_saturate.h"
 
 const GASNameFunction GASArrayFunctionTable[] = {
@@ -13,6 +14,8 @@ const GASNameFunction GASArrayFunctionTable[] = {
     {"reverse", GAS_ArrayReverse},
     {"shift", GAS_ArrayShift},
     {"slice", GAS_ArraySlice},
+    {"sort", GAS_ArraySort},
+    {"sortOn", GAS_ArraySortOn},
     {"splice", GAS_ArraySplice},
     {"toString", GAS_ArrayToString},
     {"unshift", GAS_ArrayUnshift},
@@ -95,6 +98,42 @@ GASArrayObject* NewArrayIn(GASEnvironment* env)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     return gc ? new (gc->GetHeap()) GASArrayObject(env) : new GASArrayObject(env);
+}
+
+// Sorts a copy of self's values (each held by R, so a compare function that
+// changes self frees nothing R uses), then commits the order, returns the
+// copy, or leaves self as it was on a uniqueness failure.
+template <class Functor>
+void ArraySortInto(const GASFnCall& fn, GASArrayObject* self, GASArrayObject* sorted, const Functor& functor,
+                   int options, bool logFailure)
+{
+    const unsigned count = unsigned(sorted->GetElementCount());
+    if (count > 0 && !G_QuickSortSafe(sorted->GetSlotData(), count, functor) && logFailure)
+        fn.Env->LogScriptError("Error at Array.sort: sorting failed, check your sort functor\n");
+    if (options & GASArraySort_UniqueSort) {
+        for (int i = 1; i < sorted->GetElementCount(); ++i) {
+            if (functor.Compare(sorted->ElementAt(i - 1), sorted->ElementAt(i)) == 0) {
+                sorted->Resize(0);
+                fn.Result->SetInt(0);
+                return;
+            }
+        }
+    }
+    if (options & GASArraySort_ReturnIndexedArray) {
+        fn.Result->SetAsObject(sorted);
+        return;
+    }
+    self->SwapSlots(*sorted);
+    // R's slots now hold self's previous values: they go with it.
+    sorted->Resize(0);
+    fn.Result->SetAsObject(self);
+}
+
+GPtr<GASArrayObject> ArraySortCopy(const GASFnCall& fn, GASArrayObject* self)
+{
+    GPtr<GASArrayObject> sorted = ArrayResult(fn.Env);
+    if (sorted && !sorted->MakeDeepCopyFrom(*self)) return GPtr<GASArrayObject>();
+    return sorted;
 }
 
 }  // namespace
@@ -242,6 +281,74 @@ void GAS_ArrayUnshift(const GASFnCall& fn)
 void GAS_ArrayValueOf(const GASFnCall& fn)
 {
     if (GASArrayObject* self = ArrayThis(fn)) ArraySetText(fn, self);
+}
+
+void GAS_ArraySort(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    GASFunctionRef compare;
+    int flags = 0;
+    if (fn.NArgs >= 1) {
+        const GASValue first = ArrayArg(fn, 0);
+        if (first.GetType() == GASValue::FUNCTION || first.GetType() == GASValue::FUNCTIONNAME) {
+            compare = first.ToFunction(fn.Env);
+            if (fn.NArgs >= 2) flags = ArrayArgInt(fn, 1);
+        } else {
+            flags = ArrayArgInt(fn, 0);
+        }
+    }
+    GPtr<GASArrayObject> sorted = ArraySortCopy(fn, self);
+    if (!sorted) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    const GASArraySortFunctor functor(sorted.GetPtr(), flags, compare, fn.Env);
+    ArraySortInto(fn, self, sorted.GetPtr(), functor, flags, true);
+}
+
+void GAS_ArraySortOn(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    if (fn.NArgs == 0) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    auto asArray = [&](const GASValue& v) -> GASArrayObject* {
+        GASObject* o = v.IsObject() ? v.ToObject(fn.Env) : nullptr;
+        return o && o->GetObjectType() == GASObjectInterface::Object_Array ? static_cast<GASArrayObject*>(o)
+                                                                           : nullptr;
+    };
+    std::vector<GASString> names;
+    const GASValue first = ArrayArg(fn, 0);
+    if (GASArrayObject* list = asArray(first)) {
+        for (int i = 0; i < list->GetElementCount(); ++i) {
+            const GASValue* v = list->ElementAt(i);
+            names.push_back(v ? v->ToString(fn.Env) : fn.Env->GetBuiltin(GASBuiltin_undefined_));
+        }
+    } else {
+        names.push_back(first.ToString(fn.Env));
+    }
+    std::vector<int> fieldFlags(names.size(), 0);
+    int options = 0;
+    if (fn.NArgs >= 2) {
+        const GASValue second = ArrayArg(fn, 1);
+        if (GASArrayObject* list = asArray(second)) {
+            for (int i = 0; i < list->GetElementCount() && size_t(i) < fieldFlags.size(); ++i)
+                if (const GASValue* v = list->ElementAt(i)) fieldFlags[size_t(i)] = GASDoubleToInt32(v->ToNumber(fn.Env));
+        } else {
+            options = ArrayArgInt(fn, 1);
+            std::fill(fieldFlags.begin(), fieldFlags.end(), options);
+        }
+    }
+    GPtr<GASArrayObject> sorted = ArraySortCopy(fn, self);
+    if (!sorted) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    const GASArraySortOnFunctor functor(sorted.GetPtr(), &names, fieldFlags, fn.Env);
+    ArraySortInto(fn, self, sorted.GetPtr(), functor, options, false);
 }
 
 GASArrayCtorFunction::GASArrayCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)

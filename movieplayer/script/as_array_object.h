@@ -63,6 +63,10 @@ public:
     bool Concat(GASEnvironment* env, const GASValue& value);
     // This array becomes a copy of other with its own values.
     bool MakeDeepCopyFrom(const GASArrayObject& other);
+    // For sorting: the slots to permute (never to free or fill), and the
+    // exchange of two arrays' slots that commits a sorted order.
+    GASValue** GetSlotData() { return Slots.data(); }
+    void SwapSlots(GASArrayObject& other) { Slots.swap(other.Slots); }
     // The elements' texts joined by sep (a hole reads as undefined). False,
     // with an empty text, once the conversion budget is spent.
     bool JoinToString(GASEnvironment* env, std::string* out, const char* sep) const;
