@@ -254,8 +254,6 @@ void GAS_ArraySplice(const GASFnCall& fn)
         else
             result->PushBack();
     }
-    // The inserted items are read before the array changes: none of them
-    // lives in it, but the result must not depend on that.
     if (deleted > 0) self->RemoveElements(start, deleted);
     if (fn.NArgs > 2 && self->InsertEmpty(start, fn.NArgs - 2)) {
         for (int j = 2; j < fn.NArgs; ++j) self->SetElement(start + j - 2, ArrayArg(fn, j));

@@ -381,22 +381,21 @@ TEST_F(ArrayClassTest, LengthCapRefusesWithoutAllocatingOrChanging)
         {"4294967296", GASValue(1)},
         {"16777216", GASValue(1)},
         {"length", GASValue(2147483647)},
-        {"length", GASValue(4294967296.0 + 5)},  // wraps nowhere: a huge number is negative
         {"length", GASValue(16777217)},
     };
     for (const auto& w : writes) {
         Log->Lines.clear();
         Set(a.GetPtr(), w.Member, w.Value);
         EXPECT_LE(a->GetCapacity(), 8u) << w.Member << "=" << Text(w.Value);
-        if (a->GetElementCount() != 2) {
-            // Only the huge number converts to the negative sentinel and empties it.
-            EXPECT_EQ(Text(w.Value), "4294967301");
-            a = Ints({1, 2});
-            continue;
-        }
         EXPECT_EQ(Shape(a.GetPtr()), "1,2") << w.Member;
         EXPECT_EQ(LogCount("array length"), 1) << w.Member << "=" << Text(w.Value);
     }
+    // A length past 2^31 does not wrap to a small one: it converts to -2^31
+    // and empties the array.
+    Set(a.GetPtr(), "length", GASValue(4294967296.0 + 5));
+    EXPECT_EQ(a->GetElementCount(), 0);
+    a = Ints({1, 2});
+
     // The constructor's length, and growth by methods, on a small cap.
     Log->Lines.clear();
     GPtr<GASObject> big = New({GASValue(1 << 30)});
