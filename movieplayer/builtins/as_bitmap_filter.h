@@ -1,6 +1,6 @@
 #pragma once
 
-// The script filter classes of "flash.filters": the BitmapFilter base, which
+// The script filter classes of the filter package: the BitmapFilter base, which
 // cannot be made, and BlurFilter. A filter object wraps one filter
 // description; its properties read and write the description's fields
 // through fixed unit conversions, shared by every concrete filter class.

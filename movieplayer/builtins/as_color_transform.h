@@ -1,6 +1,6 @@
 #pragma once
 
-// The flash.geom.ColorTransform class: one renderer colour transform held
+// The geometry package's ColorTransform class: one renderer colour transform held
 // directly, read and written through eight channel properties and the
 // packed "rgb" offsets.
 

@@ -2,7 +2,7 @@
 
 // Small helpers the geometry and colour classes share: arguments as the
 // interpreter passes them, new instances on the context's heap, and the
-// registration of a class on the flash.geom package.
+// registration of a class on the geometry package.
 
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/script/as_class_table.h"
@@ -59,7 +59,7 @@ inline bool RawMember(GASObjectInterface* obj, GASStringContext* sc, const char*
 }
 
 // Constructor and prototype made, the prototype stored under the class's
-// type, the constructor set on the flash.geom package.
+// type, the constructor set on the geometry package.
 template <class Ctor, class Proto>
 GASFunctionRef RegisterClass(GASGlobalContext* gc, GASBuiltinType type)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The flash.geom.Matrix class: six ordinary members a, b, c, d, tx, ty read
+// The geometry package's Matrix class: six ordinary members a, b, c, d, tx, ty read
 // into a single-precision GMatrix2D by every native method and written back.
 
 #include "movieplayer/kernel/matrix2d.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The flash.geom.Point class: coordinates kept as the ordinary members "x"
+// The geometry package's Point class: coordinates kept as the ordinary members "x"
 // and "y", vector arithmetic, a computed "length" and three statics.
 
 #include "movieplayer/kernel/matrix2d.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The flash.geom.Rectangle class: x, y, width and height kept as ordinary
+// The geometry package's Rectangle class: x, y, width and height kept as ordinary
 // members, edge properties computed from them, and containment,
 // intersection and union.
 

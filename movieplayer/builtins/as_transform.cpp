@@ -39,7 +39,7 @@ float TfPixelsToTwips(float pixels)
     return pixels * 20.0f;
 }
 
-// new flash.geom.<type>() as a script would make it; null when the package
+// new <type>() of the geometry package as a script would make it; null when the package
 // holds no function there.
 GPtr<GASObject> TfNewGeomObject(GASEnvironment* env, GASBuiltinType type)
 {

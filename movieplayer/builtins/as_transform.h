@@ -1,6 +1,6 @@
 #pragma once
 
-// The flash.geom.Transform class: bound to a character through its handle,
+// The geometry package's Transform class: bound to a character through its handle,
 // it shows the character's matrix, colour transform and bounds as Matrix,
 // ColorTransform and Rectangle objects and writes the first two back.
 
@@ -10,7 +10,7 @@
 class GASTransformObject : public GASObject {
 public:
     // Bound to target (none: unbound), with the three cached objects made by
-    // whatever flash.geom holds under Matrix, ColorTransform and Rectangle.
+    // whatever the geometry package holds under Matrix, ColorTransform and Rectangle.
     GASTransformObject(GASEnvironment* env, GMvASCharacter* target);
     // The prototype's own instance part: unbound, no cached objects.
     explicit GASTransformObject(GASStringContext* sc) : GASObject(sc) {}

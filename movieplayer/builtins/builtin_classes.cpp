@@ -1,5 +1,6 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
+#include "movieplayer/builtins/as_array.h"
 #include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/as_color.h"
@@ -30,4 +31,8 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_BitmapFilter, &GASBitmapFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_BlurFilter, &GASBlurFilterCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
+    // Arrays, and the interpreter's array literals and arguments objects
+    table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);
+    table.DeclareArray = &GASArrayCtorFunction::DeclareArrayFromStack;
+    table.CreateArguments = &GASArrayCtorFunction::CreateArguments;
 }

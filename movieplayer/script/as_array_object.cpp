@@ -1,5 +1,12 @@
 #include "movieplayer/script/as_array_object.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_saturate.h"
+
 namespace {
 
 struct ArrayChildForwarder {
@@ -10,70 +17,428 @@ struct ArrayChildForwarder {
     void operator()(GASValueProperty* p) { Visitor.Visit(p); }
 };
 
-// A decimal index of at most nine digits, no sign, no leading zero.
-bool ParseArrayIndex(const GASString& name, int* index)
-{
-    const unsigned length = name.GetSize();
-    const char* text = name.ToCStr();
-    if (length == 0 || length > 9 || (length > 1 && text[0] == '0')) return false;
-    int value = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
+// The work of the outermost text conversion running now and of every
+// conversion nested in it.
+struct ArrayTextBudget {
+    int OpenScopes = 0;
+    int64_t Work = 0;
+    bool Spent = false;
+};
+thread_local ArrayTextBudget CurrentTextBudget;
+
+// Keeps the budget for as long as a conversion is open.
+struct BudgetHold {
+    BudgetHold() { ++CurrentTextBudget.OpenScopes; }
+    ~BudgetHold()
+    {
+        if (--CurrentTextBudget.OpenScopes == 0) CurrentTextBudget = ArrayTextBudget();
     }
-    *index = value;
-    return true;
-}
+    BudgetHold(const BudgetHold&) = delete;
+    BudgetHold& operator=(const BudgetHold&) = delete;
+};
+
+constexpr int MaxSlotCount = 0x7FFFFFFE;  // indices run to 2^31 - 2
+
+int64_t RoundUpTo4(int64_t n) { return (n + 3) & ~int64_t(3); }
 
 }  // namespace
 
-GASArrayObject::GASArrayObject(GASEnvironment* env) : GASObject(env)
+GASArrayObject::GASArrayObject(GASEnvironment* env) : GASObject(env), pLog(env ? env->GetLog() : nullptr)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     if (GASObject* proto = gc ? gc->GetPrototype(ArrayClassId) : nullptr) Set__proto__(env->GetSC(), proto);
 }
 
-void GASArrayObject::Resize(int size)
+GASArrayObject::GASArrayObject(GASStringContext* sc) : GASObject(sc)
 {
-    Elements.resize(size < 0 ? 0 : size_t(size));
+    GASGlobalContext* gc = sc ? sc->pContext : nullptr;
+    if (GASObject* proto = gc ? gc->GetPrototype(ArrayClassId) : nullptr) Set__proto__(sc, proto);
+}
+
+GASArrayObject::GASArrayObject(GASStringContext* sc, GASObject* prototype) : GASObject(sc, prototype) {}
+
+GASArrayObject::~GASArrayObject()
+{
+    FreeSlots(0, Slots.size());
+}
+
+GMvLog* GASArrayObject::LogOf(const GASEnvironment* env) const
+{
+    return pLog ? pLog : env ? env->GetLog() : nullptr;
+}
+
+void GASArrayObject::SetMaxLength(int maxLength)
+{
+    MaxLength = std::clamp(maxLength, 0, MaxSlotCount);
+}
+
+bool GASArrayObject::CheckLength(int64_t length) const
+{
+    if (length <= MaxLength) return true;
+    if (pLog)
+        pLog->LogScriptError("Error: array length %lld refused, the limit is %d\n", static_cast<long long>(length),
+                             MaxLength);
+    return false;
+}
+
+void GASArrayObject::Grow(int64_t n)
+{
+    if (n <= int64_t(Slots.capacity())) return;
+    int64_t capacity = RoundUpTo4(n + n / 4);
+    capacity = std::min(capacity, std::max<int64_t>(n, MaxLength));
+    Slots.reserve(size_t(capacity));
+}
+
+void GASArrayObject::ShrinkIfSparse()
+{
+    if (Slots.empty()) {
+        std::vector<GASValue*>().swap(Slots);
+        return;
+    }
+    if (Slots.size() >= Slots.capacity() / 2) return;
+    std::vector<GASValue*> smaller;
+    smaller.reserve(size_t(RoundUpTo4(int64_t(Slots.size()))));
+    smaller.assign(Slots.begin(), Slots.end());
+    Slots.swap(smaller);
+}
+
+void GASArrayObject::FreeSlots(size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i) {
+        delete Slots[i];
+        Slots[i] = nullptr;
+    }
+}
+
+bool GASArrayObject::Resize(int size)
+{
+    const int64_t n = std::max(size, 0);
+    if (!CheckLength(n)) return false;
+    const size_t count = Slots.size();
+    if (size_t(n) < count) {
+        FreeSlots(size_t(n), count);
+        Slots.resize(size_t(n));
+        ShrinkIfSparse();
+    } else if (size_t(n) > count) {
+        Grow(n);
+        Slots.resize(size_t(n), nullptr);
+    }
+    return true;
+}
+
+bool GASArrayObject::PushBack(const GASValue& value)
+{
+    if (!PushBack()) return false;
+    Slots.back() = new GASValue(value);
+    return true;
+}
+
+bool GASArrayObject::PushBack()
+{
+    const int64_t n = int64_t(Slots.size()) + 1;
+    if (!CheckLength(n)) return false;
+    Grow(n);
+    Slots.push_back(nullptr);
+    return true;
+}
+
+void GASArrayObject::PopBack()
+{
+    if (!Slots.empty()) Resize(GetElementCount() - 1);
+}
+
+void GASArrayObject::PopFront()
+{
+    if (!Slots.empty()) RemoveElements(0, 1);
 }
 
 void GASArrayObject::SetElement(int index, const GASValue& value)
 {
-    if (index >= 0 && index < GetSize()) Elements[size_t(index)] = value;
+    if (index < 0 || index >= GetElementCount()) return;
+    GASValue*& slot = Slots[size_t(index)];
+    if (slot)
+        *slot = value;
+    else
+        slot = new GASValue(value);
+}
+
+bool GASArrayObject::SetElementSafe(int index, const GASValue& value)
+{
+    if (index < 0) return false;
+    if (index >= GetElementCount()) {
+        if (!CheckLength(int64_t(index) + 1)) return false;
+        Resize(index + 1);
+    }
+    SetElement(index, value);
+    return true;
+}
+
+void GASArrayObject::RemoveElements(int index, int count)
+{
+    const int length = GetElementCount();
+    if (length == 0 || index < 0 || count <= 0 || index >= length) return;
+    count = std::min(count, length - index);
+    FreeSlots(size_t(index), size_t(index) + size_t(count));
+    Slots.erase(Slots.begin() + index, Slots.begin() + index + count);
+    ShrinkIfSparse();
+}
+
+bool GASArrayObject::InsertEmpty(int index, int count)
+{
+    if (count <= 0) return true;
+    const int64_t n = int64_t(Slots.size()) + count;
+    if (!CheckLength(n)) return false;
+    index = std::clamp(index, 0, GetElementCount());
+    Grow(n);
+    Slots.insert(Slots.begin() + index, size_t(count), nullptr);
+    return true;
+}
+
+void GASArrayObject::Reverse()
+{
+    std::reverse(Slots.begin(), Slots.end());
+}
+
+bool GASArrayObject::Concat(GASEnvironment* env, const GASValue& value)
+{
+    GASObject* object = value.IsObject() ? value.ToObject(env) : nullptr;
+    if (!object || object->GetObjectType() != Object_Array) return PushBack(value);
+    const GASArrayObject& other = *static_cast<const GASArrayObject*>(object);
+    // Counted first: the other array may be this one.
+    const int count = other.GetElementCount();
+    if (!CheckLength(int64_t(Slots.size()) + count)) return false;
+    Grow(int64_t(Slots.size()) + count);
+    for (int i = 0; i < count; ++i) {
+        if (const GASValue* v = other.ElementAt(i))
+            PushBack(*v);
+        else
+            PushBack();
+    }
+    return true;
+}
+
+bool GASArrayObject::MakeDeepCopyFrom(const GASArrayObject& other)
+{
+    if (&other == this) return true;
+    if (!CheckLength(other.GetElementCount())) return false;
+    Resize(0);
+    Grow(other.GetElementCount());
+    for (const GASValue* v : other.Slots) Slots.push_back(v ? new GASValue(*v) : nullptr);
+    return true;
 }
 
 const GASValue& GASArrayObject::GetElement(int index) const
 {
     static const GASValue undefined;
-    return index >= 0 && index < GetSize() ? Elements[size_t(index)] : undefined;
+    const GASValue* v = ElementAt(index);
+    return v ? *v : undefined;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+GASArrayObject::TextScope::TextScope(const GASArrayObject* array, const GASEnvironment* env) : Array(array)
+{
+    ++Array->RecursionDepth;
+    ++CurrentTextBudget.OpenScopes;
+    Refused = CurrentTextBudget.Spent || Array->RecursionLimitReached(env);
+}
+
+GASArrayObject::TextScope::~TextScope()
+{
+    --Array->RecursionDepth;
+    --CurrentTextBudget.OpenScopes;
+    if (CurrentTextBudget.OpenScopes == 0) CurrentTextBudget = ArrayTextBudget();
+}
+
+bool GASArrayObject::TextScope::IsBudgetSpent()
+{
+    return CurrentTextBudget.Spent;
+}
+
+bool GASArrayObject::RecursionLimitReached(const GASEnvironment* env) const
+{
+    if (RecursionDepth < RecursionLimit) return false;
+    if (GMvLog* log = LogOf(env)) log->LogScriptError("256 levels of recursion is reached\n");
+    return true;
+}
+
+bool GASArrayObject::JoinToString(GASEnvironment* env, std::string* out, const char* sep) const
+{
+    out->clear();
+    if (!env) return true;
+    // join opens no scope of its own, yet its nested conversions share its
+    // budget.
+    BudgetHold hold;
+    ArrayTextBudget& budget = CurrentTextBudget;
+    // Indexed each time: an element's toString may change this array.
+    for (int i = 0; i < GetElementCount(); ++i) {
+        if (!budget.Spent && ++budget.Work > TextConversionBudget) {
+            budget.Spent = true;
+            if (GMvLog* log = LogOf(env))
+                log->LogScriptError("Error: array text conversion stopped after %lld element conversions\n",
+                                    static_cast<long long>(TextConversionBudget));
+        }
+        if (budget.Spent) {
+            out->clear();
+            return false;
+        }
+        if (i > 0) out->append(sep);
+        const GASValue* v = ElementAt(i);
+        const GASString text = v ? v->ToStringImpl(env, -1, false) : env->GetBuiltin(GASBuiltin_undefined);
+        out->append(text.ToCStr(), text.GetSize());
+    }
+    if (budget.Spent) out->clear();
+    return !budget.Spent;
+}
+
+const char* GASArrayObject::GetTextValue(GASEnvironment* env) const
+{
+    TextScope scope(this, env);
+    if (scope.IsRefused() || !env) return "";
+    std::string text;
+    if (!JoinToString(env, &text, ",")) return "";
+    TextValue.swap(text);
+    return TextValue.c_str();
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+int GASArrayObject::ParseIndex(const char* text, size_t length)
+{
+    int64_t value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return -1;
+        // Saturates as a 32-bit long would; later digits cannot bring it back.
+        value = std::min<int64_t>(value * 10 + (c - '0'), INT32_MAX);
+    }
+    return int(value);
+}
+
+int GASArrayObject::ParseIndex(const GASString& name)
+{
+    return ParseIndex(name.ToCStr(), name.GetSize());
 }
 
 bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
-    int index = 0;
-    if (ParseArrayIndex(name, &index)) {
-        if (index >= GetSize()) return false;
-        if (out) *out = Elements[size_t(index)];
+    const int index = ParseIndex(name);
+    if (index >= 0) {
+        if (out) {
+            const GASValue* v = ElementAt(index);
+            if (v)
+                *out = *v;
+            else
+                out->SetUndefined();
+        }
         return true;
     }
-    if (sc && sc->pContext && name == sc->pContext->GetBuiltin(GASBuiltin_length)) {
-        if (out) out->SetInt(GetSize());
+    if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
+        // An empty array answers a stored "length" (a non-numeric one a
+        // script wrote) until an element arrives.
+        if (Slots.empty() && GASObject::HasMember(sc, name, false)) return GASObject::GetMemberRaw(sc, name, out);
+        if (out) out->SetInt(GetElementCount());
         return true;
     }
     return GASObject::GetMemberRaw(sc, name, out);
 }
 
+bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                               const GASPropFlags& flags)
+{
+    GASStringContext* sc = env ? env->GetSC() : nullptr;
+    if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
+        // Without running script code: values that need the movie's
+        // conversion rules count as NaN, which empties the array.
+        double n = std::numeric_limits<double>::quiet_NaN();
+        switch (value.GetType()) {
+        case GASValue::NUMBER:
+        case GASValue::INTEGER:
+        case GASValue::BOOLEAN:
+        case GASValue::STRING: n = value.ToNumber(nullptr); break;
+        default: break;
+        }
+        if (!Resize(std::max(GASDoubleToInt32(n), 0))) return false;
+        return GASObject::SetMember(env, name, value, flags);
+    }
+    const int index = ParseIndex(name);
+    if (index < 0) return GASObject::SetMember(env, name, value, flags);
+    if (index >= GetElementCount()) {
+        if (!CheckLength(int64_t(index) + 1)) return false;
+        Resize(index + 1);
+    }
+    SetElement(index, value);
+    return true;
+}
+
+bool GASArrayObject::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
+{
+    const int index = ParseIndex(name);
+    if (index < 0) return GASObject::HasMember(sc, name, includePrototypes);
+    const GASValue* v = ElementAt(index);
+    return v && !v->IsNullish();
+}
+
+bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
+{
+    const char* text = name.ToCStr();
+    if (name.GetSize() == 0 || text[0] < '0' || text[0] > '9') return GASObject::DeleteMember(sc, name);
+    const int index = ParseIndex(name);
+    if (index < 0) return false;
+    SetElement(index, GASValue());
+    return true;
+}
+
+void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                                  const GASObjectInterface* instance) const
+{
+    GASObject::VisitMembers(sc, visitor, visitFlags, instance);
+    if (!visitor || !sc) return;
+    // Indexed each time and copied: the visitor may change this array.
+    for (int i = 0; i < GetElementCount(); ++i) {
+        const GASValue* v = ElementAt(i);
+        if (!v) continue;
+        const GASValue value = *v;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%d", i);
+        const GASString name = i < 8 && sc->pContext ? sc->pContext->GetBuiltin(GASBuiltinType(GASBuiltin_0_ + i))
+                                                     : sc->CreateString(buffer);
+        visitor->Visit(name, value, 0);
+    }
+}
+
+void GASArrayObject::InitArray(const GASFnCall& fn)
+{
+    for (int i = 0; i < fn.NArgs; ++i) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%d", i);
+        const GASValue* arg = fn.Arg(i);
+        SetMember(fn.Env, fn.Env->CreateString(buffer), arg ? *arg : GASValue());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Collector
+
 void GASArrayObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
 {
     GASObject::ExecuteForEachChild_GC(visitor);
     ArrayChildForwarder forward{visitor};
-    for (const GASValue& v : Elements) v.ForEachChild_GC(forward);
+    for (const GASValue* v : Slots)
+        if (v) v->ForEachChild_GC(forward);
 }
 
 void GASArrayObject::Finalize_GC()
 {
-    for (GASValue& v : Elements) v.Finalize_GC();
-    Elements.clear();
+    for (GASValue*& v : Slots) {
+        if (!v) continue;
+        v->Finalize_GC();
+        delete v;
+        v = nullptr;
+    }
+    std::vector<GASValue*>().swap(Slots);
+    std::string().swap(TextValue);
     GASObject::Finalize_GC();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
-// The script Array object as function calls need it (the arguments object):
-// a sized list of values read through "length" and decimal indices.
-// Standing in until the built-in Array class is built.
+// The script Array object and the list type the whole script machine hands
+// to scripts: a vector of slots, each an owned value or a hole (null), with
+// the element indices and "length" appearing as members. The Array class
+// (constructor, prototype, methods) is built on it in builtins/.
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "movieplayer/script/as_object.h"
@@ -11,27 +14,132 @@
 class GASArrayObject : public GASObject {
 public:
     static constexpr unsigned ArrayClassId = 2;
+    // A script decides the length, so it is capped: a store, length write or
+    // constructor asking for more is refused with a script error.
+    static constexpr int DefaultMaxLength = 1 << 24;
+    // Element conversions one outermost text conversion may make: an array
+    // holding itself twice branches at every level.
+    static constexpr int64_t TextConversionBudget = 1000000;
+    // Open conversions of one array at which its text is cut off.
+    static constexpr int RecursionLimit = 255;
 
-    // Empty; linked to Array.prototype, or Object.prototype while the
-    // Array class is not registered.
+    // Logs to the environment's log; linked to Array.prototype (made on
+    // first use), or Object.prototype while the class is not registered.
     explicit GASArrayObject(GASEnvironment* env);
+    // No log; Array.prototype of the context's global context when that
+    // exists already.
+    explicit GASArrayObject(GASStringContext* sc);
+    // No log; the given prototype (Array.prototype itself uses this).
+    GASArrayObject(GASStringContext* sc, GASObject* prototype);
+    ~GASArrayObject() override;
 
     ObjectType GetObjectType() const override { return Object_Array; }
-    // A negative size counts as 0; new elements are undefined.
-    void Resize(int size);
-    // Ignored outside [0, size).
+
+    int GetElementCount() const { return int(Slots.size()); }
+    // Null for a hole or an index outside [0, count).
+    GASValue* ElementAt(int index) const
+    {
+        return index >= 0 && index < GetElementCount() ? Slots[size_t(index)] : nullptr;
+    }
+    // Appends a copy of the value, or a hole; false when the cap refuses.
+    bool PushBack(const GASValue& value);
+    bool PushBack();
+    void PopBack();
+    void PopFront();
+    // A negative size counts as 0; growing adds holes. False (logged, array
+    // unchanged) past the maximum length.
+    bool Resize(int size);
+    // Ignored outside [0, count).
     void SetElement(int index, const GASValue& value);
-    int GetSize() const { return int(Elements.size()); }
-    // Undefined outside [0, size).
+    // Grows to index + 1 first; false for a negative index or past the cap.
+    bool SetElementSafe(int index, const GASValue& value);
+    // The caller keeps 0 <= index, count >= 0, index + count <= length.
+    void RemoveElements(int index, int count);
+    // count holes at index; false (unchanged) past the cap.
+    bool InsertEmpty(int index, int count);
+    void Reverse();
+    // Spreads an array value's elements one level (holes stay holes),
+    // appends any other value as one element.
+    bool Concat(GASEnvironment* env, const GASValue& value);
+    // This array becomes a copy of other with its own values.
+    bool MakeDeepCopyFrom(const GASArrayObject& other);
+    // For sorting: the slots to permute (never to free or fill), and the
+    // exchange of two arrays' slots that commits a sorted order.
+    GASValue** GetSlotData() { return Slots.data(); }
+    void SwapSlots(GASArrayObject& other) { Slots.swap(other.Slots); }
+    // The elements' texts joined by sep (a hole reads as undefined). False,
+    // with an empty text, once the conversion budget is spent.
+    bool JoinToString(GASEnvironment* env, std::string* out, const char* sep) const;
+    // At RecursionLimit open conversions: logs once and answers true.
+    bool RecursionLimitReached(const GASEnvironment* env = nullptr) const;
+    // Argument i of the call becomes element i.
+    void InitArray(const GASFnCall& fn);
+    // The element index a member name denotes: all decimal digits (the
+    // empty name included) give the number, saturated at 2^31 - 1; any
+    // other name gives -1.
+    static int ParseIndex(const GASString& name);
+    static int ParseIndex(const char* text, size_t length);
+
+    int GetMaxLength() const { return MaxLength; }
+    // Clamped to [0, 2^31 - 2], the largest count a slot vector can have.
+    void SetMaxLength(int maxLength);
+    size_t GetCapacity() const { return Slots.capacity(); }
+
+    // As the arguments object reads them: the count, and undefined for a
+    // hole or outside the array.
+    int GetSize() const { return GetElementCount(); }
     const GASValue& GetElement(int index) const;
 
+    const char* GetTextValue(GASEnvironment* env) const override;
+
     using GASObject::GetMemberRaw;
+    using GASObject::SetMember;
     bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                   const GASPropFlags& flags = GASPropFlags()) override;
+    bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) override;
+    bool DeleteMember(GASStringContext* sc, const GASString& name) override;
+    void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                      const GASObjectInterface* instance = nullptr) const override;
 
     using GASObject::ExecuteForEachChild_GC;
     void ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const override;
     void Finalize_GC() override;
 
+    // One open conversion of an array to text: counts the array's recursion
+    // depth and shares one work budget among all conversions nested in the
+    // outermost one (everything runs on the movie's thread).
+    class TextScope {
+    public:
+        TextScope(const GASArrayObject* array, const GASEnvironment* env);
+        ~TextScope();
+        TextScope(const TextScope&) = delete;
+        TextScope& operator=(const TextScope&) = delete;
+        // The recursion limit or the budget stops this conversion: its text
+        // is empty.
+        bool IsRefused() const { return Refused; }
+        // Whether the budget ran out anywhere in the outermost conversion.
+        static bool IsBudgetSpent();
+
+    private:
+        const GASArrayObject* Array;
+        bool Refused = false;
+    };
+    int GetRecursionDepth() const { return RecursionDepth; }
+
 private:
-    std::vector<GASValue> Elements;
+    // Whether count more slots stay within the cap; logs when not.
+    bool CheckLength(int64_t length) const;
+    // Capacity for a count of n: a quarter more, a multiple of 4, computed
+    // in 64 bits and never above the cap.
+    void Grow(int64_t n);
+    void ShrinkIfSparse();
+    void FreeSlots(size_t from, size_t to);
+    GMvLog* LogOf(const GASEnvironment* env) const;
+
+    GMvLog* pLog = nullptr;  // not owned
+    std::vector<GASValue*> Slots;  // owned values, null for holes
+    mutable std::string TextValue;
+    mutable int RecursionDepth = 0;
+    int MaxLength = DefaultMaxLength;
 };

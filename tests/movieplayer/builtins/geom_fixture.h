@@ -1,6 +1,6 @@
 #pragma once
 
-// Script-side access to the flash.geom classes for their tests: construction
+// Script-side access to the geometry package's classes for their tests: construction
 // as the new operator does it, method calls by name, member reads and writes,
 // and plain objects that only look like geometry.
 

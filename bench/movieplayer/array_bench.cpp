@@ -1,0 +1,199 @@
+// The script array against baselines in the same run. Pushing 10^5 integers
+// through the push method and summing them by index name, as a script does,
+// against the same loops as a Lua 5.1 chunk over a table (goal: at most
+// 1.5x). sort(Array.NUMERIC) of 10^5 numbers against std::sort of the same
+// doubles (goal: at most 4x).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "bench_support.h"
+#include "movieplayer/builtins/as_array.h"
+#include "movieplayer/builtins/as_array_sort.h"
+#include "movieplayer/builtins/builtin_classes.h"
+#include "movieplayer/script/as_class_table.h"
+
+namespace {
+
+constexpr int ArrayBenchCount = 100000;
+constexpr double ArrayPushSumGoal = 1.5;
+constexpr double ArraySortGoal = 4.0;
+
+double ArraySeconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One movie's script world.
+struct ArrayWorld {
+    explicit ArrayWorld(GMemoryHeap* heap)
+    {
+        GMvRegisterBuiltinClasses(Table);
+        GC = std::make_unique<GASGlobalContext>(heap, &Collector, &Table);
+        Env = std::make_unique<GASEnvironment>(GC.get(), nullptr, nullptr, nullptr, 8);
+        GASValue v;
+        GC->GetGlobal()->GetMemberRaw(Env->GetSC(), Env->CreateString("Array"), &v);
+        Proto = GASObject::GetPrototype(GC.get(), GASBuiltin_Array);
+    }
+    ~ArrayWorld()
+    {
+        Env.reset();
+        GC.reset();
+    }
+    // The name comes interned, as from a constant pool; the method is looked
+    // up on every call, as a script's call does.
+    GASValue CallMethod(GASObject* self, const GASString& name, int nargs)
+    {
+        GASValue m, result;
+        self->GetMember(Env.get(), name, &m);
+        m.ToFunction(Env.get()).Invoke(GASFnCall(&result, self, Env.get(), nargs, Env->GetTopIndex()));
+        return result;
+    }
+
+    GASScriptClassTable Table;
+    GASRefCountCollector Collector;
+    std::unique_ptr<GASGlobalContext> GC;
+    std::unique_ptr<GASEnvironment> Env;
+    GASObject* Proto = nullptr;
+};
+
+double TimePushSum(ArrayWorld& w)
+{
+    const auto start = std::chrono::steady_clock::now();
+    GPtr<GASArrayObject> a = GPtr<GASArrayObject>::Adopt(new GASArrayObject(w.Env.get()));
+    const GASString push = w.Env->CreateString("push");
+    for (int i = 0; i < ArrayBenchCount; ++i) {
+        w.Env->Push(GASValue(i));
+        w.CallMethod(a.GetPtr(), push, 1);
+        w.Env->Drop(1);
+    }
+    double sum = 0;
+    char name[16];
+    for (int i = 0; i < ArrayBenchCount; ++i) {
+        std::snprintf(name, sizeof name, "%d", i);
+        GASValue v;
+        a->GetMemberRaw(w.Env->GetSC(), w.Env->CreateString(name), &v);
+        sum += v.ToNumber(w.Env.get());
+    }
+    const double seconds = ArraySeconds(start);
+    if (sum != double(ArrayBenchCount) * (ArrayBenchCount - 1) / 2) std::abort();
+    return seconds;
+}
+
+double TimeLuaPushSum(lua_State* L)
+{
+    static const char chunk[] =
+        "local t = {} for i = 0, 99999 do t[#t + 1] = i end "
+        "local s = 0 for i = 1, #t do s = s + t[i] end return s";
+    if (luaL_loadstring(L, chunk) != 0) std::abort();
+    const auto start = std::chrono::steady_clock::now();
+    if (lua_pcall(L, 0, 1, 0) != 0) std::abort();
+    const double seconds = ArraySeconds(start);
+    lua_pop(L, 1);
+    return seconds;
+}
+
+double TimeScriptSort(ArrayWorld& w, const std::vector<double>& keys)
+{
+    GPtr<GASArrayObject> a = GPtr<GASArrayObject>::Adopt(new GASArrayObject(w.Env.get()));
+    for (double k : keys) a->PushBack(GASValue(k));
+    w.Env->Push(GASValue(int(GASArraySort_Numeric)));
+    const auto start = std::chrono::steady_clock::now();
+    w.CallMethod(a.GetPtr(), w.Env->CreateString("sort"), 1);
+    const double seconds = ArraySeconds(start);
+    w.Env->Drop(1);
+    for (int i = 1; i < a->GetElementCount(); ++i)
+        if (a->ElementAt(i - 1)->ToNumber(w.Env.get()) > a->ElementAt(i)->ToNumber(w.Env.get())) std::abort();
+    return seconds;
+}
+
+double TimeStdSort(std::vector<double> keys)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::sort(keys.begin(), keys.end());
+    const double seconds = ArraySeconds(start);
+    benchmark::DoNotOptimize(keys.data());
+    return seconds;
+}
+
+double PushSumRatio = 0, SortRatio = 0;
+
+void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    GMemoryHeap::HeapDesc desc;
+    desc.Flags = GMemoryHeap::HeapFlag_NoLocks;
+    desc.Granularity = 0x10000;
+    GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("MovieView \"array_bench\"", desc);
+    lua_State* L = luaL_newstate();
+    double ours = 1e9, lua = 1e9;
+    {
+        ArrayWorld world(heap);
+        for (auto _ : state) {
+            for (int i = 0; i < 5; ++i) {
+                ours = std::min(ours, TimePushSum(world));
+                lua = std::min(lua, TimeLuaPushSum(L));
+            }
+        }
+    }
+    lua_close(L);
+    heap->Release();
+    PushSumRatio = ours / lua;
+    state.counters["script_ms"] = ours * 1e3;
+    state.counters["lua_ms"] = lua * 1e3;
+    state.counters["ratio"] = PushSumRatio;
+    bench::CheckGoal("array push and index sum / Lua table", PushSumRatio, ArrayPushSumGoal);
+}
+BENCHMARK(BM_ArrayPushSumVsLuaTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ArraySortNumericVsStdSort(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    GMemoryHeap::HeapDesc desc;
+    desc.Flags = GMemoryHeap::HeapFlag_NoLocks;
+    desc.Granularity = 0x10000;
+    GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("MovieView \"array_sort_bench\"", desc);
+    std::mt19937 rng(5);
+    std::vector<double> keys(ArrayBenchCount);
+    for (double& k : keys) k = std::uniform_real_distribution<double>(-1e6, 1e6)(rng);
+    double ours = 1e9, baseline = 1e9;
+    {
+        ArrayWorld world(heap);
+        for (auto _ : state) {
+            for (int i = 0; i < 5; ++i) {
+                ours = std::min(ours, TimeScriptSort(world, keys));
+                baseline = std::min(baseline, TimeStdSort(keys));
+            }
+        }
+    }
+    heap->Release();
+    SortRatio = ours / baseline;
+    state.counters["script_ms"] = ours * 1e3;
+    state.counters["std_ms"] = baseline * 1e3;
+    state.counters["ratio"] = SortRatio;
+    bench::CheckGoal("array sort(NUMERIC) / std::sort", SortRatio, ArraySortGoal);
+}
+BENCHMARK(BM_ArraySortNumericVsStdSort)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct ArrayVerdict {
+    ~ArrayVerdict()
+    {
+        if (PushSumRatio != 0)
+            std::printf("array: push + index sum of %d / Lua table %.2f (goal <= %.1f)\n", ArrayBenchCount,
+                        PushSumRatio, ArrayPushSumGoal);
+        if (SortRatio != 0)
+            std::printf("array: sort(NUMERIC) of %d / std::sort %.2f (goal <= %.1f)\n", ArrayBenchCount, SortRatio,
+                        ArraySortGoal);
+    }
+} ArrayVerdictPrinter;
+
+}  // namespace

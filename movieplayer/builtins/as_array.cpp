@@ -1,0 +1,437 @@
+#include "movieplayer/builtins/as_array.h"
+
+#include <algorithm>
+#include <string>
+
+#include "movieplayer/builtins/as_array_sort.h"
+#include "movieplayer/script/as_saturate.h"
+
+const GASNameFunction GASArrayFunctionTable[] = {
+    {"concat", GAS_ArrayConcat},
+    {"join", GAS_ArrayJoin},
+    {"pop", GAS_ArrayPop},
+    {"push", GAS_ArrayPush},
+    {"reverse", GAS_ArrayReverse},
+    {"shift", GAS_ArrayShift},
+    {"slice", GAS_ArraySlice},
+    {"sort", GAS_ArraySort},
+    {"sortOn", GAS_ArraySortOn},
+    {"splice", GAS_ArraySplice},
+    {"toString", GAS_ArrayToString},
+    {"unshift", GAS_ArrayUnshift},
+    {"valueOf", GAS_ArrayValueOf},
+    {nullptr, nullptr},
+};
+
+const GASArrayConstRow GASArrayConstTable[] = {
+    {"CASEINSENSITIVE", 1},
+    {"DESCENDING", 2},
+    {"LOCALE", 1024},
+    {"NUMERIC", 16},
+    {"RETURNINDEXEDARRAY", 8},
+    {"UNIQUESORT", 4},
+    {nullptr, 0},
+};
+
+namespace {
+
+GASArrayObject* ArrayThis(const GASFnCall& fn)
+{
+    if (!fn.CheckThisPtr(GASObjectInterface::Object_Array)) {
+        fn.ThisPtrError("Array", nullptr, 0);
+        return nullptr;
+    }
+    return static_cast<GASArrayObject*>(fn.ThisPtr->ToASObject());
+}
+
+GASValue ArrayArg(const GASFnCall& fn, int i)
+{
+    const GASValue* v = i < fn.NArgs ? fn.Arg(i) : nullptr;
+    return v ? *v : GASValue();
+}
+
+int ArrayArgInt(const GASFnCall& fn, int i)
+{
+    return GASDoubleToInt32(ArrayArg(fn, i).ToNumber(fn.Env));
+}
+
+// A start or end argument: negative counts from the end, then clamped.
+int ArrayPosition(const GASFnCall& fn, int i, int count)
+{
+    int64_t p = ArrayArgInt(fn, i);
+    if (p < 0) p += count;
+    return int(std::clamp<int64_t>(p, 0, count));
+}
+
+// A new array made as "new Array()" through the global "Array" a script
+// sees; null when that no longer makes an array.
+GPtr<GASArrayObject> ArrayResult(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    GASObject* global = gc ? gc->GetGlobal() : nullptr;
+    GASValue ctorValue;
+    if (!global || !global->GetMemberRaw(env->GetSC(), gc->GetBuiltin(GASBuiltin_Array), &ctorValue))
+        return GPtr<GASArrayObject>();
+    GASFunctionRef ctor = ctorValue.ToFunction(env);
+    if (ctor.IsNull()) return GPtr<GASArrayObject>();
+    GPtr<GASObject> made = GPtr<GASObject>::Adopt(ctor.Function->CreateNewObject(env));
+    if (!made || made->GetObjectType() != GASObjectInterface::Object_Array) return GPtr<GASArrayObject>();
+    GASValue ignored;
+    ctor.Function->Invoke(GASFnCall(&ignored, made.GetPtr(), env, 0, env->GetTopIndex()));
+    if (made->GetObjectType() != GASObjectInterface::Object_Array) return GPtr<GASArrayObject>();
+    return GPtr<GASArrayObject>(static_cast<GASArrayObject*>(made.GetPtr()));
+}
+
+void ArraySetText(const GASFnCall& fn, GASArrayObject* self)
+{
+    GASArrayObject::TextScope scope(self, fn.Env);
+    if (scope.IsRefused()) {
+        fn.Result->SetString(fn.Env->GetBuiltin(GASBuiltin_Empty));
+        return;
+    }
+    std::string text;
+    self->JoinToString(fn.Env, &text, ",");
+    fn.Result->SetString(fn.Env->CreateString(text.c_str()));
+}
+
+GASArrayObject* NewArrayIn(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    return gc ? new (gc->GetHeap()) GASArrayObject(env) : new GASArrayObject(env);
+}
+
+// Sorts a copy of self's values (each held by R, so a compare function that
+// changes self frees nothing R uses), then commits the order, returns the
+// copy, or leaves self as it was on a uniqueness failure.
+template <class Functor>
+void ArraySortInto(const GASFnCall& fn, GASArrayObject* self, GASArrayObject* sorted, const Functor& functor,
+                   int options, bool logFailure)
+{
+    const unsigned count = unsigned(sorted->GetElementCount());
+    if (count > 0 && !G_QuickSortSafe(sorted->GetSlotData(), count, functor) && logFailure)
+        fn.Env->LogScriptError("Error at Array.sort: sorting failed, check your sort functor\n");
+    if (options & GASArraySort_UniqueSort) {
+        for (int i = 1; i < sorted->GetElementCount(); ++i) {
+            if (functor.Compare(sorted->ElementAt(i - 1), sorted->ElementAt(i)) == 0) {
+                sorted->Resize(0);
+                fn.Result->SetInt(0);
+                return;
+            }
+        }
+    }
+    if (options & GASArraySort_ReturnIndexedArray) {
+        fn.Result->SetAsObject(sorted);
+        return;
+    }
+    self->SwapSlots(*sorted);
+    // R's slots now hold self's previous values: they go with it.
+    sorted->Resize(0);
+    fn.Result->SetAsObject(self);
+}
+
+GPtr<GASArrayObject> ArraySortCopy(const GASFnCall& fn, GASArrayObject* self)
+{
+    GPtr<GASArrayObject> sorted = ArrayResult(fn.Env);
+    if (sorted && !sorted->MakeDeepCopyFrom(*self)) return GPtr<GASArrayObject>();
+    return sorted;
+}
+
+}  // namespace
+
+GASArrayProto::GASArrayProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
+    : GASPrototype<GASArrayObject>(sc, prototype, constructor, sc, prototype)
+{
+    InitFunctionMembers(sc, GASArrayFunctionTable, GASPropFlags::PropFlag_DontEnum);
+}
+
+void GAS_ArrayConcat(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    GPtr<GASArrayObject> result = ArrayResult(fn.Env);
+    if (!result) {
+        fn.Result->SetAsObject(nullptr);
+        return;
+    }
+    result->Concat(fn.Env, GASValue(static_cast<GASObject*>(self)));
+    for (int i = 0; i < fn.NArgs; ++i) result->Concat(fn.Env, ArrayArg(fn, i));
+    fn.Result->SetAsObject(result.GetPtr());
+}
+
+void GAS_ArrayJoin(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    const std::string sep = fn.NArgs >= 1 ? ArrayArg(fn, 0).ToString(fn.Env).ToCStr() : ",";
+    std::string text;
+    self->JoinToString(fn.Env, &text, sep.c_str());
+    fn.Result->SetString(fn.Env->CreateString(text.c_str()));
+}
+
+void GAS_ArrayPop(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    const int count = self->GetElementCount();
+    if (count == 0) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    *fn.Result = self->GetElement(count - 1);
+    self->PopBack();
+}
+
+void GAS_ArrayPush(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    for (int i = 0; i < fn.NArgs; ++i)
+        if (!self->PushBack(ArrayArg(fn, i))) break;
+    fn.Result->SetInt(self->GetElementCount());
+}
+
+void GAS_ArrayReverse(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    self->Reverse();
+    fn.Result->SetAsObject(self);
+}
+
+void GAS_ArrayShift(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    if (self->GetElementCount() == 0) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    *fn.Result = self->GetElement(0);
+    self->PopFront();
+}
+
+void GAS_ArraySlice(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    const int count = self->GetElementCount();
+    const int start = fn.NArgs >= 1 ? ArrayPosition(fn, 0, count) : 0;
+    const int end = fn.NArgs >= 2 ? ArrayPosition(fn, 1, count) : count;
+    GPtr<GASArrayObject> result = ArrayResult(fn.Env);
+    if (!result) {
+        fn.Result->SetAsObject(nullptr);
+        return;
+    }
+    for (int i = start; i < end; ++i) {
+        if (const GASValue* v = self->ElementAt(i))
+            result->PushBack(*v);
+        else
+            result->PushBack();
+    }
+    fn.Result->SetAsObject(result.GetPtr());
+}
+
+void GAS_ArraySplice(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    if (fn.NArgs == 0) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    const int count = self->GetElementCount();
+    const int start = ArrayPosition(fn, 0, count);
+    int deleted = count - start;
+    if (fn.NArgs >= 2) deleted = std::min(std::max(ArrayArgInt(fn, 1), 0), count - start);
+    GPtr<GASArrayObject> result = ArrayResult(fn.Env);
+    if (!result) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    for (int i = start; i < start + deleted; ++i) {
+        if (const GASValue* v = self->ElementAt(i))
+            result->PushBack(*v);
+        else
+            result->PushBack();
+    }
+    if (deleted > 0) self->RemoveElements(start, deleted);
+    if (fn.NArgs > 2 && self->InsertEmpty(start, fn.NArgs - 2)) {
+        for (int j = 2; j < fn.NArgs; ++j) self->SetElement(start + j - 2, ArrayArg(fn, j));
+    }
+    fn.Result->SetAsObject(result.GetPtr());
+}
+
+void GAS_ArrayToString(const GASFnCall& fn)
+{
+    if (GASArrayObject* self = ArrayThis(fn)) ArraySetText(fn, self);
+}
+
+void GAS_ArrayUnshift(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    if (fn.NArgs > 0 && self->InsertEmpty(0, fn.NArgs)) {
+        for (int i = 0; i < fn.NArgs; ++i) self->SetElement(i, ArrayArg(fn, i));
+    }
+    fn.Result->SetInt(self->GetElementCount());
+}
+
+void GAS_ArrayValueOf(const GASFnCall& fn)
+{
+    if (GASArrayObject* self = ArrayThis(fn)) ArraySetText(fn, self);
+}
+
+void GAS_ArraySort(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    GASFunctionRef compare;
+    int flags = 0;
+    if (fn.NArgs >= 1) {
+        const GASValue first = ArrayArg(fn, 0);
+        if (first.GetType() == GASValue::FUNCTION || first.GetType() == GASValue::FUNCTIONNAME) {
+            compare = first.ToFunction(fn.Env);
+            if (fn.NArgs >= 2) flags = ArrayArgInt(fn, 1);
+        } else {
+            flags = ArrayArgInt(fn, 0);
+        }
+    }
+    GPtr<GASArrayObject> sorted = ArraySortCopy(fn, self);
+    if (!sorted) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    const GASArraySortFunctor functor(sorted.GetPtr(), flags, compare, fn.Env);
+    ArraySortInto(fn, self, sorted.GetPtr(), functor, flags, true);
+}
+
+void GAS_ArraySortOn(const GASFnCall& fn)
+{
+    GASArrayObject* self = ArrayThis(fn);
+    if (!self) return;
+    if (fn.NArgs == 0) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    auto asArray = [&](const GASValue& v) -> GASArrayObject* {
+        GASObject* o = v.IsObject() ? v.ToObject(fn.Env) : nullptr;
+        return o && o->GetObjectType() == GASObjectInterface::Object_Array ? static_cast<GASArrayObject*>(o)
+                                                                           : nullptr;
+    };
+    std::vector<GASString> names;
+    const GASValue first = ArrayArg(fn, 0);
+    if (GASArrayObject* list = asArray(first)) {
+        for (int i = 0; i < list->GetElementCount(); ++i) {
+            const GASValue* v = list->ElementAt(i);
+            names.push_back(v ? v->ToString(fn.Env) : fn.Env->GetBuiltin(GASBuiltin_undefined_));
+        }
+    } else {
+        names.push_back(first.ToString(fn.Env));
+    }
+    std::vector<int> fieldFlags(names.size(), 0);
+    int options = 0;
+    if (fn.NArgs >= 2) {
+        const GASValue second = ArrayArg(fn, 1);
+        if (GASArrayObject* list = asArray(second)) {
+            for (int i = 0; i < list->GetElementCount() && size_t(i) < fieldFlags.size(); ++i)
+                if (const GASValue* v = list->ElementAt(i)) fieldFlags[size_t(i)] = GASDoubleToInt32(v->ToNumber(fn.Env));
+        } else {
+            options = ArrayArgInt(fn, 1);
+            std::fill(fieldFlags.begin(), fieldFlags.end(), options);
+        }
+    }
+    GPtr<GASArrayObject> sorted = ArraySortCopy(fn, self);
+    if (!sorted) {
+        fn.Result->SetUndefined();
+        return;
+    }
+    const GASArraySortOnFunctor functor(sorted.GetPtr(), &names, fieldFlags, fn.Env);
+    ArraySortInto(fn, self, sorted.GetPtr(), functor, options, false);
+}
+
+GASArrayCtorFunction::GASArrayCtorFunction(GASStringContext* sc) : GASCFunctionObject(sc, GlobalCtor)
+{
+    const GASPropFlags constFlags(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    for (const GASArrayConstRow* row = GASArrayConstTable; row->Name; ++row) {
+        GASValue v;
+        v.SetInt(row->Value);
+        SetMemberRaw(sc, row->Name, v, constFlags);
+    }
+}
+
+GASObject* GASArrayCtorFunction::CreateNewObject(GASEnvironment* env)
+{
+    return NewArrayIn(env);
+}
+
+void GASArrayCtorFunction::GlobalCtor(const GASFnCall& fn)
+{
+    GPtr<GASArrayObject> array;
+    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_Array &&
+        !fn.ThisPtr->IsBuiltinPrototype())
+        array = GPtr<GASArrayObject>(static_cast<GASArrayObject*>(fn.ThisPtr->ToASObject()));
+    else
+        array = GPtr<GASArrayObject>::Adopt(NewArrayIn(fn.Env));
+    if (!array) return;
+    GASValue zero;
+    zero.SetInt(0);
+    array->SetMember(fn.Env, fn.Env->GetBuiltin(GASBuiltin_length), zero,
+                     GASPropFlags(GASPropFlags::PropFlag_DontEnum));
+    const GASValue first = ArrayArg(fn, 0);
+    if (fn.NArgs == 1 && first.IsNumber())
+        array->Resize(GASDoubleToInt32(first.ToNumber(fn.Env)));
+    else if (fn.NArgs > 0)
+        array->InitArray(fn);
+    fn.Result->SetAsObject(array.GetPtr());
+}
+
+GASArrayObject* GASArrayCtorFunction::DeclareArray(const GASFnCall& fn)
+{
+    GASArrayObject* array = NewArrayIn(fn.Env);
+    if (!array) return nullptr;
+    GASValue zero;
+    zero.SetInt(0);
+    array->SetMember(fn.Env, fn.Env->GetBuiltin(GASBuiltin_length), zero,
+                     GASPropFlags(GASPropFlags::PropFlag_DontEnum));
+    const GASFunctionRef ctor = fn.Env->GetConstructor(GASBuiltin_Array);
+    array->SetMemberRaw(fn.Env->GetSC(), fn.Env->GetBuiltin(GASBuiltin_constructor), GASValue(ctor),
+                        GASPropFlags(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete));
+    if (fn.NArgs > 0) array->InitArray(fn);
+    return array;
+}
+
+GASObject* GASArrayCtorFunction::DeclareArrayFromStack(GASEnvironment* env, int count)
+{
+    if (!env) return nullptr;
+    GASValue ignored;
+    return DeclareArray(GASFnCall(&ignored, nullptr, env, std::max(count, 0), env->GetTopIndex()));
+}
+
+GASObject* GASArrayCtorFunction::CreateArguments(GASEnvironment* env, int nargs, int firstArgBottomIndex)
+{
+    if (!env) return nullptr;
+    GASArrayObject* array = NewArrayIn(env);
+    if (!array) return nullptr;
+    const GASValue ignored;
+    const GASFnCall call(const_cast<GASValue*>(&ignored), nullptr, env, std::max(nargs, 0), firstArgBottomIndex);
+    if (!array->Resize(call.NArgs)) return array;
+    for (int i = 0; i < call.NArgs; ++i) array->SetElement(i, ArrayArg(call, i));
+    return array;
+}
+
+GASFunctionRef GASArrayCtorFunction::Register(GASGlobalContext* gc)
+{
+    if (!gc) return GASFunctionRef();
+    GASStringContext sc(gc, 8);
+    GMemoryHeap* heap = gc->GetHeap();
+    GPtr<GASFunctionObject> ctor = GPtr<GASFunctionObject>::Adopt(new (heap) GASArrayCtorFunction(&sc));
+    if (!ctor) return GASFunctionRef();
+    const GASFunctionRef ctorRef(ctor.GetPtr());
+    GPtr<GASObject> proto =
+        GPtr<GASObject>::Adopt(new (heap) GASArrayProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
+    if (!proto) return GASFunctionRef();
+    gc->SetPrototype(GASBuiltin_Array, proto.GetPtr());
+    if (GASObject* global = gc->GetGlobal())
+        global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_Array), GASValue(ctorRef));
+    return ctorRef;
+}

@@ -1,0 +1,148 @@
+#include "movieplayer/builtins/as_array_sort.h"
+
+#include <cstring>
+#include <utility>
+
+#include "movieplayer/kernel/gstring.h"
+#include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/script/as_saturate.h"
+
+bool GAS_ParseNumber(const char* text, double* out)
+{
+    if (!text) return false;
+    const char c = text[0];
+    if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
+    char* end = nullptr;
+    *out = G_strtod(text, &end);
+    return end && *end == '\0';
+}
+
+int GASArraySortFunctor::Compare(const GASValue* a, const GASValue* b) const
+{
+    const GASValue undefined;
+    const GASValue& va = a ? *a : undefined;
+    const GASValue& vb = b ? *b : undefined;
+    const bool descending = (Flags & GASArraySort_Descending) != 0;
+    if (!CompareFunction.IsNull()) {
+        Env->Push(vb);
+        Env->Push(va);
+        GASValue result;
+        CompareFunction.Invoke(GASFnCall(&result, ThisObject, Env, 2, Env->GetTopIndex()));
+        Env->Drop(2);
+        int r = GASDoubleToInt32(result.ToNumber(Env));
+        // -(-2^31) does not fit: the sentinel stays "before" either way round.
+        if (descending && r != INT32_MIN) r = -r;
+        return r;
+    }
+    if (Flags & GASArraySort_Numeric) {
+        auto read = [this](const GASValue& v, double* d) {
+            if (v.IsNumber()) {
+                *d = v.ToNumber(Env);
+                return true;
+            }
+            return GAS_ParseNumber(v.ToString(Env).ToCStr(), d);
+        };
+        double x = 0, y = 0;
+        if (read(va, &x) && read(vb, &y)) {
+            const int r = x > y ? 1 : x < y ? -1 : 0;
+            return descending ? -r : r;
+        }
+    }
+    const GASString sa = va.ToString(Env);
+    const GASString sb = vb.ToString(Env);
+    int r;
+    if (Flags & GASArraySort_Locale)
+        r = sa.LocaleCompare_CaseCheck(sb.ToCStr(), sb.GetSize(), !(Flags & GASArraySort_CaseInsensitive));
+    else if (Flags & GASArraySort_CaseInsensitive)
+        r = GString::CompareNoCase(sa.ToCStr(), sb.ToCStr());
+    else
+        r = std::strcmp(sa.ToCStr(), sb.ToCStr());
+    // Only the sign matters; kept small so negation cannot overflow.
+    r = r > 0 ? 1 : r < 0 ? -1 : 0;
+    return descending ? -r : r;
+}
+
+GASArraySortOnFunctor::GASArraySortOnFunctor(GASObjectInterface* thisObject,
+                                             const std::vector<GASString>* fieldNames,
+                                             const std::vector<int>& fieldFlags, GASEnvironment* env)
+    : FieldNames(fieldNames), Env(env)
+{
+    FieldRules.reserve(fieldFlags.size());
+    for (int flags : fieldFlags) FieldRules.emplace_back(thisObject, flags, GASFunctionRef(), env);
+}
+
+int GASArraySortOnFunctor::Compare(const GASValue* a, const GASValue* b) const
+{
+    GASObjectInterface* oa = a ? a->ToObjectInterface(Env) : nullptr;
+    GASObjectInterface* ob = b ? b->ToObjectInterface(Env) : nullptr;
+    if (!oa || !ob) return 0;
+    for (size_t i = 0; i < FieldNames->size() && i < FieldRules.size(); ++i) {
+        GASValue fa, fb;
+        if (!oa->GetMemberRaw(Env->GetSC(), (*FieldNames)[i], &fa) ||
+            !ob->GetMemberRaw(Env->GetSC(), (*FieldNames)[i], &fb))
+            continue;
+        if (const int c = FieldRules[i].Compare(&fa, &fb)) return c;
+    }
+    return 0;
+}
+
+template <class Functor>
+bool G_QuickSortSlicedSafe(GASValue** slots, unsigned start, unsigned end, const Functor& functor)
+{
+    if (end <= start || end - start <= 1) return true;
+    auto less = [&](long x, long y) { return functor.Compare(slots[x], slots[y]) < 0; };
+    auto swap = [&](long x, long y) { std::swap(slots[x], slots[y]); };
+    constexpr int MaxPending = 40;
+    long stack[MaxPending * 2];
+    int top = 0;
+    long base = start, limit = end;
+    for (;;) {
+        if (limit - base > 9) {
+            swap(base, base + (limit - base) / 2);
+            long i = base + 1, j = limit - 1;
+            if (less(j, i)) swap(j, i);
+            if (less(base, i)) swap(base, i);
+            if (less(j, base)) swap(j, base);
+            for (;;) {
+                do {
+                    if (++i >= limit) return false;
+                } while (less(i, base));
+                do {
+                    if (--j < 0) return false;
+                } while (less(base, j));
+                if (i > j) break;
+                swap(i, j);
+            }
+            swap(base, j);
+            // The smaller part goes first, so the stack holds about log2(n)
+            // pairs; a full stack still cannot overflow.
+            if (top >= MaxPending) return false;
+            if (j - base > limit - i) {
+                stack[2 * top] = base;
+                stack[2 * top + 1] = j;
+                base = i;
+            } else {
+                stack[2 * top] = i;
+                stack[2 * top + 1] = limit;
+                limit = j;
+            }
+            ++top;
+        } else {
+            for (long k = base + 1; k < limit; ++k) {
+                for (long j = k - 1; less(j + 1, j); --j) {
+                    swap(j + 1, j);
+                    if (j == base) break;
+                }
+            }
+            if (top == 0) return true;
+            --top;
+            base = stack[2 * top];
+            limit = stack[2 * top + 1];
+        }
+    }
+}
+
+template bool G_QuickSortSlicedSafe<GASArraySortFunctor>(GASValue**, unsigned, unsigned,
+                                                         const GASArraySortFunctor&);
+template bool G_QuickSortSlicedSafe<GASArraySortOnFunctor>(GASValue**, unsigned, unsigned,
+                                                           const GASArraySortOnFunctor&);
