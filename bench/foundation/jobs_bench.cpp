@@ -62,7 +62,7 @@ void BM_JobSystemEmptyJobs(benchmark::State& state)
     Countdown done;
     for (auto _ : state) {
         done.Reset(kJobs);
-        for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(std::make_shared<EmptyJob>(&done), true, true);
+        for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(ThreadManager::MakeJob<EmptyJob>(&done), true, true);
         done.Wait();
     }
     ThreadManager::Finalize();
@@ -143,7 +143,7 @@ void BM_JobsVsPlainQueue(benchmark::State& state)
             Countdown done;
             done.Reset(kJobs);
             const auto t0 = Clock::now();
-            for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(std::make_shared<EmptyJob>(&done), true, true);
+            for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(ThreadManager::MakeJob<EmptyJob>(&done), true, true);
             done.Wait();
             jobsBest = std::min(jobsBest, std::chrono::duration<double>(Clock::now() - t0).count());
             ThreadManager::Finalize();
