@@ -270,7 +270,10 @@ JobInterface::~JobInterface() = default;
 
 JobsDetail::Children& JobInterface::ChildrenLocked()
 {
-    if (!mChildren) mChildren = std::make_unique<JobsDetail::Children>();
+    if (!mChildren) {
+        mChildren = std::make_unique<JobsDetail::Children>();
+        mHasChildren.store(true, std::memory_order_release);
+    }
     return *mChildren;
 }
 
@@ -290,6 +293,14 @@ void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 
 void JobInterface::SetFinished(Finished_Status status, const JobInterface* child)
 {
+    // Most jobs post no child. Their own end is told only by the one thread
+    // that ran (or cancelled) them, and no child will ever call back, so they
+    // finish without their lock; a failure still goes the long way, to log it.
+    if (!child && status != Failed && !mHasChildren.load(std::memory_order_acquire)) {
+        if (status > mStatus.load(std::memory_order_relaxed)) mStatus.store(status, std::memory_order_release);
+        Finish();
+        return;
+    }
     std::lock_guard<JobsDetail::JobLock> region(mLock);
 
     // Under the lock, so that concurrent failing children log only once.
@@ -342,7 +353,7 @@ void JobInterface::SetFinished(Finished_Status status, const JobInterface* child
 
 void JobInterface::Finish()
 {
-    mRunState.store(Finished);
+    mRunState.store(Finished, std::memory_order_release);
     OnCompletion();
     // Once told, the parent is no longer needed: letting go here means a
     // parent that keeps its children does not keep itself alive through them.

@@ -127,6 +127,7 @@ private:
     int mPriority;
     unsigned char mThreadType;
     std::atomic<bool> mQueued{false};
+    std::atomic<bool> mHasChildren{false};  // set once, when mChildren is made
     std::shared_ptr<JobInterface> mParent;
     std::weak_ptr<JobInterface> mSelf;
     std::unique_ptr<JobsDetail::Children> mChildren;
