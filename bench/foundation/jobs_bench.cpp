@@ -167,7 +167,11 @@ void BM_JobsVsPlainQueue(benchmark::State& state)
     state.counters["jobs_ms"] = jobsBest * 1000.0;
     state.counters["plain_ms"] = plainBest * 1000.0;
     state.counters["jobs_vs_plain"] = ratio;
-    if (ratio > 2.0) state.SkipWithError(("empty jobs cost " + std::to_string(ratio) + "x the plain queue, goal 2x").c_str());
+    if (ratio > 2.0)
+        state.SkipWithError(("empty jobs cost " + std::to_string(ratio) + "x the plain queue (" +
+                             std::to_string(jobsBest * 1000.0) + " ms against " + std::to_string(plainBest * 1000.0) +
+                             " ms), goal 2x")
+                                .c_str());
 }
 BENCHMARK(BM_JobsVsPlainQueue)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
