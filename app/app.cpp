@@ -173,7 +173,7 @@ void cApp::TransitionBooting()
     PostMessage(sMessage(MSG_ShowIntro));
 
     mLoadTaskManager->BeginTaskBatch();
-    mBootJob = std::make_shared<LoadBaseDraskResources>();
+    mBootJob = ThreadManager::MakeJob<LoadBaseDraskResources>();
     mLoadTaskManager->SubmitJob(mBootJob);
     QGraphics::DrawLoadingScreen();
 

@@ -227,7 +227,7 @@ std::shared_ptr<JobInterface> LoadTaskManager::CreateLoadingTask(const sLoadTask
 
 std::shared_ptr<JobInterface> LoadTaskManager::UnloadLoadLevelData(const sLoadTask& task)
 {
-    auto job = std::make_shared<UnloadLoadLevelDataJob>(task.mName, task.mName2, task.mName3, task.mOption);
+    auto job = ThreadManager::MakeJob<UnloadLoadLevelDataJob>(task.mName, task.mName2, task.mName3, task.mOption);
     ThreadManager::AddJobPtr(job, false, true);
     return job;
 }

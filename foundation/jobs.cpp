@@ -2,7 +2,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define DRASK_POISON_RECORD(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define DRASK_UNPOISON_RECORD(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define DRASK_POISON_RECORD(p, n) ((void)(p), (void)(n))
+#define DRASK_UNPOISON_RECORD(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "foundation/log.h"
 #include "foundation/timer.h"
@@ -125,6 +135,86 @@ void SpinPause()
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Job records
+
+namespace {
+// Sizes in steps of 32 bytes up to 512; larger records go straight to the heap.
+constexpr size_t kRecordStep = 32;
+constexpr size_t kRecordClasses = 16;
+// Enough for the jobs a thread has in flight in a long burst (a poster gets
+// its records back only as the workers finish them), bounded to 1 MiB per size.
+constexpr size_t kRecordBytesKept = size_t(1) << 20;
+
+struct FreeRecordNode {
+    FreeRecordNode* mNext;
+};
+
+// Plain data, so it is usable at any point of a thread's exit, before or after
+// the closer below has run.
+struct RecordLists {
+    FreeRecordNode* mHead[kRecordClasses];
+    unsigned mCount[kRecordClasses];
+    bool mClosed;  // the thread is ending: frees go to the heap
+    bool mArmed;   // the closer is set to run at the thread's exit
+};
+thread_local RecordLists t_Records{};
+
+// Gives the lists back to the heap at the thread's exit.
+struct RecordListsCloser {
+    ~RecordListsCloser()
+    {
+        RecordLists& lists = t_Records;
+        lists.mClosed = true;
+        for (size_t c = 0; c < kRecordClasses; ++c) {
+            while (FreeRecordNode* node = lists.mHead[c]) {
+                DRASK_UNPOISON_RECORD(node, (c + 1) * kRecordStep);
+                lists.mHead[c] = node->mNext;
+                ::operator delete(node);
+            }
+            lists.mCount[c] = 0;
+        }
+    }
+    void Arm() { t_Records.mArmed = true; }
+};
+thread_local RecordListsCloser t_RecordCloser;
+
+size_t RecordClass(size_t bytes) { return (bytes + kRecordStep - 1) / kRecordStep - 1; }
+}  // namespace
+
+void* JobsDetail::AllocateRecord(size_t bytes)
+{
+    const size_t c = RecordClass(bytes);
+    if (bytes == 0 || c >= kRecordClasses) return ::operator new(bytes);
+    RecordLists& lists = t_Records;
+    if (FreeRecordNode* node = lists.mHead[c]) {
+        DRASK_UNPOISON_RECORD(node, (c + 1) * kRecordStep);
+        lists.mHead[c] = node->mNext;
+        --lists.mCount[c];
+        return node;
+    }
+    // Every block of a size is made at that size's full step, so any of them
+    // serves any record of the size.
+    return ::operator new((c + 1) * kRecordStep);
+}
+
+void JobsDetail::FreeRecord(void* block, size_t bytes) noexcept
+{
+    if (!block) return;
+    const size_t c = RecordClass(bytes);
+    RecordLists& lists = t_Records;
+    if (bytes == 0 || c >= kRecordClasses || lists.mClosed || lists.mCount[c] >= kRecordBytesKept / ((c + 1) * kRecordStep)) {
+        ::operator delete(block);
+        return;
+    }
+    if (!lists.mArmed) t_RecordCloser.Arm();
+    FreeRecordNode* node = static_cast<FreeRecordNode*>(block);
+    node->mNext = lists.mHead[c];
+    lists.mHead[c] = node;
+    ++lists.mCount[c];
+    DRASK_POISON_RECORD(node, (c + 1) * kRecordStep);
+}
+
 ThreadManager* ThreadManager::s_instance = nullptr;
 std::atomic<bool> ThreadManager::m_Finalizing{false};
 std::atomic<bool> ThreadManager::s_LogJobTimes{false};
@@ -180,7 +270,10 @@ JobInterface::~JobInterface() = default;
 
 JobsDetail::Children& JobInterface::ChildrenLocked()
 {
-    if (!mChildren) mChildren = std::make_unique<JobsDetail::Children>();
+    if (!mChildren) {
+        mChildren = std::make_unique<JobsDetail::Children>();
+        mHasChildren.store(true, std::memory_order_release);
+    }
     return *mChildren;
 }
 
@@ -200,6 +293,14 @@ void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 
 void JobInterface::SetFinished(Finished_Status status, const JobInterface* child)
 {
+    // Most jobs post no child. Their own end is told only by the one thread
+    // that ran (or cancelled) them, and no child will ever call back, so they
+    // finish without their lock; a failure still goes the long way, to log it.
+    if (!child && status != Failed && !mHasChildren.load(std::memory_order_acquire)) {
+        if (status > mStatus.load(std::memory_order_relaxed)) mStatus.store(status, std::memory_order_release);
+        Finish();
+        return;
+    }
     std::lock_guard<JobsDetail::JobLock> region(mLock);
 
     // Under the lock, so that concurrent failing children log only once.
@@ -252,7 +353,7 @@ void JobInterface::SetFinished(Finished_Status status, const JobInterface* child
 
 void JobInterface::Finish()
 {
-    mRunState.store(Finished);
+    mRunState.store(Finished, std::memory_order_release);
     OnCompletion();
     // Once told, the parent is no longer needed: letting go here means a
     // parent that keeps its children does not keep itself alive through them.
@@ -559,7 +660,7 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
 
 std::shared_ptr<JobInterface> ThreadManager::CreateDummyJob(JobInterface::Finished_Status status)
 {
-    return std::make_shared<DummyJob>(status);
+    return MakeJob<DummyJob>(status);
 }
 
 bool ThreadManager::AreJobsComplete()

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/threads.h"
@@ -36,6 +38,35 @@ private:
     std::atomic<const void*> mOwner{nullptr};  // the holder's thread marker
     std::atomic<int> mState{0};                // 0 free, 1 held, 2 held with sleepers
     int mDepth = 0;                            // the holder's count, touched only by it
+};
+
+// Job records (the job and its shared count, one block) come from per-thread
+// free lists: a thread that frees a record keeps it for its next job, so the
+// poster, to which finished jobs return, mostly reuses its own recent blocks.
+// A block freed on any thread is safe there: every block is a plain heap
+// block, and a list that is full, or whose thread is ending, frees to the heap.
+void* AllocateRecord(size_t bytes);
+void FreeRecord(void* block, size_t bytes) noexcept;
+
+template <class T>
+struct RecordAllocator {
+    using value_type = T;
+    RecordAllocator() = default;
+    template <class U>
+    RecordAllocator(const RecordAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "job records take the heap's alignment");
+        return static_cast<T*>(AllocateRecord(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeRecord(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const RecordAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 // Children exist only for jobs that post some: the record stays small for the rest.
@@ -96,6 +127,7 @@ private:
     int mPriority;
     unsigned char mThreadType;
     std::atomic<bool> mQueued{false};
+    std::atomic<bool> mHasChildren{false};  // set once, when mChildren is made
     std::shared_ptr<JobInterface> mParent;
     std::weak_ptr<JobInterface> mSelf;
     std::unique_ptr<JobsDetail::Children> mChildren;
@@ -205,6 +237,12 @@ public:
     static void AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, bool runNow);
     void ProcessJobs(double budgetSeconds, ThreadType type);
     static std::shared_ptr<JobInterface> CreateDummyJob(JobInterface::Finished_Status status);
+    // Makes a job in a pooled record; otherwise as std::make_shared<T>.
+    template <class T, class... Args>
+    static std::shared_ptr<T> MakeJob(Args&&... args)
+    {
+        return std::allocate_shared<T>(JobsDetail::RecordAllocator<T>(), std::forward<Args>(args)...);
+    }
     bool AreJobsComplete();
     void WaitForJobs(ThreadType type);
     void WorkerThread(ThreadType type);

@@ -155,7 +155,7 @@ void TextureManager::JobLoadTextureBankDef::ParseImageNode(const TiXmlElement* i
     }
     if (!texture) {
         texture = std::make_shared<Texture>(filename, mAllocation);
-        ThreadManager::AddJobPtr(std::make_shared<JobLoadTexture>(mManager, texture, mAllocation), true, true);
+        ThreadManager::AddJobPtr(ThreadManager::MakeJob<JobLoadTexture>(mManager, texture, mAllocation), true, true);
         mManager->mTextures[key] = texture;
     }
     // Under the lock: other banks' jobs may declare the same image.
@@ -207,7 +207,7 @@ TextureManager::JobLoadTexture::JobLoadTexture(TextureManager* manager, std::sha
 
 JobInterface::Finished_Status TextureManager::JobLoadTexture::Execute()
 {
-    auto upload = std::make_shared<JobUploadTexture>(mTexture, mAllocation);
+    auto upload = ThreadManager::MakeJob<JobUploadTexture>(mTexture, mAllocation);
     std::vector<char>& buffer = upload->Buffer();
     const std::string& path = mTexture->GetPath();
     if (!Util::LoadFile(path.c_str(), buffer)) {

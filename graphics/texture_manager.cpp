@@ -199,7 +199,7 @@ std::shared_ptr<JobInterface> TextureManager::Request(const char* path, const ch
     if (!result) {
         std::vector<char> text;
         if (xml) text.assign(xml, xml + size);
-        auto job = std::make_shared<JobLoadTextureBankDef>(this, name, reload, allocation, std::move(text));
+        auto job = ThreadManager::MakeJob<JobLoadTextureBankDef>(this, name, reload, allocation, std::move(text));
         result = job;
         if (!immediate) {
             ThreadManager::AddJobPtr(job, true, true);
@@ -300,7 +300,7 @@ void TextureManager::UnloadTextureDefs(unsigned hash)
     // Released before waiting: the render thread takes this lock to draw.
     mLock.UnlockWrite();
     if (!doomed) return;
-    auto job = std::make_shared<DeleteTextureBankPtr>(doomed.release());
+    auto job = ThreadManager::MakeJob<DeleteTextureBankPtr>(doomed.release());
     ForceToRenderThreadJob::Run(job);
     if (TextureBankDef* left = job->Leftover()) {
         mLock.LockWrite();
@@ -362,7 +362,7 @@ std::shared_ptr<Texture> TextureManager::CreateTexture(const char* path, std::sh
     mLock.LockWrite();
     if (force || !GetTexture(Util::Hash(p), out)) {
         out = std::make_shared<Texture>(p, allocation);
-        ThreadManager::AddJobPtr(std::make_shared<JobLoadTexture>(this, out, allocation), true, true);
+        ThreadManager::AddJobPtr(ThreadManager::MakeJob<JobLoadTexture>(this, out, allocation), true, true);
         mTextures[Util::Hash(p)] = out;
     }
     std::shared_ptr<Texture> result = out;

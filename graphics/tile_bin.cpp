@@ -85,7 +85,7 @@ bool TileBinManager::StartLoad(const std::string& path, unsigned key)
     PoolElement element = mPool.back();
     mPool.pop_back();
     element.key = key;
-    auto job = std::make_shared<JobLoadPoolElement>(path, element);
+    auto job = ThreadManager::MakeJob<JobLoadPoolElement>(path, element);
     mPending.push_back(job);
     mPendingCount.store(mPending.size());
     ThreadManager::AddJobPtr(job, false, true);

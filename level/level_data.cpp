@@ -132,7 +132,7 @@ void LevelData::RunOnRenderThread(std::function<void()> work, const char* descri
         work();
         return;
     }
-    ForceToRenderThreadJob::Run(std::make_shared<LevelRenderJob>(std::move(work), description));
+    ForceToRenderThreadJob::Run(ThreadManager::MakeJob<LevelRenderJob>(std::move(work), description));
 }
 
 std::string LevelData::GetFullPathname(const std::string& file) const

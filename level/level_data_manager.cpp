@@ -93,14 +93,14 @@ std::shared_ptr<Sim::LevelData> cDraskLevelDataManager::GetLevelByHash(unsigned 
 std::shared_ptr<JobInterface> cDraskLevelDataManager::LoadLevelThreaded(const char* name, const char* other,
                                                                         bool reload)
 {
-    auto job = std::make_shared<LoadLevelJob>(this, name ? name : "", other ? other : "", reload);
+    auto job = ThreadManager::MakeJob<LoadLevelJob>(this, name ? name : "", other ? other : "", reload);
     ThreadManager::AddJobPtr(job, true, true);
     return job;
 }
 
 std::shared_ptr<JobInterface> cDraskLevelDataManager::UnloadLevelThreaded(const char* name)
 {
-    auto job = std::make_shared<UnloadLevelJob>(this, name ? name : "");
+    auto job = ThreadManager::MakeJob<UnloadLevelJob>(this, name ? name : "");
     ThreadManager::AddJobPtr(job, true, false);
     return job;
 }

@@ -62,7 +62,7 @@ void BM_JobSystemEmptyJobs(benchmark::State& state)
     Countdown done;
     for (auto _ : state) {
         done.Reset(kJobs);
-        for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(std::make_shared<EmptyJob>(&done), true, true);
+        for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(ThreadManager::MakeJob<EmptyJob>(&done), true, true);
         done.Wait();
     }
     ThreadManager::Finalize();
@@ -131,37 +131,48 @@ void BM_PlainThreadQueueEmptyJobs(benchmark::State& state)
 }
 BENCHMARK(BM_PlainThreadQueueEmptyJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both forms in turn over the same job count, best of several rounds each;
-// the job system must stay within 2x of the plain threads and queue.
+// Both forms in turn, many short rounds of the same job count, best round of
+// each: on a shared machine a long round rarely runs undisturbed, while the
+// best of many short ones shows each side's own cost. Each item does the same
+// work on both sides (one count under a lock); the job side adds only what
+// the job system does (its record, its tree and its hand-back). The job
+// system must stay within 2x of the plain threads and queue.
 void BM_JobsVsPlainQueue(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
+    constexpr int kRoundJobs = 20000;
+    constexpr int kRounds = 30;
     double jobsBest = 1e30, plainBest = 1e30;
     for (auto _ : state) {
-        {
-            ThreadManager::Initialize();
-            Countdown done;
-            done.Reset(kJobs);
-            const auto t0 = Clock::now();
-            for (int i = 0; i < kJobs; ++i) ThreadManager::AddJobPtr(std::make_shared<EmptyJob>(&done), true, true);
+        ThreadManager::Initialize();
+        PlainPool pool;
+        Countdown done;
+        for (int round = 0; round < kRounds; ++round) {
+            done.Reset(kRoundJobs);
+            auto t0 = Clock::now();
+            for (int i = 0; i < kRoundJobs; ++i)
+                ThreadManager::AddJobPtr(ThreadManager::MakeJob<EmptyJob>(&done), true, true);
             done.Wait();
             jobsBest = std::min(jobsBest, std::chrono::duration<double>(Clock::now() - t0).count());
-            ThreadManager::Finalize();
-        }
-        {
-            PlainPool pool;
-            Countdown done;
-            done.Reset(kJobs);
-            const auto t0 = Clock::now();
-            for (int i = 0; i < kJobs; ++i) pool.Post([&done] { done.Done(); });
+
+            done.Reset(kRoundJobs);
+            t0 = Clock::now();
+            for (int i = 0; i < kRoundJobs; ++i) pool.Post([&done] { done.Done(); });
             done.Wait();
             plainBest = std::min(plainBest, std::chrono::duration<double>(Clock::now() - t0).count());
         }
+        ThreadManager::Finalize();
     }
     const double ratio = jobsBest / plainBest;
+    state.counters["jobs_ms"] = jobsBest * 1000.0;
+    state.counters["plain_ms"] = plainBest * 1000.0;
     state.counters["jobs_vs_plain"] = ratio;
-    if (ratio > 2.0) state.SkipWithError(("empty jobs cost " + std::to_string(ratio) + "x the plain queue, goal 2x").c_str());
+    if (ratio > 2.0)
+        state.SkipWithError(("empty jobs cost " + std::to_string(ratio) + "x the plain queue (" +
+                             std::to_string(jobsBest * 1000.0) + " ms against " + std::to_string(plainBest * 1000.0) +
+                             " ms), goal 2x")
+                                .c_str());
 }
-BENCHMARK(BM_JobsVsPlainQueue)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobsVsPlainQueue)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -291,7 +291,7 @@ bool cAnimationManager::LoadAnimDefs(const char* bankName, const char* path, boo
 std::shared_ptr<JobInterface> cAnimationManager::LoadAnimDefsThreaded(const char* bankName, const char* path,
                                                                       eAllocationType allocation)
 {
-    auto job = std::make_shared<LoadAnimDefsJob>(this, bankName, path, allocation);
+    auto job = ThreadManager::MakeJob<LoadAnimDefsJob>(this, bankName, path, allocation);
     ThreadManager::AddJobPtr(job, true, true);
     return job;
 }

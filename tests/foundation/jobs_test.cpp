@@ -75,7 +75,7 @@ public:
 std::shared_ptr<FnJob> MakeJob(std::string name, std::function<Status()> work = {}, ThreadType type = THREAD_TYPE_MAIN,
                                int priority = 0)
 {
-    return std::make_shared<FnJob>(std::move(name), std::move(work), type, priority);
+    return ThreadManager::MakeJob<FnJob>(std::move(name), std::move(work), type, priority);
 }
 
 // A latch with a generous failure guard; tests never rely on its timeout.
@@ -703,10 +703,11 @@ TEST_F(JobsStressTest, BurstsAfterTheWorkersSleepAreNeverLost)
         std::thread helper;
         if (burst % 50 == 0) {
             ++n;
-            helper = std::thread([&] { ThreadManager::AddJobPtr(std::make_shared<CountedJob>(&done, &alive), true, true); });
+            helper = std::thread(
+                [&] { ThreadManager::AddJobPtr(ThreadManager::MakeJob<CountedJob>(&done, &alive), true, true); });
         }
         for (int i = helper.joinable() ? 1 : 0; i < n; ++i)
-            ThreadManager::AddJobPtr(std::make_shared<CountedJob>(&done, &alive), true, true);
+            ThreadManager::AddJobPtr(ThreadManager::MakeJob<CountedJob>(&done, &alive), true, true);
         if (helper.joinable()) helper.join();
         posted += n;
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -741,6 +742,69 @@ TEST_F(JobsStressTest, JobsAreFreedOnTheThreadThatPostedThem)
     ASSERT_EQ(alive, 0);
     const unsigned long self = cThread::GetCurrentThreadID();
     for (int i = 0; i < kJobs; ++i) EXPECT_EQ(freedOn[i].load(), self) << "job " << i;
+}
+
+// Job records of three sizes: two that the per-thread lists keep, one too
+// large for them.
+class SmallRecordJob : public JobInterface {
+public:
+    SmallRecordJob() : JobInterface(THREAD_TYPE_WORKER, 0) {}
+    Status Execute() override { return Succeeded; }
+    std::string GetDescription() override { return "small record"; }
+};
+class LargerRecordJob : public SmallRecordJob {
+public:
+    char mPad[200] = {};
+};
+class OversizeRecordJob : public SmallRecordJob {
+public:
+    char mPad[2000] = {};
+};
+
+TEST(JobRecordsTest, AFreedRecordServesTheNextJobOfItsSizeOnThatThread)
+{
+    auto first = ThreadManager::MakeJob<SmallRecordJob>();
+    const void* block = first.get();
+    first.reset();
+    // Another size never takes the block.
+    auto larger = ThreadManager::MakeJob<LargerRecordJob>();
+    EXPECT_NE(static_cast<const void*>(larger.get()), block);
+    auto second = ThreadManager::MakeJob<SmallRecordJob>();
+    EXPECT_EQ(static_cast<const void*>(second.get()), block);
+    // A larger one freed and made again also comes back to its own size.
+    const void* largerBlock = larger.get();
+    larger.reset();
+    EXPECT_EQ(static_cast<const void*>(ThreadManager::MakeJob<LargerRecordJob>().get()), largerBlock);
+    // Records too large for the lists are plain heap blocks, freed at once.
+    for (int i = 0; i < 3; ++i) {
+        auto huge = ThreadManager::MakeJob<OversizeRecordJob>();
+        huge->mPad[sizeof(huge->mPad) - 1] = 1;
+    }
+}
+
+// A record made on one thread and freed on another joins the freeing thread's
+// list and is reused there; what that list holds goes back to the heap when
+// the thread ends, and so does a record let go after that (a sanitizer build
+// reports a leak or a bad free otherwise).
+TEST(JobRecordsTest, ARecordFreedOnAnotherThreadIsReusedThereAndReleasedAtItsExit)
+{
+    auto job = ThreadManager::MakeJob<SmallRecordJob>();
+    const void* block = job.get();
+    const void* reusedThere = nullptr;
+    std::thread other([&] {
+        // Made before this thread's lists are, so let go after they are closed.
+        static thread_local std::shared_ptr<SmallRecordJob> late;
+        job.reset();
+        auto again = ThreadManager::MakeJob<SmallRecordJob>();
+        reusedThere = again.get();
+        again.reset();
+        late = ThreadManager::MakeJob<SmallRecordJob>();
+        for (int i = 0; i < 100; ++i) ThreadManager::MakeJob<LargerRecordJob>();
+    });
+    other.join();
+    EXPECT_EQ(reusedThere, block);
+    auto here = ThreadManager::MakeJob<SmallRecordJob>();
+    EXPECT_EQ(here->Execute(), Status::Succeeded);
 }
 
 }  // namespace
