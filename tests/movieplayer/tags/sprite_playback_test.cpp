@@ -12,7 +12,7 @@
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/timeline_fixture.h"
 
-namespace {
+namespace spriteplayback {
 
 using moviewriter::Place;
 using moviewriter::Writer;
@@ -128,7 +128,7 @@ public:
     std::map<unsigned, std::vector<GASExecuteTag*>> InitTags;
 };
 
-Place AddAt(uint16_t depth, uint16_t id, int x)
+Place SeekPlaceNew(uint16_t depth, uint16_t id, int x)
 {
     Place p;
     p.depth = depth;
@@ -139,7 +139,7 @@ Place AddAt(uint16_t depth, uint16_t id, int x)
     return p;
 }
 
-Place MoveAt(uint16_t depth, int x)
+Place SeekPlaceMove(uint16_t depth, int x)
 {
     Place p;
     p.depth = depth;
@@ -150,7 +150,7 @@ Place MoveAt(uint16_t depth, int x)
 }
 
 // What a display list shows, depth by depth.
-std::string Contents(const GMvDisplayList& list)
+std::string ListContents(const GMvDisplayList& list)
 {
     std::string s;
     for (unsigned i = 0; i < list.GetCount(); ++i) {
@@ -162,7 +162,9 @@ std::string Contents(const GMvDisplayList& list)
     return s;
 }
 
-}  // namespace
+}  // namespace spriteplayback
+
+using namespace spriteplayback;
 
 class SpritePlaybackTest : public TimelineTest {
 protected:
@@ -204,17 +206,17 @@ protected:
 TEST_F(SpritePlaybackTest, PlaysLoopsAndUnloadsLaterChildrenOnTheWrap)
 {
     Writer nested;
-    nested.PlaceObject2(AddAt(1, 2, 100));
+    nested.PlaceObject2(SeekPlaceNew(1, 2, 100));
     nested.ShowFrame();
-    nested.PlaceObject2(AddAt(3, 3, 300));
-    nested.PlaceObject2(MoveAt(1, 150));
+    nested.PlaceObject2(SeekPlaceNew(3, 3, 300));
+    nested.PlaceObject2(SeekPlaceMove(1, 150));
     nested.ShowFrame();
     nested.ShowFrame();
     GMvSpriteDef* def = LoadSprite(nested, 3);
     ASSERT_NE(def, nullptr);
 
     GMvSprite* s = Staged(def);
-    EXPECT_EQ(Contents(s->GetDisplayList()), "1:2@100,0/r0.000000/c0 ");
+    EXPECT_EQ(ListContents(s->GetDisplayList()), "1:2@100,0/r0.000000/c0 ");
     GMvCharacter* first = s->GetCharacterAtDepth(1);
     const std::string frames[] = {"1:2@150,0/r0.000000/c0 3:3@300,0/r0.000000/c0 ",
                                   "1:2@150,0/r0.000000/c0 3:3@300,0/r0.000000/c0 ", "1:2@100,0/r0.000000/c0 "};
@@ -222,7 +224,7 @@ TEST_F(SpritePlaybackTest, PlaysLoopsAndUnloadsLaterChildrenOnTheWrap)
         SCOPED_TRACE(f);
         s->AdvanceFrame(true, 0);
         EXPECT_EQ(s->GetCurrentFrame(), f % 3);
-        EXPECT_EQ(Contents(s->GetDisplayList()), frames[f - 1]);
+        EXPECT_EQ(ListContents(s->GetDisplayList()), frames[f - 1]);
     }
     EXPECT_TRUE(s->HasLooped());
     EXPECT_EQ(s->GetPlayState(), int(GMvSprite::Playing));
@@ -235,7 +237,7 @@ TEST_F(SpritePlaybackTest, PlaysLoopsAndUnloadsLaterChildrenOnTheWrap)
 TEST_F(SpritePlaybackTest, OneFrameClipStopsOnItsFirstWrap)
 {
     Writer nested;
-    nested.PlaceObject2(AddAt(1, 2, 0));
+    nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
     nested.ShowFrame();
     GMvSpriteDef* def = LoadSprite(nested, 1);
     ASSERT_NE(def, nullptr);
@@ -254,7 +256,7 @@ TEST_F(SpritePlaybackTest, LoadingAndCountBoundThePlayPosition)
 {
     Writer nested;
     for (int f = 0; f < 10; ++f) {
-        nested.PlaceObject2(f == 0 ? AddAt(1, 2, 0) : MoveAt(1, f * 10));
+        nested.PlaceObject2(f == 0 ? SeekPlaceNew(1, 2, 0) : SeekPlaceMove(1, f * 10));
         nested.ShowFrame();
     }
     GMvSpriteDef* def = LoadSprite(nested, 10);
@@ -289,7 +291,7 @@ TEST_F(SpritePlaybackTest, LoadingAndCountBoundThePlayPosition)
 TEST_F(SpritePlaybackTest, InitActionsRunOnceInFrameOrderAcrossSeeksAndLoops)
 {
     Writer nested;
-    nested.PlaceObject2(AddAt(1, 2, 0));
+    nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
     for (int f = 0; f < 6; ++f) nested.ShowFrame();
     GMvSpriteDef* def = LoadSprite(nested, 6);
     ASSERT_NE(def, nullptr);
@@ -333,7 +335,7 @@ TEST_F(SpritePlaybackTest, EverySeekEqualsPlayingThrough)
                 const uint16_t depth = uint16_t(1 + pick(kDepths));
                 const uint16_t id = uint16_t(2 + pick(5));
                 if (!used[depth]) {
-                    Place p = AddAt(depth, id, pick(2000) - 1000);
+                    Place p = SeekPlaceNew(depth, id, pick(2000) - 1000);
                     if (pick(2)) {
                         p.hasCxform = true;
                         p.cxform.hasAdd = true;
@@ -348,14 +350,14 @@ TEST_F(SpritePlaybackTest, EverySeekEqualsPlayingThrough)
                     // the display list resets both when a record leaves them
                     // out, where a snapshot keeps the last ones given.
                     case 0: {
-                        Place m = MoveAt(depth, pick(2000) - 1000);
+                        Place m = SeekPlaceMove(depth, pick(2000) - 1000);
                         m.hasRatio = true;
                         m.ratio = uint16_t(pick(65536));
                         nested.PlaceObject2(m);
                         break;
                     }
                     case 1: {
-                        Place r = AddAt(depth, id, pick(2000) - 1000);
+                        Place r = SeekPlaceNew(depth, id, pick(2000) - 1000);
                         r.move = true;
                         r.hasRatio = true;
                         r.ratio = uint16_t(pick(65536));
@@ -376,10 +378,10 @@ TEST_F(SpritePlaybackTest, EverySeekEqualsPlayingThrough)
         std::vector<std::string> twin;
         {
             GMvSprite* played = Staged(def);
-            twin.push_back(Contents(played->GetDisplayList()));
+            twin.push_back(ListContents(played->GetDisplayList()));
             for (int f = 1; f < kFrames; ++f) {
                 played->AdvanceFrame(true, 0);
-                twin.push_back(Contents(played->GetDisplayList()));
+                twin.push_back(ListContents(played->GetDisplayList()));
             }
         }
         for (int from = 0; from < kFrames; from += 3) {
@@ -387,7 +389,7 @@ TEST_F(SpritePlaybackTest, EverySeekEqualsPlayingThrough)
                 GMvSprite* s = Staged(def);
                 s->GotoFrame(unsigned(from));
                 s->GotoFrame(unsigned(target));
-                EXPECT_EQ(Contents(s->GetDisplayList()), twin[size_t(target)]) << from << " -> " << target;
+                EXPECT_EQ(ListContents(s->GetDisplayList()), twin[size_t(target)]) << from << " -> " << target;
             }
             Sprites.resize(1);
         }
@@ -399,13 +401,13 @@ TEST_F(SpritePlaybackTest, ChildrenKeepDepthOrderAndNestedClipsPlay)
 {
     // Clip 10 plays two frames of its own inside the outer timeline.
     Writer inner;
-    inner.PlaceObject2(AddAt(1, 2, 5));
+    inner.PlaceObject2(SeekPlaceNew(1, 2, 5));
     inner.ShowFrame();
-    inner.PlaceObject2(MoveAt(1, 6));
+    inner.PlaceObject2(SeekPlaceMove(1, 6));
     inner.ShowFrame();
     Writer nested;
-    for (uint16_t depth : {7, 2, 9, 4}) nested.PlaceObject2(AddAt(depth, 3, depth));
-    Place clip = AddAt(5, 10, 0);
+    for (uint16_t depth : {7, 2, 9, 4}) nested.PlaceObject2(SeekPlaceNew(depth, 3, depth));
+    Place clip = SeekPlaceNew(5, 10, 0);
     clip.hasName = true;
     clip.name = "hitArea";
     nested.PlaceObject2(clip);
@@ -460,14 +462,14 @@ TEST_F(SpritePlaybackTest, ClipsWithUnloadHandlersParkUntilTheirEventRan)
     Writer empty;
     empty.ShowFrame();
     Writer nested;
-    Place a = AddAt(1, 10, 0);
+    Place a = SeekPlaceNew(1, 10, 0);
     a.hasEvents = true;
     moviewriter::ClipEvent unload;
     unload.flags = GMvEventId::Event_Unload;
     unload.actions = {0x00};
     a.events.push_back(unload);
     nested.PlaceObject2(a);
-    nested.PlaceObject2(AddAt(2, 11, 0));
+    nested.PlaceObject2(SeekPlaceNew(2, 11, 0));
     nested.ShowFrame();
     nested.RemoveObject2(1);
     nested.RemoveObject2(2);
@@ -497,4 +499,32 @@ TEST_F(SpritePlaybackTest, ClipsWithUnloadHandlersParkUntilTheirEventRan)
     Host.RunUnloads();
     EXPECT_EQ(s->GetDisplayList().GetCount(), 0u);
     EXPECT_TRUE(withHandler->Flags & GMvCharacter::Flag_Unloaded);
+}
+
+TEST_F(SpritePlaybackTest, ReplayedAddResetsAColourTransformItDoesNotCarry)
+{
+    Writer nested;
+    nested.PlaceObject2(SeekPlaceNew(1, 2, 10));
+    nested.ShowFrame();
+    Place tint = SeekPlaceMove(1, 20);
+    tint.hasCxform = true;
+    tint.cxform.hasAdd = true;
+    tint.cxform.add[0] = 50;
+    nested.PlaceObject2(tint);
+    nested.ShowFrame();
+    GMvSpriteDef* def = LoadSprite(nested, 2);
+    ASSERT_NE(def, nullptr);
+    GMvSprite* s = Staged(def);
+    GMvCharacter* child = s->GetCharacterAtDepth(1);
+    s->AdvanceFrame(true, 0);
+    EXPECT_EQ(ListContents(s->GetDisplayList()), "1:2@20,50/r0.000000/c0 ");
+    s->AdvanceFrame(true, 0);
+    EXPECT_EQ(s->GetCharacterAtDepth(1), child);
+    EXPECT_EQ(ListContents(s->GetDisplayList()), "1:2@10,0/r0.000000/c0 ");
+    EXPECT_TRUE(child->Cxform.IsIdentity());
+    // Seeking back to frame 0 does the same.
+    s->GotoFrame(1);
+    s->GotoFrame(0);
+    EXPECT_EQ(s->GetCharacterAtDepth(1), child);
+    EXPECT_TRUE(child->Cxform.IsIdentity());
 }
