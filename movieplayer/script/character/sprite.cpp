@@ -637,10 +637,9 @@ void GMvSprite::AddDisplayObject(const GMvPlaceObjectUnpackedData& placement, un
     // nothing to name children with.
     const std::optional<GASString> name = InternName(placement.Name);
     if (!name) return;
-    GMvCharacter* ch = AddDisplayObject(placement.Pos, *name, placement.EventHandlers, nullptr, createFrame,
-                                        placeFlags | Place_Timeline, nullptr, nullptr);
-    // An add that the snapshot removes again at once leaves no stray clip.
-    if (ch && (placeFlags & Place_Removed)) DisplayList.RemoveDisplayObject(placement.Pos.Depth, ch->GetId());
+    // Place_Removed passes through: the snapshot removes such an add itself.
+    AddDisplayObject(placement.Pos, *name, placement.EventHandlers, nullptr, createFrame, placeFlags | Place_Timeline,
+                     nullptr, nullptr);
 }
 
 void GMvSprite::MoveDisplayObject(const GMvPlaceObjectUnpackedData& placement)

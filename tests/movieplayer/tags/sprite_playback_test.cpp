@@ -528,3 +528,44 @@ TEST_F(SpritePlaybackTest, ReplayedAddResetsAColourTransformItDoesNotCarry)
     EXPECT_EQ(s->GetCharacterAtDepth(1), child);
     EXPECT_TRUE(child->Cxform.IsIdentity());
 }
+
+TEST_F(SpritePlaybackTest, SkippedClipWithUnloadHandlerIsMadeAndUnloadedLeavingNoStrayChild)
+{
+    Writer empty;
+    empty.ShowFrame();
+    Writer nested;
+    nested.ShowFrame();
+    Place a = SeekPlaceNew(4, 10, 0);
+    a.hasEvents = true;
+    moviewriter::ClipEvent unload;
+    unload.flags = GMvEventId::Event_Unload;
+    unload.actions = {0x00};
+    a.events.push_back(unload);
+    nested.PlaceObject2(a);
+    nested.ShowFrame();
+    nested.RemoveObject2(4);
+    nested.ShowFrame();
+    nested.ShowFrame();
+    nested.End();
+    Writer w;
+    Sprite(w, 10, 1, empty);
+    w.DefineSprite(1, 4, nested.Take());
+    w.ShowFrame();
+    Load(Movie(w));
+    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    ASSERT_NE(def, nullptr);
+    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
+
+    GMvSprite* s = Staged(def);
+    Host.Queue.clear();
+    s->GotoFrame(3);
+    // Its unload handler is due, and nothing stands at a live depth.
+    unsigned unloads = 0;
+    for (const auto& q : Host.Queue) unloads += q.Code == GMvEventId::Event_Unload;
+    EXPECT_EQ(unloads, 1u);
+    for (unsigned i = 0; i < s->GetDisplayList().GetCount(); ++i)
+        EXPECT_LT(s->GetDisplayList().GetCharacter(i)->Depth, -1);
+    EXPECT_EQ(s->GetCharacterAtDepth(4), nullptr);
+    Host.RunUnloads();
+    EXPECT_EQ(s->GetDisplayList().GetCount(), 0u);
+}
