@@ -72,6 +72,8 @@ public:
     void AddTopmostLevelCharacter(GMvASCharacter*) override {}
     void RemoveTopmostLevelCharacter(GMvASCharacter*) override {}
     void OnCharacterUnloading(GMvASCharacter*) override {}
+    // Play lists are not measured here.
+    void ModifyOptimizedPlayList(GMvASCharacter*) {}
     const GMvDragState* GetDragState() const override { return nullptr; }
     GPoint<float> GetMousePosition() const override { return {0, 0}; }
 
