@@ -124,7 +124,40 @@ GMvMovieRoot::~GMvMovieRoot()
 
 GMvSprite* GMvMovieRoot::CreateLevelZeroSprite(GMvMovieDefImpl* def)
 {
-    return new (pHeap) GMvSprite(def ? def->GetDataDef() : nullptr, def, this, nullptr, 0x40000);
+    GMvSprite* sprite = new (pHeap) GMvSprite(def ? def->GetDataDef() : nullptr, def, this, nullptr, 0x40000);
+    if (sprite) sprite->SetSpriteRoot(this);
+    return sprite;
+}
+
+GMvSpriteRoot::CreateInfo GMvMovieRoot::GetSpriteCreateInfo(GMvMovieDefImpl* bindDef, uint32_t id)
+{
+    CreateInfo info;
+    if (!bindDef) return info;
+    const GMvMovieDefImpl::CharacterCreateInfo found = bindDef->GetCharacterCreateInfo(id);
+    info.pCharDef = found.pCharDef;
+    info.pMovieDef = found.pMovieDef;
+    return info;
+}
+
+void GMvMovieRoot::QueueActionBuffer(GMvASCharacter* character, GASActionBuffer* buffer, int priority)
+{
+    GMvActionEntry* entry = Actions.InsertEntry(priority);
+    if (!entry) return;
+    entry->Kind = GMvActionEntry::Entry_Buffer;
+    entry->Character = character;
+    entry->Buffer = buffer;
+}
+
+void GMvMovieRoot::QueueEvent(GMvASCharacter* character, const GMvEventId& id, int priority)
+{
+    if (GMvActionEntry* entry = Actions.InsertEntry(priority)) entry->SetAction(character, id);
+}
+
+GMvLog* GMvMovieRoot::GetSpriteLog() const
+{
+    // The state bag keeps the log alive; the caller holds nothing.
+    GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
+    return log.GetPtr();
 }
 
 GMvMovieRoot* GMvMovieRoot::CreateInstance(GMvMovieDefImpl* def, const GMvMovieDef::MemoryParams& params,
@@ -305,6 +338,7 @@ bool GMvMovieRoot::SetLevelMovie(int level, GMvSprite* sprite)
     info.Level = level;
     info.pSprite = sprite;
     Levels.insert(it, info);
+    if (!sprite->GetSpriteRoot()) sprite->SetSpriteRoot(this);
     sprite->OnInsertionAsLevel(level);
     AddToPlayList(sprite);
     if (level == 0) {

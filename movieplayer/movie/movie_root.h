@@ -51,8 +51,20 @@ public:
     };
 };
 
-class GMvMovieRoot : public GMvMovieView, public GMvActionPriority, public GMvCharacterRoot {
+class GMvMovieRoot : public GMvMovieView, public GMvActionPriority, public GMvCharacterRoot, public GMvSpriteRoot {
 public:
+    // What sprites ask of the root: definitions, the action queue, play lists.
+    CreateInfo GetSpriteCreateInfo(GMvMovieDefImpl* bindDef, uint32_t id) override;
+    void QueueActionBuffer(GMvASCharacter* character, GASActionBuffer* buffer, int priority) override;
+    void QueueEvent(GMvASCharacter* character, const GMvEventId& id, int priority) override;
+    unsigned StartActionSession(unsigned* prevSession) override { return Actions.StartNewSession(prevSession); }
+    void RestoreActionSession(unsigned session) override { Actions.SetCurrentSession(session); }
+    bool IsNoInvisibleAdvance() const override { return (Flags & Flag_NoInvisibleAdvance) != 0; }
+    bool IsDragCharacter(const GMvASCharacter* character) const override
+    {
+        return character && Drag.pCharacter == character;
+    }
+    GMvLog* GetSpriteLog() const override;
     // What script characters ask of the root.
     GMvMovieRoot* GetMovieRoot() override { return this; }
     GASStringManager* GetStringManager() override;
@@ -270,7 +282,7 @@ public:
     // the limit is reached; what is left waits for the next call.
     ActionQueueType& GetActionQueue() { return Actions; }
     void DoActions();
-    void DoActionsForSession(unsigned sessionId);
+    void DoActionsForSession(unsigned sessionId) override;
     // At least one entry a call, so that every call makes progress.
     void SetActionLimit(unsigned limit) { ActionLimit = limit ? limit : 1; }
     unsigned GetActionLimit() const { return ActionLimit; }
@@ -312,7 +324,7 @@ public:
     unsigned GetTimerCount() const { return unsigned(Timers.size()); }
 
     // Characters whose unload is due (the queue holds a reference to each).
-    void AddToUnloadQueue(GMvASCharacter* character);
+    void AddToUnloadQueue(GMvASCharacter* character) override;
     void ProcessUnloadQueue();
     void ReleaseUnloadList();
     // The play list that Advance walks, newest first; not held. Each change

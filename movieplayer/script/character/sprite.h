@@ -1,17 +1,28 @@
 #pragma once
 
-// Standing in until sprites are built: the level sprite, with what the
-// loader, movie sound and the movie root call on it. It records the root's
-// calls (frame advances, frame-0 events, pauses, state changes) so that the
-// frame cycle can be watched without timelines.
+// The instance of a timeline: every level movie and every placed or
+// script-made movie clip. It owns its play position, its display list of
+// children and the init actions it has run; frame tags change it through
+// its timeline interface, and seeks apply one snapshot of the skipped frames.
+//
+// The action queue, character lookups and the optimised play list belong to
+// the movie root, above this library; the sprite reaches them through
+// GMvSpriteRoot, which the root implements and hands to its level sprites
+// (children take their parent's).
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "movieplayer/display/display_list.h"
+#include "movieplayer/loader/place_object.h"
+#include "movieplayer/loader/timeline_sprite.h"
 #include "movieplayer/script/character/as_character.h"
 
 class GMvMovieDefImpl;
 class GMvMovieRoot;
+class GMvCharacterDef;
+class GMvLog;
 class GMvTimelineDef;
 class GMvSoundResource;
 class GASSoundObject;
@@ -22,72 +33,164 @@ class GASValue;
 class GASFnCall;
 using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
-class GMvSprite : public GMvASCharacter {
+// What sprites ask of the movie root beyond GMvCharacterRoot.
+class GMvSpriteRoot {
 public:
-    GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacterRoot* root, GMvSprite* parent, uint32_t id)
-        : GMvASCharacter(movieDef, root, parent, Object_Sprite, id), pDef(def)
-    {
-    }
+    struct CreateInfo {
+        GMvCharacterDef* pCharDef = nullptr;
+        GMvMovieDefImpl* pMovieDef = nullptr;
+    };
+    // The definition of a character id as the binding movie sees it.
+    virtual CreateInfo GetSpriteCreateInfo(GMvMovieDefImpl* bindDef, uint32_t id) = 0;
+    // Queue entries; skipped silently when the queue has none to give.
+    virtual void QueueActionBuffer(GMvASCharacter* character, GASActionBuffer* buffer, int priority) = 0;
+    virtual void QueueEvent(GMvASCharacter* character, const GMvEventId& id, int priority) = 0;
+    virtual unsigned StartActionSession(unsigned* prevSession) = 0;
+    virtual void RestoreActionSession(unsigned session) = 0;
+    virtual void DoActionsForSession(unsigned session) = 0;
+    // Joins or leaves the optimised play list as CheckAdvanceStatus asks.
+    virtual void ModifyOptimizedPlayList(GMvASCharacter* character) = 0;
+    // The unload event ran: the character waits for ProcessUnloadQueue.
+    virtual void AddToUnloadQueue(GMvASCharacter* character) = 0;
+    // Invisible clips stop advancing.
+    virtual bool IsNoInvisibleAdvance() const = 0;
+    virtual bool IsDragCharacter(const GMvASCharacter* character) const = 0;
+    // Where sprites report; null: nothing is written.
+    virtual GMvLog* GetSpriteLog() const = 0;
+
+protected:
+    ~GMvSpriteRoot() = default;
+};
+
+class GMvSprite : public GMvASCharacter, public GMvTimelineSprite {
+public:
+    enum PlayStateType { Playing = 0, Stopped = 1 };
+    enum : uint8_t {
+        SpriteFlag_Looped = 0x02,
+        SpriteFlag_FrameZeroEventsDone = 0x08,
+        SpriteFlag_LoadedSeparately = 0x10,
+        SpriteFlag_LockRoot = 0x20,
+        SpriteFlag_SpriteDefInstance = 0x40,
+        SpriteFlag_LoadEventEnabled = 0x80,
+    };
+    // Action priorities of the root's queue that sprites use.
+    enum : int {
+        Priority_ImportedInit = 0,
+        Priority_Initialize = 1,
+        Priority_InitAction = 2,
+        Priority_Construct = 3,
+        Priority_Frame = 4,
+        Priority_Load = 5,
+    };
+
+    GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacterRoot* root, GMvSprite* parent,
+              uint32_t id, bool loadedSeparately = false);
+    ~GMvSprite() override;
+
     // Every standard member from 0 to 31 is a clip's.
     uint32_t GetStandardMemberBitMask() const override { return 0xFFFFFFFFu; }
+    GMvSprite* GetSprite() override { return this; }
 
-    // Places a copy of source (duplicateMovieClip). Placing comes with
-    // sprites: until then nothing is made.
-    enum AddFlags : unsigned { AddFlag_Replace = 1 };
-    virtual GMvCharacter* AddDisplayObject(const GMvCharPosInfo& /*pos*/, const GASString& /*name*/,
-                                           const GASObjectInterface* /*initObject*/, unsigned /*addFlags*/,
-                                           GMvASCharacter* /*source*/)
-    {
-        return nullptr;
-    }
-    void SetLevel(int level) { Level = level; }
-    int GetLevel() const { return Level; }
+    // The root's side; children inherit their parent's.
+    void SetSpriteRoot(GMvSpriteRoot* root) { pSpriteRoot = root; }
+    GMvSpriteRoot* GetSpriteRoot() const { return pSpriteRoot; }
+
     GMvTimelineDef* GetDef() const { return pDef; }
-    // Init actions run for imported movies; recorded until timelines exist.
-    void ExecuteImportedInitActions(GMvMovieDefImpl*) { ++ImportedInitActionRuns; }
-    unsigned ImportedInitActionRuns = 0;
+    GMvDisplayList& GetDisplayList() { return DisplayList; }
+    const GMvDisplayList& GetDisplayList() const { return DisplayList; }
+    uint8_t GetSpriteFlags() const { return SpriteFlags; }
+    unsigned GetFrameCount() const;
+    // Frames that may play: the loaded ones, never more than the count.
+    unsigned GetLoadingFrame() const;
 
-    // What the root asks of a level movie; recorded until timelines exist.
-    void AdvanceFrame(bool nextFrame, float framePos) override
-    {
-        ++AdvanceFrameCalls;
-        if (nextFrame) ++FramesAdvanced;
-        LastNextFrame = nextFrame;
-        LastFramePos = framePos;
-    }
-    void SetPause(bool pause) override { Paused = pause; }
-    // A level movie always plays until timelines say otherwise.
-    int CheckAdvanceStatus(bool /*inOptimizedList*/) override { return 1; }
-    virtual void ExecuteFrame0Events() { ++Frame0EventRuns; }
-    void SetStateChangeFlags(uint8_t flags) override
-    {
-        StateChangeFlags |= flags;
-        ++StateChangeCalls;
-    }
-    // Stops the sounds, clears the display list and shuts the movie down.
-    virtual void ForceShutdown() { ++ShutdownCalls; }
+    // Levels.
+    void SetLevel(int level);
+    int GetLevel() const override { return Level; }
     // The root placed the sprite into a level.
-    virtual void OnInsertionAsLevel(int level)
-    {
-        Level = level;
-        ++InsertionsAsLevel;
-    }
-    unsigned InsertionsAsLevel = 0;
+    virtual void OnInsertionAsLevel(int level);
+    // Leaves the root's play lists (the level is released).
+    virtual void ForceShutdown();
 
-    // What the root forwards from the host to level 0; stored until
-    // timelines exist.
+    // Timeline.
+    void AdvanceFrame(bool nextFrame, float framePos) override;
+    void Restart() override;
     virtual unsigned GetCurrentFrame() const { return CurrentFrame; }
-    virtual bool HasLooped() const { return false; }
-    virtual void GotoFrame(unsigned frame) { CurrentFrame = frame; }
-    virtual void SetPlayState(int state) { PlayState = state; }
+    virtual bool HasLooped() const { return (SpriteFlags & SpriteFlag_Looped) != 0; }
+    virtual void GotoFrame(unsigned frame);
+    bool GotoLabeledFrame(const char* label, int offset);
+    virtual void SetPlayState(int state);
     virtual int GetPlayState() const { return PlayState; }
-    void SetVisible(bool visible) override
+    // True when the frame changed; waits on the last loaded frame, wraps
+    // at the end.
+    bool IncrementFrameAndCheckForLoop();
+    void ExecuteFrameTags(unsigned frame);
+    void ExecuteInitActionFrameTags(unsigned frame);
+    // Init actions run for imported movies.
+    void ExecuteImportedInitActions(GMvMovieDefImpl*) { ++ImportedInitActionRuns; }
+    // Runs the frame's DoAction buffers at once (the call action).
+    virtual void CallFrameActions(unsigned frame);
+    void AddActionBuffer(GASActionBuffer* buffer, int priority);
+    bool ExecuteBuffer(GASActionBuffer* buffer) override;
+    bool ExecuteEvent(const GMvEventId& id) override;
+    bool HasInitActionRun(unsigned frame) const
     {
-        Visible = visible;
-        GMvASCharacter::SetVisible(visible);
+        return frame < InitActionsExecuted.size() && InitActionsExecuted[frame] != 0;
     }
-    unsigned CurrentFrame = 0;
-    int PlayState = 0;  // GMvMovie::PlayState: 0 playing, 1 stopped
+
+    // Advance status and visibility.
+    int CheckAdvanceStatus(bool inOptimizedList) override;
+    void PropagateNoAdvanceGlobalFlag() override;
+    void PropagateNoAdvanceLocalFlag() override;
+    void SetVisible(bool visible) override;
+    void SetPause(bool pause) override { Paused = pause; }
+    void SetStateChangeFlags(uint8_t flags) override;
+
+    // Load and unload.
+    bool OnEventLoad() override;
+    virtual void ExecuteFrame0Events();
+    bool OnUnloading() override;
+    void OnEventUnload() override;
+    void DetachChild(GMvASCharacter* child) override;
+
+    // The clip events placed with the sprite (the place tag owns them).
+    void SetClipEvents(const GMvSwfEventArray* events) { pClipEvents = events; }
+    bool HasClipEventHandler(uint32_t code) const;
+    bool HasEventHandler(uint32_t code) const { return HasClipEventHandler(code); }
+
+    // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
+    // or init object; timeline adds come through the tag interface.
+    enum AddFlags : unsigned { AddFlag_Replace = 1 };
+    virtual GMvCharacter* AddDisplayObject(const GMvCharPosInfo& pos, const GASString& name,
+                                           const GASObjectInterface* initObject, unsigned addFlags,
+                                           GMvASCharacter* source);
+    GMvCharacter* AddDisplayObject(const GMvCharPosInfo& pos, const GASString& name, const GMvSwfEventArray* events,
+                                   const GASObjectInterface* initObject, unsigned createFrame, unsigned placeFlags,
+                                   const GMvSpriteRoot::CreateInfo* createInfo, GMvASCharacter* cloneFrom);
+    void ReplaceDisplayObject(const GMvCharPosInfo& pos, const GASString& name);
+    void ReplaceDisplayObject(const GMvCharPosInfo& pos, GMvCharacter* character, const GASString& name);
+    void MoveDisplayObject(const GMvCharPosInfo& pos);
+    void ClearDisplayList();
+    bool ReplaceChildCharacter(GMvASCharacter* oldChild, GMvASCharacter* newChild);
+    GMvCharacter* GetCharacterAtDepth(int depth) const { return DisplayList.GetCharacterAtDepth(depth); }
+    uint32_t GetIdAtDepth(int depth) const;
+    // Hit area (the "hitArea" child clip); not held.
+    GMvSprite* GetHitArea() const { return pHitArea; }
+
+    // The timeline interface.
+    void AddDisplayObject(const GMvPlaceObjectUnpackedData& placement, unsigned createFrame,
+                          unsigned placeFlags) override;
+    void MoveDisplayObject(const GMvPlaceObjectUnpackedData& placement) override;
+    void ReplaceDisplayObject(const GMvPlaceObjectUnpackedData& placement) override;
+    void RemoveDisplayObject(int depth, uint32_t id) override;
+    bool IsTagBackgroundApplied() const override { return BackgroundApplied; }
+    void SetTagBackgroundApplied() override { BackgroundApplied = true; }
+    float GetBackgroundAlpha() const override { return 1.0f; }
+    void SetBackgroundColor(const GColor& color) override { BackgroundColor = color; }
+    GColor BackgroundColor;
+
+    // What the root's frame cycle did, counted for those who watch it.
+    unsigned ImportedInitActionRuns = 0;
+    unsigned InsertionsAsLevel = 0;
     bool Visible = true;
     unsigned AdvanceFrameCalls = 0;
     unsigned FramesAdvanced = 0;
@@ -99,9 +202,9 @@ public:
     unsigned StateChangeCalls = 0;
     unsigned ShutdownCalls = 0;
 
-    // The sounds the sprite plays. Until timelines exist these keep only the
-    // stored volume and pan; a host or test that plays sounds supplies a
-    // sprite that keeps the active-sound list.
+    // The sounds the sprite plays. Until clip sounds are built these keep
+    // only the stored volume and pan; a host or test that plays sounds
+    // supplies a sprite that keeps the active-sound list.
     virtual GSoundChannel* GetStreamingSound() const { return nullptr; }
     virtual void SetStreamingSound(GSoundChannel*) {}
     virtual void AddActiveSound(GSoundChannel*, GASSoundObject*, GMvSoundResource*) {}
@@ -121,8 +224,24 @@ public:
     float GetRealSoundPan();
 
 private:
-    GMvTimelineDef* pDef;
+    void AdjustOptimizedPlayList(GMvASCharacter* character);
+    std::optional<GASString> InternName(const char* name) const;
+    void QueueEvent(GMvASCharacter* character, uint32_t code, int priority);
+    void LogSpriteError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    GMvCharacter* CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id);
+    void MarkDirty() { SetDirtyFlag(); }
+
+    GMvTimelineDef* pDef;  // not held: the movie outlives its instances
+    GMvSpriteRoot* pSpriteRoot = nullptr;
+    GMvDisplayList DisplayList;
+    int PlayState = Playing;
+    unsigned CurrentFrame = 0;
+    std::vector<uint8_t> InitActionsExecuted;
     int Level = -1;
+    uint8_t SpriteFlags = 0;
+    bool BackgroundApplied = false;
+    const GMvSwfEventArray* pClipEvents = nullptr;
+    GMvSprite* pHitArea = nullptr;
     int SoundVolume = 100;
     int SoundPan = 100;
 };

@@ -171,8 +171,8 @@ TEST_F(LevelMoviesTest, AdvanceRunsTheQueuedActions)
         ASSERT_NE(e, nullptr);
         e->SetAction(l0.GetPtr(), GMvEventId(code));
     };
-    // After the frame-0 events of a new level, and after every frame.
-    queueEvent(GMvEventId::Event_Load);
+    // After the frame-0 events of a new level (which queue its load event),
+    // and after every frame.
     Root->Advance(0);
     EXPECT_EQ(Journal, (std::vector<std::string>{"onLoad 0"}));
     queueEvent(GMvEventId::Event_EnterFrame);
@@ -250,8 +250,8 @@ TEST_F(LevelMoviesTest, MovieOperationsActOnLevelZero)
     ASSERT_TRUE(Root->SetLevelMovie(0, l0.GetPtr()));
     EXPECT_EQ(Root->GetPlayState(), GMvMovie::Playing);
     Root->SetPlayState(GMvMovie::Stopped);
-    EXPECT_EQ(l0->PlayState, int(GMvMovie::Stopped));
-    EXPECT_EQ(l1->PlayState, int(GMvMovie::Playing));
+    EXPECT_EQ(l0->GetPlayState(), int(GMvMovie::Stopped));
+    EXPECT_EQ(l1->GetPlayState(), int(GMvMovie::Playing));
     Root->SetVisible(false);
     EXPECT_FALSE(l0->Visible);
     EXPECT_TRUE(l1->Visible);
@@ -262,7 +262,8 @@ TEST_F(LevelMoviesTest, MovieOperationsActOnLevelZero)
         bool Found;
         unsigned Frame;
     };
-    const Case cases[] = {{"intro", 0, true, 1}, {"INTRO", 3, true, 4}, {"intro", -5, true, 0}, {"outro", 0, false, 0}};
+    // Past the last frame goes to the last one.
+    const Case cases[] = {{"intro", 0, true, 1}, {"INTRO", 3, true, 1}, {"intro", -5, true, 0}, {"outro", 0, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
         Log->Entries.clear();
@@ -289,8 +290,9 @@ protected:
     }
     void TearDown() override
     {
-        Root = nullptr;
+        // Named characters hold the root's strings: they go first.
         Nodes.clear();
+        Root = nullptr;
         GameHeapTest::TearDown();
     }
     GMvSprite* Level(int level)
@@ -405,8 +407,8 @@ TEST_F(TopmostTest, RandomTreesGiveAStableSortByLevelAndDepthPath)
     std::mt19937 rng(20261214);
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE(round);
-        Root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
         Nodes.clear();
+        Root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
         std::vector<GMvASCharacter*> all;
         std::vector<int> levelNumbers = {0, 1, 4};
         for (int l : levelNumbers) {
