@@ -3,18 +3,6 @@
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/textlayout/text_doc_view.h"
 
-namespace {
-
-int16_t BackgroundToInt16(float v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 32767.0f) return 32767;
-    if (v <= -32768.0f) return -32768;
-    return int16_t(v);
-}
-
-}  // namespace
-
 void GMvTextBackgroundDrawing::AddPath()
 {
     if (Path.empty()) return;
@@ -32,21 +20,7 @@ void GMvTextBackgroundDrawing::AddPath()
 void GMvTextBackgroundDrawing::Display(GRenderer* renderer, const GMatrix2D& m, const GRenderer::Cxform& cx) const
 {
     if (!renderer || Rects.empty()) return;
-    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    for (const Rect& r : Rects) {
-        // Wide views would overflow the 16-bit vertices: the matrix takes
-        // the offset and any excess scale.
-        GMatrix2D fitted = m;
-        GRect<float> q;
-        GMv_RecalculateRectToFit16Bit(fitted, r.Bounds, &q);
-        const int16_t right = BackgroundToInt16(q.Right), bottom = BackgroundToInt16(q.Bottom);
-        const int16_t vertices[8] = {0, 0, right, 0, 0, bottom, right, bottom};
-        renderer->SetMatrix(fitted);
-        renderer->FillStyleColor(cx.Transform(r.Color));
-        renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
-        renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
-        renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
-    }
+    for (const Rect& r : Rects) GMv_FillRect16(renderer, m, r.Bounds, cx.Transform(r.Color));
     renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
     renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
 }

@@ -566,6 +566,21 @@ void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<fl
     if (out) *out = GRect<float>(0, 0, w, h);
 }
 
+void GMv_FillRect16(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r, GColor color)
+{
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    GMatrix2D fitted = m;
+    GRect<float> q;
+    GMv_RecalculateRectToFit16Bit(fitted, r, &q);
+    const int16_t right = LineToInt16(q.Right), bottom = LineToInt16(q.Bottom);
+    const int16_t vertices[8] = {0, 0, right, 0, 0, bottom, right, bottom};
+    renderer->SetMatrix(fitted);
+    renderer->FillStyleColor(color);
+    renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
+    renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
+    renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
+}
+
 bool GMvTextLineBuffer::DrawMask(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r,
                                  GRenderer::SubmitMaskMode mode)
 {
@@ -1112,19 +1127,8 @@ void GMvTextLineBuffer::buildUnderlines(const GMatrix2D& scrolled, const GMatrix
 void GMvTextLineBuffer::drawUnderlines(GRenderer* renderer, const GMatrix2D& scrolled,
                                        const GRenderer::Cxform& cxform) const
 {
-    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    for (const UnderlineRect& u : UnderlineDrawing) {
-        GMatrix2D m = scrolled;
-        GRect<float> q;
-        GMv_RecalculateRectToFit16Bit(m, u.Rect, &q);
-        const int16_t r = LineToInt16(q.Right), b = LineToInt16(q.Bottom);
-        const int16_t vertices[8] = {0, 0, r, 0, 0, b, r, b};
-        renderer->SetMatrix(m);
-        renderer->FillStyleColor(cxform.Transform(u.Color));
-        renderer->SetVertexData(vertices, 4, GRenderer::Vertex_XY16i, nullptr);
-        renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
-        renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
-    }
+    for (const UnderlineRect& u : UnderlineDrawing)
+        GMv_FillRect16(renderer, scrolled, u.Rect, cxform.Transform(u.Color));
     if (!UnderlineDrawing.empty()) {
         renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
         renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);

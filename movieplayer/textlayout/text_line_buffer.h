@@ -20,6 +20,10 @@ struct GMvDisplayContext;
 // Moves and scales m so that r can be drawn with 16-bit integer coordinates:
 // out is r's size from the origin, at most 32767 each way.
 void GMv_RecalculateRectToFit16Bit(GMatrix2D& m, const GRect<float>& r, GRect<float>* out);
+// Fills r under m in one colour as two triangles of 16-bit vertices. The
+// renderer keeps the vertex and index data set; the caller clears them after
+// its last rectangle.
+void GMv_FillRect16(GRenderer* renderer, const GMatrix2D& m, const GRect<float>& r, GColor color);
 
 // GMvLineBufferGeometry lives with the font cache, which writes part of it.
 

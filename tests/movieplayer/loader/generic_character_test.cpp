@@ -6,9 +6,7 @@
 
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/loader/generic_character.h"
-#include "movieplayer/kernel/gsystem.h"
-#include "movieplayer/kernel/memory_heap.h"
-#include "tests/movieplayer/kernel/fake_host.h"
+#include "tests/movieplayer/display/display_fixture.h"
 
 namespace {
 
@@ -48,23 +46,7 @@ public:
 };
 
 // Instances come from the global heap.
-class GenericCharacterHeap : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        GMemoryHeap::HeapDesc desc;
-        desc.MinAlign = 16;
-        desc.Granularity = 0x4000;
-        desc.Reserve = 0x4000;
-        desc.Threshold = 0x40000;
-        desc.HeapId = 1;
-        GSystem::Init(desc, &Host);
-        ASSERT_NE(GMemory::pGlobalHeap, nullptr);
-    }
-    void TearDown() override { GSystem::Destroy(); }
-
-    MallocTestHost Host;
-};
+using GenericCharacterHeap = DisplayTest;
 
 constexpr int Sprite = 2;
 constexpr int Plain = 1;
