@@ -192,13 +192,13 @@ void GAS_GlobalParseFloat(const GASFnCall& fn)
 
 void GAS_GlobalIsNaN(const GASFnCall& fn)
 {
-    if (!fn.Result) return;
+    if (!fn.Result || !fn.Env) return;
     fn.Result->SetBool(fn.NArgs < 1 || std::isnan(GlobalArg(fn, 0).ToNumber(fn.Env)));
 }
 
 void GAS_GlobalIsFinite(const GASFnCall& fn)
 {
-    if (!fn.Result) return;
+    if (!fn.Result || !fn.Env) return;
     fn.Result->SetBool(fn.NArgs >= 1 && std::isfinite(GlobalArg(fn, 0).ToNumber(fn.Env)));
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/movie/input_queue.h"
 #include "movieplayer/script/as_array_object.h"
@@ -146,6 +147,25 @@ TEST_F(GlobalFunctionsTest, FillsEveryRowButTheTimersAndHidesThemOnGlobal)
     auto* native = dynamic_cast<GASCFunctionObject*>(trace.ToFunction(nullptr).Function);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native->GetFunction(), &GAS_GlobalTrace);
+}
+
+TEST_F(GlobalFunctionsTest, ThePlayersTableCarriesTheClassesAndTheFunctions)
+{
+    const GASScriptClassTable& table = GMvPlayerClassTable();
+    EXPECT_EQ(&table, &GMvPlayerClassTable());
+    EXPECT_EQ(table.Trace, &GAS_TraceText);
+    auto root = GPtr<GMvMovieRoot>::Adopt(new (Heap) GMvMovieRoot(Heap, &table));
+    GASGlobalContext* gc = root->GetGlobalContext();
+    GASStringContext sc(gc, 8);
+    GASValue v;
+    ASSERT_TRUE(gc->GetGlobal()->GetMemberRaw(&sc, sc.CreateString("escape"), &v));
+    auto* escape = dynamic_cast<GASCFunctionObject*>(v.ToFunction(nullptr).Function);
+    ASSERT_NE(escape, nullptr);
+    EXPECT_EQ(escape->GetFunction(), &GAS_GlobalEscape);
+    // Math is the real class, not a placeholder without members.
+    GASObject* math = gc->ResolveFunctionName(sc.CreateString("Math")).Function;
+    ASSERT_NE(math, nullptr);
+    EXPECT_TRUE(math->GetMemberRaw(&sc, sc.CreateString("abs"), &v));
 }
 
 // Trace
