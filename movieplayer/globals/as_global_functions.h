@@ -1,9 +1,7 @@
 #pragma once
 
-// The functions every movie's scripts find on _global, and the byte-level
-// URL escapes that variable loading shares with them.
+// The functions every movie's scripts find on _global.
 
-class GString;
 class GASEnvironment;
 class GASFnCall;
 class GASString;
@@ -35,18 +33,3 @@ void GAS_ASnativeMouseButtonStates(const GASFnCall& fn);
 // into line feeds, a marker when it was cut. The trace action logs
 // through it too.
 void GAS_TraceText(GASEnvironment* env, const GASString& text);
-
-// Percent escapes over bytes; each appends to out.
-struct GASUrlEscape {
-    // Keeps digits and ASCII letters.
-    static void Escape(const char* text, unsigned length, GString* out);
-    // Keeps digits, ASCII letters, ".", "/", ":" and the backslash.
-    static void EscapePath(const char* text, unsigned length, GString* out);
-    // A byte below 128 whose bit is set in the four-word mask is kept; any
-    // other becomes "%" and two upper-case hex digits.
-    static void EscapeWithMask(const char* text, unsigned length, GString* out, const unsigned* mask);
-    // "%" and two hex digits (either case) become their byte; a "%" with
-    // anything else after it goes with the two bytes that follow, and one
-    // too near the end with what is left.
-    static void Unescape(const char* text, unsigned length, GString* out);
-};
