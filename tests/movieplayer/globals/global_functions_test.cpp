@@ -23,8 +23,6 @@
 #include "movieplayer/globals/url_escape.h"
 #include "tests/movieplayer/globals/globals_fixture.h"
 
-namespace {
-
 // A timeline of a fixed length of which only the first frames are loaded.
 class GlobalsLoadingTimeline : public GMvTimelineDef {
 public:
@@ -37,6 +35,8 @@ public:
     unsigned Frames;
     unsigned Loaded;
 };
+
+namespace {
 
 // strtol's answer for parseInt, clamped to 32 bits: NaN when nothing was
 // read, except in base 8.

@@ -12,8 +12,6 @@
 #include "movieplayer/textlayout/ime_manager.h"
 #include "tests/movieplayer/globals/globals_fixture.h"
 
-namespace {
-
 class RecordingImeManager : public GMvIMEManager {
 public:
     void IMECommand(GMvMovieView* movie, const char* command, const char* value) override
@@ -33,6 +31,8 @@ public:
     bool HasStyle = false;
     GMvIMECandidateListStyle Answer;
 };
+
+namespace {
 
 class ImeEmptyTimeline : public GMvTimelineDef {
 public:
