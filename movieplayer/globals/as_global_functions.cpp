@@ -211,6 +211,8 @@ void GAS_GlobalIfFrameLoaded(const GASFnCall& fn)
         if (target->GetObjectType() == GASObjectInterface::Object_Sprite) sprite = dynamic_cast<GMvSprite*>(target);
     }
     if (!sprite) return;
+    // The frame's conversion may run script code; the sprite stays for it.
+    const GPtr<GMvSprite> hold(sprite);
     const int32_t frame = GlobalArg(fn, 0).ToInt32(fn.Env);
     fn.Result->SetBool(int64_t(frame) < int64_t(sprite->GetLoadingFrame()));
 }
