@@ -3,6 +3,7 @@
 #include "movieplayer/builtins/as_array.h"
 #include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_boolean.h"
+#include "movieplayer/builtins/as_broadcaster.h"
 #include "movieplayer/builtins/as_color.h"
 #include "movieplayer/builtins/as_color_transform.h"
 #include "movieplayer/builtins/as_date.h"
@@ -35,4 +36,6 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);
     table.DeclareArray = &GASArrayCtorFunction::DeclareArrayFromStack;
     table.CreateArguments = &GASArrayCtorFunction::CreateArguments;
+    // Listeners
+    table.SetRegistrar(GASBuiltin_AsBroadcaster, &GASAsBroadcasterCtorFunction::Register);
 }
