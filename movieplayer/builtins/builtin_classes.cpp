@@ -12,6 +12,7 @@
 #include "movieplayer/builtins/as_number.h"
 #include "movieplayer/builtins/as_point.h"
 #include "movieplayer/builtins/as_rectangle.h"
+#include "movieplayer/builtins/as_string_class.h"
 #include "movieplayer/builtins/as_transform.h"
 #include "movieplayer/script/as_class_table.h"
 
@@ -38,4 +39,7 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.CreateArguments = &GASArrayCtorFunction::CreateArguments;
     // Listeners
     table.SetRegistrar(GASBuiltin_AsBroadcaster, &GASAsBroadcasterCtorFunction::Register);
+    // Strings, and the interpreter's substring actions
+    table.SetRegistrar(GASBuiltin_String, &GASStringCtorFunction::Register);
+    table.StringSubstring = &GASStringProto::StringSubstring;
 }
