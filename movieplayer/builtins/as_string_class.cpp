@@ -164,6 +164,58 @@ int StringLastIndexOf(const GASString& s, const GASString& t, int last)
     return found;
 }
 
+// The pieces of [p, end) between matches of a non-empty separator, in
+// order, at most limit of them: onPiece(begin, end) for each, until it
+// answers false. A match attempt starts at each character in turn; after a
+// match the next piece starts behind it.
+template <class OnPiece>
+void StringSplitScan(const char* p, const char* end, const char* sep, const char* sepEnd, int limit,
+                     const OnPiece& onPiece)
+{
+    int count = 0;
+    const char* piece = p;
+    if (StringIsAscii(sep, sepEnd)) {
+        const size_t sepSize = size_t(sepEnd - sep);
+        for (;;) {
+            const void* hit = std::memchr(p, sep[0], size_t(end - p));
+            if (!hit) break;
+            const char* at = static_cast<const char*>(hit);
+            if (size_t(end - at) < sepSize) break;
+            if (std::memcmp(at, sep, sepSize) != 0) {
+                p = at + 1;
+                continue;
+            }
+            if (count >= limit || !onPiece(piece, at)) return;
+            ++count;
+            p = piece = at + sepSize;
+        }
+    } else {
+        while (p < end) {
+            const char* at = p;
+            const char* q = p;
+            const char* s = sep;
+            bool full = true;
+            for (;;) {
+                const uint32_t tc = StringNextChar(&s, sepEnd);
+                if (tc == 0) break;
+                if (StringNextChar(&q, end) != tc) {
+                    full = false;
+                    break;
+                }
+            }
+            if (!full) {
+                StringNextChar(&p, end);
+                continue;
+            }
+            if (count >= limit || !onPiece(piece, at)) return;
+            ++count;
+            p = piece = q;
+        }
+    }
+    // The rest: empty when the text ended with a separator.
+    if (count < limit) onPiece(piece, end);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -269,50 +321,23 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
         }
         return array;
     }
-    const char* piece = p;
-    if (StringIsAscii(separator, sepEnd)) {
-        const size_t sepSize = size_t(sepEnd - separator);
-        for (;;) {
-            const void* hit = std::memchr(p, separator[0], size_t(end - p));
-            if (!hit) break;
-            const char* at = static_cast<const char*>(hit);
-            if (size_t(end - at) < sepSize) break;
-            if (std::memcmp(at, separator, sepSize) != 0) {
-                p = at + 1;
-                continue;
-            }
-            if (count >= limit) return array;
-            if (!array->PushBack(GASValue(CreateStringFromCStr(sc, piece, at)))) return array;
-            ++count;
-            p = piece = at + sepSize;
-        }
-    } else {
-        while (p < end) {
-            const char* at = p;
-            const char* q = p;
-            const char* s = separator;
-            bool full = true;
-            for (;;) {
-                const uint32_t tc = StringNextChar(&s, sepEnd);
-                if (tc == 0) break;
-                const uint32_t c = StringNextChar(&q, end);
-                if (c != tc) {
-                    full = false;
-                    break;
-                }
-            }
-            if (!full) {
-                StringNextChar(&p, end);
-                continue;
-            }
-            if (count >= limit) return array;
-            if (!array->PushBack(GASValue(CreateStringFromCStr(sc, piece, at)))) return array;
-            ++count;
-            p = piece = q;
-        }
+    // Counted first, so the array's slots are allocated once.
+    int pieces = 0;
+    StringSplitScan(p, end, separator, sepEnd, limit, [&](const char*, const char*) {
+        ++pieces;
+        return true;
+    });
+    if (pieces > 0 && array->Resize(pieces)) {
+        int next = 0;
+        StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
+            array->SetElement(next++, GASValue(CreateStringFromCStr(sc, from, to)));
+            return next < pieces;
+        });
+        return array;
     }
-    // The rest: empty when the text ended with a separator.
-    if (count < limit) array->PushBack(GASValue(CreateStringFromCStr(sc, piece, end)));
+    StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
+        return array->PushBack(GASValue(CreateStringFromCStr(sc, from, to)));
+    });
     return array;
 }
 
