@@ -173,6 +173,9 @@ void BM_SortNumericVsStdSort(benchmark::State& state)
     state.counters["script_ms"] = ours * 1e3;
     state.counters["std_ms"] = baseline * 1e3;
     state.counters["ratio"] = SortRatio;
+    // Printed here: a missed goal ends the program before static destructors run.
+    std::printf("sort: sort(NUMERIC) of %d / std::sort %.2f (goal <= %.1f)\n", SortBenchCount, SortRatio,
+                SortBenchSortGoal);
     bench::CheckGoal("sort(NUMERIC) / std::sort", SortRatio, SortBenchSortGoal);
 }
 BENCHMARK(BM_SortNumericVsStdSort)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -200,20 +203,10 @@ void BM_SplitVsStringViewSplit(benchmark::State& state)
     state.counters["script_ms"] = ours * 1e3;
     state.counters["view_ms"] = baseline * 1e3;
     state.counters["ratio"] = SplitRatio;
+    std::printf("sort: split of 1 MiB at \",\" / std::string_view split %.2f (goal <= %.1f)\n", SplitRatio,
+                SortBenchSplitGoal);
     bench::CheckGoal("split(\",\") of 1 MiB / std::string_view split", SplitRatio, SortBenchSplitGoal);
 }
 BENCHMARK(BM_SplitVsStringViewSplit)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-struct SortBenchVerdict {
-    ~SortBenchVerdict()
-    {
-        if (SortRatio != 0)
-            std::printf("sort: sort(NUMERIC) of %d / std::sort %.2f (goal <= %.1f)\n", SortBenchCount, SortRatio,
-                        SortBenchSortGoal);
-        if (SplitRatio != 0)
-            std::printf("sort: split of 1 MiB at \",\" / std::string_view split %.2f (goal <= %.1f)\n", SplitRatio,
-                        SortBenchSplitGoal);
-    }
-} SortBenchVerdictPrinter;
 
 }  // namespace

@@ -517,7 +517,9 @@ GASStringCtorFunction::GASStringCtorFunction(GASStringContext* sc) : GASCFunctio
 
 GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
 {
-    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    // The text needs the environment's strings.
+    if (!env) return nullptr;
+    GASGlobalContext* gc = env->GetGC();
     GASStringObject* obj = gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
     if (obj) obj->SetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_length), GASValue::Unset());
     return obj;
