@@ -3,10 +3,13 @@
 // fromCharCode, localeCompare behind the extensions switch, the this check,
 // and texts with bytes that are not UTF-8.
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "movieplayer/builtins/as_string_class.h"
+#include "movieplayer/kernel/utf8_util.h"
 #include "tests/movieplayer/builtins/builtin_class_fixture.h"
 
 namespace {
@@ -31,6 +34,45 @@ struct StringPythonCase {
 const StringPythonCase StringPythonCases[] = {
 #include "tests/movieplayer/builtins/string_method_cases.inc"
 };
+
+// The characters the decoder reads from bytes, up to a zero byte.
+std::vector<uint32_t> StringCodePoints(const std::string& bytes)
+{
+    std::vector<uint32_t> codes;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end)) codes.push_back(c);
+    return codes;
+}
+
+// Brute-force searches over characters.
+int StringBruteIndexOf(const std::vector<uint32_t>& s, const std::vector<uint32_t>& t, int from)
+{
+    for (int i = std::max(from, 0); i + int(t.size()) <= int(s.size()); ++i)
+        if (std::equal(t.begin(), t.end(), s.begin() + i)) return i;
+    return -1;
+}
+int StringBruteLastIndexOf(const std::vector<uint32_t>& s, const std::vector<uint32_t>& t, int last)
+{
+    for (int i = std::min(last, int(s.size()) - int(t.size())); i >= 0; --i)
+        if (std::equal(t.begin(), t.end(), s.begin() + i)) return i;
+    return -1;
+}
+std::vector<std::vector<uint32_t>> StringBruteSplit(const std::vector<uint32_t>& s, const std::vector<uint32_t>& sep)
+{
+    std::vector<std::vector<uint32_t>> pieces;
+    size_t piece = 0;
+    for (size_t i = 0; i + sep.size() <= s.size();) {
+        if (std::equal(sep.begin(), sep.end(), s.begin() + long(i))) {
+            pieces.emplace_back(s.begin() + long(piece), s.begin() + long(i));
+            i = piece = i + sep.size();
+        } else {
+            ++i;
+        }
+    }
+    pieces.emplace_back(s.begin() + long(piece), s.end());
+    return pieces;
+}
 
 class StringClassTest : public BuiltinClassTest {
 protected:
@@ -356,3 +398,34 @@ TEST_F(StringClassTest, SubstringCoreServesTheInterpreterThroughTheClassTable)
 }
 
 }  // namespace
+
+TEST_F(StringClassTest, RandomBytesSearchAndSplitLikeABruteForceScanOfCharacters)
+{
+    // Bytes that make valid, cut and stray sequences; separators of ASCII
+    // (found by a byte search) and of other characters (decoded), including
+    // one that decodes to the replacement character.
+    const char alphabet[] = {'a', ',', 'b', '\x80', '\xC3', '\xA9', '\xE2', '\x82', '\xAC', '\xFF', '\xF0'};
+    const char* const searches[] = {",", "a,", ",a", "\xC3\xA9", "\xE2\x82\xAC", "\xFF", "a\xC3\xA9", "\xEF\xBF\xBD"};
+    std::mt19937 rng(31);
+    for (int run = 0; run < 400; ++run) {
+        std::string text;
+        const int size = std::uniform_int_distribution<int>(0, 14)(rng);
+        for (int i = 0; i < size; ++i) text += alphabet[rng() % sizeof alphabet];
+        const std::string search = searches[rng() % (sizeof searches / sizeof searches[0])];
+        const int from = std::uniform_int_distribution<int>(-2, 12)(rng);
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::vector<uint32_t> s = StringCodePoints(text), t = StringCodePoints(search);
+        GPtr<GASObject> obj = Make(text);
+        EXPECT_EQ(Method(obj.GetPtr(), "indexOf", {Str(search.c_str()), Int(from)}).ToNumber(Env()),
+                  StringBruteIndexOf(s, t, from));
+        EXPECT_EQ(Method(obj.GetPtr(), "lastIndexOf", {Str(search.c_str()), Int(from)}).ToNumber(Env()),
+                  from < 0 ? -1 : StringBruteLastIndexOf(s, t, from));
+        const GASValue parts = Method(obj.GetPtr(), "split", {Str(search.c_str())});
+        auto* a = static_cast<GASArrayObject*>(parts.ToObject(Env()));
+        ASSERT_NE(a, nullptr);
+        const auto want = StringBruteSplit(s, t);
+        ASSERT_EQ(size_t(a->GetElementCount()), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(StringCodePoints(Bytes(a->ElementAt(int(i))->ToString(Env()))), want[i]) << i;
+    }
+}
