@@ -397,8 +397,6 @@ TEST_F(StringClassTest, SubstringCoreServesTheInterpreterThroughTheClassTable)
     EXPECT_EQ(Bytes(GASStringProto::CreateStringFromCStr(Env()->GetSC(), t + 2, t + 1)), "");
 }
 
-}  // namespace
-
 TEST_F(StringClassTest, RandomBytesSearchAndSplitLikeABruteForceScanOfCharacters)
 {
     // Bytes that make valid, cut and stray sequences; separators of ASCII
@@ -429,3 +427,5 @@ TEST_F(StringClassTest, RandomBytesSearchAndSplitLikeABruteForceScanOfCharacters
             EXPECT_EQ(StringCodePoints(Bytes(a->ElementAt(int(i))->ToString(Env()))), want[i]) << i;
     }
 }
+
+}  // namespace
