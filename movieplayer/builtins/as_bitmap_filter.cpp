@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "movieplayer/builtins/as_package_new.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_saturate.h"
 
@@ -106,23 +107,10 @@ void GASBitmapFilterCtorFunction::CloneFilter(const GASFnCall& fn, GASObjectInte
         return;
     }
     const GASBitmapFilterObject* self = static_cast<const GASBitmapFilterObject*>(fn.ThisPtr->ToASObject());
-    GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
-    GASObject* package = gc ? FilterPackage(gc) : nullptr;
-    if (!package) return;
-    // Made as a script's new on the package's current member would make it;
-    // a member that no longer makes a filter of this class gives undefined.
-    GASStringContext* sc = fn.Env->GetSC();
-    GASValue ctorValue;
-    package->GetMember(fn.Env, gc->GetBuiltin(classId), &ctorValue);
-    const GASFunctionRef ctor = ctorValue.ToFunction(fn.Env);
-    if (ctor.IsNull()) return;
-    GPtr<GASObject> made = GPtr<GASObject>::Adopt(ctor->CreateNewObject(fn.Env));
+    // A package member that no longer makes a filter of this class gives
+    // undefined.
+    GPtr<GASObject> made = GASNewPackageInstance(fn.Env, GASScriptClassTable::Pkg_Filters, classId);
     if (!made) return;
-    GASValue protoValue;
-    if (ctor->GetMemberRaw(sc, gc->GetBuiltin(GASBuiltin_prototype), &protoValue))
-        made->Set__proto__(sc, protoValue.ToObject(fn.Env));
-    GASValue ignored;
-    ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), fn.Env, 0, fn.Env->GetTopIndex()));
     if (made->GetObjectType() != type) return;
     static_cast<GASBitmapFilterObject*>(made.GetPtr())->SetFilterDesc(self->GetFilterDesc());
     fn.Result->SetAsObject(made.GetPtr());

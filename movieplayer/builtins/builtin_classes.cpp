@@ -1,6 +1,7 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
 #include "movieplayer/builtins/as_array.h"
+#include "movieplayer/builtins/as_bitmap_data.h"
 #include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/as_color.h"
@@ -34,6 +35,7 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_BlurFilter, &GASBlurFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_DropShadowFilter, &GASDropShadowFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_GlowFilter, &GASGlowFilterCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_BitmapData, &GASBitmapDataCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
     // Arrays, and the interpreter's array literals and arguments objects
     table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);
