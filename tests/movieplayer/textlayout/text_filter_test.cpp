@@ -10,7 +10,7 @@
 
 namespace {
 
-GMvFilterDesc MakeDesc(uint8_t flags, uint8_t bx, uint8_t by, uint8_t strength, int16_t angle, int16_t distance,
+GMvFilterDesc FoldDesc(uint8_t flags, uint8_t bx, uint8_t by, uint8_t strength, int16_t angle, int16_t distance,
                        uint32_t color)
 {
     GMvFilterDesc d;
@@ -24,22 +24,22 @@ GMvFilterDesc MakeDesc(uint8_t flags, uint8_t bx, uint8_t by, uint8_t strength, 
     return d;
 }
 
-struct FilterFields {
+struct TextFilterFields {
     uint8_t BlurX, BlurY, BlurStrength, Flags, ShadowBlurX, ShadowBlurY, ShadowStrength, ShadowAlpha;
     int16_t ShadowAngle, ShadowDistance, ShadowOffsetX, ShadowOffsetY;
     uint32_t ShadowColor;
 };
 
-FilterFields Fields(const GMvTextFilter& f)
+TextFilterFields TextFilterFieldsOf(const GMvTextFilter& f)
 {
     return {f.BlurX,       f.BlurY,          f.BlurStrength,   f.Flags,          f.ShadowBlurX,
             f.ShadowBlurY, f.ShadowStrength, f.ShadowAlpha,    f.ShadowAngle,    f.ShadowDistance,
             f.ShadowOffsetX, f.ShadowOffsetY, f.ShadowColor};
 }
 
-void ExpectFields(const GMvTextFilter& f, const FilterFields& e)
+void ExpectTextFilterFields(const GMvTextFilter& f, const TextFilterFields& e)
 {
-    const FilterFields a = Fields(f);
+    const TextFilterFields a = TextFilterFieldsOf(f);
     EXPECT_EQ(a.BlurX, e.BlurX);
     EXPECT_EQ(a.BlurY, e.BlurY);
     EXPECT_EQ(a.BlurStrength, e.BlurStrength);
@@ -55,46 +55,46 @@ void ExpectFields(const GMvTextFilter& f, const FilterFields& e)
     EXPECT_EQ(a.ShadowColor, e.ShadowColor);
 }
 
-const FilterFields Defaults = {0, 0, 0x10, 0x80, 0x40, 0x40, 0x10, 0xFF, 450, 80, 57, 57, 0};
+const TextFilterFields FoldDefaults = {0, 0, 0x10, 0x80, 0x40, 0x40, 0x10, 0xFF, 450, 80, 57, 57, 0};
 
 TEST(TextFilterFoldTest, EachKindSetsItsGroup)
 {
     const struct {
         const char* What;
         GMvFilterDesc Desc;
-        FilterFields After;
+        TextFilterFields After;
     } cases[] = {
         {"drop shadow as read from a movie",
-         MakeDesc(0x40, 0x40, 0x40, 0x10, 450, 80, 0x80112233u),
+         FoldDesc(0x40, 0x40, 0x40, 0x10, 450, 80, 0x80112233u),
          {0, 0, 0x10, 0x40, 0x40, 0x40, 0x10, 0x80, 450, 80, 56, 56, 0x80112233u}},
         {"glow: no angle or distance, no offset",
-         MakeDesc(0x82, 0x60, 0x30, 0x20, 0, 0, 0xFFFF0000u),
+         FoldDesc(0x82, 0x60, 0x30, 0x20, 0, 0, 0xFFFF0000u),
          {0, 0, 0x10, 0x80, 0x60, 0x30, 0x20, 0xFF, 0, 0, 0, 0, 0xFFFF0000u}},
         {"type bits and the low nibble are cleared",
-         MakeDesc(0xA2, 1, 2, 3, 0, 0, 0x01020304u),
+         FoldDesc(0xA2, 1, 2, 3, 0, 0, 0x01020304u),
          {0, 0, 0x10, 0xA0, 1, 2, 3, 0x01, 0, 0, 0, 0, 0x01020304u}},
         {"blur leaves the shadow",
-         MakeDesc(0x81, 0x28, 0x05, 0x30, 123, 456, 0x11223344u),
+         FoldDesc(0x81, 0x28, 0x05, 0x30, 123, 456, 0x11223344u),
          {0x28, 0x05, 0x30, 0x80, 0x40, 0x40, 0x10, 0xFF, 450, 80, 57, 57, 0}},
-        {"bevel-type nibble changes nothing", MakeDesc(0x43, 9, 9, 9, 9, 9, 9), Defaults},
-        {"type 15 changes nothing", MakeDesc(0x0F, 9, 9, 9, 9, 9, 9), Defaults},
+        {"bevel-type nibble changes nothing", FoldDesc(0x43, 9, 9, 9, 9, 9, 9), FoldDefaults},
+        {"type 15 changes nothing", FoldDesc(0x0F, 9, 9, 9, 9, 9, 9), FoldDefaults},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         GMvTextFilter f;
-        ExpectFields(f, Defaults);
+        ExpectTextFilterFields(f, FoldDefaults);
         f.LoadFilterDesc(c.Desc);
-        ExpectFields(f, c.After);
+        ExpectTextFilterFields(f, c.After);
     }
 }
 
 TEST(TextFilterFoldTest, LaterDescriptionOfAGroupWins)
 {
     GMvTextFilter f;
-    f.LoadFilterDesc(MakeDesc(0x00, 1, 1, 1, 900, 40, 0xFF000000u));  // shadow
-    f.LoadFilterDesc(MakeDesc(0x01, 0x20, 0x30, 0x40, 0, 0, 0));       // blur
-    f.LoadFilterDesc(MakeDesc(0x02, 2, 2, 2, 0, 0, 0x7F00FF00u));      // glow replaces the shadow
-    ExpectFields(f, {0x20, 0x30, 0x40, 0x00, 2, 2, 2, 0x7F, 0, 0, 0, 0, 0x7F00FF00u});
+    f.LoadFilterDesc(FoldDesc(0x00, 1, 1, 1, 900, 40, 0xFF000000u));  // shadow
+    f.LoadFilterDesc(FoldDesc(0x01, 0x20, 0x30, 0x40, 0, 0, 0));       // blur
+    f.LoadFilterDesc(FoldDesc(0x02, 2, 2, 2, 0, 0, 0x7F00FF00u));      // glow replaces the shadow
+    ExpectTextFilterFields(f, {0x20, 0x30, 0x40, 0x00, 2, 2, 2, 0x7F, 0, 0, 0, 0, 0x7F00FF00u});
 }
 
 // Worked by hand with single-precision sine and cosine: 30 degrees gives a
@@ -111,7 +111,7 @@ TEST(TextFilterFoldTest, ShadowOffsetsInSinglePrecision)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Angle) + "/" + std::to_string(c.Distance));
         GMvTextFilter f;
-        f.LoadFilterDesc(MakeDesc(0x00, 0, 0, 0, c.Angle, c.Distance, 0));
+        f.LoadFilterDesc(FoldDesc(0x00, 0, 0, 0, c.Angle, c.Distance, 0));
         EXPECT_EQ(f.ShadowOffsetX, c.X);
         EXPECT_EQ(f.ShadowOffsetY, c.Y);
     }
