@@ -197,6 +197,7 @@ bool GASBitmapFilterObject::SetClassMember(GASEnvironment* env, const GASFilterC
 
 void GASBitmapFilterObject::ApplyArguments(const GASFnCall& fn, const GASFilterClassInfo& info)
 {
+    if (!fn.Env || !fn.Env->GetGC()) return;
     // An argument counts only when every one before it was given too.
     for (unsigned i = 0; i < info.ArgumentCount && int(i) < fn.NArgs; ++i) {
         const GASFilterArgument& a = info.Arguments[i];

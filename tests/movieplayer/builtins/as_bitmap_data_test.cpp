@@ -188,6 +188,10 @@ TEST_F(BitmapDataTest, ExportNames)
         EXPECT_TRUE(Log->Lines.empty()) << c.Name;
     }
     EXPECT_TRUE(Host.Loader->Urls.empty());
+
+    // An image resource without an image answers a size of 0 by 0.
+    Host.Exports.emplace_back("Blank", GPtr<GMvResource>::Adopt(new GMvImageResource(nullptr, GMvResourceKey(), 0)));
+    ExpectSize(Load("blank"), 0, 0, "no image info");
 }
 
 TEST_F(BitmapDataTest, HostImageUrls)
