@@ -346,6 +346,6 @@ void BM_FilterListsVsUncheckedDecoder(benchmark::State& state)
     state.counters["checked_vs_unchecked"] = ratio;
     bench::CheckGoal("GMv_LoadFilters over 1 MiB / unchecked decoder", ratio, 1.5);
 }
-BENCHMARK(BM_FilterListsVsUncheckedDecoder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_FilterListsVsUncheckedDecoder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
 }  // namespace
