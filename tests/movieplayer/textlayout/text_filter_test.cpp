@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "movieplayer/loader/filter_list.h"
+#include "movieplayer/loader/stream_context.h"
 #include "movieplayer/textlayout/text_filter.h"
 
 namespace {
@@ -115,6 +117,31 @@ TEST(TextFilterFoldTest, ShadowOffsetsInSinglePrecision)
         EXPECT_EQ(f.ShadowOffsetX, c.X);
         EXPECT_EQ(f.ShadowOffsetY, c.Y);
     }
+}
+
+// A record's list read and folded as a placement does it: a drop shadow of
+// colour 11 22 33 80, blur 4, angle pi/4 (51472 in 16.16), distance 4,
+// strength 1 and one pass, then a blur; a bevel between them is read past.
+TEST(TextFilterFoldTest, ListReadFromARecordFoldsInOrder)
+{
+    const std::vector<uint8_t> bytes = {
+        3,                                                  // count
+        0,    0x11, 0x22, 0x33, 0x80,                       // drop shadow, colour
+        0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00,     // blur x, blur y
+        0x10, 0xC9, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00,     // angle, distance
+        0x00, 0x01, 0x01,                                   // strength, flags
+        3,                                                  // bevel
+        0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+        0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+        1,    0x00, 0x80, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x18,  // blur 2.5 by 1, three passes
+    };
+    GMvStreamContext in(bytes.data(), unsigned(bytes.size()));
+    GMvFilterDesc descs[4];
+    ASSERT_EQ(GMv_LoadFilters(&in, descs, 4), 2);
+    EXPECT_EQ(in.CurByteIndex, bytes.size());
+    GMvTextFilter f;
+    for (int i = 0; i < 2; ++i) f.LoadFilterDesc(descs[i]);
+    ExpectTextFilterFields(f, {0x28, 0x10, 0x10, 0x40, 0x40, 0x40, 0x10, 0x80, 450, 80, 56, 56, 0x80112233u});
 }
 
 }  // namespace
