@@ -49,16 +49,6 @@ GASSuperObject* AsSuper(GASEnvironment* env, const GASValue& v)
     return o && o->IsSuper() ? static_cast<GASSuperObject*>(o) : nullptr;
 }
 
-// The signed 16-bit branch offset of a Jump or If record; false when the
-// record is too short to hold it.
-bool ReadBranchOffset(const GASExecutionContext& ctx, int* offset)
-{
-    if (ctx.NextPc - ctx.Pc < 5) return false;
-    const uint8_t* p = ctx.Code + ctx.Pc + 3;
-    *offset = int(int16_t(uint16_t(p[0] | (p[1] << 8))));
-    return true;
-}
-
 // Standing in until the exception actions are built: no execution owns a
 // try block yet, so a pending exception ends the execution and travels on
 // to its caller.
@@ -451,7 +441,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     int pc = int(from < stop ? from : stop);
     const uint8_t* code = ctx.Code;
 
-    while (pc < ctx.EndPc) {
+    const int endPc = ctx.EndPc;
+    while (pc < endPc) {
         ctx.TrimWithStack(pc);
         if (--guard.ActionsLeft == 0) {
             BudgetSpent(ctx, guard);
@@ -459,45 +450,46 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         }
         const uint8_t op = code[pc];
         int next = pc + 1;
+        unsigned length = 0;
         if (op >= 0x80) {
             // The whole record must lie in the block before any of it is read.
-            if (size - pc < 3 || (next = pc + 3 + int(code[pc + 1] | (code[pc + 2] << 8))) > size) {
+            if (size - pc < 3 || (next = pc + 3 + int(length = unsigned(code[pc + 1] | (code[pc + 2] << 8)))) > size) {
                 env->LogScriptError("Error: action 0x%02X at %d runs past the end of its block\n", unsigned(op), pc);
                 ctx.StopAsAtEnd();
                 break;
             }
         }
-        ctx.Pc = pc;
-        ctx.NextPc = next;
-        switch (op) {
-        case Action_End: ctx.StopAsAtEnd(); break;
-        case Action_Jump: {
-            int offset;
-            if (!ReadBranchOffset(ctx, &offset)) {
+        // Branches stay in the loop; every other handler sees the record
+        // through the context and may move NextPc.
+        if (op == Action_Jump) {
+            if (length < 2) {
                 ctx.Fail("a Jump action too short for its offset");
                 break;
             }
             // A destination outside the block (before it counts as past
             // it) abandons the execution.
-            const int64_t to = int64_t(next) + offset;
+            const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
             if (to < 0 || to >= size) {
                 ctx.JumpedOut = true;
                 ctx.StopAsAtEnd();
                 break;
             }
-            ctx.NextPc = int(to);
-            break;
+            pc = int(to);
+            continue;
         }
+        ctx.Pc = pc;
+        ctx.NextPc = next;
+        switch (op) {
+        case Action_End: ctx.StopAsAtEnd(); break;
         case Action_If: {
-            int offset;
-            if (!ReadBranchOffset(ctx, &offset)) {
+            if (length < 2) {
                 ctx.Fail("an If action too short for its offset");
                 break;
             }
             const bool taken = ctx.Top(0).ToBool(env);
             ctx.Pop(1);
             if (!taken) break;
-            const int64_t to = int64_t(next) + offset;
+            const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
             if (to < 0) {
                 ctx.JumpedOut = true;
                 ctx.StopAsAtEnd();

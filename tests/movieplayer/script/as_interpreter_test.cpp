@@ -340,6 +340,25 @@ TEST_F(InterpTest, ReturnStoresThroughTheResultPointerOrOnlyPops)
     EXPECT_TRUE(Run(ActionBytes().End().Push({"a"}).Trace()).empty());
 }
 
+TEST_F(InterpTest, RegistersAreGlobalOutsideDefineFunction2Bodies)
+{
+    GPtr<GASActionBuffer> b = Buffer({0});
+    {
+        GASExecutionContext timeline(Env.get(), b.GetPtr(), nullptr, GASActionBuffer::Exec_Function);
+        for (unsigned r = 0; r < 4; ++r) EXPECT_EQ(timeline.RegisterPtr(r), &Env->GlobalRegisters[r]);
+        EXPECT_EQ(timeline.RegisterPtr(4), nullptr);
+        EXPECT_EQ(timeline.RegisterPtr(255), nullptr);
+    }
+    Env->GrowLocalRegisters(3);
+    {
+        GASExecutionContext body(Env.get(), b.GetPtr(), nullptr, GASActionBuffer::Exec_Function2);
+        EXPECT_EQ(body.RegisterPtr(1), Env->LocalRegisterPtr(1));
+        EXPECT_NE(body.RegisterPtr(1), &Env->GlobalRegisters[1]);
+        EXPECT_NE(body.RegisterPtr(7), nullptr);  // outside the file: logged, a scratch slot
+    }
+    Env->ShrinkLocalRegisters(3);
+}
+
 // ---------------------------------------------------------------------------
 // Calls
 
