@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "movieplayer/loader/movie_states.h"
 #include "movieplayer/movie/input_queue.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_environment.h"
+#include "movieplayer/script/as_global_context.h"
 
 namespace {
 
@@ -383,6 +386,115 @@ TEST_F(MouseRootTest, HitTestsLevelsFromTheHighestInsideTheirBounds)
         EXPECT_EQ(l0->Tests, c.L0Tests);
     }
     Root->RemoveTopmostLevelCharacter(topmost.GetPtr());
+}
+
+// The script's own Mouse.setCursorType, recording how it was called.
+std::vector<std::string> ScriptCursorCalls;
+const GASObjectInterface* ScriptCursorThis = nullptr;
+
+void RecordScriptSetCursorType(const GASFnCall& fn)
+{
+    std::string s = std::to_string(fn.NArgs) + " args:";
+    for (int i = 0; i < fn.NArgs; ++i) s += " " + std::to_string(int(fn.Arg(i)->ToNumber(fn.Env)));
+    if (fn.ThisPtr == ScriptCursorThis) s += " on Mouse";
+    ScriptCursorCalls.push_back(s);
+}
+
+// A level with a script environment of its own.
+class ScriptedLevel : public GMvSprite {
+public:
+    ScriptedLevel(GMvMovieRoot* root, GMvMovieDefImpl* def)
+        : GMvSprite(def ? def->GetDataDef() : nullptr, def, root, nullptr, 0x40000)
+    {
+    }
+    GASEnvironment* GetASEnvironment() override { return pEnv; }
+    GASEnvironment* pEnv = nullptr;
+};
+
+class ScriptCursorTest : public moviefixture::MovieTest {
+protected:
+    void SetUp() override
+    {
+        MovieTest::SetUp();
+        moviewriter::Writer w;
+        w.ShowFrame();
+        w.End();
+        Add("ui/cursor.swf",
+            moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
+        Movie = Create("ui/cursor.swf");
+        ASSERT_NE(Movie.GetPtr(), nullptr);
+        Root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
+        Level = GPtr<ScriptedLevel>::Adopt(new ScriptedLevel(Root.GetPtr(), Movie.GetPtr()));
+        Env = std::make_unique<GASEnvironment>(Root->GetGlobalContext(), Root.GetPtr(), Level.GetPtr(), nullptr);
+        Level->pEnv = Env.get();
+        ASSERT_TRUE(Root->SetLevelMovie(0, Level.GetPtr()));
+        Host = GPtr<HostEventRecorder>::Adopt(new HostEventRecorder);
+        Root->SetState(GMvUserEventHandler::StateTypeNumber, Host.GetPtr());
+        ScriptCursorCalls.clear();
+    }
+    void TearDown() override
+    {
+        if (Level) Level->pEnv = nullptr;
+        Env.reset();
+        Level = nullptr;
+        Root = nullptr;
+        Host = nullptr;
+        Movie = nullptr;
+        ScriptCursorThis = nullptr;
+        MovieTest::TearDown();
+    }
+    GPtr<GMvMovieDefImpl> Movie;
+    GPtr<GMvMovieRoot> Root;
+    GPtr<ScriptedLevel> Level;
+    std::unique_ptr<GASEnvironment> Env;
+    GPtr<HostEventRecorder> Host;
+};
+
+TEST_F(ScriptCursorTest, AScriptThatReplacedSetCursorTypeDecidesWithExtensionsOn)
+{
+    GASGlobalContext* gc = Root->GetGlobalContext();
+    ASSERT_NE(gc, nullptr);
+    GASEnvironment* env = Root->GetLevelMovie(0)->GetASEnvironment();
+    ASSERT_NE(env, nullptr);
+    GASStringContext sc(gc);
+    auto mouse = GPtr<GASObject>::Adopt(new GASObject(env));
+    ScriptCursorThis = mouse.GetPtr();
+    mouse->SetMemberRaw(&sc, "setCursorType", GASValue(&sc, &RecordScriptSetCursorType));
+    gc->GetGlobal()->SetMemberRaw(&sc, "Mouse", GASValue(mouse.GetPtr()));
+    Root->SetCursorTypeOverridden(true);
+
+    struct Step {
+        uint8_t Extensions;
+        unsigned Mouse, Type;
+        std::vector<std::string> Script, Host;
+    };
+    const Step steps[] = {
+        {GASGlobalContext::Extensions_On, 1, 2, {"2 args: 2 1 on Mouse"}, {}},
+        {GASGlobalContext::Extensions_On, 1, 2, {"2 args: 2 1 on Mouse"}, {}},  // asked even without a change
+        {GASGlobalContext::Extensions_Off, 1, 2, {}, {}},                       // the host, but nothing changed
+        {GASGlobalContext::Extensions_Off, 1, 0, {}, {"12 shape 0 #1"}},
+        {GASGlobalContext::Extensions_On, 0, 1, {"2 args: 1 0 on Mouse"}, {}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << int(st.Extensions) << " mouse " << st.Mouse << " type " << st.Type);
+        ScriptCursorCalls.clear();
+        Host->Events.clear();
+        gc->SetExtensionsState(st.Extensions);
+        Root->ChangeMouseCursorType(st.Mouse, st.Type);
+        EXPECT_EQ(ScriptCursorCalls, st.Script);
+        EXPECT_EQ(Host->Events, st.Host);
+        EXPECT_EQ(Root->GetMouseStateRecord(st.Mouse)->GetCursorType(), st.Type);
+    }
+    // A member that is no function is not called, and the host is not asked.
+    mouse->SetMemberRaw(&sc, "setCursorType", GASValue(3.0));
+    ScriptCursorCalls.clear();
+    Host->Events.clear();
+    Root->ChangeMouseCursorType(0, 2);
+    EXPECT_TRUE(ScriptCursorCalls.empty());
+    EXPECT_TRUE(Host->Events.empty());
+    // Mice past the fourth are not there.
+    Root->ChangeMouseCursorType(4, 1);
+    Root->SetCursorTypeOverridden(false);
 }
 
 // Records where a drag puts it, in pixels.
