@@ -110,6 +110,11 @@ GMvMovieRoot::~GMvMovieRoot()
         if (it->pSprite) it->pSprite->ForceShutdown();
     ReleaseTabOrder();
     pModalClip = nullptr;
+    {
+        // Clips that go from here look for themselves in the list.
+        std::vector<GPtr<GMvSprite>> holders;
+        holders.swap(HitAreaHolders);
+    }
     Levels.clear();
     TopmostLevelCharacters.clear();
     pLevelZeroSprite = nullptr;
@@ -983,6 +988,10 @@ void GMvMovieRoot::Restart()
     ResetFocus();
     pModalClip = nullptr;
     ReleaseLevelMovie(0);
+    {
+        std::vector<GPtr<GMvSprite>> holders;
+        holders.swap(HitAreaHolders);
+    }
     Levels.clear();
     ReleaseUnloadList();
     Flags |= Flag_PlayListStale;

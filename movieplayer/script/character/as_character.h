@@ -295,6 +295,7 @@ public:
     virtual void DetachChild(GMvASCharacter* /*child*/) {}
     virtual bool OnButtonEvent(const GMvEventId& id) { return OnEvent(id); }
     virtual int GetCursorType() const { return 0; }
+    uint8_t RollOverCnt = 0;  // mice over the character; wraps like the byte it is
 
     // What queued actions run on. Standing in until clip events are built:
     // each counts its calls; tests and benches give characters that do the
