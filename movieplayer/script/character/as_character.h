@@ -62,6 +62,16 @@ public:
     virtual const GMvDragState* GetDragState() const = 0;
     // Mouse 0, twips in root space.
     virtual GPoint<float> GetMousePosition() const = 0;
+    // The top-most character under the point (root space), skipping ignore;
+    // null when none. The root answers once it hit-tests.
+    virtual GMvASCharacter* GetTopMostEntity(const GPoint<float>& /*point*/, bool /*testAll*/,
+                                             const GMvASCharacter* /*ignore*/)
+    {
+        return nullptr;
+    }
+    // The file URL of the movie the character was defined in; null when
+    // not known.
+    virtual const char* GetCharacterMovieURL(const GMvASCharacter* /*character*/) const { return nullptr; }
 
 protected:
     ~GMvCharacterRoot() = default;
@@ -132,11 +142,51 @@ public:
     enum StandardMember {
         M_InvalidMember = -1,
         M_x = 0,
-        M_y = 1,
-        M_useHandCursor = 31,
+        M_y,
+        M_xscale,
+        M_yscale,
+        M_currentframe,
+        M_totalframes,
+        M_alpha,
+        M_visible,
+        M_width,
+        M_height,
+        M_rotation,
+        M_target,
+        M_framesloaded,
+        M_name,
+        M_droptarget,
+        M_url,
+        M_highquality,
+        M_focusrect,
+        M_soundbuftime,
+        M_quality,
+        M_xmouse,
+        M_ymouse,
+        M_parent,
+        M_blendMode,
+        M_cacheAsBitmap,
+        M_filters,
+        M_enabled,
+        M_trackAsMenu,
+        M_lockroot,
+        M_tabEnabled,
+        M_tabIndex,
+        M_useHandCursor,
+        M_menu,
+        M_focusEnabled,
+        M_tabChildren,
+        M_transform,
+        M_scale9Grid,
+        M_hitArea,
+        M_hitTestDisable = 69,
         M_topmostLevel = 87,
         M_noAdvance = 88,
+        M_version = 106,
         M_StandardMemberCount = 107,
+        // The get- and set-property actions reach members up to this one.
+        M_LastPropertyActionMember = M_ymouse,
+        M_LastCommonMember = M_useHandCursor,
     };
     using GeomDataType = GMvGeomData;
     using ObjectType = GASObjectInterface::ObjectType;
@@ -195,10 +245,21 @@ public:
         return GetStandardMemberConstant(sc, name) != M_InvalidMember;
     }
     virtual uint32_t GetStandardMemberBitMask() const { return 0; }
-    // Standing in until the standard members are built: not handled, so the
-    // request goes on to the script object.
-    virtual bool SetStandardMember(StandardMember, const GASValue&, bool /*fromSetProperty*/) { return false; }
-    virtual bool GetStandardMember(StandardMember, GASValue*, bool /*fromGetProperty*/) const { return false; }
+    bool HasOwnStandardMember(StandardMember m) const
+    {
+        return m >= 0 && m <= M_LastCommonMember && (GetStandardMemberBitMask() & (1u << unsigned(m))) != 0;
+    }
+    static const char* GetStandardMemberName(StandardMember member);
+    // Members 0 to 31 that the class mask holds: true when handled. A false
+    // answer sends the request on to the script object, where the member is
+    // an ordinary property. fromAction: the get- or set-property action,
+    // which may name members 0 to 21 only.
+    virtual bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction);
+    virtual bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const;
+    // "/a/b" below the root movie; empty for the root itself.
+    std::string GetTargetPath() const;
+    // Names of GRenderer::BlendType 0 to 14.
+    static const char* GetBlendModeName(unsigned mode);
 
     // The script-object face.
     virtual GASObject* GetASObject() { return nullptr; }
@@ -364,6 +425,8 @@ public:
 private:
     void SetFlag(uint32_t bit, bool on) { CharFlags = on ? (CharFlags | bit) : (CharFlags & ~bit); }
     static bool ExtensionsOn(const GASEnvironment* env);
+    bool SetGeometryMember(StandardMember member, const GASValue& value, GASEnvironment* env);
+    void SetTriState(uint32_t valueFlag, uint32_t definedFlag, const GASValue& value, GASEnvironment* env);
 
     GMvMovieDefImpl* pMovieDef;  // not held: the movie outlives its characters
     GMvCharacterRoot* pRoot;  // not held
