@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -311,7 +312,9 @@ public:
     // Keyboard focus as the root moves it. Standing in until clip events are
     // built: characters only hear of it, and none refuses to let go.
     enum FocusEventType { Focus_Lost = 0, Focus_Gained = 1 };
-    virtual void OnFocus(FocusEventType /*type*/, GMvASCharacter* /*other*/, GMvFocusMovedType /*moved*/) {}
+    // Runs onSetFocus or onKillFocus with the other character (null when
+    // none).
+    virtual void OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType moved);
     virtual void OnGettingKeyboardFocus() {}
     virtual bool OnLosingKeyboardFocus(GMvASCharacter* /*newFocus*/, GMvFocusMovedType /*moved*/) { return true; }
     // Adds what takes part in the tab order; sprites add their children.
@@ -357,29 +360,33 @@ public:
     virtual bool OnButtonEvent(const GMvEventId& id) { return OnEvent(id); }
     virtual int GetCursorType() const { return 0; }
 
-    // What queued actions run on. Standing in until clip events are built:
-    // each counts its calls; tests and benches give characters that do the
-    // work.
+    // Clip-event handlers attached by placements (onClipEvent / on blocks):
+    // one list per event, run in the order attached. Key-down and key-up
+    // handlers serve every key; key-press handlers only their own.
+    // Several bits in the id's code attach the handler to each, lowest first.
+    void SetClipEventHandlers(const GMvEventId& id, const GASValue& handler);
+    void SetSingleClipEventHandler(const GMvEventId& id, const GASValue& handler);
+    bool HasClipEventHandler(const GMvEventId& id) const;
+    // True when the event had handlers (whether or not they could run).
+    bool InvokeClipEventHandlers(GASEnvironment* env, const GMvEventId& id);
+    // The handlers attached for the event, in order; empty when none.
+    const std::vector<GASValue>* GetClipEventHandlers(const GMvEventId& id) const;
+
+    // What queued actions run on. Each counts its calls, for those who watch
+    // the queue.
     virtual bool ExecuteBuffer(GASActionBuffer* /*buffer*/)
     {
         ++BufferRuns;
         return true;
     }
-    virtual bool ExecuteEvent(const GMvEventId& /*id*/)
-    {
-        ++EventRuns;
-        return false;
-    }
-    virtual bool ExecuteFunction(const GASFunctionRef& /*function*/, const std::vector<GASValue>& /*args*/)
-    {
-        ++FunctionRuns;
-        return true;
-    }
-    virtual bool ExecuteCFunction(GASCFunctionPtr /*function*/, const std::vector<GASValue>& /*args*/)
-    {
-        ++CFunctionRuns;
-        return true;
-    }
+    // The attached handlers, then the handler member of the event's name
+    // (onPress, ...). True when anything ran.
+    virtual bool ExecuteEvent(const GMvEventId& id);
+    // Calls with this character as this; false only for a null function.
+    virtual bool ExecuteFunction(const GASFunctionRef& function, const std::vector<GASValue>& args);
+    virtual bool ExecuteCFunction(GASCFunctionPtr function, const std::vector<GASValue>& args);
+    // getDepth(): the display depth less 16384, of this or the target.
+    static void CharacterGetDepth(const GASFnCall& fn);
     unsigned BufferRuns = 0;
     unsigned EventRuns = 0;
     unsigned FunctionRuns = 0;
@@ -433,6 +440,10 @@ private:
     int Type;
     mutable GPtr<GMvCharacterHandle> pHandle;
     std::unique_ptr<GeomDataType> pGeomData;
+    struct ClipEventTable {
+        std::unordered_map<GMvEventId, std::vector<GASValue>, GMvEventId::HashFunctor> Handlers;
+    };
+    std::unique_ptr<ClipEventTable> pClipEventTable;  // made by the first handler
     GPtr<GASObject> pProto;
     uint8_t BlendMode = 0;
     void (*pDisplayCallback)(void*) = nullptr;
