@@ -286,6 +286,7 @@ private:
     // A member or prototype member of the name; the prototype alone while
     // the clip has no script object.
     bool FindHandlerMember(GASEnvironment* env, const char* name, GASValue* out) const;
+    bool HasPlacedHandler(const GMvEventId& id) const;
     GMvSprite* pHitArea = nullptr;
     int SoundVolume = 100;
     int SoundPan = 100;

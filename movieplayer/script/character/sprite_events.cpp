@@ -67,9 +67,16 @@ bool GMvSprite::FindHandlerMember(GASEnvironment* env, const char* name, GASValu
     return key && object->GetMemberRaw(sc, *key, out);
 }
 
+bool GMvSprite::HasPlacedHandler(const GMvEventId& id) const
+{
+    // Key presses are attached per key.
+    if (id.Id == GMvEventId::Event_KeyPress) return GMvASCharacter::HasClipEventHandler(id);
+    return HasClipEventHandler(id.Id);
+}
+
 bool GMvSprite::HasEventHandler(const GMvEventId& id) const
 {
-    if (HasClipEventHandler(id.Id)) return true;
+    if (HasPlacedHandler(id)) return true;
     const char* name = id.GetFunctionNameText();
     if (!name || !*name) return false;
     GASValue v;
@@ -101,7 +108,7 @@ bool GMvSprite::OnEvent(const GMvEventId& id)
         if (label) GotoLabeledFrame(label, 0);
     }
 
-    if (!HasClipEventHandler(id.Id)) {
+    if (!HasPlacedHandler(id)) {
         const char* name = id.GetFunctionNameText();
         if (!name || !*name) return false;
         GASEnvironment* env = GetASEnvironment();
