@@ -75,6 +75,7 @@ public:
         return IsSelectionOptionOn(Option_AlwaysEnableKeyboardPress);
     }
     bool IsFocusRolloverDisabled() const override { return IsSelectionOptionOn(Option_DisableFocusRolloverEvent); }
+    const char* GetCharacterMovieURL(const GMvASCharacter* character) const override;
     // What script characters ask of the root.
     GMvMovieRoot* GetMovieRoot() override { return this; }
     GASStringManager* GetStringManager() override;

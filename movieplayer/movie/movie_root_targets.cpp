@@ -88,3 +88,9 @@ GMvASCharacter* GMvMovieRoot::FindTarget(const GASString& path)
     }
     return current;
 }
+
+const char* GMvMovieRoot::GetCharacterMovieURL(const GMvASCharacter* character) const
+{
+    const GMvMovieDefImpl* def = character ? character->GetResourceMovieDef() : nullptr;
+    return def ? def->GetFileURL() : nullptr;
+}
