@@ -192,6 +192,9 @@ public:
                           const GASValue* tabChildren) override;
     int GetCursorType() const override;
     bool GetMember(GASEnvironment* env, const GASString& name, GASValue* value) override;
+    // With VisitMember_ChildClips the named children come first.
+    void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                      const GASObjectInterface* instance = nullptr) const override;
     bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const override;
     bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction) override;
     // Tri-states: 0 not set, 1 true, 2 false.

@@ -322,6 +322,23 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
     return false;
 }
 
+void GMvSprite::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                             const GASObjectInterface* instance) const
+{
+    if (!visitor) return;
+    if (visitFlags & VisitMember_ChildClips) {
+        for (unsigned i = 0; i < DisplayList.GetCount(); ++i) {
+            GMvCharacter* c = DisplayList.GetCharacter(i);
+            if (!c || !c->IsScriptCharacter()) continue;
+            auto* child = static_cast<GMvASCharacter*>(c);
+            GMvCharacterHandle* handle = child->CreateCharacterHandle();
+            if (!handle || handle->GetName().IsEmpty()) continue;
+            visitor->Visit(handle->GetName(), GASValue(child), 0);
+        }
+    }
+    GMvASCharacter::VisitMembers(sc, visitor, visitFlags, instance);
+}
+
 bool GMvSprite::GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const
 {
     if (GMvASCharacter::GetStandardMember(member, value, fromAction)) return true;

@@ -524,6 +524,17 @@ TEST_F(ClipEventsTest, MembersThenOwnScriptMembersThenChildrenThenClassMembers)
     EXPECT_FALSE(clip->SetStandardMember(GMvASCharacter::M_hitArea, GASValue(1.0), false));
     EXPECT_EQ(clip->GetHitArea(), nullptr);
 
+    // Enumeration with child clips lists the named children first.
+    struct Names : GASObjectInterface::MemberVisitor {
+        void Visit(const GASString& name, const GASValue&, uint8_t) override { List.push_back(Bytes(name)); }
+        std::vector<std::string> List;
+    } names;
+    clip->VisitMembers(Env->GetSC(), &names, GASObjectInterface::VisitMember_ChildClips);
+    EXPECT_EQ(names.List, (std::vector<std::string>{"box", "shared", "shared"}));
+    names.List.clear();
+    clip->VisitMembers(Env->GetSC(), &names, 0);
+    EXPECT_EQ(names.List, (std::vector<std::string>{"shared"}));
+
     clip->GetDisplayList().Clear();
 }
 
