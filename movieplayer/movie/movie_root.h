@@ -65,6 +65,17 @@ public:
         return character && Drag.pCharacter == character;
     }
     GMvLog* GetSpriteLog() const override;
+    bool IsClipKeyboardFocused(const GMvASCharacter* clip) override
+    {
+        return clip && GetFocusedCharacter().GetPtr() == clip;
+    }
+    bool IsFocusRectShown() const override { return (Flags & Flag_FocusRectShown) != 0; }
+    bool IsAlwaysEnableKeyboardPress() const override
+    {
+        return IsSelectionOptionOn(Option_AlwaysEnableKeyboardPress);
+    }
+    bool IsFocusRolloverDisabled() const override { return IsSelectionOptionOn(Option_DisableFocusRolloverEvent); }
+    const char* GetCharacterMovieURL(const GMvASCharacter* character) const override;
     // What script characters ask of the root.
     GMvMovieRoot* GetMovieRoot() override { return this; }
     GASStringManager* GetStringManager() override;

@@ -358,6 +358,9 @@ void GMvSprite::QueueEvent(GMvASCharacter* character, uint32_t code, int priorit
 
 bool GMvSprite::HasClipEventHandler(uint32_t code) const
 {
+    if (code > GMvEventId::Event_LastClipEvent) return GMvASCharacter::HasClipEventHandler(GMvEventId(code));
+    for (uint32_t bits = code; bits; bits &= bits - 1)
+        if (GMvASCharacter::HasClipEventHandler(GMvEventId(bits & (~bits + 1)))) return true;
     if (!pClipEvents) return false;
     for (const GMvSwfEvent& e : *pClipEvents)
         if (e.Event.Id & code) return true;

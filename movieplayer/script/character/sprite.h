@@ -67,6 +67,13 @@ public:
     // reference each). Null: none.
     virtual GMvResourceBinding* GetResourceBinding(GMvMovieDefImpl*) { return nullptr; }
     virtual std::vector<GPtr<GMvSprite>>* GetHitAreaHolders() { return nullptr; }
+    // Keyboard focus as clips see it: whether the clip holds it, whether the
+    // focus rectangle is shown, and the Selection options that let Enter and
+    // Space press any focused clip and that keep focus from rolling over.
+    virtual bool IsClipKeyboardFocused(const GMvASCharacter* /*clip*/) { return false; }
+    virtual bool IsFocusRectShown() const { return false; }
+    virtual bool IsAlwaysEnableKeyboardPress() const { return false; }
+    virtual bool IsFocusRolloverDisabled() const { return false; }
 
 protected:
     ~GMvSpriteRoot() = default;
@@ -162,10 +169,47 @@ public:
     void OnEventUnload() override;
     void DetachChild(GMvASCharacter* child) override;
 
-    // The clip events placed with the sprite (the place tag owns them).
-    void SetClipEvents(const GMvSwfEventArray* events) { pClipEvents = events; }
+    // The clip events placed with the sprite (the place tag owns them):
+    // each record's code becomes a handler of its events; button events make
+    // the clip act as a button.
+    void SetClipEvents(const GMvSwfEventArray* events);
+    using GMvASCharacter::HasClipEventHandler;
+    // Any of the code's bits; a placement record naming the event counts
+    // even when its code is empty.
     bool HasClipEventHandler(uint32_t code) const;
-    bool HasEventHandler(uint32_t code) const { return HasClipEventHandler(code); }
+    bool HasEventHandler(uint32_t code) const { return HasEventHandler(GMvEventId(code)); }
+
+    // Events, button-like behaviour, focus and member access.
+    // OnEvent queues the event when the clip has anything to run for it.
+    bool OnEvent(const GMvEventId& id) override;
+    bool HasEventHandler(const GMvEventId& id) const;
+    bool OnButtonEvent(const GMvEventId& id) override;
+    bool OnKeyEvent(const GMvEventId& id, int* keyMask) override;
+    bool PropagateMouseEvent(const GMvEventId& id) override;
+    bool PropagateKeyEvent(const GMvEventId& id, int* keyMask) override;
+    void OnEventLoadProgress() { OnEvent(GMvEventId(GMvEventId::Event_LoadProgress)); }
+    void OnEventXmlsocketOnxml() { OnEvent(GMvEventId(GMvEventId::Event_SockXML)); }
+    bool ActsAsButton() const override;
+    // Standing in until the MovieClip object tracks its handlers: the flag
+    // the placement's button events set, or a button handler member.
+    void SetHasButtonHandlers(bool has) { ButtonHandlers = has; }
+    void CloneInternalData(const GMvASCharacter* source) override;
+    void OnGettingKeyboardFocus() override;
+    bool OnLosingKeyboardFocus(GMvASCharacter* newFocus, GMvFocusMovedType moved) override;
+    bool IsFocusEnabled() const override;
+    bool IsTabable() const override;
+    void FillTabableArray(std::vector<GPtr<GMvASCharacter>>* array, bool* tabIndexFound, bool inclFocusEnabled,
+                          const GASValue* tabChildren) override;
+    int GetCursorType() const override;
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* value) override;
+    // With VisitMember_ChildClips the named children come first.
+    void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                      const GASObjectInterface* instance = nullptr) const override;
+    bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const override;
+    bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction) override;
+    // Tri-states: 0 not set, 1 true, 2 false.
+    uint8_t FocusEnabled = 0;
+    uint8_t TabChildren = 0;
 
     // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
     // or init object; timeline adds come through the tag interface.
@@ -313,6 +357,11 @@ private:
     uint8_t SpriteFlags = 0;
     bool BackgroundApplied = false;
     const GMvSwfEventArray* pClipEvents = nullptr;
+    bool ButtonHandlers = false;
+    // A member or prototype member of the name; the prototype alone while
+    // the clip has no script object.
+    bool FindHandlerMember(GASEnvironment* env, const char* name, GASValue* out) const;
+    bool HasPlacedHandler(const GMvEventId& id) const;
     int SoundVolume = 100;
     int SoundPan = 100;
 };
