@@ -1,5 +1,7 @@
 #include "movieplayer/tags/action_tags.h"
 
+#include <climits>
+
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/script/as_global_context.h"
@@ -38,7 +40,11 @@ GASActionBufferData* ReadActionBlock(GMvStream* stream, const char* tagName)
         stream->LogError("Error: GMvLoader - no memory for the actions of a %s tag\n", tagName);
         return nullptr;
     }
-    if (!data->Read(stream, stream->GetTagBytesLeft())) {  // logs why
+    // The tag's own length, which Read checks against what the data holds:
+    // a tag cut off by the end of the file is refused, not padded.
+    const int64_t declared = int64_t(stream->GetTagEndPosition()) - stream->Tell();
+    const unsigned length = declared <= 0 ? 0u : declared >= INT32_MAX ? unsigned(INT32_MAX) : unsigned(declared);
+    if (!data->Read(stream, length)) {  // logs why
         data->Release();
         return nullptr;
     }
