@@ -6,7 +6,7 @@
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
 #        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, ft_outline_fuzz, sound_tags_fuzz,
 #        create_movie_fuzz, sprite_tags_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz,
-#        css_fuzz, action_placeholder_fuzz and button_tags_fuzz
+#        css_fuzz, action_placeholder_fuzz, button_tags_fuzz and action_tags_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -80,7 +80,7 @@ clang++ "${flags[@]}" "$root/fuzz/shape_record_fuzz.cpp" "$root"/movieplayer/sha
 # sound containers and the script objects) and everything below them.
 movie_audio=("$root"/movieplayer/audio/*.cpp "$root"/movieplayer/script/*.cpp "$root"/movieplayer/sound/sound_data.cpp
              "$root"/movieplayer/sound/sound_info.cpp)
-for t in movie_tags sound_tags create_movie sprite_tags button_tags; do
+for t in movie_tags sound_tags create_movie sprite_tags button_tags action_tags; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/binding/*.cpp \
     "$root"/movieplayer/wordwrap/*.cpp \
     "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \
