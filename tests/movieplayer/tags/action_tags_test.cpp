@@ -349,3 +349,32 @@ TEST_F(ActionTagQueue, TagsQueueAtTheLevelAskedAndNothingWithoutAScriptEnvironme
     empty.Execute(Level0.GetPtr());
     EXPECT_TRUE(Root->GetActionQueue().IsEmpty());
 }
+
+TEST_F(ActionTagQueue, ALargeBlockInACompressedMovieKeepsEveryByte)
+{
+    // More than one read chunk of an inflating stream, records of varied sizes.
+    moviewriter::ActionWriter a;
+    for (int i = 0; a.Size() < 70000; ++i) {
+        a.PushString(std::string(size_t(i % 97), char('a' + i % 26)));
+        a.Push({moviewriter::PushItem::Double(i * 0.5), moviewriter::PushItem::Int(-i)});
+        a.Op(moviewriter::ActionWriter::Pop);
+    }
+    a.TraceString("last");
+    a.Op(moviewriter::ActionWriter::End);
+    const ActionBytes big = a.Finish();
+    ASSERT_GT(big.size(), 70000u);
+
+    moviewriter::Writer w;
+    w.DoInitAction(4, big);
+    w.ShowFrame();
+    w.End();
+    moviewriter::MovieHeader h;
+    Add("ui/big.gmv", moviewriter::SimpleMovie(moviewriter::Signature::CWS, h, w.Take()));
+    GPtr<GMvMovieDefImpl> movie = Create("ui/big.gmv");
+    ASSERT_NE(movie.GetPtr(), nullptr);
+    GMvTimelineDef::Frame init;
+    ASSERT_TRUE(movie->GetDataDef()->GetInitActions(&init, 0));
+    const auto tags = TagsOf<GASDoInitAction>(init);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_TRUE(BlockBytes(tags[0]->GetData()) == big);
+}
