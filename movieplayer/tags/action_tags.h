@@ -8,20 +8,18 @@
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/character/sprite.h"
 
 struct GMvTagInfo;
 
 // The actions of one frame (tag 12).
 class GASDoAction : public GASExecuteTag {
 public:
-    // Queue levels of the root's action queue.
-    enum : int { Priority_InitAction = 2, Priority_Frame = 4 };
-
     GASDoAction() = default;
     explicit GASDoAction(GASActionBufferData* data) : pData(data) {}
 
     // Queues the block at the frame-action level.
-    void Execute(GMvSprite* sprite) override { ExecuteWithPriority(sprite, Priority_Frame); }
+    void Execute(GMvSprite* sprite) override { ExecuteWithPriority(sprite, GMvSprite::Priority_Frame); }
     // Queues a new buffer over the block on the sprite at the given level;
     // nothing for a missing or null block, or a sprite without a script
     // environment.
@@ -40,7 +38,7 @@ private:
 class GASDoInitAction : public GASDoAction {
 public:
     using GASDoAction::GASDoAction;
-    void Execute(GMvSprite* sprite) override { ExecuteWithPriority(sprite, Priority_InitAction); }
+    void Execute(GMvSprite* sprite) override { ExecuteWithPriority(sprite, GMvSprite::Priority_InitAction); }
     bool IsActionTag() const override { return false; }
 };
 

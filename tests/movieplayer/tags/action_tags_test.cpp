@@ -20,6 +20,9 @@ namespace {
 
 using ActionBytes = std::vector<uint8_t>;
 
+// The root's queue levels of init and frame actions.
+constexpr int kInitLevel = 2, kFrameLevel = 4;
+
 // Push(text), Trace, End.
 ActionBytes TraceCode(const std::string& text)
 {
@@ -297,8 +300,8 @@ TEST_F(ActionTagQueue, InitActionsRunAheadOfFrameActionsOncePerSprite)
     // The clip's frame is queued first, yet the init action runs first.
     Child->ExecuteFrameTags(0);
     Level0->ExecuteFrameTags(0);
-    ASSERT_EQ(Queued(GASDoAction::Priority_InitAction).size(), 1u);
-    const auto frameBuffers = Queued(GASDoAction::Priority_Frame);
+    ASSERT_EQ(Queued(kInitLevel).size(), 1u);
+    const auto frameBuffers = Queued(kFrameLevel);
     ASSERT_EQ(frameBuffers.size(), 3u);
     EXPECT_EQ(BlockBytes(frameBuffers[0]->GetData()), TraceCode("clip0"));
     EXPECT_EQ(Run(), (std::vector<std::string>{"init0", "clip0", "frame0 a", "frame0 b"}));
@@ -307,8 +310,8 @@ TEST_F(ActionTagQueue, InitActionsRunAheadOfFrameActionsOncePerSprite)
     // a new buffer over the same shared bytes.
     Level0->ExecuteFrameTags(0);
     Level0->ExecuteFrameTags(0);
-    EXPECT_TRUE(Queued(GASDoAction::Priority_InitAction).empty());
-    const auto again = Queued(GASDoAction::Priority_Frame);
+    EXPECT_TRUE(Queued(kInitLevel).empty());
+    const auto again = Queued(kFrameLevel);
     ASSERT_EQ(again.size(), 4u);
     EXPECT_NE(again[0], again[2]);
     EXPECT_EQ(again[0]->GetData(), again[2]->GetData());
@@ -316,8 +319,8 @@ TEST_F(ActionTagQueue, InitActionsRunAheadOfFrameActionsOncePerSprite)
 
     // Frame 1: the null block and the empty init block are never queued.
     Level0->GotoFrame(1);
-    EXPECT_EQ(Queued(GASDoAction::Priority_InitAction).size(), 1u);
-    EXPECT_EQ(Queued(GASDoAction::Priority_Frame).size(), 1u);
+    EXPECT_EQ(Queued(kInitLevel).size(), 1u);
+    EXPECT_EQ(Queued(kFrameLevel).size(), 1u);
     EXPECT_EQ(Run(), (std::vector<std::string>{"init1", "frame1"}));
     EXPECT_EQ(CountErrorsAbove(*Log, GMvLog::Log_ScriptError), 0u);
 }
@@ -335,8 +338,8 @@ TEST_F(ActionTagQueue, TagsQueueAtTheLevelAskedAndNothingWithoutAScriptEnvironme
     tags[0]->ExecuteWithPriority(Level0.GetPtr(), 0);
     tags[0]->Execute(Level0.GetPtr());
     EXPECT_EQ(Queued(0).size(), 1u);
-    EXPECT_EQ(Queued(GASDoAction::Priority_InitAction).size(), 1u);
-    EXPECT_EQ(Queued(GASDoAction::Priority_Frame).size(), 1u);
+    EXPECT_EQ(Queued(kInitLevel).size(), 1u);
+    EXPECT_EQ(Queued(kFrameLevel).size(), 1u);
     EXPECT_EQ(Run(), (std::vector<std::string>{"x", "x", "x"}));
 
     // A plain sprite has no environment of its own, nor a parent's.
