@@ -5,8 +5,7 @@
 // than the body holds, so the tag runs past the end of the file), then the
 // body. A kept block must be the body's bytes exactly (after the sprite id
 // for DoInitAction); a tag that runs past the file or has no sprite id keeps
-// nothing of its own; the load ends in a final state with at most its one
-// frame.
+// nothing; the load ends in a final state with at most its one frame.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -122,19 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CollectBlocks(sprite->GetPlaylist(0), &frameBlocks, &initBlocks);
 
         if (lie) {
-            // The cut-off tag keeps nothing. A file that cannot seek past its
-            // end leaves the read loop inside the body, whose bytes may hold
-            // whole tags of their own: those keep their own bytes only.
-            for (const auto* blocks : {&frameBlocks, &initBlocks})
-                for (const GASActionBufferData* b : *blocks) {
-                    CHECK(b && b->GetLength() + 2 <= bodySize);
-                    const uint8_t* bytes = b->GetBufferPtr();
-                    const size_t n = b->GetLength();
-                    bool found = n == 0;
-                    for (size_t at = 2; !found && at + n <= bodySize; ++at)
-                        found = std::memcmp(body + at, bytes, n) == 0;
-                    CHECK(found);
-                }
+            // The read ends at the cut-off tag, even where the file cannot
+            // seek past its end: nothing of its body is read as tags.
+            CHECK(frameBlocks.empty() && initBlocks.empty());
         } else if (init) {
             CHECK(frameBlocks.empty());
             if (bodySize < 2) {

@@ -183,6 +183,52 @@ TEST_F(ActionTagLoad, TruncatedTagsAreRefusedWithALogLine)
     }
 }
 
+// A file that, like an archive's, cannot seek past its end.
+class NoSeekPastEndFile : public NamedMemFile {
+public:
+    using NamedMemFile::NamedMemFile;
+    int32_t Seek(int32_t offset, int origin) override { return int32_t(LSeek(offset, origin)); }
+    int64_t LSeek(int64_t offset, int origin) override
+    {
+        const int64_t base = origin == Seek_Cur ? Pos : origin == Seek_End ? int64_t(Bytes.size()) : 0;
+        if (base + offset > int64_t(Bytes.size())) return -1;
+        return NamedMemFile::LSeek(offset, origin);
+    }
+};
+
+TEST_F(ActionTagLoad, ATagCutOffByTheFileEndsTheReadWhereTheFileCannotSeek)
+{
+    // The cut-off tag's body holds a whole DoAction tag of its own.
+    moviewriter::Writer inner;
+    inner.DoAction(TraceCode("inner"));
+    for (bool seekable : {true, false}) {
+        SCOPED_TRACE(seekable);
+        Log->Entries.clear();
+        moviewriter::Writer w;
+        w.DoAction(TraceCode("first"));
+        w.TagHeader(12, 500, true);
+        w.Raw(inner.Bytes());
+        std::vector<uint8_t> body = moviewriter::BodyStart(moviewriter::MovieHeader());
+        const ActionBytes rest = w.Take();
+        body.insert(body.end(), rest.begin(), rest.end());
+        const std::vector<uint8_t> bytes = moviewriter::MovieFile(moviewriter::Signature::FWS, 8, body);
+
+        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
+        DataDef = GPtr<GMvMovieDataDef>::Adopt(
+            new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/test.gmv"));
+        Process = GPtr<GMvLoadProcess>::Adopt(
+            new GMvLoadProcess(DataDef.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
+        GPtr<GFile> file = seekable ? GPtr<GFile>::Adopt(new NamedMemFile(bytes, "ui/test.gmv"))
+                                    : GPtr<GFile>::Adopt(new NoSeekPastEndFile(bytes, "ui/test.gmv"));
+        ASSERT_TRUE(Process->BeginSWFLoading(file.GetPtr()));
+        Process->Execute();
+        const auto frame = TagsOf<GASDoAction>(Data()->GetPlaylist(0));
+        ASSERT_EQ(frame.size(), 1u);
+        EXPECT_EQ(BlockBytes(frame[0]->GetData()), TraceCode("first"));
+        EXPECT_EQ(CountErrors("Error: action block of"), 1u);
+    }
+}
+
 TEST_F(ActionTagLoad, VerboseListingWritesOneLinePerRecord)
 {
     GPtr<GMvParseControl> control =
