@@ -201,13 +201,24 @@ TEST_F(ActionTagLoad, ATagCutOffByTheFileEndsTheReadWhereTheFileCannotSeek)
     // The cut-off tag's body holds a whole DoAction tag of its own.
     moviewriter::Writer inner;
     inner.DoAction(TraceCode("inner"));
-    for (bool seekable : {true, false}) {
-        SCOPED_TRACE(seekable);
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool seekable = variant & 1, inSprite = variant & 2;
+        SCOPED_TRACE(variant);
         Log->Entries.clear();
         moviewriter::Writer w;
         w.DoAction(TraceCode("first"));
         w.TagHeader(12, 500, true);
         w.Raw(inner.Bytes());
+        if (inSprite) {
+            // The same inside a sprite that itself claims the rest of the file.
+            moviewriter::Writer s;
+            s.U16(5);
+            s.U16(1);
+            s.Raw(w.Take());
+            const ActionBytes spriteBody = s.Take();
+            w.TagHeader(39, uint32_t(spriteBody.size() + 100), true);
+            w.Raw(spriteBody);
+        }
         std::vector<uint8_t> body = moviewriter::BodyStart(moviewriter::MovieHeader());
         const ActionBytes rest = w.Take();
         body.insert(body.end(), rest.begin(), rest.end());
@@ -222,7 +233,13 @@ TEST_F(ActionTagLoad, ATagCutOffByTheFileEndsTheReadWhereTheFileCannotSeek)
                                     : GPtr<GFile>::Adopt(new NoSeekPastEndFile(bytes, "ui/test.gmv"));
         ASSERT_TRUE(Process->BeginSWFLoading(file.GetPtr()));
         Process->Execute();
-        const auto frame = TagsOf<GASDoAction>(Data()->GetPlaylist(0));
+        GMvTimelineDef::Frame tags = Data()->GetPlaylist(0);
+        if (inSprite) {
+            auto* sprite = dynamic_cast<GMvSpriteDef*>(Resource(5));
+            ASSERT_NE(sprite, nullptr);
+            tags = sprite->GetPlaylist(0);
+        }
+        const auto frame = TagsOf<GASDoAction>(tags);
         ASSERT_EQ(frame.size(), 1u);
         EXPECT_EQ(BlockBytes(frame[0]->GetData()), TraceCode("first"));
         EXPECT_EQ(CountErrors("Error: action block of"), 1u);
