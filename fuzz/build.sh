@@ -6,7 +6,7 @@
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
 #        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, ft_outline_fuzz, sound_tags_fuzz,
 #        create_movie_fuzz, sprite_tags_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz,
-#        css_fuzz, action_placeholder_fuzz, button_tags_fuzz and action_tags_fuzz
+#        css_fuzz, action_placeholder_fuzz and button_tags_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -76,7 +76,7 @@ clang++ "${flags[@]}" "$root/fuzz/style_record_fuzz.cpp" "$root"/movieplayer/sty
 clang++ "${flags[@]}" "$root/fuzz/shape_record_fuzz.cpp" "$root"/movieplayer/shape/*.cpp "$root"/movieplayer/style/*.cpp \
   "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" \
   "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/shape_record_fuzz"
-# The tag loaders sit on the shape library, the movie audio library (with the
+# The tag loaders (action_tags_fuzz among them) sit on the shape library, the movie audio library (with the
 # sound containers and the script objects) and everything below them.
 movie_audio=("$root"/movieplayer/audio/*.cpp "$root"/movieplayer/script/*.cpp "$root"/movieplayer/sound/sound_data.cpp
              "$root"/movieplayer/sound/sound_info.cpp)
