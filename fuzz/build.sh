@@ -76,11 +76,11 @@ clang++ "${flags[@]}" "$root/fuzz/style_record_fuzz.cpp" "$root"/movieplayer/sty
 clang++ "${flags[@]}" "$root/fuzz/shape_record_fuzz.cpp" "$root"/movieplayer/shape/*.cpp "$root"/movieplayer/style/*.cpp \
   "$root"/movieplayer/vector/*.cpp "$root"/movieplayer/loader/*.cpp "$root"/movieplayer/renderer/*.cpp "${kernel[@]}" \
   "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" -o "$out/shape_record_fuzz"
-# The tag loaders sit on the shape library, the movie audio library (with the
+# The tag loaders (action_tags_fuzz among them) sit on the shape library, the movie audio library (with the
 # sound containers and the script objects) and everything below them.
 movie_audio=("$root"/movieplayer/audio/*.cpp "$root"/movieplayer/script/*.cpp "$root"/movieplayer/sound/sound_data.cpp
              "$root"/movieplayer/sound/sound_info.cpp)
-for t in movie_tags sound_tags create_movie sprite_tags button_tags; do
+for t in movie_tags sound_tags create_movie sprite_tags button_tags action_tags; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/tags/*.cpp "$root"/movieplayer/binding/*.cpp \
     "$root"/movieplayer/wordwrap/*.cpp \
     "$root"/movieplayer/fonts/*.cpp "$root"/movieplayer/shape/*.cpp \

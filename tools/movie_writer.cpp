@@ -178,6 +178,13 @@ void Writer::Tag(int code, const std::vector<uint8_t>& body, bool longForm)
     Raw(body);
 }
 
+std::vector<uint8_t> DoInitActionBody(uint16_t spriteId, const std::vector<uint8_t>& code)
+{
+    std::vector<uint8_t> body = {uint8_t(spriteId), uint8_t(spriteId >> 8)};
+    body.insert(body.end(), code.begin(), code.end());
+    return body;
+}
+
 void Writer::FrameLabel(const std::string& label)
 {
     Writer b;

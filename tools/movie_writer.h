@@ -81,6 +81,8 @@ struct Place {
 std::vector<uint8_t> PlaceObjectBody(uint16_t id, uint16_t depth, const Matrix& m, const Cxform* cxform = nullptr);
 std::vector<uint8_t> PlaceObject2Body(const Place& p, uint8_t version = 8);
 std::vector<uint8_t> PlaceObject3Body(const Place& p);
+// A DoInitAction body: the sprite id, then the byte code.
+std::vector<uint8_t> DoInitActionBody(uint16_t spriteId, const std::vector<uint8_t>& code);
 // A DefineSprite body: id, declared frame count and the nested tags as given.
 std::vector<uint8_t> DefineSpriteBody(uint16_t id, uint16_t frames, const std::vector<uint8_t>& tags);
 
@@ -139,6 +141,12 @@ public:
     void DefineSprite(uint16_t id, uint16_t frames, const std::vector<uint8_t>& tags)
     {
         Tag(39, DefineSpriteBody(id, frames, tags));
+    }
+    // Script blocks: DoAction (12) and DoInitAction (59, the sprite id first).
+    void DoAction(const std::vector<uint8_t>& code) { Tag(12, code); }
+    void DoInitAction(uint16_t spriteId, const std::vector<uint8_t>& code)
+    {
+        Tag(59, DoInitActionBody(spriteId, code));
     }
     // ExportAssets: (character id, name) pairs.
     void ExportAssets(const std::vector<std::pair<uint16_t, std::string>>& assets);

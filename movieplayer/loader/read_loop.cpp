@@ -61,6 +61,9 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
             stream->LogParse("*** no tag loader for type %d\n", type);
         stream->CloseTag();
         ++TagCount;
+        // A tag that runs past the body ends the read even when the file
+        // could not seek to the tag's end: its bytes are never read as tags.
+        if (int64_t(tag.TagDataOffset) + tag.TagLength > int64_t(info.BodyEnd)) break;
         if (type == 0) {
             if (uint32_t(stream->Tell()) != info.BodyEnd)
                 stream->LogWarning(

@@ -125,8 +125,10 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
         }
         stream->CloseTag();
         // A header that does not move the stream (the file ended) stops the
-        // read; the end tag does not.
+        // read; the end tag does not. Nor does a tag that runs past the
+        // sprite, where the file could not seek to its end.
         if (stream->Tell() <= before) break;
+        if (int64_t(tag.TagDataOffset) + tag.TagLength > int64_t(end)) break;
     }
     if (process->HasFrameTags()) {
         CheckExtraFrame(process);

@@ -5,6 +5,7 @@
 #include "movieplayer/binding/font_texture_tag.h"
 #include "movieplayer/loader/image_tags.h"
 #include "movieplayer/loader/state_bag.h"
+#include "movieplayer/tags/action_tags.h"
 #include "movieplayer/tags/tag_loaders.h"
 
 namespace {
@@ -64,8 +65,10 @@ GMvTagLoaderTables MakeMovieTables()
     set({19}, GMv_SoundStreamBlockLoader);
     set({1006}, GMv_DefineExternalSoundLoader);
     set({1007}, GMv_DefineExternalStreamSoundLoader);
-    // Actions (12, 59) and text (11, 33, 37, 74) keep theirs until those
-    // readers exist.
+    // Frame scripts.
+    set({12}, GMv_DoActionLoader);
+    set({59}, GMv_DoInitActionLoader);
+    // Text (11, 33, 37, 74) keeps its placeholders until those readers exist.
     return t;
 }
 

@@ -6,6 +6,7 @@
 #include "movieplayer/binding/export_tags.h"
 #include "movieplayer/binding/font_texture_tag.h"
 #include "movieplayer/loader/image_tags.h"
+#include "movieplayer/tags/action_tags.h"
 #include "movieplayer/tags/tag_test_fixture.h"
 
 using moviewriter::Signature;
@@ -17,7 +18,7 @@ namespace {
 
 // Codes whose loaders are built elsewhere: they keep the loader's own
 // placeholders until those readers exist.
-const int kPlaceholderCodes[] = {11, 12, 33, 37, 59, 74};
+const int kPlaceholderCodes[] = {11, 33, 37, 74};
 const int kEmptyCodes[] = {1,  3,  16, 23, 25, 27, 29, 30, 31, 38, 40, 41, 42, 44, 47, 49, 50, 51,
                            52, 53, 54, 55, 58, 61, 63, 64, 65, 67, 68, 72, 73, 76, 79, 80, 81, 82};
 
@@ -77,6 +78,8 @@ const std::map<int, GMvTagLoaderFunc>& BuiltLoaders()
         {19, GMv_SoundStreamBlockLoader},
         {1006, GMv_DefineExternalSoundLoader},
         {1007, GMv_DefineExternalStreamSoundLoader},
+        {12, GMv_DoActionLoader},
+        {59, GMv_DoInitActionLoader},
     };
     return m;
 }
@@ -111,9 +114,9 @@ TEST_F(TagLoaderTables, EverySlotHoldsItsLoader)
     for (int code = 0; code < GMvTagLoaderTables::SWFCount; ++code) check(code);
     for (int code = 1000; code < 1010; ++code) check(code);
     EXPECT_EQ(visited, 95);
-    EXPECT_EQ(built, 53);
+    EXPECT_EQ(built, 55);
     EXPECT_EQ(empty, 36);
-    EXPECT_EQ(placeholders, 6);
+    EXPECT_EQ(placeholders, 4);
     for (int code : {-1, 85, 999, 1010, 1023, 0xFFFF}) EXPECT_EQ(t.Find(code), nullptr) << code;
 }
 

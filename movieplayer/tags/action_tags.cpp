@@ -1,0 +1,97 @@
+#include "movieplayer/tags/action_tags.h"
+
+#include <climits>
+
+#include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/stream.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/character/sprite.h"
+#include "movieplayer/tags/tag_loaders.h"
+
+namespace {
+
+constexpr unsigned ActionListingMessage = 0x33;
+
+// The verbose parse-action listing: one line per record up to End or the
+// end of the block. Records are not decoded.
+void ListActionRecords(GMvStream* stream, const GASActionBufferData* data)
+{
+    const uint8_t* bytes = data->GetBufferPtr();
+    const uint64_t size = data->GetLength();
+    uint64_t at = 0;
+    while (at < size) {
+        stream->LogMessageByType(ActionListingMessage, "<disasm is disabled>\n");
+        const uint8_t code = bytes[at];
+        if (code == 0) break;
+        if (code < 0x80) {
+            at += 1;
+        } else {
+            if (size - at < 3) break;
+            at += 3 + (unsigned(bytes[at + 1]) | (unsigned(bytes[at + 2]) << 8));
+        }
+    }
+}
+
+// The rest of the tag as a block; null (logged) when it cannot be read.
+GASActionBufferData* ReadActionBlock(GMvStream* stream, const char* tagName)
+{
+    GASActionBufferData* data = GASActionBufferData::CreateNew();
+    if (!data) {
+        stream->LogError("Error: GMvLoader - no memory for the actions of a %s tag\n", tagName);
+        return nullptr;
+    }
+    // The tag's own length, which Read checks against what the data holds:
+    // a tag cut off by the end of the file is refused, not padded.
+    const int64_t declared = int64_t(stream->GetTagEndPosition()) - stream->Tell();
+    const unsigned length = declared <= 0 ? 0u : declared >= INT32_MAX ? unsigned(INT32_MAX) : unsigned(declared);
+    if (!data->Read(stream, length)) {  // logs why
+        data->Release();
+        return nullptr;
+    }
+    if (stream->IsVerboseParseAction()) ListActionRecords(stream, data);
+    return data;
+}
+
+template <class T>
+T* NewActionTag(GMvLoadProcess* process, const char* tagName)
+{
+    GMvStream* stream = process->GetStream();
+    GPtr<GASActionBufferData> data = GPtr<GASActionBufferData>::Adopt(ReadActionBlock(stream, tagName));
+    if (!data) return nullptr;
+    T* tag = GMvDataAllocNew<T>(process->GetAllocator(), data.GetPtr());
+    if (!tag) stream->LogError("Error: GMvLoader - no memory for a %s tag\n", tagName);
+    return tag;
+}
+
+}  // namespace
+
+void GASDoAction::ExecuteWithPriority(GMvSprite* sprite, int priority)
+{
+    if (!sprite || !pData || pData->IsNull()) return;
+    GASEnvironment* env = sprite->GetASEnvironment();
+    if (!env) return;
+    GASGlobalContext* gc = env->GetGC();
+    GASActionBuffer* buffer = gc && gc->GetHeap() ? new (gc->GetHeap()) GASActionBuffer(env->GetSC(), pData.GetPtr())
+                                                  : new GASActionBuffer(env->GetSC(), pData.GetPtr());
+    if (!buffer) return;
+    // The queue entry holds its own reference.
+    sprite->AddActionBuffer(buffer, priority);
+    buffer->Release();
+}
+
+void GMv_DoActionLoader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    if (GASDoAction* tag = NewActionTag<GASDoAction>(process, "DoAction")) process->AddExecuteTag(tag);
+}
+
+void GMv_DoInitActionLoader(GMvLoadProcess* process, const GMvTagInfo&)
+{
+    GMvStream* stream = process->GetStream();
+    if (stream->GetTagBytesLeft() < 2) {
+        stream->LogError("Error: GMvLoader - DoInitAction tag of %u bytes has no sprite id\n",
+                         stream->GetTagBytesLeft());
+        return;
+    }
+    stream->ReadU16();  // the sprite id: the actions belong to the frame, whatever sprite they name
+    if (GASDoInitAction* tag = NewActionTag<GASDoInitAction>(process, "DoInitAction")) process->AddInitAction(tag);
+}
