@@ -64,7 +64,10 @@ GMvTagLoaderTables MakeMovieTables()
     set({19}, GMv_SoundStreamBlockLoader);
     set({1006}, GMv_DefineExternalSoundLoader);
     set({1007}, GMv_DefineExternalStreamSoundLoader);
-    // Actions (12, 59) and text (11, 33, 37, 74) keep theirs until those
+    // Text fields.
+    set({37}, GMv_DefineEditTextLoader);
+    set({74}, GMv_CSMTextSettings);
+    // Actions (12, 59) and static text (11, 33) keep theirs until those
     // readers exist.
     return t;
 }
