@@ -1,0 +1,108 @@
+#include "movieplayer/textfields/edit_text_field.h"
+
+#include <cmath>
+
+#include "movieplayer/textlayout/text_line_buffer.h"
+
+GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def)
+{
+    using D = GMvEditTextCharacterDef;
+    GMvEditTextSetup s;
+    s.TextFlags = GMvEditText_MouseWheelEnabled;
+    if (def.IsFlag(D::Flags_Password)) s.TextFlags |= GMvEditText_Password;
+    if (def.IsFlag(D::Flags_Html)) s.TextFlags |= GMvEditText_Html;
+    // A bordered field also gets its white background.
+    if (def.IsFlag(D::Flags_Border)) {
+        s.BackgroundColor |= 0xFF000000u;
+        s.BorderColor |= 0xFF000000u;
+    }
+    s.MaxLength = def.MaxLength > 0 ? def.MaxLength : 0;
+    if (def.IsFlag(D::Flags_UseDeviceFont)) s.DeviceFont = s.ReadabilityAntiAliasing = true;
+    s.Multiline = def.IsFlag(D::Flags_Multiline);
+    if (def.IsFlag(D::Flags_AutoSize)) {
+        // A wrapping multiline field grows downward only.
+        s.AutoSizeY = true;
+        s.AutoSizeX = !(def.IsFlag(D::Flags_WordWrap) && def.IsFlag(D::Flags_Multiline));
+    }
+    s.WordWrap = def.IsFlag(D::Flags_WordWrap);
+    s.PasswordView = def.IsFlag(D::Flags_Password);
+    if (def.IsFlag(D::Flags_AdvancedAntiAliasing)) s.ReadabilityAntiAliasing = true;
+    const bool editable = !def.IsFlag(D::Flags_ReadOnly);
+    s.KitReadOnly = !editable;
+    s.KitSelectable = def.IsFlag(D::Flags_Selectable);
+    s.EditorKit = editable || s.KitSelectable;
+    return s;
+}
+
+bool GMvEditTextNeedsAdvance(const GMvEditTextAdvanceState& s)
+{
+    if (s.NoAdvance || s.BeingRemoved) return false;
+    if (s.Recheck || s.Bound) return true;
+    return s.Visible && s.HasEditorKit && ((s.Editable && s.Focused) || s.DragSelecting);
+}
+
+int GMvEditTextCheckAdvanceStatus(const GMvEditTextAdvanceState& s, bool inList)
+{
+    const bool needs = GMvEditTextNeedsAdvance(s);
+    if (needs && !inList) return 1;
+    if (!needs && inList) return -1;
+    return 0;
+}
+
+bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx)
+{
+    return std::fabs(cx.M[GRenderer::Cxform::A][0]) < 0.001f && std::fabs(cx.M[GRenderer::Cxform::A][1]) < 1.0f;
+}
+
+bool GMvEditTextIsCulled(const GMatrix2D& world, const GRect<float>& viewRect, const GRect<float>& frameRect,
+                         uint32_t renderFlags)
+{
+    if (renderFlags & 0x100u) return false;
+    GRect<float> b;
+    world.EncloseTransform(&b, viewRect);
+    // Touching edges count as meeting the frame.
+    const bool meets = b.Left <= frameRect.Right && b.Right >= frameRect.Left && b.Top <= frameRect.Bottom &&
+                       b.Bottom >= frameRect.Top;
+    return !meets;
+}
+
+namespace {
+
+int16_t ToInt16(float v)
+{
+    const float t = std::trunc(v);
+    if (!(t == t)) return 0;
+    return int16_t(t < -32768.0f ? -32768 : t > 32767.0f ? 32767 : int(t));
+}
+
+GColor ArgbToColor(uint32_t argb) { return GColor(argb); }
+
+}  // namespace
+
+void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, const GRenderer::Cxform& cx,
+                               const GRect<float>& viewRect, uint32_t backgroundColor, uint32_t borderColor)
+{
+    if (!renderer || ((backgroundColor >> 24) == 0 && (borderColor >> 24) == 0)) return;
+    renderer->SetCxform(cx);
+    GMatrix2D m = world;
+    GRect<float> r;
+    GMv_RecalculateRectToFit16Bit(m, viewRect, &r);
+    renderer->SetMatrix(m);
+    const int16_t l = ToInt16(r.Left), t = ToInt16(r.Top), rt = ToInt16(r.Right), b = ToInt16(r.Bottom);
+
+    const int16_t quad[8] = {l, t, rt, t, l, b, rt, b};
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    renderer->FillStyleColor(ArgbToColor(backgroundColor));
+    renderer->SetVertexData(quad, 4, GRenderer::Vertex_XY16i, nullptr);
+    renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
+    // Four vertices: the range handed to the renderer never runs past them.
+    renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
+    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+
+    const int16_t outline[10] = {l, t, rt, t, rt, b, l, b, l, t};
+    renderer->SetVertexData(outline, 5, GRenderer::Vertex_XY16i, nullptr);
+    renderer->LineStyleColor(ArgbToColor(borderColor));
+    renderer->DrawLineStrip(0, 4);
+    renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
+    renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
+}
