@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/loader/log.h"
 #include "movieplayer/textlayout/text_line_buffer.h"
 
 GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def)
@@ -32,6 +35,66 @@ GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def)
     s.KitSelectable = def.IsFlag(D::Flags_Selectable);
     s.EditorKit = editable || s.KitSelectable;
     return s;
+}
+
+namespace {
+
+// Twips or pixels to a whole number toward zero, kept in range.
+int32_t TruncSaturate(double v, int32_t lo, int32_t hi)
+{
+    if (!(v == v)) return 0;
+    const double t = std::trunc(v);
+    return t < lo ? lo : t > hi ? hi : int32_t(t);
+}
+
+}  // namespace
+
+bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t characterId, GMvResource* font,
+                                  GMvLog* log, GMvTextFormat* tf, GMvTextParagraphFormat* pf)
+{
+    using D = GMvEditTextCharacterDef;
+    tf->InitByDefaultValues();
+    pf->InitByDefaultValues();
+    bool ownGlyphs = false;
+    if (def.FontId != 0) {
+        const char* text = def.DefaultText.ToCStr();
+        if (!font) {
+            if (log)
+                log->LogError("Error: Resource for font id = %d is not found in text field id = %d, def text = '%s'\n",
+                              int(def.FontId), int(characterId), text);
+        } else if ((font->GetResourceTypeCode() >> 8) != GMvResource::RT_Font) {
+            if (log)
+                log->LogError(
+                    "Error: Font id = %d is referring to non-font resource in text field id = %d, def text = '%s'\n",
+                    int(def.FontId), int(characterId), text);
+        } else {
+            auto* fr = static_cast<GMvFontResource*>(font);
+            const char* name = fr->GetName();
+            tf->SetFontName(name ? name : "");
+            const uint32_t flags = fr->GetFontFlags();
+            if (!def.IsFlag(D::Flags_Html)) {
+                tf->SetBold((flags & GMvFont::FF_Bold) != 0);
+                tf->SetItalic((flags & GMvFont::FF_Italic) != 0);
+                ownGlyphs = !def.IsFlag(D::Flags_UseDeviceFont) && !(flags & 0x40u);
+            }
+        }
+    }
+    tf->SetFontSizeInTwips(uint16_t(TruncSaturate(def.TextHeight, 0, 0xFFFF)));
+    tf->SetColorWord(def.Color.Raw);
+    // The tag's codes put center before justify; paragraph formats do not.
+    switch (def.Alignment) {
+    case D::Align_Right: pf->SetAlignment(GMvTextParagraphFormat::Align_Right); break;
+    case D::Align_Center: pf->SetAlignment(GMvTextParagraphFormat::Align_Center); break;
+    case D::Align_Justify: pf->SetAlignment(GMvTextParagraphFormat::Align_Justify); break;
+    default: pf->SetAlignment(GMvTextParagraphFormat::Align_Left); break;
+    }
+    if (def.IsFlag(D::Flags_HasLayout)) {
+        pf->SetLeftMargin(uint16_t(TruncSaturate(def.LeftMargin / 20.0, 0, 0xFFFF)));
+        pf->SetRightMargin(uint16_t(TruncSaturate(def.RightMargin / 20.0, 0, 0xFFFF)));
+        pf->SetIndent(int16_t(TruncSaturate(def.Indent / 20.0, -32768, 32767)));
+        pf->SetLeading(int16_t(TruncSaturate(def.Leading / 20.0, -32768, 32767)));
+    }
+    return ownGlyphs;
 }
 
 bool GMvEditTextNeedsAdvance(const GMvEditTextAdvanceState& s)

@@ -10,6 +10,10 @@
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/loader/edit_text_def.h"
 #include "movieplayer/renderer/renderer.h"
+#include "movieplayer/textlayout/text_format.h"
+
+class GMvLog;
+class GMvResource;
 
 // Bits of the field's text flag word.
 enum GMvEditTextFlags : uint16_t {
@@ -47,6 +51,15 @@ struct GMvEditTextSetup {
 };
 
 GMvEditTextSetup GMvEditTextSetupFromDef(const GMvEditTextCharacterDef& def);
+
+// The field's first character and paragraph formats from its definition.
+// font is what the definition's font handle resolves to (null when nothing
+// is bound under the id); a missing or non-font resource is logged with the
+// field's id and leaves the default font. Answers true when the field should
+// draw the definition's own glyphs (an embedded font on a field that uses no
+// device font), which takes a font handle the caller makes.
+bool GMvEditTextGetInitialFormats(const GMvEditTextCharacterDef& def, uint32_t characterId, GMvResource* font,
+                                  GMvLog* log, GMvTextFormat* tf, GMvTextParagraphFormat* pf);
 
 // What decides whether a field is advanced every frame.
 struct GMvEditTextAdvanceState {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "movieplayer/renderer/null_renderer.h"
+#include "movieplayer/fonts/font_data.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/loader/log.h"
 #include "movieplayer/textfields/edit_text_field.h"
 #include "movieplayer/textlayout/text_fixture.h"
 #include "movieplayer/textfields/shadow_style.h"
@@ -247,4 +250,110 @@ TEST(EditTextShadowStyle, StoredFilterOffsetsDifferFromComputedOnes)
     f.UpdateShadowOffset();  // 80 at 45 degrees truncates to 56
     EXPECT_EQ(f.ShadowOffsetX, 56);
     EXPECT_EQ(f.ShadowOffsetY, 56);
+}
+
+namespace {
+
+class FieldLog : public GMvLog {
+public:
+    std::vector<std::string> Lines;
+    void LogMessageVarg(unsigned, const char* format, va_list args) override
+    {
+        char buffer[512];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        Lines.push_back(buffer);
+    }
+};
+
+}  // namespace
+
+class EditTextFormats : public TextHeapTest {};
+
+TEST_F(EditTextFormats, FontLookupsLogVerbatimOrTakeTheFontsStyle)
+{
+    GPtr<GMvFontData> data = GPtr<GMvFontData>::Adopt(new GMvFontData("Sans Face", GMvFont::FF_Bold | GMvFont::FF_Italic));
+    GPtr<GMvFontResource> font =
+        GPtr<GMvFontResource>::Adopt(new GMvFontResource(data.GetPtr(), static_cast<GMvResourceBinding*>(nullptr)));
+    GPtr<Def> other = MakeDef(0);
+    const struct {
+        const char* name;
+        GMvResource* font;
+        uint16_t flags;
+        const char* log;  // null: nothing logged
+        const char* fontName;
+        bool styled, ownGlyphs;
+    } cases[] = {
+        {"missing", nullptr, 0, "Error: Resource for font id = 7 is not found in text field id = 3, def text = 'Hi'\n",
+         nullptr, false, false},
+        {"not a font", other.GetPtr(), 0,
+         "Error: Font id = 7 is referring to non-font resource in text field id = 3, def text = 'Hi'\n", nullptr,
+         false, false},
+        {"embedded", font.GetPtr(), 0, nullptr, "Sans Face", true, true},
+        {"device", font.GetPtr(), Def::Flags_UseDeviceFont, nullptr, "Sans Face", true, false},
+        {"html", font.GetPtr(), Def::Flags_Html, nullptr, "Sans Face", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GPtr<Def> def = MakeDef(c.flags);
+        def->FontId = 7;
+        def->DefaultText = "Hi";
+        GPtr<FieldLog> log = GPtr<FieldLog>::Adopt(new FieldLog);
+        GMvTextFormat tf;
+        GMvTextParagraphFormat pf;
+        EXPECT_EQ(GMvEditTextGetInitialFormats(*def, 3, c.font, log.GetPtr(), &tf, &pf), c.ownGlyphs);
+        if (c.log) {
+            ASSERT_EQ(log->Lines.size(), 1u);
+            EXPECT_EQ(log->Lines[0], c.log);
+        } else {
+            EXPECT_TRUE(log->Lines.empty());
+        }
+        GMvTextFormat defaults;
+        defaults.InitByDefaultValues();
+        EXPECT_STREQ(tf.GetFontList().ToCStr(), c.fontName ? c.fontName : defaults.GetFontList().ToCStr());
+        EXPECT_EQ(tf.IsBold(), c.styled);
+        EXPECT_EQ(tf.IsItalic(), c.styled);
+    }
+}
+
+TEST_F(EditTextFormats, SizeColourAlignmentAndLayoutComeFromTheDefinition)
+{
+    const struct {
+        uint32_t align;
+        GMvTextParagraphFormat::AlignType expect;
+    } aligns[] = {{0, GMvTextParagraphFormat::Align_Left},
+                  {1, GMvTextParagraphFormat::Align_Right},
+                  {2, GMvTextParagraphFormat::Align_Center},
+                  {3, GMvTextParagraphFormat::Align_Justify},
+                  {9, GMvTextParagraphFormat::Align_Left}};
+    for (const auto& a : aligns) {
+        GPtr<Def> def = MakeDef(0);
+        def->Alignment = a.align;
+        GMvTextFormat tf;
+        GMvTextParagraphFormat pf;
+        GMvEditTextGetInitialFormats(*def, 3, nullptr, nullptr, &tf, &pf);
+        EXPECT_EQ(pf.GetAlignment(), a.expect) << a.align;
+    }
+    GPtr<Def> def = MakeDef(Def::Flags_HasLayout);
+    def->TextHeight = 65535.0f;
+    def->Color = GColor(0x11, 0x22, 0x33, 0x80);
+    def->LeftMargin = 65535.0f;
+    def->RightMargin = 39.0f;
+    def->Indent = -10.0f;
+    def->Leading = -100.0f;
+    GMvTextFormat tf;
+    GMvTextParagraphFormat pf;
+    GMvEditTextGetInitialFormats(*def, 3, nullptr, nullptr, &tf, &pf);
+    EXPECT_EQ(tf.GetFontSizeInTwips(), 65535);
+    EXPECT_EQ(tf.GetColor(), 0x80112233u);
+    EXPECT_EQ(pf.GetLeftMargin(), 3276);  // pixels, toward zero
+    EXPECT_EQ(pf.GetRightMargin(), 1);
+    EXPECT_EQ(pf.GetIndent(), 0);
+    EXPECT_EQ(pf.GetLeading(), -5);
+    // Without the layout block the margins stay the defaults.
+    GPtr<Def> plain = MakeDef(0);
+    plain->LeftMargin = 400.0f;
+    GMvTextParagraphFormat defaults, pf2;
+    defaults.InitByDefaultValues();
+    GMvEditTextGetInitialFormats(*plain, 3, nullptr, nullptr, &tf, &pf2);
+    EXPECT_EQ(pf2.GetLeftMargin(), defaults.GetLeftMargin());
 }
