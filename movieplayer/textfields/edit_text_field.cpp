@@ -112,6 +112,13 @@ int GMvEditTextCheckAdvanceStatus(const GMvEditTextAdvanceState& s, bool inList)
     return 0;
 }
 
+GPoint<float> GMvEditTextCorner(const GMatrix2D& matrix, const GRect<float>& viewRect)
+{
+    GPoint<float> p;
+    matrix.Transform(&p, GPoint<float>(viewRect.Left, viewRect.Top));
+    return GPoint<float>(std::round(p.x), std::round(p.y));
+}
+
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx)
 {
     return std::fabs(cx.M[GRenderer::Cxform::A][0]) < 0.001f && std::fabs(cx.M[GRenderer::Cxform::A][1]) < 1.0f;

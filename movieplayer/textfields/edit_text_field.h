@@ -78,6 +78,11 @@ bool GMvEditTextNeedsAdvance(const GMvEditTextAdvanceState& s);
 // 1: join the advance list, -1: leave it, 0: stay as it is.
 int GMvEditTextCheckAdvanceStatus(const GMvEditTextAdvanceState& s, bool inList);
 
+// Where scripts see the field: the view rectangle's top-left corner under
+// the field's matrix, each coordinate rounded half away from zero to whole
+// twips.
+GPoint<float> GMvEditTextCorner(const GMatrix2D& matrix, const GRect<float>& viewRect);
+
 // True when the colour transform leaves nothing to see.
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx);
 // True when the field's view rectangle under world lies off the frame and

@@ -357,3 +357,26 @@ TEST_F(EditTextFormats, SizeColourAlignmentAndLayoutComeFromTheDefinition)
     GMvEditTextGetInitialFormats(*plain, 3, nullptr, nullptr, &tf, &pf2);
     EXPECT_EQ(pf2.GetLeftMargin(), defaults.GetLeftMargin());
 }
+
+TEST(EditTextGeometry, ScriptPositionIsTheRoundedCornerOfTheViewRectangle)
+{
+    const struct {
+        float tx, ty, scale;
+        float left, top;
+        float x, y;
+    } cases[] = {
+        {0, 0, 1, -40, 20, -40, 20},
+        {100.5f, -100.5f, 1, 0, 0, 101, -101},  // halves go away from zero
+        {0.4f, -0.4f, 1, 0, 0, 0, 0},
+        {10, 10, 2, -40.25f, 20.25f, -71, 51},  // -70.5 and 50.5 under the scale
+    };
+    for (const auto& c : cases) {
+        GMatrix2D m;
+        m.M[0][0] = m.M[1][1] = c.scale;
+        m.M[0][2] = c.tx;
+        m.M[1][2] = c.ty;
+        const GPoint<float> p = GMvEditTextCorner(m, GRect<float>(c.left, c.top, c.left + 100, c.top + 100));
+        EXPECT_EQ(p.x, c.x) << c.tx;
+        EXPECT_EQ(p.y, c.y) << c.ty;
+    }
+}
