@@ -119,6 +119,41 @@ GPoint<float> GMvEditTextCorner(const GMatrix2D& matrix, const GRect<float>& vie
     return GPoint<float>(std::round(p.x), std::round(p.y));
 }
 
+namespace {
+
+GMatrix2D MovedBy(const GMatrix2D& m, const GMvShadowStyleDesc::Point& offset)
+{
+    GPoint<float> v;
+    m.TransformVector(&v, GPoint<float>(offset.x, offset.y));
+    GMatrix2D moved = m;
+    moved.M[0][2] += v.x;
+    moved.M[1][2] += v.y;
+    return moved;
+}
+
+}  // namespace
+
+std::vector<GMvEditTextPass> GMvEditTextPasses(const GMatrix2D& world, const GRenderer::Cxform& cx,
+                                               const GMvShadowStyleDesc* style)
+{
+    std::vector<GMvEditTextPass> passes;
+    if (!style) {
+        passes.push_back({world, cx});
+        return passes;
+    }
+    GRenderer::Cxform shadow = cx;
+    const float rgb[3] = {float((style->Color >> 16) & 0xFF), float((style->Color >> 8) & 0xFF),
+                          float(style->Color & 0xFF)};
+    for (int c = 0; c < 3; ++c) {
+        shadow.M[c][0] = 0;
+        shadow.M[c][1] = rgb[c];
+    }
+    for (const auto& o : style->ShadowOffsets) passes.push_back({MovedBy(world, o), shadow});
+    if (style->TextOffsets.empty()) passes.push_back({world, cx});
+    for (const auto& o : style->TextOffsets) passes.push_back({MovedBy(world, o), cx});
+    return passes;
+}
+
 bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx)
 {
     return std::fabs(cx.M[GRenderer::Cxform::A][0]) < 0.001f && std::fabs(cx.M[GRenderer::Cxform::A][1]) < 1.0f;

@@ -6,10 +6,12 @@
 // its document view and movie root.
 
 #include <cstdint>
+#include <vector>
 
 #include "movieplayer/kernel/matrix2d.h"
 #include "movieplayer/loader/edit_text_def.h"
 #include "movieplayer/renderer/renderer.h"
+#include "movieplayer/textfields/shadow_style.h"
 #include "movieplayer/textlayout/text_format.h"
 
 class GMvLog;
@@ -89,6 +91,17 @@ bool GMvEditTextIsInvisible(const GRenderer::Cxform& cx);
 // the render flags do not ask to draw such fields anyway (bit 0x100).
 bool GMvEditTextIsCulled(const GMatrix2D& world, const GRect<float>& viewRect, const GRect<float>& frameRect,
                          uint32_t renderFlags);
+
+// One drawing of the document: its matrix and colour transform.
+struct GMvEditTextPass {
+    GMatrix2D Matrix;
+    GRenderer::Cxform Cxform;
+};
+// The text passes under world and cx: without a shadow style one plain pass;
+// with one, a pass per shadow offset in the shadow colour (alpha kept), then
+// one per text offset, or one plain pass when there are none.
+std::vector<GMvEditTextPass> GMvEditTextPasses(const GMatrix2D& world, const GRenderer::Cxform& cx,
+                                               const GMvShadowStyleDesc* style);
 
 // Draws the background fill and the border outline of the view rectangle
 // when either colour is shown; both passes run, an alpha of 0 hides one.

@@ -380,3 +380,37 @@ TEST(EditTextGeometry, ScriptPositionIsTheRoundedCornerOfTheViewRectangle)
         EXPECT_EQ(p.y, c.y) << c.ty;
     }
 }
+
+TEST(EditTextShadowStyle, PassesDrawShadowsInTheirColourThenTheText)
+{
+    GMatrix2D world;
+    world.M[0][0] = world.M[1][1] = 2;  // the offsets go through the scale
+    world.M[0][2] = 100;
+    world.M[1][2] = 50;
+    GRenderer::Cxform cx;
+    cx.M[GRenderer::Cxform::A][0] = 0.5f;
+
+    ASSERT_EQ(GMvEditTextPasses(world, cx, nullptr).size(), 1u);
+
+    GMvShadowStyleDesc style;
+    ASSERT_TRUE(GMvParseShadowStyle(&style, "s{1,1}t{0,0}", 0x102030));
+    const std::vector<GMvEditTextPass> p = GMvEditTextPasses(world, cx, &style);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].Matrix.M[0][2], 140.0f);  // 20 twips right and down, scaled
+    EXPECT_EQ(p[0].Matrix.M[1][2], 90.0f);
+    EXPECT_EQ(p[0].Cxform.M[GRenderer::Cxform::R][0], 0.0f);
+    EXPECT_EQ(p[0].Cxform.M[GRenderer::Cxform::R][1], 16.0f);
+    EXPECT_EQ(p[0].Cxform.M[GRenderer::Cxform::G][1], 32.0f);
+    EXPECT_EQ(p[0].Cxform.M[GRenderer::Cxform::B][1], 48.0f);
+    EXPECT_EQ(p[0].Cxform.M[GRenderer::Cxform::A][0], 0.5f);  // alpha kept
+    EXPECT_EQ(p[1].Matrix.M[0][2], 100.0f);
+    EXPECT_EQ(p[1].Cxform.M[GRenderer::Cxform::R][0], 1.0f);
+
+    // Shadows only: the text is drawn once, in place.
+    ASSERT_TRUE(GMvParseShadowStyle(&style, "s{1,0}{0,1}", 0));
+    const std::vector<GMvEditTextPass> q = GMvEditTextPasses(world, cx, &style);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[1].Matrix.M[1][2], 90.0f);
+    EXPECT_EQ(q[2].Matrix.M[0][2], 100.0f);
+    EXPECT_EQ(q[2].Matrix.M[1][2], 50.0f);
+}
