@@ -193,10 +193,3 @@ public:
     std::unique_ptr<GMvButtonSoundDef> pSound;
     bool TrackAsMenu = false;
 };
-
-class GMvEditTextCharacterDef : public GMvCharacterDef {
-public:
-    unsigned GetResourceTypeCode() const override { return MakeTypeCode(RT_EditTextDef); }
-    void InitEmptyTextDef() { Empty = true; }
-    bool Empty = false;
-};

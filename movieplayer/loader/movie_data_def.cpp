@@ -8,6 +8,7 @@
 
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/loader/edit_text_def.h"
 #include "movieplayer/loader/load_process.h"
 
 namespace {

@@ -30,6 +30,8 @@ void GMv_ButtonCharacterLoader(GMvLoadProcess* process, const GMvTagInfo& tagInf
 void GMv_SpriteLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_DefineFontLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_DefineFontInfoLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_DefineEditTextLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_CSMTextSettings(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 
 // Display-list tags.
 void GMv_PlaceObjectLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);

@@ -68,7 +68,10 @@ GMvTagLoaderTables MakeMovieTables()
     // Frame scripts.
     set({12}, GMv_DoActionLoader);
     set({59}, GMv_DoInitActionLoader);
-    // Text (11, 33, 37, 74) keeps its placeholders until those readers exist.
+    // Text fields.
+    set({37}, GMv_DefineEditTextLoader);
+    set({74}, GMv_CSMTextSettings);
+    // Static text (11, 33) keeps its placeholders until that reader exists.
     return t;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 // Codes whose loaders are built elsewhere: they keep the loader's own
 // placeholders until those readers exist.
-const int kPlaceholderCodes[] = {11, 33, 37, 74};
+const int kPlaceholderCodes[] = {11, 33};
 const int kEmptyCodes[] = {1,  3,  16, 23, 25, 27, 29, 30, 31, 38, 40, 41, 42, 44, 47, 49, 50, 51,
                            52, 53, 54, 55, 58, 61, 63, 64, 65, 67, 68, 72, 73, 76, 79, 80, 81, 82};
 
@@ -59,6 +59,8 @@ const std::map<int, GMvTagLoaderFunc>& BuiltLoaders()
         {26, GMv_PlaceObject2Loader},
         {28, GMv_RemoveObject2Loader},
         {39, GMv_SpriteLoader},
+        {37, GMv_DefineEditTextLoader},
+        {74, GMv_CSMTextSettings},
         {43, GMv_FrameLabelLoader},
         {46, GMv_DefineShapeMorphLoader},
         {84, GMv_DefineShapeMorphLoader},
@@ -114,9 +116,9 @@ TEST_F(TagLoaderTables, EverySlotHoldsItsLoader)
     for (int code = 0; code < GMvTagLoaderTables::SWFCount; ++code) check(code);
     for (int code = 1000; code < 1010; ++code) check(code);
     EXPECT_EQ(visited, 95);
-    EXPECT_EQ(built, 55);
+    EXPECT_EQ(built, 57);
     EXPECT_EQ(empty, 36);
-    EXPECT_EQ(placeholders, 4);
+    EXPECT_EQ(placeholders, 2);
     for (int code : {-1, 85, 999, 1010, 1023, 0xFFFF}) EXPECT_EQ(t.Find(code), nullptr) << code;
 }
 

@@ -1,0 +1,92 @@
+// The text-field tags of a movie read through the movie's tag tables. Input:
+// an options byte (bit 0: the tags sit inside a sprite, bit 1: a font 7 is
+// defined first), a length byte L, then L bytes of a DefineEditText body after
+// its id (the field is 2) and the rest as the body of a CSMTextSettings tag.
+// The load must end in a final state. A definition kept was read from the top
+// level, holds only flags that exist, and strings that fit in its body.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/mp_fuzz_log.h"
+#include "fuzz/mp_fuzz_support.h"
+#include "movieplayer/loader/edit_text_def.h"
+#include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/tags/tag_loaders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) return 0;
+    mpfuzz::StartMemorySystem();
+    const uint8_t options = data[0];
+    const bool inSprite = options & 1;
+    const bool withFont = options & 2;
+    const size_t bodySize = data[1] < size - 2 ? data[1] : size - 2;
+    const uint8_t* body = data + 2;
+    const uint8_t* settings = body + bodySize;
+    const size_t settingsSize = size - 2 - bodySize;
+
+    std::vector<uint8_t> movie = {0x00, 0x00, 0x18, 0x01, 0x00};
+    if (withFont) mpfuzz::Tag(movie, 10, {7, 0});
+    std::vector<uint8_t> tags;
+    std::vector<uint8_t> field = {2, 0};
+    field.insert(field.end(), body, body + bodySize);
+    mpfuzz::Tag(tags, 37, field);
+    mpfuzz::Tag(tags, 74, settings, settingsSize);
+    tags.insert(tags.end(), {0x40, 0x00});  // show frame
+    if (inSprite) {
+        std::vector<uint8_t> sprite = {3, 0, 1, 0};
+        sprite.insert(sprite.end(), tags.begin(), tags.end());
+        sprite.insert(sprite.end(), {0x00, 0x00});
+        mpfuzz::Tag(movie, 39, sprite);
+        movie.insert(movie.end(), {0x40, 0x00});
+    } else {
+        movie.insert(movie.end(), tags.begin(), tags.end());
+    }
+    movie.insert(movie.end(), {0x00, 0x00});
+
+    std::vector<uint8_t> file = {'F', 'W', 'S', 8};
+    const uint32_t length = uint32_t(movie.size() + 8);
+    mpfuzz::U16(file, length);
+    mpfuzz::U16(file, length >> 16);
+    file.insert(file.end(), movie.begin(), movie.end());
+    {
+        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
+        GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
+        impl->SetState(0, log.GetPtr());
+        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
+        GPtr<GMvMovieDataDef> def =
+            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/text"));
+        CHECK(def && def->IsValid());
+        GPtr<GMvLoadProcess> process =
+            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
+        GPtr<GFile> input = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
+        if (process->BeginSWFLoading(input.GetPtr())) {
+            process->Execute();
+            GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
+            const int state = loaded->GetLoadState();
+            CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+            GMvResourceHandle handle;
+            if (loaded->GetResourceHandle(&handle, 2) && !handle.IsIndex()) {
+                CHECK(!inSprite);
+                auto* text = dynamic_cast<GMvEditTextCharacterDef*>(handle.GetResourcePtr());
+                CHECK(text);
+                CHECK((text->Flags & ~0x07FFu) == 0);
+                CHECK(text->VariableName.GetSize() + text->DefaultText.GetSize() <= bodySize);
+                CHECK(std::strlen(text->VariableName.ToCStr()) == text->VariableName.GetSize());
+                CHECK(text->TextHeight >= 0.0f && text->TextHeight <= 65535.0f);
+                CHECK(text->MaxLength >= 0 && text->MaxLength <= 0xFFFF);
+                if (text->pFont.GetResourcePtr()) CHECK(withFont && text->FontId == 7);
+            }
+            // The empty text definition stays as it was made.
+            if (loaded->GetResourceHandle(&handle, 0x10002) && !handle.IsIndex()) {
+                auto* empty = dynamic_cast<GMvEditTextCharacterDef*>(handle.GetResourcePtr());
+                CHECK(empty && empty->Flags == 0x0D28);
+            }
+        }
+    }
+    return 0;
+}
