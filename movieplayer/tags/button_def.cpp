@@ -67,9 +67,8 @@ GMvButtonRecord::ReadResult GMvButtonRecord::Read(GMvLoadProcess* process, int t
         const int count = GMv_LoadFilters(in, descs, 4);
         if (count < 0) return Read_Failed;
         process->LogParse("   HasFilters\n");
-        // The descriptions fold into the text filter once it can take them;
-        // until then the record keeps the filter's defaults.
         if (count > 0 && !pFilter) pFilter = GPtr<GMvTextFilter>::Adopt(new GMvTextFilter);
+        for (int i = 0; i < count; ++i) pFilter->LoadFilterDesc(descs[i]);
     }
     if (fileFlags & 0x20) {
         if (in->GetTagBytesLeft() < 1) {

@@ -122,9 +122,11 @@ TEST_F(ButtonTags, DefineButton2RecordsAndActions)
     records[0].cxform.hasAdd = true;
     records[0].cxform.add[0] = 10;
     records[0].cxform.add[3] = -20;
-    // A blur is kept; a bevel and a convolution are read past.
-    records[1].filters = std::vector<ButtonFilter>{{3, {}}, {1, {}}, {5, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                        0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+    // A blur (4.0 by 2.5, one pass) is kept and folded into the record's
+    // filter; a bevel and a convolution are read past.
+    records[1].filters = std::vector<ButtonFilter>{{3, {}},
+                                                   {1, {0x00, 0x00, 0x04, 0x00, 0x00, 0x80, 0x02, 0x00, 0x08}},
+                                                   {5, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
     records[3].filters = std::vector<ButtonFilter>{{6, {}}};  // nothing kept: no filter
     const uint16_t keyEnter = uint16_t((13 << GMvButtonAction::KeyPressShift) | GMvButtonAction::OverUpToOverDown);
     const std::vector<ButtonCondAction> actions = {
@@ -138,7 +140,9 @@ TEST_F(ButtonTags, DefineButton2RecordsAndActions)
     ASSERT_EQ(button->Records.size(), 4u);
     EXPECT_EQ(button->Records[0].CharacterId, 21u);
     EXPECT_EQ(button->Records[0].BlendMode, 1u);
-    EXPECT_NE(button->Records[0].pFilter.GetPtr(), nullptr);
+    ASSERT_NE(button->Records[0].pFilter.GetPtr(), nullptr);
+    EXPECT_EQ(button->Records[0].pFilter->BlurX, 0x40);  // 4.4 units
+    EXPECT_EQ(button->Records[0].pFilter->BlurY, 0x28);
     EXPECT_EQ(button->Records[1].CharacterId, 20u);
     EXPECT_EQ(button->Records[1].BlendMode, 1u);
     EXPECT_FLOAT_EQ(button->Records[1].Cxform.M[0][1], 10.0f);
