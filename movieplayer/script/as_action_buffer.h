@@ -31,8 +31,10 @@ struct GASWithStackEntry {
 };
 using GASWithStackArray = std::vector<GASWithStackEntry>;
 
-// The bytes of one block of byte code, shared by the views that run it.
-class GASActionBufferData : public GRefCountBaseNTS<GASActionBufferData, 323> {
+// The bytes of one block of byte code, shared by the views that run it; a
+// movie definition's blocks may be shared between threads, so the count is
+// atomic.
+class GASActionBufferData : public GRefCountBase<GASActionBufferData, 264> {
 public:
     // A new, empty block with one reference; null when the heap (null: the
     // global heap) has no room.
