@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_saturate.h"
@@ -42,6 +43,63 @@ constexpr int MaxSlotCount = 0x7FFFFFFE;  // indices run to 2^31 - 2
 int64_t RoundUpTo4(int64_t n) { return (n + 3) & ~int64_t(3); }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Value cells
+
+GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
+{
+    Cell* cell = FreeList;
+    if (cell) {
+        FreeList = cell->Next;
+    } else {
+        if (Bump == BumpEnd) {
+            const size_t cells = std::clamp(Capacity, FirstBlockCells, MaxBlockCells);
+            Blocks.reserve(Blocks.size() + 1);
+            Cell* block = static_cast<Cell*>(::operator new(cells * sizeof(Cell)));
+            Blocks.push_back(block);
+            Bump = block;
+            BumpEnd = block + cells;
+            Capacity += cells;
+        }
+        cell = Bump++;
+    }
+    ++Live;
+    return new (cell->Storage) GASValue(value);
+}
+
+void GASArrayObject::ValuePool::Delete(GASValue* value)
+{
+    value->~GASValue();
+    if (--Live == 0) {
+        ReleaseBlocks();
+        return;
+    }
+    Cell* cell = reinterpret_cast<Cell*>(value);
+    cell->Next = FreeList;
+    FreeList = cell;
+}
+
+void GASArrayObject::ValuePool::ReleaseBlocks()
+{
+    for (Cell* block : Blocks) ::operator delete(block);
+    std::vector<Cell*>().swap(Blocks);
+    Bump = BumpEnd = FreeList = nullptr;
+    Capacity = 0;
+}
+
+void GASArrayObject::ValuePool::Swap(ValuePool& other)
+{
+    Blocks.swap(other.Blocks);
+    std::swap(Bump, other.Bump);
+    std::swap(BumpEnd, other.BumpEnd);
+    std::swap(FreeList, other.FreeList);
+    std::swap(Capacity, other.Capacity);
+    std::swap(Live, other.Live);
+}
+
+// ---------------------------------------------------------------------------
+// Slots
 
 GASArrayObject::GASArrayObject(GASEnvironment* env) : GASObject(env), pLog(env ? env->GetLog() : nullptr)
 {
@@ -105,8 +163,10 @@ void GASArrayObject::ShrinkIfSparse()
 void GASArrayObject::FreeSlots(size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i) {
-        delete Slots[i];
-        Slots[i] = nullptr;
+        if (GASValue* v = Slots[i]) {
+            Slots[i] = nullptr;
+            Values.Delete(v);
+        }
     }
 }
 
@@ -129,7 +189,7 @@ bool GASArrayObject::Resize(int size)
 bool GASArrayObject::PushBack(const GASValue& value)
 {
     if (!PushBack()) return false;
-    Slots.back() = new GASValue(value);
+    Slots.back() = Values.New(value);
     return true;
 }
 
@@ -159,7 +219,7 @@ void GASArrayObject::SetElement(int index, const GASValue& value)
     if (slot)
         *slot = value;
     else
-        slot = new GASValue(value);
+        slot = Values.New(value);
 }
 
 bool GASArrayObject::SetElementSafe(int index, const GASValue& value)
@@ -223,7 +283,7 @@ bool GASArrayObject::MakeDeepCopyFrom(const GASArrayObject& other)
     if (!CheckLength(other.GetElementCount())) return false;
     Resize(0);
     Grow(other.GetElementCount());
-    for (const GASValue* v : other.Slots) Slots.push_back(v ? new GASValue(*v) : nullptr);
+    for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr);
     return true;
 }
 
@@ -434,9 +494,10 @@ void GASArrayObject::Finalize_GC()
 {
     for (GASValue*& v : Slots) {
         if (!v) continue;
-        v->Finalize_GC();
-        delete v;
+        GASValue* value = v;
         v = nullptr;
+        value->Finalize_GC();
+        Values.Delete(value);
     }
     std::vector<GASValue*>().swap(Slots);
     std::string().swap(TextValue);

@@ -2,7 +2,8 @@
 
 // The script Array object and the list type the whole script machine hands
 // to scripts: a vector of slots, each an owned value or a hole (null), with
-// the element indices and "length" appearing as members. The Array class
+// the element indices and "length" appearing as members. The values come
+// from blocks the array owns rather than one heap allocation each. The Array class
 // (constructor, prototype, methods) is built on it in builtins/.
 
 #include <cstdint>
@@ -66,7 +67,12 @@ public:
     // For sorting: the slots to permute (never to free or fill), and the
     // exchange of two arrays' slots that commits a sorted order.
     GASValue** GetSlotData() { return Slots.data(); }
-    void SwapSlots(GASArrayObject& other) { Slots.swap(other.Slots); }
+    // The values' blocks go with the slots.
+    void SwapSlots(GASArrayObject& other)
+    {
+        Slots.swap(other.Slots);
+        Values.Swap(other.Values);
+    }
     // The elements' texts joined by sep (a hole reads as undefined). False,
     // with an empty text, once the conversion budget is spent.
     bool JoinToString(GASEnvironment* env, std::string* out, const char* sep) const;
@@ -84,6 +90,8 @@ public:
     // Clamped to [0, 2^31 - 2], the largest count a slot vector can have.
     void SetMaxLength(int maxLength);
     size_t GetCapacity() const { return Slots.capacity(); }
+    // Values the array's blocks can hold without another block.
+    size_t GetValueCapacity() const { return Values.GetCapacity(); }
 
     // As the arguments object reads them: the count, and undefined for a
     // hole or outside the array.
@@ -128,6 +136,40 @@ public:
     int GetRecursionDepth() const { return RecursionDepth; }
 
 private:
+    // Fixed-size value cells in blocks that double up to a cap; a freed cell
+    // is reused by the next store, and every block goes once no value lives.
+    // Cells never move, so slots may be permuted and swapped freely.
+    class ValuePool {
+    public:
+        ValuePool() = default;
+        ~ValuePool() { ReleaseBlocks(); }
+        ValuePool(const ValuePool&) = delete;
+        ValuePool& operator=(const ValuePool&) = delete;
+        GASValue* New(const GASValue& value);
+        // Destroys the value and keeps its cell.
+        void Delete(GASValue* value);
+        void Swap(ValuePool& other);
+        size_t GetCapacity() const { return Capacity; }
+        size_t GetLiveCount() const { return Live; }
+
+    private:
+        union Cell {
+            Cell() {}
+            ~Cell() {}
+            Cell* Next;
+            alignas(GASValue) unsigned char Storage[sizeof(GASValue)];
+        };
+        static constexpr size_t FirstBlockCells = 8;
+        static constexpr size_t MaxBlockCells = 4096;
+        void ReleaseBlocks();
+        std::vector<Cell*> Blocks;
+        Cell* Bump = nullptr;
+        Cell* BumpEnd = nullptr;
+        Cell* FreeList = nullptr;
+        size_t Capacity = 0;
+        size_t Live = 0;
+    };
+
     // Whether count more slots stay within the cap; logs when not.
     bool CheckLength(int64_t length) const;
     // Capacity for a count of n: a quarter more, a multiple of 4, computed
@@ -138,7 +180,8 @@ private:
     GMvLog* LogOf(const GASEnvironment* env) const;
 
     GMvLog* pLog = nullptr;  // not owned
-    std::vector<GASValue*> Slots;  // owned values, null for holes
+    std::vector<GASValue*> Slots;  // values in Values' cells, null for holes
+    ValuePool Values;
     mutable std::string TextValue;
     mutable int RecursionDepth = 0;
     int MaxLength = DefaultMaxLength;

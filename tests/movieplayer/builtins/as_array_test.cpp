@@ -2,6 +2,7 @@
 // literal forms, every method over case tables, the length cap, the
 // recursion guard and the conversion budget, and a random sequence of
 // operations checked against a std::vector model.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -475,6 +476,7 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
         // An empty array answers the last "length" a script stored.
         int storedLength = 0;
         int next = 0;
+        size_t peakValues = 0;
         for (int step = 0; step < 150; ++step) {
             const int n = int(model.size());
             const int op = pick(0, 9);
@@ -585,6 +587,17 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
             }
             ASSERT_EQ(Shape(a.GetPtr()), ArrayModelShape(model)) << "run " << run << " step " << step << " " << what;
             ASSERT_EQ(Text(Get(a.GetPtr(), "length")), std::to_string(model.empty() ? storedLength : model.size()));
+            // The value cells: freed cells are reused, so the blocks never
+            // hold more than twice the most values alive since the array
+            // last held none, and all go once it holds none.
+            size_t values = 0;
+            for (const ArrayModelSlot& slot : model) values += slot ? 1 : 0;
+            peakValues = values == 0 ? 0 : std::max(peakValues, values);
+            if (values == 0)
+                ASSERT_EQ(a->GetValueCapacity(), 0u) << "run " << run << " step " << step << " " << what;
+            else
+                ASSERT_LE(a->GetValueCapacity(), std::max<size_t>(8, 2 * peakValues))
+                    << "run " << run << " step " << step << " " << what;
         }
     }
 }
