@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -99,6 +100,46 @@ void GASArrayObject::ValuePool::Swap(ValuePool& other)
 }
 
 // ---------------------------------------------------------------------------
+// Slot buffer
+
+void GASArrayObject::SlotBuffer::Reallocate(size_t n)
+{
+    n = std::max(n, Count);
+    if (n == Capacity) return;
+    if (n == 0) {
+        std::free(Data);
+        Data = nullptr;
+        Capacity = 0;
+        return;
+    }
+    void* grown = std::realloc(Data, n * sizeof(GASValue*));
+    if (!grown) throw std::bad_alloc();
+    Data = static_cast<GASValue**>(grown);
+    Capacity = n;
+}
+
+void GASArrayObject::SlotBuffer::resize(size_t n)
+{
+    reserve(n);
+    if (n > Count) std::fill(Data + Count, Data + n, nullptr);
+    Count = n;
+}
+
+void GASArrayObject::SlotBuffer::Erase(size_t index, size_t count)
+{
+    std::copy(Data + index + count, Data + Count, Data + index);
+    Count -= count;
+}
+
+void GASArrayObject::SlotBuffer::InsertHoles(size_t index, size_t count)
+{
+    reserve(Count + count);
+    std::copy_backward(Data + index, Data + Count, Data + Count + count);
+    std::fill(Data + index, Data + index + count, nullptr);
+    Count += count;
+}
+
+// ---------------------------------------------------------------------------
 // Slots
 
 GASArrayObject::GASArrayObject(GASEnvironment* env) : GASObject(env), pLog(env ? env->GetLog() : nullptr)
@@ -150,14 +191,11 @@ void GASArrayObject::Grow(int64_t n)
 void GASArrayObject::ShrinkIfSparse()
 {
     if (Slots.empty()) {
-        std::vector<GASValue*>().swap(Slots);
+        Slots.Release();
         return;
     }
     if (Slots.size() >= Slots.capacity() / 2) return;
-    std::vector<GASValue*> smaller;
-    smaller.reserve(size_t(RoundUpTo4(int64_t(Slots.size()))));
-    smaller.assign(Slots.begin(), Slots.end());
-    Slots.swap(smaller);
+    Slots.Reallocate(size_t(RoundUpTo4(int64_t(Slots.size()))));
 }
 
 void GASArrayObject::FreeSlots(size_t from, size_t to)
@@ -181,7 +219,7 @@ bool GASArrayObject::Resize(int size)
         ShrinkIfSparse();
     } else if (size_t(n) > count) {
         Grow(n);
-        Slots.resize(size_t(n), nullptr);
+        Slots.resize(size_t(n));
     }
     return true;
 }
@@ -239,7 +277,7 @@ void GASArrayObject::RemoveElements(int index, int count)
     if (length == 0 || index < 0 || count <= 0 || index >= length) return;
     count = std::min(count, length - index);
     FreeSlots(size_t(index), size_t(index) + size_t(count));
-    Slots.erase(Slots.begin() + index, Slots.begin() + index + count);
+    Slots.Erase(size_t(index), size_t(count));
     ShrinkIfSparse();
 }
 
@@ -250,7 +288,7 @@ bool GASArrayObject::InsertEmpty(int index, int count)
     if (!CheckLength(n)) return false;
     index = std::clamp(index, 0, GetElementCount());
     Grow(n);
-    Slots.insert(Slots.begin() + index, size_t(count), nullptr);
+    Slots.InsertHoles(size_t(index), size_t(count));
     return true;
 }
 
@@ -499,7 +537,7 @@ void GASArrayObject::Finalize_GC()
         value->Finalize_GC();
         Values.Delete(value);
     }
-    std::vector<GASValue*>().swap(Slots);
+    Slots.Release();
     std::string().swap(TextValue);
     GASObject::Finalize_GC();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movieplayer/script/as_object.h"
@@ -136,6 +137,57 @@ public:
     int GetRecursionDepth() const { return RecursionDepth; }
 
 private:
+    // The slot pointers, grown and shrunk in place by realloc: a large
+    // buffer moves by remapping its pages rather than by a copy into fresh
+    // pages, which growth by a quarter would pay about forty times over.
+    class SlotBuffer {
+    public:
+        SlotBuffer() = default;
+        ~SlotBuffer() { Release(); }
+        SlotBuffer(const SlotBuffer&) = delete;
+        SlotBuffer& operator=(const SlotBuffer&) = delete;
+        size_t size() const { return Count; }
+        size_t capacity() const { return Capacity; }
+        bool empty() const { return Count == 0; }
+        GASValue** data() { return Data; }
+        GASValue** begin() const { return Data; }
+        GASValue** end() const { return Data + Count; }
+        GASValue*& operator[](size_t i) const { return Data[i]; }
+        GASValue*& back() const { return Data[Count - 1]; }
+        // Sets the capacity to n (never below the count); 0 frees.
+        void Reallocate(size_t n);
+        void reserve(size_t n)
+        {
+            if (n > Capacity) Reallocate(n);
+        }
+        // Added slots are holes.
+        void resize(size_t n);
+        void push_back(GASValue* v)
+        {
+            if (Count == Capacity) Reallocate(Capacity ? Capacity * 2 : 4);
+            Data[Count++] = v;
+        }
+        void Erase(size_t index, size_t count);
+        void InsertHoles(size_t index, size_t count);
+        // Forgets the slots (their values are the caller's) and frees.
+        void Release()
+        {
+            Count = 0;
+            Reallocate(0);
+        }
+        void swap(SlotBuffer& other)
+        {
+            std::swap(Data, other.Data);
+            std::swap(Count, other.Count);
+            std::swap(Capacity, other.Capacity);
+        }
+
+    private:
+        GASValue** Data = nullptr;
+        size_t Count = 0;
+        size_t Capacity = 0;
+    };
+
     // Fixed-size value cells in blocks that double up to a cap; a freed cell
     // is reused by the next store, and every block goes once no value lives.
     // Cells never move, so slots may be permuted and swapped freely.
@@ -180,7 +232,7 @@ private:
     GMvLog* LogOf(const GASEnvironment* env) const;
 
     GMvLog* pLog = nullptr;  // not owned
-    std::vector<GASValue*> Slots;  // values in Values' cells, null for holes
+    SlotBuffer Slots;  // values in Values' cells, null for holes
     ValuePool Values;
     mutable std::string TextValue;
     mutable int RecursionDepth = 0;
