@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_saturate.h"
@@ -106,16 +110,34 @@ void GASArrayObject::SlotBuffer::Reallocate(size_t n)
 {
     n = std::max(n, Count);
     if (n == Capacity) return;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = n * sizeof(GASValue*);
+    const size_t mapped = bytes >= MapBytes ? (bytes + page - 1) / page * page : 0;
+    void* moved = nullptr;
     if (n == 0) {
-        std::free(Data);
-        Data = nullptr;
-        Capacity = 0;
-        return;
+        // Nothing to move.
+    } else if (mapped && MappedBytes) {
+        moved = mremap(Data, MappedBytes, mapped, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) throw std::bad_alloc();
+    } else if (!mapped && !MappedBytes) {
+        moved = std::realloc(Data, bytes);
+        if (!moved) throw std::bad_alloc();
+    } else {
+        moved = mapped ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                       : std::malloc(bytes);
+        if (!moved || moved == MAP_FAILED) throw std::bad_alloc();
+        if (Count) std::memcpy(moved, Data, Count * sizeof(GASValue*));
     }
-    void* grown = std::realloc(Data, n * sizeof(GASValue*));
-    if (!grown) throw std::bad_alloc();
-    Data = static_cast<GASValue**>(grown);
+    const bool keptOld = n != 0 && ((mapped && MappedBytes) || (!mapped && !MappedBytes));
+    if (!keptOld && Data) {
+        if (MappedBytes)
+            munmap(Data, MappedBytes);
+        else
+            std::free(Data);
+    }
+    Data = static_cast<GASValue**>(moved);
     Capacity = n;
+    MappedBytes = n ? mapped : 0;
 }
 
 void GASArrayObject::SlotBuffer::resize(size_t n)

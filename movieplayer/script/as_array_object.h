@@ -137,9 +137,9 @@ public:
     int GetRecursionDepth() const { return RecursionDepth; }
 
 private:
-    // The slot pointers, grown and shrunk in place by realloc: a large
-    // buffer moves by remapping its pages rather than by a copy into fresh
-    // pages, which growth by a quarter would pay about forty times over.
+    // The slot pointers. A large buffer is resized by remapping its pages
+    // rather than by a copy into fresh pages, which growth by a quarter
+    // would pay about forty times over.
     class SlotBuffer {
     public:
         SlotBuffer() = default;
@@ -183,9 +183,12 @@ private:
         }
 
     private:
+        // From this size on the buffer is mapped pages resized by mremap.
+        static constexpr size_t MapBytes = size_t(256) << 10;
         GASValue** Data = nullptr;
         size_t Count = 0;
         size_t Capacity = 0;
+        size_t MappedBytes = 0;  // 0: from malloc
     };
 
     // Fixed-size value cells in blocks that double up to a cap; a freed cell
