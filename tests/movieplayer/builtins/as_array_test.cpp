@@ -434,6 +434,50 @@ TEST_F(ArrayClassTest, SlotVectorGrowsByAQuarterAndShrinksBelowHalf)
     EXPECT_EQ(a->GetCapacity(), 0u);
 }
 
+// Past a few hundred KiB of slots the buffer is mapped pages; the values
+// must survive growth, shrinking back to an ordinary buffer, regrowth and
+// inserts or removals in either form.
+TEST_F(ArrayClassTest, LargeSlotBuffersKeepTheirValuesAcrossEveryResize)
+{
+    GPtr<GASArrayObject> a = Lit({});
+    std::vector<int> model;
+    auto check = [&](const char* step) {
+        ASSERT_EQ(a->GetElementCount(), int(model.size())) << step;
+        for (size_t i = 0; i < model.size(); ++i) {
+            const GASValue* v = a->ElementAt(int(i));
+            const int want = model[i];
+            if (want < 0)
+                ASSERT_EQ(v, nullptr) << step << " " << i;
+            else
+                ASSERT_TRUE(v && v->ToNumber(Env()) == want) << step << " " << i;
+        }
+    };
+    auto push = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int value = int(model.size());
+            a->PushBack(GASValue(value));
+            model.push_back(value);
+        }
+    };
+    push(70000);
+    check("grown");
+    a->RemoveElements(10, 20000);
+    model.erase(model.begin() + 10, model.begin() + 20010);
+    check("removed while large");
+    ASSERT_TRUE(a->InsertEmpty(5, 30000));
+    model.insert(model.begin() + 5, 30000, -1);
+    check("holes inserted while large");
+    a->Resize(1000);
+    model.resize(1000);
+    EXPECT_LE(a->GetCapacity(), 2000u);
+    check("shrunk to small");
+    push(90000);
+    check("regrown");
+    a->Resize(0);
+    EXPECT_EQ(a->GetCapacity(), 0u);
+    EXPECT_EQ(a->GetValueCapacity(), 0u);
+}
+
 TEST_F(ArrayClassTest, SelfContainingArrayStopsAtTheRecursionLimit)
 {
     GPtr<GASArrayObject> a = Ints({1});
