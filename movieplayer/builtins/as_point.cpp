@@ -25,8 +25,7 @@ void PointSetNaN(GASPointObject* p, GASEnvironment* env)
 // A new Point as the call's result, given its numbers.
 void PointResult(const GASFnCall& fn, const GPoint<double>& pt)
 {
-    GPtr<GASPointObject> p = GASGeom::MakeObject<GASPointObject>(fn.Env);
-    p->SetProperties(fn.Env, pt);
+    GPtr<GASPointObject> p = GASGeom::MakeObject<GASPointObject>(fn.Env, pt);
     fn.Result->SetAsObject(p.GetPtr());
 }
 
@@ -42,11 +41,9 @@ GASPointObject* PointThis(const GASFnCall& fn)
 // add and subtract: the NaN Point without a usable argument, this unchecked.
 void PointAddSub(const GASFnCall& fn, double sign)
 {
-    GPtr<GASPointObject> p = GASGeom::MakeObject<GASPointObject>(fn.Env);
     GASObject* v = GASGeom::ArgObject(fn, 0);
     if (!v) {
-        PointSetNaN(p.GetPtr(), fn.Env);
-        fn.Result->SetAsObject(p.GetPtr());
+        PointResult(fn, GPoint<double>(PointNaN, PointNaN));
         return;
     }
     GASPointObject* self = PointThis(fn);
@@ -54,8 +51,7 @@ void PointAddSub(const GASFnCall& fn, double sign)
     GPoint<double> a, b;
     self->GetProperties(fn.Env, a);
     GMvObject_GetPointProperties(fn.Env, v, b);
-    p->SetProperties(fn.Env, sign > 0 ? GPoint<double>(a.x + b.x, a.y + b.y) : GPoint<double>(a.x - b.x, a.y - b.y));
-    fn.Result->SetAsObject(p.GetPtr());
+    PointResult(fn, sign > 0 ? GPoint<double>(a.x + b.x, a.y + b.y) : GPoint<double>(a.x - b.x, a.y - b.y));
 }
 
 }  // namespace
@@ -65,6 +61,12 @@ GASPointObject::GASPointObject(GASEnvironment* env) : GASObject(env)
     GASGeom::LinkPrototype(this, env, GASBuiltin_Point);
     const GASValue zero[2] = {GASValue(0), GASValue(0)};
     SetProperties(env ? env->GetSC() : nullptr, zero);
+}
+
+GASPointObject::GASPointObject(GASEnvironment* env, const GPoint<double>& pt) : GASObject(env)
+{
+    GASGeom::LinkPrototype(this, env, GASBuiltin_Point);
+    SetProperties(env, pt);
 }
 
 GASPointObject::GASPointObject(GASEnvironment* env, GASPointObject* src) : GASPointObject(env)

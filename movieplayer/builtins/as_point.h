@@ -12,6 +12,8 @@ public:
     explicit GASPointObject(GASEnvironment* env);
     // x and y are src's raw values.
     GASPointObject(GASEnvironment* env, GASPointObject* src);
+    // Made with its coordinates: each member stored once.
+    GASPointObject(GASEnvironment* env, const GPoint<double>& pt);
     // The prototype's own instance part: no members, no link yet.
     explicit GASPointObject(GASStringContext* sc) : GASObject(sc) {}
 

@@ -5,6 +5,14 @@
 // once and never changed afterwards. Rows of libraries not yet built stay
 // placeholders.
 
+#include <cstdint>
+
 class GASScriptClassTable;
+class GMvMovieRoot;
 
 const GASScriptClassTable& GMvPlayerClassTable();
+
+// The table's random row: played back from, or recorded into, the root's
+// record-and-playback state when the host set one, else the process-wide
+// sequence. Null root: the process-wide sequence.
+uint32_t GMvMovieRootNextRandom(GMvMovieRoot* root);

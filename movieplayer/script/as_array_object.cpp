@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_saturate.h"
@@ -42,6 +48,121 @@ constexpr int MaxSlotCount = 0x7FFFFFFE;  // indices run to 2^31 - 2
 int64_t RoundUpTo4(int64_t n) { return (n + 3) & ~int64_t(3); }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Value cells
+
+GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
+{
+    Cell* cell = FreeList;
+    if (cell) {
+        FreeList = cell->Next;
+    } else {
+        if (Bump == BumpEnd) {
+            const size_t cells = std::clamp(Capacity, FirstBlockCells, MaxBlockCells);
+            Blocks.reserve(Blocks.size() + 1);
+            Cell* block = static_cast<Cell*>(::operator new(cells * sizeof(Cell)));
+            Blocks.push_back(block);
+            Bump = block;
+            BumpEnd = block + cells;
+            Capacity += cells;
+        }
+        cell = Bump++;
+    }
+    ++Live;
+    return new (cell->Storage) GASValue(value);
+}
+
+void GASArrayObject::ValuePool::Delete(GASValue* value)
+{
+    value->~GASValue();
+    if (--Live == 0) {
+        ReleaseBlocks();
+        return;
+    }
+    Cell* cell = reinterpret_cast<Cell*>(value);
+    cell->Next = FreeList;
+    FreeList = cell;
+}
+
+void GASArrayObject::ValuePool::ReleaseBlocks()
+{
+    for (Cell* block : Blocks) ::operator delete(block);
+    std::vector<Cell*>().swap(Blocks);
+    Bump = BumpEnd = FreeList = nullptr;
+    Capacity = 0;
+}
+
+void GASArrayObject::ValuePool::Swap(ValuePool& other)
+{
+    Blocks.swap(other.Blocks);
+    std::swap(Bump, other.Bump);
+    std::swap(BumpEnd, other.BumpEnd);
+    std::swap(FreeList, other.FreeList);
+    std::swap(Capacity, other.Capacity);
+    std::swap(Live, other.Live);
+}
+
+// ---------------------------------------------------------------------------
+// Slot buffer
+
+void GASArrayObject::SlotBuffer::Reallocate(size_t n)
+{
+    n = std::max(n, Count);
+    if (n == Capacity) return;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = n * sizeof(GASValue*);
+    const size_t mapped = bytes >= MapBytes ? (bytes + page - 1) / page * page : 0;
+    void* moved = nullptr;
+    if (n == 0) {
+        // Nothing to move.
+    } else if (mapped && MappedBytes) {
+        moved = mremap(Data, MappedBytes, mapped, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) throw std::bad_alloc();
+    } else if (!mapped && !MappedBytes) {
+        moved = std::realloc(Data, bytes);
+        if (!moved) throw std::bad_alloc();
+    } else {
+        moved = mapped ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                       : std::malloc(bytes);
+        if (!moved || moved == MAP_FAILED) throw std::bad_alloc();
+        if (Count) std::memcpy(moved, Data, Count * sizeof(GASValue*));
+    }
+    const bool keptOld = n != 0 && ((mapped && MappedBytes) || (!mapped && !MappedBytes));
+    if (!keptOld && Data) {
+        if (MappedBytes)
+            munmap(Data, MappedBytes);
+        else
+            std::free(Data);
+    }
+    Data = static_cast<GASValue**>(moved);
+    Capacity = n;
+    MappedBytes = n ? mapped : 0;
+}
+
+void GASArrayObject::SlotBuffer::resize(size_t n)
+{
+    reserve(n);
+    if (n > Count) std::fill(Data + Count, Data + n, nullptr);
+    Count = n;
+}
+
+void GASArrayObject::SlotBuffer::Erase(size_t index, size_t count)
+{
+    std::copy(Data + index + count, Data + Count, Data + index);
+    Count -= count;
+}
+
+void GASArrayObject::SlotBuffer::InsertHoles(size_t index, size_t count)
+{
+    reserve(Count + count);
+    std::copy_backward(Data + index, Data + Count, Data + Count + count);
+    std::fill(Data + index, Data + index + count, nullptr);
+    Count += count;
+}
+
+// ---------------------------------------------------------------------------
+// Slots
 
 GASArrayObject::GASArrayObject(GASEnvironment* env) : GASObject(env), pLog(env ? env->GetLog() : nullptr)
 {
@@ -92,21 +213,20 @@ void GASArrayObject::Grow(int64_t n)
 void GASArrayObject::ShrinkIfSparse()
 {
     if (Slots.empty()) {
-        std::vector<GASValue*>().swap(Slots);
+        Slots.Release();
         return;
     }
     if (Slots.size() >= Slots.capacity() / 2) return;
-    std::vector<GASValue*> smaller;
-    smaller.reserve(size_t(RoundUpTo4(int64_t(Slots.size()))));
-    smaller.assign(Slots.begin(), Slots.end());
-    Slots.swap(smaller);
+    Slots.Reallocate(size_t(RoundUpTo4(int64_t(Slots.size()))));
 }
 
 void GASArrayObject::FreeSlots(size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i) {
-        delete Slots[i];
-        Slots[i] = nullptr;
+        if (GASValue* v = Slots[i]) {
+            Slots[i] = nullptr;
+            Values.Delete(v);
+        }
     }
 }
 
@@ -121,7 +241,7 @@ bool GASArrayObject::Resize(int size)
         ShrinkIfSparse();
     } else if (size_t(n) > count) {
         Grow(n);
-        Slots.resize(size_t(n), nullptr);
+        Slots.resize(size_t(n));
     }
     return true;
 }
@@ -129,7 +249,7 @@ bool GASArrayObject::Resize(int size)
 bool GASArrayObject::PushBack(const GASValue& value)
 {
     if (!PushBack()) return false;
-    Slots.back() = new GASValue(value);
+    Slots.back() = Values.New(value);
     return true;
 }
 
@@ -159,7 +279,7 @@ void GASArrayObject::SetElement(int index, const GASValue& value)
     if (slot)
         *slot = value;
     else
-        slot = new GASValue(value);
+        slot = Values.New(value);
 }
 
 bool GASArrayObject::SetElementSafe(int index, const GASValue& value)
@@ -179,7 +299,7 @@ void GASArrayObject::RemoveElements(int index, int count)
     if (length == 0 || index < 0 || count <= 0 || index >= length) return;
     count = std::min(count, length - index);
     FreeSlots(size_t(index), size_t(index) + size_t(count));
-    Slots.erase(Slots.begin() + index, Slots.begin() + index + count);
+    Slots.Erase(size_t(index), size_t(count));
     ShrinkIfSparse();
 }
 
@@ -190,7 +310,7 @@ bool GASArrayObject::InsertEmpty(int index, int count)
     if (!CheckLength(n)) return false;
     index = std::clamp(index, 0, GetElementCount());
     Grow(n);
-    Slots.insert(Slots.begin() + index, size_t(count), nullptr);
+    Slots.InsertHoles(size_t(index), size_t(count));
     return true;
 }
 
@@ -223,7 +343,7 @@ bool GASArrayObject::MakeDeepCopyFrom(const GASArrayObject& other)
     if (!CheckLength(other.GetElementCount())) return false;
     Resize(0);
     Grow(other.GetElementCount());
-    for (const GASValue* v : other.Slots) Slots.push_back(v ? new GASValue(*v) : nullptr);
+    for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr);
     return true;
 }
 
@@ -434,11 +554,12 @@ void GASArrayObject::Finalize_GC()
 {
     for (GASValue*& v : Slots) {
         if (!v) continue;
-        v->Finalize_GC();
-        delete v;
+        GASValue* value = v;
         v = nullptr;
+        value->Finalize_GC();
+        Values.Delete(value);
     }
-    std::vector<GASValue*>().swap(Slots);
+    Slots.Release();
     std::string().swap(TextValue);
     GASObject::Finalize_GC();
 }

@@ -2,11 +2,13 @@
 
 // The script Array object and the list type the whole script machine hands
 // to scripts: a vector of slots, each an owned value or a hole (null), with
-// the element indices and "length" appearing as members. The Array class
+// the element indices and "length" appearing as members. The values come
+// from blocks the array owns rather than one heap allocation each. The Array class
 // (constructor, prototype, methods) is built on it in builtins/.
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movieplayer/script/as_object.h"
@@ -66,7 +68,12 @@ public:
     // For sorting: the slots to permute (never to free or fill), and the
     // exchange of two arrays' slots that commits a sorted order.
     GASValue** GetSlotData() { return Slots.data(); }
-    void SwapSlots(GASArrayObject& other) { Slots.swap(other.Slots); }
+    // The values' blocks go with the slots.
+    void SwapSlots(GASArrayObject& other)
+    {
+        Slots.swap(other.Slots);
+        Values.Swap(other.Values);
+    }
     // The elements' texts joined by sep (a hole reads as undefined). False,
     // with an empty text, once the conversion budget is spent.
     bool JoinToString(GASEnvironment* env, std::string* out, const char* sep) const;
@@ -84,6 +91,8 @@ public:
     // Clamped to [0, 2^31 - 2], the largest count a slot vector can have.
     void SetMaxLength(int maxLength);
     size_t GetCapacity() const { return Slots.capacity(); }
+    // Values the array's blocks can hold without another block.
+    size_t GetValueCapacity() const { return Values.GetCapacity(); }
 
     // As the arguments object reads them: the count, and undefined for a
     // hole or outside the array.
@@ -128,6 +137,94 @@ public:
     int GetRecursionDepth() const { return RecursionDepth; }
 
 private:
+    // The slot pointers. A large buffer is resized by remapping its pages
+    // rather than by a copy into fresh pages, which growth by a quarter
+    // would pay about forty times over.
+    class SlotBuffer {
+    public:
+        SlotBuffer() = default;
+        ~SlotBuffer() { Release(); }
+        SlotBuffer(const SlotBuffer&) = delete;
+        SlotBuffer& operator=(const SlotBuffer&) = delete;
+        size_t size() const { return Count; }
+        size_t capacity() const { return Capacity; }
+        bool empty() const { return Count == 0; }
+        GASValue** data() { return Data; }
+        GASValue** begin() const { return Data; }
+        GASValue** end() const { return Data + Count; }
+        GASValue*& operator[](size_t i) const { return Data[i]; }
+        GASValue*& back() const { return Data[Count - 1]; }
+        // Sets the capacity to n (never below the count); 0 frees.
+        void Reallocate(size_t n);
+        void reserve(size_t n)
+        {
+            if (n > Capacity) Reallocate(n);
+        }
+        // Added slots are holes.
+        void resize(size_t n);
+        void push_back(GASValue* v)
+        {
+            if (Count == Capacity) Reallocate(Capacity ? Capacity * 2 : 4);
+            Data[Count++] = v;
+        }
+        void Erase(size_t index, size_t count);
+        void InsertHoles(size_t index, size_t count);
+        // Forgets the slots (their values are the caller's) and frees.
+        void Release()
+        {
+            Count = 0;
+            Reallocate(0);
+        }
+        void swap(SlotBuffer& other)
+        {
+            std::swap(Data, other.Data);
+            std::swap(Count, other.Count);
+            std::swap(Capacity, other.Capacity);
+        }
+
+    private:
+        // From this size on the buffer is mapped pages resized by mremap.
+        static constexpr size_t MapBytes = size_t(256) << 10;
+        GASValue** Data = nullptr;
+        size_t Count = 0;
+        size_t Capacity = 0;
+        size_t MappedBytes = 0;  // 0: from malloc
+    };
+
+    // Fixed-size value cells in blocks that double up to a cap; a freed cell
+    // is reused by the next store, and every block goes once no value lives.
+    // Cells never move, so slots may be permuted and swapped freely.
+    class ValuePool {
+    public:
+        ValuePool() = default;
+        ~ValuePool() { ReleaseBlocks(); }
+        ValuePool(const ValuePool&) = delete;
+        ValuePool& operator=(const ValuePool&) = delete;
+        GASValue* New(const GASValue& value);
+        // Destroys the value and keeps its cell.
+        void Delete(GASValue* value);
+        void Swap(ValuePool& other);
+        size_t GetCapacity() const { return Capacity; }
+        size_t GetLiveCount() const { return Live; }
+
+    private:
+        union Cell {
+            Cell() {}
+            ~Cell() {}
+            Cell* Next;
+            alignas(GASValue) unsigned char Storage[sizeof(GASValue)];
+        };
+        static constexpr size_t FirstBlockCells = 8;
+        static constexpr size_t MaxBlockCells = 4096;
+        void ReleaseBlocks();
+        std::vector<Cell*> Blocks;
+        Cell* Bump = nullptr;
+        Cell* BumpEnd = nullptr;
+        Cell* FreeList = nullptr;
+        size_t Capacity = 0;
+        size_t Live = 0;
+    };
+
     // Whether count more slots stay within the cap; logs when not.
     bool CheckLength(int64_t length) const;
     // Capacity for a count of n: a quarter more, a multiple of 4, computed
@@ -138,7 +235,8 @@ private:
     GMvLog* LogOf(const GASEnvironment* env) const;
 
     GMvLog* pLog = nullptr;  // not owned
-    std::vector<GASValue*> Slots;  // owned values, null for holes
+    SlotBuffer Slots;  // values in Values' cells, null for holes
+    ValuePool Values;
     mutable std::string TextValue;
     mutable int RecursionDepth = 0;
     int MaxLength = DefaultMaxLength;

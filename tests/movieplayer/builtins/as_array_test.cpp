@@ -2,6 +2,7 @@
 // literal forms, every method over case tables, the length cap, the
 // recursion guard and the conversion budget, and a random sequence of
 // operations checked against a std::vector model.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -433,6 +434,50 @@ TEST_F(ArrayClassTest, SlotVectorGrowsByAQuarterAndShrinksBelowHalf)
     EXPECT_EQ(a->GetCapacity(), 0u);
 }
 
+// Past a few hundred KiB of slots the buffer is mapped pages; the values
+// must survive growth, shrinking back to an ordinary buffer, regrowth and
+// inserts or removals in either form.
+TEST_F(ArrayClassTest, LargeSlotBuffersKeepTheirValuesAcrossEveryResize)
+{
+    GPtr<GASArrayObject> a = Lit({});
+    std::vector<int> model;
+    auto check = [&](const char* step) {
+        ASSERT_EQ(a->GetElementCount(), int(model.size())) << step;
+        for (size_t i = 0; i < model.size(); ++i) {
+            const GASValue* v = a->ElementAt(int(i));
+            const int want = model[i];
+            if (want < 0)
+                ASSERT_EQ(v, nullptr) << step << " " << i;
+            else
+                ASSERT_TRUE(v && v->ToNumber(Env()) == want) << step << " " << i;
+        }
+    };
+    auto push = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int value = int(model.size());
+            a->PushBack(GASValue(value));
+            model.push_back(value);
+        }
+    };
+    push(70000);
+    check("grown");
+    a->RemoveElements(10, 20000);
+    model.erase(model.begin() + 10, model.begin() + 20010);
+    check("removed while large");
+    ASSERT_TRUE(a->InsertEmpty(5, 30000));
+    model.insert(model.begin() + 5, 30000, -1);
+    check("holes inserted while large");
+    a->Resize(1000);
+    model.resize(1000);
+    EXPECT_LE(a->GetCapacity(), 2000u);
+    check("shrunk to small");
+    push(90000);
+    check("regrown");
+    a->Resize(0);
+    EXPECT_EQ(a->GetCapacity(), 0u);
+    EXPECT_EQ(a->GetValueCapacity(), 0u);
+}
+
 TEST_F(ArrayClassTest, SelfContainingArrayStopsAtTheRecursionLimit)
 {
     GPtr<GASArrayObject> a = Ints({1});
@@ -475,6 +520,7 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
         // An empty array answers the last "length" a script stored.
         int storedLength = 0;
         int next = 0;
+        size_t peakValues = 0;
         for (int step = 0; step < 150; ++step) {
             const int n = int(model.size());
             const int op = pick(0, 9);
@@ -585,6 +631,17 @@ TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
             }
             ASSERT_EQ(Shape(a.GetPtr()), ArrayModelShape(model)) << "run " << run << " step " << step << " " << what;
             ASSERT_EQ(Text(Get(a.GetPtr(), "length")), std::to_string(model.empty() ? storedLength : model.size()));
+            // The value cells: freed cells are reused, so the blocks never
+            // hold more than twice the most values alive since the array
+            // last held none, and all go once it holds none.
+            size_t values = 0;
+            for (const ArrayModelSlot& slot : model) values += slot ? 1 : 0;
+            peakValues = values == 0 ? 0 : std::max(peakValues, values);
+            if (values == 0)
+                ASSERT_EQ(a->GetValueCapacity(), 0u) << "run " << run << " step " << step << " " << what;
+            else
+                ASSERT_LE(a->GetValueCapacity(), std::max<size_t>(8, 2 * peakValues))
+                    << "run " << run << " step " << step << " " << what;
         }
     }
 }
