@@ -1,0 +1,16 @@
+#include "movieplayer/hostclasses/host_classes.h"
+
+#include "movieplayer/hostclasses/as_capabilities.h"
+#include "movieplayer/hostclasses/as_external_interface.h"
+#include "movieplayer/hostclasses/as_interval_timer.h"
+#include "movieplayer/script/as_class_table.h"
+
+void GMvRegisterHostClasses(GASScriptClassTable& table)
+{
+    table.SetRegistrar(GASBuiltin_ExternalInterface, &GASExternalInterfaceCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_capabilities, &GASCapabilitiesCtorFunction::Register);
+    table.SetGlobalFunction("setInterval", &GASScriptIntervalTimer::SetInterval);
+    table.SetGlobalFunction("setTimeout", &GASScriptIntervalTimer::SetTimeout);
+    table.SetGlobalFunction("clearInterval", &GASScriptIntervalTimer::ClearInterval);
+    table.SetGlobalFunction("clearTimeout", &GASScriptIntervalTimer::ClearTimeout);
+}
