@@ -5,7 +5,7 @@
 
 #include "movieplayer/hostclasses/host_class_util.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/script/as_saturate.h"
+#include "movieplayer/script/as_saturate.h"  // GASDoubleToInt32
 #include "movieplayer/script/character/as_character.h"
 
 GASScriptIntervalTimer::GASScriptIntervalTimer(const GASFunctionRef& function) : Function(function) {}
@@ -113,8 +113,9 @@ void GASScriptIntervalTimer::Reschedule(GMvMovieRoot* root, float frameTime)
         Active = false;
         return;
     }
-    const double frameMs = std::isfinite(frameTime) && frameTime > 0 ? double(frameTime) * 1000.0 : 0.0;
-    const uint64_t d = GetNextInterval(root->GetMovieClockMs(), GASSaturateDouble<uint64_t>(frameMs));
+    // The root keeps its frame time between 1 ms and 1 s; anything else counts as none.
+    const double frameMs = std::isfinite(frameTime) && frameTime > 0 && frameTime < 1e9f ? double(frameTime) * 1000.0 : 0.0;
+    const uint64_t d = GetNextInterval(root->GetMovieClockMs(), uint64_t(frameMs));
     NextInvokeTime = d == 0 ? root->GetMovieClockMs() : NextInvokeTime + d;
 }
 

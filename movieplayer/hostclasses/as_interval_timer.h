@@ -49,6 +49,8 @@ private:
     static void Set(const GASFnCall& fn, bool oneShot);
     void Reschedule(GMvMovieRoot* root, float frameTime);
 
+protected:
+
     GASFunctionRef Function;
     GPtr<GASObject> pObject;
     GWeakPtr<GMvASCharacter> Character;

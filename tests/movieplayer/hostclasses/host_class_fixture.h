@@ -29,7 +29,22 @@ public:
     {
     }
     GASEnvironment* GetASEnvironment() override { return pEnv; }
+    // Plain members, standing in for the clip members scripts will have.
+    bool SetMember(GASEnvironment*, const GASString& name, const GASValue& value,
+                   const GASPropFlags& = GASPropFlags()) override
+    {
+        Members[name.ToCStr()] = value;
+        return true;
+    }
+    bool GetMember(GASEnvironment*, const GASString& name, GASValue* out) override
+    {
+        auto it = Members.find(name.ToCStr());
+        if (it == Members.end() || !out) return false;
+        *out = it->second;
+        return true;
+    }
     GASEnvironment* pEnv = nullptr;
+    std::map<std::string, GASValue> Members;
 };
 
 class HostClassTest : public StringTest {
