@@ -24,9 +24,20 @@
 // methods timers call).
 class EnvClip : public GMvSprite {
 public:
-    explicit EnvClip(GMvCharacterRoot* root, GMvSprite* parent = nullptr)
-        : GMvSprite(nullptr, nullptr, root, parent, 0x40001)
+    explicit EnvClip(GMvCharacterRoot* root, GMvSprite* parent = nullptr, GMvMovieDefImpl* movieDef = nullptr)
+        : GMvSprite(nullptr, movieDef, root, parent, 0x40001)
     {
+    }
+    // Queued native calls run in this clip's environment (standing in until
+    // clips run their own).
+    bool ExecuteCFunction(GASCFunctionPtr function, const std::vector<GASValue>& args) override
+    {
+        if (!pEnv || !function) return false;
+        for (size_t i = args.size(); i-- > 0;) pEnv->Push(args[i]);
+        GASValue result;
+        function(GASFnCall(&result, this, pEnv, int(args.size()), pEnv->GetTopIndex()));
+        pEnv->Drop(unsigned(args.size()));
+        return true;
     }
     GASEnvironment* GetASEnvironment() override { return pEnv; }
     // Plain members, standing in for the clip members scripts will have.
@@ -71,11 +82,12 @@ protected:
     }
     // A root with one level clip at the level given; the clip runs in an
     // environment of its own.
-    GPtr<GMvMovieRoot> MakeRoot(int level, GPtr<EnvClip>* clip, std::unique_ptr<GASEnvironment>* env)
+    GPtr<GMvMovieRoot> MakeRoot(int level, GPtr<EnvClip>* clip, std::unique_ptr<GASEnvironment>* env,
+                                GMvMovieDefImpl* movieDef = nullptr)
     {
         GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(new (Heap) GMvMovieRoot(Heap, &Table));
         if (!root) return root;
-        *clip = GPtr<EnvClip>::Adopt(new EnvClip(root.GetPtr()));
+        *clip = GPtr<EnvClip>::Adopt(new EnvClip(root.GetPtr(), nullptr, movieDef));
         *env = std::make_unique<GASEnvironment>(root->GetGlobalContext(), root.GetPtr(), clip->GetPtr(),
                                                 Log.GetPtr(), 8);
         (*clip)->pEnv = env->get();
