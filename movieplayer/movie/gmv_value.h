@@ -26,9 +26,9 @@ public:
         VTC_ConvertBit = 0x80,  // asks the movie for the type in the low bits
     };
 
-    // Counts the references that managed values hold. The movie's one
-    // interface outlives every movie; a value must still be released before
-    // the movie it came from is destroyed.
+    // Counts the references that managed values hold: each movie has its
+    // own, so a value must be released before the movie it came from is
+    // destroyed.
     class ObjectInterface {
     public:
         virtual ~ObjectInterface() = default;

@@ -368,8 +368,14 @@ public:
     // an unknown type leaves out unchanged.
     void ASValue2GMvValue(GASEnvironment* env, const GASValue& value, GMvValue* out);
     void GMvValue2ASValue(const GMvValue& value, GASValue* out);
-    // The interface that counts the references of the values the root makes.
-    static GMvValue::ObjectInterface* GetValueInterface();
+    // The interface that counts the references of the values this root
+    // makes; values of another root are taken as plain values.
+    GMvValue::ObjectInterface* GetValueInterface() { return &ValueInterface; }
+    class MovieValueInterface : public GMvValue::ObjectInterface {
+    public:
+        void ObjectAddRef(GMvValue* value, void* object) override;
+        void ObjectRelease(GMvValue* value, void* object) override;
+    };
     // A function scripts register for the host under a name (exact case);
     // the same name again replaces it.
     struct InvokeAliasInfo {
@@ -522,6 +528,7 @@ private:
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;
     std::vector<GASIntervalTimer*> Timers;  // owned
+    MovieValueInterface ValueInterface;
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias
     int LastTimerId = 0;

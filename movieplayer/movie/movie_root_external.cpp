@@ -8,53 +8,50 @@
 
 namespace {
 
-// Counts what managed values hold by the type they carry.
-class MovieValueInterface : public GMvValue::ObjectInterface {
-public:
-    void ObjectAddRef(GMvValue* value, void* object) override { Count(value, object, true); }
-    void ObjectRelease(GMvValue* value, void* object) override { Count(value, object, false); }
-
-private:
-    static void Count(GMvValue* value, void* object, bool add)
-    {
-        if (!value || !object) return;
-        switch (value->GetType()) {
-        case GMvValue::VT_String: {
-            auto* node = static_cast<GASStringNode*>(object);
-            if (add)
-                node->AddRef();
-            else
-                node->Release();
-            break;
-        }
-        case GMvValue::VT_Object:
-        case GMvValue::VT_Array: {
-            auto* obj = static_cast<GASObject*>(object);
-            if (add)
-                obj->AddRef();
-            else
-                obj->Release();
-            break;
-        }
-        case GMvValue::VT_DisplayObject: {
-            auto* handle = static_cast<GMvCharacterHandle*>(object);
-            if (add)
-                handle->AddRef();
-            else
-                handle->Release();
-            break;
-        }
-        default: break;
-        }
+// Counts what a managed value holds by the type it carries.
+void CountValueObject(GMvValue* value, void* object, bool add)
+{
+    if (!value || !object) return;
+    switch (value->GetType()) {
+    case GMvValue::VT_String: {
+        auto* node = static_cast<GASStringNode*>(object);
+        if (add)
+            node->AddRef();
+        else
+            node->Release();
+        break;
     }
-};
+    case GMvValue::VT_Object:
+    case GMvValue::VT_Array: {
+        auto* obj = static_cast<GASObject*>(object);
+        if (add)
+            obj->AddRef();
+        else
+            obj->Release();
+        break;
+    }
+    case GMvValue::VT_DisplayObject: {
+        auto* handle = static_cast<GMvCharacterHandle*>(object);
+        if (add)
+            handle->AddRef();
+        else
+            handle->Release();
+        break;
+    }
+    default: break;
+    }
+}
 
 }  // namespace
 
-GMvValue::ObjectInterface* GMvMovieRoot::GetValueInterface()
+void GMvMovieRoot::MovieValueInterface::ObjectAddRef(GMvValue* value, void* object)
 {
-    static MovieValueInterface valueInterface;
-    return &valueInterface;
+    CountValueObject(value, object, true);
+}
+
+void GMvMovieRoot::MovieValueInterface::ObjectRelease(GMvValue* value, void* object)
+{
+    CountValueObject(value, object, false);
 }
 
 void GMvMovieRoot::ASValue2GMvValue(GASEnvironment* env, const GASValue& value, GMvValue* out)
@@ -101,8 +98,8 @@ void GMvMovieRoot::ASValue2GMvValue(GASEnvironment* env, const GASValue& value, 
 void GMvMovieRoot::GMvValue2ASValue(const GMvValue& value, GASValue* out)
 {
     if (!out) return;
-    // Only references this root handed out are taken back as references;
-    // anything else that claims one is not trusted.
+    // Only references this root handed out are taken back as references:
+    // another movie's strings are copied, its objects and clips not taken.
     const bool ours = value.IsManaged() && value.GetObjectInterface() == GetValueInterface();
     GASStringManager* strings = pScriptContext ? pScriptContext->GetStringManager() : nullptr;
     switch (value.GetType()) {

@@ -263,6 +263,34 @@ TEST_F(ExternalInterfaceTest, AddCallbackRegistersAliasesTheHostInvokes)
     EXPECT_EQ(calls.size(), made);
 }
 
+TEST_F(ExternalInterfaceTest, AnotherMoviesValuesAreNotTakenAsReferences)
+{
+    GPtr<EnvClip> otherLevel;
+    std::unique_ptr<GASEnvironment> otherEnv;
+    GPtr<GMvMovieRoot> other = MakeRoot(0, &otherLevel, &otherEnv);
+    Roots.push_back(other);
+    ExtraEnvs.push_back(std::move(otherEnv));
+    GMvValue text, object;
+    Root->ASValue2GMvValue(Env(), S("shared"), &text);
+    GPtr<GASObject> obj = NewObject();
+    Root->ASValue2GMvValue(Env(), GASValue(obj.GetPtr()), &object);
+    ASSERT_TRUE(text.IsManaged());
+
+    // The text is copied into the other movie's strings; the object is not taken.
+    GASValue got;
+    other->GMvValue2ASValue(text, &got);
+    ASSERT_TRUE(got.IsString());
+    EXPECT_EQ(Bytes(got.ToString(ExtraEnvs.back().get())), "shared");
+    EXPECT_NE(got.GetStringNodeRaw(), text.GetObjectPtr());
+    got.SetNumber(1);
+    other->GMvValue2ASValue(object, &got);
+    EXPECT_EQ(got.ToNumber(ExtraEnvs.back().get()), 1.0);
+    // Its own root takes both back as they were.
+    Root->GMvValue2ASValue(object, &got);
+    EXPECT_EQ(got.ToObject(Env()), obj.GetPtr());
+    got.SetUndefined();
+}
+
 TEST_F(ExternalInterfaceTest, ConstructorAndNewMakeNothingOfTheirOwn)
 {
     EXPECT_TRUE(CallIn(Env(), EI, nullptr, {}).IsUndefined());
