@@ -80,7 +80,9 @@ void GASExternalInterfaceCtorFunction::Call(const GASFnCall& fn)
     GMvValue* args = local;
     void* block = nullptr;
     if (count > LocalArgCount) {
-        block = root->GetHeap()->Alloc(unsigned(sizeof(GMvValue)) * count, unsigned(alignof(GMvValue)));
+        // The byte count must fit the heap's 32-bit sizes.
+        if (count <= 0xFFFFFFFFu / sizeof(GMvValue))
+            block = root->GetHeap()->Alloc(unsigned(sizeof(GMvValue) * count), unsigned(alignof(GMvValue)));
         if (!block) {
             if (GMvLog* log = fn.GetLog())
                 log->LogScriptError("Error: ExternalInterface.call - no memory for %u arguments.\n", count);
