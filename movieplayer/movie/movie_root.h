@@ -361,7 +361,7 @@ public:
 
     // The host's side of external calls. The answer the host gives a
     // script's call; ExternalInterface.call resets it before each call.
-    void SetExternalInterfaceRetVal(const GMvValue& value);
+    void SetExternalInterfaceRetVal(const GMvValue& value) override;
     GASValue& GetExternalInterfaceRetVal() { return ExternalInterfaceRetVal; }
     // Script values to host values and back. Strings, objects, arrays and
     // display objects go to the host as counted references; a host value of
@@ -390,7 +390,7 @@ public:
     // being the alias's object, else its character, else null. False when
     // nothing was called (no level-0 environment, no alias, an empty
     // function). Method paths without an alias are not resolved yet.
-    bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count);
+    bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) override;
     // Where host calls and timers run: level 0's environment, null without one.
     GASEnvironment* GetLevel0Environment() const;
     GMvState* GetUserEventHandler() const { return pHostEventHandler.GetPtr(); }

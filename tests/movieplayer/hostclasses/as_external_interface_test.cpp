@@ -23,7 +23,7 @@ public:
         std::vector<double> Numbers;
         unsigned HeapGrowth = 0;
     };
-    using Handler = std::function<void(GMvMovieRoot*, const GMvValue*, unsigned)>;
+    using Handler = std::function<void(GMvMovieView*, const GMvValue*, unsigned)>;
 
     void Callback(GMvMovieView* view, const char* name, const GMvValue* args, unsigned count) override
     {
@@ -40,7 +40,7 @@ public:
         Calls.push_back(c);
         if (!name) return;
         auto it = Known.find(name);
-        if (it != Known.end()) it->second(static_cast<GMvMovieRoot*>(view), args, count);
+        if (it != Known.end()) it->second(view, args, count);
     }
     std::map<std::string, Handler> Known;
     std::vector<Call> Calls;
@@ -148,7 +148,7 @@ TEST_F(ExternalInterfaceTest, ElevenArgumentsArriveConvertedAndAreReleased)
     const auto arrayRefs = array->GetRefCount();
     const auto objectRefs = object->GetRefCount();
     const unsigned before = Heap->GetUsedSpace();
-    Host->Known["widget"] = [&](GMvMovieRoot*, const GMvValue* a, unsigned n) {
+    Host->Known["widget"] = [&](GMvMovieView*, const GMvValue* a, unsigned n) {
         ASSERT_EQ(n, 11u);
         // Held while the host looks at them.
         EXPECT_GT(text.GetNode()->RefCount, textRefs);
@@ -192,17 +192,17 @@ TEST_F(ExternalInterfaceTest, UpToTenArgumentsTakeNoHeap)
 TEST_F(ExternalInterfaceTest, TheHostsAnswerIsTheResultOfThatCallOnly)
 {
     InstallHost();
-    Host->Known["number"] = [](GMvMovieRoot* root, const GMvValue*, unsigned) {
+    Host->Known["number"] = [](GMvMovieView* root, const GMvValue*, unsigned) {
         root->SetExternalInterfaceRetVal(GMvValue(42.0));
     };
-    Host->Known["text"] = [](GMvMovieRoot* root, const GMvValue*, unsigned) {
+    Host->Known["text"] = [](GMvMovieView* root, const GMvValue*, unsigned) {
         root->SetExternalInterfaceRetVal(GMvValue("from host"));
     };
-    Host->Known["wide"] = [](GMvMovieRoot* root, const GMvValue*, unsigned) {
+    Host->Known["wide"] = [](GMvMovieView* root, const GMvValue*, unsigned) {
         root->SetExternalInterfaceRetVal(GMvValue(L"w\u00e9"));
     };
     // The host hands back what it was given: the same object arrives.
-    Host->Known["echo"] = [](GMvMovieRoot* root, const GMvValue* a, unsigned n) {
+    Host->Known["echo"] = [](GMvMovieView* root, const GMvValue* a, unsigned n) {
         if (n) root->SetExternalInterfaceRetVal(a[0]);
     };
     EXPECT_EQ(CallHost({S("number")}).ToNumber(Env()), 42.0);
@@ -261,6 +261,29 @@ TEST_F(ExternalInterfaceTest, AddCallbackRegistersAliasesTheHostInvokes)
     const size_t made = calls.size();
     EXPECT_FALSE(Root->Invoke("empty", nullptr, nullptr, 0));
     EXPECT_EQ(calls.size(), made);
+}
+
+TEST_F(ExternalInterfaceTest, HostMayInvokeTheMovieFromInsideACall)
+{
+    InstallHost();
+    GPtr<GASFunctionObject> twice = Fn([](const GASFnCall& fn) {
+        fn.Result->SetNumber(fn.NArgs ? 2 * fn.Arg(0)->ToNumber(fn.Env) : -1);
+    });
+    CallIn(Level0Env.get(), AddCallbackFn, EI, {S("twice"), GASValue(), GASValue(GASFunctionRef(twice.GetPtr()))});
+    Host->Known["relay"] = [](GMvMovieView* view, const GMvValue* a, unsigned n) {
+        GMvValue result;
+        if (n && view->Invoke("twice", &result, a, 1)) view->SetExternalInterfaceRetVal(result);
+    };
+    const int depth = Level0Env->GetTopIndex();
+    EXPECT_EQ(CallHost({S("relay"), GASValue(21)}).ToNumber(Env()), 42.0);
+    EXPECT_EQ(Level0Env->GetTopIndex(), depth);
+    // Without a level-0 environment nothing can run.
+    GPtr<EnvClip> level1;
+    std::unique_ptr<GASEnvironment> env1;
+    GPtr<GMvMovieRoot> other = MakeRoot(1, &level1, &env1);
+    Roots.push_back(other);
+    ExtraEnvs.push_back(std::move(env1));
+    EXPECT_FALSE(other->Invoke("twice", nullptr, nullptr, 0));
 }
 
 TEST_F(ExternalInterfaceTest, AnotherMoviesValuesAreNotTakenAsReferences)
