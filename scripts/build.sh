@@ -18,14 +18,20 @@ case "$kind" in
   # The sanitizer build is CI's cost. Line tables (-g1) are all that the
   # sanitizers' stack traces need, file:line and inlined frames included;
   # DRASK_DEBUG_INFO=-g keeps the locals for a debugger. The test programs'
-  # own files compile at -O0 (the libraries they test stay at -O1).
+  # own files compile at -O0 (the libraries they test stay at -O1), and
+  # without the pointer checks of the undefined-behaviour sanitizer (null,
+  # alignment, vptr, object size, pointer overflow, non-null attributes):
+  # they nearly doubled the cost of compiling a test file, and the libraries
+  # the tests call keep every check. Test files keep the address sanitizer
+  # and the arithmetic, shift, bounds, enum and conversion checks.
   # Without -fno-working-directory the preprocessed text names the build
   # folder, and a clone elsewhere missed ccache on every file whose command
   # line differs (the test programs', which name the fixture folder).
-  test)    g="${DRASK_DEBUG_INFO:--g1} -O1 -fno-var-tracking-assignments -fno-working-directory"
+  test)    test_ubsan=-fno-sanitize=vptr,alignment,null,object-size,pointer-overflow,nonnull-attribute,returns-nonnull-attribute
+           g="${DRASK_DEBUG_INFO:--g1} -O1 -fno-var-tracking-assignments -fno-working-directory"
            dir=$out/test;    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$g" "-DCMAKE_C_FLAGS_DEBUG=$g"
                                     -DDRASK_SANITIZE=ON
-                                    -DDRASK_TEST_PROGRAM_OPTIONS=-O0 -DDRASK_BUILD_BENCH=OFF) ;;
+                                    "-DDRASK_TEST_PROGRAM_OPTIONS=-O0;$test_ubsan" -DDRASK_BUILD_BENCH=OFF) ;;
   tsan)    dir=$out/tsan;    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRASK_TSAN=ON -DDRASK_BUILD_BENCH=OFF) ;;
   bench)   dir=$out/bench;   flags=(-DCMAKE_BUILD_TYPE=Release -DDRASK_BUILD_TESTS=OFF) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;

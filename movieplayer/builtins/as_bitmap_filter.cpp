@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "movieplayer/builtins/as_package_new.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_saturate.h"
 
@@ -19,6 +20,27 @@ uint8_t BlurByte(double v)
 double BlurNumber(uint8_t byte)
 {
     return byte * 0.0625;
+}
+
+uint8_t AlphaByte(double v)
+{
+    const float f = float(v) * 255.0f;
+    return uint8_t(uint16_t(GASDoubleToInt16(double(f))));
+}
+
+double AlphaNumber(uint8_t byte)
+{
+    return double(float(byte) / 255.0f);
+}
+
+int16_t AngleField(int32_t degrees)
+{
+    return int16_t(uint16_t(uint32_t(degrees) * 10u));
+}
+
+int16_t DistanceField(int32_t pixels)
+{
+    return int16_t(uint16_t(uint32_t(pixels) * 20u));
 }
 
 }  // namespace GASFilterUnits
@@ -38,14 +60,6 @@ GASObject* FilterPackage(GASGlobalContext* gc)
 bool FilterNameIs(const GASString& name, const char* text)
 {
     return std::strcmp(name.ToCStr(), text) == 0;
-}
-
-const char BlurQualityWarning[] = "Warning: BlurFilter.quality property is not supported!\n";
-
-template <class Proto>
-GASObject* MakeFilterProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
-{
-    return new (sc->GetGC()->GetHeap()) Proto(sc, prototype, constructor);
 }
 
 }  // namespace
@@ -93,61 +107,139 @@ void GASBitmapFilterCtorFunction::CloneFilter(const GASFnCall& fn, GASObjectInte
         return;
     }
     const GASBitmapFilterObject* self = static_cast<const GASBitmapFilterObject*>(fn.ThisPtr->ToASObject());
-    GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
-    GASObject* package = gc ? FilterPackage(gc) : nullptr;
-    if (!package) return;
-    // Made as a script's new on the package's current member would make it;
-    // a member that no longer makes a filter of this class gives undefined.
-    GASStringContext* sc = fn.Env->GetSC();
-    GASValue ctorValue;
-    package->GetMember(fn.Env, gc->GetBuiltin(classId), &ctorValue);
-    const GASFunctionRef ctor = ctorValue.ToFunction(fn.Env);
-    if (ctor.IsNull()) return;
-    GPtr<GASObject> made = GPtr<GASObject>::Adopt(ctor->CreateNewObject(fn.Env));
+    // A package member that no longer makes a filter of this class gives
+    // undefined.
+    GPtr<GASObject> made = GASNewPackageInstance(fn.Env, GASScriptClassTable::Pkg_Filters, classId);
     if (!made) return;
-    GASValue protoValue;
-    if (ctor->GetMemberRaw(sc, gc->GetBuiltin(GASBuiltin_prototype), &protoValue))
-        made->Set__proto__(sc, protoValue.ToObject(fn.Env));
-    GASValue ignored;
-    ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), fn.Env, 0, fn.Env->GetTopIndex()));
     if (made->GetObjectType() != type) return;
     static_cast<GASBitmapFilterObject*>(made.GetPtr())->SetFilterDesc(self->GetFilterDesc());
     fn.Result->SetAsObject(made.GetPtr());
 }
 
-bool GASBlurFilterObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* out)
+const GASFilterProperty* GASBitmapFilterObject::FindProperty(const GASFilterClassInfo& info, const GASString& name)
 {
-    if (FilterNameIs(name, "blurX")) {
-        out->SetNumber(GASFilterUnits::BlurNumber(FilterDesc.BlurX));
-        return true;
+    for (unsigned i = 0; i < info.PropertyCount; ++i)
+        if (FilterNameIs(name, info.Properties[i].Name)) return &info.Properties[i];
+    return nullptr;
+}
+
+void GASBitmapFilterObject::GetField(GASEnvironment* env, const GASFilterClassInfo& info, GASFilterField field,
+                                     GASValue* out) const
+{
+    const GMvFilterDesc& d = FilterDesc;
+    switch (field) {
+    case GASFilterField::Alpha: out->SetNumber(GASFilterUnits::AlphaNumber(uint8_t(d.Color >> 24))); break;
+    case GASFilterField::Angle: out->SetInt(d.Angle / 10); break;
+    case GASFilterField::BlurX: out->SetNumber(GASFilterUnits::BlurNumber(d.BlurX)); break;
+    case GASFilterField::BlurY: out->SetNumber(GASFilterUnits::BlurNumber(d.BlurY)); break;
+    case GASFilterField::Color: out->SetInt(int(d.Color & 0xFFFFFFu)); break;
+    case GASFilterField::Distance: out->SetInt(d.Distance / 20); break;
+    case GASFilterField::HideObject: out->SetBool((d.Flags & GMvFilterDesc::HideObject) != 0); break;
+    case GASFilterField::Knockout: out->SetBool((d.Flags & GMvFilterDesc::KnockOut) != 0); break;
+    case GASFilterField::Strength: out->SetNumber(GASFilterUnits::BlurNumber(d.Strength)); break;
+    case GASFilterField::Inner:
+    case GASFilterField::Quality:
+        // The out value stays as the caller set it.
+        if (env)
+            env->LogScriptWarning("Warning: %s.%s property is not supported!\n", info.ClassName,
+                                  field == GASFilterField::Inner ? "inner" : "quality");
+        break;
     }
-    if (FilterNameIs(name, "blurY")) {
-        out->SetNumber(GASFilterUnits::BlurNumber(FilterDesc.BlurY));
-        return true;
+}
+
+void GASBitmapFilterObject::SetField(GASEnvironment* env, const GASFilterClassInfo& info, GASFilterField field,
+                                     const GASValue& value)
+{
+    GMvFilterDesc& d = FilterDesc;
+    const auto setFlag = [&](uint8_t bit) {
+        d.Flags = value.ToBool(env) ? uint8_t(d.Flags | bit) : uint8_t(d.Flags & ~bit);
+    };
+    switch (field) {
+    case GASFilterField::Alpha:
+        d.Color = (d.Color & 0x00FFFFFFu) | (uint32_t(GASFilterUnits::AlphaByte(value.ToNumber(env))) << 24);
+        break;
+    case GASFilterField::Angle: d.Angle = GASFilterUnits::AngleField(value.ToInt32(env)); break;
+    case GASFilterField::BlurX: d.BlurX = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
+    case GASFilterField::BlurY: d.BlurY = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
+    case GASFilterField::Color: d.Color = (d.Color & 0xFF000000u) | (value.ToUInt32(env) & 0x00FFFFFFu); break;
+    case GASFilterField::Distance: d.Distance = GASFilterUnits::DistanceField(value.ToInt32(env)); break;
+    case GASFilterField::HideObject: setFlag(GMvFilterDesc::HideObject); break;
+    case GASFilterField::Knockout: setFlag(GMvFilterDesc::KnockOut); break;
+    case GASFilterField::Strength: d.Strength = GASFilterUnits::BlurByte(value.ToNumber(env)); break;
+    case GASFilterField::Inner:
+    case GASFilterField::Quality: {
+        GASValue ignored;
+        GetField(env, info, field, &ignored);  // the same warning, nothing changes
+        break;
     }
-    if (FilterNameIs(name, "quality")) {
-        if (env) env->LogScriptWarning("%s", BlurQualityWarning);
+    }
+}
+
+bool GASBitmapFilterObject::GetClassMember(GASEnvironment* env, const GASFilterClassInfo& info,
+                                           const GASString& name, GASValue* out)
+{
+    if (const GASFilterProperty* p = FindProperty(info, name)) {
+        GetField(env, info, p->Field, out);
         return true;
     }
     return GASObject::GetMember(env, name, out);
 }
 
-bool GASBlurFilterObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
-                                    const GASPropFlags& flags)
+bool GASBitmapFilterObject::SetClassMember(GASEnvironment* env, const GASFilterClassInfo& info,
+                                           const GASString& name, const GASValue& value, const GASPropFlags& flags)
 {
-    if (FilterNameIs(name, "blurX")) {
-        FilterDesc.BlurX = GASFilterUnits::BlurByte(value.ToNumber(env));
-        return true;
-    }
-    if (FilterNameIs(name, "blurY")) {
-        FilterDesc.BlurY = GASFilterUnits::BlurByte(value.ToNumber(env));
-        return true;
-    }
-    if (FilterNameIs(name, "quality")) {
-        if (env) env->LogScriptWarning("%s", BlurQualityWarning);
+    if (const GASFilterProperty* p = FindProperty(info, name)) {
+        SetField(env, info, p->Field, value);
         return true;
     }
     return GASObject::SetMember(env, name, value, flags);
+}
+
+void GASBitmapFilterObject::ApplyArguments(const GASFnCall& fn, const GASFilterClassInfo& info)
+{
+    if (!fn.Env || !fn.Env->GetGC()) return;
+    // An argument counts only when every one before it was given too.
+    for (unsigned i = 0; i < info.ArgumentCount && int(i) < fn.NArgs; ++i) {
+        const GASFilterArgument& a = info.Arguments[i];
+        if (a.Ignored) continue;
+        if (const GASValue* arg = fn.Arg(int(i))) SetField(fn.Env, info, a.Field, *arg);
+    }
+    // The names exist among the object's own members; their values are
+    // never read, since the object answers these names itself.
+    GASStringContext* sc = fn.Env->GetSC();
+    GASStringManager* strings = fn.Env->GetGC()->GetStringManager();
+    for (unsigned i = 0; i < info.DeclaredCount; ++i) {
+        const char* name = info.Declared[i];
+        GASValue unset;
+        unset.SetUnset();
+        SetMemberRaw(sc, strings->CreateConstString(name, unsigned(std::strlen(name))), unset);
+    }
+}
+
+namespace {
+
+const GASFilterProperty BlurProperties[] = {
+    {"blurX", GASFilterField::BlurX},
+    {"blurY", GASFilterField::BlurY},
+    {"quality", GASFilterField::Quality},
+};
+const GASFilterArgument BlurArguments[] = {{GASFilterField::BlurX}, {GASFilterField::BlurY}};
+const char* const BlurDeclared[] = {"blurX", "blurY", "quality"};
+const GASFilterClassInfo BlurInfo = {
+    "BlurFilter", BlurProperties, 3, BlurArguments, 2, BlurDeclared, 3,
+};
+
+}  // namespace
+
+bool GASBlurFilterObject::GetMember(GASEnvironment* env, const GASString& name, GASValue* out)
+{
+    return GetClassMember(env, BlurInfo, name, out);
+}
+
+bool GASBlurFilterObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                                    const GASPropFlags& flags)
+{
+    return SetClassMember(env, BlurInfo, name, value, flags);
 }
 
 const GASNameFunction GASBlurFilterProto::FunctionTable[] = {
@@ -175,39 +267,15 @@ GASObject* GASBlurFilterCtorFunction::CreateNewObject(GASEnvironment* env)
 
 void GASBlurFilterCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
-    GPtr<GASBlurFilterObject> filter;
-    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == GASObjectInterface::Object_BlurFilter &&
-        !fn.ThisPtr->IsBuiltinPrototype()) {
-        filter = static_cast<GASBlurFilterObject*>(fn.ThisPtr->ToASObject());
-    } else {
-        // A plain call: the new filter keeps the Object prototype.
-        GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
-        filter = GPtr<GASBlurFilterObject>::Adopt(gc ? new (gc->GetHeap()) GASBlurFilterObject(fn.Env)
-                                                     : new GASBlurFilterObject(fn.Env));
-        if (!filter) return;
-    }
-    fn.Result->SetAsObject(filter.GetPtr());
-
+    GPtr<GASBlurFilterObject> filter = GASConstructedFilter<GASBlurFilterObject>(fn, GASObjectInterface::Object_BlurFilter);
+    if (!filter) return;
     GMvFilterDesc desc = filter->GetFilterDesc();
     desc.Color = (desc.Color & 0x00FFFFFFu) | 0xFF000000u;
     desc.BlurX = 0x40;
     desc.BlurY = 0x40;
     desc.Strength = 0x10;
     filter->SetFilterDesc(desc);
-
-    GASStringContext* sc = fn.Env->GetSC();
-    static const char* const names[] = {"blurX", "blurY", "quality"};
-    for (int i = 0; i < 2 && i < fn.NArgs; ++i) {
-        if (const GASValue* arg = fn.Arg(i)) filter->SetMember(fn.Env, fn.Env->CreateString(names[i]), *arg);
-    }
-    // The names exist among the object's own members; their values are never
-    // read, since the object answers these names itself.
-    GASStringManager* strings = fn.Env->GetGC()->GetStringManager();
-    for (const char* name : names) {
-        GASValue unset;
-        unset.SetUnset();
-        filter->SetMemberRaw(sc, strings->CreateConstString(name, unsigned(std::strlen(name))), unset);
-    }
+    filter->ApplyArguments(fn, BlurInfo);
 }
 
 GASFunctionRef GASBlurFilterCtorFunction::Register(GASGlobalContext* gc)
@@ -216,5 +284,5 @@ GASFunctionRef GASBlurFilterCtorFunction::Register(GASGlobalContext* gc)
     GASStringContext sc(gc, 8);
     return GASBitmapFilterCtorFunction::RegisterConcrete(gc, GASBuiltin_BlurFilter,
                                                          new (gc->GetHeap()) GASBlurFilterCtorFunction(&sc),
-                                                         &MakeFilterProto<GASBlurFilterProto>);
+                                                         &GASMakeFilterProto<GASBlurFilterProto>);
 }

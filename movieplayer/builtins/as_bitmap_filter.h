@@ -16,7 +16,56 @@ namespace GASFilterUnits {
 // more, and negative values from -0.09375 down, give 255; NaN gives 0.
 uint8_t BlurByte(double v);
 double BlurNumber(uint8_t byte);
+// The alpha byte: the low 8 bits of v * 255 in single precision, truncated
+// to 16 bits (NaN and values beyond them give -32768, whose low byte is 0).
+uint8_t AlphaByte(double v);
+double AlphaNumber(uint8_t byte);
+// Whole degrees to tenths and whole pixels to twips, wrapping at 16 bits.
+int16_t AngleField(int32_t degrees);
+int16_t DistanceField(int32_t pixels);
 }  // namespace GASFilterUnits
+
+// The script properties a filter class answers itself; every other name is
+// an ordinary member.
+enum class GASFilterField : uint8_t {
+    Alpha,
+    Angle,
+    BlurX,
+    BlurY,
+    Color,
+    Distance,
+    HideObject,
+    Inner,  // not supported: a warning
+    Knockout,
+    Quality,  // not supported: a warning
+    Strength,
+};
+
+struct GASFilterProperty {
+    const char* Name;
+    GASFilterField Field;
+};
+
+// One constructor argument: the field it is written as, or none (taken and
+// ignored without a warning).
+struct GASFilterArgument {
+    GASFilterField Field;
+    bool Ignored = false;
+};
+
+// What tells one concrete filter class from another.
+struct GASFilterClassInfo {
+    const char* ClassName;
+    // The properties, in the order lookups test them.
+    const GASFilterProperty* Properties;
+    unsigned PropertyCount;
+    // The constructor's arguments in order.
+    const GASFilterArgument* Arguments;
+    unsigned ArgumentCount;
+    // The names set as plain unset members on every constructed filter.
+    const char* const* Declared;
+    unsigned DeclaredCount;
+};
 
 class GASBitmapFilterObject : public GASObject {
 public:
@@ -27,9 +76,48 @@ public:
     const GMvFilterDesc& GetFilterDesc() const { return FilterDesc; }
     void SetFilterDesc(const GMvFilterDesc& desc) { FilterDesc = desc; }
 
+    // Reads or writes one field by the class's conversions; unsupported
+    // fields log the class's warning.
+    void GetField(GASEnvironment* env, const GASFilterClassInfo& info, GASFilterField field, GASValue* out) const;
+    void SetField(GASEnvironment* env, const GASFilterClassInfo& info, GASFilterField field, const GASValue& value);
+    // The property of the class named exactly name (letter case counts);
+    // null when the name is an ordinary member.
+    static const GASFilterProperty* FindProperty(const GASFilterClassInfo& info, const GASString& name);
+
+    // The constructor's common tail: the arguments given in order, then the
+    // declared names as plain members.
+    void ApplyArguments(const GASFnCall& fn, const GASFilterClassInfo& info);
+
 protected:
+    bool GetClassMember(GASEnvironment* env, const GASFilterClassInfo& info, const GASString& name, GASValue* out);
+    bool SetClassMember(GASEnvironment* env, const GASFilterClassInfo& info, const GASString& name,
+                        const GASValue& value, const GASPropFlags& flags);
+
     GMvFilterDesc FilterDesc;
 };
+
+// The filter a constructor works on: this when it is already a filter of the
+// class (the new case), else a new one that keeps the Object prototype (only
+// new gives a filter its class prototype). It is also the call's result.
+template <class Filter>
+GPtr<Filter> GASConstructedFilter(const GASFnCall& fn, GASObjectInterface::ObjectType type)
+{
+    GPtr<Filter> filter;
+    if (fn.ThisPtr && fn.ThisPtr->GetObjectType() == type && !fn.ThisPtr->IsBuiltinPrototype()) {
+        filter = static_cast<Filter*>(fn.ThisPtr->ToASObject());
+    } else {
+        GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
+        filter = GPtr<Filter>::Adopt(gc ? new (gc->GetHeap()) Filter(fn.Env) : new Filter(fn.Env));
+    }
+    if (filter) fn.Result->SetAsObject(filter.GetPtr());
+    return filter;
+}
+
+template <class Proto>
+GASObject* GASMakeFilterProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
+{
+    return new (sc->GetGC()->GetHeap()) Proto(sc, prototype, constructor);
+}
 
 class GASBitmapFilterProto : public GASPrototype<GASBitmapFilterObject> {
 public:

@@ -137,29 +137,39 @@ void GASDate::CommonInit(GASEnvironment* env)
     if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASBuiltin_Date));
 }
 
-void GASDate::Split(int64_t time, int32_t* msOfDay, int32_t* year, int32_t* dayOfYear)
+void GASDate::Split(int64_t time, SideFields* out)
 {
     const int64_t day = DateFloorDiv(time, MsPerDay);
-    *msOfDay = int32_t(time - day * MsPerDay);
-    // Whole 400-year cycles first; within one, a first guess of the year is
-    // at most one off.
-    const int64_t cycles = DateFloorDiv(day, DateDaysPer400Years);
-    const int64_t rest = day - cycles * DateDaysPer400Years;
-    const int64_t base = 1970 + 400 * cycles;
-    int64_t y = base + rest * 400 / DateDaysPer400Years;
-    int64_t start = DaysBeforeYear(y) - DaysBeforeYear(base);
-    while (start > rest) start -= DaysInYear(--y);
-    while (rest - start >= DaysInYear(y)) start += DaysInYear(y++);
-    *year = int32_t(y);
-    *dayOfYear = int32_t(rest - start);
+    out->MsOfDay = int32_t(time - day * MsPerDay);
+    // Constant time over 400-year eras of years counted from 1 March, so
+    // that the leap day ends the counted year.
+    const int64_t z = day + 719468;  // days from 0000-03-01
+    const int64_t era = DateFloorDiv(z, DateDaysPer400Years);
+    const int64_t doe = z - era * DateDaysPer400Years;                          // 0 to 146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 to 399
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0 to 365, from 1 March
+    const int64_t mp = (5 * doy + 2) / 153;                                     // 0 is March
+    const int month = int(mp < 10 ? mp + 2 : mp - 10);                          // 0 is January
+    const int64_t year = yoe + era * 400 + (month <= 1 ? 1 : 0);
+    out->Year = int32_t(year);
+    out->Month = int8_t(month);
+    out->Date = int8_t(doy - (153 * mp + 2) / 5 + 1);
+    out->DayOfYear = int16_t(month <= 1 ? doy - 306 : doy + 59 + (IsLeapYear(year) ? 1 : 0));
 }
 
 void GASDate::SetDate(int64_t time)
 {
     UtcTime = std::clamp(time, -MaxTime, MaxTime);
-    Split(UtcTime, &UtcMsOfDay, &UtcYear, &UtcDayOfYear);
+    Split(UtcTime, &Utc);
     LocalTime = UtcTime + LocalOffset;
-    Split(LocalTime, &LocalMsOfDay, &LocalYear, &LocalDayOfYear);
+    // Most instants keep their calendar day across the zone offset.
+    const int64_t localMs = int64_t(Utc.MsOfDay) + LocalOffset;
+    if (localMs >= 0 && localMs < MsPerDay) {
+        Local = Utc;
+        Local.MsOfDay = int32_t(localMs);
+    } else {
+        Split(LocalTime, &Local);
+    }
 }
 
 void GASDate::SetLocalOffset(int32_t offsetMs)
@@ -175,8 +185,8 @@ void GASDate::SetLocalFields(int64_t year, int64_t month, int64_t day, int64_t m
 
 GASDate::Side GASDate::GetSide(bool local) const
 {
-    return local ? Side{LocalTime, LocalMsOfDay, LocalYear, LocalDayOfYear}
-                 : Side{UtcTime, UtcMsOfDay, UtcYear, UtcDayOfYear};
+    const SideFields& f = local ? Local : Utc;
+    return Side{local ? LocalTime : UtcTime, f.MsOfDay, f.Year, f.DayOfYear, f.Month, f.Date};
 }
 
 void GASDate::SetSideTime(bool local, int64_t time)
@@ -186,15 +196,15 @@ void GASDate::SetSideTime(bool local, int64_t time)
 
 unsigned GASDate::FormatText(char* buffer, unsigned size) const
 {
-    const int month = MonthOfDay(LocalYear, LocalDayOfYear);
+    const int month = Local.Month;
     const int32_t absOffset = LocalOffset < 0 ? -LocalOffset : LocalOffset;
     // The sign is printed apart so that a zone less than an hour west of
     // universal time keeps its minus.
     return G_Format(GMsgFormat::Sink(buffer, size), "{0} {1} {2:2} {3:02}:{4:02}:{5:02} GMT{6}{7:02}{8:02} {9}",
-                    DateDayNames[WeekDay(LocalTime)], DateMonthNames[month], DayOfMonth(LocalYear, LocalDayOfYear),
-                    int(LocalMsOfDay / 3600000), int(LocalMsOfDay % 3600000 / 60000), int(LocalMsOfDay % 60000 / 1000),
+                    DateDayNames[WeekDay(LocalTime)], DateMonthNames[month], int(Local.Date),
+                    int(Local.MsOfDay / 3600000), int(Local.MsOfDay % 3600000 / 60000), int(Local.MsOfDay % 60000 / 1000),
                     LocalOffset < 0 ? "-" : "+", int(absOffset / 3600000), int(absOffset % 3600000 / 60000),
-                    int(LocalYear));
+                    int(Local.Year));
 }
 
 // Methods.
@@ -293,7 +303,7 @@ void DateGet(const GASFnCall& fn)
     int64_t v = 0;
     switch (Field) {
         case DateField::Date:
-            v = DayOfMonth(s.Year, s.DayOfYear);
+            v = s.Date;
             break;
         case DateField::Day:
             v = WeekDay(s.Time);
@@ -311,7 +321,7 @@ void DateGet(const GASFnCall& fn)
             v = s.MsOfDay % 3600000 / 60000;
             break;
         case DateField::Month:
-            v = MonthOfDay(s.Year, s.DayOfYear);
+            v = s.Month;
             break;
         case DateField::Seconds:
             v = s.MsOfDay % 60000 / 1000;

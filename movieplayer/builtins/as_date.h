@@ -71,6 +71,8 @@ public:
         int32_t MsOfDay;
         int32_t Year;
         int32_t DayOfYear;
+        int32_t Month;  // 0 is January
+        int32_t Date;   // day of the month, from 1
     };
     Side GetSide(bool local) const;
     // Sets the instant from a time value of one side.
@@ -83,16 +85,21 @@ public:
 
 protected:
     void CommonInit(GASEnvironment* env);
-    static void Split(int64_t time, int32_t* msOfDay, int32_t* year, int32_t* dayOfYear);
+    // The calendar fields of one side, worked out once per change so that
+    // the getters only read them.
+    struct SideFields {
+        int32_t MsOfDay = 0;
+        int32_t Year = 1970;
+        int16_t DayOfYear = 0;
+        int8_t Month = 0;
+        int8_t Date = 1;
+    };
+    static void Split(int64_t time, SideFields* out);
 
     int64_t UtcTime = 0;
-    int32_t UtcMsOfDay = 0;
-    int32_t UtcYear = 1970;
-    int32_t UtcDayOfYear = 0;
     int64_t LocalTime = 0;
-    int32_t LocalMsOfDay = 0;
-    int32_t LocalYear = 1970;
-    int32_t LocalDayOfYear = 0;
+    SideFields Utc;
+    SideFields Local;
     int32_t LocalOffset = 0;
 };
 

@@ -1,12 +1,15 @@
 #include "movieplayer/builtins/builtin_classes.h"
 
 #include "movieplayer/builtins/as_array.h"
+#include "movieplayer/builtins/as_bitmap_data.h"
 #include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_boolean.h"
 #include "movieplayer/builtins/as_broadcaster.h"
 #include "movieplayer/builtins/as_color.h"
 #include "movieplayer/builtins/as_color_transform.h"
 #include "movieplayer/builtins/as_date.h"
+#include "movieplayer/builtins/as_drop_shadow_filter.h"
+#include "movieplayer/builtins/as_glow_filter.h"
 #include "movieplayer/builtins/as_math.h"
 #include "movieplayer/builtins/as_matrix.h"
 #include "movieplayer/builtins/as_number.h"
@@ -32,6 +35,9 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Date, &GASDateCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_BitmapFilter, &GASBitmapFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_BlurFilter, &GASBlurFilterCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_DropShadowFilter, &GASDropShadowFilterCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_GlowFilter, &GASGlowFilterCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_BitmapData, &GASBitmapDataCtorFunction::Register);
     table.GetNextRandom = &GASMath::GetNextRandom;
     // Arrays, and the interpreter's array literals and arguments objects
     table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);

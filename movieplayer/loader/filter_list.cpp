@@ -36,29 +36,37 @@ private:
     GMvStream* S;
 };
 
-// The context's memory, bounded by its size.
+// The context's memory, bounded by its size. The position is kept here and
+// handed back when the list is done: the descriptions written meanwhile are
+// bytes that could alias the context's own fields.
 class FilterContextReader {
 public:
-    FilterContextReader(GMvStreamContext* s, GMvLog* log) : S(s), Log(log)
+    FilterContextReader(GMvStreamContext* s, GMvLog* log) : S(s), Log(log), Data(s->pData), Size(s->DataSize)
     {
         S->Align();
-        if (S->CurByteIndex > S->DataSize) S->CurByteIndex = S->DataSize;
+        Pos = S->CurByteIndex > Size ? Size : S->CurByteIndex;
     }
-    uint64_t Left() const { return uint64_t(S->DataSize) - S->CurByteIndex; }
-    uint8_t U8() { return S->pData[S->CurByteIndex++]; }
+    ~FilterContextReader() { S->CurByteIndex = Pos; }
+    FilterContextReader(const FilterContextReader&) = delete;
+    FilterContextReader& operator=(const FilterContextReader&) = delete;
+
+    uint64_t Left() const { return uint64_t(Size) - Pos; }
+    uint8_t U8() { return Data[Pos++]; }
     uint16_t U16()
     {
-        const uint16_t v = uint16_t(S->pData[S->CurByteIndex] | S->pData[S->CurByteIndex + 1] << 8);
-        S->CurByteIndex += 2;
+        const uint16_t v = uint16_t(Data[Pos] | Data[Pos + 1] << 8);
+        Pos += 2;
         return v;
     }
     uint32_t U32()
     {
-        const uint32_t lo = U16();
-        return lo | uint32_t(U16()) << 16;
+        const uint32_t v = uint32_t(Data[Pos]) | uint32_t(Data[Pos + 1]) << 8 | uint32_t(Data[Pos + 2]) << 16 |
+                           uint32_t(Data[Pos + 3]) << 24;
+        Pos += 4;
+        return v;
     }
-    void Skip(uint64_t n) { S->CurByteIndex += unsigned(n); }
-    void ToEnd() { S->CurByteIndex = S->DataSize; }
+    void Skip(uint64_t n) { Pos += unsigned(n); }
+    void ToEnd() { Pos = Size; }
     void Fail(const char* what, unsigned index, unsigned count) const
     {
         if (Log) Log->LogError("Error: filter list %s (filter %u of %u)\n", what, index, count);
@@ -67,6 +75,9 @@ public:
 private:
     GMvStreamContext* S;
     GMvLog* Log;
+    const uint8_t* Data;
+    unsigned Size;
+    unsigned Pos = 0;
 };
 
 uint8_t FilterShadowFlags(unsigned id, uint8_t b)

@@ -112,6 +112,11 @@ GMvMovieRoot::~GMvMovieRoot()
         if (it->pSprite) it->pSprite->ForceShutdown();
     ReleaseTabOrder();
     pModalClip = nullptr;
+    {
+        // Clips that go from here look for themselves in the list.
+        std::vector<GPtr<GMvSprite>> holders;
+        holders.swap(HitAreaHolders);
+    }
     Levels.clear();
     TopmostLevelCharacters.clear();
     pLevelZeroSprite = nullptr;
@@ -246,21 +251,6 @@ GASString GMvMovieRoot::CreateNewInstanceName()
 GASStringManager* GMvMovieRoot::GetStringManager()
 {
     return pScriptContext->GetStringManager();
-}
-
-GMvASCharacter* GMvMovieRoot::FindTarget(const GASString& path)
-{
-    static constexpr char Prefix[] = "_level";
-    const char* text = path.ToCStr();
-    const unsigned size = path.GetSize();
-    const unsigned prefix = sizeof(Prefix) - 1;
-    if (size <= prefix || size > prefix + 9 || strncasecmp(text, Prefix, prefix) != 0) return nullptr;
-    int level = 0;
-    for (unsigned i = prefix; i < size; ++i) {
-        if (text[i] < '0' || text[i] > '9') return nullptr;
-        level = level * 10 + (text[i] - '0');
-    }
-    return GetLevelMovie(level);
 }
 
 GMvTextAllocator* GMvMovieRoot::GetTextAllocator()
@@ -987,6 +977,10 @@ void GMvMovieRoot::Restart()
     ResetFocus();
     pModalClip = nullptr;
     ReleaseLevelMovie(0);
+    {
+        std::vector<GPtr<GMvSprite>> holders;
+        holders.swap(HitAreaHolders);
+    }
     Levels.clear();
     ReleaseUnloadList();
     Flags |= Flag_PlayListStale;

@@ -67,6 +67,17 @@ public:
         return character && Drag.pCharacter == character;
     }
     GMvLog* GetSpriteLog() const override;
+    bool IsClipKeyboardFocused(const GMvASCharacter* clip) override
+    {
+        return clip && GetFocusedCharacter().GetPtr() == clip;
+    }
+    bool IsFocusRectShown() const override { return (Flags & Flag_FocusRectShown) != 0; }
+    bool IsAlwaysEnableKeyboardPress() const override
+    {
+        return IsSelectionOptionOn(Option_AlwaysEnableKeyboardPress);
+    }
+    bool IsFocusRolloverDisabled() const override { return IsSelectionOptionOn(Option_DisableFocusRolloverEvent); }
+    const char* GetCharacterMovieURL(const GMvASCharacter* character) const override;
     // What script characters ask of the root.
     GMvMovieRoot* GetMovieRoot() override { return this; }
     GASStringManager* GetStringManager() override;
@@ -263,12 +274,25 @@ public:
     // The character under a root point (twips): top-most level characters
     // last first, then the levels from the highest.
     GMvASCharacter* GetTopMostEntity(const GPoint<float>& point, bool testAll, const GMvASCharacter* ignoreMe);
-    // Standing in until cursors and button events are built: the input step
-    // calls them after each mouse update, and they only count the calls.
+    // Mouse buttons, cursors, hit tests and drag. After each mouse update
+    // the input step turns the change of the mouse's state into button
+    // events for the character that owns the mouse, and follows the
+    // character under it with the cursor. The calls are counted for those
+    // who watch the input step.
     void CheckMouseCursorType(unsigned mouseIndex, GMvASCharacter* top);
+    void ChangeMouseCursorType(unsigned mouseIndex, unsigned cursorType);
     void GenerateMouseButtonEvents(unsigned mouseIndex);
     unsigned CursorChecks = 0;
     unsigned ButtonEventUpdates = 0;
+    // Whether a host point (pixels) is over the levels, by type; top-most
+    // level characters take no part.
+    bool HitTest(float x, float y, HitTestType type) override;
+    // startDrag has filled the drag: the offset that keeps the character's
+    // origin where it is against mouse 0, or none with lockCenter.
+    void InitDragCenterDelta(bool lockCenter);
+    void SetCursorTypeOverridden(bool on) { SetFlag(Flag_CursorTypeOverridden, on); }
+    GMvResourceBinding* GetResourceBinding(GMvMovieDefImpl* def) override;
+    std::vector<GPtr<GMvSprite>>* GetHitAreaHolders() override { return &HitAreaHolders; }
 
     // Characters drawn above every level, in the order they would be drawn
     // in their levels (level, then depths down the parent chain); equal
@@ -478,6 +502,7 @@ private:
     ActionQueueType Actions;
     unsigned ActionLimit = DefaultActionLimit;
     std::vector<GPtr<GMvASCharacter>> TopmostLevelCharacters;
+    std::vector<GPtr<GMvSprite>> HitAreaHolders;
     std::vector<LevelInfo> Levels;  // ascending level numbers
     GMvSprite* pLevelZeroSprite = nullptr;
     GPtr<GMvMovieDefImpl> pLevelZeroDef;
@@ -549,6 +574,11 @@ private:
     GRect<float> LastFocusedRect;
     bool ProcessArrowKey(int16_t keyCode, ProcessFocusKeyInfo* info);
 };
+
+// Turns the change of one mouse's state since the last update into button
+// events (press, release, release outside, roll and drag over and out) for
+// the character that owns the mouse.
+void GMv_GenerateMouseButtonEvents(unsigned mouseIndex, GMvMouseState* state);
 
 // Gives a loader's movie definitions their instances: the runtime sits above
 // the loader, so the loader is handed the way to make one. Their script

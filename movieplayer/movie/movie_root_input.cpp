@@ -149,11 +149,6 @@ GMvASCharacter* GMvMovieRoot::GetTopMostEntity(const GPoint<float>& point, bool 
     return nullptr;
 }
 
-void GMvMovieRoot::CheckMouseCursorType(unsigned, GMvASCharacter*)
-{
-    ++CursorChecks;
-}
-
 void GMvMovieRoot::ProcessInput()
 {
     ProcessFocusKeyInfo focusKeys;
@@ -281,9 +276,4 @@ void GMvMovieRoot::ProcessInput()
     }
     FinalizeProcessFocusKey(&focusKeys);
     Flags &= ~uint32_t(Flag_NeedMouseUpdate);
-}
-
-void GMvMovieRoot::GenerateMouseButtonEvents(unsigned)
-{
-    ++ButtonEventUpdates;
 }

@@ -45,6 +45,12 @@ public:
         Align_BottomRight,
     };
 
+    // What HitTest asks of the levels under a point: their bounds, their
+    // shapes, a character that takes button events, visible shapes only.
+    enum HitTestType : int { HitTest_Bounds = 0, HitTest_Shapes = 1, HitTest_ButtonEvents = 2, HitTest_ShapesNoInvisible = 3 };
+    // x and y are host pixels.
+    virtual bool HitTest(float x, float y, HitTestType type) = 0;
+
     virtual ScaleModeType GetViewScaleMode() const = 0;
     virtual AlignType GetViewAlignment() const = 0;
 

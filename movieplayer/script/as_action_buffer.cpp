@@ -1,20 +1,16 @@
 #include "movieplayer/script/as_action_buffer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/loader/character_def.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/loader/stream_context.h"
-
-namespace {
-
-constexpr uint8_t ActionEnd = 0x00;
-constexpr uint8_t ActionTrace = 0x26;
-constexpr uint8_t ActionPush = 0x96;
-constexpr uint8_t PushTypeString = 0;
-
-}  // namespace
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_string_manager.h"
 
 GASActionBufferData* GASActionBufferData::CreateNew(GMemoryHeap* heap)
 {
@@ -70,64 +66,176 @@ bool GASActionBufferData::SetBytes(const uint8_t* data, unsigned length)
 
 GASActionBuffer::GASActionBuffer(GASStringContext* sc, GASActionBufferData* data) : pData(data), pSC(sc) {}
 
-void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
-                              const GASWithStackArray* /*withStack*/, ExecuteType execType)
+GASActionBuffer::~GASActionBuffer()
 {
-    if (!env) return;
-    if (!env->GetGC()) {
-        env->LogScriptError("Error: action block run without a global context\n");
-        return;
+    // Last entry first, as they were made.
+    while (!Dictionary.empty()) Dictionary.pop_back();
+}
+
+bool GASActionBuffer::ProcessDeclDict(GASStringContext* sc, unsigned startPc, unsigned stopPc,
+                                      const GMvActionLogger& logger)
+{
+    // A loop or a function body that runs the same pool record again keeps it.
+    if (DictPc >= 0 && unsigned(DictPc) == startPc) return true;
+    if (DictPc != -1) {
+        if (logger.IsVerboseActionErrors())
+            logger.LogScriptError("Error: ProcessDeclDict(%d, %d) - DeclDict was already processed at %d\n",
+                                  int(startPc), int(stopPc), DictPc);
+        return true;
     }
-    if (Hook) Hook(env, result, execType);
+    DictPc = int(startPc);
+    while (!Dictionary.empty()) Dictionary.pop_back();
+    DictCount = 0;
 
     const uint8_t* bytes = GetBufferPtr();
-    const int64_t size = GetLength();
-    // Only the part of [start, start + length) that lies in the block runs.
-    int64_t pc = start < 0 ? 0 : start;
-    int64_t stop = int64_t(start) + (length < 0 ? 0 : length);
-    if (stop > size) stop = size;
-    const int stackBase = env->GetTopIndex();
+    const unsigned size = GetLength();
+    if (stopPc > size) stopPc = size;
+    const uint64_t countAt = uint64_t(startPc) + 3;
+    if (!bytes || countAt + 2 > stopPc) {
+        if (logger.IsVerboseActionErrors()) logger.LogScriptError("Error: Action buffer dict length exceeded\n");
+        return true;
+    }
+    DictCount = unsigned(bytes[countAt]) | (unsigned(bytes[countAt + 1]) << 8);
+    if (DictCount == 0) return true;
+    // Every string takes at least its zero byte: the record bounds how many
+    // can be real.
+    Dictionary.reserve(std::min<unsigned>(DictCount, stopPc - unsigned(countAt + 2)));
 
-    while (pc < stop) {
-        const uint8_t code = bytes[pc++];
-        if (code == ActionEnd) break;
-        int64_t bodyStart = pc, bodyEnd = pc;
-        if (code >= 0x80) {
-            if (stop - pc < 2) break;
-            const unsigned bodyLength = unsigned(bytes[pc]) | (unsigned(bytes[pc + 1]) << 8);
-            bodyStart = pc + 2;
-            bodyEnd = bodyStart + bodyLength;
-            if (bodyEnd > stop) {
-                env->LogScriptError("Error: action 0x%02X at %lld runs past the end of its block\n", unsigned(code),
-                                    (long long)(pc - 1));
+    GASStringManager* strings = sc && sc->pContext ? sc->pContext->GetStringManager() : nullptr;
+    const unsigned failuresBefore = strings ? strings->GetAllocFailureCount() : 0;
+    unsigned at = unsigned(countAt + 2);
+    for (unsigned i = 0; i < DictCount; ++i) {
+        const void* nul = at < stopPc ? std::memchr(bytes + at, 0, stopPc - at) : nullptr;
+        if (!nul) {
+            if (logger.IsVerboseActionErrors()) logger.LogScriptError("Error: Action buffer dict length exceeded\n");
+            break;
+        }
+        const unsigned length = unsigned(static_cast<const uint8_t*>(nul) - (bytes + at));
+        Dictionary.push_back(sc->CreateString(reinterpret_cast<const char*>(bytes + at), length));
+        at += length + 1;
+    }
+    return !strings || strings->GetAllocFailureCount() == failuresBefore;
+}
+
+GASValue GASActionBuffer::GetDictEntry(GASStringContext* sc, unsigned index) const
+{
+    if (index < Dictionary.size()) return GASValue(Dictionary[index]);
+    if (index < DictCount && sc && sc->pContext) return GASValue(sc->CreateConstString("<invalid>"));
+    return GASValue();
+}
+
+namespace {
+
+// The frame of a label (or of a number written as text) on a clip.
+bool LabeledFrameOf(GMvASCharacter* target, const char* label, unsigned* frame)
+{
+    GMvSprite* sprite = target ? target->ToSprite() : nullptr;
+    GMvTimelineDef* def = sprite ? sprite->GetDef() : nullptr;
+    return def && def->GetLabeledFrame(label, frame, true);
+}
+
+}  // namespace
+
+bool GASActionBuffer::ResolveFrameNumber(GASEnvironment* env, const GASValue& frameValue, GMvASCharacter** outTarget,
+                                         unsigned* outFrame)
+{
+    if (!env || !outFrame) return false;
+    GMvASCharacter* target = env->GetTarget();
+    unsigned frame = 0;
+    if (frameValue.IsString()) {
+        if (!env->GetGC()) return false;
+        const GASString text = frameValue.ToStringImpl(env, -1, false);
+        const char* chars = text.ToCStr();
+        const char* label = chars;
+        // The first path before a ':' that names a character wins.
+        for (unsigned i = 0; i < text.GetSize(); ++i) {
+            if (chars[i] != ':') continue;
+            if (GMvASCharacter* found = env->FindTarget(env->GetSC()->CreateString(chars, i))) {
+                target = found;
+                label = chars + i + 1;
                 break;
             }
+            target = nullptr;
         }
-        pc = bodyEnd;
-
-        if (code == ActionPush) {
-            for (int64_t at = bodyStart; at < bodyEnd;) {
-                if (bytes[at] != PushTypeString) break;  // other kinds are not understood yet
-                const uint8_t* text = bytes + at + 1;
-                const void* nul = at + 1 < bodyEnd ? memchr(text, 0, size_t(bodyEnd - at - 1)) : nullptr;
-                if (!nul) {
-                    env->LogScriptError("Error: unterminated string in push at %lld\n", (long long)at);
-                    break;
-                }
-                env->Push(GASValue(env->CreateString(reinterpret_cast<const char*>(text))));
-                at = static_cast<const uint8_t*>(nul) - bytes + 1;
-            }
-        } else if (code == ActionTrace) {
-            GASValue value;
-            if (env->GetTopIndex() > stackBase) {
-                value = env->Bottom(env->GetTopIndex());
-                env->Drop(1);
-            }
-            const GASString text = value.ToString(env);
-            env->LogScriptMessage("%s\n", text.ToCStr());
-        }
+        if (!target || !LabeledFrameOf(target, label, &frame)) return false;
+    } else if (frameValue.IsNumber()) {
+        // Frames count from 1: anything below, NaN, the infinities and
+        // numbers past the last possible frame name none.
+        const double n = frameValue.ToNumber(env);
+        if (!(n >= 1.0) || !(n < 4294967297.0)) return false;
+        frame = unsigned(std::trunc(n) - 1.0);
+    } else {
+        return false;
     }
-    // What the block pushed and did not use goes with it.
-    const int left = env->GetTopIndex() - stackBase;
-    if (left > 0) env->Drop(unsigned(left));
+    if (outTarget) *outTarget = target;
+    *outFrame = frame;
+    return true;
 }
+
+// ---------------------------------------------------------------------------
+// Logger
+
+GMvActionLogger::GMvActionLogger(GMvLog* log, const Switches& switches, const char* name)
+    : pLog(log), VerboseAction(switches.VerboseAction), VerboseActionErrors(!switches.SuppressActionErrors), Name(name)
+{
+    if (!name) return;
+    const bool isRoot = switches.RootFileURL && std::strcmp(name, switches.RootFileURL) == 0;
+    UseName = isRoot ? switches.NameRootFile : switches.NameChildFiles;
+    if (UseName && !switches.FullFilePaths) {
+        // Only the file part: after the last separator of either kind.
+        for (const char* p = name + std::strlen(name); p > name; --p)
+            if (p[-1] == '/' || p[-1] == '\\') {
+                Name = p;
+                break;
+            }
+    }
+}
+
+GMvActionLogger::GMvActionLogger(const GASEnvironment* env)
+    : pLog(env ? env->GetLog() : nullptr), VerboseAction(env && env->IsVerboseAction()),
+      VerboseActionErrors(!env || env->IsVerboseActionErrors()), Name(nullptr)
+{
+}
+
+namespace {
+
+void LogToSink(GMvLog* log, unsigned type, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void LogToSink(GMvLog* log, unsigned type, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    log->LogMessageVarg(type, format, args);
+    va_end(args);
+}
+
+}  // namespace
+
+void GMvActionLogger::LogScriptMessageVarg(unsigned type, const char* format, va_list args) const
+{
+    if (!pLog) return;
+    if (!UseName || !Name) {
+        pLog->LogMessageVarg(type, format, args);
+        return;
+    }
+    // The message is made first and the name added as text: a '%' in a
+    // file name stays a character.
+    char text[2048];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    size_t length = n < 0 ? 0 : std::min(size_t(n), sizeof text - 1);
+    text[length] = 0;
+    if (length && text[length - 1] == '\n') text[--length] = 0;
+    LogToSink(pLog, type, "%s : %s\n", text, Name);
+}
+
+#define GMV_ACTION_LOG(Method, Type)                               \
+    void GMvActionLogger::Method(const char* format, ...) const    \
+    {                                                              \
+        va_list args;                                              \
+        va_start(args, format);                                    \
+        LogScriptMessageVarg(GMvLog::Type, format, args);          \
+        va_end(args);                                              \
+    }
+GMV_ACTION_LOG(LogScriptError, Log_ScriptError)
+GMV_ACTION_LOG(LogScriptWarning, Log_ScriptWarning)
+GMV_ACTION_LOG(LogScriptMessage, Log_ScriptMessage)
+#undef GMV_ACTION_LOG

@@ -1,11 +1,10 @@
 #pragma once
 
-// Blocks of script byte code and their execution. Standing in until the
-// interpreter is built: Execute understands only "push a string" followed by
-// "trace", which writes the string to the movie's log as a script message,
-// so that the order in which the movie runs its blocks can be watched. Other
-// actions are stepped over; End stops the block.
+// Blocks of script byte code, the executable buffers made over them with
+// their constant pools, and the logger every execution writes through. The
+// interpreter loop itself is in as_interpreter.cpp.
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -17,6 +16,7 @@
 class GMvStream;
 class GMvStreamContext;
 class GMemoryHeap;
+class GMvLog;
 
 // One with statement in force: the object or character it names (held) and
 // where its block ends in the byte code.
@@ -57,7 +57,46 @@ private:
     std::vector<uint8_t> Bytes;
 };
 
-// A counted, executable view of one block of byte code.
+// Where an execution's script messages go. A logger made with a name (a
+// movie's file) may append it to each message, as the movie root's switches
+// say; the name is always an argument of the message, never format text.
+class GMvActionLogger {
+public:
+    // The movie root's switches the logger reads.
+    struct Switches {
+        bool VerboseAction = false;
+        bool SuppressActionErrors = false;
+        bool NameRootFile = false;     // name the root movie on its messages
+        bool NameChildFiles = false;   // name other movies on theirs
+        bool FullFilePaths = false;    // the whole name, not only its file part
+        const char* RootFileURL = nullptr;  // the root movie's file
+    };
+
+    GMvActionLogger(GMvLog* log, const Switches& switches, const char* name);
+    // An execution's logger: the environment's log and switches, no name.
+    explicit GMvActionLogger(const GASEnvironment* env);
+
+    GMvLog* GetLog() const { return pLog; }
+    bool IsVerboseAction() const { return VerboseAction; }
+    bool IsVerboseActionErrors() const { return VerboseActionErrors; }
+    bool UsesName() const { return UseName; }
+    const char* GetName() const { return Name; }
+
+    void LogScriptError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogScriptMessageVarg(unsigned type, const char* format, va_list args) const;
+
+private:
+    GMvLog* pLog;  // not held: the movie root holds it
+    bool VerboseAction;
+    bool VerboseActionErrors;
+    bool UseName = false;
+    const char* Name;  // not owned
+};
+
+// A counted, executable view of one block of byte code, with the constant
+// pool the block's first ConstantPool action filled.
 class GASActionBuffer : public GRefCountBaseNTS<GASActionBuffer, 323> {
 public:
     // How a block runs: a top-level block, a function of either define
@@ -73,10 +112,13 @@ public:
 
     // Holds a reference to data (null: an empty block).
     GASActionBuffer(GASStringContext* sc, GASActionBufferData* data);
+    ~GASActionBuffer();
 
-    // Runs length bytes of the block from start in env; a return action stores
-    // into result (may be null). Bytes outside the block are never read, and
-    // a start or length outside it runs only what lies inside.
+    // Runs length bytes of the block from start in env; a Return action
+    // stores into result (may be null). withStack (may be null) is the scope
+    // the code starts in; it is copied, never changed. Bytes outside the
+    // block are never read, and a start or length outside it runs only what
+    // lies inside.
     void Execute(GASEnvironment* env, int start, int length, GASValue* result,
                  const GASWithStackArray* withStack, ExecuteType execType);
     // The whole block as a top-level block.
@@ -86,6 +128,22 @@ public:
     const uint8_t* GetBufferPtr() const { return pData ? pData->GetBufferPtr() : nullptr; }
     bool IsNull() const { return !pData || pData->IsNull(); }
     GASActionBufferData* GetData() const { return pData.GetPtr(); }
+
+    // Fills the constant pool from the ConstantPool record at startPc, whose
+    // next record is at stopPc. Only the first pool record run in the buffer
+    // takes effect. False when a string could not be made.
+    bool ProcessDeclDict(GASStringContext* sc, unsigned startPc, unsigned stopPc, const GMvActionLogger& logger);
+    // Entry index of the pool: its string, "<invalid>" for an entry whose
+    // text ran past its record, undefined past the pool's count.
+    GASValue GetDictEntry(GASStringContext* sc, unsigned index) const;
+    unsigned GetDictSize() const { return DictCount; }
+    int GetDictPc() const { return DictPc; }
+
+    // A frame number (counted from 1) or label, optionally "path:label", as
+    // a frame index on a character. outTarget (may be null) receives the
+    // character. False, outputs untouched, when nothing resolves.
+    static bool ResolveFrameNumber(GASEnvironment* env, const GASValue& frameValue, GMvASCharacter** outTarget,
+                                   unsigned* outFrame);
 
     // Test seam: called at the start of every Execute with the environment
     // the code runs in, so that a test can read (and set) the registers,
@@ -97,4 +155,10 @@ private:
     GPtr<GASActionBufferData> pData;
     GASStringContext* pSC;  // not held: the movie's strings outlive its code
     ExecuteHook Hook;
+    // The pool's strings up to the first that ran past its record; entries
+    // from there to DictCount read "<invalid>" without being stored, so a
+    // short record cannot make a large pool.
+    std::vector<GASString> Dictionary;
+    unsigned DictCount = 0;
+    int DictPc = -1;
 };

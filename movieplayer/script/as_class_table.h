@@ -23,6 +23,29 @@ public:
     virtual int32_t GetLocalOffset(int64_t utcMs) const = 0;
 };
 
+class GMvMovieDefImpl;
+class GMvResource;
+class GMvState;
+
+// What BitmapData asks of the player about images: the resources a movie
+// exports and the host's image loader. A player hands its own (a test its
+// fake) through the class table; a table without one finds no exports and
+// no host loader (a URL then gets the placeholder image).
+class GASHostImages {
+public:
+    virtual ~GASHostImages() = default;
+    // The resource movieDef exports under name, letter case ignored, else the
+    // first of its imported movies (in order, recursively) that does, with
+    // one reference; *owner gets the movie that keeps it alive, as a
+    // resource with one reference (or stays null). Null when none.
+    virtual GMvResource* GetExportedResource(GMvMovieDefImpl* movieDef, const char* name,
+                                             GMvResource** owner) const = 0;
+    // The host's image loader of the movie (state type 5) with one
+    // reference; null when it has none. Only this loader ever sees a
+    // script's image URL: no file, shell or network is reached otherwise.
+    virtual GMvState* GetImageLoader(GMvMovieRoot* root) const = 0;
+};
+
 class GASScriptClassTable {
 public:
     // Builds a lazy class: its constructor and prototype, the prototype
@@ -73,6 +96,8 @@ public:
     GASCFunctionPtr StageNotifyOnResize = nullptr;
     // Not held; null: the system's clock and zone.
     const GASHostClock* Clock = nullptr;
+    // Not held; null: no exported or host images.
+    const GASHostImages* Images = nullptr;
 
     // The placeholder registrar of a lazy class and the one of the eager
     // classes: a constructor without body, a prototype on Object.prototype.

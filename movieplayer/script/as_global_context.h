@@ -119,6 +119,19 @@ public:
     uint8_t GetExtensionsState() const { return GmvExtensions; }
     void SetExtensionsState(uint8_t state) { GmvExtensions = state; }
 
+    // What the movie's executions share across all its environments: how
+    // deeply they nest (clips calling each other), and how many actions the
+    // outermost one may still run, so that a script that never ends stops.
+    struct ExecutionGuard {
+        static constexpr unsigned MaxDepth = 1024;
+        static constexpr uint64_t DefaultBudget = 10000000;
+        unsigned Depth = 0;
+        uint64_t Budget = DefaultBudget;  // actions per outermost execution; 0: no limit
+        uint64_t ActionsLeft = 0;
+        bool Exhausted = false;
+    };
+    ExecutionGuard& GetExecutionGuard() { return ExecGuard; }
+
     // The movie the context serves; null once the movie has gone.
     void SetMovieRoot(GMvMovieRoot* root) { pMovieRoot = root; }
     GMvMovieRoot* GetMovieRoot() const { return pMovieRoot; }
@@ -148,6 +161,7 @@ private:
     uint32_t* pRootFlags = nullptr;      // not held
     GASObject* Packages[6] = {};         // not held: members of _global
     uint8_t GmvExtensions = Extensions_Unset;
+    ExecutionGuard ExecGuard;
     std::unordered_map<unsigned, GPtr<GASObject>> Prototypes;
     // Keyed by the interned node of the class name.
     std::unordered_map<const GASStringNode*, ClassRegEntry> BuiltinClassesRegistry;

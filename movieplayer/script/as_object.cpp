@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_prototypes.h"
@@ -865,11 +866,6 @@ GMvLog* GASFnCall::GetLog() const
     return Env ? Env->GetLog() : nullptr;
 }
 
-GASValue* GASEnvironment::StackAt(int index)
-{
-    if (index < 0 || size_t(index) >= Stack.size()) return nullptr;
-    return &Stack[size_t(index)];
-}
 
 GASFunctionRef GASEnvironment::GetConstructor(GASBuiltinType classId)
 {
@@ -888,33 +884,39 @@ GASString GASEnvironment::GetBuiltin(GASBuiltinType type) const
 const GASValue& GASEnvironment::Bottom(int index) const
 {
     static const GASValue undefined;
-    if (index < 0 || size_t(index) >= Stack.size()) return undefined;
-    return Stack[size_t(index)];
+    const GASValue* v = index < 0 ? nullptr : const_cast<GASPagedStack<GASValue, 32>&>(Stack).At(index + 1);
+    return v ? *v : undefined;
 }
 
 void GASEnvironment::LogScriptError(const char* format, ...) const
 {
-    if (!pLog) return;
     va_list args;
     va_start(args, format);
-    pLog->LogMessageVarg(GMvLog::Log_ScriptError, format, args);
+    if (pActionLogger)
+        pActionLogger->LogScriptMessageVarg(GMvLog::Log_ScriptError, format, args);
+    else if (pLog)
+        pLog->LogMessageVarg(GMvLog::Log_ScriptError, format, args);
     va_end(args);
 }
 
 void GASEnvironment::LogScriptWarning(const char* format, ...) const
 {
-    if (!pLog) return;
     va_list args;
     va_start(args, format);
-    pLog->LogMessageVarg(GMvLog::Log_ScriptWarning, format, args);
+    if (pActionLogger)
+        pActionLogger->LogScriptMessageVarg(GMvLog::Log_ScriptWarning, format, args);
+    else if (pLog)
+        pLog->LogMessageVarg(GMvLog::Log_ScriptWarning, format, args);
     va_end(args);
 }
 
 void GASEnvironment::LogScriptMessage(const char* format, ...) const
 {
-    if (!pLog) return;
     va_list args;
     va_start(args, format);
-    pLog->LogMessageVarg(GMvLog::Log_ScriptMessage, format, args);
+    if (pActionLogger)
+        pActionLogger->LogScriptMessageVarg(GMvLog::Log_ScriptMessage, format, args);
+    else if (pLog)
+        pLog->LogMessageVarg(GMvLog::Log_ScriptMessage, format, args);
     va_end(args);
 }

@@ -25,6 +25,7 @@
 class GASGlobalContext;
 class GMvMovieRoot;
 class GMvLog;
+class GMvActionLogger;
 class GASFunctionObject;
 
 // Member flags: one byte, set as a whole.
@@ -532,9 +533,12 @@ private:
 // version of its code and its value stack.
 class GASEnvironment {
 public:
+    // The operand stack takes its pages from stackPages (null: the heap that
+    // holds the environment).
     GASEnvironment(GASGlobalContext* gc, GMvMovieRoot* root, GMvASCharacter* target, GMvLog* log,
-                   unsigned version = 8)
-        : pGlobalContext(gc), pRoot(root), pTarget(target), pLog(log), SC(gc, version), CallStack(nullptr, log)
+                   unsigned version = 8, GASPageSource* stackPages = nullptr)
+        : pGlobalContext(gc), pRoot(root), pTarget(target), pLog(log), SC(gc, version), Stack(stackPages, log),
+          CallStack(nullptr, log)
     {
     }
     virtual ~GASEnvironment() = default;
@@ -562,21 +566,62 @@ public:
     // the interface scripts see of it (none by default).
     virtual GASObjectInterface* GetCharacterInterface(GMvASCharacter*) const { return nullptr; }
 
+    // Messages go to the running execution's logger when one is set, else
+    // to the movie's log.
     void LogScriptError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogScriptWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogScriptMessage(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     GMvLog* GetLog() const { return pLog; }
+    GMvActionLogger* GetActionLogger() const { return pActionLogger; }
+    void SetActionLogger(GMvActionLogger* logger) { pActionLogger = logger; }
     bool IsVerboseAction() const { return false; }
     bool IsVerboseActionErrors() const { return !SuppressActionErrors; }
     bool SuppressActionErrors = false;
 
-    void Push(const GASValue& value) { Stack.push_back(value); }
-    void Drop(unsigned count) { Stack.resize(count < Stack.size() ? Stack.size() - count : 0); }
+    // The operand stack: pages whose values never move, so a slot's address
+    // holds while the slot is in use. Indices count from 0, the first value
+    // pushed; -1 is the permanent slot below it, which reads undefined.
+    // False (and one line logged) when no page could be had.
+    bool Push(const GASValue& value) { return Stack.Push(value); }
+    void Drop(unsigned count) { Stack.Pop(count); }
     // The value at an absolute stack index; undefined past either end.
     const GASValue& Bottom(int index) const;
     // The slot at an absolute stack index; null past either end.
-    GASValue* StackAt(int index);
-    int GetTopIndex() const { return int(Stack.size()) - 1; }
+    GASValue* StackAt(int index) { return index < 0 ? nullptr : Stack.At(index + 1); }
+    int GetTopIndex() const { return Stack.GetTopIndex() - 1; }
+
+    // Standing in until the environment is built: what executions keep on
+    // it. The target is the character names resolve against; an invalid
+    // target is still that character, but timeline actions refuse it.
+    void SetTarget(GMvASCharacter* target)
+    {
+        pTarget = target;
+        InvalidTarget = false;
+    }
+    void SetInvalidTarget(GMvASCharacter* target)
+    {
+        pTarget = target;
+        InvalidTarget = true;
+    }
+    bool IsInvalidTarget() const { return InvalidTarget; }
+    // Whether code of the execute type must stop: the target was unloaded,
+    // or (top-level blocks and clip events) removed from its display list.
+    bool NeedTermination(int execType) const;
+    // The character a path names; null when none. Absolute paths only,
+    // through the target's root, until paths are built.
+    virtual GMvASCharacter* FindTarget(const GASString& path) const;
+    // new: an object made by the constructor's maker, linked to its
+    // prototype and initialised by the constructor with count arguments
+    // from stack index first (-1: the top). Standing in until the object
+    // operations are built: no primitive wrapping.
+    GPtr<GASObject> OperatorNew(const GASFunctionRef& ctor, int count, int first);
+    static constexpr unsigned NumGlobalRegisters = 4;
+    GASValue GlobalRegisters[NumGlobalRegisters];
+    // Executions running on this environment, nested included.
+    int ExecutionNesting = 0;
+    // The exception thrown and not yet caught; unset when none.
+    GASValue ThrownValue = GASValue::Unset();
+    bool IsExceptionPending() const { return ThrownValue.GetType() != GASValue::UNSET; }
 
     // Nested calls of script code, value conversions included (at most 255).
     uint16_t CallNesting = 0;
@@ -636,8 +681,10 @@ private:
     GMvMovieRoot* pRoot;
     GMvASCharacter* pTarget;
     GMvLog* pLog;
+    GMvActionLogger* pActionLogger = nullptr;  // not owned
+    bool InvalidTarget = false;
     GASStringContext SC;
-    std::vector<GASValue> Stack;
+    GASPagedStack<GASValue, 32> Stack;
     std::vector<GASValue> LocalRegisters;
     GASValue ScratchRegister;
     std::vector<GPtr<GASLocalFrame>> LocalFrames;

@@ -447,8 +447,9 @@ GMvASCharacter* GASValue::ToASCharacter(const GASEnvironment* env) const
 
 GASString GASValue::GetCharacterNamePath(GASEnvironment* env) const
 {
-    // Handles carry no path until script characters are built: every path
-    // is the empty string.
+    // A handle whose character has gone and left nothing at its path names
+    // nothing.
+    if (T == CHARACTER && pCharHandle && pCharHandle->ResolveCharacter()) return pCharHandle->GetNamePath();
     return env->GetBuiltin(GASBuiltin_Empty);
 }
 

@@ -37,6 +37,11 @@ public:
     static void ReadMorphFillStyle(GMvStyleReader* reader, int tagCode, GMvFillStyle* start, GMvFillStyle* end);
 
     void Display(GMvDisplayContext& context, const GMvCharacter* character);
+    // What a placed instance calls through the definition it holds.
+    void Display(GMvDisplayContext& context, GMvCharacter* character) override
+    {
+        Display(context, static_cast<const GMvCharacter*>(character));
+    }
     void Tessellate(GMvMeshSet* set, float curveTolerance, GMvDisplayContext& context, GMvScale9GridInfo* grid) const;
     void MakeCompoundShape(GCompoundShape* shape, float tolerance) const;
     void ComputeBound(GRect<float>* rect) const;

@@ -328,6 +328,11 @@ public:
     {
         GetShape().Display(context, character);
     }
+    // What a placed instance calls through the definition it holds.
+    void Display(GMvDisplayContext& context, GMvCharacter* character) override
+    {
+        Display(context, static_cast<const GMvCharacter*>(character));
+    }
     void PreTessellate(float scale, const GMvRenderConfig& config) { GetShape().PreTessellate(scale, config); }
     const void* GetPathData() const { return GetShape().GetPathData(); }
     GMvShapeBase::PathDataType GetPathDataType() const { return GetShape().GetPathDataType(); }

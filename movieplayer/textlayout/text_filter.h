@@ -10,6 +10,8 @@
 
 #include "movieplayer/kernel/refcount.h"
 
+struct GMvFilterDesc;
+
 class GMvTextFilter : public GRefCountBaseNTS<GMvTextFilter, 324> {
 public:
     enum FlagBits : uint8_t {
@@ -37,6 +39,12 @@ public:
         ShadowOffsetX = int16_t(int32_t(std::trunc(d * std::cos(a))));
         ShadowOffsetY = int16_t(int32_t(std::trunc(d * std::sin(a))));
     }
+
+    // Folds one filter description in: a blur sets the text's own blur, a
+    // drop shadow or glow the shadow (its offsets recomputed in single
+    // precision); other kinds change nothing. Applied in list order, a later
+    // description of the same group replaces an earlier one.
+    void LoadFilterDesc(const GMvFilterDesc& desc);
 
     // Every parameter of another filter; the reference count stays.
     void CopyParams(const GMvTextFilter& f)

@@ -8,36 +8,6 @@
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/character/sprite.h"
 
-namespace {
-
-// Standard member names by number. Rows 0 to 21 are found in any letter
-// case; the rest only exactly.
-const char* const StandardMemberNames[GMvASCharacter::M_StandardMemberCount] = {
-    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible", "_width", "_height",
-    "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality", "_focusrect",
-    "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent", "blendMode", "cacheAsBitmap", "filters", "enabled",
-    "trackAsMenu", "_lockroot", "tabEnabled", "tabIndex", "useHandCursor", "menu", "focusEnabled", "tabChildren",
-    "transform", "scale9Grid", "hitArea", "text", "textWidth", "textHeight", "textColor", "length", "html",
-    "htmlText", "styleSheet", "autoSize", "wordWrap", "multiline", "border", "variable", "selectable", "embedFonts",
-    "antiAliasType", "hscroll", "scroll", "maxscroll", "maxhscroll", "background", "backgroundColor", "borderColor",
-    "bottomScroll", "type", "maxChars", "condenseWhite", "mouseWheelEnabled", "password", "shadowStyle",
-    "shadowColor", "hitTestDisable", "noTranslate", "caretIndex", "numLines", "verticalAutoSize", "fontScaleFactor",
-    "verticalAlign", "textAutoSize", "useRichTextClipboard", "alwaysShowSelection", "selectionBeginIndex",
-    "selectionEndIndex", "selectionBkgColor", "selectionTextColor", "inactiveSelectionBkgColor",
-    "inactiveSelectionTextColor", "noAutoSelection", "disableIME", "topmostLevel", "noAdvance", "autoFit", "blurX",
-    "blurY", "blurStrength", "outline", "fauxBold", "fauxItalic", "shadowAlpha", "shadowAngle", "shadowBlurX",
-    "shadowBlurY", "shadowDistance", "shadowHideObject", "shadowKnockOut", "shadowQuality", "shadowStrength",
-    "shadowOutline", "$version",
-};
-constexpr int LastCaseInsensitiveMember = 21;
-
-// Members 0 to 31 whose bit the class mask holds are the character's own.
-bool IsOwnStandardMember(const GMvASCharacter* ch, GMvASCharacter::StandardMember m)
-{
-    return m >= 0 && m <= 31 && (ch->GetStandardMemberBitMask() & (1u << unsigned(m))) != 0;
-}
-
-}  // namespace
 
 // Handles
 
@@ -179,19 +149,6 @@ void GMvASCharacter::GetAbsolutePath(std::string* out) const
     }
 }
 
-GMvASCharacter::StandardMember GMvASCharacter::GetStandardMemberConstant(const GASStringContext*,
-                                                                         const GASString& name)
-{
-    const char* text = name.ToCStr();
-    if (name.GetSize() == 0) return M_InvalidMember;
-    for (int i = 0; i < M_StandardMemberCount; ++i) {
-        const bool same = i <= LastCaseInsensitiveMember ? strcasecmp(text, StandardMemberNames[i]) == 0
-                                                         : strcmp(text, StandardMemberNames[i]) == 0;
-        if (same) return StandardMember(i);
-    }
-    return M_InvalidMember;
-}
-
 // Object interface
 
 bool GMvASCharacter::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
@@ -248,7 +205,7 @@ bool GMvASCharacter::FindMember(GASStringContext* sc, const GASString& name, GAS
 bool GMvASCharacter::DeleteMember(GASStringContext* sc, const GASString& name)
 {
     const StandardMember member = GetStandardMemberConstant(sc, name);
-    if (IsOwnStandardMember(this, member)) {
+    if (HasOwnStandardMember(member)) {
         if (member != M_useHandCursor) return false;
         CharFlags &= ~uint32_t(Flag_UseHandCursor | Flag_UseHandCursorDefined);
         return true;
@@ -272,7 +229,7 @@ void GMvASCharacter::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, 
 
 bool GMvASCharacter::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
 {
-    if (IsOwnStandardMember(this, GetStandardMemberConstant(sc, name))) return true;
+    if (HasOwnStandardMember(GetStandardMemberConstant(sc, name))) return true;
     GPtr<GASObject> object(GetASObject());
     return object ? object->HasMember(sc, name, includePrototypes) : false;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ public:
     virtual const GMvDragState* GetDragState() const = 0;
     // Mouse 0, twips in root space.
     virtual GPoint<float> GetMousePosition() const = 0;
+    // The top-most character under the point (root space), skipping ignore;
+    // null when none. The root answers once it hit-tests.
+    virtual GMvASCharacter* GetTopMostEntity(const GPoint<float>& /*point*/, bool /*testAll*/,
+                                             const GMvASCharacter* /*ignore*/)
+    {
+        return nullptr;
+    }
+    // The file URL of the movie the character was defined in; null when
+    // not known.
+    virtual const char* GetCharacterMovieURL(const GMvASCharacter* /*character*/) const { return nullptr; }
 
 protected:
     ~GMvCharacterRoot() = default;
@@ -132,11 +143,51 @@ public:
     enum StandardMember {
         M_InvalidMember = -1,
         M_x = 0,
-        M_y = 1,
-        M_useHandCursor = 31,
+        M_y,
+        M_xscale,
+        M_yscale,
+        M_currentframe,
+        M_totalframes,
+        M_alpha,
+        M_visible,
+        M_width,
+        M_height,
+        M_rotation,
+        M_target,
+        M_framesloaded,
+        M_name,
+        M_droptarget,
+        M_url,
+        M_highquality,
+        M_focusrect,
+        M_soundbuftime,
+        M_quality,
+        M_xmouse,
+        M_ymouse,
+        M_parent,
+        M_blendMode,
+        M_cacheAsBitmap,
+        M_filters,
+        M_enabled,
+        M_trackAsMenu,
+        M_lockroot,
+        M_tabEnabled,
+        M_tabIndex,
+        M_useHandCursor,
+        M_menu,
+        M_focusEnabled,
+        M_tabChildren,
+        M_transform,
+        M_scale9Grid,
+        M_hitArea,
+        M_hitTestDisable = 69,
         M_topmostLevel = 87,
         M_noAdvance = 88,
+        M_version = 106,
         M_StandardMemberCount = 107,
+        // The get- and set-property actions reach members up to this one.
+        M_LastPropertyActionMember = M_ymouse,
+        M_LastCommonMember = M_useHandCursor,
     };
     using GeomDataType = GMvGeomData;
     using ObjectType = GASObjectInterface::ObjectType;
@@ -195,10 +246,21 @@ public:
         return GetStandardMemberConstant(sc, name) != M_InvalidMember;
     }
     virtual uint32_t GetStandardMemberBitMask() const { return 0; }
-    // Standing in until the standard members are built: not handled, so the
-    // request goes on to the script object.
-    virtual bool SetStandardMember(StandardMember, const GASValue&, bool /*fromSetProperty*/) { return false; }
-    virtual bool GetStandardMember(StandardMember, GASValue*, bool /*fromGetProperty*/) const { return false; }
+    bool HasOwnStandardMember(StandardMember m) const
+    {
+        return m >= 0 && m <= M_LastCommonMember && (GetStandardMemberBitMask() & (1u << unsigned(m))) != 0;
+    }
+    static const char* GetStandardMemberName(StandardMember member);
+    // Members 0 to 31 that the class mask holds: true when handled. A false
+    // answer sends the request on to the script object, where the member is
+    // an ordinary property. fromAction: the get- or set-property action,
+    // which may name members 0 to 21 only.
+    virtual bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction);
+    virtual bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const;
+    // "/a/b" below the root movie; empty for the root itself.
+    std::string GetTargetPath() const;
+    // Names of GRenderer::BlendType 0 to 14.
+    static const char* GetBlendModeName(unsigned mode);
 
     // The script-object face.
     virtual GASObject* GetASObject() { return nullptr; }
@@ -250,7 +312,9 @@ public:
     // Keyboard focus as the root moves it. Standing in until clip events are
     // built: characters only hear of it, and none refuses to let go.
     enum FocusEventType { Focus_Lost = 0, Focus_Gained = 1 };
-    virtual void OnFocus(FocusEventType /*type*/, GMvASCharacter* /*other*/, GMvFocusMovedType /*moved*/) {}
+    // Runs onSetFocus or onKillFocus with the other character (null when
+    // none).
+    virtual void OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType moved);
     virtual void OnGettingKeyboardFocus() {}
     virtual bool OnLosingKeyboardFocus(GMvASCharacter* /*newFocus*/, GMvFocusMovedType /*moved*/) { return true; }
     // Adds what takes part in the tab order; sprites add their children.
@@ -295,30 +359,35 @@ public:
     virtual void DetachChild(GMvASCharacter* /*child*/) {}
     virtual bool OnButtonEvent(const GMvEventId& id) { return OnEvent(id); }
     virtual int GetCursorType() const { return 0; }
+    uint8_t RollOverCnt = 0;  // mice over the character; wraps like the byte it is
 
-    // What queued actions run on. Standing in until clip events are built:
-    // each counts its calls; tests and benches give characters that do the
-    // work.
+    // Clip-event handlers attached by placements (onClipEvent / on blocks):
+    // one list per event, run in the order attached. Key-down and key-up
+    // handlers serve every key; key-press handlers only their own.
+    // Several bits in the id's code attach the handler to each, lowest first.
+    void SetClipEventHandlers(const GMvEventId& id, const GASValue& handler);
+    void SetSingleClipEventHandler(const GMvEventId& id, const GASValue& handler);
+    bool HasClipEventHandler(const GMvEventId& id) const;
+    // True when the event had handlers (whether or not they could run).
+    bool InvokeClipEventHandlers(GASEnvironment* env, const GMvEventId& id);
+    // The handlers attached for the event, in order; empty when none.
+    const std::vector<GASValue>* GetClipEventHandlers(const GMvEventId& id) const;
+
+    // What queued actions run on. Each counts its calls, for those who watch
+    // the queue.
     virtual bool ExecuteBuffer(GASActionBuffer* /*buffer*/)
     {
         ++BufferRuns;
         return true;
     }
-    virtual bool ExecuteEvent(const GMvEventId& /*id*/)
-    {
-        ++EventRuns;
-        return false;
-    }
-    virtual bool ExecuteFunction(const GASFunctionRef& /*function*/, const std::vector<GASValue>& /*args*/)
-    {
-        ++FunctionRuns;
-        return true;
-    }
-    virtual bool ExecuteCFunction(GASCFunctionPtr /*function*/, const std::vector<GASValue>& /*args*/)
-    {
-        ++CFunctionRuns;
-        return true;
-    }
+    // The attached handlers, then the handler member of the event's name
+    // (onPress, ...). True when anything ran.
+    virtual bool ExecuteEvent(const GMvEventId& id);
+    // Calls with this character as this; false only for a null function.
+    virtual bool ExecuteFunction(const GASFunctionRef& function, const std::vector<GASValue>& args);
+    virtual bool ExecuteCFunction(GASCFunctionPtr function, const std::vector<GASValue>& args);
+    // getDepth(): the display depth less 16384, of this or the target.
+    static void CharacterGetDepth(const GASFnCall& fn);
     unsigned BufferRuns = 0;
     unsigned EventRuns = 0;
     unsigned FunctionRuns = 0;
@@ -364,12 +433,18 @@ public:
 private:
     void SetFlag(uint32_t bit, bool on) { CharFlags = on ? (CharFlags | bit) : (CharFlags & ~bit); }
     static bool ExtensionsOn(const GASEnvironment* env);
+    bool SetGeometryMember(StandardMember member, const GASValue& value, GASEnvironment* env);
+    void SetTriState(uint32_t valueFlag, uint32_t definedFlag, const GASValue& value, GASEnvironment* env);
 
     GMvMovieDefImpl* pMovieDef;  // not held: the movie outlives its characters
     GMvCharacterRoot* pRoot;  // not held
     int Type;
     mutable GPtr<GMvCharacterHandle> pHandle;
     std::unique_ptr<GeomDataType> pGeomData;
+    struct ClipEventTable {
+        std::unordered_map<GMvEventId, std::vector<GASValue>, GMvEventId::HashFunctor> Handlers;
+    };
+    std::unique_ptr<ClipEventTable> pClipEventTable;  // made by the first handler
     GPtr<GASObject> pProto;
     uint8_t BlendMode = 0;
     void (*pDisplayCallback)(void*) = nullptr;

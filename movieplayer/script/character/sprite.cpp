@@ -34,6 +34,7 @@ GMvSprite::GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacte
 
 GMvSprite::~GMvSprite()
 {
+    ReleaseDisplayLinks();
     DisplayList.Clear();
 }
 
@@ -357,6 +358,9 @@ void GMvSprite::QueueEvent(GMvASCharacter* character, uint32_t code, int priorit
 
 bool GMvSprite::HasClipEventHandler(uint32_t code) const
 {
+    if (code > GMvEventId::Event_LastClipEvent) return GMvASCharacter::HasClipEventHandler(GMvEventId(code));
+    for (uint32_t bits = code; bits; bits &= bits - 1)
+        if (GMvASCharacter::HasClipEventHandler(GMvEventId(bits & (~bits + 1)))) return true;
     if (!pClipEvents) return false;
     for (const GMvSwfEvent& e : *pClipEvents)
         if (e.Event.Id & code) return true;
@@ -369,6 +373,12 @@ bool GMvSprite::OnEventLoad()
                HasClipEventHandler(GMvEventId::Event_Load) ? Priority_Frame : Priority_Load);
     Flags = uint8_t(Flags | Flag_SpriteLoad);
     ExecuteFrameTags(0);
+    // A clip made again at a hit area's path becomes that hit area.
+    if (std::vector<GPtr<GMvSprite>>* holders = pSpriteRoot ? pSpriteRoot->GetHitAreaHolders() : nullptr) {
+        const std::vector<GPtr<GMvSprite>> copy = *holders;
+        for (const GPtr<GMvSprite>& holder : copy)
+            if (holder->GetHitArea() == this) holder->SetHitArea(this);
+    }
     return true;
 }
 
@@ -383,6 +393,7 @@ void GMvSprite::ExecuteFrame0Events()
 bool GMvSprite::OnUnloading()
 {
     GMvASCharacter::OnUnloading();
+    RemoveFromHitAreaHolders();
     MarkDirty();
     const bool allGone = DisplayList.UnloadAll();
     if (allGone && !HasEventHandler(GMvEventId::Event_Unload)) return true;
@@ -394,6 +405,7 @@ bool GMvSprite::OnUnloading()
 void GMvSprite::OnEventUnload()
 {
     StopActiveSounds();
+    RemoveFromHitAreaHolders();
     MarkDirty();
     DisplayList.Clear();
     GMvASCharacter::OnEventUnload();
@@ -553,7 +565,7 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
     } else if (clip) {
         clip->SpriteFlags |= SpriteFlag_LoadEventEnabled;
     }
-    if (named && clip && name == "hitArea") pHitArea = clip;
+    if (named && clip && name == "hitArea") SetHitArea(clip);
     return ch;
 }
 

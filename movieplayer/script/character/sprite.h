@@ -11,16 +11,21 @@
 // (children take their parent's).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "movieplayer/display/display_list.h"
 #include "movieplayer/loader/place_object.h"
 #include "movieplayer/loader/timeline_sprite.h"
+#include "movieplayer/renderer/scale9_grid.h"
 #include "movieplayer/script/character/as_character.h"
+#include "movieplayer/script/character/drawing_context.h"
 
 class GMvMovieDefImpl;
 class GMvMovieRoot;
+class GMvResourceBinding;
+struct GMvScale9Grid;
 class GMvCharacterDef;
 class GMvLog;
 class GMvTimelineDef;
@@ -57,6 +62,18 @@ public:
     virtual bool IsDragCharacter(const GMvASCharacter* character) const = 0;
     // Where sprites report; null: nothing is written.
     virtual GMvLog* GetSpriteLog() const = 0;
+    // Display and hit areas: the resource binding a movie's children draw
+    // with, and the root's list of clips that have a hit area (one strong
+    // reference each). Null: none.
+    virtual GMvResourceBinding* GetResourceBinding(GMvMovieDefImpl*) { return nullptr; }
+    virtual std::vector<GPtr<GMvSprite>>* GetHitAreaHolders() { return nullptr; }
+    // Keyboard focus as clips see it: whether the clip holds it, whether the
+    // focus rectangle is shown, and the Selection options that let Enter and
+    // Space press any focused clip and that keep focus from rolling over.
+    virtual bool IsClipKeyboardFocused(const GMvASCharacter* /*clip*/) { return false; }
+    virtual bool IsFocusRectShown() const { return false; }
+    virtual bool IsAlwaysEnableKeyboardPress() const { return false; }
+    virtual bool IsFocusRolloverDisabled() const { return false; }
 
 protected:
     ~GMvSpriteRoot() = default;
@@ -152,10 +169,47 @@ public:
     void OnEventUnload() override;
     void DetachChild(GMvASCharacter* child) override;
 
-    // The clip events placed with the sprite (the place tag owns them).
-    void SetClipEvents(const GMvSwfEventArray* events) { pClipEvents = events; }
+    // The clip events placed with the sprite (the place tag owns them):
+    // each record's code becomes a handler of its events; button events make
+    // the clip act as a button.
+    void SetClipEvents(const GMvSwfEventArray* events);
+    using GMvASCharacter::HasClipEventHandler;
+    // Any of the code's bits; a placement record naming the event counts
+    // even when its code is empty.
     bool HasClipEventHandler(uint32_t code) const;
-    bool HasEventHandler(uint32_t code) const { return HasClipEventHandler(code); }
+    bool HasEventHandler(uint32_t code) const { return HasEventHandler(GMvEventId(code)); }
+
+    // Events, button-like behaviour, focus and member access.
+    // OnEvent queues the event when the clip has anything to run for it.
+    bool OnEvent(const GMvEventId& id) override;
+    bool HasEventHandler(const GMvEventId& id) const;
+    bool OnButtonEvent(const GMvEventId& id) override;
+    bool OnKeyEvent(const GMvEventId& id, int* keyMask) override;
+    bool PropagateMouseEvent(const GMvEventId& id) override;
+    bool PropagateKeyEvent(const GMvEventId& id, int* keyMask) override;
+    void OnEventLoadProgress() { OnEvent(GMvEventId(GMvEventId::Event_LoadProgress)); }
+    void OnEventXmlsocketOnxml() { OnEvent(GMvEventId(GMvEventId::Event_SockXML)); }
+    bool ActsAsButton() const override;
+    // Standing in until the MovieClip object tracks its handlers: the flag
+    // the placement's button events set, or a button handler member.
+    void SetHasButtonHandlers(bool has) { ButtonHandlers = has; }
+    void CloneInternalData(const GMvASCharacter* source) override;
+    void OnGettingKeyboardFocus() override;
+    bool OnLosingKeyboardFocus(GMvASCharacter* newFocus, GMvFocusMovedType moved) override;
+    bool IsFocusEnabled() const override;
+    bool IsTabable() const override;
+    void FillTabableArray(std::vector<GPtr<GMvASCharacter>>* array, bool* tabIndexFound, bool inclFocusEnabled,
+                          const GASValue* tabChildren) override;
+    int GetCursorType() const override;
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* value) override;
+    // With VisitMember_ChildClips the named children come first.
+    void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                      const GASObjectInterface* instance = nullptr) const override;
+    bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const override;
+    bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction) override;
+    // Tri-states: 0 not set, 1 true, 2 false.
+    uint8_t FocusEnabled = 0;
+    uint8_t TabChildren = 0;
 
     // Children. Script adds (duplicateMovieClip, attachMovie) pass a source
     // or init object; timeline adds come through the tag interface.
@@ -173,8 +227,6 @@ public:
     bool ReplaceChildCharacter(GMvASCharacter* oldChild, GMvASCharacter* newChild);
     GMvCharacter* GetCharacterAtDepth(int depth) const { return DisplayList.GetCharacterAtDepth(depth); }
     uint32_t GetIdAtDepth(int depth) const;
-    // Hit area (the "hitArea" child clip); not held.
-    GMvSprite* GetHitArea() const { return pHitArea; }
 
     // The timeline interface.
     void AddDisplayObject(const GMvPlaceObjectUnpackedData& placement, unsigned createFrame,
@@ -188,6 +240,70 @@ public:
     void SetBackgroundColor(const GColor& color) override { BackgroundColor = color; }
     GColor BackgroundColor;
 
+    // Display, bounds and hit testing; masks and hit areas set by scripts;
+    // the scale-9 grid; the data handed to a custom renderer.
+    void Display(GMvDisplayContext& context) override;
+    GRect<float> GetBounds(const GMatrix2D& m) const override;
+    GRect<float> GetRectBounds(const GMatrix2D& m) const override;
+    // testFlags bit 0x1: shapes rather than bounds; 0x2: visible ones only.
+    bool PointTestLocal(const GPoint<float>& p, uint8_t testFlags) const override;
+    // Empty without clip layers; else one byte per entry: 1 when the entry
+    // is not masked or its clip layer holds p.
+    void CalcDisplayListHitTestMaskArray(std::vector<uint8_t>* result, const GPoint<float>& p) const;
+    GMvCharacter* GetTopMostMouseEntity(const GPoint<float>& p, bool testAll, const GMvCharacter* ignoreMe) override;
+    bool IsButtonHitArea() const override;
+    void SetMask(GMvSprite* mask);
+    void SetMaskOwner(GMvSprite* owner);
+    GMvSprite* GetMask() const { return IsUsedAsMask() ? nullptr : pMaskCharacter; }
+    GMvSprite* GetMaskOwner() const { return IsUsedAsMask() ? pMaskCharacter : nullptr; }
+    void SetHitArea(GMvSprite* hitArea);
+    GMvSprite* GetHitArea() const;
+    int GetHitAreaIndex() const;
+    // The clip whose hit area this clip is, while it lives.
+    GMvSprite* GetHitAreaHolder() const;
+    void SetScale9Grid(const GMvScale9Grid* grid);
+    const GMvScale9Grid* GetScale9Grid() const override { return pScale9Grid.get(); }
+    void PropagateScale9GridExists() override;
+    GRect<float> GetFocusRect() const override;
+    void SetDrawingContext(GMvDrawingContext* drawing) { pDrawingContext = drawing; }
+    GMvDrawingContext* GetDrawingContext() const { return pDrawingContext.GetPtr(); }
+    // The renderer's own user data has no matrix bit: this one is distinct
+    // from the string's and the float's so that a renderer can tell them apart.
+    static constexpr uint8_t RendererData_Matrix = 0x4;
+    static constexpr unsigned RendererMatrixSize = 16;
+    void SetRendererString(const GASString& s);
+    void SetRendererFloat(float f);
+    // At most 16 values are taken; the rest stay as they were.
+    void SetRendererMatrix(const float* values, unsigned count);
+    const GRenderer::UserData* GetRendererUserData() const { return pRendererData ? &pRendererData->Data : nullptr; }
+
+private:
+    struct RendererDataType {
+        std::optional<GASString> String;
+        float Float = 0;
+        float Matrix[RendererMatrixSize] = {};
+        GRenderer::UserData Data;
+    };
+    RendererDataType& MakeRendererData();
+    // A live mask: still used as one and not unloaded; else null.
+    GMvSprite* GetLiveMask() const;
+    // Lets go of masks and hit areas before the clip goes.
+    void ReleaseDisplayLinks();
+    void RemoveFromHitAreaHolders();
+
+    GMvSprite* pMaskCharacter = nullptr;  // held when this clip is masked, not when it is the mask
+    GPtr<GMvCharacterHandle> pHitArea;
+    // Weak: the holder may go first, and an older instance at the hit
+    // area's path may still point at it.
+    mutable GWeakPtr<GMvASCharacter> HitAreaHolder;
+    // Set while the clip draws or tests through its mask, so that a mask
+    // that contains the clip cannot recurse for ever.
+    mutable uint8_t MaskReentry = 0;
+    std::unique_ptr<GMvScale9Grid> pScale9Grid;
+    GPtr<GMvDrawingContext> pDrawingContext;
+    std::unique_ptr<RendererDataType> pRendererData;
+
+public:
     // What the root's frame cycle did, counted for those who watch it.
     unsigned ImportedInitActionRuns = 0;
     unsigned InsertionsAsLevel = 0;
@@ -241,7 +357,11 @@ private:
     uint8_t SpriteFlags = 0;
     bool BackgroundApplied = false;
     const GMvSwfEventArray* pClipEvents = nullptr;
-    GMvSprite* pHitArea = nullptr;
+    bool ButtonHandlers = false;
+    // A member or prototype member of the name; the prototype alone while
+    // the clip has no script object.
+    bool FindHandlerMember(GASEnvironment* env, const char* name, GASValue* out) const;
+    bool HasPlacedHandler(const GMvEventId& id) const;
     int SoundVolume = 100;
     int SoundPan = 100;
 };

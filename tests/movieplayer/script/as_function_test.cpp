@@ -180,7 +180,7 @@ TEST_F(FunctionTest, PlaceholderCodeTracesPushedStringsAndStaysInItsBlock)
         {"end stops the block", FnCat({pushA, {0x00}, FnTrace}), 0, -1, {}, 0},
         {"empty string", FnCat({FnPush({""}), FnTrace}), 0, -1, {"\n"}, 0},
         {"action longer than the block", {0x96, 200, 0, 0, 'a', 0, 0x26}, 0, -1, {}, 1},
-        {"length cut inside its header", {0x96, 5}, 0, -1, {}, 0},
+        {"length cut inside its header", {0x96, 5}, 0, -1, {}, 1},
         {"unterminated string", {0x96, 3, 0, 0, 'a', 'b', 0x26}, 0, -1, {"undefined\n"}, 1},
         {"other push kinds not understood", FnCat({{0x96, 5, 0, 7, 1, 0, 0, 0}, FnTrace}), 0, -1, {"undefined\n"}, 0},
         {"a window of the block", FnCat({FnTrace, pushA, FnTrace}), 1, int(pushA.size()) + 1, {"a\n"}, 0},

@@ -334,6 +334,11 @@ TEST_F(ShapeDisplay, DefineShapeRecordsDrawTheirFill)
         ASSERT_FALSE(Renderer->FillColors.empty());
         EXPECT_EQ(GColor(Renderer->FillColors.back()).GetGreen(), 255);
         EXPECT_EQ(GColor(Renderer->FillColors.back()).GetRed(), 0);
+        // A placed instance draws through the definition's base: the same draw.
+        const size_t direct = Renderer->Draws.size();
+        GMvCharacter placed;
+        static_cast<GMvCharacterDef&>(def).Display(Context, &placed);
+        EXPECT_GT(Renderer->Draws.size(), direct);
         // Pre-tessellated records draw without the cache.
         def.PreTessellate(1.0f, *Config);
         const size_t draws = Renderer->Draws.size();

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "movieplayer/script/fake_character_root.h"
+#include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/timeline_fixture.h"
@@ -568,4 +569,119 @@ TEST_F(SpritePlaybackTest, SkippedClipWithUnloadHandlerIsMadeAndUnloadedLeavingN
     EXPECT_EQ(s->GetCharacterAtDepth(4), nullptr);
     Host.RunUnloads();
     EXPECT_EQ(s->GetDisplayList().GetCount(), 0u);
+}
+
+TEST_F(SpritePlaybackTest, ClipsWithButtonLabelsGoToTheirStateFrames)
+{
+    Writer nested;
+    nested.FrameLabel("_up");
+    nested.ShowFrame();
+    nested.FrameLabel("_over");
+    nested.ShowFrame();
+    nested.FrameLabel("_down");
+    nested.ShowFrame();
+    GMvSpriteDef* def = LoadSprite(nested, 3);
+    ASSERT_NE(def, nullptr);
+    GMvSprite* s = Staged(def);
+    struct Step {
+        uint32_t Event;
+        unsigned Frame;
+    };
+    const Step steps[] = {
+        {GMvEventId::Event_Press, 2},          {GMvEventId::Event_Release, 1}, {GMvEventId::Event_RollOut, 0},
+        {GMvEventId::Event_RollOver, 1},       {GMvEventId::Event_DragOver, 1}, {GMvEventId::Event_ReleaseOutside, 0},
+        {GMvEventId::Event_Press, 2},          {GMvEventId::Event_DragOut, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Event);
+        s->OnEvent(GMvEventId(step.Event));
+        EXPECT_EQ(s->GetCurrentFrame(), step.Frame);
+        EXPECT_EQ(s->GetPlayState(), int(GMvSprite::Stopped));
+    }
+
+    // Without the labels nothing moves.
+    Writer plain;
+    plain.ShowFrame();
+    plain.ShowFrame();
+    GMvSprite* other = Staged(LoadSprite(plain, 2));
+    other->OnEvent(GMvEventId(GMvEventId::Event_Press));
+    EXPECT_EQ(other->GetCurrentFrame(), 0u);
+    EXPECT_EQ(other->GetPlayState(), int(GMvSprite::Playing));
+}
+
+TEST_F(SpritePlaybackTest, PlacedClipEventsAttachAndQueueInTheirOrder)
+{
+    Writer empty;
+    empty.ShowFrame();
+    Writer nested;
+    Place a = SeekPlaceNew(1, 10, 0);
+    a.hasEvents = true;
+    const std::vector<uint8_t> code = {0x07, 0x00};  // stop, end
+    for (uint32_t flags : {uint32_t(GMvEventId::Event_Initialize), uint32_t(GMvEventId::Event_Construct),
+                           uint32_t(GMvEventId::Event_Load), uint32_t(GMvEventId::Event_EnterFrame),
+                           uint32_t(GMvEventId::Event_EnterFrame), uint32_t(GMvEventId::Event_Unload),
+                           uint32_t(GMvEventId::Event_Press | GMvEventId::Event_Release)}) {
+        moviewriter::ClipEvent e;
+        e.flags = flags;
+        e.actions = code;
+        a.events.push_back(e);
+    }
+    nested.PlaceObject2(a);
+    nested.ShowFrame();
+    nested.End();
+    Writer w;
+    Sprite(w, 10, 1, empty);
+    w.DefineSprite(1, 1, nested.Take());
+    w.ShowFrame();
+    Load(Movie(w));
+    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    ASSERT_NE(def, nullptr);
+    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
+
+    GMvSprite* s = Staged(def);
+    auto* child = dynamic_cast<GMvSprite*>(s->GetCharacterAtDepth(1));
+    ASSERT_NE(child, nullptr);
+    const auto entries = [&] {
+        std::vector<std::pair<uint32_t, int>> out;
+        for (const auto& q : Host.Queue)
+            if (q.Character == child) out.emplace_back(q.Code, q.Priority);
+        Host.Queue.clear();
+        return out;
+    };
+    using P = std::pair<uint32_t, int>;
+    // Placing: initialize first, then the construct event, then the load.
+    EXPECT_EQ(entries(), (std::vector<P>{{GMvEventId::Event_Initialize, GMvSprite::Priority_Initialize},
+                                         {GMvEventId::Event_Construct, GMvSprite::Priority_Construct},
+                                         {GMvEventId::Event_Load, GMvSprite::Priority_Frame}}));
+    // Every record became a handler of its events, in record order; the
+    // press-and-release record serves both and makes a button.
+    for (auto [code, count] : {P{GMvEventId::Event_EnterFrame, 2}, P{GMvEventId::Event_Press, 1},
+                               P{GMvEventId::Event_Release, 1}, P{GMvEventId::Event_Unload, 1},
+                               P{GMvEventId::Event_MouseDown, 0}}) {
+        const std::vector<GASValue>* list = child->GetClipEventHandlers(GMvEventId(code));
+        EXPECT_EQ(list ? int(list->size()) : 0, count) << code;
+    }
+    const auto* handler = child->GetClipEventHandlers(GMvEventId(GMvEventId::Event_Unload));
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE((*handler)[0].IsFunction());
+    auto* fn = static_cast<GASAsFunctionObject*>((*handler)[0].ToFunction(nullptr).GetObjectPtr());
+    EXPECT_EQ(fn->GetExecType(), GASActionBuffer::Exec_SpecialEvent);
+    EXPECT_EQ(fn->GetActionBuffer()->GetLength(), code.size());
+    EXPECT_EQ(static_cast<GASAsFunctionObject*>(
+                  (*child->GetClipEventHandlers(GMvEventId(GMvEventId::Event_Press)))[0].ToFunction(nullptr).GetObjectPtr())
+                  ->GetExecType(),
+              GASActionBuffer::Exec_Event);
+    EXPECT_TRUE(child->ActsAsButton());
+
+    // A frame queues one enter-frame event however many handlers run on it;
+    // mouse events with no handler queue nothing; unloading queues unload.
+    child->AdvanceFrame(true, 0);
+    child->OnEvent(GMvEventId(GMvEventId::Event_MouseDown));
+    child->OnEvent(GMvEventId(GMvEventId::Event_Press));
+    child->OnUnloading();
+    const std::vector<P> later = entries();
+    ASSERT_GE(later.size(), 3u);
+    EXPECT_EQ(later[0], (P{GMvEventId::Event_EnterFrame, GMvSprite::Priority_Frame}));
+    EXPECT_EQ(later[1], (P{GMvEventId::Event_Press, GMvSprite::Priority_Frame}));
+    EXPECT_EQ(later.back(), (P{GMvEventId::Event_Unload, GMvSprite::Priority_Frame}));
 }

@@ -1,0 +1,534 @@
+#include "movieplayer/script/as_interpreter.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_string_manager.h"
+#include "movieplayer/script/as_super_object.h"
+#include "movieplayer/script/character/as_character.h"
+
+namespace {
+
+enum ActionCode : uint8_t {
+    Action_End = 0x00,
+    Action_Trace = 0x26,
+    Action_CallFunction = 0x3D,
+    Action_Return = 0x3E,
+    Action_NewObject = 0x40,
+    Action_CallMethod = 0x52,
+    Action_NewMethod = 0x53,
+    Action_ConstantPool = 0x88,
+    Action_With = 0x94,
+    Action_Push = 0x96,
+    Action_Jump = 0x99,
+    Action_If = 0x9D,
+};
+
+const GASValue& UndefinedValue()
+{
+    static const GASValue undefined;
+    return undefined;
+}
+
+bool IsCallable(const GASValue& v)
+{
+    return v.IsFunction() || v.GetType() == GASValue::FUNCTIONNAME;
+}
+
+bool IsUnsetOrUndefined(const GASValue& v)
+{
+    return v.IsUndefined() || v.GetType() == GASValue::UNSET;
+}
+
+GASSuperObject* AsSuper(GASEnvironment* env, const GASValue& v)
+{
+    if (!v.IsObject()) return nullptr;
+    GASObject* o = v.ToObject(env);
+    return o && o->IsSuper() ? static_cast<GASSuperObject*>(o) : nullptr;
+}
+
+// Standing in until the exception actions are built: no execution owns a
+// try block yet, so a pending exception ends the execution and travels on
+// to its caller.
+void CheckPendingException(GASExecutionContext& ctx)
+{
+    if (!ctx.Env->IsExceptionPending()) return;
+    if (ctx.TryCount == 0) ctx.NextPc = int(ctx.DataSize) > ctx.EndPc ? int(ctx.DataSize) : ctx.EndPc;
+}
+
+void TerminationTest(GASExecutionContext& ctx)
+{
+    if (ctx.Env->NeedTermination(ctx.ExecType)) ctx.NextPc = ctx.EndPc;
+}
+
+// ---------------------------------------------------------------------------
+// Handlers; kept out of the loop so that nested executions use little stack.
+
+__attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASValue callee = ctx.Top(0);
+    GASFunctionRef function;
+    GASValue thisValue;
+    bool haveCandidate = false;
+    if (!callee.IsString()) {
+        function = callee.ToFunction(env);
+        haveCandidate = true;
+    } else {
+        GASValue v;
+        GASValue owner;
+        const GASString name = callee.ToString(env);
+        if (ctx.GetVariable(name, &v, &owner)) {
+            if (IsCallable(v)) {
+                function = v.ToFunction(env);
+                thisValue = owner;
+                haveCandidate = true;
+            } else if (GASSuperObject* super = AsSuper(env, v)) {
+                // super(...) calls the base constructor on the same this.
+                function = super->Get__constructor__(env->GetSC());
+                thisValue = v;
+                haveCandidate = true;
+            }
+        }
+    }
+    const int declared = GASActionCount(env, ctx.Top(1));
+    const int available = int(ctx.GetOwnValueCount()) - 2;
+    const int nargs = declared < available ? declared : (available > 0 ? available : 0);
+
+    GASValue result;
+    if (!function.IsNull()) {
+        GASFnCall call(&result, thisValue.ToObjectInterface(env), env, nargs, env->GetTopIndex() - 2);
+        function.Invoke(call, nullptr);
+    } else if (haveCandidate && env->IsVerboseActionErrors()) {
+        env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
+    }
+    ctx.Pop(unsigned(declared) + 1);
+    if (!ctx.SetTop(result)) return;
+    CheckPendingException(ctx);
+    TerminationTest(ctx);
+}
+
+__attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASStringContext* sc = env->GetSC();
+    const GASValue nameValue = ctx.Top(0);
+    const GASString name = nameValue.ToString(env);
+    // The object's slot is overwritten by the result: it stays alive
+    // through the call.
+    GASValueGuard guard(env, ctx.Top(1));
+    const GASValue& object = guard.GetValue();
+    const int declared = GASActionCount(env, ctx.Top(2));
+    const int available = int(ctx.GetOwnValueCount()) - 3;
+    const int nargs = declared < available ? declared : (available > 0 ? available : 0);
+    const int first = env->GetTopIndex() - 3;
+
+    GASValue result;
+    GASObjectInterface* calledOn = nullptr;
+    bool testTermination = false;
+    if (!IsUnsetOrUndefined(nameValue) && !name.IsEmpty()) {
+        GASObjectInterface* iface = IsCallable(object) ? nullptr : object.ToObjectInterface(env);
+        if (iface) {
+            bool call = true;
+            if (iface->IsSuper()) {
+                // The method's owner above super's prototype: nested super
+                // calls inside the method then resolve one level higher.
+                auto* super = static_cast<GASSuperObject*>(iface->ToASObject());
+                GASObject* proto = super->GetSuperProto();
+                GASObject* owner = proto ? proto->FindOwner(sc, name) : nullptr;
+                if (!owner)
+                    call = false;
+                else if (owner != proto)
+                    super->SetAltProto(sc, name);
+            }
+            if (call) {
+                GASValue method;
+                if (iface->GetMember(env, name, &method) && IsCallable(method)) {
+                    const GASFunctionRef f = method.ToFunction(env);
+                    if (!f.IsNull()) f.Invoke(GASFnCall(&result, iface, env, nargs, first), name.ToCStr());
+                }
+                calledOn = iface;
+                testTermination = true;
+            }
+        } else if (IsCallable(object)) {
+            GASObject* o = object.ToObject(env);
+            GASValue method;
+            if (o && o->GetMember(env, name, &method) && IsCallable(method)) {
+                const GASFunctionRef f = method.ToFunction(env);
+                if (!f.IsNull()) f.Invoke(GASFnCall(&result, object, env, nargs, first), name.ToCStr());
+            }
+            calledOn = o;
+            testTermination = true;
+        }
+        // A primitive's methods need its wrapper object, which the object
+        // operations will make; until then nothing is called.
+    } else if (GASSuperObject* super = AsSuper(env, object)) {
+        const GASFunctionRef f = super->Get__constructor__(sc);
+        if (!f.IsNull()) f.Invoke(GASFnCall(&result, super, env, nargs, first), nullptr);
+    } else {
+        const GASFunctionRef f = object.ToFunction(env);
+        if (!f.IsNull()) {
+            GASValue thisValue;
+            if (env->GetGC()) ctx.GetVariable(env->GetBuiltin(GASBuiltin_this), &thisValue, nullptr);
+            f.Invoke(GASFnCall(&result, thisValue.ToObjectInterface(env), env, nargs, first), nullptr);
+        }
+    }
+    ctx.Pop(unsigned(declared) + 2);
+    if (!ctx.SetTop(result)) return;
+    CheckPendingException(ctx);
+    if (testTermination) {
+        GMvASCharacter* ch = calledOn ? calledOn->ToASCharacter() : nullptr;
+        if (!(ch && ch->IsUnloaded())) TerminationTest(ctx);
+    }
+}
+
+__attribute__((noinline)) void DoNewObject(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASString name = ctx.Top(0).ToString(env);
+    const int declared = GASActionCount(env, ctx.Top(1));
+    ctx.Pop(2);
+    const int nargs = declared < int(ctx.GetOwnValueCount()) ? declared : int(ctx.GetOwnValueCount());
+    GPtr<GASObject> made;
+    GASValue ctor;
+    if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) made = env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+    ctx.Pop(unsigned(declared));
+    if (!ctx.Push(made ? GASValue(made.GetPtr()) : GASValue())) return;
+    CheckPendingException(ctx);
+    TerminationTest(ctx);
+}
+
+__attribute__((noinline)) void DoNewMethod(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASValue nameValue = ctx.Top(0);
+    const GASValue object = ctx.Top(1);
+    const int declared = GASActionCount(env, ctx.Top(2));
+    ctx.Pop(3);
+    const int nargs = declared < int(ctx.GetOwnValueCount()) ? declared : int(ctx.GetOwnValueCount());
+    GASValue ctor;
+    const GASString name = nameValue.ToString(env);
+    if (IsUnsetOrUndefined(nameValue) || name.IsEmpty()) {
+        ctor = object;
+    } else if (GASObjectInterface* iface = object.ToObjectInterface(env)) {
+        iface->GetMember(env, name, &ctor);
+    }
+    GPtr<GASObject> made;
+    if (IsCallable(ctor)) made = env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+    ctx.Pop(unsigned(declared));
+    if (!ctx.Push(GASValue(made.GetPtr()))) return;
+    CheckPendingException(ctx);
+    TerminationTest(ctx);
+}
+
+__attribute__((noinline)) void DoWith(GASExecutionContext& ctx)
+{
+    const uint8_t* p = ctx.Code + ctx.Pc + 3;
+    if (ctx.NextPc - ctx.Pc < 5) {
+        ctx.Fail("a With action too short for its block size");
+        return;
+    }
+    const int blockEnd = ctx.NextPc + int(uint16_t(p[0] | (p[1] << 8)));
+    if (!ctx.PushWith(ctx.Top(0), blockEnd))
+        ctx.Env->LogScriptError("Error: with statements nested more than %u deep; the inner one adds no scope\n",
+                                GASExecutionContext::MaxWithDepth);
+    ctx.Pop(1);
+}
+
+// Standing in until the opcode set is built: Push of strings and Trace, so
+// that the order in which a movie runs its blocks can be watched.
+__attribute__((noinline)) void DoPushStrings(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASStringManager* strings = env->GetGC()->GetStringManager();
+    const unsigned failures = strings->GetAllocFailureCount();
+    for (int at = ctx.Pc + 3; at < ctx.NextPc;) {
+        if (ctx.Code[at] != 0) break;  // other kinds are not understood yet
+        const uint8_t* text = ctx.Code + at + 1;
+        const void* nul = at + 1 < ctx.NextPc ? std::memchr(text, 0, size_t(ctx.NextPc - at - 1)) : nullptr;
+        if (!nul) {
+            env->LogScriptError("Error: unterminated string in push at %d\n", at);
+            break;
+        }
+        const unsigned length = unsigned(static_cast<const uint8_t*>(nul) - text);
+        const GASString s = env->GetSC()->CreateString(reinterpret_cast<const char*>(text), length);
+        if (strings->GetAllocFailureCount() != failures) {
+            ctx.Fail("no memory for a pushed string");
+            return;
+        }
+        if (!ctx.Push(GASValue(s))) return;
+        at += int(length) + 2;
+    }
+}
+
+__attribute__((noinline)) void DoTrace(GASExecutionContext& ctx)
+{
+    const GASString text = ctx.Top(0).ToString(ctx.Env);
+    ctx.Pop(1);
+    ctx.Env->LogScriptMessage("%s\n", text.ToCStr());
+}
+
+__attribute__((noinline)) void DoConstantPool(GASExecutionContext& ctx)
+{
+    if (!ctx.Buffer->ProcessDeclDict(ctx.Env->GetSC(), unsigned(ctx.Pc), unsigned(ctx.NextPc), ctx.Logger))
+        ctx.Fail("no memory for the constant pool");
+}
+
+__attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
+{
+    if (!guard.Exhausted) {
+        ctx.Env->LogScriptError("Error: script ran %llu actions without finishing; it is stopped\n",
+                                (unsigned long long)guard.Budget);
+        guard.Exhausted = true;
+    }
+    // Every running execution meets this on its next action.
+    guard.ActionsLeft = 1;
+    ctx.StopAsAtEnd();
+}
+
+}  // namespace
+
+int GASActionCount(GASEnvironment* env, const GASValue& v)
+{
+    const double n = v.ToNumber(env);
+    if (!std::isfinite(n) || n <= 0) return 0;
+    return n >= double(INT_MAX) ? INT_MAX : int(n);
+}
+
+// ---------------------------------------------------------------------------
+// Execution context
+
+GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
+                                         GASActionBuffer::ExecuteType type)
+    : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
+      DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()), Logger(env),
+      StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
+      UsesLocalRegisters(type == GASActionBuffer::Exec_Function2), InvalidTargetAtEntry(env->IsInvalidTarget())
+{
+}
+
+const GASValue& GASExecutionContext::Top(unsigned n) const
+{
+    const int index = Env->GetTopIndex() - int(n);
+    if (index <= StackBase) return UndefinedValue();
+    const GASValue* v = Env->StackAt(index);
+    return v ? *v : UndefinedValue();
+}
+
+unsigned GASExecutionContext::GetOwnValueCount() const
+{
+    const int n = Env->GetTopIndex() - StackBase;
+    return n > 0 ? unsigned(n) : 0;
+}
+
+void GASExecutionContext::Pop(unsigned count)
+{
+    const unsigned own = GetOwnValueCount();
+    Env->Drop(count < own ? count : own);
+}
+
+bool GASExecutionContext::Push(const GASValue& value)
+{
+    if (Env->Push(value)) return true;
+    Fail("the operand stack is out of memory");
+    return false;
+}
+
+bool GASExecutionContext::SetTop(const GASValue& value)
+{
+    if (!GetOwnValueCount()) return Push(value);
+    *Env->StackAt(Env->GetTopIndex()) = value;
+    return true;
+}
+
+GASValue* GASExecutionContext::RegisterPtr(unsigned n)
+{
+    if (UsesLocalRegisters) return Env->LocalRegisterPtr(n);
+    return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+}
+
+bool GASExecutionContext::PushWith(const GASValue& scope, int blockEnd)
+{
+    if (WithCount >= MaxWithDepth) return false;
+    GASWithStackEntry& e = WithStack[WithCount++];
+    e.BlockEndPc = blockEnd;
+    if (GMvASCharacter* ch = scope.ToASCharacter(Env)) {
+        e.pCharacter = ch;
+        e.pObject = nullptr;
+    } else {
+        e.pCharacter = nullptr;
+        e.pObject = scope.ToObject(Env);
+    }
+    return true;
+}
+
+void GASExecutionContext::CopyWithStack(const GASWithStackArray& from)
+{
+    for (const GASWithStackEntry& e : from) {
+        if (WithCount >= MaxWithDepth) break;
+        WithStack[WithCount++] = e;
+    }
+}
+
+bool GASExecutionContext::GetVariable(const GASString& name, GASValue* out, GASValue* owner)
+{
+    for (unsigned i = WithCount; i-- > 0;) {
+        const GASWithStackEntry& e = WithStack[i];
+        GASObjectInterface* scope = e.pCharacter ? static_cast<GASObjectInterface*>(e.pCharacter.GetPtr())
+                                                 : static_cast<GASObjectInterface*>(e.pObject.GetPtr());
+        // A scope that names no object ends the search.
+        if (!scope) return false;
+        if (scope->GetMember(Env, name, out)) {
+            if (owner) owner->SetAsObjectInterface(scope);
+            return true;
+        }
+    }
+    if (owner) owner->SetUndefined();
+    return Env->GetVariable(name, out);
+}
+
+void GASExecutionContext::Fail(const char* what)
+{
+    Env->LogScriptError("Error: %s; the script is stopped\n", what);
+    StopAsAtEnd();
+}
+
+// ---------------------------------------------------------------------------
+// The loop
+
+void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
+                              const GASWithStackArray* withStack, ExecuteType execType)
+{
+    if (!env) return;
+    GASGlobalContext* gc = env->GetGC();
+    if (!gc) {
+        env->LogScriptError("Error: action block run without a global context\n");
+        return;
+    }
+    if (Hook) Hook(env, result, execType);
+    if (env->NeedTermination(execType)) return;
+
+    // Executions of one movie share one depth and one action budget, since
+    // clips calling each other nest across environments.
+    GASGlobalContext::ExecutionGuard& guard = gc->GetExecutionGuard();
+    if (guard.Depth >= GASGlobalContext::ExecutionGuard::MaxDepth) {
+        env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
+        return;
+    }
+    if (guard.Depth == 0) {
+        guard.ActionsLeft = guard.Budget ? guard.Budget : UINT64_MAX;
+        guard.Exhausted = false;
+    } else if (guard.Exhausted) {
+        return;
+    }
+    ++guard.Depth;
+    ++env->ExecutionNesting;
+
+    GASExecutionContext ctx(env, this, result, execType);
+    GPtr<GASActionBuffer> hold(this);  // the code may drop the last reference to its buffer
+    if (withStack) ctx.CopyWithStack(*withStack);
+    env->SetActionLogger(&ctx.Logger);
+
+    // Only the part of [start, start + length) inside the block runs.
+    const int64_t size = ctx.DataSize;
+    const int64_t from = start < 0 ? 0 : start;
+    int64_t stop = int64_t(start) + (length < 0 ? 0 : length);
+    if (stop > size) stop = size;
+    if (!ctx.Code || IsNull()) stop = 0;
+    ctx.EndPc = int(stop);
+    int pc = int(from < stop ? from : stop);
+    const uint8_t* code = ctx.Code;
+
+    const int endPc = ctx.EndPc;
+    while (pc < endPc) {
+        ctx.TrimWithStack(pc);
+        if (--guard.ActionsLeft == 0) {
+            BudgetSpent(ctx, guard);
+            break;
+        }
+        const uint8_t op = code[pc];
+        int next = pc + 1;
+        unsigned length = 0;
+        if (op >= 0x80) {
+            // The whole record must lie in the block before any of it is read.
+            if (size - pc < 3 || (next = pc + 3 + int(length = unsigned(code[pc + 1] | (code[pc + 2] << 8)))) > size) {
+                env->LogScriptError("Error: action 0x%02X at %d runs past the end of its block\n", unsigned(op), pc);
+                ctx.StopAsAtEnd();
+                break;
+            }
+        }
+        // Branches stay in the loop; every other handler sees the record
+        // through the context and may move NextPc.
+        if (op == Action_Jump) {
+            if (length < 2) {
+                ctx.Fail("a Jump action too short for its offset");
+                break;
+            }
+            // A destination outside the block (before it counts as past
+            // it) abandons the execution.
+            const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+            if (to < 0 || to >= size) {
+                ctx.JumpedOut = true;
+                ctx.StopAsAtEnd();
+                break;
+            }
+            pc = int(to);
+            continue;
+        }
+        ctx.Pc = pc;
+        ctx.NextPc = next;
+        switch (op) {
+        case Action_End: ctx.StopAsAtEnd(); break;
+        case Action_If: {
+            if (length < 2) {
+                ctx.Fail("an If action too short for its offset");
+                break;
+            }
+            const bool taken = ctx.Top(0).ToBool(env);
+            ctx.Pop(1);
+            if (!taken) break;
+            const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+            if (to < 0) {
+                ctx.JumpedOut = true;
+                ctx.StopAsAtEnd();
+                break;
+            }
+            ctx.NextPc = to > size ? int(size) : int(to);
+            break;
+        }
+        case Action_Return:
+            if (ctx.Result) *ctx.Result = ctx.Top(0);
+            ctx.Pop(1);
+            ctx.NextPc = ctx.EndPc;
+            break;
+        case Action_With: DoWith(ctx); break;
+        case Action_CallFunction: DoCallFunction(ctx); break;
+        case Action_CallMethod: DoCallMethod(ctx); break;
+        case Action_NewObject: DoNewObject(ctx); break;
+        case Action_NewMethod: DoNewMethod(ctx); break;
+        case Action_ConstantPool: DoConstantPool(ctx); break;
+        case Action_Push: DoPushStrings(ctx); break;
+        case Action_Trace: DoTrace(ctx); break;
+        default: break;  // codes without a handler are stepped over
+        }
+        pc = ctx.NextPc;
+    }
+
+    // The execution's try blocks (none until the exception actions are
+    // built) would be removed here, their finally sections run unless it
+    // stopped as at End.
+    if (--env->ExecutionNesting <= 0) {
+        env->ExecutionNesting = 0;
+        // An exception nobody caught ends with the outermost execution.
+        if (env->IsExceptionPending()) env->ThrownValue.SetUnset();
+    }
+    if (ctx.InvalidTargetAtEntry && !ctx.JumpedOut)
+        env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
+    else
+        env->SetTarget(ctx.EntryTarget.GetPtr());
+    env->SetActionLogger(ctx.SavedLogger);
+    ctx.Pop(ctx.GetOwnValueCount());
+    --guard.Depth;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// One run of GASActionBuffer::Execute: where it stands in its block, the
+// stack height it started from, its own copy of the with-stack, its logger,
+// and the stack and register access every action handler goes through.
+//
+// An execution never reaches below the stack height it started at: values
+// its caller left there read as undefined and are never popped, and what
+// the execution leaves above that height is dropped when it ends. Well-made
+// code never notices; broken code cannot take its caller's operands.
+
+#include <cstdint>
+
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_object.h"
+
+class GASExecutionContext {
+public:
+    // The with-stack holds at most this many scopes.
+    static constexpr unsigned MaxWithDepth = 8;
+
+    GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
+                        GASActionBuffer::ExecuteType type);
+    GASExecutionContext(const GASExecutionContext&) = delete;
+    GASExecutionContext& operator=(const GASExecutionContext&) = delete;
+
+    // Operands: T(n) is n values below the top; a value below the entry
+    // height reads undefined.
+    const GASValue& Top(unsigned n) const;
+    // Values this execution may pop.
+    unsigned GetOwnValueCount() const;
+    // Pops at most the values this execution pushed.
+    void Pop(unsigned count);
+    // False when the stack could not grow: the execution is then abandoned
+    // with an error.
+    bool Push(const GASValue& value);
+    // The value replaces the top one, or is pushed when nothing of this
+    // execution's is left.
+    bool SetTop(const GASValue& value);
+
+    // Register n: a local register in a DefineFunction2 body, otherwise one
+    // of the four global registers; null for a global number of 4 or more.
+    GASValue* RegisterPtr(unsigned n);
+
+    // The with-stack, innermost last.
+    unsigned GetWithDepth() const { return WithCount; }
+    const GASWithStackEntry& GetWith(unsigned i) const { return WithStack[i]; }
+    // Adds a scope ending at blockEnd; false (nothing added) when the stack is full.
+    bool PushWith(const GASValue& scope, int blockEnd);
+    void CopyWithStack(const GASWithStackArray& from);
+    // Standing in until variable lookup is built: the with-stack's scopes,
+    // innermost first, then the environment's own lookup. owner (may be
+    // null) receives the scope that held the name, or undefined.
+    bool GetVariable(const GASString& name, GASValue* out, GASValue* owner);
+
+    // Stops the execution as the End action does: its try blocks are
+    // removed without running their finally sections.
+    void StopAsAtEnd()
+    {
+        NextPc = EndPc;
+        SkipFinally = true;
+    }
+    // A failure that ends the execution: logged once, then stopped as at End.
+    void Fail(const char* what);
+
+    GASEnvironment* Env;
+    GASActionBuffer* Buffer;
+    GPtr<GMvASCharacter> EntryTarget;
+    const uint8_t* Code = nullptr;
+    unsigned DataSize = 0;
+    GASValue* Result;
+    GMvActionLogger* SavedLogger;
+    GMvActionLogger Logger;
+    int EndPc = 0;
+    int Pc = 0;
+    int NextPc = 0;
+    // The stack's top index when the execution began.
+    int StackBase;
+    int TryCount = 0;
+    uint8_t Version;
+    GASActionBuffer::ExecuteType ExecType;
+    bool UsesLocalRegisters;
+    bool InvalidTargetAtEntry;
+    bool SkipFinally = false;
+    // A jump left the block: the target comes back as a valid one.
+    bool JumpedOut = false;
+
+private:
+    GASWithStackEntry WithStack[MaxWithDepth];
+    unsigned WithCount = 0;
+
+public:
+    // Removes scopes whose block has ended at pc, innermost first.
+    void TrimWithStack(int pc)
+    {
+        while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc) WithStack[--WithCount] = GASWithStackEntry();
+    }
+};
+
+// count(v) of the call actions: the number truncated toward zero, and 0 for
+// NaN, the infinities and negative numbers.
+int GASActionCount(GASEnvironment* env, const GASValue& v);

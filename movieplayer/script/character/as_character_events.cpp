@@ -1,0 +1,180 @@
+// Events on script characters: the handlers that placements attach (clip
+// events), the handler members scripts set (onPress, onEnterFrame, ...), and
+// calls of script and native functions with the character as this.
+#include "movieplayer/script/character/as_character.h"
+
+#include <bit>
+#include <limits>
+
+#include "movieplayer/script/as_global_context.h"
+
+namespace {
+
+// Looks ignore the key of key-down and key-up events (one list serves every
+// key); key presses keep theirs.
+GMvEventId ClipEventKey(const GMvEventId& id)
+{
+    if (id.Id == GMvEventId::Event_KeyPress) return GMvEventId(id.Id, id.KeyCode);
+    return GMvEventId(id.Id);
+}
+
+// Calls fn with this and the top nargs values of env's stack as arguments.
+void InvokeWithThis(GASEnvironment* env, const GASFunctionRef& fn, GASObjectInterface* self, int nargs,
+                    const char* methodName)
+{
+    if (fn.IsNull()) return;
+    GASValue result;
+    GASFnCall call(&result, self, env, nargs, env->GetTopIndex());
+    fn.Invoke(call, methodName);
+}
+
+bool IsRollEvent(uint32_t code)
+{
+    return code == GMvEventId::Event_RollOver || code == GMvEventId::Event_RollOut ||
+           code == GMvEventId::Event_DragOver || code == GMvEventId::Event_DragOut;
+}
+
+}  // namespace
+
+void GMvASCharacter::SetClipEventHandlers(const GMvEventId& id, const GASValue& handler)
+{
+    if (std::popcount(id.Id) <= 1) {
+        SetSingleClipEventHandler(id, handler);
+        return;
+    }
+    for (uint32_t bits = id.Id; bits; bits &= bits - 1) {
+        GMvEventId single = id;
+        single.Id = bits & (~bits + 1);
+        SetSingleClipEventHandler(single, handler);
+    }
+}
+
+void GMvASCharacter::SetSingleClipEventHandler(const GMvEventId& id, const GASValue& handler)
+{
+    if (!pClipEventTable) pClipEventTable = std::make_unique<ClipEventTable>();
+    std::vector<GASValue>& list = pClipEventTable->Handlers[ClipEventKey(id)];
+    if (list.empty()) list.reserve(4);
+    list.push_back(handler);
+}
+
+const std::vector<GASValue>* GMvASCharacter::GetClipEventHandlers(const GMvEventId& id) const
+{
+    if (!pClipEventTable) return nullptr;
+    auto it = pClipEventTable->Handlers.find(ClipEventKey(id));
+    return it == pClipEventTable->Handlers.end() ? nullptr : &it->second;
+}
+
+bool GMvASCharacter::HasClipEventHandler(const GMvEventId& id) const
+{
+    return GetClipEventHandlers(id) != nullptr;
+}
+
+bool GMvASCharacter::InvokeClipEventHandlers(GASEnvironment* env, const GMvEventId& id)
+{
+    const std::vector<GASValue>* found = GetClipEventHandlers(id);
+    if (!found) return false;
+    if (!env) return true;
+    // A handler may attach more: run the list as it stood.
+    const std::vector<GASValue> handlers = *found;
+    for (const GASValue& h : handlers) InvokeWithThis(env, h.ToFunction(env), this, 0, nullptr);
+    return true;
+}
+
+bool GMvASCharacter::ExecuteEvent(const GMvEventId& id)
+{
+    ++EventRuns;
+    GASEnvironment* env = GetASEnvironment();
+    if (!env) return false;
+    GPtr<GMvASCharacter> hold(this);
+    bool handled = false;
+    if (id.RollOverCnt == 0 && HasClipEventHandler(id)) handled = InvokeClipEventHandlers(env, id);
+
+    const char* name = id.GetFunctionNameText();
+    if (!name || !*name) return handled;
+    GASValue member;
+    if (!GetMemberRaw(env->GetSC(), env->CreateConstString(name), &member)) return handled;
+    if (member.IsProperty()) {
+        GASValue got;
+        if (!member.GetPropertyValue(env, this, &got)) return handled;
+        member = got;
+    }
+    if (member.IsNull()) return handled;
+
+    const GASFunctionRef fn = member.ToFunction(env);
+    const GASGlobalContext* gc = env->GetGC();
+    if (gc && gc->GetExtensionsState() == GASGlobalContext::Extensions_On) {
+        // A second cursor over the same character reaches only handlers
+        // that take the cursor and nesting arguments.
+        if (id.RollOverCnt != 0 && !fn.IsNull() && fn->GetNumArgs() >= 0 && fn->GetNumArgs() < 2) return handled;
+        int pushed = 0;
+        if (IsRollEvent(id.Id)) {
+            env->Push(GASValue(int(id.RollOverCnt)));
+            ++pushed;
+        }
+        if (id.MouseIndex >= 0 || pushed > 0) {
+            env->Push(GASValue(int(id.MouseIndex)));
+            ++pushed;
+        }
+        InvokeWithThis(env, fn, this, pushed, name);
+        env->Drop(unsigned(pushed));
+    } else {
+        if (id.RollOverCnt != 0) return handled;
+        InvokeWithThis(env, fn, this, 0, name);
+    }
+    return true;
+}
+
+bool GMvASCharacter::ExecuteFunction(const GASFunctionRef& function, const std::vector<GASValue>& args)
+{
+    ++FunctionRuns;
+    if (function.IsNull()) return false;
+    GASEnvironment* env = GetASEnvironment();
+    if (!env) return true;
+    GPtr<GMvASCharacter> hold(this);
+    for (size_t i = args.size(); i-- > 0;) env->Push(args[i]);
+    InvokeWithThis(env, function, this, int(args.size()), nullptr);
+    env->Drop(unsigned(args.size()));
+    return true;
+}
+
+bool GMvASCharacter::ExecuteCFunction(GASCFunctionPtr function, const std::vector<GASValue>& args)
+{
+    ++CFunctionRuns;
+    if (!function) return false;
+    GASEnvironment* env = GetASEnvironment();
+    if (!env) return true;
+    GPtr<GMvASCharacter> hold(this);
+    for (size_t i = args.size(); i-- > 0;) env->Push(args[i]);
+    GASValue result;
+    function(GASFnCall(&result, this, env, int(args.size()), env->GetTopIndex()));
+    env->Drop(unsigned(args.size()));
+    return true;
+}
+
+void GMvASCharacter::OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType)
+{
+    GASEnvironment* env = GetASEnvironment();
+    if (!env) return;
+    GASValue member;
+    const char* name = type == Focus_Gained ? "onSetFocus" : "onKillFocus";
+    if (!GetMemberRaw(env->GetSC(), env->CreateConstString(name), &member)) return;
+    const GASFunctionRef fn = member.ToFunction(env);
+    if (fn.IsNull()) return;
+    GPtr<GMvASCharacter> hold(this);
+    GASValue arg = GASValue::Null();
+    if (other) arg.SetAsCharacter(other);
+    env->Push(arg);
+    InvokeWithThis(env, fn, this, 1, name);
+    env->Drop(1);
+}
+
+void GMvASCharacter::CharacterGetDepth(const GASFnCall& fn)
+{
+    GMvASCharacter* ch = fn.ThisPtr ? fn.ThisPtr->ToASCharacter() : nullptr;
+    if (!ch && fn.Env) ch = fn.Env->GetTarget();
+    if (!ch || !fn.Result) return;
+    // Script depths sit 16384 below display depths; parked depths are far
+    // negative, so the difference is taken wide.
+    const int64_t depth = int64_t(ch->GetDepth()) - 16384;
+    fn.Result->SetInt(depth < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min() : int(depth));
+}

@@ -1,0 +1,481 @@
+// The built-in members every script character shares (_x ... useHandCursor):
+// read from and written to the character itself, never stored in its script
+// object. Positions are kept in whole twips, scales in percent and rotation
+// in degrees in the geometry cache, so that script changes neither drift nor
+// lose the shape of the transform.
+#include "movieplayer/script/character/as_character.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <strings.h>
+
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_string_manager.h"
+
+namespace {
+
+// Standard member names by number. Rows 0 to 21 are found in any letter
+// case; the rest only exactly.
+const char* const StandardMemberNames[GMvASCharacter::M_StandardMemberCount] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible", "_width", "_height",
+    "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality", "_focusrect",
+    "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent", "blendMode", "cacheAsBitmap", "filters", "enabled",
+    "trackAsMenu", "_lockroot", "tabEnabled", "tabIndex", "useHandCursor", "menu", "focusEnabled", "tabChildren",
+    "transform", "scale9Grid", "hitArea", "text", "textWidth", "textHeight", "textColor", "length", "html",
+    "htmlText", "styleSheet", "autoSize", "wordWrap", "multiline", "border", "variable", "selectable", "embedFonts",
+    "antiAliasType", "hscroll", "scroll", "maxscroll", "maxhscroll", "background", "backgroundColor", "borderColor",
+    "bottomScroll", "type", "maxChars", "condenseWhite", "mouseWheelEnabled", "password", "shadowStyle",
+    "shadowColor", "hitTestDisable", "noTranslate", "caretIndex", "numLines", "verticalAutoSize", "fontScaleFactor",
+    "verticalAlign", "textAutoSize", "useRichTextClipboard", "alwaysShowSelection", "selectionBeginIndex",
+    "selectionEndIndex", "selectionBkgColor", "selectionTextColor", "inactiveSelectionBkgColor",
+    "inactiveSelectionTextColor", "noAutoSelection", "disableIME", "topmostLevel", "noAdvance", "autoFit", "blurX",
+    "blurY", "blurStrength", "outline", "fauxBold", "fauxItalic", "shadowAlpha", "shadowAngle", "shadowBlurX",
+    "shadowBlurY", "shadowDistance", "shadowHideObject", "shadowKnockOut", "shadowQuality", "shadowStrength",
+    "shadowOutline", "$version",
+};
+
+const char* const BlendModeNames[15] = {"normal",     "normal",   "layer", "multiply", "screen",
+                                        "lighten",    "darken",   "difference", "add", "subtract",
+                                        "invert",     "alpha",    "erase", "overlay",  "hardlight"};
+
+double DegreesToRadians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+// Twips for a pixel value: floor(v * 20), held to the 32-bit field at
+// either end (a plain conversion of a huge value is undefined).
+int32_t PixelsToTwips(double pixels)
+{
+    const double t = std::floor(pixels * 20.0);
+    if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return int32_t(t);
+}
+
+// Truncated toward zero and held to 16 bits.
+int16_t ToTabIndex(double v)
+{
+    const double t = std::trunc(v);
+    if (t >= 32767.0) return 32767;
+    if (t <= -32768.0) return -32768;
+    return int16_t(t);
+}
+
+// Tri-state members kept in two flags: unset when undefined, else defined
+// with the value's truth.
+bool IsUnsetValue(const GASValue& v)
+{
+    return v.GetType() == GASValue::UNDEFINED || v.GetType() == GASValue::UNSET;
+}
+
+}  // namespace
+
+void GMvASCharacter::SetTriState(uint32_t valueFlag, uint32_t definedFlag, const GASValue& value, GASEnvironment* env)
+{
+    if (IsUnsetValue(value)) {
+        CharFlags &= ~(valueFlag | definedFlag);
+        return;
+    }
+    SetFlag(valueFlag, value.ToBool(env));
+    CharFlags |= definedFlag;
+}
+
+const char* GMvASCharacter::GetStandardMemberName(StandardMember member)
+{
+    return member >= 0 && member < M_StandardMemberCount ? StandardMemberNames[member] : "";
+}
+
+const char* GMvASCharacter::GetBlendModeName(unsigned mode)
+{
+    return mode < 15 ? BlendModeNames[mode] : BlendModeNames[0];
+}
+
+GMvASCharacter::StandardMember GMvASCharacter::GetStandardMemberConstant(const GASStringContext*,
+                                                                         const GASString& name)
+{
+    const char* text = name.ToCStr();
+    if (name.GetSize() == 0) return M_InvalidMember;
+    // Only the underscore members of the property actions ignore case.
+    const bool underscore = text[0] == '_';
+    for (int i = 0; i < M_StandardMemberCount; ++i) {
+        const bool same = underscore && i <= M_LastPropertyActionMember
+                              ? strcasecmp(text, StandardMemberNames[i]) == 0
+                              : strcmp(text, StandardMemberNames[i]) == 0;
+        if (same) return StandardMember(i);
+    }
+    return M_InvalidMember;
+}
+
+std::string GMvASCharacter::GetTargetPath() const
+{
+    std::string path;
+    const GMvASCharacter* root = GetASRootMovie(false);
+    for (const GMvASCharacter* c = this; c && c != root; c = c->GetParent()) {
+        std::string name;
+        if (GMvCharacterHandle* h = c->CreateCharacterHandle()) name.assign(h->GetName().ToCStr(), h->GetName().GetSize());
+        path.insert(0, name);
+        path.insert(0, 1, '/');
+    }
+    return path;
+}
+
+bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const
+{
+    auto* self = const_cast<GMvASCharacter*>(this);
+    GASEnvironment* env = self->GetASEnvironment();
+    if (fromAction && member > M_LastPropertyActionMember) {
+        if (env) env->LogScriptError("Invalid GetProperty query, property number %d\n", int(member));
+        return false;
+    }
+    if (!value || !HasOwnStandardMember(member)) return false;
+    GASStringManager* strings = pRoot ? pRoot->GetStringManager() : nullptr;
+    const auto makeString = [&](const char* text) -> bool {
+        if (env)
+            value->SetString(env->CreateString(text));
+        else if (strings)
+            value->SetString(strings->CreateString(text));
+        else
+            return false;
+        return true;
+    };
+    GeomDataType geom;
+    switch (member) {
+    case M_x:
+    case M_y:
+        GetGeomData(geom);
+        value->SetNumber(double(member == M_x ? geom.X : geom.Y) / 20.0);
+        return true;
+    case M_xscale:
+        GetGeomData(geom);
+        value->SetNumber(geom.XScale);
+        return true;
+    case M_yscale:
+        GetGeomData(geom);
+        value->SetNumber(geom.YScale);
+        return true;
+    case M_rotation:
+        GetGeomData(geom);
+        value->SetNumber(geom.Rotation);
+        return true;
+    case M_alpha:
+        value->SetNumber(double(Cxform.M[GRenderer::Cxform::A][0]) * 100.0);
+        return true;
+    case M_visible:
+        value->SetBool(GetVisible());
+        return true;
+    case M_width:
+    case M_height: {
+        const GRect<float> b = GetBounds(Matrix);
+        const double extent = member == M_width ? double(b.Right) - double(b.Left) : double(b.Bottom) - double(b.Top);
+        value->SetNumber(std::floor(extent) / 20.0);
+        return true;
+    }
+    case M_target:
+        return makeString(GetTargetPath().c_str());
+    case M_name: {
+        const std::optional<GASString> name = GetName();
+        if (!name) return false;
+        value->SetString(*name);
+        return true;
+    }
+    case M_droptarget: {
+        GMvASCharacter* top = pRoot ? pRoot->GetTopMostEntity(pRoot->GetMousePosition(), true, this) : nullptr;
+        std::string path;
+        for (const GMvASCharacter* c = top; c; c = c->GetParent()) {
+            std::string name;
+            if (GMvCharacterHandle* h = c->CreateCharacterHandle())
+                name.assign(h->GetName().ToCStr(), h->GetName().GetSize());
+            path.insert(0, name);
+            path.insert(0, 1, '/');
+        }
+        return makeString(path.c_str());
+    }
+    case M_url: {
+        const char* url = pRoot ? pRoot->GetCharacterMovieURL(this) : nullptr;
+        std::string text(url ? url : "");
+        for (char& c : text)
+            if (c == '\\') c = '/';
+        return makeString(text.c_str());
+    }
+    case M_highquality:
+        value->SetBool(true);
+        return true;
+    case M_focusrect:
+        if (CharFlags & Flag_FocusRectDefined)
+            value->SetBool((CharFlags & Flag_FocusRect) != 0);
+        else
+            value->SetNull();
+        return true;
+    case M_soundbuftime:
+        value->SetNumber(0);
+        return true;
+    case M_quality:
+        return makeString("HIGH");
+    case M_xmouse:
+    case M_ymouse: {
+        if (!pRoot) return false;
+        GMatrix2D inverse;
+        inverse.SetInverse(GetWorldMatrix());
+        GPoint<float> local;
+        inverse.Transform(&local, pRoot->GetMousePosition());
+        const double c = member == M_xmouse ? double(local.x) : double(local.y);
+        value->SetNumber(std::floor(c + 0.5) / 20.0);
+        return true;
+    }
+    case M_parent:
+        if (GMvASCharacter* parent = GetParent())
+            value->SetAsCharacter(parent);
+        else
+            value->SetUndefined();
+        return true;
+    case M_blendMode:
+        return makeString(GetBlendModeName(unsigned(GetBlendMode())));
+    case M_enabled:
+        value->SetBool((CharFlags & Flag_Enabled) != 0);
+        return true;
+    case M_trackAsMenu:
+        value->SetBool((CharFlags & Flag_TrackAsMenu) != 0);
+        return true;
+    case M_tabEnabled:
+        if (CharFlags & Flag_TabEnabledDefined)
+            value->SetBool((CharFlags & Flag_TabEnabled) != 0);
+        else
+            value->SetUndefined();
+        return true;
+    case M_tabIndex:
+        value->SetInt(TabIndex);
+        return true;
+    case M_useHandCursor:
+        if (!(CharFlags & Flag_UseHandCursorDefined)) return false;
+        value->SetBool((CharFlags & Flag_UseHandCursor) != 0);
+        return true;
+    default:
+        // _currentframe, _totalframes, _framesloaded, cacheAsBitmap,
+        // filters, _lockroot: the subclass's or an ordinary member.
+        return false;
+    }
+}
+
+bool GMvASCharacter::SetStandardMember(StandardMember member, const GASValue& value, bool fromAction)
+{
+    GASEnvironment* env = GetASEnvironment();
+    if (fromAction && member > M_LastPropertyActionMember) {
+        if (env) env->LogScriptError("Invalid SetProperty request, property number %d\n", int(member));
+        return false;
+    }
+    if (!HasOwnStandardMember(member)) return false;
+
+    switch (member) {
+    case M_currentframe:
+    case M_totalframes:
+    case M_target:
+    case M_framesloaded:
+    case M_droptarget:
+    case M_url:
+    case M_xmouse:
+    case M_ymouse:
+    case M_parent:
+        if (env) {
+            const std::optional<GASString> name = GetName();
+            env->LogScriptWarning("Attempt to write read-only property %s.%s, ignored\n",
+                                  name ? name->ToCStr() : "", GetStandardMemberName(member));
+        }
+        return true;
+    default:
+        break;
+    }
+
+    switch (member) {
+    case M_x:
+    case M_y:
+    case M_xscale:
+    case M_yscale:
+    case M_alpha:
+    case M_width:
+    case M_height:
+    case M_rotation:
+        return SetGeometryMember(member, value, env);
+    case M_visible:
+        SetVisible(value.ToBool(env));
+        return true;
+    case M_name:
+        SetName(value.ToString(env));
+        return true;
+    case M_highquality:
+    case M_soundbuftime:
+    case M_quality:
+        return true;
+    case M_focusrect:
+        SetTriState(Flag_FocusRect, Flag_FocusRectDefined, value, env);
+        SetDirtyFlag();
+        return true;
+    case M_blendMode: {
+        if (value.IsString()) {
+            const GASString name = value.ToString(env);
+            for (unsigned mode = 1; mode < 15; ++mode)
+                if (std::strcmp(name.ToCStr(), BlendModeNames[mode]) == 0) {
+                    SetBlendMode(GRenderer::BlendType(mode));
+                    break;
+                }
+            return true;
+        }
+        const double n = std::trunc(value.ToNumber(env));
+        // NaN clamps to the lowest mode like any number below it.
+        const int mode = !(n >= 1.0) ? 1 : (n > 14.0 ? 14 : int(n));
+        SetBlendMode(GRenderer::BlendType(mode));
+        return true;
+    }
+    case M_enabled:
+        SetFlag(Flag_Enabled, value.ToBool(env));
+        return true;
+    case M_trackAsMenu:
+        SetFlag(Flag_TrackAsMenu, value.ToBool(env));
+        return true;
+    case M_tabEnabled:
+        SetTriState(Flag_TabEnabled, Flag_TabEnabledDefined, value, env);
+        return true;
+    case M_tabIndex: {
+        const double n = value.ToNumber(env);
+        TabIndex = std::isnan(n) ? 0 : ToTabIndex(n);
+        return true;
+    }
+    case M_useHandCursor:
+        SetTriState(Flag_UseHandCursor, Flag_UseHandCursorDefined, value, env);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The numeric members: the geometry cache holds what scripts set, the matrix
+// follows whenever the result is finite.
+bool GMvASCharacter::SetGeometryMember(StandardMember member, const GASValue& value, GASEnvironment* env)
+{
+    if (IsUnsetValue(value)) return true;
+    double v = value.ToNumber(env);
+    if (std::isnan(v)) return true;
+    if (std::isinf(v)) {
+        switch (member) {
+        case M_x:
+        case M_y:
+            v = 0;
+            break;
+        case M_xscale:
+        case M_yscale:
+            return true;
+        case M_width:
+        case M_height:
+            if (v < 0) return true;
+            v = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    SetAcceptAnimMoves(false);
+    GeomDataType geom;
+    GetGeomData(geom);
+
+    if (member == M_x || member == M_y) {
+        const int32_t twips = PixelsToTwips(v);
+        if (member == M_x) {
+            geom.X = twips;
+            Matrix.M[0][2] = float(twips);
+        } else {
+            geom.Y = twips;
+            Matrix.M[1][2] = float(twips);
+        }
+        SetGeomData(geom);
+        SetDirtyFlag();
+        return true;
+    }
+    if (member == M_alpha) {
+        Cxform.M[GRenderer::Cxform::A][0] = float(v / 100.0);
+        UpdateAlphaFlag();
+        SetDirtyFlag();
+        return true;
+    }
+
+    // The working matrix: the reference shape at the current position.
+    GMatrix2D m = geom.OrigMatrix;
+    m.M[0][2] = Matrix.M[0][2];
+    m.M[1][2] = Matrix.M[1][2];
+    const double workX = double(m.GetXScale());
+    const double workY = double(m.GetYScale());
+    const double workRot = double(m.GetRotation());
+    double sx = 0, sy = 0, angle = 0;
+
+    switch (member) {
+    case M_xscale:
+    case M_yscale: {
+        const bool isX = member == M_xscale;
+        double o = isX ? workX : workY;
+        (isX ? geom.XScale : geom.YScale) = v;
+        if (o == 0 || v > 1e16) {
+            o = 1;
+            v = 0;
+        }
+        if (isX) {
+            sx = v / (o * 100.0);
+            sy = geom.YScale / (workY * 100.0);
+        } else {
+            sx = geom.XScale / (workX * 100.0);
+            sy = v / (o * 100.0);
+        }
+        angle = DegreesToRadians(geom.Rotation) - workRot;
+        break;
+    }
+    case M_rotation: {
+        double r = std::fmod(v, 360.0);
+        if (r > 180.0)
+            r -= 360.0;
+        else if (r < -180.0)
+            r += 360.0;
+        geom.Rotation = r;
+        sx = geom.XScale / (workX * 100.0);
+        sy = geom.YScale / (workY * 100.0);
+        angle = DegreesToRadians(r) - workRot;
+        break;
+    }
+    case M_width:
+    case M_height: {
+        const bool isW = member == M_width;
+        GMatrix2D turned = m;
+        GMvMatrixScaleAndRotate2x2(turned, 1.0f, 1.0f, float(DegreesToRadians(geom.Rotation) - workRot));
+        const GRect<float> b = GetBounds(turned);
+        const double extent = isW ? double(b.Right) - double(b.Left) : double(b.Bottom) - double(b.Top);
+        const double ratio = std::fabs(extent) > 0.000001 ? v * 20.0 / extent : 0.0;
+        double o = isW ? workX : workY;
+        double scale = o * ratio * 100.0;
+        if (o == 0) {
+            o = 1;
+            scale = 0;
+        }
+        (isW ? geom.XScale : geom.YScale) = scale;
+        if (isW) {
+            sx = std::fabs(scale / (o * 100.0));
+            sy = std::fabs(geom.YScale / (workY * 100.0));
+        } else {
+            sx = std::fabs(geom.XScale / (workX * 100.0));
+            sy = std::fabs(scale / (o * 100.0));
+        }
+        angle = DegreesToRadians(geom.Rotation) - workRot;
+        geom.XScale = std::fabs(geom.XScale);
+        geom.YScale = std::fabs(geom.YScale);
+        break;
+    }
+    default:
+        return false;
+    }
+
+    SetGeomData(geom);
+    GMvMatrixScaleAndRotate2x2(m, float(sx), float(sy), float(angle));
+    // A non-finite result (a zero reference scale, a huge value) leaves the
+    // matrix as it was.
+    if (m.IsValid()) Matrix = m;
+    SetDirtyFlag();
+    return true;
+}

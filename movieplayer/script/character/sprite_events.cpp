@@ -1,0 +1,436 @@
+// Clip events: which events a clip queues and runs, clips that act as
+// buttons, their part in keyboard focus and the tab order, and how scripts
+// find a clip's members (standard members, its own script members, children
+// by name, then class members).
+#include "movieplayer/script/character/sprite.h"
+
+#include <cmath>
+
+#include "movieplayer/loader/character_def.h"
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_function_object.h"
+#include "movieplayer/script/as_global_context.h"
+
+namespace {
+
+// Press, release, release outside, roll over and out, drag over and out,
+// key press.
+constexpr uint32_t ButtonEventBits = 0x3FC00;
+
+const char* const ButtonHandlerNames[] = {"onPress",    "onRelease",  "onReleaseOutside", "onRollOver",
+                                          "onRollOut",  "onDragOver", "onDragOut"};
+
+// Load, unload, initialize and construct run as special events.
+bool IsSpecialClipEvent(uint32_t code)
+{
+    return code == GMvEventId::Event_Load || code == GMvEventId::Event_Unload ||
+           code == GMvEventId::Event_Initialize || code == GMvEventId::Event_Construct;
+}
+
+uint8_t ToTriState(const GASValue& v, const GASEnvironment* env)
+{
+    if (v.GetType() == GASValue::UNDEFINED || v.GetType() == GASValue::UNSET) return 0;
+    return v.ToBool(env) ? 1 : 2;
+}
+
+}  // namespace
+
+void GMvSprite::SetClipEvents(const GMvSwfEventArray* events)
+{
+    pClipEvents = events;
+    if (!events) return;
+    GASEnvironment* env = GetASEnvironment();
+    for (const GMvSwfEvent& e : *events) {
+        if (e.Event.Id & ButtonEventBits) SetHasButtonHandlers(true);
+        // A record of no code (or only End) attaches nothing.
+        if (!e.pActions || e.ActionSize == 0 || e.pActions[0] == 0) continue;
+        GPtr<GASActionBufferData> data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew());
+        if (!data || !data->SetBytes(e.pActions, e.ActionSize)) continue;
+        GPtr<GASActionBuffer> buffer =
+            GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(env ? env->GetSC() : nullptr, data.GetPtr()));
+        const auto kind = IsSpecialClipEvent(e.Event.Id) ? GASActionBuffer::Exec_SpecialEvent
+                                                         : GASActionBuffer::Exec_Event;
+        GPtr<GASAsFunctionObject> fn = GPtr<GASAsFunctionObject>::Adopt(
+            new GASAsFunctionObject(env, buffer.GetPtr(), 0, buffer->GetLength(), nullptr, kind));
+        SetClipEventHandlers(e.Event, GASValue(GASFunctionRef(fn.GetPtr())));
+    }
+}
+
+bool GMvSprite::FindHandlerMember(GASEnvironment* env, const char* name, GASValue* out) const
+{
+    auto* self = const_cast<GMvSprite*>(this);
+    GASObject* object = self->GetASObject();
+    if (!object) object = Get__proto__();
+    if (!object) return false;
+    GASStringContext* sc = env ? env->GetSC() : nullptr;
+    const std::optional<GASString> key = env ? std::optional<GASString>(env->CreateConstString(name)) : InternName(name);
+    return key && object->GetMemberRaw(sc, *key, out);
+}
+
+bool GMvSprite::HasPlacedHandler(const GMvEventId& id) const
+{
+    // Key presses are attached per key.
+    if (id.Id == GMvEventId::Event_KeyPress) return GMvASCharacter::HasClipEventHandler(id);
+    return HasClipEventHandler(id.Id);
+}
+
+bool GMvSprite::HasEventHandler(const GMvEventId& id) const
+{
+    if (HasPlacedHandler(id)) return true;
+    const char* name = id.GetFunctionNameText();
+    if (!name || !*name) return false;
+    GASValue v;
+    return FindHandlerMember(const_cast<GMvSprite*>(this)->GetASEnvironment(), name, &v);
+}
+
+bool GMvSprite::OnEvent(const GMvEventId& id)
+{
+    const auto* spriteDef = (SpriteFlags & SpriteFlag_SpriteDefInstance) ? dynamic_cast<const GMvSpriteDef*>(pDef) : nullptr;
+    if (spriteDef && spriteDef->GetButtonLabelFlags() != 0) {
+        const unsigned labels = spriteDef->GetButtonLabelFlags();
+        const char* label = nullptr;
+        switch (id.Id) {
+        case GMvEventId::Event_Press:
+            if (labels & GMvSpriteDef::Label_Down) label = "_down";
+            break;
+        case GMvEventId::Event_Release:
+        case GMvEventId::Event_RollOver:
+        case GMvEventId::Event_DragOut:
+            if (labels & GMvSpriteDef::Label_Over) label = "_over";
+            break;
+        case GMvEventId::Event_ReleaseOutside:
+        case GMvEventId::Event_RollOut:
+            if (labels & GMvSpriteDef::Label_Up) label = "_up";
+            break;
+        default:
+            break;
+        }
+        if (label) GotoLabeledFrame(label, 0);
+    }
+
+    if (!HasPlacedHandler(id)) {
+        const char* name = id.GetFunctionNameText();
+        if (!name || !*name) return false;
+        GASEnvironment* env = GetASEnvironment();
+        GASValue v;
+        if (!FindHandlerMember(env, name, &v)) return false;
+        if (id.Id == GMvEventId::Event_KeyDown || id.Id == GMvEventId::Event_KeyUp) {
+            // Key handler members hear keys only on the focused clip with its
+            // rectangle shown, and never in old movies.
+            const unsigned version = env ? env->GetVersion() : 0;
+            if (version <= 5 || !pSpriteRoot || !pSpriteRoot->IsClipKeyboardFocused(this) ||
+                !pSpriteRoot->IsFocusRectShown())
+                return false;
+        }
+    }
+    if (pSpriteRoot) pSpriteRoot->QueueEvent(this, id, Priority_Frame);
+    return true;
+}
+
+bool GMvSprite::OnButtonEvent(const GMvEventId& id)
+{
+    if (!(CharFlags & Flag_Enabled) || Level >= 0) return false;
+    if (OnEvent(id)) return false;
+    GMvASCharacter* parent = GetParent();
+    return parent ? parent->OnButtonEvent(id) : false;
+}
+
+bool GMvSprite::OnKeyEvent(const GMvEventId& id, int* keyMask)
+{
+    if (id.Id != GMvEventId::Event_KeyDown) return OnEvent(id);
+    bool result = OnEvent(id);
+    const uint8_t buttonKey = id.ConvertToButtonKeyCode();
+    if (keyMask && !(*keyMask & 1) && buttonKey != 0) {
+        result = OnEvent(GMvEventId(GMvEventId::Event_KeyPress, int16_t(buttonKey)));
+        if (result) *keyMask |= 1;
+    }
+    if (pSpriteRoot && pSpriteRoot->IsClipKeyboardFocused(this) && pSpriteRoot->IsFocusRectShown() &&
+        (id.KeyCode == 13 || id.KeyCode == 32) &&
+        (IsFocusRectEnabled() || pSpriteRoot->IsAlwaysEnableKeyboardPress())) {
+        GMvEventId press(GMvEventId::Event_Press);
+        GMvEventId release(GMvEventId::Event_Release);
+        press.KeyCode = release.KeyCode = id.KeyCode;
+        OnEvent(press);
+        OnEvent(release);
+    }
+    return result;
+}
+
+bool GMvSprite::PropagateKeyEvent(const GMvEventId& id, int* keyMask)
+{
+    GPtr<GMvSprite> hold(this);
+    if (!GetVisible()) return false;
+    DisplayList.PropagateKeyEvent(id, keyMask);
+    return OnKeyEvent(id, keyMask);
+}
+
+bool GMvSprite::PropagateMouseEvent(const GMvEventId& id)
+{
+    GPtr<GMvSprite> hold(this);
+    if (id.Id == GMvEventId::Event_MouseMove) DoMouseDrag();
+    if (!GetVisible()) return false;
+    DisplayList.PropagateMouseEvent(id);
+    return OnEvent(id);
+}
+
+// Button-like behaviour
+
+bool GMvSprite::ActsAsButton() const
+{
+    if (Level >= 0 || !(CharFlags & Flag_Enabled)) return false;
+    if (ButtonHandlers) return true;
+    GASEnvironment* env = const_cast<GMvSprite*>(this)->GetASEnvironment();
+    for (const char* name : ButtonHandlerNames) {
+        GASValue v;
+        if (FindHandlerMember(env, name, &v)) return true;
+    }
+    return false;
+}
+
+void GMvSprite::CloneInternalData(const GMvASCharacter* source)
+{
+    GMvASCharacter::CloneInternalData(source);
+    if (const GMvSprite* clip = source ? source->ToSprite() : nullptr; clip && clip->ActsAsButton())
+        SetHasButtonHandlers(true);
+    SetDirtyFlag();
+}
+
+int GMvSprite::GetCursorType() const
+{
+    if (!ActsAsButton()) return 0;
+    GASEnvironment* env = const_cast<GMvSprite*>(this)->GetASEnvironment();
+    GASValue v;
+    const std::optional<GASString> name =
+        env ? std::optional<GASString>(env->CreateConstString("useHandCursor")) : InternName("useHandCursor");
+    if (!name || !const_cast<GMvSprite*>(this)->GetMemberRaw(env ? env->GetSC() : nullptr, *name, &v)) return 1;
+    if (v.IsUndefined()) return 0;
+    return v.ToBool(env) ? 1 : 0;
+}
+
+// Focus and tab order
+
+void GMvSprite::OnGettingKeyboardFocus()
+{
+    if (ActsAsButton() && !(pSpriteRoot && pSpriteRoot->IsFocusRolloverDisabled()))
+        OnButtonEvent(GMvEventId(GMvEventId::Event_RollOver));
+}
+
+bool GMvSprite::OnLosingKeyboardFocus(GMvASCharacter*, GMvFocusMovedType)
+{
+    if (ActsAsButton() && pSpriteRoot && pSpriteRoot->IsFocusRectShown() && !pSpriteRoot->IsFocusRolloverDisabled())
+        OnButtonEvent(GMvEventId(GMvEventId::Event_RollOut));
+    return true;
+}
+
+bool GMvSprite::IsFocusEnabled() const
+{
+    if (FocusEnabled == 1) return true;
+    if (FocusEnabled == 2) return ActsAsButton();
+    GASValue v;
+    if (Get__proto__() && FindHandlerMember(const_cast<GMvSprite*>(this)->GetASEnvironment(), "focusEnabled", &v) &&
+        !v.IsUndefined())
+        return v.ToBool(nullptr);
+    return ActsAsButton();
+}
+
+bool GMvSprite::IsTabable() const
+{
+    if (!GetVisible()) return false;
+    if (CharFlags & Flag_TabEnabledDefined) return (CharFlags & Flag_TabEnabled) != 0;
+    GASValue v;
+    GASEnvironment* env = const_cast<GMvSprite*>(this)->GetASEnvironment();
+    if (Get__proto__() && FindHandlerMember(env, "tabEnabled", &v) && !v.IsUndefined()) return v.ToBool(env);
+    if (ActsAsButton()) return true;
+    return TabIndex > 0;
+}
+
+void GMvSprite::FillTabableArray(std::vector<GPtr<GMvASCharacter>>* array, bool* tabIndexFound, bool inclFocusEnabled,
+                                 const GASValue* tabChildren)
+{
+    if (!array || !tabIndexFound || DisplayList.GetCount() == 0) return;
+    uint8_t inherited = tabChildren ? (tabChildren->ToBool(nullptr) ? 1 : 2) : 0;
+    if (TabChildren == 0 && inherited == 0) {
+        GASEnvironment* env = GetASEnvironment();
+        GASValue v;
+        if (env && Get__proto__() &&
+            Get__proto__()->GetMemberRaw(env->GetSC(), env->CreateConstString("tabChildren"), &v) &&
+            !v.IsUndefined())
+            inherited = v.ToBool(env) ? 1 : 2;
+    }
+    if (TabChildren == 2 || inherited == 2) return;
+    const GASValue passOn(inherited == 1);
+    // Script run by no one here, but children may go while we walk: hold
+    // the list as it stands.
+    std::vector<GPtr<GMvCharacter>> children;
+    for (unsigned i = 0; i < DisplayList.GetCount(); ++i) children.emplace_back(DisplayList.GetCharacter(i));
+    for (const GPtr<GMvCharacter>& c : children) {
+        if (!c || !c->IsScriptCharacter() || !c->GetVisible()) continue;
+        auto* child = static_cast<GMvASCharacter*>(c.GetPtr());
+        if (child->TabIndex > 0 && !*tabIndexFound) {
+            array->clear();
+            *tabIndexFound = true;
+        }
+        if ((child->IsTabable() || (inclFocusEnabled && child->IsFocusEnabled())) &&
+            (!*tabIndexFound || child->TabIndex > 0))
+            array->emplace_back(child);
+        child->FillTabableArray(array, tabIndexFound, inclFocusEnabled, inherited ? &passOn : nullptr);
+    }
+}
+
+// Members
+
+bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* value)
+{
+    if (!value) return false;
+    GASStringContext* sc = env ? env->GetSC() : nullptr;
+    const StandardMember member = GetStandardMemberConstant(sc, name);
+    if (member != M_InvalidMember) {
+        if (GetStandardMember(member, value, false)) return true;
+        if (member == M_version && Level >= 0) {
+            if (env)
+                value->SetString(env->CreateString("LINUX 8,0,0,0"));
+            else if (GetCharacterRoot())
+                value->SetString(GetCharacterRoot()->GetStringManager()->CreateString("LINUX 8,0,0,0"));
+            else
+                return false;
+            return true;
+        }
+    }
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
+        if (GASObject* proto = Get__proto__()) {
+            value->SetAsObject(proto);
+            return true;
+        }
+    }
+    // Members stored on the script object itself hide children of the same
+    // name; inherited ones do not.
+    if (GPtr<GASObject> object = GPtr<GASObject>(GetASObject())) {
+        GPtr<GASObject> proto(object->Get__proto__());
+        object->Set__proto__(sc, nullptr);
+        const bool found = env ? object->GetMember(env, name, value) : object->GetMemberRaw(sc, name, value);
+        object->Set__proto__(sc, proto.GetPtr());
+        if (found) return true;
+    }
+    const unsigned version = env ? env->GetVersion() : 8;
+    if (GMvCharacter* child = DisplayList.GetCharacterByName(name.ToCStr(), version)) {
+        value->SetAsCharacter(static_cast<GMvASCharacter*>(child));
+        return true;
+    }
+    if (GASObject* proto = Get__proto__()) {
+        if (env ? proto->GetMember(env, name, value) : proto->GetMemberRaw(sc, name, value)) return true;
+    }
+    return false;
+}
+
+void GMvSprite::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
+                             const GASObjectInterface* instance) const
+{
+    if (!visitor) return;
+    if (visitFlags & VisitMember_ChildClips) {
+        for (unsigned i = 0; i < DisplayList.GetCount(); ++i) {
+            GMvCharacter* c = DisplayList.GetCharacter(i);
+            if (!c || !c->IsScriptCharacter()) continue;
+            auto* child = static_cast<GMvASCharacter*>(c);
+            GMvCharacterHandle* handle = child->CreateCharacterHandle();
+            if (!handle || handle->GetName().IsEmpty()) continue;
+            visitor->Visit(handle->GetName(), GASValue(child), 0);
+        }
+    }
+    GMvASCharacter::VisitMembers(sc, visitor, visitFlags, instance);
+}
+
+bool GMvSprite::GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const
+{
+    if (GMvASCharacter::GetStandardMember(member, value, fromAction)) return true;
+    if (!value || (fromAction && member > M_LastPropertyActionMember)) return false;
+    switch (member) {
+    case M_currentframe:
+        value->SetInt(int(CurrentFrame + 1));
+        return true;
+    case M_totalframes:
+        value->SetInt(int(GetFrameCount()));
+        return true;
+    case M_framesloaded:
+        value->SetInt(int(GetLoadingFrame()));
+        return true;
+    case M_lockroot:
+        value->SetBool((SpriteFlags & SpriteFlag_LockRoot) != 0);
+        return true;
+    case M_focusEnabled:
+    case M_tabChildren: {
+        const uint8_t state = member == M_focusEnabled ? FocusEnabled : TabChildren;
+        if (state == 0)
+            value->SetUndefined();
+        else
+            value->SetBool(state == 1);
+        return true;
+    }
+    case M_hitArea:
+        if (GMvSprite* hitArea = GetHitArea()) {
+            value->SetAsCharacter(hitArea);
+            return true;
+        }
+        value->SetUndefined();
+        return false;
+    case M_hitTestDisable: {
+        GASEnvironment* env = const_cast<GMvSprite*>(this)->GetASEnvironment();
+        const GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+        if (!gc || gc->GetExtensionsState() != GASGlobalContext::Extensions_On) return false;
+        value->SetBool((CharFlags & Flag_HitTestDisable) != 0);
+        return true;
+    }
+    default:
+        // scale9Grid waits for the Rectangle class to be reachable from
+        // here; transform for the Transform class.
+        return false;
+    }
+}
+
+bool GMvSprite::SetStandardMember(StandardMember member, const GASValue& value, bool fromAction)
+{
+    GASEnvironment* env = GetASEnvironment();
+    GASValue v = value;
+    if (member > M_LastPropertyActionMember && !fromAction) {
+        GASObject* object = GetASObject();
+        if (object && object->HasWatchpoints() && env) {
+            GASValue result;
+            if (object->InvokeWatchpoint(env, env->CreateConstString(GetStandardMemberName(member)), value, &result))
+                v = result;
+        }
+    }
+    if (GMvASCharacter::SetStandardMember(member, v, fromAction)) return true;
+    if (fromAction && member > M_LastPropertyActionMember) return false;
+    switch (member) {
+    case M_currentframe:
+    case M_totalframes:
+    case M_framesloaded:
+        return true;
+    case M_lockroot:
+        if (v.ToBool(env))
+            SpriteFlags |= SpriteFlag_LockRoot;
+        else
+            SpriteFlags &= uint8_t(~SpriteFlag_LockRoot);
+        return true;
+    case M_focusEnabled:
+        FocusEnabled = ToTriState(v, env);
+        return true;
+    case M_tabChildren:
+        TabChildren = ToTriState(v, env);
+        return true;
+    case M_hitArea:
+        if (GMvASCharacter* ch = v.IsCharacter() ? v.ToASCharacter(env) : nullptr; ch && ch->ToSprite()) {
+            SetHitArea(ch->ToSprite());
+            return true;
+        }
+        SetHitArea(nullptr);
+        return false;
+    case M_hitTestDisable: {
+        const GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+        if (!gc || gc->GetExtensionsState() != GASGlobalContext::Extensions_On) return false;
+        CharFlags = v.ToBool(env) ? (CharFlags | Flag_HitTestDisable) : (CharFlags & ~uint32_t(Flag_HitTestDisable));
+        return true;
+    }
+    default:
+        return false;
+    }
+}

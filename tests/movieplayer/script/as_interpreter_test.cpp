@@ -1,0 +1,937 @@
+// The interpreter loop: entry and end rules, branches and abandoned
+// executions, the call protocol of CallFunction, CallMethod, NewObject and
+// NewMethod, With scopes, Return, the constant pool, frame resolution, the
+// action budget, the nesting cap, pending exceptions, the logger's names,
+// stack failures, and a steady state that allocates nothing.
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "movieplayer/loader/character_def.h"
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_super_object.h"
+#include "tests/movieplayer/script/fake_character_root.h"
+#include "tests/movieplayer/script/string_fixture.h"
+
+// Every allocation of this test program through operator new is counted, so
+// that the steady state of the loop can be shown to make none.
+namespace {
+std::atomic<uint64_t> InterpNewCount{0};
+}  // namespace
+
+void* operator new(size_t size)
+{
+    ++InterpNewCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size)
+{
+    ++InterpNewCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// A small assembler of action records, enough for the loop's codes.
+class ActionBytes {
+public:
+    ActionBytes& Op(uint8_t code)
+    {
+        Bytes.push_back(code);
+        return *this;
+    }
+    ActionBytes& Record(uint8_t code, const std::vector<uint8_t>& operands)
+    {
+        Bytes.push_back(code);
+        Bytes.push_back(uint8_t(operands.size()));
+        Bytes.push_back(uint8_t(operands.size() >> 8));
+        Bytes.insert(Bytes.end(), operands.begin(), operands.end());
+        return *this;
+    }
+    ActionBytes& Push(std::initializer_list<const char*> texts)
+    {
+        std::vector<uint8_t> items;
+        for (const char* t : texts) {
+            items.push_back(0);
+            items.insert(items.end(), t, t + std::strlen(t));
+            items.push_back(0);
+        }
+        return Record(0x96, items);
+    }
+    ActionBytes& Jump(int offset) { return Record(0x99, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
+    ActionBytes& If(int offset) { return Record(0x9D, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
+    ActionBytes& With(unsigned size) { return Record(0x94, {uint8_t(size), uint8_t(size >> 8)}); }
+    ActionBytes& Pool(unsigned count, std::initializer_list<const char*> texts)
+    {
+        std::vector<uint8_t> items = {uint8_t(count), uint8_t(count >> 8)};
+        for (const char* t : texts) items.insert(items.end(), t, t + std::strlen(t) + 1);
+        return Record(0x88, items);
+    }
+    ActionBytes& Trace() { return Op(0x26); }
+    ActionBytes& CallFunction() { return Op(0x3D); }
+    ActionBytes& CallMethod() { return Op(0x52); }
+    ActionBytes& NewObject() { return Op(0x40); }
+    ActionBytes& NewMethod() { return Op(0x53); }
+    ActionBytes& Return() { return Op(0x3E); }
+    ActionBytes& End() { return Op(0x00); }
+    ActionBytes& Raw(std::initializer_list<uint8_t> bytes)
+    {
+        Bytes.insert(Bytes.end(), bytes);
+        return *this;
+    }
+    int Size() const { return int(Bytes.size()); }
+
+    std::vector<uint8_t> Bytes;
+};
+
+// Characters have no environments of their own yet: variables come from a
+// table the test fills, paths from another.
+class InterpEnv : public GASEnvironment {
+public:
+    using GASEnvironment::GASEnvironment;
+    bool GetVariable(const GASString& name, GASValue* out) override
+    {
+        auto it = Vars.find(name.ToCStr());
+        if (it == Vars.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    GMvASCharacter* FindTarget(const GASString& path) const override
+    {
+        Lookups.push_back(path.ToCStr());
+        auto it = Paths.find(path.ToCStr());
+        return it == Paths.end() ? nullptr : it->second;
+    }
+    std::map<std::string, GASValue> Vars;
+    std::map<std::string, GMvASCharacter*> Paths;
+    mutable std::vector<std::string> Lookups;
+};
+
+// One call a recording function saw.
+struct SeenCall {
+    std::string Name;
+    std::vector<std::string> Args;
+    GASObjectInterface* This;
+};
+
+class InterpTest : public StringTest {
+protected:
+    void SetUp() override
+    {
+        StringTest::SetUp();
+        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
+        GC = std::make_unique<GASGlobalContext>(Heap, &Collector);
+        Env = std::make_unique<InterpEnv>(GC.get(), nullptr, nullptr, Log.GetPtr(), 8);
+    }
+    void TearDown() override
+    {
+        Env.reset();
+        Held.clear();
+        Targets.clear();
+        GC.reset();
+        Collector.Collect();
+        Collector.ShrinkRoots();
+        Log = nullptr;
+        StringTest::TearDown();
+    }
+
+    GASString S(const char* text) { return GC->GetStringManager()->CreateString(text); }
+    GPtr<GASActionBuffer> Buffer(const std::vector<uint8_t>& bytes)
+    {
+        GPtr<GASActionBufferData> data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(Heap));
+        data->SetBytes(bytes.data(), unsigned(bytes.size()));
+        return GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(Env->GetSC(), data.GetPtr()));
+    }
+    // Runs the whole block; returns the traced lines.
+    std::vector<std::string> Run(const ActionBytes& code, GASValue* result = nullptr,
+                                 GASActionBuffer::ExecuteType type = GASActionBuffer::Exec_Block,
+                                 const GASWithStackArray* with = nullptr)
+    {
+        Log->Lines.clear();
+        GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+        b->Execute(Env.get(), 0, code.Size(), result, with, type);
+        return Lines(GMvLog::Log_ScriptMessage);
+    }
+    std::vector<std::string> Lines(unsigned type) const
+    {
+        std::vector<std::string> out;
+        for (const auto& l : Log->Lines)
+            if (l.Type == type) out.push_back(l.Text);
+        return out;
+    }
+    // A function that records its calls and answers ret.
+    GASFunctionObject* Recorder(const std::string& name, GASValue ret = GASValue(),
+                                std::function<void(const GASFnCall&)> also = nullptr)
+    {
+        auto* f = new GASHostFunctionObject([this, name, ret, also](const GASFnCall& fn) {
+            SeenCall c{name, {}, fn.ThisPtr};
+            for (int i = 0; i < fn.NArgs; ++i) {
+                const GASValue* v = fn.Arg(i);
+                c.Args.push_back(v ? v->ToString(fn.Env).ToCStr() : "<none>");
+            }
+            Calls.push_back(c);
+            *fn.Result = ret;
+            if (also) also(fn);
+        });
+        Held.push_back(GPtr<GASObject>::Adopt(f));
+        return f;
+    }
+    GASValue Fn(GASFunctionObject* f) { return GASValue(GASFunctionRef(f)); }
+    GASObject* NewObject()
+    {
+        auto* o = new GASObject(Env.get());
+        Held.push_back(GPtr<GASObject>::Adopt(o));
+        return o;
+    }
+    GMvASCharacter* NewCharacter()
+    {
+        if (!CharRoot) CharRoot = std::make_unique<FakeCharacterRoot>(GC->GetStringManager());
+        Targets.push_back(
+            GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, CharRoot.get(), nullptr, GMvASCharacter::Object_Sprite)));
+        return Targets.back().GetPtr();
+    }
+    // "<name>" as a variable that answers value when called with no arguments:
+    // Push("0", "<name>") CallFunction leaves value on the stack.
+    void Maker(const char* name, const GASValue& value) { Env->Vars[name] = Fn(Recorder(name, value)); }
+
+    GASRefCountCollector Collector;
+    GPtr<RecordingLog> Log;
+    std::unique_ptr<GASGlobalContext> GC;
+    std::unique_ptr<FakeCharacterRoot> CharRoot;
+    std::vector<GPtr<GMvASCharacter>> Targets;
+    std::unique_ptr<InterpEnv> Env;
+    std::vector<GPtr<GASObject>> Held;
+    std::vector<SeenCall> Calls;
+};
+
+// ---------------------------------------------------------------------------
+// Entry, end and branches
+
+TEST_F(InterpTest, AnExecutionThatMustTerminateAtEntryChangesNothing)
+{
+    GMvASCharacter* target = NewCharacter();
+    Env->SetTarget(target);
+    target->SetUnloaded(true);
+    Env->Vars["f"] = Fn(Recorder("f"));
+    const int top = Env->GetTopIndex();
+    EXPECT_TRUE(Run(ActionBytes().Push({"a"}).Trace().Push({"0", "f"}).CallFunction()).empty());
+    EXPECT_TRUE(Calls.empty());
+    EXPECT_EQ(Env->GetTopIndex(), top);
+    EXPECT_EQ(Env->ExecutionNesting, 0);
+    EXPECT_TRUE(Log->Lines.empty());
+
+    // A removed clip stops top-level code and clip events, not functions.
+    target->SetUnloaded(false);
+    target->SetDepth(-2);
+    EXPECT_TRUE(Run(ActionBytes().Push({"a"}).Trace(), nullptr, GASActionBuffer::Exec_Event).empty());
+    EXPECT_EQ(Run(ActionBytes().Push({"a"}).Trace(), nullptr, GASActionBuffer::Exec_Function),
+              std::vector<std::string>{"a\n"});
+}
+
+TEST_F(InterpTest, JumpsContinueInsideTheBlockAndAbandonOutsideIt)
+{
+    // Jump over a push and trace onto the last byte, a trace of nothing.
+    {
+        ActionBytes code;
+        code.Jump(0).Push({"skipped"}).Trace().Trace();
+        code.Bytes[3] = uint8_t(code.Size() - 1 - 5);
+        EXPECT_EQ(Run(code), std::vector<std::string>{"undefined\n"});
+    }
+    // Onto the data size (and before the block): abandoned, nothing after
+    // runs, the target comes back valid even when it was invalid at entry.
+    GMvASCharacter* other = NewCharacter();
+    Env->Vars["retarget"] = Fn(Recorder("retarget", GASValue(), [&](const GASFnCall& fn) { fn.Env->SetTarget(other); }));
+    for (int toEnd : {1, 0}) {
+        SCOPED_TRACE(toEnd ? "onto the size" : "before the block");
+        GMvASCharacter* entry = NewCharacter();
+        Env->SetInvalidTarget(entry);
+        ActionBytes code;
+        code.Push({"0", "retarget"}).CallFunction();
+        const int jumpAt = code.Size();
+        code.Jump(0).Push({"after"}).Trace();
+        const int next = jumpAt + 5;
+        const int offset = toEnd ? code.Size() - next : -next - 1;
+        code.Bytes[size_t(jumpAt + 3)] = uint8_t(offset);
+        code.Bytes[size_t(jumpAt + 4)] = uint8_t(unsigned(offset) >> 8);
+        EXPECT_TRUE(Run(code).empty());
+        EXPECT_EQ(Env->GetTarget(), entry);
+        EXPECT_FALSE(Env->IsInvalidTarget());
+        EXPECT_EQ(Env->ExecutionNesting, 0);
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+    }
+    // A normal end puts an invalid entry target back as invalid.
+    GMvASCharacter* entry = NewCharacter();
+    Env->SetInvalidTarget(entry);
+    Run(ActionBytes().Push({"0", "retarget"}).CallFunction());
+    EXPECT_EQ(Env->GetTarget(), entry);
+    EXPECT_TRUE(Env->IsInvalidTarget());
+}
+
+TEST_F(InterpTest, IfBranchesOnTrueAndPopsItsCondition)
+{
+    ActionBytes code;
+    // "1" is true: the first trace is skipped.
+    code.Push({"kept", "1"}).If(2).Trace().Trace().Push({""}).If(1).Trace().Trace();
+    EXPECT_EQ(Run(code), (std::vector<std::string>{"kept\n", "undefined\n"}));
+}
+
+TEST_F(InterpTest, RecordsThatLeaveTheBlockEndTheExecutionWithAnError)
+{
+    struct Case {
+        const char* Name;
+        ActionBytes Code;
+        std::vector<std::string> Traces;
+    };
+    const std::vector<Case> cases = {
+        {"length past the end", ActionBytes().Push({"a"}).Trace().Raw({0x99, 5, 0, 1}), {"a\n"}},
+        {"header cut", ActionBytes().Push({"a"}).Trace().Raw({0x88, 1}), {"a\n"}},
+        {"jump without its offset", ActionBytes().Record(0x99, {1}).Push({"a"}).Trace(), {}},
+        {"with without its size", ActionBytes().Push({"o"}).Record(0x94, {}).Push({"a"}).Trace(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Run(c.Code), c.Traces);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+    }
+    Run(ActionBytes().Push({"a"}).Raw({0x99, 5, 0, 1}));
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+              std::vector<std::string>{"Error: action 0x99 at 6 runs past the end of its block\n"});
+}
+
+TEST_F(InterpTest, AnExecutionNeitherPopsBelowNorLeavesAboveItsEntryHeight)
+{
+    Env->Push(GASValue(S("caller's")));
+    // Popping more than was pushed reads undefined and leaves the caller's value.
+    EXPECT_EQ(Run(ActionBytes().Push({"a"}).Trace().Trace().Trace()),
+              (std::vector<std::string>{"a\n", "undefined\n", "undefined\n"}));
+    EXPECT_EQ(Env->GetTopIndex(), 0);
+    // What the block leaves is dropped.
+    Run(ActionBytes().Push({"x", "y", "z"}));
+    EXPECT_EQ(Env->GetTopIndex(), 0);
+    EXPECT_EQ(Bytes(Env->Bottom(0).ToString(Env.get())), "caller's");
+    Env->Drop(1);
+}
+
+TEST_F(InterpTest, ReturnStoresThroughTheResultPointerOrOnlyPops)
+{
+    GASValue result;
+    EXPECT_TRUE(Run(ActionBytes().Push({"v"}).Return().Push({"after"}).Trace(), &result).empty());
+    EXPECT_EQ(Bytes(result.ToString(Env.get())), "v");
+    // In timeline code the value is popped and the block stops.
+    EXPECT_EQ(Run(ActionBytes().Push({"under", "v"}).Return().Trace()), std::vector<std::string>{});
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+    // End stops too.
+    EXPECT_TRUE(Run(ActionBytes().End().Push({"a"}).Trace()).empty());
+}
+
+TEST_F(InterpTest, RegistersAreGlobalOutsideDefineFunction2Bodies)
+{
+    GPtr<GASActionBuffer> b = Buffer({0});
+    {
+        GASExecutionContext timeline(Env.get(), b.GetPtr(), nullptr, GASActionBuffer::Exec_Function);
+        for (unsigned r = 0; r < 4; ++r) EXPECT_EQ(timeline.RegisterPtr(r), &Env->GlobalRegisters[r]);
+        EXPECT_EQ(timeline.RegisterPtr(4), nullptr);
+        EXPECT_EQ(timeline.RegisterPtr(255), nullptr);
+    }
+    Env->GrowLocalRegisters(3);
+    {
+        GASExecutionContext body(Env.get(), b.GetPtr(), nullptr, GASActionBuffer::Exec_Function2);
+        EXPECT_EQ(body.RegisterPtr(1), Env->LocalRegisterPtr(1));
+        EXPECT_NE(body.RegisterPtr(1), &Env->GlobalRegisters[1]);
+        EXPECT_NE(body.RegisterPtr(7), nullptr);  // outside the file: logged, a scratch slot
+    }
+    Env->ShrinkLocalRegisters(3);
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+TEST_F(InterpTest, CallFunctionTakesItsCountAndLeavesWhatLiesBelow)
+{
+    Env->Vars["rec"] = Fn(Recorder("rec", GASValue(S("r"))));
+    struct Case {
+        const char* Name;
+        ActionBytes Code;
+        std::vector<std::string> Args;
+        std::vector<std::string> Traces;
+    };
+    const std::vector<Case> cases = {
+        {"count not a number", ActionBytes().Push({"keep", "a1", "a0", "abc", "rec"}).CallFunction().Trace().Trace().Trace().Trace(),
+         {}, {"r\n", "a0\n", "a1\n", "keep\n"}},
+        {"count 2 over three values", ActionBytes().Push({"third", "x1", "x0", "2", "rec"}).CallFunction().Trace().Trace().Trace(),
+         {"x0", "x1"}, {"r\n", "third\n", "undefined\n"}},
+        {"count past the stack", ActionBytes().Push({"x0", "9", "rec"}).CallFunction().Trace().Trace(), {"x0"},
+         {"r\n", "undefined\n"}},
+        {"negative count", ActionBytes().Push({"x0", "-3", "rec"}).CallFunction().Trace().Trace(), {},
+         {"r\n", "x0\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Calls.clear();
+        EXPECT_EQ(Run(c.Code), c.Traces);
+        ASSERT_EQ(Calls.size(), 1u);
+        EXPECT_EQ(Calls[0].Args, c.Args);
+        EXPECT_EQ(Calls[0].This, nullptr);
+    }
+}
+
+TEST_F(InterpTest, CallFunctionOfWhatIsNoFunction)
+{
+    const char* invalid = "Error: CallFunction - attempt to call invalid function\n";
+    Maker("five", GASValue(5.0));
+    Env->Vars["notfn"] = GASValue(3.0);
+    // A function value that is none is reported; a name that holds none is not.
+    Run(ActionBytes().Push({"0"}).Push({"0", "five"}).CallFunction().CallFunction().Trace());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{invalid});
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"undefined\n"});
+    Run(ActionBytes().Push({"0", "notfn"}).CallFunction().Push({"0", "missing"}).CallFunction());
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    // With action errors suppressed nothing is said.
+    Env->SuppressActionErrors = true;
+    Run(ActionBytes().Push({"0"}).Push({"0", "five"}).CallFunction().CallFunction());
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+}
+
+TEST_F(InterpTest, CallFunctionOfSuperCallsTheBaseConstructorOnThis)
+{
+    GASObject* self = NewObject();
+    GASObject* base = NewObject();
+    GASFunctionObject* ctor = Recorder("base ctor");
+    auto super = GPtr<GASSuperObject>::Adopt(new GASSuperObject(Env->GetSC(), base, self, GASFunctionRef(ctor)));
+    Env->Vars["super"] = GASValue(static_cast<GASObject*>(super.GetPtr()));
+    Run(ActionBytes().Push({"a", "1", "super"}).CallFunction());
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].This, static_cast<GASObjectInterface*>(super.GetPtr()));
+    EXPECT_EQ(Calls[0].Args, std::vector<std::string>{"a"});
+}
+
+TEST_F(InterpTest, CallMethodCallsTheMemberWithTheObjectAsThis)
+{
+    GASObject* obj = NewObject();
+    obj->SetMemberRaw(Env->GetSC(), S("m"), Fn(Recorder("m", GASValue(S("r")))));
+    Maker("obj", GASValue(obj));
+    // args, count, object, name
+    EXPECT_EQ(Run(ActionBytes().Push({"under", "argA", "1", "0", "obj"}).CallFunction().Push({"m"}).CallMethod().Trace().Trace()),
+              (std::vector<std::string>{"r\n", "under\n"}));
+    ASSERT_EQ(Calls.size(), 2u);
+    EXPECT_EQ(Calls[1].Name, "m");
+    EXPECT_EQ(Calls[1].This, static_cast<GASObjectInterface*>(obj));
+    EXPECT_EQ(Calls[1].Args, std::vector<std::string>{"argA"});
+
+    // A missing method, or one called on a primitive, calls nothing.
+    Calls.clear();
+    EXPECT_EQ(Run(ActionBytes().Push({"0", "0", "obj"}).CallFunction().Push({"nope"}).CallMethod().Trace()),
+              std::vector<std::string>{"undefined\n"});
+    EXPECT_EQ(Run(ActionBytes().Push({"0", "text", "m"}).CallMethod().Trace()), std::vector<std::string>{"undefined\n"});
+    EXPECT_EQ(Calls.size(), 1u);  // only the maker
+
+    // An empty name calls the object itself, this being the variable "this".
+    Calls.clear();
+    GASObject* self = NewObject();
+    Env->Vars["this"] = GASValue(self);
+    Maker("fn", Fn(Recorder("called", GASValue(S("r2")))));
+    EXPECT_EQ(Run(ActionBytes().Push({"b", "1", "0", "fn"}).CallFunction().Push({""}).CallMethod().Trace()),
+              std::vector<std::string>{"r2\n"});
+    ASSERT_EQ(Calls.size(), 2u);
+    EXPECT_EQ(Calls[1].Name, "called");
+    EXPECT_EQ(Calls[1].This, static_cast<GASObjectInterface*>(self));
+    EXPECT_EQ(Calls[1].Args, std::vector<std::string>{"b"});
+}
+
+TEST_F(InterpTest, CallMethodOnAFunctionReadsItsMembers)
+{
+    GASFunctionObject* holder = Recorder("holder");
+    holder->SetMemberRaw(Env->GetSC(), S("m"), Fn(Recorder("static m", GASValue(S("s")))));
+    Maker("holder", Fn(holder));
+    EXPECT_EQ(Run(ActionBytes().Push({"0", "0", "holder"}).CallFunction().Push({"m"}).CallMethod().Trace()),
+              std::vector<std::string>{"s\n"});
+    ASSERT_EQ(Calls.size(), 2u);
+    EXPECT_EQ(Calls[1].This, static_cast<GASObjectInterface*>(holder));
+}
+
+TEST_F(InterpTest, NewObjectAndNewMethodConstructWithTheirArguments)
+{
+    GASObject* proto = NewObject();
+    GASObject* made = nullptr;
+    GASFunctionObject* ctor = Recorder("ctor", GASValue(), [&](const GASFnCall& fn) { made = fn.ThisPtr->ToASObject(); });
+    ctor->SetMemberRaw(Env->GetSC(), S("prototype"), GASValue(proto));
+    Env->Vars["Ctor"] = Fn(ctor);
+
+    GASValue result;
+    Run(ActionBytes().Push({"a1", "a0", "2", "Ctor"}).NewObject().Return(), &result);
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Args, (std::vector<std::string>{"a0", "a1"}));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(result.ToObject(Env.get()), made);
+    EXPECT_EQ(made->Get__proto__(), proto);
+
+    // new obj.Make(a0): the member of the object; an empty name: obj itself.
+    GASObject* obj = NewObject();
+    obj->SetMemberRaw(Env->GetSC(), S("Make"), Fn(ctor));
+    Maker("obj", GASValue(obj));
+    Calls.clear();
+    made = nullptr;
+    Run(ActionBytes().Push({"b0", "1", "0", "obj"}).CallFunction().Push({"Make"}).NewMethod().Return(), &result);
+    ASSERT_EQ(Calls.size(), 2u);
+    EXPECT_EQ(Calls[1].Args, std::vector<std::string>{"b0"});
+    EXPECT_EQ(result.ToObject(Env.get()), made);
+
+    // Nothing constructible: NewObject pushes undefined, NewMethod an
+    // object value holding nothing.
+    Run(ActionBytes().Push({"0", "Missing"}).NewObject().Return(), &result);
+    EXPECT_TRUE(result.IsUndefined());
+    Run(ActionBytes().Push({"0", "0", "obj"}).CallFunction().Push({"none"}).NewMethod().Return(), &result);
+    EXPECT_TRUE(result.IsObject());
+    EXPECT_EQ(result.ToObject(Env.get()), nullptr);
+}
+
+TEST_F(InterpTest, APendingExceptionEndsExecutionsUntilTheOutermostDropsIt)
+{
+    Env->Vars["throw"] = Fn(Recorder("throw", GASValue(), [](const GASFnCall& fn) { fn.Env->ThrownValue = GASValue(1.0); }));
+    ActionBytes inner;
+    inner.Push({"0", "throw"}).CallFunction().Push({"inner after"}).Trace();
+    GPtr<GASActionBuffer> innerBuffer = Buffer(inner.Bytes);
+    bool pendingInside = false;
+    Env->Vars["nested"] = Fn(Recorder("nested", GASValue(), [&](const GASFnCall& fn) {
+        innerBuffer->Execute(fn.Env);
+        pendingInside = fn.Env->IsExceptionPending();
+    }));
+    EXPECT_TRUE(Run(ActionBytes().Push({"0", "nested"}).CallFunction().Push({"outer after"}).Trace()).empty());
+    EXPECT_TRUE(pendingInside);
+    EXPECT_FALSE(Env->IsExceptionPending());
+    EXPECT_EQ(Env->ExecutionNesting, 0);
+}
+
+TEST_F(InterpTest, AFunctionThatUnloadsTheTargetEndsTheBlock)
+{
+    GMvASCharacter* target = NewCharacter();
+    Env->SetTarget(target);
+    Env->Vars["unload"] = Fn(Recorder("unload", GASValue(), [&](const GASFnCall&) { target->SetUnloaded(true); }));
+    EXPECT_TRUE(Run(ActionBytes().Push({"0", "unload"}).CallFunction().Push({"after"}).Trace()).empty());
+}
+
+// ---------------------------------------------------------------------------
+// With
+
+TEST_F(InterpTest, WithScopesLastUntilTheirBlocksEnd)
+{
+    GASObject* outer = NewObject();
+    GASObject* inner = NewObject();
+    outer->SetMemberRaw(Env->GetSC(), S("f"), Fn(Recorder("outer f")));
+    inner->SetMemberRaw(Env->GetSC(), S("g"), Fn(Recorder("inner g")));
+    Maker("outer", GASValue(outer));
+    Maker("inner", GASValue(inner));
+    const ActionBytes callF = ActionBytes().Push({"0", "f"}).CallFunction();
+    const ActionBytes callG = ActionBytes().Push({"0", "g"}).CallFunction();
+    const ActionBytes innerBody = ActionBytes().Raw({}).Push({"0", "g"}).CallFunction().Push({"0", "f"}).CallFunction();
+    ActionBytes code;
+    code.Push({"0", "outer"}).CallFunction().With(0);
+    const size_t outerSize = code.Bytes.size() - 2;
+    const int outerStart = code.Size();
+    code.Push({"0", "inner"}).CallFunction().With(unsigned(innerBody.Size()));
+    code.Bytes.insert(code.Bytes.end(), innerBody.Bytes.begin(), innerBody.Bytes.end());
+    // After the inner block: f still seen, g not.
+    code.Bytes.insert(code.Bytes.end(), callF.Bytes.begin(), callF.Bytes.end());
+    code.Bytes.insert(code.Bytes.end(), callG.Bytes.begin(), callG.Bytes.end());
+    code.Bytes[outerSize] = uint8_t(code.Size() - outerStart);
+    // After the outer block neither.
+    code.Bytes.insert(code.Bytes.end(), callF.Bytes.begin(), callF.Bytes.end());
+    Run(code);
+    std::vector<std::string> names;
+    for (const SeenCall& c : Calls) names.push_back(c.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"outer", "inner", "inner g", "outer f", "outer f"}));
+    EXPECT_EQ(Calls[2].This, static_cast<GASObjectInterface*>(inner));
+    EXPECT_EQ(Calls[3].This, static_cast<GASObjectInterface*>(outer));
+}
+
+TEST_F(InterpTest, TheNinthWithAddsNoScopeAndSaysSo)
+{
+    ActionBytes code;
+    std::vector<size_t> sizeAt;
+    for (int i = 0; i < 9; ++i) {
+        GASObject* o = NewObject();
+        const std::string fname = "f" + std::to_string(i);
+        o->SetMemberRaw(Env->GetSC(), S(fname.c_str()), Fn(Recorder(fname)));
+        const std::string maker = "o" + std::to_string(i);
+        Maker(maker.c_str(), GASValue(o));
+        code.Push({"0", maker.c_str()}).CallFunction().With(0xFFFF);
+    }
+    code.Push({"0", "f8"}).CallFunction().Push({"0", "f7"}).CallFunction().Push({"0", "f0"}).CallFunction();
+    Run(code);
+    std::vector<std::string> names;
+    for (const SeenCall& c : Calls)
+        if (c.Name[0] == 'f') names.push_back(c.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"f7", "f0"}));
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+              std::vector<std::string>{"Error: with statements nested more than 8 deep; the inner one adds no scope\n"});
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+}
+
+TEST_F(InterpTest, AGivenWithStackIsCopiedNotChanged)
+{
+    GASObject* scope = NewObject();
+    scope->SetMemberRaw(Env->GetSC(), S("h"), Fn(Recorder("h")));
+    GASWithStackArray with;
+    with.emplace_back(scope, 1000);
+    GASObject* more = NewObject();
+    Maker("more", GASValue(more));
+    Run(ActionBytes().Push({"0", "more"}).CallFunction().With(100).Push({"0", "h"}).CallFunction(), nullptr,
+        GASActionBuffer::Exec_Function, &with);
+    ASSERT_EQ(Calls.size(), 2u);
+    EXPECT_EQ(Calls[1].This, static_cast<GASObjectInterface*>(scope));
+    ASSERT_EQ(with.size(), 1u);
+    EXPECT_EQ(with[0].pObject.GetPtr(), scope);
+}
+
+// ---------------------------------------------------------------------------
+// Constant pool
+
+TEST_F(InterpTest, TheFirstConstantPoolRunInABufferStays)
+{
+    ActionBytes first;
+    first.Pool(2, {"a", "b"});
+    const int secondAt = first.Size();
+    first.Pool(1, {"c"});
+    GPtr<GASActionBuffer> buffer = Buffer(first.Bytes);
+    // The same record twice (two runs) keeps the pool and says nothing.
+    buffer->Execute(Env.get(), 0, secondAt, nullptr, nullptr, GASActionBuffer::Exec_Block);
+    buffer->Execute(Env.get(), 0, secondAt, nullptr, nullptr, GASActionBuffer::Exec_Block);
+    EXPECT_TRUE(Log->Lines.empty());
+    buffer->Execute(Env.get());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+              std::vector<std::string>{"Error: ProcessDeclDict(" + std::to_string(secondAt) + ", " +
+                                       std::to_string(first.Size()) + ") - DeclDict was already processed at 0\n"});
+    EXPECT_EQ(buffer->GetDictSize(), 2u);
+    EXPECT_EQ(Bytes(buffer->GetDictEntry(Env->GetSC(), 1).ToString(Env.get())), "b");
+    EXPECT_TRUE(buffer->GetDictEntry(Env->GetSC(), 2).IsUndefined());
+}
+
+TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
+{
+    struct Case {
+        const char* Name;
+        ActionBytes Code;
+        unsigned Size;
+        std::vector<std::string> Entries;  // "~" : undefined
+        bool Error;
+    };
+    const std::vector<Case> cases = {
+        {"count 0", ActionBytes().Pool(0, {}), 0, {"~"}, false},
+        {"three, the second past the record", ActionBytes().Record(0x88, {3, 0, 'a', 0, 'b', 'c'}).Raw({0, 0}), 3,
+         {"a", "<invalid>", "<invalid>", "~"}, true},
+        {"no count", ActionBytes().Record(0x88, {7}), 0, {"~"}, true},
+        // A short record claims a large pool: it reads invalid, and is not made.
+        {"count past the bytes", ActionBytes().Pool(65535, {"x"}), 65535, {"x", "<invalid>"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log->Lines.clear();
+        GPtr<GASActionBuffer> buffer = Buffer(c.Code.Bytes);
+        buffer->Execute(Env.get());
+        EXPECT_EQ(buffer->GetDictSize(), c.Size);
+        EXPECT_EQ(buffer->GetDictPc(), 0);
+        for (size_t i = 0; i < c.Entries.size(); ++i) {
+            const GASValue v = buffer->GetDictEntry(Env->GetSC(), unsigned(i));
+            EXPECT_EQ(v.IsUndefined() ? std::string("~") : Bytes(v.ToString(Env.get())), c.Entries[i]) << i;
+        }
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+                  c.Error ? std::vector<std::string>{"Error: Action buffer dict length exceeded\n"}
+                          : std::vector<std::string>{});
+    }
+    GPtr<GASActionBuffer> large = Buffer(ActionBytes().Pool(65535, {"x"}).Bytes);
+    large->Execute(Env.get());
+    EXPECT_TRUE(large->GetDictEntry(Env->GetSC(), 65535).IsUndefined());
+    // With action errors suppressed nothing is said.
+    Env->SuppressActionErrors = true;
+    Log->Lines.clear();
+    Buffer(ActionBytes().Record(0x88, {3, 0, 'a'}).Bytes)->Execute(Env.get());
+    EXPECT_TRUE(Log->Lines.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+class LabelTimeline : public GMvTimelineDef {
+public:
+    unsigned GetFrameCount() const override { return 10; }
+    Frame GetPlaylist(unsigned) const override { return Frame(); }
+    bool GetInitActions(Frame*, unsigned) const override { return false; }
+    bool GetLabeledFrame(const char* label, unsigned* frame, bool translate) const override
+    {
+        Asked.push_back(label);
+        if (std::strcmp(label, "intro") == 0) {
+            *frame = 4;
+            return true;
+        }
+        if (translate && label[0] >= '1' && label[0] <= '9') {
+            *frame = unsigned(std::atoi(label) - 1);
+            return true;
+        }
+        return false;
+    }
+    unsigned GetLoadingFrame() const override { return 10; }
+    mutable std::vector<std::string> Asked;
+};
+
+TEST_F(InterpTest, ResolveFrameNumberTakesNumbersAndLabelsWithPaths)
+{
+    if (!CharRoot) CharRoot = std::make_unique<FakeCharacterRoot>(GC->GetStringManager());
+    LabelTimeline here, there;
+    auto clip = GPtr<GMvSprite>::Adopt(new GMvSprite(&here, nullptr, CharRoot.get(), nullptr, 1));
+    auto other = GPtr<GMvSprite>::Adopt(new GMvSprite(&there, nullptr, CharRoot.get(), nullptr, 2));
+    Env->SetTarget(clip.GetPtr());
+    Env->Paths["a/b"] = other.GetPtr();
+
+    struct Case {
+        const char* Name;
+        GASValue Value;
+        bool Resolves;
+        unsigned Frame;
+        GMvASCharacter* Target;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases = {
+        {"1", GASValue(1.0), true, 0, clip.GetPtr()},
+        {"2.9", GASValue(2.9), true, 1, clip.GetPtr()},
+        {"integer 3", GASValue(3), true, 2, clip.GetPtr()},
+        {"the last frame index", GASValue(4294967296.0), true, 0xFFFFFFFFu, clip.GetPtr()},
+        {"0", GASValue(0.0), false, 0, nullptr},
+        {"0.5", GASValue(0.5), false, 0, nullptr},
+        {"-1", GASValue(-1), false, 0, nullptr},
+        {"NaN", GASValue(std::nan("")), false, 0, nullptr},
+        {"+inf", GASValue(inf), false, 0, nullptr},
+        {"-inf", GASValue(-inf), false, 0, nullptr},
+        {"past every frame", GASValue(1e12), false, 0, nullptr},
+        {"true", GASValue(true), false, 0, nullptr},
+        {"undefined", GASValue(), false, 0, nullptr},
+        {"object", GASValue(NewObject()), false, 0, nullptr},
+        {"label here", GASValue(S("intro")), true, 4, clip.GetPtr()},
+        {"number as text", GASValue(S("3")), true, 2, clip.GetPtr()},
+        {"path and label", GASValue(S("a/b:intro")), true, 4, other.GetPtr()},
+        {"second colon wins when the first names nothing", GASValue(S("a:b:x")), false, 0, nullptr},
+        {"path that names nothing", GASValue(S("zz:intro")), false, 0, nullptr},
+        {"unknown label", GASValue(S("outro")), false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GMvASCharacter* target = reinterpret_cast<GMvASCharacter*>(&here);
+        unsigned frame = 12345;
+        EXPECT_EQ(GASActionBuffer::ResolveFrameNumber(Env.get(), c.Value, &target, &frame), c.Resolves);
+        EXPECT_EQ(frame, c.Resolves ? c.Frame : 12345u);
+        EXPECT_EQ(target, c.Resolves ? c.Target : reinterpret_cast<GMvASCharacter*>(&here));
+    }
+    EXPECT_EQ(Env->Lookups, (std::vector<std::string>{"a/b", "a", "a:b", "zz"}));
+    EXPECT_EQ(there.Asked, std::vector<std::string>{"intro"});
+    unsigned frame = 0;
+    EXPECT_TRUE(GASActionBuffer::ResolveFrameNumber(Env.get(), GASValue(5.0), nullptr, &frame));
+    EXPECT_EQ(frame, 4u);
+}
+
+// ---------------------------------------------------------------------------
+// Limits
+
+TEST_F(InterpTest, TheActionBudgetStopsEveryRunningExecutionOnce)
+{
+    GC->GetExecutionGuard().Budget = 1000;
+    const ActionBytes loop = ActionBytes().Jump(-5);
+    GPtr<GASActionBuffer> forever = Buffer(loop.Bytes);
+    Env->Vars["spin"] = Fn(Recorder("spin", GASValue(), [&](const GASFnCall& fn) { forever->Execute(fn.Env); }));
+    EXPECT_TRUE(Run(ActionBytes().Push({"0", "spin"}).CallFunction().Push({"after"}).Trace()).empty());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+              std::vector<std::string>{"Error: script ran 1000 actions without finishing; it is stopped\n"});
+    EXPECT_EQ(GC->GetExecutionGuard().Depth, 0u);
+    EXPECT_EQ(Env->ExecutionNesting, 0);
+    // The next outermost execution has a fresh budget.
+    EXPECT_EQ(Run(ActionBytes().Push({"a"}).Trace()), std::vector<std::string>{"a\n"});
+    // 0: no limit (a loop of 5000 turns ends by itself).
+    GC->GetExecutionGuard().Budget = 0;
+    Calls.clear();
+    int turns = 0;
+    Env->Vars["more"] = Fn(Recorder("more", GASValue(), [&](const GASFnCall& fn) { *fn.Result = GASValue(++turns < 5000); }));
+    ActionBytes counted;
+    counted.Push({"0", "more"}).CallFunction().If(0);
+    counted.Bytes[size_t(counted.Size() - 2)] = uint8_t(-counted.Size());
+    counted.Bytes[size_t(counted.Size() - 1)] = 0xFF;
+    Run(counted);
+    EXPECT_EQ(turns, 5000);
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+}
+
+TEST_F(InterpTest, ExecutionsNestNoDeeperThanTheCapAcrossEnvironments)
+{
+    // Two clips' environments calling each other, without end.
+    InterpEnv second(GC.get(), nullptr, nullptr, Log.GetPtr(), 8);
+    GPtr<GASActionBuffer> code = Buffer(ActionBytes().Push({"0", "ping"}).CallFunction().Bytes);
+    unsigned deepest = 0;
+    GASFunctionObject* ping = Recorder("ping", GASValue(), [&](const GASFnCall& fn) {
+        deepest = std::max(deepest, GC->GetExecutionGuard().Depth);
+        code->Execute(fn.Env == Env.get() ? static_cast<GASEnvironment*>(&second) : Env.get());
+    });
+    Env->Vars["ping"] = Fn(ping);
+    second.Vars["ping"] = Fn(ping);
+    Log->Lines.clear();
+    code->Execute(Env.get());
+    EXPECT_EQ(deepest, GASGlobalContext::ExecutionGuard::MaxDepth);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+              std::vector<std::string>{"Error: script executions nested 1024 deep; the inner one is not run\n"});
+    EXPECT_EQ(GC->GetExecutionGuard().Depth, 0u);
+    EXPECT_EQ(Env->ExecutionNesting, 0);
+    EXPECT_EQ(second.ExecutionNesting, 0);
+}
+
+// Pages for the operand stack until the budget runs out.
+class InterpPageSource : public GASPageSource {
+public:
+    void* Alloc(const void*, unsigned bytes) override
+    {
+        if (Allocs >= Budget) return nullptr;
+        ++Allocs;
+        return std::malloc(bytes);
+    }
+    void Free(void* block) override
+    {
+        if (block) ++Frees;
+        std::free(block);
+    }
+    unsigned Allocs = 0, Frees = 0, Budget = 1000;
+};
+
+TEST_F(InterpTest, APushWithoutAPageAbandonsTheExecution)
+{
+    InterpPageSource pages;
+    pages.Budget = 2;  // the page table and the first page
+    Env = std::make_unique<InterpEnv>(GC.get(), nullptr, nullptr, Log.GetPtr(), 8, &pages);
+    std::vector<std::string> items(40, "v");
+    std::vector<uint8_t> body;
+    for (const std::string& t : items) body.insert(body.end(), {0, uint8_t(t[0]), 0});
+    ActionBytes code;
+    code.Record(0x96, body).Push({"after"}).Trace();
+    EXPECT_TRUE(Run(code).empty());
+    const std::vector<std::string> errors = Lines(GMvLog::Log_ScriptError);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Error: the operand stack is out of memory; the script is stopped\n");
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+    Env.reset();
+    EXPECT_EQ(pages.Allocs, pages.Frees);
+}
+
+TEST_F(InterpTest, TheLoopAllocatesNothingOnceWarm)
+{
+    InterpPageSource pages;
+    Env = std::make_unique<InterpEnv>(GC.get(), nullptr, nullptr, Log.GetPtr(), 8, &pages);
+    // Natives that only count: the recorders' journal would allocate.
+    unsigned calls = 0;
+    auto counter = [&](const GASValue& ret) {
+        auto* f = new GASHostFunctionObject([&calls, ret](const GASFnCall& fn) {
+            ++calls;
+            *fn.Result = ret;
+        });
+        Held.push_back(GPtr<GASObject>::Adopt(f));
+        return Fn(f);
+    };
+    GASObject* obj = NewObject();
+    obj->SetMemberRaw(Env->GetSC(), S("m"), counter(GASValue(S("r"))));
+    Env->Vars["mkobj"] = counter(GASValue(obj));
+    Env->Vars["f"] = counter(GASValue(true));
+    // A block that branches, opens a scope, calls a function and a method,
+    // and pushes past a page.
+    ActionBytes code;
+    code.Pool(2, {"x", "y"}).Push({"0", "f"}).CallFunction().If(0);
+    code.Push({"0", "mkobj"}).CallFunction().With(16).Push({"0", "f"}).CallFunction().Jump(0);
+    std::vector<uint8_t> many;
+    for (int i = 0; i < 40; ++i) many.insert(many.end(), {0, 'p', 0});
+    code.Record(0x96, many);
+    code.Push({"argA", "1", "0", "mkobj"}).CallFunction().Push({"m"}).CallMethod().End();
+    GPtr<GASActionBuffer> buffer = Buffer(code.Bytes);
+    for (int i = 0; i < 10; ++i) buffer->Execute(Env.get());
+    EXPECT_EQ(calls, 50u);
+    const uint64_t before = InterpNewCount.load();
+    const unsigned pagesBefore = pages.Allocs;
+    const unsigned heapBefore = Heap->GetUsedSpace();
+    for (int i = 0; i < 100000; ++i) buffer->Execute(Env.get());
+    EXPECT_EQ(InterpNewCount.load() - before, 0u);
+    EXPECT_EQ(pages.Allocs, pagesBefore);
+    EXPECT_EQ(Heap->GetUsedSpace(), heapBefore);
+    EXPECT_EQ(calls, 500050u);
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+    Env.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Logger
+
+TEST_F(InterpTest, TheLoggerAddsItsNameAsTextNeverAsFormat)
+{
+    GMvActionLogger::Switches sw;
+    sw.NameChildFiles = true;
+    sw.RootFileURL = "root.gmv";
+    struct Case {
+        const char* Name;
+        GMvActionLogger::Switches Switches;
+        const char* File;
+        std::string Line;
+    };
+    GMvActionLogger::Switches full = sw;
+    full.FullFilePaths = true;
+    GMvActionLogger::Switches rootOff = sw;
+    GMvActionLogger::Switches rootOn = sw;
+    rootOn.NameRootFile = true;
+    const std::vector<Case> cases = {
+        {"file part", sw, "menus/%s%n.gmv", "Error: 5 : %s%n.gmv\n"},
+        {"back slash", sw, "menus\\%x.gmv", "Error: 5 : %x.gmv\n"},
+        {"full path", full, "menus/%s%n.gmv", "Error: 5 : menus/%s%n.gmv\n"},
+        {"root movie, switch off", rootOff, "root.gmv", "Error: 5\n"},
+        {"root movie, switch on", rootOn, "root.gmv", "Error: 5 : root.gmv\n"},
+        {"no name", sw, nullptr, "Error: 5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log->Lines.clear();
+        GMvActionLogger logger(Log.GetPtr(), c.Switches, c.File);
+        logger.LogScriptError("Error: %d\n", 5);
+        ASSERT_EQ(Log->Lines.size(), 1u);
+        EXPECT_EQ(Log->Lines[0].Type, unsigned(GMvLog::Log_ScriptError));
+        EXPECT_EQ(Log->Lines[0].Text, c.Line);
+    }
+    GMvActionLogger logger(Log.GetPtr(), sw, "x.gmv");
+    Log->Lines.clear();
+    logger.LogScriptWarning("w\n");
+    logger.LogScriptMessage("m\n");
+    ASSERT_EQ(Log->Lines.size(), 2u);
+    EXPECT_EQ(Log->Lines[0].Type, unsigned(GMvLog::Log_ScriptWarning));
+    EXPECT_EQ(Log->Lines[1].Type, unsigned(GMvLog::Log_ScriptMessage));
+    // Without a log nothing happens; suppressed errors are reported.
+    GMvActionLogger::Switches quiet;
+    quiet.SuppressActionErrors = true;
+    GMvActionLogger silent(nullptr, quiet, "x");
+    silent.LogScriptError("e\n");
+    EXPECT_FALSE(silent.IsVerboseActionErrors());
+}
+
+TEST_F(InterpTest, EnvironmentMessagesGoThroughTheRunningExecutionsLogger)
+{
+    GMvActionLogger* seen = nullptr;
+    Env->Vars["peek"] = Fn(Recorder("peek", GASValue(), [&](const GASFnCall& fn) { seen = fn.Env->GetActionLogger(); }));
+    Run(ActionBytes().Push({"0", "peek"}).CallFunction());
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(Env->GetActionLogger(), nullptr);
+}
+
+}  // namespace
