@@ -68,6 +68,10 @@ drask_layer(movieplayer_audio   movieplayer/audio   foundation platform moviepla
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_binding movieplayer_sound movieplayer_script
                                                     movieplayer_movie)
+drask_layer(movieplayer_hostclasses movieplayer/hostclasses foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_display movieplayer_binding
+                                                    movieplayer_sound movieplayer_script movieplayer_builtins
+                                                    movieplayer_movie)
 drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape movieplayer_fonts
@@ -78,7 +82,7 @@ drask_layer(movieplayer         movieplayer         foundation graphics platform
                                                     movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape
                                                     movieplayer_fonts movieplayer_binding movieplayer_tags movieplayer_sound
                                                     movieplayer_audio movieplayer_script movieplayer_services
-                                                    movieplayer_textlayout movieplayer_movie)
+                                                    movieplayer_textlayout movieplayer_movie movieplayer_hostclasses)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(ui_text             ui/text             foundation)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers

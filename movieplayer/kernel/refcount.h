@@ -230,6 +230,11 @@ public:
     virtual void Callback(GMvMovieView* movieView, const char* command, const char* args) = 0;
 };
 
+// The host's handler of a script's ExternalInterface.call, run synchronously
+// on the movie's thread. An empty method name arrives as a null pointer; the
+// arguments are valid only during the call and are data from the movie: a
+// handler checks the name against the names it knows and acts on no other.
+// It answers through the view's SetExternalInterfaceRetVal.
 class GMvExternalInterface : public GMvState {
 public:
     GMvExternalInterface() : GMvState(State_ExternalInterface) {}

@@ -105,6 +105,8 @@ GMvMovieRoot::~GMvMovieRoot()
                                                              pLevelZeroDef ? pLevelZeroDef->GetFileURL() : "");
     }
     ShutdownTimers();
+    InvokeAliases.reset();
+    ExternalInterfaceRetVal.SetUndefined();
     if (pLevelZeroSprite) pLevelZeroSprite->StopActiveSounds();
     for (auto it = Levels.rbegin(); it != Levels.rend(); ++it)
         if (it->pSprite) it->pSprite->ForceShutdown();
@@ -746,8 +748,10 @@ void GMvMovieRoot::ShutdownTimers()
 float GMvMovieRoot::RunTimers(float next)
 {
     bool sweep = false;
-    // By index: a callback may add timers.
-    for (size_t i = 0; i < Timers.size(); ++i) {
+    // By index, over the timers there were before the pass: a callback may
+    // add timers, which wait for the next Advance.
+    const size_t count = Timers.size();
+    for (size_t i = 0; i < count && i < Timers.size(); ++i) {
         GASIntervalTimer* t = Timers[i];
         if (!t || !t->IsActive()) {
             sweep = true;

@@ -5,6 +5,7 @@
 // cached states, and plays the timeline as the host advances it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/movie/action_queue.h"
+#include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/input_queue.h"
 #include "movieplayer/movie/video_provider.h"
 #include "movieplayer/movie/viewport.h"
@@ -380,6 +382,41 @@ public:
     GMvLog* GetCachedLog() const { return pLogState.GetPtr(); }
     GMvFSCommandHandler* GetFSCommandHandler() const { return pCommandHandler.GetPtr(); }
     GMvExternalInterface* GetExternalInterfaceHandler() const { return pExternalInterfaceHandler.GetPtr(); }
+
+    // The host's side of external calls. The answer the host gives a
+    // script's call; ExternalInterface.call resets it before each call.
+    void SetExternalInterfaceRetVal(const GMvValue& value) override;
+    GASValue& GetExternalInterfaceRetVal() { return ExternalInterfaceRetVal; }
+    // Script values to host values and back. Strings, objects, arrays and
+    // display objects go to the host as counted references; a host value of
+    // an unknown type leaves out unchanged.
+    void ASValue2GMvValue(GASEnvironment* env, const GASValue& value, GMvValue* out);
+    void GMvValue2ASValue(const GMvValue& value, GASValue* out);
+    // The interface that counts the references of the values this root
+    // makes; values of another root are taken as plain values.
+    GMvValue::ObjectInterface* GetValueInterface() { return &ValueInterface; }
+    class MovieValueInterface : public GMvValue::ObjectInterface {
+    public:
+        void ObjectAddRef(GMvValue* value, void* object) override;
+        void ObjectRelease(GMvValue* value, void* object) override;
+    };
+    // A function scripts register for the host under a name (exact case);
+    // the same name again replaces it.
+    struct InvokeAliasInfo {
+        GPtr<GASObject> pObject;
+        GPtr<GMvCharacterHandle> pHandle;
+        GASFunctionRef Function;
+    };
+    void AddInvokeAlias(const GASString& name, GMvCharacterHandle* handle, GASObject* object,
+                        const GASFunctionRef& function);
+    const InvokeAliasInfo* ResolveInvokeAlias(const char* name) const;
+    // The host calls a registered alias with level 0's environment, this
+    // being the alias's object, else its character, else null. False when
+    // nothing was called (no level-0 environment, no alias, an empty
+    // function). Method paths without an alias are not resolved yet.
+    bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) override;
+    // Where host calls and timers run: level 0's environment, null without one.
+    GASEnvironment* GetLevel0Environment() const;
     GMvState* GetUserEventHandler() const { return pHostEventHandler.GetPtr(); }
 
     uint32_t GetFlags() const { return Flags; }
@@ -516,6 +553,9 @@ private:
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;
     std::vector<GASIntervalTimer*> Timers;  // owned
+    MovieValueInterface ValueInterface;
+    GASValue ExternalInterfaceRetVal;
+    std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias
     int LastTimerId = 0;
 
     GMvASCharacter* pPlayList = nullptr;

@@ -6,8 +6,9 @@
 #include "movieplayer/loader/movie_data_def.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
-#include "movieplayer/services/mouse_listener.h"
 #include "movieplayer/style/gradient.h"
 #include "movieplayer/style/mesh_cache.h"
 
@@ -17,6 +18,9 @@ bool SameFloat(float a, float b)
 {
     return a == b;  // a NaN is always a change
 }
+
+// Queued when no Stage class is installed: nobody listens.
+void NoResizeListeners(const GASFnCall&) {}
 
 }  // namespace
 
@@ -45,8 +49,10 @@ void GMvMovieRoot::SetViewport(const GViewport& viewport)
         }
     }
     if (resized && pLevelZeroSprite) {
+        const GASScriptClassTable* classes = pScriptContext ? pScriptContext->GetClassTable() : nullptr;
+        GASCFunctionPtr notice = classes ? classes->StageNotifyOnResize : nullptr;
         if (GMvActionEntry* e = Actions.InsertEntry(AP_Frame))
-            e->SetAction(pLevelZeroSprite, &GASStageCtorFunction::NotifyOnResize);
+            e->SetAction(pLevelZeroSprite, notice ? notice : &NoResizeListeners);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/state_bag.h"
+#include "movieplayer/movie/gmv_value.h"
 
 class GMvMovieDefImpl;
 class GStatBag;
@@ -71,4 +72,9 @@ public:
     virtual void GetStats(GStatBag* bag, bool reset) = 0;
     virtual GMemoryHeap* GetHeap() const = 0;
     virtual void ForceCollectGarbage() = 0;
+
+    // The host's side of external calls: its answer to the script's call in
+    // progress, and its call of a function a script registered.
+    virtual void SetExternalInterfaceRetVal(const GMvValue& value) = 0;
+    virtual bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) = 0;
 };

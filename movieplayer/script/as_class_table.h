@@ -91,6 +91,9 @@ public:
     GASString (*StringSubstring)(const GASString& text, int start, int length) = nullptr;
     uint32_t (*GetNextRandom)(GMvMovieRoot* root) = nullptr;
     void (*Trace)(GASEnvironment* env, const GASString& text) = nullptr;
+    // The Stage's resize broadcast, which the movie root queues when the
+    // visible stage changes.
+    GASCFunctionPtr StageNotifyOnResize = nullptr;
     // Not held; null: the system's clock and zone.
     const GASHostClock* Clock = nullptr;
     // Not held; null: no exported or host images.

@@ -1,9 +1,9 @@
 #pragma once
 
-// Standing in until the script services are built: the interval timer that
-// setInterval and setTimeout make and the movie root owns. The root reads
-// the id, the active flag and the next invocation time and calls Invoke;
-// what a timer calls is the script services' business.
+// The part of an interval timer that the movie root drives: setInterval and
+// setTimeout make the timers above the root (the script's host classes), the
+// root owns them, reads the id, the active flag and the next invocation time
+// and calls Invoke; what a timer calls is the timer's business.
 
 #include <cstdint>
 

@@ -1,11 +1,9 @@
 #pragma once
 
-// Standing in until the script Mouse and Stage classes are built: the
-// listener the Mouse class sets on the movie root, and the Stage class's
-// resize broadcast the root queues.
+// Standing in until the script Mouse class is built: the listener the Mouse
+// class sets on the movie root.
 
 class GASEnvironment;
-class GASFnCall;
 class GMvASCharacter;
 
 class GMvASMouseListener {
@@ -17,11 +15,4 @@ public:
     virtual void OnMouseWheel(GASEnvironment* env, unsigned mouseIndex, int delta, GMvASCharacter* target) = 0;
     // No script listener is registered.
     virtual bool IsEmpty() const = 0;
-};
-
-class GASStageCtorFunction {
-public:
-    // Broadcasts "onResize" to the Stage object's listeners; nothing until
-    // the Stage class exists.
-    static void NotifyOnResize(const GASFnCall&) {}
 };

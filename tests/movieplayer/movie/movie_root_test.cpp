@@ -535,6 +535,23 @@ TEST_F(MovieRootTest, IntervalTimers)
     EXPECT_EQ(Root->GetTimerCount(), 0u);
 }
 
+TEST_F(MovieRootTest, TimersAddedDuringThePassWaitForTheNextAdvance)
+{
+    ASSERT_NE(TenFps(), nullptr);
+    Root->Advance(0, 0);
+    auto* added = new RecordingTimer(0, 0);
+    auto* first = new RecordingTimer(0, 1);
+    first->OnFire = [&] {
+        if (first->Calls == 1) Root->AddIntervalTimer(added);
+    };
+    Root->AddIntervalTimer(first);
+    Root->Advance(0.01f, 0);
+    EXPECT_EQ(first->Calls, 1u);
+    EXPECT_EQ(added->Calls, 0u);
+    Root->Advance(0.01f, 0);
+    EXPECT_EQ(added->Calls, 1u);
+}
+
 TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
 {
     ASSERT_NE(TenFps(), nullptr);

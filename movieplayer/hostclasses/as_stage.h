@@ -1,0 +1,66 @@
+#pragma once
+
+// The global Stage: a front for the movie view's scale mode, alignment and
+// visible rectangle, and the broadcaster of "onResize". With the player's
+// script extensions on it also offers the visible, safe and original
+// rectangles.
+
+#include "movieplayer/kernel/matrix2d.h"
+#include "movieplayer/script/as_prototypes.h"
+
+class GMvMovieRoot;
+
+// Never made: Stage has no instances.
+class GASStageObject : public GASObject {
+public:
+    explicit GASStageObject(GASStringContext* sc) : GASObject(sc) {}
+    ObjectType GetObjectType() const override { return Object_Stage; }
+};
+
+class GASStageProto : public GASPrototype<GASStageObject> {
+public:
+    GASStageProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor);
+};
+
+class GASStageCtorFunction : public GASCFunctionObject {
+public:
+    GASStageCtorFunction(GASStringContext* sc, GMvMovieRoot* root);
+
+    void Finalize_GC() override;
+    using GASCFunctionObject::GetMember;
+    using GASCFunctionObject::GetMemberRaw;
+    using GASCFunctionObject::SetMemberRaw;
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override;
+    bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                   const GASPropFlags& flags = GASPropFlags()) override;
+    bool GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out) override;
+    bool SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                      const GASPropFlags& flags = GASPropFlags()) override;
+    GASObject* CreateNewObject(GASEnvironment*) override { return nullptr; }
+
+    static void GlobalCtor(const GASFnCall& fn);
+    static GASFunctionRef Register(GASGlobalContext* gc);
+
+    // A new flash.geom Rectangle of a rectangle (left, top, right, bottom).
+    static GASValue CreateRectangleObject(GASEnvironment* env, const GRect<float>& rect);
+    // "onResize" to the listeners; with extensions on it carries the visible
+    // rectangle (pixels).
+    void NotifyOnResize(GASEnvironment* env);
+    // Queued by the movie root when the stage changed: nothing until a script
+    // has used Stage.
+    static void NotifyOnResize(const GASFnCall& fn);
+
+    // Text forms of the view's values.
+    static const char* ScaleModeName(unsigned mode);
+    static unsigned ParseScaleMode(const char* text);
+    static const char* AlignName(unsigned align);
+    static unsigned ParseAlign(const char* text);
+
+private:
+    // Which of the view's members a name is (by the version's case rule).
+    enum ViewMember { VM_None, VM_Width, VM_Height, VM_ScaleMode, VM_Align };
+    ViewMember FindViewMember(const GASStringContext* sc, const GASString& name) const;
+    bool ReadViewMember(ViewMember which, GASStringContext* sc, GASValue* out);
+
+    GMvMovieRoot* pRoot;  // not held: the root owns the script world
+};

@@ -1,0 +1,19 @@
+#include "movieplayer/hostclasses/host_classes.h"
+
+#include "movieplayer/hostclasses/as_capabilities.h"
+#include "movieplayer/hostclasses/as_external_interface.h"
+#include "movieplayer/hostclasses/as_interval_timer.h"
+#include "movieplayer/hostclasses/as_stage.h"
+#include "movieplayer/script/as_class_table.h"
+
+void GMvRegisterHostClasses(GASScriptClassTable& table)
+{
+    table.SetRegistrar(GASBuiltin_ExternalInterface, &GASExternalInterfaceCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_capabilities, &GASCapabilitiesCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_Stage, &GASStageCtorFunction::Register);
+    table.StageNotifyOnResize = &GASStageCtorFunction::NotifyOnResize;
+    table.SetGlobalFunction("setInterval", &GASScriptIntervalTimer::SetInterval);
+    table.SetGlobalFunction("setTimeout", &GASScriptIntervalTimer::SetTimeout);
+    table.SetGlobalFunction("clearInterval", &GASScriptIntervalTimer::ClearInterval);
+    table.SetGlobalFunction("clearTimeout", &GASScriptIntervalTimer::ClearTimeout);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Fills the class table's rows of the classes and global functions this
+// library builds (ExternalInterface, Stage, System.capabilities and the
+// interval timers). The player calls it once at start-up, after the
+// libraries below it filled theirs, before any movie makes its script world.
+
+class GASScriptClassTable;
+
+void GMvRegisterHostClasses(GASScriptClassTable& table);
