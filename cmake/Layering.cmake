@@ -59,6 +59,8 @@ drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kerne
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_fonts movieplayer_binding movieplayer_sound
                                                     movieplayer_script movieplayer_services movieplayer_textlayout)
+drask_layer(movieplayer_globals movieplayer/globals foundation movieplayer_kernel movieplayer_script
+                                                    movieplayer_builtins movieplayer_movie)
 drask_layer(movieplayer_audio   movieplayer/audio   foundation platform movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_binding movieplayer_sound movieplayer_script

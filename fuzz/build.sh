@@ -6,7 +6,7 @@
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
 #        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, ft_outline_fuzz, sound_tags_fuzz,
 #        create_movie_fuzz, sprite_tags_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz,
-#        css_fuzz, action_placeholder_fuzz and button_tags_fuzz
+#        css_fuzz, action_placeholder_fuzz, button_tags_fuzz and url_escape_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -138,4 +138,7 @@ for t in html css; do
   clang++ "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "$root"/movieplayer/textlayout/*.cpp "${kernel[@]}" \
     "${kernel_libs[@]}" -o "$out/${t}_fuzz"
 done
+# The URL escapes of the script globals need only the kernel's strings.
+clang++ "${flags[@]}" "$root/fuzz/url_escape_fuzz.cpp" "$root/movieplayer/globals/url_escape.cpp" "${kernel[@]}" \
+  "${kernel_libs[@]}" -o "$out/url_escape_fuzz"
 echo "fuzz targets in $out"

@@ -108,7 +108,7 @@ void ArraySortInto(const GASFnCall& fn, GASArrayObject* self, GASArrayObject* so
                    int options, bool logFailure)
 {
     const unsigned count = unsigned(sorted->GetElementCount());
-    if (count > 0 && !G_QuickSortSafe(sorted->GetSlotData(), count, functor) && logFailure)
+    if (count > 0 && !functor.SortSlots(sorted->GetSlotData(), count) && logFailure)
         fn.Env->LogScriptError("Error at Array.sort: sorting failed, check your sort functor\n");
     if (options & GASArraySort_UniqueSort) {
         for (int i = 1; i < sorted->GetElementCount(); ++i) {
@@ -294,6 +294,16 @@ void GAS_ArraySort(const GASFnCall& fn)
             if (fn.NArgs >= 2) flags = ArrayArgInt(fn, 1);
         } else {
             flags = ArrayArgInt(fn, 0);
+        }
+    }
+    if (!(flags & (GASArraySort_UniqueSort | GASArraySort_ReturnIndexedArray))) {
+        // Numbers under NUMERIC run no script while sorted: no copy to guard.
+        const GASArraySortFunctor direct(self, flags, compare, fn.Env);
+        bool completed = true;
+        if (direct.SortNumberSlots(self->GetSlotData(), unsigned(self->GetElementCount()), &completed)) {
+            if (!completed) fn.Env->LogScriptError("Error at Array.sort: sorting failed, check your sort functor\n");
+            fn.Result->SetAsObject(self);
+            return;
         }
     }
     GPtr<GASArrayObject> sorted = ArraySortCopy(fn, self);

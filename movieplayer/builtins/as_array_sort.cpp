@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
@@ -86,12 +87,15 @@ int GASArraySortOnFunctor::Compare(const GASValue* a, const GASValue* b) const
     return 0;
 }
 
-template <class Functor>
-bool G_QuickSortSlicedSafe(GASValue** slots, unsigned start, unsigned end, const Functor& functor)
+namespace {
+
+// The bounded quicksort over any items: less(x, y) compares items x and y.
+template <class T, class Less>
+bool ArraySortItemsSafe(T* items, unsigned start, unsigned end, const Less& lessItems)
 {
     if (end <= start || end - start <= 1) return true;
-    auto less = [&](long x, long y) { return functor.Compare(slots[x], slots[y]) < 0; };
-    auto swap = [&](long x, long y) { std::swap(slots[x], slots[y]); };
+    auto less = [&](long x, long y) { return lessItems(items[x], items[y]); };
+    auto swap = [&](long x, long y) { std::swap(items[x], items[y]); };
     constexpr int MaxPending = 40;
     long stack[MaxPending * 2];
     int top = 0;
@@ -140,6 +144,51 @@ bool G_QuickSortSlicedSafe(GASValue** slots, unsigned start, unsigned end, const
             limit = stack[2 * top + 1];
         }
     }
+}
+
+struct ArraySortKeyed {
+    double Key;
+    GASValue* Slot;
+};
+
+}  // namespace
+
+template <class Functor>
+bool G_QuickSortSlicedSafe(GASValue** slots, unsigned start, unsigned end, const Functor& functor)
+{
+    return ArraySortItemsSafe(slots, start, end,
+                              [&](const GASValue* a, const GASValue* b) { return functor.Compare(a, b) < 0; });
+}
+
+bool GASArraySortFunctor::SortNumberSlots(GASValue** slots, unsigned count, bool* completed) const
+{
+    if (!CompareFunction.IsNull() || !(Flags & GASArraySort_Numeric)) return false;
+    std::vector<ArraySortKeyed> keyed;
+    keyed.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        if (!slots[i] || !slots[i]->IsNumber()) return false;
+        keyed.push_back({slots[i]->ToNumber(Env), slots[i]});
+    }
+    // Compare's numeric rule: NaN is neither before nor after anything.
+    *completed = (Flags & GASArraySort_Descending)
+                     ? ArraySortItemsSafe(keyed.data(), 0, count,
+                                          [](const ArraySortKeyed& a, const ArraySortKeyed& b) { return a.Key > b.Key; })
+                     : ArraySortItemsSafe(keyed.data(), 0, count,
+                                          [](const ArraySortKeyed& a, const ArraySortKeyed& b) { return a.Key < b.Key; });
+    for (unsigned i = 0; i < count; ++i) slots[i] = keyed[i].Slot;
+    return true;
+}
+
+bool GASArraySortFunctor::SortSlots(GASValue** slots, unsigned count) const
+{
+    bool completed = true;
+    if (SortNumberSlots(slots, count, &completed)) return completed;
+    return G_QuickSortSafe(slots, count, *this);
+}
+
+bool GASArraySortOnFunctor::SortSlots(GASValue** slots, unsigned count) const
+{
+    return G_QuickSortSafe(slots, count, *this);
 }
 
 template bool G_QuickSortSlicedSafe<GASArraySortFunctor>(GASValue**, unsigned, unsigned,

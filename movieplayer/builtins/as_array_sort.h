@@ -29,6 +29,14 @@ public:
     }
     // Negative when a sorts first; a null value is undefined.
     int Compare(const GASValue* a, const GASValue* b) const;
+    // G_QuickSortSafe by Compare. With NUMERIC, no compare function and
+    // numbers only, each key is read once and the same comparisons run on
+    // the keys, giving the same order.
+    bool SortSlots(GASValue** slots, unsigned count) const;
+    // That keyed sort alone: false, with nothing done, unless it applies;
+    // *completed tells whether the sort ran to its end. No script runs
+    // during it, so it may permute an array's own slots.
+    bool SortNumberSlots(GASValue** slots, unsigned count, bool* completed) const;
 
 private:
     GASObjectInterface* ThisObject;
@@ -42,6 +50,7 @@ public:
     GASArraySortOnFunctor(GASObjectInterface* thisObject, const std::vector<GASString>* fieldNames,
                           const std::vector<int>& fieldFlags, GASEnvironment* env);
     int Compare(const GASValue* a, const GASValue* b) const;
+    bool SortSlots(GASValue** slots, unsigned count) const;
 
 private:
     const std::vector<GASString>* FieldNames;

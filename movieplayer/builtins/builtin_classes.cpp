@@ -3,6 +3,7 @@
 #include "movieplayer/builtins/as_array.h"
 #include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_boolean.h"
+#include "movieplayer/builtins/as_broadcaster.h"
 #include "movieplayer/builtins/as_color.h"
 #include "movieplayer/builtins/as_color_transform.h"
 #include "movieplayer/builtins/as_date.h"
@@ -11,6 +12,7 @@
 #include "movieplayer/builtins/as_number.h"
 #include "movieplayer/builtins/as_point.h"
 #include "movieplayer/builtins/as_rectangle.h"
+#include "movieplayer/builtins/as_string_class.h"
 #include "movieplayer/builtins/as_transform.h"
 #include "movieplayer/script/as_class_table.h"
 
@@ -35,4 +37,9 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);
     table.DeclareArray = &GASArrayCtorFunction::DeclareArrayFromStack;
     table.CreateArguments = &GASArrayCtorFunction::CreateArguments;
+    // Listeners
+    table.SetRegistrar(GASBuiltin_AsBroadcaster, &GASAsBroadcasterCtorFunction::Register);
+    // Strings, and the interpreter's substring actions
+    table.SetRegistrar(GASBuiltin_String, &GASStringCtorFunction::Register);
+    table.StringSubstring = &GASStringProto::StringSubstring;
 }

@@ -2,9 +2,13 @@
 
 // Standing in until text editing is built: the input-method manager (state
 // type 27) as far as the movie root uses it: which movie is active, and the
-// events and clicks the root hands on (ignored until text editing is built).
+// events and clicks the root hands on (ignored until text editing is built),
+// and what scripts ask of it: commands, the input language and the style of
+// the candidate list (a manager of its own answers them; this one does not).
 
+#include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/textlayout/ime_candidate_list_style.h"
 
 class GMvIMEEvent;
 class GMvASCharacter;
@@ -28,6 +32,25 @@ public:
     virtual void OnMouseDown(GMvMovieView* /*movie*/, int /*buttons*/, GMvASCharacter* /*clicked*/) {}
     virtual void OnMouseUp(GMvMovieView* /*movie*/, int /*buttons*/, GMvASCharacter* /*clicked*/) {}
 
+    // A script's command for the input method; what it means is the
+    // platform manager's business.
+    virtual void IMECommand(GMvMovieView* /*movie*/, const char* /*command*/, const char* /*value*/) {}
+    virtual GString GetInputLanguage() { return GString("UNKNOWN"); }
+    // The style belongs to the active movie; without one it is dropped, and
+    // reading it reports false. The candidate list has no movie of its own
+    // until text editing is built.
+    virtual void SetCandidateListStyle(const GMvIMECandidateListStyle& style)
+    {
+        if (pActiveMovie) ActiveStyle = style;
+    }
+    virtual bool GetCandidateListStyle(GMvIMECandidateListStyle* style) const
+    {
+        if (!pActiveMovie || !style) return false;
+        *style = ActiveStyle;
+        return true;
+    }
+
 private:
     GMvMovieView* pActiveMovie = nullptr;  // not held
+    GMvIMECandidateListStyle ActiveStyle;
 };

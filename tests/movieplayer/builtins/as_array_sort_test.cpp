@@ -51,6 +51,22 @@ void SortWhileClearing(const GASFnCall& fn)
     SortByDifference(fn);
 }
 
+// Replaces every element of the array being sorted with a fresh object that
+// only the array holds, then grows it so its slots move.
+GPtr<GASObject>* SortLastFresh = nullptr;
+void SortWhileReplacing(const GASFnCall& fn)
+{
+    if (SortVictim) {
+        for (int i = 0; i < SortVictim->GetElementCount(); ++i) {
+            GPtr<GASObject> fresh = GPtr<GASObject>::Adopt(new GASObject(fn.Env));
+            SortVictim->SetElement(i, GASValue(fresh.GetPtr()));
+            if (SortLastFresh) *SortLastFresh = fresh;
+        }
+        for (int i = 0; i < 40; ++i) SortVictim->PushBack(GASValue(1000 + i));
+    }
+    SortByDifference(fn);
+}
+
 }  // namespace
 
 class ArraySortTest : public BuiltinClassTest {
@@ -299,4 +315,55 @@ TEST_F(ArraySortTest, CompareFunctionChangingTheArrayFreesNothingInUse)
     SortVictim = nullptr;
     EXPECT_EQ(Joined(a.GetPtr()), "-1");
     EXPECT_EQ(static_cast<GASArrayObject*>(indexed.ToObject(Env()))->GetElementCount(), 14);
+}
+
+TEST_F(ArraySortTest, CompareFunctionReplacingTheElementsFreesNothingInUse)
+{
+    GPtr<GASArrayObject> a = Nums({5, 3, 9, 1, 7, 2, 8, 6, 4, 0, 11, 10, 12});
+    GPtr<GASObject> lastFresh;
+    SortLastFresh = &lastFresh;
+    SortVictim = a.GetPtr();
+    Method(a.GetPtr(), "sort", {Fn(SortWhileReplacing)});
+    SortVictim = nullptr;
+    SortLastFresh = nullptr;
+    // The sorted copies replace whatever the compare function left.
+    EXPECT_EQ(Joined(a.GetPtr()), "0,1,2,3,4,5,6,7,8,9,10,11,12");
+    ASSERT_NE(lastFresh.GetPtr(), nullptr);
+    EXPECT_EQ(lastFresh->GetRefCount(), 1u);
+}
+
+TEST_F(ArraySortTest, NumbersSortedInPlaceMatchTheGeneralComparator)
+{
+    // Integers and doubles of equal value, NaN and both zeros: the keyed sort
+    // must make the very comparisons Compare makes, so element types land in
+    // the same places.
+    std::mt19937 rng(23);
+    for (int run = 0; run < 60; ++run) {
+        std::vector<GASValue> values(size_t(std::uniform_int_distribution<int>(0, 200)(rng)));
+        for (GASValue& v : values) {
+            const int k = std::uniform_int_distribution<int>(-20, 20)(rng);
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+            case 0: v = GASValue(std::nan("")); break;
+            case 1: v = GASValue(-0.0); break;
+            case 2: case 3: case 4: v = GASValue(k); break;
+            default: v = GASValue(double(k)); break;
+            }
+        }
+        for (int flags : {16, 16 | 2, 16 | 1}) {
+            GPtr<GASArrayObject> fast = Make(values);
+            Method(fast.GetPtr(), "sort", {GASValue(flags)});
+            GPtr<GASArrayObject> general = Make(values);
+            const GASArraySortFunctor compare(general.GetPtr(), flags, GASFunctionRef(), Env());
+            G_QuickSortSafe(general->GetSlotData(), unsigned(general->GetElementCount()), compare);
+            ASSERT_EQ(fast->GetElementCount(), general->GetElementCount());
+            for (int i = 0; i < fast->GetElementCount(); ++i) {
+                const GASValue& x = *fast->ElementAt(i);
+                const GASValue& y = *general->ElementAt(i);
+                ASSERT_EQ(x.GetType(), y.GetType()) << "run " << run << " flags " << flags << " at " << i;
+                const double dx = x.ToNumber(Env()), dy = y.ToNumber(Env());
+                ASSERT_TRUE((std::isnan(dx) && std::isnan(dy)) || (dx == dy && std::signbit(dx) == std::signbit(dy)))
+                    << "run " << run << " flags " << flags << " at " << i;
+            }
+        }
+    }
 }
