@@ -3,6 +3,7 @@
 #include "movieplayer/hostclasses/as_capabilities.h"
 #include "movieplayer/hostclasses/as_external_interface.h"
 #include "movieplayer/hostclasses/as_interval_timer.h"
+#include "movieplayer/hostclasses/as_key.h"
 #include "movieplayer/script/as_class_table.h"
 
 void GMvRegisterHostClasses(GASScriptClassTable& table)
@@ -13,4 +14,7 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.SetGlobalFunction("setTimeout", &GASScriptIntervalTimer::SetTimeout);
     table.SetGlobalFunction("clearInterval", &GASScriptIntervalTimer::ClearInterval);
     table.SetGlobalFunction("clearTimeout", &GASScriptIntervalTimer::ClearTimeout);
+
+    // Keyboard, mouse and focus as scripts see them.
+    table.KeyBuilder = &GASKeyCtorFunction::Register;
 }
