@@ -4,6 +4,7 @@
 #include "movieplayer/hostclasses/as_external_interface.h"
 #include "movieplayer/hostclasses/as_interval_timer.h"
 #include "movieplayer/hostclasses/as_key.h"
+#include "movieplayer/hostclasses/as_mouse.h"
 #include "movieplayer/script/as_class_table.h"
 
 void GMvRegisterHostClasses(GASScriptClassTable& table)
@@ -17,4 +18,5 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
 
     // Keyboard, mouse and focus as scripts see them.
     table.KeyBuilder = &GASKeyCtorFunction::Register;
+    table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
 }

@@ -260,6 +260,9 @@ public:
     // Losing focus forgets held keys and mouse buttons.
     void SetMovieFocus(bool focused);
     void SetMouseListener(GMvASMouseListener* listener) { pMouseListener = listener; }
+    GMvASMouseListener* GetMouseListener() const { return pMouseListener; }
+    // Cursor changes go through the script's Mouse.setCursorType.
+    void SetCursorTypeOverridden(bool on) { SetFlag(Flag_CursorTypeOverridden, on); }
     // The character under a root point (twips): top-most level characters
     // last first, then the levels from the highest.
     GMvASCharacter* GetTopMostEntity(const GPoint<float>& point, bool testAll, const GMvASCharacter* ignoreMe);
@@ -299,6 +302,7 @@ public:
 
     // The frame cycle's clock and timing.
     // The script timer starts again from the new clock's present.
+    Clock* GetClock() const { return pClock; }
     void SetClock(Clock* clock)
     {
         pClock = clock ? clock : GetDefaultClock();
