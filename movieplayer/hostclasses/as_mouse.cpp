@@ -106,7 +106,7 @@ GASMouseCtorFunction::GASMouseCtorFunction(GASStringContext* sc, GMvMovieRoot* r
 {
     if (root) root->SetMouseListener(this);
     GASAsBroadcaster::Initialize(sc, this);
-    RefreshListenerCache(nullptr);
+    RefreshListenerCache(sc, nullptr);
     GASNameFunction::AddConstMembers(
         this, sc, kMouseStaticTable,
         GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
@@ -130,13 +130,11 @@ void GASMouseCtorFunction::Finalize_GC()
     GASCFunctionObject::Finalize_GC();
 }
 
-void GASMouseCtorFunction::RefreshListenerCache(GASEnvironment* env)
+void GASMouseCtorFunction::RefreshListenerCache(GASStringContext* sc, GASEnvironment* env)
 {
     GASValue v;
-    GASStringContext own(nullptr);
-    GASStringContext* sc = env ? env->GetSC() : &own;
     pListenerArray = nullptr;
-    if (GetMemberRaw(sc, sc->CreateConstString("_listeners"), &v))
+    if (sc && sc->GetGC() && GetMemberRaw(sc, sc->GetGC()->GetBuiltin(GASBuiltin__listeners), &v))
         pListenerArray = dynamic_cast<GASArrayObject*>(v.ToObject(env));
 }
 
@@ -145,7 +143,7 @@ bool GASMouseCtorFunction::SetMember(GASEnvironment* env, const GASString& name,
 {
     if (MouseNameIs(name, "_listeners")) {
         const bool r = GASCFunctionObject::SetMember(env, name, value, flags);
-        RefreshListenerCache(env);
+        RefreshListenerCache(env ? env->GetSC() : nullptr, env);
         return r;
     }
     if (MouseExtensionsOn(env) && MouseNameIs(name, "setCursorType")) {

@@ -71,7 +71,7 @@ public:
 
 private:
     void Broadcast(GASEnvironment* env, LocalInvokeCallback* callback);
-    void RefreshListenerCache(GASEnvironment* env);
+    void RefreshListenerCache(GASStringContext* sc, GASEnvironment* env);
 
     GPtr<GASArrayObject> pListenerArray;
     int32_t LastDownX = 0;
