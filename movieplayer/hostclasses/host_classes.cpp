@@ -5,6 +5,7 @@
 #include "movieplayer/hostclasses/as_interval_timer.h"
 #include "movieplayer/hostclasses/as_key.h"
 #include "movieplayer/hostclasses/as_mouse.h"
+#include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/script/as_class_table.h"
 
 void GMvRegisterHostClasses(GASScriptClassTable& table)
@@ -19,4 +20,6 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     // Keyboard, mouse and focus as scripts see them.
     table.KeyBuilder = &GASKeyCtorFunction::Register;
     table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_Selection, &GASSelectionCtorFunction::Register);
+    table.BroadcastOnSetFocus = &GASSelectionCtorFunction::BroadcastOnSetFocus;
 }

@@ -451,8 +451,7 @@ public:
     void DisplayFocusRect(const GMvDisplayContext& context);
     void HideFocusRect();
     int16_t GetLastFocusKeyCode() const { return LastFocusKeyCode; }
-    // Standing in until the Selection class is built: its listeners'
-    // onSetFocus is only counted.
+    // Focus changes the Selection class's listeners were told of.
     unsigned FocusBroadcasts = 0;
     // Runs a transfer the queue kept; a target gone meanwhile gets none.
     void RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType type);
