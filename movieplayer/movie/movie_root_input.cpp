@@ -186,6 +186,8 @@ void GMvMovieRoot::ProcessInput()
             id.RollOverCnt = 0;
             id.KeysState = uint8_t(e.Key.SpecialKeys | GMvSpecialKeysState::Key_Initialized);
             int keyMask = 0;
+            // Key.getCode inside the clips' key handlers reports this event.
+            if (pKeyboardState) pKeyboardState->UpdateListeners(e.Key.KeyCode, e.Key.AsciiCode, e.Key.WcharCode);
             for (const GPtr<GMvSprite>& level : levels) level->PropagateKeyEvent(id, &keyMask);
             if (pKeyboardState)
                 pKeyboardState->NotifyListeners(&sc, e.Key.KeyCode, e.Key.AsciiCode, e.Key.WcharCode,

@@ -498,10 +498,11 @@ TEST_F(RootInputTest, TheInputStepDeliversEntriesToLevelsFromTheHighest)
     Root->GetKeyboardState()->SetListener(&keys);
 
     Step();
-    // Clip key handlers first, then the keyboard state's listener.
+    // The Key class learns the codes first, then clip key handlers run, then
+    // the keyboard state's listener broadcasts.
     EXPECT_EQ(Journal, (std::vector<std::string>{
                            "L3 mouse 16 #0", "L3 mouse 8 #0", "L0 mouse 16 #0", "L0 mouse 8 #0",
-                           "listener move #0", "listener down 1 #0",
+                           "listener move #0", "listener down 1 #0", "keys update 65",
                            "L3 key 64 code 65 keys 128", "L0 key 64 code 65 keys 128", "keys down 65",
                        }));
     Root->GetKeyboardState()->CleanupListener();
