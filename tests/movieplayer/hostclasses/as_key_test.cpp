@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/display/event.h"
 #include "movieplayer/services/keyboard_state.h"
 #include "tests/movieplayer/hostclasses/host_class_fixture.h"
 
@@ -155,6 +156,31 @@ TEST_F(KeyClassTest, ListenersHearEachEventOnceInOrder)
     Press(67);
     EXPECT_EQ(Heard, (std::vector<std::string>{"a:down:66", "b:leaves", "c:down:66", "a:down:67", "c:down:67",
                                                "d:down:67"}));
+}
+
+TEST_F(KeyClassTest, HostKeysReachListenersInTheRootsAdvance)
+{
+    // Inside the listener the key already reads as down, and its code is the event's.
+    std::vector<std::string> seen;
+    GPtr<GASObject> l = NewObject();
+    GPtr<GASFunctionObject> f = Fn([&](const GASFnCall& fn) {
+        seen.push_back(std::to_string(CallKey("getCode", {}).ToInt32(fn.Env)) + " down " +
+                       (CallKey("isDown", {GASValue(81)}).ToBool(fn.Env) ? "yes" : "no") + " caps " +
+                       (CallKey("isToggled", {GASValue(20)}).ToBool(fn.Env) ? "on" : "off"));
+    });
+    l->SetMemberRaw(Env()->GetSC(), N("onKeyDown"), GASValue(GASFunctionRef(f.GetPtr())));
+    l->SetMemberRaw(Env()->GetSC(), N("onKeyUp"), GASValue(GASFunctionRef(f.GetPtr())));
+    Add(l.GetPtr());
+    Root->HandleEvent(GMvEvent(GMvEvent::FocusIn));
+    Root->HandleEvent(GMvEvent::Key(GMvEvent::KeyDown, 81, 'q', 'q', GMvSpecialKeysState::Key_CapsToggled));
+    EXPECT_TRUE(seen.empty()) << "nothing is heard before the advance";
+    Root->Advance(0, 0);
+    Root->HandleEvent(GMvEvent::Key(GMvEvent::KeyUp, 81, 'q', 0, 0x80));
+    Root->Advance(0, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"81 down yes caps on", "81 down no caps off"}));
+    // Keys past the table are queued by the root but never held.
+    Root->HandleEvent(GMvEvent::Key(GMvEvent::KeyDown, 300, 0, 0, 0));
+    EXPECT_FALSE(State->IsKeyDown(300));
 }
 
 TEST_F(KeyClassTest, WithoutLevelZeroTheCodesAreKeptButNothingIsHeard)
