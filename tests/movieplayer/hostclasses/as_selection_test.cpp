@@ -24,6 +24,24 @@ public:
     EnvClip* pClip = nullptr;
 };
 
+// A clip that takes Tab focus.
+class SelectionTabItem : public EnvClip {
+public:
+    using EnvClip::EnvClip;
+    bool IsTabable() const override { return true; }
+};
+
+// A level whose tab order is its items in the order given.
+class SelectionTabLevel : public EnvClip {
+public:
+    using EnvClip::EnvClip;
+    void FillTabableArray(std::vector<GPtr<GMvASCharacter>>* array, bool*, bool, const GASValue*) override
+    {
+        for (const GPtr<SelectionTabItem>& item : Items) array->push_back(GPtr<GMvASCharacter>(item.GetPtr()));
+    }
+    std::vector<GPtr<SelectionTabItem>> Items;
+};
+
 class SelectionClassTest : public HostClassTest {
 protected:
     void SetUp() override
@@ -156,6 +174,37 @@ TEST_F(SelectionClassTest, OptionsAndModalClipOnlyWithExtensions)
         EXPECT_TRUE(Call("moveFocus", args).IsUndefined());
         EXPECT_EQ(Root->GetFocusedCharacter().GetPtr(), A.GetPtr());
     }
+}
+
+TEST_F(SelectionClassTest, MoveFocusWalksTheTabOrderBothWays)
+{
+    auto level = GPtr<SelectionTabLevel>::Adopt(new SelectionTabLevel(Root.GetPtr()));
+    for (int i = 0; i < 3; ++i)
+        level->Items.push_back(GPtr<SelectionTabItem>::Adopt(new SelectionTabItem(Root.GetPtr(), level.GetPtr())));
+    ASSERT_TRUE(Root->SetLevelMovie(1, level.GetPtr()));
+    Extensions(true);
+    GMvASCharacter* items[3] = {level->Items[0].GetPtr(), level->Items[1].GetPtr(), level->Items[2].GetPtr()};
+    struct Case {
+        const char* Direction;
+        int Expected;  // index into items, -1: undefined
+    };
+    for (const Case& c : {Case{"shifttab", 0}, Case{"tab", 2}, Case{"Tab", -1}, Case{"SHIFTTAB", -1}}) {
+        SCOPED_TRACE(c.Direction);
+        Root->SetKeyboardFocusTo(items[1]);
+        const GASValue r = Call("moveFocus", {S(c.Direction)});
+        if (c.Expected < 0) {
+            EXPECT_TRUE(r.IsUndefined());
+            continue;
+        }
+        EXPECT_EQ(r.ToASCharacter(Env()), items[c.Expected]);
+        // The move itself waits in the action queue.
+        Root->Advance(0, 0);
+        EXPECT_EQ(Root->GetFocusedCharacter().GetPtr(), items[c.Expected]);
+    }
+    // From a given start character.
+    const GASValue r = Call("moveFocus", {S("shifttab"), Ch(items[0])});
+    EXPECT_EQ(r.ToASCharacter(Env()), items[2]);
+    Root->ReleaseLevelMovie(1);
 }
 
 TEST_F(SelectionClassTest, FocusChangesBroadcastOnSetFocus)
