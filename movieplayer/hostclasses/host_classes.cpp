@@ -3,6 +3,9 @@
 #include "movieplayer/hostclasses/as_capabilities.h"
 #include "movieplayer/hostclasses/as_external_interface.h"
 #include "movieplayer/hostclasses/as_interval_timer.h"
+#include "movieplayer/hostclasses/as_key.h"
+#include "movieplayer/hostclasses/as_mouse.h"
+#include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
 #include "movieplayer/script/as_class_table.h"
 
@@ -16,4 +19,10 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.SetGlobalFunction("setTimeout", &GASScriptIntervalTimer::SetTimeout);
     table.SetGlobalFunction("clearInterval", &GASScriptIntervalTimer::ClearInterval);
     table.SetGlobalFunction("clearTimeout", &GASScriptIntervalTimer::ClearTimeout);
+
+    // Keyboard, mouse and focus as scripts see them.
+    table.KeyBuilder = &GASKeyCtorFunction::Register;
+    table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_Selection, &GASSelectionCtorFunction::Register);
+    table.BroadcastOnSetFocus = &GASSelectionCtorFunction::BroadcastOnSetFocus;
 }

@@ -81,9 +81,23 @@ GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes
     pScriptContext = std::make_unique<GASGlobalContext>(pHeap, &Collector, classes);
     pScriptContext->SetMovieRoot(this);
     pScriptContext->SetRootFlags(&Flags);
+    AttachKeyListener();
     pFontStates = GPtr<GMvFontManagerStates>::Adopt(new (pHeap) GMvFontManagerStates(this));
     StartTime = SystemMs();
     MemoryLimit.pRoot = this;
+}
+
+void GMvMovieRoot::AttachKeyListener()
+{
+    // The script world was made before it knew its root: from now on its
+    // Key class hears this root's keys.
+    GASObject* global = pScriptContext ? pScriptContext->GetGlobal() : nullptr;
+    if (!global || !pKeyboardState) return;
+    GASStringContext sc(pScriptContext.get());
+    GASValue key;
+    if (!global->GetMemberRaw(&sc, pScriptContext->GetBuiltin(GASBuiltin_Key), &key)) return;
+    if (auto* listener = dynamic_cast<GMvKeyboardState::IListener*>(key.ToFunction(nullptr).Function))
+        pKeyboardState->SetListener(listener);
 }
 
 GMvMovieRoot::~GMvMovieRoot()

@@ -271,6 +271,9 @@ public:
     // Losing focus forgets held keys and mouse buttons.
     void SetMovieFocus(bool focused);
     void SetMouseListener(GMvASMouseListener* listener) { pMouseListener = listener; }
+    GMvASMouseListener* GetMouseListener() const { return pMouseListener; }
+    // Cursor changes go through the script's Mouse.setCursorType.
+    void SetCursorTypeOverridden(bool on) { SetFlag(Flag_CursorTypeOverridden, on); }
     // The character under a root point (twips): top-most level characters
     // last first, then the levels from the highest.
     GMvASCharacter* GetTopMostEntity(const GPoint<float>& point, bool testAll, const GMvASCharacter* ignoreMe);
@@ -323,6 +326,7 @@ public:
 
     // The frame cycle's clock and timing.
     // The script timer starts again from the new clock's present.
+    Clock* GetClock() const { return pClock; }
     void SetClock(Clock* clock)
     {
         pClock = clock ? clock : GetDefaultClock();
@@ -477,8 +481,7 @@ public:
     void DisplayFocusRect(const GMvDisplayContext& context);
     void HideFocusRect();
     int16_t GetLastFocusKeyCode() const { return LastFocusKeyCode; }
-    // Standing in until the Selection class is built: its listeners'
-    // onSetFocus is only counted.
+    // Focus changes the Selection class's listeners were told of.
     unsigned FocusBroadcasts = 0;
     // Runs a transfer the queue kept; a target gone meanwhile gets none.
     void RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType type);
@@ -488,6 +491,7 @@ private:
     void SetFlag(uint32_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }
     uint64_t SystemMs() { return pClock->GetTicks() / 1000; }
     GMvSprite* CreateLevelZeroSprite(GMvMovieDefImpl* def);
+    void AttachKeyListener();
     void RefreshCachedStates();
     void ReleaseFrameStates();
     // Comes with the load queue.

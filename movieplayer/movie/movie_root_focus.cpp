@@ -8,6 +8,7 @@
 
 #include "movieplayer/kernel/algorithm.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_class_table.h"
 #include "movieplayer/renderer/render_config.h"
 
 namespace {
@@ -106,6 +107,9 @@ void GMvMovieRoot::TransferFocus(GMvASCharacter* ch, GMvFocusMovedType type)
     FocusedCharacter = GWeakPtr<GMvASCharacter>(ch);
     if (ch) ch->OnFocus(GMvASCharacter::Focus_Gained, f.GetPtr(), type);
     ++FocusBroadcasts;
+    const GASScriptClassTable* classes = pScriptContext ? pScriptContext->GetClassTable() : nullptr;
+    if (classes && classes->BroadcastOnSetFocus)
+        if (GASEnvironment* env = GetLevel0Environment()) classes->BroadcastOnSetFocus(env, f.GetPtr(), ch);
 }
 
 void GMvMovieRoot::RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType type)

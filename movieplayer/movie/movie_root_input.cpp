@@ -4,6 +4,7 @@
 
 #include "movieplayer/kernel/float_convert.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/services/keyboard_state.h"
 #include "movieplayer/services/mouse_listener.h"
@@ -180,6 +181,8 @@ void GMvMovieRoot::ProcessInput()
             id.RollOverCnt = 0;
             id.KeysState = uint8_t(e.Key.SpecialKeys | GMvSpecialKeysState::Key_Initialized);
             int keyMask = 0;
+            // Key.getCode inside the clips' key handlers reports this event.
+            if (pKeyboardState) pKeyboardState->UpdateListeners(e.Key.KeyCode, e.Key.AsciiCode, e.Key.WcharCode);
             for (const GPtr<GMvSprite>& level : levels) level->PropagateKeyEvent(id, &keyMask);
             if (pKeyboardState)
                 pKeyboardState->NotifyListeners(&sc, e.Key.KeyCode, e.Key.AsciiCode, e.Key.WcharCode,
@@ -232,13 +235,17 @@ void GMvMovieRoot::ProcessInput()
                 if (e.IsWheel()) {
                     pMouseListener->OnMouseWheel(env, i, e.Mouse.WheelDelta, target.GetPtr());
                 } else {
-                    // Only the left button reaches script listeners until the
-                    // script extensions switch exists.
-                    if (e.Mouse.Buttons & 1) {
+                    // Every changed button while script extensions are on,
+                    // lowest first; otherwise the first button only.
+                    const bool extensions =
+                        pScriptContext->GetExtensionsState() == GASGlobalContext::Extensions_On;
+                    const unsigned last = extensions ? 16 : 1;
+                    for (unsigned button = 1; button <= last; ++button) {
+                        if (!(e.Mouse.Buttons & (1u << (button - 1)))) continue;
                         if (e.IsPress())
-                            pMouseListener->OnMouseDown(env, i, 1, target.GetPtr());
+                            pMouseListener->OnMouseDown(env, i, button, target.GetPtr());
                         else
-                            pMouseListener->OnMouseUp(env, i, 1, target.GetPtr());
+                            pMouseListener->OnMouseUp(env, i, button, target.GetPtr());
                     }
                 }
             }

@@ -94,6 +94,9 @@ public:
     // The Stage's resize broadcast, which the movie root queues when the
     // visible stage changes.
     GASCFunctionPtr StageNotifyOnResize = nullptr;
+    // The Selection class's onSetFocus, which the movie root sends after its
+    // keyboard focus moved.
+    void (*BroadcastOnSetFocus)(GASEnvironment* env, GMvASCharacter* oldFocus, GMvASCharacter* newFocus) = nullptr;
     // Not held; null: the system's clock and zone.
     const GASHostClock* Clock = nullptr;
     // Not held; null: no exported or host images.

@@ -1,8 +1,8 @@
 #pragma once
 
-// Standing in until the script services are built: the movie's key states,
-// as far as the movie root's input handling uses them: which keys are held,
-// the three lock toggles, and the listener notification (counted only).
+// The movie root's one record of the keyboard: held key codes, the three
+// lock toggles, a fixed ring of the key events it was told about, and the
+// one listener through which key events reach the script Key class.
 
 #include <cstdint>
 
@@ -10,44 +10,99 @@
 
 class GASStringContext;
 
-class GMvKeyboardState : public GRefCountBase<GMvKeyboardState, 2> {
+class GMvKeyboardState : public GRefCountBaseNTS<GMvKeyboardState, 326> {
 public:
-    static constexpr int KeyCount = 229;  // codes above 228 are not keys
+    // Codes above this are not keys.
+    static constexpr unsigned MaxKeyCode = 228;
+    static constexpr unsigned QueueSize = 100;
+    // The event types the queue records (the movie's event numbers).
+    enum : unsigned { Type_KeyDown = 5, Type_KeyUp = 6, Type_Char = 13 };
+    enum : int { Code_CapsLock = 20, Code_NumLock = 144, Code_ScrollLock = 145 };
 
-    void SetKeyDown(int code, uint8_t /*ascii*/, uint8_t /*specialKeys*/) { SetKey(code, true); }
-    void SetKeyUp(int code, uint8_t /*ascii*/, uint8_t /*specialKeys*/) { SetKey(code, false); }
-    bool IsKeyDown(int code) const { return code >= 0 && code < KeyCount && Down[code]; }
-    // Only Num Lock (144), Caps Lock (20) and Scroll Lock (145) are kept.
-    void SetKeyToggled(int code, bool on)
+    // The state and its listener know of each other, so that whichever goes
+    // first unhooks the other: no key event reaches a listener that is gone.
+    class IListener {
+    public:
+        IListener() = default;
+        IListener(const IListener&) = delete;
+        IListener& operator=(const IListener&) = delete;
+        virtual ~IListener() { DetachFromKeyboardState(); }
+        virtual void OnKeyDown(GASStringContext* context, int keyCode, unsigned char asciiCode,
+                               unsigned int wcharCode) = 0;
+        virtual void OnKeyUp(GASStringContext* context, int keyCode, unsigned char asciiCode,
+                             unsigned int wcharCode) = 0;
+        virtual void Update(int keyCode, unsigned char asciiCode, unsigned int wcharCode) = 0;
+
+    protected:
+        // Stops hearing the state this listener is set on, if any.
+        void DetachFromKeyboardState()
+        {
+            if (pAttachedState) pAttachedState->CleanupListener();
+        }
+
+    private:
+        friend class GMvKeyboardState;
+        GMvKeyboardState* pAttachedState = nullptr;
+    };
+
+    struct KeyQueue {
+        struct Entry {
+            uint32_t WcharCode = 0;
+            int16_t KeyCode = 0;
+            uint32_t Type = 0;
+            uint8_t AsciiCode = 0;
+            uint8_t SpecialKeys = 0;
+        };
+        Entry Entries[QueueSize];
+        uint32_t PutIndex = 0;
+        uint32_t GetIndex = 0;
+        uint32_t Count = 0;
+
+        // A full ring drops the new entry.
+        void Put(const Entry& e);
+        bool Get(Entry* out);
+        void Reset();
+    };
+
+    GMvKeyboardState() = default;
+    ~GMvKeyboardState() { CleanupListener(); }
+    GMvKeyboardState(const GMvKeyboardState&) = delete;
+    GMvKeyboardState& operator=(const GMvKeyboardState&) = delete;
+
+    void SetKeyDown(int keyCode, unsigned char asciiCode, uint8_t specialKeys);
+    void SetKeyUp(int keyCode, unsigned char asciiCode, uint8_t specialKeys);
+    void SetChar(unsigned int wcharCode);
+    void SetKeyToggled(int keyCode, bool on);
+    bool IsKeyDown(int keyCode) const;
+    bool IsKeyToggled(int keyCode) const;
+    // The oldest queued event, removed; false (outputs untouched) when none.
+    // specialKeys may be null.
+    bool GetQueueEntry(short* keyCode, unsigned char* asciiCode, unsigned int* wcharCode, unsigned* type,
+                       uint8_t* specialKeys);
+    unsigned GetQueueCount() const { return Queue.Count; }
+
+    // Key down (5) and key up (6) reach the listener; other types nothing.
+    void NotifyListeners(GASStringContext* context, short keyCode, unsigned char asciiCode, unsigned int wcharCode,
+                         unsigned type);
+    void UpdateListeners(short keyCode, unsigned char asciiCode, unsigned int wcharCode);
+    // Not held: the listener clears itself (CleanupListener) before it goes.
+    void SetListener(IListener* listener);
+    void CleanupListener()
     {
-        if (code == 144) NumToggled = on;
-        if (code == 20) CapsToggled = on;
-        if (code == 145) ScrollToggled = on;
+        if (pListener) pListener->pAttachedState = nullptr;
+        pListener = nullptr;
     }
-    bool IsKeyToggled(int code) const
-    {
-        return (code == 144 && NumToggled) || (code == 20 && CapsToggled) || (code == 145 && ScrollToggled);
-    }
-    // Forgets held keys and the three toggles.
-    void ResetState()
-    {
-        ++ResetCount;
-        for (bool& d : Down) d = false;
-        NumToggled = CapsToggled = ScrollToggled = false;
-    }
-    // The script Key class's listeners hear of a key; counted until it exists.
-    void NotifyListeners(GASStringContext*, short /*code*/, uint8_t /*ascii*/, unsigned /*wchar*/, unsigned /*type*/)
-    {
-        ++ListenerNotifications;
-    }
-    unsigned ResetCount = 0;
-    unsigned ListenerNotifications = 0;
+    IListener* GetListener() const { return pListener; }
+    // Forgets the queue, held keys and toggles; the listener stays.
+    void ResetState();
 
 private:
-    void SetKey(int code, bool down)
-    {
-        if (code >= 0 && code < KeyCount) Down[code] = down;
-    }
-    bool Down[KeyCount] = {};
-    bool NumToggled = false, CapsToggled = false, ScrollToggled = false;
+    static bool InRange(int keyCode) { return unsigned(keyCode) <= MaxKeyCode; }
+
+    IListener* pListener = nullptr;
+    KeyQueue Queue;
+    uint8_t KeysDown[(MaxKeyCode + 8) / 8] = {};
+    bool NumToggled = false;
+    bool CapsToggled = false;
+    bool ScrollToggled = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// Standing in until the script Mouse class is built: the listener the Mouse
-// class sets on the movie root.
+// The movie root's one mouse listener, which the script Mouse class is: the
+// root's input pass hands it every move, button change and wheel turn.
 
 class GASEnvironment;
 class GMvASCharacter;

@@ -283,6 +283,22 @@ public:
     std::vector<std::string>* pJournal;
 };
 
+// The keyboard state's one listener, as the script Key class is.
+class JournalKeyListener : public GMvKeyboardState::IListener {
+public:
+    explicit JournalKeyListener(std::vector<std::string>* journal) : pJournal(journal) {}
+    void OnKeyDown(GASStringContext*, int code, unsigned char, unsigned int) override
+    {
+        pJournal->push_back("keys down " + std::to_string(code));
+    }
+    void OnKeyUp(GASStringContext*, int code, unsigned char, unsigned int) override
+    {
+        pJournal->push_back("keys up " + std::to_string(code));
+    }
+    void Update(int code, unsigned char, unsigned int) override { pJournal->push_back("keys update " + std::to_string(code)); }
+    std::vector<std::string>* pJournal;
+};
+
 class RootInputTest : public moviefixture::MovieTest {
 protected:
     void SetUp() override
@@ -478,16 +494,20 @@ TEST_F(RootInputTest, TheInputStepDeliversEntriesToLevelsFromTheHighest)
     l0->Hit = GRect<float>(0, 0, 200, 200);
     JournalMouseListener listener(&Journal);
     Root->SetMouseListener(&listener);
+    JournalKeyListener keys(&Journal);
+    Root->GetKeyboardState()->SetListener(&keys);
 
     Step();
+    // The Key class learns the codes first, then clip key handlers run, then
+    // the keyboard state's listener broadcasts.
     EXPECT_EQ(Journal, (std::vector<std::string>{
                            "L3 mouse 16 #0", "L3 mouse 8 #0", "L0 mouse 16 #0", "L0 mouse 8 #0",
-                           "listener move #0", "listener down 1 #0",
-                           "L3 key 64 code 65 keys 128", "L0 key 64 code 65 keys 128",
+                           "listener move #0", "listener down 1 #0", "keys update 65",
+                           "L3 key 64 code 65 keys 128", "L0 key 64 code 65 keys 128", "keys down 65",
                        }));
+    Root->GetKeyboardState()->CleanupListener();
     GMvMouseState* m0 = Root->GetMouseStateRecord(0);
     EXPECT_EQ(m0->GetTopmostEntity().GetPtr(), l0->Button.GetPtr());
-    EXPECT_EQ(Root->GetKeyboardState()->ListenerNotifications, 1u);
     EXPECT_TRUE(Root->GetInputQueue().IsEmpty());
 
     // Moving off the character: the top-most one becomes the previous one.

@@ -566,6 +566,8 @@ TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
     Root->AddIntervalTimer(new RecordingTimer(1000, 0, false, &timerGone));
     GASObject* oldGlobal = Root->GetGlobalContext()->GetGlobal();
     Root->GetDirtyFlag();
+    Root->GetKeyboardState()->SetKeyDown(65, 'a', 0);
+    Root->GetKeyboardState()->SetKeyToggled(20, true);
 
     Root->Restart();
     EXPECT_TRUE(timerGone);
@@ -577,7 +579,8 @@ TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
     ASSERT_NE(Level0(), nullptr);
     EXPECT_EQ(Level0()->Frame0EventRuns, 1u);
     EXPECT_EQ(Level0()->FramesAdvanced, 0u);
-    EXPECT_EQ(Root->GetKeyboardState()->ResetCount, 1u);
+    EXPECT_FALSE(Root->GetKeyboardState()->IsKeyDown(65)) << "a restart forgets held keys";
+    EXPECT_FALSE(Root->GetKeyboardState()->IsKeyToggled(20));
     EXPECT_TRUE(Root->GetDirtyFlag());
     // The limit went back to the first one; segments the restart gave back
     // afterwards may have lowered it further, and the handler knows it.
