@@ -293,3 +293,29 @@ TEST_F(ClipSetup, RelativeTargetNames)
     }
     EXPECT_EQ(level0->GetRelativeTarget(Str(".."), true), nullptr);
 }
+
+// A clip taken off by the timeline goes with its environment once its
+// unload has run; the sanitizer's leak check sees anything left behind.
+TEST_F(ClipSetup, ARemovedClipIsFreedWithItsEnvironment)
+{
+    moviewriter::Writer w;
+    moviewriter::Writer body;
+    body.DoAction(TraceBlock("clip f0"));
+    body.ShowFrame();
+    body.End();
+    w.DefineSprite(1, 1, body.Take());
+    w.PlaceObject2(PlaceClip(1, 1, "gone", {{kOnEnterFrame, 0, TraceBlock("gone enter")}}));
+    w.ShowFrame();
+    w.RemoveObject2(1);
+    w.ShowFrame();
+    w.ShowFrame();
+    Play(w, 3);
+    EXPECT_EQ(Take(), (Traces{"clip f0"}));
+    GWeakPtr<GMvASCharacter> clip(Child(Level0(), "gone"));
+    ASSERT_TRUE(clip.Lock());
+    ASSERT_NE(clip.Lock()->GetASEnvironment(), nullptr);
+    Frame();
+    Frame();
+    EXPECT_EQ(Child(Level0(), "gone"), nullptr);
+    EXPECT_FALSE(clip.Lock());
+}
