@@ -319,3 +319,31 @@ TEST_F(ClipSetup, ARemovedClipIsFreedWithItsEnvironment)
     EXPECT_EQ(Child(Level0(), "gone"), nullptr);
     EXPECT_FALSE(clip.Lock());
 }
+
+// Without a registered class an attached clip still takes its init object's
+// members before the add returns, from version 6 on.
+TEST_F(ClipSetup, AnAttachedClipWithoutAClassTakesItsInitObject)
+{
+    moviewriter::Writer w;
+    moviewriter::Writer body;
+    body.ShowFrame();
+    body.End();
+    w.DefineSprite(1, 1, body.Take());
+    w.ShowFrame();
+    Play(w, 1);
+    GASEnvironment* env = Level0()->GetASEnvironment();
+    ASSERT_NE(env, nullptr);
+    GPtr<GASObject> init = GPtr<GASObject>::Adopt(new GASObject(env));
+    init->SetMember(env, Str("_x"), GASValue(30));
+    GMvCharPosInfo pos;
+    pos.Id = 1;
+    pos.Depth = 7;
+    auto* made = dynamic_cast<GMvSprite*>(Level0()->AddDisplayObject(pos, Str("plain"), init.GetPtr(), 0, nullptr));
+    ASSERT_NE(made, nullptr);
+    GASValue x;
+    ASSERT_TRUE(made->GetMember(env, Str("_x"), &x));
+    EXPECT_EQ(x.ToNumber(env), 30);
+    // No construct event or constructor waits in the queue for it.
+    Root->DoActions();
+    EXPECT_TRUE(Take().empty());
+}
