@@ -174,6 +174,26 @@ void GMvMovieRoot::QueueEvent(GMvASCharacter* character, const GMvEventId& id, i
     if (GMvActionEntry* entry = Actions.InsertEntry(priority)) entry->SetAction(character, id);
 }
 
+const char* GMvMovieRoot::GetExportName(GMvMovieDefImpl* bindDef, uint32_t id)
+{
+    return bindDef ? bindDef->GetNameOfExportedResource(id) : nullptr;
+}
+
+void GMvMovieRoot::QueueFunction(GMvASCharacter* character, const GASFunctionRef& function, int priority)
+{
+    GMvActionEntry* entry = Actions.InsertEntry(priority);
+    if (!entry) return;
+    entry->Kind = GMvActionEntry::Entry_Function;
+    entry->Character = character;
+    entry->Function = function;
+}
+
+void GMvMovieRoot::QueueCFunction(GMvASCharacter* character, GASCFunctionPtr function,
+                                  const std::vector<GASValue>& args, int priority)
+{
+    if (GMvActionEntry* entry = Actions.InsertEntry(priority)) entry->SetAction(character, function, &args);
+}
+
 GMvLog* GMvMovieRoot::GetSpriteLog() const
 {
     // The state bag keeps the log alive; the caller holds nothing.

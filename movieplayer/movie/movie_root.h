@@ -67,6 +67,12 @@ public:
         return character && Drag.pCharacter == character;
     }
     GMvLog* GetSpriteLog() const override;
+    GASGlobalContext* GetSpriteGlobalContext() override { return pScriptContext.get(); }
+    const char* GetExportName(GMvMovieDefImpl* bindDef, uint32_t id) override;
+    void QueueFunction(GMvASCharacter* character, const GASFunctionRef& function, int priority) override;
+    void QueueCFunction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>& args,
+                        int priority) override;
+    GMvSprite* GetLevelSprite(int level) override { return GetLevelMovie(level); }
     bool IsClipKeyboardFocused(const GMvASCharacter* clip) override
     {
         return clip && GetFocusedCharacter().GetPtr() == clip;

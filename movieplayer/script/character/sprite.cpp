@@ -26,16 +26,24 @@ GMvSprite::GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacte
                      uint32_t id, bool loadedSeparately)
     : GMvASCharacter(movieDef, root, parent, Object_Sprite, id), pDef(def)
 {
-    if (IsSpriteDef(def)) SpriteFlags |= SpriteFlag_SpriteDefInstance;
+    if (IsSpriteDef(def)) {
+        if (const GMvScale9Grid* grid = static_cast<GMvSpriteDef*>(def)->pScale9Grid.get()) SetScale9Grid(grid);
+        SpriteFlags |= SpriteFlag_SpriteDefInstance;
+    }
     if (loadedSeparately) SpriteFlags |= SpriteFlag_LoadedSeparately;
-    if (parent) pSpriteRoot = parent->pSpriteRoot;
     InitActionsExecuted.assign(GetFrameCount(), 0);
+    if (parent) {
+        pSpriteRoot = parent->pSpriteRoot;
+        SetUpScriptEnvironment();
+    }
 }
 
 GMvSprite::~GMvSprite()
 {
     ReleaseDisplayLinks();
     DisplayList.Clear();
+    // Values on the stack may still name the clip's children.
+    pEnvironment.reset();
 }
 
 void GMvSprite::LogSpriteError(const char* format, ...) const
@@ -450,7 +458,7 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
 }
 
 GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASString& name,
-                                          const GMvSwfEventArray* events, const GASObjectInterface* /*initObject*/,
+                                          const GMvSwfEventArray* events, const GASObjectInterface* initObject,
                                           unsigned createFrame, unsigned placeFlags,
                                           const GMvSpriteRoot::CreateInfo* createInfo, GMvASCharacter* cloneFrom)
 {
@@ -548,9 +556,7 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
     unsigned previous = 0;
     if (script && pSpriteRoot) {
         session = pSpriteRoot->StartActionSession(&previous);
-        // Registered classes and init objects come with the MovieClip class;
-        // until then a timeline clip gets its plain construct event.
-        if (fromTimeline) QueueEvent(script, GMvEventId::Event_Construct, Priority_Construct);
+        QueueClassSteps(script, initObject, fromTimeline);
         pSpriteRoot->RestoreActionSession(previous);
     }
     if (script) {

@@ -36,6 +36,7 @@ class GASActionBuffer;
 class GASFunctionRef;
 class GASValue;
 class GASFnCall;
+class GASGlobalContext;
 using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
 // What sprites ask of the movie root beyond GMvCharacterRoot.
@@ -74,6 +75,21 @@ public:
     virtual bool IsFocusRectShown() const { return false; }
     virtual bool IsAlwaysEnableKeyboardPress() const { return false; }
     virtual bool IsFocusRolloverDisabled() const { return false; }
+    // The script world: sprites made under this root get an environment
+    // in it. Null: sprites run no script of their own.
+    virtual GASGlobalContext* GetSpriteGlobalContext() { return nullptr; }
+    // The name bindDef exports the id under; null when not exported.
+    virtual const char* GetExportName(GMvMovieDefImpl* /*bindDef*/, uint32_t /*id*/) { return nullptr; }
+    // Function and native-function entries run with the character as this.
+    virtual void QueueFunction(GMvASCharacter* /*character*/, const GASFunctionRef& /*function*/, int /*priority*/)
+    {
+    }
+    virtual void QueueCFunction(GMvASCharacter* /*character*/, GASCFunctionPtr /*function*/,
+                                const std::vector<GASValue>& /*args*/, int /*priority*/)
+    {
+    }
+    // The level's movie; null when the level is empty.
+    virtual GMvSprite* GetLevelSprite(int /*level*/) { return nullptr; }
 
 protected:
     ~GMvSpriteRoot() = default;
@@ -108,8 +124,9 @@ public:
     uint32_t GetStandardMemberBitMask() const override { return 0xFFFFFFFFu; }
     GMvSprite* GetSprite() override { return this; }
 
-    // The root's side; children inherit their parent's.
-    void SetSpriteRoot(GMvSpriteRoot* root) { pSpriteRoot = root; }
+    // The root's side; children inherit their parent's. The first root
+    // with a script world gives the sprite its environment.
+    void SetSpriteRoot(GMvSpriteRoot* root);
     GMvSpriteRoot* GetSpriteRoot() const { return pSpriteRoot; }
 
     GMvTimelineDef* GetDef() const { return pDef; }
@@ -119,6 +136,19 @@ public:
     unsigned GetFrameCount() const;
     // Frames that may play: the loaded ones, never more than the count.
     unsigned GetLoadingFrame() const;
+
+    // The environment the clip's frame actions and handlers run in, with
+    // the clip as target; null until the sprite belongs to a root with a
+    // script world.
+    using GMvASCharacter::GetASEnvironment;
+    GASEnvironment* GetASEnvironment() override;
+    // "_root" for the clip's scripts: the top-most ancestor, or a clip
+    // loaded separately that locks its root.
+    GMvASCharacter* GetASRootMovie(bool ignoreLockRoot = false) const override;
+    // One component of a target path relative to this clip: ".", "this",
+    // "..", "_parent", "_root", a level ("_levelN", first component only)
+    // or a child's name; null when nothing answers.
+    GMvASCharacter* GetRelativeTarget(const GASString& name, bool first);
 
     // Levels.
     void SetLevel(int level);
@@ -346,9 +376,20 @@ private:
     void LogSpriteError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     GMvCharacter* CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id);
     void MarkDirty() { SetDirtyFlag(); }
+    // Makes the environment, once, when the root has a script world, and
+    // links the clip to the MovieClip prototype.
+    void SetUpScriptEnvironment();
+    // Queues what makes a new script child an instance of its class:
+    // class initialisation, construct event, init object, constructor.
+    void QueueClassSteps(GMvASCharacter* child, const GASObjectInterface* initObject, bool fromTimeline);
+    // The queued class steps, run with the new child as this.
+    static void InitializeClassInstance(const GASFnCall& fn);
+    static void InitObjectMembers(const GASFnCall& fn);
+    static void FindClassAndInitializeClassInstance(const GASFnCall& fn);
 
     GMvTimelineDef* pDef;  // not held: the movie outlives its instances
     GMvSpriteRoot* pSpriteRoot = nullptr;
+    std::unique_ptr<GASEnvironment> pEnvironment;
     GMvDisplayList DisplayList;
     int PlayState = Playing;
     unsigned CurrentFrame = 0;

@@ -405,15 +405,22 @@ TEST_F(ActionTagQueue, TagsQueueAtTheLevelAskedAndNothingWithoutAScriptEnvironme
     EXPECT_EQ(Queued(kFrameLevel).size(), 1u);
     EXPECT_EQ(Run(), (std::vector<std::string>{"x", "x", "x"}));
 
-    // A plain sprite has no environment of its own, nor a parent's.
+    // A sprite that belongs to no root has no environment of its own, nor
+    // a parent's; given the root it gets one, targeting itself.
     GPtr<GMvSprite> bare = GPtr<GMvSprite>::Adopt(
         new GMvSprite(Movie->GetDataDef(), Movie.GetPtr(), Root.GetPtr(), nullptr, 2));
-    bare->SetSpriteRoot(Root.GetPtr());
+    EXPECT_EQ(bare->GetASEnvironment(), nullptr);
     tags[0]->Execute(bare.GetPtr());
     tags[0]->Execute(nullptr);
     GASDoAction empty;
     empty.Execute(Level0.GetPtr());
     EXPECT_TRUE(Root->GetActionQueue().IsEmpty());
+    bare->SetSpriteRoot(Root.GetPtr());
+    ASSERT_NE(bare->GetASEnvironment(), nullptr);
+    EXPECT_EQ(bare->GetASEnvironment()->GetTarget(), bare.GetPtr());
+    tags[0]->Execute(bare.GetPtr());
+    EXPECT_EQ(Queued(kFrameLevel).size(), 1u);
+    EXPECT_EQ(Run(), (std::vector<std::string>{"x"}));
 }
 
 TEST_F(ActionTagQueue, ALargeBlockInACompressedMovieKeepsEveryByte)

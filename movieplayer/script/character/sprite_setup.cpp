@@ -1,0 +1,213 @@
+// A clip's set-up for script: its environment, its MovieClip prototype,
+// the class steps queued for new script children, and the names a target
+// path resolves relative to the clip.
+#include "movieplayer/script/character/sprite.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+
+#include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_global_context.h"
+
+namespace {
+
+// Messages of a clip's scripts go to the log the movie has when they are
+// written: the host may set or change it after the clip was made.
+class GMvClipLog : public GMvLog {
+public:
+    explicit GMvClipLog(GMvSpriteRoot* root) : pRoot(root) {}
+    void LogMessageVarg(unsigned messageType, const char* format, va_list args) override
+    {
+        if (GMvLog* log = pRoot->GetSpriteLog()) log->LogMessageVarg(messageType, format, args);
+    }
+
+private:
+    GMvSpriteRoot* pRoot;
+};
+
+// The environment of a clip: it answers for characters what the plain
+// environment leaves open.
+class GMvClipEnvironment : public GASEnvironment {
+public:
+    GMvClipEnvironment(GASGlobalContext* gc, GMvMovieRoot* root, GMvSprite* target, GPtr<GMvLog> log,
+                       unsigned version)
+        : GASEnvironment(gc, root, target, log.GetPtr(), version), HeldLog(std::move(log))
+    {
+    }
+    GASEnvironment* GetCharacterEnvironment(GMvASCharacter* character) const override
+    {
+        return character ? character->GetASEnvironment() : nullptr;
+    }
+    GMvASCharacter* GetCharacterRootMovie(GMvASCharacter* character) const override
+    {
+        return character ? character->GetASRootMovie(false) : nullptr;
+    }
+
+private:
+    GPtr<GMvLog> HeldLog;
+};
+
+// "_level" and decimal digits, nothing after; -1 otherwise (or past the
+// range of an int).
+int ParseLevelNumber(const char* name, bool caseSensitive)
+{
+    constexpr char prefix[] = "_level";
+    constexpr size_t prefixLength = sizeof prefix - 1;
+    if (caseSensitive ? std::strncmp(name, prefix, prefixLength) != 0
+                      : strncasecmp(name, prefix, prefixLength) != 0)
+        return -1;
+    const char* p = name + prefixLength;
+    if (*p < '0' || *p > '9') return -1;
+    long long level = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        level = level * 10 + (*p - '0');
+        if (level > INT_MAX) return -1;
+    }
+    return *p ? -1 : int(level);
+}
+
+}  // namespace
+
+void GMvSprite::SetSpriteRoot(GMvSpriteRoot* root)
+{
+    pSpriteRoot = root;
+    SetUpScriptEnvironment();
+}
+
+void GMvSprite::SetUpScriptEnvironment()
+{
+    if (pEnvironment || !pSpriteRoot) return;
+    GASGlobalContext* gc = pSpriteRoot->GetSpriteGlobalContext();
+    GMvCharacterRoot* root = GetCharacterRoot();
+    if (!gc || !root) return;
+    GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new GMvClipLog(pSpriteRoot));
+    const unsigned version = pDef && pDef->GetVersion() ? pDef->GetVersion() : 8;
+    pEnvironment = std::make_unique<GMvClipEnvironment>(gc, root->GetMovieRoot(), this, std::move(log), version);
+    // Scripts that replaced _global.MovieClip get their prototype.
+    if (GASObject* proto = gc->GetActualPrototype(pEnvironment.get(), GASBuiltin_MovieClip))
+        Set__proto__(pEnvironment->GetSC(), proto);
+}
+
+GASEnvironment* GMvSprite::GetASEnvironment()
+{
+    // A clip made outside any root borrows its parent's.
+    return pEnvironment ? pEnvironment.get() : GMvASCharacter::GetASEnvironment();
+}
+
+GMvASCharacter* GMvSprite::GetASRootMovie(bool ignoreLockRoot) const
+{
+    GMvASCharacter* parent = GetParent();
+    if (!parent) return const_cast<GMvSprite*>(this);
+    constexpr uint8_t locked = SpriteFlag_LoadedSeparately | SpriteFlag_LockRoot;
+    if (!ignoreLockRoot && (SpriteFlags & locked) == locked) return const_cast<GMvSprite*>(this);
+    if (IsUnloaded() && pSpriteRoot) {
+        if (GMvSprite* level0 = pSpriteRoot->GetLevelSprite(0)) return level0;
+    }
+    return parent->GetASRootMovie(ignoreLockRoot);
+}
+
+GMvASCharacter* GMvSprite::GetRelativeTarget(const GASString& name, bool first)
+{
+    const GASStringContext* sc = pEnvironment ? pEnvironment->GetSC() : nullptr;
+    const unsigned version = sc ? sc->GetVersion() : (pDef ? pDef->GetVersion() : 0);
+    const bool caseSensitive = version >= 7;
+    // "." and ".." have no letters: their identity is enough at any version.
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin_dot_, true) ||
+        GASObject::IsBuiltinName(sc, name, GASBuiltin_this, caseSensitive))
+        return this;
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin_dotdot_, true) ||
+        GASObject::IsBuiltinName(sc, name, GASBuiltin__parent, caseSensitive))
+        return GetParent();
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin__root, caseSensitive)) return GetASRootMovie(false);
+    const char* text = name.ToCStr();
+    if (first && text[0] == '_') {
+        const int level = ParseLevelNumber(text, caseSensitive);
+        if (level >= 0) return pSpriteRoot ? pSpriteRoot->GetLevelSprite(level) : nullptr;
+    }
+    GMvCharacter* child = DisplayList.GetCharacterByName(text, version);
+    return child && child->IsScriptCharacter() ? dynamic_cast<GMvASCharacter*>(child) : nullptr;
+}
+
+// Class steps
+
+void GMvSprite::QueueClassSteps(GMvASCharacter* child, const GASObjectInterface* initObject, bool fromTimeline)
+{
+    if (!pSpriteRoot || !child) return;
+    GASEnvironment* env = GetASEnvironment();
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    const unsigned version = env ? env->GetVersion() : 0;
+    // Init objects are copied from version 6 on.
+    const bool copyInit = initObject && version > 5 && env;
+    const char* exportName = pSpriteRoot->GetExportName(child->GetResourceMovieDef(), child->GetId());
+    bool handled = false;
+    if (exportName && *exportName && env) {
+        const GASString symbol = env->CreateString(exportName);
+        GASFunctionRef ctor;
+        if (gc && gc->FindRegisteredClass(env->GetSC(), symbol, &ctor) && !ctor.IsNull()) {
+            pSpriteRoot->QueueCFunction(child, &InitializeClassInstance, {GASValue(ctor)}, Priority_Initialize);
+            QueueEvent(child, GMvEventId::Event_Construct, Priority_Construct);
+            if (copyInit) {
+                GASValue init;
+                init.SetAsObjectInterface(const_cast<GASObjectInterface*>(initObject));
+                pSpriteRoot->QueueCFunction(child, &InitObjectMembers, {init}, Priority_Construct);
+            }
+            pSpriteRoot->QueueFunction(child, ctor, Priority_Construct);
+            handled = true;
+        } else if (fromTimeline) {
+            // Looked up when it runs: a frame's init actions may register it.
+            pSpriteRoot->QueueCFunction(child, &FindClassAndInitializeClassInstance, {GASValue(symbol)},
+                                        Priority_Construct);
+            handled = true;
+        }
+    } else if (fromTimeline) {
+        QueueEvent(child, GMvEventId::Event_Construct, Priority_Construct);
+        handled = true;
+    }
+    if (!handled && copyInit) {
+        GASValue init;
+        init.SetAsObjectInterface(const_cast<GASObjectInterface*>(initObject));
+        pSpriteRoot->QueueCFunction(child, &InitObjectMembers, {init}, Priority_Construct);
+    }
+}
+
+void GMvSprite::InitializeClassInstance(const GASFnCall& fn)
+{
+    auto* clip = dynamic_cast<GMvASCharacter*>(fn.ThisPtr);
+    if (!clip || fn.NArgs < 1) return;
+    const GASFunctionRef ctor = fn.Arg(0)->ToFunction(fn.Env);
+    if (!ctor.IsNull()) clip->SetProtoToPrototypeOf(ctor.GetObjectPtr());
+}
+
+void GMvSprite::InitObjectMembers(const GASFnCall& fn)
+{
+    auto* clip = dynamic_cast<GMvASCharacter*>(fn.ThisPtr);
+    if (!clip || fn.NArgs < 1 || !fn.Env) return;
+    GASObjectInterface* source = fn.Arg(0)->ToObjectInterface(fn.Env);
+    if (!source || source == clip) return;
+    // Gathered first: setting members may run watchers that change the source.
+    struct Collect : GASObjectInterface::MemberVisitor {
+        std::vector<std::pair<GASString, GASValue>> Members;
+        void Visit(const GASString& name, const GASValue& value, uint8_t) override { Members.emplace_back(name, value); }
+    } collect;
+    source->VisitMembers(fn.Env->GetSC(), &collect, 0);
+    for (const auto& [name, value] : collect.Members) clip->SetMember(fn.Env, name, value);
+}
+
+void GMvSprite::FindClassAndInitializeClassInstance(const GASFnCall& fn)
+{
+    auto* clip = dynamic_cast<GMvASCharacter*>(fn.ThisPtr);
+    if (!clip || fn.NArgs < 1 || !fn.Env) return;
+    const GASString symbol = fn.Arg(0)->ToString(fn.Env);
+    if (symbol.IsEmpty()) return;
+    GASFunctionRef ctor;
+    GASGlobalContext* gc = fn.Env->GetGC();
+    const bool registered = gc && gc->FindRegisteredClass(fn.Env->GetSC(), symbol, &ctor) && !ctor.IsNull();
+    GPtr<GMvASCharacter> hold(clip);
+    if (registered) clip->SetProtoToPrototypeOf(ctor.GetObjectPtr());
+    clip->ExecuteEvent(GMvEventId(GMvEventId::Event_Construct));
+    if (registered) clip->ExecuteFunction(ctor, {});
+}
