@@ -7,6 +7,7 @@
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/character/as_button.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/button_def.h"
 #include "movieplayer/textlayout/text_filter.h"
@@ -38,24 +39,6 @@ constexpr uint8_t StateRecordFlags[4] = {GMvButtonRecord::Mask_Up, GMvButtonReco
 // _framesloaded, _droptarget and _lockroot.
 constexpr uint32_t ButtonMemberMask =
     ~((1u << 4) | (1u << 5) | (1u << 12) | (1u << 14) | (1u << 28));
-
-// What scripts hold of a button: it finds its button again while it lives.
-class GASButtonCharacterObject : public GASObject {
-public:
-    GASButtonCharacterObject(GASRefCountCollector* collector, GMvASCharacter* button)
-        : GASObject(collector), Button(button)
-    {
-    }
-    ObjectType GetObjectType() const override { return Object_ButtonASObject; }
-    GMvASCharacter* GetASCharacter() override { return Button.Lock().GetPtr(); }
-    const GMvASCharacter* GetASCharacter() const override
-    {
-        return const_cast<GASButtonCharacterObject*>(this)->Button.Lock().GetPtr();
-    }
-
-private:
-    GWeakPtr<GMvASCharacter> Button;
-};
 
 }  // namespace
 
@@ -684,7 +667,7 @@ GASObject* GMvButtonCharacter::GetButtonASObject()
     GASEnvironment* env = GetASEnvironment();
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     if (!gc) return nullptr;
-    pASObject = GPtr<GASObject>::Adopt(new GASButtonCharacterObject(gc->GetCollector(), this));
+    pASObject = GPtr<GASObject>::Adopt(new (gc->GetHeap()) GASButtonObject(gc->GetCollector(), this));
     if (GASObject* proto = Get__proto__()) pASObject->Set__proto__(env->GetSC(), proto);
     return pASObject.GetPtr();
 }

@@ -10,6 +10,7 @@
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/character/as_button.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/fake_character_root.h"
 #include "movieplayer/tags/button_character.h"
@@ -463,4 +464,51 @@ TEST_F(ButtonCharacterTest, ThePlacedCharacterOfAButtonDefinitionIsAButton)
     auto* def = dynamic_cast<GMvButtonCharacterDefImpl*>(Resource(5));
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->CreateCharacterInstance(nullptr, 5, nullptr), nullptr);
+}
+
+// With the class made, placed buttons take Button.prototype: its hand cursor
+// default, its unset members that the button's own members answer, and its
+// tab setting.
+TEST_F(ButtonCharacterTest, TheButtonClassIsTheButtonsPrototype)
+{
+    const GASFunctionRef ctor = GASButtonCtorFunction::Register(GC.get());
+    ASSERT_FALSE(ctor.IsNull());
+    GASObject* proto = GC->GetPrototype(GASBuiltin_Button);
+    ASSERT_NE(proto, nullptr);
+    GASStringContext* sc = Env->GetSC();
+    auto S = [&](const char* text) { return GC->GetStringManager()->CreateString(text); };
+
+    GASMember m;
+    ASSERT_TRUE(proto->FindMember(sc, S("useHandCursor"), &m));
+    EXPECT_TRUE(m.GetMemberFlags() & GASPropFlags::PropFlag_DontDelete);
+    ASSERT_TRUE(proto->FindMember(sc, S("getDepth"), &m));
+    EXPECT_TRUE(m.GetMemberFlags() & GASPropFlags::PropFlag_DontEnum);
+    for (const char* name : {"blendMode", "enabled", "scale9Grid", "tabIndex", "trackAsMenu"}) {
+        SCOPED_TRACE(name);
+        GASValue v;
+        ASSERT_TRUE(proto->GetMemberRaw(sc, S(name), &v));
+        EXPECT_EQ(v.GetType(), GASValue::UNSET);
+    }
+    GPtr<GASObject> bare = GPtr<GASObject>::Adopt(ctor->CreateNewObject(Env));
+    ASSERT_NE(bare.GetPtr(), nullptr);
+    EXPECT_EQ(bare->GetObjectType(), GASObjectInterface::Object_ButtonASObject);
+    EXPECT_EQ(bare->GetASCharacter(), nullptr);
+
+    GMvButtonCharacter* button = Place({Rec(100, Up | Hit)}, {});
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Get__proto__(), proto);
+    GASValue v;
+    ASSERT_TRUE(button->GetMember(Env, S("enabled"), &v));
+    EXPECT_TRUE(v.ToBool(Env));
+    EXPECT_EQ(button->GetCursorType(), 1);
+    proto->SetMember(Env, S("useHandCursor"), GASValue(false));
+    EXPECT_EQ(button->GetCursorType(), 0);
+    EXPECT_TRUE(button->IsTabable());
+    proto->SetMember(Env, S("tabEnabled"), GASValue(false));
+    EXPECT_FALSE(button->IsTabable());
+    // The button's own setting wins over the class's.
+    button->SetMember(Env, S("tabEnabled"), GASValue(true));
+    EXPECT_TRUE(button->IsTabable());
+    ASSERT_NE(button->GetButtonASObject(), nullptr);
+    EXPECT_EQ(button->GetButtonASObject()->Get__proto__(), proto);
 }
