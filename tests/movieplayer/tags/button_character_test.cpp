@@ -464,6 +464,21 @@ TEST_F(ButtonCharacterTest, ThePlacedCharacterOfAButtonDefinitionIsAButton)
     auto* def = dynamic_cast<GMvButtonCharacterDefImpl*>(Resource(5));
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->CreateCharacterInstance(nullptr, 5, nullptr), nullptr);
+
+    // A clip placing the button's id makes a button of it.
+    Host.Defs[5] = def;
+    GMvCharPosInfo pos;
+    pos.Id = 5;
+    pos.Depth = 2;
+    GMvCharacter* placed = Parent->AddDisplayObject(pos, GC->GetStringManager()->CreateString("b"), nullptr,
+                                                    nullptr, 0xFFFFFFFFu, 4, nullptr, nullptr);
+    auto* placedButton = dynamic_cast<GMvButtonCharacter*>(placed);
+    ASSERT_NE(placedButton, nullptr);
+    EXPECT_EQ(Parent->GetCharacterAtDepth(2), placed);
+    EXPECT_EQ(placedButton->GetParent(), Parent.GetPtr());
+    EXPECT_NE(placedButton->GetRecordCharacter(0), nullptr);
+    Parent->ClearDisplayList();
+    Host.Defs.erase(5);
 }
 
 // With the class made, placed buttons take Button.prototype: its hand cursor
