@@ -601,10 +601,21 @@ bool GMvButtonCharacter::GetStandardMember(StandardMember member, GASValue* valu
     return false;
 }
 
-bool GMvButtonCharacter::SetStandardMember(StandardMember member, const GASValue& value, bool fromAction)
+bool GMvButtonCharacter::SetStandardMember(StandardMember member, const GASValue& newValue, bool fromAction)
 {
-    if (GMvASCharacter::SetStandardMember(member, value, fromAction)) return true;
     GASEnvironment* env = GetASEnvironment();
+    GASValue value = newValue;
+    // A watchpoint on the member sees the assignment first and may change it.
+    if (member >= M_parent) {
+        GASObject* object = GetButtonASObject();
+        if (object && object->HasWatchpoints() && env) {
+            GASValue result;
+            if (object->InvokeWatchpoint(env, env->CreateConstString(GetStandardMemberName(member)), newValue,
+                                         &result))
+                value = result;
+        }
+    }
+    if (GMvASCharacter::SetStandardMember(member, value, fromAction)) return true;
     if (member == M_scale9Grid) {
         if (!env || env->GetVersion() < 8) return false;
         GASObject* object = value.ToObject(env);

@@ -527,3 +527,22 @@ TEST_F(ButtonCharacterTest, TheButtonClassIsTheButtonsPrototype)
     ASSERT_NE(button->GetButtonASObject(), nullptr);
     EXPECT_EQ(button->GetButtonASObject()->Get__proto__(), proto);
 }
+
+// A watchpoint on a standard member of the button sees the assignment first
+// and its answer is what is stored.
+TEST_F(ButtonCharacterTest, WatchpointsOnStandardMembersRunFirst)
+{
+    GMvButtonCharacter* button = Place({Rec(100, Up | Hit)}, {});
+    ASSERT_NE(button, nullptr);
+    const GASString enabled = GC->GetStringManager()->CreateString("enabled");
+    unsigned calls = 0;
+    auto fn = GPtr<GASHostFunctionObject>::Adopt(new GASHostFunctionObject([&calls](const GASFnCall& call) {
+        ++calls;
+        call.Result->SetBool(false);
+    }));
+    ASSERT_TRUE(button->Watch(Env->GetSC(), enabled, GASFunctionRef(fn.GetPtr()), GASValue()));
+    button->SetMember(Env, enabled, GASValue(true));
+    EXPECT_EQ(calls, 1u);
+    EXPECT_FALSE(button->CharFlags & GMvASCharacter::Flag_Enabled);
+    EXPECT_FALSE(button->OnButtonEvent(Mouse(GMvEventId::Event_RollOver)));
+}
