@@ -15,7 +15,10 @@
 namespace {
 
 // A button's bounds skip records whose bounds have neither width nor height.
-bool ButtonRectIsEmpty(const GRect<float>& r) { return r.Right - r.Left == 0 && r.Bottom - r.Top == 0; }
+bool ButtonRectIsEmpty(const GRect<float>& r)
+{
+    return r.Right - r.Left == 0 && r.Bottom - r.Top == 0;
+}
 
 void ButtonUniteBounds(GRect<float>* into, bool* any, const GRect<float>& r)
 {
@@ -37,8 +40,7 @@ constexpr uint8_t StateRecordFlags[4] = {GMvButtonRecord::Mask_Up, GMvButtonReco
 
 // Standard members 0-31 a button has: all but _currentframe, _totalframes,
 // _framesloaded, _droptarget and _lockroot.
-constexpr uint32_t ButtonMemberMask =
-    ~((1u << 4) | (1u << 5) | (1u << 12) | (1u << 14) | (1u << 28));
+constexpr uint32_t ButtonMemberMask = ~((1u << 4) | (1u << 5) | (1u << 12) | (1u << 14) | (1u << 28));
 
 }  // namespace
 
@@ -519,8 +521,8 @@ void GMvButtonCharacter::PropagateNoAdvanceLocalFlag()
     for (GPtr<GMvCharacter>& ch : RecordCharacters) {
         if (!ch || !ch->IsScriptCharacter()) continue;
         auto* c = static_cast<GMvASCharacter*>(ch.GetPtr());
-        c->CharFlags = (CharFlags & Flag_NoAdvance) ? (c->CharFlags | Flag_NoAdvance)
-                                                    : (c->CharFlags & ~uint32_t(Flag_NoAdvance));
+        c->CharFlags =
+            (CharFlags & Flag_NoAdvance) ? (c->CharFlags | Flag_NoAdvance) : (c->CharFlags & ~uint32_t(Flag_NoAdvance));
         c->PropagateNoAdvanceLocalFlag();
         if (GMvCharacterRoot* root = GetCharacterRoot()) root->ModifyOptimizedPlayList(c);
     }
@@ -542,8 +544,9 @@ bool GMvButtonCharacter::IsTabable() const
         GMvCharacterRoot* root = GetCharacterRoot();
         GASEnvironment* env = const_cast<GMvButtonCharacter*>(this)->GetASEnvironment();
         GASValue v;
-        if (root && const_cast<GASObject*>(proto)->GetMemberRaw(
-                        env ? env->GetSC() : nullptr, root->GetStringManager()->CreateString("tabEnabled"), &v) &&
+        if (root &&
+            const_cast<GASObject*>(proto)->GetMemberRaw(env ? env->GetSC() : nullptr,
+                                                        root->GetStringManager()->CreateString("tabEnabled"), &v) &&
             !v.IsUndefined() && v.GetType() != GASValue::UNSET)
             return v.ToBool(env);
     }
@@ -563,7 +566,10 @@ int GMvButtonCharacter::GetCursorType() const
 
 // Members
 
-uint32_t GMvButtonCharacter::GetStandardMemberBitMask() const { return ButtonMemberMask; }
+uint32_t GMvButtonCharacter::GetStandardMemberBitMask() const
+{
+    return ButtonMemberMask;
+}
 
 bool GMvButtonCharacter::GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const
 {
@@ -610,8 +616,7 @@ bool GMvButtonCharacter::SetStandardMember(StandardMember member, const GASValue
         GASObject* object = GetButtonASObject();
         if (object && object->HasWatchpoints() && env) {
             GASValue result;
-            if (object->InvokeWatchpoint(env, env->CreateConstString(GetStandardMemberName(member)), newValue,
-                                         &result))
+            if (object->InvokeWatchpoint(env, env->CreateConstString(GetStandardMemberName(member)), newValue, &result))
                 value = result;
         }
     }
@@ -644,7 +649,8 @@ bool GMvButtonCharacter::SetStandardMember(StandardMember member, const GASValue
     if (member == M_hitTestDisable) {
         GASGlobalContext* gc = env ? env->GetGC() : nullptr;
         if (!gc || gc->GetExtensionsState() != GASGlobalContext::Extensions_On) return false;
-        CharFlags = value.ToBool(env) ? (CharFlags | Flag_HitTestDisable) : (CharFlags & ~uint32_t(Flag_HitTestDisable));
+        CharFlags =
+            value.ToBool(env) ? (CharFlags | Flag_HitTestDisable) : (CharFlags & ~uint32_t(Flag_HitTestDisable));
         return true;
     }
     return false;

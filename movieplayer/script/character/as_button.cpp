@@ -40,6 +40,7 @@ GASFunctionRef GASButtonCtorFunction::Register(GASGlobalContext* gc)
         GPtr<GASObject>::Adopt(new (heap) GASButtonProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
     if (!proto) return GASFunctionRef();
     gc->SetPrototype(GASBuiltin_Button, proto.GetPtr());
-    if (GASObject* global = gc->GetGlobal()) global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_Button), GASValue(ctorRef));
+    if (GASObject* global = gc->GetGlobal())
+        global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_Button), GASValue(ctorRef));
     return ctorRef;
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/script/as_object.h"
-#include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_object.h"
 #include "movieplayer/script/character/as_button.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/fake_character_root.h"
@@ -32,10 +32,7 @@ public:
     void Display(GMvDisplayContext&, GMvCharacter*) override { pJournal->push_back("draw " + Name); }
     GRect<float> GetBoundsLocal() const override { return GRect<float>(0, 0, 1000, 1000); }
     GRect<float> GetRectBoundsLocal() const override { return GetBoundsLocal(); }
-    bool DefPointTestLocal(float x, float y, bool) const override
-    {
-        return x >= 0 && x <= 1000 && y >= 0 && y <= 1000;
-    }
+    bool DefPointTestLocal(float x, float y, bool) const override { return x >= 0 && x <= 1000 && y >= 0 && y <= 1000; }
     std::string Name;
     std::vector<std::string>* pJournal;
 };
@@ -62,8 +59,8 @@ public:
     }
     void QueueActionBuffer(GMvASCharacter*, GASActionBuffer* buffer, int priority) override
     {
-        pJournal->push_back("actions " + std::to_string(buffer->GetLength()) + " p" + std::to_string(priority) +
-                            " s" + std::to_string(Session));
+        pJournal->push_back("actions " + std::to_string(buffer->GetLength()) + " p" + std::to_string(priority) + " s" +
+                            std::to_string(Session));
     }
     void QueueEvent(GMvASCharacter*, const GMvEventId& id, int priority) override
     {
@@ -103,7 +100,7 @@ public:
     GASEnvironment** ppEnv;
 };
 
-ButtonRecord Rec(uint16_t character, uint8_t states, uint16_t layer = 1)
+ButtonRecord PlacedRec(uint16_t character, uint8_t states, uint16_t layer = 1)
 {
     ButtonRecord r;
     r.characterId = character;
@@ -114,7 +111,7 @@ ButtonRecord Rec(uint16_t character, uint8_t states, uint16_t layer = 1)
 
 // n bytes of byte code: a push of n - 3 zero bytes, so that each action is
 // told apart by its length.
-std::vector<uint8_t> Code(unsigned n)
+std::vector<uint8_t> CodeOfLength(unsigned n)
 {
     std::vector<uint8_t> code(n, 0);
     code[0] = 0x96;
@@ -123,7 +120,7 @@ std::vector<uint8_t> Code(unsigned n)
 }
 
 // File state bits.
-constexpr uint8_t Up = 0x01, Over = 0x02, Down = 0x04, Hit = 0x08;
+constexpr uint8_t FileUp = 0x01, FileOver = 0x02, FileDown = 0x04, FileHit = 0x08;
 
 }  // namespace buttoncharacter
 
@@ -272,9 +269,9 @@ TEST_F(ButtonCharacterTest, MouseSequencesChangeStatePlaySoundsAndQueueActions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        GMvButtonCharacter* button = Place({Rec(100, Up | Hit), Rec(101, Over), Rec(102, Down)},
-                                           {{0x0001, Code(4), {}}, {0x0004, Code(5), {}}, {0x0008, Code(6), {}}},
-                                           c.Flags);
+        GMvButtonCharacter* button = Place(
+            {PlacedRec(100, FileUp | FileHit), PlacedRec(101, FileOver), PlacedRec(102, FileDown)},
+            {{0x0001, CodeOfLength(4), {}}, {0x0004, CodeOfLength(5), {}}, {0x0008, CodeOfLength(6), {}}}, c.Flags);
         ASSERT_NE(button, nullptr);
         SetHandler(button, "onRollOver");
         SetHandler(button, "onRelease");
@@ -286,7 +283,8 @@ TEST_F(ButtonCharacterTest, MouseSequencesChangeStatePlaySoundsAndQueueActions)
 
 TEST_F(ButtonCharacterTest, ADisabledButtonIgnoresEveryEvent)
 {
-    GMvButtonCharacter* button = Place({Rec(100, Up | Hit), Rec(101, Over)}, {{0x0009, Code(4), {}}});
+    GMvButtonCharacter* button =
+        Place({PlacedRec(100, FileUp | FileHit), PlacedRec(101, FileOver)}, {{0x0009, CodeOfLength(4), {}}});
     ASSERT_NE(button, nullptr);
     SetHandler(button, "onRelease");
     SetHandler(button, "onRollOver");
@@ -304,8 +302,9 @@ TEST_F(ButtonCharacterTest, ADisabledButtonIgnoresEveryEvent)
 // they alone take the mouse.
 TEST_F(ButtonCharacterTest, StatesDrawTheirRecordsAndHitRecordsOnlyHit)
 {
-    GMvButtonCharacter* button =
-        Place({Rec(100, Up, 1), Rec(101, Over | Down, 2), Rec(102, Down, 3), Rec(103, Hit, 4)}, {});
+    GMvButtonCharacter* button = Place({PlacedRec(100, FileUp, 1), PlacedRec(101, FileOver | FileDown, 2),
+                                        PlacedRec(102, FileDown, 3), PlacedRec(103, FileHit, 4)},
+                                       {});
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(Drawn(button), (std::vector<std::string>{"draw c100"}));
     // Up and hit-test records have instances, the others not yet.
@@ -320,7 +319,7 @@ TEST_F(ButtonCharacterTest, StatesDrawTheirRecordsAndHitRecordsOnlyHit)
     button->OnButtonEvent(Mouse(GMvEventId::Event_ReleaseOutside));
     EXPECT_EQ(Drawn(button), (std::vector<std::string>{"draw c100"}));
 
-    GMvButtonCharacter* hitOnly = Place({Rec(103, Hit)}, {});
+    GMvButtonCharacter* hitOnly = Place({PlacedRec(103, FileHit)}, {});
     ASSERT_NE(hitOnly, nullptr);
     hitOnly->Matrix.M[0][2] = 2000;
     EXPECT_TRUE(Drawn(hitOnly).empty());
@@ -351,7 +350,7 @@ TEST_F(ButtonCharacterTest, BoundsAndFocusRectOfAButtonWithoutRecordsAreEmpty)
 // one.
 TEST_F(ButtonCharacterTest, RecordsOfUnknownCharactersStayEmpty)
 {
-    GMvButtonCharacter* button = Place({Rec(99, Up | Hit), Rec(100, Up)}, {});
+    GMvButtonCharacter* button = Place({PlacedRec(99, FileUp | FileHit), PlacedRec(100, FileUp)}, {});
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetRecordCharacter(0), nullptr);
     EXPECT_EQ(Drawn(button), (std::vector<std::string>{"draw c100"}));
@@ -362,9 +361,10 @@ TEST_F(ButtonCharacterTest, RecordsOfUnknownCharactersStayEmpty)
 TEST_F(ButtonCharacterTest, TheFirstButtonTakingAKeyPressStopsTheRest)
 {
     const uint16_t keyA = uint16_t('a') << 9;
-    LoadButtons({moviewriter::DefineButton2Body(5, 0, {Rec(100, Up | Hit)}, {{keyA, Code(4), {}}}),
-                 moviewriter::DefineButton2Body(6, 0, {Rec(100, Up | Hit)},
-                                                {{keyA, Code(5), {}}, {uint16_t('b' << 9), Code(6), {}}})});
+    LoadButtons(
+        {moviewriter::DefineButton2Body(5, 0, {PlacedRec(100, FileUp | FileHit)}, {{keyA, CodeOfLength(4), {}}}),
+         moviewriter::DefineButton2Body(6, 0, {PlacedRec(100, FileUp | FileHit)},
+                                        {{keyA, CodeOfLength(5), {}}, {uint16_t('b' << 9), CodeOfLength(6), {}}})});
     GMvButtonCharacter* first = Make(5);
     GMvButtonCharacter* second = Make(6);
     ASSERT_NE(first, nullptr);
@@ -390,8 +390,8 @@ TEST_F(ButtonCharacterTest, TheFirstButtonTakingAKeyPressStopsTheRest)
 // shown: the press's actions run before the release, with no frame between.
 TEST_F(ButtonCharacterTest, EnterOnAFocusedButtonPressesOnlyWithTheRectangleShown)
 {
-    GMvButtonCharacter* button = Place({Rec(100, Up | Hit), Rec(102, Down)},
-                                       {{0x0004, Code(4), {}}, {0x0008, Code(5), {}}});
+    GMvButtonCharacter* button = Place({PlacedRec(100, FileUp | FileHit), PlacedRec(102, FileDown)},
+                                       {{0x0004, CodeOfLength(4), {}}, {0x0008, CodeOfLength(5), {}}});
     ASSERT_NE(button, nullptr);
     Host.Focused = button;
     for (int16_t key : {int16_t(13), int16_t(32)}) {
@@ -405,8 +405,8 @@ TEST_F(ButtonCharacterTest, EnterOnAFocusedButtonPressesOnlyWithTheRectangleShow
         Host.RectShown = true;
         const std::string session = "s" + std::to_string(Host.LastSession + 1);
         button->OnKeyEvent(GMvEventId(GMvEventId::Event_KeyDown, key, uint8_t(key)), &keyMask);
-        EXPECT_EQ(Journal, (std::vector<std::string>{"sound 2", "actions 4 p4 " + session, "run " + session,
-                                                     "sound 3", "actions 5 p4 s1"}));
+        EXPECT_EQ(Journal, (std::vector<std::string>{"sound 2", "actions 4 p4 " + session, "run " + session, "sound 3",
+                                                     "actions 5 p4 s1"}));
         EXPECT_EQ(Host.Session, 1u);
         EXPECT_EQ(button->GetMouseState(), GMvButtonCharacter::Mouse_Over);
     }
@@ -420,7 +420,7 @@ TEST_F(ButtonCharacterTest, EnterOnAFocusedButtonPressesOnlyWithTheRectangleShow
 
 TEST_F(ButtonCharacterTest, Scale9GridReadsUndefinedBeforeVersion8)
 {
-    GMvButtonCharacter* button = Place({Rec(100, Up | Hit)}, {});
+    GMvButtonCharacter* button = Place({PlacedRec(100, FileUp | FileHit)}, {});
     ASSERT_NE(button, nullptr);
     GMvScale9Grid grid;
     grid.x = 20;
@@ -450,7 +450,7 @@ TEST_F(ButtonCharacterTest, Scale9GridReadsUndefinedBeforeVersion8)
 // A sprite's timeline creates the button through its definition.
 TEST_F(ButtonCharacterTest, ThePlacedCharacterOfAButtonDefinitionIsAButton)
 {
-    GMvButtonCharacter* button = Place({Rec(100, Up | Hit)}, {});
+    GMvButtonCharacter* button = Place({PlacedRec(100, FileUp | FileHit)}, {});
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetObjectType(), GASObjectInterface::Object_Button);
     EXPECT_TRUE(button->ActsAsButton());
@@ -470,8 +470,8 @@ TEST_F(ButtonCharacterTest, ThePlacedCharacterOfAButtonDefinitionIsAButton)
     GMvCharPosInfo pos;
     pos.Id = 5;
     pos.Depth = 2;
-    GMvCharacter* placed = Parent->AddDisplayObject(pos, GC->GetStringManager()->CreateString("b"), nullptr,
-                                                    nullptr, 0xFFFFFFFFu, 4, nullptr, nullptr);
+    GMvCharacter* placed = Parent->AddDisplayObject(pos, GC->GetStringManager()->CreateString("b"), nullptr, nullptr,
+                                                    0xFFFFFFFFu, 4, nullptr, nullptr);
     auto* placedButton = dynamic_cast<GMvButtonCharacter*>(placed);
     ASSERT_NE(placedButton, nullptr);
     EXPECT_EQ(Parent->GetCharacterAtDepth(2), placed);
@@ -509,7 +509,7 @@ TEST_F(ButtonCharacterTest, TheButtonClassIsTheButtonsPrototype)
     EXPECT_EQ(bare->GetObjectType(), GASObjectInterface::Object_ButtonASObject);
     EXPECT_EQ(bare->GetASCharacter(), nullptr);
 
-    GMvButtonCharacter* button = Place({Rec(100, Up | Hit)}, {});
+    GMvButtonCharacter* button = Place({PlacedRec(100, FileUp | FileHit)}, {});
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->Get__proto__(), proto);
     GASValue v;
@@ -532,7 +532,7 @@ TEST_F(ButtonCharacterTest, TheButtonClassIsTheButtonsPrototype)
 // and its answer is what is stored.
 TEST_F(ButtonCharacterTest, WatchpointsOnStandardMembersRunFirst)
 {
-    GMvButtonCharacter* button = Place({Rec(100, Up | Hit)}, {});
+    GMvButtonCharacter* button = Place({PlacedRec(100, FileUp | FileHit)}, {});
     ASSERT_NE(button, nullptr);
     const GASString enabled = GC->GetStringManager()->CreateString("enabled");
     unsigned calls = 0;
