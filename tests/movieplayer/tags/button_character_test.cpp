@@ -546,3 +546,36 @@ TEST_F(ButtonCharacterTest, WatchpointsOnStandardMembersRunFirst)
     EXPECT_FALSE(button->CharFlags & GMvASCharacter::Flag_Enabled);
     EXPECT_FALSE(button->OnButtonEvent(Mouse(GMvEventId::Event_RollOver)));
 }
+
+// A loaded shape as the hit-test record: the button takes the mouse inside
+// the square under the record's matrix and the button's, and not outside.
+TEST_F(ButtonCharacterTest, LoadedShapesHitThroughTheRecordMatrices)
+{
+    ButtonRecord hit = PlacedRec(7, FileHit);
+    hit.matrix.translateX = 1000;
+    Buttons.clear();
+    Writer w;
+    Shape(w, 7);
+    w.Tag(34, moviewriter::DefineButton2Body(5, 0, {hit}, {}));
+    w.ShowFrame();
+    Load(Movie(w));
+    auto* shape = dynamic_cast<GMvCharacterDef*>(Resource(7));
+    ASSERT_NE(shape, nullptr);
+    Host.Defs[7] = shape;
+    GMvButtonCharacter* button = Make(5);
+    ASSERT_NE(button, nullptr);
+    button->Matrix.M[1][2] = 500;
+    struct Probe {
+        float X, Y;
+        bool Hit;
+    };
+    const Probe probes[] = {
+        {1500, 1000, true}, {2900, 2400, true}, {500, 1000, false}, {1500, 200, false}, {3100, 1000, false}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+        EXPECT_EQ(button->GetTopMostMouseEntity(GPoint<float>(p.X, p.Y), false, nullptr) == button, p.Hit);
+    }
+    EXPECT_TRUE(Drawn(button).empty());
+    Buttons.clear();
+    Host.Defs.erase(7);
+}
