@@ -18,6 +18,7 @@
 #include "movieplayer/builtins/as_string_class.h"
 #include "movieplayer/builtins/as_transform.h"
 #include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/character/as_button.h"
 
 void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
 {
@@ -33,6 +34,7 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Transform, &GASTransformCtorFunction::Register);
     // Date and the filters
     table.SetRegistrar(GASBuiltin_Date, &GASDateCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_Button, &GASButtonCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_BitmapFilter, &GASBitmapFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_BlurFilter, &GASBlurFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_DropShadowFilter, &GASDropShadowFilterCtorFunction::Register);

@@ -6,6 +6,7 @@
 #include "movieplayer/loader/filter_list.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/tags/button_character.h"
 #include "movieplayer/textlayout/text_filter.h"
 
 namespace {
@@ -185,12 +186,13 @@ bool GMvButtonCharacterDefImpl::Read(GMvLoadProcess* process, int tagType)
     return true;
 }
 
-GMvASCharacter* GMvButtonCharacterDefImpl::CreateCharacterInstance(GMvASCharacter*, const GMvResourceId&,
-                                                                   GMvMovieDefImpl*)
+GMvCharacter* GMvButtonCharacterDefImpl::CreateCharacterInstance(GMvCharacter* parent, uint32_t id,
+                                                                 GMvMovieDefImpl* movieDef)
 {
-    if (!InstanceWarned) {
-        InstanceWarned = true;
-        std::fprintf(stderr, "GMvButtonCharacterDef: button instances are not available yet\n");
+    GMvASCharacter* owner = dynamic_cast<GMvASCharacter*>(parent);
+    if (!owner) {
+        std::fprintf(stderr, "GMvButtonCharacterDef: a button needs a script character as its parent\n");
+        return nullptr;
     }
-    return nullptr;
+    return new GMvButtonCharacter(this, movieDef, owner->GetCharacterRoot(), owner, id);
 }

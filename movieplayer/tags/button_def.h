@@ -89,10 +89,9 @@ public:
     // condition actions only ends the list (logged).
     bool Read(GMvLoadProcess* process, int tagType) override;
 
-    // Stands in until the button instance exists: answers null and logs once
-    // per definition.
-    GMvASCharacter* CreateCharacterInstance(GMvASCharacter* parent, const GMvResourceId& id,
-                                            GMvMovieDefImpl* movieDef);
+    // A GMvButtonCharacter under parent (a script character); null for any
+    // other parent. One reference for the caller.
+    GMvCharacter* CreateCharacterInstance(GMvCharacter* parent, uint32_t id, GMvMovieDefImpl* movieDef) override;
 
     std::vector<GMvButtonRecord> Records;  // ascending layer, equal layers in file order
     std::vector<GMvButtonAction> ButtonActions;
@@ -100,5 +99,4 @@ public:
 private:
     bool ReadRecords(GMvLoadProcess* process, int tagType);
     void ReadConditionActions(GMvLoadProcess* process, int offsetField, unsigned offset, int64_t tagEnd);
-    bool InstanceWarned = false;
 };

@@ -316,11 +316,11 @@ TEST_F(ButtonTags, ButtonInsideSpriteIsNotRegistered)
     EXPECT_NE(Resource(8), nullptr);
 }
 
-TEST_F(ButtonTags, InstancesStandInAsNull)
+// A button lives under a script character; without one there is none.
+TEST_F(ButtonTags, InstancesWithoutAParentAreNull)
 {
     GMvButtonCharacterDefImpl* button = LoadOne(34, moviewriter::DefineButton2Body(5, 0, {Rec(1, 1)}, {}));
     ASSERT_NE(button, nullptr);
-    GMvResourceId id(5);
-    EXPECT_EQ(button->CreateCharacterInstance(nullptr, id, nullptr), nullptr);
-    EXPECT_EQ(button->CreateCharacterInstance(nullptr, id, nullptr), nullptr);
+    EXPECT_EQ(button->CreateCharacterInstance(nullptr, 5, nullptr), nullptr);
+    EXPECT_EQ(button->CreateCharacterInstance(nullptr, 5, nullptr), nullptr);
 }
