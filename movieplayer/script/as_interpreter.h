@@ -53,6 +53,19 @@ public:
     // null) receives the scope that held the name, or undefined.
     bool GetVariable(const GASString& name, GASValue* out, GASValue* owner);
 
+    // Assignment through the with-stack: the innermost scope that already
+    // has the member receives the value, otherwise the environment's own
+    // assignment. False when nothing took it.
+    bool SetVariable(const GASString& name, const GASValue& value);
+    // The scope that holds a member of that name: with-stack scopes
+    // innermost first, then the target, then the global object. False
+    // (owner untouched) when none has it or there is no target.
+    bool FindOwnerOfMember(const GASString& name, GASValue* owner);
+    // A pending exception ends the execution and travels on to its caller.
+    void ExceptionCheck();
+    // Stops the execution when its environment needs termination.
+    void TerminationTest();
+
     // Stops the execution as the End action does: its try blocks are
     // removed without running their finally sections.
     void StopAsAtEnd()
