@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/as_string_manager.h"
@@ -269,6 +270,11 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
       StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
       UsesLocalRegisters(type == GASActionBuffer::Exec_Function2), InvalidTargetAtEntry(env->IsInvalidTarget())
 {
+    if (!UsesLocalRegisters) return;
+    // The function running this body is the top of the call stack.
+    const GASFunctionRef top = env->CallTop(0).ToFunction(env);
+    GASFunctionObject* f = top.GetObjectPtr();
+    if (f && f->IsAsFunction()) LocalRegisterCount = static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
 }
 
 const GASValue& GASExecutionContext::Top(unsigned n) const
@@ -307,7 +313,7 @@ bool GASExecutionContext::SetTop(const GASValue& value)
 
 GASValue* GASExecutionContext::RegisterPtr(unsigned n)
 {
-    if (UsesLocalRegisters) return Env->LocalRegisterPtr(n);
+    if (UsesLocalRegisters) return Env->LocalRegisterPtr(n, LocalRegisterCount);
     return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
 }
 

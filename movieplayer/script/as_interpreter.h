@@ -93,6 +93,10 @@ public:
     uint8_t Version;
     GASActionBuffer::ExecuteType ExecType;
     bool UsesLocalRegisters;
+    // The running call's own registers (DefineFunction2 bodies): numbers at
+    // or past it take the logged fallback rather than a caller's register.
+    // A body run without its function on the call stack sees them all.
+    unsigned LocalRegisterCount = ~0u;
     bool InvalidTargetAtEntry;
     bool SkipFinally = false;
     // A jump left the block: the target comes back as a valid one.

@@ -64,16 +64,23 @@ std::vector<uint8_t> OpItems(std::initializer_list<std::vector<uint8_t>> items)
 class OpEnv : public GASEnvironment {
 public:
     using GASEnvironment::GASEnvironment;
+    // Locals (the whole chain), the target and the global object first,
+    // then the table.
     bool GetVariable(const GASString& name, GASValue* out) override
     {
-        if (GetLocal(name, out)) return true;
+        if (GASEnvironment::GetVariable(name, out)) return true;
         auto it = Vars.find(name.ToCStr());
-        if (it == Vars.end()) return GASEnvironment::GetVariable(name, out);
+        if (it == Vars.end()) return false;
         *out = it->second;
         return true;
     }
     bool SetVariable(const GASString& name, const GASValue& value) override
     {
+        for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+            if (GASValue* v = f->FindVariable(GetSC(), name)) {
+                *v = value;
+                return true;
+            }
         Vars[name.ToCStr()] = value;
         return true;
     }
@@ -681,6 +688,108 @@ TEST_F(OpcodeTest, DefinedFunctionsSkipTheirBodyAndRunWhenCalled)
     ASSERT_EQ(fn->GetArgs().size(), 1u);
     EXPECT_EQ(fn->GetArgs()[0].Register, 3);
     Env->GlobalRegisters[0] = GASValue();
+}
+
+// An anonymous DefineFunction record and its body.
+ActionBytes OpFunction(std::initializer_list<const char*> params, const ActionBytes& body)
+{
+    std::vector<uint8_t> r{0, uint8_t(params.size()), 0};
+    for (const char* p : params) r.insert(r.end(), p, p + std::strlen(p) + 1);
+    r.push_back(uint8_t(body.Size()));
+    r.push_back(uint8_t(body.Size() >> 8));
+    ActionBytes out;
+    out.Record(0x9B, r);
+    out.Bytes.insert(out.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    return out;
+}
+
+// The same for DefineFunction2: register parameters only.
+ActionBytes OpFunction2(uint8_t registers, uint16_t flags, std::vector<std::pair<uint8_t, const char*>> params,
+                        const ActionBytes& body)
+{
+    std::vector<uint8_t> r{0, uint8_t(params.size()), 0, registers, uint8_t(flags), uint8_t(flags >> 8)};
+    for (const auto& p : params) {
+        r.push_back(p.first);
+        r.insert(r.end(), p.second, p.second + std::strlen(p.second) + 1);
+    }
+    r.push_back(uint8_t(body.Size()));
+    r.push_back(uint8_t(body.Size() >> 8));
+    ActionBytes out;
+    out.Record(0x8E, r);
+    out.Bytes.insert(out.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    return out;
+}
+
+ActionBytes& OpAppend(ActionBytes& to, const ActionBytes& more)
+{
+    to.Bytes.insert(to.Bytes.end(), more.Bytes.begin(), more.Bytes.end());
+    return to;
+}
+
+TEST_F(OpcodeTest, AClosureSeesItsFrameAfterTheOuterCallReturned)
+{
+    // outer = function() { var x = 1; setx = function(v) { x = v; }; return function() { return x; }; }
+    ActionBytes setx;
+    setx.PushItems(OpItems({OpStr("x"), OpStr("v")})).Op(0x1C).Op(0x1D);
+    ActionBytes getx;
+    getx.PushItems(OpStr("x")).Op(0x1C).Return();
+    ActionBytes outer;
+    outer.PushItems(OpItems({OpStr("x"), OpInt(1)})).Op(0x3C).PushItems(OpStr("setx"));
+    OpAppend(outer, OpFunction({"v"}, setx)).Op(0x1D);
+    OpAppend(outer, OpFunction({}, getx)).Return();
+
+    ActionBytes code;
+    code.PushItems(OpStr("outer"));
+    OpAppend(code, OpFunction({}, outer)).Op(0x1D);
+    // g = outer(); setx(5); trace(g()); a second call has its own x.
+    code.PushItems(OpItems({OpStr("g"), OpInt(0), OpStr("outer")})).CallFunction().Op(0x1D);
+    code.PushItems(OpItems({OpInt(5), OpInt(1), OpStr("setx")})).CallFunction().Op(0x17);
+    code.PushItems(OpItems({OpInt(0), OpStr("g")})).CallFunction().Trace();
+    code.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(0x17);
+    code.PushItems(OpItems({OpInt(0), OpStr("g")})).CallFunction().Trace();
+    code.PushItems(OpStr("x")).Op(0x1C).Op(0x44).Trace();
+    Run(code);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
+              (std::vector<std::string>{"trace: 5\n", "trace: 5\n", "trace: undefined\n"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    Env->Vars.clear();
+}
+
+TEST_F(OpcodeTest, Function2RegistersHoldThisAndArgumentsAndStayWithinTheCall)
+{
+    GPtr<GASObject> o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    Env->Vars["o"] = GASValue(o.GetPtr());
+    // o.f = function(p /* r3 */) with RegisterCount 4, flags 0x0005.
+    ActionBytes body;
+    body.PushItems({4, 1}).Op(0x44).Trace().PushItems({4, 2}).Op(0x44).Trace();
+    body.PushItems({4, 2}).PushItems(OpStr("length")).Op(0x4E).Trace();
+    body.PushItems({4, 3}).Trace().PushItems({4, 4}).Trace();
+    ActionBytes code;
+    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpStr("f"));
+    OpAppend(code, OpFunction2(4, 0x0005, {{3, "p"}}, body)).Op(0x4F);
+    code.PushItems(OpItems({OpInt(7), OpInt(1), OpStr("o")})).Op(0x1C).PushItems(OpStr("f")).CallMethod().Op(0x17);
+    Run(code);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
+              (std::vector<std::string>{"trace: object\n", "trace: object\n", "trace: 1\n", "trace: 7\n",
+                                        "trace: undefined\n"}));
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+
+    // A callee with one register cannot read its caller's register 2.
+    ActionBytes inner;
+    inner.PushItems({4, 2}).Trace().PushItems(OpInt(9)).Record(0x87, {2}).Op(0x17);
+    ActionBytes outerBody;
+    outerBody.PushItems(OpInt(42)).Record(0x87, {2}).Op(0x17);
+    outerBody.PushItems(OpItems({OpInt(0), OpStr("inner")})).CallFunction().Op(0x17).PushItems({4, 2}).Trace();
+    ActionBytes nested;
+    nested.PushItems(OpStr("inner"));
+    OpAppend(nested, OpFunction2(1, 0, {}, inner)).Op(0x1D).PushItems(OpStr("outer"));
+    OpAppend(nested, OpFunction2(3, 0, {}, outerBody)).Op(0x1D);
+    nested.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(0x17);
+    Run(nested);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"trace: undefined\n", "trace: 42\n"}));
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 2u);
+    EXPECT_EQ(Env->GetLocalRegisterCount(), 0u);
+    Env->Vars.clear();
 }
 
 }  // namespace
