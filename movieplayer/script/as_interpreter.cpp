@@ -413,6 +413,16 @@ bool GASExecutionContext::FindOwnerOfMember(const GASString& name, GASValue* own
     return false;
 }
 
+void GASExecutionContext::AddCatchSkip(int from, int to)
+{
+    for (unsigned i = 0; i < CatchSkipCount; ++i)
+        if (CatchSkips[i].From == from) {
+            CatchSkips[i].To = to;
+            return;
+        }
+    if (CatchSkipCount < MaxWithDepth) CatchSkips[CatchSkipCount++] = CatchSkip{from, to};
+}
+
 void GASExecutionContext::Fail(const char* what)
 {
     Env->LogScriptError("Error: %s; the script is stopped\n", what);
@@ -467,6 +477,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
 
     const int endPc = ctx.EndPc;
     while (pc < endPc) {
+        pc = ctx.SkipCatch(pc);
+        if (pc >= endPc) break;
         ctx.TrimWithStack(pc);
         if (--guard.ActionsLeft == 0) {
             BudgetSpent(ctx, guard);

@@ -102,9 +102,29 @@ public:
     // A jump left the block: the target comes back as a valid one.
     bool JumpedOut = false;
 
+    // Standing in until exceptions are built: nothing can be thrown, so
+    // the catch section of a try statement is stepped over when the code
+    // reaches it (at most MaxWithDepth pending at once; one per start).
+    void AddCatchSkip(int from, int to);
+    int SkipCatch(int pc)
+    {
+        for (unsigned i = 0; i < CatchSkipCount; ++i)
+            if (CatchSkips[i].From == pc) {
+                const int to = CatchSkips[i].To;
+                CatchSkips[i] = CatchSkips[--CatchSkipCount];
+                return to;
+            }
+        return pc;
+    }
+
 private:
     GASWithStackEntry WithStack[MaxWithDepth];
     unsigned WithCount = 0;
+    struct CatchSkip {
+        int From, To;
+    };
+    CatchSkip CatchSkips[MaxWithDepth];
+    unsigned CatchSkipCount = 0;
 
 public:
     // Removes scopes whose block has ended at pc, innermost first.

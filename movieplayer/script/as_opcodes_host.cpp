@@ -321,6 +321,23 @@ void HostGotoFrame2(GASExecutionContext& ctx)
     ctx.TerminationTest();
 }
 
+// Try: the try and finally sections run in line; the catch section is
+// stepped over, since nothing is thrown until exceptions are built.
+void HostTry(GASExecutionContext& ctx)
+{
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    uint8_t flags = 0;
+    uint16_t trySize = 0, catchSize = 0, finallySize = 0;
+    if (!r.ReadU8(&flags) || !r.ReadU16(&trySize) || !r.ReadU16(&catchSize) || !r.ReadU16(&finallySize)) {
+        ctx.Fail("a Try action without its section sizes");
+        return;
+    }
+    if (!(flags & 0x01) || !catchSize) return;
+    const int64_t from = int64_t(ctx.NextPc) + trySize;
+    const int64_t to = from + catchSize;
+    if (from < ctx.EndPc) ctx.AddCatchSkip(int(from), int(to < ctx.EndPc ? to : ctx.EndPc));
+}
+
 // DefineFunction and DefineFunction2: the function is made over the body
 // that follows the record, which is stepped over now.
 void HostDefineFunction(GASExecutionContext& ctx, bool second)
@@ -474,6 +491,7 @@ bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op)
     // Standing in until the object, exception and clip codes are built:
     // each keeps its stack effect and gives a neutral result.
     case 0x2A: ctx.Pop(1); return true;                     // Throw
+    case 0x8F: HostTry(ctx); return true;
     case 0x46:                                              // Enumerate: no names
     case 0x55: ctx.SetTop(GASValue::Null()); return true;  // Enumerate2
     case 0x54: HostBinaryResult(ctx, GASValue(false)); return true;  // InstanceOf

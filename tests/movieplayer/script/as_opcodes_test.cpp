@@ -726,6 +726,36 @@ ActionBytes& OpAppend(ActionBytes& to, const ActionBytes& more)
     return to;
 }
 
+TEST_F(OpcodeTest, TryRunsItsTryAndFinallySectionsAndStepsOverTheCatch)
+{
+    // for (i = 0; i < 2; ++i) try { trace("t") } catch (e) { trace("c") } finally { trace("f") }
+    ActionBytes trySection, catchSection, finallySection;
+    trySection.PushItems(OpStr("t")).Trace();
+    catchSection.PushItems(OpStr("c")).Trace();
+    finallySection.PushItems(OpStr("f")).Trace();
+    ActionBytes body;
+    body.Record(0x8F, {0x03, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0,
+                       uint8_t(finallySection.Size()), 0, 'e', 0});
+    OpAppend(OpAppend(OpAppend(body, trySection), catchSection), finallySection);
+    // i = i + 1; if (i < 2) jump back to the try
+    body.PushItems(OpItems({OpStr("i"), OpStr("i")})).Op(0x1C).Op(0x50).Op(0x1D);
+    body.PushItems(OpItems({OpStr("i")})).Op(0x1C).PushItems(OpInt(2)).Op(0x48);
+    const int back = -(body.Size() + 5);
+    body.If(back);
+    ActionBytes code;
+    code.PushItems(OpItems({OpStr("i"), OpInt(0)})).Op(0x1D);
+    OpAppend(code, body);
+    Run(code);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
+              (std::vector<std::string>{"trace: t\n", "trace: f\n", "trace: t\n", "trace: f\n"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    // A record without its sizes ends the execution.
+    Run(ActionBytes().Record(0x8F, {1, 0}).PushItems(OpStr("after")).Trace());
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+    Env->Vars.clear();
+}
+
 TEST_F(OpcodeTest, AClosureSeesItsFrameAfterTheOuterCallReturned)
 {
     // outer = function() { var x = 1; setx = function(v) { x = v; }; return function() { return x; }; }
