@@ -81,3 +81,18 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));
     return made;
 }
+
+bool GASEnvironment::SetVariable(const GASString& name, const GASValue& value)
+{
+    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+        if (GASValue* v = f->FindVariable(&SC, name)) {
+            *v = value;
+            return true;
+        }
+    return pTarget && pTarget->SetMember(this, name, value);
+}
+
+void GASEnvironment::DeclareLocal(const GASString& name)
+{
+    if (!GetLocal(name, nullptr)) AddLocal(name, GASValue());
+}

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/as_super_object.h"
 #include "movieplayer/script/character/as_character.h"
@@ -13,7 +15,6 @@ namespace {
 
 enum ActionCode : uint8_t {
     Action_End = 0x00,
-    Action_Trace = 0x26,
     Action_CallFunction = 0x3D,
     Action_Return = 0x3E,
     Action_NewObject = 0x40,
@@ -21,7 +22,6 @@ enum ActionCode : uint8_t {
     Action_NewMethod = 0x53,
     Action_ConstantPool = 0x88,
     Action_With = 0x94,
-    Action_Push = 0x96,
     Action_Jump = 0x99,
     Action_If = 0x9D,
 };
@@ -49,18 +49,14 @@ GASSuperObject* AsSuper(GASEnvironment* env, const GASValue& v)
     return o && o->IsSuper() ? static_cast<GASSuperObject*>(o) : nullptr;
 }
 
-// Standing in until the exception actions are built: no execution owns a
-// try block yet, so a pending exception ends the execution and travels on
-// to its caller.
 void CheckPendingException(GASExecutionContext& ctx)
 {
-    if (!ctx.Env->IsExceptionPending()) return;
-    if (ctx.TryCount == 0) ctx.NextPc = int(ctx.DataSize) > ctx.EndPc ? int(ctx.DataSize) : ctx.EndPc;
+    ctx.ExceptionCheck();
 }
 
 void TerminationTest(GASExecutionContext& ctx)
 {
-    if (ctx.Env->NeedTermination(ctx.ExecType)) ctx.NextPc = ctx.EndPc;
+    ctx.TerminationTest();
 }
 
 // ---------------------------------------------------------------------------
@@ -237,39 +233,6 @@ __attribute__((noinline)) void DoWith(GASExecutionContext& ctx)
     ctx.Pop(1);
 }
 
-// Standing in until the opcode set is built: Push of strings and Trace, so
-// that the order in which a movie runs its blocks can be watched.
-__attribute__((noinline)) void DoPushStrings(GASExecutionContext& ctx)
-{
-    GASEnvironment* env = ctx.Env;
-    GASStringManager* strings = env->GetGC()->GetStringManager();
-    const unsigned failures = strings->GetAllocFailureCount();
-    for (int at = ctx.Pc + 3; at < ctx.NextPc;) {
-        if (ctx.Code[at] != 0) break;  // other kinds are not understood yet
-        const uint8_t* text = ctx.Code + at + 1;
-        const void* nul = at + 1 < ctx.NextPc ? std::memchr(text, 0, size_t(ctx.NextPc - at - 1)) : nullptr;
-        if (!nul) {
-            env->LogScriptError("Error: unterminated string in push at %d\n", at);
-            break;
-        }
-        const unsigned length = unsigned(static_cast<const uint8_t*>(nul) - text);
-        const GASString s = env->GetSC()->CreateString(reinterpret_cast<const char*>(text), length);
-        if (strings->GetAllocFailureCount() != failures) {
-            ctx.Fail("no memory for a pushed string");
-            return;
-        }
-        if (!ctx.Push(GASValue(s))) return;
-        at += int(length) + 2;
-    }
-}
-
-__attribute__((noinline)) void DoTrace(GASExecutionContext& ctx)
-{
-    const GASString text = ctx.Top(0).ToString(ctx.Env);
-    ctx.Pop(1);
-    ctx.Env->LogScriptMessage("%s\n", text.ToCStr());
-}
-
 __attribute__((noinline)) void DoConstantPool(GASExecutionContext& ctx)
 {
     if (!ctx.Buffer->ProcessDeclDict(ctx.Env->GetSC(), unsigned(ctx.Pc), unsigned(ctx.NextPc), ctx.Logger))
@@ -307,6 +270,11 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
       StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
       UsesLocalRegisters(type == GASActionBuffer::Exec_Function2), InvalidTargetAtEntry(env->IsInvalidTarget())
 {
+    if (!UsesLocalRegisters) return;
+    // The function running this body is the top of the call stack.
+    const GASFunctionRef top = env->CallTop(0).ToFunction(env);
+    GASFunctionObject* f = top.GetObjectPtr();
+    if (f && f->IsAsFunction()) LocalRegisterCount = static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
 }
 
 const GASValue& GASExecutionContext::Top(unsigned n) const
@@ -345,7 +313,7 @@ bool GASExecutionContext::SetTop(const GASValue& value)
 
 GASValue* GASExecutionContext::RegisterPtr(unsigned n)
 {
-    if (UsesLocalRegisters) return Env->LocalRegisterPtr(n);
+    if (UsesLocalRegisters) return Env->LocalRegisterPtr(n, LocalRegisterCount);
     return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
 }
 
@@ -387,6 +355,72 @@ bool GASExecutionContext::GetVariable(const GASString& name, GASValue* out, GASV
     }
     if (owner) owner->SetUndefined();
     return Env->GetVariable(name, out);
+}
+
+// Standing in until the exception actions are built: no execution owns a
+// try block yet, so a pending exception ends the execution and travels on
+// to its caller.
+void GASExecutionContext::ExceptionCheck()
+{
+    if (!Env->IsExceptionPending()) return;
+    if (TryCount == 0) NextPc = int(DataSize) > EndPc ? int(DataSize) : EndPc;
+}
+
+void GASExecutionContext::TerminationTest()
+{
+    if (Env->NeedTermination(ExecType)) NextPc = EndPc;
+}
+
+bool GASExecutionContext::SetVariable(const GASString& name, const GASValue& value)
+{
+    for (unsigned i = WithCount; i-- > 0;) {
+        const GASWithStackEntry& e = WithStack[i];
+        GASObjectInterface* scope = e.pCharacter ? static_cast<GASObjectInterface*>(e.pCharacter.GetPtr())
+                                                 : static_cast<GASObjectInterface*>(e.pObject.GetPtr());
+        GASValue existing;
+        if (scope && scope->GetMember(Env, name, &existing)) return scope->SetMember(Env, name, value);
+    }
+    return Env->SetVariable(name, value);
+}
+
+bool GASExecutionContext::FindOwnerOfMember(const GASString& name, GASValue* owner)
+{
+    if (!owner) return false;
+    GASStringContext* sc = Env->GetSC();
+    for (unsigned i = WithCount; i-- > 0;) {
+        const GASWithStackEntry& e = WithStack[i];
+        if (e.pCharacter) {
+            if (e.pCharacter->HasMember(sc, name, false)) {
+                owner->SetAsCharacter(e.pCharacter.GetPtr());
+                return true;
+            }
+        } else if (e.pObject && e.pObject->HasMember(sc, name, false)) {
+            owner->SetAsObject(e.pObject.GetPtr());
+            return true;
+        }
+    }
+    GMvASCharacter* target = Env->GetTarget();
+    if (!target) return false;
+    if (target->HasMember(sc, name, false)) {
+        owner->SetAsCharacter(target);
+        return true;
+    }
+    GASObject* global = Env->GetGC() ? Env->GetGC()->GetGlobal() : nullptr;
+    if (global && global->HasMember(sc, name, false)) {
+        owner->SetAsObject(global);
+        return true;
+    }
+    return false;
+}
+
+void GASExecutionContext::AddCatchSkip(int from, int to)
+{
+    for (unsigned i = 0; i < CatchSkipCount; ++i)
+        if (CatchSkips[i].From == from) {
+            CatchSkips[i].To = to;
+            return;
+        }
+    if (CatchSkipCount < MaxWithDepth) CatchSkips[CatchSkipCount++] = CatchSkip{from, to};
 }
 
 void GASExecutionContext::Fail(const char* what)
@@ -443,6 +477,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
 
     const int endPc = ctx.EndPc;
     while (pc < endPc) {
+        pc = ctx.SkipCatch(pc);
+        if (pc >= endPc) break;
         ctx.TrimWithStack(pc);
         if (--guard.ActionsLeft == 0) {
             BudgetSpent(ctx, guard);
@@ -509,9 +545,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         case Action_NewObject: DoNewObject(ctx); break;
         case Action_NewMethod: DoNewMethod(ctx); break;
         case Action_ConstantPool: DoConstantPool(ctx); break;
-        case Action_Push: DoPushStrings(ctx); break;
-        case Action_Trace: DoTrace(ctx); break;
-        default: break;  // codes without a handler are stepped over
+        // Codes without a handler are stepped over.
+        default: GASExecuteOpcode(ctx, op); break;
         }
         pc = ctx.NextPc;
     }

@@ -53,6 +53,19 @@ public:
     // null) receives the scope that held the name, or undefined.
     bool GetVariable(const GASString& name, GASValue* out, GASValue* owner);
 
+    // Assignment through the with-stack: the innermost scope that already
+    // has the member receives the value, otherwise the environment's own
+    // assignment. False when nothing took it.
+    bool SetVariable(const GASString& name, const GASValue& value);
+    // The scope that holds a member of that name: with-stack scopes
+    // innermost first, then the target, then the global object. False
+    // (owner untouched) when none has it or there is no target.
+    bool FindOwnerOfMember(const GASString& name, GASValue* owner);
+    // A pending exception ends the execution and travels on to its caller.
+    void ExceptionCheck();
+    // Stops the execution when its environment needs termination.
+    void TerminationTest();
+
     // Stops the execution as the End action does: its try blocks are
     // removed without running their finally sections.
     void StopAsAtEnd()
@@ -80,14 +93,38 @@ public:
     uint8_t Version;
     GASActionBuffer::ExecuteType ExecType;
     bool UsesLocalRegisters;
+    // The running call's own registers (DefineFunction2 bodies): numbers at
+    // or past it take the logged fallback rather than a caller's register.
+    // A body run without its function on the call stack sees them all.
+    unsigned LocalRegisterCount = ~0u;
     bool InvalidTargetAtEntry;
     bool SkipFinally = false;
     // A jump left the block: the target comes back as a valid one.
     bool JumpedOut = false;
 
+    // Standing in until exceptions are built: nothing can be thrown, so
+    // the catch section of a try statement is stepped over when the code
+    // reaches it (at most MaxWithDepth pending at once; one per start).
+    void AddCatchSkip(int from, int to);
+    int SkipCatch(int pc)
+    {
+        for (unsigned i = 0; i < CatchSkipCount; ++i)
+            if (CatchSkips[i].From == pc) {
+                const int to = CatchSkips[i].To;
+                CatchSkips[i] = CatchSkips[--CatchSkipCount];
+                return to;
+            }
+        return pc;
+    }
+
 private:
     GASWithStackEntry WithStack[MaxWithDepth];
     unsigned WithCount = 0;
+    struct CatchSkip {
+        int From, To;
+    };
+    CatchSkip CatchSkips[MaxWithDepth];
+    unsigned CatchSkipCount = 0;
 
 public:
     // Removes scopes whose block has ended at pc, innermost first.

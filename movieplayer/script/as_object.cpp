@@ -761,7 +761,11 @@ bool GASEnvironment::GetVariable(const GASString& name, GASValue* out)
         if (out) out->SetAsCharacter(parent);
         return true;
     }
-    return false;
+    // Then the target's members and the global object's.
+    GASValue scratch;
+    if (pTarget && pTarget->GetMember(this, name, out ? out : &scratch)) return true;
+    GASObject* global = pGlobalContext ? pGlobalContext->GetGlobal() : nullptr;
+    return global && global->GetMember(this, name, out ? out : &scratch);
 }
 
 GASValue* GASEnvironment::LocalRegisterPtr(unsigned n, unsigned count)

@@ -637,6 +637,22 @@ public:
     // frame and the frames it is nested in, then "_parent" (the target's
     // parent). False when not found.
     virtual bool GetVariable(const GASString& name, GASValue* out);
+    // Standing in until assignment is built: a local of the top frame or a
+    // frame it is nested in receives the value, else the target character;
+    // false without either. Never creates a local.
+    virtual bool SetVariable(const GASString& name, const GASValue& value);
+    // A local of the top frame that holds undefined unless it exists already.
+    void DeclareLocal(const GASString& name);
+
+    // Standing in until the movie root answers the script: its timer, its
+    // load queues and its host-command handler. The defaults do nothing;
+    // the root (a test its fake) overrides them. Method: 0 none, 1 GET,
+    // 2 POST.
+    virtual uint64_t GetASTimerMs() const { return 0; }
+    virtual void AddLoadQueueEntry(const GASString& /*target*/, const GASString& /*url*/, int /*method*/) {}
+    virtual void AddVarLoadQueueEntry(const GASString& /*target*/, const GASString& /*url*/, int /*method*/) {}
+    // False when no handler is installed.
+    virtual bool CallFSCommandHandler(const char* /*command*/, const char* /*args*/) { return false; }
 
     // Local registers: register n of the running call is the entry n places
     // below the end. Outside them: logged, and a scratch slot.

@@ -181,8 +181,9 @@ TEST_F(FunctionTest, PlaceholderCodeTracesPushedStringsAndStaysInItsBlock)
         {"empty string", FnCat({FnPush({""}), FnTrace}), 0, -1, {"\n"}, 0},
         {"action longer than the block", {0x96, 200, 0, 0, 'a', 0, 0x26}, 0, -1, {}, 1},
         {"length cut inside its header", {0x96, 5}, 0, -1, {}, 1},
-        {"unterminated string", {0x96, 3, 0, 0, 'a', 'b', 0x26}, 0, -1, {"undefined\n"}, 1},
-        {"other push kinds not understood", FnCat({{0x96, 5, 0, 7, 1, 0, 0, 0}, FnTrace}), 0, -1, {"undefined\n"}, 0},
+        // A cut record ends the execution: the trace after it never runs.
+        {"unterminated string", {0x96, 3, 0, 0, 'a', 'b', 0x26}, 0, -1, {}, 1},
+        {"an integer push", FnCat({{0x96, 5, 0, 7, 1, 0, 0, 0}, FnTrace}), 0, -1, {"1\n"}, 0},
         {"a window of the block", FnCat({FnTrace, pushA, FnTrace}), 1, int(pushA.size()) + 1, {"a\n"}, 0},
         {"window past the end", FnCat({pushA, FnTrace}), 0, 1 << 30, {"a\n"}, 0},
         {"start past the end", FnCat({pushA, FnTrace}), 1000, 10, {}, 0},

@@ -19,6 +19,7 @@
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_super_object.h"
+#include "tests/movieplayer/script/action_bytes.h"
 #include "tests/movieplayer/script/fake_character_root.h"
 #include "tests/movieplayer/script/string_fixture.h"
 
@@ -46,58 +47,6 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
-
-// A small assembler of action records, enough for the loop's codes.
-class ActionBytes {
-public:
-    ActionBytes& Op(uint8_t code)
-    {
-        Bytes.push_back(code);
-        return *this;
-    }
-    ActionBytes& Record(uint8_t code, const std::vector<uint8_t>& operands)
-    {
-        Bytes.push_back(code);
-        Bytes.push_back(uint8_t(operands.size()));
-        Bytes.push_back(uint8_t(operands.size() >> 8));
-        Bytes.insert(Bytes.end(), operands.begin(), operands.end());
-        return *this;
-    }
-    ActionBytes& Push(std::initializer_list<const char*> texts)
-    {
-        std::vector<uint8_t> items;
-        for (const char* t : texts) {
-            items.push_back(0);
-            items.insert(items.end(), t, t + std::strlen(t));
-            items.push_back(0);
-        }
-        return Record(0x96, items);
-    }
-    ActionBytes& Jump(int offset) { return Record(0x99, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
-    ActionBytes& If(int offset) { return Record(0x9D, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
-    ActionBytes& With(unsigned size) { return Record(0x94, {uint8_t(size), uint8_t(size >> 8)}); }
-    ActionBytes& Pool(unsigned count, std::initializer_list<const char*> texts)
-    {
-        std::vector<uint8_t> items = {uint8_t(count), uint8_t(count >> 8)};
-        for (const char* t : texts) items.insert(items.end(), t, t + std::strlen(t) + 1);
-        return Record(0x88, items);
-    }
-    ActionBytes& Trace() { return Op(0x26); }
-    ActionBytes& CallFunction() { return Op(0x3D); }
-    ActionBytes& CallMethod() { return Op(0x52); }
-    ActionBytes& NewObject() { return Op(0x40); }
-    ActionBytes& NewMethod() { return Op(0x53); }
-    ActionBytes& Return() { return Op(0x3E); }
-    ActionBytes& End() { return Op(0x00); }
-    ActionBytes& Raw(std::initializer_list<uint8_t> bytes)
-    {
-        Bytes.insert(Bytes.end(), bytes);
-        return *this;
-    }
-    int Size() const { return int(Bytes.size()); }
-
-    std::vector<uint8_t> Bytes;
-};
 
 // Characters have no environments of their own yet: variables come from a
 // table the test fills, paths from another.

@@ -1,0 +1,431 @@
+// Operand-stack codes: Push, the stack and register codes, arithmetic,
+// comparisons, logic, bit operations, the string codes and conversions.
+// Every record operand comes through GASRecordReader; operands missing from
+// the stack read as undefined.
+
+#include "movieplayer/script/as_opcodes.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_string_manager.h"
+
+// ---------------------------------------------------------------------------
+// Record reader
+
+bool GASRecordReader::Take(unsigned n)
+{
+    if (Failed || GetBytesLeft() < n) {
+        Failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool GASRecordReader::ReadU8(uint8_t* out)
+{
+    if (!Take(1)) return false;
+    *out = Code[At++];
+    return true;
+}
+
+bool GASRecordReader::ReadU16(uint16_t* out)
+{
+    if (!Take(2)) return false;
+    *out = uint16_t(Code[At] | (Code[At + 1] << 8));
+    At += 2;
+    return true;
+}
+
+bool GASRecordReader::ReadU32(uint32_t* out)
+{
+    if (!Take(4)) return false;
+    *out = uint32_t(Code[At]) | (uint32_t(Code[At + 1]) << 8) | (uint32_t(Code[At + 2]) << 16) |
+           (uint32_t(Code[At + 3]) << 24);
+    At += 4;
+    return true;
+}
+
+bool GASRecordReader::ReadString(const char** text, unsigned* length)
+{
+    if (Failed) return false;
+    const unsigned left = GetBytesLeft();
+    const void* nul = left ? std::memchr(Code + At, 0, left) : nullptr;
+    if (!nul) {
+        Failed = true;
+        return false;
+    }
+    *text = reinterpret_cast<const char*>(Code + At);
+    *length = unsigned(static_cast<const uint8_t*>(nul) - (Code + At));
+    At += int(*length) + 1;
+    return true;
+}
+
+bool GASInternCodeText(GASExecutionContext& ctx, const char* text, unsigned length, GASString* out)
+{
+    GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
+    const unsigned failures = strings->GetAllocFailureCount();
+    *out = ctx.Env->GetSC()->CreateString(text, length);
+    if (strings->GetAllocFailureCount() == failures) return true;
+    ctx.Fail("no memory for a string of the code");
+    return false;
+}
+
+namespace {
+
+void OpPush(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    while (!r.AtEnd()) {
+        const int at = r.GetPosition();
+        uint8_t type = 0;
+        r.ReadU8(&type);
+        GASValue v;
+        bool push = true;
+        switch (type) {
+        case 0: {
+            const char* text = nullptr;
+            unsigned length = 0;
+            GASString s = ctx.Env->GetSC()->GetEmptyString();
+            if (r.ReadString(&text, &length) && !GASInternCodeText(ctx, text, length, &s)) return;
+            if (!r.HasFailed()) v.SetString(s);
+            break;
+        }
+        case 1: {
+            uint32_t bits = 0;
+            float f;
+            r.ReadU32(&bits);
+            std::memcpy(&f, &bits, sizeof f);
+            v.SetNumber(double(f));
+            break;
+        }
+        case 2: v.SetNull(); break;
+        case 3: break;
+        case 4: {
+            uint8_t n = 0;
+            if (r.ReadU8(&n))
+                if (const GASValue* reg = ctx.RegisterPtr(n)) v = *reg;
+            break;
+        }
+        case 5: {
+            uint8_t b = 0;
+            r.ReadU8(&b);
+            v.SetBool(b != 0);
+            break;
+        }
+        case 6: {
+            // The high half comes first, each half little-endian.
+            uint32_t hi = 0, lo = 0;
+            r.ReadU32(&hi);
+            r.ReadU32(&lo);
+            const uint64_t bits = (uint64_t(hi) << 32) | lo;
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            v.SetNumber(d);
+            break;
+        }
+        case 7: {
+            uint32_t bits = 0;
+            r.ReadU32(&bits);
+            v.SetInt(int32_t(bits));
+            break;
+        }
+        case 8: {
+            uint8_t index = 0;
+            if (r.ReadU8(&index)) v = ctx.Buffer->GetDictEntry(env->GetSC(), index);
+            break;
+        }
+        case 9: {
+            uint16_t index = 0;
+            if (r.ReadU16(&index)) v = ctx.Buffer->GetDictEntry(env->GetSC(), index);
+            break;
+        }
+        default: push = false; break;  // only the type byte is consumed
+        }
+        if (r.HasFailed()) {
+            env->LogScriptError("Error: push item of type %u at %d runs past its record\n", unsigned(type), at);
+            ctx.StopAsAtEnd();
+            return;
+        }
+        if (push && !ctx.Push(v)) return;
+    }
+}
+
+// Two-operand codes: the result takes T1's place and T0 goes.
+void OpBinaryResult(GASExecutionContext& ctx, const GASValue& result)
+{
+    ctx.Pop(1);
+    ctx.SetTop(result);
+}
+
+GASString OpVersionedString(GASExecutionContext& ctx, const GASValue& v)
+{
+    return v.ToStringVersioned(ctx.Env, ctx.Version);
+}
+
+bool OpSameTypeClass(const GASValue& a, const GASValue& b)
+{
+    return a.GetType() == b.GetType() || (a.IsNumber() && b.IsNumber());
+}
+
+void OpStringExtract(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASString text = OpVersionedString(ctx, ctx.Top(2));
+    const int start = ctx.Top(1).ToInt32(env);
+    const int count = ctx.Top(0).ToInt32(env);
+    // The index is 1-based; start - 1 cannot overflow from INT_MIN.
+    const int from = start > INT32_MIN ? start - 1 : start;
+    GASString result = text;
+    const GASScriptClassTable* table = env->GetGC()->GetClassTable();
+    if (table && table->StringSubstring) {
+        result = table->StringSubstring(text, from, count);
+    } else {
+        // Standing in until String is registered: characters clamped to the text.
+        const int length = int(text.GetLength());
+        const int begin = from < 0 ? 0 : (from > length ? length : from);
+        const int end = count < 0 || count > length - begin ? length : begin + count;
+        result = text.Substring(begin, end);
+    }
+    ctx.Pop(2);
+    ctx.SetTop(GASValue(result));
+}
+
+void OpGetVariable(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASStringContext* sc = env->GetSC();
+    const GASString name = ctx.Top(0).ToString(env);
+    static const struct {
+        GASBuiltinType Name;
+        double Value;
+    } named[] = {{GASBuiltin_NaN, NAN}, {GASBuiltin_Infinity, INFINITY}, {GASBuiltin_minusInfinity, -INFINITY}};
+    for (const auto& n : named) {
+        const GASString builtin = env->GetBuiltin(n.Name);
+        const bool match = env->GetVersion() > 6 ? name == builtin
+                                                 : name.GetLowercaseNode() && name.GetLowercaseNode() == builtin.GetLowercaseNode();
+        if (match) {
+            ctx.SetTop(GASValue(n.Value));
+            return;
+        }
+    }
+    (void)sc;
+    GASValue v;
+    GASValue owner;
+    if (ctx.GetVariable(name, &v, &owner) && v.IsProperty()) {
+        GASValue got;
+        v.GetPropertyValue(env, owner.ToObjectInterface(env), &got);
+        v = got;
+    }
+    ctx.SetTop(v);
+}
+
+void OpSetVariable(GASExecutionContext& ctx, bool local)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASString name = ctx.Top(1).ToString(env);
+    const GASValue value = ctx.Top(0);
+    if (local)
+        env->SetLocal(name, value);
+    else if (!ctx.SetVariable(name, value) && env->IsVerboseActionErrors())
+        env->LogScriptError("Error: SetVariable failed: can't set \"%s\"\n", name.ToCStr());
+    ctx.Pop(2);
+}
+
+void OpTypeOf(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASValue& v = ctx.Top(0);
+    GASBuiltinType name = GASBuiltin_undefined;
+    switch (v.GetType()) {
+    case GASValue::NULLTYPE: name = GASBuiltin_null; break;
+    case GASValue::BOOLEAN: name = GASBuiltin_boolean; break;
+    case GASValue::NUMBER:
+    case GASValue::INTEGER: name = GASBuiltin_number; break;
+    case GASValue::STRING: name = GASBuiltin_string; break;
+    case GASValue::OBJECT: name = GASBuiltin_object; break;
+    case GASValue::FUNCTION: name = GASBuiltin_function; break;
+    case GASValue::CHARACTER: {
+        GMvASCharacter* ch = v.ToASCharacter(env);
+        name = !ch || ch->GetObjectType() == GASObjectInterface::Object_Sprite ? GASBuiltin_movieclip
+                                                                               : GASBuiltin_object;
+        break;
+    }
+    default: break;
+    }
+    ctx.SetTop(GASValue(env->GetBuiltin(name)));
+}
+
+}  // namespace
+
+bool GASExecuteOpcode(GASExecutionContext& ctx, uint8_t op)
+{
+    GASEnvironment* env = ctx.Env;
+    switch (op) {
+    case 0x96: OpPush(ctx); return true;
+    case 0x17: ctx.Pop(1); return true;
+    case 0x4C: ctx.Push(GASValue(ctx.Top(0))); return true;
+    case 0x4D: {
+        // Only values of this execution move: a missing T1 reads undefined.
+        const GASValue a = ctx.Top(1), b = ctx.Top(0);
+        if (ctx.GetOwnValueCount() >= 2) {
+            *env->StackAt(env->GetTopIndex() - 1) = b;
+            *env->StackAt(env->GetTopIndex()) = a;
+        } else {
+            ctx.SetTop(a);
+        }
+        return true;
+    }
+    case 0x87: {
+        GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+        uint8_t n = 0;
+        if (!r.ReadU8(&n)) {
+            ctx.Fail("a StoreRegister action without its register number");
+            return true;
+        }
+        if (GASValue* reg = ctx.RegisterPtr(n)) *reg = ctx.Top(0);
+        return true;
+    }
+
+    // Arithmetic, comparisons, logic.
+    case 0x0A:
+    case 0x47: {
+        GASValue a = ctx.Top(1);
+        a.Add(env, ctx.Top(0));
+        OpBinaryResult(ctx, a);
+        return true;
+    }
+    case 0x0B: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToNumber(env) - ctx.Top(0).ToNumber(env))); return true;
+    case 0x0C: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToNumber(env) * ctx.Top(0).ToNumber(env))); return true;
+    case 0x0D: {
+        GASValue a = ctx.Top(1);
+        a.Div(env, ctx.Top(0));
+        OpBinaryResult(ctx, a);
+        return true;
+    }
+    case 0x0E:
+    case 0x49: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(env, ctx.Top(0)))); return true;
+    case 0x0F:
+    case 0x48: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), -1)); return true;
+    case 0x67: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return true;
+    case 0x66: {
+        const GASValue& a = ctx.Top(1);
+        const GASValue& b = ctx.Top(0);
+        OpBinaryResult(ctx, GASValue(OpSameTypeClass(a, b) && a.IsEqual(env, b)));
+        return true;
+    }
+    case 0x10: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return true;
+    case 0x11: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return true;
+    case 0x12: {
+        const GASValue& a = ctx.Top(0);
+        const bool undefinedLike = a.IsUndefined() || a.GetType() == GASValue::UNSET;
+        ctx.SetTop(GASValue(undefinedLike ? true : !a.ToBool(env)));
+        return true;
+    }
+    case 0x3F: {
+        const double x = ctx.Top(0).ToNumber(env);
+        const double y = ctx.Top(1).ToNumber(env);
+        OpBinaryResult(ctx, GASValue(x == 0 ? double(NAN) : std::fmod(y, x)));
+        return true;
+    }
+    case 0x50: {
+        GASValue a = ctx.Top(0);
+        a.Add(env, 1);
+        ctx.SetTop(a);
+        return true;
+    }
+    case 0x51: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env) - 1)); return true;
+
+    // Bit operations: shifts count modulo 32 and are done on unsigned bits.
+    case 0x60: OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) & ctx.Top(0).ToInt32(env)))); return true;
+    case 0x61: OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) | ctx.Top(0).ToInt32(env)))); return true;
+    case 0x62: OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) ^ ctx.Top(0).ToInt32(env)))); return true;
+    case 0x63: {
+        const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
+        OpBinaryResult(ctx, GASValue(int(int32_t(uint32_t(ctx.Top(1).ToInt32(env)) << s))));
+        return true;
+    }
+    case 0x64: {
+        const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
+        OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) >> s)));
+        return true;
+    }
+    case 0x65: {
+        // An unsigned result: as a signed integer -1 >>> 0 would read -1.
+        const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
+        OpBinaryResult(ctx, GASValue(double(ctx.Top(1).ToUInt32(env) >> s)));
+        return true;
+    }
+
+    // Strings.
+    case 0x13:
+        OpBinaryResult(ctx, GASValue(OpVersionedString(ctx, ctx.Top(1)) == OpVersionedString(ctx, ctx.Top(0))));
+        return true;
+    case 0x14:
+    case 0x31: ctx.SetTop(GASValue(int(OpVersionedString(ctx, ctx.Top(0)).GetLength()))); return true;
+    case 0x15:
+    case 0x35: OpStringExtract(ctx); return true;
+    case 0x21: {
+        GASValue a = ctx.Top(1);
+        a.ConvertToStringVersioned(env, ctx.Version);
+        a.StringConcat(env, OpVersionedString(ctx, ctx.Top(0)));
+        OpBinaryResult(ctx, a);
+        return true;
+    }
+    case 0x29:
+    case 0x68: {
+        const int c = std::strcmp(OpVersionedString(ctx, ctx.Top(1)).ToCStr(), OpVersionedString(ctx, ctx.Top(0)).ToCStr());
+        OpBinaryResult(ctx, GASValue(op == 0x29 ? c < 0 : c > 0));
+        return true;
+    }
+    case 0x32: {
+        const GASString s = ctx.Top(0).ToString(env);
+        ctx.SetTop(GASValue(int(int8_t(uint8_t(s.ToCStr()[0])))));
+        return true;
+    }
+    case 0x33: {
+        const char byte = char(ctx.Top(0).ToInt32(env) & 0xFF);
+        GASString s = ctx.Env->GetSC()->GetEmptyString();
+        if (!GASInternCodeText(ctx, &byte, byte ? 1 : 0, &s)) return true;
+        ctx.SetTop(GASValue(s));
+        return true;
+    }
+    case 0x36: {
+        const GASString s = OpVersionedString(ctx, ctx.Top(0));
+        ctx.SetTop(GASValue(int(s.IsEmpty() ? 0 : s.GetCharAt(0))));
+        return true;
+    }
+    case 0x37: {
+        // One UTF-16 code unit; 0 ends the text at once.
+        const unsigned code = ctx.Top(0).ToUInt32(env) & 0xFFFF;
+        const GASString empty = env->GetSC()->GetEmptyString();
+        ctx.SetTop(GASValue(code ? empty.AppendChar(code) : empty));
+        return true;
+    }
+
+    // Conversions.
+    case 0x18: ctx.SetTop(GASValue(int(ctx.Top(0).ToInt32(env)))); return true;
+    case 0x4A: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env))); return true;
+    case 0x4B: ctx.SetTop(GASValue(OpVersionedString(ctx, ctx.Top(0)))); return true;
+    case 0x44: OpTypeOf(ctx); return true;
+
+    // Variables.
+    case 0x1C: OpGetVariable(ctx); return true;
+    case 0x1D: OpSetVariable(ctx, false); return true;
+    case 0x3C:
+        OpSetVariable(ctx, ctx.ExecType == GASActionBuffer::Exec_Function ||
+                               ctx.ExecType == GASActionBuffer::Exec_Function2);
+        return true;
+    case 0x41:
+        if (ctx.ExecType == GASActionBuffer::Exec_Function || ctx.ExecType == GASActionBuffer::Exec_Function2)
+            env->DeclareLocal(ctx.Top(0).ToString(env));
+        ctx.Pop(1);
+        return true;
+    default: break;
+    }
+    return GASExecuteHostOpcode(ctx, op);
+}

@@ -1,0 +1,522 @@
+// Codes that reach beyond the operand stack: members of objects, array and
+// object literals, the timeline of the target, the host (trace, time,
+// random numbers, loads, host commands), function definitions, and the
+// class and exception codes that keep only their stack effect for now.
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_function_object.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/character/sprite.h"
+
+namespace {
+
+// The count operand of the literal codes: num(v) truncated; NaN and values
+// out of the int range act as a negative count.
+int HostLiteralCount(GASEnvironment* env, const GASValue& v)
+{
+    const double n = v.ToNumber(env);
+    if (!(n > double(INT_MIN) && n < double(INT_MAX))) return -1;
+    return int(n);
+}
+
+void HostBinaryResult(GASExecutionContext& ctx, const GASValue& result)
+{
+    ctx.Pop(1);
+    ctx.SetTop(result);
+}
+
+// The count, never more than the values this execution may take.
+unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per = 1)
+{
+    if (count <= 0) return 0;
+    const unsigned own = ctx.GetOwnValueCount() / per;
+    return unsigned(count) < own ? unsigned(count) : own;
+}
+
+void HostGetMember(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASValue nameValue = ctx.Top(0);
+    // The object's slot is overwritten by the result: it stays alive.
+    GASValueGuard guard(env, ctx.Top(1));
+    const GASValue& object = guard.GetValue();
+    GASValue result;
+    GASObjectInterface* iface = object.ToObjectInterface(env);
+    bool done = false;
+    if (iface && iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber()) {
+        const double n = nameValue.ToNumber(env);
+        if (n >= 0) {
+            auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
+            const double size = double(array->GetElementCount());
+            if (n < size) {
+                if (const GASValue* e = array->ElementAt(int(n))) result = *e;
+            }
+            done = true;
+        }
+    }
+    // A primitive's members need its wrapper object, which the object
+    // operations will make; until then they read undefined.
+    if (!done && iface) {
+        GASValue v;
+        if (iface->GetMember(env, nameValue.ToString(env), &v)) {
+            if (v.IsProperty())
+                v.GetPropertyValue(env, iface, &result);
+            else
+                result = v;
+        }
+    }
+    ctx.Pop(1);
+    if (!ctx.SetTop(result)) return;
+    ctx.ExceptionCheck();
+}
+
+void HostSetMember(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASValueGuard guard(env, ctx.Top(2));
+    const GASValue nameValue = ctx.Top(1);
+    const GASValue value = ctx.Top(0);
+    if (GASObjectInterface* iface = guard.GetValue().ToObjectInterface(env)) {
+        const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
+        if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0 &&
+            n < double(INT_MAX))
+            static_cast<GASArrayObject*>(iface->ToASObject())->SetElementSafe(int(n), value);
+        else
+            iface->SetMember(env, nameValue.ToString(env), value);
+    }
+    ctx.Pop(3);
+    ctx.ExceptionCheck();
+}
+
+void HostDelete(GASExecutionContext& ctx, bool withObject)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASString name = ctx.Top(0).ToString(env);
+    bool deleted = false;
+    if (withObject && (ctx.Version >= 7 || !ctx.Top(1).IsNullish())) {
+        if (GASObjectInterface* iface = ctx.Top(1).ToObjectInterface(env))
+            deleted = iface->DeleteMember(env->GetSC(), name);
+    } else {
+        // Paths are not walked until name lookup is built: the name is
+        // looked for as it stands in the scope chain.
+        GASValue owner;
+        if (ctx.FindOwnerOfMember(name, &owner))
+            if (GASObjectInterface* iface = owner.ToObjectInterface(env)) deleted = iface->DeleteMember(env->GetSC(), name);
+    }
+    if (withObject) ctx.Pop(1);
+    ctx.SetTop(GASValue(deleted));
+}
+
+void HostInitArray(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const int declared = HostLiteralCount(env, ctx.Top(0));
+    ctx.Pop(1);
+    const unsigned count = HostOwnCount(ctx, declared);
+    const GASScriptClassTable* table = env->GetGC()->GetClassTable();
+    GPtr<GASObject> array;
+    if (table && table->DeclareArray) array = GPtr<GASObject>::Adopt(table->DeclareArray(env, int(count)));
+    ctx.Pop(count);
+    ctx.Push(array ? GASValue(array.GetPtr()) : GASValue());
+}
+
+void HostInitObject(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const int declared = HostLiteralCount(env, ctx.Top(0));
+    ctx.Pop(1);
+    GPtr<GASObject> made = env->OperatorNew(env->GetConstructor(GASBuiltin_Object), 0, -1);
+    if (made) {
+        for (unsigned i = HostOwnCount(ctx, declared, 2); i > 0; --i) {
+            if (ctx.Top(1).IsString()) made->SetMember(env, ctx.Top(1).ToString(env), ctx.Top(0));
+            ctx.Pop(2);
+        }
+    }
+    if (!ctx.Push(GASValue(made.GetPtr()))) return;
+    ctx.ExceptionCheck();
+    ctx.TerminationTest();
+}
+
+// The target when timeline codes may act on it, as a sprite.
+GMvSprite* HostTimelineTarget(GASExecutionContext& ctx)
+{
+    if (ctx.Env->IsInvalidTarget()) return nullptr;
+    GMvASCharacter* target = ctx.Env->GetTarget();
+    return target ? target->ToSprite() : nullptr;
+}
+
+// A movie may only name what lies under the folder it was loaded from: a
+// relative name without a scheme and without "..".
+bool HostIsLoadableName(const GASString& url)
+{
+    return GMvURLBuilder::IsSafeRelativeName(url.ToCStr());
+}
+
+bool HostIsLevelName(const char* text, bool caseSensitive)
+{
+    static const char prefix[] = "_level";
+    const size_t n = sizeof prefix - 1;
+    const bool same = caseSensitive ? std::strncmp(text, prefix, n) == 0 : strncasecmp(text, prefix, n) == 0;
+    if (!same || !text[n]) return false;
+    for (const char* p = text + n; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+// The host-command prefix; what follows it goes to an installed handler
+// and nowhere else.
+bool HostCommand(GASEnvironment* env, const char* url, const char* args)
+{
+    static const char prefix[] = "FSCommand:";
+    if (std::strncmp(url, prefix, sizeof prefix - 1) != 0) return false;
+    env->CallFSCommandHandler(url + sizeof prefix - 1, args);
+    return true;
+}
+
+void HostRefuseURL(GASEnvironment* env, const GASString& url)
+{
+    env->LogScriptWarning("Warning: load of \"%s\" refused: only names relative to the movie are loaded\n",
+                          url.ToCStr());
+}
+
+void HostGetURL(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    const char* url = nullptr;
+    const char* target = nullptr;
+    unsigned urlLength = 0, targetLength = 0;
+    if (!r.ReadString(&url, &urlLength) || !r.ReadString(&target, &targetLength)) {
+        ctx.Fail("a GetURL action whose texts run past its record");
+        return;
+    }
+    if (HostCommand(env, url, target)) return;
+    const GASString u = env->GetSC()->CreateString(url, urlLength);
+    if (!HostIsLoadableName(u)) {
+        HostRefuseURL(env, u);
+        return;
+    }
+    env->AddLoadQueueEntry(env->GetSC()->CreateString(target, targetLength), u, 0);
+}
+
+void HostGetURL2(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    uint8_t flags = 0;
+    if (!r.ReadU8(&flags)) {
+        ctx.Fail("a GetURL2 action without its flags");
+        return;
+    }
+    const GASString url = ctx.Top(1).ToString(env);
+    const GASString target = ctx.Top(0).ToString(env);
+    ctx.Pop(2);
+    if (HostCommand(env, url.ToCStr(), target.ToCStr())) return;
+    const bool loadVariables = (flags & 0x80) != 0;
+    const bool intoTarget = (flags & 0x40) != 0 || HostIsLevelName(target.ToCStr(), ctx.Version >= 7);
+    if (!loadVariables && !intoTarget) return;
+    if (!HostIsLoadableName(url)) {
+        HostRefuseURL(env, url);
+        return;
+    }
+    // Variables never leave the process: GET and POST load as plain reads.
+    if (loadVariables)
+        env->AddVarLoadQueueEntry(target, url, 0);
+    else
+        env->AddLoadQueueEntry(target, url, 0);
+}
+
+void HostTrace(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASString text = ctx.Top(0).ToString(env);
+    const GASScriptClassTable* table = env->GetGC()->GetClassTable();
+    if (table && table->Trace)
+        table->Trace(env, text);
+    else
+        env->LogScriptMessage("%s\n", text.ToCStr());
+    ctx.Pop(1);
+}
+
+void HostRandomNumber(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const int32_t max = ctx.Top(0).ToInt32(env);
+    const uint32_t m = max < 1 ? 1u : uint32_t(max);
+    const GASScriptClassTable* table = env->GetGC()->GetClassTable();
+    const uint32_t r = table && table->GetNextRandom ? table->GetNextRandom(env->GetMovieRoot()) : 0;
+    ctx.SetTop(GASValue(int(r % m)));
+}
+
+void HostGotoLabel(GASExecutionContext& ctx)
+{
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    const char* label = nullptr;
+    unsigned length = 0;
+    if (!r.ReadString(&label, &length)) {
+        ctx.Fail("a GoToLabel action whose label runs past its record");
+        return;
+    }
+    if (GMvSprite* sprite = HostTimelineTarget(ctx)) sprite->GotoLabeledFrame(label, 0);
+    ctx.TerminationTest();
+}
+
+void HostSetTarget(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    const char* name = nullptr;
+    unsigned length = 0;
+    if (!r.ReadString(&name, &length)) {
+        ctx.Fail("a SetTarget action whose name runs past its record");
+        return;
+    }
+    if (!length) {
+        env->SetTarget(ctx.EntryTarget.GetPtr());
+        return;
+    }
+    if (GMvASCharacter* ch = env->FindTarget(env->GetSC()->CreateString(name, length)))
+        env->SetTarget(ch);
+    else
+        env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
+}
+
+void HostCall(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GMvASCharacter* ch = nullptr;
+    unsigned frame = 0;
+    if (!env->IsInvalidTarget() && GASActionBuffer::ResolveFrameNumber(env, ctx.Top(0), &ch, &frame) && ch)
+        if (GMvSprite* sprite = ch->ToSprite()) sprite->CallFrameActions(frame);
+    ctx.Pop(1);
+}
+
+void HostGotoFrame2(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    uint8_t flags = 0;
+    uint16_t bias = 0;
+    if (!r.ReadU8(&flags) || ((flags & 0x02) && !r.ReadU16(&bias))) {
+        ctx.Fail("a GotoFrame2 action without its flags or scene bias");
+        return;
+    }
+    GMvASCharacter* ch = nullptr;
+    unsigned frame = 0;
+    if (GASActionBuffer::ResolveFrameNumber(env, ctx.Top(0), &ch, &frame) && ch)
+        if (GMvSprite* sprite = ch->ToSprite()) {
+            sprite->GotoFrame(frame + bias);
+            sprite->SetPlayState((flags & 0x01) ? GMvSprite::Playing : GMvSprite::Stopped);
+        }
+    ctx.Pop(1);
+    ctx.TerminationTest();
+}
+
+// Try: the try and finally sections run in line; the catch section is
+// stepped over, since nothing is thrown until exceptions are built.
+void HostTry(GASExecutionContext& ctx)
+{
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    uint8_t flags = 0;
+    uint16_t trySize = 0, catchSize = 0, finallySize = 0;
+    if (!r.ReadU8(&flags) || !r.ReadU16(&trySize) || !r.ReadU16(&catchSize) || !r.ReadU16(&finallySize)) {
+        ctx.Fail("a Try action without its section sizes");
+        return;
+    }
+    if (!(flags & 0x01) || !catchSize) return;
+    const int64_t from = int64_t(ctx.NextPc) + trySize;
+    const int64_t to = from + catchSize;
+    if (from < ctx.EndPc) ctx.AddCatchSkip(int(from), int(to < ctx.EndPc ? to : ctx.EndPc));
+}
+
+// DefineFunction and DefineFunction2: the function is made over the body
+// that follows the record, which is stepped over now.
+void HostDefineFunction(GASExecutionContext& ctx, bool second)
+{
+    GASEnvironment* env = ctx.Env;
+    GASStringContext* sc = env->GetSC();
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    const char* name = nullptr;
+    unsigned nameLength = 0;
+    uint16_t paramCount = 0;
+    uint8_t registerCount = 0;
+    uint16_t flags = 0;
+    r.ReadString(&name, &nameLength);
+    r.ReadU16(&paramCount);
+    if (second) {
+        r.ReadU8(&registerCount);
+        r.ReadU16(&flags);
+    }
+    struct Param {
+        uint8_t Register;
+        const char* Text;
+        unsigned Length;
+    };
+    // Every parameter takes at least one byte of the record.
+    std::vector<Param> params;
+    if (!r.HasFailed() && paramCount <= r.GetBytesLeft()) params.reserve(paramCount);
+    for (unsigned i = 0; i < paramCount && !r.HasFailed(); ++i) {
+        Param p{0, nullptr, 0};
+        if (second) r.ReadU8(&p.Register);
+        if (r.ReadString(&p.Text, &p.Length)) params.push_back(p);
+    }
+    uint16_t codeSize = 0;
+    r.ReadU16(&codeSize);
+    if (r.HasFailed()) {
+        ctx.Fail("a function definition whose fields run past its record");
+        return;
+    }
+    const unsigned start = unsigned(ctx.NextPc);
+    unsigned length = codeSize;
+    if (uint64_t(start) + length > ctx.DataSize) {
+        length = ctx.DataSize - start;
+        env->LogScriptError("Error: function body of %u bytes at %u runs past its block; it ends with the block\n",
+                            unsigned(codeSize), start);
+    }
+    GASWithStackArray with;
+    for (unsigned i = 0; i < ctx.GetWithDepth(); ++i) with.push_back(ctx.GetWith(i));
+    GASGlobalContext* gc = env->GetGC();
+    GMemoryHeap* heap = gc->GetHeap();
+    const GASActionBuffer::ExecuteType type = second ? GASActionBuffer::Exec_Function2 : GASActionBuffer::Exec_Function;
+    GPtr<GASAsFunctionObject> function = GPtr<GASAsFunctionObject>::Adopt(
+        heap ? new (heap) GASAsFunctionObject(env, ctx.Buffer, start, length, &with, type)
+             : new GASAsFunctionObject(env, ctx.Buffer, start, length, &with, type));
+    GPtr<GASObject> proto =
+        GPtr<GASObject>::Adopt(heap ? new (heap) GASObject(env) : new GASObject(env));
+    if (!function || !proto) {
+        ctx.Fail("no memory for a function");
+        return;
+    }
+    for (const Param& p : params) {
+        GASString paramName = ctx.Env->GetSC()->GetEmptyString();
+        if (!GASInternCodeText(ctx, p.Text, p.Length, &paramName)) return;
+        function->AddArg(p.Register, paramName);
+    }
+    if (second) {
+        function->SetFunction2Flags(flags);
+        function->SetLocalRegisterCount(registerCount);
+    }
+    GASFunctionRef ref(function.GetPtr());
+    // The closure: the defining call's variables stay reachable through it.
+    if (GASLocalFrame* frame = env->GetTopLocalFrame()) ref.SetLocalFrame(frame, false);
+    const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum);
+    proto->Set__proto__(sc, gc->GetPrototype(GASGlobalContext::Class_Object));
+    proto->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_constructor), GASValue(ref), hidden);
+    if (GASObject* fnProto = gc->GetPrototype(GASGlobalContext::Class_Function)) function->Set__proto__(sc, fnProto);
+    function->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_prototype), GASValue(proto.GetPtr()), hidden);
+
+    ctx.NextPc = int(start + length);
+    if (nameLength) {
+        GASString fnName = ctx.Env->GetSC()->GetEmptyString();
+        if (!GASInternCodeText(ctx, name, nameLength, &fnName)) return;
+        // A member of the timeline, even when defined inside a function.
+        if (GMvASCharacter* target = env->GetTarget()) target->SetMember(env, fnName, GASValue(ref));
+    } else {
+        ctx.Push(GASValue(ref));
+    }
+}
+
+}  // namespace
+
+bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op)
+{
+    GASEnvironment* env = ctx.Env;
+    switch (op) {
+    // Members and literals.
+    case 0x4E: HostGetMember(ctx); return true;
+    case 0x4F: HostSetMember(ctx); return true;
+    case 0x3A: HostDelete(ctx, true); return true;
+    case 0x3B: HostDelete(ctx, false); return true;
+    case 0x42: HostInitArray(ctx); return true;
+    case 0x43: HostInitObject(ctx); return true;
+    case 0x45: {
+        const GASValue& v = ctx.Top(0);
+        ctx.SetTop(v.ToASCharacter(env) ? GASValue(v.GetCharacterNamePath(env)) : GASValue());
+        return true;
+    }
+
+    // The timeline of the target.
+    case 0x04:
+    case 0x05: {
+        if (GMvSprite* sprite = HostTimelineTarget(ctx)) {
+            const unsigned frame = sprite->GetCurrentFrame();
+            // Before the first frame there is nothing to go back to.
+            if (op == 0x04)
+                sprite->GotoFrame(frame + 1);
+            else if (frame > 0)
+                sprite->GotoFrame(frame - 1);
+        }
+        ctx.TerminationTest();
+        return true;
+    }
+    case 0x06:
+    case 0x07:
+        if (GMvSprite* sprite = HostTimelineTarget(ctx))
+            sprite->SetPlayState(op == 0x06 ? GMvSprite::Playing : GMvSprite::Stopped);
+        return true;
+    case 0x81: {
+        GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+        uint16_t frame = 0;
+        if (!r.ReadU16(&frame)) {
+            ctx.Fail("a GotoFrame action without its frame");
+            return true;
+        }
+        if (GMvSprite* sprite = HostTimelineTarget(ctx)) sprite->GotoFrame(frame);
+        ctx.TerminationTest();
+        return true;
+    }
+    case 0x8C: HostGotoLabel(ctx); return true;
+    case 0x8B: HostSetTarget(ctx); return true;
+
+    // The host.
+    case 0x26: HostTrace(ctx); return true;
+    case 0x30: HostRandomNumber(ctx); return true;
+    case 0x34: ctx.Push(GASValue(double(env->GetASTimerMs()))); return true;
+    case 0x83: HostGetURL(ctx); return true;
+    case 0x9A: HostGetURL2(ctx); return true;
+
+    // Functions.
+    case 0x9B: HostDefineFunction(ctx, false); return true;
+    case 0x8E: HostDefineFunction(ctx, true); return true;
+
+    // Standing in until the object, exception and clip codes are built:
+    // each keeps its stack effect and gives a neutral result.
+    case 0x2A: ctx.Pop(1); return true;                     // Throw
+    case 0x8F: HostTry(ctx); return true;
+    case 0x46:                                              // Enumerate: no names
+    case 0x55: ctx.SetTop(GASValue::Null()); return true;  // Enumerate2
+    case 0x54: HostBinaryResult(ctx, GASValue(false)); return true;  // InstanceOf
+    case 0x2B: HostBinaryResult(ctx, GASValue::Null()); return true; // CastOp
+    case 0x69: ctx.Pop(2); return true;                     // Extends
+    case 0x2C: {                                            // ImplementsOp
+        const int declared = HostLiteralCount(env, ctx.Top(1));
+        ctx.Pop(2);
+        ctx.Pop(HostOwnCount(ctx, declared));
+        return true;
+    }
+    case 0x20: ctx.Pop(1); return true;                     // SetTarget2
+    case 0x22: HostBinaryResult(ctx, GASValue()); return true; // GetProperty
+    case 0x23:                                              // SetProperty
+    case 0x24: ctx.Pop(3); return true;                     // CloneSprite
+    case 0x25: ctx.Pop(1); return true;                     // RemoveSprite
+    case 0x27: {                                            // StartDrag
+        const bool constrained = ctx.Top(2).ToBool(env);
+        ctx.Pop(constrained ? 7 : 3);
+        return true;
+    }
+    case 0x8D: ctx.Pop(1); return true;                     // WaitForFrame2
+    case 0x9E: HostCall(ctx); return true;
+    case 0x9F: HostGotoFrame2(ctx); return true;
+    default: break;
+    }
+    return false;
+}

@@ -1,0 +1,825 @@
+// The action codes beyond the loop's own: a table row per code (version,
+// stack in and out, log lines), the numeric and string codes against the C
+// library and uint32 arithmetic, Push items and their bounds, variables,
+// members and literals, the timeline, the host codes with their load rules,
+// and function definitions.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/as_function_object.h"
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/character/sprite.h"
+#include "tests/movieplayer/script/action_bytes.h"
+#include "tests/movieplayer/script/fake_character_root.h"
+#include "tests/movieplayer/script/string_fixture.h"
+
+namespace {
+
+// Push items.
+std::vector<uint8_t> OpStr(const char* text)
+{
+    std::vector<uint8_t> b{0};
+    b.insert(b.end(), text, text + std::strlen(text) + 1);
+    return b;
+}
+std::vector<uint8_t> OpInt(int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    return {7, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+}
+std::vector<uint8_t> OpDbl(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const uint32_t hi = uint32_t(bits >> 32), lo = uint32_t(bits);
+    return {6,           uint8_t(hi), uint8_t(hi >> 8), uint8_t(hi >> 16), uint8_t(hi >> 24),
+            uint8_t(lo), uint8_t(lo >> 8), uint8_t(lo >> 16), uint8_t(lo >> 24)};
+}
+std::vector<uint8_t> OpFlt(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return {1, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+}
+std::vector<uint8_t> OpBool(bool b) { return {5, uint8_t(b)}; }
+const std::vector<uint8_t> OpNull{2};
+const std::vector<uint8_t> OpUndef{3};
+std::vector<uint8_t> OpItems(std::initializer_list<std::vector<uint8_t>> items)
+{
+    std::vector<uint8_t> out;
+    for (const auto& i : items) out.insert(out.end(), i.begin(), i.end());
+    return out;
+}
+
+// The environment of these tests: variables in a table, and a movie root
+// that records loads and host commands.
+class OpEnv : public GASEnvironment {
+public:
+    using GASEnvironment::GASEnvironment;
+    // Locals (the whole chain), the target and the global object first,
+    // then the table.
+    bool GetVariable(const GASString& name, GASValue* out) override
+    {
+        if (GASEnvironment::GetVariable(name, out)) return true;
+        auto it = Vars.find(name.ToCStr());
+        if (it == Vars.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    bool SetVariable(const GASString& name, const GASValue& value) override
+    {
+        for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+            if (GASValue* v = f->FindVariable(GetSC(), name)) {
+                *v = value;
+                return true;
+            }
+        Vars[name.ToCStr()] = value;
+        return true;
+    }
+    uint64_t GetASTimerMs() const override { return TimerMs; }
+    void AddLoadQueueEntry(const GASString& target, const GASString& url, int method) override
+    {
+        Loads.push_back("load " + std::string(target.ToCStr()) + " " + url.ToCStr() + " " + std::to_string(method));
+    }
+    void AddVarLoadQueueEntry(const GASString& target, const GASString& url, int method) override
+    {
+        Loads.push_back("vars " + std::string(target.ToCStr()) + " " + url.ToCStr() + " " + std::to_string(method));
+    }
+    bool CallFSCommandHandler(const char* command, const char* args) override
+    {
+        if (!HandlerInstalled) return false;
+        Loads.push_back("command " + std::string(command) + " " + args);
+        return true;
+    }
+    std::map<std::string, GASValue> Vars;
+    std::vector<std::string> Loads;
+    uint64_t TimerMs = 0;
+    bool HandlerInstalled = false;
+};
+
+// A clip whose timeline only records where it is sent.
+class OpClip : public GMvSprite {
+public:
+    OpClip(GMvCharacterRoot* root) : GMvSprite(nullptr, nullptr, root, nullptr, 0x40001) {}
+    unsigned GetCurrentFrame() const override { return Frame; }
+    void GotoFrame(unsigned frame) override
+    {
+        Gotos.push_back(frame);
+        Frame = frame;
+    }
+    void SetPlayState(int state) override { States.push_back(state); }
+    GASObject* GetASObject() override { return Members.GetPtr(); }
+    const GASObject* GetASObject() const override { return Members.GetPtr(); }
+    // Characters' own member lookup is not built yet: the clip answers
+    // from its object.
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override
+    {
+        return Members && Members->GetMember(env, name, out);
+    }
+    GPtr<GASObject> Members;
+    unsigned Frame = 0;
+    std::vector<unsigned> Gotos;
+    std::vector<int> States;
+};
+
+uint32_t OpFixedRandom(GMvMovieRoot*) { return 1000003u; }
+
+void OpTraceRow(GASEnvironment* env, const GASString& text)
+{
+    env->LogScriptMessage("trace: %s\n", text.ToCStr());
+}
+
+// Standing in for Array: an object whose members "0".. are the values
+// from the top down, and whose "n" is the count it was given.
+GASObject* OpDeclareArray(GASEnvironment* env, int count)
+{
+    auto* o = new GASObject(env);
+    o->AddRef();
+    for (int i = 0; i < count; ++i) {
+        const GASValue* v = env->StackAt(env->GetTopIndex() - i);
+        o->SetMember(env, env->CreateString(std::to_string(i).c_str()), v ? *v : GASValue());
+    }
+    o->SetMember(env, env->CreateString("n"), GASValue(count));
+    // The caller adopts one reference.
+    o->Release();
+    return o;
+}
+
+class OpcodeTest : public StringTest {
+protected:
+    void SetUp() override
+    {
+        StringTest::SetUp();
+        Log = GPtr<RecordingLog>::Adopt(new RecordingLog);
+        Table.GetNextRandom = &OpFixedRandom;
+        Table.Trace = &OpTraceRow;
+        Table.DeclareArray = &OpDeclareArray;
+        GC = std::make_unique<GASGlobalContext>(Heap, &Collector, &Table);
+        Env = std::make_unique<OpEnv>(GC.get(), nullptr, nullptr, Log.GetPtr(), 8);
+        auto* dump = new GASHostFunctionObject([this](const GASFnCall& fn) {
+            Dumped.clear();
+            for (int i = fn.NArgs; i-- > 0;) {
+                const GASValue* v = fn.Arg(i);
+                Dumped.push_back(v ? Render(*v) : "<none>");
+            }
+        });
+        DumpFn = GPtr<GASObject>::Adopt(dump);
+        Env->Vars["dump"] = GASValue(GASFunctionRef(dump));
+    }
+    void TearDown() override
+    {
+        Env.reset();
+        DumpFn = nullptr;
+        Clips.clear();
+        GC.reset();
+        Collector.Collect();
+        Collector.ShrinkRoots();
+        Log = nullptr;
+        StringTest::TearDown();
+    }
+
+    std::string Render(const GASValue& v)
+    {
+        static const char* const names[] = {"undefined", "null",     "boolean",  "number", "integer",
+                                            "string",    "object",   "character", "function", "property",
+                                            "unset",     "fname",    "resolve"};
+        const std::string type = names[v.GetType()];
+        if (v.IsUndefined() || v.IsNull()) return type;
+        return type + ":" + v.ToString(Env.get()).ToCStr();
+    }
+    GASString S(const char* text) { return GC->GetStringManager()->CreateString(text); }
+    void Run(const ActionBytes& code, GASActionBuffer::ExecuteType type = GASActionBuffer::Exec_Block)
+    {
+        Log->Lines.clear();
+        GPtr<GASActionBufferData> data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(Heap));
+        data->SetBytes(code.Bytes.data(), unsigned(code.Bytes.size()));
+        GPtr<GASActionBuffer> b = GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(Env->GetSC(), data.GetPtr()));
+        b->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, type);
+    }
+    // Runs "|", the inputs, the code, then hands the whole stack of the
+    // execution to dump: the stack from the bottom, the marker first.
+    std::vector<std::string> Stack(const std::vector<uint8_t>& inputs, const ActionBytes& op, unsigned expected)
+    {
+        ActionBytes code;
+        code.PushItems(OpStr("|"));
+        if (!inputs.empty()) code.PushItems(inputs);
+        code.Bytes.insert(code.Bytes.end(), op.Bytes.begin(), op.Bytes.end());
+        code.PushItems(OpItems({OpInt(int(expected) + 1), OpStr("dump")})).CallFunction();
+        Dumped = {"<not called>"};
+        Run(code);
+        return Dumped;
+    }
+    std::vector<std::string> Lines(unsigned type) const
+    {
+        std::vector<std::string> out;
+        for (const auto& l : Log->Lines)
+            if (l.Type == type) out.push_back(l.Text);
+        return out;
+    }
+    OpClip* NewClip()
+    {
+        if (!CharRoot) CharRoot = std::make_unique<FakeCharacterRoot>(GC->GetStringManager());
+        auto* clip = new OpClip(CharRoot.get());
+        clip->Members = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+        Clips.push_back(GPtr<GMvASCharacter>::Adopt(clip));
+        return clip;
+    }
+
+    GASRefCountCollector Collector;
+    GASScriptClassTable Table;
+    GPtr<RecordingLog> Log;
+    std::unique_ptr<GASGlobalContext> GC;
+    std::unique_ptr<FakeCharacterRoot> CharRoot;
+    std::vector<GPtr<GMvASCharacter>> Clips;
+    std::unique_ptr<OpEnv> Env;
+    GPtr<GASObject> DumpFn;
+    std::vector<std::string> Dumped;
+};
+
+// ---------------------------------------------------------------------------
+// One row per code
+
+struct OpRow {
+    const char* Name;
+    unsigned Version;
+    std::vector<uint8_t> In;
+    ActionBytes Code;
+    std::vector<std::string> Out;  // above the marker, deepest first
+    std::vector<std::string> Errors = {};
+};
+
+ActionBytes OpCode(uint8_t code) { return ActionBytes().Op(code); }
+
+TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
+{
+    const double nan = std::nan("");
+    const std::vector<OpRow> rows = {
+        // Arithmetic.
+        {"Add concatenates strings", 8, OpItems({OpStr("1"), OpStr("2")}), OpCode(0x0A), {"string:12"}},
+        {"Add2 of numbers", 8, OpItems({OpInt(1), OpDbl(2.5)}), OpCode(0x47), {"number:3.5"}},
+        {"Subtract", 8, OpItems({OpStr("5"), OpInt(3)}), OpCode(0x0B), {"number:2"}},
+        {"Multiply", 8, OpItems({OpDbl(1.5), OpInt(4)}), OpCode(0x0C), {"number:6"}},
+        {"Divide by zero", 8, OpItems({OpInt(1), OpInt(0)}), OpCode(0x0D), {"number:Infinity"}},
+        {"Modulo keeps the dividend's sign", 8, OpItems({OpInt(-5), OpInt(3)}), OpCode(0x3F), {"number:-2"}},
+        {"Modulo by zero", 8, OpItems({OpInt(5), OpInt(0)}), OpCode(0x3F), {"number:NaN"}},
+        {"Increment of a string appends", 8, {OpStr("5")}, OpCode(0x50), {"string:51"}},
+        {"Increment of a number", 8, {OpDbl(1.5)}, OpCode(0x50), {"number:2.5"}},
+        {"Decrement of a string is numeric", 8, {OpStr("5")}, OpCode(0x51), {"number:4"}},
+        // Comparisons and logic.
+        {"Equals", 8, OpItems({OpStr("1"), OpInt(1)}), OpCode(0x0E), {"boolean:true"}},
+        {"Equals2", 8, OpItems({OpNull, OpUndef}), OpCode(0x49), {"boolean:true"}},
+        {"StrictEquals across types", 8, OpItems({OpStr("1"), OpInt(1)}), OpCode(0x66), {"boolean:false"}},
+        {"StrictEquals integer and number", 8, OpItems({OpInt(1), OpDbl(1)}), OpCode(0x66), {"boolean:true"}},
+        {"Less", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x0F), {"boolean:true"}},
+        {"Less2 with NaN", 8, OpItems({OpDbl(nan), OpInt(2)}), OpCode(0x48), {"undefined"}},
+        {"Greater", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x67), {"boolean:false"}},
+        {"And", 8, OpItems({OpInt(1), OpStr("")}), OpCode(0x10), {"boolean:false"}},
+        {"Or", 8, OpItems({OpInt(0), OpBool(true)}), OpCode(0x11), {"boolean:true"}},
+        {"Not of undefined", 8, {OpUndef}, OpCode(0x12), {"boolean:true"}},
+        {"Not of a boolean", 8, {OpBool(true)}, OpCode(0x12), {"boolean:false"}},
+        // Bits.
+        {"BitAnd", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(0x60), {"integer:8"}},
+        {"BitOr", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(0x61), {"integer:14"}},
+        {"BitXor", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(0x62), {"integer:6"}},
+        {"BitLShift counts modulo 32", 8, OpItems({OpInt(1), OpInt(33)}), OpCode(0x63), {"integer:2"}},
+        {"BitRShift keeps the sign", 8, OpItems({OpInt(-8), OpInt(1)}), OpCode(0x64), {"integer:-4"}},
+        {"BitURShift is unsigned", 8, OpItems({OpInt(-1), OpInt(0)}), OpCode(0x65), {"number:4294967295"}},
+        // Strings.
+        {"StringEquals", 8, OpItems({OpStr("a"), OpStr("a")}), OpCode(0x13), {"boolean:true"}},
+        {"StringEquals is case-sensitive", 6, OpItems({OpStr("a"), OpStr("A")}), OpCode(0x13), {"boolean:false"}},
+        {"StringLength counts characters", 8, {OpStr("h\xC3\xA9llo")}, OpCode(0x14), {"integer:5"}},
+        {"MBStringLength", 8, {OpStr("h\xC3\xA9llo")}, OpCode(0x31), {"integer:5"}},
+        {"StringExtract is 1-based", 8, OpItems({OpStr("abcde"), OpInt(2), OpInt(3)}), OpCode(0x15), {"string:bcd"}},
+        {"MBStringExtract", 8, OpItems({OpStr("\xC3\xA9xyz"), OpInt(1), OpInt(2)}), OpCode(0x35), {"string:\xC3\xA9x"}},
+        {"StringAdd", 8, OpItems({OpInt(1), OpStr("b")}), OpCode(0x21), {"string:1b"}},
+        {"StringAdd of undefined in SWF 6", 6, OpItems({OpUndef, OpStr("b")}), OpCode(0x21), {"string:b"}},
+        {"StringAdd of undefined in SWF 7", 7, OpItems({OpUndef, OpStr("b")}), OpCode(0x21), {"string:undefinedb"}},
+        {"StringLess", 8, OpItems({OpStr("a"), OpStr("b")}), OpCode(0x29), {"boolean:true"}},
+        {"StringGreater", 8, OpItems({OpStr("a"), OpStr("b")}), OpCode(0x68), {"boolean:false"}},
+        {"CharToAscii reads a signed byte", 8, {OpStr("\xC3\xA9")}, OpCode(0x32), {"integer:-61"}},
+        {"CharToAscii of nothing", 8, {OpStr("")}, OpCode(0x32), {"integer:0"}},
+        {"MBCharToAscii reads a code point", 8, {OpStr("\xC3\xA9")}, OpCode(0x36), {"integer:233"}},
+        {"AsciiToChar", 8, {OpInt(65 + 256)}, OpCode(0x33), {"string:A"}},
+        {"AsciiToChar of zero", 8, {OpInt(0)}, OpCode(0x33), {"string:"}},
+        {"MBAsciiToChar", 8, {OpInt(233)}, OpCode(0x37), {"string:\xC3\xA9"}},
+        // Conversions.
+        {"ToInteger", 8, {OpDbl(-3.7)}, OpCode(0x18), {"integer:-3"}},
+        {"ToNumber", 8, {OpStr("12")}, OpCode(0x4A), {"number:12"}},
+        {"ToString", 8, {OpBool(true)}, OpCode(0x4B), {"string:true"}},
+        {"TypeOf a number", 8, {OpInt(1)}, OpCode(0x44), {"string:number"}},
+        {"TypeOf null", 8, {OpNull}, OpCode(0x44), {"string:null"}},
+        {"TypeOf undefined", 8, {OpUndef}, OpCode(0x44), {"string:undefined"}},
+        {"TypeOf a string", 8, {OpStr("")}, OpCode(0x44), {"string:string"}},
+        {"TypeOf a boolean", 8, {OpBool(false)}, OpCode(0x44), {"string:boolean"}},
+        // Stack.
+        {"Pop", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x17), {"integer:1"}},
+        {"PushDuplicate", 8, {OpInt(1)}, OpCode(0x4C), {"integer:1", "integer:1"}},
+        {"StackSwap", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x4D), {"integer:2", "integer:1"}},
+        {"StoreRegister keeps its value", 8, {OpInt(7)},
+         ActionBytes().Record(0x87, {2}).Op(0x17).PushItems({4, 2}), {"integer:7"}},
+        {"a global register past 3 reads undefined", 8, {OpInt(7)},
+         ActionBytes().Record(0x87, {4}).Op(0x17).PushItems({4, 4}), {"undefined"}},
+        // Push items.
+        {"Push of every plain type", 8,
+         OpItems({OpFlt(0.5f), OpNull, OpUndef, OpBool(true), OpDbl(-2.25), OpInt(-9)}), ActionBytes(),
+         {"number:0.5", "null", "undefined", "boolean:true", "number:-2.25", "integer:-9"}},
+        {"Push of an unknown type takes one byte", 8, {11, 3, 2}, ActionBytes(), {"undefined", "null"}},
+        {"Push from the pool and past it", 8, {},
+         ActionBytes().Pool(2, {"p0", "p1"}).PushItems({8, 1, 9, 0, 0, 8, 2}),
+         {"string:p1", "string:p0", "undefined"}},
+        // Variables.
+        {"GetVariable of infinity in SWF 6", 6, {OpStr("infinity")}, OpCode(0x1C), {"number:Infinity"}},
+        {"GetVariable of infinity in SWF 7", 7, {OpStr("infinity")}, OpCode(0x1C), {"undefined"}},
+        {"GetVariable of -Infinity", 7, {OpStr("-Infinity")}, OpCode(0x1C), {"number:-Infinity"}},
+        {"GetVariable of NaN", 8, {OpStr("NaN")}, OpCode(0x1C), {"number:NaN"}},
+        {"SetVariable then GetVariable", 8, OpItems({OpStr("v"), OpInt(4)}),
+         ActionBytes().Op(0x1D).PushItems(OpStr("v")).Op(0x1C), {"integer:4"}},
+        {"DefineLocal at timeline level assigns", 8, OpItems({OpStr("w"), OpInt(5)}),
+         ActionBytes().Op(0x3C).PushItems(OpStr("w")).Op(0x1C), {"integer:5"}},
+        {"DefineLocal2 at timeline level only pops", 8, {OpStr("w2")}, OpCode(0x41), {}},
+        // Host.
+        {"Trace goes through the trace row", 8, {OpStr("hi")}, OpCode(0x26), {}},
+        {"RandomNumber with max 0", 8, {OpInt(0)}, OpCode(0x30), {"integer:0"}},
+        {"RandomNumber modulo max", 8, {OpInt(10)}, OpCode(0x30), {"integer:3"}},
+        {"GetTime", 8, {}, OpCode(0x34), {"number:1234"}},
+        // Seams: stack effect only.
+        {"Throw pops", 8, {OpInt(1)}, OpCode(0x2A), {}},
+        {"Enumerate leaves null", 8, {OpStr("o")}, OpCode(0x46), {"null"}},
+        {"InstanceOf is false", 8, OpItems({OpNull, OpNull}), OpCode(0x54), {"boolean:false"}},
+        {"Extends pops two", 8, OpItems({OpNull, OpNull}), OpCode(0x69), {}},
+        {"ImplementsOp pops its list", 8, OpItems({OpInt(9), OpInt(9), OpInt(2), OpNull}), OpCode(0x2C), {}},
+        {"GetProperty is undefined", 8, OpItems({OpStr(""), OpInt(0)}), OpCode(0x22), {"undefined"}},
+        {"SetProperty pops three", 8, OpItems({OpStr(""), OpInt(0), OpInt(1)}), OpCode(0x23), {}},
+    };
+    Env->TimerMs = 1234;
+    for (const OpRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Env->SetVersion(row.Version);
+        std::vector<std::string> want{"string:|"};
+        want.insert(want.end(), row.Out.begin(), row.Out.end());
+        EXPECT_EQ(Stack(row.In, row.Code, unsigned(row.Out.size())), want);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError), row.Errors);
+        Env->SetVersion(8);
+    }
+    EXPECT_EQ(Env->Vars["w"].ToNumber(Env.get()), 5);
+}
+
+TEST_F(OpcodeTest, TraceUsesTheClassTableRowAndRegistersStayPerRule)
+{
+    Run(ActionBytes().PushItems(OpStr("hi")).Trace());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"trace: hi\n"});
+    Run(ActionBytes().PushItems(OpInt(3)).Record(0x87, {0}));
+    EXPECT_EQ(Env->GlobalRegisters[0].ToNumber(Env.get()), 3);
+}
+
+TEST_F(OpcodeTest, SkippedCodesChangeNothing)
+{
+    const std::vector<uint8_t> skipped = {0x01, 0x02, 0x03, 0x08, 0x16, 0x19, 0x1A, 0x1B, 0x1E, 0x1F, 0x2D, 0x2E,
+                                          0x2F, 0x38, 0x39, 0x56, 0x5F, 0x6A, 0x7F, 0x80, 0x82, 0x84, 0x86, 0x89,
+                                          0x90, 0x93, 0x95, 0x97, 0x98, 0x9C, 0xA0, 0xFF};
+    for (uint8_t code : skipped) {
+        SCOPED_TRACE(int(code));
+        ActionBytes op;
+        if (code >= 0x80)
+            op.Record(code, {1, 2, 3});
+        else
+            op.Op(code);
+        EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), op, 2),
+                  (std::vector<std::string>{"string:|", "integer:1", "string:x"}));
+        EXPECT_TRUE(Log->Lines.empty());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Against independent references
+
+TEST_F(OpcodeTest, ModuloMatchesCFmod)
+{
+    const double values[] = {-7.5, -5, -3, -0.0, 0.0, 0.25, 1, 3, 5.5, 1e300, -1e-300};
+    for (double a : values)
+        for (double b : values) {
+            SCOPED_TRACE(std::to_string(a) + " % " + std::to_string(b));
+            Stack(OpItems({OpDbl(a), OpDbl(b)}), OpCode(0x3F), 1);
+            ASSERT_EQ(Dumped.size(), 2u);
+            // Read the number back through a register to compare bits, not text.
+            ActionBytes code;
+            code.PushItems(OpItems({OpDbl(a), OpDbl(b)})).Op(0x3F).Record(0x87, {1});
+            Run(code);
+            const double r = Env->GlobalRegisters[1].ToNumber(Env.get());
+            if (b == 0)
+                EXPECT_TRUE(std::isnan(r));
+            else if (std::isnan(std::fmod(a, b)))
+                EXPECT_TRUE(std::isnan(r));
+            else {
+                EXPECT_EQ(r, std::fmod(a, b));
+                EXPECT_EQ(std::signbit(r), std::signbit(std::fmod(a, b)));
+            }
+        }
+}
+
+TEST_F(OpcodeTest, StringLessAndGreaterMatchStrcmp)
+{
+    const char* texts[] = {"", "a", "b", "A", "ab", "abc", "\xC3\xA9", "z", "\x7F", "10", "9"};
+    for (const char* a : texts)
+        for (const char* b : texts) {
+            SCOPED_TRACE(std::string(a) + " vs " + b);
+            const int c = std::strcmp(a, b);
+            EXPECT_EQ(Stack(OpItems({OpStr(a), OpStr(b)}), OpCode(0x29), 1)[1], c < 0 ? "boolean:true" : "boolean:false");
+            EXPECT_EQ(Stack(OpItems({OpStr(a), OpStr(b)}), OpCode(0x68), 1)[1], c > 0 ? "boolean:true" : "boolean:false");
+        }
+}
+
+TEST_F(OpcodeTest, ShiftsMatchUint32Arithmetic)
+{
+    const int32_t values[] = {0, 1, -1, 2, 7, -8, 0x40000000, INT32_MIN, INT32_MAX, 123456789};
+    const int32_t counts[] = {0, 1, 5, 31, 32, 33, -1, 64};
+    for (int32_t v : values)
+        for (int32_t c : counts) {
+            SCOPED_TRACE(std::to_string(v) + " by " + std::to_string(c));
+            const uint32_t s = uint32_t(c) & 31;
+            const uint32_t u = uint32_t(v);
+            const int32_t left = int32_t(u << s);
+            // Arithmetic right shift from unsigned pieces: the sign bits fill in.
+            const uint32_t fill = (u & 0x80000000u) && s ? ~(0xFFFFFFFFu >> s) : 0;
+            const int32_t right = int32_t((u >> s) | fill);
+            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(0x63), 1)[1], "integer:" + std::to_string(left));
+            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(0x64), 1)[1], "integer:" + std::to_string(right));
+            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(0x65), 1)[1], "number:" + std::to_string(u >> s));
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Bounds of the records
+
+TEST_F(OpcodeTest, RecordsCutShortStopTheExecutionWithOneError)
+{
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Record;
+    };
+    const std::vector<Case> cases = {
+        {"unterminated string", {0x96, 3, 0, 0, 'a', 'b'}},
+        {"float cut", {0x96, 3, 0, 1, 0, 0}},
+        {"register cut", {0x96, 1, 0, 4}},
+        {"boolean cut", {0x96, 1, 0, 5}},
+        {"double cut", {0x96, 8, 0, 6, 0, 0, 0, 0, 0, 0, 0}},
+        {"integer cut", {0x96, 4, 0, 7, 1, 0, 0}},
+        {"pool index cut", {0x96, 1, 0, 8}},
+        {"wide pool index cut", {0x96, 2, 0, 9, 0}},
+        {"StoreRegister without its number", {0x87, 0, 0}},
+        {"GotoFrame without its frame", {0x81, 1, 0, 1}},
+        {"GoToLabel unterminated", {0x8C, 2, 0, 'a', 'b'}},
+        {"SetTarget unterminated", {0x8B, 1, 0, 'a'}},
+        {"GetURL without its target", {0x83, 2, 0, 'a', 0}},
+        {"GetURL2 without flags", {0x9A, 0, 0}},
+        {"GotoFrame2 without its bias", {0x9F, 2, 0, 2, 1}},
+        {"DefineFunction cut in its parameters", {0x9B, 5, 0, 'f', 0, 2, 0, 'a'}},
+        {"DefineFunction2 cut before its size", {0x8E, 7, 0, 0, 0, 0, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ActionBytes code;
+        code.PushItems(OpStr("before")).Trace();
+        code.Raw({});
+        code.Bytes.insert(code.Bytes.end(), c.Record.begin(), c.Record.end());
+        code.PushItems(OpStr("after")).Trace();
+        Run(code);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"trace: before\n"});
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Members, literals, delete
+
+TEST_F(OpcodeTest, MembersLiteralsAndDelete)
+{
+    GPtr<GASObject> o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    Env->Vars["o"] = GASValue(o.GetPtr());
+    // o.a = 3; o.a; o.missing
+    ActionBytes code;
+    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpItems({OpStr("a"), OpInt(3)})).Op(0x4F);
+    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpStr("a")).Op(0x4E);
+    EXPECT_EQ(Stack({}, code, 1), (std::vector<std::string>{"string:|", "integer:3"}));
+    GASValue a;
+    EXPECT_TRUE(o->GetMember(Env.get(), S("a"), &a));
+    // Members of a primitive read undefined until wrappers exist.
+    EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(0x4E), 1), (std::vector<std::string>{"string:|", "undefined"}));
+    // delete o.a gives true once, then false.
+    ActionBytes del;
+    del.PushItems(OpStr("o")).Op(0x1C).PushItems(OpStr("a")).Op(0x3A);
+    EXPECT_EQ(Stack({}, del, 1), (std::vector<std::string>{"string:|", "boolean:true"}));
+    EXPECT_EQ(Stack({}, del, 1), (std::vector<std::string>{"string:|", "boolean:false"}));
+    // Delete of a member of a primitive is false.
+    EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(0x3A), 1), (std::vector<std::string>{"string:|", "boolean:false"}));
+    // Delete2 without a target finds no owner.
+    EXPECT_EQ(Stack({OpStr("o")}, OpCode(0x3B), 1), (std::vector<std::string>{"string:|", "boolean:false"}));
+
+    // [1, "b"]: element 0 is the top value; the count is bounded by what
+    // the execution pushed.
+    ActionBytes arr;
+    arr.PushItems(OpItems({OpStr("b"), OpInt(1), OpInt(2)})).Op(0x42).Record(0x87, {0});
+    EXPECT_EQ(Stack({}, arr, 1).size(), 2u);
+    EXPECT_EQ(Dumped[1].rfind("object", 0), 0u) << Dumped[1];
+    GASObject* array = Env->GlobalRegisters[0].ToObject(Env.get());
+    ASSERT_NE(array, nullptr);
+    GASValue e0, n;
+    array->GetMember(Env.get(), S("0"), &e0);
+    array->GetMember(Env.get(), S("n"), &n);
+    EXPECT_EQ(Render(e0), "integer:1");
+    EXPECT_EQ(Render(n), "integer:2");
+    // A count larger than the stack the execution owns is cut to it.
+    Stack({}, ActionBytes().PushItems(OpItems({OpInt(1), OpInt(1000)})).Op(0x42).Record(0x87, {0}), 1);
+    array = Env->GlobalRegisters[0].ToObject(Env.get());
+    ASSERT_NE(array, nullptr);
+    array->GetMember(Env.get(), S("n"), &n);
+    EXPECT_EQ(Render(n), "integer:2");  // the marker and 1
+
+    // {k: 5}; a pair whose name is no string is dropped.
+    ActionBytes obj;
+    obj.PushItems(OpItems({OpStr("k"), OpInt(5), OpInt(7), OpInt(6), OpInt(2)})).Op(0x43).Record(0x87, {0});
+    EXPECT_EQ(Stack({}, obj, 1)[0], "string:|");
+    GASObject* made = Env->GlobalRegisters[0].ToObject(Env.get());
+    ASSERT_NE(made, nullptr);
+    GASValue k;
+    EXPECT_TRUE(made->GetMember(Env.get(), S("k"), &k));
+    EXPECT_EQ(Render(k), "integer:5");
+    EXPECT_FALSE(made->GetMember(Env.get(), S("7"), &k));
+    Env->GlobalRegisters[0] = GASValue();
+}
+
+// ---------------------------------------------------------------------------
+// Timeline
+
+TEST_F(OpcodeTest, TimelineCodesActOnAValidTarget)
+{
+    OpClip* clip = NewClip();
+    Env->SetTarget(clip);
+    clip->Frame = 0;
+    // PreviousFrame at the first frame stays there.
+    Run(ActionBytes().Op(0x05));
+    EXPECT_TRUE(clip->Gotos.empty());
+    Run(ActionBytes().Op(0x04).Op(0x04).Op(0x05).Record(0x81, {9, 0}).Op(0x06).Op(0x07));
+    EXPECT_EQ(clip->Gotos, (std::vector<unsigned>{1, 2, 1, 9}));
+    EXPECT_EQ(clip->States, (std::vector<int>{GMvSprite::Playing, GMvSprite::Stopped}));
+    // GotoFrame2 with a scene bias, playing: frame 3 (the second) + 4.
+    clip->Gotos.clear();
+    clip->States.clear();
+    Run(ActionBytes().PushItems(OpInt(2)).Record(0x9F, {3, 4, 0}));
+    EXPECT_EQ(clip->Gotos, std::vector<unsigned>{5});
+    EXPECT_EQ(clip->States, std::vector<int>{GMvSprite::Playing});
+    // An invalid target refuses them all.
+    clip->Gotos.clear();
+    clip->States.clear();
+    Env->SetInvalidTarget(clip);
+    Run(ActionBytes().Op(0x04).Record(0x81, {1, 0}).Op(0x06));
+    EXPECT_EQ(clip->Gotos, std::vector<unsigned>{});
+    EXPECT_EQ(clip->States, std::vector<int>{});
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Loads and host commands
+
+TEST_F(OpcodeTest, LoadsTakeOnlyRelativeNamesAndCommandsOnlyReachAHandler)
+{
+    struct Case {
+        const char* Name;
+        std::string Url, Target;
+        uint8_t Flags;  // GetURL2's; 0xFF: GetURL
+        bool Handler;
+        std::vector<std::string> Loads;
+        size_t Warnings;
+    };
+    const std::vector<Case> cases = {
+        {"relative load", "clips/a.mov", "_level1", 0xFF, false, {"load _level1 clips/a.mov 0"}, 0},
+        {"scheme refused", "http://x/a", "_level1", 0xFF, false, {}, 1},
+        {"file scheme refused", "file:///etc/passwd", "_level0", 0xFF, false, {}, 1},
+        {"absolute refused", "/etc/passwd", "_level0", 0xFF, false, {}, 1},
+        {"parent refused", "a/../../b", "_level0", 0xFF, false, {}, 1},
+        {"command without a handler", "FSCommand:quit", "now", 0xFF, false, {}, 0},
+        {"command to the handler", "FSCommand:quit", "now", 0xFF, true, {"command quit now"}, 0},
+        {"GetURL2 into a level", "b.mov", "_level2", 0, false, {"load _level2 b.mov 0"}, 0},
+        {"GetURL2 past a level name", "b.mov", "_level2/clip", 0, false, {}, 0},
+        {"GetURL2 into a target", "b.mov", "_level2/clip", 0x40, false, {"load _level2/clip b.mov 0"}, 0},
+        {"GetURL2 POST sends nothing", "vars.txt", "", 0x82, false, {"vars  vars.txt 0"}, 0},
+        {"GetURL2 GET of a scheme refused", "http://x/?a=1", "", 0x81, false, {}, 1},
+        {"GetURL2 command", "FSCommand:go", "1", 0, true, {"command go 1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Env->Loads.clear();
+        Env->HandlerInstalled = c.Handler;
+        ActionBytes code;
+        if (c.Flags == 0xFF) {
+            std::vector<uint8_t> ops(c.Url.begin(), c.Url.end());
+            ops.push_back(0);
+            ops.insert(ops.end(), c.Target.begin(), c.Target.end());
+            ops.push_back(0);
+            code.Record(0x83, ops);
+        } else {
+            code.PushItems(OpItems({OpStr(c.Url.c_str()), OpStr(c.Target.c_str())})).Record(0x9A, {c.Flags});
+        }
+        Run(code);
+        EXPECT_EQ(Env->Loads, c.Loads);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptWarning).size(), c.Warnings);
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Function definitions
+
+TEST_F(OpcodeTest, DefinedFunctionsSkipTheirBodyAndRunWhenCalled)
+{
+    OpClip* clip = NewClip();
+    Env->SetTarget(clip);
+    // function add(a, b) { return a + b; }  then  trace(add(2, 3))
+    ActionBytes body;
+    body.PushItems(OpStr("a")).Op(0x1C).PushItems(OpStr("b")).Op(0x1C).Op(0x47).Return();
+    ActionBytes code;
+    std::vector<uint8_t> rec = {'a', 'd', 'd', 0, 2, 0, 'a', 0, 'b', 0, uint8_t(body.Size()), 0};
+    code.Record(0x9B, rec);
+    code.Bytes.insert(code.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    code.PushItems(OpItems({OpInt(3), OpInt(2), OpInt(2), OpStr("add")})).CallFunction().Trace();
+    // Anonymous: pushed, and its body is not run now.
+    ActionBytes anonBody;
+    anonBody.PushItems(OpStr("no")).Trace();
+    ActionBytes anon;
+    anon.Record(0x9B, {0, 0, 0, uint8_t(anonBody.Size()), 0});
+    anon.Bytes.insert(anon.Bytes.end(), anonBody.Bytes.begin(), anonBody.Bytes.end());
+    anon.Op(0x44).Trace();
+    code.Bytes.insert(code.Bytes.end(), anon.Bytes.begin(), anon.Bytes.end());
+    Env->Vars.erase("add");
+    Run(code);
+    GASValue member;
+    EXPECT_TRUE(clip->Members->GetMember(Env.get(), S("add"), &member));
+    EXPECT_TRUE(member.IsFunction());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{});
+    // The named function is a member of the target, found through it.
+    // (The test environment's table does not hold it.)
+    const auto traces = Lines(GMvLog::Log_ScriptMessage);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(traces[0], "trace: 5\n");
+    EXPECT_EQ(traces[1], "trace: function\n");
+
+    // A body longer than the block covers what is there and logs once.
+    Run(ActionBytes().Record(0x9B, {0, 0, 0, 100, 0}).PushItems(OpStr("x")).Trace());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty());
+
+    // DefineFunction2 records its flags and register count.
+    Run(ActionBytes().Record(0x8E, {0, 1, 0, 4, 5, 0, 3, 'p', 0, 0, 0}).Record(0x87, {0}));
+    GASFunctionRef f = Env->GlobalRegisters[0].ToFunction(Env.get());
+    ASSERT_FALSE(f.IsNull());
+    auto* fn = static_cast<GASAsFunctionObject*>(f.GetObjectPtr());
+    EXPECT_TRUE(fn->IsFunction2());
+    EXPECT_EQ(fn->GetLocalRegisterCount(), 4);
+    EXPECT_EQ(fn->GetFunction2Flags(), 5);
+    ASSERT_EQ(fn->GetArgs().size(), 1u);
+    EXPECT_EQ(fn->GetArgs()[0].Register, 3);
+    Env->GlobalRegisters[0] = GASValue();
+}
+
+// An anonymous DefineFunction record and its body.
+ActionBytes OpFunction(std::initializer_list<const char*> params, const ActionBytes& body)
+{
+    std::vector<uint8_t> r{0, uint8_t(params.size()), 0};
+    for (const char* p : params) r.insert(r.end(), p, p + std::strlen(p) + 1);
+    r.push_back(uint8_t(body.Size()));
+    r.push_back(uint8_t(body.Size() >> 8));
+    ActionBytes out;
+    out.Record(0x9B, r);
+    out.Bytes.insert(out.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    return out;
+}
+
+// The same for DefineFunction2: register parameters only.
+ActionBytes OpFunction2(uint8_t registers, uint16_t flags, std::vector<std::pair<uint8_t, const char*>> params,
+                        const ActionBytes& body)
+{
+    std::vector<uint8_t> r{0, uint8_t(params.size()), 0, registers, uint8_t(flags), uint8_t(flags >> 8)};
+    for (const auto& p : params) {
+        r.push_back(p.first);
+        r.insert(r.end(), p.second, p.second + std::strlen(p.second) + 1);
+    }
+    r.push_back(uint8_t(body.Size()));
+    r.push_back(uint8_t(body.Size() >> 8));
+    ActionBytes out;
+    out.Record(0x8E, r);
+    out.Bytes.insert(out.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    return out;
+}
+
+ActionBytes& OpAppend(ActionBytes& to, const ActionBytes& more)
+{
+    to.Bytes.insert(to.Bytes.end(), more.Bytes.begin(), more.Bytes.end());
+    return to;
+}
+
+TEST_F(OpcodeTest, TryRunsItsTryAndFinallySectionsAndStepsOverTheCatch)
+{
+    // for (i = 0; i < 2; ++i) try { trace("t") } catch (e) { trace("c") } finally { trace("f") }
+    ActionBytes trySection, catchSection, finallySection;
+    trySection.PushItems(OpStr("t")).Trace();
+    catchSection.PushItems(OpStr("c")).Trace();
+    finallySection.PushItems(OpStr("f")).Trace();
+    ActionBytes body;
+    body.Record(0x8F, {0x03, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0,
+                       uint8_t(finallySection.Size()), 0, 'e', 0});
+    OpAppend(OpAppend(OpAppend(body, trySection), catchSection), finallySection);
+    // i = i + 1; if (i < 2) jump back to the try
+    body.PushItems(OpItems({OpStr("i"), OpStr("i")})).Op(0x1C).Op(0x50).Op(0x1D);
+    body.PushItems(OpItems({OpStr("i")})).Op(0x1C).PushItems(OpInt(2)).Op(0x48);
+    const int back = -(body.Size() + 5);
+    body.If(back);
+    ActionBytes code;
+    code.PushItems(OpItems({OpStr("i"), OpInt(0)})).Op(0x1D);
+    OpAppend(code, body);
+    Run(code);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
+              (std::vector<std::string>{"trace: t\n", "trace: f\n", "trace: t\n", "trace: f\n"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    // A record without its sizes ends the execution.
+    Run(ActionBytes().Record(0x8F, {1, 0}).PushItems(OpStr("after")).Trace());
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+    Env->Vars.clear();
+}
+
+TEST_F(OpcodeTest, AClosureSeesItsFrameAfterTheOuterCallReturned)
+{
+    // outer = function() { var x = 1; setx = function(v) { x = v; }; return function() { return x; }; }
+    ActionBytes setx;
+    setx.PushItems(OpItems({OpStr("x"), OpStr("v")})).Op(0x1C).Op(0x1D);
+    ActionBytes getx;
+    getx.PushItems(OpStr("x")).Op(0x1C).Return();
+    ActionBytes outer;
+    outer.PushItems(OpItems({OpStr("x"), OpInt(1)})).Op(0x3C).PushItems(OpStr("setx"));
+    OpAppend(outer, OpFunction({"v"}, setx)).Op(0x1D);
+    OpAppend(outer, OpFunction({}, getx)).Return();
+
+    ActionBytes code;
+    code.PushItems(OpStr("outer"));
+    OpAppend(code, OpFunction({}, outer)).Op(0x1D);
+    // g = outer(); setx(5); trace(g()); a second call has its own x.
+    code.PushItems(OpItems({OpStr("g"), OpInt(0), OpStr("outer")})).CallFunction().Op(0x1D);
+    code.PushItems(OpItems({OpInt(5), OpInt(1), OpStr("setx")})).CallFunction().Op(0x17);
+    code.PushItems(OpItems({OpInt(0), OpStr("g")})).CallFunction().Trace();
+    code.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(0x17);
+    code.PushItems(OpItems({OpInt(0), OpStr("g")})).CallFunction().Trace();
+    code.PushItems(OpStr("x")).Op(0x1C).Op(0x44).Trace();
+    Run(code);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
+              (std::vector<std::string>{"trace: 5\n", "trace: 5\n", "trace: undefined\n"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    Env->Vars.clear();
+}
+
+TEST_F(OpcodeTest, Function2RegistersHoldThisAndArgumentsAndStayWithinTheCall)
+{
+    GPtr<GASObject> o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    Env->Vars["o"] = GASValue(o.GetPtr());
+    // o.f = function(p /* r3 */) with RegisterCount 4, flags 0x0005.
+    ActionBytes body;
+    body.PushItems({4, 1}).Op(0x44).Trace().PushItems({4, 2}).Op(0x44).Trace();
+    body.PushItems({4, 2}).PushItems(OpStr("length")).Op(0x4E).Trace();
+    body.PushItems({4, 3}).Trace().PushItems({4, 4}).Trace();
+    ActionBytes code;
+    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpStr("f"));
+    OpAppend(code, OpFunction2(4, 0x0005, {{3, "p"}}, body)).Op(0x4F);
+    code.PushItems(OpItems({OpInt(7), OpInt(1), OpStr("o")})).Op(0x1C).PushItems(OpStr("f")).CallMethod().Op(0x17);
+    Run(code);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
+              (std::vector<std::string>{"trace: object\n", "trace: object\n", "trace: 1\n", "trace: 7\n",
+                                        "trace: undefined\n"}));
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+
+    // A callee with one register cannot read its caller's register 2.
+    ActionBytes inner;
+    inner.PushItems({4, 2}).Trace().PushItems(OpInt(9)).Record(0x87, {2}).Op(0x17);
+    ActionBytes outerBody;
+    outerBody.PushItems(OpInt(42)).Record(0x87, {2}).Op(0x17);
+    outerBody.PushItems(OpItems({OpInt(0), OpStr("inner")})).CallFunction().Op(0x17).PushItems({4, 2}).Trace();
+    ActionBytes nested;
+    nested.PushItems(OpStr("inner"));
+    OpAppend(nested, OpFunction2(1, 0, {}, inner)).Op(0x1D).PushItems(OpStr("outer"));
+    OpAppend(nested, OpFunction2(3, 0, {}, outerBody)).Op(0x1D);
+    nested.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(0x17);
+    Run(nested);
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"trace: undefined\n", "trace: 42\n"}));
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 2u);
+    EXPECT_EQ(Env->GetLocalRegisterCount(), 0u);
+    Env->Vars.clear();
+}
+
+}  // namespace
