@@ -1,4 +1,5 @@
 #include "movieplayer/script/character/sprite.h"
+#include "movieplayer/script/character/movieclip_object.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -450,7 +451,7 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
 }
 
 GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASString& name,
-                                          const GMvSwfEventArray* events, const GASObjectInterface* /*initObject*/,
+                                          const GMvSwfEventArray* events, const GASObjectInterface* initObject,
                                           unsigned createFrame, unsigned placeFlags,
                                           const GMvSpriteRoot::CreateInfo* createInfo, GMvASCharacter* cloneFrom)
 {
@@ -559,6 +560,9 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
     }
     DisplayList.AddDisplayObject(pos, ch, (placeFlags & ~unsigned(AddFlag_Replace)) | (replaceFlag ? 1u : 0u));
 
+    // A script add's init object gives the new clip its members before
+    // its queued actions run.
+    if (script && !fromTimeline && initObject) GMvCopyInitObjectMembers(script, initObject, script->GetASEnvironment());
     if (script && !fromTimeline && pSpriteRoot) {
         pSpriteRoot->DoActionsForSession(session);
         if (clip && clip->HasEventHandler(GMvEventId::Event_Load)) clip->SpriteFlags |= SpriteFlag_LoadEventEnabled;
