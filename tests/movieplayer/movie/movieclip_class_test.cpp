@@ -453,4 +453,53 @@ TEST_F(MovieClipClassTest, WrongThisDoesNothing)
     EXPECT_EQ(Level->GetDisplayList().GetCount(), 1u);
 }
 
+GASObjectInterface* ClipClassCtorThis = nullptr;
+
+TEST_F(MovieClipClassTest, ClassStepsAndConstructor)
+{
+    Load(8);
+    Call(Level.GetPtr(), "createEmptyMovieClip", {GASValue(S("m")), GASValue(1)});
+    GMvSprite* m = ChildAt(Level.GetPtr(), 16385);
+    ASSERT_NE(m, nullptr);
+    GASStringContext* sc = Env->GetSC();
+    ClipClassCtorThis = nullptr;
+    auto ctor = GPtr<GASHostFunctionObject>::Adopt(
+        new GASHostFunctionObject([](const GASFnCall& fn) { ClipClassCtorThis = fn.ThisPtr; }));
+    auto proto = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    ctor->SetMemberRaw(sc, S("prototype"), GASValue(proto.GetPtr()));
+    const GASFunctionRef ctorRef(ctor.GetPtr());
+
+    // A registered symbol: the prototype, then the constructor on the clip.
+    ASSERT_TRUE(Root->GetGlobalContext()->RegisterClass(sc, S("Sym"), ctorRef));
+    Env->Push(GASValue(S("Sym")));
+    GASValue result;
+    GMv_FindClassAndInitializeClassInstance(GASFnCall(&result, m, Env.get(), 1, Env->GetTopIndex()));
+    Env->Drop(1);
+    EXPECT_EQ(m->Get__proto__(), proto.GetPtr());
+    EXPECT_EQ(ClipClassCtorThis, static_cast<GASObjectInterface*>(m));
+
+    // By constructor: only the prototype changes.
+    Call(Level.GetPtr(), "createEmptyMovieClip", {GASValue(S("n")), GASValue(2)});
+    GMvSprite* n = ChildAt(Level.GetPtr(), 16386);
+    ASSERT_NE(n, nullptr);
+    ClipClassCtorThis = nullptr;
+    Env->Push(GASValue(ctorRef));
+    GMv_InitializeClassInstance(GASFnCall(&result, n, Env.get(), 1, Env->GetTopIndex()));
+    Env->Drop(1);
+    EXPECT_EQ(n->Get__proto__(), proto.GetPtr());
+    EXPECT_EQ(ClipClassCtorThis, nullptr);
+
+    // The MovieClip function answers its own objects only.
+    auto plain = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    GASValue r1, r2;
+    GASMovieClipCtorFunction::GlobalCtor(GASFnCall(&r1, plain.GetPtr(), Env.get(), 0, -1));
+    EXPECT_TRUE(r1.IsUndefined());
+    GASObject* clipObject = m->GetASObject();
+    ASSERT_NE(clipObject, nullptr);
+    EXPECT_EQ(clipObject->GetObjectType(), GASObjectInterface::Object_MovieClipObject);
+    EXPECT_EQ(clipObject->GetASCharacter(), m);
+    GASMovieClipCtorFunction::GlobalCtor(GASFnCall(&r2, clipObject, Env.get(), 0, -1));
+    EXPECT_EQ(r2.ToObject(Env.get()), clipObject);
+}
+
 }  // namespace
