@@ -33,6 +33,17 @@ public:
     GASEnvironment* pEnv = nullptr;
 };
 
+// A root that notes the methods whose subsystems are not built yet.
+class ClipClassRoot : public GMvMovieRoot {
+public:
+    using GMvMovieRoot::GMvMovieRoot;
+    void OnPendingClipMethod(GMvSprite* clip, const char* method, int nargs) override
+    {
+        Pending.push_back(std::string(method) + "/" + std::to_string(nargs) + (clip ? "" : " without clip"));
+    }
+    std::vector<std::string> Pending;
+};
+
 // Sprite definitions read whole, frames and labels included.
 void ClipClassSpriteLoader(GMvLoadProcess* p, const GMvTagInfo&)
 {
@@ -113,7 +124,7 @@ protected:
         Add("ui/clips.swf", ClipClassMovie(version));
         Movie = Create("ui/clips.swf");
         ASSERT_NE(Movie.GetPtr(), nullptr);
-        Root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr, &Classes));
+        Root = GPtr<ClipClassRoot>::Adopt(new ClipClassRoot(nullptr, &Classes));
         Root->SetState(GMvState_Log, Log.GetPtr());
         Level = GPtr<ClipClassLevel>::Adopt(new ClipClassLevel(Root.GetPtr(), Movie.GetPtr()));
         Env = std::make_unique<GASEnvironment>(Root->GetGlobalContext(), Root.GetPtr(), Level.GetPtr(), nullptr,
@@ -164,7 +175,7 @@ protected:
 
     GASScriptClassTable Classes;
     GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
+    GPtr<ClipClassRoot> Root;
     GPtr<ClipClassLevel> Level;
     std::unique_ptr<GASEnvironment> Env;
 };
@@ -500,6 +511,18 @@ TEST_F(MovieClipClassTest, ClassStepsAndConstructor)
     EXPECT_EQ(clipObject->GetASCharacter(), m);
     GASMovieClipCtorFunction::GlobalCtor(GASFnCall(&r2, clipObject, Env.get(), 0, -1));
     EXPECT_EQ(r2.ToObject(Env.get()), clipObject);
+}
+
+TEST_F(MovieClipClassTest, UnbuiltMethodsOnlyReportTheCall)
+{
+    Load(8);
+    Call(Level.GetPtr(), "loadMovie", {GASValue(S("a.swf")), GASValue(S("GET"))});
+    Call(Level.GetPtr(), "lineTo", {GASValue(1), GASValue(2)});
+    Call(Level.GetPtr(), "attachBitmap", {GASValue(1), GASValue(2)});
+    Call(Level.GetPtr(), "getTextSnapshot", {});
+    EXPECT_EQ(Root->Pending,
+              (std::vector<std::string>{"loadMovie/2", "lineTo/2", "attachBitmap/2", "getTextSnapshot/0"}));
+    EXPECT_EQ(Level->GetDisplayList().GetCount(), 1u);
 }
 
 }  // namespace
