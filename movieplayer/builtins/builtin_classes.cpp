@@ -19,9 +19,11 @@
 #include "movieplayer/builtins/as_transform.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/character/as_button.h"
+#include "movieplayer/script/character/movieclip_object.h"
 
 void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
 {
+    table.MovieClipBuilder = &GASMovieClipCtorFunction::Register;
     table.SetRegistrar(GASBuiltin_Boolean, &GASBooleanCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Number, &GASNumberCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Math, &GASMathCtorFunction::Register);

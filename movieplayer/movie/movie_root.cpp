@@ -160,6 +160,33 @@ GMvSpriteRoot::CreateInfo GMvMovieRoot::GetSpriteCreateInfo(GMvMovieDefImpl* bin
     return info;
 }
 
+GMvSpriteRoot::ExportLookup GMvMovieRoot::GetExportedCreateInfo(GMvMovieDefImpl* movieDef, const char* name,
+                                                                 CreateInfo* out, uint32_t* id)
+{
+    if (!movieDef || !name || !out) return Export_NotFound;
+    GMvResourceBindData data;
+    if (!movieDef->GetExportedResource(&data, name) || !data.pResource) return Export_NotFound;
+    // Character definitions carry bit 15 in their type code.
+    if (!(data.pResource->GetResourceTypeCode() & 0x8000u)) return Export_NotCharacter;
+    GMvMovieDefImpl* owner = data.pBinding ? data.pBinding->GetOwnerDefImpl() : nullptr;
+    if (!owner) owner = movieDef;
+    // The id by the exact name; a name matched in another letter case
+    // places the definition under the "any" id.
+    const uint32_t found = owner->GetExportedResourceIdByName(name);
+    out->pCharDef = static_cast<GMvCharacterDef*>(data.pResource.GetPtr());
+    out->pMovieDef = owner;
+    if (id) *id = found;
+    return Export_Found;
+}
+
+uint32_t GMvMovieRoot::GetMovieBytes(GMvMovieDefImpl* movieDef, bool loadedOnly) const
+{
+    if (!movieDef || !movieDef->GetDataDef()) return 0;
+    if (loadedOnly) return movieDef->GetBindData() ? movieDef->GetBindData()->GetBytesLoaded() : 0;
+    const GMvMovieDataDef::LoadTaskData* data = movieDef->GetDataDef()->GetLoadTaskData();
+    return data ? data->GetHeader().FileLength : 0;
+}
+
 void GMvMovieRoot::QueueActionBuffer(GMvASCharacter* character, GASActionBuffer* buffer, int priority)
 {
     GMvActionEntry* entry = Actions.InsertEntry(priority);

@@ -83,6 +83,18 @@ public:
         return IsSelectionOptionOn(Option_AlwaysEnableKeyboardPress);
     }
     bool IsFocusRolloverDisabled() const override { return IsSelectionOptionOn(Option_DisableFocusRolloverEvent); }
+    // What the MovieClip methods ask: exports, byte counts, the script drag
+    // and focus. Load, drawing, sound, bitmap and text methods stay noted
+    // only until those subsystems take them.
+    ExportLookup GetExportedCreateInfo(GMvMovieDefImpl* movieDef, const char* name, CreateInfo* out,
+                                       uint32_t* id) override;
+    uint32_t GetMovieBytes(GMvMovieDefImpl* movieDef, bool loadedOnly) const override;
+    void StartScriptDrag(const GMvDragState& drag) override { Drag = drag; }
+    void StopScriptDrag() override { Drag = GMvDragState(); }
+    void ReleaseFocusOf(GMvASCharacter* clip) override
+    {
+        if (clip && GetFocusedCharacter().GetPtr() == clip) SetFocusTo(nullptr);
+    }
     const char* GetCharacterMovieURL(const GMvASCharacter* character) const override;
     // What script characters ask of the root.
     GMvMovieRoot* GetMovieRoot() override { return this; }

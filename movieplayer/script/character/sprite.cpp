@@ -1,4 +1,5 @@
 #include "movieplayer/script/character/sprite.h"
+#include "movieplayer/script/character/movieclip_object.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -91,6 +91,26 @@ public:
     // The level's movie; null when the level is empty.
     virtual GMvSprite* GetLevelSprite(int /*level*/) { return nullptr; }
 
+    // What the MovieClip methods ask of the root. Exports: Export_Found
+    // fills out and id with the definition movieDef exports under name.
+    enum ExportLookup { Export_NotFound = 0, Export_NotCharacter = 1, Export_Found = 2 };
+    virtual ExportLookup GetExportedCreateInfo(GMvMovieDefImpl* /*movieDef*/, const char* /*name*/,
+                                               CreateInfo* /*out*/, uint32_t* /*id*/)
+    {
+        return Export_NotFound;
+    }
+    // The movie's file byte count, or the bytes of it loaded so far; 0 when
+    // not known.
+    virtual uint32_t GetMovieBytes(GMvMovieDefImpl* /*movieDef*/, bool /*loadedOnly*/) const { return 0; }
+    // The script drag: one at a time; stopping clears whichever is under way.
+    virtual void StartScriptDrag(const GMvDragState& /*drag*/) {}
+    virtual void StopScriptDrag() {}
+    // The clip leaves the script: the focus lets go of it when it has it.
+    virtual void ReleaseFocusOf(GMvASCharacter* /*clip*/) {}
+    // Standing in until the load queue, drawing, clip sounds, bitmaps and
+    // text fields are built: those methods only report that they were called.
+    virtual void OnPendingClipMethod(GMvSprite* /*clip*/, const char* /*method*/, int /*nargs*/) {}
+
 protected:
     ~GMvSpriteRoot() = default;
 };
@@ -220,9 +240,13 @@ public:
     void OnEventLoadProgress() { OnEvent(GMvEventId(GMvEventId::Event_LoadProgress)); }
     void OnEventXmlsocketOnxml() { OnEvent(GMvEventId(GMvEventId::Event_SockXML)); }
     bool ActsAsButton() const override;
-    // Standing in until the MovieClip object tracks its handlers: the flag
-    // the placement's button events set, or a button handler member.
+    // The flag the placement's button events set; handler members are
+    // tracked by the clip's script object.
     void SetHasButtonHandlers(bool has) { ButtonHandlers = has; }
+    // The clip's script object, made on first use with the MovieClip
+    // prototype scripts currently see; null without a global context.
+    GASObject* GetASObject() override;
+    const GASObject* GetASObject() const override;
     void CloneInternalData(const GMvASCharacter* source) override;
     void OnGettingKeyboardFocus() override;
     bool OnLosingKeyboardFocus(GMvASCharacter* newFocus, GMvFocusMovedType moved) override;
@@ -382,10 +406,6 @@ private:
     // Queues what makes a new script child an instance of its class:
     // class initialisation, construct event, init object, constructor.
     void QueueClassSteps(GMvASCharacter* child, const GASObjectInterface* initObject, bool fromTimeline);
-    // The queued class steps, run with the new child as this.
-    static void InitializeClassInstance(const GASFnCall& fn);
-    static void InitObjectMembers(const GASFnCall& fn);
-    static void FindClassAndInitializeClassInstance(const GASFnCall& fn);
 
     GMvTimelineDef* pDef;  // not held: the movie outlives its instances
     GMvSpriteRoot* pSpriteRoot = nullptr;
@@ -399,6 +419,7 @@ private:
     bool BackgroundApplied = false;
     const GMvSwfEventArray* pClipEvents = nullptr;
     bool ButtonHandlers = false;
+    mutable GPtr<GASObject> pASObject;
     // A member or prototype member of the name; the prototype alone while
     // the clip has no script object.
     bool FindHandlerMember(GASEnvironment* env, const char* name, GASValue* out) const;

@@ -3,6 +3,8 @@
 // find a clip's members (standard members, its own script members, children
 // by name, then class members).
 #include "movieplayer/script/character/sprite.h"
+#include "movieplayer/script/character/movieclip_object.h"
+#include "movieplayer/script/as_global_context.h"
 
 #include <cmath>
 
@@ -179,12 +181,36 @@ bool GMvSprite::ActsAsButton() const
 {
     if (Level >= 0 || !(CharFlags & Flag_Enabled)) return false;
     if (ButtonHandlers) return true;
+    const GASObject* object = GetASObject();
+    if (object && object->GetObjectType() == Object_MovieClipObject)
+        return static_cast<const GASMovieClipObject*>(object)->ActsAsButton();
+    // No script object to track handlers: what the prototype holds decides.
     GASEnvironment* env = const_cast<GMvSprite*>(this)->GetASEnvironment();
     for (const char* name : ButtonHandlerNames) {
         GASValue v;
         if (FindHandlerMember(env, name, &v)) return true;
     }
     return false;
+}
+
+const GASObject* GMvSprite::GetASObject() const
+{
+    return const_cast<GMvSprite*>(this)->GetASObject();
+}
+
+GASObject* GMvSprite::GetASObject()
+{
+    if (pASObject) return pASObject.GetPtr();
+    GASEnvironment* env = GetASEnvironment();
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    if (!gc) return nullptr;
+    GASStringContext* sc = env->GetSC();
+    pASObject = GPtr<GASObject>::Adopt(new (gc->GetHeap()) GASMovieClipObject(sc, this));
+    if (!pASObject) return nullptr;
+    GPtr<GASObject> proto(Get__proto__());
+    if (!proto) proto = gc->GetActualPrototype(env, GASBuiltin_MovieClip);
+    GMvASCharacter::Set__proto__(sc, proto.GetPtr());
+    return pASObject.GetPtr();
 }
 
 void GMvSprite::CloneInternalData(const GMvASCharacter* source)

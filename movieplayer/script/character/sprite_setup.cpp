@@ -10,8 +10,9 @@
 #include <cstring>
 
 #include "movieplayer/loader/log.h"
-#include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/character/movieclip_object.h"
 
 namespace {
 
@@ -148,18 +149,18 @@ void GMvSprite::QueueClassSteps(GMvASCharacter* child, const GASObjectInterface*
         const GASString symbol = env->CreateString(exportName);
         GASFunctionRef ctor;
         if (gc && gc->FindRegisteredClass(env->GetSC(), symbol, &ctor) && !ctor.IsNull()) {
-            pSpriteRoot->QueueCFunction(child, &InitializeClassInstance, {GASValue(ctor)}, Priority_Initialize);
+            pSpriteRoot->QueueCFunction(child, &GMv_InitializeClassInstance, {GASValue(ctor)}, Priority_Initialize);
             QueueEvent(child, GMvEventId::Event_Construct, Priority_Construct);
             if (copyInit) {
                 GASValue init;
                 init.SetAsObjectInterface(const_cast<GASObjectInterface*>(initObject));
-                pSpriteRoot->QueueCFunction(child, &InitObjectMembers, {init}, Priority_Construct);
+                pSpriteRoot->QueueCFunction(child, &GMv_InitObjectMembers, {init}, Priority_Construct);
             }
             pSpriteRoot->QueueFunction(child, ctor, Priority_Construct);
             handled = true;
         } else if (fromTimeline) {
             // Looked up when it runs: a frame's init actions may register it.
-            pSpriteRoot->QueueCFunction(child, &FindClassAndInitializeClassInstance, {GASValue(symbol)},
+            pSpriteRoot->QueueCFunction(child, &GMv_FindClassAndInitializeClassInstance, {GASValue(symbol)},
                                         Priority_Construct);
             handled = true;
         }
@@ -170,44 +171,7 @@ void GMvSprite::QueueClassSteps(GMvASCharacter* child, const GASObjectInterface*
     if (!handled && copyInit) {
         GASValue init;
         init.SetAsObjectInterface(const_cast<GASObjectInterface*>(initObject));
-        pSpriteRoot->QueueCFunction(child, &InitObjectMembers, {init}, Priority_Construct);
+        pSpriteRoot->QueueCFunction(child, &GMv_InitObjectMembers, {init}, Priority_Construct);
     }
 }
 
-void GMvSprite::InitializeClassInstance(const GASFnCall& fn)
-{
-    auto* clip = dynamic_cast<GMvASCharacter*>(fn.ThisPtr);
-    if (!clip || fn.NArgs < 1) return;
-    const GASFunctionRef ctor = fn.Arg(0)->ToFunction(fn.Env);
-    if (!ctor.IsNull()) clip->SetProtoToPrototypeOf(ctor.GetObjectPtr());
-}
-
-void GMvSprite::InitObjectMembers(const GASFnCall& fn)
-{
-    auto* clip = dynamic_cast<GMvASCharacter*>(fn.ThisPtr);
-    if (!clip || fn.NArgs < 1 || !fn.Env) return;
-    GASObjectInterface* source = fn.Arg(0)->ToObjectInterface(fn.Env);
-    if (!source || source == clip) return;
-    // Gathered first: setting members may run watchers that change the source.
-    struct Collect : GASObjectInterface::MemberVisitor {
-        std::vector<std::pair<GASString, GASValue>> Members;
-        void Visit(const GASString& name, const GASValue& value, uint8_t) override { Members.emplace_back(name, value); }
-    } collect;
-    source->VisitMembers(fn.Env->GetSC(), &collect, 0);
-    for (const auto& [name, value] : collect.Members) clip->SetMember(fn.Env, name, value);
-}
-
-void GMvSprite::FindClassAndInitializeClassInstance(const GASFnCall& fn)
-{
-    auto* clip = dynamic_cast<GMvASCharacter*>(fn.ThisPtr);
-    if (!clip || fn.NArgs < 1 || !fn.Env) return;
-    const GASString symbol = fn.Arg(0)->ToString(fn.Env);
-    if (symbol.IsEmpty()) return;
-    GASFunctionRef ctor;
-    GASGlobalContext* gc = fn.Env->GetGC();
-    const bool registered = gc && gc->FindRegisteredClass(fn.Env->GetSC(), symbol, &ctor) && !ctor.IsNull();
-    GPtr<GMvASCharacter> hold(clip);
-    if (registered) clip->SetProtoToPrototypeOf(ctor.GetObjectPtr());
-    clip->ExecuteEvent(GMvEventId(GMvEventId::Event_Construct));
-    if (registered) clip->ExecuteFunction(ctor, {});
-}

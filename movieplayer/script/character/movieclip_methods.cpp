@@ -1,0 +1,627 @@
+// The native methods of the MovieClip prototype. Each works on the sprite it
+// is called on (or the environment's target without a this) and leaves the
+// result undefined whenever it does nothing.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "movieplayer/loader/character_def.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/script/character/movieclip_object.h"
+#include "movieplayer/script/character/sprite.h"
+#include "movieplayer/script/as_global_context.h"
+
+namespace {
+
+constexpr uint32_t EmptyMovieClipId = 0x10001;
+constexpr uint32_t EmptyTextFieldId = 0x10002;
+constexpr unsigned AllFramesCreate = 0xFFFFFFFFu;
+
+GMvSprite* SpriteGetTarget(const GASFnCall& fn)
+{
+    if (fn.ThisPtr) {
+        if (fn.ThisPtr->GetObjectType() != GASObjectInterface::Object_Sprite) return nullptr;
+        GMvASCharacter* ch = fn.ThisPtr->ToASCharacter();
+        return ch ? ch->ToSprite() : nullptr;
+    }
+    GMvASCharacter* target = fn.Env ? fn.Env->GetTarget() : nullptr;
+    return target ? target->ToSprite() : nullptr;
+}
+
+const GASValue& ArgOr(const GASFnCall& fn, int i)
+{
+    static const GASValue undefined;
+    const GASValue* v = i < fn.NArgs ? fn.Arg(i) : nullptr;
+    return v ? *v : undefined;
+}
+
+unsigned ClipVersion(const GMvSprite* clip, const GASFnCall& fn)
+{
+    const unsigned v = clip->GetDef() ? clip->GetDef()->GetVersion() : 0;
+    return v ? v : (fn.Env ? fn.Env->GetVersion() : 8);
+}
+
+GMvLog* ClipLog(const GMvSprite* clip)
+{
+    return clip->GetSpriteRoot() ? clip->GetSpriteRoot()->GetSpriteLog() : nullptr;
+}
+
+void SetCharacterResult(const GASFnCall& fn, GMvCharacter* ch)
+{
+    if (!fn.Result) return;
+    if (ch && ch->IsScriptCharacter())
+        fn.Result->SetAsCharacter(static_cast<GMvASCharacter*>(ch));
+    else
+        fn.Result->SetAsCharacterHandle(nullptr);
+}
+
+void PendingMethod(const GASFnCall& fn, const char* method)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (clip && clip->GetSpriteRoot()) clip->GetSpriteRoot()->OnPendingClipMethod(clip, method, fn.NArgs);
+}
+
+// The frame a goto argument names; false when a label is not found.
+bool GotoArgFrame(GMvSprite* clip, const GASFnCall& fn, unsigned* frame)
+{
+    const GASValue& arg = ArgOr(fn, 0);
+    if (arg.IsString()) {
+        const GASString label = arg.ToString(fn.Env);
+        return clip->GetDef() && clip->GetDef()->GetLabeledFrame(label.ToCStr(), frame, true);
+    }
+    *frame = arg.ToUInt32(fn.Env) - 1u;
+    return true;
+}
+
+void Play(const GASFnCall& fn)
+{
+    if (GMvSprite* clip = SpriteGetTarget(fn)) clip->SetPlayState(GMvSprite::Playing);
+}
+
+void Stop(const GASFnCall& fn)
+{
+    if (GMvSprite* clip = SpriteGetTarget(fn)) clip->SetPlayState(GMvSprite::Stopped);
+}
+
+void GotoAndPlayOrStop(const GASFnCall& fn, bool stop)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip) return;
+    if (fn.NArgs < 1) {
+        if (GMvLog* log = ClipLog(clip))
+            log->LogScriptError("Error: %s, %s needs one arg\n", clip->GetAbsolutePath().c_str(),
+                                stop ? "GMv_SpriteGotoAndStop" : "GMv_SpriteGotoAndPlay");
+        return;
+    }
+    unsigned frame = 0;
+    if (!GotoArgFrame(clip, fn, &frame)) return;
+    clip->GotoFrame(frame);
+    clip->SetPlayState(stop ? GMvSprite::Stopped : GMvSprite::Playing);
+}
+
+void GotoAndPlay(const GASFnCall& fn)
+{
+    GotoAndPlayOrStop(fn, false);
+}
+
+void GotoAndStop(const GASFnCall& fn)
+{
+    GotoAndPlayOrStop(fn, true);
+}
+
+void NextFrame(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip) return;
+    const unsigned current = clip->GetCurrentFrame();
+    if (current + 1 < clip->GetLoadingFrame()) clip->GotoFrame(current + 1);
+    clip->SetPlayState(GMvSprite::Stopped);
+}
+
+void PrevFrame(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip) return;
+    const unsigned current = clip->GetCurrentFrame();
+    if (current > 0) clip->GotoFrame(current - 1);
+    clip->SetPlayState(GMvSprite::Stopped);
+}
+
+void GetBytes(const GASFnCall& fn, bool loaded)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || !fn.Result) return;
+    const uint32_t bytes =
+        clip->GetSpriteRoot() ? clip->GetSpriteRoot()->GetMovieBytes(clip->GetResourceMovieDef(), loaded) : 0;
+    fn.Result->SetInt(bytes > 0x7FFFFFFFu ? 0x7FFFFFFF : int(bytes));
+}
+
+void GetBytesLoaded(const GASFnCall& fn)
+{
+    GetBytes(fn, true);
+}
+
+void GetBytesTotal(const GASFnCall& fn)
+{
+    GetBytes(fn, false);
+}
+
+void BoundsOf(const GASFnCall& fn, bool rect)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || !fn.Result || !fn.Env) return;
+    GMvCharacter* space = clip;
+    if (fn.NArgs > 0) {
+        GMvASCharacter* ch = ArgOr(fn, 0).ToASCharacter(fn.Env);
+        space = ch;
+    }
+    GMvSprite* spaceSprite =
+        space && space->IsScriptCharacter() ? static_cast<GMvASCharacter*>(space)->ToSprite() : nullptr;
+    GRect<float> box(0, 0, 0, 0);
+    if (spaceSprite) {
+        GMatrix2D m;
+        if (spaceSprite != clip) {
+            GMatrix2D inverse;
+            inverse.SetInverse(spaceSprite->GetWorldMatrix());
+            m = inverse;
+            m.Prepend(clip->GetWorldMatrix());
+        }
+        const GRect<float> local = rect ? clip->GetRectBounds(GMatrix2D()) : clip->GetBounds(GMatrix2D());
+        m.EncloseTransform(&box, local);
+    }
+    GPtr<GASObject> out = GPtr<GASObject>::Adopt(new (fn.Env->GetGC()->GetHeap()) GASObject(fn.Env));
+    if (!out) return;
+    GASStringContext* sc = fn.Env->GetSC();
+    out->SetMemberRaw(sc, "xMin", GASValue(double(box.Left) / 20.0));
+    out->SetMemberRaw(sc, "xMax", GASValue(double(box.Right) / 20.0));
+    out->SetMemberRaw(sc, "yMin", GASValue(double(box.Top) / 20.0));
+    out->SetMemberRaw(sc, "yMax", GASValue(double(box.Bottom) / 20.0));
+    fn.Result->SetAsObject(out.GetPtr());
+}
+
+void GetBounds(const GASFnCall& fn)
+{
+    BoundsOf(fn, false);
+}
+
+void GetRect(const GASFnCall& fn)
+{
+    BoundsOf(fn, true);
+}
+
+void ConvertPoint(const GASFnCall& fn, bool toGlobal)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs < 1 || !fn.Env) return;
+    GASObject* point = ArgOr(fn, 0).ToObject(fn.Env);
+    if (!point) return;
+    GASStringContext* sc = fn.Env->GetSC();
+    GASValue x, y;
+    if (!point->GetMemberRaw(sc, "x", &x) || !point->GetMemberRaw(sc, "y", &y) || !x.IsNumber() || !y.IsNumber())
+        return;
+    const GPoint<float> twips(float(x.ToNumber(fn.Env) * 20.0), float(y.ToNumber(fn.Env) * 20.0));
+    GPoint<float> result;
+    const GMatrix2D world = clip->GetWorldMatrix();
+    if (toGlobal)
+        world.Transform(&result, twips);
+    else
+        world.TransformByInverse(&result, twips);
+    point->SetMemberRaw(sc, "x", GASValue(double(result.x) / 20.0));
+    point->SetMemberRaw(sc, "y", GASValue(double(result.y) / 20.0));
+}
+
+void LocalToGlobal(const GASFnCall& fn)
+{
+    ConvertPoint(fn, true);
+}
+
+void GlobalToLocal(const GASFnCall& fn)
+{
+    ConvertPoint(fn, false);
+}
+
+bool IsPointRect(const GRect<float>& r)
+{
+    return r.Left == r.Right && r.Top == r.Bottom;
+}
+
+bool HasScale9Above(const GMvCharacter* c)
+{
+    for (; c; c = c->GetParent())
+        if (c->GetScale9Grid()) return true;
+    return false;
+}
+
+// A relative or absolute path from start: "a.b", "../a", "/a/b", "_level0.a".
+GMvASCharacter* FindByPath(GASEnvironment* env, GMvASCharacter* start, const GASString& path)
+{
+    if (GMvASCharacter* found = env->FindTarget(path)) return found;
+    const std::string text = path.ToCStr();
+    GMvASCharacter* cur = start;
+    size_t i = 0;
+    if (!text.empty() && text[0] == '/') {
+        cur = start ? start->GetASRootMovie(false) : nullptr;
+        i = 1;
+    }
+    while (cur && i < text.size()) {
+        size_t end = text.find_first_of("./:", i);
+        if (end == std::string::npos) end = text.size();
+        std::string part = text.substr(i, end - i);
+        if (end < text.size() && text[end] == '.' && end + 1 < text.size() && text[end + 1] == '.') {
+            // "..": the parent
+            if (part.empty()) {
+                cur = cur->GetParent();
+                i = end + 2;
+                if (i < text.size() && (text[i] == '/' || text[i] == '.')) ++i;
+                continue;
+            }
+        }
+        if (part == "_parent") {
+            cur = cur->GetParent();
+        } else if (!part.empty()) {
+            GMvSprite* sprite = cur->ToSprite();
+            GMvCharacter* child =
+                sprite ? sprite->GetDisplayList().GetCharacterByName(part.c_str(), env->GetVersion()) : nullptr;
+            cur = child && child->IsScriptCharacter() ? static_cast<GMvASCharacter*>(child) : nullptr;
+        }
+        i = end + 1;
+    }
+    return cur;
+}
+
+GMvASCharacter* CharacterFromValue(GASEnvironment* env, GMvASCharacter* start, const GASValue& v)
+{
+    if (v.IsCharacter()) return v.ToASCharacter(env);
+    return FindByPath(env, start, v.ToString(env));
+}
+
+void HitTest(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || !fn.Result || !fn.Env) return;
+    fn.Result->SetBool(false);
+    const GRect<float> local = clip->GetBounds(GMatrix2D());
+    if (IsPointRect(local)) return;
+    if (fn.NArgs >= 2) {
+        const GPoint<float> p(float(ArgOr(fn, 0).ToNumber(fn.Env) * 20.0), float(ArgOr(fn, 1).ToNumber(fn.Env) * 20.0));
+        uint8_t mode = 0;
+        if (fn.NArgs > 2 && ArgOr(fn, 2).ToBool(fn.Env)) mode |= 1;
+        if (fn.NArgs > 3 && ArgOr(fn, 3).ToBool(fn.Env)) mode |= 2;
+        GPoint<float> q;
+        clip->GetLevelMatrix().TransformByInverse(&q, p);
+        if (HasScale9Above(clip)) {
+            fn.Result->SetBool(clip->PointTestLocal(q, mode));
+            return;
+        }
+        if (!(q.x >= local.Left && q.x <= local.Right && q.y >= local.Top && q.y <= local.Bottom)) return;
+        fn.Result->SetBool((mode & 1) ? clip->PointTestLocal(q, mode) : true);
+        return;
+    }
+    if (fn.NArgs == 1) {
+        GMvASCharacter* other = CharacterFromValue(fn.Env, clip, ArgOr(fn, 0));
+        GMvSprite* sprite = other ? other->ToSprite() : nullptr;
+        if (!sprite) return;
+        const GRect<float> otherLocal = sprite->GetBounds(GMatrix2D());
+        if (IsPointRect(otherLocal)) return;
+        GRect<float> a, b;
+        clip->GetWorldMatrix().EncloseTransform(&a, local);
+        sprite->GetWorldMatrix().EncloseTransform(&b, otherLocal);
+        fn.Result->SetBool(a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom);
+    }
+}
+
+void ClipWarning(GMvSprite* clip, const char* format, const char* a, const char* b, int depth)
+{
+    GMvLog* log = ClipLog(clip);
+    if (!log) return;
+    if (b)
+        log->LogScriptWarning(format, a, b, depth);
+    else
+        log->LogScriptWarning(format, a, depth);
+}
+
+void AttachMovie(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs < 3 || !fn.Env) return;
+    GMvSpriteRoot* root = clip->GetSpriteRoot();
+    const GASString idName = ArgOr(fn, 0).ToString(fn.Env);
+    const std::string path = clip->GetAbsolutePath();
+    GMvSpriteRoot::CreateInfo info;
+    uint32_t id = 0;
+    const GMvSpriteRoot::ExportLookup found =
+        root ? root->GetExportedCreateInfo(clip->GetResourceMovieDef(), idName.ToCStr(), &info, &id)
+             : GMvSpriteRoot::Export_NotFound;
+    if (found == GMvSpriteRoot::Export_NotFound) {
+        if (GMvLog* log = ClipLog(clip))
+            log->LogScriptWarning("Error: %s.attachMovie() failed - export name \"%s\" is not found.\n", path.c_str(),
+                                  idName.ToCStr());
+        return;
+    }
+    if (found != GMvSpriteRoot::Export_Found || !info.pCharDef) {
+        if (GMvLog* log = ClipLog(clip))
+            log->LogScriptWarning("Error: %s.attachMovie() failed - \"%s\" is not a movieclip.\n", path.c_str(),
+                                  idName.ToCStr());
+        return;
+    }
+    const double requested = ArgOr(fn, 2).ToNumber(fn.Env);
+    int depth = 0;
+    if (!GMvScriptDepthToDisplayDepth(requested, &depth)) {
+        // The depth logged: the display-list depth, held to 32 bits for the text.
+        double shown = std::isfinite(requested) ? std::trunc(requested) + double(GMvScriptDepthOffset) : 0.0;
+        if (shown > 2147483647.0) shown = 2147483647.0;
+        if (shown < -2147483648.0) shown = -2147483648.0;
+        ClipWarning(clip, "Error: %s.attachMovie(\"%s\") failed - depth (%d) must be >= 0\n", path.c_str(),
+                    idName.ToCStr(), int(shown));
+        return;
+    }
+    GMvCharPosInfo pos(id, depth, true, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false,
+                       GRenderer::Blend_None);
+    const GASObjectInterface* init = fn.NArgs == 4 ? ArgOr(fn, 3).ToObjectInterface(fn.Env) : nullptr;
+    const GASString newName = ArgOr(fn, 1).ToString(fn.Env);
+    GMvCharacter* ch = clip->AddDisplayObject(pos, newName, nullptr, init, AllFramesCreate, GMvSprite::AddFlag_Replace,
+                                              &info, nullptr);
+    if (ch) ch->SetAcceptAnimMoves(false);
+    if (ClipVersion(clip, fn) > 5) SetCharacterResult(fn, ch);
+}
+
+void DuplicateMovieClip(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs < 2 || !fn.Env) return;
+    const double requested = ArgOr(fn, 1).ToNumber(fn.Env);
+    int depth = 0;
+    GMvASCharacter* copy = nullptr;
+    if (GMvScriptDepthToDisplayDepth(requested, &depth)) {
+        const GASObjectInterface* init = fn.NArgs == 3 ? ArgOr(fn, 2).ToObjectInterface(fn.Env) : nullptr;
+        copy = clip->CloneDisplayObject(ArgOr(fn, 0).ToString(fn.Env), depth, init);
+    }
+    if (ClipVersion(clip, fn) > 5) SetCharacterResult(fn, copy);
+}
+
+void RemoveMovieClip(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip) return;
+    if (int64_t(clip->GetDepth()) < GMvScriptDepthOffset) {
+        if (GMvLog* log = ClipLog(clip)) {
+            GMvCharacterHandle* handle = clip->CreateCharacterHandle();
+            log->LogScriptWarning("%s.removeMovieClip() failed - depth must be >= 0\n",
+                                  handle ? handle->GetName().ToCStr() : "");
+        }
+        return;
+    }
+    GMvASCharacter* parent = clip->GetParent();
+    GMvSprite* parentSprite = parent ? parent->ToSprite() : nullptr;
+    if (!parentSprite) return;
+    if (GMvSpriteRoot* root = clip->GetSpriteRoot()) root->ReleaseFocusOf(clip);
+    GPtr<GMvSprite> hold(clip);
+    parentSprite->RemoveDisplayObject(clip->GetDepth(), clip->GetId());
+}
+
+void PlaceEmpty(const GASFnCall& fn, uint32_t id, int minArgs)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs < minArgs || !fn.Env) return;
+    int depth = 0;
+    if (!GMvScriptDepthToDisplayDepth(ArgOr(fn, 1).ToNumber(fn.Env), &depth)) return;
+    GMvCharPosInfo pos(id, depth, true, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false, GRenderer::Blend_None);
+    GMvCharacter* ch = clip->AddDisplayObject(pos, ArgOr(fn, 0).ToString(fn.Env), nullptr, nullptr, AllFramesCreate,
+                                              GMvSprite::AddFlag_Replace, nullptr, nullptr);
+    if (!ch) return;
+    ch->SetAcceptAnimMoves(false);
+    if (id == EmptyTextFieldId && ch->IsScriptCharacter()) {
+        auto* field = static_cast<GMvASCharacter*>(ch);
+        field->SetStandardMember(GMvASCharacter::M_x, ArgOr(fn, 2), false);
+        field->SetStandardMember(GMvASCharacter::M_y, ArgOr(fn, 3), false);
+        field->SetStandardMember(GMvASCharacter::M_width, ArgOr(fn, 4), false);
+        field->SetStandardMember(GMvASCharacter::M_height, ArgOr(fn, 5), false);
+    }
+    SetCharacterResult(fn, ch);
+}
+
+void CreateEmptyMovieClip(const GASFnCall& fn)
+{
+    PlaceEmpty(fn, EmptyMovieClipId, 2);
+}
+
+void CreateTextField(const GASFnCall& fn)
+{
+    PendingMethod(fn, "createTextField");
+    PlaceEmpty(fn, EmptyTextFieldId, 6);
+}
+
+void GetDepth(const GASFnCall& fn)
+{
+    if (SpriteGetTarget(fn)) GMvASCharacter::CharacterGetDepth(fn);
+}
+
+void SwapDepths(const GASFnCall& fn)
+{
+    GMvASCharacter* ch = nullptr;
+    if (fn.ThisPtr) {
+        const int type = fn.ThisPtr->GetObjectType();
+        if (type >= GASObjectInterface::Object_Sprite && type <= 5) ch = fn.ThisPtr->ToASCharacter();
+    } else if (fn.Env) {
+        ch = fn.Env->GetTarget();
+    }
+    if (!ch || fn.NArgs < 1 || !fn.Env) return;
+    const GASValue& arg = ArgOr(fn, 0);
+    int depth = 0;
+    GMvASCharacter* other = nullptr;
+    if (arg.IsNumber()) {
+        if (!GMvScriptDepthToDisplayDepth(arg.ToNumber(fn.Env), &depth)) return;
+    } else {
+        GMvASCharacter* saved = fn.Env->GetTarget();
+        if (ch->ToSprite()) fn.Env->SetTarget(ch);
+        other = CharacterFromValue(fn.Env, ch, arg);
+        fn.Env->SetTarget(saved);
+        if (!other || other == ch || other->GetParent() != ch->GetParent()) return;
+        depth = other->GetDepth();
+    }
+    if (ch->GetDepth() < 0) return;
+    ch->SetAcceptAnimMoves(false);
+    GMvASCharacter* parent = ch->GetParent();
+    GMvSprite* parentSprite = parent ? parent->ToSprite() : nullptr;
+    if (!parentSprite) return;
+    GMvDisplayList& list = parentSprite->GetDisplayList();
+    if (!other) {
+        GMvCharacter* at = list.GetCharacterAtDepth(depth);
+        other = at && at->IsScriptCharacter() ? static_cast<GMvASCharacter*>(at) : nullptr;
+    }
+    if (list.SwapDepths(ch->GetDepth(), depth)) {
+        parentSprite->SetDirtyFlag();
+        if (other) other->SetAcceptAnimMoves(false);
+    }
+}
+
+void GetNextHighestDepth(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || !fn.Result) return;
+    const int64_t next = int64_t(clip->GetDisplayList().GetLargestDepthInUse()) - 16383;
+    fn.Result->SetInt(next < 0 ? 0 : next > 0x7FFFFFFF ? 0x7FFFFFFF : int(next));
+}
+
+void GetInstanceAtDepth(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs < 1 || !fn.Result || !fn.Env) return;
+    const double d = ArgOr(fn, 0).ToNumber(fn.Env);
+    if (!std::isfinite(d)) return;
+    const double depth = std::trunc(d) + double(GMvScriptDepthOffset);
+    if (depth < -2147483648.0 || depth > 2147483647.0) return;
+    GMvCharacter* ch = clip->GetCharacterAtDepth(int(depth));
+    if (ch) SetCharacterResult(fn, ch);
+}
+
+void GetSWFVersion(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (clip && fn.Result) fn.Result->SetInt(int(ClipVersion(clip, fn)));
+}
+
+void ReevaluateAdvance(GMvSprite* clip)
+{
+    if (GMvSpriteRoot* root = clip->GetSpriteRoot()) root->ModifyOptimizedPlayList(clip);
+}
+
+void StartDrag(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || !fn.Env) return;
+    GMvDragState drag;
+    drag.pCharacter = clip;
+    drag.LockCenter = fn.NArgs > 0 && ArgOr(fn, 0).ToBool(fn.Env);
+    if (fn.NArgs > 4) {
+        drag.Bounded = true;
+        float l = float(ArgOr(fn, 1).ToNumber(fn.Env) * 20.0), t = float(ArgOr(fn, 2).ToNumber(fn.Env) * 20.0);
+        float r = float(ArgOr(fn, 3).ToNumber(fn.Env) * 20.0), b = float(ArgOr(fn, 4).ToNumber(fn.Env) * 20.0);
+        if (r < l) std::swap(l, r);
+        if (b < t) std::swap(t, b);
+        drag.Bounds = GRect<float>(l, t, r, b);
+    }
+    if (!drag.LockCenter) {
+        // The offset between the mouse and the clip, in the parent's space.
+        GMvCharacterRoot* croot = clip->GetCharacterRoot();
+        const GPoint<float> mouse = croot ? croot->GetMousePosition() : GPoint<float>(0, 0);
+        GPoint<float> local;
+        if (GMvCharacter* parent = clip->GetParent())
+            parent->GetWorldMatrix().TransformByInverse(&local, mouse);
+        else
+            local = mouse;
+        drag.CenterDelta = GPoint<float>(clip->Matrix.M[0][2] - local.x, clip->Matrix.M[1][2] - local.y);
+    }
+    if (GMvSpriteRoot* root = clip->GetSpriteRoot()) root->StartScriptDrag(drag);
+    ReevaluateAdvance(clip);
+}
+
+void StopDrag(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip) return;
+    if (GMvSpriteRoot* root = clip->GetSpriteRoot()) root->StopScriptDrag();
+    ReevaluateAdvance(clip);
+}
+
+void SetMask(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs < 1 || !fn.Env) return;
+    const GASValue& arg = ArgOr(fn, 0);
+    if (arg.IsNull()) {
+        clip->SetMask(nullptr);
+        return;
+    }
+    GMvASCharacter* ch = arg.ToASCharacter(fn.Env);
+    clip->SetMask(ch ? ch->ToSprite() : nullptr);
+}
+
+#define GMV_PENDING_METHOD(Fn, Name) \
+    void Fn(const GASFnCall& fn) { PendingMethod(fn, Name); }
+GMV_PENDING_METHOD(AttachBitmap, "attachBitmap")
+GMV_PENDING_METHOD(AttachAudio, "attachAudio")
+GMV_PENDING_METHOD(GetTextSnapshot, "getTextSnapshot")
+GMV_PENDING_METHOD(LoadMovie, "loadMovie")
+GMV_PENDING_METHOD(UnloadMovie, "unloadMovie")
+GMV_PENDING_METHOD(LoadVariables, "loadVariables")
+GMV_PENDING_METHOD(Clear, "clear")
+GMV_PENDING_METHOD(BeginFill, "beginFill")
+GMV_PENDING_METHOD(BeginGradientFill, "beginGradientFill")
+GMV_PENDING_METHOD(BeginBitmapFill, "beginBitmapFill")
+GMV_PENDING_METHOD(LineGradientStyle, "lineGradientStyle")
+GMV_PENDING_METHOD(EndFill, "endFill")
+GMV_PENDING_METHOD(LineStyle, "lineStyle")
+GMV_PENDING_METHOD(MoveTo, "moveTo")
+GMV_PENDING_METHOD(LineTo, "lineTo")
+GMV_PENDING_METHOD(CurveTo, "curveTo")
+#undef GMV_PENDING_METHOD
+
+}  // namespace
+
+const GASNameFunction GASMovieClipCtorFunction::FunctionTable[] = {
+    {"play", &Play},
+    {"stop", &Stop},
+    {"gotoAndStop", &GotoAndStop},
+    {"gotoAndPlay", &GotoAndPlay},
+    {"nextFrame", &NextFrame},
+    {"prevFrame", &PrevFrame},
+    {"getBytesLoaded", &GetBytesLoaded},
+    {"getBytesTotal", &GetBytesTotal},
+    {"getBounds", &GetBounds},
+    {"getRect", &GetRect},
+    {"localToGlobal", &LocalToGlobal},
+    {"globalToLocal", &GlobalToLocal},
+    {"hitTest", &HitTest},
+    {"attachBitmap", &AttachBitmap},
+    {"attachMovie", &AttachMovie},
+    {"attachAudio", &AttachAudio},
+    {"duplicateMovieClip", &DuplicateMovieClip},
+    {"removeMovieClip", &RemoveMovieClip},
+    {"createEmptyMovieClip", &CreateEmptyMovieClip},
+    {"createTextField", &CreateTextField},
+    {"getDepth", &GetDepth},
+    {"swapDepths", &SwapDepths},
+    {"getNextHighestDepth", &GetNextHighestDepth},
+    {"getInstanceAtDepth", &GetInstanceAtDepth},
+    {"getTextSnapshot", &GetTextSnapshot},
+    {"getSWFVersion", &GetSWFVersion},
+    {"startDrag", &StartDrag},
+    {"stopDrag", &StopDrag},
+    {"setMask", &SetMask},
+    {"loadMovie", &LoadMovie},
+    {"unloadMovie", &UnloadMovie},
+    {"loadVariables", &LoadVariables},
+    {"clear", &Clear},
+    {"beginFill", &BeginFill},
+    {"beginGradientFill", &BeginGradientFill},
+    {"beginBitmapFill", &BeginBitmapFill},
+    {"lineGradientStyle", &LineGradientStyle},
+    {"endFill", &EndFill},
+    {"lineStyle", &LineStyle},
+    {"moveTo", &MoveTo},
+    {"lineTo", &LineTo},
+    {"curveTo", &CurveTo},
+    {nullptr, nullptr},
+};
