@@ -311,7 +311,6 @@ public:
     // startDrag has filled the drag: the offset that keeps the character's
     // origin where it is against mouse 0, or none with lockCenter.
     void InitDragCenterDelta(bool lockCenter);
-    void SetCursorTypeOverridden(bool on) { SetFlag(Flag_CursorTypeOverridden, on); }
     GMvResourceBinding* GetResourceBinding(GMvMovieDefImpl* def) override;
     std::vector<GPtr<GMvSprite>>* GetHitAreaHolders() override { return &HitAreaHolders; }
 
