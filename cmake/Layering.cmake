@@ -61,7 +61,7 @@ drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kerne
                                                     movieplayer_script movieplayer_services movieplayer_textlayout)
 drask_layer(movieplayer_textfields movieplayer/textfields foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_fonts movieplayer_script
-                                                    movieplayer_textlayout)
+                                                    movieplayer_textlayout movieplayer_movie)
 drask_layer(movieplayer_globals movieplayer/globals foundation movieplayer_kernel movieplayer_script
                                                     movieplayer_builtins movieplayer_movie)
 drask_layer(movieplayer_audio   movieplayer/audio   foundation platform movieplayer_kernel movieplayer_renderer

@@ -1,0 +1,243 @@
+// The live text field on a movie root: what its definition gives it, what it
+// draws through a recording renderer, and the factory that lets timelines
+// place it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/renderer/null_renderer.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/textfields/edit_text_character.h"
+#include "movieplayer/textlayout/text_fixture.h"
+
+namespace {
+
+// Records fills and outlines with their colours and vertex counts.
+class CharacterDrawRecorder : public NullRendererBase {
+public:
+    struct Draw {
+        std::string kind;
+        GColor color;
+        int count = 0;
+    };
+    void FillStyleColor(GColor c) override { fill = c; }
+    void LineStyleColor(GColor c) override { line = c; }
+    void DrawIndexedTriList(int, int, int, int, int triangles) override { Draws.push_back({"fill", fill, triangles}); }
+    void DrawLineStrip(int, int lines) override { Draws.push_back({"line", line, lines}); }
+    std::vector<Draw> Draws;
+
+private:
+    GColor fill, line;
+};
+
+using FieldDef = GMvEditTextCharacterDef;
+
+class EditTextCharacterTest : public TextHeapTest {
+protected:
+    void SetUp() override
+    {
+        TextHeapTest::SetUp();
+        Root = GPtr<GMvMovieRoot>::Adopt(new GMvMovieRoot(nullptr));
+        Renderer = GPtr<CharacterDrawRecorder>::Adopt(new CharacterDrawRecorder);
+        Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
+        Ctx.pRenderConfig = Config.GetPtr();
+    }
+    void TearDown() override
+    {
+        Fields.clear();
+        Defs.clear();
+        Config = nullptr;
+        Renderer = nullptr;
+        Root = nullptr;
+        TextHeapTest::TearDown();
+    }
+    FieldDef* Def(uint16_t flags, const char* text = "Hello")
+    {
+        GPtr<FieldDef> d = GPtr<FieldDef>::Adopt(new FieldDef());
+        d->Flags = flags;
+        d->TextRect = GRect<float>(0, 0, 2000, 400);
+        d->TextHeight = 240;
+        d->DefaultText = text;
+        Defs.push_back(d);
+        return d.GetPtr();
+    }
+    GMvEditTextCharacter* Field(FieldDef* def)
+    {
+        GPtr<GMvEditTextCharacter> f =
+            GPtr<GMvEditTextCharacter>::Adopt(new GMvEditTextCharacter(def, nullptr, Root.GetPtr(), nullptr, 7));
+        Fields.push_back(f);
+        return f.GetPtr();
+    }
+    std::vector<CharacterDrawRecorder::Draw> Frame(GMvEditTextCharacter* f)
+    {
+        Renderer->Draws.clear();
+        f->Display(Ctx);
+        return Renderer->Draws;
+    }
+
+    GPtr<GMvMovieRoot> Root;
+    GPtr<CharacterDrawRecorder> Renderer;
+    GPtr<GMvRenderConfig> Config;
+    GMvDisplayContext Ctx;
+    std::vector<GPtr<FieldDef>> Defs;
+    std::vector<GPtr<GMvEditTextCharacter>> Fields;
+};
+
+}  // namespace
+
+TEST_F(EditTextCharacterTest, ConstructionTakesTheDefinitionsState)
+{
+    const struct {
+        const char* name;
+        uint16_t flags;
+        uint32_t background, border;
+        uint8_t options;  // document view option bits
+        bool kit, editable, selectable;
+        uint16_t textFlags;
+    } cases[] = {
+        {"input", 0, 0x00FFFFFF, 0, 0, true, true, false, 0x0080},
+        {"bordered read-only device font", FieldDef::Flags_Border | FieldDef::Flags_ReadOnly | FieldDef::Flags_UseDeviceFont,
+         0xFFFFFFFF, 0xFF000000, GMvTextDocView::Flags_UseDeviceFont | GMvTextDocView::Flags_Readability, false, false,
+         false, 0x0080},
+        {"selectable html password", FieldDef::Flags_ReadOnly | FieldDef::Flags_Selectable | FieldDef::Flags_Html |
+                                         FieldDef::Flags_Password,
+         0x00FFFFFF, 0, GMvTextDocView::Flags_Password, true, false, true, 0x0086},
+        {"auto-size wrapping multiline", FieldDef::Flags_AutoSize | FieldDef::Flags_WordWrap | FieldDef::Flags_Multiline,
+         0x00FFFFFF, 0,
+         GMvTextDocView::Flags_AutoSizeY | GMvTextDocView::Flags_WordWrap | GMvTextDocView::Flags_Multiline, true, true,
+         false, 0x0080},
+        {"auto-size single line", FieldDef::Flags_AutoSize, 0x00FFFFFF, 0,
+         GMvTextDocView::Flags_AutoSizeX | GMvTextDocView::Flags_AutoSizeY, true, true, false, 0x0080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GMvEditTextCharacter* f = Field(Def(c.flags));
+        EXPECT_EQ(f->BackgroundColor, c.background);
+        EXPECT_EQ(f->BorderColor, c.border);
+        EXPECT_EQ(f->GetTextFlags(), c.textFlags);
+        EXPECT_EQ(f->GetDocument()->GetOptions() & ~GMvTextDocView::Flags_AutoFit, c.options);
+        EXPECT_EQ(f->GetDocument()->GetEditorKit() != nullptr, c.kit);
+        EXPECT_EQ(f->IsEditable(), c.editable);
+        EXPECT_EQ(f->IsSelectable(), c.selectable);
+        EXPECT_EQ(f->GetObjectType(), GASObjectInterface::Object_TextField);
+        // The document's paragraphs end with CR, as scripts read them back.
+        EXPECT_EQ(f->GetDocument()->GetStyledText()->GetSeparator(), wchar_t(13));
+        // No text until the field is loaded.
+        EXPECT_EQ(f->GetDocument()->GetLength(), 0u);
+    }
+}
+
+TEST_F(EditTextCharacterTest, LoadSetsTheDefinitionsTextPlainOrHtml)
+{
+    GMvEditTextCharacter* plain = Field(Def(FieldDef::Flags_ReadOnly, "<b>Hello</b>"));
+    plain->OnEventLoad();
+    EXPECT_STREQ(plain->GetText(false).ToCStr(), "<b>Hello</b>");
+    EXPECT_STREQ(plain->GetAssignedText().ToCStr(), "<b>Hello</b>");
+    EXPECT_EQ(plain->GetTextFlags() & GMvEditText_AssignedHtml, 0);
+
+    GMvEditTextCharacter* html = Field(Def(FieldDef::Flags_ReadOnly | FieldDef::Flags_Html, "<b>Hello</b>"));
+    html->OnEventLoad();
+    EXPECT_STREQ(html->GetText(false).ToCStr(), "Hello");
+    EXPECT_NE(html->GetTextFlags() & GMvEditText_AssignedHtml, 0);
+    EXPECT_STREQ(html->GetAssignedText().ToCStr(), "<b>Hello</b>");
+
+    // Bad UTF-8 in HTML becomes replacement characters, never a stray read.
+    html->SetTextValue("A\xC3", true, false);
+    EXPECT_EQ(html->GetDocument()->GetLength(), 2u);
+}
+
+TEST_F(EditTextCharacterTest, EditableCaretStaysInsideShorterText)
+{
+    GMvEditTextCharacter* f = Field(Def(0, "Hello world"));
+    f->OnEventLoad();
+    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    ASSERT_NE(kit, nullptr);
+    kit->SetCursorPos(11, false);
+    f->SetTextValue("Hi", false, false);
+    EXPECT_EQ(kit->GetCursorPos(), 2u);
+}
+
+TEST_F(EditTextCharacterTest, BorderedFieldDrawsWhiteFillThenBlackOutline)
+{
+    Config->RenderFlags |= 0x100;
+    GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_Border | FieldDef::Flags_ReadOnly));
+    f->OnEventLoad();
+    const auto draws = Frame(f);
+    ASSERT_GE(draws.size(), 2u);
+    EXPECT_EQ(draws[0].kind, "fill");
+    EXPECT_EQ(draws[0].color.Raw, 0xFFFFFFFFu);
+    EXPECT_EQ(draws[0].count, 2);
+    EXPECT_EQ(draws[1].kind, "line");
+    EXPECT_EQ(draws[1].color.Raw, 0xFF000000u);
+    EXPECT_EQ(draws[1].count, 4);
+
+    // The text follows the two background passes: one drawing per glyph of
+    // "Hello" (the root has no fonts, so each glyph is its placeholder box).
+    EXPECT_EQ(draws.size(), 2u + 5u);
+
+    // Without a border or background only the text is drawn.
+    GMvEditTextCharacter* bare = Field(Def(FieldDef::Flags_ReadOnly));
+    bare->OnEventLoad();
+    EXPECT_EQ(Frame(bare).size(), 5u);
+    bare->SetTextValue("Hi", false, false);
+    EXPECT_EQ(Frame(bare).size(), 2u);
+}
+
+TEST_F(EditTextCharacterTest, InvisibleOrCulledFieldsDrawNothing)
+{
+    GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_Border | FieldDef::Flags_ReadOnly));
+    f->OnEventLoad();
+    Config->RenderFlags |= 0x100;
+    f->Cxform.M[3][0] = 0;  // alpha multiplier 0, offset 0
+    EXPECT_TRUE(Frame(f).empty());
+    f->Cxform = GRenderer::Cxform();
+
+    // Far outside the (empty) frame: culled unless the render flag asks.
+    f->Matrix.M[0][2] = 1.0e6f;
+    EXPECT_FALSE(Frame(f).empty());
+    Config->RenderFlags &= ~0x100u;
+    EXPECT_TRUE(Frame(f).empty());
+
+    // Without a renderer nothing happens at all.
+    GMvDisplayContext empty;
+    f->Display(empty);
+}
+
+TEST_F(EditTextCharacterTest, AdvanceListTakesOnlyFieldsThatNeedIt)
+{
+    GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_ReadOnly));
+    EXPECT_EQ(f->CheckAdvanceStatus(false), 0);
+    EXPECT_EQ(f->CheckAdvanceStatus(true), -1);
+    // The frame-advanced bit follows the advance and is cleared by a display.
+    f->AdvanceFrame(true, 0);
+    EXPECT_NE(f->GetTextFlags() & GMvEditText_FrameAdvanced, 0);
+    Frame(f);
+    EXPECT_EQ(f->GetTextFlags() & GMvEditText_FrameAdvanced, 0);
+}
+
+TEST_F(EditTextCharacterTest, FactoryMakesFieldsOnlyForEditTextDefinitions)
+{
+    GMvEditTextFactory factory;
+    GMvSpriteRoot::CreateInfo info;
+    EXPECT_EQ(factory.CreateCharacter(info, nullptr, 1), nullptr);
+    GMvCharacterDef other;
+    info.pCharDef = &other;
+    EXPECT_EQ(factory.CreateCharacter(info, nullptr, 1), nullptr);
+    info.pCharDef = Def(FieldDef::Flags_ReadOnly);
+    GMvCharacter* made = factory.CreateCharacter(info, nullptr, 3);
+    ASSERT_NE(made, nullptr);
+    auto* field = dynamic_cast<GMvEditTextCharacter*>(made);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetCharacterDef(), info.pCharDef);
+    EXPECT_EQ(made->GetId(), 3u);
+    made->Release();
+
+    // The root hands sprites the factory its owner installed.
+    GMvSpriteRoot* spriteRoot = Root.GetPtr();
+    EXPECT_EQ(spriteRoot->GetCharacterFactory(), nullptr);
+    Root->SetCharacterFactory(&factory);
+    EXPECT_EQ(spriteRoot->GetCharacterFactory(), &factory);
+}
