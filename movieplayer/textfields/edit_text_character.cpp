@@ -48,6 +48,7 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
 
     SetInitialFormatsAsDefault();
     if (!pDef) return;
+    VariableName = pDef->VariableName;
     if (setup.MaxLength > 0) pDocument->SetMaxLength(unsigned(setup.MaxLength));
     pDocument->SetViewRect(pDef->TextRect, GMvTextDocView::UseExternally);
     uint8_t options = pDocument->GetOptions();
@@ -123,7 +124,36 @@ bool GMvEditTextCharacter::IsSelectable() const
     return pDef && pDef->IsFlag(GMvEditTextCharacterDef::Flags_Selectable);
 }
 
-void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool /*notify*/)
+GASEnvironment* GMvEditTextCharacter::BindingEnvironment()
+{
+    return IsBound() && pVariables ? pVariables->GetEnvironment(this) : nullptr;
+}
+
+void GMvEditTextCharacter::WriteTextToVariable(GASEnvironment* env)
+{
+    VariableValue = GASValue(env->CreateString(pDocument->GetText().ToCStr()));
+    pVariables->SetVariable(this, VariableName.ToCStr(), VariableValue);
+}
+
+bool GMvEditTextCharacter::UpdateTextFromVariable()
+{
+    if (!IsBound()) return true;
+    GASEnvironment* env = BindingEnvironment();
+    if (!env) return false;
+    GASValue value;
+    if (!pVariables->GetVariable(this, VariableName.ToCStr(), &value)) {
+        SetTextValue("", false, false);
+        return false;
+    }
+    if (value.IsEqual(env, VariableValue)) return false;
+    VariableValue = value;
+    // A variable's value always shows as plain text, even in an HTML field.
+    const GASString text = value.ToString(env);
+    SetTextValue(text.ToCStr(), false, false);
+    return true;
+}
+
+void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify)
 {
     const char* value = text ? text : "";
     AssignedText = GString(value);
@@ -146,6 +176,8 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool /*noti
     if (IsEditable())
         if (GMvTextEditorKit* kit = pDocument->GetEditorKit())
             if (kit->GetCursorPos() > pDocument->GetLength()) kit->SetCursorPos(pDocument->GetLength(), false);
+    if (notify)
+        if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
     TextFlags |= GMvEditText_GeomDataStale;
     SetDirtyFlag();
 }
@@ -159,10 +191,15 @@ GString GMvEditTextCharacter::GetText(bool html) const
 bool GMvEditTextCharacter::OnEventLoad()
 {
     const bool html = IsHtml();
-    if (pDef && !pDef->DefaultText.IsEmpty())
-        SetTextValue(pDef->DefaultText.ToCStr(), html, true);
-    else
+    GASEnvironment* env = BindingEnvironment();
+    // An existing variable wins over the definition's text.
+    const bool variableExists = env && pVariables->GetVariable(this, VariableName.ToCStr(), nullptr);
+    if (pDef && !pDef->DefaultText.IsEmpty()) {
+        if (!variableExists) SetTextValue(pDef->DefaultText.ToCStr(), html, true);
+    } else {
         SetTextValue("", html, false);
+    }
+    if (env) UpdateTextFromVariable();
     pDocument->Format();
     return GMvASCharacter::OnEventLoad();
 }
@@ -172,6 +209,7 @@ GMvEditTextAdvanceState GMvEditTextCharacter::AdvanceState() const
     GMvEditTextAdvanceState s;
     s.NoAdvance = (CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) != 0;
     s.Recheck = (TextFlags & GMvEditText_AdvanceRecheck) != 0;
+    s.Bound = IsBound();
     s.Visible = GetVisible();
     GMvTextEditorKit* kit = pDocument->GetEditorKit();
     s.HasEditorKit = kit != nullptr;
@@ -192,7 +230,12 @@ void GMvEditTextCharacter::AdvanceFrame(bool nextFrame, float)
         TextFlags &= uint16_t(~GMvEditText_AdvanceRecheck);
         if (pMovieRoot) pMovieRoot->ModifyOptimizedPlayList(this);
     }
-    TextFlags = uint16_t(nextFrame ? (TextFlags | GMvEditText_FrameAdvanced) : (TextFlags & ~GMvEditText_FrameAdvanced));
+    if (nextFrame) {
+        if (BindingEnvironment()) UpdateTextFromVariable();
+        TextFlags |= GMvEditText_FrameAdvanced;
+    } else {
+        TextFlags &= uint16_t(~GMvEditText_FrameAdvanced);
+    }
 }
 
 GRect<float> GMvEditTextCharacter::GetBounds(const GMatrix2D& m) const

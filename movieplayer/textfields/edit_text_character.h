@@ -18,6 +18,21 @@
 
 class GMvMovieRoot;
 class GMvResourceBinding;
+class GMvEditTextCharacter;
+
+// Where a bound field reads and writes its variable, by the name or path the
+// definition gives. Standing in until script variable paths reach text
+// fields; the movie's owner supplies it. Not held by the field.
+class GMvEditTextVariableStore {
+public:
+    virtual ~GMvEditTextVariableStore() {}
+    // The environment that converts and compares values; null: none, and
+    // the binding does nothing.
+    virtual GASEnvironment* GetEnvironment(GMvEditTextCharacter* field) = 0;
+    // False when the variable does not exist.
+    virtual bool GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out) = 0;
+    virtual void SetVariable(GMvEditTextCharacter* field, const char* name, const GASValue& value) = 0;
+};
 
 class GMvEditTextCharacter : public GMvASCharacter {
 public:
@@ -43,6 +58,16 @@ public:
     void SetTextValue(const char* text, bool html, bool notify);
     // The plain text, or with html the document's HTML for an HTML field.
     GString GetText(bool html) const;
+
+    // The variable binding: a bound field shows its variable's value and
+    // writes its own text back to it.
+    void SetVariableStore(GMvEditTextVariableStore* store) { pVariables = store; }
+    bool IsBound() const { return !VariableName.IsEmpty(); }
+    const GString& GetVariableName() const { return VariableName; }
+    // Unbound: true. Reads the variable; a changed value becomes the plain
+    // text (true), an equal one changes nothing, a missing one empties the
+    // field (both false).
+    bool UpdateTextFromVariable();
 
     uint16_t GetTextFlags() const { return TextFlags; }
     bool IsHtml() const { return (TextFlags & GMvEditText_Html) != 0; }
@@ -78,6 +103,8 @@ private:
     void SetInitialFormatsAsDefault();
     GMvResource* ResolveFont() const;
     GMvEditTextAdvanceState AdvanceState() const;
+    GASEnvironment* BindingEnvironment();
+    void WriteTextToVariable(GASEnvironment* env);
 
     GPtr<GMvEditTextCharacterDef> pDef;
     GMvMovieRoot* pMovieRoot = nullptr;  // not held
@@ -89,6 +116,9 @@ private:
     std::unique_ptr<GMvShadowStyleDesc> pShadowStyle;
     uint16_t TextFlags = 0;
     GString AssignedText;
+    GString VariableName;
+    GASValue VariableValue;
+    GMvEditTextVariableStore* pVariables = nullptr;  // not held
 };
 
 // Makes text fields for the edit text definitions a sprite places; every

@@ -3,6 +3,8 @@
 // place it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/text_fixture.h"
 
@@ -240,4 +244,137 @@ TEST_F(EditTextCharacterTest, FactoryMakesFieldsOnlyForEditTextDefinitions)
     EXPECT_EQ(spriteRoot->GetCharacterFactory(), nullptr);
     Root->SetCharacterFactory(&factory);
     EXPECT_EQ(spriteRoot->GetCharacterFactory(), &factory);
+}
+
+namespace {
+
+// Variables by name in a plain map, converted through a real environment.
+class MapVariableStore : public GMvEditTextVariableStore {
+public:
+    explicit MapVariableStore(GASEnvironment* env) : pEnv(env) {}
+    GASEnvironment* GetEnvironment(GMvEditTextCharacter*) override { return pEnv; }
+    bool GetVariable(GMvEditTextCharacter*, const char* name, GASValue* out) override
+    {
+        auto it = Vars.find(name);
+        if (it == Vars.end()) return false;
+        if (out) *out = it->second;
+        return true;
+    }
+    void SetVariable(GMvEditTextCharacter*, const char* name, const GASValue& value) override
+    {
+        Vars[name] = value;
+        ++Writes;
+    }
+    std::map<std::string, GASValue> Vars;
+    int Writes = 0;
+
+private:
+    GASEnvironment* pEnv;
+};
+
+}  // namespace
+
+class EditTextBindingTest : public EditTextCharacterTest {
+protected:
+    void SetUp() override
+    {
+        EditTextCharacterTest::SetUp();
+        GC = std::make_unique<GASGlobalContext>(Heap);
+        Env = std::make_unique<GASEnvironment>(GC.get(), Root.GetPtr(), nullptr, nullptr);
+        Store = std::make_unique<MapVariableStore>(Env.get());
+    }
+    void TearDown() override
+    {
+        Fields.clear();
+        Store.reset();
+        Env.reset();
+        GC.reset();
+        EditTextCharacterTest::TearDown();
+    }
+    GASValue S(const char* text) { return GASValue(GC->GetStringManager()->CreateString(text)); }
+    std::string Var(const char* name)
+    {
+        auto it = Store->Vars.find(name);
+        return it == Store->Vars.end() ? "<none>" : std::string(it->second.ToString(Env.get()).ToCStr());
+    }
+    GMvEditTextCharacter* Bound(uint16_t flags, const char* text = "Hello")
+    {
+        FieldDef* d = Def(flags, text);
+        d->VariableName = "v";
+        GMvEditTextCharacter* f = Field(d);
+        f->SetVariableStore(Store.get());
+        return f;
+    }
+
+    std::unique_ptr<GASGlobalContext> GC;
+    std::unique_ptr<GASEnvironment> Env;
+    std::unique_ptr<MapVariableStore> Store;
+};
+
+TEST_F(EditTextBindingTest, VariableAndFieldFollowEachOther)
+{
+    enum Step { None, Delete, SetNumber5, SetHtml };
+    const struct {
+        const char* name;
+        uint16_t flags;
+        bool preset;         // the variable exists before load, holding "World"
+        Step later;          // what a script does before the next frame
+        const char* loaded;  // the field's text after load
+        const char* varAfterLoad;
+        const char* shown;   // the field's text after the next frame
+    } cases[] = {
+        {"existing variable wins", FieldDef::Flags_ReadOnly, true, None, "World", "World", "World"},
+        {"missing variable receives the initial text", FieldDef::Flags_ReadOnly, false, None, "Hello", "Hello",
+         "Hello"},
+        {"deleted variable empties the field", FieldDef::Flags_ReadOnly, false, Delete, "Hello", "Hello", ""},
+        {"a number shows as text", FieldDef::Flags_ReadOnly, true, SetNumber5, "World", "World", "5"},
+        {"html field shows the variable as plain text", FieldDef::Flags_ReadOnly | FieldDef::Flags_Html, false,
+         SetHtml, "Hello", "Hello", "<b>x</b>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store->Vars.clear();
+        if (c.preset) Store->Vars["v"] = S("World");
+        GMvEditTextCharacter* f = Bound(c.flags);
+        f->OnEventLoad();
+        EXPECT_STREQ(f->GetText(false).ToCStr(), c.loaded);
+        EXPECT_EQ(Var("v"), c.varAfterLoad);
+        switch (c.later) {
+        case None: break;
+        case Delete: Store->Vars.erase("v"); break;
+        case SetNumber5: Store->Vars["v"] = GASValue(5); break;
+        case SetHtml: Store->Vars["v"] = S("<b>x</b>"); break;
+        }
+        f->AdvanceFrame(true, 0);
+        EXPECT_STREQ(f->GetText(false).ToCStr(), c.shown);
+    }
+}
+
+TEST_F(EditTextBindingTest, BoundFieldsAdvanceAndWriteTheirTextBack)
+{
+    GMvEditTextCharacter* f = Bound(0);
+    EXPECT_TRUE(f->IsBound());
+    EXPECT_EQ(f->CheckAdvanceStatus(false), 1);
+    f->OnEventLoad();
+    // A setting with notify writes the text back, so the next poll sees no
+    // change and keeps it.
+    f->SetTextValue("typed", false, true);
+    EXPECT_EQ(Var("v"), "typed");
+    const int writes = Store->Writes;
+    f->AdvanceFrame(true, 0);
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "typed");
+    EXPECT_EQ(Store->Writes, writes);
+    // A setting without notify leaves the variable alone.
+    f->SetTextValue("quiet", false, false);
+    EXPECT_EQ(Var("v"), "typed");
+
+    // Without a store (no environment) the binding does nothing.
+    GMvEditTextCharacter* lone = Field(Def(FieldDef::Flags_ReadOnly));
+    EXPECT_TRUE(lone->UpdateTextFromVariable());
+    FieldDef* d = Def(FieldDef::Flags_ReadOnly);
+    d->VariableName = "w";
+    GMvEditTextCharacter* storeless = Field(d);
+    EXPECT_FALSE(storeless->UpdateTextFromVariable());
+    storeless->OnEventLoad();
+    EXPECT_STREQ(storeless->GetText(false).ToCStr(), "Hello");
 }
