@@ -17,8 +17,6 @@
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/text_fixture.h"
 
-namespace {
-
 // Records fills and outlines with their colours and vertex counts.
 class CharacterDrawRecorder : public NullRendererBase {
 public:
@@ -89,8 +87,6 @@ protected:
     std::vector<GPtr<FieldDef>> Defs;
     std::vector<GPtr<GMvEditTextCharacter>> Fields;
 };
-
-}  // namespace
 
 TEST_F(EditTextCharacterTest, ConstructionTakesTheDefinitionsState)
 {
@@ -246,8 +242,6 @@ TEST_F(EditTextCharacterTest, FactoryMakesFieldsOnlyForEditTextDefinitions)
     EXPECT_EQ(spriteRoot->GetCharacterFactory(), &factory);
 }
 
-namespace {
-
 // Variables by name in a plain map, converted through a real environment.
 class MapVariableStore : public GMvEditTextVariableStore {
 public:
@@ -271,8 +265,6 @@ public:
 private:
     GASEnvironment* pEnv;
 };
-
-}  // namespace
 
 class EditTextBindingTest : public EditTextCharacterTest {
 protected:

@@ -15,8 +15,6 @@
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tools/movie_edit_text_writer.h"
 
-namespace {
-
 class MovieFieldRecorder : public NullRendererBase {
 public:
     void FillStyleColor(GColor c) override { fill = c; }
@@ -100,8 +98,6 @@ protected:
     GPtr<GMvRenderConfig> Config;
     GPtr<GMvMeshCacheManager> Meshes;
 };
-
-}  // namespace
 
 TEST_F(EditTextMovieTest, TimelinePlacesAndDrawsABorderedField)
 {
