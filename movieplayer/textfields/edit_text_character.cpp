@@ -182,6 +182,17 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
     SetDirtyFlag();
 }
 
+void GMvEditTextCharacter::SetShadowStyle(const char* style)
+{
+    SetDirtyFlag();
+    if (!pShadowStyle) pShadowStyle = std::make_unique<GMvShadowStyleDesc>();
+    GMvTextFilter filter;
+    filter.CopyParams(pDocument->GetTextFilter());
+    filter.Flags |= GMvTextFilter::Flag_ShadowStyle;
+    pDocument->SetFilters(filter);
+    GMvParseShadowStyle(pShadowStyle.get(), style ? style : "", filter.ShadowColor & 0x00FFFFFFu);
+}
+
 GString GMvEditTextCharacter::GetText(bool html) const
 {
     if (html && IsHtml()) return pDocument->GetHtml();

@@ -69,6 +69,12 @@ public:
     // field (both false).
     bool UpdateTextFromVariable();
 
+    // The shadowStyle property: passes of the text in the document's shadow
+    // colour, then the text's own passes. A malformed string keeps the
+    // passes of the last good one.
+    void SetShadowStyle(const char* style);
+    const GMvShadowStyleDesc* GetShadowStyle() const { return pShadowStyle.get(); }
+
     uint16_t GetTextFlags() const { return TextFlags; }
     bool IsHtml() const { return (TextFlags & GMvEditText_Html) != 0; }
     bool IsEditable() const;

@@ -206,6 +206,31 @@ TEST_F(EditTextCharacterTest, InvisibleOrCulledFieldsDrawNothing)
     f->Display(empty);
 }
 
+TEST_F(EditTextCharacterTest, ShadowStyleDrawsShadowPassesBeforeTheText)
+{
+    Config->RenderFlags |= 0x100;
+    GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_ReadOnly, "Hi"));
+    f->OnEventLoad();
+    const struct {
+        const char* style;
+        size_t draws;  // two glyphs per pass
+        const char* stored;
+    } steps[] = {
+        {"s{1,1}t{0,0}", 4, "s{1,1}t{0,0}"},
+        {"s{1,1}s{2,2}t{0,0}", 6, "s{1,1}s{2,2}t{0,0}"},
+        {"s{1,1", 6, "s{1,1}s{2,2}t{0,0}"},  // malformed: the last good style stays
+        {"", 2, "s{1,1}s{2,2}t{0,0}"},       // empty: no passes, the string is kept
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.style);
+        f->SetShadowStyle(st.style);
+        EXPECT_EQ(Frame(f).size(), st.draws);
+        ASSERT_NE(f->GetShadowStyle(), nullptr);
+        EXPECT_EQ(f->GetShadowStyle()->Style, st.stored);
+    }
+    EXPECT_NE(f->GetDocument()->GetTextFilter().Flags & GMvTextFilter::Flag_ShadowStyle, 0);
+}
+
 TEST_F(EditTextCharacterTest, AdvanceListTakesOnlyFieldsThatNeedIt)
 {
     GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_ReadOnly));
