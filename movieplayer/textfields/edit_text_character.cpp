@@ -283,6 +283,13 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
     pDocument->PreDisplay(context, world, cx, focused);
     for (const GMvEditTextPass& pass : GMvEditTextPasses(world, cx, pShadowStyle.get()))
         pDocument->Display(context, pass.Matrix, pass.Cxform, advanced);
+    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    if (kit && focused) {
+        GMvTextEditorKit::DisplayContext caret;
+        caret.pRenderer = renderer;
+        caret.ViewportMatrix = context.ViewportMatrix;
+        kit->Display(caret, world, cx);
+    }
     DoDisplayCallback();
     pDocument->PostDisplay(context, world, cx, focused);
 }

@@ -231,6 +231,23 @@ TEST_F(EditTextCharacterTest, ShadowStyleDrawsShadowPassesBeforeTheText)
     EXPECT_NE(f->GetDocument()->GetTextFilter().Flags & GMvTextFilter::Flag_ShadowStyle, 0);
 }
 
+TEST_F(EditTextCharacterTest, FocusedEditableFieldJoinsTheAdvanceList)
+{
+    GMvEditTextCharacter* input = Field(Def(0, "Hi"));
+    GMvEditTextCharacter* label = Field(Def(FieldDef::Flags_ReadOnly | FieldDef::Flags_Selectable, "Hi"));
+    for (GMvEditTextCharacter* f : {input, label}) {
+        f->OnEventLoad();
+        EXPECT_EQ(f->CheckAdvanceStatus(false), 0);
+    }
+    Root->SetKeyboardFocusTo(input);
+    ASSERT_TRUE(Root->IsClipKeyboardFocused(input));
+    EXPECT_EQ(input->CheckAdvanceStatus(false), 1);
+    Root->SetKeyboardFocusTo(label);
+    EXPECT_EQ(label->CheckAdvanceStatus(false), 0);  // focus alone: read-only fields stay out
+    EXPECT_EQ(input->CheckAdvanceStatus(true), -1);
+    Root->SetKeyboardFocusTo(nullptr);
+}
+
 TEST_F(EditTextCharacterTest, AdvanceListTakesOnlyFieldsThatNeedIt)
 {
     GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_ReadOnly));
