@@ -59,9 +59,6 @@ drask_layer(movieplayer_movie   movieplayer/movie   foundation movieplayer_kerne
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_fonts movieplayer_binding movieplayer_sound
                                                     movieplayer_script movieplayer_services movieplayer_textlayout)
-drask_layer(movieplayer_textfields movieplayer/textfields foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_fonts movieplayer_script
-                                                    movieplayer_textlayout)
 drask_layer(movieplayer_globals movieplayer/globals foundation movieplayer_kernel movieplayer_script
                                                     movieplayer_builtins movieplayer_movie)
 drask_layer(movieplayer_audio   movieplayer/audio   foundation platform movieplayer_kernel movieplayer_renderer
@@ -77,6 +74,9 @@ drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kerne
                                                     movieplayer_style movieplayer_shape movieplayer_fonts
                                                     movieplayer_binding movieplayer_audio movieplayer_script
                                                     movieplayer_textlayout)
+drask_layer(movieplayer_textfields movieplayer/textfields foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_fonts movieplayer_script
+                                                    movieplayer_textlayout movieplayer_movie movieplayer_tags)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape

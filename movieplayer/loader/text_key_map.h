@@ -7,25 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "movieplayer/display/event.h"  // the modifier byte of key events
 #include "movieplayer/kernel/refcount.h"
-
-// The modifier byte delivered with a key event: 1 Shift, 2 Ctrl; 8/16/32 are
-// the lock toggles, which bindings ignore.
-struct GMvSpecialKeysState {
-    enum : uint8_t {
-        Key_ShiftPressed = 0x01,
-        Key_CtrlPressed = 0x02,
-        Key_CapsToggled = 0x08,
-        Key_NumToggled = 0x10,
-        Key_ScrollToggled = 0x20,
-    };
-    uint8_t States = 0;
-
-    GMvSpecialKeysState() = default;
-    explicit GMvSpecialKeysState(uint8_t s) : States(s) {}
-    bool IsShiftPressed() const { return (States & Key_ShiftPressed) != 0; }
-    bool IsCtrlPressed() const { return (States & Key_CtrlPressed) != 0; }
-};
 
 class GMvTextKeyMap : public GMvState {
 public:

@@ -57,6 +57,10 @@ class GMvMovieRoot : public GMvMovieView, public GMvActionPriority, public GMvCh
 public:
     // What sprites ask of the root: definitions, the action queue, play lists.
     CreateInfo GetSpriteCreateInfo(GMvMovieDefImpl* bindDef, uint32_t id) override;
+    // The maker of characters from libraries above the root (text fields);
+    // not held: the owner keeps it for the root's life.
+    GMvCharacterFactory* GetCharacterFactory() override { return pCharacterFactory; }
+    void SetCharacterFactory(GMvCharacterFactory* factory) { pCharacterFactory = factory; }
     void QueueActionBuffer(GMvASCharacter* character, GASActionBuffer* buffer, int priority) override;
     void QueueEvent(GMvASCharacter* character, const GMvEventId& id, int priority) override;
     unsigned StartActionSession(unsigned* prevSession) override { return Actions.StartNewSession(prevSession); }
@@ -521,6 +525,7 @@ private:
     GASRefCountCollector Collector;
     // After the collector: entries hold script values, so the queue goes first.
     ActionQueueType Actions;
+    GMvCharacterFactory* pCharacterFactory = nullptr;
     unsigned ActionLimit = DefaultActionLimit;
     std::vector<GPtr<GMvASCharacter>> TopmostLevelCharacters;
     std::vector<GPtr<GMvSprite>> HitAreaHolders;

@@ -442,6 +442,9 @@ GMvCharacter* GMvSprite::CreateChild(const GMvSpriteRoot::CreateInfo& info, uint
                                      GetCharacterRoot(), this, id);
         return sprite;
     }
+    if (!info.pCharDef) return nullptr;
+    if (GMvCharacterFactory* factory = pSpriteRoot ? pSpriteRoot->GetCharacterFactory() : nullptr)
+        if (GMvCharacter* ch = factory->CreateCharacter(info, this, id)) return ch;
     return info.pCharDef->CreateCharacterInstance(this, id, info.pMovieDef);
 }
 

@@ -40,12 +40,17 @@ class GASGlobalContext;
 using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
 // What sprites ask of the movie root beyond GMvCharacterRoot.
+class GMvCharacterFactory;
+
 class GMvSpriteRoot {
 public:
     struct CreateInfo {
         GMvCharacterDef* pCharDef = nullptr;
         GMvMovieDefImpl* pMovieDef = nullptr;
     };
+    // Makes the characters whose classes live above this library (text
+    // fields); null: every definition makes its own character.
+    virtual GMvCharacterFactory* GetCharacterFactory() { return nullptr; }
     // The definition of a character id as the binding movie sees it.
     virtual CreateInfo GetSpriteCreateInfo(GMvMovieDefImpl* bindDef, uint32_t id) = 0;
     // Queue entries; skipped silently when the queue has none to give.
@@ -113,6 +118,17 @@ public:
 
 protected:
     ~GMvSpriteRoot() = default;
+};
+
+// What the movie's owner installs on the root so that sprites can place
+// characters whose classes this library cannot see.
+class GMvCharacterFactory {
+public:
+    virtual ~GMvCharacterFactory() {}
+    // One reference for the caller; null when the definition is not one of
+    // this factory's, and it then makes its own character.
+    virtual GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+                                          uint32_t id) = 0;
 };
 
 class GMvSprite : public GMvASCharacter, public GMvTimelineSprite {

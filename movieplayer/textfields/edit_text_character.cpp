@@ -1,0 +1,305 @@
+#include "movieplayer/textfields/edit_text_character.h"
+
+#include <cstring>
+#include <string>
+
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/display/display_context.h"
+#include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/loader/binding.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/textlayout/text_allocator.h"
+
+void GMvEditTextCharacter::FieldTextLog::LogWarning(const char* message)
+{
+    if (pLog && message) pLog->LogWarning("%s\n", message);
+}
+
+void GMvEditTextCharacter::TextDocumentListener::View_OnChanged(GMvTextDocView&)
+{
+    if (pField) pField->SetDirtyFlag();
+}
+
+GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovieDefImpl* movieDef,
+                                           GMvMovieRoot* root, GMvASCharacter* parent, uint32_t id)
+    : GMvASCharacter(movieDef, root, parent, Object_TextField, id), pDef(def), pMovieRoot(root)
+{
+    if (movieDef && movieDef->GetBindData()) pBinding = &movieDef->GetBindData()->GetResourceBinding();
+    if (root) TextLog.pLog = root->GetSpriteLog();
+
+    GMvEditTextSetup setup;
+    if (pDef) setup = GMvEditTextSetupFromDef(*pDef);
+    TextFlags = setup.TextFlags;
+    BackgroundColor = setup.BackgroundColor;
+    BorderColor = setup.BorderColor;
+
+    GMvTextAllocator* allocator = root ? root->GetTextAllocator() : nullptr;
+    if (!allocator) {
+        pOwnAllocator = GPtr<GMvTextAllocator>::Adopt(new GMvTextAllocator(GMemory::pGlobalHeap));
+        allocator = pOwnAllocator.GetPtr();
+    }
+    GMvFontManager* fonts = root ? root->GetFontManager(movieDef) : nullptr;
+    pDocument = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(allocator, fonts, &TextLog));
+    pListener = GPtr<TextDocumentListener>::Adopt(new TextDocumentListener(this));
+    pDocument->SetDocumentListener(pListener.GetPtr());
+    pDocument->GetStyledText()->SetCRSeparator(true);
+
+    SetInitialFormatsAsDefault();
+    if (!pDef) return;
+    VariableName = pDef->VariableName;
+    if (setup.MaxLength > 0) pDocument->SetMaxLength(unsigned(setup.MaxLength));
+    pDocument->SetViewRect(pDef->TextRect, GMvTextDocView::UseExternally);
+    uint8_t options = pDocument->GetOptions();
+    auto set = [&options](uint8_t bit, bool on) { options = uint8_t(on ? (options | bit) : (options & ~bit)); };
+    if (setup.DeviceFont) set(GMvTextDocView::Flags_UseDeviceFont, true);
+    set(GMvTextDocView::Flags_Multiline, setup.Multiline);
+    if (setup.AutoSizeX) set(GMvTextDocView::Flags_AutoSizeX, true);
+    if (setup.AutoSizeY) set(GMvTextDocView::Flags_AutoSizeY, true);
+    if (setup.WordWrap) set(GMvTextDocView::Flags_WordWrap, true);
+    if (setup.PasswordView) set(GMvTextDocView::Flags_Password, true);
+    if (setup.ReadabilityAntiAliasing) set(GMvTextDocView::Flags_Readability, true);
+    pDocument->SetOptions(options);
+    if (setup.EditorKit && !pDocument->GetEditorKit()) {
+        if (GMvTextEditorKit* kit = pDocument->CreateEditorKit()) {
+            kit->SetReadOnly(setup.KitReadOnly);
+            kit->SetSelectable(setup.KitSelectable);
+            kit->SetUseRichClipboard((TextFlags & GMvEditText_RichTextClipboard) != 0);
+        }
+    }
+}
+
+GMvEditTextCharacter::~GMvEditTextCharacter()
+{
+    if (pListener) pListener->Detach();
+    if (pDocument) pDocument->Close();
+}
+
+GMvResource* GMvEditTextCharacter::ResolveFont() const
+{
+    if (!pDef) return nullptr;
+    if (GMvResource* direct = pDef->pFont.GetResourcePtr()) return direct;
+    const int index = pDef->pFont.GetBindIndex();
+    if (index < 0 || !pBinding) return nullptr;
+    GMvResourceBindData data;
+    pBinding->GetResourceData(&data, unsigned(index));
+    // The binding keeps the resource alive for the movie's life.
+    return data.pResource.GetPtr();
+}
+
+void GMvEditTextCharacter::SetInitialFormatsAsDefault()
+{
+    GMemoryHeap* heap = nullptr;
+    GMvTextFormat tf(heap);
+    GMvTextParagraphFormat pf;
+    GMvStyledText* text = pDocument->GetStyledText();
+    const GMvTextFormat* curTf = text->GetDefaultTextFormat();
+    const GMvTextParagraphFormat* curPf = text->GetDefaultParagraphFormat();
+    if (!pDef || pDef->IsEmptyTextDef()) {
+        // A script's field completes what its document already has.
+        tf.InitByDefaultValues();
+        pf.InitByDefaultValues();
+        if (curTf) tf = tf.Merge(*curTf);
+        if (curPf) pf = pf.Merge(*curPf);
+    } else {
+        GMvLog* log = pMovieRoot ? pMovieRoot->GetSpriteLog() : nullptr;
+        GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), log, &tf, &pf);
+        if (curTf) tf = curTf->Merge(tf);
+        if (curPf) pf = curPf->Merge(pf);
+    }
+    pDocument->SetDefaultTextFormat(tf);
+    pDocument->SetDefaultParagraphFormat(pf);
+}
+
+bool GMvEditTextCharacter::IsEditable() const
+{
+    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) return !kit->IsReadOnly();
+    return pDef && !pDef->IsFlag(GMvEditTextCharacterDef::Flags_ReadOnly);
+}
+
+bool GMvEditTextCharacter::IsSelectable() const
+{
+    if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) return kit->IsSelectable();
+    return pDef && pDef->IsFlag(GMvEditTextCharacterDef::Flags_Selectable);
+}
+
+GASEnvironment* GMvEditTextCharacter::BindingEnvironment()
+{
+    return IsBound() && pVariables ? pVariables->GetEnvironment(this) : nullptr;
+}
+
+void GMvEditTextCharacter::WriteTextToVariable(GASEnvironment* env)
+{
+    VariableValue = GASValue(env->CreateString(pDocument->GetText().ToCStr()));
+    pVariables->SetVariable(this, VariableName.ToCStr(), VariableValue);
+}
+
+bool GMvEditTextCharacter::UpdateTextFromVariable()
+{
+    if (!IsBound()) return true;
+    GASEnvironment* env = BindingEnvironment();
+    if (!env) return false;
+    GASValue value;
+    if (!pVariables->GetVariable(this, VariableName.ToCStr(), &value)) {
+        SetTextValue("", false, false);
+        return false;
+    }
+    if (value.IsEqual(env, VariableValue)) return false;
+    VariableValue = value;
+    // A variable's value always shows as plain text, even in an HTML field.
+    const GASString text = value.ToString(env);
+    SetTextValue(text.ToCStr(), false, false);
+    return true;
+}
+
+void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify)
+{
+    const char* value = text ? text : "";
+    AssignedText = GString(value);
+    TextFlags = uint16_t(html ? (TextFlags | GMvEditText_AssignedHtml) : (TextFlags & ~GMvEditText_AssignedHtml));
+    if (html) {
+        // The HTML reader takes wide characters; the text is UTF-8.
+        std::wstring decoded;
+        const char* end = value + std::strlen(value);
+        for (const char* cur = value; cur < end;) decoded.push_back(wchar_t(GUTF8Util::DecodeNextCharBounded(&cur, end)));
+        GMemoryHeap* heap = nullptr;
+        GMvTextFormat tf(heap);
+        GMvTextParagraphFormat pf;
+        const bool fromDef = pDef && !pDef->IsEmptyTextDef();
+        if (fromDef) GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf);
+        pDocument->ParseHtml(decoded.c_str(), unsigned(decoded.size()), (TextFlags & GMvEditText_CondenseWhite) != 0,
+                             nullptr, nullptr, fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
+    } else {
+        pDocument->SetText(value, unsigned(std::strlen(value)));
+    }
+    if (IsEditable())
+        if (GMvTextEditorKit* kit = pDocument->GetEditorKit())
+            if (kit->GetCursorPos() > pDocument->GetLength()) kit->SetCursorPos(pDocument->GetLength(), false);
+    if (notify)
+        if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
+    TextFlags |= GMvEditText_GeomDataStale;
+    SetDirtyFlag();
+}
+
+void GMvEditTextCharacter::SetShadowStyle(const char* style)
+{
+    SetDirtyFlag();
+    if (!pShadowStyle) pShadowStyle = std::make_unique<GMvShadowStyleDesc>();
+    GMvTextFilter filter;
+    filter.CopyParams(pDocument->GetTextFilter());
+    filter.Flags |= GMvTextFilter::Flag_ShadowStyle;
+    pDocument->SetFilters(filter);
+    GMvParseShadowStyle(pShadowStyle.get(), style ? style : "", filter.ShadowColor & 0x00FFFFFFu);
+}
+
+GString GMvEditTextCharacter::GetText(bool html) const
+{
+    if (html && IsHtml()) return pDocument->GetHtml();
+    return pDocument->GetText();
+}
+
+bool GMvEditTextCharacter::OnEventLoad()
+{
+    const bool html = IsHtml();
+    GASEnvironment* env = BindingEnvironment();
+    // An existing variable wins over the definition's text.
+    const bool variableExists = env && pVariables->GetVariable(this, VariableName.ToCStr(), nullptr);
+    if (pDef && !pDef->DefaultText.IsEmpty()) {
+        if (!variableExists) SetTextValue(pDef->DefaultText.ToCStr(), html, true);
+    } else {
+        SetTextValue("", html, false);
+    }
+    if (env) UpdateTextFromVariable();
+    pDocument->Format();
+    return GMvASCharacter::OnEventLoad();
+}
+
+GMvEditTextAdvanceState GMvEditTextCharacter::AdvanceState() const
+{
+    GMvEditTextAdvanceState s;
+    s.NoAdvance = (CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) != 0;
+    s.Recheck = (TextFlags & GMvEditText_AdvanceRecheck) != 0;
+    s.Bound = IsBound();
+    s.Visible = GetVisible();
+    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    s.HasEditorKit = kit != nullptr;
+    s.Editable = IsEditable();
+    s.Focused = pMovieRoot && pMovieRoot->IsClipKeyboardFocused(this);
+    s.DragSelecting = kit && kit->IsMouseCaptured();
+    return s;
+}
+
+int GMvEditTextCharacter::CheckAdvanceStatus(bool inOptimizedList)
+{
+    return GMvEditTextCheckAdvanceStatus(AdvanceState(), inOptimizedList);
+}
+
+void GMvEditTextCharacter::AdvanceFrame(bool nextFrame, float)
+{
+    if (TextFlags & GMvEditText_AdvanceRecheck) {
+        TextFlags &= uint16_t(~GMvEditText_AdvanceRecheck);
+        if (pMovieRoot) pMovieRoot->ModifyOptimizedPlayList(this);
+    }
+    if (nextFrame) {
+        if (BindingEnvironment()) UpdateTextFromVariable();
+        TextFlags |= GMvEditText_FrameAdvanced;
+    } else {
+        TextFlags &= uint16_t(~GMvEditText_FrameAdvanced);
+    }
+}
+
+GRect<float> GMvEditTextCharacter::GetBounds(const GMatrix2D& m) const
+{
+    GRect<float> r(0, 0, 0, 0);
+    m.EncloseTransform(&r, pDocument->GetViewRect());
+    return r;
+}
+
+void GMvEditTextCharacter::Display(GMvDisplayContext& context)
+{
+    GRenderer* renderer = context.GetRenderer();
+    if (!renderer || !pMovieRoot) return;
+
+    GMatrix2D world = context.pParentMatrix ? *context.pParentMatrix : GMatrix2D();
+    world.Prepend(Matrix);
+    GRenderer::Cxform cx = context.pParentCxform ? *context.pParentCxform : GRenderer::Cxform();
+    cx.Concatenate(Cxform);
+
+    const GRect<float> view = pDocument->GetViewRect();
+    // The root answers the visible frame in pixels; fields live in twips.
+    const GRect<float> px = pMovieRoot->GetVisibleFrameRect();
+    const GRect<float> frame(px.Left * 20.0f, px.Top * 20.0f, px.Right * 20.0f, px.Bottom * 20.0f);
+    const uint32_t renderFlags = context.pRenderConfig ? context.pRenderConfig->RenderFlags : 0;
+    if (GMvEditTextIsCulled(world, view, frame, renderFlags)) return;
+    if (GMvEditTextIsInvisible(cx)) return;
+
+    if ((BackgroundColor | BorderColor) & 0xFF000000u)
+        GMvEditTextDrawBackground(renderer, world, cx, view, BackgroundColor, BorderColor);
+
+    const bool advanced = (TextFlags & GMvEditText_FrameAdvanced) != 0;
+    TextFlags &= uint16_t(~GMvEditText_FrameAdvanced);
+    const bool focused = pMovieRoot->IsClipKeyboardFocused(this);
+    pDocument->PreDisplay(context, world, cx, focused);
+    for (const GMvEditTextPass& pass : GMvEditTextPasses(world, cx, pShadowStyle.get()))
+        pDocument->Display(context, pass.Matrix, pass.Cxform, advanced);
+    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    if (kit && focused) {
+        GMvTextEditorKit::DisplayContext caret;
+        caret.pRenderer = renderer;
+        caret.ViewportMatrix = context.ViewportMatrix;
+        kit->Display(caret, world, cx);
+    }
+    DoDisplayCallback();
+    pDocument->PostDisplay(context, world, cx, focused);
+}
+
+GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
+                                                  uint32_t id)
+{
+    GMvCharacterDef* def = info.pCharDef;
+    if (!def || (def->GetResourceTypeCode() >> 8) != GMvResource::RT_EditTextDef) return nullptr;
+    GMvCharacterRoot* root = parent ? parent->GetCharacterRoot() : nullptr;
+    return new GMvEditTextCharacter(static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef,
+                                    root ? root->GetMovieRoot() : nullptr, parent, id);
+}

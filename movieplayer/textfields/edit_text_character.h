@@ -1,0 +1,135 @@
+#pragma once
+
+// The live text field of a movie: one placed instance of an edit text
+// definition. It owns a document view that holds, formats and draws the
+// text, and adds the definition's starting state, the text value, the border
+// and background, the shadow-style passes and its place in the advance list.
+
+#include <cstdint>
+#include <memory>
+
+#include "movieplayer/loader/edit_text_def.h"
+#include "movieplayer/script/character/as_character.h"
+#include "movieplayer/script/character/sprite.h"
+#include "movieplayer/textfields/edit_text_field.h"
+#include "movieplayer/textfields/shadow_style.h"
+#include "movieplayer/textlayout/text_doc_view.h"
+#include "movieplayer/textlayout/text_log.h"
+
+class GMvMovieRoot;
+class GMvResourceBinding;
+class GMvEditTextCharacter;
+
+// Where a bound field reads and writes its variable, by the name or path the
+// definition gives. Standing in until script variable paths reach text
+// fields; the movie's owner supplies it. Not held by the field.
+class GMvEditTextVariableStore {
+public:
+    virtual ~GMvEditTextVariableStore() {}
+    // The environment that converts and compares values; null: none, and
+    // the binding does nothing.
+    virtual GASEnvironment* GetEnvironment(GMvEditTextCharacter* field) = 0;
+    // False when the variable does not exist.
+    virtual bool GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out) = 0;
+    virtual void SetVariable(GMvEditTextCharacter* field, const char* name, const GASValue& value) = 0;
+};
+
+class GMvEditTextCharacter : public GMvASCharacter {
+public:
+    // root may be null (a field made outside a movie): it then draws nothing
+    // and has no document services beyond its own allocator.
+    GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovieDefImpl* movieDef, GMvMovieRoot* root,
+                         GMvASCharacter* parent, uint32_t id);
+    ~GMvEditTextCharacter() override;
+
+    ObjectType GetObjectType() const override { return Object_TextField; }
+    GMvEditTextCharacterDef* GetCharacterDef() const { return pDef.GetPtr(); }
+    GMvTextDocView* GetDocument() const { return pDocument.GetPtr(); }
+
+    GRect<float> GetBounds(const GMatrix2D& m) const override;
+    GRect<float> GetRectBounds(const GMatrix2D& m) const override { return GetBounds(m); }
+    void Display(GMvDisplayContext& context) override;
+    void AdvanceFrame(bool nextFrame, float framePos) override;
+    bool OnEventLoad() override;
+    int CheckAdvanceStatus(bool inOptimizedList) override;
+
+    // The central text setter: keeps the text as assigned, parses HTML or
+    // replaces the plain text, keeps the caret inside the text.
+    void SetTextValue(const char* text, bool html, bool notify);
+    // The plain text, or with html the document's HTML for an HTML field.
+    GString GetText(bool html) const;
+
+    // The variable binding: a bound field shows its variable's value and
+    // writes its own text back to it.
+    void SetVariableStore(GMvEditTextVariableStore* store) { pVariables = store; }
+    bool IsBound() const { return !VariableName.IsEmpty(); }
+    const GString& GetVariableName() const { return VariableName; }
+    // Unbound: true. Reads the variable; a changed value becomes the plain
+    // text (true), an equal one changes nothing, a missing one empties the
+    // field (both false).
+    bool UpdateTextFromVariable();
+
+    // The shadowStyle property: passes of the text in the document's shadow
+    // colour, then the text's own passes. A malformed string keeps the
+    // passes of the last good one.
+    void SetShadowStyle(const char* style);
+    const GMvShadowStyleDesc* GetShadowStyle() const { return pShadowStyle.get(); }
+
+    uint16_t GetTextFlags() const { return TextFlags; }
+    bool IsHtml() const { return (TextFlags & GMvEditText_Html) != 0; }
+    bool IsEditable() const;
+    bool IsSelectable() const;
+    const GString& GetAssignedText() const { return AssignedText; }
+
+    uint32_t BackgroundColor = 0x00FFFFFFu;
+    uint32_t BorderColor = 0x00000000u;
+
+private:
+    // The document's callbacks reach the field through an explicit pointer,
+    // never through the listener's place inside the field.
+    class TextDocumentListener : public GMvTextDocView::DocumentListener {
+    public:
+        explicit TextDocumentListener(GMvEditTextCharacter* field)
+            : DocumentListener(Mask_OnScroll | Mask_OnMaxScrollChanged | Mask_OnChanged), pField(field)
+        {
+        }
+        void View_OnChanged(GMvTextDocView&) override;
+        void Detach() { pField = nullptr; }
+
+    private:
+        GMvEditTextCharacter* pField;  // the owner; not held
+    };
+    // Carries the document's warnings to the movie's log.
+    class FieldTextLog : public GMvTextLog {
+    public:
+        void LogWarning(const char* message) override;
+        GMvLog* pLog = nullptr;  // not held; the root's state keeps it
+    };
+
+    void SetInitialFormatsAsDefault();
+    GMvResource* ResolveFont() const;
+    GMvEditTextAdvanceState AdvanceState() const;
+    GASEnvironment* BindingEnvironment();
+    void WriteTextToVariable(GASEnvironment* env);
+
+    GPtr<GMvEditTextCharacterDef> pDef;
+    GMvMovieRoot* pMovieRoot = nullptr;  // not held
+    GMvResourceBinding* pBinding = nullptr;  // not held; the movie definition keeps it
+    FieldTextLog TextLog;
+    GPtr<GMvTextAllocator> pOwnAllocator;  // only without a root
+    GPtr<GMvTextDocView> pDocument;
+    GPtr<TextDocumentListener> pListener;
+    std::unique_ptr<GMvShadowStyleDesc> pShadowStyle;
+    uint16_t TextFlags = 0;
+    GString AssignedText;
+    GString VariableName;
+    GASValue VariableValue;
+    GMvEditTextVariableStore* pVariables = nullptr;  // not held
+};
+
+// Makes text fields for the edit text definitions a sprite places; every
+// other definition is left to make its own character.
+class GMvEditTextFactory : public GMvCharacterFactory {
+public:
+    GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent, uint32_t id) override;
+};
