@@ -4,6 +4,7 @@
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/tags/button_def.h"
 #include "movieplayer/tags/tag_test_fixture.h"
+#include "movieplayer/textlayout/text_filter.h"
 #include "tools/movie_button_writer.h"
 
 using moviewriter::ButtonCondAction;
