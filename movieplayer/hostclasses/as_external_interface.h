@@ -1,6 +1,6 @@
 #pragma once
 
-// ExternalInterface (package flash.external): how a movie's scripts call the
+// ExternalInterface (the external package): how a movie's scripts call the
 // host ("call", answered through the movie root's return value) and register
 // functions the host may call ("addCallback", found by the root's Invoke).
 

@@ -209,7 +209,7 @@ GASValue GASStageCtorFunction::CreateRectangleObject(GASEnvironment* env, const 
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     if (!gc) return GASValue();
-    // Made as "new flash.geom.Rectangle()" would: the class first if needed.
+    // Made as a script's new Rectangle of the geometry package would: the class first if needed.
     gc->GetPrototype(GASBuiltin_Rectangle);
     GPtr<GASRectangleObject> r = GPtr<GASRectangleObject>::Adopt(new (gc->GetHeap()) GASRectangleObject(env));
     if (!r) return GASValue();

@@ -41,7 +41,7 @@ public:
     static void GlobalCtor(const GASFnCall& fn);
     static GASFunctionRef Register(GASGlobalContext* gc);
 
-    // A new flash.geom Rectangle of a rectangle (left, top, right, bottom).
+    // A new geometry-package Rectangle of a rectangle (left, top, right, bottom).
     static GASValue CreateRectangleObject(GASEnvironment* env, const GRect<float>& rect);
     // "onResize" to the listeners; with extensions on it carries the visible
     // rectangle (pixels).
