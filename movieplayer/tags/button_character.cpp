@@ -465,17 +465,9 @@ GMvCharacter* GMvButtonCharacter::GetTopMostMouseEntity(const GPoint<float>& p, 
 
 void GMvButtonCharacter::SetScale9Grid(const GMvScale9Grid* grid)
 {
-    const bool had = pScale9Grid != nullptr;
-    if (grid) {
-        if (!pScale9Grid) pScale9Grid = std::make_unique<GMvScale9Grid>();
-        *pScale9Grid = *grid;
-        Flags = uint8_t(Flags | Flag_Scale9Grid);
-    } else {
-        pScale9Grid.reset();
-        Flags = uint8_t(Flags & ~Flag_Scale9Grid);
-    }
+    const bool changed = StoreScale9Grid(pScale9Grid, grid);
     SetDirtyFlag();
-    if (had != (pScale9Grid != nullptr)) PropagateScale9GridExists();
+    if (changed) PropagateScale9GridExists();
 }
 
 void GMvButtonCharacter::PropagateScale9GridExists()

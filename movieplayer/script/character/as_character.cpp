@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "movieplayer/renderer/scale9_grid.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/character/sprite.h"
@@ -57,6 +58,20 @@ GMvASCharacter::GMvASCharacter(GMvMovieDefImpl* movieDef, GMvCharacterRoot* root
     : GMvCharacter(parent, id), pMovieDef(movieDef), pRoot(root), Type(objectType)
 {
     Flags = uint8_t(Flags | Flag_ScriptCharacter);
+}
+
+bool GMvASCharacter::StoreScale9Grid(std::unique_ptr<GMvScale9Grid>& slot, const GMvScale9Grid* grid)
+{
+    const bool had = slot != nullptr;
+    if (grid) {
+        if (!slot) slot = std::make_unique<GMvScale9Grid>();
+        *slot = *grid;
+        Flags = uint8_t(Flags | Flag_Scale9Grid);
+    } else {
+        slot.reset();
+        Flags = uint8_t(Flags & ~Flag_Scale9Grid);
+    }
+    return had != (grid != nullptr);
 }
 
 GMvASCharacter::~GMvASCharacter()

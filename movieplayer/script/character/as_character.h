@@ -430,6 +430,10 @@ public:
     GMvASCharacter* pPlayPrev = nullptr;
     GMvASCharacter* pPlayNextOpt = nullptr;  // optimised play list, or the unload queue
 
+    // Keeps a copy of grid in slot (none: empties it) and the grid flag in
+    // step; true when the character gained or lost its grid.
+    bool StoreScale9Grid(std::unique_ptr<GMvScale9Grid>& slot, const GMvScale9Grid* grid);
+
 private:
     void SetFlag(uint32_t bit, bool on) { CharFlags = on ? (CharFlags | bit) : (CharFlags & ~bit); }
     static bool ExtensionsOn(const GASEnvironment* env);

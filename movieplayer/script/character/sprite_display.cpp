@@ -373,16 +373,7 @@ void GMvSprite::ReleaseDisplayLinks()
 
 void GMvSprite::SetScale9Grid(const GMvScale9Grid* grid)
 {
-    const bool had = pScale9Grid != nullptr;
-    if (grid) {
-        if (!pScale9Grid) pScale9Grid = std::make_unique<GMvScale9Grid>();
-        *pScale9Grid = *grid;
-        Flags = uint8_t(Flags | Flag_Scale9Grid);
-    } else {
-        pScale9Grid.reset();
-        Flags = uint8_t(Flags & ~Flag_Scale9Grid);
-    }
-    if (had != (grid != nullptr)) PropagateScale9GridExists();
+    if (StoreScale9Grid(pScale9Grid, grid)) PropagateScale9GridExists();
     SetDirtyFlag();
 }
 
