@@ -6,7 +6,7 @@
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
 #        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, ft_outline_fuzz, sound_tags_fuzz,
 #        create_movie_fuzz, sprite_tags_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz,
-#        css_fuzz, action_placeholder_fuzz, action_fuzz, button_tags_fuzz and url_escape_fuzz
+#        css_fuzz, action_function_fuzz, action_fuzz, button_tags_fuzz and url_escape_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -127,9 +127,9 @@ clang++ "${flags[@]}" "$root/fuzz/script_string_fuzz.cpp" "$root"/movieplayer/sc
   "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
   -o "$out/script_string_fuzz"
 # Action blocks and byte-code function calls on the script library, as for script strings.
-clang++ "${flags[@]}" "$root/fuzz/action_placeholder_fuzz.cpp" "$root"/movieplayer/script/*.cpp "$root"/movieplayer/loader/*.cpp \
+clang++ "${flags[@]}" "$root/fuzz/action_function_fuzz.cpp" "$root"/movieplayer/script/*.cpp "$root"/movieplayer/loader/*.cpp \
   "$root"/movieplayer/wordwrap/*.cpp "$root"/movieplayer/renderer/*.cpp "$root"/movieplayer/vector/*.cpp "${kernel[@]}" "${core[@]/#/$root/}" "${kernel_libs[@]}" "${libs[@]}" \
-  -o "$out/action_placeholder_fuzz"
+  -o "$out/action_function_fuzz"
 # The interpreter on a clip: the script library with its characters and the display layer under them.
 clang++ "${flags[@]}" "$root/fuzz/action_fuzz.cpp" "$root"/movieplayer/script/*.cpp "$root"/movieplayer/script/character/*.cpp \
   "$root"/movieplayer/display/*.cpp "$root"/movieplayer/loader/*.cpp \

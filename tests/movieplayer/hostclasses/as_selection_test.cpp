@@ -49,6 +49,9 @@ protected:
         HostClassTest::SetUp();
         A = GPtr<EnvClip>::Adopt(new EnvClip(Root.GetPtr(), Level0.GetPtr()));
         B = GPtr<EnvClip>::Adopt(new EnvClip(Root.GetPtr(), Level0.GetPtr()));
+        // Plain clips take focus from a script only when focus-enabled.
+        for (EnvClip* clip : {A.GetPtr(), B.GetPtr()})
+            clip->SetStandardMember(GMvASCharacter::M_focusEnabled, GASValue(true), false);
         Level0->Members["a"] = GASValue(static_cast<GMvASCharacter*>(A.GetPtr()));
         Level0->Members["n"] = GASValue(5);
         PathEnv = std::make_unique<SelectionPathEnv>(GC(), Root.GetPtr(), Level0.GetPtr(), Log.GetPtr(), 8);

@@ -1,11 +1,10 @@
-// Arbitrary bytes as a block of script byte code, run by the placeholder
-// executor as a top-level block over a window of it, and as the body of a
-// byte-code function with arbitrary DefineFunction2 flags, registers and
-// argument registers. The block is read from a memory reader that holds it
-// exactly, so a read past its end shows. Every traced line must be a string
-// of the block (or "undefined"), no more lines than the block has traces,
-// and each run must leave the value stack, registers, frames, call stack and
-// nesting count as it found them.
+// Arbitrary bytes as a block of script byte code, run by the interpreter as
+// a top-level block over a window of it, and as the body of a byte-code
+// function with arbitrary DefineFunction2 flags, registers and argument
+// registers. The block is read from a memory reader that holds it exactly,
+// so a read past its end shows. Every run must leave the value stack,
+// registers, frames, call stack and nesting count as it found them, and
+// every traced line must be a whole line.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -36,24 +35,9 @@ public:
     std::vector<std::string> Traces;
 };
 
-// A traced line is a string that the block holds, with its line end.
-bool TraceComesFromBlock(const std::string& line, const uint8_t* block, size_t size)
+void CheckRun(TraceLog* log)
 {
-    if (line.empty() || line.back() != '\n') return false;
-    const std::string text = line.substr(0, line.size() - 1);
-    if (text == "undefined") return true;
-    if (text.size() + 1 > size) return false;
-    for (size_t at = 0; at + text.size() < size; ++at)
-        if (memcmp(block + at, text.data(), text.size()) == 0 && block[at + text.size()] == 0) return true;
-    return false;
-}
-
-void CheckRun(TraceLog* log, const uint8_t* block, size_t size)
-{
-    size_t traceBytes = 0;
-    for (size_t i = 0; i < size; ++i) traceBytes += block[i] == 0x26;
-    CHECK(log->Traces.size() <= traceBytes);
-    for (const std::string& line : log->Traces) CHECK(TraceComesFromBlock(line, block, size));
+    for (const std::string& line : log->Traces) CHECK(!line.empty() && line.back() == '\n');
     log->Traces.clear();
 }
 
@@ -97,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GPtr<TraceLog> log = GPtr<TraceLog>::Adopt(new TraceLog);
         GASRefCountCollector collector;
         auto gc = std::make_unique<GASGlobalContext>(heap, &collector);
+        gc->GetExecutionGuard().Budget = 100000;  // backward jumps loop until it runs out
         {
             GASEnvironment env(gc.get(), nullptr, nullptr, log.GetPtr(), 8);
             GPtr<GASActionBufferData> bytes = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(heap));
@@ -111,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
             const int top = env.GetTopIndex();
             buffer->Execute(&env, 0, int(blockSize), nullptr, nullptr, GASActionBuffer::Exec_Block);
-            CheckRun(log.GetPtr(), exact.get(), blockSize);
+            CheckRun(log.GetPtr());
             buffer->Execute(&env, start, length, nullptr, nullptr, GASActionBuffer::Exec_Block);
-            CheckRun(log.GetPtr(), exact.get(), blockSize);
+            CheckRun(log.GetPtr());
             CheckBalanced(&env, top);
 
             // The block as a function's body, called with three arguments.
@@ -130,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 GASValue result;
                 f->Invoke(GASFnCall(&result, self.GetPtr(), &env, 3, env.GetTopIndex()), nullptr, nullptr);
                 env.Drop(3);
-                CheckRun(log.GetPtr(), exact.get(), blockSize);
+                CheckRun(log.GetPtr());
                 CheckBalanced(&env, top);
             }
         }
