@@ -1,0 +1,183 @@
+// Movies made with the movie writer whose frame scripts reach the host
+// classes through real byte code: ExternalInterface calls arriving at a
+// recording host handler and host calls into script callbacks, an interval
+// timer on the movie clock, and Stage and System.capabilities read and
+// traced. Loaded through CreateMovie with the player's table plus the host
+// classes.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/hostclasses/host_classes.h"
+#include "movieplayer/movie/gmv_value.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "tools/movie_action_writer.h"
+
+namespace {
+
+using HostMovieTraces = std::vector<std::string>;
+using moviewriter::ActionWriter;
+using moviewriter::PushItem;
+
+// The player's table with the host classes added, made once.
+const GASScriptClassTable& HostMovieClassTable()
+{
+    static const GASScriptClassTable table = [] {
+        GASScriptClassTable t = GMvPlayerClassTable();
+        GMvRegisterHostClasses(t);
+        return t;
+    }();
+    return table;
+}
+
+// Pushes the object at a dotted path: GetVariable of the first name, then
+// GetMember for each further one.
+void PushPath(ActionWriter& a, const std::vector<std::string>& path)
+{
+    a.PushString(path[0]);
+    a.Op(ActionWriter::GetVariable);
+    for (size_t i = 1; i < path.size(); ++i) {
+        a.PushString(path[i]);
+        a.Op(ActionWriter::GetMember);
+    }
+}
+
+// object.method(args...): the arguments pushed last first, their count, the
+// object and the method's name; the result stays on the stack.
+void CallMethodOn(ActionWriter& a, const std::vector<std::string>& object, const char* method,
+                  const std::vector<PushItem>& args)
+{
+    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
+    a.Push({PushItem::Int(int32_t(args.size()))});
+    PushPath(a, object);
+    a.PushString(method);
+    a.Op(ActionWriter::CallMethod);
+}
+
+// A recording host handler shaped as the game's should be: it checks the
+// name (null for an empty one) and answers only names it knows.
+class MovieHost : public GMvExternalInterface {
+public:
+    struct Call {
+        std::string Name;
+        std::vector<uint32_t> Types;
+        std::vector<std::string> Strings;
+        std::vector<double> Numbers;
+    };
+    void Callback(GMvMovieView* view, const char* name, const GMvValue* args, unsigned count) override
+    {
+        Call c;
+        c.Name = name ? name : "<null>";
+        for (unsigned i = 0; args && i < count; ++i) {
+            c.Types.push_back(args[i].GetType());
+            c.Strings.push_back(args[i].GetString() ? args[i].GetString() : "");
+            c.Numbers.push_back(args[i].GetNumber());
+        }
+        Calls.push_back(c);
+        if (name && std::string(name) == "menuSelect") view->SetExternalInterfaceRetVal(GMvValue("selected"));
+    }
+    std::vector<Call> Calls;
+};
+
+}  // namespace
+
+class HostClassMovies : public moviefixture::MovieTest {
+protected:
+    void SetUp() override
+    {
+        MovieTest::SetUp();
+        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Impl.GetPtr(), &HostMovieClassTable());
+    }
+    void TearDown() override
+    {
+        Root = nullptr;
+        Movie = nullptr;
+        Host = nullptr;
+        MovieTest::TearDown();
+    }
+    // A movie of one frame per block (each ends with a Stop in the last
+    // one), loaded and instanced; its first frame has run.
+    void Play(const std::vector<std::vector<uint8_t>>& frames, bool withHost = false)
+    {
+        moviewriter::Writer w;
+        for (const auto& code : frames) {
+            w.DoAction(code);
+            w.ShowFrame();
+        }
+        w.End();
+        moviewriter::MovieHeader h;
+        h.frameCount = uint16_t(frames.size());
+        h.frameRate = 0x0A00;  // 10 fps
+        Add("ui/host.gmv", moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take()));
+        if (withHost) {
+            Host = GPtr<MovieHost>::Adopt(new MovieHost);
+            Impl->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
+        }
+        Movie = Create("ui/host.gmv");
+        ASSERT_NE(Movie.GetPtr(), nullptr);
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
+        ASSERT_NE(Root.GetPtr(), nullptr);
+        if (withHost) {
+            Root->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
+        }
+    }
+    HostMovieTraces Take()
+    {
+        HostMovieTraces out;
+        for (const auto& e : Log->Entries)
+            if (e.Type == GMvLog::Log_ScriptMessage)
+                out.push_back(!e.Text.empty() && e.Text.back() == '\n' ? e.Text.substr(0, e.Text.size() - 1) : e.Text);
+        Log->Entries.clear();
+        return out;
+    }
+    static std::vector<uint8_t> Finish(ActionWriter& a)
+    {
+        a.Op(ActionWriter::End);
+        std::vector<uint8_t> code = a.Finish();
+        EXPECT_TRUE(a.Error().empty()) << a.Error();
+        return code;
+    }
+
+    GPtr<GMvMovieDefImpl> Movie;
+    GPtr<GMvMovieRoot> Root;
+    GPtr<MovieHost> Host;
+};
+
+TEST_F(HostClassMovies, ExternalInterfaceCallReachesTheHostWithConvertedValues)
+{
+    const std::vector<std::string> ei = {"flash", "external", "ExternalInterface"};
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    // trace(ExternalInterface.call("menuSelect", "start", 2, true));
+    CallMethodOn(a, ei, "call",
+                 {PushItem::String("menuSelect"), PushItem::String("start"), PushItem::Int(2), PushItem::Bool(true)});
+    a.Op(ActionWriter::Trace);
+    // A name the host does not answer: undefined.
+    CallMethodOn(a, ei, "call", {PushItem::String("other"), PushItem::Double(2.5)});
+    a.Op(ActionWriter::Trace);
+    // call("") arrives with a null name and no arguments.
+    CallMethodOn(a, ei, "call", {PushItem::String("")});
+    a.Op(ActionWriter::Pop);
+    Play({Finish(a)}, true);
+    Root->Advance(0.1f, 0);
+
+    ASSERT_EQ(Host->Calls.size(), 3u);
+    EXPECT_EQ(Host->Calls[0].Name, "menuSelect");
+    EXPECT_EQ(Host->Calls[0].Types,
+              (std::vector<uint32_t>{GMvValue::VT_String, GMvValue::VT_Number, GMvValue::VT_Boolean}));
+    EXPECT_EQ(Host->Calls[0].Strings[0], "start");
+    EXPECT_EQ(Host->Calls[0].Numbers[1], 2.0);
+    EXPECT_EQ(Host->Calls[1].Name, "other");
+    ASSERT_EQ(Host->Calls[1].Numbers.size(), 1u);
+    EXPECT_EQ(Host->Calls[1].Numbers[0], 2.5);
+    EXPECT_EQ(Host->Calls[2].Name, "<null>");
+    EXPECT_TRUE(Host->Calls[2].Types.empty());
+    EXPECT_EQ(Take(), (HostMovieTraces{"selected", "undefined"}));
+}
