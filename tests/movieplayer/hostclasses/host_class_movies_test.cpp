@@ -124,9 +124,6 @@ protected:
         GMvMovieDef::MemoryParams params;
         Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
         ASSERT_NE(Root.GetPtr(), nullptr);
-        if (withHost) {
-            Root->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
-        }
     }
     HostMovieTraces Take()
     {
@@ -165,8 +162,8 @@ TEST_F(HostClassMovies, ExternalInterfaceCallReachesTheHostWithConvertedValues)
     // call("") arrives with a null name and no arguments.
     CallMethodOn(a, ei, "call", {PushItem::String("")});
     a.Op(ActionWriter::Pop);
+    // Frame 0 runs as the root is made, with the loader's handler.
     Play({Finish(a)}, true);
-    Root->Advance(0.1f, 0);
 
     ASSERT_EQ(Host->Calls.size(), 3u);
     EXPECT_EQ(Host->Calls[0].Name, "menuSelect");
@@ -180,4 +177,142 @@ TEST_F(HostClassMovies, ExternalInterfaceCallReachesTheHostWithConvertedValues)
     EXPECT_EQ(Host->Calls[2].Name, "<null>");
     EXPECT_TRUE(Host->Calls[2].Types.empty());
     EXPECT_EQ(Take(), (HostMovieTraces{"selected", "undefined"}));
+}
+
+TEST_F(HostClassMovies, TheHostInvokesAScriptCallbackAndGetsItsResult)
+{
+    // function f(a) { trace("ping " + a); return a + 1; }
+    // ExternalInterface.addCallback("ping", null, f);
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    const auto end = a.NewLabel();
+    a.DefineFunction("f", {"a"}, end);
+    a.PushString("ping ");
+    a.PushString("a");
+    a.Op(ActionWriter::GetVariable);
+    a.Op(ActionWriter::Add);
+    a.Op(ActionWriter::Trace);
+    a.PushString("a");
+    a.Op(ActionWriter::GetVariable);
+    a.Push({PushItem::Int(1)});
+    a.Op(ActionWriter::Add);
+    a.Op(ActionWriter::Return);
+    a.Bind(end);
+    a.PushString("f");
+    a.Op(ActionWriter::GetVariable);
+    a.Push({PushItem::Null(), PushItem::String("ping"), PushItem::Int(3)});
+    PushPath(a, {"flash", "external", "ExternalInterface"});
+    a.PushString("addCallback");
+    a.Op(ActionWriter::CallMethod);
+    a.Op(ActionWriter::Trace);
+    Play({Finish(a)}, true);
+    EXPECT_EQ(Take(), (HostMovieTraces{"true"}));
+
+    GMvValue result;
+    const GMvValue args[] = {GMvValue(41.0)};
+    ASSERT_TRUE(Root->Invoke("ping", &result, args, 1));
+    EXPECT_EQ(result.GetType(), GMvValue::VT_Number);
+    EXPECT_EQ(result.GetNumber(), 42.0);
+    EXPECT_EQ(Take(), (HostMovieTraces{"ping 41"}));
+    // A name no script registered.
+    EXPECT_FALSE(Root->Invoke("pong", &result, args, 1));
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(HostClassMovies, SetIntervalFiresOnTheMovieClockAndClearIntervalEndsIt)
+{
+    // function tick() { trace("tick"); if (++n == 3) clearInterval(id); }
+    // n = 0; id = setInterval(tick, 100);
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    const auto end = a.NewLabel();
+    a.DefineFunction("tick", {}, end);
+    a.TraceString("tick");
+    a.Push({PushItem::String("n"), PushItem::String("n")});
+    a.Op(ActionWriter::GetVariable);
+    a.Push({PushItem::Int(1)});
+    a.Op(ActionWriter::Add);
+    a.Op(ActionWriter::SetVariable);
+    const auto done = a.NewLabel();
+    a.PushString("n");
+    a.Op(ActionWriter::GetVariable);
+    a.Push({PushItem::Int(3)});
+    a.Op(0x49);  // Equals2
+    a.Op(0x12);  // Not
+    a.If(done);
+    a.PushString("id");
+    a.Op(ActionWriter::GetVariable);
+    a.Push({PushItem::Int(1), PushItem::String("clearInterval")});
+    a.Op(ActionWriter::CallFunction);
+    a.Op(ActionWriter::Pop);
+    a.Bind(done);
+    a.Bind(end);
+    a.Push({PushItem::String("n"), PushItem::Int(0)});
+    a.Op(ActionWriter::SetVariable);
+    a.PushString("id");
+    a.Push({PushItem::Int(100), PushItem::String("tick")});
+    a.Op(ActionWriter::GetVariable);
+    a.Push({PushItem::Int(2), PushItem::String("setInterval")});
+    a.Op(ActionWriter::CallFunction);
+    a.Op(ActionWriter::SetVariable);
+    Play({Finish(a)});
+    EXPECT_TRUE(Take().empty());
+
+    // One call per Advance however long, each on the 100 ms grid.
+    const struct {
+        float Seconds;
+        HostMovieTraces Expected;
+    } steps[] = {
+        {0.05f, {}}, {0.05f, {"tick"}}, {1.0f, {"tick"}}, {0.1f, {"tick"}}, {0.1f, {}}, {1.0f, {}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        Root->Advance(steps[i].Seconds, 0);
+        EXPECT_EQ(Take(), steps[i].Expected) << "step " << i << " at " << Root->GetMovieClockMs() << " ms";
+    }
+}
+
+TEST_F(HostClassMovies, StageAndCapabilitiesReadThroughMemberLookups)
+{
+    const std::vector<std::vector<std::string>> reads = {
+        {"Stage", "width"},
+        {"Stage", "height"},
+        {"Stage", "scaleMode"},
+        {"System", "capabilities", "screenResolutionX"},
+        {"System", "capabilities", "screenResolutionY"},
+        {"System", "capabilities", "hasAudio"},
+    };
+    // Frame 0 reads everything and tries to write Stage.width.
+    ActionWriter first;
+    for (const auto& path : reads) {
+        PushPath(first, path);
+        first.Op(ActionWriter::Trace);
+    }
+    PushPath(first, {"Stage"});
+    first.Push({PushItem::String("width"), PushItem::Int(5)});
+    first.Op(ActionWriter::SetMember);
+    PushPath(first, {"Stage", "width"});
+    first.Op(ActionWriter::Trace);
+    // Frame 1, after the host set a larger buffer: Stage.scaleMode =
+    // "noScale", then everything again.
+    ActionWriter second;
+    second.Op(ActionWriter::Stop);
+    PushPath(second, {"Stage"});
+    second.Push({PushItem::String("scaleMode"), PushItem::String("noScale")});
+    second.Op(ActionWriter::SetMember);
+    for (const auto& path : reads) {
+        PushPath(second, path);
+        second.Op(ActionWriter::Trace);
+    }
+    Play({Finish(first), Finish(second)});
+    // The movie is 550 x 400 and, until the host sets one, so is the buffer.
+    EXPECT_EQ(Take(), (HostMovieTraces{"550", "400", "showAll", "550", "400", "false", "550"}));
+
+    GViewport view;
+    view.SurfaceWidth = 1280;
+    view.SurfaceHeight = 720;
+    view.ViewWidth = 640;  // the stage is not the buffer
+    view.ViewHeight = 360;
+    Root->SetViewport(view);
+    Root->Advance(0.1f, 0);
+    EXPECT_EQ(Take(), (HostMovieTraces{"640", "360", "noScale", "1280", "720", "false"}));
 }
