@@ -4,12 +4,21 @@
 // timer on the movie clock, and Stage and System.capabilities read and
 // traced. Loaded through CreateMovie with the player's table plus the host
 // classes.
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/mem_file.h"
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/image_creator.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
 #include "movieplayer/movie/gmv_value.h"
@@ -17,6 +26,7 @@
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
+#include "tools/movie_writer.h"
 
 namespace {
 
@@ -59,9 +69,50 @@ void CallMethodOn(ActionWriter& a, const std::vector<std::string>& object, const
     a.Op(ActionWriter::CallMethod);
 }
 
+}  // namespace
+
+// Every message with its type (the other test fixtures' logs are not
+// included here: their fixtures clash in one program).
+class HostMovieLog : public GMvLog {
+public:
+    struct Entry {
+        unsigned Type;
+        std::string Text;
+    };
+    void LogMessageVarg(unsigned type, const char* format, va_list args) override
+    {
+        char buffer[2048];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        Entries.push_back({type, buffer});
+    }
+    std::vector<Entry> Entries;
+};
+
+// One movie file served from memory.
+class HostMovieFile : public MemFile {
+public:
+    HostMovieFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
+    const char* GetFilePath() override { return Path.c_str(); }
+    std::string Path;
+};
+class HostMovieOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char* url, int, int) override
+    {
+        auto it = Files.find(url);
+        return it == Files.end() ? nullptr : new HostMovieFile(it->second, url);
+    }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+    std::map<std::string, std::vector<uint8_t>> Files;
+};
+
 // A recording host handler shaped as the game's should be: it checks the
 // name (null for an empty one) and answers only names it knows.
-class MovieHost : public GMvExternalInterface {
+class HostMovieHandler : public GMvExternalInterface {
 public:
     struct Call {
         std::string Name;
@@ -84,13 +135,23 @@ public:
     std::vector<Call> Calls;
 };
 
-}  // namespace
-
-class HostClassMovies : public moviefixture::MovieTest {
+class HostClassMovies : public GameHeapTest {
 protected:
     void SetUp() override
     {
-        MovieTest::SetUp();
+        GameHeapTest::SetUp();
+        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Log = GPtr<HostMovieLog>::Adopt(new HostMovieLog);
+        Impl->SetState(GMvState_Log, Log.GetPtr());
+        Opener = GPtr<HostMovieOpener>::Adopt(new HostMovieOpener);
+        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
+        GMvZlibSupport* zlib = new GMvZlibSupport;
+        Impl->SetState(GMvState_ZlibSupport, zlib);
+        zlib->Release();
+        GMvImageCreator* creator = new GMvImageCreator(true);
+        Impl->SetState(GMvState_ImageCreator, creator);
+        creator->Release();
         Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
         GMvInstallMovieInstances(Impl.GetPtr(), &HostMovieClassTable());
     }
@@ -99,7 +160,11 @@ protected:
         Root = nullptr;
         Movie = nullptr;
         Host = nullptr;
-        MovieTest::TearDown();
+        Impl = nullptr;
+        Lib = nullptr;
+        Opener = nullptr;
+        Log = nullptr;
+        GameHeapTest::TearDown();
     }
     // A movie of one frame per block (each ends with a Stop in the last
     // one), loaded and instanced; its first frame has run.
@@ -114,12 +179,12 @@ protected:
         moviewriter::MovieHeader h;
         h.frameCount = uint16_t(frames.size());
         h.frameRate = 0x0A00;  // 10 fps
-        Add("ui/host.gmv", moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take()));
+        Opener->Files["ui/host.gmv"] = moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take());
         if (withHost) {
-            Host = GPtr<MovieHost>::Adopt(new MovieHost);
+            Host = GPtr<HostMovieHandler>::Adopt(new HostMovieHandler);
             Impl->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
         }
-        Movie = Create("ui/host.gmv");
+        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/host.gmv", 1));
         ASSERT_NE(Movie.GetPtr(), nullptr);
         GMvMovieDef::MemoryParams params;
         Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
@@ -142,9 +207,13 @@ protected:
         return code;
     }
 
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Impl;
+    GPtr<HostMovieLog> Log;
+    GPtr<HostMovieOpener> Opener;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
-    GPtr<MovieHost> Host;
+    GPtr<HostMovieHandler> Host;
 };
 
 TEST_F(HostClassMovies, ExternalInterfaceCallReachesTheHostWithConvertedValues)
