@@ -186,6 +186,31 @@ TEST_F(ClipEventsTest, AttachedHandlersRunPerEventInAttachOrder)
     }
 }
 
+TEST_F(ClipEventsTest, KeyDownAndUpReachTheKeyListenerWhetherOrNotAHandlerRuns)
+{
+    auto clip = Clip(Level.GetPtr(), "a");
+    clip->SetClipEventHandlers(E(E::Event_KeyDown), Note("down"));
+    using U = FakeCharacterRoot::KeyUpdate;
+    struct Case {
+        E Event;
+        std::vector<U> Updates;
+    };
+    const Case cases[] = {
+        {E(E::Event_KeyDown, 65, 'a', 0x61), {{65, 'a', 0x61}}},
+        // No handler for key up: the listener still hears it.
+        {E(E::Event_KeyUp, 38, 0, 0), {{38, 0, 0}}},
+        {E(E::Event_KeyPress, 65, 'a'), {}},
+        {E(E::Event_Press), {}},
+        {E(E::Event_KeyDown | E::Event_KeyUp, 13), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Event.Id);
+        Root->KeyUpdates.clear();
+        clip->ExecuteEvent(c.Event);
+        EXPECT_EQ(Root->KeyUpdates, c.Updates);
+    }
+}
+
 TEST_F(ClipEventsTest, HandlerMembersRunAfterAttachedHandlersWithCursorArguments)
 {
     auto clip = Clip(Level.GetPtr(), "a");
