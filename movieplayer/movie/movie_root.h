@@ -100,6 +100,7 @@ public:
         if (clip && GetFocusedCharacter().GetPtr() == clip) SetFocusTo(nullptr);
     }
     const char* GetCharacterMovieURL(const GMvASCharacter* character) const override;
+    void UpdateKeyListeners(int keyCode, unsigned char asciiCode, unsigned wcharCode) override;
     // What script characters ask of the root.
     GMvMovieRoot* GetMovieRoot() override { return this; }
     GASStringManager* GetStringManager() override;

@@ -284,3 +284,8 @@ void GMvMovieRoot::ProcessInput()
     FinalizeProcessFocusKey(&focusKeys);
     Flags &= ~uint32_t(Flag_NeedMouseUpdate);
 }
+
+void GMvMovieRoot::UpdateKeyListeners(int keyCode, unsigned char asciiCode, unsigned wcharCode)
+{
+    if (pKeyboardState) pKeyboardState->UpdateListeners(short(keyCode), asciiCode, wcharCode);
+}

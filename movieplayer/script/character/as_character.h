@@ -73,6 +73,9 @@ public:
     // The file URL of the movie the character was defined in; null when
     // not known.
     virtual const char* GetCharacterMovieURL(const GMvASCharacter* /*character*/) const { return nullptr; }
+    // A key event reached a character: the script's key listener sees it
+    // too. Nothing until the root keeps a keyboard state.
+    virtual void UpdateKeyListeners(int /*keyCode*/, unsigned char /*asciiCode*/, unsigned /*wcharCode*/) {}
 
 protected:
     ~GMvCharacterRoot() = default;

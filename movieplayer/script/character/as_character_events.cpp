@@ -86,6 +86,9 @@ bool GMvASCharacter::ExecuteEvent(const GMvEventId& id)
     GASEnvironment* env = GetASEnvironment();
     if (!env) return false;
     GPtr<GMvASCharacter> hold(this);
+    if (id.Id == GMvEventId::Event_KeyDown || id.Id == GMvEventId::Event_KeyUp) {
+        if (GMvCharacterRoot* root = GetCharacterRoot()) root->UpdateKeyListeners(id.KeyCode, id.AsciiCode, id.WcharCode);
+    }
     bool handled = false;
     if (id.RollOverCnt == 0 && HasClipEventHandler(id)) handled = InvokeClipEventHandlers(env, id);
 

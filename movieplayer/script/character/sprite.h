@@ -185,6 +185,10 @@ public:
     // "..", "_parent", "_root", a level ("_levelN", first component only)
     // or a child's name; null when nothing answers.
     GMvASCharacter* GetRelativeTarget(const GASString& name, bool first);
+    // Names a script reads from anywhere: "_root" (the target's root),
+    // "_global" and "_levelN". 0 not such a name, 1 found (value set), 2 a
+    // level name whose level is empty.
+    int CheckGlobalAndLevels(GASEnvironment* env, const GASString& name, GASValue* value);
 
     // Levels.
     void SetLevel(int level);

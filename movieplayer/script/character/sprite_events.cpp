@@ -345,6 +345,7 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
     if (GASObject* proto = Get__proto__()) {
         if (env ? proto->GetMember(env, name, value) : proto->GetMemberRaw(sc, name, value)) return true;
     }
+    if (name.ToCStr()[0] == '_' && CheckGlobalAndLevels(env, name, value) == 1) return true;
     return false;
 }
 

@@ -133,6 +133,32 @@ GMvASCharacter* GMvSprite::GetRelativeTarget(const GASString& name, bool first)
     return child && child->IsScriptCharacter() ? dynamic_cast<GMvASCharacter*>(child) : nullptr;
 }
 
+int GMvSprite::CheckGlobalAndLevels(GASEnvironment* env, const GASString& name, GASValue* value)
+{
+    if (!env || !value) return 0;
+    const GASStringContext* sc = env->GetSC();
+    const bool caseSensitive = env->GetVersion() >= 7;
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin__root, caseSensitive)) {
+        GMvASCharacter* target = env->GetTarget();
+        GMvASCharacter* root = target ? target->GetASRootMovie(false) : nullptr;
+        if (!root) return 0;
+        value->SetAsCharacter(root);
+        return 1;
+    }
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin__global, caseSensitive)) {
+        GASObject* global = env->GetGC() ? env->GetGC()->GetGlobal() : nullptr;
+        if (!global) return 0;
+        value->SetAsObject(global);
+        return 1;
+    }
+    const int level = ParseLevelNumber(name.ToCStr(), caseSensitive);
+    if (level < 0) return 0;
+    GMvSprite* movie = pSpriteRoot ? pSpriteRoot->GetLevelSprite(level) : nullptr;
+    if (!movie) return 2;
+    value->SetAsCharacter(movie);
+    return 1;
+}
+
 // Class steps
 
 void GMvSprite::QueueClassSteps(GMvASCharacter* child, const GASObjectInterface* initObject, bool fromTimeline)

@@ -505,6 +505,10 @@ TEST_F(RootInputTest, TheInputStepDeliversEntriesToLevelsFromTheHighest)
                            "listener move #0", "listener down 1 #0", "keys update 65",
                            "L3 key 64 code 65 keys 128", "L0 key 64 code 65 keys 128", "keys down 65",
                        }));
+    // A key event run on a character reaches the listener through the root.
+    Journal.clear();
+    static_cast<GMvCharacterRoot*>(Root.GetPtr())->UpdateKeyListeners(38, 0, 0);
+    EXPECT_EQ(Journal, (std::vector<std::string>{"keys update 38"}));
     Root->GetKeyboardState()->CleanupListener();
     GMvMouseState* m0 = Root->GetMouseStateRecord(0);
     EXPECT_EQ(m0->GetTopmostEntity().GetPtr(), l0->Button.GetPtr());

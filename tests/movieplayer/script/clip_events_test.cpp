@@ -5,6 +5,7 @@
 // members in that order.
 #include <functional>
 #include <limits>
+#include <map>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -49,6 +50,11 @@ public:
     bool IsFocusRectShown() const override { return RectShown; }
     bool IsAlwaysEnableKeyboardPress() const override { return AlwaysPress; }
     bool IsFocusRolloverDisabled() const override { return NoRollover; }
+    GMvSprite* GetLevelSprite(int level) override
+    {
+        auto it = Levels.find(level);
+        return it == Levels.end() ? nullptr : it->second;
+    }
 
     std::vector<Queued> Queue;
     std::vector<GMvASCharacter*> Unloads;
@@ -56,6 +62,7 @@ public:
     bool RectShown = false;
     bool AlwaysPress = false;
     bool NoRollover = false;
+    std::map<int, GMvSprite*> Levels;
 };
 
 // A clip with a script object of its own, in the test's environment.
@@ -183,6 +190,31 @@ TEST_F(ClipEventsTest, AttachedHandlersRunPerEventInAttachOrder)
         Journal.clear();
         EXPECT_EQ(clip->ExecuteEvent(c.Event), !c.Runs.empty());
         EXPECT_EQ(Journal, c.Runs);
+    }
+}
+
+TEST_F(ClipEventsTest, KeyDownAndUpReachTheKeyListenerWhetherOrNotAHandlerRuns)
+{
+    auto clip = Clip(Level.GetPtr(), "a");
+    clip->SetClipEventHandlers(E(E::Event_KeyDown), Note("down"));
+    using U = FakeCharacterRoot::KeyUpdate;
+    struct Case {
+        E Event;
+        std::vector<U> Updates;
+    };
+    const Case cases[] = {
+        {E(E::Event_KeyDown, 65, 'a', 0x61), {{65, 'a', 0x61}}},
+        // No handler for key up: the listener still hears it.
+        {E(E::Event_KeyUp, 38, 0, 0), {{38, 0, 0}}},
+        {E(E::Event_KeyPress, 65, 'a'), {}},
+        {E(E::Event_Press), {}},
+        {E(E::Event_KeyDown | E::Event_KeyUp, 13), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Event.Id);
+        Root->KeyUpdates.clear();
+        clip->ExecuteEvent(c.Event);
+        EXPECT_EQ(Root->KeyUpdates, c.Updates);
     }
 }
 
@@ -523,6 +555,52 @@ TEST_F(ClipEventsTest, MembersThenOwnScriptMembersThenChildrenThenClassMembers)
     EXPECT_EQ(clip->GetHitArea(), child.GetPtr());
     EXPECT_FALSE(clip->SetStandardMember(GMvASCharacter::M_hitArea, GASValue(1.0), false));
     EXPECT_EQ(clip->GetHitArea(), nullptr);
+
+    // Names starting with '_' fall back to the root, the global object and
+    // levels; a child or own member of such a name comes first.
+    {
+        auto other = Clip(nullptr, nullptr);
+        Host.Levels = {{0, Level.GetPtr()}, {3, other.GetPtr()}};
+        clip->SetSpriteRoot(&Host);
+        Env->SetTarget(clip.GetPtr());
+        struct NameCase {
+            const char* Name;
+            unsigned Version;
+            const GASObjectInterface* Want;  // null: not answered
+        };
+        const NameCase nameCases[] = {
+            {"_root", 8, Level.GetPtr()},
+            {"_ROOT", 6, Level.GetPtr()},
+            {"_ROOT", 7, nullptr},
+            {"_global", 8, GC->GetGlobal()},
+            {"_level3", 8, other.GetPtr()},
+            {"_LEVEL3", 6, other.GetPtr()},
+            {"_LEVEL3", 7, nullptr},
+            {"_level2", 8, nullptr},   // empty level
+            {"_level3x", 8, nullptr},
+            {"_nothing", 8, nullptr},
+        };
+        for (const NameCase& c : nameCases) {
+            SCOPED_TRACE(c.Name);
+            Env->SetVersion(c.Version);
+            GASValue got;
+            const bool found = clip->GetMember(Env.get(), S(c.Name), &got);
+            EXPECT_EQ(found, c.Want != nullptr);
+            if (found && c.Want) {
+                const GASObjectInterface* seen = got.IsCharacter()
+                                                     ? static_cast<const GASObjectInterface*>(got.ToASCharacter(Env.get()))
+                                                     : got.ToObject(Env.get());
+                EXPECT_EQ(seen, c.Want);
+            }
+        }
+        Env->SetVersion(8);
+        clip->pObject->SetMember(Env.get(), S("_level3"), GASValue(5.0));
+        ASSERT_TRUE(clip->GetMember(Env.get(), S("_level3"), &v));
+        EXPECT_DOUBLE_EQ(v.ToNumber(Env.get()), 5.0);
+        clip->pObject->DeleteMember(Env->GetSC(), S("_level3"));
+        Env->SetTarget(nullptr);
+        Host.Levels.clear();
+    }
 
     // Enumeration with child clips lists the named children first.
     struct Names : GASObjectInterface::MemberVisitor {

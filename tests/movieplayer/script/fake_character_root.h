@@ -51,6 +51,17 @@ public:
     }
     const GMvDragState* GetDragState() const override { return Drag.pCharacter ? &Drag : nullptr; }
     GPoint<float> GetMousePosition() const override { return Mouse; }
+    void UpdateKeyListeners(int keyCode, unsigned char asciiCode, unsigned wcharCode) override
+    {
+        KeyUpdates.push_back({keyCode, asciiCode, wcharCode});
+    }
+    struct KeyUpdate {
+        int KeyCode;
+        unsigned char AsciiCode;
+        unsigned WcharCode;
+        bool operator==(const KeyUpdate&) const = default;
+    };
+    std::vector<KeyUpdate> KeyUpdates;
 
     GMvDragState Drag;
     GPoint<float> Mouse{0, 0};
