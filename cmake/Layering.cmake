@@ -82,7 +82,8 @@ drask_layer(movieplayer         movieplayer         foundation graphics platform
                                                     movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape
                                                     movieplayer_fonts movieplayer_binding movieplayer_tags movieplayer_sound
                                                     movieplayer_audio movieplayer_script movieplayer_services
-                                                    movieplayer_textlayout movieplayer_movie movieplayer_hostclasses)
+                                                    movieplayer_textlayout movieplayer_movie movieplayer_globals
+                                                    movieplayer_hostclasses)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(ui_text             ui/text             foundation)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers
