@@ -1,8 +1,7 @@
 // The script array against baselines in the same run. Pushing 10^5 integers
 // through the push method and summing them by index name, as a script does,
 // against the same loops as a Lua 5.1 chunk over a table (goal: at most
-// 1.5x). sort(Array.NUMERIC) of 10^5 numbers against std::sort of the same
-// doubles (goal: at most 4x).
+// 1.5x). Sorting is measured in sort_bench.cpp.
 
 #include <benchmark/benchmark.h>
 
@@ -11,14 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include <lua.hpp>
 
 #include "bench_support.h"
 #include "movieplayer/builtins/as_array.h"
-#include "movieplayer/builtins/as_array_sort.h"
 #include "movieplayer/builtins/builtin_classes.h"
 #include "movieplayer/script/as_class_table.h"
 
@@ -26,7 +23,6 @@ namespace {
 
 constexpr int ArrayBenchCount = 100000;
 constexpr double ArrayPushSumGoal = 1.5;
-constexpr double ArraySortGoal = 4.0;
 
 double ArraySeconds(std::chrono::steady_clock::time_point since)
 {
@@ -102,30 +98,7 @@ double TimeLuaPushSum(lua_State* L)
     return seconds;
 }
 
-double TimeScriptSort(ArrayWorld& w, const std::vector<double>& keys)
-{
-    GPtr<GASArrayObject> a = GPtr<GASArrayObject>::Adopt(new GASArrayObject(w.Env.get()));
-    for (double k : keys) a->PushBack(GASValue(k));
-    w.Env->Push(GASValue(int(GASArraySort_Numeric)));
-    const auto start = std::chrono::steady_clock::now();
-    w.CallMethod(a.GetPtr(), w.Env->CreateString("sort"), 1);
-    const double seconds = ArraySeconds(start);
-    w.Env->Drop(1);
-    for (int i = 1; i < a->GetElementCount(); ++i)
-        if (a->ElementAt(i - 1)->ToNumber(w.Env.get()) > a->ElementAt(i)->ToNumber(w.Env.get())) std::abort();
-    return seconds;
-}
-
-double TimeStdSort(std::vector<double> keys)
-{
-    const auto start = std::chrono::steady_clock::now();
-    std::sort(keys.begin(), keys.end());
-    const double seconds = ArraySeconds(start);
-    benchmark::DoNotOptimize(keys.data());
-    return seconds;
-}
-
-double PushSumRatio = 0, SortRatio = 0;
+double PushSumRatio = 0;
 
 void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
 {
@@ -155,44 +128,12 @@ void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
 }
 BENCHMARK(BM_ArrayPushSumVsLuaTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_ArraySortNumericVsStdSort(benchmark::State& state)
-{
-    bench::MovieMemory memory;
-    GMemoryHeap::HeapDesc desc;
-    desc.Flags = GMemoryHeap::HeapFlag_NoLocks;
-    desc.Granularity = 0x10000;
-    GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("MovieView \"array_sort_bench\"", desc);
-    std::mt19937 rng(5);
-    std::vector<double> keys(ArrayBenchCount);
-    for (double& k : keys) k = std::uniform_real_distribution<double>(-1e6, 1e6)(rng);
-    double ours = 1e9, baseline = 1e9;
-    {
-        ArrayWorld world(heap);
-        for (auto _ : state) {
-            for (int i = 0; i < 5; ++i) {
-                ours = std::min(ours, TimeScriptSort(world, keys));
-                baseline = std::min(baseline, TimeStdSort(keys));
-            }
-        }
-    }
-    heap->Release();
-    SortRatio = ours / baseline;
-    state.counters["script_ms"] = ours * 1e3;
-    state.counters["std_ms"] = baseline * 1e3;
-    state.counters["ratio"] = SortRatio;
-    bench::CheckGoal("array sort(NUMERIC) / std::sort", SortRatio, ArraySortGoal);
-}
-BENCHMARK(BM_ArraySortNumericVsStdSort)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 struct ArrayVerdict {
     ~ArrayVerdict()
     {
         if (PushSumRatio != 0)
             std::printf("array: push + index sum of %d / Lua table %.2f (goal <= %.1f)\n", ArrayBenchCount,
                         PushSumRatio, ArrayPushSumGoal);
-        if (SortRatio != 0)
-            std::printf("array: sort(NUMERIC) of %d / std::sort %.2f (goal <= %.1f)\n", ArrayBenchCount, SortRatio,
-                        ArraySortGoal);
     }
 } ArrayVerdictPrinter;
 
