@@ -83,11 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     movie.insert(movie.end(), {0x00, 0x00});
 
-    std::vector<uint8_t> file = {'F', 'W', 'S', 8};
-    const uint32_t length = uint32_t(movie.size() + 8);
-    mpfuzz::U16(file, length);
-    mpfuzz::U16(file, length >> 16);
-    file.insert(file.end(), movie.begin(), movie.end());
+    std::vector<uint8_t> file = mpfuzz::MovieFile(movie, 8);
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));

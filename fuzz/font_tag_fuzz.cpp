@@ -115,10 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Tag(body, fontCode, data, split);
     if (withInfo) Tag(body, infoCode, data + split, size - split);
     body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});  // show frame, end
-    std::vector<uint8_t> file = {'F', 'W', 'S', 8};
-    U16(file, uint32_t(body.size() + 8));
-    U16(file, uint32_t((body.size() + 8) >> 16));
-    file.insert(file.end(), body.begin(), body.end());
+    std::vector<uint8_t> file = mpfuzz::MovieFile(body, 8);
     {
         GMvTagLoaderTables tables = GMvTagLoaderTables::Default();
         for (int code : kFontCodes) tables.SWF[code] = &FontLoader;

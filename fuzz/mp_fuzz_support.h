@@ -146,4 +146,16 @@ inline void Tag(std::vector<uint8_t>& out, int code, const std::vector<uint8_t>&
     Tag(out, code, body.data(), body.size());
 }
 
+// An uncompressed movie file of the given version around a body (the header
+// rectangle, frame rate and count, then the tags).
+inline std::vector<uint8_t> MovieFile(const std::vector<uint8_t>& body, uint8_t version)
+{
+    std::vector<uint8_t> file = {'F', 'W', 'S', version};
+    const uint32_t length = uint32_t(body.size() + 8);
+    U16(file, length);
+    U16(file, length >> 16);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 }  // namespace mpfuzz

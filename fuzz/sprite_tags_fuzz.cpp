@@ -88,11 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Tag(body, 39, sprite);
     body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});
 
-    std::vector<uint8_t> file = {'F', 'W', 'S', version};
-    const uint32_t length = uint32_t(body.size() + 8);
-    U16(file, length);
-    U16(file, length >> 16);
-    file.insert(file.end(), body.begin(), body.end());
+    std::vector<uint8_t> file = mpfuzz::MovieFile(body, version);
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
