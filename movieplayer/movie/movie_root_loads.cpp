@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +17,12 @@
 #include "movieplayer/loader/image_resource.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/loader/place_object.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/load_variables.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/shape/shape.h"
 
 namespace {
 
@@ -371,8 +374,28 @@ GMvMovieDefImpl* GMvMovieRoot::CreateImageMovieDef(GMvImageResource* image, bool
         GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(key, GMvMovieDataDef::MT_Image, url ? url : "", pHeap));
     if (!data || !data->IsValid()) return nullptr;
     GImageInfoBase* info = image->GetImageInfo();
-    data->GetLoadTaskData()->InitImageFileMovieDef(0, image, smoothing, info ? info->GetWidth() : 0,
-                                                   info ? info->GetHeight() : 0);
+    GMvMovieDataDef::LoadTaskData* load = data->GetLoadTaskData();
+    load->InitImageFileMovieDef(0, nullptr, smoothing, info ? info->GetWidth() : 0, info ? info->GetHeight() : 0);
+    // The image as resource 0, a shape filled with it as character 1, and
+    // one frame that places the shape at depth 1.
+    GPtr<GMvShapeCharacterDef> shape = GPtr<GMvShapeCharacterDef>::Adopt(new GMvShapeCharacterDef);
+    if (!shape) return nullptr;
+    shape->SetToImage(image, smoothing);
+    load->AddResource(0, image);
+    load->AddResource(1, shape.GetPtr());
+    GMvDataAllocator* allocator = load->GetAllocator();
+    void* tagBlock = allocator->Alloc(unsigned(sizeof(GMvPlaceObjectUnpacked)));
+    void* listBlock = allocator->Alloc(unsigned(sizeof(GASExecuteTag*)));
+    if (!tagBlock || !listBlock) return nullptr;
+    GMvCharPosInfo pos;
+    pos.Id = 1;
+    pos.Depth = 1;
+    pos.Flags = GMvCharPosInfo::Flag_HasDepth | GMvCharPosInfo::Flag_HasId;
+    GMvTimelineDef::Frame frame;
+    frame.pTagPtrList = static_cast<GASExecuteTag**>(listBlock);
+    frame.pTagPtrList[0] = new (tagBlock) GMvPlaceObjectUnpacked(pos);
+    frame.TagCount = 1;
+    load->SetPlaylistFrame(0, frame);
     states->SetRelativePathForDataDef(data.GetPtr());
     return new GMvMovieDefImpl(data.GetPtr(), states->GetBindStates(), GetLoaderImpl(), 0, pStateBag.GetPtr(), pHeap,
                                true);

@@ -16,6 +16,7 @@
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/kernel/mem_file.h"
 #include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/generic_character.h"
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/movie_data_def.h"
@@ -26,6 +27,8 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/shape/shape.h"
+#include "movieplayer/style/fill_style.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
@@ -35,6 +38,59 @@ namespace {
 using LoadQEvents = std::vector<std::string>;
 using moviewriter::ActionWriter;
 using moviewriter::PushItem;
+
+// A movie of one frame: the tags, then the frame's code (which stops).
+std::vector<uint8_t> LoadQMovie(uint8_t version, moviewriter::Signature sig, const std::vector<uint8_t>& code,
+                                bool withBox)
+{
+    moviewriter::Writer w;
+    if (withBox) {
+        moviewriter::Writer inner;
+        inner.ShowFrame();
+        inner.End();
+        w.DefineSprite(1, 1, inner.Take());
+        moviewriter::Place p;
+        p.depth = 5;
+        p.hasId = true;
+        p.id = 1;
+        p.hasName = true;
+        p.name = "box";
+        w.PlaceObject2(p);
+    }
+    if (!code.empty()) w.DoAction(code);
+    w.ShowFrame();
+    w.End();
+    moviewriter::MovieHeader h;
+    h.frameRate = 0x0A00;
+    std::vector<uint8_t> body = moviewriter::BodyStart(h);
+    if (sig == moviewriter::Signature::GMV) {
+        moviewriter::Writer e;
+        e.ExporterInfo(0x400, 0, 3, "", "");
+        const std::vector<uint8_t> eb = e.Take();
+        body.insert(body.end(), eb.begin(), eb.end());
+    }
+    const std::vector<uint8_t> tags = w.Take();
+    body.insert(body.end(), tags.begin(), tags.end());
+    return moviewriter::MovieFile(sig, version, body);
+}
+
+std::vector<uint8_t> LoadQCode(const std::function<void(ActionWriter&)>& body)
+{
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    body(a);
+    a.Op(ActionWriter::End);
+    std::vector<uint8_t> code = a.Finish();
+    EXPECT_TRUE(a.Error().empty()) << a.Error();
+    return code;
+}
+
+std::vector<uint8_t> LoadQTrace(const std::string& text)
+{
+    return LoadQCode([&](ActionWriter& a) { a.TraceString(text); });
+}
+
+}  // namespace
 
 // One sequence of everything that happened: traces, warnings, notifications.
 class LoadQLog : public GMvLog {
@@ -114,59 +170,6 @@ public:
     void NotifyOnData(GASEnvironment*, const GString& text) override { Data.push_back(text.ToCStr()); }
     std::vector<std::string> Data;
 };
-
-// A movie of one frame: the tags, then the frame's code (which stops).
-std::vector<uint8_t> LoadQMovie(uint8_t version, moviewriter::Signature sig, const std::vector<uint8_t>& code,
-                                bool withBox)
-{
-    moviewriter::Writer w;
-    if (withBox) {
-        moviewriter::Writer inner;
-        inner.ShowFrame();
-        inner.End();
-        w.DefineSprite(1, 1, inner.Take());
-        moviewriter::Place p;
-        p.depth = 5;
-        p.hasId = true;
-        p.id = 1;
-        p.hasName = true;
-        p.name = "box";
-        w.PlaceObject2(p);
-    }
-    if (!code.empty()) w.DoAction(code);
-    w.ShowFrame();
-    w.End();
-    moviewriter::MovieHeader h;
-    h.frameRate = 0x0A00;
-    std::vector<uint8_t> body = moviewriter::BodyStart(h);
-    if (sig == moviewriter::Signature::GMV) {
-        moviewriter::Writer e;
-        e.ExporterInfo(0x400, 0, 3, "", "");
-        const std::vector<uint8_t> eb = e.Take();
-        body.insert(body.end(), eb.begin(), eb.end());
-    }
-    const std::vector<uint8_t> tags = w.Take();
-    body.insert(body.end(), tags.begin(), tags.end());
-    return moviewriter::MovieFile(sig, version, body);
-}
-
-std::vector<uint8_t> LoadQCode(const std::function<void(ActionWriter&)>& body)
-{
-    ActionWriter a;
-    a.Op(ActionWriter::Stop);
-    body(a);
-    a.Op(ActionWriter::End);
-    std::vector<uint8_t> code = a.Finish();
-    EXPECT_TRUE(a.Error().empty()) << a.Error();
-    return code;
-}
-
-std::vector<uint8_t> LoadQTrace(const std::string& text)
-{
-    return LoadQCode([&](ActionWriter& a) { a.TraceString(text); });
-}
-
-}  // namespace
 
 class LoadQueueMovies : public GameHeapTest {
 protected:
@@ -402,7 +405,12 @@ TEST_F(LoadQueueMovies, UnsafeUrlsAreRefusedWithOneWarning)
 TEST_F(LoadQueueMovies, HostImageUrlsMakeOneFrameImageMovies)
 {
     Play();
-    for (const char* url : {"img://icon", "IMGPS://icon"}) {
+    struct Case {
+        const char* url;
+        uint8_t fill;
+    };
+    for (const Case& c : {Case{"img://icon", 0x41}, Case{"IMGPS://icon", 0x43}}) {
+        const char* url = c.url;
         Events.clear();
         Root->AddLoadQueueEntry(AtDepth5(), url, 0, Listener.GetPtr());
         Root->Advance(0.0f);
@@ -411,6 +419,17 @@ TEST_F(LoadQueueMovies, HostImageUrlsMakeOneFrameImageMovies)
         ASSERT_NE(loaded->GetResourceMovieDef(), nullptr);
         EXPECT_EQ(loaded->GetResourceMovieDef()->GetDataDef()->GetDataType(), GMvMovieDataDef::MT_Image) << url;
         EXPECT_EQ(loaded->GetResourceMovieDef()->GetFrameCount(), 1u);
+        // One shape at depth 1, filled with the image, clipped, smoothed or not.
+        ASSERT_NE(loaded->ToSprite(), nullptr);
+        auto* shape = dynamic_cast<GMvGenericCharacter*>(loaded->ToSprite()->GetCharacterAtDepth(1));
+        ASSERT_NE(shape, nullptr) << url;
+        auto* def = dynamic_cast<GMvShapeCharacterDef*>(shape->GetCharacterDef());
+        ASSERT_NE(def, nullptr);
+        unsigned fills = 0;
+        const GMvFillStyle* styles = def->GetShapeWithStyles().GetFillStyles(&fills);
+        ASSERT_EQ(fills, 1u);
+        EXPECT_EQ(styles[0].GetFillType(), c.fill) << url;
+        EXPECT_GT(def->GetBoundsLocal().Right, 0.0f);
         EXPECT_NE(std::find(Events.begin(), Events.end(), "init box"), Events.end()) << url;
         EXPECT_TRUE(Opener->Opened.empty());
     }
