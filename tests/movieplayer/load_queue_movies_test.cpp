@@ -358,6 +358,23 @@ TEST_F(LoadQueueMovies, MissingFilesIntoLevels)
     EXPECT_EQ(std::count(Events.begin(), Events.end(), "error none URLNotFound"), 0);
 }
 
+TEST_F(LoadQueueMovies, UnloadingALevelLeavesItEmptyWithoutAWarning)
+{
+    Play();
+    Root->AddLoadQueueEntry("_level2", "child.swf", 0, nullptr);
+    Root->Advance(0.0f);
+    ASSERT_NE(Root->GetLevelMovie(2), nullptr);
+    Events.clear();
+    Opener->Opened.clear();
+    Root->AddLoadQueueEntry(Root->GetLevelMovie(2), "", 0, Listener.GetPtr());
+    Root->Advance(0.0f);
+    EXPECT_EQ(Root->GetLevelMovie(2), nullptr);
+    EXPECT_NE(Root->GetLevelMovie(0), nullptr);
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_TRUE(Opener->Opened.empty());
+    EXPECT_EQ(Events, (LoadQEvents{"error none Unknown error"}));
+}
+
 TEST_F(LoadQueueMovies, GmvMoviesTryTheGmvNameFirst)
 {
     struct Case {
@@ -513,4 +530,12 @@ TEST_F(LoadQueueMovies, LoadVarsReceiversCountBytesAndHearOfMissingFiles)
     Root->AddVarLoadQueueEntry(vars.GetPtr(), "empty.txt", 0);
     Root->Advance(0.0f);
     EXPECT_EQ(vars->Data, (std::vector<std::string>{""}));
+    // A name outside the movie's folder is never opened: not found.
+    vars->Data.clear();
+    Opener->Opened.clear();
+    Root->AddVarLoadQueueEntry(vars.GetPtr(), "../ten.txt", 0);
+    Root->Advance(0.0f);
+    EXPECT_EQ(vars->Data, (std::vector<std::string>{""}));
+    EXPECT_TRUE(Opener->Opened.empty());
+    EXPECT_EQ(vars->BytesLoaded, 0);
 }
