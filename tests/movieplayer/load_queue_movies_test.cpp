@@ -539,3 +539,18 @@ TEST_F(LoadQueueMovies, LoadVarsReceiversCountBytesAndHearOfMissingFiles)
     EXPECT_TRUE(Opener->Opened.empty());
     EXPECT_EQ(vars->BytesLoaded, 0);
 }
+
+TEST_F(LoadQueueMovies, EntriesLeftInTheQueueGoWithTheRoot)
+{
+    Play();
+    auto vars = GPtr<LoadQVars>::Adopt(new LoadQVars);
+    Root->AddLoadQueueEntry(AtDepth5(), "child.swf", 0, Listener.GetPtr());
+    Root->AddVarLoadQueueEntry(vars.GetPtr(), "missing.txt", 0);
+    EXPECT_EQ(Root->GetLoadQueueLength(), 2u);
+    Root = nullptr;
+    Movie = nullptr;
+    // Nothing ran and nothing was told.
+    EXPECT_TRUE(Events.empty());
+    EXPECT_TRUE(vars->Data.empty());
+    EXPECT_TRUE(Opener->Opened.empty());
+}
