@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/mp_fuzz_support.h"
-#include "movieplayer/globals/url_escape.h"
+#include "movieplayer/script/url_escape.h"
 #include "movieplayer/kernel/gstring.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "movieplayer/globals/as_ime_functions.h"
-#include "movieplayer/globals/url_escape.h"
+#include "movieplayer/script/url_escape.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/movie/movie_root.h"

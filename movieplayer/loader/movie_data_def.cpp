@@ -390,6 +390,12 @@ void GMvMovieDataDef::LoadTaskData::InitEmptyMovieDef()
     UpdateLoadState(Header.FrameCount, LS_LoadFinished);
 }
 
+void GMvMovieDataDef::LoadTaskData::SetPlaylistFrame(unsigned index, const Frame& frame)
+{
+    GLock::Locker lock(&FrameLock);
+    if (index < Playlist.size()) Playlist[index] = frame;
+}
+
 void GMvMovieDataDef::LoadTaskData::InitImageFileMovieDef(uint32_t fileLength, GMvResource* imageResource, bool,
                                                           unsigned width, unsigned height)
 {

@@ -330,6 +330,10 @@ public:
         GMemoryHeap* GetImageHeap();
 
         void InitEmptyMovieDef();
+        // Replaces the tags of an existing frame (a movie made in memory,
+        // such as an image movie whose shape is made above the loader); the
+        // tags and their list come from this data's allocator.
+        void SetPlaylistFrame(unsigned index, const Frame& frame);
         // A one-frame movie showing an image: the resource becomes its only character.
         void InitImageFileMovieDef(uint32_t fileLength, GMvResource* imageResource, bool bilinear, unsigned width = 0,
                                    unsigned height = 0);

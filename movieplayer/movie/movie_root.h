@@ -15,6 +15,7 @@
 #include "movieplayer/movie/action_queue.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/input_queue.h"
+#include "movieplayer/movie/load_queue.h"
 #include "movieplayer/movie/video_provider.h"
 #include "movieplayer/movie/viewport.h"
 #include "movieplayer/binding/movie_def.h"
@@ -38,6 +39,8 @@ class GMvAudioBase;
 class GSoundRenderer;
 class GMvLoader;
 class GMvASMouseListener;
+class GMvLoadStates;
+class GMvImageResource;
 
 // Carries the priorities of the action queue.
 class GMvActionPriority {
@@ -375,6 +378,41 @@ public:
     void ShutdownTimers();
     unsigned GetTimerCount() const { return unsigned(Timers.size()); }
 
+    // The load queue. Each request becomes an entry that the next
+    // ProcessLoadQueue (after each action step of Advance) carries out, in
+    // the order queued. Targets: a path (a character, or a whole level name
+    // for an empty level), a character (a level movie means its level), or
+    // a LoadVars receiver. An empty URL unloads. URLs name files below the
+    // level-0 movie's folder, or the host's images ("img://", "imgps://").
+    void AddLoadQueueEntry(const GASString& targetPath, const GASString& url, int method) override;
+    void AddVarLoadQueueEntry(const GASString& targetPath, const GASString& url, int method) override;
+    void AddLoadQueueEntry(GMvASCharacter* target, const char* url, int method) override
+    {
+        AddLoadQueueEntry(target, url, method, nullptr);
+    }
+    void AddVarLoadQueueEntry(GMvASCharacter* target, const char* url, int method) override;
+    void AddLoadQueueEntry(GMvASCharacter* target, const char* url, int method, GMvMovieClipLoadListener* loader);
+    void AddLoadQueueEntry(const char* targetPath, const char* url, int method, GMvMovieClipLoadListener* loader);
+    void AddVarLoadQueueEntry(GMvLoadVarsReceiver* vars, const char* url, int method);
+    // Appends to the queue with the next sequence number.
+    void AddLoadQueueEntry(std::unique_ptr<GMvLoadQueueEntry> entry);
+    // Runs the entries queued before the call; those their handlers queue
+    // wait for the next call, so that a load that reloads cannot hold the
+    // frame for ever.
+    void ProcessLoadQueue();
+    unsigned GetLoadQueueLength() const { return unsigned(LoadQueue.size()); }
+    // A one-frame movie showing the image (smoothed or not); null without
+    // an image. states: null for fresh ones.
+    GMvMovieDefImpl* CreateImageMovieDef(GMvImageResource* image, bool smoothing, const char* url,
+                                         GMvLoadStates* states);
+    // A new empty movie placed in the level; null when none could be made.
+    GMvSprite* CreateEmptySprite(GMvLoadStates* states, int level);
+    // The folder of the level-0 movie's URL with its separator; false and
+    // empty without level 0 or without a separator.
+    bool GetLevel0Path(GString* path) const;
+    // "_level<digits>" as a whole; -1 when the text is not one.
+    static int ParseLevelName(const char* text, bool caseSensitive);
+
     // Characters whose unload is due (the queue holds a reference to each).
     void AddToUnloadQueue(GMvASCharacter* character) override;
     void ProcessUnloadQueue();
@@ -516,8 +554,15 @@ private:
     void AttachKeyListener();
     void RefreshCachedStates();
     void ReleaseFrameStates();
-    // Comes with the load queue.
-    void ProcessLoadQueue() {}
+    // Loads (movie_root_loads.cpp).
+    void ProcessLoadMovieClip(GMvLoadQueueEntry* entry, GMvLoadStates* states, const GString& level0Path);
+    void ProcessLoadVars(GMvLoadQueueEntry* entry, GMvLoadStates* states, const GString& level0Path);
+    void LoadVars(GMvLoadQueueEntry* entry, const GString& data, int fileLength);
+    // Routes a movie entry to the queue: nothing for null.
+    void AddMovieLoadQueueEntry(std::unique_ptr<GMvLoadQueueEntry> entry);
+    // The URL an entry may open: not absolute, no scheme, no ".."; else one
+    // warning and false.
+    bool CheckLoadURL(const GMvLoadQueueEntry& entry) const;
     template <class Iterator>
     void RunActions(Iterator& it);
     float RunTimers(float next);
@@ -530,6 +575,15 @@ private:
     unsigned ActionLimit = DefaultActionLimit;
     std::vector<GPtr<GMvASCharacter>> TopmostLevelCharacters;
     std::vector<GPtr<GMvSprite>> HitAreaHolders;
+    // Movies loaded into clips and levels: characters do not hold their
+    // movie definition, so the root keeps each while the sprite made of it
+    // lives (declared before the levels, so that it goes after them).
+    struct LoadedMovie {
+        GPtr<GMvMovieDefImpl> pDef;
+        GWeakPtr<GMvSprite> pSprite;
+    };
+    std::vector<LoadedMovie> LoadedMovies;
+    void KeepLoadedMovie(GMvMovieDefImpl* def, GMvSprite* sprite);
     std::vector<LevelInfo> Levels;  // ascending level numbers
     GMvSprite* pLevelZeroSprite = nullptr;
     GPtr<GMvMovieDefImpl> pLevelZeroDef;
@@ -584,6 +638,9 @@ private:
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias
     int LastTimerId = 0;
+
+    std::vector<std::unique_ptr<GMvLoadQueueEntry>> LoadQueue;
+    int LoadEntryCounter = 0;
 
     GMvASCharacter* pPlayList = nullptr;
     GMvASCharacter* pOptimizedPlayList = nullptr;

@@ -94,3 +94,8 @@ const char* GMvMovieRoot::GetCharacterMovieURL(const GMvASCharacter* character) 
     const GMvMovieDefImpl* def = character ? character->GetResourceMovieDef() : nullptr;
     return def ? def->GetFileURL() : nullptr;
 }
+
+int GMvMovieRoot::ParseLevelName(const char* text, bool caseSensitive)
+{
+    return text ? ParseLevelComponent(std::string_view(text), caseSensitive) : -1;
+}

@@ -41,6 +41,18 @@ bool GASEnvironment::NeedTermination(int execType) const
     return removable && target->GetDepth() < -1;
 }
 
+void GASEnvironment::AddLoadQueueEntry(const GASString& target, const GASString& url, int method)
+{
+    if (GMvCharacterRoot* root = pTarget ? pTarget->GetCharacterRoot() : nullptr)
+        root->AddLoadQueueEntry(target, url, method);
+}
+
+void GASEnvironment::AddVarLoadQueueEntry(const GASString& target, const GASString& url, int method)
+{
+    if (GMvCharacterRoot* root = pTarget ? pTarget->GetCharacterRoot() : nullptr)
+        root->AddVarLoadQueueEntry(target, url, method);
+}
+
 GMvASCharacter* GASEnvironment::FindTarget(const GASString& path) const
 {
     GMvCharacterRoot* root = pTarget ? pTarget->GetCharacterRoot() : nullptr;

@@ -644,13 +644,13 @@ public:
     // A local of the top frame that holds undefined unless it exists already.
     void DeclareLocal(const GASString& name);
 
-    // Standing in until the movie root answers the script: its timer, its
-    // load queues and its host-command handler. The defaults do nothing;
-    // the root (a test its fake) overrides them. Method: 0 none, 1 GET,
-    // 2 POST.
+    // Standing in until the movie root answers the script: its timer and
+    // its host-command handler. The defaults do nothing; the root (a test
+    // its fake) overrides them. The loads go to the target's root (nothing
+    // without one). Method: 0 none, 1 GET, 2 POST.
     virtual uint64_t GetASTimerMs() const { return 0; }
-    virtual void AddLoadQueueEntry(const GASString& /*target*/, const GASString& /*url*/, int /*method*/) {}
-    virtual void AddVarLoadQueueEntry(const GASString& /*target*/, const GASString& /*url*/, int /*method*/) {}
+    virtual void AddLoadQueueEntry(const GASString& target, const GASString& url, int method);
+    virtual void AddVarLoadQueueEntry(const GASString& target, const GASString& url, int method);
     // False when no handler is installed.
     virtual bool CallFSCommandHandler(const char* /*command*/, const char* /*args*/) { return false; }
 

@@ -155,10 +155,13 @@ GMvSprite* HostTimelineTarget(GASExecutionContext& ctx)
 }
 
 // A movie may only name what lies under the folder it was loaded from: a
-// relative name without a scheme and without "..".
+// relative name without a scheme and without "..". The empty name unloads,
+// and the host's image names ("img://", "imgps://") load no file.
 bool HostIsLoadableName(const GASString& url)
 {
-    return GMvURLBuilder::IsSafeRelativeName(url.ToCStr());
+    const char* text = url.ToCStr();
+    return !*text || strncasecmp(text, "img://", 6) == 0 || strncasecmp(text, "imgps://", 8) == 0 ||
+           GMvURLBuilder::IsSafeRelativeName(text);
 }
 
 bool HostIsLevelName(const char* text, bool caseSensitive)

@@ -76,6 +76,14 @@ public:
     // A key event reached a character: the script's key listener sees it
     // too. Nothing until the root keeps a keyboard state.
     virtual void UpdateKeyListeners(int /*keyCode*/, unsigned char /*asciiCode*/, unsigned /*wcharCode*/) {}
+    // Loads scripts ask for, queued until the root's next load step: a
+    // movie or image into (an empty URL: unload) or variables into the
+    // character or level a path names, or the character given. Method: 0
+    // none, 1 GET, 2 POST. Nothing without a load queue.
+    virtual void AddLoadQueueEntry(const GASString& /*targetPath*/, const GASString& /*url*/, int /*method*/) {}
+    virtual void AddVarLoadQueueEntry(const GASString& /*targetPath*/, const GASString& /*url*/, int /*method*/) {}
+    virtual void AddLoadQueueEntry(GMvASCharacter* /*target*/, const char* /*url*/, int /*method*/) {}
+    virtual void AddVarLoadQueueEntry(GMvASCharacter* /*target*/, const char* /*url*/, int /*method*/) {}
 
 protected:
     ~GMvCharacterRoot() = default;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "movieplayer/loader/character_def.h"
@@ -558,14 +559,45 @@ void SetMask(const GASFnCall& fn)
     clip->SetMask(ch ? ch->ToSprite() : nullptr);
 }
 
+// "get" or "post" in any case: 1 or 2; anything else, or nothing, 0.
+int LoadMethodArg(const GASFnCall& fn, int i)
+{
+    if (fn.NArgs <= i) return 0;
+    const GASString text = ArgOr(fn, i).ToString(fn.Env);
+    if (strcasecmp(text.ToCStr(), "get") == 0) return 1;
+    if (strcasecmp(text.ToCStr(), "post") == 0) return 2;
+    return 0;
+}
+
+void LoadMovie(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvCharacterRoot* root = clip ? clip->GetCharacterRoot() : nullptr;
+    if (!root || fn.NArgs < 1) return;
+    const GASString url = ArgOr(fn, 0).ToString(fn.Env);
+    root->AddLoadQueueEntry(clip, url.ToCStr(), LoadMethodArg(fn, 1));
+}
+
+void UnloadMovie(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (GMvCharacterRoot* root = clip ? clip->GetCharacterRoot() : nullptr) root->AddLoadQueueEntry(clip, "", 0);
+}
+
+void LoadVariables(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvCharacterRoot* root = clip ? clip->GetCharacterRoot() : nullptr;
+    if (!root || fn.NArgs < 1) return;
+    const GASString url = ArgOr(fn, 0).ToString(fn.Env);
+    root->AddVarLoadQueueEntry(clip, url.ToCStr(), LoadMethodArg(fn, 1));
+}
+
 #define GMV_PENDING_METHOD(Fn, Name) \
     void Fn(const GASFnCall& fn) { PendingMethod(fn, Name); }
 GMV_PENDING_METHOD(AttachBitmap, "attachBitmap")
 GMV_PENDING_METHOD(AttachAudio, "attachAudio")
 GMV_PENDING_METHOD(GetTextSnapshot, "getTextSnapshot")
-GMV_PENDING_METHOD(LoadMovie, "loadMovie")
-GMV_PENDING_METHOD(UnloadMovie, "unloadMovie")
-GMV_PENDING_METHOD(LoadVariables, "loadVariables")
 GMV_PENDING_METHOD(Clear, "clear")
 GMV_PENDING_METHOD(BeginFill, "beginFill")
 GMV_PENDING_METHOD(BeginGradientFill, "beginGradientFill")

@@ -20,7 +20,7 @@
 #include "movieplayer/movie/input_queue.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/character/sprite.h"
-#include "movieplayer/globals/url_escape.h"
+#include "movieplayer/script/url_escape.h"
 #include "tests/movieplayer/globals/globals_fixture.h"
 
 // A timeline of a fixed length of which only the first frames are loaded.

@@ -1,4 +1,4 @@
-#include "movieplayer/globals/url_escape.h"
+#include "movieplayer/script/url_escape.h"
 
 #include "movieplayer/kernel/gstring.h"
 
@@ -69,7 +69,11 @@ void GASUrlEscape::EscapePath(const char* text, unsigned length, GString* out)
     EscapeWithMask(text, length, out, EscapeMasks().Path);
 }
 
-void GASUrlEscape::Unescape(const char* text, unsigned length, GString* out)
+namespace {
+
+// Both decodings share one loop; form values differ only in "+" and in
+// keeping what does not decode to a non-zero byte.
+void UnescapeBytes(const char* text, unsigned length, GString* out, bool formValue)
 {
     if (!out || (!text && length)) return;
     char chunk[256];
@@ -80,16 +84,37 @@ void GASUrlEscape::Unescape(const char* text, unsigned length, GString* out)
             used = 0;
         }
         if (text[i] != '%') {
-            chunk[used++] = text[i++];
+            chunk[used++] = formValue && text[i] == '+' ? ' ' : text[i];
+            ++i;
+            continue;
+        }
+        const int high = length - i >= 3 ? UrlHexValue(static_cast<unsigned char>(text[i + 1])) : -1;
+        const int low = length - i >= 3 ? UrlHexValue(static_cast<unsigned char>(text[i + 2])) : -1;
+        if (formValue) {
+            if (high < 0 || low < 0 || high * 16 + low == 0) {
+                chunk[used++] = text[i++];
+                continue;
+            }
+            chunk[used++] = char(high * 16 + low);
+            i += 3;
             continue;
         }
         // Fewer than two bytes after the "%": the sequence is dropped.
         if (length - i < 3) break;
-        const int high = UrlHexValue(static_cast<unsigned char>(text[i + 1]));
-        const int low = UrlHexValue(static_cast<unsigned char>(text[i + 2]));
         if (high >= 0 && low >= 0) chunk[used++] = char(high * 16 + low);
         i += 3;
     }
     if (used) out->AppendString(chunk, int(used));
 }
 
+}  // namespace
+
+void GASUrlEscape::Unescape(const char* text, unsigned length, GString* out)
+{
+    UnescapeBytes(text, length, out, false);
+}
+
+void GASUrlEscape::UnescapeFormValue(const char* text, unsigned length, GString* out)
+{
+    UnescapeBytes(text, length, out, true);
+}

@@ -18,4 +18,8 @@ struct GASUrlEscape {
     // anything else after it goes with the two bytes that follow, and one
     // too near the end with what is left.
     static void Unescape(const char* text, unsigned length, GString* out);
+    // The decoding of one name or value of URL-encoded variables: "+" is a
+    // space, and a "%" without two hex digits, or one that would give a zero
+    // byte, stays as it is (text from files must not shorten or cut itself).
+    static void UnescapeFormValue(const char* text, unsigned length, GString* out);
 };

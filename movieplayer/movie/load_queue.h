@@ -1,0 +1,72 @@
+#pragma once
+
+// The movie root's queue of loads: movies, images, unloads and variables
+// asked for by scripts, carried out in order inside Advance.
+
+#include <cstdint>
+
+#include "movieplayer/kernel/gstring.h"
+#include "movieplayer/kernel/refcount.h"
+
+class GASEnvironment;
+class GASString;
+class GMvASCharacter;
+class GMvCharacterHandle;
+
+// Who hears how a movie load into a clip or level went. Standing in for the
+// MovieClipLoader script class until it is built: that class implements it
+// by calling its listeners' handlers.
+class GMvMovieClipLoadListener : public GRefCountBase<GMvMovieClipLoadListener, 2> {
+public:
+    virtual void NotifyOnLoadStart(GASEnvironment* env, GMvASCharacter* target) = 0;
+    virtual void NotifyOnLoadProgress(GASEnvironment* env, GMvASCharacter* target, int loaded, int total) = 0;
+    virtual void NotifyOnLoadComplete(GASEnvironment* env, GMvASCharacter* target, int status) = 0;
+    virtual void NotifyOnLoadInit(GASEnvironment* env, GMvASCharacter* target) = 0;
+    // target: the empty clip that took a character's place, or null.
+    virtual void NotifyOnLoadError(GASEnvironment* env, GMvASCharacter* target, const char* error, int status) = 0;
+};
+
+// The receiver of a variables load that goes to an object rather than a
+// clip. Standing in for the LoadVars script class until it is built; it
+// keeps the byte counters between loads (a new one: total -1).
+class GMvLoadVarsReceiver : public GRefCountBase<GMvLoadVarsReceiver, 2> {
+public:
+    // The file's text (decoded to UTF-8, not yet split or unescaped); empty
+    // when the file could not be opened.
+    virtual void NotifyOnData(GASEnvironment* env, const GString& text) = 0;
+    int BytesLoaded = 0;
+    int BytesTotal = -1;
+};
+
+// One queued load; owned by the root's queue until processed.
+struct GMvLoadQueueEntry {
+    enum LoadType : uint32_t {
+        LT_Unload = 0x01,  // the URL is empty
+        LT_Level = 0x02,   // the target is Level
+        LT_Vars = 0x04,
+        LT_XML = 0x08,
+        LT_CSS = 0x10,
+    };
+    enum LoadMethod { LM_None = 0, LM_Get = 1, LM_Post = 2 };
+
+    GMvLoadQueueEntry();
+    ~GMvLoadQueueEntry();
+    GMvLoadQueueEntry(const GMvLoadQueueEntry&) = delete;
+    GMvLoadQueueEntry& operator=(const GMvLoadQueueEntry&) = delete;
+
+    uint32_t Type = 0;
+    // Kept as asked; files are read through the opener whatever it is.
+    LoadMethod Method = LM_None;
+    GString URL;
+    int Level = -1;
+    GPtr<GMvCharacterHandle> Target;
+    // Loads the host itself asks for quietly (no warning when missing).
+    bool QuietOpen = false;
+    GPtr<GMvMovieClipLoadListener> MovieClipLoader;
+    GPtr<GMvLoadVarsReceiver> LoadVarsObject;
+    int EntryIndex = -1;
+};
+
+// "img://..." or "imgps://..." (any case): an image the host's image loader
+// supplies rather than a file.
+bool GMv_IsImageLoadURL(const char* url);
