@@ -88,6 +88,14 @@ void QuadTreeNode::AddSegments(const SegmentList& segments, int depth)
         }
         mChildren[i] = std::make_unique<QuadTreeNode>();
         mChildren[i]->AddSegments(parts[i], depth + 1);
+        mChildBounds[i] = mChildren[i]->mBounds;
+    }
+    mSegmentBounds.clear();
+    mSegmentBounds.reserve(mSegments.size());
+    for (const Sim::cCollisionSegment* seg : mSegments) {
+        const Segment2d& s = seg->mSegment;
+        mSegmentBounds.push_back({std::min(s.mStart.x, s.mEnd.x), std::min(s.mStart.y, s.mEnd.y),
+                                  std::max(s.mStart.x, s.mEnd.x), std::max(s.mStart.y, s.mEnd.y)});
     }
 }
 
@@ -112,15 +120,25 @@ bool QuadTreeNode::Visit(const AxisAlignedBox2d& box, Visitor& visitor) const
 
 void QuadTreeNode::VisitMeeting(const AxisAlignedBox2d& box, Visitor& visitor, bool& stopped) const
 {
+    // The children to be walked next are fetched while this node's segments
+    // are tested: the walk is otherwise a chain of cache misses.
+    for (int i = 0; i < 4; ++i) {
+        const QuadTreeNode* child = mChildren[i].get();
+        if (child && QuadTreeBoxesMeet(mChildBounds[i], box)) {
+            __builtin_prefetch(child);
+            __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+        }
+    }
     if (visitor.visitnode(*this)) {
         stopped = true;
         return;
     }
-    for (const auto& child : mChildren) {
+    for (int i = 0; i < 4; ++i) {
+        const QuadTreeNode* child = mChildren[i].get();
         if (!child) continue;
         // A child's own stop ends only the child's walk; the visitor's
         // IsDone ends them all.
-        if (QuadTreeBoxesMeet(child->mBounds, box)) {
+        if (QuadTreeBoxesMeet(mChildBounds[i], box)) {
             bool childStopped = false;
             child->VisitMeeting(box, visitor, childStopped);
         }

@@ -33,8 +33,18 @@ public:
     AxisAlignedBox2d mBounds;
     // Segments that fit no quadrant, in the order they were handed in; not owned.
     std::vector<Sim::cCollisionSegment*> mSegments;
+    // The box of each of mSegments, in the same order and kept beside them: a
+    // cast rules most segments out by their boxes alone, and reading the boxes
+    // here spares a trip to each segment. Filled by AddSegments.
+    struct SegmentBounds {
+        float minX, minY, maxX, maxY;
+    };
+    std::vector<SegmentBounds> mSegmentBounds;
     // Null where the quadrant received nothing.
     std::unique_ptr<QuadTreeNode> mChildren[4];
+    // Each child's mBounds, copied here: a walk tests all four before it goes
+    // down, and reading them from the children cost a cache miss apiece.
+    AxisAlignedBox2d mChildBounds[4] = {};
 
     QuadTreeNode() = default;
     ~QuadTreeNode() = default;

@@ -24,20 +24,21 @@ public:
     // a crossing lies on both, give or take the rounding of its point, which
     // the slack covers many times over. A cast with a non-number coordinate
     // is never ruled out here, as the full test would not rule it out.
-    bool MayCross(const Segment2d& wall) const
+    bool MayCross(const QuadTreeNode::SegmentBounds& w) const
     {
-        const float wMinX = std::min(wall.mStart.x, wall.mEnd.x), wMaxX = std::max(wall.mStart.x, wall.mEnd.x);
-        const float wMinY = std::min(wall.mStart.y, wall.mEnd.y), wMaxY = std::max(wall.mStart.y, wall.mEnd.y);
         const float size =
-            std::max(std::max(std::fabs(wMinX), std::fabs(wMaxX)), std::max(std::fabs(wMinY), std::fabs(wMaxY)));
+            std::max(std::max(std::fabs(w.minX), std::fabs(w.maxX)), std::max(std::fabs(w.minY), std::fabs(w.maxY)));
         const float slack = 1e-5f * (mSize + size) + 1e-3f;
-        return !(wMinX > mMaxX + slack || wMaxX < mMinX - slack || wMinY > mMaxY + slack || wMaxY < mMinY - slack);
+        return !(w.minX > mMaxX + slack || w.maxX < mMinX - slack || w.minY > mMaxY + slack || w.maxY < mMinY - slack);
     }
 
     bool visitnode(const QuadTreeNode& node) override
     {
-        for (const cCollisionSegment* seg : node.mSegments) {
-            if (!MayCross(seg->mSegment)) continue;
+        // A node built by hand may have no boxes: every segment is then tested.
+        const bool boxed = node.mSegmentBounds.size() == node.mSegments.size();
+        for (size_t i = 0; i < node.mSegments.size(); ++i) {
+            if (boxed && !MayCross(node.mSegmentBounds[i])) continue;
+            const cCollisionSegment* seg = node.mSegments[i];
             CollisionPoint hit;
             if (!CollisionTests::TestSegmentAgainstWallSegment(mCast, seg->mSegment, hit)) continue;
             // Among equal times the first visited stays.

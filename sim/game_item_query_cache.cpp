@@ -218,12 +218,13 @@ cGameItem* cGameItemQueryCache::GetClosestAllyOnPlatform() const
 bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
 {
     const Vect2 own = mOwner->GetPosition();
+    // `visit` returns true once the answer is known, which ends the walk.
     auto enemies = [&](auto&& visit) {
         if (const cGameItemManager* manager = Manager())
             for (const auto& item : manager->GetActiveList())
                 if (item->mTeam != kNeutralTeam && item->mTeam != mOwner->mTeam && item.get() != mOwner &&
-                    item->IsCharacter())
-                    visit(*item);
+                    item->IsCharacter() && visit(*item))
+                    return;
     };
     auto onPlatform = [&](auto&& visit) {
         if (const std::vector<cGameItem*>* list = OwnPlatformList())
@@ -257,8 +258,13 @@ bool cGameItemQueryCache::GetValue(unsigned key, cVariant& value) const
         case kBackTurnedOnEnemies:
         case kSurroundedByEnemies: {
             int faced = 0, behind = 0;
+            // One enemy behind settles "facing all", one faced settles "back
+            // turned", one of each settles "surrounded".
             enemies([&](const cGameItem& enemy) {
                 ++(GameItemQueryCacheFaces(*mOwner, enemy.GetPosition()) ? faced : behind);
+                return key == kFacingAllEnemies      ? behind > 0
+                       : key == kBackTurnedOnEnemies ? faced > 0
+                                                     : faced > 0 && behind > 0;
             });
             const bool any = faced + behind > 0;
             value.SetBool(key == kFacingAllEnemies      ? any && behind == 0

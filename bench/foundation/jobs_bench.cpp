@@ -141,7 +141,7 @@ void BM_JobsVsPlainQueue(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     constexpr int kRoundJobs = 20000;
-    constexpr int kRounds = 30;
+    constexpr int kRounds = 100;
     double jobsBest = 1e30, plainBest = 1e30;
     for (auto _ : state) {
         ThreadManager::Initialize();

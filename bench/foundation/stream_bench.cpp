@@ -31,7 +31,9 @@ const std::vector<char>& MixedStream()
     return bytes;
 }
 
-template <class Reader>
+// `perField` reads the fixed-size head one field at a time, as most of the
+// game's readers do; otherwise in one checked run.
+template <class Reader, bool perField = false>
 uint64_t ReadMixedOnce(const std::vector<char>& bytes)
 {
     {
@@ -46,7 +48,15 @@ uint64_t ReadMixedOnce(const std::vector<char>& bytes)
             uint32_t c;
             float d;
             double e;
-            r.ReadFields(a, b, c, d, e);
+            if constexpr (perField) {
+                r.Read(a);
+                r.Read(b);
+                r.Read(c);
+                r.Read(d);
+                r.Read(e);
+            } else {
+                r.ReadFields(a, b, c, d, e);
+            }
             sum += a + uint16_t(b) + c + uint64_t(d) + uint64_t(e);
             sum += uint32_t(r.Read7BitEncodedInt());
             r.ReadString(name, sizeof(name));
@@ -116,7 +126,9 @@ void ReadMixedUncheckedInline(benchmark::State& state)
 }
 
 // The checked reader against the unchecked inline floor, best of many
-// alternating passes; both must read the same values. Goal: within 1.5x.
+// alternating passes; both must read the same values. Goal: within 1.5x,
+// whether the record's fixed-size head is read as one run or field by field.
+template <bool perField>
 void CheckedVsUnchecked(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -125,7 +137,7 @@ void CheckedVsUnchecked(benchmark::State& state)
     bool same = true;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        const uint64_t a = ReadMixedOnce<BinaryReaderChecked>(bytes);
+        const uint64_t a = ReadMixedOnce<BinaryReaderChecked, perField>(bytes);
         checkedBest = std::min(checkedBest, std::chrono::duration<double>(Clock::now() - t0).count());
         t0 = Clock::now();
         const uint64_t b = ReadMixedUncheckedOnce(bytes);
@@ -145,4 +157,11 @@ void CheckedVsUnchecked(benchmark::State& state)
 BENCHMARK(ReadMixed<BinaryReaderChecked>)->Name("ReadMixed1MB/Checked")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadMixed<BinaryReaderNormal>)->Name("ReadMixed1MB/Normal")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadMixedUncheckedInline)->Name("ReadMixed1MB/UncheckedInline")->Unit(benchmark::kMicrosecond);
-BENCHMARK(CheckedVsUnchecked)->Name("ReadMixed1MB/CheckedVsUnchecked")->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CheckedVsUnchecked<false>)
+    ->Name("ReadMixed1MB/CheckedVsUnchecked")
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(CheckedVsUnchecked<true>)
+    ->Name("ReadMixed1MB/CheckedPerFieldVsUnchecked")
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);

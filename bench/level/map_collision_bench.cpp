@@ -240,7 +240,7 @@ void BM_TreeSpeedup(benchmark::State& state)
                              std::to_string(groundRatio) + "x (goal 50x)")
                                 .c_str());
 }
-BENCHMARK(BM_TreeSpeedup)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeSpeedup)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -110,6 +110,9 @@ TEST_F(QueryCacheTest, ValueQuestionsAboutEnemies)
         {{{30, 2}, {-40, 3}}, true, false, false, 30},  // team 3 behind is no enemy
         {{{30, 2}, {-40, 2}}, false, false, true, 30},     {{{-40, 2}}, false, true, false, 40},
         {{{30, 1}}, false, false, false, 999999995904.0f},
+        // The one enemy that changes the answer comes last in the list.
+        {{{30, 2}, {50, 2}, {-40, 2}}, false, false, true, 30},
+        {{{-40, 2}, {-50, 2}, {30, 2}}, false, false, true, 30},
     };
     for (const Case& c : cases) {
         mItems->OnResetPre();
