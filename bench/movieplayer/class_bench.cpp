@@ -8,6 +8,7 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include <algorithm>
@@ -70,12 +71,15 @@ struct ClassBenchCode {
         return Record(code, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)});
     }
     // name = function () { body } through DefineFunction2 with this in r1
-    // and super in r2.
-    ClassBenchCode& DefineClass(const char* name, const ClassBenchCode& body)
+    // and (withSuper) super in r2; what the body does not use is
+    // suppressed, as compiled code does.
+    ClassBenchCode& DefineClass(const char* name, const ClassBenchCode& body, bool withSuper)
     {
         PushStr(name);
-        // name "", no parameters, 3 registers, preload this and super.
-        std::vector<uint8_t> rec{0, 0, 0, 3, 0x11, 0, uint8_t(body.Size()), uint8_t(body.Size() >> 8)};
+        // preload this (0x01), suppress arguments (0x08), then preload (0x10)
+        // or suppress (0x20) super.
+        const uint8_t flags = uint8_t(0x01 | 0x08 | (withSuper ? 0x10 : 0x20));
+        std::vector<uint8_t> rec{0, 0, 0, 3, flags, 0, uint8_t(body.Size()), uint8_t(body.Size() >> 8)};
         Record(0x8E, rec).Append(body);
         return Op(0x1D);
     }
@@ -105,15 +109,20 @@ public:
         if (GASEnvironment::GetVariable(name, out)) return true;
         auto it = Vars.find(name.GetNode());
         if (it == Vars.end()) return false;
-        *out = it->second;
+        *out = it->second.second;
         return true;
     }
     bool SetVariable(const GASString& name, const GASValue& value) override
     {
-        Vars[name.GetNode()] = value;
+        auto it = Vars.find(name.GetNode());
+        if (it == Vars.end())
+            Vars.emplace(name.GetNode(), std::make_pair(name, value));
+        else
+            it->second.second = value;
         return true;
     }
-    std::map<const void*, GASValue> Vars;
+    // By interned node; the name is held so that its node stays the same.
+    std::map<const void*, std::pair<GASString, GASValue>> Vars;
 };
 
 double ClassBenchSeconds(std::chrono::steady_clock::time_point since)
@@ -204,7 +213,7 @@ void BM_NewOfASubclassVsLua(benchmark::State& state)
     sub.PushInt(0).PushReg(2).PushUndefined().Op(0x52).Op(0x17);
     sub.PushReg(1).PushStr("b").PushInt(2).Op(0x4F);
     ClassBenchCode setup;
-    setup.DefineClass("Base", base).DefineClass("Sub", sub);
+    setup.DefineClass("Base", base, false).DefineClass("Sub", sub, true);
     setup.PushStr("Sub").Op(0x1C).PushStr("Base").Op(0x1C).Op(0x69);
     // 10^5 times: new Sub(); then the last one's a + b.
     ClassBenchCode step;

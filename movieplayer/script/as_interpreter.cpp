@@ -130,12 +130,13 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     const int first = env->GetTopIndex() - 3;
 
     GASValue result;
+    // A primitive's temporary wrapper lives until the call is done with.
+    GASValue wrapper;
     GASObjectInterface* calledOn = nullptr;
     bool testTermination = false;
     if (!IsUnsetOrUndefined(nameValue) && !name.IsEmpty()) {
         GASObjectInterface* iface = IsCallable(object) ? nullptr : object.ToObjectInterface(env);
         // A primitive's methods are its wrapper's, made for this call.
-        GASValue wrapper;
         if (!iface && object.IsPrimitive() && !object.IsNull()) {
             wrapper = env->PrimitiveToTempObject(object);
             iface = wrapper.ToObject(env);

@@ -122,6 +122,27 @@ TEST_F(ObjectOpsTest, NewObjectOfAValueWrapsPrimitivesAndReturnsObjects)
     EXPECT_EQ(Env->GetTopIndex(), -1);
 }
 
+TEST_F(ObjectOpsTest, APrimitivesMethodRunsOnAFreshWrapper)
+{
+    GASFunctionObject* string = TypedClass("String", GASObjectInterface::Object_String);
+    std::vector<GASObjectInterface::ObjectType> selves;
+    Proto(string)->SetMember(Env.get(), S("shout"), GASValue(GASFunctionRef(HostFn([&](const GASFnCall& fn) {
+        selves.push_back(fn.ThisPtr ? fn.ThisPtr->GetObjectType() : GASObjectInterface::Object_Unknown);
+        GASValue v;
+        if (fn.ThisPtr) fn.ThisPtr->GetMember(fn.Env, S("value"), &v);
+        fn.Result->SetString(S((Bytes(v.ToString(fn.Env)) + "!").c_str()));
+    }))));
+    W w;
+    for (int i = 0; i < 2; ++i) {
+        w.Push({Int(0), Str("abc"), Str("shout")});
+        w.Op(W::CallMethod);
+        w.Op(W::Trace);
+    }
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"abc!", "abc!"}));
+    EXPECT_EQ(selves, (std::vector<GASObjectInterface::ObjectType>(2, GASObjectInterface::Object_String)));
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+}
+
 TEST_F(ObjectOpsTest, APrototypesConstructorLendsItsMakerWhileTheClassBodyRuns)
 {
     GASFunctionObject* a = TypedClass("A", GASObjectInterface::Object_Date);
@@ -248,6 +269,44 @@ TEST_F(ObjectOpsTest, ExtendsChainsThePrototypesAndSuperReachesTheBase)
     bad.Op(0x69);
     bad.Op(W::Trace);
     EXPECT_EQ(Run(bad), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
+{
+    // Base = function () { this.a = 1 }; Sub = function () { super(); this.b = 2 },
+    // both DefineFunction2 bodies with this in r1 and super in r2.
+    W w;
+    for (const char* name : {"Base", "Sub"}) {
+        w.PushString(name);
+        const W::Label end = w.NewLabel();
+        w.DefineFunction2("", 3, 0x11, {}, end);
+        if (std::string(name) == "Sub") {
+            w.Push({Int(0), Reg(2), PushItem::Undefined()});
+            w.Op(W::CallMethod);
+            w.Op(W::Pop);
+        }
+        w.Push({Reg(1), Str(std::string(name) == "Sub" ? "b" : "a"), Int(std::string(name) == "Sub" ? 2 : 1)});
+        w.Op(W::SetMember);
+        w.Bind(end);
+        w.Op(W::SetVariable);
+    }
+    w.Push({Str("Sub")});
+    w.Op(W::GetVariable);
+    w.Push({Str("Base")});
+    w.Op(W::GetVariable);
+    w.Op(0x69);
+    w.Push({Int(0), Str("Sub")});
+    w.Op(0x40);
+    w.Record(0x87, {3});
+    w.Op(W::Pop);
+    for (const char* member : {"a", "b"}) {
+        w.Push({Reg(3), Str(member)});
+        w.Op(W::GetMember);
+        w.Op(W::Trace);
+    }
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    Env->GlobalRegisters[3].SetUndefined();
 }
 
 TEST_F(ObjectOpsTest, InstanceOfAndCastFollowThePrototypeChain)
