@@ -157,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CHECK(otherEnv.GetTopIndex() == -1);
                 CHECK(env.ExecutionNesting == 0 && otherEnv.ExecutionNesting == 0);
                 CHECK(!env.IsExceptionPending() && !otherEnv.IsExceptionPending());
+                // Every execution takes its try blocks with it.
+                CHECK(env.GetTryBlockCount() == 0 && otherEnv.GetTryBlockCount() == 0);
                 CHECK(env.GetTarget() == clip.GetPtr() && !env.IsInvalidTarget());
                 CHECK(env.GetActionLogger() == nullptr && otherEnv.GetActionLogger() == nullptr);
                 CHECK(gc->GetExecutionGuard().Depth == 0);

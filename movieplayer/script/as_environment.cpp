@@ -59,41 +59,6 @@ GMvASCharacter* GASEnvironment::FindTarget(const GASString& path) const
     return root ? root->FindTarget(path) : nullptr;
 }
 
-GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int count, int first)
-{
-    if (ctor.IsNull()) return nullptr;
-    if (first < 0) first = GetTopIndex();
-    GASStringContext* sc = &SC;
-    GASObject* proto = nullptr;
-    GASFunctionRef maker(ctor);
-    if (pGlobalContext) {
-        GASValue protoValue;
-        if (ctor->GetMemberRaw(sc, GetBuiltin(GASBuiltin_prototype), &protoValue)) proto = protoValue.ToObject(this);
-        if (!proto) proto = pGlobalContext->GetPrototype(GASGlobalContext::Class_Object);
-        GASValue ctorMember;
-        if (proto && proto->GetMemberRaw(sc, GetBuiltin(GASBuiltin_constructor), &ctorMember)) {
-            GASFunctionRef m = ctorMember.ToFunction(this);
-            if (!m.IsNull()) maker = m;
-        }
-    }
-    // The object must outlive the constructor's return, which may drop the
-    // prototype link that held it.
-    GPtr<GASObject> made = GPtr<GASObject>::Adopt(maker->CreateNewObject(this));
-    if (!made) {
-        GMemoryHeap* heap = pGlobalContext ? pGlobalContext->GetHeap() : nullptr;
-        made = GPtr<GASObject>::Adopt(heap ? new (heap) GASObject(this) : new GASObject(this));
-    }
-    if (!made) {
-        LogScriptError("Error: no memory for a new object\n");
-        return nullptr;
-    }
-    made->Set__proto__(sc, proto);
-    made->Set__constructor__(sc, ctor);
-    GASValue ignored;
-    ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));
-    return made;
-}
-
 bool GASEnvironment::SetVariable(const GASString& name, const GASValue& value)
 {
     for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())

@@ -20,6 +20,14 @@ enum ActionCode : uint8_t {
     Action_NewObject = 0x40,
     Action_CallMethod = 0x52,
     Action_NewMethod = 0x53,
+    Action_Throw = 0x2A,
+    Action_CastOp = 0x2B,
+    Action_ImplementsOp = 0x2C,
+    Action_Enumerate = 0x46,
+    Action_InstanceOf = 0x54,
+    Action_Enumerate2 = 0x55,
+    Action_Extends = 0x69,
+    Action_Try = 0x8F,
     Action_ConstantPool = 0x88,
     Action_With = 0x94,
     Action_Jump = 0x99,
@@ -122,10 +130,17 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     const int first = env->GetTopIndex() - 3;
 
     GASValue result;
+    // A primitive's temporary wrapper lives until the call is done with.
+    GASValue wrapper;
     GASObjectInterface* calledOn = nullptr;
     bool testTermination = false;
     if (!IsUnsetOrUndefined(nameValue) && !name.IsEmpty()) {
         GASObjectInterface* iface = IsCallable(object) ? nullptr : object.ToObjectInterface(env);
+        // A primitive's methods are its wrapper's, made for this call.
+        if (!iface && object.IsPrimitive() && !object.IsNull()) {
+            wrapper = env->PrimitiveToTempObject(object);
+            iface = wrapper.ToObject(env);
+        }
         if (iface) {
             bool call = true;
             if (iface->IsSuper()) {
@@ -158,8 +173,6 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
             calledOn = o;
             testTermination = true;
         }
-        // A primitive's methods need its wrapper object, which the object
-        // operations will make; until then nothing is called.
     } else if (GASSuperObject* super = AsSuper(env, object)) {
         const GASFunctionRef f = super->Get__constructor__(sc);
         if (!f.IsNull()) f.Invoke(GASFnCall(&result, super, env, nargs, first), nullptr);
@@ -270,6 +283,8 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
       StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
       UsesLocalRegisters(type == GASActionBuffer::Exec_Function2), InvalidTargetAtEntry(env->IsInvalidTarget())
 {
+    IsSection = env->SectionStarting;
+    env->SectionStarting = false;
     if (!UsesLocalRegisters) return;
     // The function running this body is the top of the call stack.
     const GASFunctionRef top = env->CallTop(0).ToFunction(env);
@@ -357,15 +372,6 @@ bool GASExecutionContext::GetVariable(const GASString& name, GASValue* out, GASV
     return Env->GetVariable(name, out);
 }
 
-// Standing in until the exception actions are built: no execution owns a
-// try block yet, so a pending exception ends the execution and travels on
-// to its caller.
-void GASExecutionContext::ExceptionCheck()
-{
-    if (!Env->IsExceptionPending()) return;
-    if (TryCount == 0) NextPc = int(DataSize) > EndPc ? int(DataSize) : EndPc;
-}
-
 void GASExecutionContext::TerminationTest()
 {
     if (Env->NeedTermination(ExecType)) NextPc = EndPc;
@@ -411,16 +417,6 @@ bool GASExecutionContext::FindOwnerOfMember(const GASString& name, GASValue* own
         return true;
     }
     return false;
-}
-
-void GASExecutionContext::AddCatchSkip(int from, int to)
-{
-    for (unsigned i = 0; i < CatchSkipCount; ++i)
-        if (CatchSkips[i].From == from) {
-            CatchSkips[i].To = to;
-            return;
-        }
-    if (CatchSkipCount < MaxWithDepth) CatchSkips[CatchSkipCount++] = CatchSkip{from, to};
 }
 
 void GASExecutionContext::Fail(const char* what)
@@ -477,9 +473,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
 
     const int endPc = ctx.EndPc;
     while (pc < endPc) {
-        pc = ctx.SkipCatch(pc);
-        if (pc >= endPc) break;
         ctx.TrimWithStack(pc);
+        ctx.LastPc = pc;
         if (--guard.ActionsLeft == 0) {
             BudgetSpent(ctx, guard);
             break;
@@ -538,7 +533,16 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             if (ctx.Result) *ctx.Result = ctx.Top(0);
             ctx.Pop(1);
             ctx.NextPc = ctx.EndPc;
+            ctx.Returned = true;
             break;
+        case Action_Try: ctx.TryOpCode(); break;
+        case Action_Throw: ctx.ThrowOpCode(); break;
+        case Action_Extends: ctx.ExtendsOpCode(); break;
+        case Action_ImplementsOp: ctx.ImplementsOpCode(); break;
+        case Action_InstanceOf: ctx.InstanceOfOpCode(); break;
+        case Action_CastOp: ctx.CastObjectOpCode(); break;
+        case Action_Enumerate:
+        case Action_Enumerate2: ctx.EnumerateOpCode(op); break;
         case Action_With: DoWith(ctx); break;
         case Action_CallFunction: DoCallFunction(ctx); break;
         case Action_CallMethod: DoCallMethod(ctx); break;
@@ -551,9 +555,9 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         pc = ctx.NextPc;
     }
 
-    // The execution's try blocks (none until the exception actions are
-    // built) would be removed here, their finally sections run unless it
-    // stopped as at End.
+    ctx.EndTryBlocks();
+    // The section's caller returns too.
+    if (ctx.IsSection && ctx.Returned) env->SectionReturned = true;
     if (--env->ExecutionNesting <= 0) {
         env->ExecutionNesting = 0;
         // An exception nobody caught ends with the outermost execution.

@@ -61,7 +61,8 @@ public:
     // innermost first, then the target, then the global object. False
     // (owner untouched) when none has it or there is no target.
     bool FindOwnerOfMember(const GASString& name, GASValue* owner);
-    // A pending exception ends the execution and travels on to its caller.
+    // After a call: a pending exception goes to this execution's try
+    // blocks, or ends the execution and travels on to its caller.
     void ExceptionCheck();
     // Stops the execution when its environment needs termination.
     void TerminationTest();
@@ -102,29 +103,38 @@ public:
     // A jump left the block: the target comes back as a valid one.
     bool JumpedOut = false;
 
-    // Standing in until exceptions are built: nothing can be thrown, so
-    // the catch section of a try statement is stepped over when the code
-    // reaches it (at most MaxWithDepth pending at once; one per start).
-    void AddCatchSkip(int from, int to);
-    int SkipCatch(int pc)
-    {
-        for (unsigned i = 0; i < CatchSkipCount; ++i)
-            if (CatchSkips[i].From == pc) {
-                const int to = CatchSkips[i].To;
-                CatchSkips[i] = CatchSkips[--CatchSkipCount];
-                return to;
-            }
-        return pc;
-    }
+    // The execution's with-stack as a function or section receives it.
+    void GetWithStack(GASWithStackArray* out) const;
+    // The last action that ran: at the end, the try statements whose try
+    // section holds it have not finished and run their finally sections.
+    int LastPc = -1;
+
+    // Try and Throw, and the unwinder: the offset the execution goes on
+    // at, the end of the try statement whose catch took the exception, or
+    // past the end when none of this execution's did.
+    void TryOpCode();
+    void ThrowOpCode();
+    int CheckExceptions(int nextPc);
+    // At the end: the execution's try blocks go, running their finally
+    // sections unless it stopped as at End.
+    void EndTryBlocks();
+    // A catch or finally section run as an execution of its own; true when
+    // it ended at a Return, which then ends this execution too.
+    bool RunSection(int start, int length);
+    bool IsSection = false;
+    // The execution returned (a Return here or in a section it ran).
+    bool Returned = false;
+
+    // The class codes.
+    void ExtendsOpCode();
+    void ImplementsOpCode();
+    void InstanceOfOpCode();
+    void CastObjectOpCode();
+    void EnumerateOpCode(uint8_t op);
 
 private:
     GASWithStackEntry WithStack[MaxWithDepth];
     unsigned WithCount = 0;
-    struct CatchSkip {
-        int From, To;
-    };
-    CatchSkip CatchSkips[MaxWithDepth];
-    unsigned CatchSkipCount = 0;
 
 public:
     // Removes scopes whose block has ended at pc, innermost first.

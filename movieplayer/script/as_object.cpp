@@ -731,6 +731,12 @@ GASEnvironment* GASHostFunctionObject::GetEnvironment(const GASFnCall& fn, GPtr<
     return fn.Env;
 }
 
+GASObject* GASHostFunctionObject::CreateNewObject(GASEnvironment* env)
+{
+    GMemoryHeap* heap = env && env->GetGC() ? env->GetGC()->GetHeap() : nullptr;
+    return heap ? new (heap) GASObject(env) : new GASObject(env);
+}
+
 // ---------------------------------------------------------------------------
 // Calls and environment
 
@@ -870,15 +876,6 @@ GMvLog* GASFnCall::GetLog() const
     return Env ? Env->GetLog() : nullptr;
 }
 
-
-GASFunctionRef GASEnvironment::GetConstructor(GASBuiltinType classId)
-{
-    GASObject* proto = pGlobalContext ? pGlobalContext->GetPrototype(unsigned(classId)) : nullptr;
-    GASValue ctor;
-    if (!proto || !proto->GetMemberRaw(&SC, pGlobalContext->GetBuiltin(GASBuiltin_constructor), &ctor))
-        return GASFunctionRef();
-    return ctor.ToFunction(this);
-}
 
 GASString GASEnvironment::GetBuiltin(GASBuiltinType type) const
 {

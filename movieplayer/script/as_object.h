@@ -524,6 +524,8 @@ public:
     bool IsNull() const override { return !Function; }
     bool IsEqual(const GASFunctionObject& other) const override { return this == &other; }
     int GetNumArgs() const override { return -1; }
+    // A script function: its instances start as plain objects.
+    GASObject* CreateNewObject(GASEnvironment* env) override;
 
 private:
     std::function<void(const GASFnCall&)> Function;
@@ -553,8 +555,8 @@ public:
     unsigned GetVersion() const { return SC.GetVersion(); }
     void SetVersion(unsigned version) { SC.SWFVersion = uint8_t(version); }
     GASString GetBuiltin(GASBuiltinType type) const;
-    // The constructor of a built-in class, read from its prototype; empty
-    // when the class has none.
+    // The constructor of a built-in class: the global object's member of
+    // its name (raw); empty when that is no function.
     GASFunctionRef GetConstructor(GASBuiltinType classId);
     GASString CreateString(const char* text) const { return SC.CreateString(text); }
     GASString CreateConstString(const char* text) const { return SC.CreateConstString(text); }
@@ -612,9 +614,40 @@ public:
     virtual GMvASCharacter* FindTarget(const GASString& path) const;
     // new: an object made by the constructor's maker, linked to its
     // prototype and initialised by the constructor with count arguments
-    // from stack index first (-1: the top). Standing in until the object
-    // operations are built: no primitive wrapping.
+    // from stack index first (-1: the top; the arguments stay where they
+    // are). Null when the maker made nothing. new Object(v) of a primitive
+    // is its wrapper, of an object the object itself.
     GPtr<GASObject> OperatorNew(const GASFunctionRef& ctor, int count, int first);
+    // The same with the constructor read (getters applying) as the member
+    // className of container; null when that is no function.
+    GPtr<GASObject> OperatorNew(GASObjectInterface* container, const GASString& className, int count, int first);
+    // A new wrapper object (Boolean, Number, String) of the value depth
+    // places below the top, or of value; undefined for other types.
+    GASValue PrimitiveToTempObject(int depth);
+    GASValue PrimitiveToTempObject(const GASValue& value);
+
+    // Try statements in force, innermost last. Each execution counts the
+    // records on top that are its own and removes only those.
+    struct TryDescr {
+        const uint8_t* Operands = nullptr;  // the record's flags byte, in the buffer's data
+        int TryStart = 0;
+        int StackTop = 0;
+        // Read once from the record through the bounded reader.
+        uint8_t Flags = 0;
+        uint16_t TrySize = 0, CatchSize = 0, FinallySize = 0;
+        uint8_t CatchRegister = 0;
+        const char* CatchName = nullptr;  // in the buffer's data; null with a register
+        unsigned CatchNameLength = 0;
+    };
+    bool PushTryBlock(const TryDescr& d);
+    TryDescr PopTryBlock();
+    unsigned GetTryBlockCount() const { return unsigned(TryBlocks.size()); }
+    // Removes the counted records on top whose try section does not hold pc.
+    void CheckTryBlocks(int pc, int* tryCount);
+    // A catch or finally section that runs as an execution of its own ends
+    // at a Return: the execution that ran it then returns too.
+    bool SectionStarting = false;
+    bool SectionReturned = false;
     static constexpr unsigned NumGlobalRegisters = 4;
     GASValue GlobalRegisters[NumGlobalRegisters];
     // Executions running on this environment, nested included.
@@ -705,6 +738,7 @@ private:
     GASValue ScratchRegister;
     std::vector<GPtr<GASLocalFrame>> LocalFrames;
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
+    std::vector<TryDescr> TryBlocks;
 };
 
 // The global context comes last: it derives objects declared above.

@@ -1,7 +1,6 @@
 // Codes that reach beyond the operand stack: members of objects, array and
 // object literals, the timeline of the target, the host (trace, time,
-// random numbers, loads, host commands), function definitions, and the
-// class and exception codes that keep only their stack effect for now.
+// random numbers, loads, host commands) and function definitions.
 
 #include <climits>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/character/sprite.h"
 
@@ -326,21 +326,6 @@ void HostGotoFrame2(GASExecutionContext& ctx)
 
 // Try: the try and finally sections run in line; the catch section is
 // stepped over, since nothing is thrown until exceptions are built.
-void HostTry(GASExecutionContext& ctx)
-{
-    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
-    uint8_t flags = 0;
-    uint16_t trySize = 0, catchSize = 0, finallySize = 0;
-    if (!r.ReadU8(&flags) || !r.ReadU16(&trySize) || !r.ReadU16(&catchSize) || !r.ReadU16(&finallySize)) {
-        ctx.Fail("a Try action without its section sizes");
-        return;
-    }
-    if (!(flags & 0x01) || !catchSize) return;
-    const int64_t from = int64_t(ctx.NextPc) + trySize;
-    const int64_t to = from + catchSize;
-    if (from < ctx.EndPc) ctx.AddCatchSkip(int(from), int(to < ctx.EndPc ? to : ctx.EndPc));
-}
-
 // DefineFunction and DefineFunction2: the function is made over the body
 // that follows the record, which is stepped over now.
 void HostDefineFunction(GASExecutionContext& ctx, bool second)
@@ -393,8 +378,9 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     GPtr<GASAsFunctionObject> function = GPtr<GASAsFunctionObject>::Adopt(
         heap ? new (heap) GASAsFunctionObject(env, ctx.Buffer, start, length, &with, type)
              : new GASAsFunctionObject(env, ctx.Buffer, start, length, &with, type));
-    GPtr<GASObject> proto =
-        GPtr<GASObject>::Adopt(heap ? new (heap) GASObject(env) : new GASObject(env));
+    // A prototype that can list the interfaces the class implements.
+    GPtr<GASObject> proto = GPtr<GASObject>::Adopt(heap ? new (heap) GASObjectProto(sc, nullptr)
+                                                        : new GASObjectProto(sc, nullptr));
     if (!function || !proto) {
         ctx.Fail("no memory for a function");
         return;
@@ -491,21 +477,8 @@ bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op)
     case 0x9B: HostDefineFunction(ctx, false); return true;
     case 0x8E: HostDefineFunction(ctx, true); return true;
 
-    // Standing in until the object, exception and clip codes are built:
-    // each keeps its stack effect and gives a neutral result.
-    case 0x2A: ctx.Pop(1); return true;                     // Throw
-    case 0x8F: HostTry(ctx); return true;
-    case 0x46:                                              // Enumerate: no names
-    case 0x55: ctx.SetTop(GASValue::Null()); return true;  // Enumerate2
-    case 0x54: HostBinaryResult(ctx, GASValue(false)); return true;  // InstanceOf
-    case 0x2B: HostBinaryResult(ctx, GASValue::Null()); return true; // CastOp
-    case 0x69: ctx.Pop(2); return true;                     // Extends
-    case 0x2C: {                                            // ImplementsOp
-        const int declared = HostLiteralCount(env, ctx.Top(1));
-        ctx.Pop(2);
-        ctx.Pop(HostOwnCount(ctx, declared));
-        return true;
-    }
+    // Standing in until the clip codes are built: each keeps its stack
+    // effect and gives a neutral result.
     case 0x20: ctx.Pop(1); return true;                     // SetTarget2
     case 0x22: HostBinaryResult(ctx, GASValue()); return true; // GetProperty
     case 0x23:                                              // SetProperty

@@ -351,7 +351,6 @@ TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
         {"RandomNumber modulo max", 8, {OpInt(10)}, OpCode(0x30), {"integer:3"}},
         {"GetTime", 8, {}, OpCode(0x34), {"number:1234"}},
         // Seams: stack effect only.
-        {"Throw pops", 8, {OpInt(1)}, OpCode(0x2A), {}},
         {"Enumerate leaves null", 8, {OpStr("o")}, OpCode(0x46), {"null"}},
         {"InstanceOf is false", 8, OpItems({OpNull, OpNull}), OpCode(0x54), {"boolean:false"}},
         {"Extends pops two", 8, OpItems({OpNull, OpNull}), OpCode(0x69), {}},
@@ -729,9 +728,10 @@ ActionBytes& OpAppend(ActionBytes& to, const ActionBytes& more)
 TEST_F(OpcodeTest, TryRunsItsTryAndFinallySectionsAndStepsOverTheCatch)
 {
     // for (i = 0; i < 2; ++i) try { trace("t") } catch (e) { trace("c") } finally { trace("f") }
+    // As compiled code does, the try section ends by jumping over the catch.
     ActionBytes trySection, catchSection, finallySection;
-    trySection.PushItems(OpStr("t")).Trace();
     catchSection.PushItems(OpStr("c")).Trace();
+    trySection.PushItems(OpStr("t")).Trace().Jump(catchSection.Size());
     finallySection.PushItems(OpStr("f")).Trace();
     ActionBytes body;
     body.Record(0x8F, {0x03, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0,

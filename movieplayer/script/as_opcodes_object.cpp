@@ -1,0 +1,260 @@
+// Objects and classes: new in its two forms, built-in constructors, the
+// temporary wrappers of primitive values, and the class codes (extends,
+// implements, instanceof, cast and the for-in enumeration).
+
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_object_proto.h"
+#include "movieplayer/script/character/as_character.h"
+
+namespace {
+
+bool ObjIsCallable(const GASValue& v)
+{
+    return v.IsFunction() || v.GetType() == GASValue::FUNCTIONNAME;
+}
+
+// The wrapper class of a primitive type; none for the others.
+bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
+{
+    switch (v.GetType()) {
+    case GASValue::BOOLEAN: *out = GASBuiltin_Boolean; return true;
+    case GASValue::NUMBER:
+    case GASValue::INTEGER: *out = GASBuiltin_Number; return true;
+    case GASValue::STRING: *out = GASBuiltin_String; return true;
+    default: return false;
+    }
+}
+
+// The constructor's "prototype" (raw) as an object; null without one.
+GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRef& f)
+{
+    if (f.IsNull()) return nullptr;
+    GASValue proto;
+    if (!f->GetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_prototype), &proto)) return nullptr;
+    return proto.ToObject(env);
+}
+
+// The value's object interface; a character answers itself when the
+// environment maps it to nothing else.
+GASObjectInterface* ObjInterfaceOf(GASEnvironment* env, const GASValue& v)
+{
+    if (GMvASCharacter* c = v.ToASCharacter(env)) {
+        GASObjectInterface* i = env->GetCharacterInterface(c);
+        return i ? i : c;
+    }
+    return v.ToObjectInterface(env);
+}
+
+// Names pushed in visiting order; the loop pops them in reverse.
+class ObjEnumeratePusher : public GASObjectInterface::MemberVisitor {
+public:
+    explicit ObjEnumeratePusher(GASExecutionContext& ctx) : Ctx(ctx) {}
+    void Visit(const GASString& name, const GASValue&, uint8_t) override
+    {
+        if (!Failed) Failed = !Ctx.Push(GASValue(name));
+    }
+    GASExecutionContext& Ctx;
+    bool Failed = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// new
+
+GASFunctionRef GASEnvironment::GetConstructor(GASBuiltinType classId)
+{
+    GASObject* global = pGlobalContext ? pGlobalContext->GetGlobal() : nullptr;
+    GASValue ctor;
+    if (!global || !global->GetMemberRaw(&SC, GetBuiltin(classId), &ctor) || !ObjIsCallable(ctor))
+        return GASFunctionRef();
+    return ctor.ToFunction(this);
+}
+
+GPtr<GASObject> GASEnvironment::OperatorNew(GASObjectInterface* container, const GASString& className, int count,
+                                            int first)
+{
+    if (!container) return nullptr;
+    GASValue ctor;
+    if (!container->GetMember(this, className, &ctor) || !ObjIsCallable(ctor)) return nullptr;
+    const GASFunctionRef f = ctor.ToFunction(this);
+    if (f.IsNull()) return nullptr;
+    return OperatorNew(f, count, first);
+}
+
+GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int count, int first)
+{
+    if (ctor.IsNull() || !pGlobalContext) return nullptr;
+    if (first < 0) first = GetTopIndex();
+    GASStringContext* sc = &SC;
+
+    // new Object(v): a primitive's wrapper, an object itself.
+    if (count == 1) {
+        const GASFunctionRef objectCtor = GetConstructor(GASBuiltin_Object);
+        if (!objectCtor.IsNull() && objectCtor.Function == ctor.Function) {
+            // A copy: making the wrapper may move the stack's pages.
+            const GASValue arg = Bottom(first);
+            GASBuiltinType wrapper;
+            if (WrapperClassOf(arg, &wrapper)) {
+                GPtr<GASObject> made = OperatorNew(pGlobalContext->GetGlobal(), GetBuiltin(wrapper), 1, first);
+                if (made) return made;
+                // No wrapper class: a plain object, as for other values.
+            } else if (arg.IsObject()) {
+                // (A character is no script object here: it falls through
+                // to a plain object.)
+                if (GASObject* o = arg.ToObject(this)) return GPtr<GASObject>(o);
+            }
+        }
+    }
+
+    GASObject* proto = ObjPrototypeOf(this, ctor);
+    if (!proto) proto = pGlobalContext->GetPrototype(GASGlobalContext::Class_Object);
+    // A prototype whose "constructor" names another function makes its
+    // instances through that function's native class.
+    GASFunctionRef maker(ctor);
+    GASValue ctorMember;
+    if (proto && proto->GetMemberRaw(sc, GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
+        ObjIsCallable(ctorMember)) {
+        GASFunctionRef m = ctorMember.ToFunction(this);
+        if (!m.IsNull()) maker = m;
+    }
+    // The object must outlive the constructor's return, which may drop the
+    // prototype link that held it.
+    GPtr<GASObject> made = GPtr<GASObject>::Adopt(maker->CreateNewObject(this));
+    if (!made) {
+        const GASString makerName = pGlobalContext->FindClassName(this, maker.Function);
+        const GASString ctorName = pGlobalContext->FindClassName(this, ctor.Function);
+        LogScriptError("Error: %s::CreateNewObject returned NULL during creation of %s class instance.\n",
+                       makerName.ToCStr(), ctorName.ToCStr());
+        return nullptr;
+    }
+    GPtr<GASObject> holdProto(proto);
+    made->Set__proto__(sc, proto);
+    made->Set__constructor__(sc, ctor);
+    GASValue ignored;
+    ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));
+    return made;
+}
+
+GASValue GASEnvironment::PrimitiveToTempObject(int depth)
+{
+    const int index = GetTopIndex() - depth;
+    GASBuiltinType wrapper;
+    if (!pGlobalContext || index < 0 || !WrapperClassOf(Bottom(index), &wrapper)) return GASValue();
+    GPtr<GASObject> made = OperatorNew(pGlobalContext->GetGlobal(), GetBuiltin(wrapper), 1, index);
+    return made ? GASValue(made.GetPtr()) : GASValue();
+}
+
+GASValue GASEnvironment::PrimitiveToTempObject(const GASValue& value)
+{
+    GASBuiltinType wrapper;
+    if (!WrapperClassOf(value, &wrapper)) return GASValue();
+    if (!Push(value)) return GASValue();
+    GASValue made = PrimitiveToTempObject(0);
+    Drop(1);
+    return made;
+}
+
+// ---------------------------------------------------------------------------
+// The class codes
+
+void GASExecutionContext::ExtendsOpCode()
+{
+    GASEnvironment* env = Env;
+    GASStringContext* sc = env->GetSC();
+    const GASFunctionRef superClass = Top(0).ToFunction(env);
+    const GASFunctionRef subClass = Top(1).ToFunction(env);
+    GASObject* superProto = ObjPrototypeOf(env, superClass);
+    if (!superClass.IsNull() && !subClass.IsNull() && superProto) {
+        GMemoryHeap* heap = env->GetGC()->GetHeap();
+        GPtr<GASObject> proto = GPtr<GASObject>::Adopt(heap ? new (heap) GASObjectProto(sc, superProto)
+                                                            : new GASObjectProto(sc, superProto));
+        if (proto) {
+            subClass->SetPrototype(sc, proto.GetPtr());
+            proto->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin___constructor__), GASValue(superClass),
+                                GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+        } else {
+            env->LogScriptError("Error: no memory for a subclass prototype\n");
+        }
+    }
+    Pop(2);
+}
+
+void GASExecutionContext::ImplementsOpCode()
+{
+    GASEnvironment* env = Env;
+    GASStringContext* sc = env->GetSC();
+    const GASValue ctor = Top(0);
+    const int count = Top(1).ToInt32(env);
+    Pop(2);
+    if (ObjIsCallable(ctor)) {
+        const GASFunctionRef f = ctor.ToFunction(env);
+        if (GASObject* proto = ObjPrototypeOf(env, f)) {
+            GPtr<GASObject> hold(proto);
+            proto->AddInterface(sc, count, nullptr);
+            for (int i = 0; i < count && unsigned(i) < GetOwnValueCount(); ++i) {
+                const GASValue& v = Top(unsigned(i));
+                if (!ObjIsCallable(v)) continue;
+                const GASFunctionRef iface = v.ToFunction(env);
+                if (!iface.IsNull()) proto->AddInterface(sc, i, iface.Function);
+            }
+        }
+    }
+    if (count > 0) Pop(unsigned(count));
+}
+
+void GASExecutionContext::InstanceOfOpCode()
+{
+    GASEnvironment* env = Env;
+    bool result = false;
+    const GASValue& ctor = Top(0);
+    if (ObjIsCallable(ctor)) {
+        const GASFunctionRef f = ctor.ToFunction(env);
+        GASObjectInterface* object = ObjInterfaceOf(env, Top(1));
+        GASObject* proto = object ? ObjPrototypeOf(env, f) : nullptr;
+        if (proto) result = object->InstanceOf(env, proto, true);
+    }
+    Pop(1);
+    SetTop(GASValue(result));
+}
+
+void GASExecutionContext::CastObjectOpCode()
+{
+    GASEnvironment* env = Env;
+    GASValue result = GASValue::Null();
+    const GASValue& ctor = Top(1);
+    if (ObjIsCallable(ctor)) {
+        const GASFunctionRef f = ctor.ToFunction(env);
+        GASObjectInterface* object = ObjInterfaceOf(env, Top(0));
+        GASObject* proto = object ? ObjPrototypeOf(env, f) : nullptr;
+        if (proto && object->InstanceOf(env, proto, true)) result.SetAsObjectInterface(object);
+    }
+    Pop(1);
+    SetTop(result);
+}
+
+void GASExecutionContext::EnumerateOpCode(uint8_t op)
+{
+    GASEnvironment* env = Env;
+    const GASValue top = Top(0);
+    Pop(1);
+    if (!Push(GASValue::Null())) return;
+    GASObjectInterface* object = nullptr;
+    GASValue found;
+    if (op == 0x55) {
+        object = ObjInterfaceOf(env, top);
+    } else {
+        const GASString name = top.ToString(env);
+        if (GetVariable(name, &found, nullptr)) object = ObjInterfaceOf(env, found);
+    }
+    if (!object) return;
+    // Held through the walk: a getter is never read, but a resolve
+    // handler's object could still go.
+    GASValueGuard guard(env, op == 0x55 ? top : found);
+    ObjEnumeratePusher pusher(*this);
+    object->VisitMembers(env->GetSC(), &pusher,
+                         GASObjectInterface::VisitMember_Prototype | GASObjectInterface::VisitMember_ChildClips |
+                             GASObjectInterface::VisitMember_NamesOnly,
+                         nullptr);
+}

@@ -1,0 +1,347 @@
+// Try, catch, finally and throw as compiled programs whose traced lines are
+// compared with the lines they must print; the operand stack after a caught
+// throw; exceptions across two clips' environments; catch registers; and
+// Try records that lie about their sizes.
+
+#include "tests/movieplayer/script/script_ops_fixture.h"
+
+namespace {
+
+using namespace sops;
+using W = ActionWriter;
+
+struct ExcProgram {
+    const char* Name;
+    std::function<void(W&)> Build;
+    std::vector<std::string> Trace;
+};
+
+class ExceptionsTest : public ScriptOpsTest {};
+
+TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
+{
+    const std::vector<ExcProgram> programs = {
+        {"the catch variable lives in the catch section only",
+         [](W& w) {
+             TryStatement(w, {[](W& w) {
+                                  w.TraceString("try");
+                                  ThrowString(w, "boom");
+                                  w.TraceString("not after the throw");
+                              },
+                              [](W& w) { TraceVar(w, "e"); }});
+             TraceVar(w, "e");
+         },
+         {"try", "boom", "undefined"}},
+        {"a throw in a called function without a try is caught by the caller",
+         [](W& w) {
+             DefineVar(w, "g", {}, [](W& w) {
+                 w.TraceString("g1");
+                 ThrowString(w, "gx");
+                 w.TraceString("g2");
+             });
+             TryStatement(w, {[](W& w) {
+                                  Call(w, "g");
+                                  w.Op(W::Pop);
+                                  w.TraceString("not after the call");
+                              },
+                              [](W& w) { TraceVar(w, "e"); }});
+             w.TraceString("end");
+         },
+         {"g1", "gx", "end"}},
+        {"finally without catch runs, then the enclosing try of the same execution catches",
+         [](W& w) {
+             TryStatement(w, {[](W& w) {
+                                  TryStatement(w, {[](W& w) { ThrowString(w, "in"); }, nullptr,
+                                                   [](W& w) { w.TraceString("inner finally"); }});
+                                  w.TraceString("not after the inner statement");
+                              },
+                              [](W& w) { TraceVar(w, "e"); }});
+             w.TraceString("end");
+         },
+         {"inner finally", "in", "end"}},
+        {"a catch that throws again goes to the next try block after its finally",
+         [](W& w) {
+             TryStatement(w, {[](W& w) {
+                                  TryStatement(w, {[](W& w) { ThrowString(w, "first"); },
+                                                   [](W& w) {
+                                                       TraceVar(w, "e");
+                                                       ThrowString(w, "again");
+                                                   },
+                                                   [](W& w) { w.TraceString("inner finally"); }});
+                              },
+                              [](W& w) { TraceVar(w, "x"); }, nullptr, "x"});
+         },
+         {"first", "inner finally", "again"}},
+        {"a throw with no try anywhere ends the block",
+         [](W& w) {
+             w.TraceString("a");
+             ThrowString(w, "lost");
+             w.TraceString("b");
+         },
+         {"a"}},
+        {"Return in a try section runs the finally once, at the end",
+         [](W& w) {
+             DefineVar(w, "h", {}, [](W& w) {
+                 TryStatement(w, {[](W& w) {
+                                      w.PushString("v");
+                                      w.Op(W::Return);
+                                  },
+                                  nullptr, [](W& w) { w.TraceString("finally"); }});
+                 w.TraceString("not after the return");
+             });
+             Call(w, "h");
+             w.Op(W::Trace);
+         },
+         {"finally", "v"}},
+        {"a finished try statement does not run its finally again when the function ends",
+         [](W& w) {
+             DefineVar(w, "k", {}, [](W& w) {
+                 TryStatement(w, {[](W& w) { w.TraceString("body"); }, nullptr,
+                                  [](W& w) { w.TraceString("finally"); }});
+                 w.TraceString("after");
+             });
+             Call(w, "k");
+             w.Op(W::Pop);
+         },
+         {"body", "finally", "after"}},
+        {"Return in a catch section returns from the function after the finally",
+         [](W& w) {
+             DefineVar(w, "f", {}, [](W& w) {
+                 TryStatement(w, {[](W& w) { ThrowString(w, "x"); },
+                                  [](W& w) {
+                                      w.PushString("from catch");
+                                      w.Op(W::Return);
+                                      w.TraceString("not after the return");
+                                  },
+                                  [](W& w) { w.TraceString("finally"); }});
+                 w.TraceString("not after the try statement");
+                 w.PushString("late");
+                 w.Op(W::Return);
+             });
+             Call(w, "f");
+             w.Op(W::Trace);
+         },
+         {"finally", "from catch"}},
+        {"Return in a nested catch runs every pending finally of the function",
+         [](W& w) {
+             DefineVar(w, "f", {}, [](W& w) {
+                 TryStatement(w, {[](W& w) {
+                                      TryStatement(w, {[](W& w) { ThrowString(w, "x"); },
+                                                       [](W& w) {
+                                                           w.PushString("r");
+                                                           w.Op(W::Return);
+                                                       }});
+                                      w.TraceString("not after the inner statement");
+                                  },
+                                  nullptr, [](W& w) { w.TraceString("outer finally"); }});
+                 w.TraceString("not after the outer statement");
+             });
+             Call(w, "f");
+             w.Op(W::Trace);
+         },
+         {"outer finally", "r"}},
+        {"Return in a finally section run by the unwinder returns from the function",
+         [](W& w) {
+             DefineVar(w, "f", {}, [](W& w) {
+                 TryStatement(w, {[](W& w) { ThrowString(w, "x"); }, [](W& w) { TraceVar(w, "e"); },
+                                  [](W& w) {
+                                      w.PushString("from finally");
+                                      w.Op(W::Return);
+                                  }});
+                 w.TraceString("not after the try statement");
+             });
+             Call(w, "f");
+             w.Op(W::Trace);
+         },
+         {"x", "from finally"}},
+    };
+    for (const ExcProgram& p : programs) {
+        SCOPED_TRACE(p.Name);
+        W w;
+        p.Build(w);
+        EXPECT_EQ(Run(w), p.Trace);
+        EXPECT_FALSE(Env->IsExceptionPending());
+        EXPECT_EQ(Env->GetTryBlockCount(), 0u);
+        EXPECT_EQ(Env->GetTopIndex(), -1);
+        EXPECT_EQ(Env->GetLocalFrameCount(), 0u);
+        EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+        Env->Vars.clear();
+    }
+}
+
+TEST_F(ExceptionsTest, TheStackAfterACaughtThrowIsAsDeepAsAtTheTry)
+{
+    std::vector<int> depths;
+    Env->Vars["depth"] = GASValue(GASFunctionRef(HostFn([&](const GASFnCall& fn) {
+        depths.push_back(fn.Env->GetTopIndex());
+    })));
+    W w;
+    w.Push({Str("kept below")});
+    Call(w, "depth");
+    w.Op(W::Pop);
+    TryStatement(w, {[](W& w) {
+                         // Values left behind by the try section.
+                         w.Push({Int(1), Int(2), Int(3)});
+                         ThrowString(w, "t");
+                     },
+                     [](W& w) { w.Push({Int(4)}); }});
+    // The catch section's own values go with it.
+    Call(w, "depth");
+    w.Op(W::Pop);
+    w.Op(W::Trace);
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"kept below"}));
+    ASSERT_EQ(depths.size(), 2u);
+    EXPECT_EQ(depths[0], depths[1]);
+}
+
+TEST_F(ExceptionsTest, AThrowInAnotherClipsFunctionStaysWithThatClip)
+{
+    ScriptOpsClip* a = NewClip(nullptr, "a");
+    ScriptOpsClip* b = NewClip(nullptr, "b");
+    ScriptOpsEnv* envA = GiveEnvironment(a);
+    ScriptOpsEnv* envB = GiveEnvironment(b);
+    // B defines fb, which throws; it runs in B's environment.
+    W defineInB;
+    DefineVar(defineInB, "fb", {}, [](W& w) {
+        w.TraceString("in b");
+        ThrowString(w, "from b");
+        w.TraceString("not after the throw");
+    });
+    Run(defineInB, envB);
+    ASSERT_TRUE(envB->Vars.count("fb"));
+    envA->Vars["fb"] = envB->Vars["fb"];
+
+    bool pendingInBDuringA = false;
+    envA->Vars["probe"] = GASValue(GASFunctionRef(HostFn([&](const GASFnCall&) {
+        pendingInBDuringA = envB->IsExceptionPending();
+    })));
+    W w;
+    TryStatement(w, {[](W& w) {
+                         Call(w, "fb");
+                         w.Op(W::Pop);
+                         w.TraceString("a goes on");
+                         Call(w, "probe");
+                         w.Op(W::Pop);
+                     },
+                     [](W& w) { w.TraceString("a's catch must not run"); },
+                     [](W& w) { w.TraceString("a's finally"); }});
+    EXPECT_EQ(Run(w, envA), (std::vector<std::string>{"in b", "a goes on", "a's finally"}));
+    // B's exception was dropped when its outermost execution (the call) ended.
+    EXPECT_FALSE(pendingInBDuringA);
+    EXPECT_FALSE(envB->IsExceptionPending());
+    EXPECT_FALSE(envA->IsExceptionPending());
+    EXPECT_EQ(envA->GetTryBlockCount(), 0u);
+    EXPECT_EQ(envB->GetTryBlockCount(), 0u);
+}
+
+TEST_F(ExceptionsTest, APendingExceptionIsKeptWhileAnOuterExecutionRunsInTheSameEnvironment)
+{
+    // A nested execution in B (a function of B's called from B's own
+    // code, through A's) leaves the exception to B's outer executions.
+    std::vector<bool> seen;
+    Env->Vars["probe"] = GASValue(GASFunctionRef(HostFn([&](const GASFnCall& fn) {
+        seen.push_back(fn.Env->IsExceptionPending());
+    })));
+    W w;
+    DefineVar(w, "thrower", {}, [](W& w) { ThrowString(w, "x"); });
+    // thrower() ends this block too: there is no try block.
+    Call(w, "thrower");
+    Call(w, "probe");
+    EXPECT_TRUE(Run(w).empty());
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(Env->IsExceptionPending());
+    // A later block starts with nothing pending.
+    W again;
+    Call(again, "probe");
+    Run(again);
+    EXPECT_EQ(seen, (std::vector<bool>{false}));
+}
+
+TEST_F(ExceptionsTest, CatchRegistersFollowTheRegisterRules)
+{
+    // Outside DefineFunction2 a catch register is one of the four global
+    // registers, and is undefined again after the catch section; a number
+    // past them stores nothing.
+    for (int reg : {1, 3, 7}) {
+        SCOPED_TRACE(reg);
+        W w;
+        TryStatement(w, {[](W& w) { ThrowString(w, "into a register"); },
+                         [reg](W& w) {
+                             w.Push({Reg(uint8_t(reg))});
+                             w.Op(W::Trace);
+                         },
+                         nullptr, "", reg});
+        w.Push({Reg(uint8_t(reg))});
+        w.Op(W::Trace);
+        const std::vector<std::string> lines = Run(w);
+        if (reg < 4) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"into a register", "undefined"}));
+            EXPECT_TRUE(Env->GlobalRegisters[reg].IsUndefined());
+        } else {
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_NE(lines[0], "into a register");
+        }
+    }
+    // In a DefineFunction2 body it is the function's own register.
+    W w;
+    w.PushString("f2");
+    const W::Label end = w.NewLabel();
+    w.DefineFunction2("", 3, 0, {}, end);
+    TryStatement(w, {[](W& w) { ThrowString(w, "local"); },
+                     [](W& w) {
+                         w.Push({Reg(2)});
+                         w.Op(W::Trace);
+                     },
+                     nullptr, "", 2});
+    w.Bind(end);
+    w.Op(W::SetVariable);
+    Call(w, "f2");
+    w.Op(W::Pop);
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"local"}));
+    EXPECT_TRUE(Env->GlobalRegisters[2].IsUndefined());
+}
+
+TEST_F(ExceptionsTest, TryRecordsAreReadWithinTheirBoundsAndSectionsWithinTheBlock)
+{
+    // A record too short for its sizes, or for its catch name, stops the
+    // block with one error.
+    const std::vector<std::vector<uint8_t>> shortRecords = {
+        {0x8F, 0x03, 0x00, 0x01, 0x00, 0x00},                    // flags and half a size
+        {0x8F, 0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 'e'},  // name without its zero
+        {0x8F, 0x07, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},       // register flag, no register
+    };
+    for (const auto& rec : shortRecords) {
+        std::vector<uint8_t> code = rec;
+        W tail;
+        tail.TraceString("after");
+        const std::vector<uint8_t> t = tail.Finish();
+        code.insert(code.end(), t.begin(), t.end());
+        EXPECT_TRUE(Run(code).empty());
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+        EXPECT_EQ(Env->GetTryBlockCount(), 0u);
+    }
+    // Sections that reach far past the block: the catch and finally runs
+    // stop at its end.
+    W w;
+    w.Record(W::TryCode, {0x03, 0x07, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 'e', 0});
+    ThrowString(w, "t");  // 7 bytes: the try section
+    TraceVar(w, "e");     // the catch section, cut by the end of the block
+    const std::vector<uint8_t> code = w.Finish();
+    EXPECT_EQ(Run(code), (std::vector<std::string>{"t"}));
+    EXPECT_FALSE(Env->IsExceptionPending());
+    EXPECT_EQ(Env->GetTryBlockCount(), 0u);
+}
+
+TEST_F(ExceptionsTest, EndDropsTryBlocksWithoutRunningTheirFinallySections)
+{
+    W w;
+    TryStatement(w, {[](W& w) {
+                         w.TraceString("try");
+                         w.Op(W::End);
+                     },
+                     nullptr, [](W& w) { w.TraceString("finally"); }});
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"try"}));
+    EXPECT_EQ(Env->GetTryBlockCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,489 @@
+// new with its makers and prototypes, new Object of every kind of value,
+// extends with super, instanceof and cast, implements, and for-in over a
+// clip, run as compiled code.
+
+#include <algorithm>
+
+#include "movieplayer/script/as_prototypes.h"
+#include "tests/movieplayer/script/script_ops_fixture.h"
+
+namespace {
+
+using namespace sops;
+using W = ActionWriter;
+
+// An object of a built-in type, as a class's native maker makes it.
+class ObjOpsTyped : public GASObject {
+public:
+    ObjOpsTyped(GASEnvironment* env, ObjectType type) : GASObject(env), Type(type) {}
+    ObjectType GetObjectType() const override { return Type; }
+    ObjectType Type;
+};
+
+// A constructor whose maker makes typed objects; its body stores its first
+// argument as "value" and notes that it ran.
+class ObjOpsTypedCtor : public GASHostFunctionObject {
+public:
+    ObjOpsTypedCtor(GASObjectInterface::ObjectType type, std::function<void(const GASFnCall&)> body,
+                    GASRefCountCollector* collector)
+        : GASHostFunctionObject(std::move(body), collector), Type(type)
+    {
+    }
+    GASObject* CreateNewObject(GASEnvironment* env) override { return new ObjOpsTyped(env, Type); }
+    GASObjectInterface::ObjectType Type;
+};
+
+class ObjectOpsTest : public ScriptOpsTest {
+protected:
+    // A class: its constructor, with a prototype of its own, as a global.
+    GASFunctionObject* Class(const char* name, GASFunctionObject* ctor)
+    {
+        auto proto = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+        ctor->SetMemberRaw(Env->GetSC(), S("prototype"), GASValue(proto.GetPtr()));
+        proto->SetMemberRaw(Env->GetSC(), S("constructor"), GASValue(GASFunctionRef(ctor)),
+                            GASPropFlags::PropFlag_DontEnum);
+        GC->GetGlobal()->SetMemberRaw(Env->GetSC(), S(name), GASValue(GASFunctionRef(ctor)));
+        return ctor;
+    }
+    GASFunctionObject* TypedClass(const char* name, GASObjectInterface::ObjectType type)
+    {
+        auto* f = new ObjOpsTypedCtor(
+            type,
+            [this, name](const GASFnCall& fn) {
+                Ran.push_back(name);
+                if (fn.ThisPtr && fn.NArgs > 0 && fn.Arg(0)) fn.ThisPtr->SetMember(fn.Env, S("value"), *fn.Arg(0));
+            },
+            &Collector);
+        Held.push_back(GPtr<GASObject>::Adopt(f));
+        return Class(name, f);
+    }
+    GASValue Var(const char* name) { return Env->Vars[name]; }
+    GASObject* Proto(GASFunctionObject* f) { return f->GetPrototype(Env->GetSC()); }
+
+    std::vector<std::string> Ran;
+};
+
+TEST_F(ObjectOpsTest, NewObjectOfAValueWrapsPrimitivesAndReturnsObjects)
+{
+    TypedClass("Boolean", GASObjectInterface::Object_Boolean);
+    TypedClass("Number", GASObjectInterface::Object_Number);
+    TypedClass("String", GASObjectInterface::Object_String);
+    GASObject* o = NewObject();
+    Env->Vars["o"] = GASValue(o);
+    struct Case {
+        const char* Name;
+        std::vector<PushItem> Args;  // pushed last first
+        bool FromVariable;
+        GASObjectInterface::ObjectType Type;
+        const char* Value;  // the wrapper's "value"; null: none
+    };
+    const std::vector<Case> cases = {
+        {"true", {PushItem::Bool(true)}, false, GASObjectInterface::Object_Boolean, "true"},
+        {"5", {Int(5)}, false, GASObjectInterface::Object_Number, "5"},
+        {"2.5", {PushItem::Double(2.5)}, false, GASObjectInterface::Object_Number, "2.5"},
+        {"abc", {Str("abc")}, false, GASObjectInterface::Object_String, "abc"},
+        {"undefined", {PushItem::Undefined()}, false, GASObjectInterface::Object_Object, nullptr},
+        {"null", {PushItem::Null()}, false, GASObjectInterface::Object_Object, nullptr},
+        {"no argument", {}, false, GASObjectInterface::Object_Object, nullptr},
+        {"o", {Str("o")}, true, GASObjectInterface::Object_Object, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ran.clear();
+        W w;
+        w.PushString("r");
+        if (!c.Args.empty()) w.Push(c.Args);
+        if (c.FromVariable) w.Op(W::GetVariable);
+        w.Push({Int(int(c.Args.size())), Str("Object")});
+        w.Op(0x40);  // NewObject
+        w.Op(W::SetVariable);
+        Run(w);
+        GASObject* made = Var("r").ToObject(Env.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetObjectType(), c.Type);
+        if (c.FromVariable) {
+            EXPECT_EQ(made, o);
+            EXPECT_TRUE(Ran.empty());
+        } else if (c.Value) {
+            GASValue v;
+            ASSERT_TRUE(made->GetMember(Env.get(), S("value"), &v));
+            EXPECT_EQ(Bytes(v.ToString(Env.get())), c.Value);
+            EXPECT_EQ(Ran.size(), 1u);
+        } else {
+            EXPECT_EQ(made->Get__proto__(), GC->GetPrototype(GASGlobalContext::Class_Object));
+        }
+        EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    }
+    // Outside the script, the same through PrimitiveToTempObject.
+    GASValue wrapped = Env->PrimitiveToTempObject(GASValue(true));
+    ASSERT_NE(wrapped.ToObject(Env.get()), nullptr);
+    EXPECT_EQ(wrapped.ToObject(Env.get())->GetObjectType(), GASObjectInterface::Object_Boolean);
+    EXPECT_TRUE(Env->PrimitiveToTempObject(GASValue()).IsUndefined());
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+}
+
+TEST_F(ObjectOpsTest, APrimitivesMethodRunsOnAFreshWrapper)
+{
+    GASFunctionObject* string = TypedClass("String", GASObjectInterface::Object_String);
+    std::vector<GASObjectInterface::ObjectType> selves;
+    Proto(string)->SetMember(Env.get(), S("shout"), GASValue(GASFunctionRef(HostFn([&](const GASFnCall& fn) {
+        selves.push_back(fn.ThisPtr ? fn.ThisPtr->GetObjectType() : GASObjectInterface::Object_Unknown);
+        GASValue v;
+        if (fn.ThisPtr) fn.ThisPtr->GetMember(fn.Env, S("value"), &v);
+        fn.Result->SetString(S((Bytes(v.ToString(fn.Env)) + "!").c_str()));
+    }))));
+    W w;
+    for (int i = 0; i < 2; ++i) {
+        w.Push({Int(0), Str("abc"), Str("shout")});
+        w.Op(W::CallMethod);
+        w.Op(W::Trace);
+    }
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"abc!", "abc!"}));
+    EXPECT_EQ(selves, (std::vector<GASObjectInterface::ObjectType>(2, GASObjectInterface::Object_String)));
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+}
+
+TEST_F(ObjectOpsTest, APrototypesConstructorLendsItsMakerWhileTheClassBodyRuns)
+{
+    GASFunctionObject* a = TypedClass("A", GASObjectInterface::Object_Date);
+    GASFunctionObject* b = Class("B", HostFn([this](const GASFnCall& fn) {
+        Ran.push_back("B");
+        EXPECT_EQ(fn.ThisPtr->GetObjectType(), GASObjectInterface::Object_Date);
+    }));
+    Proto(b)->SetMemberRaw(Env->GetSC(), S("constructor"), GASValue(GASFunctionRef(a)));
+    W w;
+    w.PushString("r");
+    w.Push({Int(0), Str("B")});
+    w.Op(0x40);
+    w.Op(W::SetVariable);
+    Run(w);
+    GASObject* made = Var("r").ToObject(Env.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetObjectType(), GASObjectInterface::Object_Date);
+    EXPECT_EQ(made->Get__proto__(), Proto(b));
+    EXPECT_EQ(Ran, (std::vector<std::string>{"B"}));
+    // "__constructor__" is the class itself, hidden.
+    GASMember ctor;
+    ASSERT_TRUE(made->FindMember(Env->GetSC(), S("__constructor__"), &ctor));
+    EXPECT_EQ(ctor.Value.ToFunction(Env.get()).Function, b);
+    EXPECT_TRUE(ctor.Flags.IsDontEnum());
+    EXPECT_TRUE(ctor.Flags.IsDontDelete());
+}
+
+TEST_F(ObjectOpsTest, AMakerThatMakesNothingIsLoggedWithBothClassNames)
+{
+    // A native function has no instances of its own.
+    auto* maker = new GASCFunctionObject([](const GASFnCall&) {}, &Collector);
+    Held.push_back(GPtr<GASObject>::Adopt(maker));
+    GC->GetGlobal()->SetMemberRaw(Env->GetSC(), S("Maker"), GASValue(GASFunctionRef(maker)));
+    GASFunctionObject* klass = Class("Klass", HostFn([this](const GASFnCall&) { Ran.push_back("Klass"); }));
+    Proto(klass)->SetMemberRaw(Env->GetSC(), S("constructor"), GASValue(GASFunctionRef(maker)));
+    W w;
+    w.PushString("r");
+    w.Push({Int(0), Str("Klass")});
+    w.Op(0x40);
+    w.Op(W::SetVariable);
+    Run(w);
+    EXPECT_TRUE(Var("r").IsUndefined());
+    EXPECT_TRUE(Ran.empty());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
+              (std::vector<std::string>{"Error: Maker::CreateNewObject returned NULL during creation of Klass class "
+                                        "instance."}));
+    // By name: a member that is no function gives nothing, silently.
+    GC->GetGlobal()->SetMemberRaw(Env->GetSC(), S("NotAClass"), GASValue(3));
+    Log->Lines.clear();
+    EXPECT_EQ(Env->OperatorNew(GC->GetGlobal(), S("NotAClass"), 0, -1).GetPtr(), nullptr);
+    EXPECT_EQ(Env->OperatorNew(GC->GetGlobal(), S("Missing"), 0, -1).GetPtr(), nullptr);
+    EXPECT_TRUE(Log->Lines.empty());
+}
+
+// Base = function (a) { trace("base " + a); this.fromBase = a }
+// Sub = function (a) { super(a); trace("sub") }
+// Sub extends Base; r = new Sub("x")
+void ObjOpsDefineClasses(W& w)
+{
+    DefineVar(w, "Base", {"a"}, [](W& w) {
+        w.PushString("base ");
+        w.PushString("a");
+        w.Op(W::GetVariable);
+        w.Op(W::Add);
+        w.Op(W::Trace);
+        w.Push({Str("this")});
+        w.Op(W::GetVariable);
+        w.Push({Str("fromBase"), Str("a")});
+        w.Op(W::GetVariable);
+        w.Op(W::SetMember);
+    });
+    // (A DefineFunction2 body: its call makes "super" a local up front.)
+    w.PushString("Sub");
+    const W::Label end = w.NewLabel();
+    w.DefineFunction2("", 0, 0, {{0, "a"}}, end);
+    w.PushString("a");
+    w.Op(W::GetVariable);
+    w.Push({Int(1), Str("super")});
+    w.Op(W::CallFunction);
+    w.Op(W::Pop);
+    w.TraceString("sub");
+    w.Bind(end);
+    w.Op(W::SetVariable);
+    w.PushString("Sub");
+    w.Op(W::GetVariable);
+    w.PushString("Base");
+    w.Op(W::GetVariable);
+    w.Op(0x69);  // Extends
+}
+
+TEST_F(ObjectOpsTest, ExtendsChainsThePrototypesAndSuperReachesTheBase)
+{
+    W w;
+    ObjOpsDefineClasses(w);
+    w.PushString("r");
+    w.Push({Str("x"), Int(1), Str("Sub")});
+    w.Op(0x40);
+    w.Op(W::SetVariable);
+    w.PushString("r");
+    w.Op(W::GetVariable);
+    w.PushString("fromBase");
+    w.Op(W::GetMember);
+    w.Op(W::Trace);
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"base x", "sub", "x"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+
+    GASFunctionObject* base = Var("Base").ToFunction(Env.get()).Function;
+    GASFunctionObject* sub = Var("Sub").ToFunction(Env.get()).Function;
+    ASSERT_TRUE(base && sub);
+    GASObject* subProto = Proto(sub);
+    ASSERT_NE(subProto, nullptr);
+    EXPECT_EQ(subProto->Get__proto__(), Proto(base));
+    GASMember superCtor;
+    ASSERT_TRUE(subProto->FindMember(Env->GetSC(), S("__constructor__"), &superCtor));
+    EXPECT_EQ(superCtor.Value.ToFunction(Env.get()).Function, base);
+    EXPECT_EQ(superCtor.Flags.GetFlags(), 0x03);
+    GASObject* r = Var("r").ToObject(Env.get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Get__proto__(), subProto);
+
+    // Wrong kinds pop both and change nothing.
+    W bad;
+    bad.Push({Str("kept"), Int(1), Int(2)});
+    bad.Op(0x69);
+    bad.Op(W::Trace);
+    EXPECT_EQ(Run(bad), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
+{
+    // Base = function () { this.a = 1 }; Sub = function () { super(); this.b = 2 },
+    // both DefineFunction2 bodies with this in r1 and super in r2.
+    W w;
+    for (const char* name : {"Base", "Sub"}) {
+        w.PushString(name);
+        const W::Label end = w.NewLabel();
+        w.DefineFunction2("", 3, 0x11, {}, end);
+        if (std::string(name) == "Sub") {
+            w.Push({Int(0), Reg(2), PushItem::Undefined()});
+            w.Op(W::CallMethod);
+            w.Op(W::Pop);
+        }
+        w.Push({Reg(1), Str(std::string(name) == "Sub" ? "b" : "a"), Int(std::string(name) == "Sub" ? 2 : 1)});
+        w.Op(W::SetMember);
+        w.Bind(end);
+        w.Op(W::SetVariable);
+    }
+    w.Push({Str("Sub")});
+    w.Op(W::GetVariable);
+    w.Push({Str("Base")});
+    w.Op(W::GetVariable);
+    w.Op(0x69);
+    w.Push({Int(0), Str("Sub")});
+    w.Op(0x40);
+    w.Record(0x87, {3});
+    w.Op(W::Pop);
+    for (const char* member : {"a", "b"}) {
+        w.Push({Reg(3), Str(member)});
+        w.Op(W::GetMember);
+        w.Op(W::Trace);
+    }
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    Env->GlobalRegisters[3].SetUndefined();
+}
+
+TEST_F(ObjectOpsTest, InstanceOfAndCastFollowThePrototypeChain)
+{
+    W setup;
+    ObjOpsDefineClasses(setup);
+    setup.PushString("r");
+    setup.Push({Str("x"), Int(1), Str("Sub")});
+    setup.Op(0x40);
+    setup.Op(W::SetVariable);
+    Run(setup);
+    auto* noProto = new GASCFunctionObject([](const GASFnCall&) {}, &Collector);
+    Held.push_back(GPtr<GASObject>::Adopt(noProto));
+    Env->Vars["NoProto"] = GASValue(GASFunctionRef(noProto));
+    Env->Vars["plain"] = GASValue(NewObject());
+    Env->Vars["num"] = GASValue(3);
+
+    struct Case {
+        const char* Object;
+        const char* Ctor;
+        bool Is;
+    };
+    const std::vector<Case> cases = {
+        {"r", "Sub", true},        {"r", "Base", true},        {"plain", "Sub", false},
+        {"plain", "NoProto", false}, {"r", "num", false},      {"num", "Base", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Object) + " " + c.Ctor);
+        W w;
+        // instanceof: T0 the constructor, T1 the object.
+        w.PushString(c.Object);
+        w.Op(W::GetVariable);
+        w.PushString(c.Ctor);
+        w.Op(W::GetVariable);
+        w.Op(0x54);
+        w.Op(W::Trace);
+        // cast: T0 the object, T1 the constructor.
+        w.PushString("cast");
+        w.PushString(c.Ctor);
+        w.Op(W::GetVariable);
+        w.PushString(c.Object);
+        w.Op(W::GetVariable);
+        w.Op(0x2B);
+        w.Op(W::SetVariable);
+        EXPECT_EQ(Run(w), (std::vector<std::string>{c.Is ? "true" : "false"}));
+        if (c.Is)
+            EXPECT_EQ(Var("cast").ToObject(Env.get()), Var(c.Object).ToObject(Env.get()));
+        else
+            EXPECT_TRUE(Var("cast").IsNull());
+    }
+}
+
+TEST_F(ObjectOpsTest, ImplementsRegistersInterfacesInStackOrderForInstanceOf)
+{
+    W w;
+    for (const char* name : {"C", "I0", "I1", "Other"}) DefineVar(w, name, {}, [](W&) {});
+    w.PushString("kept");
+    // implements: T0 the class, T1 the count, then interface 0, 1.
+    for (const char* name : {"I1", "I0"}) {
+        w.PushString(name);
+        w.Op(W::GetVariable);
+    }
+    w.Push({Int(2), Str("C")});
+    w.Op(W::GetVariable);
+    w.Op(0x2C);
+    w.Op(W::Trace);
+    w.PushString("r");
+    w.Push({Int(0), Str("C")});
+    w.Op(0x40);
+    w.Op(W::SetVariable);
+    for (const char* name : {"I0", "I1", "Other"}) {
+        w.PushString("r");
+        w.Op(W::GetVariable);
+        w.PushString(name);
+        w.Op(W::GetVariable);
+        w.Op(0x54);
+        w.Op(W::Trace);
+    }
+    EXPECT_EQ(Run(w), (std::vector<std::string>{"kept", "true", "true", "false"}));
+    auto* proto = dynamic_cast<GASPrototypeBase*>(Proto(Var("C").ToFunction(Env.get()).Function));
+    ASSERT_NE(proto, nullptr);
+    ASSERT_EQ(proto->GetInterfaceCount(), 2);
+    EXPECT_EQ(proto->GetInterface(0), Proto(Var("I0").ToFunction(Env.get()).Function));
+    EXPECT_EQ(proto->GetInterface(1), Proto(Var("I1").ToFunction(Env.get()).Function));
+}
+
+// for (n in <value>) trace(n), with the loop compiled code uses: the names
+// come off the stack until the null that Enumerate pushed first.
+void ObjOpsForIn(W& w, uint8_t code, const std::string& pushed, bool getVariable)
+{
+    w.PushString(pushed);
+    if (getVariable) w.Op(W::GetVariable);
+    w.Op(code);
+    const W::Label loop = w.Here();
+    const W::Label done = w.NewLabel();
+    w.Record(0x87, {0});  // StoreRegister 0
+    w.Push({PushItem::Null()});
+    w.Op(0x49);  // Equals2
+    w.If(done);
+    w.Push({Reg(0)});
+    w.Op(W::Trace);
+    w.Jump(loop);
+    w.Bind(done);
+}
+
+class ObjOpsNames : public GASObjectInterface::MemberVisitor {
+public:
+    void Visit(const GASString& name, const GASValue&, uint8_t) override { Names.push_back(Bytes(name)); }
+    std::vector<std::string> Names;
+};
+
+TEST_F(ObjectOpsTest, ForInOverAClipListsChildrenAndEnumerableMembersInReverse)
+{
+    ScriptOpsClip* clip = NewClip(nullptr, "clip");
+    NewClip(clip, "box", 1);
+    NewClip(clip, "shared", 2);
+    GASStringContext* sc = Env->GetSC();
+    auto proto = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    proto->SetMember(Env.get(), S("inherited"), GASValue(1));
+    proto->SetMember(Env.get(), S("own"), GASValue(2));
+    proto->SetMemberRaw(sc, S("secret"), GASValue(3), GASPropFlags::PropFlag_DontEnum);
+    clip->Members->Set__proto__(sc, proto.GetPtr());
+    clip->Members->SetMember(Env.get(), S("own"), GASValue(4));
+    clip->Members->SetMember(Env.get(), S("mine"), GASValue(5));
+    clip->Members->SetMemberRaw(sc, S("hiddenOwn"), GASValue(6), GASPropFlags::PropFlag_DontEnum);
+    Env->Vars["clipvar"] = GASValue(static_cast<GMvASCharacter*>(clip));
+
+    // The reference: the visiting order, read back to front.
+    ObjOpsNames visited;
+    clip->VisitMembers(sc, &visited,
+                       GASObjectInterface::VisitMember_Prototype | GASObjectInterface::VisitMember_ChildClips |
+                           GASObjectInterface::VisitMember_NamesOnly);
+    const std::vector<std::string> expected(visited.Names.rbegin(), visited.Names.rend());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "own"), 2);
+    for (const char* name : {"box", "shared", "mine", "inherited"})
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), name), 1) << name;
+    for (const char* name : {"secret", "hiddenOwn"})
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), name), 0) << name;
+    // Children are visited first, so they come out last.
+    EXPECT_EQ(expected[expected.size() - 1], "box");
+    EXPECT_EQ(expected[expected.size() - 2], "shared");
+
+    W w2;  // Enumerate2 of the clip value
+    w2.PushString("clipvar");
+    w2.Op(W::GetVariable);
+    {
+        const W::Label loop = w2.NewLabel();
+        const W::Label done = w2.NewLabel();
+        w2.Op(0x55);
+        w2.Bind(loop);
+        w2.Record(0x87, {0});
+        w2.Push({PushItem::Null()});
+        w2.Op(0x49);
+        w2.If(done);
+        w2.Push({Reg(0)});
+        w2.Op(W::Trace);
+        w2.Jump(loop);
+        w2.Bind(done);
+    }
+    EXPECT_EQ(Run(w2), expected);
+
+    W byName;  // Enumerate of a variable's name
+    ObjOpsForIn(byName, 0x46, "clipvar", false);
+    EXPECT_EQ(Run(byName), expected);
+
+    // Nothing to enumerate: only the terminating null.
+    for (auto [code, pushed, get] : {std::tuple{uint8_t(0x46), "nosuchvar", false},
+                                     std::tuple{uint8_t(0x55), "a string", false},
+                                     std::tuple{uint8_t(0x46), "num", false}}) {
+        Env->Vars["num"] = GASValue(3);
+        W w;
+        w.PushString("kept");
+        ObjOpsForIn(w, code, pushed, get);
+        w.Op(W::Trace);
+        EXPECT_EQ(Run(w), (std::vector<std::string>{"kept"})) << pushed;
+    }
+}
+
+}  // namespace
