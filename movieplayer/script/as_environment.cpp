@@ -41,12 +41,6 @@ bool GASEnvironment::NeedTermination(int execType) const
     return removable && target->GetDepth() < -1;
 }
 
-GMvASCharacter* GASEnvironment::FindTarget(const GASString& path) const
-{
-    GMvCharacterRoot* root = pTarget ? pTarget->GetCharacterRoot() : nullptr;
-    return root ? root->FindTarget(path) : nullptr;
-}
-
 GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int count, int first)
 {
     if (ctor.IsNull()) return nullptr;
@@ -80,16 +74,6 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GASValue ignored;
     ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));
     return made;
-}
-
-bool GASEnvironment::SetVariable(const GASString& name, const GASValue& value)
-{
-    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
-        if (GASValue* v = f->FindVariable(&SC, name)) {
-            *v = value;
-            return true;
-        }
-    return pTarget && pTarget->SetMember(this, name, value);
 }
 
 void GASEnvironment::DeclareLocal(const GASString& name)

@@ -15,6 +15,7 @@
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/sprite.h"
 
 namespace {
@@ -503,17 +504,14 @@ bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op)
         ctx.Pop(HostOwnCount(ctx, declared));
         return true;
     }
-    case 0x20: ctx.Pop(1); return true;                     // SetTarget2
+    case 0x20:                                              // SetTarget2
+    case 0x27:                                              // StartDrag
+    case 0x8A:                                              // WaitForFrame
+    case 0x8D: return GASExecuteTimelineOpcode(ctx, op);    // WaitForFrame2
     case 0x22: HostBinaryResult(ctx, GASValue()); return true; // GetProperty
     case 0x23:                                              // SetProperty
     case 0x24: ctx.Pop(3); return true;                     // CloneSprite
     case 0x25: ctx.Pop(1); return true;                     // RemoveSprite
-    case 0x27: {                                            // StartDrag
-        const bool constrained = ctx.Top(2).ToBool(env);
-        ctx.Pop(constrained ? 7 : 3);
-        return true;
-    }
-    case 0x8D: ctx.Pop(1); return true;                     // WaitForFrame2
     case 0x9E: HostCall(ctx); return true;
     case 0x9F: HostGotoFrame2(ctx); return true;
     default: break;
