@@ -107,11 +107,28 @@ void HostDelete(GASExecutionContext& ctx, bool withObject)
         if (GASObjectInterface* iface = ctx.Top(1).ToObjectInterface(env))
             deleted = iface->DeleteMember(env->GetSC(), name);
     } else {
-        // Paths are not walked until name lookup is built: the name is
-        // looked for as it stands in the scope chain.
+        // A path names its owner and its last name; a plain name is looked
+        // for in the scope chain.
         GASValue owner;
-        if (ctx.FindOwnerOfMember(name, &owner))
-            if (GASObjectInterface* iface = owner.ToObjectInterface(env)) deleted = iface->DeleteMember(env->GetSC(), name);
+        GASString member = name;
+        bool found = false;
+        if (!withObject && !(name.GetHashFlags() & GASStringNode::Flag_IsNotPath) && GASEnvironment::IsPath(name)) {
+            GASValue value;
+            GASEnvironment::GetVarParams p;
+            p.Name = &name;
+            p.Result = &value;
+            p.WithStack = ctx.GetWithScopes();
+            p.Owner = &owner;
+            env->FindVariable(p, false, &member);
+            found = !owner.IsUndefined() && owner.GetType() != GASValue::UNSET;
+        } else {
+            found = ctx.FindOwnerOfMember(name, &owner);
+        }
+        // A character is its own script interface.
+        GASObjectInterface* iface = !found ? nullptr
+                                           : owner.IsCharacter() ? static_cast<GASObjectInterface*>(owner.ToASCharacter(env))
+                                                                 : owner.ToObjectInterface(env);
+        if (iface) deleted = iface->DeleteMember(env->GetSC(), member);
     }
     if (withObject) ctx.Pop(1);
     ctx.SetTop(GASValue(deleted));
