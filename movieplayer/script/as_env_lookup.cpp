@@ -42,7 +42,7 @@ bool HoldsSomething(const GASValue& v)
     return !v.IsUndefined() && v.GetType() != GASValue::UNSET;
 }
 
-bool IsObjectLike(const GASValue& v)
+bool HoldsObjectLike(const GASValue& v)
 {
     const auto t = v.GetType();
     return t == GASValue::OBJECT || t == GASValue::CHARACTER || t == GASValue::FUNCTION ||
@@ -378,7 +378,7 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
             if (!found && memberRoute) {
                 GASObjectInterface* iface =
                     cur.IsPrimitive() ? PrimitiveMemberSource(this, cur)
-                                      : (IsObjectLike(cur) ? InterfaceOf(this, cur) : nullptr);
+                                      : (HoldsObjectLike(cur) ? InterfaceOf(this, cur) : nullptr);
                 found = iface && iface->GetMember(this, segment, &value);
             } else if (!found && !characterRoute) {
                 GetVarParams p;
@@ -415,7 +415,7 @@ bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, 
         pos = end + (end < size ? 1 : 0);
     }
     noteTarget();
-    if (params.Owner && !IsObjectLike(*params.Owner)) params.Owner->SetUndefined();
+    if (params.Owner && !HoldsObjectLike(*params.Owner)) params.Owner->SetUndefined();
     if (haveObject && params.Result) *params.Result = cur;
     return haveObject;
 }
