@@ -421,13 +421,16 @@ TEST_F(ScriptTraceMovies, TypeOfNamesEveryKind)
         a.Op(Op_TypeOf);
         a.Op(ActionWriter::Trace);
     }
-    for (const char* name : {"o", "f", "_root", "nothing"}) {
+    // A number's member comes from its class: n.toString is a function.
+    a.Push({PushItem::String("n"), PushItem::Int(5)});
+    a.Op(ActionWriter::SetVariable);
+    for (const char* name : {"o", "f", "_root", "nothing", "n.toString"}) {
         PushVar(a, name);
         a.Op(Op_TypeOf);
         a.Op(ActionWriter::Trace);
     }
     EXPECT_EQ(Run(a), (TraceLines{"number", "number", "string", "boolean", "undefined", "null", "object", "function",
-                                  "movieclip", "undefined"}));
+                                  "movieclip", "undefined", "function"}));
 }
 
 }  // namespace
