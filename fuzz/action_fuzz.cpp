@@ -71,8 +71,12 @@ public:
 class ActionFuzzEnv : public GASEnvironment {
 public:
     using GASEnvironment::GASEnvironment;
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
         const char* n = name.ToCStr();
         for (int i = 0; i < 3; ++i)
             if (std::strcmp(n, Names[i]) == 0 && Functions[i]) {

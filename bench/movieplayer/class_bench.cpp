@@ -104,22 +104,24 @@ ClassBenchCode ClassBenchLoop(int limit, const ClassBenchCode& body)
 class ClassBenchEnv : public GASEnvironment {
 public:
     using GASEnvironment::GASEnvironment;
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
-        if (GASEnvironment::GetVariable(name, out)) return true;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
         auto it = Vars.find(name.GetNode());
         if (it == Vars.end()) return false;
         *out = it->second.second;
         return true;
     }
-    bool SetVariable(const GASString& name, const GASValue& value) override
+    void SetVariableRaw(const GASString& name, const GASValue& value, WithScopes) override
     {
         auto it = Vars.find(name.GetNode());
         if (it == Vars.end())
             Vars.emplace(name.GetNode(), std::make_pair(name, value));
         else
             it->second.second = value;
-        return true;
     }
     // By interned node; the name is held so that its node stays the same.
     std::map<const void*, std::pair<GASString, GASValue>> Vars;

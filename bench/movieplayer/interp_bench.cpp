@@ -171,17 +171,19 @@ InterpCode InterpLoop(int limit, const InterpCode& body)
 class InterpVarEnv : public GASEnvironment {
 public:
     using GASEnvironment::GASEnvironment;
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
-        if (GASEnvironment::GetVariable(name, out)) return true;
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
         if (name.GetNode() != Fib.first) return false;
         *out = Fib.second;
         return true;
     }
-    bool SetVariable(const GASString& name, const GASValue& value) override
+    void SetVariableRaw(const GASString& name, const GASValue& value, WithScopes) override
     {
         Fib = {name.GetNode(), value};
-        return true;
     }
     std::pair<const void*, GASValue> Fib{nullptr, GASValue()};
 };

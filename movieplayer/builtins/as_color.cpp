@@ -142,7 +142,7 @@ GASObject* GASColorCtorFunction::CreateNewObject(GASEnvironment* env)
 
 void GASColorCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
-    GMvASCharacter* target = fn.NArgs >= 1 ? GMvFindTargetByValue(fn.Env, GASGeom::ArgValue(fn, 0)) : nullptr;
+    GMvASCharacter* target = fn.NArgs >= 1 ? (fn.Env ? fn.Env->FindTargetByValue(GASGeom::ArgValue(fn, 0)) : nullptr) : nullptr;
     if (fn.CheckThisPtr(GASObjectInterface::Object_Color)) {
         auto* self = static_cast<GASColorObject*>(fn.ThisPtr->ToASObject());
         self->SetTarget(target);

@@ -61,18 +61,6 @@ GPtr<GASObject> TfNewGeomObject(GASEnvironment* env, GASBuiltinType type)
 
 }  // namespace
 
-GMvASCharacter* GMvFindTargetByValue(GASEnvironment* env, const GASValue& value)
-{
-    if (!env) return nullptr;
-    if (value.IsCharacter()) return value.ToASCharacter(env);
-    if (value.IsString()) {
-        GMvASCharacter* target = env->GetTarget();
-        GMvCharacterRoot* root = target ? target->GetCharacterRoot() : nullptr;
-        return root ? root->FindTarget(value.ToString(env)) : nullptr;
-    }
-    return nullptr;
-}
-
 GASTransformObject::GASTransformObject(GASEnvironment* env, GMvASCharacter* target) : GASObject(env)
 {
     SetTarget(target);
@@ -248,7 +236,7 @@ GASObject* GASTransformCtorFunction::CreateNewObject(GASEnvironment* env)
 void GASTransformCtorFunction::GlobalCtor(const GASFnCall& fn)
 {
     if (fn.NArgs < 1) return;
-    GMvASCharacter* target = GMvFindTargetByValue(fn.Env, GASGeom::ArgValue(fn, 0));
+    GMvASCharacter* target = fn.Env ? fn.Env->FindTargetByValue(GASGeom::ArgValue(fn, 0)) : nullptr;
     if (!target) {
         fn.Result->SetUndefined();
         return;

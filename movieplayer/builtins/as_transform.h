@@ -55,7 +55,3 @@ public:
     static GASFunctionRef Register(GASGlobalContext* gc);
 };
 
-// The character a constructor argument names: a character value, or an
-// absolute path that the movie finds. Standing in until the environment
-// resolves targets by value itself.
-GMvASCharacter* GMvFindTargetByValue(GASEnvironment* env, const GASValue& value);

@@ -53,22 +53,6 @@ void GASEnvironment::AddVarLoadQueueEntry(const GASString& target, const GASStri
         root->AddVarLoadQueueEntry(target, url, method);
 }
 
-GMvASCharacter* GASEnvironment::FindTarget(const GASString& path) const
-{
-    GMvCharacterRoot* root = pTarget ? pTarget->GetCharacterRoot() : nullptr;
-    return root ? root->FindTarget(path) : nullptr;
-}
-
-bool GASEnvironment::SetVariable(const GASString& name, const GASValue& value)
-{
-    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
-        if (GASValue* v = f->FindVariable(&SC, name)) {
-            *v = value;
-            return true;
-        }
-    return pTarget && pTarget->SetMember(this, name, value);
-}
-
 void GASEnvironment::DeclareLocal(const GASString& name)
 {
     if (!GetLocal(name, nullptr)) AddLocal(name, GASValue());

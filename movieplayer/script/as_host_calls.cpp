@@ -72,61 +72,7 @@ bool GASHostLookupPath(GASEnvironment* env, const GASString& path, GASValue* out
 {
     owner->SetUndefined();
     *newTarget = nullptr;
-    const char* text = path.ToCStr();
-    const size_t length = std::strlen(text);
-    const char* lastDot = std::strrchr(text, '.');
-    const bool targetPath = std::strchr(text, '/') != nullptr || std::strchr(text, ':') != nullptr;
-    if (!lastDot && !targetPath) return env->GetVariable(path, out);
-
-    // "a/b:name" and "a.b.name": the member after the last separator, of
-    // what the part before it names.
-    const char* split = lastDot;
-    if (const char* colon = std::strrchr(text, ':'); colon && (!split || colon > split)) split = colon;
-    if (!split) return false;
-    const GASString head = env->GetSC()->CreateString(text, unsigned(split - text));
-    const GASString member = env->GetSC()->CreateString(split + 1, unsigned(length - size_t(split + 1 - text)));
-    if (head.IsEmpty() || member.IsEmpty()) return false;
-
-    GASValue holder;
-    bool found = false;
-    if (!targetPath) {
-        // Walk the dotted names: the first through the variables, the rest
-        // as members.
-        const char* segment = text;
-        found = true;
-        while (found && segment < split) {
-            const char* dot = static_cast<const char*>(std::memchr(segment, '.', size_t(split - segment)));
-            const char* end = dot ? dot : split;
-            const GASString name = env->GetSC()->CreateString(segment, unsigned(end - segment));
-            if (segment == text) {
-                found = env->GetVariable(name, &holder);
-            } else {
-                GASObjectInterface* i = holder.ToASCharacter(env) ? static_cast<GASObjectInterface*>(holder.ToASCharacter(env))
-                                                                  : holder.ToObjectInterface(env);
-                GASValue next;
-                found = i && i->GetMember(env, name, &next);
-                holder = next;
-            }
-            segment = end + 1;
-        }
-    }
-    if (!found) {
-        GMvASCharacter* target = env->FindTarget(head);
-        if (!target) return false;
-        holder.SetAsCharacter(target);
-        *newTarget = target;
-    }
-    GASObjectInterface* iface = nullptr;
-    if (GMvASCharacter* c = holder.ToASCharacter(env)) {
-        GASObjectInterface* ci = env->GetCharacterInterface(c);
-        iface = ci ? ci : c;
-        *newTarget = c;
-    } else {
-        iface = holder.ToObjectInterface(env);
-    }
-    if (!iface || !iface->GetMember(env, member, out)) return false;
-    *owner = holder;
-    return true;
+    return env->GetVariable(path, out, {}, newTarget, owner);
 }
 
 bool GAS_Invoke(const GASValue& method, GASValue* result, GASObjectInterface* thisObject, GASEnvironment* env,

@@ -32,9 +32,6 @@ bool GAS_InvokeParsed(const char* methodPath, GASValue* result, GASObjectInterfa
 
 // The path's value, the object or character that holds it (owner; undefined
 // for a plain variable) and the character a target path named on the way
-// (newTarget; may be null). Standing in until the environment's own lookup
-// gives both: a name goes through the environment's variables; a dotted
-// path walks members from its first name, or names a character through
-// the environment's targets.
+// (newTarget; may be null), through the environment's lookup.
 bool GASHostLookupPath(GASEnvironment* env, const GASString& path, GASValue* out, GASValue* owner,
                        GMvASCharacter** newTarget);

@@ -355,68 +355,9 @@ void GASExecutionContext::CopyWithStack(const GASWithStackArray& from)
     }
 }
 
-bool GASExecutionContext::GetVariable(const GASString& name, GASValue* out, GASValue* owner)
-{
-    for (unsigned i = WithCount; i-- > 0;) {
-        const GASWithStackEntry& e = WithStack[i];
-        GASObjectInterface* scope = e.pCharacter ? static_cast<GASObjectInterface*>(e.pCharacter.GetPtr())
-                                                 : static_cast<GASObjectInterface*>(e.pObject.GetPtr());
-        // A scope that names no object ends the search.
-        if (!scope) return false;
-        if (scope->GetMember(Env, name, out)) {
-            if (owner) owner->SetAsObjectInterface(scope);
-            return true;
-        }
-    }
-    if (owner) owner->SetUndefined();
-    return Env->GetVariable(name, out);
-}
-
 void GASExecutionContext::TerminationTest()
 {
     if (Env->NeedTermination(ExecType)) NextPc = EndPc;
-}
-
-bool GASExecutionContext::SetVariable(const GASString& name, const GASValue& value)
-{
-    for (unsigned i = WithCount; i-- > 0;) {
-        const GASWithStackEntry& e = WithStack[i];
-        GASObjectInterface* scope = e.pCharacter ? static_cast<GASObjectInterface*>(e.pCharacter.GetPtr())
-                                                 : static_cast<GASObjectInterface*>(e.pObject.GetPtr());
-        GASValue existing;
-        if (scope && scope->GetMember(Env, name, &existing)) return scope->SetMember(Env, name, value);
-    }
-    return Env->SetVariable(name, value);
-}
-
-bool GASExecutionContext::FindOwnerOfMember(const GASString& name, GASValue* owner)
-{
-    if (!owner) return false;
-    GASStringContext* sc = Env->GetSC();
-    for (unsigned i = WithCount; i-- > 0;) {
-        const GASWithStackEntry& e = WithStack[i];
-        if (e.pCharacter) {
-            if (e.pCharacter->HasMember(sc, name, false)) {
-                owner->SetAsCharacter(e.pCharacter.GetPtr());
-                return true;
-            }
-        } else if (e.pObject && e.pObject->HasMember(sc, name, false)) {
-            owner->SetAsObject(e.pObject.GetPtr());
-            return true;
-        }
-    }
-    GMvASCharacter* target = Env->GetTarget();
-    if (!target) return false;
-    if (target->HasMember(sc, name, false)) {
-        owner->SetAsCharacter(target);
-        return true;
-    }
-    GASObject* global = Env->GetGC() ? Env->GetGC()->GetGlobal() : nullptr;
-    if (global && global->HasMember(sc, name, false)) {
-        owner->SetAsObject(global);
-        return true;
-    }
-    return false;
 }
 
 void GASExecutionContext::Fail(const char* what)

@@ -48,19 +48,22 @@ public:
     // Adds a scope ending at blockEnd; false (nothing added) when the stack is full.
     bool PushWith(const GASValue& scope, int blockEnd);
     void CopyWithStack(const GASWithStackArray& from);
-    // Standing in until variable lookup is built: the with-stack's scopes,
-    // innermost first, then the environment's own lookup. owner (may be
-    // null) receives the scope that held the name, or undefined.
-    bool GetVariable(const GASString& name, GASValue* out, GASValue* owner);
-
-    // Assignment through the with-stack: the innermost scope that already
-    // has the member receives the value, otherwise the environment's own
-    // assignment. False when nothing took it.
-    bool SetVariable(const GASString& name, const GASValue& value);
-    // The scope that holds a member of that name: with-stack scopes
-    // innermost first, then the target, then the global object. False
-    // (owner untouched) when none has it or there is no target.
-    bool FindOwnerOfMember(const GASString& name, GASValue* owner);
+    GASEnvironment::WithScopes GetWithScopes() const { return {WithStack, WithCount}; }
+    // The environment's lookup, assignment and owner search under this
+    // execution's with-stack. owner (may be null) receives the object that
+    // held the name.
+    bool GetVariable(const GASString& name, GASValue* out, GASValue* owner)
+    {
+        return Env->GetVariable(name, out, GetWithScopes(), nullptr, owner);
+    }
+    bool SetVariable(const GASString& name, const GASValue& value)
+    {
+        return Env->SetVariable(name, value, GetWithScopes(), true);
+    }
+    bool FindOwnerOfMember(const GASString& name, GASValue* owner)
+    {
+        return Env->FindOwnerOfMember(name, owner, GetWithScopes());
+    }
     // After a call: a pending exception goes to this execution's try
     // blocks, or ends the execution and travels on to its caller.
     void ExceptionCheck();

@@ -754,26 +754,6 @@ GMvASCharacter* GASEnvironment::GetCharacterRootMovie(GMvASCharacter* character)
     return character;
 }
 
-bool GASEnvironment::GetVariable(const GASString& name, GASValue* out)
-{
-    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
-        if (GASValue* v = f->FindVariable(&SC, name)) {
-            if (out) *out = *v;
-            return true;
-        }
-    if (pGlobalContext && GASObject::IsBuiltinName(&SC, name, GASBuiltin__parent, false)) {
-        GMvASCharacter* parent = pTarget ? pTarget->GetParent() : nullptr;
-        if (!parent) return false;
-        if (out) out->SetAsCharacter(parent);
-        return true;
-    }
-    // Then the target's members and the global object's.
-    GASValue scratch;
-    if (pTarget && pTarget->GetMember(this, name, out ? out : &scratch)) return true;
-    GASObject* global = pGlobalContext ? pGlobalContext->GetGlobal() : nullptr;
-    return global && global->GetMember(this, name, out ? out : &scratch);
-}
-
 GASValue* GASEnvironment::LocalRegisterPtr(unsigned n, unsigned count)
 {
     count = std::min(count, unsigned(LocalRegisters.size()));

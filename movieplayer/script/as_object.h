@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class GMvMovieRoot;
 class GMvLog;
 class GMvActionLogger;
 class GASFunctionObject;
+struct GASWithStackEntry;
 
 // Member flags: one byte, set as a whole.
 class GASPropFlags {
@@ -609,9 +611,9 @@ public:
     // Whether code of the execute type must stop: the target was unloaded,
     // or (top-level blocks and clip events) removed from its display list.
     bool NeedTermination(int execType) const;
-    // The character a path names; null when none. Absolute paths only,
-    // through the target's root, until paths are built.
-    virtual GMvASCharacter* FindTarget(const GASString& path) const;
+    // The character a path names from the target ("a/b", "../c", "/x",
+    // "_level0.a"); null when none. flags: FindTargetFlag.
+    virtual GMvASCharacter* FindTarget(const GASString& path, unsigned flags = 0) const;
     // new: an object made by the constructor's maker, linked to its
     // prototype and initialised by the constructor with count arguments
     // from stack index first (-1: the top; the arguments stay where they
@@ -666,14 +668,57 @@ public:
     virtual GASEnvironment* GetCharacterEnvironment(GMvASCharacter*) const { return nullptr; }
     virtual bool IsCharacterUnloaded(GMvASCharacter*) const { return false; }
     virtual GMvASCharacter* GetCharacterRootMovie(GMvASCharacter* character) const;
-    // Standing in until variable lookup is built: the locals of the top
-    // frame and the frames it is nested in, then "_parent" (the target's
-    // parent). False when not found.
-    virtual bool GetVariable(const GASString& name, GASValue* out);
-    // Standing in until assignment is built: a local of the top frame or a
-    // frame it is nested in receives the value, else the target character;
-    // false without either. Never creates a local.
-    virtual bool SetVariable(const GASString& name, const GASValue& value);
+    // Name lookup (as_env_lookup.cpp). A request: the name or path, where
+    // the value goes (may be null), the with-stack, the last character a
+    // path passes (may be null), the object that held the name (may be
+    // null) and what to leave out.
+    using WithScopes = std::span<const GASWithStackEntry>;
+    enum ExcludeFlag : unsigned {
+        Exclude_Locals = 1,           // locals, "this", "arguments", "super"
+        Exclude_GlobalAndLevels = 2,  // "_root", "_global", "_levelN"
+        Exclude_NoLogging = 4,        // a failed path is not logged
+    };
+    struct GetVarParams {
+        const GASString* Name = nullptr;
+        GASValue* Result = nullptr;
+        WithScopes WithStack;
+        GMvASCharacter** NewTarget = nullptr;
+        GASValue* Owner = nullptr;
+        unsigned ExcludeFlags = 0;
+    };
+    // The full read: property getters and __resolve handlers applied.
+    bool GetVariable(const GASString& name, GASValue* result, WithScopes withStack, GMvASCharacter** newTarget,
+                     GASValue* owner, unsigned excludeFlags = 0);
+    bool GetVariable(const GASString& name, GASValue* out) { return GetVariable(name, out, {}, nullptr, nullptr); }
+    // Paths through FindVariable, plain names through GetVariableRaw.
+    bool FindAndGetVariableRaw(const GetVarParams& params);
+    // A plain name: with-stack, locals, this/arguments/super, the target,
+    // _root/_global/levels, the global object.
+    virtual bool GetVariableRaw(const GetVarParams& params);
+    // Walks a path; lastName (may be null) receives the last segment met.
+    bool FindVariable(const GetVarParams& params, bool onlyTargets, GASString* lastName);
+    // 0: no such name; 1: found; 2: a level that is not loaded.
+    int CheckGlobalAndLevels(const GetVarParams& params);
+    // The full assignment: a path stores on the object it names.
+    bool SetVariable(const GASString& name, const GASValue& value, WithScopes withStack, bool logErrors);
+    bool SetVariable(const GASString& name, const GASValue& value) { return SetVariable(name, value, {}, true); }
+    // A plain name: a with scope that has it, a local, else the target.
+    virtual void SetVariableRaw(const GASString& name, const GASValue& value, WithScopes withStack);
+    // Whether the text holds ':', '/' or '.'; cached on the string.
+    static bool IsPath(const GASString& name);
+    // "a.b.c" -> path "a.b", variable "c"; false without a delimiter.
+    static bool ParsePath(GASStringContext* sc, const GASString& varPath, GASString* path, GASString* var);
+    GMvASCharacter* FindTargetByValue(const GASValue& value);
+    // Whether the name or path exists, for the host.
+    bool IsAvailable(const GASString& name, WithScopes withStack);
+    // The scope that holds the name: with-stack, the target, the global object.
+    bool FindOwnerOfMember(const GASString& name, GASValue* owner, WithScopes withStack);
+    // A member read with its getter and __resolve handler applied.
+    bool GetMember(GASObjectInterface* object, const GASString& name, GASValue* result);
+    // Back to a fresh environment: stacks, registers, frames, try blocks,
+    // no pending exception.
+    void Reset();
+    enum FindTargetFlag : unsigned { FindTarget_NoLogging = 4 };
     // A local of the top frame that holds undefined unless it exists already.
     void DeclareLocal(const GASString& name);
 

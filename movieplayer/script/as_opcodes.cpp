@@ -231,8 +231,8 @@ void OpSetVariable(GASExecutionContext& ctx, bool local)
     const GASValue value = ctx.Top(0);
     if (local)
         env->SetLocal(name, value);
-    else if (!ctx.SetVariable(name, value) && env->IsVerboseActionErrors())
-        env->LogScriptError("Error: SetVariable failed: can't set \"%s\"\n", name.ToCStr());
+    else
+        ctx.SetVariable(name, value);  // a path that leads nowhere is logged there
     ctx.Pop(2);
 }
 

@@ -15,6 +15,7 @@
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/sprite.h"
 
 namespace {
@@ -106,11 +107,28 @@ void HostDelete(GASExecutionContext& ctx, bool withObject)
         if (GASObjectInterface* iface = ctx.Top(1).ToObjectInterface(env))
             deleted = iface->DeleteMember(env->GetSC(), name);
     } else {
-        // Paths are not walked until name lookup is built: the name is
-        // looked for as it stands in the scope chain.
+        // A path names its owner and its last name; a plain name is looked
+        // for in the scope chain.
         GASValue owner;
-        if (ctx.FindOwnerOfMember(name, &owner))
-            if (GASObjectInterface* iface = owner.ToObjectInterface(env)) deleted = iface->DeleteMember(env->GetSC(), name);
+        GASString member = name;
+        bool found = false;
+        if (!withObject && !(name.GetHashFlags() & GASStringNode::Flag_IsNotPath) && GASEnvironment::IsPath(name)) {
+            GASValue value;
+            GASEnvironment::GetVarParams p;
+            p.Name = &name;
+            p.Result = &value;
+            p.WithStack = ctx.GetWithScopes();
+            p.Owner = &owner;
+            env->FindVariable(p, false, &member);
+            found = !owner.IsUndefined() && owner.GetType() != GASValue::UNSET;
+        } else {
+            found = ctx.FindOwnerOfMember(name, &owner);
+        }
+        // A character is its own script interface.
+        GASObjectInterface* iface = !found ? nullptr
+                                           : owner.IsCharacter() ? static_cast<GASObjectInterface*>(owner.ToASCharacter(env))
+                                                                 : owner.ToObjectInterface(env);
+        if (iface) deleted = iface->DeleteMember(env->GetSC(), member);
     }
     if (withObject) ctx.Pop(1);
     ctx.SetTop(GASValue(deleted));
@@ -477,19 +495,16 @@ bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op)
     case 0x9B: HostDefineFunction(ctx, false); return true;
     case 0x8E: HostDefineFunction(ctx, true); return true;
 
+    case 0x20:                                              // SetTarget2
+    case 0x27:                                              // StartDrag
+    case 0x8A:                                              // WaitForFrame
+    case 0x8D: return GASExecuteTimelineOpcode(ctx, op);    // WaitForFrame2
     // Standing in until the clip codes are built: each keeps its stack
     // effect and gives a neutral result.
-    case 0x20: ctx.Pop(1); return true;                     // SetTarget2
     case 0x22: HostBinaryResult(ctx, GASValue()); return true; // GetProperty
     case 0x23:                                              // SetProperty
     case 0x24: ctx.Pop(3); return true;                     // CloneSprite
     case 0x25: ctx.Pop(1); return true;                     // RemoveSprite
-    case 0x27: {                                            // StartDrag
-        const bool constrained = ctx.Top(2).ToBool(env);
-        ctx.Pop(constrained ? 7 : 3);
-        return true;
-    }
-    case 0x8D: ctx.Pop(1); return true;                     // WaitForFrame2
     case 0x9E: HostCall(ctx); return true;
     case 0x9F: HostGotoFrame2(ctx); return true;
     default: break;

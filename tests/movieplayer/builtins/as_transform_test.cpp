@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "movieplayer/builtins/as_transform.h"
+#include "movieplayer/loader/place_object.h"
 #include "tests/movieplayer/builtins/geom_clip_fixture.h"
 
 namespace {
@@ -147,11 +148,15 @@ TEST_F(TransformTest, UnboundAndRebound)
     GASValue t;
     {
         auto a = Clip(Level.GetPtr(), "a");
+        GMvCharPosInfo pos;
+        pos.Depth = 1;
+        Level->GetDisplayList().AddDisplayObject(pos, a.GetPtr(), 0);
         a->Matrix.M[0][2] = 20;
         GASEnvironment env(GC.get(), nullptr, Level.GetPtr(), Log.GetPtr(), 8);
         GPtr<GASObject> self = GPtr<GASObject>::Adopt(Ctor("Transform")->CreateNewObject(&env));
-        t = CallIn(&env, Ctor("Transform"), self.GetPtr(), {S("_level0.a")});
+        t = CallIn(&env, Ctor("Transform"), self.GetPtr(), {S("/a")});
         EXPECT_EQ(Num(Get(t, "matrix"), "tx"), 1);
+        Level->GetDisplayList().Clear();
         Root->Targets.erase("_level0.a");
     }
     // Gone, nothing under the path: unbound reads; then a successor is found.

@@ -14,8 +14,12 @@ namespace {
 class SelectionPathEnv : public GASEnvironment {
 public:
     using GASEnvironment::GASEnvironment;
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
         auto it = pClip->Members.find(name.ToCStr());
         if (it == pClip->Members.end()) return false;
         if (out) *out = it->second;

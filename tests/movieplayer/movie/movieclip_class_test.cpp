@@ -296,7 +296,10 @@ TEST_F(MovieClipClassTest, DepthQueriesAndSwaps)
     // By number, then by name of a sibling; bad depths change nothing.
     Call(a, "swapDepths", {GASValue(10)});
     EXPECT_EQ(a->GetDepth(), 16394);
+    // A path starts at the clip itself: "b" is no child of a, "../b" its sibling.
     Call(a, "swapDepths", {GASValue(S("b"))});
+    EXPECT_EQ(a->GetDepth(), 16394);
+    Call(a, "swapDepths", {GASValue(S("../b"))});
     EXPECT_EQ(a->GetDepth(), 16391);
     EXPECT_EQ(b->GetDepth(), 16394);
     for (double bad : {std::nan(""), -16385.0, std::numeric_limits<double>::infinity(), 4e9}) {

@@ -425,8 +425,12 @@ public:
         : GASEnvironment(root->GetGlobalContext(), root, nullptr, nullptr), pPanel(panel)
     {
     }
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
         const std::string n = name.ToCStr();
         if (n == "panel") *out = GASValue(pPanel);
         else if (n == "count") *out = GASValue(3.0);

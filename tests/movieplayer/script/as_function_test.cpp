@@ -36,6 +36,16 @@ public:
         return it == Owners.end() ? nullptr : it->second;
     }
     bool IsCharacterUnloaded(GMvASCharacter* ch) const override { return Unloaded.count(ch) != 0; }
+    // Bare characters have no members: "_parent" is answered here, as a
+    // clip would answer it.
+    bool GetVariableRaw(const GetVarParams& p) override
+    {
+        if (GASEnvironment::GetVariableRaw(p)) return true;
+        GMvASCharacter* target = GetTarget();
+        if (!p.Result || !target || !target->GetParent() || std::strcmp(p.Name->ToCStr(), "_parent") != 0) return false;
+        p.Result->SetAsCharacter(target->GetParent());
+        return true;
+    }
     std::map<GMvASCharacter*, GASEnvironment*> Owners;
     std::map<GMvASCharacter*, bool> Unloaded;
 };

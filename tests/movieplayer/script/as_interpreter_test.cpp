@@ -53,14 +53,18 @@ namespace {
 class InterpEnv : public GASEnvironment {
 public:
     using GASEnvironment::GASEnvironment;
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
         auto it = Vars.find(name.ToCStr());
         if (it == Vars.end()) return false;
         *out = it->second;
         return true;
     }
-    GMvASCharacter* FindTarget(const GASString& path) const override
+    GMvASCharacter* FindTarget(const GASString& path, unsigned = 0) const override
     {
         Lookups.push_back(path.ToCStr());
         auto it = Paths.find(path.ToCStr());

@@ -66,23 +66,25 @@ public:
     using GASEnvironment::GASEnvironment;
     // Locals (the whole chain), the target and the global object first,
     // then the table.
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
-        if (GASEnvironment::GetVariable(name, out)) return true;
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
         auto it = Vars.find(name.ToCStr());
         if (it == Vars.end()) return false;
         *out = it->second;
         return true;
     }
-    bool SetVariable(const GASString& name, const GASValue& value) override
+    void SetVariableRaw(const GASString& name, const GASValue& value, WithScopes) override
     {
         for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
             if (GASValue* v = f->FindVariable(GetSC(), name)) {
                 *v = value;
-                return true;
+                return;
             }
         Vars[name.ToCStr()] = value;
-        return true;
     }
     uint64_t GetASTimerMs() const override { return TimerMs; }
     void AddLoadQueueEntry(const GASString& target, const GASString& url, int method) override

@@ -21,23 +21,29 @@
 class ScriptOpsEnv : public GASEnvironment {
 public:
     using GASEnvironment::GASEnvironment;
-    bool GetVariable(const GASString& name, GASValue* out) override
+    bool GetVariableRaw(const GetVarParams& p) override
     {
-        if (GASEnvironment::GetVariable(name, out)) return true;
+        if (GASEnvironment::GetVariableRaw(p)) return true;
+        const GASString& name = *p.Name;
+        GASValue* out = p.Result;
+        if (!out) return false;
         auto it = Vars.find(name.ToCStr());
-        if (it == Vars.end()) return false;
-        *out = it->second;
-        return true;
+        if (it != Vars.end()) {
+            *out = it->second;
+            return true;
+        }
+        // Without a target the environment stops before the global object.
+        GASObject* global = GetGC() ? GetGC()->GetGlobal() : nullptr;
+        return !GetTarget() && global && global->GetMember(this, name, out);
     }
-    bool SetVariable(const GASString& name, const GASValue& value) override
+    void SetVariableRaw(const GASString& name, const GASValue& value, WithScopes) override
     {
         for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
             if (GASValue* v = f->FindVariable(GetSC(), name)) {
                 *v = value;
-                return true;
+                return;
             }
         Vars[name.ToCStr()] = value;
-        return true;
     }
     GASEnvironment* GetCharacterEnvironment(GMvASCharacter* c) const override
     {

@@ -1,0 +1,641 @@
+// What a script name means: with scopes, locals, this/arguments/super, the
+// target, _root/_global/levels and the global object; slash and dot paths;
+// assignment; target characters by path; availability for the host.
+#include <cstring>
+#include <string>
+
+#include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_super_object.h"
+#include "movieplayer/script/character/as_character.h"
+#include "movieplayer/script/character/sprite.h"
+
+namespace {
+
+using WithScopes = GASEnvironment::WithScopes;
+
+// A character is its own script interface.
+GASObjectInterface* InterfaceOf(const GASEnvironment* env, const GASValue& v)
+{
+    if (v.IsCharacter()) return v.ToASCharacter(env);
+    return v.ToObjectInterface(env);
+}
+
+GASObjectInterface* ScopeInterface(const GASWithStackEntry& e)
+{
+    if (e.pCharacter) return e.pCharacter.GetPtr();
+    return e.pObject.GetPtr();
+}
+
+bool IsCharacterType(const GASObjectInterface* iface)
+{
+    if (!iface) return false;
+    const int t = iface->GetObjectType();
+    return t >= GASObjectInterface::Object_Sprite && t <= 5;
+}
+
+bool HoldsSomething(const GASValue& v)
+{
+    return !v.IsUndefined() && v.GetType() != GASValue::UNSET;
+}
+
+bool HoldsObjectLike(const GASValue& v)
+{
+    const auto t = v.GetType();
+    return t == GASValue::OBJECT || t == GASValue::CHARACTER || t == GASValue::FUNCTION ||
+           t == GASValue::FUNCTIONNAME;
+}
+
+void StoreOwner(GASValue* owner, GASObjectInterface* iface)
+{
+    if (!owner) return;
+    if (IsCharacterType(iface))
+        owner->SetAsCharacter(iface->ToASCharacter());
+    else
+        owner->SetAsObjectInterface(iface);
+}
+
+// A character's neighbour by one path segment: itself, its parent, its root
+// movie, a level (first segment only) or a child by name.
+GMvASCharacter* RelativeTarget(const GASEnvironment* env, GMvASCharacter* ch, const GASString& name, bool first)
+{
+    if (!ch) return nullptr;
+    if (GMvSprite* sprite = ch->ToSprite()) return sprite->GetRelativeTarget(name, first);
+    const GASStringContext* sc = env->GetSC();
+    const bool exact = sc->IsCaseSensitive();
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin_dot_, true) ||
+        GASObject::IsBuiltinName(sc, name, GASBuiltin_this, exact))
+        return ch;
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin_dotdot_, true) ||
+        GASObject::IsBuiltinName(sc, name, GASBuiltin__parent, exact))
+        return ch->GetParent();
+    GMvASCharacter* root = env->GetCharacterRootMovie(ch);
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin__root, exact)) return root;
+    // Levels and children are the root movie's and the sprites' to answer.
+    GMvSprite* rootSprite = root ? root->ToSprite() : nullptr;
+    if (first && rootSprite && name.ToCStr()[0] == '_') {
+        GMvASCharacter* level = rootSprite->GetRelativeTarget(name, true);
+        if (level && level != rootSprite) return level;
+    }
+    return nullptr;
+}
+
+// Primitives have no members of their own: a member of one comes from the
+// prototype of its class. Standing in until temporary wrapper objects are
+// made for them.
+GASObjectInterface* PrimitiveMemberSource(GASEnvironment* env, const GASValue& v)
+{
+    GASGlobalContext* gc = env->GetGC();
+    if (!gc) return nullptr;
+    switch (v.GetType()) {
+    case GASValue::BOOLEAN: return gc->GetPrototype(GASBuiltin_Boolean);
+    case GASValue::NUMBER:
+    case GASValue::INTEGER: return gc->GetPrototype(GASBuiltin_Number);
+    case GASValue::STRING: return gc->GetPrototype(GASBuiltin_String);
+    default: return nullptr;
+    }
+}
+
+// A property's value through its getter, this being thisObject.
+void ResolveProperty(GASEnvironment* env, GASObjectInterface* thisObject, GASValue* value)
+{
+    GASValue got;
+    value->GetPropertyValue(env, thisObject, &got);
+    *value = got;
+}
+
+// The resolve handler of value called with the name; value takes its result.
+void CallResolveHandler(GASEnvironment* env, GASObjectInterface* thisObject, const GASString& name, GASValue* value)
+{
+    const GASFunctionRef handler = value->ToResolveHandler();
+    value->SetUndefined();
+    if (handler.IsNull()) return;
+    if (!env->Push(GASValue(name))) return;
+    handler.Invoke(GASFnCall(value, thisObject, env, 1, env->GetTopIndex()));
+    env->Drop(1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool GASEnvironment::GetVariable(const GASString& name, GASValue* result, WithScopes withStack,
+                                 GMvASCharacter** newTarget, GASValue* owner, unsigned excludeFlags)
+{
+    GetVarParams params;
+    params.Name = &name;
+    params.Result = result;
+    params.WithStack = withStack;
+    params.NewTarget = newTarget;
+    params.Owner = owner;
+    params.ExcludeFlags = excludeFlags;
+    const bool found = FindAndGetVariableRaw(params);
+    if (!result || !pGlobalContext) return found;
+    if (result->IsProperty()) {
+        // The getter's this is whatever "this" means here, else the target.
+        GASValue thisValue;
+        GetVarParams p;
+        const GASString thisName = GetBuiltin(GASBuiltin_this);
+        p.Name = &thisName;
+        p.Result = &thisValue;
+        p.WithStack = withStack;
+        GASObjectInterface* thisObject = GetVariableRaw(p) ? InterfaceOf(this, thisValue) : pTarget;
+        ResolveProperty(this, thisObject, result);
+    } else if (result->GetType() == GASValue::RESOLVEHANDLER) {
+        GASValue thisValue;
+        GASObjectInterface* thisObject = pTarget;
+        if (GetVariable(GetBuiltin(GASBuiltin_this), &thisValue, withStack, nullptr, nullptr))
+            if (GASObjectInterface* t = InterfaceOf(this, thisValue)) thisObject = t;
+        CallResolveHandler(this, thisObject, name, result);
+    }
+    return found;
+}
+
+bool GASEnvironment::FindAndGetVariableRaw(const GetVarParams& params)
+{
+    const GASString& name = *params.Name;
+    if ((name.GetHashFlags() & GASStringNode::Flag_IsNotPath) || !IsPath(name)) return GetVariableRaw(params);
+    GASValue owner;
+    GetVarParams p = params;
+    p.Owner = &owner;
+    const bool found = FindVariable(p, false, nullptr);
+    if (HoldsSomething(owner)) {
+        if (params.Owner) *params.Owner = owner;
+        return found;
+    }
+    if (!(params.ExcludeFlags & Exclude_NoLogging))
+        LogScriptError("Error: GetVariable failed: can't resolve the path \"%s\"\n", name.ToCStr());
+    return false;
+}
+
+bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
+{
+    GASValue* result = params.Result;
+    if (!result) return false;
+    const GASString& name = *params.Name;
+    if (params.Owner) params.Owner->SetInt(0);
+
+    for (size_t i = params.WithStack.size(); i-- > 0;) {
+        GASObjectInterface* scope = ScopeInterface(params.WithStack[i]);
+        // A scope whose object is gone hides everything behind it.
+        if (!scope) return false;
+        if (scope->GetMember(this, name, result)) {
+            StoreOwner(params.Owner, scope);
+            return true;
+        }
+    }
+
+    if (!(params.ExcludeFlags & Exclude_Locals)) {
+        for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+            if (GASValue* v = f->FindVariable(&SC, name)) {
+                *result = *v;
+                return true;
+            }
+        if (pGlobalContext) {
+            const bool exact = SC.IsCaseSensitive();
+            GASLocalFrame* frame = GetTopLocalFrame();
+            if (SC.GetVersion() >= 5 && frame && GASObject::IsBuiltinName(&SC, name, GASBuiltin_arguments, exact)) {
+                // Made at the first read of the call and kept as a local.
+                GMemoryHeap* heap = pGlobalContext->GetHeap();
+                GPtr<GASArrayObject> args =
+                    GPtr<GASArrayObject>::Adopt(heap ? new (heap) GASArrayObject(this) : new GASArrayObject(this));
+                if (!args) {
+                    LogScriptError("Error: no memory for the arguments of a call\n");
+                    return false;
+                }
+                GASEnvironment* callEnv = frame->pCallEnv ? frame->pCallEnv : this;
+                const int n = frame->NArgs > 0 ? frame->NArgs : 0;
+                args->Resize(n);
+                for (int i = 0; i < n; ++i)
+                    if (const GASValue* v = callEnv->StackAt(frame->FirstArgBottomIndex - i)) args->SetElement(i, *v);
+                const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete |
+                                          GASPropFlags::PropFlag_ReadOnly);
+                args->SetMemberRaw(&SC, GetBuiltin(GASBuiltin_callee), frame->Callee, hidden);
+                args->SetMemberRaw(&SC, GetBuiltin(GASBuiltin_caller), frame->Caller, hidden);
+                const GASValue value(args.GetPtr());
+                AddLocal(name, value);
+                *result = value;
+                return true;
+            }
+            if (SC.GetVersion() >= 6 && frame && frame->SuperThis &&
+                GASObject::IsBuiltinName(&SC, name, GASBuiltin_super, exact)) {
+                GASObject* thisObject = frame->SuperThis->ToASObject();
+                GASObject* proto = thisObject ? thisObject->Get__proto__() : nullptr;
+                if (proto) {
+                    GASValue thisValue;
+                    const GASString thisName = GetBuiltin(GASBuiltin_this);
+                    GetVarParams p;
+                    p.Name = &thisName;
+                    p.Result = &thisValue;
+                    p.WithStack = params.WithStack;
+                    FindAndGetVariableRaw(p);
+                    GMemoryHeap* heap = pGlobalContext->GetHeap();
+                    GASObjectInterface* realThis = InterfaceOf(this, thisValue);
+                    const GASFunctionRef ctor = proto->Get__constructor__(&SC);
+                    GASObject* base = proto->Get__proto__();
+                    GPtr<GASObject> super = GPtr<GASObject>::Adopt(
+                        heap ? new (heap) GASSuperObject(&SC, base, realThis, ctor)
+                             : new GASSuperObject(&SC, base, realThis, ctor));
+                    if (super) {
+                        const GASValue value(super.GetPtr());
+                        SetLocal(name, value);
+                        *result = value;
+                        return true;
+                    }
+                }
+            }
+            if (GASObject::IsBuiltinName(&SC, name, GASBuiltin_this, exact)) {
+                if (!pTarget) return false;
+                result->SetAsCharacter(pTarget);
+                return true;
+            }
+        }
+    }
+
+    if (!pTarget) return false;
+    if (pTarget->GetMember(this, name, result)) {
+        if (params.Owner) params.Owner->SetAsCharacter(pTarget);
+        return true;
+    }
+    if (!(params.ExcludeFlags & Exclude_GlobalAndLevels) && !name.IsEmpty() && name.ToCStr()[0] == '_') {
+        const int code = CheckGlobalAndLevels(params);
+        if (code == 1) return true;
+        if (code == 2) return false;
+    }
+    GASObject* global = pGlobalContext ? pGlobalContext->GetGlobal() : nullptr;
+    if (global && global->GetMember(this, name, result)) {
+        if (params.Owner) params.Owner->SetAsObject(global);
+        return true;
+    }
+    return false;
+}
+
+int GASEnvironment::CheckGlobalAndLevels(const GetVarParams& params)
+{
+    if (!params.Result || !pTarget) return 0;
+    // The sprites know the levels; a character that is none asks its root movie.
+    GMvSprite* sprite = pTarget->ToSprite();
+    if (!sprite) {
+        GMvASCharacter* root = GetCharacterRootMovie(pTarget);
+        sprite = root ? root->ToSprite() : nullptr;
+    }
+    if (sprite) return sprite->CheckGlobalAndLevels(this, *params.Name, params.Result);
+    const bool exact = SC.IsCaseSensitive();
+    if (GASObject::IsBuiltinName(&SC, *params.Name, GASBuiltin__root, exact)) {
+        GMvASCharacter* root = GetCharacterRootMovie(pTarget);
+        if (!root) return 0;
+        params.Result->SetAsCharacter(root);
+        return 1;
+    }
+    if (GASObject::IsBuiltinName(&SC, *params.Name, GASBuiltin__global, exact) && pGlobalContext) {
+        params.Result->SetAsObject(pGlobalContext->GetGlobal());
+        return 1;
+    }
+    return 0;
+}
+
+bool GASEnvironment::IsPath(const GASString& name)
+{
+    GASStringNode* node = name.GetNode();
+    if (node->HashFlags & GASStringNode::Flag_PathCheck) return (node->HashFlags & GASStringNode::Flag_IsNotPath) == 0;
+    const char* text = name.ToCStr();
+    const unsigned size = name.GetSize();
+    const bool path = std::memchr(text, ':', size) || std::memchr(text, '/', size) || std::memchr(text, '.', size);
+    node->HashFlags |= GASStringNode::Flag_PathCheck | (path ? 0u : GASStringNode::Flag_IsNotPath);
+    return path;
+}
+
+bool GASEnvironment::FindVariable(const GetVarParams& params, bool onlyTargets, GASString* lastName)
+{
+    const GASString& name = *params.Name;
+    if (name.IsEmpty()) {
+        if (params.Result) params.Result->SetAsCharacter(pTarget);
+        return true;
+    }
+    if (params.Owner) params.Owner->SetUndefined();
+    if (params.NewTarget) *params.NewTarget = nullptr;
+    GASValue cur;
+    bool haveObject = false;
+
+    const char* text = name.ToCStr();
+    const unsigned size = name.GetSize();
+    unsigned pos = 0;
+    const char* delimiters = ":./";
+    if (text[0] == '/') {
+        GMvASCharacter* root = pTarget ? GetCharacterRootMovie(pTarget) : nullptr;
+        if (root) root = root->GetASRootMovie(false);
+        cur.SetAsCharacter(root);
+        ++pos;
+        haveObject = true;
+        if (params.Owner) *params.Owner = cur;
+        delimiters = ":/";
+    } else if (text[0] == '.') {
+        delimiters = ":/";
+    }
+
+    const auto noteTarget = [&] {
+        if (!params.NewTarget || !cur.IsCharacter()) return;
+        *params.NewTarget = cur.ToASCharacter(this);
+    };
+    bool firstSegment = true;
+    while (pos < size) {
+        unsigned end = pos;
+        while (end < size && !std::strchr(delimiters, text[end])) ++end;
+        const char delimiter = end < size ? text[end] : '\0';
+        if (end > pos) {
+            const GASString segment = SC.CreateString(text + pos, end - pos);
+            if (lastName) *lastName = segment;
+            GASValue value;
+            bool found = false;
+            const bool exact = SC.IsCaseSensitive();
+            bool characterRoute = cur.IsCharacter();
+            bool memberRoute = !characterRoute && haveObject;
+            if (!characterRoute && !memberRoute) {
+                characterRoute = GASObject::IsBuiltinName(&SC, segment, GASBuiltin_dotdot_, true) ||
+                                 GASObject::IsBuiltinName(&SC, segment, GASBuiltin__parent, exact);
+            }
+            if (characterRoute) {
+                if (!haveObject) {
+                    GMvASCharacter* start = nullptr;
+                    if (!params.WithStack.empty()) {
+                        GASObjectInterface* inner = ScopeInterface(params.WithStack.back());
+                        if (IsCharacterType(inner)) start = inner->ToASCharacter();
+                    }
+                    cur.SetAsCharacter(start ? start : pTarget);
+                    haveObject = true;
+                }
+                if (GMvASCharacter* ch = RelativeTarget(this, cur.ToASCharacter(this), segment, firstSegment)) {
+                    value.SetAsCharacter(ch);
+                    found = true;
+                } else {
+                    memberRoute = true;
+                }
+            }
+            if (!found && memberRoute) {
+                GASObjectInterface* iface =
+                    cur.IsPrimitive() ? PrimitiveMemberSource(this, cur)
+                                      : (HoldsObjectLike(cur) ? InterfaceOf(this, cur) : nullptr);
+                found = iface && iface->GetMember(this, segment, &value);
+            } else if (!found && !characterRoute) {
+                GetVarParams p;
+                p.Name = &segment;
+                p.Result = &value;
+                p.WithStack = params.WithStack;
+                found = GetVariableRaw(p);
+            }
+            if (params.Owner) *params.Owner = cur;
+            if (!found || (onlyTargets && !value.IsCharacter())) {
+                cur.SetUndefined();
+                if (end < size) {
+                    if (params.Owner) params.Owner->SetUndefined();
+                    if (params.NewTarget) *params.NewTarget = nullptr;
+                    if (lastName) *lastName = SC.GetEmptyString();
+                }
+                return false;
+            }
+            if (value.IsProperty()) {
+                ResolveProperty(this, InterfaceOf(this, cur), &value);
+            }
+            cur = value;
+            haveObject = true;
+            firstSegment = false;
+        }
+        if (delimiter == ':' && delimiters[1] == '/') {
+            delimiters = ":./";
+            noteTarget();
+        } else if (delimiter == '.' && delimiters[1] == '.') {
+            noteTarget();
+        } else if (delimiter == '/') {
+            delimiters = ":/";
+        }
+        pos = end + (end < size ? 1 : 0);
+    }
+    noteTarget();
+    if (params.Owner && !HoldsObjectLike(*params.Owner)) params.Owner->SetUndefined();
+    if (haveObject && params.Result) *params.Result = cur;
+    return haveObject;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool GASEnvironment::SetVariable(const GASString& name, const GASValue& value, WithScopes withStack, bool logErrors)
+{
+    if ((name.GetHashFlags() & GASStringNode::Flag_IsNotPath) || !IsPath(name)) {
+        SetVariableRaw(name, value, withStack);
+        return true;
+    }
+    GASValue result;
+    GASValue owner;
+    GASString lastName = SC.GetEmptyString();
+    GetVarParams p;
+    p.Name = &name;
+    p.Result = &result;
+    p.WithStack = withStack;
+    p.Owner = &owner;
+    FindVariable(p, false, &lastName);
+    if (HoldsSomething(owner))
+        if (GASObjectInterface* iface = InterfaceOf(this, owner)) {
+            iface->SetMember(this, lastName, value, GASPropFlags());
+            return true;
+        }
+    if (logErrors && IsVerboseActionErrors())
+        LogScriptError("Error: SetVariable failed: can't resolve the path \"%s\"\n", name.ToCStr());
+    return false;
+}
+
+void GASEnvironment::SetVariableRaw(const GASString& name, const GASValue& value, WithScopes withStack)
+{
+    for (size_t i = withStack.size(); i-- > 0;) {
+        GASObjectInterface* scope = ScopeInterface(withStack[i]);
+        GASValue existing;
+        if (scope && scope->GetMember(this, name, &existing)) {
+            scope->SetMember(this, name, value, GASPropFlags());
+            return;
+        }
+    }
+    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+        if (GASValue* v = f->FindVariable(&SC, name)) {
+            *v = value;
+            return;
+        }
+    if (pTarget) pTarget->SetMember(this, name, value, GASPropFlags());
+}
+
+// ---------------------------------------------------------------------------
+// Paths and targets
+
+bool GASEnvironment::ParsePath(GASStringContext* sc, const GASString& varPath, GASString* path, GASString* var)
+{
+    const std::string text(varPath.ToCStr(), varPath.GetSize());
+    size_t split = text.find(':');
+    if (split == std::string::npos) split = text.rfind('.');
+    if (split == std::string::npos) {
+        if (text.find('/') == std::string::npos) return false;
+        if (path) *path = varPath;
+        if (var) *var = sc->GetEmptyString();
+        return true;
+    }
+    if (var) *var = sc->CreateString(text.c_str() + split + 1, unsigned(text.size() - split - 1));
+    const size_t pathEnd = split > 0 && text[split - 1] == '/' ? split - 1 : split;
+    if (path) *path = sc->CreateString(text.c_str(), unsigned(pathEnd));
+    return true;
+}
+
+GMvASCharacter* GASEnvironment::FindTarget(const GASString& path, unsigned flags) const
+{
+    if (path.IsEmpty()) return InvalidTarget ? nullptr : pTarget;
+    GMvASCharacter* cur = pTarget;
+    if (!cur) return nullptr;
+    const char* text = path.ToCStr();
+    const unsigned size = path.GetSize();
+    unsigned pos = 0;
+    if (text[0] == '/') {
+        cur = GetCharacterRootMovie(cur);
+        if (cur) cur = cur->GetASRootMovie(false);
+        ++pos;
+    }
+    bool first = true;
+    while (cur && pos < size) {
+        // A segment ends at '/' or at a single '.'; ".." belongs to it.
+        unsigned end = pos;
+        while (end < size) {
+            if (text[end] == '/') break;
+            if (text[end] == '.') {
+                if (end + 1 < size && text[end + 1] == '.') {
+                    end += 2;
+                    continue;
+                }
+                if (end > pos && text[end - 1] == '.') {
+                    ++end;
+                    continue;
+                }
+                break;
+            }
+            ++end;
+        }
+        if (end == pos) {
+            if (!(flags & FindTarget_NoLogging) && pLog) pLog->LogError("Error: invalid path '%s'\n", text);
+            return cur;
+        }
+        const GASString segment = SC.CreateString(text + pos, end - pos);
+        cur = RelativeTarget(this, cur, segment, first);
+        first = false;
+        pos = end < size ? end + 1 : end;
+    }
+    return cur;
+}
+
+GMvASCharacter* GASEnvironment::FindTargetByValue(const GASValue& value)
+{
+    if (value.IsCharacter()) return value.ToASCharacter(this);
+    if (value.IsString()) return FindTarget(value.ToString(this), 0);
+    LogScriptError("Error: Invalid movie clip path; neither string nor object\n");
+    return nullptr;
+}
+
+bool GASEnvironment::IsAvailable(const GASString& name, WithScopes withStack)
+{
+    if (name.IsEmpty()) return false;
+    GASValue v;
+    GetVarParams p;
+    p.Name = &name;
+    p.Result = &v;
+    p.WithStack = withStack;
+    p.ExcludeFlags = Exclude_NoLogging;
+    if (FindAndGetVariableRaw(p)) return true;
+    GASString path = SC.GetEmptyString();
+    GASString var = SC.GetEmptyString();
+    if (ParsePath(&SC, name, &path, &var)) {
+        GMvASCharacter* target = FindTarget(path, FindTarget_NoLogging);
+        return target && target->GetMemberRaw(&SC, var, &v);
+    }
+    for (size_t i = withStack.size(); i-- > 0;) {
+        GASObjectInterface* scope = ScopeInterface(withStack[i]);
+        if (scope && scope->GetMemberRaw(&SC, name, &v)) return true;
+    }
+    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+        if (f->FindVariable(&SC, name)) return true;
+    if (pTarget && pTarget->GetMemberRaw(&SC, name, &v)) return true;
+    if (!pGlobalContext) return false;
+    const bool exact = SC.IsCaseSensitive();
+    if (GASObject::IsBuiltinName(&SC, name, GASBuiltin_this, exact) ||
+        GASObject::IsBuiltinName(&SC, name, GASBuiltin__root, exact) ||
+        GASObject::IsBuiltinName(&SC, name, GASBuiltin__global, exact))
+        return true;
+    if (pTarget && name.ToCStr()[0] == '_') {
+        GetVarParams levels;
+        levels.Name = &name;
+        levels.Result = &v;
+        if (CheckGlobalAndLevels(levels) == 1) return true;
+    }
+    GASObject* global = pGlobalContext->GetGlobal();
+    return global && global->GetMemberRaw(&SC, name, &v);
+}
+
+bool GASEnvironment::FindOwnerOfMember(const GASString& name, GASValue* owner, WithScopes withStack)
+{
+    if (!owner) return false;
+    for (size_t i = withStack.size(); i-- > 0;) {
+        const GASWithStackEntry& e = withStack[i];
+        GASObjectInterface* scope = ScopeInterface(e);
+        if (scope && scope->HasMember(&SC, name, false)) {
+            if (e.pCharacter)
+                owner->SetAsCharacter(e.pCharacter.GetPtr());
+            else
+                owner->SetAsObject(e.pObject.GetPtr());
+            return true;
+        }
+    }
+    if (!pTarget) return false;
+    if (pTarget->HasMember(&SC, name, false)) {
+        owner->SetAsCharacter(pTarget);
+        return true;
+    }
+    GASObject* global = pGlobalContext ? pGlobalContext->GetGlobal() : nullptr;
+    if (global && global->HasMember(&SC, name, false)) {
+        owner->SetAsObject(global);
+        return true;
+    }
+    return false;
+}
+
+bool GASEnvironment::GetMember(GASObjectInterface* object, const GASString& name, GASValue* result)
+{
+    if (!object || !result) return false;
+    const bool found = object->GetMember(this, name, result);
+    GASObjectInterface* thisObject = object;
+    if (GMvASCharacter* ch = object->ToASCharacter()) thisObject = ch;
+    if (result->IsProperty()) {
+        ResolveProperty(this, thisObject, result);
+        return found;
+    }
+    if (result->GetType() == GASValue::RESOLVEHANDLER) {
+        const bool haveHandler = !result->ToResolveHandler().IsNull();
+        CallResolveHandler(this, thisObject, name, result);
+        return haveHandler;
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+void GASEnvironment::Reset()
+{
+    // One pop past the values resets the permanent bottom slot.
+    Stack.Pop(Stack.GetSize() + 1);
+    for (GASValue& r : GlobalRegisters) r.SetUndefined();
+    LocalRegisters.clear();
+    InvalidTarget = false;
+    CallStack.Pop(CallStack.GetSize());
+    while (!LocalFrames.empty()) LocalFrames.pop_back();
+    CallNesting = 0;
+    // Nothing is pending after a reset: the next call must not unwind a
+    // phantom exception.
+    ThrownValue.SetUnset();
+}

@@ -1,0 +1,171 @@
+// The codes that act on the timeline machinery rather than on values: which
+// character later actions address (SetTarget2), waiting for frames still
+// loading (WaitForFrame, WaitForFrame2) and starting a mouse drag
+// (StartDrag); and the built-in names of event handlers.
+#include "movieplayer/script/as_opcodes_timeline.h"
+
+#include "movieplayer/display/event_id.h"
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/character/sprite.h"
+
+namespace {
+
+void TimelineSetTarget2(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    const GASValue value = ctx.Top(0);
+    GMvASCharacter* target = nullptr;
+    if (value.IsCharacter()) {
+        target = value.ToASCharacter(env);
+    } else {
+        // undefined names nothing in SWF 6 and below: the entry target again.
+        const GASString text = value.IsString() ? value.ToString(env) : value.ToStringVersioned(env, ctx.Version);
+        if (text.IsEmpty()) {
+            target = ctx.EntryTarget.GetPtr();
+        } else {
+            GASValue found;
+            GMvASCharacter* passed = nullptr;
+            env->GetVariable(text, &found, ctx.GetWithScopes(), &passed, nullptr);
+            if (GASEnvironment::IsPath(text))
+                target = passed;
+            else if (found.IsCharacter())
+                target = found.ToASCharacter(env);
+        }
+    }
+    if (target)
+        env->SetTarget(target);
+    else
+        env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
+    ctx.Pop(1);
+}
+
+// Steps over count records from NextPc; nothing when they run past the end.
+void SkipRecords(GASExecutionContext& ctx, unsigned count)
+{
+    const int end = int(ctx.DataSize);
+    int pc = ctx.NextPc;
+    for (unsigned i = 0; i < count && pc < end; ++i) {
+        const uint8_t op = ctx.Code[pc];
+        if (op < 0x80) {
+            ++pc;
+        } else if (end - pc < 3) {
+            pc = end;
+        } else {
+            pc += 3 + int(ctx.Code[pc + 1] | (ctx.Code[pc + 2] << 8));
+        }
+    }
+    if (pc < end) ctx.NextPc = pc;
+}
+
+void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
+{
+    GASEnvironment* env = ctx.Env;
+    GMvASCharacter* target = env->IsInvalidTarget() ? nullptr : env->GetTarget();
+    GMvSprite* sprite = target ? target->ToSprite() : nullptr;
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    unsigned frame = 0;
+    uint8_t skip = 0;
+    bool resolved = true;
+    if (op == 0x8A) {
+        uint16_t f = 0;
+        if (!r.ReadU16(&f) || !r.ReadU8(&skip)) {
+            ctx.Fail("a WaitForFrame action without its frame and skip count");
+            return;
+        }
+        frame = f;
+    } else {
+        if (!r.ReadU8(&skip)) {
+            ctx.Fail("a WaitForFrame2 action without its skip count");
+            return;
+        }
+        GMvASCharacter* labelTarget = nullptr;
+        resolved = sprite && GASActionBuffer::ResolveFrameNumber(env, ctx.Top(0), &labelTarget, &frame);
+        ctx.Pop(1);
+    }
+    if (!sprite || !resolved) return;
+    const unsigned count = sprite->GetFrameCount();
+    if (count > 0 && frame >= count) frame = count - 1;
+    if (sprite->GetLoadingFrame() > frame) return;
+    SkipRecords(ctx, skip);
+}
+
+// The sprite root that owns the drag of ch's movie.
+GMvSpriteRoot* DragRootOf(GMvASCharacter* ch, GMvASCharacter* fallback)
+{
+    for (GMvASCharacter* c : {ch, fallback})
+        for (; c; c = c->GetParent())
+            if (GMvSprite* s = c->ToSprite())
+                if (GMvSpriteRoot* root = s->GetSpriteRoot()) return root;
+    return nullptr;
+}
+
+void TimelineStartDrag(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GMvDragState drag;
+    drag.LockCenter = ctx.Top(1).ToBool(env);
+    GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(0));
+    drag.Bounded = ctx.Top(2).ToBool(env);
+    if (drag.Bounded) {
+        const float x1 = float(ctx.Top(6).ToNumber(env) * 20.0), y1 = float(ctx.Top(5).ToNumber(env) * 20.0);
+        const float x2 = float(ctx.Top(4).ToNumber(env) * 20.0), y2 = float(ctx.Top(3).ToNumber(env) * 20.0);
+        drag.Bounds = GRect<float>(x1, y1, x2, y2);
+    }
+    if (ch) {
+        drag.pCharacter = ch;
+        if (!drag.LockCenter) {
+            // Kept between the mouse and the character, in the parent's space.
+            GMvCharacterRoot* croot = ch->GetCharacterRoot();
+            const GPoint<float> mouse = croot ? croot->GetMousePosition() : GPoint<float>(0, 0);
+            GPoint<float> local = mouse;
+            if (GMvCharacter* parent = ch->GetParent()) parent->GetWorldMatrix().TransformByInverse(&local, mouse);
+            drag.CenterDelta = GPoint<float>(ch->Matrix.M[0][2] - local.x, ch->Matrix.M[1][2] - local.y);
+        }
+        if (GMvSpriteRoot* root = DragRootOf(ch, env->GetTarget())) root->StartScriptDrag(drag);
+    }
+    ctx.Pop(drag.Bounded ? 7 : 3);
+}
+
+// Handler names by index: 1-19 the clip-event bits from the lowest, 20-29
+// the codes that follow them.
+const GASBuiltinType EventHandlerBuiltins[30] = {
+    GASBuiltin_unknown_,       GASBuiltin_onLoad,        GASBuiltin_onEnterFrame,   GASBuiltin_onUnload,
+    GASBuiltin_onMouseMove,    GASBuiltin_onMouseDown,   GASBuiltin_onMouseUp,      GASBuiltin_onKeyDown,
+    GASBuiltin_onKeyUp,        GASBuiltin_onData,        GASBuiltin_initialize_,    GASBuiltin_onPress,
+    GASBuiltin_onRelease,      GASBuiltin_onReleaseOutside, GASBuiltin_onRollOver,  GASBuiltin_onRollOut,
+    GASBuiltin_onDragOver,     GASBuiltin_onDragOut,     GASBuiltin_keyPress_,      GASBuiltin_onConstruct,
+    GASBuiltin_onLoadStart,    GASBuiltin_onLoadError,   GASBuiltin_onLoadProgress, GASBuiltin_onLoadInit,
+    GASBuiltin_onSockClose,    GASBuiltin_onSockConnect, GASBuiltin_onSockData,     GASBuiltin_onSockXML,
+    GASBuiltin_onXMLLoad,      GASBuiltin_onXMLData,
+};
+
+}  // namespace
+
+bool GASExecuteTimelineOpcode(GASExecutionContext& ctx, uint8_t op)
+{
+    switch (op) {
+    case 0x20: TimelineSetTarget2(ctx); return true;
+    case 0x27: TimelineStartDrag(ctx); return true;
+    case 0x8A:
+    case 0x8D: TimelineWaitForFrame(ctx, op); return true;
+    default: return false;
+    }
+}
+
+GASBuiltinType GASEventHandlerBuiltinType(const GMvEventId& id)
+{
+    uint32_t index = 0;
+    if (id.Id != GMvEventId::Event_Invalid && id.Id <= GMvEventId::Event_LastClipEvent) {
+        for (uint32_t code = id.Id; code; code >>= 1) ++index;
+    } else if (id.Id > GMvEventId::Event_LastClipEvent) {
+        index = id.Id - 0x7FFECu;  // wraps for codes out of the list
+    }
+    return index < 30 ? EventHandlerBuiltins[index] : GASBuiltin_unknown_;
+}
+
+GASString GASEventHandlerName(GASStringContext* sc, const GMvEventId& id)
+{
+    return sc->pContext->GetBuiltin(GASEventHandlerBuiltinType(id));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The timeline and target codes (SetTarget2, StartDrag, WaitForFrame,
+// WaitForFrame2) and the built-in names of event handlers.
+
+#include <cstdint>
+
+#include "movieplayer/script/as_builtin_names.h"
+#include "movieplayer/script/as_string.h"
+
+class GASExecutionContext;
+class GMvEventId;
+
+// Runs one of the four codes; false for any other.
+bool GASExecuteTimelineOpcode(GASExecutionContext& ctx, uint8_t op);
+
+// The handler name of an event as a built-in name: the highest set bit of
+// a clip-event code, the code's own place above them, "<unknown>" otherwise.
+GASBuiltinType GASEventHandlerBuiltinType(const GMvEventId& id);
+// The same name, interned in the context's global context (which must exist).
+GASString GASEventHandlerName(GASStringContext* sc, const GMvEventId& id);

@@ -1,0 +1,436 @@
+// Whole byte-code programs in movies made with the movie writer, loaded
+// through CreateMovie and played with Advance: closures, recursion through
+// DefineFunction2, string building, nested with blocks, name case by SWF
+// version, register loops, delete and typeof. Each movie's trace lines must
+// equal the text written beside its program.
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/mem_file.h"
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/zlib_support.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "tools/movie_action_writer.h"
+#include "tools/movie_writer.h"
+
+namespace {
+
+using moviewriter::ActionWriter;
+using moviewriter::PushItem;
+using TraceLines = std::vector<std::string>;
+
+enum TraceOp : uint8_t {
+    Op_Subtract = 0x0B,
+    Op_Not = 0x12,
+    Op_StringAdd = 0x21,
+    Op_Delete = 0x3A,
+    Op_Delete2 = 0x3B,
+    Op_DefineLocal = 0x3C,
+    Op_InitObject = 0x43,
+    Op_TypeOf = 0x44,
+    Op_Add2 = 0x47,
+    Op_Less2 = 0x48,
+    Op_Increment = 0x50,
+    Op_StoreRegister = 0x87,
+};
+
+void PushVar(ActionWriter& a, const char* name)
+{
+    a.PushString(name);
+    a.Op(ActionWriter::GetVariable);
+}
+void TraceVar(ActionWriter& a, const char* name)
+{
+    PushVar(a, name);
+    a.Op(ActionWriter::Trace);
+}
+// name(args...) with the arguments pushed last first.
+void CallNamed(ActionWriter& a, const char* name, const std::vector<PushItem>& args)
+{
+    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
+    a.Push({PushItem::Int(int32_t(args.size())), PushItem::String(name)});
+    a.Op(ActionWriter::CallFunction);
+}
+void Store(ActionWriter& a, uint8_t reg)
+{
+    a.Record(Op_StoreRegister, {reg});
+    a.Op(ActionWriter::Pop);
+}
+
+// Every script message of the movies.
+class TraceMovieLog : public GMvLog {
+public:
+    void LogMessageVarg(unsigned type, const char* format, va_list args) override
+    {
+        char buffer[2048];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        if (type != Log_ScriptMessage) {
+            Other.push_back(buffer);
+            return;
+        }
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        Lines.push_back(line);
+    }
+    TraceLines Lines;
+    std::vector<std::string> Other;
+};
+
+class TraceMovieFile : public MemFile {
+public:
+    TraceMovieFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
+    const char* GetFilePath() override { return Path.c_str(); }
+    std::string Path;
+};
+class TraceMovieOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char* url, int, int) override
+    {
+        auto it = Files.find(url);
+        return it == Files.end() ? nullptr : new TraceMovieFile(it->second, url);
+    }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+    std::map<std::string, std::vector<uint8_t>> Files;
+};
+
+class ScriptTraceMovies : public GameHeapTest {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Log = GPtr<TraceMovieLog>::Adopt(new TraceMovieLog);
+        Impl->SetState(GMvState_Log, Log.GetPtr());
+        Opener = GPtr<TraceMovieOpener>::Adopt(new TraceMovieOpener);
+        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
+        GMvZlibSupport* zlib = new GMvZlibSupport;
+        Impl->SetState(GMvState_ZlibSupport, zlib);
+        zlib->Release();
+        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Impl.GetPtr(), &GMvPlayerClassTable());
+    }
+    void TearDown() override
+    {
+        Impl = nullptr;
+        Lib = nullptr;
+        Opener = nullptr;
+        Log = nullptr;
+        GameHeapTest::TearDown();
+    }
+    // The program as the first frame of a movie of the SWF version, played
+    // for one more frame; its trace lines.
+    TraceLines Run(ActionWriter& a, uint8_t version = 8)
+    {
+        a.Op(ActionWriter::End);
+        const std::vector<uint8_t> code = a.Finish();
+        EXPECT_TRUE(a.Error().empty()) << a.Error();
+        moviewriter::Writer w;
+        w.DoAction(code);
+        w.ShowFrame();
+        w.End();
+        moviewriter::MovieHeader h;
+        h.frameRate = 0x0A00;
+        std::vector<uint8_t> body = moviewriter::BodyStart(h);
+        const std::vector<uint8_t> tags = w.Take();
+        body.insert(body.end(), tags.begin(), tags.end());
+        const std::string name = "ui/trace" + std::to_string(++Movies) + ".gmv";
+        Opener->Files[name] = moviewriter::MovieFile(moviewriter::Signature::FWS, version, body);
+        Log->Lines.clear();
+        GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+        EXPECT_NE(movie.GetPtr(), nullptr);
+        if (!movie) return {};
+        GMvMovieDef::MemoryParams params;
+        GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(movie->CreateInstance(params, true)));
+        EXPECT_NE(root.GetPtr(), nullptr);
+        if (root) root->Advance(0.1f, 0);
+        return Log->Lines;
+    }
+
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Impl;
+    GPtr<TraceMovieLog> Log;
+    GPtr<TraceMovieOpener> Opener;
+    unsigned Movies = 0;
+};
+
+TEST_F(ScriptTraceMovies, ClosuresKeepTheirOwnFrames)
+{
+    // function mk(n) { var c = n; return function () { c = c + 1; return c; }; }
+    // f = mk(10); g = mk(100); trace(f()); trace(f()); trace(g()); trace(f());
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    const auto endMk = a.NewLabel();
+    a.DefineFunction("mk", {"n"}, endMk);
+    a.PushString("c");
+    PushVar(a, "n");
+    a.Op(Op_DefineLocal);
+    const auto endInner = a.NewLabel();
+    a.DefineFunction("", {}, endInner);
+    a.PushString("c");
+    PushVar(a, "c");
+    a.Push({PushItem::Int(1)});
+    a.Op(Op_Add2);
+    a.Op(ActionWriter::SetVariable);
+    PushVar(a, "c");
+    a.Op(ActionWriter::Return);
+    a.Bind(endInner);
+    a.Op(ActionWriter::Return);
+    a.Bind(endMk);
+    for (auto [var, start] : {std::pair{"f", 10}, {"g", 100}}) {
+        a.PushString(var);
+        CallNamed(a, "mk", {PushItem::Int(start)});
+        a.Op(ActionWriter::SetVariable);
+    }
+    for (const char* f : {"f", "f", "g", "f"}) {
+        CallNamed(a, f, {});
+        a.Op(ActionWriter::Trace);
+    }
+    EXPECT_EQ(Run(a), (TraceLines{"11", "12", "101", "13"}));
+}
+
+TEST_F(ScriptTraceMovies, RecursiveFibonacciThroughRegisters)
+{
+    // function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+    // with n in register 1; trace(fib(15)); trace(fib(1));
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    const auto end = a.NewLabel();
+    const auto recurse = a.NewLabel();
+    a.DefineFunction2("fib", 2, 0x2A, {{1, "n"}}, end);
+    a.Push({PushItem::Register(1), PushItem::Int(2)});
+    a.Op(Op_Less2);
+    a.Op(Op_Not);
+    a.If(recurse);
+    a.Push({PushItem::Register(1)});
+    a.Op(ActionWriter::Return);
+    a.Bind(recurse);
+    for (int step : {1, 2}) {
+        a.Push({PushItem::Register(1), PushItem::Int(step)});
+        a.Op(Op_Subtract);
+        a.Push({PushItem::Int(1), PushItem::String("fib")});
+        a.Op(ActionWriter::CallFunction);
+    }
+    a.Op(Op_Add2);
+    a.Op(ActionWriter::Return);
+    a.Bind(end);
+    for (int n : {15, 1}) {
+        CallNamed(a, "fib", {PushItem::Int(n)});
+        a.Op(ActionWriter::Trace);
+    }
+    EXPECT_EQ(Run(a), (TraceLines{"610", "1"}));
+}
+
+TEST_F(ScriptTraceMovies, StringsBuiltInALoop)
+{
+    // s = ""; i = 0; while (i < 5) { s = s + i + ","; i++; } trace(s);
+    // trace("n=" + 2.5 + true); trace("a" add 3);
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    a.Push({PushItem::String("s"), PushItem::String("")});
+    a.Op(ActionWriter::SetVariable);
+    a.Push({PushItem::String("i"), PushItem::Int(0)});
+    a.Op(ActionWriter::SetVariable);
+    const auto top = a.Here();
+    const auto done = a.NewLabel();
+    PushVar(a, "i");
+    a.Push({PushItem::Int(5)});
+    a.Op(Op_Less2);
+    a.Op(Op_Not);
+    a.If(done);
+    a.PushString("s");
+    PushVar(a, "s");
+    PushVar(a, "i");
+    a.Op(Op_Add2);
+    a.PushString(",");
+    a.Op(Op_Add2);
+    a.Op(ActionWriter::SetVariable);
+    a.PushString("i");
+    PushVar(a, "i");
+    a.Op(Op_Increment);
+    a.Op(ActionWriter::SetVariable);
+    a.Jump(top);
+    a.Bind(done);
+    TraceVar(a, "s");
+    a.Push({PushItem::String("n="), PushItem::Double(2.5)});
+    a.Op(Op_Add2);
+    a.Push({PushItem::Bool(true)});
+    a.Op(Op_Add2);
+    a.Op(ActionWriter::Trace);
+    a.Push({PushItem::String("a"), PushItem::Int(3)});
+    a.Op(Op_StringAdd);
+    a.Op(ActionWriter::Trace);
+    EXPECT_EQ(Run(a), (TraceLines{"0,1,2,3,4,", "n=2.5true", "a3"}));
+}
+
+TEST_F(ScriptTraceMovies, NestedWithBlocksSearchInnermostFirst)
+{
+    // o = {a: "oa", p: {a: "pa", b: "pb"}};
+    // with (o) { trace(a); with (p) { trace(a); trace(b); } trace(a); x = "set"; }
+    // trace(x); trace(o.x);
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    a.Push({PushItem::String("o"), PushItem::String("a"), PushItem::String("oa"), PushItem::String("p"),
+            PushItem::String("a"), PushItem::String("pa"), PushItem::String("b"), PushItem::String("pb"),
+            PushItem::Int(2)});
+    a.Op(Op_InitObject);
+    a.Push({PushItem::Int(2)});
+    a.Op(Op_InitObject);
+    a.Op(ActionWriter::SetVariable);
+    const auto outerEnd = a.NewLabel();
+    const auto innerEnd = a.NewLabel();
+    PushVar(a, "o");
+    a.With(outerEnd);
+    TraceVar(a, "a");
+    PushVar(a, "p");
+    a.With(innerEnd);
+    TraceVar(a, "a");
+    TraceVar(a, "b");
+    a.Bind(innerEnd);
+    TraceVar(a, "a");
+    a.Push({PushItem::String("x"), PushItem::String("set")});
+    a.Op(ActionWriter::SetVariable);
+    a.Bind(outerEnd);
+    TraceVar(a, "x");
+    PushVar(a, "o");
+    a.PushString("x");
+    a.Op(ActionWriter::GetMember);
+    a.Op(ActionWriter::Trace);
+    EXPECT_EQ(Run(a), (TraceLines{"oa", "pa", "pb", "oa", "set", "undefined"}));
+}
+
+TEST_F(ScriptTraceMovies, NameCaseDependsOnTheVersion)
+{
+    // Value = "upper"; trace(value); trace(typeof _ROOT); trace(_Root.Value);
+    const auto program = [] {
+        ActionWriter a;
+        a.Op(ActionWriter::Stop);
+        a.Push({PushItem::String("Value"), PushItem::String("upper")});
+        a.Op(ActionWriter::SetVariable);
+        TraceVar(a, "value");
+        PushVar(a, "_ROOT");
+        a.Op(Op_TypeOf);
+        a.Op(ActionWriter::Trace);
+        TraceVar(a, "_Root.Value");
+        return a;
+    };
+    ActionWriter six = program();
+    EXPECT_EQ(Run(six, 6), (TraceLines{"upper", "movieclip", "upper"}));
+    ActionWriter seven = program();
+    EXPECT_EQ(Run(seven, 7), (TraceLines{"undefined", "undefined", "undefined"}));
+}
+
+TEST_F(ScriptTraceMovies, RegisterLoopsSumInsideOneCall)
+{
+    // function sum(n) { r2 = 0; for (r3 = 1; !(n < r3); r3++) r2 += r3; return r2; }
+    // with n in register 1; trace(sum(10)); trace(sum(100)); trace(sum(0));
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    const auto end = a.NewLabel();
+    a.DefineFunction2("sum", 4, 0x2A, {{1, "n"}}, end);
+    a.Push({PushItem::Int(0)});
+    Store(a, 2);
+    a.Push({PushItem::Int(1)});
+    Store(a, 3);
+    const auto top = a.Here();
+    const auto done = a.NewLabel();
+    a.Push({PushItem::Register(1), PushItem::Register(3)});
+    a.Op(Op_Less2);
+    a.If(done);
+    a.Push({PushItem::Register(2), PushItem::Register(3)});
+    a.Op(Op_Add2);
+    Store(a, 2);
+    a.Push({PushItem::Register(3)});
+    a.Op(Op_Increment);
+    Store(a, 3);
+    a.Jump(top);
+    a.Bind(done);
+    a.Push({PushItem::Register(2)});
+    a.Op(ActionWriter::Return);
+    a.Bind(end);
+    for (int n : {10, 100, 0}) {
+        CallNamed(a, "sum", {PushItem::Int(n)});
+        a.Op(ActionWriter::Trace);
+    }
+    EXPECT_EQ(Run(a), (TraceLines{"55", "5050", "0"}));
+}
+
+TEST_F(ScriptTraceMovies, DeleteRemovesMembersAndVariables)
+{
+    // o = {x: 1, y: 2}; trace(delete o.x); trace(o.x); trace(o.y);
+    // v = 5; trace(delete v); trace(v); trace(delete nothing);
+    // o.z = 3; trace(delete "o.z"); trace(o.z);
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    a.Push({PushItem::String("o"), PushItem::String("x"), PushItem::Int(1), PushItem::String("y"), PushItem::Int(2),
+            PushItem::Int(2)});
+    a.Op(Op_InitObject);
+    a.Op(ActionWriter::SetVariable);
+    PushVar(a, "o");
+    a.PushString("x");
+    a.Op(Op_Delete);
+    a.Op(ActionWriter::Trace);
+    TraceVar(a, "o.x");
+    TraceVar(a, "o.y");
+    a.Push({PushItem::String("v"), PushItem::Int(5)});
+    a.Op(ActionWriter::SetVariable);
+    a.PushString("v");
+    a.Op(Op_Delete2);
+    a.Op(ActionWriter::Trace);
+    TraceVar(a, "v");
+    a.PushString("nothing");
+    a.Op(Op_Delete2);
+    a.Op(ActionWriter::Trace);
+    a.Push({PushItem::String("o.z"), PushItem::Int(3)});
+    a.Op(ActionWriter::SetVariable);
+    a.PushString("o.z");
+    a.Op(Op_Delete2);
+    a.Op(ActionWriter::Trace);
+    TraceVar(a, "o.z");
+    EXPECT_EQ(Run(a), (TraceLines{"true", "undefined", "2", "true", "undefined", "false", "true", "undefined"}));
+}
+
+TEST_F(ScriptTraceMovies, TypeOfNamesEveryKind)
+{
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    const auto end = a.NewLabel();
+    a.DefineFunction("f", {}, end);
+    a.Bind(end);
+    a.Push({PushItem::String("o"), PushItem::Int(0)});
+    a.Op(Op_InitObject);
+    a.Op(ActionWriter::SetVariable);
+    const std::vector<PushItem> values = {PushItem::Int(1),        PushItem::Double(0.5), PushItem::String("s"),
+                                          PushItem::Bool(true),    PushItem::Undefined(), PushItem::Null()};
+    for (const PushItem& v : values) {
+        a.Push({v});
+        a.Op(Op_TypeOf);
+        a.Op(ActionWriter::Trace);
+    }
+    // A number's member comes from its class: n.toString is a function.
+    a.Push({PushItem::String("n"), PushItem::Int(5)});
+    a.Op(ActionWriter::SetVariable);
+    for (const char* name : {"o", "f", "_root", "nothing", "n.toString"}) {
+        PushVar(a, name);
+        a.Op(Op_TypeOf);
+        a.Op(ActionWriter::Trace);
+    }
+    EXPECT_EQ(Run(a), (TraceLines{"number", "number", "string", "boolean", "undefined", "null", "object", "function",
+                                  "movieclip", "undefined", "function"}));
+}
+
+}  // namespace
