@@ -76,7 +76,8 @@ drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kerne
                                                     movieplayer_textlayout)
 drask_layer(movieplayer_textfields movieplayer/textfields foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_fonts movieplayer_script
-                                                    movieplayer_textlayout movieplayer_movie movieplayer_tags)
+                                                    movieplayer_textlayout movieplayer_movie movieplayer_tags
+                                                    movieplayer_builtins)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape

@@ -62,10 +62,9 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     if (setup.ReadabilityAntiAliasing) set(GMvTextDocView::Flags_Readability, true);
     pDocument->SetOptions(options);
     if (setup.EditorKit && !pDocument->GetEditorKit()) {
-        if (GMvTextEditorKit* kit = pDocument->CreateEditorKit()) {
+        if (GMvTextEditorKit* kit = CreateEditorKit()) {
             kit->SetReadOnly(setup.KitReadOnly);
             kit->SetSelectable(setup.KitSelectable);
-            kit->SetUseRichClipboard((TextFlags & GMvEditText_RichTextClipboard) != 0);
         }
     }
 }
