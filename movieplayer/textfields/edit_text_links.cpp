@@ -1,5 +1,6 @@
 #include "movieplayer/textfields/edit_text_links.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "movieplayer/textlayout/styled_text.h"
@@ -30,23 +31,27 @@ void GMvEditTextCollectUrlZones(GMvStyledText* text, std::vector<GMvEditTextUrlZ
         const unsigned base = para->GetStartIndex();
         for (GMvTextParagraph::FormatRunIterator it = para->GetIterator(); !it.IsFinished(); ++it) {
             const GMvTextParagraph::FormatRunView& run = *it;
-            if (run.Length == 0) continue;
+            // The paragraph's terminating null belongs to no link.
+            const unsigned paraLength = para->GetLength();
+            if (run.Index >= paraLength) continue;
+            const unsigned length = std::min(run.End(), paraLength) - run.Index;
+            if (length == 0) continue;
             const unsigned start = base + run.Index;
             const GMvTextFormat* fmt = run.pFormat;
             const bool url = fmt && fmt->IsUrlSet();
             if (url) {
                 const bool adjacent = open && start == zone.End() && lastEnd == zone.End();
                 if (adjacent && std::strcmp(zone.Url.ToCStr(), fmt->GetUrl().ToCStr()) == 0) {
-                    zone.Length += run.Length;
+                    zone.Length += length;
                 } else {
                     if (open) CloseZone(text, &zone, zones, copyText);
                     zone.Start = start;
-                    zone.Length = run.Length;
+                    zone.Length = length;
                     zone.Url = fmt->GetUrl();
                     open = true;
                 }
             }
-            lastEnd = start + run.Length;
+            lastEnd = start + length;
         }
     }
     if (open) CloseZone(text, &zone, zones, copyText);
