@@ -4,6 +4,7 @@
 #include <string>
 
 #include "movieplayer/binding/movie_def.h"
+#include "movieplayer/builtins/as_broadcaster.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/binding.h"
@@ -20,6 +21,70 @@ void GMvEditTextCharacter::FieldTextLog::LogWarning(const char* message)
 void GMvEditTextCharacter::TextDocumentListener::View_OnChanged(GMvTextDocView&)
 {
     if (pField) pField->SetDirtyFlag();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::View_OnHScroll(GMvTextDocView&, unsigned)
+{
+    if (pField) pField->OnScroll();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::View_OnVScroll(GMvTextDocView&, unsigned)
+{
+    if (pField) pField->OnScroll();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::View_OnMaxScrollChanged(GMvTextDocView&)
+{
+    if (pField) pField->OnScroll();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::Editor_OnChanged(GMvTextEditorKit&)
+{
+    if (pField) pField->OnEditorChanged();
+}
+
+void GMvEditTextCharacter::NotifyChanged()
+{
+    GASEnvironment* env = GetASEnvironment();
+    if (!env || !GetASObject()) return;
+    GPtr<GMvEditTextCharacter> hold(this);
+    GASValue self;
+    self.SetAsCharacter(this);
+    env->Push(self);
+    GASAsBroadcaster::BroadcastMessage(env, this, env->CreateConstString("onChanged"), 1, env->GetTopIndex());
+    env->Drop(1);
+}
+
+void GMvEditTextCharacter::ScrollerNotification(const GASFnCall& fn)
+{
+    auto* field = dynamic_cast<GMvEditTextCharacter*>(fn.ThisPtr);
+    if (!field || !fn.Env || !field->GetASObject()) return;
+    GASValue self;
+    self.SetAsCharacter(field);
+    fn.Env->Push(self);
+    GASAsBroadcaster::BroadcastMessage(fn.Env, field, fn.Env->CreateConstString("onScroller"), 1,
+                                       fn.Env->GetTopIndex());
+    fn.Env->Drop(1);
+}
+
+void GMvEditTextCharacter::OnScroll()
+{
+    if (!pMovieRoot) return;
+    // Many scroll changes in one script run make one notification.
+    GMvActionEntry pattern;
+    pattern.Kind = GMvActionEntry::Entry_CFunction;
+    pattern.Character = GPtr<GMvASCharacter>(this);
+    pattern.NativeFunction = &GMvEditTextCharacter::ScrollerNotification;
+    const bool pending = pMovieRoot->GetActionQueue().FindEntry(GMvMovieRoot::AP_Frame, pattern) != nullptr;
+    pattern.Character = nullptr;
+    if (pending) return;
+    pMovieRoot->QueueCFunction(this, &GMvEditTextCharacter::ScrollerNotification, {}, GMvMovieRoot::AP_Frame);
+}
+
+void GMvEditTextCharacter::OnEditorChanged()
+{
+    if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
+    NotifyChanged();
 }
 
 GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovieDefImpl* movieDef,

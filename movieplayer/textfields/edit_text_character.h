@@ -126,6 +126,15 @@ public:
     // made.
     GMvTextEditorKit* CreateEditorKit();
 
+    // Script notifications, broadcast to the field's listeners (the field
+    // is one of them). "onChanged" follows a user edit at once;
+    // "onScroller" is queued, at most one waiting per field.
+    void NotifyChanged();
+    void OnScroll();
+    static void ScrollerNotification(const GASFnCall& fn);
+    // The user changed the text: the variable follows, then "onChanged".
+    void OnEditorChanged();
+
     // Script properties.
     uint32_t GetStandardMemberBitMask() const override { return 0x627DAFCFu; }
     bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction) override;
@@ -162,6 +171,10 @@ private:
         {
         }
         void View_OnChanged(GMvTextDocView&) override;
+        void View_OnHScroll(GMvTextDocView&, unsigned) override;
+        void View_OnVScroll(GMvTextDocView&, unsigned) override;
+        void View_OnMaxScrollChanged(GMvTextDocView&) override;
+        void Editor_OnChanged(GMvTextEditorKit&) override;
         void Detach() { pField = nullptr; }
 
     private:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "movieplayer/builtins/as_bitmap_filter.h"
+#include "movieplayer/builtins/as_broadcaster.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
@@ -88,6 +89,9 @@ GASObject* GMvEditTextCharacter::GetASObject()
     GPtr<GASObject> proto(Get__proto__());
     if (!proto) proto = gc->GetActualPrototype(env, GASBuiltin_TextField);
     if (proto) GMvASCharacter::Set__proto__(env->GetSC(), proto.GetPtr());
+    // Fields broadcast "onChanged" and "onScroller", and hear them too.
+    GASAsBroadcaster::InitializeInstance(env->GetSC(), this);
+    GASAsBroadcaster::AddListener(env, this, this);
     return pASObject.GetPtr();
 }
 
