@@ -14,6 +14,8 @@
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tools/movie_edit_text_writer.h"
+#include "tools/movie_font_writer.h"
+#include "tools/movie_shape_writer.h"
 
 namespace {
 
@@ -84,10 +86,39 @@ protected:
         e.text = text;
         return e;
     }
-    // One frame: the field at depth 1 of level 0.
-    GMvEditTextCharacter* Load(const moviewriter::EditText& e)
+    // A laid-out font (id 2) with blank outlines: digits, letters and the
+    // space, each 512 em units wide, 1024 units from ascent to descent.
+    static std::vector<uint8_t> FontTag()
+    {
+        moviewriter::Font2 font;
+        font.id = 2;
+        font.name = "fieldfont";
+        font.hasLayout = true;
+        font.ascent = 800;
+        font.descent = 224;
+        std::string chars = " 0123456789";
+        for (char c = 'a'; c <= 'z'; ++c) chars += c;
+        for (char c = 'A'; c <= 'Z'; ++c) chars += c;
+        for (char c : chars) {
+            font.glyphs.push_back(moviewriter::ShapeRecords(1, 0).End());
+            font.codes.push_back(uint16_t(c));
+            font.advances.push_back(512);
+            font.bounds.push_back({0, 512, -800, 0});
+        }
+        return moviewriter::DefineFont2Body(font);
+    }
+    // One frame: the field at depth 1 of level 0. Fields that name no font
+    // use the laid-out one.
+    GMvEditTextCharacter* Load(moviewriter::EditText e)
     {
         moviewriter::Writer w;
+        w.Tag(48, FontTag());
+        if (!e.hasFont) {
+            e.hasFont = true;
+            e.fontId = 2;
+            e.fontHeight = 240;
+            e.useOutlines = true;
+        }
         moviewriter::DefineEditText(w, e);
         moviewriter::Place p;
         p.depth = 1;
@@ -175,4 +206,200 @@ TEST_F(EditTextInputTest, BoundInputFieldTakesTypingEditingKeysAndTheClipboard)
     GASValue v;
     ASSERT_TRUE(Variables.GetVariable(f, "v", &v));
     EXPECT_STREQ(v.ToString(Env(f)).ToCStr(), "abab");
+}
+
+TEST_F(EditTextInputTest, FocusSelectsByKeyboardOnlyAndLeavingCollapses)
+{
+    struct Row {
+        const char* what;
+        GMvFocusMovedType moved;
+        bool noAuto, alwaysShow;
+        unsigned selEnd, afterLeave;
+    };
+    const Row rows[] = {
+        {"tab selects all", GMvFocusMovedByKeyboard, false, false, 5, 0},
+        {"a click does not", GMvFocusMovedByMouse, false, false, 0, 0},
+        {"noAutoSelection", GMvFocusMovedByKeyboard, true, false, 0, 0},
+        {"alwaysShowSelection keeps it", GMvFocusMovedByKeyboard, false, true, 5, 5},
+    };
+    GMvEditTextCharacter* f = Load(Input("Hello"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        f->SetTextFlag(GMvEditText_NoAutoSelection, r.noAuto);
+        f->SetTextFlag(GMvEditText_AlwaysShowSelection, r.alwaysShow);
+        f->GetDocument()->SetSelection(0, 0);
+        Root->TransferFocus(f, r.moved);
+        GMvTextDocView* doc = f->GetDocument();
+        EXPECT_EQ(doc->GetBeginSelection(), 0u);
+        EXPECT_EQ(doc->GetEndSelection(), r.selEnd);
+        EXPECT_TRUE(doc->GetEditorKit()->IsFocused());
+        Root->TransferFocus(nullptr, GMvFocusMovedByKeyboard);
+        EXPECT_EQ(doc->GetEndSelection(), r.afterLeave);
+        EXPECT_FALSE(doc->GetEditorKit()->IsFocused());
+    }
+}
+
+TEST_F(EditTextInputTest, OnlyFieldsThatTakeInputHearOfFocus)
+{
+    struct Row {
+        const char* what;
+        bool readOnly, noSelect;
+        int calls;
+    };
+    const Row rows[] = {{"input", false, false, 2}, {"selectable text", true, false, 2}, {"plain text", true, true, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        moviewriter::EditText e = Input("Hi");
+        e.readOnly = r.readOnly;
+        e.noSelect = r.noSelect;
+        GMvEditTextCharacter* f = Load(e);
+        ASSERT_NE(f, nullptr) << AllLog();
+        GASStringContext* sc = Env(f)->GetSC();
+        Set(f, "onSetFocus", GASValue(sc, &RecordInputCall));
+        Set(f, "onKillFocus", GASValue(sc, &RecordInputCall));
+        gInputCalls = InputCalls();
+        Root->TransferFocus(f, GMvFocusMovedByKeyboard);
+        Root->TransferFocus(nullptr, GMvFocusMovedByKeyboard);
+        EXPECT_EQ(gInputCalls.count, r.calls);
+        Root = nullptr;
+        Movie = nullptr;
+        Opener->Files.clear();
+    }
+}
+
+TEST_F(EditTextInputTest, TabOrderTakesVisibleInputFieldsOnly)
+{
+    GMvEditTextCharacter* f = Load(Input("Hi"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    EXPECT_TRUE(f->IsTabable());
+    EXPECT_TRUE(f->IsFocusEnabled());
+    EXPECT_FALSE(f->IsFocusRectEnabled());
+    Set(f, "tabEnabled", GASValue(false));
+    EXPECT_FALSE(f->IsTabable());
+    Set(f, "tabEnabled", GASValue(true));
+    EXPECT_TRUE(f->IsTabable());
+    f->SetVisible(false);
+    EXPECT_FALSE(f->IsTabable());
+    f->SetVisible(true);
+    Set(f, "type", Str(f, "dynamic"));
+    EXPECT_FALSE(f->IsTabable());  // dynamic text is skipped even when selectable
+    EXPECT_TRUE(f->DoesAcceptMouseFocus());
+}
+
+TEST_F(EditTextInputTest, KeysWaitForTheActionQueueAndGoToOneFieldOnly)
+{
+    GMvEditTextCharacter* f = Load(Input(""));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvEventId down(GMvEventId::Event_KeyDown, 'A', 'a');
+    int mask = 0;
+    EXPECT_FALSE(f->OnKeyEvent(down, &mask));  // not focused
+    EXPECT_EQ(mask, 0);
+    Root->SetKeyboardFocusTo(f);
+    mask = 0x20;  // another field took it
+    EXPECT_FALSE(f->OnKeyEvent(down, &mask));
+    mask = 0;
+    EXPECT_TRUE(f->OnKeyEvent(down, &mask));
+    EXPECT_EQ(mask, 0x20);
+    EXPECT_TRUE(f->OnCharEvent('a'));
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "");  // queued, not yet run
+    GMvActionEntry pattern;
+    pattern.Kind = GMvActionEntry::Entry_CFunction;
+    pattern.Character = GPtr<GMvASCharacter>(f);
+    pattern.NativeFunction = &GMvEditTextCharacter::KeyProcessing;
+    EXPECT_NE(Root->GetActionQueue().FindEntry(GMvMovieRoot::AP_Frame, pattern), nullptr);
+    pattern.Character = nullptr;
+    Step();
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "a");
+}
+
+TEST_F(EditTextInputTest, InsertTogglesOverwriteOnlyOnItsOwn)
+{
+    GMvEditTextCharacter* f = Load(Input("abc"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    ASSERT_NE(kit, nullptr);
+    using K = GMvEditTextCharacter;
+    const uint8_t shift = GMvSpecialKeysState::Key_ShiftPressed, ctrl = GMvSpecialKeysState::Key_CtrlPressed;
+    f->ProcessKey(K::Key_Down, 45);
+    EXPECT_TRUE(kit->IsOverwriteMode());
+    f->ProcessKey(K::Key_Down, 45);
+    EXPECT_FALSE(kit->IsOverwriteMode());
+    // Copy and paste on Insert leave the mode alone.
+    f->ProcessKey(K::Key_Down, 45u | (unsigned(ctrl) << 16));
+    EXPECT_FALSE(kit->IsOverwriteMode());
+    f->ProcessKey(K::Key_Down, 45u | (unsigned(shift) << 16));
+    EXPECT_FALSE(kit->IsOverwriteMode());
+}
+
+TEST_F(EditTextInputTest, WheelScrollsWithinTheTextAndCursorFollowsTheField)
+{
+    moviewriter::EditText e = Input("1\r2\r3\r4\r5\r6\r7\r8");
+    e.multiline = true;
+    e.yMax = 300;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvTextDocView* doc = f->GetDocument();
+    doc->Format();
+    const unsigned maxScroll = doc->GetMaxVScroll();
+    ASSERT_GT(maxScroll, 1u);
+    f->SetTextFlag(GMvEditText_MouseWheelEnabled, false);
+    EXPECT_FALSE(f->OnMouseWheelEvent(3));
+    f->SetTextFlag(GMvEditText_MouseWheelEnabled, true);
+    doc->SetVScrollOffset(1);
+    EXPECT_TRUE(f->OnMouseWheelEvent(3));
+    EXPECT_EQ(doc->GetVScrollOffset(), 0u);
+    EXPECT_TRUE(f->OnMouseWheelEvent(-100));
+    EXPECT_EQ(doc->GetVScrollOffset(), maxScroll);
+
+    EXPECT_EQ(f->GetCursorType(), 2);  // selectable: I-beam
+    f->SetTextFlag(GMvEditText_MouseOverLink, true);
+    EXPECT_EQ(f->GetCursorType(), 1);
+    f->SetTextFlag(GMvEditText_MouseOverLink, false);
+    Set(f, "selectable", GASValue(false));
+    EXPECT_EQ(f->GetCursorType(), 0);
+    EXPECT_FALSE(f->OnMouseWheelEvent(3));  // not selectable
+}
+
+TEST_F(EditTextInputTest, ScrollNotificationsAreCoalesced)
+{
+    moviewriter::EditText e = Input("1\r2\r3\r4\r5\r6\r7\r8");
+    e.multiline = true;
+    e.yMax = 300;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    f->GetDocument()->Format();
+    Set(f, "onScroller", GASValue(Env(f)->GetSC(), &RecordInputCall));
+    Step();
+    gInputCalls = InputCalls();
+    Set(f, "scroll", GASValue(2.0));
+    Set(f, "scroll", GASValue(3.0));
+    EXPECT_EQ(gInputCalls.count, 0);
+    Step();
+    EXPECT_EQ(gInputCalls.count, 1);
+    EXPECT_EQ(gInputCalls.nargs, 1);
+}
+
+TEST_F(EditTextInputTest, HitTestsFollowTheViewRectangleAndButtonsTakePlainText)
+{
+    moviewriter::EditText e = Input("Hi");
+    e.readOnly = true;
+    e.noSelect = true;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    // Edges count; the rectangle is (-40,-40)-(4000,400).
+    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(-40, -40), 0));
+    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(4000, 400), 0));
+    EXPECT_FALSE(f->PointTestLocal(GPoint<float>(4001, 0), 0));
+    const GPoint<float> inside(100, 100);
+    // Plain text under a clip that is not a button is nobody's.
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, nullptr), nullptr);
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, true, nullptr), f);
+    Set(f, "selectable", GASValue(true));
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, nullptr), f);
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, f), nullptr);
+    SetExtensions(f, true);
+    Set(f, "hitTestDisable", GASValue(true));
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, true, nullptr), nullptr);
+    EXPECT_FALSE(f->PointTestLocal(inside, 0));
 }
