@@ -13,6 +13,8 @@
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "movieplayer/builtins/as_drop_shadow_filter.h"
+#include "movieplayer/script/as_array_object.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_font_writer.h"
 #include "tools/movie_shape_writer.h"
@@ -402,4 +404,188 @@ TEST_F(EditTextInputTest, HitTestsFollowTheViewRectangleAndButtonsTakePlainText)
     Set(f, "hitTestDisable", GASValue(true));
     EXPECT_EQ(f->GetTopMostMouseEntity(inside, true, nullptr), nullptr);
     EXPECT_FALSE(f->PointTestLocal(inside, 0));
+}
+
+TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
+{
+    GMvEditTextCharacter* f = Load(Input("Hello"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GASEnvironment* env = Env(f);
+    ASSERT_NE(env, nullptr);
+    SetExtensions(f, false);
+    // A row writes its value (none: read only) and reads the name back.
+    struct Row {
+        const char* name;
+        enum { None, Num, Bool, Text } kind;
+        double num;
+        const char* text;
+        const char* expect;
+    };
+    const Row rows[] = {
+        {"text", Row::None, 0, nullptr, "Hello"},
+        {"length", Row::None, 0, nullptr, "5"},
+        {"scroll", Row::None, 0, nullptr, "1"},
+        {"scroll", Row::Num, 0, nullptr, "1"},
+        {"scroll", Row::Num, 1, nullptr, "1"},
+        {"variable", Row::None, 0, nullptr, "null"},
+        {"type", Row::None, 0, nullptr, "input"},
+        {"type", Row::Text, 0, "dynamic", "dynamic"},
+        {"type", Row::Text, 0, "input", "input"},
+        {"autoSize", Row::None, 0, nullptr, "none"},
+        {"autoSize", Row::Bool, 1, nullptr, "left"},
+        {"autoSize", Row::Text, 0, "center", "center"},
+        {"autoSize", Row::Text, 0, "sideways", "center"},  // on, alignment kept
+        {"autoSize", Row::Bool, 0, nullptr, "none"},
+        {"maxChars", Row::None, 0, nullptr, "null"},
+        {"maxChars", Row::Num, 7, nullptr, "7"},
+        {"maxChars", Row::Num, -5, nullptr, "7"},
+        {"maxChars", Row::Num, 0, nullptr, "null"},
+        {"backgroundColor", Row::Num, 0xFF0000, nullptr, "16711680"},
+        {"backgroundColor", Row::Text, 0, "not a number", "16711680"},
+        {"background", Row::None, 0, nullptr, "false"},  // the colour alone does not show it
+        {"border", Row::Bool, 1, nullptr, "true"},
+        {"borderColor", Row::Num, 0x00FF00, nullptr, "65280"},
+        {"hscroll", Row::Num, -5, nullptr, "0"},
+        {"wordWrap", Row::Bool, 1, nullptr, "true"},
+        {"multiline", Row::Bool, 1, nullptr, "true"},
+        {"password", Row::Bool, 1, nullptr, "true"},
+        {"condenseWhite", Row::Bool, 1, nullptr, "true"},
+        {"mouseWheelEnabled", Row::Bool, 0, nullptr, "false"},
+        {"embedFonts", Row::Bool, 1, nullptr, "true"},
+        {"antiAliasType", Row::Text, 0, "advanced", "advanced"},
+        {"antiAliasType", Row::Text, 0, "blurry", "advanced"},
+        {"selectable", Row::Bool, 0, nullptr, "false"},
+        {"textColor", Row::Num, 0x123456, nullptr, "1193046"},
+        // Extension names are ordinary members while the switch is off.
+        {"numLines", Row::None, 0, nullptr, "undefined"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " -> " + r.expect);
+        switch (r.kind) {
+        case Row::Num: Set(f, r.name, GASValue(r.num)); break;
+        case Row::Bool: Set(f, r.name, GASValue(r.num != 0)); break;
+        case Row::Text: Set(f, r.name, Str(f, r.text)); break;
+        case Row::None: break;
+        }
+        EXPECT_EQ(GetText(f, r.name), r.expect);
+    }
+    EXPECT_EQ(f->BackgroundColor, 0x00FF0000u);
+    EXPECT_TRUE(f->GetDocument()->IsPasswordMode());
+    EXPECT_TRUE(f->GetDocument()->DoesUseDeviceFont() == false);
+
+    // Read-only names store a member and leave the field as it is.
+    Set(f, "length", GASValue(99.0));
+    EXPECT_EQ(GetText(f, "length"), "5");
+    GASValue stored;
+    ASSERT_NE(f->GetASObject(), nullptr);
+    ASSERT_TRUE(f->GetASObject()->GetMember(env, env->CreateString("length"), &stored));
+    EXPECT_EQ(stored.ToNumber(env), 99.0);
+
+    // Extensions: off, the names are plain members; on, they act.
+    Set(f, "disableIME", GASValue(true));
+    EXPECT_EQ(f->GetTextFlags() & GMvEditText_DisableIME, 0);
+    SetExtensions(f, true);
+    EXPECT_EQ(GetText(f, "numLines"), std::to_string(f->GetDocument()->GetLinesCount()));
+    Set(f, "disableIME", GASValue(true));
+    EXPECT_NE(f->GetTextFlags() & GMvEditText_DisableIME, 0);
+    const unsigned scale = f->GetDocument()->GetFontScaleTwips();
+    Set(f, "fontScaleFactor", GASValue(0.0));
+    EXPECT_EQ(f->GetDocument()->GetFontScaleTwips(), scale);
+    EXPECT_EQ(GetText(f, "fontScaleFactor"), "0");
+    Set(f, "blurX", GASValue(-1.0));  // saturates high
+    EXPECT_EQ(GetNumber(f, "blurX"), 255.0 / 16.0);
+    Set(f, "shadowAngle", GASValue(405.0));
+    EXPECT_EQ(GetNumber(f, "shadowAngle"), 45.0);
+    Set(f, "shadowQuality", GASValue(1.0));
+    EXPECT_EQ(GetNumber(f, "shadowQuality"), 1.0);
+    Set(f, "shadowStyle", Str(f, "s{1,1}t{0,0}"));
+    EXPECT_EQ(GetText(f, "shadowStyle"), "s{1,1}t{0,0}");
+    EXPECT_EQ(GetText(f, "caretIndex"), std::to_string(f->GetDocument()->GetEditorKit()->GetCursorPos()));
+}
+
+TEST_F(EditTextInputTest, HtmlTextFollowsTheHtmlFlagAndFieldsKeepTheirCorner)
+{
+    moviewriter::EditText e = Input("");
+    e.xMin = -2;
+    e.yMin = -2;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    Set(f, "htmlText", Str(f, "<b>x</b>"));
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "<b>x</b>");
+    Set(f, "html", GASValue(true));
+    Set(f, "htmlText", Str(f, "<b>x</b>"));
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "x");
+
+    // _x places the rectangle's corner: the registration point moves to
+    // 100.1 pixels and _x reads 100.
+    Set(f, "_x", GASValue(100.0));
+    EXPECT_NEAR(f->Matrix.GetX(), 2002.0f, 0.01f);
+    EXPECT_EQ(GetNumber(f, "_x"), 100.0);
+    Set(f, "_width", GASValue(200.0));
+    EXPECT_EQ(GetNumber(f, "_xscale"), 100.0);
+    EXPECT_NEAR(GetNumber(f, "_width"), 200.0, 0.05);
+}
+
+TEST_F(EditTextInputTest, FiltersTakeBlurAndDropShadowAndAreNotReadBack)
+{
+    GMvEditTextCharacter* f = Load(Input("Hi"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GASEnvironment* env = Env(f);
+    const GMvTextFilter before = [&] {
+        GMvTextFilter c;
+        c.CopyParams(f->GetDocument()->GetTextFilter());
+        return c;
+    }();
+    GPtr<GASArrayObject> empty = GPtr<GASArrayObject>::Adopt(new GASArrayObject(env));
+    Set(f, "filters", GASValue(empty.GetPtr()));
+    Set(f, "filters", GASValue(3.0));
+    EXPECT_EQ(f->GetDocument()->GetTextFilter().BlurX, before.BlurX);
+
+    GPtr<GASBlurFilterObject> blur = GPtr<GASBlurFilterObject>::Adopt(new GASBlurFilterObject(env));
+    GMvFilterDesc b = blur->GetFilterDesc();
+    b.BlurX = 0x30;
+    blur->SetFilterDesc(b);
+    GPtr<GASDropShadowFilterObject> shadow = GPtr<GASDropShadowFilterObject>::Adopt(new GASDropShadowFilterObject(env));
+    GMvFilterDesc s = shadow->GetFilterDesc();
+    s.Distance = 100;
+    s.Angle = 900;
+    s.Color = 0xFF112233u;
+    shadow->SetFilterDesc(s);
+    GPtr<GASArrayObject> list = GPtr<GASArrayObject>::Adopt(new GASArrayObject(env));
+    list->PushBack(GASValue(blur.GetPtr()));
+    list->PushBack(GASValue(shadow.GetPtr()));
+    Set(f, "filters", GASValue(list.GetPtr()));
+    const GMvTextFilter& got = f->GetDocument()->GetTextFilter();
+    EXPECT_EQ(got.BlurX, 0x30);
+    EXPECT_EQ(got.ShadowDistance, 100);
+    EXPECT_EQ(got.ShadowAngle, 900);
+    EXPECT_EQ(got.ShadowColor & 0xFFFFFFu, 0x112233u);
+
+    EXPECT_EQ(Get(f, "filters").GetType(), GASValue::UNDEFINED);
+    EXPECT_EQ(CountLogged("Retrieval of the TextField.filters property is not implemented."), 1);
+}
+
+TEST_F(EditTextInputTest, FieldMembersAgreeWithTheCharacterMemberTable)
+{
+    GMvEditTextCharacter* f = Load(Input("Hi"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GASStringContext* sc = Env(f)->GetSC();
+    auto number = [&](const char* name) {
+        return int(GMvASCharacter::GetStandardMemberConstant(sc, Env(f)->CreateString(name)));
+    };
+    EXPECT_EQ(number("text"), 38);
+    EXPECT_EQ(number("password"), 66);
+    EXPECT_EQ(number("shadowStyle"), 67);
+    EXPECT_EQ(number("disableIME"), 86);
+    EXPECT_EQ(number("autoFit"), 89);
+    EXPECT_EQ(number("shadowStrength"), 104);
+    // The base class handles exactly these of the first 32 members.
+    const char* const base[] = {"_x",       "_y",         "_xscale",  "_yscale",   "_alpha",     "_visible",
+                                "_width",   "_height",    "_rotation", "_target",  "_name",      "_url",
+                                "_highquality", "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent",
+                                "filters",  "tabEnabled", "tabIndex"};
+    uint32_t mask = 0;
+    for (const char* name : base) mask |= 1u << unsigned(number(name));
+    EXPECT_EQ(mask, 0x627DAFCFu);
+    EXPECT_EQ(f->GetStandardMemberBitMask(), mask);
 }
