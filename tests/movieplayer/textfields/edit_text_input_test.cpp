@@ -589,3 +589,68 @@ TEST_F(EditTextInputTest, FieldMembersAgreeWithTheCharacterMemberTable)
     EXPECT_EQ(mask, 0x627DAFCFu);
     EXPECT_EQ(f->GetStandardMemberBitMask(), mask);
 }
+
+TEST_F(EditTextInputTest, AsFunctionLinksCallPlainNamesOnTheParentClip)
+{
+    moviewriter::EditText e = Input("");
+    e.html = true;
+    e.readOnly = true;
+    e.noSelect = true;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvSprite* level = Root->GetLevelMovie(0);
+    GASEnvironment* env = Env(f);
+    level->SetMember(env, env->CreateString("hit"), GASValue(env->GetSC(), &RecordInputCall));
+    struct Row {
+        const char* url;
+        int calls, nargs;
+        const char* arg;
+        int warnings;
+    };
+    const Row rows[] = {
+        {"asfunction:hit,a,b", 1, 1, "a,b", 0},
+        {"ASFUNCTION:hit,x", 1, 1, "x", 0},
+        {"asfunction:hit", 1, 0, "", 0},
+        {"http://example.invalid/", 0, -1, "", 0},
+        {"asfunction:_parent.hit,x", 0, -1, "", 1},
+        {"asfunction:missing,x", 0, -1, "", 0},
+    };
+    // Over the first glyph, inside the 40-twip inset.
+    const GPoint<float> local(80.0f, 100.0f);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.url);
+        const std::string html = std::string("<a href=\"") + r.url + "\">link</a>";
+        f->SetTextValue(html.c_str(), true, false);
+        f->GetDocument()->Format();
+        gInputCalls = InputCalls();
+        const int before = CountLogged("not a plain function name");
+        f->RunAsFunctionLinkAt(local);
+        EXPECT_EQ(gInputCalls.count, r.calls);
+        if (r.calls) {
+            EXPECT_EQ(gInputCalls.nargs, r.nargs);
+            EXPECT_EQ(gInputCalls.arg, r.arg);
+        }
+        EXPECT_EQ(CountLogged("not a plain function name") - before, r.warnings);
+    }
+    // A release through the root's mouse state reaches the same link; the
+    // movie's switch turns such links off.
+    f->SetTextValue("<a href=\"asfunction:hit,z\">link</a>", true, false);
+    f->GetDocument()->Format();
+    GPoint<float> root;
+    f->GetWorldMatrix().Transform(&root, local);
+    Root->NotifyMouseState(root.x / 20.0f, root.y / 20.0f, 0);
+    Step();
+    GPoint<float> seen;
+    ASSERT_TRUE(f->IsUrlUnderMouseCursor(0, &seen));
+    EXPECT_NEAR(seen.x, local.x, 1.0f);
+    gInputCalls = InputCalls();
+    EXPECT_TRUE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Release)));
+    EXPECT_EQ(gInputCalls.count, 1);
+    EXPECT_EQ(gInputCalls.arg, "z");
+    EXPECT_FALSE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Press)));
+    Factory.SetAsFunctionLinksEnabled(false);
+    gInputCalls = InputCalls();
+    EXPECT_TRUE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Release)));
+    EXPECT_EQ(gInputCalls.count, 0);
+    EXPECT_EQ(CountLogged("asfunction links are off"), 1);
+}
