@@ -126,6 +126,15 @@ public:
     // made.
     GMvTextEditorKit* CreateEditorKit();
 
+    // The selection as the Selection class sees it. Values are clamped to
+    // the text; the kit is made when missing.
+    void SetSelection(int begin, int end);
+    // -1 without a kit or when the field takes no input.
+    int GetCaretIndex() const;
+    // 0 without a kit or when the field takes no input.
+    unsigned GetBeginIndex() const;
+    unsigned GetEndIndex() const;
+
     // Script notifications, broadcast to the field's listeners (the field
     // is one of them). "onChanged" follows a user edit at once;
     // "onScroller" is queued, at most one waiting per field.

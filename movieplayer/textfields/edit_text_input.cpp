@@ -318,3 +318,33 @@ void GMvEditTextCharacter::CollectUrlZones()
 {
     GMvEditTextCollectUrlZones(pDocument->GetStyledText(), &UrlZones, true);
 }
+
+void GMvEditTextCharacter::SetSelection(int begin, int end)
+{
+    GMvTextEditorKit* kit = CreateEditorKit();
+    if (!kit) return;
+    const int64_t len = int64_t(pDocument->GetLength());
+    const unsigned b = unsigned(std::clamp<int64_t>(begin, 0, len));
+    const unsigned e = unsigned(std::clamp<int64_t>(end, 0, len));
+    kit->SetSelection(b, e);
+    SetDirtyFlag();
+}
+
+int GMvEditTextCharacter::GetCaretIndex() const
+{
+    GMvTextEditorKit* kit = pDocument->GetEditorKit();
+    if (!kit || (!IsEditable() && !IsSelectable())) return -1;
+    return int(kit->GetCursorPos());
+}
+
+unsigned GMvEditTextCharacter::GetBeginIndex() const
+{
+    if (!pDocument->GetEditorKit() || (!IsEditable() && !IsSelectable())) return 0;
+    return std::min(pDocument->GetBeginSelection(), pDocument->GetEndSelection());
+}
+
+unsigned GMvEditTextCharacter::GetEndIndex() const
+{
+    if (!pDocument->GetEditorKit() || (!IsEditable() && !IsSelectable())) return 0;
+    return std::max(pDocument->GetBeginSelection(), pDocument->GetEndSelection());
+}
