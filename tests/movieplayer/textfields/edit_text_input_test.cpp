@@ -693,3 +693,45 @@ TEST_F(EditTextInputTest, SelectionClassReadsAndSetsTheFocusedFieldsSelection)
     EXPECT_EQ(call(&S::GetCaretIndex, {}), -1.0);
     EXPECT_EQ(call(&S::GetBeginIndex, {}), 0.0);
 }
+
+TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
+{
+    moviewriter::EditText e = Input("Hello");
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    // Twice the size, moved by (100, 50) pixels.
+    f->Matrix = GMatrix2D(2, 0, 2000, 0, 2, 1000);
+    f->GetDocument()->Format();
+    // Glyphs are 120 twips wide from local x 0; a point 10 twips past a
+    // glyph boundary puts the caret there.
+    auto rootPixels = [&](unsigned index, float localY = 100.0f) {
+        GPoint<float> p;
+        f->GetWorldMatrix().Transform(&p, GPoint<float>(float(index) * 120.0f + 10.0f, localY));
+        return GPoint<float>(p.x / 20.0f, p.y / 20.0f);
+    };
+    GPoint<float> p = rootPixels(2);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseDown, p.x, p.y, 0));
+    Step();
+    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    EXPECT_EQ(kit->GetCursorPos(), 2u);
+    EXPECT_TRUE(kit->IsMouseCaptured());
+    EXPECT_TRUE(Root->IsClipKeyboardFocused(f));
+    // Off the field to the right: the drag still reaches the kit.
+    p = rootPixels(40);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    Step();
+    EXPECT_NE(Root->GetMouseStateRecord(0)->GetTopmostEntity().GetPtr(), f);
+    EXPECT_EQ(f->GetDocument()->GetBeginSelection(), 2u);
+    EXPECT_EQ(f->GetDocument()->GetEndSelection(), 5u);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseUp, p.x, p.y, 0));
+    Step();
+    EXPECT_FALSE(kit->IsMouseCaptured());
+    // After the drag, moves off the field no longer reach it.
+    p = rootPixels(3);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    p = rootPixels(40);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    Step();
+    EXPECT_EQ(f->GetDocument()->GetEndSelection(), 5u);
+}
