@@ -1,7 +1,9 @@
 #include "movieplayer/textfields/edit_text_character.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/builtins/as_broadcaster.h"
@@ -9,6 +11,7 @@
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/binding.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/loader/translator.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/textlayout/text_allocator.h"
@@ -41,6 +44,36 @@ void GMvEditTextCharacter::TextDocumentListener::View_OnMaxScrollChanged(GMvText
 void GMvEditTextCharacter::TextDocumentListener::Editor_OnChanged(GMvTextEditorKit&)
 {
     if (pField) pField->OnEditorChanged();
+}
+
+bool GMvEditTextCharacter::TextDocumentListener::View_OnLineFormat(GMvTextDocView&,
+                                                                   GMvTextDocView::LineFormatDesc& desc)
+{
+    return pField && pField->OnLineFormat(desc);
+}
+
+bool GMvEditTextCharacter::OnLineFormat(GMvTextDocView::LineFormatDesc& desc)
+{
+    if (!pMovieRoot) return false;
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(pMovieRoot->GetStateAddRef(GMvTranslator::StateTypeNumber));
+    auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+    if (!translator) return false;
+    // The hook works in pixels; the widths are converted in place.
+    if (desc.CharWidths)
+        for (unsigned i = 0; i < desc.LineCharCount; ++i) desc.CharWidths[i] /= 20.0f;
+    GMvTranslator::LineFormatDesc t;
+    t.Paragraph = desc.TextChars;
+    t.ParagraphLength = desc.TextLength;
+    t.CharWidths = desc.CharWidths;
+    t.LineFirstChar = desc.LineStart;
+    t.LineCharCount = desc.LineCharCount;
+    t.AvailableWidth = desc.AvailableWidth / 20.0f;
+    t.HyphenWidth = desc.HyphenWidth / 20.0f;
+    t.WrapPos = desc.BreakPoint;
+    if (!translator->OnWordWrapping(&t)) return false;
+    desc.BreakPoint = t.WrapPos;
+    desc.InsertHyphen = t.Hyphenate;
+    return true;
 }
 
 void GMvEditTextCharacter::NotifyChanged()
@@ -108,6 +141,13 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     GMvFontManager* fonts = root ? root->GetFontManager(movieDef) : nullptr;
     pDocument = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(allocator, fonts, &TextLog));
     pListener = GPtr<TextDocumentListener>::Adopt(new TextDocumentListener(this));
+    if (root) {
+        // Lines go through the translator's hook when it wraps words itself.
+        GPtr<GMvState> state = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvTranslator::StateTypeNumber));
+        auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+        if (translator && translator->WrapMode != 0)
+            pListener->HandlersMask |= GMvTextDocView::DocumentListener::Mask_OnLineFormat;
+    }
     pDocument->SetDocumentListener(pListener.GetPtr());
     pDocument->GetStyledText()->SetCRSeparator(true);
 
@@ -217,31 +257,93 @@ bool GMvEditTextCharacter::UpdateTextFromVariable()
     return true;
 }
 
+namespace {
+
+std::wstring DecodeFieldText(const char* value)
+{
+    // The HTML reader and the translator take wide characters; the text is
+    // UTF-8.
+    std::wstring decoded;
+    const char* end = value + std::strlen(value);
+    for (const char* cur = value; cur < end;) decoded.push_back(wchar_t(GUTF8Util::DecodeNextCharBounded(&cur, end)));
+    return decoded;
+}
+
+}  // namespace
+
+void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned length)
+{
+    GMemoryHeap* heap = nullptr;
+    GMvTextFormat tf(heap);
+    GMvTextParagraphFormat pf;
+    const bool fromDef = pDef && !pDef->IsEmptyTextDef();
+    if (fromDef) GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf);
+    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, nullptr, nullptr,
+                         fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
+}
+
+bool GMvEditTextCharacter::TranslateText(const char* value, bool html)
+{
+    if ((TextFlags & GMvEditText_NoTranslate) || !pMovieRoot) return false;
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(pMovieRoot->GetStateAddRef(GMvTranslator::StateTypeNumber));
+    auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+    if (!translator) return false;
+    const unsigned caps = translator->GetCaps();
+    std::string name;
+    if (!HasGeneratedName())
+        if (std::optional<GASString> n = GetName()) name.assign(n->ToCStr(), n->GetSize());
+    GMvTranslator::TranslateInfo info;
+    std::wstring key;
+    if (html && !(caps & GMvTranslator::Cap_ReceiveHtml)) {
+        // A translator that takes no HTML is asked with the text it shows.
+        const std::wstring markup = DecodeFieldText(value);
+        ParseHtmlIntoDocument(markup.c_str(), unsigned(markup.size()));
+        key = DecodeFieldText(pDocument->GetText().ToCStr());
+        if (caps & GMvTranslator::Cap_StripTrailingNewLines)
+            while (!key.empty() && (key.back() == L'\n' || key.back() == L'\r')) key.pop_back();
+    } else {
+        key = DecodeFieldText(value);
+        if (html) info.Flags |= GMvTranslator::TranslateInfo::Flag_KeyIsHtml;
+    }
+    std::vector<wchar_t> result;
+    info.Key = key.c_str();
+    info.Result = &result;
+    info.TextFieldName = name.c_str();
+    translator->Translate(&info);
+    if (!(info.ResultFlags & GMvTranslator::TranslateInfo::Flag_Translated)) return false;
+    // The result may or may not end with its terminating zero.
+    unsigned length = 0;
+    while (length < result.size() && result[length] != 0) ++length;
+    const wchar_t* text = result.empty() ? L"" : result.data();
+    if (info.ResultFlags & GMvTranslator::TranslateInfo::Flag_ResultHtml) {
+        ParseHtmlIntoDocument(text, length);
+    } else {
+        pDocument->SetDefaultTextAndParaFormat(0);
+        pDocument->SetText(text, length);
+    }
+    return true;
+}
+
 void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify)
 {
     const char* value = text ? text : "";
     AssignedText = GString(value);
     TextFlags = uint16_t(html ? (TextFlags | GMvEditText_AssignedHtml) : (TextFlags & ~GMvEditText_AssignedHtml));
-    if (html) {
-        // The HTML reader takes wide characters; the text is UTF-8.
-        std::wstring decoded;
-        const char* end = value + std::strlen(value);
-        for (const char* cur = value; cur < end;) decoded.push_back(wchar_t(GUTF8Util::DecodeNextCharBounded(&cur, end)));
-        GMemoryHeap* heap = nullptr;
-        GMvTextFormat tf(heap);
-        GMvTextParagraphFormat pf;
-        const bool fromDef = pDef && !pDef->IsEmptyTextDef();
-        if (fromDef) GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf);
-        pDocument->ParseHtml(decoded.c_str(), unsigned(decoded.size()), (TextFlags & GMvEditText_CondenseWhite) != 0,
-                             nullptr, nullptr, fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
-    } else {
-        pDocument->SetText(value, unsigned(std::strlen(value)));
+    const bool translated = TranslateText(value, html);
+    if (!translated) {
+        if (html) {
+            const std::wstring decoded = DecodeFieldText(value);
+            ParseHtmlIntoDocument(decoded.c_str(), unsigned(decoded.size()));
+        } else {
+            pDocument->SetText(value, unsigned(std::strlen(value)));
+        }
     }
     if (IsEditable())
         if (GMvTextEditorKit* kit = pDocument->GetEditorKit())
             if (kit->GetCursorPos() > pDocument->GetLength()) kit->SetCursorPos(pDocument->GetLength(), false);
     if (notify)
         if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
+    if (translated) NotifyChanged();
     TextFlags |= GMvEditText_GeomDataStale;
     SetDirtyFlag();
 }

@@ -143,6 +143,8 @@ public:
     static void ScrollerNotification(const GASFnCall& fn);
     // The user changed the text: the variable follows, then "onChanged".
     void OnEditorChanged();
+    // The translator's word-wrapping hook, in pixels; false without one.
+    bool OnLineFormat(GMvTextDocView::LineFormatDesc& desc);
 
     // Script properties.
     uint32_t GetStandardMemberBitMask() const override { return 0x627DAFCFu; }
@@ -184,6 +186,7 @@ private:
         void View_OnVScroll(GMvTextDocView&, unsigned) override;
         void View_OnMaxScrollChanged(GMvTextDocView&) override;
         void Editor_OnChanged(GMvTextEditorKit&) override;
+        bool View_OnLineFormat(GMvTextDocView&, GMvTextDocView::LineFormatDesc& desc) override;
         void Detach() { pField = nullptr; }
 
     private:
@@ -197,6 +200,10 @@ private:
     };
 
     void SetInitialFormatsAsDefault();
+    void ParseHtmlIntoDocument(const wchar_t* text, unsigned length);
+    // Asks the movie's translator, unless noTranslate is set; true when it
+    // gave the text to show, which is then in the document.
+    bool TranslateText(const char* value, bool html);
     GMvResource* ResolveFont() const;
     GMvEditTextAdvanceState AdvanceState() const;
     GASEnvironment* BindingEnvironment();

@@ -735,3 +735,76 @@ TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
     Step();
     EXPECT_EQ(f->GetDocument()->GetEndSelection(), 5u);
 }
+
+namespace {
+
+// Translates two keys and records what it was asked.
+class TableTranslator : public GMvTranslator {
+public:
+    unsigned GetCaps() const override { return Caps; }
+    void Translate(TranslateInfo* info) override
+    {
+        Keys.emplace_back(info->Key);
+        Flags.push_back(info->Flags);
+        Names.emplace_back(info->TextFieldName ? info->TextFieldName : "");
+        const std::wstring key(info->Key);
+        if (key == L"hello") info->SetResult(L"bonjour");
+        if (key == L"bold") {
+            info->SetResult("<b>gras</b>");
+            info->ResultFlags |= TranslateInfo::Flag_ResultHtml;
+        }
+    }
+    unsigned Caps = 0;
+    std::vector<std::wstring> Keys;
+    std::vector<uint32_t> Flags;
+    std::vector<std::string> Names;
+};
+
+}  // namespace
+
+TEST_F(EditTextInputTest, TranslatorGivesTheShownTextAndEachTranslationNotifies)
+{
+    GMvEditTextCharacter* f = Load(Input(""));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GPtr<TableTranslator> tr = GPtr<TableTranslator>::Adopt(new TableTranslator);
+    Root->SetState(GMvTranslator::StateTypeNumber, tr.GetPtr());
+    Set(f, "onChanged", GASValue(Env(f)->GetSC(), &RecordInputCall));
+    struct Row {
+        const char* what;
+        unsigned caps;
+        const char* text;
+        bool html;
+        const wchar_t* key;
+        uint32_t flags;
+        const char* shown;
+        int changed;
+    };
+    const Row rows[] = {
+        {"plain", 0, "hello", false, L"hello", 0, "bonjour", 1},
+        {"no translation", 0, "other", false, L"other", 0, "other", 0},
+        {"HTML to a plain-text translator", 2, "<p><b>hello</b></p><p></p>", true, L"hello", 0, "bonjour", 1},
+        {"HTML to an HTML translator", 1, "<b>hello</b>", true, L"<b>hello</b>", 0x10, "hello", 0},
+        {"HTML result", 0, "bold", false, L"bold", 0, "gras", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        tr->Caps = r.caps;
+        tr->Keys.clear();
+        tr->Flags.clear();
+        gInputCalls = InputCalls();
+        f->SetTextValue(r.text, r.html, true);
+        ASSERT_EQ(tr->Keys.size(), 1u);
+        EXPECT_TRUE(tr->Keys[0] == r.key);
+        EXPECT_EQ(tr->Flags[0], r.flags);
+        EXPECT_EQ(tr->Names[0], "field");
+        EXPECT_STREQ(f->GetText(false).ToCStr(), r.shown);
+        EXPECT_EQ(gInputCalls.count, r.changed);
+    }
+    // noTranslate bypasses the translator.
+    SetExtensions(f, true);
+    Set(f, "noTranslate", GASValue(true));
+    tr->Keys.clear();
+    f->SetTextValue("hello", false, false);
+    EXPECT_TRUE(tr->Keys.empty());
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "hello");
+}
