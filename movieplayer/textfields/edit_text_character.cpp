@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/font_manager.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/builtins/as_broadcaster.h"
 #include "movieplayer/display/display_context.h"
@@ -192,6 +193,17 @@ GMvResource* GMvEditTextCharacter::ResolveFont() const
     return data.pResource.GetPtr();
 }
 
+void GMvEditTextCharacter::AttachOwnFontHandle(GMvTextFormat* tf)
+{
+    GMvResource* res = ResolveFont();
+    if (!res || (res->GetResourceTypeCode() >> 8) != GMvResource::RT_Font) return;
+    // The definition's own glyphs: the text uses the embedded font itself,
+    // not whatever a name lookup would find.
+    GPtr<GMvFontHandle> handle = GPtr<GMvFontHandle>::Adopt(
+        new GMvFontHandle(nullptr, static_cast<GMvFontResource*>(res), nullptr, 0, GetResourceMovieDef(), 1.0f));
+    if (handle) tf->SetFontHandle(handle.GetPtr());
+}
+
 void GMvEditTextCharacter::SetInitialFormatsAsDefault()
 {
     GMemoryHeap* heap = nullptr;
@@ -208,7 +220,7 @@ void GMvEditTextCharacter::SetInitialFormatsAsDefault()
         if (curPf) pf = pf.Merge(*curPf);
     } else {
         GMvLog* log = pMovieRoot ? pMovieRoot->GetSpriteLog() : nullptr;
-        GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), log, &tf, &pf);
+        if (GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), log, &tf, &pf)) AttachOwnFontHandle(&tf);
         if (curTf) tf = curTf->Merge(tf);
         if (curPf) pf = curPf->Merge(pf);
     }
@@ -277,7 +289,8 @@ void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned l
     GMvTextFormat tf(heap);
     GMvTextParagraphFormat pf;
     const bool fromDef = pDef && !pDef->IsEmptyTextDef();
-    if (fromDef) GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf);
+    if (fromDef && GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf))
+        AttachOwnFontHandle(&tf);
     pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, nullptr, nullptr,
                          fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
 }

@@ -201,6 +201,8 @@ private:
 
     void SetInitialFormatsAsDefault();
     void ParseHtmlIntoDocument(const wchar_t* text, unsigned length);
+    // A font handle on the definition's embedded font, for its own glyphs.
+    void AttachOwnFontHandle(GMvTextFormat* tf);
     // Asks the movie's translator, unless noTranslate is set; true when it
     // gave the text to show, which is then in the document.
     bool TranslateText(const char* value, bool html);

@@ -8,22 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/font_manager.h"
 #include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/builtins/as_drop_shadow_filter.h"
+#include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
-#include "movieplayer/builtins/as_drop_shadow_filter.h"
-#include "movieplayer/hostclasses/as_selection.h"
-#include "movieplayer/script/as_array_object.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_font_writer.h"
 #include "tools/movie_shape_writer.h"
 
-namespace {
-
 // Bound variables live on the field's parent clip.
-class ParentVariables : public GMvEditTextVariableStore {
+class EditTextParentVariables : public GMvEditTextVariableStore {
 public:
     GASEnvironment* GetEnvironment(GMvEditTextCharacter* field) override { return field->GetASEnvironment(); }
     bool GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out) override
@@ -43,6 +42,8 @@ public:
         if (parent && env) parent->SetMember(env, env->CreateString(name), value);
     }
 };
+
+namespace {
 
 // What the native script functions of the tests saw.
 struct InputCalls {
@@ -179,7 +180,7 @@ protected:
     GMvEditTextFactory Factory;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
-    ParentVariables Variables;
+    EditTextParentVariables Variables;
 };
 
 TEST_F(EditTextInputTest, BoundInputFieldTakesTypingEditingKeysAndTheClipboard)
@@ -194,9 +195,13 @@ TEST_F(EditTextInputTest, BoundInputFieldTakesTypingEditingKeysAndTheClipboard)
     ASSERT_TRUE(Root->IsClipKeyboardFocused(f));
 
     const uint8_t ctrl = GMvSpecialKeysState::Key_CtrlPressed;
+    Set(f, "onChanged", GASValue(Env(f)->GetSC(), &RecordInputCall));
+    gInputCalls = InputCalls();
     Type("abc");
     Step();
     EXPECT_STREQ(f->GetText(false).ToCStr(), "abc");
+    EXPECT_EQ(gInputCalls.count, 3);  // one per typed character
+    EXPECT_EQ(gInputCalls.nargs, 1);
     Key(8);  // Backspace
     Step();
     EXPECT_STREQ(f->GetText(false).ToCStr(), "ab");
@@ -807,4 +812,27 @@ TEST_F(EditTextInputTest, TranslatorGivesTheShownTextAndEachTranslationNotifies)
     f->SetTextValue("hello", false, false);
     EXPECT_TRUE(tr->Keys.empty());
     EXPECT_STREQ(f->GetText(false).ToCStr(), "hello");
+}
+
+TEST_F(EditTextInputTest, EmbeddedFontFieldsDrawTheirOwnGlyphs)
+{
+    for (bool outlines : {true, false}) {
+        SCOPED_TRACE(outlines ? "embedded outlines" : "device font");
+        moviewriter::EditText e = Input("Hi");
+        e.hasFont = true;
+        e.fontId = 2;
+        e.fontHeight = 240;
+        e.useOutlines = outlines;
+        GMvEditTextCharacter* f = Load(e);
+        ASSERT_NE(f, nullptr) << AllLog();
+        const GMvTextFormat* tf = f->GetDocument()->GetStyledText()->GetDefaultTextFormat();
+        ASSERT_NE(tf, nullptr);
+        EXPECT_EQ(tf->HasFontHandle(), outlines);
+        if (outlines) {
+            EXPECT_STREQ(tf->GetFontHandle()->GetFontName(), "fieldfont");
+        }
+        Root = nullptr;
+        Movie = nullptr;
+        Opener->Files.clear();
+    }
 }
