@@ -836,3 +836,27 @@ TEST_F(EditTextInputTest, EmbeddedFontFieldsDrawTheirOwnGlyphs)
         Opener->Files.clear();
     }
 }
+
+TEST_F(EditTextInputTest, HoveringALinkShowsTheHandCursor)
+{
+    moviewriter::EditText e = Input("");
+    e.html = true;
+    e.readOnly = true;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    f->SetTextValue("<a href=\"asfunction:go\">link</a> plain text", true, false);
+    f->GetDocument()->Format();
+    auto moveTo = [&](float localX) {
+        GPoint<float> p;
+        f->GetWorldMatrix().Transform(&p, GPoint<float>(localX, 100.0f));
+        Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x / 20.0f, p.y / 20.0f));
+        Step();
+    };
+    moveTo(130.0f);  // over "link"
+    EXPECT_TRUE(f->IsMouseOverLink());
+    EXPECT_EQ(f->GetCursorType(), 1);
+    EXPECT_EQ(Root->GetMouseStateRecord(0)->GetCursorType(), 1u);
+    moveTo(1200.0f);  // over the plain text
+    EXPECT_FALSE(f->IsMouseOverLink());
+    EXPECT_EQ(f->GetCursorType(), 2);
+}
