@@ -416,6 +416,24 @@ int GMvEditTextCharacter::CheckAdvanceStatus(bool inOptimizedList)
 
 void GMvEditTextCharacter::AdvanceFrame(bool nextFrame, float)
 {
+    if (GetStateChangeFlags() & 3u) {
+        // A new translator or new fonts: lay out again and set the assigned
+        // text anew so that they take effect.
+        pDocument->RequestReformat(true);
+        bool wraps = false;
+        if (pMovieRoot) {
+            GPtr<GMvState> state =
+                GPtr<GMvState>::Adopt(pMovieRoot->GetStateAddRef(GMvTranslator::StateTypeNumber));
+            auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+            wraps = translator && translator->WrapMode != 0;
+        }
+        const uint8_t lineFormat = GMvTextDocView::DocumentListener::Mask_OnLineFormat;
+        pListener->HandlersMask =
+            uint8_t(wraps ? (pListener->HandlersMask | lineFormat) : (pListener->HandlersMask & ~lineFormat));
+        const GString assigned = AssignedText;
+        SetTextValue(assigned.ToCStr(), (TextFlags & GMvEditText_AssignedHtml) != 0, true);
+        SetStateChangeFlags(0);
+    }
     if (TextFlags & GMvEditText_AdvanceRecheck) {
         TextFlags &= uint16_t(~GMvEditText_AdvanceRecheck);
         if (pMovieRoot) pMovieRoot->ModifyOptimizedPlayList(this);

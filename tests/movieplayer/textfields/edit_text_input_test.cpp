@@ -805,6 +805,18 @@ TEST_F(EditTextInputTest, TranslatorGivesTheShownTextAndEachTranslationNotifies)
         EXPECT_STREQ(f->GetText(false).ToCStr(), r.shown);
         EXPECT_EQ(gInputCalls.count, r.changed);
     }
+    // A translator installed later takes effect once the field hears of the
+    // state change.
+    Root->SetState(GMvTranslator::StateTypeNumber, nullptr);
+    f->SetTextValue("hello", false, false);
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "hello");
+    Root->SetState(GMvTranslator::StateTypeNumber, tr.GetPtr());
+    f->AdvanceFrame(false, 0);
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "hello");
+    f->SetStateChangeFlags(1);
+    f->AdvanceFrame(false, 0);
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "bonjour");
+    EXPECT_EQ(f->GetStateChangeFlags(), 0);
     // noTranslate bypasses the translator.
     SetExtensions(f, true);
     Set(f, "noTranslate", GASValue(true));
