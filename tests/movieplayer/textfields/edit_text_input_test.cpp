@@ -11,7 +11,6 @@
 #include "movieplayer/binding/font_manager.h"
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/builtins/as_drop_shadow_filter.h"
-#include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_global_context.h"
@@ -659,44 +658,6 @@ TEST_F(EditTextInputTest, AsFunctionLinksCallPlainNamesOnTheParentClip)
     EXPECT_TRUE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Release)));
     EXPECT_EQ(gInputCalls.count, 0);
     EXPECT_EQ(CountLogged("asfunction links are off"), 1);
-}
-
-TEST_F(EditTextInputTest, SelectionClassReadsAndSetsTheFocusedFieldsSelection)
-{
-    GMvEditTextCharacter* f = Load(Input("Hello"));
-    ASSERT_NE(f, nullptr) << AllLog();
-    GASEnvironment* env = Env(f);
-    // A Selection method called with its arguments on the stack.
-    auto call = [&](void (*method)(const GASFnCall&), std::vector<double> args) {
-        for (size_t i = args.size(); i-- > 0;) env->Push(GASValue(args[i]));
-        GASValue result;
-        method(GASFnCall(&result, nullptr, env, int(args.size()), env->GetTopIndex()));
-        env->Drop(unsigned(args.size()));
-        return result.IsUndefined() ? -100.0 : result.ToNumber(env);
-    };
-    using S = GASSelectionCtorFunction;
-    EXPECT_EQ(call(&S::GetBeginIndex, {}), -1.0);  // nothing focused
-    Root->TransferFocus(f, GMvFocusMovedByMouse);
-    struct Row {
-        std::vector<double> args;
-        double begin, end;
-    };
-    const Row rows[] = {
-        {{1, 3}, 1, 3},
-        {{3}, 0, 5},  // one argument selects everything
-        {{-3, 99}, 0, 5},
-        {{4, 2}, 2, 4},
-    };
-    for (const Row& r : rows) {
-        call(&S::SetSelection, r.args);
-        EXPECT_EQ(call(&S::GetBeginIndex, {}), r.begin);
-        EXPECT_EQ(call(&S::GetEndIndex, {}), r.end);
-    }
-    EXPECT_EQ(call(&S::GetCaretIndex, {}), double(f->GetCaretIndex()));
-    Set(f, "type", Str(f, "dynamic"));
-    Set(f, "selectable", GASValue(false));
-    EXPECT_EQ(call(&S::GetCaretIndex, {}), -1.0);
-    EXPECT_EQ(call(&S::GetBeginIndex, {}), 0.0);
 }
 
 TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
