@@ -65,10 +65,6 @@ drask_layer(movieplayer_audio   movieplayer/audio   foundation platform moviepla
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_binding movieplayer_sound movieplayer_script
                                                     movieplayer_movie)
-drask_layer(movieplayer_hostclasses movieplayer/hostclasses foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_display movieplayer_binding
-                                                    movieplayer_sound movieplayer_script movieplayer_builtins
-                                                    movieplayer_movie)
 drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape movieplayer_fonts
@@ -76,7 +72,12 @@ drask_layer(movieplayer_tags    movieplayer/tags    foundation movieplayer_kerne
                                                     movieplayer_textlayout)
 drask_layer(movieplayer_textfields movieplayer/textfields foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_fonts movieplayer_script
-                                                    movieplayer_textlayout movieplayer_movie movieplayer_tags)
+                                                    movieplayer_textlayout movieplayer_movie movieplayer_tags
+                                                    movieplayer_builtins)
+drask_layer(movieplayer_hostclasses movieplayer/hostclasses foundation movieplayer_kernel movieplayer_renderer
+                                                    movieplayer_loader movieplayer_display movieplayer_binding
+                                                    movieplayer_sound movieplayer_script movieplayer_builtins
+                                                    movieplayer_movie movieplayer_textfields)
 drask_layer(movieplayer         movieplayer         foundation graphics platform movieplayer_kernel
                                                     movieplayer_renderer movieplayer_loader movieplayer_vector
                                                     movieplayer_gl2 movieplayer_display movieplayer_style movieplayer_shape

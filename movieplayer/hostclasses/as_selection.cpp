@@ -9,6 +9,7 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/character/sprite.h"
+#include "movieplayer/textfields/edit_text_character.h"
 
 namespace {
 
@@ -183,26 +184,42 @@ void GASSelectionCtorFunction::SetFocus(const GASFnCall& fn)
     }
 }
 
-// Text fields come with their own subsystem; until then no focused
-// character is one, and these answer as for any other character.
+// The focused text field; null when focus is elsewhere or nowhere.
+static GPtr<GMvEditTextCharacter> SelectionFocusedField(const GASFnCall& fn)
+{
+    GMvMovieRoot* root = SelectionRootOf(fn);
+    const GPtr<GMvASCharacter> f = root ? root->GetFocusedCharacter() : GPtr<GMvASCharacter>();
+    return GPtr<GMvEditTextCharacter>(dynamic_cast<GMvEditTextCharacter*>(f.GetPtr()));
+}
+
 void GASSelectionCtorFunction::SetSelection(const GASFnCall& fn)
 {
     fn.Result->SetUndefined();
+    const GPtr<GMvEditTextCharacter> field = SelectionFocusedField(fn);
+    if (!field) return;
+    // Fewer than two arguments select everything.
+    if (fn.NArgs >= 2)
+        field->SetSelection(GMvHostArg(fn, 0).ToInt32(fn.Env), GMvHostArg(fn, 1).ToInt32(fn.Env));
+    else
+        field->SetSelection(0, 2147483647);
 }
 
 void GASSelectionCtorFunction::GetBeginIndex(const GASFnCall& fn)
 {
-    fn.Result->SetNumber(-1);
+    const GPtr<GMvEditTextCharacter> field = SelectionFocusedField(fn);
+    fn.Result->SetNumber(field ? double(field->GetBeginIndex()) : -1.0);
 }
 
 void GASSelectionCtorFunction::GetEndIndex(const GASFnCall& fn)
 {
-    fn.Result->SetNumber(-1);
+    const GPtr<GMvEditTextCharacter> field = SelectionFocusedField(fn);
+    fn.Result->SetNumber(field ? double(field->GetEndIndex()) : -1.0);
 }
 
 void GASSelectionCtorFunction::GetCaretIndex(const GASFnCall& fn)
 {
-    fn.Result->SetNumber(-1);
+    const GPtr<GMvEditTextCharacter> field = SelectionFocusedField(fn);
+    fn.Result->SetNumber(field ? double(field->GetCaretIndex()) : -1.0);
 }
 
 void GASSelectionCtorFunction::CaptureFocus(const GASFnCall& fn)

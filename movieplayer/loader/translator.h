@@ -21,10 +21,13 @@ public:
 
     class TranslateInfo {
     public:
-        enum : uint32_t { Flag_Translated = 0x1 };
+        // ResultFlags: a result was set, and it is HTML. Flags (the
+        // request): the key is HTML.
+        enum : uint32_t { Flag_Translated = 0x1, Flag_ResultHtml = 0x2, Flag_KeyIsHtml = 0x10 };
         const wchar_t* Key = nullptr;
         std::vector<wchar_t>* Result = nullptr;
         const char* TextFieldName = nullptr;
+        uint32_t Flags = 0;
         uint32_t ResultFlags = 0;
 
         // UTF-8 text; length in bytes, -1 up to the terminating zero.
@@ -47,6 +50,10 @@ public:
 
     explicit GMvTranslator(uint32_t wrapMode = 0) : GMvState(StateTypeNumber), WrapMode(wrapMode) {}
 
+    // Cap_ReceiveHtml: HTML keys are given as HTML; without it, as their
+    // plain text. Cap_StripTrailingNewLines: that plain text loses its
+    // trailing new lines.
+    enum Caps : unsigned { Cap_ReceiveHtml = 0x1, Cap_StripTrailingNewLines = 0x2 };
     virtual unsigned GetCaps() const { return 0; }
     virtual void Translate(TranslateInfo*) {}
     virtual bool OnWordWrapping(LineFormatDesc* desc);

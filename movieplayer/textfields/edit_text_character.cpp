@@ -1,13 +1,18 @@
 #include "movieplayer/textfields/edit_text_character.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "movieplayer/binding/font_manager.h"
 #include "movieplayer/binding/movie_def.h"
+#include "movieplayer/builtins/as_broadcaster.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/binding.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/loader/translator.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/textlayout/text_allocator.h"
@@ -20,6 +25,100 @@ void GMvEditTextCharacter::FieldTextLog::LogWarning(const char* message)
 void GMvEditTextCharacter::TextDocumentListener::View_OnChanged(GMvTextDocView&)
 {
     if (pField) pField->SetDirtyFlag();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::View_OnHScroll(GMvTextDocView&, unsigned)
+{
+    if (pField) pField->OnScroll();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::View_OnVScroll(GMvTextDocView&, unsigned)
+{
+    if (pField) pField->OnScroll();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::View_OnMaxScrollChanged(GMvTextDocView&)
+{
+    if (pField) pField->OnScroll();
+}
+
+void GMvEditTextCharacter::TextDocumentListener::Editor_OnChanged(GMvTextEditorKit&)
+{
+    if (pField) pField->OnEditorChanged();
+}
+
+bool GMvEditTextCharacter::TextDocumentListener::View_OnLineFormat(GMvTextDocView&,
+                                                                   GMvTextDocView::LineFormatDesc& desc)
+{
+    return pField && pField->OnLineFormat(desc);
+}
+
+bool GMvEditTextCharacter::OnLineFormat(GMvTextDocView::LineFormatDesc& desc)
+{
+    if (!pMovieRoot) return false;
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(pMovieRoot->GetStateAddRef(GMvTranslator::StateTypeNumber));
+    auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+    if (!translator) return false;
+    // The hook works in pixels; the widths are converted in place.
+    if (desc.CharWidths)
+        for (unsigned i = 0; i < desc.LineCharCount; ++i) desc.CharWidths[i] /= 20.0f;
+    GMvTranslator::LineFormatDesc t;
+    t.Paragraph = desc.TextChars;
+    t.ParagraphLength = desc.TextLength;
+    t.CharWidths = desc.CharWidths;
+    t.LineFirstChar = desc.LineStart;
+    t.LineCharCount = desc.LineCharCount;
+    t.AvailableWidth = desc.AvailableWidth / 20.0f;
+    t.HyphenWidth = desc.HyphenWidth / 20.0f;
+    t.WrapPos = desc.BreakPoint;
+    if (!translator->OnWordWrapping(&t)) return false;
+    desc.BreakPoint = t.WrapPos;
+    desc.InsertHyphen = t.Hyphenate;
+    return true;
+}
+
+void GMvEditTextCharacter::NotifyChanged()
+{
+    GASEnvironment* env = GetASEnvironment();
+    if (!env || !GetASObject()) return;
+    GPtr<GMvEditTextCharacter> hold(this);
+    GASValue self;
+    self.SetAsCharacter(this);
+    env->Push(self);
+    GASAsBroadcaster::BroadcastMessage(env, this, env->CreateConstString("onChanged"), 1, env->GetTopIndex());
+    env->Drop(1);
+}
+
+void GMvEditTextCharacter::ScrollerNotification(const GASFnCall& fn)
+{
+    auto* field = dynamic_cast<GMvEditTextCharacter*>(fn.ThisPtr);
+    if (!field || !fn.Env || !field->GetASObject()) return;
+    GASValue self;
+    self.SetAsCharacter(field);
+    fn.Env->Push(self);
+    GASAsBroadcaster::BroadcastMessage(fn.Env, field, fn.Env->CreateConstString("onScroller"), 1,
+                                       fn.Env->GetTopIndex());
+    fn.Env->Drop(1);
+}
+
+void GMvEditTextCharacter::OnScroll()
+{
+    if (!pMovieRoot) return;
+    // Many scroll changes in one script run make one notification.
+    GMvActionEntry pattern;
+    pattern.Kind = GMvActionEntry::Entry_CFunction;
+    pattern.Character = GPtr<GMvASCharacter>(this);
+    pattern.NativeFunction = &GMvEditTextCharacter::ScrollerNotification;
+    const bool pending = pMovieRoot->GetActionQueue().FindEntry(GMvMovieRoot::AP_Frame, pattern) != nullptr;
+    pattern.Character = nullptr;
+    if (pending) return;
+    pMovieRoot->QueueCFunction(this, &GMvEditTextCharacter::ScrollerNotification, {}, GMvMovieRoot::AP_Frame);
+}
+
+void GMvEditTextCharacter::OnEditorChanged()
+{
+    if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
+    NotifyChanged();
 }
 
 GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovieDefImpl* movieDef,
@@ -43,6 +142,13 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     GMvFontManager* fonts = root ? root->GetFontManager(movieDef) : nullptr;
     pDocument = GPtr<GMvTextDocView>::Adopt(new GMvTextDocView(allocator, fonts, &TextLog));
     pListener = GPtr<TextDocumentListener>::Adopt(new TextDocumentListener(this));
+    if (root) {
+        // Lines go through the translator's hook when it wraps words itself.
+        GPtr<GMvState> state = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvTranslator::StateTypeNumber));
+        auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+        if (translator && translator->WrapMode != 0)
+            pListener->HandlersMask |= GMvTextDocView::DocumentListener::Mask_OnLineFormat;
+    }
     pDocument->SetDocumentListener(pListener.GetPtr());
     pDocument->GetStyledText()->SetCRSeparator(true);
 
@@ -62,10 +168,9 @@ GMvEditTextCharacter::GMvEditTextCharacter(GMvEditTextCharacterDef* def, GMvMovi
     if (setup.ReadabilityAntiAliasing) set(GMvTextDocView::Flags_Readability, true);
     pDocument->SetOptions(options);
     if (setup.EditorKit && !pDocument->GetEditorKit()) {
-        if (GMvTextEditorKit* kit = pDocument->CreateEditorKit()) {
+        if (GMvTextEditorKit* kit = CreateEditorKit()) {
             kit->SetReadOnly(setup.KitReadOnly);
             kit->SetSelectable(setup.KitSelectable);
-            kit->SetUseRichClipboard((TextFlags & GMvEditText_RichTextClipboard) != 0);
         }
     }
 }
@@ -88,6 +193,17 @@ GMvResource* GMvEditTextCharacter::ResolveFont() const
     return data.pResource.GetPtr();
 }
 
+void GMvEditTextCharacter::AttachOwnFontHandle(GMvTextFormat* tf)
+{
+    GMvResource* res = ResolveFont();
+    if (!res || (res->GetResourceTypeCode() >> 8) != GMvResource::RT_Font) return;
+    // The definition's own glyphs: the text uses the embedded font itself,
+    // not whatever a name lookup would find.
+    GPtr<GMvFontHandle> handle = GPtr<GMvFontHandle>::Adopt(
+        new GMvFontHandle(nullptr, static_cast<GMvFontResource*>(res), nullptr, 0, GetResourceMovieDef(), 1.0f));
+    if (handle) tf->SetFontHandle(handle.GetPtr());
+}
+
 void GMvEditTextCharacter::SetInitialFormatsAsDefault()
 {
     GMemoryHeap* heap = nullptr;
@@ -104,7 +220,7 @@ void GMvEditTextCharacter::SetInitialFormatsAsDefault()
         if (curPf) pf = pf.Merge(*curPf);
     } else {
         GMvLog* log = pMovieRoot ? pMovieRoot->GetSpriteLog() : nullptr;
-        GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), log, &tf, &pf);
+        if (GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), log, &tf, &pf)) AttachOwnFontHandle(&tf);
         if (curTf) tf = curTf->Merge(tf);
         if (curPf) pf = curPf->Merge(pf);
     }
@@ -153,31 +269,94 @@ bool GMvEditTextCharacter::UpdateTextFromVariable()
     return true;
 }
 
+namespace {
+
+std::wstring DecodeFieldText(const char* value)
+{
+    // The HTML reader and the translator take wide characters; the text is
+    // UTF-8.
+    std::wstring decoded;
+    const char* end = value + std::strlen(value);
+    for (const char* cur = value; cur < end;) decoded.push_back(wchar_t(GUTF8Util::DecodeNextCharBounded(&cur, end)));
+    return decoded;
+}
+
+}  // namespace
+
+void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned length)
+{
+    GMemoryHeap* heap = nullptr;
+    GMvTextFormat tf(heap);
+    GMvTextParagraphFormat pf;
+    const bool fromDef = pDef && !pDef->IsEmptyTextDef();
+    if (fromDef && GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf))
+        AttachOwnFontHandle(&tf);
+    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, nullptr, nullptr,
+                         fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
+}
+
+bool GMvEditTextCharacter::TranslateText(const char* value, bool html)
+{
+    if ((TextFlags & GMvEditText_NoTranslate) || !pMovieRoot) return false;
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(pMovieRoot->GetStateAddRef(GMvTranslator::StateTypeNumber));
+    auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+    if (!translator) return false;
+    const unsigned caps = translator->GetCaps();
+    std::string name;
+    if (!HasGeneratedName())
+        if (std::optional<GASString> n = GetName()) name.assign(n->ToCStr(), n->GetSize());
+    GMvTranslator::TranslateInfo info;
+    std::wstring key;
+    if (html && !(caps & GMvTranslator::Cap_ReceiveHtml)) {
+        // A translator that takes no HTML is asked with the text it shows.
+        const std::wstring markup = DecodeFieldText(value);
+        ParseHtmlIntoDocument(markup.c_str(), unsigned(markup.size()));
+        key = DecodeFieldText(pDocument->GetText().ToCStr());
+        if (caps & GMvTranslator::Cap_StripTrailingNewLines)
+            while (!key.empty() && (key.back() == L'\n' || key.back() == L'\r')) key.pop_back();
+    } else {
+        key = DecodeFieldText(value);
+        if (html) info.Flags |= GMvTranslator::TranslateInfo::Flag_KeyIsHtml;
+    }
+    std::vector<wchar_t> result;
+    info.Key = key.c_str();
+    info.Result = &result;
+    info.TextFieldName = name.c_str();
+    translator->Translate(&info);
+    if (!(info.ResultFlags & GMvTranslator::TranslateInfo::Flag_Translated)) return false;
+    // The result may or may not end with its terminating zero.
+    unsigned length = 0;
+    while (length < result.size() && result[length] != 0) ++length;
+    const wchar_t* text = result.empty() ? L"" : result.data();
+    if (info.ResultFlags & GMvTranslator::TranslateInfo::Flag_ResultHtml) {
+        ParseHtmlIntoDocument(text, length);
+    } else {
+        pDocument->SetDefaultTextAndParaFormat(0);
+        pDocument->SetText(text, length);
+    }
+    return true;
+}
+
 void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify)
 {
     const char* value = text ? text : "";
     AssignedText = GString(value);
     TextFlags = uint16_t(html ? (TextFlags | GMvEditText_AssignedHtml) : (TextFlags & ~GMvEditText_AssignedHtml));
-    if (html) {
-        // The HTML reader takes wide characters; the text is UTF-8.
-        std::wstring decoded;
-        const char* end = value + std::strlen(value);
-        for (const char* cur = value; cur < end;) decoded.push_back(wchar_t(GUTF8Util::DecodeNextCharBounded(&cur, end)));
-        GMemoryHeap* heap = nullptr;
-        GMvTextFormat tf(heap);
-        GMvTextParagraphFormat pf;
-        const bool fromDef = pDef && !pDef->IsEmptyTextDef();
-        if (fromDef) GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf);
-        pDocument->ParseHtml(decoded.c_str(), unsigned(decoded.size()), (TextFlags & GMvEditText_CondenseWhite) != 0,
-                             nullptr, nullptr, fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
-    } else {
-        pDocument->SetText(value, unsigned(std::strlen(value)));
+    const bool translated = TranslateText(value, html);
+    if (!translated) {
+        if (html) {
+            const std::wstring decoded = DecodeFieldText(value);
+            ParseHtmlIntoDocument(decoded.c_str(), unsigned(decoded.size()));
+        } else {
+            pDocument->SetText(value, unsigned(std::strlen(value)));
+        }
     }
     if (IsEditable())
         if (GMvTextEditorKit* kit = pDocument->GetEditorKit())
             if (kit->GetCursorPos() > pDocument->GetLength()) kit->SetCursorPos(pDocument->GetLength(), false);
     if (notify)
         if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
+    if (translated) NotifyChanged();
     TextFlags |= GMvEditText_GeomDataStale;
     SetDirtyFlag();
 }
@@ -237,6 +416,24 @@ int GMvEditTextCharacter::CheckAdvanceStatus(bool inOptimizedList)
 
 void GMvEditTextCharacter::AdvanceFrame(bool nextFrame, float)
 {
+    if (GetStateChangeFlags() & 3u) {
+        // A new translator or new fonts: lay out again and set the assigned
+        // text anew so that they take effect.
+        pDocument->RequestReformat(true);
+        bool wraps = false;
+        if (pMovieRoot) {
+            GPtr<GMvState> state =
+                GPtr<GMvState>::Adopt(pMovieRoot->GetStateAddRef(GMvTranslator::StateTypeNumber));
+            auto* translator = dynamic_cast<GMvTranslator*>(state.GetPtr());
+            wraps = translator && translator->WrapMode != 0;
+        }
+        const uint8_t lineFormat = GMvTextDocView::DocumentListener::Mask_OnLineFormat;
+        pListener->HandlersMask =
+            uint8_t(wraps ? (pListener->HandlersMask | lineFormat) : (pListener->HandlersMask & ~lineFormat));
+        const GString assigned = AssignedText;
+        SetTextValue(assigned.ToCStr(), (TextFlags & GMvEditText_AssignedHtml) != 0, true);
+        SetStateChangeFlags(0);
+    }
     if (TextFlags & GMvEditText_AdvanceRecheck) {
         TextFlags &= uint16_t(~GMvEditText_AdvanceRecheck);
         if (pMovieRoot) pMovieRoot->ModifyOptimizedPlayList(this);

@@ -12,6 +12,7 @@
 #include "movieplayer/script/character/as_character.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/textfields/edit_text_field.h"
+#include "movieplayer/textfields/edit_text_links.h"
 #include "movieplayer/textfields/shadow_style.h"
 #include "movieplayer/textlayout/text_doc_view.h"
 #include "movieplayer/textlayout/text_log.h"
@@ -84,7 +85,94 @@ public:
     uint32_t BackgroundColor = 0x00FFFFFFu;
     uint32_t BorderColor = 0x00000000u;
 
+    // Focus, keys, mouse and links.
+    bool IsFocusEnabled() const override { return true; }
+    bool IsFocusRectEnabled() const override { return false; }
+    bool OnLosingKeyboardFocus(GMvASCharacter*, GMvFocusMovedType) override { return true; }
+    bool DoesAcceptMouseFocus() const override;
+    bool IsTabable() const override;
+    void OnFocus(FocusEventType type, GMvASCharacter* other, GMvFocusMovedType moved) override;
+    // 0 arrow, 1 hand over a link, 2 I-beam over selectable text.
+    int GetCursorType() const override;
+    // Keys are not edited at once: the focused field queues them and takes
+    // the key (bit 0x20 of the mask) from every other field.
+    bool OnKeyEvent(const GMvEventId& id, int* keyMask) override;
+    bool OnCharEvent(unsigned code) override;
+    enum KeyProcessingKind { Key_Down = 0, Key_Up = 1, Key_Char = 2 };
+    // The queued action: arguments (kind, code | modifiers << 16).
+    static void KeyProcessing(const GASFnCall& fn);
+    void ProcessKey(int kind, unsigned value);
+    bool PropagateMouseEvent(const GMvEventId& id) override;
+    bool OnButtonEvent(const GMvEventId& id) override;
+    bool OnMouseWheelEvent(int delta) override;
+    GMvCharacter* GetTopMostMouseEntity(const GPoint<float>& point, bool testAll, const GMvCharacter* ignore) override;
+    // flags bit 1: an invisible field is missed.
+    bool PointTestLocal(const GPoint<float>& local, unsigned flags) const;
+    // The link zones of the text, rebuilt from its runs.
+    void CollectUrlZones();
+    const std::vector<GMvEditTextUrlZone>& GetUrlZones() const { return UrlZones; }
+    bool HasLinks() const;
+    // Whether a link lies under the mouse, in the field's local space.
+    bool IsUrlUnderMouseCursor(unsigned mouseIndex, GPoint<float>* localOut = nullptr, GRange* range = nullptr);
+    // The "asfunction:" link at a local point, run on the parent clip. False
+    // when there is none or it was refused.
+    bool RunAsFunctionLinkAt(const GPoint<float>& local);
+    bool IsMouseOverLink() const { return (TextFlags & GMvEditText_MouseOverLink) != 0; }
+    void SetTextFlag(uint16_t bit, bool on)
+    {
+        TextFlags = on ? uint16_t(TextFlags | bit) : uint16_t(TextFlags & ~bit);
+    }
+    // The kit with the movie's key map and clipboard; null when none can be
+    // made.
+    GMvTextEditorKit* CreateEditorKit();
+
+    // The selection as the Selection class sees it. Values are clamped to
+    // the text; the kit is made when missing.
+    void SetSelection(int begin, int end);
+    // -1 without a kit or when the field takes no input.
+    int GetCaretIndex() const;
+    // 0 without a kit or when the field takes no input.
+    unsigned GetBeginIndex() const;
+    unsigned GetEndIndex() const;
+
+    // Script notifications, broadcast to the field's listeners (the field
+    // is one of them). "onChanged" follows a user edit at once;
+    // "onScroller" is queued, at most one waiting per field.
+    void NotifyChanged();
+    void OnScroll();
+    static void ScrollerNotification(const GASFnCall& fn);
+    // The user changed the text: the variable follows, then "onChanged".
+    void OnEditorChanged();
+    // The translator's word-wrapping hook, in pixels; false without one.
+    bool OnLineFormat(GMvTextDocView::LineFormatDesc& desc);
+
+    // Script properties.
+    uint32_t GetStandardMemberBitMask() const override { return 0x627DAFCFu; }
+    bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction) override;
+    bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const override;
+    bool GetMember(GASEnvironment* env, const GASString& name, GASValue* value) override;
+    bool SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                   const GASPropFlags& flags = GASPropFlags()) override;
+    GASObject* GetASObject() override;
+    const GASObject* GetASObject() const override;
+
 private:
+    bool IsLinkStyled() const { return false; }  // link styles come with style sheets
+    GMatrix2D WorldMatrix() const;
+    bool LocalMousePosition(unsigned mouseIndex, GPoint<float>* local) const;
+    void ApplyAdvanceRule();
+    void SetCursorForMouse(unsigned mouseIndex);
+    // Property helpers: true when the member was one of the field's own.
+    bool GetFieldMember(GASEnvironment* env, int member, GASValue* value, bool* generic);
+    bool SetFieldMember(GASEnvironment* env, int member, const GASValue& value);
+    // The document's auto-size follows the script's autoSize once a script
+    // touches autoSize, wordWrap or multiline.
+    void UpdateAutosizeSettings();
+    bool IsEditableByDefinition() const
+    {
+        return pDef && !pDef->IsFlag(GMvEditTextCharacterDef::Flags_ReadOnly);
+    }
+
     // The document's callbacks reach the field through an explicit pointer,
     // never through the listener's place inside the field.
     class TextDocumentListener : public GMvTextDocView::DocumentListener {
@@ -94,6 +182,11 @@ private:
         {
         }
         void View_OnChanged(GMvTextDocView&) override;
+        void View_OnHScroll(GMvTextDocView&, unsigned) override;
+        void View_OnVScroll(GMvTextDocView&, unsigned) override;
+        void View_OnMaxScrollChanged(GMvTextDocView&) override;
+        void Editor_OnChanged(GMvTextEditorKit&) override;
+        bool View_OnLineFormat(GMvTextDocView&, GMvTextDocView::LineFormatDesc& desc) override;
         void Detach() { pField = nullptr; }
 
     private:
@@ -107,6 +200,12 @@ private:
     };
 
     void SetInitialFormatsAsDefault();
+    void ParseHtmlIntoDocument(const wchar_t* text, unsigned length);
+    // A font handle on the definition's embedded font, for its own glyphs.
+    void AttachOwnFontHandle(GMvTextFormat* tf);
+    // Asks the movie's translator, unless noTranslate is set; true when it
+    // gave the text to show, which is then in the document.
+    bool TranslateText(const char* value, bool html);
     GMvResource* ResolveFont() const;
     GMvEditTextAdvanceState AdvanceState() const;
     GASEnvironment* BindingEnvironment();
@@ -125,6 +224,8 @@ private:
     GString VariableName;
     GASValue VariableValue;
     GMvEditTextVariableStore* pVariables = nullptr;  // not held
+    std::vector<GMvEditTextUrlZone> UrlZones;
+    mutable GPtr<GASObject> pASObject;
 };
 
 // Makes text fields for the edit text definitions a sprite places; every
@@ -132,4 +233,11 @@ private:
 class GMvEditTextFactory : public GMvCharacterFactory {
 public:
     GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent, uint32_t id) override;
+    // The movie's switch for "asfunction:" links; a movie that shows text
+    // from outside may turn them off.
+    void SetAsFunctionLinksEnabled(bool on) { AsFunctionLinks = on; }
+    bool AreAsFunctionLinksEnabled() const { return AsFunctionLinks; }
+
+private:
+    bool AsFunctionLinks = true;
 };

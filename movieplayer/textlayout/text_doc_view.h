@@ -331,6 +331,12 @@ public:
     bool HasReported() const { return (RTFlags & State_Reported) != 0; }
     void SetReported() { RTFlags |= State_Reported; }
     bool IsReformatPending() const { return (RTFlags & (State_PartialReformat | State_FullReformat)) != 0; }
+    // Asks for the text to be laid out again at the next format; full: every
+    // paragraph, not only those changed.
+    void RequestReformat(bool full)
+    {
+        RTFlags |= full ? State_FullReformat : State_PartialReformat;
+    }
 
     // Layout and scrolling.
     void Format();

@@ -98,6 +98,10 @@ public:
         InactiveSelectionBkColor = background;
         InactiveSelectionTextColor = text;
     }
+    GColor GetActiveSelectionBackground() const { return ActiveSelectionBkColor; }
+    GColor GetActiveSelectionText() const { return ActiveSelectionTextColor; }
+    GColor GetInactiveSelectionBackground() const { return InactiveSelectionBkColor; }
+    GColor GetInactiveSelectionText() const { return InactiveSelectionTextColor; }
 
     unsigned GetCursorPos() const { return CursorPos; }
     void SetCursorPos(unsigned pos, bool updateSelection);

@@ -47,6 +47,9 @@ public:
     {
         return character ? character->GetASRootMovie(false) : nullptr;
     }
+    // Characters are their own script face: listeners and broadcasters
+    // reach them through it.
+    GASObjectInterface* GetCharacterInterface(GMvASCharacter* character) const override { return character; }
 
 private:
     GPtr<GMvLog> HeldLog;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/textfields/edit_text_character.h"
 #include "tests/movieplayer/hostclasses/host_class_fixture.h"
 
 namespace {
@@ -239,6 +240,42 @@ TEST_F(SelectionClassTest, FocusChangesBroadcastOnSetFocus)
     Root->TransferFocus(B.GetPtr(), GMvFocusMovedByMouse);  // no change, no news
     Call("setFocus", {GASValue::Null()});
     EXPECT_EQ(heard, (std::vector<std::string>{"A,B", "B,null"}));
+}
+
+TEST_F(SelectionClassTest, FocusedTextFieldSelectionIsReadAndSet)
+{
+    GPtr<GMvEditTextCharacterDef> def = GPtr<GMvEditTextCharacterDef>::Adopt(new GMvEditTextCharacterDef());
+    def->TextRect = GRect<float>(0, 0, 2000, 400);
+    def->TextHeight = 240;
+    def->DefaultText = "Hello";
+    auto field = GPtr<GMvEditTextCharacter>::Adopt(
+        new GMvEditTextCharacter(def.GetPtr(), nullptr, Root.GetPtr(), Level0.GetPtr(), 9));
+    field->OnEventLoad();
+    Root->SetKeyboardFocusTo(field.GetPtr());
+    ASSERT_EQ(Root->GetFocusedCharacter().GetPtr(), field.GetPtr());
+    struct Row {
+        std::vector<GASValue> args;
+        double begin, end;
+    };
+    const Row rows[] = {
+        {{GASValue(1), GASValue(3)}, 1, 3},
+        {{GASValue(3)}, 0, 5},  // one argument selects everything
+        {{GASValue(-3), GASValue(99)}, 0, 5},
+        {{GASValue(4), GASValue(2)}, 2, 4},
+    };
+    for (const Row& r : rows) {
+        EXPECT_TRUE(Call("setSelection", r.args).IsUndefined());
+        EXPECT_EQ(Call("getBeginIndex", {}).ToNumber(Env()), r.begin);
+        EXPECT_EQ(Call("getEndIndex", {}).ToNumber(Env()), r.end);
+    }
+    EXPECT_EQ(Call("getCaretIndex", {}).ToNumber(Env()), double(field->GetCaretIndex()));
+    EXPECT_GE(field->GetCaretIndex(), 0);
+    // A field that takes no input answers -1 for the caret and 0 for the ends.
+    field->GetDocument()->GetEditorKit()->SetReadOnly(true);
+    field->GetDocument()->GetEditorKit()->SetSelectable(false);
+    EXPECT_EQ(Call("getCaretIndex", {}).ToNumber(Env()), -1);
+    EXPECT_EQ(Call("getBeginIndex", {}).ToNumber(Env()), 0);
+    Root->SetKeyboardFocusTo(nullptr);
 }
 
 }  // namespace

@@ -244,6 +244,10 @@ TEST_F(EditTextCharacterTest, FocusedEditableFieldJoinsTheAdvanceList)
     EXPECT_EQ(input->CheckAdvanceStatus(false), 1);
     Root->SetKeyboardFocusTo(label);
     EXPECT_EQ(label->CheckAdvanceStatus(false), 0);  // focus alone: read-only fields stay out
+    // Losing the focus asks for a recheck: the field advances once more,
+    // then leaves.
+    EXPECT_EQ(input->CheckAdvanceStatus(true), 0);
+    input->AdvanceFrame(false, 0);
     EXPECT_EQ(input->CheckAdvanceStatus(true), -1);
     Root->SetKeyboardFocusTo(nullptr);
 }

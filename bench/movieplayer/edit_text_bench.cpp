@@ -1,0 +1,209 @@
+// Text fields on a running movie, each against a baseline in the same run:
+// - the link test under the mouse on a field of 500 lines against one of 5
+//   lines (goal: ratio at most 3: the test looks at the visible lines only);
+// - advancing a movie that holds 200 unbound, unfocused fields against the
+//   same movie without them (goal: ratio at most 1.2: such fields stay out of
+//   the advance list).
+// The program exits non-zero when it misses a goal.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/movieplayer/bench_support.h"
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/textfields/edit_text_character.h"
+#include "tools/movie_edit_text_writer.h"
+#include "tools/movie_font_writer.h"
+#include "tools/movie_shape_writer.h"
+#include "tools/movie_writer.h"
+
+namespace {
+
+std::vector<uint8_t> FieldBenchFont()
+{
+    moviewriter::Font2 font;
+    font.id = 2;
+    font.name = "benchface";
+    font.hasLayout = true;
+    font.ascent = 800;
+    font.descent = 224;
+    std::string chars = " 0123456789";
+    for (char c = 'a'; c <= 'z'; ++c) chars += c;
+    for (char c = 'A'; c <= 'Z'; ++c) chars += c;
+    for (char c : chars) {
+        font.glyphs.push_back(moviewriter::ShapeRecords(1, 0).End());
+        font.codes.push_back(uint16_t(c));
+        font.advances.push_back(512);
+        font.bounds.push_back({0, 512, -800, 0});
+    }
+    return moviewriter::DefineFont2Body(font);
+}
+
+// fields text fields of the given text, each placed at its own depth.
+std::vector<uint8_t> FieldBenchMovie(unsigned fields, const std::string& text, bool html)
+{
+    moviewriter::Writer w;
+    w.Tag(48, FieldBenchFont());
+    moviewriter::EditText e;
+    e.id = 1;
+    e.xMax = 8000;
+    e.yMax = 2000;
+    e.readOnly = true;
+    e.multiline = true;
+    e.html = html;
+    e.hasFont = true;
+    e.fontId = 2;
+    e.fontHeight = 240;
+    e.useOutlines = true;
+    e.hasText = true;
+    e.text = text;
+    moviewriter::DefineEditText(w, e);
+    for (unsigned i = 0; i < fields; ++i) {
+        moviewriter::Place p;
+        p.depth = uint16_t(i + 1);
+        p.hasId = true;
+        p.id = 1;
+        w.Tag(26, moviewriter::PlaceObject2Body(p));
+    }
+    w.ShowFrame();
+    w.End();
+    return moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take());
+}
+
+class FieldBenchOpener : public GMvFileOpenerBase {
+public:
+    explicit FieldBenchOpener(const std::vector<uint8_t>& bytes) : Bytes(bytes) {}
+    GFile* OpenFile(const char*, int, int) override { return new bench::MemoryFile(Bytes); }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+
+private:
+    const std::vector<uint8_t>& Bytes;
+};
+
+// One movie loaded and started with the field factory installed.
+struct FieldBenchMovieRun {
+    std::vector<uint8_t> Bytes;
+    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+    GPtr<GMvLoaderImpl> Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+    GPtr<FieldBenchOpener> Opener;
+    GPtr<GMvMovieDefImpl> Def;
+    GPtr<GMvMovieRoot> Root;
+    GMvEditTextFactory Factory;
+
+    explicit FieldBenchMovieRun(std::vector<uint8_t> bytes) : Bytes(std::move(bytes))
+    {
+        Opener = GPtr<FieldBenchOpener>::Adopt(new FieldBenchOpener(Bytes));
+        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
+        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Impl.GetPtr());
+        Def = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/fields.swf", 1));
+        if (!Def) return;
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Def->CreateInstance(params, false)));
+        if (!Root) return;
+        Root->SetCharacterFactory(&Factory);
+        Root->Advance(0.0f);
+    }
+    ~FieldBenchMovieRun()
+    {
+        Root = nullptr;
+        Def = nullptr;
+    }
+    GMvEditTextCharacter* Field() const
+    {
+        GMvSprite* level = Root ? Root->GetLevelMovie(0) : nullptr;
+        return level ? dynamic_cast<GMvEditTextCharacter*>(level->GetCharacterAtDepth(1)) : nullptr;
+    }
+};
+
+std::string FieldBenchLines(unsigned lines)
+{
+    std::string text = "plain line<br><a href=\"asfunction:go\">the link</a><br>";
+    for (unsigned i = 2; i < lines; ++i) text += "line " + std::to_string(i) + "<br>";
+    return text;
+}
+
+// Best time of many calls, in seconds per call.
+template <class F>
+double FieldBenchBest(F&& f, int calls)
+{
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < calls; ++i) f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / calls);
+    }
+    return best;
+}
+
+void BM_UrlUnderMouse500LinesVs5(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    FieldBenchMovieRun small(FieldBenchMovie(1, FieldBenchLines(5), true));
+    FieldBenchMovieRun large(FieldBenchMovie(1, FieldBenchLines(500), true));
+    GMvEditTextCharacter* fs = small.Field();
+    GMvEditTextCharacter* fl = large.Field();
+    if (!fs || !fl) {
+        state.SkipWithError("the fields were not placed");
+        return;
+    }
+    // Mouse 0 rests at the root's origin: move each field so that the
+    // origin falls on the link's first glyph (second line).
+    for (GMvEditTextCharacter* f : {fs, fl}) {
+        f->GetDocument()->Format();
+        f->Matrix = GMatrix2D(1, 0, -80.0f, 0, 1, -340.0f);
+    }
+    if (!fs->IsUrlUnderMouseCursor(0) || !fl->IsUrlUnderMouseCursor(0)) {
+        state.SkipWithError("no link under the mouse");
+        return;
+    }
+    double ratio = 0;
+    for (auto _ : state) {
+        bool hit = true;
+        const double ts = FieldBenchBest([&] { hit &= fs->IsUrlUnderMouseCursor(0); }, 2000);
+        const double tl = FieldBenchBest([&] { hit &= fl->IsUrlUnderMouseCursor(0); }, 2000);
+        benchmark::DoNotOptimize(hit);
+        ratio = tl / ts;
+        state.counters["5_lines_ns"] = ts * 1e9;
+        state.counters["500_lines_ns"] = tl * 1e9;
+    }
+    state.counters["ratio"] = ratio;
+    std::printf("IsUrlUnderMouseCursor 500 lines vs 5: %.3f (goal <= 3)\n", ratio);
+    bench::CheckGoal("url under mouse, 500 lines vs 5", ratio, 3.0);
+}
+BENCHMARK(BM_UrlUnderMouse500LinesVs5)->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+void BM_Advance200FieldsVsNone(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    FieldBenchMovieRun with(FieldBenchMovie(200, "Hello", false));
+    FieldBenchMovieRun without(FieldBenchMovie(0, "Hello", false));
+    if (!with.Field() || !without.Root) {
+        state.SkipWithError("the movies did not start");
+        return;
+    }
+    double ratio = 0;
+    for (auto _ : state) {
+        const double tw = FieldBenchBest([&] { with.Root->Advance(1.0f / 24.0f); }, 200);
+        const double tn = FieldBenchBest([&] { without.Root->Advance(1.0f / 24.0f); }, 200);
+        ratio = tw / tn;
+        state.counters["without_us"] = tn * 1e6;
+        state.counters["with_200_us"] = tw * 1e6;
+    }
+    state.counters["ratio"] = ratio;
+    std::printf("Advance with 200 unbound fields vs none: %.3f (goal <= 1.2)\n", ratio);
+    bench::CheckGoal("advance, 200 unbound fields vs none", ratio, 1.2);
+}
+BENCHMARK(BM_Advance200FieldsVsNone)->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,835 @@
+// Fields on a running movie: focus, keys through the root's input queue and
+// the action queue, the mouse wheel, hit tests, cursors, "asfunction:"
+// links and the script properties. The movies come from the movie writers
+// and the real tag loaders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "movieplayer/binding/font_manager.h"
+#include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/builtins/as_drop_shadow_filter.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/textfields/edit_text_character.h"
+#include "tools/movie_edit_text_writer.h"
+#include "tools/movie_font_writer.h"
+#include "tools/movie_shape_writer.h"
+
+// Bound variables live on the field's parent clip.
+class EditTextParentVariables : public GMvEditTextVariableStore {
+public:
+    GASEnvironment* GetEnvironment(GMvEditTextCharacter* field) override { return field->GetASEnvironment(); }
+    bool GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out) override
+    {
+        GMvASCharacter* parent = field->GetParent();
+        GASEnvironment* env = field->GetASEnvironment();
+        if (!parent || !env) return false;
+        GASValue v;
+        if (!parent->GetMember(env, env->CreateString(name), &v) || v.IsUndefined()) return false;
+        if (out) *out = v;
+        return true;
+    }
+    void SetVariable(GMvEditTextCharacter* field, const char* name, const GASValue& value) override
+    {
+        GMvASCharacter* parent = field->GetParent();
+        GASEnvironment* env = field->GetASEnvironment();
+        if (parent && env) parent->SetMember(env, env->CreateString(name), value);
+    }
+};
+
+namespace {
+
+// What the native script functions of the tests saw.
+struct InputCalls {
+    int count = 0;
+    int nargs = -1;
+    std::string arg;
+};
+InputCalls gInputCalls;
+
+void RecordInputCall(const GASFnCall& fn)
+{
+    ++gInputCalls.count;
+    gInputCalls.nargs = fn.NArgs;
+    gInputCalls.arg.clear();
+    if (fn.NArgs > 0 && fn.Arg(0)) gInputCalls.arg = fn.Arg(0)->ToString(fn.Env).ToCStr();
+}
+
+}  // namespace
+
+class EditTextInputTest : public moviefixture::MovieTest {
+protected:
+    void SetUp() override
+    {
+        MovieTest::SetUp();
+        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Impl.GetPtr());
+        gInputCalls = InputCalls();
+    }
+    void TearDown() override
+    {
+        Root = nullptr;
+        Movie = nullptr;
+        MovieTest::TearDown();
+    }
+    static moviewriter::EditText Input(const std::string& text)
+    {
+        moviewriter::EditText e;
+        e.id = 1;
+        e.xMin = -40;
+        e.yMin = -40;
+        e.xMax = 4000;
+        e.yMax = 400;
+        e.hasText = !text.empty();
+        e.text = text;
+        return e;
+    }
+    // A laid-out font (id 2) with blank outlines: digits, letters and the
+    // space, each 512 em units wide, 1024 units from ascent to descent.
+    static std::vector<uint8_t> FontTag()
+    {
+        moviewriter::Font2 font;
+        font.id = 2;
+        font.name = "fieldfont";
+        font.hasLayout = true;
+        font.ascent = 800;
+        font.descent = 224;
+        std::string chars = " 0123456789";
+        for (char c = 'a'; c <= 'z'; ++c) chars += c;
+        for (char c = 'A'; c <= 'Z'; ++c) chars += c;
+        for (char c : chars) {
+            font.glyphs.push_back(moviewriter::ShapeRecords(1, 0).End());
+            font.codes.push_back(uint16_t(c));
+            font.advances.push_back(512);
+            font.bounds.push_back({0, 512, -800, 0});
+        }
+        return moviewriter::DefineFont2Body(font);
+    }
+    // One frame: the field at depth 1 of level 0. Fields that name no font
+    // use the laid-out one.
+    GMvEditTextCharacter* Load(moviewriter::EditText e)
+    {
+        moviewriter::Writer w;
+        w.Tag(48, FontTag());
+        if (!e.hasFont) {
+            e.hasFont = true;
+            e.fontId = 2;
+            e.fontHeight = 240;
+            e.useOutlines = true;
+        }
+        moviewriter::DefineEditText(w, e);
+        moviewriter::Place p;
+        p.depth = 1;
+        p.hasId = true;
+        p.id = e.id;
+        p.hasName = true;
+        p.name = "field";
+        w.Tag(26, moviewriter::PlaceObject2Body(p));
+        w.ShowFrame();
+        w.End();
+        Add("ui/input.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
+        Movie = Create("ui/input.swf");
+        if (!Movie) return nullptr;
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        if (!Root) return nullptr;
+        Root->SetCharacterFactory(&Factory);
+        Root->Advance(0.0f);
+        GMvSprite* level = Root->GetLevelMovie(0);
+        return level ? dynamic_cast<GMvEditTextCharacter*>(level->GetCharacterAtDepth(1)) : nullptr;
+    }
+    void Key(unsigned code, uint8_t keys = 0, uint32_t wchar = 0)
+    {
+        // A key-down that makes a character queues the character too.
+        Root->HandleEvent(GMvEvent::Key(GMvEvent::KeyDown, code, 0, wchar, keys));
+        Root->HandleEvent(GMvEvent::Key(GMvEvent::KeyUp, code, 0, 0, keys));
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text) Key(unsigned(c >= 'a' && c <= 'z' ? c - 32 : c), 0, uint32_t(c));
+    }
+    void Step() { Root->Advance(1.0f / 24.0f); }
+    GASEnvironment* Env(GMvEditTextCharacter* f) { return f->GetASEnvironment(); }
+    GASValue Get(GMvEditTextCharacter* f, const char* name)
+    {
+        GASValue v;
+        f->GetMember(Env(f), Env(f)->CreateString(name), &v);
+        return v;
+    }
+    std::string GetText(GMvEditTextCharacter* f, const char* name)
+    {
+        return Get(f, name).ToString(Env(f)).ToCStr();
+    }
+    double GetNumber(GMvEditTextCharacter* f, const char* name) { return Get(f, name).ToNumber(Env(f)); }
+    void Set(GMvEditTextCharacter* f, const char* name, const GASValue& v)
+    {
+        f->SetMember(Env(f), Env(f)->CreateString(name), v);
+    }
+    GASValue Str(GMvEditTextCharacter* f, const char* text) { return GASValue(Env(f)->CreateString(text)); }
+    void SetExtensions(GMvEditTextCharacter* f, bool on)
+    {
+        Env(f)->GetGC()->SetExtensionsState(on ? GASGlobalContext::Extensions_On : GASGlobalContext::Extensions_Off);
+    }
+
+    GMvEditTextFactory Factory;
+    GPtr<GMvMovieDefImpl> Movie;
+    GPtr<GMvMovieRoot> Root;
+    EditTextParentVariables Variables;
+};
+
+TEST_F(EditTextInputTest, BoundInputFieldTakesTypingEditingKeysAndTheClipboard)
+{
+    moviewriter::EditText e = Input("");
+    e.variable = "v";
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    ASSERT_NE(Env(f), nullptr);
+    f->SetVariableStore(&Variables);
+    Root->SetKeyboardFocusTo(f);
+    ASSERT_TRUE(Root->IsClipKeyboardFocused(f));
+
+    const uint8_t ctrl = GMvSpecialKeysState::Key_CtrlPressed;
+    Set(f, "onChanged", GASValue(Env(f)->GetSC(), &RecordInputCall));
+    gInputCalls = InputCalls();
+    Type("abc");
+    Step();
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "abc");
+    EXPECT_EQ(gInputCalls.count, 3);  // one per typed character
+    EXPECT_EQ(gInputCalls.nargs, 1);
+    Key(8);  // Backspace
+    Step();
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "ab");
+    Key('A', ctrl);
+    Key('C', ctrl);
+    Key(35);  // End: the selection collapses at the end
+    Key('V', ctrl);
+    Step();
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "abab");
+    GASValue v;
+    ASSERT_TRUE(Variables.GetVariable(f, "v", &v));
+    EXPECT_STREQ(v.ToString(Env(f)).ToCStr(), "abab");
+}
+
+TEST_F(EditTextInputTest, FocusSelectsByKeyboardOnlyAndLeavingCollapses)
+{
+    struct Row {
+        const char* what;
+        GMvFocusMovedType moved;
+        bool noAuto, alwaysShow;
+        unsigned selEnd, afterLeave;
+    };
+    const Row rows[] = {
+        {"tab selects all", GMvFocusMovedByKeyboard, false, false, 5, 0},
+        {"a click does not", GMvFocusMovedByMouse, false, false, 0, 0},
+        {"noAutoSelection", GMvFocusMovedByKeyboard, true, false, 0, 0},
+        {"alwaysShowSelection keeps it", GMvFocusMovedByKeyboard, false, true, 5, 5},
+    };
+    GMvEditTextCharacter* f = Load(Input("Hello"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        f->SetTextFlag(GMvEditText_NoAutoSelection, r.noAuto);
+        f->SetTextFlag(GMvEditText_AlwaysShowSelection, r.alwaysShow);
+        f->GetDocument()->SetSelection(0, 0);
+        Root->TransferFocus(f, r.moved);
+        GMvTextDocView* doc = f->GetDocument();
+        EXPECT_EQ(doc->GetBeginSelection(), 0u);
+        EXPECT_EQ(doc->GetEndSelection(), r.selEnd);
+        EXPECT_TRUE(doc->GetEditorKit()->IsFocused());
+        Root->TransferFocus(nullptr, GMvFocusMovedByKeyboard);
+        EXPECT_EQ(doc->GetEndSelection(), r.afterLeave);
+        EXPECT_FALSE(doc->GetEditorKit()->IsFocused());
+    }
+}
+
+TEST_F(EditTextInputTest, OnlyFieldsThatTakeInputHearOfFocus)
+{
+    struct Row {
+        const char* what;
+        bool readOnly, noSelect;
+        int calls;
+    };
+    const Row rows[] = {{"input", false, false, 2}, {"selectable text", true, false, 2}, {"plain text", true, true, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        moviewriter::EditText e = Input("Hi");
+        e.readOnly = r.readOnly;
+        e.noSelect = r.noSelect;
+        GMvEditTextCharacter* f = Load(e);
+        ASSERT_NE(f, nullptr) << AllLog();
+        GASStringContext* sc = Env(f)->GetSC();
+        Set(f, "onSetFocus", GASValue(sc, &RecordInputCall));
+        Set(f, "onKillFocus", GASValue(sc, &RecordInputCall));
+        gInputCalls = InputCalls();
+        Root->TransferFocus(f, GMvFocusMovedByKeyboard);
+        Root->TransferFocus(nullptr, GMvFocusMovedByKeyboard);
+        EXPECT_EQ(gInputCalls.count, r.calls);
+        Root = nullptr;
+        Movie = nullptr;
+        Opener->Files.clear();
+    }
+}
+
+TEST_F(EditTextInputTest, TabOrderTakesVisibleInputFieldsOnly)
+{
+    GMvEditTextCharacter* f = Load(Input("Hi"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    EXPECT_TRUE(f->IsTabable());
+    EXPECT_TRUE(f->IsFocusEnabled());
+    EXPECT_FALSE(f->IsFocusRectEnabled());
+    Set(f, "tabEnabled", GASValue(false));
+    EXPECT_FALSE(f->IsTabable());
+    Set(f, "tabEnabled", GASValue(true));
+    EXPECT_TRUE(f->IsTabable());
+    f->SetVisible(false);
+    EXPECT_FALSE(f->IsTabable());
+    f->SetVisible(true);
+    Set(f, "type", Str(f, "dynamic"));
+    EXPECT_FALSE(f->IsTabable());  // dynamic text is skipped even when selectable
+    EXPECT_TRUE(f->DoesAcceptMouseFocus());
+}
+
+TEST_F(EditTextInputTest, KeysWaitForTheActionQueueAndGoToOneFieldOnly)
+{
+    GMvEditTextCharacter* f = Load(Input(""));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvEventId down(GMvEventId::Event_KeyDown, 'A', 'a');
+    int mask = 0;
+    EXPECT_FALSE(f->OnKeyEvent(down, &mask));  // not focused
+    EXPECT_EQ(mask, 0);
+    Root->SetKeyboardFocusTo(f);
+    mask = 0x20;  // another field took it
+    EXPECT_FALSE(f->OnKeyEvent(down, &mask));
+    mask = 0;
+    EXPECT_TRUE(f->OnKeyEvent(down, &mask));
+    EXPECT_EQ(mask, 0x20);
+    EXPECT_TRUE(f->OnCharEvent('a'));
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "");  // queued, not yet run
+    GMvActionEntry pattern;
+    pattern.Kind = GMvActionEntry::Entry_CFunction;
+    pattern.Character = GPtr<GMvASCharacter>(f);
+    pattern.NativeFunction = &GMvEditTextCharacter::KeyProcessing;
+    EXPECT_NE(Root->GetActionQueue().FindEntry(GMvMovieRoot::AP_Frame, pattern), nullptr);
+    pattern.Character = nullptr;
+    Step();
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "a");
+}
+
+TEST_F(EditTextInputTest, InsertTogglesOverwriteOnlyOnItsOwn)
+{
+    GMvEditTextCharacter* f = Load(Input("abc"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    ASSERT_NE(kit, nullptr);
+    using K = GMvEditTextCharacter;
+    const uint8_t shift = GMvSpecialKeysState::Key_ShiftPressed, ctrl = GMvSpecialKeysState::Key_CtrlPressed;
+    f->ProcessKey(K::Key_Down, 45);
+    EXPECT_TRUE(kit->IsOverwriteMode());
+    f->ProcessKey(K::Key_Down, 45);
+    EXPECT_FALSE(kit->IsOverwriteMode());
+    // Copy and paste on Insert leave the mode alone.
+    f->ProcessKey(K::Key_Down, 45u | (unsigned(ctrl) << 16));
+    EXPECT_FALSE(kit->IsOverwriteMode());
+    f->ProcessKey(K::Key_Down, 45u | (unsigned(shift) << 16));
+    EXPECT_FALSE(kit->IsOverwriteMode());
+}
+
+TEST_F(EditTextInputTest, WheelScrollsWithinTheTextAndCursorFollowsTheField)
+{
+    moviewriter::EditText e = Input("1\r2\r3\r4\r5\r6\r7\r8");
+    e.multiline = true;
+    e.yMax = 300;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvTextDocView* doc = f->GetDocument();
+    doc->Format();
+    const unsigned maxScroll = doc->GetMaxVScroll();
+    ASSERT_GT(maxScroll, 1u);
+    f->SetTextFlag(GMvEditText_MouseWheelEnabled, false);
+    EXPECT_FALSE(f->OnMouseWheelEvent(3));
+    f->SetTextFlag(GMvEditText_MouseWheelEnabled, true);
+    doc->SetVScrollOffset(1);
+    EXPECT_TRUE(f->OnMouseWheelEvent(3));
+    EXPECT_EQ(doc->GetVScrollOffset(), 0u);
+    EXPECT_TRUE(f->OnMouseWheelEvent(-100));
+    EXPECT_EQ(doc->GetVScrollOffset(), maxScroll);
+
+    EXPECT_EQ(f->GetCursorType(), 2);  // selectable: I-beam
+    f->SetTextFlag(GMvEditText_MouseOverLink, true);
+    EXPECT_EQ(f->GetCursorType(), 1);
+    f->SetTextFlag(GMvEditText_MouseOverLink, false);
+    Set(f, "selectable", GASValue(false));
+    EXPECT_EQ(f->GetCursorType(), 0);
+    EXPECT_FALSE(f->OnMouseWheelEvent(3));  // not selectable
+}
+
+TEST_F(EditTextInputTest, ScrollNotificationsAreCoalesced)
+{
+    moviewriter::EditText e = Input("1\r2\r3\r4\r5\r6\r7\r8");
+    e.multiline = true;
+    e.yMax = 300;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    f->GetDocument()->Format();
+    Set(f, "onScroller", GASValue(Env(f)->GetSC(), &RecordInputCall));
+    Step();
+    gInputCalls = InputCalls();
+    Set(f, "scroll", GASValue(2.0));
+    Set(f, "scroll", GASValue(3.0));
+    EXPECT_EQ(gInputCalls.count, 0);
+    Step();
+    EXPECT_EQ(gInputCalls.count, 1);
+    EXPECT_EQ(gInputCalls.nargs, 1);
+}
+
+TEST_F(EditTextInputTest, HitTestsFollowTheViewRectangleAndButtonsTakePlainText)
+{
+    moviewriter::EditText e = Input("Hi");
+    e.readOnly = true;
+    e.noSelect = true;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    // Edges count; the rectangle is (-40,-40)-(4000,400).
+    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(-40, -40), 0));
+    EXPECT_TRUE(f->PointTestLocal(GPoint<float>(4000, 400), 0));
+    EXPECT_FALSE(f->PointTestLocal(GPoint<float>(4001, 0), 0));
+    const GPoint<float> inside(100, 100);
+    // Plain text under a clip that is not a button is nobody's.
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, nullptr), nullptr);
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, true, nullptr), f);
+    Set(f, "selectable", GASValue(true));
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, nullptr), f);
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, false, f), nullptr);
+    SetExtensions(f, true);
+    Set(f, "hitTestDisable", GASValue(true));
+    EXPECT_EQ(f->GetTopMostMouseEntity(inside, true, nullptr), nullptr);
+    EXPECT_FALSE(f->PointTestLocal(inside, 0));
+}
+
+TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
+{
+    GMvEditTextCharacter* f = Load(Input("Hello"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GASEnvironment* env = Env(f);
+    ASSERT_NE(env, nullptr);
+    SetExtensions(f, false);
+    // A row writes its value (none: read only) and reads the name back.
+    struct Row {
+        const char* name;
+        enum { None, Num, Bool, Text } kind;
+        double num;
+        const char* text;
+        const char* expect;
+    };
+    const Row rows[] = {
+        {"text", Row::None, 0, nullptr, "Hello"},
+        {"length", Row::None, 0, nullptr, "5"},
+        {"scroll", Row::None, 0, nullptr, "1"},
+        {"scroll", Row::Num, 0, nullptr, "1"},
+        {"scroll", Row::Num, 1, nullptr, "1"},
+        {"variable", Row::None, 0, nullptr, "null"},
+        {"type", Row::None, 0, nullptr, "input"},
+        {"type", Row::Text, 0, "dynamic", "dynamic"},
+        {"type", Row::Text, 0, "input", "input"},
+        {"autoSize", Row::None, 0, nullptr, "none"},
+        {"autoSize", Row::Bool, 1, nullptr, "left"},
+        {"autoSize", Row::Text, 0, "center", "center"},
+        {"autoSize", Row::Text, 0, "sideways", "center"},  // on, alignment kept
+        {"autoSize", Row::Bool, 0, nullptr, "none"},
+        {"maxChars", Row::None, 0, nullptr, "null"},
+        {"maxChars", Row::Num, 7, nullptr, "7"},
+        {"maxChars", Row::Num, -5, nullptr, "7"},
+        {"maxChars", Row::Num, 0, nullptr, "null"},
+        {"backgroundColor", Row::Num, 0xFF0000, nullptr, "16711680"},
+        {"backgroundColor", Row::Text, 0, "not a number", "16711680"},
+        {"background", Row::None, 0, nullptr, "false"},  // the colour alone does not show it
+        {"border", Row::Bool, 1, nullptr, "true"},
+        {"borderColor", Row::Num, 0x00FF00, nullptr, "65280"},
+        {"hscroll", Row::Num, -5, nullptr, "0"},
+        {"wordWrap", Row::Bool, 1, nullptr, "true"},
+        {"multiline", Row::Bool, 1, nullptr, "true"},
+        {"password", Row::Bool, 1, nullptr, "true"},
+        {"condenseWhite", Row::Bool, 1, nullptr, "true"},
+        {"mouseWheelEnabled", Row::Bool, 0, nullptr, "false"},
+        {"embedFonts", Row::Bool, 1, nullptr, "true"},
+        {"antiAliasType", Row::Text, 0, "advanced", "advanced"},
+        {"antiAliasType", Row::Text, 0, "blurry", "advanced"},
+        {"selectable", Row::Bool, 0, nullptr, "false"},
+        {"textColor", Row::Num, 0x123456, nullptr, "1193046"},
+        // Extension names are ordinary members while the switch is off.
+        {"numLines", Row::None, 0, nullptr, "undefined"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " -> " + r.expect);
+        switch (r.kind) {
+        case Row::Num: Set(f, r.name, GASValue(r.num)); break;
+        case Row::Bool: Set(f, r.name, GASValue(r.num != 0)); break;
+        case Row::Text: Set(f, r.name, Str(f, r.text)); break;
+        case Row::None: break;
+        }
+        EXPECT_EQ(GetText(f, r.name), r.expect);
+    }
+    EXPECT_EQ(f->BackgroundColor, 0x00FF0000u);
+    EXPECT_TRUE(f->GetDocument()->IsPasswordMode());
+    EXPECT_TRUE(f->GetDocument()->DoesUseDeviceFont() == false);
+
+    // Read-only names store a member and leave the field as it is.
+    Set(f, "length", GASValue(99.0));
+    EXPECT_EQ(GetText(f, "length"), "5");
+    GASValue stored;
+    ASSERT_NE(f->GetASObject(), nullptr);
+    ASSERT_TRUE(f->GetASObject()->GetMember(env, env->CreateString("length"), &stored));
+    EXPECT_EQ(stored.ToNumber(env), 99.0);
+
+    // Extensions: off, the names are plain members; on, they act.
+    Set(f, "disableIME", GASValue(true));
+    EXPECT_EQ(f->GetTextFlags() & GMvEditText_DisableIME, 0);
+    SetExtensions(f, true);
+    EXPECT_EQ(GetText(f, "numLines"), std::to_string(f->GetDocument()->GetLinesCount()));
+    Set(f, "disableIME", GASValue(true));
+    EXPECT_NE(f->GetTextFlags() & GMvEditText_DisableIME, 0);
+    const unsigned scale = f->GetDocument()->GetFontScaleTwips();
+    Set(f, "fontScaleFactor", GASValue(0.0));
+    EXPECT_EQ(f->GetDocument()->GetFontScaleTwips(), scale);
+    EXPECT_EQ(GetText(f, "fontScaleFactor"), "0");
+    Set(f, "blurX", GASValue(-1.0));  // saturates high
+    EXPECT_EQ(GetNumber(f, "blurX"), 255.0 / 16.0);
+    Set(f, "shadowAngle", GASValue(405.0));
+    EXPECT_EQ(GetNumber(f, "shadowAngle"), 45.0);
+    Set(f, "shadowQuality", GASValue(1.0));
+    EXPECT_EQ(GetNumber(f, "shadowQuality"), 1.0);
+    Set(f, "shadowStyle", Str(f, "s{1,1}t{0,0}"));
+    EXPECT_EQ(GetText(f, "shadowStyle"), "s{1,1}t{0,0}");
+    EXPECT_EQ(GetText(f, "caretIndex"), std::to_string(f->GetDocument()->GetEditorKit()->GetCursorPos()));
+}
+
+TEST_F(EditTextInputTest, HtmlTextFollowsTheHtmlFlagAndFieldsKeepTheirCorner)
+{
+    moviewriter::EditText e = Input("");
+    e.xMin = -2;
+    e.yMin = -2;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    Set(f, "htmlText", Str(f, "<b>x</b>"));
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "<b>x</b>");
+    Set(f, "html", GASValue(true));
+    Set(f, "htmlText", Str(f, "<b>x</b>"));
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "x");
+
+    // _x places the rectangle's corner: the registration point moves to
+    // 100.1 pixels and _x reads 100.
+    Set(f, "_x", GASValue(100.0));
+    EXPECT_NEAR(f->Matrix.GetX(), 2002.0f, 0.01f);
+    EXPECT_EQ(GetNumber(f, "_x"), 100.0);
+    Set(f, "_width", GASValue(200.0));
+    EXPECT_EQ(GetNumber(f, "_xscale"), 100.0);
+    EXPECT_NEAR(GetNumber(f, "_width"), 200.0, 0.05);
+}
+
+TEST_F(EditTextInputTest, FiltersTakeBlurAndDropShadowAndAreNotReadBack)
+{
+    GMvEditTextCharacter* f = Load(Input("Hi"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GASEnvironment* env = Env(f);
+    const GMvTextFilter before = [&] {
+        GMvTextFilter c;
+        c.CopyParams(f->GetDocument()->GetTextFilter());
+        return c;
+    }();
+    GPtr<GASArrayObject> empty = GPtr<GASArrayObject>::Adopt(new GASArrayObject(env));
+    Set(f, "filters", GASValue(empty.GetPtr()));
+    Set(f, "filters", GASValue(3.0));
+    EXPECT_EQ(f->GetDocument()->GetTextFilter().BlurX, before.BlurX);
+
+    GPtr<GASBlurFilterObject> blur = GPtr<GASBlurFilterObject>::Adopt(new GASBlurFilterObject(env));
+    GMvFilterDesc b = blur->GetFilterDesc();
+    b.BlurX = 0x30;
+    blur->SetFilterDesc(b);
+    GPtr<GASDropShadowFilterObject> shadow = GPtr<GASDropShadowFilterObject>::Adopt(new GASDropShadowFilterObject(env));
+    GMvFilterDesc s = shadow->GetFilterDesc();
+    s.Distance = 100;
+    s.Angle = 900;
+    s.Color = 0xFF112233u;
+    shadow->SetFilterDesc(s);
+    GPtr<GASArrayObject> list = GPtr<GASArrayObject>::Adopt(new GASArrayObject(env));
+    list->PushBack(GASValue(blur.GetPtr()));
+    list->PushBack(GASValue(shadow.GetPtr()));
+    Set(f, "filters", GASValue(list.GetPtr()));
+    const GMvTextFilter& got = f->GetDocument()->GetTextFilter();
+    EXPECT_EQ(got.BlurX, 0x30);
+    EXPECT_EQ(got.ShadowDistance, 100);
+    EXPECT_EQ(got.ShadowAngle, 900);
+    EXPECT_EQ(got.ShadowColor & 0xFFFFFFu, 0x112233u);
+
+    EXPECT_EQ(Get(f, "filters").GetType(), GASValue::UNDEFINED);
+    EXPECT_EQ(CountLogged("Retrieval of the TextField.filters property is not implemented."), 1);
+}
+
+TEST_F(EditTextInputTest, FieldMembersAgreeWithTheCharacterMemberTable)
+{
+    GMvEditTextCharacter* f = Load(Input("Hi"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GASStringContext* sc = Env(f)->GetSC();
+    auto number = [&](const char* name) {
+        return int(GMvASCharacter::GetStandardMemberConstant(sc, Env(f)->CreateString(name)));
+    };
+    EXPECT_EQ(number("text"), 38);
+    EXPECT_EQ(number("password"), 66);
+    EXPECT_EQ(number("shadowStyle"), 67);
+    EXPECT_EQ(number("disableIME"), 86);
+    EXPECT_EQ(number("autoFit"), 89);
+    EXPECT_EQ(number("shadowStrength"), 104);
+    // The base class handles exactly these of the first 32 members.
+    const char* const base[] = {"_x",       "_y",         "_xscale",  "_yscale",   "_alpha",     "_visible",
+                                "_width",   "_height",    "_rotation", "_target",  "_name",      "_url",
+                                "_highquality", "_soundbuftime", "_quality", "_xmouse", "_ymouse", "_parent",
+                                "filters",  "tabEnabled", "tabIndex"};
+    uint32_t mask = 0;
+    for (const char* name : base) mask |= 1u << unsigned(number(name));
+    EXPECT_EQ(mask, 0x627DAFCFu);
+    EXPECT_EQ(f->GetStandardMemberBitMask(), mask);
+}
+
+TEST_F(EditTextInputTest, AsFunctionLinksCallPlainNamesOnTheParentClip)
+{
+    moviewriter::EditText e = Input("");
+    e.html = true;
+    e.readOnly = true;
+    e.noSelect = true;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    GMvSprite* level = Root->GetLevelMovie(0);
+    GASEnvironment* env = Env(f);
+    level->SetMember(env, env->CreateString("hit"), GASValue(env->GetSC(), &RecordInputCall));
+    struct Row {
+        const char* url;
+        int calls, nargs;
+        const char* arg;
+        int warnings;
+    };
+    const Row rows[] = {
+        {"asfunction:hit,a,b", 1, 1, "a,b", 0},
+        {"ASFUNCTION:hit,x", 1, 1, "x", 0},
+        {"asfunction:hit", 1, 0, "", 0},
+        {"http://example.invalid/", 0, -1, "", 0},
+        {"asfunction:_parent.hit,x", 0, -1, "", 1},
+        {"asfunction:missing,x", 0, -1, "", 0},
+    };
+    // Over the first glyph, inside the 40-twip inset.
+    const GPoint<float> local(80.0f, 100.0f);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.url);
+        const std::string html = std::string("<a href=\"") + r.url + "\">link</a>";
+        f->SetTextValue(html.c_str(), true, false);
+        f->GetDocument()->Format();
+        gInputCalls = InputCalls();
+        const int before = CountLogged("not a plain function name");
+        f->RunAsFunctionLinkAt(local);
+        EXPECT_EQ(gInputCalls.count, r.calls);
+        if (r.calls) {
+            EXPECT_EQ(gInputCalls.nargs, r.nargs);
+            EXPECT_EQ(gInputCalls.arg, r.arg);
+        }
+        EXPECT_EQ(CountLogged("not a plain function name") - before, r.warnings);
+    }
+    // A release through the root's mouse state reaches the same link; the
+    // movie's switch turns such links off.
+    f->SetTextValue("<a href=\"asfunction:hit,z\">link</a>", true, false);
+    f->GetDocument()->Format();
+    GPoint<float> root;
+    f->GetWorldMatrix().Transform(&root, local);
+    Root->NotifyMouseState(root.x / 20.0f, root.y / 20.0f, 0);
+    Step();
+    GPoint<float> seen;
+    ASSERT_TRUE(f->IsUrlUnderMouseCursor(0, &seen));
+    EXPECT_NEAR(seen.x, local.x, 1.0f);
+    gInputCalls = InputCalls();
+    EXPECT_TRUE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Release)));
+    EXPECT_EQ(gInputCalls.count, 1);
+    EXPECT_EQ(gInputCalls.arg, "z");
+    EXPECT_FALSE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Press)));
+    Factory.SetAsFunctionLinksEnabled(false);
+    gInputCalls = InputCalls();
+    EXPECT_TRUE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Release)));
+    EXPECT_EQ(gInputCalls.count, 0);
+    EXPECT_EQ(CountLogged("asfunction links are off"), 1);
+}
+
+TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
+{
+    moviewriter::EditText e = Input("Hello");
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    // Twice the size, moved by (100, 50) pixels.
+    f->Matrix = GMatrix2D(2, 0, 2000, 0, 2, 1000);
+    f->GetDocument()->Format();
+    // Glyphs are 120 twips wide from local x 0; a point 10 twips past a
+    // glyph boundary puts the caret there.
+    auto rootPixels = [&](unsigned index, float localY = 100.0f) {
+        GPoint<float> p;
+        f->GetWorldMatrix().Transform(&p, GPoint<float>(float(index) * 120.0f + 10.0f, localY));
+        return GPoint<float>(p.x / 20.0f, p.y / 20.0f);
+    };
+    GPoint<float> p = rootPixels(2);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseDown, p.x, p.y, 0));
+    Step();
+    GMvTextEditorKit* kit = f->GetDocument()->GetEditorKit();
+    EXPECT_EQ(kit->GetCursorPos(), 2u);
+    EXPECT_TRUE(kit->IsMouseCaptured());
+    EXPECT_TRUE(Root->IsClipKeyboardFocused(f));
+    // Off the field to the right: the drag still reaches the kit.
+    p = rootPixels(40);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    Step();
+    EXPECT_NE(Root->GetMouseStateRecord(0)->GetTopmostEntity().GetPtr(), f);
+    EXPECT_EQ(f->GetDocument()->GetBeginSelection(), 2u);
+    EXPECT_EQ(f->GetDocument()->GetEndSelection(), 5u);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseUp, p.x, p.y, 0));
+    Step();
+    EXPECT_FALSE(kit->IsMouseCaptured());
+    // After the drag, moves off the field no longer reach it.
+    p = rootPixels(3);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    p = rootPixels(40);
+    Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
+    Step();
+    EXPECT_EQ(f->GetDocument()->GetEndSelection(), 5u);
+}
+
+namespace {
+
+// Translates two keys and records what it was asked.
+class TableTranslator : public GMvTranslator {
+public:
+    unsigned GetCaps() const override { return Caps; }
+    void Translate(TranslateInfo* info) override
+    {
+        Keys.emplace_back(info->Key);
+        Flags.push_back(info->Flags);
+        Names.emplace_back(info->TextFieldName ? info->TextFieldName : "");
+        const std::wstring key(info->Key);
+        if (key == L"hello") info->SetResult(L"bonjour");
+        if (key == L"bold") {
+            info->SetResult("<b>gras</b>");
+            info->ResultFlags |= TranslateInfo::Flag_ResultHtml;
+        }
+    }
+    unsigned Caps = 0;
+    std::vector<std::wstring> Keys;
+    std::vector<uint32_t> Flags;
+    std::vector<std::string> Names;
+};
+
+}  // namespace
+
+TEST_F(EditTextInputTest, TranslatorGivesTheShownTextAndEachTranslationNotifies)
+{
+    GMvEditTextCharacter* f = Load(Input(""));
+    ASSERT_NE(f, nullptr) << AllLog();
+    GPtr<TableTranslator> tr = GPtr<TableTranslator>::Adopt(new TableTranslator);
+    Root->SetState(GMvTranslator::StateTypeNumber, tr.GetPtr());
+    Set(f, "onChanged", GASValue(Env(f)->GetSC(), &RecordInputCall));
+    struct Row {
+        const char* what;
+        unsigned caps;
+        const char* text;
+        bool html;
+        const wchar_t* key;
+        uint32_t flags;
+        const char* shown;
+        int changed;
+    };
+    const Row rows[] = {
+        {"plain", 0, "hello", false, L"hello", 0, "bonjour", 1},
+        {"no translation", 0, "other", false, L"other", 0, "other", 0},
+        {"HTML to a plain-text translator", 2, "<p><b>hello</b></p><p></p>", true, L"hello", 0, "bonjour", 1},
+        {"HTML to an HTML translator", 1, "<b>hello</b>", true, L"<b>hello</b>", 0x10, "hello", 0},
+        {"HTML result", 0, "bold", false, L"bold", 0, "gras", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        tr->Caps = r.caps;
+        tr->Keys.clear();
+        tr->Flags.clear();
+        gInputCalls = InputCalls();
+        f->SetTextValue(r.text, r.html, true);
+        ASSERT_EQ(tr->Keys.size(), 1u);
+        EXPECT_TRUE(tr->Keys[0] == r.key);
+        EXPECT_EQ(tr->Flags[0], r.flags);
+        EXPECT_EQ(tr->Names[0], "field");
+        EXPECT_STREQ(f->GetText(false).ToCStr(), r.shown);
+        EXPECT_EQ(gInputCalls.count, r.changed);
+    }
+    // A translator installed later takes effect once the field hears of the
+    // state change.
+    Root->SetState(GMvTranslator::StateTypeNumber, nullptr);
+    f->SetTextValue("hello", false, false);
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "hello");
+    Root->SetState(GMvTranslator::StateTypeNumber, tr.GetPtr());
+    f->AdvanceFrame(false, 0);
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "hello");
+    f->SetStateChangeFlags(1);
+    f->AdvanceFrame(false, 0);
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "bonjour");
+    EXPECT_EQ(f->GetStateChangeFlags(), 0);
+    // noTranslate bypasses the translator.
+    SetExtensions(f, true);
+    Set(f, "noTranslate", GASValue(true));
+    tr->Keys.clear();
+    f->SetTextValue("hello", false, false);
+    EXPECT_TRUE(tr->Keys.empty());
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "hello");
+}
+
+TEST_F(EditTextInputTest, EmbeddedFontFieldsDrawTheirOwnGlyphs)
+{
+    for (bool outlines : {true, false}) {
+        SCOPED_TRACE(outlines ? "embedded outlines" : "device font");
+        moviewriter::EditText e = Input("Hi");
+        e.hasFont = true;
+        e.fontId = 2;
+        e.fontHeight = 240;
+        e.useOutlines = outlines;
+        GMvEditTextCharacter* f = Load(e);
+        ASSERT_NE(f, nullptr) << AllLog();
+        const GMvTextFormat* tf = f->GetDocument()->GetStyledText()->GetDefaultTextFormat();
+        ASSERT_NE(tf, nullptr);
+        EXPECT_EQ(tf->HasFontHandle(), outlines);
+        if (outlines) {
+            EXPECT_STREQ(tf->GetFontHandle()->GetFontName(), "fieldfont");
+        }
+        Root = nullptr;
+        Movie = nullptr;
+        Opener->Files.clear();
+    }
+}
+
+TEST_F(EditTextInputTest, HoveringALinkShowsTheHandCursor)
+{
+    moviewriter::EditText e = Input("");
+    e.html = true;
+    e.readOnly = true;
+    GMvEditTextCharacter* f = Load(e);
+    ASSERT_NE(f, nullptr) << AllLog();
+    f->SetTextValue("<a href=\"asfunction:go\">link</a> plain text", true, false);
+    f->GetDocument()->Format();
+    auto moveTo = [&](float localX) {
+        GPoint<float> p;
+        f->GetWorldMatrix().Transform(&p, GPoint<float>(localX, 100.0f));
+        Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x / 20.0f, p.y / 20.0f));
+        Step();
+    };
+    moveTo(130.0f);  // over "link"
+    EXPECT_TRUE(f->IsMouseOverLink());
+    EXPECT_EQ(f->GetCursorType(), 1);
+    EXPECT_EQ(Root->GetMouseStateRecord(0)->GetCursorType(), 1u);
+    moveTo(1200.0f);  // over the plain text
+    EXPECT_FALSE(f->IsMouseOverLink());
+    EXPECT_EQ(f->GetCursorType(), 2);
+}
