@@ -318,6 +318,7 @@ void GMvStaticTextSnapshotData::Visit(GlyphVisitor* visitor, unsigned start, uns
                     visitor->Color = color;
                     GRect<float> bounds(0, 0, 0, 0);
                     if (font) font->GetGlyphBounds(e.GetIndex() == 0xFFFF ? 0xFFFFFFFFu : e.GetIndex(), &bounds);
+                    visitor->GlyphBounds = bounds;
                     visitor->Matrix.EncloseTransform(&visitor->Rect, bounds);
                     visitor->Selected = IsSelected(unsigned(i), unsigned(i + 1));
                     visitor->OnVisit();

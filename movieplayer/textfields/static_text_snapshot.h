@@ -37,6 +37,7 @@ public:
 
         GMatrix2D Matrix;
         GRect<float> Rect;  // the glyph's bounds in 1/1024 em under Matrix
+        GRect<float> GlyphBounds;  // the same bounds as the font gives them, unplaced
         GMvFont* pFont = nullptr;
         uint32_t IndexInRun = 0;
         float Height = 0;  // pixels
