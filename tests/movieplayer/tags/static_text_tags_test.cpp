@@ -56,14 +56,14 @@ private:
 
 // Id 5, an empty rectangle, an identity matrix (three zero flags), then the
 // bit widths and records given.
-StaticTextBitWriter Header(uint8_t glyphBits, uint8_t advanceBits)
+StaticTextBitWriter StaticTextHeader(uint8_t glyphBits, uint8_t advanceBits)
 {
     StaticTextBitWriter w;
     w.Bytes({5, 0, 0x00, 0x00}).Bytes({glyphBits, advanceBits});
     return w;
 }
 
-moviewriter::TextGlyph G(uint32_t index, int32_t advance) { return moviewriter::TextGlyph{index, advance}; }
+moviewriter::TextGlyph StaticGlyph(uint32_t index, int32_t advance) { return moviewriter::TextGlyph{index, advance}; }
 
 }  // namespace
 
@@ -74,7 +74,7 @@ TEST_F(StaticTextTags, ByteExactRecordsGiveTheirRuns)
     // Glyphs: 6-bit index, 8-bit advance: (3, 100), (63, -30); then (1, 7).
     auto body = [](int code) {
         const bool rgba = code != 11;
-        StaticTextBitWriter w = Header(6, 8);
+        StaticTextBitWriter w = StaticTextHeader(6, 8);
         w.Bytes({0x8F, 9, 0, 0x10, 0x20, 0x30});
         if (rgba) w.Bytes({0x80});
         w.Bytes({0xEC, 0xFF, 0x2C, 0x01, 0x40, 0x9C}).Bytes({2});
@@ -120,10 +120,10 @@ TEST_F(StaticTextTags, EndBytesAndGlyphCounts)
 {
     // A first record byte of 0: no records. A style then a count of 0: the
     // list ends there too.
-    GMvStaticTextCharacterDef* def = LoadBody(11, Header(1, 1).Bytes({0}).Take());
+    GMvStaticTextCharacterDef* def = LoadBody(11, StaticTextHeader(1, 1).Bytes({0}).Take());
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->Records.GetSize(), 0u);
-    def = LoadBody(11, Header(1, 1).Bytes({0x81, 10, 0, 0}).Take());
+    def = LoadBody(11, StaticTextHeader(1, 1).Bytes({0x81, 10, 0, 0}).Take());
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->Records.GetSize(), 0u);
 
@@ -135,11 +135,11 @@ TEST_F(StaticTextTags, EndBytesAndGlyphCounts)
         t.xMax = 1000;
         t.yMax = 200;
         moviewriter::TextRun run;
-        for (unsigned i = 0; i < std::min(n, 255u); ++i) run.glyphs.push_back(G(i, 20));
+        for (unsigned i = 0; i < std::min(n, 255u); ++i) run.glyphs.push_back(StaticGlyph(i, 20));
         t.runs.push_back(run);
         if (n > 255) {
             moviewriter::TextRun more;
-            for (unsigned i = 255; i < n; ++i) more.glyphs.push_back(G(i, 20));
+            for (unsigned i = 255; i < n; ++i) more.glyphs.push_back(StaticGlyph(i, 20));
             t.runs.push_back(more);
         }
         def = LoadBody(33, moviewriter::DefineTextBody(33, t));
@@ -174,7 +174,7 @@ TEST_F(StaticTextTags, WriterRoundTripsTheMatrixBoundsAndWideFields)
     run.x = int16_t(-32768);
     run.y = int16_t(32767);
     // Full 32-bit fields.
-    run.glyphs = {G(0xFFFFFFFFu, -2147483647 - 1), G(0x12345678u, 2147483647)};
+    run.glyphs = {StaticGlyph(0xFFFFFFFFu, -2147483647 - 1), StaticGlyph(0x12345678u, 2147483647)};
     t.runs.push_back(run);
     t.glyphBits = 32;
     t.advanceBits = 32;
@@ -200,7 +200,7 @@ TEST_F(StaticTextTags, WriterRoundTripsTheMatrixBoundsAndWideFields)
 
 TEST_F(StaticTextTags, BadTagsAreAbandonedWithOneLine)
 {
-    const std::vector<uint8_t> good = Header(4, 4).Bytes({0x81, 1}).Bits(4, 2).Bits(4, 3).Bytes({0}).Take();
+    const std::vector<uint8_t> good = StaticTextHeader(4, 4).Bytes({0x81, 1}).Bits(4, 2).Bits(4, 3).Bytes({0}).Take();
     ASSERT_NE(LoadBody(11, good), nullptr);
     struct Case {
         const char* name;
@@ -208,11 +208,11 @@ TEST_F(StaticTextTags, BadTagsAreAbandonedWithOneLine)
         const char* text;
     };
     std::vector<Case> cases = {
-        {"glyph bits 33", Header(33, 4).Bytes({0}).Take(), "above 32"},
-        {"advance bits 40", Header(4, 40).Bytes({0}).Take(), "above 32"},
+        {"glyph bits 33", StaticTextHeader(33, 4).Bytes({0}).Take(), "above 32"},
+        {"advance bits 40", StaticTextHeader(4, 40).Bytes({0}).Take(), "above 32"},
         {"no end byte", std::vector<uint8_t>(good.begin(), good.end() - 1), "cut short"},
-        {"glyphs past the end", Header(4, 4).Bytes({0x81, 9}).Bits(4, 2).Bits(4, 3).Take(), "cut short"},
-        {"style past the end", Header(4, 4).Bytes({0x8F, 1}).Take(), "cut short"},
+        {"glyphs past the end", StaticTextHeader(4, 4).Bytes({0x81, 9}).Bits(4, 2).Bits(4, 3).Take(), "cut short"},
+        {"style past the end", StaticTextHeader(4, 4).Bytes({0x8F, 1}).Take(), "cut short"},
         {"matrix past the end", StaticTextBitWriter().Bytes({5, 0, 0x00, 0xFF}).Take(), "cut short"},
         {"id only", {5, 0}, "cut short"},
         {"half an id", {5}, "cut short"},
@@ -230,7 +230,7 @@ TEST_F(StaticTextTags, InsideASpriteTheTagIsReadButNotDefined)
     moviewriter::StaticText t;
     t.id = 5;
     moviewriter::TextRun run;
-    run.glyphs = {G(1, 10)};
+    run.glyphs = {StaticGlyph(1, 10)};
     t.runs.push_back(run);
     Writer nested;
     moviewriter::DefineText(nested, t);
