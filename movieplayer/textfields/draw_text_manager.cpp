@@ -6,6 +6,7 @@
 
 #include "movieplayer/binding/font_lib.h"
 #include "movieplayer/binding/font_manager.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/display/display_context.h"
 #include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/fonts/font_map.h"
@@ -81,21 +82,22 @@ void DrawTextSet(GMvTextDocView* v, const wchar_t* t, unsigned n, bool html)
         v->SetText(t ? t : L"", n);
 }
 
+}  // namespace
+
 // Warnings of the views go to the manager's log.
-class DrawTextLog : public GMvTextLog {
+class GMvDrawTextManagerLog : public GMvTextLog {
 public:
-    explicit DrawTextLog(const GMvDrawTextManager* m) : pManager(m) {}
+    explicit GMvDrawTextManagerLog(const GMvDrawTextManager* m) : pManager(m) {}
     void LogWarning(const char* message) override { pManager->LogWarning(message); }
 
 private:
     const GMvDrawTextManager* pManager;
 };
 
-}  // namespace
-
 struct GMvDrawTextManager::Impl {
     explicit Impl(const GMvDrawTextManager* m) : TextLog(m) {}
     GPtr<GMvStateBagImpl> Bag;
+    GPtr<GMvMovieDef> MovieDef;
     GPtr<GMvTextAllocator> Allocator;
     GPtr<GMvFontManager> FontManager;
     GPtr<GMvFontManagerStates> FontStates;
@@ -103,10 +105,10 @@ struct GMvDrawTextManager::Impl {
     GMvDisplayContext Context;
     TextParams Defaults;
     uint8_t Flags = 0;
-    DrawTextLog TextLog;
+    GMvDrawTextManagerLog TextLog;
 };
 
-GMvDrawTextManager::GMvDrawTextManager(GMvLoader* loader)
+void GMvDrawTextManager::CreateHeapAndImpl()
 {
     GMemoryHeap::HeapDesc desc;
     desc.Flags = 0;
@@ -116,6 +118,38 @@ GMvDrawTextManager::GMvDrawTextManager(GMvLoader* loader)
     desc.Threshold = 0xFFFFFFFFu;
     if (GMemory::pGlobalHeap) pHeap = GMemory::pGlobalHeap->CreateHeap("DrawText Manager", desc);
     pImpl = std::make_unique<Impl>(this);
+}
+
+GMvDrawTextManager::GMvDrawTextManager(GMvMovieDef* movieDef)
+{
+    CreateHeapAndImpl();
+    auto* def = dynamic_cast<GMvMovieDefImpl*>(movieDef);
+    if (def) def->WaitForLoadFinish(false);
+    auto* parent = def ? dynamic_cast<GMvStateBagImpl*>(def->GetStateBagImpl()) : nullptr;
+    pImpl->MovieDef = movieDef;
+    pImpl->Bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(parent));
+    if (!parent) {
+        GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new GMvLog());
+        pImpl->Bag->SetState(GMvLog::State_Log, log.GetPtr());
+    }
+    pImpl->Allocator = GPtr<GMvTextAllocator>::Adopt(new GMvTextAllocator(pHeap));
+    pImpl->FontStates = GPtr<GMvFontManagerStates>::Adopt(new GMvFontManagerStates(pImpl->Bag.GetPtr()));
+    if (def) {
+        pImpl->FontManager = GPtr<GMvFontManager>::Adopt(new GMvFontManager(def, pImpl->FontStates.GetPtr()));
+    } else {
+        GPtr<GMvFontCacheManager> cache = GPtr<GMvFontCacheManager>::Adopt(new GMvFontCacheManager(true, false));
+        pImpl->Bag->SetState(GMvFontCacheManager::StateTypeNumber, cache.GetPtr());
+        pImpl->WeakLib = GPtr<GMvResourceWeakLib>::Adopt(new GMvResourceWeakLib(nullptr));
+        pImpl->FontManager =
+            GPtr<GMvFontManager>::Adopt(new GMvFontManager(pImpl->WeakLib.GetPtr(), pImpl->FontStates.GetPtr()));
+    }
+    GPtr<GMvMeshCacheManager> meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
+    pImpl->Bag->SetState(GMvMeshCacheManager::StateTypeNumber, meshes.GetPtr());
+}
+
+GMvDrawTextManager::GMvDrawTextManager(GMvLoader* loader)
+{
+    CreateHeapAndImpl();
     pImpl->Bag = GPtr<GMvStateBagImpl>::Adopt(new GMvStateBagImpl(nullptr));
     auto copy = [this, loader](unsigned type) {
         GPtr<GMvState> s = GPtr<GMvState>::Adopt(loader ? loader->GetStateAddRef(type) : nullptr);

@@ -22,6 +22,7 @@ class GMvDrawText;
 class GMvFontManager;
 class GMvFontManagerStates;
 class GMvLog;
+class GMvMovieDef;
 class GMvTextAllocator;
 class GMvTextDocView;
 class GMvTextFormat;
@@ -46,6 +47,10 @@ public:
     // The states are copied from the loader once: later changes reach the
     // manager only when set on it directly.
     explicit GMvDrawTextManager(GMvLoader* loader);
+    // Over a movie's definition (waited for until loaded): every state not
+    // set on the manager comes from it, its fonts included. Null: a manager
+    // of its own default states.
+    explicit GMvDrawTextManager(GMvMovieDef* movieDef);
     ~GMvDrawTextManager() override;
     GMvDrawTextManager(const GMvDrawTextManager&) = delete;
     GMvDrawTextManager& operator=(const GMvDrawTextManager&) = delete;
@@ -100,6 +105,8 @@ private:
     Extent Measure(const T* text, bool html, float width, const TextParams* params);
     template <class T>
     GMvDrawText* Create(const T* text, bool html, const GRect<float>& rect, const TextParams* params);
+
+    void CreateHeapAndImpl();
 
     std::unique_ptr<Impl> pImpl;
     GMemoryHeap* pHeap = nullptr;

@@ -20,7 +20,7 @@
 #include "movieplayer/textlayout/text_fixture.h"
 #include "movieplayer/textlayout/text_format.h"
 
-namespace {
+// Named uniquely instead of hidden: the fixture below holds them.
 
 const char* const DrawTextDejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -62,7 +62,6 @@ public:
     }
 };
 
-}  // namespace
 
 class DrawTextManagerTest : public TextHeapTest {
 protected:
@@ -336,4 +335,17 @@ TEST_F(DrawTextManagerTest, ExtentWidthIsTheFreeTypeAdvanceSum)
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
     EXPECT_NEAR(e.first - 4.0, advance, 1.0);
+}
+
+TEST_F(DrawTextManagerTest, WithoutAMovieTheManagerMakesItsOwnStates)
+{
+    GPtr<GMvDrawTextManager> own =
+        GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(static_cast<GMvMovieDef*>(nullptr)));
+    for (unsigned type : {4u, 16u, 18u}) {
+        GPtr<GMvState> s = GPtr<GMvState>::Adopt(own->GetStateAddRef(type));
+        EXPECT_NE(s.GetPtr(), nullptr) << type;
+    }
+    // States set on it later take effect at the next measure.
+    own->SetState(20, Fonts.GetPtr());
+    EXPECT_EQ(own->GetTextExtent("Hg", 0, &Params()).first, Manager->GetTextExtent("Hg", 0, &Params()).first);
 }

@@ -12,7 +12,7 @@
 #include "movieplayer/textfields/static_text_snapshot.h"
 #include "movieplayer/textlayout/text_fixture.h"
 
-namespace {
+// Named uniquely instead of hidden: the fixture below holds them.
 
 // Glyph i is the letter 'a' + i (26 glyphs); glyph 30 has no character.
 // Every glyph is 100 twips wide per 1024 em units.
@@ -55,7 +55,6 @@ struct RunSpec {
     std::vector<int> advances = {};  // default 100 each
 };
 
-}  // namespace
 
 class StaticTextTest : public TextHeapTest {
 protected:
