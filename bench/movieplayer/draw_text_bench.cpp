@@ -1,7 +1,7 @@
 // Host labels drawn by the draw-text manager, in the same run: a frame of 50
 // labels whose text did not change (their lines and glyph batches are kept)
 // against the same frame with every label's text set again (each is laid
-// out anew), in DejaVu Sans (goal: ratio at most 0.25). The program exits
+// out anew), in the installed sans face (goal: ratio at most 0.25). The program exits
 // non-zero when it misses.
 #include <benchmark/benchmark.h>
 

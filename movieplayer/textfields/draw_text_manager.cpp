@@ -94,6 +94,13 @@ private:
     const GMvDrawTextManager* pManager;
 };
 
+GString GMvDrawTextDefaultFontName()
+{
+    GMvTextFormat f;
+    f.InitByDefaultValues();
+    return f.GetFontList();
+}
+
 struct GMvDrawTextManager::Impl {
     explicit Impl(const GMvDrawTextManager* m) : TextLog(m) {}
     GPtr<GMvStateBagImpl> Bag;

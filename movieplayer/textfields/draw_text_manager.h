@@ -28,6 +28,9 @@ class GMvTextDocView;
 class GMvTextFormat;
 class GMvTextParagraphFormat;
 
+// The font list a text format takes when set to its default values.
+GString GMvDrawTextDefaultFontName();
+
 class GMvDrawTextManager : public GRefCountBaseNTS<GMvDrawTextManager, 2>, public GMvStateBag {
 public:
     struct TextParams {
@@ -36,7 +39,7 @@ public:
         unsigned VAlignment = 0;  // GMvDrawText::VAlignment
         unsigned FontStyle = 0;   // GMvDrawText::FontStyle
         float FontSize = 12.0f;   // pixels
-        GString FontName = GString("Times New Roman");
+        GString FontName = GMvDrawTextDefaultFontName();  // that of a text format's defaults
         bool Underline = false;
         bool Multiline = true;
         bool WordWrap = true;

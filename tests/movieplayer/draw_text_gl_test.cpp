@@ -1,5 +1,5 @@
 // Host text drawn by the draw-text manager through the real OpenGL 2
-// renderer (Xvfb with Mesa) and read back: "Hg" at 24 px in DejaVu Sans must
+// renderer (Xvfb with Mesa) and read back: "Hg" at 24 px in the installed sans face must
 // cover the ink box FreeType renders for it, and its measured width must be
 // FreeType's advances.
 #include <ft2build.h>
@@ -66,7 +66,7 @@ TEST_F(DrawTextGL, HgAt24PixelsMatchesFreeType)
     GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, 0));
     GPtr<GMvMeshCacheManager> meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
     GPtr<GMvFontProviderFT2> fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-    fonts->MapFontToFile("DejaVu Sans", 0, DrawTextGLFontPath);
+    fonts->MapFontToFile("Plainface", 0, DrawTextGLFontPath);
     GMvLoader loader(nullptr, nullptr, nullptr, nullptr);
     GPtr<GMvDrawTextManager> manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(&loader));
     manager->SetState(GMvRenderConfig::StateTypeNumber, config.GetPtr());
@@ -74,7 +74,7 @@ TEST_F(DrawTextGL, HgAt24PixelsMatchesFreeType)
     manager->SetState(20, fonts.GetPtr());
 
     auto params = std::make_unique<GMvDrawTextManager::TextParams>();
-    params->FontName = "DejaVu Sans";
+    params->FontName = "Plainface";
     params->FontSize = 24;
     params->TextColor = GColor(0xFFFFFFFFu);
     const GMvDrawTextManager::Extent extent = manager->GetTextExtent("Hg", 0, params.get());

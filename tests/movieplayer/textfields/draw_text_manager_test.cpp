@@ -22,7 +22,7 @@
 
 // Named uniquely instead of hidden: the fixture below holds them.
 
-const char* const DrawTextDejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const DrawTextFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class DrawTextRecorder : public NullRendererBase {
 public:
@@ -72,14 +72,14 @@ protected:
         Loader = std::make_unique<GMvLoader>(nullptr, nullptr, nullptr, nullptr);
         Loader->SetState(GMvLog::State_Log, Log.GetPtr());
         Fonts = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-        Fonts->MapFontToFile("DejaVu Sans", 0, DrawTextDejaVuPath);
+        Fonts->MapFontToFile("Plainface", 0, DrawTextFontPath);
         Manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(Loader.get()));
         // As the game's text renderer does: its states on the manager itself.
         Manager->SetState(20, Fonts.GetPtr());
         Renderer = GPtr<DrawTextRecorder>::Adopt(new DrawTextRecorder);
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
         ParamsStore = std::make_unique<GMvDrawTextManager::TextParams>();
-        Params().FontName = "DejaVu Sans";
+        Params().FontName = "Plainface";
     }
     void TearDown() override
     {
@@ -134,7 +134,9 @@ TEST_F(DrawTextManagerTest, CreateTextDefaultsAndParameters)
     ASSERT_NE(tf, nullptr);
     EXPECT_EQ(tf->GetColor(), 0xFF000000u);
     EXPECT_EQ(tf->GetFontSizeInTwips(), 240);
-    EXPECT_STREQ(tf->GetFontList().ToCStr(), "Times New Roman");
+    GMvTextFormat defaults(Heap);
+    defaults.InitByDefaultValues();
+    EXPECT_STREQ(tf->GetFontList().ToCStr(), defaults.GetFontList().ToCStr());
     EXPECT_FALSE(tf->IsBold());
     EXPECT_STREQ(t->GetText().ToCStr(), "Hello");
     // Pixels in, twips inside.
@@ -291,7 +293,7 @@ TEST_F(DrawTextManagerTest, BorderAndBackgroundDrawWhenEitherIsVisible)
 
 TEST_F(DrawTextManagerTest, ExtentsHaveGuttersAndWrapInsideTheWidth)
 {
-    ASSERT_TRUE(std::ifstream(DrawTextDejaVuPath).good()) << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(std::ifstream(DrawTextFontPath).good()) << "fonts-dejavu-core is not installed";
     const GMvDrawTextManager::Extent empty = Manager->GetTextExtent("", 0, &Params());
     EXPECT_GE(empty.first, 4.0f);
     EXPECT_GE(empty.second, 4.0f);
@@ -317,7 +319,7 @@ TEST_F(DrawTextManagerTest, ExtentsHaveGuttersAndWrapInsideTheWidth)
 
 TEST_F(DrawTextManagerTest, ExtentWidthIsTheFreeTypeAdvanceSum)
 {
-    ASSERT_TRUE(std::ifstream(DrawTextDejaVuPath).good()) << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(std::ifstream(DrawTextFontPath).good()) << "fonts-dejavu-core is not installed";
     GMvDrawTextManager::TextParams p = Params();
     p.FontSize = 24;
     const GMvDrawTextManager::Extent e = Manager->GetTextExtent("Hg", 0, &p);
@@ -325,7 +327,7 @@ TEST_F(DrawTextManagerTest, ExtentWidthIsTheFreeTypeAdvanceSum)
     FT_Library lib = nullptr;
     ASSERT_EQ(FT_Init_FreeType(&lib), 0);
     FT_Face face = nullptr;
-    ASSERT_EQ(FT_New_Face(lib, DrawTextDejaVuPath, 0, &face), 0);
+    ASSERT_EQ(FT_New_Face(lib, DrawTextFontPath, 0, &face), 0);
     ASSERT_EQ(FT_Set_Pixel_Sizes(face, 24, 24), 0);
     double advance = 0;
     for (char c : std::string("Hg")) {
