@@ -49,7 +49,7 @@ public:
     }
 };
 
-struct RunSpec {
+struct StaticRunDesc {
     std::string glyphs;  // letters; '#' stands for glyph 30
     float x, y, height;
     std::vector<int> advances = {};  // default 100 each
@@ -74,13 +74,13 @@ protected:
         Fonts[1] = nullptr;
         TextHeapTest::TearDown();
     }
-    GMvStaticTextCharacterDef* Def(const std::vector<RunSpec>& runs, GRect<float> bounds, bool layout = true,
+    GMvStaticTextCharacterDef* Def(const std::vector<StaticRunDesc>& runs, GRect<float> bounds, bool layout = true,
                                    GMatrix2D textMatrix = GMatrix2D())
     {
         GPtr<GMvStaticTextCharacterDef> def = GPtr<GMvStaticTextCharacterDef>::Adopt(new GMvStaticTextCharacterDef());
         def->TextRect = bounds;
         def->TextMatrix = textMatrix;
-        for (const RunSpec& r : runs) {
+        for (const StaticRunDesc& r : runs) {
             GMvStaticTextRecord* rec = def->Records.AddRecord();
             rec->pFont = GMvResourceHandle(Fonts[layout].GetPtr());
             rec->FontId = 4;
