@@ -84,7 +84,7 @@ drask_layer(movieplayer         movieplayer         foundation graphics platform
                                                     movieplayer_fonts movieplayer_binding movieplayer_tags movieplayer_sound
                                                     movieplayer_audio movieplayer_script movieplayer_services
                                                     movieplayer_textlayout movieplayer_movie movieplayer_globals
-                                                    movieplayer_hostclasses)
+                                                    movieplayer_hostclasses movieplayer_textfields)
 drask_layer(net                 net                 foundation platform sim)
 drask_layer(ui_text             ui/text             foundation)
 drask_layer(render              render              foundation graphics platform sound app_messages sim sim_triggers

@@ -4,6 +4,7 @@
 
 #include "movieplayer/loader/edit_text_def.h"
 #include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/static_text_def.h"
 #include "movieplayer/loader/stream.h"
 #include "movieplayer/tags/tag_loaders.h"
 
@@ -46,8 +47,10 @@ void GMv_CSMTextSettings(GMvLoadProcess* process, const GMvTagInfo&)
     if (!process->GetLoadTaskData()->GetResourceHandle(&handle, id) || handle.IsIndex()) return;
     GMvResource* resource = handle.GetResourcePtr();
     if (!resource) return;
-    // Static text definitions take the flag too once they exist; any other
-    // kind is left alone.
+    // Any other kind than text is left alone.
     if ((resource->GetResourceTypeCode() >> 8) == GMvResource::RT_EditTextDef)
         static_cast<GMvEditTextCharacterDef*>(resource)->SetFlag(GMvEditTextCharacterDef::Flags_AdvancedAntiAliasing);
+    else if ((resource->GetResourceTypeCode() >> 8) == GMvResource::RT_TextDef)
+        static_cast<GMvStaticTextCharacterDef*>(resource)->SetFlag(
+            GMvStaticTextCharacterDef::Flags_AdvancedAntiAliasing);
 }

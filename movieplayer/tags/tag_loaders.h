@@ -32,6 +32,7 @@ void GMv_DefineFontLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_DefineFontInfoLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_DefineEditTextLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 void GMv_CSMTextSettings(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
+void GMv_DefineTextLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);
 
 // Display-list tags.
 void GMv_PlaceObjectLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo);

@@ -71,7 +71,7 @@ GMvTagLoaderTables MakeMovieTables()
     // Text fields.
     set({37}, GMv_DefineEditTextLoader);
     set({74}, GMv_CSMTextSettings);
-    // Static text (11, 33) keeps its placeholders until that reader exists.
+    set({11, 33}, GMv_DefineTextLoader);
     return t;
 }
 

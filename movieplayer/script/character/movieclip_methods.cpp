@@ -593,11 +593,24 @@ void LoadVariables(const GASFnCall& fn)
     root->AddVarLoadQueueEntry(clip, url.ToCStr(), LoadMethodArg(fn, 1));
 }
 
+// The snapshot class lives with static text, which the root's character
+// factory makes; without one the method stays pending.
+void GetTextSnapshot(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSpriteRoot* root = clip ? clip->GetSpriteRoot() : nullptr;
+    GMvCharacterFactory* factory = root ? root->GetCharacterFactory() : nullptr;
+    GPtr<GASObject> snapshot = GPtr<GASObject>::Adopt(factory ? factory->CreateTextSnapshot(fn.Env, clip) : nullptr);
+    if (snapshot)
+        fn.Result->SetAsObject(snapshot.GetPtr());
+    else
+        PendingMethod(fn, "getTextSnapshot");
+}
+
 #define GMV_PENDING_METHOD(Fn, Name) \
     void Fn(const GASFnCall& fn) { PendingMethod(fn, Name); }
 GMV_PENDING_METHOD(AttachBitmap, "attachBitmap")
 GMV_PENDING_METHOD(AttachAudio, "attachAudio")
-GMV_PENDING_METHOD(GetTextSnapshot, "getTextSnapshot")
 GMV_PENDING_METHOD(Clear, "clear")
 GMV_PENDING_METHOD(BeginFill, "beginFill")
 GMV_PENDING_METHOD(BeginGradientFill, "beginGradientFill")

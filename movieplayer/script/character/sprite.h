@@ -129,6 +129,9 @@ public:
     // this factory's, and it then makes its own character.
     virtual GMvCharacter* CreateCharacter(const GMvSpriteRoot::CreateInfo& info, GMvSprite* parent,
                                           uint32_t id) = 0;
+    // The clip's text snapshot object for getTextSnapshot, one reference for
+    // the caller; null when this factory makes no static text.
+    virtual GASObject* CreateTextSnapshot(GASEnvironment* /*env*/, GMvSprite* /*clip*/) { return nullptr; }
 };
 
 class GMvSprite : public GMvASCharacter, public GMvTimelineSprite {

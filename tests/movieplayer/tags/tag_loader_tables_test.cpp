@@ -1,3 +1,4 @@
+#include <vector>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -18,7 +19,8 @@ namespace {
 
 // Codes whose loaders are built elsewhere: they keep the loader's own
 // placeholders until those readers exist.
-const int kPlaceholderCodes[] = {11, 33};
+// Every code of the layout now has its loader.
+const std::vector<int> kPlaceholderCodes;
 const int kEmptyCodes[] = {1,  3,  16, 23, 25, 27, 29, 30, 31, 38, 40, 41, 42, 44, 47, 49, 50, 51,
                            52, 53, 54, 55, 58, 61, 63, 64, 65, 67, 68, 72, 73, 76, 79, 80, 81, 82};
 
@@ -61,6 +63,8 @@ const std::map<int, GMvTagLoaderFunc>& BuiltLoaders()
         {39, GMv_SpriteLoader},
         {37, GMv_DefineEditTextLoader},
         {74, GMv_CSMTextSettings},
+        {11, GMv_DefineTextLoader},
+        {33, GMv_DefineTextLoader},
         {43, GMv_FrameLabelLoader},
         {46, GMv_DefineShapeMorphLoader},
         {84, GMv_DefineShapeMorphLoader},
@@ -116,9 +120,9 @@ TEST_F(TagLoaderTables, EverySlotHoldsItsLoader)
     for (int code = 0; code < GMvTagLoaderTables::SWFCount; ++code) check(code);
     for (int code = 1000; code < 1010; ++code) check(code);
     EXPECT_EQ(visited, 95);
-    EXPECT_EQ(built, 57);
+    EXPECT_EQ(built, 59);
     EXPECT_EQ(empty, 36);
-    EXPECT_EQ(placeholders, 2);
+    EXPECT_EQ(placeholders, 0);
     for (int code : {-1, 85, 999, 1010, 1023, 0xFFFF}) EXPECT_EQ(t.Find(code), nullptr) << code;
 }
 

@@ -1,0 +1,236 @@
+#include "movieplayer/textfields/as_text_snapshot.h"
+
+#include <algorithm>
+
+#include "movieplayer/fonts/font.h"
+#include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/as_environment.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/character/sprite.h"
+
+namespace {
+
+GMvStaticTextSnapshotData* SnapshotThis(const GASFnCall& fn)
+{
+    if (!fn.CheckThisPtr(GASObjectInterface::Object_TextSnapshot)) {
+        fn.ThisPtrError("TextSnapshot", nullptr, 0);
+        return nullptr;
+    }
+    return &static_cast<GASTextSnapshotObject*>(fn.ThisPtr->ToASObject())->GetData();
+}
+
+unsigned SnapshotIndexArg(const GASFnCall& fn, int i) { return fn.Arg(i)->ToUInt32(fn.Env); }
+
+// A range end not above its start asks for one character.
+unsigned SnapshotEnd(unsigned start, unsigned end) { return end > start ? end : start + 1; }
+
+// Describes each visited glyph as a plain object pushed onto the array.
+class TextSnapshotGlyphVisitor : public GMvStaticTextSnapshotData::GlyphVisitor {
+public:
+    TextSnapshotGlyphVisitor(GASEnvironment* env, GASArrayObject* array) : pEnv(env), pArray(array) {}
+    void OnVisit() override
+    {
+        GASGlobalContext* gc = pEnv->GetGC();
+        GPtr<GASObject> obj = GPtr<GASObject>::Adopt(gc ? new (gc->GetHeap()) GASObject(pEnv) : new GASObject(pEnv));
+        GASStringContext* sc = pEnv->GetSC();
+        auto set = [&](const char* name, const GASValue& v) { obj->SetConstMemberRaw(sc, name, v); };
+        set("indexInRun", GASValue(int(IndexInRun)));
+        set("font", GASValue(sc->CreateString(pFont ? pFont->GetName() : "")));
+        set("color", GASValue(double(Color.Raw)));
+        set("height", GASValue(double(Height)));
+        set("selected", GASValue(Selected));
+        // Scale and rotation have no units; the translation is in twips.
+        set("matrix_a", GASValue(double(Matrix.M[0][0])));
+        set("matrix_b", GASValue(double(Matrix.M[1][0])));
+        set("matrix_c", GASValue(double(Matrix.M[0][1])));
+        set("matrix_d", GASValue(double(Matrix.M[1][1])));
+        set("matrix_tx", GASValue(double(Matrix.M[0][2]) / 20.0));
+        set("matrix_ty", GASValue(double(Matrix.M[1][2]) / 20.0));
+        // The bounds are in 1/1024 em: sized to the glyph's height in twips
+        // before they are placed, so the corners come out in pixels.
+        const float s = Height * 20.0f / 1024.0f;
+        const GRect<float> em(GlyphBounds.Left * s, GlyphBounds.Top * s, GlyphBounds.Right * s,
+                              GlyphBounds.Bottom * s);
+        GRect<float> r;
+        Matrix.EncloseTransform(&r, em);
+        const double l = r.Left / 20.0, t = r.Top / 20.0, rt = r.Right / 20.0, b = r.Bottom / 20.0;
+        set("corner0x", GASValue(l));
+        set("corner0y", GASValue(b));
+        set("corner1x", GASValue(rt));
+        set("corner1y", GASValue(b));
+        set("corner2x", GASValue(rt));
+        set("corner2y", GASValue(t));
+        set("corner3x", GASValue(l));
+        set("corner3y", GASValue(t));
+        pArray->PushBack(GASValue(obj.GetPtr()));
+    }
+
+private:
+    GASEnvironment* pEnv;
+    GASArrayObject* pArray;
+};
+
+const GASNameFunction GAS_TextSnapshotFunctionTable[] = {
+    {"findText", GASTextSnapshotProto::FindText},
+    {"getCount", GASTextSnapshotProto::GetCount},
+    {"getSelected", GASTextSnapshotProto::GetSelected},
+    {"getSelectedText", GASTextSnapshotProto::GetSelectedText},
+    {"getText", GASTextSnapshotProto::GetText},
+    {"getTextRunInfo", GASTextSnapshotProto::GetTextRunInfo},
+    {"hitTestTextNearPos", GASTextSnapshotProto::HitTestTextNearPos},
+    {"setSelectColor", GASTextSnapshotProto::SetSelectColor},
+    {"setSelected", GASTextSnapshotProto::SetSelected},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+GASTextSnapshotObject::GASTextSnapshotObject(GASEnvironment* env) : GASObject(env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASBuiltin_TextSnapshot));
+}
+
+void GASTextSnapshotObject::Fill(GMvSprite* clip)
+{
+    if (!clip) return;
+    const GMvDisplayList& list = clip->GetDisplayList();
+    for (unsigned i = 0; i < list.GetCount(); ++i)
+        if (auto* text = dynamic_cast<GMvStaticTextCharacter*>(list.GetCharacter(i))) Data.Add(text);
+}
+
+void GASTextSnapshotObject::Finalize_GC()
+{
+    Data = GMvStaticTextSnapshotData();
+    GASObject::Finalize_GC();
+}
+
+GASTextSnapshotProto::GASTextSnapshotProto(GASStringContext* sc, GASObject* prototype,
+                                           const GASFunctionRef& constructor)
+    : GASPrototype<GASTextSnapshotObject>(sc, prototype, constructor)
+{
+    InitFunctionMembers(sc, GAS_TextSnapshotFunctionTable,
+                        GASPropFlags::PropFlag_DontDelete | GASPropFlags::PropFlag_ReadOnly);
+}
+
+void GASTextSnapshotProto::FindText(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d || fn.NArgs < 3) return;
+    const unsigned start = SnapshotIndexArg(fn, 0);
+    const GASString text = fn.Arg(1)->ToString(fn.Env);
+    fn.Result->SetInt(d->FindText(start, text.ToCStr(), fn.Arg(2)->ToBool(fn.Env)));
+}
+
+void GASTextSnapshotProto::GetCount(const GASFnCall& fn)
+{
+    if (GMvStaticTextSnapshotData* d = SnapshotThis(fn)) fn.Result->SetInt(int(d->GetCharCount()));
+}
+
+void GASTextSnapshotProto::GetSelected(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d || fn.NArgs < 1) return;
+    const unsigned start = SnapshotIndexArg(fn, 0);
+    const unsigned end = fn.NArgs >= 2 ? SnapshotIndexArg(fn, 1) : d->GetCharCount();
+    fn.Result->SetBool(d->IsSelected(start, SnapshotEnd(start, end)));
+}
+
+void GASTextSnapshotProto::GetSelectedText(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d) return;
+    const bool newlines = fn.NArgs >= 1 && fn.Arg(0)->ToBool(fn.Env);
+    const GString text = d->GetSelectedText(newlines);
+    fn.Result->SetString(fn.Env->GetSC()->CreateString(text.ToCStr(), unsigned(text.GetSize())));
+}
+
+void GASTextSnapshotProto::GetText(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d || fn.NArgs < 2) return;
+    const unsigned start = SnapshotIndexArg(fn, 0);
+    const unsigned end = SnapshotEnd(start, SnapshotIndexArg(fn, 1));
+    const bool newlines = fn.NArgs >= 3 && fn.Arg(2)->ToBool(fn.Env);
+    const GString text = d->GetSubString(start, end, newlines);
+    fn.Result->SetString(fn.Env->GetSC()->CreateString(text.ToCStr(), unsigned(text.GetSize())));
+}
+
+void GASTextSnapshotProto::GetTextRunInfo(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d || fn.NArgs < 2) return;
+    const unsigned start = SnapshotIndexArg(fn, 0);
+    const unsigned end = SnapshotEnd(start, SnapshotIndexArg(fn, 1));
+    GASGlobalContext* gc = fn.Env->GetGC();
+    GPtr<GASArrayObject> array =
+        GPtr<GASArrayObject>::Adopt(gc ? new (gc->GetHeap()) GASArrayObject(fn.Env) : new GASArrayObject(fn.Env));
+    TextSnapshotGlyphVisitor visitor(fn.Env, array.GetPtr());
+    d->Visit(&visitor, start, end);
+    fn.Result->SetAsObject(array.GetPtr());
+}
+
+void GASTextSnapshotProto::HitTestTextNearPos(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d || fn.NArgs < 2) return;
+    const double x = fn.Arg(0)->ToNumber(fn.Env) * 20.0;
+    const double y = fn.Arg(1)->ToNumber(fn.Env) * 20.0;
+    const double closeness = fn.NArgs >= 3 ? fn.Arg(2)->ToNumber(fn.Env) * 20.0 : 0.0;
+    fn.Result->SetNumber(double(d->HitTestTextNearPos(float(x), float(y), float(closeness))));
+}
+
+void GASTextSnapshotProto::SetSelectColor(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d || fn.NArgs < 1) return;
+    d->SetSelectColor(GColor(fn.Arg(0)->ToUInt32(fn.Env) | 0xFF000000u));
+}
+
+void GASTextSnapshotProto::SetSelected(const GASFnCall& fn)
+{
+    GMvStaticTextSnapshotData* d = SnapshotThis(fn);
+    if (!d || fn.NArgs < 3) return;
+    const unsigned start = SnapshotIndexArg(fn, 0);
+    const unsigned end = SnapshotEnd(start, SnapshotIndexArg(fn, 1));
+    d->SetSelected(start, end, fn.Arg(2)->ToBool(fn.Env));
+}
+
+GASFunctionRef GASTextSnapshotCtorFunction::Register(GASGlobalContext* gc)
+{
+    if (!gc) return GASFunctionRef();
+    GASStringContext sc(gc, 8);
+    GMemoryHeap* heap = gc->GetHeap();
+    GPtr<GASFunctionObject> ctor = GPtr<GASFunctionObject>::Adopt(new (heap) GASTextSnapshotCtorFunction(&sc));
+    if (!ctor) return GASFunctionRef();
+    const GASFunctionRef ctorRef(ctor.GetPtr());
+    GPtr<GASObject> proto =
+        GPtr<GASObject>::Adopt(new (heap) GASTextSnapshotProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
+    if (!proto) return GASFunctionRef();
+    gc->SetPrototype(GASBuiltin_TextSnapshot, proto.GetPtr());
+    if (GASObject* global = gc->GetGlobal())
+        global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_TextSnapshot), GASValue(ctorRef));
+    return ctorRef;
+}
+
+GASTextSnapshotObject* GASTextSnapshotCtorFunction::Create(GASEnvironment* env, GMvSprite* clip)
+{
+    if (!env) return nullptr;
+    GASGlobalContext* gc = env->GetGC();
+    // The prototype is made on first use, as a script's lookup would.
+    if (gc && !gc->GetPrototype(GASBuiltin_TextSnapshot)) gc->ResolveFunctionName(gc->GetBuiltin(GASBuiltin_TextSnapshot));
+    auto* obj = gc ? new (gc->GetHeap()) GASTextSnapshotObject(env) : new GASTextSnapshotObject(env);
+    if (obj) obj->Fill(clip);
+    return obj;
+}
+
+void GMvRegisterTextSnapshotClass(GASScriptClassTable& table)
+{
+    table.SetRegistrar(GASBuiltin_TextSnapshot, &GASTextSnapshotCtorFunction::Register);
+}
+
+GASObject* GMvStaticTextFactory::CreateTextSnapshot(GASEnvironment* env, GMvSprite* clip)
+{
+    return GASTextSnapshotCtorFunction::Create(env, clip);
+}
