@@ -44,7 +44,8 @@ drask_layer(movieplayer_fonts   movieplayer/fonts   foundation movieplayer_kerne
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_vector movieplayer_display)
+                                                    movieplayer_loader movieplayer_vector movieplayer_display
+                                                    movieplayer_style movieplayer_shape)
 drask_layer(movieplayer_binding movieplayer/binding foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape movieplayer_fonts

@@ -42,6 +42,11 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_DropShadowFilter, &GASDropShadowFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_GlowFilter, &GASGlowFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_BitmapData, &GASBitmapDataCtorFunction::Register);
+    table.GetBitmapImage = [](GASObject* object) -> GMvImageResource* {
+        return object && object->GetObjectType() == GASObjectInterface::Object_BitmapData
+                   ? static_cast<GASBitmapData*>(object)->GetImage()
+                   : nullptr;
+    };
     table.GetNextRandom = &GASMath::GetNextRandom;
     // Arrays, and the interpreter's array literals and arguments objects
     table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);

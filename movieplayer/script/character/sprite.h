@@ -20,7 +20,7 @@
 #include "movieplayer/loader/timeline_sprite.h"
 #include "movieplayer/renderer/scale9_grid.h"
 #include "movieplayer/script/character/as_character.h"
-#include "movieplayer/script/character/drawing_context.h"
+#include "movieplayer/shape/drawing_context.h"
 
 class GMvMovieDefImpl;
 class GMvMovieRoot;
@@ -37,6 +37,8 @@ class GASFunctionRef;
 class GASValue;
 class GASFnCall;
 class GASGlobalContext;
+class GMvFillStyle;
+class GMvImageResource;
 using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
 // What sprites ask of the movie root beyond GMvCharacterRoot.
@@ -341,6 +343,26 @@ public:
     GRect<float> GetFocusRect() const override;
     void SetDrawingContext(GMvDrawingContext* drawing) { pDrawingContext = drawing; }
     GMvDrawingContext* GetDrawingContext() const { return pDrawingContext.GetPtr(); }
+    // Script drawing (sprite_drawing.cpp): coordinates and thickness in
+    // pixels; the context is made by the first call. Style changes file the
+    // path drawn so far, fills with a new layer after it.
+    void MoveTo(float x, float y);
+    void LineTo(float x, float y);
+    void CurveTo(float cx, float cy, float ax, float ay);
+    void BeginFill(uint32_t rgba);
+    // A fresh fill for a gradient builder; null when none could be made.
+    GMvFillStyle* BeginFill();
+    void BeginBitmapFill(uint8_t fillType, GMvImageResource* image, const GMatrix2D& matrix);
+    GMvFillStyle* CreateLineComplexFill();
+    // An alpha of 0 means no line; a thickness of 0 or less (or NaN) draws
+    // 1-twip hairlines.
+    void SetLineStyle(float thicknessPixels, uint32_t rgba, bool pixelHinting, unsigned scaling, unsigned caps,
+                      unsigned joints, float miterLimit);
+    void SetNoLine();
+    void SetNoFill();
+    void EndFill();
+    void Clear();
+    bool AcquirePath(bool newShape);
     // The renderer's own user data has no matrix bit: this one is distinct
     // from the string's and the float's so that a renderer can tell them apart.
     static constexpr uint8_t RendererData_Matrix = 0x4;
@@ -420,6 +442,7 @@ private:
     void LogSpriteError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     GMvCharacter* CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id);
     void MarkDirty() { SetDirtyFlag(); }
+    GMvDrawingContext* MakeDrawingContext();
     // Makes the environment, once, when the root has a script world, and
     // links the clip to the MovieClip prototype.
     void SetUpScriptEnvironment();

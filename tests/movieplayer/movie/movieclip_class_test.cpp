@@ -517,11 +517,10 @@ TEST_F(MovieClipClassTest, UnbuiltMethodsOnlyReportTheCall)
 {
     Load(8);
     Call(Level.GetPtr(), "loadMovie", {GASValue(S("a.swf")), GASValue(S("GET"))});
-    Call(Level.GetPtr(), "lineTo", {GASValue(1), GASValue(2)});
     Call(Level.GetPtr(), "attachBitmap", {GASValue(1), GASValue(2)});
     Call(Level.GetPtr(), "getTextSnapshot", {});
     EXPECT_EQ(Root->Pending,
-              (std::vector<std::string>{"loadMovie/2", "lineTo/2", "attachBitmap/2", "getTextSnapshot/0"}));
+              (std::vector<std::string>{"loadMovie/2", "attachBitmap/2", "getTextSnapshot/0"}));
     EXPECT_EQ(Level->GetDisplayList().GetCount(), 1u);
 }
 
