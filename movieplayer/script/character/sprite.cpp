@@ -42,6 +42,7 @@ GMvSprite::GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacte
 GMvSprite::~GMvSprite()
 {
     ReleaseDisplayLinks();
+    DeleteActiveSounds();
     DisplayList.Clear();
     // Values on the stack may still name the clip's children.
     pEnvironment.reset();
@@ -110,6 +111,7 @@ void GMvSprite::AdvanceFrame(bool nextFrame, float framePos)
     ++FramesAdvanced;
     // Script run by the frame may remove the clip.
     GPtr<GMvSprite> hold(this);
+    CheckActiveSounds();
     const GMvEventId enterFrame(GMvEventId::Event_EnterFrame);
     if (PlayState == Stopped) {
         OnEvent(enterFrame);
@@ -294,7 +296,7 @@ int GMvSprite::CheckAdvanceStatus(bool inOptimizedList)
     bool needs = false;
     if (!(CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) && !IsMarkedForRemove()) {
         needs = PlayState == Playing || HasEventHandler(GMvEventId::Event_EnterFrame) ||
-                (pSpriteRoot && pSpriteRoot->IsDragCharacter(this));
+                (pSpriteRoot && pSpriteRoot->IsDragCharacter(this)) || GetActiveSoundCount() != 0;
     }
     if (needs && !inOptimizedList) return 1;
     if (!needs && inOptimizedList) return -1;
@@ -304,6 +306,11 @@ int GMvSprite::CheckAdvanceStatus(bool inOptimizedList)
 void GMvSprite::AdjustOptimizedPlayList(GMvASCharacter* character)
 {
     if (pSpriteRoot && character) pSpriteRoot->ModifyOptimizedPlayList(character);
+}
+
+void GMvSprite::RecheckAdvance()
+{
+    if (!GMvDisplayList::IsParkedDepth(Depth) && !IsUnloaded()) AdjustOptimizedPlayList(this);
 }
 
 void GMvSprite::PropagateNoAdvanceGlobalFlag()
@@ -413,7 +420,7 @@ bool GMvSprite::OnUnloading()
 
 void GMvSprite::OnEventUnload()
 {
-    StopActiveSounds();
+    DeleteActiveSounds();
     RemoveFromHitAreaHolders();
     MarkDirty();
     DisplayList.Clear();

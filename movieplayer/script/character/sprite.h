@@ -30,6 +30,7 @@ class GMvCharacterDef;
 class GMvLog;
 class GMvTimelineDef;
 class GMvSoundResource;
+class GMvAudioBase;
 class GASSoundObject;
 class GSoundChannel;
 class GASActionBuffer;
@@ -114,8 +115,11 @@ public:
     virtual void StopScriptDrag() {}
     // The clip leaves the script: the focus lets go of it when it has it.
     virtual void ReleaseFocusOf(GMvASCharacter* /*clip*/) {}
-    // Standing in until the load queue, drawing, clip sounds, bitmaps and
-    // text fields are built: those methods only report that they were called.
+    // The audio state that clips ask about the Sound objects and sound
+    // resources they play; null without one (nothing then plays).
+    virtual GMvAudioBase* GetSpriteAudio() { return nullptr; }
+    // Standing in until the load queue, bitmaps and text fields are built:
+    // those methods only report that they were called.
     virtual void OnPendingClipMethod(GMvSprite* /*clip*/, const char* /*method*/, int /*nargs*/) {}
 
 protected:
@@ -231,7 +235,8 @@ public:
     void PropagateNoAdvanceGlobalFlag() override;
     void PropagateNoAdvanceLocalFlag() override;
     void SetVisible(bool visible) override;
-    void SetPause(bool pause) override { Paused = pause; }
+    // Pauses or resumes the clip's sounds and its children's.
+    void SetPause(bool pause) override;
     void SetStateChangeFlags(uint8_t flags) override;
 
     // Load and unload.
@@ -414,29 +419,47 @@ public:
     unsigned StateChangeCalls = 0;
     unsigned ShutdownCalls = 0;
 
-    // The sounds the sprite plays. Until clip sounds are built these keep
-    // only the stored volume and pan; a host or test that plays sounds
-    // supplies a sprite that keeps the active-sound list.
-    virtual GSoundChannel* GetStreamingSound() const { return nullptr; }
-    virtual void SetStreamingSound(GSoundChannel*) {}
-    virtual void AddActiveSound(GSoundChannel*, GASSoundObject*, GMvSoundResource*) {}
-    virtual void StopActiveSounds() {}
-    virtual void StopActiveSounds(GMvSoundResource*) {}
-    virtual bool IsSoundPlaying(GASSoundObject*) const { return false; }
+    // The sounds the sprite plays (sprite_sounds.cpp): event, button and
+    // script sounds and the timeline's streaming sound. The clip owns their
+    // channels, reports their end to the Sound objects that started them,
+    // applies its own and its ancestors' volume and pan, and stays on the
+    // root's play list while any plays. Virtual so that a test can keep its
+    // own list.
+    virtual GSoundChannel* GetStreamingSound() const;
+    // Null stops the streaming sound; a channel replaces it and also plays
+    // as an active sound.
+    virtual void SetStreamingSound(GSoundChannel* channel);
+    virtual void AddActiveSound(GSoundChannel* channel, GASSoundObject* object, GMvSoundResource* resource);
+    // The clip's and every child clip's sounds (streaming included).
+    virtual void StopActiveSounds();
+    virtual void StopActiveSounds(GMvSoundResource* resource);
+    virtual bool IsSoundPlaying(GASSoundObject* object) const;
     // Seconds into the first channel this object plays; 0 when none.
-    virtual float GetActiveSoundPosition(GASSoundObject*) const { return 0; }
-    virtual void AttachSoundObject(GASSoundObject*) {}
-    virtual void DetachSoundObject(GASSoundObject*) {}
-    virtual void SetSoundVolume(int volume) { SoundVolume = volume; }
-    virtual void SetSoundPan(int pan) { SoundPan = pan; }
-    int GetSoundVolume() const { return SoundVolume; }
-    int GetSoundPan() const { return SoundPan; }
-    // Own value / 100 times each ancestor sprite's.
-    float GetRealSoundVolume();
-    float GetRealSoundPan();
+    virtual float GetActiveSoundPosition(GASSoundObject* object) const;
+    virtual void AttachSoundObject(GASSoundObject* object);
+    virtual void DetachSoundObject(GASSoundObject* object);
+    virtual void SetSoundVolume(int volume);
+    virtual void SetSoundPan(int pan);
+    // Once per frame: ended channels are dropped, their Sound objects told.
+    void CheckActiveSounds();
+    // Drops the item of the channel, if any.
+    void ReleaseActiveSound(GSoundChannel* channel);
+    unsigned GetActiveSoundCount() const;
+    // 100 and 0 while the clip has no sound record.
+    int GetSoundVolume() const;
+    int GetSoundPan() const;
+    // Own volume / 100 times each ancestor clip's; the pans of the clip and
+    // its ancestors added up, as a fraction clamped to -1 .. 1.
+    float GetRealSoundVolume() const;
+    float GetRealSoundPan() const;
+    void UpdateActiveSoundVolume();
+    void UpdateActiveSoundPan();
 
 private:
     void AdjustOptimizedPlayList(GMvASCharacter* character);
+    // This clip joins or leaves the play list as its state now asks, unless
+    // it is parked or unloaded.
+    void RecheckAdvance();
     std::optional<GASString> InternName(const char* name) const;
     void QueueEvent(GMvASCharacter* character, uint32_t code, int priority);
     void LogSpriteError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -467,22 +490,12 @@ private:
     // the clip has no script object.
     bool FindHandlerMember(GASEnvironment* env, const char* name, GASValue* out) const;
     bool HasPlacedHandler(const GMvEventId& id) const;
-    int SoundVolume = 100;
-    int SoundPan = 100;
+    struct ActiveSoundsType;
+    ActiveSoundsType* MakeActiveSounds();
+    // Deletes the record: channels stopped, Sound objects let go of the clip.
+    void DeleteActiveSounds();
+    struct ActiveSoundsDeleter {
+        void operator()(ActiveSoundsType* p) const;
+    };
+    std::unique_ptr<ActiveSoundsType, ActiveSoundsDeleter> pActiveSounds;
 };
-
-inline float GMvSprite::GetRealSoundVolume()
-{
-    float v = float(SoundVolume) / 100.0f;
-    for (GMvASCharacter* p = GetParent(); p; p = p->GetParent())
-        if (GMvSprite* s = p->ToSprite()) v *= float(s->SoundVolume) / 100.0f;
-    return v;
-}
-
-inline float GMvSprite::GetRealSoundPan()
-{
-    float v = float(SoundPan) / 100.0f;
-    for (GMvASCharacter* p = GetParent(); p; p = p->GetParent())
-        if (GMvSprite* s = p->ToSprite()) v *= float(s->SoundPan) / 100.0f;
-    return v;
-}
