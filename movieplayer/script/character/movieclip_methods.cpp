@@ -559,10 +559,19 @@ void SetMask(const GASFnCall& fn)
     clip->SetMask(ch ? ch->ToSprite() : nullptr);
 }
 
+// Only video streams carry audio to attach, and this player has no video
+// state: with its argument the call does nothing.
+void AttachAudio(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs >= 1) return;
+    if (GMvLog* log = ClipLog(clip))
+        log->LogScriptError("Error: %s.attachAudio() needs one Argument\n", clip->GetAbsolutePath().c_str());
+}
+
 #define GMV_PENDING_METHOD(Fn, Name) \
     void Fn(const GASFnCall& fn) { PendingMethod(fn, Name); }
 GMV_PENDING_METHOD(AttachBitmap, "attachBitmap")
-GMV_PENDING_METHOD(AttachAudio, "attachAudio")
 GMV_PENDING_METHOD(GetTextSnapshot, "getTextSnapshot")
 GMV_PENDING_METHOD(LoadMovie, "loadMovie")
 GMV_PENDING_METHOD(UnloadMovie, "unloadMovie")

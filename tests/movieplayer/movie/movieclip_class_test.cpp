@@ -525,3 +525,18 @@ TEST_F(MovieClipClassTest, UnbuiltMethodsOnlyReportTheCall)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MovieClipClassTest, AttachAudioNeedsItsArgumentAndHasNoVideoToAttach)
+{
+    Load(8);
+    Call(Level.GetPtr(), "attachAudio", {});
+    EXPECT_EQ(CountLogged("attachAudio() needs one Argument"), 1) << AllLog();
+    Log->Entries.clear();
+    Call(Level.GetPtr(), "attachAudio", {GASValue(S("stream"))});
+    EXPECT_TRUE(Log->Entries.empty()) << AllLog();
+    EXPECT_TRUE(Root->Pending.empty());
+}
+
+}  // namespace
