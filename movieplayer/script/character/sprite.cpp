@@ -107,11 +107,20 @@ void GMvSprite::AdvanceFrame(bool nextFrame, float framePos)
     LastNextFrame = nextFrame;
     LastFramePos = framePos;
     if ((CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) || GMvDisplayList::IsParkedDepth(Depth)) return;
-    if (!nextFrame) return;
-    ++FramesAdvanced;
     // Script run by the frame may remove the clip.
     GPtr<GMvSprite> hold(this);
-    CheckActiveSounds();
+    if (nextFrame) {
+        CheckActiveSounds();
+        if (PlayState != Stopped && pDef) {
+            // A stream that could not start is dropped from the timeline.
+            GPtr<GMvSoundStreamDef> stream(pDef->GetSoundStream());
+            if (stream && !stream->ProcessSwfFrame(GetMovieRoot(), CurrentFrame, this)) pDef->SetSoundStream(nullptr);
+        }
+    }
+    // The script drag follows the mouse between frames too.
+    DoMouseDrag();
+    if (!nextFrame) return;
+    ++FramesAdvanced;
     const GMvEventId enterFrame(GMvEventId::Event_EnterFrame);
     if (PlayState == Stopped) {
         OnEvent(enterFrame);
@@ -240,6 +249,33 @@ void GMvSprite::ExecuteInitActionFrameTags(unsigned frame)
     for (unsigned i = 0; i < tags.GetTagCount(); ++i)
         if (GASExecuteTag* tag = tags.GetTag(i)) tag->Execute(this);
     InitActionsExecuted[frame] = 1;
+}
+
+void GMvSprite::ExecuteImportedInitActions(GMvMovieDefImpl* imported, GMvTimelineDef* importedData)
+{
+    ++ImportedInitActionRuns;
+    if (!imported || !importedData) return;
+    // Movies may import each other in a circle: the nesting is bounded.
+    if (ImportNesting >= MaxImportNesting) {
+        LogSpriteError("Error: %s, imported init actions nest deeper than %u movies\n", GetAbsolutePath().c_str(),
+                       MaxImportNesting);
+        return;
+    }
+    GPtr<GMvSprite> hold(this);
+    ++ImportNesting;
+    GMvTimelineDef::Frame tags;
+    for (unsigned index = 0; importedData->GetInitActions(&tags, index); ++index) {
+        for (unsigned i = 0; i < tags.GetTagCount(); ++i) {
+            GASExecuteTag* tag = tags.GetTag(i);
+            if (!tag) continue;
+            if (tag->IsInitImportActionsTag())
+                tag->ExecuteImported(this, imported);
+            else
+                tag->ExecuteWithPriority(this, Priority_ImportedInit);
+        }
+    }
+    --ImportNesting;
+    MarkDirty();
 }
 
 void GMvSprite::CallFrameActions(unsigned frame)

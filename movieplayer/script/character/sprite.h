@@ -218,8 +218,11 @@ public:
     bool IncrementFrameAndCheckForLoop();
     void ExecuteFrameTags(unsigned frame);
     void ExecuteInitActionFrameTags(unsigned frame);
-    // Init actions run for imported movies.
-    void ExecuteImportedInitActions(GMvMovieDefImpl*) { ++ImportedInitActionRuns; }
+    // Queues the init actions of an imported movie (its data definition
+    // given) at the highest priority; init-import tags among them import
+    // further, to a bounded depth.
+    void ExecuteImportedInitActions(GMvMovieDefImpl* imported, GMvTimelineDef* importedData);
+    static constexpr unsigned MaxImportNesting = 32;
     // Runs the frame's DoAction buffers at once (the call action).
     virtual void CallFrameActions(unsigned frame);
     void AddActionBuffer(GASActionBuffer* buffer, int priority);
@@ -407,6 +410,7 @@ private:
 public:
     // What the root's frame cycle did, counted for those who watch it.
     unsigned ImportedInitActionRuns = 0;
+    unsigned ImportNesting = 0;
     unsigned InsertionsAsLevel = 0;
     bool Visible = true;
     unsigned AdvanceFrameCalls = 0;
