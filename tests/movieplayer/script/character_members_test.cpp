@@ -386,8 +386,17 @@ TEST_F(MembersTest, PathsParentAndMouse)
     EXPECT_EQ(Str(b.GetPtr(), M::M_droptarget), "/_level0/a");
     EXPECT_EQ(Root->IgnoredLast, b.GetPtr());
 
-    Root->Url = "C:\\movies\\menu.swf";
-    EXPECT_EQ(Str(b.GetPtr(), M::M_url), "C:/movies/menu.swf");
+    // The movie's URL with slashes, path-escaped.
+    const std::pair<const char*, const char*> urls[] = {
+        {"C:\\movies\\menu.swf", "C:/movies/menu.swf"},
+        {"ui/my menu_2.swf", "ui/my%20menu%5F2.swf"},
+        {"ui/\xC3\xA4?a=1&b#c", "ui/%C3%A4%3Fa%3D1%26b%23c"},
+        {"", ""},
+    };
+    for (const auto& [url, expected] : urls) {
+        Root->Url = url;
+        EXPECT_EQ(Str(b.GetPtr(), M::M_url), expected) << url;
+    }
 
     GASValue v;
     ASSERT_TRUE(b->GetStandardMember(M::M_parent, &v, false));
