@@ -34,6 +34,9 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Rectangle, &GASRectangleCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_ColorTransform, &GASColorTransformCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Transform, &GASTransformCtorFunction::Register);
+    table.CreateTransform = [](GASEnvironment* env, GMvASCharacter* character) -> GASObject* {
+        return env ? new GASTransformObject(env, character) : nullptr;
+    };
     // Date and the filters
     table.SetRegistrar(GASBuiltin_Date, &GASDateCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Button, &GASButtonCtorFunction::Register);
