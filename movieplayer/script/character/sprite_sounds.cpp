@@ -10,10 +10,8 @@
 #include "movieplayer/sound/audio_base.h"
 #include "movieplayer/sound/sound_renderer.h"
 
-namespace {
-
 // One playing channel and what started it.
-struct ClipSoundItem {
+struct GMvClipSoundItem {
     GPtr<GSoundChannel> Channel;
     GASSoundObject* SoundObject = nullptr;  // not held: it detaches itself before it goes
     GMvSoundResource* Resource = nullptr;   // held through the audio state while set
@@ -32,21 +30,19 @@ struct ClipSoundItem {
         if (Resource && Audio) Audio->ReleasePlayingResource(Resource);
         Resource = nullptr;
     }
-    ~ClipSoundItem()
+    ~GMvClipSoundItem()
     {
         if (Channel) Channel->Stop();
         DropResource();
     }
 };
 
-using ClipSoundItemPtr = std::shared_ptr<ClipSoundItem>;
-
-}  // namespace
+using GMvClipSoundItemPtr = std::shared_ptr<GMvClipSoundItem>;
 
 struct GMvSprite::ActiveSoundsType {
     int Volume = 100;
     int Pan = 0;
-    std::vector<ClipSoundItemPtr> Sounds;
+    std::vector<GMvClipSoundItemPtr> Sounds;
     std::vector<GASSoundObject*> SoundObjects;
     GPtr<GSoundChannel> StreamSound;
     GPtr<GMvAudioBase> Audio;
@@ -99,11 +95,11 @@ void GMvSprite::AddActiveSound(GSoundChannel* channel, GASSoundObject* object, G
 {
     if (!channel) return;
     ActiveSoundsType* rec = MakeActiveSounds();
-    ClipSoundItemPtr item;
-    for (const ClipSoundItemPtr& s : rec->Sounds)
+    GMvClipSoundItemPtr item;
+    for (const GMvClipSoundItemPtr& s : rec->Sounds)
         if (s->Channel.GetPtr() == channel) item = s;
     if (!item) {
-        item = std::make_shared<ClipSoundItem>();
+        item = std::make_shared<GMvClipSoundItem>();
         item->Channel = channel;
         rec->Sounds.push_back(item);
         RecheckAdvance();
@@ -117,7 +113,7 @@ void GMvSprite::ReleaseActiveSound(GSoundChannel* channel)
     if (!pActiveSounds) return;
     auto& sounds = pActiveSounds->Sounds;
     auto it = std::find_if(sounds.begin(), sounds.end(),
-                           [channel](const ClipSoundItemPtr& s) { return s->Channel.GetPtr() == channel; });
+                           [channel](const GMvClipSoundItemPtr& s) { return s->Channel.GetPtr() == channel; });
     if (it == sounds.end()) return;
     sounds.erase(it);
     RecheckAdvance();
@@ -133,9 +129,9 @@ void GMvSprite::CheckActiveSounds()
     if (!pActiveSounds || pActiveSounds->Sounds.empty()) return;
     GPtr<GMvSprite> hold(this);
     // A copy: the handlers below may start, stop or detach sounds.
-    const std::vector<ClipSoundItemPtr> copy = pActiveSounds->Sounds;
-    std::vector<ClipSoundItemPtr> finished;
-    for (const ClipSoundItemPtr& item : copy) {
+    const std::vector<GMvClipSoundItemPtr> copy = pActiveSounds->Sounds;
+    std::vector<GMvClipSoundItemPtr> finished;
+    for (const GMvClipSoundItemPtr& item : copy) {
         if (item->Channel && item->Channel->IsPlaying()) continue;
         finished.push_back(item);
         GMvAudioBase* audio = pActiveSounds ? pActiveSounds->Audio.GetPtr() : nullptr;
@@ -144,7 +140,7 @@ void GMvSprite::CheckActiveSounds()
     }
     if (!pActiveSounds) return;
     auto& sounds = pActiveSounds->Sounds;
-    for (const ClipSoundItemPtr& done : finished) {
+    for (const GMvClipSoundItemPtr& done : finished) {
         auto it = std::find(sounds.begin(), sounds.end(), done);
         if (it != sounds.end()) sounds.erase(it);
     }
@@ -156,9 +152,9 @@ void GMvSprite::StopActiveSounds()
 {
     GPtr<GMvSprite> hold(this);
     if (pActiveSounds) {
-        std::vector<ClipSoundItemPtr> items;
+        std::vector<GMvClipSoundItemPtr> items;
         items.swap(pActiveSounds->Sounds);
-        for (const ClipSoundItemPtr& item : items)
+        for (const GMvClipSoundItemPtr& item : items)
             if (item->Channel) item->Channel->Stop();
         items.clear();
         RecheckAdvance();
@@ -171,7 +167,7 @@ void GMvSprite::StopActiveSounds(GMvSoundResource* resource)
     GPtr<GMvSprite> hold(this);
     if (pActiveSounds) {
         auto& sounds = pActiveSounds->Sounds;
-        std::vector<ClipSoundItemPtr> gone;
+        std::vector<GMvClipSoundItemPtr> gone;
         for (auto it = sounds.begin(); it != sounds.end();) {
             if ((*it)->Resource == resource) {
                 gone.push_back(*it);
@@ -180,7 +176,7 @@ void GMvSprite::StopActiveSounds(GMvSoundResource* resource)
                 ++it;
             }
         }
-        for (const ClipSoundItemPtr& item : gone)
+        for (const GMvClipSoundItemPtr& item : gone)
             if (item->Channel) item->Channel->Stop();
         if (!gone.empty()) RecheckAdvance();
     }
@@ -191,7 +187,7 @@ void GMvSprite::SetPause(bool pause)
 {
     Paused = pause;
     if (pActiveSounds)
-        for (const ClipSoundItemPtr& item : pActiveSounds->Sounds)
+        for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
             if (item->Channel) item->Channel->Pause(pause);
     ForEachChildClip(DisplayList, [pause](GMvSprite* child) { child->SetPause(pause); });
 }
@@ -204,7 +200,7 @@ void GMvSprite::AttachSoundObject(GASSoundObject* object)
 void GMvSprite::DetachSoundObject(GASSoundObject* object)
 {
     if (!pActiveSounds) return;
-    for (const ClipSoundItemPtr& item : pActiveSounds->Sounds)
+    for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
         if (item->SoundObject == object) item->SoundObject = nullptr;
     auto& objects = pActiveSounds->SoundObjects;
     auto it = std::find(objects.begin(), objects.end(), object);
@@ -214,7 +210,7 @@ void GMvSprite::DetachSoundObject(GASSoundObject* object)
 bool GMvSprite::IsSoundPlaying(GASSoundObject* object) const
 {
     if (!pActiveSounds) return false;
-    for (const ClipSoundItemPtr& item : pActiveSounds->Sounds)
+    for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
         if (item->SoundObject == object) return item->Channel && item->Channel->IsPlaying();
     return false;
 }
@@ -222,7 +218,7 @@ bool GMvSprite::IsSoundPlaying(GASSoundObject* object) const
 float GMvSprite::GetActiveSoundPosition(GASSoundObject* object) const
 {
     if (!pActiveSounds) return 0;
-    for (const ClipSoundItemPtr& item : pActiveSounds->Sounds)
+    for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
         if (item->SoundObject == object && item->Channel) return item->Channel->GetPosition();
     return 0;
 }
@@ -293,7 +289,7 @@ void GMvSprite::UpdateActiveSoundVolume()
 {
     if (!pActiveSounds) return;
     const float volume = GetRealSoundVolume();
-    for (const ClipSoundItemPtr& item : pActiveSounds->Sounds)
+    for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
         if (item->Channel) item->Channel->SetVolume(volume);
     ForEachChildClip(DisplayList, [](GMvSprite* child) { child->UpdateActiveSoundVolume(); });
 }
@@ -302,7 +298,7 @@ void GMvSprite::UpdateActiveSoundPan()
 {
     if (!pActiveSounds) return;
     const float pan = GetRealSoundPan();
-    for (const ClipSoundItemPtr& item : pActiveSounds->Sounds)
+    for (const GMvClipSoundItemPtr& item : pActiveSounds->Sounds)
         if (item->Channel) item->Channel->SetPan(pan);
     ForEachChildClip(DisplayList, [](GMvSprite* child) { child->UpdateActiveSoundPan(); });
 }
