@@ -43,13 +43,14 @@ drask_layer(movieplayer_shape   movieplayer/shape   foundation movieplayer_kerne
 drask_layer(movieplayer_fonts   movieplayer/fonts   foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape)
+drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_script  movieplayer/script  foundation movieplayer_kernel movieplayer_renderer
-                                                    movieplayer_loader movieplayer_vector movieplayer_display)
+                                                    movieplayer_loader movieplayer_vector movieplayer_display
+                                                    movieplayer_style movieplayer_shape movieplayer_sound)
 drask_layer(movieplayer_binding movieplayer/binding foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_vector movieplayer_display
                                                     movieplayer_style movieplayer_shape movieplayer_fonts
                                                     movieplayer_script)
-drask_layer(movieplayer_sound   movieplayer/sound   foundation platform movieplayer_kernel)
 drask_layer(movieplayer_builtins movieplayer/builtins foundation movieplayer_kernel movieplayer_renderer
                                                     movieplayer_loader movieplayer_script)
 drask_layer(movieplayer_services movieplayer/services foundation movieplayer_kernel)

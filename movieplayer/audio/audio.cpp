@@ -23,3 +23,30 @@ void GMvAudio::RegisterASClasses(GASGlobalContext* globalContext, GASStringConte
 {
     GMvRegisterSoundClass(globalContext, stringContext);
 }
+
+void GMvAudio::OnSoundComplete(GASSoundObject* object)
+{
+    if (!object) return;
+    GPtr<GASSoundObject> hold(object);
+    object->ExecuteOnSoundComplete();
+}
+
+void GMvAudio::ReleaseSoundTarget(GASSoundObject* object)
+{
+    if (object) object->ReleaseTarget();
+}
+
+void GMvAudio::HoldPlayingResource(GMvSoundResource* resource)
+{
+    if (!resource) return;
+    resource->AddRef();
+    resource->SetPlayingCount(resource->GetPlayingCount() + 1);
+}
+
+void GMvAudio::ReleasePlayingResource(GMvSoundResource* resource)
+{
+    if (!resource) return;
+    resource->SetPlayingCount(resource->GetPlayingCount() - 1);
+    if (resource->GetPlayingCount() <= 0 && resource->GetSoundInfo()) resource->GetSoundInfo()->ReleaseResource();
+    resource->Release();
+}

@@ -17,6 +17,10 @@ public:
     GSoundRenderer* GetRenderer() const override { return pRenderer.GetPtr(); }
     GMvSoundTagsReader* GetSoundTagsReader() const override { return pTagsReader.GetPtr(); }
     void RegisterASClasses(GASGlobalContext* globalContext, GASStringContext* stringContext) override;
+    void OnSoundComplete(GASSoundObject* object) override;
+    void ReleaseSoundTarget(GASSoundObject* object) override;
+    void HoldPlayingResource(GMvSoundResource* resource) override;
+    void ReleasePlayingResource(GMvSoundResource* resource) override;
 
     // Seconds of drift tolerated before a correction.
     float GetMaxTimeDifference() const { return MaxTimeDifference; }

@@ -289,5 +289,6 @@ void GMvInitImportActions::ExecuteInContext(GMvSprite* sprite, GMvMovieDefImpl* 
     if (!sprite || !movieDef || !movieDef->GetBindData()) return;
     GMvMovieDefImpl* source = movieDef->GetBindData()->GetImportSourceMovie(ImportIndex);
     if (!source || source->GetDataDef()->GetLoadTaskData()->GetInitActionCount() == 0) return;
-    if (!skipOwn || source != sprite->GetResourceMovieDef()) sprite->ExecuteImportedInitActions(source);
+    if (!skipOwn || source != sprite->GetResourceMovieDef())
+        sprite->ExecuteImportedInitActions(source, source->GetDataDef());
 }

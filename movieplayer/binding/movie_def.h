@@ -300,6 +300,10 @@ public:
     void Execute(GMvSprite* sprite) override;
     void ExecuteInContext(GMvSprite* sprite, GMvMovieDefImpl* movieDef, bool skipOwn);
     bool IsInitImportActionsTag() const override { return true; }
+    void ExecuteImported(GMvSprite* sprite, GMvMovieDefImpl* imported) override
+    {
+        ExecuteInContext(sprite, imported, true);
+    }
 
     unsigned ImportIndex;
 };

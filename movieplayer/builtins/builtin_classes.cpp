@@ -34,6 +34,9 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Rectangle, &GASRectangleCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_ColorTransform, &GASColorTransformCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Transform, &GASTransformCtorFunction::Register);
+    table.CreateTransform = [](GASEnvironment* env, GMvASCharacter* character) -> GASObject* {
+        return env ? new GASTransformObject(env, character) : nullptr;
+    };
     // Date and the filters
     table.SetRegistrar(GASBuiltin_Date, &GASDateCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Button, &GASButtonCtorFunction::Register);
@@ -42,6 +45,11 @@ void GMvRegisterBuiltinClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_DropShadowFilter, &GASDropShadowFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_GlowFilter, &GASGlowFilterCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_BitmapData, &GASBitmapDataCtorFunction::Register);
+    table.GetBitmapImage = [](GASObject* object) -> GMvImageResource* {
+        return object && object->GetObjectType() == GASObjectInterface::Object_BitmapData
+                   ? static_cast<GASBitmapData*>(object)->GetImage()
+                   : nullptr;
+    };
     table.GetNextRandom = &GASMath::GetNextRandom;
     // Arrays, and the interpreter's array literals and arguments objects
     table.SetRegistrar(GASBuiltin_Array, &GASArrayCtorFunction::Register);

@@ -11,6 +11,7 @@
 #include "movieplayer/renderer/scale9_grid.h"
 
 class GMvSprite;
+class GMvMovieDefImpl;
 class GMvLoadProcess;
 class GMvLog;
 class GMvTimelineSnapshot;
@@ -31,6 +32,9 @@ public:
     virtual bool IsRemoveTag() const { return false; }
     virtual bool IsActionTag() const { return false; }
     virtual bool IsInitImportActionsTag() const { return false; }
+    // An init-import tag met among an imported movie's init actions runs the
+    // init actions of the movie it imports in turn.
+    virtual void ExecuteImported(GMvSprite* /*sprite*/, GMvMovieDefImpl* /*imported*/) {}
     // Place and remove tags add themselves to the summary of skipped frames.
     virtual void AddToTimelineSnapshot(GMvTimelineSnapshot* /*snapshot*/, unsigned /*frame*/) {}
     virtual void Trace(const char*) {}
@@ -95,6 +99,10 @@ public:
     virtual bool GetInitActions(Frame* frame, unsigned index) const = 0;
     virtual bool GetLabeledFrame(const char* label, unsigned* frame, bool translateNumbers) const = 0;
     virtual unsigned GetLoadingFrame() const = 0;
+    // The streaming sound of the timeline, played frame by frame; null when
+    // it has none.
+    virtual GMvSoundStreamDef* GetSoundStream() const { return nullptr; }
+    virtual void SetSoundStream(GMvSoundStreamDef* /*stream*/) {}
 };
 
 // A timeline the loader fills frame by frame.
@@ -137,8 +145,8 @@ public:
     void SetLoadingPlaylistFrame(const Frame& frame) override;
     void AddFrameName(const char* name, GMvLog* log) override;
 
-    GMvSoundStreamDef* GetSoundStream() const { return pSoundStream.GetPtr(); }
-    void SetSoundStream(GMvSoundStreamDef* stream) { pSoundStream = stream; }
+    GMvSoundStreamDef* GetSoundStream() const override { return pSoundStream.GetPtr(); }
+    void SetSoundStream(GMvSoundStreamDef* stream) override { pSoundStream = stream; }
     uint8_t GetButtonLabelFlags() const { return ButtonLabelFlags; }
     // Playlist entries, extra frames beyond the declared count included.
     unsigned GetPlaylistSize() const { return unsigned(Playlist.size()); }

@@ -421,6 +421,11 @@ public:
         return pData->GetLabeledFrame(label, frame, translateNumbers);
     }
     unsigned GetLoadingFrame() const override { return pData->GetLoadingFrame(); }
+    GMvSoundStreamDef* GetSoundStream() const override { return pData ? pData->GetSoundStream() : nullptr; }
+    void SetSoundStream(GMvSoundStreamDef* stream) override
+    {
+        if (pData) pData->SetSoundStream(stream);
+    }
     uint32_t GetSWFFlags() const { return pData->Header.SWFFlags; }
     const char* GetFileURL() const { return pData->GetFileURL(); }
     MovieDataType GetDataType() const { return DataType; }

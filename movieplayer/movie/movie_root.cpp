@@ -1140,3 +1140,11 @@ void GMvMovieRoot::HeapLimit::OnFreeSegment(GMemoryHeap* heap, unsigned freeingS
         heap->SetLimit(ToHeapLimit(LimitNow));
     }
 }
+
+GMvAudioBase* GMvMovieRoot::GetSpriteAudio()
+{
+    if (pAudioState) return pAudioState.GetPtr();
+    // The bag keeps the state alive; the clip takes its own reference.
+    GPtr<GMvState> audio = GPtr<GMvState>::Adopt(GetStateAddRef(GMvAudioBase::StateTypeNumber));
+    return dynamic_cast<GMvAudioBase*>(audio.GetPtr());
+}

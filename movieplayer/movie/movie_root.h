@@ -75,6 +75,8 @@ public:
     }
     GMvLog* GetSpriteLog() const override;
     GASGlobalContext* GetSpriteGlobalContext() override { return pScriptContext.get(); }
+    // The cached audio state, or the bag's while none is cached yet.
+    GMvAudioBase* GetSpriteAudio() override;
     const char* GetExportName(GMvMovieDefImpl* bindDef, uint32_t id) override;
     void QueueFunction(GMvASCharacter* character, const GASFunctionRef& function, int priority) override;
     void QueueCFunction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>& args,

@@ -25,6 +25,7 @@ public:
 
 class GMvMovieDefImpl;
 class GMvResource;
+class GMvImageResource;
 class GMvState;
 
 // What BitmapData asks of the player about images: the resources a movie
@@ -101,6 +102,12 @@ public:
     const GASHostClock* Clock = nullptr;
     // Not held; null: no exported or host images.
     const GASHostImages* Images = nullptr;
+    // The image of a BitmapData object (not held); null for other objects,
+    // a BitmapData without an image, or until the class fills it.
+    GMvImageResource* (*GetBitmapImage)(GASObject* object) = nullptr;
+    // A new Transform object bound to the character, one reference for the
+    // caller (a clip's "transform"); null until the class fills it.
+    GASObject* (*CreateTransform)(GASEnvironment* env, GMvASCharacter* character) = nullptr;
 
     // The placeholder registrar of a lazy class and the one of the eager
     // classes: a constructor without body, a prototype on Object.prototype.

@@ -9,6 +9,8 @@
 class GMvSoundTagsReader;
 class GASGlobalContext;
 class GASStringContext;
+class GASSoundObject;
+class GMvSoundResource;
 
 class GMvAudioBase : public GMvState {
 public:
@@ -34,4 +36,14 @@ public:
     virtual GMvSoundTagsReader* GetSoundTagsReader() const = 0;
     // Gives a movie's script world the Sound class.
     virtual void RegisterASClasses(GASGlobalContext* globalContext, GASStringContext* stringContext) = 0;
+
+    // What movie clips ask of the Sound objects and sound resources they
+    // play, which live above the clips. A sound the object started ended;
+    // the clip it targets goes away.
+    virtual void OnSoundComplete(GASSoundObject* /*object*/) {}
+    virtual void ReleaseSoundTarget(GASSoundObject* /*object*/) {}
+    // A clip starts or stops holding a resource it plays: one reference and
+    // one playing count each; at a count of 0 the sample is let go.
+    virtual void HoldPlayingResource(GMvSoundResource* /*resource*/) {}
+    virtual void ReleasePlayingResource(GMvSoundResource* /*resource*/) {}
 };

@@ -194,10 +194,22 @@ bool GMvASCharacter::GetStandardMember(StandardMember member, GASValue* value, b
         return makeString(path.c_str());
     }
     case M_url: {
+        // Backslashes become slashes; then every byte but digits, ASCII
+        // letters, ".", "/" and ":" is percent-escaped, as paths are.
         const char* url = pRoot ? pRoot->GetCharacterMovieURL(this) : nullptr;
-        std::string text(url ? url : "");
-        for (char& c : text)
-            if (c == '\\') c = '/';
+        std::string text;
+        static const char hex[] = "0123456789ABCDEF";
+        for (const char* p = url ? url : ""; *p; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p == '\\' ? '/' : *p);
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '/' ||
+                c == ':') {
+                text += char(c);
+            } else {
+                text += '%';
+                text += hex[c >> 4];
+                text += hex[c & 15];
+            }
+        }
         return makeString(text.c_str());
     }
     case M_highquality:

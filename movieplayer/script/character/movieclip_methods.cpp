@@ -11,6 +11,7 @@
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/character/movieclip_object.h"
 #include "movieplayer/script/character/sprite.h"
+#include "movieplayer/script/character/sprite_drawing.h"
 #include "movieplayer/script/as_global_context.h"
 
 namespace {
@@ -607,20 +608,19 @@ void GetTextSnapshot(const GASFnCall& fn)
         PendingMethod(fn, "getTextSnapshot");
 }
 
+// Only video streams carry audio to attach, and this player has no video
+// state: with its argument the call does nothing.
+void AttachAudio(const GASFnCall& fn)
+{
+    GMvSprite* clip = SpriteGetTarget(fn);
+    if (!clip || fn.NArgs >= 1) return;
+    if (GMvLog* log = ClipLog(clip))
+        log->LogScriptError("Error: %s.attachAudio() needs one Argument\n", clip->GetAbsolutePath().c_str());
+}
+
 #define GMV_PENDING_METHOD(Fn, Name) \
     void Fn(const GASFnCall& fn) { PendingMethod(fn, Name); }
 GMV_PENDING_METHOD(AttachBitmap, "attachBitmap")
-GMV_PENDING_METHOD(AttachAudio, "attachAudio")
-GMV_PENDING_METHOD(Clear, "clear")
-GMV_PENDING_METHOD(BeginFill, "beginFill")
-GMV_PENDING_METHOD(BeginGradientFill, "beginGradientFill")
-GMV_PENDING_METHOD(BeginBitmapFill, "beginBitmapFill")
-GMV_PENDING_METHOD(LineGradientStyle, "lineGradientStyle")
-GMV_PENDING_METHOD(EndFill, "endFill")
-GMV_PENDING_METHOD(LineStyle, "lineStyle")
-GMV_PENDING_METHOD(MoveTo, "moveTo")
-GMV_PENDING_METHOD(LineTo, "lineTo")
-GMV_PENDING_METHOD(CurveTo, "curveTo")
 #undef GMV_PENDING_METHOD
 
 }  // namespace
@@ -658,15 +658,15 @@ const GASNameFunction GASMovieClipCtorFunction::FunctionTable[] = {
     {"loadMovie", &LoadMovie},
     {"unloadMovie", &UnloadMovie},
     {"loadVariables", &LoadVariables},
-    {"clear", &Clear},
-    {"beginFill", &BeginFill},
-    {"beginGradientFill", &BeginGradientFill},
-    {"beginBitmapFill", &BeginBitmapFill},
-    {"lineGradientStyle", &LineGradientStyle},
-    {"endFill", &EndFill},
-    {"lineStyle", &LineStyle},
-    {"moveTo", &MoveTo},
-    {"lineTo", &LineTo},
-    {"curveTo", &CurveTo},
+    {"clear", &GMv_SpriteClear},
+    {"beginFill", &GMv_SpriteBeginFill},
+    {"beginGradientFill", &GMv_SpriteBeginGradientFill},
+    {"beginBitmapFill", &GMv_SpriteBeginBitmapFill},
+    {"lineGradientStyle", &GMv_SpriteLineGradientStyle},
+    {"endFill", &GMv_SpriteEndFill},
+    {"lineStyle", &GMv_SpriteLineStyle},
+    {"moveTo", &GMv_SpriteMoveTo},
+    {"lineTo", &GMv_SpriteLineTo},
+    {"curveTo", &GMv_SpriteCurveTo},
     {nullptr, nullptr},
 };

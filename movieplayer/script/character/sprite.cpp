@@ -42,6 +42,7 @@ GMvSprite::GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacte
 GMvSprite::~GMvSprite()
 {
     ReleaseDisplayLinks();
+    DeleteActiveSounds();
     DisplayList.Clear();
     // Values on the stack may still name the clip's children.
     pEnvironment.reset();
@@ -106,10 +107,20 @@ void GMvSprite::AdvanceFrame(bool nextFrame, float framePos)
     LastNextFrame = nextFrame;
     LastFramePos = framePos;
     if ((CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) || GMvDisplayList::IsParkedDepth(Depth)) return;
-    if (!nextFrame) return;
-    ++FramesAdvanced;
     // Script run by the frame may remove the clip.
     GPtr<GMvSprite> hold(this);
+    if (nextFrame) {
+        CheckActiveSounds();
+        if (PlayState != Stopped && pDef) {
+            // A stream that could not start is dropped from the timeline.
+            GPtr<GMvSoundStreamDef> stream(pDef->GetSoundStream());
+            if (stream && !stream->ProcessSwfFrame(GetMovieRoot(), CurrentFrame, this)) pDef->SetSoundStream(nullptr);
+        }
+    }
+    // The script drag follows the mouse between frames too.
+    DoMouseDrag();
+    if (!nextFrame) return;
+    ++FramesAdvanced;
     const GMvEventId enterFrame(GMvEventId::Event_EnterFrame);
     if (PlayState == Stopped) {
         OnEvent(enterFrame);
@@ -240,6 +251,33 @@ void GMvSprite::ExecuteInitActionFrameTags(unsigned frame)
     InitActionsExecuted[frame] = 1;
 }
 
+void GMvSprite::ExecuteImportedInitActions(GMvMovieDefImpl* imported, GMvTimelineDef* importedData)
+{
+    ++ImportedInitActionRuns;
+    if (!imported || !importedData) return;
+    // Movies may import each other in a circle: the nesting is bounded.
+    if (ImportNesting >= MaxImportNesting) {
+        LogSpriteError("Error: %s, imported init actions nest deeper than %u movies\n", GetAbsolutePath().c_str(),
+                       MaxImportNesting);
+        return;
+    }
+    GPtr<GMvSprite> hold(this);
+    ++ImportNesting;
+    GMvTimelineDef::Frame tags;
+    for (unsigned index = 0; importedData->GetInitActions(&tags, index); ++index) {
+        for (unsigned i = 0; i < tags.GetTagCount(); ++i) {
+            GASExecuteTag* tag = tags.GetTag(i);
+            if (!tag) continue;
+            if (tag->IsInitImportActionsTag())
+                tag->ExecuteImported(this, imported);
+            else
+                tag->ExecuteWithPriority(this, Priority_ImportedInit);
+        }
+    }
+    --ImportNesting;
+    MarkDirty();
+}
+
 void GMvSprite::CallFrameActions(unsigned frame)
 {
     if (frame == AllFrames || frame >= GetLoadingFrame() || !pDef) {
@@ -294,7 +332,7 @@ int GMvSprite::CheckAdvanceStatus(bool inOptimizedList)
     bool needs = false;
     if (!(CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) && !IsMarkedForRemove()) {
         needs = PlayState == Playing || HasEventHandler(GMvEventId::Event_EnterFrame) ||
-                (pSpriteRoot && pSpriteRoot->IsDragCharacter(this));
+                (pSpriteRoot && pSpriteRoot->IsDragCharacter(this)) || GetActiveSoundCount() != 0;
     }
     if (needs && !inOptimizedList) return 1;
     if (!needs && inOptimizedList) return -1;
@@ -304,6 +342,11 @@ int GMvSprite::CheckAdvanceStatus(bool inOptimizedList)
 void GMvSprite::AdjustOptimizedPlayList(GMvASCharacter* character)
 {
     if (pSpriteRoot && character) pSpriteRoot->ModifyOptimizedPlayList(character);
+}
+
+void GMvSprite::RecheckAdvance()
+{
+    if (!GMvDisplayList::IsParkedDepth(Depth) && !IsUnloaded()) AdjustOptimizedPlayList(this);
 }
 
 void GMvSprite::PropagateNoAdvanceGlobalFlag()
@@ -413,7 +456,7 @@ bool GMvSprite::OnUnloading()
 
 void GMvSprite::OnEventUnload()
 {
-    StopActiveSounds();
+    DeleteActiveSounds();
     RemoveFromHitAreaHolders();
     MarkDirty();
     DisplayList.Clear();

@@ -20,7 +20,7 @@
 #include "movieplayer/loader/timeline_sprite.h"
 #include "movieplayer/renderer/scale9_grid.h"
 #include "movieplayer/script/character/as_character.h"
-#include "movieplayer/script/character/drawing_context.h"
+#include "movieplayer/shape/drawing_context.h"
 
 class GMvMovieDefImpl;
 class GMvMovieRoot;
@@ -30,6 +30,7 @@ class GMvCharacterDef;
 class GMvLog;
 class GMvTimelineDef;
 class GMvSoundResource;
+class GMvAudioBase;
 class GASSoundObject;
 class GSoundChannel;
 class GASActionBuffer;
@@ -37,6 +38,8 @@ class GASFunctionRef;
 class GASValue;
 class GASFnCall;
 class GASGlobalContext;
+class GMvFillStyle;
+class GMvImageResource;
 using GASCFunctionPtr = void (*)(const GASFnCall& fn);
 
 // What sprites ask of the movie root beyond GMvCharacterRoot.
@@ -112,8 +115,11 @@ public:
     virtual void StopScriptDrag() {}
     // The clip leaves the script: the focus lets go of it when it has it.
     virtual void ReleaseFocusOf(GMvASCharacter* /*clip*/) {}
-    // Standing in until the load queue, drawing, clip sounds, bitmaps and
-    // text fields are built: those methods only report that they were called.
+    // The audio state that clips ask about the Sound objects and sound
+    // resources they play; null without one (nothing then plays).
+    virtual GMvAudioBase* GetSpriteAudio() { return nullptr; }
+    // Standing in until the load queue, bitmaps and text fields are built:
+    // those methods only report that they were called.
     virtual void OnPendingClipMethod(GMvSprite* /*clip*/, const char* /*method*/, int /*nargs*/) {}
 
 protected:
@@ -215,8 +221,11 @@ public:
     bool IncrementFrameAndCheckForLoop();
     void ExecuteFrameTags(unsigned frame);
     void ExecuteInitActionFrameTags(unsigned frame);
-    // Init actions run for imported movies.
-    void ExecuteImportedInitActions(GMvMovieDefImpl*) { ++ImportedInitActionRuns; }
+    // Queues the init actions of an imported movie (its data definition
+    // given) at the highest priority; init-import tags among them import
+    // further, to a bounded depth.
+    void ExecuteImportedInitActions(GMvMovieDefImpl* imported, GMvTimelineDef* importedData);
+    static constexpr unsigned MaxImportNesting = 32;
     // Runs the frame's DoAction buffers at once (the call action).
     virtual void CallFrameActions(unsigned frame);
     void AddActionBuffer(GASActionBuffer* buffer, int priority);
@@ -232,7 +241,8 @@ public:
     void PropagateNoAdvanceGlobalFlag() override;
     void PropagateNoAdvanceLocalFlag() override;
     void SetVisible(bool visible) override;
-    void SetPause(bool pause) override { Paused = pause; }
+    // Pauses or resumes the clip's sounds and its children's.
+    void SetPause(bool pause) override;
     void SetStateChangeFlags(uint8_t flags) override;
 
     // Load and unload.
@@ -344,6 +354,26 @@ public:
     GRect<float> GetFocusRect() const override;
     void SetDrawingContext(GMvDrawingContext* drawing) { pDrawingContext = drawing; }
     GMvDrawingContext* GetDrawingContext() const { return pDrawingContext.GetPtr(); }
+    // Script drawing (sprite_drawing.cpp): coordinates and thickness in
+    // pixels; the context is made by the first call. Style changes file the
+    // path drawn so far, fills with a new layer after it.
+    void MoveTo(float x, float y);
+    void LineTo(float x, float y);
+    void CurveTo(float cx, float cy, float ax, float ay);
+    void BeginFill(uint32_t rgba);
+    // A fresh fill for a gradient builder; null when none could be made.
+    GMvFillStyle* BeginFill();
+    void BeginBitmapFill(uint8_t fillType, GMvImageResource* image, const GMatrix2D& matrix);
+    GMvFillStyle* CreateLineComplexFill();
+    // An alpha of 0 means no line; a thickness of 0 or less (or NaN) draws
+    // 1-twip hairlines.
+    void SetLineStyle(float thicknessPixels, uint32_t rgba, bool pixelHinting, unsigned scaling, unsigned caps,
+                      unsigned joints, float miterLimit);
+    void SetNoLine();
+    void SetNoFill();
+    void EndFill();
+    void Clear();
+    bool AcquirePath(bool newShape);
     // The renderer's own user data has no matrix bit: this one is distinct
     // from the string's and the float's so that a renderer can tell them apart.
     static constexpr uint8_t RendererData_Matrix = 0x4;
@@ -383,6 +413,7 @@ private:
 public:
     // What the root's frame cycle did, counted for those who watch it.
     unsigned ImportedInitActionRuns = 0;
+    unsigned ImportNesting = 0;
     unsigned InsertionsAsLevel = 0;
     bool Visible = true;
     unsigned AdvanceFrameCalls = 0;
@@ -395,34 +426,53 @@ public:
     unsigned StateChangeCalls = 0;
     unsigned ShutdownCalls = 0;
 
-    // The sounds the sprite plays. Until clip sounds are built these keep
-    // only the stored volume and pan; a host or test that plays sounds
-    // supplies a sprite that keeps the active-sound list.
-    virtual GSoundChannel* GetStreamingSound() const { return nullptr; }
-    virtual void SetStreamingSound(GSoundChannel*) {}
-    virtual void AddActiveSound(GSoundChannel*, GASSoundObject*, GMvSoundResource*) {}
-    virtual void StopActiveSounds() {}
-    virtual void StopActiveSounds(GMvSoundResource*) {}
-    virtual bool IsSoundPlaying(GASSoundObject*) const { return false; }
+    // The sounds the sprite plays (sprite_sounds.cpp): event, button and
+    // script sounds and the timeline's streaming sound. The clip owns their
+    // channels, reports their end to the Sound objects that started them,
+    // applies its own and its ancestors' volume and pan, and stays on the
+    // root's play list while any plays. Virtual so that a test can keep its
+    // own list.
+    virtual GSoundChannel* GetStreamingSound() const;
+    // Null stops the streaming sound; a channel replaces it and also plays
+    // as an active sound.
+    virtual void SetStreamingSound(GSoundChannel* channel);
+    virtual void AddActiveSound(GSoundChannel* channel, GASSoundObject* object, GMvSoundResource* resource);
+    // The clip's and every child clip's sounds (streaming included).
+    virtual void StopActiveSounds();
+    virtual void StopActiveSounds(GMvSoundResource* resource);
+    virtual bool IsSoundPlaying(GASSoundObject* object) const;
     // Seconds into the first channel this object plays; 0 when none.
-    virtual float GetActiveSoundPosition(GASSoundObject*) const { return 0; }
-    virtual void AttachSoundObject(GASSoundObject*) {}
-    virtual void DetachSoundObject(GASSoundObject*) {}
-    virtual void SetSoundVolume(int volume) { SoundVolume = volume; }
-    virtual void SetSoundPan(int pan) { SoundPan = pan; }
-    int GetSoundVolume() const { return SoundVolume; }
-    int GetSoundPan() const { return SoundPan; }
-    // Own value / 100 times each ancestor sprite's.
-    float GetRealSoundVolume();
-    float GetRealSoundPan();
+    virtual float GetActiveSoundPosition(GASSoundObject* object) const;
+    virtual void AttachSoundObject(GASSoundObject* object);
+    virtual void DetachSoundObject(GASSoundObject* object);
+    virtual void SetSoundVolume(int volume);
+    virtual void SetSoundPan(int pan);
+    // Once per frame: ended channels are dropped, their Sound objects told.
+    void CheckActiveSounds();
+    // Drops the item of the channel, if any.
+    void ReleaseActiveSound(GSoundChannel* channel);
+    unsigned GetActiveSoundCount() const;
+    // 100 and 0 while the clip has no sound record.
+    int GetSoundVolume() const;
+    int GetSoundPan() const;
+    // Own volume / 100 times each ancestor clip's; the pans of the clip and
+    // its ancestors added up, as a fraction clamped to -1 .. 1.
+    float GetRealSoundVolume() const;
+    float GetRealSoundPan() const;
+    void UpdateActiveSoundVolume();
+    void UpdateActiveSoundPan();
 
 private:
     void AdjustOptimizedPlayList(GMvASCharacter* character);
+    // This clip joins or leaves the play list as its state now asks, unless
+    // it is parked or unloaded.
+    void RecheckAdvance();
     std::optional<GASString> InternName(const char* name) const;
     void QueueEvent(GMvASCharacter* character, uint32_t code, int priority);
     void LogSpriteError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     GMvCharacter* CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id);
     void MarkDirty() { SetDirtyFlag(); }
+    GMvDrawingContext* MakeDrawingContext();
     // Makes the environment, once, when the root has a script world, and
     // links the clip to the MovieClip prototype.
     void SetUpScriptEnvironment();
@@ -447,22 +497,12 @@ private:
     // the clip has no script object.
     bool FindHandlerMember(GASEnvironment* env, const char* name, GASValue* out) const;
     bool HasPlacedHandler(const GMvEventId& id) const;
-    int SoundVolume = 100;
-    int SoundPan = 100;
+    struct ActiveSoundsType;
+    ActiveSoundsType* MakeActiveSounds();
+    // Deletes the record: channels stopped, Sound objects let go of the clip.
+    void DeleteActiveSounds();
+    struct ActiveSoundsDeleter {
+        void operator()(ActiveSoundsType* p) const;
+    };
+    std::unique_ptr<ActiveSoundsType, ActiveSoundsDeleter> pActiveSounds;
 };
-
-inline float GMvSprite::GetRealSoundVolume()
-{
-    float v = float(SoundVolume) / 100.0f;
-    for (GMvASCharacter* p = GetParent(); p; p = p->GetParent())
-        if (GMvSprite* s = p->ToSprite()) v *= float(s->SoundVolume) / 100.0f;
-    return v;
-}
-
-inline float GMvSprite::GetRealSoundPan()
-{
-    float v = float(SoundPan) / 100.0f;
-    for (GMvASCharacter* p = GetParent(); p; p = p->GetParent())
-        if (GMvSprite* s = p->ToSprite()) v *= float(s->SoundPan) / 100.0f;
-    return v;
-}

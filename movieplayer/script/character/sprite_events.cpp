@@ -10,6 +10,7 @@
 
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/script/as_action_buffer.h"
+#include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
 
@@ -321,6 +322,18 @@ bool GMvSprite::GetMember(GASEnvironment* env, const GASString& name, GASValue* 
                 return false;
             return true;
         }
+        if (member == M_transform && env) {
+            // A fresh Transform bound to the clip, once its class exists.
+            const GASGlobalContext* gc = env->GetGC();
+            const GASScriptClassTable* classes = gc ? gc->GetClassTable() : nullptr;
+            if (classes && classes->CreateTransform) {
+                GPtr<GASObject> transform = GPtr<GASObject>::Adopt(classes->CreateTransform(env, this));
+                if (transform) {
+                    value->SetAsObject(transform.GetPtr());
+                    return true;
+                }
+            }
+        }
     }
     if (GASObject::IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (GASObject* proto = Get__proto__()) {
@@ -406,9 +419,29 @@ bool GMvSprite::GetStandardMember(StandardMember member, GASValue* value, bool f
         value->SetBool((CharFlags & Flag_HitTestDisable) != 0);
         return true;
     }
+    case M_scale9Grid: {
+        GASEnvironment* env = const_cast<GMvSprite*>(this)->GetASEnvironment();
+        if (!env || env->GetVersion() < 8) return false;
+        if (!pScale9Grid) {
+            value->SetUndefined();
+            return true;
+        }
+        // A Rectangle of the grid in pixels.
+        GASGlobalContext* gc = env->GetGC();
+        GASObject* proto = gc ? gc->GetActualPrototype(env, GASBuiltin_Rectangle) : nullptr;
+        GPtr<GASObject> rect = GPtr<GASObject>::Adopt(new GASObject(env->GetSC(), proto));
+        const struct {
+            const char* Name;
+            float Twips;
+        } fields[] = {{"x", pScale9Grid->x},
+                      {"y", pScale9Grid->y},
+                      {"width", pScale9Grid->Width},
+                      {"height", pScale9Grid->Height}};
+        for (const auto& f : fields) rect->SetMember(env, env->CreateString(f.Name), GASValue(double(f.Twips) / 20.0));
+        value->SetAsObject(rect.GetPtr());
+        return true;
+    }
     default:
-        // scale9Grid waits for the Rectangle class to be reachable from
-        // here; transform for the Transform class.
         return false;
     }
 }
@@ -455,6 +488,31 @@ bool GMvSprite::SetStandardMember(StandardMember member, const GASValue& value, 
         const GASGlobalContext* gc = env ? env->GetGC() : nullptr;
         if (!gc || gc->GetExtensionsState() != GASGlobalContext::Extensions_On) return false;
         CharFlags = v.ToBool(env) ? (CharFlags | Flag_HitTestDisable) : (CharFlags & ~uint32_t(Flag_HitTestDisable));
+        return true;
+    }
+    case M_scale9Grid: {
+        if (!env || env->GetVersion() < 8) return false;
+        GASObject* object = v.ToObject(env);
+        if (!object || object->GetObjectType() != Object_Rectangle) {
+            SetScale9Grid(nullptr);
+            return true;
+        }
+        float twips[4] = {};
+        const char* names[4] = {"x", "y", "width", "height"};
+        for (int i = 0; i < 4; ++i) {
+            GASValue n;
+            object->GetMember(env, env->CreateString(names[i]), &n);
+            const double t = n.ToNumber(env) * 20.0;
+            // Grids are floats: what no float holds counts as 0.
+            twips[i] = std::isfinite(t) && std::fabs(t) < 1e30 ? float(t) : 0.0f;
+        }
+        GMvScale9Grid grid;
+        grid.x = twips[0];
+        grid.y = twips[1];
+        grid.Width = twips[2];
+        grid.Height = twips[3];
+        SetScale9Grid(&grid);
+        MarkDirty();
         return true;
     }
     default:

@@ -219,7 +219,8 @@ TEST_F(SoundClass, LoadSoundReportsThroughOnLoad)
     EXPECT_NE(s->pSample.GetPtr(), old);
     EXPECT_EQ(s->pResource.GetPtr(), nullptr);
     ASSERT_EQ(Renderer->Channels.size(), 1u);  // streaming plays at once
-    const std::vector<std::string> calls = {"SetVolume(1)", "SetPan(1)", "Pause(0)"};
+    // A clip that never set its pan plays centred.
+    const std::vector<std::string> calls = {"SetVolume(1)", "SetPan(0)", "Pause(0)"};
     EXPECT_EQ(LastChannel()->Calls, calls);
 
     // Names that leave the movie's folder are refused before the renderer sees them.

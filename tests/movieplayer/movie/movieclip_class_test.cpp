@@ -519,13 +519,25 @@ TEST_F(MovieClipClassTest, ClassStepsAndConstructor)
 TEST_F(MovieClipClassTest, UnbuiltMethodsOnlyReportTheCall)
 {
     Load(8);
-    Call(Level.GetPtr(), "clear", {GASValue(S("a.swf")), GASValue(S("GET"))});
-    Call(Level.GetPtr(), "lineTo", {GASValue(1), GASValue(2)});
     Call(Level.GetPtr(), "attachBitmap", {GASValue(1), GASValue(2)});
     Call(Level.GetPtr(), "getTextSnapshot", {});
-    EXPECT_EQ(Root->Pending,
-              (std::vector<std::string>{"clear/2", "lineTo/2", "attachBitmap/2", "getTextSnapshot/0"}));
+    EXPECT_EQ(Root->Pending, (std::vector<std::string>{"attachBitmap/2", "getTextSnapshot/0"}));
     EXPECT_EQ(Level->GetDisplayList().GetCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MovieClipClassTest, AttachAudioNeedsItsArgumentAndHasNoVideoToAttach)
+{
+    Load(8);
+    Call(Level.GetPtr(), "attachAudio", {});
+    EXPECT_EQ(CountLogged("attachAudio() needs one Argument"), 1) << AllLog();
+    Log->Entries.clear();
+    Call(Level.GetPtr(), "attachAudio", {GASValue(S("stream"))});
+    EXPECT_TRUE(Log->Entries.empty()) << AllLog();
+    EXPECT_TRUE(Root->Pending.empty());
 }
 
 }  // namespace

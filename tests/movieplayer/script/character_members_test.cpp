@@ -10,6 +10,7 @@
 #include <vector>
 #include <strings.h>
 
+#include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
@@ -386,8 +387,17 @@ TEST_F(MembersTest, PathsParentAndMouse)
     EXPECT_EQ(Str(b.GetPtr(), M::M_droptarget), "/_level0/a");
     EXPECT_EQ(Root->IgnoredLast, b.GetPtr());
 
-    Root->Url = "C:\\movies\\menu.swf";
-    EXPECT_EQ(Str(b.GetPtr(), M::M_url), "C:/movies/menu.swf");
+    // The movie's URL with slashes, path-escaped.
+    const std::pair<const char*, const char*> urls[] = {
+        {"C:\\movies\\menu.swf", "C:/movies/menu.swf"},
+        {"ui/my menu_2.swf", "ui/my%20menu%5F2.swf"},
+        {"ui/\xC3\xA4?a=1&b#c", "ui/%C3%A4%3Fa%3D1%26b%23c"},
+        {"", ""},
+    };
+    for (const auto& [url, expected] : urls) {
+        Root->Url = url;
+        EXPECT_EQ(Str(b.GetPtr(), M::M_url), expected) << url;
+    }
 
     GASValue v;
     ASSERT_TRUE(b->GetStandardMember(M::M_parent, &v, false));
@@ -446,6 +456,77 @@ TEST_F(MembersTest, PropertyActionsReachOnlyTheFirst22AndClassesTheirMask)
     MaskedCharacter plain(Root.get(), Level.GetPtr(), 0, Env.get());
     EXPECT_FALSE(plain.GetStandardMember(M::M_x, &v, false));
     EXPECT_FALSE(plain.SetStandardMember(M::M_x, GASValue(2.0), false));
+}
+
+}  // namespace
+
+namespace {
+
+// What the geometry package's Rectangle is to the clip: an object of its type.
+class MembersRectangle : public GASObject {
+public:
+    explicit MembersRectangle(GASEnvironment* env) : GASObject(env) {}
+    ObjectType GetObjectType() const override { return Object_Rectangle; }
+};
+
+TEST_F(MembersTest, ClipScale9GridFromVersion8AndTransformThroughItsClass)
+{
+    auto clip = Clip(Level.GetPtr(), "c");
+    GASValue v;
+    ASSERT_TRUE(clip->GetStandardMember(M::M_scale9Grid, &v, false));
+    EXPECT_TRUE(v.IsUndefined());
+
+    auto rect = GPtr<MembersRectangle>::Adopt(new MembersRectangle(Env.get()));
+    const std::pair<const char*, double> fields[] = {{"x", 1}, {"y", 2.5}, {"width", 30}, {"height", 40}};
+    for (const auto& [name, n] : fields) rect->SetMember(Env.get(), S(name), GASValue(n));
+    EXPECT_TRUE(Set(clip.GetPtr(), M::M_scale9Grid, GASValue(static_cast<GASObject*>(rect.GetPtr()))));
+    const GMvScale9Grid* grid = clip->GetScale9Grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->x, 20.0f);
+    EXPECT_EQ(grid->y, 50.0f);
+    EXPECT_EQ(grid->Width, 600.0f);
+    EXPECT_EQ(grid->Height, 800.0f);
+    ASSERT_TRUE(clip->GetStandardMember(M::M_scale9Grid, &v, false));
+    GASObject* back = v.ToObject(Env.get());
+    ASSERT_NE(back, nullptr);
+    for (const auto& [name, n] : fields) {
+        GASValue m;
+        ASSERT_TRUE(back->GetMember(Env.get(), S(name), &m)) << name;
+        EXPECT_EQ(m.ToNumber(Env.get()), n) << name;
+    }
+
+    // A version 7 script does not see it.
+    GASEnvironment env7(GC.get(), nullptr, nullptr, Log.GetPtr(), 7);
+    auto old = GPtr<MemberClip>::Adopt(new MemberClip(Root.get(), Level.GetPtr(), &env7));
+    GMvScale9Grid g;
+    g.Width = g.Height = 20;
+    old->SetScale9Grid(&g);
+    EXPECT_FALSE(old->GetStandardMember(M::M_scale9Grid, &v, false));
+    EXPECT_FALSE(Set(old.GetPtr(), M::M_scale9Grid, GASValue(1.0)));
+    EXPECT_NE(old->GetScale9Grid(), nullptr);
+
+    // Anything but a Rectangle removes the grid.
+    EXPECT_TRUE(Set(clip.GetPtr(), M::M_scale9Grid, GASValue(1.0)));
+    EXPECT_EQ(clip->GetScale9Grid(), nullptr);
+
+    // "transform": a fresh object of the Transform class, bound to the clip.
+    static GMvASCharacter* boundTo = nullptr;
+    GASScriptClassTable classes;
+    classes.CreateTransform = [](GASEnvironment* env, GMvASCharacter* character) -> GASObject* {
+        boundTo = character;
+        return new GASObject(env);
+    };
+    GASGlobalContext gc(Heap, nullptr, &classes);
+    GASEnvironment env(&gc, nullptr, nullptr, Log.GetPtr(), 8);
+    auto bound = GPtr<MemberClip>::Adopt(new MemberClip(Root.get(), nullptr, &env));
+    GASValue t1, t2;
+    ASSERT_TRUE(bound->GetMember(&env, env.CreateString("transform"), &t1));
+    ASSERT_TRUE(bound->GetMember(&env, env.CreateString("transform"), &t2));
+    EXPECT_EQ(boundTo, bound.GetPtr());
+    ASSERT_TRUE(t1.IsObject());
+    EXPECT_NE(t1.ToObject(&env), t2.ToObject(&env));
+    t1.SetUndefined();
+    t2.SetUndefined();
 }
 
 }  // namespace
