@@ -120,6 +120,8 @@ GMvMovieRoot::~GMvMovieRoot()
     }
     ShutdownTimers();
     InvokeAliases.reset();
+    ClearStickyVariables();
+    ReturnHolder = ReturnValueHolder();
     ExternalInterfaceRetVal.SetUndefined();
     if (pLevelZeroSprite) pLevelZeroSprite->StopActiveSounds();
     for (auto it = Levels.rbegin(); it != Levels.rend(); ++it)
@@ -1076,6 +1078,9 @@ void GMvMovieRoot::Restart()
     }
     SetLevelMovie(0, sprite);
     sprite->Release();
+    // Aliases go with the old scripts; permanent values come back.
+    InvokeAliases.reset();
+    ResolveStickyVariables(sprite);
     RegisterAuxASClasses();
     if (pKeyboardState) pKeyboardState->ResetState();
     ResetMouseState();

@@ -443,6 +443,52 @@ public:
     bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) override;
     // Where host calls and timers run: level 0's environment, null without one.
     GASEnvironment* GetLevel0Environment() const;
+
+    // Host variable access (movie_root_vars.cpp).
+    using GMvMovieView::GetVariable;
+    bool IsAvailable(const char* path) override;
+    bool SetVariable(const char* path, const GMvValue& value, SetVarType type = SetVar_Sticky) override;
+    bool GetVariable(GMvValue* out, const char* path) override;
+    bool SetVariableArray(SetArrayType type, const char* path, unsigned index, const void* data, unsigned count,
+                          SetVarType setType = SetVar_Sticky) override;
+    bool SetVariableArraySize(const char* path, unsigned count, SetVarType type = SetVar_Sticky) override;
+    unsigned GetVariableArraySize(const char* path) override;
+    bool GetVariableArray(SetArrayType type, const char* path, unsigned index, void* data, unsigned count) override;
+    // "_level<n>" or "<n>": the level, with *tail after its digits; -1 when
+    // name is no level name. Numbers beyond 32 bits saturate.
+    static int ParseLevelName(const char* name, const char** tail, bool caseSensitive);
+    // Keeps a value for a target that may not exist yet (plain names are
+    // never kept), and applies the kept values when a character with that
+    // path is made.
+    void AddStickyVariable(const GASString& fullPath, const GASValue& value, SetVarType type);
+    void ResolveStickyVariables(GMvASCharacter* character) override;
+    void ClearStickyVariables() { StickyVariables.clear(); }
+    // A set of a script value by path with the host's rules (reports,
+    // sticky and permanent storage).
+    bool SetVariableFromScript(GASEnvironment* env, const char* path, const GASValue& value, SetVarType type);
+    // The values kept for one normalised target path ("_level0.menu").
+    struct StickyVarNode {
+        GASString Name;
+        GASValue Value;
+        bool Permanent = false;
+    };
+    const std::vector<StickyVarNode>* GetStickyVariables(const char* target) const
+    {
+        auto it = StickyVariables.find(target);
+        return it == StickyVariables.end() ? nullptr : &it->second;
+    }
+    // Holds the texts whose pointers the host is given until the next reset.
+    struct ReturnValueHolder {
+        std::vector<GASString> Strings;
+        unsigned NextString = 0;
+        std::vector<wchar_t> WideBuffer;  // a multiple of 1024 characters (4096 bytes)
+        // Never fewer than one element; new ones hold empty.
+        void ResizeStringArray(unsigned n, const GASString& empty);
+        // Room for count characters, in 4096-byte steps, made again only when
+        // too small or more than one step too large.
+        wchar_t* ReserveWide(size_t count);
+    };
+    ReturnValueHolder& GetReturnHolder() { return ReturnHolder; }
     GMvState* GetUserEventHandler() const { return pHostEventHandler.GetPtr(); }
 
     uint32_t GetFlags() const { return Flags; }
@@ -583,6 +629,8 @@ private:
     MovieValueInterface ValueInterface;
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias
+    std::map<std::string, std::vector<StickyVarNode>> StickyVariables;       // kept over restarts
+    ReturnValueHolder ReturnHolder;
     int LastTimerId = 0;
 
     GMvASCharacter* pPlayList = nullptr;

@@ -76,6 +76,9 @@ public:
     // A key event reached a character: the script's key listener sees it
     // too. Nothing until the root keeps a keyboard state.
     virtual void UpdateKeyListeners(int /*keyCode*/, unsigned char /*asciiCode*/, unsigned /*wcharCode*/) {}
+    // A named character was placed: the values the host kept for its path
+    // are set on it.
+    virtual void ResolveStickyVariables(GMvASCharacter* /*character*/) {}
 
 protected:
     ~GMvCharacterRoot() = default;

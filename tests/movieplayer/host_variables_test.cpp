@@ -1,0 +1,316 @@
+// The host's variable access on a running movie: level names, reads and
+// writes by path, values kept for clips not placed yet (once, or again after
+// a restart), array transfers in every element type, and the texts handed
+// back to the host.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/mem_file.h"
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/zlib_support.h"
+#include "movieplayer/movie/gmv_value.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "tools/movie_action_writer.h"
+#include "tools/movie_writer.h"
+
+namespace {
+
+using moviewriter::ActionWriter;
+using moviewriter::PushItem;
+
+class HostVarsLog : public GMvLog {
+public:
+    void LogMessageVarg(unsigned type, const char* format, va_list args) override
+    {
+        char buffer[2048];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        if (type != Log_ScriptMessage) Lines.push_back(buffer);
+    }
+    std::vector<std::string> Lines;
+};
+
+class HostVarsFile : public MemFile {
+public:
+    HostVarsFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
+    const char* GetFilePath() override { return Path.c_str(); }
+    std::string Path;
+};
+
+class HostVarsOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char* url, int, int) override
+    {
+        auto it = Files.find(url);
+        return it == Files.end() ? nullptr : new HostVarsFile(it->second, url);
+    }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+    std::map<std::string, std::vector<uint8_t>> Files;
+};
+
+// Frame 1 sets score = 5 and obj = a plain object; frame 2 places the clip
+// "menu" and stops.
+std::vector<uint8_t> HostVarsMovie()
+{
+    moviewriter::Writer clip;
+    clip.ShowFrame();
+    clip.End();
+    moviewriter::Writer w;
+    w.DefineSprite(1, 1, clip.Take());
+    ActionWriter a;
+    a.Push({PushItem::String("score"), PushItem::Int(5)});
+    a.Op(ActionWriter::SetVariable);
+    a.Push({PushItem::String("obj"), PushItem::Int(0), PushItem::String("Object")});
+    a.Op(0x40);  // new Object()
+    a.Op(ActionWriter::SetVariable);
+    a.Op(ActionWriter::End);
+    w.DoAction(a.Finish());
+    w.ShowFrame();
+    moviewriter::Place p;
+    p.depth = 1;
+    p.hasId = true;
+    p.id = 1;
+    p.hasName = true;
+    p.name = "menu";
+    w.PlaceObject2(p);
+    ActionWriter stop;
+    stop.Op(ActionWriter::Stop);
+    stop.Op(ActionWriter::End);
+    w.DoAction(stop.Finish());
+    w.ShowFrame();
+    w.End();
+    moviewriter::MovieHeader h;
+    h.frameCount = 2;
+    h.frameRate = 0x0A00;
+    return moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take());
+}
+
+}  // namespace
+
+class HostVariables : public GameHeapTest {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Log = GPtr<HostVarsLog>::Adopt(new HostVarsLog);
+        Impl->SetState(GMvState_Log, Log.GetPtr());
+        Opener = GPtr<HostVarsOpener>::Adopt(new HostVarsOpener);
+        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
+        GMvZlibSupport* zlib = new GMvZlibSupport;
+        Impl->SetState(GMvState_ZlibSupport, zlib);
+        zlib->Release();
+        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Impl.GetPtr(), &GMvPlayerClassTable());
+        Opener->Files["ui/vars.gmv"] = HostVarsMovie();
+        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/vars.gmv", 1));
+        ASSERT_NE(Movie.GetPtr(), nullptr);
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
+        ASSERT_NE(Root.GetPtr(), nullptr);
+        Log->Lines.clear();
+    }
+    void TearDown() override
+    {
+        Root = nullptr;
+        Movie = nullptr;
+        Impl = nullptr;
+        Lib = nullptr;
+        Opener = nullptr;
+        Log = nullptr;
+        GameHeapTest::TearDown();
+    }
+    void NextFrame() { Root->Advance(Root->GetFrameInterval(), 0); }
+    std::string Text(const char* path)
+    {
+        const char* t = Root->GetVariable(path);
+        return t ? t : "<none>";
+    }
+    std::vector<std::string> StickyNames(const char* target)
+    {
+        std::vector<std::string> out;
+        if (const auto* list = Root->GetStickyVariables(target))
+            for (const auto& node : *list) out.push_back(std::string(node.Name.ToCStr()) + (node.Permanent ? "!" : ""));
+        return out;
+    }
+
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Impl;
+    GPtr<HostVarsLog> Log;
+    GPtr<HostVarsOpener> Opener;
+    GPtr<GMvMovieDefImpl> Movie;
+    GPtr<GMvMovieRoot> Root;
+};
+
+TEST(HostLevelNames, ParseLevelNameReadsTheNumberAndSetsTheTail)
+{
+    struct Case {
+        const char* Name;
+        bool CaseSensitive;
+        int Level;
+        int TailAt;  // offset of the tail; -1 when not written
+    };
+    const Case cases[] = {
+        {"_level12", true, 12, 8},   {"_level12abc", true, 12, 8}, {"7", true, 7, 1},
+        {"_levelx", true, -1, -1},   {"level1", true, -1, -1},     {"_LEVEL3", true, -1, -1},
+        {"_LEVEL3", false, 3, 7},    {"_Level0", false, 0, 7},     {"", false, -1, -1},
+        {"_level", false, -1, -1},   {"_lev", false, -1, -1},
+        // Numbers past 32 bits saturate instead of wrapping to a small level.
+        {"_level4294967297", true, 2147483647, 16},
+        {"99999999999999999999", true, 2147483647, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const char* tail = nullptr;
+        EXPECT_EQ(GMvMovieRoot::ParseLevelName(c.Name, &tail, c.CaseSensitive), c.Level);
+        if (c.TailAt < 0)
+            EXPECT_EQ(tail, nullptr);
+        else
+            EXPECT_EQ(tail, c.Name + c.TailAt);
+    }
+}
+
+TEST_F(HostVariables, ReadsAndWritesByPathAndReportsWhatCannotResolve)
+{
+    EXPECT_EQ(Text("score"), "5");
+    EXPECT_EQ(Text("_root.score"), "5");
+    EXPECT_EQ(Text("_level0.score"), "5");
+    EXPECT_EQ(Text("/:score"), "5");
+    EXPECT_EQ(Text("this.score"), "5");
+    EXPECT_TRUE(Root->SetVariable("obj.name", GMvValue("box"), GMvMovie::SetVar_Normal));
+    EXPECT_EQ(Text("_root.obj.name"), "box");
+    EXPECT_TRUE(Root->IsAvailable("obj.name"));
+    EXPECT_TRUE(Root->IsAvailable("_root"));
+    EXPECT_FALSE(Root->IsAvailable("obj.missing"));
+    EXPECT_FALSE(Root->IsAvailable(""));
+    EXPECT_TRUE(Log->Lines.empty());
+
+    GMvValue out(2.5);
+    EXPECT_FALSE(Root->GetVariable(&out, "nosuch.x"));
+    EXPECT_EQ(out.GetNumber(), 2.5);
+    EXPECT_FALSE(Root->SetVariable("nosuch.x", GMvValue(1.0), GMvMovie::SetVar_Normal));
+    EXPECT_EQ(Log->Lines, (std::vector<std::string>{"Error: GetVariable failed: can't resolve the path \"nosuch.x\"\n",
+                                                    "Error: SetVariable failed: can't resolve the path \"nosuch.x\"\n"}));
+    EXPECT_TRUE(StickyNames("_level0.nosuch").empty());
+    Log->Lines.clear();
+    EXPECT_FALSE(Root->SetVariable(nullptr, GMvValue(1.0), GMvMovie::SetVar_Normal));
+    EXPECT_EQ(Log->Lines, (std::vector<std::string>{"Error: NULL pathToVar passed to SetVariable/SetDouble()\n"}));
+}
+
+TEST_F(HostVariables, AStickyValueWaitsForItsClipAndIsSetOnce)
+{
+    Log->Lines.clear();
+    EXPECT_FALSE(Root->SetVariable("menu.title", GMvValue("Start"), GMvMovie::SetVar_Sticky));
+    EXPECT_TRUE(Log->Lines.empty());
+    EXPECT_EQ(StickyNames("_level0.menu"), (std::vector<std::string>{"title"}));
+    // A second value goes after the first; the same name again replaces it.
+    EXPECT_FALSE(Root->SetVariable("_root.menu.hint", GMvValue("h"), GMvMovie::SetVar_Sticky));
+    EXPECT_FALSE(Root->SetVariable("menu.title", GMvValue("Go"), GMvMovie::SetVar_Sticky));
+    EXPECT_EQ(StickyNames("_level0.menu"), (std::vector<std::string>{"title", "hint"}));
+    // Only "_root" as a whole component is level 0.
+    EXPECT_FALSE(Root->SetVariable("_rootx.a", GMvValue(1.0), GMvMovie::SetVar_Sticky));
+    EXPECT_EQ(StickyNames("_level0._rootx"), (std::vector<std::string>{"a"}));
+    // A plain name is set at once and never kept.
+    EXPECT_TRUE(Root->SetVariable("lang", GMvValue("en"), GMvMovie::SetVar_Permanent));
+    EXPECT_EQ(Text("lang"), "en");
+    EXPECT_TRUE(StickyNames("_level0").empty());
+
+    NextFrame();  // places "menu"
+    EXPECT_EQ(Text("menu.title"), "Go");
+    EXPECT_EQ(Text("menu.hint"), "h");
+    EXPECT_EQ(Root->GetStickyVariables("_level0.menu"), nullptr);
+}
+
+TEST_F(HostVariables, APermanentValueComesBackAfterARestart)
+{
+    EXPECT_TRUE(Root->SetVariable("_root.lives", GMvValue(3.0), GMvMovie::SetVar_Permanent));
+    EXPECT_EQ(StickyNames("_level0"), (std::vector<std::string>{"lives!"}));
+    // A sticky set after a permanent one keeps the node permanent.
+    EXPECT_TRUE(Root->SetVariable("_root.lives", GMvValue(4.0), GMvMovie::SetVar_Sticky));
+    EXPECT_EQ(StickyNames("_level0"), (std::vector<std::string>{"lives!"}));
+    EXPECT_TRUE(Root->SetVariable("_root.lives", GMvValue(3.0), GMvMovie::SetVar_Permanent));
+    Root->Restart();
+    EXPECT_EQ(Text("lives"), "3");
+    EXPECT_EQ(Text("score"), "5");
+    EXPECT_EQ(StickyNames("_level0"), (std::vector<std::string>{"lives!"}));
+}
+
+TEST_F(HostVariables, ArraysTravelInEveryElementType)
+{
+    const int32_t ints[] = {10, -20};
+    EXPECT_TRUE(Root->SetVariableArray(GMvMovie::SetArray_Int, "a", 5, ints, 2));
+    EXPECT_EQ(Root->GetVariableArraySize("a"), 7u);
+    GMvValue values[7];
+    values[0].SetNumber(9);
+    ASSERT_TRUE(Root->GetVariableArray(GMvMovie::SetArray_Value, "a", 0, values, 7));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(values[i].IsUndefined()) << i;
+    EXPECT_EQ(values[6].GetNumber(), -20.0);
+
+    const double doubles[] = {1.5, NAN, 3e10, -2.7};
+    ASSERT_TRUE(Root->SetVariableArray(GMvMovie::SetArray_Double, "d", 0, doubles, 4));
+    int32_t backInts[5] = {7, 7, 7, 7, 7};
+    ASSERT_TRUE(Root->GetVariableArray(GMvMovie::SetArray_Int, "d", 0, backInts, 5));
+    EXPECT_EQ(std::vector<int32_t>(backInts, backInts + 5), (std::vector<int32_t>{1, INT32_MIN, INT32_MIN, -2, 7}));
+    float backFloats[2] = {};
+    ASSERT_TRUE(Root->GetVariableArray(GMvMovie::SetArray_Float, "d", 2, backFloats, 2));
+    EXPECT_EQ(backFloats[0], 3e10f);
+    EXPECT_EQ(backFloats[1], -2.7f);
+    // An index at or past the end reads nothing and succeeds.
+    backFloats[0] = 42;
+    EXPECT_TRUE(Root->GetVariableArray(GMvMovie::SetArray_Float, "d", 4, backFloats, 2));
+    EXPECT_EQ(backFloats[0], 42.0f);
+
+    const char* strings[] = {"one", nullptr, "drei"};
+    ASSERT_TRUE(Root->SetVariableArray(GMvMovie::SetArray_String, "s", 0, strings, 3));
+    const wchar_t* wide[] = {L"\u00e9t\u00e9"};
+    ASSERT_TRUE(Root->SetVariableArray(GMvMovie::SetArray_StringW, "s", 3, wide, 1));
+    const char* backStrings[4] = {};
+    ASSERT_TRUE(Root->GetVariableArray(GMvMovie::SetArray_String, "s", 0, backStrings, 4));
+    EXPECT_STREQ(backStrings[0], "one");
+    EXPECT_EQ(backStrings[1], nullptr);
+    EXPECT_STREQ(backStrings[2], "drei");
+    EXPECT_STREQ(backStrings[3], "\xc3\xa9t\xc3\xa9");
+    const wchar_t* backWide[4] = {};
+    ASSERT_TRUE(Root->GetVariableArray(GMvMovie::SetArray_StringW, "s", 0, backWide, 4));
+    EXPECT_EQ(std::wstring(backWide[0]), L"one");
+    EXPECT_EQ(std::wstring(backWide[1]), L"");
+    EXPECT_EQ(std::wstring(backWide[3]), L"\u00e9t\u00e9");
+
+    // Not arrays: size 0 and reads fail; the set forms replace them.
+    for (const char* path : {"score", "obj", "missing"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Root->GetVariableArraySize(path), 0u);
+        EXPECT_FALSE(Root->GetVariableArray(GMvMovie::SetArray_Int, path, 0, backInts, 1));
+    }
+    EXPECT_TRUE(Root->SetVariableArraySize("score", 3));
+    EXPECT_EQ(Root->GetVariableArraySize("score"), 3u);
+    EXPECT_TRUE(Root->SetVariableArraySize("score", 1));
+    EXPECT_EQ(Root->GetVariableArraySize("score"), 1u);
+}
+
+TEST_F(HostVariables, TextsStayValidUntilTheNextReset)
+{
+    const char* score = Root->GetVariable("score");
+    ASSERT_NE(score, nullptr);
+    EXPECT_STREQ(score, "5");
+    EXPECT_EQ(Root->GetVariable("nosuch"), nullptr);
+    const wchar_t* wide = Root->GetVariableStringW("score");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::wstring(wide), L"5");
+    EXPECT_EQ(Root->GetVariableStringW("nosuch"), nullptr);
+}
