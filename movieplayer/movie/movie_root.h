@@ -436,11 +436,28 @@ public:
     void AddInvokeAlias(const GASString& name, GMvCharacterHandle* handle, GASObject* object,
                         const GASFunctionRef& function);
     const InvokeAliasInfo* ResolveInvokeAlias(const char* name) const;
-    // The host calls a registered alias with level 0's environment, this
-    // being the alias's object, else its character, else null. False when
-    // nothing was called (no level-0 environment, no alias, an empty
-    // function). Method paths without an alias are not resolved yet.
+    // The host calls a registered alias (exact name) or else the function a
+    // path names, with level 0's environment: an alias's this is its
+    // object, else its character, else null; a path's is the object or
+    // character that holds the function, else level 0. False when nothing
+    // was called; the result is then untouched.
     bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) override;
+    // The same with the arguments a format describes ("%s, %d %b": see
+    // movie_root_invoke.cpp); the result only on success.
+    bool Invoke(const char* name, GMvValue* result, const char* format, ...) override;
+    bool InvokeArgs(const char* name, GMvValue* result, const char* format, va_list args) override;
+    using GMvMovieView::Invoke;
+    using GMvMovieView::InvokeArgs;
+    // A path read as the host reads variables, with the object or
+    // character left of its last separator (undefined for a plain name).
+    // False, with the error line, when it names nothing.
+    bool LookupHostPath(const char* path, GASValue* value, GASValue* owner);
+    // Calls the alias or path name with count arguments on top of level 0's
+    // stack; false when nothing could be called.
+    bool CallHostMethod(const char* name, GASValue* result, int count);
+    bool InvokeToScriptValue(const char* name, GASValue* result, const char* format, va_list args);
+    // Holds the text of value for the host until the next reset.
+    const char* HoldReturnText(GASEnvironment* env, const GASValue& value);
     // Where host calls and timers run: level 0's environment, null without one.
     GASEnvironment* GetLevel0Environment() const;
 

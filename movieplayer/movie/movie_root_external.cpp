@@ -158,35 +158,3 @@ GASEnvironment* GMvMovieRoot::GetLevel0Environment() const
 {
     return pLevelZeroSprite ? pLevelZeroSprite->GetASEnvironment() : nullptr;
 }
-
-bool GMvMovieRoot::Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count)
-{
-    GASEnvironment* env = GetLevel0Environment();
-    if (!name || !env) return false;
-    if (!args) count = 0;
-    const InvokeAliasInfo* found = ResolveInvokeAlias(name);
-    if (!found) {
-        if (GMvLog* log = env->GetLog())
-            log->LogScriptWarning("Warning: Invoke - no callback registered as '%s'\n", name);
-        return false;
-    }
-    // A copy: the call may replace the alias.
-    const InvokeAliasInfo alias = *found;
-    if (alias.Function.IsNull()) return false;
-    GASObjectInterface* self = alias.pObject.GetPtr();
-    GPtr<GMvASCharacter> character;
-    if (!self && alias.pHandle) {
-        character = alias.pHandle->ResolveCharacter();
-        self = character.GetPtr();
-    }
-    for (unsigned i = count; i-- > 0;) {
-        GASValue v;
-        GMvValue2ASValue(args[i], &v);
-        env->Push(v);
-    }
-    GASValue ret;
-    alias.Function.Invoke(GASFnCall(&ret, self, env, int(count), env->GetTopIndex()));
-    env->Drop(count);
-    if (result) ASValue2GMvValue(env, ret, result);
-    return true;
-}

@@ -114,10 +114,11 @@ bool ResolveHostPath(GASEnvironment* env, GMvSprite* level0, const char* path, H
 }
 
 // Reads the variable path names; false when anything on the way is missing.
-bool ReadHostVariable(GASEnvironment* env, GMvSprite* level0, const char* path, GASValue* out)
+bool ReadHostVariableImpl(GASEnvironment* env, GMvSprite* level0, const char* path, GASValue* out, GASValue* owner)
 {
     HostPathTarget t;
     if (!ResolveHostPath(env, level0, path, &t)) return false;
+    if (owner) *owner = t.Plain ? GASValue() : t.Owner;
     GASStringManager* strings = env->GetGC()->GetStringManager();
     if (t.Plain) {
         if (SameWord(t.Name, "this", env->GetVersion() > 6)) {
@@ -134,6 +135,11 @@ bool ReadHostVariable(GASEnvironment* env, GMvSprite* level0, const char* path, 
     return holder && holder->GetMember(env, strings->CreateString(t.Name.c_str()), out);
 }
 
+bool ReadHostVariable(GASEnvironment* env, GMvSprite* level0, const char* path, GASValue* out)
+{
+    return ReadHostVariableImpl(env, level0, path, out, nullptr);
+}
+
 // The number of a host int element: truncated toward zero, the most negative
 // int for NaN, infinities and numbers outside 32 bits.
 int32_t HostInt(double d)
@@ -143,6 +149,15 @@ int32_t HostInt(double d)
 }
 
 }  // namespace
+
+bool GMvMovieRoot::LookupHostPath(const char* path, GASValue* value, GASValue* owner)
+{
+    GASEnvironment* env = GetLevel0Environment();
+    if (!env || !path || !*path) return false;
+    if (ReadHostVariableImpl(env, pLevelZeroSprite, path, value, owner)) return true;
+    env->LogScriptError("Error: GetVariable failed: can't resolve the path \"%s\"\n", path);
+    return false;
+}
 
 int GMvMovieRoot::ParseLevelName(const char* name, const char** tail, bool caseSensitive)
 {

@@ -3,6 +3,8 @@
 // A running movie as the host drives it: advanced once per host frame,
 // paused, restarted, and asked for its heap, user data and background.
 
+#include <cstdarg>
+
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/refcount.h"
@@ -91,6 +93,12 @@ public:
     // progress, and its call of a function a script registered.
     virtual void SetExternalInterfaceRetVal(const GMvValue& value) = 0;
     virtual bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) = 0;
+    // Not a printf format: its items are %b %d %f %hf %s %ls %n %u.
+    virtual bool Invoke(const char* name, GMvValue* result, const char* format, ...) = 0;
+    virtual bool InvokeArgs(const char* name, GMvValue* result, const char* format, va_list args) = 0;
+    // The result as text (held as GetVariable's text is); null on failure.
+    const char* Invoke(const char* name, const GMvValue* args, unsigned count);
+    const char* InvokeArgs(const char* name, const char* format, va_list args);
 
     // Script variables by path, as a script on level 0's main timeline
     // names them ('menu.title', '_root.a', '/menu/item:label'). Without a

@@ -1,7 +1,8 @@
-// The host's variable access on a running movie: level names, reads and
-// writes by path, values kept for clips not placed yet (once, or again after
-// a restart), array transfers in every element type, and the texts handed
-// back to the host.
+// The host's variable access and calls on a running movie: level names,
+// reads and writes by path, values kept for clips not placed yet (once, or
+// again after a restart), array transfers in every element type, calls by
+// path or alias with host values or a format, and the texts handed back to
+// the host.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -62,7 +63,8 @@ public:
     std::map<std::string, std::vector<uint8_t>> Files;
 };
 
-// Frame 1 sets score = 5 and obj = a plain object; frame 2 places the clip
+// Frame 1 sets score = 5, obj = a plain object with a method who() that
+// answers this.tag, and a function join(a, b, c); frame 2 places the clip
 // "menu" and stops.
 std::vector<uint8_t> HostVarsMovie()
 {
@@ -77,6 +79,37 @@ std::vector<uint8_t> HostVarsMovie()
     a.Push({PushItem::String("obj"), PushItem::Int(0), PushItem::String("Object")});
     a.Op(0x40);  // new Object()
     a.Op(ActionWriter::SetVariable);
+    // function join(a, b, c) { return a + "," + b + "," + c; }
+    const auto joinEnd = a.NewLabel();
+    a.DefineFunction("join", {"a", "b", "c"}, joinEnd);
+    a.PushString("a");
+    a.Op(ActionWriter::GetVariable);
+    for (const char* name : {"b", "c"}) {
+        a.PushString(",");
+        a.Op(0x47);  // add
+        a.PushString(name);
+        a.Op(ActionWriter::GetVariable);
+        a.Op(0x47);
+    }
+    a.Op(ActionWriter::Return);
+    a.Bind(joinEnd);
+    // obj.tag = "o"; obj.who = function() { return this.tag; };
+    a.Push({PushItem::String("obj")});
+    a.Op(ActionWriter::GetVariable);
+    a.Push({PushItem::String("tag"), PushItem::String("o")});
+    a.Op(ActionWriter::SetMember);
+    a.Push({PushItem::String("obj")});
+    a.Op(ActionWriter::GetVariable);
+    a.PushString("who");
+    const auto whoEnd = a.NewLabel();
+    a.DefineFunction("", {}, whoEnd);
+    a.PushString("this");
+    a.Op(ActionWriter::GetVariable);
+    a.PushString("tag");
+    a.Op(ActionWriter::GetMember);
+    a.Op(ActionWriter::Return);
+    a.Bind(whoEnd);
+    a.Op(ActionWriter::SetMember);
     a.Op(ActionWriter::End);
     w.DoAction(a.Finish());
     w.ShowFrame();
@@ -313,4 +346,40 @@ TEST_F(HostVariables, TextsStayValidUntilTheNextReset)
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(std::wstring(wide), L"5");
     EXPECT_EQ(Root->GetVariableStringW("nosuch"), nullptr);
+}
+
+TEST_F(HostVariables, InvokeCallsByPathWithValuesOrAFormat)
+{
+    GMvValue args[3] = {GMvValue("abc"), GMvValue(5.0), GMvValue(false)};
+    GMvValue result;
+    ASSERT_TRUE(Root->Invoke("join", &result, args, 3));
+    EXPECT_STREQ(result.GetString(), "abc,5,false");
+    // The owner left of the last dot is this.
+    ASSERT_TRUE(Root->Invoke("obj.who", &result, nullptr, 0));
+    EXPECT_STREQ(result.GetString(), "o");
+    // Not found, or not a function: false and the result untouched.
+    result.SetNumber(1);
+    EXPECT_FALSE(Root->Invoke("_root.noSuchFunction", &result, nullptr, 0));
+    EXPECT_FALSE(Root->Invoke("score", &result, nullptr, 0));
+    EXPECT_EQ(result.GetNumber(), 1.0);
+
+    Log->Lines.clear();
+    ASSERT_TRUE(Root->Invoke("join", &result, "%s, %d %b", "abc", 5, 0));
+    EXPECT_STREQ(result.GetString(), "abc,5,false");
+    ASSERT_TRUE(Root->Invoke("join", &result, "%hf%n%u", 0.5));
+    EXPECT_STREQ(result.GetString(), "0.5,null,undefined");
+    ASSERT_TRUE(Root->Invoke("join", &result, "%ls", L"w\u00e9"));
+    EXPECT_STREQ(result.GetString(), "w\xc3\xa9,undefined,undefined");
+    EXPECT_TRUE(Log->Lines.empty());
+    // Rejected items are logged and take no C argument.
+    ASSERT_TRUE(Root->Invoke("join", &result, " %d", 7));
+    EXPECT_STREQ(result.GetString(), "7,undefined,undefined");
+    ASSERT_TRUE(Root->Invoke("join", &result, "%x%hd%d", 8));
+    EXPECT_STREQ(result.GetString(), "8,undefined,undefined");
+    EXPECT_EQ(Log->Lines, (std::vector<std::string>{"Error: InvokeParsed('join',' %d') - invalid char ' '\n",
+                                                    "Error: InvokeParsed('join','%x%hd%d') - invalid format '%x'\n",
+                                                    "Error: InvokeParsed('join','%x%hd%d') - invalid format '%hd'\n"}));
+    // The text forms.
+    EXPECT_STREQ(Root->GMvMovieView::Invoke("join", args, 3), "abc,5,false");
+    EXPECT_EQ(Root->GMvMovieView::Invoke("nothing", args, 3), nullptr);
 }
