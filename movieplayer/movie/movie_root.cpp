@@ -74,7 +74,8 @@ GMvMovieRoot::Clock* GMvMovieRoot::GetDefaultClock()
 }
 
 GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes)
-    : pHeap(heap ? heap : GMemory::pGlobalHeap), Actions(pHeap), pClock(GetDefaultClock())
+    : pHeap(heap ? heap : GMemory::pGlobalHeap), Actions(pHeap), pValueInterface(new MovieValueInterface(this)),
+      pClock(GetDefaultClock())
 {
     pStateBag = GPtr<GMvStateBagImpl>::Adopt(new (pHeap) GMvStateBagImpl(nullptr));
     pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
@@ -121,6 +122,9 @@ GMvMovieRoot::~GMvMovieRoot()
     ShutdownTimers();
     InvokeAliases.reset();
     ClearStickyVariables();
+    // Host values kept past the movie read as undefined from here on.
+    pValueInterface->Detach();
+    pValueInterface = nullptr;
     ReturnHolder = ReturnValueHolder();
     ExternalInterfaceRetVal.SetUndefined();
     if (pLevelZeroSprite) pLevelZeroSprite->StopActiveSounds();

@@ -420,11 +420,37 @@ public:
     void GMvValue2ASValue(const GMvValue& value, GASValue* out);
     // The interface that counts the references of the values this root
     // makes; values of another root are taken as plain values.
-    GMvValue::ObjectInterface* GetValueInterface() { return &ValueInterface; }
+    GMvValue::ObjectInterface* GetValueInterface() { return pValueInterface; }
+    // Counts what the root's values hold. It outlives the root while host
+    // values still point at it: the root marks it dead as it goes, and late
+    // values then read as undefined and release nothing.
     class MovieValueInterface : public GMvValue::ObjectInterface {
     public:
+        explicit MovieValueInterface(GMvMovieRoot* root) : pRoot(root) {}
         void ObjectAddRef(GMvValue* value, void* object) override;
         void ObjectRelease(GMvValue* value, void* object) override;
+        bool IsAlive() const override { return pRoot != nullptr; }
+        void ToString(std::string* out, const GMvValue& value) const override;
+        // The root is going: the references live values hold are dropped
+        // now, while the script world exists; the interface is freed when
+        // no value points at it any more.
+        void Detach();
+
+    private:
+        struct Held {
+            uint32_t Kind = 0;
+            unsigned Count = 0;
+        };
+        GMvMovieRoot* pRoot;
+        unsigned Values = 0;                   // managed values that point here
+        std::map<void*, Held> HeldObjects;     // what they hold, by object
+    };
+    // The characters of a managed wide string and the string they came from.
+    struct WideStringStorage {
+        explicit WideStringStorage(const GASString& source) : Source(source) {}
+        unsigned RefCount = 1;
+        GASString Source;
+        std::vector<wchar_t> Chars;
     };
     // A function scripts register for the host under a name (exact case);
     // the same name again replaces it.
@@ -643,7 +669,7 @@ private:
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;
     std::vector<GASIntervalTimer*> Timers;  // owned
-    MovieValueInterface ValueInterface;
+    MovieValueInterface* pValueInterface;
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias
     std::map<std::string, std::vector<StickyVarNode>> StickyVariables;       // kept over restarts

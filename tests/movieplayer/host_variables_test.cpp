@@ -3,7 +3,9 @@
 // again after a restart), array transfers in every element type, calls by
 // path or alias with host values or a format, and the texts handed back to
 // the host.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -382,4 +384,105 @@ TEST_F(HostVariables, InvokeCallsByPathWithValuesOrAFormat)
     // The text forms.
     EXPECT_STREQ(Root->GMvMovieView::Invoke("join", args, 3), "abc,5,false");
     EXPECT_EQ(Root->GMvMovieView::Invoke("nothing", args, 3), nullptr);
+}
+
+TEST_F(HostVariables, ScriptValuesArriveAsTheirKindOrTheKindAskedFor)
+{
+    ASSERT_TRUE(Root->SetVariable("word", GMvValue("abc"), GMvMovie::SetVar_Normal));
+    ASSERT_TRUE(Root->SetVariable("digits", GMvValue("12"), GMvMovie::SetVar_Normal));
+    const int32_t two[] = {1, 2};
+    ASSERT_TRUE(Root->SetVariableArray(GMvMovie::SetArray_Int, "list", 0, two, 2));
+    NextFrame();  // places "menu"
+    struct Case {
+        const char* Path;
+        int Request;  // -1: none
+        uint32_t Type;
+        std::string Text;
+    };
+    const std::vector<Case> cases = {
+        {"score", -1, GMvValue::VT_Number, "5"},
+        {"join", -1, GMvValue::VTC_ManagedBit | GMvValue::VT_Object, "[type Function]"},
+        {"obj", -1, GMvValue::VTC_ManagedBit | GMvValue::VT_Object, "[object Object]"},
+        {"list", -1, GMvValue::VTC_ManagedBit | GMvValue::VT_Array, "1,2"},
+        {"menu", -1, GMvValue::VTC_ManagedBit | GMvValue::VT_DisplayObject, "_level0.menu"},
+        {"word", GMvValue::VT_Number, GMvValue::VT_Number, "NaN"},
+        {"digits", GMvValue::VT_Number, GMvValue::VT_Number, "12"},
+        {"menu", GMvValue::VT_String, GMvValue::VTC_ManagedBit | GMvValue::VT_String, "_level0.menu"},
+        {"score", GMvValue::VT_Boolean, GMvValue::VT_Boolean, "true"},
+        {"score", GMvValue::VT_StringW, GMvValue::VTC_ManagedBit | GMvValue::VT_StringW, "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Path) + " " + std::to_string(c.Request));
+        GMvValue out;
+        if (c.Request >= 0) out.SetConvertRequest(GMvValue::ValueType(c.Request));
+        ASSERT_TRUE(Root->GetVariable(&out, c.Path));
+        EXPECT_EQ(out.GetTypeWord(), c.Type);
+        EXPECT_EQ(out.ToString(), c.Text);
+    }
+    // An array request cannot be met: the value stays as it was.
+    GMvValue out;
+    out.SetConvertRequest(GMvValue::VT_Array);
+    EXPECT_TRUE(Root->GetVariable(&out, "score"));
+    EXPECT_EQ(out.GetTypeWord(), uint32_t(GMvValue::VTC_ConvertBit | GMvValue::VT_Array));
+    EXPECT_EQ(out.ToString(), "<bad type>");
+
+    // A managed wide string goes back to the script as the string it came from.
+    GMvValue wide;
+    wide.SetConvertRequest(GMvValue::VT_StringW);
+    ASSERT_TRUE(Root->GetVariable(&wide, "word"));
+    ASSERT_TRUE(Root->SetVariable("copy", wide, GMvMovie::SetVar_Normal));
+    GMvValue a, b;
+    ASSERT_TRUE(Root->GetVariable(&a, "word"));
+    ASSERT_TRUE(Root->GetVariable(&b, "copy"));
+    EXPECT_EQ(a.GetObjectPtr(), b.GetObjectPtr());  // one interned node
+}
+
+TEST(HostValueText, WideTextIsAlwaysTerminatedAndSizeZeroWritesNothing)
+{
+    struct Case {
+        GMvValue Value;
+        unsigned Size;
+        std::wstring Expected;
+    };
+    const Case cases[] = {
+        {GMvValue("abcdef"), 4, L"abc"},
+        {GMvValue(L"abcdef"), 4, L"abc"},
+        {GMvValue(L"ab"), 4, L"ab"},
+        {GMvValue("\xc3\xa9t\xc3\xa9"), 8, L"\u00e9t\u00e9"},
+        {GMvValue(0.1), 8, L"0.1"},
+        {GMvValue(true), 3, L"tr"},
+        {GMvValue::Null(), 1, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Value.ToString());
+        wchar_t buffer[9];
+        std::fill(std::begin(buffer), std::end(buffer), L'#');
+        EXPECT_EQ(c.Value.ToStringW(buffer, c.Size), buffer);
+        EXPECT_EQ(std::wstring(buffer), c.Expected);
+    }
+    wchar_t untouched[2] = {L'#', L'#'};
+    GMvValue("abc").ToStringW(untouched, 0);
+    EXPECT_EQ(untouched[0], L'#');
+}
+
+TEST_F(HostVariables, ValuesKeptPastTheirMovieReadAsUndefined)
+{
+    GMvValue text, object, clip;
+    ASSERT_TRUE(Root->GetVariable(&text, "_root.obj.tag"));
+    ASSERT_TRUE(Root->GetVariable(&object, "obj"));
+    ASSERT_TRUE(Root->GetVariable(&clip, "_root"));
+    GMvValue copy = text;
+    EXPECT_STREQ(copy.GetString(), "o");
+    Root = nullptr;
+    Movie = nullptr;
+    for (GMvValue* v : {&text, &object, &clip, &copy}) {
+        EXPECT_EQ(v->GetType(), GMvValue::VT_Undefined);
+        EXPECT_EQ(v->GetString(), nullptr);
+        EXPECT_EQ(v->ToString(), "undefined");
+    }
+    // Copies and releases after the movie touch nothing of it.
+    GMvValue late = object;
+    late.Release();
+    text.SetNumber(1);
+    EXPECT_EQ(text.GetNumber(), 1.0);
 }
