@@ -38,6 +38,7 @@ class GMvAudioBase;
 class GSoundRenderer;
 class GMvLoader;
 class GMvASMouseListener;
+class GMvFunctionHandler;
 
 // Carries the priorities of the action queue.
 class GMvActionPriority {
@@ -482,6 +483,9 @@ public:
     // stack; false when nothing could be called.
     bool CallHostMethod(const char* name, GASValue* result, int count);
     bool InvokeToScriptValue(const char* name, GASValue* result, const char* format, va_list args);
+    // A script function that calls handler (see host_function.h); out
+    // becomes a managed object value, its only owner until stored.
+    void CreateFunction(GMvValue* out, GMvFunctionHandler* handler, void* userData = nullptr);
     // Holds the text of value for the host until the next reset.
     const char* HoldReturnText(GASEnvironment* env, const GASValue& value);
     // Where host calls and timers run: level 0's environment, null without one.

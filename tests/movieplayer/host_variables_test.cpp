@@ -22,6 +22,7 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/gmv_value.h"
+#include "movieplayer/movie/host_function.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
@@ -485,4 +486,59 @@ TEST_F(HostVariables, ValuesKeptPastTheirMovieReadAsUndefined)
     late.Release();
     text.SetNumber(1);
     EXPECT_EQ(text.GetNumber(), 1.0);
+}
+
+namespace {
+
+// Records what each call saw and answers with the argument count.
+class HostVarsHandler : public GMvFunctionHandler {
+public:
+    struct Seen {
+        uint32_t ThisType;
+        unsigned Count;
+        std::string Args;
+        void* UserData;
+    };
+    void Call(const CallParams& p) override
+    {
+        Seen s{p.ThisValue->GetTypeWord(), p.ArgCount, "", p.UserData};
+        for (unsigned i = 0; i < p.ArgCount; ++i) s.Args += (i ? "," : "") + p.Args[i].ToString();
+        EXPECT_EQ(p.ArgsWithThis + 1, p.ArgCount ? p.Args : p.ArgsWithThis + 1);
+        Calls.push_back(s);
+        p.Result->SetNumber(double(p.ArgCount));
+    }
+    std::vector<Seen> Calls;
+};
+
+}  // namespace
+
+TEST_F(HostVariables, AHostFunctionSeesThisAndItsArgumentsAsHostValues)
+{
+    GPtr<HostVarsHandler> handler = GPtr<HostVarsHandler>::Adopt(new HostVarsHandler);
+    int tag = 0;
+    GMvValue f;
+    Root->CreateFunction(&f, handler.GetPtr(), &tag);
+    EXPECT_EQ(f.GetTypeWord(), uint32_t(GMvValue::VTC_ManagedBit | GMvValue::VT_Object));
+    ASSERT_TRUE(Root->SetVariable("obj.f", f, GMvMovie::SetVar_Normal));
+    NextFrame();  // places "menu"
+    ASSERT_TRUE(Root->SetVariable("menu.f", f, GMvMovie::SetVar_Normal));
+
+    GMvValue args[2] = {GMvValue(1.0), GMvValue(true)};
+    GMvValue result;
+    ASSERT_TRUE(Root->Invoke("obj.f", &result, args, 2));
+    EXPECT_EQ(result.GetNumber(), 2.0);
+    ASSERT_TRUE(Root->Invoke("menu.f", &result, nullptr, 0));
+    EXPECT_EQ(result.GetNumber(), 0.0);
+    // Function.prototype reaches it like any function.
+    ASSERT_TRUE(Root->Invoke("obj.f.call", &result, args, 2));
+    ASSERT_EQ(handler->Calls.size(), 3u);
+    EXPECT_EQ(handler->Calls[0].ThisType, uint32_t(GMvValue::VTC_ManagedBit | GMvValue::VT_Object));
+    EXPECT_EQ(handler->Calls[0].Count, 2u);
+    EXPECT_EQ(handler->Calls[0].Args, "1,true");
+    EXPECT_EQ(handler->Calls[0].UserData, &tag);
+    EXPECT_EQ(handler->Calls[1].ThisType, uint32_t(GMvValue::VTC_ManagedBit | GMvValue::VT_DisplayObject));
+    EXPECT_EQ(handler->Calls[1].Count, 0u);
+    // call(1, true): this is the number's object, one argument.
+    EXPECT_EQ(handler->Calls[2].Count, 1u);
+    EXPECT_EQ(handler->Calls[2].Args, "true");
 }
