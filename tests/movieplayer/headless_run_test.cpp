@@ -24,10 +24,9 @@
 #include "movieplayer/tags/tag_loaders.h"
 #include "tools/trace_movie_writer.h"
 
-namespace {
-
 using RunLines = std::vector<std::string>;
 
+// Outside the anonymous namespace: the fixture holds them.
 class HeadlessRunFile : public MemFile {
 public:
     HeadlessRunFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
@@ -49,6 +48,8 @@ public:
     }
     std::map<std::string, std::vector<uint8_t>> Files;
 };
+
+namespace {
 
 // What the runner gives for the trace movie, frame by frame: the init action
 // before the first frame's script, the child's enterFrame from the second

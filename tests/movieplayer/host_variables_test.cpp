@@ -28,11 +28,7 @@
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
 
-namespace {
-
-using moviewriter::ActionWriter;
-using moviewriter::PushItem;
-
+// Outside the anonymous namespace: the fixture holds them.
 class HostVarsLog : public GMvLog {
 public:
     void LogMessageVarg(unsigned type, const char* format, va_list args) override
@@ -65,6 +61,11 @@ public:
     }
     std::map<std::string, std::vector<uint8_t>> Files;
 };
+
+namespace {
+
+using moviewriter::ActionWriter;
+using moviewriter::PushItem;
 
 // Frame 1 sets score = 5, obj = a plain object with a method who() that
 // answers this.tag, and a function join(a, b, c); frame 2 places the clip
