@@ -483,6 +483,11 @@ public:
     // stack; false when nothing could be called.
     bool CallHostMethod(const char* name, GASValue* result, int count);
     bool InvokeToScriptValue(const char* name, GASValue* result, const char* format, va_list args);
+    void CreateString(GMvValue* out, const char* text) override;
+    void CreateStringW(GMvValue* out, const wchar_t* text) override;
+    void CreateArray(GMvValue* out) override;
+    void CreateObject(GMvValue* out, const char* className = nullptr, const GMvValue* args = nullptr,
+                      unsigned count = 0) override;
     // A script function that calls handler (see host_function.h); out
     // becomes a managed object value, its only owner until stored.
     void CreateFunction(GMvValue* out, GMvFunctionHandler* handler, void* userData = nullptr);

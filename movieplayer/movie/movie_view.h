@@ -96,6 +96,15 @@ public:
     // Not a printf format: its items are %b %d %f %hf %s %ls %n %u.
     virtual bool Invoke(const char* name, GMvValue* result, const char* format, ...) = 0;
     virtual bool InvokeArgs(const char* name, GMvValue* result, const char* format, va_list args) = 0;
+    // Managed values made in the movie: an interned string, a wide string
+    // with its own characters, a new Array, and a new object of a class
+    // found on _global (a dotted name walks packages); out becomes
+    // undefined when the class cannot be made.
+    virtual void CreateString(GMvValue* out, const char* text) = 0;
+    virtual void CreateStringW(GMvValue* out, const wchar_t* text) = 0;
+    virtual void CreateArray(GMvValue* out) = 0;
+    virtual void CreateObject(GMvValue* out, const char* className = nullptr, const GMvValue* args = nullptr,
+                              unsigned count = 0) = 0;
     // The result as text (held as GetVariable's text is); null on failure.
     const char* Invoke(const char* name, const GMvValue* args, unsigned count);
     const char* InvokeArgs(const char* name, const char* format, va_list args);

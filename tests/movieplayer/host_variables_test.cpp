@@ -543,3 +543,32 @@ TEST_F(HostVariables, AHostFunctionSeesThisAndItsArgumentsAsHostValues)
     EXPECT_EQ(handler->Calls[2].Count, 1u);
     EXPECT_EQ(handler->Calls[2].Args, "true");
 }
+
+TEST_F(HostVariables, TheMovieMakesStringsArraysAndObjectsForTheHost)
+{
+    GMvValue s, w, a, o, p, none;
+    Root->CreateString(&s, "name");
+    EXPECT_EQ(s.GetTypeWord(), uint32_t(GMvValue::VTC_ManagedBit | GMvValue::VT_String));
+    EXPECT_STREQ(s.GetString(), "name");
+    Root->CreateStringW(&w, L"w\u00e9");
+    EXPECT_EQ(w.GetTypeWord(), uint32_t(GMvValue::VTC_ManagedBit | GMvValue::VT_StringW));
+    EXPECT_EQ(std::wstring(w.GetStringW()), L"w\u00e9");
+    Root->CreateArray(&a);
+    EXPECT_EQ(a.GetTypeWord(), uint32_t(GMvValue::VTC_ManagedBit | GMvValue::VT_Array));
+    Root->CreateObject(&o);
+    EXPECT_EQ(o.GetTypeWord(), uint32_t(GMvValue::VTC_ManagedBit | GMvValue::VT_Object));
+    // A class that does not exist leaves out undefined and the stack as it was.
+    GASEnvironment* env = Root->GetLevel0Environment();
+    const int depth = env->GetTopIndex();
+    const GMvValue args[2] = {GMvValue(1.0), GMvValue(2.0)};
+    none.SetNumber(3);
+    Root->CreateObject(&none, "nosuch.Thing", args, 2);
+    EXPECT_TRUE(none.IsUndefined());
+    Root->CreateObject(&none, "NoSuchClass", args, 2);
+    EXPECT_TRUE(none.IsUndefined());
+    EXPECT_EQ(env->GetTopIndex(), depth);
+    // Made values can be stored and read back.
+    ASSERT_TRUE(Root->SetVariable("made", o, GMvMovie::SetVar_Normal));
+    ASSERT_TRUE(Root->SetVariable("made.title", s, GMvMovie::SetVar_Normal));
+    EXPECT_EQ(Text("made.title"), "name");
+}
