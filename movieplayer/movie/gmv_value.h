@@ -8,6 +8,7 @@
 // itself (plain text pointers, numbers) hold no reference.
 
 #include <cstdint>
+#include <string>
 
 class GMvValue {
 public:
@@ -34,6 +35,15 @@ public:
         virtual ~ObjectInterface() = default;
         virtual void ObjectAddRef(GMvValue* value, void* object) = 0;
         virtual void ObjectRelease(GMvValue* value, void* object) = 0;
+        // False once the movie the values came from is gone: they then read
+        // as undefined and release nothing.
+        virtual bool IsAlive() const { return true; }
+        // The text of an object, array or display object value.
+        virtual void ToString(std::string* out, const GMvValue& value) const
+        {
+            (void)value;
+            *out = "[object]";
+        }
     };
 
     GMvValue() { Value.pData = nullptr; }
@@ -59,7 +69,12 @@ public:
         return v;
     }
 
-    ValueType GetType() const { return ValueType(Type & VTC_TypeMask); }
+    // A managed value of a movie that is gone reads as undefined.
+    ValueType GetType() const
+    {
+        if ((Type & VTC_ManagedBit) && pObjectInterface && !pObjectInterface->IsAlive()) return VT_Undefined;
+        return ValueType(Type & VTC_TypeMask);
+    }
     uint32_t GetTypeWord() const { return Type; }
     bool IsManaged() const { return (Type & VTC_ManagedBit) != 0 && pObjectInterface; }
     bool IsUndefined() const { return GetType() == VT_Undefined; }
@@ -69,6 +84,13 @@ public:
     double GetNumber() const { return GetType() == VT_Number ? Value.NValue : 0.0; }
     // The text of a string value (null for any other type).
     const char* GetString() const { return GetType() == VT_String ? Value.pString : nullptr; }
+    // The text of any value: "undefined", "null", "true", numbers as scripts
+    // print them, objects through their movie; "<bad type>" for an unknown
+    // type.
+    std::string ToString() const;
+    // The text in 32-bit characters into buffer (size characters with the
+    // terminating zero, which is always written; nothing for size 0).
+    wchar_t* ToStringW(wchar_t* buffer, unsigned size) const;
     const wchar_t* GetStringW() const { return GetType() == VT_StringW ? Value.pStringW : nullptr; }
     // What a managed value holds counted (string node, object, character
     // handle); null for plain values.

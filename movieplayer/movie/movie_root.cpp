@@ -74,7 +74,8 @@ GMvMovieRoot::Clock* GMvMovieRoot::GetDefaultClock()
 }
 
 GMvMovieRoot::GMvMovieRoot(GMemoryHeap* heap, const GASScriptClassTable* classes)
-    : pHeap(heap ? heap : GMemory::pGlobalHeap), Actions(pHeap), pClock(GetDefaultClock())
+    : pHeap(heap ? heap : GMemory::pGlobalHeap), Actions(pHeap), pValueInterface(new MovieValueInterface(this)),
+      pClock(GetDefaultClock())
 {
     pStateBag = GPtr<GMvStateBagImpl>::Adopt(new (pHeap) GMvStateBagImpl(nullptr));
     pKeyboardState = GPtr<GMvKeyboardState>::Adopt(new (pHeap) GMvKeyboardState);
@@ -120,6 +121,11 @@ GMvMovieRoot::~GMvMovieRoot()
     }
     ShutdownTimers();
     InvokeAliases.reset();
+    ClearStickyVariables();
+    // Host values kept past the movie read as undefined from here on.
+    pValueInterface->Detach();
+    pValueInterface = nullptr;
+    ReturnHolder = ReturnValueHolder();
     ExternalInterfaceRetVal.SetUndefined();
     if (pLevelZeroSprite) pLevelZeroSprite->StopActiveSounds();
     for (auto it = Levels.rbegin(); it != Levels.rend(); ++it)
@@ -1076,6 +1082,9 @@ void GMvMovieRoot::Restart()
     }
     SetLevelMovie(0, sprite);
     sprite->Release();
+    // Aliases go with the old scripts; permanent values come back.
+    InvokeAliases.reset();
+    ResolveStickyVariables(sprite);
     RegisterAuxASClasses();
     if (pKeyboardState) pKeyboardState->ResetState();
     ResetMouseState();

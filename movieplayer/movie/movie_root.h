@@ -41,6 +41,7 @@ class GMvLoader;
 class GMvASMouseListener;
 class GMvLoadStates;
 class GMvImageResource;
+class GMvFunctionHandler;
 
 // Carries the priorities of the action queue.
 class GMvActionPriority {
@@ -460,11 +461,37 @@ public:
     void GMvValue2ASValue(const GMvValue& value, GASValue* out);
     // The interface that counts the references of the values this root
     // makes; values of another root are taken as plain values.
-    GMvValue::ObjectInterface* GetValueInterface() { return &ValueInterface; }
+    GMvValue::ObjectInterface* GetValueInterface() { return pValueInterface; }
+    // Counts what the root's values hold. It outlives the root while host
+    // values still point at it: the root marks it dead as it goes, and late
+    // values then read as undefined and release nothing.
     class MovieValueInterface : public GMvValue::ObjectInterface {
     public:
+        explicit MovieValueInterface(GMvMovieRoot* root) : pRoot(root) {}
         void ObjectAddRef(GMvValue* value, void* object) override;
         void ObjectRelease(GMvValue* value, void* object) override;
+        bool IsAlive() const override { return pRoot != nullptr; }
+        void ToString(std::string* out, const GMvValue& value) const override;
+        // The root is going: the references live values hold are dropped
+        // now, while the script world exists; the interface is freed when
+        // no value points at it any more.
+        void Detach();
+
+    private:
+        struct Held {
+            uint32_t Kind = 0;
+            unsigned Count = 0;
+        };
+        GMvMovieRoot* pRoot;
+        unsigned Values = 0;                   // managed values that point here
+        std::map<void*, Held> HeldObjects;     // what they hold, by object
+    };
+    // The characters of a managed wide string and the string they came from.
+    struct WideStringStorage {
+        explicit WideStringStorage(const GASString& source) : Source(source) {}
+        unsigned RefCount = 1;
+        GASString Source;
+        std::vector<wchar_t> Chars;
     };
     // A function scripts register for the host under a name (exact case);
     // the same name again replaces it.
@@ -476,13 +503,84 @@ public:
     void AddInvokeAlias(const GASString& name, GMvCharacterHandle* handle, GASObject* object,
                         const GASFunctionRef& function);
     const InvokeAliasInfo* ResolveInvokeAlias(const char* name) const;
-    // The host calls a registered alias with level 0's environment, this
-    // being the alias's object, else its character, else null. False when
-    // nothing was called (no level-0 environment, no alias, an empty
-    // function). Method paths without an alias are not resolved yet.
+    // The host calls a registered alias (exact name) or else the function a
+    // path names, with level 0's environment: an alias's this is its
+    // object, else its character, else null; a path's is the object or
+    // character that holds the function, else level 0. False when nothing
+    // was called; the result is then untouched.
     bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) override;
+    // The same with the arguments a format describes ("%s, %d %b": see
+    // movie_root_invoke.cpp); the result only on success.
+    bool Invoke(const char* name, GMvValue* result, const char* format, ...) override;
+    bool InvokeArgs(const char* name, GMvValue* result, const char* format, va_list args) override;
+    using GMvMovieView::Invoke;
+    using GMvMovieView::InvokeArgs;
+    // A path read as the host reads variables, with the object or
+    // character left of its last separator (undefined for a plain name).
+    // False, with the error line, when it names nothing.
+    bool LookupHostPath(const char* path, GASValue* value, GASValue* owner);
+    // Calls the alias or path name with count arguments on top of level 0's
+    // stack; false when nothing could be called.
+    bool CallHostMethod(const char* name, GASValue* result, int count);
+    bool InvokeToScriptValue(const char* name, GASValue* result, const char* format, va_list args);
+    void CreateString(GMvValue* out, const char* text) override;
+    void CreateStringW(GMvValue* out, const wchar_t* text) override;
+    void CreateArray(GMvValue* out) override;
+    void CreateObject(GMvValue* out, const char* className = nullptr, const GMvValue* args = nullptr,
+                      unsigned count = 0) override;
+    // A script function that calls handler (see host_function.h); out
+    // becomes a managed object value, its only owner until stored.
+    void CreateFunction(GMvValue* out, GMvFunctionHandler* handler, void* userData = nullptr);
+    // Holds the text of value for the host until the next reset.
+    const char* HoldReturnText(GASEnvironment* env, const GASValue& value);
     // Where host calls and timers run: level 0's environment, null without one.
     GASEnvironment* GetLevel0Environment() const;
+
+    // Host variable access (movie_root_vars.cpp).
+    using GMvMovieView::GetVariable;
+    bool IsAvailable(const char* path) override;
+    bool SetVariable(const char* path, const GMvValue& value, SetVarType type = SetVar_Sticky) override;
+    bool GetVariable(GMvValue* out, const char* path) override;
+    bool SetVariableArray(SetArrayType type, const char* path, unsigned index, const void* data, unsigned count,
+                          SetVarType setType = SetVar_Sticky) override;
+    bool SetVariableArraySize(const char* path, unsigned count, SetVarType type = SetVar_Sticky) override;
+    unsigned GetVariableArraySize(const char* path) override;
+    bool GetVariableArray(SetArrayType type, const char* path, unsigned index, void* data, unsigned count) override;
+    // "_level<n>" or "<n>": the level, with *tail after its digits; -1 when
+    // name is no level name. Numbers beyond 32 bits saturate.
+    static int ParseLevelName(const char* name, const char** tail, bool caseSensitive);
+    // Keeps a value for a target that may not exist yet (plain names are
+    // never kept), and applies the kept values when a character with that
+    // path is made.
+    void AddStickyVariable(const GASString& fullPath, const GASValue& value, SetVarType type);
+    void ResolveStickyVariables(GMvASCharacter* character) override;
+    void ClearStickyVariables() { StickyVariables.clear(); }
+    // A set of a script value by path with the host's rules (reports,
+    // sticky and permanent storage).
+    bool SetVariableFromScript(GASEnvironment* env, const char* path, const GASValue& value, SetVarType type);
+    // The values kept for one normalised target path ("_level0.menu").
+    struct StickyVarNode {
+        GASString Name;
+        GASValue Value;
+        bool Permanent = false;
+    };
+    const std::vector<StickyVarNode>* GetStickyVariables(const char* target) const
+    {
+        auto it = StickyVariables.find(target);
+        return it == StickyVariables.end() ? nullptr : &it->second;
+    }
+    // Holds the texts whose pointers the host is given until the next reset.
+    struct ReturnValueHolder {
+        std::vector<GASString> Strings;
+        unsigned NextString = 0;
+        std::vector<wchar_t> WideBuffer;  // a multiple of 1024 characters (4096 bytes)
+        // Never fewer than one element; new ones hold empty.
+        void ResizeStringArray(unsigned n, const GASString& empty);
+        // Room for count characters, in 4096-byte steps, made again only when
+        // too small or more than one step too large.
+        wchar_t* ReserveWide(size_t count);
+    };
+    ReturnValueHolder& GetReturnHolder() { return ReturnHolder; }
     GMvState* GetUserEventHandler() const { return pHostEventHandler.GetPtr(); }
 
     uint32_t GetFlags() const { return Flags; }
@@ -636,9 +734,11 @@ private:
     uint64_t StartTime = 0;
     uint64_t PauseTime = 0;
     std::vector<GASIntervalTimer*> Timers;  // owned
-    MovieValueInterface ValueInterface;
+    MovieValueInterface* pValueInterface;
     GASValue ExternalInterfaceRetVal;
     std::unique_ptr<std::map<std::string, InvokeAliasInfo>> InvokeAliases;  // made with the first alias
+    std::map<std::string, std::vector<StickyVarNode>> StickyVariables;       // kept over restarts
+    ReturnValueHolder ReturnHolder;
     int LastTimerId = 0;
 
     std::vector<std::unique_ptr<GMvLoadQueueEntry>> LoadQueue;

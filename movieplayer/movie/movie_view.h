@@ -3,6 +3,8 @@
 // A running movie as the host drives it: advanced once per host frame,
 // paused, restarted, and asked for its heap, user data and background.
 
+#include <cstdarg>
+
 #include "movieplayer/kernel/gcolor.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/refcount.h"
@@ -15,6 +17,20 @@ class GStatBag;
 class GMvMovie : public GRefCountBase<GMvMovie, 326> {
 public:
     enum PlayState { Playing = 0, Stopped = 1 };
+    // What a host set does when its target exists or not: a normal set
+    // stores nothing; a sticky one is kept for a target that does not exist
+    // yet and set once when it is made; a permanent one is set again every
+    // time the target is made.
+    enum SetVarType { SetVar_Normal = 0, SetVar_Sticky = 1, SetVar_Permanent = 2 };
+    // The host-side element type of the array calls.
+    enum SetArrayType {
+        SetArray_Int = 0,
+        SetArray_Double = 1,
+        SetArray_Float = 2,
+        SetArray_String = 3,
+        SetArray_StringW = 4,
+        SetArray_Value = 5,
+    };
     ~GMvMovie() override {}
 
     virtual GMvMovieDefImpl* GetMovieDef() const = 0;
@@ -77,4 +93,41 @@ public:
     // progress, and its call of a function a script registered.
     virtual void SetExternalInterfaceRetVal(const GMvValue& value) = 0;
     virtual bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) = 0;
+    // Not a printf format: its items are %b %d %f %hf %s %ls %n %u.
+    virtual bool Invoke(const char* name, GMvValue* result, const char* format, ...) = 0;
+    virtual bool InvokeArgs(const char* name, GMvValue* result, const char* format, va_list args) = 0;
+    // Managed values made in the movie: an interned string, a wide string
+    // with its own characters, a new Array, and a new object of a class
+    // found on _global (a dotted name walks packages); out becomes
+    // undefined when the class cannot be made.
+    virtual void CreateString(GMvValue* out, const char* text) = 0;
+    virtual void CreateStringW(GMvValue* out, const wchar_t* text) = 0;
+    virtual void CreateArray(GMvValue* out) = 0;
+    virtual void CreateObject(GMvValue* out, const char* className = nullptr, const GMvValue* args = nullptr,
+                              unsigned count = 0) = 0;
+    // The result as text (held as GetVariable's text is); null on failure.
+    const char* Invoke(const char* name, const GMvValue* args, unsigned count);
+    const char* InvokeArgs(const char* name, const char* format, va_list args);
+
+    // Script variables by path, as a script on level 0's main timeline
+    // names them ('menu.title', '_root.a', '/menu/item:label'). Without a
+    // level-0 movie every call fails at once.
+    virtual bool IsAvailable(const char* path) = 0;
+    virtual bool SetVariable(const char* path, const GMvValue& value, SetVarType type = SetVar_Sticky) = 0;
+    // False, out unchanged, when the path names nothing.
+    virtual bool GetVariable(GMvValue* out, const char* path) = 0;
+    // Elements index .. index + count - 1 of the Array at path from data (of
+    // the given element type); the Array is made or grown as needed.
+    virtual bool SetVariableArray(SetArrayType type, const char* path, unsigned index, const void* data,
+                                  unsigned count, SetVarType setType = SetVar_Sticky) = 0;
+    virtual bool SetVariableArraySize(const char* path, unsigned count, SetVarType type = SetVar_Sticky) = 0;
+    // 0 unless the variable holds an Array.
+    virtual unsigned GetVariableArraySize(const char* path) = 0;
+    virtual bool GetVariableArray(SetArrayType type, const char* path, unsigned index, void* data,
+                                  unsigned count) = 0;
+    // The variable as text (UTF-8, or 32-bit characters); null when it
+    // cannot be read. The text stays valid until the next call that returns
+    // text or reads an array.
+    const char* GetVariable(const char* path);
+    const wchar_t* GetVariableStringW(const char* path);
 };

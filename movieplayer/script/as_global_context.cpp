@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/as_function_proto.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_prototypes.h"
 
@@ -125,13 +126,10 @@ void GASGlobalContext::BuildObjectAndFunction(GASStringContext* sc)
 {
     // The Function prototype comes first so that the Object constructor and
     // Object.prototype's methods link to it; it then links to Object.prototype.
-    // Function's constructor stands in without a body until the Function
-    // class is built.
     GMemoryHeap* heap = GetHeap();
-    GPtr<GASFunctionObject> functionCtor =
-        GPtr<GASFunctionObject>::Adopt(new (heap) GASCFunctionObject(sc, static_cast<GASCFunctionPtr>(nullptr)));
+    GPtr<GASFunctionObject> functionCtor = GPtr<GASFunctionObject>::Adopt(new (heap) GASFunctionCtorFunction(sc));
     GPtr<GASObject> functionProto = GPtr<GASObject>::Adopt(
-        new (heap) GASPrototype<GASObject>(sc, nullptr, GASFunctionRef(functionCtor.GetPtr())));
+        new (heap) GASFunctionProto(sc, nullptr, GASFunctionRef(functionCtor.GetPtr()), true));
     SetPrototype(Class_Function, functionProto.GetPtr());
     GPtr<GASObject> objectCtor = GPtr<GASObject>::Adopt(new (heap) GASObjectCtorFunction(sc));
     GPtr<GASObject> objectProto = GPtr<GASObject>::Adopt(

@@ -84,6 +84,9 @@ public:
     virtual void AddVarLoadQueueEntry(const GASString& /*targetPath*/, const GASString& /*url*/, int /*method*/) {}
     virtual void AddLoadQueueEntry(GMvASCharacter* /*target*/, const char* /*url*/, int /*method*/) {}
     virtual void AddVarLoadQueueEntry(GMvASCharacter* /*target*/, const char* /*url*/, int /*method*/) {}
+    // A named character was placed: the values the host kept for its path
+    // are set on it.
+    virtual void ResolveStickyVariables(GMvASCharacter* /*character*/) {}
 
 protected:
     ~GMvCharacterRoot() = default;

@@ -619,6 +619,8 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
         clip->SpriteFlags |= SpriteFlag_LoadEventEnabled;
     }
     if (named && clip && name == "hitArea") SetHitArea(clip);
+    if (named && fromTimeline)
+        if (GMvCharacterRoot* root = GetCharacterRoot()) root->ResolveStickyVariables(script);
     return ch;
 }
 
@@ -653,6 +655,8 @@ void GMvSprite::ReplaceDisplayObject(const GMvCharPosInfo& pos, GMvCharacter* ch
         }
     DisplayList.ReplaceDisplayObject(pos, character);
     MarkDirty();
+    if (script && !name.IsEmpty())
+        if (GMvCharacterRoot* root = GetCharacterRoot()) root->ResolveStickyVariables(script);
 }
 
 void GMvSprite::MoveDisplayObject(const GMvCharPosInfo& pos)

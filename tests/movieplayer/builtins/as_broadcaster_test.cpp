@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "movieplayer/builtins/as_broadcaster.h"
+#include "movieplayer/script/as_array_object.h"
 #include "tests/movieplayer/builtins/builtin_class_fixture.h"
 
 namespace {
@@ -208,6 +209,37 @@ TEST_F(BroadcasterTest, ArgumentsComeFromTheCallRecordWhateverStandsAboveThem)
     env->Drop(2);
     EXPECT_EQ(Joined(), "a.onX(x,y)");
     EXPECT_FALSE(GASAsBroadcaster::BroadcastMessage(env, nullptr, N("onX"), 0, env->GetTopIndex()));
+}
+
+TEST_F(BroadcasterTest, BroadcastThroughFunctionCallAndApplyTakesTheirArguments)
+{
+    GPtr<GASObject> o = NewBroadcaster();
+    GPtr<GASObject> a = NewListener("a");
+    Method(o.GetPtr(), "addListener", {GASValue(a.GetPtr())});
+    GASFunctionObject* broadcast = Member(o.GetPtr(), "broadcastMessage");
+    ASSERT_NE(broadcast, nullptr);
+    GASEnvironment* env = Env();
+    GPtr<GASArrayObject> list = GPtr<GASArrayObject>::Adopt(new GASArrayObject(env));
+    for (const GASValue& v : {GASValue(N("onX")), GASValue(1), GASValue(2)}) list->PushBack(v);
+    // broadcastMessage.call(o, "onX", 1, 2) and .apply(o, ["onX", 1, 2]),
+    // with junk below the arguments as a method call leaves it.
+    const std::vector<std::pair<const char*, std::vector<GASValue>>> routes = {
+        {"call", {GASValue(o.GetPtr()), GASValue(N("onX")), GASValue(1), GASValue(2)}},
+        {"apply", {GASValue(o.GetPtr()), GASValue(static_cast<GASObject*>(list.GetPtr()))}},
+    };
+    for (const auto& [method, args] : routes) {
+        SCOPED_TRACE(method);
+        GASFunctionObject* route = Member(broadcast, method);
+        ASSERT_NE(route, nullptr);
+        const int base = env->GetTopIndex();
+        env->Push(GASValue(N("junk")));
+        for (size_t i = args.size(); i-- > 0;) env->Push(args[i]);
+        GASValue result;
+        const GASValue self{GASFunctionRef(broadcast)};
+        route->Invoke(GASFnCall(&result, self, env, int(args.size()), env->GetTopIndex()));
+        EXPECT_EQ(Joined(), "a.onX(1,2)");
+        env->Drop(unsigned(env->GetTopIndex() - base));
+    }
 }
 
 TEST_F(BroadcasterTest, ListChangesDuringABroadcastCountFromTheNextOne)

@@ -1,0 +1,152 @@
+// The headless runner on the trace movie: frame scripts, a child's
+// enterFrame clip event and an init action give the same lines, in order,
+// for every frame count, run after run; a movie that cannot be loaded fails
+// with an error line.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/mem_file.h"
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/image_creator.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/zlib_support.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/movie/headless_run.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "tools/trace_movie_writer.h"
+
+using RunLines = std::vector<std::string>;
+
+// Outside the anonymous namespace: the fixture holds them.
+class HeadlessRunFile : public MemFile {
+public:
+    HeadlessRunFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
+    const char* GetFilePath() override { return Path.c_str(); }
+    std::string Path;
+};
+
+class HeadlessRunOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char* url, int, int) override
+    {
+        auto it = Files.find(url);
+        return it == Files.end() ? nullptr : new HeadlessRunFile(it->second, url);
+    }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+    std::map<std::string, std::vector<uint8_t>> Files;
+};
+
+namespace {
+
+// What the runner gives for the trace movie, frame by frame: the init action
+// before the first frame's script, the child's enterFrame from the second
+// frame on, and only the enterFrame once the third frame has stopped the
+// movie.
+const RunLines& BakedTraceLines(unsigned frames)
+{
+    static const std::vector<RunLines> baked = {
+        {"init child", "frame 1"},
+        {"init child", "frame 1", "child enterFrame", "frame 2"},
+        {"init child", "frame 1", "child enterFrame", "frame 2", "child enterFrame", "frame 3"},
+        {"init child", "frame 1", "child enterFrame", "frame 2", "child enterFrame", "frame 3",
+         "child enterFrame"},
+    };
+    return baked[frames - 1];
+}
+
+}  // namespace
+
+class HeadlessRun : public GameHeapTest {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Opener = GPtr<HeadlessRunOpener>::Adopt(new HeadlessRunOpener);
+        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
+        GMvZlibSupport* zlib = new GMvZlibSupport;
+        Impl->SetState(GMvState_ZlibSupport, zlib);
+        zlib->Release();
+        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Impl.GetPtr(), &GMvPlayerClassTable());
+        Opener->Files["ui/trace_run.gmv"] = moviewriter::TraceRunMovie();
+    }
+    void TearDown() override
+    {
+        Impl = nullptr;
+        Lib = nullptr;
+        Opener = nullptr;
+        GameHeapTest::TearDown();
+    }
+    bool Run(const char* url, unsigned frames)
+    {
+        Traces.clear();
+        Errors.clear();
+        GMvHeadlessRunParams params;
+        params.Frames = frames;
+        params.OnTrace = [this](const char* line) { Traces.push_back(line); };
+        params.OnError = [this](const char* line) { Errors.push_back(line); };
+        return GMvRunHeadless(Impl.GetPtr(), url, params);
+    }
+
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Impl;
+    GPtr<HeadlessRunOpener> Opener;
+    RunLines Traces, Errors;
+};
+
+TEST_F(HeadlessRun, TraceLinesForOneToFourFramesAreBakedAndRepeat)
+{
+    for (unsigned frames = 1; frames <= 4; ++frames) {
+        SCOPED_TRACE(frames);
+        ASSERT_TRUE(Run("ui/trace_run.gmv", frames));
+        EXPECT_EQ(Traces, BakedTraceLines(frames));
+        EXPECT_EQ(Errors, RunLines{});
+        // A second run of the same movie gives the same lines.
+        const RunLines first = Traces;
+        ASSERT_TRUE(Run("ui/trace_run.gmv", frames));
+        EXPECT_EQ(Traces, first);
+    }
+}
+
+TEST_F(HeadlessRun, AMovieThatCannotBeLoadedFailsWithAnErrorLine)
+{
+    Opener->Files["ui/garbage.gmv"] = {'N', 'O', 'T', 'A', 'M', 'O', 'V', 'I', 'E'};
+    for (const char* url : {"ui/missing.gmv", "ui/garbage.gmv", ""}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(Run(url, 3));
+        EXPECT_TRUE(Traces.empty());
+        EXPECT_FALSE(Errors.empty());
+    }
+}
+
+// The runner tool's fixture is this builder's output; DRASK_WRITE_FIXTURES=1
+// writes it again.
+TEST_F(HeadlessRun, TheToolFixtureIsTheBuildersMovie)
+{
+    const std::vector<uint8_t> built = moviewriter::TraceRunMovie();
+    if (const char* w = std::getenv("DRASK_WRITE_FIXTURES"); w && std::string(w) == "1") {
+        std::ofstream out(DRASK_TRACE_MOVIE, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(built.data()), std::streamsize(built.size()));
+        std::ofstream text(std::string(DRASK_TRACE_MOVIE).replace(std::string(DRASK_TRACE_MOVIE).size() - 4, 4,
+                                                                   "_4.txt"));
+        for (const std::string& line : BakedTraceLines(4)) text << line << "\n";
+    }
+    std::ifstream in(DRASK_TRACE_MOVIE, std::ios::binary);
+    const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(committed, built);
+}
