@@ -4,6 +4,7 @@
 #include "movieplayer/hostclasses/as_external_interface.h"
 #include "movieplayer/hostclasses/as_interval_timer.h"
 #include "movieplayer/hostclasses/as_key.h"
+#include "movieplayer/hostclasses/as_load_vars.h"
 #include "movieplayer/hostclasses/as_mouse.h"
 #include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
@@ -25,4 +26,7 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Selection, &GASSelectionCtorFunction::Register);
     table.BroadcastOnSetFocus = &GASSelectionCtorFunction::BroadcastOnSetFocus;
+
+    // Loads through the movie root's queue.
+    table.SetRegistrar(GASBuiltin_LoadVars, &GASLoadVarsLoaderCtorFunction::Register);
 }
