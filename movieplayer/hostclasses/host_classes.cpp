@@ -6,6 +6,7 @@
 #include "movieplayer/hostclasses/as_key.h"
 #include "movieplayer/hostclasses/as_load_vars.h"
 #include "movieplayer/hostclasses/as_mouse.h"
+#include "movieplayer/hostclasses/as_movie_clip_loader.h"
 #include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
 #include "movieplayer/script/as_class_table.h"
@@ -29,4 +30,5 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
 
     // Loads through the movie root's queue.
     table.SetRegistrar(GASBuiltin_LoadVars, &GASLoadVarsLoaderCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_MovieClipLoader, &GASMovieClipLoaderCtorFunction::Register);
 }
