@@ -310,3 +310,39 @@ TEST_F(ScriptLoadsMovies, LoadVarsDeliversUnescapedPairsAndCountsBytes)
     ASSERT_EQ(traces.size(), 4u);
     EXPECT_EQ(traces[3], "onLoad false");
 }
+
+TEST_F(ScriptLoadsMovies, LoadsStillQueuedWhenTheRootGoesLetGoOfTheirObjects)
+{
+    // The handlers queue more loads, left queued when the root goes.
+    const std::vector<uint8_t> code = ScriptLoadsCode([](ActionWriter& a) {
+        ScriptLoadsNew(a, "v", "LoadVars");
+        ScriptLoadsNew(a, "l", "MovieClipLoader");
+        a.PushString("v");
+        a.Op(ActionWriter::GetVariable);
+        a.PushString("onLoad");
+        const auto end = a.NewLabel();
+        a.DefineFunction("", {"ok"}, end);
+        a.TraceString("again");
+        ScriptLoadsTraceCall(a, "v", "load", {"missing.txt"});
+        ScriptLoadsTraceCall(a, "l", "loadClip", {"child.swf", "box"});
+        a.Bind(end);
+        a.Op(ActionWriter::SetMember);
+        ScriptLoadsTraceCall(a, "v", "load", {"missing.txt"});
+    });
+    const std::string name = "ui/main_queued.swf";
+    Opener->Files[name] = ScriptLoadsMovie(code, true);
+    Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+    ASSERT_NE(Movie.GetPtr(), nullptr);
+    GMvMovieDef::MemoryParams params;
+    Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
+    ASSERT_NE(Root.GetPtr(), nullptr);
+    Root->Advance(0.0f);
+    // Each step runs only what was queued before it, so some always wait.
+    ASSERT_GE(Log->Traces.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(Log->Traces.begin(), Log->Traces.begin() + 4),
+              (std::vector<std::string>{"true", "again", "true", "true"}));
+    EXPECT_EQ(Root->GetLoadQueueLength(), 2u);
+    // Sanitizers see any object freed twice or touched after its heap went.
+    Root = nullptr;
+    Movie = nullptr;
+}
