@@ -2,6 +2,7 @@
 
 #include "movieplayer/hostclasses/as_capabilities.h"
 #include "movieplayer/hostclasses/as_external_interface.h"
+#include "movieplayer/hostclasses/as_ime.h"
 #include "movieplayer/hostclasses/as_interval_timer.h"
 #include "movieplayer/hostclasses/as_key.h"
 #include "movieplayer/hostclasses/as_load_vars.h"
@@ -26,6 +27,7 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.KeyBuilder = &GASKeyCtorFunction::Register;
     table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Selection, &GASSelectionCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_IME, &GASImeCtorFunction::Register);
     table.BroadcastOnSetFocus = &GASSelectionCtorFunction::BroadcastOnSetFocus;
 
     // Loads through the movie root's queue.
