@@ -3,9 +3,11 @@
 // text holds at most three bytes of UTF-8 for each input byte, no pair
 // holds more than the text's bytes, no refused name is ever set, and every
 // pair with an allowed name reads back from the object as the last value
-// given to it.
+// given to it. The LoadVars reader gets the same text unescaped as a whole
+// and must set exactly what a plain split of that text gives.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,11 +15,13 @@
 #include <vector>
 
 #include "fuzz/mp_fuzz_support.h"
+#include "movieplayer/hostclasses/as_load_vars.h"
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/movie/load_variables.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_string_manager.h"
 #include "movieplayer/script/ref_count_collector.h"
+#include "movieplayer/script/url_escape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -71,6 +75,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const char* refused : {"__resolve", "onEnterFrame"}) {
                 GASValue v;
                 CHECK(!target->GetMember(&env, env.GetSC()->CreateString(refused), &v) || !v.IsString());
+            }
+
+            // The LoadVars reader over the whole text unescaped first.
+            GString unescaped;
+            GASUrlEscape::Unescape(text.ToCStr(), unsigned(textSize), &unescaped);
+            const std::string whole(unescaped.ToCStr(), unescaped.GetSize());
+            CHECK(whole.size() <= textSize);
+            GPtr<GASObject> vars = GPtr<GASObject>::Adopt(new GASObject(&env));
+            CHECK(GASLoadVarsProto::LoadVariables(&env, vars.GetPtr(), whole.data(), whole.size()) == !whole.empty());
+            std::map<std::string, std::string> expected;
+            size_t start = 0;
+            while (!whole.empty()) {
+                const size_t end = std::min(whole.find('&', start), whole.size());
+                const std::string segment = whole.substr(start, end - start);
+                const size_t eq = segment.find('=');
+                std::string name = segment.substr(0, eq);
+                std::string value = eq == std::string::npos ? std::string() : segment.substr(eq + 1);
+                for (std::string* side : {&name, &value})
+                    for (char& c : *side)
+                        if (c == '\r') c = '\n';
+                if ((end < whole.size() || !name.empty()) && GMv_IsLoadVariableNameAllowed(name))
+                    expected[name] = value;
+                if (end >= whole.size()) break;
+                start = end + 1;
+            }
+            for (const auto& [name, value] : expected) {
+                GASValue v;
+                CHECK(vars->GetMember(&env, env.GetSC()->CreateString(name.data(), unsigned(name.size())), &v));
+                const GASString s = v.ToString(&env);
+                CHECK(std::string(s.ToCStr(), s.GetSize()) == value);
             }
         }
         gc.reset();

@@ -2,9 +2,12 @@
 
 #include "movieplayer/hostclasses/as_capabilities.h"
 #include "movieplayer/hostclasses/as_external_interface.h"
+#include "movieplayer/hostclasses/as_ime.h"
 #include "movieplayer/hostclasses/as_interval_timer.h"
 #include "movieplayer/hostclasses/as_key.h"
+#include "movieplayer/hostclasses/as_load_vars.h"
 #include "movieplayer/hostclasses/as_mouse.h"
+#include "movieplayer/hostclasses/as_movie_clip_loader.h"
 #include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
 #include "movieplayer/script/as_class_table.h"
@@ -24,5 +27,10 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.KeyBuilder = &GASKeyCtorFunction::Register;
     table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Selection, &GASSelectionCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_IME, &GASImeCtorFunction::Register);
     table.BroadcastOnSetFocus = &GASSelectionCtorFunction::BroadcastOnSetFocus;
+
+    // Loads through the movie root's queue.
+    table.SetRegistrar(GASBuiltin_LoadVars, &GASLoadVarsLoaderCtorFunction::Register);
+    table.SetRegistrar(GASBuiltin_MovieClipLoader, &GASMovieClipLoaderCtorFunction::Register);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Fills the class table's rows of the classes and global functions this
-// library builds (ExternalInterface, Stage, System.capabilities and the
-// interval timers). The player calls it once at start-up, after the
+// library builds (ExternalInterface, Stage, System.capabilities, the
+// interval timers, Key, Mouse, Selection, LoadVars and MovieClipLoader). The player calls it once at start-up, after the
 // libraries below it filled theirs, before any movie makes its script world.
 
 class GASScriptClassTable;

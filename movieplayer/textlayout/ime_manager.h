@@ -50,6 +50,14 @@ public:
         return true;
     }
 
+    // What the script IME class asks; a manager without an input method
+    // refuses everything and knows no mode.
+    virtual bool SetConversionMode(unsigned /*mode*/) { return false; }
+    virtual GString GetConversionMode() { return GString("UNKNOWN"); }
+    virtual bool SetEnabled(bool /*enabled*/) { return false; }
+    virtual bool GetEnabled() { return false; }
+    virtual bool SetCompositionString(const char* /*utf8*/) { return false; }
+
 private:
     GMvMovieView* pActiveMovie = nullptr;  // not held
     GMvIMECandidateListStyle ActiveStyle;
