@@ -32,7 +32,9 @@ TEST_F(ObjectNewTest, NewObjectOfAPrimitiveIsItsWrapper)
         ASSERT_NE(made.GetPtr(), nullptr);
         EXPECT_EQ(made->GetObjectType(), c.Type);
         EXPECT_EQ(made->Get__proto__(), GC->GetPrototype(c.Class));
-        if (c.Value) EXPECT_EQ(Text(made->GetValue()), c.Value);
+        if (c.Value) {
+            EXPECT_EQ(Text(made->GetValue()), c.Value);
+        }
     }
     // By name through the global object, as the host does.
     ASSERT_TRUE(env->Push(GASValue(N("text"))));
