@@ -29,12 +29,6 @@ int HostLiteralCount(GASEnvironment* env, const GASValue& v)
     return int(n);
 }
 
-void HostBinaryResult(GASExecutionContext& ctx, const GASValue& result)
-{
-    ctx.Pop(1);
-    ctx.SetTop(result);
-}
-
 // The count, never more than the values this execution may take.
 unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per = 1)
 {
@@ -496,15 +490,13 @@ bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op)
     case 0x8E: HostDefineFunction(ctx, true); return true;
 
     case 0x20:                                              // SetTarget2
+    case 0x22:                                              // GetProperty
+    case 0x23:                                              // SetProperty
+    case 0x24:                                              // CloneSprite
+    case 0x25:                                              // RemoveSprite
     case 0x27:                                              // StartDrag
     case 0x8A:                                              // WaitForFrame
     case 0x8D: return GASExecuteTimelineOpcode(ctx, op);    // WaitForFrame2
-    // Standing in until the clip codes are built: each keeps its stack
-    // effect and gives a neutral result.
-    case 0x22: HostBinaryResult(ctx, GASValue()); return true; // GetProperty
-    case 0x23:                                              // SetProperty
-    case 0x24: ctx.Pop(3); return true;                     // CloneSprite
-    case 0x25: ctx.Pop(1); return true;                     // RemoveSprite
     case 0x9E: HostCall(ctx); return true;
     case 0x9F: HostGotoFrame2(ctx); return true;
     default: break;

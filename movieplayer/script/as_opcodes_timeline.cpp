@@ -1,13 +1,15 @@
 // The codes that act on the timeline machinery rather than on values: which
 // character later actions address (SetTarget2), waiting for frames still
-// loading (WaitForFrame, WaitForFrame2) and starting a mouse drag
-// (StartDrag); and the built-in names of event handlers.
+// loading (WaitForFrame, WaitForFrame2), starting a mouse drag (StartDrag),
+// the clip codes (GetProperty, SetProperty, CloneSprite, RemoveSprite); and
+// the built-in names of event handlers.
 #include "movieplayer/script/as_opcodes_timeline.h"
 
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/character/movieclip_object.h"
 #include "movieplayer/script/character/sprite.h"
 
 namespace {
@@ -128,6 +130,79 @@ void TimelineStartDrag(GASExecutionContext& ctx)
     ctx.Pop(drag.Bounded ? 7 : 3);
 }
 
+// The property index of GetProperty and SetProperty as a member number:
+// false for one the codes may not name. Past the last one the character
+// logs the bad number itself; numbers far out of the member table are
+// logged here, since they are no member number at all.
+bool TimelinePropertyIndex(GASEnvironment* env, const GASValue& v, bool get, GMvASCharacter::StandardMember* out)
+{
+    const int32_t index = v.ToInt32(env);
+    if (index < 0) return false;
+    if (index >= GMvASCharacter::M_StandardMemberCount) {
+        env->LogScriptError(get ? "Invalid GetProperty query, property number %d\n"
+                                : "Invalid SetProperty request, property number %d\n",
+                            int(index));
+        return false;
+    }
+    *out = GMvASCharacter::StandardMember(index);
+    return true;
+}
+
+// GetProperty: the result replaces the target; undefined for no character
+// or a member the character does not give.
+void TimelineGetProperty(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GASValue result;
+    GMvASCharacter::StandardMember member = GMvASCharacter::M_InvalidMember;
+    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(1)))
+        if (TimelinePropertyIndex(env, ctx.Top(0), true, &member) && !ch->GetStandardMember(member, &result, true))
+            result.SetUndefined();
+    ctx.Pop(1);
+    ctx.SetTop(result);
+}
+
+void TimelineSetProperty(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GMvASCharacter::StandardMember member = GMvASCharacter::M_InvalidMember;
+    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(2)))
+        if (TimelinePropertyIndex(env, ctx.Top(1), false, &member)) ch->SetStandardMember(member, ctx.Top(0), true);
+    ctx.Pop(3);
+}
+
+// CloneSprite: the depth is a display depth already (the compiler adds the
+// script depth offset).
+void TimelineCloneSprite(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(2)))
+        ch->CloneDisplayObject(ctx.Top(1).ToString(env), int64_t(ctx.Top(0).ToInt32(env)), nullptr);
+    ctx.Pop(3);
+}
+
+// RemoveSprite: only characters at script depths leave; timeline ones stay
+// with a warning.
+void TimelineRemoveSprite(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    GPtr<GMvASCharacter> ch = env->FindTargetByValue(ctx.Top(0));
+    ctx.Pop(1);
+    if (!ch) return;
+    if (int64_t(ch->GetDepth()) < GMvScriptDepthOffset) {
+        GMvCharacterHandle* handle = ch->CreateCharacterHandle();
+        ctx.Logger.LogScriptWarning("removeMovieClip(\"%s\") failed - depth must be >= 0\n",
+                                    handle ? handle->GetName().ToCStr() : "");
+        return;
+    }
+    GMvASCharacter* parent = ch->GetParent();
+    GMvSprite* parentSprite = parent ? parent->ToSprite() : nullptr;
+    if (!parentSprite) return;
+    if (GMvSprite* sprite = ch->ToSprite())
+        if (GMvSpriteRoot* root = sprite->GetSpriteRoot()) root->ReleaseFocusOf(ch.GetPtr());
+    parentSprite->RemoveDisplayObject(ch->GetDepth(), ch->GetId());
+}
+
 // Handler names by index: 1-19 the clip-event bits from the lowest, 20-29
 // the codes that follow them.
 const GASBuiltinType EventHandlerBuiltins[30] = {
@@ -147,6 +222,10 @@ bool GASExecuteTimelineOpcode(GASExecutionContext& ctx, uint8_t op)
 {
     switch (op) {
     case 0x20: TimelineSetTarget2(ctx); return true;
+    case 0x22: TimelineGetProperty(ctx); return true;
+    case 0x23: TimelineSetProperty(ctx); return true;
+    case 0x24: TimelineCloneSprite(ctx); return true;
+    case 0x25: TimelineRemoveSprite(ctx); return true;
     case 0x27: TimelineStartDrag(ctx); return true;
     case 0x8A:
     case 0x8D: TimelineWaitForFrame(ctx, op); return true;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The timeline and target codes (SetTarget2, StartDrag, WaitForFrame,
-// WaitForFrame2) and the built-in names of event handlers.
+// The timeline and target codes (SetTarget2, GetProperty, SetProperty,
+// CloneSprite, RemoveSprite, StartDrag, WaitForFrame, WaitForFrame2) and
+// the built-in names of event handlers.
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@
 class GASExecutionContext;
 class GMvEventId;
 
-// Runs one of the four codes; false for any other.
+// Runs one of these codes; false for any other.
 bool GASExecuteTimelineOpcode(GASExecutionContext& ctx, uint8_t op);
 
 // The handler name of an event as a built-in name: the highest set bit of

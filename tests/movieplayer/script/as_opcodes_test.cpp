@@ -352,13 +352,19 @@ TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
         {"RandomNumber with max 0", 8, {OpInt(0)}, OpCode(0x30), {"integer:0"}},
         {"RandomNumber modulo max", 8, {OpInt(10)}, OpCode(0x30), {"integer:3"}},
         {"GetTime", 8, {}, OpCode(0x34), {"number:1234"}},
+        // Clip codes with no character to act on.
+        {"GetProperty without a character is undefined", 8, OpItems({OpStr(""), OpInt(0)}), OpCode(0x22),
+         {"undefined"}},
+        {"SetProperty without a character pops three", 8, OpItems({OpStr(""), OpInt(0), OpInt(1)}), OpCode(0x23),
+         {}},
+        {"CloneSprite without a character pops three", 8, OpItems({OpStr("none"), OpStr("c"), OpInt(16390)}),
+         OpCode(0x24), {}},
+        {"RemoveSprite without a character pops one", 8, {OpStr("none")}, OpCode(0x25), {}},
         // Seams: stack effect only.
         {"Enumerate leaves null", 8, {OpStr("o")}, OpCode(0x46), {"null"}},
         {"InstanceOf is false", 8, OpItems({OpNull, OpNull}), OpCode(0x54), {"boolean:false"}},
         {"Extends pops two", 8, OpItems({OpNull, OpNull}), OpCode(0x69), {}},
         {"ImplementsOp pops its list", 8, OpItems({OpInt(9), OpInt(9), OpInt(2), OpNull}), OpCode(0x2C), {}},
-        {"GetProperty is undefined", 8, OpItems({OpStr(""), OpInt(0)}), OpCode(0x22), {"undefined"}},
-        {"SetProperty pops three", 8, OpItems({OpStr(""), OpInt(0), OpInt(1)}), OpCode(0x23), {}},
     };
     Env->TimerMs = 1234;
     for (const OpRow& row : rows) {

@@ -161,6 +161,94 @@ TEST_F(TimelineOpsTest, StartDragPopsThreeOrSevenAndStartsTheRootsDrag)
     EXPECT_EQ(Log->Lines[0].Text, "Error: Invalid movie clip path; neither string nor object\n");
 }
 
+TEST_F(TimelineOpsTest, PropertyCodesReadAndWriteStandardMembersByIndex)
+{
+    B->Matrix.M[0][2] = 100;  // _x 5
+    struct Case {
+        const char* Name;
+        std::vector<GASValue> Operands;  // target, index, as pushed
+        std::string Result;
+        std::vector<std::string> Errors;
+    };
+    const Case cases[] = {
+        {"_x by child name", {GASValue(S("b")), GASValue(0.0)}, "5", {}},
+        {"_name by path", {GASValue(S("_root.a.b")), GASValue(13.0)}, "b", {}},
+        {"_target of a character value", {GASValue(B.GetPtr()), GASValue(11.0)}, "/a/b", {}},
+        {"index from a string", {GASValue(S("b")), GASValue(S("7"))}, "true", {}},
+        {"no such clip", {GASValue(S("nobody")), GASValue(0.0)}, "undefined", {}},
+        {"negative index", {GASValue(S("b")), GASValue(-1.0)}, "undefined", {}},
+        {"index past the codes' members",
+         {GASValue(S("b")), GASValue(22.0)},
+         "undefined",
+         {"Invalid GetProperty query, property number 22\n"}},
+        {"index past every member",
+         {GASValue(S("b")), GASValue(5000.0)},
+         "undefined",
+         {"Invalid GetProperty query, property number 5000\n"}},
+        {"neither string nor character",
+         {GASValue(true), GASValue(0.0)},
+         "undefined",
+         {"Error: Invalid movie clip path; neither string nor object\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log->Lines.clear();
+        GPtr<GASActionBuffer> buffer = Buffer(ActionBytes().Op(0x22));
+        GASExecutionContext ctx(Env, buffer.GetPtr(), nullptr, GASActionBuffer::Exec_Block);
+        ctx.Push(GASValue(S("marker")));
+        for (const GASValue& v : c.Operands) ctx.Push(v);
+        ctx.EndPc = 1;
+        ctx.NextPc = 1;
+        EXPECT_TRUE(GASExecuteTimelineOpcode(ctx, 0x22));
+        ASSERT_EQ(ctx.GetOwnValueCount(), 2u);
+        EXPECT_EQ(Bytes(ctx.Top(0).ToString(Env)), c.Result);
+        EXPECT_EQ(Bytes(ctx.Top(1).ToString(Env)), "marker");
+        ctx.Pop(2);
+        EXPECT_EQ(Errors(), c.Errors);
+    }
+
+    // SetProperty: _x in pixels, _visible, a read-only member and a bad
+    // index leave the clip as it was; all three operands go.
+    const GASValue marker(S("marker"));
+    RunFirst(ActionBytes().Op(0x23), {marker, GASValue(S("b")), GASValue(0.0), GASValue(12.0)});
+    EXPECT_EQ(Left, 1u);
+    EXPECT_FLOAT_EQ(B->Matrix.M[0][2], 240);
+    RunFirst(ActionBytes().Op(0x23), {marker, GASValue(B.GetPtr()), GASValue(7.0), GASValue(false)});
+    EXPECT_EQ(Left, 1u);
+    EXPECT_FALSE(B->GetVisible());
+    Log->Lines.clear();
+    for (double index : {5.0, 30.0, -3.0}) {
+        RunFirst(ActionBytes().Op(0x23), {marker, GASValue(S("b")), GASValue(index), GASValue(99.0)});
+        EXPECT_EQ(Left, 1u);
+    }
+    EXPECT_FLOAT_EQ(B->Matrix.M[0][2], 240);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Attempt to write read-only property b._totalframes, ignored\n",
+                                                  "Invalid SetProperty request, property number 30\n"}));
+}
+
+TEST_F(TimelineOpsTest, RemoveSpriteTakesOnlyScriptDepths)
+{
+    GPtr<LookupClip> made = Clip(A.GetPtr(), "made", 16384 + 3);
+    const GASValue marker(S("marker"));
+    Log->Lines.clear();
+    // A timeline child stays, with a warning; an unknown name does nothing.
+    RunFirst(ActionBytes().Op(0x25), {marker, GASValue(S("b"))});
+    EXPECT_EQ(Left, 1u);
+    EXPECT_EQ(A->GetCharacterAtDepth(1), B.GetPtr());
+    RunFirst(ActionBytes().Op(0x25), {marker, GASValue(S("nobody"))});
+    EXPECT_EQ(Left, 1u);
+    ASSERT_EQ(Log->Lines.size(), 1u);
+    EXPECT_EQ(Log->Lines[0].Text, "removeMovieClip(\"b\") failed - depth must be >= 0\n");
+    // A child at script depth 3 leaves the display list.
+    RunFirst(ActionBytes().Op(0x25), {marker, GASValue(made.GetPtr())});
+    EXPECT_EQ(Left, 1u);
+    EXPECT_EQ(A->GetCharacterAtDepth(16384 + 3), nullptr);
+    EXPECT_EQ(A->GetCharacterAtDepth(1), B.GetPtr());
+    // CloneSprite of a clip that names nothing still takes its three.
+    RunFirst(ActionBytes().Op(0x24), {marker, GASValue(S("nobody")), GASValue(S("copy")), GASValue(16390.0)});
+    EXPECT_EQ(Left, 1u);
+}
+
 TEST_F(TimelineOpsTest, EventIdsNameTheirHandlers)
 {
     struct Case {

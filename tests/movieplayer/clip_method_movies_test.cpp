@@ -1,0 +1,294 @@
+// Byte code that reaches a clip placed by the timeline: the clip's built-in
+// methods read through a member access, the timeline codes that take a
+// target (GetProperty, SetProperty, CloneSprite, RemoveSprite), and a
+// function stored on the clip and called by name from the clip's own frame.
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/kernel/mem_file.h"
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/zlib_support.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "tools/movie_action_writer.h"
+#include "tools/movie_writer.h"
+
+namespace {
+
+using moviewriter::ActionWriter;
+using moviewriter::PushItem;
+using ClipLines = std::vector<std::string>;
+
+enum ClipOp : uint8_t {
+    ClipOp_GetProperty = 0x22,
+    ClipOp_SetProperty = 0x23,
+    ClipOp_CloneSprite = 0x24,
+    ClipOp_RemoveSprite = 0x25,
+    ClipOp_TypeOf = 0x44,
+};
+
+void ClipPushVar(ActionWriter& a, const char* name)
+{
+    a.PushString(name);
+    a.Op(ActionWriter::GetVariable);
+}
+// trace(typeof object.member)
+void ClipTraceTypeOf(ActionWriter& a, const char* object, const char* member)
+{
+    ClipPushVar(a, object);
+    a.PushString(member);
+    a.Op(ActionWriter::GetMember);
+    a.Op(ClipOp_TypeOf);
+    a.Op(ActionWriter::Trace);
+}
+// object.method(args...), its result dropped.
+void ClipCallMethod(ActionWriter& a, const char* object, const char* method, const std::vector<PushItem>& args)
+{
+    for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
+    a.Push({PushItem::Int(int32_t(args.size()))});
+    ClipPushVar(a, object);
+    a.PushString(method);
+    a.Op(ActionWriter::CallMethod);
+    a.Op(ActionWriter::Pop);
+}
+// trace(getProperty(target, index))
+void ClipTraceProperty(ActionWriter& a, const char* target, int index)
+{
+    a.Push({PushItem::String(target), PushItem::Int(index)});
+    a.Op(ClipOp_GetProperty);
+    a.Op(ActionWriter::Trace);
+}
+// The function body traces this._name; the caller binds bodyEnd.
+void ClipTraceThisName(ActionWriter& a)
+{
+    ClipPushVar(a, "this");
+    a.PushString("_name");
+    a.Op(ActionWriter::GetMember);
+    a.Op(ActionWriter::Trace);
+}
+
+std::vector<uint8_t> ClipCode(const std::function<void(ActionWriter&)>& body)
+{
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    body(a);
+    a.Op(ActionWriter::End);
+    std::vector<uint8_t> code = a.Finish();
+    EXPECT_TRUE(a.Error().empty()) << a.Error();
+    return code;
+}
+
+class ClipMovieLog : public GMvLog {
+public:
+    void LogMessageVarg(unsigned type, const char* format, va_list args) override
+    {
+        char buffer[2048];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        (type == Log_ScriptMessage ? Lines : Other).push_back(line);
+    }
+    ClipLines Lines;
+    ClipLines Other;
+};
+
+class ClipMovieFile : public MemFile {
+public:
+    ClipMovieFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
+    const char* GetFilePath() override { return Path.c_str(); }
+    std::string Path;
+};
+class ClipMovieOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char* url, int, int) override
+    {
+        auto it = Files.find(url);
+        return it == Files.end() ? nullptr : new ClipMovieFile(it->second, url);
+    }
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+    std::map<std::string, std::vector<uint8_t>> Files;
+};
+
+}  // namespace
+
+class ClipMethodMovies : public GameHeapTest {
+protected:
+    void SetUp() override
+    {
+        GameHeapTest::SetUp();
+        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Log = GPtr<ClipMovieLog>::Adopt(new ClipMovieLog);
+        Impl->SetState(GMvState_Log, Log.GetPtr());
+        Opener = GPtr<ClipMovieOpener>::Adopt(new ClipMovieOpener);
+        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
+        GMvZlibSupport* zlib = new GMvZlibSupport;
+        Impl->SetState(GMvState_ZlibSupport, zlib);
+        zlib->Release();
+        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Impl.GetPtr(), &GMvPlayerClassTable());
+    }
+    void TearDown() override
+    {
+        Root = nullptr;
+        Movie = nullptr;
+        Impl = nullptr;
+        Lib = nullptr;
+        Opener = nullptr;
+        Log = nullptr;
+        GameHeapTest::TearDown();
+    }
+    // A movie of one frame: a two-frame clip "box" at depth 5 whose first
+    // frame runs boxCode, then the main frame's code; played for `frames`
+    // advances. The trace lines.
+    ClipLines Run(const std::vector<uint8_t>& boxCode, const std::vector<uint8_t>& mainCode, uint8_t version = 8,
+                  int frames = 1)
+    {
+        moviewriter::Writer inner;
+        if (!boxCode.empty()) inner.DoAction(boxCode);
+        inner.ShowFrame();
+        inner.ShowFrame();
+        inner.End();
+        moviewriter::Writer w;
+        w.DefineSprite(1, 2, inner.Take());
+        moviewriter::Place p;
+        p.depth = 5;
+        p.hasId = true;
+        p.id = 1;
+        p.hasName = true;
+        p.name = "box";
+        w.PlaceObject2(p);
+        w.DoAction(mainCode);
+        w.ShowFrame();
+        w.End();
+        moviewriter::MovieHeader h;
+        h.frameRate = 0x0A00;
+        std::vector<uint8_t> body = moviewriter::BodyStart(h);
+        const std::vector<uint8_t> tags = w.Take();
+        body.insert(body.end(), tags.begin(), tags.end());
+        const std::string name = "ui/clip" + std::to_string(++Movies) + ".gmv";
+        Opener->Files[name] = moviewriter::MovieFile(moviewriter::Signature::FWS, version, body);
+        Log->Lines.clear();
+        Log->Other.clear();
+        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+        EXPECT_NE(Movie.GetPtr(), nullptr);
+        if (!Movie) return {};
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
+        EXPECT_NE(Root.GetPtr(), nullptr);
+        if (!Root) return {};
+        for (int i = 0; i < frames; ++i) Root->Advance(0.1f, 0);
+        return Log->Lines;
+    }
+    GMvSprite* SpriteAtDepth(int depth) const
+    {
+        GMvCharacter* ch = Root->GetLevelMovie(0)->GetCharacterAtDepth(depth);
+        return ch && ch->IsScriptCharacter() ? static_cast<GMvASCharacter*>(ch)->ToSprite() : nullptr;
+    }
+
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Impl;
+    GPtr<ClipMovieLog> Log;
+    GPtr<ClipMovieOpener> Opener;
+    GPtr<GMvMovieDefImpl> Movie;
+    GPtr<GMvMovieRoot> Root;
+    unsigned Movies = 0;
+};
+
+TEST_F(ClipMethodMovies, MethodsOfATimelineClipAreReachableAndWork)
+{
+    const std::vector<uint8_t> code = ClipCode([](ActionWriter& a) {
+        for (const char* m : {"play", "stop", "gotoAndStop", "loadMovie", "duplicateMovieClip"})
+            ClipTraceTypeOf(a, "box", m);
+        ClipCallMethod(a, "box", "gotoAndStop", {PushItem::Int(2)});
+        ClipTraceProperty(a, "box", 4);  // _currentframe
+        ClipCallMethod(a, "box", "play", {});
+        ClipTraceProperty(a, "box", 4);
+    });
+    for (uint8_t version : {6, 7, 8}) {
+        SCOPED_TRACE(int(version));
+        EXPECT_EQ(Run({}, code, version),
+                  (ClipLines{"function", "function", "function", "function", "function", "2", "2"}));
+        EXPECT_EQ(Log->Other, ClipLines{});
+        // play() took effect: within a few frames the clip wraps to its first.
+        GMvSprite* box = SpriteAtDepth(5);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetPlayState(), GMvSprite::Playing);
+        bool wrapped = false;
+        for (int i = 0; i < 3 && !wrapped; ++i) {
+            Root->Advance(0.1f, 0);
+            wrapped = box->GetCurrentFrame() == 0;
+        }
+        EXPECT_TRUE(wrapped);
+    }
+}
+
+TEST_F(ClipMethodMovies, FunctionCalledByNameFromTheClipsFrameGetsTheClipAsThis)
+{
+    // this.m = function () { trace(this._name); }; m();
+    // function n() { trace(this._name); } n();
+    const std::vector<uint8_t> boxCode = ClipCode([](ActionWriter& a) {
+        ClipPushVar(a, "this");
+        a.PushString("m");
+        const auto endM = a.NewLabel();
+        a.DefineFunction("", {}, endM);
+        ClipTraceThisName(a);
+        a.Bind(endM);
+        a.Op(ActionWriter::SetMember);
+        a.Push({PushItem::Int(0), PushItem::String("m")});
+        a.Op(ActionWriter::CallFunction);
+        a.Op(ActionWriter::Pop);
+        const auto endN = a.NewLabel();
+        a.DefineFunction("n", {}, endN);
+        ClipTraceThisName(a);
+        a.Bind(endN);
+        a.Push({PushItem::Int(0), PushItem::String("n")});
+        a.Op(ActionWriter::CallFunction);
+        a.Op(ActionWriter::Pop);
+    });
+    // From the main timeline the clip's function is reached by path.
+    const ClipLines lines = Run(boxCode, ClipCode([](ActionWriter& a) {
+        ClipCallMethod(a, "box", "m", {});
+    }));
+    EXPECT_EQ(lines, (ClipLines{"box", "box", "box"}));
+}
+
+TEST_F(ClipMethodMovies, CloneSpriteAndRemoveSpriteWorkOnTimelineClips)
+{
+    // duplicateMovieClip("box", "copy", 2); setProperty("copy", _x, 30);
+    // trace(getProperty("copy", _name)); trace(getProperty("copy", _x));
+    // removeMovieClip("copy"); trace(getProperty("copy", _name));
+    // removeMovieClip("box"); trace(getProperty("box", _name));
+    const ClipLines lines = Run({}, ClipCode([](ActionWriter& a) {
+        a.Push({PushItem::String("box"), PushItem::String("copy"), PushItem::Int(16384 + 2)});
+        a.Op(ClipOp_CloneSprite);
+        a.Push({PushItem::String("copy"), PushItem::Int(0), PushItem::Int(30)});
+        a.Op(ClipOp_SetProperty);
+        ClipTraceProperty(a, "copy", 13);
+        ClipTraceProperty(a, "copy", 0);
+        a.PushString("copy");
+        a.Op(ClipOp_RemoveSprite);
+        ClipTraceProperty(a, "copy", 13);
+        a.PushString("box");
+        a.Op(ClipOp_RemoveSprite);
+        ClipTraceProperty(a, "box", 13);
+    }));
+    EXPECT_EQ(lines, (ClipLines{"copy", "30", "undefined", "box"}));
+    EXPECT_EQ(SpriteAtDepth(16384 + 2), nullptr);
+    EXPECT_NE(SpriteAtDepth(5), nullptr);
+    EXPECT_EQ(Log->Other, (ClipLines{"removeMovieClip(\"box\") failed - depth must be >= 0"}));
+}
