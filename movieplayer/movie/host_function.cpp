@@ -70,25 +70,6 @@ void GMvMovieRoot::CreateFunction(GMvValue* out, GMvFunctionHandler* handler, vo
 
 // Values the host asks the movie to make
 
-namespace {
-
-// Standing in until the script side's "new" operation: the constructor's
-// own object (else a plain one) linked to its "prototype", then the
-// constructor run on it with the count arguments on the stack's top.
-GPtr<GASObject> HostNewObject(GASEnvironment* env, GASFunctionObject* ctor, int count)
-{
-    GASGlobalContext* gc = env->GetGC();
-    GPtr<GASObject> obj = GPtr<GASObject>::Adopt(ctor->CreateNewObject(env));
-    if (!obj) obj = GPtr<GASObject>::Adopt(new (gc->GetHeap()) GASObject(env));
-    if (!obj) return obj;
-    if (GASObject* proto = ctor->GetPrototype(env->GetSC())) obj->Set__proto__(env->GetSC(), proto);
-    GASValue ignored;
-    ctor->Invoke(GASFnCall(&ignored, obj.GetPtr(), env, count, env->GetTopIndex()));
-    return obj;
-}
-
-}  // namespace
-
 void GMvMovieRoot::CreateString(GMvValue* out, const char* text)
 {
     GASEnvironment* env = GetLevel0Environment();
@@ -151,6 +132,6 @@ void GMvMovieRoot::CreateObject(GMvValue* out, const char* className, const GMvV
     if (!holder->GetMember(env, strings->CreateString(last.c_str()), &ctorValue)) return;
     const GASFunctionRef ctor = ctorValue.ToFunction(env);
     if (ctor.IsNull()) return;
-    GPtr<GASObject> made = HostNewObject(env, ctor.Function, int(count));
+    GPtr<GASObject> made = env->OperatorNew(ctor, int(count), -1);
     if (made) ASValue2GMvValue(env, GASValue(made.GetPtr()), out);
 }

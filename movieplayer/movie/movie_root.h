@@ -76,6 +76,7 @@ public:
     }
     GMvLog* GetSpriteLog() const override;
     GASGlobalContext* GetSpriteGlobalContext() override { return pScriptContext.get(); }
+    uint64_t GetSpriteTimerMs() override { return uint64_t(GetASTimerMs()); }
     // The cached audio state, or the bag's while none is cached yet.
     GMvAudioBase* GetSpriteAudio() override;
     const char* GetExportName(GMvMovieDefImpl* bindDef, uint32_t id) override;
@@ -472,6 +473,35 @@ public:
         void ObjectRelease(GMvValue* value, void* object) override;
         bool IsAlive() const override { return pRoot != nullptr; }
         void ToString(std::string* out, const GMvValue& value) const override;
+        bool HasMember(void* data, const char* name, bool isDisplayObject) const override;
+        bool GetMember(void* data, const char* name, GMvValue* out, bool isDisplayObject) const override;
+        bool SetMember(void* data, const char* name, const GMvValue& value, bool isDisplayObject) override;
+        bool DeleteMember(void* data, const char* name, bool isDisplayObject) override;
+        bool Invoke(void* data, GMvValue* result, const char* name, const GMvValue* args, unsigned count,
+                    bool isDisplayObject) override;
+        void VisitMembers(void* data, ObjVisitor* visitor, bool isDisplayObject) const override;
+        unsigned GetArraySize(void* data) const override;
+        bool SetArraySize(void* data, unsigned size) override;
+        bool GetElement(void* data, unsigned index, GMvValue* out) const override;
+        bool SetElement(void* data, unsigned index, const GMvValue& value) override;
+        void VisitElements(void* data, ArrVisitor* visitor, unsigned index, int count) const override;
+        bool PushBack(void* data, const GMvValue& value) override;
+        bool PopBack(void* data, GMvValue* out) override;
+        bool RemoveElements(void* data, unsigned index, int count) override;
+        bool GetDisplayInfo(void* data, GMvValue::DisplayInfo* out) const override;
+        bool SetDisplayInfo(void* data, const GMvValue::DisplayInfo& info) override;
+        bool GetDisplayMatrix(void* data, GMatrix2D* out) const override;
+        bool SetDisplayMatrix(void* data, const GMatrix2D& matrix) override;
+        bool GetCxform(void* data, GRenderer::Cxform* out) const override;
+        bool SetCxform(void* data, const GRenderer::Cxform& cxform) override;
+        bool GetText(void* data, GMvValue* out, bool html) const override;
+        bool SetText(void* data, const char* text, bool html) override;
+        bool SetText(void* data, const wchar_t* text, bool html) override;
+        bool GotoAndPlay(void* data, const char* frame, bool stop) override;
+        bool GotoAndPlay(void* data, unsigned frame, bool stop) override;
+        bool CreateEmptyMovieClip(void* data, GMvValue* out, const char* instanceName, int depth) override;
+        bool AttachMovie(void* data, GMvValue* out, const char* symbolName, const char* instanceName, int depth,
+                         const GMvValue* initObject) override;
         // The root is going: the references live values hold are dropped
         // now, while the script world exists; the interface is freed when
         // no value points at it any more.
@@ -509,6 +539,9 @@ public:
     // character that holds the function, else level 0. False when nothing
     // was called; the result is then untouched.
     bool Invoke(const char* name, GMvValue* result, const GMvValue* args, unsigned count) override;
+    // The call looked up in a clip's own environment, the clip the default
+    // this (text fields' links use it).
+    bool Invoke(GMvSprite* sprite, const char* name, GMvValue* result, const GMvValue* args, unsigned count);
     // The same with the arguments a format describes ("%s, %d %b": see
     // movie_root_invoke.cpp); the result only on success.
     bool Invoke(const char* name, GMvValue* result, const char* format, ...) override;
@@ -521,7 +554,10 @@ public:
     bool LookupHostPath(const char* path, GASValue* value, GASValue* owner);
     // Calls the alias or path name with count arguments on top of level 0's
     // stack; false when nothing could be called.
-    bool CallHostMethod(const char* name, GASValue* result, int count);
+    // With args, the arguments come from format (first on top) and count is
+    // not used.
+    bool CallHostMethod(const char* name, GASValue* result, int count, const char* format = nullptr,
+                        va_list* args = nullptr);
     bool InvokeToScriptValue(const char* name, GASValue* result, const char* format, va_list args);
     void CreateString(GMvValue* out, const char* text) override;
     void CreateStringW(GMvValue* out, const wchar_t* text) override;

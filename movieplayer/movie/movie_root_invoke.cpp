@@ -6,90 +6,10 @@
 #include "movieplayer/loader/log.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_host_calls.h"
 #include "movieplayer/script/as_string_manager.h"
 
-namespace {
-
-// Standing in until the script side parses invoke formats: pushes the
-// values the format's items describe and reverses them, so that the first
-// lies on top; returns how many. Rejected items are logged and take no C
-// argument.
-int PushFormatArgs(GASEnvironment* env, const char* method, const char* format, va_list args)
-{
-    if (!format) return 0;
-    GASStringManager* strings = env->GetGC()->GetStringManager();
-    const int base = env->GetTopIndex();
-    int count = 0;
-    const auto push = [&](const GASValue& v) {
-        if (env->Push(v)) ++count;
-    };
-    const auto skipSeparators = [](const char*& p) {
-        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
-    };
-    const char* p = format;
-    while (*p) {
-        if (*p != '%') {
-            env->LogScriptError("Error: InvokeParsed('%s','%s') - invalid char '%c'\n", method, format, *p);
-            ++p;
-            skipSeparators(p);
-            continue;
-        }
-        const char letter = p[1];
-        if (!letter) {
-            env->LogScriptError("Error: InvokeParsed('%s','%s') - invalid format '%%%c'\n", method, format, letter);
-            break;
-        }
-        p += 2;
-        switch (letter) {
-        case 'b': push(GASValue(va_arg(args, int) != 0)); break;
-        case 'd': push(GASValue(va_arg(args, int))); break;
-        case 'f': push(GASValue(va_arg(args, double))); break;
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            push(s ? GASValue(strings->CreateString(s)) : GASValue::Null());
-            break;
-        }
-        case 'n': push(GASValue::Null()); break;
-        case 'u': push(GASValue()); break;
-        case 'h':
-        case 'l': {
-            const char want = letter == 'h' ? 'f' : 's';
-            if (*p != want) {
-                env->LogScriptError(letter == 'h' ? "Error: InvokeParsed('%s','%s') - invalid format '%%h%c'\n"
-                                                  : "Error: InvokeParsed('%s','%s') - invalid format '%%l%c'\n",
-                                    method, format, *p);
-                if (!*p) goto done;
-                ++p;
-                break;
-            }
-            ++p;
-            if (letter == 'h') {
-                push(GASValue(va_arg(args, double)));
-            } else {
-                const wchar_t* s = va_arg(args, const wchar_t*);
-                push(s ? GASValue(GASString(strings->CreateStringNode(s))) : GASValue::Null());
-            }
-            break;
-        }
-        default:
-            env->LogScriptError("Error: InvokeParsed('%s','%s') - invalid format '%%%c'\n", method, format, letter);
-            break;
-        }
-        skipSeparators(p);
-    }
-done:
-    // The first argument ends on top.
-    for (int i = 0, j = count - 1; i < j; ++i, --j) {
-        GASValue* a = env->StackAt(base + 1 + i);
-        GASValue* b = env->StackAt(base + 1 + j);
-        if (a && b) std::swap(*a, *b);
-    }
-    return count;
-}
-
-}  // namespace
-
-bool GMvMovieRoot::CallHostMethod(const char* name, GASValue* result, int count)
+bool GMvMovieRoot::CallHostMethod(const char* name, GASValue* result, int count, const char* format, va_list* args)
 {
     GASEnvironment* env = GetLevel0Environment();
     if (!env || !name || !*name) return false;
@@ -124,6 +44,7 @@ bool GMvMovieRoot::CallHostMethod(const char* name, GASValue* result, int count)
     }
     if (function.IsNull()) return false;
     result->SetUndefined();
+    if (args) return GAS_InvokeParsed(GASValue(function), result, self, env, format, *args, name);
     function.Invoke(GASFnCall(result, self, env, count, env->GetTopIndex()), name);
     return true;
 }
@@ -142,6 +63,41 @@ bool GMvMovieRoot::Invoke(const char* name, GMvValue* result, const GMvValue* ar
     }
     GASValue ret;
     const bool ok = pushed == count && CallHostMethod(name, &ret, int(count));
+    env->Drop(pushed);
+    if (ok && result) ASValue2GMvValue(env, ret, result);
+    return ok;
+}
+
+bool GMvMovieRoot::Invoke(GMvSprite* sprite, const char* name, GMvValue* result, const GMvValue* args,
+                          unsigned count)
+{
+    if (!sprite || !name || !*name) return false;
+    // The call may remove the clip.
+    GPtr<GMvSprite> hold(sprite);
+    GASEnvironment* env = sprite->GetASEnvironment();
+    if (!env) return false;
+    if (!args) count = 0;
+    unsigned pushed = 0;
+    for (unsigned i = count; i-- > 0;) {
+        GASValue v;
+        GMvValue2ASValue(args[i], &v);
+        if (!env->Push(v)) break;
+        ++pushed;
+    }
+    GASValue ret;
+    bool ok = false;
+    if (pushed == count) {
+        if (const InvokeAliasInfo* found = ResolveInvokeAlias(name)) {
+            const InvokeAliasInfo alias = *found;
+            GPtr<GMvASCharacter> holdCharacter = alias.pHandle ? alias.pHandle->ResolveCharacter() : nullptr;
+            GASObjectInterface* self = alias.pObject ? static_cast<GASObjectInterface*>(alias.pObject.GetPtr())
+                                                     : holdCharacter.GetPtr();
+            ok = !alias.Function.IsNull();
+            if (ok) alias.Function.Invoke(GASFnCall(&ret, self, env, int(count), env->GetTopIndex()), name);
+        } else {
+            ok = GAS_Invoke(name, &ret, sprite, env, int(count), env->GetTopIndex());
+        }
+    }
     env->Drop(pushed);
     if (ok && result) ASValue2GMvValue(env, ret, result);
     return ok;
@@ -175,10 +131,8 @@ bool GMvMovieRoot::InvokeToScriptValue(const char* name, GASValue* result, const
     }
     va_list copy;
     va_copy(copy, args);
-    const int count = PushFormatArgs(env, name, format, copy);
+    const bool ok = CallHostMethod(name, result, 0, format ? format : "", &copy);
     va_end(copy);
-    const bool ok = CallHostMethod(name, result, count);
-    env->Drop(unsigned(count));
     return ok;
 }
 

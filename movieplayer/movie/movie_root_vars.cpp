@@ -17,122 +17,19 @@
 
 namespace {
 
-bool SameWord(std::string_view a, const char* b, bool caseSensitive)
-{
-    return a.size() == strlen(b) && (caseSensitive ? a == b : strncasecmp(a.data(), b, a.size()) == 0);
-}
-
-// The object interface of a value; a character is its own interface.
-GASObjectInterface* HostInterfaceOf(GASEnvironment* env, const GASValue& v)
-{
-    if (v.IsCharacter()) return v.ToASCharacter(env);
-    return v.ToObjectInterface(env);
-}
-
-// Standing in until the environment resolves paths for the host: walks a
-// dot or slash path from level 0 one component at a time through member
-// lookups (which find children, "_root", "_global" and levels) and gives the
-// value that holds the last member, with that member's name. A path with
-// none of ':', '/' and '.' is a plain name owned by level 0.
-struct HostPathTarget {
-    GASValue Owner;
-    std::string Name;  // empty: the path names the owner itself
-    bool Plain = false;
-};
-
-bool ResolveHostPath(GASEnvironment* env, GMvSprite* level0, const char* path, HostPathTarget* out)
-{
-    const std::string_view text(path);
-    const bool caseSensitive = env->GetVersion() > 6;
-    out->Owner.SetAsCharacter(level0);
-    if (text.find_first_of(":/.") == std::string_view::npos) {
-        out->Name = std::string(text);
-        out->Plain = true;
-        return !text.empty();
-    }
-    // The target and the name: the first ':', else the last '.' that is not
-    // part of "..", else all target.
-    std::string_view target = text;
-    out->Name.clear();
-    if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
-        target = text.substr(0, colon);
-        out->Name = std::string(text.substr(colon + 1));
-        if (!target.empty() && target.back() == '/' && target.size() > 1) target.remove_suffix(1);
-    } else if (const size_t dot = text.rfind('.'); dot != std::string_view::npos && dot + 1 < text.size() &&
-                                                 (dot == 0 || text[dot - 1] != '.')) {
-        target = text.substr(0, dot);
-        out->Name = std::string(text.substr(dot + 1));
-    }
-    GASStringManager* strings = env->GetGC()->GetStringManager();
-    GASValue current;
-    bool started = false;
-    bool first = false;
-    size_t pos = 0;
-    if (!target.empty() && target[0] == '/') {
-        current.SetAsCharacter(level0);
-        started = true;
-        pos = 1;
-    }
-    while (pos < target.size()) {
-        std::string_view comp;
-        if (target.compare(pos, 2, "..") == 0) {
-            comp = target.substr(pos, 2);
-            pos += 2;
-        } else {
-            const size_t end = target.find_first_of("./", pos);
-            comp = target.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-            pos = end == std::string_view::npos ? target.size() : end;
-        }
-        if (pos < target.size() && (target[pos] == '.' || target[pos] == '/')) ++pos;
-        if (comp.empty()) return false;
-        const bool self = comp == "." || SameWord(comp, "this", caseSensitive);
-        const bool parent = comp == ".." || SameWord(comp, "_parent", caseSensitive);
-        if (!started) {
-            started = true;
-            first = true;
-            current.SetAsCharacter(level0);
-        }
-        if (self) {
-            first = false;
-            continue;
-        }
-        const GASString name = strings->CreateString(parent ? "_parent" : std::string(comp).c_str());
-        GASValue next;
-        GASObjectInterface* holder = HostInterfaceOf(env, current);
-        if (!holder) return false;
-        // The first component is read as a variable of level 0.
-        const bool found = first && !parent ? env->GetVariable(name, &next) || holder->GetMember(env, name, &next)
-                                            : holder->GetMember(env, name, &next);
-        first = false;
-        if (!found || next.IsNullish()) return false;
-        current = next;
-    }
-    if (!started) current.SetAsCharacter(level0);
-    if (!HostInterfaceOf(env, current)) return false;
-    out->Owner = current;
-    return true;
-}
-
-// Reads the variable path names; false when anything on the way is missing.
+// Reads the variable path names through level 0's environment (paths,
+// "_root", "_global", levels, getters); false when anything on the way is
+// missing. owner (may be null) receives the object or clip that holds it.
 bool ReadHostVariableImpl(GASEnvironment* env, GMvSprite* level0, const char* path, GASValue* out, GASValue* owner)
 {
-    HostPathTarget t;
-    if (!ResolveHostPath(env, level0, path, &t)) return false;
-    if (owner) *owner = t.Plain ? GASValue() : t.Owner;
-    GASStringManager* strings = env->GetGC()->GetStringManager();
-    if (t.Plain) {
-        if (SameWord(t.Name, "this", env->GetVersion() > 6)) {
-            out->SetAsCharacter(level0);
-            return true;
-        }
-        return env->GetVariable(strings->CreateString(t.Name.c_str()), out);
-    }
-    if (t.Name.empty()) {
-        *out = t.Owner;
-        return true;
-    }
-    GASObjectInterface* holder = HostInterfaceOf(env, t.Owner);
-    return holder && holder->GetMember(env, strings->CreateString(t.Name.c_str()), out);
+    (void)level0;
+    if (!path || !*path) return false;
+    GASValue holder;
+    if (!owner) owner = &holder;
+    owner->SetUndefined();
+    GMvASCharacter* newTarget = nullptr;
+    // The host's callers report a failed path themselves.
+    return env->GetVariable(env->CreateString(path), out, {}, &newTarget, owner, GASEnvironment::Exclude_NoLogging);
 }
 
 bool ReadHostVariable(GASEnvironment* env, GMvSprite* level0, const char* path, GASValue* out)
@@ -287,13 +184,8 @@ bool GMvMovieRoot::SetVariableFromScript(GASEnvironment* env, const char* path, 
                                          SetVarType type)
 {
     GASStringManager* strings = env->GetGC()->GetStringManager();
-    HostPathTarget t;
-    bool ok = false;
-    if (ResolveHostPath(env, pLevelZeroSprite, path, &t) && !t.Name.empty()) {
-        const GASString name = strings->CreateString(t.Name.c_str());
-        GASObjectInterface* holder = HostInterfaceOf(env, t.Owner);
-        ok = holder && holder->SetMember(env, name, value);
-    }
+    // Errors are the host's to report, below, not the script's.
+    const bool ok = path && *path && env->SetVariable(strings->CreateString(path), value, {}, false);
     if (!ok && type == SetVar_Normal && env->IsVerboseActionErrors() && !(Flags & Flag_SuppressActionErrors))
         env->LogScriptError("Error: SetVariable failed: can't resolve the path \"%s\"\n", path);
     if ((ok && type == SetVar_Permanent) || (!ok && type != SetVar_Normal))

@@ -86,6 +86,8 @@ public:
     // The script world: sprites made under this root get an environment
     // in it. Null: sprites run no script of their own.
     virtual GASGlobalContext* GetSpriteGlobalContext() { return nullptr; }
+    // Milliseconds since the movie started, as getTimer() reads them.
+    virtual uint64_t GetSpriteTimerMs() { return 0; }
     // The name bindDef exports the id under; null when not exported.
     virtual const char* GetExportName(GMvMovieDefImpl* /*bindDef*/, uint32_t /*id*/) { return nullptr; }
     // Function and native-function entries run with the character as this.

@@ -35,10 +35,11 @@ private:
 class GMvClipEnvironment : public GASEnvironment {
 public:
     GMvClipEnvironment(GASGlobalContext* gc, GMvMovieRoot* root, GMvSprite* target, GPtr<GMvLog> log,
-                       unsigned version)
-        : GASEnvironment(gc, root, target, log.GetPtr(), version), HeldLog(std::move(log))
+                       unsigned version, GMvSpriteRoot* spriteRoot)
+        : GASEnvironment(gc, root, target, log.GetPtr(), version), HeldLog(std::move(log)), pSpriteRoot(spriteRoot)
     {
     }
+    uint64_t GetASTimerMs() const override { return pSpriteRoot ? pSpriteRoot->GetSpriteTimerMs() : 0; }
     GASEnvironment* GetCharacterEnvironment(GMvASCharacter* character) const override
     {
         return character ? character->GetASEnvironment() : nullptr;
@@ -53,6 +54,7 @@ public:
 
 private:
     GPtr<GMvLog> HeldLog;
+    GMvSpriteRoot* pSpriteRoot;
 };
 
 // "_level" and decimal digits, nothing after; -1 otherwise (or past the
@@ -90,7 +92,7 @@ void GMvSprite::SetUpScriptEnvironment()
     if (!gc || !root) return;
     GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(new GMvClipLog(pSpriteRoot));
     const unsigned version = pDef && pDef->GetVersion() ? pDef->GetVersion() : 8;
-    pEnvironment = std::make_unique<GMvClipEnvironment>(gc, root->GetMovieRoot(), this, std::move(log), version);
+    pEnvironment = std::make_unique<GMvClipEnvironment>(gc, root->GetMovieRoot(), this, std::move(log), version, pSpriteRoot);
     // Scripts that replaced _global.MovieClip get their prototype.
     if (GASObject* proto = gc->GetActualPrototype(pEnvironment.get(), GASBuiltin_MovieClip))
         Set__proto__(pEnvironment->GetSC(), proto);
