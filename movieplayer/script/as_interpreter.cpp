@@ -34,12 +34,6 @@ enum ActionCode : uint8_t {
     Action_If = 0x9D,
 };
 
-const GASValue& UndefinedValue()
-{
-    static const GASValue undefined;
-    return undefined;
-}
-
 bool IsCallable(const GASValue& v)
 {
     return v.IsFunction() || v.GetType() == GASValue::FUNCTIONNAME;
@@ -252,6 +246,76 @@ __attribute__((noinline)) void DoConstantPool(GASExecutionContext& ctx)
         ctx.Fail("no memory for the constant pool");
 }
 
+// Fast forms of the commonest codes for operands that need no
+// conversion; anything else goes to the general handlers.
+bool BothNumbers(const GASValue& a, const GASValue& b, double* x, double* y)
+{
+    if (a.GetType() == GASValue::INTEGER)
+        *x = double(a.GetIntRaw());
+    else if (a.GetType() == GASValue::NUMBER)
+        *x = a.GetNumberRaw();
+    else
+        return false;
+    if (b.GetType() == GASValue::INTEGER)
+        *y = double(b.GetIntRaw());
+    else if (b.GetType() == GASValue::NUMBER)
+        *y = b.GetNumberRaw();
+    else
+        return false;
+    return true;
+}
+
+// Add, Less and Increment on numbers; false when the operands need the
+// general rules.
+inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
+{
+    if (ctx.GetOwnValueCount() < 2) {
+        if (op != 0x50 || ctx.GetOwnValueCount() < 1) return false;
+    }
+    GASValue* top = ctx.Env->StackAt(ctx.Env->GetTopIndex());
+    double x, y;
+    if (op == 0x50) {
+        if (top->GetType() == GASValue::INTEGER)
+            x = double(top->GetIntRaw());
+        else if (top->GetType() == GASValue::NUMBER)
+            x = top->GetNumberRaw();
+        else
+            return false;
+        top->SetNumber(1.0 + x);
+        return true;
+    }
+    GASValue* below = ctx.Env->StackAt(ctx.Env->GetTopIndex() - 1);
+    if (!BothNumbers(*below, *top, &x, &y)) return false;
+    if (op == 0x48) {
+        if (std::isnan(x) || std::isnan(y))
+            below->SetUndefined();
+        else
+            below->SetBool(x < y);
+    } else {
+        below->SetNumber(x + y);
+    }
+    ctx.Env->Drop(1);
+    return true;
+}
+
+// A Push record of one register or one integer.
+inline bool FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
+{
+    const uint8_t* p = code + pc + 3;
+    if (length == 2 && p[0] == 4) {
+        const GASValue* reg = ctx.RegisterPtr(p[1]);
+        if (!reg) return false;
+        ctx.Push(*reg);
+        return true;
+    }
+    if (length == 5 && p[0] == 7) {
+        const uint32_t bits = uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24);
+        ctx.Push(GASValue(int(int32_t(bits))));
+        return true;
+    }
+    return false;
+}
+
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
     if (!guard.Exhausted) {
@@ -292,39 +356,7 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
     if (f && f->IsAsFunction()) LocalRegisterCount = static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
 }
 
-const GASValue& GASExecutionContext::Top(unsigned n) const
-{
-    const int index = Env->GetTopIndex() - int(n);
-    if (index <= StackBase) return UndefinedValue();
-    const GASValue* v = Env->StackAt(index);
-    return v ? *v : UndefinedValue();
-}
-
-unsigned GASExecutionContext::GetOwnValueCount() const
-{
-    const int n = Env->GetTopIndex() - StackBase;
-    return n > 0 ? unsigned(n) : 0;
-}
-
-void GASExecutionContext::Pop(unsigned count)
-{
-    const unsigned own = GetOwnValueCount();
-    Env->Drop(count < own ? count : own);
-}
-
-bool GASExecutionContext::Push(const GASValue& value)
-{
-    if (Env->Push(value)) return true;
-    Fail("the operand stack is out of memory");
-    return false;
-}
-
-bool GASExecutionContext::SetTop(const GASValue& value)
-{
-    if (!GetOwnValueCount()) return Push(value);
-    *Env->StackAt(Env->GetTopIndex()) = value;
-    return true;
-}
+const GASValue GASExecutionContext::UndefinedOperand;
 
 GASValue* GASExecutionContext::RegisterPtr(unsigned n)
 {
@@ -490,6 +522,15 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         case Action_NewObject: DoNewObject(ctx); break;
         case Action_NewMethod: DoNewMethod(ctx); break;
         case Action_ConstantPool: DoConstantPool(ctx); break;
+        case 0x96:
+            if (!FastPush(ctx, code, pc, length)) GASExecuteOpcode(ctx, op);
+            break;
+        case 0x0A:
+        case 0x47:
+        case 0x48:
+        case 0x50:
+            if (!FastNumericOp(ctx, op)) GASExecuteOpcode(ctx, op);
+            break;
         // Codes without a handler are stepped over.
         default: GASExecuteOpcode(ctx, op); break;
         }

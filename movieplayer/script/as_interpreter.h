@@ -26,17 +26,43 @@ public:
 
     // Operands: T(n) is n values below the top; a value below the entry
     // height reads undefined.
-    const GASValue& Top(unsigned n) const;
+    // Inline: every action goes through these.
+    const GASValue& Top(unsigned n) const
+    {
+        const int index = Env->GetTopIndex() - int(n);
+        if (index <= StackBase) return UndefinedOperand;
+        const GASValue* v = Env->StackAt(index);
+        return v ? *v : UndefinedOperand;
+    }
     // Values this execution may pop.
-    unsigned GetOwnValueCount() const;
+    unsigned GetOwnValueCount() const
+    {
+        const int n = Env->GetTopIndex() - StackBase;
+        return n > 0 ? unsigned(n) : 0;
+    }
     // Pops at most the values this execution pushed.
-    void Pop(unsigned count);
+    void Pop(unsigned count)
+    {
+        const unsigned own = GetOwnValueCount();
+        Env->Drop(count < own ? count : own);
+    }
     // False when the stack could not grow: the execution is then abandoned
     // with an error.
-    bool Push(const GASValue& value);
+    bool Push(const GASValue& value)
+    {
+        if (Env->Push(value)) return true;
+        Fail("the operand stack is out of memory");
+        return false;
+    }
     // The value replaces the top one, or is pushed when nothing of this
     // execution's is left.
-    bool SetTop(const GASValue& value);
+    bool SetTop(const GASValue& value)
+    {
+        if (!GetOwnValueCount()) return Push(value);
+        *Env->StackAt(Env->GetTopIndex()) = value;
+        return true;
+    }
+    static const GASValue UndefinedOperand;
 
     // Register n: a local register in a DefineFunction2 body, otherwise one
     // of the four global registers; null for a global number of 4 or more.

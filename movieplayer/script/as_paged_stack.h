@@ -112,6 +112,12 @@ public:
     // sentinel reset.
     void Pop(unsigned count)
     {
+        // The common case: one element from inside the current page.
+        if (count == 1 && Top && Top != PageStart) {
+            Top->~T();
+            --Top;
+            return;
+        }
         while (count--) {
             if (!Top) return;
             if (Top == PageStart && NumPages == 1) {

@@ -124,12 +124,7 @@ GASValue::GASValue(const GASFunctionRef& getter, const GASFunctionRef& setter, G
     if (!pProperty) T = UNDEFINED;
 }
 
-GASValue::GASValue(const GASValue& other)
-{
-    CopyFrom(other);
-}
-
-GASValue& GASValue::operator=(const GASValue& other)
+GASValue& GASValue::AssignCounted(const GASValue& other)
 {
     if (this == &other) return *this;
     // The old payload is released only after the copy: it may own other.

@@ -7,6 +7,7 @@
 // version decides the versioned rules.
 
 #include <cstdint>
+#include <cstring>
 
 #include "movieplayer/script/as_string.h"
 
@@ -116,8 +117,27 @@ public:
     // A getter/setter pair, allocated from heap.
     GASValue(const GASFunctionRef& getter, const GASFunctionRef& setter, GMemoryHeap* heap,
              GASRefCountCollector* collector);
-    GASValue(const GASValue& other);
-    GASValue& operator=(const GASValue& other);
+    // Plain payloads copy inline: the interpreter copies values on every action.
+    GASValue(const GASValue& other)
+    {
+        if (other.T < STRING) {
+            T = other.T;
+            std::memcpy(static_cast<void*>(&FunctionValue), &other.FunctionValue, sizeof(FunctionValue));
+        } else {
+            CopyFrom(other);
+        }
+    }
+    GASValue& operator=(const GASValue& other)
+    {
+        if (T < STRING && other.T < STRING) {
+            if (this != &other) {
+                T = other.T;
+                std::memcpy(static_cast<void*>(&FunctionValue), &other.FunctionValue, sizeof(FunctionValue));
+            }
+            return *this;
+        }
+        return AssignCounted(other);
+    }
     ~GASValue()
     {
         if (T >= STRING) DropRefs();
@@ -260,6 +280,7 @@ private:
     }
     // Copies other's payload into this, whose references are already gone.
     void CopyFrom(const GASValue& other);
+    GASValue& AssignCounted(const GASValue& other);
     void InitObject(GASObject* object);
     bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
 
