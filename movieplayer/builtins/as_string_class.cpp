@@ -1,5 +1,6 @@
 #include "movieplayer/builtins/as_string_class.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -321,13 +322,20 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
         }
         return array;
     }
-    // Counted first, so the array's slots are allocated once.
+    // Counted first, so the array's slots and value cells are allocated
+    // once. A one-byte separator is counted without the scan's calls.
     int pieces = 0;
-    StringSplitScan(p, end, separator, sepEnd, limit, [&](const char*, const char*) {
-        ++pieces;
-        return true;
-    });
+    if (sepEnd - separator == 1 && static_cast<unsigned char>(separator[0]) < 0x80) {
+        const int64_t matches = std::count(p, end, separator[0]);
+        pieces = int(std::min<int64_t>(matches + 1, limit));
+    } else {
+        StringSplitScan(p, end, separator, sepEnd, limit, [&](const char*, const char*) {
+            ++pieces;
+            return true;
+        });
+    }
     if (pieces > 0 && array->Resize(pieces)) {
+        array->ReserveValues(size_t(pieces));
         int next = 0;
         StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
             array->SetElement(next++, GASValue(CreateStringFromCStr(sc, from, to)));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -342,6 +343,34 @@ public:
         return true;
     }
 
+    // The entry equal to key or, when there is none, a new one from make(),
+    // which answers std::optional<C> (its value hashing as key does; empty
+    // declines). One walk of the chain either way. Null when make() declines
+    // or the table cannot grow; the set is then unchanged in content.
+    template <class K, class Make>
+    C* GetOrAdd(const K& key, Make&& make)
+    {
+        const size_t hash = HashF()(key);
+        if (Table) {
+            int index = int(hash & SizeMask);
+            Entry* e = &Table[index];
+            if (!e->IsBlank() && (e->HashValue & SizeMask) == size_t(index)) {
+                for (;;) {
+                    if (e->HashValue == hash && Eq()(e->Value(), key)) return &e->Value();
+                    index = e->NextInChain;
+                    if (index < 0) break;
+                    e = &Table[index];
+                }
+            }
+        }
+        if (!GrowForInsert()) return nullptr;
+        std::optional<C> value = make();
+        if (!value) return nullptr;
+        C& added = AddToTable(Table, SizeMask, hash, std::move(*value));
+        ++EntryCount;
+        return &added;
+    }
+
     template <class K>
     C* Get(const K& key)
     {
@@ -449,8 +478,9 @@ private:
         return true;
     }
 
+    // The new entry always lands in its natural slot.
     template <class V>
-    static void AddToTable(Entry* table, unsigned mask, size_t hash, V&& value)
+    static C& AddToTable(Entry* table, unsigned mask, size_t hash, V&& value)
     {
         const unsigned index = unsigned(hash & mask);
         Entry* natural = &table[index];
@@ -458,7 +488,7 @@ private:
             natural->NextInChain = -1;
             natural->HashValue = hash;
             new (natural->Storage) C(std::forward<V>(value));
-            return;
+            return natural->Value();
         }
         unsigned blank = index;
         do blank = (blank + 1) & mask;
@@ -490,6 +520,7 @@ private:
             natural->HashValue = hash;
             new (natural->Storage) C(std::forward<V>(value));
         }
+        return natural->Value();
     }
 
     void CopyFrom(const GHashSetBase& other)

@@ -73,6 +73,25 @@ GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
     return new (cell->Storage) GASValue(value);
 }
 
+void GASArrayObject::ValuePool::Reserve(size_t n)
+{
+    const size_t room = Capacity - Live;
+    if (n <= room || n > (size_t(1) << 31)) return;
+    const size_t cells = n - room;
+    Blocks.reserve(Blocks.size() + 1);
+    Cell* block = static_cast<Cell*>(::operator new(cells * sizeof(Cell), std::nothrow));
+    if (!block) return;
+    Blocks.push_back(block);
+    // The current block's untouched cells stay usable through the free list.
+    for (Cell* c = Bump; c != BumpEnd; ++c) {
+        c->Next = FreeList;
+        FreeList = c;
+    }
+    Bump = block;
+    BumpEnd = block + cells;
+    Capacity += cells;
+}
+
 void GASArrayObject::ValuePool::Delete(GASValue* value)
 {
     value->~GASValue();

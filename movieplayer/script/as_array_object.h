@@ -93,6 +93,9 @@ public:
     size_t GetCapacity() const { return Slots.capacity(); }
     // Values the array's blocks can hold without another block.
     size_t GetValueCapacity() const { return Values.GetCapacity(); }
+    // Room for count more stored values in at most one new block, for a
+    // caller that knows how many it will store.
+    void ReserveValues(size_t count) { Values.Reserve(count); }
 
     // As the arguments object reads them: the count, and undefined for a
     // hole or outside the array.
@@ -201,6 +204,10 @@ private:
         ValuePool(const ValuePool&) = delete;
         ValuePool& operator=(const ValuePool&) = delete;
         GASValue* New(const GASValue& value);
+        // A block for the cells n more values need beyond the free ones; the
+        // rest of the current block joins the free list. Nothing when memory
+        // is short: New allocates as usual then.
+        void Reserve(size_t n);
         // Destroys the value and keeps its cell.
         void Delete(GASValue* value);
         void Swap(ValuePool& other);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/utf8_util.h"
@@ -268,20 +269,23 @@ GASStringNode* GASStringManager::CreateStringNode(const char* text, unsigned len
 {
     if (!text || length == 0) return pEmptyStringNode;
     const GASStringKey key{text, uint32_t(GASString::HashFunction(text, length)), length};
-    if (GASStringNode* found = FindNode(key)) return found;
-    GASStringNode* node = TakeNode();
-    if (!node) return Fail();
-    char* buffer = AllocTextBuffer(text, length);
-    if (!buffer) {
-        PutFreeNode(node);
-        return Fail();
-    }
-    if (!InsertNode(node, buffer, length, key.HashValue)) {
-        FreeTextBuffer(buffer, length);
-        PutFreeNode(node);
-        return Fail();
-    }
-    return node;
+    // One walk of the chain finds the text or places the new node.
+    GASStringNode** entry = StringSet.GetOrAdd(key, [&]() -> std::optional<GASStringNode*> {
+        GASStringNode* node = TakeNode();
+        if (!node) return std::nullopt;
+        char* buffer = AllocTextBuffer(text, length);
+        if (!buffer) {
+            PutFreeNode(node);
+            return std::nullopt;
+        }
+        node->pData = buffer;
+        node->Size = length;
+        node->HashFlags = key.HashValue;
+        node->RefCount = 0;
+        node->pLower = nullptr;
+        return node;
+    });
+    return entry ? *entry : Fail();
 }
 
 GASStringNode* GASStringManager::CreateStringNode(const char* text)

@@ -510,6 +510,25 @@ TEST_F(ArrayClassTest, DoublySelfContainingArrayConvertsInBoundedWork)
     a->Resize(0);
 }
 
+TEST_F(ArrayClassTest, ReservedValueCellsTakeTheStoresThatFollow)
+{
+    GPtr<GASArrayObject> a = Ints({1, 2, 3});
+    a->ReserveValues(100);
+    const size_t reserved = a->GetValueCapacity();
+    EXPECT_GE(reserved, 103u);
+    // The first block's untouched cells and the new block hold them all.
+    for (int i = 4; i <= 103; ++i) ASSERT_TRUE(a->PushBack(GASValue(i)));
+    EXPECT_EQ(a->GetValueCapacity(), reserved);
+    // Freed cells count as room: nothing more is allocated for them.
+    a->RemoveElements(0, 50);
+    a->ReserveValues(50);
+    EXPECT_EQ(a->GetValueCapacity(), reserved);
+    for (int i = 104; i < 154; ++i) ASSERT_TRUE(a->PushBack(GASValue(i)));
+    EXPECT_EQ(a->GetValueCapacity(), reserved);
+    ASSERT_EQ(a->GetElementCount(), 103);
+    for (int i = 0; i < 103; ++i) ASSERT_EQ(Text(*a->ElementAt(i)), std::to_string(51 + i)) << i;
+}
+
 TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
 {
     std::mt19937 rng(20261214);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "movieplayer/kernel/heap_fixture.h"
@@ -258,6 +260,52 @@ TEST_F(GHashTest, RandomOperationsMatchAnUnorderedMap)
     RandomMapOps<GFixedSizeHash<uint32_t>>(1);
     RandomMapOps<LowBitsCollide>(2);
     RandomMapOps<FewBuckets>(3);
+}
+
+// GetOrAdd mixed with Add and Remove, against an unordered set: an equal
+// entry is found without calling make, a missing one is made exactly once,
+// and a declined make leaves the set as it was.
+template <class HashF>
+void RandomGetOrAddOps(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    GHashSet<uint32_t, HashF> set;
+    std::unordered_set<uint32_t> ref;
+    for (int op = 0; op < 60000; ++op) {
+        const uint32_t key = rng() % 1200;
+        const unsigned r = rng() % 10;
+        if (r < 6) {
+            const bool decline = r == 0;
+            int made = 0;
+            uint32_t* got = set.GetOrAdd(key, [&]() -> std::optional<uint32_t> {
+                ++made;
+                if (decline) return std::nullopt;
+                return key;
+            });
+            const bool present = ref.count(key) == 1;
+            ASSERT_EQ(made, present ? 0 : 1) << "op " << op;
+            if (present || !decline) {
+                ASSERT_NE(got, nullptr) << "op " << op;
+                ASSERT_EQ(*got, key);
+                ref.insert(key);
+            } else {
+                ASSERT_EQ(got, nullptr) << "op " << op;
+            }
+        } else if (r < 8) {
+            ASSERT_EQ(set.Remove(key), ref.erase(key) == 1) << "op " << op;
+        } else {
+            ASSERT_EQ(set.Get(key) != nullptr, ref.count(key) == 1) << "op " << op;
+        }
+        ASSERT_EQ(set.GetSize(), ref.size());
+    }
+    for (uint32_t k : ref) ASSERT_NE(set.Get(k), nullptr) << k;
+}
+
+TEST_F(GHashTest, GetOrAddMatchesAnUnorderedSet)
+{
+    RandomGetOrAddOps<GFixedSizeHash<uint32_t>>(4);
+    RandomGetOrAddOps<LowBitsCollide>(5);
+    RandomGetOrAddOps<FewBuckets>(6);
 }
 
 TEST_F(GHashTest, HashesMatchTheirReferences)
