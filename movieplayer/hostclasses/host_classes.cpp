@@ -8,6 +8,8 @@
 #include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
 #include "movieplayer/script/as_class_table.h"
+#include "movieplayer/textfields/as_text_format.h"
+#include "movieplayer/textfields/as_text_snapshot.h"
 
 void GMvRegisterHostClasses(GASScriptClassTable& table)
 {
@@ -25,4 +27,8 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_Mouse, &GASMouseCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_Selection, &GASSelectionCtorFunction::Register);
     table.BroadcastOnSetFocus = &GASSelectionCtorFunction::BroadcastOnSetFocus;
+
+    // Text classes that live with the text fields.
+    GMvRegisterTextFormatClass(table);
+    GMvRegisterTextSnapshotClass(table);
 }
