@@ -7,10 +7,12 @@
 #include <string>
 
 #include "movieplayer/builtins/as_broadcaster.h"
+#include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/textfields/as_text_format.h"
+#include "movieplayer/textfields/css_file_reader.h"
 
 namespace {
 
@@ -147,13 +149,71 @@ const GASNameFunction GAS_StyleSheetFunctionTable[] = {
     {"clear", GASStyleSheetProto::Clear},
     {"getStyle", GASStyleSheetProto::GetStyle},
     {"getStyleNames", GASStyleSheetProto::GetStyleNames},
+    {"load", GASStyleSheetProto::Load},
     {"parseCSS", GASStyleSheetProto::ParseCSS},
     {"setStyle", GASStyleSheetProto::SetStyle},
     {"transform", GASStyleSheetProto::Transform},
     {nullptr, nullptr},
 };
 
+// The CSS reader's warnings into the movie's log.
+class StyleSheetTextLog : public GMvTextLog {
+public:
+    explicit StyleSheetTextLog(GMvLog* log) : pLog(log) {}
+    void LogWarning(const char* message) override
+    {
+        if (pLog) pLog->LogScriptWarning("%s\n", message);
+    }
+
+private:
+    GMvLog* pLog;
+};
+
+class StyleSheetCSSReceiver : public GMvCSSLoadReceiver {
+public:
+    explicit StyleSheetCSSReceiver(GASStyleSheetObject* sheet) : Sheet(sheet) {}
+    void NotifyOnData(GASEnvironment* env, const uint8_t* data, size_t size) override
+    {
+        StyleSheetTextLog log(env ? env->GetLog() : nullptr);
+        const bool ok = GMvParseCSSFile(Sheet->GetStyles(), data, size, &log);
+        Sheet->NotifyOnLoad(env, ok);
+    }
+
+private:
+    GPtr<GASStyleSheetObject> Sheet;
+};
+
 }  // namespace
+
+void GASStyleSheetObject::NotifyOnLoad(GASEnvironment* env, bool success)
+{
+    if (!env) return;
+    const GPtr<GASObject> hold(this);
+    env->Push(GASValue(success));
+    GASAsBroadcaster::BroadcastMessage(env, this, env->CreateConstString("onLoad"), 1, env->GetTopIndex());
+    env->Drop(1);
+}
+
+GMvCSSLoadReceiver* GASStyleSheetObject::CreateLoadReceiver()
+{
+    return new StyleSheetCSSReceiver(this);
+}
+
+void GASStyleSheetProto::Load(const GASFnCall& fn)
+{
+    if (!StyleSheetThis(fn)) return;
+    GMvMovieRoot* root = fn.Env ? fn.Env->GetMovieRoot() : nullptr;
+    // Without a movie there is no queue to take the load.
+    if (fn.NArgs < 1 || !root) {
+        fn.Result->SetBool(false);
+        return;
+    }
+    auto* sheet = static_cast<GASStyleSheetObject*>(fn.ThisPtr->ToASObject());
+    const GASString url = fn.Arg(0)->ToString(fn.Env);
+    GPtr<GMvCSSLoadReceiver> receiver = GPtr<GMvCSSLoadReceiver>::Adopt(sheet->CreateLoadReceiver());
+    GMv_AddCssLoadQueueEntry(root, receiver.GetPtr(), url.ToCStr());
+    fn.Result->SetBool(true);
+}
 
 GASStyleSheetObject::GASStyleSheetObject(GASEnvironment* env) : GASObject(env)
 {

@@ -4,6 +4,7 @@
 // text or from plain objects, read back as objects and turn into TextFormat
 // objects. Text fields read the set when they parse their HTML.
 
+#include "movieplayer/movie/load_queue.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/textlayout/css.h"
 
@@ -15,6 +16,11 @@ public:
     ObjectType GetObjectType() const override { return Object_StyleSheet; }
     GMvTextStyleManager& GetStyles() { return Styles; }
     void Finalize_GC() override;
+    // Broadcasts "onLoad" with the load's result.
+    void NotifyOnLoad(GASEnvironment* env, bool success);
+    // What the load queue hands a loaded file to; one reference for the
+    // caller. It holds the sheet until the queue is done with it.
+    GMvCSSLoadReceiver* CreateLoadReceiver();
 
 private:
     GMvTextStyleManager Styles;
@@ -26,6 +32,7 @@ public:
     static void Clear(const GASFnCall& fn);
     static void GetStyle(const GASFnCall& fn);
     static void GetStyleNames(const GASFnCall& fn);
+    static void Load(const GASFnCall& fn);
     static void ParseCSS(const GASFnCall& fn);
     static void SetStyle(const GASFnCall& fn);
     static void Transform(const GASFnCall& fn);

@@ -171,7 +171,7 @@ TEST_F(StyleSheetClassTest, ConstructorAndWrongThis)
     EXPECT_EQ(Call(CtorRef.Function, s.GetPtr(), {}).ToObject(Env()), s.GetPtr());
 
     GPtr<GASObject> plain = GPtr<GASObject>::Adopt(new GASObject(Env()));
-    const char* methods[] = {"clear", "getStyle", "getStyleNames", "parseCSS", "setStyle", "transform"};
+    const char* methods[] = {"clear", "getStyle", "getStyleNames", "load", "parseCSS", "setStyle", "transform"};
     for (const char* m : methods) {
         Log->Lines.clear();
         EXPECT_TRUE(Do(plain.GetPtr(), m, {Str("a"), Str("b")}).IsUndefined()) << m;
@@ -180,6 +180,36 @@ TEST_F(StyleSheetClassTest, ConstructorAndWrongThis)
                   std::string::npos)
             << m;
     }
+}
+
+std::vector<std::string> StyleSheetOnLoadCalls;
+
+void StyleSheetRecordOnLoad(const GASFnCall& fn)
+{
+    StyleSheetOnLoadCalls.push_back(fn.NArgs == 1 && fn.Arg(0)->GetType() == GASValue::BOOLEAN
+                                        ? (fn.Arg(0)->ToBool(fn.Env) ? "true" : "false")
+                                        : "?");
+}
+
+TEST_F(StyleSheetClassTest, LoadedFilesParseAndBroadcast)
+{
+    GPtr<GASObject> s = NewSheet();
+    s->SetMember(Env(), N("onLoad"), GASValue(Env()->GetSC(), StyleSheetRecordOnLoad));
+    // Without a movie to queue on, or without a name, nothing loads.
+    EXPECT_FALSE(Do(s.GetPtr(), "load", {Str("a.css")}).ToBool(Env()));
+    EXPECT_FALSE(Do(s.GetPtr(), "load").ToBool(Env()));
+
+    auto* sheet = static_cast<GASStyleSheetObject*>(s.GetPtr());
+    GPtr<GMvCSSLoadReceiver> receiver = GPtr<GMvCSSLoadReceiver>::Adopt(sheet->CreateLoadReceiver());
+    std::string utf16be("\xFE\xFF");
+    for (char c : std::string("p{color:#123456}")) utf16be += std::string{'\0', c};
+    StyleSheetOnLoadCalls.clear();
+    receiver->NotifyOnData(Env(), reinterpret_cast<const uint8_t*>(utf16be.data()), utf16be.size());
+    receiver->NotifyOnData(Env(), nullptr, 0);
+    EXPECT_EQ(StyleSheetOnLoadCalls, (std::vector<std::string>{"true", "false"}));
+    GASValue got = Do(s.GetPtr(), "getStyle", {Str("p")});
+    ASSERT_TRUE(got.ToObject(Env()));
+    EXPECT_EQ(Text(Get(got.ToObject(Env()), "color")), "#123456");
 }
 
 }  // namespace
