@@ -11,6 +11,8 @@
 #include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
 #include "movieplayer/script/as_class_table.h"
+#include "movieplayer/textfields/as_text_format.h"
+#include "movieplayer/textfields/as_text_snapshot.h"
 
 void GMvRegisterHostClasses(GASScriptClassTable& table)
 {
@@ -33,4 +35,8 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     // Loads through the movie root's queue.
     table.SetRegistrar(GASBuiltin_LoadVars, &GASLoadVarsLoaderCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_MovieClipLoader, &GASMovieClipLoaderCtorFunction::Register);
+
+    // Text classes that live with the text fields.
+    GMvRegisterTextFormatClass(table);
+    GMvRegisterTextSnapshotClass(table);
 }

@@ -3,6 +3,7 @@
 // The movie root's queue of loads: movies, images, unloads and variables
 // asked for by scripts, carried out in order inside Advance.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "movieplayer/kernel/gstring.h"
@@ -38,6 +39,16 @@ public:
     int BytesTotal = -1;
 };
 
+// The receiver of a style-sheet load: the file's bytes as read (no data when
+// the file could not be opened). The StyleSheet script class implements it.
+// At most MaxFileBytes + 1 bytes are read, so that an oversized file is
+// told apart without being read whole.
+class GMvCSSLoadReceiver : public GRefCountBase<GMvCSSLoadReceiver, 2> {
+public:
+    static constexpr size_t MaxFileBytes = size_t(1) << 20;
+    virtual void NotifyOnData(GASEnvironment* env, const uint8_t* data, size_t size) = 0;
+};
+
 // One queued load; owned by the root's queue until processed.
 struct GMvLoadQueueEntry {
     enum LoadType : uint32_t {
@@ -64,9 +75,15 @@ struct GMvLoadQueueEntry {
     bool QuietOpen = false;
     GPtr<GMvMovieClipLoadListener> MovieClipLoader;
     GPtr<GMvLoadVarsReceiver> LoadVarsObject;
+    GPtr<GMvCSSLoadReceiver> CSSReceiver;
     int EntryIndex = -1;
 };
 
 // "img://..." or "imgps://..." (any case): an image the host's image loader
 // supplies rather than a file.
 bool GMv_IsImageLoadURL(const char* url);
+
+class GMvMovieRoot;
+// Queues a style-sheet load of url (a name relative to the movie) for the
+// receiver.
+void GMv_AddCssLoadQueueEntry(GMvMovieRoot* root, GMvCSSLoadReceiver* receiver, const char* url);

@@ -35,6 +35,26 @@ constexpr uint32_t LoadMovieFlags = 0x10001;
 constexpr uint32_t LoadQuietOpen = 0x200000;
 constexpr uint32_t LevelMovieId = 0x40000;
 
+// Reads a style sheet, at most one byte past the receiver's limit so an
+// oversized file shows as such without being read whole.
+void LoadQueueReadCSS(GMvLoadStates* states, const GString& name, const GString& level0Path,
+                      std::vector<uint8_t>* out)
+{
+    GString url;
+    if (name.IsEmpty() || !states->BuildURL(&url, GMvURLBuilder::LocationInfo(FileUse_LoadVars, name, level0Path)))
+        return;
+    GPtr<GFile> file = GPtr<GFile>::Adopt(states->OpenFile(url.ToCStr(), 0));
+    if (!file) return;
+    const size_t cap = GMvCSSLoadReceiver::MaxFileBytes + 1;
+    uint8_t chunk[4096];
+    while (out->size() < cap) {
+        const int32_t want = int32_t(std::min(sizeof chunk, cap - out->size()));
+        const int32_t got = file->Read(chunk, want);
+        if (got <= 0) break;
+        out->insert(out->end(), chunk, chunk + got);
+    }
+}
+
 bool EndsWithSwf(const char* url)
 {
     const size_t n = std::strlen(url);
@@ -150,6 +170,16 @@ void GMvMovieRoot::AddVarLoadQueueEntry(GMvASCharacter* target, const char* url,
     AddLoadQueueEntry(std::move(entry));
 }
 
+void GMv_AddCssLoadQueueEntry(GMvMovieRoot* root, GMvCSSLoadReceiver* receiver, const char* url)
+{
+    if (!root || !receiver || !url) return;
+    auto entry = std::make_unique<GMvLoadQueueEntry>();
+    entry->Type = GMvLoadQueueEntry::LT_CSS;
+    entry->CSSReceiver = receiver;
+    entry->URL = GString(url);
+    root->AddLoadQueueEntry(std::move(entry));
+}
+
 void GMvMovieRoot::AddVarLoadQueueEntry(GMvLoadVarsReceiver* vars, const char* url, int method)
 {
     if (!vars || !url) return;
@@ -206,8 +236,12 @@ void GMvMovieRoot::ProcessLoadQueue()
         GetLevel0Path(&level0Path);
         if (entry->Type & GMvLoadQueueEntry::LT_Vars)
             ProcessLoadVars(entry.get(), states.GetPtr(), level0Path);
-        else if (entry->Type & (GMvLoadQueueEntry::LT_XML | GMvLoadQueueEntry::LT_CSS))
-            ;  // no XML class, and style sheets come with the text fields
+        else if (entry->Type & GMvLoadQueueEntry::LT_CSS) {
+            std::vector<uint8_t> data;
+            if (CheckLoadURL(*entry)) LoadQueueReadCSS(states.GetPtr(), entry->URL, level0Path, &data);
+            if (entry->CSSReceiver) entry->CSSReceiver->NotifyOnData(GetLevel0Environment(), data.data(), data.size());
+        } else if (entry->Type & GMvLoadQueueEntry::LT_XML)
+            ;  // no XML class yet
         else
             ProcessLoadMovieClip(entry.get(), states.GetPtr(), level0Path);
         entry.reset();

@@ -554,3 +554,29 @@ TEST_F(LoadQueueMovies, EntriesLeftInTheQueueGoWithTheRoot)
     EXPECT_TRUE(vars->Data.empty());
     EXPECT_TRUE(Opener->Opened.empty());
 }
+
+class LoadQCss : public GMvCSSLoadReceiver {
+public:
+    void NotifyOnData(GASEnvironment*, const uint8_t* data, size_t size) override
+    {
+        Sizes.push_back(data ? size : 0);
+    }
+    std::vector<size_t> Sizes;
+};
+
+TEST_F(LoadQueueMovies, StyleSheetLoadsReadAtMostOneBytePastTheLimit)
+{
+    const size_t cap = GMvCSSLoadReceiver::MaxFileBytes;
+    Opener->Files["ui/a.css"] = std::vector<uint8_t>{'p', '{', '}'};
+    Opener->Files["ui/full.css"] = std::vector<uint8_t>(cap, ' ');
+    Opener->Files["ui/big.css"] = std::vector<uint8_t>(cap + 100, ' ');
+    Opener->Files["ui/empty.css"] = {};
+    Play();
+    auto css = GPtr<LoadQCss>::Adopt(new LoadQCss);
+    for (const char* name : {"a.css", "full.css", "big.css", "empty.css", "missing.css", "../a.css", "/ui/a.css"})
+        GMv_AddCssLoadQueueEntry(Root.GetPtr(), css.GetPtr(), name);
+    Root->Advance(0.0f);
+    EXPECT_EQ(css->Sizes, (std::vector<size_t>{3, cap, cap + 1, 0, 0, 0, 0}));
+    // Names outside the movie's folder are never opened.
+    for (const std::string& opened : Opener->Opened) EXPECT_EQ(opened.find(".."), std::string::npos) << opened;
+}

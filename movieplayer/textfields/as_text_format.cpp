@@ -1,0 +1,370 @@
+#include "movieplayer/textfields/as_text_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/script/as_environment.h"
+#include "movieplayer/script/as_global_context.h"
+
+namespace {
+
+const char* const TextFormatBaseNames[] = {"align",  "blockIndent", "bold",       "bullet",      "color",
+                                           "font",   "indent",      "italic",     "leading",     "leftMargin",
+                                           "rightMargin", "size",   "tabStops",   "target",      "underline",
+                                           "url"};
+const char* const TextFormatCtorArgs[] = {"font", "size",  "color",      "bold",        "italic", "underline", "url",
+                                          "target", "align", "leftMargin", "rightMargin", "indent", "leading"};
+
+const GASNameFunction GAS_TextFormatFunctionTable[] = {
+    {"getTextExtent", GASTextFormatProto::GetTextExtent},
+    {nullptr, nullptr},
+};
+
+GASValue TextFormatNull()
+{
+    GASValue v;
+    v.SetNull();
+    return v;
+}
+
+int TextFormatClamp(int32_t v, int lo, int hi) { return int(std::clamp<int32_t>(v, lo, hi)); }
+
+GMemoryHeap* TextFormatHeap(GASStringContext* sc)
+{
+    GASGlobalContext* gc = sc ? sc->GetGC() : nullptr;
+    return gc ? gc->GetHeap() : nullptr;
+}
+
+}  // namespace
+
+GASTextFormatObject::GASTextFormatObject(GASStringContext* sc)
+    : GASObject(sc), TextFormat(TextFormatHeap(sc))
+{
+}
+
+GASTextFormatObject::GASTextFormatObject(GASEnvironment* env)
+    : GASObject(env), TextFormat(TextFormatHeap(env ? env->GetSC() : nullptr))
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    if (!gc) return;
+    GASStringContext* sc = env->GetSC();
+    Set__proto__(sc, gc->GetPrototype(GASBuiltin_TextFormat));
+    const GASPropFlags keep(GASPropFlags::PropFlag_DontDelete);
+    for (const char* name : TextFormatBaseNames) SetConstMemberRaw(sc, name, TextFormatNull(), keep);
+    if (env->GetVersion() >= 8) {
+        SetConstMemberRaw(sc, "kerning", TextFormatNull(), keep);
+        SetConstMemberRaw(sc, "letterSpacing", TextFormatNull(), keep);
+    }
+    if (ExtensionsOn(sc)) SetConstMemberRaw(sc, "alpha", TextFormatNull(), keep);
+}
+
+bool GASTextFormatObject::ExtensionsOn(GASStringContext* sc) const
+{
+    GASGlobalContext* gc = sc ? sc->GetGC() : nullptr;
+    return gc && gc->GetExtensionsState() == GASGlobalContext::Extensions_On;
+}
+
+void GASTextFormatObject::Finalize_GC()
+{
+    ParagraphFormat.ClearTabStops();
+    TextFormat = GMvTextFormat(TextFormat.GetStringHeap());
+    GASObject::Finalize_GC();
+}
+
+bool GASTextFormatObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
+                                    const GASPropFlags& flags)
+{
+    GASValue stored;
+    if (env && ConvertMember(env, name.ToCStr(), value, &stored)) return GASObject::SetMember(env, name, stored, flags);
+    return GASObject::SetMember(env, name, value, flags);
+}
+
+bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, const GASValue& in, GASValue* stored)
+{
+    using PF = GMvTextParagraphFormat;
+    const bool unset = in.IsNullish();
+    auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
+    auto asInt = [&] { return in.ToInt32(env); };
+    auto storeInt = [&](int32_t v) { *stored = GASValue(int(v)); };
+    auto storeBool = [&](bool v) { *stored = GASValue(v); };
+    if (unset) stored->SetNull();
+
+    if (is("align")) {
+        static const struct {
+            const char* Word;
+            PF::AlignType Align;
+        } words[] = {{"left", PF::Align_Left}, {"right", PF::Align_Right}, {"center", PF::Align_Center},
+                     {"justify", PF::Align_Justify}};
+        ParagraphFormat.ClearAlignment();
+        if (unset) return true;
+        const GASString s = in.ToString(env);
+        stored->SetNull();
+        for (const auto& w : words)
+            if (std::strcmp(s.ToCStr(), w.Word) == 0) {
+                ParagraphFormat.SetAlignment(w.Align);
+                *stored = in;
+            }
+        return true;
+    }
+    // Paragraph lengths in pixels, clamped into their field.
+    auto setBlock = [this](int v) { ParagraphFormat.SetBlockIndent(uint16_t(v)); };
+    auto setIndent = [this](int v) { ParagraphFormat.SetIndent(int16_t(v)); };
+    auto setLeading = [this](int v) { ParagraphFormat.SetLeading(int16_t(v)); };
+    auto setLeft = [this](int v) { ParagraphFormat.SetLeftMargin(uint16_t(v)); };
+    auto setRight = [this](int v) { ParagraphFormat.SetRightMargin(uint16_t(v)); };
+    struct LengthRow {
+        const char* Name;
+        int Lo, Hi;
+        std::function<void(int)> Set;
+        void (PF::*Clear)();
+    };
+    const LengthRow lengths[] = {{"blockIndent", 0, 720, setBlock, &PF::ClearBlockIndent},
+                                 {"indent", -720, 720, setIndent, &PF::ClearIndent},
+                                 {"leading", -720, 720, setLeading, &PF::ClearLeading},
+                                 {"leftMargin", 0, 720, setLeft, &PF::ClearLeftMargin},
+                                 {"rightMargin", 0, 720, setRight, &PF::ClearRightMargin}};
+    for (const LengthRow& row : lengths) {
+        if (!is(row.Name)) continue;
+        if (unset) {
+            (ParagraphFormat.*row.Clear)();
+            return true;
+        }
+        const int32_t v = asInt();
+        row.Set(TextFormatClamp(v, row.Lo, row.Hi));
+        storeInt(v);
+        return true;
+    }
+    // Flags of the character format.
+    struct FlagRow {
+        const char* Name;
+        void (GMvTextFormat::*Set)(bool);
+        void (GMvTextFormat::*Clear)();
+    };
+    const FlagRow flags[] = {{"bold", &GMvTextFormat::SetBold, &GMvTextFormat::ClearBold},
+                             {"italic", &GMvTextFormat::SetItalic, &GMvTextFormat::ClearItalic},
+                             {"underline", &GMvTextFormat::SetUnderline, &GMvTextFormat::ClearUnderline}};
+    for (const FlagRow& row : flags) {
+        if (!is(row.Name)) continue;
+        if (unset) {
+            (TextFormat.*row.Clear)();
+            return true;
+        }
+        const bool b = in.ToBool(env);
+        (TextFormat.*row.Set)(b);
+        storeBool(b);
+        return true;
+    }
+    if (is("bullet")) {
+        if (unset) {
+            ParagraphFormat.ClearBullet();
+            return true;
+        }
+        const bool b = in.ToBool(env);
+        ParagraphFormat.SetBullet(b);
+        storeBool(b);
+        return true;
+    }
+    if (is("color")) {
+        if (unset) {
+            TextFormat.SetColorWord(0xFF000000u);
+            TextFormat.ClearColor();
+            return true;
+        }
+        const uint32_t v = uint32_t(asInt());
+        TextFormat.SetColor(v & 0xFFFFFFu);
+        *stored = GASValue(double(v));
+        return true;
+    }
+    if (is("font") || is("url")) {
+        const bool font = is("font");
+        if (unset) {
+            if (font)
+                TextFormat.ClearFontList();
+            else
+                TextFormat.ClearUrl();
+            return true;
+        }
+        const GASString s = in.ToString(env);
+        if (font)
+            TextFormat.SetFontList(s.ToCStr(), int(s.GetSize()));
+        else
+            TextFormat.SetUrl(s.ToCStr(), int(s.GetSize()));
+        *stored = GASValue(s);
+        return true;
+    }
+    if (is("size")) {
+        if (unset) {
+            TextFormat.ClearFontSize();
+            return true;
+        }
+        const int32_t v = asInt();
+        if (v >= 0) TextFormat.SetFontSizeInTwips(uint16_t(std::min<int32_t>(v, 127) * 20));
+        storeInt(v);
+        return true;
+    }
+    if (is("tabStops")) {
+        if (unset) {
+            ParagraphFormat.ClearTabStops();
+            return true;
+        }
+        *stored = in;
+        GASObject* obj = in.IsObject() ? in.ToObject(env) : nullptr;
+        if (!obj || obj->GetObjectType() != Object_Array) return true;
+        auto* array = static_cast<GASArrayObject*>(obj);
+        std::vector<unsigned> stops;
+        stops.reserve(size_t(array->GetSize()));
+        for (int i = 0; i < array->GetSize(); ++i) {
+            const unsigned u = array->GetElement(i).ToUInt32(env);
+            stops.push_back(u);
+            array->SetElement(i, GASValue(double(u)));
+        }
+        ParagraphFormat.SetTabStops(unsigned(stops.size()), stops.data());
+        return true;
+    }
+    if (is("target")) {
+        *stored = in;
+        return true;
+    }
+    if (env->GetVersion() >= 8 && is("letterSpacing")) {
+        if (unset) {
+            TextFormat.ClearLetterSpacing();
+            return true;
+        }
+        const int32_t v = asInt();
+        TextFormat.SetLetterSpacingInTwips(int16_t(TextFormatClamp(v, -720, 720) * 20));
+        storeInt(v);
+        return true;
+    }
+    if (env->GetVersion() >= 8 && is("kerning")) {
+        if (unset) {
+            TextFormat.ClearKerning();
+            return true;
+        }
+        const bool b = in.ToBool(env);
+        TextFormat.SetKerning(b);
+        storeBool(b);
+        return true;
+    }
+    if (ExtensionsOn(env->GetSC()) && is("alpha")) {
+        if (unset) {
+            TextFormat.ClearAlpha();
+            return true;
+        }
+        const int32_t v = asInt();
+        TextFormat.SetAlpha(uint8_t(TextFormatClamp(v, 0, 100) * 255 / 100));
+        storeInt(v);
+        return true;
+    }
+    return false;
+}
+
+void GASTextFormatObject::SetTextFormat(GASStringContext* sc, const GMvTextFormat& f)
+{
+    TextFormat = f;
+    auto put = [&](const char* name, bool has, const GASValue& v) {
+        SetConstMemberRaw(sc, name, has ? v : TextFormatNull());
+    };
+    put("bold", f.IsBoldSet(), GASValue(f.IsBold()));
+    put("italic", f.IsItalicSet(), GASValue(f.IsItalic()));
+    put("underline", f.IsUnderlineSet(), GASValue(f.IsUnderline()));
+    put("size", f.IsFontSizeSet(), GASValue(double(f.GetFontSizeInTwips()) / 20.0));
+    put("font", f.IsFontListSet(), GASValue(sc->CreateString(f.GetFontList().ToCStr())));
+    put("color", f.IsColorSet(), GASValue(double(f.GetColor() & 0xFFFFFFu)));
+    put("letterSpacing", f.IsLetterSpacingSet(), GASValue(double(f.GetLetterSpacingInTwips()) / 20.0));
+    put("kerning", f.IsKerningSet(), GASValue(f.IsKerning()));
+    put("url", f.IsUrlSet(), GASValue(sc->CreateString(f.GetUrl().ToCStr())));
+    if (ExtensionsOn(sc)) put("alpha", f.IsColorSet(), GASValue(double(f.GetAlpha()) * 100.0 / 255.0));
+}
+
+void GASTextFormatObject::SetParagraphFormat(GASStringContext* sc, const GMvTextParagraphFormat& f)
+{
+    ParagraphFormat = f;
+    auto put = [&](const char* name, bool has, const GASValue& v) {
+        SetConstMemberRaw(sc, name, has ? v : TextFormatNull());
+    };
+    static const char* const alignWords[] = {"left", "right", "justify", "center"};
+    put("align", f.IsAlignmentSet(), GASValue(sc->CreateString(alignWords[f.GetAlignment() & 3])));
+    put("bullet", f.IsBulletSet(), GASValue(f.IsBullet()));
+    put("blockIndent", f.IsBlockIndentSet(), GASValue(int(f.GetBlockIndent())));
+    put("indent", f.IsIndentSet(), GASValue(int(f.GetIndent())));
+    put("leading", f.IsLeadingSet(), GASValue(int(f.GetLeading())));
+    put("leftMargin", f.IsLeftMarginSet(), GASValue(int(f.GetLeftMargin())));
+    put("rightMargin", f.IsRightMarginSet(), GASValue(int(f.GetRightMargin())));
+    unsigned count = 0;
+    const unsigned* stops = f.IsTabStopsSet() ? f.GetTabStops(&count) : nullptr;
+    if (!stops) {
+        put("tabStops", false, GASValue());
+        return;
+    }
+    GASGlobalContext* gc = sc->GetGC();
+    GPtr<GASArrayObject> array =
+        GPtr<GASArrayObject>::Adopt(gc ? new (gc->GetHeap()) GASArrayObject(sc) : new GASArrayObject(sc));
+    for (unsigned i = 0; i < count; ++i) array->PushBack(GASValue(double(stops[i])));
+    put("tabStops", true, GASValue(array.GetPtr()));
+}
+
+GASTextFormatProto::GASTextFormatProto(GASStringContext* sc, GASObject* prototype, const GASFunctionRef& constructor)
+    : GASPrototype<GASTextFormatObject>(sc, prototype, constructor)
+{
+    InitFunctionMembers(sc, GAS_TextFormatFunctionTable, GASPropFlags::PropFlag_DontEnum);
+}
+
+void GASTextFormatProto::GetTextExtent(const GASFnCall& fn)
+{
+    fn.Result->SetUndefined();
+    if (fn.NArgs < 1) return;
+    if (!fn.CheckThisPtr(GASObjectInterface::Object_TextFormat)) {
+        fn.ThisPtrError("TextFormat", nullptr, 0);
+        return;
+    }
+    if (!fn.Env || !fn.Env->GetTarget()) return;
+}
+
+GASObject* GASTextFormatCtorFunction::CreateNewObject(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    return gc ? new (gc->GetHeap()) GASTextFormatObject(env) : new GASTextFormatObject(env);
+}
+
+void GASTextFormatCtorFunction::GlobalCtor(const GASFnCall& fn)
+{
+    GPtr<GASObject> obj;
+    if (fn.CheckThisPtr(GASObjectInterface::Object_TextFormat) && !fn.ThisPtr->IsBuiltinPrototype()) {
+        obj = fn.ThisPtr->ToASObject();
+    } else {
+        GASGlobalContext* gc = fn.Env ? fn.Env->GetGC() : nullptr;
+        obj = GPtr<GASObject>::Adopt(gc ? new (gc->GetHeap()) GASTextFormatObject(fn.Env)
+                                        : new GASTextFormatObject(fn.Env));
+    }
+    if (!obj || !fn.Env) return;
+    const int n = std::min<int>(fn.NArgs, int(std::size(TextFormatCtorArgs)));
+    for (int i = 0; i < n; ++i) obj->SetMember(fn.Env, fn.Env->CreateConstString(TextFormatCtorArgs[i]), *fn.Arg(i));
+    fn.Result->SetAsObject(obj.GetPtr());
+}
+
+GASFunctionRef GASTextFormatCtorFunction::Register(GASGlobalContext* gc)
+{
+    if (!gc) return GASFunctionRef();
+    GASStringContext sc(gc, 8);
+    GMemoryHeap* heap = gc->GetHeap();
+    GPtr<GASFunctionObject> ctor = GPtr<GASFunctionObject>::Adopt(new (heap) GASTextFormatCtorFunction(&sc));
+    if (!ctor) return GASFunctionRef();
+    const GASFunctionRef ctorRef(ctor.GetPtr());
+    GPtr<GASObject> proto =
+        GPtr<GASObject>::Adopt(new (heap) GASTextFormatProto(&sc, gc->GetPrototype(GASBuiltin_Object), ctorRef));
+    if (!proto) return GASFunctionRef();
+    gc->SetPrototype(GASBuiltin_TextFormat, proto.GetPtr());
+    if (GASObject* global = gc->GetGlobal())
+        global->SetMemberRaw(&sc, gc->GetBuiltin(GASBuiltin_TextFormat), GASValue(ctorRef));
+    return ctorRef;
+}
+
+void GMvRegisterTextFormatClass(GASScriptClassTable& table)
+{
+    table.SetRegistrar(GASBuiltin_TextFormat, &GASTextFormatCtorFunction::Register);
+}
