@@ -123,8 +123,6 @@ public:
     std::map<std::string, std::vector<uint8_t>> Files;
 };
 
-}  // namespace
-
 class ClipMethodMovies : public GameHeapTest {
 protected:
     void SetUp() override
@@ -208,6 +206,8 @@ protected:
     GPtr<GMvMovieRoot> Root;
     unsigned Movies = 0;
 };
+
+}  // namespace
 
 TEST_F(ClipMethodMovies, MethodsOfATimelineClipAreReachableAndWork)
 {
