@@ -72,16 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mpfuzz::Tag(tags, buttonCode, button);
     mpfuzz::Tag(tags, 17, soundBody, soundSize);
     tags.insert(tags.end(), {0x40, 0x00});  // show frame
-    if (inSprite) {
-        std::vector<uint8_t> sprite = {3, 0, 1, 0};
-        sprite.insert(sprite.end(), tags.begin(), tags.end());
-        sprite.insert(sprite.end(), {0x00, 0x00});
-        mpfuzz::Tag(movie, 39, sprite);
-        movie.insert(movie.end(), {0x40, 0x00});
-    } else {
-        movie.insert(movie.end(), tags.begin(), tags.end());
-    }
-    movie.insert(movie.end(), {0x00, 0x00});
+    movie = mpfuzz::TagListMovieBody(movie, tags, inSprite);
 
     std::vector<uint8_t> file = mpfuzz::MovieFile(movie, 8);
     {

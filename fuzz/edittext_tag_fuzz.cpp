@@ -36,35 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mpfuzz::Tag(tags, 37, field);
     mpfuzz::Tag(tags, 74, settings, settingsSize);
     tags.insert(tags.end(), {0x40, 0x00});  // show frame
-    if (inSprite) {
-        std::vector<uint8_t> sprite = {3, 0, 1, 0};
-        sprite.insert(sprite.end(), tags.begin(), tags.end());
-        sprite.insert(sprite.end(), {0x00, 0x00});
-        mpfuzz::Tag(movie, 39, sprite);
-        movie.insert(movie.end(), {0x40, 0x00});
-    } else {
-        movie.insert(movie.end(), tags.begin(), tags.end());
-    }
-    movie.insert(movie.end(), {0x00, 0x00});
+    movie = mpfuzz::TagListMovieBody(movie, tags, inSprite);
 
     std::vector<uint8_t> file = mpfuzz::MovieFile(movie, 8);
     {
-        GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        GPtr<mpfuzz::QuietLog> log = GPtr<mpfuzz::QuietLog>::Adopt(new mpfuzz::QuietLog);
-        impl->SetState(0, log.GetPtr());
-        GPtr<GMvLoadStates> states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(impl.GetPtr()));
-        GPtr<GMvMovieDataDef> def =
-            GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "ui/text"));
-        CHECK(def && def->IsValid());
-        GPtr<GMvLoadProcess> process =
-            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(def.GetPtr(), states.GetPtr(), 0, &GMvMovieTagLoaders()));
-        GPtr<GFile> input = GPtr<GFile>::Adopt(new mpfuzz::InputFile(file.data(), file.size()));
-        if (process->BeginSWFLoading(input.GetPtr())) {
-            process->Execute();
-            GMvMovieDataDef::LoadTaskData* loaded = def->GetLoadTaskData();
-            const int state = loaded->GetLoadState();
-            CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+        mpfuzz::LoadedMovie m(file, "ui/text");
+        if (GMvMovieDataDef::LoadTaskData* loaded = m.Loaded) {
             GMvResourceHandle handle;
             if (loaded->GetResourceHandle(&handle, 2) && !handle.IsIndex()) {
                 CHECK(!inSprite);

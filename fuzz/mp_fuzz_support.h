@@ -159,3 +159,63 @@ inline std::vector<uint8_t> MovieFile(const std::vector<uint8_t>& body, uint8_t 
 }
 
 }  // namespace mpfuzz
+
+#include "fuzz/mp_fuzz_log.h"
+#include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/tags/tag_loaders.h"
+
+namespace mpfuzz {
+
+// A movie body: the head (rectangle, rate, count and any tags to define
+// first), then a tag list ending in a show frame, at the top level or inside
+// sprite 3, then the end tag.
+inline std::vector<uint8_t> TagListMovieBody(std::vector<uint8_t> head, const std::vector<uint8_t>& tags, bool inSprite)
+{
+    if (inSprite) {
+        std::vector<uint8_t> sprite = {3, 0, 1, 0};
+        sprite.insert(sprite.end(), tags.begin(), tags.end());
+        sprite.insert(sprite.end(), {0x00, 0x00});
+        Tag(head, 39, sprite);
+        head.insert(head.end(), {0x40, 0x00});
+    } else {
+        head.insert(head.end(), tags.begin(), tags.end());
+    }
+    head.insert(head.end(), {0x00, 0x00});
+    return head;
+}
+
+// A movie file read through the real loader and its tag tables with a quiet
+// log. Loaded is null when the load could not begin; otherwise the load ran
+// to a final state (checked) and the definition holds what was kept.
+struct LoadedMovie {
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Impl;
+    GPtr<QuietLog> Log;
+    GPtr<GMvLoadStates> States;
+    GPtr<GMvMovieDataDef> Def;
+    GPtr<GMvLoadProcess> Process;
+    GPtr<GFile> Input;
+    GMvMovieDataDef::LoadTaskData* Loaded = nullptr;
+
+    LoadedMovie(const std::vector<uint8_t>& file, const char* url)
+    {
+        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+        Log = GPtr<QuietLog>::Adopt(new QuietLog);
+        Impl->SetState(0, Log.GetPtr());
+        States = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(Impl.GetPtr()));
+        Def = GPtr<GMvMovieDataDef>::Adopt(new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, url));
+        CHECK(Def && Def->IsValid());
+        Process =
+            GPtr<GMvLoadProcess>::Adopt(new GMvLoadProcess(Def.GetPtr(), States.GetPtr(), 0, &GMvMovieTagLoaders()));
+        Input = GPtr<GFile>::Adopt(new InputFile(file.data(), file.size()));
+        if (!Process->BeginSWFLoading(Input.GetPtr())) return;
+        Process->Execute();
+        Loaded = Def->GetLoadTaskData();
+        const int state = Loaded->GetLoadState();
+        CHECK(state >= GMvMovieDataDef::LS_LoadFinished && state <= GMvMovieDataDef::LS_LoadError);
+    }
+};
+
+}  // namespace mpfuzz

@@ -567,29 +567,7 @@ bool GMvButtonCharacter::GetStandardMember(StandardMember member, GASValue* valu
 {
     if (GMvASCharacter::GetStandardMember(member, value, fromAction)) return true;
     GASEnvironment* env = const_cast<GMvButtonCharacter*>(this)->GetASEnvironment();
-    if (member == M_scale9Grid) {
-        if (!env || env->GetVersion() < 8) return false;
-        if (!pScale9Grid) {
-            value->SetUndefined();
-            return true;
-        }
-        GASGlobalContext* gc = env->GetGC();
-        GASObject* proto = gc ? gc->GetActualPrototype(env, GASBuiltin_Rectangle) : nullptr;
-        GPtr<GASObject> rect = GPtr<GASObject>::Adopt(new GASObject(env->GetSC(), proto));
-        GMvCharacterRoot* root = GetCharacterRoot();
-        if (!root) return false;
-        const struct {
-            const char* Name;
-            float Twips;
-        } fields[] = {{"x", pScale9Grid->x},
-                      {"y", pScale9Grid->y},
-                      {"width", pScale9Grid->Width},
-                      {"height", pScale9Grid->Height}};
-        for (const auto& f : fields)
-            rect->SetMember(env, root->GetStringManager()->CreateString(f.Name), GASValue(double(f.Twips) / 20.0));
-        value->SetAsObject(rect.GetPtr());
-        return true;
-    }
+    if (member == M_scale9Grid) return GetScale9GridMember(value);
     if (member == M_hitTestDisable) {
         GASGlobalContext* gc = env ? env->GetGC() : nullptr;
         if (!gc || gc->GetExtensionsState() != GASGlobalContext::Extensions_On) return false;

@@ -96,15 +96,16 @@ unsigned GMvStaticTextSnapshotData::GetCharCount() const
 
 GString GMvStaticTextSnapshotData::GetText() const { return ToUtf8(Text); }
 
-GString GMvStaticTextSnapshotData::GetSubString(unsigned start, unsigned end, bool includeNewlines) const
+// Walks text from (k, p) — k a code-unit index, p the count of non-newline
+// characters passed — up to position start, then appends what lies before
+// end. Newlines do not count as positions; they are copied only on request.
+static void AppendSnapshotRange(const std::u32string& text, size_t& k, uint64_t& p, uint64_t start, uint64_t end,
+                                bool includeNewlines, std::u32string& out)
 {
-    std::u32string out;
-    size_t k = 0;
-    unsigned p = 0;
-    while (p < start && k < Text.size())
-        if (Text[k++] != U'\n') ++p;
-    while (p < end && k < Text.size()) {
-        const char32_t c = Text[k++];
+    while (p < start && k < text.size())
+        if (text[k++] != U'\n') ++p;
+    while (p < end && k < text.size()) {
+        const char32_t c = text[k++];
         if (c == U'\n') {
             if (includeNewlines) out.push_back(c);
         } else {
@@ -112,6 +113,14 @@ GString GMvStaticTextSnapshotData::GetSubString(unsigned start, unsigned end, bo
             ++p;
         }
     }
+}
+
+GString GMvStaticTextSnapshotData::GetSubString(unsigned start, unsigned end, bool includeNewlines) const
+{
+    std::u32string out;
+    size_t k = 0;
+    uint64_t p = 0;
+    AppendSnapshotRange(Text, k, p, start, end, includeNewlines, out);
     return ToUtf8(out);
 }
 
@@ -128,21 +137,7 @@ GString GMvStaticTextSnapshotData::GetSelectedText(bool includeNewlines) const
         for (auto it = holder->Highlighter.GetRangeIterator(0, 0xFFFFFFFFu); !it.IsFinished(); ++it) {
             const uint64_t a = base + it->StartPos, b = a + it->Length;
             if (p >= b) continue;
-            while (p < a && k < Text.size())
-                if (Text[k++] != U'\n') ++p;
-            if (p >= b) {
-                p = b;
-                continue;
-            }
-            while (p < b && k < Text.size()) {
-                const char32_t c = Text[k++];
-                if (c == U'\n') {
-                    if (includeNewlines) out.push_back(c);
-                } else {
-                    out.push_back(c);
-                    ++p;
-                }
-            }
+            AppendSnapshotRange(Text, k, p, a, b, includeNewlines, out);
             p = b;
         }
     }

@@ -185,6 +185,27 @@ bool GMvASCharacter::SetMember(GASEnvironment* env, const GASString& name, const
     return object ? object->SetMember(env, name, value, flags) : false;
 }
 
+bool GMvASCharacter::GetScale9GridMember(GASValue* value) const
+{
+    GASEnvironment* env = const_cast<GMvASCharacter*>(this)->GetASEnvironment();
+    if (!env || env->GetVersion() < 8) return false;
+    const GMvScale9Grid* grid = GetScale9Grid();
+    if (!grid) {
+        value->SetUndefined();
+        return true;
+    }
+    GASGlobalContext* gc = env->GetGC();
+    GASObject* proto = gc ? gc->GetActualPrototype(env, GASBuiltin_Rectangle) : nullptr;
+    GPtr<GASObject> rect = GPtr<GASObject>::Adopt(new GASObject(env->GetSC(), proto));
+    const struct {
+        const char* Name;
+        float Twips;
+    } fields[] = {{"x", grid->x}, {"y", grid->y}, {"width", grid->Width}, {"height", grid->Height}};
+    for (const auto& f : fields) rect->SetMember(env, env->CreateString(f.Name), GASValue(double(f.Twips) / 20.0));
+    value->SetAsObject(rect.GetPtr());
+    return true;
+}
+
 bool GMvASCharacter::ExtensionsOn(const GASEnvironment* env)
 {
     const GASGlobalContext* gc = env ? env->GetGC() : nullptr;

@@ -271,6 +271,9 @@ public:
     // which may name members 0 to 21 only.
     virtual bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction);
     virtual bool GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const;
+    // scale9Grid as scripts read it from version 8: a Rectangle of the grid
+    // in pixels, undefined without one.
+    bool GetScale9GridMember(GASValue* value) const;
     // "/a/b" below the root movie; empty for the root itself.
     std::string GetTargetPath() const;
     // Names of GRenderer::BlendType 0 to 14.

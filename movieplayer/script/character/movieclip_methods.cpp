@@ -14,13 +14,7 @@
 #include "movieplayer/script/character/sprite_drawing.h"
 #include "movieplayer/script/as_global_context.h"
 
-namespace {
-
-constexpr uint32_t EmptyMovieClipId = 0x10001;
-constexpr uint32_t EmptyTextFieldId = 0x10002;
-constexpr unsigned AllFramesCreate = 0xFFFFFFFFu;
-
-GMvSprite* SpriteGetTarget(const GASFnCall& fn)
+GMvSprite* GMv_MovieClipMethodTarget(const GASFnCall& fn)
 {
     if (fn.ThisPtr) {
         if (fn.ThisPtr->GetObjectType() != GASObjectInterface::Object_Sprite) return nullptr;
@@ -31,12 +25,18 @@ GMvSprite* SpriteGetTarget(const GASFnCall& fn)
     return target ? target->ToSprite() : nullptr;
 }
 
-const GASValue& ArgOr(const GASFnCall& fn, int i)
+const GASValue& GMv_MovieClipArg(const GASFnCall& fn, int i)
 {
     static const GASValue undefined;
     const GASValue* v = i < fn.NArgs ? fn.Arg(i) : nullptr;
     return v ? *v : undefined;
 }
+
+namespace {
+
+constexpr uint32_t EmptyMovieClipId = 0x10001;
+constexpr uint32_t EmptyTextFieldId = 0x10002;
+constexpr unsigned AllFramesCreate = 0xFFFFFFFFu;
 
 unsigned ClipVersion(const GMvSprite* clip, const GASFnCall& fn)
 {
@@ -60,14 +60,14 @@ void SetCharacterResult(const GASFnCall& fn, GMvCharacter* ch)
 
 void PendingMethod(const GASFnCall& fn, const char* method)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (clip && clip->GetSpriteRoot()) clip->GetSpriteRoot()->OnPendingClipMethod(clip, method, fn.NArgs);
 }
 
 // The frame a goto argument names; false when a label is not found.
 bool GotoArgFrame(GMvSprite* clip, const GASFnCall& fn, unsigned* frame)
 {
-    const GASValue& arg = ArgOr(fn, 0);
+    const GASValue& arg = GMv_MovieClipArg(fn, 0);
     if (arg.IsString()) {
         const GASString label = arg.ToString(fn.Env);
         return clip->GetDef() && clip->GetDef()->GetLabeledFrame(label.ToCStr(), frame, true);
@@ -78,17 +78,17 @@ bool GotoArgFrame(GMvSprite* clip, const GASFnCall& fn, unsigned* frame)
 
 void Play(const GASFnCall& fn)
 {
-    if (GMvSprite* clip = SpriteGetTarget(fn)) clip->SetPlayState(GMvSprite::Playing);
+    if (GMvSprite* clip = GMv_MovieClipMethodTarget(fn)) clip->SetPlayState(GMvSprite::Playing);
 }
 
 void Stop(const GASFnCall& fn)
 {
-    if (GMvSprite* clip = SpriteGetTarget(fn)) clip->SetPlayState(GMvSprite::Stopped);
+    if (GMvSprite* clip = GMv_MovieClipMethodTarget(fn)) clip->SetPlayState(GMvSprite::Stopped);
 }
 
 void GotoAndPlayOrStop(const GASFnCall& fn, bool stop)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     if (fn.NArgs < 1) {
         if (GMvLog* log = ClipLog(clip))
@@ -114,7 +114,7 @@ void GotoAndStop(const GASFnCall& fn)
 
 void NextFrame(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     const unsigned current = clip->GetCurrentFrame();
     if (current + 1 < clip->GetLoadingFrame()) clip->GotoFrame(current + 1);
@@ -123,7 +123,7 @@ void NextFrame(const GASFnCall& fn)
 
 void PrevFrame(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     const unsigned current = clip->GetCurrentFrame();
     if (current > 0) clip->GotoFrame(current - 1);
@@ -132,7 +132,7 @@ void PrevFrame(const GASFnCall& fn)
 
 void GetBytes(const GASFnCall& fn, bool loaded)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || !fn.Result) return;
     const uint32_t bytes =
         clip->GetSpriteRoot() ? clip->GetSpriteRoot()->GetMovieBytes(clip->GetResourceMovieDef(), loaded) : 0;
@@ -151,11 +151,11 @@ void GetBytesTotal(const GASFnCall& fn)
 
 void BoundsOf(const GASFnCall& fn, bool rect)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || !fn.Result || !fn.Env) return;
     GMvCharacter* space = clip;
     if (fn.NArgs > 0) {
-        GMvASCharacter* ch = ArgOr(fn, 0).ToASCharacter(fn.Env);
+        GMvASCharacter* ch = GMv_MovieClipArg(fn, 0).ToASCharacter(fn.Env);
         space = ch;
     }
     GMvSprite* spaceSprite =
@@ -194,9 +194,9 @@ void GetRect(const GASFnCall& fn)
 
 void ConvertPoint(const GASFnCall& fn, bool toGlobal)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 1 || !fn.Env) return;
-    GASObject* point = ArgOr(fn, 0).ToObject(fn.Env);
+    GASObject* point = GMv_MovieClipArg(fn, 0).ToObject(fn.Env);
     if (!point) return;
     GASStringContext* sc = fn.Env->GetSC();
     GASValue x, y;
@@ -280,16 +280,16 @@ GMvASCharacter* CharacterFromValue(GASEnvironment* env, GMvASCharacter* start, c
 
 void HitTest(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || !fn.Result || !fn.Env) return;
     fn.Result->SetBool(false);
     const GRect<float> local = clip->GetBounds(GMatrix2D());
     if (IsPointRect(local)) return;
     if (fn.NArgs >= 2) {
-        const GPoint<float> p(float(ArgOr(fn, 0).ToNumber(fn.Env) * 20.0), float(ArgOr(fn, 1).ToNumber(fn.Env) * 20.0));
+        const GPoint<float> p(float(GMv_MovieClipArg(fn, 0).ToNumber(fn.Env) * 20.0), float(GMv_MovieClipArg(fn, 1).ToNumber(fn.Env) * 20.0));
         uint8_t mode = 0;
-        if (fn.NArgs > 2 && ArgOr(fn, 2).ToBool(fn.Env)) mode |= 1;
-        if (fn.NArgs > 3 && ArgOr(fn, 3).ToBool(fn.Env)) mode |= 2;
+        if (fn.NArgs > 2 && GMv_MovieClipArg(fn, 2).ToBool(fn.Env)) mode |= 1;
+        if (fn.NArgs > 3 && GMv_MovieClipArg(fn, 3).ToBool(fn.Env)) mode |= 2;
         GPoint<float> q;
         clip->GetLevelMatrix().TransformByInverse(&q, p);
         if (HasScale9Above(clip)) {
@@ -301,7 +301,7 @@ void HitTest(const GASFnCall& fn)
         return;
     }
     if (fn.NArgs == 1) {
-        GMvASCharacter* other = CharacterFromValue(fn.Env, clip, ArgOr(fn, 0));
+        GMvASCharacter* other = CharacterFromValue(fn.Env, clip, GMv_MovieClipArg(fn, 0));
         GMvSprite* sprite = other ? other->ToSprite() : nullptr;
         if (!sprite) return;
         const GRect<float> otherLocal = sprite->GetBounds(GMatrix2D());
@@ -325,10 +325,10 @@ void ClipWarning(GMvSprite* clip, const char* format, const char* a, const char*
 
 void AttachMovie(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 3 || !fn.Env) return;
     GMvSpriteRoot* root = clip->GetSpriteRoot();
-    const GASString idName = ArgOr(fn, 0).ToString(fn.Env);
+    const GASString idName = GMv_MovieClipArg(fn, 0).ToString(fn.Env);
     const std::string path = clip->GetAbsolutePath();
     GMvSpriteRoot::CreateInfo info;
     uint32_t id = 0;
@@ -347,7 +347,7 @@ void AttachMovie(const GASFnCall& fn)
                                   idName.ToCStr());
         return;
     }
-    const double requested = ArgOr(fn, 2).ToNumber(fn.Env);
+    const double requested = GMv_MovieClipArg(fn, 2).ToNumber(fn.Env);
     int depth = 0;
     if (!GMvScriptDepthToDisplayDepth(requested, &depth)) {
         // The depth logged: the display-list depth, held to 32 bits for the text.
@@ -360,8 +360,8 @@ void AttachMovie(const GASFnCall& fn)
     }
     GMvCharPosInfo pos(id, depth, true, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false,
                        GRenderer::Blend_None);
-    const GASObjectInterface* init = fn.NArgs == 4 ? ArgOr(fn, 3).ToObjectInterface(fn.Env) : nullptr;
-    const GASString newName = ArgOr(fn, 1).ToString(fn.Env);
+    const GASObjectInterface* init = fn.NArgs == 4 ? GMv_MovieClipArg(fn, 3).ToObjectInterface(fn.Env) : nullptr;
+    const GASString newName = GMv_MovieClipArg(fn, 1).ToString(fn.Env);
     GMvCharacter* ch = clip->AddDisplayObject(pos, newName, nullptr, init, AllFramesCreate, GMvSprite::AddFlag_Replace,
                                               &info, nullptr);
     if (ch) ch->SetAcceptAnimMoves(false);
@@ -370,21 +370,21 @@ void AttachMovie(const GASFnCall& fn)
 
 void DuplicateMovieClip(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 2 || !fn.Env) return;
-    const double requested = ArgOr(fn, 1).ToNumber(fn.Env);
+    const double requested = GMv_MovieClipArg(fn, 1).ToNumber(fn.Env);
     int depth = 0;
     GMvASCharacter* copy = nullptr;
     if (GMvScriptDepthToDisplayDepth(requested, &depth)) {
-        const GASObjectInterface* init = fn.NArgs == 3 ? ArgOr(fn, 2).ToObjectInterface(fn.Env) : nullptr;
-        copy = clip->CloneDisplayObject(ArgOr(fn, 0).ToString(fn.Env), depth, init);
+        const GASObjectInterface* init = fn.NArgs == 3 ? GMv_MovieClipArg(fn, 2).ToObjectInterface(fn.Env) : nullptr;
+        copy = clip->CloneDisplayObject(GMv_MovieClipArg(fn, 0).ToString(fn.Env), depth, init);
     }
     if (ClipVersion(clip, fn) > 5) SetCharacterResult(fn, copy);
 }
 
 void RemoveMovieClip(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     if (int64_t(clip->GetDepth()) < GMvScriptDepthOffset) {
         if (GMvLog* log = ClipLog(clip)) {
@@ -404,21 +404,21 @@ void RemoveMovieClip(const GASFnCall& fn)
 
 void PlaceEmpty(const GASFnCall& fn, uint32_t id, int minArgs)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < minArgs || !fn.Env) return;
     int depth = 0;
-    if (!GMvScriptDepthToDisplayDepth(ArgOr(fn, 1).ToNumber(fn.Env), &depth)) return;
+    if (!GMvScriptDepthToDisplayDepth(GMv_MovieClipArg(fn, 1).ToNumber(fn.Env), &depth)) return;
     GMvCharPosInfo pos(id, depth, true, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false, GRenderer::Blend_None);
-    GMvCharacter* ch = clip->AddDisplayObject(pos, ArgOr(fn, 0).ToString(fn.Env), nullptr, nullptr, AllFramesCreate,
+    GMvCharacter* ch = clip->AddDisplayObject(pos, GMv_MovieClipArg(fn, 0).ToString(fn.Env), nullptr, nullptr, AllFramesCreate,
                                               GMvSprite::AddFlag_Replace, nullptr, nullptr);
     if (!ch) return;
     ch->SetAcceptAnimMoves(false);
     if (id == EmptyTextFieldId && ch->IsScriptCharacter()) {
         auto* field = static_cast<GMvASCharacter*>(ch);
-        field->SetStandardMember(GMvASCharacter::M_x, ArgOr(fn, 2), false);
-        field->SetStandardMember(GMvASCharacter::M_y, ArgOr(fn, 3), false);
-        field->SetStandardMember(GMvASCharacter::M_width, ArgOr(fn, 4), false);
-        field->SetStandardMember(GMvASCharacter::M_height, ArgOr(fn, 5), false);
+        field->SetStandardMember(GMvASCharacter::M_x, GMv_MovieClipArg(fn, 2), false);
+        field->SetStandardMember(GMvASCharacter::M_y, GMv_MovieClipArg(fn, 3), false);
+        field->SetStandardMember(GMvASCharacter::M_width, GMv_MovieClipArg(fn, 4), false);
+        field->SetStandardMember(GMvASCharacter::M_height, GMv_MovieClipArg(fn, 5), false);
     }
     SetCharacterResult(fn, ch);
 }
@@ -436,7 +436,7 @@ void CreateTextField(const GASFnCall& fn)
 
 void GetDepth(const GASFnCall& fn)
 {
-    if (SpriteGetTarget(fn)) GMvASCharacter::CharacterGetDepth(fn);
+    if (GMv_MovieClipMethodTarget(fn)) GMvASCharacter::CharacterGetDepth(fn);
 }
 
 void SwapDepths(const GASFnCall& fn)
@@ -449,7 +449,7 @@ void SwapDepths(const GASFnCall& fn)
         ch = fn.Env->GetTarget();
     }
     if (!ch || fn.NArgs < 1 || !fn.Env) return;
-    const GASValue& arg = ArgOr(fn, 0);
+    const GASValue& arg = GMv_MovieClipArg(fn, 0);
     int depth = 0;
     GMvASCharacter* other = nullptr;
     if (arg.IsNumber()) {
@@ -480,7 +480,7 @@ void SwapDepths(const GASFnCall& fn)
 
 void GetNextHighestDepth(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || !fn.Result) return;
     const int64_t next = int64_t(clip->GetDisplayList().GetLargestDepthInUse()) - 16383;
     fn.Result->SetInt(next < 0 ? 0 : next > 0x7FFFFFFF ? 0x7FFFFFFF : int(next));
@@ -488,9 +488,9 @@ void GetNextHighestDepth(const GASFnCall& fn)
 
 void GetInstanceAtDepth(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 1 || !fn.Result || !fn.Env) return;
-    const double d = ArgOr(fn, 0).ToNumber(fn.Env);
+    const double d = GMv_MovieClipArg(fn, 0).ToNumber(fn.Env);
     if (!std::isfinite(d)) return;
     const double depth = std::trunc(d) + double(GMvScriptDepthOffset);
     if (depth < -2147483648.0 || depth > 2147483647.0) return;
@@ -500,7 +500,7 @@ void GetInstanceAtDepth(const GASFnCall& fn)
 
 void GetSWFVersion(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (clip && fn.Result) fn.Result->SetInt(int(ClipVersion(clip, fn)));
 }
 
@@ -511,15 +511,15 @@ void ReevaluateAdvance(GMvSprite* clip)
 
 void StartDrag(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || !fn.Env) return;
     GMvDragState drag;
     drag.pCharacter = clip;
-    drag.LockCenter = fn.NArgs > 0 && ArgOr(fn, 0).ToBool(fn.Env);
+    drag.LockCenter = fn.NArgs > 0 && GMv_MovieClipArg(fn, 0).ToBool(fn.Env);
     if (fn.NArgs > 4) {
         drag.Bounded = true;
-        float l = float(ArgOr(fn, 1).ToNumber(fn.Env) * 20.0), t = float(ArgOr(fn, 2).ToNumber(fn.Env) * 20.0);
-        float r = float(ArgOr(fn, 3).ToNumber(fn.Env) * 20.0), b = float(ArgOr(fn, 4).ToNumber(fn.Env) * 20.0);
+        float l = float(GMv_MovieClipArg(fn, 1).ToNumber(fn.Env) * 20.0), t = float(GMv_MovieClipArg(fn, 2).ToNumber(fn.Env) * 20.0);
+        float r = float(GMv_MovieClipArg(fn, 3).ToNumber(fn.Env) * 20.0), b = float(GMv_MovieClipArg(fn, 4).ToNumber(fn.Env) * 20.0);
         if (r < l) std::swap(l, r);
         if (b < t) std::swap(t, b);
         drag.Bounds = GRect<float>(l, t, r, b);
@@ -541,7 +541,7 @@ void StartDrag(const GASFnCall& fn)
 
 void StopDrag(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     if (GMvSpriteRoot* root = clip->GetSpriteRoot()) root->StopScriptDrag();
     ReevaluateAdvance(clip);
@@ -549,9 +549,9 @@ void StopDrag(const GASFnCall& fn)
 
 void SetMask(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 1 || !fn.Env) return;
-    const GASValue& arg = ArgOr(fn, 0);
+    const GASValue& arg = GMv_MovieClipArg(fn, 0);
     if (arg.IsNull()) {
         clip->SetMask(nullptr);
         return;
@@ -564,7 +564,7 @@ void SetMask(const GASFnCall& fn)
 int LoadMethodArg(const GASFnCall& fn, int i)
 {
     if (fn.NArgs <= i) return 0;
-    const GASString text = ArgOr(fn, i).ToString(fn.Env);
+    const GASString text = GMv_MovieClipArg(fn, i).ToString(fn.Env);
     if (strcasecmp(text.ToCStr(), "get") == 0) return 1;
     if (strcasecmp(text.ToCStr(), "post") == 0) return 2;
     return 0;
@@ -572,25 +572,25 @@ int LoadMethodArg(const GASFnCall& fn, int i)
 
 void LoadMovie(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     GMvCharacterRoot* root = clip ? clip->GetCharacterRoot() : nullptr;
     if (!root || fn.NArgs < 1) return;
-    const GASString url = ArgOr(fn, 0).ToString(fn.Env);
+    const GASString url = GMv_MovieClipArg(fn, 0).ToString(fn.Env);
     root->AddLoadQueueEntry(clip, url.ToCStr(), LoadMethodArg(fn, 1));
 }
 
 void UnloadMovie(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (GMvCharacterRoot* root = clip ? clip->GetCharacterRoot() : nullptr) root->AddLoadQueueEntry(clip, "", 0);
 }
 
 void LoadVariables(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     GMvCharacterRoot* root = clip ? clip->GetCharacterRoot() : nullptr;
     if (!root || fn.NArgs < 1) return;
-    const GASString url = ArgOr(fn, 0).ToString(fn.Env);
+    const GASString url = GMv_MovieClipArg(fn, 0).ToString(fn.Env);
     root->AddVarLoadQueueEntry(clip, url.ToCStr(), LoadMethodArg(fn, 1));
 }
 
@@ -598,7 +598,7 @@ void LoadVariables(const GASFnCall& fn)
 // factory makes; without one the method stays pending.
 void GetTextSnapshot(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     GMvSpriteRoot* root = clip ? clip->GetSpriteRoot() : nullptr;
     GMvCharacterFactory* factory = root ? root->GetCharacterFactory() : nullptr;
     GPtr<GASObject> snapshot = GPtr<GASObject>::Adopt(factory ? factory->CreateTextSnapshot(fn.Env, clip) : nullptr);
@@ -612,7 +612,7 @@ void GetTextSnapshot(const GASFnCall& fn)
 // state: with its argument the call does nothing.
 void AttachAudio(const GASFnCall& fn)
 {
-    GMvSprite* clip = SpriteGetTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs >= 1) return;
     if (GMvLog* log = ClipLog(clip))
         log->LogScriptError("Error: %s.attachAudio() needs one Argument\n", clip->GetAbsolutePath().c_str());

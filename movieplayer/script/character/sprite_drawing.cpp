@@ -124,24 +124,6 @@ void GMvSprite::Clear()
 
 namespace {
 
-GMvSprite* DrawingTarget(const GASFnCall& fn)
-{
-    if (fn.ThisPtr) {
-        if (fn.ThisPtr->GetObjectType() != GASObjectInterface::Object_Sprite) return nullptr;
-        GMvASCharacter* ch = fn.ThisPtr->ToASCharacter();
-        return ch ? ch->ToSprite() : nullptr;
-    }
-    GMvASCharacter* target = fn.Env ? fn.Env->GetTarget() : nullptr;
-    return target ? target->ToSprite() : nullptr;
-}
-
-const GASValue& DrawingArg(const GASFnCall& fn, int i)
-{
-    static const GASValue undefined;
-    const GASValue* v = i < fn.NArgs ? fn.Arg(i) : nullptr;
-    return v ? *v : undefined;
-}
-
 // A script number as a float without the undefined conversion of values
 // beyond the float range.
 float DrawingFloat(double v)
@@ -155,13 +137,13 @@ float DrawingFloat(double v)
 bool ArgEquals(const GASFnCall& fn, int i, const char* text)
 {
     if (i >= fn.NArgs) return false;
-    const GASString s = DrawingArg(fn, i).ToString(fn.Env);
+    const GASString s = GMv_MovieClipArg(fn, i).ToString(fn.Env);
     return std::strcmp(s.ToCStr(), text) == 0;
 }
 
 GASArrayObject* ArrayArg(const GASFnCall& fn, int i)
 {
-    GASObject* o = DrawingArg(fn, i).ToObject(fn.Env);
+    GASObject* o = GMv_MovieClipArg(fn, i).ToObject(fn.Env);
     return o && o->GetObjectType() == GASObjectInterface::Object_Array ? static_cast<GASArrayObject*>(o) : nullptr;
 }
 
@@ -186,7 +168,7 @@ GMatrix2D MatrixArg(const GASFnCall& fn, int i, bool allowBox)
 {
     GMatrix2D m;
     if (i >= fn.NArgs || !fn.Env) return m;
-    const GASValue& arg = DrawingArg(fn, i);
+    const GASValue& arg = GMv_MovieClipArg(fn, i);
     if (!arg.IsObject()) return m;
     GASObject* o = arg.ToObject(fn.Env);
     if (!o) return m;
@@ -248,63 +230,63 @@ uint8_t GMv_DrawingAlpha(double percent)
 
 void GMv_SpriteMoveTo(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 2) return;
-    clip->MoveTo(DrawingFloat(DrawingArg(fn, 0).ToNumber(fn.Env)), DrawingFloat(DrawingArg(fn, 1).ToNumber(fn.Env)));
+    clip->MoveTo(DrawingFloat(GMv_MovieClipArg(fn, 0).ToNumber(fn.Env)), DrawingFloat(GMv_MovieClipArg(fn, 1).ToNumber(fn.Env)));
 }
 
 void GMv_SpriteLineTo(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 2) return;
-    clip->LineTo(DrawingFloat(DrawingArg(fn, 0).ToNumber(fn.Env)), DrawingFloat(DrawingArg(fn, 1).ToNumber(fn.Env)));
+    clip->LineTo(DrawingFloat(GMv_MovieClipArg(fn, 0).ToNumber(fn.Env)), DrawingFloat(GMv_MovieClipArg(fn, 1).ToNumber(fn.Env)));
 }
 
 void GMv_SpriteCurveTo(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 4) return;
     float v[4];
-    for (int i = 0; i < 4; ++i) v[i] = DrawingFloat(DrawingArg(fn, i).ToNumber(fn.Env));
+    for (int i = 0; i < 4; ++i) v[i] = DrawingFloat(GMv_MovieClipArg(fn, i).ToNumber(fn.Env));
     clip->CurveTo(v[0], v[1], v[2], v[3]);
 }
 
 void GMv_SpriteBeginFill(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     if (fn.NArgs < 1) {
         clip->SetNoFill();
         return;
     }
-    uint32_t rgba = DrawingArg(fn, 0).ToUInt32(fn.Env) & 0xFFFFFFu;
-    const uint32_t alpha = fn.NArgs >= 2 ? GMv_DrawingAlpha(DrawingArg(fn, 1).ToNumber(fn.Env)) : 0xFFu;
+    uint32_t rgba = GMv_MovieClipArg(fn, 0).ToUInt32(fn.Env) & 0xFFFFFFu;
+    const uint32_t alpha = fn.NArgs >= 2 ? GMv_DrawingAlpha(GMv_MovieClipArg(fn, 1).ToNumber(fn.Env)) : 0xFFu;
     rgba |= alpha << 24;
     clip->BeginFill(rgba);
 }
 
 void GMv_SpriteEndFill(const GASFnCall& fn)
 {
-    if (GMvSprite* clip = DrawingTarget(fn)) clip->EndFill();
+    if (GMvSprite* clip = GMv_MovieClipMethodTarget(fn)) clip->EndFill();
 }
 
 void GMv_SpriteClear(const GASFnCall& fn)
 {
-    if (GMvSprite* clip = DrawingTarget(fn)) clip->Clear();
+    if (GMvSprite* clip = GMv_MovieClipMethodTarget(fn)) clip->Clear();
 }
 
 void GMv_SpriteLineStyle(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     if (fn.NArgs < 1) {
         clip->SetNoLine();
         return;
     }
-    const float thickness = DrawingFloat(DrawingArg(fn, 0).ToNumber(fn.Env));
-    uint32_t rgba = fn.NArgs >= 2 ? (DrawingArg(fn, 1).ToUInt32(fn.Env) | 0xFF000000u) : 0xFF000000u;
-    if (fn.NArgs >= 3) rgba = (rgba & 0xFFFFFFu) | (uint32_t(GMv_DrawingAlpha(DrawingArg(fn, 2).ToNumber(fn.Env))) << 24);
-    const bool hinting = fn.NArgs >= 4 && DrawingArg(fn, 3).ToBool(fn.Env);
+    const float thickness = DrawingFloat(GMv_MovieClipArg(fn, 0).ToNumber(fn.Env));
+    uint32_t rgba = fn.NArgs >= 2 ? (GMv_MovieClipArg(fn, 1).ToUInt32(fn.Env) | 0xFF000000u) : 0xFF000000u;
+    if (fn.NArgs >= 3) rgba = (rgba & 0xFFFFFFu) | (uint32_t(GMv_DrawingAlpha(GMv_MovieClipArg(fn, 2).ToNumber(fn.Env))) << 24);
+    const bool hinting = fn.NArgs >= 4 && GMv_MovieClipArg(fn, 3).ToBool(fn.Env);
     unsigned scaling = GMvDrawingContext::Scaling_Normal;
     if (ArgEquals(fn, 4, "none"))
         scaling = GMvDrawingContext::Scaling_None;
@@ -324,7 +306,7 @@ void GMv_SpriteLineStyle(const GASFnCall& fn)
         joints = GMvDrawingContext::Joints_Bevel;
     float miter = 3.0f;
     if (fn.NArgs >= 8) {
-        const float m = DrawingFloat(DrawingArg(fn, 7).ToNumber(fn.Env));
+        const float m = DrawingFloat(GMv_MovieClipArg(fn, 7).ToNumber(fn.Env));
         // NaN keeps the default so that repeated calls stay one style.
         if (!std::isnan(m)) miter = m < 1.0f ? 1.0f : (m > 255.0f ? 255.0f : m);
     }
@@ -345,11 +327,11 @@ void GMv_SpriteCreateGradient(const GASFnCall& fn, GMvFillStyle* fill)
     const uint16_t n = uint16_t(count > int(GMv_MaxGradientRecords) ? GMv_MaxGradientRecords : unsigned(count));
 
     const GMatrix2D matrix = MatrixArg(fn, 4, true);
-    if (fn.NArgs >= 6) (void)DrawingArg(fn, 5).ToString(fn.Env);  // the spread method is read, not used
+    if (fn.NArgs >= 6) (void)GMv_MovieClipArg(fn, 5).ToString(fn.Env);  // the spread method is read, not used
     const bool linearRGB = ArgEquals(fn, 6, "linearRGB");
     float focal = 0.0f;
     if (fn.NArgs >= 8) {
-        const float f = DrawingFloat(DrawingArg(fn, 7).ToNumber(fn.Env));
+        const float f = DrawingFloat(GMv_MovieClipArg(fn, 7).ToNumber(fn.Env));
         focal = std::isnan(f) ? 0.0f : (f < -1.0f ? -1.0f : (f > 1.0f ? 1.0f : f));
     }
     uint8_t type = 0x10;
@@ -375,30 +357,30 @@ void GMv_SpriteCreateGradient(const GASFnCall& fn, GMvFillStyle* fill)
 
 void GMv_SpriteBeginGradientFill(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     GMv_SpriteCreateGradient(fn, clip->BeginFill());
 }
 
 void GMv_SpriteLineGradientStyle(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip) return;
     GMv_SpriteCreateGradient(fn, clip->CreateLineComplexFill());
 }
 
 void GMv_SpriteBeginBitmapFill(const GASFnCall& fn)
 {
-    GMvSprite* clip = DrawingTarget(fn);
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 1 || !fn.Env) return;
-    GASObject* bitmap = DrawingArg(fn, 0).ToObject(fn.Env);
+    GASObject* bitmap = GMv_MovieClipArg(fn, 0).ToObject(fn.Env);
     if (!bitmap || bitmap->GetObjectType() != GASObjectInterface::Object_BitmapData) return;
     const GASScriptClassTable* classes = fn.Env->GetGC() ? fn.Env->GetGC()->GetClassTable() : nullptr;
     GMvImageResource* image = classes && classes->GetBitmapImage ? classes->GetBitmapImage(bitmap) : nullptr;
     if (!image) return;
     const GMatrix2D matrix = MatrixArg(fn, 1, false);
-    const bool repeat = fn.NArgs < 3 || DrawingArg(fn, 2).ToBool(fn.Env);
-    const bool smoothing = fn.NArgs >= 4 && DrawingArg(fn, 3).ToBool(fn.Env);
+    const bool repeat = fn.NArgs < 3 || GMv_MovieClipArg(fn, 2).ToBool(fn.Env);
+    const bool smoothing = fn.NArgs >= 4 && GMv_MovieClipArg(fn, 3).ToBool(fn.Env);
     const uint8_t type = uint8_t((smoothing ? 0x40 : 0x42) + (repeat ? 0 : 1));
     clip->BeginBitmapFill(type, image, matrix);
 }

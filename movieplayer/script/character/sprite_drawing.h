@@ -8,7 +8,15 @@
 #include <cstdint>
 
 class GASFnCall;
+class GASValue;
 class GMvFillStyle;
+class GMvSprite;
+
+// The sprite a native MovieClip method works on: its this when that is a
+// clip, else the environment's target without a this; null otherwise.
+GMvSprite* GMv_MovieClipMethodTarget(const GASFnCall& fn);
+// Argument i, or undefined past the arguments given.
+const GASValue& GMv_MovieClipArg(const GASFnCall& fn, int i);
 
 // Gradients keep at most this many records; more colours are dropped.
 constexpr unsigned GMv_MaxGradientRecords = 255;

@@ -419,28 +419,8 @@ bool GMvSprite::GetStandardMember(StandardMember member, GASValue* value, bool f
         value->SetBool((CharFlags & Flag_HitTestDisable) != 0);
         return true;
     }
-    case M_scale9Grid: {
-        GASEnvironment* env = const_cast<GMvSprite*>(this)->GetASEnvironment();
-        if (!env || env->GetVersion() < 8) return false;
-        if (!pScale9Grid) {
-            value->SetUndefined();
-            return true;
-        }
-        // A Rectangle of the grid in pixels.
-        GASGlobalContext* gc = env->GetGC();
-        GASObject* proto = gc ? gc->GetActualPrototype(env, GASBuiltin_Rectangle) : nullptr;
-        GPtr<GASObject> rect = GPtr<GASObject>::Adopt(new GASObject(env->GetSC(), proto));
-        const struct {
-            const char* Name;
-            float Twips;
-        } fields[] = {{"x", pScale9Grid->x},
-                      {"y", pScale9Grid->y},
-                      {"width", pScale9Grid->Width},
-                      {"height", pScale9Grid->Height}};
-        for (const auto& f : fields) rect->SetMember(env, env->CreateString(f.Name), GASValue(double(f.Twips) / 20.0));
-        value->SetAsObject(rect.GetPtr());
-        return true;
-    }
+    case M_scale9Grid:
+        return GetScale9GridMember(value);
     default:
         return false;
     }
