@@ -207,8 +207,6 @@ protected:
     unsigned Movies = 0;
 };
 
-}  // namespace
-
 TEST_F(ClipMethodMovies, MethodsOfATimelineClipAreReachableAndWork)
 {
     const std::vector<uint8_t> code = ClipCode([](ActionWriter& a) {
@@ -292,3 +290,5 @@ TEST_F(ClipMethodMovies, CloneSpriteAndRemoveSpriteWorkOnTimelineClips)
     EXPECT_NE(SpriteAtDepth(5), nullptr);
     EXPECT_EQ(Log->Other, (ClipLines{"removeMovieClip(\"box\") failed - depth must be >= 0"}));
 }
+
+}  // namespace
