@@ -2,7 +2,7 @@
 // target, _root/_global/levels and the global object; slash and dot paths;
 // assignment; target characters by path; availability for the host.
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_action_buffer.h"
@@ -471,18 +471,18 @@ void GASEnvironment::SetVariableRaw(const GASString& name, const GASValue& value
 
 bool GASEnvironment::ParsePath(GASStringContext* sc, const GASString& varPath, GASString* path, GASString* var)
 {
-    const std::string text(varPath.ToCStr(), varPath.GetSize());
+    const std::string_view text(varPath.ToCStr(), varPath.GetSize());
     size_t split = text.find(':');
-    if (split == std::string::npos) split = text.rfind('.');
-    if (split == std::string::npos) {
-        if (text.find('/') == std::string::npos) return false;
+    if (split == std::string_view::npos) split = text.rfind('.');
+    if (split == std::string_view::npos) {
+        if (text.find('/') == std::string_view::npos) return false;
         if (path) *path = varPath;
         if (var) *var = sc->GetEmptyString();
         return true;
     }
-    if (var) *var = sc->CreateString(text.c_str() + split + 1, unsigned(text.size() - split - 1));
+    if (var) *var = sc->CreateString(text.data() + split + 1, unsigned(text.size() - split - 1));
     const size_t pathEnd = split > 0 && text[split - 1] == '/' ? split - 1 : split;
-    if (path) *path = sc->CreateString(text.c_str(), unsigned(pathEnd));
+    if (path) *path = sc->CreateString(text.data(), unsigned(pathEnd));
     return true;
 }
 
