@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/globals/player_class_table.h"
-#include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/kernel/mem_file.h"
-#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/log.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
 
@@ -102,51 +96,19 @@ public:
     ClipLines Other;
 };
 
-class ClipMovieFile : public MemFile {
-public:
-    ClipMovieFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-class ClipMovieOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new ClipMovieFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return 0; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    std::map<std::string, std::vector<uint8_t>> Files;
-};
-
-class ClipMethodMovies : public GameHeapTest {
+class ClipMethodMovies : public MovieLoaderTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<ClipMovieLog>::Adopt(new ClipMovieLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
-        Opener = GPtr<ClipMovieOpener>::Adopt(new ClipMovieOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &GMvPlayerClassTable());
+        OpenLoader(Log.GetPtr());
     }
     void TearDown() override
     {
         Root = nullptr;
         Movie = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Opener = nullptr;
+        CloseLoader();
         Log = nullptr;
         GameHeapTest::TearDown();
     }
@@ -198,10 +160,7 @@ protected:
         return ch && ch->IsScriptCharacter() ? static_cast<GMvASCharacter*>(ch)->ToSprite() : nullptr;
     }
 
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
     GPtr<ClipMovieLog> Log;
-    GPtr<ClipMovieOpener> Opener;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
     unsigned Movies = 0;

@@ -10,45 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/kernel/mem_file.h"
-#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/image_creator.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
-#include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/movie/headless_run.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/trace_movie_writer.h"
 
 using RunLines = std::vector<std::string>;
 
 // Outside the anonymous namespace: the fixture holds them.
-class HeadlessRunFile : public MemFile {
-public:
-    HeadlessRunFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-
-class HeadlessRunOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new HeadlessRunFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return 0; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    std::map<std::string, std::vector<uint8_t>> Files;
-};
-
 namespace {
 
 // What the runner gives for the trace movie, frame by frame: the init action
@@ -69,27 +41,17 @@ const RunLines& BakedTraceLines(unsigned frames)
 
 }  // namespace
 
-class HeadlessRun : public GameHeapTest {
+class HeadlessRun : public MovieLoaderTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-        Opener = GPtr<HeadlessRunOpener>::Adopt(new HeadlessRunOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &GMvPlayerClassTable());
+        OpenLoader(nullptr);
         Opener->Files["ui/trace_run.gmv"] = moviewriter::TraceRunMovie();
     }
     void TearDown() override
     {
-        Impl = nullptr;
-        Lib = nullptr;
-        Opener = nullptr;
+        CloseLoader();
         GameHeapTest::TearDown();
     }
     bool Run(const char* url, unsigned frames)
@@ -103,9 +65,6 @@ protected:
         return GMvRunHeadless(Impl.GetPtr(), url, params);
     }
 
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
-    GPtr<HeadlessRunOpener> Opener;
     RunLines Traces, Errors;
 };
 

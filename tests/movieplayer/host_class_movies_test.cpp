@@ -11,20 +11,15 @@
 #include <vector>
 
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/kernel/mem_file.h"
-#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/log.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
 
@@ -88,28 +83,6 @@ public:
     std::vector<Entry> Entries;
 };
 
-// One movie file served from memory.
-class HostMovieFile : public MemFile {
-public:
-    HostMovieFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-class HostMovieOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new HostMovieFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return 0; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    std::map<std::string, std::vector<uint8_t>> Files;
-};
-
 // A recording host handler shaped as the game's should be: it checks the
 // name (null for an empty one) and answers only names it knows.
 class HostMovieHandler : public GMvExternalInterface {
@@ -135,34 +108,23 @@ public:
     std::vector<Call> Calls;
 };
 
-class HostClassMovies : public GameHeapTest {
+class HostClassMovies : public MovieLoaderTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<HostMovieLog>::Adopt(new HostMovieLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
-        Opener = GPtr<HostMovieOpener>::Adopt(new HostMovieOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
+        OpenLoader(Log.GetPtr(), &HostMovieClassTable());
         GMvImageCreator* creator = new GMvImageCreator(true);
         Impl->SetState(GMvState_ImageCreator, creator);
         creator->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &HostMovieClassTable());
     }
     void TearDown() override
     {
         Root = nullptr;
         Movie = nullptr;
         Host = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Opener = nullptr;
+        CloseLoader();
         Log = nullptr;
         GameHeapTest::TearDown();
     }
@@ -207,10 +169,7 @@ protected:
         return code;
     }
 
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
     GPtr<HostMovieLog> Log;
-    GPtr<HostMovieOpener> Opener;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
     GPtr<HostMovieHandler> Host;

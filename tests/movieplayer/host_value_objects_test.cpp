@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/globals/player_class_table.h"
-#include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/kernel/mem_file.h"
-#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/log.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/character/sprite.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
 
@@ -36,28 +30,6 @@ public:
         if (type != Log_ScriptMessage) Lines.push_back(buffer);
     }
     std::vector<std::string> Lines;
-};
-
-class HostObjFile : public MemFile {
-public:
-    HostObjFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-
-class HostObjOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new HostObjFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return 0; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    std::map<std::string, std::vector<uint8_t>> Files;
 };
 
 class HostObjClock : public GMvMovieRoot::Clock {
@@ -143,22 +115,13 @@ std::vector<uint8_t> HostObjMovie()
 
 }  // namespace
 
-class HostValueObjects : public GameHeapTest {
+class HostValueObjects : public MovieLoaderTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<HostObjLog>::Adopt(new HostObjLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
-        Opener = GPtr<HostObjOpener>::Adopt(new HostObjOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &GMvPlayerClassTable());
+        OpenLoader(Log.GetPtr());
         Opener->Files["ui/objects.gmv"] = HostObjMovie();
         Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/objects.gmv", 1));
         ASSERT_NE(Movie.GetPtr(), nullptr);
@@ -171,9 +134,7 @@ protected:
     {
         Root = nullptr;
         Movie = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Opener = nullptr;
+        CloseLoader();
         Log = nullptr;
         GameHeapTest::TearDown();
     }
@@ -192,10 +153,7 @@ protected:
     }
     int StackTop() { return Root->GetLevel0Environment()->GetTopIndex(); }
 
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
     GPtr<HostObjLog> Log;
-    GPtr<HostObjOpener> Opener;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
 };

@@ -13,23 +13,18 @@
 
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
-#include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/kernel/mem_file.h"
-#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/generic_character.h"
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/movie_data_def.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/load_queue.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/style/fill_style.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
 
@@ -110,30 +105,6 @@ public:
     LoadQEvents* pEvents;
 };
 
-class LoadQFile : public MemFile {
-public:
-    LoadQFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-
-class LoadQOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        Opened.push_back(url);
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new LoadQFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return 0; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    std::map<std::string, std::vector<uint8_t>> Files;
-    std::vector<std::string> Opened;
-};
-
 class LoadQListener : public GMvMovieClipLoadListener {
 public:
     explicit LoadQListener(LoadQEvents* events) : pEvents(events) {}
@@ -171,26 +142,17 @@ public:
     std::vector<std::string> Data;
 };
 
-class LoadQueueMovies : public GameHeapTest {
+class LoadQueueMovies : public MovieLoaderTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<LoadQLog>::Adopt(new LoadQLog(&Events));
-        Impl->SetState(GMvState_Log, Log.GetPtr());
-        Opener = GPtr<LoadQOpener>::Adopt(new LoadQOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
+        static const GASScriptClassTable table = GMvPlayerClassTable();
+        OpenLoader(Log.GetPtr(), &table);
         GMvImageCreator* creator = new GMvImageCreator(true);
         Impl->SetState(GMvState_ImageCreator, creator);
         creator->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        static const GASScriptClassTable table = GMvPlayerClassTable();
-        GMvInstallMovieInstances(Impl.GetPtr(), &table);
         Listener = GPtr<LoadQListener>::Adopt(new LoadQListener(&Events));
         Opener->Files["ui/child.swf"] = LoadQMovie(8, moviewriter::Signature::FWS, LoadQTrace("child frame 0"), false);
     }
@@ -199,9 +161,7 @@ protected:
         Root = nullptr;
         Movie = nullptr;
         Listener = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Opener = nullptr;
+        CloseLoader();
         Log = nullptr;
         GameHeapTest::TearDown();
     }
@@ -242,10 +202,7 @@ protected:
 
     LoadQEvents Events;
     int Plays = 0;
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
     GPtr<LoadQLog> Log;
-    GPtr<LoadQOpener> Opener;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
     GPtr<LoadQListener> Listener;

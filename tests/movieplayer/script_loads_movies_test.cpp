@@ -12,17 +12,12 @@
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
-#include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/kernel/mem_file.h"
-#include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/log.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
 
@@ -140,47 +135,16 @@ public:
     std::vector<std::string> Traces;
 };
 
-class ScriptLoadsFile : public MemFile {
-public:
-    ScriptLoadsFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-
-class ScriptLoadsOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new ScriptLoadsFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return 0; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    std::map<std::string, std::vector<uint8_t>> Files;
-};
-
-class ScriptLoadsMovies : public GameHeapTest {
+class ScriptLoadsMovies : public MovieLoaderTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<ScriptLoadsLog>::Adopt(new ScriptLoadsLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
-        Opener = GPtr<ScriptLoadsOpener>::Adopt(new ScriptLoadsOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
+        OpenLoader(Log.GetPtr(), &ScriptLoadsClassTable());
         GMvImageCreator* creator = new GMvImageCreator(true);
         Impl->SetState(GMvState_ImageCreator, creator);
         creator->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &ScriptLoadsClassTable());
         Opener->Files["ui/child.swf"] =
             ScriptLoadsMovie(ScriptLoadsCode([](ActionWriter& a) { a.TraceString("child frame 0"); }), false);
     }
@@ -188,9 +152,7 @@ protected:
     {
         Root = nullptr;
         Movie = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Opener = nullptr;
+        CloseLoader();
         Log = nullptr;
         GameHeapTest::TearDown();
     }
@@ -212,10 +174,7 @@ protected:
     }
 
     int Plays = 0;
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
     GPtr<ScriptLoadsLog> Log;
-    GPtr<ScriptLoadsOpener> Opener;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
 };

@@ -19,6 +19,7 @@
 #include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/fonts/glyph_packer.h"
 #include "movieplayer/loader/load_fixture.h"
+#include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/movie_info.h"
 #include "movieplayer/loader/resource_creators.h"
@@ -26,42 +27,6 @@
 #include "movieplayer/renderer/render_config.h"
 
 namespace moviefixture {
-
-// Files by URL; each OpenFile counts.
-class MemOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        ++Opens;
-        Opened.push_back(url);
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new NamedMemFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char* url) override
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        auto it = Times.find(url);
-        return it == Times.end() ? 0 : it->second;
-    }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    int OpensOf(const std::string& url)
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        int n = 0;
-        for (const std::string& u : Opened) n += u == url;
-        return n;
-    }
-
-    std::mutex Mutex;
-    std::map<std::string, std::vector<uint8_t>> Files;
-    std::map<std::string, int64_t> Times;
-    int Opens = 0;
-    std::vector<std::string> Opened;
-};
 
 class CountingTexture : public GTexture {
 public:

@@ -9,18 +9,12 @@
 #include "movieplayer/kernel/mem_file.h"
 #include "movieplayer/loader/load_process.h"
 #include "movieplayer/loader/loader_impl_fixture.h"
+#include "movieplayer/loader/mem_opener.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/stream_fixture.h"
 #include "tools/movie_writer.h"
 
 // A memory file with a path of its choice.
-class NamedMemFile : public MemFile {
-public:
-    NamedMemFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-
 // A loader implementation with a recording log and zlib support, and what it
 // takes to read a movie through a load process.
 class LoadTest : public LoaderImplTest {
