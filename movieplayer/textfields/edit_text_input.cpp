@@ -317,6 +317,8 @@ GMvCharacter* GMvEditTextCharacter::GetTopMostMouseEntity(const GPoint<float>& p
 void GMvEditTextCharacter::CollectUrlZones()
 {
     GMvEditTextCollectUrlZones(pDocument->GetStyledText(), &UrlZones, true);
+    // New zones start from no mouse.
+    if (pCSSHolder) pCSSHolder->ResetMice();
 }
 
 void GMvEditTextCharacter::SetSelection(int begin, int end)
