@@ -360,6 +360,8 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
     if (notify)
         if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
     if (translated) NotifyChanged();
+    // Zones of the old text must not restyle the new one.
+    if (pCSSHolder && pCSSHolder->pStyleSheet) CollectUrlZones();
     TextFlags |= GMvEditText_GeomDataStale;
     SetDirtyFlag();
 }

@@ -183,7 +183,15 @@ public:
     const GASObject* GetASObject() const override;
 
 private:
-    bool IsLinkStyled() const { return GetLinkStyleSheet() != nullptr; }
+    bool IsLinkStyled() const { return GetLinkStyleSheet() != nullptr && HasLinks(); }
+    // Mouse m left the links: neither pressing nor over any.
+    void ResetLinkStyles(unsigned m)
+    {
+        ChangeUrlFormat(Link_Release, m);
+        ChangeUrlFormat(Link_RollOut, m);
+    }
+    // The mouse moved within the field: restyles the link under it.
+    void TrackLinkUnderMouse(unsigned m, bool hasPos, const GPoint<float>& local, int buttons);
     std::string NameForMessages() const;
     GMatrix2D WorldMatrix() const;
     bool LocalMousePosition(unsigned mouseIndex, GPoint<float>* local) const;

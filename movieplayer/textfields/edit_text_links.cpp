@@ -128,6 +128,8 @@ GMvTextFormat LinkFormat(const GMvTextStyleManager* styles, const GMvTextFormat*
 void RestyleZone(GMvTextDocView* doc, const GMvTextStyleManager* styles, GMvEditTextUrlZone* zone, const char* style)
 {
     GMvStyledText* text = doc->GetStyledText();
+    // A zone of an older text is left alone rather than cut out of this one.
+    if (uint64_t(zone->Start) + zone->Length > text->GetLength()) return;
     if (zone->SavedText) {
         const uint64_t end = uint64_t(zone->Start) + zone->Length;
         const unsigned length = end > 0xFFFFFFFFull ? 0u : zone->Length;

@@ -2,7 +2,7 @@
 // called with values built here (every warning, the length limit, sizes,
 // baselines, ids), the layout of overlapping patterns, and the IMG tags of
 // HTML text resolved through the host's image loader or the movie's
-// exports.
+// exports. Also link styles driven by two mice through the root.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -18,6 +18,7 @@
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/shape/shape.h"
 #include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/textfields/as_style_sheet.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/image_substitutor.h"
 #include "tools/movie_edit_text_writer.h"
@@ -468,4 +469,58 @@ TEST_F(ImageSubstitutionTest, HostImageWithoutLoaderDrawsNothing)
     bool shown = false;
     for (const auto& g : FirstLine()) shown = shown || (g.second && g.second->GetImageShape());
     EXPECT_TRUE(shown);
+}
+
+TEST_F(ImageSubstitutionTest, LinkStylesFollowTwoMiceThroughTheRoot)
+{
+    Field = Load();
+    ASSERT_NE(Field, nullptr) << AllLog();
+    Root->SetMouseCursorCount(2);
+    GPtr<GASStyleSheetObject> sheet = GPtr<GASStyleSheetObject>::Adopt(new GASStyleSheetObject(Env()));
+    const char css[] = "a:link { color: #000002; } a:hover { color: #000003; } a:active { color: #000004; }";
+    ASSERT_TRUE(sheet->GetStyles().ParseCSS(css, unsigned(sizeof(css) - 1)));
+    Field->SetTextValue("<a href='u'>link</a> plain", true, false);
+    Field->SetLinkStyleSheet(sheet.GetPtr());
+    ASSERT_EQ(Field->GetUrlZones().size(), 1u);
+    Field->GetDocument()->Format();
+    auto color = [&]() {
+        const GMvTextFormat* tf = nullptr;
+        const GMvTextParagraphFormat* pf = nullptr;
+        Field->GetDocument()->GetStyledText()->GetTextAndParagraphFormat(&tf, &pf, 1);
+        return tf ? int(tf->GetColor() & 0xFFFFFFu) : -1;
+    };
+    // Glyphs are 120 twips wide; the link covers local x 0-480.
+    auto send = [&](unsigned type, float localX, unsigned mouse, unsigned button = 0) {
+        GPoint<float> p;
+        Field->GetWorldMatrix().Transform(&p, GPoint<float>(localX, 100.0f));
+        Root->HandleEvent(GMvEvent::Mouse(type, p.x / 20.0f, p.y / 20.0f, button, mouse));
+        Root->Advance(1.0f / 24.0f);
+    };
+    EXPECT_EQ(color(), 2);
+    const struct {
+        const char* what;
+        unsigned type;
+        float x;
+        unsigned mouse;
+        int color;
+    } steps[] = {
+        {"mouse 0 over the link", GMvEvent::MouseMove, 130, 0, 3},
+        {"mouse 1 over it too", GMvEvent::MouseMove, 250, 1, 3},
+        {"mouse 0 onto plain text", GMvEvent::MouseMove, 1000, 0, 3},
+        {"mouse 1 presses", GMvEvent::MouseDown, 250, 1, 4},
+        // A mouse that moves off a link lets go of it, pressed or not.
+        {"mouse 1 leaves pressed", GMvEvent::MouseMove, 1000, 1, 2},
+        {"mouse 1 lets go", GMvEvent::MouseUp, 1000, 1, 2},
+        {"mouse 0 back over it", GMvEvent::MouseMove, 130, 0, 3},
+        {"mouse 0 off the field", GMvEvent::MouseMove, 9000, 0, 2},
+    };
+    for (const auto& st : steps) {
+        send(st.type, st.x, st.mouse);
+        EXPECT_EQ(color(), st.color) << st.what;
+        EXPECT_EQ(std::string(Field->GetDocument()->GetText().ToCStr()), "link plain") << st.what;
+    }
+    // Without the style sheet the saved look stays and mice change nothing.
+    Field->SetLinkStyleSheet(nullptr);
+    send(GMvEvent::MouseMove, 130, 0);
+    EXPECT_EQ(color(), 2);
 }
