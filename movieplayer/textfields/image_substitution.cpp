@@ -73,7 +73,6 @@ GPtr<GMvShapeWithStyles> ShapeForImage(GMvImageResource* image)
 
 GASBitmapData* AsBitmapData(GASEnvironment* env, const GASValue& v)
 {
-    if (!v.IsObject()) return nullptr;
     GASObject* obj = v.ToObject(env);
     if (!obj || obj->GetObjectType() != GASObjectInterface::Object_BitmapData) return nullptr;
     return static_cast<GASBitmapData*>(obj);
@@ -112,7 +111,7 @@ void GMvEditTextCharacter::SetImageSubstitutions(const GASFnCall& fn)
         field->SetDirtyFlag();
         return;
     }
-    GASObject* obj = arg->IsObject() ? arg->ToObject(fn.Env) : nullptr;
+    GASObject* obj = arg->ToObject(fn.Env);
     if (!obj) {
         fn.Env->LogScriptWarning(
             "%s.setImageSubstitutions() failed: parameter should be either 'null', object or array\n",
@@ -134,7 +133,7 @@ void GMvEditTextCharacter::SetImageSubstitutions(const GASFnCall& fn)
 void GMvEditTextCharacter::ProceedImageSubstitution(const GASFnCall& call, int index, const GASValue* element)
 {
     GASEnvironment* env = call.Env;
-    if (!env || !element || !element->IsObject()) return;
+    if (!env || !element) return;
     GASObject* obj = element->ToObject(env);
     if (!obj) return;
     GPtr<GASObject> hold(obj);

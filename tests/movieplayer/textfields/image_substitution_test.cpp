@@ -246,6 +246,8 @@ TEST_F(ImageSubstitutionTest, EveryWarningNamesTheFieldAndTheElement)
     } rows[] = {
         {"a number", GASValue(3.0),
          {"field.setImageSubstitutions() failed: parameter should be either 'null', object or array\n"}, 0},
+        {"a string", Str(":)"),
+         {"field.setImageSubstitutions() failed: parameter should be either 'null', object or array\n"}, 0},
         {"a number, no subString, a valid one",
          Array({GASValue(1.0), Element({{"image", Bitmap(8, 8)}}),
                 Element({{"subString", Str(":)")}, {"image", Bitmap(8, 8)}})}),
