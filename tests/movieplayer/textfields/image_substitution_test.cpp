@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ public:
     GImageInfoBase* LoadImage(const char* url) override
     {
         Urls.push_back(url);
+        if (std::string(url) == "imgps://icons/none") return new GImageInfo(static_cast<GTexture*>(nullptr), 0, 0);
         if (std::string(url) != Known) return nullptr;
         return new GImageInfo(static_cast<GTexture*>(nullptr), 24, 12);
     }
@@ -447,6 +449,20 @@ TEST_F(ImageSubstitutionTest, ImageTagsFromTheLoaderAndTheExports)
         EXPECT_FLOAT_EQ(desc->Matrix.M[1][2], r.baselineY);
         EXPECT_FLOAT_EQ(desc->Matrix.M[0][2], 0.0f);
     }
+    // An image with no pixels is not refused here, and its matrix stays
+    // finite: nothing is divided by its zero size.
+    GMvStyledText::HTMLImageTagInfoArray tags;
+    const std::wstring empty = L"<img src='imgps://icons/none' width='10'>";
+    Field->GetDocument()->ParseHtml(empty.c_str(), unsigned(empty.size()), false, &tags);
+    ASSERT_EQ(tags.GetSize(), 1u);
+    Field->ProcessImageTags(tags);
+    EXPECT_TRUE(Warnings().empty());
+    GMvTextHTMLImageTagDesc* desc = tags[0].ImageDesc.GetPtr();
+    ASSERT_NE(desc->GetImageShape(), nullptr);
+    EXPECT_EQ(desc->ScreenWidth, 200u);
+    EXPECT_EQ(desc->ScreenHeight, 0u);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(desc->Matrix.M[r][c])) << r << c;
 }
 
 TEST_F(ImageSubstitutionTest, HostImageWithoutLoaderDrawsNothing)
