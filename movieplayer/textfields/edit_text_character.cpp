@@ -15,6 +15,7 @@
 #include "movieplayer/loader/translator.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/textfields/image_substitution.h"
 #include "movieplayer/textlayout/text_allocator.h"
 
 void GMvEditTextCharacter::FieldTextLog::LogWarning(const char* message)
@@ -291,8 +292,10 @@ void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned l
     const bool fromDef = pDef && !pDef->IsEmptyTextDef();
     if (fromDef && GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf))
         AttachOwnFontHandle(&tf);
-    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, nullptr, nullptr,
+    GMvStyledText::HTMLImageTagInfoArray images;
+    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, &images, nullptr,
                          fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
+    ProcessImageTags(images);
 }
 
 bool GMvEditTextCharacter::TranslateText(const char* value, bool html)
@@ -357,6 +360,8 @@ void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify
     if (notify)
         if (GASEnvironment* env = BindingEnvironment()) WriteTextToVariable(env);
     if (translated) NotifyChanged();
+    // Zones of the old text must not restyle the new one.
+    if (pCSSHolder && pCSSHolder->pStyleSheet) CollectUrlZones();
     TextFlags |= GMvEditText_GeomDataStale;
     SetDirtyFlag();
 }
@@ -499,4 +504,28 @@ GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInf
     GMvCharacterRoot* root = parent ? parent->GetCharacterRoot() : nullptr;
     return new GMvEditTextCharacter(static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef,
                                     root ? root->GetMovieRoot() : nullptr, parent, id);
+}
+
+void GMvEditTextCharacter::SetLinkStyleSheet(GASStyleSheetObject* sheet)
+{
+    if (sheet && !pCSSHolder) pCSSHolder = std::make_unique<CSSHolder>();
+    if (!pCSSHolder) return;
+    pCSSHolder->pStyleSheet = GPtr<GASStyleSheetObject>(sheet);
+    SetDirtyFlag();
+    CollectUrlZones();
+    UpdateUrlStyles();
+}
+
+void GMvEditTextCharacter::UpdateUrlStyles()
+{
+    if (!pCSSHolder || UrlZones.empty() || !pCSSHolder->pStyleSheet) return;
+    GMvEditTextApplyLinkStyles(pDocument.GetPtr(), &pCSSHolder->pStyleSheet->GetStyles(), &UrlZones);
+}
+
+void GMvEditTextCharacter::ChangeUrlFormat(LinkEvent event, unsigned mouseIndex, const GRange* range)
+{
+    if (!pCSSHolder || !pCSSHolder->pStyleSheet || mouseIndex >= CSSHolder::MouseCount) return;
+    GMvEditTextChangeLinkStyle(pDocument.GetPtr(), &pCSSHolder->pStyleSheet->GetStyles(), &UrlZones,
+                               &pCSSHolder->Mice[mouseIndex], event, range);
+    SetDirtyFlag();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "movieplayer/loader/edit_text_def.h"
 #include "movieplayer/script/character/as_character.h"
@@ -20,6 +21,7 @@
 class GMvMovieRoot;
 class GMvResourceBinding;
 class GMvEditTextCharacter;
+class GMvEditTextImageMap;
 
 // Where a bound field reads and writes its variable, by the name or path the
 // definition gives. Standing in until script variable paths reach text
@@ -146,6 +148,30 @@ public:
     // The translator's word-wrapping hook, in pixels; false without one.
     bool OnLineFormat(GMvTextDocView::LineFormatDesc& desc);
 
+    // Pictures in the text. The two script methods of TextField act only
+    // when this is a field and always answer false.
+    static void SetImageSubstitutions(const GASFnCall& fn);
+    static void UpdateImageSubstitution(const GASFnCall& fn);
+    // One substitution from one script object; index only names it in
+    // warnings.
+    void ProceedImageSubstitution(const GASFnCall& call, int index, const GASValue* element);
+    // The descriptor a substitution id names, or null.
+    GMvTextImageDesc* FindImageSubstitution(const char* id) const;
+    // Attaches the pictures of parsed IMG tags: host images ("img://",
+    // "imgps://") or bitmaps the movie exports.
+    void ProcessImageTags(GMvStyledText::HTMLImageTagInfoArray& tags);
+
+    // Link styles from the assigned style sheet: "a" and "a:link" on every
+    // link, "a:hover" and "a:active" while mice are over or pressing it.
+    using LinkEvent = GMvEditTextLinkEvent;
+    using CSSHolder = GMvEditTextCSSHolder;
+    // Takes the style sheet (null releases it), collects the link zones
+    // again and applies the link styles.
+    void SetLinkStyleSheet(GASStyleSheetObject* sheet);
+    GASStyleSheetObject* GetLinkStyleSheet() const { return pCSSHolder ? pCSSHolder->pStyleSheet.GetPtr() : nullptr; }
+    void UpdateUrlStyles();
+    void ChangeUrlFormat(LinkEvent event, unsigned mouseIndex, const GRange* range = nullptr);
+
     // Script properties.
     uint32_t GetStandardMemberBitMask() const override { return 0x627DAFCFu; }
     bool SetStandardMember(StandardMember member, const GASValue& value, bool fromAction) override;
@@ -157,7 +183,16 @@ public:
     const GASObject* GetASObject() const override;
 
 private:
-    bool IsLinkStyled() const { return false; }  // link styles come with style sheets
+    bool IsLinkStyled() const { return GetLinkStyleSheet() != nullptr && HasLinks(); }
+    // Mouse m left the links: neither pressing nor over any.
+    void ResetLinkStyles(unsigned m)
+    {
+        ChangeUrlFormat(Link_Release, m);
+        ChangeUrlFormat(Link_RollOut, m);
+    }
+    // The mouse moved within the field: restyles the link under it.
+    void TrackLinkUnderMouse(unsigned m, bool hasPos, const GPoint<float>& local, int buttons);
+    std::string NameForMessages() const;
     GMatrix2D WorldMatrix() const;
     bool LocalMousePosition(unsigned mouseIndex, GPoint<float>* local) const;
     void ApplyAdvanceRule();
@@ -226,6 +261,8 @@ private:
     GMvEditTextVariableStore* pVariables = nullptr;  // not held
     std::vector<GMvEditTextUrlZone> UrlZones;
     mutable GPtr<GASObject> pASObject;
+    std::unique_ptr<GMvEditTextImageMap> pImageMap;  // made by the first substitution with an id
+    std::unique_ptr<CSSHolder> pCSSHolder;
 };
 
 // Makes text fields for the edit text definitions a sprite places; every

@@ -194,19 +194,29 @@ bool GMvEditTextCharacter::PropagateMouseEvent(const GMvEventId& id)
     const bool over = top.GetPtr() == this;
     // While the kit drags a selection it keeps the mouse whatever lies on top.
     const bool captured = kit && kit->IsMouseCaptured();
+    if (!over && IsLinkStyled()) ResetLinkStyles(m);
     if (over || captured) {
         if (!GetVisible()) return false;
         GPoint<float> local;
         const bool hasPos = LocalMousePosition(m, &local);
         const int buttons = state ? int(state->GetButtonsState()) : 0;
+        const bool leftDown = (buttons & 1) != 0;
+        GRange linkRange;
         switch (id.Id) {
         case GMvEventId::Event_MouseDown:
+            if (IsLinkStyled() && leftDown && hasPos && pDocument->IsUrlAtPoint(local.x, local.y, &linkRange))
+                ChangeUrlFormat(Link_Press, m, &linkRange);
             if (kit && hasPos) {
                 kit->OnMouseDown(local.x, local.y, buttons);
                 ApplyAdvanceRule();
             }
             break;
         case GMvEventId::Event_MouseUp:
+            if (IsLinkStyled()) {
+                if (!leftDown && hasPos && pDocument->IsUrlAtPoint(local.x, local.y, &linkRange))
+                    ChangeUrlFormat(Link_Release, m, &linkRange);
+                ChangeUrlFormat(Link_Release, m);
+            }
             if (kit && hasPos) {
                 kit->OnMouseUp(local.x, local.y, buttons);
                 ApplyAdvanceRule();
@@ -214,12 +224,13 @@ bool GMvEditTextCharacter::PropagateMouseEvent(const GMvEventId& id)
             break;
         case GMvEventId::Event_MouseMove:
             if (kit && hasPos) kit->OnMouseMove(local.x, local.y);
-            if (HasLinks()) {
-                // Until link styles come with style sheets, hovering only
-                // sets the cursor.
+            if (IsLinkStyled()) {
+                TrackLinkUnderMouse(m, hasPos, local, buttons);
+            } else if (HasLinks()) {
                 SetTextFlag(GMvEditText_MouseOverLink, hasPos && pDocument->IsUrlAtPoint(local.x, local.y));
                 SetCursorForMouse(m);
             } else if (TextFlags & GMvEditText_MouseOverLink) {
+                ChangeUrlFormat(Link_RollOut, m);
                 SetTextFlag(GMvEditText_MouseOverLink, false);
                 SetCursorForMouse(m);
             }
@@ -228,6 +239,29 @@ bool GMvEditTextCharacter::PropagateMouseEvent(const GMvEventId& id)
         }
     }
     return OnEvent(id);
+}
+
+void GMvEditTextCharacter::TrackLinkUnderMouse(unsigned m, bool hasPos, const GPoint<float>& local, int buttons)
+{
+    GRange range;
+    const bool over = hasPos && pDocument->IsUrlAtPoint(local.x, local.y, &range);
+    if (over) {
+        // Straight from one link onto another: the first lets go.
+        const unsigned current = m < CSSHolder::MouseCount ? pCSSHolder->Mice[m].Zone : 0;
+        const int64_t rs = range.Index, re = int64_t(range.Index) + int64_t(range.Length);
+        for (size_t i = 0; i < UrlZones.size(); ++i) {
+            const int64_t zs = UrlZones[i].Start, ze = int64_t(UrlZones[i].Start) + UrlZones[i].Length;
+            if (zs <= re && rs <= ze) {
+                if (i + 1 != current) ResetLinkStyles(m);
+                break;
+            }
+        }
+        ChangeUrlFormat((buttons & 1) ? Link_Press : Link_RollOver, m, &range);
+    } else {
+        ResetLinkStyles(m);
+    }
+    SetTextFlag(GMvEditText_MouseOverLink, over);
+    SetCursorForMouse(m);
 }
 
 bool GMvEditTextCharacter::OnButtonEvent(const GMvEventId& id)
@@ -317,6 +351,8 @@ GMvCharacter* GMvEditTextCharacter::GetTopMostMouseEntity(const GPoint<float>& p
 void GMvEditTextCharacter::CollectUrlZones()
 {
     GMvEditTextCollectUrlZones(pDocument->GetStyledText(), &UrlZones, true);
+    // New zones start from no mouse.
+    if (pCSSHolder) pCSSHolder->ResetMice();
 }
 
 void GMvEditTextCharacter::SetSelection(int begin, int end)

@@ -3,12 +3,14 @@
 // checked against a character-by-character scan.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textfields/edit_text_links.h"
+#include "movieplayer/textlayout/css.h"
 #include "movieplayer/textlayout/styled_text.h"
 #include "movieplayer/textlayout/text_fixture.h"
 
@@ -137,4 +139,102 @@ TEST_F(EditTextLinkZoneTest, EscapedOutsideTextNeverBecomesALink)
     EXPECT_STREQ(Field->GetText(false).ToCStr(), hostile);
     Field->CollectUrlZones();
     EXPECT_TRUE(Field->GetUrlZones().empty());
+}
+
+namespace {
+
+// The look a link shows: "a:link" colour 2, "a:hover" 3 with an underline,
+// "a:active" 4 in bold; "a" itself sets the size, kept by all of them.
+const char LinkStylesCss[] = "a { font-size: 30px; color: #000001; } a:link { color: #000002; }"
+                             " a:hover { color: #000003; text-decoration: underline; }"
+                             " a:active { color: #000004; font-weight: bold; }";
+enum LinkLook : char { LookLink = 'L', LookHover = 'H', LookActive = 'A' };
+
+}  // namespace
+
+class EditTextLinkStyleTest : public EditTextLinkZoneTest {
+protected:
+    void SetUp() override
+    {
+        EditTextLinkZoneTest::SetUp();
+        Styles = std::make_unique<GMvTextStyleManager>();
+        ASSERT_TRUE(Styles->ParseCSS(LinkStylesCss, unsigned(sizeof(LinkStylesCss) - 1)));
+    }
+    void TearDown() override
+    {
+        Styles.reset();  // before the heaps go
+        EditTextLinkZoneTest::TearDown();
+    }
+    // The look of the character at pos, or '?' when it is none of the three
+    // or the text under it changed.
+    char Look(unsigned pos)
+    {
+        const GMvTextFormat* tf = nullptr;
+        const GMvTextParagraphFormat* pf = nullptr;
+        if (!Field->GetDocument()->GetStyledText()->GetTextAndParagraphFormat(&tf, &pf, pos) || !tf) return '?';
+        if (!tf->IsFontSizeSet() || tf->GetFontSize() != 30.0f) return '?';
+        const uint32_t color = tf->GetColor() & 0xFFFFFFu;
+        const bool underline = tf->IsUnderlineSet() && tf->IsUnderline();
+        const bool bold = tf->IsBoldSet() && tf->IsBold();
+        if (color == 2 && !underline && !bold) return LookLink;
+        if (color == 3 && underline && !bold) return LookHover;
+        if (color == 4 && bold && !underline) return LookActive;
+        return '?';
+    }
+    std::unique_ptr<GMvTextStyleManager> Styles;
+};
+
+TEST_F(EditTextLinkStyleTest, TwoMicePressReleaseAndRoll)
+{
+    // Zone 1 is "ab" (0-1), zone 2 is "cd" (5-6); 'x' at 3 is plain text.
+    struct Step {
+        GMvEditTextLinkEvent event;
+        unsigned mouse;
+        int at;             // a character the mouse is over; -1: no range
+        const char* looks;  // zone 1, then zone 2, after the step
+    };
+    const GMvEditTextLinkEvent P = Link_Press, R = Link_Release, In = Link_RollOver, Out = Link_RollOut;
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"two mice over one link", {{In, 0, 0, "HL"}, {In, 1, 1, "HL"}, {Out, 0, -1, "HL"}, {Out, 1, -1, "LL"}}},
+        {"press and release while over",
+         {{In, 0, 1, "HL"}, {P, 0, 1, "AL"}, {R, 0, -1, "HL"}, {Out, 0, -1, "LL"}}},
+        {"rolling out while pressed keeps active",
+         {{In, 0, 0, "HL"}, {P, 0, 0, "AL"}, {Out, 0, -1, "AL"}, {R, 0, -1, "LL"}}},
+        {"two mice press", {{P, 0, 0, "AL"}, {P, 1, 1, "AL"}, {R, 0, -1, "AL"}, {R, 1, -1, "LL"}}},
+        {"a hover under a press is not counted",
+         {{P, 0, 0, "AL"}, {In, 1, 0, "AL"}, {R, 0, -1, "LL"}, {Out, 1, -1, "LL"}}},
+        {"each mouse its own link", {{In, 0, 0, "HL"}, {In, 1, 6, "HH"}, {Out, 0, -1, "LH"}, {P, 1, 5, "LA"},
+                                     {Out, 1, -1, "LA"}, {R, 1, -1, "LL"}}},
+        {"a range on plain text or no range", {{In, 0, 3, "LL"}, {P, 0, -1, "LL"}, {In, 0, -1, "LL"}}},
+        {"release and roll-out without a link", {{R, 0, 0, "LL"}, {Out, 1, 0, "LL"}}},
+        {"the same event twice", {{In, 0, 0, "HL"}, {In, 0, 0, "HL"}, {P, 0, 0, "AL"}, {P, 0, 0, "AL"},
+                                  {R, 0, -1, "HL"}, {R, 0, -1, "HL"}, {Out, 0, -1, "LL"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Field->SetTextValue("<a href='u'>ab</a> x <a href='v'>cd</a>", true, false);
+        std::vector<GMvEditTextUrlZone> zones;
+        GMvEditTextCollectUrlZones(Field->GetDocument()->GetStyledText(), &zones, true);
+        ASSERT_EQ(zones.size(), 2u);
+        GMvEditTextApplyLinkStyles(Field->GetDocument(), Styles.get(), &zones);
+        GMvEditTextLinkMouseState mice[2];
+        ASSERT_EQ(std::string() + Look(0) + Look(5), "LL");
+        for (size_t s = 0; s < row.steps.size(); ++s) {
+            const Step& st = row.steps[s];
+            SCOPED_TRACE(s);
+            const GRange range(st.at, 1);
+            GMvEditTextChangeLinkStyle(Field->GetDocument(), Styles.get(), &zones, &mice[st.mouse], st.event,
+                                       st.at < 0 ? nullptr : &range);
+            // Every character of a zone looks the same; the text stays.
+            EXPECT_EQ(std::string() + Look(0) + Look(5), st.looks);
+            EXPECT_EQ(Look(0), Look(1));
+            EXPECT_EQ(Look(5), Look(6));
+            EXPECT_EQ(std::string(Field->GetDocument()->GetText().ToCStr()), "ab x cd");
+        }
+        // The plain text between the links never took a link look.
+        EXPECT_EQ(Look(3), '?');
+    }
 }
