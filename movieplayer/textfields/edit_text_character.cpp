@@ -291,7 +291,7 @@ void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned l
     const bool fromDef = pDef && !pDef->IsEmptyTextDef();
     if (fromDef && GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf))
         AttachOwnFontHandle(&tf);
-    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, nullptr, nullptr,
+    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, nullptr, GetStyleManager(),
                          fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
 }
 
@@ -340,6 +340,8 @@ bool GMvEditTextCharacter::TranslateText(const char* value, bool html)
 void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify)
 {
     const char* value = text ? text : "";
+    // A style sheet only styles HTML: whatever is assigned is read as HTML.
+    if (HasStyleSheet()) html = true;
     AssignedText = GString(value);
     TextFlags = uint16_t(html ? (TextFlags | GMvEditText_AssignedHtml) : (TextFlags & ~GMvEditText_AssignedHtml));
     const bool translated = TranslateText(value, html);
@@ -374,6 +376,7 @@ void GMvEditTextCharacter::SetShadowStyle(const char* style)
 
 GString GMvEditTextCharacter::GetText(bool html) const
 {
+    if (html && HasStyleSheet()) return AssignedText;
     if (html && IsHtml()) return pDocument->GetHtml();
     return pDocument->GetText();
 }
