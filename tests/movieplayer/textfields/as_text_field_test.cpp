@@ -165,11 +165,13 @@ protected:
         return v;
     }
     std::string GetText(GASObjectInterface* o, const char* name) { return Get(o, name).ToString(Env()).ToCStr(); }
-    // obj.method(args...), the method found through obj's members.
-    GASValue Call(GASObjectInterface* self, const char* method, std::vector<GASValue> args = {})
+    // obj.method(args...), the method found through obj's members (or,
+    // with fromProto, on TextField's prototype without asking obj).
+    GASValue Call(GASObjectInterface* self, const char* method, std::vector<GASValue> args = {},
+                  bool fromProto = false)
     {
         GASEnvironment* env = Env();
-        const GASFunctionRef f = Get(self, method).ToFunction(env);
+        const GASFunctionRef f = Get(fromProto ? Proto() : self, method).ToFunction(env);
         if (f.IsNull()) {
             ADD_FAILURE() << "no method " << method;
             return GASValue();
@@ -726,4 +728,32 @@ TEST_F(TextFieldClassTest, FrameScriptUsesTheClassThroughByteCode)
     EXPECT_EQ(gTfClassTraces, (std::vector<std::string>{"true", "false", "dynamic", "input", "-16383"})) << AllLog();
     EXPECT_EQ(BoldMap(), ".BB...");
     EXPECT_EQ(Env()->GetGC()->GetClassCreateCount("StyleSheet"), 1u);
+}
+
+TEST_F(TextFieldClassTest, FieldsWithoutAScriptObjectKeepTheCompositionDefaults)
+{
+    ASSERT_NE(Load(Field("abc")), nullptr) << AllLog();
+    // Placed fields get their object as they load; one made outside a
+    // display list has none (no environment to make it in).
+    GPtr<GMvEditTextCharacter> field = GPtr<GMvEditTextCharacter>::Adopt(
+        new GMvEditTextCharacter(Field1->GetCharacterDef(), Movie.GetPtr(), Root.GetPtr(), nullptr, 7));
+    ASSERT_EQ(field->GetASObject(), nullptr);
+    const GASValue category(Str("compositionSegment"));
+    EXPECT_TRUE(Call(field.GetPtr(), "getIMECompositionStringStyle", {category}, true).IsUndefined());
+    GPtr<GASObject> thick = GPtr<GASObject>::Adopt(new GASObject(Env()));
+    thick->SetMember(Env(), Str("underlineStyle"), GASValue(Str("thick")));
+    Call(Proto(), "setIMECompositionStringStyle", {category, GASValue(thick.GetPtr())});
+    // Setting on a field without its object does nothing either.
+    Call(field.GetPtr(), "setIMECompositionStringStyle", {category, GASValue(thick.GetPtr())}, true);
+    EXPECT_EQ(field->GetASObject(), nullptr);
+
+    auto compositionUnderline = [](GMvEditTextCharacter* f) {
+        f->CreateCompositionString();
+        GMvTextCompositionString* cs = f->GetDocument()->GetEditorKit()->GetCompositionString();
+        return cs->GetStyles().GetElement(GMvTextIMEStyle::SC_CompositionSegment).GetUnderlineStyle();
+    };
+    ASSERT_NE(field->GetDocument()->GetEditorKit(), nullptr);
+    EXPECT_EQ(compositionUnderline(field.GetPtr()), GMvTextHighlightInfo::Underline_Dotted);
+    // A field with its object inherits the prototype's styles.
+    EXPECT_EQ(compositionUnderline(Field1), GMvTextHighlightInfo::Underline_Thick);
 }
