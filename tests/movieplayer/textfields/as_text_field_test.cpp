@@ -757,3 +757,50 @@ TEST_F(TextFieldClassTest, FieldsWithoutAScriptObjectKeepTheCompositionDefaults)
     // A field with its object inherits the prototype's styles.
     EXPECT_EQ(compositionUnderline(Field1), GMvTextHighlightInfo::Underline_Thick);
 }
+
+TEST_F(TextFieldClassTest, ClipboardAndAppendMethodsTakeTheirRangesFromArgumentsOrTheSelection)
+{
+    struct Step {
+        const char* method;
+        std::vector<double> args;  // after richText false; empty: no arguments at all
+        const char* text;
+    } steps[] = {
+        {"copyToClipboard", {1, 3}, "abcdef"},
+        {"pasteFromClipboard", {6, 6}, "abcdefbc"},
+        {"cutToClipboard", {0, 2}, "cdefbc"},
+        {"pasteFromClipboard", {2, 4}, "cdabbc"},  // replaces [2, 4)
+        {"cutToClipboard", {}, "bbc"},             // the selection [0, 3) set below
+        {"pasteFromClipboard", {}, "cdabbc"},      // at the caret
+    };
+    ASSERT_NE(Load(Field("abcdef")), nullptr) << AllLog();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.method);
+        std::vector<GASValue> args;
+        if (!s.args.empty()) {
+            args.push_back(GASValue(false));
+            for (double d : s.args) args.push_back(GASValue(d));
+        } else if (std::string(s.method) == "cutToClipboard") {
+            Field1->SetSelection(0, 3);
+        } else {
+            Field1->SetSelection(0, 0);
+        }
+        Call(Field1, s.method, args);
+        EXPECT_EQ(Text(), s.text);
+    }
+
+    Call(Field1, "appendText", {GASValue(Str(" <b>x</b>"))});
+    EXPECT_EQ(Text(), "cdabbc <b>x</b>");
+    Call(Field1, "appendHtml", {GASValue(Str("<b>yz</b>"))});
+    EXPECT_EQ(Text().substr(Text().size() - 2), "yz");
+    EXPECT_EQ(BoldMap().substr(BoldMap().size() - 2), "BB");
+    const std::string before = Text();
+    Call(Field1, "appendText", {});
+    EXPECT_EQ(Text(), before);
+    // A style sheet keeps the text as assigned.
+    GPtr<GASObject> sheet = GPtr<GASObject>::Adopt(new GASStyleSheetObject(Env()));
+    Field1->SetMember(Env(), Str("styleSheet"), GASValue(sheet.GetPtr()));
+    EXPECT_EQ(Get(Field1, "styleSheet").ToObject(Env()), sheet.GetPtr());
+    Call(Field1, "appendText", {GASValue(Str("q"))});
+    Call(Field1, "appendHtml", {GASValue(Str("q"))});
+    EXPECT_EQ(Text(), before);
+}
