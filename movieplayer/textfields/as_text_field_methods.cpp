@@ -2,6 +2,7 @@
 // character and line queries and the composition styles. Each acts on the
 // field character that is its this and leaves the result undefined for any
 // other this or too few arguments.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -266,7 +267,10 @@ void GASTextFieldProto::ReplaceSel(const GASFnCall& fn)
     GMvTextParagraphFormat pf;
     if (const GMvTextFormat* d = styled->GetDefaultTextFormat()) tf = *d;
     if (const GMvTextParagraphFormat* d = styled->GetDefaultParagraphFormat()) pf = *d;
-    const unsigned b = doc->GetBeginSelection(), e = doc->GetEndSelection();
+    // A field that never had a selection answers no position: the text
+    // then goes to the end.
+    const unsigned length = doc->GetLength();
+    const unsigned b = std::min(doc->GetBeginSelection(), length), e = std::min(doc->GetEndSelection(), length);
     const unsigned s = b < e ? b : e, end = b < e ? e : b;
     doc->ReplaceText(text.Get(), s, end, n);
     kit->SetCursorPos(s + n, false);
@@ -304,8 +308,10 @@ void GASTextFieldProto::ReplaceText(const GASFnCall& fn)
     doc->ReplaceText(text.Get(), b, e, n);
     if (GMvTextEditorKit* kit = doc->GetEditorKit())
         if (kit->GetCursorPos() > doc->GetLength()) kit->SetCursorPos(doc->GetLength(), false);
-    doc->SetParagraphFormat(pf, b, b + n);
-    doc->SetTextFormat(tf, b, b + n);
+    // Past the end the text was appended: its formats go where it landed.
+    const unsigned at = std::min(b, before);
+    doc->SetParagraphFormat(pf, at, at + n);
+    doc->SetTextFormat(tf, at, at + n);
     field->SetDirtyFlag();
 }
 

@@ -393,7 +393,8 @@ TEST_F(TextFieldClassTest, ReplaceTextAndReplaceSelKeepTheFormatsInForce)
     } rows[] = {
         {"xyz", 0, 0, "abc", "abcxyz", "BBBB.."},  // the first character's formats
         {"xyz", 1, 2, "Q", "xQz", "B.."},
-        {"xyz", 3, 3, "!", "xyz!", "B..."},         // past the end: the defaults
+        {"xyz", 3, 3, "!", "xyz!", "B..."},         // at the end: the defaults
+        {"xyz", 10, 12, "!", "xyz!", "B..."},       // past it: appended
         {"", 0, 0, "ab", "ab", ".."},  // an empty field: the defaults
         {"xyz", 2, 1, "Q", "xyz", "B.."},
         {"xyz", -1, 1, "Q", "xyz", "B.."},
