@@ -805,3 +805,38 @@ TEST_F(TextFieldClassTest, ClipboardAndAppendMethodsTakeTheirRangesFromArguments
     Call(Field1, "appendHtml", {GASValue(Str("q"))});
     EXPECT_EQ(Text(), before);
 }
+
+TEST_F(TextFieldClassTest, HostQueriesFallBackWithoutAKit)
+{
+    // Without a kit: the empty caret rectangle, no scrolls, fixed colours.
+    moviewriter::EditText plain = Field("abc", false);
+    plain.noSelect = true;
+    ASSERT_NE(Load(plain), nullptr) << AllLog();
+    ASSERT_EQ(Field1->GetDocument()->GetEditorKit(), nullptr);
+    float h = -1, v = -1;
+    GRect<float> r = Field1->GetCursorBounds(1, &h, &v);
+    EXPECT_TRUE(r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0);
+    EXPECT_EQ(h, 0.0f);
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(Field1->GetSelectedTextColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(Field1->GetSelectedBackgroundColor(), 0xFF000000u);
+    Field1->CreateCompositionString();  // nothing to make it in
+    EXPECT_EQ(Field1->GetCompositionStringPosition(), ~0u);
+
+    // With one: the kit's colours, and a caret one character to the right
+    // of the first (each glyph is 6 px = 120 twips wide).
+    ASSERT_NE(Load(Field("abc")), nullptr);
+    GMvTextEditorKit* kit = Field1->GetDocument()->GetEditorKit();
+    ASSERT_NE(kit, nullptr);
+    GColor bk, text;
+    bk.Raw = 0xFF112233u;
+    text.Raw = 0xFF445566u;
+    kit->SetActiveSelectionColors(bk, text);
+    EXPECT_EQ(Field1->GetSelectedTextColor(), 0xFF445566u);
+    EXPECT_EQ(Field1->GetSelectedBackgroundColor(), 0xFF112233u);
+    const GRect<float> first = Field1->GetCursorBounds(0, nullptr, nullptr);
+    const GRect<float> second = Field1->GetCursorBounds(1, &h, &v);
+    EXPECT_FLOAT_EQ(second.Left - first.Left, 120.0f);
+    EXPECT_EQ(h, 0.0f);
+    EXPECT_EQ(v, 0.0f);
+}
