@@ -18,11 +18,11 @@
 #include "movieplayer/textlayout/text_doc_view.h"
 #include "movieplayer/textlayout/text_log.h"
 
+class GMvFontResource;
+class GMvTextStyleManager;
 class GMvMovieRoot;
 class GMvResourceBinding;
 class GMvEditTextCharacter;
-class GMvFontResource;
-class GMvTextStyleManager;
 
 // Where a bound field reads and writes its variable, by the name or path the
 // definition gives. Standing in until script variable paths reach text
@@ -258,6 +258,7 @@ private:
     GPtr<GMvTextDocView> pDocument;
     GPtr<TextDocumentListener> pListener;
     std::unique_ptr<GMvShadowStyleDesc> pShadowStyle;
+    GPtr<GASObject> pStyleSheet;  // a StyleSheet object, or null
     uint16_t TextFlags = 0;
     GString AssignedText;
     GString VariableName;
@@ -265,7 +266,6 @@ private:
     GMvEditTextVariableStore* pVariables = nullptr;  // not held
     std::vector<GMvEditTextUrlZone> UrlZones;
     mutable GPtr<GASObject> pASObject;
-    GPtr<GASObject> pStyleSheet;
 };
 
 // Makes text fields for the edit text definitions a sprite places; every
