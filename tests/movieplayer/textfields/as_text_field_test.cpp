@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -839,4 +840,27 @@ TEST_F(TextFieldClassTest, HostQueriesFallBackWithoutAKit)
     EXPECT_FLOAT_EQ(second.Left - first.Left, 120.0f);
     EXPECT_EQ(h, 0.0f);
     EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(TextFieldClassTest, AStyleSheetEntryMadeEarlierIsLeftAlone)
+{
+    struct Row {
+        bool entryFirst;
+        bool member;
+    } rows[] = {{false, true}, {true, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.entryFirst);
+        GASRefCountCollector collector;
+        auto gc = std::make_unique<GASGlobalContext>(nullptr, &collector, &TfClassTable());
+        GASStringContext sc(gc.get(), 8);
+        const GASString name = gc->GetBuiltin(GASBuiltin_StyleSheet);
+        if (r.entryFirst) gc->AddBuiltinClassRegistrar(name, &GASStyleSheetCtorFunction::Register, nullptr);
+        GASFunctionObject* ctor = gc->ResolveClass("TextField");
+        ASSERT_NE(ctor, nullptr);
+        GASMember m;
+        EXPECT_EQ(ctor->FindMember(&sc, name, &m), r.member);
+        EXPECT_NE(gc->GetBuiltinClassRegistrar(name), nullptr);
+        EXPECT_EQ(gc->GetClassCreateCount("StyleSheet"), 0u);
+        gc->PreClean(false);
+    }
 }
