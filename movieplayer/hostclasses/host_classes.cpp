@@ -11,6 +11,7 @@
 #include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
 #include "movieplayer/script/as_class_table.h"
+#include "movieplayer/textfields/as_text_field.h"
 #include "movieplayer/textfields/as_text_format.h"
 #include "movieplayer/textfields/as_text_snapshot.h"
 
@@ -37,6 +38,7 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     table.SetRegistrar(GASBuiltin_MovieClipLoader, &GASMovieClipLoaderCtorFunction::Register);
 
     // Text classes that live with the text fields.
+    GMvRegisterTextFieldClass(table);
     GMvRegisterTextFormatClass(table);
     GMvRegisterTextSnapshotClass(table);
 }

@@ -88,7 +88,8 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
 {
     using PF = GMvTextParagraphFormat;
     const bool unset = in.IsNullish();
-    auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
+    // Most names differ at their first letter: test it before the call.
+    auto is = [name](const char* n) { return name[0] == n[0] && std::strcmp(name, n) == 0; };
     auto asInt = [&] { return in.ToInt32(env); };
     auto storeInt = [&](int32_t v) { *stored = GASValue(int(v)); };
     auto storeBool = [&](bool v) { *stored = GASValue(v); };
@@ -111,23 +112,20 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
             }
         return true;
     }
-    // Paragraph lengths in pixels, clamped into their field.
-    auto setBlock = [this](int v) { ParagraphFormat.SetBlockIndent(uint16_t(v)); };
-    auto setIndent = [this](int v) { ParagraphFormat.SetIndent(int16_t(v)); };
-    auto setLeading = [this](int v) { ParagraphFormat.SetLeading(int16_t(v)); };
-    auto setLeft = [this](int v) { ParagraphFormat.SetLeftMargin(uint16_t(v)); };
-    auto setRight = [this](int v) { ParagraphFormat.SetRightMargin(uint16_t(v)); };
+    // Paragraph lengths in pixels, clamped into their field. The tables are
+    // built once: scripts assign these properties in loops.
     struct LengthRow {
         const char* Name;
         int Lo, Hi;
-        std::function<void(int)> Set;
+        void (*Set)(PF&, int);
         void (PF::*Clear)();
     };
-    const LengthRow lengths[] = {{"blockIndent", 0, 720, setBlock, &PF::ClearBlockIndent},
-                                 {"indent", -720, 720, setIndent, &PF::ClearIndent},
-                                 {"leading", -720, 720, setLeading, &PF::ClearLeading},
-                                 {"leftMargin", 0, 720, setLeft, &PF::ClearLeftMargin},
-                                 {"rightMargin", 0, 720, setRight, &PF::ClearRightMargin}};
+    static const LengthRow lengths[] = {
+        {"blockIndent", 0, 720, [](PF& p, int v) { p.SetBlockIndent(uint16_t(v)); }, &PF::ClearBlockIndent},
+        {"indent", -720, 720, [](PF& p, int v) { p.SetIndent(int16_t(v)); }, &PF::ClearIndent},
+        {"leading", -720, 720, [](PF& p, int v) { p.SetLeading(int16_t(v)); }, &PF::ClearLeading},
+        {"leftMargin", 0, 720, [](PF& p, int v) { p.SetLeftMargin(uint16_t(v)); }, &PF::ClearLeftMargin},
+        {"rightMargin", 0, 720, [](PF& p, int v) { p.SetRightMargin(uint16_t(v)); }, &PF::ClearRightMargin}};
     for (const LengthRow& row : lengths) {
         if (!is(row.Name)) continue;
         if (unset) {
@@ -135,7 +133,7 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
             return true;
         }
         const int32_t v = asInt();
-        row.Set(TextFormatClamp(v, row.Lo, row.Hi));
+        row.Set(ParagraphFormat, TextFormatClamp(v, row.Lo, row.Hi));
         storeInt(v);
         return true;
     }
@@ -145,9 +143,9 @@ bool GASTextFormatObject::ConvertMember(GASEnvironment* env, const char* name, c
         void (GMvTextFormat::*Set)(bool);
         void (GMvTextFormat::*Clear)();
     };
-    const FlagRow flags[] = {{"bold", &GMvTextFormat::SetBold, &GMvTextFormat::ClearBold},
-                             {"italic", &GMvTextFormat::SetItalic, &GMvTextFormat::ClearItalic},
-                             {"underline", &GMvTextFormat::SetUnderline, &GMvTextFormat::ClearUnderline}};
+    static const FlagRow flags[] = {{"bold", &GMvTextFormat::SetBold, &GMvTextFormat::ClearBold},
+                                    {"italic", &GMvTextFormat::SetItalic, &GMvTextFormat::ClearItalic},
+                                    {"underline", &GMvTextFormat::SetUnderline, &GMvTextFormat::ClearUnderline}};
     for (const FlagRow& row : flags) {
         if (!is(row.Name)) continue;
         if (unset) {

@@ -293,7 +293,7 @@ void GMvEditTextCharacter::ParseHtmlIntoDocument(const wchar_t* text, unsigned l
     if (fromDef && GMvEditTextGetInitialFormats(*pDef, GetId(), ResolveFont(), nullptr, &tf, &pf))
         AttachOwnFontHandle(&tf);
     GMvStyledText::HTMLImageTagInfoArray images;
-    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, &images, nullptr,
+    pDocument->ParseHtml(text, length, (TextFlags & GMvEditText_CondenseWhite) != 0, &images, GetStyleManager(),
                          fromDef ? &tf : nullptr, fromDef ? &pf : nullptr);
     ProcessImageTags(images);
 }
@@ -343,6 +343,8 @@ bool GMvEditTextCharacter::TranslateText(const char* value, bool html)
 void GMvEditTextCharacter::SetTextValue(const char* text, bool html, bool notify)
 {
     const char* value = text ? text : "";
+    // A style sheet only styles HTML: whatever is assigned is read as HTML.
+    if (HasStyleSheet()) html = true;
     AssignedText = GString(value);
     TextFlags = uint16_t(html ? (TextFlags | GMvEditText_AssignedHtml) : (TextFlags & ~GMvEditText_AssignedHtml));
     const bool translated = TranslateText(value, html);
@@ -379,6 +381,7 @@ void GMvEditTextCharacter::SetShadowStyle(const char* style)
 
 GString GMvEditTextCharacter::GetText(bool html) const
 {
+    if (html && HasStyleSheet()) return AssignedText;
     if (html && IsHtml()) return pDocument->GetHtml();
     return pDocument->GetText();
 }

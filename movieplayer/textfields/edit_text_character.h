@@ -15,9 +15,12 @@
 #include "movieplayer/textfields/edit_text_field.h"
 #include "movieplayer/textfields/edit_text_links.h"
 #include "movieplayer/textfields/shadow_style.h"
+#include "movieplayer/textlayout/composition_string.h"
 #include "movieplayer/textlayout/text_doc_view.h"
 #include "movieplayer/textlayout/text_log.h"
 
+class GMvFontResource;
+class GMvTextStyleManager;
 class GMvMovieRoot;
 class GMvResourceBinding;
 class GMvEditTextCharacter;
@@ -181,6 +184,43 @@ public:
                    const GASPropFlags& flags = GASPropFlags()) override;
     GASObject* GetASObject() override;
     const GASObject* GetASObject() const override;
+    // The script object when one was made; never makes one.
+    GASObject* GetExistingASObject() const { return pASObject.GetPtr(); }
+
+    // The style sheet scripts assigned (a StyleSheet object), or null. While
+    // one is assigned the field shows HTML styled by it and takes no input.
+    // It is the sheet the links take their styles from as well.
+    GASObject* GetStyleSheet() const;
+    bool HasStyleSheet() const { return GetLinkStyleSheet() != nullptr; }
+    // A StyleSheet object, or null (or any other object) to drop the sheet.
+    void SetStyleSheet(GASObject* sheet);
+    const GMvTextStyleManager* GetStyleManager() const;
+
+    // The input-method composition inside the field, run by the input-method
+    // manager; each does nothing without an editor kit (or a composition).
+    void CreateCompositionString();
+    void ClearCompositionString();
+    void ReleaseCompositionString();
+    // A null text commits the composition's own; length all ones: up to the
+    // terminating zero. A maximum length cuts what is inserted.
+    void CommitCompositionString(const wchar_t* text, unsigned length);
+    void SetCompositionStringText(const wchar_t* text, unsigned length);
+    void SetCompositionStringPosition(unsigned pos);
+    unsigned GetCompositionStringPosition() const;
+    unsigned GetCompositionStringLength() const;
+    void SetCursorInCompositionString(unsigned offset);
+    void HighlightCompositionStringText(unsigned offset, unsigned length, GMvTextIMEStyle::Category category);
+    // Replaces [begin, end) as typing would: the variable follows and
+    // "onChanged" is sent.
+    void ReplaceText(const wchar_t* text, unsigned begin, unsigned end, unsigned length);
+    // The definition's font; null (with an error line when the id names
+    // something else or nothing) when there is none. No reference added.
+    GMvFontResource* GetFontResource();
+    // The caret rectangle of pos in the view's visible space (twips); the
+    // empty rectangle and 0 scrolls when there is none.
+    GRect<float> GetCursorBounds(unsigned pos, float* hScroll, float* vScroll);
+    uint32_t GetSelectedTextColor() const;
+    uint32_t GetSelectedBackgroundColor() const;
 
 private:
     bool IsLinkStyled() const { return GetLinkStyleSheet() != nullptr && HasLinks(); }

@@ -10,6 +10,8 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/textfields/as_style_sheet.h"
+#include "movieplayer/textfields/as_text_field.h"
 #include "movieplayer/textfields/edit_text_character.h"
 
 namespace {
@@ -82,9 +84,7 @@ GASObject* GMvEditTextCharacter::GetASObject()
     GASEnvironment* env = GetASEnvironment();
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     if (!gc) return nullptr;
-    // Standing in until the TextField class gives fields their own object:
-    // a plain object that holds the members scripts store on the field.
-    pASObject = GPtr<GASObject>::Adopt(new (gc->GetHeap()) GASObject(env));
+    pASObject = GPtr<GASObject>::Adopt(new (gc->GetHeap()) GASTextFieldObject(env->GetSC(), this, nullptr));
     if (!pASObject) return nullptr;
     GPtr<GASObject> proto(Get__proto__());
     if (!proto) proto = gc->GetActualPrototype(env, GASBuiltin_TextField);
@@ -93,6 +93,27 @@ GASObject* GMvEditTextCharacter::GetASObject()
     GASAsBroadcaster::InitializeInstance(env->GetSC(), this);
     GASAsBroadcaster::AddListener(env, this, this);
     return pASObject.GetPtr();
+}
+
+GASObject* GMvEditTextCharacter::GetStyleSheet() const
+{
+    return GetLinkStyleSheet();
+}
+
+void GMvEditTextCharacter::SetStyleSheet(GASObject* sheet)
+{
+    auto* css = sheet && sheet->GetObjectType() == GASObjectInterface::Object_StyleSheet
+                    ? static_cast<GASStyleSheetObject*>(sheet)
+                    : nullptr;
+    if (css)
+        if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) kit->SetReadOnly(true);
+    SetLinkStyleSheet(css);
+}
+
+const GMvTextStyleManager* GMvEditTextCharacter::GetStyleManager() const
+{
+    const GASStyleSheetObject* sheet = GetLinkStyleSheet();
+    return sheet ? &sheet->GetStyles() : nullptr;
 }
 
 bool GMvEditTextCharacter::GetStandardMember(StandardMember member, GASValue* value, bool fromAction) const
@@ -198,7 +219,12 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
     case FM_length: v->SetNumber(double(pDocument->GetLength())); break;
     case FM_html: v->SetBool(IsHtml()); break;
     case FM_htmlText: gstr(GetText(true)); break;
-    case FM_styleSheet: v->SetUndefined(); break;  // style sheets come with the TextField class
+    case FM_styleSheet:
+        if (pStyleSheet)
+            v->SetAsObject(pStyleSheet.GetPtr());
+        else
+            v->SetUndefined();
+        break;
     case FM_autoSize:
         if (!(TextFlags & GMvEditText_AutoSizeByScript))
             str("none");
@@ -402,6 +428,11 @@ bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASV
         SetDirtyFlag();
         return true;
     }
+    case FM_styleSheet: {
+        GASObject* object = value.ToObject(env);
+        SetStyleSheet(object && object->GetObjectType() == GASObjectInterface::Object_StyleSheet ? object : nullptr);
+        return true;
+    }
     case FM_html: SetTextFlag(GMvEditText_Html, value.ToBool(env)); return true;
     case FM_htmlText: SetTextValue(toText().ToCStr(), IsHtml(), true); return true;
     case FM_autoSize: {
@@ -505,9 +536,8 @@ bool GMvEditTextCharacter::SetFieldMember(GASEnvironment* env, int m, const GASV
         const GString t = toText();
         if (sameName(t, "dynamic")) {
             if (kit) kit->SetReadOnly(true);
-        } else if (sameName(t, "input")) {
-            // A style sheet keeps the field read-only (style sheets come
-            // with the TextField class; none can be assigned yet).
+        } else if (sameName(t, "input") && !HasStyleSheet()) {
+            // A styled field only shows its sheet's rendering of the text.
             if (GMvTextEditorKit* k = CreateEditorKit()) k->SetReadOnly(false);
         }
         pDocument->RequestReformat(false);
