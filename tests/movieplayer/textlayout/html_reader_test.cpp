@@ -342,3 +342,34 @@ TEST_F(HtmlReaderTest, Utf8FormAndDefaultFormats)
 }
 
 }  // namespace
+
+namespace {
+
+// Reading the same HTML again, after the text was cleared, gives the same
+// paragraphs as the first reading.
+TEST_F(HtmlReaderTest, ReadingAgainAfterClearGivesTheSameText)
+{
+    struct Row {
+        const wchar_t* Html;
+        std::vector<std::wstring> Paragraphs;
+    };
+    const Row rows[] = {
+        {L"<p>hello</p><p></p>", {L"hello\n", L"\n", L"$"}},
+        {L"<P>a<P>b</P>", {L"a\n", L"b\n", L"$"}},
+        {L"<p></p>", {L"\n", L"$"}},
+        {L"<li>x</li><li></li>", {L"x\n", L"\n", L"$"}},
+        {L"a<br><b></b>", {L"a\n", L"$"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.Html, r.Html + wcslen(r.Html)));
+        GMvStyledText* t = New();
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            t->Clear();
+            EXPECT_TRUE(Parse(t, r.Html));
+            EXPECT_EQ(Paragraphs(*t), r.Paragraphs);
+        }
+    }
+}
+
+}  // namespace
