@@ -226,8 +226,6 @@ protected:
     GPtr<GMvMovieRoot> Root;
 };
 
-}  // namespace
-
 TEST_F(SharedObjectMovies, WithoutAStorageGetLocalIsNull)
 {
     Play(SaveScript());
@@ -251,3 +249,5 @@ TEST_F(SharedObjectMovies, AStorageInTheStateBagReadsAndWrites)
                                                          {"name", "ann", GMvValue::VT_String},
                                                          {"score", "42", GMvValue::VT_Number}}));
 }
+
+}  // namespace

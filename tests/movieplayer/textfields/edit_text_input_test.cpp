@@ -848,11 +848,13 @@ TEST_F(EditTextInputTest, TheSameHtmlGivesTheSameTextEachTime)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : ""));
-        moviewriter::EditText e = Input("");
+        // The definition's own text is read first, as the field is placed.
+        moviewriter::EditText e = Input(r.Html);
         e.html = true;
         e.multiline = r.Multiline;
         GMvEditTextCharacter* f = Load(e);
         ASSERT_NE(f, nullptr) << AllLog();
+        EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain);
         for (int pass = 0; pass < 3; ++pass) {
             f->SetTextValue(r.Html, true, false);
             EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain) << pass;
