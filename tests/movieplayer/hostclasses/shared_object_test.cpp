@@ -356,6 +356,28 @@ TEST_F(SharedObjectTest, SharedReferencesAreWrittenOnceWithAWarning)
     EXPECT_EQ(Call(so, "getSize").ToNumber(Env()), (5 + 4) * 2);
 }
 
+TEST_F(SharedObjectTest, NestingPastTheLimitIsCutWithAWarning)
+{
+    InstallStorage();
+    GASObject* so = Local("deep");
+    ASSERT_NE(so, nullptr);
+    // data.next.next... 300 objects deep.
+    GASObject* at = Data(so);
+    std::vector<GPtr<GASObject>> chain;
+    for (int i = 0; i < 300; ++i) {
+        chain.push_back(NewObject());
+        Put(at, "next", GASValue(chain.back().GetPtr()));
+        at = chain.back().GetPtr();
+    }
+    Call(so, "flush");
+    const std::vector<std::string>& calls = Storage->Store[":deep"];
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "object next"), GASSharedObject::MaxDepth);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "pop object"), GASSharedObject::MaxDepth);
+    EXPECT_EQ(Warnings("SharedObject.flush: objects nested deeper than 256 are not stored\n"), 1u);
+    // The estimate counts the names down to the same depth.
+    EXPECT_EQ(Call(so, "getSize").ToNumber(Env()), 4 * (GASSharedObject::MaxDepth + 1));
+}
+
 TEST_F(SharedObjectTest, SizeEstimate)
 {
     InstallStorage();
