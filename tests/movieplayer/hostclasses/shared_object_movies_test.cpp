@@ -250,4 +250,43 @@ TEST_F(SharedObjectMovies, AStorageInTheStateBagReadsAndWrites)
                                                          {"score", "42", GMvValue::VT_Number}}));
 }
 
+// The same player measures text from byte code: TextFormat comes with the
+// host classes, and with no font supplied a 12-pixel text has ascent 11 and
+// descent 0, its field size the text's plus the 4 px of gutters.
+TEST_F(SharedObjectMovies, TextFormatMeasuresFromByteCode)
+{
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    // e = new TextFormat().getTextExtent("Hg");
+    a.PushString("e");
+    a.Push({PushItem::String("Hg"), PushItem::Int(1), PushItem::Int(0), PushItem::String("TextFormat")});
+    a.Op(0x40);  // NewObject
+    a.PushString("getTextExtent");
+    a.Op(ActionWriter::CallMethod);
+    a.Op(ActionWriter::SetVariable);
+    auto member = [&a](const char* name) {
+        a.PushString("e");
+        a.Op(ActionWriter::GetVariable);
+        a.PushString(name);
+        a.Op(ActionWriter::GetMember);
+    };
+    for (const char* name : {"ascent", "descent"}) {
+        member(name);
+        a.Op(ActionWriter::Trace);
+    }
+    member("textFieldWidth");
+    member("width");
+    a.Op(0x0B);  // Subtract
+    a.Op(ActionWriter::Trace);
+    member("textFieldHeight");
+    member("height");
+    a.Op(0x0B);
+    a.Op(ActionWriter::Trace);
+    a.Op(ActionWriter::End);
+    std::vector<uint8_t> code = a.Finish();
+    ASSERT_TRUE(a.Error().empty()) << a.Error();
+    Play(code);
+    EXPECT_EQ(Log->Traces, (std::vector<std::string>{"11", "0", "4", "4"}));
+}
+
 }  // namespace
