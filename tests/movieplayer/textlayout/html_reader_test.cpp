@@ -363,10 +363,15 @@ TEST_F(HtmlReaderTest, ReadingAgainAfterClearGivesTheSameText)
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.Html, r.Html + wcslen(r.Html)));
         GMvStyledText* t = New();
-        for (int pass = 0; pass < 3; ++pass) {
+        const std::string utf8(r.Html, r.Html + wcslen(r.Html));
+        for (int pass = 0; pass < 4; ++pass) {
             SCOPED_TRACE(pass);
             t->Clear();
-            EXPECT_TRUE(Parse(t, r.Html));
+            // Wide and UTF-8 forms in turn.
+            if (pass % 2)
+                EXPECT_TRUE(t->ParseHtml(utf8.c_str(), unsigned(utf8.size())));
+            else
+                EXPECT_TRUE(Parse(t, r.Html));
             EXPECT_EQ(Paragraphs(*t), r.Paragraphs);
         }
     }
