@@ -72,6 +72,18 @@ def main():
     for i, css in enumerate(CSS_CASES):
         write(os.path.join(out, 'css'), 'case%02d_utf8' % i, b'\x00' + css.encode('utf-8'))
         write(os.path.join(out, 'css'), 'case%02d_wide' % i, b'\x01' + css.encode('utf-16-le'))
+    # Style-sheet files: each signature, a pair, lone surrogates and an odd last byte.
+    files = {
+        'file_utf8': CSS.encode('utf-8'),
+        'file_utf8_sig': b'\xef\xbb\xbf' + CSS.encode('utf-8'),
+        'file_utf16le': b'\xff\xfe' + CSS.encode('utf-16-le'),
+        'file_utf16be': b'\xfe\xff' + CSS.encode('utf-16-be'),
+        'file_pair_be': b'\xfe\xff' + 'p{font-family:\U0001F600}'.encode('utf-16-be'),
+        'file_lone_le': b'\xff\xfe' + 'p{color:#F00}'.encode('utf-16-le') + b'\x00\xd8p\x00\x00\xdc',
+        'file_odd_be': b'\xfe\xff' + 'p{}'.encode('utf-16-be') + b'\x00',
+    }
+    for name, data in files.items():
+        write(os.path.join(out, 'css'), name, b'\x02' + data)
 
 
 if __name__ == '__main__':

@@ -10,6 +10,7 @@
 #include "movieplayer/hostclasses/as_movie_clip_loader.h"
 #include "movieplayer/hostclasses/as_selection.h"
 #include "movieplayer/hostclasses/as_stage.h"
+#include "movieplayer/hostclasses/shared_object.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/textfields/as_text_field.h"
 #include "movieplayer/textfields/as_text_format.h"
@@ -36,6 +37,8 @@ void GMvRegisterHostClasses(GASScriptClassTable& table)
     // Loads through the movie root's queue.
     table.SetRegistrar(GASBuiltin_LoadVars, &GASLoadVarsLoaderCtorFunction::Register);
     table.SetRegistrar(GASBuiltin_MovieClipLoader, &GASMovieClipLoaderCtorFunction::Register);
+    // Persistent values through the host's storage (none is installed here).
+    table.SetRegistrar(GASBuiltin_SharedObject, &GASSharedObjectCtorFunction::Register);
 
     // Text classes that live with the text fields.
     GMvRegisterTextFieldClass(table);

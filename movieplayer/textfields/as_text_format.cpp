@@ -1,15 +1,20 @@
 #include "movieplayer/textfields/as_text_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
 
+#include "movieplayer/binding/font_manager.h"
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_environment.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/character/as_character.h"
+#include "movieplayer/textlayout/text_doc_view.h"
 
 namespace {
 
@@ -320,7 +325,72 @@ void GASTextFormatProto::GetTextExtent(const GASFnCall& fn)
         fn.ThisPtrError("TextFormat", nullptr, 0);
         return;
     }
-    if (!fn.Env || !fn.Env->GetTarget()) return;
+    GASEnvironment* env = fn.Env;
+    GMvASCharacter* target = env ? env->GetTarget() : nullptr;
+    if (!target) return;
+    GMvMovieRoot* root = target->GetMovieRoot();
+    GASGlobalContext* gc = env->GetGC();
+    if (!root || !gc) return;
+    const auto* self = static_cast<const GASTextFormatObject*>(fn.ThisPtr->ToASObject());
+    GMemoryHeap* heap = gc->GetHeap();
+
+    GPtr<GASObject> result = GPtr<GASObject>::Adopt(new (heap) GASObject(env));
+    const GASString text = fn.Arg(0)->ToString(env);
+    GMvFontManager* fonts = root->GetFontManager(target->GetResourceMovieDef());
+    GPtr<GMvTextDocView> view =
+        GPtr<GMvTextDocView>::Adopt(new (heap) GMvTextDocView(root->GetTextAllocator(), fonts, nullptr));
+    if (!result || !view) return;
+    view->SetAutoSizeX();
+    view->SetAutoSizeY();
+    if (env->GetVersion() >= 7 && fn.NArgs >= 2) {
+        // Measured as a field that wraps at the width given; the width is
+        // kept in float twips as the view rectangle holds it.
+        const double width = fn.Arg(1)->ToNumber(env);
+        view->SetOptions(uint8_t(view->GetOptions() & ~GMvTextDocView::Flags_AutoSizeX));
+        view->SetWordWrap();
+        view->SetViewRect(GRect<float>(0, 0, float(width * 20.0), 0), GMvTextDocView::UseExternally);
+    } else {
+        view->ClearWordWrap();
+    }
+    view->SetMultiline(true);
+
+    GMvTextFormat format(heap);
+    format.InitByDefaultValues();
+    format = format.Merge(self->TextFormat);
+    GMvTextParagraphFormat paragraph;
+    paragraph.InitByDefaultValues();
+    paragraph = paragraph.Merge(self->ParagraphFormat);
+    view->SetDefaultTextFormat(format);
+    view->SetDefaultParagraphFormat(paragraph);
+    view->SetText(text.ToCStr(), text.GetSize());
+    view->Format();
+
+    const double width = view->GetTextWidth();
+    const double height = view->GetTextHeight();
+    GASStringContext* sc = env->GetSC();
+    result->SetConstMemberRaw(sc, "textFieldWidth", GASValue((width + 80.0) / 20.0));
+    result->SetConstMemberRaw(sc, "textFieldHeight", GASValue((height + 80.0) / 20.0));
+    result->SetConstMemberRaw(sc, "width", GASValue(width / 20.0));
+    result->SetConstMemberRaw(sc, "height", GASValue(height / 20.0));
+
+    // Metrics in a 1024-unit em; a font that gives none takes the usual
+    // proportions, and without any font the ascent is 15/16 of the em.
+    double ascent = 960.0, descent = 0.0;
+    unsigned fontFlags = GMvFont::FF_DeviceFont;
+    if (format.IsBold()) fontFlags |= GMvFont::FF_Bold;
+    if (format.IsItalic()) fontFlags |= GMvFont::FF_Italic;
+    GPtr<GMvFontHandle> handle;
+    if (fonts) handle = GPtr<GMvFontHandle>::Adopt(fonts->CreateFontHandle(format.GetFontList().ToCStr(), fontFlags, true));
+    if (const GMvFont* font = handle ? handle->GetFont() : nullptr) {
+        ascent = font->GetAscent();
+        descent = font->GetDescent();
+        if (ascent == 0.0) ascent = 960.0;
+        if (descent == 0.0) descent = 1024.0 - ascent;
+    }
+    const double size = format.GetFontSizeInTwips();
+    result->SetConstMemberRaw(sc, "ascent", GASValue(std::trunc(ascent * size / 1024.0 / 20.0)));
+    result->SetConstMemberRaw(sc, "descent", GASValue(std::trunc(descent * size / 1024.0 / 20.0)));
+    fn.Result->SetAsObject(result.GetPtr());
 }
 
 GASObject* GASTextFormatCtorFunction::CreateNewObject(GASEnvironment* env)

@@ -112,7 +112,7 @@ void GMvEditTextCharacter::SetStyleSheet(GASObject* sheet)
 
 const GMvTextStyleManager* GMvEditTextCharacter::GetStyleManager() const
 {
-    const GASStyleSheetObject* sheet = GetLinkStyleSheet();
+    GASStyleSheetObject* sheet = GetLinkStyleSheet();
     return sheet ? &sheet->GetStyles() : nullptr;
 }
 
@@ -220,8 +220,8 @@ bool GMvEditTextCharacter::GetFieldMember(GASEnvironment* env, int m, GASValue* 
     case FM_html: v->SetBool(IsHtml()); break;
     case FM_htmlText: gstr(GetText(true)); break;
     case FM_styleSheet:
-        if (pStyleSheet)
-            v->SetAsObject(pStyleSheet.GetPtr());
+        if (GASObject* sheet = GetStyleSheet())
+            v->SetAsObject(sheet);
         else
             v->SetUndefined();
         break;

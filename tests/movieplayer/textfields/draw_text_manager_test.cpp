@@ -303,8 +303,13 @@ TEST_F(DrawTextManagerTest, ExtentsHaveGuttersAndWrapInsideTheWidth)
     EXPECT_EQ(one.second, oneLine.second);  // width 0 never wraps
     EXPECT_GT(one.first, 120.0f);
     const GMvDrawTextManager::Extent wrapped = Manager->GetTextExtent(text, 120, &Params());
-    // The lines wrap inside the width; the gutters come on top.
-    EXPECT_LE(wrapped.first - 4.0f, 120.0f);
+    // The lines wrap inside the width less the view's gutters; a wrapped
+    // line's width still counts the space it ends with, so the extent may
+    // pass the width by that space and no more.
+    const float space = Manager->GetTextExtent(" ", 0, &Params()).first - 4.0f;
+    EXPECT_GT(space, 0.0f);
+    EXPECT_LE(wrapped.first - space, 120.0f);
+    EXPECT_GT(wrapped.first, 120.0f - 40.0f);
     EXPECT_LT(wrapped.first, one.first);
     EXPECT_GT(wrapped.second, one.second);
     // Without wrapping the width does not matter.

@@ -833,3 +833,34 @@ TEST_F(EditTextInputTest, HoveringALinkShowsTheHandCursor)
     EXPECT_FALSE(f->IsMouseOverLink());
     EXPECT_EQ(f->GetCursorType(), 2);
 }
+
+TEST_F(EditTextInputTest, TheSameHtmlGivesTheSameTextEachTime)
+{
+    struct Row {
+        const char* Html;
+        bool Multiline;
+        const char* Plain;
+    };
+    const Row rows[] = {
+        {"<p>hello</p><p></p>", true, "hello\r\r"},
+        {"<p>hello</p><p></p>", false, "hello"},
+        {"<p><b>hello</b></p><p></p>", true, "hello\r\r"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : ""));
+        // The definition's own text is read first, as the field is placed.
+        moviewriter::EditText e = Input(r.Html);
+        e.html = true;
+        e.multiline = r.Multiline;
+        GMvEditTextCharacter* f = Load(e);
+        ASSERT_NE(f, nullptr) << AllLog();
+        EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain);
+        for (int pass = 0; pass < 3; ++pass) {
+            f->SetTextValue(r.Html, true, false);
+            EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain) << pass;
+        }
+        Root = nullptr;
+        Movie = nullptr;
+        Opener->Files.clear();
+    }
+}

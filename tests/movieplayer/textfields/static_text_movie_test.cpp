@@ -18,6 +18,7 @@
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/as_text_snapshot.h"
+#include "movieplayer/textfields/draw_text_manager.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textfields/static_text_character.h"
 #include "movieplayer/binding/font_manager.h"
@@ -111,7 +112,30 @@ protected:
         w.End();
         Add("ui/static.swf",
             moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
-        Movie = Create("ui/static.swf");
+        Start("ui/static.swf");
+    }
+    // Font 2 of five glyphs "abcde" with layout data.
+    static moviewriter::Font2 SnapFont()
+    {
+        moviewriter::Font2 f;
+        f.id = 2;
+        f.name = "Snap";
+        f.hasLayout = true;
+        for (int i = 0; i < 5; ++i) {
+            f.glyphs.push_back(moviewriter::ShapeRecords(1, 0, 2).End());
+            f.codes.push_back(uint16_t('a' + i));
+            f.advances.push_back(512);
+            f.bounds.push_back({10, 500, -700, 0});
+        }
+        f.ascent = 900;
+        f.descent = 124;
+        return f;
+    }
+    // Loads and instances the movie at url, with the static text factory, a
+    // recording renderer and an environment on level 0.
+    void Start(const std::string& url)
+    {
+        Movie = Create(url);
         ASSERT_NE(Movie.GetPtr(), nullptr);
         GMvMovieDef::MemoryParams params;
         Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
@@ -243,4 +267,85 @@ TEST_F(StaticTextMovieTest, SnapshotMethodsReadTheClipsStaticText)
     GASValue wrong;
     fnValue.ToFunction(Env.get()).Invoke(GASFnCall(&wrong, Level, Env.get(), 0, Env->GetTopIndex()));
     EXPECT_TRUE(wrong.IsUndefined());
+}
+
+TEST_F(StaticTextMovieTest, ImportedFontWarnsOnceForEveryInstance)
+{
+    // The font comes from another movie; two instances of one text use it.
+    moviewriter::Writer fonts;
+    fonts.Tag(48, moviewriter::DefineFont2Body(SnapFont()));
+    fonts.ExportAssets({{2, "Shared"}});
+    fonts.ShowFrame();
+    fonts.End();
+    Add("ui/fonts.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), fonts.Take()));
+
+    moviewriter::Writer w;
+    moviewriter::Writer import;
+    import.String("fonts.swf");
+    import.U16(1);
+    import.U16(5);
+    import.String("Shared");
+    w.Tag(57, import.Take());
+    moviewriter::StaticText t;
+    t.id = 3;
+    t.xMax = 2000;
+    t.yMax = 400;
+    moviewriter::TextRun run;
+    run.fontId = 5;
+    run.height = 200;
+    run.color = std::array<uint8_t, 4>{0x11, 0x22, 0x33, 0xFF};
+    run.y = 200;
+    for (uint32_t g : {0u, 1u, 2u}) run.glyphs.push_back(moviewriter::TextGlyph{g, 100});
+    t.runs.push_back(run);
+    moviewriter::DefineText(w, t, 33);
+    for (uint16_t depth : {1, 2}) {
+        moviewriter::Place p;
+        p.depth = depth;
+        p.hasId = true;
+        p.id = 3;
+        w.Tag(26, moviewriter::PlaceObject2Body(p));
+    }
+    w.ShowFrame();
+    w.End();
+    Add("ui/imports.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
+    Start("ui/imports.swf");
+
+    for (int depth : {1, 2}) {
+        auto* text = dynamic_cast<GMvStaticTextCharacter*>(Level->GetCharacterAtDepth(depth));
+        ASSERT_NE(text, nullptr) << depth << AllLog();
+        EXPECT_EQ(text->GetLineBuffer().GetSize(), 1u) << depth;
+    }
+    EXPECT_EQ(CountLogged("Warning: static text uses imported font! FontId = 5, import name = Shared"), 1) << AllLog();
+    EXPECT_EQ(CountLogged("undefined font"), 0) << AllLog();
+}
+
+TEST_F(StaticTextMovieTest, DrawTextManagerOverAMovieTakesItsFontsAndStates)
+{
+    // A movie holding only a font whose glyphs advance one em (a missing
+    // glyph advances half an em).
+    moviewriter::Font2 font = SnapFont();
+    for (auto& a : font.advances) a = 1024;
+    moviewriter::Writer w;
+    w.Tag(48, moviewriter::DefineFont2Body(font));
+    w.ShowFrame();
+    w.End();
+    Add("ui/font.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
+    Start("ui/font.swf");
+    GPtr<GMvDrawTextManager> manager = GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(Movie.GetPtr()));
+    // States not set on the manager are the movie's.
+    GPtr<GMvState> opener = GPtr<GMvState>::Adopt(manager->GetStateAddRef(GMvState_FileOpener));
+    EXPECT_EQ(opener.GetPtr(), Opener.GetPtr());
+    // The movie's embedded font measures: three advances of one em.
+    GMvDrawTextManager::TextParams params;
+    params.FontName = "Snap";
+    params.FontSize = 20;
+    const GMvDrawTextManager::Extent e = manager->GetTextExtent("abc", 0, &params);
+    EXPECT_FLOAT_EQ(e.first, 3 * 20.0f + 4.0f);
+    EXPECT_GE(e.second, 20.0f);
+    // A manager of its own states has no such font: half an em each.
+    GPtr<GMvDrawTextManager> own =
+        GPtr<GMvDrawTextManager>::Adopt(new GMvDrawTextManager(static_cast<GMvMovieDef*>(nullptr)));
+    own->SetState(GMvState_Log, Log.GetPtr());
+    EXPECT_FLOAT_EQ(own->GetTextExtent("abc", 0, &params).first, 3 * 10.0f + 4.0f);
+    EXPECT_EQ(CountLogged("Missing font \"Snap\""), 1) << AllLog();
 }

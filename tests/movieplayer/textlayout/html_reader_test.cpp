@@ -342,3 +342,39 @@ TEST_F(HtmlReaderTest, Utf8FormAndDefaultFormats)
 }
 
 }  // namespace
+
+namespace {
+
+// Reading the same HTML again, after the text was cleared, gives the same
+// paragraphs as the first reading.
+TEST_F(HtmlReaderTest, ReadingAgainAfterClearGivesTheSameText)
+{
+    struct Row {
+        const wchar_t* Html;
+        std::vector<std::wstring> Paragraphs;
+    };
+    const Row rows[] = {
+        {L"<p>hello</p><p></p>", {L"hello\n", L"\n", L"$"}},
+        {L"<P>a<P>b</P>", {L"a\n", L"b\n", L"$"}},
+        {L"<p></p>", {L"\n", L"$"}},
+        {L"<li>x</li><li></li>", {L"x\n", L"\n", L"$"}},
+        {L"a<br><b></b>", {L"a\n", L"$"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.Html, r.Html + wcslen(r.Html)));
+        GMvStyledText* t = New();
+        const std::string utf8(r.Html, r.Html + wcslen(r.Html));
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(pass);
+            t->Clear();
+            // Wide and UTF-8 forms in turn.
+            if (pass % 2)
+                EXPECT_TRUE(t->ParseHtml(utf8.c_str(), unsigned(utf8.size())));
+            else
+                EXPECT_TRUE(Parse(t, r.Html));
+            EXPECT_EQ(Paragraphs(*t), r.Paragraphs);
+        }
+    }
+}
+
+}  // namespace

@@ -499,3 +499,31 @@ TEST_F(DocViewPassTest, AppendedTextAndHtmlKeepEarlierParagraphs)
     EXPECT_EQ(Lines(v)[1].Length, 9u);
     EXPECT_GE(v->GetStats().ParagraphsFormatted - formatted, 1u);
 }
+
+// The view replaces its text on every HTML reading: the same HTML gives the
+// same plain text each time, with either paragraph separator.
+TEST_F(DocViewPassTest, ReadingTheSameHtmlAgainGivesTheSameText)
+{
+    struct Row {
+        const wchar_t* Html;
+        bool CRSeparator;
+        const char* Plain;
+    };
+    const Row rows[] = {
+        {L"<p>hello</p><p></p>", true, "hello\r\r"},
+        {L"<p>hello</p><p></p>", false, "hello\n\n"},
+        {L"<p><b>hello</b></p><p></p>", true, "hello\r\r"},
+        {L"<li>x</li>", true, "x\r"},
+        {L"a<br>b", true, "a\rb"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.Html, r.Html + wcslen(r.Html)) + (r.CRSeparator ? " CR" : " LF"));
+        DV* v = MakeView(2000, 2000, DV::Flags_Multiline);
+        v->GetStyledText()->SetCRSeparator(r.CRSeparator);
+        for (int pass = 0; pass < 3; ++pass) {
+            v->ParseHtml(r.Html, unsigned(wcslen(r.Html)));
+            EXPECT_STREQ(v->GetText().ToCStr(), r.Plain) << pass;
+            v->Format();
+        }
+    }
+}
