@@ -5,7 +5,9 @@
 #include <memory>
 #include <thread>
 
+#include "movieplayer/audio/audio.h"
 #include "movieplayer/renderer/gl2/gl2_renderer.h"
+#include "movieplayer/sound/sound_renderer.h"
 #include "movieplayer/renderer/render_config.h"
 #include "ui/form.h"
 #include "ui/movie_player_widget.h"
@@ -15,6 +17,29 @@
 namespace {
 
 class UIWidgetsForm : public UI::Form {};
+
+// Keeps the master volume; plays nothing.
+class UIWidgetsSoundRenderer : public GSoundRenderer {
+public:
+    bool GetRenderCaps(unsigned* caps) const override
+    {
+        if (caps) *caps = 0;
+        return caps != nullptr;
+    }
+    GSoundSample* CreateSampleFromFile(const char*, bool) override { return nullptr; }
+    GSoundSample* CreateSampleFromData(GSoundDataBase*) override { return nullptr; }
+    GSoundChannel* PlaySample(GSoundSample*, bool) override { return nullptr; }
+    float GetMasterVolume() const override { return Volume; }
+    void SetMasterVolume(float volume) override
+    {
+        Volume = volume;
+        ++Sets;
+    }
+    float Update() override { return 0.0f; }
+    void Mute(bool) override {}
+    float Volume = -1.0f;
+    int Sets = 0;
+};
 
 }  // namespace
 
@@ -220,9 +245,20 @@ TEST_F(UIWidgetsTest, ScreensLoadTheirMoviesAndDeactivateTogether)
     EXPECT_EQ(screens.GetActiveCount(), 0u);
 }
 
-TEST_F(UIWidgetsTest, TheMasterVolumeIsKeptBetweenZeroAndOne)
+// The volume reaches the sound renderer of the UI's movies, kept between 0 and 1.
+TEST_F(UIWidgetsTest, TheMasterVolumeReachesTheMoviesSoundRenderer)
 {
+    GPtr<UIWidgetsSoundRenderer> sound = GPtr<UIWidgetsSoundRenderer>::Adopt(new UIWidgetsSoundRenderer);
+    GPtr<GMvAudio> audio = GPtr<GMvAudio>::Adopt(new GMvAudio(sound.GetPtr(), 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
+    Loader->SetState(GMvAudioBase::StateTypeNumber, audio.GetPtr());
     UI::cScreenManager screens;
+    // Before any movie is loaded there is no renderer to reach; the value is kept.
+    screens.SetMasterVolume(0.75f);
+    EXPECT_EQ(sound->Sets, 0);
+    screens.SetMovieFactory(Factory.get());
+    screens.AddPreloadMovie("ui/menu.gmv");
+    screens.Preload();
+    EXPECT_EQ(sound->Volume, 0.75f);
     const struct {
         float In;
         float Kept;
@@ -230,5 +266,7 @@ TEST_F(UIWidgetsTest, TheMasterVolumeIsKeptBetweenZeroAndOne)
     for (const auto& c : cases) {
         screens.SetMasterVolume(c.In);
         EXPECT_EQ(screens.GetMasterVolume(), c.Kept) << c.In;
+        EXPECT_EQ(sound->Volume, c.Kept) << c.In;
     }
+    Loader->SetState(GMvAudioBase::StateTypeNumber, nullptr);
 }
