@@ -4,6 +4,7 @@
 // loaded from boot on, the UI sound table, and what applies to every screen
 // at once (deactivation, the UI's master volume).
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -72,7 +73,8 @@ private:
     mutable std::mutex mPreloadLock;
     std::vector<std::pair<std::string, GPtr<GMvMovieView>>> mPreloaded;
     std::vector<Form*> mActive;
-    float mMasterVolume = 1.0f;
+    // Set on the main thread, read by a preload on the boot worker.
+    std::atomic<float> mMasterVolume{1.0f};
 };
 
 }  // namespace UI

@@ -28,7 +28,9 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/textfields/edit_text_character.h"
 #include "tools/movie_action_writer.h"
+#include "tools/movie_edit_text_writer.h"
 #include "tools/movie_shape_writer.h"
 #include "tools/movie_writer.h"
 #include "ui/movie_factory.h"
@@ -105,15 +107,21 @@ public:
         GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(url ? Loader->CreateMovie(url, 1) : nullptr);
         if (!def) return GPtr<GMvMovieView>();
         GMvMovieDef::MemoryParams params;
-        return GPtr<GMvMovieView>::Adopt(def->CreateInstance(params, true));
+        GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(params, false));
+        if (!view) return view;
+        // Text fields come from the text-field library, as the game installs it.
+        static_cast<GMvMovieRoot*>(view.GetPtr())->SetCharacterFactory(&TextFields);
+        view->Advance(0.0f, 0);
+        return view;
     }
     GMvLoaderImpl* Loader;
+    GMvEditTextFactory TextFields;
     std::vector<std::string> Requests;
 };
 
 // The menu movie: a 100-pixel square clip "start" at (10, 20), a clip
-// "panel" holding another square "inner", and a second frame whose script
-// (given by the test) runs on the first advance.
+// "panel" holding another square "inner", a text field "label", and a second
+// frame whose script (given by the test) runs on the first advance.
 inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secondFrameCode)
 {
     moviewriter::Writer w;
@@ -171,6 +179,21 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
     panel.hasName = true;
     panel.name = "panel";
     w.PlaceObject2(panel);
+    moviewriter::EditText field;
+    field.id = 4;
+    field.xMax = 4000;
+    field.yMax = 400;
+    field.readOnly = true;
+    field.hasText = true;
+    field.text = "IDS_START";
+    moviewriter::DefineEditText(w, field);
+    moviewriter::Place label;
+    label.depth = 3;
+    label.hasId = true;
+    label.id = 4;
+    label.hasName = true;
+    label.name = "label";
+    w.PlaceObject2(label);
     w.ShowFrame();
     w.DoAction(secondFrameCode);
     w.ShowFrame();

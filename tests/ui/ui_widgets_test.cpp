@@ -55,6 +55,7 @@ TEST_F(UIWidgetsTest, BindWidgetFindsClipsByPathAndRefusesWhatIsNotThere)
         {"start", true},
         {"panel.inner", true},
         {"_root.panel", true},
+        {"label", true},
         {"panel.missing", false},
         {"nothing", false},
         {"", false},
@@ -94,6 +95,13 @@ TEST_F(UIWidgetsTest, ABoundWidgetPlacesSizesAndHidesItsElement)
     start.SetPosition(Vect2(64.0f, 48.5f));
     start.SetSize(Vect2(300.0f, 50.0f));
     inner.SetVisible(false);
+    UI::Widget label;
+    ASSERT_TRUE(form.BindWidget(label, "label"));
+    label.SetPosition(Vect2(7.0f, 9.0f));
+    label.SetVisible(false);
+    EXPECT_EQ(Number(movie, "label._x"), 7.0);
+    EXPECT_EQ(Number(movie, "label._y"), 9.0);
+    EXPECT_EQ(Number(movie, "label._visible"), 0.0);
     EXPECT_EQ(Number(movie, "start._x"), 64.0);
     EXPECT_EQ(Number(movie, "start._y"), 48.5);
     EXPECT_NEAR(Number(movie, "start._width"), 300.0, 0.05);
