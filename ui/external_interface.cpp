@@ -28,13 +28,13 @@ ExternalInterfaceHandler::ExternalInterfaceHandler(const UISounds* sounds, Poste
 
 bool ExternalInterfaceHandler::PlayUISound(const char* name) const
 {
-    const char* event = mSounds && name ? mSounds->FindEvent(name) : nullptr;
-    if (!event) {
+    std::string event = mSounds ? mSounds->FindEvent(name) : std::string();
+    if (event.empty()) {
         db::Log(db::GAME_ID, "UI: no UI sound named '%s'", name ? name : "");
         return false;
     }
     sMessage message(MSG_PlaySound);
-    message.mText = event;
+    message.mText = std::move(event);
     if (mPost) mPost(message);
     return true;
 }

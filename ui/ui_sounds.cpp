@@ -7,31 +7,55 @@ namespace UI {
 
 bool UISounds::Load(const char* path)
 {
-    mPath = path ? path : "";
-    mEvents.clear();
+    const std::string file = path ? path : "";
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mPath = file;
+    }
+    Table table;
     LuaObject lua;
     // Data only: base, table, string and math.
     lua.NewState(nullptr);
-    if (!lua.DoFile(mPath.c_str())) {
-        db::Log(db::GAME_ID, "UISounds: could not load %s", mPath.c_str());
-        return false;
+    bool ok = lua.DoFile(file.c_str());
+    if (!ok)
+        db::Log(db::GAME_ID, "UISounds: could not load %s", file.c_str());
+    else
+        ok = Read(lua, file.c_str(), table);
+    Swap(table);
+    return ok;
+}
+
+bool UISounds::Reload()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        path = mPath;
     }
-    return Read(lua, mPath.c_str());
+    return Load(path.c_str());
 }
 
 bool UISounds::LoadString(const char* chunk)
 {
-    mEvents.clear();
+    Table table;
     LuaObject lua;
     lua.NewState(nullptr);
-    if (!lua.DoString(chunk)) {
+    bool ok = chunk && lua.DoString(chunk);
+    if (!ok)
         db::Log(db::GAME_ID, "UISounds: the sound table text did not run");
-        return false;
-    }
-    return Read(lua, "text");
+    else
+        ok = Read(lua, "text", table);
+    Swap(table);
+    return ok;
 }
 
-bool UISounds::Read(LuaObject& lua, const char* source)
+void UISounds::Swap(Table& table)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mEvents.swap(table);
+}
+
+bool UISounds::Read(LuaObject& lua, const char* source, Table& out)
 {
     if (!lua.PushTable("uisounds")) {
         db::Log(db::GAME_ID, "UISounds: %s has no uisounds list", source);
@@ -48,7 +72,7 @@ bool UISounds::Read(LuaObject& lua, const char* source)
                 db::Log(db::GAME_ID, "UISounds: %s entry %d needs a name and an event", source, entry);
                 continue;
             }
-            mEvents[name] = event;
+            out[name] = event;
         } while (lua.IterNext());
         lua.PopIterator();
     }
@@ -56,11 +80,18 @@ bool UISounds::Read(LuaObject& lua, const char* source)
     return true;
 }
 
-const char* UISounds::FindEvent(const char* name) const
+std::string UISounds::FindEvent(const char* name) const
 {
-    if (!name) return nullptr;
+    if (!name) return std::string();
+    std::lock_guard<std::mutex> lock(mLock);
     auto it = mEvents.find(name);
-    return it == mEvents.end() ? nullptr : it->second.c_str();
+    return it == mEvents.end() ? std::string() : it->second;
+}
+
+size_t UISounds::GetCount() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mEvents.size();
 }
 
 }  // namespace UI

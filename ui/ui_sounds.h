@@ -3,7 +3,10 @@
 // The UI sound table of "uisounds.lua": the names the movies and screens use
 // for sounds, and the sound event each one plays. Names from a movie are only
 // keys here: they never become event names, paths or commands themselves.
+// The boot worker loads the table while screens may already look sounds up,
+// so a load builds a new table and swaps it in under a lock.
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -21,19 +24,22 @@ public:
     // an earlier one. A missing file or list leaves the table empty and
     // returns false with a log line.
     bool Load(const char* path = kDefaultFile);
-    bool Reload() { return Load(mPath.c_str()); }
+    bool Reload();
     // Reads the same list from Lua text.
     bool LoadString(const char* chunk);
 
-    // The sound event of a UI sound name, or null.
-    const char* FindEvent(const char* name) const;
-    size_t GetCount() const { return mEvents.size(); }
+    // The sound event of a UI sound name; empty for a name the table lacks.
+    std::string FindEvent(const char* name) const;
+    size_t GetCount() const;
 
 private:
-    bool Read(LuaObject& lua, const char* source);
+    using Table = std::unordered_map<std::string, std::string>;
+    static bool Read(LuaObject& lua, const char* source, Table& out);
+    void Swap(Table& table);
 
+    mutable std::mutex mLock;
     std::string mPath = kDefaultFile;
-    std::unordered_map<std::string, std::string> mEvents;
+    Table mEvents;
 };
 
 }  // namespace UI

@@ -22,7 +22,7 @@ TEST_F(UIExternalFiles, PreloadReadsTheSoundTableFromTheFileSystem)
     Write("uisounds.lua", "uisounds = { { name = 'ui_select', event = 'test/select' } }");
     UI::cScreenManager screens;
     screens.Preload();
-    EXPECT_STREQ(screens.GetUISounds().FindEvent("ui_select"), "test/select");
+    EXPECT_EQ(screens.GetUISounds().FindEvent("ui_select"), "test/select");
     EXPECT_EQ(screens.GetUISounds().GetCount(), 1u);
 }
 
@@ -31,8 +31,8 @@ TEST_F(UIExternalFiles, TheShippedTableLoadsFromTheGamesData)
     ASSERT_NE(PHYSFS_mount(DRASK_FIXTURES_DIR "/../../data", nullptr, 1), 0);
     UI::UISounds sounds;
     ASSERT_TRUE(sounds.Load());
-    EXPECT_STREQ(sounds.FindEvent("ui_select"), "drask/UI/select");
-    EXPECT_STREQ(sounds.FindEvent("ui_back"), "drask/UI/back");
+    EXPECT_EQ(sounds.FindEvent("ui_select"), "drask/UI/select");
+    EXPECT_EQ(sounds.FindEvent("ui_back"), "drask/UI/back");
     EXPECT_TRUE(mGameLines.empty());
 }
 

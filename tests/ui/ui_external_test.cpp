@@ -206,10 +206,8 @@ TEST(UIExternalSounds, TheShippedTableNamesEventsOfTheSoundProject)
     UI::UISounds sounds;
     const std::string data = DRASK_FIXTURES_DIR "/../../data/";
     ASSERT_TRUE(sounds.LoadString(UIExternalReadFile(data + "uisounds.lua").c_str()));
-    ASSERT_NE(sounds.FindEvent("ui_select"), nullptr);
-    ASSERT_NE(sounds.FindEvent("ui_back"), nullptr);
-    EXPECT_STREQ(sounds.FindEvent("ui_select"), "drask/UI/select");
-    EXPECT_STREQ(sounds.FindEvent("ui_back"), "drask/UI/back");
+    EXPECT_EQ(sounds.FindEvent("ui_select"), "drask/UI/select");
+    EXPECT_EQ(sounds.FindEvent("ui_back"), "drask/UI/back");
     EXPECT_EQ(sounds.GetCount(), 2u);
 
     // Every event is one the project's event lines declare.
@@ -229,30 +227,24 @@ TEST(UIExternalSounds, BadEntriesAreSkippedAndAMissingListLoadsNothing)
     const struct {
         const char* Text;
         bool Loaded;
-        std::vector<std::pair<const char*, const char*>> Found;
+        std::vector<std::pair<const char*, const char*>> Found;  // "": not in the table
     } cases[] = {
         {"uisounds = { { name = 'a', event = 'e/a' }, { name = 'b' }, 'c', { event = 'e/d' }, { name = 'a', event = 'e/a2' } }",
          true,
-         {{"a", "e/a2"}, {"b", nullptr}, {"c", nullptr}}},
-        {"uisounds = {}", true, {{"a", nullptr}}},
-        {"sounds = { { name = 'a', event = 'e/a' } }", false, {{"a", nullptr}}},
-        {"uisounds = 'a'", false, {{"a", nullptr}}},
-        {"uisounds = {", false, {{"a", nullptr}}},
+         {{"a", "e/a2"}, {"b", ""}, {"c", ""}}},
+        {"uisounds = {}", true, {{"a", ""}}},
+        {"sounds = { { name = 'a', event = 'e/a' } }", false, {{"a", ""}}},
+        {"uisounds = 'a'", false, {{"a", ""}}},
+        {"uisounds = {", false, {{"a", ""}}},
     };
     for (const auto& c : cases) {
         UI::UISounds sounds;
         ASSERT_TRUE(sounds.LoadString("uisounds = { { name = 'old', event = 'e/old' } }"));
         EXPECT_EQ(sounds.LoadString(c.Text), c.Loaded) << c.Text;
         // A reload starts from an empty table.
-        EXPECT_EQ(sounds.FindEvent("old"), nullptr) << c.Text;
-        for (const auto& [name, event] : c.Found) {
-            const char* found = sounds.FindEvent(name);
-            if (event)
-                EXPECT_STREQ(found, event) << c.Text;
-            else
-                EXPECT_EQ(found, nullptr) << c.Text << " " << name;
-        }
+        EXPECT_EQ(sounds.FindEvent("old"), "") << c.Text;
+        for (const auto& [name, event] : c.Found) EXPECT_EQ(sounds.FindEvent(name), event) << c.Text << " " << name;
     }
     UI::UISounds sounds;
-    EXPECT_EQ(sounds.FindEvent(nullptr), nullptr);
+    EXPECT_EQ(sounds.FindEvent(nullptr), "");
 }
