@@ -21,8 +21,8 @@ const char* FirstStringArgument(const GMvValue* args, unsigned count)
 
 }  // namespace
 
-ExternalInterfaceHandler::ExternalInterfaceHandler(const UISounds* sounds, Poster post)
-    : mSounds(sounds), mPost(std::move(post))
+ExternalInterfaceHandler::ExternalInterfaceHandler(std::shared_ptr<const UISounds> sounds, Poster post)
+    : mSounds(std::move(sounds)), mPost(std::move(post))
 {
 }
 

@@ -9,6 +9,7 @@
 // events, widget names); none reaches a shell, a path or a format.
 
 #include <functional>
+#include <memory>
 
 #include "movieplayer/kernel/refcount.h"
 
@@ -23,8 +24,8 @@ class ExternalInterfaceHandler : public GMvExternalInterface {
 public:
     using Poster = std::function<void(const sMessage&)>;
 
-    // sounds is kept by pointer: its owner outlives the handler's screen.
-    ExternalInterfaceHandler(const UISounds* sounds, Poster post);
+    // The handler shares the sound table: a movie may outlive the screens.
+    ExternalInterfaceHandler(std::shared_ptr<const UISounds> sounds, Poster post);
 
     // The screen that gets the calls; null: calls only answer undefined.
     void SetScreen(Form* screen) { mScreen = screen; }
@@ -38,7 +39,7 @@ public:
     bool PlayUISound(const char* name) const;
 
 private:
-    const UISounds* mSounds;
+    std::shared_ptr<const UISounds> mSounds;
     Poster mPost;
     Form* mScreen = nullptr;
 };

@@ -36,11 +36,11 @@ void Form::SetMovie(GPtr<GMvMovieView> movie)
     mMovie = std::move(movie);
 }
 
-bool Form::InstallExternalInterface(const UISounds* sounds, std::function<void(const sMessage&)> post)
+bool Form::InstallExternalInterface(std::shared_ptr<const UISounds> sounds, std::function<void(const sMessage&)> post)
 {
     if (!mMovie) return false;
     if (mCalls) mCalls->SetScreen(nullptr);
-    mCalls = GPtr<ExternalInterfaceHandler>::Adopt(new ExternalInterfaceHandler(sounds, std::move(post)));
+    mCalls = GPtr<ExternalInterfaceHandler>::Adopt(new ExternalInterfaceHandler(std::move(sounds), std::move(post)));
     mCalls->SetScreen(this);
     // The movie takes its handler at its next advance.
     mMovie->SetState(GMvState_ExternalInterface, mCalls.GetPtr());

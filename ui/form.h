@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ public:
     // Routes the movie's external calls to this form: UI sounds by the names
     // of sounds, posted through post. Needs a movie; replaces any handler the
     // movie had.
-    bool InstallExternalInterface(const UISounds* sounds, std::function<void(const sMessage&)> post);
+    bool InstallExternalInterface(std::shared_ptr<const UISounds> sounds, std::function<void(const sMessage&)> post);
 
     // Binds widget to the element at name, a path in the movie
     // ("menu.start"). False, the widget left unbound and a log line, when

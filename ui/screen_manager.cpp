@@ -12,7 +12,10 @@
 
 namespace UI {
 
-cScreenManager::cScreenManager() = default;
+cScreenManager::cScreenManager()
+    : mPost(std::make_shared<std::function<void(const sMessage&)>>()), mSounds(std::make_shared<UISounds>())
+{
+}
 
 cScreenManager::~cScreenManager()
 {
@@ -29,7 +32,7 @@ void cScreenManager::SetMovieFactory(MovieFactory* factory)
 
 void cScreenManager::SetAppPoster(std::function<void(const sMessage&)> post)
 {
-    mPost = std::move(post);
+    *mPost = std::move(post);
 }
 
 void cScreenManager::AddPreloadMovie(const char* url)
@@ -39,7 +42,7 @@ void cScreenManager::AddPreloadMovie(const char* url)
 
 void cScreenManager::Preload()
 {
-    mSounds.Load();
+    mSounds->Load();
     if (!mFactory) {
         db::Log(db::GAME_ID, "UI::cScreenManager::Preload - no movie factory: %zu UI movies not preloaded",
                 mPreloadList.size());
@@ -88,8 +91,8 @@ bool cScreenManager::LoadScreen(Form& form, const char* url)
     }
     ApplyMasterVolume(movie.GetPtr());
     form.SetMovie(std::move(movie));
-    form.InstallExternalInterface(&mSounds, [this](const sMessage& m) {
-        if (mPost) mPost(m);
+    form.InstallExternalInterface(mSounds, [post = std::weak_ptr(mPost)](const sMessage& m) {
+        if (auto live = post.lock(); live && *live) (*live)(m);
     });
     if (form.mManager != this) {
         if (form.mManager) form.mManager->ForgetScreen(&form);

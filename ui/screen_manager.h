@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,9 +57,9 @@ public:
     void SetMasterVolume(float volume);
     float GetMasterVolume() const { return mMasterVolume; }
 
-    UISounds& GetUISounds() { return mSounds; }
+    UISounds& GetUISounds() { return *mSounds; }
     // Message 105.
-    bool ReloadUISounds() { return mSounds.Reload(); }
+    bool ReloadUISounds() { return mSounds->Reload(); }
 
 private:
     friend class Form;
@@ -66,8 +67,10 @@ private:
     void ApplyMasterVolume(GMvMovieView* movie) const;
 
     MovieFactory* mFactory = nullptr;
-    std::function<void(const sMessage&)> mPost;
-    UISounds mSounds;
+    // Shared with the screens' handlers, whose movies may outlive the
+    // manager: they reach the poster only while the manager lives.
+    std::shared_ptr<std::function<void(const sMessage&)>> mPost;
+    std::shared_ptr<UISounds> mSounds;
     std::vector<std::string> mPreloadList;
     // Filled on the boot worker, read on the main thread.
     mutable std::mutex mPreloadLock;

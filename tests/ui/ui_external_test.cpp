@@ -88,8 +88,8 @@ void UIExternalTracedCall(ActionWriter& a, const std::vector<PushItem>& args)
 // "ui_back" and whose widget "start" is bound.
 TEST_F(UIWidgetsTest, ExternalCallsRouteBySoundScreenEventAndWidgetName)
 {
-    UI::UISounds sounds;
-    ASSERT_TRUE(sounds.LoadString(kUIExternalSounds));
+    auto sounds = std::make_shared<UI::UISounds>();
+    ASSERT_TRUE(sounds->LoadString(kUIExternalSounds));
     UIExternalScreen screen;
     screen.SetMovie(Factory->CreateMovie("ui/menu.gmv"));
     std::vector<UIExternalCall> widgetCalls;
@@ -97,7 +97,7 @@ TEST_F(UIWidgetsTest, ExternalCallsRouteBySoundScreenEventAndWidgetName)
     ASSERT_TRUE(screen.BindWidget(start, "start"));
     std::vector<std::string> posted;
     GPtr<UI::ExternalInterfaceHandler> handler = GPtr<UI::ExternalInterfaceHandler>::Adopt(
-        new UI::ExternalInterfaceHandler(&sounds, [&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); }));
+        new UI::ExternalInterfaceHandler(sounds, [&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); }));
     handler->SetScreen(&screen);
 
     const GMvValue select("ui_select");
@@ -247,4 +247,31 @@ TEST(UIExternalSounds, BadEntriesAreSkippedAndAMissingListLoadsNothing)
     }
     UI::UISounds sounds;
     EXPECT_EQ(sounds.FindEvent(nullptr), "");
+}
+
+// A movie may outlive the screen manager that loaded it: its calls then
+// reach no poster, and the script still gets undefined.
+TEST_F(UIWidgetsTest, AMovieThatOutlivesItsScreenManagerPostsNothing)
+{
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    UIExternalTracedCall(a, {PushItem::String("playsound"), PushItem::String("ui_select")});
+    UIExternalTracedCall(a, {PushItem::String("onPress"), PushItem::String("start")});
+    a.Op(ActionWriter::End);
+    const std::vector<uint8_t> code = a.Finish();
+    ASSERT_TRUE(a.Error().empty()) << a.Error();
+    Opener->Files["ui/calls.gmv"] = UIWidgetsMenuMovie(code);
+
+    std::vector<std::string> posted;
+    UIExternalScreen screen;
+    auto screens = std::make_unique<UI::cScreenManager>();
+    screens->SetMovieFactory(Factory.get());
+    screens->SetAppPoster([&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
+    ASSERT_TRUE(screens->GetUISounds().LoadString(kUIExternalSounds));
+    ASSERT_TRUE(screens->LoadScreen(screen, "ui/calls.gmv"));
+    screens.reset();
+    MovieLog->Traces.clear();
+    screen.GetMovie()->Advance(0.1f, 0);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(MovieLog->Traces, std::vector<std::string>(2, "undefined"));
 }
