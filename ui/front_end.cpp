@@ -24,6 +24,9 @@ void FrontEnd::Initialize()
     mMessageQueue.AddListener([this](const sMessage& m) { OnMessage(m); });
     if (!UI::cScreenManager::s_instance) {
         UI::cScreenManager::s_instance = new UI::cScreenManager();
+        UI::cScreenManager::s_instance->SetAppPoster([this](const sMessage& m) {
+            if (mPostToApp) mPostToApp(m);
+        });
         mOwnsScreenManager = true;
     }
     db::Log(db::GAME_ID, "FrontEnd: placeholder front end (the game UI is not built yet)");
@@ -71,6 +74,9 @@ void FrontEnd::OnMessage(const sMessage& message)
             // Nothing to load yet: the screen is ready at once, which lets the game start.
             if (mPostToApp) mPostToApp(sMessage(MSG_InGameScreenReady));
             break;
+        case MSG_ReloadUISounds:
+            if (UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->ReloadUISounds();
+            break;
         default:
             if (mGameScreen) mGameScreen->HandleAppMessage(message);
             break;
@@ -96,13 +102,6 @@ void UIFrontEnd::CancelErrorDialogs(int)
 {
     mErrorDialogActive = false;
 }
-
-namespace UI {
-void cScreenManager::Preload()
-{
-    db::Log(db::GAME_ID, "cScreenManager: no UI movies to preload yet");
-}
-}  // namespace UI
 
 namespace Util {
 void LocalizationManager::Load()

@@ -11,6 +11,7 @@
 #include "app/messages/messages.h"
 #include "foundation/singleton.h"
 #include "ui/game_screen.h"
+#include "ui/screen_manager.h"
 
 class ModalDialog {
 public:
@@ -86,16 +87,6 @@ private:
     ModalDialog mErrorDialog;
     bool mErrorDialogActive = false;
 };
-
-namespace UI {
-class cScreenManager : public cSingleton<cScreenManager> {
-public:
-    void DeactivateAll(int) {}
-    void SetMasterVolume(float volume) { mMasterVolume = volume; }
-    void Preload();
-    float mMasterVolume = 1.0f;
-};
-}  // namespace UI
 
 namespace Util {
 class LocalizationManager : public cSingleton<LocalizationManager> {

@@ -1,8 +1,7 @@
 #pragma once
 
-// Placeholder of the in-game screen until the game UI is built: the widget
-// handles and the form binding the cinematics use, and the screen's handling
-// of the cinematic messages. No movie is loaded yet, so no widget binds.
+// Placeholder of the in-game screen until the game UI is built: the screen's
+// handling of the cinematic messages. No movie is loaded yet, so no widget binds.
 
 #include <functional>
 #include <memory>
@@ -12,44 +11,8 @@
 #include "foundation/maths.h"
 #include "presentation/cinematic.h"
 #include "presentation/cinematic_screen.h"
-
-namespace UI {
-
-// A handle on an element of a form's movie; an unbound one ignores calls.
-class Widget {
-public:
-    virtual ~Widget() = default;
-    bool IsBinded() const { return mBinded; }
-    void SetPosition(const Vect2&) {}
-    void SetSize(const Vect2&) {}
-    void SetVisible(bool) {}
-
-protected:
-    friend class Form;
-    bool mBinded = false;
-};
-
-class MoviePlayer : public Widget {
-public:
-    void PlayMovie(const char*) {}
-    void StopMovie() {}
-    void PauseMovie(bool) {}
-    bool IsPlaying() const { return false; }
-    bool IsPaused() const { return false; }
-};
-
-class Form {
-public:
-    virtual ~Form() = default;
-    // Binds the handle to the named element of the form's movie.
-    bool BindWidget(Widget& widget, const char*)
-    {
-        widget.mBinded = false;
-        return false;
-    }
-};
-
-}  // namespace UI
+#include "ui/form.h"
+#include "ui/movie_player_widget.h"
 
 class cGameScreen : public UI::Form, public cCinematicScreen {
 public:

@@ -139,7 +139,7 @@ public:
     void ReleaseResources() override;
 
     // While the game plays its end-credits video no triangle list is drawn in
-    // a display (the game's UI video player sets this; see ui/end_credits.h).
+    // a display (the game's UI video player sets this; see ui/movie_player_widget.h).
     void SetEndCreditsRunning(bool running) { EndCreditsRunning = running; }
     bool IsEndCreditsRunning() const { return EndCreditsRunning; }
 

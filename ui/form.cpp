@@ -1,0 +1,108 @@
+#include "ui/form.h"
+
+#include <algorithm>
+
+#include "app/messages/messages.h"
+#include "foundation/log.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/movie/movie_view.h"
+#include "ui/external_interface.h"
+#include "ui/screen_manager.h"
+
+namespace UI {
+
+Form::Form() = default;
+
+Form::~Form()
+{
+    if (mManager) mManager->ForgetScreen(this);
+    if (mCalls) mCalls->SetScreen(nullptr);
+    UnbindAll();
+}
+
+void Form::UnbindAll()
+{
+    for (Widget* widget : mWidgets) widget->Detach();
+    mWidgets.clear();
+}
+
+void Form::SetMovie(GPtr<GMvMovieView> movie)
+{
+    UnbindAll();
+    if (mCalls) {
+        mCalls->SetScreen(nullptr);
+        mCalls = nullptr;
+    }
+    mMovie = std::move(movie);
+}
+
+bool Form::InstallExternalInterface(std::shared_ptr<const UISounds> sounds, std::function<void(const sMessage&)> post)
+{
+    if (!mMovie) return false;
+    if (mCalls) mCalls->SetScreen(nullptr);
+    mCalls = GPtr<ExternalInterfaceHandler>::Adopt(new ExternalInterfaceHandler(std::move(sounds), std::move(post)));
+    mCalls->SetScreen(this);
+    // The movie takes its handler at its next advance.
+    mMovie->SetState(GMvState_ExternalInterface, mCalls.GetPtr());
+    return true;
+}
+
+bool Form::BindWidget(Widget& widget, const char* name)
+{
+    if (widget.mForm) widget.mForm->ForgetWidget(&widget);
+    widget.Detach();
+    if (!name || !*name) {
+        db::Log(db::GAME_ID, "UI::Form::BindWidget - no element name");
+        return false;
+    }
+    if (!mMovie) {
+        db::Log(db::GAME_ID, "UI::Form::BindWidget - '%s': the form has no movie", name);
+        return false;
+    }
+    GMvValue element;
+    if (!mMovie->GetVariable(&element, name) || element.GetType() != GMvValue::VT_DisplayObject) {
+        db::Log(db::GAME_ID, "UI::Form::BindWidget - '%s' names no element of the movie", name);
+        return false;
+    }
+    widget.Attach(this, name, element);
+    mWidgets.push_back(&widget);
+    return true;
+}
+
+Widget* Form::FindWidget(const char* name) const
+{
+    if (!name) return nullptr;
+    for (auto it = mWidgets.rbegin(); it != mWidgets.rend(); ++it)
+        if ((*it)->GetName() == name) return *it;
+    return nullptr;
+}
+
+void Form::ForgetWidget(Widget* widget)
+{
+    mWidgets.erase(std::remove(mWidgets.begin(), mWidgets.end(), widget), mWidgets.end());
+}
+
+void Form::OnScreenEvent(const char*) {}
+
+const char* Form::GetUISound(const char* method) const
+{
+    if (!method) return nullptr;
+    auto it = mUISounds.find(method);
+    return it == mUISounds.end() ? nullptr : it->second.c_str();
+}
+
+void Form::SetUISound(const char* method, const char* sound)
+{
+    if (!method) return;
+    if (sound)
+        mUISounds[method] = sound;
+    else
+        mUISounds.erase(method);
+}
+
+void Form::Deactivate()
+{
+    if (mMovie) mMovie->SetVisible(false);
+}
+
+}  // namespace UI

@@ -1,0 +1,75 @@
+#pragma once
+
+// A form is one movie of the game UI and the widgets bound to its elements.
+// Scripts of the movie reach it through the external interface: screen
+// events by name, and calls addressed to its widgets by their names.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movieplayer/kernel/refcount.h"
+#include "ui/widget.h"
+
+class GMvMovieView;
+struct sMessage;
+
+namespace UI {
+
+class ExternalInterfaceHandler;
+class UISounds;
+class cScreenManager;
+
+class Form {
+public:
+    Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+    virtual ~Form();
+
+    // The movie the form drives. A new movie unbinds every widget of the old one.
+    void SetMovie(GPtr<GMvMovieView> movie);
+    GMvMovieView* GetMovie() const { return mMovie.GetPtr(); }
+    // Routes the movie's external calls to this form: UI sounds by the names
+    // of sounds, posted through post. Needs a movie; replaces any handler the
+    // movie had.
+    bool InstallExternalInterface(std::shared_ptr<const UISounds> sounds, std::function<void(const sMessage&)> post);
+
+    // Binds widget to the element at name, a path in the movie
+    // ("menu.start"). False, the widget left unbound and a log line, when
+    // the form has no movie or the path names no clip or text field.
+    bool BindWidget(Widget& widget, const char* name);
+    // The widget bound last under name, or null.
+    Widget* FindWidget(const char* name) const;
+
+    // Which user the form answers: -1 every user.
+    void FilterByUserID(int user) { mUserFilter = user; }
+    int GetUserFilter() const { return mUserFilter; }
+
+    // A screen event the movie raised by name.
+    virtual void OnScreenEvent(const char* name);
+    // The UI sound (a name of the UI sound table) that a script call of
+    // method plays on this screen; null for none.
+    virtual const char* GetUISound(const char* method) const;
+    void SetUISound(const char* method, const char* sound);
+
+    // Called by the screen manager's DeactivateAll: hides the movie.
+    virtual void Deactivate();
+
+private:
+    friend class Widget;
+    friend class cScreenManager;
+    void ForgetWidget(Widget* widget);
+    void UnbindAll();
+
+    GPtr<GMvMovieView> mMovie;
+    GPtr<ExternalInterfaceHandler> mCalls;
+    std::vector<Widget*> mWidgets;
+    std::map<std::string, std::string> mUISounds;
+    int mUserFilter = -1;
+    cScreenManager* mManager = nullptr;
+};
+
+}  // namespace UI
