@@ -103,10 +103,3 @@ void cScreenManager::Preload()
     db::Log(db::GAME_ID, "cScreenManager: no UI movies to preload yet");
 }
 }  // namespace UI
-
-namespace Util {
-void LocalizationManager::Load()
-{
-    db::Log(db::GAME_ID, "LocalizationManager: localisation is not built yet");
-}
-}  // namespace Util

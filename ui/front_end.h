@@ -11,6 +11,7 @@
 #include "app/messages/messages.h"
 #include "foundation/singleton.h"
 #include "ui/game_screen.h"
+#include "ui/localization.h"
 
 class ModalDialog {
 public:
@@ -96,10 +97,3 @@ public:
     float mMasterVolume = 1.0f;
 };
 }  // namespace UI
-
-namespace Util {
-class LocalizationManager : public cSingleton<LocalizationManager> {
-public:
-    void Load();
-};
-}  // namespace Util
