@@ -67,6 +67,8 @@ bool NestingWithin(const char* data, size_t size, int limit)
     return true;
 }
 
+bool IsUtf8(const char* s, size_t size);
+
 bool ParseDocument(const char* data, size_t size, const char* what, TiXmlDocument& doc)
 {
     if (!data || size == 0) {
@@ -76,6 +78,12 @@ bool ParseDocument(const char* data, size_t size, const char* what, TiXmlDocumen
     if (size > LocalizationManager::kMaxFileBytes) {
         db::Log(db::_UI__ID, "LocalizationManager: %s is larger than %zu bytes", what,
                 LocalizationManager::kMaxFileBytes);
+        return false;
+    }
+    // The XML library steps over a multi-byte character by its lead byte
+    // alone: a cut or malformed sequence would take it past the text's end.
+    if (!IsUtf8(data, size)) {
+        db::Log(db::_UI__ID, "LocalizationManager: %s is not UTF-8 text", what);
         return false;
     }
     if (!NestingWithin(data, size, LocalizationManager::kMaxDepth)) {
@@ -116,10 +124,10 @@ bool IsKey(const std::string& key)
     return true;
 }
 
-bool IsUtf8(const std::string& s)
+bool IsUtf8(const char* s, size_t size)
 {
     size_t i = 0;
-    while (i < s.size()) {
+    while (i < size) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t extra = 0;
         uint32_t code = 0;
@@ -135,7 +143,7 @@ bool IsUtf8(const std::string& s)
         } else {
             return false;
         }
-        if (i + extra >= s.size()) return false;
+        if (i + extra >= size) return false;
         for (size_t k = 1; k <= extra; ++k) {
             const unsigned char d = static_cast<unsigned char>(s[i + k]);
             if ((d & 0xC0) != 0x80) return false;
@@ -249,7 +257,7 @@ bool LocalizationManager::ParseStrings(const char* data, size_t size, LocalizedS
                 return false;
             }
             std::string value = TextOf(text);
-            if (value.size() > kMaxStringBytes || !IsUtf8(value)) {
+            if (value.size() > kMaxStringBytes || !IsUtf8(value.data(), value.size())) {
                 db::Log(db::_UI__ID, "LocalizationManager: string '%s' is longer than %zu bytes or not UTF-8",
                         key.c_str(), kMaxStringBytes);
                 return false;
