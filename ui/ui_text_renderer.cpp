@@ -1,6 +1,7 @@
 #include "ui/ui_text_renderer.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "foundation/log.h"
@@ -140,14 +141,27 @@ void UITextRenderer::Render(const Style& style, const Vect2& position, const cha
         fontStyle >= 0 && fontStyle <= 3 ? GMvDrawText::FontStyle(fontStyle) : GMvDrawText::Normal;
     const char* name = FontName(fontName);
 
-    GMvDrawTextManager::TextParams params;
-    params.FontName = name;
-    params.FontSize = size;
-    params.FontStyle = drawStyle;
-    params.TextColor = ToGColor(colour);
-    const GMvDrawTextManager::Extent extent = mBackend->Measure(text, html, params);
-
     const auto key = std::make_tuple(int(drawStyle), fontName, size);
+    const int styleKey = int(drawStyle);
+    char head[1 + 3 * 4];
+    head[0] = html ? 'h' : 't';
+    std::memcpy(head + 1, &styleKey, 4);
+    std::memcpy(head + 5, &fontName, 4);
+    std::memcpy(head + 9, &size, 4);
+    std::string measured(head, sizeof head);
+    measured += text;
+    auto extentFound = mExtents.find(measured);
+    if (extentFound == mExtents.end()) {
+        if (mExtents.size() >= kMaxCachedExtents) mExtents.clear();
+        GMvDrawTextManager::TextParams params;
+        params.FontName = name;
+        params.FontSize = size;
+        params.FontStyle = drawStyle;
+        params.TextColor = ToGColor(colour);
+        extentFound = mExtents.emplace(std::move(measured), mBackend->Measure(text, html, params)).first;
+    }
+    const GMvDrawTextManager::Extent extent = extentFound->second;
+
     auto found = mTexts.find(key);
     if (found == mTexts.end()) {
         if (mTexts.size() >= kMaxCachedTexts) mTexts.clear();

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/textfields/draw_text_manager.h"
@@ -38,6 +40,8 @@ public:
     static constexpr int kVirtualHeight = 720;
     // More combinations than this start the cache afresh.
     static constexpr size_t kMaxCachedTexts = 64;
+    // Measured labels remembered by text and style; more start afresh.
+    static constexpr size_t kMaxCachedExtents = 1024;
 
     // A manager made from the loader's states, with the render configuration
     // (state 1) and the font provider (state 20) set on the manager itself.
@@ -59,6 +63,7 @@ public:
                     bool flag) override;
 
     size_t GetCachedTextCount() const { return mTexts.size(); }
+    size_t GetCachedExtentCount() const { return mExtents.size(); }
 
     // The font of a style's font-name index; an unknown index gives the first.
     static const char* FontName(int index);
@@ -72,6 +77,8 @@ private:
 
     std::unique_ptr<Backend> mBackend;
     std::map<std::tuple<int, int, float>, GPtr<GMvDrawText>> mTexts;
+    // The same label text in the same style measures the same every frame.
+    std::unordered_map<std::string, GMvDrawTextManager::Extent> mExtents;
     int mWidth = kVirtualWidth;
     int mHeight = kVirtualHeight;
     bool mReportedBadSize = false;

@@ -149,8 +149,11 @@ TEST_F(UITextRendererCalls, OneObjectPerStyleNameAndSizeInTheManagersOrder)
         text.RenderText({1, 2, 10.0f}, Vect2{0, 20}, "bold", white, clear, false);
         text.RenderText({0, 0, 10.0f}, Vect2{0, 20}, "sans", white, clear, false);
         text.RenderHTML({0, 2, 12.0f}, Vect2{50, 50}, "<b>hi</b>", white, shade, true);
+        // A text measured before in the same style is not measured again.
+        text.RenderText({0, 2, 10.0f}, Vect2{300, 300}, "FX:7", white, shade, true);
         text.End();
         EXPECT_EQ(text.GetCachedTextCount(), 4u);
+        EXPECT_EQ(text.GetCachedExtentCount(), 5u);
         const Calls expected = {
             "BeginDisplay 1280x720",
             "GetTextExtent FX:7 DejaVu Sans Mono 10 0",
@@ -206,6 +209,14 @@ TEST_F(UITextRendererCalls, OneObjectPerStyleNameAndSizeInTheManagersOrder)
             "4:SetRect 50,650,140,670",
             "4:SetBackgroundColor 7F000000",
             "4:Display",
+            "1:SetText FX:7",
+            "1:SetFont DejaVu Sans Mono",
+            "1:SetFontStyle 0",
+            "1:SetFontSize 10",
+            "1:SetRect 300,400,340,420",
+            "1:SetColor FFFFFFFF",
+            "1:SetBackgroundColor 7F000000",
+            "1:Display",
             "EndDisplay",
         };
         EXPECT_EQ(calls, expected);
@@ -245,6 +256,8 @@ TEST_F(UITextRendererCalls, OddStylesFoldAndTheCacheStaysBounded)
     EXPECT_EQ(log.Count("refused font size"), 1);
     for (int i = 0; i < 200; ++i) text.RenderText({0, 0, 1.0f + float(i)}, Vect2{0, 0}, "n", white, clear, false);
     EXPECT_LE(text.GetCachedTextCount(), UI::UITextRenderer::kMaxCachedTexts);
+    for (int i = 0; i < 3000; ++i) text.RenderText({0, 0, 10.0f}, Vect2{0, 0}, std::to_string(i).c_str(), white, clear, false);
+    EXPECT_LE(text.GetCachedExtentCount(), UI::UITextRenderer::kMaxCachedExtents);
     text.End();
 }
 
