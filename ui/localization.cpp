@@ -13,13 +13,13 @@ namespace Util {
 
 namespace {
 
-bool StartsWith(const char* data, size_t size, size_t at, const char* prefix)
+bool L10nStartsWith(const char* data, size_t size, size_t at, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
     return at + n <= size && std::memcmp(data + at, prefix, n) == 0;
 }
 
-size_t Find(const char* data, size_t size, size_t from, const char* what)
+size_t L10nFind(const char* data, size_t size, size_t from, const char* what)
 {
     const size_t n = std::strlen(what);
     for (size_t i = from; i + n <= size; ++i)
@@ -40,13 +40,14 @@ bool NestingWithin(const char* data, size_t size, int limit)
             ++i;
             continue;
         }
-        if (StartsWith(data, size, i, "<!--")) {
-            i = Find(data, size, i + 4, "-->") + 3;
-        } else if (StartsWith(data, size, i, "<![CDATA[")) {
-            i = Find(data, size, i + 9, "]]>") + 3;
+        if (L10nStartsWith(data, size, i, "<!--")) {
+            i = L10nFind(data, size, i + 4, "-->") + 3;
+        } else if (L10nStartsWith(data, size, i, "<![CDATA[")) {
+            i = L10nFind(data, size, i + 9, "]]>") + 3;
         } else if (i + 1 < size && (data[i + 1] == '?' || data[i + 1] == '!' || data[i + 1] == '/')) {
-            if (data[i + 1] == '/') --depth;
-            i = Find(data, size, i + 2, ">") + 1;
+            // A stray end tag outside every element must not buy depth for later ones.
+            if (data[i + 1] == '/' && depth > 0) --depth;
+            i = L10nFind(data, size, i + 2, ">") + 1;
         } else {
             if (++depth > limit) return false;
             size_t j = i + 1;
@@ -72,27 +73,27 @@ bool IsUtf8(const char* s, size_t size);
 bool ParseDocument(const char* data, size_t size, const char* what, TiXmlDocument& doc)
 {
     if (!data || size == 0) {
-        db::Log(db::_UI__ID, "LocalizationManager: %s is empty", what);
+        db::Log(db::GAME_ID, "LocalizationManager: %s is empty", what);
         return false;
     }
     if (size > LocalizationManager::kMaxFileBytes) {
-        db::Log(db::_UI__ID, "LocalizationManager: %s is larger than %zu bytes", what,
+        db::Log(db::GAME_ID, "LocalizationManager: %s is larger than %zu bytes", what,
                 LocalizationManager::kMaxFileBytes);
         return false;
     }
     // The XML library steps over a multi-byte character by its lead byte
     // alone: a cut or malformed sequence would take it past the text's end.
     if (!IsUtf8(data, size)) {
-        db::Log(db::_UI__ID, "LocalizationManager: %s is not UTF-8 text", what);
+        db::Log(db::GAME_ID, "LocalizationManager: %s is not UTF-8 text", what);
         return false;
     }
     if (!NestingWithin(data, size, LocalizationManager::kMaxDepth)) {
-        db::Log(db::_UI__ID, "LocalizationManager: %s nests deeper than %d elements", what,
+        db::Log(db::GAME_ID, "LocalizationManager: %s nests deeper than %d elements", what,
                 LocalizationManager::kMaxDepth);
         return false;
     }
     if (!LoadXMLBuffer(doc, data, unsigned(size), TIXML_ENCODING_UTF8) || !doc.RootElement()) {
-        db::Log(db::_UI__ID, "LocalizationManager: %s is not well-formed XML (%s)", what,
+        db::Log(db::GAME_ID, "LocalizationManager: %s is not well-formed XML (%s)", what,
                 doc.Error() ? doc.ErrorDesc() : "no root element");
         return false;
     }
@@ -193,7 +194,7 @@ bool LocalizationManager::ParseConfig(const char* data, size_t size, Localizatio
     if (!ParseDocument(data, size, "the configuration", doc)) return false;
     const TiXmlElement* root = doc.RootElement();
     if (std::strcmp(root->Value(), "localization") != 0) {
-        db::Log(db::_UI__ID, "LocalizationManager: the configuration's root is not <localization>");
+        db::Log(db::GAME_ID, "LocalizationManager: the configuration's root is not <localization>");
         return false;
     }
     LocalizationConfig config;
@@ -201,7 +202,7 @@ bool LocalizationManager::ParseConfig(const char* data, size_t size, Localizatio
     config.DefaultLanguage = fallback ? fallback : "";
     for (const TiXmlElement* e = root->FirstChildElement("language"); e; e = e->NextSiblingElement("language")) {
         if (config.Languages.size() >= kMaxLanguages) {
-            db::Log(db::_UI__ID, "LocalizationManager: the configuration lists more than %zu languages",
+            db::Log(db::GAME_ID, "LocalizationManager: the configuration lists more than %zu languages",
                     kMaxLanguages);
             return false;
         }
@@ -209,18 +210,18 @@ bool LocalizationManager::ParseConfig(const char* data, size_t size, Localizatio
         const char* file = e->Attribute("file");
         LocalizationConfig::Language language{code ? code : "", file ? file : ""};
         if (!IsLanguageCode(language.Code) || !IsPlainFileName(language.File)) {
-            db::Log(db::_UI__ID, "LocalizationManager: refused language entry '%.16s' with file '%.64s'",
+            db::Log(db::GAME_ID, "LocalizationManager: refused language entry '%.16s' with file '%.64s'",
                     language.Code.c_str(), language.File.c_str());
             return false;
         }
         if (config.Find(language.Code)) {
-            db::Log(db::_UI__ID, "LocalizationManager: language '%s' is listed twice", language.Code.c_str());
+            db::Log(db::GAME_ID, "LocalizationManager: language '%s' is listed twice", language.Code.c_str());
             return false;
         }
         config.Languages.push_back(std::move(language));
     }
     if (!config.Find(config.DefaultLanguage)) {
-        db::Log(db::_UI__ID, "LocalizationManager: the default language '%.16s' is not listed",
+        db::Log(db::GAME_ID, "LocalizationManager: the default language '%.16s' is not listed",
                 config.DefaultLanguage.c_str());
         return false;
     }
@@ -235,7 +236,7 @@ bool LocalizationManager::ParseStrings(const char* data, size_t size, LocalizedS
     if (!ParseDocument(data, size, "a strings file", doc)) return false;
     const TiXmlElement* root = doc.RootElement();
     if (std::strcmp(root->Value(), "xliff") != 0) {
-        db::Log(db::_UI__ID, "LocalizationManager: a strings file's root is not <xliff>");
+        db::Log(db::GAME_ID, "LocalizationManager: a strings file's root is not <xliff>");
         return false;
     }
     LocalizedStrings strings;
@@ -247,27 +248,27 @@ bool LocalizationManager::ParseStrings(const char* data, size_t size, LocalizedS
             const char* id = unit->Attribute("id");
             const std::string key = id ? id : "";
             if (!IsKey(key)) {
-                db::Log(db::_UI__ID, "LocalizationManager: refused string key '%.128s'", key.c_str());
+                db::Log(db::GAME_ID, "LocalizationManager: refused string key '%.128s'", key.c_str());
                 return false;
             }
             const TiXmlElement* text = unit->FirstChildElement("target");
             if (!text) text = unit->FirstChildElement("source");
             if (!text) {
-                db::Log(db::_UI__ID, "LocalizationManager: string '%s' has no text", key.c_str());
+                db::Log(db::GAME_ID, "LocalizationManager: string '%s' has no text", key.c_str());
                 return false;
             }
             std::string value = TextOf(text);
             if (value.size() > kMaxStringBytes || !IsUtf8(value.data(), value.size())) {
-                db::Log(db::_UI__ID, "LocalizationManager: string '%s' is longer than %zu bytes or not UTF-8",
+                db::Log(db::GAME_ID, "LocalizationManager: string '%s' is longer than %zu bytes or not UTF-8",
                         key.c_str(), kMaxStringBytes);
                 return false;
             }
             if (strings.count(key)) {
-                db::Log(db::_UI__ID, "LocalizationManager: string '%s' is defined twice", key.c_str());
+                db::Log(db::GAME_ID, "LocalizationManager: string '%s' is defined twice", key.c_str());
                 return false;
             }
             if (strings.size() >= kMaxStrings) {
-                db::Log(db::_UI__ID, "LocalizationManager: a strings file holds more than %zu strings", kMaxStrings);
+                db::Log(db::GAME_ID, "LocalizationManager: a strings file holds more than %zu strings", kMaxStrings);
                 return false;
             }
             strings.emplace(key, std::move(value));
@@ -282,11 +283,11 @@ bool LocalizationManager::LoadStrings(const LocalizationConfig::Language& langua
     const std::string path = std::string(kFolder) + language.File;
     std::vector<char> bytes;
     if (!LoadFile(path.c_str(), bytes)) {
-        db::Log(db::_UI__ID, "LocalizationManager: cannot read %s", path.c_str());
+        db::Log(db::GAME_ID, "LocalizationManager: cannot read %s", path.c_str());
         return false;
     }
     if (!ParseStrings(bytes.data(), bytes.size(), out)) {
-        db::Log(db::_UI__ID, "LocalizationManager: refused %s", path.c_str());
+        db::Log(db::GAME_ID, "LocalizationManager: refused %s", path.c_str());
         return false;
     }
     return true;
@@ -309,7 +310,7 @@ bool LocalizationManager::Load(const char* langVariable)
     std::vector<char> bytes;
     LocalizationConfig config;
     if (!LoadFile(configPath.c_str(), bytes) || !ParseConfig(bytes.data(), bytes.size(), config)) {
-        db::Log(db::_UI__ID, "LocalizationManager: cannot read %s; strings show their keys", configPath.c_str());
+        db::Log(db::GAME_ID, "LocalizationManager: cannot read %s; strings show their keys", configPath.c_str());
         return false;
     }
     const std::string wanted = LanguageOf(langVariable);
@@ -317,19 +318,19 @@ bool LocalizationManager::Load(const char* langVariable)
     const LocalizationConfig::Language* fallback = config.Find(config.DefaultLanguage);
     if (!language) {
         if (!wanted.empty())
-            db::Log(db::_UI__ID, "LocalizationManager: language '%s' is not available; using '%s'", wanted.c_str(),
+            db::Log(db::GAME_ID, "LocalizationManager: language '%s' is not available; using '%s'", wanted.c_str(),
                     fallback->Code.c_str());
         language = fallback;
     }
     LocalizedStrings strings;
     if (!LoadStrings(*language, strings)) {
         if (language == fallback || !LoadStrings(*fallback, strings)) {
-            db::Log(db::_UI__ID, "LocalizationManager: no strings loaded; strings show their keys");
+            db::Log(db::GAME_ID, "LocalizationManager: no strings loaded; strings show their keys");
             return false;
         }
         language = fallback;
     }
-    db::Log(db::_UI__ID, "LocalizationManager: language '%s', %zu strings", language->Code.c_str(), strings.size());
+    db::Log(db::GAME_ID, "LocalizationManager: language '%s', %zu strings", language->Code.c_str(), strings.size());
     std::lock_guard<std::mutex> lock(mMutex);
     mLanguage = language->Code;
     mStrings = std::move(strings);
@@ -344,7 +345,7 @@ std::string LocalizationManager::Localize(const char* key)
     if (found != mStrings.end()) return found->second;
     // A missing string shows its key, and says so once.
     if (mReportedMissing.size() < kMaxStrings && mReportedMissing.insert(key).second)
-        db::Log(db::_UI__ID, "LocalizationManager: no string '%.128s' in language '%s'", key, mLanguage.c_str());
+        db::Log(db::GAME_ID, "LocalizationManager: no string '%.128s' in language '%s'", key, mLanguage.c_str());
     return key;
 }
 

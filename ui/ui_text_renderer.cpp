@@ -77,7 +77,7 @@ void UITextRenderer::MapFonts(GMvFontProviderFT2& provider)
         for (int style = 0; style < 4; ++style) {
             const std::string path = std::string(kFontFolder) + kFontFiles[name][style];
             if (!std::ifstream(path).good()) {
-                db::Log(db::_UI__ID, "UITextRenderer: font file %s is missing", path.c_str());
+                db::Log(db::GAME_ID, "UITextRenderer: font file %s is missing", path.c_str());
                 continue;
             }
             provider.MapFontToFile(kFontNames[name], kFlags[style], path.c_str());
@@ -133,7 +133,7 @@ void UITextRenderer::Render(const Style& style, const Vect2& position, const cha
     const float size = std::get<2>(style);
     // Sizes are keys of the cache: a NaN would break its order.
     if (!(size > 0.0f && size < 3276.8f)) {
-        if (!mReportedBadSize) db::Log(db::_UI__ID, "UITextRenderer: refused font size %g", double(size));
+        if (!mReportedBadSize) db::Log(db::GAME_ID, "UITextRenderer: refused font size %g", double(size));
         mReportedBadSize = true;
         return;
     }

@@ -61,7 +61,7 @@ protected:
         return s + "</body></file></xliff>\n";
     }
 
-    test_support::LogCapture mLog{db::_UI__ID};
+    test_support::LogCapture mLog{db::GAME_ID};
     fs::path mScratch;
     std::vector<std::string> mMounted;
     bool mStarted = false;
@@ -210,11 +210,15 @@ TEST_F(LocalizationVfs, LoadFallsBackAndFailsCleanly)
 
 TEST(LocalizationReader, StringsFilesAreReadOrRefusedWithALogLine)
 {
-    test_support::LogCapture log(db::_UI__ID);
+    test_support::LogCapture log(db::GAME_ID);
     const std::string head = "<xliff version=\"1.2\"><file><body>";
     const std::string tail = "</body></file></xliff>";
     std::string deep = "<xliff>";
     for (int i = 0; i < 5000; ++i) deep += "<a>";
+    std::string strayEnds;
+    for (int i = 0; i < 100; ++i) strayEnds += "</a>";
+    strayEnds += "<xliff>";
+    for (int i = 0; i < 50; ++i) strayEnds += "<a>";
     std::string many = head;
     for (size_t i = 0; i <= LocalizationManager::kMaxStrings; ++i)
         many += "<trans-unit id=\"K" + std::to_string(i) + "\"><source>v</source></trans-unit>";
@@ -231,6 +235,7 @@ TEST(LocalizationReader, StringsFilesAreReadOrRefusedWithALogLine)
         {"<xliff><file><body>", false, "not well-formed"},
         {"<root/>", false, "root is not <xliff>"},
         {deep, false, "nests deeper than"},
+        {strayEnds, false, "nests deeper than"},
         {head + "<trans-unit id=\"../x\"><source>a</source></trans-unit>" + tail, false, "refused string key"},
         {head + "<trans-unit><source>a</source></trans-unit>" + tail, false, "refused string key"},
         {head + "<trans-unit id=\"A\"/>" + tail, false, "has no text"},
@@ -261,7 +266,7 @@ TEST(LocalizationReader, StringsFilesAreReadOrRefusedWithALogLine)
 
 TEST(LocalizationReader, ConfigurationsAreReadOrRefused)
 {
-    test_support::LogCapture log(db::_UI__ID);
+    test_support::LogCapture log(db::GAME_ID);
     const struct {
         const char* text;
         bool ok;

@@ -240,7 +240,7 @@ TEST_F(UITextRendererCalls, OneObjectPerStyleNameAndSizeInTheManagersOrder)
 // cannot key the cache, and more combinations than the cache keeps.
 TEST_F(UITextRendererCalls, OddStylesFoldAndTheCacheStaysBounded)
 {
-    test_support::LogCapture log(db::_UI__ID);
+    test_support::LogCapture log(db::GAME_ID);
     Calls calls;
     UI::UITextRenderer text(std::make_unique<RecordingBackend>(&calls));
     const Colour white(1, 1, 1, 1), clear(0, 0, 0, 0);
