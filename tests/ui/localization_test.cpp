@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -262,6 +265,48 @@ TEST(LocalizationReader, StringsFilesAreReadOrRefusedWithALogLine)
     EXPECT_EQ(out.at("IDS_A"), "b");
     ASSERT_TRUE(LocalizationManager::ParseStrings(cdata.data(), cdata.size(), out));
     EXPECT_EQ(out.at("IDS_A"), "<b>x</b>");
+}
+
+// The shipped strings files read as Python's own XML reader reads them, and
+// both languages have the same keys.
+TEST(LocalizationReader, ShippedFilesReadAsPythonsXmlReaderReadsThem)
+{
+    const char* const script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "ns = '{urn:oasis:names:tc:xliff:document:1.2}'\n"
+        "for u in E.parse(sys.argv[1]).getroot().iter(ns + 'trans-unit'):\n"
+        "    t = u.find(ns + 'target')\n"
+        "    t = u.find(ns + 'source') if t is None else t\n"
+        "    sys.stdout.buffer.write((u.get('id') + '\\t' + (t.text or '') + '\\n').encode('utf-8'))\n";
+    std::set<std::string> keys[2];
+    int index = 0;
+    for (const char* language : {"en", "de"}) {
+        const std::string path = std::string(kShippedRoot) + "/localization/" + language + ".xlf";
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Util::LocalizedStrings ours;
+        ASSERT_TRUE(LocalizationManager::ParseStrings(bytes.data(), bytes.size(), ours)) << path;
+
+        FILE* pipe = popen(("python3 - '" + path + "' <<'PYEOF'\n" + script + "PYEOF\n").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        ASSERT_EQ(pclose(pipe), 0) << "python3 could not read " << path;
+        Util::LocalizedStrings python;
+        size_t at = 0;
+        while (at < output.size()) {
+            const size_t tab = output.find('\t', at), end = output.find('\n', at);
+            ASSERT_TRUE(tab != std::string::npos && end != std::string::npos && tab < end);
+            python.emplace(output.substr(at, tab - at), output.substr(tab + 1, end - tab - 1));
+            at = end + 1;
+        }
+        EXPECT_EQ(ours, python) << path;
+        for (const auto& entry : ours) keys[index].insert(entry.first);
+        ++index;
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    for (const char* key : kFrontEndKeys) EXPECT_EQ(keys[0].count(key), 1u) << key;
 }
 
 TEST(LocalizationReader, ConfigurationsAreReadOrRefused)
