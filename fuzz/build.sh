@@ -6,7 +6,7 @@
 #        vertex_buffers_fuzz, deformer_fuzz, movie_stream_fuzz, movie_load_fuzz, movie_image_tags_fuzz, property_region_fuzz
 #        level_reader_fuzz, style_record_fuzz, shape_record_fuzz, font_tag_fuzz, ft_outline_fuzz, sound_tags_fuzz,
 #        create_movie_fuzz, sprite_tags_fuzz, sound_stream_fuzz, anim_fuzz, drfx_fuzz, script_string_fuzz, number_text_fuzz, html_fuzz,
-#        css_fuzz, action_function_fuzz, action_fuzz, button_tags_fuzz and url_escape_fuzz
+#        css_fuzz, action_function_fuzz, action_fuzz, button_tags_fuzz, url_escape_fuzz and localization_fuzz
 # Run:   build/fuzz/checked_reader_fuzz -max_total_time=60 fuzz/corpus/checked_reader
 #        build/fuzz/serializer_fuzz -max_total_time=60 fuzz/corpus/serializer
 #        build/fuzz/dds_fuzz -max_total_time=60 fuzz/corpus/dds
@@ -146,4 +146,7 @@ done
 # The URL escapes of the script globals need only the kernel's strings.
 clang++ "${flags[@]}" "$root/fuzz/url_escape_fuzz.cpp" "$root/movieplayer/globals/url_escape.cpp" "${kernel[@]}" \
   "${kernel_libs[@]}" -o "$out/url_escape_fuzz"
+# The localisation readers need only the XML library and the file helpers.
+clang++ "${flags[@]}" "$root/fuzz/localization_fuzz.cpp" "$root/ui/localization.cpp" "${core[@]/#/$root/}" \
+  "$root/foundation/file_util.cpp" "${libs[@]}" -ltinyxml -lminizip -lz -o "$out/localization_fuzz"
 echo "fuzz targets in $out"

@@ -5,7 +5,7 @@
 namespace Net {
 Network::Network()
 {
-    db::Log(db::GAME_ID, "Net::Network: networking is not built yet");
+    db::Log(db::GAME_ID, "Net::Network: local play only, no network sessions");
 }
 Network::~Network() = default;
 }  // namespace Net

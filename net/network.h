@@ -1,9 +1,9 @@
 #pragma once
 
-// Placeholder: the networking sessions are not built yet. The application
-// creates and deletes the facade and the renderer advances it every frame and
-// asks it about the session for its network overlay. Without sessions there
-// is never one.
+// The network facade. The game plays on one machine only: it never opens a
+// session, a socket or a thread, so the facade answers the renderer's network
+// overlay with eight closed slots and an empty debug text. The application
+// creates and deletes it; the renderer advances it every frame.
 
 #include <string>
 
@@ -56,7 +56,7 @@ public:
     Network();
     virtual ~Network();
 
-    // Advances the facade once per frame; nothing to advance yet.
+    // Advances the facade once per frame; without sessions there is nothing to advance.
     void Update(double dt) { (void)dt; }
     virtual bool InSession() const { return false; }
     virtual const SessionInfo& GetSessionInfo() const { return mSession; }

@@ -103,9 +103,3 @@ void UIFrontEnd::CancelErrorDialogs(int)
     mErrorDialogActive = false;
 }
 
-namespace Util {
-void LocalizationManager::Load()
-{
-    db::Log(db::GAME_ID, "LocalizationManager: localisation is not built yet");
-}
-}  // namespace Util

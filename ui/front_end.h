@@ -11,6 +11,7 @@
 #include "app/messages/messages.h"
 #include "foundation/singleton.h"
 #include "ui/game_screen.h"
+#include "ui/localization.h"
 #include "ui/screen_manager.h"
 
 class ModalDialog {
@@ -88,9 +89,3 @@ private:
     bool mErrorDialogActive = false;
 };
 
-namespace Util {
-class LocalizationManager : public cSingleton<LocalizationManager> {
-public:
-    void Load();
-};
-}  // namespace Util

@@ -24,16 +24,19 @@ GMvFontResource::GMvFontResource(GMvFont* font, const GMvResourceKey& key)
 
 GMvFontResource::~GMvFontResource()
 {
+    // The handlers are taken off first: a handler that lets go of itself while
+    // it is told then finds nothing to remove (and no list to free twice).
+    HandlerVector handlers;
     if (HandlerList) {
         auto* list = static_cast<HandlerVector*>(pHandlers);
-        // A copy: a handler may let go of itself while it is told.
-        const HandlerVector handlers = *list;
-        for (DisposeHandler* h : handlers) h->OnDispose(this);
+        handlers.swap(*list);
         delete list;
     } else if (pHandlers) {
-        static_cast<DisposeHandler*>(pHandlers)->OnDispose(this);
+        handlers.push_back(static_cast<DisposeHandler*>(pHandlers));
     }
     pHandlers = nullptr;
+    HandlerList = false;
+    for (DisposeHandler* h : handlers) h->OnDispose(this);
 }
 
 void GMvFontResource::AddDisposeHandler(DisposeHandler* handler)

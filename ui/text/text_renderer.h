@@ -1,8 +1,10 @@
 #pragma once
 
 // Draws short texts over the frame in the 1280 x 720 virtual screen, y up.
-// Placeholder until the game UI is built: the process's text renderer draws
-// nothing; the debug views call it through this interface.
+// The game UI installs the process's text renderer when it starts (it draws
+// with the movie player's fonts); until then, and in programs without the UI,
+// the process's text renderer draws nothing. The debug views call it through
+// this interface.
 
 #include <tuple>
 
@@ -11,13 +13,17 @@
 
 class TextRenderer {
 public:
-    // Font style, font name, size.
+    // Font style (0 normal, 1 bold, 2 italic, 3 both), font name (an index
+    // into the installed renderer's list of names), size in pixels.
     using Style = std::tuple<int, int, float>;
 
     virtual ~TextRenderer() = default;
 
-    // The process's text renderer.
+    // The process's text renderer: the installed one, else one that draws nothing.
     static TextRenderer& i();
+    // Installs the process's text renderer (null: none); the installer
+    // removes it before destroying it.
+    static void Install(TextRenderer* renderer);
 
     virtual void Begin() {}
     virtual void End() {}

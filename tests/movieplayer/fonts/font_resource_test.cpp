@@ -81,6 +81,19 @@ public:
     std::string Name;
 };
 
+// Lets go of itself when told, as the font cache does.
+class FontResSelfRemovingHandler : public GMvFontResource::DisposeHandler {
+public:
+    explicit FontResSelfRemovingHandler(std::vector<std::string>* log, const char* name) : Log(log), Name(name) {}
+    void OnDispose(GMvFontResource* r) override
+    {
+        r->RemoveDisposeHandler(this);
+        Log->push_back(Name);
+    }
+    std::vector<std::string>* Log;
+    std::string Name;
+};
+
 class FontResourceTest : public GameHeapTest {
 protected:
     void SetUp() override
@@ -179,6 +192,26 @@ TEST_F(FontResourceTest, DisposeHandlersAddRemoveAndRunOnTheEnd)
         r->AddDisposeHandler(&b);
     }
     EXPECT_EQ(told, (std::vector<std::string>{"A", "B"}));
+}
+
+// Two font caches on one font (two draw-text managers over one font
+// provider): each removes itself while the font ends, and both are told once.
+TEST_F(FontResourceTest, HandlersThatRemoveThemselvesAtTheEndAreEachToldOnce)
+{
+    for (int handlers = 1; handlers <= 3; ++handlers) {
+        std::vector<std::string> told;
+        FontResSelfRemovingHandler a(&told, "A"), b(&told, "B"), c(&told, "C");
+        FontResSelfRemovingHandler* all[] = {&a, &b, &c};
+        {
+            GPtr<GMvFontResource> r = GPtr<GMvFontResource>::Adopt(
+                new GMvFontResource(new FontResLetterFont("F", 0, {}), static_cast<GMvResourceBinding*>(nullptr)));
+            r->GetFont()->Release();
+            for (int i = 0; i < handlers; ++i) r->AddDisposeHandler(all[i]);
+        }
+        std::vector<std::string> want;
+        for (int i = 0; i < handlers; ++i) want.push_back(all[i]->Name);
+        EXPECT_EQ(told, want) << handlers;
+    }
 }
 
 TEST_F(FontResourceTest, HintingTopsFromTheFirstLettersFound)
