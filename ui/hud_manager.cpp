@@ -1,7 +1,6 @@
 #include "ui/hud_manager.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "foundation/log.h"
 #include "sim/game_item.h"
