@@ -40,6 +40,7 @@
 #include "movieplayer/textfields/edit_text_character.h"
 #include "sim/test_game_item.h"
 #include "stategraph/presentation_events.h"
+#include "support/log_capture.h"
 #include "sim/test_simulation.h"
 #include "tools/ui_movies.h"
 #include "ui/hud_manager.h"
@@ -562,4 +563,19 @@ TEST_F(UiMovies, HudModelDrivesTheHudMovie)
     EXPECT_EQ(TakeTraces(), UiStrings{"hud: kill stats 0"});
     EXPECT_TRUE(Log->Others.empty()) << Log->Others.front();
     hud.SetOutput(nullptr);
+}
+
+TEST_F(UiMovies, HudOutputLogsAMovieWithoutTheFunctionsAndANullViewDropsAll)
+{
+    test_support::LogCapture log(db::_UI__ID);
+    Load("title");
+    UI::HUDMovieOutput wrong(Root.GetPtr());
+    wrong.SetPlayerHealth(0, 0.5f);
+    wrong.ResetBossSlots();
+    EXPECT_EQ(log.Count("the HUD movie has no function 'setHealth'"), 1);
+    EXPECT_EQ(log.Count("the HUD movie has no function 'resetBossSlots'"), 1);
+    UI::HUDMovieOutput none(nullptr);
+    none.SetPlayerVisible(0, true);
+    none.ShowKillStats(1);
+    EXPECT_EQ(log.Count(), 2u);
 }
