@@ -498,7 +498,7 @@ std::vector<uint8_t> LoadingMovie()
     moviewriter::Writer w;
     Append(w, UIFont());
     Append(w, RectShape(2, kStageW, kStageH, {0, 0, 0, 255}));
-    Append(w, Field(3, 600, 60, 40, "IDS_LOADING", 0));
+    Append(w, Field(3, 320, 60, 40, "IDS_LOADING", 0));
     // The spinner: a square turning an eighth each frame around its centre.
     Append(w, RectShape(4, 40, 40, {230, 230, 230, 255}, -20, -20));
     {
@@ -524,8 +524,8 @@ std::vector<uint8_t> LoadingMovie()
         w.DefineSprite(5, 8, inner.Take());
     }
     Place(w, 2, 1, At(0, 0));
-    Place(w, 3, 2, At(900, 620), "loading_txt");
-    Place(w, 5, 3, At(860, 650), "spinner");
+    Place(w, 3, 2, At(920, 620), "loading_txt");
+    Place(w, 5, 3, At(880, 650), "spinner");
     MovieScripts m;
     m.movie = "loading";
     m.setup = EmptyRefresh;
