@@ -7,6 +7,9 @@
 // for the translator, drawn in the device font "UIFont" that the manager's
 // font map sends to DejaVu Sans. Fields are plain text, never HTML.
 //
+// Title, menu and loading fill the stage; dialog and hud are overlays whose
+// host draws them with a background alpha of 0.
+//
 // Common contract (every movie):
 // - Frame 1 is labelled "show": it places the content and runs the movie's
 //   set-up once, sets `active` = true and traces "<movie>: show". Frame 2 is
