@@ -1,0 +1,191 @@
+// The HUD model's update when nothing changed against one that changes every
+// player's health, both driving the real HUD movie (data/ui/hud.gmv) through
+// its output, in the same run. Sending only changes should make a quiet
+// update cost at most 0.2 of a busy one; exits non-zero past that.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/movieplayer/bench_support.h"
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/fonts/font_map.h"
+#include "movieplayer/fonts/font_provider_ft2.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/hostclasses/host_classes.h"
+#include "movieplayer/loader/file_opener.h"
+#include "movieplayer/loader/image_creator.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/textfields/edit_text_character.h"
+#include "sim/game_item.h"
+#include "sim/game_item_services.h"
+#include "sim/simulation.h"
+#include "ui/hud_manager.h"
+#include "ui/hud_movie_output.h"
+
+namespace {
+
+class HudBenchFile : public bench::MemoryFile {
+public:
+    using MemoryFile::MemoryFile;
+    const char* GetFilePath() override { return "ui/hud.gmv"; }
+};
+
+// The HUD's file, read from the source tree.
+class HudBenchOpener : public GMvFileOpenerBase {
+public:
+    GFile* OpenFile(const char* url, int, int) override
+    {
+        if (std::string(url ? url : "") != "ui/hud.gmv") return nullptr;
+        std::ifstream in(std::string(DRASK_SOURCE_DIR) + "/data/ui/hud.gmv", std::ios::binary);
+        Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return Bytes.empty() ? nullptr : new HudBenchFile(Bytes);
+    }
+    // The files read the opener's copy, which outlives the load.
+    std::vector<uint8_t> Bytes;
+    int64_t GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
+    {
+        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
+    }
+};
+
+class HudBenchCombat : public Sim::cItemCombat {
+public:
+    using cItemCombat::cItemCombat;
+    uint32_t GetHashName() const override { return 0; }
+    void Serialize(Serializer&) override {}
+    bool IsDead() const override { return false; }
+    float GetHealthPercent() const override { return mHealth; }
+    float mHealth = 1.0f;
+};
+
+class HudBenchItem : public Sim::cGameItem {
+public:
+    using cGameItem::cGameItem;
+    HudBenchCombat* AddCombat()
+    {
+        auto* combat = static_cast<HudBenchCombat*>(AddComponent(std::make_unique<HudBenchCombat>(this)));
+        mCombatInterface = combat;
+        return combat;
+    }
+
+protected:
+    void CreateComponents() override {}
+};
+
+class HudBenchSimulation : public Sim::cSimulation {
+public:
+    HudBenchSimulation() : cSimulation(nullptr) {}
+    GameCamera* CreateDefaultCamera(const CameraParameters&) const override { return nullptr; }
+    Sim::cGameItem* CreateGameSpecificGameItem() override { return nullptr; }
+    void CreateComponents() override {}
+    void SetCharacterPlayerID(Sim::cGameItem*, int, bool) override {}
+    Sim::cGameItem* GetCharacterByPlayerID(int) const override { return nullptr; }
+    Sim::cGameItem* GetCharacterByPlayerIndex(unsigned index) const override
+    {
+        return index < mPlayers.size() ? mPlayers[index] : nullptr;
+    }
+    unsigned GetPlayerCount() const override { return unsigned(mPlayers.size()); }
+    std::vector<Sim::cGameItem*> mPlayers;
+};
+
+double gRatio = 0;
+
+void BM_HudQuietUpdateVsBusyUpdate(benchmark::State& state)
+{
+    bench::MovieMemory memory;
+    GMvEditTextFactory fields;
+    GPtr<GMvMovieRoot> root;
+    {
+        auto lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+        auto loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
+        auto opener = GPtr<HudBenchOpener>::Adopt(new HudBenchOpener);
+        loader->SetState(GMvState_FileOpener, opener.GetPtr());
+        auto creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
+        loader->SetState(GMvState_ImageCreator, creator.GetPtr());
+        // As the game sets it up: "UIFont" is DejaVu Sans.
+        auto map = GPtr<GMvFontMap>::Adopt(new GMvFontMap);
+        map->MapFont("UIFont", "DejaVu Sans");
+        loader->SetState(GMvFontMap::State_FontMap, map.GetPtr());
+        auto provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
+        provider->MapFontToFile("DejaVu Sans", 0, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        loader->SetState(GMvFontProvider::State_FontProvider, provider.GetPtr());
+        loader->SetTagLoaderTables(&GMvMovieTagLoaders());
+        static const GASScriptClassTable table = [] {
+            GASScriptClassTable t = GMvPlayerClassTable();
+            GMvRegisterHostClasses(t);
+            return t;
+        }();
+        GMvInstallMovieInstances(loader.GetPtr(), &table);
+        auto movie = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/hud.gmv", 1));
+        if (!movie) {
+            state.SkipWithError("data/ui/hud.gmv did not load");
+            return;
+        }
+        GMvMovieDef::MemoryParams params;
+        root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(movie->CreateInstance(params, false)));
+        root->SetCharacterFactory(&fields);
+        root->Advance(0.0f, 0);
+    }
+    {
+        HudBenchSimulation sim;
+        std::vector<std::unique_ptr<HudBenchItem>> items;
+        std::vector<HudBenchCombat*> combats;
+        for (uint32_t i = 0; i < uint32_t(UI::sHUDBuffer::kMaxPlayers); ++i) {
+            items.push_back(std::make_unique<HudBenchItem>(&sim, i + 1));
+            combats.push_back(items.back()->AddCombat());
+            sim.mPlayers.push_back(items.back().get());
+        }
+        HUDManager hud(&sim);
+        UI::HUDMovieOutput output(root.GetPtr());
+        hud.SetOutput(&output);
+        hud.UpdateHUD(Sim::cSimulation::kSimPeriod);
+        constexpr int kUpdates = 200;
+        double quiet = 0, busy = 0;
+        int flip = 0;
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kUpdates; ++i) hud.UpdateHUD(Sim::cSimulation::kSimPeriod);
+            const double q = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kUpdates; ++i) {
+                flip ^= 1;
+                for (size_t p = 0; p < combats.size(); ++p) combats[p]->mHealth = flip ? 0.25f + 0.1f * p : 0.9f;
+                hud.UpdateHUD(Sim::cSimulation::kSimPeriod);
+            }
+            const double b = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(q);
+            quiet += q;
+            busy += b;
+        }
+        gRatio = busy > 0 ? quiet / busy : 1.0;
+        state.counters["quiet_vs_busy"] = gRatio;
+        hud.SetOutput(nullptr);
+    }
+    root = nullptr;
+}
+// A fixed count: the quiet time alone would ask for far more busy updates than needed.
+BENCHMARK(BM_HudQuietUpdateVsBusyUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double goal = 0.2;
+    std::printf("HUD update with nothing changed / every value changed: %.4f (goal <= %.1f)\n", gRatio, goal);
+    return gRatio > 0 && gRatio <= goal ? 0 : 1;
+}

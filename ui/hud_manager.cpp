@@ -1,0 +1,111 @@
+#include "ui/hud_manager.h"
+
+#include <algorithm>
+
+#include "foundation/log.h"
+#include "sim/game_item.h"
+#include "sim/game_item_services.h"
+#include "sim/sim_event.h"
+#include "sim/simulation.h"
+#include "stategraph/camera_events.h"
+#include "stategraph/presentation_events.h"
+
+namespace {
+
+// A NaN would never compare equal and be resent every step: it shows as 0.
+float HUDHealth(float health)
+{
+    if (!(health > 0.0f)) return 0.0f;
+    return health > 1.0f ? 1.0f : health;
+}
+
+}  // namespace
+
+HUDManager::HUDManager(const Sim::cSimulation* simulation) : mSimulation(simulation)
+{
+    if (mSimulation && mSimulation->GetEventManager()) {
+        mSimulation->GetEventManager()->AddListener<HUDManager, &HUDManager::OnEvent>(this);
+        mListening = true;
+    }
+    mPendingKillStats.reserve(kMaxPendingKillStats);
+}
+
+HUDManager::~HUDManager() { Detach(); }
+
+void HUDManager::Detach()
+{
+    if (mListening) mSimulation->GetEventManager()->RemoveListener<HUDManager, &HUDManager::OnEvent>(this);
+    mListening = false;
+    mSimulation = nullptr;
+}
+
+void HUDManager::SetOutput(UI::HUDOutput* output)
+{
+    if (output == mOutput) return;
+    mOutput = output;
+    mSentValid = false;
+}
+
+void HUDManager::OnEvent(const Sim::cSimEvent& event)
+{
+    const uint32_t hash = event.GetHashID();
+    if (hash == Sim::cShowKillStatsEvent::kHash) {
+        const auto* stats = dynamic_cast<const Sim::cShowKillStatsEvent*>(&event);
+        if (!stats) return;
+        if (mPendingKillStats.size() >= kMaxPendingKillStats) {
+            db::Log(db::GAME_ID, "HUDManager: kill statistics for player %d dropped (%zu already waiting)",
+                    int(stats->mPlayerID), mPendingKillStats.size());
+            return;
+        }
+        mPendingKillStats.push_back(stats->mPlayerID);
+    } else if (hash == Sim::cBossCameraEvent::kHash) {
+        const auto* boss = dynamic_cast<const Sim::cBossCameraEvent*>(&event);
+        if (!boss) return;
+        std::fill(std::begin(mBuffer.mBossGUIDs), std::end(mBuffer.mBossGUIDs), UI::sHUDBuffer::kNoBoss);
+        mBossSlotsReset = true;
+        mHasBossCamera = true;
+        mBossCameraID = boss->mCameraID;
+    } else if (hash == Sim::cPopCameraEvent::kHash) {
+        const auto* pop = dynamic_cast<const Sim::cPopCameraEvent*>(&event);
+        if (pop && mHasBossCamera && pop->mCameraID == mBossCameraID) {
+            mHasBossCamera = false;
+            mBossCameraID = 0;
+        }
+    }
+}
+
+void HUDManager::Rebuild()
+{
+    unsigned count = 0;
+    if (mSimulation) count = std::min<unsigned>(mSimulation->GetPlayerCount(), UI::sHUDBuffer::kMaxPlayers);
+    for (unsigned i = 0; i < unsigned(UI::sHUDBuffer::kMaxPlayers); ++i) {
+        UI::sHUDPlayer& player = mBuffer.mPlayers[i];
+        const Sim::cGameItem* item = i < count ? mSimulation->GetCharacterByPlayerIndex(i) : nullptr;
+        player.mPresent = item != nullptr;
+        const Sim::cItemCombat* combat = item ? item->GetCombatInterface() : nullptr;
+        player.mHealth = combat ? HUDHealth(combat->GetHealthPercent()) : 0.0f;
+    }
+}
+
+void HUDManager::Send()
+{
+    for (int i = 0; i < UI::sHUDBuffer::kMaxPlayers; ++i) {
+        const UI::sHUDPlayer& now = mBuffer.mPlayers[i];
+        const UI::sHUDPlayer& sent = mSent.mPlayers[i];
+        if (mSentValid && now == sent) continue;
+        if (!mSentValid || now.mHealth != sent.mHealth) mOutput->SetPlayerHealth(i, now.mHealth);
+        if (!mSentValid || now.mPresent != sent.mPresent) mOutput->SetPlayerVisible(i, now.mPresent);
+    }
+    if (mBossSlotsReset) mOutput->ResetBossSlots();
+    for (int32_t player : mPendingKillStats) mOutput->ShowKillStats(player);
+    mSent = mBuffer;
+    mSentValid = true;
+}
+
+void HUDManager::UpdateHUD(float)
+{
+    Rebuild();
+    if (mOutput) Send();
+    mPendingKillStats.clear();
+    mBossSlotsReset = false;
+}
