@@ -1,10 +1,12 @@
 #pragma once
 
-// Standing in until text editing is built: the input-method manager (state
-// type 27) as far as the movie root uses it: which movie is active, and the
-// events and clicks the root hands on (ignored until text editing is built),
-// and what scripts ask of it: commands, the input language and the style of
-// the candidate list (a manager of its own answers them; this one does not).
+// What the movie root and the script functions ask of an input-method
+// manager (state type 27): which movie is active, the events, clicks and
+// focus changes the root hands on, and what scripts ask (commands, input
+// language, candidate-list style, modes). The answers here are those of a
+// manager without an input method; the manager that loads the candidate
+// list and talks to text fields derives from this (GMvIMEManager, with the
+// host classes, which it needs for its broadcasts and loader).
 
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/refcount.h"
@@ -12,16 +14,17 @@
 
 class GMvIMEEvent;
 class GMvASCharacter;
+class GMvMovieView;
 
-class GMvIMEManager : public GMvState {
+class GMvIMEManagerBase : public GMvState {
 public:
     static constexpr GMvState::StateType StateTypeNumber = GMvState::StateType(27);
-    GMvIMEManager() : GMvState(StateTypeNumber) {}
+    GMvIMEManagerBase() : GMvState(StateTypeNumber) {}
 
     bool IsMovieActive(GMvMovieView* movie) const { return movie && movie == pActiveMovie; }
-    // Finishing a composition belongs to text editing; here only the movie changes.
+    GMvMovieView* GetActiveMovie() const { return pActiveMovie; }
     virtual void SetActiveMovie(GMvMovieView* movie) { pActiveMovie = movie; }
-    void ClearActiveMovie()
+    virtual void ClearActiveMovie()
     {
         if (!pActiveMovie) return;
         pActiveMovie = nullptr;
@@ -31,34 +34,31 @@ public:
     virtual unsigned HandleIMEEvent(GMvMovieView* /*movie*/, const GMvIMEEvent& /*event*/) { return 0; }
     virtual void OnMouseDown(GMvMovieView* /*movie*/, int /*buttons*/, GMvASCharacter* /*clicked*/) {}
     virtual void OnMouseUp(GMvMovieView* /*movie*/, int /*buttons*/, GMvASCharacter* /*clicked*/) {}
+    // Asked before every focus change; the answer is the character that
+    // gets the focus (the old focus refuses the change).
+    virtual GMvASCharacter* HandleFocus(GMvMovieView* /*movie*/, GMvASCharacter* /*oldFocus*/,
+                                        GMvASCharacter* newFocus, GMvASCharacter* /*clicked*/)
+    {
+        return newFocus;
+    }
 
     // A script's command for the input method; what it means is the
     // platform manager's business.
     virtual void IMECommand(GMvMovieView* /*movie*/, const char* /*command*/, const char* /*value*/) {}
     virtual GString GetInputLanguage() { return GString("UNKNOWN"); }
-    // The style belongs to the active movie; without one it is dropped, and
-    // reading it reports false. The candidate list has no movie of its own
-    // until text editing is built.
-    virtual void SetCandidateListStyle(const GMvIMECandidateListStyle& style)
-    {
-        if (pActiveMovie) ActiveStyle = style;
-    }
-    virtual bool GetCandidateListStyle(GMvIMECandidateListStyle* style) const
-    {
-        if (!pActiveMovie || !style) return false;
-        *style = ActiveStyle;
-        return true;
-    }
+    // The style is kept by the active movie; without one it is dropped, and
+    // reading it reports false.
+    virtual void SetCandidateListStyle(const GMvIMECandidateListStyle& style);
+    virtual bool GetCandidateListStyle(GMvIMECandidateListStyle* style) const;
 
-    // What the script IME class asks; a manager without an input method
-    // refuses everything and knows no mode.
+    // What the script IME class asks; without an input method every request
+    // is refused and no mode is known.
     virtual bool SetConversionMode(unsigned /*mode*/) { return false; }
     virtual GString GetConversionMode() { return GString("UNKNOWN"); }
     virtual bool SetEnabled(bool /*enabled*/) { return false; }
     virtual bool GetEnabled() { return false; }
     virtual bool SetCompositionString(const char* /*utf8*/) { return false; }
 
-private:
+protected:
     GMvMovieView* pActiveMovie = nullptr;  // not held
-    GMvIMECandidateListStyle ActiveStyle;
 };
