@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/font_manager.h"
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/fonts/font_resource.h"
 #include "movieplayer/hostclasses/as_ime.h"
+#include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/loader/binding.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/movie/load_queue.h"
@@ -27,6 +32,25 @@ GMvEditTextCharacter* ImeField(GMvASCharacter* ch)
 {
     if (!ch || int(ch->GetObjectType()) != kImeTextFieldType) return nullptr;
     return dynamic_cast<GMvEditTextCharacter*>(ch);
+}
+
+// The field's embedded font: the definition's font, resolved through the
+// field's movie binding when it is bound by index; null for anything else.
+GMvFontResource* ImeFieldFont(GMvEditTextCharacter* field)
+{
+    const GMvEditTextCharacterDef* def = field ? field->GetCharacterDef() : nullptr;
+    if (!def || def->FontId == 0) return nullptr;
+    GMvResource* res = def->pFont.GetResourcePtr();
+    if (!res) {
+        const int index = def->pFont.GetBindIndex();
+        GMvMovieDefImpl* movieDef = field->GetResourceMovieDef();
+        if (index < 0 || !movieDef || !movieDef->GetBindData()) return nullptr;
+        GMvResourceBindData data;
+        movieDef->GetBindData()->GetResourceBinding().GetResourceData(&data, unsigned(index));
+        res = data.pResource.GetPtr();  // the binding keeps it
+    }
+    if (!res || (res->GetResourceTypeCode() >> 8) != GMvResource::RT_Font) return nullptr;
+    return static_cast<GMvFontResource*>(res);
 }
 
 // A field takes input-method text when it is editable, not a password field
@@ -485,9 +509,38 @@ void GMvIMEManager::OnOpenCandidateList()
     if (field) GiveFontToCandidateList(field);
 }
 
+void GMvIMEManager::SetIMECandidateListFont(GMvMovieRoot* root, GMvSprite* sprite, GMvFontResource* font)
+{
+    if (!root || !sprite || !font || root->GetLevelMovie(CandidateListLevel) != sprite) return;
+    GMvFontManager* fonts = root->GetFontManager(sprite->GetResourceMovieDef());
+    if (!fonts) return;
+    GPtr<GMvFontResource> source(font);
+    GPtr<GMvMovieDef> owner;
+    if (font->GetFontFlags() & 0x40) {
+        // A font that only names a system font: the one the list's own font
+        // search finds for it.
+        GPtr<GMvFontHandle> found =
+            GPtr<GMvFontHandle>::Adopt(fonts->CreateFontHandle(font->GetName(), font->GetFontFlags()));
+        if (!found) return;
+        source = found->GetFontResource();
+        owner = found->GetSourceMovieDef();
+    } else if (GMvResourceBinding* binding = font->GetBinding()) {
+        owner = binding->GetOwnerDefImpl();
+    }
+    if (!source) return;
+    const char* name = source->GetName();
+    const bool named = name && G_stricmp(name, CandidateListFontName) == 0;
+    GPtr<GMvFontHandle> handle = GPtr<GMvFontHandle>::Adopt(new GMvFontHandle(
+        nullptr, source.GetPtr(), named ? nullptr : CandidateListFontName, 0, owner.GetPtr(), 1.0f));
+    if (handle) fonts->SetIMECandidateFont(handle.GetPtr());
+}
+
 void GMvIMEManager::GiveFontToCandidateList(GMvASCharacter* field)
 {
-    (void)field;
+    GMvMovieRoot* root = ActiveRoot();
+    GMvFontResource* font = ImeFieldFont(ImeField(field));
+    if (!root || !font || !IsCandidateListLoaded()) return;
+    SetIMECandidateListFont(root, root->GetLevelMovie(CandidateListLevel), font);
 }
 
 void GMvIMEManager::OnCandidateListStyleRequest(GMvIMECandidateListStyle* style)

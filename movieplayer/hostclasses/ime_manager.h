@@ -18,6 +18,8 @@
 class GMvLog;
 class GMvMovieRoot;
 class GMvEditTextCharacter;
+class GMvFontResource;
+class GMvSprite;
 
 class GMvIMEManager : public GMvIMEManagerBase {
 public:
@@ -34,6 +36,8 @@ public:
     static constexpr const char* CandidateListStateVar = "_global.gmv_ime_candidate_list_state";
     static constexpr const char* CandidateListPathVar = "_global.gmv_ime_candidate_list_path";
     static constexpr int CandidateListLevel = 9999;
+    // The font name the candidate-list movie's text asks for.
+    static constexpr const char* CandidateListFontName = "$IMECandidateListFont";
     enum CandidateListState { CLS_NotLoaded = 0, CLS_Loading = 1, CLS_Loaded = 2, CLS_Failed = -1 };
 
     GMvIMEManager();
@@ -98,6 +102,11 @@ public:
     bool AcquireCandidateList();
     bool IsCandidateListLoaded() const;
     void OnOpenCandidateList();
+    // Gives the candidate-list movie (only the sprite at level 9999, through
+    // the font manager of its movie) a handle for the font under the name
+    // its text asks for. A font that only names a system font is first
+    // looked up the way the list's own text would find it.
+    static void SetIMECandidateListFont(GMvMovieRoot* root, GMvSprite* sprite, GMvFontResource* font);
 
     bool GetIMEMoviePath(GString& path) const
     {

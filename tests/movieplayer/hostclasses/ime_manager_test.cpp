@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/font_manager.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/builtins/as_broadcaster.h"
+#include "movieplayer/fonts/font_data.h"
+#include "movieplayer/fonts/font_resource.h"
+#include "movieplayer/loader/file_format.h"
+#include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/movie_data_def.h"
+#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/hostclasses/as_ime.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/movie/gmv_value.h"
@@ -443,6 +451,58 @@ TEST_F(ImeManagerTest, ActiveMovieChangesFinalizeAndShutDown)
     Ime->ClearActiveMovie();
     EXPECT_EQ(Ime->Journal, (std::vector<std::string>{"finalize", "shutdown"}));
     Root->SetKeyboardFocusTo(nullptr);
+}
+
+TEST_F(ImeManagerTest, TheFocusedFieldsFontGoesToTheLoadedCandidateList)
+{
+    auto lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+    auto loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
+    auto states = GPtr<GMvLoadStates>::Adopt(new GMvLoadStates(loader.GetPtr()));
+    auto data = GPtr<GMvMovieDataDef>::Adopt(
+        new GMvMovieDataDef(GMvResourceKey(), GMvMovieDataDef::MT_Movie, "IME.swf"));
+    GMvSWFProcessInfo header;
+    header.FileVersion = 8;
+    header.FrameSize = GRect<float>(0, 0, 2000, 2000);
+    header.FrameRate = 30;
+    header.FrameCount = 1;
+    data->GetLoadTaskData()->BeginSWFLoading(header);
+    data->GetLoadTaskData()->InitEmptyMovieDef();
+    auto listDef = GPtr<GMvMovieDefImpl>::Adopt(new GMvMovieDefImpl(data.GetPtr(), states->GetBindStates(),
+                                                                    loader.GetPtr(), 0, loader->GetOwnBag(),
+                                                                    nullptr, true));
+    auto list = GPtr<EnvClip>::Adopt(new EnvClip(Root.GetPtr(), nullptr, listDef.GetPtr()));
+    auto other = GPtr<EnvClip>::Adopt(new EnvClip(Root.GetPtr(), nullptr, listDef.GetPtr()));
+
+    auto face = GPtr<GMvFontData>::Adopt(new GMvFontData("Field Face", 0));
+    auto font = GPtr<GMvFontResource>::Adopt(new GMvFontResource(face.GetPtr(), static_cast<GMvResourceBinding*>(nullptr)));
+    Def->FontId = 3;
+    Def->pFont = GMvResourceHandle(font.GetPtr());
+
+    Install();
+    GMvFontManager* fonts = Root->GetFontManager(listDef.GetPtr());
+    ASSERT_NE(fonts, nullptr);
+    const auto candidateFont = [&]() -> GMvFontResource* {
+        GPtr<GMvFontHandle> h = GPtr<GMvFontHandle>::Adopt(fonts->CreateFontHandle("$imecandidatelistfont", 0));
+        return h ? h->GetFontResource() : nullptr;
+    };
+    ASSERT_EQ(candidateFont(), nullptr);
+
+    // Not loaded yet: the focus change gives nothing.
+    Root->SetKeyboardFocusTo(Field.GetPtr());
+    EXPECT_EQ(candidateFont(), nullptr);
+    Root->SetKeyboardFocusTo(nullptr);
+
+    // Only the sprite at level 9999 takes a font.
+    GMvIMEManager::SetIMECandidateListFont(Root.GetPtr(), other.GetPtr(), font.GetPtr());
+    EXPECT_EQ(candidateFont(), nullptr);
+
+    Root->SetLevelMovie(GMvIMEManager::CandidateListLevel, list.GetPtr());
+    Ime->OnCandidateListLoadInit(list.GetPtr());
+    ASSERT_TRUE(Ime->IsCandidateListLoaded());
+    Root->SetKeyboardFocusTo(Field.GetPtr());
+    EXPECT_EQ(candidateFont(), font.GetPtr());
+    Root->SetKeyboardFocusTo(nullptr);
+    Root->ReleaseLevelMovie(GMvIMEManager::CandidateListLevel);
 }
 
 }  // namespace
