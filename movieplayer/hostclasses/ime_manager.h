@@ -79,8 +79,8 @@ public:
     void SetCandidateListStyle(const GMvIMECandidateListStyle& style) override;
     bool GetCandidateListStyle(GMvIMECandidateListStyle* style) const override;
 
-    // Called when the composing field goes away (after IsTextFieldFocused).
-    void DoFinalize();
+    // Ends the composition: the subclass commits or cancels it, the field is let go.
+    void DoFinalize() override;
 
     // Helpers for a platform input method.
     void StartComposition();
@@ -123,7 +123,7 @@ public:
     }
 
     bool IsTextFieldFocused() const;
-    bool IsTextFieldFocused(GMvASCharacter* field) const;
+    bool IsTextFieldFocused(GMvASCharacter* field) const override;
     GMvASCharacter* GetComposingField() const { return pTextField.GetPtr(); }
     unsigned GetCompositionStart() const { return CompositionStart; }
 

@@ -42,6 +42,12 @@ public:
         return newFocus;
     }
 
+    // Whether the character is the focused text field of the active movie
+    // with input-method text on; the root asks before the field unloads and
+    // then has the composition finished.
+    virtual bool IsTextFieldFocused(GMvASCharacter* /*field*/) const { return false; }
+    virtual void DoFinalize() {}
+
     // A script's command for the input method; what it means is the
     // platform manager's business.
     virtual void IMECommand(GMvMovieView* /*movie*/, const char* /*command*/, const char* /*value*/) {}

@@ -94,6 +94,11 @@ bool GMvMovieRoot::IsKeyboardFocused(const GMvASCharacter* ch)
 void GMvMovieRoot::OnCharacterUnloading(GMvASCharacter* character)
 {
     if (Drag.pCharacter == character) Drag = DragState();
+    {
+        GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+        auto* ime = dynamic_cast<GMvIMEManagerBase*>(state.GetPtr());
+        if (ime && ime->IsTextFieldFocused(character)) ime->DoFinalize();
+    }
     const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
     if (!f || f.GetPtr() == character) ResetFocus();
 }

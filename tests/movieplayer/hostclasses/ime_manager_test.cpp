@@ -443,6 +443,17 @@ TEST_F(ImeManagerTest, ActiveMovieChangesFinalizeAndShutDown)
     ASSERT_EQ(Ime->GetComposingField(), Field.GetPtr());
     EXPECT_TRUE(Ime->IsTextFieldFocused(Field.GetPtr()));
     EXPECT_FALSE(Ime->IsTextFieldFocused(Plain.GetPtr()));
+    // Another character leaving changes nothing; the composing field leaving
+    // finishes the composition.
+    Plain->OnEventUnload();
+    EXPECT_TRUE(Ime->Journal.empty());
+    Field->OnEventUnload();
+    EXPECT_EQ(Ime->Journal, (std::vector<std::string>{"finalize"}));
+    EXPECT_EQ(Ime->GetComposingField(), nullptr);
+    Ime->Journal.clear();
+    Root->SetKeyboardFocusTo(Field.GetPtr());
+    Ime->StartComposition();
+    ASSERT_EQ(Ime->GetComposingField(), Field.GetPtr());
     Ime->SetActiveMovie(nullptr);
     EXPECT_EQ(Ime->Journal, (std::vector<std::string>{"finalize"}));
     EXPECT_EQ(Ime->GetComposingField(), nullptr);
