@@ -92,23 +92,33 @@ GMvTextCompositionString* ImeCreateComposition(GMvEditTextCharacter* field)
     return comp;
 }
 
-// Puts the text into the document where the composition stands (at the
-// caret without one), drops the composition and tells the field's script.
+// Puts the text into the document where the composition stands (moved to
+// the caret first), within the field's maximum length; the composition stays
+// open, empty, after the text, and the field's script hears of the change.
+// A null text commits the composition's own.
 void ImeCommit(GMvEditTextCharacter* field, const wchar_t* text, unsigned length)
 {
     GMvTextEditorKit* kit = ImeKit(field);
-    if (!kit || !field->GetDocument()) return;
-    GMvTextCompositionString* comp = kit->GetCompositionString();
-    const unsigned pos = comp ? comp->GetPosition() : kit->GetCursorPos();
-    if (!text) length = 0;
-    // Never past the text's terminating zero.
-    if (length) length = unsigned(wcsnlen(text, length));
-    kit->ReleaseCompositionString();
-    if (length) {
-        field->GetDocument()->ReplaceText(text, pos, pos, length);
-        const int caret = int(std::min<unsigned>(pos + length, unsigned(INT32_MAX)));
-        field->SetSelection(caret, caret);
+    GMvTextCompositionString* comp = kit ? kit->GetCompositionString() : nullptr;
+    GMvTextDocView* doc = field ? field->GetDocument() : nullptr;
+    if (!comp || !doc) return;
+    const std::wstring own = comp->GetText() ? std::wstring(comp->GetText(), comp->GetLength()) : std::wstring();
+    if (!text) {
+        text = own.c_str();
+        length = unsigned(own.size());
     }
+    // Never past the text's terminating zero, whatever length the caller says.
+    length = unsigned(wcsnlen(text, length));
+    const unsigned max = doc->GetMaxLength(), have = doc->GetLength();
+    if (max != 0 && uint64_t(have) + length > max) length = have >= max ? 0 : max - have;
+    if (comp->GetPosition() != kit->GetCursorPos()) comp->SetPosition(kit->GetCursorPos());
+    const unsigned pos = comp->GetPosition();
+    if (length) doc->ReplaceText(text, pos, pos, length);
+    comp->SetText(L"", 0);
+    comp->SetPosition(pos + length);
+    // The selection follows the caret, so the next composition opens here.
+    const int caret = int(std::min<unsigned>(pos + length, unsigned(INT32_MAX)));
+    field->SetSelection(caret, caret);
     ImeFieldDirty(field);
     field->OnEditorChanged();
 }
@@ -298,6 +308,8 @@ void GMvIMEManager::FinalizeComposition(const wchar_t* text, unsigned length)
     if (GMvTextCompositionString* comp = ImeCreateComposition(field)) {
         comp->SetText(text);
         ImeCommit(field, text, unsigned(wcslen(text)));
+        // The composition was only the vehicle for the text.
+        if (GMvTextEditorKit* kit = ImeKit(field)) kit->ReleaseCompositionString();
     }
 }
 

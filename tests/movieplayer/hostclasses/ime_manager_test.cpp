@@ -290,7 +290,27 @@ TEST_F(ImeManagerTest, FinalizingWithoutACompositionInsertsAtTheCaret)
     Ime->SetCompositionText(L"zz", 2);
     Ime->FinalizeComposition(L"ab\0cd", 5);  // never past the terminating zero
     EXPECT_STREQ(Field->GetDocument()->GetText().ToCStr(), "Hello!?ab");
-    EXPECT_EQ(Field->GetDocument()->GetEditorKit()->GetCompositionString(), nullptr);
+    GMvTextCompositionString* comp = Field->GetDocument()->GetEditorKit()->GetCompositionString();
+    ASSERT_NE(comp, nullptr);  // open again, empty, after the text
+    EXPECT_EQ(comp->GetLength(), 0u);
+    EXPECT_EQ(comp->GetPosition(), 9u);
+    // The maximum length cuts a commit short, then lets nothing in.
+    Field->GetDocument()->SetMaxLength(11);
+    const struct {
+        const wchar_t* text;
+        const char* after;
+    } rows[] = {{L"xyz", "Hello!?abxy"}, {L"q", "Hello!?abxy"}};
+    for (const auto& r : rows) {
+        Ime->SetCompositionText(L"zz", 2);
+        Ime->FinalizeComposition(r.text, ~0u);
+        EXPECT_STREQ(Field->GetDocument()->GetText().ToCStr(), r.after);
+        EXPECT_EQ(comp->GetLength(), 0u);
+    }
+    // A null text commits the composition's own.
+    Field->GetDocument()->SetMaxLength(0);
+    Ime->SetCompositionText(L"!", 1);
+    Ime->FinalizeComposition(nullptr, 0);
+    EXPECT_STREQ(Field->GetDocument()->GetText().ToCStr(), "Hello!?abxy!");
     Root->SetKeyboardFocusTo(nullptr);
 }
 
