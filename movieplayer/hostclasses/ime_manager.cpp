@@ -492,6 +492,9 @@ void GMvIMEManager::OnCandidateListLoadInit(GMvASCharacter* loaded)
         OnCandidateListLoaded(nullptr);
         return;
     }
+    // The list is loaded once per movie: its definition stays in the library.
+    if (GMvMovieDefImpl* def = loaded->GetResourceMovieDef())
+        if (GMvResourceLibBase* lib = def->GetOwnerResourceLib()) lib->PinResource(def);
     const std::string path = loaded->GetAbsolutePath();
     OnCandidateListLoaded(path.c_str());
 }

@@ -528,12 +528,19 @@ TEST_F(ImeManagerTest, TheFocusedFieldsFontGoesToTheLoadedCandidateList)
     EXPECT_EQ(candidateFont(), nullptr);
 
     Root->SetLevelMovie(GMvIMEManager::CandidateListLevel, list.GetPtr());
+    // As if the library had published the list's definition.
+    listDef->SetOwnerResourceLib(lib->GetWeakLib());
+    EXPECT_FALSE(lib->GetWeakLib()->IsPinned(listDef.GetPtr()));
     Ime->OnCandidateListLoadInit(list.GetPtr());
     ASSERT_TRUE(Ime->IsCandidateListLoaded());
+    // The loaded list's definition stays in its library.
+    EXPECT_TRUE(lib->GetWeakLib()->IsPinned(listDef.GetPtr()));
     Root->SetKeyboardFocusTo(Field.GetPtr());
     EXPECT_EQ(candidateFont(), font.GetPtr());
     Root->SetKeyboardFocusTo(nullptr);
     Root->ReleaseLevelMovie(GMvIMEManager::CandidateListLevel);
+    lib->GetWeakLib()->UnpinAll();
+    listDef->SetOwnerResourceLib(nullptr);
 }
 
 }  // namespace
