@@ -543,4 +543,26 @@ TEST_F(ImeManagerTest, TheFocusedFieldsFontGoesToTheLoadedCandidateList)
     listDef->SetOwnerResourceLib(nullptr);
 }
 
+TEST_F(ImeManagerTest, MetricsAreInWorldPixelsAndNeedAComposingField)
+{
+    Install();
+    GRect<float> field, caret;
+    EXPECT_FALSE(Ime->GetMetrics(&field, &caret, 0));
+    Root->SetKeyboardFocusTo(Field.GetPtr());
+    Field->SetSelection(2, 2);
+    Ime->StartComposition();
+    ASSERT_TRUE(Ime->GetMetrics(&field, &caret, 0));
+    // The definition's 2000 x 400 twips text rectangle, in pixels.
+    EXPECT_NEAR(field.Right - field.Left, 100.0f, 0.5f);
+    EXPECT_NEAR(field.Bottom - field.Top, 20.0f, 0.5f);
+    // The caret lies in the field (the test field has no glyphs, so every
+    // position shares its x).
+    EXPECT_GE(caret.Left, field.Left);
+    EXPECT_LE(caret.Right, field.Right);
+    EXPECT_GE(caret.Top, field.Top);
+    EXPECT_LE(caret.Bottom, field.Bottom);
+    EXPECT_TRUE(Ime->GetMetrics(nullptr, nullptr, -100));  // offsets before the start clamp at 0
+    Root->SetKeyboardFocusTo(nullptr);
+}
+
 }  // namespace
