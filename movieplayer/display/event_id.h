@@ -71,16 +71,8 @@ public:
         size_t operator()(const GMvEventId& id) const { return id.Hash(); }
     };
 
-    // The handler member's name: the highest set bit's name for clip-event
-    // codes, the code's own above them, "<unknown>" for anything else.
-    const char* GetFunctionNameText() const;
-    // The name as an interned string of the script world (any string context
-    // that makes constant strings; this layer sits below the script machine).
-    template <class StringContext>
-    auto GetFunctionName(StringContext* sc) const
-    {
-        return sc->CreateConstString(GetFunctionNameText());
-    }
+    // Handler member names belong to the script machine's built-in names
+    // (GASEventHandlerName), not to this layer.
 
     // The 7-bit code that button key conditions name: the arrow, edit and
     // control keys have codes of their own, printable keys their ASCII code.

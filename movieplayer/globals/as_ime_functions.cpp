@@ -6,7 +6,7 @@
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_saturate.h"
 #include "movieplayer/script/character/as_character.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/movie/ime_manager_base.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ struct ImeManagerRef {
     explicit ImeManagerRef(GMvMovieRoot* movie) : Root(movie)
     {
         if (!movie) return;
-        State = GPtr<GMvState>::Adopt(movie->GetStateAddRef(GMvIMEManager::StateTypeNumber));
-        Manager = dynamic_cast<GMvIMEManager*>(State.GetPtr());
+        State = GPtr<GMvState>::Adopt(movie->GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+        Manager = dynamic_cast<GMvIMEManagerBase*>(State.GetPtr());
     }
     GMvMovieRoot* Root;
     GPtr<GMvState> State;
-    GMvIMEManager* Manager = nullptr;
+    GMvIMEManagerBase* Manager = nullptr;
 };
 
 // The movie of the current target (the environment's own without one).

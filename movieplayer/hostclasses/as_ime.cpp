@@ -6,7 +6,7 @@
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object_proto.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/movie/ime_manager_base.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ struct ImeClassManager {
     {
         GMvMovieRoot* root = fn.Env ? fn.Env->GetMovieRoot() : nullptr;
         if (!root) return;
-        State = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvIMEManager::StateTypeNumber));
-        Manager = dynamic_cast<GMvIMEManager*>(State.GetPtr());
+        State = GPtr<GMvState>::Adopt(root->GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+        Manager = dynamic_cast<GMvIMEManagerBase*>(State.GetPtr());
     }
     GPtr<GMvState> State;
-    GMvIMEManager* Manager = nullptr;
+    GMvIMEManagerBase* Manager = nullptr;
 };
 
 void ImeBroadcast(GASEnvironment* env, const char* event, const GASString* text)

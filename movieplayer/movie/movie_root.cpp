@@ -23,7 +23,7 @@
 #include "movieplayer/services/keyboard_state.h"
 #include "movieplayer/sound/audio_base.h"
 #include "movieplayer/sound/sound_renderer.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/movie/ime_manager_base.h"
 #include "movieplayer/textlayout/text_allocator.h"
 
 namespace {
@@ -107,8 +107,8 @@ GMvMovieRoot::~GMvMovieRoot()
     // world and the states while they go.
     if (pHeap && MemoryLimit.pRoot == this && pHeap != GMemory::pGlobalHeap) pHeap->SetLimitHandler(nullptr);
     {
-        GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManager::StateTypeNumber));
-        auto* ime = dynamic_cast<GMvIMEManager*>(state.GetPtr());
+        GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+        auto* ime = dynamic_cast<GMvIMEManagerBase*>(state.GetPtr());
         if (ime && ime->IsMovieActive(this)) ime->ClearActiveMovie();
     }
     FontManagers.clear();
@@ -1053,8 +1053,8 @@ void GMvMovieRoot::Restart()
     Flags |= Flag_PlayListStale;
     pPlayList = pOptimizedPlayList = nullptr;
 
-    GPtr<GMvState> imeState = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManager::StateTypeNumber));
-    auto* ime = dynamic_cast<GMvIMEManager*>(imeState.GetPtr());
+    GPtr<GMvState> imeState = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+    auto* ime = dynamic_cast<GMvIMEManagerBase*>(imeState.GetPtr());
     const bool imeWasActive = ime && ime->IsMovieActive(this);
     if (imeWasActive) ime->SetActiveMovie(nullptr);
 

@@ -23,6 +23,7 @@
 #include "movieplayer/renderer/renderer.h"
 #include "movieplayer/script/as_string.h"
 #include "movieplayer/script/ref_count_collector.h"
+#include "movieplayer/textlayout/ime_candidate_list_style.h"
 
 class GASGlobalContext;
 class GASScriptClassTable;
@@ -298,8 +299,15 @@ public:
     }
     GMvInputEventsQueue& GetInputQueue() { return InputQueue; }
     bool IsMovieFocused() const { return (Flags & Flag_MovieFocused) != 0; }
-    // Losing focus forgets held keys and mouse buttons.
+    // Losing focus forgets held keys and mouse buttons. Either way an
+    // input-method manager takes this movie as its active one.
     void SetMovieFocus(bool focused);
+    // The candidate-list style the input-method manager keeps with the movie.
+    void GetIMECandidateListStyle(GMvIMECandidateListStyle* style) const
+    {
+        if (style) *style = IMECandidateStyle;
+    }
+    void SetIMECandidateListStyle(const GMvIMECandidateListStyle& style) { IMECandidateStyle = style; }
     void SetMouseListener(GMvASMouseListener* listener) { pMouseListener = listener; }
     GMvASMouseListener* GetMouseListener() const { return pMouseListener; }
     // Cursor changes go through the script's Mouse.setCursorType.
@@ -655,6 +663,9 @@ public:
     void SetFocusTo(GMvASCharacter* ch);
     // Asks the holder to let go; the transfer waits in the action queue.
     void QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter* topMost, GMvFocusMovedType type);
+    // The character an input-method manager lets the focus go to (to itself
+    // without one; from refuses the change).
+    GMvASCharacter* FilterFocusChange(GMvASCharacter* from, GMvASCharacter* to, GMvASCharacter* clicked);
     // Script setFocus: the rectangle shows unless ch is a text field or
     // sits in an invisible branch.
     void SetKeyboardFocusTo(GMvASCharacter* ch);
@@ -793,6 +804,7 @@ private:
     TabOrderArray TabOrder;
     uint8_t TabOrderState = 0;  // bit 0 valid, bit 1 built with focus-enabled characters
     int16_t LastFocusKeyCode = 0;
+    GMvIMECandidateListStyle IMECandidateStyle;
     GRect<float> LastFocusedRect;
     bool ProcessArrowKey(int16_t keyCode, ProcessFocusKeyInfo* info);
 };

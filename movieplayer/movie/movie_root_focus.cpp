@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "movieplayer/kernel/algorithm.h"
+#include "movieplayer/movie/ime_manager_base.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/renderer/render_config.h"
@@ -93,6 +94,11 @@ bool GMvMovieRoot::IsKeyboardFocused(const GMvASCharacter* ch)
 void GMvMovieRoot::OnCharacterUnloading(GMvASCharacter* character)
 {
     if (Drag.pCharacter == character) Drag = DragState();
+    {
+        GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+        auto* ime = dynamic_cast<GMvIMEManagerBase*>(state.GetPtr());
+        if (ime && ime->IsTextFieldFocused(character)) ime->DoFinalize();
+    }
     const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
     if (!f || f.GetPtr() == character) ResetFocus();
 }
@@ -130,9 +136,18 @@ void GMvMovieRoot::SetFocusTo(GMvASCharacter* ch)
     if (ch) ch->OnGettingKeyboardFocus();
 }
 
-void GMvMovieRoot::QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter*, GMvFocusMovedType type)
+GMvASCharacter* GMvMovieRoot::FilterFocusChange(GMvASCharacter* from, GMvASCharacter* to, GMvASCharacter* clicked)
+{
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+    auto* ime = dynamic_cast<GMvIMEManagerBase*>(state.GetPtr());
+    return ime ? ime->HandleFocus(this, from, to, clicked) : to;
+}
+
+void GMvMovieRoot::QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter* topMost, GMvFocusMovedType type)
 {
     const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
+    if (f.GetPtr() == ch) return;
+    ch = FilterFocusChange(f.GetPtr(), ch, topMost);
     if (f.GetPtr() == ch) return;
     if (f && f->GetParent() && !f->OnLosingKeyboardFocus(ch, type)) return;
     if (ch) ch->OnGettingKeyboardFocus();
@@ -143,6 +158,10 @@ void GMvMovieRoot::QueueSetFocusTo(GMvASCharacter* ch, GMvASCharacter*, GMvFocus
 
 void GMvMovieRoot::SetKeyboardFocusTo(GMvASCharacter* ch)
 {
+    {
+        const GPtr<GMvASCharacter> f = FocusedCharacter.Lock();
+        ch = FilterFocusChange(f.GetPtr(), ch, nullptr);
+    }
     SetFlag(Flag_FocusRectShown, !IsTextField(ch));
     LastFocusKeyCode = 0;
     const GPtr<GMvASCharacter> hold(ch);

@@ -8,7 +8,7 @@
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/services/keyboard_state.h"
 #include "movieplayer/services/mouse_listener.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/movie/ime_manager_base.h"
 
 namespace {
 
@@ -38,11 +38,13 @@ void GMvMovieRoot::SetMovieFocus(bool focused)
 {
     if (focused) {
         Flags |= Flag_MovieFocused;
-        return;
+    } else {
+        Flags &= ~uint32_t(Flag_MovieFocused);
+        if (pKeyboardState) pKeyboardState->ResetState();
+        ResetMouseState();
     }
-    Flags &= ~uint32_t(Flag_MovieFocused);
-    if (pKeyboardState) pKeyboardState->ResetState();
-    ResetMouseState();
+    GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+    if (auto* ime = dynamic_cast<GMvIMEManagerBase*>(state.GetPtr())) ime->SetActiveMovie(this);
 }
 
 void GMvMovieRoot::ResetMouseState()
@@ -97,8 +99,8 @@ unsigned GMvMovieRoot::HandleEvent(const GMvEvent& event)
         return 3;
     case GMvEvent::IMEEvent: {
         const auto* ime = dynamic_cast<const GMvIMEEvent*>(&event);
-        GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManager::StateTypeNumber));
-        auto* manager = dynamic_cast<GMvIMEManager*>(state.GetPtr());
+        GPtr<GMvState> state = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+        auto* manager = dynamic_cast<GMvIMEManagerBase*>(state.GetPtr());
         return ime && manager ? manager->HandleIMEEvent(this, *ime) : 0;
     }
     default: return 0;
@@ -202,8 +204,8 @@ void GMvMovieRoot::ProcessInput()
         state.ShiftTopmostEntity(top.GetPtr());
 
         if (e.Mouse.Buttons != 0) {
-            GPtr<GMvState> imeState = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManager::StateTypeNumber));
-            auto* ime = dynamic_cast<GMvIMEManager*>(imeState.GetPtr());
+            GPtr<GMvState> imeState = GPtr<GMvState>::Adopt(GetStateAddRef(GMvIMEManagerBase::StateTypeNumber));
+            auto* ime = dynamic_cast<GMvIMEManagerBase*>(imeState.GetPtr());
             if (ime && ime->IsMovieActive(this)) {
                 if (e.IsPress())
                     ime->OnMouseDown(this, int(state.GetButtonsState()), top.GetPtr());

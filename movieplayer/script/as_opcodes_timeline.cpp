@@ -248,3 +248,8 @@ GASString GASEventHandlerName(GASStringContext* sc, const GMvEventId& id)
 {
     return sc->pContext->GetBuiltin(GASEventHandlerBuiltinType(id));
 }
+
+const char* GASEventHandlerNameText(const GMvEventId& id)
+{
+    return GASStringBuiltinManager::GetBuiltinCStr(GASEventHandlerBuiltinType(id));
+}

@@ -20,3 +20,5 @@ bool GASExecuteTimelineOpcode(GASExecutionContext& ctx, uint8_t op);
 GASBuiltinType GASEventHandlerBuiltinType(const GMvEventId& id);
 // The same name, interned in the context's global context (which must exist).
 GASString GASEventHandlerName(GASStringContext* sc, const GMvEventId& id);
+// The same name as text; every handler lookup by event names it this way.
+const char* GASEventHandlerNameText(const GMvEventId& id);

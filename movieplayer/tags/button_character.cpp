@@ -11,6 +11,7 @@
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/button_def.h"
 #include "movieplayer/textlayout/text_filter.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ bool GMvButtonCharacter::OnButtonEvent(const GMvEventId& id)
         result = QueueConditionActions(mask, key);
     }
     GASValue handler;
-    if (FindOwnMember(id.GetFunctionNameText(), &handler)) {
+    if (FindOwnMember(GASEventHandlerNameText(id), &handler)) {
         if (GMvSpriteRoot* host = GetHost()) host->QueueEvent(this, id, Priority_Frame);
         result = true;
     }
@@ -271,7 +272,7 @@ bool GMvButtonCharacter::OnKeyEvent(const GMvEventId& id, int* keyMask)
     const bool focused = host && host->IsClipKeyboardFocused(this) && host->IsFocusRectShown();
     GASValue handler;
     GASEnvironment* env = GetASEnvironment();
-    if (focused && env && env->GetVersion() > 5 && FindOwnMember(id.GetFunctionNameText(), &handler))
+    if (focused && env && env->GetVersion() > 5 && FindOwnMember(GASEventHandlerNameText(id), &handler))
         host->QueueEvent(this, id, Priority_Frame);
     if (id.Id != GMvEventId::Event_KeyDown) return true;
 

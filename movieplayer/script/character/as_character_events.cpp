@@ -5,8 +5,11 @@
 
 #include <bit>
 #include <limits>
+#include <string>
 
+#include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 
 namespace {
 
@@ -92,7 +95,7 @@ bool GMvASCharacter::ExecuteEvent(const GMvEventId& id)
     bool handled = false;
     if (id.RollOverCnt == 0 && HasClipEventHandler(id)) handled = InvokeClipEventHandlers(env, id);
 
-    const char* name = id.GetFunctionNameText();
+    const char* name = GASEventHandlerNameText(id);
     if (!name || !*name) return handled;
     GASValue member;
     if (!GetMemberRaw(env->GetSC(), env->CreateConstString(name), &member)) return handled;
@@ -104,6 +107,16 @@ bool GMvASCharacter::ExecuteEvent(const GMvEventId& id)
     if (member.IsNull()) return handled;
 
     const GASFunctionRef fn = member.ToFunction(env);
+    // With verbose actions the action trace brackets the handler's run (the
+    // trace channel itself decides whether it prints).
+    const auto invoke = [&](int nargs) {
+        GMvLog* trace = env->IsVerboseAction() ? env->GetLog() : nullptr;
+        const std::string path = trace ? GetAbsolutePath() : std::string();
+        const void* function = fn.Function;
+        if (trace) trace->LogAction("\n!!! ExecuteEvent started '%s' = %p for %s\n", name, function, path.c_str());
+        InvokeWithThis(env, fn, this, nargs, name);
+        if (trace) trace->LogAction("!!! ExecuteEvent finished '%s' = %p for %s\n\n", name, function, path.c_str());
+    };
     const GASGlobalContext* gc = env->GetGC();
     if (gc && gc->GetExtensionsState() == GASGlobalContext::Extensions_On) {
         // A second cursor over the same character reaches only handlers
@@ -118,11 +131,11 @@ bool GMvASCharacter::ExecuteEvent(const GMvEventId& id)
             env->Push(GASValue(int(id.MouseIndex)));
             ++pushed;
         }
-        InvokeWithThis(env, fn, this, pushed, name);
+        invoke(pushed);
         env->Drop(unsigned(pushed));
     } else {
         if (id.RollOverCnt != 0) return handled;
-        InvokeWithThis(env, fn, this, 0, name);
+        invoke(0);
     }
     return true;
 }

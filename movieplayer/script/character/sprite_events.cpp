@@ -13,6 +13,7 @@
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ bool GMvSprite::HasPlacedHandler(const GMvEventId& id) const
 bool GMvSprite::HasEventHandler(const GMvEventId& id) const
 {
     if (HasPlacedHandler(id)) return true;
-    const char* name = id.GetFunctionNameText();
+    const char* name = GASEventHandlerNameText(id);
     if (!name || !*name) return false;
     GASValue v;
     return FindHandlerMember(const_cast<GMvSprite*>(this)->GetASEnvironment(), name, &v);
@@ -112,7 +113,7 @@ bool GMvSprite::OnEvent(const GMvEventId& id)
     }
 
     if (!HasPlacedHandler(id)) {
-        const char* name = id.GetFunctionNameText();
+        const char* name = GASEventHandlerNameText(id);
         if (!name || !*name) return false;
         GASEnvironment* env = GetASEnvironment();
         GASValue v;

@@ -9,10 +9,10 @@
 #include "movieplayer/globals/as_ime_functions.h"
 #include "movieplayer/loader/character_def.h"
 #include "movieplayer/script/character/sprite.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/movie/ime_manager_base.h"
 #include "tests/movieplayer/globals/globals_fixture.h"
 
-class RecordingImeManager : public GMvIMEManager {
+class RecordingImeManager : public GMvIMEManagerBase {
 public:
     void IMECommand(GMvMovieView* movie, const char* command, const char* value) override
     {
@@ -57,7 +57,7 @@ protected:
     RecordingImeManager* Install()
     {
         Ime = GPtr<RecordingImeManager>::Adopt(new RecordingImeManager);
-        MovieRoot()->SetState(GMvIMEManager::StateTypeNumber, Ime.GetPtr());
+        MovieRoot()->SetState(GMvIMEManagerBase::StateTypeNumber, Ime.GetPtr());
         return Ime.GetPtr();
     }
     GASValue Ime_(const char* name, std::vector<GASValue> args) { return CallGlobalIn(RootEnv(), name, std::move(args)); }
@@ -184,10 +184,10 @@ TEST_F(ImeFunctionsTest, GetStyleGivesColoursAs24BitsAndOnlyTheSetKeys)
     EXPECT_TRUE(o->HasMember(Env()->GetSC(), N("hasOwnProperty"), true));
 }
 
-TEST_F(ImeFunctionsTest, TheStandInManagerKeepsTheStyleOfItsActiveMovie)
+TEST_F(ImeFunctionsTest, TheBaseManagerKeepsTheStyleWithItsActiveMovie)
 {
-    auto ime = GPtr<GMvIMEManager>::Adopt(new GMvIMEManager);
-    MovieRoot()->SetState(GMvIMEManager::StateTypeNumber, ime.GetPtr());
+    auto ime = GPtr<GMvIMEManagerBase>::Adopt(new GMvIMEManagerBase);
+    MovieRoot()->SetState(GMvIMEManagerBase::StateTypeNumber, ime.GetPtr());
     EXPECT_EQ(Text(Ime_("getInputLanguage", {})), "UNKNOWN");
     GPtr<GASObject> style = NewObject();
     style->SetMemberRaw(Env()->GetSC(), N("backgroundColor"), GASValue(0x123456));

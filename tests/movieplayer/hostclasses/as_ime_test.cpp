@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "movieplayer/builtins/as_broadcaster.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/hostclasses/ime_manager.h"
 #include "tests/movieplayer/hostclasses/host_class_fixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ public:
     }
     bool ExecuteEvent(const GMvEventId& id) override
     {
-        Record(Name + ":" + id.GetFunctionNameText(), 0);
+        Record(Name + ":" + GASEventHandlerNameText(id), 0);
         return true;
     }
     // Blocks run for real, so their traces reach the movie's log.

@@ -7,6 +7,7 @@
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(EventId, HandlerNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Code);
-        EXPECT_STREQ(GMvEventId(c.Code).GetFunctionNameText(), c.Name);
+        EXPECT_STREQ(GASEventHandlerNameText(GMvEventId(c.Code)), c.Name);
     }
     EXPECT_EQ(GMvEventId().MouseIndex, -1);
 }
@@ -50,11 +51,11 @@ TEST_F(EventIdNames, AreTheScriptWorldsBuiltinStrings)
     GASRefCountCollector collector;
     GASGlobalContext gc(nullptr, &collector);
     GASStringContext sc(&gc, 8);
-    EXPECT_EQ(GMvEventId(GMvEventId::Event_Press).GetFunctionName(&sc).GetNode(),
+    EXPECT_EQ(GASEventHandlerName(&sc, GMvEventId(GMvEventId::Event_Press)).GetNode(),
               gc.GetBuiltin(GASBuiltin_onPress).GetNode());
-    EXPECT_EQ(GMvEventId(GMvEventId::Event_KeyUp).GetFunctionName(&sc).GetNode(),
+    EXPECT_EQ(GASEventHandlerName(&sc, GMvEventId(GMvEventId::Event_KeyUp)).GetNode(),
               gc.GetBuiltin(GASBuiltin_onKeyUp).GetNode());
-    EXPECT_EQ(GMvEventId(7u << 20).GetFunctionName(&sc).GetNode(), gc.GetBuiltin(GASBuiltin_unknown_).GetNode());
+    EXPECT_EQ(GASEventHandlerName(&sc, GMvEventId(7u << 20)).GetNode(), gc.GetBuiltin(GASBuiltin_unknown_).GetNode());
 }
 
 TEST(EventId, ButtonKeyCodes)

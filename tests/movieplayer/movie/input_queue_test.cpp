@@ -17,7 +17,7 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/services/keyboard_state.h"
 #include "movieplayer/services/mouse_listener.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/movie/ime_manager_base.h"
 
 namespace {
 
@@ -621,7 +621,7 @@ TEST_F(RootInputTest, TheDragFollowsWhereTheInputStepLeftMouseZero)
 }
 
 // An IME manager that answers its events and journals the clicks it hears of.
-class JournalIME : public GMvIMEManager {
+class JournalIME : public GMvIMEManagerBase {
 public:
     explicit JournalIME(std::vector<std::string>* journal) : pJournal(journal) {}
     unsigned HandleIMEEvent(GMvMovieView*, const GMvIMEEvent&) override { return 7; }
@@ -662,7 +662,7 @@ TEST_F(RootInputTest, WheelStepsReachTheCharacterUnderTheMouseAndClicksTheActive
     GMvIMEEvent imeEvent;
     EXPECT_EQ(Root->HandleEvent(imeEvent), 0u);
     auto ime = GPtr<JournalIME>::Adopt(new JournalIME(&Journal));
-    Root->SetState(GMvIMEManager::StateTypeNumber, ime.GetPtr());
+    Root->SetState(GMvIMEManagerBase::StateTypeNumber, ime.GetPtr());
     EXPECT_EQ(Root->HandleEvent(imeEvent), 7u);
     // A plain event that only claims to be one is not read as one.
     EXPECT_EQ(Root->HandleEvent(GMvEvent(GMvEvent::IMEEvent)), 0u);
@@ -681,7 +681,7 @@ TEST_F(RootInputTest, WheelStepsReachTheCharacterUnderTheMouseAndClicksTheActive
     EXPECT_EQ(Only("ime"), (std::vector<std::string>{"ime down 5", "ime up 4"}));
     EXPECT_EQ(target->Deltas, (std::vector<int>{-3, 1}));
     ime->SetActiveMovie(nullptr);
-    Root->SetState(GMvIMEManager::StateTypeNumber, nullptr);
+    Root->SetState(GMvIMEManagerBase::StateTypeNumber, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ public:
     }
     bool ExecuteEvent(const GMvEventId& id) override
     {
-        pJournal->push_back(std::string(id.GetFunctionNameText()) + " " + Name);
+        pJournal->push_back(std::string(GASEventHandlerNameText(id)) + " " + Name);
         return true;
     }
     void ForceShutdown() override { pJournal->push_back("shutdown " + Name); }

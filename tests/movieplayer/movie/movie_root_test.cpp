@@ -19,7 +19,7 @@
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/services/interval_timer.h"
 #include "movieplayer/services/keyboard_state.h"
-#include "movieplayer/textlayout/ime_manager.h"
+#include "movieplayer/movie/ime_manager_base.h"
 #include "movieplayer/textlayout/text_allocator.h"
 #include "movieplayer/textlayout/text_format.h"
 
@@ -91,7 +91,7 @@ public:
     std::vector<std::pair<unsigned, unsigned>> Events;
 };
 
-class RecordingIME : public GMvIMEManager {
+class RecordingIME : public GMvIMEManagerBase {
 public:
     void OnShutdown() override { ++Shutdowns; }
     unsigned Shutdowns = 0;

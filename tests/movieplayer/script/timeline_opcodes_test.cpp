@@ -273,8 +273,8 @@ TEST_F(TimelineOpsTest, EventIdsNameTheirHandlers)
         SCOPED_TRACE(c.Name);
         const GMvEventId id(c.Id);
         EXPECT_EQ(Bytes(GASEventHandlerName(Env->GetSC(), id)), c.Name);
-        // The built-in name is the one the display layer's table spells.
-        EXPECT_STREQ(id.GetFunctionNameText(), c.Name);
+        // The text that handler lookups use is the same built-in name.
+        EXPECT_STREQ(GASEventHandlerNameText(id), c.Name);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "movieplayer/tags/button_character.h"
 #include "movieplayer/tags/button_def.h"
 #include "movieplayer/tags/tag_test_fixture.h"
+#include "movieplayer/script/as_opcodes_timeline.h"
 #include "tools/movie_button_writer.h"
 
 namespace buttoncharacter {
@@ -64,7 +65,7 @@ public:
     }
     void QueueEvent(GMvASCharacter*, const GMvEventId& id, int priority) override
     {
-        pJournal->push_back(std::string("event ") + id.GetFunctionNameText() + " p" + std::to_string(priority));
+        pJournal->push_back(std::string("event ") + GASEventHandlerNameText(id) + " p" + std::to_string(priority));
     }
     unsigned StartActionSession(unsigned* prev) override
     {
