@@ -112,6 +112,9 @@ bool cGMVManager::StartFreeType()
 bool cGMVManager::Initialize()
 {
     if (mInitialized) return true;
+    // The movie player's lines have a file of their own, below "log/".
+    if (db::LogSystem* logs = db::LogSystem::GetInstance(); logs && logs->CountLogs(db::_UI__ID) == 0)
+        logs->CreateLog(db::_UI__ID, new db::FileLogger("log/ui.log"), false);
     if (!StartFreeType()) {
         db::Log(db::_UI__ID, "cGMVManager: FreeType could not be initialised; the UI has no movies");
         return false;
