@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/movie_action_writer.h"
 #include "tools/movie_shape_writer.h"
 #include "tools/movie_writer.h"
 
@@ -105,6 +106,35 @@ std::vector<uint8_t> MaskedSquareMovie(bool gmv, bool masked)
     header.yMax = 180 * 20;
     return moviewriter::SimpleMovie(gmv ? moviewriter::Signature::GMV : moviewriter::Signature::FWS, header,
                                     w.Take());
+}
+
+std::vector<uint8_t> ExternalCallMovie()
+{
+    using moviewriter::ActionWriter;
+    using moviewriter::PushItem;
+    ActionWriter a;
+    a.Op(ActionWriter::Stop);
+    a.PushString("answer");
+    // The arguments last first, their count, then the object and the method.
+    a.Push({PushItem::Int(2), PushItem::String("ui_select"), PushItem::String("playsound"), PushItem::Int(3)});
+    a.PushString("flash");
+    a.Op(ActionWriter::GetVariable);
+    for (const char* member : {"external", "ExternalInterface"}) {
+        a.PushString(member);
+        a.Op(ActionWriter::GetMember);
+    }
+    a.PushString("call");
+    a.Op(ActionWriter::CallMethod);
+    a.Op(ActionWriter::SetVariable);
+    a.Op(ActionWriter::End);
+    moviewriter::Writer w;
+    w.DoAction(a.Finish());
+    w.ShowFrame();
+    w.End();
+    moviewriter::MovieHeader header;
+    header.xMax = 320 * 20;
+    header.yMax = 180 * 20;
+    return moviewriter::SimpleMovie(moviewriter::Signature::GMV, header, w.Take());
 }
 
 }  // namespace gmvhost

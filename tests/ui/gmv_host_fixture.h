@@ -41,6 +41,10 @@ private:
 // whole red square shows.
 std::vector<uint8_t> MaskedSquareMovie(bool gmv, bool masked = true);
 
+// A GMV movie whose first frame sets _root.answer to what
+// ExternalInterface.call("playsound", "ui_select", 2) returns.
+std::vector<uint8_t> ExternalCallMovie();
+
 // Records the order in which states are set, and nothing else.
 class RecordingBag : public GMvStateBag {
 public:

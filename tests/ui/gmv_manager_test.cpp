@@ -448,6 +448,37 @@ TEST_F(GMvManagerTest, MoviesComeWithTheHandlersAndTheTextFactories)
     manager.Finalize();
 }
 
+// A movie's own script reaches the sink on its first frame, and whatever
+// the sink answered, the script sees undefined.
+TEST_F(GMvManagerTest, AScriptsExternalCallReachesTheSinkOnTheFirstFrame)
+{
+    mFolder.Write("ui/call.gmv", gmvhost::ExternalCallMovie());
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    struct AnsweringSink : RecordingSink {
+        void OnExternalInterface(GMvMovieView* view, const char* method, const GMvValue* args, unsigned count) override
+        {
+            RecordingSink::OnExternalInterface(view, method, args, count);
+            view->SetExternalInterfaceRetVal(GMvValue("answered"));
+        }
+    } sink;
+    manager.SetExternalInterfaceSink(&sink);
+    GPtr<GMvMovieView> view = manager.CreateMovie("ui/call.gmv");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(sink.Methods.size(), 1u);
+    EXPECT_EQ(sink.Methods[0], "playsound");
+    EXPECT_EQ(sink.Counts[0], 2u);
+    ASSERT_EQ(sink.FirstArgs.size(), 1u);
+    EXPECT_EQ(sink.FirstArgs[0], "ui_select");
+    EXPECT_EQ(sink.Views[0], view.GetPtr());
+    GMvValue answer(1.0);
+    ASSERT_TRUE(view->GetVariable(&answer, "answer"));
+    EXPECT_TRUE(answer.IsUndefined()) << answer.GetType();
+    view = nullptr;
+    manager.SetExternalInterfaceSink(nullptr);
+    manager.Finalize();
+}
+
 // The flags require the game's own movie format, and the opener keeps to the
 // file system: each failure is a null view and a line on "_UI_".
 TEST_F(GMvManagerTest, MoviesThatCannotBeMadeAreNullWithALine)
