@@ -2,7 +2,7 @@
 
 // The game's host allocator of the movie player: the movie player's heaps
 // take their memory from the game's general-purpose allocation in 8 MiB
-// pieces (the granularity makes the movie player's own granulator carve them).
+// granules (the granularity makes the movie player's own granulator carve them).
 
 #include "movieplayer/kernel/sys_alloc.h"
 

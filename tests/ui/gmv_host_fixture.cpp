@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "movieplayer/script/as_class_table.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_shape_writer.h"
 #include "tools/movie_writer.h"
@@ -117,10 +119,19 @@ std::vector<uint8_t> ExternalCallMovie()
     a.PushString("answer");
     // The arguments last first, their count, then the object and the method.
     a.Push({PushItem::Int(2), PushItem::String("ui_select"), PushItem::String("playsound"), PushItem::Int(3)});
-    a.PushString("flash");
+    // The class's package path as the script world names it, then the class.
+    std::vector<std::string> path;
+    const std::string package = GASScriptClassTable::GetPackageName(GASScriptClassTable::Pkg_External);
+    for (size_t from = 0; from <= package.size();) {
+        const size_t dot = std::min(package.find('.', from), package.size());
+        path.push_back(package.substr(from, dot - from));
+        from = dot + 1;
+    }
+    path.push_back("ExternalInterface");
+    a.PushString(path[0]);
     a.Op(ActionWriter::GetVariable);
-    for (const char* member : {"external", "ExternalInterface"}) {
-        a.PushString(member);
+    for (size_t i = 1; i < path.size(); ++i) {
+        a.PushString(path[i]);
         a.Op(ActionWriter::GetMember);
     }
     a.PushString("call");

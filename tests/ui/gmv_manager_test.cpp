@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "movieplayer/fonts/font.h"
 #include "movieplayer/fonts/font_map.h"
+#include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/translator.h"
@@ -273,6 +275,17 @@ TEST_F(GMvManagerTest, StartAndStopBracketTheMemorySystem)
     ASSERT_NE(GMemory::pGlobalHeap, nullptr);
     EXPECT_NE(GSystem::GetSysAlloc(), nullptr);
     EXPECT_NE(manager.GetLoader(), nullptr);
+    // The game's global heap descriptor.
+    GMemoryHeap::HeapInfo info{};
+    GMemory::pGlobalHeap->GetHeapInfo(&info);
+    EXPECT_EQ(info.Desc.Flags, 0u);
+    EXPECT_EQ(info.Desc.MinAlign, 16u);
+    EXPECT_EQ(info.Desc.Granularity, 0x4000u);
+    EXPECT_EQ(info.Desc.Reserve, 0x4000u);
+    EXPECT_EQ(info.Desc.Threshold, 0x40000u);
+    EXPECT_EQ(info.Desc.Limit, 0u);
+    EXPECT_EQ(info.Desc.HeapId, 1u);
+    EXPECT_EQ(info.Desc.Arena, 0u);
     // No graphics device: the renderer waits for one, and no configuration is installed.
     EXPECT_EQ(manager.GetRenderConfig(), nullptr);
     EXPECT_TRUE(manager.Finalize());
@@ -335,6 +348,16 @@ TEST_F(GMvManagerTest, TheFontMapSendsTheUIFontNamesToTheUIFace)
     }
     GMvFontMap::MapEntry entry;
     EXPECT_FALSE(map->GetFontMapping(&entry, "SomethingElse"));
+    // The provider serves that name from the installed face.
+    GPtr<GMvState> providerState = GPtr<GMvState>::Adopt(manager.GetLoader()->GetStateAddRef(20));
+    auto* provider = dynamic_cast<GMvFontProviderFT2*>(providerState.GetPtr());
+    ASSERT_NE(provider, nullptr);
+    GPtr<GMvFont> font = GPtr<GMvFont>::Adopt(provider->CreateFont("DejaVu Sans", 0));
+    ASSERT_TRUE(font);
+    EXPECT_GT(font->GetAdvance(font->GetGlyphIndex('A')), 0.0f);
+    EXPECT_NE(font->GetGlyphIndex('A'), font->GetGlyphIndex('B'));
+    font = nullptr;
+    providerState = nullptr;
     state = nullptr;
     manager.Finalize();
 }
