@@ -4,7 +4,10 @@
 // views the manager makes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "movieplayer/fonts/font_provider_ft2.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/kernel/thread.h"
 #include "movieplayer/loader/translator.h"
 #include "movieplayer/movie/movie_root.h"
 #include "platform/sound/sound_system.h"
@@ -295,6 +299,28 @@ TEST_F(GMvManagerTest, StartAndStopBracketTheMemorySystem)
     ASSERT_TRUE(manager.Initialize());
     EXPECT_NE(GMemory::pGlobalHeap, nullptr);
     EXPECT_TRUE(manager.Finalize());
+    EXPECT_EQ(GMemory::pGlobalHeap, nullptr);
+}
+
+// A movie-player thread still running at the stop ends before the memory
+// system goes.
+TEST_F(GMvManagerTest, StopWaitsForTheMoviePlayersThreads)
+{
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    static std::atomic<bool> finished;
+    finished = false;
+    auto slow = [](GThread*, void*) -> int {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+        return 0;
+    };
+    auto* thread = new GThread(slow, nullptr, 0x20000, -1, GThread::Running);
+    ASSERT_NE(thread, nullptr);
+    thread->Release();
+    EXPECT_FALSE(finished.load());
+    EXPECT_TRUE(manager.Finalize());
+    EXPECT_TRUE(finished.load());
     EXPECT_EQ(GMemory::pGlobalHeap, nullptr);
 }
 
