@@ -11,6 +11,8 @@
 
 #include "movieplayer/script/as_class_table.h"
 #include "tools/movie_action_writer.h"
+#include "tools/movie_edit_text_writer.h"
+#include "tools/movie_font_writer.h"
 #include "tools/movie_shape_writer.h"
 #include "tools/movie_writer.h"
 
@@ -108,6 +110,44 @@ std::vector<uint8_t> MaskedSquareMovie(bool gmv, bool masked)
     header.yMax = 180 * 20;
     return moviewriter::SimpleMovie(gmv ? moviewriter::Signature::GMV : moviewriter::Signature::FWS, header,
                                     w.Take());
+}
+
+std::vector<uint8_t> DeviceFontTextMovie(const std::string& fontName)
+{
+    moviewriter::Writer w;
+    w.SetBackgroundColor(0, 0, 0);
+    moviewriter::Font2 font;
+    font.id = 1;
+    font.name = fontName;
+    w.Tag(48, moviewriter::DefineFont2Body(font));
+    moviewriter::EditText text;
+    text.id = 2;
+    text.xMax = 300 * 20;
+    text.yMax = 100 * 20;
+    text.readOnly = true;
+    text.noSelect = true;
+    text.hasFont = true;
+    text.fontId = 1;
+    text.fontHeight = 60 * 20;
+    text.hasColor = true;
+    text.color[0] = text.color[1] = text.color[2] = text.color[3] = 255;
+    text.hasText = true;
+    text.text = "HHHH";
+    moviewriter::DefineEditText(w, text);
+    moviewriter::Place place;
+    place.depth = 1;
+    place.hasId = true;
+    place.id = 2;
+    place.hasMatrix = true;
+    place.matrix.translateX = 10 * 20;
+    place.matrix.translateY = 10 * 20;
+    w.PlaceObject2(place);
+    w.ShowFrame();
+    w.End();
+    moviewriter::MovieHeader header;
+    header.xMax = 320 * 20;
+    header.yMax = 180 * 20;
+    return moviewriter::SimpleMovie(moviewriter::Signature::GMV, header, w.Take());
 }
 
 std::vector<uint8_t> ExternalCallMovie()

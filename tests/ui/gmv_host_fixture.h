@@ -41,6 +41,11 @@ private:
 // whole red square shows.
 std::vector<uint8_t> MaskedSquareMovie(bool gmv, bool masked = true);
 
+// A 320 x 180 GMV movie with one text field at (10, 10), 300 x 100 pixels,
+// showing "HHHH" 60 pixels high in white in the device font named fontName
+// (a font tag without outlines).
+std::vector<uint8_t> DeviceFontTextMovie(const std::string& fontName);
+
 // A GMV movie whose first frame sets _root.answer to what
 // ExternalInterface.call("playsound", "ui_select", 2) returns.
 std::vector<uint8_t> ExternalCallMovie();

@@ -57,6 +57,31 @@ protected:
         int r, g, b;
     };
     // Draws the movie over black into the game's back buffer and presents
+    // it; the number of lit pixels inside the rectangle (top left, right and
+    // bottom excluded).
+    int LitPixels(const char* url, int left, int top, int right, int bottom)
+    {
+        GPtr<GMvMovieView> view = mManager.CreateMovie(url);
+        EXPECT_TRUE(view);
+        auto* root = dynamic_cast<GMvMovieRoot*>(view.GetPtr());
+        if (!root) return -1;
+        GViewport viewport;
+        viewport.SurfaceWidth = viewport.ViewWidth = viewport.ClipWidth = int(kW);
+        viewport.SurfaceHeight = viewport.ViewHeight = viewport.ClipHeight = int(kH);
+        root->SetViewport(viewport);
+        root->Advance(0.0f);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        root->Display();
+        QGraphics::PresentBackbuffer(&gfxtest::CaptureShown);
+        const gfxtest::ShownFrame& shown = gfxtest::Shown();
+        int lit = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) lit += shown.At(x, int(kH) - 1 - y)[0] > 128;
+        return lit;
+    }
+
+    // Draws the movie over black into the game's back buffer and presents
     // it; the window's pixels at each probe.
     void DrawAndCheck(const char* url, std::initializer_list<Probe> probes)
     {
@@ -117,6 +142,23 @@ TEST_F(GMvManagerGL, AMaskedMovieShowsOnlyWhereItsMaskCovers)
     // The mask, a square from (50, 50) to (100, 100), leaves only that quarter.
     DrawAndCheck("ui/masked.gmv", {{25, 25, 0, 0, 0}, {75, 25, 0, 0, 0}, {25, 75, 0, 0, 0}, {60, 60, 255, 0, 0},
                                    {95, 95, 255, 0, 0}, {120, 120, 0, 0, 0}});
+}
+
+// Text in the authored movies' font name is drawn with the UI face: white
+// ink inside the field, nothing outside it. A name the map does not know
+// finds no face and shows only missing-glyph boxes.
+TEST_F(GMvManagerGL, TheUIFontNameDrawsWithTheUIFace)
+{
+    mFolder.Write("ui/uifont.gmv", gmvhost::DeviceFontTextMovie("UIFont"));
+    mFolder.Write("ui/nofont.gmv", gmvhost::DeviceFontTextMovie("NoSuchFaceAnywhere"));
+    const int inside = LitPixels("ui/uifont.gmv", 10, 10, 310, 110);
+    const int outside = LitPixels("ui/uifont.gmv", 0, 120, 320, 180);
+    const int unknown = LitPixels("ui/nofont.gmv", 0, 0, 320, 180);
+    // Four capitals 60 pixels high leave a few thousand lit pixels; an
+    // unknown face shows only the thin outlines of missing glyphs.
+    EXPECT_GT(inside, 1500);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 3 * unknown) << inside << " lit against " << unknown;
 }
 
 TEST_F(GMvManagerGL, TheRendererFollowsTheDevicesLifeCycle)
