@@ -148,6 +148,17 @@ bool cApp::AppInitialize()
     mRenderer->SetMessagePoster([this](const sMessage& message) { PostMessage(message); });
     mRenderer->Initialize();
 
+    // The movie player starts before the front end that shows its movies;
+    // without it the front end carries on with no movies.
+    mGMVManager = std::make_unique<cGMVManager>();
+    mGMVManager->SetSoundSystem(QuorSound::Initialized() ? QuorSound::GetSoundSystem() : nullptr);
+    if (mGMVManager->Initialize()) {
+        cGMVManager::s_instance = mGMVManager.get();
+    } else {
+        db::Log(db::GAME_ID, "The movie player did not start; the game runs without its UI movies");
+        mGMVManager.reset();
+    }
+
     mFrontEnd = new UIFrontEnd();
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
     mFrontEnd->Initialize();
@@ -200,6 +211,12 @@ bool cApp::AppFinalize()
         mFrontEnd->Shutdown();
         delete mFrontEnd;
         mFrontEnd = nullptr;
+    }
+    // After the front end, which holds its movies; before the device goes.
+    if (mGMVManager) {
+        if (cGMVManager::s_instance == mGMVManager.get()) cGMVManager::s_instance = nullptr;
+        mGMVManager->Finalize();
+        mGMVManager.reset();
     }
     if (mRenderer) {
         mRenderer->Shutdown();

@@ -15,6 +15,7 @@
 #include "sim/game/local_game.h"
 #include "sim/unlock.h"
 #include "ui/front_end.h"
+#include "ui/gmv_manager.h"
 
 class LoadTaskManager;
 class SandboxThread;
@@ -104,6 +105,8 @@ public:
     // outlive the renderer); null, the default, is the graphics layer itself.
     void SetGraphicsPort(Rendering::GraphicsPort* port) { mGraphicsPort = port; }
     UIFrontEnd* GetFrontEnd() const { return mFrontEnd; }
+    // The movie player's manager while the application runs (null when FreeType could not start).
+    cGMVManager* GetMovieManager() const { return mGMVManager.get(); }
     Sim::cGame* GetGame() const { return mGame; }
     UnlockManager* GetUnlockManager() const { return mUnlockManager.get(); }
     LoadTaskManager* GetLoadTaskManager() const { return mLoadTaskManager; }
@@ -136,6 +139,7 @@ private:
     LoadTaskManager* mLoadTaskManager = nullptr;
     std::shared_ptr<LoadBaseDraskResources> mBootJob;
     UIFrontEnd* mFrontEnd = nullptr;
+    std::unique_ptr<cGMVManager> mGMVManager;
     Sim::cGame* mGame = nullptr;
     // What the running game sees of the application; replaced with every game.
     std::unique_ptr<cAppGameHost> mGameHost;

@@ -113,10 +113,13 @@ void StoreBackBuffer()
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_ColorRBO);
     glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA, GLsizei(m_ResolutionWidth), GLsizei(m_ResolutionHeight));
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, m_ColorRBO);
+    // Depth and stencil share one buffer: the movie renderer draws its masks
+    // into the stencil of the same back buffer the game draws into.
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_DepthRBO);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, GLsizei(m_ResolutionWidth),
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, GLsizei(m_ResolutionWidth),
                              GLsizei(m_ResolutionHeight));
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, m_DepthRBO);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, m_DepthRBO);
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
 }
 
@@ -134,6 +137,7 @@ bool ReconfigureWindow(bool fullscreen)
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_BackBufferFBO);
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
         StoreBackBuffer();
     }
     return true;
@@ -183,7 +187,10 @@ bool CreateGLContext(bool fullscreen, const char* title)
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    // The movie renderer's masks need stencil bits and its blending alpha
+    // bits, in the window as in the back buffer.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     // Only a complete device is ever recorded, so this is a real mode change.

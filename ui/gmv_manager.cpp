@@ -1,0 +1,336 @@
+#include "ui/gmv_manager.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "foundation/log.h"
+#include "graphics/device.h"
+#include "movieplayer/audio/audio.h"
+#include "movieplayer/binding/font_lib.h"
+#include "movieplayer/fonts/font_cache_manager.h"
+#include "movieplayer/fonts/font_map.h"
+#include "movieplayer/fonts/font_provider_ft2.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/hostclasses/host_classes.h"
+#include "movieplayer/kernel/gjpeg.h"
+#include "movieplayer/kernel/gsystem.h"
+#include "movieplayer/kernel/memory_heap.h"
+#include "movieplayer/kernel/thread.h"
+#include "movieplayer/loader/state_bag.h"
+#include "movieplayer/loader/zlib_support.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/textfields/as_text_format.h"
+#include "movieplayer/textfields/as_text_snapshot.h"
+#include "ui/gmv_sys_alloc.h"
+#include "ui/vfs_file_opener.h"
+
+namespace {
+
+// The script classes of the UI's movies: the player's, the host classes and
+// the text classes.
+const GASScriptClassTable& UIClassTable()
+{
+    static const GASScriptClassTable table = [] {
+        GASScriptClassTable t = GMvPlayerClassTable();
+        GMvRegisterHostClasses(t);
+        GMvRegisterTextSnapshotClass(t);
+        GMvRegisterTextFormatClass(t);
+        return t;
+    }();
+    return table;
+}
+
+GMemoryHeap::HeapDesc GlobalHeapDesc()
+{
+    GMemoryHeap::HeapDesc desc;
+    desc.Flags = 0;
+    desc.MinAlign = 16;
+    desc.Granularity = 0x4000;
+    desc.Reserve = 0x4000;
+    desc.Threshold = 0x40000;
+    desc.Limit = 0;
+    desc.HeapId = 1;
+    desc.Arena = 0;
+    return desc;
+}
+
+}  // namespace
+
+// Its life brackets the movie player's memory system.
+class cGMVManager::cSystemScope {
+public:
+    explicit cSystemScope(GSysAlloc* alloc) { GSystem::Init(GlobalHeapDesc(), alloc); }
+    ~cSystemScope() { GSystem::Destroy(); }
+    cSystemScope(const cSystemScope&) = delete;
+    cSystemScope& operator=(const cSystemScope&) = delete;
+};
+
+// Host commands of the UI's movies: the game answers none. The command is
+// movie data: logged as an argument, cut short, and never acted upon.
+class cGMVManager::cFSCommandHandler : public GMvFSCommandHandler {
+public:
+    void Callback(GMvMovieView*, const char* command, const char* args) override
+    {
+        db::Log(db::_UI__ID, "FSCommand ignored: '%.64s' ('%.64s')", command ? command : "", args ? args : "");
+    }
+};
+
+// A script's ExternalInterface.call: handed to the widget layer's sink; the
+// script always gets undefined back.
+class cGMVManager::cExternalInterfaceHandler : public GMvExternalInterface {
+public:
+    explicit cExternalInterfaceHandler(const cGMVManager* owner) : mOwner(owner) {}
+    void Callback(GMvMovieView* view, const char* method, const GMvValue* args, unsigned argCount) override
+    {
+        if (UI::ExternalInterfaceSink* sink = mOwner->GetExternalInterfaceSink())
+            sink->OnExternalInterface(view, method, args, argCount);
+        if (view) view->SetExternalInterfaceRetVal(GMvValue());
+    }
+
+private:
+    const cGMVManager* mOwner;
+};
+
+cGMVManager::cGMVManager() = default;
+
+cGMVManager::~cGMVManager()
+{
+    Finalize();
+}
+
+bool cGMVManager::StartFreeType()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    mFreeType = library;
+    return true;
+}
+
+bool cGMVManager::Initialize()
+{
+    if (mInitialized) return true;
+    // The movie player's lines have a file of their own, below "log/".
+    if (db::LogSystem* logs = db::LogSystem::GetInstance(); logs && logs->CountLogs(db::_UI__ID) == 0)
+        logs->CreateLog(db::_UI__ID, new db::FileLogger("log/ui.log"), false);
+    if (!StartFreeType()) {
+        db::Log(db::_UI__ID, "cGMVManager: FreeType could not be initialised; the UI has no movies");
+        return false;
+    }
+    mSysAlloc = std::make_unique<QuorGMvSysAlloc>();
+    mSystem = std::make_unique<cSystemScope>(mSysAlloc.get());
+
+    GMvLoader::LoaderConfig config;
+    config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new GMvFileOpener);
+    config.Zlib = GPtr<GMvZlibSupportBase>::Adopt(new GMvZlibSupport);
+    config.Jpeg = GPtr<GMvJpegSupportBase>::Adopt(new GMvJpegSupport);
+    config.CreateMeshCacheManager = &GMvMeshCacheManager::CreateState;
+    config.CreateFontCacheManager = &GMvFontCacheManager::CreateForLoader;
+    mLoader = std::make_unique<GMvLoader>(config);
+    if (GMvLoaderImpl* impl = mLoader->GetLoaderImpl()) {
+        impl->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(impl, &UIClassTable());
+    }
+
+    // The renderer follows the device from now on; when the device is up
+    // already it is bound at once.
+    mRenderer = GPtr<GRendererOGL>::Adopt(GRendererOGL::CreateRenderer());
+    if (mRenderer) mRenderer->ResetVideoMode();
+    RegisterDeviceHandlers(true);
+    if (GSDLWindow) BindRenderer();
+
+    BuildStates();
+    ConfigureLoader(*mLoader);
+
+    mEditTextFactory = std::make_unique<GMvEditTextFactory>();
+    mTextFactory = std::make_unique<GMvStaticTextFactory>(mEditTextFactory.get());
+    mInitialized = true;
+    db::Log(db::_UI__ID, "cGMVManager: movie player started (renderer %s)",
+            mRenderConfig ? "bound" : "waiting for the graphics device");
+    return true;
+}
+
+void cGMVManager::BuildStates()
+{
+    mPNG = GPtr<GMvState>::Adopt(new GMvPNGSupport);
+    mOpener = GPtr<GMvState>::Adopt(new UI::cVfsFileOpener);
+    mPreprocess = GPtr<GMvState>::Adopt(new GMvPreprocessParams);
+
+    auto* provider = new GMvFontProviderFT2(static_cast<FT_Library>(mFreeType));
+    if (provider) provider->MapFontToFile(kUIFontName, 0, mFontFile.c_str());
+    mFontProvider = GPtr<GMvState>::Adopt(provider);
+
+    // The authored movies name "UIFont"; the device font names a movie may
+    // ask for without embedding a font land on the same face.
+    auto* map = new GMvFontMap;
+    if (map) {
+        for (const char* name : {"UIFont", "_sans", "_serif", "_typewriter"}) map->MapFont(name, kUIFontName);
+    }
+    mFontMap = GPtr<GMvState>::Adopt(map);
+    mFontLib = GPtr<GMvState>::Adopt(new GMvFontLib);
+    if (!mTranslator) mTranslator = GPtr<GMvTranslator>::Adopt(new GMvTranslator);
+
+    if (mSoundSystem) {
+        mSoundRenderer = GPtr<GSoundRendererSnd>::Adopt(GSoundRendererSnd::CreateSoundRenderer());
+        if (mSoundRenderer && mSoundRenderer->Initialize(mSoundSystem, true, true)) {
+            mAudio = GPtr<GMvState>::Adopt(new GMvAudio(mSoundRenderer.GetPtr(), 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
+        } else {
+            db::Log(db::_UI__ID, "cGMVManager: the movie sound renderer did not start; movies play silently");
+            if (mSoundRenderer) mSoundRenderer->Finalize();
+            mSoundRenderer = nullptr;
+        }
+    }
+    mLog = GPtr<UI::cUILog>::Adopt(new UI::cUILog);
+    mFSCommand = GPtr<cFSCommandHandler>::Adopt(new cFSCommandHandler);
+    mExternal = GPtr<cExternalInterfaceHandler>::Adopt(new cExternalInterfaceHandler(this));
+}
+
+void cGMVManager::ConfigureLoader(GMvStateBag& bag) const
+{
+    bag.SetState(GMvState_PNGSupport, mPNG.GetPtr());
+    bag.SetState(GMvState_FileOpener, mOpener.GetPtr());
+    if (mRenderConfig) bag.SetState(GMvState_RenderConfig, mRenderConfig.GetPtr());
+    bag.SetState(GMvState_PreprocessParams, mPreprocess.GetPtr());
+    bag.SetState(GMvState_FontProvider, mFontProvider.GetPtr());
+    bag.SetState(GMvState_FontMap, mFontMap.GetPtr());
+    bag.SetState(GMvState_FontLib, mFontLib.GetPtr());
+    bag.SetState(GMvState_Translator, mTranslator.GetPtr());
+    if (mAudio) bag.SetState(GMvState_Audio, mAudio.GetPtr());
+    bag.SetState(GMvState_Log, mLog.GetPtr());
+}
+
+void cGMVManager::BindRenderer()
+{
+    if (!mRenderer) return;
+    if (!mRenderer->SetDependentVideoMode()) {
+        db::Log(db::_UI__ID, "cGMVManager: the movie renderer could not bind to the graphics device");
+        return;
+    }
+    if (mRenderConfig) {
+        // The capabilities are copied when the renderer is set: take them again.
+        mRenderConfig->SetRenderer(mRenderer.GetPtr());
+        return;
+    }
+    mRenderConfig = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(mRenderer.GetPtr(), kRenderFlags));
+    // At start-up ConfigureLoader installs it; a device that came later installs it here.
+    if (mInitialized && mLoader) mLoader->SetState(GMvState_RenderConfig, mRenderConfig.GetPtr());
+}
+
+void cGMVManager::OnDeviceCreate()
+{
+    BindRenderer();
+}
+
+void cGMVManager::OnDeviceReset()
+{
+    BindRenderer();
+}
+
+void cGMVManager::OnDeviceDestroy()
+{
+    if (mRenderer) mRenderer->ResetVideoMode();
+}
+
+void cGMVManager::OnDeviceLost()
+{
+    if (mRenderer) mRenderer->ResetVideoMode();
+}
+
+void cGMVManager::RegisterDeviceHandlers(bool on)
+{
+    if (on == mDeviceHandlersRegistered) return;
+    using Handler = QGraphics::DeviceHandler;
+    const Handler create(this, &cGMVManager::OnDeviceCreate), reset(this, &cGMVManager::OnDeviceReset);
+    const Handler destroy(this, &cGMVManager::OnDeviceDestroy), lost(this, &cGMVManager::OnDeviceLost);
+    if (on) {
+        QGraphics::RegisterOnDeviceCreateHandler(create);
+        QGraphics::RegisterOnDeviceResetHandler(reset);
+        QGraphics::RegisterOnDeviceDestroyHandler(destroy);
+        QGraphics::RegisterOnDeviceLostHandler(lost);
+    } else {
+        QGraphics::UnRegisterOnDeviceCreateHandler(create);
+        QGraphics::UnRegisterOnDeviceResetHandler(reset);
+        QGraphics::UnRegisterOnDeviceDestroyHandler(destroy);
+        QGraphics::UnRegisterOnDeviceLostHandler(lost);
+    }
+    mDeviceHandlersRegistered = on;
+}
+
+void cGMVManager::SetTranslator(GPtr<GMvTranslator> translator)
+{
+    // Without a running movie player there is no heap for the base translator:
+    // it is made at start-up.
+    if (!translator && mInitialized) translator = GPtr<GMvTranslator>::Adopt(new GMvTranslator);
+    mTranslator = std::move(translator);
+    if (mInitialized && mLoader) mLoader->SetState(GMvState_Translator, mTranslator.GetPtr());
+}
+
+GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url)
+{
+    if (!mInitialized || !mLoader) {
+        db::Log(db::_UI__ID, "cGMVManager: movie '%s' asked for while the movie player is stopped",
+                url ? url : "(null)");
+        return GPtr<GMvMovieView>();
+    }
+    if (!url || !*url) {
+        db::Log(db::_UI__ID, "cGMVManager: a movie without a name was asked for");
+        return GPtr<GMvMovieView>();
+    }
+    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(mLoader->CreateMovie(url, kMovieLoadFlags, 0));
+    if (!def) {
+        db::Log(db::_UI__ID, "cGMVManager: movie '%s' could not be loaded", url);
+        return GPtr<GMvMovieView>();
+    }
+    GMvMovieDef::MemoryParams params;
+    // The first frame runs once the view has its text factories and handlers.
+    GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(params, false));
+    if (!view) {
+        db::Log(db::_UI__ID, "cGMVManager: movie '%s' could not be instanced", url);
+        return GPtr<GMvMovieView>();
+    }
+    if (auto* root = dynamic_cast<GMvMovieRoot*>(view.GetPtr())) root->SetCharacterFactory(mTextFactory.get());
+    view->SetState(GMvState_FSCommandHandler, mFSCommand.GetPtr());
+    view->SetState(GMvState_ExternalInterface, mExternal.GetPtr());
+    view->Advance(0.0f);
+    return view;
+}
+
+void cGMVManager::ReleaseStates()
+{
+    mTextFactory.reset();
+    mEditTextFactory.reset();
+    mLoader.reset();
+    mRenderConfig = nullptr;
+    mRenderer = nullptr;
+    mPNG = nullptr;
+    mOpener = nullptr;
+    mPreprocess = nullptr;
+    mFontProvider = nullptr;
+    mFontMap = nullptr;
+    mFontLib = nullptr;
+    mTranslator = nullptr;
+    mAudio = nullptr;
+    // Its streaming thread ends here, before the movie player's threads are waited for.
+    if (mSoundRenderer) mSoundRenderer->Finalize();
+    mSoundRenderer = nullptr;
+    mLog = nullptr;
+    mFSCommand = nullptr;
+    mExternal = nullptr;
+}
+
+bool cGMVManager::Finalize()
+{
+    if (!mInitialized) return true;
+    RegisterDeviceHandlers(false);
+    ReleaseStates();
+    GThread::FinishAllThreads();
+    if (GMemory::pGlobalHeap) GMemory::pGlobalHeap->DumpMemoryLeaks();
+    mSystem.reset();
+    mSysAlloc.reset();
+    if (mFreeType) FT_Done_FreeType(static_cast<FT_Library>(mFreeType));
+    mFreeType = nullptr;
+    mInitialized = false;
+    return true;
+}

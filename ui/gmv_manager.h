@@ -1,0 +1,136 @@
+#pragma once
+
+// The game's movie-player manager: starts the movie player's memory system
+// over the game's allocator, builds and configures the one loader, keeps the
+// movie renderer bound to the game's graphics device through the device's
+// life-cycle notifications, and makes the UI's movie views. Views must be
+// released before Finalize.
+
+#include <memory>
+#include <string>
+
+#include "foundation/singleton.h"
+#include "movieplayer/kernel/refcount.h"
+#include "movieplayer/loader/translator.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/renderer/renderer.h"
+#include "movieplayer/sound/sound_renderer_snd.h"
+#include "movieplayer/textfields/edit_text_character.h"
+#include "movieplayer/textfields/static_text_character.h"
+#include "ui/movie_factory.h"
+#include "ui/ui_log.h"
+
+class GMvLoader;
+class GMvStateBag;
+class GMvValue;
+class QuorGMvSysAlloc;
+
+namespace snd {
+class System;
+}
+
+namespace UI {
+
+// Where the external-interface calls of the UI's movies go (the widget
+// layer's handler). The method name and arguments are movie data, valid only
+// during the call: a sink acts on the names it knows and on no other.
+class ExternalInterfaceSink {
+public:
+    virtual ~ExternalInterfaceSink() = default;
+    // method is null for an empty name.
+    virtual void OnExternalInterface(GMvMovieView* view, const char* method, const GMvValue* args,
+                                     unsigned argCount) = 0;
+};
+
+}  // namespace UI
+
+class cGMVManager : public UI::MovieFactory, public cSingleton<cGMVManager> {
+public:
+    // What the manager passes to every movie load.
+    static constexpr uint32_t kMovieLoadFlags = 0x800C2;
+    // Stroke mode 1, edge anti-aliasing, no culling of off-screen characters.
+    static constexpr unsigned kRenderFlags = 0x111;
+    // The font every UI font name is drawn with, and where it is installed.
+    static constexpr const char* kUIFontName = "DejaVu Sans";
+    static constexpr const char* kDefaultUIFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    cGMVManager();
+    ~cGMVManager() override;
+    cGMVManager(const cGMVManager&) = delete;
+    cGMVManager& operator=(const cGMVManager&) = delete;
+
+    // Before Initialize: the game's sound system, when its sound service
+    // runs (null: movies load and play silently), and the font file.
+    void SetSoundSystem(snd::System* system) { mSoundSystem = system; }
+    void SetUIFontFile(std::string path) { mFontFile = std::move(path); }
+
+    // False only when FreeType cannot start; then nothing else was done.
+    bool Initialize();
+    // Stops the movie player; true. Without Initialize it does nothing.
+    bool Finalize();
+    bool IsInitialized() const { return mInitialized; }
+
+    // A view of the movie at url with the UI's handlers, or null with a line
+    // on "_UI_".
+    GPtr<GMvMovieView> CreateMovie(const char* url) override;
+
+    // The translator of the UI's texts (state 3); null puts back the base
+    // translator, which translates nothing. Takes effect at once.
+    void SetTranslator(GPtr<GMvTranslator> translator);
+    // Where external-interface calls go; null drops them. Not held.
+    void SetExternalInterfaceSink(UI::ExternalInterfaceSink* sink) { mExternalSink = sink; }
+    UI::ExternalInterfaceSink* GetExternalInterfaceSink() const { return mExternalSink; }
+
+    // Sets the loader's states in the order the game sets them: PNG support,
+    // file opener, render configuration (once the renderer is bound), preprocess
+    // parameters, font provider, font map, font library, translator, audio
+    // (with a sound system) and the log.
+    void ConfigureLoader(GMvStateBag& bag) const;
+
+    // The device's life-cycle notifications (registered while running):
+    // create and reset bind the renderer, destroy and lost let its names go.
+    void OnDeviceCreate();
+    void OnDeviceReset();
+    void OnDeviceDestroy();
+    void OnDeviceLost();
+
+    GMvLoader* GetLoader() const { return mLoader.get(); }
+    GRendererOGL* GetRenderer() const { return mRenderer.GetPtr(); }
+    GMvRenderConfig* GetRenderConfig() const { return mRenderConfig.GetPtr(); }
+    UI::cUILog* GetLog() const { return mLog.GetPtr(); }
+
+protected:
+    // FreeType's start, the first thing Initialize does; a test makes it fail.
+    virtual bool StartFreeType();
+
+private:
+    class cSystemScope;
+    class cFSCommandHandler;
+    class cExternalInterfaceHandler;
+
+    void BindRenderer();
+    void RegisterDeviceHandlers(bool on);
+    void BuildStates();
+    void ReleaseStates();
+
+    bool mInitialized = false;
+    bool mDeviceHandlersRegistered = false;
+    void* mFreeType = nullptr;  // FT_Library
+    snd::System* mSoundSystem = nullptr;
+    std::string mFontFile = kDefaultUIFontFile;
+    UI::ExternalInterfaceSink* mExternalSink = nullptr;
+
+    std::unique_ptr<QuorGMvSysAlloc> mSysAlloc;
+    std::unique_ptr<cSystemScope> mSystem;
+    std::unique_ptr<GMvLoader> mLoader;
+    GPtr<GRendererOGL> mRenderer;
+    GPtr<GMvRenderConfig> mRenderConfig;
+    GPtr<GMvState> mPNG, mOpener, mPreprocess, mFontProvider, mFontMap, mFontLib, mAudio;
+    GPtr<GMvTranslator> mTranslator;
+    GPtr<UI::cUILog> mLog;
+    GPtr<GSoundRendererSnd> mSoundRenderer;
+    GPtr<cFSCommandHandler> mFSCommand;
+    GPtr<cExternalInterfaceHandler> mExternal;
+    std::unique_ptr<GMvEditTextFactory> mEditTextFactory;
+    std::unique_ptr<GMvStaticTextFactory> mTextFactory;
+};

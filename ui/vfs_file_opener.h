@@ -1,0 +1,25 @@
+#pragma once
+
+// The movie player's file opener over the game's virtual file system (state
+// 10). Movie names come from code and from movie data (imports, loads), so
+// only relative names that stay inside the file system are opened.
+
+#include "movieplayer/loader/file_opener.h"
+
+namespace UI {
+
+class cVfsFileOpener : public GMvFileOpener {
+public:
+    // Files larger than this are refused rather than read into memory.
+    static constexpr int64_t kMaxFileSize = 256 << 20;
+
+    // The whole file read from the virtual file system into memory, or null
+    // with a line on "_UI_" for a refused name; a missing file is null too
+    // (the loader then logs that it failed to open it).
+    GFile* OpenFile(const char* url, int flags, int mode) override;
+
+    // Relative, no "..", no backslash, no scheme or drive, not empty.
+    static bool IsAllowedName(const char* url);
+};
+
+}  // namespace UI
