@@ -39,6 +39,7 @@
 #include "render/fx/fx_texture_banks.h"
 #include "render/renderer.h"
 #include "stategraph/state_graph_manager.h"
+#include "ui/game_translator.h"
 
 namespace {
 
@@ -154,6 +155,10 @@ bool cApp::AppInitialize()
     mGMVManager->SetSoundSystem(QuorSound::Initialized() ? QuorSound::GetSoundSystem() : nullptr);
     if (mGMVManager->Initialize()) {
         cGMVManager::s_instance = mGMVManager.get();
+        mGMVManager->SetTranslator(GPtr<GMvTranslator>::Adopt(new UI::GameTranslator()));
+        mUITextRenderer = std::make_unique<UI::UITextRenderer>(
+            mGMVManager->GetLoader(), mGMVManager->GetRenderConfig(), mGMVManager->GetFontProvider());
+        TextRenderer::Install(mUITextRenderer.get());
     } else {
         db::Log(db::GAME_ID, "The movie player did not start; the game runs without its UI movies");
         mGMVManager.reset();
@@ -162,6 +167,7 @@ bool cApp::AppInitialize()
     mFrontEnd = new UIFrontEnd();
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
     mFrontEnd->Initialize();
+    if (mGMVManager && UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->SetMovieFactory(mGMVManager.get());
 
     QGraphics::DrawLoadingScreen();
 
@@ -213,6 +219,10 @@ bool cApp::AppFinalize()
         mFrontEnd = nullptr;
     }
     // After the front end, which holds its movies; before the device goes.
+    if (mUITextRenderer) {
+        TextRenderer::Install(nullptr);
+        mUITextRenderer.reset();
+    }
     if (mGMVManager) {
         if (cGMVManager::s_instance == mGMVManager.get()) cGMVManager::s_instance = nullptr;
         mGMVManager->Finalize();

@@ -16,6 +16,7 @@
 #include "sim/unlock.h"
 #include "ui/front_end.h"
 #include "ui/gmv_manager.h"
+#include "ui/ui_text_renderer.h"
 
 class LoadTaskManager;
 class SandboxThread;
@@ -140,6 +141,8 @@ private:
     std::shared_ptr<LoadBaseDraskResources> mBootJob;
     UIFrontEnd* mFrontEnd = nullptr;
     std::unique_ptr<cGMVManager> mGMVManager;
+    // Draws the debug views' labels through the movie player while it runs.
+    std::unique_ptr<UI::UITextRenderer> mUITextRenderer;
     Sim::cGame* mGame = nullptr;
     // What the running game sees of the application; replaced with every game.
     std::unique_ptr<cAppGameHost> mGameHost;

@@ -80,8 +80,14 @@ bool AppInterface::BootInitialize()
     });
     static StoreSettingsStorage settingsStorage;
     QGraphics::SetSettingsStorage(&settingsStorage);
-    QGraphics::Initialize(nullptr);
+    const bool graphics = QGraphics::Initialize(nullptr);
     PrintTiming("QGraphics::Initialize", timer);
+    // Everything after this draws or uploads through the device: without one
+    // the game cannot run, so it stops here instead of calling into a missing GL.
+    if (!graphics) {
+        db::Log(db::CRSH_ID, "No graphics device: the game cannot start");
+        return false;
+    }
 
     // The renderer answers the sound messages; the service itself also refuses
     // to start sounds or music that the switches turned off.

@@ -221,7 +221,8 @@ int main(int argc, char** argv)
         game->SetGraphicsPort(capturePort.get());
     }
 
-    if (app->BootInitialize()) {
+    const bool booted = app->BootInitialize();
+    if (booted) {
         if (!app->AppInitialize()) {
             db::Log(db::GAME_ID, "Quitting the game NOW!");
             std::_Exit(1);
@@ -245,6 +246,8 @@ int main(int argc, char** argv)
         }
         app->AppFinalize();
         app->BootFinalize();
+    } else {
+        app->BootFinalize();
     }
 
     DestroyAppInstance(app);
@@ -252,5 +255,6 @@ int main(int argc, char** argv)
     CommandLineParser::Shutdown();
     MemoryManager::Destroy();
     std::free(arena);
-    return 0;
+    if (!booted) std::fprintf(stderr, "drask: the game could not start (no graphics device); see crash.log\n");
+    return booted ? 0 : 1;
 }

@@ -97,6 +97,7 @@ public:
     GMvLoader* GetLoader() const { return mLoader.get(); }
     GRendererOGL* GetRenderer() const { return mRenderer.GetPtr(); }
     GMvRenderConfig* GetRenderConfig() const { return mRenderConfig.GetPtr(); }
+    GMvState* GetFontProvider() const { return mFontProvider.GetPtr(); }
     UI::cUILog* GetLog() const { return mLog.GetPtr(); }
 
 protected:
