@@ -17,8 +17,6 @@
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_writer.h"
 
-namespace {
-
 class HostFieldLog : public GMvLog {
 public:
     void LogMessageVarg(unsigned, const char* format, va_list args) override
@@ -29,6 +27,8 @@ public:
     }
     std::string Text;
 };
+
+namespace {
 
 // Field 1 "plain" with its rectangle at (5, 10) px, placed at (40, 20) px;
 // field 2 "rich", an HTML field; clip 3 "menu", empty.
