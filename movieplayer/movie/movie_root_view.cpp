@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "movieplayer/binding/movie_def.h"
+#include "movieplayer/fonts/font_cache_manager.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/movie_data_def.h"
 #include "movieplayer/movie/movie_root.h"
@@ -156,17 +157,21 @@ void GMvMovieRoot::Display()
 
     // The context does not count its states: these hold them for the pass.
     static const unsigned kTypes[] = {GMvRenderConfig::StateTypeNumber, GMvMeshCacheManager::StateTypeNumber,
-                                      GMvState_Log, GMvGradientParams::StateTypeNumber};
-    GMvState* raw[4] = {};
-    GetStatesAddRef(raw, kTypes, 4);
-    GPtr<GMvState> held[4];
-    for (unsigned i = 0; i < 4; ++i) held[i] = GPtr<GMvState>::Adopt(raw[i]);
+                                      GMvState_Log, GMvGradientParams::StateTypeNumber,
+                                      GMvFontCacheManager::StateTypeNumber};
+    constexpr unsigned kCount = sizeof kTypes / sizeof kTypes[0];
+    GMvState* raw[kCount] = {};
+    GetStatesAddRef(raw, kTypes, kCount);
+    GPtr<GMvState> held[kCount];
+    for (unsigned i = 0; i < kCount; ++i) held[i] = GPtr<GMvState>::Adopt(raw[i]);
 
     GMvDisplayContext context;
     context.pRenderConfig = dynamic_cast<GMvRenderConfig*>(held[0].GetPtr());
     context.pMeshCacheManager = dynamic_cast<GMvMeshCacheManager*>(held[1].GetPtr());
     context.pLog = dynamic_cast<GMvLog*>(held[2].GetPtr());
     context.pGradientParams = dynamic_cast<GMvGradientParams*>(held[3].GetPtr());
+    // Text in device fonts is drawn from the glyph cache only.
+    context.pFontCacheManager = dynamic_cast<GMvFontCacheManager*>(held[4].GetPtr());
     if (pLevelZeroDef && pLevelZeroDef->GetBindData())
         context.pResourceBinding = &pLevelZeroDef->GetBindData()->GetResourceBinding();
     context.PixelScale = ViewMapping.MaxPixelScale;

@@ -9,6 +9,7 @@
 
 #include "movieplayer/display/geom_data.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/movie/host_text_field.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_global_context.h"
@@ -68,6 +69,20 @@ GPtr<GMvASCharacter> HostCharacter(void* data)
 {
     return data ? GPtr<GMvASCharacter>(static_cast<GMvCharacterHandle*>(data)->ResolveCharacter())
                 : GPtr<GMvASCharacter>();
+}
+
+// A text field's direct paths, or null for any other character.
+GMvHostTextField* HostTextField(GMvASCharacter* ch)
+{
+    return ch && ch->GetObjectType() == GASObjectInterface::Object_TextField ? dynamic_cast<GMvHostTextField*>(ch)
+                                                                              : nullptr;
+}
+
+// A position in pixels as twips rounded half away from zero; NaN as 0 and
+// infinities as 0, as for clips.
+int32_t HostRoundedTwips(double pixels)
+{
+    return std::isinf(pixels) ? 0 : HostTwips(std::round(pixels * 20.0));
 }
 
 // The script depth the host asks for, as a placement depth; a negative one
@@ -281,6 +296,10 @@ bool GMvMovieRoot::MovieValueInterface::GetDisplayInfo(void* data, GMvValue::Dis
 {
     GPtr<GMvASCharacter> ch = pRoot ? HostCharacter(data) : GPtr<GMvASCharacter>();
     if (!ch || !out) return false;
+    if (GMvHostTextField* field = HostTextField(ch.GetPtr())) {
+        field->GetPosition(out);
+        return true;
+    }
     GMvGeomData g;
     ch->GetGeomData(g);
     out->X = double(g.X) / 20.0;
@@ -299,7 +318,7 @@ bool GMvMovieRoot::MovieValueInterface::SetDisplayInfo(void* data, const GMvValu
     GPtr<GMvASCharacter> ch = pRoot ? HostCharacter(data) : GPtr<GMvASCharacter>();
     if (!ch) return false;
     using DisplayInfo = GMvValue::DisplayInfo;
-    const DisplayInfo info = input;
+    DisplayInfo info = input;
     const uint8_t f = info.SetFlags;
     if ((f & DisplayInfo::V_Alpha) && !std::isnan(info.Alpha)) {
         ch->Cxform.M[GRenderer::Cxform::A][0] = float(info.Alpha / 100.0);
@@ -311,8 +330,13 @@ bool GMvMovieRoot::MovieValueInterface::SetDisplayInfo(void* data, const GMvValu
     constexpr uint8_t geometry = DisplayInfo::V_X | DisplayInfo::V_Y | DisplayInfo::V_Rotation |
                                  DisplayInfo::V_XScale | DisplayInfo::V_YScale;
     if (!(f & geometry)) return true;
+    GMvHostTextField* field = HostTextField(ch.GetPtr());
+    if (field && (f & (DisplayInfo::V_Rotation | DisplayInfo::V_XScale | DisplayInfo::V_YScale)))
+        field->SetNeedToUpdateGeomData();
     ch->SetAcceptAnimMoves(false);
     GMatrix2D m = ch->Matrix;
+    // A field is placed by its text rectangle's corner.
+    if (field && (f & (DisplayInfo::V_X | DisplayInfo::V_Y))) field->TransformToTextRectSpace(&info);
     GMvGeomData g;
     ch->GetGeomData(g);
     if (f & (DisplayInfo::V_Rotation | DisplayInfo::V_XScale | DisplayInfo::V_YScale)) {
@@ -359,11 +383,14 @@ bool GMvMovieRoot::MovieValueInterface::SetDisplayInfo(void* data, const GMvValu
         g.Y = std::isinf(info.Y) ? 0 : HostTwips(std::floor(info.Y * 20.0));
         m.M[1][2] = float(g.Y);
     }
-    ch->SetGeomData(g);
     if (m.IsValid()) {
         ch->Matrix = m;
         ch->SetDirtyFlag();
     }
+    // A field keeps its position rounded rather than floored.
+    if (field && (f & DisplayInfo::V_X) && !std::isnan(info.X)) g.X = HostRoundedTwips(info.X);
+    if (field && (f & DisplayInfo::V_Y) && !std::isnan(info.Y)) g.Y = HostRoundedTwips(info.Y);
+    ch->SetGeomData(g);
     return true;
 }
 
@@ -417,21 +444,40 @@ bool GMvMovieRoot::MovieValueInterface::SetCxform(void* data, const GRenderer::C
     return true;
 }
 
-// Text: text fields answer "text" and "htmlText" themselves.
+// Text: a text field gives and takes it directly; any other character
+// through its "text" or "htmlText" member.
 
 bool GMvMovieRoot::MovieValueInterface::GetText(void* data, GMvValue* out, bool html) const
 {
+    GASEnvironment* env = pRoot ? pRoot->GetLevel0Environment() : nullptr;
+    GPtr<GMvASCharacter> ch = env ? HostCharacter(data) : GPtr<GMvASCharacter>();
+    if (GMvHostTextField* field = HostTextField(ch.GetPtr())) {
+        if (out) pRoot->ASValue2GMvValue(env, GASValue(field->GetText(env, html)), out);
+        return true;
+    }
     return GetMember(data, html ? "htmlText" : "text", out, true);
 }
 
 bool GMvMovieRoot::MovieValueInterface::SetText(void* data, const char* text, bool html)
 {
-    return text && SetMember(data, html ? "htmlText" : "text", GMvValue(text), true);
+    if (!text) return false;
+    GPtr<GMvASCharacter> ch = pRoot ? HostCharacter(data) : GPtr<GMvASCharacter>();
+    if (GMvHostTextField* field = HostTextField(ch.GetPtr())) {
+        field->SetText(text, html);
+        return true;
+    }
+    return SetMember(data, html ? "htmlText" : "text", GMvValue(text), true);
 }
 
 bool GMvMovieRoot::MovieValueInterface::SetText(void* data, const wchar_t* text, bool html)
 {
-    return text && SetMember(data, html ? "htmlText" : "text", GMvValue(text), true);
+    if (!text) return false;
+    GPtr<GMvASCharacter> ch = pRoot ? HostCharacter(data) : GPtr<GMvASCharacter>();
+    if (GMvHostTextField* field = HostTextField(ch.GetPtr())) {
+        field->SetText(text, html);
+        return true;
+    }
+    return SetMember(data, html ? "htmlText" : "text", GMvValue(text), true);
 }
 
 // Timeline

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "movieplayer/loader/edit_text_def.h"
+#include "movieplayer/movie/host_text_field.h"
 #include "movieplayer/script/character/as_character.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/textfields/edit_text_field.h"
@@ -40,7 +41,7 @@ public:
     virtual void SetVariable(GMvEditTextCharacter* field, const char* name, const GASValue& value) = 0;
 };
 
-class GMvEditTextCharacter : public GMvASCharacter {
+class GMvEditTextCharacter : public GMvASCharacter, public GMvHostTextField {
 public:
     // root may be null (a field made outside a movie): it then draws nothing
     // and has no document services beyond its own allocator.
@@ -64,6 +65,14 @@ public:
     void SetTextValue(const char* text, bool html, bool notify);
     // The plain text, or with html the document's HTML for an HTML field.
     GString GetText(bool html) const;
+
+    // The host's direct paths (its values of this field).
+    void GetPosition(GMvValue::DisplayInfo* info) override;
+    void TransformToTextRectSpace(GMvValue::DisplayInfo* info) const override;
+    void SetNeedToUpdateGeomData() override { TextFlags |= GMvEditText_GeomDataStale; }
+    GASString GetText(GASEnvironment* env, bool html) const override;
+    void SetText(const char* text, bool html) override;
+    void SetText(const wchar_t* text, bool html) override;
 
     // The variable binding: a bound field shows its variable's value and
     // writes its own text back to it.

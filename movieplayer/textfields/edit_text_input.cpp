@@ -296,21 +296,14 @@ bool GMvEditTextCharacter::RunAsFunctionLinkAt(const GPoint<float>& local)
         if (log) log->LogWarning("Text field link ignored: '%s' is not a plain function name\n", link.Name.c_str());
         return false;
     }
-    GMvASCharacter* parent = GetParent();
-    GASEnvironment* env = GetASEnvironment();
-    if (parent && parent->ToSprite() && env) {
-        GASValue member;
-        if (!parent->GetMember(env, env->CreateString(link.Name.c_str()), &member)) return false;
-        const GASFunctionRef fn = member.ToFunction(env);
-        if (fn.IsNull()) return false;
-        std::vector<GASValue> args;
-        if (link.HasArgument) args.push_back(GASValue(env->CreateString(link.Argument.c_str())));
-        return parent->ExecuteFunction(fn, args);
-    }
     if (!pMovieRoot) return false;
+    // One string at most: the link's text after its first comma, commas and all.
     const GMvValue arg(link.Argument.c_str());
-    return pMovieRoot->Invoke(link.Name.c_str(), nullptr, link.HasArgument ? &arg : nullptr,
-                              link.HasArgument ? 1u : 0u);
+    const unsigned count = link.HasArgument ? 1u : 0u;
+    GMvASCharacter* parent = GetParent();
+    if (GMvSprite* clip = parent ? parent->ToSprite() : nullptr)
+        return pMovieRoot->Invoke(clip, link.Name.c_str(), nullptr, count ? &arg : nullptr, count);
+    return pMovieRoot->Invoke(link.Name.c_str(), nullptr, count ? &arg : nullptr, count);
 }
 
 bool GMvEditTextCharacter::OnMouseWheelEvent(int delta)

@@ -6,6 +6,7 @@
 
 #include "movieplayer/builtins/as_bitmap_filter.h"
 #include "movieplayer/builtins/as_broadcaster.h"
+#include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
@@ -182,6 +183,59 @@ bool GMvEditTextCharacter::SetStandardMember(StandardMember member, const GASVal
     }
     default: return GMvASCharacter::SetStandardMember(member, value, fromAction);
     }
+}
+
+void GMvEditTextCharacter::GetPosition(GMvValue::DisplayInfo* info)
+{
+    if (!info) return;
+    // The host sees what scripts see: the corner as the position.
+    GASValue v;
+    auto number = [&](StandardMember member, double* out) {
+        if (GetStandardMember(member, &v, false)) *out = v.ToNumber(GetASEnvironment());
+    };
+    number(M_x, &info->X);
+    number(M_y, &info->Y);
+    number(M_rotation, &info->Rotation);
+    number(M_xscale, &info->XScale);
+    number(M_yscale, &info->YScale);
+    number(M_alpha, &info->Alpha);
+    info->Visible = GetVisible();
+    info->SetFlags |= GMvValue::DisplayInfo::V_All;
+}
+
+void GMvEditTextCharacter::TransformToTextRectSpace(GMvValue::DisplayInfo* info) const
+{
+    if (!info) return;
+    const GRect<float> view = pDocument->GetViewRect();
+    // As the _x and _y setters place the corner: the registration point sits
+    // the scaled rectangle edge before it.
+    if (info->SetFlags & GMvValue::DisplayInfo::V_X)
+        info->X -= double(Matrix.M[0][0]) * double(view.Left) / 20.0;
+    if (info->SetFlags & GMvValue::DisplayInfo::V_Y)
+        info->Y -= double(Matrix.M[1][1]) * double(view.Top) / 20.0;
+}
+
+GASString GMvEditTextCharacter::GetText(GASEnvironment* env, bool html) const
+{
+    return env->CreateString(GetText(html).ToCStr());
+}
+
+void GMvEditTextCharacter::SetText(const char* text, bool html)
+{
+    if (!html)
+        if (GMvTextEditorKit* kit = pDocument->GetEditorKit()) kit->ResetBlink(true, false);
+    SetTextValue(text ? text : "", html && IsHtml(), true);
+}
+
+void GMvEditTextCharacter::SetText(const wchar_t* text, bool html)
+{
+    if (!text) {
+        SetText(static_cast<const char*>(nullptr), html);
+        return;
+    }
+    std::string utf8(size_t(GUTF8Util::GetEncodeStringSize(text)) + 1, '\0');
+    utf8.resize(size_t(GUTF8Util::EncodeString(utf8.data(), text)));
+    SetText(utf8.c_str(), html);
 }
 
 void GMvEditTextCharacter::UpdateAutosizeSettings()

@@ -2,6 +2,7 @@
 // calls of objects and clips, array elements, a clip's placement, colour and
 // timeline, new child clips, values that outlive their clip or movie, and
 // the script timer read off the root's clock.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -495,4 +496,70 @@ TEST_F(HostValueObjects, InvokeOnAClipLooksUpInItsEnvironment)
     EXPECT_FALSE(Root->Invoke(clip, "nosuch", &result, &arg, 1));
     EXPECT_EQ(result.GetNumber(), 4.0);
     EXPECT_FALSE(Root->Invoke(nullptr, "play", nullptr, nullptr, 0));
+}
+
+namespace {
+
+// Each visit as "name=text", in order.
+class HostObjVisitLog : public GMvValue::ObjectInterface::ObjVisitor {
+public:
+    void Visit(const char* name, const GMvValue& value) override
+    {
+        Seen.push_back(std::string(name) + "=" + (value.GetType() == GMvValue::VT_Object ? "[object]" : value.ToString()));
+    }
+    bool Has(const std::string& entry) const { return std::find(Seen.begin(), Seen.end(), entry) != Seen.end(); }
+    size_t Count(const std::string& prefix) const
+    {
+        return size_t(std::count_if(Seen.begin(), Seen.end(),
+                                    [&](const std::string& s) { return s.compare(0, prefix.size(), prefix) == 0; }));
+    }
+    std::vector<std::string> Seen;
+};
+
+}  // namespace
+
+TEST_F(HostValueObjects, VisitMembersWalksThePrototypeChainAndChildClips)
+{
+    GMvValue obj = Get("obj");
+    HostObjVisitLog own;
+    obj.VisitMembers(&own);
+    // Own members only: the built-in methods up the chain are not enumerable.
+    EXPECT_EQ(own.Seen.size(), 2u);
+    EXPECT_TRUE(own.Has("tag=o"));
+    EXPECT_EQ(own.Count("who="), 1u);
+    EXPECT_EQ(own.Count("toString="), 0u);
+
+    // An enumerable member on the prototype is visited as well, once per
+    // object that holds the name.
+    GMvValue proto = Get("Object.prototype");
+    ASSERT_EQ(proto.GetType(), GMvValue::VT_Object);
+    ASSERT_TRUE(proto.SetMember("tag", GMvValue("p")));
+    HostObjVisitLog chain;
+    obj.VisitMembers(&chain);
+    EXPECT_TRUE(chain.Has("tag=o"));
+    EXPECT_TRUE(chain.Has("tag=p"));
+    EXPECT_EQ(chain.Count("tag="), 2u);
+
+    // A clip: its variables, its named children and the prototype's
+    // enumerable member; never the clip methods.
+    GMvValue root = Get("_root");
+    ASSERT_EQ(root.GetType(), GMvValue::VT_DisplayObject);
+    HostObjVisitLog clip;
+    root.VisitMembers(&clip);
+    EXPECT_EQ(clip.Count("menu="), 1u);
+    EXPECT_EQ(clip.Count("obj="), 1u);
+    EXPECT_EQ(clip.Count("arr="), 1u);
+    EXPECT_TRUE(clip.Has("tag=p"));
+    EXPECT_EQ(clip.Count("play="), 0u);
+    EXPECT_EQ(clip.Count("gotoAndPlay="), 0u);
+    ASSERT_TRUE(proto.DeleteMember("tag"));
+
+    // A value whose clip is gone visits nothing.
+    GMvValue menu = Get("menu");
+    GMvSprite* removed = Menu();
+    ASSERT_NE(removed, nullptr);
+    removed->GetParent()->ToSprite()->RemoveDisplayObject(removed->GetDepth(), removed->GetId());
+    HostObjVisitLog gone;
+    menu.VisitMembers(&gone);
+    EXPECT_TRUE(gone.Seen.empty());
 }

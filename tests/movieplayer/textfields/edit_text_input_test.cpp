@@ -653,6 +653,16 @@ TEST_F(EditTextInputTest, AsFunctionLinksCallPlainNamesOnTheParentClip)
     EXPECT_EQ(gInputCalls.count, 1);
     EXPECT_EQ(gInputCalls.arg, "z");
     EXPECT_FALSE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Press)));
+    // The link is the root's call on the clip: an invoke alias of the name
+    // is called in place of the clip's function.
+    level->SetMember(env, env->CreateString("hit"), GASValue());
+    Root->AddInvokeAlias(env->CreateString("hit"), nullptr, nullptr,
+                         GASValue(env->GetSC(), &RecordInputCall).ToFunction(env));
+    gInputCalls = InputCalls();
+    EXPECT_TRUE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Release)));
+    EXPECT_EQ(gInputCalls.count, 1);
+    EXPECT_EQ(gInputCalls.nargs, 1);
+    EXPECT_EQ(gInputCalls.arg, "z");
     Factory.SetAsFunctionLinksEnabled(false);
     gInputCalls = InputCalls();
     EXPECT_TRUE(f->OnButtonEvent(GMvEventId(GMvEventId::Event_Release)));
