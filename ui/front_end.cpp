@@ -29,6 +29,9 @@ void FrontEnd::Initialize()
         });
         mOwnsScreenManager = true;
     }
+    // The front end's movies load on the boot worker, before they are shown.
+    for (const char* movie : {"ui/title.gmv", "ui/menu.gmv", "ui/loading.gmv", "ui/dialog.gmv", "ui/hud.gmv"})
+        UI::cScreenManager::s_instance->AddPreloadMovie(movie);
     db::Log(db::GAME_ID, "FrontEnd: placeholder front end (the game UI is not built yet)");
 }
 

@@ -59,6 +59,8 @@ void cScreenManager::Preload()
         std::lock_guard<std::mutex> lock(mPreloadLock);
         mPreloaded.emplace_back(url, std::move(movie));
     }
+    db::Log(db::GAME_ID, "UI::cScreenManager::Preload - %zu of %zu UI movies ready", GetPreloadedCount(),
+            mPreloadList.size());
 }
 
 size_t cScreenManager::GetPreloadedCount() const
