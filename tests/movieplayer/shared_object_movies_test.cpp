@@ -14,16 +14,12 @@
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
 #include "movieplayer/hostclasses/shared_object.h"
-#include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/kernel/mem_file.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/log.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_writer.h"
 
@@ -53,27 +49,6 @@ public:
         (type == Log_ScriptMessage ? Traces : Others).push_back(text);
     }
     std::vector<std::string> Traces, Others;
-};
-
-class SharedMovieFile : public MemFile {
-public:
-    SharedMovieFile(std::vector<uint8_t> bytes, std::string path) : MemFile(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    std::string Path;
-};
-class SharedMovieOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        auto it = Files.find(url);
-        return it == Files.end() ? nullptr : new SharedMovieFile(it->second, url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return 0; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-    std::map<std::string, std::vector<uint8_t>> Files;
 };
 
 // Holds each object's values as (name, text, kind) rows of its top level.
@@ -119,30 +94,19 @@ public:
     bool OpenerSeen = false;
 };
 
-class SharedObjectMovies : public GameHeapTest {
+class SharedObjectMovies : public MovieLoaderTest {
 protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<SharedMovieLog>::Adopt(new SharedMovieLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
-        Opener = GPtr<SharedMovieOpener>::Adopt(new SharedMovieOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &SharedMovieClassTable());
+        OpenLoader(Log.GetPtr(), &SharedMovieClassTable());
     }
     void TearDown() override
     {
         Root = nullptr;
         Movie = nullptr;
-        Impl = nullptr;
-        Lib = nullptr;
-        Opener = nullptr;
+        CloseLoader();
         Log = nullptr;
         Storage = nullptr;
         GameHeapTest::TearDown();
@@ -217,10 +181,7 @@ protected:
         return code;
     }
 
-    GPtr<GMvResourceLib> Lib;
-    GPtr<GMvLoaderImpl> Impl;
     GPtr<SharedMovieLog> Log;
-    GPtr<SharedMovieOpener> Opener;
     GPtr<SharedMovieStorage> Storage;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
