@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_saturate.h"
 
@@ -52,6 +53,24 @@ int64_t RoundUpTo4(int64_t n) { return (n + 3) & ~int64_t(3); }
 // ---------------------------------------------------------------------------
 // Value cells
 
+// From the heap the array lives in, which keeps its pages for the next
+// array; the C heap when the array lives outside the movie heaps.
+void* GASArrayObject::ValuePool::AllocBlock(size_t cells)
+{
+    const size_t bytes = cells * sizeof(Cell);
+    if (bytes < (size_t(1) << 30))
+        if (GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this)) return heap->Alloc(unsigned(bytes));
+    return ::operator new(bytes, std::nothrow);
+}
+
+void GASArrayObject::ValuePool::FreeBlock(void* block)
+{
+    if (GMemoryHeap::GetAllocHeap(block))
+        GMemoryHeap::Free(block);
+    else
+        ::operator delete(block);
+}
+
 GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
 {
     Cell* cell = FreeList;
@@ -61,7 +80,8 @@ GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
         if (Bump == BumpEnd) {
             const size_t cells = std::clamp(Capacity, FirstBlockCells, MaxBlockCells);
             Blocks.reserve(Blocks.size() + 1);
-            Cell* block = static_cast<Cell*>(::operator new(cells * sizeof(Cell)));
+            Cell* block = static_cast<Cell*>(AllocBlock(cells));
+            if (!block) throw std::bad_alloc();
             Blocks.push_back(block);
             Bump = block;
             BumpEnd = block + cells;
@@ -79,7 +99,7 @@ void GASArrayObject::ValuePool::Reserve(size_t n)
     if (n <= room || n > (size_t(1) << 31)) return;
     const size_t cells = n - room;
     Blocks.reserve(Blocks.size() + 1);
-    Cell* block = static_cast<Cell*>(::operator new(cells * sizeof(Cell), std::nothrow));
+    Cell* block = static_cast<Cell*>(AllocBlock(cells));
     if (!block) return;
     Blocks.push_back(block);
     // The current block's untouched cells stay usable through the free list.
@@ -106,7 +126,7 @@ void GASArrayObject::ValuePool::Delete(GASValue* value)
 
 void GASArrayObject::ValuePool::ReleaseBlocks()
 {
-    for (Cell* block : Blocks) ::operator delete(block);
+    for (Cell* block : Blocks) FreeBlock(block);
     std::vector<Cell*>().swap(Blocks);
     Bump = BumpEnd = FreeList = nullptr;
     Capacity = 0;

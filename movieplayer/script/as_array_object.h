@@ -224,6 +224,8 @@ private:
         static constexpr size_t FirstBlockCells = 8;
         static constexpr size_t MaxBlockCells = 4096;
         void ReleaseBlocks();
+        void* AllocBlock(size_t cells);
+        static void FreeBlock(void* block);
         std::vector<Cell*> Blocks;
         Cell* Bump = nullptr;
         Cell* BumpEnd = nullptr;

@@ -351,8 +351,7 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
     env->SectionStarting = false;
     if (!UsesLocalRegisters) return;
     // The function running this body is the top of the call stack.
-    const GASFunctionRef top = env->CallTop(0).ToFunction(env);
-    GASFunctionObject* f = top.GetObjectPtr();
+    GASFunctionObject* f = env->CallTopFunction();
     if (f && f->IsAsFunction()) LocalRegisterCount = static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
 }
 

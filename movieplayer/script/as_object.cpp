@@ -617,6 +617,9 @@ void GASLocalFrame::SetVariable(const GASStringContext* sc, const GASString& nam
         *slot = value;
         return;
     }
+    // A call's frame takes its this, super and parameters: room for a few
+    // at once rather than a reallocation for each.
+    if (Variables.empty()) Variables.reserve(4);
     Variables.push_back(Variable{name, value});
 }
 
@@ -822,6 +825,15 @@ GASValue GASEnvironment::CallTop(int n) const
     GPtr<GASFunctionObject>* entry = stack.At(top - n);
     if (!entry || !*entry) return GASValue::Null();
     return GASValue(GASFunctionRef(entry->GetPtr()));
+}
+
+GASFunctionObject* GASEnvironment::CallTopFunction() const
+{
+    const int top = CallStack.GetTopIndex();
+    if (top <= 0) return nullptr;
+    auto& stack = const_cast<GASPagedStack<GPtr<GASFunctionObject>, 32>&>(CallStack);
+    GPtr<GASFunctionObject>* entry = stack.At(top);
+    return entry ? entry->GetPtr() : nullptr;
 }
 
 

@@ -769,6 +769,8 @@ public:
     // The function n entries below the top as a value; null when the stack
     // holds n entries or fewer.
     GASValue CallTop(int n) const;
+    // The innermost function being called, without a value's references.
+    GASFunctionObject* CallTopFunction() const;
 
 private:
     GASGlobalContext* pGlobalContext;
