@@ -654,6 +654,16 @@ TEST_F(LoadQueueMovies, RootNodesCarryTheLoadingCounters)
     level2->SetRootNodeLoadingStat(7, 0);
     EXPECT_EQ(level2->GetLoadingFrame(), 0u);
     EXPECT_EQ(level2->GetBytesLoaded(), 7u);
+    // Scripts read the same count.
+    GASEnvironment* env = Root->GetLevel0Environment();
+    ASSERT_NE(env, nullptr);
+    GASObject* proto = Root->GetGlobalContext()->GetPrototype(GASGlobalContext::Class_MovieClip);
+    ASSERT_NE(proto, nullptr);
+    GASValue method;
+    ASSERT_TRUE(proto->GetMemberRaw(env->GetSC(), env->GetSC()->CreateString("getBytesLoaded"), &method));
+    GASValue result;
+    method.ToFunction(env).Invoke(GASFnCall(&result, level2, env, 0, env->GetTopIndex()));
+    EXPECT_EQ(result.ToNumber(env), 7.0);
     level2->SetRootNodeLoadingStat(9, 50);
     EXPECT_EQ(node->LoadingFrame, 50u);
     EXPECT_EQ(level2->GetLoadingFrame(), 1u);
