@@ -112,6 +112,7 @@ GMvMovieRoot::~GMvMovieRoot()
         if (ime && ime->IsMovieActive(this)) ime->ClearActiveMovie();
     }
     FontManagers.clear();
+    ReleaseRootNodeFontManagers();
     pFontStates = nullptr;
     if (pLevelZeroSprite && pScriptContext) {
         // Strings still alive when the manager goes are reported against the movie.
@@ -147,6 +148,7 @@ GMvMovieRoot::~GMvMovieRoot()
     pKeyboardState = nullptr;
     Actions.Clear();
     Collector.ForceCollect();
+    OrphanRootNodes();
 }
 
 GMvSprite* GMvMovieRoot::CreateLevelZeroSprite(GMvMovieDefImpl* def)
@@ -850,6 +852,9 @@ float GMvMovieRoot::RunTimers(float next)
 GMvFontManager* GMvMovieRoot::GetFontManager(GMvMovieDefImpl* def)
 {
     if (!def || !pFontStates) return nullptr;
+    // The newest node first, as sprites find theirs.
+    for (GMvRootMovieDefNode* n = pRootMovieDefNodes; n; n = n->pNext)
+        if (n->pMovieDef == def && n->pFontManager) return n->pFontManager;
     for (const FontManagerEntry& e : FontManagers)
         if (e.pDef.GetPtr() == def) return e.pManager.GetPtr();
     FontManagerEntry entry;
@@ -893,9 +898,12 @@ void GMvMovieRoot::RefreshCachedStates()
     pAudioState = dynamic_cast<GMvAudioBase*>(held[CS_Audio].GetPtr());
     pCurrentSoundRenderer = pAudioState ? pAudioState->GetRenderer() : nullptr;
 
+    UpdateRootNodeLoadingStats();
     // Resolved fonts depend on the map, the provider and the translator:
     // cached handles go and every level movie learns what changed.
     if (fontChanges) {
+        for (GMvRootMovieDefNode* n = pRootMovieDefNodes; n; n = n->pNext)
+            if (n->pFontManager) n->pFontManager->CleanCache();
         for (const FontManagerEntry& e : FontManagers) e.pManager->CleanCache();
         for (const LevelInfo& l : Levels)
             if (l.pSprite) l.pSprite->SetStateChangeFlags(fontChanges);

@@ -101,6 +101,10 @@ public:
     ExportLookup GetExportedCreateInfo(GMvMovieDefImpl* movieDef, const char* name, CreateInfo* out,
                                        uint32_t* id) override;
     uint32_t GetMovieBytes(GMvMovieDefImpl* movieDef, bool loadedOnly) const override;
+    // Root nodes: one per (definition, imported) pair that sprites use as a
+    // root, newest first; each holds its definition and a font manager for it.
+    GMvRootMovieDefNode* AcquireRootNode(GMvMovieDefImpl* bindDef, bool imported) override;
+    GMvRootMovieDefNode* GetRootMovieDefNodes() const { return pRootMovieDefNodes; }
     void StartScriptDrag(const GMvDragState& drag) override { Drag = drag; }
     void StopScriptDrag() override { Drag = GMvDragState(); }
     void ReleaseFocusOf(GMvASCharacter* clip) override
@@ -452,8 +456,9 @@ public:
     GASRefCountCollector& GetCollector() { return Collector; }
     GMvKeyboardState* GetKeyboardState() const { return pKeyboardState.GetPtr(); }
     GMvFontManagerStates* GetFontStates() const { return pFontStates.GetPtr(); }
-    // The font manager of a movie definition the root shows, made on the
-    // first call for it; the root keeps the definition while it keeps the manager.
+    // The font manager of a movie definition the root shows: its root
+    // node's; a definition no sprite is the root of (characters taken from
+    // an import) gets one made on the first call, kept with the definition.
     GMvFontManager* GetFontManager(GMvMovieDefImpl* def);
     GMvLog* GetCachedLog() const { return pLogState.GetPtr(); }
     GMvFSCommandHandler* GetFSCommandHandler() const { return pCommandHandler.GetPtr(); }
@@ -722,15 +727,15 @@ private:
     unsigned ActionLimit = DefaultActionLimit;
     std::vector<GPtr<GMvASCharacter>> TopmostLevelCharacters;
     std::vector<GPtr<GMvSprite>> HitAreaHolders;
-    // Movies loaded into clips and levels: characters do not hold their
-    // movie definition, so the root keeps each while the sprite made of it
-    // lives (declared before the levels, so that it goes after them).
-    struct LoadedMovie {
-        GPtr<GMvMovieDefImpl> pDef;
-        GWeakPtr<GMvSprite> pSprite;
-    };
-    std::vector<LoadedMovie> LoadedMovies;
-    void KeepLoadedMovie(GMvMovieDefImpl* def, GMvSprite* sprite);
+    // Sprites count themselves out of their nodes as they go, so the list
+    // is declared before the levels.
+    GMvRootMovieDefNode* pRootMovieDefNodes = nullptr;
+    static void FreeRootNode(GMvRootMovieDefNode* node);
+    // Refreshes the loading counters of the nodes that are not imported.
+    void UpdateRootNodeLoadingStats();
+    // The root goes: nodes drop their font managers and wait for their last sprite alone.
+    void ReleaseRootNodeFontManagers();
+    void OrphanRootNodes();
     std::vector<LevelInfo> Levels;  // ascending level numbers
     GMvSprite* pLevelZeroSprite = nullptr;
     GPtr<GMvMovieDefImpl> pLevelZeroDef;

@@ -214,15 +214,6 @@ bool GMvMovieRoot::CheckLoadURL(const GMvLoadQueueEntry& entry) const
     return false;
 }
 
-void GMvMovieRoot::KeepLoadedMovie(GMvMovieDefImpl* def, GMvSprite* sprite)
-{
-    // Definitions whose sprite has gone are let go first.
-    LoadedMovies.erase(std::remove_if(LoadedMovies.begin(), LoadedMovies.end(),
-                                      [](LoadedMovie& m) { return !m.pSprite.Lock(); }),
-                       LoadedMovies.end());
-    if (def && sprite) LoadedMovies.push_back({GPtr<GMvMovieDefImpl>(def), GWeakPtr<GMvSprite>(sprite)});
-}
-
 void GMvMovieRoot::ProcessLoadQueue()
 {
     if (LoadQueue.empty()) return;
@@ -325,8 +316,8 @@ void GMvMovieRoot::ProcessLoadMovieClip(GMvLoadQueueEntry* entry, GMvLoadStates*
     if (movieDef) {
         sprite = GPtr<GMvSprite>::Adopt(
             new (pHeap) GMvSprite(movieDef->GetDataDef(), movieDef.GetPtr(), this, parent, charId, true));
+        // Its root node keeps the definition while the sprite lives.
         if (sprite) sprite->SetSpriteRoot(this);
-        KeepLoadedMovie(movieDef.GetPtr(), sprite.GetPtr());
     }
 
     // 6. Placing it.
@@ -450,7 +441,6 @@ GMvSprite* GMvMovieRoot::CreateEmptySprite(GMvLoadStates* states, int level)
         GPtr<GMvSprite>::Adopt(new (pHeap) GMvSprite(data.GetPtr(), def.GetPtr(), this, nullptr, LevelMovieId, true));
     if (!sprite) return nullptr;
     sprite->SetSpriteRoot(this);
-    KeepLoadedMovie(def.GetPtr(), sprite.GetPtr());
     sprite->SetLevel(level);
     if (!SetLevelMovie(level, sprite.GetPtr())) return nullptr;
     return sprite.GetPtr();  // the level holds it

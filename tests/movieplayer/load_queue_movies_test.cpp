@@ -537,3 +537,157 @@ TEST_F(LoadQueueMovies, StyleSheetLoadsReadAtMostOneBytePastTheLimit)
     // Names outside the movie's folder are never opened.
     for (const std::string& opened : Opener->Opened) EXPECT_EQ(opened.find(".."), std::string::npos) << opened;
 }
+
+// Root nodes: the record each movie used as a root keeps with the root.
+
+namespace {
+
+std::vector<GMvRootMovieDefNode*> RootNodeList(GMvMovieRoot* root)
+{
+    std::vector<GMvRootMovieDefNode*> out;
+    for (GMvRootMovieDefNode* n = root->GetRootMovieDefNodes(); n && out.size() < 64; n = n->pNext) out.push_back(n);
+    return out;
+}
+
+GMvRootMovieDefNode* RootNodeOf(GMvMovieRoot* root, GMvMovieDefImpl* def, bool imported = false)
+{
+    for (GMvRootMovieDefNode* n : RootNodeList(root))
+        if (n->pMovieDef == def && n->Imported == imported) return n;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(LoadQueueMovies, RootNodesAreSharedPerMovieOutliveAReplaceAndGoWithTheirLastSprite)
+{
+    Opener->Files["ui/other.swf"] = LoadQMovie(8, moviewriter::Signature::FWS, {}, false);
+    Play();
+    // Level 0 is a root; its placed clip plays the same movie and is not.
+    ASSERT_EQ(RootNodeList(Root.GetPtr()).size(), 1u);
+    GMvRootMovieDefNode* level0Node = Level0()->GetRootNode();
+    ASSERT_NE(level0Node, nullptr);
+    EXPECT_EQ(level0Node->pMovieDef, Movie.GetPtr());
+    EXPECT_EQ(level0Node->SpriteCount, 1u);
+    EXPECT_FALSE(level0Node->Imported);
+    ASSERT_NE(AtDepth5(), nullptr);
+    EXPECT_EQ(AtDepth5()->ToSprite()->GetRootNode(), nullptr);
+
+    // The same movie into a level and into a clip: one node, two sprites.
+    Root->AddLoadQueueEntry("_level2", "child.swf", 0, nullptr);
+    Root->AddLoadQueueEntry(AtDepth5(), "child.swf", 0, nullptr);
+    Root->Advance(0.0f);
+    ASSERT_NE(Root->GetLevelMovie(2), nullptr);
+    GPtr<GMvMovieDefImpl> childDef = Root->GetLevelMovie(2)->GetResourceMovieDef();
+    ASSERT_NE(childDef.GetPtr(), nullptr);
+    ASSERT_EQ(AtDepth5()->GetResourceMovieDef(), childDef.GetPtr());
+    GMvRootMovieDefNode* childNode = RootNodeOf(Root.GetPtr(), childDef.GetPtr());
+    ASSERT_NE(childNode, nullptr);
+    EXPECT_EQ(childNode->SpriteCount, 2u);
+    EXPECT_EQ(Root->GetLevelMovie(2)->GetRootNode(), childNode);
+    EXPECT_EQ(AtDepth5()->ToSprite()->GetRootNode(), childNode);
+    EXPECT_EQ(RootNodeList(Root.GetPtr()).front(), childNode);  // new nodes go first
+    const int heldWithNode = childDef->GetRefCount();
+
+    // Another movie replaces level 2: the clip still keeps the node.
+    Root->AddLoadQueueEntry("_level2", "other.swf", 0, nullptr);
+    Root->Advance(0.0f);
+    ASSERT_NE(Root->GetLevelMovie(2), nullptr);
+    EXPECT_STREQ(Root->GetLevelMovie(2)->GetResourceMovieDef()->GetFileURL(), "ui/other.swf");
+    ASSERT_EQ(RootNodeOf(Root.GetPtr(), childDef.GetPtr()), childNode);
+    EXPECT_EQ(childNode->SpriteCount, 1u);
+    EXPECT_EQ(childDef->GetRefCount(), heldWithNode);
+    EXPECT_EQ(RootNodeList(Root.GetPtr()).size(), 3u);
+
+    // Unloading the clip lets go of the node and of its one reference.
+    Root->AddLoadQueueEntry(AtDepth5(), "", 0, nullptr);
+    Root->Advance(0.0f);
+    Root->Advance(0.0f);
+    EXPECT_EQ(RootNodeOf(Root.GetPtr(), childDef.GetPtr()), nullptr);
+    EXPECT_EQ(childDef->GetRefCount(), heldWithNode - 1);
+    EXPECT_EQ(RootNodeList(Root.GetPtr()).size(), 2u);
+    // Unloading level 2 leaves level 0's node alone.
+    Root->AddLoadQueueEntry("_level2", "", 0, nullptr);
+    Root->Advance(0.0f);
+    ASSERT_EQ(RootNodeList(Root.GetPtr()).size(), 1u);
+    EXPECT_EQ(RootNodeList(Root.GetPtr()).front(), level0Node);
+}
+
+TEST_F(LoadQueueMovies, EachRootNodeHasItsOwnFontManagerThatClipsBelowItUse)
+{
+    Play();
+    Root->AddLoadQueueEntry("_level2", "child.swf", 0, nullptr);
+    Root->AddLoadQueueEntry("_level3", "child.swf", 0, nullptr);
+    Root->Advance(0.0f);
+    GMvSprite* level2 = Root->GetLevelMovie(2);
+    GMvSprite* level3 = Root->GetLevelMovie(3);
+    ASSERT_TRUE(level2 && level3);
+    GMvFontManager* main = Level0()->GetFontManager();
+    GMvFontManager* child = level2->GetFontManager();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(main, child);
+    // One per node: sprites of the same movie share it, and the root hands
+    // the same one to text of that movie.
+    EXPECT_EQ(level3->GetFontManager(), child);
+    EXPECT_EQ(Root->GetFontManager(level2->GetResourceMovieDef()), child);
+    EXPECT_EQ(Root->GetFontManager(Movie.GetPtr()), main);
+    // A clip that is no root takes its parent's.
+    ASSERT_NE(AtDepth5(), nullptr);
+    EXPECT_EQ(AtDepth5()->ToSprite()->GetFontManager(), main);
+}
+
+TEST_F(LoadQueueMovies, RootNodesCarryTheLoadingCounters)
+{
+    Play();
+    Root->AddLoadQueueEntry("_level2", "child.swf", 0, nullptr);
+    Root->Advance(0.0f);
+    GMvSprite* level2 = Root->GetLevelMovie(2);
+    ASSERT_NE(level2, nullptr);
+    GMvRootMovieDefNode* node = level2->GetRootNode();
+    ASSERT_NE(node, nullptr);
+    const unsigned fileBytes = unsigned(Opener->Files["ui/child.swf"].size());
+    EXPECT_EQ(node->LoadingFrame, 1u);
+    EXPECT_EQ(level2->GetBytesLoaded(), fileBytes);
+
+    // What the load tasks report is what the level plays to, clamped to its
+    // frame count, until the next Advance reads the definition again.
+    level2->SetRootNodeLoadingStat(7, 0);
+    EXPECT_EQ(level2->GetLoadingFrame(), 0u);
+    EXPECT_EQ(level2->GetBytesLoaded(), 7u);
+    // Scripts read the same count.
+    GASEnvironment* env = Root->GetLevel0Environment();
+    ASSERT_NE(env, nullptr);
+    GASObject* proto = Root->GetGlobalContext()->GetPrototype(GASGlobalContext::Class_MovieClip);
+    ASSERT_NE(proto, nullptr);
+    GASValue method;
+    ASSERT_TRUE(proto->GetMemberRaw(env->GetSC(), env->GetSC()->CreateString("getBytesLoaded"), &method));
+    GASValue result;
+    method.ToFunction(env).Invoke(GASFnCall(&result, level2, env, 0, env->GetTopIndex()));
+    EXPECT_EQ(result.ToNumber(env), 7.0);
+    level2->SetRootNodeLoadingStat(9, 50);
+    EXPECT_EQ(node->LoadingFrame, 50u);
+    EXPECT_EQ(level2->GetLoadingFrame(), 1u);
+    Root->Advance(0.0f);
+    EXPECT_EQ(node->LoadingFrame, 1u);
+    EXPECT_EQ(level2->GetBytesLoaded(), fileBytes);
+
+    // A clip of another movie placed under level 0 is an imported root: its
+    // node keeps frame 0 and the clip plays its own timeline's frames.
+    GMvMovieDefImpl* childDef = level2->GetResourceMovieDef();
+    GPtr<GMvSprite> imported = GPtr<GMvSprite>::Adopt(
+        new GMvSprite(childDef->GetDataDef(), childDef, Root.GetPtr(), Level0(), 77));
+    GMvRootMovieDefNode* importedNode = imported->GetRootNode();
+    ASSERT_NE(importedNode, nullptr);
+    EXPECT_NE(importedNode, node);
+    EXPECT_TRUE(importedNode->Imported);
+    EXPECT_EQ(importedNode->LoadingFrame, 0u);
+    imported->SetRootNodeLoadingStat(3, 5);
+    EXPECT_EQ(importedNode->LoadingFrame, 0u);
+    EXPECT_EQ(imported->GetBytesLoaded(), 3u);
+    EXPECT_EQ(imported->GetLoadingFrame(), 1u);
+    Root->Advance(0.0f);
+    EXPECT_EQ(importedNode->BytesLoaded, 3u);  // imported nodes are not refreshed
+    EXPECT_EQ(RootNodeList(Root.GetPtr()).size(), 3u);
+    imported = nullptr;
+    EXPECT_EQ(RootNodeList(Root.GetPtr()).size(), 2u);
+}

@@ -141,7 +141,11 @@ void GetBytes(const GASFnCall& fn, bool loaded)
 
 void GetBytesLoaded(const GASFnCall& fn)
 {
-    GetBytes(fn, true);
+    // The nearest root node's count: what the load of that movie reported.
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
+    if (!clip || !fn.Result) return;
+    const unsigned bytes = clip->GetBytesLoaded();
+    fn.Result->SetInt(bytes > 0x7FFFFFFFu ? 0x7FFFFFFF : int(bytes));
 }
 
 void GetBytesTotal(const GASFnCall& fn)

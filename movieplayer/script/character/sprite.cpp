@@ -35,6 +35,7 @@ GMvSprite::GMvSprite(GMvTimelineDef* def, GMvMovieDefImpl* movieDef, GMvCharacte
     InitActionsExecuted.assign(GetFrameCount(), 0);
     if (parent) {
         pSpriteRoot = parent->pSpriteRoot;
+        AcquireRootNode();
         SetUpScriptEnvironment();
     }
 }
@@ -46,6 +47,9 @@ GMvSprite::~GMvSprite()
     DisplayList.Clear();
     // Values on the stack may still name the clip's children.
     pEnvironment.reset();
+    // Last: the node may hold the only reference to the definitions the
+    // children above were made of.
+    ReleaseRootNode();
 }
 
 void GMvSprite::LogSpriteError(const char* format, ...) const
@@ -67,9 +71,58 @@ unsigned GMvSprite::GetFrameCount() const
 
 unsigned GMvSprite::GetLoadingFrame() const
 {
+    if (!pDef) return 0;
     // A timeline may hold more ShowFrames than it declares; playing past
     // the count would run frames that have no init-action slot.
-    return pDef ? std::min(pDef->GetLoadingFrame(), pDef->GetFrameCount()) : 0;
+    const bool fromNode = pRootNode && !pRootNode->Imported && pRootNode->pTimeline == pDef;
+    const unsigned loaded = fromNode ? pRootNode->LoadingFrame : pDef->GetLoadingFrame();
+    return std::min(loaded, pDef->GetFrameCount());
+}
+
+// Root nodes
+
+void GMvSprite::AcquireRootNode()
+{
+    if (pRootNode || !pSpriteRoot) return;
+    GMvASCharacter* parent = GetParent();
+    GMvMovieDefImpl* bindDef = GetResourceMovieDef();
+    const bool separately = (SpriteFlags & SpriteFlag_LoadedSeparately) != 0;
+    const bool imported = parent && !separately && parent->GetResourceMovieDef() != bindDef;
+    if (parent && !separately && !imported) return;
+    pRootNode = pSpriteRoot->AcquireRootNode(bindDef, imported);
+}
+
+void GMvSprite::ReleaseRootNode()
+{
+    GMvRootMovieDefNode* node = pRootNode;
+    pRootNode = nullptr;
+    if (!node || node->SpriteCount == 0) return;
+    if (--node->SpriteCount == 0 && node->pFree) node->pFree(node);
+}
+
+void GMvSprite::SetRootNodeLoadingStat(unsigned bytesLoaded, unsigned loadingFrame)
+{
+    if (!pRootNode) return;
+    pRootNode->BytesLoaded = bytesLoaded;
+    pRootNode->LoadingFrame = pRootNode->Imported ? 0 : loadingFrame;
+}
+
+unsigned GMvSprite::GetBytesLoaded() const
+{
+    for (const GMvASCharacter* c = this; c; c = c->GetParent()) {
+        const GMvSprite* s = c->ToSprite();
+        if (s && s->pRootNode) return s->pRootNode->BytesLoaded;
+    }
+    return 0;
+}
+
+GMvFontManager* GMvSprite::GetFontManager() const
+{
+    for (const GMvASCharacter* c = this; c; c = c->GetParent()) {
+        const GMvSprite* s = c->ToSprite();
+        if (s && s->pRootNode) return s->pRootNode->pFontManager;
+    }
+    return nullptr;
 }
 
 // Levels

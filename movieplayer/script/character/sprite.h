@@ -40,7 +40,33 @@ class GASFnCall;
 class GASGlobalContext;
 class GMvFillStyle;
 class GMvImageResource;
+class GMvFontManager;
 using GASCFunctionPtr = void (*)(const GASFnCall& fn);
+
+// One record per (movie definition, imported) pair that sprites use as a
+// root: the loading counters the sprites read, and the font manager their
+// text resolves through. The movie root makes, links and frees the nodes;
+// sprites count themselves in and out.
+struct GMvRootMovieDefNode {
+    GMvRootMovieDefNode* pPrev = nullptr;
+    GMvRootMovieDefNode* pNext = nullptr;
+    unsigned SpriteCount = 0;
+    GMvMovieDefImpl* pMovieDef = nullptr;  // one reference, the node's
+    // The movie's own timeline: only a sprite that plays it waits on
+    // LoadingFrame (a sprite definition made a root has its own count).
+    const GMvTimelineDef* pTimeline = nullptr;
+    unsigned LoadingFrame = 0;
+    unsigned BytesLoaded = 0;
+    // The definition was imported into its parent's movie.
+    bool Imported = false;
+    GMvFontManager* pFontManager = nullptr;  // one reference; dropped early when the root goes
+    // The root that lists the node; null once that root has gone, and the
+    // node then only waits for its last sprite.
+    GMvMovieRoot* pRoot = nullptr;
+    // Unlinks the node from its root (if any), drops its references and
+    // frees it; set by the root that made it.
+    void (*pFree)(GMvRootMovieDefNode* node) = nullptr;
+};
 
 // What sprites ask of the movie root beyond GMvCharacterRoot.
 class GMvCharacterFactory;
@@ -120,6 +146,13 @@ public:
     // The audio state that clips ask about the Sound objects and sound
     // resources they play; null without one (nothing then plays).
     virtual GMvAudioBase* GetSpriteAudio() { return nullptr; }
+    // The root's node for the definition and import state, counted for one
+    // more sprite (found, or made at the front of the list); null when the
+    // root keeps no nodes. The sprite's destructor counts itself out.
+    virtual GMvRootMovieDefNode* AcquireRootNode(GMvMovieDefImpl* /*bindDef*/, bool /*imported*/)
+    {
+        return nullptr;
+    }
     // Standing in until the load queue, bitmaps and text fields are built:
     // those methods only report that they were called.
     virtual void OnPendingClipMethod(GMvSprite* /*clip*/, const char* /*method*/, int /*nargs*/) {}
@@ -182,7 +215,19 @@ public:
     uint8_t GetSpriteFlags() const { return SpriteFlags; }
     unsigned GetFrameCount() const;
     // Frames that may play: the loaded ones, never more than the count.
+    // A sprite that plays its movie's own timeline from a (not imported)
+    // root node reads the node's count.
     unsigned GetLoadingFrame() const;
+    // Root nodes: the movie definition's shared loading record, when this
+    // sprite is the root of one (a level, a movie loaded separately, an
+    // imported clip); null otherwise.
+    GMvRootMovieDefNode* GetRootNode() const { return pRootNode; }
+    // The load tasks report progress; an imported node keeps frame 0.
+    void SetRootNodeLoadingStat(unsigned bytesLoaded, unsigned loadingFrame);
+    // The nearest node up the parent chain gives the bytes; 0 without one.
+    unsigned GetBytesLoaded() const;
+    // The node's font manager, else the parent's; null without either.
+    GMvFontManager* GetFontManager() const;
 
     // The environment the clip's frame actions and handlers run in, with
     // the clip as target; null until the sprite belongs to a root with a
@@ -484,6 +529,11 @@ private:
 
     GMvTimelineDef* pDef;  // not held: the movie outlives its instances
     GMvSpriteRoot* pSpriteRoot = nullptr;
+    // Taken once the sprite root is known (the constructor for children,
+    // SetSpriteRoot for parentless sprites).
+    void AcquireRootNode();
+    void ReleaseRootNode();
+    GMvRootMovieDefNode* pRootNode = nullptr;
     std::unique_ptr<GASEnvironment> pEnvironment;
     GMvDisplayList DisplayList;
     int PlayState = Playing;

@@ -81,6 +81,7 @@ int ParseLevelNumber(const char* name, bool caseSensitive)
 void GMvSprite::SetSpriteRoot(GMvSpriteRoot* root)
 {
     pSpriteRoot = root;
+    AcquireRootNode();
     SetUpScriptEnvironment();
 }
 
