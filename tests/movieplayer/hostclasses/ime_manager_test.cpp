@@ -510,9 +510,11 @@ TEST_F(ImeManagerTest, TheFocusedFieldsFontGoesToTheLoadedCandidateList)
     Def->pFont = GMvResourceHandle(font.GetPtr());
 
     Install();
-    GMvFontManager* fonts = Root->GetFontManager(listDef.GetPtr());
-    ASSERT_NE(fonts, nullptr);
+    ASSERT_NE(Root->GetFontManager(listDef.GetPtr()), nullptr);
+    // Asked each time: once the list is placed, its root node's manager serves the definition.
     const auto candidateFont = [&]() -> GMvFontResource* {
+        GMvFontManager* fonts = Root->GetFontManager(listDef.GetPtr());
+        if (!fonts) return nullptr;
         GPtr<GMvFontHandle> h = GPtr<GMvFontHandle>::Adopt(fonts->CreateFontHandle("$imecandidatelistfont", 0));
         return h ? h->GetFontResource() : nullptr;
     };
