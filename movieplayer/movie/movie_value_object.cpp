@@ -458,26 +458,35 @@ bool GMvMovieRoot::MovieValueInterface::GetText(void* data, GMvValue* out, bool 
     return GetMember(data, html ? "htmlText" : "text", out, true);
 }
 
-bool GMvMovieRoot::MovieValueInterface::SetText(void* data, const char* text, bool html)
+namespace {
+
+// A text field takes the text directly; anything else through its text
+// members (setMember(name, value)).
+template <class Char, class SetMemberFn>
+bool SetHostText(GMvASCharacter* ch, const Char* text, bool html, SetMemberFn setMember)
 {
     if (!text) return false;
-    GPtr<GMvASCharacter> ch = pRoot ? HostCharacter(data) : GPtr<GMvASCharacter>();
-    if (GMvHostTextField* field = HostTextField(ch.GetPtr())) {
+    if (GMvHostTextField* field = HostTextField(ch)) {
         field->SetText(text, html);
         return true;
     }
-    return SetMember(data, html ? "htmlText" : "text", GMvValue(text), true);
+    return setMember(html ? "htmlText" : "text", GMvValue(text));
+}
+
+}  // namespace
+
+bool GMvMovieRoot::MovieValueInterface::SetText(void* data, const char* text, bool html)
+{
+    GPtr<GMvASCharacter> ch = pRoot && text ? HostCharacter(data) : GPtr<GMvASCharacter>();
+    return SetHostText(ch.GetPtr(), text, html,
+                       [&](const char* name, const GMvValue& value) { return SetMember(data, name, value, true); });
 }
 
 bool GMvMovieRoot::MovieValueInterface::SetText(void* data, const wchar_t* text, bool html)
 {
-    if (!text) return false;
-    GPtr<GMvASCharacter> ch = pRoot ? HostCharacter(data) : GPtr<GMvASCharacter>();
-    if (GMvHostTextField* field = HostTextField(ch.GetPtr())) {
-        field->SetText(text, html);
-        return true;
-    }
-    return SetMember(data, html ? "htmlText" : "text", GMvValue(text), true);
+    GPtr<GMvASCharacter> ch = pRoot && text ? HostCharacter(data) : GPtr<GMvASCharacter>();
+    return SetHostText(ch.GetPtr(), text, html,
+                       [&](const char* name, const GMvValue& value) { return SetMember(data, name, value, true); });
 }
 
 // Timeline
