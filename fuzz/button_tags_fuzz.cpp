@@ -66,15 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // records for the button to point at.
     std::vector<uint8_t> movie = {0x00, 0x00, 0x18, 0x01, 0x00};
     mpfuzz::Tag(movie, 2, {1, 0, 0x00, 0x00, 0x00, 0x00});
-    std::vector<uint8_t> tags;
-    std::vector<uint8_t> button = {2, 0};
-    button.insert(button.end(), body, body + bodySize);
-    mpfuzz::Tag(tags, buttonCode, button);
-    mpfuzz::Tag(tags, 17, soundBody, soundSize);
-    tags.insert(tags.end(), {0x40, 0x00});  // show frame
-    movie = mpfuzz::TagListMovieBody(movie, tags, inSprite);
-
-    std::vector<uint8_t> file = mpfuzz::MovieFile(movie, 8);
+    std::vector<uint8_t> soundTag;
+    mpfuzz::Tag(soundTag, 17, soundBody, soundSize);
+    const std::vector<uint8_t> file = mpfuzz::CharacterMovieFile(movie, buttonCode, body, bodySize, soundTag, inSprite);
     {
         GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));

@@ -28,14 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> movie = {0x00, 0x00, 0x18, 0x01, 0x00};
     if (withFont) mpfuzz::Tag(movie, 10, {7, 0});
-    std::vector<uint8_t> tags;
-    std::vector<uint8_t> text = {2, 0};
-    text.insert(text.end(), body, body + bodySize);
-    mpfuzz::Tag(tags, code, text);
-    tags.insert(tags.end(), {0x40, 0x00});  // show frame
-    movie = mpfuzz::TagListMovieBody(movie, tags, inSprite);
-
-    std::vector<uint8_t> file = mpfuzz::MovieFile(movie, 8);
+    const std::vector<uint8_t> file = mpfuzz::CharacterMovieFile(movie, code, body, bodySize, {}, inSprite);
     {
         mpfuzz::LoadedMovie m(file, "ui/text");
         if (GMvMovieDataDef::LoadTaskData* loaded = m.Loaded) {

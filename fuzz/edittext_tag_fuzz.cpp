@@ -30,15 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> movie = {0x00, 0x00, 0x18, 0x01, 0x00};
     if (withFont) mpfuzz::Tag(movie, 10, {7, 0});
-    std::vector<uint8_t> tags;
-    std::vector<uint8_t> field = {2, 0};
-    field.insert(field.end(), body, body + bodySize);
-    mpfuzz::Tag(tags, 37, field);
-    mpfuzz::Tag(tags, 74, settings, settingsSize);
-    tags.insert(tags.end(), {0x40, 0x00});  // show frame
-    movie = mpfuzz::TagListMovieBody(movie, tags, inSprite);
-
-    std::vector<uint8_t> file = mpfuzz::MovieFile(movie, 8);
+    std::vector<uint8_t> settingsTag;
+    mpfuzz::Tag(settingsTag, 74, settings, settingsSize);
+    const std::vector<uint8_t> file = mpfuzz::CharacterMovieFile(movie, 37, body, bodySize, settingsTag, inSprite);
     {
         mpfuzz::LoadedMovie m(file, "ui/text");
         if (GMvMovieDataDef::LoadTaskData* loaded = m.Loaded) {

@@ -185,6 +185,21 @@ inline std::vector<uint8_t> TagListMovieBody(std::vector<uint8_t> head, const st
     return head;
 }
 
+// A version-8 movie file: the head, then character 2 defined by a tag of the
+// code (the id, then body), the extra tags and a show frame, at the top level
+// or inside sprite 3.
+inline std::vector<uint8_t> CharacterMovieFile(std::vector<uint8_t> head, int code, const uint8_t* body, size_t size,
+                                               const std::vector<uint8_t>& extraTags, bool inSprite)
+{
+    std::vector<uint8_t> definition = {2, 0};
+    definition.insert(definition.end(), body, body + size);
+    std::vector<uint8_t> tags;
+    Tag(tags, code, definition);
+    tags.insert(tags.end(), extraTags.begin(), extraTags.end());
+    tags.insert(tags.end(), {0x40, 0x00});  // show frame
+    return MovieFile(TagListMovieBody(std::move(head), tags, inSprite), 8);
+}
+
 // A movie file read through the real loader and its tag tables with a quiet
 // log. Loaded is null when the load could not begin; otherwise the load ran
 // to a final state (checked) and the definition holds what was kept.
