@@ -144,21 +144,7 @@ GMvStaticTextCharacter::HighlightHolder* GMvStaticTextCharacter::CreateTextHighl
 GMvTextFieldParam GMvStaticTextCharacter::GetFieldParam() const
 {
     GMvTextFieldParam p;
-    p.TextParam.Flags = GMvGlyphParam::FlagFineBlur;
-    p.TextParam.BlurX = Filter.BlurX;
-    p.TextParam.BlurY = Filter.BlurY;
-    p.TextParam.BlurStrength = Filter.BlurStrength;
-    p.ShadowParam.Flags = 0;
-    p.ShadowParam.BlurStrength = 16;
-    if (!(Filter.Flags & GMvTextFilter::Flag_ShadowStyle)) {
-        p.ShadowParam.Flags = uint8_t(Filter.Flags & ~GMvTextFilter::Flag_ShadowStyle);
-        p.ShadowParam.BlurX = Filter.ShadowBlurX;
-        p.ShadowParam.BlurY = Filter.ShadowBlurY;
-        p.ShadowParam.BlurStrength = Filter.ShadowStrength;
-        p.ShadowColor = Filter.ShadowColor;
-        p.ShadowOffsetX = Filter.ShadowOffsetX;
-        p.ShadowOffsetY = Filter.ShadowOffsetY;
-    }
+    Filter.GetFieldParam(&p);
     if (pTextDef->IsFlag(GMvStaticTextCharacterDef::Flags_AdvancedAntiAliasing)) {
         p.TextParam.Flags |= 0x03;
         p.ShadowParam.Flags |= 0x03;

@@ -56,24 +56,8 @@ void GMvTextDocView::PreDisplay(GMvDisplayContext&, const GMatrix2D&, const GRen
 
 GMvTextFieldParam GMvTextDocView::GetFieldParam() const
 {
-    const GMvTextFilter& f = *pFilter;
     GMvTextFieldParam p;
-    p.TextParam.Flags = GMvGlyphParam::FlagFineBlur;
-    p.TextParam.BlurX = f.BlurX;
-    p.TextParam.BlurY = f.BlurY;
-    p.TextParam.BlurStrength = f.BlurStrength;
-    p.ShadowParam.Flags = 0;
-    p.ShadowParam.BlurStrength = 16;
-    // A shadow style draws its own passes instead of the filter's shadow.
-    if (!(f.Flags & GMvTextFilter::Flag_ShadowStyle)) {
-        p.ShadowParam.Flags = uint8_t(f.Flags & ~GMvTextFilter::Flag_ShadowStyle);
-        p.ShadowParam.BlurX = f.ShadowBlurX;
-        p.ShadowParam.BlurY = f.ShadowBlurY;
-        p.ShadowParam.BlurStrength = f.ShadowStrength;
-        p.ShadowColor = f.ShadowColor;
-        p.ShadowOffsetX = f.ShadowOffsetX;
-        p.ShadowOffsetY = f.ShadowOffsetY;
-    }
+    pFilter->GetFieldParam(&p);
     if (Flags & Flags_Readability) {
         p.TextParam.Flags = GMvGlyphParam::FlagFineBlur | GMvGlyphParam::FlagExactSize;
         p.ShadowParam.Flags |= GMvGlyphParam::FlagExactSize;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "movieplayer/fonts/text_line_source.h"
 #include "movieplayer/loader/filter_list.h"
 
 void GMvTextFilter::LoadFilterDesc(const GMvFilterDesc& desc)
@@ -33,5 +34,24 @@ void GMvTextFilter::LoadFilterDesc(const GMvFilterDesc& desc)
         break;
     }
     default: break;
+    }
+}
+
+void GMvTextFilter::GetFieldParam(GMvTextFieldParam* p) const
+{
+    p->TextParam.Flags = GMvGlyphParam::FlagFineBlur;
+    p->TextParam.BlurX = BlurX;
+    p->TextParam.BlurY = BlurY;
+    p->TextParam.BlurStrength = BlurStrength;
+    p->ShadowParam.Flags = 0;
+    p->ShadowParam.BlurStrength = 16;
+    if (!(Flags & Flag_ShadowStyle)) {
+        p->ShadowParam.Flags = uint8_t(Flags & ~Flag_ShadowStyle);
+        p->ShadowParam.BlurX = ShadowBlurX;
+        p->ShadowParam.BlurY = ShadowBlurY;
+        p->ShadowParam.BlurStrength = ShadowStrength;
+        p->ShadowColor = ShadowColor;
+        p->ShadowOffsetX = ShadowOffsetX;
+        p->ShadowOffsetY = ShadowOffsetY;
     }
 }

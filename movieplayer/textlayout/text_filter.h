@@ -11,6 +11,7 @@
 #include "movieplayer/kernel/refcount.h"
 
 struct GMvFilterDesc;
+struct GMvTextFieldParam;
 
 class GMvTextFilter : public GRefCountBaseNTS<GMvTextFilter, 324> {
 public:
@@ -45,6 +46,10 @@ public:
     // precision); other kinds change nothing. Applied in list order, a later
     // description of the same group replaces an earlier one.
     void LoadFilterDesc(const GMvFilterDesc& desc);
+
+    // The glyph parameters of a text drawn with this filter: its blur with
+    // fine blur, and its shadow unless a shadow style draws its own passes.
+    void GetFieldParam(GMvTextFieldParam* p) const;
 
     // Every parameter of another filter; the reference count stays.
     void CopyParams(const GMvTextFilter& f)
