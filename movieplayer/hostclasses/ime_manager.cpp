@@ -78,18 +78,13 @@ void ImeFieldDirty(GMvEditTextCharacter* field)
     if (GMvMovieRoot* root = field ? field->GetMovieRoot() : nullptr) root->SetDirtyFlag();
 }
 
-// Opens an empty composition at the caret, replacing any earlier one.
+// Opens an empty composition at the caret, replacing any earlier one, in the
+// styles the field's script gave it.
 GMvTextCompositionString* ImeCreateComposition(GMvEditTextCharacter* field)
 {
-    GMvTextEditorKit* kit = ImeKit(field);
-    if (!kit) return nullptr;
-    GMvTextCompositionString* comp = kit->CreateCompositionString();
-    if (comp) {
-        comp->SetText(L"", 0);
-        comp->SetPosition(kit->GetCursorPos());
-    }
-    ImeFieldDirty(field);
-    return comp;
+    if (!ImeKit(field)) return nullptr;
+    field->CreateCompositionString();
+    return ImeComposition(field);
 }
 
 // Puts the text into the document where the composition stands (moved to
@@ -316,21 +311,13 @@ void GMvIMEManager::FinalizeComposition(const wchar_t* text, unsigned length)
 void GMvIMEManager::ClearComposition()
 {
     GMvEditTextCharacter* field = ImeField(pTextField.GetPtr());
-    if (!ImeKit(field)) return;
-    if (GMvTextCompositionString* comp = ImeComposition(field)) {
-        comp->SetText(L"", 0);
-        comp->SetPosition(0);
-    }
-    ImeFieldDirty(field);
+    if (ImeKit(field)) field->ClearCompositionString();
 }
 
 void GMvIMEManager::ReleaseComposition()
 {
     GMvEditTextCharacter* field = ImeField(pTextField.GetPtr());
-    if (GMvTextEditorKit* kit = ImeKit(field)) {
-        kit->ReleaseCompositionString();
-        ImeFieldDirty(field);
-    }
+    if (ImeKit(field)) field->ReleaseCompositionString();
 }
 
 void GMvIMEManager::SetCompositionText(const wchar_t* text, unsigned length)
