@@ -14,7 +14,7 @@
 #include "graphics/event_pump.h"
 #include "sim/game/local_game.h"
 #include "sim/unlock.h"
-#include "ui/front_end.h"
+#include "ui/ui_front_end.h"
 #include "ui/gmv_manager.h"
 #include "ui/ui_text_renderer.h"
 

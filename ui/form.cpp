@@ -5,6 +5,8 @@
 #include "app/messages/messages.h"
 #include "foundation/log.h"
 #include "movieplayer/loader/state_bag.h"
+#include "movieplayer/display/event.h"
+#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie/movie_view.h"
 #include "ui/external_interface.h"
 #include "ui/screen_manager.h"
@@ -103,6 +105,34 @@ void Form::SetUISound(const char* method, const char* sound)
 void Form::Deactivate()
 {
     if (mMovie) mMovie->SetVisible(false);
+}
+
+void Form::Advance(float dt)
+{
+    if (mMovie && mMovie->GetVisible()) mMovie->Advance(dt);
+}
+
+void Form::Display(int width, int height)
+{
+    auto* root = dynamic_cast<GMvMovieRoot*>(mMovie.GetPtr());
+    if (!root || !root->GetVisible() || width <= 0 || height <= 0) return;
+    const GViewport& current = root->GetViewport();
+    if (current.SurfaceWidth != width || current.SurfaceHeight != height || current.ViewWidth != width ||
+        current.ViewHeight != height) {
+        GViewport viewport;
+        viewport.SurfaceWidth = viewport.ViewWidth = viewport.ClipWidth = width;
+        viewport.SurfaceHeight = viewport.ViewHeight = viewport.ClipHeight = height;
+        root->SetViewport(viewport);
+    }
+    root->Display();
+}
+
+void Form::PressKey(unsigned keyCode)
+{
+    auto* root = dynamic_cast<GMvMovieRoot*>(mMovie.GetPtr());
+    if (!root || !root->GetVisible()) return;
+    root->HandleEvent(GMvEvent::Key(GMvEvent::KeyDown, keyCode));
+    root->HandleEvent(GMvEvent::Key(GMvEvent::KeyUp, keyCode));
 }
 
 }  // namespace UI

@@ -58,6 +58,14 @@ public:
     // Called by the screen manager's DeactivateAll: hides the movie.
     virtual void Deactivate();
 
+    // The host frame's work on the movie: play it on by dt seconds, draw it
+    // over the back buffer's picture at width x height pixels, hand it a key
+    // press and release (the movie's key codes: Enter 13, Up 38, ...). A
+    // form without a movie, or with a hidden one, does nothing.
+    void Advance(float dt);
+    void Display(int width, int height);
+    void PressKey(unsigned keyCode);
+
 private:
     friend class Widget;
     friend class cScreenManager;

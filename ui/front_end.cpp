@@ -2,23 +2,6 @@
 
 #include "foundation/log.h"
 
-void ModalDialog::SetText(const char* title, const char* text)
-{
-    mTitle = title ? title : "";
-    mText = text ? text : "";
-}
-
-void ModalDialog::SetTimeout(float seconds, eModalResult result)
-{
-    mTimeout = seconds;
-    mTimeoutResult = result;
-}
-
-void ModalDialog::Answer(eModalResult result)
-{
-    if (mResult) mResult(result);
-}
-
 void FrontEnd::Initialize()
 {
     mMessageQueue.AddListener([this](const sMessage& m) { OnMessage(m); });
@@ -74,8 +57,8 @@ void FrontEnd::OnMessage(const sMessage& message)
             mGameScreen = std::make_unique<cDraskGameScreen>([this](const sMessage& m) {
                 if (mPostToApp) mPostToApp(m);
             });
-            // Nothing to load yet: the screen is ready at once, which lets the game start.
-            if (mPostToApp) mPostToApp(sMessage(MSG_InGameScreenReady));
+            mGameScreen->SetHUDSource(mHUDSource);
+            mGameScreen->Show();
             break;
         case MSG_ReloadUISounds:
             if (UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->ReloadUISounds();
@@ -85,24 +68,3 @@ void FrontEnd::OnMessage(const sMessage& message)
             break;
     }
 }
-
-void UIFrontEnd::ShowErrorDialog(ModalDialog* dialog)
-{
-    mErrorDialogActive = true;
-    db::Log(db::GAME_ID, "FrontEnd: error dialog \"%s\": %s", dialog->GetTitle().c_str(), dialog->GetText().c_str());
-}
-
-void UIFrontEnd::ShowErrorDialog(const char* title, const char* text, ModalDialog::ResultDelegate result,
-                                 ModalDialog::eButtonMode mode)
-{
-    mErrorDialog.SetText(title, text);
-    mErrorDialog.SetButtonMode(mode);
-    mErrorDialog.BindResult(std::move(result));
-    ShowErrorDialog(&mErrorDialog);
-}
-
-void UIFrontEnd::CancelErrorDialogs(int)
-{
-    mErrorDialogActive = false;
-}
-

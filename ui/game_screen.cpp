@@ -50,6 +50,14 @@ void cGameScreen::SetTargetMuffleFactor(float target, float seconds)
 
 cDraskGameScreen::~cDraskGameScreen() = default;
 
+void cDraskGameScreen::Show()
+{
+    // Nothing to load yet: the screen is ready at once, which lets the game start.
+    PostAppMessage(sMessage(MSG_InGameScreenReady));
+}
+
+void cDraskGameScreen::Render(int, int) {}
+
 void cDraskGameScreen::HandleAppMessage(const sMessage& message)
 {
     if (message.mType == MSG_PlayCinematic) {

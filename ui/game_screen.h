@@ -38,10 +38,22 @@ private:
     std::function<void(const sMessage&)> mPostToApp;
 };
 
+class HUDManager;
+
 class cDraskGameScreen : public cGameScreen {
 public:
+    // Where the screen finds the running game's HUD model; null while none runs.
+    using HUDSource = std::function<HUDManager*()>;
+
     using cGameScreen::cGameScreen;
     ~cDraskGameScreen() override;
+
+    void SetHUDSource(HUDSource source) { mHUDSource = std::move(source); }
+    // Message 60: makes the screen ready for the game that is starting, then
+    // posts 62.
+    void Show();
+    // Draws the screen's movies over the game at width x height pixels.
+    void Render(int width, int height);
 
     void HandleAppMessage(const sMessage& message);
     void Update(float dt);
@@ -57,4 +69,5 @@ private:
 
     std::unique_ptr<Cinematic> mCinematic;
     bool mPauseDialogActive = false;
+    HUDSource mHUDSource;
 };

@@ -18,10 +18,10 @@ constexpr unsigned kCodeRightShift = 150;
 constexpr unsigned kCodeLeftCtrl = 153;
 constexpr unsigned kCodeRightCtrl = 154;
 constexpr unsigned kCodeTab = 155;
-constexpr unsigned kCodeUp = 165;
-constexpr unsigned kCodeLeft = 166;
-constexpr unsigned kCodeRight = 167;
-constexpr unsigned kCodeDown = 168;
+constexpr unsigned kCodeUp = kKeyCodeUp;
+constexpr unsigned kCodeLeft = kKeyCodeLeft;
+constexpr unsigned kCodeRight = kKeyCodeRight;
+constexpr unsigned kCodeDown = kKeyCodeDown;
 constexpr unsigned kCodeKeypad0 = 169;
 constexpr unsigned kCodeKeypad1 = 170;
 

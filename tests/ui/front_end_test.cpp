@@ -6,7 +6,7 @@
 
 #include "app/messages/messages.h"
 #include "foundation/lua/lua_object.h"
-#include "ui/front_end.h"
+#include "ui/ui_front_end.h"
 
 namespace {
 

@@ -54,6 +54,10 @@ enum JoystickKey : int32_t {
 constexpr int32_t kKeyCodeEnter = 13;
 constexpr int32_t kKeyCodeEscape = 27;
 constexpr int32_t kKeyCodeBackspace = 148;
+constexpr int32_t kKeyCodeUp = 165;
+constexpr int32_t kKeyCodeLeft = 166;
+constexpr int32_t kKeyCodeRight = 167;
+constexpr int32_t kKeyCodeDown = 168;
 
 struct InputEvent {
     enum Modifier : uint32_t { MOD_SHIFT = 1, MOD_CONTROL = 2, MOD_ALT = 4 };
