@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 
 #include "foundation/binary_stream.h"
@@ -441,6 +442,8 @@ bool Initialize(void*)
     EnumerateModes(m_MonitorAdapter, PixelFormat::Default, modes);
     if (modes.empty()) {
         db::Log(db::CRSH_ID, "No valid display modes");
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::fprintf(stderr, "No valid display modes (video driver '%s')\n", driver ? driver : "none");
         return false;
     }
     return CreateDeviceWithFallback(CreateDevice);

@@ -794,7 +794,9 @@ TEST(EventPump, WindowCloseAndFocusReachTheApplication)
     DRASK_REQUIRE_DISPLAY();
     ASSERT_TRUE(QGraphics::DoSDLInit());
     QGraphics::Initialize(nullptr);
-    ASSERT_NE(GSDLWindow, nullptr);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    ASSERT_NE(GSDLWindow, nullptr) << "no window on video driver " << (driver ? driver : "none") << ": "
+                                   << SDL_GetError();
     std::vector<std::pair<int32_t, intptr_t>> posted;
     QGraphics::SetMessagePoster([&](int32_t id, intptr_t arg) { posted.emplace_back(id, arg); });
     QGraphics::RunSDLEventPump();  // whatever the window manager sent first
