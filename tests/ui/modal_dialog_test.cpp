@@ -1,0 +1,404 @@
+// The error dialog over the screens, played by the shipped dialog movie: keys
+// and pad buttons answer it through the movie, the result runs once after it
+// has closed, a timeout answers by itself, only the dialog's user is heard,
+// a cancel runs no result, and without its movie the dialog still keeps its
+// logic.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/input/model/input_event.h"
+#include "ui/screen_manager.h"
+#include "ui/ui_front_end.h"
+#include "ui_widgets_fixture.h"
+
+namespace {
+
+const std::string kDialogMovieFile = std::string(DRASK_FIXTURES_DIR) + "/../../data/ui/dialog.gmv";
+
+InputEvent DialogKey(InputEventType type, int32_t code, uint32_t controller = 0)
+{
+    InputEvent event(type);
+    event.code = code;
+    event.controller = controller;
+    return event;
+}
+
+// Keys as the devices post them: directions act on the press, confirm and cancel on the release.
+const InputEvent kEnter = DialogKey(IE_KeyUp, kKeyCodeEnter);
+const InputEvent kEscape = DialogKey(IE_KeyUp, kKeyCodeEscape);
+const InputEvent kLeft = DialogKey(IE_KeyDown, kKeyCodeLeft);
+const InputEvent kRight = DialogKey(IE_KeyDown, kKeyCodeRight);
+const InputEvent kPadA = DialogKey(IE_BtnUp, JK_A);
+const InputEvent kPadB = DialogKey(IE_BtnUp, JK_B);
+const InputEvent kPadRight = DialogKey(IE_BtnDown, JK_DRight);
+
+using Results = std::vector<ModalDialog::eModalResult>;
+
+class ModalDialogTest : public UIWidgetsTest {
+protected:
+    void SetUp() override
+    {
+        UIWidgetsTest::SetUp();
+        std::ifstream in(kDialogMovieFile, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << kDialogMovieFile;
+        Opener->Files[ModalDialog::kMovieURL] = std::move(bytes);
+        Screens = std::make_unique<UI::cScreenManager>();
+        Screens->SetMovieFactory(Factory.get());
+        UI::cScreenManager::s_instance = Screens.get();
+        FrontEnd = std::make_unique<UIFrontEnd>();
+    }
+    void TearDown() override
+    {
+        // The movies go before the movie heap.
+        FrontEnd.reset();
+        UI::cScreenManager::s_instance = nullptr;
+        Screens.reset();
+        UIWidgetsTest::TearDown();
+    }
+    // A result that records what it is given and whether the dialog had closed by then.
+    ModalDialog::ResultDelegate Record()
+    {
+        return [this](ModalDialog::eModalResult result) {
+            Answers.push_back(result);
+            ActiveWhenAnswered.push_back(FrontEnd->IsErrorDialogActive());
+        };
+    }
+    void Frame(float dt = 1.0f / 30) { FrontEnd->UpdateOverlays(dt); }
+    // Each event, then the frame that plays the movie on.
+    void Press(std::initializer_list<InputEvent> events)
+    {
+        for (const InputEvent& event : events) {
+            EXPECT_TRUE(FrontEnd->HandleOverlayInput(event));
+            Frame();
+        }
+    }
+    std::string Text(const char* path)
+    {
+        GMvMovieView* movie = FrontEnd->GetErrorDialog()->GetMovie();
+        GMvValue v;
+        if (!movie || !movie->GetVariable(&v, path)) return "<unresolved>";
+        if (v.GetType() == GMvValue::VT_String) return v.GetString();
+        if (v.GetType() == GMvValue::VT_Number) return std::to_string(int(v.GetNumber()));
+        return "<type " + std::to_string(v.GetType()) + ">";
+    }
+    bool Logged(const std::string& part)
+    {
+        for (const std::string& line : Lines->Take())
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::unique_ptr<UI::cScreenManager> Screens;
+    std::unique_ptr<UIFrontEnd> FrontEnd;
+    Results Answers;
+    std::vector<bool> ActiveWhenAnswered;
+};
+
+TEST_F(ModalDialogTest, KeysAndPadAnswerThroughTheMovie)
+{
+    const struct {
+        const char* name;
+        ModalDialog::eButtonMode mode;
+        std::vector<InputEvent> events;
+        Results answers;  // empty: the dialog stays open
+    } cases[] = {
+        {"ok by Enter", ModalDialog::BUTTONS_OK, {kEnter}, {ModalDialog::RESULT_ACCEPT}},
+        {"ok by pad A", ModalDialog::BUTTONS_OK, {kPadA}, {ModalDialog::RESULT_ACCEPT}},
+        {"ok ignores Escape and moves", ModalDialog::BUTTONS_OK, {kEscape, kLeft, kRight, kPadB}, {}},
+        {"yes by Enter", ModalDialog::BUTTONS_YES_NO, {kEnter}, {ModalDialog::RESULT_ACCEPT}},
+        {"no by Right, Enter", ModalDialog::BUTTONS_YES_NO, {kRight, kEnter}, {ModalDialog::RESULT_CANCEL}},
+        {"yes by Right, Left, Enter",
+         ModalDialog::BUTTONS_YES_NO,
+         {kRight, kLeft, kEnter},
+         {ModalDialog::RESULT_ACCEPT}},
+        {"no by Escape", ModalDialog::BUTTONS_YES_NO, {kEscape}, {ModalDialog::RESULT_CANCEL}},
+        {"no by pad right, A", ModalDialog::BUTTONS_YES_NO, {kPadRight, kPadA}, {ModalDialog::RESULT_CANCEL}},
+        {"no by pad B", ModalDialog::BUTTONS_YES_NO, {kPadB}, {ModalDialog::RESULT_CANCEL}},
+        // A press of Enter alone does nothing: confirm acts on the release.
+        {"press is no answer", ModalDialog::BUTTONS_YES_NO, {DialogKey(IE_KeyDown, kKeyCodeEnter)}, {}},
+        {"no buttons, no answer", ModalDialog::BUTTONS_NONE, {kEnter, kEscape, kPadA, kPadB}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers.clear();
+        ActiveWhenAnswered.clear();
+        FrontEnd->ShowErrorDialog("IDS_T", "IDS_X", Record(), c.mode);
+        ASSERT_TRUE(FrontEnd->IsErrorDialogActive());
+        ASSERT_NE(FrontEnd->GetErrorDialog()->GetMovie(), nullptr);
+        Frame();
+        for (const InputEvent& event : c.events) Press({event});
+        // More frames and keys after the answer change nothing.
+        Frame();
+        EXPECT_EQ(Answers, c.answers);
+        EXPECT_EQ(ActiveWhenAnswered, std::vector<bool>(c.answers.size(), false));
+        EXPECT_EQ(FrontEnd->IsErrorDialogActive(), c.answers.empty());
+        if (!c.answers.empty()) {
+            EXPECT_FALSE(FrontEnd->HandleOverlayInput(kEnter));
+            EXPECT_EQ(FrontEnd->GetErrorDialog()->GetMovie(), nullptr);
+        }
+        FrontEnd->CancelErrorDialogs(-1);
+    }
+    EXPECT_FALSE(FrontEnd->HandleOverlayInput(kEnter));
+}
+
+TEST_F(ModalDialogTest, TheMovieShowsTextAndModeAsPlainTextOverTheScreens)
+{
+    const struct {
+        ModalDialog::eButtonMode mode;
+        const char* title;
+        const char* text;
+        const char* shown;  // the field keeps a line break as a carriage return
+    } cases[] = {
+        {ModalDialog::BUTTONS_OK, "Level failed to load", "Check the log.\nThe game will now shut down.",
+         "Check the log.\rThe game will now shut down."},
+        {ModalDialog::BUTTONS_YES_NO, "<b>Graphics</b> %s%n", "Accept <font color='#ff0000'>Changes</font>?",
+         "Accept <font color='#ff0000'>Changes</font>?"},
+        {ModalDialog::BUTTONS_NONE, "", "at least 4096 KB", "at least 4096 KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ModalDialog* dialog = FrontEnd->GetErrorDialog();
+        dialog->SetText(c.title, c.text);
+        dialog->SetButtonMode(c.mode);
+        FrontEnd->ShowErrorDialog(dialog);
+        Frame();
+        EXPECT_EQ(Text("_root.title_txt.text"), c.title);
+        EXPECT_EQ(Text("_root.text_txt.text"), c.shown);
+        EXPECT_EQ(dialog->GetText(), c.text);
+        EXPECT_EQ(Text("_root.mode"), std::to_string(int(c.mode)));
+        GMvMovieView* movie = dialog->GetMovie();
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(movie->GetBackgroundAlpha(), 0.0f);
+        EXPECT_TRUE(movie->GetVisible());
+        // Changes while shown reach the movie.
+        dialog->SetText("IDS_AGAIN", nullptr);
+        EXPECT_EQ(Text("_root.title_txt.text"), "IDS_AGAIN");
+        EXPECT_EQ(Text("_root.text_txt.text"), "");
+    }
+    // A change of screens leaves the dialog over them.
+    Screens->DeactivateAll(0);
+    EXPECT_TRUE(FrontEnd->GetErrorDialog()->GetMovie()->GetVisible());
+    EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
+    // Without a device the render size is none: nothing is drawn, nothing fails.
+    FrontEnd->RenderOverlays();
+    EXPECT_EQ(Screens.get()->GetActiveCount(), 0u);
+}
+
+TEST_F(ModalDialogTest, TimeoutAnswersItsResultOnce)
+{
+    const struct {
+        const char* name;
+        float seconds;
+        ModalDialog::eModalResult result;
+        std::vector<InputEvent> events;  // pressed in the first frame
+        int openFrames;                  // quarter-second frames before the answer; -1: never
+        Results answers;
+    } cases[] = {
+        {"graphics mode: none after 1 s", 1.0f, ModalDialog::RESULT_NONE, {}, 3, {ModalDialog::RESULT_NONE}},
+        {"cancel after 0.5 s", 0.5f, ModalDialog::RESULT_CANCEL, {}, 1, {ModalDialog::RESULT_CANCEL}},
+        {"no timeout", 0.0f, ModalDialog::RESULT_CANCEL, {}, -1, {}},
+        {"negative is none", -1.0f, ModalDialog::RESULT_CANCEL, {}, -1, {}},
+        {"answered first", 1.0f, ModalDialog::RESULT_NONE, {kEnter}, 0, {ModalDialog::RESULT_ACCEPT}},
+        {"keys move, time runs on", 1.0f, ModalDialog::RESULT_NONE, {kRight, kLeft}, 3, {ModalDialog::RESULT_NONE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers.clear();
+        ActiveWhenAnswered.clear();
+        ModalDialog* dialog = FrontEnd->GetErrorDialog();
+        dialog->SetText("IDS_T", "IDS_X");
+        dialog->SetButtonMode(ModalDialog::BUTTONS_YES_NO);
+        dialog->SetTimeout(c.seconds, c.result);
+        dialog->BindResult(Record());
+        FrontEnd->ShowErrorDialog(dialog);
+        for (const InputEvent& event : c.events) FrontEnd->HandleOverlayInput(event);
+        int frames = 0;
+        for (; frames < 40 && FrontEnd->IsErrorDialogActive(); ++frames) Frame(0.25f);
+        EXPECT_EQ(frames - 1, c.openFrames < 0 ? 39 : c.openFrames);
+        for (int i = 0; i < 8; ++i) Frame(0.25f);
+        EXPECT_EQ(Answers, c.answers);
+        EXPECT_EQ(ActiveWhenAnswered, std::vector<bool>(c.answers.size(), false));
+        // The timeout held for that showing only.
+        EXPECT_EQ(dialog->GetTimeout(), c.openFrames < 0 ? c.seconds : 0.0f);
+        FrontEnd->CancelErrorDialogs(-1);
+    }
+}
+
+TEST_F(ModalDialogTest, OnlyTheDialogsUserIsHeardAndEveryEventIsTaken)
+{
+    const struct {
+        int filter;
+        uint32_t from;
+        bool answered;
+    } cases[] = {
+        {-1, 0, true}, {-1, 3, true}, {2, 2, true}, {2, 1, false}, {2, 0, false}, {0, 0, true}, {0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filter) + " from " + std::to_string(c.from));
+        Answers.clear();
+        ModalDialog* dialog = FrontEnd->GetErrorDialog();
+        dialog->SetText("IDS_T", "IDS_X");
+        dialog->SetButtonMode(ModalDialog::BUTTONS_YES_NO);
+        dialog->FilterByUserID(c.filter);
+        dialog->BindResult(Record());
+        FrontEnd->ShowErrorDialog(dialog);
+        // Mouse events are taken too, and mean nothing to the dialog.
+        Press({DialogKey(IE_MouseDown, 0, c.from), DialogKey(IE_MouseUp, 0, c.from)});
+        // A move of another user does not move the focus either.
+        Press({DialogKey(IE_BtnDown, JK_DRight, c.from), DialogKey(IE_BtnUp, JK_A, c.from)});
+        EXPECT_EQ(Answers, c.answered ? Results{ModalDialog::RESULT_CANCEL} : Results{});
+        EXPECT_EQ(FrontEnd->IsErrorDialogActive(), !c.answered);
+        FrontEnd->CancelErrorDialogs(-1);
+    }
+}
+
+TEST_F(ModalDialogTest, CancelByUserClosesWithoutTheResult)
+{
+    const struct {
+        int filter;
+        int cancelled;
+        bool closes;
+    } cases[] = {
+        {2, 2, true}, {2, 1, false}, {-1, 1, false}, {2, -1, true}, {-1, -1, true}, {0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filter) + " cancel " + std::to_string(c.cancelled));
+        Answers.clear();
+        ModalDialog* dialog = FrontEnd->GetErrorDialog();
+        dialog->SetText("IDS_T", "IDS_X");
+        dialog->SetButtonMode(ModalDialog::BUTTONS_OK);
+        dialog->SetTimeout(1.0f, ModalDialog::RESULT_NONE);
+        dialog->FilterByUserID(c.filter);
+        dialog->BindResult(Record());
+        FrontEnd->ShowErrorDialog(dialog);
+        Frame();
+        // The key is queued in the movie when the cancel comes.
+        FrontEnd->HandleOverlayInput(DialogKey(IE_KeyUp, kKeyCodeEnter, c.filter < 0 ? 0 : uint32_t(c.filter)));
+        FrontEnd->CancelErrorDialogs(c.cancelled);
+        EXPECT_EQ(FrontEnd->IsErrorDialogActive(), !c.closes);
+        for (int i = 0; i < 8; ++i) Frame(0.25f);
+        EXPECT_EQ(Answers, c.closes ? Results{} : Results{ModalDialog::RESULT_ACCEPT});
+        EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
+        // A cancelled showing leaves nothing for the next one: no result, no timeout.
+        if (c.closes) {
+            FrontEnd->ShowErrorDialog(dialog);
+            Press({DialogKey(IE_KeyUp, kKeyCodeEnter, c.filter < 0 ? 0 : uint32_t(c.filter))});
+            EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
+            EXPECT_TRUE(Answers.empty());
+        }
+    }
+}
+
+TEST_F(ModalDialogTest, AResultMayShowTheNextDialog)
+{
+    int secondAnswers = 0;
+    FrontEnd->ShowErrorDialog(
+        "IDS_FIRST", "IDS_X",
+        [&](ModalDialog::eModalResult result) {
+            Answers.push_back(result);
+            FrontEnd->ShowErrorDialog(
+                "IDS_SECOND", "IDS_Y", [&](ModalDialog::eModalResult) { ++secondAnswers; },
+                ModalDialog::BUTTONS_YES_NO);
+        },
+        ModalDialog::BUTTONS_OK);
+    Frame();
+    Press({kEnter});
+    EXPECT_EQ(Answers, Results{ModalDialog::RESULT_ACCEPT});
+    ASSERT_TRUE(FrontEnd->IsErrorDialogActive());
+    EXPECT_EQ(Text("_root.title_txt.text"), "IDS_SECOND");
+    EXPECT_EQ(Text("_root.focus_btn"), "yes");
+    EXPECT_EQ(secondAnswers, 0);
+    Press({kEscape});
+    EXPECT_EQ(secondAnswers, 1);
+    EXPECT_EQ(Answers.size(), 1u);
+    EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
+}
+
+TEST_F(ModalDialogTest, ASecondDialogReplacesTheShownOne)
+{
+    ModalDialog other;
+    other.SetText("IDS_OTHER", "IDS_Y");
+    other.SetButtonMode(ModalDialog::BUTTONS_YES_NO);
+    other.BindResult([&](ModalDialog::eModalResult result) { Answers.push_back(result); });
+    bool firstRan = false;
+    FrontEnd->ShowErrorDialog(
+        "IDS_FIRST", "IDS_X", [&](ModalDialog::eModalResult) { firstRan = true; }, ModalDialog::BUTTONS_OK);
+    Frame();
+    FrontEnd->HandleOverlayInput(kEnter);
+    FrontEnd->ShowErrorDialog(&other);
+    EXPECT_TRUE(Logged("replaced"));
+    EXPECT_FALSE(FrontEnd->GetErrorDialog()->IsOpen());
+    EXPECT_EQ(FrontEnd->GetErrorDialog()->GetMovie(), nullptr);
+    ASSERT_TRUE(other.IsOpen());
+    Press({kRight, kEnter});
+    EXPECT_FALSE(firstRan);
+    EXPECT_EQ(Answers, Results{ModalDialog::RESULT_CANCEL});
+    EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
+
+    // The same dialog shown again while open starts over: its time runs anew.
+    ModalDialog* dialog = FrontEnd->GetErrorDialog();
+    dialog->SetTimeout(1.0f, ModalDialog::RESULT_CANCEL);
+    dialog->BindResult([&](ModalDialog::eModalResult result) { Answers.push_back(result); });
+    FrontEnd->ShowErrorDialog(dialog);
+    Frame(0.75f);
+    FrontEnd->ShowErrorDialog(dialog);
+    Frame(0.75f);
+    EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
+    Frame(0.25f);
+    EXPECT_EQ(Answers, (Results{ModalDialog::RESULT_CANCEL, ModalDialog::RESULT_CANCEL}));
+}
+
+// Without a picture the dialog keeps its logic: shown, timed, answered and cancelled.
+TEST_F(ModalDialogTest, WithoutItsMovieTheLogicHolds)
+{
+    enum Setup { NoManager, NoFactory, MovieMissing };
+    for (Setup setup : {NoManager, NoFactory, MovieMissing}) {
+        SCOPED_TRACE(int(setup));
+        Answers.clear();
+        UI::cScreenManager::s_instance = setup == NoManager ? nullptr : Screens.get();
+        Screens->SetMovieFactory(setup == NoFactory ? nullptr : Factory.get());
+        if (setup == MovieMissing) Opener->Files.erase(ModalDialog::kMovieURL);
+        Lines->Take();
+
+        ModalDialog* dialog = FrontEnd->GetErrorDialog();
+        dialog->SetText("IDS_T", "IDS_X");
+        dialog->SetButtonMode(ModalDialog::BUTTONS_YES_NO);
+        dialog->SetTimeout(0.5f, ModalDialog::RESULT_CANCEL);
+        dialog->BindResult(Record());
+        FrontEnd->ShowErrorDialog(dialog);
+        EXPECT_TRUE(Logged("without its movie"));
+        EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
+        EXPECT_EQ(dialog->GetMovie(), nullptr);
+        EXPECT_TRUE(FrontEnd->HandleOverlayInput(kEnter));
+        FrontEnd->RenderOverlays();
+        Frame(0.25f);
+        EXPECT_TRUE(Answers.empty());
+        Frame(0.25f);
+        EXPECT_EQ(Answers, Results{ModalDialog::RESULT_CANCEL});
+
+        dialog->BindResult(Record());
+        dialog->FilterByUserID(1);
+        FrontEnd->ShowErrorDialog(dialog);
+        FrontEnd->CancelErrorDialogs(0);
+        EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
+        dialog->Answer(ModalDialog::RESULT_ACCEPT);
+        dialog->Answer(ModalDialog::RESULT_CANCEL);
+        EXPECT_EQ(Answers, (Results{ModalDialog::RESULT_CANCEL, ModalDialog::RESULT_ACCEPT}));
+        EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
+
+        FrontEnd->ShowErrorDialog(dialog);
+        FrontEnd->CancelErrorDialogs(1);
+        EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
+        Frame(1.0f);
+        EXPECT_EQ(Answers.size(), 2u);
+        dialog->FilterByUserID(-1);
+    }
+}
+
+}  // namespace
