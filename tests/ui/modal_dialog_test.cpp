@@ -12,6 +12,13 @@
 #include <vector>
 
 #include "app/input/model/input_event.h"
+#include "graphics/device.h"
+#include "graphics/display_modes.h"
+#include "graphics/frame.h"
+#include "support/display.h"
+#include "support/gl_readback.h"
+#include "ui/gmv_host_fixture.h"
+#include "ui/gmv_manager.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_front_end.h"
 #include "ui_widgets_fixture.h"
@@ -399,6 +406,98 @@ TEST_F(ModalDialogTest, WithoutItsMovieTheLogicHolds)
         EXPECT_EQ(Answers.size(), 2u);
         dialog->FilterByUserID(-1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog drawn by the game's movie player over the game's back buffer,
+// at the render size: the screens below show around it, its panel and the
+// focus frame of its buttons are where the movie places them.
+class ModalDialogGL : public ::testing::Test {
+protected:
+    static constexpr uint32_t kW = 640, kH = 360;  // half the movie's stage
+
+    void SetUp() override
+    {
+        DRASK_REQUIRE_DISPLAY();
+        ASSERT_TRUE(mFolder.Ok());
+        const std::string boot = std::string(DRASK_FIXTURES_DIR) + "/../../data/bootstrap";
+        ASSERT_NE(PHYSFS_mount(boot.c_str(), nullptr, 1), 0);
+        std::ifstream in(kDialogMovieFile, std::ios::binary);
+        mFolder.Write(ModalDialog::kMovieURL,
+                      std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        QGraphics::ResetDisplayState();
+        ASSERT_TRUE(QGraphics::DoSDLInit());
+        QGraphics::m_WindowedMode = 1;
+        QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{kW, kH, PixelFormat::Default};
+        QGraphics::m_NativeAspectRatio = QGraphics::AspectRatio(16, 9);
+        ASSERT_EQ(QGraphics::CreateDevice(), 0u) << "no GL device";
+        mDevice = true;
+        ASSERT_TRUE(mManager.Initialize());
+        mScreens.SetMovieFactory(&mManager);
+        UI::cScreenManager::s_instance = &mScreens;
+    }
+    void TearDown() override
+    {
+        UI::cScreenManager::s_instance = nullptr;
+        mFrontEnd.reset();
+        mManager.Finalize();
+        if (mDevice) QGraphics::DestroyDevice();
+        QGraphics::ResetDisplayState();
+    }
+
+    struct Pixel {
+        int x, y;  // window pixels from the top left
+        int r, g, b;
+    };
+    // Clears the back buffer to green as the screens below would leave it,
+    // draws the overlays over it and checks the shown window.
+    void DrawAndCheck(std::initializer_list<Pixel> pixels)
+    {
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        mFrontEnd->RenderOverlays();
+        QGraphics::PresentBackbuffer(&gfxtest::CaptureShown);
+        const gfxtest::ShownFrame& shown = gfxtest::Shown();
+        ASSERT_EQ(shown.width, int(kW));
+        ASSERT_EQ(shown.height, int(kH));
+        for (const Pixel& p : pixels) {
+            const uint8_t* px = shown.At(p.x, int(kH) - 1 - p.y);
+            SCOPED_TRACE(testing::Message()
+                         << "at " << p.x << "," << p.y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]));
+            EXPECT_NEAR(px[0], p.r, 3);
+            EXPECT_NEAR(px[1], p.g, 3);
+            EXPECT_NEAR(px[2], p.b, 3);
+        }
+    }
+
+    gmvhost::MountedFolder mFolder;
+    bool mDevice = false;
+    cGMVManager mManager;
+    UI::cScreenManager mScreens;
+    std::unique_ptr<UIFrontEnd> mFrontEnd = std::make_unique<UIFrontEnd>();
+};
+
+TEST_F(ModalDialogGL, DrawnOverTheScreensAtTheRenderSizeUntilAnswered)
+{
+    // The movie's colours: panel, button face, focus frame; the clear colour below.
+    const int panel[3] = {40, 44, 64}, face[3] = {70, 76, 100}, frame[3] = {200, 120, 40}, below[3] = {0, 255, 0};
+    auto at = [](int x, int y, const int* c) { return Pixel{x, y, c[0], c[1], c[2]}; };
+    mFrontEnd->ShowErrorDialog("IDS_T", "IDS_X", nullptr, ModalDialog::BUTTONS_YES_NO);
+    mFrontEnd->UpdateOverlays(1.0f / 30);
+    // Corner, panel left of the buttons, the Yes button's face, the focus
+    // frame's left edge around Yes, and the No button's face.
+    DrawAndCheck({at(5, 5, below), at(125, 260, panel), at(204, 246, face), at(198, 246, frame), at(344, 246, face),
+                  at(338, 246, panel)});
+    mFrontEnd->HandleOverlayInput(kRight);
+    mFrontEnd->UpdateOverlays(1.0f / 30);
+    DrawAndCheck({at(198, 246, panel), at(338, 246, frame)});
+    mFrontEnd->HandleOverlayInput(kEnter);
+    mFrontEnd->UpdateOverlays(1.0f / 30);
+    ASSERT_FALSE(mFrontEnd->IsErrorDialogActive());
+    DrawAndCheck({at(5, 5, below), at(125, 260, below), at(338, 246, below)});
 }
 
 }  // namespace
