@@ -5,6 +5,7 @@
 // logic.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,12 +13,9 @@
 #include <vector>
 
 #include "app/input/model/input_event.h"
-#include "graphics/device.h"
-#include "graphics/display_modes.h"
 #include "graphics/frame.h"
-#include "support/display.h"
+#include "graphics/gl_device_fixture.h"
 #include "support/gl_readback.h"
-#include "ui/gmv_host_fixture.h"
 #include "ui/gmv_manager.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_front_end.h"
@@ -75,6 +73,19 @@ protected:
             Answers.push_back(result);
             ActiveWhenAnswered.push_back(FrontEnd->IsErrorDialogActive());
         };
+    }
+    // The error dialog set up as the application sets it up, with a recorded result, and shown.
+    ModalDialog* ShowRecorded(ModalDialog::eButtonMode mode, int user = -1, float seconds = 0.0f,
+                              ModalDialog::eModalResult timeoutResult = ModalDialog::RESULT_NONE)
+    {
+        ModalDialog* dialog = FrontEnd->GetErrorDialog();
+        dialog->SetText("IDS_T", "IDS_X");
+        dialog->SetButtonMode(mode);
+        dialog->SetTimeout(seconds, timeoutResult);
+        dialog->FilterByUserID(user);
+        dialog->BindResult(Record());
+        FrontEnd->ShowErrorDialog(dialog);
+        return dialog;
     }
     void Frame(float dt = 1.0f / 30) { FrontEnd->UpdateOverlays(dt); }
     // Each event, then the frame that plays the movie on.
@@ -218,12 +229,7 @@ TEST_F(ModalDialogTest, TimeoutAnswersItsResultOnce)
         SCOPED_TRACE(c.name);
         Answers.clear();
         ActiveWhenAnswered.clear();
-        ModalDialog* dialog = FrontEnd->GetErrorDialog();
-        dialog->SetText("IDS_T", "IDS_X");
-        dialog->SetButtonMode(ModalDialog::BUTTONS_YES_NO);
-        dialog->SetTimeout(c.seconds, c.result);
-        dialog->BindResult(Record());
-        FrontEnd->ShowErrorDialog(dialog);
+        ModalDialog* dialog = ShowRecorded(ModalDialog::BUTTONS_YES_NO, -1, c.seconds, c.result);
         for (const InputEvent& event : c.events) FrontEnd->HandleOverlayInput(event);
         int frames = 0;
         for (; frames < 40 && FrontEnd->IsErrorDialogActive(); ++frames) Frame(0.25f);
@@ -249,12 +255,7 @@ TEST_F(ModalDialogTest, OnlyTheDialogsUserIsHeardAndEveryEventIsTaken)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.filter) + " from " + std::to_string(c.from));
         Answers.clear();
-        ModalDialog* dialog = FrontEnd->GetErrorDialog();
-        dialog->SetText("IDS_T", "IDS_X");
-        dialog->SetButtonMode(ModalDialog::BUTTONS_YES_NO);
-        dialog->FilterByUserID(c.filter);
-        dialog->BindResult(Record());
-        FrontEnd->ShowErrorDialog(dialog);
+        ShowRecorded(ModalDialog::BUTTONS_YES_NO, c.filter);
         // Mouse events are taken too, and mean nothing to the dialog.
         Press({DialogKey(IE_MouseDown, 0, c.from), DialogKey(IE_MouseUp, 0, c.from)});
         // A move of another user does not move the focus either.
@@ -277,13 +278,7 @@ TEST_F(ModalDialogTest, CancelByUserClosesWithoutTheResult)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.filter) + " cancel " + std::to_string(c.cancelled));
         Answers.clear();
-        ModalDialog* dialog = FrontEnd->GetErrorDialog();
-        dialog->SetText("IDS_T", "IDS_X");
-        dialog->SetButtonMode(ModalDialog::BUTTONS_OK);
-        dialog->SetTimeout(1.0f, ModalDialog::RESULT_NONE);
-        dialog->FilterByUserID(c.filter);
-        dialog->BindResult(Record());
-        FrontEnd->ShowErrorDialog(dialog);
+        ModalDialog* dialog = ShowRecorded(ModalDialog::BUTTONS_OK, c.filter, 1.0f, ModalDialog::RESULT_NONE);
         Frame();
         // The key is queued in the movie when the cancel comes.
         FrontEnd->HandleOverlayInput(DialogKey(IE_KeyUp, kKeyCodeEnter, c.filter < 0 ? 0 : uint32_t(c.filter)));
@@ -373,12 +368,7 @@ TEST_F(ModalDialogTest, WithoutItsMovieTheLogicHolds)
         if (setup == MovieMissing) Opener->Files.erase(ModalDialog::kMovieURL);
         Lines->Take();
 
-        ModalDialog* dialog = FrontEnd->GetErrorDialog();
-        dialog->SetText("IDS_T", "IDS_X");
-        dialog->SetButtonMode(ModalDialog::BUTTONS_YES_NO);
-        dialog->SetTimeout(0.5f, ModalDialog::RESULT_CANCEL);
-        dialog->BindResult(Record());
-        FrontEnd->ShowErrorDialog(dialog);
+        ModalDialog* dialog = ShowRecorded(ModalDialog::BUTTONS_YES_NO, -1, 0.5f, ModalDialog::RESULT_CANCEL);
         EXPECT_TRUE(Logged("without its movie"));
         EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
         EXPECT_EQ(dialog->GetMovie(), nullptr);
@@ -404,7 +394,6 @@ TEST_F(ModalDialogTest, WithoutItsMovieTheLogicHolds)
         EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
         Frame(1.0f);
         EXPECT_EQ(Answers.size(), 2u);
-        dialog->FilterByUserID(-1);
     }
 }
 
@@ -413,28 +402,17 @@ TEST_F(ModalDialogTest, WithoutItsMovieTheLogicHolds)
 namespace {
 
 // The dialog drawn by the game's movie player over the game's back buffer,
-// at the render size: the screens below show around it, its panel and the
-// focus frame of its buttons are where the movie places them.
-class ModalDialogGL : public ::testing::Test {
+// at the render size (a quarter of the movie's stage): the screens show
+// around it, and its panel, buttons and focus frame are where the movie
+// places them.
+class ModalDialogGL : public gfxtest::GLDeviceTest {
 protected:
-    static constexpr uint32_t kW = 640, kH = 360;  // half the movie's stage
-
     void SetUp() override
     {
-        DRASK_REQUIRE_DISPLAY();
-        ASSERT_TRUE(mFolder.Ok());
-        const std::string boot = std::string(DRASK_FIXTURES_DIR) + "/../../data/bootstrap";
-        ASSERT_NE(PHYSFS_mount(boot.c_str(), nullptr, 1), 0);
-        std::ifstream in(kDialogMovieFile, std::ios::binary);
-        mFolder.Write(ModalDialog::kMovieURL,
-                      std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        QGraphics::ResetDisplayState();
-        ASSERT_TRUE(QGraphics::DoSDLInit());
-        QGraphics::m_WindowedMode = 1;
-        QGraphics::m_ResolutionMode = QGraphics::DisplayModeT{kW, kH, PixelFormat::Default};
-        QGraphics::m_NativeAspectRatio = QGraphics::AspectRatio(16, 9);
-        ASSERT_EQ(QGraphics::CreateDevice(), 0u) << "no GL device";
-        mDevice = true;
+        GLDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The shipped data: ui/dialog.gmv.
+        ASSERT_NE(PHYSFS_mount((std::string(DRASK_FIXTURES_DIR) + "/../../data").c_str(), nullptr, 1), 0);
         ASSERT_TRUE(mManager.Initialize());
         mScreens.SetMovieFactory(&mManager);
         UI::cScreenManager::s_instance = &mScreens;
@@ -444,37 +422,35 @@ protected:
         UI::cScreenManager::s_instance = nullptr;
         mFrontEnd.reset();
         mManager.Finalize();
-        if (mDevice) QGraphics::DestroyDevice();
-        QGraphics::ResetDisplayState();
+        GLDeviceTest::TearDown();
     }
-
-    struct Pixel {
-        int x, y;  // window pixels from the top left
-        int r, g, b;
-    };
-    // Clears the back buffer to green as the screens below would leave it,
-    // draws the overlays over it and checks the shown window.
-    void DrawAndCheck(std::initializer_list<Pixel> pixels)
+    // Clears the back buffer to green, as the screens below would leave it,
+    // and draws the overlays over it.
+    const gfxtest::ShownFrame& Draw()
     {
         glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         mFrontEnd->RenderOverlays();
         QGraphics::PresentBackbuffer(&gfxtest::CaptureShown);
-        const gfxtest::ShownFrame& shown = gfxtest::Shown();
-        ASSERT_EQ(shown.width, int(kW));
-        ASSERT_EQ(shown.height, int(kH));
-        for (const Pixel& p : pixels) {
-            const uint8_t* px = shown.At(p.x, int(kH) - 1 - p.y);
-            SCOPED_TRACE(testing::Message()
-                         << "at " << p.x << "," << p.y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]));
-            EXPECT_NEAR(px[0], p.r, 3);
-            EXPECT_NEAR(px[1], p.g, 3);
-            EXPECT_NEAR(px[2], p.b, 3);
+        return gfxtest::Shown();
+    }
+    struct Area {
+        int left, top, right, bottom;  // window pixels from the top left, right and bottom excluded
+        int Size() const { return (right - left) * (bottom - top); }
+    };
+    // The pixels of area within a few steps of the colour.
+    static int Count(const gfxtest::ShownFrame& shown, Area area, const int (&rgb)[3])
+    {
+        int n = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                const uint8_t* px = shown.At(x, shown.height - 1 - y);
+                n += std::abs(px[0] - rgb[0]) <= 6 && std::abs(px[1] - rgb[1]) <= 6 && std::abs(px[2] - rgb[2]) <= 6;
+            }
         }
+        return n;
     }
 
-    gmvhost::MountedFolder mFolder;
-    bool mDevice = false;
     cGMVManager mManager;
     UI::cScreenManager mScreens;
     std::unique_ptr<UIFrontEnd> mFrontEnd = std::make_unique<UIFrontEnd>();
@@ -484,20 +460,33 @@ TEST_F(ModalDialogGL, DrawnOverTheScreensAtTheRenderSizeUntilAnswered)
 {
     // The movie's colours: panel, button face, focus frame; the clear colour below.
     const int panel[3] = {40, 44, 64}, face[3] = {70, 76, 100}, frame[3] = {200, 120, 40}, below[3] = {0, 255, 0};
-    auto at = [](int x, int y, const int* c) { return Pixel{x, y, c[0], c[1], c[2]}; };
+    // The movie's places at a quarter of its size.
+    const Area window{0, 0, int(kWidth), int(kHeight)}, above{0, 0, int(kWidth), 44}, leftOfButtons{62, 105, 95, 133};
+    const Area yes{95, 105, 155, 130}, no{165, 105, 225, 130};
+
     mFrontEnd->ShowErrorDialog("IDS_T", "IDS_X", nullptr, ModalDialog::BUTTONS_YES_NO);
     mFrontEnd->UpdateOverlays(1.0f / 30);
-    // Corner, panel left of the buttons, the Yes button's face, the focus
-    // frame's left edge around Yes, and the No button's face.
-    DrawAndCheck({at(5, 5, below), at(125, 260, panel), at(204, 246, face), at(198, 246, frame), at(344, 246, face),
-                  at(338, 246, panel)});
+    const gfxtest::ShownFrame& shown = Draw();
+    ASSERT_EQ(shown.width, int(kWidth));
+    ASSERT_EQ(shown.height, int(kHeight));
+    EXPECT_EQ(Count(shown, above, below), above.Size());
+    EXPECT_EQ(Count(shown, leftOfButtons, panel), leftOfButtons.Size());
+    EXPECT_GT(Count(shown, yes, face), 300);
+    EXPECT_GT(Count(shown, no, face), 300);
+    EXPECT_GT(Count(shown, yes, frame), 20);
+    EXPECT_EQ(Count(shown, no, frame), 0);
+
     mFrontEnd->HandleOverlayInput(kRight);
     mFrontEnd->UpdateOverlays(1.0f / 30);
-    DrawAndCheck({at(198, 246, panel), at(338, 246, frame)});
+    Draw();
+    EXPECT_EQ(Count(shown, yes, frame), 0);
+    EXPECT_GT(Count(shown, no, frame), 20);
+
     mFrontEnd->HandleOverlayInput(kEnter);
     mFrontEnd->UpdateOverlays(1.0f / 30);
     ASSERT_FALSE(mFrontEnd->IsErrorDialogActive());
-    DrawAndCheck({at(5, 5, below), at(125, 260, below), at(338, 246, below)});
+    Draw();
+    EXPECT_EQ(Count(shown, window, below), window.Size());
 }
 
 }  // namespace
