@@ -34,15 +34,15 @@ InputEvent DialogKey(InputEventType type, int32_t code, uint32_t controller = 0)
 }
 
 // Keys as the devices post them: directions act on the press, confirm and cancel on the release.
-const InputEvent kEnter = DialogKey(IE_KeyUp, kKeyCodeEnter);
-const InputEvent kEscape = DialogKey(IE_KeyUp, kKeyCodeEscape);
-const InputEvent kLeft = DialogKey(IE_KeyDown, kKeyCodeLeft);
-const InputEvent kRight = DialogKey(IE_KeyDown, kKeyCodeRight);
-const InputEvent kPadA = DialogKey(IE_BtnUp, JK_A);
-const InputEvent kPadB = DialogKey(IE_BtnUp, JK_B);
-const InputEvent kPadRight = DialogKey(IE_BtnDown, JK_DRight);
+const InputEvent kDialogEnter = DialogKey(IE_KeyUp, kKeyCodeEnter);
+const InputEvent kDialogEscape = DialogKey(IE_KeyUp, kKeyCodeEscape);
+const InputEvent kDialogLeft = DialogKey(IE_KeyDown, kKeyCodeLeft);
+const InputEvent kDialogRight = DialogKey(IE_KeyDown, kKeyCodeRight);
+const InputEvent kDialogPadA = DialogKey(IE_BtnUp, JK_A);
+const InputEvent kDialogPadB = DialogKey(IE_BtnUp, JK_B);
+const InputEvent kDialogPadRight = DialogKey(IE_BtnDown, JK_DRight);
 
-using Results = std::vector<ModalDialog::eModalResult>;
+using DialogResults = std::vector<ModalDialog::eModalResult>;
 
 class ModalDialogTest : public UIWidgetsTest {
 protected:
@@ -114,7 +114,7 @@ protected:
 
     std::unique_ptr<UI::cScreenManager> Screens;
     std::unique_ptr<UIFrontEnd> FrontEnd;
-    Results Answers;
+    DialogResults Answers;
     std::vector<bool> ActiveWhenAnswered;
 };
 
@@ -124,23 +124,32 @@ TEST_F(ModalDialogTest, KeysAndPadAnswerThroughTheMovie)
         const char* name;
         ModalDialog::eButtonMode mode;
         std::vector<InputEvent> events;
-        Results answers;  // empty: the dialog stays open
+        DialogResults answers;  // empty: the dialog stays open
     } cases[] = {
-        {"ok by Enter", ModalDialog::BUTTONS_OK, {kEnter}, {ModalDialog::RESULT_ACCEPT}},
-        {"ok by pad A", ModalDialog::BUTTONS_OK, {kPadA}, {ModalDialog::RESULT_ACCEPT}},
-        {"ok ignores Escape and moves", ModalDialog::BUTTONS_OK, {kEscape, kLeft, kRight, kPadB}, {}},
-        {"yes by Enter", ModalDialog::BUTTONS_YES_NO, {kEnter}, {ModalDialog::RESULT_ACCEPT}},
-        {"no by Right, Enter", ModalDialog::BUTTONS_YES_NO, {kRight, kEnter}, {ModalDialog::RESULT_CANCEL}},
+        {"ok by Enter", ModalDialog::BUTTONS_OK, {kDialogEnter}, {ModalDialog::RESULT_ACCEPT}},
+        {"ok by pad A", ModalDialog::BUTTONS_OK, {kDialogPadA}, {ModalDialog::RESULT_ACCEPT}},
+        {"ok ignores Escape and moves",
+         ModalDialog::BUTTONS_OK,
+         {kDialogEscape, kDialogLeft, kDialogRight, kDialogPadB},
+         {}},
+        {"yes by Enter", ModalDialog::BUTTONS_YES_NO, {kDialogEnter}, {ModalDialog::RESULT_ACCEPT}},
+        {"no by Right, Enter", ModalDialog::BUTTONS_YES_NO, {kDialogRight, kDialogEnter}, {ModalDialog::RESULT_CANCEL}},
         {"yes by Right, Left, Enter",
          ModalDialog::BUTTONS_YES_NO,
-         {kRight, kLeft, kEnter},
+         {kDialogRight, kDialogLeft, kDialogEnter},
          {ModalDialog::RESULT_ACCEPT}},
-        {"no by Escape", ModalDialog::BUTTONS_YES_NO, {kEscape}, {ModalDialog::RESULT_CANCEL}},
-        {"no by pad right, A", ModalDialog::BUTTONS_YES_NO, {kPadRight, kPadA}, {ModalDialog::RESULT_CANCEL}},
-        {"no by pad B", ModalDialog::BUTTONS_YES_NO, {kPadB}, {ModalDialog::RESULT_CANCEL}},
+        {"no by Escape", ModalDialog::BUTTONS_YES_NO, {kDialogEscape}, {ModalDialog::RESULT_CANCEL}},
+        {"no by pad right, A",
+         ModalDialog::BUTTONS_YES_NO,
+         {kDialogPadRight, kDialogPadA},
+         {ModalDialog::RESULT_CANCEL}},
+        {"no by pad B", ModalDialog::BUTTONS_YES_NO, {kDialogPadB}, {ModalDialog::RESULT_CANCEL}},
         // A press of Enter alone does nothing: confirm acts on the release.
         {"press is no answer", ModalDialog::BUTTONS_YES_NO, {DialogKey(IE_KeyDown, kKeyCodeEnter)}, {}},
-        {"no buttons, no answer", ModalDialog::BUTTONS_NONE, {kEnter, kEscape, kPadA, kPadB}, {}},
+        {"no buttons, no answer",
+         ModalDialog::BUTTONS_NONE,
+         {kDialogEnter, kDialogEscape, kDialogPadA, kDialogPadB},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,12 +166,12 @@ TEST_F(ModalDialogTest, KeysAndPadAnswerThroughTheMovie)
         EXPECT_EQ(ActiveWhenAnswered, std::vector<bool>(c.answers.size(), false));
         EXPECT_EQ(FrontEnd->IsErrorDialogActive(), c.answers.empty());
         if (!c.answers.empty()) {
-            EXPECT_FALSE(FrontEnd->HandleOverlayInput(kEnter));
+            EXPECT_FALSE(FrontEnd->HandleOverlayInput(kDialogEnter));
             EXPECT_EQ(FrontEnd->GetErrorDialog()->GetMovie(), nullptr);
         }
         FrontEnd->CancelErrorDialogs(-1);
     }
-    EXPECT_FALSE(FrontEnd->HandleOverlayInput(kEnter));
+    EXPECT_FALSE(FrontEnd->HandleOverlayInput(kDialogEnter));
 }
 
 TEST_F(ModalDialogTest, TheMovieShowsTextAndModeAsPlainTextOverTheScreens)
@@ -216,14 +225,19 @@ TEST_F(ModalDialogTest, TimeoutAnswersItsResultOnce)
         ModalDialog::eModalResult result;
         std::vector<InputEvent> events;  // pressed in the first frame
         int openFrames;                  // quarter-second frames before the answer; -1: never
-        Results answers;
+        DialogResults answers;
     } cases[] = {
         {"graphics mode: none after 1 s", 1.0f, ModalDialog::RESULT_NONE, {}, 3, {ModalDialog::RESULT_NONE}},
         {"cancel after 0.5 s", 0.5f, ModalDialog::RESULT_CANCEL, {}, 1, {ModalDialog::RESULT_CANCEL}},
         {"no timeout", 0.0f, ModalDialog::RESULT_CANCEL, {}, -1, {}},
         {"negative is none", -1.0f, ModalDialog::RESULT_CANCEL, {}, -1, {}},
-        {"answered first", 1.0f, ModalDialog::RESULT_NONE, {kEnter}, 0, {ModalDialog::RESULT_ACCEPT}},
-        {"keys move, time runs on", 1.0f, ModalDialog::RESULT_NONE, {kRight, kLeft}, 3, {ModalDialog::RESULT_NONE}},
+        {"answered first", 1.0f, ModalDialog::RESULT_NONE, {kDialogEnter}, 0, {ModalDialog::RESULT_ACCEPT}},
+        {"keys move, time runs on",
+         1.0f,
+         ModalDialog::RESULT_NONE,
+         {kDialogRight, kDialogLeft},
+         3,
+         {ModalDialog::RESULT_NONE}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +274,7 @@ TEST_F(ModalDialogTest, OnlyTheDialogsUserIsHeardAndEveryEventIsTaken)
         Press({DialogKey(IE_MouseDown, 0, c.from), DialogKey(IE_MouseUp, 0, c.from)});
         // A move of another user does not move the focus either.
         Press({DialogKey(IE_BtnDown, JK_DRight, c.from), DialogKey(IE_BtnUp, JK_A, c.from)});
-        EXPECT_EQ(Answers, c.answered ? Results{ModalDialog::RESULT_CANCEL} : Results{});
+        EXPECT_EQ(Answers, c.answered ? DialogResults{ModalDialog::RESULT_CANCEL} : DialogResults{});
         EXPECT_EQ(FrontEnd->IsErrorDialogActive(), !c.answered);
         FrontEnd->CancelErrorDialogs(-1);
     }
@@ -285,7 +299,7 @@ TEST_F(ModalDialogTest, CancelByUserClosesWithoutTheResult)
         FrontEnd->CancelErrorDialogs(c.cancelled);
         EXPECT_EQ(FrontEnd->IsErrorDialogActive(), !c.closes);
         for (int i = 0; i < 8; ++i) Frame(0.25f);
-        EXPECT_EQ(Answers, c.closes ? Results{} : Results{ModalDialog::RESULT_ACCEPT});
+        EXPECT_EQ(Answers, c.closes ? DialogResults{} : DialogResults{ModalDialog::RESULT_ACCEPT});
         EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
         // A cancelled showing leaves nothing for the next one: no result, no timeout.
         if (c.closes) {
@@ -310,13 +324,13 @@ TEST_F(ModalDialogTest, AResultMayShowTheNextDialog)
         },
         ModalDialog::BUTTONS_OK);
     Frame();
-    Press({kEnter});
-    EXPECT_EQ(Answers, Results{ModalDialog::RESULT_ACCEPT});
+    Press({kDialogEnter});
+    EXPECT_EQ(Answers, DialogResults{ModalDialog::RESULT_ACCEPT});
     ASSERT_TRUE(FrontEnd->IsErrorDialogActive());
     EXPECT_EQ(Text("_root.title_txt.text"), "IDS_SECOND");
     EXPECT_EQ(Text("_root.focus_btn"), "yes");
     EXPECT_EQ(secondAnswers, 0);
-    Press({kEscape});
+    Press({kDialogEscape});
     EXPECT_EQ(secondAnswers, 1);
     EXPECT_EQ(Answers.size(), 1u);
     EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
@@ -332,15 +346,15 @@ TEST_F(ModalDialogTest, ASecondDialogReplacesTheShownOne)
     FrontEnd->ShowErrorDialog(
         "IDS_FIRST", "IDS_X", [&](ModalDialog::eModalResult) { firstRan = true; }, ModalDialog::BUTTONS_OK);
     Frame();
-    FrontEnd->HandleOverlayInput(kEnter);
+    FrontEnd->HandleOverlayInput(kDialogEnter);
     FrontEnd->ShowErrorDialog(&other);
     EXPECT_TRUE(Logged("replaced"));
     EXPECT_FALSE(FrontEnd->GetErrorDialog()->IsOpen());
     EXPECT_EQ(FrontEnd->GetErrorDialog()->GetMovie(), nullptr);
     ASSERT_TRUE(other.IsOpen());
-    Press({kRight, kEnter});
+    Press({kDialogRight, kDialogEnter});
     EXPECT_FALSE(firstRan);
-    EXPECT_EQ(Answers, Results{ModalDialog::RESULT_CANCEL});
+    EXPECT_EQ(Answers, DialogResults{ModalDialog::RESULT_CANCEL});
     EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
 
     // The same dialog shown again while open starts over: its time runs anew.
@@ -353,7 +367,7 @@ TEST_F(ModalDialogTest, ASecondDialogReplacesTheShownOne)
     Frame(0.75f);
     EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
     Frame(0.25f);
-    EXPECT_EQ(Answers, (Results{ModalDialog::RESULT_CANCEL, ModalDialog::RESULT_CANCEL}));
+    EXPECT_EQ(Answers, (DialogResults{ModalDialog::RESULT_CANCEL, ModalDialog::RESULT_CANCEL}));
 }
 
 // Without a picture the dialog keeps its logic: shown, timed, answered and cancelled.
@@ -372,12 +386,12 @@ TEST_F(ModalDialogTest, WithoutItsMovieTheLogicHolds)
         EXPECT_TRUE(Logged("without its movie"));
         EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
         EXPECT_EQ(dialog->GetMovie(), nullptr);
-        EXPECT_TRUE(FrontEnd->HandleOverlayInput(kEnter));
+        EXPECT_TRUE(FrontEnd->HandleOverlayInput(kDialogEnter));
         FrontEnd->RenderOverlays();
         Frame(0.25f);
         EXPECT_TRUE(Answers.empty());
         Frame(0.25f);
-        EXPECT_EQ(Answers, Results{ModalDialog::RESULT_CANCEL});
+        EXPECT_EQ(Answers, DialogResults{ModalDialog::RESULT_CANCEL});
 
         dialog->BindResult(Record());
         dialog->FilterByUserID(1);
@@ -386,7 +400,7 @@ TEST_F(ModalDialogTest, WithoutItsMovieTheLogicHolds)
         EXPECT_TRUE(FrontEnd->IsErrorDialogActive());
         dialog->Answer(ModalDialog::RESULT_ACCEPT);
         dialog->Answer(ModalDialog::RESULT_CANCEL);
-        EXPECT_EQ(Answers, (Results{ModalDialog::RESULT_CANCEL, ModalDialog::RESULT_ACCEPT}));
+        EXPECT_EQ(Answers, (DialogResults{ModalDialog::RESULT_CANCEL, ModalDialog::RESULT_ACCEPT}));
         EXPECT_FALSE(FrontEnd->IsErrorDialogActive());
 
         FrontEnd->ShowErrorDialog(dialog);
@@ -476,13 +490,13 @@ TEST_F(ModalDialogGL, DrawnOverTheScreensAtTheRenderSizeUntilAnswered)
     EXPECT_GT(Count(shown, yes, frame), 20);
     EXPECT_EQ(Count(shown, no, frame), 0);
 
-    mFrontEnd->HandleOverlayInput(kRight);
+    mFrontEnd->HandleOverlayInput(kDialogRight);
     mFrontEnd->UpdateOverlays(1.0f / 30);
     Draw();
     EXPECT_EQ(Count(shown, yes, frame), 0);
     EXPECT_GT(Count(shown, no, frame), 20);
 
-    mFrontEnd->HandleOverlayInput(kEnter);
+    mFrontEnd->HandleOverlayInput(kDialogEnter);
     mFrontEnd->UpdateOverlays(1.0f / 30);
     ASSERT_FALSE(mFrontEnd->IsErrorDialogActive());
     Draw();
