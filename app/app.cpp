@@ -722,6 +722,9 @@ void cApp::ShowBootFailed(int user, unsigned int kilobytesNeeded)
                   "needed.\nExit the game and obtain the necessary space.",
                   static_cast<int>(kilobytesNeeded));
     ModalDialog* dialog = mFrontEnd->GetErrorDialog();
+    // The dialog may still hold an earlier question's timeout and answer.
+    dialog->SetTimeout(0.0f, ModalDialog::RESULT_NONE);
+    dialog->BindResult(nullptr);
     dialog->SetText("More Space Needed", text);
     dialog->SetButtonMode(ModalDialog::BUTTONS_NONE);
     dialog->FilterByUserID(user);

@@ -878,6 +878,20 @@ TEST(GraphicsMode, ChangeIsConfirmedOrReverted)
             frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
         }
     }
+
+    // A boot failure over an open question takes none of its timeout or answer.
+    ASSERT_TRUE(app.SetGraphicsMode(adapter, other, native, false));
+    app.ShowBootFailed(0, 100);
+    ModalDialog* dialog = frontEnd.GetErrorDialog();
+    EXPECT_EQ(dialog->GetTitle(), "More Space Needed");
+    EXPECT_EQ(dialog->GetTimeout(), 0.0f);
+    frontEnd.UpdateOverlays(31.0f);
+    EXPECT_TRUE(frontEnd.IsErrorDialogActive());
+    dialog->Answer(ModalDialog::RESULT_CANCEL);
+    EXPECT_EQ(QGraphics::GetCurrentDisplayMode(), other);
+    frontEnd.CancelErrorDialogs(-1);
+    ASSERT_TRUE(app.SetGraphicsMode(adapter, before, native, false));
+    frontEnd.GetErrorDialog()->Answer(ModalDialog::RESULT_ACCEPT);
     peer.SetFrontEnd(nullptr);
     QGraphics::DestroyDevice();
     QGraphics::SetSettingsStorage(nullptr);
