@@ -573,8 +573,8 @@ void cStateGraphState::GetDebugString(cStringBuilder& out) const
         const sSubState& sub = state->GetSubState(mSubStateIndex);
         out << "ANIM: " << Name(sub.mAnimHash) << " " << int(mTimeInState * 30.0f) << " / "
             << int(sub.mDuration * 30.0f) << "\n";
-        out << "<font color='#FF8800'>Tags: </font>" << EscapedHtml(state->GetTagString(mContext, mTimeInState, mSubStateIndex))
-            << "\n";
+        out << "<font color='#FF8800'>Tags: </font>"
+            << EscapedHtml(state->GetTagString(mContext, mTimeInState, mSubStateIndex)) << "\n";
     } else {
         out << "<font color='#FF0000'>NOT IN A STATE!</font>\n";
     }
