@@ -601,7 +601,7 @@ void cBrain::GetDebugString(cStringBuilder& out) const
             << "\n";
         for (const auto& thinker : mThinkers)
             out << (thinker->IsActiveLastTick() ? " *" : "  ") << thinker->GetName() << ": "
-                << thinker->GetDebugString() << "\n";
+                << EscapedHtml(thinker->GetDebugString()) << "\n";
     }
     const Sim::cItemPhysics* own = PhysicsOf(mOwner);
     const Sim::cItemPhysics* other = PhysicsOf(GetTargetCharacter());

@@ -73,6 +73,40 @@ cStringBuilder& cStringBuilder::operator<<(const std::string& text)
     return *this;
 }
 
+std::string Util::EscapeHtml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}
+
+cStringBuilder& cStringBuilder::operator<<(sEscapedHtml escaped)
+{
+    return *this << Util::EscapeHtml(escaped.text);
+}
+
 namespace {
 
 // Room kept free before printing a number: enough for any "%2.2f" or "%d".

@@ -2,6 +2,27 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// Text from data (names, tags, trigger texts, translations) on its way into
+// an HTML field: written with its five markup characters as entities, so it
+// shows as it is and never forms a tag, an entity or a link.
+struct sEscapedHtml {
+    std::string_view text;
+};
+inline sEscapedHtml EscapedHtml(const char* text)
+{
+    return {text ? std::string_view(text) : std::string_view()};
+}
+inline sEscapedHtml EscapedHtml(std::string_view text)
+{
+    return {text};
+}
+
+namespace Util {
+// & < > " ' become &amp; &lt; &gt; &quot; &apos;; every other byte stays.
+std::string EscapeHtml(std::string_view text);
+}  // namespace Util
 
 // Growable, always zero-terminated text buffer.
 class cStringBuilder {
@@ -22,6 +43,7 @@ public:
     cStringBuilder& operator<<(float value);
     cStringBuilder& operator<<(int value);
     cStringBuilder& operator<<(unsigned int value);
+    cStringBuilder& operator<<(sEscapedHtml escaped);
 
     const char* c_str() const { return mBuffer; }
     uint32_t Length() const { return uint32_t(mWrite - mBuffer); }

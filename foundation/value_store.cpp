@@ -199,5 +199,5 @@ void TagSet::Serialize(Serializer& s)
 
 void TagSet::GetStringRepresentation(cStringBuilder& out) const
 {
-    for (unsigned tag : m_tags) out << Util::LookUpHash(tag) << " ";
+    for (unsigned tag : m_tags) out << EscapedHtml(Util::LookUpHash(tag)) << " ";
 }

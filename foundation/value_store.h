@@ -98,6 +98,7 @@ public:
     // False (the reader failed, the set empty) when the count cannot fit.
     bool Load(BinaryReader& in);
     void Serialize(Serializer& s) override;
+    // Each tag's name and a blank, escaped: the text is drawn as HTML.
     void GetStringRepresentation(cStringBuilder& out) const;
 
     std::vector<unsigned> m_tags;

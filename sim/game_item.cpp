@@ -580,7 +580,7 @@ void cGameItem::GetDebugString(cStringBuilder& out) const
     }
     const sGameItemAttributes* attributes = GetAttributes();
     const sGameItemInfo& info = *mGameItemInfo;
-    out << (attributes ? attributes->mName.c_str() : "") << " GUID: " << mGUID << "\n";
+    out << EscapedHtml(attributes ? attributes->mName.c_str() : "") << " GUID: " << mGUID << "\n";
     const float warp = mTimeWarper->GetCurrentMultiplier();
     if (std::fabs(warp - 1.0f) >= 1e-6f) out << "Current Time Warp:" << warp << "\n";
     if (attributes && !attributes->mTags.m_tags.empty()) {
@@ -617,21 +617,21 @@ void cGameItem::GetDebugString(cStringBuilder& out) const
             if (value == 0) continue;
             if (first) out << "Counters: ";
             first = false;
-            out << Util::LookUpHash(key) << ":" << value << " ";
+            out << EscapedHtml(Util::LookUpHash(key)) << ":" << value << " ";
         }
         out << "\n";
     }
     if (!info.mTimers.empty()) {
         out << "Timers: ";
         for (const auto& [key, time] : info.mTimers)
-            out << Util::LookUpHash(key) << ":" << (mSimulation->GetSimTime() - time) << " ";
+            out << EscapedHtml(Util::LookUpHash(key)) << ":" << (mSimulation->GetSimTime() - time) << " ";
         out << "\n";
     }
     if (!info.mCountDowns.empty()) {
         out << "Countdown Timers: ";
         for (const auto& [key, time] : info.mCountDowns) {
             const float left = time - mSimulation->GetSimTime();
-            if (left > 0.0f) out << Util::LookUpHash(key) << ":" << left << " ";
+            if (left > 0.0f) out << EscapedHtml(Util::LookUpHash(key)) << ":" << left << " ";
         }
         out << "\n";
     }

@@ -150,6 +150,7 @@ public:
     uint32_t GetSwapSkinIndex() const { return mSwapSkinIndex; }
     void CollectCostumes(std::vector<std::string>& out) const;
 
+    // The debug display's text, drawn as HTML: names from data go in escaped.
     void GetDebugString(cStringBuilder& out) const;
     void Reset();
     void Serialize(Serializer& s) override;

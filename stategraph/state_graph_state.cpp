@@ -535,11 +535,11 @@ void cStateGraphState::Serialize(Serializer& s)
 
 namespace {
 
-// Names go through the reverse table, which may not know them.
-const char* Name(uint32_t hash)
+// Names go through the reverse table, which may not know them. The text is
+// drawn as HTML, so they go in escaped.
+sEscapedHtml Name(uint32_t hash)
 {
-    const char* name = Util::LookUpHash(hash);
-    return name ? name : "";
+    return EscapedHtml(Util::LookUpHash(hash));
 }
 
 }  // namespace
@@ -573,8 +573,8 @@ void cStateGraphState::GetDebugString(cStringBuilder& out) const
         const sSubState& sub = state->GetSubState(mSubStateIndex);
         out << "ANIM: " << Name(sub.mAnimHash) << " " << int(mTimeInState * 30.0f) << " / "
             << int(sub.mDuration * 30.0f) << "\n";
-        out << "<font color='#FF8800'>Tags: </font>" << state->GetTagString(mContext, mTimeInState, mSubStateIndex)
-            << "\n";
+        out << "<font color='#FF8800'>Tags: </font>"
+            << EscapedHtml(state->GetTagString(mContext, mTimeInState, mSubStateIndex)) << "\n";
     } else {
         out << "<font color='#FF0000'>NOT IN A STATE!</font>\n";
     }

@@ -51,7 +51,8 @@ public:
 
     uint32_t GetHashName() const override { return mComponentID; }
     void Serialize(Serializer& s) override;
-    // Appends the developer text of the debug display, with colour tags.
+    // Appends the developer text of the debug display, with colour tags; the
+    // names in it are escaped.
     void GetDebugString(cStringBuilder& out) const;
 
     // Set-up and queries.

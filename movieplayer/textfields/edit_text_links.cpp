@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/string_builder.h"
 #include "movieplayer/textlayout/css.h"
 #include "movieplayer/textlayout/range_data_array.h"
 #include "movieplayer/textlayout/styled_text.h"
@@ -89,19 +90,7 @@ GMvAsFunctionLink GMvParseAsFunctionLink(const char* url)
 
 std::string GMvEditTextEscapeHtml(const char* text)
 {
-    std::string out;
-    if (!text) return out;
-    for (const char* c = text; *c; ++c) {
-        switch (*c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += *c; break;
-        }
-    }
-    return out;
+    return text ? Util::EscapeHtml(text) : std::string();
 }
 
 namespace {

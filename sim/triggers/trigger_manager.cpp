@@ -56,7 +56,7 @@ void Indent(cStringBuilder& out, unsigned depth)
 cStringBuilder& operator<<(cStringBuilder& out, const sDebugTriggerViewNode& node)
 {
     Indent(out, node.mDepth);
-    out << "<font color='#00FF00'>" << node.mName << ":</font>\n";
+    out << "<font color='#00FF00'>" << EscapedHtml(node.mName) << ":</font>\n";
     for (const Trigger* trigger : node.mTriggers) {
         Indent(out, node.mDepth + 1);
         const float sinceTriggered = trigger->GetTimeSinceTriggered();
@@ -70,9 +70,9 @@ cStringBuilder& operator<<(cStringBuilder& out, const sDebugTriggerViewNode& nod
             out << "<font color='#ffffff'>";
         else
             out << "<font color='#aaaaaa'>";
-        out << trigger->m_name;
+        out << EscapedHtml(trigger->m_name);
         if (uint32_t(trigger->m_triggerCount) <= 999) out << "(" << trigger->m_triggerCount << ")";
-        out << " - " << trigger->m_text << "</font>\n";
+        out << " - " << EscapedHtml(trigger->m_text) << "</font>\n";
     }
     for (const auto& child : node.mChildren) out << child.second;
     return out;

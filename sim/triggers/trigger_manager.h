@@ -51,6 +51,8 @@ public:
     void OnSimEvent(const cSimEvent& event);
 
     size_t GetTriggerCount() const;
+    // The live and removed triggers as a tree of their paths, with colour
+    // tags; paths, names and texts go in escaped.
     void GetTriggerDebug(cStringBuilder& out) const;
 
     // Inspection.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -642,6 +643,36 @@ TEST_F(BrainTest, DebugStringNamesRoleThinkersAndTarget)
         BrainOf(AddEnemy(name, 500.0f))->GetDebugString(text2);
         EXPECT_EQ(std::string(text2.c_str()).rfind(role, 0), 0u) << text2.c_str();
     }
+}
+
+// A thinker's text comes back from a saved game as it was stored; the debug
+// text is drawn as HTML, so it goes in escaped.
+class TextThinker : public AI::cThinker {
+public:
+    TextThinker(cGameItem* item, const char* text) : cThinker(item) { mDebugString = text; }
+    const char* GetName() const override { return "Text"; }
+};
+
+class TextBrain : public cBrain {
+public:
+    using cBrain::cBrain;
+    void CreateThinkers() override
+    {
+        ClearThinkers();
+        AddThinker(std::make_unique<TextThinker>(GetOwner(), "<b>r&d</b> 'q' \"z\""));
+    }
+};
+
+TEST_F(BrainTest, DebugStringEscapesThinkerTexts)
+{
+    mWorld->mServices.mMakeBrain = [](cGameItem& item) { return std::make_unique<TextBrain>(&item); };
+    cBrain* brain = BrainOf(AddEnemy("grunt", 1000.0f));
+    ASSERT_NE(brain, nullptr);
+    cStringBuilder out(64);
+    brain->GetDebugString(out);
+    EXPECT_NE(std::string(out.c_str()).find("  Text: &lt;b&gt;r&amp;d&lt;/b&gt; &apos;q&apos; &quot;z&quot;\n"),
+              std::string::npos)
+        << out.c_str();
 }
 
 std::vector<char> Save(cBrain& brain)

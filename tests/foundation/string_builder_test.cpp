@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "foundation/string_builder.h"
 
@@ -187,6 +189,75 @@ TEST(StringBuilder, MatchesReferenceOverRandomAppends)
             ASSERT_LE(b.Length(), b.Capacity());
         }
         EXPECT_EQ(std::string(b.c_str()), expected);
+    }
+}
+
+// Text from data goes into HTML with its markup characters as entities;
+// every other byte, multi-byte UTF-8 and zeros included, stays.
+TEST(StringBuilder, EscapedHtmlTurnsMarkupCharactersIntoEntities)
+{
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain name_01", "plain name_01"},
+        {"<b>", "&lt;b&gt;"},
+        {"r&d", "r&amp;d"},
+        {"&amp;", "&amp;amp;"},  // an entity in data is text, shown as typed
+        {"\"q\" 'a'", "&quot;q&quot; &apos;a&apos;"},
+        {"<font color='#f00'>x</font>", "&lt;font color=&apos;#f00&apos;&gt;x&lt;/font&gt;"},
+        {"<a href=\"asfunction:f\">", "&lt;a href=&quot;asfunction:f&quot;&gt;"},
+        {"\xC3\xA9<\xE2\x82\xAC", "\xC3\xA9&lt;\xE2\x82\xAC"},
+        {"a\0<"sv, "a\0&lt;"sv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.in));
+        EXPECT_EQ(Util::EscapeHtml(c.in), c.out);
+        // In a builder the markup around it stays; a small one has to grow.
+        cStringBuilder b(2);
+        b << "<i>" << EscapedHtml(c.in) << "</i>" << 3;
+        EXPECT_EQ(std::string(b.c_str(), b.Length()), "<i>" + std::string(c.out) + "</i>3");
+    }
+    cStringBuilder b(8);
+    b << "[" << EscapedHtml(static_cast<const char*>(nullptr)) << EscapedHtml(std::string("<&>")) << "]";
+    EXPECT_STREQ(b.c_str(), "[&lt;&amp;&gt;]");
+}
+
+// Decoding the five entities gives the text back, and the escaped text has
+// no markup character left outside them.
+TEST(StringBuilder, EscapedHtmlDecodesBackToItsInput)
+{
+    const std::pair<std::string_view, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    const char alphabet[] = "<>&\"';#ampltgquosx ";
+    std::mt19937 rng(7);
+    for (int round = 0; round < 500; ++round) {
+        std::string text(rng() % 24, ' ');
+        for (char& c : text) c = alphabet[rng() % (sizeof alphabet - 1)];
+        const std::string escaped = Util::EscapeHtml(text);
+        std::string decoded;
+        for (size_t i = 0; i < escaped.size();) {
+            const char c = escaped[i];
+            ASSERT_TRUE(c != '<' && c != '>' && c != '"' && c != '\'') << escaped;
+            if (c != '&') {
+                decoded += c;
+                ++i;
+                continue;
+            }
+            bool matched = false;
+            for (const auto& [entity, plain] : entities)
+                if (std::string_view(escaped).substr(i, entity.size()) == entity) {
+                    decoded += plain;
+                    i += entity.size();
+                    matched = true;
+                    break;
+                }
+            ASSERT_TRUE(matched) << escaped;
+        }
+        EXPECT_EQ(decoded, text);
     }
 }
 

@@ -419,6 +419,35 @@ TEST_F(GameItemTest, ValuesTagsAndTheirLogLines)
     EXPECT_EQ(log.Count("ERROR : Invalid Attributes name - "), 1);
 }
 
+// Attribute names come from data files, and the debug text is drawn as
+// HTML: a name shows as typed and never forms a tag or an entity.
+TEST_F(GameItemTest, DebugTextEscapesTheAttributeName)
+{
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
+        {"r&d", "r&amp;d"},
+        {"it's \"q\"", "it&apos;s &quot;q&quot;"},
+        {"&lt;", "&amp;lt;"},
+    };
+    mSim->ToggleCharacterDebug();
+    uint32_t guid = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "attributes/odd" + std::to_string(guid) + ".lua";
+        Write(file, std::string("_G[ [==[") + c.name + "]==] ] = { type = 'prop' }");
+        ASSERT_TRUE(mManager->LoadGameItemAttributes(c.name, file.c_str(), false));
+        cGameItem* item = Make(c.name, guid);
+        cStringBuilder out(16);
+        item->GetDebugString(out);
+        const std::string first = std::string(c.shown) + " GUID: " + std::to_string(guid) + "\n";
+        EXPECT_EQ(std::string(out.c_str()).rfind(first, 0), 0u) << out.c_str();
+        ++guid;
+    }
+}
+
 TEST_F(GameItemTest, ResetDrawsAHudNameAndGivesTheDefaultItems)
 {
     cDeterministicRand expected = mSim->GetRng();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../../support/log_capture.h"
 #include "foundation/hash.h"
 #include "foundation/string_builder.h"
@@ -379,6 +381,49 @@ TEST_F(TriggerWorld, DebugTreeAndCount)
     cStringBuilder count(64);
     mTriggers->GetDebugString(count);
     EXPECT_STREQ(count.c_str(), "Triggers: 4\n");
+}
+
+// Paths, names and texts come from level data and saved games: in the tree
+// they show as typed, while the colour tags around them stay.
+TEST_F(TriggerWorld, DebugTreeEscapesNamesPathsAndTexts)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        const char* text;  // set as a restored trigger carries it
+        const char* lines;
+    } cases[] = {
+        {"a<b>", "", "x", "  <font color='#aaaaaa'>a&lt;b&gt;(1) - x</font>\n"},
+        {"r&d", "P&Q|<i>", "it's \"q\"",
+         "  <font color='#00FF00'>P&amp;Q:</font>\n"
+         "    <font color='#00FF00'>&lt;i&gt;:</font>\n"
+         "      <font color='#aaaaaa'>r&amp;d(1) - it&apos;s &quot;q&quot;</font>\n"},
+        {"n", "", "</font><font color='#f00'>&amp;",
+         "  <font color='#aaaaaa'>n(1) - &lt;/font&gt;&lt;font color=&apos;#f00&apos;&gt;&amp;amp;</font>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mTriggers->ClearTriggers();
+        auto* t = new Sim::ConditionActionTrigger(*mSim, nullptr, 1);
+        t->SetName(c.name);
+        t->SetPath(c.path);
+        t->m_text = c.text;
+        mTriggers->AddTrigger(t, 0);
+        cStringBuilder out(16);
+        mTriggers->GetTriggerDebug(out);
+        EXPECT_EQ(std::string(out.c_str()), std::string("<font color='#00FF00'>TRIGGERS:</font>\n") + c.lines);
+    }
+    // A text set from data has its angle brackets turned round; an ampersand
+    // is escaped.
+    mTriggers->ClearTriggers();
+    auto* t = new Sim::ConditionActionTrigger(*mSim, nullptr, 1);
+    t->SetName("s");
+    t->SetText("<x> & y");
+    mTriggers->AddTrigger(t, 0);
+    cStringBuilder out(16);
+    mTriggers->GetTriggerDebug(out);
+    EXPECT_STREQ(out.c_str(),
+                 "<font color='#00FF00'>TRIGGERS:</font>\n  <font color='#aaaaaa'>s(1) - (x) &amp; y</font>\n");
 }
 
 TEST_F(TriggerWorld, IdsContinueAfterClear)
