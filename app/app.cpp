@@ -376,13 +376,16 @@ bool cApp::FillMenuStartParams()
 void cApp::PressScriptedMenuPad()
 {
     // A on the title opens the menu, Down twice wraps the selection back to
-    // Start, and A starts the game; presses a quarter of a second apart.
+    // Start, and A starts the game. A quarter of a second apart: the front
+    // end shows the menu a frame after the title heard its A.
     static constexpr int32_t kButtons[] = {JK_A, JK_DDown, JK_DDown, JK_A};
-    constexpr unsigned kFramesApart = 15;
-    if (mAppState != STATE_FRONT_END || mGame) return;
-    const unsigned frame = mScriptedMenuFrames++;
-    if (frame % kFramesApart != 0) return;
-    const int32_t button = kButtons[frame / kFramesApart % std::size(kButtons)];
+    if (mAppState != STATE_FRONT_END || mGame) {
+        mScriptedMenuTimer.Reset();
+        return;
+    }
+    if (mScriptedMenuTimer.GetElapsedSeconds() < 0.25) return;
+    mScriptedMenuTimer.Reset();
+    const int32_t button = kButtons[mScriptedMenuPresses++ % std::size(kButtons)];
     db::Log(db::GAME_ID, "cApp::PressScriptedMenuPad -- button %d", button);
     for (const InputEventType type : {IE_BtnDown, IE_BtnUp}) {
         sMessage press(MSG_InputEvent);

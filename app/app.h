@@ -154,7 +154,8 @@ private:
     std::unique_ptr<cAppGameHost> mGameHost;
     std::unique_ptr<cScriptedInput> mScriptedInput;
     bool mScriptedMenu = false;  // the scripted input also plays the front end
-    unsigned mScriptedMenuFrames = 0;
+    unsigned mScriptedMenuPresses = 0;
+    cTimer mScriptedMenuTimer;
     int mStepLimit = 0;  // 0: no limit
     bool mStepLimitReached = false;
     bool mGameEndHandled = false;  // once per game

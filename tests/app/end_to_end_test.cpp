@@ -604,6 +604,64 @@ TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)
                               "Test capture: frame 10 written", "Test capture: 0 music prompts held:\n"});
 }
 
+// Started without a level, the game shows its title; the scripted input then
+// plays pad presses on the menu (A, Down twice round to Start, A), which
+// starts the default campaign's first level as the command line does: the
+// same seeded play gives the same state.
+TEST_F(EndToEnd, TheMenuStartsTheCampaignOnScriptedPadPresses)
+{
+    Start(DRASK_EXE, true, {"-steps", "300", "-inputseed", "7"});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    ExpectInOrder(log, {"LOAD TIMES TOTALS:", "PressScriptedMenuPad -- button 1", "FrontEnd: menu screen",
+                        "PressScriptedMenuPad -- button 15", "PressScriptedMenuPad -- button 15",
+                        "PressScriptedMenuPad -- button 1", "FillMenuStartParams -- campaign 'main', level 'sample'",
+                        "FrontEnd: menu starts the game", "MSG_StartGame", "FrontEnd: loading screen",
+                        "FrontEnd: in-game screen", "state CRC ", "after 300 steps"});
+    EXPECT_EQ(log.find("(no movie)"), std::string::npos) << log;
+    const std::string fromMenu = LoggedCrc(log);
+
+    fs::remove_all(mRoot / "xdg");
+    Start(DRASK_EXE, true, {"-level", "sample", "-steps", "300", "-inputseed", "7"});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    EXPECT_EQ(LoggedCrc(GameLog()), fromMenu);
+}
+
+// The keyboard on the window, through the X server: Return on the title
+// opens the menu, whose choice the arrow keys move.
+TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> menuKeys;
+        std::vector<std::string> logged;
+        const char* never;
+    } cases[] = {
+        {"Down selects Quit", {"Down", "Return"}, {"FrontEnd: menu quits"}, "MSG_StartGame"},
+        {"Down and Up come back to Start",
+         {"Down", "Up", "Return"},
+         {"FillMenuStartParams -- campaign 'main', level 'sample'", "MSG_StartGame", "FrontEnd: in-game screen",
+          "state CRC ", "after 120 steps"},
+         "FrontEnd: menu quits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mRoot / "xdg");
+        Start(DRASK_EXE, true, {"-steps", "120"});
+        // The menu starts nothing before the boot is done.
+        ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
+        ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+        std::string error;
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+        ASSERT_TRUE(WaitForLog("FrontEnd: menu screen")) << GameLog();
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow(c.menuKeys, error)) << error;
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        const std::string log = GameLog();
+        ExpectInOrder(log, c.logged);
+        EXPECT_EQ(log.find(c.never), std::string::npos) << log;
+    }
+}
+
 class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EndToEndSignal, ShutsDownInOrderWithStatusZero)

@@ -328,3 +328,30 @@ TEST_F(FrontEndFlow, WithoutAMovieFactoryTheScreensOnlyLog)
     EXPECT_EQ(TakePosted(), (std::vector<std::string>{"post " + std::to_string(MSG_ShowTitle),
                                                       "post " + std::to_string(MSG_InGameScreenReady)}));
 }
+
+// Device events come in bursts: each is heard by the screen shown when it
+// arrives, in order, however many arrive in one frame.
+TEST_F(FrontEndFlow, EventsOfOneFrameAreHeardOneByOne)
+{
+    Send(MSG_ShowTitle);
+    auto post = [this](InputEventType type, int32_t code) {
+        sMessage message(MSG_InputEvent);
+        message.mInputEvent = Device(type, code);
+        mFront.GetMessageQueue()->PostMessage(message);
+    };
+    // The Down goes to the title, which is still shown until the frame ends.
+    post(IE_BtnUp, JK_A);
+    post(IE_BtnDown, JK_DDown);
+    mFront.Update(1.0f / 30);
+    ASSERT_EQ(Shown(), "menu");
+    EXPECT_EQ(Selected(), 0.0);
+    for (int32_t code : {JK_DDown, JK_DDown, JK_DUp}) post(IE_BtnDown, code);
+    mFront.Update(1.0f / 30);
+    EXPECT_EQ(Selected(), 1.0);
+    EXPECT_EQ(TakePosted(), std::vector<std::string>(3, "sound test/select"));
+    post(IE_BtnDown, JK_DUp);
+    post(IE_BtnUp, JK_A);
+    mFront.Update(1.0f / 30);
+    EXPECT_EQ(TakePosted(), (std::vector<std::string>{"sound test/select", "start handler",
+                                                      "post " + std::to_string(MSG_StartGame)}));
+}
