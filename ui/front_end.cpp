@@ -1,5 +1,7 @@
 #include "ui/front_end.h"
 
+#include <utility>
+
 #include "foundation/log.h"
 #include "graphics/frame.h"
 #include "ui/ui_input.h"
@@ -22,8 +24,7 @@ void FrontEnd::Initialize()
 void FrontEnd::Shutdown()
 {
     // The screens' movies go before the manager that made them.
-    mScreen.reset();
-    mScreenEvents.clear();
+    ReplaceScreen(nullptr);
     mGameScreen.reset();
     if (mOwnsScreenManager) {
         delete UI::cScreenManager::s_instance;
@@ -54,13 +55,21 @@ void FrontEnd::Render()
     RenderOverlays();
 }
 
+void FrontEnd::ReplaceScreen(std::unique_ptr<FrontEndScreen> screen)
+{
+    mScreen = std::move(screen);
+    mScreenEvents.clear();
+    ++mScreenSerial;
+    mMenuClosed = false;
+}
+
 void FrontEnd::ShowScreen(FrontEndScreen::eKind kind)
 {
     mGameScreen.reset();
-    mScreen.reset();
-    mMenuClosed = false;
-    mScreen = std::make_unique<FrontEndScreen>(
-        kind, [this](FrontEndScreen::eKind from, const std::string& name) { mScreenEvents.emplace_back(from, name); });
+    // The old movie goes before the new one loads.
+    ReplaceScreen(nullptr);
+    ReplaceScreen(
+        std::make_unique<FrontEndScreen>(kind, [this](const std::string& name) { mScreenEvents.push_back(name); }));
     const bool shown = mScreen->Load();
     db::Log(db::GAME_ID, "FrontEnd: %s screen%s", FrontEndScreen::NameOf(kind), shown ? "" : " (no movie)");
 }
@@ -75,16 +84,15 @@ void FrontEnd::HandleInput(const sMessage& message)
 
 void FrontEnd::HandleScreenEvents()
 {
-    // Acting on one may replace the screen: work on what was raised so far.
-    const auto events = std::move(mScreenEvents);
-    mScreenEvents.clear();
-    for (const auto& [from, name] : events) {
-        // Raised by a screen that has gone since.
-        if (!mScreen || mScreen->GetKind() != from) continue;
-        if (from == FrontEndScreen::TITLE && name == "title_start") {
+    // Acting on one may replace the screen; the rest came from the one that went.
+    const unsigned raisedBy = mScreenSerial;
+    const std::vector<std::string> events = std::exchange(mScreenEvents, {});
+    for (const std::string& name : events) {
+        if (mScreenSerial != raisedBy || !mScreen || mMenuClosed) break;
+        const FrontEndScreen::eKind kind = mScreen->GetKind();
+        if (kind == FrontEndScreen::TITLE && name == "title_start") {
             ShowScreen(FrontEndScreen::MENU);
-        } else if (from == FrontEndScreen::MENU && name == "menu_start") {
-            if (mMenuClosed) continue;
+        } else if (kind == FrontEndScreen::MENU && name == "menu_start") {
             if (!mStartGame || !mStartGame()) {
                 db::Log(db::GAME_ID, "FrontEnd: no game can start now");
                 continue;
@@ -92,13 +100,12 @@ void FrontEnd::HandleScreenEvents()
             mMenuClosed = true;
             db::Log(db::GAME_ID, "FrontEnd: menu starts the game");
             Post(sMessage(MSG_StartGame));
-        } else if (from == FrontEndScreen::MENU && name == "menu_quit") {
-            if (mMenuClosed) continue;
+        } else if (kind == FrontEndScreen::MENU && name == "menu_quit") {
             mMenuClosed = true;
             db::Log(db::GAME_ID, "FrontEnd: menu quits");
             Post(sMessage(MSG_Quit));
         } else {
-            db::Log(db::GAME_ID, "FrontEnd: the %s screen has no event '%.64s'", FrontEndScreen::NameOf(from),
+            db::Log(db::GAME_ID, "FrontEnd: the %s screen has no event '%.64s'", FrontEndScreen::NameOf(kind),
                     name.c_str());
         }
     }
@@ -120,7 +127,7 @@ void FrontEnd::OnMessage(const sMessage& message)
             ShowScreen(FrontEndScreen::LOADING);
             break;
         case MSG_ShowInGameScreen:
-            mScreen.reset();
+            ReplaceScreen(nullptr);
             db::Log(db::GAME_ID, "FrontEnd: in-game screen");
             // A restart shows the screen again over a new game: a cinematic of
             // the old one ends with it.

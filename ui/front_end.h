@@ -66,6 +66,8 @@ protected:
 private:
     void Post(const sMessage& message);
     void ShowScreen(UI::FrontEndScreen::eKind kind);
+    // Replaces the shown screen (null: none) and forgets what the old one raised.
+    void ReplaceScreen(std::unique_ptr<UI::FrontEndScreen> screen);
     // A device event (message 107): the overlays first, then the shown screen.
     void HandleInput(const sMessage& message);
     void HandleScreenEvents();
@@ -73,7 +75,8 @@ private:
     std::unique_ptr<UI::FrontEndScreen> mScreen;
     std::function<bool()> mStartGame;
     // Events the shown screen raised, acted on once its movie is done with them.
-    std::vector<std::pair<UI::FrontEndScreen::eKind, std::string>> mScreenEvents;
+    std::vector<std::string> mScreenEvents;
+    unsigned mScreenSerial = 0;  // counts the screens shown
     // Set once the menu has asked for a game, until another screen shows.
     bool mMenuClosed = false;
 };

@@ -6,30 +6,24 @@
 
 namespace UI {
 
+namespace {
+
+// By kind: the screen's fixed movie and its name in the log.
+constexpr struct {
+    const char* movie;
+    const char* name;
+} kFrontEndScreens[] = {{"ui/title.gmv", "title"}, {"ui/menu.gmv", "menu"}, {"ui/loading.gmv", "loading"}};
+
+}  // namespace
+
 const char* FrontEndScreen::MovieOf(eKind kind)
 {
-    switch (kind) {
-        case TITLE:
-            return "ui/title.gmv";
-        case MENU:
-            return "ui/menu.gmv";
-        case LOADING:
-            return "ui/loading.gmv";
-    }
-    return "";
+    return kFrontEndScreens[kind].movie;
 }
 
 const char* FrontEndScreen::NameOf(eKind kind)
 {
-    switch (kind) {
-        case TITLE:
-            return "title";
-        case MENU:
-            return "menu";
-        case LOADING:
-            return "loading";
-    }
-    return "";
+    return kFrontEndScreens[kind].name;
 }
 
 bool FrontEndScreen::Load()
@@ -45,7 +39,7 @@ bool FrontEndScreen::Load()
 
 void FrontEndScreen::OnScreenEvent(const char* name)
 {
-    if (name && mSink) mSink(mKind, name);
+    if (name && mSink) mSink(name);
 }
 
 }  // namespace UI

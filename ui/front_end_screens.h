@@ -14,7 +14,7 @@ namespace UI {
 class FrontEndScreen : public Form {
 public:
     enum eKind { TITLE, MENU, LOADING };
-    using EventSink = std::function<void(eKind, const std::string&)>;
+    using EventSink = std::function<void(const std::string&)>;
 
     FrontEndScreen(eKind kind, EventSink sink) : mKind(kind), mSink(std::move(sink)) {}
 

@@ -627,10 +627,33 @@ TEST_F(EndToEnd, TheMenuStartsTheCampaignOnScriptedPadPresses)
     EXPECT_EQ(LoggedCrc(GameLog()), fromMenu);
 }
 
+// Pixels of the window near a colour of the UI movies, read from the X
+// server within a few seconds; the most seen in one picture.
+int WaitForColour(const unsigned char (&colour)[3], int atLeast)
+{
+    int most = 0;
+    std::string error;
+    for (int i = 0; i < 40 && most < atLeast; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+        int near = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const unsigned char* p = image.At(x, y);
+                near += std::abs(p[0] - colour[0]) < 10 && std::abs(p[1] - colour[1]) < 10 &&
+                        std::abs(p[2] - colour[2]) < 10;
+            }
+        most = std::max(most, near);
+    }
+    return most;
+}
+
 // The keyboard on the window, through the X server: Return on the title
-// opens the menu, whose choice the arrow keys move.
+// opens the menu, whose choice the arrow keys move. The title's backdrop
+// fills the window and the menu's highlight shows behind its selection.
 TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
 {
+    const unsigned char backdrop[3] = {24, 28, 48}, highlight[3] = {200, 120, 40};
     const struct {
         const char* what;
         std::vector<std::string> menuKeys;
@@ -651,9 +674,11 @@ TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
         // The menu starts nothing before the boot is done.
         ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
         ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+        EXPECT_GE(WaitForColour(backdrop, 1280 * 720 * 8 / 10), 1280 * 720 * 8 / 10);
         std::string error;
         ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
         ASSERT_TRUE(WaitForLog("FrontEnd: menu screen")) << GameLog();
+        EXPECT_GE(WaitForColour(highlight, 440 * 64 * 9 / 10), 440 * 64 * 9 / 10);
         ASSERT_TRUE(test_support::TapKeysOnLargestWindow(c.menuKeys, error)) << error;
         ASSERT_EQ(Wait(), 0) << GameLog();
         const std::string log = GameLog();
