@@ -77,6 +77,6 @@ private:
     // Events the shown screen raised, acted on once its movie is done with them.
     std::vector<std::string> mScreenEvents;
     unsigned mScreenSerial = 0;  // counts the screens shown
-    // Set once the menu has asked for a game, until another screen shows.
+    // Set once the menu's choice (start or quit) is taken, until another screen shows.
     bool mMenuClosed = false;
 };

@@ -15,7 +15,7 @@ namespace {
 
 // Without movies the screens still answer the application: the intro hands
 // on to the title, the in-game screen is ready at once.
-TEST(FrontEnd, PlaceholderScreensAnswerTheApplication)
+TEST(FrontEnd, WithoutMoviesTheScreensAnswerTheApplication)
 {
     const struct {
         int32_t shown;
