@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/devtools/lua_drask_functions.h"
 #include "app/devtools/sandbox_thread.h"
@@ -166,6 +167,7 @@ bool cApp::AppInitialize()
 
     mFrontEnd = new UIFrontEnd();
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
+    mFrontEnd->SetStartGameHandler([this] { return FillMenuStartParams(); });
     mFrontEnd->Initialize();
     if (mGMVManager && UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->SetMovieFactory(mGMVManager.get());
 
@@ -279,6 +281,7 @@ bool cApp::AppUpdate()
         default:
             break;
     }
+    if (mScriptedMenu) PressScriptedMenuPad();
     return StepTime(ok);
 }
 
@@ -326,22 +329,70 @@ bool cApp::StepTime(bool ok)
 
 void cApp::StartCommandLineGame()
 {
+    int steps = 0;
+    if (CommandLineParser::GetArg("steps", steps) && steps > 0) mStepLimit = steps;
+    int seed = 0;
+    if (CommandLineParser::GetArg("inputseed", seed)) mScriptedInput = std::make_unique<cScriptedInput>(uint32_t(seed));
     const std::string level = CommandLineParser::GetStringArg("level");
-    if (level.empty()) return;
+    if (level.empty()) {
+        // The player starts the game from the menu; scripted input plays the menu too.
+        mScriptedMenu = mScriptedInput != nullptr;
+        return;
+    }
     // The name becomes a path: a single plain name only.
     if (!Sim::IsValidLevelName(level)) {
         db::Log(db::GAME_ID, "cApp::StartCommandLineGame -- refusing level name '%.80s'", level.c_str());
         return;
     }
-    int steps = 0;
-    if (CommandLineParser::GetArg("steps", steps) && steps > 0) mStepLimit = steps;
-    int seed = 0;
-    if (CommandLineParser::GetArg("inputseed", seed)) mScriptedInput = std::make_unique<cScriptedInput>(uint32_t(seed));
     mStartParams = sDraskSimStartParams();
     mStartParams.mLevelName = level;
     mStartParams.AddPlayer("Drask", 1, 0, 0);
     db::Log(db::GAME_ID, "cApp::StartCommandLineGame -- level '%s', %d steps", level.c_str(), mStepLimit);
     PostMessage(sMessage(MSG_StartGame));
+}
+
+bool cApp::FillMenuStartParams()
+{
+    // The campaigns are read by the boot job.
+    if (mAppState != STATE_FRONT_END) {
+        db::Log(db::GAME_ID, "cApp::FillMenuStartParams -- no game starts before the boot is done");
+        return false;
+    }
+    const cDraskLevelDataManager* levels = cDraskLevelDataManager::s_instance;
+    const sCampaignDesc* campaign = levels ? levels->FindDefaultSPCampaign() : nullptr;
+    if (!campaign || campaign->mStartLevel.empty()) {
+        db::Log(db::GAME_ID, "cApp::FillMenuStartParams -- no campaign names a start level");
+        return false;
+    }
+    mStartParams = sDraskSimStartParams();
+    mStartParams.mCampaign = campaign->mName;
+    mStartParams.mLevelName = campaign->mStartLevel;
+    mStartParams.AddPlayer("Drask", 1, 0, 0);
+    db::Log(db::GAME_ID, "cApp::FillMenuStartParams -- campaign '%s', level '%s'", campaign->mName.c_str(),
+            campaign->mStartLevel.c_str());
+    return true;
+}
+
+void cApp::PressScriptedMenuPad()
+{
+    // A on the title opens the menu, Down twice wraps the selection back to
+    // Start, and A starts the game. A quarter of a second apart: the front
+    // end shows the menu a frame after the title heard its A.
+    static constexpr int32_t kButtons[] = {JK_A, JK_DDown, JK_DDown, JK_A};
+    if (mAppState != STATE_FRONT_END || mGame) {
+        mScriptedMenuTimer.Reset();
+        return;
+    }
+    if (mScriptedMenuTimer.GetElapsedSeconds() < 0.25) return;
+    mScriptedMenuTimer.Reset();
+    const int32_t button = kButtons[mScriptedMenuPresses++ % std::size(kButtons)];
+    db::Log(db::GAME_ID, "cApp::PressScriptedMenuPad -- button %d", button);
+    for (const InputEventType type : {IE_BtnDown, IE_BtnUp}) {
+        sMessage press(MSG_InputEvent);
+        press.mInputEvent = InputEvent(type);
+        press.mInputEvent.code = button;
+        PostMessage(press);
+    }
 }
 
 void cApp::CheckGameEnd()

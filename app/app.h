@@ -134,6 +134,12 @@ private:
     // ends the program after n game steps, logging the game's state CRC;
     // "-inputseed <n>" plays seeded scripted input instead of the devices.
     void StartCommandLineGame();
+    // The menu's Start: the default campaign's start level, the default
+    // difficulty and one local player. False while the boot runs or when no
+    // campaign names a start level.
+    bool FillMenuStartParams();
+    // With scripted input and no level named, pad presses play the front end.
+    void PressScriptedMenuPad();
     void CheckStepLimit();
     void CheckGameEnd();
 
@@ -147,6 +153,9 @@ private:
     // What the running game sees of the application; replaced with every game.
     std::unique_ptr<cAppGameHost> mGameHost;
     std::unique_ptr<cScriptedInput> mScriptedInput;
+    bool mScriptedMenu = false;  // the scripted input also plays the front end
+    unsigned mScriptedMenuPresses = 0;
+    cTimer mScriptedMenuTimer;
     int mStepLimit = 0;  // 0: no limit
     bool mStepLimitReached = false;
     bool mGameEndHandled = false;  // once per game

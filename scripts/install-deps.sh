@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core  # the real font of the FreeType font tests
   libglu1-mesa-dev  # comparison baseline of the tessellator benchmark only
   libx11-dev  # the end-to-end tests read the game's window from the X server
+  libxtst-dev  # and type on it through the server's test extension
   lld  # links the test programs in less than half the time
 )
 

@@ -1,15 +1,17 @@
 #pragma once
 
-// Placeholder of the game UI until it is built: a front end that dispatches
-// its queue and stands in for the intro (which moves on to the title), and
-// the singletons the application creates.
+// The front end: the intro, title, menu and loading screens the application
+// asks for by message, the in-game screen, the device events that drive
+// them, and the singletons the application creates.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/messages/messages.h"
 #include "foundation/singleton.h"
+#include "ui/front_end_screens.h"
 #include "ui/game_screen.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
@@ -24,14 +26,22 @@ class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
     virtual void Initialize();
+    // Handles the queued messages, plays the shown screen on by dt seconds,
+    // then acts on what its movie raised.
     virtual void Update(float dt);
-    virtual void Render() {}
+    // Draws the shown screen, the in-game screen and the overlays at the game's render size.
+    virtual void Render();
     virtual void Shutdown();
     virtual void UpdateViewport() {}
     cMessageQueue<sMessage>* GetMessageQueue() { return &mMessageQueue; }
 
-    // How the placeholder intro reaches the application queue.
+    // How the front end's messages reach the application queue.
     void SetAppPoster(std::function<void(const sMessage&)> poster) { mPostToApp = std::move(poster); }
+    // The menu's Start: fills the application's start parameters; false when
+    // no game can start now, and then no start is posted.
+    void SetStartGameHandler(std::function<bool()> handler) { mStartGame = std::move(handler); }
+    // The full-screen movie shown (title, menu or loading), or null.
+    const UI::FrontEndScreen* GetScreen() const { return mScreen.get(); }
     // The in-game screen, from the message that shows it until the title or
     // the loading screen replaces it; it plays the game's cinematics.
     cDraskGameScreen* GetGameScreen() const { return mGameScreen.get(); }
@@ -52,4 +62,21 @@ protected:
     std::unique_ptr<cDraskGameScreen> mGameScreen;
     cDraskGameScreen::HUDSource mHUDSource;
     bool mOwnsScreenManager = false;
+
+private:
+    void Post(const sMessage& message);
+    void ShowScreen(UI::FrontEndScreen::eKind kind);
+    // Replaces the shown screen (null: none) and forgets what the old one raised.
+    void ReplaceScreen(std::unique_ptr<UI::FrontEndScreen> screen);
+    // A device event (message 107): the overlays first, then the shown screen.
+    void HandleInput(const sMessage& message);
+    void HandleScreenEvents();
+
+    std::unique_ptr<UI::FrontEndScreen> mScreen;
+    std::function<bool()> mStartGame;
+    // Events the shown screen raised, acted on once its movie is done with them.
+    std::vector<std::string> mScreenEvents;
+    unsigned mScreenSerial = 0;  // counts the screens shown
+    // Set once the menu's choice (start or quit) is taken, until another screen shows.
+    bool mMenuClosed = false;
 };

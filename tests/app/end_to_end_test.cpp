@@ -604,6 +604,89 @@ TEST_F(EndToEnd, WithoutMusicTheCheckpointCueStartsNothing)
                               "Test capture: frame 10 written", "Test capture: 0 music prompts held:\n"});
 }
 
+// Started without a level, the game shows its title; the scripted input then
+// plays pad presses on the menu (A, Down twice round to Start, A), which
+// starts the default campaign's first level as the command line does: the
+// same seeded play gives the same state.
+TEST_F(EndToEnd, TheMenuStartsTheCampaignOnScriptedPadPresses)
+{
+    Start(DRASK_EXE, true, {"-steps", "300", "-inputseed", "7"});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    ExpectInOrder(log, {"LOAD TIMES TOTALS:", "PressScriptedMenuPad -- button 1", "FrontEnd: menu screen",
+                        "PressScriptedMenuPad -- button 15", "PressScriptedMenuPad -- button 15",
+                        "PressScriptedMenuPad -- button 1", "FillMenuStartParams -- campaign 'main', level 'sample'",
+                        "FrontEnd: menu starts the game", "MSG_StartGame", "FrontEnd: loading screen",
+                        "FrontEnd: in-game screen", "state CRC ", "after 300 steps"});
+    EXPECT_EQ(log.find("(no movie)"), std::string::npos) << log;
+    const std::string fromMenu = LoggedCrc(log);
+
+    fs::remove_all(mRoot / "xdg");
+    Start(DRASK_EXE, true, {"-level", "sample", "-steps", "300", "-inputseed", "7"});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    EXPECT_EQ(LoggedCrc(GameLog()), fromMenu);
+}
+
+// Pixels of the window near a colour of the UI movies, read from the X
+// server within a few seconds; the most seen in one picture.
+int WaitForColour(const unsigned char (&colour)[3], int atLeast)
+{
+    int most = 0;
+    std::string error;
+    for (int i = 0; i < 40 && most < atLeast; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+        int near = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const unsigned char* p = image.At(x, y);
+                near += std::abs(p[0] - colour[0]) < 10 && std::abs(p[1] - colour[1]) < 10 &&
+                        std::abs(p[2] - colour[2]) < 10;
+            }
+        most = std::max(most, near);
+    }
+    return most;
+}
+
+// The keyboard on the window, through the X server: Return on the title
+// opens the menu, whose choice the arrow keys move. The title's backdrop
+// fills the window and the menu's highlight shows behind its selection.
+TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
+{
+    const unsigned char backdrop[3] = {24, 28, 48}, highlight[3] = {200, 120, 40};
+    const struct {
+        const char* what;
+        std::vector<std::string> menuKeys;
+        std::vector<std::string> logged;
+        const char* never;
+    } cases[] = {
+        {"Down selects Quit", {"Down", "Return"}, {"FrontEnd: menu quits"}, "MSG_StartGame"},
+        {"Down and Up come back to Start",
+         {"Down", "Up", "Return"},
+         {"FillMenuStartParams -- campaign 'main', level 'sample'", "MSG_StartGame", "FrontEnd: in-game screen",
+          "state CRC ", "after 120 steps"},
+         "FrontEnd: menu quits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mRoot / "xdg");
+        Start(DRASK_EXE, true, {"-steps", "120"});
+        // The menu starts nothing before the boot is done.
+        ASSERT_TRUE(WaitForLog("FrontEnd: title screen")) << GameLog();
+        ASSERT_TRUE(WaitForLog("LOAD TIMES TOTALS:")) << GameLog();
+        EXPECT_GE(WaitForColour(backdrop, 1280 * 720 * 8 / 10), 1280 * 720 * 8 / 10);
+        std::string error;
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+        ASSERT_TRUE(WaitForLog("FrontEnd: menu screen")) << GameLog();
+        EXPECT_GE(WaitForColour(highlight, 440 * 64 * 9 / 10), 440 * 64 * 9 / 10);
+        ASSERT_TRUE(test_support::TapKeysOnLargestWindow(c.menuKeys, error)) << error;
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        const std::string log = GameLog();
+        ExpectInOrder(log, c.logged);
+        EXPECT_EQ(log.find(c.never), std::string::npos) << log;
+    }
+}
+
 class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EndToEndSignal, ShutsDownInOrderWithStatusZero)

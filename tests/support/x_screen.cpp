@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace test_support {
 
@@ -23,6 +24,32 @@ int ChannelShift(unsigned long mask)
     return shift;
 }
 
+// The largest viewable top-level window and its place on the screen,
+// clipped to the screen; 0 when none shows.
+Window FindLargestWindow(Display* display, int& x, int& y, int& w, int& h)
+{
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn = 0, parent = 0, *children = nullptr, best = 0;
+    unsigned count = 0;
+    x = y = w = h = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return 0;
+    XWindowAttributes r;
+    XGetWindowAttributes(display, root, &r);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+        if (a.width * a.height <= w * h) continue;
+        const int x0 = a.x < 0 ? 0 : a.x, y0 = a.y < 0 ? 0 : a.y;
+        const int x1 = a.x + a.width > r.width ? r.width : a.x + a.width;
+        const int y1 = a.y + a.height > r.height ? r.height : a.y + a.height;
+        if (x1 <= x0 || y1 <= y0) continue;
+        x = x0, y = y0, w = x1 - x0, h = y1 - y0;
+        best = children[i];
+    }
+    if (children) XFree(children);
+    return best;
+}
+
 }  // namespace
 
 ScreenImage GrabLargestWindow(std::string& error)
@@ -35,25 +62,8 @@ ScreenImage GrabLargestWindow(std::string& error)
     }
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     const Window root = DefaultRootWindow(display);
-    Window rootReturn = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
     int bestX = 0, bestY = 0, bestW = 0, bestH = 0;
-    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-            if (a.width * a.height <= bestW * bestH) continue;
-            // The window's place on the screen, clipped to the screen.
-            XWindowAttributes r;
-            XGetWindowAttributes(display, root, &r);
-            const int x0 = a.x < 0 ? 0 : a.x, y0 = a.y < 0 ? 0 : a.y;
-            const int x1 = a.x + a.width > r.width ? r.width : a.x + a.width;
-            const int y1 = a.y + a.height > r.height ? r.height : a.y + a.height;
-            if (x1 <= x0 || y1 <= y0) continue;
-            bestX = x0, bestY = y0, bestW = x1 - x0, bestH = y1 - y0;
-        }
-        if (children) XFree(children);
-    }
+    FindLargestWindow(display, bestX, bestY, bestW, bestH);
     if (bestW <= 0) {
         error = "no window is shown";
     } else if (XImage* shot = XGetImage(display, root, bestX, bestY, unsigned(bestW), unsigned(bestH), AllPlanes,
@@ -79,6 +89,42 @@ ScreenImage GrabLargestWindow(std::string& error)
     XSetErrorHandler(previous);
     XCloseDisplay(display);
     return image;
+}
+
+bool TapKeysOnLargestWindow(const std::vector<std::string>& keys, std::string& error)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        error = "no X display";
+        return false;
+    }
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    int event = 0, errorBase = 0, major = 0, minor = 0, x = 0, y = 0, w = 0, h = 0;
+    const Window window = FindLargestWindow(display, x, y, w, h);
+    bool ok = false;
+    if (!XTestQueryExtension(display, &event, &errorBase, &major, &minor)) {
+        error = "the X server has no test extension";
+    } else if (!window) {
+        error = "no window is shown";
+    } else {
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        ok = true;
+        for (const std::string& key : keys) {
+            const KeySym symbol = XStringToKeysym(key.c_str());
+            const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+            if (!code) {
+                error = "no key " + key;
+                ok = false;
+                break;
+            }
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, 30);  // let go 30 ms later
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return ok;
 }
 
 }  // namespace test_support

@@ -6,6 +6,7 @@
 // (The X headers stay in the .cpp: their macros would reach other tests.)
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -22,5 +23,11 @@ struct ScreenImage {
 // The largest mapped window on the default screen of $DISPLAY; empty (and
 // `error` set) when there is no display or no such window.
 ScreenImage GrabLargestWindow(std::string& error);
+
+// Gives the largest mapped window the keyboard focus and taps each key (X
+// key names: "Return", "Down", ...) through the server's test extension, as
+// a keyboard would. False (and `error` set) when there is no display, no
+// such window, no test extension or a key name the server does not know.
+bool TapKeysOnLargestWindow(const std::vector<std::string>& keys, std::string& error);
 
 }  // namespace test_support
