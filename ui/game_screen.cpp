@@ -87,13 +87,13 @@ void cDraskGameScreen::Show()
         db::Log(db::GAME_ID, "cDraskGameScreen::Show -- no HUD movie '%s'; the game goes on without a HUD",
                 kHUDMovie);
     }
-    mHUDHidden = false;
+    HideHUD(false);
     PostAppMessage(sMessage(MSG_InGameScreenReady));
 }
 
 void cDraskGameScreen::Render(int width, int height)
 {
-    if (!mHUDHidden) Display(width, height);
+    if (!IsHUDHidden()) Display(width, height);
 }
 
 void cDraskGameScreen::HandleAppMessage(const sMessage& message)
@@ -118,7 +118,7 @@ void cDraskGameScreen::HandleAppMessage(const sMessage& message)
     } else if (message.mType == MSG_StopCinematic) {
         if (mCinematic) EndCinematic();
     } else if (message.mType == MSG_ToggleHUD) {
-        HideHUD(!mHUDHidden);
+        HideHUD(!IsHUDHidden());
     } else if (message.mType == MSG_RestartGame) {
         HideHUD(false);
     }

@@ -39,8 +39,6 @@ public:
 
 private:
     std::function<void(const sMessage&)> mPostToApp;
-
-protected:
     bool mHUDHidden = false;
 };
 
