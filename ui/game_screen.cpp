@@ -60,7 +60,10 @@ void cGameScreen::SetTargetMuffleFactor(float target, float seconds)
     QuorSound::SetTargetMuffleFactor(target, seconds);
 }
 
-cDraskGameScreen::~cDraskGameScreen() { ReleaseHUDOutput(); }
+cDraskGameScreen::~cDraskGameScreen()
+{
+    ReleaseHUDOutput();
+}
 
 void cDraskGameScreen::ReleaseHUDOutput()
 {
@@ -84,8 +87,7 @@ void cDraskGameScreen::Show()
         else
             db::Log(db::GAME_ID, "cDraskGameScreen::Show -- no game HUD to show");
     } else {
-        db::Log(db::GAME_ID, "cDraskGameScreen::Show -- no HUD movie '%s'; the game goes on without a HUD",
-                kHUDMovie);
+        db::Log(db::GAME_ID, "cDraskGameScreen::Show -- no HUD movie '%s'; the game goes on without a HUD", kHUDMovie);
     }
     HideHUD(false);
     PostAppMessage(sMessage(MSG_InGameScreenReady));

@@ -1,8 +1,8 @@
 // The in-game screen draws the shipped HUD movie on the game's own graphics
 // device (Xvfb with Mesa): the first player's health bar is as long as the
 // game's health says, and nothing is drawn while the HUD is hidden.
-#include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 #include <physfs.h>
 
 #include <functional>

@@ -266,7 +266,7 @@ TEST_F(GameScreenHud, NoOutputDanglesWhicheverGoesFirst)
         c.script();
         if (Hud) {
             StepHud(5.0f);
-            const UI::HUDOutput* expected = c.holder == 1 ? Screen->GetHUDOutput()
+            const UI::HUDOutput* expected = c.holder == 1   ? Screen->GetHUDOutput()
                                             : c.holder == 2 ? Other->GetHUDOutput()
                                                             : nullptr;
             EXPECT_EQ(Hud->GetOutput(), expected);

@@ -648,12 +648,18 @@ public:
         bool SimulationAlive() const { return game && game->GetSimulation() != nullptr; }
     };
     explicit RecordingHud(Record& record) : mRecord(record) {}
-    ~RecordingHud() override { mRecord.calls.push_back(mRecord.SimulationAlive() ? "delete with the simulation" : "delete"); }
+    ~RecordingHud() override
+    {
+        mRecord.calls.push_back(mRecord.SimulationAlive() ? "delete with the simulation" : "delete");
+    }
     void UpdateHUD(float dt) override
     {
         mRecord.calls.push_back(dt == Sim::cSimulation::kSimPeriod ? "update" : "update by " + std::to_string(dt));
     }
-    void Detach() override { mRecord.calls.push_back(mRecord.SimulationAlive() ? "detach" : "detach without the simulation"); }
+    void Detach() override
+    {
+        mRecord.calls.push_back(mRecord.SimulationAlive() ? "detach" : "detach without the simulation");
+    }
 
 private:
     Record& mRecord;
@@ -682,7 +688,12 @@ TEST_F(GameTest, TheHostsHudIsMadeOnceUpdatedPerRunningStepAndOutlivesTheSimulat
     } rows[] = {
         {"waiting for the screen", [] {}, 3, 0},
         {"screen ready", [&] { game.PostMessage(sMessage(MSG_InGameScreenReady)); }, 2, 2},
-        {"paused twice", [&] { game.PauseSim(true); game.PauseSim(true); }, 2, 0},
+        {"paused twice",
+         [&] {
+             game.PauseSim(true);
+             game.PauseSim(true);
+         },
+         2, 0},
         {"resumed once: still paused", [&] { game.PauseSim(false); }, 1, 0},
         {"resumed", [&] { game.PauseSim(false); }, 3, 3},
     };
