@@ -624,9 +624,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, ::testing::Values(SIGINT, SIGT
                          });
 
 // The HUD over the sample level: the first player's panel where the HUD movie
-// places it (panel (20, 20) 300 x 70 on its 1280 x 720 stage, the bar at
-// (8, 40) in it, 284 x 20, red at full health), with its label and figure,
-// and no panel of the players that are not there.
+// places it (panel (20, 20) 300 x 70 on its 1280 x 720 stage, a see-through
+// dark backing, the bar at (8, 40) in it, 284 x 20, red at full health), with
+// its label and figure, and no panel of the players that are not there.
 TEST_F(EndToEnd, TheHudShowsTheFirstPlayersPanelAndFullHealthBar)
 {
     const fs::path file = mRoot / "frame.ppm";
@@ -669,6 +669,7 @@ TEST_F(EndToEnd, TheHudShowsTheFirstPlayersPanelAndFullHealthBar)
     EXPECT_GT(bar.red, bar.pixels * 95 / 100) << "the health bar, full from end to end";
     EXPECT_EQ(backing.red, 0);
     EXPECT_LT(backing.brightness, below.brightness / 2) << "the panel's backing darkens the game behind it";
+    EXPECT_GT(backing.brightness, below.brightness / 6) << "the panel's backing lets the game show through";
     EXPECT_GT(label.light, 30) << "the panel's label";
     EXPECT_GT(figure.light, 20) << "the health figure";
     EXPECT_EQ(secondPanel.red, 0) << "a panel of a player who is not there";
