@@ -14,10 +14,8 @@
 #include "graphics/display_modes.h"
 #include "graphics/frame.h"
 #include "hud_test_simulation.h"
-#include "sim/test_game_item.h"
 #include "support/display.h"
 #include "support/gl_readback.h"
-#include "tools/ui_movies.h"
 #include "ui/game_screen.h"
 #include "ui/gmv_host_fixture.h"
 #include "ui/gmv_manager.h"
@@ -37,8 +35,7 @@ protected:
         ASSERT_TRUE(mFolder.Ok());
         const std::string boot = std::string(DRASK_FIXTURES_DIR) + "/../../data/bootstrap";
         ASSERT_NE(PHYSFS_mount(boot.c_str(), nullptr, 1), 0);
-        for (const uimovies::MovieFile& movie : uimovies::BuildUiMovies())
-            if (movie.name == "hud.gmv") mFolder.Write("ui/hud.gmv", movie.bytes);
+        mFolder.Write("ui/hud.gmv", hudtest::HudMovieBytes());
         QGraphics::ResetDisplayState();
         ASSERT_TRUE(QGraphics::DoSDLInit());
         QGraphics::m_WindowedMode = 1;
@@ -49,9 +46,6 @@ protected:
         ASSERT_TRUE(mManager.Initialize());
         mScreens.SetMovieFactory(&mManager);
         UI::cScreenManager::s_instance = &mScreens;
-        mPlayer = std::make_unique<SimTest::TestItem>(&mSim, 1);
-        mCombat = mPlayer->AddCombat();
-        mSim.mPlayers = {mPlayer.get()};
         mHud = std::make_unique<HUDManager>(&mSim);
     }
     void TearDown() override
@@ -90,9 +84,7 @@ protected:
     bool mDevice = false;
     cGMVManager mManager;
     UI::cScreenManager mScreens;
-    hudtest::PlayersSimulation mSim;
-    std::unique_ptr<SimTest::TestItem> mPlayer;
-    SimTest::FakeCombat* mCombat = nullptr;
+    hudtest::OnePlayerSimulation mSim;
     std::unique_ptr<HUDManager> mHud;
     std::unique_ptr<cDraskGameScreen> mScreen;
 };
@@ -121,7 +113,7 @@ TEST_F(GameScreenGL, TheHealthBarFollowsTheGameAndHidesWithTheHud)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        mCombat->mHealth = s.health;
+        mSim.mCombat->mHealth = s.health;
         mHud->UpdateHUD(Sim::cSimulation::kSimPeriod);
         mScreen->Update(1.0f / 30);
         // Two pixels of slack at each end of the red run.

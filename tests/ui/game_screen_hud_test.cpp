@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "hud_test_simulation.h"
-#include "sim/test_game_item.h"
-#include "tools/ui_movies.h"
 #include "ui/game_screen.h"
 #include "ui/hud_manager.h"
 #include "ui/hud_movie_output.h"
@@ -27,15 +25,11 @@ protected:
     void SetUp() override
     {
         UIWidgetsTest::SetUp();
-        for (const uimovies::MovieFile& movie : uimovies::BuildUiMovies())
-            if (movie.name == "hud.gmv") Opener->Files["ui/hud.gmv"] = movie.bytes;
-        ASSERT_EQ(Opener->Files.count("ui/hud.gmv"), 1u);
+        Opener->Files["ui/hud.gmv"] = hudtest::HudMovieBytes();
+        ASSERT_FALSE(Opener->Files["ui/hud.gmv"].empty());
         Screens = std::make_unique<UI::cScreenManager>();
         UI::cScreenManager::s_instance = Screens.get();
         Screens->SetMovieFactory(Factory.get());
-        Player = std::make_unique<SimTest::TestItem>(&Sim, 1);
-        Combat = Player->AddCombat();
-        Sim.mPlayers = {Player.get()};
         Hud = std::make_unique<HUDManager>(&Sim);
     }
     void TearDown() override
@@ -57,7 +51,7 @@ protected:
     // One game step's HUD with a new health, so that an output it holds hears from it.
     void StepHud(float health)
     {
-        Combat->mHealth = health;
+        Sim.mCombat->mHealth = health;
         Hud->UpdateHUD(Sim::cSimulation::kSimPeriod);
     }
     std::vector<int32_t> PostedTypes() const
@@ -86,9 +80,7 @@ protected:
         return found;
     }
 
-    hudtest::PlayersSimulation Sim;
-    std::unique_ptr<SimTest::TestItem> Player;
-    SimTest::FakeCombat* Combat = nullptr;
+    hudtest::OnePlayerSimulation Sim;
     std::unique_ptr<UI::cScreenManager> Screens;
     std::unique_ptr<HUDManager> Hud;
     std::vector<sMessage> Posted;
