@@ -168,6 +168,7 @@ bool cApp::AppInitialize()
     mFrontEnd = new UIFrontEnd();
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
     mFrontEnd->SetStartGameHandler([this] { return FillMenuStartParams(); });
+    mFrontEnd->SetHUDSource([this] { return GameHUD(mGame); });
     mFrontEnd->Initialize();
     if (mGMVManager && UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->SetMovieFactory(mGMVManager.get());
 

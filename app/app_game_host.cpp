@@ -10,7 +10,9 @@
 #include "level/level_data.h"
 #include "level/level_data_manager.h"
 #include "presentation/cinematic.h"
+#include "sim/game/game_session.h"
 #include "sim/triggers/checkpoint.h"
+#include "ui/hud_manager.h"
 
 namespace GameHostLookups {
 
@@ -226,4 +228,14 @@ bool cAppGameHost::TrackCheatInput(const InputEvent& event, std::vector<int32_t>
     unlocks.insert(unlocks.end(), mCompleted.begin(), mCompleted.end());
     mCompleted.clear();
     return true;
+}
+
+std::unique_ptr<Sim::cHUDUpdater> cAppGameHost::CreateHUD(const Sim::cSimulation& simulation)
+{
+    return std::make_unique<HUDManager>(&simulation);
+}
+
+HUDManager* GameHUD(const Sim::cGame* game)
+{
+    return game ? dynamic_cast<HUDManager*>(game->GetHUD()) : nullptr;
 }

@@ -12,6 +12,11 @@
 
 class AppInterface;
 class cDraskLevelDataManager;
+class HUDManager;
+
+namespace Sim {
+class cGame;
+}
 
 // Seeded play in place of the devices, for runs that must repeat exactly:
 // every read of a slot gives that slot's next frame. It walks the stick (mostly
@@ -93,6 +98,8 @@ public:
     void ClearLuaCache() override;
     bool TrackCheatInput(const InputEvent& event, std::vector<int32_t>& unlocks) override;
     Sim::cGameItemServices* GetGameItemServices() const override { return mItemServices.get(); }
+    // The game UI's HUD model, bound to the simulation.
+    std::unique_ptr<Sim::cHUDUpdater> CreateHUD(const Sim::cSimulation& simulation) override;
 
 private:
     AppInterface& mApp;
@@ -104,3 +111,6 @@ private:
     std::vector<int32_t> mCompleted;  // unlock ids of the sequences the current input completed
     std::unique_ptr<Sim::cDraskGameItemServices> mItemServices = std::make_unique<Sim::cDraskGameItemServices>();
 };
+
+// The HUD model of a running game, as the host made it; null without a game or a HUD.
+HUDManager* GameHUD(const Sim::cGame* game);

@@ -222,7 +222,9 @@ std::vector<uint8_t> RectShape(uint16_t id, int32_t w, int32_t h, moviewriter::R
 {
     const int32_t x0 = originX * kTwips, y0 = originY * kTwips;
     const int32_t tw = w * kTwips, th = h * kTwips;
-    moviewriter::ShapeRecords rec(1, 0, 2);
+    // Colours of the older shape tag have no alpha: a see-through fill needs the newer one.
+    const int shapeVersion = colour.a < 255 ? 3 : 2;
+    moviewriter::ShapeRecords rec(1, 0, shapeVersion);
     moviewriter::ShapeRecords::Change c;
     c.move = std::make_pair(x0, y0);
     c.fill1 = 1;
@@ -241,7 +243,7 @@ std::vector<uint8_t> RectShape(uint16_t id, int32_t w, int32_t h, moviewriter::R
     fill.color = colour;
     body.fills = {fill};
     moviewriter::Writer out;
-    out.Tag(2, moviewriter::DefineShapeBody(2, body, rec.End()));
+    out.Tag(shapeVersion == 3 ? 32 : 2, moviewriter::DefineShapeBody(shapeVersion, body, rec.End()));
     return out.Take();
 }
 

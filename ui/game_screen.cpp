@@ -3,6 +3,10 @@
 #include "app/sound/quor_sound.h"
 #include "foundation/log.h"
 #include "graphics/frame.h"
+#include "movieplayer/movie/movie_view.h"
+#include "ui/hud_manager.h"
+#include "ui/hud_movie_output.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -31,6 +35,14 @@ std::unique_ptr<cCinematicVideo> cGameScreen::BindVideo(const char* name)
     return video;
 }
 
+void cGameScreen::SetViewPort(const Vect2& position, const Vect2& size)
+{
+    sMessage message(MSG_ViewportChanged);
+    message.mVector = position;
+    message.mVector2 = size;
+    PostAppMessage(message);
+}
+
 float cGameScreen::GetRenderWidth() const
 {
     return float(QGraphics::GetWidth());
@@ -48,15 +60,43 @@ void cGameScreen::SetTargetMuffleFactor(float target, float seconds)
     QuorSound::SetTargetMuffleFactor(target, seconds);
 }
 
-cDraskGameScreen::~cDraskGameScreen() = default;
+cDraskGameScreen::~cDraskGameScreen()
+{
+    ReleaseHUDOutput();
+}
+
+void cDraskGameScreen::ReleaseHUDOutput()
+{
+    if (!mHUDOutput) return;
+    // A HUD model that went with its game holds nothing; a newer game's model holds another output.
+    HUDManager* hud = CurrentHUD();
+    if (hud && hud->GetOutput() == mHUDOutput.get()) hud->SetOutput(nullptr);
+    mHUDOutput.reset();
+}
 
 void cDraskGameScreen::Show()
 {
-    // Nothing to load yet: the screen is ready at once, which lets the game start.
+    ReleaseHUDOutput();
+    UI::cScreenManager* screens = UI::cScreenManager::s_instance;
+    if (screens && screens->LoadScreen(*this, kHUDMovie)) {
+        // An overlay: the game shows through everywhere the HUD draws nothing.
+        GetMovie()->SetBackgroundAlpha(0.0f);
+        mHUDOutput = std::make_unique<UI::HUDMovieOutput>(GetMovie());
+        if (HUDManager* hud = CurrentHUD())
+            hud->SetOutput(mHUDOutput.get());
+        else
+            db::Log(db::GAME_ID, "cDraskGameScreen::Show -- no game HUD to show");
+    } else {
+        db::Log(db::GAME_ID, "cDraskGameScreen::Show -- no HUD movie '%s'; the game goes on without a HUD", kHUDMovie);
+    }
+    HideHUD(false);
     PostAppMessage(sMessage(MSG_InGameScreenReady));
 }
 
-void cDraskGameScreen::Render(int, int) {}
+void cDraskGameScreen::Render(int width, int height)
+{
+    if (!IsHUDHidden()) Display(width, height);
+}
 
 void cDraskGameScreen::HandleAppMessage(const sMessage& message)
 {
@@ -79,11 +119,16 @@ void cDraskGameScreen::HandleAppMessage(const sMessage& message)
         if (mPauseDialogActive) mCinematic->Pause(true);
     } else if (message.mType == MSG_StopCinematic) {
         if (mCinematic) EndCinematic();
+    } else if (message.mType == MSG_ToggleHUD) {
+        HideHUD(!IsHUDHidden());
+    } else if (message.mType == MSG_RestartGame) {
+        HideHUD(false);
     }
 }
 
 void cDraskGameScreen::Update(float dt)
 {
+    Advance(dt);
     if (!mCinematic) return;
     if (!mCinematic->IsPaused()) mCinematic->Update(dt);
     if (mCinematic->IsFinished()) EndCinematic();

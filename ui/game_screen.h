@@ -1,7 +1,7 @@
 #pragma once
 
-// Placeholder of the in-game screen until the game UI is built: the screen's
-// handling of the cinematic messages. No movie is loaded yet, so no widget binds.
+// The in-game screen: the HUD movie over the game, fed by the running game's
+// HUD model, and the cinematics the game asks for.
 
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "presentation/cinematic.h"
 #include "presentation/cinematic_screen.h"
 #include "ui/form.h"
+#include "ui/hud_movie_output.h"
 #include "ui/movie_player_widget.h"
 
 class cGameScreen : public UI::Form, public cCinematicScreen {
@@ -19,9 +20,11 @@ public:
     // Messages the screen posts go through `postToApp`.
     explicit cGameScreen(std::function<void(const sMessage&)> postToApp) : mPostToApp(std::move(postToApp)) {}
 
-    void SetViewPort(const Vect2&, const Vect2&) override {}
+    // Posts the viewport change (fractions of the screen) to the game.
+    void SetViewPort(const Vect2& position, const Vect2& size) override;
     void TogglePause(bool) override {}
-    void HideHUD(bool) override {}
+    void HideHUD(bool hide) override { mHUDHidden = hide; }
+    bool IsHUDHidden() const { return mHUDHidden; }
     void LetterboxIn() override {}
     void LetterboxOut() override {}
     std::unique_ptr<cCinematicVideo> BindVideo(const char* name) override;
@@ -36,6 +39,7 @@ public:
 
 private:
     std::function<void(const sMessage&)> mPostToApp;
+    bool mHUDHidden = false;
 };
 
 class HUDManager;
@@ -49,10 +53,12 @@ public:
     ~cDraskGameScreen() override;
 
     void SetHUDSource(HUDSource source) { mHUDSource = std::move(source); }
-    // Message 60: makes the screen ready for the game that is starting, then
-    // posts 62.
+    static constexpr const char* kHUDMovie = "ui/hud.gmv";
+
+    // Message 60: loads the HUD movie, hands the running game's HUD model its
+    // output, then posts 62. Without the movie the game goes on without a HUD.
     void Show();
-    // Draws the screen's movies over the game at width x height pixels.
+    // Draws the HUD over the game at width x height pixels unless it is hidden.
     void Render(int width, int height);
 
     void HandleAppMessage(const sMessage& message);
@@ -63,11 +69,17 @@ public:
     void OnSkipConfirmed();
 
     const Cinematic* GetCinematic() const { return mCinematic.get(); }
+    // What the screen hands the HUD model; null until the HUD movie is loaded.
+    const UI::HUDMovieOutput* GetHUDOutput() const { return mHUDOutput.get(); }
 
 private:
     void EndCinematic();
+    HUDManager* CurrentHUD() const { return mHUDSource ? mHUDSource() : nullptr; }
+    // Takes the output back from the HUD model that still holds it.
+    void ReleaseHUDOutput();
 
     std::unique_ptr<Cinematic> mCinematic;
     bool mPauseDialogActive = false;
     HUDSource mHUDSource;
+    std::unique_ptr<UI::HUDMovieOutput> mHUDOutput;
 };

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/hud_updater.h"
+
 namespace Sim {
 class cSimulation;
 class cSimEvent;
@@ -43,7 +45,7 @@ struct sHUDBuffer {
 
 }  // namespace UI
 
-class HUDManager {
+class HUDManager final : public Sim::cHUDUpdater {
 public:
     // Kill-statistics posts kept between two updates; more are dropped with a log line.
     static constexpr size_t kMaxPendingKillStats = 16;
@@ -51,23 +53,24 @@ public:
     // Listens to the simulation's events until Detach or destruction; a null
     // simulation gives an empty HUD.
     explicit HUDManager(const Sim::cSimulation* simulation);
-    ~HUDManager();
+    ~HUDManager() override;
     HUDManager(const HUDManager&) = delete;
     HUDManager& operator=(const HUDManager&) = delete;
 
     // Stops listening. The owner calls it before it deletes the simulation
     // when the HUD outlives it; afterwards the HUD never reads the simulation.
-    void Detach();
+    void Detach() override;
 
     // Rebuilds the buffer from the simulation, then tells the output what
     // changed and the events posted since the last update.
-    void UpdateHUD(float dt);
+    void UpdateHUD(float dt) override;
     // A listener of the simulation's events.
     void OnEvent(const Sim::cSimEvent& event);
 
     // The output (not owned; null for none). A new output is sent every value
     // on the next update.
     void SetOutput(UI::HUDOutput* output);
+    UI::HUDOutput* GetOutput() const { return mOutput; }
 
     const UI::sHUDBuffer& GetBuffer() const { return mBuffer; }
     bool HasBossCamera() const { return mHasBossCamera; }

@@ -11,6 +11,7 @@
 
 #include "app/messages/messages.h"
 #include "sim/game/start_params.h"
+#include "sim/hud_updater.h"
 
 class CinematicDefinition;
 class ProfileSaveData;
@@ -23,6 +24,7 @@ namespace Sim {
 
 class cGame;
 class cGameItemServices;
+class cSimulation;
 class LevelData;
 
 // A campaign sub-level, as far as the game reads it.
@@ -68,6 +70,10 @@ public:
     // The application's sub-level stopwatch.
     virtual double GetSubLevelSeconds() const { return 0.0; }
     virtual void ResetSubLevelTimer() {}
+
+    // The HUD of a new game's simulation, which the simulation outlives; null
+    // for a game without one.
+    virtual std::unique_ptr<cHUDUpdater> CreateHUD(const cSimulation&) { return nullptr; }
 
     virtual Input::cInputThreadInterface* GetInputThread() const { return nullptr; }
     // What game items build from the layers above; null for the simulation's default.

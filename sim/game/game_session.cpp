@@ -58,6 +58,7 @@ cGame::cGame(const sDraskSimStartParams& params, cGameHost* host)
     sSimResult& result = mSimulation->GetSimResult();
     result.mGameOverCheckpoint = mStartParams.mSpawnCheckpoint;
     result.mSubLevelTimes = mStartParams.mSubLevelTimes;
+    mHUDManager = mHost->CreateHUD(*mSimulation);
 
     if (!mStartParams.mSpawnCheckpoint.empty()) {
         mSimulation->SetSpawnCheckpointName(mStartParams.mSpawnCheckpoint);
@@ -84,9 +85,12 @@ cGame::~cGame()
     mCameraManager.reset();
     // The handler leaves the simulation's listeners, so the simulation must still be there.
     mUnlockHandler.reset();
+    // The HUD listens to the simulation too, but it goes after it: cut it loose first.
+    if (mHUDManager) mHUDManager->Detach();
     mSimulation.reset();
     mPresentationManager.reset();
     mFadeManager.reset();
+    mHUDManager.reset();
 }
 
 void cGame::Update(float dt, Replay::sDraskReplayPacket* packet)
@@ -112,6 +116,7 @@ void cGame::Update(float dt, Replay::sDraskReplayPacket* packet)
     if (mPauseCount < 1) {
         UpdateSimulation(cSimulation::kSimPeriod);
         mCameraManager->Update(cSimulation::kSimPeriod);
+        if (mHUDManager) mHUDManager->UpdateHUD(cSimulation::kSimPeriod);
         mPresentationManager->Update(cSimulation::kSimPeriod);
     }
     mFadeManager->Update(dt);

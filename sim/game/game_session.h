@@ -64,6 +64,8 @@ public:
     cDraskSimulation* GetSimulation() const { return mSimulation.get(); }
     CameraManager* GetCameraManager() const { return mCameraManager.get(); }
     UnlockHandler* GetUnlockHandler() const { return mUnlockHandler.get(); }
+    // Null when the host gave the game no HUD.
+    cHUDUpdater* GetHUD() const { return mHUDManager.get(); }
     cGameHost& GetHost() const { return *mHost; }
     cMessageQueue<sMessage>& GetMessageQueue() { return mMessageQueue; }
 
@@ -91,6 +93,7 @@ protected:
     std::unique_ptr<FadeManager> mFadeManager;
     std::unique_ptr<DraskPresentation> mPresentationManager;
     std::unique_ptr<CameraManager> mCameraManager;
+    std::unique_ptr<cHUDUpdater> mHUDManager;
     std::unique_ptr<UnlockHandler> mUnlockHandler;
 };
 

@@ -706,4 +706,57 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, ::testing::Values(SIGINT, SIGT
                              return info.param == SIGINT ? std::string("Interrupt") : std::string("Terminate");
                          });
 
+// The HUD over the sample level: the first player's panel where the HUD movie
+// places it (panel (20, 20) 300 x 70 on its 1280 x 720 stage, a see-through
+// dark backing, the bar at (8, 40) in it, 284 x 20, red at full health), with
+// its label and figure, and no panel of the players that are not there.
+TEST_F(EndToEnd, TheHudShowsTheFirstPlayersPanelAndFullHealthBar)
+{
+    const fs::path file = mRoot / "frame.ppm";
+    Start(DRASK_EXE, true, {"-level", "sample", "-steps", "600"}, "45:" + file.string());
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    ExpectInOrder(log, {"MSG_StartGame", "Test capture: frame 45 written"});
+    EXPECT_EQ(log.find("cDraskGameScreen::Show --"), std::string::npos) << log;
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty()) << "no frame in " << file;
+
+    // The stage keeps its shape in the frame: scaled to fit and centred.
+    const float scale = std::min(frame.width / 1280.0f, frame.height / 720.0f);
+    const float left = (frame.width - 1280.0f * scale) / 2, top = (frame.height - 720.0f * scale) / 2;
+    struct Tally {
+        int pixels = 0, red = 0, light = 0;
+        double brightness = 0;
+    };
+    // Pixels of a box of stage pixels.
+    const auto tally = [&](float x0, float y0, float x1, float y1) {
+        Tally t;
+        for (int y = int(top + y0 * scale); y < int(top + y1 * scale) && y < frame.height; ++y)
+            for (int x = int(left + x0 * scale); x < int(left + x1 * scale) && x < frame.width; ++x) {
+                const unsigned char* p = frame.At(x, y);
+                ++t.pixels;
+                t.red += p[0] > 180 && p[1] < 70 && p[2] < 70 ? 1 : 0;
+                t.light += p[0] > 180 && p[1] > 180 && p[2] > 180 ? 1 : 0;
+                t.brightness += (p[0] + p[1] + p[2]) / 3.0;
+            }
+        if (t.pixels) t.brightness /= t.pixels;
+        return t;
+    };
+    const Tally bar = tally(30, 62, 310, 78);
+    const Tally backing = tally(24, 47, 316, 57);  // between the text and the bar
+    const Tally below = tally(24, 95, 316, 110);   // the game, under the panel
+    const Tally label = tally(24, 22, 200, 46);
+    const Tally figure = tally(220, 22, 316, 46);
+    const Tally secondPanel = tally(335, 20, 635, 90);
+    ASSERT_GT(bar.pixels, 1000);
+    EXPECT_GT(bar.red, bar.pixels * 95 / 100) << "the health bar, full from end to end";
+    EXPECT_EQ(backing.red, 0);
+    EXPECT_LT(backing.brightness, below.brightness / 2) << "the panel's backing darkens the game behind it";
+    EXPECT_GT(backing.brightness, below.brightness / 6) << "the panel's backing lets the game show through";
+    EXPECT_GT(label.light, 30) << "the panel's label";
+    EXPECT_GT(figure.light, 20) << "the health figure";
+    EXPECT_EQ(secondPanel.red, 0) << "a panel of a player who is not there";
+    EXPECT_GT(secondPanel.brightness, backing.brightness * 2) << "a panel of a player who is not there";
+}
+
 }  // namespace

@@ -70,9 +70,11 @@ TEST(FrontEnd, TheInGameScreenPlaysTheGamesCinematics)
     EXPECT_EQ(posted[0].mType, MSG_InGameScreenReady);
     frontEnd.Update(0.25f);
     frontEnd.Update(0.25f);
-    ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[1].mType, MSG_CinematicOver);
-    EXPECT_EQ(posted[1].mArg1, intptr_t(intro->GetID()));
+    // Its end gives the game the whole screen back, then reports it over.
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[1].mType, MSG_ViewportChanged);
+    EXPECT_EQ(posted[2].mType, MSG_CinematicOver);
+    EXPECT_EQ(posted[2].mArg1, intptr_t(intro->GetID()));
     EXPECT_EQ(frontEnd.GetGameScreen()->GetCinematic(), nullptr);
 
     frontEnd.GetMessageQueue()->PostMessage(sMessage(MSG_ShowLoadingScreen));

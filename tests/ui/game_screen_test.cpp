@@ -24,6 +24,12 @@ struct GameScreenTest : ::testing::Test {
         EXPECT_TRUE(definition->LoadLua(lua));
         return definition;
     }
+    std::vector<int32_t> PostedTypes() const
+    {
+        std::vector<int32_t> types;
+        for (const sMessage& m : posted) types.push_back(m.mType);
+        return types;
+    }
     static sMessage Play(uint32_t id)
     {
         sMessage message(MSG_PlayCinematic);
@@ -47,9 +53,11 @@ TEST_F(GameScreenTest, PlaysByIdUntilFinishedThenReportsTheId)
     EXPECT_NE(screen.GetCinematic(), nullptr);
     screen.Update(0.5f);
     EXPECT_EQ(screen.GetCinematic(), nullptr);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].mType, MSG_CinematicOver);
-    EXPECT_EQ(posted[0].mArg1, intptr_t(definition->GetID()));
+    // Its end gives the game the whole screen back, then reports it over.
+    ASSERT_EQ(PostedTypes(), (std::vector<int32_t>{MSG_ViewportChanged, MSG_CinematicOver}));
+    EXPECT_EQ(posted[0].mVector, Vect2(0.0f, 0.0f));
+    EXPECT_EQ(posted[0].mVector2, Vect2(1.0f, 1.0f));
+    EXPECT_EQ(posted[1].mArg1, intptr_t(definition->GetID()));
 }
 
 TEST_F(GameScreenTest, ADefinitionUnloadedBeforeTheMessageIsSkipped)
@@ -76,13 +84,14 @@ TEST_F(GameScreenTest, StopPauseAndSkip)
     EXPECT_EQ(log.Count("cGameScreen::OnInputEvent - skipping cinematic!"), 1);
     screen.Update(0.5f);
     EXPECT_EQ(screen.GetCinematic(), nullptr);
-    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(PostedTypes(), (std::vector<int32_t>{MSG_ViewportChanged, MSG_CinematicOver}));
 
     screen.HandleAppMessage(Play(definition->GetID()));
     screen.HandleAppMessage(sMessage(MSG_StopCinematic));
     EXPECT_EQ(screen.GetCinematic(), nullptr);
-    ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[1].mType, MSG_CinematicOver);
+    // Stopped at once: reported over, then destroyed, which gives the screen back.
+    EXPECT_EQ(PostedTypes(), (std::vector<int32_t>{MSG_ViewportChanged, MSG_CinematicOver, MSG_CinematicOver,
+                                                   MSG_ViewportChanged}));
 }
 
 }  // namespace

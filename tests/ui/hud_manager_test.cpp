@@ -16,6 +16,7 @@
 #include "stategraph/camera_events.h"
 #include "stategraph/presentation_events.h"
 #include "support/log_capture.h"
+#include "hud_test_simulation.h"
 #include "ui/hud_manager.h"
 
 namespace {
@@ -40,15 +41,7 @@ public:
     HudCalls Calls;
 };
 
-class HudSimulation : public SimTest::TestSimulation {
-public:
-    Sim::cGameItem* GetCharacterByPlayerIndex(unsigned index) const override
-    {
-        return index < mPlayers.size() ? mPlayers[index] : nullptr;
-    }
-    unsigned GetPlayerCount() const override { return unsigned(mPlayers.size()); }
-    std::vector<Sim::cGameItem*> mPlayers;
-};
+using HudSimulation = hudtest::PlayersSimulation;
 
 class HudManagerTest : public ::testing::Test {
 protected:

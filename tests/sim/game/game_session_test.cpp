@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -635,6 +636,87 @@ TEST(LobbyOptions, KeepsLevelAndDifficultyOnly)
         EXPECT_EQ(spoiled.mLevel, "unchanged");
         EXPECT_EQ(spoiled.mDifficulty, 0);
     }
+}
+
+// What a game does with the HUD its host made, in order. The session deletes
+// its simulation between detaching the HUD and deleting it.
+class RecordingHud : public Sim::cHUDUpdater {
+public:
+    struct Record {
+        const Sim::cGame* game = nullptr;  // set once the game exists
+        std::vector<std::string> calls;
+        bool SimulationAlive() const { return game && game->GetSimulation() != nullptr; }
+    };
+    explicit RecordingHud(Record& record) : mRecord(record) {}
+    ~RecordingHud() override
+    {
+        mRecord.calls.push_back(mRecord.SimulationAlive() ? "delete with the simulation" : "delete");
+    }
+    void UpdateHUD(float dt) override
+    {
+        mRecord.calls.push_back(dt == Sim::cSimulation::kSimPeriod ? "update" : "update by " + std::to_string(dt));
+    }
+    void Detach() override
+    {
+        mRecord.calls.push_back(mRecord.SimulationAlive() ? "detach" : "detach without the simulation");
+    }
+
+private:
+    Record& mRecord;
+};
+
+TEST_F(GameTest, TheHostsHudIsMadeOnceUpdatedPerRunningStepAndOutlivesTheSimulation)
+{
+    RecordingHud::Record record;
+    std::vector<const Sim::cSimulation*> madeFor;
+    mHost.mMakeHUD = [&](const Sim::cSimulation& simulation) {
+        madeFor.push_back(&simulation);
+        return std::make_unique<RecordingHud>(record);
+    };
+    Sim::LocalGame& game = Start();
+    record.game = &game;
+    ASSERT_EQ(madeFor.size(), 1u);
+    EXPECT_EQ(madeFor[0], &Sim());
+    EXPECT_NE(game.GetHUD(), nullptr);
+
+    // Each row: what happens before the steps, the steps, and the updates they make.
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        int steps;
+        size_t updates;
+    } rows[] = {
+        {"waiting for the screen", [] {}, 3, 0},
+        {"screen ready", [&] { game.PostMessage(sMessage(MSG_InGameScreenReady)); }, 2, 2},
+        {"paused twice",
+         [&] {
+             game.PauseSim(true);
+             game.PauseSim(true);
+         },
+         2, 0},
+        {"resumed once: still paused", [&] { game.PauseSim(false); }, 1, 0},
+        {"resumed", [&] { game.PauseSim(false); }, 3, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        record.calls.clear();
+        row.before();
+        for (int i = 0; i < row.steps; ++i) game.Update(kDt, nullptr);
+        EXPECT_EQ(record.calls, std::vector<std::string>(row.updates, "update"));
+    }
+
+    record.calls.clear();
+    mGameSession.reset();
+    EXPECT_EQ(record.calls, (std::vector<std::string>{"detach", "delete"}));
+    EXPECT_EQ(madeFor.size(), 1u);
+}
+
+TEST_F(GameTest, WithoutAHudFromTheHostTheGameRunsAsBefore)
+{
+    Sim::LocalGame& game = StartRunning();
+    EXPECT_EQ(game.GetHUD(), nullptr);
+    game.Update(kDt, nullptr);
+    EXPECT_EQ(Sim().GetSimSteps(), 2u);
 }
 
 }  // namespace

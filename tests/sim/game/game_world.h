@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,6 +146,10 @@ public:
     }
     double GetSubLevelSeconds() const override { return mSubLevelSeconds; }
     void ResetSubLevelTimer() override { ++mTimerResets; }
+    std::unique_ptr<Sim::cHUDUpdater> CreateHUD(const Sim::cSimulation& simulation) override
+    {
+        return mMakeHUD ? mMakeHUD(simulation) : nullptr;
+    }
     Input::cInputThreadInterface* GetInputThread() const override { return mInput; }
     Sim::cGameItemServices* GetGameItemServices() const override { return mServices; }
     bool IsSuperSpeed() const override { return mSuperSpeed; }
@@ -184,6 +189,7 @@ public:
     int mCheatInputs = 0;
     bool mHasCheats = true;
     std::vector<int32_t> mCheatUnlocks;  // what every tracked input completes
+    std::function<std::unique_ptr<Sim::cHUDUpdater>(const Sim::cSimulation&)> mMakeHUD;  // unset: no HUD
 };
 
 class Levels : public cDraskLevelDataManager {
