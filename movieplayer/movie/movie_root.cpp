@@ -138,10 +138,12 @@ GMvMovieRoot::~GMvMovieRoot()
         std::vector<GPtr<GMvSprite>> holders;
         holders.swap(HitAreaHolders);
     }
+    // A clip that an action still holds outlives the levels; when it goes
+    // it must find no links into clips already gone.
+    UnlinkPlayLists();
     Levels.clear();
     TopmostLevelCharacters.clear();
     pLevelZeroSprite = nullptr;
-    pPlayList = pOptimizedPlayList = nullptr;
     if (pScriptContext) pScriptContext->SetMovieRoot(nullptr);
     ReleaseUnloadList();
     if (pScriptContext) pScriptContext->PreClean(false);
@@ -651,6 +653,20 @@ void GMvMovieRoot::AddToPlayList(GMvASCharacter* character)
     Flags |= Flag_DirtyFlag;
     if (!(character->CharFlags & GMvASCharacter::Flag_NoAdvance) && character->CheckAdvanceStatus(false) == 1)
         AddToOptimizedPlayList(character);
+}
+
+void GMvMovieRoot::UnlinkPlayLists()
+{
+    for (GMvASCharacter* c = pPlayList; c;) {
+        GMvASCharacter* next = c->pPlayNext;
+        c->pPlayNext = c->pPlayPrev = nullptr;
+        if (c->CharFlags & GMvASCharacter::Flag_InOptimizedList) {
+            c->pPlayNextOpt = nullptr;
+            c->CharFlags &= ~uint32_t(GMvASCharacter::Flag_InOptimizedList);
+        }
+        c = next;
+    }
+    pPlayList = pOptimizedPlayList = nullptr;
 }
 
 void GMvMovieRoot::RemoveFromPlayList(GMvASCharacter* character)

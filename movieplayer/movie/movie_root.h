@@ -433,6 +433,9 @@ public:
     void AddToUnloadQueue(GMvASCharacter* character) override;
     void ProcessUnloadQueue();
     void ReleaseUnloadList();
+    // Takes every character off both play lists without walking their
+    // neighbours: at shutdown the characters go in no particular order.
+    void UnlinkPlayLists();
     // The play list that Advance walks, newest first; not held. Each change
     // sets the dirty flag. The optimised list is the sub-list, in play-list
     // order, of the characters that need advancing; while it is stale

@@ -210,4 +210,22 @@ TEST_F(PlayListTest, UnloadLeavesTheListsAndTheDrag)
     EXPECT_TRUE(Chars[1]->IsUnloaded());
 }
 
+// Clips that outlive their root (an action still holds one while the root
+// shuts down) must keep no links into clips that went before them.
+TEST_F(PlayListTest, TheRootsShutdownLeavesNoLinksBetweenSurvivors)
+{
+    for (StatusCharacter* c : Chars) Root->AddToPlayList(c);
+    for (StatusCharacter* c : Chars) Root->ModifyOptimizedPlayList(c);
+    ASSERT_EQ(OptimizedOrder().size(), Chars.size());
+    Root = nullptr;
+    for (int i = 0; i < int(Chars.size()); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Chars[i]->pPlayNext, nullptr);
+        EXPECT_EQ(Chars[i]->pPlayPrev, nullptr);
+        EXPECT_EQ(Chars[i]->pPlayNextOpt, nullptr);
+        EXPECT_FALSE(InOptimized(i));
+    }
+    Chars.clear();  // no root to take them off
+}
+
 }  // namespace
