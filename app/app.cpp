@@ -169,6 +169,9 @@ bool cApp::AppInitialize()
     mFrontEnd->SetAppPoster([this](const sMessage& message) { PostMessage(message); });
     mFrontEnd->SetStartGameHandler([this] { return FillMenuStartParams(); });
     mFrontEnd->SetHUDSource([this] { return GameHUD(mGame); });
+    mFrontEnd->SetSimPauser([this](bool pause) {
+        if (mGame) mGame->PauseSim(pause);
+    });
     mFrontEnd->Initialize();
     if (mGMVManager && UI::cScreenManager::s_instance) UI::cScreenManager::s_instance->SetMovieFactory(mGMVManager.get());
 

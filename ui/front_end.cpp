@@ -133,6 +133,7 @@ void FrontEnd::OnMessage(const sMessage& message)
             // the old one ends with it.
             mGameScreen = std::make_unique<cDraskGameScreen>([this](const sMessage& m) { Post(m); });
             mGameScreen->SetHUDSource(mHUDSource);
+            mGameScreen->SetSimPauser(mSimPauser);
             mGameScreen->Show();
             break;
         case MSG_ReloadUISounds:

@@ -47,6 +47,8 @@ public:
     cDraskGameScreen* GetGameScreen() const { return mGameScreen.get(); }
     // Where the in-game screen finds the running game's HUD model.
     void SetHUDSource(cDraskGameScreen::HUDSource source) { mHUDSource = std::move(source); }
+    // How the in-game screen pauses the running game's simulation (cinematics do).
+    void SetSimPauser(cGameScreen::SimPauser pauser) { mSimPauser = std::move(pauser); }
 
 protected:
     virtual void OnMessage(const sMessage& message);
@@ -61,6 +63,7 @@ protected:
     std::function<void(const sMessage&)> mPostToApp;
     std::unique_ptr<cDraskGameScreen> mGameScreen;
     cDraskGameScreen::HUDSource mHUDSource;
+    cGameScreen::SimPauser mSimPauser;
     bool mOwnsScreenManager = false;
 
 private:

@@ -20,9 +20,17 @@ public:
     // Messages the screen posts go through `postToApp`.
     explicit cGameScreen(std::function<void(const sMessage&)> postToApp) : mPostToApp(std::move(postToApp)) {}
 
+    // What pauses and resumes the running game's simulation (nested: every
+    // pause is matched by a resume).
+    using SimPauser = std::function<void(bool pause)>;
+    void SetSimPauser(SimPauser pauser) { mSimPauser = std::move(pauser); }
+
     // Posts the viewport change (fractions of the screen) to the game.
     void SetViewPort(const Vect2& position, const Vect2& size) override;
-    void TogglePause(bool) override {}
+    void TogglePause(bool pause) override
+    {
+        if (mSimPauser) mSimPauser(pause);
+    }
     void HideHUD(bool hide) override { mHUDHidden = hide; }
     bool IsHUDHidden() const { return mHUDHidden; }
     void LetterboxIn() override {}
@@ -39,6 +47,7 @@ public:
 
 private:
     std::function<void(const sMessage&)> mPostToApp;
+    SimPauser mSimPauser;
     bool mHUDHidden = false;
 };
 

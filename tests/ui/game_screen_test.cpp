@@ -94,4 +94,26 @@ TEST_F(GameScreenTest, StopPauseAndSkip)
                                                    MSG_ViewportChanged}));
 }
 
+// A cinematic's simulation pauses reach the game, and its end resumes what it paused.
+TEST_F(GameScreenTest, ACinematicPausesAndResumesTheSimulation)
+{
+    std::vector<bool> pauses;
+    screen.SetSimPauser([&](bool pause) { pauses.push_back(pause); });
+    auto stopped = Definition("{ Transitions = { { Type = 'Pause' }, { Type = 'Wait', Duration = 1 } } }");
+    screen.HandleAppMessage(Play(stopped->GetID()));
+    screen.Update(0.1f);
+    EXPECT_EQ(pauses, (std::vector<bool>{true}));
+    screen.HandleAppMessage(sMessage(MSG_StopCinematic));
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+    pauses.clear();
+    auto resumed = Definition(
+        "{ Transitions = { { Type = 'Pause' }, { Type = 'Pause', Pause = false }, { Type = 'Wait', Duration = 1 } } }");
+    screen.HandleAppMessage(Play(resumed->GetID()));
+    screen.Update(0.1f);
+    screen.Update(0.1f);
+    screen.HandleAppMessage(sMessage(MSG_StopCinematic));
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));  // nothing left to resume at the end
+}
+
 }  // namespace
