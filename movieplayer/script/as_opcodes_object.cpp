@@ -3,6 +3,7 @@
 // implements, instanceof, cast and the for-in enumeration).
 
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/character/as_character.h"
@@ -120,8 +121,12 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
         if (!m.IsNull()) maker = m;
     }
     // The object must outlive the constructor's return, which may drop the
-    // prototype link that held it.
-    GPtr<GASObject> made = GPtr<GASObject>::Adopt(maker->CreateNewObject(this));
+    // prototype link that held it. A byte-code maker's object is plain: it
+    // is made with its final link rather than linked twice.
+    const bool plain = maker->IsAsFunction();
+    GPtr<GASObject> made = GPtr<GASObject>::Adopt(
+        plain ? static_cast<GASAsFunctionObject*>(maker.Function)->CreateNewObject(this, proto)
+              : maker->CreateNewObject(this));
     if (!made) {
         const GASString makerName = pGlobalContext->FindClassName(this, maker.Function);
         const GASString ctorName = pGlobalContext->FindClassName(this, ctor.Function);
@@ -130,7 +135,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
         return nullptr;
     }
     GPtr<GASObject> holdProto(proto);
-    made->Set__proto__(sc, proto);
+    if (!plain) made->Set__proto__(sc, proto);
     made->Set__constructor__(sc, ctor);
     GASValue ignored;
     ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));
