@@ -112,23 +112,24 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GASObject* proto = ObjPrototypeOf(this, ctor);
     if (!proto) proto = pGlobalContext->GetPrototype(GASGlobalContext::Class_Object);
     // A prototype whose "constructor" names another function makes its
-    // instances through that function's native class.
-    GASFunctionRef maker(ctor);
+    // instances through that function's native class (held by lent).
+    GASFunctionObject* maker = ctor.Function;
+    GASFunctionRef lent;
     GASValue ctorMember;
     if (proto && proto->GetMemberRaw(sc, GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
         ObjIsCallable(ctorMember)) {
-        GASFunctionRef m = ctorMember.ToFunction(this);
-        if (!m.IsNull()) maker = m;
+        lent = ctorMember.ToFunction(this);
+        if (!lent.IsNull()) maker = lent.Function;
     }
     // The object must outlive the constructor's return, which may drop the
     // prototype link that held it. A byte-code maker's object is plain: it
     // is made with its final link rather than linked twice.
     const bool plain = maker->IsAsFunction();
     GPtr<GASObject> made = GPtr<GASObject>::Adopt(
-        plain ? static_cast<GASAsFunctionObject*>(maker.Function)->CreateNewObject(this, proto)
+        plain ? static_cast<GASAsFunctionObject*>(maker)->CreateNewObject(this, proto)
               : maker->CreateNewObject(this));
     if (!made) {
-        const GASString makerName = pGlobalContext->FindClassName(this, maker.Function);
+        const GASString makerName = pGlobalContext->FindClassName(this, maker);
         const GASString ctorName = pGlobalContext->FindClassName(this, ctor.Function);
         LogScriptError("Error: %s::CreateNewObject returned NULL during creation of %s class instance.\n",
                        makerName.ToCStr(), ctorName.ToCStr());
