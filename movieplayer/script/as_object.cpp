@@ -128,7 +128,8 @@ GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBa
 GASObject::~GASObject()
 {
     FreeWatchpoints(false);
-    ResolveHandler = GASFunctionRef();
+    // Already empty after the collector's finaliser, the common way here.
+    if (ResolveHandler.Function || ResolveHandler.pLocalFrame) ResolveHandler = GASFunctionRef();
     Members.Clear();
     if (pProto) pProto->Release();
 }
