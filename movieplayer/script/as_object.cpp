@@ -222,8 +222,9 @@ bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool incl
     return false;
 }
 
-bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
-                                 const GASValue& value)
+// Inline here, its only home: most stores meet none of the names.
+inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
+                                        const GASValue& value)
 {
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
