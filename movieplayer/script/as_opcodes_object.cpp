@@ -31,8 +31,13 @@ bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
 GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRef& f)
 {
     if (f.IsNull()) return nullptr;
+    const GASString name = env->GetBuiltin(GASBuiltin_prototype);
+    // A byte-code function holds its "prototype" itself, read in place.
+    if (f->IsAsFunction()) {
+        if (const GASMember* own = f->FindOwnMember(env->GetSC(), name)) return own->Value.ToObject(env);
+    }
     GASValue proto;
-    if (!f->GetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_prototype), &proto)) return nullptr;
+    if (!f->GetMemberRaw(env->GetSC(), name, &proto)) return nullptr;
     return proto.ToObject(env);
 }
 
