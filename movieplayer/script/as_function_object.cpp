@@ -64,6 +64,11 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env)
     return NewOnScriptHeap<GASObject>(env, env);
 }
 
+GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* prototype)
+{
+    return NewOnScriptHeap<GASObject>(env, env->GetSC(), prototype);
+}
+
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
     // The code may drop the last reference to the function it runs.

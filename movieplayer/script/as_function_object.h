@@ -50,6 +50,8 @@ public:
     bool IsAsFunction() const override { return true; }
     int GetNumArgs() const override { return int(Args.size()); }
     GASObject* CreateNewObject(GASEnvironment* env) override;
+    // The same object, linked to prototype from the start.
+    GASObject* CreateNewObject(GASEnvironment* env, GASObject* prototype);
 
     // The character the function was defined on, while it lives; null when
     // none was stored or it is gone.

@@ -167,3 +167,14 @@ private:
     std::unordered_map<const GASStringNode*, ClassRegEntry> BuiltinClassesRegistry;
     std::vector<RegisteredClass> RegisteredClasses;
 };
+
+inline bool GASObject::IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type,
+                                     bool exact)
+{
+    if (sc && sc->pContext) {
+        const GASStringNode* builtin = sc->pContext->GetBuiltinNode(type);
+        if (name.GetNode() == builtin) return true;
+        if (exact || sc->IsCaseSensitive() || name.GetHash() != builtin->GetHash()) return false;
+    }
+    return IsBuiltinNameSlow(sc, name, type, exact);
+}

@@ -128,12 +128,13 @@ GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBa
 GASObject::~GASObject()
 {
     FreeWatchpoints(false);
-    ResolveHandler = GASFunctionRef();
+    // Already empty after the collector's finaliser, the common way here.
+    if (ResolveHandler.Function || ResolveHandler.pLocalFrame) ResolveHandler = GASFunctionRef();
     Members.Clear();
     if (pProto) pProto->Release();
 }
 
-bool GASObject::IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact)
+bool GASObject::IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact)
 {
     if (sc && sc->pContext) {
         GASStringNode* builtin = sc->pContext->GetBuiltinNode(type);
@@ -221,8 +222,9 @@ bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool incl
     return false;
 }
 
-GASValue GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
-                                     const GASValue& value, const GASValue& stored)
+// Inline here, its only home: most stores meet none of the names.
+inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
+                                        const GASValue& value)
 {
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
@@ -232,11 +234,11 @@ GASValue GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, 
             else if (sc)
                 sc->InvalidateOptAdvanceList();
         }
-        return GASValue::Unset();
+        return true;
     }
     if (IsBuiltinName(sc, name, GASBuiltin___resolve, false)) {
         if (value.GetType() != GASValue::UNSET) ResolveHandler = value.ToFunction(env);
-        return GASValue::Unset();
+        return true;
     }
     if (IsBuiltinName(sc, name, GASBuiltin_onEnterFrame, true)) {
         if (env)
@@ -244,19 +246,30 @@ GASValue GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, 
         else if (sc)
             sc->InvalidateOptAdvanceList();
     }
-    return stored;
+    return false;
+}
+
+bool GASObject::StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
+                               const GASPropFlags& flags, bool absent)
+{
+    static const GASValue placeholder = GASValue::Unset();
+    // Linking may add the "__proto__" placeholder: the name is then there.
+    const bool link = ApplySpecialName(sc, nullptr, name, value);
+    const GASValue& stored = link ? placeholder : value;
+    if (stored.IsProperty()) ArePropertiesSet = true;
+    if (!absent || link) {
+        if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
+            e->Member.Value = stored;
+            return true;
+        }
+    }
+    return Members.Add(GASMemberEntry{name, GASMember{stored, flags}});
 }
 
 bool GASObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
                              const GASPropFlags& flags)
 {
-    const GASValue stored = ApplySpecialName(sc, nullptr, name, value, value);
-    if (stored.IsProperty()) ArePropertiesSet = true;
-    if (GASMemberEntry* e = FindOwnEntry(sc, name)) {
-        e->Member.Value = stored;
-        return true;
-    }
-    return Members.Add(GASMemberEntry{name, GASMember{stored, flags}});
+    return StoreMemberRaw(sc, name, value, flags, false);
 }
 
 bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASValue& value,
@@ -264,9 +277,9 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
 {
     GASStringContext* sc = env ? env->GetSC() : nullptr;
     GASMemberEntry* own = FindOwnEntry(sc, name);
-    GASValue target;
+    const GASValue* target = nullptr;
     if (own) {
-        target = own->Member.Value;
+        target = &own->Member.Value;
     } else {
         // Only prototypes that ever held a getter/setter pair are searched;
         // the first that holds the name decides.
@@ -274,33 +287,36 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         for (int depth = 1; o && depth < MaxPrototypeChain; ++depth, o = o->pProto) {
             if (!o->ArePropertiesSet) continue;
             if (const GASMemberEntry* e = o->FindOwnEntry(sc, name)) {
-                if (e->Member.Value.IsProperty()) target = e->Member.Value;
+                target = &e->Member.Value;
                 break;
             }
         }
     }
-    if (target.IsProperty()) {
+    if (target && target->IsProperty()) {
+        // A copy: the setter may change any table, this one included.
+        const GASValue property = *target;
         GASObjectInterface* self = this;
         if (GMvASCharacter* c = GetASCharacter()) {
             if (GASObjectInterface* ci = env ? env->GetCharacterInterface(c) : nullptr) self = ci;
         }
-        target.SetPropertyValue(env, self, value);
+        property.SetPropertyValue(env, self, value);
         return true;
     }
     if (own && own->Member.Flags.IsReadOnly()) return false;
-    GASValue assigned = value;
+    const GASValue* assigned = &value;
+    GASValue replaced;
     if (env && pWatchpoints) {
         // The callback may run any script, this object's table included:
         // keep the object and look the member up again afterwards.
         GPtr<GASObject> keep(this);
-        GASValue replaced;
-        if (InvokeWatchpoint(env, name, value, &replaced)) assigned = replaced;
+        if (InvokeWatchpoint(env, name, value, &replaced)) assigned = &replaced;
         own = FindOwnEntry(sc, name);
         if (own && own->Member.Flags.IsReadOnly()) return false;
     }
     if (own) {
         // The special names link or install the assigned value itself.
-        const GASValue stored = ApplySpecialName(sc, env, name, value, assigned);
+        const bool link = ApplySpecialName(sc, env, name, value);
+        const GASValue stored = link ? GASValue::Unset() : *assigned;
         // Re-linking may add the "__proto__" placeholder, which can move
         // the table's entries: look the member up again.
         own = FindOwnEntry(sc, name);
@@ -309,7 +325,7 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
     }
-    return SetMemberRaw(sc, name, assigned, flags);
+    return StoreMemberRaw(sc, name, *assigned, flags, true);
 }
 
 bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
@@ -516,9 +532,9 @@ bool GASPrototypeBase::GetMemberRawConstructor(GASObject* p, GASStringContext* s
 {
     ASObjectDepthGuard guard;
     if (guard.TooDeep()) return false;
-    GASMember own;
-    if (p->FindMember(sc, name, &own) && own.Value.GetType() != GASValue::UNSET) {
-        if (out) *out = own.Value;
+    const GASMember* own = p->FindOwnMember(sc, name);
+    if (own && own->Value.GetType() != GASValue::UNSET) {
+        if (out) *out = own->Value;
         return true;
     }
     if (!dunderName && Constructor.Function) {

@@ -343,7 +343,16 @@ public:
     bool HasPropertyMembers() const { return ArePropertiesSet; }
     // Whether name is the built-in name, exactly or by the context's
     // comparison mode (texts compared when there is no global context).
-    static bool IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
+    // Inline (with the global context): the interned node answers most.
+    static inline bool IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type,
+                                     bool exact);
+    // The name's own member by the context's comparison mode, as
+    // FindMember finds it; null when there is none.
+    const GASMember* FindOwnMember(const GASStringContext* sc, const GASString& name) const
+    {
+        const GASMemberEntry* e = FindOwnEntry(sc, name);
+        return e ? &e->Member : nullptr;
+    }
 
     // The collector of the context's global context; null without one.
     static GASRefCountCollector* GetCollectorOf(const GASStringContext* sc);
@@ -372,9 +381,15 @@ protected:
     void VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                          const GASObjectInterface* instance) const;
     // The rules of the special names on assignment: the link, the handler,
-    // the advance list. Returns the value to store.
-    GASValue ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
-                              const GASValue& value, const GASValue& stored);
+    // the advance list. True when the name's slot keeps the unset
+    // placeholder rather than the value.
+    bool ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name, const GASValue& value);
+    // The raw store after the special names' rules; absent: the caller has
+    // just found no own member of the name.
+    bool StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value, const GASPropFlags& flags,
+                        bool absent);
+    // The rest of IsBuiltinName: letter-case variants, no global context.
+    static bool IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
 
     struct WatchpointEntry {
         GASString Name;

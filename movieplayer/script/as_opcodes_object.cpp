@@ -3,6 +3,7 @@
 // implements, instanceof, cast and the for-in enumeration).
 
 #include "movieplayer/script/as_object.h"
+#include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/character/as_character.h"
@@ -30,8 +31,13 @@ bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
 GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRef& f)
 {
     if (f.IsNull()) return nullptr;
+    const GASString name = env->GetBuiltin(GASBuiltin_prototype);
+    // A byte-code function holds its "prototype" itself, read in place.
+    if (f->IsAsFunction()) {
+        if (const GASMember* own = f->FindOwnMember(env->GetSC(), name)) return own->Value.ToObject(env);
+    }
     GASValue proto;
-    if (!f->GetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_prototype), &proto)) return nullptr;
+    if (!f->GetMemberRaw(env->GetSC(), name, &proto)) return nullptr;
     return proto.ToObject(env);
 }
 
@@ -111,26 +117,31 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GASObject* proto = ObjPrototypeOf(this, ctor);
     if (!proto) proto = pGlobalContext->GetPrototype(GASGlobalContext::Class_Object);
     // A prototype whose "constructor" names another function makes its
-    // instances through that function's native class.
-    GASFunctionRef maker(ctor);
+    // instances through that function's native class (held by lent).
+    GASFunctionObject* maker = ctor.Function;
+    GASFunctionRef lent;
     GASValue ctorMember;
     if (proto && proto->GetMemberRaw(sc, GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
         ObjIsCallable(ctorMember)) {
-        GASFunctionRef m = ctorMember.ToFunction(this);
-        if (!m.IsNull()) maker = m;
+        lent = ctorMember.ToFunction(this);
+        if (!lent.IsNull()) maker = lent.Function;
     }
     // The object must outlive the constructor's return, which may drop the
-    // prototype link that held it.
-    GPtr<GASObject> made = GPtr<GASObject>::Adopt(maker->CreateNewObject(this));
+    // prototype link that held it. A byte-code maker's object is plain: it
+    // is made with its final link rather than linked twice.
+    const bool plain = maker->IsAsFunction();
+    GPtr<GASObject> made = GPtr<GASObject>::Adopt(
+        plain ? static_cast<GASAsFunctionObject*>(maker)->CreateNewObject(this, proto)
+              : maker->CreateNewObject(this));
     if (!made) {
-        const GASString makerName = pGlobalContext->FindClassName(this, maker.Function);
+        const GASString makerName = pGlobalContext->FindClassName(this, maker);
         const GASString ctorName = pGlobalContext->FindClassName(this, ctor.Function);
         LogScriptError("Error: %s::CreateNewObject returned NULL during creation of %s class instance.\n",
                        makerName.ToCStr(), ctorName.ToCStr());
         return nullptr;
     }
     GPtr<GASObject> holdProto(proto);
-    made->Set__proto__(sc, proto);
+    if (!plain) made->Set__proto__(sc, proto);
     made->Set__constructor__(sc, ctor);
     GASValue ignored;
     ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));

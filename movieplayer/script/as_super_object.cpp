@@ -12,7 +12,7 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* superProto, GASO
 
 GASSuperObject::~GASSuperObject()
 {
-    Constructor = GASFunctionRef();
+    if (Constructor.Function || Constructor.pLocalFrame) Constructor = GASFunctionRef();
     Replace(&pSavedThisObject, nullptr);
     Replace(&pSavedProto, nullptr);
     Replace(&pSuperProto, nullptr);

@@ -271,11 +271,11 @@ TEST_F(ObjectOpsTest, ExtendsChainsThePrototypesAndSuperReachesTheBase)
     EXPECT_EQ(Run(bad), (std::vector<std::string>{"kept"}));
 }
 
-TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
+// Base = function () { this.a = 1 }; Sub = function () { super(); this.b = 2 },
+// both DefineFunction2 bodies with this in r1 and super in r2; Sub extends
+// Base, and r3 = new Sub().
+void ObjOpsNewOfPreloadedSuperClasses(W& w)
 {
-    // Base = function () { this.a = 1 }; Sub = function () { super(); this.b = 2 },
-    // both DefineFunction2 bodies with this in r1 and super in r2.
-    W w;
     for (const char* name : {"Base", "Sub"}) {
         w.PushString(name);
         const W::Label end = w.NewLabel();
@@ -299,6 +299,12 @@ TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
     w.Op(0x40);
     w.Record(0x87, {3});
     w.Op(W::Pop);
+}
+
+TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
+{
+    W w;
+    ObjOpsNewOfPreloadedSuperClasses(w);
     for (const char* member : {"a", "b"}) {
         w.Push({Reg(3), Str(member)});
         w.Op(W::GetMember);
@@ -306,6 +312,60 @@ TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
     }
     EXPECT_EQ(Run(w), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    Env->GlobalRegisters[3].SetUndefined();
+}
+
+// Every own member with its flags, hidden ones included, in slot order.
+class ObjOpsRows : public GASObjectInterface::MemberVisitor {
+public:
+    void Visit(const GASString& name, const GASValue&, uint8_t flags) override
+    {
+        Rows.push_back(Bytes(name) + "/" + std::to_string(flags));
+    }
+    std::vector<std::string> Rows;
+};
+
+TEST_F(ObjectOpsTest, AnInstanceOfAScriptClassIsShapedAsAPlainObjectLinkedByHand)
+{
+    W w;
+    ObjOpsNewOfPreloadedSuperClasses(w);
+    Run(w);
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    GASStringContext* sc = Env->GetSC();
+    GASFunctionObject* sub = Var("Sub").ToFunction(Env.get()).Function;
+    GASFunctionObject* base = Var("Base").ToFunction(Env.get()).Function;
+    ASSERT_TRUE(sub && base);
+    GASObject* made = Env->GlobalRegisters[3].ToObject(Env.get());
+    ASSERT_NE(made, nullptr);
+
+    // The reference: the plain object a native maker makes, relinked and
+    // given the same members the way the constructors give them.
+    auto ref = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    ref->Set__proto__(sc, Proto(sub));
+    ref->Set__constructor__(sc, GASFunctionRef(sub));
+    ref->SetMember(Env.get(), S("a"), GASValue(1));
+    ref->SetMember(Env.get(), S("b"), GASValue(2));
+
+    const unsigned all = GASObjectInterface::VisitMember_DontEnum | GASObjectInterface::VisitMember_NamesOnly;
+    ObjOpsRows got, expected;
+    made->VisitMembers(sc, &got, all);
+    ref->VisitMembers(sc, &expected, all);
+    EXPECT_EQ(got.Rows, expected.Rows);
+    EXPECT_EQ(got.Rows.size(), 4u);
+
+    EXPECT_EQ(made->Get__proto__(), Proto(sub));
+    EXPECT_EQ(made->GetRefCount(), 1u);  // the register's reference only
+    GASValue link;
+    ASSERT_TRUE(made->GetMemberRaw(sc, S("__proto__"), &link));
+    EXPECT_EQ(link.ToObject(Env.get()), Proto(sub));
+    EXPECT_EQ(made->Get__constructor__(sc).Function, sub);
+    EXPECT_TRUE(made->InstanceOf(Env.get(), Proto(base), false));
+    // Assigning the link relinks the instance and keeps the placeholder.
+    made->SetMember(Env.get(), S("__proto__"), GASValue(Proto(base)));
+    EXPECT_EQ(made->Get__proto__(), Proto(base));
+    ObjOpsRows relinked;
+    made->VisitMembers(sc, &relinked, all);
+    EXPECT_EQ(relinked.Rows, got.Rows);
     Env->GlobalRegisters[3].SetUndefined();
 }
 
