@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,9 +76,11 @@ double TimePushSum(ArrayWorld& w)
     double sum = 0;
     char name[16];
     for (int i = 0; i < ArrayBenchCount; ++i) {
-        std::snprintf(name, sizeof name, "%d", i);
+        // The name's digits as a script's number gives them; to_chars keeps
+        // the harness's formatting out of the time measured.
+        const char* nameEnd = std::to_chars(name, name + sizeof name, i).ptr;
         GASValue v;
-        a->GetMemberRaw(w.Env->GetSC(), w.Env->CreateString(name), &v);
+        a->GetMemberRaw(w.Env->GetSC(), w.Env->GetSC()->CreateString(name, unsigned(nameEnd - name)), &v);
         sum += v.ToNumber(w.Env.get());
     }
     const double seconds = ArraySeconds(start);
