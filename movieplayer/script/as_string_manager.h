@@ -62,6 +62,11 @@ public:
     GASStringNode* CreateConstStringNode(const char* text, unsigned length, unsigned flags);
     GASStringNode* CreateStringNode(const char* text, unsigned length);
     GASStringNode* CreateStringNode(const char* text);
+    // Interns count texts, as CreateStringNode does each (keys give text and
+    // length; their hashes are filled in). The set's slots, nodes and texts
+    // are fetched some keys ahead, so their memory waits overlap: for a
+    // caller making many strings at once.
+    void CreateStringNodes(GASStringKey* keys, unsigned count, GASStringNode** out);
     GASStringNode* CreateStringNode(const wchar_t* text);
     // The joined bytes of two or three runs, without a temporary string.
     GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb);
@@ -100,6 +105,8 @@ private:
     };
 
     GASStringNode* FindNode(const GASStringKey& key);
+    // CreateStringNode for a non-empty text whose key holds its hash.
+    GASStringNode* InternKey(const GASStringKey& key);
     // A free node, or null (counted as a failure) when no page can be had.
     GASStringNode* TakeNode();
     void PutFreeNode(GASStringNode* node);
