@@ -101,8 +101,6 @@ double TimeLuaPushSum(lua_State* L)
     return seconds;
 }
 
-double PushSumRatio = 0;
-
 void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
 {
     bench::MovieMemory memory;
@@ -123,21 +121,16 @@ void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
     }
     lua_close(L);
     heap->Release();
-    PushSumRatio = ours / lua;
+    const double ratio = ours / lua;
     state.counters["script_ms"] = ours * 1e3;
     state.counters["lua_ms"] = lua * 1e3;
-    state.counters["ratio"] = PushSumRatio;
-    bench::CheckGoal("array push and index sum / Lua table", PushSumRatio, ArrayPushSumGoal);
+    state.counters["ratio"] = ratio;
+    // Printed here: a missed goal elsewhere in the program ends it before
+    // static destructors run.
+    std::printf("array: push + index sum of %d / Lua table %.2f (goal <= %.1f)\n", ArrayBenchCount, ratio,
+                ArrayPushSumGoal);
+    bench::CheckGoal("array push and index sum / Lua table", ratio, ArrayPushSumGoal);
 }
 BENCHMARK(BM_ArrayPushSumVsLuaTable)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-struct ArrayVerdict {
-    ~ArrayVerdict()
-    {
-        if (PushSumRatio != 0)
-            std::printf("array: push + index sum of %d / Lua table %.2f (goal <= %.1f)\n", ArrayBenchCount,
-                        PushSumRatio, ArrayPushSumGoal);
-    }
-} ArrayVerdictPrinter;
 
 }  // namespace
