@@ -347,7 +347,7 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
         int next = 0;
         auto store = [&] {
             manager->CreateStringNodes(keys, queued, nodes);
-            for (unsigned i = 0; i < queued; ++i) array->SetElement(next++, GASValue(GASString(nodes[i])));
+            for (unsigned i = 0; i < queued; ++i) array->SetElement(next++, GASString(nodes[i]));
             queued = 0;
         };
         StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {

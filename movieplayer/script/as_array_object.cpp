@@ -73,6 +73,16 @@ void GASArrayObject::ValuePool::FreeBlock(void* block)
 
 GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
 {
+    return new (TakeCell()) GASValue(value);
+}
+
+GASValue* GASArrayObject::ValuePool::New(const GASString& text)
+{
+    return new (TakeCell()) GASValue(text);
+}
+
+void* GASArrayObject::ValuePool::TakeCell()
+{
     Cell* cell = FreeList;
     if (cell) {
         FreeList = cell->Next;
@@ -90,7 +100,7 @@ GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
         cell = Bump++;
     }
     ++Live;
-    return new (cell->Storage) GASValue(value);
+    return cell->Storage;
 }
 
 void GASArrayObject::ValuePool::Reserve(size_t n)
@@ -319,6 +329,16 @@ void GASArrayObject::SetElement(int index, const GASValue& value)
         *slot = value;
     else
         slot = Values.New(value);
+}
+
+void GASArrayObject::SetElement(int index, const GASString& text)
+{
+    if (index < 0 || index >= GetElementCount()) return;
+    GASValue*& slot = Slots[size_t(index)];
+    if (slot)
+        slot->SetString(text);
+    else
+        slot = Values.New(text);
 }
 
 bool GASArrayObject::SetElementSafe(int index, const GASValue& value)
