@@ -71,6 +71,32 @@ void GASArrayObject::ValuePool::FreeBlock(void* block)
         ::operator delete(block);
 }
 
+void GASArrayObject::ValuePool::AddBlock()
+{
+    const size_t cells = std::clamp(Capacity, FirstBlockCells, MaxBlockCells);
+    Blocks.reserve(Blocks.size() + 1);
+    Cell* block = static_cast<Cell*>(AllocBlock(cells));
+    if (!block) throw std::bad_alloc();
+    Blocks.push_back(block);
+    Bump = block;
+    BumpEnd = block + cells;
+    Capacity += cells;
+}
+
+// Inline: every store takes a cell.
+inline void* GASArrayObject::ValuePool::TakeCell()
+{
+    Cell* cell = FreeList;
+    if (cell) {
+        FreeList = cell->Next;
+    } else {
+        if (Bump == BumpEnd) AddBlock();
+        cell = Bump++;
+    }
+    ++Live;
+    return cell->Storage;
+}
+
 GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
 {
     return new (TakeCell()) GASValue(value);
@@ -79,28 +105,6 @@ GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
 GASValue* GASArrayObject::ValuePool::New(const GASString& text)
 {
     return new (TakeCell()) GASValue(text);
-}
-
-void* GASArrayObject::ValuePool::TakeCell()
-{
-    Cell* cell = FreeList;
-    if (cell) {
-        FreeList = cell->Next;
-    } else {
-        if (Bump == BumpEnd) {
-            const size_t cells = std::clamp(Capacity, FirstBlockCells, MaxBlockCells);
-            Blocks.reserve(Blocks.size() + 1);
-            Cell* block = static_cast<Cell*>(AllocBlock(cells));
-            if (!block) throw std::bad_alloc();
-            Blocks.push_back(block);
-            Bump = block;
-            BumpEnd = block + cells;
-            Capacity += cells;
-        }
-        cell = Bump++;
-    }
-    ++Live;
-    return cell->Storage;
 }
 
 void GASArrayObject::ValuePool::Reserve(size_t n)

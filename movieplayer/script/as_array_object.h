@@ -228,6 +228,8 @@ private:
         static constexpr size_t MaxBlockCells = 4096;
         // Storage for one more value, constructed by the caller.
         void* TakeCell();
+        // A block for the cells that follow, when the current one is used up.
+        void AddBlock();
         void ReleaseBlocks();
         void* AllocBlock(size_t cells);
         static void FreeBlock(void* block);

@@ -268,12 +268,6 @@ GASStringNode* GASStringManager::CreateConstStringNode(const char* text, unsigne
     return node;
 }
 
-GASStringNode* GASStringManager::CreateStringNode(const char* text, unsigned length)
-{
-    if (!text || length == 0) return pEmptyStringNode;
-    return InternKey(GASStringKey{text, uint32_t(GASString::HashFunction(text, length)), length});
-}
-
 void GASStringManager::CreateStringNodes(GASStringKey* keys, unsigned count, GASStringNode** out)
 {
     // A pipeline: key i's slot is fetched, then Ahead keys later the node

@@ -60,7 +60,11 @@ public:
     // Interns a text that outlives the manager, without copying it. An
     // existing node keeps its text and gains the flags.
     GASStringNode* CreateConstStringNode(const char* text, unsigned length, unsigned flags);
-    GASStringNode* CreateStringNode(const char* text, unsigned length);
+    GASStringNode* CreateStringNode(const char* text, unsigned length)
+    {
+        if (!text || length == 0) return pEmptyStringNode;
+        return InternKey(GASStringKey{text, uint32_t(GASString::HashFunction(text, length)), length});
+    }
     GASStringNode* CreateStringNode(const char* text);
     // Interns count texts, as CreateStringNode does each (keys give text and
     // length; their hashes are filled in). The set's slots, nodes and texts
