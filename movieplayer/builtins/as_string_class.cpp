@@ -183,7 +183,8 @@ void StringSplitScan(const char* p, const char* end, const char* sep, const char
             if (!hit) break;
             const char* at = static_cast<const char*>(hit);
             if (size_t(end - at) < sepSize) break;
-            if (std::memcmp(at, sep, sepSize) != 0) {
+            // The first byte matched already.
+            if (sepSize > 1 && std::memcmp(at + 1, sep + 1, sepSize - 1) != 0) {
                 p = at + 1;
                 continue;
             }
