@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,9 +76,11 @@ double TimePushSum(ArrayWorld& w)
     double sum = 0;
     char name[16];
     for (int i = 0; i < ArrayBenchCount; ++i) {
-        std::snprintf(name, sizeof name, "%d", i);
+        // The name's digits as a script's number gives them; to_chars keeps
+        // the harness's formatting out of the time measured.
+        const char* nameEnd = std::to_chars(name, name + sizeof name, i).ptr;
         GASValue v;
-        a->GetMemberRaw(w.Env->GetSC(), w.Env->CreateString(name), &v);
+        a->GetMemberRaw(w.Env->GetSC(), w.Env->GetSC()->CreateString(name, unsigned(nameEnd - name)), &v);
         sum += v.ToNumber(w.Env.get());
     }
     const double seconds = ArraySeconds(start);
@@ -97,8 +100,6 @@ double TimeLuaPushSum(lua_State* L)
     lua_pop(L, 1);
     return seconds;
 }
-
-double PushSumRatio = 0;
 
 void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
 {
@@ -120,21 +121,16 @@ void BM_ArrayPushSumVsLuaTable(benchmark::State& state)
     }
     lua_close(L);
     heap->Release();
-    PushSumRatio = ours / lua;
+    const double ratio = ours / lua;
     state.counters["script_ms"] = ours * 1e3;
     state.counters["lua_ms"] = lua * 1e3;
-    state.counters["ratio"] = PushSumRatio;
-    bench::CheckGoal("array push and index sum / Lua table", PushSumRatio, ArrayPushSumGoal);
+    state.counters["ratio"] = ratio;
+    // Printed here: a missed goal elsewhere in the program ends it before
+    // static destructors run.
+    std::printf("array: push + index sum of %d / Lua table %.2f (goal <= %.1f)\n", ArrayBenchCount, ratio,
+                ArrayPushSumGoal);
+    bench::CheckGoal("array push and index sum / Lua table", ratio, ArrayPushSumGoal);
 }
 BENCHMARK(BM_ArrayPushSumVsLuaTable)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-struct ArrayVerdict {
-    ~ArrayVerdict()
-    {
-        if (PushSumRatio != 0)
-            std::printf("array: push + index sum of %d / Lua table %.2f (goal <= %.1f)\n", ArrayBenchCount,
-                        PushSumRatio, ArrayPushSumGoal);
-    }
-} ArrayVerdictPrinter;
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_saturate.h"
+#include "movieplayer/script/as_string_manager.h"
 
 const GASNameFunction GAS_StringFunctionTable[] = {
     {"charAt", GASStringProto::CharAt},
@@ -182,7 +183,8 @@ void StringSplitScan(const char* p, const char* end, const char* sep, const char
             if (!hit) break;
             const char* at = static_cast<const char*>(hit);
             if (size_t(end - at) < sepSize) break;
-            if (std::memcmp(at, sep, sepSize) != 0) {
+            // The first byte matched already.
+            if (sepSize > 1 && std::memcmp(at + 1, sep + 1, sepSize - 1) != 0) {
                 p = at + 1;
                 continue;
             }
@@ -336,11 +338,25 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
     }
     if (pieces > 0 && array->Resize(pieces)) {
         array->ReserveValues(size_t(pieces));
+        // Interned a group at a time, which overlaps the string set's
+        // memory waits.
+        GASStringManager* manager = sc->GetStringManager();
+        constexpr unsigned group = 64;
+        GASStringKey keys[group];
+        GASStringNode* nodes[group];
+        unsigned queued = 0;
         int next = 0;
+        auto store = [&] {
+            manager->CreateStringNodes(keys, queued, nodes);
+            for (unsigned i = 0; i < queued; ++i) array->SetElement(next++, GASString(nodes[i]));
+            queued = 0;
+        };
         StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
-            array->SetElement(next++, GASValue(CreateStringFromCStr(sc, from, to)));
-            return next < pieces;
+            keys[queued++] = GASStringKey{from, 0, unsigned(to - from)};
+            if (queued == group) store();
+            return next + int(queued) < pieces;
         });
+        store();
         return array;
     }
     StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {

@@ -383,6 +383,20 @@ public:
         return const_cast<GHashSetBase*>(this)->Get(key);
     }
 
+    // For a caller about to look up many keys: starts loading the slot a
+    // hash's chain begins at, and answers the value heading that slot (null
+    // when blank), which may belong to another chain.
+    void PrefetchSlot(size_t hash) const
+    {
+        if (Table) __builtin_prefetch(&Table[hash & SizeMask]);
+    }
+    const C* PeekSlot(size_t hash) const
+    {
+        if (!Table) return nullptr;
+        const Entry& e = Table[hash & SizeMask];
+        return e.IsBlank() ? nullptr : &e.Value();
+    }
+
     template <class K>
     bool Remove(const K& key)
     {

@@ -71,26 +71,40 @@ void GASArrayObject::ValuePool::FreeBlock(void* block)
         ::operator delete(block);
 }
 
-GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
+void GASArrayObject::ValuePool::AddBlock()
+{
+    const size_t cells = std::clamp(Capacity, FirstBlockCells, MaxBlockCells);
+    Blocks.reserve(Blocks.size() + 1);
+    Cell* block = static_cast<Cell*>(AllocBlock(cells));
+    if (!block) throw std::bad_alloc();
+    Blocks.push_back(block);
+    Bump = block;
+    BumpEnd = block + cells;
+    Capacity += cells;
+}
+
+// Inline: every store takes a cell.
+inline void* GASArrayObject::ValuePool::TakeCell()
 {
     Cell* cell = FreeList;
     if (cell) {
         FreeList = cell->Next;
     } else {
-        if (Bump == BumpEnd) {
-            const size_t cells = std::clamp(Capacity, FirstBlockCells, MaxBlockCells);
-            Blocks.reserve(Blocks.size() + 1);
-            Cell* block = static_cast<Cell*>(AllocBlock(cells));
-            if (!block) throw std::bad_alloc();
-            Blocks.push_back(block);
-            Bump = block;
-            BumpEnd = block + cells;
-            Capacity += cells;
-        }
+        if (Bump == BumpEnd) AddBlock();
         cell = Bump++;
     }
     ++Live;
-    return new (cell->Storage) GASValue(value);
+    return cell->Storage;
+}
+
+GASValue* GASArrayObject::ValuePool::New(const GASValue& value)
+{
+    return new (TakeCell()) GASValue(value);
+}
+
+GASValue* GASArrayObject::ValuePool::New(const GASString& text)
+{
+    return new (TakeCell()) GASValue(text);
 }
 
 void GASArrayObject::ValuePool::Reserve(size_t n)
@@ -319,6 +333,16 @@ void GASArrayObject::SetElement(int index, const GASValue& value)
         *slot = value;
     else
         slot = Values.New(value);
+}
+
+void GASArrayObject::SetElement(int index, const GASString& text)
+{
+    if (index < 0 || index >= GetElementCount()) return;
+    GASValue*& slot = Slots[size_t(index)];
+    if (slot)
+        slot->SetString(text);
+    else
+        slot = Values.New(text);
 }
 
 bool GASArrayObject::SetElementSafe(int index, const GASValue& value)

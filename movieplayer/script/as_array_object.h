@@ -53,6 +53,8 @@ public:
     bool Resize(int size);
     // Ignored outside [0, count).
     void SetElement(int index, const GASValue& value);
+    // The same for a string value, made in its slot rather than copied.
+    void SetElement(int index, const GASString& text);
     // Grows to index + 1 first; false for a negative index or past the cap.
     bool SetElementSafe(int index, const GASValue& value);
     // The caller keeps 0 <= index, count >= 0, index + count <= length.
@@ -204,6 +206,7 @@ private:
         ValuePool(const ValuePool&) = delete;
         ValuePool& operator=(const ValuePool&) = delete;
         GASValue* New(const GASValue& value);
+        GASValue* New(const GASString& text);
         // A block for the cells n more values need beyond the free ones; the
         // rest of the current block joins the free list. Nothing when memory
         // is short: New allocates as usual then.
@@ -223,6 +226,10 @@ private:
         };
         static constexpr size_t FirstBlockCells = 8;
         static constexpr size_t MaxBlockCells = 4096;
+        // Storage for one more value, constructed by the caller.
+        void* TakeCell();
+        // A block for the cells that follow, when the current one is used up.
+        void AddBlock();
         void ReleaseBlocks();
         void* AllocBlock(size_t cells);
         static void FreeBlock(void* block);

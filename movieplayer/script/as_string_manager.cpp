@@ -211,6 +211,9 @@ GASStringNode* GASStringManager::TakeNode()
     if (!pFreeStringNodes && !AllocateStringNodes()) return nullptr;
     GASStringNode* node = pFreeStringNodes;
     pFreeStringNodes = node->pLower;
+    // Freed nodes are listed in no order of address: the next one is
+    // fetched now rather than when it is taken.
+    if (pFreeStringNodes) __builtin_prefetch(pFreeStringNodes, 1);
     node->pLower = nullptr;
     return node;
 }
@@ -265,10 +268,36 @@ GASStringNode* GASStringManager::CreateConstStringNode(const char* text, unsigne
     return node;
 }
 
-GASStringNode* GASStringManager::CreateStringNode(const char* text, unsigned length)
+void GASStringManager::CreateStringNodes(GASStringKey* keys, unsigned count, GASStringNode** out)
 {
-    if (!text || length == 0) return pEmptyStringNode;
-    const GASStringKey key{text, uint32_t(GASString::HashFunction(text, length)), length};
+    // A pipeline: key i's slot is fetched, then Ahead keys later the node
+    // heading that slot, then its text (most often the very text asked
+    // for), and Ahead keys later still the key is interned.
+    constexpr unsigned Ahead = 8;
+    const NodeHash hash;
+    for (unsigned i = 0; i < count + 3 * Ahead; ++i) {
+        if (i < count) {
+            GASStringKey& key = keys[i];
+            if (!key.pStr) key.Length = 0;
+            key.HashValue = uint32_t(GASString::HashFunction(key.pStr, key.Length));
+            StringSet.PrefetchSlot(hash(key));
+        }
+        if (i >= Ahead && i - Ahead < count)
+            if (GASStringNode* const* head = StringSet.PeekSlot(hash(keys[i - Ahead]))) __builtin_prefetch(*head);
+        if (i >= 2 * Ahead && i - 2 * Ahead < count)
+            if (GASStringNode* const* head = StringSet.PeekSlot(hash(keys[i - 2 * Ahead])))
+                __builtin_prefetch((*head)->pData);
+        if (i >= 3 * Ahead) {
+            const GASStringKey& key = keys[i - 3 * Ahead];
+            out[i - 3 * Ahead] = key.Length ? InternKey(key) : pEmptyStringNode;
+        }
+    }
+}
+
+GASStringNode* GASStringManager::InternKey(const GASStringKey& key)
+{
+    const char* text = key.pStr;
+    const unsigned length = key.Length;
     // One walk of the chain finds the text or places the new node.
     GASStringNode** entry = StringSet.GetOrAdd(key, [&]() -> std::optional<GASStringNode*> {
         GASStringNode* node = TakeNode();

@@ -60,8 +60,17 @@ public:
     // Interns a text that outlives the manager, without copying it. An
     // existing node keeps its text and gains the flags.
     GASStringNode* CreateConstStringNode(const char* text, unsigned length, unsigned flags);
-    GASStringNode* CreateStringNode(const char* text, unsigned length);
+    GASStringNode* CreateStringNode(const char* text, unsigned length)
+    {
+        if (!text || length == 0) return pEmptyStringNode;
+        return InternKey(GASStringKey{text, uint32_t(GASString::HashFunction(text, length)), length});
+    }
     GASStringNode* CreateStringNode(const char* text);
+    // Interns count texts, as CreateStringNode does each (keys give text and
+    // length; their hashes are filled in). The set's slots, nodes and texts
+    // are fetched some keys ahead, so their memory waits overlap: for a
+    // caller making many strings at once.
+    void CreateStringNodes(GASStringKey* keys, unsigned count, GASStringNode** out);
     GASStringNode* CreateStringNode(const wchar_t* text);
     // The joined bytes of two or three runs, without a temporary string.
     GASStringNode* CreateStringNode(const char* a, unsigned la, const char* b, unsigned lb);
@@ -100,6 +109,8 @@ private:
     };
 
     GASStringNode* FindNode(const GASStringKey& key);
+    // CreateStringNode for a non-empty text whose key holds its hash.
+    GASStringNode* InternKey(const GASStringKey& key);
     // A free node, or null (counted as a failure) when no page can be had.
     GASStringNode* TakeNode();
     void PutFreeNode(GASStringNode* node);

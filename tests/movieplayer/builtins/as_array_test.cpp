@@ -529,6 +529,29 @@ TEST_F(ArrayClassTest, ReservedValueCellsTakeTheStoresThatFollow)
     for (int i = 0; i < 103; ++i) ASSERT_EQ(Text(*a->ElementAt(i)), std::to_string(51 + i)) << i;
 }
 
+TEST_F(ArrayClassTest, StringStoresActAsTheValueStoresOfTheSameString)
+{
+    // Over a value, into a hole, at the ends and outside them: each store
+    // made both ways, the value path the reference.
+    const GASString text = N("piece");
+    const int before = text.GetNode()->RefCount;
+    {
+        GPtr<GASArrayObject> byString = Ints({1, 2, 3}), byValue = Ints({1, 2, 3});
+        ASSERT_TRUE(byString->Resize(6));
+        ASSERT_TRUE(byValue->Resize(6));
+        for (const int index : {0, 2, 3, 5, -1, 6, 3}) {
+            SCOPED_TRACE(index);
+            byString->SetElement(index, text);
+            byValue->SetElement(index, GASValue(text));
+            EXPECT_EQ(Shape(byString.GetPtr()), Shape(byValue.GetPtr()));
+            EXPECT_EQ(byString->GetElementCount(), 6);
+        }
+        EXPECT_EQ(Shape(byString.GetPtr()), "piece,2,piece,piece,_,piece");
+        EXPECT_EQ(text.GetNode()->RefCount, before + 8) << "one reference a stored element";
+    }
+    EXPECT_EQ(text.GetNode()->RefCount, before) << "every reference goes with the arrays";
+}
+
 TEST_F(ArrayClassTest, RandomOperationsMatchAVectorModel)
 {
     std::mt19937 rng(20261214);

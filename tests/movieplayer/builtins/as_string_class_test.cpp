@@ -2,6 +2,7 @@
 // the edge cases of positions, lengths and separators, the constructor and
 // fromCharCode, localeCompare behind the extensions switch, the this check,
 // and texts with bytes that are not UTF-8.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -398,6 +399,48 @@ TEST_F(StringClassTest, SubstringCoreServesTheInterpreterThroughTheClassTable)
     EXPECT_EQ(Bytes(GASStringProto::CreateStringFromCStr(Env()->GetSC(), "abc", nullptr)), "abc");
     const char* t = "abc";
     EXPECT_EQ(Bytes(GASStringProto::CreateStringFromCStr(Env()->GetSC(), t + 2, t + 1)), "");
+}
+
+// Texts of many pieces, split in groups: every piece in order, none lost
+// at a group's edge or at the limit, against a plain view split.
+TEST_F(StringClassTest, SplitOfManyPiecesMatchesAViewSplit)
+{
+    std::mt19937 rng(23);
+    const struct {
+        int Pieces;
+        const char* Sep;
+        int Limit;  // -1: none
+    } cases[] = {
+        {1, ",", -1},   {23, ",", -1},  {24, ",", -1},   {25, ",", -1},   {64, ",", -1},
+        {65, ",", -1},  {300, ",", -1}, {300, "::", -1}, {300, ",", 0},   {300, ",", 1},
+        {300, ",", 63}, {300, ",", 64}, {300, ",", 65},  {300, ",", 299}, {129, "::", 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Pieces) + " pieces at \"" + c.Sep + "\" limit " + std::to_string(c.Limit));
+        std::vector<std::string> pieces;
+        std::string text;
+        for (int i = 0; i < c.Pieces; ++i) {
+            // Empty, repeated, long and once-only pieces.
+            const unsigned kind = rng() % 4;
+            pieces.push_back(kind == 0   ? ""
+                             : kind == 1 ? std::to_string(rng() % 9)
+                             : kind == 2 ? std::string(12 + rng() % 9, 'q') + std::to_string(i)
+                                         : "p" + std::to_string(i));
+            if (i) text += c.Sep;
+            text += pieces.back();
+        }
+        if (c.Limit >= 0) pieces.resize(std::min<size_t>(pieces.size(), size_t(c.Limit)));
+        GPtr<GASObject> self = Make(text.c_str());
+        const GASValue parts = c.Limit >= 0 ? Method(self.GetPtr(), "split", {Str(c.Sep), Int(c.Limit)})
+                                            : Method(self.GetPtr(), "split", {Str(c.Sep)});
+        auto* a = static_cast<GASArrayObject*>(parts.ToObject(Env()));
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(size_t(a->GetElementCount()), pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            ASSERT_NE(a->ElementAt(int(i)), nullptr) << i;
+            EXPECT_EQ(Bytes(a->ElementAt(int(i))->ToString(Env())), pieces[i]) << i;
+        }
+    }
 }
 
 TEST_F(StringClassTest, RandomBytesSearchAndSplitLikeABruteForceScanOfCharacters)

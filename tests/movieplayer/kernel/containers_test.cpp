@@ -308,6 +308,43 @@ TEST_F(GHashTest, GetOrAddMatchesAnUnorderedSet)
     RandomGetOrAddOps<FewBuckets>(6);
 }
 
+// The slot a key's hash names is never blank while the key is in the set:
+// its chain starts there, with an entry of the same slot.
+template <class HashF>
+void PeekSlotOps(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    GHashSet<uint32_t, HashF> set;
+    EXPECT_EQ(set.PeekSlot(HashF()(7)), nullptr) << "no table yet";
+    set.PrefetchSlot(HashF()(7));
+    std::unordered_set<uint32_t> ref;
+    for (int op = 0; op < 1500; ++op) {
+        const uint32_t key = rng() % 300;
+        if (rng() % 3) {
+            set.Set(key);
+            ref.insert(key);
+        } else {
+            set.Remove(key);
+            ref.erase(key);
+        }
+        const size_t mask = set.GetTableSize() - 1;
+        for (uint32_t k : ref) {
+            const uint32_t* head = set.PeekSlot(HashF()(k));
+            ASSERT_NE(head, nullptr) << "op " << op << " key " << k;
+            ASSERT_EQ(HashF()(*head) & mask, HashF()(k) & mask) << "op " << op << " key " << k;
+        }
+    }
+    set.Clear();
+    EXPECT_EQ(set.PeekSlot(HashF()(7)), nullptr);
+}
+
+TEST_F(GHashTest, PeekSlotFindsTheHeadOfAPresentKeysChain)
+{
+    PeekSlotOps<GFixedSizeHash<uint32_t>>(7);
+    PeekSlotOps<LowBitsCollide>(8);
+    PeekSlotOps<FewBuckets>(9);
+}
+
 TEST_F(GHashTest, HashesMatchTheirReferences)
 {
     // Reference values computed independently (last byte first, 32-bit wrap).

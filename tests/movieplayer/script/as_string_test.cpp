@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
@@ -178,6 +179,54 @@ TEST_F(ManagerTest, JoinedRunsInternLikeTheirConcatenation)
     EXPECT_EQ(c.GetNode(), Manager->GetEmptyStringNode());
     c = "assigned";
     EXPECT_EQ(c, Make("assigned"));
+}
+
+TEST_F(ManagerTest, GroupInterningGivesWhatOneByOneInterningGives)
+{
+    // Texts already interned and new ones, repeats inside one group, case
+    // twins, an empty text, a null text, a zero byte and texts too long for
+    // a slot; groups shorter and longer than the lookahead.
+    std::vector<std::string> texts;
+    std::mt19937 rng(17);
+    for (int i = 0; i < 150; ++i) {
+        switch (rng() % 6) {
+        case 0: texts.push_back(std::to_string(rng() % 40)); break;
+        case 1: texts.push_back("Held" + std::to_string(rng() % 5)); break;
+        case 2: texts.push_back("held" + std::to_string(rng() % 5)); break;
+        case 3: texts.push_back(std::string(12 + rng() % 20, char('a' + rng() % 3))); break;
+        case 4: texts.push_back(std::string("z\0", 2) + char('0' + rng() % 4)); break;
+        default: texts.push_back(rng() % 2 ? "" : "x"); break;
+        }
+    }
+    std::vector<GASString> held;
+    for (int i = 0; i < 5; ++i) held.push_back(Make("Held" + std::to_string(i)));
+    for (const unsigned count : {0u, 1u, 7u, 24u, 25u, 150u}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::vector<GASStringKey> keys;
+        for (unsigned i = 0; i < count; ++i)
+            keys.push_back(GASStringKey{texts[i].data(), 0, unsigned(texts[i].size())});
+        if (count == 7) keys[3] = GASStringKey{nullptr, 0, 5};
+        std::vector<GASStringNode*> nodes(count + 1, nullptr);
+        Manager->CreateStringNodes(keys.data(), count, nodes.data());
+        std::vector<GASString> got;
+        for (unsigned i = 0; i < count; ++i) {
+            ASSERT_NE(nodes[i], nullptr) << i;
+            got.emplace_back(nodes[i]);
+        }
+        EXPECT_EQ(nodes[count], nullptr) << "nothing written past the group";
+        for (unsigned i = 0; i < count; ++i) {
+            const bool null = count == 7 && i == 3;
+            const std::string want = null ? "" : texts[i];
+            EXPECT_EQ(Bytes(got[i]), want) << i;
+            EXPECT_EQ(got[i].GetNode(), Manager->CreateStringNode(want.data(), unsigned(want.size()))) << i;
+            EXPECT_EQ(keys[i].HashValue, uint32_t(GASString::HashFunction(want.data(), unsigned(want.size())))) << i;
+        }
+        std::set<std::string> live = {""};
+        for (unsigned i = 0; i < count; ++i)
+            if (keys[i].pStr) live.insert(texts[i]);
+        for (int i = 0; i < 5; ++i) live.insert("Held" + std::to_string(i));
+        EXPECT_EQ(Manager->GetLiveNodeCount(), live.size()) << "one node per distinct text";
+    }
 }
 
 TEST_F(ManagerTest, EveryNodeFindsItsManagerFromItsAddress)
