@@ -209,7 +209,6 @@ public:
     void ReadString(char* buf, unsigned size)
     {
         if (!buf || size == 0) return;
-        buf[0] = 0;
         unsigned length;
         if (const unsigned char* p = TakeShortString(length)) {
             const size_t copy = length < size - 1 ? length : size - 1;
@@ -217,6 +216,7 @@ public:
             buf[copy] = 0;
             return;
         }
+        buf[0] = 0;
         const int n = Read7BitEncodedInt();
         if (n == 0) return;
         const unsigned char* p = TakeBytes(unsigned(n));
