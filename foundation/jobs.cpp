@@ -707,6 +707,9 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
                 // More is left while a worker sleeps: it takes a share, so a
                 // long job here does not hold up the ones behind it.
                 more = !info.mQueue.empty();
+                // And the next job's line is on its way while this one runs,
+                // for whichever taker comes first.
+                if (more) __builtin_prefetch(info.mQueue.back().mJob.get(), 1);
             }
         }
         if (!job) break;
