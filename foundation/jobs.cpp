@@ -221,7 +221,6 @@ std::atomic<bool> ThreadManager::m_Finalizing{false};
 std::atomic<bool> ThreadManager::s_LogJobTimes{false};
 std::atomic<unsigned long> ThreadManager::s_MainThreadID{0};
 thread_local JobInterface* ThreadManager::s_CurrentJob = nullptr;
-thread_local const std::shared_ptr<JobInterface>* ThreadManager::s_CurrentJobRef = nullptr;
 
 // ---------------------------------------------------------------------------
 // JobLock
@@ -281,11 +280,7 @@ JobsDetail::Children& JobInterface::ChildrenLocked()
 
 void JobInterface::AddChild(std::shared_ptr<JobInterface> child, bool runNow)
 {
-    // The child holds its parent through the reference the running job is
-    // held by: a job keeps no reference to itself, which would cost every job
-    // two more shared counts to make and to free.
-    if (ThreadManager::s_CurrentJob == this && ThreadManager::s_CurrentJobRef)
-        child->mParent = *ThreadManager::s_CurrentJobRef;
+    child->mParent = mSelf.lock();
     std::lock_guard<JobsDetail::JobLock> region(mLock);
     JobsDetail::Children& children = ChildrenLocked();
     if (runNow) {
@@ -521,6 +516,7 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
         job->Cancel();
         return;
     }
+    job->mSelf = job;
     if (!job->mReturnTo) job->mReturnTo = t_ReturnBox.Get();
     ReleaseReturnedJobs();
 
@@ -718,9 +714,7 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
         int expected = JobInterface::NotStarted;
         if (job->mRunState.compare_exchange_strong(expected, JobInterface::Executing)) {
             JobInterface* outer = s_CurrentJob;
-            const std::shared_ptr<JobInterface>* outerRef = s_CurrentJobRef;
             s_CurrentJob = job.get();
-            s_CurrentJobRef = &job;
             // The per-job clock, description and log line only when asked
             // for: on the hot path they cost more than an empty job.
             if (logTimes) {
@@ -734,7 +728,6 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
                 job->SetFinished(job->Execute(), nullptr);
             }
             s_CurrentJob = outer;
-            s_CurrentJobRef = outerRef;
         }
         Release(std::move(job));
         ReleaseReturnedJobs();

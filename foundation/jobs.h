@@ -95,9 +95,6 @@ public:
     // Called once, when the job and all its children have finished.
     virtual void OnCompletion() {}
 
-    // Only the job running on this thread links the child back to itself; on
-    // a job that is not running (one not yet posted) the child is kept but
-    // never reports back.
     void AddChild(std::shared_ptr<JobInterface> child, bool runNow);
     void SetFinished(Finished_Status status, const JobInterface* child);
     // Claims a job that has not started and finishes it as cancelled (returns 3);
@@ -134,6 +131,7 @@ private:
     std::atomic<bool> mQueued{false};
     std::atomic<bool> mHasChildren{false};  // set once, when mChildren is made
     std::shared_ptr<JobInterface> mParent;
+    std::weak_ptr<JobInterface> mSelf;
     std::unique_ptr<JobsDetail::Children> mChildren;
     JobsDetail::JobLock mLock;
     // The thread that first posted the job: another thread that runs it hands
@@ -290,7 +288,6 @@ public:
     static bool GetLogJobTimes() { return s_LogJobTimes.load(std::memory_order_relaxed); }
 
 private:
-    friend class JobInterface;
     ThreadManager() = default;
     ~ThreadManager();
     void CancelQueuedJobs();
@@ -324,6 +321,4 @@ private:
     static std::atomic<bool> s_LogJobTimes;
     static std::atomic<unsigned long> s_MainThreadID;
     static thread_local JobInterface* s_CurrentJob;
-    // The reference ProcessJobs holds s_CurrentJob by, for its children's links.
-    static thread_local const std::shared_ptr<JobInterface>* s_CurrentJobRef;
 };
