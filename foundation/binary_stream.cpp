@@ -18,7 +18,10 @@ BinaryReader::BinaryReader(const unsigned char* data, size_t length, bool logOve
     : mStart(data), mEnd(data ? data + length : data), mCursor(data), mLogOverrun(logOverrun)
 {
     // A block with no bytes behind it can only fail.
-    if (!data && length != 0) Fail();
+    if (!data && length != 0)
+        Fail();
+    else
+        SyncFastPath();
 }
 
 BinaryReader::BinaryReader(const std::vector<char>& data)

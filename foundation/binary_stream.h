@@ -166,7 +166,7 @@ public:
     int Read7BitEncodedInt()
     {
         const unsigned char* p = mCursor;
-        if (__builtin_expect(RoomFor(p, 5, mTakeBias), 1)) {
+        if (__builtin_expect(RoomFor(p, 5, mTakeEnd), 1)) {
             uint32_t result = 0;
             for (int i = 0; i < 4; ++i) {
                 result |= uint32_t(p[i] & 0x7F) << (7 * i);
@@ -209,7 +209,6 @@ public:
     void ReadString(char* buf, unsigned size)
     {
         if (!buf || size == 0) return;
-        buf[0] = 0;
         unsigned length;
         if (const unsigned char* p = TakeShortString(length)) {
             const size_t copy = length < size - 1 ? length : size - 1;
@@ -217,6 +216,7 @@ public:
             buf[copy] = 0;
             return;
         }
+        buf[0] = 0;
         const int n = Read7BitEncodedInt();
         if (n == 0) return;
         const unsigned char* p = TakeBytes(unsigned(n));
@@ -320,14 +320,20 @@ protected:
     }
     void SyncFastPath()
     {
-        mTakeBias = mFailed ? kNoFastPath : 0;
-        mRawBias = mStraight ? mTakeBias : kNoFastPath;
+        mTakeEnd = mFailed ? 0 : reinterpret_cast<uintptr_t>(mEnd);
+        mRawEnd = mStraight ? mTakeEnd : 0;
     }
     bool Fits(unsigned n) const { return !mFailed && n <= BytesLeft(); }
-    // The single test of the hot reads: n bytes are there from p, and the
-    // bias (zero, or more than any block holds) folds the reader's state in.
-    bool RoomFor(const unsigned char* p, size_t n, size_t bias) const { return size_t(mEnd - p) >= n + bias; }
-    bool FastFits(const unsigned char* p, size_t n) const { return RoomFor(p, n, mRawBias); }
+    // The single test of the hot reads: n bytes are there from p before the
+    // fast path's end, which folds the reader's state in (zero lets nothing
+    // through). p + n is the new cursor too, so a hot read is an add, a
+    // compare, a copy and a store. Neither side can wrap: p lies in the
+    // block and n is far below the address space's top.
+    static bool RoomFor(const unsigned char* p, size_t n, uintptr_t end)
+    {
+        return reinterpret_cast<uintptr_t>(p) + n <= end;
+    }
+    bool FastFits(const unsigned char* p, size_t n) const { return RoomFor(p, n, mRawEnd); }
     // Marks the reader failed; the first failure of a logging reader is logged.
     void Overrun(unsigned n);
     const unsigned char* Refuse()
@@ -339,7 +345,7 @@ protected:
     const unsigned char* TakeBytes(unsigned n)
     {
         const unsigned char* p = mCursor;
-        if (__builtin_expect(RoomFor(p, n, mTakeBias), 1)) {
+        if (__builtin_expect(RoomFor(p, n, mTakeEnd), 1)) {
             mCursor = p + n;
             return p;
         }
@@ -353,9 +359,16 @@ private:
     const unsigned char* TakeShortString(unsigned& length)
     {
         const unsigned char* p = mCursor;
-        if (__builtin_expect(RoomFor(p, 1, mTakeBias) && p[0] < 0x80, 1)) {
+        // Away from the end any one-byte length fits: one test for both.
+        if (__builtin_expect(RoomFor(p, 1 + 0x7F, mTakeEnd), 1)) {
+            if (__builtin_expect(p[0] >= 0x80, 0)) return nullptr;
             length = p[0];
-            if (__builtin_expect(RoomFor(p + 1, length, mTakeBias), 1)) {
+            mCursor = p + 1 + length;
+            return p + 1;
+        }
+        if (RoomFor(p, 1, mTakeEnd) && p[0] < 0x80) {
+            length = p[0];
+            if (__builtin_expect(RoomFor(p + 1, length, mTakeEnd), 1)) {
                 mCursor = p + 1 + length;
                 return p + 1;
             }
@@ -373,16 +386,16 @@ private:
     }
     [[gnu::noinline, gnu::cold]] const unsigned char* TakeBytesFailed(unsigned n);
     [[gnu::noinline, gnu::cold]] int Read7BitEncodedIntSlow();
-    static constexpr size_t kNoFastPath = ~size_t(0) >> 1;
-    // Longer runs read one by one: the bias test must not overflow.
+    // Longer runs read one by one: the end test must not overflow.
     static constexpr size_t kMaxRun = size_t(1) << 20;
     bool mLogOverrun = false;
     bool mStraight = false;
-    // Added to the bytes a hot read needs: zero while it may take the fast
-    // path, kNoFastPath otherwise. In place takes need only a reader that has
-    // not failed; copies also need a straight variant.
-    size_t mTakeBias = 0;
-    size_t mRawBias = kNoFastPath;
+    // Where the hot reads must stop: mEnd while they may take the fast path,
+    // zero otherwise. In place takes need only a reader that has not failed;
+    // copies also need a straight variant. Kept in step with mEnd and
+    // mFailed by SyncFastPath.
+    uintptr_t mTakeEnd = 0;
+    uintptr_t mRawEnd = 0;
 };
 
 // The reader for data the program loads whole: a failure is logged once.

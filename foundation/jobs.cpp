@@ -143,8 +143,9 @@ namespace {
 constexpr size_t kRecordStep = 32;
 constexpr size_t kRecordClasses = 16;
 // Enough for the jobs a thread has in flight in a long burst (a poster gets
-// its records back only as the workers finish them), bounded to 1 MiB per size.
-constexpr size_t kRecordBytesKept = size_t(1) << 20;
+// its records back only as the workers finish them: tens of thousands of
+// small jobs), bounded to 4 MiB per size.
+constexpr size_t kRecordBytesKept = size_t(4) << 20;
 
 struct FreeRecordNode {
     FreeRecordNode* mNext;
@@ -459,15 +460,16 @@ bool ThreadManager::Finalize()
 void ThreadManager::CancelQueuedJobs()
 {
     for (auto& info : mInfo) {
-        std::deque<std::shared_ptr<JobInterface>> queued;
+        std::deque<QueuedJob> queued;
         {
             std::lock_guard<QueueLock> lock(info.mLock);
+            DrainInbox(info, true);
             queued.swap(info.mQueue);
             info.mQueued.store(0, std::memory_order_relaxed);
         }
-        for (auto& job : queued) {
-            job->Cancel();
-            Release(std::move(job));
+        for (QueuedJob& queuedJob : queued) {
+            queuedJob.mJob->Cancel();
+            Release(std::move(queuedJob.mJob));
         }
         FlushReturns();
     }
@@ -524,32 +526,103 @@ void ThreadManager::AddJobPtr(std::shared_ptr<JobInterface> job, bool asChild, b
     }
 
     ThreadWorkerInfo& info = s_instance->mInfo[job->mThreadType];
-    {
-        std::unique_lock<QueueLock> lock(info.mLock);
-        // Checked again under the queue lock: Finalize sets the flag before it
-        // empties the queues, so a job inserted here is always cancelled there.
-        if (!m_Finalizing.load()) {
-            job->mQueued.store(true);
-            // Most posts share the lowest priority queued: they go to the
-            // front at once, without a search through a long queue.
-            if (info.mQueue.empty() || info.mQueue.front()->mPriority >= job->mPriority) {
-                info.mQueue.push_front(std::move(job));
-            } else {
-                auto at = std::lower_bound(info.mQueue.begin(), info.mQueue.end(), job->mPriority,
-                                           [](const std::shared_ptr<JobInterface>& queued, int priority) {
-                                               return queued->mPriority < priority;
-                                           });
-                info.mQueue.insert(at, std::move(job));
+    job->mQueued.store(true, std::memory_order_relaxed);
+    const int priority = job->mPriority;
+    if (PushInbox(info, job)) {
+        // Raised after the claim: a drain that lowers the mark looks at the
+        // claims afterwards, so either it sees this one or this sees its mark.
+        int top = info.mInboxTop.load(std::memory_order_seq_cst);
+        while (priority > top && !info.mInboxTop.compare_exchange_weak(top, priority, std::memory_order_seq_cst)) {
+        }
+    } else {
+        // The ring is full: this post makes room and queues the job itself.
+        std::lock_guard<QueueLock> lock(info.mLock);
+        DrainInbox(info);
+        Enqueue(info, std::move(job));
+        info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
+    }
+    if (m_Finalizing.load(std::memory_order_seq_cst)) {
+        // Finalize may have emptied the queues before this post: nothing would
+        // ever run or cancel the job, so this post does.
+        s_instance->CancelQueuedJobs();
+        return;
+    }
+    WakeOne(info);
+}
+
+ThreadManager::ThreadWorkerInfo::ThreadWorkerInfo() : mInboxSlots(new InboxSlot[kInboxSlots])
+{
+    for (uint64_t i = 0; i < kInboxSlots; ++i) mInboxSlots[i].mSeq.store(i, std::memory_order_relaxed);
+}
+
+bool ThreadManager::PushInbox(ThreadWorkerInfo& info, std::shared_ptr<JobInterface>& job)
+{
+    uint64_t pos = info.mInboxTail.load(std::memory_order_relaxed);
+    for (;;) {
+        InboxSlot& slot = info.mInboxSlots[pos & (kInboxSlots - 1)];
+        const int64_t lag = int64_t(slot.mSeq.load(std::memory_order_acquire) - pos);
+        if (lag == 0) {
+            // Sequentially consistent: ordered before the looks at the
+            // sleepers, the priority mark and the shut-down flag, against
+            // the sleepers' count, a drain's mark and Finalize's flag.
+            if (info.mInboxTail.compare_exchange_weak(pos, pos + 1, std::memory_order_seq_cst,
+                                                      std::memory_order_relaxed)) {
+                const int priority = job->mPriority;
+                slot.mEntry = {std::move(job), priority};
+                slot.mSeq.store(pos + 1, std::memory_order_release);
+                return true;
             }
-            // Ordered before the look at the sleepers: a worker about to sleep
-            // either sees this job or is seen by WakeOne.
-            info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
-            lock.unlock();
-            WakeOne(info);
-            return;
+        } else if (lag < 0) {
+            return false;  // the slot still holds a job from a lap ago
+        } else {
+            pos = info.mInboxTail.load(std::memory_order_relaxed);
         }
     }
-    job->Cancel();
+}
+
+void ThreadManager::DrainInbox(ThreadWorkerInfo& info, bool all)
+{
+    uint64_t pos = info.mInboxHead.load(std::memory_order_relaxed);
+    InboxSlot* slot = &info.mInboxSlots[pos & (kInboxSlots - 1)];
+    if (!all && slot->mSeq.load(std::memory_order_acquire) != pos + 1) return;
+    // A mark above the queue's best is what called for this drain: it is
+    // lowered, and put back if a claim may have been missed. One at or below
+    // the best calls for no drain, and is left alone.
+    const bool lower =
+        !info.mQueue.empty() && info.mInboxTop.load(std::memory_order_relaxed) > info.mQueue.back().mPriority;
+    if (lower) info.mInboxTop.store(std::numeric_limits<int>::min(), std::memory_order_seq_cst);
+    for (;;) {
+        slot = &info.mInboxSlots[pos & (kInboxSlots - 1)];
+        if (slot->mSeq.load(std::memory_order_acquire) != pos + 1) {
+            // A claimed slot still being filled: only shut-down waits for it.
+            if (!all || info.mInboxTail.load(std::memory_order_seq_cst) == pos) break;
+            std::this_thread::yield();
+            continue;
+        }
+        QueuedJob entry = std::move(slot->mEntry);
+        slot->mSeq.store(pos + kInboxSlots, std::memory_order_release);
+        ++pos;
+        Enqueue(info, std::move(entry.mJob));
+    }
+    info.mInboxHead.store(pos, std::memory_order_seq_cst);
+    if (lower && info.mInboxTail.load(std::memory_order_seq_cst) != pos)
+        info.mInboxTop.store(std::numeric_limits<int>::max(), std::memory_order_seq_cst);
+    // Ordered before the taker's look at the sleepers, as a post's claim is.
+    info.mQueued.store(info.mQueue.size(), std::memory_order_seq_cst);
+}
+
+void ThreadManager::Enqueue(ThreadWorkerInfo& info, std::shared_ptr<JobInterface> job)
+{
+    const int priority = job->mPriority;
+    // Most posts share the lowest priority queued: they go to the front at
+    // once, without a search through a long queue.
+    if (info.mQueue.empty() || info.mQueue.front().mPriority >= priority) {
+        info.mQueue.push_front({std::move(job), priority});
+        return;
+    }
+    auto at = std::lower_bound(info.mQueue.begin(), info.mQueue.end(), priority,
+                               [](const QueuedJob& queued, int p) { return queued.mPriority < p; });
+    info.mQueue.insert(at, {std::move(job), priority});
 }
 
 void ThreadManager::Release(std::shared_ptr<JobInterface> job)
@@ -618,13 +691,21 @@ void ThreadManager::ProcessJobs(double budgetSeconds, ThreadType type)
         bool more = false;
         {
             std::lock_guard<QueueLock> lock(info.mLock);
+            if (info.mQueue.empty() || info.mInboxTop.load(std::memory_order_acquire) > info.mQueue.back().mPriority)
+                DrainInbox(info);
             if (!info.mQueue.empty()) {
-                job = std::move(info.mQueue.back());
+                job = std::move(info.mQueue.back().mJob);
+                // The job's first line comes from the poster's cache: asked
+                // for now, it arrives while the lock is let go.
+                __builtin_prefetch(job.get(), 1);
                 info.mQueue.pop_back();
                 info.mQueued.store(info.mQueue.size(), std::memory_order_relaxed);
                 // More is left while a worker sleeps: it takes a share, so a
                 // long job here does not hold up the ones behind it.
                 more = !info.mQueue.empty();
+                // And the next job's line is on its way while this one runs,
+                // for whichever taker comes first.
+                if (more) __builtin_prefetch(info.mQueue.back().mJob.get(), 1);
             }
         }
         if (!job) break;
@@ -667,7 +748,7 @@ bool ThreadManager::AreJobsComplete()
 {
     for (auto& info : mInfo) {
         std::lock_guard<QueueLock> lock(info.mLock);
-        if (!info.mQueue.empty()) return false;
+        if (!info.mQueue.empty() || HasWork(info, std::memory_order_acquire)) return false;
     }
     return true;
 }
@@ -680,18 +761,19 @@ void ThreadManager::WaitForJobs(ThreadType type)
     // A worker that has just run dry looks again for a short while before it
     // sleeps: jobs posted in a burst then cost the poster no wake-up call.
     for (int i = 0; i < kSpinsBeforeSleep; ++i) {
-        if (info.mQueued.load(std::memory_order_relaxed) != 0 || m_Finalizing.load(std::memory_order_relaxed)) return;
+        if (HasWork(info, std::memory_order_relaxed) || m_Finalizing.load(std::memory_order_relaxed)) return;
         if (i < kSpinsBeforeSleep / 2)
             SpinPause();
         else
             std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(info.mSleepLock);
-    // Counted before the queue is tested, and a post stores the queue's size
-    // before it looks at the count: either this worker sees the job or the
-    // poster sees this sleeper and signals it under this lock.
+    // Counted before the queue is tested, and a post pushes onto the inbox
+    // (a taker stores the queue's size) before it looks at the count: either
+    // this worker sees the job or the poster sees this sleeper and signals it
+    // under this lock.
     info.mSleepers.fetch_add(1, std::memory_order_seq_cst);
-    while (info.mQueued.load(std::memory_order_seq_cst) == 0 && !info.mStopping &&
+    while (!HasWork(info, std::memory_order_seq_cst) && !info.mStopping &&
            !m_Finalizing.load(std::memory_order_acquire)) {
         info.mWake.wait(lock);
         // A wake-up meant for a sleeper is used up by whichever one wakes.

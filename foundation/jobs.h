@@ -3,7 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -209,14 +211,43 @@ public:
         pthread_mutex_t mMutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
     };
 
-    // One queue per thread type. Posting takes the queue's short lock and
-    // signals only when a worker sleeps with no wake-up already on its way.
-    // The lock and the queue, the count that idle workers watch, and the
-    // sleepers' state sit on separate cache lines, so that a watching worker
-    // does not pull away the line that the poster and the takers work on.
+    // A queued job with its priority beside it: ordering the queue and
+    // choosing to drain read no job, whose lines the poster has just written.
+    struct QueuedJob {
+        std::shared_ptr<JobInterface> mJob;
+        int mPriority;
+    };
+    // A slot of the inbox: its sequence is the slot's position while it is
+    // free for that position, and one past it once the job is in.
+    struct InboxSlot {
+        std::atomic<uint64_t> mSeq{0};
+        QueuedJob mEntry;
+    };
+    static constexpr uint64_t kInboxSlots = 2048;  // a power of two
+    // One queue per thread type. A post puts the job in the inbox, a ring of
+    // slots, with no lock, and signals only when a worker sleeps with no
+    // wake-up already on its way. A taker, under the queue's short lock,
+    // moves the whole inbox into the ordered queue when that queue has run
+    // dry or the inbox holds a job of higher priority than the queue's best,
+    // so it always takes the best job posted so far (equal priorities in
+    // posting order). Posters thus never wait for takers, takers share the
+    // lock only among themselves, a burst reaches them in a few large moves,
+    // and a move reads the ring's slots but no job. A post that finds the
+    // ring full moves it under the lock itself. The lock and the queue, the
+    // ring's claim count, the size that idle workers watch, and the sleepers'
+    // state sit on separate cache lines, so that a watching worker does not
+    // pull away the lines the others work on.
     struct ThreadWorkerInfo {
+        ThreadWorkerInfo();
         alignas(64) QueueLock mLock;
-        std::deque<std::shared_ptr<JobInterface>> mQueue;  // ascending priority, taken from the end
+        std::deque<QueuedJob> mQueue;  // ascending priority, taken from the end
+        // At least the highest priority in the inbox. Posts raise it only when
+        // they exceed it, and a drain lowers it only when it is what called
+        // for the drain, so with equal priorities nobody writes it.
+        std::atomic<int> mInboxTop{std::numeric_limits<int>::min()};
+        std::atomic<uint64_t> mInboxHead{0};  // the next position to move; written under mLock
+        std::unique_ptr<InboxSlot[]> mInboxSlots;
+        alignas(64) std::atomic<uint64_t> mInboxTail{0};  // the next position to claim
         alignas(64) std::atomic<size_t> mQueued{0};  // mQueue's size, for a look without the lock
         alignas(64) std::mutex mSleepLock;
         std::condition_variable mWake;
@@ -260,6 +291,17 @@ private:
     ThreadManager() = default;
     ~ThreadManager();
     void CancelQueuedJobs();
+    // Puts the job in the inbox; false, leaving it, when the ring is full.
+    static bool PushInbox(ThreadWorkerInfo& info, std::shared_ptr<JobInterface>& job);
+    // Moves the inbox's jobs into the ordered queue, oldest first, up to the
+    // first slot still being filled; `all` waits for those too. Under mLock.
+    static void DrainInbox(ThreadWorkerInfo& info, bool all = false);
+    // Puts a job in the ordered queue by its priority. Under mLock.
+    static void Enqueue(ThreadWorkerInfo& info, std::shared_ptr<JobInterface> job);
+    static bool HasWork(const ThreadWorkerInfo& info, std::memory_order order)
+    {
+        return info.mQueued.load(order) != 0 || info.mInboxTail.load(order) != info.mInboxHead.load(order);
+    }
     // Wakes one sleeping worker of `info` unless every sleeper already has a
     // wake-up on its way. Called after the queue has grown.
     static void WakeOne(ThreadWorkerInfo& info);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/ai/path_world_gen.h"
@@ -81,7 +82,8 @@ void BM_GraphBuild(benchmark::State& state)
     const double ratio = graph / finalize;
     state.counters["graph_over_collision"] = ratio;
     state.counters["nodes"] = double(pf.GetNavNodeCount());
-    if (ratio > 1.0) state.SkipWithError("the graph build takes longer than the collision build");
+    if (ratio > 1.0)
+        state.SkipWithError(("the graph build takes " + std::to_string(ratio) + "x the collision build, goal 1x").c_str());
 }
 
 void BM_WarmPath(benchmark::State& state)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -657,6 +658,78 @@ TEST(BinaryStream, FieldRunsReadAsSeparateFieldsAtEveryCut)
     EXPECT_EQ(std::memcmp(back.m.m, m.m, sizeof(m.m)), 0);
     EXPECT_TRUE(back.v == Vect3(0.25f, -4.0f, 9.0f));
     EXPECT_FALSE(back.failed);
+}
+
+// Strings are taken in one test when a whole short string must fit in what is
+// left, and with two near the end: every length on both sides of that edge,
+// at every distance from the end, reads what an independent decoder reads.
+TEST(BinaryStream, StringsReadTheSameNearAndFarFromTheEnd)
+{
+    for (unsigned length : {0u, 1u, 7u, 126u, 127u, 128u, 200u}) {
+        for (unsigned tail : {0u, 1u, 2u, 100u, 126u, 127u, 128u, 129u, 300u}) {
+            BinaryWriter w;
+            std::string text(length, 'q');
+            for (unsigned i = 0; i < length; ++i) text[i] = char('a' + i % 26);
+            w.Write(text);
+            for (unsigned i = 0; i < tail; ++i) w.Write(uint8_t(0xEE));
+            const Bytes bytes = Written(w);
+            // The reference: the 7-bit length, then that many bytes.
+            const Bytes head = Reference7Bit(length);
+            ASSERT_EQ(bytes.size(), head.size() + length + tail);
+            ASSERT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+            const size_t stored = head.size() + length;
+
+            BinaryReaderChecked whole(bytes);
+            EXPECT_EQ(whole.ReadString(), text) << length << "/" << tail;
+            EXPECT_EQ(whole.Offset(), stored);
+            EXPECT_FALSE(whole.mFailed);
+
+            BinaryReaderChecked bounded(bytes);
+            char buf[16];
+            bounded.ReadString(buf, sizeof(buf));
+            EXPECT_EQ(std::string(buf), text.substr(0, sizeof(buf) - 1)) << length << "/" << tail;
+            EXPECT_EQ(bounded.Offset(), stored);
+
+            // One byte short of the string: the reader fails past its length.
+            const std::vector<char> cut(bytes.begin(), bytes.begin() + long(stored) - 1);
+            BinaryReaderChecked shortReader(cut.empty() ? nullptr : cut.data(), int(cut.size()));
+            if (cut.empty()) shortReader.ClearFailure();
+            EXPECT_EQ(shortReader.ReadString(), "") << length << "/" << tail;
+            EXPECT_TRUE(shortReader.mFailed);
+            EXPECT_EQ(shortReader.Offset(), length == 0 ? 0u : head.size());
+        }
+    }
+}
+
+// A failed reader takes nothing, however much is left behind its cursor.
+TEST(BinaryStream, AFailedReaderReadsNothingFarFromTheEnd)
+{
+    BinaryWriter w;
+    for (int i = 0; i < 300; ++i) w.Write(uint8_t(3));
+    const Bytes bytes = Written(w);
+    BinaryReaderChecked r(bytes);
+    EXPECT_EQ(r.ReadByte(), 3);
+    r.Fail();
+    char buf[8] = "zzz";
+    r.ReadString(buf, sizeof(buf));
+    uint16_t a = 1;
+    float b = 1;
+    r.ReadFields(a, b);
+    const std::string text = r.ReadString();
+    const int packed = r.Read7BitEncodedInt();
+    const uint32_t raw = r.ReadUInt32();
+    const unsigned char* run = r.ReadBytes(4);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(packed, 0);
+    EXPECT_EQ(raw, 0u);
+    EXPECT_EQ(run, nullptr);
+    EXPECT_EQ(r.Offset(), 1u);
+    r.ClearFailure();
+    EXPECT_EQ(r.ReadString(), "\3\3\3");
+    EXPECT_EQ(r.Offset(), 5u);
 }
 
 }  // namespace

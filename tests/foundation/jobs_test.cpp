@@ -151,6 +151,66 @@ TEST_F(JobsTest, EqualPrioritiesRunInPostingOrderAndHigherPriorityFirst)
     EXPECT_EQ(mRecorder->Count("<0>Task {A} processed in "), 1);
 }
 
+// Posts and single takes interleaved on the main queue, against a reference
+// that picks the best waiting job by brute force: the highest priority, the
+// earliest post among equals. The runs are long enough to wrap the posts'
+// ring several times and to overflow it, and take while a better job waits
+// behind a long queue of worse ones.
+TEST_F(JobsTest, TakesFollowPriorityThenPostingOrderThroughLongRuns)
+{
+    ThreadManager::SetLogJobTimes(false);
+    struct Case {
+        const char* name;
+        int posts;
+        int burst;       // posts between two takes (and before the first)
+        int priorities;  // drawn from [0, priorities)
+        int highEvery;   // every n-th post is of priority 9 (0: never)
+    };
+    const Case cases[] = {
+        {"equal priorities, wrapping", 5000, 7, 1, 0},
+        {"equal priorities, one overflowing burst", 3000, 3000, 1, 0},
+        {"mixed priorities", 4000, 5, 4, 0},
+        {"a rare better job behind a long queue", 5000, 50, 1, 997},
+        {"mixed, overflowing bursts", 3000, 2500, 3, 211},
+    };
+    for (const Case& c : cases) {
+        uint32_t rng = 12345;
+        auto next = [&rng] {
+            rng = rng * 1664525u + 1013904223u;
+            return rng >> 8;
+        };
+        std::vector<int> ran;
+        std::vector<std::pair<int, int>> waiting;  // (priority, post index), the reference's queue
+        std::vector<int> expected;
+        auto takeOne = [&] {
+            // The reference: the best waiting job leaves first.
+            auto best = std::min_element(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second < b.second;
+            });
+            expected.push_back(best->second);
+            waiting.erase(best);
+            RunOneMainJob();
+        };
+        for (int i = 0; i < c.posts; ++i) {
+            const int priority =
+                c.highEvery && i % c.highEvery == c.highEvery - 1 ? 9 : int(next() % unsigned(c.priorities));
+            auto job = ThreadManager::MakeJob<FnJob>(
+                "P",
+                [&ran, i] {
+                    ran.push_back(i);
+                    return JobInterface::Succeeded;
+                },
+                THREAD_TYPE_MAIN, priority);
+            ThreadManager::AddJobPtr(job, true, true);
+            waiting.emplace_back(priority, i);
+            if (i % c.burst == c.burst - 1) takeOne();
+        }
+        while (!waiting.empty()) takeOne();
+        EXPECT_EQ(ran, expected) << c.name;
+        EXPECT_TRUE(ThreadManager::i()->AreJobsComplete()) << c.name;
+    }
+}
+
 // Without the setting a job costs no clock, description or log line; a
 // failure is still reported by name.
 TEST_F(JobsTest, TimingLinesOnlyWhenTheSettingAsks)
