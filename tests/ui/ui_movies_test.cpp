@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "hud_test_simulation.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/fonts/font_map.h"
 #include "movieplayer/fonts/font_provider_ft2.h"
@@ -520,24 +521,10 @@ TEST_F(UiMovies, HudSlotsTakeHealthAndVisibility)
     EXPECT_TRUE(Log->Others.empty()) << Log->Others.front();
 }
 
-namespace {
-
-class UiHudSimulation : public SimTest::TestSimulation {
-public:
-    Sim::cGameItem* GetCharacterByPlayerIndex(unsigned index) const override
-    {
-        return index < mPlayers.size() ? mPlayers[index] : nullptr;
-    }
-    unsigned GetPlayerCount() const override { return unsigned(mPlayers.size()); }
-    std::vector<Sim::cGameItem*> mPlayers;
-};
-
-}  // namespace
-
 TEST_F(UiMovies, HudModelDrivesTheHudMovie)
 {
     Load("hud");
-    UiHudSimulation sim;
+    hudtest::PlayersSimulation sim;
     SimTest::TestItem first(&sim, 1), second(&sim, 2);
     SimTest::FakeCombat* combat = first.AddCombat();
     second.AddCombat()->mHealth = 40.0f;
