@@ -248,72 +248,179 @@ __attribute__((noinline)) void DoConstantPool(GASExecutionContext& ctx)
 
 // Fast forms of the commonest codes for operands that need no
 // conversion; anything else goes to the general handlers.
-bool BothNumbers(const GASValue& a, const GASValue& b, double* x, double* y)
+inline bool NumberOf(const GASValue& v, double* x)
 {
-    if (a.GetType() == GASValue::INTEGER)
-        *x = double(a.GetIntRaw());
-    else if (a.GetType() == GASValue::NUMBER)
-        *x = a.GetNumberRaw();
-    else
-        return false;
-    if (b.GetType() == GASValue::INTEGER)
-        *y = double(b.GetIntRaw());
-    else if (b.GetType() == GASValue::NUMBER)
-        *y = b.GetNumberRaw();
+    if (v.GetType() == GASValue::INTEGER)
+        *x = double(v.GetIntRaw());
+    else if (v.GetType() == GASValue::NUMBER)
+        *x = v.GetNumberRaw();
     else
         return false;
     return true;
 }
 
-// Add, Less and Increment on numbers; false when the operands need the
-// general rules.
+// Add, Subtract, Less and Increment on numbers; false when the operands
+// need the general rules.
 inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
 {
-    if (ctx.GetOwnValueCount() < 2) {
-        if (op != 0x50 || ctx.GetOwnValueCount() < 1) return false;
-    }
-    GASValue* top = ctx.Env->StackAt(ctx.Env->GetTopIndex());
     double x, y;
     if (op == 0x50) {
-        if (top->GetType() == GASValue::INTEGER)
-            x = double(top->GetIntRaw());
-        else if (top->GetType() == GASValue::NUMBER)
-            x = top->GetNumberRaw();
-        else
-            return false;
+        GASValue* top = ctx.OwnTopRun(1);
+        if (!top || !NumberOf(*top, &x)) return false;
         top->SetNumber(1.0 + x);
         return true;
     }
-    GASValue* below = ctx.Env->StackAt(ctx.Env->GetTopIndex() - 1);
-    if (!BothNumbers(*below, *top, &x, &y)) return false;
+    GASValue* run = ctx.OwnTopRun(2);
+    if (!run || !NumberOf(run[0], &x) || !NumberOf(run[1], &y)) return false;
     if (op == 0x48) {
         if (std::isnan(x) || std::isnan(y))
-            below->SetUndefined();
+            run[0].SetUndefined();
         else
-            below->SetBool(x < y);
+            run[0].SetBool(x < y);
+    } else if (op == 0x0B) {
+        run[0].SetNumber(x - y);
     } else {
-        below->SetNumber(x + y);
+        run[0].SetNumber(x + y);
     }
     ctx.Env->Drop(1);
     return true;
 }
 
-// A Push record of one register or one integer.
-inline bool FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
+// A Push record of one register or one integer: 1 when pushed, -1 when
+// the stack could not grow (the execution is stopped), 0 for the general path.
+inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
 {
     const uint8_t* p = code + pc + 3;
     if (length == 2 && p[0] == 4) {
         const GASValue* reg = ctx.RegisterPtr(p[1]);
-        if (!reg) return false;
-        ctx.Push(*reg);
-        return true;
+        if (!reg) return 0;
+        return ctx.Push(*reg) ? 1 : -1;
     }
     if (length == 5 && p[0] == 7) {
         const uint32_t bits = uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24);
-        ctx.Push(GASValue(int(int32_t(bits))));
+        return ctx.Push(GASValue(int(int32_t(bits)))) ? 1 : -1;
+    }
+    return 0;
+}
+
+// The stack and register codes whose operand is this execution's own:
+// Pop, StoreRegister and Not of a Boolean value.
+inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* record, unsigned length)
+{
+    GASValue* top = ctx.OwnTopRun(1);
+    if (!top) return false;
+    switch (op) {
+    case 0x17: ctx.Env->Drop(1); return true;
+    case 0x87: {
+        GASValue* reg = length ? ctx.RegisterPtr(record[0]) : nullptr;
+        if (!reg) return false;
+        *reg = *top;
         return true;
     }
-    return false;
+    case 0x12:
+        if (top->GetType() != GASValue::BOOLEAN) return false;
+        top->SetBool(!top->GetBoolRaw());
+        return true;
+    default: return false;
+    }
+}
+
+// Runs of records that loops and counters compile to, run as one step
+// when their operands are numbers: each returns the offset to go on at, or
+// -1 when the records must run one by one. A run never crosses the end of
+// the execution nor spends the last of the action budget, so what scripts
+// can see (results, the budget's stop, the last action run) is the same.
+struct FusedRecord {
+    uint8_t Op;
+    unsigned Length;
+    int Next;
+};
+
+inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r)
+{
+    if (pc >= end) return false;
+    r->Op = code[pc];
+    r->Length = 0;
+    r->Next = pc + 1;
+    if (r->Op < 0x80) return true;
+    if (end - pc < 3) return false;
+    r->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+    r->Next = pc + 3 + int(r->Length);
+    return r->Next <= end;
+}
+
+// Register and integer items of Push records from pc: the numbers of the
+// first count of them, which must end a record. records receives the
+// records read; the result is the offset after them, or -1.
+inline int FusedNumericPushes(GASExecutionContext& ctx, const uint8_t* code, int pc, int end, double* out,
+                              unsigned count, unsigned* records)
+{
+    unsigned n = 0;
+    *records = 0;
+    while (n < count) {
+        FusedRecord r;
+        if (!ReadFusedRecord(code, pc, end, &r) || r.Op != 0x96) return -1;
+        ++*records;
+        const uint8_t* p = code + pc + 3;
+        const uint8_t* e = code + r.Next;
+        while (p < e) {
+            if (n == count) return -1;
+            if (p[0] == 4 && e - p >= 2) {
+                const GASValue* reg = ctx.FindRegister(p[1]);
+                if (!reg || !NumberOf(*reg, &out[n])) return -1;
+                p += 2;
+            } else if (p[0] == 7 && e - p >= 5) {
+                out[n] = double(int32_t(uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) |
+                                        (uint32_t(p[4]) << 24)));
+                p += 5;
+            } else {
+                return -1;
+            }
+            ++n;
+        }
+        pc = r.Next;
+    }
+    return pc;
+}
+
+// Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
+// Decrement, StoreRegister, Pop: a counter's step.
+inline int FusedRun(GASExecutionContext& ctx, const uint8_t* code, int pc, int end, int64_t size,
+                    uint64_t* actionsLeft)
+{
+    double v[2];
+    unsigned records = 0;
+    const int afterOne = FusedNumericPushes(ctx, code, pc, end, v, 1, &records);
+    FusedRecord r;
+    if (afterOne >= 0 && ReadFusedRecord(code, afterOne, end, &r) && (r.Op == 0x50 || r.Op == 0x51)) {
+        FusedRecord store, pop;
+        if (!ReadFusedRecord(code, r.Next, end, &store) || store.Op != 0x87 || store.Length < 1) return -1;
+        if (!ReadFusedRecord(code, store.Next, end, &pop) || pop.Op != 0x17) return -1;
+        GASValue* reg = ctx.FindRegister(code[r.Next + 3]);
+        if (!reg || *actionsLeft <= 3) return -1;
+        reg->SetNumber(r.Op == 0x50 ? v[0] + 1.0 : v[0] - 1.0);
+        *actionsLeft -= 3;
+        ctx.LastPc = store.Next;
+        return pop.Next;
+    }
+    int at = FusedNumericPushes(ctx, code, pc, end, v, 2, &records);
+    if (at < 0 || !ReadFusedRecord(code, at, end, &r) || r.Op != 0x48) return -1;
+    FusedRecord branch;
+    if (!ReadFusedRecord(code, r.Next, end, &branch)) return -1;
+    const bool negate = branch.Op == 0x12;
+    if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return -1;
+    if (branch.Op != Action_If || branch.Length < 2) return -1;
+    const uint8_t* offset = code + branch.Next - int(branch.Length);
+    const int64_t to = int64_t(branch.Next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+    const unsigned actions = records + (negate ? 2 : 1);
+    if (to < 0 || *actionsLeft <= actions) return -1;
+    // Less of NaN is undefined, which Not makes true and If reads as false.
+    const bool unordered = std::isnan(v[0]) || std::isnan(v[1]);
+    const bool taken = unordered ? negate : ((v[0] < v[1]) != negate);
+    *actionsLeft -= actions;
+    ctx.LastPc = branch.Next - 3 - int(branch.Length);
+    if (!taken) return branch.Next;
+    return to > size ? int(size) : int(to);
 }
 
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
@@ -356,12 +463,6 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
 }
 
 const GASValue GASExecutionContext::UndefinedOperand;
-
-GASValue* GASExecutionContext::RegisterPtr(unsigned n)
-{
-    if (UsesLocalRegisters) return Env->LocalRegisterPtr(n, LocalRegisterCount);
-    return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
-}
 
 bool GASExecutionContext::PushWith(const GASValue& scope, int blockEnd)
 {
@@ -444,11 +545,15 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     const uint8_t* code = ctx.Code;
 
     const int endPc = ctx.EndPc;
+    // The budget is counted here and handed to the general handlers, which
+    // may run nested executions that spend from it.
+    uint64_t actionsLeft = guard.ActionsLeft;
     while (pc < endPc) {
         ctx.TrimWithStack(pc);
         ctx.LastPc = pc;
-        if (--guard.ActionsLeft == 0) {
+        if (--actionsLeft == 0) {
             BudgetSpent(ctx, guard);
+            actionsLeft = guard.ActionsLeft;
             break;
         }
         const uint8_t op = code[pc];
@@ -480,6 +585,55 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             pc = int(to);
             continue;
         }
+        // The fast forms run no script and go on at the next record.
+        switch (op) {
+        case 0x96:
+            if (!ctx.GetWithDepth()) {
+                const int to = FusedRun(ctx, code, pc, endPc, size, &actionsLeft);
+                if (to >= 0) {
+                    pc = to;
+                    continue;
+                }
+            }
+            if (const int pushed = FastPush(ctx, code, pc, length)) {
+                pc = pushed > 0 ? next : ctx.NextPc;
+                continue;
+            }
+            break;
+        case 0x0A:
+        case 0x0B:
+        case 0x47:
+        case 0x48:
+        case 0x50:
+            if (FastNumericOp(ctx, op)) {
+                pc = next;
+                continue;
+            }
+            break;
+        case 0x12:
+        case 0x17:
+        case 0x87:
+            if (FastStackOp(ctx, op, code + pc + 3, length)) {
+                pc = next;
+                continue;
+            }
+            break;
+        case Action_If:
+            // A Boolean condition and a destination inside the block.
+            if (length >= 2) {
+                GASValue* top = ctx.OwnTopRun(1);
+                if (!top || top->GetType() != GASValue::BOOLEAN) break;
+                const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+                if (to < 0) break;
+                const bool taken = top->GetBoolRaw();
+                env->Drop(1);
+                pc = !taken ? next : (to > size ? int(size) : int(to));
+                continue;
+            }
+            break;
+        default: break;
+        }
+        guard.ActionsLeft = actionsLeft;
         ctx.Pc = pc;
         ctx.NextPc = next;
         switch (op) {
@@ -521,20 +675,13 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         case Action_NewObject: DoNewObject(ctx); break;
         case Action_NewMethod: DoNewMethod(ctx); break;
         case Action_ConstantPool: DoConstantPool(ctx); break;
-        case 0x96:
-            if (!FastPush(ctx, code, pc, length)) GASExecuteOpcode(ctx, op);
-            break;
-        case 0x0A:
-        case 0x47:
-        case 0x48:
-        case 0x50:
-            if (!FastNumericOp(ctx, op)) GASExecuteOpcode(ctx, op);
-            break;
         // Codes without a handler are stepped over.
         default: GASExecuteOpcode(ctx, op); break;
         }
+        actionsLeft = guard.ActionsLeft;
         pc = ctx.NextPc;
     }
+    guard.ActionsLeft = actionsLeft;
 
     ctx.EndTryBlocks();
     // The section's caller returns too.

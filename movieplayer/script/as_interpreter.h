@@ -46,6 +46,9 @@ public:
         const unsigned own = GetOwnValueCount();
         Env->Drop(count < own ? count : own);
     }
+    // The top n values as one run, lowest first, when all n are this
+    // execution's and share a page; null otherwise (the general path decides).
+    GASValue* OwnTopRun(unsigned n) { return GetOwnValueCount() >= n ? Env->StackTopRun(n) : nullptr; }
     // False when the stack could not grow: the execution is then abandoned
     // with an error.
     bool Push(const GASValue& value)
@@ -66,7 +69,17 @@ public:
 
     // Register n: a local register in a DefineFunction2 body, otherwise one
     // of the four global registers; null for a global number of 4 or more.
-    GASValue* RegisterPtr(unsigned n);
+    GASValue* RegisterPtr(unsigned n)
+    {
+        if (UsesLocalRegisters) return Env->LocalRegisterPtr(n, LocalRegisterCount);
+        return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+    }
+    // The same, null (nothing logged) where RegisterPtr takes its fallback.
+    GASValue* FindRegister(unsigned n)
+    {
+        if (UsesLocalRegisters) return Env->FindLocalRegister(n, LocalRegisterCount);
+        return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+    }
 
     // The with-stack, innermost last.
     unsigned GetWithDepth() const { return WithCount; }

@@ -757,15 +757,11 @@ GMvASCharacter* GASEnvironment::GetCharacterRootMovie(GMvASCharacter* character)
     return character;
 }
 
-GASValue* GASEnvironment::LocalRegisterPtr(unsigned n, unsigned count)
+GASValue* GASEnvironment::BadLocalRegister(unsigned n, unsigned count)
 {
-    count = std::min(count, unsigned(LocalRegisters.size()));
-    if (n >= count) {
-        LogScriptError("Invalid local register %u, stack only has %u entries\n", n, count);
-        ScratchRegister.SetUndefined();
-        return &ScratchRegister;
-    }
-    return &LocalRegisters[LocalRegisters.size() - 1 - n];
+    LogScriptError("Invalid local register %u, stack only has %u entries\n", n, count);
+    ScratchRegister.SetUndefined();
+    return &ScratchRegister;
 }
 
 GASLocalFrame* GASEnvironment::CreateNewLocalFrame()

@@ -593,6 +593,9 @@ public:
     // The slot at an absolute stack index; null past either end.
     GASValue* StackAt(int index) { return index < 0 ? nullptr : Stack.At(index + 1); }
     int GetTopIndex() const { return Stack.GetTopIndex() - 1; }
+    // The top n slots as one run, lowest first, when they share a page; null
+    // otherwise. The caller checks that they hold values (not the slot below).
+    GASValue* StackTopRun(unsigned n) { return Stack.TopRun(n); }
 
     // Standing in until the environment is built: what executions keep on
     // it. The target is the character names resolve against; an invalid
@@ -736,7 +739,18 @@ public:
     // below the end. Outside them: logged, and a scratch slot.
     GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, unsigned(LocalRegisters.size())); }
     // The same within the last count registers only (one call's).
-    GASValue* LocalRegisterPtr(unsigned n, unsigned count);
+    GASValue* LocalRegisterPtr(unsigned n, unsigned count)
+    {
+        if (GASValue* reg = FindLocalRegister(n, count)) return reg;
+        const unsigned size = unsigned(LocalRegisters.size());
+        return BadLocalRegister(n, count < size ? count : size);
+    }
+    // The same without the fallback: null outside them.
+    GASValue* FindLocalRegister(unsigned n, unsigned count)
+    {
+        const unsigned size = unsigned(LocalRegisters.size());
+        return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
+    }
     void GrowLocalRegisters(unsigned count) { LocalRegisters.resize(LocalRegisters.size() + count); }
     void ShrinkLocalRegisters(unsigned count)
     {
@@ -773,6 +787,8 @@ public:
     GASFunctionObject* CallTopFunction() const;
 
 private:
+    GASValue* BadLocalRegister(unsigned n, unsigned count);
+
     GASGlobalContext* pGlobalContext;
     GMvMovieRoot* pRoot;
     GMvASCharacter* pTarget;
