@@ -91,7 +91,7 @@ private:
     friend struct GASStringNode;
 
     struct NodeHash {
-        size_t operator()(const GASStringNode* node) const { return node->HashFlags & GASStringNode::HashMask; }
+        size_t operator()(const GASStringNode* node) const { return node->SetHash; }
         size_t operator()(const GASStringKey& key) const { return key.HashValue; }
     };
     struct NodeEqual {
@@ -99,6 +99,16 @@ private:
         bool operator()(const GASStringNode* node, const GASStringKey& key) const;
     };
 
+    // The set's hash: whole words in four lanes, so that interning a long
+    // text costs little more than copying it.
+    static uint32_t SetHashOf(const char* text, unsigned length);
+    // The hash word of a new node: the script hash of a short text, else
+    // the mark that it is taken at first use.
+    static uint32_t NewHashWord(const char* text, unsigned length);
+    GASStringKey MakeKey(const char* text, unsigned length) const
+    {
+        return GASStringKey{text, SetHashOf(text, length), length};
+    }
     GASStringNode* FindNode(const GASStringKey& key);
     // A free node, or null (counted as a failure) when no page can be had.
     GASStringNode* TakeNode();
@@ -108,7 +118,7 @@ private:
     GASStringNode* AdoptTextBuffer(char* buffer, unsigned length);
     // Fills a free node with text and enters it in the set; false (node and
     // text untouched) when the set cannot grow.
-    bool InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags);
+    bool InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags, uint32_t setHash);
     void RemoveNode(GASStringNode* node) { StringSet.Remove(node); }
     GASStringNode* Fail()
     {
