@@ -326,10 +326,10 @@ inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* rec
 }
 
 // Runs of records that loops and counters compile to, run as one step
-// when their operands are numbers: each returns the offset to go on at, or
-// -1 when the records must run one by one. A run never crosses the end of
-// the execution nor spends the last of the action budget, so what scripts
-// can see (results, the budget's stop, the last action run) is the same.
+// when their operands are numbers. A run never crosses the end of the
+// execution nor spends the last of the action budget, so what scripts can
+// see (results, the budget's stop, the last action run) is the same as
+// record by record.
 struct FusedRecord {
     uint8_t Op;
     unsigned Length;
@@ -349,11 +349,11 @@ inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r
     return r->Next <= end;
 }
 
-// Register and integer items of Push records from pc: the numbers of the
-// first count of them, which must end a record. records receives the
-// records read; the result is the offset after them, or -1.
-inline int FusedNumericPushes(GASExecutionContext& ctx, const uint8_t* code, int pc, int end, double* out,
-                              unsigned count, unsigned* records)
+using FusedStep = GASExecutionContext::FusedStep;
+
+// Register and integer items of Push records from pc: the first count of
+// them, which must end a record. The result is the offset after them, or -1.
+int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* out, unsigned count, unsigned* records)
 {
     unsigned n = 0;
     *records = 0;
@@ -366,12 +366,13 @@ inline int FusedNumericPushes(GASExecutionContext& ctx, const uint8_t* code, int
         while (p < e) {
             if (n == count) return -1;
             if (p[0] == 4 && e - p >= 2) {
-                const GASValue* reg = ctx.FindRegister(p[1]);
-                if (!reg || !NumberOf(*reg, &out[n])) return -1;
+                out[n].IsRegister = true;
+                out[n].Register = p[1];
                 p += 2;
             } else if (p[0] == 7 && e - p >= 5) {
-                out[n] = double(int32_t(uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) |
-                                        (uint32_t(p[4]) << 24)));
+                out[n].IsRegister = false;
+                out[n].Number = double(int32_t(uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) |
+                                               (uint32_t(p[4]) << 24)));
                 p += 5;
             } else {
                 return -1;
@@ -384,43 +385,177 @@ inline int FusedNumericPushes(GASExecutionContext& ctx, const uint8_t* code, int
 }
 
 // Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
-// Decrement, StoreRegister, Pop: a counter's step.
-inline int FusedRun(GASExecutionContext& ctx, const uint8_t* code, int pc, int end, int64_t size,
-                    uint64_t* actionsLeft)
+// Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
+void DecodeFusedRecords(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step);
+
+__attribute__((noinline)) void DecodeFusedStep(GASExecutionContext& ctx, int pc, int end, int64_t size,
+                                               FusedStep* step)
 {
-    double v[2];
+    DecodeFusedRecords(ctx.Code, pc, end, size, step);
+    if (step->Kind == FusedStep::None || ctx.UsesLocalRegisters) return;
+    // Global registers stay where they are; a number past them is left to
+    // the records' own rules.
+    auto global = [&](unsigned n) { return n < GASEnvironment::NumGlobalRegisters ? &ctx.Env->GlobalRegisters[n] : nullptr; };
+    for (unsigned i = 0; i < 2; ++i) {
+        FusedStep::Operand& o = step->Operands[i];
+        if (i == 1 && step->Kind == FusedStep::Counter) break;
+        if (!o.IsRegister) continue;
+        o.Global = global(o.Register);
+        if (!o.Global) step->Kind = FusedStep::None;
+    }
+    if (step->Kind == FusedStep::Counter) {
+        step->GlobalTarget = global(step->Target);
+        if (!step->GlobalTarget) step->Kind = FusedStep::None;
+    }
+}
+
+void DecodeFusedRecords(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
+{
+    step->Pc = pc;
+    step->Kind = FusedStep::None;
+    step->GlobalTarget = nullptr;
+    step->Operands[0].Global = step->Operands[1].Global = nullptr;
     unsigned records = 0;
-    const int afterOne = FusedNumericPushes(ctx, code, pc, end, v, 1, &records);
+    const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
     FusedRecord r;
     if (afterOne >= 0 && ReadFusedRecord(code, afterOne, end, &r) && (r.Op == 0x50 || r.Op == 0x51)) {
         FusedRecord store, pop;
-        if (!ReadFusedRecord(code, r.Next, end, &store) || store.Op != 0x87 || store.Length < 1) return -1;
-        if (!ReadFusedRecord(code, store.Next, end, &pop) || pop.Op != 0x17) return -1;
-        GASValue* reg = ctx.FindRegister(code[r.Next + 3]);
-        if (!reg || *actionsLeft <= 3) return -1;
-        reg->SetNumber(r.Op == 0x50 ? v[0] + 1.0 : v[0] - 1.0);
-        *actionsLeft -= 3;
-        ctx.LastPc = store.Next;
-        return pop.Next;
+        if (!step->Operands[0].IsRegister) return;
+        if (!ReadFusedRecord(code, r.Next, end, &store) || store.Op != 0x87 || store.Length < 1) return;
+        if (!ReadFusedRecord(code, store.Next, end, &pop) || pop.Op != 0x17) return;
+        step->Kind = FusedStep::Counter;
+        step->Decrement = r.Op == 0x51;
+        step->Target = code[r.Next + 3];
+        step->Actions = 3;
+        step->LastPc = store.Next;
+        step->Next = pop.Next;
+        // The Jump back to the loop's test, when it stays inside the block.
+        FusedRecord jump;
+        if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Action_Jump && jump.Length >= 2) {
+            const uint8_t* offset = code + pop.Next + 3;
+            const int64_t to = int64_t(jump.Next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+            if (to >= 0 && to < size) {
+                step->Actions = 4;
+                step->LastPc = pop.Next;
+                step->Next = int(to);
+            }
+        }
+        return;
     }
-    int at = FusedNumericPushes(ctx, code, pc, end, v, 2, &records);
-    if (at < 0 || !ReadFusedRecord(code, at, end, &r) || r.Op != 0x48) return -1;
+    const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
+    if (at < 0 || !ReadFusedRecord(code, at, end, &r) || r.Op != 0x48) return;
     FusedRecord branch;
-    if (!ReadFusedRecord(code, r.Next, end, &branch)) return -1;
+    if (!ReadFusedRecord(code, r.Next, end, &branch)) return;
     const bool negate = branch.Op == 0x12;
-    if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return -1;
-    if (branch.Op != Action_If || branch.Length < 2) return -1;
+    if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return;
+    if (branch.Op != Action_If || branch.Length < 2) return;
     const uint8_t* offset = code + branch.Next - int(branch.Length);
     const int64_t to = int64_t(branch.Next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
-    const unsigned actions = records + (negate ? 2 : 1);
-    if (to < 0 || *actionsLeft <= actions) return -1;
+    // A branch out of the block is left to the record's own rules.
+    if (to < 0) return;
+    step->Kind = FusedStep::Test;
+    step->Negate = negate;
+    step->Actions = records + (negate ? 2 : 1);
+    step->LastPc = branch.Next - 3 - int(branch.Length);
+    step->Next = branch.Next;
+    step->Branch = to > size ? int(size) : int(to);
+}
+
+inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, double* out)
+{
+    if (o.Global) return NumberOf(*o.Global, out);
+    if (!o.IsRegister) {
+        *out = o.Number;
+        return true;
+    }
+    const GASValue* reg = ctx.FindRegister(o.Register);
+    return reg && NumberOf(*reg, out);
+}
+
+// The step decoded at pc, or null when none has been.
+inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
+{
+    const FusedStep& step = ctx.FusedCache[unsigned(pc) % GASExecutionContext::FusedCacheSize];
+    return step.Pc == pc ? &step : nullptr;
+}
+
+// The offset to go on at, or -1 when the records must run one by one.
+// uncounted is 1 when the loop has not yet counted the step's first action.
+inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_t* actionsLeft, unsigned uncounted)
+{
+    const unsigned actions = step.Actions + uncounted;
+    if (step.Kind == FusedStep::None || *actionsLeft <= actions) return -1;
+    double a, b;
+    if (!FusedNumber(ctx, step.Operands[0], &a)) return -1;
+    if (step.Kind == FusedStep::Counter) {
+        GASValue* target = step.GlobalTarget ? step.GlobalTarget : ctx.FindRegister(step.Target);
+        if (!target) return -1;
+        target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
+        *actionsLeft -= actions;
+        ctx.LastPc = step.LastPc;
+        return step.Next;
+    }
+    if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
     // Less of NaN is undefined, which Not makes true and If reads as false.
-    const bool unordered = std::isnan(v[0]) || std::isnan(v[1]);
-    const bool taken = unordered ? negate : ((v[0] < v[1]) != negate);
+    const bool unordered = std::isnan(a) || std::isnan(b);
+    const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
     *actionsLeft -= actions;
-    ctx.LastPc = branch.Next - 3 - int(branch.Length);
-    if (!taken) return branch.Next;
-    return to > size ? int(size) : int(to);
+    ctx.LastPc = step.LastPc;
+    return taken ? step.Branch : step.Next;
+}
+
+// Every record without a fast form: the general handlers, with the record
+// at [ctx.Pc, ctx.NextPc). Kept out of the loop so that the loop's own
+// values stay in registers.
+__attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, unsigned length)
+{
+    GASEnvironment* env = ctx.Env;
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    const int pc = ctx.Pc;
+    const int next = ctx.NextPc;
+    switch (op) {
+    case Action_End: ctx.StopAsAtEnd(); break;
+    case Action_If: {
+        if (length < 2) {
+            ctx.Fail("an If action too short for its offset");
+            break;
+        }
+        const bool taken = ctx.Top(0).ToBool(env);
+        ctx.Pop(1);
+        if (!taken) break;
+        const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+        if (to < 0) {
+            ctx.JumpedOut = true;
+            ctx.StopAsAtEnd();
+            break;
+        }
+        ctx.NextPc = to > size ? int(size) : int(to);
+        break;
+    }
+    case Action_Return:
+        if (ctx.Result) *ctx.Result = ctx.Top(0);
+        ctx.Pop(1);
+        ctx.NextPc = ctx.EndPc;
+        ctx.Returned = true;
+        break;
+    case Action_Try: ctx.TryOpCode(); break;
+    case Action_Throw: ctx.ThrowOpCode(); break;
+    case Action_Extends: ctx.ExtendsOpCode(); break;
+    case Action_ImplementsOp: ctx.ImplementsOpCode(); break;
+    case Action_InstanceOf: ctx.InstanceOfOpCode(); break;
+    case Action_CastOp: ctx.CastObjectOpCode(); break;
+    case Action_Enumerate:
+    case Action_Enumerate2: ctx.EnumerateOpCode(op); break;
+    case Action_With: DoWith(ctx); break;
+    case Action_CallFunction: DoCallFunction(ctx); break;
+    case Action_CallMethod: DoCallMethod(ctx); break;
+    case Action_NewObject: DoNewObject(ctx); break;
+    case Action_NewMethod: DoNewMethod(ctx); break;
+    case Action_ConstantPool: DoConstantPool(ctx); break;
+    // Codes without a handler are stepped over.
+    default: GASExecuteOpcode(ctx, op); break;
+    }
 }
 
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
@@ -557,6 +692,19 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             break;
         }
         const uint8_t op = code[pc];
+        // A step decoded before: its records were checked then.
+        if (op == 0x96 && !ctx.GetWithDepth()) {
+            const FusedStep* step = FindFusedStep(ctx, pc);
+            int to;
+            if (step && (to = RunFusedStep(ctx, *step, &actionsLeft, 0)) >= 0) {
+                // Steps that follow one another need none of the checks
+                // above: no with scope can begin inside them.
+                pc = to;
+                while (pc < endPc && (step = FindFusedStep(ctx, pc)) && (to = RunFusedStep(ctx, *step, &actionsLeft, 1)) >= 0)
+                    pc = to;
+                continue;
+            }
+        }
         int next = pc + 1;
         unsigned length = 0;
         if (op >= 0x80) {
@@ -588,8 +736,10 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         // The fast forms run no script and go on at the next record.
         switch (op) {
         case 0x96:
-            if (!ctx.GetWithDepth()) {
-                const int to = FusedRun(ctx, code, pc, endPc, size, &actionsLeft);
+            if (!ctx.GetWithDepth() && !FindFusedStep(ctx, pc)) {
+                FusedStep& step = ctx.FusedCache[unsigned(pc) % GASExecutionContext::FusedCacheSize];
+                DecodeFusedStep(ctx, pc, endPc, size, &step);
+                const int to = RunFusedStep(ctx, step, &actionsLeft, 0);
                 if (to >= 0) {
                     pc = to;
                     continue;
@@ -636,48 +786,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         guard.ActionsLeft = actionsLeft;
         ctx.Pc = pc;
         ctx.NextPc = next;
-        switch (op) {
-        case Action_End: ctx.StopAsAtEnd(); break;
-        case Action_If: {
-            if (length < 2) {
-                ctx.Fail("an If action too short for its offset");
-                break;
-            }
-            const bool taken = ctx.Top(0).ToBool(env);
-            ctx.Pop(1);
-            if (!taken) break;
-            const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
-            if (to < 0) {
-                ctx.JumpedOut = true;
-                ctx.StopAsAtEnd();
-                break;
-            }
-            ctx.NextPc = to > size ? int(size) : int(to);
-            break;
-        }
-        case Action_Return:
-            if (ctx.Result) *ctx.Result = ctx.Top(0);
-            ctx.Pop(1);
-            ctx.NextPc = ctx.EndPc;
-            ctx.Returned = true;
-            break;
-        case Action_Try: ctx.TryOpCode(); break;
-        case Action_Throw: ctx.ThrowOpCode(); break;
-        case Action_Extends: ctx.ExtendsOpCode(); break;
-        case Action_ImplementsOp: ctx.ImplementsOpCode(); break;
-        case Action_InstanceOf: ctx.InstanceOfOpCode(); break;
-        case Action_CastOp: ctx.CastObjectOpCode(); break;
-        case Action_Enumerate:
-        case Action_Enumerate2: ctx.EnumerateOpCode(op); break;
-        case Action_With: DoWith(ctx); break;
-        case Action_CallFunction: DoCallFunction(ctx); break;
-        case Action_CallMethod: DoCallMethod(ctx); break;
-        case Action_NewObject: DoNewObject(ctx); break;
-        case Action_NewMethod: DoNewMethod(ctx); break;
-        case Action_ConstantPool: DoConstantPool(ctx); break;
-        // Codes without a handler are stepped over.
-        default: GASExecuteOpcode(ctx, op); break;
-        }
+        RunRecord(ctx, op, length);
         actionsLeft = guard.ActionsLeft;
         pc = ctx.NextPc;
     }

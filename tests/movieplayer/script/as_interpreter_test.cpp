@@ -801,6 +801,13 @@ TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)
         EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), c.Expected) << c.What;
         EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
         EXPECT_TRUE(Log->Lines.empty()) << c.What;
+        // The same in a DefineFunction2 body, on its local registers.
+        Env->GrowLocalRegisters(2);
+        *Env->LocalRegisterPtr(1) = c.Start;
+        Run(loop, nullptr, GASActionBuffer::Exec_Function2);
+        EXPECT_STREQ(Env->LocalRegisterPtr(1)->ToString(Env.get()).ToCStr(), c.Expected) << c.What << ", local";
+        EXPECT_TRUE(Log->Lines.empty()) << c.What << ", local";
+        Env->ShrinkLocalRegisters(2);
     }
     // The same code inside a with block gives the same result.
     const ActionBytes loop = InterpCounterLoop(r1, InterpIntItem(5), false, 0x50);
