@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/character_def.h"
@@ -21,6 +22,7 @@ GASActionBufferData* GASActionBufferData::CreateNew(GMemoryHeap* heap)
 bool GASActionBufferData::Read(GMvStream* stream, unsigned length)
 {
     Bytes.clear();
+    ++Generation;
     if (!stream) return false;
     // The tag must hold the bytes before they are allocated.
     if (length > stream->GetTagBytesLeft()) {
@@ -47,6 +49,7 @@ bool GASActionBufferData::Read(GMvStream* stream, unsigned length)
 bool GASActionBufferData::Read(GMvStreamContext* stream, unsigned length)
 {
     Bytes.clear();
+    ++Generation;
     if (!stream || !stream->pData) return false;
     stream->Align();
     const uint64_t end = uint64_t(stream->CurByteIndex) + length;
@@ -59,12 +62,37 @@ bool GASActionBufferData::Read(GMvStreamContext* stream, unsigned length)
 bool GASActionBufferData::SetBytes(const uint8_t* data, unsigned length)
 {
     Bytes.clear();
+    ++Generation;
     if (!data && length) return false;
     if (length) Bytes.assign(data, data + length);
     return true;
 }
 
 GASActionBuffer::GASActionBuffer(GASStringContext* sc, GASActionBufferData* data) : pData(data), pSC(sc) {}
+
+GASFusedStepCache* GASActionBuffer::GetFusedSteps(bool create)
+{
+    // Without memory the steps (or the misses) are decoded again at each run.
+    if (!pFusedSteps && create) {
+        try {
+            pFusedSteps = std::make_unique<GASFusedStepCache>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    GASFusedStepCache* cache = pFusedSteps.get();
+    if (cache && (cache->pData != pData.GetPtr() || (pData && cache->Generation != pData->GetGeneration()))) {
+        *cache = GASFusedStepCache();
+        cache->pData = pData.GetPtr();
+        cache->Generation = pData ? pData->GetGeneration() : 0;
+        try {
+            cache->NoStep.assign((size_t(GetLength()) + 63) / 64, 0);
+        } catch (const std::bad_alloc&) {
+            cache->NoStep.clear();
+        }
+    }
+    return cache;
+}
 
 GASActionBuffer::~GASActionBuffer()
 {

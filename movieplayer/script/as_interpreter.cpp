@@ -349,7 +349,7 @@ inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r
     return r->Next <= end;
 }
 
-using FusedStep = GASExecutionContext::FusedStep;
+using FusedStep = GASFusedStep;
 
 // Register and integer items of Push records from pc: the first count of
 // them, which must end a record. The result is the offset after them, or -1.
@@ -386,35 +386,10 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
 
 // Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
 // Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
-void DecodeFusedRecords(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step);
-
-__attribute__((noinline)) void DecodeFusedStep(GASExecutionContext& ctx, int pc, int end, int64_t size,
-                                               FusedStep* step)
+void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
 {
-    DecodeFusedRecords(ctx.Code, pc, end, size, step);
-    if (step->Kind == FusedStep::None || ctx.UsesLocalRegisters) return;
-    // Global registers stay where they are; a number past them is left to
-    // the records' own rules.
-    auto global = [&](unsigned n) { return n < GASEnvironment::NumGlobalRegisters ? &ctx.Env->GlobalRegisters[n] : nullptr; };
-    for (unsigned i = 0; i < 2; ++i) {
-        FusedStep::Operand& o = step->Operands[i];
-        if (i == 1 && step->Kind == FusedStep::Counter) break;
-        if (!o.IsRegister) continue;
-        o.Global = global(o.Register);
-        if (!o.Global) step->Kind = FusedStep::None;
-    }
-    if (step->Kind == FusedStep::Counter) {
-        step->GlobalTarget = global(step->Target);
-        if (!step->GlobalTarget) step->Kind = FusedStep::None;
-    }
-}
-
-void DecodeFusedRecords(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
-{
+    *step = FusedStep();
     step->Pc = pc;
-    step->Kind = FusedStep::None;
-    step->GlobalTarget = nullptr;
-    step->Operands[0].Global = step->Operands[1].Global = nullptr;
     unsigned records = 0;
     const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
     FusedRecord r;
@@ -428,7 +403,7 @@ void DecodeFusedRecords(const uint8_t* code, int pc, int end, int64_t size, Fuse
         step->Target = code[r.Next + 3];
         step->Actions = 3;
         step->LastPc = store.Next;
-        step->Next = pop.Next;
+        step->End = step->Next = pop.Next;
         // The Jump back to the loop's test, when it stays inside the block.
         FusedRecord jump;
         if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Action_Jump && jump.Length >= 2) {
@@ -437,6 +412,7 @@ void DecodeFusedRecords(const uint8_t* code, int pc, int end, int64_t size, Fuse
             if (to >= 0 && to < size) {
                 step->Actions = 4;
                 step->LastPc = pop.Next;
+                step->End = jump.Next;
                 step->Next = int(to);
             }
         }
@@ -457,25 +433,42 @@ void DecodeFusedRecords(const uint8_t* code, int pc, int end, int64_t size, Fuse
     step->Negate = negate;
     step->Actions = records + (negate ? 2 : 1);
     step->LastPc = branch.Next - 3 - int(branch.Length);
-    step->Next = branch.Next;
+    step->End = step->Next = branch.Next;
     step->Branch = to > size ? int(size) : int(to);
+}
+
+__attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size, FusedStep* step)
+{
+    DecodeFusedRecordsAt(code, pc, int(size), size, step);
+    bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
+    const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
+    for (unsigned i = 0; i < operands; ++i)
+        if (step->Operands[i].IsRegister && step->Operands[i].Register >= GASEnvironment::NumGlobalRegisters)
+            global = false;
+    step->GlobalRegisters = global;
+}
+
+// Register n for a step: global registers were checked when it was decoded.
+inline GASValue* FusedRegister(GASExecutionContext& ctx, unsigned n)
+{
+    return ctx.GlobalRegs ? &ctx.GlobalRegs[n] : ctx.Env->FindLocalRegister(n, ctx.LocalRegisterCount);
 }
 
 inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, double* out)
 {
-    if (o.Global) return NumberOf(*o.Global, out);
     if (!o.IsRegister) {
         *out = o.Number;
         return true;
     }
-    const GASValue* reg = ctx.FindRegister(o.Register);
+    const GASValue* reg = FusedRegister(ctx, o.Register);
     return reg && NumberOf(*reg, out);
 }
 
 // The step decoded at pc, or null when none has been.
 inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
 {
-    const FusedStep& step = ctx.FusedCache[unsigned(pc) % GASExecutionContext::FusedCacheSize];
+    if (!ctx.FusedSteps) return nullptr;
+    const FusedStep& step = ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size];
     return step.Pc == pc ? &step : nullptr;
 }
 
@@ -484,11 +477,15 @@ inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
 inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_t* actionsLeft, unsigned uncounted)
 {
     const unsigned actions = step.Actions + uncounted;
-    if (step.Kind == FusedStep::None || *actionsLeft <= actions) return -1;
+    // Steps are decoded against the whole block: this execution may end
+    // inside one.
+    if (step.Kind == FusedStep::None || *actionsLeft <= actions || step.End > ctx.EndPc ||
+        (ctx.GlobalRegs && !step.GlobalRegisters))
+        return -1;
     double a, b;
     if (!FusedNumber(ctx, step.Operands[0], &a)) return -1;
     if (step.Kind == FusedStep::Counter) {
-        GASValue* target = step.GlobalTarget ? step.GlobalTarget : ctx.FindRegister(step.Target);
+        GASValue* target = FusedRegister(ctx, step.Target);
         if (!target) return -1;
         target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
         *actionsLeft -= actions;
@@ -591,7 +588,11 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
 {
     IsSection = env->SectionStarting;
     env->SectionStarting = false;
-    if (!UsesLocalRegisters) return;
+    FusedSteps = buffer->GetFusedSteps(false);
+    if (!UsesLocalRegisters) {
+        GlobalRegs = env->GlobalRegisters;
+        return;
+    }
     // The function running this body is the top of the call stack.
     GASFunctionObject* f = env->CallTopFunction();
     if (f && f->IsAsFunction()) LocalRegisterCount = static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
@@ -736,10 +737,15 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         // The fast forms run no script and go on at the next record.
         switch (op) {
         case 0x96:
-            if (!ctx.GetWithDepth() && !FindFusedStep(ctx, pc)) {
-                FusedStep& step = ctx.FusedCache[unsigned(pc) % GASExecutionContext::FusedCacheSize];
-                DecodeFusedStep(ctx, pc, endPc, size, &step);
-                const int to = RunFusedStep(ctx, step, &actionsLeft, 0);
+            if (!ctx.GetWithDepth() && !FindFusedStep(ctx, pc) && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
+                // The block keeps what was decoded once it has a step.
+                FusedStep decoded;
+                DecodeFusedStep(code, pc, size, &decoded);
+                if (!ctx.FusedSteps && decoded.Kind != FusedStep::None) ctx.FusedSteps = GetFusedSteps(true);
+                if (ctx.FusedSteps && decoded.Kind == FusedStep::None) ctx.FusedSteps->SetMiss(pc);
+                if (ctx.FusedSteps && decoded.Kind != FusedStep::None)
+                    ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size] = decoded;
+                const int to = RunFusedStep(ctx, decoded, &actionsLeft, 0);
                 if (to >= 0) {
                     pc = to;
                     continue;

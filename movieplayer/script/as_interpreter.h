@@ -174,32 +174,10 @@ public:
     void CastObjectOpCode();
     void EnumerateOpCode(uint8_t op);
 
-    // Runs of records the loop takes as one step (a loop's test, a
-    // counter's step), decoded once per offset of this execution.
-    struct FusedStep {
-        enum : uint8_t { None, Test, Counter };
-        // A constant, or a register: a global one found once, a local one
-        // (whose file moves as calls grow it) looked up by number each time.
-        struct Operand {
-            const GASValue* Global;
-            double Number;
-            bool IsRegister;
-            uint8_t Register;
-        };
-        int Pc = -1;
-        uint8_t Kind;
-        bool Negate;
-        bool Decrement;
-        uint8_t Target;
-        unsigned Actions;  // after the first
-        int LastPc;
-        int Next;
-        int Branch;
-        GASValue* GlobalTarget;
-        Operand Operands[2];
-    };
-    static constexpr unsigned FusedCacheSize = 8;
-    FusedStep FusedCache[FusedCacheSize];
+    // The block's decoded steps (null: none), and the global registers
+    // when the code runs on them (null in DefineFunction2 bodies).
+    GASFusedStepCache* FusedSteps = nullptr;
+    GASValue* GlobalRegs = nullptr;
 
 private:
     GASWithStackEntry WithStack[MaxWithDepth];

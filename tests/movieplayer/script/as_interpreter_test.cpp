@@ -809,6 +809,21 @@ TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)
         EXPECT_TRUE(Log->Lines.empty()) << c.What << ", local";
         Env->ShrinkLocalRegisters(2);
     }
+    // What a block's run decoded serves its later runs: one that ends
+    // before the Jump back takes one turn, and new bytes are decoded anew.
+    const ActionBytes counted = InterpCounterLoop(r1, InterpIntItem(5), false, 0x50);
+    GPtr<GASActionBuffer> kept = Buffer(counted.Bytes);
+    Env->GlobalRegisters[1] = GASValue(0);
+    kept->Execute(Env.get(), 0, counted.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
+    EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "5");
+    Env->GlobalRegisters[1] = GASValue(0);
+    kept->Execute(Env.get(), 0, counted.Size() - 5, nullptr, nullptr, GASActionBuffer::Exec_Block);
+    EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "1");
+    const ActionBytes fewer = InterpCounterLoop(r1, InterpIntItem(3), false, 0x50);
+    ASSERT_TRUE(kept->GetData()->SetBytes(fewer.Bytes.data(), unsigned(fewer.Size())));
+    Env->GlobalRegisters[1] = GASValue(0);
+    kept->Execute(Env.get());
+    EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "3");
     // The same code inside a with block gives the same result.
     const ActionBytes loop = InterpCounterLoop(r1, InterpIntItem(5), false, 0x50);
     ActionBytes scoped;
