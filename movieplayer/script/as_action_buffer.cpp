@@ -94,8 +94,46 @@ GASFusedStepCache* GASActionBuffer::GetFusedSteps(bool create)
     return cache;
 }
 
+bool GASActionBuffer::FindCodeString(int at, const GASStringManager* strings, GASString* out) const
+{
+    if (!pCodeStrings || !pData || CodeStringGeneration != pData->GetGeneration()) return false;
+    const CodeString& kept = pCodeStrings[unsigned(at) % CodeStringCount];
+    if (kept.At != at || kept.pNode->GetManager() != strings) return false;
+    *out = GASString(kept.pNode);
+    return true;
+}
+
+void GASActionBuffer::KeepCodeString(int at, const GASString& s)
+{
+    if (!pData) return;
+    if (!pCodeStrings) {
+        try {
+            pCodeStrings = std::make_unique<CodeString[]>(CodeStringCount);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        CodeStringGeneration = pData->GetGeneration();
+    }
+    if (CodeStringGeneration != pData->GetGeneration()) {
+        for (unsigned i = 0; i < CodeStringCount; ++i) {
+            if (pCodeStrings[i].pNode) pCodeStrings[i].pNode->Release();
+            pCodeStrings[i] = CodeString();
+        }
+        CodeStringGeneration = pData->GetGeneration();
+    }
+    CodeString& slot = pCodeStrings[unsigned(at) % CodeStringCount];
+    GASStringNode* node = s.GetNode();
+    node->AddRef();
+    if (slot.pNode) slot.pNode->Release();
+    slot.At = at;
+    slot.pNode = node;
+}
+
 GASActionBuffer::~GASActionBuffer()
 {
+    if (pCodeStrings)
+        for (unsigned i = 0; i < CodeStringCount; ++i)
+            if (pCodeStrings[i].pNode) pCodeStrings[i].pNode->Release();
     // Last entry first, as they were made.
     while (!Dictionary.empty()) Dictionary.pop_back();
 }

@@ -18,6 +18,7 @@ class GMvStream;
 class GMvStreamContext;
 class GMemoryHeap;
 class GMvLog;
+class GASStringManager;
 
 // One with statement in force: the object or character it names (held) and
 // where its block ends in the byte code.
@@ -209,6 +210,12 @@ public:
     // else null until then (and when there is no memory for them).
     GASFusedStepCache* GetFusedSteps(bool create);
 
+    // Texts of Push items interned before, by the item's offset (a few,
+    // direct-mapped), so that a body run at every call interns its names
+    // once. False when the text at that offset is not kept for strings.
+    bool FindCodeString(int at, const GASStringManager* strings, GASString* out) const;
+    void KeepCodeString(int at, const GASString& s);
+
 private:
     GPtr<GASActionBufferData> pData;
     GASStringContext* pSC;  // not held: the movie's strings outlive its code
@@ -220,4 +227,11 @@ private:
     unsigned DictCount = 0;
     int DictPc = -1;
     std::unique_ptr<GASFusedStepCache> pFusedSteps;
+    struct CodeString {
+        int At = -1;
+        GASStringNode* pNode = nullptr;  // counted
+    };
+    static constexpr unsigned CodeStringCount = 16;
+    std::unique_ptr<CodeString[]> pCodeStrings;
+    unsigned CodeStringGeneration = 0;
 };

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
@@ -603,7 +604,7 @@ const GASValue GASExecutionContext::UndefinedOperand;
 bool GASExecutionContext::PushWith(const GASValue& scope, int blockEnd)
 {
     if (WithCount >= MaxWithDepth) return false;
-    GASWithStackEntry& e = WithStack[WithCount++];
+    GASWithStackEntry& e = *new (&WithStack[WithCount++]) GASWithStackEntry();
     e.BlockEndPc = blockEnd;
     if (GMvASCharacter* ch = scope.ToASCharacter(Env)) {
         e.pCharacter = ch;
@@ -619,7 +620,7 @@ void GASExecutionContext::CopyWithStack(const GASWithStackArray& from)
 {
     for (const GASWithStackEntry& e : from) {
         if (WithCount >= MaxWithDepth) break;
-        WithStack[WithCount++] = e;
+        new (&WithStack[WithCount++]) GASWithStackEntry(e);
     }
 }
 

@@ -21,6 +21,10 @@ public:
 
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type);
+    ~GASExecutionContext()
+    {
+        while (WithCount) WithStack[--WithCount].~GASWithStackEntry();
+    }
     GASExecutionContext(const GASExecutionContext&) = delete;
     GASExecutionContext& operator=(const GASExecutionContext&) = delete;
 
@@ -180,14 +184,18 @@ public:
     GASValue* GlobalRegs = nullptr;
 
 private:
-    GASWithStackEntry WithStack[MaxWithDepth];
+    // Entries [0, WithCount) are alive; the rest is storage, so that an
+    // execution without with scopes makes and drops none.
+    union {
+        GASWithStackEntry WithStack[MaxWithDepth];
+    };
     unsigned WithCount = 0;
 
 public:
     // Removes scopes whose block has ended at pc, innermost first.
     void TrimWithStack(int pc)
     {
-        while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc) WithStack[--WithCount] = GASWithStackEntry();
+        while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc) WithStack[--WithCount].~GASWithStackEntry();
     }
 };
 

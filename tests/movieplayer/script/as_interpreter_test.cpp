@@ -575,6 +575,23 @@ TEST_F(InterpTest, TheFirstConstantPoolRunInABufferStays)
     EXPECT_TRUE(buffer->GetDictEntry(Env->GetSC(), 2).IsUndefined());
 }
 
+TEST_F(InterpTest, PushTextsAreTheBytesOfTheCurrentCode)
+{
+    const ActionBytes first = ActionBytes().Push({"abc", "de"}).Trace().Trace();
+    GPtr<GASActionBuffer> b = Buffer(first.Bytes);
+    for (int run = 0; run < 2; ++run) {
+        Log->Lines.clear();
+        b->Execute(Env.get());
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"de\n", "abc\n"})) << "run " << run;
+    }
+    // New bytes of the same layout: the texts are read again.
+    const ActionBytes second = ActionBytes().Push({"xyz", "uv"}).Trace().Trace();
+    ASSERT_TRUE(b->GetData()->SetBytes(second.Bytes.data(), unsigned(second.Size())));
+    Log->Lines.clear();
+    b->Execute(Env.get());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"uv\n", "xyz\n"}));
+}
+
 TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
 {
     struct Case {
