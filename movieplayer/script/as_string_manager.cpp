@@ -246,6 +246,7 @@ void GASStringManager::PutFreeNode(GASStringNode* node)
 
 uint32_t GASStringManager::SetHashOf(const char* text, unsigned length)
 {
+    if (length <= EagerHashLength) return uint32_t(GASString::HashFunction(text, length));
     uint64_t h0 = 0x243F6A8885A308D3ull ^ length, h1 = 0x13198A2E03707344ull, h2 = 0xA4093822299F31D0ull,
              h3 = 0x082EFA98EC4E6C89ull;
     const char* p = text;
@@ -268,10 +269,9 @@ uint32_t GASStringManager::SetHashOf(const char* text, unsigned length)
     return uint32_t(h);
 }
 
-uint32_t GASStringManager::NewHashWord(const char* text, unsigned length)
+uint32_t GASStringManager::NewHashWord(const GASStringKey& key)
 {
-    if (length > EagerHashLength) return GASStringNode::Flag_HashPending;
-    return uint32_t(GASString::HashFunction(text, length));
+    return key.Length > EagerHashLength ? uint32_t(GASStringNode::Flag_HashPending) : key.HashValue;
 }
 
 GASStringNode* GASStringManager::FindNode(const GASStringKey& key)
@@ -309,7 +309,7 @@ GASStringNode* GASStringManager::CreateConstStringNode(const char* text, unsigne
     }
     GASStringNode* node = TakeNode();
     if (!node) return Fail();
-    if (!InsertNode(node, text, length, NewHashWord(text, length) | flags | GASStringNode::Flag_ConstData,
+    if (!InsertNode(node, text, length, NewHashWord(key) | flags | GASStringNode::Flag_ConstData,
                     key.HashValue)) {
         PutFreeNode(node);
         return Fail();
@@ -332,7 +332,7 @@ GASStringNode* GASStringManager::CreateStringNode(const char* text, unsigned len
         }
         node->pData = buffer;
         node->Size = length;
-        node->HashFlags = NewHashWord(text, length);
+        node->HashFlags = NewHashWord(key);
         node->SetHash = key.HashValue;
         node->RefCount = 0;
         node->pLower = nullptr;
@@ -395,7 +395,7 @@ GASStringNode* GASStringManager::AdoptTextBuffer(char* buffer, unsigned length)
         return found;
     }
     GASStringNode* node = TakeNode();
-    if (!node || !InsertNode(node, buffer, length, NewHashWord(buffer, length), key.HashValue)) {
+    if (!node || !InsertNode(node, buffer, length, NewHashWord(key), key.HashValue)) {
         FreeTextBuffer(buffer, length);
         if (node) PutFreeNode(node);
         return Fail();

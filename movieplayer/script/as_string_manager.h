@@ -99,12 +99,13 @@ private:
         bool operator()(const GASStringNode* node, const GASStringKey& key) const;
     };
 
-    // The set's hash: whole words in four lanes, so that interning a long
-    // text costs little more than copying it.
+    // The set's hash: a short text's script hash, which its node keeps
+    // anyway; a long text's whole words in four lanes, so that interning it
+    // costs little more than copying it.
     static uint32_t SetHashOf(const char* text, unsigned length);
     // The hash word of a new node: the script hash of a short text, else
     // the mark that it is taken at first use.
-    static uint32_t NewHashWord(const char* text, unsigned length);
+    static uint32_t NewHashWord(const GASStringKey& key);
     GASStringKey MakeKey(const char* text, unsigned length) const
     {
         return GASStringKey{text, SetHashOf(text, length), length};
