@@ -173,7 +173,10 @@ void GASAsFunctionObject::InvokeContext::Setup()
     for (int i = 0; i < paramCount; ++i) {
         const GASAsFunctionObject::Parameter& param = f->Args[size_t(i)];
         if (param.Register > 0) {
-            if (i < passed) *reg(unsigned(param.Register)) = argument(i);
+            if (i < passed) {
+                const GASValue* v = Fn.Arg(i);
+                *reg(unsigned(param.Register)) = v ? *v : GASValue();
+            }
         } else {
             env->AddLocal(param.Name, i < passed ? argument(i) : GASValue());
         }

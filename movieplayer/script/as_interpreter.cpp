@@ -68,7 +68,9 @@ void TerminationTest(GASExecutionContext& ctx)
 __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    const GASValue callee = ctx.Top(0);
+    // The slot stays put until the Pop below: nothing the call runs can
+    // reach below its own entry height.
+    const GASValue& callee = ctx.Top(0);
     GASFunctionRef function;
     GASValue thisValue;
     bool haveCandidate = false;
@@ -78,7 +80,7 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
     } else {
         GASValue v;
         GASValue owner;
-        const GASString name = callee.ToString(env);
+        const GASString name(callee.GetStringNodeRaw());
         if (ctx.GetVariable(name, &v, &owner)) {
             if (IsCallable(v)) {
                 function = v.ToFunction(env);
@@ -572,6 +574,7 @@ __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalCo
 
 int GASActionCount(GASEnvironment* env, const GASValue& v)
 {
+    if (v.GetType() == GASValue::INTEGER) return v.GetIntRaw() > 0 ? v.GetIntRaw() : 0;
     const double n = v.ToNumber(env);
     if (!std::isfinite(n) || n <= 0) return 0;
     return n >= double(INT_MAX) ? INT_MAX : int(n);
