@@ -251,6 +251,8 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
     }
     if (pNewFrame) pNewFrame->ClearCallData();
     env->ShrinkLocalFrames(LocalFrameCount);
+    // No closure kept the frame: the next call takes it.
+    if (pNewFrame && pNewFrame->GetRefCount() == 1) env->KeepSpareFrame(std::move(pNewFrame));
     if (function2) env->ShrinkLocalRegisters(f->LocalRegisterCount);
     if (CallPushed) env->PopCall();
 }

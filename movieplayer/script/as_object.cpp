@@ -631,6 +631,15 @@ void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
     if (old) old->Release();
 }
 
+void GASLocalFrame::Clear()
+{
+    Variables.clear();
+    Callee = GASValue();
+    Caller = GASValue();
+    SetPrevFrame(nullptr);
+    ClearCallData();
+}
+
 void GASLocalFrame::ClearCallData()
 {
     SuperThis = nullptr;
@@ -764,8 +773,21 @@ GASValue* GASEnvironment::BadLocalRegister(unsigned n, unsigned count)
     return &ScratchRegister;
 }
 
+void GASEnvironment::KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
+{
+    if (!frame || frame->GetRefCount() != 1) return;
+    frame->Clear();
+    // Clearing may have let go of objects that held the frame no longer;
+    // only a frame still held by nothing else is kept.
+    if (frame->GetRefCount() == 1) SpareFrame = std::move(frame);
+}
+
 GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
 {
+    if (SpareFrame) {
+        LocalFrames.push_back(std::move(SpareFrame));
+        return LocalFrames.back().GetPtr();
+    }
     GMemoryHeap* heap = pGlobalContext ? pGlobalContext->GetStringManager()->GetHeap() : nullptr;
     GASRefCountCollector* collector = pGlobalContext ? pGlobalContext->GetCollector() : nullptr;
     GASLocalFrame* frame = heap ? new (heap) GASLocalFrame(collector) : new GASLocalFrame(collector);

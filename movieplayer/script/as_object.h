@@ -224,6 +224,8 @@ public:
 
     GASLocalFrame* GetPrevFrame() const { return pPrevFrame; }
     void SetPrevFrame(GASLocalFrame* frame);
+    // Back to a new frame's state: no variables, no previous frame, no call data.
+    void Clear();
 
     // The call's data: valid only while the call runs, and cleared when it
     // ends, since neither the this object nor the calling environment is held.
@@ -762,6 +764,9 @@ public:
     // local variables.
     GASLocalFrame* CreateNewLocalFrame();
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
+    // A frame of an ended call, held by nothing but frame: emptied and kept
+    // for the next CreateNewLocalFrame.
+    void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
     GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const;
     unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()); }
     void ShrinkLocalFrames(unsigned count)
@@ -800,6 +805,9 @@ private:
     std::vector<GASValue> LocalRegisters;
     GASValue ScratchRegister;
     std::vector<GPtr<GASLocalFrame>> LocalFrames;
+    // A call's frame that nothing else held when the call ended, emptied,
+    // for the next call to take rather than make one.
+    GPtr<GASLocalFrame> SpareFrame;
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
     std::vector<TryDescr> TryBlocks;
 };
