@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_action_buffer.h"
@@ -779,13 +780,18 @@ void GASEnvironment::KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
     frame->Clear();
     // Clearing may have let go of objects that held the frame no longer;
     // only a frame still held by nothing else is kept.
-    if (frame->GetRefCount() == 1) SpareFrame = std::move(frame);
+    if (frame->GetRefCount() != 1 || SpareFrames.size() >= MaxSpareFrames) return;
+    try {
+        SpareFrames.push_back(std::move(frame));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
 {
-    if (SpareFrame) {
-        LocalFrames.push_back(std::move(SpareFrame));
+    if (!SpareFrames.empty()) {
+        LocalFrames.push_back(std::move(SpareFrames.back()));
+        SpareFrames.pop_back();
         return LocalFrames.back().GetPtr();
     }
     GMemoryHeap* heap = pGlobalContext ? pGlobalContext->GetStringManager()->GetHeap() : nullptr;

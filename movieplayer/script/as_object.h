@@ -805,9 +805,11 @@ private:
     std::vector<GASValue> LocalRegisters;
     GASValue ScratchRegister;
     std::vector<GPtr<GASLocalFrame>> LocalFrames;
-    // A call's frame that nothing else held when the call ended, emptied,
-    // for the next call to take rather than make one.
-    GPtr<GASLocalFrame> SpareFrame;
+    // Frames of calls that nothing else held when the calls ended, emptied,
+    // for the next calls to take rather than make (a few: nested calls end
+    // one after another).
+    static constexpr unsigned MaxSpareFrames = 8;
+    std::vector<GPtr<GASLocalFrame>> SpareFrames;
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
     std::vector<TryDescr> TryBlocks;
 };
