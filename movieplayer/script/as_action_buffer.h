@@ -212,7 +212,7 @@ public:
 
     // Texts of Push items interned before, by the item's offset (a few,
     // direct-mapped), so that a body run at every call interns its names
-    // once. False when the text at that offset is not kept for strings.
+    // once. False when none is kept for that offset and string manager.
     bool FindCodeString(int at, const GASStringManager* strings, GASString* out) const;
     void KeepCodeString(int at, const GASString& s);
 

@@ -289,8 +289,9 @@ inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
     return true;
 }
 
-// A Push record of one register or one integer: 1 when pushed, -1 when
-// the stack could not grow (the execution is stopped), 0 for the general path.
+// A Push record of one register, one integer or one text the block has
+// interned before: 1 when pushed, -1 when the stack could not grow (the
+// execution is stopped), 0 for the general path.
 inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
 {
     const uint8_t* p = code + pc + 3;
@@ -302,6 +303,12 @@ inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsig
     if (length == 5 && p[0] == 7) {
         const uint32_t bits = uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24);
         return ctx.Push(GASValue(int(int32_t(bits)))) ? 1 : -1;
+    }
+    // One text: its zero is the record's last byte and the first one.
+    if (length >= 2 && p[0] == 0 && p[length - 1] == 0 && !std::memchr(p + 1, 0, length - 2)) {
+        GASString text = ctx.Env->GetSC()->GetEmptyString();
+        if (!ctx.Buffer->FindCodeString(pc + 3, ctx.Env->GetGC()->GetStringManager(), &text)) return 0;
+        return ctx.Push(GASValue(text)) ? 1 : -1;
     }
     return 0;
 }
