@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/character_def.h"
@@ -21,6 +22,7 @@ GASActionBufferData* GASActionBufferData::CreateNew(GMemoryHeap* heap)
 bool GASActionBufferData::Read(GMvStream* stream, unsigned length)
 {
     Bytes.clear();
+    ++Generation;
     if (!stream) return false;
     // The tag must hold the bytes before they are allocated.
     if (length > stream->GetTagBytesLeft()) {
@@ -47,6 +49,7 @@ bool GASActionBufferData::Read(GMvStream* stream, unsigned length)
 bool GASActionBufferData::Read(GMvStreamContext* stream, unsigned length)
 {
     Bytes.clear();
+    ++Generation;
     if (!stream || !stream->pData) return false;
     stream->Align();
     const uint64_t end = uint64_t(stream->CurByteIndex) + length;
@@ -59,6 +62,7 @@ bool GASActionBufferData::Read(GMvStreamContext* stream, unsigned length)
 bool GASActionBufferData::SetBytes(const uint8_t* data, unsigned length)
 {
     Bytes.clear();
+    ++Generation;
     if (!data && length) return false;
     if (length) Bytes.assign(data, data + length);
     return true;
@@ -66,8 +70,70 @@ bool GASActionBufferData::SetBytes(const uint8_t* data, unsigned length)
 
 GASActionBuffer::GASActionBuffer(GASStringContext* sc, GASActionBufferData* data) : pData(data), pSC(sc) {}
 
+GASFusedStepCache* GASActionBuffer::GetFusedSteps(bool create)
+{
+    // Without memory the steps (or the misses) are decoded again at each run.
+    if (!pFusedSteps && create) {
+        try {
+            pFusedSteps = std::make_unique<GASFusedStepCache>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    GASFusedStepCache* cache = pFusedSteps.get();
+    if (cache && (cache->pData != pData.GetPtr() || (pData && cache->Generation != pData->GetGeneration()))) {
+        *cache = GASFusedStepCache();
+        cache->pData = pData.GetPtr();
+        cache->Generation = pData ? pData->GetGeneration() : 0;
+        try {
+            cache->NoStep.assign((size_t(GetLength()) + 63) / 64, 0);
+        } catch (const std::bad_alloc&) {
+            cache->NoStep.clear();
+        }
+    }
+    return cache;
+}
+
+bool GASActionBuffer::FindCodeString(int at, const GASStringManager* strings, GASString* out) const
+{
+    if (!pCodeStrings || !pData || CodeStringGeneration != pData->GetGeneration()) return false;
+    const CodeString& kept = pCodeStrings[unsigned(at) % CodeStringCount];
+    if (kept.At != at || kept.pNode->GetManager() != strings) return false;
+    *out = GASString(kept.pNode);
+    return true;
+}
+
+void GASActionBuffer::KeepCodeString(int at, const GASString& s)
+{
+    if (!pData) return;
+    if (!pCodeStrings) {
+        try {
+            pCodeStrings = std::make_unique<CodeString[]>(CodeStringCount);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        CodeStringGeneration = pData->GetGeneration();
+    }
+    if (CodeStringGeneration != pData->GetGeneration()) {
+        for (unsigned i = 0; i < CodeStringCount; ++i) {
+            if (pCodeStrings[i].pNode) pCodeStrings[i].pNode->Release();
+            pCodeStrings[i] = CodeString();
+        }
+        CodeStringGeneration = pData->GetGeneration();
+    }
+    CodeString& slot = pCodeStrings[unsigned(at) % CodeStringCount];
+    GASStringNode* node = s.GetNode();
+    node->AddRef();
+    if (slot.pNode) slot.pNode->Release();
+    slot.At = at;
+    slot.pNode = node;
+}
+
 GASActionBuffer::~GASActionBuffer()
 {
+    if (pCodeStrings)
+        for (unsigned i = 0; i < CodeStringCount; ++i)
+            if (pCodeStrings[i].pNode) pCodeStrings[i].pNode->Release();
     // Last entry first, as they were made.
     while (!Dictionary.empty()) Dictionary.pop_back();
 }

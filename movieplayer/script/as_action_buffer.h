@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "movieplayer/script/character/sprite.h"
@@ -17,6 +18,7 @@ class GMvStream;
 class GMvStreamContext;
 class GMemoryHeap;
 class GMvLog;
+class GASStringManager;
 
 // One with statement in force: the object or character it names (held) and
 // where its block ends in the byte code.
@@ -51,12 +53,16 @@ public:
 
     unsigned GetLength() const { return unsigned(Bytes.size()); }
     const uint8_t* GetBufferPtr() const { return Bytes.empty() ? nullptr : Bytes.data(); }
+    // Raised whenever the bytes are replaced, so that what was decoded from
+    // them can tell it is out of date.
+    unsigned GetGeneration() const { return Generation; }
     // A block of no bytes, or one whose first action is End.
     bool IsNull() const { return Bytes.empty() || Bytes[0] == 0; }
 
 private:
     GASActionBufferData() = default;
     std::vector<uint8_t> Bytes;
+    unsigned Generation = 0;
 };
 
 // Where an execution's script messages go. A logger made with a name (a
@@ -95,6 +101,53 @@ private:
     bool VerboseActionErrors;
     bool UseName = false;
     const char* Name;  // not owned
+};
+
+// A run of records the interpreter takes as one step (a loop's test, a
+// counter's step), decoded once from the code.
+struct GASFusedStep {
+    enum : uint8_t { None, Test, Counter };
+    // A register by number, or a constant.
+    struct Operand {
+        double Number;
+        bool IsRegister;
+        uint8_t Register;
+    };
+    int Pc = -1;
+    uint8_t Kind = None;
+    bool Negate = false;
+    bool Decrement = false;
+    // Every register named is one of the four global ones.
+    bool GlobalRegisters = false;
+    uint8_t Target = 0;
+    unsigned Actions = 0;  // after the first
+    int LastPc = 0;
+    int End = 0;  // past its last record
+    int Next = 0;
+    int Branch = 0;
+    Operand Operands[2] = {};
+};
+
+// The decoded steps of one block by offset (a few, direct-mapped), and a
+// bit per byte of the block for the Push records that start none; valid for
+// the bytes they were decoded from.
+struct GASFusedStepCache {
+    static constexpr unsigned Size = 16;
+    const GASActionBufferData* pData = nullptr;
+    unsigned Generation = 0;
+    GASFusedStep Steps[Size];
+    std::vector<uint64_t> NoStep;
+
+    bool IsKnownMiss(int pc) const
+    {
+        const size_t word = size_t(pc) / 64;
+        return word < NoStep.size() && (NoStep[word] >> (unsigned(pc) % 64) & 1);
+    }
+    void SetMiss(int pc)
+    {
+        const size_t word = size_t(pc) / 64;
+        if (word < NoStep.size()) NoStep[word] |= uint64_t(1) << (unsigned(pc) % 64);
+    }
 };
 
 // A counted, executable view of one block of byte code, with the constant
@@ -153,6 +206,16 @@ public:
     using ExecuteHook = std::function<void(GASEnvironment* env, GASValue* result, ExecuteType execType)>;
     void SetExecuteHook(ExecuteHook hook) { Hook = std::move(hook); }
 
+    // The steps decoded from the current bytes; made when create is set,
+    // else null until then (and when there is no memory for them).
+    GASFusedStepCache* GetFusedSteps(bool create);
+
+    // Texts of Push items interned before, by the item's offset (a few,
+    // direct-mapped), so that a body run at every call interns its names
+    // once. False when none is kept for that offset and string manager.
+    bool FindCodeString(int at, const GASStringManager* strings, GASString* out) const;
+    void KeepCodeString(int at, const GASString& s);
+
 private:
     GPtr<GASActionBufferData> pData;
     GASStringContext* pSC;  // not held: the movie's strings outlive its code
@@ -163,4 +226,12 @@ private:
     std::vector<GASString> Dictionary;
     unsigned DictCount = 0;
     int DictPc = -1;
+    std::unique_ptr<GASFusedStepCache> pFusedSteps;
+    struct CodeString {
+        int At = -1;
+        GASStringNode* pNode = nullptr;  // counted
+    };
+    static constexpr unsigned CodeStringCount = 16;
+    std::unique_ptr<CodeString[]> pCodeStrings;
+    unsigned CodeStringGeneration = 0;
 };

@@ -634,6 +634,7 @@ void GASEnvironment::Reset()
     InvalidTarget = false;
     CallStack.Pop(CallStack.GetSize());
     while (!LocalFrames.empty()) LocalFrames.pop_back();
+    SpareFrames.clear();
     CallNesting = 0;
     // Nothing is pending after a reset: the next call must not unwind a
     // phantom exception.

@@ -178,7 +178,10 @@ void GASAsFunctionObject::InvokeContext::Setup()
     for (int i = 0; i < paramCount; ++i) {
         const GASAsFunctionObject::Parameter& param = f->Args[size_t(i)];
         if (param.Register > 0) {
-            if (i < passed) *reg(unsigned(param.Register)) = argument(i);
+            if (i < passed) {
+                const GASValue* v = Fn.Arg(i);
+                *reg(unsigned(param.Register)) = v ? *v : GASValue();
+            }
         } else {
             env->AddLocal(param.Name, i < passed ? argument(i) : GASValue());
         }
@@ -253,6 +256,8 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
     }
     if (pNewFrame) pNewFrame->ClearCallData();
     env->ShrinkLocalFrames(LocalFrameCount);
+    // No closure kept the frame: the next call takes it.
+    if (pNewFrame && pNewFrame->GetRefCount() == 1) env->KeepSpareFrame(std::move(pNewFrame));
     if (function2) env->ShrinkLocalRegisters(f->LocalRegisterCount);
     if (CallPushed) env->PopCall();
 }

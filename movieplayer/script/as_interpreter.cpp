@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
@@ -67,7 +68,9 @@ void TerminationTest(GASExecutionContext& ctx)
 __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    const GASValue callee = ctx.Top(0);
+    // The slot stays put until the Pop below: nothing the call runs can
+    // reach below its own entry height.
+    const GASValue& callee = ctx.Top(0);
     GASFunctionRef function;
     GASValue thisValue;
     bool haveCandidate = false;
@@ -77,7 +80,7 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
     } else {
         GASValue v;
         GASValue owner;
-        const GASString name = callee.ToString(env);
+        const GASString name(callee.GetStringNodeRaw());
         if (ctx.GetVariable(name, &v, &owner)) {
             if (IsCallable(v)) {
                 function = v.ToFunction(env);
@@ -248,72 +251,318 @@ __attribute__((noinline)) void DoConstantPool(GASExecutionContext& ctx)
 
 // Fast forms of the commonest codes for operands that need no
 // conversion; anything else goes to the general handlers.
-bool BothNumbers(const GASValue& a, const GASValue& b, double* x, double* y)
+inline bool NumberOf(const GASValue& v, double* x)
 {
-    if (a.GetType() == GASValue::INTEGER)
-        *x = double(a.GetIntRaw());
-    else if (a.GetType() == GASValue::NUMBER)
-        *x = a.GetNumberRaw();
-    else
-        return false;
-    if (b.GetType() == GASValue::INTEGER)
-        *y = double(b.GetIntRaw());
-    else if (b.GetType() == GASValue::NUMBER)
-        *y = b.GetNumberRaw();
+    if (v.GetType() == GASValue::INTEGER)
+        *x = double(v.GetIntRaw());
+    else if (v.GetType() == GASValue::NUMBER)
+        *x = v.GetNumberRaw();
     else
         return false;
     return true;
 }
 
-// Add, Less and Increment on numbers; false when the operands need the
-// general rules.
+// Add, Subtract, Less and Increment on numbers; false when the operands
+// need the general rules.
 inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
 {
-    if (ctx.GetOwnValueCount() < 2) {
-        if (op != 0x50 || ctx.GetOwnValueCount() < 1) return false;
-    }
-    GASValue* top = ctx.Env->StackAt(ctx.Env->GetTopIndex());
     double x, y;
     if (op == 0x50) {
-        if (top->GetType() == GASValue::INTEGER)
-            x = double(top->GetIntRaw());
-        else if (top->GetType() == GASValue::NUMBER)
-            x = top->GetNumberRaw();
-        else
-            return false;
+        GASValue* top = ctx.OwnTopRun(1);
+        if (!top || !NumberOf(*top, &x)) return false;
         top->SetNumber(1.0 + x);
         return true;
     }
-    GASValue* below = ctx.Env->StackAt(ctx.Env->GetTopIndex() - 1);
-    if (!BothNumbers(*below, *top, &x, &y)) return false;
+    GASValue* run = ctx.OwnTopRun(2);
+    if (!run || !NumberOf(run[0], &x) || !NumberOf(run[1], &y)) return false;
     if (op == 0x48) {
         if (std::isnan(x) || std::isnan(y))
-            below->SetUndefined();
+            run[0].SetUndefined();
         else
-            below->SetBool(x < y);
+            run[0].SetBool(x < y);
+    } else if (op == 0x0B) {
+        run[0].SetNumber(x - y);
     } else {
-        below->SetNumber(x + y);
+        run[0].SetNumber(x + y);
     }
     ctx.Env->Drop(1);
     return true;
 }
 
-// A Push record of one register or one integer.
-inline bool FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
+// A Push record of one register, one integer or one text the block has
+// interned before: 1 when pushed, -1 when the stack could not grow (the
+// execution is stopped), 0 for the general path.
+inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
 {
     const uint8_t* p = code + pc + 3;
     if (length == 2 && p[0] == 4) {
         const GASValue* reg = ctx.RegisterPtr(p[1]);
-        if (!reg) return false;
-        ctx.Push(*reg);
-        return true;
+        if (!reg) return 0;
+        return ctx.Push(*reg) ? 1 : -1;
     }
     if (length == 5 && p[0] == 7) {
         const uint32_t bits = uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24);
-        ctx.Push(GASValue(int(int32_t(bits))));
+        return ctx.Push(GASValue(int(int32_t(bits)))) ? 1 : -1;
+    }
+    // One text: its zero is the record's last byte and the first one.
+    if (length >= 2 && p[0] == 0 && p[length - 1] == 0 && !std::memchr(p + 1, 0, length - 2)) {
+        GASString text = ctx.Env->GetSC()->GetEmptyString();
+        if (!ctx.Buffer->FindCodeString(pc + 3, ctx.Env->GetGC()->GetStringManager(), &text)) return 0;
+        return ctx.Push(GASValue(text)) ? 1 : -1;
+    }
+    return 0;
+}
+
+// The stack and register codes whose operand is this execution's own:
+// Pop, StoreRegister and Not of a Boolean value.
+inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* record, unsigned length)
+{
+    GASValue* top = ctx.OwnTopRun(1);
+    if (!top) return false;
+    switch (op) {
+    case 0x17: ctx.Env->Drop(1); return true;
+    case 0x87: {
+        GASValue* reg = length ? ctx.RegisterPtr(record[0]) : nullptr;
+        if (!reg) return false;
+        *reg = *top;
         return true;
     }
-    return false;
+    case 0x12:
+        if (top->GetType() != GASValue::BOOLEAN) return false;
+        top->SetBool(!top->GetBoolRaw());
+        return true;
+    default: return false;
+    }
+}
+
+// Runs of records that loops and counters compile to, run as one step
+// when their operands are numbers. A run never crosses the end of the
+// execution nor spends the last of the action budget, so what scripts can
+// see (results, the budget's stop, the last action run) is the same as
+// record by record.
+struct FusedRecord {
+    uint8_t Op;
+    unsigned Length;
+    int Next;
+};
+
+inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r)
+{
+    if (pc >= end) return false;
+    r->Op = code[pc];
+    r->Length = 0;
+    r->Next = pc + 1;
+    if (r->Op < 0x80) return true;
+    if (end - pc < 3) return false;
+    r->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+    r->Next = pc + 3 + int(r->Length);
+    return r->Next <= end;
+}
+
+using FusedStep = GASFusedStep;
+
+// Register and integer items of Push records from pc: the first count of
+// them, which must end a record. The result is the offset after them, or -1.
+int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* out, unsigned count, unsigned* records)
+{
+    unsigned n = 0;
+    *records = 0;
+    while (n < count) {
+        FusedRecord r;
+        if (!ReadFusedRecord(code, pc, end, &r) || r.Op != 0x96) return -1;
+        ++*records;
+        const uint8_t* p = code + pc + 3;
+        const uint8_t* e = code + r.Next;
+        while (p < e) {
+            if (n == count) return -1;
+            if (p[0] == 4 && e - p >= 2) {
+                out[n].IsRegister = true;
+                out[n].Register = p[1];
+                p += 2;
+            } else if (p[0] == 7 && e - p >= 5) {
+                out[n].IsRegister = false;
+                out[n].Number = double(int32_t(uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) |
+                                               (uint32_t(p[4]) << 24)));
+                p += 5;
+            } else {
+                return -1;
+            }
+            ++n;
+        }
+        pc = r.Next;
+    }
+    return pc;
+}
+
+// Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
+// Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
+void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
+{
+    *step = FusedStep();
+    step->Pc = pc;
+    unsigned records = 0;
+    const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
+    FusedRecord r;
+    if (afterOne >= 0 && ReadFusedRecord(code, afterOne, end, &r) && (r.Op == 0x50 || r.Op == 0x51)) {
+        FusedRecord store, pop;
+        if (!step->Operands[0].IsRegister) return;
+        if (!ReadFusedRecord(code, r.Next, end, &store) || store.Op != 0x87 || store.Length < 1) return;
+        if (!ReadFusedRecord(code, store.Next, end, &pop) || pop.Op != 0x17) return;
+        step->Kind = FusedStep::Counter;
+        step->Decrement = r.Op == 0x51;
+        step->Target = code[r.Next + 3];
+        step->Actions = 3;
+        step->LastPc = store.Next;
+        step->End = step->Next = pop.Next;
+        // The Jump back to the loop's test, when it stays inside the block.
+        FusedRecord jump;
+        if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Action_Jump && jump.Length >= 2) {
+            const uint8_t* offset = code + pop.Next + 3;
+            const int64_t to = int64_t(jump.Next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+            if (to >= 0 && to < size) {
+                step->Actions = 4;
+                step->LastPc = pop.Next;
+                step->End = jump.Next;
+                step->Next = int(to);
+            }
+        }
+        return;
+    }
+    const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
+    if (at < 0 || !ReadFusedRecord(code, at, end, &r) || r.Op != 0x48) return;
+    FusedRecord branch;
+    if (!ReadFusedRecord(code, r.Next, end, &branch)) return;
+    const bool negate = branch.Op == 0x12;
+    if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return;
+    if (branch.Op != Action_If || branch.Length < 2) return;
+    const uint8_t* offset = code + branch.Next - int(branch.Length);
+    const int64_t to = int64_t(branch.Next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+    // A branch out of the block is left to the record's own rules.
+    if (to < 0) return;
+    step->Kind = FusedStep::Test;
+    step->Negate = negate;
+    step->Actions = records + (negate ? 2 : 1);
+    step->LastPc = branch.Next - 3 - int(branch.Length);
+    step->End = step->Next = branch.Next;
+    step->Branch = to > size ? int(size) : int(to);
+}
+
+__attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size, FusedStep* step)
+{
+    DecodeFusedRecordsAt(code, pc, int(size), size, step);
+    bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
+    const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
+    for (unsigned i = 0; i < operands; ++i)
+        if (step->Operands[i].IsRegister && step->Operands[i].Register >= GASEnvironment::NumGlobalRegisters)
+            global = false;
+    step->GlobalRegisters = global;
+}
+
+// Register n for a step: global registers were checked when it was decoded.
+inline GASValue* FusedRegister(GASExecutionContext& ctx, unsigned n)
+{
+    return ctx.GlobalRegs ? &ctx.GlobalRegs[n] : ctx.Env->FindLocalRegister(n, ctx.LocalRegisterCount);
+}
+
+inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, double* out)
+{
+    if (!o.IsRegister) {
+        *out = o.Number;
+        return true;
+    }
+    const GASValue* reg = FusedRegister(ctx, o.Register);
+    return reg && NumberOf(*reg, out);
+}
+
+// The step decoded at pc, or null when none has been.
+inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
+{
+    if (!ctx.FusedSteps) return nullptr;
+    const FusedStep& step = ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size];
+    return step.Pc == pc ? &step : nullptr;
+}
+
+// The offset to go on at, or -1 when the records must run one by one.
+// uncounted is 1 when the loop has not yet counted the step's first action.
+inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_t* actionsLeft, unsigned uncounted)
+{
+    const unsigned actions = step.Actions + uncounted;
+    // Steps are decoded against the whole block: this execution may end
+    // inside one.
+    if (step.Kind == FusedStep::None || *actionsLeft <= actions || step.End > ctx.EndPc ||
+        (ctx.GlobalRegs && !step.GlobalRegisters))
+        return -1;
+    double a, b;
+    if (!FusedNumber(ctx, step.Operands[0], &a)) return -1;
+    if (step.Kind == FusedStep::Counter) {
+        GASValue* target = FusedRegister(ctx, step.Target);
+        if (!target) return -1;
+        target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
+        *actionsLeft -= actions;
+        ctx.LastPc = step.LastPc;
+        return step.Next;
+    }
+    if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
+    // Less of NaN is undefined, which Not makes true and If reads as false.
+    const bool unordered = std::isnan(a) || std::isnan(b);
+    const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
+    *actionsLeft -= actions;
+    ctx.LastPc = step.LastPc;
+    return taken ? step.Branch : step.Next;
+}
+
+// Every record without a fast form: the general handlers, with the record
+// at [ctx.Pc, ctx.NextPc). Kept out of the loop so that the loop's own
+// values stay in registers.
+__attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, unsigned length)
+{
+    GASEnvironment* env = ctx.Env;
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    const int pc = ctx.Pc;
+    const int next = ctx.NextPc;
+    switch (op) {
+    case Action_End: ctx.StopAsAtEnd(); break;
+    case Action_If: {
+        if (length < 2) {
+            ctx.Fail("an If action too short for its offset");
+            break;
+        }
+        const bool taken = ctx.Top(0).ToBool(env);
+        ctx.Pop(1);
+        if (!taken) break;
+        const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+        if (to < 0) {
+            ctx.JumpedOut = true;
+            ctx.StopAsAtEnd();
+            break;
+        }
+        ctx.NextPc = to > size ? int(size) : int(to);
+        break;
+    }
+    case Action_Return:
+        if (ctx.Result) *ctx.Result = ctx.Top(0);
+        ctx.Pop(1);
+        ctx.NextPc = ctx.EndPc;
+        ctx.Returned = true;
+        break;
+    case Action_Try: ctx.TryOpCode(); break;
+    case Action_Throw: ctx.ThrowOpCode(); break;
+    case Action_Extends: ctx.ExtendsOpCode(); break;
+    case Action_ImplementsOp: ctx.ImplementsOpCode(); break;
+    case Action_InstanceOf: ctx.InstanceOfOpCode(); break;
+    case Action_CastOp: ctx.CastObjectOpCode(); break;
+    case Action_Enumerate:
+    case Action_Enumerate2: ctx.EnumerateOpCode(op); break;
+    case Action_With: DoWith(ctx); break;
+    case Action_CallFunction: DoCallFunction(ctx); break;
+    case Action_CallMethod: DoCallMethod(ctx); break;
+    case Action_NewObject: DoNewObject(ctx); break;
+    case Action_NewMethod: DoNewMethod(ctx); break;
+    case Action_ConstantPool: DoConstantPool(ctx); break;
+    // Codes without a handler are stepped over.
+    default: GASExecuteOpcode(ctx, op); break;
+    }
 }
 
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
@@ -332,6 +581,7 @@ __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalCo
 
 int GASActionCount(GASEnvironment* env, const GASValue& v)
 {
+    if (v.GetType() == GASValue::INTEGER) return v.GetIntRaw() > 0 ? v.GetIntRaw() : 0;
     const double n = v.ToNumber(env);
     if (!std::isfinite(n) || n <= 0) return 0;
     return n >= double(INT_MAX) ? INT_MAX : int(n);
@@ -349,7 +599,11 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
 {
     IsSection = env->SectionStarting;
     env->SectionStarting = false;
-    if (!UsesLocalRegisters) return;
+    FusedSteps = buffer->GetFusedSteps(false);
+    if (!UsesLocalRegisters) {
+        GlobalRegs = env->GlobalRegisters;
+        return;
+    }
     // The function running this body is the top of the call stack.
     GASFunctionObject* f = env->CallTopFunction();
     if (f && f->IsAsFunction()) LocalRegisterCount = static_cast<GASAsFunctionObject*>(f)->GetLocalRegisterCount();
@@ -357,16 +611,10 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
 
 const GASValue GASExecutionContext::UndefinedOperand;
 
-GASValue* GASExecutionContext::RegisterPtr(unsigned n)
-{
-    if (UsesLocalRegisters) return Env->LocalRegisterPtr(n, LocalRegisterCount);
-    return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
-}
-
 bool GASExecutionContext::PushWith(const GASValue& scope, int blockEnd)
 {
     if (WithCount >= MaxWithDepth) return false;
-    GASWithStackEntry& e = WithStack[WithCount++];
+    GASWithStackEntry& e = *new (&WithStack[WithCount++]) GASWithStackEntry();
     e.BlockEndPc = blockEnd;
     if (GMvASCharacter* ch = scope.ToASCharacter(Env)) {
         e.pCharacter = ch;
@@ -382,7 +630,7 @@ void GASExecutionContext::CopyWithStack(const GASWithStackArray& from)
 {
     for (const GASWithStackEntry& e : from) {
         if (WithCount >= MaxWithDepth) break;
-        WithStack[WithCount++] = e;
+        new (&WithStack[WithCount++]) GASWithStackEntry(e);
     }
 }
 
@@ -444,14 +692,31 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     const uint8_t* code = ctx.Code;
 
     const int endPc = ctx.EndPc;
+    // The budget is counted here and handed to the general handlers, which
+    // may run nested executions that spend from it.
+    uint64_t actionsLeft = guard.ActionsLeft;
     while (pc < endPc) {
         ctx.TrimWithStack(pc);
         ctx.LastPc = pc;
-        if (--guard.ActionsLeft == 0) {
+        if (--actionsLeft == 0) {
             BudgetSpent(ctx, guard);
+            actionsLeft = guard.ActionsLeft;
             break;
         }
         const uint8_t op = code[pc];
+        // A step decoded before: its records were checked then.
+        if (op == 0x96 && !ctx.GetWithDepth()) {
+            const FusedStep* step = FindFusedStep(ctx, pc);
+            int to;
+            if (step && (to = RunFusedStep(ctx, *step, &actionsLeft, 0)) >= 0) {
+                // Steps that follow one another need none of the checks
+                // above: no with scope can begin inside them.
+                pc = to;
+                while (pc < endPc && (step = FindFusedStep(ctx, pc)) && (to = RunFusedStep(ctx, *step, &actionsLeft, 1)) >= 0)
+                    pc = to;
+                continue;
+            }
+        }
         int next = pc + 1;
         unsigned length = 0;
         if (op >= 0x80) {
@@ -480,61 +745,69 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             pc = int(to);
             continue;
         }
-        ctx.Pc = pc;
-        ctx.NextPc = next;
+        // The fast forms run no script and go on at the next record.
         switch (op) {
-        case Action_End: ctx.StopAsAtEnd(); break;
-        case Action_If: {
-            if (length < 2) {
-                ctx.Fail("an If action too short for its offset");
-                break;
-            }
-            const bool taken = ctx.Top(0).ToBool(env);
-            ctx.Pop(1);
-            if (!taken) break;
-            const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
-            if (to < 0) {
-                ctx.JumpedOut = true;
-                ctx.StopAsAtEnd();
-                break;
-            }
-            ctx.NextPc = to > size ? int(size) : int(to);
-            break;
-        }
-        case Action_Return:
-            if (ctx.Result) *ctx.Result = ctx.Top(0);
-            ctx.Pop(1);
-            ctx.NextPc = ctx.EndPc;
-            ctx.Returned = true;
-            break;
-        case Action_Try: ctx.TryOpCode(); break;
-        case Action_Throw: ctx.ThrowOpCode(); break;
-        case Action_Extends: ctx.ExtendsOpCode(); break;
-        case Action_ImplementsOp: ctx.ImplementsOpCode(); break;
-        case Action_InstanceOf: ctx.InstanceOfOpCode(); break;
-        case Action_CastOp: ctx.CastObjectOpCode(); break;
-        case Action_Enumerate:
-        case Action_Enumerate2: ctx.EnumerateOpCode(op); break;
-        case Action_With: DoWith(ctx); break;
-        case Action_CallFunction: DoCallFunction(ctx); break;
-        case Action_CallMethod: DoCallMethod(ctx); break;
-        case Action_NewObject: DoNewObject(ctx); break;
-        case Action_NewMethod: DoNewMethod(ctx); break;
-        case Action_ConstantPool: DoConstantPool(ctx); break;
         case 0x96:
-            if (!FastPush(ctx, code, pc, length)) GASExecuteOpcode(ctx, op);
+            if (!ctx.GetWithDepth() && !FindFusedStep(ctx, pc) && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
+                // The block keeps what was decoded once it has a step.
+                FusedStep decoded;
+                DecodeFusedStep(code, pc, size, &decoded);
+                if (!ctx.FusedSteps && decoded.Kind != FusedStep::None) ctx.FusedSteps = GetFusedSteps(true);
+                if (ctx.FusedSteps && decoded.Kind == FusedStep::None) ctx.FusedSteps->SetMiss(pc);
+                if (ctx.FusedSteps && decoded.Kind != FusedStep::None)
+                    ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size] = decoded;
+                const int to = RunFusedStep(ctx, decoded, &actionsLeft, 0);
+                if (to >= 0) {
+                    pc = to;
+                    continue;
+                }
+            }
+            if (const int pushed = FastPush(ctx, code, pc, length)) {
+                pc = pushed > 0 ? next : ctx.NextPc;
+                continue;
+            }
             break;
         case 0x0A:
+        case 0x0B:
         case 0x47:
         case 0x48:
         case 0x50:
-            if (!FastNumericOp(ctx, op)) GASExecuteOpcode(ctx, op);
+            if (FastNumericOp(ctx, op)) {
+                pc = next;
+                continue;
+            }
             break;
-        // Codes without a handler are stepped over.
-        default: GASExecuteOpcode(ctx, op); break;
+        case 0x12:
+        case 0x17:
+        case 0x87:
+            if (FastStackOp(ctx, op, code + pc + 3, length)) {
+                pc = next;
+                continue;
+            }
+            break;
+        case Action_If:
+            // A Boolean condition and a destination inside the block.
+            if (length >= 2) {
+                GASValue* top = ctx.OwnTopRun(1);
+                if (!top || top->GetType() != GASValue::BOOLEAN) break;
+                const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+                if (to < 0) break;
+                const bool taken = top->GetBoolRaw();
+                env->Drop(1);
+                pc = !taken ? next : (to > size ? int(size) : int(to));
+                continue;
+            }
+            break;
+        default: break;
         }
+        guard.ActionsLeft = actionsLeft;
+        ctx.Pc = pc;
+        ctx.NextPc = next;
+        RunRecord(ctx, op, length);
+        actionsLeft = guard.ActionsLeft;
         pc = ctx.NextPc;
     }
+    guard.ActionsLeft = actionsLeft;
 
     ctx.EndTryBlocks();
     // The section's caller returns too.

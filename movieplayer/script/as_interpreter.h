@@ -21,6 +21,10 @@ public:
 
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
                         GASActionBuffer::ExecuteType type);
+    ~GASExecutionContext()
+    {
+        while (WithCount) WithStack[--WithCount].~GASWithStackEntry();
+    }
     GASExecutionContext(const GASExecutionContext&) = delete;
     GASExecutionContext& operator=(const GASExecutionContext&) = delete;
 
@@ -46,6 +50,9 @@ public:
         const unsigned own = GetOwnValueCount();
         Env->Drop(count < own ? count : own);
     }
+    // The top n values as one run, lowest first, when all n are this
+    // execution's and share a page; null otherwise (the general path decides).
+    GASValue* OwnTopRun(unsigned n) { return GetOwnValueCount() >= n ? Env->StackTopRun(n) : nullptr; }
     // False when the stack could not grow: the execution is then abandoned
     // with an error.
     bool Push(const GASValue& value)
@@ -66,7 +73,17 @@ public:
 
     // Register n: a local register in a DefineFunction2 body, otherwise one
     // of the four global registers; null for a global number of 4 or more.
-    GASValue* RegisterPtr(unsigned n);
+    GASValue* RegisterPtr(unsigned n)
+    {
+        if (UsesLocalRegisters) return Env->LocalRegisterPtr(n, LocalRegisterCount);
+        return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+    }
+    // The same, null (nothing logged) where RegisterPtr takes its fallback.
+    GASValue* FindRegister(unsigned n)
+    {
+        if (UsesLocalRegisters) return Env->FindLocalRegister(n, LocalRegisterCount);
+        return n < GASEnvironment::NumGlobalRegisters ? &Env->GlobalRegisters[n] : nullptr;
+    }
 
     // The with-stack, innermost last.
     unsigned GetWithDepth() const { return WithCount; }
@@ -161,15 +178,24 @@ public:
     void CastObjectOpCode();
     void EnumerateOpCode(uint8_t op);
 
+    // The block's decoded steps (null: none), and the global registers
+    // when the code runs on them (null in DefineFunction2 bodies).
+    GASFusedStepCache* FusedSteps = nullptr;
+    GASValue* GlobalRegs = nullptr;
+
 private:
-    GASWithStackEntry WithStack[MaxWithDepth];
+    // Entries [0, WithCount) are alive; the rest is storage, so that an
+    // execution without with scopes makes and drops none.
+    union {
+        GASWithStackEntry WithStack[MaxWithDepth];
+    };
     unsigned WithCount = 0;
 
 public:
     // Removes scopes whose block has ended at pc, innermost first.
     void TrimWithStack(int pc)
     {
-        while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc) WithStack[--WithCount] = GASWithStackEntry();
+        while (WithCount && pc >= WithStack[WithCount - 1].BlockEndPc) WithStack[--WithCount].~GASWithStackEntry();
     }
 };
 

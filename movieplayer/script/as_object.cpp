@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_action_buffer.h"
@@ -647,6 +648,15 @@ void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
     if (old) old->Release();
 }
 
+void GASLocalFrame::Clear()
+{
+    Variables.clear();
+    Callee = GASValue();
+    Caller = GASValue();
+    SetPrevFrame(nullptr);
+    ClearCallData();
+}
+
 void GASLocalFrame::ClearCallData()
 {
     SuperThis = nullptr;
@@ -773,19 +783,33 @@ GMvASCharacter* GASEnvironment::GetCharacterRootMovie(GMvASCharacter* character)
     return character;
 }
 
-GASValue* GASEnvironment::LocalRegisterPtr(unsigned n, unsigned count)
+GASValue* GASEnvironment::BadLocalRegister(unsigned n, unsigned count)
 {
-    count = std::min(count, unsigned(LocalRegisters.size()));
-    if (n >= count) {
-        LogScriptError("Invalid local register %u, stack only has %u entries\n", n, count);
-        ScratchRegister.SetUndefined();
-        return &ScratchRegister;
+    LogScriptError("Invalid local register %u, stack only has %u entries\n", n, count);
+    ScratchRegister.SetUndefined();
+    return &ScratchRegister;
+}
+
+void GASEnvironment::KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
+{
+    if (!frame || frame->GetRefCount() != 1) return;
+    frame->Clear();
+    // Clearing may have let go of objects that held the frame no longer;
+    // only a frame still held by nothing else is kept.
+    if (frame->GetRefCount() != 1 || SpareFrames.size() >= MaxSpareFrames) return;
+    try {
+        SpareFrames.push_back(std::move(frame));
+    } catch (const std::bad_alloc&) {
     }
-    return &LocalRegisters[LocalRegisters.size() - 1 - n];
 }
 
 GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
 {
+    if (!SpareFrames.empty()) {
+        LocalFrames.push_back(std::move(SpareFrames.back()));
+        SpareFrames.pop_back();
+        return LocalFrames.back().GetPtr();
+    }
     GMemoryHeap* heap = pGlobalContext ? pGlobalContext->GetStringManager()->GetHeap() : nullptr;
     GASRefCountCollector* collector = pGlobalContext ? pGlobalContext->GetCollector() : nullptr;
     GASLocalFrame* frame = heap ? new (heap) GASLocalFrame(collector) : new GASLocalFrame(collector);

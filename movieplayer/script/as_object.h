@@ -224,6 +224,8 @@ public:
 
     GASLocalFrame* GetPrevFrame() const { return pPrevFrame; }
     void SetPrevFrame(GASLocalFrame* frame);
+    // Back to a new frame's state: no variables, no previous frame, no call data.
+    void Clear();
 
     // The call's data: valid only while the call runs, and cleared when it
     // ends, since neither the this object nor the calling environment is held.
@@ -608,6 +610,9 @@ public:
     // The slot at an absolute stack index; null past either end.
     GASValue* StackAt(int index) { return index < 0 ? nullptr : Stack.At(index + 1); }
     int GetTopIndex() const { return Stack.GetTopIndex() - 1; }
+    // The top n slots as one run, lowest first, when they share a page; null
+    // otherwise. The caller checks that they hold values (not the slot below).
+    GASValue* StackTopRun(unsigned n) { return Stack.TopRun(n); }
 
     // Standing in until the environment is built: what executions keep on
     // it. The target is the character names resolve against; an invalid
@@ -751,7 +756,18 @@ public:
     // below the end. Outside them: logged, and a scratch slot.
     GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, unsigned(LocalRegisters.size())); }
     // The same within the last count registers only (one call's).
-    GASValue* LocalRegisterPtr(unsigned n, unsigned count);
+    GASValue* LocalRegisterPtr(unsigned n, unsigned count)
+    {
+        if (GASValue* reg = FindLocalRegister(n, count)) return reg;
+        const unsigned size = unsigned(LocalRegisters.size());
+        return BadLocalRegister(n, count < size ? count : size);
+    }
+    // The same without the fallback: null outside them.
+    GASValue* FindLocalRegister(unsigned n, unsigned count)
+    {
+        const unsigned size = unsigned(LocalRegisters.size());
+        return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
+    }
     void GrowLocalRegisters(unsigned count) { LocalRegisters.resize(LocalRegisters.size() + count); }
     void ShrinkLocalRegisters(unsigned count)
     {
@@ -763,6 +779,9 @@ public:
     // local variables.
     GASLocalFrame* CreateNewLocalFrame();
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
+    // A frame of an ended call, held by nothing but frame: emptied and kept
+    // for the next CreateNewLocalFrame.
+    void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
     GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const;
     unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()); }
     void ShrinkLocalFrames(unsigned count)
@@ -788,6 +807,8 @@ public:
     GASFunctionObject* CallTopFunction() const;
 
 private:
+    GASValue* BadLocalRegister(unsigned n, unsigned count);
+
     GASGlobalContext* pGlobalContext;
     GMvMovieRoot* pRoot;
     GMvASCharacter* pTarget;
@@ -799,6 +820,11 @@ private:
     std::vector<GASValue> LocalRegisters;
     GASValue ScratchRegister;
     std::vector<GPtr<GASLocalFrame>> LocalFrames;
+    // Frames of calls that nothing else held when the calls ended, emptied,
+    // for the next calls to take rather than make (a few: nested calls end
+    // one after another).
+    static constexpr unsigned MaxSpareFrames = 8;
+    std::vector<GPtr<GASLocalFrame>> SpareFrames;
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
     std::vector<TryDescr> TryBlocks;
 };

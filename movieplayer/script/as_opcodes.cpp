@@ -91,7 +91,13 @@ void OpPush(GASExecutionContext& ctx)
             const char* text = nullptr;
             unsigned length = 0;
             GASString s = ctx.Env->GetSC()->GetEmptyString();
-            if (r.ReadString(&text, &length) && !GASInternCodeText(ctx, text, length, &s)) return;
+            if (r.ReadString(&text, &length)) {
+                GASStringManager* strings = env->GetGC()->GetStringManager();
+                if (!ctx.Buffer->FindCodeString(at, strings, &s)) {
+                    if (!GASInternCodeText(ctx, text, length, &s)) return;
+                    ctx.Buffer->KeepCodeString(at, s);
+                }
+            }
             if (!r.HasFailed()) v.SetString(s);
             break;
         }

@@ -93,6 +93,13 @@ public:
         return PageTable[unsigned(index) / PageSize]->Values() + unsigned(index) % PageSize;
     }
 
+    // The top n elements (n >= 1) as one run, lowest first, when they lie on
+    // the current page; null otherwise (the caller takes the general path).
+    T* TopRun(unsigned n)
+    {
+        return Top && unsigned(Top - PageStart) + 1 >= n ? Top - (n - 1) : nullptr;
+    }
+
     // A copy of value on top. When no page can be had nothing on the stack
     // changes, one line is logged and the result is false.
     bool Push(const T& value)

@@ -34,6 +34,14 @@ int GASString::HashFunction(const char* text, unsigned length)
     return int(h & GASStringNode::HashMask);
 }
 
+uint32_t GASStringNode::ResolveHash() const
+{
+    // Nodes are shared by handles and never truly constant.
+    auto* self = const_cast<GASStringNode*>(this);
+    self->HashFlags = (HashFlags & ~(HashMask | Flag_HashPending)) | uint32_t(GASString::HashFunction(pData, Size));
+    return HashFlags & HashMask;
+}
+
 GASString& GASString::operator=(const char* text)
 {
     AssignNode(GetManager()->CreateStringNode(text));

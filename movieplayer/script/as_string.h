@@ -15,6 +15,8 @@ class GASGlobalContext;
 struct GASStringNode {
     enum : uint32_t {
         HashMask = 0x00FFFFFFu,
+        // A long text's hash is taken at its first use, not when interned.
+        Flag_HashPending = 0x01000000u,
         // The environment's path cache: tested for path characters, and found none.
         Flag_IsNotPath = 0x02000000u,
         Flag_PathCheck = 0x04000000u,
@@ -34,11 +36,13 @@ struct GASStringNode {
     int32_t RefCount;       // handles and twin links holding the node
     uint32_t HashFlags;     // 24-bit hash and the flags above
     uint32_t Size;          // bytes, without the terminating zero
+    uint32_t SetHash;       // the manager's own hash of the text, for its set
 
     // Node pages start on this boundary with a pointer to their manager.
     static constexpr uintptr_t PageAlign = 1024;
 
-    uint32_t GetHash() const { return HashFlags & HashMask; }
+    uint32_t GetHash() const { return HashFlags & Flag_HashPending ? ResolveHash() : HashFlags & HashMask; }
+    uint32_t ResolveHash() const;
     GASStringManager* GetManager() const
     {
         return *reinterpret_cast<GASStringManager* const*>(reinterpret_cast<uintptr_t>(this) & ~(PageAlign - 1));

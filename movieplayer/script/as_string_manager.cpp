@@ -24,7 +24,24 @@ void InitPage(GASStringNodePage* page, GASStringManager* manager)
         node.RefCount = 0;
         node.HashFlags = 0;
         node.Size = 0;
+        node.SetHash = 0;
     }
+}
+
+// Texts up to this long take their script hash when interned.
+constexpr unsigned EagerHashLength = 64;
+
+inline uint64_t LoadWord(const char* p)
+{
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline uint64_t MixWord(uint64_t h, uint64_t w)
+{
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    return (h << 31) | (h >> 33);
 }
 
 }  // namespace
@@ -87,6 +104,7 @@ GASStringManager::GASStringManager(GMemoryHeap* heap) : StringSet(heap), pHeap(h
     node->pLower = node;
     node->HashFlags =
         uint32_t(GASString::HashFunction("", 0)) | GASStringNode::Flag_ConstData | GASStringNode::Flag_Builtin;
+    node->SetHash = SetHashOf("", 0);
     pEmptyStringNode = node;
     // Empty texts never reach the set, so a failure here costs nothing.
     StringSet.Add(node);
@@ -224,8 +242,39 @@ void GASStringManager::PutFreeNode(GASStringNode* node)
     node->RefCount = 0;
     node->HashFlags = 0;
     node->Size = 0;
+    node->SetHash = 0;
     node->pLower = pFreeStringNodes;
     pFreeStringNodes = node;
+}
+
+uint32_t GASStringManager::SetHashOf(const char* text, unsigned length)
+{
+    if (length <= EagerHashLength) return uint32_t(GASString::HashFunction(text, length));
+    uint64_t h0 = 0x243F6A8885A308D3ull ^ length, h1 = 0x13198A2E03707344ull, h2 = 0xA4093822299F31D0ull,
+             h3 = 0x082EFA98EC4E6C89ull;
+    const char* p = text;
+    const char* end = text + length;
+    for (; end - p >= 32; p += 32) {
+        h0 = MixWord(h0, LoadWord(p));
+        h1 = MixWord(h1, LoadWord(p + 8));
+        h2 = MixWord(h2, LoadWord(p + 16));
+        h3 = MixWord(h3, LoadWord(p + 24));
+    }
+    for (; end - p >= 8; p += 8) h0 = MixWord(h0, LoadWord(p));
+    if (p < end) {
+        uint64_t last = 0;
+        memcpy(&last, p, size_t(end - p));
+        h1 = MixWord(h1, last);
+    }
+    uint64_t h = h0 ^ ((h1 << 17) | (h1 >> 47)) ^ ((h2 << 31) | (h2 >> 33)) ^ ((h3 << 47) | (h3 >> 17));
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+    return uint32_t(h);
+}
+
+uint32_t GASStringManager::NewHashWord(const GASStringKey& key)
+{
+    return key.Length > EagerHashLength ? uint32_t(GASStringNode::Flag_HashPending) : key.HashValue;
 }
 
 GASStringNode* GASStringManager::FindNode(const GASStringKey& key)
@@ -234,11 +283,13 @@ GASStringNode* GASStringManager::FindNode(const GASStringKey& key)
     return found ? *found : nullptr;
 }
 
-bool GASStringManager::InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags)
+bool GASStringManager::InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags,
+                                  uint32_t setHash)
 {
     node->pData = text;
     node->Size = length;
     node->HashFlags = hashFlags;
+    node->SetHash = setHash;
     node->RefCount = 0;
     node->pLower = nullptr;
     if (StringSet.Add(node)) return true;
@@ -248,12 +299,12 @@ bool GASStringManager::InsertNode(GASStringNode* node, const char* text, unsigne
 
 GASStringNode* GASStringManager::CreateConstStringNode(const char* text, unsigned length, unsigned flags)
 {
-    flags &= ~GASStringNode::HashMask;
+    flags &= ~(GASStringNode::HashMask | GASStringNode::Flag_HashPending);
     if (!text || length == 0) {
         pEmptyStringNode->HashFlags |= flags;
         return pEmptyStringNode;
     }
-    const GASStringKey key{text, uint32_t(GASString::HashFunction(text, length)), length};
+    const GASStringKey key = MakeKey(text, length);
     if (GASStringNode* found = FindNode(key)) {
         // A copied text stays copied: only the caller's flags are added.
         found->HashFlags |= flags;
@@ -261,7 +312,8 @@ GASStringNode* GASStringManager::CreateConstStringNode(const char* text, unsigne
     }
     GASStringNode* node = TakeNode();
     if (!node) return Fail();
-    if (!InsertNode(node, text, length, key.HashValue | flags | GASStringNode::Flag_ConstData)) {
+    if (!InsertNode(node, text, length, NewHashWord(key) | flags | GASStringNode::Flag_ConstData,
+                    key.HashValue)) {
         PutFreeNode(node);
         return Fail();
     }
@@ -279,7 +331,7 @@ void GASStringManager::CreateStringNodes(GASStringKey* keys, unsigned count, GAS
         if (i < count) {
             GASStringKey& key = keys[i];
             if (!key.pStr) key.Length = 0;
-            key.HashValue = uint32_t(GASString::HashFunction(key.pStr, key.Length));
+            key.HashValue = SetHashOf(key.pStr, key.Length);
             StringSet.PrefetchSlot(hash(key));
         }
         if (i >= Ahead && i - Ahead < count)
@@ -309,7 +361,8 @@ GASStringNode* GASStringManager::InternKey(const GASStringKey& key)
         }
         node->pData = buffer;
         node->Size = length;
-        node->HashFlags = key.HashValue;
+        node->HashFlags = NewHashWord(key);
+        node->SetHash = key.HashValue;
         node->RefCount = 0;
         node->pLower = nullptr;
         return node;
@@ -365,13 +418,13 @@ GASStringNode* GASStringManager::AdoptTextBuffer(char* buffer, unsigned length)
         FreeTextBuffer(buffer, length);
         return pEmptyStringNode;
     }
-    const GASStringKey key{buffer, uint32_t(GASString::HashFunction(buffer, length)), length};
+    const GASStringKey key = MakeKey(buffer, length);
     if (GASStringNode* found = FindNode(key)) {
         FreeTextBuffer(buffer, length);
         return found;
     }
     GASStringNode* node = TakeNode();
-    if (!node || !InsertNode(node, buffer, length, key.HashValue)) {
+    if (!node || !InsertNode(node, buffer, length, NewHashWord(key), key.HashValue)) {
         FreeTextBuffer(buffer, length);
         if (node) PutFreeNode(node);
         return Fail();

@@ -63,7 +63,7 @@ public:
     GASStringNode* CreateStringNode(const char* text, unsigned length)
     {
         if (!text || length == 0) return pEmptyStringNode;
-        return InternKey(GASStringKey{text, uint32_t(GASString::HashFunction(text, length)), length});
+        return InternKey(MakeKey(text, length));
     }
     GASStringNode* CreateStringNode(const char* text);
     // Interns count texts, as CreateStringNode does each (keys give text and
@@ -100,7 +100,7 @@ private:
     friend struct GASStringNode;
 
     struct NodeHash {
-        size_t operator()(const GASStringNode* node) const { return node->HashFlags & GASStringNode::HashMask; }
+        size_t operator()(const GASStringNode* node) const { return node->SetHash; }
         size_t operator()(const GASStringKey& key) const { return key.HashValue; }
     };
     struct NodeEqual {
@@ -108,6 +108,17 @@ private:
         bool operator()(const GASStringNode* node, const GASStringKey& key) const;
     };
 
+    // The set's hash: a short text's script hash, which its node keeps
+    // anyway; a long text's whole words in four lanes, so that interning it
+    // costs little more than copying it.
+    static uint32_t SetHashOf(const char* text, unsigned length);
+    // The hash word of a new node: the script hash of a short text, else
+    // the mark that it is taken at first use.
+    static uint32_t NewHashWord(const GASStringKey& key);
+    GASStringKey MakeKey(const char* text, unsigned length) const
+    {
+        return GASStringKey{text, SetHashOf(text, length), length};
+    }
     GASStringNode* FindNode(const GASStringKey& key);
     // CreateStringNode for a non-empty text whose key holds its hash.
     GASStringNode* InternKey(const GASStringKey& key);
@@ -119,7 +130,7 @@ private:
     GASStringNode* AdoptTextBuffer(char* buffer, unsigned length);
     // Fills a free node with text and enters it in the set; false (node and
     // text untouched) when the set cannot grow.
-    bool InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags);
+    bool InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags, uint32_t setHash);
     void RemoveNode(GASStringNode* node) { StringSet.Remove(node); }
     GASStringNode* Fail()
     {

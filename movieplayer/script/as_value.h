@@ -178,6 +178,7 @@ public:
     bool IsPrimitive() const { return T >= NULLTYPE && T <= STRING; }
 
     // Raw payload reads for the tag they name.
+    bool GetBoolRaw() const { return BV; }
     double GetNumberRaw() const { return NV; }
     int32_t GetIntRaw() const { return I32; }
     GASStringNode* GetStringNodeRaw() const { return pStringNode; }

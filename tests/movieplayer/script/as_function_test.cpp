@@ -524,6 +524,44 @@ TEST_F(FunctionTest, AClosureAfterItsCallSeesTheLocalsButNotThisOrSuper)
     }
 }
 
+TEST_F(FunctionTest, EachCallStartsWithAnEmptyFrameWhateverTheLastCallLeft)
+{
+    for (GASActionBuffer::ExecuteType kind : {GASActionBuffer::Exec_Function, GASActionBuffer::Exec_Function2}) {
+        SCOPED_TRACE(int(kind));
+        std::vector<GASLocalFrame*> frames, previous;
+        std::vector<std::string> seen;
+        GPtr<GASLocalFrame> kept;
+        bool keep = false;
+        GPtr<GASAsFunctionObject> f = MakeFn(Env, kind, [&](GASEnvironment* e, GASValue*) {
+            GASLocalFrame* frame = e->GetTopLocalFrame();
+            frames.push_back(frame);
+            previous.push_back(frame ? frame->GetPrevFrame() : nullptr);
+            seen.push_back(Local(e, "x").ToString(e).ToCStr());
+            e->AddLocal(N("x"), GASValue(5));
+            if (keep) kept = frame;
+        });
+        GPtr<GASLocalFrame> outer = GPtr<GASLocalFrame>::Adopt(new GASLocalFrame(&Collector));
+        Call(f.GetPtr(), Env, {}, nullptr, outer.GetPtr());
+        Call(f.GetPtr(), Env, {});
+        keep = true;
+        Call(f.GetPtr(), Env, {});
+        keep = false;
+        Call(f.GetPtr(), Env, {});
+        EXPECT_EQ(seen, std::vector<std::string>(4, "<missing>"));
+        ASSERT_EQ(previous.size(), 4u);
+        EXPECT_EQ(previous[0], outer.GetPtr());
+        EXPECT_EQ(previous[1], nullptr);
+        EXPECT_EQ(previous[3], nullptr);
+        // A frame something still holds is never handed to another call.
+        ASSERT_TRUE(kept);
+        EXPECT_NE(frames[3], kept.GetPtr());
+        const GASValue* x = kept->FindVariable(Env->GetSC(), N("x"));
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->GetIntRaw(), 5);
+        EXPECT_EQ(Env->GetLocalFrameCount(), 0u);
+    }
+}
+
 TEST_F(FunctionTest, AFunctionRunsInItsCharactersEnvironmentUntilTheCharacterGoes)
 {
     FnTestEnv* callerEnv = MakeEnv(nullptr);

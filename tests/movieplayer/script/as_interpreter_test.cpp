@@ -575,6 +575,23 @@ TEST_F(InterpTest, TheFirstConstantPoolRunInABufferStays)
     EXPECT_TRUE(buffer->GetDictEntry(Env->GetSC(), 2).IsUndefined());
 }
 
+TEST_F(InterpTest, PushTextsAreTheBytesOfTheCurrentCode)
+{
+    const ActionBytes first = ActionBytes().Push({"abc", "de"}).Trace().Trace();
+    GPtr<GASActionBuffer> b = Buffer(first.Bytes);
+    for (int run = 0; run < 2; ++run) {
+        Log->Lines.clear();
+        b->Execute(Env.get());
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"de\n", "abc\n"})) << "run " << run;
+    }
+    // New bytes of the same layout: the texts are read again.
+    const ActionBytes second = ActionBytes().Push({"xyz", "uv"}).Trace().Trace();
+    ASSERT_TRUE(b->GetData()->SetBytes(second.Bytes.data(), unsigned(second.Size())));
+    Log->Lines.clear();
+    b->Execute(Env.get());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"uv\n", "xyz\n"}));
+}
+
 TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
 {
     struct Case {
@@ -724,6 +741,133 @@ TEST_F(InterpTest, TheActionBudgetStopsEveryRunningExecutionOnce)
     Run(counted);
     EXPECT_EQ(turns, 5000);
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+}
+
+// A loop over register 1: test (push items a and b, in one record or two,
+// Less, Not, If out), then r1 = r1 +/- 1 (Push r1, Increment or Decrement,
+// StoreRegister 1, Pop), then back to the test. bottomTest puts the step
+// first and branches back on Less alone.
+ActionBytes InterpCounterLoop(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord,
+                              uint8_t step, bool bottomTest = false)
+{
+    ActionBytes test;
+    if (oneRecord) {
+        std::vector<uint8_t> both = a;
+        both.insert(both.end(), b.begin(), b.end());
+        test.PushItems(both);
+    } else {
+        test.PushItems(a).PushItems(b);
+    }
+    test.Op(0x48);
+    ActionBytes body;
+    body.PushItems({4, 1}).Op(step).Record(0x87, {1}).Op(0x17);
+    ActionBytes loop;
+    if (bottomTest) {
+        loop.Bytes = body.Bytes;
+        loop.Bytes.insert(loop.Bytes.end(), test.Bytes.begin(), test.Bytes.end());
+        loop.If(-(loop.Size() + 5));
+        return loop;
+    }
+    loop.Bytes = test.Op(0x12).Bytes;
+    loop.If(body.Size() + 5);
+    loop.Bytes.insert(loop.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
+    loop.Jump(-(loop.Size() + 5));
+    return loop;
+}
+
+std::vector<uint8_t> InterpIntItem(int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    return {7, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+}
+
+TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)
+{
+    const std::vector<uint8_t> r1{4, 1};
+    struct Case {
+        const char* What;
+        GASValue Start;
+        bool RegisterFirst;  // r1 < k, else k < r1
+        int32_t Limit;
+        bool OneRecord;
+        uint8_t Step;
+        bool BottomTest;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"integers, two records", GASValue(0), true, 5, false, 0x50, false, "5"},
+        {"integers, one record", GASValue(0), true, 5, true, 0x50, false, "5"},
+        {"a fraction", GASValue(2.5), true, 5, false, 0x50, false, "5.5"},
+        {"no turn", GASValue(7), true, 5, false, 0x50, false, "7"},
+        {"negative start", GASValue(-3), true, 0, true, 0x50, false, "0"},
+        {"NaN: Less is undefined, Not makes it true", GASValue(double(NAN)), true, 5, false, 0x50, false, "NaN"},
+        {"undefined compares as NaN", GASValue(), true, 5, false, 0x50, false, "undefined"},
+        {"a Boolean converts", GASValue(true), true, 3, false, 0x50, false, "3"},
+        {"a string: Increment appends", GASValue(S("3")), true, 5, false, 0x50, false, "31"},
+        {"decrement, limit first", GASValue(5), false, 2, false, 0x51, false, "2"},
+        {"decrement of a fraction", GASValue(2.5), false, 0, true, 0x51, false, "-0.5"},
+        {"test at the bottom", GASValue(0), true, 5, false, 0x50, true, "5"},
+        {"test at the bottom, NaN", GASValue(double(NAN)), true, 5, false, 0x50, true, "NaN"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> limit = InterpIntItem(c.Limit);
+        const ActionBytes loop = c.RegisterFirst ? InterpCounterLoop(r1, limit, c.OneRecord, c.Step, c.BottomTest)
+                                                 : InterpCounterLoop(limit, r1, c.OneRecord, c.Step, c.BottomTest);
+        Env->GlobalRegisters[1] = c.Start;
+        Run(loop);
+        EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), c.Expected) << c.What;
+        EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
+        EXPECT_TRUE(Log->Lines.empty()) << c.What;
+        // The same in a DefineFunction2 body, on its local registers.
+        Env->GrowLocalRegisters(2);
+        *Env->LocalRegisterPtr(1) = c.Start;
+        Run(loop, nullptr, GASActionBuffer::Exec_Function2);
+        EXPECT_STREQ(Env->LocalRegisterPtr(1)->ToString(Env.get()).ToCStr(), c.Expected) << c.What << ", local";
+        EXPECT_TRUE(Log->Lines.empty()) << c.What << ", local";
+        Env->ShrinkLocalRegisters(2);
+    }
+    // What a block's run decoded serves its later runs: one that ends
+    // before the Jump back takes one turn, and new bytes are decoded anew.
+    const ActionBytes counted = InterpCounterLoop(r1, InterpIntItem(5), false, 0x50);
+    GPtr<GASActionBuffer> kept = Buffer(counted.Bytes);
+    Env->GlobalRegisters[1] = GASValue(0);
+    kept->Execute(Env.get(), 0, counted.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
+    EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "5");
+    Env->GlobalRegisters[1] = GASValue(0);
+    kept->Execute(Env.get(), 0, counted.Size() - 5, nullptr, nullptr, GASActionBuffer::Exec_Block);
+    EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "1");
+    const ActionBytes fewer = InterpCounterLoop(r1, InterpIntItem(3), false, 0x50);
+    ASSERT_TRUE(kept->GetData()->SetBytes(fewer.Bytes.data(), unsigned(fewer.Size())));
+    Env->GlobalRegisters[1] = GASValue(0);
+    kept->Execute(Env.get());
+    EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "3");
+    // The same code inside a with block gives the same result.
+    const ActionBytes loop = InterpCounterLoop(r1, InterpIntItem(5), false, 0x50);
+    ActionBytes scoped;
+    scoped.Push({"0", "Object"}).NewObject().With(unsigned(loop.Size()));
+    scoped.Bytes.insert(scoped.Bytes.end(), loop.Bytes.begin(), loop.Bytes.end());
+    Env->GlobalRegisters[1] = GASValue(1);
+    Run(scoped);
+    EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "5");
+}
+
+TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
+{
+    // Ten actions a turn: Push r1, Push k, Less, Not, If, Push r1,
+    // Increment, StoreRegister (the eighth), Pop, Jump.
+    const ActionBytes loop = InterpCounterLoop({4, 1}, InterpIntItem(1000000), false, 0x50);
+    for (uint64_t budget = 2; budget <= 45; ++budget) {
+        GC->GetExecutionGuard().Budget = budget;
+        Env->GlobalRegisters[1] = GASValue(0);
+        Run(loop);
+        // The action that spends the last of the budget does not run.
+        const uint64_t ran = budget - 1;
+        const uint64_t stores = ran / 10 + (ran % 10 >= 8 ? 1 : 0);
+        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(stores)) << "budget " << budget;
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u) << "budget " << budget;
+        EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
+    }
+    GC->GetExecutionGuard().Budget = 0;
 }
 
 TEST_F(InterpTest, ExecutionsNestNoDeeperThanTheCapAcrossEnvironments)

@@ -126,6 +126,56 @@ TEST(ScriptStringHash, MatchesAnIndependentReference)
             << "text of " << c.Text.size() << " bytes: " << c.Text;
 }
 
+// The hash as its definition gives it, from the last byte to the first.
+unsigned ReferenceScriptHash(const std::string& text)
+{
+    uint32_t h = 5381;
+    for (size_t i = text.size(); i-- > 0;) {
+        uint32_t c = static_cast<unsigned char>(text[i]);
+        if (c >= 'A' && c <= 'Z') c += 32;
+        h = (h * 33u) ^ c;
+    }
+    return h & 0xFFFFFFu;
+}
+
+TEST_F(ManagerTest, LongTextsInternByEveryByteAndHashAtFirstUse)
+{
+    // Lengths around the word, lane and eager-hash boundaries; each text is
+    // changed in one byte at its start, middle and end, and the changed
+    // texts must be nodes of their own.
+    const unsigned lengths[] = {1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 257, 4096};
+    for (unsigned length : lengths) {
+        std::string text(length, 'x');
+        for (unsigned i = 0; i < length; ++i) text[i] = char('A' + (i * 7) % 26);
+        GASString s = Make(text);
+        ASSERT_EQ(s.GetSize(), length);
+        EXPECT_EQ(Make(text).GetNode(), s.GetNode()) << length;
+        EXPECT_EQ(s.GetHash(), ReferenceScriptHash(text)) << length;
+        EXPECT_EQ(s.GetHashFlags() & GASStringNode::Flag_HashPending, 0u) << "resolved once read, " << length;
+        std::set<GASStringNode*> nodes{s.GetNode()};
+        std::vector<GASString> held;
+        for (unsigned at : std::set<unsigned>{0u, length / 2, length - 1}) {
+            std::string changed = text;
+            changed[at] = char(changed[at] ^ 0x20);
+            held.push_back(Make(changed));
+            EXPECT_TRUE(nodes.insert(held.back().GetNode()).second) << length << " changed at " << at;
+            EXPECT_EQ(held.back().GetHash(), ReferenceScriptHash(changed)) << length << " changed at " << at;
+            // Only ASCII case was changed: the case-insensitive hash agrees.
+            EXPECT_EQ(held.back().GetHash(), s.GetHash()) << length << " changed at " << at;
+        }
+        // Joined from parts, the same text finds the same node.
+        const unsigned cut = length / 3;
+        GASString joined = Make(text.substr(0, cut)) + text.substr(cut).c_str();
+        EXPECT_EQ(joined.GetNode(), s.GetNode()) << length;
+    }
+    // A long text not yet hashed says so; its lower-case twin hashes alike.
+    const std::string upper(200, 'Q');
+    GASString big = Make(upper);
+    EXPECT_NE(big.GetHashFlags() & GASStringNode::Flag_HashPending, 0u);
+    EXPECT_EQ(big.ToLower().GetHash(), big.GetHash());
+    EXPECT_EQ(big.GetHash(), ReferenceScriptHash(upper));
+}
+
 TEST_F(ManagerTest, ShortTextsTakeSlotsLongerOnesABlockOfTheirOwn)
 {
     GASString warm = Make("w");  // the first slot block
