@@ -18,7 +18,7 @@ for p in "${programs[@]}"; do
   echo "=== $p"
   run=("$out/bin/$p")
   # The OpenGL benchmarks need a display.
-  case "$p" in gl_*) command -v xvfb-run >/dev/null && run=(xvfb-run -a -s "-screen 0 1280x720x24" "${run[@]}") ;; esac
+  case "$p" in gl_*) command -v xvfb-run >/dev/null && run=(xvfb-run -a -s "-screen 0 1280x720x24 -noreset" "${run[@]}") ;; esac
   if "${run[@]}" 2>&1 | tee "$logs/$p.log"; then :; else
     short+=("$p")
   fi

@@ -31,7 +31,7 @@ fi
 built=$(date +%s)
 cd "$scratch/test"
 status=0
-taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" ctest -j 2 --output-on-failure >"$scratch/ctest.log" 2>&1 || status=$?
+taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ctest -j 2 --output-on-failure >"$scratch/ctest.log" 2>&1 || status=$?
 done_at=$(date +%s)
 
 echo "cold sanitizer build on 2 cores: $(minutes $((built - start))) ($(cat "$scratch/build-cpu.txt"))"

@@ -12,11 +12,13 @@ export DRASK_REQUIRE_DISPLAY=${DRASK_REQUIRE_DISPLAY:-1}
 # The window and GL tests share one virtual display; beyond four parallel runs
 # two of them (the end-to-end boot, an immediate texture-bank load) turned flaky.
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
-# Tests that open a window or a GL context share one virtual display. SDL
-# must use it: left to itself it quietly tries other video drivers when the
+# Tests that open a window or a GL context share one virtual display. The
+# server must not reset when its last client leaves: while it resets it
+# refuses connections, and a test starting then found no display. SDL must
+# use it: left to itself it quietly tries other video drivers when the
 # display does not answer, and a test then fails far from the cause.
 if command -v xvfb-run >/dev/null; then
   export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11}
-  exec xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs"
+  exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ctest --output-on-failure -j "$jobs"
 fi
 exec ctest --output-on-failure -j "$jobs"
