@@ -16,6 +16,7 @@ packages=(
   libx11-dev  # the end-to-end tests read the game's window from the X server
   libxtst-dev  # and type on it through the server's test extension
   lld  # links the test programs in less than half the time
+  clang libclang-rt-14-dev  # the libFuzzer targets (fuzz/build.sh)
 )
 
 missing=()
