@@ -160,7 +160,7 @@ void GMvFontDataCompactedSwf::Read(GMvLoadProcess* process, const GMvTagInfo& ta
 {
     if (tagInfo.TagType != kTagDefineFont2 && tagInfo.TagType != kTagDefineFont3) return;
     GMvStream* in = process->GetStream();
-    const int tagEnd = tagInfo.TagDataOffset + tagInfo.TagLength;
+    const int tagEnd = tagInfo.GetDataEnd();
     GMvMovieDefBindStates* bindStates =
         process->GetLoadStates() ? process->GetLoadStates()->GetBindStates() : nullptr;
     auto* settings = bindStates ? dynamic_cast<GMvFontCompactionSettings*>(bindStates->GetFontCompactorParams())

@@ -96,7 +96,7 @@ bool GMvFontData::readGlyph(GMvLoadProcess* process, unsigned index, int start, 
 void GMvFontData::readDefineFont(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
 {
     GMvStream* in = process->GetStream();
-    const int tagEnd = tagInfo.TagDataOffset + tagInfo.TagLength;
+    const int tagEnd = tagInfo.GetDataEnd();
     const int base = in->Tell();
     if (BytesLeft(in, tagEnd) < 2) return;
     const unsigned first = in->ReadU16();
@@ -142,7 +142,7 @@ void GMvFontData::readDefineFont(GMvLoadProcess* process, const GMvTagInfo& tagI
 void GMvFontData::readDefineFont2(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
 {
     GMvStream* in = process->GetStream();
-    const int tagEnd = tagInfo.TagDataOffset + tagInfo.TagLength;
+    const int tagEnd = tagInfo.GetDataEnd();
     GMemoryHeap* heap = process->GetLoadTaskData()->GetHeap();
     if (BytesLeft(in, tagEnd) < 2) return;
 
