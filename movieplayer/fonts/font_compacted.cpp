@@ -101,10 +101,13 @@ GMvShapeBase* GMvFontDataCompactedBase::GetGlyphShape(unsigned glyphIndex, unsig
     int shift = -1;
     if ((nominal & (nominal - 1)) == 0)
         for (shift = 0; (int64_t(1) << shift) < nominal;) ++shift;
+    // Held to +-2^28: the packer stores differences of these coordinates,
+    // which must fit an int however far apart the data puts two points.
     auto scale = [nominal, shift](int v) {
+        constexpr int64_t kLimit = int64_t(1) << 28;
         const int64_t w = int64_t(v) * 1024;
-        if (shift < 0) return int32_t(w / nominal);
-        return int32_t(w < 0 ? -((-w) >> shift) : w >> shift);
+        const int64_t scaled = shift < 0 ? w / nominal : (w < 0 ? -((-w) >> shift) : w >> shift);
+        return int32_t(std::clamp(scaled, -kLimit, kLimit));
     };
     auto* shape = new GMvShapeNoStyles(242);
     std::lock_guard<std::mutex> hold(PackerLock);
