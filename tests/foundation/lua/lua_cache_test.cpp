@@ -27,6 +27,15 @@ double Global(LuaObject& lua, const char* name)
     return value;
 }
 
+// A number global of a bare state (0 when it is not a number).
+double StateNumber(lua_State* state, const char* name)
+{
+    lua_getfield(state, LuaCompat::kGlobalsIndex, name);
+    const double value = lua_tonumber(state, -1);
+    lua_pop(state, 1);
+    return value;
+}
+
 TEST_F(LuaCacheTest, TwoRequestsReadTheFileOnceWhateverTheCaseAndSlashes)
 {
     Write("data/ships/one.lua", "One = 1");
@@ -104,8 +113,7 @@ TEST_F(LuaCacheTest, TwoThreadsRunOneFileAtOnceAndShareOneCopy)
         ok[i] = LuaObjectManager::s_instance->LoadLuaObject(state, "held.lua");
         lua_getfield(state, LuaCompat::kGlobalsIndex, "Both");
         both[i] = lua_toboolean(state, -1);
-        lua_getfield(state, LuaCompat::kGlobalsIndex, "Value");
-        value[i] = lua_tonumber(state, -1);
+        value[i] = StateNumber(state, "Value");
         lua_close(state);
     };
     std::thread a(load, 0), b(load, 1);
@@ -157,8 +165,7 @@ TEST_F(LuaCacheTest, TwoThreadsCompileOneFileAtOnceAndShareOneCopy)
             ++ready;
             while (ready.load() < 2) std::this_thread::yield();
             ok[i] = cache.LoadLuaObject(state, i == 0 ? "compiled.lua" : "COMPILED.lua");
-            lua_getfield(state, LuaCompat::kGlobalsIndex, "Value");
-            value[i] = lua_tonumber(state, -1);
+            value[i] = StateNumber(state, "Value");
             lua_close(state);
         };
         std::thread a(load, 0), b(load, 1);
@@ -177,8 +184,7 @@ TEST_F(LuaCacheTest, TwoThreadsCompileOneFileAtOnceAndShareOneCopy)
             Write("compiled.lua", "Value = 12");
             lua_State* state = LuaCompat::NewState();
             EXPECT_TRUE(cache.LoadLuaObject(state, "compiled.lua"));
-            lua_getfield(state, LuaCompat::kGlobalsIndex, "Value");
-            EXPECT_EQ(lua_tonumber(state, -1), 11);
+            EXPECT_EQ(StateNumber(state, "Value"), 11);
             lua_close(state);
             ASSERT_EQ(compiler.mBytes.size(), 3u);
             EXPECT_EQ(compiler.mBytes[2], compiler.mBytes[0]);
