@@ -361,10 +361,12 @@ private:
         const unsigned char* p = mCursor;
         // Away from the end any one-byte length fits: one test for both.
         if (__builtin_expect(RoomFor(p, 1 + 0x7F, mTakeEnd), 1)) {
-            if (__builtin_expect(p[0] >= 0x80, 0)) return nullptr;
-            length = p[0];
-            mCursor = p + 1 + length;
-            return p + 1;
+            const unsigned char* body = p + 1;
+            const size_t size = p[0];
+            if (__builtin_expect(size >= 0x80, 0)) return nullptr;
+            length = unsigned(size);
+            mCursor = body + size;
+            return body;
         }
         if (RoomFor(p, 1, mTakeEnd) && p[0] < 0x80) {
             length = p[0];

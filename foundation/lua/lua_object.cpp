@@ -891,7 +891,8 @@ bool LuaObjectManager::LoadLuaObject(lua_State* state, const char* path)
         file = mFiles.emplace(key, std::move(loaded)).first->second;
     }
     const std::vector<char>& bytes = *file;
-    int status = LuaCompat::LoadBuffer(state, bytes.data(), bytes.size(), path);
+    int status = mCompiler ? mCompiler->Compile(state, bytes, path)
+                           : LuaCompat::LoadBuffer(state, bytes.data(), bytes.size(), path);
     if (status == 0) status = LuaCompat::PCallWithBudget(state, 0, 0, 0, mInstructionBudget.load());
     if (status != 0) {
         const char* message = lua_tostring(state, -1);

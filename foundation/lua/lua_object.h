@@ -122,6 +122,15 @@ private:
     std::vector<IterFrame> mIterFrames;
 };
 
+// Turns a cached file's bytes into a chunk on the state's stack (or an error
+// message); returns a Lua status. The cache is given one so that tests can
+// stand in the middle of a compile.
+class LuaChunkCompiler {
+public:
+    virtual ~LuaChunkCompiler() = default;
+    virtual int Compile(lua_State* state, const std::vector<char>& bytes, const char* name) = 0;
+};
+
 // Process-wide cache of the bytes of every Lua file read, by path hash.
 class LuaObjectManager : public cSingleton<LuaObjectManager> {
 public:
@@ -129,8 +138,11 @@ public:
     // fails: a script that never ends must not hang a loader thread.
     static constexpr uint64_t kDefaultInstructionBudget = 100'000'000;
 
-    explicit LuaObjectManager(uint64_t instructionBudget = kDefaultInstructionBudget)
-        : mInstructionBudget(instructionBudget)
+    // Without a compiler the bytes go to the Lua parser directly; a given one
+    // must outlive the cache.
+    explicit LuaObjectManager(uint64_t instructionBudget = kDefaultInstructionBudget,
+                              LuaChunkCompiler* compiler = nullptr)
+        : mInstructionBudget(instructionBudget), mCompiler(compiler)
     {
     }
     ~LuaObjectManager();
@@ -146,6 +158,7 @@ public:
 
 private:
     std::atomic<uint64_t> mInstructionBudget;
+    LuaChunkCompiler* mCompiler;
     // Shared, so a caller can compile and run a file after the lock is
     // dropped while ClearCache forgets it.
     std::map<unsigned int, std::shared_ptr<const std::vector<char>>> mFiles;

@@ -1,4 +1,5 @@
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,15 @@ double Global(LuaObject& lua, const char* name)
 {
     double value = -1;
     lua.GetNumber(name, value);
+    return value;
+}
+
+// A number global of a bare state (0 when it is not a number).
+double StateNumber(lua_State* state, const char* name)
+{
+    lua_getfield(state, LuaCompat::kGlobalsIndex, name);
+    const double value = lua_tonumber(state, -1);
+    lua_pop(state, 1);
     return value;
 }
 
@@ -103,8 +113,7 @@ TEST_F(LuaCacheTest, TwoThreadsRunOneFileAtOnceAndShareOneCopy)
         ok[i] = LuaObjectManager::s_instance->LoadLuaObject(state, "held.lua");
         lua_getfield(state, LuaCompat::kGlobalsIndex, "Both");
         both[i] = lua_toboolean(state, -1);
-        lua_getfield(state, LuaCompat::kGlobalsIndex, "Value");
-        value[i] = lua_tonumber(state, -1);
+        value[i] = StateNumber(state, "Value");
         lua_close(state);
     };
     std::thread a(load, 0), b(load, 1);
@@ -116,6 +125,72 @@ TEST_F(LuaCacheTest, TwoThreadsRunOneFileAtOnceAndShareOneCopy)
     EXPECT_EQ(value[0], 7);
     EXPECT_EQ(value[1], 7);
     EXPECT_EQ(LuaObjectManager::s_instance->CachedFileCount(), 1u);
+}
+
+// Holds each compile until two are inside it at once, which cannot happen if
+// the compile runs under the cache lock, and notes which bytes each was given.
+class CompilerHeldForTwo : public LuaChunkCompiler {
+public:
+    int Compile(lua_State* state, const std::vector<char>& bytes, const char* name) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mBytes.push_back(&bytes);
+            mCv.notify_all();
+            if (!mCv.wait_for(lock, std::chrono::seconds(10), [this] { return mBytes.size() >= 2; })) ++mAlone;
+        }
+        return LuaCompat::LoadBuffer(state, bytes.data(), bytes.size(), name);
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mCv;
+    std::vector<const std::vector<char>*> mBytes;
+    int mAlone = 0;
+};
+
+TEST_F(LuaCacheTest, TwoThreadsCompileOneFileAtOnceAndShareOneCopy)
+{
+    Write("compiled.lua", "Value = 11");
+    // Rounds from an empty cache, the threads let go together, so that in
+    // some both miss the cache and race to insert their copies.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CompilerHeldForTwo compiler;
+        LuaObjectManager cache(LuaObjectManager::kDefaultInstructionBudget, &compiler);
+        std::atomic<int> ready{0};
+        std::array<bool, 2> ok{};
+        std::array<double, 2> value{};
+        auto load = [&](int i) {
+            lua_State* state = LuaCompat::NewState();
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            ok[i] = cache.LoadLuaObject(state, i == 0 ? "compiled.lua" : "COMPILED.lua");
+            value[i] = StateNumber(state, "Value");
+            lua_close(state);
+        };
+        std::thread a(load, 0), b(load, 1);
+        a.join();
+        b.join();
+        EXPECT_TRUE(ok[0] && ok[1]);
+        EXPECT_EQ(value[0], 11);
+        EXPECT_EQ(value[1], 11);
+        ASSERT_EQ(compiler.mAlone, 0) << "one thread compiled while the other waited for the cache";
+        ASSERT_EQ(compiler.mBytes.size(), 2u);
+        ASSERT_EQ(compiler.mBytes[0], compiler.mBytes[1]) << "the threads compiled two copies of the file";
+        EXPECT_EQ(cache.CachedFileCount(), 1u);
+
+        // A later load compiles the cached copy without reading the file again.
+        if (round == 0) {
+            Write("compiled.lua", "Value = 12");
+            lua_State* state = LuaCompat::NewState();
+            EXPECT_TRUE(cache.LoadLuaObject(state, "compiled.lua"));
+            EXPECT_EQ(StateNumber(state, "Value"), 11);
+            lua_close(state);
+            ASSERT_EQ(compiler.mBytes.size(), 3u);
+            EXPECT_EQ(compiler.mBytes[2], compiler.mBytes[0]);
+            Write("compiled.lua", "Value = 11");
+        }
+    }
 }
 
 TEST_F(LuaCacheTest, FilesLoadIntoOneStateAndIncludeEachOther)
