@@ -139,6 +139,8 @@ private:
     struct sCandidate {
         const cCollisionSegment* mSegment;
         QuadTreeNode::SegmentBounds mBounds;
+        // The largest coordinate of mBounds, which the box test's slack grows with.
+        float mSize;
         unsigned mNode;
         // Whether the node kept boxes: without them every segment is tested.
         bool mBoxed;

@@ -24,10 +24,15 @@ public:
     // a crossing lies on both, give or take the rounding of its point, which
     // the slack covers many times over. A cast with a non-number coordinate
     // is never ruled out here, as the full test would not rule it out.
-    bool MayCross(const QuadTreeNode::SegmentBounds& w) const
+    bool MayCross(const QuadTreeNode::SegmentBounds& w) const { return MayCross(w, SizeOf(w)); }
+    // The largest coordinate of a box, which the slack grows with.
+    static float SizeOf(const QuadTreeNode::SegmentBounds& w)
     {
-        const float size =
-            std::max(std::max(std::fabs(w.minX), std::fabs(w.maxX)), std::max(std::fabs(w.minY), std::fabs(w.maxY)));
+        return std::max(std::max(std::fabs(w.minX), std::fabs(w.maxX)), std::max(std::fabs(w.minY), std::fabs(w.maxY)));
+    }
+    // MayCross for a box whose SizeOf is known.
+    bool MayCross(const QuadTreeNode::SegmentBounds& w, float size) const
+    {
         const float slack = 1e-5f * (mSize + size) + 1e-3f;
         return !(w.minX > mMaxX + slack || w.maxX < mMinX - slack || w.minY > mMaxY + slack || w.maxY < mMinY - slack);
     }
@@ -335,8 +340,9 @@ void cRegionCaster::AddNodes(const QuadTreeNode& node, const AxisAlignedBox2d& b
     const FindFirstSegmentIntersection whole(Segment2d(mRegion.mMin, mRegion.mMax), false, false);
     for (size_t i = 0; i < node.mSegments.size(); ++i)
         if (!boxed || whole.MayCross(node.mSegmentBounds[i]))
-            mCandidates.push_back(
-                {node.mSegments[i], boxed ? node.mSegmentBounds[i] : QuadTreeNode::SegmentBounds{}, index, boxed});
+            mCandidates.push_back({node.mSegments[i], boxed ? node.mSegmentBounds[i] : QuadTreeNode::SegmentBounds{},
+                                   boxed ? FindFirstSegmentIntersection::SizeOf(node.mSegmentBounds[i]) : 0.0f, index,
+                                   boxed});
     for (int i = 0; i < 4; ++i) {
         const QuadTreeNode* child = node.mChildren[i].get();
         if (child && RegionBoxesMeet(node.mChildBounds[i], mRegion)) AddNodes(*child, node.mChildBounds[i], index);
@@ -362,7 +368,7 @@ bool cRegionCaster::GetFirstCollision(const Vect2& from, const Vect2& to, const 
     // enters; the box test comes first as it rules out nearly all of them.
     FindFirstSegmentIntersection cast(Segment2d(from, to), false, false);
     for (const sCandidate& c : mCandidates) {
-        if (c.mBoxed && !cast.MayCross(c.mBounds)) continue;
+        if (c.mBoxed && !cast.MayCross(c.mBounds, c.mSize)) continue;
         // A node's box holds its segments' boxes, and its parent's holds its
         // own: a segment whose box meets the cast's sits in entered nodes.
         const bool meets = c.mBoxed && c.mBounds.minX <= box.mMax.x && box.mMin.x <= c.mBounds.maxX &&
