@@ -145,7 +145,6 @@ private:
         // Whether the node kept boxes: without them every segment is tested.
         bool mBoxed;
     };
-    void AddNodes(const QuadTreeNode& node, const AxisAlignedBox2d& bounds, unsigned parent);
     bool Entered(unsigned node, const AxisAlignedBox2d& box) const;
 
     const MapCollision& mMap;

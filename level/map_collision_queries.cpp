@@ -327,25 +327,34 @@ void cRegionCaster::SetRegion(const AxisAlignedBox2d& region)
     mNodes.clear();
     mCandidates.clear();
     const QuadTreeNode* root = mMap.mQuadTree.get();
-    if (root && RegionBoxesMeet(root->mBounds, region)) AddNodes(*root, root->mBounds, kNoID);
-}
-
-void cRegionCaster::AddNodes(const QuadTreeNode& node, const AxisAlignedBox2d& bounds, unsigned parent)
-{
-    const unsigned index = unsigned(mNodes.size());
-    mNodes.push_back({bounds, parent});
-    const bool boxed = node.mSegmentBounds.size() == node.mSegments.size();
+    if (!root || !RegionBoxesMeet(root->mBounds, region)) return;
     // A segment no cast inside the region could pass the box test for is
     // left out: the region's own test, with its wider slack, rules it out.
-    const FindFirstSegmentIntersection whole(Segment2d(mRegion.mMin, mRegion.mMax), false, false);
-    for (size_t i = 0; i < node.mSegments.size(); ++i)
-        if (!boxed || whole.MayCross(node.mSegmentBounds[i]))
-            mCandidates.push_back({node.mSegments[i], boxed ? node.mSegmentBounds[i] : QuadTreeNode::SegmentBounds{},
-                                   boxed ? FindFirstSegmentIntersection::SizeOf(node.mSegmentBounds[i]) : 0.0f, index,
-                                   boxed});
-    for (int i = 0; i < 4; ++i) {
-        const QuadTreeNode* child = node.mChildren[i].get();
-        if (child && RegionBoxesMeet(node.mChildBounds[i], mRegion)) AddNodes(*child, node.mChildBounds[i], index);
+    const FindFirstSegmentIntersection whole(Segment2d(region.mMin, region.mMax), false, false);
+    // The tree's walking order: a node, then each child's whole subtree.
+    struct sPending {
+        const QuadTreeNode* mNode;
+        AxisAlignedBox2d mBounds;
+        unsigned mParent;
+    };
+    std::vector<sPending> pending = {{root, root->mBounds, kNoID}};
+    while (!pending.empty()) {
+        const sPending next = pending.back();
+        pending.pop_back();
+        const QuadTreeNode& node = *next.mNode;
+        const unsigned index = unsigned(mNodes.size());
+        mNodes.push_back({next.mBounds, next.mParent});
+        const bool boxed = node.mSegmentBounds.size() == node.mSegments.size();
+        for (size_t i = 0; i < node.mSegments.size(); ++i) {
+            const QuadTreeNode::SegmentBounds w = boxed ? node.mSegmentBounds[i] : QuadTreeNode::SegmentBounds{};
+            const float size = FindFirstSegmentIntersection::SizeOf(w);
+            if (!boxed || whole.MayCross(w, size)) mCandidates.push_back({node.mSegments[i], w, size, index, boxed});
+        }
+        for (int i = 3; i >= 0; --i) {
+            const QuadTreeNode* child = node.mChildren[i].get();
+            if (child && RegionBoxesMeet(node.mChildBounds[i], region))
+                pending.push_back({child, node.mChildBounds[i], index});
+        }
     }
 }
 
