@@ -26,6 +26,50 @@ float MaxX(const Segment2d& s)
 
 }  // namespace
 
+// Rays through the static collision answered band by band: the level is cut
+// into upright bands, and each band, once a ray first falls inside it, lists
+// the segments that may meet it. A graph build casts hundreds of short
+// upright rays, and scanning a band's short list beats a walk of the tree.
+// The answers are the map's own.
+class cBandRays {
+public:
+    explicit cBandRays(const Sim::MapCollision& map) : mMap(map)
+    {
+        if (!map.mQuadTree) return;
+        const AxisAlignedBox2d& b = map.mQuadTree->mBounds;
+        mLeft = b.mMin.x;
+        mBottom = b.mMin.y - kReach;
+        mTop = b.mMax.y + kReach;
+        const float bands = std::ceil((b.mMax.x - b.mMin.x) / kWidth) + 1.0f;
+        // A level too wide (or not finite) for bands is cast through the tree.
+        if (bands >= 1.0f && bands <= 65536.0f) mBands.resize(size_t(bands));
+    }
+
+    bool Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionSegment*& segment, CollisionPoint& point)
+    {
+        const float offset = (std::min(from.x, to.x) - mLeft) / kWidth;
+        if (offset >= 0.0f && offset < float(mBands.size())) {
+            std::unique_ptr<Sim::cRegionCaster>& band = mBands[size_t(offset)];
+            if (!band) {
+                band = std::make_unique<Sim::cRegionCaster>(mMap);
+                const float left = mLeft + std::floor(offset) * kWidth;
+                band->SetRegion(AxisAlignedBox2d(Vect2(left, mBottom), Vect2(left + kWidth, mTop)));
+            }
+            // A ray that leaves the band is cast through the tree.
+            return band->GetFirstCollision(from, to, segment, point);
+        }
+        return mMap.GetFirstCollision(from, to, 0.0f, segment, point);
+    }
+
+private:
+    static constexpr float kWidth = 512.0f;
+    // Room above and below the level for the rays that start or end outside it.
+    static constexpr float kReach = 4096.0f;
+    const Sim::MapCollision& mMap;
+    float mLeft = 0.0f, mBottom = 0.0f, mTop = 0.0f;
+    std::vector<std::unique_ptr<Sim::cRegionCaster>> mBands;
+};
+
 // ---- sNavNode ----
 
 void sNavNode::AddTransition(const sPathTransition& t)
@@ -107,7 +151,9 @@ bool cPathfinder::Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionS
     if (!map) return false;
     CollisionPoint point;
     const Sim::cCollisionSegment* hit = nullptr;
-    if (!map->GetFirstCollision(from, to, 0.0f, hit, point) || !hit) return false;
+    const bool found =
+        mBuildRays ? mBuildRays->Ray(from, to, hit, point) : map->GetFirstCollision(from, to, 0.0f, hit, point);
+    if (!found || !hit) return false;
     segment = hit;
     contact = point.mPoint;
     return true;
@@ -123,6 +169,8 @@ void cPathfinder::OnResetPre()
     mPlatformNodes.resize(map ? map->mPlatforms.size() : 0);
     if (!map) return;
 
+    cBandRays rays(*map);
+    mBuildRays = &rays;
     BuildPlatformEdgeNodes(*map);
     BuildWellBottomNodes(*map);
     BuildOneWayNodes(*map);
@@ -130,6 +178,7 @@ void cPathfinder::OnResetPre()
     BuildCornerTransitions(*map);
     BuildOneWayTransitions(*map);
     BuildWellTransitions(*map);
+    mBuildRays = nullptr;
 }
 
 sNavNode* cPathfinder::AddNode(eNavNodeType type, const Vect2& pos, unsigned platformID, unsigned segmentID,

@@ -34,6 +34,7 @@ struct sSimJumpResult {
 namespace AI {
 
 class cAStarNode;
+class cBandRays;
 
 // The "pathfinder" component: a navigation graph rebuilt from the level's
 // static collision at every reset, jump edges computed lazily per jump id,
@@ -124,6 +125,8 @@ private:
     BlockedPaths mBlockedPaths;
     unsigned mPathsCalculated = 0;
     std::vector<sPathingCaps> mJumpCaps;
+    // Set while OnResetPre builds the graph: its many downward rays share it.
+    cBandRays* mBuildRays = nullptr;
 };
 
 }  // namespace AI

@@ -115,4 +115,42 @@ private:
     std::vector<unsigned> mJoinCandidates;
 };
 
+// Many segment casts inside one region, as a graph build makes them: the
+// segments of the tree nodes that meet the region are listed once, in walking
+// order, and each cast then scans only that list. The answers are those of
+// GetFirstCollision with no radius; a cast that leaves the region asks the
+// map itself.
+class cRegionCaster {
+public:
+    explicit cRegionCaster(const MapCollision& map) : mMap(map) {}
+
+    // Lists the segments under the region, replacing the last list.
+    void SetRegion(const AxisAlignedBox2d& region);
+    bool GetFirstCollision(const Vect2& from, const Vect2& to, const cCollisionSegment*& segment,
+                           CollisionPoint& point) const;
+
+private:
+    struct sNode {
+        // The box a walk tests before it enters the node.
+        AxisAlignedBox2d mBounds;
+        // Index in mNodes; kNoID for the root.
+        unsigned mParent;
+    };
+    struct sCandidate {
+        const cCollisionSegment* mSegment;
+        QuadTreeNode::SegmentBounds mBounds;
+        // The largest coordinate of mBounds, which the box test's slack grows with.
+        float mSize;
+        unsigned mNode;
+        // Whether the node kept boxes: without them every segment is tested.
+        bool mBoxed;
+    };
+    bool Entered(unsigned node, const AxisAlignedBox2d& box) const;
+
+    const MapCollision& mMap;
+    AxisAlignedBox2d mRegion;
+    std::vector<sNode> mNodes;
+    std::vector<sCandidate> mCandidates;
+};
+
 }  // namespace Sim

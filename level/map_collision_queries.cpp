@@ -24,10 +24,15 @@ public:
     // a crossing lies on both, give or take the rounding of its point, which
     // the slack covers many times over. A cast with a non-number coordinate
     // is never ruled out here, as the full test would not rule it out.
-    bool MayCross(const QuadTreeNode::SegmentBounds& w) const
+    bool MayCross(const QuadTreeNode::SegmentBounds& w) const { return MayCross(w, SizeOf(w)); }
+    // The largest coordinate of a box, which the slack grows with.
+    static float SizeOf(const QuadTreeNode::SegmentBounds& w)
     {
-        const float size =
-            std::max(std::max(std::fabs(w.minX), std::fabs(w.maxX)), std::max(std::fabs(w.minY), std::fabs(w.maxY)));
+        return std::max(std::max(std::fabs(w.minX), std::fabs(w.maxX)), std::max(std::fabs(w.minY), std::fabs(w.maxY)));
+    }
+    // MayCross for a box whose SizeOf is known.
+    bool MayCross(const QuadTreeNode::SegmentBounds& w, float size) const
+    {
         const float slack = 1e-5f * (mSize + size) + 1e-3f;
         return !(w.minX > mMaxX + slack || w.maxX < mMinX - slack || w.minY > mMaxY + slack || w.maxY < mMinY - slack);
     }
@@ -169,6 +174,12 @@ bool CastSegment(const QuadTreeNode* tree, const Vect2& from, const Vect2& to, f
     return true;
 }
 
+// Whether two boxes touch, edges included, as the tree's walk tests them.
+inline bool RegionBoxesMeet(const AxisAlignedBox2d& a, const AxisAlignedBox2d& b)
+{
+    return a.mMin.x <= b.mMax.x && b.mMin.x <= a.mMax.x && a.mMin.y <= b.mMax.y && b.mMin.y <= a.mMax.y;
+}
+
 }  // namespace
 
 bool MapCollision::GetFirstCollision(const Vect2& from, const Vect2& to, float radius,
@@ -308,6 +319,82 @@ bool MapCollision::GetWallRunRegionIndex(unsigned& index, float margin, const Ve
         }
     }
     return false;
+}
+
+void cRegionCaster::SetRegion(const AxisAlignedBox2d& region)
+{
+    mRegion = region;
+    mNodes.clear();
+    mCandidates.clear();
+    const QuadTreeNode* root = mMap.mQuadTree.get();
+    if (!root || !RegionBoxesMeet(root->mBounds, region)) return;
+    // A segment no cast inside the region could pass the box test for is
+    // left out: the region's own test, with its wider slack, rules it out.
+    const FindFirstSegmentIntersection whole(Segment2d(region.mMin, region.mMax), false, false);
+    // The tree's walking order: a node, then each child's whole subtree.
+    struct sPending {
+        const QuadTreeNode* mNode;
+        AxisAlignedBox2d mBounds;
+        unsigned mParent;
+    };
+    std::vector<sPending> pending = {{root, root->mBounds, kNoID}};
+    while (!pending.empty()) {
+        const sPending next = pending.back();
+        pending.pop_back();
+        const QuadTreeNode& node = *next.mNode;
+        const unsigned index = unsigned(mNodes.size());
+        mNodes.push_back({next.mBounds, next.mParent});
+        const bool boxed = node.mSegmentBounds.size() == node.mSegments.size();
+        for (size_t i = 0; i < node.mSegments.size(); ++i) {
+            const QuadTreeNode::SegmentBounds w = boxed ? node.mSegmentBounds[i] : QuadTreeNode::SegmentBounds{};
+            const float size = FindFirstSegmentIntersection::SizeOf(w);
+            if (!boxed || whole.MayCross(w, size)) mCandidates.push_back({node.mSegments[i], w, size, index, boxed});
+        }
+        for (int i = 3; i >= 0; --i) {
+            const QuadTreeNode* child = node.mChildren[i].get();
+            if (child && RegionBoxesMeet(node.mChildBounds[i], region))
+                pending.push_back({child, node.mChildBounds[i], index});
+        }
+    }
+}
+
+bool cRegionCaster::Entered(unsigned node, const AxisAlignedBox2d& box) const
+{
+    for (; node != kNoID; node = mNodes[node].mParent)
+        if (!RegionBoxesMeet(mNodes[node].mBounds, box)) return false;
+    return true;
+}
+
+bool cRegionCaster::GetFirstCollision(const Vect2& from, const Vect2& to, const cCollisionSegment*& segment,
+                                      CollisionPoint& point) const
+{
+    const AxisAlignedBox2d box(from, to);
+    // Written so that a non-number corner counts as outside.
+    const bool inside = mRegion.mMin.x <= box.mMin.x && mRegion.mMin.y <= box.mMin.y && box.mMax.x <= mRegion.mMax.x &&
+                        box.mMax.y <= mRegion.mMax.y;
+    if (!inside) return mMap.GetFirstCollision(from, to, 0.0f, segment, point);
+    // The tree's walk would test a listed segment only inside a node it
+    // enters; the box test comes first as it rules out nearly all of them.
+    FindFirstSegmentIntersection cast(Segment2d(from, to), false, false);
+    for (const sCandidate& c : mCandidates) {
+        if (c.mBoxed && !cast.MayCross(c.mBounds, c.mSize)) continue;
+        // A node's box holds its segments' boxes, and its parent's holds its
+        // own: a segment whose box meets the cast's sits in entered nodes.
+        const bool meets = c.mBoxed && c.mBounds.minX <= box.mMax.x && box.mMin.x <= c.mBounds.maxX &&
+                           c.mBounds.minY <= box.mMax.y && box.mMin.y <= c.mBounds.maxY;
+        if (!meets && !Entered(c.mNode, box)) continue;
+        CollisionPoint hit;
+        if (!CollisionTests::TestSegmentAgainstWallSegment(cast.mCast, c.mSegment->mSegment, hit)) continue;
+        // Among equal times the first in walking order stays.
+        if (cast.mFound && !(hit.mTime < cast.mBest.mTime)) continue;
+        cast.mFound = true;
+        cast.mBest = hit;
+        cast.mBestSegment = c.mSegment;
+    }
+    if (!cast.mFound) return false;
+    segment = cast.mBestSegment;
+    point = cast.mBest;
+    return true;
 }
 
 }  // namespace Sim
