@@ -57,14 +57,12 @@ protected:
         int r, g, b;
     };
     // Draws the movie over black into the game's back buffer and presents
-    // it; the number of lit pixels inside the rectangle (top left, right and
-    // bottom excluded).
-    int LitPixels(const char* url, int left, int top, int right, int bottom)
+    // it; false when the movie did not load.
+    bool DrawShown(const char* url)
     {
         GPtr<GMvMovieView> view = mManager.CreateMovie(url);
-        EXPECT_TRUE(view);
         auto* root = dynamic_cast<GMvMovieRoot*>(view.GetPtr());
-        if (!root) return -1;
+        if (!root) return false;
         GViewport viewport;
         viewport.SurfaceWidth = viewport.ViewWidth = viewport.ClipWidth = int(kW);
         viewport.SurfaceHeight = viewport.ViewHeight = viewport.ClipHeight = int(kH);
@@ -74,6 +72,17 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         root->Display();
         QGraphics::PresentBackbuffer(&gfxtest::CaptureShown);
+        return true;
+    }
+
+    // The number of lit pixels of the drawn movie inside the rectangle (top
+    // left, right and bottom excluded).
+    int LitPixels(const char* url, int left, int top, int right, int bottom)
+    {
+        if (!DrawShown(url)) {
+            ADD_FAILURE() << url << " did not load";
+            return -1;
+        }
         const gfxtest::ShownFrame& shown = gfxtest::Shown();
         int lit = 0;
         for (int y = top; y < bottom; ++y)
@@ -81,23 +90,10 @@ protected:
         return lit;
     }
 
-    // Draws the movie over black into the game's back buffer and presents
-    // it; the window's pixels at each probe.
+    // The window's pixels at each probe of the drawn movie.
     void DrawAndCheck(const char* url, std::initializer_list<Probe> probes)
     {
-        GPtr<GMvMovieView> view = mManager.CreateMovie(url);
-        ASSERT_TRUE(view);
-        auto* root = dynamic_cast<GMvMovieRoot*>(view.GetPtr());
-        ASSERT_NE(root, nullptr);
-        GViewport viewport;
-        viewport.SurfaceWidth = viewport.ViewWidth = viewport.ClipWidth = int(kW);
-        viewport.SurfaceHeight = viewport.ViewHeight = viewport.ClipHeight = int(kH);
-        root->SetViewport(viewport);
-        root->Advance(0.0f);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        root->Display();
-        QGraphics::PresentBackbuffer(&gfxtest::CaptureShown);
+        ASSERT_TRUE(DrawShown(url)) << url << " did not load";
         const gfxtest::ShownFrame& shown = gfxtest::Shown();
         ASSERT_EQ(shown.width, int(kW));
         ASSERT_EQ(shown.height, int(kH));
