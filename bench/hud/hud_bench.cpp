@@ -99,7 +99,7 @@ public:
     std::vector<Sim::cGameItem*> mPlayers;
 };
 
-double gRatio = 0;
+constexpr double kQuietGoal = 0.2;
 
 void BM_HudQuietUpdateVsBusyUpdate(benchmark::State& state)
 {
@@ -168,8 +168,11 @@ void BM_HudQuietUpdateVsBusyUpdate(benchmark::State& state)
             quiet += q;
             busy += b;
         }
-        gRatio = busy > 0 ? quiet / busy : 1.0;
-        state.counters["quiet_vs_busy"] = gRatio;
+        const double ratio = busy > 0 ? quiet / busy : 1.0;
+        state.counters["quiet_vs_busy"] = ratio;
+        std::printf("HUD update with nothing changed / every value changed: %.4f (goal <= %.1f)\n", ratio,
+                    kQuietGoal);
+        bench::CheckGoal("HUD update with nothing changed / every value changed", ratio, kQuietGoal);
         hud.SetOutput(nullptr);
     }
     root = nullptr;
@@ -178,14 +181,3 @@ void BM_HudQuietUpdateVsBusyUpdate(benchmark::State& state)
 BENCHMARK(BM_HudQuietUpdateVsBusyUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const double goal = 0.2;
-    std::printf("HUD update with nothing changed / every value changed: %.4f (goal <= %.1f)\n", gRatio, goal);
-    return gRatio > 0 && gRatio <= goal ? 0 : 1;
-}
