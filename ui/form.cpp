@@ -127,6 +127,11 @@ void Form::Display(int width, int height)
     root->Display();
 }
 
+void Form::TakeKeyFocus()
+{
+    if (auto* root = dynamic_cast<GMvMovieRoot*>(mMovie.GetPtr())) root->HandleEvent(GMvEvent(GMvEvent::FocusIn));
+}
+
 void Form::PressKey(unsigned keyCode)
 {
     auto* root = dynamic_cast<GMvMovieRoot*>(mMovie.GetPtr());

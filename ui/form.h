@@ -65,6 +65,8 @@ public:
     void Advance(float dt);
     void Display(int width, int height);
     void PressKey(unsigned keyCode);
+    // A movie hears keys only while it has the focus.
+    void TakeKeyFocus();
 
 private:
     friend class Widget;

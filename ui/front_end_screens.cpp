@@ -1,7 +1,5 @@
 #include "ui/front_end_screens.h"
 
-#include "movieplayer/display/event.h"
-#include "movieplayer/movie/movie_root.h"
 #include "ui/screen_manager.h"
 
 namespace UI {
@@ -30,8 +28,7 @@ bool FrontEndScreen::Load()
 {
     cScreenManager* manager = cScreenManager::s_instance;
     if (!manager || !manager->LoadScreen(*this, MovieOf(mKind))) return false;
-    // A movie hears keys only while it has the focus.
-    if (auto* root = dynamic_cast<GMvMovieRoot*>(GetMovie())) root->HandleEvent(GMvEvent(GMvEvent::FocusIn));
+    TakeKeyFocus();
     // The movie takes the screen's call handler as it advances: before any key.
     Advance(0.0f);
     return true;

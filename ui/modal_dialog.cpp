@@ -6,9 +6,7 @@
 
 #include "app/input/model/input_event.h"
 #include "foundation/log.h"
-#include "movieplayer/display/event.h"
 #include "movieplayer/movie/gmv_value.h"
-#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie/movie_view.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_input.h"
@@ -77,8 +75,7 @@ void ModalDialog::ShowInMovie()
     // Only the dialog itself covers the screens below.
     movie->SetBackgroundAlpha(0.0f);
     movie->SetVisible(true);
-    // The movie hears keys only while it has the focus.
-    if (auto* root = dynamic_cast<GMvMovieRoot*>(movie)) root->HandleEvent(GMvEvent(GMvEvent::FocusIn));
+    TakeKeyFocus();
 }
 
 void ModalDialog::ForgetShowing()
