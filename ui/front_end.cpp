@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "graphics/frame.h"
+#include "ui/modal_dialog.h"
 #include "ui/ui_input.h"
 
 using UI::FrontEndScreen;
@@ -17,7 +18,9 @@ void FrontEnd::Initialize()
         mOwnsScreenManager = true;
     }
     // The front end's movies load on the boot worker, before they are shown.
-    for (const char* movie : {"ui/title.gmv", "ui/menu.gmv", "ui/loading.gmv", "ui/dialog.gmv", "ui/hud.gmv"})
+    for (const char* movie : {FrontEndScreen::MovieOf(FrontEndScreen::TITLE), FrontEndScreen::MovieOf(FrontEndScreen::MENU),
+                              FrontEndScreen::MovieOf(FrontEndScreen::LOADING), ModalDialog::kMovieURL,
+                              cDraskGameScreen::kHUDMovie})
         UI::cScreenManager::s_instance->AddPreloadMovie(movie);
 }
 
