@@ -18,9 +18,9 @@ void FrontEnd::Initialize()
         mOwnsScreenManager = true;
     }
     // The front end's movies load on the boot worker, before they are shown.
-    for (const char* movie : {FrontEndScreen::MovieOf(FrontEndScreen::TITLE), FrontEndScreen::MovieOf(FrontEndScreen::MENU),
-                              FrontEndScreen::MovieOf(FrontEndScreen::LOADING), ModalDialog::kMovieURL,
-                              cDraskGameScreen::kHUDMovie})
+    for (const char* movie :
+         {FrontEndScreen::MovieOf(FrontEndScreen::TITLE), FrontEndScreen::MovieOf(FrontEndScreen::MENU),
+          FrontEndScreen::MovieOf(FrontEndScreen::LOADING), ModalDialog::kMovieURL, cDraskGameScreen::kHUDMovie})
         UI::cScreenManager::s_instance->AddPreloadMovie(movie);
 }
 
