@@ -478,15 +478,22 @@ TEST_F(LoadQueueMovies, LoadVarsReceiversCountBytesAndHearOfMissingFiles)
     EXPECT_EQ(vars->BytesTotal, 10);
     Root->AddVarLoadQueueEntry(vars.GetPtr(), "twenty.txt", 0);
     Root->Advance(0.0f);
+    // Each load counts its own file: the total is not the sum.
     EXPECT_EQ(vars->BytesLoaded, 20);
-    EXPECT_EQ(vars->BytesTotal, 30);
+    EXPECT_EQ(vars->BytesTotal, 20);
     EXPECT_EQ(vars->Data, (std::vector<std::string>{"a=12345678", std::string(20, 'z')}));
-    // Missing: onData with nothing; empty: not a word.
+    // Missing and empty files alike: onData with nothing and 0 bytes.
     vars->Data.clear();
     Root->AddVarLoadQueueEntry(vars.GetPtr(), "missing.txt", 0);
-    Root->AddVarLoadQueueEntry(vars.GetPtr(), "empty.txt", 0);
     Root->Advance(0.0f);
     EXPECT_EQ(vars->Data, (std::vector<std::string>{""}));
+    EXPECT_EQ(vars->BytesTotal, 0);
+    Root->AddVarLoadQueueEntry(vars.GetPtr(), "twenty.txt", 0);
+    Root->AddVarLoadQueueEntry(vars.GetPtr(), "empty.txt", 0);
+    Root->Advance(0.0f);
+    EXPECT_EQ(vars->Data, (std::vector<std::string>{"", std::string(20, 'z'), ""}));
+    EXPECT_EQ(vars->BytesLoaded, 0);
+    EXPECT_EQ(vars->BytesTotal, 0);
     // A name outside the movie's folder is never opened: not found.
     vars->Data.clear();
     Opener->Opened.clear();

@@ -263,11 +263,28 @@ TEST_F(ScriptLoadsMovies, LoadVarsDeliversUnescapedPairsAndCountsBytes)
     EXPECT_EQ(traces[3], "onLoad true");
     EXPECT_EQ(member("v", "k"), "\xC3\xA9");
 
-    // A missing file: onData with nothing, so onLoad(false).
+    // A missing file and an empty one alike: onData with nothing, so
+    // onLoad(false), and a total of 0.
+    Opener->Files["ui/empty.txt"] = {};
+    for (const char* url : {"missing.txt", "empty.txt"}) {
+        Log->Traces.clear();
+        traces = Run(code(url));
+        ASSERT_EQ(traces.size(), 4u) << url;
+        EXPECT_EQ(traces[3], "onLoad false") << url;
+        EXPECT_EQ(bytes("getBytesTotal"), 0.0) << url;
+    }
+
+    // Two loads of one object: the total is the last file's, not the sum.
     Log->Traces.clear();
-    traces = Run(code("missing.txt"));
-    ASSERT_EQ(traces.size(), 4u);
-    EXPECT_EQ(traces[3], "onLoad false");
+    traces = Run(ScriptLoadsCode([](ActionWriter& a) {
+        ScriptLoadsNew(a, "v", "LoadVars");
+        ScriptLoadsHandler(a, "v", "onLoad", {"ok"}, "onLoad");
+        ScriptLoadsTraceCall(a, "v", "load", {"vars.txt"});
+        ScriptLoadsTraceCall(a, "v", "load", {"wide.txt"});
+    }));
+    EXPECT_EQ(traces, (std::vector<std::string>{"true", "true", "onLoad true", "onLoad true"}));
+    EXPECT_EQ(bytes("getBytesLoaded"), 8.0);
+    EXPECT_EQ(bytes("getBytesTotal"), 8.0);
 }
 
 TEST_F(ScriptLoadsMovies, LoadsStillQueuedWhenTheRootGoesLetGoOfTheirObjects)
