@@ -346,6 +346,29 @@ TEST_F(HostVariables, InvokeCallsByPathWithValuesOrAFormat)
     EXPECT_EQ(Root->GMvMovieView::Invoke("nothing", args, 3), nullptr);
 }
 
+TEST_F(HostVariables, AnAliasIsCalledBeforeAVariableOfItsNameUntilARestart)
+{
+    GASEnvironment* env = Root->GetLevel0Environment();
+    ASSERT_NE(env, nullptr);
+    GASValue obj, who;
+    ASSERT_TRUE(env->GetVariable(env->CreateString("obj"), &obj));
+    ASSERT_NE(obj.ToObject(env), nullptr);
+    ASSERT_TRUE(obj.ToObject(env)->GetMember(env, env->CreateString("who"), &who));
+    // "join" names both the movie's function and, now, the alias to obj.who.
+    Root->AddInvokeAlias(env->CreateString("join"), nullptr, obj.ToObject(env), who.ToFunction(env));
+    GMvValue args[3] = {GMvValue("a"), GMvValue("b"), GMvValue("c")};
+    GMvValue result;
+    ASSERT_TRUE(Root->Invoke("join", &result, args, 3));
+    EXPECT_STREQ(result.GetString(), "o");
+    // The alias matches its exact name only; other names still go by path.
+    ASSERT_TRUE(Root->Invoke("_root.join", &result, args, 3));
+    EXPECT_STREQ(result.GetString(), "a,b,c");
+    Root->Restart();
+    EXPECT_EQ(Root->ResolveInvokeAlias("join"), nullptr);
+    ASSERT_TRUE(Root->Invoke("join", &result, args, 3));
+    EXPECT_STREQ(result.GetString(), "a,b,c");
+}
+
 TEST_F(HostVariables, ScriptValuesArriveAsTheirKindOrTheKindAskedFor)
 {
     ASSERT_TRUE(Root->SetVariable("word", GMvValue("abc"), GMvMovie::SetVar_Normal));
