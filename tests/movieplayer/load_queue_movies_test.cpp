@@ -90,9 +90,9 @@ std::vector<uint8_t> LoadQTrace(const std::string& text)
 // One sequence of everything that happened: traces, warnings, notifications.
 class LoadQLog : public GMvLog {
 public:
-    explicit LoadQLog(LoadQEvents* events) : pEvents(events) {}
     void LogMessageVarg(unsigned type, const char* format, va_list args) override
     {
+        if (!pEvents) return;
         char buffer[2048];
         vsnprintf(buffer, sizeof buffer, format, args);
         std::string text = buffer;
@@ -102,7 +102,7 @@ public:
         else
             pEvents->push_back("log " + text);
     }
-    LoadQEvents* pEvents;
+    LoadQEvents* pEvents = nullptr;
 };
 
 class LoadQListener : public GMvMovieClipLoadListener {
@@ -142,14 +142,13 @@ public:
     std::vector<std::string> Data;
 };
 
-class LoadQueueMovies : public MovieLoaderTest {
+class LoadQueueMovies : public MovieRunnerTest<LoadQLog> {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<LoadQLog>::Adopt(new LoadQLog(&Events));
         static const GASScriptClassTable table = GMvPlayerClassTable();
-        OpenLoader(Log.GetPtr(), &table);
+        OpenRunner(&table);
+        Log->pEvents = &Events;
         GMvImageCreator* creator = new GMvImageCreator(true);
         Impl->SetState(GMvState_ImageCreator, creator);
         creator->Release();
@@ -161,21 +160,13 @@ protected:
         Root = nullptr;
         Movie = nullptr;
         Listener = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
+        MovieRunnerTest::TearDown();
     }
     void Play(const std::vector<uint8_t>& code = {}, uint8_t version = 8,
               moviewriter::Signature sig = moviewriter::Signature::FWS)
     {
         // A new name each time: the resource library keeps loaded movies.
-        const std::string name = "ui/main" + std::to_string(++Plays) + ".swf";
-        Opener->Files[name] = LoadQMovie(version, sig, code, true);
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
-        ASSERT_NE(Movie.GetPtr(), nullptr);
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
+        ASSERT_TRUE(PlayMovie("ui/main" + std::to_string(++Plays) + ".swf", LoadQMovie(version, sig, code, true)));
         Events.clear();
         Opener->Opened.clear();
     }
@@ -202,9 +193,6 @@ protected:
 
     LoadQEvents Events;
     int Plays = 0;
-    GPtr<LoadQLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     GPtr<LoadQListener> Listener;
 };
 
