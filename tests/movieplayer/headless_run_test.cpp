@@ -47,18 +47,8 @@ const RunLines& BakedTraceLines(unsigned frames)
 // its depth is not a script depth), then traces "after".
 std::vector<uint8_t> HeadlessWarningMovie()
 {
-    moviewriter::Writer box;
-    box.ShowFrame();
-    box.End();
     moviewriter::Writer w;
-    w.DefineSprite(1, 1, box.Take());
-    moviewriter::Place p;
-    p.depth = 5;
-    p.hasId = true;
-    p.id = 1;
-    p.hasName = true;
-    p.name = "box";
-    w.PlaceObject2(p);
+    MovieFixturePlaceEmptyClip(w, 1, 5, "box");
     moviewriter::ActionWriter a;
     a.TraceString("before");
     a.PushString("box");

@@ -39,19 +39,7 @@ std::vector<uint8_t> LoadQMovie(uint8_t version, moviewriter::Signature sig, con
                                 bool withBox)
 {
     moviewriter::Writer w;
-    if (withBox) {
-        moviewriter::Writer inner;
-        inner.ShowFrame();
-        inner.End();
-        w.DefineSprite(1, 1, inner.Take());
-        moviewriter::Place p;
-        p.depth = 5;
-        p.hasId = true;
-        p.id = 1;
-        p.hasName = true;
-        p.name = "box";
-        w.PlaceObject2(p);
-    }
+    if (withBox) MovieFixturePlaceEmptyClip(w, 1, 5, "box");
     if (!code.empty()) w.DoAction(code);
     w.ShowFrame();
     w.End();

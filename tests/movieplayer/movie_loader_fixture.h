@@ -22,6 +22,7 @@
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/tags/tag_loaders.h"
+#include "tools/movie_writer.h"
 
 class MovieLoaderTest : public GameHeapTest {
 protected:
@@ -51,6 +52,22 @@ protected:
     GPtr<GMvLoaderImpl> Impl;
     GPtr<moviefixture::MemOpener> Opener;
 };
+
+// An empty one-frame clip defined under id and placed by name at depth.
+inline void MovieFixturePlaceEmptyClip(moviewriter::Writer& w, uint16_t id, uint16_t depth, const char* name)
+{
+    moviewriter::Writer inner;
+    inner.ShowFrame();
+    inner.End();
+    w.DefineSprite(id, 1, inner.Take());
+    moviewriter::Place p;
+    p.depth = depth;
+    p.hasId = true;
+    p.id = id;
+    p.hasName = true;
+    p.name = name;
+    w.PlaceObject2(p);
+}
 
 // The trace lines (script messages) and every other message apart, each
 // without its last line feed.

@@ -36,19 +36,7 @@ const GASScriptClassTable& ScriptLoadsClassTable()
 std::vector<uint8_t> ScriptLoadsMovie(const std::vector<uint8_t>& code, bool withBox)
 {
     moviewriter::Writer w;
-    if (withBox) {
-        moviewriter::Writer inner;
-        inner.ShowFrame();
-        inner.End();
-        w.DefineSprite(1, 1, inner.Take());
-        moviewriter::Place p;
-        p.depth = 5;
-        p.hasId = true;
-        p.id = 1;
-        p.hasName = true;
-        p.name = "box";
-        w.PlaceObject2(p);
-    }
+    if (withBox) MovieFixturePlaceEmptyClip(w, 1, 5, "box");
     if (!code.empty()) w.DoAction(code);
     w.ShowFrame();
     w.End();
