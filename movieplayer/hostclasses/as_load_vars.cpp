@@ -99,8 +99,7 @@ void GASLoadVarsObject::NotifyOnHTTPStatus(GASEnvironment* env, double status)
 
 GASLoadVarsReceiver::GASLoadVarsReceiver(GASLoadVarsObject* object) : Object(object)
 {
-    // The total is kept on the object in double: the queue then counts from
-    // nothing and cannot overflow on many loads.
+    // The object keeps its own counts; the queue's start from nothing.
     BytesLoaded = 0;
     BytesTotal = -1;
 }
@@ -110,7 +109,8 @@ void GASLoadVarsReceiver::NotifyOnData(GASEnvironment* env, const GString& text)
     if (!Object) return;
     const double read = BytesLoaded > 0 ? double(BytesLoaded) : 0.0;
     Object->BytesLoaded = read;
-    Object->BytesTotal = (Object->BytesTotal < 0 ? 0.0 : Object->BytesTotal) + read;
+    // The total is this load's: an earlier load's size is not added.
+    Object->BytesTotal = read;
     if (!env) return;
     GString unescaped;
     GASUrlEscape::Unescape(text.ToCStr(), text.GetSize(), &unescaped);
@@ -215,7 +215,9 @@ void GASLoadVarsProto::Load(const GASFnCall& fn)
     GASLoadVarsObject* self = LoadVarsThis(fn);
     if (!self) return;
     const GASString url = GMvHostArg(fn, 0).ToString(fn.Env);
+    // A new load's total is unknown until its data arrives.
     self->BytesLoaded = 0.0;
+    self->BytesTotal = -1.0;
     GMvMovieRoot* root = fn.Env ? fn.Env->GetMovieRoot() : nullptr;
     if (root) {
         GPtr<GASLoadVarsReceiver> receiver = GPtr<GASLoadVarsReceiver>::Adopt(new GASLoadVarsReceiver(self));

@@ -28,12 +28,12 @@ public:
 };
 
 // The receiver of a variables load that goes to an object rather than a
-// clip. Standing in for the LoadVars script class until it is built; it
-// keeps the byte counters between loads (a new one: total -1).
+// clip (the LoadVars script class implements it). The queue sets the byte
+// counters of the one load it carries out before NotifyOnData.
 class GMvLoadVarsReceiver : public GRefCountBase<GMvLoadVarsReceiver, 2> {
 public:
     // The file's text (decoded to UTF-8, not yet split or unescaped); empty
-    // when the file could not be opened.
+    // when the file could not be opened or read, or holds nothing.
     virtual void NotifyOnData(GASEnvironment* env, const GString& text) = 0;
     int BytesLoaded = 0;
     int BytesTotal = -1;

@@ -455,9 +455,11 @@ void GMvMovieRoot::ProcessLoadVars(GMvLoadQueueEntry* entry, GMvLoadStates* stat
         if (states->BuildURL(&url, GMvURLBuilder::LocationInfo(FileUse_LoadVars, entry->URL, level0Path))) {
             GPtr<GFile> file = GPtr<GFile>::Adopt(states->OpenFile(url.ToCStr(), 0));
             if (file) {
-                // An empty file tells a LoadVars receiver nothing at all.
+                // A file that gives no text, an empty one included, reaches a
+                // LoadVars receiver as a missing one does (empty text, 0 bytes),
+                // so its listeners hear the load end instead of waiting.
                 if (!GMv_ReadLoadVariables(file.GetPtr(), &data, &length)) {
-                    entry->LoadVarsObject = nullptr;
+                    data = GString();
                     if (length > 0 && GetCachedLog())
                         GetCachedLog()->LogScriptWarning("Error reading variables from \"%s\"\n", url.ToCStr());
                     length = 0;
@@ -472,8 +474,9 @@ void GMvMovieRoot::LoadVars(GMvLoadQueueEntry* entry, const GString& data, int f
 {
     GASEnvironment* env = GetLevel0Environment();
     if (GMvLoadVarsReceiver* vars = entry->LoadVarsObject.GetPtr()) {
+        // Each load counts its own file only.
         vars->BytesLoaded = fileLength;
-        vars->BytesTotal = (vars->BytesTotal < 0 ? 0 : vars->BytesTotal) + fileLength;
+        vars->BytesTotal = fileLength;
         vars->NotifyOnData(env, data);
         return;
     }

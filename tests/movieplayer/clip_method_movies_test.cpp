@@ -2,15 +2,11 @@
 // methods read through a member access, the timeline codes that take a
 // target (GetProperty, SetProperty, CloneSprite, RemoveSprite), and a
 // function stored on the clip and called by name from the clip's own frame.
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
-#include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
@@ -82,36 +78,9 @@ std::vector<uint8_t> ClipCode(const std::function<void(ActionWriter&)>& body)
     return code;
 }
 
-class ClipMovieLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[2048];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        std::string line = buffer;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        (type == Log_ScriptMessage ? Lines : Other).push_back(line);
-    }
-    ClipLines Lines;
-    ClipLines Other;
-};
-
-class ClipMethodMovies : public MovieLoaderTest {
+class ClipMethodMovies : public MovieRunnerTest<> {
 protected:
-    void SetUp() override
-    {
-        GameHeapTest::SetUp();
-        Log = GPtr<ClipMovieLog>::Adopt(new ClipMovieLog);
-        OpenLoader(Log.GetPtr());
-    }
-    void TearDown() override
-    {
-        Root = nullptr;
-        Movie = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
-    }
+    void SetUp() override { OpenRunner(); }
     // A movie of one frame: a two-frame clip "box" at depth 5 whose first
     // frame runs boxCode, then the main frame's code; played for `frames`
     // advances. The trace lines.
@@ -140,19 +109,13 @@ protected:
         std::vector<uint8_t> body = moviewriter::BodyStart(h);
         const std::vector<uint8_t> tags = w.Take();
         body.insert(body.end(), tags.begin(), tags.end());
-        const std::string name = "ui/clip" + std::to_string(++Movies) + ".gmv";
-        Opener->Files[name] = moviewriter::MovieFile(moviewriter::Signature::FWS, version, body);
-        Log->Lines.clear();
-        Log->Other.clear();
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
-        EXPECT_NE(Movie.GetPtr(), nullptr);
-        if (!Movie) return {};
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        EXPECT_NE(Root.GetPtr(), nullptr);
-        if (!Root) return {};
+        Log->Traces.clear();
+        Log->Others.clear();
+        if (!PlayMovie("ui/clip" + std::to_string(++Movies) + ".gmv",
+                       moviewriter::MovieFile(moviewriter::Signature::FWS, version, body)))
+            return {};
         for (int i = 0; i < frames; ++i) Root->Advance(0.1f, 0);
-        return Log->Lines;
+        return Log->Traces;
     }
     GMvSprite* SpriteAtDepth(int depth) const
     {
@@ -160,9 +123,6 @@ protected:
         return ch && ch->IsScriptCharacter() ? static_cast<GMvASCharacter*>(ch)->ToSprite() : nullptr;
     }
 
-    GPtr<ClipMovieLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     unsigned Movies = 0;
 };
 
@@ -180,7 +140,7 @@ TEST_F(ClipMethodMovies, MethodsOfATimelineClipAreReachableAndWork)
         SCOPED_TRACE(int(version));
         EXPECT_EQ(Run({}, code, version),
                   (ClipLines{"function", "function", "function", "function", "function", "2", "2"}));
-        EXPECT_EQ(Log->Other, ClipLines{});
+        EXPECT_EQ(Log->Others, ClipLines{});
         // play() took effect: within a few frames the clip wraps to its first.
         GMvSprite* box = SpriteAtDepth(5);
         ASSERT_NE(box, nullptr);
@@ -247,7 +207,7 @@ TEST_F(ClipMethodMovies, CloneSpriteAndRemoveSpriteWorkOnTimelineClips)
     EXPECT_EQ(lines, (ClipLines{"copy", "30", "undefined", "box"}));
     EXPECT_EQ(SpriteAtDepth(16384 + 2), nullptr);
     EXPECT_NE(SpriteAtDepth(5), nullptr);
-    EXPECT_EQ(Log->Other, (ClipLines{"removeMovieClip(\"box\") failed - depth must be >= 0"}));
+    EXPECT_EQ(Log->Others, (ClipLines{"removeMovieClip(\"box\") failed - depth must be >= 0"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The headless runner on the trace movie: frame scripts, a child's
 // enterFrame clip event and an init action give the same lines, in order,
-// for every frame count, run after run; a movie that cannot be loaded fails
-// with an error line.
+// for every frame count, run after run; script warnings go to the error
+// callback and traces, when asked, to the UI log channel too; a movie that
+// cannot be loaded fails with an error line.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/log.h"
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/headless_run.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
+#include "tools/movie_action_writer.h"
+#include "tools/movie_writer.h"
 #include "tools/trace_movie_writer.h"
 
 using RunLines = std::vector<std::string>;
@@ -39,6 +43,46 @@ const RunLines& BakedTraceLines(unsigned frames)
     return baked[frames - 1];
 }
 
+// Traces "before", asks to remove the timeline clip "box" (a script warning:
+// its depth is not a script depth), then traces "after".
+std::vector<uint8_t> HeadlessWarningMovie()
+{
+    moviewriter::Writer w;
+    MovieFixturePlaceEmptyClip(w, 1, 5, "box");
+    moviewriter::ActionWriter a;
+    a.TraceString("before");
+    a.PushString("box");
+    a.Op(0x25);  // RemoveSprite
+    a.TraceString("after");
+    a.Op(moviewriter::ActionWriter::End);
+    w.DoAction(a.Finish());
+    w.ShowFrame();
+    w.End();
+    return moviewriter::SimpleMovie(moviewriter::Signature::FWS, {}, w.Take());
+}
+
+// The text of each line of a log channel, after its time and thread stamp.
+class HeadlessChannelLines : public db::Logger {
+public:
+    explicit HeadlessChannelLines(RunLines* lines) : Lines(lines) {}
+    void HandleInput(const char* line) override
+    {
+        std::string text = line;
+        const size_t stamp = text.find(") ");
+        if (stamp != std::string::npos) text.erase(0, stamp + 2);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        Lines->push_back(text);
+    }
+    RunLines* Lines;
+};
+
+// The process's log system for one test, gone however the test ends.
+struct HeadlessLogSystem {
+    HeadlessLogSystem() { db::LogSystem::s_instance = &Logs; }
+    ~HeadlessLogSystem() { db::LogSystem::s_instance = nullptr; }
+    db::LogSystem Logs;
+};
+
 }  // namespace
 
 class HeadlessRun : public MovieLoaderTest {
@@ -54,7 +98,7 @@ protected:
         CloseLoader();
         GameHeapTest::TearDown();
     }
-    bool Run(const char* url, unsigned frames)
+    bool Run(const char* url, unsigned frames, bool toUIChannel = false)
     {
         Traces.clear();
         Errors.clear();
@@ -62,6 +106,7 @@ protected:
         params.Frames = frames;
         params.OnTrace = [this](const char* line) { Traces.push_back(line); };
         params.OnError = [this](const char* line) { Errors.push_back(line); };
+        params.TraceToUIChannel = toUIChannel;
         return GMvRunHeadless(Impl.GetPtr(), url, params);
     }
 
@@ -80,6 +125,24 @@ TEST_F(HeadlessRun, TraceLinesForOneToFourFramesAreBakedAndRepeat)
         ASSERT_TRUE(Run("ui/trace_run.gmv", frames));
         EXPECT_EQ(Traces, first);
     }
+}
+
+TEST_F(HeadlessRun, WarningsGoToTheErrorCallbackAndTracesOptionallyToTheUIChannel)
+{
+    Opener->Files["ui/warning.gmv"] = HeadlessWarningMovie();
+    RunLines channel;
+    HeadlessLogSystem logs;
+    logs.Logs.CreateLog(db::_UI__ID, new HeadlessChannelLines(&channel), false);
+
+    ASSERT_TRUE(Run("ui/warning.gmv", 1));
+    EXPECT_EQ(Traces, (RunLines{"before", "after"}));
+    EXPECT_EQ(Errors, (RunLines{"removeMovieClip(\"box\") failed - depth must be >= 0"}));
+    EXPECT_EQ(channel, RunLines{});
+    // Asked for, the channel gets the trace lines as well, and only them.
+    ASSERT_TRUE(Run("ui/warning.gmv", 1, true));
+    EXPECT_EQ(Traces, (RunLines{"before", "after"}));
+    EXPECT_EQ(channel, (RunLines{"before", "after"}));
+    EXPECT_EQ(Errors.size(), 1u);
 }
 
 TEST_F(HeadlessRun, AMovieThatCannotBeLoadedFailsWithAnErrorLine)

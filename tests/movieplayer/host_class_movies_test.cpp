@@ -4,15 +4,11 @@
 // timer on the movie clock, and Stage and System.capabilities read and
 // traced. Loaded through CreateMovie with the player's table plus the host
 // classes.
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/image_creator.h"
-#include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
@@ -66,23 +62,6 @@ void CallMethodOn(ActionWriter& a, const std::vector<std::string>& object, const
 
 }  // namespace
 
-// Every message with its type (the other test fixtures' logs are not
-// included here: their fixtures clash in one program).
-class HostMovieLog : public GMvLog {
-public:
-    struct Entry {
-        unsigned Type;
-        std::string Text;
-    };
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[2048];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        Entries.push_back({type, buffer});
-    }
-    std::vector<Entry> Entries;
-};
-
 // A recording host handler shaped as the game's should be: it checks the
 // name (null for an empty one) and answers only names it knows.
 class HostMovieHandler : public GMvExternalInterface {
@@ -108,13 +87,11 @@ public:
     std::vector<Call> Calls;
 };
 
-class HostClassMovies : public MovieLoaderTest {
+class HostClassMovies : public MovieRunnerTest<> {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<HostMovieLog>::Adopt(new HostMovieLog);
-        OpenLoader(Log.GetPtr(), &HostMovieClassTable());
+        OpenRunner(&HostMovieClassTable());
         GMvImageCreator* creator = new GMvImageCreator(true);
         Impl->SetState(GMvState_ImageCreator, creator);
         creator->Release();
@@ -124,9 +101,7 @@ protected:
         Root = nullptr;
         Movie = nullptr;
         Host = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
+        MovieRunnerTest::TearDown();
     }
     // A movie of one frame per block (each ends with a Stop in the last
     // one), loaded and instanced; its first frame has run.
@@ -141,24 +116,17 @@ protected:
         moviewriter::MovieHeader h;
         h.frameCount = uint16_t(frames.size());
         h.frameRate = 0x0A00;  // 10 fps
-        Opener->Files["ui/host.gmv"] = moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take());
         if (withHost) {
             Host = GPtr<HostMovieHandler>::Adopt(new HostMovieHandler);
             Impl->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
         }
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/host.gmv", 1));
-        ASSERT_NE(Movie.GetPtr(), nullptr);
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
+        ASSERT_TRUE(PlayMovie("ui/host.gmv", moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take())));
     }
     HostMovieTraces Take()
     {
-        HostMovieTraces out;
-        for (const auto& e : Log->Entries)
-            if (e.Type == GMvLog::Log_ScriptMessage)
-                out.push_back(!e.Text.empty() && e.Text.back() == '\n' ? e.Text.substr(0, e.Text.size() - 1) : e.Text);
-        Log->Entries.clear();
+        HostMovieTraces out = std::move(Log->Traces);
+        Log->Traces.clear();
+        Log->Others.clear();
         return out;
     }
     static std::vector<uint8_t> Finish(ActionWriter& a)
@@ -169,9 +137,6 @@ protected:
         return code;
     }
 
-    GPtr<HostMovieLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     GPtr<HostMovieHandler> Host;
 };
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
@@ -81,29 +80,15 @@ std::vector<uint8_t> HostFieldMovie()
 
 }  // namespace
 
-class HostTextFields : public MovieLoaderTest {
+class HostTextFields : public MovieRunnerTest<HostFieldLog> {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<HostFieldLog>::Adopt(new HostFieldLog);
-        OpenLoader(Log.GetPtr());
-        Opener->Files["ui/fields.gmv"] = HostFieldMovie();
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/fields.gmv", 1));
-        ASSERT_NE(Movie.GetPtr(), nullptr) << Log->Text;
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
+        OpenRunner();
+        // The first frame waits for the field factory.
+        ASSERT_TRUE(PlayMovie("ui/fields.gmv", HostFieldMovie(), false)) << Log->Text;
         Root->SetCharacterFactory(&Factory);
         Root->Advance(0.0f);
-    }
-    void TearDown() override
-    {
-        Root = nullptr;
-        Movie = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
     }
     GMvValue Get(const char* path)
     {
@@ -125,9 +110,6 @@ protected:
     }
 
     GMvEditTextFactory Factory;
-    GPtr<HostFieldLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
 };
 
 TEST_F(HostTextFields, DisplayRecordPlacesAFieldByItsCorner)

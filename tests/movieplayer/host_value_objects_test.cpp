@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/gmv_value.h"
@@ -116,28 +115,13 @@ std::vector<uint8_t> HostObjMovie()
 
 }  // namespace
 
-class HostValueObjects : public MovieLoaderTest {
+class HostValueObjects : public MovieRunnerTest<HostObjLog> {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<HostObjLog>::Adopt(new HostObjLog);
-        OpenLoader(Log.GetPtr());
-        Opener->Files["ui/objects.gmv"] = HostObjMovie();
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/objects.gmv", 1));
-        ASSERT_NE(Movie.GetPtr(), nullptr);
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
+        OpenRunner();
+        ASSERT_TRUE(PlayMovie("ui/objects.gmv", HostObjMovie()));
         Log->Lines.clear();
-    }
-    void TearDown() override
-    {
-        Root = nullptr;
-        Movie = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
     }
     GMvValue Get(const char* path)
     {
@@ -153,10 +137,6 @@ protected:
         return ch ? ch->ToSprite() : nullptr;
     }
     int StackTop() { return Root->GetLevel0Environment()->GetTopIndex(); }
-
-    GPtr<HostObjLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
 };
 
 TEST_F(HostValueObjects, MembersOfObjectsAndClips)

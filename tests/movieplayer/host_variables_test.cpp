@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/gmv_value.h"
@@ -110,28 +109,13 @@ std::vector<uint8_t> HostVarsMovie()
 
 }  // namespace
 
-class HostVariables : public MovieLoaderTest {
+class HostVariables : public MovieRunnerTest<HostVarsLog> {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<HostVarsLog>::Adopt(new HostVarsLog);
-        OpenLoader(Log.GetPtr());
-        Opener->Files["ui/vars.gmv"] = HostVarsMovie();
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/vars.gmv", 1));
-        ASSERT_NE(Movie.GetPtr(), nullptr);
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
+        OpenRunner();
+        ASSERT_TRUE(PlayMovie("ui/vars.gmv", HostVarsMovie()));
         Log->Lines.clear();
-    }
-    void TearDown() override
-    {
-        Root = nullptr;
-        Movie = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
     }
     void NextFrame() { Root->Advance(Root->GetFrameInterval(), 0); }
     std::string Text(const char* path)
@@ -146,10 +130,6 @@ protected:
             for (const auto& node : *list) out.push_back(std::string(node.Name.ToCStr()) + (node.Permanent ? "!" : ""));
         return out;
     }
-
-    GPtr<HostVarsLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
 };
 
 TEST(HostLevelNames, ParseLevelNameReadsTheNumberAndSetsTheTail)
@@ -344,6 +324,29 @@ TEST_F(HostVariables, InvokeCallsByPathWithValuesOrAFormat)
     // The text forms.
     EXPECT_STREQ(Root->GMvMovieView::Invoke("join", args, 3), "abc,5,false");
     EXPECT_EQ(Root->GMvMovieView::Invoke("nothing", args, 3), nullptr);
+}
+
+TEST_F(HostVariables, AnAliasIsCalledBeforeAVariableOfItsNameUntilARestart)
+{
+    GASEnvironment* env = Root->GetLevel0Environment();
+    ASSERT_NE(env, nullptr);
+    GASValue obj, who;
+    ASSERT_TRUE(env->GetVariable(env->CreateString("obj"), &obj));
+    ASSERT_NE(obj.ToObject(env), nullptr);
+    ASSERT_TRUE(obj.ToObject(env)->GetMember(env, env->CreateString("who"), &who));
+    // "join" names both the movie's function and, now, the alias to obj.who.
+    Root->AddInvokeAlias(env->CreateString("join"), nullptr, obj.ToObject(env), who.ToFunction(env));
+    GMvValue args[3] = {GMvValue("a"), GMvValue("b"), GMvValue("c")};
+    GMvValue result;
+    ASSERT_TRUE(Root->Invoke("join", &result, args, 3));
+    EXPECT_STREQ(result.GetString(), "o");
+    // The alias matches its exact name only; other names still go by path.
+    ASSERT_TRUE(Root->Invoke("_root.join", &result, args, 3));
+    EXPECT_STREQ(result.GetString(), "a,b,c");
+    Root->Restart();
+    EXPECT_EQ(Root->ResolveInvokeAlias("join"), nullptr);
+    ASSERT_TRUE(Root->Invoke("join", &result, args, 3));
+    EXPECT_STREQ(result.GetString(), "a,b,c");
 }
 
 TEST_F(HostVariables, ScriptValuesArriveAsTheirKindOrTheKindAskedFor)

@@ -39,19 +39,7 @@ std::vector<uint8_t> LoadQMovie(uint8_t version, moviewriter::Signature sig, con
                                 bool withBox)
 {
     moviewriter::Writer w;
-    if (withBox) {
-        moviewriter::Writer inner;
-        inner.ShowFrame();
-        inner.End();
-        w.DefineSprite(1, 1, inner.Take());
-        moviewriter::Place p;
-        p.depth = 5;
-        p.hasId = true;
-        p.id = 1;
-        p.hasName = true;
-        p.name = "box";
-        w.PlaceObject2(p);
-    }
+    if (withBox) MovieFixturePlaceEmptyClip(w, 1, 5, "box");
     if (!code.empty()) w.DoAction(code);
     w.ShowFrame();
     w.End();
@@ -90,9 +78,9 @@ std::vector<uint8_t> LoadQTrace(const std::string& text)
 // One sequence of everything that happened: traces, warnings, notifications.
 class LoadQLog : public GMvLog {
 public:
-    explicit LoadQLog(LoadQEvents* events) : pEvents(events) {}
     void LogMessageVarg(unsigned type, const char* format, va_list args) override
     {
+        if (!pEvents) return;
         char buffer[2048];
         vsnprintf(buffer, sizeof buffer, format, args);
         std::string text = buffer;
@@ -102,7 +90,7 @@ public:
         else
             pEvents->push_back("log " + text);
     }
-    LoadQEvents* pEvents;
+    LoadQEvents* pEvents = nullptr;
 };
 
 class LoadQListener : public GMvMovieClipLoadListener {
@@ -142,14 +130,13 @@ public:
     std::vector<std::string> Data;
 };
 
-class LoadQueueMovies : public MovieLoaderTest {
+class LoadQueueMovies : public MovieRunnerTest<LoadQLog> {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<LoadQLog>::Adopt(new LoadQLog(&Events));
         static const GASScriptClassTable table = GMvPlayerClassTable();
-        OpenLoader(Log.GetPtr(), &table);
+        OpenRunner(&table);
+        Log->pEvents = &Events;
         GMvImageCreator* creator = new GMvImageCreator(true);
         Impl->SetState(GMvState_ImageCreator, creator);
         creator->Release();
@@ -161,21 +148,13 @@ protected:
         Root = nullptr;
         Movie = nullptr;
         Listener = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
+        MovieRunnerTest::TearDown();
     }
     void Play(const std::vector<uint8_t>& code = {}, uint8_t version = 8,
               moviewriter::Signature sig = moviewriter::Signature::FWS)
     {
         // A new name each time: the resource library keeps loaded movies.
-        const std::string name = "ui/main" + std::to_string(++Plays) + ".swf";
-        Opener->Files[name] = LoadQMovie(version, sig, code, true);
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
-        ASSERT_NE(Movie.GetPtr(), nullptr);
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
+        ASSERT_TRUE(PlayMovie("ui/main" + std::to_string(++Plays) + ".swf", LoadQMovie(version, sig, code, true)));
         Events.clear();
         Opener->Opened.clear();
     }
@@ -202,9 +181,6 @@ protected:
 
     LoadQEvents Events;
     int Plays = 0;
-    GPtr<LoadQLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     GPtr<LoadQListener> Listener;
 };
 
@@ -478,15 +454,22 @@ TEST_F(LoadQueueMovies, LoadVarsReceiversCountBytesAndHearOfMissingFiles)
     EXPECT_EQ(vars->BytesTotal, 10);
     Root->AddVarLoadQueueEntry(vars.GetPtr(), "twenty.txt", 0);
     Root->Advance(0.0f);
+    // Each load counts its own file: the total is not the sum.
     EXPECT_EQ(vars->BytesLoaded, 20);
-    EXPECT_EQ(vars->BytesTotal, 30);
+    EXPECT_EQ(vars->BytesTotal, 20);
     EXPECT_EQ(vars->Data, (std::vector<std::string>{"a=12345678", std::string(20, 'z')}));
-    // Missing: onData with nothing; empty: not a word.
+    // Missing and empty files alike: onData with nothing and 0 bytes.
     vars->Data.clear();
     Root->AddVarLoadQueueEntry(vars.GetPtr(), "missing.txt", 0);
-    Root->AddVarLoadQueueEntry(vars.GetPtr(), "empty.txt", 0);
     Root->Advance(0.0f);
     EXPECT_EQ(vars->Data, (std::vector<std::string>{""}));
+    EXPECT_EQ(vars->BytesTotal, 0);
+    Root->AddVarLoadQueueEntry(vars.GetPtr(), "twenty.txt", 0);
+    Root->AddVarLoadQueueEntry(vars.GetPtr(), "empty.txt", 0);
+    Root->Advance(0.0f);
+    EXPECT_EQ(vars->Data, (std::vector<std::string>{"", std::string(20, 'z'), ""}));
+    EXPECT_EQ(vars->BytesLoaded, 0);
+    EXPECT_EQ(vars->BytesTotal, 0);
     // A name outside the movie's folder is never opened: not found.
     vars->Data.clear();
     Opener->Opened.clear();

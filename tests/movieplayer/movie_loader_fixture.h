@@ -3,8 +3,16 @@
 // The loader that byte-code movie tests share: movies served from memory by
 // name, zlib, the player's tag loaders and instances over a class table, and
 // the test's own log. Movies come from tools/movie_writer bytes put into
-// Opener->Files.
+// Opener->Files. MovieRunnerTest adds the root played from such bytes and a
+// log of its messages.
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/log.h"
@@ -14,6 +22,7 @@
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/tags/tag_loaders.h"
+#include "tools/movie_writer.h"
 
 class MovieLoaderTest : public GameHeapTest {
 protected:
@@ -42,4 +51,81 @@ protected:
     GPtr<GMvResourceLib> Lib;
     GPtr<GMvLoaderImpl> Impl;
     GPtr<moviefixture::MemOpener> Opener;
+};
+
+// An empty one-frame clip defined under id and placed by name at depth.
+inline void MovieFixturePlaceEmptyClip(moviewriter::Writer& w, uint16_t id, uint16_t depth, const char* name)
+{
+    moviewriter::Writer inner;
+    inner.ShowFrame();
+    inner.End();
+    w.DefineSprite(id, 1, inner.Take());
+    moviewriter::Place p;
+    p.depth = depth;
+    p.hasId = true;
+    p.id = id;
+    p.hasName = true;
+    p.name = name;
+    w.PlaceObject2(p);
+}
+
+// The trace lines (script messages) and every other message apart, each
+// without its last line feed.
+class MovieTraceLog : public GMvLog {
+public:
+    void LogMessageVarg(unsigned type, const char* format, va_list args) override
+    {
+        char buffer[2048];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        std::string text(buffer);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        (type == Log_ScriptMessage ? Traces : Others).push_back(text);
+    }
+    std::vector<std::string> Traces, Others;
+};
+
+// A movie made from bytes and played by a root of its own; LogType is the
+// test's log, made with no arguments.
+template <class LogType = MovieTraceLog>
+class MovieRunnerTest : public MovieLoaderTest {
+protected:
+    // The heap, the log and the loader; the first thing SetUp does.
+    void OpenRunner(const GASScriptClassTable* classes = &GMvPlayerClassTable())
+    {
+        GameHeapTest::SetUp();
+        Log = GPtr<LogType>::Adopt(new LogType);
+        OpenLoader(Log.GetPtr(), classes);
+    }
+    // The root and movie, then the loader and the log, before the heap goes.
+    void CloseRunner()
+    {
+        Root = nullptr;
+        Movie = nullptr;
+        CloseLoader();
+        Log = nullptr;
+    }
+    void TearDown() override
+    {
+        CloseRunner();
+        GameHeapTest::TearDown();
+    }
+    // Serves the bytes under the name, loads them whole and makes the root,
+    // which runs the first frame unless firstFrame is false. False, with a
+    // test failure, when either step fails. The resource library keeps what
+    // it loaded, so each new movie needs a new name.
+    bool PlayMovie(const std::string& name, std::vector<uint8_t> bytes, bool firstFrame = true)
+    {
+        Opener->Files[name] = std::move(bytes);
+        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+        EXPECT_NE(Movie.GetPtr(), nullptr) << name;
+        if (!Movie) return false;
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, firstFrame)));
+        EXPECT_NE(Root.GetPtr(), nullptr) << name;
+        return Root.GetPtr() != nullptr;
+    }
+
+    GPtr<LogType> Log;
+    GPtr<GMvMovieDefImpl> Movie;
+    GPtr<GMvMovieRoot> Root;
 };

@@ -2,18 +2,14 @@
 // a frame script makes the object, gives it handlers written in byte code and
 // asks for a load; the root's queue carries it out from an in-memory opener
 // and the handlers' traces show what arrived, in order.
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
 #include "movieplayer/loader/image_creator.h"
-#include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
@@ -40,19 +36,7 @@ const GASScriptClassTable& ScriptLoadsClassTable()
 std::vector<uint8_t> ScriptLoadsMovie(const std::vector<uint8_t>& code, bool withBox)
 {
     moviewriter::Writer w;
-    if (withBox) {
-        moviewriter::Writer inner;
-        inner.ShowFrame();
-        inner.End();
-        w.DefineSprite(1, 1, inner.Take());
-        moviewriter::Place p;
-        p.depth = 5;
-        p.hasId = true;
-        p.id = 1;
-        p.hasName = true;
-        p.name = "box";
-        w.PlaceObject2(p);
-    }
+    if (withBox) MovieFixturePlaceEmptyClip(w, 1, 5, "box");
     if (!code.empty()) w.DoAction(code);
     w.ShowFrame();
     w.End();
@@ -122,61 +106,27 @@ std::vector<uint8_t> ScriptLoadsCode(const std::function<void(ActionWriter&)>& b
 
 }  // namespace
 
-class ScriptLoadsLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[2048];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        std::string text = buffer;
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        if (type == GMvLog::Log_ScriptMessage) Traces.push_back(text);
-    }
-    std::vector<std::string> Traces;
-};
-
-class ScriptLoadsMovies : public MovieLoaderTest {
+class ScriptLoadsMovies : public MovieRunnerTest<> {
 protected:
     void SetUp() override
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<ScriptLoadsLog>::Adopt(new ScriptLoadsLog);
-        OpenLoader(Log.GetPtr(), &ScriptLoadsClassTable());
+        OpenRunner(&ScriptLoadsClassTable());
         GMvImageCreator* creator = new GMvImageCreator(true);
         Impl->SetState(GMvState_ImageCreator, creator);
         creator->Release();
         Opener->Files["ui/child.swf"] =
             ScriptLoadsMovie(ScriptLoadsCode([](ActionWriter& a) { a.TraceString("child frame 0"); }), false);
     }
-    void TearDown() override
-    {
-        Root = nullptr;
-        Movie = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
-    }
     // Plays the movie and advances until the queue is empty; the traces.
     std::vector<std::string> Run(const std::vector<uint8_t>& code)
     {
-        const std::string name = "ui/main" + std::to_string(++Plays) + ".swf";
-        Opener->Files[name] = ScriptLoadsMovie(code, true);
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
-        EXPECT_NE(Movie.GetPtr(), nullptr);
-        if (!Movie) return {};
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        EXPECT_NE(Root.GetPtr(), nullptr);
-        if (!Root) return {};
+        if (!PlayMovie("ui/main" + std::to_string(++Plays) + ".swf", ScriptLoadsMovie(code, true))) return {};
         for (int i = 0; i < 3; ++i) Root->Advance(0.0f);
         EXPECT_EQ(Root->GetLoadQueueLength(), 0u);
         return Log->Traces;
     }
 
     int Plays = 0;
-    GPtr<ScriptLoadsLog> Log;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
 };
 
 TEST_F(ScriptLoadsMovies, MovieClipLoaderTellsItsHandlersEachStepOfALoad)
@@ -263,11 +213,28 @@ TEST_F(ScriptLoadsMovies, LoadVarsDeliversUnescapedPairsAndCountsBytes)
     EXPECT_EQ(traces[3], "onLoad true");
     EXPECT_EQ(member("v", "k"), "\xC3\xA9");
 
-    // A missing file: onData with nothing, so onLoad(false).
+    // A missing file and an empty one alike: onData with nothing, so
+    // onLoad(false), and a total of 0.
+    Opener->Files["ui/empty.txt"] = {};
+    for (const char* url : {"missing.txt", "empty.txt"}) {
+        Log->Traces.clear();
+        traces = Run(code(url));
+        ASSERT_EQ(traces.size(), 4u) << url;
+        EXPECT_EQ(traces[3], "onLoad false") << url;
+        EXPECT_EQ(bytes("getBytesTotal"), 0.0) << url;
+    }
+
+    // Two loads of one object: the total is the last file's, not the sum.
     Log->Traces.clear();
-    traces = Run(code("missing.txt"));
-    ASSERT_EQ(traces.size(), 4u);
-    EXPECT_EQ(traces[3], "onLoad false");
+    traces = Run(ScriptLoadsCode([](ActionWriter& a) {
+        ScriptLoadsNew(a, "v", "LoadVars");
+        ScriptLoadsHandler(a, "v", "onLoad", {"ok"}, "onLoad");
+        ScriptLoadsTraceCall(a, "v", "load", {"vars.txt"});
+        ScriptLoadsTraceCall(a, "v", "load", {"wide.txt"});
+    }));
+    EXPECT_EQ(traces, (std::vector<std::string>{"true", "true", "onLoad true", "onLoad true"}));
+    EXPECT_EQ(bytes("getBytesLoaded"), 8.0);
+    EXPECT_EQ(bytes("getBytesTotal"), 8.0);
 }
 
 TEST_F(ScriptLoadsMovies, LoadsStillQueuedWhenTheRootGoesLetGoOfTheirObjects)
@@ -288,13 +255,7 @@ TEST_F(ScriptLoadsMovies, LoadsStillQueuedWhenTheRootGoesLetGoOfTheirObjects)
         a.Op(ActionWriter::SetMember);
         ScriptLoadsTraceCall(a, "v", "load", {"missing.txt"});
     });
-    const std::string name = "ui/main_queued.swf";
-    Opener->Files[name] = ScriptLoadsMovie(code, true);
-    Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
-    ASSERT_NE(Movie.GetPtr(), nullptr);
-    GMvMovieDef::MemoryParams params;
-    Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-    ASSERT_NE(Root.GetPtr(), nullptr);
+    ASSERT_TRUE(PlayMovie("ui/main_queued.swf", ScriptLoadsMovie(code, true)));
     Root->Advance(0.0f);
     // Each step runs only what was queued before it, so some always wait.
     ASSERT_GE(Log->Traces.size(), 4u);

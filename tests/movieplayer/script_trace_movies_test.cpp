@@ -3,14 +3,10 @@
 // DefineFunction2, string building, nested with blocks, name case by SWF
 // version, register loops, delete and typeof. Each movie's trace lines must
 // equal the text written beside its program.
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
-#include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
@@ -61,39 +57,9 @@ void Store(ActionWriter& a, uint8_t reg)
     a.Op(ActionWriter::Pop);
 }
 
-// Every script message of the movies.
-class TraceMovieLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[2048];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        if (type != Log_ScriptMessage) {
-            Other.push_back(buffer);
-            return;
-        }
-        std::string line = buffer;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        Lines.push_back(line);
-    }
-    TraceLines Lines;
-    std::vector<std::string> Other;
-};
-
-class ScriptTraceMovies : public MovieLoaderTest {
+class ScriptTraceMovies : public MovieRunnerTest<> {
 protected:
-    void SetUp() override
-    {
-        GameHeapTest::SetUp();
-        Log = GPtr<TraceMovieLog>::Adopt(new TraceMovieLog);
-        OpenLoader(Log.GetPtr());
-    }
-    void TearDown() override
-    {
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
-    }
+    void SetUp() override { OpenRunner(); }
     // The program as the first frame of a movie of the SWF version, played
     // for one more frame; its trace lines.
     TraceLines Run(ActionWriter& a, uint8_t version = 8)
@@ -110,20 +76,16 @@ protected:
         std::vector<uint8_t> body = moviewriter::BodyStart(h);
         const std::vector<uint8_t> tags = w.Take();
         body.insert(body.end(), tags.begin(), tags.end());
-        const std::string name = "ui/trace" + std::to_string(++Movies) + ".gmv";
-        Opener->Files[name] = moviewriter::MovieFile(moviewriter::Signature::FWS, version, body);
-        Log->Lines.clear();
-        GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
-        EXPECT_NE(movie.GetPtr(), nullptr);
-        if (!movie) return {};
-        GMvMovieDef::MemoryParams params;
-        GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(movie->CreateInstance(params, true)));
-        EXPECT_NE(root.GetPtr(), nullptr);
-        if (root) root->Advance(0.1f, 0);
-        return Log->Lines;
+        Log->Traces.clear();
+        if (PlayMovie("ui/trace" + std::to_string(++Movies) + ".gmv",
+                      moviewriter::MovieFile(moviewriter::Signature::FWS, version, body)))
+            Root->Advance(0.1f, 0);
+        // Each program's movie goes before the next one plays.
+        Root = nullptr;
+        Movie = nullptr;
+        return Log->Traces;
     }
 
-    GPtr<TraceMovieLog> Log;
     unsigned Movies = 0;
 };
 

@@ -4,18 +4,14 @@
 // the stored values arrive, a flush hands the new ones back and a second
 // getLocal gives the same object.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/host_classes.h"
 #include "movieplayer/hostclasses/shared_object.h"
 #include "movieplayer/loader/file_opener.h"
-#include "movieplayer/loader/log.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
@@ -37,19 +33,6 @@ const GASScriptClassTable& SharedMovieClassTable()
     }();
     return table;
 }
-
-class SharedMovieLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[2048];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        std::string text(buffer);
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        (type == Log_ScriptMessage ? Traces : Others).push_back(text);
-    }
-    std::vector<std::string> Traces, Others;
-};
 
 // Holds each object's values as (name, text, kind) rows of its top level.
 class SharedMovieStorage : public GMvSharedObjectStorage {
@@ -94,20 +77,12 @@ public:
     bool OpenerSeen = false;
 };
 
-class SharedObjectMovies : public MovieLoaderTest {
+class SharedObjectMovies : public MovieRunnerTest<> {
 protected:
-    void SetUp() override
-    {
-        GameHeapTest::SetUp();
-        Log = GPtr<SharedMovieLog>::Adopt(new SharedMovieLog);
-        OpenLoader(Log.GetPtr(), &SharedMovieClassTable());
-    }
+    void SetUp() override { OpenRunner(&SharedMovieClassTable()); }
     void TearDown() override
     {
-        Root = nullptr;
-        Movie = nullptr;
-        CloseLoader();
-        Log = nullptr;
+        CloseRunner();
         Storage = nullptr;
         GameHeapTest::TearDown();
     }
@@ -118,12 +93,7 @@ protected:
         w.DoAction(code);
         w.ShowFrame();
         w.End();
-        Opener->Files["ui/save.gmv"] = moviewriter::SimpleMovie(moviewriter::Signature::FWS, {}, w.Take());
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/save.gmv", 1));
-        ASSERT_NE(Movie.GetPtr(), nullptr);
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
+        ASSERT_TRUE(PlayMovie("ui/save.gmv", moviewriter::SimpleMovie(moviewriter::Signature::FWS, {}, w.Take())));
     }
     // so = SharedObject.getLocal("save", "ui"); trace(so.data.best);
     // so.data.score = 42; so.data.name = "ann"; so.flush(); trace(so.getSize());
@@ -181,10 +151,7 @@ protected:
         return code;
     }
 
-    GPtr<SharedMovieLog> Log;
     GPtr<SharedMovieStorage> Storage;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
 };
 
 TEST_F(SharedObjectMovies, WithoutAStorageGetLocalIsNull)

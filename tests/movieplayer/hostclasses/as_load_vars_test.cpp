@@ -215,13 +215,16 @@ TEST_F(LoadVarsTest, DataReachesOnDataThenTheDefaultHandlerSendsOnLoad)
     EXPECT_EQ(Get(vars.GetPtr(), "b"), "1\n2");
     EXPECT_EQ(Call(vars.GetPtr(), "getBytesLoaded").ToNumber(Env()), 12.0);
     EXPECT_EQ(Call(vars.GetPtr(), "getBytesTotal").ToNumber(Env()), 12.0);
-    // A second load adds to the total; a missing file gives empty text and
-    // onLoad(false).
+    // A new load forgets the last one's total until its own data arrives; a
+    // missing or empty file gives empty text, a total of 0 and onLoad(false).
+    EXPECT_TRUE(Call(vars.GetPtr(), "load", {S("missing.txt")}).ToBool(Env()));
+    EXPECT_EQ(Call(vars.GetPtr(), "getBytesLoaded").ToNumber(Env()), 0.0);
+    EXPECT_TRUE(Call(vars.GetPtr(), "getBytesTotal").IsUndefined());
     GPtr<GASLoadVarsReceiver> second = GPtr<GASLoadVarsReceiver>::Adopt(new GASLoadVarsReceiver(self));
     second->BytesLoaded = 0;
     second->NotifyOnData(Level0Env.get(), GString(""));
     EXPECT_EQ(Call(vars.GetPtr(), "getBytesLoaded").ToNumber(Env()), 0.0);
-    EXPECT_EQ(Call(vars.GetPtr(), "getBytesTotal").ToNumber(Env()), 12.0);
+    EXPECT_EQ(Call(vars.GetPtr(), "getBytesTotal").ToNumber(Env()), 0.0);
     EXPECT_EQ(seen, (std::vector<std::string>{"onLoad true", "onLoad false"}));
 
     // A replaced onData gets the unescaped text and no onLoad.
@@ -236,7 +239,7 @@ TEST_F(LoadVarsTest, DataReachesOnDataThenTheDefaultHandlerSendsOnLoad)
     third->NotifyOnData(Level0Env.get(), GString("%7A=1"));
     EXPECT_EQ(data, "z=1");
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(Call(vars.GetPtr(), "getBytesTotal").ToNumber(Env()), 15.0);
+    EXPECT_EQ(Call(vars.GetPtr(), "getBytesTotal").ToNumber(Env()), 3.0);
     // The default handler called without its argument reads nothing.
     vars->DeleteMember(Env()->GetSC(), N("onData"));
     Call(vars.GetPtr(), "onData");
