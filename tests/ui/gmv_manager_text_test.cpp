@@ -33,8 +33,7 @@ constexpr uint8_t TextNewObject = 0x40;
 constexpr uint8_t TextNewMethod = 0x53;
 
 // name = object.method(args): the arguments go last first, then their count.
-void TextCallInto(ActionWriter& a, const char* name, const char* object, const char* method,
-                  std::vector<PushItem> args)
+void TextCallInto(ActionWriter& a, const char* name, const char* object, const char* method, std::vector<PushItem> args)
 {
     a.PushString(name);
     std::vector<PushItem> pushes(args.rbegin(), args.rend());
