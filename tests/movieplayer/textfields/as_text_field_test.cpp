@@ -28,6 +28,7 @@
 #include "movieplayer/textfields/as_text_format.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/text_editor_kit.h"
+#include "tests/movieplayer/textfields/utf16_bytes.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_font_writer.h"
@@ -936,16 +937,6 @@ std::string TfClassIconvUtf8(const std::string& bytes, const char* from)
     return out;
 }
 
-std::string TfClassUtf16(const std::u16string& s, bool bigEndian)
-{
-    std::string out;
-    for (char16_t c : s) {
-        const char hi = char(c >> 8), lo = char(c & 0xFF);
-        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-    }
-    return out;
-}
-
 }  // namespace
 
 // StyleSheet.load through the movie's load queue: each file's signature picks
@@ -958,25 +949,11 @@ TEST_F(TextFieldClassTest, StyleSheetFilesLoadThroughTheQueueByTheirSignature)
     // keeps to the 16-bit plane; UTF-16 files also carry a pair of surrogates.
     const std::u16string css = u"p{font-family:Caf\u00e9;color:#12ab34} .\u4e2d{font-size:14px}";
     const std::u16string wide = u"p{font-family:A\U0001F600}";
-    std::string utf8;
-    for (size_t i = 0; i < css.size(); ++i) {
-        uint32_t c = css[i];
-        if (c >= 0xD800 && c <= 0xDBFF) c = 0x10000 + ((c - 0xD800) << 10) + (css[++i] - 0xDC00);
-        if (c < 0x80) {
-            utf8 += char(c);
-        } else if (c < 0x800) {
-            utf8 += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
-        } else if (c < 0x10000) {
-            utf8 += {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
-        } else {
-            utf8 += {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
-                     char(0x80 | (c & 0x3F))};
-        }
-    }
+    const std::string utf8 = TfClassIconvUtf8(Utf16Bytes(css, false), "UTF-16LE");
     std::string big(GMvCSSLoadReceiver::MaxFileBytes + 10, ' ');
     big.replace(0, 6, "p{x:1}");
     const std::string wideStyles =
-        "p{fontFamily=A" + TfClassIconvUtf8(std::string("\x3D\xD8\x00\xDE", 4), "UTF-16LE") + ";}";
+        "p{fontFamily=A" + TfClassIconvUtf8(Utf16Bytes(u"\U0001F600", false), "UTF-16LE") + ";}";
     const std::string styles = ".\u4e2d{fontSize=14;}p{color=#12AB34;fontFamily=Caf\u00e9;}";
     const struct File {
         const char* Name;
@@ -988,10 +965,10 @@ TEST_F(TextFieldClassTest, StyleSheetFilesLoadThroughTheQueueByTheirSignature)
     } files[] = {
         {"u8.css", true, utf8, "UTF-8", 0, &styles},
         {"u8sig.css", true, "\xEF\xBB\xBF" + utf8, "UTF-8", 3, &styles},
-        {"le.css", true, "\xFF\xFE" + TfClassUtf16(css, false), "UTF-16LE", 2, &styles},
-        {"be.css", true, "\xFE\xFF" + TfClassUtf16(css, true), "UTF-16BE", 2, &styles},
-        {"le2.css", true, "\xFF\xFE" + TfClassUtf16(wide, false), "UTF-16LE", 2, &wideStyles},
-        {"be2.css", true, "\xFE\xFF" + TfClassUtf16(wide, true), "UTF-16BE", 2, &wideStyles},
+        {"le.css", true, "\xFF\xFE" + Utf16Bytes(css, false), "UTF-16LE", 2, &styles},
+        {"be.css", true, "\xFE\xFF" + Utf16Bytes(css, true), "UTF-16BE", 2, &styles},
+        {"le2.css", true, "\xFF\xFE" + Utf16Bytes(wide, false), "UTF-16LE", 2, &wideStyles},
+        {"be2.css", true, "\xFE\xFF" + Utf16Bytes(wide, true), "UTF-16BE", 2, &wideStyles},
         {"empty.css", true, "", nullptr, 0, nullptr},
         {"missing.css", false, "", nullptr, 0, nullptr},
         {"big.css", true, big, nullptr, 0, nullptr},
