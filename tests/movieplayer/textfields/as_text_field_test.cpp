@@ -1042,6 +1042,6 @@ TEST_F(TextFieldClassTest, StyleSheetFilesLoadThroughTheQueueByTheirSignature)
         EXPECT_EQ(dump(sheets[i].GetPtr()), dump(reference.GetPtr()));
     }
     // One line for the oversized file, one for each refused name.
-    EXPECT_EQ(CountLogged("refused: the limit is"), 1) << AllLog();
+    EXPECT_EQ(CountLogged("Style sheet of more than 1048576 bytes refused: the limit is 1048576 bytes"), 1) << AllLog();
     EXPECT_EQ(CountLogged("refused: only names relative to the movie"), 3) << AllLog();
 }
