@@ -22,22 +22,18 @@
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/tags/tag_loaders.h"
-#include "movieplayer/textfields/as_text_format.h"
-#include "movieplayer/textfields/as_text_snapshot.h"
 #include "ui/gmv_sys_alloc.h"
 #include "ui/vfs_file_opener.h"
 
 namespace {
 
-// The script classes of the UI's movies: the player's, the host classes and
-// the text classes.
+// The script classes of the UI's movies: the player's and the host classes,
+// the text classes among them.
 const GASScriptClassTable& UIClassTable()
 {
     static const GASScriptClassTable table = [] {
         GASScriptClassTable t = GMvPlayerClassTable();
         GMvRegisterHostClasses(t);
-        GMvRegisterTextSnapshotClass(t);
-        GMvRegisterTextFormatClass(t);
         return t;
     }();
     return table;

@@ -32,8 +32,10 @@ bool GMvParseCSSFile(GMvTextStyleManager& styles, const uint8_t* data, size_t si
     if (size > GMvCSSFileMaxBytes) {
         if (log) {
             char line[128];
-            std::snprintf(line, sizeof line, "Style sheet of %zu bytes refused: the limit is %zu bytes", size,
-                          GMvCSSFileMaxBytes);
+            // The load queue stops reading one byte past the limit, so the
+            // size says only that the file is longer.
+            std::snprintf(line, sizeof line, "Style sheet of more than %zu bytes refused: the limit is %zu bytes",
+                          size - 1, GMvCSSFileMaxBytes);
             log->LogWarning(line);
         }
         return false;

@@ -4,6 +4,7 @@
 // through real byte code. Movies come from the movie writers and the real
 // tag loaders; the class table holds the TextField and TextFormat classes.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/fonts/font_provider.h"
+#include "movieplayer/movie/load_queue.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_class_table.h"
@@ -26,6 +28,7 @@
 #include "movieplayer/textfields/as_text_format.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/text_editor_kit.h"
+#include "tests/movieplayer/textfields/utf16_bytes.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_font_writer.h"
@@ -274,6 +277,47 @@ TEST_F(TextFieldClassTest, RegistrationGivesFieldsTheClassAndStyleSheetOnFirstUs
         else
             EXPECT_EQ(int(m.Value.GetType()), r.Type);
     }
+    // Every member the prototype adds: the methods hidden, the property
+    // placeholders permanent, and nothing else of its own.
+    const char* const methods[] = {
+        "addListener", "broadcastMessage", "removeListener", "getDepth", "getTextFormat", "getNewTextFormat",
+        "setTextFormat", "setNewTextFormat", "replaceSel", "replaceText", "removeTextField", "appendText",
+        "appendHtml", "copyToClipboard", "cutToClipboard", "getCharBoundaries", "getCharIndexAtPoint",
+        "getExactCharBoundaries", "getFirstCharInParagraph", "getIMECompositionStringStyle", "getLineIndexAtPoint",
+        "getLineIndexOfChar", "getLineOffset", "getLineMetrics", "getLineText", "getLineLength", "pasteFromClipboard",
+        "setIMECompositionStringStyle", "setImageSubstitutions", "updateImageSubstitution"};
+    const char* const properties[] = {
+        "scroll", "hscroll", "maxscroll", "maxhscroll", "background", "backgroundColor", "border", "borderColor",
+        "bottomScroll", "mouseWheelEnabled", "antiAliasType", "autoSize", "condenseWhite", "embedFonts", "html",
+        "htmlText", "length", "maxChars", "multiline", "password", "restrict", "selectable", "styleSheet",
+        "tabIndex", "text", "textColor", "textHeight", "textWidth", "type", "variable", "wordWrap"};
+    std::vector<std::string> expected;
+    for (const char* name : methods) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Proto()->FindMember(Env()->GetSC(), Str(name), &m));
+        EXPECT_EQ(m.GetMemberFlags(), 0x01);
+        EXPECT_FALSE(m.Value.ToFunction(Env()).IsNull());
+        expected.push_back(name);
+    }
+    for (const char* name : properties) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Proto()->FindMember(Env()->GetSC(), Str(name), &m));
+        EXPECT_EQ(m.GetMemberFlags(), 0x02);
+        EXPECT_EQ(m.Value.GetType(), std::strcmp(name, "restrict") == 0 ? GASValue::NULLTYPE : GASValue::UNSET);
+        expected.push_back(name);
+    }
+    class OwnNames : public GASObjectInterface::MemberVisitor {
+    public:
+        void Visit(const GASString& name, const GASValue&, uint8_t) override { List.emplace_back(name.ToCStr()); }
+        std::vector<std::string> List;
+    } own;
+    Proto()->VisitMembers(Env()->GetSC(), &own, GASObject::VisitMember_DontEnum | GASObject::VisitMember_NamesOnly);
+    for (const char* extra : {"__proto__", "constructor", "__constructor__", "_listeners"})
+        own.List.erase(std::remove(own.List.begin(), own.List.end(), std::string(extra)), own.List.end());
+    std::sort(own.List.begin(), own.List.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(own.List, expected);
+
     // The field reads restrict through its prototype; its own properties win.
     EXPECT_TRUE(Get(Field1, "restrict").IsNull());
     EXPECT_EQ(GetText(Field1, "text"), "abc");
@@ -863,4 +907,141 @@ TEST_F(TextFieldClassTest, AStyleSheetEntryMadeEarlierIsLeftAlone)
         EXPECT_EQ(gc->GetClassCreateCount("StyleSheet"), 0u);
         gc->PreClean(false);
     }
+}
+
+namespace {
+
+// onLoad of the style sheets a test loads: which sheet, with what.
+std::vector<std::pair<const GASObjectInterface*, std::string>> gTfClassSheetLoads;
+
+void TfClassSheetOnLoad(const GASFnCall& fn)
+{
+    const bool isBool = fn.NArgs == 1 && fn.Arg(0)->GetType() == GASValue::BOOLEAN;
+    gTfClassSheetLoads.emplace_back(fn.ThisPtr, isBool ? (fn.Arg(0)->ToBool(fn.Env) ? "true" : "false") : "?");
+}
+
+// iconv's reading of bytes in the given encoding, as UTF-8.
+std::string TfClassIconvUtf8(const std::string& bytes, const char* from)
+{
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == iconv_t(-1)) return "(iconv refused " + std::string(from) + ")";
+    std::string in = bytes, out(bytes.size() * 4 + 8, '\0');
+    char* src = in.data();
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == size_t(-1)) return "(iconv failed)";
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+}  // namespace
+
+// StyleSheet.load through the movie's load queue: each file's signature picks
+// its decoding, and the styles read equal those of iconv's decoding of the
+// same bytes parsed as text; empty, missing, oversized files and names that
+// could leave the movie's folder give onLoad(false).
+TEST_F(TextFieldClassTest, StyleSheetFilesLoadThroughTheQueueByTheirSignature)
+{
+    // A font name and a class outside ASCII. The kernel's UTF-8 reading
+    // keeps to the 16-bit plane; UTF-16 files also carry a pair of surrogates.
+    const std::u16string css = u"p{font-family:Caf\u00e9;color:#12ab34} .\u4e2d{font-size:14px}";
+    const std::u16string wide = u"p{font-family:A\U0001F600}";
+    const std::string utf8 = TfClassIconvUtf8(Utf16Bytes(css, false), "UTF-16LE");
+    std::string big(GMvCSSLoadReceiver::MaxFileBytes + 10, ' ');
+    big.replace(0, 6, "p{x:1}");
+    const std::string wideStyles =
+        "p{fontFamily=A" + TfClassIconvUtf8(Utf16Bytes(u"\U0001F600", false), "UTF-16LE") + ";}";
+    const std::string styles = ".\u4e2d{fontSize=14;}p{color=#12AB34;fontFamily=Caf\u00e9;}";
+    const struct File {
+        const char* Name;
+        bool Written;
+        std::string Bytes;
+        const char* Encoding;  // iconv's name of the text after the signature; null: no styles
+        size_t Signature;
+        const std::string* Styles;  // the sheet's styles, as dumped below
+    } files[] = {
+        {"u8.css", true, utf8, "UTF-8", 0, &styles},
+        {"u8sig.css", true, "\xEF\xBB\xBF" + utf8, "UTF-8", 3, &styles},
+        {"le.css", true, "\xFF\xFE" + Utf16Bytes(css, false), "UTF-16LE", 2, &styles},
+        {"be.css", true, "\xFE\xFF" + Utf16Bytes(css, true), "UTF-16BE", 2, &styles},
+        {"le2.css", true, "\xFF\xFE" + Utf16Bytes(wide, false), "UTF-16LE", 2, &wideStyles},
+        {"be2.css", true, "\xFE\xFF" + Utf16Bytes(wide, true), "UTF-16BE", 2, &wideStyles},
+        {"empty.css", true, "", nullptr, 0, nullptr},
+        {"missing.css", false, "", nullptr, 0, nullptr},
+        {"big.css", true, big, nullptr, 0, nullptr},
+        {"../ui/u8.css", false, "", nullptr, 0, nullptr},
+        {"/ui/u8.css", false, "", nullptr, 0, nullptr},
+        {"file:u8.css", false, "", nullptr, 0, nullptr},
+    };
+    for (const File& f : files)
+        if (f.Written) Add(std::string("ui/") + f.Name, std::vector<uint8_t>(f.Bytes.begin(), f.Bytes.end()));
+    ASSERT_NE(Load(Field("abc")), nullptr) << AllLog();
+    const GASValue ctor = Get(Get(Env()->GetGC()->GetGlobal(), "TextField").ToObject(Env()), "StyleSheet");
+    GASFunctionObject* sheetCtor = ctor.ToFunction(Env()).Function;
+    ASSERT_NE(sheetCtor, nullptr);
+    auto newSheet = [&] {
+        GPtr<GASObject> s = GPtr<GASObject>::Adopt(sheetCtor->CreateNewObject(Env()));
+        s->SetMember(Env(), Str("onLoad"), GASValue(Env()->GetSC(), TfClassSheetOnLoad));
+        return s;
+    };
+    // Every style of a sheet as "name{member=value;...}", members sorted.
+    auto dump = [&](GASObject* sheet) {
+        std::string out;
+        const GASValue namesValue = Call(sheet, "getStyleNames");
+        GASObject* names = namesValue.ToObject(Env());
+        auto* array = dynamic_cast<GASArrayObject*>(names);
+        if (!array) return std::string("no names");
+        std::vector<std::string> sorted;
+        for (int i = 0; i < array->GetSize(); ++i) sorted.push_back(array->GetElement(i).ToString(Env()).ToCStr());
+        std::sort(sorted.begin(), sorted.end());
+        for (const std::string& n : sorted) {
+            const GASValue styleValue = Call(sheet, "getStyle", {GASValue(Str(n.c_str()))});
+            GASObject* style = styleValue.ToObject(Env());
+            class Members : public GASObjectInterface::MemberVisitor {
+            public:
+                explicit Members(GASEnvironment* env) : Env(env) {}
+                void Visit(const GASString& name, const GASValue& v, uint8_t) override
+                {
+                    List.push_back(std::string(name.ToCStr()) + "=" + v.ToString(Env).ToCStr());
+                }
+                GASEnvironment* Env;
+                std::vector<std::string> List;
+            } members(Env());
+            if (style) style->VisitMembers(Env()->GetSC(), &members, 0);
+            std::sort(members.List.begin(), members.List.end());
+            out += n + "{";
+            for (const std::string& m : members.List) out += m + ";";
+            out += "}";
+        }
+        return out;
+    };
+
+    std::vector<GPtr<GASObject>> sheets;
+    for (const File& f : files) {
+        sheets.push_back(newSheet());
+        EXPECT_TRUE(Call(sheets.back().GetPtr(), "load", {GASValue(Str(f.Name))}).ToBool(Env())) << f.Name;
+    }
+    gTfClassSheetLoads.clear();
+    Log->Entries.clear();
+    Root->Advance(0.0f);
+    ASSERT_EQ(gTfClassSheetLoads.size(), std::size(files)) << AllLog();
+    for (size_t i = 0; i < std::size(files); ++i) {
+        const File& f = files[i];
+        SCOPED_TRACE(f.Name);
+        EXPECT_EQ(gTfClassSheetLoads[i].first, static_cast<const GASObjectInterface*>(sheets[i].GetPtr()));
+        EXPECT_EQ(gTfClassSheetLoads[i].second, f.Styles ? "true" : "false");
+        EXPECT_EQ(dump(sheets[i].GetPtr()), f.Styles ? *f.Styles : "");
+        if (f.Styles != &styles) continue;
+        // The same text decoded by iconv and given to parseCSS.
+        GPtr<GASObject> reference = newSheet();
+        const std::string text = TfClassIconvUtf8(f.Bytes.substr(f.Signature), f.Encoding);
+        EXPECT_TRUE(Call(reference.GetPtr(), "parseCSS", {GASValue(Str(text.c_str()))}).ToBool(Env())) << text;
+        EXPECT_EQ(dump(sheets[i].GetPtr()), dump(reference.GetPtr()));
+    }
+    // One line for the oversized file, one for each refused name.
+    EXPECT_EQ(CountLogged("Style sheet of more than 1048576 bytes refused: the limit is 1048576 bytes"), 1) << AllLog();
+    EXPECT_EQ(CountLogged("refused: only names relative to the movie"), 3) << AllLog();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "movieplayer/textfields/css_file_reader.h"
+#include "tests/movieplayer/textfields/utf16_bytes.h"
 #include "tests/movieplayer/textlayout/text_fixture.h"
 
 namespace {
@@ -36,16 +37,6 @@ bool IconvWide(const std::string& bytes, const char* from, std::wstring* out)
     return true;
 }
 
-std::string Utf16(const std::u16string& s, bool bigEndian)
-{
-    std::string out;
-    for (char16_t c : s) {
-        const char hi = char(c >> 8), lo = char(c & 0xFF);
-        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-    }
-    return out;
-}
-
 const uint8_t* Bytes8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 TEST_F(CssFileReaderTest, Utf16MatchesIconv)
@@ -53,14 +44,14 @@ TEST_F(CssFileReaderTest, Utf16MatchesIconv)
     const std::u16string texts[] = {u"p{color:#FF0000}", u"a\u00e9\u4e2d", u"x\U0001F600y", u"\U00010000"};
     for (const std::u16string& t : texts)
         for (bool be : {false, true}) {
-            const std::string bytes = Utf16(t, be);
+            const std::string bytes = Utf16Bytes(t, be);
             std::wstring ours, ref;
             GMvDecodeCSSUTF16(Bytes8(bytes), bytes.size(), be, &ours);
             ASSERT_TRUE(IconvWide(bytes, be ? "UTF-16BE" : "UTF-16LE", &ref));
             EXPECT_EQ(ours, ref) << be;
         }
     // Lone surrogates (iconv refuses them) become U+FFFD; an odd byte goes.
-    const std::string lone = Utf16(u"a", false) + std::string("\x00\xD8", 2) + Utf16(u"b", false) +
+    const std::string lone = Utf16Bytes(u"a", false) + std::string("\x00\xD8", 2) + Utf16Bytes(u"b", false) +
                              std::string("\x00\xDC", 2) + "z";
     std::wstring ours;
     GMvDecodeCSSUTF16(Bytes8(lone), lone.size(), false, &ours);
@@ -79,8 +70,8 @@ TEST_F(CssFileReaderTest, SignaturesPickTheDecoding)
     } cases[] = {
         {"utf8", plain},
         {"utf8 signature", "\xEF\xBB\xBF" + plain},
-        {"utf16le", "\xFF\xFE" + Utf16(css, false)},
-        {"utf16be", "\xFE\xFF" + Utf16(css, true)},
+        {"utf16le", "\xFF\xFE" + Utf16Bytes(css, false)},
+        {"utf16be", "\xFE\xFF" + Utf16Bytes(css, true)},
     };
     for (const Case& c : cases) {
         GMvTextStyleManager styles;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +191,27 @@ TEST_F(DrawTextManagerTest, SettersReadBack)
         EXPECT_EQ(tf.IsItalic(), s.italic) << s.style;
         // Text set later keeps the style.
         EXPECT_EQ(t->GetDocView()->GetStyledText()->GetDefaultTextFormat()->IsBold(), s.bold) << s.style;
+    }
+
+    // Layout switches ask for a new layout, multiline too; an unchanged
+    // value does not.
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        bool pending;
+    } switches[] = {
+        {"multiline off", [t] { t->SetMultiline(false); }, true},
+        {"multiline off again", [t] { t->SetMultiline(false); }, false},
+        {"multiline on", [t] { t->SetMultiline(true); }, true},
+        {"word wrap off", [t] { t->SetWordWrap(false); }, true},
+        {"word wrap on", [t] { t->SetWordWrap(true); }, true},
+        {"bottom", [t] { t->SetVAlignment(GMvDrawText::VAlign_Bottom); }, true},
+    };
+    for (const auto& s : switches) {
+        t->GetDocView()->Format();
+        ASSERT_FALSE(t->GetDocView()->IsReformatPending()) << s.name;
+        s.set();
+        EXPECT_EQ(t->GetDocView()->IsReformatPending(), s.pending) << s.name;
     }
 
     GMatrix2D m;

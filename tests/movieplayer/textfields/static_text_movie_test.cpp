@@ -156,7 +156,8 @@ protected:
     {
         GASValue fnValue;
         GASObjectInterface* holder = self;
-        if (self == Level) holder = Root->GetGlobalContext()->GetPrototype(GASGlobalContext::Class_MovieClip);
+        if (dynamic_cast<GMvSprite*>(self))
+            holder = Root->GetGlobalContext()->GetPrototype(GASGlobalContext::Class_MovieClip);
         if (!holder || !holder->GetMemberRaw(Env->GetSC(), Env->CreateString(method), &fnValue)) {
             ADD_FAILURE() << "no method " << method;
             return GASValue();
@@ -265,8 +266,22 @@ TEST_F(StaticTextMovieTest, SnapshotMethodsReadTheClipsStaticText)
     GASValue fnValue;
     ASSERT_TRUE(snap->GetMemberRaw(Env->GetSC(), Env->CreateString("getCount"), &fnValue));
     GASValue wrong;
-    fnValue.ToFunction(Env.get()).Invoke(GASFnCall(&wrong, Level, Env.get(), 0, Env->GetTopIndex()));
+    GASEnvironment logged(Root->GetGlobalContext(), Root.GetPtr(), Level, Log.GetPtr(), 8u);
+    fnValue.ToFunction(&logged).Invoke(GASFnCall(&wrong, Level, &logged, 0, logged.GetTopIndex()));
     EXPECT_TRUE(wrong.IsUndefined());
+    EXPECT_EQ(CountLogged("Error: Null or invalid 'this' is used for a method of TextSnapshot class."), 1)
+        << AllLog();
+
+    // A clip without static text gives an empty snapshot.
+    const GASValue clipValue = Call(Level, "createEmptyMovieClip", {S("bare"), GASValue(7)});
+    GMvASCharacter* clipCharacter = clipValue.ToASCharacter(Env.get());
+    GMvSprite* clip = clipCharacter ? clipCharacter->ToSprite() : nullptr;
+    ASSERT_NE(clip, nullptr);
+    const GASValue emptyValue = Call(clip, "getTextSnapshot", {});
+    GASObject* empty = emptyValue.ToObject(Env.get());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Call(empty, "getCount", {}).ToNumber(Env.get()), 0.0);
+    EXPECT_EQ(Str(Call(empty, "getText", {GASValue(0), GASValue(5)})), "");
 }
 
 TEST_F(StaticTextMovieTest, ImportedFontWarnsOnceForEveryInstance)
