@@ -3,8 +3,6 @@
 // the host put into the movie's states (and draws nothing, with a warning,
 // when there is none), and BitmapData finds the movie's exported bitmaps,
 // which is where the images of setImageSubstitutions come from.
-#include <zlib.h>
-
 #include <cstdarg>
 #include <strings.h>
 
@@ -50,23 +48,11 @@ public:
 
 namespace {
 
-// 16 x 16 opaque blue, as a zlib-packed 32-bit lossless body.
-std::vector<uint8_t> HostImagesBlueSquare(uint16_t id)
-{
-    std::vector<uint8_t> argb;
-    for (int i = 0; i < 16 * 16; ++i) argb.insert(argb.end(), {0xFF, 0x00, 0x00, 0xFF});
-    uLongf size = compressBound(uLong(argb.size()));
-    std::vector<uint8_t> packed(size);
-    compress(packed.data(), &size, argb.data(), uLong(argb.size()));
-    packed.resize(size);
-    return moviewriter::LosslessBody(id, 5, 16, 16, 0, packed);
-}
-
 // The exported square "square" and an HTML field at depth 1.
 std::vector<uint8_t> HostImagesMovie()
 {
     moviewriter::Writer w;
-    w.Tag(36, HostImagesBlueSquare(5));
+    w.Tag(36, moviewriter::SolidLosslessBody(5, 16, 16, 0xFF, 0x00, 0x00, 0xFF));
     w.Tag(56, moviewriter::ExportBody({{5, "square"}}));
     moviewriter::EditText e;
     e.id = 1;

@@ -3,15 +3,12 @@
 // file is asked for again, a file that opens loads into level 9999 and sets
 // the movie's two variables, and a file that fails to load records the
 // error and blocks every later attempt.
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/hostclasses/ime_manager.h"
-#include "movieplayer/loader/log.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
@@ -25,17 +22,6 @@ public:
         Journal.push_back(std::string("loaded ") + (path ? path : "null"));
     }
     std::vector<std::string> Journal;
-};
-
-class ImeListLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned, const char* format, va_list args) override
-    {
-        char buffer[1024];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        Lines.push_back(buffer);
-    }
-    std::vector<std::string> Lines;
 };
 
 namespace {
@@ -56,8 +42,7 @@ protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Log = GPtr<ImeListLog>::Adopt(new ImeListLog);
-        OpenLoader(Log.GetPtr(), &GMvPlayerClassTable());
+        OpenLoader(nullptr, &GMvPlayerClassTable());
         Ime = GPtr<ImeListJournal>::Adopt(new ImeListJournal);
         Impl->SetState(GMvIMEManagerBase::StateTypeNumber, Ime.GetPtr());
     }
@@ -69,7 +54,6 @@ protected:
         Movie = nullptr;
         Ime = nullptr;
         CloseLoader();
-        Log = nullptr;
         GameHeapTest::TearDown();
     }
     // A new level-0 movie under ui/, made the manager's active movie.
@@ -90,7 +74,6 @@ protected:
         return Root->GetVariable(&v, name) ? v.GetNumber() : 0.0;
     }
 
-    GPtr<ImeListLog> Log;
     GPtr<ImeListJournal> Ime;
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
