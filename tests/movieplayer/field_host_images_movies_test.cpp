@@ -3,8 +3,8 @@
 // the host put into the movie's states (and draws nothing, with a warning,
 // when there is none), and BitmapData finds the movie's exported bitmaps,
 // which is where the images of setImageSubstitutions come from.
-#include <cstdarg>
 #include <strings.h>
+#include <cstdarg>
 
 #include <cstdio>
 #include <string>
@@ -170,7 +170,10 @@ TEST_F(FieldHostImages, BitmapDataFindsExportsAndHostImages)
         const char* name;
         int w, h;  // 0: no bitmap
     } rows[] = {
-        {"square", 16, 16}, {"SQUARE", 16, 16}, {"img://icons/star", 24, 12}, {"missing", 0, 0},
+        {"square", 16, 16},
+        {"SQUARE", 16, 16},
+        {"img://icons/star", 24, 12},
+        {"missing", 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

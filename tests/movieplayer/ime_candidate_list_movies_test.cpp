@@ -132,9 +132,8 @@ TEST_F(ImeCandidateListMovies, AFailedLoadIsRecordedAndBlocksLaterAttempts)
     EXPECT_EQ(Var(GMvIMEManager::CandidateListStateVar), -1.0);
     GString message;
     ASSERT_TRUE(Ime->GetCandidateListErrorMsg(&message));
-    EXPECT_EQ(std::string(message.ToCStr()),
-              std::string("Error in loading candidate list from lists/broken.swf at ") + Root->GetLevel0Path() +
-                  ": URLNotFound");
+    EXPECT_EQ(std::string(message.ToCStr()), std::string("Error in loading candidate list from lists/broken.swf at ") +
+                                                 Root->GetLevel0Path() + ": URLNotFound");
     EXPECT_TRUE(Ime->Journal.empty());
 
     // Blocked: neither asked for nor queued again, even once the file exists.
