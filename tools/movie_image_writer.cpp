@@ -1,5 +1,7 @@
 #include "tools/movie_image_writer.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 #include "tools/movie_writer.h"
@@ -127,6 +129,19 @@ std::vector<uint8_t> LosslessBody(uint16_t id, uint8_t format, uint16_t width, u
     if (format == 3) w.U8(uint32_t(colourCountMinusOne));
     w.Raw(packed);
     return w.Take();
+}
+
+std::vector<uint8_t> SolidLosslessBody(uint16_t id, uint16_t width, uint16_t height, uint8_t alpha, uint8_t red,
+                                       uint8_t green, uint8_t blue)
+{
+    std::vector<uint8_t> argb;
+    argb.reserve(size_t(width) * height * 4);
+    for (size_t i = 0; i < size_t(width) * height; ++i) argb.insert(argb.end(), {alpha, red, green, blue});
+    uLongf size = compressBound(uLong(argb.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress(packed.data(), &size, argb.data(), uLong(argb.size())) != Z_OK) return {};
+    packed.resize(size);
+    return LosslessBody(id, 5, width, height, 0, packed);
 }
 
 std::vector<uint8_t> Jpeg3Body(uint16_t id, const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& packedAlpha)

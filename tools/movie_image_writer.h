@@ -50,6 +50,10 @@ std::vector<uint8_t> FontTextureBody(const FontTexture& texture);
 // the packed data as given (already zlib-compressed by the caller).
 std::vector<uint8_t> LosslessBody(uint16_t id, uint8_t format, uint16_t width, uint16_t height, int colourCountMinusOne,
                                   const std::vector<uint8_t>& packed);
+// 36 in format 5: a width x height bitmap of one 32-bit colour (bytes in
+// the tag's order: alpha, red, green, blue), zlib-packed here.
+std::vector<uint8_t> SolidLosslessBody(uint16_t id, uint16_t width, uint16_t height, uint8_t alpha, uint8_t red,
+                                       uint8_t green, uint8_t blue);
 // 35: id, JPEG size, JPEG bytes, packed alpha plane.
 std::vector<uint8_t> Jpeg3Body(uint16_t id, const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& packedAlpha);
 

@@ -32,6 +32,28 @@ std::wstring SubstBenchText()
     return text;
 }
 
+// How often the patterns occur in the text, and how many image glyphs the
+// view's lines hold: the two must agree, or the measured table found nothing.
+unsigned SubstOccurrences(const std::wstring& text, const wchar_t* pattern)
+{
+    unsigned n = 0;
+    for (size_t at = text.find(pattern); at != std::wstring::npos; at = text.find(pattern, at + 1)) ++n;
+    return n;
+}
+
+unsigned SubstImageGlyphs(GMvTextDocView* view)
+{
+    unsigned n = 0;
+    const GMvTextLineBuffer& lines = view->GetLineBuffer();
+    for (unsigned i = 0; i < view->GetLinesCount(); ++i) {
+        const GMvTextLineBuffer::Line* line = lines.GetLine(i);
+        if (!line) continue;
+        for (GMvTextLineBuffer::GlyphIterator it = line->Begin(); !it.IsFinished(); ++it)
+            n += it.GetGlyph().HasFlag(GMvTextLineBuffer::GlyphEntry::Flag_Image) ? 1 : 0;
+    }
+    return n;
+}
+
 double SubstMedian(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -98,6 +120,12 @@ void BM_FormatWithTwentyPatterns(benchmark::State& state)
             subst->ForceReformat();
             with.push_back(std::chrono::duration<double>(SubstClock::now() - t0).count());
             benchmark::DoNotOptimize(plain->GetLinesCount() + subst->GetLinesCount());
+        }
+        const unsigned expected = SubstOccurrences(text, L":-)") + SubstOccurrences(text, L"<3");
+        const unsigned drawn = SubstImageGlyphs(subst.GetPtr());
+        if (drawn != expected || SubstImageGlyphs(plain.GetPtr()) != 0) {
+            std::fprintf(stderr, "%u image glyphs laid out, %u expected\n", drawn, expected);
+            state.SkipWithError("the substitution table did not lay out its images");
         }
         const double ratio = SubstMedian(with) / SubstMedian(without);
         state.counters["without_ms"] = SubstMedian(without) * 1e3;

@@ -3,7 +3,8 @@
 // The class table a player hands its loaders (GMvInstallMovieInstances):
 // every row that the built-in classes and the global functions fill, made
 // once and never changed afterwards. Rows of libraries not yet built stay
-// placeholders.
+// placeholders. Its images are the movie's exports and the image loader of
+// the movie's states.
 
 #include <cstdint>
 
