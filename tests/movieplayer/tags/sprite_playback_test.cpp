@@ -530,6 +530,49 @@ TEST_F(SpritePlaybackTest, ReplayedAddResetsAColourTransformItDoesNotCarry)
     EXPECT_TRUE(child->Cxform.IsIdentity());
 }
 
+// Shapes keep no blend mode, so a clip child carries it here.
+TEST_F(SpritePlaybackTest, ReplayedAddResetsABlendModeItDoesNotCarry)
+{
+    Writer empty;
+    empty.ShowFrame();
+    Writer nested;
+    nested.PlaceObject2(SeekPlaceNew(1, 10, 10));
+    nested.ShowFrame();
+    Place multiply = SeekPlaceMove(1, 20);
+    multiply.hasBlendMode = true;
+    multiply.blendMode = GRenderer::Blend_Multiply;
+    nested.PlaceObject3(multiply);
+    nested.ShowFrame();
+    nested.End();
+    Writer w;
+    Sprite(w, 10, 1, empty);
+    w.DefineSprite(1, 2, nested.Take());
+    w.ShowFrame();
+    Load(Movie(w));
+    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    ASSERT_NE(def, nullptr);
+    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
+
+    GMvSprite* s = Staged(def);
+    GMvCharacter* child = s->GetCharacterAtDepth(1);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->IsScriptCharacter());
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_None);
+    s->AdvanceFrame(true, 0);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_Multiply);
+    // The wrap replays frame 0's add: the same clip, moved back, blend reset.
+    s->AdvanceFrame(true, 0);
+    EXPECT_EQ(s->GetCharacterAtDepth(1), child);
+    EXPECT_EQ(int(child->Matrix.M[0][2]), 10);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_None);
+    // And by a seek back.
+    s->GotoFrame(1);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_Multiply);
+    s->GotoFrame(0);
+    EXPECT_EQ(s->GetCharacterAtDepth(1), child);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_None);
+}
+
 TEST_F(SpritePlaybackTest, SkippedClipWithUnloadHandlerIsMadeAndUnloadedLeavingNoStrayChild)
 {
     Writer empty;
