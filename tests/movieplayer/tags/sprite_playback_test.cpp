@@ -190,6 +190,21 @@ protected:
         Sprites.push_back(s);
         return s.GetPtr();
     }
+    // Sprite 1 of the given frames over nested, beside clip 10 of one empty
+    // frame for its placements to name.
+    GMvSpriteDef* LoadWithEmptyClip(Writer& nested, uint16_t frames)
+    {
+        Writer empty;
+        empty.ShowFrame();
+        nested.End();
+        Writer w;
+        Sprite(w, 10, 1, empty);
+        w.DefineSprite(1, frames, nested.Take());
+        w.ShowFrame();
+        Load(Movie(w));
+        Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
+        return dynamic_cast<GMvSpriteDef*>(Resource(1));
+    }
     // Puts the sprite on the stage: frame 0 runs.
     GMvSprite* Staged(GMvTimelineDef* def)
     {
@@ -533,8 +548,6 @@ TEST_F(SpritePlaybackTest, ReplayedAddResetsAColourTransformItDoesNotCarry)
 // Shapes keep no blend mode, so a clip child carries it here.
 TEST_F(SpritePlaybackTest, ReplayedAddResetsABlendModeItDoesNotCarry)
 {
-    Writer empty;
-    empty.ShowFrame();
     Writer nested;
     nested.PlaceObject2(SeekPlaceNew(1, 10, 10));
     nested.ShowFrame();
@@ -543,15 +556,8 @@ TEST_F(SpritePlaybackTest, ReplayedAddResetsABlendModeItDoesNotCarry)
     multiply.blendMode = GRenderer::Blend_Multiply;
     nested.PlaceObject3(multiply);
     nested.ShowFrame();
-    nested.End();
-    Writer w;
-    Sprite(w, 10, 1, empty);
-    w.DefineSprite(1, 2, nested.Take());
-    w.ShowFrame();
-    Load(Movie(w));
-    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    GMvSpriteDef* def = LoadWithEmptyClip(nested, 2);
     ASSERT_NE(def, nullptr);
-    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
 
     GMvSprite* s = Staged(def);
     GMvCharacter* child = s->GetCharacterAtDepth(1);
@@ -575,8 +581,6 @@ TEST_F(SpritePlaybackTest, ReplayedAddResetsABlendModeItDoesNotCarry)
 
 TEST_F(SpritePlaybackTest, SkippedClipWithUnloadHandlerIsMadeAndUnloadedLeavingNoStrayChild)
 {
-    Writer empty;
-    empty.ShowFrame();
     Writer nested;
     nested.ShowFrame();
     Place a = SeekPlaceNew(4, 10, 0);
@@ -590,15 +594,8 @@ TEST_F(SpritePlaybackTest, SkippedClipWithUnloadHandlerIsMadeAndUnloadedLeavingN
     nested.RemoveObject2(4);
     nested.ShowFrame();
     nested.ShowFrame();
-    nested.End();
-    Writer w;
-    Sprite(w, 10, 1, empty);
-    w.DefineSprite(1, 4, nested.Take());
-    w.ShowFrame();
-    Load(Movie(w));
-    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    GMvSpriteDef* def = LoadWithEmptyClip(nested, 4);
     ASSERT_NE(def, nullptr);
-    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
 
     GMvSprite* s = Staged(def);
     Host.Queue.clear();
@@ -654,8 +651,6 @@ TEST_F(SpritePlaybackTest, ClipsWithButtonLabelsGoToTheirStateFrames)
 
 TEST_F(SpritePlaybackTest, PlacedClipEventsAttachAndQueueInTheirOrder)
 {
-    Writer empty;
-    empty.ShowFrame();
     Writer nested;
     Place a = SeekPlaceNew(1, 10, 0);
     a.hasEvents = true;
@@ -671,15 +666,8 @@ TEST_F(SpritePlaybackTest, PlacedClipEventsAttachAndQueueInTheirOrder)
     }
     nested.PlaceObject2(a);
     nested.ShowFrame();
-    nested.End();
-    Writer w;
-    Sprite(w, 10, 1, empty);
-    w.DefineSprite(1, 1, nested.Take());
-    w.ShowFrame();
-    Load(Movie(w));
-    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    GMvSpriteDef* def = LoadWithEmptyClip(nested, 1);
     ASSERT_NE(def, nullptr);
-    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
 
     GMvSprite* s = Staged(def);
     auto* child = dynamic_cast<GMvSprite*>(s->GetCharacterAtDepth(1));
