@@ -104,12 +104,21 @@ private:
 };
 
 // A timeline over another one that reports fewer frames loaded and has
-// init actions of its own.
+// init actions of its own; frames given tags here play those instead of
+// the other timeline's.
 class ShapedTimeline : public GMvTimelineDef {
 public:
     ShapedTimeline(const GMvTimelineDef* inner, unsigned loading) : pInner(inner), Loading(loading) {}
     unsigned GetFrameCount() const override { return pInner->GetFrameCount(); }
-    Frame GetPlaylist(unsigned frame) const override { return pInner->GetPlaylist(frame); }
+    Frame GetPlaylist(unsigned frame) const override
+    {
+        auto it = FrameTags.find(frame);
+        if (it == FrameTags.end()) return pInner->GetPlaylist(frame);
+        Frame f;
+        f.pTagPtrList = const_cast<GASExecuteTag**>(it->second.data());
+        f.TagCount = unsigned(it->second.size());
+        return f;
+    }
     bool GetInitActions(Frame* frame, unsigned index) const override
     {
         auto it = InitTags.find(index);
@@ -127,6 +136,7 @@ public:
     const GMvTimelineDef* pInner;
     unsigned Loading;
     std::map<unsigned, std::vector<GASExecuteTag*>> InitTags;
+    std::map<unsigned, std::vector<GASExecuteTag*>> FrameTags;
 };
 
 Place SeekPlaceNew(uint16_t depth, uint16_t id, int x)
@@ -332,6 +342,44 @@ TEST_F(SpritePlaybackTest, InitActionsRunOnceInFrameOrderAcrossSeeksAndLoops)
     GMvSprite* other = Staged(&timeline);
     other->GotoFrame(5);
     EXPECT_EQ(journal.size(), 10u);
+}
+
+// A seek runs the init actions of the frames it skips, then the target
+// frame's own; the other tags of skipped frames never run.
+TEST_F(SpritePlaybackTest, SeeksRunSkippedInitActionsThenOnlyTheTargetFramesTags)
+{
+    Writer nested;
+    nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
+    for (int f = 0; f < 6; ++f) nested.ShowFrame();
+    GMvSpriteDef* def = LoadSprite(nested, 6);
+    ASSERT_NE(def, nullptr);
+    std::vector<std::string> journal;
+    std::vector<std::unique_ptr<NoteTag>> tags;
+    ShapedTimeline timeline(def, 6);
+    for (unsigned f = 1; f < 6; ++f) {
+        tags.push_back(std::make_unique<NoteTag>(&journal, "init" + std::to_string(f)));
+        timeline.InitTags[f].push_back(tags.back().get());
+        tags.push_back(std::make_unique<NoteTag>(&journal, "frame" + std::to_string(f)));
+        timeline.FrameTags[f].push_back(tags.back().get());
+    }
+    GMvSprite* s = Staged(&timeline);
+    s->GotoFrame(4);
+    EXPECT_EQ(journal, (std::vector<std::string>{"init1", "init2", "init3", "init4", "frame4"}));
+    EXPECT_EQ(s->GetCurrentFrame(), 4u);
+    // Back: only the target frame's tags; its init actions ran already.
+    journal.clear();
+    s->GotoFrame(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"frame1"}));
+    // To the next frame: no snapshot, the frame's tags.
+    journal.clear();
+    s->GotoFrame(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"frame2"}));
+    // To the current frame: nothing runs, the clip stops.
+    journal.clear();
+    s->SetPlayState(GMvSprite::Playing);
+    s->GotoFrame(2);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(s->GetPlayState(), int(GMvSprite::Stopped));
 }
 
 // Random timelines: every seek, forward or back, leaves the display list a
