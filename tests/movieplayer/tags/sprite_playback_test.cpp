@@ -139,6 +139,28 @@ public:
     std::map<unsigned, std::vector<GASExecuteTag*>> FrameTags;
 };
 
+// A timeline whose frames after the first note their init actions, and
+// with frameNotes their own tags, in Journal.
+class NotedTimeline : public ShapedTimeline {
+public:
+    NotedTimeline(const GMvTimelineDef* inner, bool frameNotes) : ShapedTimeline(inner, inner->GetFrameCount())
+    {
+        for (unsigned f = 1; f < inner->GetFrameCount(); ++f) {
+            Note(&InitTags[f], "init" + std::to_string(f));
+            if (frameNotes) Note(&FrameTags[f], "frame" + std::to_string(f));
+        }
+    }
+    std::vector<std::string> Journal;
+
+private:
+    void Note(std::vector<GASExecuteTag*>* list, const std::string& text)
+    {
+        Notes.push_back(std::make_unique<NoteTag>(&Journal, text));
+        list->push_back(Notes.back().get());
+    }
+    std::vector<std::unique_ptr<NoteTag>> Notes;
+};
+
 Place SeekPlaceNew(uint16_t depth, uint16_t id, int x)
 {
     Place p;
@@ -199,6 +221,14 @@ protected:
         s->SetSpriteRoot(&Host);
         Sprites.push_back(s);
         return s.GetPtr();
+    }
+    // Six frames; one shape placed in the first.
+    GMvSpriteDef* SixFrames()
+    {
+        Writer nested;
+        nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
+        for (int f = 0; f < 6; ++f) nested.ShowFrame();
+        return LoadSprite(nested, 6);
     }
     // Sprite 1 of the given frames over nested, beside clip 10 of one empty
     // frame for its placements to name.
@@ -316,18 +346,10 @@ TEST_F(SpritePlaybackTest, LoadingAndCountBoundThePlayPosition)
 
 TEST_F(SpritePlaybackTest, InitActionsRunOnceInFrameOrderAcrossSeeksAndLoops)
 {
-    Writer nested;
-    nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
-    for (int f = 0; f < 6; ++f) nested.ShowFrame();
-    GMvSpriteDef* def = LoadSprite(nested, 6);
+    GMvSpriteDef* def = SixFrames();
     ASSERT_NE(def, nullptr);
-    std::vector<std::string> journal;
-    std::vector<std::unique_ptr<NoteTag>> tags;
-    ShapedTimeline timeline(def, 6);
-    for (unsigned f : {1u, 2u, 3u, 4u, 5u}) {
-        tags.push_back(std::make_unique<NoteTag>(&journal, "init" + std::to_string(f)));
-        timeline.InitTags[f].push_back(tags.back().get());
-    }
+    NotedTimeline timeline(def, false);
+    std::vector<std::string>& journal = timeline.Journal;
     GMvSprite* s = Staged(&timeline);
     s->GotoFrame(4);
     EXPECT_EQ(journal, (std::vector<std::string>{"init1", "init2", "init3", "init4"}));
@@ -348,20 +370,10 @@ TEST_F(SpritePlaybackTest, InitActionsRunOnceInFrameOrderAcrossSeeksAndLoops)
 // frame's own; the other tags of skipped frames never run.
 TEST_F(SpritePlaybackTest, SeeksRunSkippedInitActionsThenOnlyTheTargetFramesTags)
 {
-    Writer nested;
-    nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
-    for (int f = 0; f < 6; ++f) nested.ShowFrame();
-    GMvSpriteDef* def = LoadSprite(nested, 6);
+    GMvSpriteDef* def = SixFrames();
     ASSERT_NE(def, nullptr);
-    std::vector<std::string> journal;
-    std::vector<std::unique_ptr<NoteTag>> tags;
-    ShapedTimeline timeline(def, 6);
-    for (unsigned f = 1; f < 6; ++f) {
-        tags.push_back(std::make_unique<NoteTag>(&journal, "init" + std::to_string(f)));
-        timeline.InitTags[f].push_back(tags.back().get());
-        tags.push_back(std::make_unique<NoteTag>(&journal, "frame" + std::to_string(f)));
-        timeline.FrameTags[f].push_back(tags.back().get());
-    }
+    NotedTimeline timeline(def, true);
+    std::vector<std::string>& journal = timeline.Journal;
     GMvSprite* s = Staged(&timeline);
     s->GotoFrame(4);
     EXPECT_EQ(journal, (std::vector<std::string>{"init1", "init2", "init3", "init4", "frame4"}));
