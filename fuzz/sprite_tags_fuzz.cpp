@@ -1,11 +1,11 @@
 // A sprite read by the movie's tag loaders, then played: every place tag
-// unpacked and executed, every frame range summarised by a snapshot both
-// ways and applied. Input: an options byte (bit 0: a version 5 file, else 8;
-// bit 1: the rest is the sprite's own tag stream, else one display-list tag
-// body whose code bits 2-4 choose), the declared frame count, then the bytes.
-// Everything a placement points at (name, filters, clip-event actions) must
-// lie inside its tag's record, and the sprite never lists more frames than
-// its tags could make.
+// unpacked, its clip events attached to a clip, and executed; every frame
+// range summarised by a snapshot both ways and applied. Input: an options
+// byte (bit 0: a version 5 file, else 8; bit 1: the rest is the sprite's own
+// tag stream, else one display-list tag body whose code bits 2-4 choose),
+// the declared frame count, then the bytes. Everything a placement points at
+// (name, filters, clip-event actions) must lie inside its tag's record, and
+// the sprite never lists more frames than its tags could make.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/timeline_snapshot.h"
 #include "movieplayer/loader/timeline_sprite.h"
+#include "movieplayer/script/character/sprite.h"
 #include "movieplayer/tags/tag_loaders.h"
 
 namespace {
@@ -62,6 +63,22 @@ public:
     float GetBackgroundAlpha() const override { return 1; }
     void SetBackgroundColor(const GColor&) override {}
 };
+
+// The records attach to a clip as a placement attaches them: every record
+// with code serves each event its bits name.
+void AttachToClip(const GMvSwfEventArray& events)
+{
+    GPtr<GMvSprite> clip = GPtr<GMvSprite>::Adopt(new GMvSprite(nullptr, nullptr, nullptr, nullptr, 1));
+    clip->SetClipEvents(&events);
+    for (const GMvSwfEvent& e : events) {
+        if (!e.pActions || e.ActionSize == 0 || e.pActions[0] == 0) continue;
+        for (uint32_t bits = e.Event.Id; bits; bits &= bits - 1) {
+            GMvEventId single = e.Event;
+            single.Id = bits & (~bits + 1);
+            CHECK(clip->GetClipEventHandlers(single) != nullptr);
+        }
+    }
+}
 
 using mpfuzz::Tag;
 using mpfuzz::U16;
@@ -133,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     target.Check(d);
                     const GMvSwfEventArray* events = place->UnpackEventHandlers();
                     CHECK(!d.EventHandlers || events == d.EventHandlers);
+                    if (events) AttachToClip(*events);
                 }
                 tag->ExecuteOn(&target);
             }

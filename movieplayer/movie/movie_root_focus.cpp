@@ -30,9 +30,19 @@ GRect<float> LevelFocusRect(const GMvASCharacter* ch)
     return out;
 }
 
+// A character and the edges and centres its reading-order place needs,
+// worked out once per character rather than once per comparison.
 struct TabEntry {
     GPtr<GMvASCharacter> Character;
-    GRect<float> Rect;
+    float Top = 0, Bottom = 0, CentreX = 0, CentreY = 0;
+
+    void SetRect(const GRect<float>& r)
+    {
+        Top = r.Top;
+        Bottom = r.Bottom;
+        CentreX = (r.Left + r.Right) * 0.5f;
+        CentreY = (r.Top + r.Bottom) * 0.5f;
+    }
 };
 
 // The kernel's sort reads arrays through GetSize and operator[].
@@ -43,20 +53,24 @@ struct TabEntries {
 };
 
 // Reading order: tops, bottoms or vertical centres within 20 twips share a
-// row; a row reads left to right, rows top to bottom.
-bool ReadingOrderLess(const TabEntry& a, const TabEntry& b)
-{
-    const float ay = (a.Rect.Top + a.Rect.Bottom) * 0.5f, by = (b.Rect.Top + b.Rect.Bottom) * 0.5f;
-    const bool sameRow = std::fabs(a.Rect.Top - b.Rect.Top) <= 20.0f ||
-                         std::fabs(a.Rect.Bottom - b.Rect.Bottom) <= 20.0f || std::fabs(ay - by) <= 20.0f;
-    if (sameRow) return (a.Rect.Left + a.Rect.Right) * 0.5f < (b.Rect.Left + b.Rect.Right) * 0.5f;
-    return ay < by;
-}
+// row; a row reads left to right, rows top to bottom. Function objects, so
+// that the sort inlines them.
+struct ReadingOrderLess {
+    bool operator()(const TabEntry& a, const TabEntry& b) const
+    {
+        const bool sameRow = std::fabs(a.Top - b.Top) <= 20.0f || std::fabs(a.Bottom - b.Bottom) <= 20.0f ||
+                             std::fabs(a.CentreY - b.CentreY) <= 20.0f;
+        if (sameRow) return a.CentreX < b.CentreX;
+        return a.CentreY < b.CentreY;
+    }
+};
 
-bool TabIndexLess(const TabEntry& a, const TabEntry& b)
-{
-    return a.Character->TabIndex < b.Character->TabIndex;
-}
+struct TabIndexLess {
+    bool operator()(const TabEntry& a, const TabEntry& b) const
+    {
+        return a.Character->TabIndex < b.Character->TabIndex;
+    }
+};
 
 // Whole pixels toward minus infinity, kept small enough that squares and
 // their sums stay inside 64 bits.
@@ -201,16 +215,19 @@ void GMvMovieRoot::FillTabableArray(bool inclFocusEnabled)
             if (level) level->FillTabableArray(&TabOrder, &tabIndexFound, inclFocusEnabled, nullptr);
         }
     }
-    // Rectangles once per character rather than once per comparison.
     std::vector<TabEntry> entries;
     entries.reserve(TabOrder.size());
-    for (const GPtr<GMvASCharacter>& ch : TabOrder)
-        if (ch) entries.push_back({ch, tabIndexFound ? GRect<float>() : LevelFocusRect(ch.GetPtr())});
+    for (GPtr<GMvASCharacter>& ch : TabOrder) {
+        if (!ch) continue;
+        entries.emplace_back();
+        if (!tabIndexFound) entries.back().SetRect(LevelFocusRect(ch.GetPtr()));
+        entries.back().Character = std::move(ch);
+    }
     TabEntries view{&entries};
     if (tabIndexFound)
-        G_QuickSort(view, TabIndexLess);
+        G_QuickSort(view, TabIndexLess());
     else
-        G_QuickSort(view, ReadingOrderLess);
+        G_QuickSort(view, ReadingOrderLess());
     TabOrder.clear();
     for (TabEntry& e : entries) TabOrder.push_back(std::move(e.Character));
     TabOrderState = inclFocusEnabled ? 3 : 1;

@@ -276,6 +276,15 @@ void GMvSprite::FillTabableArray(std::vector<GPtr<GMvASCharacter>>* array, bool*
                                  const GASValue* tabChildren)
 {
     if (!array || !tabIndexFound || DisplayList.GetCount() == 0) return;
+    // Script run by no one here, but children may go while we walk: hold
+    // the script children as they stand. A clip of shapes alone adds
+    // nothing, so it asks its prototype nothing either.
+    std::vector<GPtr<GMvASCharacter>> children;
+    for (unsigned i = 0; i < DisplayList.GetCount(); ++i) {
+        GMvCharacter* c = DisplayList.GetCharacter(i);
+        if (c && c->IsScriptCharacter() && c->GetVisible()) children.emplace_back(static_cast<GMvASCharacter*>(c));
+    }
+    if (children.empty()) return;
     uint8_t inherited = tabChildren ? (tabChildren->ToBool(nullptr) ? 1 : 2) : 0;
     if (TabChildren == 0 && inherited == 0) {
         GASEnvironment* env = GetASEnvironment();
@@ -287,13 +296,9 @@ void GMvSprite::FillTabableArray(std::vector<GPtr<GMvASCharacter>>* array, bool*
     }
     if (TabChildren == 2 || inherited == 2) return;
     const GASValue passOn(inherited == 1);
-    // Script run by no one here, but children may go while we walk: hold
-    // the list as it stands.
-    std::vector<GPtr<GMvCharacter>> children;
-    for (unsigned i = 0; i < DisplayList.GetCount(); ++i) children.emplace_back(DisplayList.GetCharacter(i));
-    for (const GPtr<GMvCharacter>& c : children) {
-        if (!c || !c->IsScriptCharacter() || !c->GetVisible()) continue;
-        auto* child = static_cast<GMvASCharacter*>(c.GetPtr());
+    for (const GPtr<GMvASCharacter>& c : children) {
+        if (!c->GetVisible()) continue;
+        GMvASCharacter* child = c.GetPtr();
         if (child->TabIndex > 0 && !*tabIndexFound) {
             array->clear();
             *tabIndexFound = true;

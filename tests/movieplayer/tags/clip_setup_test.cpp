@@ -202,6 +202,16 @@ TEST_F(ClipSetup, ARegisteredClassConstructsTheClip)
         }));
     ctor->SetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_prototype), GASValue(proto.GetPtr()));
     ASSERT_TRUE(gc->RegisterClass(env->GetSC(), Str("Ball"), GASFunctionRef(ctor.GetPtr())));
+    // The class's construct handler: it runs after the class prototype is
+    // set and before the init object's members are copied.
+    GPtr<GASHostFunctionObject> onConstruct =
+        GPtr<GASHostFunctionObject>::Adopt(new GASHostFunctionObject([&](const GASFnCall& fn) {
+            auto* self = dynamic_cast<GMvASCharacter*>(fn.ThisPtr);
+            GASValue x;
+            const bool hadX = self && self->GetMember(fn.Env, Str("_x"), &x) && x.ToNumber(fn.Env) == 30;
+            fn.Env->LogScriptMessage(hadX ? "construct with x\n" : "construct\n");
+        }));
+    proto->SetMember(env, Str("onConstruct"), GASValue(GASFunctionRef(onConstruct.GetPtr())));
 
     // Script-made: everything has run when the add returns.
     GPtr<GASObject> init = GPtr<GASObject>::Adopt(new GASObject(env));
@@ -217,12 +227,12 @@ TEST_F(ClipSetup, ARegisteredClassConstructsTheClip)
     EXPECT_TRUE(calls[0].hadX);
     // Its first frame action runs after the constructor.
     Root->DoActions();
-    EXPECT_EQ(Take(), (Traces{"ctor", "clip f0"}));
+    EXPECT_EQ(Take(), (Traces{"construct", "ctor", "clip f0"}));
 
     // By the timeline: the constructor runs with the frame's actions, ahead
     // of the clip's own frame action.
     calls.clear();
-    EXPECT_EQ(Frame(), (Traces{"ctor", "clip f0"}));
+    EXPECT_EQ(Frame(), (Traces{"construct", "ctor", "clip f0"}));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].self, Child(Level0(), "placed"));
     EXPECT_TRUE(calls[0].hadProto);

@@ -104,12 +104,21 @@ private:
 };
 
 // A timeline over another one that reports fewer frames loaded and has
-// init actions of its own.
+// init actions of its own; frames given tags here play those instead of
+// the other timeline's.
 class ShapedTimeline : public GMvTimelineDef {
 public:
     ShapedTimeline(const GMvTimelineDef* inner, unsigned loading) : pInner(inner), Loading(loading) {}
     unsigned GetFrameCount() const override { return pInner->GetFrameCount(); }
-    Frame GetPlaylist(unsigned frame) const override { return pInner->GetPlaylist(frame); }
+    Frame GetPlaylist(unsigned frame) const override
+    {
+        auto it = FrameTags.find(frame);
+        if (it == FrameTags.end()) return pInner->GetPlaylist(frame);
+        Frame f;
+        f.pTagPtrList = const_cast<GASExecuteTag**>(it->second.data());
+        f.TagCount = unsigned(it->second.size());
+        return f;
+    }
     bool GetInitActions(Frame* frame, unsigned index) const override
     {
         auto it = InitTags.find(index);
@@ -127,6 +136,29 @@ public:
     const GMvTimelineDef* pInner;
     unsigned Loading;
     std::map<unsigned, std::vector<GASExecuteTag*>> InitTags;
+    std::map<unsigned, std::vector<GASExecuteTag*>> FrameTags;
+};
+
+// A timeline whose frames after the first note their init actions, and
+// with frameNotes their own tags, in Journal.
+class NotedTimeline : public ShapedTimeline {
+public:
+    NotedTimeline(const GMvTimelineDef* inner, bool frameNotes) : ShapedTimeline(inner, inner->GetFrameCount())
+    {
+        for (unsigned f = 1; f < inner->GetFrameCount(); ++f) {
+            Note(&InitTags[f], "init" + std::to_string(f));
+            if (frameNotes) Note(&FrameTags[f], "frame" + std::to_string(f));
+        }
+    }
+    std::vector<std::string> Journal;
+
+private:
+    void Note(std::vector<GASExecuteTag*>* list, const std::string& text)
+    {
+        Notes.push_back(std::make_unique<NoteTag>(&Journal, text));
+        list->push_back(Notes.back().get());
+    }
+    std::vector<std::unique_ptr<NoteTag>> Notes;
 };
 
 Place SeekPlaceNew(uint16_t depth, uint16_t id, int x)
@@ -189,6 +221,29 @@ protected:
         s->SetSpriteRoot(&Host);
         Sprites.push_back(s);
         return s.GetPtr();
+    }
+    // Six frames; one shape placed in the first.
+    GMvSpriteDef* SixFrames()
+    {
+        Writer nested;
+        nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
+        for (int f = 0; f < 6; ++f) nested.ShowFrame();
+        return LoadSprite(nested, 6);
+    }
+    // Sprite 1 of the given frames over nested, beside clip 10 of one empty
+    // frame for its placements to name.
+    GMvSpriteDef* LoadWithEmptyClip(Writer& nested, uint16_t frames)
+    {
+        Writer empty;
+        empty.ShowFrame();
+        nested.End();
+        Writer w;
+        Sprite(w, 10, 1, empty);
+        w.DefineSprite(1, frames, nested.Take());
+        w.ShowFrame();
+        Load(Movie(w));
+        Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
+        return dynamic_cast<GMvSpriteDef*>(Resource(1));
     }
     // Puts the sprite on the stage: frame 0 runs.
     GMvSprite* Staged(GMvTimelineDef* def)
@@ -291,18 +346,10 @@ TEST_F(SpritePlaybackTest, LoadingAndCountBoundThePlayPosition)
 
 TEST_F(SpritePlaybackTest, InitActionsRunOnceInFrameOrderAcrossSeeksAndLoops)
 {
-    Writer nested;
-    nested.PlaceObject2(SeekPlaceNew(1, 2, 0));
-    for (int f = 0; f < 6; ++f) nested.ShowFrame();
-    GMvSpriteDef* def = LoadSprite(nested, 6);
+    GMvSpriteDef* def = SixFrames();
     ASSERT_NE(def, nullptr);
-    std::vector<std::string> journal;
-    std::vector<std::unique_ptr<NoteTag>> tags;
-    ShapedTimeline timeline(def, 6);
-    for (unsigned f : {1u, 2u, 3u, 4u, 5u}) {
-        tags.push_back(std::make_unique<NoteTag>(&journal, "init" + std::to_string(f)));
-        timeline.InitTags[f].push_back(tags.back().get());
-    }
+    NotedTimeline timeline(def, false);
+    std::vector<std::string>& journal = timeline.Journal;
     GMvSprite* s = Staged(&timeline);
     s->GotoFrame(4);
     EXPECT_EQ(journal, (std::vector<std::string>{"init1", "init2", "init3", "init4"}));
@@ -317,6 +364,34 @@ TEST_F(SpritePlaybackTest, InitActionsRunOnceInFrameOrderAcrossSeeksAndLoops)
     GMvSprite* other = Staged(&timeline);
     other->GotoFrame(5);
     EXPECT_EQ(journal.size(), 10u);
+}
+
+// A seek runs the init actions of the frames it skips, then the target
+// frame's own; the other tags of skipped frames never run.
+TEST_F(SpritePlaybackTest, SeeksRunSkippedInitActionsThenOnlyTheTargetFramesTags)
+{
+    GMvSpriteDef* def = SixFrames();
+    ASSERT_NE(def, nullptr);
+    NotedTimeline timeline(def, true);
+    std::vector<std::string>& journal = timeline.Journal;
+    GMvSprite* s = Staged(&timeline);
+    s->GotoFrame(4);
+    EXPECT_EQ(journal, (std::vector<std::string>{"init1", "init2", "init3", "init4", "frame4"}));
+    EXPECT_EQ(s->GetCurrentFrame(), 4u);
+    // Back: only the target frame's tags; its init actions ran already.
+    journal.clear();
+    s->GotoFrame(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"frame1"}));
+    // To the next frame: no snapshot, the frame's tags.
+    journal.clear();
+    s->GotoFrame(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"frame2"}));
+    // To the current frame: nothing runs, the clip stops.
+    journal.clear();
+    s->SetPlayState(GMvSprite::Playing);
+    s->GotoFrame(2);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(s->GetPlayState(), int(GMvSprite::Stopped));
 }
 
 // Random timelines: every seek, forward or back, leaves the display list a
@@ -530,10 +605,42 @@ TEST_F(SpritePlaybackTest, ReplayedAddResetsAColourTransformItDoesNotCarry)
     EXPECT_TRUE(child->Cxform.IsIdentity());
 }
 
+// Shapes keep no blend mode, so a clip child carries it here.
+TEST_F(SpritePlaybackTest, ReplayedAddResetsABlendModeItDoesNotCarry)
+{
+    Writer nested;
+    nested.PlaceObject2(SeekPlaceNew(1, 10, 10));
+    nested.ShowFrame();
+    Place multiply = SeekPlaceMove(1, 20);
+    multiply.hasBlendMode = true;
+    multiply.blendMode = GRenderer::Blend_Multiply;
+    nested.PlaceObject3(multiply);
+    nested.ShowFrame();
+    GMvSpriteDef* def = LoadWithEmptyClip(nested, 2);
+    ASSERT_NE(def, nullptr);
+
+    GMvSprite* s = Staged(def);
+    GMvCharacter* child = s->GetCharacterAtDepth(1);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->IsScriptCharacter());
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_None);
+    s->AdvanceFrame(true, 0);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_Multiply);
+    // The wrap replays frame 0's add: the same clip, moved back, blend reset.
+    s->AdvanceFrame(true, 0);
+    EXPECT_EQ(s->GetCharacterAtDepth(1), child);
+    EXPECT_EQ(int(child->Matrix.M[0][2]), 10);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_None);
+    // And by a seek back.
+    s->GotoFrame(1);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_Multiply);
+    s->GotoFrame(0);
+    EXPECT_EQ(s->GetCharacterAtDepth(1), child);
+    EXPECT_EQ(child->GetBlendMode(), GRenderer::Blend_None);
+}
+
 TEST_F(SpritePlaybackTest, SkippedClipWithUnloadHandlerIsMadeAndUnloadedLeavingNoStrayChild)
 {
-    Writer empty;
-    empty.ShowFrame();
     Writer nested;
     nested.ShowFrame();
     Place a = SeekPlaceNew(4, 10, 0);
@@ -547,15 +654,8 @@ TEST_F(SpritePlaybackTest, SkippedClipWithUnloadHandlerIsMadeAndUnloadedLeavingN
     nested.RemoveObject2(4);
     nested.ShowFrame();
     nested.ShowFrame();
-    nested.End();
-    Writer w;
-    Sprite(w, 10, 1, empty);
-    w.DefineSprite(1, 4, nested.Take());
-    w.ShowFrame();
-    Load(Movie(w));
-    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    GMvSpriteDef* def = LoadWithEmptyClip(nested, 4);
     ASSERT_NE(def, nullptr);
-    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
 
     GMvSprite* s = Staged(def);
     Host.Queue.clear();
@@ -611,8 +711,6 @@ TEST_F(SpritePlaybackTest, ClipsWithButtonLabelsGoToTheirStateFrames)
 
 TEST_F(SpritePlaybackTest, PlacedClipEventsAttachAndQueueInTheirOrder)
 {
-    Writer empty;
-    empty.ShowFrame();
     Writer nested;
     Place a = SeekPlaceNew(1, 10, 0);
     a.hasEvents = true;
@@ -628,15 +726,8 @@ TEST_F(SpritePlaybackTest, PlacedClipEventsAttachAndQueueInTheirOrder)
     }
     nested.PlaceObject2(a);
     nested.ShowFrame();
-    nested.End();
-    Writer w;
-    Sprite(w, 10, 1, empty);
-    w.DefineSprite(1, 1, nested.Take());
-    w.ShowFrame();
-    Load(Movie(w));
-    auto* def = dynamic_cast<GMvSpriteDef*>(Resource(1));
+    GMvSpriteDef* def = LoadWithEmptyClip(nested, 1);
     ASSERT_NE(def, nullptr);
-    Host.Defs[10] = dynamic_cast<GMvSpriteDef*>(Resource(10));
 
     GMvSprite* s = Staged(def);
     auto* child = dynamic_cast<GMvSprite*>(s->GetCharacterAtDepth(1));

@@ -537,6 +537,24 @@ TEST_F(TimelineTest, FrameLabelsAndButtonLabels)
         }
     }
     EXPECT_EQ(CountErrors("AddFrameName(4, 'dup') -- frame name already assigned to frame 3; overriding"), 1u);
+
+    // Button labels are matched exactly: other letter cases set no bit.
+    Writer cased;
+    cased.FrameLabel("_Up");
+    cased.ShowFrame();
+    cased.FrameLabel("_Over");
+    cased.ShowFrame();
+    cased.FrameLabel("_DOWN");
+    cased.ShowFrame();
+    GMvSpriteDef* other = LoadSprite(cased, 3);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetButtonLabelFlags(), 0u);
+    Writer up;
+    up.FrameLabel("_up");
+    up.ShowFrame();
+    GMvSpriteDef* upOnly = LoadSprite(up, 1);
+    ASSERT_NE(upOnly, nullptr);
+    EXPECT_EQ(upOnly->GetButtonLabelFlags(), 0x01u);
 }
 
 TEST_F(TimelineTest, EmptyClipHasOneEmptyFrame)
