@@ -844,30 +844,47 @@ TEST_F(EditTextInputTest, HoveringALinkShowsTheHandCursor)
     EXPECT_EQ(f->GetCursorType(), 2);
 }
 
+// The same HTML gives the same plain text however often and by whichever
+// path it arrives: the definition's initial text, the central setter or the
+// htmlText property. Only the field's multiline option decides whether
+// paragraph ends stay.
 TEST_F(EditTextInputTest, TheSameHtmlGivesTheSameTextEachTime)
 {
+    enum class Via { Setter, Definition, Property };
     struct Row {
         const char* Html;
         bool Multiline;
+        Via Path;
         const char* Plain;
     };
     const Row rows[] = {
-        {"<p>hello</p><p></p>", true, "hello\r\r"},
-        {"<p>hello</p><p></p>", false, "hello"},
-        {"<p><b>hello</b></p><p></p>", true, "hello\r\r"},
+        {"<p>hello</p><p></p>", true, Via::Setter, "hello\r\r"},
+        {"<p>hello</p><p></p>", false, Via::Setter, "hello"},
+        {"<p><b>hello</b></p><p></p>", true, Via::Setter, "hello\r\r"},
+        {"<p>hello</p><p></p>", true, Via::Definition, "hello\r\r"},
+        {"<p>hello</p><p></p>", false, Via::Definition, "hello"},
+        {"<p>hello</p><p></p>", true, Via::Property, "hello\r\r"},
+        {"<p>hello</p><p></p>", false, Via::Property, "hello"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : ""));
-        // The definition's own text is read first, as the field is placed.
-        moviewriter::EditText e = Input(r.Html);
+        SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : "") + " path " +
+                     std::to_string(int(r.Path)));
+        moviewriter::EditText e = Input(r.Path == Via::Definition ? r.Html : "");
         e.html = true;
         e.multiline = r.Multiline;
         GMvEditTextCharacter* f = Load(e);
         ASSERT_NE(f, nullptr) << AllLog();
-        EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain);
+        if (r.Path == Via::Definition) {
+            EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain);
+        }
         for (int pass = 0; pass < 3; ++pass) {
-            f->SetTextValue(r.Html, true, false);
+            if (r.Path == Via::Property)
+                Set(f, "htmlText", Str(f, r.Html));
+            else
+                f->SetTextValue(r.Html, true, false);
             EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain) << pass;
+            Step();
+            EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain) << pass << " after a frame";
         }
         Root = nullptr;
         Movie = nullptr;
