@@ -867,8 +867,7 @@ TEST_F(EditTextInputTest, TheSameHtmlGivesTheSameTextEachTime)
         {"<p>hello</p><p></p>", false, Via::Property, "hello"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : "") + " path " +
-                     std::to_string(int(r.Path)));
+        SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : "") + " path " + std::to_string(int(r.Path)));
         moviewriter::EditText e = Input(r.Path == Via::Definition ? r.Html : "");
         e.html = true;
         e.multiline = r.Multiline;
