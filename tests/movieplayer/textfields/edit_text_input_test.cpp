@@ -890,3 +890,86 @@ TEST_F(EditTextInputTest, TheSameHtmlGivesTheSameTextEachTime)
         Opener->Files.clear();
     }
 }
+
+// A field inside a clip: plain dynamic text hands a click to the nearest
+// clip acting as a button, and through the root the clip hears the release;
+// selectable text and input answer for themselves; without a button clip the
+// plain text is nobody's.
+TEST_F(EditTextInputTest, AClickOnPlainTextInsideAButtonClipReachesTheClip)
+{
+    enum class Hit { Clip, Field, Nobody };
+    struct Row {
+        const char* what;
+        bool readOnly, noSelect, handler;
+        Hit hit;
+    };
+    const Row rows[] = {
+        {"plain dynamic text", true, true, true, Hit::Clip},
+        {"selectable text", true, false, true, Hit::Field},
+        {"input", false, false, true, Hit::Field},
+        {"plain text in a plain clip", true, true, false, Hit::Nobody},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        moviewriter::EditText e = Input("Hi");
+        e.readOnly = r.readOnly;
+        e.noSelect = r.noSelect;
+        e.hasFont = true;
+        e.fontId = 2;
+        e.fontHeight = 240;
+        e.useOutlines = true;
+        moviewriter::Writer w;
+        w.Tag(48, FontTag());
+        moviewriter::DefineEditText(w, e);
+        moviewriter::Writer nested;
+        moviewriter::Place inner;
+        inner.depth = 1;
+        inner.hasId = true;
+        inner.id = e.id;
+        nested.Tag(26, moviewriter::PlaceObject2Body(inner));
+        nested.ShowFrame();
+        nested.End();
+        w.DefineSprite(5, 1, nested.Take());
+        moviewriter::Place outer;
+        outer.depth = 1;
+        outer.hasId = true;
+        outer.id = 5;
+        w.Tag(26, moviewriter::PlaceObject2Body(outer));
+        w.ShowFrame();
+        w.End();
+        Add("ui/button.swf",
+            moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
+        Movie = Create("ui/button.swf");
+        ASSERT_TRUE(Movie) << AllLog();
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        ASSERT_TRUE(Root);
+        Root->SetCharacterFactory(&Factory);
+        Root->Advance(0.0f);
+        auto* clip = dynamic_cast<GMvSprite*>(Root->GetLevelMovie(0)->GetCharacterAtDepth(1));
+        ASSERT_NE(clip, nullptr);
+        auto* f = dynamic_cast<GMvEditTextCharacter*>(clip->GetCharacterAtDepth(1));
+        ASSERT_NE(f, nullptr);
+        if (r.handler)
+            clip->SetMember(Env(f), Env(f)->CreateString("onRelease"), GASValue(Env(f)->GetSC(), &RecordInputCall));
+        ASSERT_EQ(clip->ActsAsButton(), r.handler);
+
+        // The field takes a point of its parent's space; the clip sits at the origin.
+        const GPoint<float> at(100.0f, 100.0f);
+        const GMvCharacter* expected = nullptr;
+        if (r.hit == Hit::Clip) expected = clip;
+        if (r.hit == Hit::Field) expected = f;
+        EXPECT_EQ(f->GetTopMostMouseEntity(at, false, nullptr), expected);
+        if (r.hit == Hit::Clip) {
+            gInputCalls = InputCalls();
+            for (unsigned type : {GMvEvent::MouseMove, GMvEvent::MouseDown, GMvEvent::MouseUp}) {
+                Root->HandleEvent(GMvEvent::Mouse(type, at.x / 20.0f, at.y / 20.0f));
+                Step();
+            }
+            EXPECT_EQ(gInputCalls.count, 1) << AllLog();
+        }
+        Root = nullptr;
+        Movie = nullptr;
+        Opener->Files.clear();
+    }
+}
