@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,30 @@ protected:
     void SetExtensions(GMvEditTextCharacter* f, bool on)
     {
         Env(f)->GetGC()->SetExtensionsState(on ? GASGlobalContext::Extensions_On : GASGlobalContext::Extensions_Off);
+    }
+
+    // A property row writes its value (None: only reads) and reads the name
+    // back as a string, with the layout brought up to date in between.
+    struct PropertyRow {
+        const char* name;
+        enum { None, Num, Bool, Text } kind;
+        double num;
+        const char* text;
+        const char* expect;
+    };
+    void CheckPropertyRows(GMvEditTextCharacter* f, std::span<const PropertyRow> rows)
+    {
+        for (const PropertyRow& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + " -> " + r.expect);
+            switch (r.kind) {
+            case PropertyRow::Num: Set(f, r.name, GASValue(r.num)); break;
+            case PropertyRow::Bool: Set(f, r.name, GASValue(r.num != 0)); break;
+            case PropertyRow::Text: Set(f, r.name, Str(f, r.text)); break;
+            case PropertyRow::None: break;
+            }
+            f->GetDocument()->Format();
+            EXPECT_EQ(GetText(f, r.name), r.expect);
+        }
     }
 
     GMvEditTextFactory Factory;
@@ -418,14 +443,7 @@ TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
     GASEnvironment* env = Env(f);
     ASSERT_NE(env, nullptr);
     SetExtensions(f, false);
-    // A row writes its value (none: read only) and reads the name back.
-    struct Row {
-        const char* name;
-        enum { None, Num, Bool, Text } kind;
-        double num;
-        const char* text;
-        const char* expect;
-    };
+    using Row = PropertyRow;
     const Row rows[] = {
         {"text", Row::None, 0, nullptr, "Hello"},
         {"length", Row::None, 0, nullptr, "5"},
@@ -464,16 +482,7 @@ TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
         // Extension names are ordinary members while the switch is off.
         {"numLines", Row::None, 0, nullptr, "undefined"},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.name) + " -> " + r.expect);
-        switch (r.kind) {
-        case Row::Num: Set(f, r.name, GASValue(r.num)); break;
-        case Row::Bool: Set(f, r.name, GASValue(r.num != 0)); break;
-        case Row::Text: Set(f, r.name, Str(f, r.text)); break;
-        case Row::None: break;
-        }
-        EXPECT_EQ(GetText(f, r.name), r.expect);
-    }
+    CheckPropertyRows(f, rows);
     EXPECT_EQ(f->BackgroundColor, 0x00FF0000u);
     EXPECT_TRUE(f->GetDocument()->IsPasswordMode());
     EXPECT_TRUE(f->GetDocument()->DoesUseDeviceFont() == false);
@@ -971,5 +980,124 @@ TEST_F(EditTextInputTest, AClickOnPlainTextInsideAButtonClipReachesTheClip)
         Root = nullptr;
         Movie = nullptr;
         Opener->Files.clear();
+    }
+}
+
+// The members the first table leaves out, base and extension ones, each
+// written (or only read) and read back through the member table; read-only
+// names keep their computed value when written.
+TEST_F(EditTextInputTest, EveryOtherMemberReadsAndWritesAsItsRowSays)
+{
+    GMvEditTextCharacter* f = Load(Input("Hello"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    SetExtensions(f, true);
+    f->GetDocument()->Format();
+    using Row = PropertyRow;
+    const Row rows[] = {
+        // Five glyphs of half an em at 12 px; one line of one em.
+        {"textWidth", Row::None, 0, nullptr, "30"},
+        {"textWidth", Row::Num, 999, nullptr, "30"},
+        {"textHeight", Row::None, 0, nullptr, "12"},
+        {"textHeight", Row::Num, 999, nullptr, "12"},
+        {"html", Row::None, 0, nullptr, "false"},
+        {"html", Row::Bool, 1, nullptr, "true"},
+        {"html", Row::Bool, 0, nullptr, "false"},
+        {"variable", Row::Text, 0, "v", "v"},
+        {"variable", Row::Text, 0, "", "null"},
+        {"maxscroll", Row::None, 0, nullptr, "1"},
+        {"maxscroll", Row::Num, 9, nullptr, "1"},
+        {"maxhscroll", Row::None, 0, nullptr, "0"},
+        {"bottomScroll", Row::None, 0, nullptr, "1"},
+        {"bottomScroll", Row::Num, 9, nullptr, "1"},
+        {"shadowStyle", Row::None, 0, nullptr, ""},
+        {"shadowColor", Row::Num, 0xAB123456, nullptr, "1193046"},
+        {"hitTestDisable", Row::Bool, 1, nullptr, "true"},
+        {"hitTestDisable", Row::Bool, 0, nullptr, "false"},
+        {"noTranslate", Row::Bool, 1, nullptr, "true"},
+        {"numLines", Row::None, 0, nullptr, "1"},
+        {"numLines", Row::Num, 9, nullptr, "1"},
+        {"verticalAutoSize", Row::None, 0, nullptr, "none"},
+        {"verticalAutoSize", Row::Text, 0, "top", "top"},
+        {"verticalAutoSize", Row::Text, 0, "bottom", "bottom"},
+        {"verticalAutoSize", Row::Text, 0, "center", "center"},
+        {"verticalAutoSize", Row::Text, 0, "sideways", "center"},  // alignment kept
+        {"verticalAutoSize", Row::Text, 0, "none", "none"},
+        // The alignment alone: auto-size stays off.
+        {"verticalAlign", Row::Text, 0, "bottom", "bottom"},
+        {"verticalAutoSize", Row::None, 0, nullptr, "none"},
+        {"textAutoSize", Row::None, 0, nullptr, "none"},
+        {"textAutoSize", Row::Text, 0, "shrink", "shrink"},
+        {"textAutoSize", Row::Text, 0, "fit", "fit"},
+        {"textAutoSize", Row::Text, 0, "grow", "fit"},
+        {"textAutoSize", Row::Text, 0, "none", "none"},
+        {"useRichTextClipboard", Row::Bool, 1, nullptr, "true"},
+        {"alwaysShowSelection", Row::Bool, 1, nullptr, "true"},
+        {"selectionBkgColor", Row::Num, 0xFF00FF00, nullptr, "4278255360"},
+        {"selectionTextColor", Row::Num, 0x80112233, nullptr, "2148606515"},
+        {"inactiveSelectionBkgColor", Row::Num, 0x01020304, nullptr, "16909060"},
+        {"inactiveSelectionTextColor", Row::Num, 0xFFFFFFFF, nullptr, "4294967295"},
+        {"noAutoSelection", Row::Bool, 1, nullptr, "true"},
+        {"autoFit", Row::Bool, 1, nullptr, "true"},
+        {"blurX", Row::Num, 2, nullptr, "2"},
+        {"blurY", Row::Num, 1.5, nullptr, "1.5"},
+        {"blurStrength", Row::Num, 100, nullptr, "15.9375"},  // 1600 saturates at 255
+        {"fauxBold", Row::Bool, 1, nullptr, "true"},
+        {"fauxItalic", Row::Bool, 1, nullptr, "true"},
+        {"shadowAlpha", Row::Num, 0.2, nullptr, "0.2"},
+        {"shadowAlpha", Row::Num, 2, nullptr, "1"},
+        {"shadowAngle", Row::Num, -390, nullptr, "-30"},  // the remainder keeps the sign
+        {"shadowBlurX", Row::Num, 3, nullptr, "3"},
+        {"shadowBlurY", Row::Num, 0.25, nullptr, "0.25"},
+        {"shadowDistance", Row::Num, 4, nullptr, "4"},
+        {"shadowHideObject", Row::Bool, 1, nullptr, "true"},
+        {"shadowKnockOut", Row::Bool, 1, nullptr, "true"},
+        {"shadowQuality", Row::Num, 3, nullptr, "2"},
+        {"shadowQuality", Row::Num, 1, nullptr, "1"},
+        {"shadowStrength", Row::Num, 2, nullptr, "2"},
+    };
+    CheckPropertyRows(f, rows);
+    // What the rows set reached the field.
+    const GMvTextFilter& filter = f->GetDocument()->GetTextFilter();
+    EXPECT_EQ(filter.ShadowColor & 0xFFFFFFu, 0x123456u);
+    EXPECT_EQ(filter.Flags & GMvTextFilter::Flag_ShadowStyle, 0);  // a shadow property took over
+    EXPECT_EQ(f->GetDocument()->GetEditorKit()->DoesUseRichClipboard(), true);
+    EXPECT_FALSE(f->GetDocument()->IsAutoSizeY());
+
+    // Switching fonts lays the text out again.
+    for (bool embed : {false, true}) {
+        f->GetDocument()->Format();
+        ASSERT_FALSE(f->GetDocument()->IsReformatPending());
+        Set(f, "embedFonts", GASValue(embed));
+        EXPECT_TRUE(f->GetDocument()->IsReformatPending()) << embed;
+    }
+
+    // Selection indexes come from a selectable field's kit; the others read -1.
+    f->SetSelection(1, 3);
+    EXPECT_EQ(GetText(f, "selectionBeginIndex"), "1");
+    EXPECT_EQ(GetText(f, "selectionEndIndex"), "3");
+    Set(f, "selectable", GASValue(false));
+    EXPECT_EQ(GetText(f, "selectionBeginIndex"), "-1");
+    EXPECT_EQ(GetText(f, "selectionEndIndex"), "-1");
+}
+
+// Pixels to twips saturate: a scroll whose twips would wrap to a small
+// number scrolls as far as the text allows instead.
+TEST_F(EditTextInputTest, HorizontalScrollSaturatesInsteadOfWrapping)
+{
+    GMvEditTextCharacter* f = Load(Input(std::string(60, 'w')));
+    ASSERT_NE(f, nullptr) << AllLog();
+    f->GetDocument()->Format();
+    const double most = GetNumber(f, "maxhscroll");
+    ASSERT_GT(most, 10.0);
+    struct Row {
+        double px;
+        double expect;
+    };
+    // 214748365 x 20 is 2^32 + 4: wrapped, it would scroll by 4 twips.
+    const Row rows[] = {{5, 5}, {-5, 0}, {214748365, most}, {2147483647, most}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.px);
+        Set(f, "hscroll", GASValue(r.px));
+        EXPECT_EQ(GetNumber(f, "hscroll"), r.expect);
     }
 }
