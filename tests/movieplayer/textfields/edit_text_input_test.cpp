@@ -587,12 +587,19 @@ TEST_F(EditTextInputTest, FieldMembersAgreeWithTheCharacterMemberTable)
     auto number = [&](const char* name) {
         return int(GMvASCharacter::GetStandardMemberConstant(sc, Env(f)->CreateString(name)));
     };
-    EXPECT_EQ(number("text"), 38);
-    EXPECT_EQ(number("password"), 66);
-    EXPECT_EQ(number("shadowStyle"), 67);
-    EXPECT_EQ(number("disableIME"), 86);
-    EXPECT_EQ(number("autoFit"), 89);
-    EXPECT_EQ(number("shadowStrength"), 104);
+    // Every text member in number order, from 38 on.
+    const char* const members[] = {
+        "text", "textWidth", "textHeight", "textColor", "length", "html", "htmlText", "styleSheet", "autoSize",
+        "wordWrap", "multiline", "border", "variable", "selectable", "embedFonts", "antiAliasType", "hscroll",
+        "scroll", "maxscroll", "maxhscroll", "background", "backgroundColor", "borderColor", "bottomScroll", "type",
+        "maxChars", "condenseWhite", "mouseWheelEnabled", "password", "shadowStyle", "shadowColor", "hitTestDisable",
+        "noTranslate", "caretIndex", "numLines", "verticalAutoSize", "fontScaleFactor", "verticalAlign",
+        "textAutoSize", "useRichTextClipboard", "alwaysShowSelection", "selectionBeginIndex", "selectionEndIndex",
+        "selectionBkgColor", "selectionTextColor", "inactiveSelectionBkgColor", "inactiveSelectionTextColor",
+        "noAutoSelection", "disableIME", "topmostLevel", "noAdvance", "autoFit", "blurX", "blurY", "blurStrength",
+        "outline", "fauxBold", "fauxItalic", "shadowAlpha", "shadowAngle", "shadowBlurX", "shadowBlurY",
+        "shadowDistance", "shadowHideObject", "shadowKnockOut", "shadowQuality", "shadowStrength", "shadowOutline"};
+    for (size_t i = 0; i < std::size(members); ++i) EXPECT_EQ(number(members[i]), int(38 + i)) << members[i];
     // The base class handles exactly these of the first 32 members.
     const char* const base[] = {"_x",       "_y",         "_xscale",  "_yscale",   "_alpha",     "_visible",
                                 "_width",   "_height",    "_rotation", "_target",  "_name",      "_url",
