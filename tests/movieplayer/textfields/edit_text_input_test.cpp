@@ -111,9 +111,9 @@ protected:
         }
         return moviewriter::DefineFont2Body(font);
     }
-    // One frame: the field at depth 1 of level 0. Fields that name no font
-    // use the laid-out one.
-    GMvEditTextCharacter* Load(moviewriter::EditText e)
+    // One frame: the field at depth 1 of level 0, or at depth 1 of a clip
+    // there. Fields that name no font use the laid-out one.
+    GMvEditTextCharacter* Load(moviewriter::EditText e, bool inClip = false)
     {
         moviewriter::Writer w;
         w.Tag(48, FontTag());
@@ -130,6 +130,15 @@ protected:
         p.id = e.id;
         p.hasName = true;
         p.name = "field";
+        if (inClip) {
+            moviewriter::Writer nested;
+            nested.Tag(26, moviewriter::PlaceObject2Body(p));
+            nested.ShowFrame();
+            nested.End();
+            w.DefineSprite(5, 1, nested.Take());
+            p.id = 5;
+            p.name = "clip";
+        }
         w.Tag(26, moviewriter::PlaceObject2Body(p));
         w.ShowFrame();
         w.End();
@@ -141,8 +150,9 @@ protected:
         if (!Root) return nullptr;
         Root->SetCharacterFactory(&Factory);
         Root->Advance(0.0f);
-        GMvSprite* level = Root->GetLevelMovie(0);
-        return level ? dynamic_cast<GMvEditTextCharacter*>(level->GetCharacterAtDepth(1)) : nullptr;
+        GMvSprite* parent = Root->GetLevelMovie(0);
+        if (parent && inClip) parent = dynamic_cast<GMvSprite*>(parent->GetCharacterAtDepth(1));
+        return parent ? dynamic_cast<GMvEditTextCharacter*>(parent->GetCharacterAtDepth(1)) : nullptr;
     }
     void Key(unsigned code, uint8_t keys = 0, uint32_t wchar = 0)
     {
@@ -930,42 +940,10 @@ TEST_F(EditTextInputTest, AClickOnPlainTextInsideAButtonClipReachesTheClip)
         moviewriter::EditText e = Input("Hi");
         e.readOnly = r.readOnly;
         e.noSelect = r.noSelect;
-        e.hasFont = true;
-        e.fontId = 2;
-        e.fontHeight = 240;
-        e.useOutlines = true;
-        moviewriter::Writer w;
-        w.Tag(48, FontTag());
-        moviewriter::DefineEditText(w, e);
-        moviewriter::Writer nested;
-        moviewriter::Place inner;
-        inner.depth = 1;
-        inner.hasId = true;
-        inner.id = e.id;
-        nested.Tag(26, moviewriter::PlaceObject2Body(inner));
-        nested.ShowFrame();
-        nested.End();
-        w.DefineSprite(5, 1, nested.Take());
-        moviewriter::Place outer;
-        outer.depth = 1;
-        outer.hasId = true;
-        outer.id = 5;
-        w.Tag(26, moviewriter::PlaceObject2Body(outer));
-        w.ShowFrame();
-        w.End();
-        Add("ui/button.swf",
-            moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
-        Movie = Create("ui/button.swf");
-        ASSERT_TRUE(Movie) << AllLog();
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
-        ASSERT_TRUE(Root);
-        Root->SetCharacterFactory(&Factory);
-        Root->Advance(0.0f);
-        auto* clip = dynamic_cast<GMvSprite*>(Root->GetLevelMovie(0)->GetCharacterAtDepth(1));
+        GMvEditTextCharacter* f = Load(e, true);
+        ASSERT_NE(f, nullptr) << AllLog();
+        auto* clip = dynamic_cast<GMvSprite*>(f->GetParent());
         ASSERT_NE(clip, nullptr);
-        auto* f = dynamic_cast<GMvEditTextCharacter*>(clip->GetCharacterAtDepth(1));
-        ASSERT_NE(f, nullptr);
         if (r.handler)
             clip->SetMember(Env(f), Env(f)->CreateString("onRelease"), GASValue(Env(f)->GetSC(), &RecordInputCall));
         ASSERT_EQ(clip->ActsAsButton(), r.handler);
