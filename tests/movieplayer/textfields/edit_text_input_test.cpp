@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -112,8 +113,10 @@ protected:
         return moviewriter::DefineFont2Body(font);
     }
     // One frame: the field at depth 1 of level 0, or at depth 1 of a clip
-    // there. Fields that name no font use the laid-out one.
-    GMvEditTextCharacter* Load(moviewriter::EditText e, bool inClip = false)
+    // there, and what more adds to the frame. Fields that name no font use
+    // the laid-out one.
+    GMvEditTextCharacter* Load(moviewriter::EditText e, bool inClip = false,
+                               const std::function<void(moviewriter::Writer&)>& more = {})
     {
         moviewriter::Writer w;
         w.Tag(48, FontTag());
@@ -140,6 +143,7 @@ protected:
             p.name = "clip";
         }
         w.Tag(26, moviewriter::PlaceObject2Body(p));
+        if (more) more(w);
         w.ShowFrame();
         w.End();
         Add("ui/input.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
@@ -699,7 +703,27 @@ TEST_F(EditTextInputTest, AsFunctionLinksCallPlainNamesOnTheParentClip)
 TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
 {
     moviewriter::EditText e = Input("Hello");
-    GMvEditTextCharacter* f = Load(e);
+    // A selectable field over the place the drag moves to.
+    GMvEditTextCharacter* f = Load(e, false, [](moviewriter::Writer& w) {
+        moviewriter::EditText cover = Input("");
+        cover.id = 3;
+        cover.readOnly = true;
+        cover.xMin = cover.yMin = 0;
+        cover.xMax = cover.yMax = 800;
+        cover.hasFont = true;
+        cover.fontId = 2;
+        cover.fontHeight = 240;
+        cover.useOutlines = true;
+        moviewriter::DefineEditText(w, cover);
+        moviewriter::Place p;
+        p.depth = 2;
+        p.hasId = true;
+        p.id = 3;
+        p.hasMatrix = true;
+        p.matrix.translateX = 11300;
+        p.matrix.translateY = 900;
+        w.Tag(26, moviewriter::PlaceObject2Body(p));
+    });
     ASSERT_NE(f, nullptr) << AllLog();
     // Twice the size, moved by (100, 50) pixels.
     f->Matrix = GMatrix2D(2, 0, 2000, 0, 2, 1000);
@@ -719,11 +743,15 @@ TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
     EXPECT_EQ(kit->GetCursorPos(), 2u);
     EXPECT_TRUE(kit->IsMouseCaptured());
     EXPECT_TRUE(Root->IsClipKeyboardFocused(f));
-    // Off the field to the right: the drag still reaches the kit.
+    // Off the field to the right, onto another selectable field: the drag
+    // still reaches the kit.
     p = rootPixels(40);
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
     Step();
-    EXPECT_NE(Root->GetMouseStateRecord(0)->GetTopmostEntity().GetPtr(), f);
+    const GPtr<GMvASCharacter> top = Root->GetMouseStateRecord(0)->GetTopmostEntity();
+    ASSERT_TRUE(top) << AllLog();
+    EXPECT_NE(top.GetPtr(), f);
+    EXPECT_NE(dynamic_cast<GMvEditTextCharacter*>(top.GetPtr()), nullptr);
     EXPECT_EQ(f->GetDocument()->GetBeginSelection(), 2u);
     EXPECT_EQ(f->GetDocument()->GetEndSelection(), 5u);
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseUp, p.x, p.y, 0));
