@@ -112,20 +112,25 @@ protected:
         }
         return moviewriter::DefineFont2Body(font);
     }
-    // One frame: the field at depth 1 of level 0, or at depth 1 of a clip
-    // there, and what more adds to the frame. Fields that name no font use
-    // the laid-out one.
-    GMvEditTextCharacter* Load(moviewriter::EditText e, bool inClip = false,
-                               const std::function<void(moviewriter::Writer&)>& more = {})
+    // A field that names no font takes the laid-out one at 12 px.
+    static moviewriter::EditText WithLaidOutFont(moviewriter::EditText e)
     {
-        moviewriter::Writer w;
-        w.Tag(48, FontTag());
         if (!e.hasFont) {
             e.hasFont = true;
             e.fontId = 2;
             e.fontHeight = 240;
             e.useOutlines = true;
         }
+        return e;
+    }
+    // One frame: the field at depth 1 of level 0, or at depth 1 of a clip
+    // there, and what more adds to the frame.
+    GMvEditTextCharacter* Load(moviewriter::EditText e, bool inClip = false,
+                               const std::function<void(moviewriter::Writer&)>& more = {})
+    {
+        moviewriter::Writer w;
+        w.Tag(48, FontTag());
+        e = WithLaidOutFont(e);
         moviewriter::DefineEditText(w, e);
         moviewriter::Place p;
         p.depth = 1;
@@ -710,11 +715,7 @@ TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
         cover.readOnly = true;
         cover.xMin = cover.yMin = 0;
         cover.xMax = cover.yMax = 800;
-        cover.hasFont = true;
-        cover.fontId = 2;
-        cover.fontHeight = 240;
-        cover.useOutlines = true;
-        moviewriter::DefineEditText(w, cover);
+        moviewriter::DefineEditText(w, WithLaidOutFont(cover));
         moviewriter::Place p;
         p.depth = 2;
         p.hasId = true;
