@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,18 +112,25 @@ protected:
         }
         return moviewriter::DefineFont2Body(font);
     }
-    // One frame: the field at depth 1 of level 0. Fields that name no font
-    // use the laid-out one.
-    GMvEditTextCharacter* Load(moviewriter::EditText e)
+    // A field that names no font takes the laid-out one at 12 px.
+    static moviewriter::EditText WithLaidOutFont(moviewriter::EditText e)
     {
-        moviewriter::Writer w;
-        w.Tag(48, FontTag());
         if (!e.hasFont) {
             e.hasFont = true;
             e.fontId = 2;
             e.fontHeight = 240;
             e.useOutlines = true;
         }
+        return e;
+    }
+    // One frame: the field at depth 1 of level 0, or at depth 1 of a clip
+    // there, and what more adds to the frame.
+    GMvEditTextCharacter* Load(moviewriter::EditText e, bool inClip = false,
+                               const std::function<void(moviewriter::Writer&)>& more = {})
+    {
+        moviewriter::Writer w;
+        w.Tag(48, FontTag());
+        e = WithLaidOutFont(e);
         moviewriter::DefineEditText(w, e);
         moviewriter::Place p;
         p.depth = 1;
@@ -129,7 +138,17 @@ protected:
         p.id = e.id;
         p.hasName = true;
         p.name = "field";
+        if (inClip) {
+            moviewriter::Writer nested;
+            nested.Tag(26, moviewriter::PlaceObject2Body(p));
+            nested.ShowFrame();
+            nested.End();
+            w.DefineSprite(5, 1, nested.Take());
+            p.id = 5;
+            p.name = "clip";
+        }
         w.Tag(26, moviewriter::PlaceObject2Body(p));
+        if (more) more(w);
         w.ShowFrame();
         w.End();
         Add("ui/input.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
@@ -140,8 +159,9 @@ protected:
         if (!Root) return nullptr;
         Root->SetCharacterFactory(&Factory);
         Root->Advance(0.0f);
-        GMvSprite* level = Root->GetLevelMovie(0);
-        return level ? dynamic_cast<GMvEditTextCharacter*>(level->GetCharacterAtDepth(1)) : nullptr;
+        GMvSprite* parent = Root->GetLevelMovie(0);
+        if (parent && inClip) parent = dynamic_cast<GMvSprite*>(parent->GetCharacterAtDepth(1));
+        return parent ? dynamic_cast<GMvEditTextCharacter*>(parent->GetCharacterAtDepth(1)) : nullptr;
     }
     void Key(unsigned code, uint8_t keys = 0, uint32_t wchar = 0)
     {
@@ -174,6 +194,30 @@ protected:
     void SetExtensions(GMvEditTextCharacter* f, bool on)
     {
         Env(f)->GetGC()->SetExtensionsState(on ? GASGlobalContext::Extensions_On : GASGlobalContext::Extensions_Off);
+    }
+
+    // A property row writes its value (None: only reads) and reads the name
+    // back as a string, with the layout brought up to date in between.
+    struct PropertyRow {
+        const char* name;
+        enum { None, Num, Bool, Text } kind;
+        double num;
+        const char* text;
+        const char* expect;
+    };
+    void CheckPropertyRows(GMvEditTextCharacter* f, std::span<const PropertyRow> rows)
+    {
+        for (const PropertyRow& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + " -> " + r.expect);
+            switch (r.kind) {
+            case PropertyRow::Num: Set(f, r.name, GASValue(r.num)); break;
+            case PropertyRow::Bool: Set(f, r.name, GASValue(r.num != 0)); break;
+            case PropertyRow::Text: Set(f, r.name, Str(f, r.text)); break;
+            case PropertyRow::None: break;
+            }
+            f->GetDocument()->Format();
+            EXPECT_EQ(GetText(f, r.name), r.expect);
+        }
     }
 
     GMvEditTextFactory Factory;
@@ -418,14 +462,7 @@ TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
     GASEnvironment* env = Env(f);
     ASSERT_NE(env, nullptr);
     SetExtensions(f, false);
-    // A row writes its value (none: read only) and reads the name back.
-    struct Row {
-        const char* name;
-        enum { None, Num, Bool, Text } kind;
-        double num;
-        const char* text;
-        const char* expect;
-    };
+    using Row = PropertyRow;
     const Row rows[] = {
         {"text", Row::None, 0, nullptr, "Hello"},
         {"length", Row::None, 0, nullptr, "5"},
@@ -464,16 +501,7 @@ TEST_F(EditTextInputTest, PropertiesReadAndWriteThroughTheMemberTable)
         // Extension names are ordinary members while the switch is off.
         {"numLines", Row::None, 0, nullptr, "undefined"},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.name) + " -> " + r.expect);
-        switch (r.kind) {
-        case Row::Num: Set(f, r.name, GASValue(r.num)); break;
-        case Row::Bool: Set(f, r.name, GASValue(r.num != 0)); break;
-        case Row::Text: Set(f, r.name, Str(f, r.text)); break;
-        case Row::None: break;
-        }
-        EXPECT_EQ(GetText(f, r.name), r.expect);
-    }
+    CheckPropertyRows(f, rows);
     EXPECT_EQ(f->BackgroundColor, 0x00FF0000u);
     EXPECT_TRUE(f->GetDocument()->IsPasswordMode());
     EXPECT_TRUE(f->GetDocument()->DoesUseDeviceFont() == false);
@@ -578,12 +606,19 @@ TEST_F(EditTextInputTest, FieldMembersAgreeWithTheCharacterMemberTable)
     auto number = [&](const char* name) {
         return int(GMvASCharacter::GetStandardMemberConstant(sc, Env(f)->CreateString(name)));
     };
-    EXPECT_EQ(number("text"), 38);
-    EXPECT_EQ(number("password"), 66);
-    EXPECT_EQ(number("shadowStyle"), 67);
-    EXPECT_EQ(number("disableIME"), 86);
-    EXPECT_EQ(number("autoFit"), 89);
-    EXPECT_EQ(number("shadowStrength"), 104);
+    // Every text member in number order, from 38 on.
+    const char* const members[] = {
+        "text", "textWidth", "textHeight", "textColor", "length", "html", "htmlText", "styleSheet", "autoSize",
+        "wordWrap", "multiline", "border", "variable", "selectable", "embedFonts", "antiAliasType", "hscroll",
+        "scroll", "maxscroll", "maxhscroll", "background", "backgroundColor", "borderColor", "bottomScroll", "type",
+        "maxChars", "condenseWhite", "mouseWheelEnabled", "password", "shadowStyle", "shadowColor", "hitTestDisable",
+        "noTranslate", "caretIndex", "numLines", "verticalAutoSize", "fontScaleFactor", "verticalAlign",
+        "textAutoSize", "useRichTextClipboard", "alwaysShowSelection", "selectionBeginIndex", "selectionEndIndex",
+        "selectionBkgColor", "selectionTextColor", "inactiveSelectionBkgColor", "inactiveSelectionTextColor",
+        "noAutoSelection", "disableIME", "topmostLevel", "noAdvance", "autoFit", "blurX", "blurY", "blurStrength",
+        "outline", "fauxBold", "fauxItalic", "shadowAlpha", "shadowAngle", "shadowBlurX", "shadowBlurY",
+        "shadowDistance", "shadowHideObject", "shadowKnockOut", "shadowQuality", "shadowStrength", "shadowOutline"};
+    for (size_t i = 0; i < std::size(members); ++i) EXPECT_EQ(number(members[i]), int(38 + i)) << members[i];
     // The base class handles exactly these of the first 32 members.
     const char* const base[] = {"_x",       "_y",         "_xscale",  "_yscale",   "_alpha",     "_visible",
                                 "_width",   "_height",    "_rotation", "_target",  "_name",      "_url",
@@ -673,7 +708,23 @@ TEST_F(EditTextInputTest, AsFunctionLinksCallPlainNamesOnTheParentClip)
 TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
 {
     moviewriter::EditText e = Input("Hello");
-    GMvEditTextCharacter* f = Load(e);
+    // A selectable field over the place the drag moves to.
+    GMvEditTextCharacter* f = Load(e, false, [](moviewriter::Writer& w) {
+        moviewriter::EditText cover = Input("");
+        cover.id = 3;
+        cover.readOnly = true;
+        cover.xMin = cover.yMin = 0;
+        cover.xMax = cover.yMax = 800;
+        moviewriter::DefineEditText(w, WithLaidOutFont(cover));
+        moviewriter::Place p;
+        p.depth = 2;
+        p.hasId = true;
+        p.id = 3;
+        p.hasMatrix = true;
+        p.matrix.translateX = 11300;
+        p.matrix.translateY = 900;
+        w.Tag(26, moviewriter::PlaceObject2Body(p));
+    });
     ASSERT_NE(f, nullptr) << AllLog();
     // Twice the size, moved by (100, 50) pixels.
     f->Matrix = GMatrix2D(2, 0, 2000, 0, 2, 1000);
@@ -693,11 +744,15 @@ TEST_F(EditTextInputTest, MouseSelectsThroughTheWorldMatrixAndKeepsTheDrag)
     EXPECT_EQ(kit->GetCursorPos(), 2u);
     EXPECT_TRUE(kit->IsMouseCaptured());
     EXPECT_TRUE(Root->IsClipKeyboardFocused(f));
-    // Off the field to the right: the drag still reaches the kit.
+    // Off the field to the right, onto another selectable field: the drag
+    // still reaches the kit.
     p = rootPixels(40);
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseMove, p.x, p.y));
     Step();
-    EXPECT_NE(Root->GetMouseStateRecord(0)->GetTopmostEntity().GetPtr(), f);
+    const GPtr<GMvASCharacter> top = Root->GetMouseStateRecord(0)->GetTopmostEntity();
+    ASSERT_TRUE(top) << AllLog();
+    EXPECT_NE(top.GetPtr(), f);
+    EXPECT_NE(dynamic_cast<GMvEditTextCharacter*>(top.GetPtr()), nullptr);
     EXPECT_EQ(f->GetDocument()->GetBeginSelection(), 2u);
     EXPECT_EQ(f->GetDocument()->GetEndSelection(), 5u);
     Root->HandleEvent(GMvEvent::Mouse(GMvEvent::MouseUp, p.x, p.y, 0));
@@ -844,33 +899,219 @@ TEST_F(EditTextInputTest, HoveringALinkShowsTheHandCursor)
     EXPECT_EQ(f->GetCursorType(), 2);
 }
 
+// The same HTML gives the same plain text however often and by whichever
+// path it arrives: the definition's initial text, the central setter or the
+// htmlText property. Only the field's multiline option decides whether
+// paragraph ends stay.
 TEST_F(EditTextInputTest, TheSameHtmlGivesTheSameTextEachTime)
 {
+    enum class Via { Setter, Definition, Property };
     struct Row {
         const char* Html;
         bool Multiline;
+        Via Path;
         const char* Plain;
     };
     const Row rows[] = {
-        {"<p>hello</p><p></p>", true, "hello\r\r"},
-        {"<p>hello</p><p></p>", false, "hello"},
-        {"<p><b>hello</b></p><p></p>", true, "hello\r\r"},
+        {"<p>hello</p><p></p>", true, Via::Setter, "hello\r\r"},
+        {"<p>hello</p><p></p>", false, Via::Setter, "hello"},
+        {"<p><b>hello</b></p><p></p>", true, Via::Setter, "hello\r\r"},
+        {"<p>hello</p><p></p>", true, Via::Definition, "hello\r\r"},
+        {"<p>hello</p><p></p>", false, Via::Definition, "hello"},
+        {"<p>hello</p><p></p>", true, Via::Property, "hello\r\r"},
+        {"<p>hello</p><p></p>", false, Via::Property, "hello"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : ""));
-        // The definition's own text is read first, as the field is placed.
-        moviewriter::EditText e = Input(r.Html);
+        SCOPED_TRACE(std::string(r.Html) + (r.Multiline ? " multiline" : "") + " path " + std::to_string(int(r.Path)));
+        moviewriter::EditText e = Input(r.Path == Via::Definition ? r.Html : "");
         e.html = true;
         e.multiline = r.Multiline;
         GMvEditTextCharacter* f = Load(e);
         ASSERT_NE(f, nullptr) << AllLog();
-        EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain);
+        if (r.Path == Via::Definition) {
+            EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain);
+        }
         for (int pass = 0; pass < 3; ++pass) {
-            f->SetTextValue(r.Html, true, false);
+            if (r.Path == Via::Property)
+                Set(f, "htmlText", Str(f, r.Html));
+            else
+                f->SetTextValue(r.Html, true, false);
             EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain) << pass;
+            Step();
+            EXPECT_STREQ(f->GetText(false).ToCStr(), r.Plain) << pass << " after a frame";
         }
         Root = nullptr;
         Movie = nullptr;
         Opener->Files.clear();
+    }
+}
+
+// A field inside a clip: plain dynamic text hands a click to the nearest
+// clip acting as a button, and through the root the clip hears the release;
+// selectable text and input answer for themselves; without a button clip the
+// plain text is nobody's.
+TEST_F(EditTextInputTest, AClickOnPlainTextInsideAButtonClipReachesTheClip)
+{
+    enum class Hit { Clip, Field, Nobody };
+    struct Row {
+        const char* what;
+        bool readOnly, noSelect, handler;
+        Hit hit;
+    };
+    const Row rows[] = {
+        {"plain dynamic text", true, true, true, Hit::Clip},
+        {"selectable text", true, false, true, Hit::Field},
+        {"input", false, false, true, Hit::Field},
+        {"plain text in a plain clip", true, true, false, Hit::Nobody},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        moviewriter::EditText e = Input("Hi");
+        e.readOnly = r.readOnly;
+        e.noSelect = r.noSelect;
+        GMvEditTextCharacter* f = Load(e, true);
+        ASSERT_NE(f, nullptr) << AllLog();
+        auto* clip = dynamic_cast<GMvSprite*>(f->GetParent());
+        ASSERT_NE(clip, nullptr);
+        if (r.handler)
+            clip->SetMember(Env(f), Env(f)->CreateString("onRelease"), GASValue(Env(f)->GetSC(), &RecordInputCall));
+        ASSERT_EQ(clip->ActsAsButton(), r.handler);
+
+        // The field takes a point of its parent's space; the clip sits at the origin.
+        const GPoint<float> at(100.0f, 100.0f);
+        const GMvCharacter* expected = nullptr;
+        if (r.hit == Hit::Clip) expected = clip;
+        if (r.hit == Hit::Field) expected = f;
+        EXPECT_EQ(f->GetTopMostMouseEntity(at, false, nullptr), expected);
+        if (r.hit == Hit::Clip) {
+            gInputCalls = InputCalls();
+            for (unsigned type : {GMvEvent::MouseMove, GMvEvent::MouseDown, GMvEvent::MouseUp}) {
+                Root->HandleEvent(GMvEvent::Mouse(type, at.x / 20.0f, at.y / 20.0f));
+                Step();
+            }
+            EXPECT_EQ(gInputCalls.count, 1) << AllLog();
+        }
+        Root = nullptr;
+        Movie = nullptr;
+        Opener->Files.clear();
+    }
+}
+
+// The members the first table leaves out, base and extension ones, each
+// written (or only read) and read back through the member table; read-only
+// names keep their computed value when written.
+TEST_F(EditTextInputTest, EveryOtherMemberReadsAndWritesAsItsRowSays)
+{
+    GMvEditTextCharacter* f = Load(Input("Hello"));
+    ASSERT_NE(f, nullptr) << AllLog();
+    SetExtensions(f, true);
+    f->GetDocument()->Format();
+    using Row = PropertyRow;
+    const Row rows[] = {
+        // Five glyphs of half an em at 12 px; one line of one em.
+        {"textWidth", Row::None, 0, nullptr, "30"},
+        {"textWidth", Row::Num, 999, nullptr, "30"},
+        {"textHeight", Row::None, 0, nullptr, "12"},
+        {"textHeight", Row::Num, 999, nullptr, "12"},
+        {"html", Row::None, 0, nullptr, "false"},
+        {"html", Row::Bool, 1, nullptr, "true"},
+        {"html", Row::Bool, 0, nullptr, "false"},
+        {"variable", Row::Text, 0, "v", "v"},
+        {"variable", Row::Text, 0, "", "null"},
+        {"maxscroll", Row::None, 0, nullptr, "1"},
+        {"maxscroll", Row::Num, 9, nullptr, "1"},
+        {"maxhscroll", Row::None, 0, nullptr, "0"},
+        {"bottomScroll", Row::None, 0, nullptr, "1"},
+        {"bottomScroll", Row::Num, 9, nullptr, "1"},
+        {"shadowStyle", Row::None, 0, nullptr, ""},
+        {"shadowColor", Row::Num, 0xAB123456, nullptr, "1193046"},
+        {"hitTestDisable", Row::Bool, 1, nullptr, "true"},
+        {"hitTestDisable", Row::Bool, 0, nullptr, "false"},
+        {"noTranslate", Row::Bool, 1, nullptr, "true"},
+        {"numLines", Row::None, 0, nullptr, "1"},
+        {"numLines", Row::Num, 9, nullptr, "1"},
+        {"verticalAutoSize", Row::None, 0, nullptr, "none"},
+        {"verticalAutoSize", Row::Text, 0, "top", "top"},
+        {"verticalAutoSize", Row::Text, 0, "bottom", "bottom"},
+        {"verticalAutoSize", Row::Text, 0, "center", "center"},
+        {"verticalAutoSize", Row::Text, 0, "sideways", "center"},  // alignment kept
+        {"verticalAutoSize", Row::Text, 0, "none", "none"},
+        // The alignment alone: auto-size stays off.
+        {"verticalAlign", Row::Text, 0, "bottom", "bottom"},
+        {"verticalAutoSize", Row::None, 0, nullptr, "none"},
+        {"textAutoSize", Row::None, 0, nullptr, "none"},
+        {"textAutoSize", Row::Text, 0, "shrink", "shrink"},
+        {"textAutoSize", Row::Text, 0, "fit", "fit"},
+        {"textAutoSize", Row::Text, 0, "grow", "fit"},
+        {"textAutoSize", Row::Text, 0, "none", "none"},
+        {"useRichTextClipboard", Row::Bool, 1, nullptr, "true"},
+        {"alwaysShowSelection", Row::Bool, 1, nullptr, "true"},
+        {"selectionBkgColor", Row::Num, 0xFF00FF00, nullptr, "4278255360"},
+        {"selectionTextColor", Row::Num, 0x80112233, nullptr, "2148606515"},
+        {"inactiveSelectionBkgColor", Row::Num, 0x01020304, nullptr, "16909060"},
+        {"inactiveSelectionTextColor", Row::Num, 0xFFFFFFFF, nullptr, "4294967295"},
+        {"noAutoSelection", Row::Bool, 1, nullptr, "true"},
+        {"autoFit", Row::Bool, 1, nullptr, "true"},
+        {"blurX", Row::Num, 2, nullptr, "2"},
+        {"blurY", Row::Num, 1.5, nullptr, "1.5"},
+        {"blurStrength", Row::Num, 100, nullptr, "15.9375"},  // 1600 saturates at 255
+        {"fauxBold", Row::Bool, 1, nullptr, "true"},
+        {"fauxItalic", Row::Bool, 1, nullptr, "true"},
+        {"shadowAlpha", Row::Num, 0.2, nullptr, "0.2"},
+        {"shadowAlpha", Row::Num, 2, nullptr, "1"},
+        {"shadowAngle", Row::Num, -390, nullptr, "-30"},  // the remainder keeps the sign
+        {"shadowBlurX", Row::Num, 3, nullptr, "3"},
+        {"shadowBlurY", Row::Num, 0.25, nullptr, "0.25"},
+        {"shadowDistance", Row::Num, 4, nullptr, "4"},
+        {"shadowHideObject", Row::Bool, 1, nullptr, "true"},
+        {"shadowKnockOut", Row::Bool, 1, nullptr, "true"},
+        {"shadowQuality", Row::Num, 3, nullptr, "2"},
+        {"shadowQuality", Row::Num, 1, nullptr, "1"},
+        {"shadowStrength", Row::Num, 2, nullptr, "2"},
+    };
+    CheckPropertyRows(f, rows);
+    // What the rows set reached the field.
+    const GMvTextFilter& filter = f->GetDocument()->GetTextFilter();
+    EXPECT_EQ(filter.ShadowColor & 0xFFFFFFu, 0x123456u);
+    EXPECT_EQ(filter.Flags & GMvTextFilter::Flag_ShadowStyle, 0);  // a shadow property took over
+    EXPECT_EQ(f->GetDocument()->GetEditorKit()->DoesUseRichClipboard(), true);
+    EXPECT_FALSE(f->GetDocument()->IsAutoSizeY());
+
+    // Switching fonts lays the text out again.
+    for (bool embed : {false, true}) {
+        f->GetDocument()->Format();
+        ASSERT_FALSE(f->GetDocument()->IsReformatPending());
+        Set(f, "embedFonts", GASValue(embed));
+        EXPECT_TRUE(f->GetDocument()->IsReformatPending()) << embed;
+    }
+
+    // Selection indexes come from a selectable field's kit; the others read -1.
+    f->SetSelection(1, 3);
+    EXPECT_EQ(GetText(f, "selectionBeginIndex"), "1");
+    EXPECT_EQ(GetText(f, "selectionEndIndex"), "3");
+    Set(f, "selectable", GASValue(false));
+    EXPECT_EQ(GetText(f, "selectionBeginIndex"), "-1");
+    EXPECT_EQ(GetText(f, "selectionEndIndex"), "-1");
+}
+
+// Pixels to twips saturate: a scroll whose twips would wrap to a small
+// number scrolls as far as the text allows instead.
+TEST_F(EditTextInputTest, HorizontalScrollSaturatesInsteadOfWrapping)
+{
+    GMvEditTextCharacter* f = Load(Input(std::string(60, 'w')));
+    ASSERT_NE(f, nullptr) << AllLog();
+    f->GetDocument()->Format();
+    const double most = GetNumber(f, "maxhscroll");
+    ASSERT_GT(most, 10.0);
+    struct Row {
+        double px;
+        double expect;
+    };
+    // 214748365 x 20 is 2^32 + 4: wrapped, it would scroll by 4 twips.
+    const Row rows[] = {{5, 5}, {-5, 0}, {214748365, most}, {2147483647, most}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.px);
+        Set(f, "hscroll", GASValue(r.px));
+        EXPECT_EQ(GetNumber(f, "hscroll"), r.expect);
     }
 }
