@@ -54,7 +54,18 @@ bool IsWideBreaker(uint32_t ch)
 
 }  // namespace
 
-GMvParagraphFormatter::GMvParagraphFormatter(GMvTextDocView* view, GMvTextLog* log) : pView(view), pLog(log) {}
+GMvTextDocView::FormatScratch* GMvParagraphFormatter::TakeScratch(GMvTextDocView* view)
+{
+    if (!view || view->Scratch.InUse) return nullptr;
+    view->Scratch.InUse = true;
+    return &view->Scratch;
+}
+
+GMvParagraphFormatter::GMvParagraphFormatter(GMvTextDocView* view, GMvTextLog* log)
+    : pView(view), pLog(log), pScratch(TakeScratch(view)), TempGlyphs(pScratch ? pScratch->Glyphs : OwnGlyphs),
+      TempData(pScratch ? pScratch->Data : OwnData)
+{
+}
 
 GMvParagraphFormatter::~GMvParagraphFormatter()
 {
@@ -63,6 +74,13 @@ GMvParagraphFormatter::~GMvParagraphFormatter()
     if (n > 0 && !TempGlyphs.empty())
         GMvTextLineBuffer::ReleasePartOfLine(TempGlyphs.data(), n, TempData.data(),
                                              TempData.data() + Cur.Inserter.GetFormatDataIndex());
+    if (!pScratch) return;
+    // The scratch of a long paragraph is not kept with the view.
+    if (pScratch->Glyphs.size() > kKeptScratchGlyphs) {
+        std::vector<GlyphEntry>().swap(pScratch->Glyphs);
+        std::vector<GMvTextLineBuffer::GMvFormatDataEntry>().swap(pScratch->Data);
+    }
+    pScratch->InUse = false;
 }
 
 unsigned GMvParagraphFormatter::FontFlagsFor(const GMvTextFormat* fmt) const

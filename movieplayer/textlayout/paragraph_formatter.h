@@ -5,6 +5,7 @@
 // line breaks (with the owner's line-formatting hook), justification and
 // alignment. One formatter serves one formatting pass of a view.
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     // Longest run of hook rewinds one paragraph may cause; a listener that
     // keeps moving the break must not hold the pass forever.
     static constexpr unsigned MaxHookRewindsPerChar = 2;
+    // Glyph room of the line scratch a view keeps after a pass.
+    static constexpr size_t kKeptScratchGlyphs = 512;
 
 private:
     using GlyphEntry = GMvTextLineBuffer::GlyphEntry;
@@ -103,9 +106,14 @@ private:
     const GMvTextParagraph* pCompPara = nullptr;
     wchar_t Separator = 10;
 
-    // The line being built.
-    std::vector<GlyphEntry> TempGlyphs;
-    std::vector<GMvTextLineBuffer::GMvFormatDataEntry> TempData;
+    // The line being built: in the view's scratch, or in the formatter's
+    // own buffers while another pass of the same view holds the scratch.
+    static GMvTextDocView::FormatScratch* TakeScratch(GMvTextDocView* view);
+    std::vector<GlyphEntry> OwnGlyphs;
+    std::vector<GMvTextLineBuffer::GMvFormatDataEntry> OwnData;
+    GMvTextDocView::FormatScratch* pScratch;
+    std::vector<GlyphEntry>& TempGlyphs;
+    std::vector<GMvTextLineBuffer::GMvFormatDataEntry>& TempData;
     unsigned LineTextPos = 0;
 
     Cursor Cur, LineStartCursor, HalfWidthCursor, BreakCursor;

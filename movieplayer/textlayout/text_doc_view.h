@@ -473,6 +473,14 @@ private:
     GPtr<GMvTextEditorKit> pEditorKit;
     GPtr<GMvTextFilter> pFilter;
     GMvTextLog* pLog;  // not held: the owner keeps it alive
+    // The formatter's line scratch, kept between passes so that reformatting
+    // a short text neither allocates nor clears it; one pass holds it at a time.
+    struct FormatScratch {
+        std::vector<GMvTextLineBuffer::GlyphEntry> Glyphs;
+        std::vector<GMvTextLineBuffer::GMvFormatDataEntry> Data;
+        bool InUse = false;
+    };
+    FormatScratch Scratch;
     uint16_t FormatCounter = 1;
     uint16_t FontScale = 20;
     uint8_t AlignProps = 0;

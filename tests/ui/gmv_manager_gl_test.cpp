@@ -16,6 +16,8 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/render_config.h"
+#include "platform/sound/sound_system.h"
+#include "platform/sound_test_util.h"
 #include "support/display.h"
 #include "support/gl_readback.h"
 #include "ui/gmv_host_fixture.h"
@@ -128,6 +130,35 @@ TEST_F(GMvManagerGL, TheRendererIsBoundAndConfiguredInItsPlace)
     mManager.ConfigureLoader(bag);
     const std::vector<unsigned> order = {33, 10, 1, 26, 20, 21, 19, 3, 4};
     EXPECT_EQ(bag.Types, order);
+
+    // With the game's sound running as well, every state in its place.
+    soundtest::FakeOutputScope output;
+    snd::System* system = nullptr;
+    ASSERT_EQ(snd::System::Create(&system), snd::OK);
+    ASSERT_EQ(system->Init(8), snd::OK);
+    mManager.Finalize();
+    mManager.SetSoundSystem(system);
+    ASSERT_TRUE(mManager.Initialize());
+    gmvhost::RecordingBag full;
+    mManager.ConfigureLoader(full);
+    const std::vector<unsigned> fullOrder = {33, 10, 1, 26, 20, 21, 19, 3, 34, 4};
+    EXPECT_EQ(full.Types, fullOrder);
+    mManager.Finalize();
+    mManager.SetSoundSystem(nullptr);
+    system->Release();
+}
+
+// The window's context itself has the bits the renderer's masks and blending
+// need, not only the back buffer the game draws into.
+TEST_F(GMvManagerGL, TheGamesContextHasStencilAndAlphaBits)
+{
+    ASSERT_NE(GSDLWindow, nullptr);
+    ASSERT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    int stencil = -1, alpha = -1;
+    ASSERT_EQ(SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha), 0) << SDL_GetError();
+    EXPECT_GE(stencil, 8);
+    EXPECT_GE(alpha, 8);
 }
 
 TEST_F(GMvManagerGL, AMaskedMovieShowsOnlyWhereItsMaskCovers)

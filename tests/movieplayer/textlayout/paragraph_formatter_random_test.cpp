@@ -1,6 +1,7 @@
 // Random texts, widths, formats and line hooks: whatever the hook answers,
 // the lines cover every character once, in order, and stack downwards.
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,5 +143,51 @@ TEST_F(FormatterRandomTest, PartialPassesEqualAFreshLayout)
             EXPECT_EQ(v->GetTextWidth(), fresh->GetTextWidth());
         }
         Views.clear();
+    }
+}
+
+// One view laid out again and again with short texts, a long one and short
+// ones again (its line scratch kept, then dropped, then grown anew) lays
+// every glyph out exactly as a fresh view does.
+TEST_F(FormatterRandomTest, AViewLaidOutAgainEqualsAFreshViewGlyphForGlyph)
+{
+    const wchar_t alphabet[] = {L'a', L'b', L'W', L' ', L'-', L'\n', 0x4e00, L'x'};
+    const unsigned letters = sizeof(alphabet) / sizeof(alphabet[0]);
+    const uint8_t options = GMvTextDocView::Flags_Multiline | GMvTextDocView::Flags_WordWrap;
+    std::mt19937 rng(7);
+    GMvTextDocView* reused = MakeView(2600, 3000, options);
+    const unsigned lengths[] = {5, 40, 1, 900, 3, 60, 2000, 12, 0, 7};
+    for (unsigned pass = 0; pass < sizeof(lengths) / sizeof(lengths[0]); ++pass) {
+        std::wstring text;
+        for (unsigned i = 0; i < lengths[pass]; ++i) text += alphabet[rng() % letters];
+        // Coloured runs give the lines format data as well as glyphs.
+        const unsigned runStart = text.empty() ? 0 : unsigned(rng() % text.size());
+        GMvTextFormat red(Heap);
+        red.SetColor(0xFF0000);
+        GMvTextDocView* fresh = MakeView(2600, 3000, options);
+        for (GMvTextDocView* v : {reused, fresh}) {
+            v->SetText(text.c_str(), unsigned(text.size()));
+            v->SetTextFormat(red, runStart, runStart + 4);
+        }
+        SCOPED_TRACE(testing::Message() << "pass " << pass << ", " << text.size() << " characters");
+        const std::vector<LineView> got = Lines(reused), want = Lines(fresh);
+        ASSERT_EQ(got.size(), want.size());
+        const GMvTextLineBuffer &a = reused->GetLineBuffer(), &b = fresh->GetLineBuffer();
+        for (unsigned i = 0; i < a.GetSize(); ++i) {
+            const GMvTextLineBuffer::Line *la = a.GetLine(i), *lb = b.GetLine(i);
+            EXPECT_EQ(la->GetTextPos(), lb->GetTextPos()) << i;
+            EXPECT_EQ(la->GetTextLength(), lb->GetTextLength()) << i;
+            EXPECT_EQ(la->GetWidth(), lb->GetWidth()) << i;
+            ASSERT_EQ(la->GetNumGlyphs(), lb->GetNumGlyphs()) << i;
+            EXPECT_EQ(std::memcmp(la->GetGlyphs(), lb->GetGlyphs(),
+                                  la->GetNumGlyphs() * sizeof(GMvTextLineBuffer::GlyphEntry)),
+                      0)
+                << "glyphs of line " << i;
+            ASSERT_EQ(la->GetFormatDataCapacity(), lb->GetFormatDataCapacity()) << i;
+            // A colour fills the low half of its slot; a font handle's low half names it too.
+            for (unsigned d = 0; d < la->GetFormatDataCapacity(); ++d)
+                EXPECT_EQ(la->GetFormatData()[d].ColorV, lb->GetFormatData()[d].ColorV) << i << ":" << d;
+        }
+        Views.pop_back();
     }
 }
