@@ -4,23 +4,26 @@
 // sees the holder at the depth with the image's size; a wrong argument only
 // warns; and the real renderer (Xvfb with Mesa) draws the red square where
 // the clip puts it.
-#include <zlib.h>
-
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/exported_image_fixture.h"
 #include "movieplayer/binding/movie_def.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/kernel/heap_fixture.h"
 #include "movieplayer/loader/image_creator.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/loader/mem_opener.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/renderer/gl2/gl2_fixture.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_image_writer.h"
 #include "tools/movie_writer.h"
@@ -49,10 +52,7 @@ class AttachBmpHostImages : public GASHostImages {
 public:
     GMvResource* GetExportedResource(GMvMovieDefImpl* movieDef, const char* name, GMvResource**) const override
     {
-        GMvResourceBindData data;
-        if (!movieDef || !movieDef->GetExportedResource(&data, name) || !data.pResource) return nullptr;
-        data.pResource->AddRef();
-        return data.pResource.GetPtr();
+        return ExportedResourceAddRef(movieDef, name);
     }
     GMvState* GetImageLoader(GMvMovieRoot*) const override { return nullptr; }
 };
@@ -67,18 +67,6 @@ const GASScriptClassTable& AttachBmpClasses()
         return t;
     }();
     return table;
-}
-
-// 16 x 16 opaque red, as a zlib-packed 32-bit lossless body.
-std::vector<uint8_t> AttachBmpRedSquare(uint16_t id)
-{
-    std::vector<uint8_t> argb;
-    for (int i = 0; i < 16 * 16; ++i) argb.insert(argb.end(), {0xFF, 0xFF, 0x00, 0x00});
-    uLongf size = compressBound(uLong(argb.size()));
-    std::vector<uint8_t> packed(size);
-    compress(packed.data(), &size, argb.data(), uLong(argb.size()));
-    packed.resize(size);
-    return moviewriter::LosslessBody(id, 5, 16, 16, 0, packed);
 }
 
 // host.method(args...); argument variableArg (a string) is read as a
@@ -140,7 +128,7 @@ std::vector<uint8_t> AttachBmpMovie()
     inner.ShowFrame();
     inner.End();
     moviewriter::Writer w;
-    w.Tag(36, AttachBmpRedSquare(5));
+    w.Tag(36, RedSquareLosslessBody(5));
     w.Tag(56, moviewriter::ExportBody({{5, "square"}}));
     w.DefineSprite(1, 1, inner.Take());
     moviewriter::Place p;
@@ -162,58 +150,72 @@ std::vector<uint8_t> AttachBmpMovie()
     return moviewriter::SimpleMovie(moviewriter::Signature::FWS, header, w.Take());
 }
 
-class AttachBitmapMovies : public MovieLoaderTest {
-protected:
-    void SetUp() override
+// Plays the movie once: the player's tags and classes (with the exports
+// above), the movie from memory, images kept as data, and with a renderer
+// its config and mesh cache for drawing. Members go in reverse order, the
+// root first.
+class AttachBmpPlayer {
+public:
+    explicit AttachBmpPlayer(GRenderer* renderer = nullptr)
     {
-        GameHeapTest::SetUp();
-        Log = GPtr<AttachBmpLog>::Adopt(new AttachBmpLog);
-        OpenLoader(Log.GetPtr(), &AttachBmpClasses());
-        // Bitmap tags make images only with a creator; without a renderer
-        // they stay image data.
-        GPtr<GMvImageCreator> images = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
-        Impl->SetState(GMvState_ImageCreator, images.GetPtr());
+        Loader->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Loader.GetPtr(), &AttachBmpClasses());
+        Loader->SetState(GMvState_Log, Log.GetPtr());
+        Loader->SetState(GMvState_FileOpener, Opener.GetPtr());
+        Loader->SetState(GMvState_ZlibSupport, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
+        Loader->SetState(GMvState_ImageCreator, GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true)).GetPtr());
+        if (renderer) {
+            Loader->SetState(GMvRenderConfig::StateTypeNumber,
+                             GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer, 0)).GetPtr());
+            Loader->SetState(GMvMeshCacheManager::StateTypeNumber,
+                             GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false)).GetPtr());
+        }
+        Opener->Files["ui/bitmap.swf"] = AttachBmpMovie();
+        Movie = GPtr<GMvMovieDefImpl>::Adopt(Loader->CreateMovie("ui/bitmap.swf", 1));
+        if (!Movie) return;
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        if (!Root) return;
+        GViewport vp;
+        vp.SurfaceWidth = vp.SurfaceHeight = vp.ViewWidth = vp.ViewHeight = vp.ClipWidth = vp.ClipHeight = 64;
+        Root->SetViewport(vp);
+        Root->SetBackgroundAlpha(0.0f);
+        Root->Advance(0.1f, 0);
     }
-    void TearDown() override
+    // The clip at the display-list depth of parent, or null.
+    static GMvSprite* ClipAt(GMvSprite* parent, int depth)
     {
-        Root = nullptr;
-        Movie = nullptr;
-        CloseLoader();
-        Log = nullptr;
-        GameHeapTest::TearDown();
+        GMvCharacter* ch = parent ? parent->GetCharacterAtDepth(depth) : nullptr;
+        return ch && ch->IsScriptCharacter() ? static_cast<GMvASCharacter*>(ch)->ToSprite() : nullptr;
     }
 
-    GPtr<AttachBmpLog> Log;
+    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+    GPtr<GMvLoaderImpl> Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+    GPtr<AttachBmpLog> Log = GPtr<AttachBmpLog>::Adopt(new AttachBmpLog);
+    GPtr<moviefixture::MemOpener> Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
     GPtr<GMvMovieDefImpl> Movie;
     GPtr<GMvMovieRoot> Root;
 };
 
+const std::vector<std::string> AttachBmpTraces = {"16", "16", "6"};
+
+class AttachBitmapMovies : public GameHeapTest {};
+
 TEST_F(AttachBitmapMovies, ScriptSeesTheHolderAndAWrongArgumentOnlyWarns)
 {
-    Opener->Files["ui/bitmap.swf"] = AttachBmpMovie();
-    Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/bitmap.swf", 1));
-    ASSERT_TRUE(Movie);
-    GMvMovieDef::MemoryParams params;
-    Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
-    ASSERT_TRUE(Root);
-    Root->Advance(0.1f, 0);
+    AttachBmpPlayer player;
+    ASSERT_TRUE(player.Root);
     // The holder has the image's size; the failed call placed nothing.
-    EXPECT_EQ(Log->Lines, (std::vector<std::string>{"16", "16", "6"}));
+    EXPECT_EQ(player.Log->Lines, AttachBmpTraces);
     const std::vector<std::string> warned = {
         "Error: _level0.host.attachBitmap() failed - the argument is not a BitmapData."};
-    EXPECT_EQ(Log->Other, warned);
+    EXPECT_EQ(player.Log->Other, warned);
     // The holder keeps its image through frames.
-    Root->Advance(0.1f, 0);
-    GMvCharacter* host = Root->GetLevelMovie(0)->GetCharacterAtDepth(1);
-    ASSERT_TRUE(host && host->IsScriptCharacter());
-    GMvSprite* hostClip = static_cast<GMvASCharacter*>(host)->ToSprite();
-    ASSERT_NE(hostClip, nullptr);
-    GMvCharacter* holder = hostClip->GetCharacterAtDepth(16384 + 5);
-    ASSERT_TRUE(holder && holder->IsScriptCharacter());
-    GMvSprite* holderClip = static_cast<GMvASCharacter*>(holder)->ToSprite();
-    ASSERT_NE(holderClip, nullptr);
-    EXPECT_EQ(holderClip->GetDisplayList().GetCount(), 1u);
-    EXPECT_NE(holderClip->GetCharacterAtDepth(1), nullptr);
+    player.Root->Advance(0.1f, 0);
+    GMvSprite* holder = AttachBmpPlayer::ClipAt(AttachBmpPlayer::ClipAt(player.Root->GetLevelMovie(0), 1), 16384 + 5);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->GetDisplayList().GetCount(), 1u);
+    EXPECT_NE(holder->GetCharacterAtDepth(1), nullptr);
 }
 
 }  // namespace
@@ -227,60 +229,23 @@ TEST_F(AttachBitmapGL, TheAttachedSquareIsDrawnWhereItsClipIs)
 {
     Renderer = MakeRenderer();
     ASSERT_NE(Renderer, nullptr);
-    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-    loader->SetTagLoaderTables(&GMvMovieTagLoaders());
-    GMvInstallMovieInstances(loader.GetPtr(), &AttachBmpClasses());
-    GPtr<AttachBmpLog> log = GPtr<AttachBmpLog>::Adopt(new AttachBmpLog);
-    GPtr<moviefixture::MemOpener> opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
-    GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
-    GPtr<GMvImageCreator> images = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
-    GPtr<GMvRenderConfig> config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer, 0));
-    GPtr<GMvMeshCacheManager> meshes = GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false));
-    loader->SetState(GMvState_Log, log.GetPtr());
-    loader->SetState(GMvState_FileOpener, opener.GetPtr());
-    loader->SetState(GMvState_ZlibSupport, zlib.GetPtr());
-    loader->SetState(GMvState_ImageCreator, images.GetPtr());
-    loader->SetState(GMvRenderConfig::StateTypeNumber, config.GetPtr());
-    loader->SetState(GMvMeshCacheManager::StateTypeNumber, meshes.GetPtr());
-    opener->Files["ui/bitmap.swf"] = AttachBmpMovie();
-
-    GPtr<GMvMovieDefImpl> movie = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/bitmap.swf", 1));
-    ASSERT_TRUE(movie);
-    GMvMovieDef::MemoryParams params;
-    GPtr<GMvMovieRoot> root =
-        GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(movie->CreateInstance(params, false)));
-    ASSERT_TRUE(root);
-    GViewport vp;
-    vp.SurfaceWidth = vp.SurfaceHeight = vp.ViewWidth = vp.ViewHeight = vp.ClipWidth = vp.ClipHeight = kSize;
-    root->SetViewport(vp);
-    root->SetBackgroundAlpha(0.0f);
-    root->Advance(0.0f);
-    ASSERT_EQ(log->Lines, (std::vector<std::string>{"16", "16", "6"}));
-
+    AttachBmpPlayer player(Renderer);
+    ASSERT_TRUE(player.Root);
+    ASSERT_EQ(player.Log->Lines, AttachBmpTraces);
     Clear(0, 0, 0, 0);
-    root->Display();
+    player.Root->Display();
     pglFinish();
-    int left = kSize, top = kSize, right = -1, bottom = -1;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const RGBA c = Pixel(x, y);
-            if (c.r > 200 && c.g < 60 && c.b < 60) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    ASSERT_GE(right, 0) << "no red pixel drawn";
-    EXPECT_EQ(left, 20);
-    EXPECT_EQ(top, 10);
-    EXPECT_EQ(right, 35);
-    EXPECT_EQ(bottom, 25);
-    EXPECT_TRUE(Near(Pixel(8, 8), 0, 0, 0));
-    root = nullptr;
-    movie = nullptr;
-    loader = nullptr;
+    // The square covers pixels 20 to 35 across and 10 to 25 down.
+    struct Probe {
+        int X, Y;
+        bool Red;
+    };
+    for (const Probe& p :
+         {Probe{20, 10, true}, Probe{35, 10, true}, Probe{20, 25, true}, Probe{35, 25, true}, Probe{27, 17, true},
+          Probe{19, 10, false}, Probe{20, 9, false}, Probe{36, 25, false}, Probe{35, 26, false}, Probe{4, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << p.X << "," << p.Y);
+        EXPECT_TRUE(Near(Pixel(p.X, p.Y), p.Red ? 255 : 0, 0, 0));
+    }
 }
 
 }  // namespace

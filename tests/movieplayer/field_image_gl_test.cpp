@@ -3,8 +3,6 @@
 // 16 x 16 red bitmap, an HTML field shows it through an IMG tag, and the red
 // pixels must stand on the line's baseline (one pixel of the image below
 // it) at the start of the text.
-#include <zlib.h>
-
 #include <cstdarg>
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/exported_image_fixture.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/mem_file.h"
 #include "movieplayer/loader/image_creator.h"
@@ -64,18 +63,6 @@ public:
     std::string Text;
 };
 
-// 16 x 16 opaque red, as a zlib-packed 32-bit lossless body.
-std::vector<uint8_t> FieldImageRedSquare(uint16_t id)
-{
-    std::vector<uint8_t> argb;
-    for (int i = 0; i < 16 * 16; ++i) argb.insert(argb.end(), {0xFF, 0xFF, 0x00, 0x00});
-    uLongf size = compressBound(uLong(argb.size()));
-    std::vector<uint8_t> packed(size);
-    compress(packed.data(), &size, argb.data(), uLong(argb.size()));
-    packed.resize(size);
-    return moviewriter::LosslessBody(id, 5, 16, 16, 0, packed);
-}
-
 class FieldImageGL : public GL2Test {};
 
 TEST_F(FieldImageGL, ExportedBitmapStandsOnTheBaseline)
@@ -102,7 +89,7 @@ TEST_F(FieldImageGL, ExportedBitmapStandsOnTheBaseline)
     // A 64 x 64 pixel stage; the field covers it, its text starts with the
     // picture (vspace 0: image row 15 on the baseline).
     moviewriter::Writer w;
-    w.Tag(36, FieldImageRedSquare(5));
+    w.Tag(36, RedSquareLosslessBody(5));
     w.Tag(56, moviewriter::ExportBody({{5, "square"}}));
     moviewriter::EditText e;
     e.id = 1;

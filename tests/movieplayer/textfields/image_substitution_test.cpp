@@ -4,13 +4,13 @@
 // HTML text resolved through the host's image loader or the movie's
 // exports. Also link styles driven by two mice through the root.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "movieplayer/binding/exported_image_fixture.h"
 #include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/builtins/as_bitmap_data.h"
 #include "movieplayer/movie/movie_root.h"
@@ -48,10 +48,7 @@ class MovieHostImages : public GASHostImages {
 public:
     GMvResource* GetExportedResource(GMvMovieDefImpl* movieDef, const char* name, GMvResource**) const override
     {
-        GMvResourceBindData data;
-        if (!movieDef || !movieDef->GetExportedResource(&data, name) || !data.pResource) return nullptr;
-        data.pResource->AddRef();
-        return data.pResource.GetPtr();
+        return ExportedResourceAddRef(movieDef, name);
     }
     GMvState* GetImageLoader(GMvMovieRoot*) const override
     {
@@ -60,18 +57,6 @@ public:
     }
     GPtr<OneImageLoader> Loader;
 };
-
-// A 16 x 16 bitmap, opaque red, as a zlib-packed 32-bit lossless body.
-std::vector<uint8_t> RedSquareBody(uint16_t id)
-{
-    std::vector<uint8_t> argb;
-    for (int i = 0; i < 16 * 16; ++i) argb.insert(argb.end(), {0xFF, 0xFF, 0x00, 0x00});
-    uLongf packedSize = compressBound(uLong(argb.size()));
-    std::vector<uint8_t> packed(packedSize);
-    compress(packed.data(), &packedSize, argb.data(), uLong(argb.size()));
-    packed.resize(packedSize);
-    return moviewriter::LosslessBody(id, 5, 16, 16, 0, packed);
-}
 
 }  // namespace imgsubtest
 
@@ -116,7 +101,7 @@ protected:
     {
         moviewriter::Writer w;
         w.Tag(48, FontTag());
-        w.Tag(36, imgsubtest::RedSquareBody(5));
+        w.Tag(36, RedSquareLosslessBody(5));
         w.Tag(56, moviewriter::ExportBody({{5, "square"}, {2, "notimage"}}));
         moviewriter::EditText e;
         e.id = 1;
