@@ -95,12 +95,12 @@ public:
         return IsSelectionOptionOn(Option_AlwaysEnableKeyboardPress);
     }
     bool IsFocusRolloverDisabled() const override { return IsSelectionOptionOn(Option_DisableFocusRolloverEvent); }
-    // What the MovieClip methods ask: exports, byte counts, the script drag
-    // and focus. Load, drawing, sound, bitmap and text methods stay noted
-    // only until those subsystems take them.
+    // What the MovieClip methods ask: exports, byte counts, the script drag,
+    // focus and attachBitmap's holder sprites.
     ExportLookup GetExportedCreateInfo(GMvMovieDefImpl* movieDef, const char* name, CreateInfo* out,
                                        uint32_t* id) override;
     uint32_t GetMovieBytes(GMvMovieDefImpl* movieDef, bool loadedOnly) const override;
+    GMvSprite* CreateImageSprite(GMvSprite* parent, GMvImageResource* image, bool smoothing, uint32_t id) override;
     // Root nodes: one per (definition, imported) pair that sprites use as a
     // root, newest first; each holds its definition and a font manager for it.
     GMvRootMovieDefNode* AcquireRootNode(GMvMovieDefImpl* bindDef, bool imported) override;

@@ -426,6 +426,20 @@ GMvMovieDefImpl* GMvMovieRoot::CreateImageMovieDef(GMvImageResource* image, bool
                                true);
 }
 
+GMvSprite* GMvMovieRoot::CreateImageSprite(GMvSprite* parent, GMvImageResource* image, bool smoothing, uint32_t id)
+{
+    if (!parent) return nullptr;
+    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(CreateImageMovieDef(image, smoothing, "", nullptr));
+    if (!def || !def->IsValid()) return nullptr;
+    GPtr<GMvSprite> sprite =
+        GPtr<GMvSprite>::Adopt(new (pHeap) GMvSprite(def->GetDataDef(), def.GetPtr(), this, parent, id, true));
+    // The sprite's root node keeps the definition once this reference goes;
+    // without a node nothing would.
+    if (!sprite || !sprite->GetRootNode()) return nullptr;
+    sprite->AddRef();
+    return sprite.GetPtr();
+}
+
 GMvSprite* GMvMovieRoot::CreateEmptySprite(GMvLoadStates* states, int level)
 {
     if (!states || level < 0) return nullptr;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 #include <string>
 
@@ -37,6 +38,9 @@ namespace {
 constexpr uint32_t EmptyMovieClipId = 0x10001;
 constexpr uint32_t EmptyTextFieldId = 0x10002;
 constexpr unsigned AllFramesCreate = 0xFFFFFFFFu;
+// A one-image movie shows its image as character 1 at depth 1.
+constexpr uint32_t ImageMovieShapeId = 1;
+constexpr int ImageMovieShapeDepth = 1;
 
 unsigned ClipVersion(const GMvSprite* clip, const GASFnCall& fn)
 {
@@ -317,6 +321,15 @@ void HitTest(const GASFnCall& fn)
     }
 }
 
+// The display-list depth a depth warning shows, held to 32 bits for the text.
+int ShownDisplayDepth(double requested)
+{
+    double shown = std::isfinite(requested) ? std::trunc(requested) + double(GMvScriptDepthOffset) : 0.0;
+    if (shown > 2147483647.0) shown = 2147483647.0;
+    if (shown < -2147483648.0) shown = -2147483648.0;
+    return int(shown);
+}
+
 void ClipWarning(GMvSprite* clip, const char* format, const char* a, const char* b, int depth)
 {
     GMvLog* log = ClipLog(clip);
@@ -354,12 +367,8 @@ void AttachMovie(const GASFnCall& fn)
     const double requested = GMv_MovieClipArg(fn, 2).ToNumber(fn.Env);
     int depth = 0;
     if (!GMvScriptDepthToDisplayDepth(requested, &depth)) {
-        // The depth logged: the display-list depth, held to 32 bits for the text.
-        double shown = std::isfinite(requested) ? std::trunc(requested) + double(GMvScriptDepthOffset) : 0.0;
-        if (shown > 2147483647.0) shown = 2147483647.0;
-        if (shown < -2147483648.0) shown = -2147483648.0;
         ClipWarning(clip, "Error: %s.attachMovie(\"%s\") failed - depth (%d) must be >= 0\n", path.c_str(),
-                    idName.ToCStr(), int(shown));
+                    idName.ToCStr(), ShownDisplayDepth(requested));
         return;
     }
     GMvCharPosInfo pos(id, depth, true, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false,
@@ -370,6 +379,53 @@ void AttachMovie(const GASFnCall& fn)
                                               &info, nullptr);
     if (ch) ch->SetAcceptAnimMoves(false);
     if (ClipVersion(clip, fn) > 5) SetCharacterResult(fn, ch);
+}
+
+// The image goes into a sprite of its own (a one-frame movie of it) that
+// takes the depth; the clip keeps it from then on against timeline moves.
+void AttachBitmap(const GASFnCall& fn)
+{
+    GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
+    if (!clip || fn.NArgs < 2 || !fn.Env || ClipVersion(clip, fn) < 8) return;
+    GMvLog* log = ClipLog(clip);
+    GASObject* bitmap = GMv_MovieClipArg(fn, 0).ToObject(fn.Env);
+    if (!bitmap || bitmap->GetObjectType() != GASObjectInterface::Object_BitmapData) {
+        if (log)
+            log->LogScriptWarning("Error: %s.attachBitmap() failed - the argument is not a BitmapData.\n",
+                                  clip->GetAbsolutePath().c_str());
+        return;
+    }
+    GMvImageResource* image = GMv_BitmapDataImage(fn.Env, bitmap);
+    if (!image) {
+        if (log) {
+            const std::optional<GASString> name = clip->GetName();
+            log->LogScriptWarning("Error: %s.attachBitmap() failed - no image set in BitmapData.\n",
+                                  name ? name->ToCStr() : "");
+        }
+        return;
+    }
+    const double requested = GMv_MovieClipArg(fn, 1).ToNumber(fn.Env);
+    int depth = 0;
+    if (!GMvScriptDepthToDisplayDepth(requested, &depth)) {
+        ClipWarning(clip, "Error: %s.attachBitmap() failed - depth (%d) must be >= 0\n",
+                    clip->GetAbsolutePath().c_str(), nullptr, ShownDisplayDepth(requested));
+        return;
+    }
+    const bool smoothing = fn.NArgs > 3 && GMv_MovieClipArg(fn, 3).ToBool(fn.Env);
+    GMvSpriteRoot* root = clip->GetSpriteRoot();
+    GPtr<GMvSprite> holder =
+        GPtr<GMvSprite>::Adopt(root ? root->CreateImageSprite(clip, image, smoothing, EmptyMovieClipId) : nullptr);
+    if (!holder) return;
+    if (GMvCharacterRoot* characterRoot = clip->GetCharacterRoot()) characterRoot->AddToPlayList(holder.GetPtr());
+    root->ModifyOptimizedPlayList(holder.GetPtr());
+    const GASString noName = fn.Env->GetSC()->GetEmptyString();
+    const GMvCharPosInfo shape(ImageMovieShapeId, ImageMovieShapeDepth, true, GRenderer::Cxform(), true, GMatrix2D(), 0,
+                               0, false, GRenderer::Blend_None);
+    holder->AddDisplayObject(shape, noName, nullptr, nullptr, 1, 0, nullptr, nullptr);
+    const GMvCharPosInfo pos(EmptyMovieClipId, depth, true, GRenderer::Cxform(), true, GMatrix2D(), 0, 0, false,
+                             GRenderer::Blend_None);
+    clip->ReplaceDisplayObject(pos, holder.GetPtr(), noName);
+    clip->SetAcceptAnimMoves(false);
 }
 
 void DuplicateMovieClip(const GASFnCall& fn)
@@ -434,7 +490,6 @@ void CreateEmptyMovieClip(const GASFnCall& fn)
 
 void CreateTextField(const GASFnCall& fn)
 {
-    PendingMethod(fn, "createTextField");
     PlaceEmpty(fn, EmptyTextFieldId, 6);
 }
 
@@ -621,11 +676,6 @@ void AttachAudio(const GASFnCall& fn)
     if (GMvLog* log = ClipLog(clip))
         log->LogScriptError("Error: %s.attachAudio() needs one Argument\n", clip->GetAbsolutePath().c_str());
 }
-
-#define GMV_PENDING_METHOD(Fn, Name) \
-    void Fn(const GASFnCall& fn) { PendingMethod(fn, Name); }
-GMV_PENDING_METHOD(AttachBitmap, "attachBitmap")
-#undef GMV_PENDING_METHOD
 
 }  // namespace
 

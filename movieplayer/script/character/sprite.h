@@ -153,8 +153,16 @@ public:
     {
         return nullptr;
     }
-    // Standing in until the load queue, bitmaps and text fields are built:
-    // those methods only report that they were called.
+    // attachBitmap's holder: a new sprite under parent with the given id (one
+    // reference for the caller) whose own movie is one frame showing the
+    // image; null when the root makes no such movies.
+    virtual GMvSprite* CreateImageSprite(GMvSprite* /*parent*/, GMvImageResource* /*image*/, bool /*smoothing*/,
+                                         uint32_t /*id*/)
+    {
+        return nullptr;
+    }
+    // getTextSnapshot on a root without a character factory has no snapshot
+    // class to make: it only reports the call here.
     virtual void OnPendingClipMethod(GMvSprite* /*clip*/, const char* /*method*/, int /*nargs*/) {}
 
 protected:

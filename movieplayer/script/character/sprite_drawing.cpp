@@ -369,14 +369,18 @@ void GMv_SpriteLineGradientStyle(const GASFnCall& fn)
     GMv_SpriteCreateGradient(fn, clip->CreateLineComplexFill());
 }
 
+GMvImageResource* GMv_BitmapDataImage(GASEnvironment* env, GASObject* bitmap)
+{
+    if (!env || !bitmap || bitmap->GetObjectType() != GASObjectInterface::Object_BitmapData) return nullptr;
+    const GASScriptClassTable* classes = env->GetGC() ? env->GetGC()->GetClassTable() : nullptr;
+    return classes && classes->GetBitmapImage ? classes->GetBitmapImage(bitmap) : nullptr;
+}
+
 void GMv_SpriteBeginBitmapFill(const GASFnCall& fn)
 {
     GMvSprite* clip = GMv_MovieClipMethodTarget(fn);
     if (!clip || fn.NArgs < 1 || !fn.Env) return;
-    GASObject* bitmap = GMv_MovieClipArg(fn, 0).ToObject(fn.Env);
-    if (!bitmap || bitmap->GetObjectType() != GASObjectInterface::Object_BitmapData) return;
-    const GASScriptClassTable* classes = fn.Env->GetGC() ? fn.Env->GetGC()->GetClassTable() : nullptr;
-    GMvImageResource* image = classes && classes->GetBitmapImage ? classes->GetBitmapImage(bitmap) : nullptr;
+    GMvImageResource* image = GMv_BitmapDataImage(fn.Env, GMv_MovieClipArg(fn, 0).ToObject(fn.Env));
     if (!image) return;
     const GMatrix2D matrix = MatrixArg(fn, 1, false);
     const bool repeat = fn.NArgs < 3 || GMv_MovieClipArg(fn, 2).ToBool(fn.Env);

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+class GASEnvironment;
 class GASFnCall;
+class GASObject;
 class GASValue;
 class GMvFillStyle;
+class GMvImageResource;
 class GMvSprite;
 
 // The sprite a native MovieClip method works on: its this when that is a
@@ -17,6 +20,10 @@ class GMvSprite;
 GMvSprite* GMv_MovieClipMethodTarget(const GASFnCall& fn);
 // Argument i, or undefined past the arguments given.
 const GASValue& GMv_MovieClipArg(const GASFnCall& fn, int i);
+
+// The image of a BitmapData object (not held), through the class table of
+// env's script world; null for other objects or a BitmapData without one.
+GMvImageResource* GMv_BitmapDataImage(GASEnvironment* env, GASObject* bitmap);
 
 // Gradients keep at most this many records; more colours are dropped.
 constexpr unsigned GMv_MaxGradientRecords = 255;

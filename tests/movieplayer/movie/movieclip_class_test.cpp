@@ -3,19 +3,26 @@
 // by the timeline), depth rules, and the button bookkeeping of handler
 // members.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/loader/generic_character.h"
+#include "movieplayer/loader/image_resource.h"
 #include "movieplayer/loader/load_process.h"
+#include "movieplayer/loader/movie_data_def.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/renderer/image_info.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/character/movieclip_object.h"
 #include "movieplayer/script/character/sprite.h"
+#include "movieplayer/shape/shape.h"
+#include "movieplayer/style/fill_style.h"
 
 namespace {
 
@@ -33,7 +40,8 @@ public:
     GASEnvironment* pEnv = nullptr;
 };
 
-// A root that notes the methods whose subsystems are not built yet.
+// A root that notes the methods it has no class for (getTextSnapshot
+// without a character factory).
 class ClipClassRoot : public GMvMovieRoot {
 public:
     using GMvMovieRoot::GMvMovieRoot;
@@ -43,6 +51,22 @@ public:
     }
     std::vector<std::string> Pending;
 };
+
+// A BitmapData as the class table sees it: the object type and an image
+// (or none), without the class around it.
+class ClipClassBitmap : public GASObject {
+public:
+    ClipClassBitmap(GASEnvironment* env, GMvImageResource* image) : GASObject(env), Image(image) {}
+    ObjectType GetObjectType() const override { return Object_BitmapData; }
+    GPtr<GMvImageResource> Image;
+};
+
+GMvImageResource* ClipClassBitmapImage(GASObject* object)
+{
+    return object && object->GetObjectType() == GASObjectInterface::Object_BitmapData
+               ? static_cast<ClipClassBitmap*>(object)->Image.GetPtr()
+               : nullptr;
+}
 
 // Sprite definitions read whole, frames and labels included.
 void ClipClassSpriteLoader(GMvLoadProcess* p, const GMvTagInfo&)
@@ -117,6 +141,7 @@ protected:
     {
         MovieTest::SetUp();
         Classes.MovieClipBuilder = &GASMovieClipCtorFunction::Register;
+        Classes.GetBitmapImage = &ClipClassBitmapImage;
     }
     void Load(uint8_t version)
     {
@@ -165,6 +190,20 @@ protected:
         fn.Invoke(GASFnCall(&result, clip, Env.get(), int(args.size()), Env->GetTopIndex()));
         Env->Drop(unsigned(args.size()));
         return result;
+    }
+    // A BitmapData over a w x h image without pixels, or without an image.
+    GASValue Bitmap(unsigned w, unsigned h, bool withImage = true)
+    {
+        GPtr<GMvImageResource> image;
+        if (withImage) {
+            GPtr<GImageInfoBase> info =
+                GPtr<GImageInfoBase>::Adopt(new GImageInfo(static_cast<GTexture*>(nullptr), w, h));
+            image = GPtr<GMvImageResource>::Adopt(new GMvImageResource(info.GetPtr(), GMvResourceKey(), 0));
+        }
+        GPtr<GASObject> bitmap = GPtr<GASObject>::Adopt(new ClipClassBitmap(Env.get(), image.GetPtr()));
+        GASValue v;
+        v.SetAsObject(bitmap.GetPtr());
+        return v;
     }
     GMvSprite* ChildAt(GMvSprite* parent, int displayDepth)
     {
@@ -516,13 +555,140 @@ TEST_F(MovieClipClassTest, ClassStepsAndConstructor)
     EXPECT_EQ(r2.ToObject(Env.get()), clipObject);
 }
 
-TEST_F(MovieClipClassTest, UnbuiltMethodsOnlyReportTheCall)
+TEST_F(MovieClipClassTest, OnlyGetTextSnapshotWithoutAFactoryReportsTheCall)
 {
     Load(8);
-    Call(Level.GetPtr(), "attachBitmap", {GASValue(1), GASValue(2)});
+    Call(Level.GetPtr(), "createTextField",
+         {GASValue(S("f")), GASValue(1), GASValue(0), GASValue(0), GASValue(10), GASValue(10)});
+    Call(Level.GetPtr(), "attachBitmap", {Bitmap(4, 4), GASValue(2)});
     Call(Level.GetPtr(), "getTextSnapshot", {});
-    EXPECT_EQ(Root->Pending, (std::vector<std::string>{"attachBitmap/2", "getTextSnapshot/0"}));
-    EXPECT_EQ(Level->GetDisplayList().GetCount(), 1u);
+    EXPECT_EQ(Root->Pending, (std::vector<std::string>{"getTextSnapshot/0"}));
+}
+
+TEST_F(MovieClipClassTest, AttachBitmapArgumentRules)
+{
+    Load(8);
+    GMvSprite* tl = ChildAt(Level.GetPtr(), 1);
+    ASSERT_NE(tl, nullptr);
+    enum Arg { WithImage, NoImage, Number, Plain };
+    struct Case {
+        const char* Name;
+        Arg Bitmap;
+        double Depth;
+        int Args;
+        GASValue Smoothing;
+        int DisplayDepth;  // -1: nothing placed
+        uint8_t Fill;      // the image fill of the placed shape
+        const char* Log;   // the whole warning, or a part of it for odd depths
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const char* notBitmap = "Error: _level0.tl.attachBitmap() failed - the argument is not a BitmapData.\n";
+    const char* noImage = "Error: tl.attachBitmap() failed - no image set in BitmapData.\n";
+    const Case cases[] = {
+        {"placed", WithImage, 0, 2, GASValue(), 16384, 0x43, nullptr},
+        {"pixel snapping alone", WithImage, 3, 3, GASValue(), 16387, 0x43, nullptr},
+        {"smoothing", WithImage, 4, 4, GASValue(true), 16388, 0x41, nullptr},
+        {"no smoothing", WithImage, 5, 4, GASValue(false), 16389, 0x43, nullptr},
+        {"lowest depth", WithImage, -16384, 2, GASValue(), 0, 0x43, nullptr},
+        {"fraction truncated", WithImage, 2.9, 2, GASValue(), 16386, 0x43, nullptr},
+        {"too few", WithImage, 0, 1, GASValue(), -1, 0, nullptr},
+        {"number", Number, 0, 2, GASValue(), -1, 0, notBitmap},
+        {"plain object", Plain, 0, 2, GASValue(), -1, 0, notBitmap},
+        {"not a bitmap before depth", Number, -20000, 2, GASValue(), -1, 0, notBitmap},
+        {"no image", NoImage, 0, 2, GASValue(), -1, 0, noImage},
+        {"no image before depth", NoImage, -20000, 2, GASValue(), -1, 0, noImage},
+        {"below", WithImage, -16385, 2, GASValue(), -1, 0,
+         "Error: _level0.tl.attachBitmap() failed - depth (-1) must be >= 0\n"},
+        {"NaN depth", WithImage, std::nan(""), 2, GASValue(), -1, 0, "must be >= 0"},
+        {"infinite depth", WithImage, inf, 2, GASValue(), -1, 0, "must be >= 0"},
+        {"huge depth", WithImage, 3.0e9, 2, GASValue(), -1, 0, "must be >= 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log->Entries.clear();
+        tl->GetDisplayList().Clear();
+        tl->SetAcceptAnimMoves(true);
+        GASValue arg = GASValue(5);
+        if (c.Bitmap == WithImage || c.Bitmap == NoImage) arg = Bitmap(8, 6, c.Bitmap == WithImage);
+        GPtr<GASObject> plain = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+        if (c.Bitmap == Plain) arg.SetAsObject(plain.GetPtr());
+        std::vector<GASValue> args = {arg, GASValue(c.Depth), GASValue(true), c.Smoothing};
+        args.resize(size_t(c.Args));
+        const GASValue result = Call(tl, "attachBitmap", args);
+        EXPECT_TRUE(result.IsUndefined());
+        // Only a placed bitmap keeps the clip from the timeline's moves.
+        EXPECT_EQ(tl->GetAcceptAnimMoves(), c.DisplayDepth < 0);
+        if (c.DisplayDepth < 0) {
+            EXPECT_EQ(tl->GetDisplayList().GetCount(), 0u);
+        } else {
+            ASSERT_EQ(tl->GetDisplayList().GetCount(), 1u);
+            GMvSprite* holder = ChildAt(tl, c.DisplayDepth);
+            ASSERT_NE(holder, nullptr);
+            EXPECT_EQ(holder->GetId(), 0x10001u);
+            EXPECT_EQ(holder->GetParent(), tl);
+            ASSERT_NE(holder->GetResourceMovieDef(), nullptr);
+            EXPECT_EQ(holder->GetResourceMovieDef()->GetDataDef()->GetDataType(), GMvMovieDataDef::MT_Image);
+            ASSERT_EQ(holder->GetDisplayList().GetCount(), 1u);
+            auto* shape = dynamic_cast<GMvGenericCharacter*>(holder->GetCharacterAtDepth(1));
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(shape->GetId(), 1u);
+            auto* def = dynamic_cast<GMvShapeCharacterDef*>(shape->GetCharacterDef());
+            ASSERT_NE(def, nullptr);
+            unsigned fills = 0;
+            const GMvFillStyle* styles = def->GetShapeWithStyles().GetFillStyles(&fills);
+            ASSERT_EQ(fills, 1u);
+            EXPECT_EQ(styles[0].GetFillType(), c.Fill);
+            // The image's own size, in twips.
+            EXPECT_EQ(def->GetBoundsLocal().Right, 160.0f);
+            EXPECT_EQ(def->GetBoundsLocal().Bottom, 120.0f);
+            bool listed = false;
+            for (GMvASCharacter* p = Root->GetPlayListHead(); p && !listed; p = p->pPlayNext) listed = p == holder;
+            EXPECT_TRUE(listed);
+        }
+        if (c.Log && c.Log[std::strlen(c.Log) - 1] == '\n') {
+            EXPECT_TRUE(Log->Has(GMvLog::Log_ScriptWarning, c.Log)) << AllLog();
+            EXPECT_EQ(Log->Entries.size(), 1u) << AllLog();
+        } else if (c.Log) {
+            EXPECT_EQ(CountLogged(c.Log), 1) << AllLog();
+        } else {
+            EXPECT_TRUE(Log->Entries.empty()) << AllLog();
+        }
+    }
+}
+
+TEST_F(MovieClipClassTest, AttachBitmapReplacesWhatIsAtTheDepth)
+{
+    Load(8);
+    Call(Level.GetPtr(), "createEmptyMovieClip", {GASValue(S("old")), GASValue(7)});
+    GPtr<GMvSprite> old = ChildAt(Level.GetPtr(), 16391);
+    ASSERT_NE(old.GetPtr(), nullptr);
+    const unsigned count = Level->GetDisplayList().GetCount();
+    Call(Level.GetPtr(), "attachBitmap", {Bitmap(2, 2), GASValue(7)});
+    GMvSprite* holder = ChildAt(Level.GetPtr(), 16391);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_NE(holder, old.GetPtr());
+    EXPECT_EQ(holder->GetId(), 0x10001u);
+    EXPECT_EQ(Level->GetDisplayList().GetCount(), count);
+    EXPECT_TRUE(old->IsUnloaded());
+    // A second bitmap at the same depth replaces the first holder.
+    GPtr<GMvSprite> first = holder;
+    Call(Level.GetPtr(), "attachBitmap", {Bitmap(3, 3), GASValue(7)});
+    EXPECT_NE(ChildAt(Level.GetPtr(), 16391), first.GetPtr());
+    EXPECT_EQ(Level->GetDisplayList().GetCount(), count);
+}
+
+TEST_F(MovieClipClassTest, AttachBitmapNeedsVersion8)
+{
+    Load(7);
+    GMvSprite* tl = ChildAt(Level.GetPtr(), 1);
+    ASSERT_NE(tl, nullptr);
+    const GASValue result = Call(tl, "attachBitmap", {Bitmap(2, 2), GASValue(0)});
+    EXPECT_TRUE(result.IsUndefined());
+    EXPECT_EQ(tl->GetDisplayList().GetCount(), 0u);
+    EXPECT_TRUE(tl->GetAcceptAnimMoves());
+    // Not even the argument is looked at.
+    Call(tl, "attachBitmap", {GASValue(1), GASValue(0)});
+    EXPECT_TRUE(Log->Entries.empty()) << AllLog();
 }
 
 }  // namespace

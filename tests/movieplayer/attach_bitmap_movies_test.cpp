@@ -1,0 +1,236 @@
+// attachBitmap from byte code through the whole player: a movie exports a
+// 16 x 16 red bitmap, its frame script loads it with BitmapData.loadBitmap
+// and attaches it to a clip placed 20 pixels right and 10 down. The script
+// sees the holder at the depth with the image's size; a wrong argument only
+// warns; and the real renderer (Xvfb with Mesa) draws the red square where
+// the clip puts it.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "movieplayer/binding/movie_def.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/kernel/heap_fixture.h"
+#include "movieplayer/loader/image_creator.h"
+#include "movieplayer/loader/log.h"
+#include "movieplayer/loader/mem_opener.h"
+#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/loader/zlib_support.h"
+#include "movieplayer/movie/movie_root.h"
+#include "movieplayer/renderer/gl2/gl2_fixture.h"
+#include "movieplayer/renderer/render_config.h"
+#include "movieplayer/script/as_class_table.h"
+#include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/tags/tag_loaders.h"
+#include "tools/movie_action_writer.h"
+#include "tools/movie_image_writer.h"
+#include "tools/movie_writer.h"
+
+namespace {
+
+using moviewriter::ActionWriter;
+using moviewriter::PushItem;
+
+class AttachBmpLog : public GMvLog {
+public:
+    void LogMessageVarg(unsigned type, const char* format, va_list args) override
+    {
+        char buffer[1024];
+        vsnprintf(buffer, sizeof buffer, format, args);
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        (type == Log_ScriptMessage ? Lines : Other).push_back(line);
+    }
+    std::vector<std::string> Lines;
+    std::vector<std::string> Other;
+};
+
+// The player's own classes: BitmapData finds the movie's exports through
+// the table's image row.
+const GASScriptClassTable& AttachBmpClasses()
+{
+    return GMvPlayerClassTable();
+}
+
+// host.method(args...); argument variableArg (a string) is read as a
+// variable. The result stays on the stack.
+void AttachBmpCall(ActionWriter& a, const char* method, const std::vector<PushItem>& args, int variableArg = -1)
+{
+    for (size_t i = args.size(); i-- > 0;) {
+        a.Push({args[i]});
+        if (int(i) == variableArg) a.Op(ActionWriter::GetVariable);
+    }
+    a.Push({PushItem::Int(int32_t(args.size()))});
+    a.PushString("host");
+    a.Op(ActionWriter::GetVariable);
+    a.PushString(method);
+    a.Op(ActionWriter::CallMethod);
+}
+
+// bmp = flash.display.BitmapData.loadBitmap("square");
+// host.attachBitmap(bmp, 5); host.attachBitmap(3, 6);
+// trace(host.getInstanceAtDepth(5)._width); trace(..._height);
+// trace(host.getNextHighestDepth());
+std::vector<uint8_t> AttachBmpCode()
+{
+    ActionWriter a;
+    a.PushString("bmp");
+    a.Push({PushItem::String("square"), PushItem::Int(1)});
+    a.PushString("flash");
+    a.Op(ActionWriter::GetVariable);
+    a.PushString("display");
+    a.Op(ActionWriter::GetMember);
+    a.PushString("BitmapData");
+    a.Op(ActionWriter::GetMember);
+    a.PushString("loadBitmap");
+    a.Op(ActionWriter::CallMethod);
+    a.Op(ActionWriter::SetVariable);
+    AttachBmpCall(a, "attachBitmap", {PushItem::String("bmp"), PushItem::Int(5)}, 0);
+    a.Op(ActionWriter::Pop);
+    AttachBmpCall(a, "attachBitmap", {PushItem::Int(3), PushItem::Int(6)});
+    a.Op(ActionWriter::Pop);
+    for (const char* member : {"_width", "_height"}) {
+        AttachBmpCall(a, "getInstanceAtDepth", {PushItem::Int(5)});
+        a.PushString(member);
+        a.Op(ActionWriter::GetMember);
+        a.Op(ActionWriter::Trace);
+    }
+    AttachBmpCall(a, "getNextHighestDepth", {});
+    a.Op(ActionWriter::Trace);
+    a.Op(ActionWriter::End);
+    std::vector<uint8_t> code = a.Finish();
+    EXPECT_TRUE(a.Error().empty()) << a.Error();
+    return code;
+}
+
+// A 64 x 64 pixel stage: the exported square, an empty clip "host" at
+// (20, 10) pixels, and the script above.
+std::vector<uint8_t> AttachBmpMovie()
+{
+    moviewriter::Writer inner;
+    inner.ShowFrame();
+    inner.End();
+    moviewriter::Writer w;
+    w.Tag(36, moviewriter::SolidLosslessBody(5, 16, 16, 0xFF, 0xFF, 0x00, 0x00));
+    w.Tag(56, moviewriter::ExportBody({{5, "square"}}));
+    w.DefineSprite(1, 1, inner.Take());
+    moviewriter::Place p;
+    p.depth = 1;
+    p.hasId = true;
+    p.id = 1;
+    p.hasName = true;
+    p.name = "host";
+    p.hasMatrix = true;
+    p.matrix.translateX = 20 * 20;
+    p.matrix.translateY = 10 * 20;
+    w.PlaceObject2(p);
+    w.DoAction(AttachBmpCode());
+    w.ShowFrame();
+    w.End();
+    moviewriter::MovieHeader header;
+    header.xMax = 1280;
+    header.yMax = 1280;
+    return moviewriter::SimpleMovie(moviewriter::Signature::FWS, header, w.Take());
+}
+
+// Plays the movie once: the player's tags and classes (with the exports
+// above), the movie from memory, images kept as data, and with a renderer
+// its config and mesh cache for drawing. Members go in reverse order, the
+// root first.
+class AttachBmpPlayer {
+public:
+    explicit AttachBmpPlayer(GRenderer* renderer = nullptr)
+    {
+        Loader->SetTagLoaderTables(&GMvMovieTagLoaders());
+        GMvInstallMovieInstances(Loader.GetPtr(), &AttachBmpClasses());
+        Loader->SetState(GMvState_Log, Log.GetPtr());
+        Loader->SetState(GMvState_FileOpener, Opener.GetPtr());
+        Loader->SetState(GMvState_ZlibSupport, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
+        Loader->SetState(GMvState_ImageCreator, GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true)).GetPtr());
+        if (renderer) {
+            Loader->SetState(GMvRenderConfig::StateTypeNumber,
+                             GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer, 0)).GetPtr());
+            Loader->SetState(GMvMeshCacheManager::StateTypeNumber,
+                             GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false)).GetPtr());
+        }
+        Opener->Files["ui/bitmap.swf"] = AttachBmpMovie();
+        Movie = GPtr<GMvMovieDefImpl>::Adopt(Loader->CreateMovie("ui/bitmap.swf", 1));
+        if (!Movie) return;
+        GMvMovieDef::MemoryParams params;
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        if (!Root) return;
+        GViewport vp;
+        vp.SurfaceWidth = vp.SurfaceHeight = vp.ViewWidth = vp.ViewHeight = vp.ClipWidth = vp.ClipHeight = 64;
+        Root->SetViewport(vp);
+        Root->SetBackgroundAlpha(0.0f);
+        Root->Advance(0.1f, 0);
+    }
+    // The clip at the display-list depth of parent, or null.
+    static GMvSprite* ClipAt(GMvSprite* parent, int depth)
+    {
+        GMvCharacter* ch = parent ? parent->GetCharacterAtDepth(depth) : nullptr;
+        return ch && ch->IsScriptCharacter() ? static_cast<GMvASCharacter*>(ch)->ToSprite() : nullptr;
+    }
+
+    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
+    GPtr<GMvLoaderImpl> Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+    GPtr<AttachBmpLog> Log = GPtr<AttachBmpLog>::Adopt(new AttachBmpLog);
+    GPtr<moviefixture::MemOpener> Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
+    GPtr<GMvMovieDefImpl> Movie;
+    GPtr<GMvMovieRoot> Root;
+};
+
+const std::vector<std::string> AttachBmpTraces = {"16", "16", "6"};
+
+class AttachBitmapMovies : public GameHeapTest {};
+
+TEST_F(AttachBitmapMovies, ScriptSeesTheHolderAndAWrongArgumentOnlyWarns)
+{
+    AttachBmpPlayer player;
+    ASSERT_TRUE(player.Root);
+    // The holder has the image's size; the failed call placed nothing.
+    EXPECT_EQ(player.Log->Lines, AttachBmpTraces);
+    const std::vector<std::string> warned = {
+        "Error: _level0.host.attachBitmap() failed - the argument is not a BitmapData."};
+    EXPECT_EQ(player.Log->Other, warned);
+    // The holder keeps its image through frames.
+    player.Root->Advance(0.1f, 0);
+    GMvSprite* holder = AttachBmpPlayer::ClipAt(AttachBmpPlayer::ClipAt(player.Root->GetLevelMovie(0), 1), 16384 + 5);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->GetDisplayList().GetCount(), 1u);
+    EXPECT_NE(holder->GetCharacterAtDepth(1), nullptr);
+}
+
+}  // namespace
+
+namespace gl2test {
+namespace {
+
+class AttachBitmapGL : public GL2Test {};
+
+TEST_F(AttachBitmapGL, TheAttachedSquareIsDrawnWhereItsClipIs)
+{
+    Renderer = MakeRenderer();
+    ASSERT_NE(Renderer, nullptr);
+    AttachBmpPlayer player(Renderer);
+    ASSERT_TRUE(player.Root);
+    ASSERT_EQ(player.Log->Lines, AttachBmpTraces);
+    Clear(0, 0, 0, 0);
+    player.Root->Display();
+    pglFinish();
+    // The square covers pixels 20 to 35 across and 10 to 25 down.
+    struct Probe {
+        int X, Y;
+        bool Red;
+    };
+    for (const Probe& p :
+         {Probe{20, 10, true}, Probe{35, 10, true}, Probe{20, 25, true}, Probe{35, 25, true}, Probe{27, 17, true},
+          Probe{19, 10, false}, Probe{20, 9, false}, Probe{36, 25, false}, Probe{35, 26, false}, Probe{4, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << p.X << "," << p.Y);
+        EXPECT_TRUE(Near(Pixel(p.X, p.Y), p.Red ? 255 : 0, 0, 0));
+    }
+}
+
+}  // namespace
+}  // namespace gl2test
