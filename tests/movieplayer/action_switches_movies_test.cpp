@@ -2,6 +2,7 @@
 // actions and suppressed script errors, set by the host or by the
 // action-control state at each Advance, seen by host calls into script
 // functions, by event handlers, and by the errors those scripts report.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,17 +67,15 @@ protected:
         w.ShowFrame();
         w.End();
         moviewriter::MovieHeader h;
-        h.frameRate = 0x0A00;
-        std::vector<uint8_t> body = moviewriter::BodyStart(h);
-        const std::vector<uint8_t> tags = w.Take();
-        body.insert(body.end(), tags.begin(), tags.end());
-        ASSERT_TRUE(PlayMovie("ui/switches.gmv", moviewriter::MovieFile(moviewriter::Signature::FWS, 8, body)));
+        h.frameRate = 0x0A00;  // one frame an Advance(0.1)
+        ASSERT_TRUE(PlayMovie("ui/switches.gmv", moviewriter::SimpleMovie(moviewriter::Signature::FWS, h, w.Take())));
 
         GASGlobalContext* gc = Root->GetGlobalContext();
         auto seen = GPtr<GASObject>::Adopt(new GASHostFunctionObject(
             [this](const GASFnCall& fn) {
                 const GMvActionLogger* logger = fn.Env ? fn.Env->GetActionLogger() : nullptr;
-                Calls.push_back({fn.IsVerboseAction(), logger && logger->IsVerboseAction(), fn.IsVerboseActionErrors()});
+                Calls.push_back(
+                    {fn.IsVerboseAction(), logger && logger->IsVerboseAction(), fn.IsVerboseActionErrors()});
             },
             &Root->GetCollector()));
         GASStringContext sc(gc);
@@ -97,7 +96,8 @@ protected:
     {
         Log->Others.clear();
         Root->Invoke("bad", nullptr, nullptr, 0);
-        const std::vector<std::string> expected = {"Error: SetVariable failed: can't resolve the path \"nosuch.clip.x\""};
+        const std::vector<std::string> expected = {
+            "Error: SetVariable failed: can't resolve the path \"nosuch.clip.x\""};
         EXPECT_TRUE(Log->Others.empty() || Log->Others == expected) << Log->Others.size();
         return !Log->Others.empty();
     }
@@ -126,48 +126,44 @@ protected:
 TEST_F(ActionSwitchMovies, ScriptsFollowTheHostsSwitchesAndTheActionControlState)
 {
     ASSERT_TRUE(Root);
-    enum Step { Nothing, HostVerbose, HostQuiet, HostSuppress, HostReport, Advance, ControlNone, Control };
+    GMvMovieRoot* root = Root.GetPtr();
+    const auto nothing = [] {};
+    const auto control = [this, root](uint8_t flags) {
+        return [this, root, flags] {
+            SetControl(flags);
+            // What the host set last is replaced by the state's flags.
+            root->SetVerboseAction(true);
+            root->SetActionErrorsSuppress(true);
+        };
+    };
     struct Case {
         const char* Name;
-        Step Do;
-        uint8_t ControlFlags;
+        std::function<void()> Do;
+        bool Advances;  // one frame after Do
         bool Verbose;
         bool Reported;
     };
     const uint8_t verbose = GMvActionControl::Action_Verbose;
     const uint8_t suppress = GMvActionControl::Action_ErrorSuppress;
     const Case cases[] = {
-        {"a fresh root", Nothing, 0, false, true},
-        {"SetVerboseAction(true)", HostVerbose, 0, true, true},
-        {"SetActionErrorsSuppress(true)", HostSuppress, 0, true, false},
-        {"without the state the next Advance clears both", Advance, 0, false, true},
-        {"a verbose, suppressing state", Control, verbose | suppress, true, false},
-        {"the host turns verbose off", HostQuiet, 0, false, false},
-        {"the host reports errors again", HostReport, 0, false, true},
-        {"until the next Advance", Advance, 0, true, false},
-        {"a state of only verbose", Control, verbose, true, true},
-        {"a state of no flags undoes SetVerboseAction(true)", Control, 0, false, true},
-        {"the state removed", ControlNone, 0, false, true},
+        {"a fresh root", nothing, false, false, true},
+        {"SetVerboseAction(true)", [root] { root->SetVerboseAction(true); }, false, true, true},
+        {"SetActionErrorsSuppress(true)", [root] { root->SetActionErrorsSuppress(true); }, false, true, false},
+        {"without the state the next Advance clears both", nothing, true, false, true},
+        {"a verbose, suppressing state", control(verbose | suppress), true, true, false},
+        {"the host turns verbose off", [root] { root->SetVerboseAction(false); }, false, false, false},
+        {"the host reports errors again", [root] { root->SetActionErrorsSuppress(false); }, false, false, true},
+        {"until the next Advance", nothing, true, true, false},
+        {"a state of only verbose", control(verbose), true, true, true},
+        {"a state of no flags undoes SetVerboseAction(true)", control(0), true, false, true},
+        {"the state removed", [root] { root->SetState(GMvActionControl::StateTypeNumber, nullptr); }, true, false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        switch (c.Do) {
-        case Nothing: break;
-        case HostVerbose: Root->SetVerboseAction(true); break;
-        case HostQuiet: Root->SetVerboseAction(false); break;
-        case HostSuppress: Root->SetActionErrorsSuppress(true); break;
-        case HostReport: Root->SetActionErrorsSuppress(false); break;
-        case Advance: break;
-        case ControlNone: Root->SetState(GMvActionControl::StateTypeNumber, nullptr); break;
-        case Control:
-            SetControl(c.ControlFlags);
-            // What the host set last is replaced by the state's flags.
-            Root->SetVerboseAction(true);
-            Root->SetActionErrorsSuppress(true);
-            break;
-        }
+        c.Do();
         // The frame's event handler already runs with the new switches.
-        if (c.Do == Advance || c.Do == Control || c.Do == ControlNone) {
+        if (c.Advances) {
             const Seen frame = Frame();
             EXPECT_EQ(frame.Verbose, c.Verbose);
             EXPECT_EQ(frame.LoggerVerbose, c.Verbose);
