@@ -65,6 +65,12 @@ const unsigned kCachedStateTypes[CS_Count] = {7, 8, 9, 6, 4, 19, 21, 20, 3, 34};
 
 }  // namespace
 
+// The script world shares the flag word (SetRootFlags): its bits must be ours.
+static_assert(GASGlobalContext::RootFlag_VerboseAction == GMvMovieRoot::Flag_VerboseAction);
+static_assert(GASGlobalContext::RootFlag_SuppressActionErrors == GMvMovieRoot::Flag_SuppressActionErrors);
+static_assert(GASGlobalContext::RootFlag_NoInvisibleAdvance == GMvMovieRoot::Flag_NoInvisibleAdvance);
+static_assert(GASGlobalContext::RootFlag_OptAdvanceListInvalid == GMvMovieRoot::Flag_PlayListStale);
+
 // Creation and destruction
 
 GMvMovieRoot::Clock* GMvMovieRoot::GetDefaultClock()

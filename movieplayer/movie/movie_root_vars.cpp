@@ -186,7 +186,7 @@ bool GMvMovieRoot::SetVariableFromScript(GASEnvironment* env, const char* path, 
     GASStringManager* strings = env->GetGC()->GetStringManager();
     // Errors are the host's to report, below, not the script's.
     const bool ok = path && *path && env->SetVariable(strings->CreateString(path), value, {}, false);
-    if (!ok && type == SetVar_Normal && env->IsVerboseActionErrors() && !(Flags & Flag_SuppressActionErrors))
+    if (!ok && type == SetVar_Normal && env->IsVerboseActionErrors())
         env->LogScriptError("Error: SetVariable failed: can't resolve the path \"%s\"\n", path);
     if ((ok && type == SetVar_Permanent) || (!ok && type != SetVar_Normal))
         AddStickyVariable(strings->CreateString(path), value, type);

@@ -41,6 +41,10 @@ public:
     // Bits of the movie root's flag word this context sets.
     static constexpr uint32_t RootFlag_NoInvisibleAdvance = 0x800;
     static constexpr uint32_t RootFlag_OptAdvanceListInvalid = 0x80000;
+    // Bits the root sets that its environments read: trace actions, and
+    // keep script errors quiet.
+    static constexpr uint32_t RootFlag_VerboseAction = 0x4;
+    static constexpr uint32_t RootFlag_SuppressActionErrors = 0x40;
     // The extensions switch: never set, on, off.
     enum : uint8_t { Extensions_Unset = 0, Extensions_On = 1, Extensions_Off = 2 };
 

@@ -777,6 +777,18 @@ GASFnCall::GASFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment
     if (thisValue.IsFunction() || thisValue.GetType() == GASValue::FUNCTIONNAME) ThisFunctionRef = thisValue.ToFunction(env);
 }
 
+bool GASEnvironment::IsVerboseAction() const
+{
+    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
+    return flags && (*flags & GASGlobalContext::RootFlag_VerboseAction);
+}
+
+bool GASEnvironment::IsVerboseActionErrors() const
+{
+    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
+    return !flags || !(*flags & GASGlobalContext::RootFlag_SuppressActionErrors);
+}
+
 GMvASCharacter* GASEnvironment::GetCharacterRootMovie(GMvASCharacter* character) const
 {
     while (character && character->GetParent()) character = character->GetParent();

@@ -595,9 +595,10 @@ public:
     GMvLog* GetLog() const { return pLog; }
     GMvActionLogger* GetActionLogger() const { return pActionLogger; }
     void SetActionLogger(GMvActionLogger* logger) { pActionLogger = logger; }
-    bool IsVerboseAction() const { return false; }
-    bool IsVerboseActionErrors() const { return !SuppressActionErrors; }
-    bool SuppressActionErrors = false;
+    // The movie root's switches, read from its flag word as they stand now:
+    // without a root actions are quiet and errors reported.
+    bool IsVerboseAction() const;
+    bool IsVerboseActionErrors() const;
 
     // The operand stack: pages whose values never move, so a slot's address
     // holds while the slot is in use. Indices count from 0, the first value

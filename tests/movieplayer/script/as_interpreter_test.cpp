@@ -355,10 +355,12 @@ TEST_F(InterpTest, CallFunctionOfWhatIsNoFunction)
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"undefined\n"});
     Run(ActionBytes().Push({"0", "notfn"}).CallFunction().Push({"0", "missing"}).CallFunction());
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
-    // With action errors suppressed nothing is said.
-    Env->SuppressActionErrors = true;
+    // With action errors suppressed by the root nothing is said.
+    uint32_t rootFlags = GASGlobalContext::RootFlag_SuppressActionErrors;
+    GC->SetRootFlags(&rootFlags);
     Run(ActionBytes().Push({"0"}).Push({"0", "five"}).CallFunction().CallFunction());
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    GC->SetRootFlags(nullptr);
 }
 
 TEST_F(InterpTest, CallFunctionOfSuperCallsTheBaseConstructorOnThis)
@@ -627,11 +629,13 @@ TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
     GPtr<GASActionBuffer> large = Buffer(ActionBytes().Pool(65535, {"x"}).Bytes);
     large->Execute(Env.get());
     EXPECT_TRUE(large->GetDictEntry(Env->GetSC(), 65535).IsUndefined());
-    // With action errors suppressed nothing is said.
-    Env->SuppressActionErrors = true;
+    // With action errors suppressed by the root nothing is said.
+    uint32_t rootFlags = GASGlobalContext::RootFlag_SuppressActionErrors;
+    GC->SetRootFlags(&rootFlags);
     Log->Lines.clear();
     Buffer(ActionBytes().Record(0x88, {3, 0, 'a'}).Bytes)->Execute(Env.get());
     EXPECT_TRUE(Log->Lines.empty());
+    GC->SetRootFlags(nullptr);
 }
 
 // ---------------------------------------------------------------------------

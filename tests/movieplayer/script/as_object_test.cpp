@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_prototypes.h"
@@ -772,6 +773,47 @@ TEST_F(ObjectTest, PrototypeCyclesEndEveryWalk)
     q->SetMemberRaw(SC(8), N("__constructor__"), GASValue::Unset());
     GPtr<GASObject> inst = Obj(q.GetPtr());
     inst->GetMemberRaw(SC(8), N("__constructor__"), &v);
+}
+
+TEST_F(ObjectTest, TheEnvironmentReadsTheRootsActionSwitchesAsTheyStand)
+{
+    const uint32_t verbose = GASGlobalContext::RootFlag_VerboseAction;
+    const uint32_t suppress = GASGlobalContext::RootFlag_SuppressActionErrors;
+    struct Case {
+        uint32_t Flags;
+        bool Verbose;
+        bool Errors;
+    };
+    // Neighbouring bits of the word change nothing.
+    const Case cases[] = {
+        {0, false, true},
+        {verbose, true, true},
+        {suppress, false, false},
+        {verbose | suppress, true, false},
+        {~(verbose | suppress), false, true},
+    };
+    GASEnvironment* env = Env(8);
+    GASValue result;
+    const GASFnCall call(&result, nullptr, env, 0, -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        // No copy is kept: a change of the word is seen at once.
+        RootFlags = c.Flags;
+        EXPECT_EQ(env->IsVerboseAction(), c.Verbose);
+        EXPECT_EQ(env->IsVerboseActionErrors(), c.Errors);
+        EXPECT_EQ(call.IsVerboseAction(), c.Verbose);
+        EXPECT_EQ(call.IsVerboseActionErrors(), c.Errors);
+        const GMvActionLogger logger(env);
+        EXPECT_EQ(logger.IsVerboseAction(), c.Verbose);
+        EXPECT_EQ(logger.IsVerboseActionErrors(), c.Errors);
+    }
+    // Without a root's word: quiet actions, errors reported.
+    GC->SetRootFlags(nullptr);
+    EXPECT_FALSE(env->IsVerboseAction());
+    EXPECT_TRUE(env->IsVerboseActionErrors());
+    const GASEnvironment alone(nullptr, nullptr, nullptr, Log.GetPtr());
+    EXPECT_FALSE(alone.IsVerboseAction());
+    EXPECT_TRUE(alone.IsVerboseActionErrors());
 }
 
 // Objects of a context that has a collector, as a movie root makes them.

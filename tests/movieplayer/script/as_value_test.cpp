@@ -459,10 +459,12 @@ TEST_F(ValueTest, PropertiesCallTheirGetterAndSetter)
     ASSERT_EQ(Log->Lines.size(), 2u);
     EXPECT_EQ(Log->Lines[0].Text, "Error: getter method is null.");
     EXPECT_EQ(Log->Lines[1].Text, "Error: setter method is null.");
-    env->SuppressActionErrors = true;
+    uint32_t rootFlags = GASGlobalContext::RootFlag_SuppressActionErrors;
+    GC->SetRootFlags(&rootFlags);
     EXPECT_FALSE(empty.GetPropertyValue(env, nullptr, &out));
     EXPECT_EQ(Log->Lines.size(), 2u);
     EXPECT_FALSE(GASValue(1).GetPropertyValue(env, nullptr, &out));
+    GC->SetRootFlags(nullptr);
 }
 
 TEST_F(ValueTest, CallRecordHelpers)
