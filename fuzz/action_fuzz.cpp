@@ -114,8 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         GPtr<ActionFuzzLog> log = GPtr<ActionFuzzLog>::Adopt(new ActionFuzzLog);
         GASRefCountCollector collector;
+        // Action errors are suppressed the way a movie root does it; the
+        // flag word outlives the context that reads it.
+        uint32_t rootFlags = quiet ? GASGlobalContext::RootFlag_SuppressActionErrors : 0;
         auto gc = std::make_unique<GASGlobalContext>(heap, &collector);
         gc->GetExecutionGuard().Budget = largeBudget ? 200000 : 5000;
+        gc->SetRootFlags(&rootFlags);
         {
             ActionFuzzRoot root(gc->GetStringManager());
             ActionFuzzTimeline timeline;
@@ -123,7 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             GPtr<GMvSprite> other = GPtr<GMvSprite>::Adopt(new GMvSprite(&timeline, nullptr, &root, nullptr, 2));
             ActionFuzzEnv env(gc.get(), nullptr, clip.GetPtr(), log.GetPtr(), 8);
             ActionFuzzEnv otherEnv(gc.get(), nullptr, other.GetPtr(), log.GetPtr(), 8);
-            env.SuppressActionErrors = otherEnv.SuppressActionErrors = quiet;
 
             GPtr<GASActionBufferData> bytes = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(heap));
             CHECK(bytes);
