@@ -519,8 +519,7 @@ protected:
     {
         static const char* const words[] = {"north", "NORTH", "", "h\xC3\xA9", "a-longer-piece-of-text", "7"};
         std::vector<std::string> pieces;
-        for (int i = 0; i < count; ++i)
-            pieces.push_back(rng() % 3 ? words[rng() % 6] : "once" + std::to_string(i));
+        for (int i = 0; i < count; ++i) pieces.push_back(rng() % 3 ? words[rng() % 6] : "once" + std::to_string(i));
         return pieces;
     }
     static std::string Joined(const std::vector<std::string>& pieces, const char* sep)
@@ -547,6 +546,16 @@ TEST_F(StringSplitPiecesTest, PiecesAreTheInternedStringsOfTheirTextsAndServeAsM
     EXPECT_EQ(a->GetPieceCount(), 0u);
     EXPECT_EQ(a->ElementAt(0)->ToString(Env()).GetNode(), a->ElementAt(2)->ToString(Env()).GetNode());
     EXPECT_EQ(a->ElementAt(1)->ToString(Env()).GetLowercaseNode(), N("north").GetNode());
+
+    // Pieces go with their slots when two arrays exchange them.
+    GPtr<GASArrayObject> from = Split("x,y", ",");
+    GPtr<GASArrayObject> into = Pushed({"z"});
+    into->SwapSlots(*from);
+    from = nullptr;
+    Collector->Collect();
+    ASSERT_EQ(into->GetPieceCount(), 2u);
+    EXPECT_EQ(Text(ArrayMethod(into.GetPtr(), "join", {Str("+")})), "x+y");
+    EXPECT_TRUE(into->ElementAt(1)->ToString(Env()) == N("y"));
 
     // As member names, case by version: stored under a piece, found by the
     // interned text, and the other way round.
@@ -592,9 +601,18 @@ TEST_F(StringSplitPiecesTest, PiecesOutliveTheirStringAndLeaveNoStringBehind)
             }
             Collector->Collect();
             if (read == 0) {
-                // All of them, then the text goes with the last piece.
+                // All of them: the text goes with the last piece, before
+                // the array.
+                GPtr<GASObject> again = Make(text);
+                const GASStringNode* node = static_cast<GASStringObject*>(again.GetPtr())->GetString().GetNode();
+                // Held by again, a (pieces left after the first group) and b.
+                GPtr<GASArrayObject> b = Split(text, "::");
+                EXPECT_EQ(node->RefCount, 3);
                 for (int i = 0; i < 301; ++i) ASSERT_NE(a->ElementAt(i), nullptr);
+                for (int i = 301; i-- > 0;) ASSERT_NE(b->ElementAt(i), nullptr);
                 EXPECT_EQ(a->GetPieceCount(), 0u);
+                EXPECT_EQ(b->GetPieceCount(), 0u);
+                EXPECT_EQ(node->RefCount, 1);
                 EXPECT_EQ(Text(ArrayMethod(a.GetPtr(), "join", {Str("::")})), text);
             }
         }
@@ -624,23 +642,48 @@ TEST_F(StringSplitPiecesTest, SplitArraysMatchArraysOfStringsThroughRandomOperat
             for (GASArrayObject* x : {a.GetPtr(), b.GetPtr()}) {
                 std::vector<GASValue>& r = x == a.GetPtr() ? ra : rb;
                 switch (op) {
-                case 0: r.push_back(ArrayMethod(x, "pop")); break;
-                case 1: r.push_back(ArrayMethod(x, "shift")); break;
-                case 2: r.push_back(ArrayMethod(x, "splice", {GASValue(j), GASValue(i % 5), Str("new")})); break;
-                case 3: r.push_back(ArrayMethod(x, "slice", {GASValue(j)})); break;
-                case 4: r.push_back(ArrayMethod(x, "reverse")); break;
-                case 5: r.push_back(ArrayMethod(x, "sort", {GASValue(i % 2 ? 0 : 1 /* case-insensitive */)})); break;
-                case 6: r.push_back(ArrayMethod(x, "concat", {GASValue(x)})); break;
-                case 7: x->SetMember(Env(), N("length"), GASValue(i)); break;
-                case 8: x->SetMember(Env(), N(std::to_string(i).c_str()), GASValue(N("stored"))); break;
-                case 9: x->DeleteMember(Env()->GetSC(), N(std::to_string(i).c_str())); break;
-                case 10: {
-                    GASValue v;
-                    x->GetMemberRaw(Env()->GetSC(), N(std::to_string(i).c_str()), &v);
-                    r.push_back(v);
-                    break;
-                }
-                case 11: r.push_back(ArrayMethod(x, "unshift", {Str("front")})); break;
+                    case 0:
+                        r.push_back(ArrayMethod(x, "pop"));
+                        break;
+                    case 1:
+                        r.push_back(ArrayMethod(x, "shift"));
+                        break;
+                    case 2:
+                        r.push_back(ArrayMethod(x, "splice", {GASValue(j), GASValue(i % 5), Str("new")}));
+                        break;
+                    case 3:
+                        r.push_back(ArrayMethod(x, "slice", {GASValue(j)}));
+                        break;
+                    case 4:
+                        r.push_back(ArrayMethod(x, "reverse"));
+                        break;
+                    case 5: {
+                        // Plain, case-insensitive, descending, numeric, indexed.
+                        static const int flags[] = {0, 1, 2, 16, 8};
+                        r.push_back(ArrayMethod(x, "sort", {GASValue(flags[i % 5])}));
+                        break;
+                    }
+                    case 6:
+                        r.push_back(ArrayMethod(x, "concat", {GASValue(x)}));
+                        break;
+                    case 7:
+                        x->SetMember(Env(), N("length"), GASValue(i));
+                        break;
+                    case 8:
+                        x->SetMember(Env(), N(std::to_string(i).c_str()), GASValue(N("stored")));
+                        break;
+                    case 9:
+                        x->DeleteMember(Env()->GetSC(), N(std::to_string(i).c_str()));
+                        break;
+                    case 10: {
+                        GASValue v;
+                        x->GetMemberRaw(Env()->GetSC(), N(std::to_string(i).c_str()), &v);
+                        r.push_back(v);
+                        break;
+                    }
+                    case 11:
+                        r.push_back(ArrayMethod(x, "unshift", {Str("front")}));
+                        break;
                 }
             }
             ASSERT_EQ(ra.size(), rb.size());
@@ -660,9 +703,9 @@ TEST_F(StringSplitPiecesTest, SplitArraysMatchArraysOfStringsThroughRandomOperat
             ASSERT_EQ(Text(ArrayMethod(a.GetPtr(), "join", {Str("|")})),
                       Text(ArrayMethod(b.GetPtr(), "join", {Str("|")})))
                 << "run " << run << " step " << step << " op " << what;
-            ASSERT_EQ(Shown(a.GetPtr()).size(), Shown(b.GetPtr()).size()) << what;
             if (step % 10 == 9) Collector->Collect();
         }
+        ASSERT_EQ(Shown(a.GetPtr()), Shown(b.GetPtr())) << "run " << run;
         ASSERT_EQ(Nodes(a.GetPtr()), Nodes(b.GetPtr())) << "run " << run;
     }
 }
