@@ -104,7 +104,7 @@ GASStringManager::GASStringManager(GMemoryHeap* heap) : StringSet(heap), pHeap(h
     node->pLower = node;
     node->HashFlags =
         uint32_t(GASString::HashFunction("", 0)) | GASStringNode::Flag_ConstData | GASStringNode::Flag_Builtin;
-    node->SetHash = SetHashOf("", 0);
+    node->SetHash = SlotHash(SetHashOf("", 0));
     pEmptyStringNode = node;
     // Empty texts never reach the set, so a failure here costs nothing.
     StringSet.Add(node);
@@ -289,7 +289,7 @@ bool GASStringManager::InsertNode(GASStringNode* node, const char* text, unsigne
     node->pData = text;
     node->Size = length;
     node->HashFlags = hashFlags;
-    node->SetHash = setHash;
+    node->SetHash = SlotHash(setHash);
     node->RefCount = 0;
     node->pLower = nullptr;
     if (StringSet.Add(node)) return true;
@@ -362,7 +362,7 @@ GASStringNode* GASStringManager::InternKey(const GASStringKey& key)
         node->pData = buffer;
         node->Size = length;
         node->HashFlags = NewHashWord(key);
-        node->SetHash = key.HashValue;
+        node->SetHash = SlotHash(key.HashValue);
         node->RefCount = 0;
         node->pLower = nullptr;
         return node;
