@@ -1,10 +1,11 @@
 #pragma once
 
 // The script Array object and the list type the whole script machine hands
-// to scripts: a vector of slots, each an owned value or a hole (null), with
-// the element indices and "length" appearing as members. The values come
-// from blocks the array owns rather than one heap allocation each. The Array class
-// (constructor, prototype, methods) is built on it in builtins/.
+// to scripts: a vector of slots, each an owned value, a hole (null) or a
+// piece of a split text not yet made a string, with the element indices and
+// "length" appearing as members. The values come from blocks the array owns
+// rather than one heap allocation each. The Array class (constructor,
+// prototype, methods) is built on it in builtins/.
 
 #include <cstdint>
 #include <string>
