@@ -201,6 +201,8 @@ char* GASStringManager::AllocTextBuffer(unsigned length)
     if (!pFreeTextBuffers && !AllocateTextBuffers()) return nullptr;
     char* slot = pFreeTextBuffers;
     memcpy(&pFreeTextBuffers, slot, sizeof(pFreeTextBuffers));
+    // Freed slots are listed in no order of address, as freed nodes are.
+    if (pFreeTextBuffers) __builtin_prefetch(pFreeTextBuffers, 1);
     return slot;
 }
 
