@@ -326,8 +326,8 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
         }
         return array;
     }
-    // Counted first, so the array's slots and value cells are allocated
-    // once. A one-byte separator is counted without the scan's calls.
+    // Counted first, so the array's slots are allocated once. A one-byte
+    // separator is counted without the scan's calls.
     int pieces = 0;
     if (sepEnd - separator == 1 && static_cast<unsigned char>(separator[0]) < 0x80) {
         const int64_t matches = std::count(p, end, separator[0]);
@@ -338,13 +338,13 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
             return true;
         });
     }
-    if (pieces > 0 && array->SetPieceText(text) && array->Resize(pieces)) {
+    if (pieces > 0 && array->SetPieceText(text) && array->ReservePieces(pieces)) {
         // Stored as pieces of the text: each becomes a string when read.
         const char* base = text.ToCStr();
-        int next = 0;
+        int stored = 0;
         StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
-            array->SetPiece(next++, unsigned(from - base), unsigned(to - from));
-            return next < pieces;
+            array->PushPiece(unsigned(from - base), unsigned(to - from));
+            return ++stored < pieces;
         });
         return array;
     }

@@ -310,6 +310,14 @@ bool GASArrayObject::SetPieceText(const GASString& text)
     return true;
 }
 
+bool GASArrayObject::ReservePieces(int count)
+{
+    const int64_t n = int64_t(Slots.size()) + std::max(count, 0);
+    if (!CheckLength(n)) return false;
+    Grow(n);
+    return true;
+}
+
 void GASArrayObject::DropPiece(GASValue*& slot)
 {
     slot = nullptr;

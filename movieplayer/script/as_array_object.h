@@ -55,12 +55,12 @@ public:
     // made strings first); false when this text's pieces cannot be held so
     // (a text of 2 GiB or more), and the caller stores strings instead.
     bool SetPieceText(const GASString& text);
-    // The slot at index, a hole, takes a piece of the named text.
-    void SetPiece(int index, unsigned offset, unsigned length)
+    // Room for count more elements; false (logged, nothing changed) past
+    // the cap. Each PushPiece then appends a piece of the named text.
+    bool ReservePieces(int count);
+    void PushPiece(unsigned offset, unsigned length)
     {
-        GASValue*& slot = Slots[size_t(index)];
-        if (slot) return;
-        slot = reinterpret_cast<GASValue*>((uintptr_t(offset) << 32) | (uintptr_t(length) << 1) | 1u);
+        Slots.push_back(reinterpret_cast<GASValue*>((uintptr_t(offset) << 32) | (uintptr_t(length) << 1) | 1u));
         ++PieceCount;
     }
     // Elements still held as pieces.
