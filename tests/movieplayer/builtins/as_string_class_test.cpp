@@ -517,7 +517,7 @@ protected:
     }
     std::vector<std::string> Vocabulary(std::mt19937& rng, int count)
     {
-        static const char* const words[] = {"north", "NORTH", "", "h\xC3\xA9", "a-longer-piece-of-text", "7"};
+        static const char* const words[] = {"north", "NORTH", "", "h\xC3\xA9", "a-longer-run-of-text", "7"};
         std::vector<std::string> pieces;
         for (int i = 0; i < count; ++i) pieces.push_back(rng() % 3 ? words[rng() % 6] : "once" + std::to_string(i));
         return pieces;
@@ -532,11 +532,11 @@ protected:
 
 TEST_F(StringSplitPiecesTest, PiecesAreTheInternedStringsOfTheirTextsAndServeAsMemberNames)
 {
-    GPtr<GASArrayObject> a = Split("north,NORTH,north,,h\xC3\xA9,a-longer-piece-of-text", ",");
+    GPtr<GASArrayObject> a = Split("north,NORTH,north,,h\xC3\xA9,a-longer-run-of-text", ",");
     ASSERT_TRUE(a);
     ASSERT_EQ(a->GetElementCount(), 6);
     EXPECT_EQ(a->GetPieceCount(), 6u);
-    const char* const want[] = {"north", "NORTH", "north", "", "h\xC3\xA9", "a-longer-piece-of-text"};
+    const char* const want[] = {"north", "NORTH", "north", "", "h\xC3\xA9", "a-longer-run-of-text"};
     for (int i = 0; i < 6; ++i) {
         ASSERT_NE(a->ElementAt(i), nullptr);
         const GASString s = a->ElementAt(i)->ToString(Env());
