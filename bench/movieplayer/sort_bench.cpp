@@ -1,7 +1,9 @@
 // Sorting and splitting against baselines in the same run.
 // sort(Array.NUMERIC) of 10^5 numbers against std::sort of the same doubles
 // (goal: at most 4x); String.split of 1 MiB of comma-separated fields at ","
-// against splitting a std::string_view into views (goal: at most 2x).
+// against splitting a std::string_view into views (goal: at most 2x). The
+// pieces become strings as they are read, so split and a read of every
+// piece is printed as well (no goal).
 
 #include <benchmark/benchmark.h>
 
@@ -116,17 +118,24 @@ std::string SortBenchSplitText()
     return text;
 }
 
-double SortBenchScriptSplit(SortBenchWorld& w, GASObject* str, size_t expected)
+// With readAll, every element is read too, as a script's loop over the
+// pieces reads them.
+double SortBenchScriptSplit(SortBenchWorld& w, GASObject* str, size_t expected, bool readAll)
 {
     w.Env->Push(GASValue(w.Env->CreateString(",")));
     const auto start = std::chrono::steady_clock::now();
     GASValue parts = w.CallMethod(str, w.Env->CreateString("split"), 1);
+    GASObject* a = parts.ToObject(w.Env.get());
+    if (!a || a->GetObjectType() != GASObjectInterface::Object_Array) std::abort();
+    auto* array = static_cast<GASArrayObject*>(a);
+    size_t bytes = 0;
+    if (readAll)
+        for (int i = 0; i < array->GetElementCount(); ++i)
+            bytes += array->ElementAt(i)->ToString(w.Env.get()).GetSize();
     const double seconds = SortBenchSeconds(start);
     w.Env->Drop(1);
-    GASObject* a = parts.ToObject(w.Env.get());
-    if (!a || a->GetObjectType() != GASObjectInterface::Object_Array ||
-        size_t(static_cast<GASArrayObject*>(a)->GetElementCount()) != expected)
-        std::abort();
+    benchmark::DoNotOptimize(bytes);
+    if (size_t(array->GetElementCount()) != expected) std::abort();
     return seconds;
 }
 
@@ -185,7 +194,7 @@ void BM_SplitVsStringViewSplit(benchmark::State& state)
     bench::MovieMemory memory;
     GMemoryHeap* heap = SortBenchHeap("MovieView \"split_bench\"");
     const std::string text = SortBenchSplitText();
-    double ours = 1e9, baseline = 1e9;
+    double ours = 1e9, baseline = 1e9, read = 1e9;
     {
         SortBenchWorld world(heap);
         GPtr<GASObject> str = GPtr<GASObject>::Adopt(
@@ -194,7 +203,8 @@ void BM_SplitVsStringViewSplit(benchmark::State& state)
         for (auto _ : state) {
             for (int i = 0; i < 5; ++i) {
                 baseline = std::min(baseline, SortBenchViewSplit(text, parts));
-                ours = std::min(ours, SortBenchScriptSplit(world, str.GetPtr(), parts.size()));
+                ours = std::min(ours, SortBenchScriptSplit(world, str.GetPtr(), parts.size(), false));
+                read = std::min(read, SortBenchScriptSplit(world, str.GetPtr(), parts.size(), true));
             }
         }
     }
@@ -202,7 +212,10 @@ void BM_SplitVsStringViewSplit(benchmark::State& state)
     SplitRatio = ours / baseline;
     state.counters["script_ms"] = ours * 1e3;
     state.counters["view_ms"] = baseline * 1e3;
+    state.counters["read_ms"] = read * 1e3;
     state.counters["ratio"] = SplitRatio;
+    std::printf("sort: split of 1 MiB at \",\" and a read of every piece / std::string_view split %.2f (no goal)\n",
+                read / baseline);
     std::printf("sort: split of 1 MiB at \",\" / std::string_view split %.2f (goal <= %.1f)\n", SplitRatio,
                 SortBenchSplitGoal);
     bench::CheckGoal("split(\",\") of 1 MiB / std::string_view split", SplitRatio, SortBenchSplitGoal);

@@ -8,7 +8,6 @@
 
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_saturate.h"
-#include "movieplayer/script/as_string_manager.h"
 
 const GASNameFunction GAS_StringFunctionTable[] = {
     {"charAt", GASStringProto::CharAt},
@@ -120,9 +119,12 @@ int StringIndexOf(const GASString& s, const GASString& t, int from)
         if (c == 0) return -1;
         if (i < from || c != first) continue;
         switch (StringMatchAt(p, end, tRest, tEnd)) {
-        case StringMatch::Full: return i;
-        case StringMatch::TextEnded: return -1;
-        case StringMatch::Differs: break;
+            case StringMatch::Full:
+                return i;
+            case StringMatch::TextEnded:
+                return -1;
+            case StringMatch::Differs:
+                break;
         }
     }
 }
@@ -324,8 +326,8 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
         }
         return array;
     }
-    // Counted first, so the array's slots and value cells are allocated
-    // once. A one-byte separator is counted without the scan's calls.
+    // Counted first, so the array's slots are allocated once. A one-byte
+    // separator is counted without the scan's calls.
     int pieces = 0;
     if (sepEnd - separator == 1 && static_cast<unsigned char>(separator[0]) < 0x80) {
         const int64_t matches = std::count(p, end, separator[0]);
@@ -336,27 +338,14 @@ GPtr<GASArrayObject> GASStringProto::StringSplit(GASEnvironment* env, const GASS
             return true;
         });
     }
-    if (pieces > 0 && array->Resize(pieces)) {
-        array->ReserveValues(size_t(pieces));
-        // Interned a group at a time, which overlaps the string set's
-        // memory waits.
-        GASStringManager* manager = sc->GetStringManager();
-        constexpr unsigned group = 64;
-        GASStringKey keys[group];
-        GASStringNode* nodes[group];
-        unsigned queued = 0;
-        int next = 0;
-        auto store = [&] {
-            manager->CreateStringNodes(keys, queued, nodes);
-            for (unsigned i = 0; i < queued; ++i) array->SetElement(next++, GASString(nodes[i]));
-            queued = 0;
-        };
+    if (pieces > 0 && array->SetPieceText(text) && array->ReservePieces(pieces)) {
+        // Stored as pieces of the text: each becomes a string when read.
+        const char* base = text.ToCStr();
+        int stored = 0;
         StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {
-            keys[queued++] = GASStringKey{from, 0, unsigned(to - from)};
-            if (queued == group) store();
-            return next + int(queued) < pieces;
+            array->PushPiece(unsigned(from - base), unsigned(to - from));
+            return ++stored < pieces;
         });
-        store();
         return array;
     }
     StringSplitScan(p, end, separator, sepEnd, limit, [&](const char* from, const char* to) {

@@ -13,6 +13,7 @@
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_saturate.h"
+#include "movieplayer/script/as_string_manager.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ struct BudgetHold {
 
 constexpr int MaxSlotCount = 0x7FFFFFFE;  // indices run to 2^31 - 2
 
-int64_t RoundUpTo4(int64_t n) { return (n + 3) & ~int64_t(3); }
+int64_t RoundUpTo4(int64_t n)
+{
+    return (n + 3) & ~int64_t(3);
+}
 
 }  // namespace
 
@@ -165,7 +169,10 @@ void GASArrayObject::SlotBuffer::Reallocate(size_t n)
     if (n == Capacity) return;
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t bytes = n * sizeof(GASValue*);
-    const size_t mapped = bytes >= MapBytes ? (bytes + page - 1) / page * page : 0;
+    // A first buffer comes from malloc at any size: a large one is most
+    // often an exact count (split, a length store), and malloc reuses the
+    // pages a freed one left, where fresh mapped pages fault in one by one.
+    const size_t mapped = bytes >= MapBytes && Data ? (bytes + page - 1) / page * page : 0;
     void* moved = nullptr;
     if (n == 0) {
         // Nothing to move.
@@ -234,6 +241,7 @@ GASArrayObject::GASArrayObject(GASStringContext* sc, GASObject* prototype) : GAS
 GASArrayObject::~GASArrayObject()
 {
     FreeSlots(0, Slots.size());
+    ReleasePieceText();
 }
 
 GMvLog* GASArrayObject::LogOf(const GASEnvironment* env) const
@@ -277,10 +285,77 @@ void GASArrayObject::FreeSlots(size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i) {
         if (GASValue* v = Slots[i]) {
+            if (IsPiece(v)) {
+                DropPiece(Slots[i]);
+                continue;
+            }
             Slots[i] = nullptr;
             Values.Delete(v);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Pieces
+
+bool GASArrayObject::SetPieceText(const GASString& text)
+{
+    if (text.GetSize() > 0x7FFFFFFFu) return false;
+    GASStringNode* node = text.GetNode();
+    if (pPieceText == node) return true;
+    if (PieceCount) MakeAllPieces();
+    node->AddRef();
+    if (pPieceText) pPieceText->Release();
+    pPieceText = node;
+    return true;
+}
+
+bool GASArrayObject::ReservePieces(int count)
+{
+    const int64_t n = int64_t(Slots.size()) + std::max(count, 0);
+    if (!CheckLength(n)) return false;
+    Grow(n);
+    return true;
+}
+
+void GASArrayObject::DropPiece(GASValue*& slot)
+{
+    slot = nullptr;
+    if (--PieceCount == 0) ReleasePieceText();
+}
+
+void GASArrayObject::ReleasePieceText()
+{
+    if (GASStringNode* text = pPieceText) {
+        pPieceText = nullptr;
+        text->Release();
+    }
+}
+
+GASValue* GASArrayObject::MakePieces(size_t index)
+{
+    constexpr size_t group = 64;
+    GASStringKey keys[group];
+    GASStringNode* nodes[group];
+    const char* text = pPieceText->pData;
+    size_t count = 0;
+    for (size_t i = index; i < Slots.size() && count < group && IsPiece(Slots[i]); ++i, ++count)
+        keys[count] = GASStringKey{text + PieceOffset(Slots[i]), 0, PieceLength(Slots[i])};
+    pPieceText->GetManager()->CreateStringNodes(keys, unsigned(count), nodes);
+    Values.Reserve(PieceCount);
+    for (size_t k = 0; k < count; ++k) {
+        GASValue*& slot = Slots[index + k];
+        GASValue* value = Values.New(GASString(nodes[k]));
+        DropPiece(slot);
+        slot = value;
+    }
+    return Slots[index];
+}
+
+void GASArrayObject::MakeAllPieces()
+{
+    for (size_t i = 0; PieceCount && i < Slots.size(); ++i)
+        if (IsPiece(Slots[i])) MakePieces(i);
 }
 
 bool GASArrayObject::Resize(int size)
@@ -329,6 +404,7 @@ void GASArrayObject::SetElement(int index, const GASValue& value)
 {
     if (index < 0 || index >= GetElementCount()) return;
     GASValue*& slot = Slots[size_t(index)];
+    if (IsPiece(slot)) DropPiece(slot);
     if (slot)
         *slot = value;
     else
@@ -339,6 +415,7 @@ void GASArrayObject::SetElement(int index, const GASString& text)
 {
     if (index < 0 || index >= GetElementCount()) return;
     GASValue*& slot = Slots[size_t(index)];
+    if (IsPiece(slot)) DropPiece(slot);
     if (slot)
         slot->SetString(text);
     else
@@ -404,6 +481,8 @@ bool GASArrayObject::MakeDeepCopyFrom(const GASArrayObject& other)
 {
     if (&other == this) return true;
     if (!CheckLength(other.GetElementCount())) return false;
+    // Copies hold strings: the other array's pieces are made first.
+    const_cast<GASArrayObject&>(other).MakeAllPieces();
     Resize(0);
     Grow(other.GetElementCount());
     for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr);
@@ -467,6 +546,11 @@ bool GASArrayObject::JoinToString(GASEnvironment* env, std::string* out, const c
             return false;
         }
         if (i > 0) out->append(sep);
+        // A piece's text is its string's text: no need to make the string.
+        if (const GASValue* slot = Slots[size_t(i)]; IsPiece(slot)) {
+            out->append(pPieceText->pData + PieceOffset(slot), PieceLength(slot));
+            continue;
+        }
         const GASValue* v = ElementAt(i);
         const GASString text = v ? v->ToStringImpl(env, -1, false) : env->GetBuiltin(GASBuiltin_undefined);
         out->append(text.ToCStr(), text.GetSize());
@@ -537,11 +621,14 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
         // conversion rules count as NaN, which empties the array.
         double n = std::numeric_limits<double>::quiet_NaN();
         switch (value.GetType()) {
-        case GASValue::NUMBER:
-        case GASValue::INTEGER:
-        case GASValue::BOOLEAN:
-        case GASValue::STRING: n = value.ToNumber(nullptr); break;
-        default: break;
+            case GASValue::NUMBER:
+            case GASValue::INTEGER:
+            case GASValue::BOOLEAN:
+            case GASValue::STRING:
+                n = value.ToNumber(nullptr);
+                break;
+            default:
+                break;
         }
         if (!Resize(std::max(GASDoubleToInt32(n), 0))) return false;
         return GASObject::SetMember(env, name, value, flags);
@@ -610,19 +697,24 @@ void GASArrayObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
     GASObject::ExecuteForEachChild_GC(visitor);
     ArrayChildForwarder forward{visitor};
     for (const GASValue* v : Slots)
-        if (v) v->ForEachChild_GC(forward);
+        if (v && !IsPiece(v)) v->ForEachChild_GC(forward);
 }
 
 void GASArrayObject::Finalize_GC()
 {
     for (GASValue*& v : Slots) {
         if (!v) continue;
+        if (IsPiece(v)) {
+            DropPiece(v);
+            continue;
+        }
         GASValue* value = v;
         v = nullptr;
         value->Finalize_GC();
         Values.Delete(value);
     }
     Slots.Release();
+    ReleasePieceText();
     std::string().swap(TextValue);
     GASObject::Finalize_GC();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The script Array object and the list type the whole script machine hands
-// to scripts: a vector of slots, each an owned value or a hole (null), with
-// the element indices and "length" appearing as members. The values come
-// from blocks the array owns rather than one heap allocation each. The Array class
-// (constructor, prototype, methods) is built on it in builtins/.
+// to scripts: a vector of slots, each an owned value, a hole (null) or a
+// piece of a split text not yet made a string, with the element indices and
+// "length" appearing as members. The values come from blocks the array owns
+// rather than one heap allocation each. The Array class (constructor,
+// prototype, methods) is built on it in builtins/.
 
 #include <cstdint>
 #include <string>
@@ -41,8 +42,29 @@ public:
     // Null for a hole or an index outside [0, count).
     GASValue* ElementAt(int index) const
     {
-        return index >= 0 && index < GetElementCount() ? Slots[size_t(index)] : nullptr;
+        if (index < 0 || index >= GetElementCount()) return nullptr;
+        GASValue* v = Slots[size_t(index)];
+        if (IsPiece(v)) [[unlikely]]
+            return const_cast<GASArrayObject*>(this)->MakePieces(size_t(index));
+        return v;
     }
+    // Pieces of one text, as split makes them: an element holds the bytes
+    // [offset, offset + length) of the text and becomes its interned string
+    // when first read, so a split pays for the pieces a script reads, no
+    // sooner. SetPieceText names the text (pieces of an earlier text are
+    // made strings first); false when this text's pieces cannot be held so
+    // (a text of 2 GiB or more), and the caller stores strings instead.
+    bool SetPieceText(const GASString& text);
+    // Room for count more elements; false (logged, nothing changed) past
+    // the cap. Each PushPiece then appends a piece of the named text.
+    bool ReservePieces(int count);
+    void PushPiece(unsigned offset, unsigned length)
+    {
+        Slots.push_back(reinterpret_cast<GASValue*>((uintptr_t(offset) << 32) | (uintptr_t(length) << 1) | 1u));
+        ++PieceCount;
+    }
+    // Elements still held as pieces.
+    size_t GetPieceCount() const { return PieceCount; }
     // Appends a copy of the value, or a hole; false when the cap refuses.
     bool PushBack(const GASValue& value);
     bool PushBack();
@@ -69,12 +91,18 @@ public:
     bool MakeDeepCopyFrom(const GASArrayObject& other);
     // For sorting: the slots to permute (never to free or fill), and the
     // exchange of two arrays' slots that commits a sorted order.
-    GASValue** GetSlotData() { return Slots.data(); }
-    // The values' blocks go with the slots.
+    GASValue** GetSlotData()
+    {
+        MakeAllPieces();
+        return Slots.data();
+    }
+    // The values' blocks and the pieces' text go with the slots.
     void SwapSlots(GASArrayObject& other)
     {
         Slots.swap(other.Slots);
         Values.Swap(other.Values);
+        std::swap(pPieceText, other.pPieceText);
+        std::swap(PieceCount, other.PieceCount);
     }
     // The elements' texts joined by sep (a hole reads as undefined). False,
     // with an empty text, once the conversion budget is spent.
@@ -241,6 +269,19 @@ private:
         size_t Live = 0;
     };
 
+    // A piece's slot has its low bit set; value cells are aligned.
+    static_assert(sizeof(GASValue*) == 8 && alignof(GASValue) >= 2, "pieces need 64-bit slots");
+    static bool IsPiece(const GASValue* slot) { return (uintptr_t(slot) & 1u) != 0; }
+    static unsigned PieceOffset(const GASValue* slot) { return unsigned(uintptr_t(slot) >> 32); }
+    static unsigned PieceLength(const GASValue* slot) { return unsigned(uintptr_t(slot) >> 1) & 0x7FFFFFFFu; }
+    // Makes the piece at index, and the pieces right after it, strings (a
+    // group interns faster than one at a time); answers index's value.
+    GASValue* MakePieces(size_t index);
+    void MakeAllPieces();
+    // Forgets a piece's slot; the text goes with the last piece.
+    void DropPiece(GASValue*& slot);
+    void ReleasePieceText();
+
     // Whether count more slots stay within the cap; logs when not.
     bool CheckLength(int64_t length) const;
     // Capacity for a count of n: a quarter more, a multiple of 4, computed
@@ -251,8 +292,10 @@ private:
     GMvLog* LogOf(const GASEnvironment* env) const;
 
     GMvLog* pLog = nullptr;  // not owned
-    SlotBuffer Slots;  // values in Values' cells, null for holes
+    SlotBuffer Slots;        // values in Values' cells, null for holes, or pieces
     ValuePool Values;
+    GASStringNode* pPieceText = nullptr;  // counted while PieceCount is not 0
+    size_t PieceCount = 0;
     mutable std::string TextValue;
     mutable int RecursionDepth = 0;
     int MaxLength = DefaultMaxLength;

@@ -38,6 +38,29 @@ inline uint64_t LoadWord(const char* p)
     return w;
 }
 
+inline uint32_t LoadHalfWord(const char* p)
+{
+    uint32_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Byte equality of two texts of n bytes. Most names and split pieces are
+// short: up to 16 bytes are compared by two overlapping loads from each
+// text, inside its bounds, without a call.
+inline bool SameTextBytes(const char* a, const char* b, unsigned n)
+{
+    if (n >= 4 && n <= 8)
+        return LoadHalfWord(a) == LoadHalfWord(b) && LoadHalfWord(a + n - 4) == LoadHalfWord(b + n - 4);
+    if (n > 8 && n <= 16) return LoadWord(a) == LoadWord(b) && LoadWord(a + n - 8) == LoadWord(b + n - 8);
+    if (n < 4) {
+        for (unsigned i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return memcmp(a, b, n) == 0;
+}
+
 inline uint64_t MixWord(uint64_t h, uint64_t w)
 {
     h = (h ^ w) * 0x9E3779B97F4A7C15ull;
@@ -78,7 +101,7 @@ bool GASStringManager::NodeEqual::operator()(const GASStringNode* node, const GA
 {
     // The whole length is compared, so texts that differ only after a zero
     // byte stay distinct.
-    return node->Size == key.Length && memcmp(node->pData, key.pStr, key.Length) == 0;
+    return node->Size == key.Length && SameTextBytes(node->pData, key.pStr, key.Length);
 }
 
 GASStringManager::GASStringManager(GMemoryHeap* heap) : StringSet(heap), pHeap(heap), LeakReportMovieName(heap)
@@ -104,7 +127,7 @@ GASStringManager::GASStringManager(GMemoryHeap* heap) : StringSet(heap), pHeap(h
     node->pLower = node;
     node->HashFlags =
         uint32_t(GASString::HashFunction("", 0)) | GASStringNode::Flag_ConstData | GASStringNode::Flag_Builtin;
-    node->SetHash = SetHashOf("", 0);
+    node->SetHash = SlotHash(SetHashOf("", 0));
     pEmptyStringNode = node;
     // Empty texts never reach the set, so a failure here costs nothing.
     StringSet.Add(node);
@@ -201,6 +224,8 @@ char* GASStringManager::AllocTextBuffer(unsigned length)
     if (!pFreeTextBuffers && !AllocateTextBuffers()) return nullptr;
     char* slot = pFreeTextBuffers;
     memcpy(&pFreeTextBuffers, slot, sizeof(pFreeTextBuffers));
+    // Freed slots are listed in no order of address, as freed nodes are.
+    if (pFreeTextBuffers) __builtin_prefetch(pFreeTextBuffers, 1);
     return slot;
 }
 
@@ -289,7 +314,7 @@ bool GASStringManager::InsertNode(GASStringNode* node, const char* text, unsigne
     node->pData = text;
     node->Size = length;
     node->HashFlags = hashFlags;
-    node->SetHash = setHash;
+    node->SetHash = SlotHash(setHash);
     node->RefCount = 0;
     node->pLower = nullptr;
     if (StringSet.Add(node)) return true;
@@ -362,7 +387,7 @@ GASStringNode* GASStringManager::InternKey(const GASStringKey& key)
         node->pData = buffer;
         node->Size = length;
         node->HashFlags = NewHashWord(key);
-        node->SetHash = key.HashValue;
+        node->SetHash = SlotHash(key.HashValue);
         node->RefCount = 0;
         node->pLower = nullptr;
         return node;

@@ -101,17 +101,26 @@ private:
 
     struct NodeHash {
         size_t operator()(const GASStringNode* node) const { return node->SetHash; }
-        size_t operator()(const GASStringKey& key) const { return key.HashValue; }
+        size_t operator()(const GASStringKey& key) const { return SlotHash(key.HashValue); }
     };
     struct NodeEqual {
         bool operator()(const GASStringNode* a, const GASStringNode* b) const { return a == b; }
         bool operator()(const GASStringNode* node, const GASStringKey& key) const;
     };
 
-    // The set's hash: a short text's script hash, which its node keeps
+    // A key's hash: a short text's script hash, which its node keeps
     // anyway; a long text's whole words in four lanes, so that interning it
     // costs little more than copying it.
     static uint32_t SetHashOf(const char* text, unsigned length);
+    // Where a key's hash places it in the set (a node keeps it as SetHash).
+    // The script hash of similar short texts, such as numbers, differs in a
+    // few low bits only; spread, its entries do not pile up in runs of
+    // neighbouring slots that every insertion would walk to find a blank.
+    static uint32_t SlotHash(uint32_t keyHash)
+    {
+        keyHash *= 0x9E3779B1u;
+        return keyHash ^ (keyHash >> 16);
+    }
     // The hash word of a new node: the script hash of a short text, else
     // the mark that it is taken at first use.
     static uint32_t NewHashWord(const GASStringKey& key);

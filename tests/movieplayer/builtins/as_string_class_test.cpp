@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -475,3 +476,236 @@ TEST_F(StringClassTest, RandomBytesSearchAndSplitLikeABruteForceScanOfCharacters
 }
 
 }  // namespace
+
+// split keeps its pieces as places in the text until they are read: what a
+// script reads must be the very interned strings an eager split made.
+class StringSplitPiecesTest : public StringClassTest {
+protected:
+    GASObject* ArrayProto() { return GASObject::GetPrototype(GC.get(), GASBuiltin_Array); }
+    GASValue ArrayMethod(GASObject* self, const char* name, std::vector<GASValue> args = {})
+    {
+        return Call(Member(ArrayProto(), name), self, std::move(args));
+    }
+    GPtr<GASArrayObject> Split(const std::string& text, const char* sep)
+    {
+        GPtr<GASObject> s = Make(text);
+        const GASValue parts = Method(s.GetPtr(), "split", {Str(sep)});
+        GASObject* o = parts.ToObject(Env());
+        if (!o || o->GetObjectType() != GASObjectInterface::Object_Array) return nullptr;
+        return GPtr<GASArrayObject>(static_cast<GASArrayObject*>(o));
+    }
+    // The same elements pushed one by one as interned strings.
+    GPtr<GASArrayObject> Pushed(const std::vector<std::string>& pieces)
+    {
+        GPtr<GASArrayObject> a = GPtr<GASArrayObject>::Adopt(new (GC->GetHeap()) GASArrayObject(Env()));
+        for (const std::string& p : pieces)
+            a->PushBack(GASValue(Env()->GetSC()->CreateString(p.data(), unsigned(p.size()))));
+        return a;
+    }
+    // Each element: a string's node, else its type and text ("_" for a
+    // hole). Reading makes every piece a string.
+    std::vector<std::string> Nodes(GASArrayObject* a)
+    {
+        std::vector<std::string> nodes;
+        for (int i = 0; i < a->GetElementCount(); ++i) {
+            const GASValue* v = a->ElementAt(i);
+            char node[32];
+            std::snprintf(node, sizeof node, "%p", v && v->IsString() ? v->ToString(Env()).GetNode() : nullptr);
+            nodes.push_back(!v ? "_" : v->IsString() ? node : std::to_string(int(v->GetType())) + ":" + Text(*v));
+        }
+        return nodes;
+    }
+    std::vector<std::string> Vocabulary(std::mt19937& rng, int count)
+    {
+        static const char* const words[] = {"north", "NORTH", "", "h\xC3\xA9", "a-longer-run-of-text", "7"};
+        std::vector<std::string> pieces;
+        for (int i = 0; i < count; ++i) pieces.push_back(rng() % 3 ? words[rng() % 6] : "once" + std::to_string(i));
+        return pieces;
+    }
+    static std::string Joined(const std::vector<std::string>& pieces, const char* sep)
+    {
+        std::string text;
+        for (size_t i = 0; i < pieces.size(); ++i) text += (i ? sep : "") + pieces[i];
+        return text;
+    }
+};
+
+TEST_F(StringSplitPiecesTest, PiecesAreTheInternedStringsOfTheirTextsAndServeAsMemberNames)
+{
+    GPtr<GASArrayObject> a = Split("north,NORTH,north,,h\xC3\xA9,a-longer-run-of-text", ",");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->GetElementCount(), 6);
+    EXPECT_EQ(a->GetPieceCount(), 6u);
+    const char* const want[] = {"north", "NORTH", "north", "", "h\xC3\xA9", "a-longer-run-of-text"};
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_NE(a->ElementAt(i), nullptr);
+        const GASString s = a->ElementAt(i)->ToString(Env());
+        EXPECT_TRUE(s == N(want[i])) << i;
+        EXPECT_EQ(s.GetHash(), N(want[i]).GetHash()) << i;
+    }
+    EXPECT_EQ(a->GetPieceCount(), 0u);
+    EXPECT_EQ(a->ElementAt(0)->ToString(Env()).GetNode(), a->ElementAt(2)->ToString(Env()).GetNode());
+    EXPECT_EQ(a->ElementAt(1)->ToString(Env()).GetLowercaseNode(), N("north").GetNode());
+
+    // Pieces go with their slots when two arrays exchange them.
+    GPtr<GASArrayObject> from = Split("x,y", ",");
+    GPtr<GASArrayObject> into = Pushed({"z"});
+    into->SwapSlots(*from);
+    from = nullptr;
+    Collector->Collect();
+    ASSERT_EQ(into->GetPieceCount(), 2u);
+    EXPECT_EQ(Text(ArrayMethod(into.GetPtr(), "join", {Str("+")})), "x+y");
+    EXPECT_TRUE(into->ElementAt(1)->ToString(Env()) == N("y"));
+
+    // As member names, case by version: stored under a piece, found by the
+    // interned text, and the other way round.
+    for (unsigned version : {6u, 8u}) {
+        SCOPED_TRACE(version);
+        GPtr<GASArrayObject> names = Split("north,NORTH,h\xC3\xA9", ",");
+        GPtr<GASObject> o = GPtr<GASObject>::Adopt(new (GC->GetHeap()) GASObject(Env(version)));
+        GASValue v;
+        ASSERT_TRUE(names->GetMemberRaw(Env(version)->GetSC(), N("0"), &v));
+        o->SetMember(Env(version), v.ToString(Env()), GASValue(1));
+        o->SetMember(Env(version), N("h\xC3\xA9"), GASValue(2));
+        GASValue got;
+        EXPECT_TRUE(o->GetMember(Env(version), N("north"), &got));
+        EXPECT_EQ(Text(got), "1");
+        EXPECT_EQ(o->GetMember(Env(version), names->ElementAt(1)->ToString(Env()), &got), version < 7);
+        ASSERT_TRUE(o->GetMember(Env(version), names->ElementAt(2)->ToString(Env()), &got));
+        EXPECT_EQ(Text(got), "2");
+    }
+}
+
+TEST_F(StringSplitPiecesTest, PiecesOutliveTheirStringAndLeaveNoStringBehind)
+{
+    GASStringManager* manager = GC->GetStringManager();
+    // The names and classes that a first split makes stay.
+    Split("warm,up", ",")->ElementAt(0);
+    Collector->Collect();
+    const unsigned before = manager->GetLiveNodeCount();
+    std::mt19937 rng(31);
+    const std::vector<std::string> pieces = Vocabulary(rng, 300);
+    const std::string text = Joined(pieces, "::") + "::tail-only-here";
+    for (int read : {-1, 0, 150, 299, 300}) {
+        SCOPED_TRACE(read);
+        {
+            // Only the array holds the text once the String object is gone
+            // and a collection has run.
+            GPtr<GASArrayObject> a = Split(text, "::");
+            ASSERT_TRUE(a);
+            Collector->Collect();
+            ASSERT_EQ(a->GetElementCount(), 301);
+            if (read >= 0) {
+                ASSERT_NE(a->ElementAt(read), nullptr);
+                EXPECT_EQ(Text(*a->ElementAt(read)), read < 300 ? pieces[size_t(read)] : "tail-only-here");
+            }
+            Collector->Collect();
+            if (read == 0) {
+                // All of them: the text goes with the last piece, before
+                // the array.
+                GPtr<GASObject> again = Make(text);
+                const GASStringNode* node = static_cast<GASStringObject*>(again.GetPtr())->GetString().GetNode();
+                // Held by again, a (pieces left after the first group) and b.
+                GPtr<GASArrayObject> b = Split(text, "::");
+                EXPECT_EQ(node->RefCount, 3);
+                for (int i = 0; i < 301; ++i) ASSERT_NE(a->ElementAt(i), nullptr);
+                for (int i = 301; i-- > 0;) ASSERT_NE(b->ElementAt(i), nullptr);
+                EXPECT_EQ(a->GetPieceCount(), 0u);
+                EXPECT_EQ(b->GetPieceCount(), 0u);
+                EXPECT_EQ(node->RefCount, 1);
+                EXPECT_EQ(Text(ArrayMethod(a.GetPtr(), "join", {Str("::")})), text);
+            }
+        }
+        Collector->Collect();
+        EXPECT_EQ(manager->GetLiveNodeCount(), before);
+    }
+}
+
+// A split array and an array of the same interned strings go through the
+// same random operations; their texts agree at every step and their nodes
+// wherever they are compared (which reads, and so makes, every piece).
+TEST_F(StringSplitPiecesTest, SplitArraysMatchArraysOfStringsThroughRandomOperations)
+{
+    std::mt19937 rng(1214);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int run = 0; run < 30; ++run) {
+        const std::vector<std::string> pieces = Vocabulary(rng, pick(1, 200));
+        GPtr<GASArrayObject> a = Split(Joined(pieces, ","), ",");
+        GPtr<GASArrayObject> b = Pushed(pieces);
+        ASSERT_TRUE(a);
+        for (int step = 0; step < 40; ++step) {
+            const int n = a->GetElementCount();
+            const int op = pick(0, 11);
+            const int i = pick(0, n + 2), j = pick(-n - 2, n + 2);
+            std::string what = std::to_string(op);
+            std::vector<GASValue> ra, rb;
+            for (GASArrayObject* x : {a.GetPtr(), b.GetPtr()}) {
+                std::vector<GASValue>& r = x == a.GetPtr() ? ra : rb;
+                switch (op) {
+                    case 0:
+                        r.push_back(ArrayMethod(x, "pop"));
+                        break;
+                    case 1:
+                        r.push_back(ArrayMethod(x, "shift"));
+                        break;
+                    case 2:
+                        r.push_back(ArrayMethod(x, "splice", {GASValue(j), GASValue(i % 5), Str("new")}));
+                        break;
+                    case 3:
+                        r.push_back(ArrayMethod(x, "slice", {GASValue(j)}));
+                        break;
+                    case 4:
+                        r.push_back(ArrayMethod(x, "reverse"));
+                        break;
+                    case 5: {
+                        // Plain, case-insensitive, descending, numeric, indexed.
+                        static const int flags[] = {0, 1, 2, 16, 8};
+                        r.push_back(ArrayMethod(x, "sort", {GASValue(flags[i % 5])}));
+                        break;
+                    }
+                    case 6:
+                        r.push_back(ArrayMethod(x, "concat", {GASValue(x)}));
+                        break;
+                    case 7:
+                        x->SetMember(Env(), N("length"), GASValue(i));
+                        break;
+                    case 8:
+                        x->SetMember(Env(), N(std::to_string(i).c_str()), GASValue(N("stored")));
+                        break;
+                    case 9:
+                        x->DeleteMember(Env()->GetSC(), N(std::to_string(i).c_str()));
+                        break;
+                    case 10: {
+                        GASValue v;
+                        x->GetMemberRaw(Env()->GetSC(), N(std::to_string(i).c_str()), &v);
+                        r.push_back(v);
+                        break;
+                    }
+                    case 11:
+                        r.push_back(ArrayMethod(x, "unshift", {Str("front")}));
+                        break;
+                }
+            }
+            ASSERT_EQ(ra.size(), rb.size());
+            for (size_t k = 0; k < ra.size(); ++k) {
+                if (ra[k].IsString()) {
+                    ASSERT_TRUE(rb[k].IsString()) << what;
+                    EXPECT_EQ(ra[k].ToString(Env()).GetNode(), rb[k].ToString(Env()).GetNode()) << what;
+                } else if (GASObject* o = ra[k].IsObject() ? ra[k].ToObject(Env()) : nullptr;
+                           o && o->GetObjectType() == GASObjectInterface::Object_Array && o != a.GetPtr()) {
+                    EXPECT_EQ(Nodes(static_cast<GASArrayObject*>(o)),
+                              Nodes(static_cast<GASArrayObject*>(rb[k].ToObject(Env()))))
+                        << what;
+                } else {
+                    EXPECT_EQ(Text(ra[k]), Text(rb[k])) << what;
+                }
+            }
+            ASSERT_EQ(Text(ArrayMethod(a.GetPtr(), "join", {Str("|")})),
+                      Text(ArrayMethod(b.GetPtr(), "join", {Str("|")})))
+                << "run " << run << " step " << step << " op " << what;
+            if (step % 10 == 9) Collector->Collect();
+        }
+        ASSERT_EQ(Shown(a.GetPtr()), Shown(b.GetPtr())) << "run " << run;
+        ASSERT_EQ(Nodes(a.GetPtr()), Nodes(b.GetPtr())) << "run " << run;
+    }
+}

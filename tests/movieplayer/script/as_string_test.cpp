@@ -279,6 +279,34 @@ TEST_F(ManagerTest, GroupInterningGivesWhatOneByOneInterningGives)
     }
 }
 
+// Texts are matched byte by byte at every length, whatever the way a
+// length is compared: a letter of another case anywhere (the same hash)
+// makes another node, the same bytes from another buffer find the same node.
+TEST_F(ManagerTest, TextsThatDifferInOneLettersCaseAreOtherNodesAtEveryLength)
+{
+    std::mt19937 rng(77);
+    for (unsigned n = 1; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        std::string base(n, '\0');
+        for (char& c : base) c = char((rng() % 2 ? 'a' : 'A') + rng() % 26);
+        const GASString held = Make(base);
+        const std::string copy = base;
+        EXPECT_EQ(Make(copy).GetNode(), held.GetNode());
+        std::vector<GASString> variants;
+        for (unsigned at = 0; at < n; ++at) {
+            std::string other = base;
+            other[at] = char(other[at] ^ 0x20);
+            variants.push_back(Make(other));
+            EXPECT_EQ(variants.back().GetHash(), held.GetHash()) << "byte " << at;
+            EXPECT_NE(variants.back().GetNode(), held.GetNode()) << "byte " << at;
+            EXPECT_EQ(Bytes(variants.back()), other) << "byte " << at;
+        }
+        for (unsigned at = 0; at < n; ++at)
+            for (unsigned other = at + 1; other < n; ++other)
+                ASSERT_NE(variants[at].GetNode(), variants[other].GetNode()) << at << " " << other;
+    }
+}
+
 TEST_F(ManagerTest, EveryNodeFindsItsManagerFromItsAddress)
 {
     std::vector<GASString> held;
