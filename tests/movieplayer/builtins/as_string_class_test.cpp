@@ -475,8 +475,6 @@ TEST_F(StringClassTest, RandomBytesSearchAndSplitLikeABruteForceScanOfCharacters
     }
 }
 
-}  // namespace
-
 // split keeps its pieces as places in the text until they are read: what a
 // script reads must be the very interned strings an eager split made.
 class StringSplitPiecesTest : public StringClassTest {
@@ -709,3 +707,5 @@ TEST_F(StringSplitPiecesTest, SplitArraysMatchArraysOfStringsThroughRandomOperat
         ASSERT_EQ(Nodes(a.GetPtr()), Nodes(b.GetPtr())) << "run " << run;
     }
 }
+
+}  // namespace
