@@ -29,6 +29,7 @@
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "tests/movieplayer/textfields/field_movie_tags.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_shape_writer.h"
@@ -151,13 +152,7 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
     }
     {
         moviewriter::Writer panel;
-        moviewriter::Place p;
-        p.depth = 1;
-        p.hasId = true;
-        p.id = 2;
-        p.hasName = true;
-        p.name = "inner";
-        panel.PlaceObject2(p);
+        fieldmovie::PlaceCharacter(panel, 2, 1, "inner");
         panel.ShowFrame();
         panel.End();
         w.DefineSprite(3, 1, panel.Take());
@@ -172,13 +167,7 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
     start.matrix.translateX = 200;
     start.matrix.translateY = 400;
     w.PlaceObject2(start);
-    moviewriter::Place panel;
-    panel.depth = 2;
-    panel.hasId = true;
-    panel.id = 3;
-    panel.hasName = true;
-    panel.name = "panel";
-    w.PlaceObject2(panel);
+    fieldmovie::PlaceCharacter(w, 3, 2, "panel");
     moviewriter::EditText field;
     field.id = 4;
     field.xMax = 4000;
@@ -187,13 +176,7 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
     field.hasText = true;
     field.text = "IDS_START";
     moviewriter::DefineEditText(w, field);
-    moviewriter::Place label;
-    label.depth = 3;
-    label.hasId = true;
-    label.id = 4;
-    label.hasName = true;
-    label.name = "label";
-    w.PlaceObject2(label);
+    fieldmovie::PlaceCharacter(w, 4, 3, "label");
     w.ShowFrame();
     w.DoAction(secondFrameCode);
     w.ShowFrame();
