@@ -26,6 +26,7 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
@@ -36,20 +37,6 @@
 #include "tools/movie_writer.h"
 #include "ui/movie_factory.h"
 
-// The movie's own log: script traces kept, other lines too.
-class UIWidgetsMovieLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[2048];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        std::string text = buffer;
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        (type == Log_ScriptMessage ? Traces : Other).push_back(text);
-    }
-    std::vector<std::string> Traces;
-    std::vector<std::string> Other;
-};
 
 class UIWidgetsMovieFile : public MemFile {
 public:
@@ -206,7 +193,7 @@ protected:
         Log->CreateLog(db::GAME_ID, Lines, false);
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-        MovieLog = GPtr<UIWidgetsMovieLog>::Adopt(new UIWidgetsMovieLog);
+        MovieLog = GPtr<MovieTraceLog>::Adopt(new MovieTraceLog);
         Loader->SetState(GMvState_Log, MovieLog.GetPtr());
         Opener = GPtr<UIWidgetsOpener>::Adopt(new UIWidgetsOpener);
         Loader->SetState(GMvState_FileOpener, Opener.GetPtr());
@@ -250,7 +237,7 @@ protected:
     UIWidgetsLogLines* Lines = nullptr;
     GPtr<GMvResourceLib> Lib;
     GPtr<GMvLoaderImpl> Loader;
-    GPtr<UIWidgetsMovieLog> MovieLog;
+    GPtr<MovieTraceLog> MovieLog;
     GPtr<UIWidgetsOpener> Opener;
     std::unique_ptr<UIWidgetsFactory> Factory;
 };
