@@ -68,9 +68,7 @@ TEST_F(DeviceFieldGL, BorderedHelloMatchesFreeType)
     e.fontHeight = DeviceFieldPx * 20;
     e.hasText = true;
     e.text = "Hello";
-    ASSERT_TRUE(player.Start("ui/hello.swf", OneFieldMovie(w, e, kSize), kSize)) << player.LogText();
-    player.Root->SetCharacterFactory(&player.FieldFactory);
-    player.Root->Advance(0.0f);
+    ASSERT_TRUE(player.StartWithFields("ui/hello.swf", OneFieldMovie(w, e, kSize), kSize)) << player.LogText();
     GMvEditTextCharacter* field = player.FieldAt(1);
     ASSERT_NE(field, nullptr) << player.LogText();
     EXPECT_EQ(std::string(field->GetText(false).ToCStr()), "Hello");

@@ -36,9 +36,7 @@ TEST_F(FieldImageGL, ExportedBitmapStandsOnTheBaseline)
     e.noSelect = true;
     e.hasText = true;
     e.text = "<img src='square'>";
-    ASSERT_TRUE(player.Start("ui/picture.swf", OneFieldMovie(w, e, kSize), kSize)) << player.LogText();
-    player.Root->SetCharacterFactory(&player.FieldFactory);
-    player.Root->Advance(0.0f);
+    ASSERT_TRUE(player.StartWithFields("ui/picture.swf", OneFieldMovie(w, e, kSize), kSize)) << player.LogText();
     GMvEditTextCharacter* field = player.FieldAt(1);
     ASSERT_NE(field, nullptr) << player.LogText();
     // Where the baseline and the pen start lie.

@@ -34,9 +34,7 @@ namespace gl2test {
 
 // One movie played from memory: the player's tags and instances over
 // classes, a log of its own, zlib, and with a renderer the config and mesh
-// cache it draws through; the root is made without a character factory
-// (FieldFactory is there to give it). Members go in reverse order, the root
-// first.
+// cache it draws through. Members go in reverse order, the root first.
 class MemoryMoviePlayer {
 public:
     explicit MemoryMoviePlayer(GRenderer* renderer = nullptr, const GASScriptClassTable* classes = nullptr)
@@ -73,6 +71,14 @@ public:
         vp.SurfaceWidth = vp.SurfaceHeight = vp.ViewWidth = vp.ViewHeight = vp.ClipWidth = vp.ClipHeight = pixels;
         Root->SetViewport(vp);
         Root->SetBackgroundAlpha(0.0f);
+        return true;
+    }
+    // Start with the field factory on the root, then the first frame.
+    bool StartWithFields(const std::string& url, std::vector<uint8_t> bytes, int pixels)
+    {
+        if (!Start(url, std::move(bytes), pixels)) return false;
+        Root->SetCharacterFactory(&FieldFactory);
+        Root->Advance(0.0f);
         return true;
     }
     // The field at depth of level 0, or null.
