@@ -18,38 +18,17 @@
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "tests/movieplayer/textfields/field_movie_tags.h"
 #include "tools/movie_edit_text_writer.h"
-#include "tools/movie_font_writer.h"
-#include "tools/movie_shape_writer.h"
 #include "tools/movie_writer.h"
 
 namespace {
-
-std::vector<uint8_t> FieldBenchFont()
-{
-    moviewriter::Font2 font;
-    font.id = 2;
-    font.name = "benchface";
-    font.hasLayout = true;
-    font.ascent = 800;
-    font.descent = 224;
-    std::string chars = " 0123456789";
-    for (char c = 'a'; c <= 'z'; ++c) chars += c;
-    for (char c = 'A'; c <= 'Z'; ++c) chars += c;
-    for (char c : chars) {
-        font.glyphs.push_back(moviewriter::ShapeRecords(1, 0).End());
-        font.codes.push_back(uint16_t(c));
-        font.advances.push_back(512);
-        font.bounds.push_back({0, 512, -800, 0});
-    }
-    return moviewriter::DefineFont2Body(font);
-}
 
 // fields text fields of the given text, each placed at its own depth.
 std::vector<uint8_t> FieldBenchMovie(unsigned fields, const std::string& text, bool html)
 {
     moviewriter::Writer w;
-    w.Tag(48, FieldBenchFont());
+    w.Tag(48, fieldmovie::BlankFontTag("benchface", " 0123456789" + fieldmovie::Letters()));
     moviewriter::EditText e;
     e.id = 1;
     e.xMax = 8000;
@@ -64,13 +43,7 @@ std::vector<uint8_t> FieldBenchMovie(unsigned fields, const std::string& text, b
     e.hasText = true;
     e.text = text;
     moviewriter::DefineEditText(w, e);
-    for (unsigned i = 0; i < fields; ++i) {
-        moviewriter::Place p;
-        p.depth = uint16_t(i + 1);
-        p.hasId = true;
-        p.id = 1;
-        w.Tag(26, moviewriter::PlaceObject2Body(p));
-    }
+    for (unsigned i = 0; i < fields; ++i) fieldmovie::PlaceCharacter(w, 1, uint16_t(i + 1));
     w.ShowFrame();
     w.End();
     return moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take());

@@ -4,25 +4,14 @@
 // sees the holder at the depth with the image's size; a wrong argument only
 // warns; and the real renderer (Xvfb with Mesa) draws the red square where
 // the clip puts it.
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/gl_movie_fixture.h"
 #include "movieplayer/kernel/heap_fixture.h"
-#include "movieplayer/loader/image_creator.h"
-#include "movieplayer/loader/log.h"
-#include "movieplayer/loader/mem_opener.h"
-#include "movieplayer/loader/resource_lib.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/renderer/gl2/gl2_fixture.h"
-#include "movieplayer/renderer/render_config.h"
 #include "movieplayer/script/as_class_table.h"
-#include "movieplayer/style/mesh_cache.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_image_writer.h"
 #include "tools/movie_writer.h"
@@ -31,20 +20,6 @@ namespace {
 
 using moviewriter::ActionWriter;
 using moviewriter::PushItem;
-
-class AttachBmpLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[1024];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        std::string line = buffer;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        (type == Log_ScriptMessage ? Lines : Other).push_back(line);
-    }
-    std::vector<std::string> Lines;
-    std::vector<std::string> Other;
-};
 
 // The player's own classes: BitmapData finds the movie's exports through
 // the table's image row.
@@ -134,36 +109,14 @@ std::vector<uint8_t> AttachBmpMovie()
     return moviewriter::SimpleMovie(moviewriter::Signature::FWS, header, w.Take());
 }
 
-// Plays the movie once: the player's tags and classes (with the exports
-// above), the movie from memory, images kept as data, and with a renderer
-// its config and mesh cache for drawing. Members go in reverse order, the
-// root first.
-class AttachBmpPlayer {
+// Plays the movie once with the player's classes (BitmapData finds the
+// exports above) and images kept as data; with a renderer it can draw.
+class AttachBmpPlayer : public gl2test::MemoryMoviePlayer {
 public:
-    explicit AttachBmpPlayer(GRenderer* renderer = nullptr)
+    explicit AttachBmpPlayer(GRenderer* renderer = nullptr) : MemoryMoviePlayer(renderer, &AttachBmpClasses())
     {
-        Loader->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Loader.GetPtr(), &AttachBmpClasses());
-        Loader->SetState(GMvState_Log, Log.GetPtr());
-        Loader->SetState(GMvState_FileOpener, Opener.GetPtr());
-        Loader->SetState(GMvState_ZlibSupport, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
-        Loader->SetState(GMvState_ImageCreator, GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true)).GetPtr());
-        if (renderer) {
-            Loader->SetState(GMvRenderConfig::StateTypeNumber,
-                             GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer, 0)).GetPtr());
-            Loader->SetState(GMvMeshCacheManager::StateTypeNumber,
-                             GPtr<GMvMeshCacheManager>::Adopt(new GMvMeshCacheManager(false)).GetPtr());
-        }
-        Opener->Files["ui/bitmap.swf"] = AttachBmpMovie();
-        Movie = GPtr<GMvMovieDefImpl>::Adopt(Loader->CreateMovie("ui/bitmap.swf", 1));
-        if (!Movie) return;
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
-        if (!Root) return;
-        GViewport vp;
-        vp.SurfaceWidth = vp.SurfaceHeight = vp.ViewWidth = vp.ViewHeight = vp.ClipWidth = vp.ClipHeight = 64;
-        Root->SetViewport(vp);
-        Root->SetBackgroundAlpha(0.0f);
+        KeepImagesAsData();
+        if (!Start("ui/bitmap.swf", AttachBmpMovie(), 64)) return;
         Root->Advance(0.1f, 0);
     }
     // The clip at the display-list depth of parent, or null.
@@ -172,13 +125,6 @@ public:
         GMvCharacter* ch = parent ? parent->GetCharacterAtDepth(depth) : nullptr;
         return ch && ch->IsScriptCharacter() ? static_cast<GMvASCharacter*>(ch)->ToSprite() : nullptr;
     }
-
-    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-    GPtr<AttachBmpLog> Log = GPtr<AttachBmpLog>::Adopt(new AttachBmpLog);
-    GPtr<moviefixture::MemOpener> Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
 };
 
 const std::vector<std::string> AttachBmpTraces = {"16", "16", "6"};
@@ -190,10 +136,10 @@ TEST_F(AttachBitmapMovies, ScriptSeesTheHolderAndAWrongArgumentOnlyWarns)
     AttachBmpPlayer player;
     ASSERT_TRUE(player.Root);
     // The holder has the image's size; the failed call placed nothing.
-    EXPECT_EQ(player.Log->Lines, AttachBmpTraces);
+    EXPECT_EQ(player.Log->Traces, AttachBmpTraces);
     const std::vector<std::string> warned = {
         "Error: _level0.host.attachBitmap() failed - the argument is not a BitmapData."};
-    EXPECT_EQ(player.Log->Other, warned);
+    EXPECT_EQ(player.Log->Others, warned);
     // The holder keeps its image through frames.
     player.Root->Advance(0.1f, 0);
     GMvSprite* holder = AttachBmpPlayer::ClipAt(AttachBmpPlayer::ClipAt(player.Root->GetLevelMovie(0), 1), 16384 + 5);
@@ -207,7 +153,7 @@ TEST_F(AttachBitmapMovies, ScriptSeesTheHolderAndAWrongArgumentOnlyWarns)
 namespace gl2test {
 namespace {
 
-class AttachBitmapGL : public GL2Test {};
+class AttachBitmapGL : public GLMovieTest {};
 
 TEST_F(AttachBitmapGL, TheAttachedSquareIsDrawnWhereItsClipIs)
 {
@@ -215,10 +161,8 @@ TEST_F(AttachBitmapGL, TheAttachedSquareIsDrawnWhereItsClipIs)
     ASSERT_NE(Renderer, nullptr);
     AttachBmpPlayer player(Renderer);
     ASSERT_TRUE(player.Root);
-    ASSERT_EQ(player.Log->Lines, AttachBmpTraces);
-    Clear(0, 0, 0, 0);
-    player.Root->Display();
-    pglFinish();
+    ASSERT_EQ(player.Log->Traces, AttachBmpTraces);
+    DisplayRoot(player.Root.GetPtr(), 0, 0, 0, 0);
     // The square covers pixels 20 to 35 across and 10 to 25 down.
     struct Probe {
         int X, Y;

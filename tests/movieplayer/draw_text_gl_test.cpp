@@ -2,16 +2,12 @@
 // renderer (Xvfb with Mesa) and read back: "Hg" at 24 px in the installed sans face must
 // cover the ink box FreeType renders for it, and its measured width must be
 // FreeType's advances.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "movieplayer/fonts/font_provider_ft2.h"
-#include "movieplayer/renderer/gl2/gl2_fixture.h"
+#include "movieplayer/gl_movie_fixture.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/textfields/draw_text_manager.h"
@@ -21,42 +17,7 @@ namespace {
 
 const char* const DrawTextGLFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// FreeType's own rendering of the text at size px: the ink box relative to
-// the pen's start on the baseline, and the sum of the advances.
-struct FreeTypeInk {
-    int left = 1 << 20, top = 1 << 20, right = -(1 << 20), bottom = -(1 << 20);
-    double advance = 0;
-};
-
-bool RenderWithFreeType(const std::string& text, int px, FreeTypeInk* out)
-{
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib)) return false;
-    FT_Face face = nullptr;
-    bool ok = FT_New_Face(lib, DrawTextGLFontPath, 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, FT_UInt(px)) == 0;
-    double pen = 0;
-    for (size_t i = 0; ok && i < text.size(); ++i) {
-        ok = FT_Load_Char(face, FT_ULong(text[i]), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0;
-        if (!ok) break;
-        const FT_GlyphSlot g = face->glyph;
-        const int x0 = int(pen) + g->bitmap_left;
-        for (unsigned y = 0; y < g->bitmap.rows; ++y)
-            for (unsigned x = 0; x < g->bitmap.width; ++x)
-                if (g->bitmap.buffer[y * unsigned(g->bitmap.pitch) + x] > 128) {
-                    out->left = std::min(out->left, x0 + int(x));
-                    out->right = std::max(out->right, x0 + int(x));
-                    out->top = std::min(out->top, -g->bitmap_top + int(y));
-                    out->bottom = std::max(out->bottom, -g->bitmap_top + int(y));
-                }
-        pen += double(g->linearHoriAdvance) / 65536.0;
-    }
-    out->advance = pen;
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    return ok;
-}
-
-class DrawTextGL : public GL2Test {};
+class DrawTextGL : public GLMovieTest {};
 
 TEST_F(DrawTextGL, HgAt24PixelsMatchesFreeType)
 {
@@ -89,19 +50,11 @@ TEST_F(DrawTextGL, HgAt24PixelsMatchesFreeType)
     manager->EndDisplay();
     pglFinish();
 
-    int left = 64, top = 64, right = -1, bottom = -1;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            if (Pixel(x, y).r > 128) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+    const auto [left, top, right, bottom] = FindPixels([](RGBA c) { return c.r > 128; }, 0, 0, 63, 63);
     ASSERT_GE(right, 0) << "nothing drawn";
 
     FreeTypeInk ink;
-    ASSERT_TRUE(RenderWithFreeType("Hg", 24, &ink));
+    ASSERT_TRUE(RenderWithFreeType(DrawTextGLFontPath, "Hg", 24, &ink));
     // The pen starts one gutter (2 px) inside the rectangle.
     EXPECT_NEAR(left, 4 + 2 + ink.left, 1);
     EXPECT_NEAR(right - left, ink.right - ink.left, 1);

@@ -78,7 +78,30 @@ void SquareShape(moviewriter::Writer& w, uint16_t id, int pixels, std::array<uin
     w.Tag(2, moviewriter::DefineShapeBody(2, body, r.End()));
 }
 
+// Character id at depth, moved by (x, y) pixels.
+moviewriter::Place MovedPlace(uint16_t id, uint16_t depth, int x, int y)
+{
+    moviewriter::Place p;
+    p.depth = depth;
+    p.hasId = true;
+    p.id = id;
+    p.hasMatrix = true;
+    p.matrix.translateX = x * 20;
+    p.matrix.translateY = y * 20;
+    return p;
+}
+
 }  // namespace
+
+std::vector<uint8_t> StageMovie(moviewriter::Writer& w, moviewriter::Signature signature)
+{
+    w.ShowFrame();
+    w.End();
+    moviewriter::MovieHeader header;
+    header.xMax = 320 * 20;
+    header.yMax = 180 * 20;
+    return moviewriter::SimpleMovie(signature, header, w.Take());
+}
 
 std::vector<uint8_t> MaskedSquareMovie(bool gmv, bool masked)
 {
@@ -87,13 +110,7 @@ std::vector<uint8_t> MaskedSquareMovie(bool gmv, bool masked)
     SquareShape(w, 1, 100, {255, 0, 0, 255});
     SquareShape(w, 2, 50, {255, 255, 255, 255});
     if (masked) {
-        moviewriter::Place mask;
-        mask.depth = 1;
-        mask.hasId = true;
-        mask.id = 2;
-        mask.hasMatrix = true;
-        mask.matrix.translateX = 50 * 20;
-        mask.matrix.translateY = 50 * 20;
+        moviewriter::Place mask = MovedPlace(2, 1, 50, 50);
         mask.hasClipDepth = true;
         mask.clipDepth = 2;
         w.PlaceObject2(mask);
@@ -103,13 +120,7 @@ std::vector<uint8_t> MaskedSquareMovie(bool gmv, bool masked)
     square.hasId = true;
     square.id = 1;
     w.PlaceObject2(square);
-    w.ShowFrame();
-    w.End();
-    moviewriter::MovieHeader header;
-    header.xMax = 320 * 20;
-    header.yMax = 180 * 20;
-    return moviewriter::SimpleMovie(gmv ? moviewriter::Signature::GMV : moviewriter::Signature::FWS, header,
-                                    w.Take());
+    return StageMovie(w, gmv ? moviewriter::Signature::GMV : moviewriter::Signature::FWS);
 }
 
 std::vector<uint8_t> DeviceFontTextMovie(const std::string& fontName)
@@ -134,20 +145,8 @@ std::vector<uint8_t> DeviceFontTextMovie(const std::string& fontName)
     text.hasText = true;
     text.text = "HHHH";
     moviewriter::DefineEditText(w, text);
-    moviewriter::Place place;
-    place.depth = 1;
-    place.hasId = true;
-    place.id = 2;
-    place.hasMatrix = true;
-    place.matrix.translateX = 10 * 20;
-    place.matrix.translateY = 10 * 20;
-    w.PlaceObject2(place);
-    w.ShowFrame();
-    w.End();
-    moviewriter::MovieHeader header;
-    header.xMax = 320 * 20;
-    header.yMax = 180 * 20;
-    return moviewriter::SimpleMovie(moviewriter::Signature::GMV, header, w.Take());
+    w.PlaceObject2(MovedPlace(2, 1, 10, 10));
+    return StageMovie(w);
 }
 
 std::vector<uint8_t> ExternalCallMovie()
@@ -180,12 +179,7 @@ std::vector<uint8_t> ExternalCallMovie()
     a.Op(ActionWriter::End);
     moviewriter::Writer w;
     w.DoAction(a.Finish());
-    w.ShowFrame();
-    w.End();
-    moviewriter::MovieHeader header;
-    header.xMax = 320 * 20;
-    header.yMax = 180 * 20;
-    return moviewriter::SimpleMovie(moviewriter::Signature::GMV, header, w.Take());
+    return StageMovie(w);
 }
 
 }  // namespace gmvhost

@@ -13,6 +13,7 @@
 
 #include "movieplayer/loader/state_bag.h"
 #include "support/log_capture.h"
+#include "tools/movie_writer.h"
 
 namespace gmvhost {
 
@@ -49,6 +50,9 @@ std::vector<uint8_t> DeviceFontTextMovie(const std::string& fontName);
 // A GMV movie whose first frame sets _root.answer to what
 // ExternalInterface.call("playsound", "ui_select", 2) returns.
 std::vector<uint8_t> ExternalCallMovie();
+
+// The frame w holds, shown and ended, as a 320 x 180 movie.
+std::vector<uint8_t> StageMovie(moviewriter::Writer& w, moviewriter::Signature signature = moviewriter::Signature::GMV);
 
 // Records the order in which states are set, and nothing else.
 class RecordingBag : public GMvStateBag {

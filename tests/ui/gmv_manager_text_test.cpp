@@ -116,12 +116,7 @@ std::vector<uint8_t> TextClassesMovie()
     TextCallInto(a, "fieldDepth", "field", "getDepth", {});
     a.Op(ActionWriter::End);
     w.DoAction(a.Finish());
-    w.ShowFrame();
-    w.End();
-    moviewriter::MovieHeader header;
-    header.xMax = 320 * 20;
-    header.yMax = 180 * 20;
-    return moviewriter::SimpleMovie(moviewriter::Signature::GMV, header, w.Take());
+    return gmvhost::StageMovie(w);
 }
 
 TEST(GMvManagerText, MoviesGetTheTextCharactersAndTheTextClasses)

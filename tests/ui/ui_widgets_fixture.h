@@ -26,29 +26,17 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/movie_loader_fixture.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "tests/movieplayer/textfields/field_movie_tags.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_shape_writer.h"
 #include "tools/movie_writer.h"
 #include "ui/movie_factory.h"
 
-// The movie's own log: script traces kept, other lines too.
-class UIWidgetsMovieLog : public GMvLog {
-public:
-    void LogMessageVarg(unsigned type, const char* format, va_list args) override
-    {
-        char buffer[2048];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        std::string text = buffer;
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        (type == Log_ScriptMessage ? Traces : Other).push_back(text);
-    }
-    std::vector<std::string> Traces;
-    std::vector<std::string> Other;
-};
 
 class UIWidgetsMovieFile : public MemFile {
 public:
@@ -151,13 +139,7 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
     }
     {
         moviewriter::Writer panel;
-        moviewriter::Place p;
-        p.depth = 1;
-        p.hasId = true;
-        p.id = 2;
-        p.hasName = true;
-        p.name = "inner";
-        panel.PlaceObject2(p);
+        fieldmovie::PlaceCharacter(panel, 2, 1, "inner");
         panel.ShowFrame();
         panel.End();
         w.DefineSprite(3, 1, panel.Take());
@@ -172,13 +154,7 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
     start.matrix.translateX = 200;
     start.matrix.translateY = 400;
     w.PlaceObject2(start);
-    moviewriter::Place panel;
-    panel.depth = 2;
-    panel.hasId = true;
-    panel.id = 3;
-    panel.hasName = true;
-    panel.name = "panel";
-    w.PlaceObject2(panel);
+    fieldmovie::PlaceCharacter(w, 3, 2, "panel");
     moviewriter::EditText field;
     field.id = 4;
     field.xMax = 4000;
@@ -187,13 +163,7 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
     field.hasText = true;
     field.text = "IDS_START";
     moviewriter::DefineEditText(w, field);
-    moviewriter::Place label;
-    label.depth = 3;
-    label.hasId = true;
-    label.id = 4;
-    label.hasName = true;
-    label.name = "label";
-    w.PlaceObject2(label);
+    fieldmovie::PlaceCharacter(w, 4, 3, "label");
     w.ShowFrame();
     w.DoAction(secondFrameCode);
     w.ShowFrame();
@@ -223,7 +193,7 @@ protected:
         Log->CreateLog(db::GAME_ID, Lines, false);
         Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
         Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-        MovieLog = GPtr<UIWidgetsMovieLog>::Adopt(new UIWidgetsMovieLog);
+        MovieLog = GPtr<MovieTraceLog>::Adopt(new MovieTraceLog);
         Loader->SetState(GMvState_Log, MovieLog.GetPtr());
         Opener = GPtr<UIWidgetsOpener>::Adopt(new UIWidgetsOpener);
         Loader->SetState(GMvState_FileOpener, Opener.GetPtr());
@@ -267,7 +237,7 @@ protected:
     UIWidgetsLogLines* Lines = nullptr;
     GPtr<GMvResourceLib> Lib;
     GPtr<GMvLoaderImpl> Loader;
-    GPtr<UIWidgetsMovieLog> MovieLog;
+    GPtr<MovieTraceLog> MovieLog;
     GPtr<UIWidgetsOpener> Opener;
     std::unique_ptr<UIWidgetsFactory> Factory;
 };

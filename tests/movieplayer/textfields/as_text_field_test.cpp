@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/fonts/font_provider.h"
 #include "movieplayer/movie/load_queue.h"
 #include "movieplayer/movie/movie_root.h"
@@ -28,6 +27,7 @@
 #include "movieplayer/textfields/as_text_format.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/text_editor_kit.h"
+#include "tests/movieplayer/textfields/field_movie_fixture.h"
 #include "tests/movieplayer/textfields/utf16_bytes.h"
 #include "tools/movie_action_writer.h"
 #include "tools/movie_edit_text_writer.h"
@@ -75,21 +75,14 @@ struct TfClassOptions {
 
 }  // namespace
 
-class TextFieldClassTest : public moviefixture::MovieTest {
+class TextFieldClassTest : public FieldMovieTest {
 protected:
     void SetUp() override
     {
         MovieTest::SetUp();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &TfClassTable());
+        OpenFieldLoader(&TfClassTable());
         gTfClassTraces.clear();
         gTfClassChanged = 0;
-    }
-    void TearDown() override
-    {
-        Root = nullptr;
-        Movie = nullptr;
-        MovieTest::TearDown();
     }
     using Options = TfClassOptions;
     static moviewriter::EditText Field(const std::string& text, bool input = true)
@@ -104,25 +97,7 @@ protected:
         return e;
     }
     // Laid-out font 2 "fieldfont": letters and the space, 512 em units wide.
-    static std::vector<uint8_t> FontTag()
-    {
-        moviewriter::Font2 font;
-        font.id = 2;
-        font.name = "fieldfont";
-        font.hasLayout = true;
-        font.ascent = 800;
-        font.descent = 224;
-        std::string chars = " ";
-        for (char c = 'a'; c <= 'z'; ++c) chars += c;
-        for (char c = 'A'; c <= 'Z'; ++c) chars += c;
-        for (char c : chars) {
-            font.glyphs.push_back(moviewriter::ShapeRecords(1, 0).End());
-            font.codes.push_back(uint16_t(c));
-            font.advances.push_back(512);
-            font.bounds.push_back({0, 512, -800, 0});
-        }
-        return moviewriter::DefineFont2Body(font);
-    }
+    static std::vector<uint8_t> FontTag() { return fieldmovie::BlankFontTag("fieldfont", " " + fieldmovie::Letters()); }
     GMvEditTextCharacter* Load(moviewriter::EditText e, const Options& o = Options())
     {
         moviewriter::Writer w;
@@ -135,29 +110,14 @@ protected:
             e.useOutlines = true;
         }
         moviewriter::DefineEditText(w, e);
-        moviewriter::Place p;
-        p.depth = o.depth;
-        p.hasId = true;
-        p.id = e.id;
-        p.hasName = true;
-        p.name = "field";
-        w.Tag(26, moviewriter::PlaceObject2Body(p));
+        fieldmovie::PlaceCharacter(w, e.id, o.depth, "field");
         if (!o.actions.empty()) w.DoAction(o.actions);
         w.ShowFrame();
         w.End();
         // The loader keeps movies by name: every movie gets its own.
         const std::string url = "ui/tf" + std::to_string(++Loads) + ".swf";
-        Add(url, moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
         Root = nullptr;
-        Movie = Create(url);
-        if (!Movie) return nullptr;
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
-        if (!Root) return nullptr;
-        Root->SetCharacterFactory(&Factory);
-        Root->Advance(0.0f);
-        GMvSprite* level = Root->GetLevelMovie(0);
-        Field1 = level ? dynamic_cast<GMvEditTextCharacter*>(level->GetCharacterAtDepth(o.depth)) : nullptr;
+        Field1 = FieldAt(PlayFirstFrame(url, w.Take()), o.depth);
         return Field1;
     }
     GASEnvironment* Env() { return Field1->GetASEnvironment(); }
@@ -221,9 +181,6 @@ protected:
         return s;
     }
 
-    GMvEditTextFactory Factory;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     GMvEditTextCharacter* Field1 = nullptr;
     int Loads = 0;
 };

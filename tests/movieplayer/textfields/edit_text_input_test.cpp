@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "movieplayer/binding/font_manager.h"
-#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/builtins/as_drop_shadow_filter.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "tests/movieplayer/textfields/field_movie_fixture.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_font_writer.h"
 #include "tools/movie_shape_writer.h"
@@ -64,20 +64,13 @@ void RecordInputCall(const GASFnCall& fn)
 
 }  // namespace
 
-class EditTextInputTest : public moviefixture::MovieTest {
+class EditTextInputTest : public FieldMovieTest {
 protected:
     void SetUp() override
     {
         MovieTest::SetUp();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr());
+        OpenFieldLoader();
         gInputCalls = InputCalls();
-    }
-    void TearDown() override
-    {
-        Root = nullptr;
-        Movie = nullptr;
-        MovieTest::TearDown();
     }
     static moviewriter::EditText Input(const std::string& text)
     {
@@ -95,22 +88,7 @@ protected:
     // space, each 512 em units wide, 1024 units from ascent to descent.
     static std::vector<uint8_t> FontTag()
     {
-        moviewriter::Font2 font;
-        font.id = 2;
-        font.name = "fieldfont";
-        font.hasLayout = true;
-        font.ascent = 800;
-        font.descent = 224;
-        std::string chars = " 0123456789";
-        for (char c = 'a'; c <= 'z'; ++c) chars += c;
-        for (char c = 'A'; c <= 'Z'; ++c) chars += c;
-        for (char c : chars) {
-            font.glyphs.push_back(moviewriter::ShapeRecords(1, 0).End());
-            font.codes.push_back(uint16_t(c));
-            font.advances.push_back(512);
-            font.bounds.push_back({0, 512, -800, 0});
-        }
-        return moviewriter::DefineFont2Body(font);
+        return fieldmovie::BlankFontTag("fieldfont", " 0123456789" + fieldmovie::Letters());
     }
     // A field that names no font takes the laid-out one at 12 px.
     static moviewriter::EditText WithLaidOutFont(moviewriter::EditText e)
@@ -132,36 +110,22 @@ protected:
         w.Tag(48, FontTag());
         e = WithLaidOutFont(e);
         moviewriter::DefineEditText(w, e);
-        moviewriter::Place p;
-        p.depth = 1;
-        p.hasId = true;
-        p.id = e.id;
-        p.hasName = true;
-        p.name = "field";
         if (inClip) {
             moviewriter::Writer nested;
-            nested.Tag(26, moviewriter::PlaceObject2Body(p));
+            fieldmovie::PlaceCharacter(nested, e.id, 1, "field");
             nested.ShowFrame();
             nested.End();
             w.DefineSprite(5, 1, nested.Take());
-            p.id = 5;
-            p.name = "clip";
+            fieldmovie::PlaceCharacter(w, 5, 1, "clip");
+        } else {
+            fieldmovie::PlaceCharacter(w, e.id, 1, "field");
         }
-        w.Tag(26, moviewriter::PlaceObject2Body(p));
         if (more) more(w);
         w.ShowFrame();
         w.End();
-        Add("ui/input.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
-        Movie = Create("ui/input.swf");
-        if (!Movie) return nullptr;
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
-        if (!Root) return nullptr;
-        Root->SetCharacterFactory(&Factory);
-        Root->Advance(0.0f);
-        GMvSprite* parent = Root->GetLevelMovie(0);
+        GMvSprite* parent = PlayFirstFrame("ui/input.swf", w.Take());
         if (parent && inClip) parent = dynamic_cast<GMvSprite*>(parent->GetCharacterAtDepth(1));
-        return parent ? dynamic_cast<GMvEditTextCharacter*>(parent->GetCharacterAtDepth(1)) : nullptr;
+        return FieldAt(parent, 1);
     }
     void Key(unsigned code, uint8_t keys = 0, uint32_t wchar = 0)
     {
@@ -220,9 +184,6 @@ protected:
         }
     }
 
-    GMvEditTextFactory Factory;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     EditTextParentVariables Variables;
 };
 

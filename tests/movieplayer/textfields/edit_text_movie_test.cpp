@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/renderer/null_renderer.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/mesh_cache.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
+#include "tests/movieplayer/textfields/field_movie_fixture.h"
 #include "tools/movie_edit_text_writer.h"
 
 class MovieFieldRecorder : public NullRendererBase {
@@ -33,18 +33,16 @@ private:
     GColor fill, line;
 };
 
-class EditTextMovieTest : public moviefixture::MovieTest {
+class EditTextMovieTest : public FieldMovieTest {
 protected:
     void SetUp() override
     {
         MovieTest::SetUp();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr());
+        OpenFieldLoader();
     }
     void TearDown() override
     {
-        Root = nullptr;
-        Movie = nullptr;
+        CloseMovie();
         Config = nullptr;
         Meshes = nullptr;
         Renderer = nullptr;
@@ -63,20 +61,10 @@ protected:
         e.hasText = true;
         e.text = "Hello";
         moviewriter::DefineEditText(w, e);
-        moviewriter::Place p;
-        p.depth = 1;
-        p.hasId = true;
-        p.id = 1;
-        w.Tag(26, moviewriter::PlaceObject2Body(p));
+        fieldmovie::PlaceCharacter(w, 1, 1);
         w.ShowFrame();
         w.End();
-        Add("ui/field.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
-        Movie = Create("ui/field.swf");
-        ASSERT_NE(Movie.GetPtr(), nullptr);
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
-        ASSERT_NE(Root.GetPtr(), nullptr);
-        if (withFactory) Root->SetCharacterFactory(&Factory);
+        ASSERT_TRUE(StartMovie("ui/field.swf", w.Take(), withFactory));
         Renderer = GPtr<MovieFieldRecorder>::Adopt(new MovieFieldRecorder);
         Config = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(Renderer.GetPtr(), 0));
         Config->RenderFlags |= 0x100;  // the test sets no viewport
@@ -91,9 +79,6 @@ protected:
         return level ? level->GetCharacterAtDepth(1) : nullptr;
     }
 
-    GMvEditTextFactory Factory;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     GPtr<MovieFieldRecorder> Renderer;
     GPtr<GMvRenderConfig> Config;
     GPtr<GMvMeshCacheManager> Meshes;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/binding/movie_fixture.h"
 #include "movieplayer/builtins/as_bitmap_data.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_array_object.h"
@@ -20,6 +19,7 @@
 #include "movieplayer/textfields/as_style_sheet.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "movieplayer/textlayout/image_substitutor.h"
+#include "tests/movieplayer/textfields/field_movie_fixture.h"
 #include "tools/movie_edit_text_writer.h"
 #include "tools/movie_font_writer.h"
 #include "tools/movie_image_writer.h"
@@ -61,40 +61,24 @@ public:
 
 }  // namespace imgsubtest
 
-class ImageSubstitutionTest : public moviefixture::MovieTest {
+class ImageSubstitutionTest : public FieldMovieTest {
 protected:
     void SetUp() override
     {
         MovieTest::SetUp();
         Host.Loader = GPtr<imgsubtest::OneImageLoader>::Adopt(new imgsubtest::OneImageLoader);
         Classes.Images = &Host;
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), &Classes);
+        OpenFieldLoader(&Classes);
     }
     void TearDown() override
     {
-        Root = nullptr;
-        Movie = nullptr;
+        CloseMovie();
         Host.Loader = nullptr;
         MovieTest::TearDown();
     }
     static std::vector<uint8_t> FontTag()
     {
-        moviewriter::Font2 font;
-        font.id = 2;
-        font.name = "substfont";
-        font.hasLayout = true;
-        font.ascent = 800;
-        font.descent = 224;
-        std::string chars = " 0123456789:)";
-        for (char c = 'a'; c <= 'z'; ++c) chars += c;
-        for (char c : chars) {
-            font.glyphs.push_back(moviewriter::ShapeRecords(1, 0).End());
-            font.codes.push_back(uint16_t(c));
-            font.advances.push_back(512);
-            font.bounds.push_back({0, 512, -800, 0});
-        }
-        return moviewriter::DefineFont2Body(font);
+        return fieldmovie::BlankFontTag("substfont", " 0123456789:)abcdefghijklmnopqrstuvwxyz");
     }
     // One frame: the exported red square "square" (id 5), the font exported
     // as "notimage", and an HTML field named "field" at depth 1.
@@ -115,25 +99,10 @@ protected:
         e.fontHeight = 240;
         e.useOutlines = true;
         moviewriter::DefineEditText(w, e);
-        moviewriter::Place p;
-        p.depth = 1;
-        p.hasId = true;
-        p.id = 1;
-        p.hasName = true;
-        p.name = "field";
-        w.Tag(26, moviewriter::PlaceObject2Body(p));
+        fieldmovie::PlaceCharacter(w, 1, 1, "field");
         w.ShowFrame();
         w.End();
-        Add("ui/subst.swf", moviewriter::SimpleMovie(moviewriter::Signature::FWS, moviewriter::MovieHeader(), w.Take()));
-        Movie = Create("ui/subst.swf");
-        if (!Movie) return nullptr;
-        GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
-        if (!Root) return nullptr;
-        Root->SetCharacterFactory(&Factory);
-        Root->Advance(0.0f);
-        GMvSprite* level = Root->GetLevelMovie(0);
-        return level ? dynamic_cast<GMvEditTextCharacter*>(level->GetCharacterAtDepth(1)) : nullptr;
+        return FieldAt(PlayFirstFrame("ui/subst.swf", w.Take()), 1);
     }
 
     GASEnvironment* Env() { return Field->GetASEnvironment(); }
@@ -214,9 +183,6 @@ protected:
 
     imgsubtest::MovieHostImages Host;
     GASScriptClassTable Classes;
-    GMvEditTextFactory Factory;
-    GPtr<GMvMovieDefImpl> Movie;
-    GPtr<GMvMovieRoot> Root;
     GMvEditTextCharacter* Field = nullptr;
 };
 

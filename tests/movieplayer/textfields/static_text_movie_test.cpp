@@ -69,19 +69,7 @@ protected:
     void Load()
     {
         moviewriter::Writer w;
-        moviewriter::Font2 f;
-        f.id = 2;
-        f.name = "Snap";
-        f.hasLayout = true;
-        for (int i = 0; i < 5; ++i) {
-            f.glyphs.push_back(moviewriter::ShapeRecords(1, 0, 2).End());
-            f.codes.push_back(uint16_t('a' + i));
-            f.advances.push_back(512);
-            f.bounds.push_back({10, 500, -700, 0});
-        }
-        f.ascent = 900;
-        f.descent = 124;
-        w.Tag(48, moviewriter::DefineFont2Body(f));
+        w.Tag(48, moviewriter::DefineFont2Body(SnapFont()));
         auto text = [&w](uint16_t id, std::vector<uint32_t> glyphs) {
             moviewriter::StaticText t;
             t.id = id;
