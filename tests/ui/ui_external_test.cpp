@@ -65,6 +65,15 @@ std::string UIExternalReadFile(const std::string& path)
     return text.str();
 }
 
+// Sets screens up over factory with the test's UI sound table, every posted
+// message written into posted.
+bool UIExternalScreens(UI::cScreenManager& screens, UI::MovieFactory& factory, std::vector<std::string>& posted)
+{
+    screens.SetMovieFactory(&factory);
+    screens.SetAppPoster([&posted](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
+    return screens.GetUISounds().LoadString(kUIExternalSounds);
+}
+
 // ExternalInterface.call(args...): arguments pushed last first, their count,
 // the class object and the method's name; the result is traced.
 void UIExternalTracedCall(ActionWriter& a, const std::vector<PushItem>& args)
@@ -171,10 +180,8 @@ TEST_F(UIWidgetsTest, AScreensMovieCallsTheGameAndAlwaysGetsUndefined)
     Opener->Files["ui/calls.gmv"] = UIWidgetsMenuMovie(code);
 
     UI::cScreenManager screens;
-    screens.SetMovieFactory(Factory.get());
     std::vector<std::string> posted;
-    screens.SetAppPoster([&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
-    ASSERT_TRUE(screens.GetUISounds().LoadString(kUIExternalSounds));
+    ASSERT_TRUE(UIExternalScreens(screens, *Factory, posted));
     UIExternalScreen screen;
     ASSERT_TRUE(screens.LoadScreen(screen, "ui/calls.gmv"));
     std::vector<UIExternalCall> widgetCalls;
@@ -221,10 +228,8 @@ TEST_F(UIWidgetsTest, AScreensMovieReachesItsScreenFromItsFirstFrame)
     Opener->Files["ui/first.gmv"] = moviewriter::SimpleMovie(moviewriter::Signature::FWS, {}, w.Take());
 
     UI::cScreenManager screens;
-    screens.SetMovieFactory(Factory.get());
     std::vector<std::string> posted;
-    screens.SetAppPoster([&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
-    ASSERT_TRUE(screens.GetUISounds().LoadString(kUIExternalSounds));
+    ASSERT_TRUE(UIExternalScreens(screens, *Factory, posted));
     UIExternalScreen screen;
     ASSERT_TRUE(screens.LoadScreen(screen, "ui/menu.gmv"));
     std::vector<UIExternalCall> widgetCalls;
@@ -305,9 +310,7 @@ TEST_F(UIWidgetsTest, AMovieThatOutlivesItsScreenManagerPostsNothing)
     std::vector<std::string> posted;
     UIExternalScreen screen;
     auto screens = std::make_unique<UI::cScreenManager>();
-    screens->SetMovieFactory(Factory.get());
-    screens->SetAppPoster([&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
-    ASSERT_TRUE(screens->GetUISounds().LoadString(kUIExternalSounds));
+    ASSERT_TRUE(UIExternalScreens(*screens, *Factory, posted));
     ASSERT_TRUE(screens->LoadScreen(screen, "ui/calls.gmv"));
     screens.reset();
     MovieLog->Traces.clear();
