@@ -70,7 +70,8 @@ void ExternalInterfaceHandler::Callback(GMvMovieView* movieView, const char* met
         return;
     }
     if (const char* sound = mScreen->GetUISound(methodName)) PlayUISound(sound);
-    Widget* widget = first ? mScreen->FindWidget(first) : nullptr;
+    // Before the screen takes the movie (its first frame runs earlier) the bound widgets are another movie's.
+    Widget* widget = first && movieView == mScreen->GetMovie() ? mScreen->FindWidget(first) : nullptr;
     if (!widget) {
         db::Log(db::GAME_ID, "UI: external call '%s' names no widget of the screen ('%s')", methodName,
                 first ? first : "");

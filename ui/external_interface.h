@@ -4,7 +4,8 @@
 // "playsound" plays the UI sound named by the first argument, "screenevent"
 // raises the screen event named by the first argument, and every other
 // method plays the screen's UI sound for that method and goes to the widget
-// whose name is the first argument. The script always gets undefined back.
+// whose name is the first argument, when the call comes from the screen's
+// own movie. The script always gets undefined back.
 // Every string from the movie is only a key of a table (UI sounds, screen
 // events, widget names); none reaches a shell, a path or a format.
 

@@ -4,7 +4,6 @@
 
 #include "app/messages/messages.h"
 #include "foundation/log.h"
-#include "movieplayer/loader/state_bag.h"
 #include "movieplayer/display/event.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie/movie_view.h"
@@ -28,25 +27,21 @@ void Form::UnbindAll()
     mWidgets.clear();
 }
 
-void Form::SetMovie(GPtr<GMvMovieView> movie)
+void Form::SetMovie(GPtr<GMvMovieView> movie, ExternalInterfaceHandler* calls)
 {
     UnbindAll();
-    if (mCalls) {
-        mCalls->SetScreen(nullptr);
-        mCalls = nullptr;
-    }
+    if (mCalls && mCalls.GetPtr() != calls) mCalls->SetScreen(nullptr);
+    mCalls = calls;
     mMovie = std::move(movie);
 }
 
-bool Form::InstallExternalInterface(std::shared_ptr<const UISounds> sounds, std::function<void(const sMessage&)> post)
+GPtr<ExternalInterfaceHandler> Form::MakeExternalInterface(std::shared_ptr<const UISounds> sounds,
+                                                           std::function<void(const sMessage&)> post)
 {
-    if (!mMovie) return false;
-    if (mCalls) mCalls->SetScreen(nullptr);
-    mCalls = GPtr<ExternalInterfaceHandler>::Adopt(new ExternalInterfaceHandler(std::move(sounds), std::move(post)));
-    mCalls->SetScreen(this);
-    // The movie takes its handler at its next advance.
-    mMovie->SetState(GMvState_ExternalInterface, mCalls.GetPtr());
-    return true;
+    GPtr<ExternalInterfaceHandler> calls =
+        GPtr<ExternalInterfaceHandler>::Adopt(new ExternalInterfaceHandler(std::move(sounds), std::move(post)));
+    calls->SetScreen(this);
+    return calls;
 }
 
 bool Form::BindWidget(Widget& widget, const char* name)

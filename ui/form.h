@@ -29,13 +29,17 @@ public:
     Form& operator=(const Form&) = delete;
     virtual ~Form();
 
-    // The movie the form drives. A new movie unbinds every widget of the old one.
-    void SetMovie(GPtr<GMvMovieView> movie);
+    // The movie the form drives. A new movie unbinds every widget of the old
+    // one. calls is the handler the movie was made with, if it came from
+    // MakeExternalInterface: the form keeps it routed here while the movie stays.
+    void SetMovie(GPtr<GMvMovieView> movie, ExternalInterfaceHandler* calls = nullptr);
     GMvMovieView* GetMovie() const { return mMovie.GetPtr(); }
-    // Routes the movie's external calls to this form: UI sounds by the names
-    // of sounds, posted through post. Needs a movie; replaces any handler the
-    // movie had.
-    bool InstallExternalInterface(std::shared_ptr<const UISounds> sounds, std::function<void(const sMessage&)> post);
+    // A handler that routes a movie's external calls to this form: UI sounds
+    // by the names of sounds, posted through post. Made before the movie, so
+    // that the movie's first frame already reaches the form; its widgets are
+    // reached only from the movie the form holds.
+    GPtr<ExternalInterfaceHandler> MakeExternalInterface(std::shared_ptr<const UISounds> sounds,
+                                                         std::function<void(const sMessage&)> post);
 
     // Binds widget to the element at name, a path in the movie
     // ("menu.start"). False, the widget left unbound and a log line, when

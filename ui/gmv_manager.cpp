@@ -263,7 +263,7 @@ void cGMVManager::SetTranslator(GPtr<GMvTranslator> translator)
     if (mInitialized && mLoader) mLoader->SetState(GMvState_Translator, mTranslator.GetPtr());
 }
 
-GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url)
+GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterface* calls)
 {
     if (!mInitialized || !mLoader) {
         db::Log(db::_UI__ID, "cGMVManager: movie '%s' asked for while the movie player is stopped",
@@ -288,7 +288,7 @@ GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url)
     }
     if (auto* root = dynamic_cast<GMvMovieRoot*>(view.GetPtr())) root->SetCharacterFactory(mTextFactory.get());
     view->SetState(GMvState_FSCommandHandler, mFSCommand.GetPtr());
-    view->SetState(GMvState_ExternalInterface, mExternal.GetPtr());
+    view->SetState(GMvState_ExternalInterface, calls ? calls : mExternal.GetPtr());
     view->Advance(0.0f);
     return view;
 }

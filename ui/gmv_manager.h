@@ -70,9 +70,10 @@ public:
     bool Finalize();
     bool IsInitialized() const { return mInitialized; }
 
-    // A view of the movie at url with the UI's handlers, or null with a line
-    // on "_UI_".
-    GPtr<GMvMovieView> CreateMovie(const char* url) override;
+    // A view of the movie at url with the UI's handlers (calls, when given,
+    // in place of the manager's external-interface handler), or null with a
+    // line on "_UI_".
+    GPtr<GMvMovieView> CreateMovie(const char* url, GMvExternalInterface* calls = nullptr) override;
 
     // The translator of the UI's texts (state 3); null puts back the base
     // translator, which translates nothing. Takes effect at once.

@@ -11,7 +11,9 @@ class MovieFactory {
 public:
     virtual ~MovieFactory() = default;
     // A new view of the movie at url (a path in the virtual file system), or null with a log line.
-    virtual GPtr<GMvMovieView> CreateMovie(const char* url) = 0;
+    // calls, when given, answers the view's external calls from its first frame on, in place of
+    // the factory's own handler: a screen hears what its movie says as it loads.
+    virtual GPtr<GMvMovieView> CreateMovie(const char* url, GMvExternalInterface* calls = nullptr) = 0;
 };
 
 }  // namespace UI

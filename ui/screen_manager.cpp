@@ -8,6 +8,7 @@
 #include "movieplayer/movie/movie_view.h"
 #include "movieplayer/sound/audio_base.h"
 #include "movieplayer/sound/sound_renderer.h"
+#include "ui/external_interface.h"
 #include "ui/form.h"
 
 namespace UI {
@@ -86,16 +87,19 @@ bool cScreenManager::LoadScreen(Form& form, const char* url)
         db::Log(db::GAME_ID, "UI::cScreenManager::LoadScreen - no movie factory for '%s'", url);
         return false;
     }
-    GPtr<GMvMovieView> movie = mFactory->CreateMovie(url);
+    auto poster = [post = std::weak_ptr(mPost)](const sMessage& m) {
+        if (auto live = post.lock(); live && *live) (*live)(m);
+    };
+    // The movie's first frame runs as it is made: the screen's handler must be there already.
+    GPtr<ExternalInterfaceHandler> calls = form.MakeExternalInterface(mSounds, std::move(poster));
+    GPtr<GMvMovieView> movie = mFactory->CreateMovie(url, calls.GetPtr());
     if (!movie) {
+        calls->SetScreen(nullptr);
         db::Log(db::GAME_ID, "UI::cScreenManager::LoadScreen - '%s' did not load", url);
         return false;
     }
     ApplyMasterVolume(movie.GetPtr());
-    form.SetMovie(std::move(movie));
-    form.InstallExternalInterface(mSounds, [post = std::weak_ptr(mPost)](const sMessage& m) {
-        if (auto live = post.lock(); live && *live) (*live)(m);
-    });
+    form.SetMovie(std::move(movie), calls.GetPtr());
     if (form.mManager != this) {
         if (form.mManager) form.mManager->ForgetScreen(&form);
         form.mManager = this;

@@ -528,6 +528,56 @@ TEST_F(GMvManagerTest, AScriptsExternalCallReachesTheSinkOnTheFirstFrame)
     manager.Finalize();
 }
 
+// A view made with a handler of its own answers through it from its first
+// frame on; the manager's handler and its sink hear nothing of that view,
+// and the host-command handler stays the manager's.
+TEST_F(GMvManagerTest, AViewMadeWithItsOwnHandlerAnswersThroughItFromTheFirstFrame)
+{
+    mFolder.Write("ui/call.gmv", gmvhost::ExternalCallMovie());
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    RecordingSink sink;
+    manager.SetExternalInterfaceSink(&sink);
+    struct OwnHandler : GMvExternalInterface {
+        void Callback(GMvMovieView* view, const char* method, const GMvValue*, unsigned) override
+        {
+            Methods.push_back(method ? method : "(null)");
+            view->SetExternalInterfaceRetVal(GMvValue("own"));
+        }
+        std::vector<std::string> Methods;
+    };
+    GPtr<OwnHandler> own = GPtr<OwnHandler>::Adopt(new OwnHandler);
+    GPtr<GMvMovieView> view = manager.CreateMovie("ui/call.gmv", own.GetPtr());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(own->Methods, std::vector<std::string>{"playsound"});
+    EXPECT_TRUE(sink.Methods.empty());
+    GMvValue answer;
+    ASSERT_TRUE(view->GetVariable(&answer, "answer"));
+    ASSERT_EQ(answer.GetType(), GMvValue::VT_String);
+    EXPECT_STREQ(answer.GetString(), "own");
+
+    // A view made without one still goes to the manager's handler.
+    GPtr<GMvMovieView> plain = manager.CreateMovie("ui/call.gmv");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(sink.Methods.size(), 1u);
+    EXPECT_EQ(own->Methods.size(), 1u);
+    GPtr<GMvState> calls = GPtr<GMvState>::Adopt(view->GetStateAddRef(9));
+    EXPECT_EQ(calls.GetPtr(), own.GetPtr());
+    GPtr<GMvState> command = GPtr<GMvState>::Adopt(view->GetStateAddRef(8));
+    GPtr<GMvState> plainCommand = GPtr<GMvState>::Adopt(plain->GetStateAddRef(8));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command.GetPtr(), plainCommand.GetPtr());
+
+    calls = nullptr;
+    command = nullptr;
+    plainCommand = nullptr;
+    view = nullptr;
+    plain = nullptr;
+    own = nullptr;
+    manager.SetExternalInterfaceSink(nullptr);
+    manager.Finalize();
+}
+
 // The flags require the game's own movie format, and the opener keeps to the
 // file system: each failure is a null view and a line on "_UI_".
 TEST_F(GMvManagerTest, MoviesThatCannotBeMadeAreNullWithALine)

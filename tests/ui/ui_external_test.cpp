@@ -65,6 +65,15 @@ std::string UIExternalReadFile(const std::string& path)
     return text.str();
 }
 
+// Sets screens up over factory with the test's UI sound table, every posted
+// message written into posted.
+bool UIExternalScreens(UI::cScreenManager& screens, UI::MovieFactory& factory, std::vector<std::string>& posted)
+{
+    screens.SetMovieFactory(&factory);
+    screens.SetAppPoster([&posted](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
+    return screens.GetUISounds().LoadString(kUIExternalSounds);
+}
+
 // ExternalInterface.call(args...): arguments pushed last first, their count,
 // the class object and the method's name; the result is traced.
 void UIExternalTracedCall(ActionWriter& a, const std::vector<PushItem>& args)
@@ -171,10 +180,8 @@ TEST_F(UIWidgetsTest, AScreensMovieCallsTheGameAndAlwaysGetsUndefined)
     Opener->Files["ui/calls.gmv"] = UIWidgetsMenuMovie(code);
 
     UI::cScreenManager screens;
-    screens.SetMovieFactory(Factory.get());
     std::vector<std::string> posted;
-    screens.SetAppPoster([&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
-    ASSERT_TRUE(screens.GetUISounds().LoadString(kUIExternalSounds));
+    ASSERT_TRUE(UIExternalScreens(screens, *Factory, posted));
     UIExternalScreen screen;
     ASSERT_TRUE(screens.LoadScreen(screen, "ui/calls.gmv"));
     std::vector<UIExternalCall> widgetCalls;
@@ -199,6 +206,44 @@ TEST_F(UIWidgetsTest, AScreensMovieCallsTheGameAndAlwaysGetsUndefined)
     ASSERT_EQ(movie->GetCurrentFrame(), 1u);
     EXPECT_EQ(posted, (std::vector<std::string>{"3 drask/UI/select (0, 0)"}));
     EXPECT_EQ(screen.Events.size(), 1u);
+}
+
+// A screen movie's first frame already reaches its screen: the calls it
+// makes as it loads are not lost to the time before the screen takes it.
+// Widgets still bound to the screen's former movie hear none of them.
+TEST_F(UIWidgetsTest, AScreensMovieReachesItsScreenFromItsFirstFrame)
+{
+    ActionWriter a;
+    UIExternalTracedCall(a, {PushItem::String("playsound"), PushItem::String("ui_select")});
+    UIExternalTracedCall(a, {PushItem::String("screenevent"), PushItem::String("menuShown")});
+    UIExternalTracedCall(a, {PushItem::String("onPress"), PushItem::String("start")});
+    a.Op(ActionWriter::Stop);
+    a.Op(ActionWriter::End);
+    const std::vector<uint8_t> code = a.Finish();
+    ASSERT_TRUE(a.Error().empty()) << a.Error();
+    moviewriter::Writer w;
+    w.DoAction(code);
+    w.ShowFrame();
+    w.End();
+    Opener->Files["ui/first.gmv"] = moviewriter::SimpleMovie(moviewriter::Signature::FWS, {}, w.Take());
+
+    UI::cScreenManager screens;
+    std::vector<std::string> posted;
+    ASSERT_TRUE(UIExternalScreens(screens, *Factory, posted));
+    UIExternalScreen screen;
+    ASSERT_TRUE(screens.LoadScreen(screen, "ui/menu.gmv"));
+    std::vector<UIExternalCall> widgetCalls;
+    UIExternalWidget start(&widgetCalls);
+    ASSERT_TRUE(screen.BindWidget(start, "start"));
+    MovieLog->Traces.clear();
+
+    ASSERT_TRUE(screens.LoadScreen(screen, "ui/first.gmv"));
+    EXPECT_EQ(posted, (std::vector<std::string>{"3 drask/UI/select (0, 0)", "3 drask/UI/back (0, 0)"}));
+    EXPECT_EQ(screen.Events, (std::vector<std::string>{"menuShown"}));
+    EXPECT_TRUE(widgetCalls.empty());
+    EXPECT_FALSE(start.IsBinded());
+    EXPECT_EQ(MovieLog->Traces, std::vector<std::string>(3, "undefined"));
+    EXPECT_EQ(screens.GetActiveCount(), 1u);
 }
 
 TEST(UIExternalSounds, TheShippedTableNamesEventsOfTheSoundProject)
@@ -265,9 +310,7 @@ TEST_F(UIWidgetsTest, AMovieThatOutlivesItsScreenManagerPostsNothing)
     std::vector<std::string> posted;
     UIExternalScreen screen;
     auto screens = std::make_unique<UI::cScreenManager>();
-    screens->SetMovieFactory(Factory.get());
-    screens->SetAppPoster([&](const sMessage& m) { posted.push_back(UIExternalPosted(m)); });
-    ASSERT_TRUE(screens->GetUISounds().LoadString(kUIExternalSounds));
+    ASSERT_TRUE(UIExternalScreens(*screens, *Factory, posted));
     ASSERT_TRUE(screens->LoadScreen(screen, "ui/calls.gmv"));
     screens.reset();
     MovieLog->Traces.clear();

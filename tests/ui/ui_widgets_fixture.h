@@ -89,7 +89,7 @@ public:
 class UIWidgetsFactory : public UI::MovieFactory {
 public:
     explicit UIWidgetsFactory(GMvLoaderImpl* loader) : Loader(loader) {}
-    GPtr<GMvMovieView> CreateMovie(const char* url) override
+    GPtr<GMvMovieView> CreateMovie(const char* url, GMvExternalInterface* calls = nullptr) override
     {
         Requests.push_back(url ? url : "");
         GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(url ? Loader->CreateMovie(url, 1) : nullptr);
@@ -99,6 +99,8 @@ public:
         if (!view) return view;
         // Text fields come from the text-field library, as the game installs it.
         static_cast<GMvMovieRoot*>(view.GetPtr())->SetCharacterFactory(&TextFields);
+        // The game's manager has a handler of its own for views made without one.
+        if (calls) view->SetState(GMvState_ExternalInterface, calls);
         view->Advance(0.0f, 0);
         return view;
     }
