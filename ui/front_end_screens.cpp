@@ -29,7 +29,7 @@ bool FrontEndScreen::Load()
     cScreenManager* manager = cScreenManager::s_instance;
     if (!manager || !manager->LoadScreen(*this, MovieOf(mKind))) return false;
     TakeKeyFocus();
-    // The movie takes the screen's call handler as it advances: before any key.
+    // A zero-time advance runs what the focus change queued, before any key.
     Advance(0.0f);
     return true;
 }
