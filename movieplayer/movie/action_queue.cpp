@@ -61,7 +61,9 @@ void GMvActionEntry::ClearAction()
     Kind = Entry_None;
     Buffer = nullptr;
     Character = nullptr;
-    Function = GASFunctionRef();
+    // Most entries never hold a script function: no calls for them.
+    if (Function.Function || Function.pLocalFrame) Function.DropRefs();
+    Function.Flags = 0;
     NativeFunction = nullptr;
     Event = GMvEventId();
     Arguments.clear();
@@ -163,13 +165,14 @@ unsigned GMvActionQueue::StartNewSession(unsigned* prevSessionId)
 void GMvActionQueue::AddToFreeList(GMvActionEntry* entry)
 {
     if (!entry) return;
-    entry->ClearAction();
     if (FreeCount < MaxPooledEntries) {
+        entry->ClearAction();
         entry->Next = FreeList;
         FreeList = entry;
         ++FreeCount;
     } else {
-        entry->Next = nullptr;
+        // Its destructor drops what it holds; clearing it first would do
+        // that work twice.
         DestroyEntry(entry);
     }
 }
@@ -182,6 +185,20 @@ void GMvActionQueue::Clear()
 }
 
 // Iterators
+
+namespace {
+
+// Entries of one priority lie far apart, among the others, so each one taken
+// would wait on memory: the next one is fetched while the caller runs this
+// one. All its lines, as running and freeing it reads every field.
+void PrefetchActionEntry(const GMvActionEntry* entry)
+{
+    const char* p = reinterpret_cast<const char*>(entry);
+    for (size_t offset = 0; offset < sizeof(GMvActionEntry); offset += 64) __builtin_prefetch(p + offset);
+    __builtin_prefetch(p + sizeof(GMvActionEntry) - 1);
+}
+
+}  // namespace
 
 GMvActionQueueIterator::GMvActionQueueIterator(GMvActionQueue* queue)
     : ModId(queue ? queue->ChangeCount : 0), pActionQueue(queue)
@@ -219,7 +236,10 @@ GMvActionEntry* GMvActionQueueIterator::getNext()
         if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next;
         list.Head = entry->Next;
         entry->Next = nullptr;
-        if (!list.Head) list.InsertionPoint = list.Tail = nullptr;
+        if (!list.Head)
+            list.InsertionPoint = list.Tail = nullptr;
+        else
+            PrefetchActionEntry(list.Head);
         return Return(entry);
     }
     return Return(nullptr);
