@@ -188,15 +188,10 @@ void GMvActionQueue::Clear()
 
 namespace {
 
-// Entries of one priority lie far apart, among the others, so each one taken
-// would wait on memory: the next one is fetched while the caller runs this
-// one. All its lines, as running and freeing it reads every field.
-void PrefetchActionEntry(const GMvActionEntry* entry)
-{
-    const char* p = reinterpret_cast<const char*>(entry);
-    for (size_t offset = 0; offset < sizeof(GMvActionEntry); offset += 64) __builtin_prefetch(p + offset);
-    __builtin_prefetch(p + sizeof(GMvActionEntry) - 1);
-}
+// Entries of one priority lie far apart, among the others, and a long queue
+// is out of the cache: each entry taken would wait on memory for its link.
+// The next one is fetched while the caller runs this one.
+void PrefetchActionEntry(const GMvActionEntry* entry) { __builtin_prefetch(entry); }
 
 }  // namespace
 
