@@ -167,14 +167,18 @@ void GMvActionQueue::AddToFreeList(GMvActionEntry* entry)
     if (!entry) return;
     if (FreeCount < MaxPooledEntries) {
         entry->ClearAction();
-        entry->Next = FreeList;
-        FreeList = entry;
-        ++FreeCount;
-    } else {
-        // Its destructor drops what it holds; clearing it first would do
-        // that work twice.
-        DestroyEntry(entry);
+        // What the entry held may have run code, on its release, that
+        // filled the pool meanwhile.
+        if (FreeCount < MaxPooledEntries) {
+            entry->Next = FreeList;
+            FreeList = entry;
+            ++FreeCount;
+            return;
+        }
     }
+    // Its destructor drops what it holds: no clearing first, which would do
+    // that work twice.
+    DestroyEntry(entry);
 }
 
 void GMvActionQueue::Clear()
