@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "bench_support.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/script/as_object.h"
@@ -24,6 +26,22 @@ constexpr double ActionQueueGoal = 2.0;
 constexpr int ActionQueueEntries = 100000;
 
 unsigned long ActionQueueRuns = 0;
+
+// Where the queue's time goes, for the best run: queuing, draining, and the
+// page faults the run took (memory handed back and touched again shows here).
+struct ActionQueueParts {
+    double QueueSeconds = 0;
+    double DrainSeconds = 0;
+    long PageFaults = 0;
+};
+ActionQueueParts ActionQueueLast;
+
+long ActionQueueMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 void ActionQueueNative(const GASFnCall&)
 {
@@ -62,14 +80,19 @@ double TimeActionQueue(GMvMovieRoot* root, GMvASCharacter* ch, const std::vector
 {
     GMvActionQueue& queue = root->GetActionQueue();
     ActionQueueRuns = 0;
+    const long faults = ActionQueueMinorFaults();
     const auto start = std::chrono::steady_clock::now();
     for (int p : priorities) {
         GMvActionEntry* e = queue.InsertEntry(p);
         if (!e) std::abort();
         e->SetAction(ch, ActionQueueNative);
     }
+    const auto queued = std::chrono::steady_clock::now();
     root->DoActions();
     const double seconds = ActionQueueSeconds(start);
+    ActionQueueLast.QueueSeconds = std::chrono::duration<double>(queued - start).count();
+    ActionQueueLast.DrainSeconds = seconds - ActionQueueLast.QueueSeconds;
+    ActionQueueLast.PageFaults = ActionQueueMinorFaults() - faults;
     if (ActionQueueRuns != unsigned(ActionQueueEntries)) {
         std::fprintf(stderr, "action queue ran %lu of %d entries\n", ActionQueueRuns, ActionQueueEntries);
         std::exit(1);
@@ -111,6 +134,7 @@ void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
     desc.Granularity = 0x10000;
     GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("MovieView \"action_queue_bench\"", desc);
     double ours = 1e9, deques = 1e9;
+    ActionQueueParts best;
     {
         auto root = GPtr<GMvMovieRoot>::Adopt(new (heap) GMvMovieRoot(heap));
         auto ch = GPtr<ActionQueueCharacter>::Adopt(new (heap) ActionQueueCharacter(root.GetPtr()));
@@ -118,7 +142,11 @@ void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
         for (auto _ : state) {
             // The best of seven of each, to keep noise out of the ratio.
             for (int i = 0; i < 7; ++i) {
-                ours = std::min(ours, TimeActionQueue(root.GetPtr(), ch.GetPtr(), priorities));
+                const double t = TimeActionQueue(root.GetPtr(), ch.GetPtr(), priorities);
+                if (t < ours) {
+                    ours = t;
+                    best = ActionQueueLast;
+                }
                 deques = std::min(deques, TimeFunctionDeques(ch.GetPtr(), priorities));
             }
         }
@@ -128,6 +156,9 @@ void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
     state.counters["queue_ms"] = ours * 1e3;
     state.counters["deques_ms"] = deques * 1e3;
     state.counters["ratio"] = ActionQueueRatio;
+    state.counters["queue_insert_ms"] = best.QueueSeconds * 1e3;
+    state.counters["queue_drain_ms"] = best.DrainSeconds * 1e3;
+    state.counters["queue_faults"] = double(best.PageFaults);
     bench::CheckGoal("action queue / six std::function deques", ActionQueueRatio, ActionQueueGoal);
 }
 BENCHMARK(BM_ActionQueueVsFunctionDeques)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -61,7 +61,9 @@ void GMvActionEntry::ClearAction()
     Kind = Entry_None;
     Buffer = nullptr;
     Character = nullptr;
-    Function = GASFunctionRef();
+    // Most entries never hold a script function: no calls for them.
+    if (Function.Function || Function.pLocalFrame) Function.DropRefs();
+    Function.Flags = 0;
     NativeFunction = nullptr;
     Event = GMvEventId();
     Arguments.clear();
@@ -163,15 +165,20 @@ unsigned GMvActionQueue::StartNewSession(unsigned* prevSessionId)
 void GMvActionQueue::AddToFreeList(GMvActionEntry* entry)
 {
     if (!entry) return;
-    entry->ClearAction();
     if (FreeCount < MaxPooledEntries) {
-        entry->Next = FreeList;
-        FreeList = entry;
-        ++FreeCount;
-    } else {
-        entry->Next = nullptr;
-        DestroyEntry(entry);
+        entry->ClearAction();
+        // What the entry held may have run code, on its release, that
+        // filled the pool meanwhile.
+        if (FreeCount < MaxPooledEntries) {
+            entry->Next = FreeList;
+            FreeList = entry;
+            ++FreeCount;
+            return;
+        }
     }
+    // Its destructor drops what it holds: no clearing first, which would do
+    // that work twice.
+    DestroyEntry(entry);
 }
 
 void GMvActionQueue::Clear()
@@ -182,6 +189,15 @@ void GMvActionQueue::Clear()
 }
 
 // Iterators
+
+namespace {
+
+// Entries of one priority lie far apart, among the others, and a long queue
+// is out of the cache: each entry taken would wait on memory for its link.
+// The next one is fetched while the caller runs this one.
+void PrefetchActionEntry(const GMvActionEntry* entry) { __builtin_prefetch(entry); }
+
+}  // namespace
 
 GMvActionQueueIterator::GMvActionQueueIterator(GMvActionQueue* queue)
     : ModId(queue ? queue->ChangeCount : 0), pActionQueue(queue)
@@ -219,7 +235,10 @@ GMvActionEntry* GMvActionQueueIterator::getNext()
         if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next;
         list.Head = entry->Next;
         entry->Next = nullptr;
-        if (!list.Head) list.InsertionPoint = list.Tail = nullptr;
+        if (!list.Head)
+            list.InsertionPoint = list.Tail = nullptr;
+        else
+            PrefetchActionEntry(list.Head);
         return Return(entry);
     }
     return Return(nullptr);

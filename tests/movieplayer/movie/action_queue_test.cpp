@@ -1,6 +1,7 @@
 // The action queue: priority order, urgent work queued by a running action,
 // sessions, the entry pool, matching, dropped entries, and the limit that
 // stops a DoActions call that would never end.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -271,6 +272,57 @@ TEST_F(ActionQueueTest, ClearRunsNothingAndReleasesWhatEntriesHeld)
     Root = nullptr;
     EXPECT_TRUE(Journal.empty());
     EXPECT_EQ(ch->GetRefCount(), 1);
+}
+
+// Pooled entries are emptied and freed ones destroyed: either way nothing
+// they held stays referenced, and a pooled entry comes back empty.
+TEST_F(ActionQueueTest, RecycledAndFreedEntriesReleaseWhatTheyHeld)
+{
+    QueueCharacter* ch = Char("c");
+    const std::vector<GASValue> args = {GASValue(1), GASValue(2.5)};
+    auto fn = GPtr<GASHostFunctionObject>::Adopt(new GASHostFunctionObject([](const GASFnCall&) {}));
+    GPtr<GASActionBuffer> block = TraceBlock(Root.GetPtr(), "run");
+    ASSERT_NE(block.GetPtr(), nullptr);
+
+    // Rounds of four entries: all pooled, just past the pool, most freed.
+    for (const int rounds : {3, 13, 40}) {
+        SCOPED_TRACE(rounds);
+        for (int i = 0; i < rounds; ++i) {
+            QueueNative(ch, i % 6, NativeA, &args);
+            QueueEvent(ch, 4, GMvEventId(GMvEventId::Event_Press));
+            GMvActionEntry* call = Queue().InsertEntry(3);
+            ASSERT_NE(call, nullptr);
+            call->Kind = GMvActionEntry::Entry_Function;
+            call->Character = ch;
+            call->Function = GASFunctionRef(fn.GetPtr());
+            call->Arguments = args;
+            GMvActionEntry* frame = Queue().InsertEntry(5);
+            ASSERT_NE(frame, nullptr);
+            frame->Kind = GMvActionEntry::Entry_Buffer;
+            frame->Character = ch;
+            frame->Buffer = block;
+        }
+        EXPECT_EQ(Drain().size(), size_t(4 * rounds));
+        EXPECT_EQ(ch->GetRefCount(), 1);
+        EXPECT_EQ(fn->GetRefCount(), 1);
+        EXPECT_EQ(block->GetRefCount(), 1);
+        const unsigned pooled = std::min(unsigned(4 * rounds), GMvActionQueue::MaxPooledEntries);
+        EXPECT_EQ(Queue().GetFreeCount(), pooled);
+        EXPECT_EQ(Queue().GetLiveEntryCount(), pooled);
+
+        for (unsigned i = 0; i < pooled; ++i) {
+            GMvActionEntry* e = Queue().InsertEntry(4);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->Kind, GMvActionEntry::Entry_None);
+            EXPECT_TRUE(e->Function.IsNull());
+            EXPECT_EQ(e->Function.pLocalFrame, nullptr);
+            EXPECT_EQ(e->Function.Flags, 0);
+            EXPECT_EQ(e->NativeFunction, nullptr);
+            EXPECT_TRUE(e->Arguments.empty());
+            EXPECT_EQ(e->Event.Id, unsigned(GMvEventId::Event_Invalid));
+        }
+        Queue().Clear();
+    }
 }
 
 TEST_F(ActionQueueTest, EntriesRunTheirKindOnTheirCharacterUnlessItIsGone)
