@@ -65,43 +65,58 @@ void TerminationTest(GASExecutionContext& ctx)
 // ---------------------------------------------------------------------------
 // Handlers; kept out of the loop so that nested executions use little stack.
 
+// this for a call: plain values name no object.
+GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
+{
+    return v.GetType() < GASValue::STRING ? nullptr : v.ToObjectInterface(env);
+}
+
 __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     // The slot stays put until the Pop below: nothing the call runs can
     // reach below its own entry height.
     const GASValue& callee = ctx.Top(0);
-    GASFunctionRef function;
+    // A function value is called through its own reference: the slot or the
+    // value found by name holds it through the call.
+    const GASValue* calleeValue = nullptr;
+    GASValue found;
+    GASFunctionRef resolved;
+    const GASFunctionRefBase* function = &resolved;
     GASValue thisValue;
     bool haveCandidate = false;
     if (!callee.IsString()) {
-        function = callee.ToFunction(env);
-        haveCandidate = true;
+        calleeValue = &callee;
     } else {
-        GASValue v;
         GASValue owner;
         const GASString name(callee.GetStringNodeRaw());
-        if (ctx.GetVariable(name, &v, &owner)) {
-            if (IsCallable(v)) {
-                function = v.ToFunction(env);
+        if (ctx.GetVariable(name, &found, &owner)) {
+            if (IsCallable(found)) {
+                calleeValue = &found;
                 thisValue = owner;
-                haveCandidate = true;
-            } else if (GASSuperObject* super = AsSuper(env, v)) {
+            } else if (GASSuperObject* super = AsSuper(env, found)) {
                 // super(...) calls the base constructor on the same this.
-                function = super->Get__constructor__(env->GetSC());
-                thisValue = v;
+                resolved = super->Get__constructor__(env->GetSC());
+                thisValue = found;
                 haveCandidate = true;
             }
         }
+    }
+    if (calleeValue) {
+        haveCandidate = true;
+        if (calleeValue->IsFunction())
+            function = &calleeValue->GetFunctionRefRaw();
+        else
+            resolved = calleeValue->ToFunction(env);
     }
     const int declared = GASActionCount(env, ctx.Top(1));
     const int available = int(ctx.GetOwnValueCount()) - 2;
     const int nargs = declared < available ? declared : (available > 0 ? available : 0);
 
     GASValue result;
-    if (!function.IsNull()) {
-        GASFnCall call(&result, thisValue.ToObjectInterface(env), env, nargs, env->GetTopIndex() - 2);
-        function.Invoke(call, nullptr);
+    if (!function->IsNull()) {
+        GASFnCall call(&result, CallThis(env, thisValue), env, nargs, env->GetTopIndex() - 2);
+        function->Invoke(call, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
     }
@@ -300,15 +315,22 @@ inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsig
         if (!reg) return 0;
         return ctx.Push(*reg) ? 1 : -1;
     }
+    // Values are made in their slot: no copy of a temporary.
     if (length == 5 && p[0] == 7) {
         const uint32_t bits = uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24);
-        return ctx.Push(GASValue(int(int32_t(bits)))) ? 1 : -1;
+        GASValue* slot = ctx.PushSlot();
+        if (!slot) return -1;
+        slot->SetInt(int(int32_t(bits)));
+        return 1;
     }
     // One text: its zero is the record's last byte and the first one.
-    if (length >= 2 && p[0] == 0 && p[length - 1] == 0 && !std::memchr(p + 1, 0, length - 2)) {
-        GASString text = ctx.Env->GetSC()->GetEmptyString();
-        if (!ctx.Buffer->FindCodeString(pc + 3, ctx.Env->GetGC()->GetStringManager(), &text)) return 0;
-        return ctx.Push(GASValue(text)) ? 1 : -1;
+    if (length >= 2 && p[0] == 0 && p[length - 1] == 0) {
+        GASStringNode* node = ctx.Buffer->FindCodeNode(pc + 3, ctx.Env->GetGC()->GetStringManager());
+        if (!node || std::memchr(p + 1, 0, length - 2)) return 0;
+        GASValue* slot = ctx.PushSlot();
+        if (!slot) return -1;
+        slot->SetStringNode(node);
+        return 1;
     }
     return 0;
 }
@@ -396,6 +418,7 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
 
 // Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
 // Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
+// Push a, Push b, Add or Subtract: the number pushed.
 void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
 {
     *step = FusedStep();
@@ -429,7 +452,15 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         return;
     }
     const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
-    if (at < 0 || !ReadFusedRecord(code, at, end, &r) || r.Op != 0x48) return;
+    if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
+    if (r.Op == 0x0A || r.Op == 0x47 || r.Op == 0x0B) {
+        step->Kind = r.Op == 0x0B ? FusedStep::Difference : FusedStep::Sum;
+        step->Actions = records;
+        step->LastPc = at;
+        step->End = step->Next = r.Next;
+        return;
+    }
+    if (r.Op != 0x48) return;
     FusedRecord branch;
     if (!ReadFusedRecord(code, r.Next, end, &branch)) return;
     const bool negate = branch.Op == 0x12;
@@ -503,6 +534,19 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
         return step.Next;
     }
     if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
+    if (step.Kind != FusedStep::Test) {
+        GASValue* slot = ctx.PushSlot();
+        if (!slot) {
+            // As the first Push would have: the execution stops there.
+            ctx.LastPc = step.Pc;
+            *actionsLeft -= uncounted;
+            return ctx.EndPc;
+        }
+        slot->SetNumber(step.Kind == FusedStep::Sum ? a + b : a - b);
+        *actionsLeft -= actions;
+        ctx.LastPc = step.LastPc;
+        return step.Next;
+    }
     // Less of NaN is undefined, which Not makes true and If reads as false.
     const bool unordered = std::isnan(a) || std::isnan(b);
     const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
@@ -705,8 +749,9 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         }
         const uint8_t op = code[pc];
         // A step decoded before: its records were checked then.
+        const FusedStep* knownStep = nullptr;
         if (op == 0x96 && !ctx.GetWithDepth()) {
-            const FusedStep* step = FindFusedStep(ctx, pc);
+            const FusedStep* step = knownStep = FindFusedStep(ctx, pc);
             int to;
             if (step && (to = RunFusedStep(ctx, *step, &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
@@ -748,7 +793,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         // The fast forms run no script and go on at the next record.
         switch (op) {
         case 0x96:
-            if (!ctx.GetWithDepth() && !FindFusedStep(ctx, pc) && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
+            if (!ctx.GetWithDepth() && !knownStep && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
                 // The block keeps what was decoded once it has a step.
                 FusedStep decoded;
                 DecodeFusedStep(code, pc, size, &decoded);

@@ -637,7 +637,7 @@ void GASLocalFrame::SetVariable(const GASStringContext* sc, const GASString& nam
     // A call's frame takes its this, super and parameters: room for a few
     // at once rather than a reallocation for each.
     if (Variables.empty()) Variables.reserve(4);
-    Variables.push_back(Variable{name, value});
+    Variables.emplace_back(name, value);
 }
 
 void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
@@ -651,19 +651,12 @@ void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
 void GASLocalFrame::Clear()
 {
     Variables.clear();
-    Callee = GASValue();
-    Caller = GASValue();
-    SetPrevFrame(nullptr);
+    Callee.SetUndefined();
+    Caller.SetUndefined();
+    if (pPrevFrame) SetPrevFrame(nullptr);
     ClearCallData();
 }
 
-void GASLocalFrame::ClearCallData()
-{
-    SuperThis = nullptr;
-    pCallEnv = nullptr;
-    NArgs = 0;
-    FirstArgBottomIndex = 0;
-}
 
 void GASLocalFrame::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
 {
@@ -847,16 +840,6 @@ bool GASEnvironment::GetLocal(const GASString& name, GASValue* out) const
     return true;
 }
 
-bool GASEnvironment::PushCall(GASFunctionObject* function)
-{
-    return CallStack.Push(GPtr<GASFunctionObject>(function));
-}
-
-void GASEnvironment::PopCall()
-{
-    if (CallStack.GetSize()) CallStack.Pop1();
-}
-
 GASValue GASEnvironment::CallTop(int n) const
 {
     const int top = CallStack.GetTopIndex();
@@ -867,21 +850,8 @@ GASValue GASEnvironment::CallTop(int n) const
     return GASValue(GASFunctionRef(entry->GetPtr()));
 }
 
-GASFunctionObject* GASEnvironment::CallTopFunction() const
-{
-    const int top = CallStack.GetTopIndex();
-    if (top <= 0) return nullptr;
-    auto& stack = const_cast<GASPagedStack<GPtr<GASFunctionObject>, 32>&>(CallStack);
-    GPtr<GASFunctionObject>* entry = stack.At(top);
-    return entry ? entry->GetPtr() : nullptr;
-}
 
 
-GASValue* GASFnCall::Arg(int i) const
-{
-    if (!Env) return nullptr;
-    return Env->StackAt(FirstArgBottomIndex - i);
-}
 
 bool GASFnCall::CheckThisPtr(unsigned objectType) const
 {

@@ -79,7 +79,7 @@ public:
     // Elements above the sentinel.
     unsigned GetSize() const { return Top ? unsigned(GetTopIndex()) : 0; }
     // The absolute index of the top element (0: the sentinel; -1: unusable).
-    int GetTopIndex() const { return Top ? int((NumPages - 1) * PageSize + unsigned(Top - PageStart)) : -1; }
+    int GetTopIndex() const { return Top ? PageBase + int(Top - PageStart) : -1; }
 
     // The top element (the sentinel when empty).
     T& GetTop() { return *Top; }
@@ -90,6 +90,8 @@ public:
     T* At(int index)
     {
         if (!Top || index < 1 || index > GetTopIndex()) return nullptr;
+        // Operands mostly lie on the top page.
+        if (index >= PageBase) return PageStart + (index - PageBase);
         return PageTable[unsigned(index) / PageSize]->Values() + unsigned(index) % PageSize;
     }
 
@@ -113,6 +115,12 @@ public:
         if (!Reserve1()) return false;
         new (Top) T(std::move(value));
         return true;
+    }
+    // A default element on top, to be filled in place; null (logged) as Push.
+    T* PushDefault()
+    {
+        if (!Reserve1()) return nullptr;
+        return new (Top) T();
     }
 
     // Pops count elements; popping an empty stack leaves it empty with its
@@ -189,6 +197,7 @@ private:
             }
         }
         PageTable[NumPages++] = page;
+        PageBase = int((NumPages - 1) * PageSize);
         PrevPageLast = PageEnd - 1;
         PageStart = Top = page->Values();
         PageEnd = PageStart + PageSize;
@@ -205,6 +214,7 @@ private:
         if (NumPages < TableSize / 2) ResizeTable((NumPages + 3) & ~3u);
         PageStart = PageTable[NumPages - 1]->Values();
         PageEnd = PageStart + PageSize;
+        PageBase = int((NumPages - 1) * PageSize);
         Top = PageEnd - 1;
         PrevPageLast = NumPages > 1 ? PageTable[NumPages - 2]->Values() + (PageSize - 1) : PageStart;
     }
@@ -228,6 +238,8 @@ private:
     T* PrevPageLast = nullptr;
     Page** PageTable = nullptr;
     unsigned NumPages = 0;
+    // The absolute index of the top page's first element.
+    int PageBase = 0;
     unsigned TableSize = 0;
     Page* FreePages = nullptr;
     GASPageSource* pSource;
