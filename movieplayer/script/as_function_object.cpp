@@ -223,9 +223,12 @@ void GASAsFunctionObject::InvokeContext::Setup()
         }
     }
 
-    const GASValue superValue(pSuper.GetPtr());
-    if (flags & GASAsFunctionObject::Flag_PreloadSuper) *reg(next++) = superValue;
-    if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_super), superValue);
+    if (wantSuper) {
+        const GASValue superValue(pSuper.GetPtr());
+        if (flags & GASAsFunctionObject::Flag_PreloadSuper) *reg(next++) = superValue;
+        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc)
+            env->AddLocal(gc->GetBuiltin(GASBuiltin_super), superValue);
+    }
     if (flags & GASAsFunctionObject::Flag_PreloadRoot) {
         GASValue root;
         root.SetAsCharacter(env->GetCharacterRootMovie(env->GetTarget()));

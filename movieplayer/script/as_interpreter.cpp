@@ -513,6 +513,15 @@ inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
     return step.Pc == pc ? &step : nullptr;
 }
 
+// A sum's or difference's result pushed; kept out of the loop's steps
+// (which then keep their budget count in a register).
+__attribute__((noinline)) bool PushFusedNumber(GASExecutionContext& ctx, double value)
+{
+    GASValue* slot = ctx.PushSlot();
+    if (slot) slot->SetNumber(value);
+    return slot != nullptr;
+}
+
 // The offset to go on at, or -1 when the records must run one by one.
 // uncounted is 1 when the loop has not yet counted the step's first action.
 inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_t* actionsLeft, unsigned uncounted)
@@ -535,14 +544,12 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
     }
     if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
     if (step.Kind != FusedStep::Test) {
-        GASValue* slot = ctx.PushSlot();
-        if (!slot) {
+        if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
             // As the first Push would have: the execution stops there.
             ctx.LastPc = step.Pc;
             *actionsLeft -= uncounted;
             return ctx.EndPc;
         }
-        slot->SetNumber(step.Kind == FusedStep::Sum ? a + b : a - b);
         *actionsLeft -= actions;
         ctx.LastPc = step.LastPc;
         return step.Next;

@@ -814,12 +814,6 @@ GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
     return frame;
 }
 
-GASLocalFrame* GASEnvironment::GetTopLocalFrame(unsigned n) const
-{
-    if (n >= LocalFrames.size()) return nullptr;
-    return LocalFrames[LocalFrames.size() - 1 - n].GetPtr();
-}
-
 void GASEnvironment::AddLocal(const GASString& name, const GASValue& value)
 {
     if (GASLocalFrame* frame = GetTopLocalFrame()) frame->SetVariable(&SC, name, value);

@@ -790,7 +790,11 @@ public:
     // A frame of an ended call, held by nothing but frame: emptied and kept
     // for the next CreateNewLocalFrame.
     void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
-    GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const;
+    GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const
+    {
+        const size_t size = LocalFrames.size();
+        return n < size ? LocalFrames[size - 1 - n].GetPtr() : nullptr;
+    }
     unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()); }
     void ShrinkLocalFrames(unsigned count)
     {

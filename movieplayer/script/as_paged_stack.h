@@ -52,6 +52,7 @@ public:
         PageTable[NumPages++] = first;
         PageStart = PrevPageLast = Top = first->Values();
         PageEnd = PageStart + PageSize;
+        TopIndex = 0;
         new (Top) T();
     }
     GASPagedStack(const GASPagedStack&) = delete;
@@ -79,7 +80,7 @@ public:
     // Elements above the sentinel.
     unsigned GetSize() const { return Top ? unsigned(GetTopIndex()) : 0; }
     // The absolute index of the top element (0: the sentinel; -1: unusable).
-    int GetTopIndex() const { return Top ? PageBase + int(Top - PageStart) : -1; }
+    int GetTopIndex() const { return TopIndex; }
 
     // The top element (the sentinel when empty).
     T& GetTop() { return *Top; }
@@ -131,6 +132,7 @@ public:
         if (count == 1 && Top && Top != PageStart) {
             Top->~T();
             --Top;
+            --TopIndex;
             return;
         }
         while (count--) {
@@ -141,6 +143,7 @@ public:
                 return;
             }
             Top->~T();
+            --TopIndex;
             if (Top != PageStart) {
                 --Top;
                 continue;
@@ -169,12 +172,14 @@ private:
         }
         if (Top + 1 != PageEnd) {
             ++Top;
+            ++TopIndex;
             return true;
         }
         if (!PushPage()) {
             if (pLog) pLog->LogScriptError("Error: stack out of memory at %u elements, push ignored\n", GetSize());
             return false;
         }
+        ++TopIndex;
         return true;
     }
 
@@ -238,8 +243,10 @@ private:
     T* PrevPageLast = nullptr;
     Page** PageTable = nullptr;
     unsigned NumPages = 0;
-    // The absolute index of the top page's first element.
+    // The absolute index of the top page's first element, and of the top
+    // (-1: unusable), kept rather than worked out at every operand read.
     int PageBase = 0;
+    int TopIndex = -1;
     unsigned TableSize = 0;
     Page* FreePages = nullptr;
     GASPageSource* pSource;
