@@ -621,7 +621,7 @@ GASLocalFrame::~GASLocalFrame()
     if (pPrevFrame) pPrevFrame->Release();
 }
 
-GASValue* GASLocalFrame::FindVariable(const GASStringContext* sc, const GASString& name)
+GASValue* GASLocalFrame::FindOwnVariable(const GASStringContext* sc, const GASString& name)
 {
     for (Variable& v : Variables)
         if (SameLocalName(sc, v.Name, name)) return &v.Value;

@@ -217,7 +217,11 @@ public:
 
     // The variable's slot; null when the frame has none of that name. Names
     // compare by the context's rule (without case below version 7).
-    GASValue* FindVariable(const GASStringContext* sc, const GASString& name);
+    GASValue* FindVariable(const GASStringContext* sc, const GASString& name)
+    {
+        // Inline: every name lookup asks each frame, most of them empty.
+        return Variables.empty() ? nullptr : FindOwnVariable(sc, name);
+    }
     // Defines the variable or replaces its value.
     void SetVariable(const GASStringContext* sc, const GASString& name, const GASValue& value);
     unsigned GetVariableCount() const { return unsigned(Variables.size()); }
@@ -247,6 +251,7 @@ public:
     void Finalize_GC() override;
 
 private:
+    GASValue* FindOwnVariable(const GASStringContext* sc, const GASString& name);
     struct Variable {
         GASString Name;
         GASValue Value;
