@@ -591,12 +591,7 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
         ctx.NextPc = to > size ? int(size) : int(to);
         break;
     }
-    case Action_Return:
-        if (ctx.Result) *ctx.Result = ctx.Top(0);
-        ctx.Pop(1);
-        ctx.NextPc = ctx.EndPc;
-        ctx.Returned = true;
-        break;
+    // Return and CallFunction are taken in the loop.
     case Action_Try: ctx.TryOpCode(); break;
     case Action_Throw: ctx.ThrowOpCode(); break;
     case Action_Extends: ctx.ExtendsOpCode(); break;
@@ -606,7 +601,6 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
     case Action_Enumerate:
     case Action_Enumerate2: ctx.EnumerateOpCode(op); break;
     case Action_With: DoWith(ctx); break;
-    case Action_CallFunction: DoCallFunction(ctx); break;
     case Action_CallMethod: DoCallMethod(ctx); break;
     case Action_NewObject: DoNewObject(ctx); break;
     case Action_NewMethod: DoNewMethod(ctx); break;
@@ -850,6 +844,21 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 continue;
             }
             break;
+        case Action_Return:
+            // A function body's way out, as RunRecord takes it.
+            if (ctx.Result) *ctx.Result = ctx.Top(0);
+            ctx.Pop(1);
+            ctx.Returned = true;
+            pc = ctx.NextPc = endPc;
+            continue;
+        case Action_CallFunction:
+            guard.ActionsLeft = actionsLeft;
+            ctx.Pc = pc;
+            ctx.NextPc = next;
+            DoCallFunction(ctx);
+            actionsLeft = guard.ActionsLeft;
+            pc = ctx.NextPc;
+            continue;
         default: break;
         }
         guard.ActionsLeft = actionsLeft;
