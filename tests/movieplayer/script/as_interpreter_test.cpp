@@ -747,17 +747,20 @@ TEST_F(InterpTest, TheActionBudgetStopsEveryRunningExecutionOnce)
 // Less, Not, If out), then r1 = r1 +/- 1 (Push r1, Increment or Decrement,
 // StoreRegister 1, Pop), then back to the test. bottomTest puts the step
 // first and branches back on Less alone.
+// Push items a and b, in one record or two.
+ActionBytes InterpPushTwo(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord)
+{
+    ActionBytes code;
+    if (!oneRecord) return code.PushItems(a).PushItems(b);
+    std::vector<uint8_t> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    return code.PushItems(both);
+}
+
 ActionBytes InterpCounterLoop(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord,
                               uint8_t step, bool bottomTest = false)
 {
-    ActionBytes test;
-    if (oneRecord) {
-        std::vector<uint8_t> both = a;
-        both.insert(both.end(), b.begin(), b.end());
-        test.PushItems(both);
-    } else {
-        test.PushItems(a).PushItems(b);
-    }
+    ActionBytes test = InterpPushTwo(a, b, oneRecord);
     test.Op(0x48);
     ActionBytes body;
     body.PushItems({4, 1}).Op(step).Record(0x87, {1}).Op(0x17);
@@ -883,14 +886,7 @@ TEST_F(InterpTest, SumsAndDifferencesOfTwoPushedOperandsFollowTheRulesOfEachReco
         const std::vector<uint8_t> k = InterpIntItem(c.K);
         const std::vector<uint8_t>& a = c.RegisterFirst ? r1 : k;
         const std::vector<uint8_t>& b = c.RegisterFirst ? k : r1;
-        ActionBytes code;
-        if (c.OneRecord) {
-            std::vector<uint8_t> both = a;
-            both.insert(both.end(), b.begin(), b.end());
-            code.PushItems(both);
-        } else {
-            code.PushItems(a).PushItems(b);
-        }
+        ActionBytes code = InterpPushTwo(a, b, c.OneRecord);
         code.Op(c.Op).Record(0x87, {2}).Op(0x17);
         GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
         for (int run = 0; run < 2; ++run) {
