@@ -84,8 +84,10 @@ public:
     // An execution's logger: the environment's log and switches, no name.
     // Inline: every execution makes one.
     explicit GMvActionLogger(const GASEnvironment* env)
-        : pLog(env ? env->GetLog() : nullptr), VerboseAction(env && env->IsVerboseAction()),
-          VerboseActionErrors(!env || env->IsVerboseActionErrors()), Name(nullptr)
+        : pLog(env ? env->GetLog() : nullptr),
+          VerboseAction(env && env->IsVerboseAction()),
+          VerboseActionErrors(!env || env->IsVerboseActionErrors()),
+          Name(nullptr)
     {
     }
 

@@ -657,7 +657,6 @@ void GASLocalFrame::Clear()
     ClearCallData();
 }
 
-
 void GASLocalFrame::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
 {
     for (const Variable& v : Variables) v.Value.ForEachChild_GC(visitor);
@@ -843,9 +842,6 @@ GASValue GASEnvironment::CallTop(int n) const
     if (!entry || !*entry) return GASValue::Null();
     return GASValue(GASFunctionRef(entry->GetPtr()));
 }
-
-
-
 
 bool GASFnCall::CheckThisPtr(unsigned objectType) const
 {

@@ -824,10 +824,7 @@ public:
     // holds n entries or fewer.
     GASValue CallTop(int n) const;
     // The innermost function being called, without a value's references.
-    GASFunctionObject* CallTopFunction() const
-    {
-        return CallStack.IsEmpty() ? nullptr : CallStack.GetTop().GetPtr();
-    }
+    GASFunctionObject* CallTopFunction() const { return CallStack.IsEmpty() ? nullptr : CallStack.GetTop().GetPtr(); }
 
 private:
     GASValue* BadLocalRegister(unsigned n, unsigned count);

@@ -322,7 +322,8 @@ private:
     };
 };
 
-static_assert(std::endian::native == std::endian::little, "plain values keep their Boolean and integer in the low bytes");
+static_assert(std::endian::native == std::endian::little,
+              "plain values keep their Boolean and integer in the low bytes");
 
 // Keeps the character that a value names alive while the value is in use.
 class GASValueGuard {

@@ -913,7 +913,8 @@ TEST_F(InterpTest, SumsAndDifferencesOfTwoPushedOperandsFollowTheRulesOfEachReco
         Run(sums);
         const uint64_t ran = budget - 1;
         const uint64_t stores = ran / 5 + (ran % 5 >= 4 ? 1 : 0);
-        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(std::min<uint64_t>(stores, 6))) << "budget " << budget;
+        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(std::min<uint64_t>(stores, 6)))
+            << "budget " << budget;
         EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), budget <= 30 ? 1u : 0u) << "budget " << budget;
         EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
     }
