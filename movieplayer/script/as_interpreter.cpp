@@ -757,9 +757,14 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             if (step && (to = RunFusedStep(ctx, *step, &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
                 // above: no with scope can begin inside them.
+                // The block's steps stay where they are meanwhile.
                 pc = to;
-                while (pc < endPc && (step = FindFusedStep(ctx, pc)) && (to = RunFusedStep(ctx, *step, &actionsLeft, 1)) >= 0)
+                const GASFusedStepCache* steps = ctx.FusedSteps;
+                while (pc < endPc) {
+                    const FusedStep& next = steps->Steps[unsigned(pc) % GASFusedStepCache::Size];
+                    if (next.Pc != pc || (to = RunFusedStep(ctx, next, &actionsLeft, 1)) < 0) break;
                     pc = to;
+                }
                 continue;
             }
         }
