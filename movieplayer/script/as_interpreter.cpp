@@ -131,7 +131,10 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     GASStringContext* sc = env->GetSC();
     const GASValue nameValue = ctx.Top(0);
-    const GASString name = nameValue.ToString(env);
+    // No name (a call of the object itself, super(...) among them) needs
+    // no text.
+    const bool named = !IsUnsetOrUndefined(nameValue);
+    const GASString name = named ? nameValue.ToString(env) : sc->GetEmptyString();
     // The object's slot is overwritten by the result: it stays alive
     // through the call.
     GASValueGuard guard(env, ctx.Top(1));
@@ -146,7 +149,7 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     GASValue wrapper;
     GASObjectInterface* calledOn = nullptr;
     bool testTermination = false;
-    if (!IsUnsetOrUndefined(nameValue) && !name.IsEmpty()) {
+    if (named && !name.IsEmpty()) {
         GASObjectInterface* iface = IsCallable(object) ? nullptr : object.ToObjectInterface(env);
         // A primitive's methods are its wrapper's, made for this call.
         if (!iface && object.IsPrimitive() && !object.IsNull()) {
