@@ -116,7 +116,7 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
     GASValue result;
     if (!function->IsNull()) {
         GASFnCall call(&result, CallThis(env, thisValue), env, nargs, env->GetTopIndex() - 2);
-        function->Invoke(call, nullptr);
+        function->Function->Invoke(call, function->pLocalFrame, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
     }
