@@ -70,7 +70,7 @@ bool GASActionBufferData::SetBytes(const uint8_t* data, unsigned length)
 
 GASActionBuffer::GASActionBuffer(GASStringContext* sc, GASActionBufferData* data) : pData(data), pSC(sc) {}
 
-GASFusedStepCache* GASActionBuffer::GetFusedSteps(bool create)
+GASFusedStepCache* GASActionBuffer::MakeFusedSteps(bool create)
 {
     // Without memory the steps (or the misses) are decoded again at each run.
     if (!pFusedSteps && create) {
@@ -92,15 +92,6 @@ GASFusedStepCache* GASActionBuffer::GetFusedSteps(bool create)
         }
     }
     return cache;
-}
-
-bool GASActionBuffer::FindCodeString(int at, const GASStringManager* strings, GASString* out) const
-{
-    if (!pCodeStrings || !pData || CodeStringGeneration != pData->GetGeneration()) return false;
-    const CodeString& kept = pCodeStrings[unsigned(at) % CodeStringCount];
-    if (kept.At != at || kept.pNode->GetManager() != strings) return false;
-    *out = GASString(kept.pNode);
-    return true;
 }
 
 void GASActionBuffer::KeepCodeString(int at, const GASString& s)
@@ -255,12 +246,6 @@ GMvActionLogger::GMvActionLogger(GMvLog* log, const Switches& switches, const ch
                 break;
             }
     }
-}
-
-GMvActionLogger::GMvActionLogger(const GASEnvironment* env)
-    : pLog(env ? env->GetLog() : nullptr), VerboseAction(env && env->IsVerboseAction()),
-      VerboseActionErrors(!env || env->IsVerboseActionErrors()), Name(nullptr)
-{
 }
 
 namespace {

@@ -82,7 +82,14 @@ public:
 
     GMvActionLogger(GMvLog* log, const Switches& switches, const char* name);
     // An execution's logger: the environment's log and switches, no name.
-    explicit GMvActionLogger(const GASEnvironment* env);
+    // Inline: every execution makes one.
+    explicit GMvActionLogger(const GASEnvironment* env)
+        : pLog(env ? env->GetLog() : nullptr),
+          VerboseAction(env && env->IsVerboseAction()),
+          VerboseActionErrors(!env || env->IsVerboseActionErrors()),
+          Name(nullptr)
+    {
+    }
 
     GMvLog* GetLog() const { return pLog; }
     bool IsVerboseAction() const { return VerboseAction; }
@@ -104,9 +111,10 @@ private:
 };
 
 // A run of records the interpreter takes as one step (a loop's test, a
-// counter's step), decoded once from the code.
+// counter's step, a sum or difference of two operands), decoded once from
+// the code.
 struct GASFusedStep {
-    enum : uint8_t { None, Test, Counter };
+    enum : uint8_t { None, Test, Counter, Sum, Difference };
     // A register by number, or a constant.
     struct Operand {
         double Number;
@@ -132,7 +140,7 @@ struct GASFusedStep {
 // bit per byte of the block for the Push records that start none; valid for
 // the bytes they were decoded from.
 struct GASFusedStepCache {
-    static constexpr unsigned Size = 16;
+    static constexpr unsigned Size = 32;
     const GASActionBufferData* pData = nullptr;
     unsigned Generation = 0;
     GASFusedStep Steps[Size];
@@ -208,12 +216,31 @@ public:
 
     // The steps decoded from the current bytes; made when create is set,
     // else null until then (and when there is no memory for them).
-    GASFusedStepCache* GetFusedSteps(bool create);
+    GASFusedStepCache* GetFusedSteps(bool create)
+    {
+        // Inline: every execution asks.
+        GASFusedStepCache* cache = pFusedSteps.get();
+        if (cache && cache->pData == pData.GetPtr() && (!pData || cache->Generation == pData->GetGeneration()))
+            return cache;
+        return MakeFusedSteps(create);
+    }
 
     // Texts of Push items interned before, by the item's offset (a few,
     // direct-mapped), so that a body run at every call interns its names
     // once. False when none is kept for that offset and string manager.
-    bool FindCodeString(int at, const GASStringManager* strings, GASString* out) const;
+    bool FindCodeString(int at, const GASStringManager* strings, GASString* out) const
+    {
+        GASStringNode* node = FindCodeNode(at, strings);
+        if (node) *out = GASString(node);
+        return node != nullptr;
+    }
+    // The same as the kept node (held by the buffer), or null.
+    GASStringNode* FindCodeNode(int at, const GASStringManager* strings) const
+    {
+        if (!pCodeStrings || !pData || CodeStringGeneration != pData->GetGeneration()) return nullptr;
+        const CodeString& kept = pCodeStrings[unsigned(at) % CodeStringCount];
+        return kept.At == at && kept.pNode->GetManager() == strings ? kept.pNode : nullptr;
+    }
     void KeepCodeString(int at, const GASString& s);
 
 private:
@@ -226,6 +253,7 @@ private:
     std::vector<GASString> Dictionary;
     unsigned DictCount = 0;
     int DictPc = -1;
+    GASFusedStepCache* MakeFusedSteps(bool create);
     std::unique_ptr<GASFusedStepCache> pFusedSteps;
     struct CodeString {
         int At = -1;

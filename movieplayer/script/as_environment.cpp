@@ -32,10 +32,9 @@ void GASEnvironmentData::PopCall()
 // What the interpreter asks of GASEnvironment, standing in until the
 // environment's own operations are built.
 
-bool GASEnvironment::NeedTermination(int execType) const
+bool GASEnvironment::TargetNeedsTermination(int execType) const
 {
     GMvASCharacter* target = pTarget;
-    if (!target) return false;
     if (target->IsUnloaded() || IsCharacterUnloaded(target)) return true;
     const bool removable = execType == GASActionBuffer::Exec_Block || execType == GASActionBuffer::Exec_Event;
     return removable && target->GetDepth() < -1;

@@ -118,9 +118,8 @@ void GASExecutionContext::ThrowOpCode()
     NextPc = CheckExceptions(NextPc);
 }
 
-void GASExecutionContext::ExceptionCheck()
+void GASExecutionContext::TakePendingException()
 {
-    if (!Env->IsExceptionPending()) return;
     Env->CheckTryBlocks(Pc, &TryCount);
     NextPc = CheckExceptions(NextPc);
 }
@@ -210,9 +209,8 @@ int GASExecutionContext::CheckExceptions(int nextPc)
     return next;
 }
 
-void GASExecutionContext::EndTryBlocks()
+void GASExecutionContext::EndOwnTryBlocks()
 {
-    if (TryCount <= 0) return;
     if (SkipFinally) {
         while (TryCount > 0 && Env->GetTryBlockCount()) {
             Env->PopTryBlock();

@@ -74,7 +74,7 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     // The code may drop the last reference to the function it runs.
     GPtr<GASObject> self(this);
     InvokeContext context(this, fn, frame, methodName);
-    GASEnvironment* env = GetEnvironment(fn, &context.pTargetCharacter);
+    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, &context.pTargetCharacter);
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
     if (!env) return;
     context.pEnv = env;
@@ -223,9 +223,12 @@ void GASAsFunctionObject::InvokeContext::Setup()
         }
     }
 
-    const GASValue superValue(pSuper.GetPtr());
-    if (flags & GASAsFunctionObject::Flag_PreloadSuper) *reg(next++) = superValue;
-    if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_super), superValue);
+    if (wantSuper) {
+        const GASValue superValue(pSuper.GetPtr());
+        if (flags & GASAsFunctionObject::Flag_PreloadSuper) *reg(next++) = superValue;
+        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc)
+            env->AddLocal(gc->GetBuiltin(GASBuiltin_super), superValue);
+    }
     if (flags & GASAsFunctionObject::Flag_PreloadRoot) {
         GASValue root;
         root.SetAsCharacter(env->GetCharacterRootMovie(env->GetTarget()));
@@ -248,16 +251,29 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
     const uint16_t flags = function2 ? f->Function2Flags : 0;
 
     if (pThisObject && pThisObject->IsSuper()) static_cast<GASSuperObject*>(pThisObject.GetPtr())->ResetAltProto();
-    // The frame may live on in closures: they no longer see this call's this
-    // and super, nor its call data (which names objects it does not hold).
-    if (gc) {
-        if (!(flags & GASAsFunctionObject::Flag_SuppressThis)) env->SetLocal(gc->GetBuiltin(GASBuiltin_this), GASValue());
-        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper)) env->SetLocal(gc->GetBuiltin(GASBuiltin_super), GASValue());
-    }
     if (pNewFrame) pNewFrame->ClearCallData();
     env->ShrinkLocalFrames(LocalFrameCount);
-    // No closure kept the frame: the next call takes it.
-    if (pNewFrame && pNewFrame->GetRefCount() == 1) env->KeepSpareFrame(std::move(pNewFrame));
-    if (function2) env->ShrinkLocalRegisters(f->LocalRegisterCount);
+    if (!pNewFrame) return Finish(function2);
+    // No closure kept the frame: the next call takes it, emptied.
+    if (pNewFrame->GetRefCount() == 1) {
+        env->KeepSpareFrame(std::move(pNewFrame));
+        return Finish(function2);
+    }
+    // The frame lives on in closures: they no longer see this call's this
+    // and super, nor its call data (which names objects it does not hold).
+    if (gc) {
+        GASStringContext* sc = env->GetSC();
+        if (!(flags & GASAsFunctionObject::Flag_SuppressThis))
+            pNewFrame->SetVariable(sc, gc->GetBuiltin(GASBuiltin_this), GASValue());
+        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper))
+            pNewFrame->SetVariable(sc, gc->GetBuiltin(GASBuiltin_super), GASValue());
+    }
+    Finish(function2);
+}
+
+void GASAsFunctionObject::InvokeContext::Finish(bool function2)
+{
+    GASEnvironment* env = pEnv;
+    if (function2) env->ShrinkLocalRegisters(pFunction->LocalRegisterCount);
     if (CallPushed) env->PopCall();
 }

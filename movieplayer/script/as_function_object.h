@@ -106,6 +106,8 @@ public:
 
     void Setup();
     void Cleanup();
+    // The registers and the call stack entry go.
+    void Finish(bool function2);
 
     GASAsFunctionObject* pFunction;
     GASEnvironment* pEnv = nullptr;

@@ -65,43 +65,58 @@ void TerminationTest(GASExecutionContext& ctx)
 // ---------------------------------------------------------------------------
 // Handlers; kept out of the loop so that nested executions use little stack.
 
+// this for a call: plain values name no object.
+GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
+{
+    return v.GetType() < GASValue::STRING ? nullptr : v.ToObjectInterface(env);
+}
+
 __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     // The slot stays put until the Pop below: nothing the call runs can
     // reach below its own entry height.
     const GASValue& callee = ctx.Top(0);
-    GASFunctionRef function;
+    // A function value is called through its own reference: the slot or the
+    // value found by name holds it through the call.
+    const GASValue* calleeValue = nullptr;
+    GASValue found;
+    GASFunctionRef resolved;
+    const GASFunctionRefBase* function = &resolved;
     GASValue thisValue;
     bool haveCandidate = false;
     if (!callee.IsString()) {
-        function = callee.ToFunction(env);
-        haveCandidate = true;
+        calleeValue = &callee;
     } else {
-        GASValue v;
         GASValue owner;
         const GASString name(callee.GetStringNodeRaw());
-        if (ctx.GetVariable(name, &v, &owner)) {
-            if (IsCallable(v)) {
-                function = v.ToFunction(env);
+        if (ctx.GetVariable(name, &found, &owner)) {
+            if (IsCallable(found)) {
+                calleeValue = &found;
                 thisValue = owner;
-                haveCandidate = true;
-            } else if (GASSuperObject* super = AsSuper(env, v)) {
+            } else if (GASSuperObject* super = AsSuper(env, found)) {
                 // super(...) calls the base constructor on the same this.
-                function = super->Get__constructor__(env->GetSC());
-                thisValue = v;
+                resolved = super->Get__constructor__(env->GetSC());
+                thisValue = found;
                 haveCandidate = true;
             }
         }
+    }
+    if (calleeValue) {
+        haveCandidate = true;
+        if (calleeValue->IsFunction())
+            function = &calleeValue->GetFunctionRefRaw();
+        else
+            resolved = calleeValue->ToFunction(env);
     }
     const int declared = GASActionCount(env, ctx.Top(1));
     const int available = int(ctx.GetOwnValueCount()) - 2;
     const int nargs = declared < available ? declared : (available > 0 ? available : 0);
 
     GASValue result;
-    if (!function.IsNull()) {
-        GASFnCall call(&result, thisValue.ToObjectInterface(env), env, nargs, env->GetTopIndex() - 2);
-        function.Invoke(call, nullptr);
+    if (!function->IsNull()) {
+        GASFnCall call(&result, CallThis(env, thisValue), env, nargs, env->GetTopIndex() - 2);
+        function->Function->Invoke(call, function->pLocalFrame, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
     }
@@ -116,7 +131,10 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     GASStringContext* sc = env->GetSC();
     const GASValue nameValue = ctx.Top(0);
-    const GASString name = nameValue.ToString(env);
+    // No name (a call of the object itself, super(...) among them) needs
+    // no text.
+    const bool named = !IsUnsetOrUndefined(nameValue);
+    const GASString name = named ? nameValue.ToString(env) : sc->GetEmptyString();
     // The object's slot is overwritten by the result: it stays alive
     // through the call.
     GASValueGuard guard(env, ctx.Top(1));
@@ -131,7 +149,7 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     GASValue wrapper;
     GASObjectInterface* calledOn = nullptr;
     bool testTermination = false;
-    if (!IsUnsetOrUndefined(nameValue) && !name.IsEmpty()) {
+    if (named && !name.IsEmpty()) {
         GASObjectInterface* iface = IsCallable(object) ? nullptr : object.ToObjectInterface(env);
         // A primitive's methods are its wrapper's, made for this call.
         if (!iface && object.IsPrimitive() && !object.IsNull()) {
@@ -300,15 +318,22 @@ inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsig
         if (!reg) return 0;
         return ctx.Push(*reg) ? 1 : -1;
     }
+    // Values are made in their slot: no copy of a temporary.
     if (length == 5 && p[0] == 7) {
         const uint32_t bits = uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24);
-        return ctx.Push(GASValue(int(int32_t(bits)))) ? 1 : -1;
+        GASValue* slot = ctx.PushSlot();
+        if (!slot) return -1;
+        slot->SetInt(int(int32_t(bits)));
+        return 1;
     }
     // One text: its zero is the record's last byte and the first one.
-    if (length >= 2 && p[0] == 0 && p[length - 1] == 0 && !std::memchr(p + 1, 0, length - 2)) {
-        GASString text = ctx.Env->GetSC()->GetEmptyString();
-        if (!ctx.Buffer->FindCodeString(pc + 3, ctx.Env->GetGC()->GetStringManager(), &text)) return 0;
-        return ctx.Push(GASValue(text)) ? 1 : -1;
+    if (length >= 2 && p[0] == 0 && p[length - 1] == 0) {
+        GASStringNode* node = ctx.Buffer->FindCodeNode(pc + 3, ctx.Env->GetGC()->GetStringManager());
+        if (!node || std::memchr(p + 1, 0, length - 2)) return 0;
+        GASValue* slot = ctx.PushSlot();
+        if (!slot) return -1;
+        slot->SetStringNode(node);
+        return 1;
     }
     return 0;
 }
@@ -396,6 +421,7 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
 
 // Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
 // Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
+// Push a, Push b, Add or Subtract: the number pushed.
 void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
 {
     *step = FusedStep();
@@ -429,7 +455,15 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         return;
     }
     const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
-    if (at < 0 || !ReadFusedRecord(code, at, end, &r) || r.Op != 0x48) return;
+    if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
+    if (r.Op == 0x0A || r.Op == 0x47 || r.Op == 0x0B) {
+        step->Kind = r.Op == 0x0B ? FusedStep::Difference : FusedStep::Sum;
+        step->Actions = records;
+        step->LastPc = at;
+        step->End = step->Next = r.Next;
+        return;
+    }
+    if (r.Op != 0x48) return;
     FusedRecord branch;
     if (!ReadFusedRecord(code, r.Next, end, &branch)) return;
     const bool negate = branch.Op == 0x12;
@@ -482,6 +516,15 @@ inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
     return step.Pc == pc ? &step : nullptr;
 }
 
+// A sum's or difference's result pushed; kept out of the loop's steps
+// (which then keep their budget count in a register).
+__attribute__((noinline)) bool PushFusedNumber(GASExecutionContext& ctx, double value)
+{
+    GASValue* slot = ctx.PushSlot();
+    if (slot) slot->SetNumber(value);
+    return slot != nullptr;
+}
+
 // The offset to go on at, or -1 when the records must run one by one.
 // uncounted is 1 when the loop has not yet counted the step's first action.
 inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_t* actionsLeft, unsigned uncounted)
@@ -503,6 +546,17 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
         return step.Next;
     }
     if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
+    if (step.Kind != FusedStep::Test) {
+        if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
+            // As the first Push would have: the execution stops there.
+            ctx.LastPc = step.Pc;
+            *actionsLeft -= uncounted;
+            return ctx.EndPc;
+        }
+        *actionsLeft -= actions;
+        ctx.LastPc = step.LastPc;
+        return step.Next;
+    }
     // Less of NaN is undefined, which Not makes true and If reads as false.
     const bool unordered = std::isnan(a) || std::isnan(b);
     const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
@@ -540,12 +594,7 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
         ctx.NextPc = to > size ? int(size) : int(to);
         break;
     }
-    case Action_Return:
-        if (ctx.Result) *ctx.Result = ctx.Top(0);
-        ctx.Pop(1);
-        ctx.NextPc = ctx.EndPc;
-        ctx.Returned = true;
-        break;
+    // Return and CallFunction are taken in the loop.
     case Action_Try: ctx.TryOpCode(); break;
     case Action_Throw: ctx.ThrowOpCode(); break;
     case Action_Extends: ctx.ExtendsOpCode(); break;
@@ -555,7 +604,6 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
     case Action_Enumerate:
     case Action_Enumerate2: ctx.EnumerateOpCode(op); break;
     case Action_With: DoWith(ctx); break;
-    case Action_CallFunction: DoCallFunction(ctx); break;
     case Action_CallMethod: DoCallMethod(ctx); break;
     case Action_NewObject: DoNewObject(ctx); break;
     case Action_NewMethod: DoNewMethod(ctx); break;
@@ -705,15 +753,21 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         }
         const uint8_t op = code[pc];
         // A step decoded before: its records were checked then.
+        const FusedStep* knownStep = nullptr;
         if (op == 0x96 && !ctx.GetWithDepth()) {
-            const FusedStep* step = FindFusedStep(ctx, pc);
+            const FusedStep* step = knownStep = FindFusedStep(ctx, pc);
             int to;
             if (step && (to = RunFusedStep(ctx, *step, &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
                 // above: no with scope can begin inside them.
+                // The block's steps stay where they are meanwhile.
                 pc = to;
-                while (pc < endPc && (step = FindFusedStep(ctx, pc)) && (to = RunFusedStep(ctx, *step, &actionsLeft, 1)) >= 0)
+                const GASFusedStepCache* steps = ctx.FusedSteps;
+                while (pc < endPc) {
+                    const FusedStep& next = steps->Steps[unsigned(pc) % GASFusedStepCache::Size];
+                    if (next.Pc != pc || (to = RunFusedStep(ctx, next, &actionsLeft, 1)) < 0) break;
                     pc = to;
+                }
                 continue;
             }
         }
@@ -748,7 +802,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         // The fast forms run no script and go on at the next record.
         switch (op) {
         case 0x96:
-            if (!ctx.GetWithDepth() && !FindFusedStep(ctx, pc) && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
+            if (!ctx.GetWithDepth() && !knownStep && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
                 // The block keeps what was decoded once it has a step.
                 FusedStep decoded;
                 DecodeFusedStep(code, pc, size, &decoded);
@@ -798,6 +852,21 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 continue;
             }
             break;
+        case Action_Return:
+            // A function body's way out, as RunRecord takes it.
+            if (ctx.Result) *ctx.Result = ctx.Top(0);
+            ctx.Pop(1);
+            ctx.Returned = true;
+            pc = ctx.NextPc = endPc;
+            continue;
+        case Action_CallFunction:
+            guard.ActionsLeft = actionsLeft;
+            ctx.Pc = pc;
+            ctx.NextPc = next;
+            DoCallFunction(ctx);
+            actionsLeft = guard.ActionsLeft;
+            pc = ctx.NextPc;
+            continue;
         default: break;
         }
         guard.ActionsLeft = actionsLeft;

@@ -61,6 +61,13 @@ public:
         Fail("the operand stack is out of memory");
         return false;
     }
+    // The same as an undefined slot to fill; null when it failed.
+    GASValue* PushSlot()
+    {
+        if (GASValue* slot = Env->PushSlot()) return slot;
+        Fail("the operand stack is out of memory");
+        return nullptr;
+    }
     // The value replaces the top one, or is pushed when nothing of this
     // execution's is left.
     bool SetTop(const GASValue& value)
@@ -109,7 +116,11 @@ public:
     }
     // After a call: a pending exception goes to this execution's try
     // blocks, or ends the execution and travels on to its caller.
-    void ExceptionCheck();
+    void ExceptionCheck()
+    {
+        if (Env->IsExceptionPending()) TakePendingException();
+    }
+    void TakePendingException();
     // Stops the execution when its environment needs termination.
     void TerminationTest();
 
@@ -163,7 +174,11 @@ public:
     int CheckExceptions(int nextPc);
     // At the end: the execution's try blocks go, running their finally
     // sections unless it stopped as at End.
-    void EndTryBlocks();
+    void EndTryBlocks()
+    {
+        if (TryCount > 0) EndOwnTryBlocks();
+    }
+    void EndOwnTryBlocks();
     // A catch or finally section run as an execution of its own; true when
     // it ended at a Return, which then ends this execution too.
     bool RunSection(int start, int length);

@@ -621,7 +621,7 @@ GASLocalFrame::~GASLocalFrame()
     if (pPrevFrame) pPrevFrame->Release();
 }
 
-GASValue* GASLocalFrame::FindVariable(const GASStringContext* sc, const GASString& name)
+GASValue* GASLocalFrame::FindOwnVariable(const GASStringContext* sc, const GASString& name)
 {
     for (Variable& v : Variables)
         if (SameLocalName(sc, v.Name, name)) return &v.Value;
@@ -637,7 +637,7 @@ void GASLocalFrame::SetVariable(const GASStringContext* sc, const GASString& nam
     // A call's frame takes its this, super and parameters: room for a few
     // at once rather than a reallocation for each.
     if (Variables.empty()) Variables.reserve(4);
-    Variables.push_back(Variable{name, value});
+    Variables.emplace_back(name, value);
 }
 
 void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
@@ -651,18 +651,10 @@ void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
 void GASLocalFrame::Clear()
 {
     Variables.clear();
-    Callee = GASValue();
-    Caller = GASValue();
-    SetPrevFrame(nullptr);
+    Callee.SetUndefined();
+    Caller.SetUndefined();
+    if (pPrevFrame) SetPrevFrame(nullptr);
     ClearCallData();
-}
-
-void GASLocalFrame::ClearCallData()
-{
-    SuperThis = nullptr;
-    pCallEnv = nullptr;
-    NArgs = 0;
-    FirstArgBottomIndex = 0;
 }
 
 void GASLocalFrame::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
@@ -833,12 +825,6 @@ GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
     return frame;
 }
 
-GASLocalFrame* GASEnvironment::GetTopLocalFrame(unsigned n) const
-{
-    if (n >= LocalFrames.size()) return nullptr;
-    return LocalFrames[LocalFrames.size() - 1 - n].GetPtr();
-}
-
 void GASEnvironment::AddLocal(const GASString& name, const GASValue& value)
 {
     if (GASLocalFrame* frame = GetTopLocalFrame()) frame->SetVariable(&SC, name, value);
@@ -859,16 +845,6 @@ bool GASEnvironment::GetLocal(const GASString& name, GASValue* out) const
     return true;
 }
 
-bool GASEnvironment::PushCall(GASFunctionObject* function)
-{
-    return CallStack.Push(GPtr<GASFunctionObject>(function));
-}
-
-void GASEnvironment::PopCall()
-{
-    if (CallStack.GetSize()) CallStack.Pop1();
-}
-
 GASValue GASEnvironment::CallTop(int n) const
 {
     const int top = CallStack.GetTopIndex();
@@ -877,22 +853,6 @@ GASValue GASEnvironment::CallTop(int n) const
     GPtr<GASFunctionObject>* entry = stack.At(top - n);
     if (!entry || !*entry) return GASValue::Null();
     return GASValue(GASFunctionRef(entry->GetPtr()));
-}
-
-GASFunctionObject* GASEnvironment::CallTopFunction() const
-{
-    const int top = CallStack.GetTopIndex();
-    if (top <= 0) return nullptr;
-    auto& stack = const_cast<GASPagedStack<GPtr<GASFunctionObject>, 32>&>(CallStack);
-    GPtr<GASFunctionObject>* entry = stack.At(top);
-    return entry ? entry->GetPtr() : nullptr;
-}
-
-
-GASValue* GASFnCall::Arg(int i) const
-{
-    if (!Env) return nullptr;
-    return Env->StackAt(FirstArgBottomIndex - i);
 }
 
 bool GASFnCall::CheckThisPtr(unsigned objectType) const

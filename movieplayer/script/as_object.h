@@ -217,7 +217,11 @@ public:
 
     // The variable's slot; null when the frame has none of that name. Names
     // compare by the context's rule (without case below version 7).
-    GASValue* FindVariable(const GASStringContext* sc, const GASString& name);
+    GASValue* FindVariable(const GASStringContext* sc, const GASString& name)
+    {
+        // Inline: every name lookup asks each frame, most of them empty.
+        return Variables.empty() ? nullptr : FindOwnVariable(sc, name);
+    }
     // Defines the variable or replaces its value.
     void SetVariable(const GASStringContext* sc, const GASString& name, const GASValue& value);
     unsigned GetVariableCount() const { return unsigned(Variables.size()); }
@@ -229,7 +233,13 @@ public:
 
     // The call's data: valid only while the call runs, and cleared when it
     // ends, since neither the this object nor the calling environment is held.
-    void ClearCallData();
+    void ClearCallData()
+    {
+        SuperThis = nullptr;
+        pCallEnv = nullptr;
+        NArgs = 0;
+        FirstArgBottomIndex = 0;
+    }
     GASObjectInterface* SuperThis = nullptr;  // not held
     GASEnvironment* pCallEnv = nullptr;       // not held
     int NArgs = 0;
@@ -241,6 +251,7 @@ public:
     void Finalize_GC() override;
 
 private:
+    GASValue* FindOwnVariable(const GASStringContext* sc, const GASString& name);
     struct Variable {
         GASString Name;
         GASValue Value;
@@ -438,7 +449,7 @@ public:
 
     // The stack slot of argument i; null when it lies above the stack's top
     // or below its bottom. i is not checked against the count.
-    GASValue* Arg(int i) const;
+    GASValue* Arg(int i) const;  // inline below the environment
     // Whether this is given and of the object type.
     bool CheckThisPtr(unsigned objectType) const;
     void ThisPtrError(const char* className, const char* = nullptr, int = 0) const;
@@ -605,6 +616,8 @@ public:
     // pushed; -1 is the permanent slot below it, which reads undefined.
     // False (and one line logged) when no page could be had.
     bool Push(const GASValue& value) { return Stack.Push(value); }
+    // An undefined value pushed to be filled in place; null as Push fails.
+    GASValue* PushSlot() { return Stack.PushDefault(); }
     void Drop(unsigned count) { Stack.Pop(count); }
     // The value at an absolute stack index; undefined past either end.
     const GASValue& Bottom(int index) const;
@@ -631,7 +644,7 @@ public:
     bool IsInvalidTarget() const { return InvalidTarget; }
     // Whether code of the execute type must stop: the target was unloaded,
     // or (top-level blocks and clip events) removed from its display list.
-    bool NeedTermination(int execType) const;
+    bool NeedTermination(int execType) const { return pTarget && TargetNeedsTermination(execType); }
     // The character a path names from the target ("a/b", "../c", "/x",
     // "_level0.a"); null when none. flags: FindTargetFlag.
     virtual GMvASCharacter* FindTarget(const GASString& path, unsigned flags = 0) const;
@@ -783,7 +796,11 @@ public:
     // A frame of an ended call, held by nothing but frame: emptied and kept
     // for the next CreateNewLocalFrame.
     void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
-    GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const;
+    GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const
+    {
+        const size_t size = LocalFrames.size();
+        return n < size ? LocalFrames[size - 1 - n].GetPtr() : nullptr;
+    }
     unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()); }
     void ShrinkLocalFrames(unsigned count)
     {
@@ -798,17 +815,21 @@ public:
     bool GetLocal(const GASString& name, GASValue* out) const;
 
     // The byte-code functions running here, innermost on top (each held).
-    bool PushCall(GASFunctionObject* function);
-    void PopCall();
+    bool PushCall(GASFunctionObject* function) { return CallStack.Push(GPtr<GASFunctionObject>(function)); }
+    void PopCall()
+    {
+        if (CallStack.GetSize()) CallStack.Pop1();
+    }
     unsigned GetCallDepth() const { return CallStack.GetSize(); }
     // The function n entries below the top as a value; null when the stack
     // holds n entries or fewer.
     GASValue CallTop(int n) const;
     // The innermost function being called, without a value's references.
-    GASFunctionObject* CallTopFunction() const;
+    GASFunctionObject* CallTopFunction() const { return CallStack.IsEmpty() ? nullptr : CallStack.GetTop().GetPtr(); }
 
 private:
     GASValue* BadLocalRegister(unsigned n, unsigned count);
+    bool TargetNeedsTermination(int execType) const;
 
     GASGlobalContext* pGlobalContext;
     GMvMovieRoot* pRoot;
@@ -829,6 +850,11 @@ private:
     GASPagedStack<GPtr<GASFunctionObject>, 32> CallStack;
     std::vector<TryDescr> TryBlocks;
 };
+
+inline GASValue* GASFnCall::Arg(int i) const
+{
+    return Env ? Env->StackAt(FirstArgBottomIndex - i) : nullptr;
+}
 
 // The global context comes last: it derives objects declared above.
 #include "movieplayer/script/as_global_context.h"

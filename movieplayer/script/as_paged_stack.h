@@ -52,6 +52,7 @@ public:
         PageTable[NumPages++] = first;
         PageStart = PrevPageLast = Top = first->Values();
         PageEnd = PageStart + PageSize;
+        TopIndex = 0;
         new (Top) T();
     }
     GASPagedStack(const GASPagedStack&) = delete;
@@ -79,7 +80,7 @@ public:
     // Elements above the sentinel.
     unsigned GetSize() const { return Top ? unsigned(GetTopIndex()) : 0; }
     // The absolute index of the top element (0: the sentinel; -1: unusable).
-    int GetTopIndex() const { return Top ? int((NumPages - 1) * PageSize + unsigned(Top - PageStart)) : -1; }
+    int GetTopIndex() const { return TopIndex; }
 
     // The top element (the sentinel when empty).
     T& GetTop() { return *Top; }
@@ -90,6 +91,8 @@ public:
     T* At(int index)
     {
         if (!Top || index < 1 || index > GetTopIndex()) return nullptr;
+        // Operands mostly lie on the top page.
+        if (index >= PageBase) return PageStart + (index - PageBase);
         return PageTable[unsigned(index) / PageSize]->Values() + unsigned(index) % PageSize;
     }
 
@@ -114,6 +117,12 @@ public:
         new (Top) T(std::move(value));
         return true;
     }
+    // A default element on top, to be filled in place; null (logged) as Push.
+    T* PushDefault()
+    {
+        if (!Reserve1()) return nullptr;
+        return new (Top) T();
+    }
 
     // Pops count elements; popping an empty stack leaves it empty with its
     // sentinel reset.
@@ -123,6 +132,7 @@ public:
         if (count == 1 && Top && Top != PageStart) {
             Top->~T();
             --Top;
+            --TopIndex;
             return;
         }
         while (count--) {
@@ -133,6 +143,7 @@ public:
                 return;
             }
             Top->~T();
+            --TopIndex;
             if (Top != PageStart) {
                 --Top;
                 continue;
@@ -161,12 +172,14 @@ private:
         }
         if (Top + 1 != PageEnd) {
             ++Top;
+            ++TopIndex;
             return true;
         }
         if (!PushPage()) {
             if (pLog) pLog->LogScriptError("Error: stack out of memory at %u elements, push ignored\n", GetSize());
             return false;
         }
+        ++TopIndex;
         return true;
     }
 
@@ -189,6 +202,7 @@ private:
             }
         }
         PageTable[NumPages++] = page;
+        PageBase = int((NumPages - 1) * PageSize);
         PrevPageLast = PageEnd - 1;
         PageStart = Top = page->Values();
         PageEnd = PageStart + PageSize;
@@ -205,6 +219,7 @@ private:
         if (NumPages < TableSize / 2) ResizeTable((NumPages + 3) & ~3u);
         PageStart = PageTable[NumPages - 1]->Values();
         PageEnd = PageStart + PageSize;
+        PageBase = int((NumPages - 1) * PageSize);
         Top = PageEnd - 1;
         PrevPageLast = NumPages > 1 ? PageTable[NumPages - 2]->Values() + (PageSize - 1) : PageStart;
     }
@@ -228,6 +243,10 @@ private:
     T* PrevPageLast = nullptr;
     Page** PageTable = nullptr;
     unsigned NumPages = 0;
+    // The absolute index of the top page's first element, and of the top
+    // (-1: unusable), kept rather than worked out at every operand read.
+    int PageBase = 0;
+    int TopIndex = -1;
     unsigned TableSize = 0;
     Page* FreePages = nullptr;
     GASPageSource* pSource;

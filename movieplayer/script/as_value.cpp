@@ -49,7 +49,7 @@ void GASFunctionRefBase::Assign(const GASFunctionRefBase& source)
     SetLocalFrame(source.pLocalFrame, source.pLocalFrame && (source.Flags & FuncRef_Internal));
 }
 
-void GASFunctionRefBase::DropRefs()
+void GASFunctionRefBase::DropHeldRefs()
 {
     GASFunctionObject* function = Function;
     GASLocalFrame* frame = pLocalFrame;
@@ -156,7 +156,12 @@ void GASValue::CopyFrom(const GASValue& other)
         pStringNode = other.pStringNode;
         pStringNode->AddRef();
         break;
-    case OBJECT: InitObject(other.pObject); break;
+    case OBJECT:
+        // An object value never holds a function (those are made function
+        // values): no type test.
+        pObject = other.pObject;
+        if (pObject) pObject->AddRef();
+        break;
     case CHARACTER:
         pCharHandle = other.pCharHandle;
         if (pCharHandle) pCharHandle->AddRef();

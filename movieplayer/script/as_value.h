@@ -6,6 +6,7 @@
 // assignments only move counts; conversions take the environment, whose SWF
 // version decides the versioned rules.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -45,8 +46,13 @@ struct GASFunctionRefBase {
     // Takes source's function and frame, keeping this reference's ownership
     // bit for the function and source's for a frame it has.
     void Assign(const GASFunctionRefBase& source);
-    // Drops the function and the frame by their ownership bits.
-    void DropRefs();
+    // Drops the function and the frame by their ownership bits. Inline for
+    // the empty reference that every call record and lookup carries.
+    void DropRefs()
+    {
+        if (Function || pLocalFrame) DropHeldRefs();
+    }
+    void DropHeldRefs();
     // Nothing to mark: every reference made here owns what it holds.
     void SetInternal(bool) {}
     // Runs the function (nothing when empty) with the frame it was defined in.
@@ -102,12 +108,14 @@ public:
     // Ignored by ToPrimitive; callers pass the first.
     enum Hint { NoHint, HintToNumber, HintToString };
 
-    GASValue() : T(UNDEFINED) { NV = 0; }
+    // Plain payloads are written and copied as one 8-byte word: a copy read
+    // soon after a narrower store of the same bytes would wait for it.
+    GASValue() : T(UNDEFINED) { SetWord(0); }
     // Texts become values only once interned (GASValue(GASString)).
     GASValue(const char*) = delete;
-    explicit GASValue(bool b) : T(BOOLEAN) { NV = 0; BV = b; }
+    explicit GASValue(bool b) : T(BOOLEAN) { SetWord(b ? 1 : 0); }
     explicit GASValue(double d) : T(NUMBER) { NV = d; }
-    explicit GASValue(int i) : T(INTEGER) { NV = 0; I32 = i; }
+    explicit GASValue(int i) : T(INTEGER) { SetWord(uint32_t(i)); }
     explicit GASValue(const GASString& s) : T(STRING) { pStringNode = s.GetNode(); pStringNode->AddRef(); }
     explicit GASValue(GASObject* object);
     explicit GASValue(GMvASCharacter* character);
@@ -122,7 +130,7 @@ public:
     {
         if (other.T < STRING) {
             T = other.T;
-            std::memcpy(static_cast<void*>(&FunctionValue), &other.FunctionValue, sizeof(FunctionValue));
+            SetWord(other.GetWord());
         } else {
             CopyFrom(other);
         }
@@ -130,10 +138,8 @@ public:
     GASValue& operator=(const GASValue& other)
     {
         if (T < STRING && other.T < STRING) {
-            if (this != &other) {
-                T = other.T;
-                std::memcpy(static_cast<void*>(&FunctionValue), &other.FunctionValue, sizeof(FunctionValue));
-            }
+            T = other.T;
+            SetWord(other.GetWord());
             return *this;
         }
         return AssignCounted(other);
@@ -184,6 +190,7 @@ public:
     GASStringNode* GetStringNodeRaw() const { return pStringNode; }
     GMvCharacterHandle* GetCharacterHandleRaw() const { return pCharHandle; }
     GASValueProperty* GetPropertyRaw() const { return pProperty; }
+    const GASFunctionRefBase& GetFunctionRefRaw() const { return FunctionValue; }
 
     void SetUndefined() { SetPlain(UNDEFINED); }
     void SetNull() { SetPlain(NULLTYPE); }
@@ -191,7 +198,7 @@ public:
     void SetBool(bool b)
     {
         SetPlain(BOOLEAN);
-        BV = b;
+        SetWord(b ? 1 : 0);
     }
     void SetNumber(double d)
     {
@@ -201,9 +208,17 @@ public:
     void SetInt(int i)
     {
         SetPlain(INTEGER);
-        I32 = i;
+        SetWord(uint32_t(i));
     }
     void SetString(const GASString& s);
+    // The same from an interned node the caller holds.
+    void SetStringNode(GASStringNode* node)
+    {
+        node->AddRef();
+        if (T >= STRING) DropRefs();
+        T = STRING;
+        pStringNode = node;
+    }
     void SetAsObject(GASObject* object);
     void SetAsObjectInterface(GASObjectInterface* object);
     void SetAsFunction(const GASFunctionRefBase& function);
@@ -279,6 +294,15 @@ private:
         if (T >= STRING) DropRefs();
         T = t;
     }
+    // The first 8 bytes of the payload: all a plain value has (the Boolean
+    // and the integer in its low bytes).
+    void SetWord(uint64_t w) { std::memcpy(static_cast<void*>(&NV), &w, sizeof w); }
+    uint64_t GetWord() const
+    {
+        uint64_t w;
+        std::memcpy(&w, &NV, sizeof w);
+        return w;
+    }
     // Copies other's payload into this, whose references are already gone.
     void CopyFrom(const GASValue& other);
     GASValue& AssignCounted(const GASValue& other);
@@ -297,6 +321,9 @@ private:
         GASFunctionRefBase FunctionValue;
     };
 };
+
+static_assert(std::endian::native == std::endian::little,
+              "plain values keep their Boolean and integer in the low bytes");
 
 // Keeps the character that a value names alive while the value is in use.
 class GASValueGuard {

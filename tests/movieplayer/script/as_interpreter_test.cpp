@@ -751,17 +751,20 @@ TEST_F(InterpTest, TheActionBudgetStopsEveryRunningExecutionOnce)
 // Less, Not, If out), then r1 = r1 +/- 1 (Push r1, Increment or Decrement,
 // StoreRegister 1, Pop), then back to the test. bottomTest puts the step
 // first and branches back on Less alone.
+// Push items a and b, in one record or two.
+ActionBytes InterpPushTwo(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord)
+{
+    ActionBytes code;
+    if (!oneRecord) return code.PushItems(a).PushItems(b);
+    std::vector<uint8_t> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    return code.PushItems(both);
+}
+
 ActionBytes InterpCounterLoop(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord,
                               uint8_t step, bool bottomTest = false)
 {
-    ActionBytes test;
-    if (oneRecord) {
-        std::vector<uint8_t> both = a;
-        both.insert(both.end(), b.begin(), b.end());
-        test.PushItems(both);
-    } else {
-        test.PushItems(a).PushItems(b);
-    }
+    ActionBytes test = InterpPushTwo(a, b, oneRecord);
     test.Op(0x48);
     ActionBytes body;
     body.PushItems({4, 1}).Op(step).Record(0x87, {1}).Op(0x17);
@@ -853,6 +856,73 @@ TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)
     Env->GlobalRegisters[1] = GASValue(1);
     Run(scoped);
     EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "5");
+}
+
+TEST_F(InterpTest, SumsAndDifferencesOfTwoPushedOperandsFollowTheRulesOfEachRecord)
+{
+    // r2 = a op b, with a and b a register or an integer item, in one Push
+    // record or two; the block runs twice (the second run reuses what the
+    // first decoded), then as a DefineFunction2 body on local registers.
+    const std::vector<uint8_t> r1{4, 1};
+    struct Case {
+        const char* What;
+        GASValue Start;
+        bool RegisterFirst;
+        int32_t K;
+        bool OneRecord;
+        uint8_t Op;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"integers, Add2", GASValue(5), true, 3, false, 0x47, "8"},
+        {"integers, Subtract", GASValue(5), true, 3, false, 0x0B, "2"},
+        {"operand order", GASValue(5), false, 3, false, 0x0B, "-2"},
+        {"one record", GASValue(5), true, 3, true, 0x0B, "2"},
+        {"a fraction, old Add", GASValue(2.5), true, 1, false, 0x0A, "3.5"},
+        {"negative", GASValue(-7), true, -3, true, 0x47, "-10"},
+        {"a string: Add2 appends", GASValue(S("3")), true, 1, false, 0x47, "31"},
+        {"a string: Subtract converts", GASValue(S("9")), true, 1, false, 0x0B, "8"},
+        {"a Boolean converts", GASValue(true), true, 3, false, 0x47, "4"},
+        {"undefined", GASValue(), true, 3, false, 0x0B, "NaN"},
+        {"NaN", GASValue(double(NAN)), false, 3, true, 0x47, "NaN"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> k = InterpIntItem(c.K);
+        const std::vector<uint8_t>& a = c.RegisterFirst ? r1 : k;
+        const std::vector<uint8_t>& b = c.RegisterFirst ? k : r1;
+        ActionBytes code = InterpPushTwo(a, b, c.OneRecord);
+        code.Op(c.Op).Record(0x87, {2}).Op(0x17);
+        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+        for (int run = 0; run < 2; ++run) {
+            Env->GlobalRegisters[1] = c.Start;
+            Env->GlobalRegisters[2] = GASValue();
+            kept->Execute(Env.get());
+            EXPECT_STREQ(Env->GlobalRegisters[2].ToString(Env.get()).ToCStr(), c.Expected) << c.What << ", run " << run;
+            EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
+        }
+        Env->GrowLocalRegisters(3);
+        *Env->LocalRegisterPtr(1) = c.Start;
+        kept->Execute(Env.get(), 0, code.Size(), nullptr, nullptr, GASActionBuffer::Exec_Function2);
+        EXPECT_STREQ(Env->LocalRegisterPtr(2)->ToString(Env.get()).ToCStr(), c.Expected) << c.What << ", local";
+        Env->ShrinkLocalRegisters(3);
+        EXPECT_TRUE(Log->Lines.empty()) << c.What;
+    }
+    // The budget stops a run of sums at the same action as record by record:
+    // five actions each (Push r1, Push 1, Add2, StoreRegister 1, Pop).
+    ActionBytes sums;
+    for (int i = 0; i < 6; ++i) sums.PushItems(r1).PushItems(InterpIntItem(1)).Op(0x47).Record(0x87, {1}).Op(0x17);
+    for (uint64_t budget = 2; budget <= 32; ++budget) {
+        GC->GetExecutionGuard().Budget = budget;
+        Env->GlobalRegisters[1] = GASValue(0);
+        Run(sums);
+        const uint64_t ran = budget - 1;
+        const uint64_t stores = ran / 5 + (ran % 5 >= 4 ? 1 : 0);
+        EXPECT_EQ(Env->GlobalRegisters[1].ToNumber(Env.get()), double(std::min<uint64_t>(stores, 6)))
+            << "budget " << budget;
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), budget <= 30 ? 1u : 0u) << "budget " << budget;
+        EXPECT_EQ(Env->GetTopIndex(), -1) << "budget " << budget;
+    }
+    GC->GetExecutionGuard().Budget = 0;
 }
 
 TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
