@@ -171,9 +171,13 @@ void cPathfinder::OnResetPre()
 
     cBandRays rays(*map);
     mBuildRays = &rays;
+    mNavNodes.reserve(2 * map->mPlatforms.size() + map->mWalls.size());
     BuildPlatformEdgeNodes(*map);
     BuildWellBottomNodes(*map);
     BuildOneWayNodes(*map);
+    // In index order, as the walking transitions' sort expects.
+    for (sNavNode& node : mNavNodes)
+        if (node.mPlatformID < mPlatformNodes.size()) mPlatformNodes[node.mPlatformID].push_back(&node);
     BuildWalkingTransitions();
     BuildCornerTransitions(*map);
     BuildOneWayTransitions(*map);
@@ -184,17 +188,14 @@ void cPathfinder::OnResetPre()
 sNavNode* cPathfinder::AddNode(eNavNodeType type, const Vect2& pos, unsigned platformID, unsigned segmentID,
                                const Sim::cPlatform& platform)
 {
-    auto node = std::make_unique<sNavNode>();
-    node->mIndex = unsigned(mNavNodes.size());
-    node->mType = type;
-    node->mPos = pos;
-    node->mPlatformID = platformID;
-    node->mSegmentID = segmentID;
-    node->mPlatformParam = platform.GetProjected(pos);
-    sNavNode* added = node.get();
-    mNavNodes.push_back(std::move(node));
-    if (platformID < mPlatformNodes.size()) mPlatformNodes[platformID].push_back(added);
-    return added;
+    sNavNode& node = mNavNodes.emplace_back();
+    node.mIndex = unsigned(mNavNodes.size() - 1);
+    node.mType = type;
+    node.mPos = pos;
+    node.mPlatformID = platformID;
+    node.mSegmentID = segmentID;
+    node.mPlatformParam = platform.GetProjected(pos);
+    return &node;
 }
 
 void cPathfinder::BuildPlatformEdgeNodes(const Sim::MapCollision& map)
@@ -323,7 +324,7 @@ void cPathfinder::BuildCornerTransitions(const Sim::MapCollision& map)
 {
     std::vector<sNavNode*> landing;
     for (size_t i = 0; i < mNavNodes.size(); ++i) {
-        sNavNode* node = mNavNodes[i].get();
+        sNavNode* node = &mNavNodes[i];
         if (node->mType != NAVNODE_PLATFORM_EDGE) continue;
         const bool left = node->mPlatformParam < 0.5f;
         const Sim::cCollisionSegment* seg = map.GetCollisionSegment(node->mSegmentID);
@@ -361,7 +362,7 @@ void cPathfinder::BuildOneWayTransitions(const Sim::MapCollision&)
 {
     std::vector<sNavNode*> landing;
     for (size_t i = 0; i < mNavNodes.size(); ++i) {
-        sNavNode* node = mNavNodes[i].get();
+        sNavNode* node = &mNavNodes[i];
         if (node->mType != NAVNODE_ONEWAY_RUN) continue;
         const Vect2 from(node->mPos.x, node->mPos.y - 32.0f);
         const Sim::cCollisionSegment* below = nullptr;
@@ -383,7 +384,7 @@ void cPathfinder::BuildOneWayTransitions(const Sim::MapCollision&)
 void cPathfinder::BuildWellTransitions(const Sim::MapCollision& map)
 {
     for (size_t i = 0; i < mNavNodes.size(); ++i) {
-        sNavNode* node = mNavNodes[i].get();
+        sNavNode* node = &mNavNodes[i];
         if (node->mType != NAVNODE_WELL_BOTTOM || node->mWallID >= map.mWalls.size()) continue;
         const sNavNode* top = GetNavNodeAtTopOfWall(node->mWallID);
         if (!top) continue;
@@ -399,7 +400,7 @@ void cPathfinder::BuildWellTransitions(const Sim::MapCollision& map)
 bool cPathfinder::GetTransition(unsigned jumpID, unsigned fromNode, unsigned toNode, sPathTransition& out) const
 {
     if (fromNode >= mNavNodes.size()) return false;
-    return mNavNodes[fromNode]->GetTransition(jumpID, toNode, out);
+    return mNavNodes[fromNode].GetTransition(jumpID, toNode, out);
 }
 
 sNavNode* cPathfinder::GetLeftNodeFromPlatform(unsigned platformID) const

@@ -78,9 +78,9 @@ public:
     sNavNode* GetNavNodeAtTopOfWall(unsigned wallIndex) const;
     const sNavNode* GetNavNode(unsigned index) const
     {
-        return index < mNavNodes.size() ? mNavNodes[index].get() : nullptr;
+        return index < mNavNodes.size() ? &mNavNodes[index] : nullptr;
     }
-    sNavNode* GetNavNode(unsigned index) { return index < mNavNodes.size() ? mNavNodes[index].get() : nullptr; }
+    sNavNode* GetNavNode(unsigned index) { return index < mNavNodes.size() ? &mNavNodes[index] : nullptr; }
     size_t GetNavNodeCount() const { return mNavNodes.size(); }
     const std::vector<sNavNode*>& GetPlatformNodes(unsigned platformID) const;
     size_t GetPlatformCount() const { return mPlatformNodes.size(); }
@@ -113,6 +113,7 @@ private:
     void BuildCornerTransitions(const Sim::MapCollision& map);
     void BuildOneWayTransitions(const Sim::MapCollision& map);
     void BuildWellTransitions(const Sim::MapCollision& map);
+    // The node is good until the next one is added.
     sNavNode* AddNode(eNavNodeType type, const Vect2& pos, unsigned platformID, unsigned segmentID,
                       const Sim::cPlatform& platform);
     // The nodes either side of x on a sorted platform list, lower first.
@@ -120,7 +121,8 @@ private:
     // A downward (or any) ray through the level's static collision only.
     bool Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionSegment*& segment, Vect2& contact) const;
 
-    std::vector<std::unique_ptr<sNavNode>> mNavNodes;
+    // Grows only while the nodes are built; the platform lists point into it after.
+    std::vector<sNavNode> mNavNodes;
     std::vector<std::vector<sNavNode*>> mPlatformNodes;
     BlockedPaths mBlockedPaths;
     unsigned mPathsCalculated = 0;
