@@ -58,11 +58,17 @@ public:
     {
         const iterator it = LowerBound(key);
         if (it != end() && it->first == key) return {it, false};
+        // Room for a node's usual few at once, rather than growing one by one.
+        if (mEntries.capacity() == 0) {
+            mEntries.reserve(kUsual);
+            return {mEntries.insert(mEntries.end(), value_type(key, t)), true};
+        }
         return {mEntries.insert(it, value_type(key, t)), true};
     }
     sPathTransition& operator[](unsigned key) { return emplace(key, sPathTransition()).first->second; }
 
 private:
+    static constexpr size_t kUsual = 4;
     static bool KeyBefore(const value_type& e, unsigned key) { return e.first < key; }
     iterator LowerBound(unsigned key) { return std::lower_bound(begin(), end(), key, KeyBefore); }
     const_iterator LowerBound(unsigned key) const { return std::lower_bound(begin(), end(), key, KeyBefore); }

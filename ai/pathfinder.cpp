@@ -238,6 +238,7 @@ void cPathfinder::BuildOneWayNodes(const Sim::MapCollision& map)
         unsigned mPlatform;
     };
     const unsigned platformCount = unsigned(map.mPlatforms.size());
+    std::vector<sInterval> runs;
     for (unsigned p = 0; p < platformCount; ++p) {
         const Sim::cPlatform* platform = map.mPlatforms[p].get();
         if (!platform) continue;
@@ -260,7 +261,7 @@ void cPathfinder::BuildOneWayNodes(const Sim::MapCollision& map)
             const Segment2d& s = seg->mSegment;
             const float lo = MinX(s) + 32.0f;
             const float hi = MaxX(s) - 32.0f;
-            std::vector<sInterval> runs;
+            runs.clear();
             bool open = false;
             for (unsigned k = 0;; ++k) {
                 const float x = lo + 64.0f * float(k);
