@@ -163,6 +163,10 @@ void cPathfinder::OnResetPre()
 {
     mBlockedPaths.clear();
     mJumpCaps.clear();
+    for (sNavNode& node : mNavNodes) {
+        node.mTransitions.clear();
+        mSpareTransitions.push_back(std::move(node.mTransitions));
+    }
     mNavNodes.clear();
     for (std::vector<sNavNode*>& list : mPlatformNodes) list.clear();
     const Sim::MapCollision* map = GetCollision();
@@ -189,6 +193,10 @@ sNavNode* cPathfinder::AddNode(eNavNodeType type, const Vect2& pos, unsigned pla
                                const Sim::cPlatform& platform)
 {
     sNavNode& node = mNavNodes.emplace_back();
+    if (!mSpareTransitions.empty()) {
+        node.mTransitions = std::move(mSpareTransitions.back());
+        mSpareTransitions.pop_back();
+    }
     node.mIndex = unsigned(mNavNodes.size() - 1);
     node.mType = type;
     node.mPos = pos;

@@ -123,6 +123,9 @@ private:
 
     // Grows only while the nodes are built; the platform lists point into it after.
     std::vector<sNavNode> mNavNodes;
+    // The last graph's emptied transition blocks, handed to the next graph's
+    // nodes so that a rebuild seldom allocates.
+    std::vector<cTransitionMap> mSpareTransitions;
     std::vector<std::vector<sNavNode*>> mPlatformNodes;
     BlockedPaths mBlockedPaths;
     unsigned mPathsCalculated = 0;
