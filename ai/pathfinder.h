@@ -108,10 +108,17 @@ protected:
 private:
     void BuildPlatformEdgeNodes(const Sim::MapCollision& map);
     void BuildWellBottomNodes(const Sim::MapCollision& map);
-    void BuildOneWayNodes(const Sim::MapCollision& map);
+    // A downward ray already cast that a run node's own transitions would cast again.
+    struct sKnownRay {
+        unsigned mNode;
+        const Sim::cCollisionSegment* mSegment;
+        Vect2 mContact;
+    };
+    // Adds to `known` in node order.
+    void BuildOneWayNodes(const Sim::MapCollision& map, std::vector<sKnownRay>& known);
     void BuildWalkingTransitions();
     void BuildCornerTransitions(const Sim::MapCollision& map);
-    void BuildOneWayTransitions(const Sim::MapCollision& map);
+    void BuildOneWayTransitions(const std::vector<sKnownRay>& known);
     void BuildWellTransitions(const Sim::MapCollision& map);
     // The node is good until the next one is added.
     sNavNode* AddNode(eNavNodeType type, const Vect2& pos, unsigned platformID, unsigned segmentID,
