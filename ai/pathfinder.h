@@ -76,10 +76,7 @@ public:
     sNavNode* GetLeftNodeFromPlatform(unsigned platformID) const;
     sNavNode* GetRightNodeFromPlatform(unsigned platformID) const;
     sNavNode* GetNavNodeAtTopOfWall(unsigned wallIndex) const;
-    const sNavNode* GetNavNode(unsigned index) const
-    {
-        return index < mNavNodes.size() ? &mNavNodes[index] : nullptr;
-    }
+    const sNavNode* GetNavNode(unsigned index) const { return index < mNavNodes.size() ? &mNavNodes[index] : nullptr; }
     sNavNode* GetNavNode(unsigned index) { return index < mNavNodes.size() ? &mNavNodes[index] : nullptr; }
     size_t GetNavNodeCount() const { return mNavNodes.size(); }
     const std::vector<sNavNode*>& GetPlatformNodes(unsigned platformID) const;
