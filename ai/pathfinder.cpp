@@ -24,6 +24,17 @@ float MaxX(const Segment2d& s)
     return std::max(s.mStart.x, s.mEnd.x);
 }
 
+// The downward ray from a one-way run node to the floor it drops to.
+Vect2 OneWayRunRayStart(const sNavNode& node)
+{
+    return Vect2(node.mPos.x, node.mPos.y - 32.0f);
+}
+
+Vect2 OneWayRunRayEnd(const Vect2& from)
+{
+    return Vect2(from.x, from.y - 2000.0f);
+}
+
 }  // namespace
 
 // Rays through the static collision answered band by band: the level is cut
@@ -163,6 +174,10 @@ void cPathfinder::OnResetPre()
 {
     mBlockedPaths.clear();
     mJumpCaps.clear();
+    for (sNavNode& node : mNavNodes) {
+        node.mTransitions.clear();
+        mSpareTransitions.push_back(std::move(node.mTransitions));
+    }
     mNavNodes.clear();
     for (std::vector<sNavNode*>& list : mPlatformNodes) list.clear();
     const Sim::MapCollision* map = GetCollision();
@@ -171,12 +186,17 @@ void cPathfinder::OnResetPre()
 
     cBandRays rays(*map);
     mBuildRays = &rays;
+    mNavNodes.reserve(2 * map->mPlatforms.size() + map->mWalls.size());
     BuildPlatformEdgeNodes(*map);
     BuildWellBottomNodes(*map);
-    BuildOneWayNodes(*map);
+    std::vector<sKnownRay> known;
+    BuildOneWayNodes(*map, known);
+    // In index order, as the walking transitions' sort expects.
+    for (sNavNode& node : mNavNodes)
+        if (node.mPlatformID < mPlatformNodes.size()) mPlatformNodes[node.mPlatformID].push_back(&node);
     BuildWalkingTransitions();
     BuildCornerTransitions(*map);
-    BuildOneWayTransitions(*map);
+    BuildOneWayTransitions(known);
     BuildWellTransitions(*map);
     mBuildRays = nullptr;
 }
@@ -184,17 +204,18 @@ void cPathfinder::OnResetPre()
 sNavNode* cPathfinder::AddNode(eNavNodeType type, const Vect2& pos, unsigned platformID, unsigned segmentID,
                                const Sim::cPlatform& platform)
 {
-    auto node = std::make_unique<sNavNode>();
-    node->mIndex = unsigned(mNavNodes.size());
-    node->mType = type;
-    node->mPos = pos;
-    node->mPlatformID = platformID;
-    node->mSegmentID = segmentID;
-    node->mPlatformParam = platform.GetProjected(pos);
-    sNavNode* added = node.get();
-    mNavNodes.push_back(std::move(node));
-    if (platformID < mPlatformNodes.size()) mPlatformNodes[platformID].push_back(added);
-    return added;
+    sNavNode& node = mNavNodes.emplace_back();
+    if (!mSpareTransitions.empty()) {
+        node.mTransitions = std::move(mSpareTransitions.back());
+        mSpareTransitions.pop_back();
+    }
+    node.mIndex = unsigned(mNavNodes.size() - 1);
+    node.mType = type;
+    node.mPos = pos;
+    node.mPlatformID = platformID;
+    node.mSegmentID = segmentID;
+    node.mPlatformParam = platform.GetProjected(pos);
+    return &node;
 }
 
 void cPathfinder::BuildPlatformEdgeNodes(const Sim::MapCollision& map)
@@ -229,14 +250,24 @@ void cPathfinder::BuildWellBottomNodes(const Sim::MapCollision& map)
     }
 }
 
-void cPathfinder::BuildOneWayNodes(const Sim::MapCollision& map)
+void cPathfinder::BuildOneWayNodes(const Sim::MapCollision& map, std::vector<sKnownRay>& known)
 {
     struct sInterval {
         float mFirstX;
         float mLastX;
         unsigned mPlatform;
+        unsigned mFirstSample;
+        unsigned mLastSample;
+    };
+    struct sSample {
+        Vect2 mFrom;
+        Vect2 mTo;
+        const Sim::cCollisionSegment* mBelow;
+        Vect2 mContact;
     };
     const unsigned platformCount = unsigned(map.mPlatforms.size());
+    std::vector<sInterval> runs;
+    std::vector<sSample> samples;
     for (unsigned p = 0; p < platformCount; ++p) {
         const Sim::cPlatform* platform = map.mPlatforms[p].get();
         if (!platform) continue;
@@ -259,31 +290,41 @@ void cPathfinder::BuildOneWayNodes(const Sim::MapCollision& map)
             const Segment2d& s = seg->mSegment;
             const float lo = MinX(s) + 32.0f;
             const float hi = MaxX(s) - 32.0f;
-            std::vector<sInterval> runs;
+            runs.clear();
+            samples.clear();
             bool open = false;
             for (unsigned k = 0;; ++k) {
                 const float x = lo + 64.0f * float(k);
                 if (!(x <= hi)) break;
                 float y = 0.0f;
                 s.GetYPosAtProjectedPoint(x, y);
+                const Vect2 from(x, y - 32.0f), to(x, y - 2032.0f);
                 const Sim::cCollisionSegment* below = nullptr;
                 Vect2 contact;
                 unsigned seen = kNoIndex;
-                if (Ray(Vect2(x, y - 32.0f), Vect2(x, y - 2032.0f), below, contact) &&
-                    below->mPlatformID < platformCount)
-                    seen = below->mPlatformID;
+                if (Ray(from, to, below, contact) && below->mPlatformID < platformCount) seen = below->mPlatformID;
+                samples.push_back({from, to, below, contact});
                 if (seen == kNoIndex) {
                     open = false;
                 } else if (open && runs.back().mPlatform == seen) {
                     runs.back().mLastX = x;
+                    runs.back().mLastSample = k;
                 } else {
-                    runs.push_back({x, x, seen});
+                    runs.push_back({x, x, seen, k, k});
                     open = true;
                 }
             }
-            for (const sInterval& run : runs)
-                AddNode(NAVNODE_ONEWAY_RUN, Vect2((run.mFirstX + run.mLastX) / 2.0f, s.mStart.y), p, seg->mID,
-                        *platform);
+            for (const sInterval& run : runs) {
+                const sNavNode* node = AddNode(NAVNODE_ONEWAY_RUN, Vect2((run.mFirstX + run.mLastX) / 2.0f, s.mStart.y),
+                                               p, seg->mID, *platform);
+                // A run of an odd count is centred on a sample, whose ray its
+                // transitions repeat when the floats agree exactly.
+                if ((run.mFirstSample + run.mLastSample) % 2 != 0) continue;
+                const sSample& mid = samples[(run.mFirstSample + run.mLastSample) / 2];
+                const Vect2 from = OneWayRunRayStart(*node);
+                if (mid.mFrom == from && mid.mTo == OneWayRunRayEnd(from))
+                    known.push_back({node->mIndex, mid.mBelow, mid.mContact});
+            }
         }
     }
 }
@@ -323,7 +364,7 @@ void cPathfinder::BuildCornerTransitions(const Sim::MapCollision& map)
 {
     std::vector<sNavNode*> landing;
     for (size_t i = 0; i < mNavNodes.size(); ++i) {
-        sNavNode* node = mNavNodes[i].get();
+        sNavNode* node = &mNavNodes[i];
         if (node->mType != NAVNODE_PLATFORM_EDGE) continue;
         const bool left = node->mPlatformParam < 0.5f;
         const Sim::cCollisionSegment* seg = map.GetCollisionSegment(node->mSegmentID);
@@ -357,16 +398,23 @@ void cPathfinder::BuildCornerTransitions(const Sim::MapCollision& map)
     }
 }
 
-void cPathfinder::BuildOneWayTransitions(const Sim::MapCollision&)
+void cPathfinder::BuildOneWayTransitions(const std::vector<sKnownRay>& known)
 {
     std::vector<sNavNode*> landing;
+    auto next = known.begin();
     for (size_t i = 0; i < mNavNodes.size(); ++i) {
-        sNavNode* node = mNavNodes[i].get();
+        sNavNode* node = &mNavNodes[i];
         if (node->mType != NAVNODE_ONEWAY_RUN) continue;
-        const Vect2 from(node->mPos.x, node->mPos.y - 32.0f);
+        const Vect2 from = OneWayRunRayStart(*node);
         const Sim::cCollisionSegment* below = nullptr;
         Vect2 contact;
-        if (!Ray(from, Vect2(from.x, from.y - 2000.0f), below, contact)) continue;
+        if (next != known.end() && next->mNode == node->mIndex) {
+            below = next->mSegment;
+            contact = next->mContact;
+            ++next;
+        } else if (!Ray(from, OneWayRunRayEnd(from), below, contact)) {
+            continue;
+        }
         if (below->mPlatformID >= mPlatformNodes.size()) continue;
         GetLandingNeighbours(below->mPlatformID, contact.x, landing);
         const float drop = from.y - contact.y;
@@ -383,7 +431,7 @@ void cPathfinder::BuildOneWayTransitions(const Sim::MapCollision&)
 void cPathfinder::BuildWellTransitions(const Sim::MapCollision& map)
 {
     for (size_t i = 0; i < mNavNodes.size(); ++i) {
-        sNavNode* node = mNavNodes[i].get();
+        sNavNode* node = &mNavNodes[i];
         if (node->mType != NAVNODE_WELL_BOTTOM || node->mWallID >= map.mWalls.size()) continue;
         const sNavNode* top = GetNavNodeAtTopOfWall(node->mWallID);
         if (!top) continue;
@@ -399,7 +447,7 @@ void cPathfinder::BuildWellTransitions(const Sim::MapCollision& map)
 bool cPathfinder::GetTransition(unsigned jumpID, unsigned fromNode, unsigned toNode, sPathTransition& out) const
 {
     if (fromNode >= mNavNodes.size()) return false;
-    return mNavNodes[fromNode]->GetTransition(jumpID, toNode, out);
+    return mNavNodes[fromNode].GetTransition(jumpID, toNode, out);
 }
 
 sNavNode* cPathfinder::GetLeftNodeFromPlatform(unsigned platformID) const

@@ -76,11 +76,8 @@ public:
     sNavNode* GetLeftNodeFromPlatform(unsigned platformID) const;
     sNavNode* GetRightNodeFromPlatform(unsigned platformID) const;
     sNavNode* GetNavNodeAtTopOfWall(unsigned wallIndex) const;
-    const sNavNode* GetNavNode(unsigned index) const
-    {
-        return index < mNavNodes.size() ? mNavNodes[index].get() : nullptr;
-    }
-    sNavNode* GetNavNode(unsigned index) { return index < mNavNodes.size() ? mNavNodes[index].get() : nullptr; }
+    const sNavNode* GetNavNode(unsigned index) const { return index < mNavNodes.size() ? &mNavNodes[index] : nullptr; }
+    sNavNode* GetNavNode(unsigned index) { return index < mNavNodes.size() ? &mNavNodes[index] : nullptr; }
     size_t GetNavNodeCount() const { return mNavNodes.size(); }
     const std::vector<sNavNode*>& GetPlatformNodes(unsigned platformID) const;
     size_t GetPlatformCount() const { return mPlatformNodes.size(); }
@@ -108,11 +105,19 @@ protected:
 private:
     void BuildPlatformEdgeNodes(const Sim::MapCollision& map);
     void BuildWellBottomNodes(const Sim::MapCollision& map);
-    void BuildOneWayNodes(const Sim::MapCollision& map);
+    // A downward ray already cast that a run node's own transitions would cast again.
+    struct sKnownRay {
+        unsigned mNode;
+        const Sim::cCollisionSegment* mSegment;
+        Vect2 mContact;
+    };
+    // Adds to `known` in node order.
+    void BuildOneWayNodes(const Sim::MapCollision& map, std::vector<sKnownRay>& known);
     void BuildWalkingTransitions();
     void BuildCornerTransitions(const Sim::MapCollision& map);
-    void BuildOneWayTransitions(const Sim::MapCollision& map);
+    void BuildOneWayTransitions(const std::vector<sKnownRay>& known);
     void BuildWellTransitions(const Sim::MapCollision& map);
+    // The node is good until the next one is added.
     sNavNode* AddNode(eNavNodeType type, const Vect2& pos, unsigned platformID, unsigned segmentID,
                       const Sim::cPlatform& platform);
     // The nodes either side of x on a sorted platform list, lower first.
@@ -120,7 +125,11 @@ private:
     // A downward (or any) ray through the level's static collision only.
     bool Ray(const Vect2& from, const Vect2& to, const Sim::cCollisionSegment*& segment, Vect2& contact) const;
 
-    std::vector<std::unique_ptr<sNavNode>> mNavNodes;
+    // Grows only while the nodes are built; the platform lists point into it after.
+    std::vector<sNavNode> mNavNodes;
+    // The last graph's emptied transition blocks, handed to the next graph's
+    // nodes so that a rebuild seldom allocates.
+    std::vector<cTransitionMap> mSpareTransitions;
     std::vector<std::vector<sNavNode*>> mPlatformNodes;
     BlockedPaths mBlockedPaths;
     unsigned mPathsCalculated = 0;

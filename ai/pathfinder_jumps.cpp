@@ -80,7 +80,7 @@ bool cPathfinder::SimulateVerticalJump(const Vect2& start, float speed, float gr
 void cPathfinder::CalculateJumpTransitionsForNode(const sPathingCaps& caps, unsigned nodeIndex)
 {
     if (nodeIndex >= mNavNodes.size()) return;
-    sNavNode& node = *mNavNodes[nodeIndex];
+    sNavNode& node = mNavNodes[nodeIndex];
     const unsigned jumpID = caps.GetJumpID(*this);
     if (node.JumpTransitionsHaveBeenCalculated(jumpID)) return;
     // Counts as computed even when no jump succeeds.
@@ -92,7 +92,7 @@ void cPathfinder::CalculateJumpTransitionsForNode(const sPathingCaps& caps, unsi
     const float leftRoom = width * node.mPlatformParam;
     const float rightRoom = width * (1.0f - node.mPlatformParam);
     for (size_t i = 0; i < mNavNodes.size(); ++i) {
-        const sNavNode& other = *mNavNodes[i];
+        const sNavNode& other = mNavNodes[i];
         if (other.mPlatformID == node.mPlatformID) continue;
         if ((other.mPos - node.mPos).LengthSquared() > kCandidateRadiusSq) continue;
         if (leftRoom <= kEndRoom && other.mPos.x > node.mPos.x) continue;
@@ -116,7 +116,7 @@ void cPathfinder::AddTargetedJumpTransitions(const sPathingCaps& caps, const sNa
     const Sim::cCollisionSegment* seg = map ? map->GetCollisionSegment(result.mSegmentID) : nullptr;
     if (!seg || seg->mPlatformID == from.mPlatformID || seg->mPlatformID >= mPlatformNodes.size()) return;
     const unsigned jumpID = caps.GetJumpID(*this);
-    sNavNode& source = *mNavNodes[from.mIndex];
+    sNavNode& source = mNavNodes[from.mIndex];
     std::vector<sNavNode*> landing;
     GetLandingNeighbours(seg->mPlatformID, result.mLandingPos.x, landing);
     for (const sNavNode* n : landing) {
