@@ -195,7 +195,12 @@ void GASAsFunctionObject::InvokeContext::Setup()
         if (MethodName && *MethodName) {
             if (GASObject* owner = base->FindOwner(sc, env->CreateString(MethodName))) base = owner;
         }
-        const GASFunctionRef ctor = base->Get__constructor__(sc);
+        // A class prototype holds its base class itself: read in place.
+        const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
+                                   ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
+                                   : nullptr;
+        const GASFunctionRef ctor =
+            own && own->Value.IsFunction() ? own->Value.ToFunction(nullptr) : base->Get__constructor__(sc);
         if (GASObject* superProto = base->Get__proto__())
             pSuper = GPtr<GASObject>::Adopt(NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, ctor));
     }

@@ -347,6 +347,15 @@ public:
     bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result);
     bool HasWatchpoints() const { return pWatchpoints != nullptr; }
 
+    // A member a new object is known not to hold yet, stored without a
+    // lookup; not for the names with rules of their own ("__proto__",
+    // "__resolve", "onEnterFrame").
+    bool AddNewMember(const GASString& name, const GASValue& value, const GASPropFlags& flags)
+    {
+        if (value.IsProperty()) ArePropertiesSet = true;
+        return Members.Add(GASMemberEntry{name, GASMember{value, flags}});
+    }
+
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
     // The built-in class's prototype, the class made on first use; null
