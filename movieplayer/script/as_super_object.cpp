@@ -10,6 +10,29 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* superProto, GASO
     GASObject::Set__proto__(nullptr, superProto);
 }
 
+bool GASSuperObject::Recycle()
+{
+    if (GetRefCount() != 1 || !Members.IsEmpty() || pWatchpoints || ResolveHandler.Function ||
+        ResolveHandler.pLocalFrame)
+        return false;
+    ResetAltProto();
+    Constructor = GASFunctionRef();
+    SavedThis = nullptr;
+    Replace(&pSavedThisObject, nullptr);
+    Replace(&pSuperProto, nullptr);
+    GASObject::Set__proto__(nullptr, nullptr);
+    return true;
+}
+
+void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRef& ctor)
+{
+    SavedThis = savedThis;
+    Constructor = ctor;
+    Replace(&pSuperProto, superProto);
+    Replace(&pSavedThisObject, savedThis ? savedThis->ToASObject() : nullptr);
+    GASObject::Set__proto__(nullptr, superProto);
+}
+
 GASSuperObject::~GASSuperObject()
 {
     if (Constructor.Function || Constructor.pLocalFrame) Constructor = GASFunctionRef();
