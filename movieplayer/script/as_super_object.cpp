@@ -16,21 +16,22 @@ bool GASSuperObject::Recycle()
         ResolveHandler.pLocalFrame)
         return false;
     ResetAltProto();
-    Constructor = GASFunctionRef();
+    // The instance goes; the base prototype and constructor stay, as the
+    // next call of the method most likely stands on the same ones.
     SavedThis = nullptr;
     Replace(&pSavedThisObject, nullptr);
-    Replace(&pSuperProto, nullptr);
-    GASObject::Set__proto__(nullptr, nullptr);
     return true;
 }
 
 void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRef& ctor)
 {
     SavedThis = savedThis;
-    Constructor = ctor;
-    Replace(&pSuperProto, superProto);
+    if (Constructor.Function != ctor.Function || Constructor.pLocalFrame != ctor.pLocalFrame) Constructor = ctor;
+    if (pSuperProto != superProto || Get__proto__() != superProto) {
+        Replace(&pSuperProto, superProto);
+        GASObject::Set__proto__(nullptr, superProto);
+    }
     Replace(&pSavedThisObject, savedThis ? savedThis->ToASObject() : nullptr);
-    GASObject::Set__proto__(nullptr, superProto);
 }
 
 GASSuperObject::~GASSuperObject()

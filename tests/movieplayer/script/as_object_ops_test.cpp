@@ -322,14 +322,17 @@ TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
 TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
 {
     W w;
-    // Base = function () { this.a = 1 }
-    w.PushString("Base");
-    W::Label end = w.NewLabel();
-    w.DefineFunction2("", 2, 0x01, {}, end);
-    w.Push({Reg(1), Str("a"), Int(1)});
-    w.Op(W::SetMember);
-    w.Bind(end);
-    w.Op(W::SetVariable);
+    // Base = Other = function () { this.a = 1 }
+    W::Label end;
+    for (const char* name : {"Base", "Other"}) {
+        w.PushString(name);
+        end = w.NewLabel();
+        w.DefineFunction2("", 2, 0x01, {}, end);
+        w.Push({Reg(1), Str("a"), Int(1)});
+        w.Op(W::SetMember);
+        w.Bind(end);
+        w.Op(W::SetVariable);
+    }
     // Sub = function (keep) { super(); this.b = 2; if (keep) this.s = super }
     w.PushString("Sub");
     end = w.NewLabel();
@@ -346,26 +349,40 @@ TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
     w.Op(W::SetMember);
     w.Bind(end);
     w.Op(W::SetVariable);
-    w.Push({Str("Sub")});
-    w.Op(W::GetVariable);
-    w.Push({Str("Base")});
-    w.Op(W::GetVariable);
-    w.Op(0x69);
-    for (const auto& [name, keep] : std::vector<std::pair<const char*, int>>{
-             {"first", 0}, {"kept1", 1}, {"kept2", 1}, {"last", 0}, {"kept3", 1}}) {
-        w.PushString(name);
-        w.Push({Int(keep), Int(1), Str("Sub")});
+    // Sub extends Base; later (a super of Base then waiting to be reused)
+    // Sub extends Other.
+    struct Made {
+        const char* Name;
+        int Keep;
+        const char* Base;
+    };
+    const std::vector<Made> news = {{"first", 0, "Base"}, {"kept1", 1, "Base"}, {"kept2", 1, "Base"},
+                                    {"last", 0, "Base"},  {"kept3", 1, "Base"}, {"again", 0, "Base"},
+                                    {"kept4", 1, "Other"}};
+    const char* extended = "";
+    for (const Made& m : news) {
+        if (std::string(m.Base) != extended) {
+            w.Push({Str("Sub")});
+            w.Op(W::GetVariable);
+            w.Push({Str(m.Base)});
+            w.Op(W::GetVariable);
+            w.Op(0x69);
+            extended = m.Base;
+        }
+        w.PushString(m.Name);
+        w.Push({Int(m.Keep), Int(1), Str("Sub")});
         w.Op(0x40);
         w.Op(W::SetVariable);
     }
     Run(w);
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
     GASStringContext* sc = Env->GetSC();
-    GASFunctionObject* base = Var("Base").ToFunction(Env.get()).Function;
-    ASSERT_NE(base, nullptr);
     std::vector<GASObject*> supers;
-    for (const char* name : {"first", "kept1", "kept2", "last", "kept3"}) {
+    for (const Made& m : news) {
+        const char* name = m.Name;
         SCOPED_TRACE(name);
+        GASFunctionObject* base = Var(m.Base).ToFunction(Env.get()).Function;
+        ASSERT_NE(base, nullptr);
         GASObject* made = Var(name).ToObject(Env.get());
         ASSERT_NE(made, nullptr);
         GASValue v;
@@ -388,6 +405,7 @@ TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
         auto* so = static_cast<GASSuperObject*>(super);
         EXPECT_EQ(so->GetSavedThis(), static_cast<GASObjectInterface*>(made));
         EXPECT_EQ(so->GetSuperProto(), Proto(base));
+        EXPECT_EQ(so->Get__proto__(), Proto(base));
         EXPECT_EQ(so->Get__constructor__(sc).Function, base);
         EXPECT_EQ(std::count(supers.begin(), supers.end(), super), 0);
         supers.push_back(super);
