@@ -177,8 +177,17 @@ public:
     // Script characters answer themselves.
     virtual GMvASCharacter* ToASCharacter() { return nullptr; }
 
-    bool IsASCharacter() const { return GetObjectType() >= Object_Sprite && GetObjectType() <= 5; }
-    bool IsASObject() const { return GetObjectType() >= Object_ASObject && GetObjectType() <= Object_SharedObject; }
+    // One virtual call each: values are converted through these on every call.
+    bool IsASCharacter() const
+    {
+        const ObjectType t = GetObjectType();
+        return t >= Object_Sprite && t <= 5;
+    }
+    bool IsASObject() const
+    {
+        const ObjectType t = GetObjectType();
+        return t >= Object_ASObject && t <= Object_SharedObject;
+    }
     // The script object, for codes 6 to 42.
     GASObject* ToASObject();
     const GASObject* ToASObject() const;
