@@ -88,6 +88,10 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
         pActionBuffer->Execute(env, start, length, fn.Result, &WithStack, ExecType);
     }
     context.Cleanup();
+    // Registers and locals have let go of super by now: unless something
+    // kept it, the next call takes it.
+    if (context.pSuper && !pSpareSuper && static_cast<GASSuperObject*>(context.pSuper.GetPtr())->Recycle())
+        pSpareSuper.Swap(context.pSuper);
     --env->CallNesting;
 }
 
@@ -96,6 +100,7 @@ void GASAsFunctionObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) co
     GASObject::ExecuteForEachChild_GC(visitor);
     for (const GASWithStackEntry& e : WithStack)
         if (e.pObject) visitor.Visit(e.pObject.GetPtr());
+    if (pSpareSuper) visitor.Visit(pSpareSuper.GetPtr());
 }
 
 void GASAsFunctionObject::Finalize_GC()
@@ -105,6 +110,7 @@ void GASAsFunctionObject::Finalize_GC()
     // released them, so they are forgotten here, not released again.
     for (GASWithStackEntry& e : WithStack) new (&e.pObject) GPtr<GASObject>();
     WithStack.clear();
+    new (&pSpareSuper) GPtr<GASObject>();
     pActionBuffer = nullptr;
     pTargetHandle = nullptr;
     GASObject::Finalize_GC();
@@ -195,9 +201,21 @@ void GASAsFunctionObject::InvokeContext::Setup()
         if (MethodName && *MethodName) {
             if (GASObject* owner = base->FindOwner(sc, env->CreateString(MethodName))) base = owner;
         }
-        const GASFunctionRef ctor = base->Get__constructor__(sc);
-        if (GASObject* superProto = base->Get__proto__())
-            pSuper = GPtr<GASObject>::Adopt(NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, ctor));
+        // A class prototype holds its base class itself: read in place.
+        const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
+                                   ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
+                                   : nullptr;
+        const GASFunctionRef ctor =
+            own && own->Value.IsFunction() ? own->Value.ToFunction(nullptr) : base->Get__constructor__(sc);
+        if (GASObject* superProto = base->Get__proto__()) {
+            GASObject* spare = f->pSpareSuper.GetPtr();
+            if (spare && spare->GetCollector() == GASObject::GetCollectorOf(sc)) {
+                static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
+                pSuper.Swap(f->pSpareSuper);
+            } else {
+                pSuper = GPtr<GASObject>::Adopt(NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, ctor));
+            }
+        }
     }
 
     unsigned next = 1;

@@ -91,6 +91,9 @@ private:
     uint16_t Function2Flags = 0;
     GASActionBuffer::ExecuteType ExecType;
     uint8_t LocalRegisterCount = 0;
+    // The super object of the last call that let go of it, without its
+    // instance: the next call takes it rather than making one.
+    GPtr<GASObject> pSpareSuper;
 };
 
 // One running call of a byte-code function: the frame, registers, this,

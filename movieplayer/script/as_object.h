@@ -177,8 +177,17 @@ public:
     // Script characters answer themselves.
     virtual GMvASCharacter* ToASCharacter() { return nullptr; }
 
-    bool IsASCharacter() const { return GetObjectType() >= Object_Sprite && GetObjectType() <= 5; }
-    bool IsASObject() const { return GetObjectType() >= Object_ASObject && GetObjectType() <= Object_SharedObject; }
+    // One virtual call each: values are converted through these on every call.
+    bool IsASCharacter() const
+    {
+        const ObjectType t = GetObjectType();
+        return t >= Object_Sprite && t <= 5;
+    }
+    bool IsASObject() const
+    {
+        const ObjectType t = GetObjectType();
+        return t >= Object_ASObject && t <= Object_SharedObject;
+    }
     // The script object, for codes 6 to 42.
     GASObject* ToASObject();
     const GASObject* ToASObject() const;
@@ -346,6 +355,15 @@ public:
     // the name has none. result receives what the callback returned.
     bool InvokeWatchpoint(GASEnvironment* env, const GASString& name, const GASValue& newValue, GASValue* result);
     bool HasWatchpoints() const { return pWatchpoints != nullptr; }
+
+    // A member a new object is known not to hold yet, stored without a
+    // lookup; not for the names with rules of their own ("__proto__",
+    // "__resolve", "onEnterFrame").
+    bool AddNewMember(const GASString& name, const GASValue& value, const GASPropFlags& flags)
+    {
+        if (value.IsProperty()) ArePropertiesSet = true;
+        return Members.Add(GASMemberEntry{name, GASMember{value, flags}});
+    }
 
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }

@@ -141,8 +141,14 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
         return nullptr;
     }
     GPtr<GASObject> holdProto(proto);
-    if (!plain) made->Set__proto__(sc, proto);
-    made->Set__constructor__(sc, ctor);
+    if (plain) {
+        // Fresh: it holds only the "__proto__" placeholder.
+        made->AddNewMember(GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),
+                           GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    } else {
+        made->Set__proto__(sc, proto);
+        made->Set__constructor__(sc, ctor);
+    }
     GASValue ignored;
     ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));
     return made;

@@ -10,6 +10,30 @@ GASSuperObject::GASSuperObject(GASStringContext* sc, GASObject* superProto, GASO
     GASObject::Set__proto__(nullptr, superProto);
 }
 
+bool GASSuperObject::Recycle()
+{
+    if (GetRefCount() != 1 || !Members.IsEmpty() || pWatchpoints || ResolveHandler.Function ||
+        ResolveHandler.pLocalFrame)
+        return false;
+    ResetAltProto();
+    // The instance goes; the base prototype and constructor stay, as the
+    // next call of the method most likely stands on the same ones.
+    SavedThis = nullptr;
+    Replace(&pSavedThisObject, nullptr);
+    return true;
+}
+
+void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRef& ctor)
+{
+    SavedThis = savedThis;
+    if (Constructor.Function != ctor.Function || Constructor.pLocalFrame != ctor.pLocalFrame) Constructor = ctor;
+    if (pSuperProto != superProto || Get__proto__() != superProto) {
+        Replace(&pSuperProto, superProto);
+        GASObject::Set__proto__(nullptr, superProto);
+    }
+    Replace(&pSavedThisObject, savedThis ? savedThis->ToASObject() : nullptr);
+}
+
 GASSuperObject::~GASSuperObject()
 {
     if (Constructor.Function || Constructor.pLocalFrame) Constructor = GASFunctionRef();

@@ -15,6 +15,13 @@ public:
                    const GASFunctionRef& ctor);
     ~GASSuperObject() override;
 
+    // Lets go of the object it stands for, so that the next call of its
+    // method can take it; false, and nothing changed, when it is held
+    // elsewhere or has state of its own.
+    bool Recycle();
+    // Stands for a new call, as if just made.
+    void Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRef& ctor);
+
     bool IsSuper() const override { return true; }
     GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }
     // The object the method runs on.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "movieplayer/script/as_prototypes.h"
+#include "movieplayer/script/as_super_object.h"
 #include "tests/movieplayer/script/script_ops_fixture.h"
 
 namespace {
@@ -313,6 +314,102 @@ TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
     EXPECT_EQ(Run(w), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
     Env->GlobalRegisters[3].SetUndefined();
+}
+
+// A super object that a constructor keeps past its call stays its own,
+// standing for the instance it was made for, while the ones nobody kept
+// are taken again by later calls.
+TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
+{
+    W w;
+    // Base = Other = function () { this.a = 1 }
+    W::Label end;
+    for (const char* name : {"Base", "Other"}) {
+        w.PushString(name);
+        end = w.NewLabel();
+        w.DefineFunction2("", 2, 0x01, {}, end);
+        w.Push({Reg(1), Str("a"), Int(1)});
+        w.Op(W::SetMember);
+        w.Bind(end);
+        w.Op(W::SetVariable);
+    }
+    // Sub = function (keep) { super(); this.b = 2; if (keep) this.s = super }
+    w.PushString("Sub");
+    end = w.NewLabel();
+    w.DefineFunction2("", 4, 0x11, {{3, "keep"}}, end);
+    w.Push({Int(0), Reg(2), PushItem::Undefined()});
+    w.Op(W::CallMethod);
+    w.Op(W::Pop);
+    w.Push({Reg(1), Str("b"), Int(2)});
+    w.Op(W::SetMember);
+    w.Push({Reg(3)});
+    w.Op(0x12);  // Not
+    w.If(end);
+    w.Push({Reg(1), Str("s"), Reg(2)});
+    w.Op(W::SetMember);
+    w.Bind(end);
+    w.Op(W::SetVariable);
+    // Sub extends Base; later (a super of Base then waiting to be reused)
+    // Sub extends Other.
+    struct Made {
+        const char* Name;
+        int Keep;
+        const char* Base;
+    };
+    const std::vector<Made> news = {{"first", 0, "Base"}, {"kept1", 1, "Base"}, {"kept2", 1, "Base"},
+                                    {"last", 0, "Base"},  {"kept3", 1, "Base"}, {"again", 0, "Base"},
+                                    {"kept4", 1, "Other"}};
+    const char* extended = "";
+    for (const Made& m : news) {
+        if (std::string(m.Base) != extended) {
+            w.Push({Str("Sub")});
+            w.Op(W::GetVariable);
+            w.Push({Str(m.Base)});
+            w.Op(W::GetVariable);
+            w.Op(0x69);
+            extended = m.Base;
+        }
+        w.PushString(m.Name);
+        w.Push({Int(m.Keep), Int(1), Str("Sub")});
+        w.Op(0x40);
+        w.Op(W::SetVariable);
+    }
+    Run(w);
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    GASStringContext* sc = Env->GetSC();
+    std::vector<GASObject*> supers;
+    for (const Made& m : news) {
+        const char* name = m.Name;
+        SCOPED_TRACE(name);
+        GASFunctionObject* base = Var(m.Base).ToFunction(Env.get()).Function;
+        ASSERT_NE(base, nullptr);
+        GASObject* made = Var(name).ToObject(Env.get());
+        ASSERT_NE(made, nullptr);
+        GASValue v;
+        ASSERT_TRUE(made->GetMemberRaw(sc, S("a"), &v));
+        EXPECT_EQ(v.ToInt32(Env.get()), 1);
+        ASSERT_TRUE(made->GetMemberRaw(sc, S("b"), &v));
+        EXPECT_EQ(v.ToInt32(Env.get()), 2);
+        // Still hidden and not deletable after the constructors ran.
+        EXPECT_FALSE(made->DeleteMember(sc, S("__constructor__")));
+        GASMember ctor;
+        ASSERT_TRUE(made->FindMember(sc, S("__constructor__"), &ctor));
+        EXPECT_EQ(ctor.Flags.GetFlags(), 0x03);
+        if (std::string(name).rfind("kept", 0) != 0) {
+            EXPECT_FALSE(made->GetMemberRaw(sc, S("s"), &v));
+            continue;
+        }
+        ASSERT_TRUE(made->GetMemberRaw(sc, S("s"), &v));
+        GASObject* super = v.ToObject(Env.get());
+        ASSERT_TRUE(super && super->IsSuper());
+        auto* so = static_cast<GASSuperObject*>(super);
+        EXPECT_EQ(so->GetSavedThis(), static_cast<GASObjectInterface*>(made));
+        EXPECT_EQ(so->GetSuperProto(), Proto(base));
+        EXPECT_EQ(so->Get__proto__(), Proto(base));
+        EXPECT_EQ(so->Get__constructor__(sc).Function, base);
+        EXPECT_EQ(std::count(supers.begin(), supers.end(), super), 0);
+        supers.push_back(super);
+    }
 }
 
 // Every own member with its flags, hidden ones included, in slot order.
