@@ -81,7 +81,7 @@ GASFusedStepCache* GASActionBuffer::MakeFusedSteps(bool create)
         }
     }
     GASFusedStepCache* cache = pFusedSteps.get();
-    if (cache && (cache->pData != pData.GetPtr() || (pData && cache->Generation != pData->GetGeneration()))) {
+    if (cache && !IsCurrent(*cache)) {
         *cache = GASFusedStepCache();
         cache->pData = pData.GetPtr();
         cache->Generation = pData ? pData->GetGeneration() : 0;

@@ -220,8 +220,7 @@ public:
     {
         // Inline: every execution asks.
         GASFusedStepCache* cache = pFusedSteps.get();
-        if (cache && cache->pData == pData.GetPtr() && (!pData || cache->Generation == pData->GetGeneration()))
-            return cache;
+        if (cache && IsCurrent(*cache)) return cache;
         return MakeFusedSteps(create);
     }
 
@@ -253,6 +252,11 @@ private:
     std::vector<GASString> Dictionary;
     unsigned DictCount = 0;
     int DictPc = -1;
+    // Whether the steps were decoded from the bytes the block holds now.
+    bool IsCurrent(const GASFusedStepCache& cache) const
+    {
+        return cache.pData == pData.GetPtr() && (!pData || cache.Generation == pData->GetGeneration());
+    }
     GASFusedStepCache* MakeFusedSteps(bool create);
     std::unique_ptr<GASFusedStepCache> pFusedSteps;
     struct CodeString {

@@ -267,6 +267,18 @@ __attribute__((noinline)) void DoConstantPool(GASExecutionContext& ctx)
         ctx.Fail("no memory for the constant pool");
 }
 
+// A branch record's destination: its signed 16-bit offset from next.
+inline int64_t BranchDestination(const uint8_t* offset, int next)
+{
+    return int64_t(next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+}
+
+// A Push record's integer item, stored little-endian.
+inline int32_t CodeInt32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+}
+
 // Fast forms of the commonest codes for operands that need no
 // conversion; anything else goes to the general handlers.
 inline bool NumberOf(const GASValue& v, double* x)
@@ -320,10 +332,9 @@ inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsig
     }
     // Values are made in their slot: no copy of a temporary.
     if (length == 5 && p[0] == 7) {
-        const uint32_t bits = uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) | (uint32_t(p[4]) << 24);
         GASValue* slot = ctx.PushSlot();
         if (!slot) return -1;
-        slot->SetInt(int(int32_t(bits)));
+        slot->SetInt(int(CodeInt32(p + 1)));
         return 1;
     }
     // One text: its zero is the record's last byte and the first one.
@@ -406,8 +417,7 @@ int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* 
                 p += 2;
             } else if (p[0] == 7 && e - p >= 5) {
                 out[n].IsRegister = false;
-                out[n].Number = double(int32_t(uint32_t(p[1]) | (uint32_t(p[2]) << 8) | (uint32_t(p[3]) << 16) |
-                                               (uint32_t(p[4]) << 24)));
+                out[n].Number = double(CodeInt32(p + 1));
                 p += 5;
             } else {
                 return -1;
@@ -443,8 +453,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
         // The Jump back to the loop's test, when it stays inside the block.
         FusedRecord jump;
         if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Action_Jump && jump.Length >= 2) {
-            const uint8_t* offset = code + pop.Next + 3;
-            const int64_t to = int64_t(jump.Next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+            const int64_t to = BranchDestination(code + pop.Next + 3, jump.Next);
             if (to >= 0 && to < size) {
                 step->Actions = 4;
                 step->LastPc = pop.Next;
@@ -469,8 +478,7 @@ void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, Fu
     const bool negate = branch.Op == 0x12;
     if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return;
     if (branch.Op != Action_If || branch.Length < 2) return;
-    const uint8_t* offset = code + branch.Next - int(branch.Length);
-    const int64_t to = int64_t(branch.Next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+    const int64_t to = BranchDestination(code + branch.Next - int(branch.Length), branch.Next);
     // A branch out of the block is left to the record's own rules.
     if (to < 0) return;
     step->Kind = FusedStep::Test;
@@ -585,7 +593,7 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
         const bool taken = ctx.Top(0).ToBool(env);
         ctx.Pop(1);
         if (!taken) break;
-        const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+        const int64_t to = BranchDestination(code + pc + 3, next);
         if (to < 0) {
             ctx.JumpedOut = true;
             ctx.StopAsAtEnd();
@@ -790,7 +798,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             }
             // A destination outside the block (before it counts as past
             // it) abandons the execution.
-            const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+            const int64_t to = BranchDestination(code + pc + 3, next);
             if (to < 0 || to >= size) {
                 ctx.JumpedOut = true;
                 ctx.StopAsAtEnd();
@@ -844,7 +852,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             if (length >= 2) {
                 GASValue* top = ctx.OwnTopRun(1);
                 if (!top || top->GetType() != GASValue::BOOLEAN) break;
-                const int64_t to = int64_t(next) + int16_t(uint16_t(code[pc + 3] | (code[pc + 4] << 8)));
+                const int64_t to = BranchDestination(code + pc + 3, next);
                 if (to < 0) break;
                 const bool taken = top->GetBoolRaw();
                 env->Drop(1);

@@ -218,11 +218,7 @@ void GASValue::Finalize_GC()
 
 void GASValue::SetString(const GASString& s)
 {
-    GASStringNode* node = s.GetNode();
-    node->AddRef();
-    if (T >= STRING) DropRefs();
-    T = STRING;
-    pStringNode = node;
+    SetStringNode(s.GetNode());
 }
 
 void GASValue::SetAsObject(GASObject* object)
