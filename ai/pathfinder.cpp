@@ -86,11 +86,8 @@ private:
 void sNavNode::AddTransition(const sPathTransition& t)
 {
     if (t.mDestNode == kNoIndex) return;
-    const auto it = mTransitions.find(t.mDestNode);
-    if (it == mTransitions.end()) {
-        mTransitions.emplace(t.mDestNode, t);
-        return;
-    }
+    const auto [it, added] = mTransitions.emplace(t.mDestNode, t);
+    if (added) return;
     // Less height wins even at a higher cost; at equal or more height, the cheaper one.
     if (t.mRequiredHeight < it->second.mRequiredHeight || t.mCost < it->second.mCost) it->second = t;
 }
@@ -99,11 +96,8 @@ void sNavNode::AddJumpTransition(unsigned jumpID, const sPathTransition& t)
 {
     if (t.mDestNode == kNoIndex) return;
     TransitionMap& jumps = mJumpTransitions[jumpID];
-    const auto it = jumps.find(t.mDestNode);
-    if (it == jumps.end())
-        jumps.emplace(t.mDestNode, t);
-    else if (t.mCost < it->second.mCost)
-        it->second = t;
+    const auto [it, added] = jumps.emplace(t.mDestNode, t);
+    if (!added && t.mCost < it->second.mCost) it->second = t;
 }
 
 bool sNavNode::GetTransition(unsigned jumpID, unsigned toNode, sPathTransition& out) const

@@ -28,20 +28,26 @@ void ModalDialog::SetText(const char* title, const char* text)
 {
     mTitle = title ? title : "";
     mText = text ? text : "";
-    if (mOpen) {
-        // The movie's fields are plain text: what the text holds is never markup.
-        const GMvValue args[] = {GMvValue(mTitle.c_str()), GMvValue(mText.c_str())};
-        CallDialogMovie(GetMovie(), "setText", args, 2);
-    }
+    if (mOpen) SendText();
+}
+
+void ModalDialog::SendText()
+{
+    // The movie's fields are plain text: what the text holds is never markup.
+    const GMvValue args[] = {GMvValue(mTitle.c_str()), GMvValue(mText.c_str())};
+    CallDialogMovie(GetMovie(), "setText", args, 2);
 }
 
 void ModalDialog::SetButtonMode(eButtonMode mode)
 {
     mButtonMode = mode;
-    if (mOpen) {
-        const GMvValue args[] = {GMvValue(double(mButtonMode))};
-        CallDialogMovie(GetMovie(), "setMode", args, 1);
-    }
+    if (mOpen) SendButtonMode();
+}
+
+void ModalDialog::SendButtonMode()
+{
+    const GMvValue args[] = {GMvValue(double(mButtonMode))};
+    CallDialogMovie(GetMovie(), "setMode", args, 1);
 }
 
 void ModalDialog::SetTimeout(float seconds, eModalResult result)
@@ -70,8 +76,8 @@ void ModalDialog::ShowInMovie()
 {
     GMvMovieView* movie = GetMovie();
     if (!movie) return;
-    SetText(mTitle.c_str(), mText.c_str());
-    SetButtonMode(mButtonMode);
+    SendText();
+    SendButtonMode();
     // Only the dialog itself covers the screens below.
     movie->SetBackgroundAlpha(0.0f);
     movie->SetVisible(true);

@@ -65,6 +65,9 @@ public:
 
 private:
     void ShowInMovie();
+    // The text and the button mode, to the movie shown.
+    void SendText();
+    void SendButtonMode();
     void ForgetShowing();
 
     std::string mTitle;

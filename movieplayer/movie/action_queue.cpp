@@ -61,8 +61,7 @@ void GMvActionEntry::ClearAction()
     Kind = Entry_None;
     Buffer = nullptr;
     Character = nullptr;
-    // Most entries never hold a script function: no calls for them.
-    if (Function.Function || Function.pLocalFrame) Function.DropRefs();
+    Function.DropRefs();
     Function.Flags = 0;
     NativeFunction = nullptr;
     Event = GMvEventId();
