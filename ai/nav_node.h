@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,13 @@ public:
         const const_iterator it = LowerBound(key);
         return it != end() && it->first == key ? it : end();
     }
+    size_t count(unsigned key) const { return find(key) != end() ? 1 : 0; }
+    const sPathTransition& at(unsigned key) const
+    {
+        const const_iterator it = find(key);
+        if (it == end()) throw std::out_of_range("no transition to that node");
+        return it->second;
+    }
     // Inserts only when the key is new, as a map does.
     std::pair<iterator, bool> emplace(unsigned key, const sPathTransition& t)
     {
@@ -57,6 +65,7 @@ public:
         }
         return {mEntries.insert(it, value_type(key, t)), true};
     }
+    sPathTransition& operator[](unsigned key) { return emplace(key, sPathTransition()).first->second; }
 
 private:
     static constexpr size_t kUsual = 4;
