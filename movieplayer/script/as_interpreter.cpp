@@ -79,35 +79,33 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
     const GASValue& callee = ctx.Top(0);
     // A function value is called through its own reference: the slot or the
     // value found by name holds it through the call.
-    const GASValue* calleeValue = nullptr;
+    const GASValue* calleeValue = &callee;
     GASValue found;
-    GASFunctionRef resolved;
-    const GASFunctionRefBase* function = &resolved;
-    GASValue thisValue;
-    bool haveCandidate = false;
-    if (!callee.IsString()) {
-        calleeValue = &callee;
-    } else {
-        GASValue owner;
-        const GASString name(callee.GetStringNodeRaw());
-        if (ctx.GetVariable(name, &found, &owner)) {
+    GASValue owner;
+    GASFunctionRef super;
+    bool haveCandidate = true;
+    if (callee.IsString()) {
+        calleeValue = nullptr;
+        if (ctx.GetVariable(GASString(callee.GetStringNodeRaw()), &found, &owner)) {
             if (IsCallable(found)) {
                 calleeValue = &found;
-                thisValue = owner;
-            } else if (GASSuperObject* super = AsSuper(env, found)) {
+            } else if (GASSuperObject* s = AsSuper(env, found)) {
                 // super(...) calls the base constructor on the same this.
-                resolved = super->Get__constructor__(env->GetSC());
-                thisValue = found;
-                haveCandidate = true;
+                super = s->Get__constructor__(env->GetSC());
+                owner = found;
+            } else {
+                haveCandidate = false;
             }
+        } else {
+            haveCandidate = false;
         }
     }
+    const GASFunctionRefBase* function = &super;
     if (calleeValue) {
-        haveCandidate = true;
         if (calleeValue->IsFunction())
             function = &calleeValue->GetFunctionRefRaw();
         else
-            resolved = calleeValue->ToFunction(env);
+            super = calleeValue->ToFunction(env);
     }
     const int declared = GASActionCount(env, ctx.Top(1));
     const int available = int(ctx.GetOwnValueCount()) - 2;
@@ -115,7 +113,7 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 
     GASValue result;
     if (!function->IsNull()) {
-        GASFnCall call(&result, CallThis(env, thisValue), env, nargs, env->GetTopIndex() - 2);
+        GASFnCall call(&result, CallThis(env, owner), env, nargs, env->GetTopIndex() - 2);
         function->Function->Invoke(call, function->pLocalFrame, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");

@@ -825,6 +825,28 @@ GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
     return frame;
 }
 
+GASLocalFrame* GASEnvironment::PushCallFrame(GASLocalFrame* prev)
+{
+    GASLocalFrame* frame = CreateNewLocalFrame();
+    if (!frame) {
+        PushNullLocalFrame();
+        return nullptr;
+    }
+    // Spare frames are empty: only a closure's call links one.
+    if (prev) frame->SetPrevFrame(prev);
+    return frame;
+}
+
+void GASEnvironment::PopCallFrame(unsigned count, GASLocalFrame* frame)
+{
+    if (frame) frame->ClearCallData();
+    while (LocalFrames.size() > size_t(count) + 1) LocalFrames.pop_back();
+    if (LocalFrames.size() != size_t(count) + 1) return;
+    GPtr<GASLocalFrame> top = std::move(LocalFrames.back());
+    LocalFrames.pop_back();
+    if (top && top.GetPtr() == frame) KeepSpareFrame(std::move(top));
+}
+
 void GASEnvironment::AddLocal(const GASString& name, const GASValue& value)
 {
     if (GASLocalFrame* frame = GetTopLocalFrame()) frame->SetVariable(&SC, name, value);

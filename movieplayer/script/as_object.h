@@ -800,10 +800,14 @@ public:
         const unsigned size = unsigned(LocalRegisters.size());
         return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
     }
-    void GrowLocalRegisters(unsigned count) { LocalRegisters.resize(LocalRegisters.size() + count); }
+    // One at a time: a call's few registers cost less than a resize.
+    void GrowLocalRegisters(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) LocalRegisters.emplace_back();
+    }
     void ShrinkLocalRegisters(unsigned count)
     {
-        LocalRegisters.resize(count < LocalRegisters.size() ? LocalRegisters.size() - count : 0);
+        for (size_t n = count < LocalRegisters.size() ? count : LocalRegisters.size(); n; --n) LocalRegisters.pop_back();
     }
     unsigned GetLocalRegisterCount() const { return unsigned(LocalRegisters.size()); }
 
@@ -811,6 +815,12 @@ public:
     // local variables.
     GASLocalFrame* CreateNewLocalFrame();
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
+    // A call's frame, linked to the frame its function was defined in; null
+    // (and a null entry) when there was no memory for one.
+    GASLocalFrame* PushCallFrame(GASLocalFrame* prev);
+    // The stack back to count entries, the call's frame (may be null) kept
+    // for the next call when nothing else holds it.
+    void PopCallFrame(unsigned count, GASLocalFrame* frame);
     // A frame of an ended call, held by nothing but frame: emptied and kept
     // for the next CreateNewLocalFrame.
     void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
