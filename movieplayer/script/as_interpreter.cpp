@@ -514,12 +514,80 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
     return reg && NumberOf(*reg, out);
 }
 
-// The step decoded at pc, or null when none has been.
-inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
+// The record at pc added to the block's decoded records; null when it runs
+// past the block (the general path reports that) or there is no memory.
+__attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionContext& ctx, int pc)
 {
-    if (!ctx.FusedSteps) return nullptr;
-    const FusedStep& step = ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size];
-    return step.Pc == pc ? &step : nullptr;
+    GASDecodedCode& decoded = *ctx.Decoded;
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    GASDecodedRecord r;
+    r.Op = code[pc];
+    r.Next = pc + 1;
+    if (r.Op >= 0x80) {
+        if (size - pc < 3) return nullptr;
+        r.Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+        if (int64_t(pc) + 3 + r.Length > size) return nullptr;
+        r.Next = pc + 3 + int(r.Length);
+    }
+    try {
+        if (r.Op == 0x96) {
+            DecodeFusedStep(code, pc, size, &r.Step);
+            const uint8_t* p = code + pc + 3;
+            const unsigned n = r.Length;
+            if (n == 2 && p[0] == 4) {
+                r.Kind = GASDecodedRecord::PushRegister;
+                r.Register = p[1];
+            } else if (n == 5 && p[0] == 7) {
+                r.Kind = GASDecodedRecord::PushInteger;
+                r.Integer = CodeInt32(p + 1);
+            } else if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
+                r.Kind = GASDecodedRecord::PushPoolEntry;
+                r.Integer = n == 2 ? p[1] : p[1] | (p[2] << 8);
+            } else if (n >= 2 && p[0] == 0 && p[n - 1] == 0 && !std::memchr(p + 1, 0, n - 2)) {
+                // One text, interned now; without memory it stays plain.
+                GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
+                const unsigned failures = strings->GetAllocFailureCount();
+                GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), n - 2);
+                if (strings->GetAllocFailureCount() == failures) {
+                    decoded.Texts.push_back(text);
+                    r.Kind = GASDecodedRecord::PushText;
+                    r.Text = text.GetNode();
+                }
+            }
+        }
+        decoded.Records.push_back(r);
+        if (r.Step.Kind != GASFusedStep::None) decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = r.Step;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    decoded.Index[size_t(pc)] = uint32_t(decoded.Records.size());
+    return &decoded.Records.back();
+}
+
+// A Push of one item decoded before: 1 when pushed, -1 when the stack could
+// not grow (the execution is stopped), 0 for the general path.
+inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
+{
+    GASValue* slot;
+    switch (r.Kind) {
+    case GASDecodedRecord::PushRegister: {
+        const GASValue* reg = ctx.RegisterPtr(r.Register);
+        if (!reg) return 0;
+        return ctx.Push(*reg) ? 1 : -1;
+    }
+    case GASDecodedRecord::PushInteger:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetInt(r.Integer);
+        return 1;
+    case GASDecodedRecord::PushText:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetStringNode(r.Text);
+        return 1;
+    case GASDecodedRecord::PushPoolEntry:
+        return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(r.Integer))) ? 1 : -1;
+    default: return 0;
+    }
 }
 
 // A sum's or difference's result pushed; kept out of the loop's steps
@@ -597,6 +665,7 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
             ctx.StopAsAtEnd();
             break;
         }
+        if (to <= pc) ctx.DecodeFromNowOn();
         ctx.NextPc = to > size ? int(size) : int(to);
         break;
     }
@@ -653,7 +722,10 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
 {
     IsSection = env->SectionStarting;
     env->SectionStarting = false;
-    FusedSteps = buffer->GetFusedSteps(false);
+    // Code run before is decoded; code run once is read from its bytes.
+    const bool again = buffer->RunCount > 0;
+    if (buffer->RunCount != ~0u) ++buffer->RunCount;
+    if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->GetDecodedCode(gc->GetStringManager(), again);
     if (!UsesLocalRegisters) {
         GlobalRegs = env->GlobalRegisters;
         return;
@@ -757,34 +829,47 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             actionsLeft = guard.ActionsLeft;
             break;
         }
-        const uint8_t op = code[pc];
-        // A step decoded before: its records were checked then.
-        const FusedStep* knownStep = nullptr;
-        if (op == 0x96 && !ctx.GetWithDepth()) {
-            const FusedStep* step = knownStep = FindFusedStep(ctx, pc);
+        uint8_t op;
+        int next;
+        unsigned length;
+        const GASDecodedRecord* r = nullptr;
+        if (ctx.Decoded && !(r = ctx.Decoded->Find(pc))) r = DecodeRecord(ctx, pc);
+        if (r) {
+            // Checked when it was decoded.
             int to;
-            if (step && (to = RunFusedStep(ctx, *step, &actionsLeft, 0)) >= 0) {
+            if (r->Step.Kind != GASFusedStep::None && !ctx.GetWithDepth() &&
+                (to = RunFusedStep(ctx, r->Step, &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
                 // above: no with scope can begin inside them.
-                // The block's steps stay where they are meanwhile.
                 pc = to;
-                const GASFusedStepCache* steps = ctx.FusedSteps;
+                const GASDecodedCode* decoded = ctx.Decoded;
                 while (pc < endPc) {
-                    const FusedStep& next = steps->Steps[unsigned(pc) % GASFusedStepCache::Size];
-                    if (next.Pc != pc || (to = RunFusedStep(ctx, next, &actionsLeft, 1)) < 0) break;
+                    const GASFusedStep& step = decoded->StepAt(pc);
+                    if (step.Pc != pc || (to = RunFusedStep(ctx, step, &actionsLeft, 1)) < 0) break;
                     pc = to;
                 }
                 continue;
             }
-        }
-        int next = pc + 1;
-        unsigned length = 0;
-        if (op >= 0x80) {
-            // The whole record must lie in the block before any of it is read.
-            if (size - pc < 3 || (next = pc + 3 + int(length = unsigned(code[pc + 1] | (code[pc + 2] << 8)))) > size) {
-                env->LogScriptError("Error: action 0x%02X at %d runs past the end of its block\n", unsigned(op), pc);
-                ctx.StopAsAtEnd();
-                break;
+            if (const int pushed = DecodedPush(ctx, *r)) {
+                pc = pushed > 0 ? r->Next : ctx.NextPc;
+                continue;
+            }
+            op = r->Op;
+            next = r->Next;
+            length = r->Length;
+        } else {
+            op = code[pc];
+            next = pc + 1;
+            length = 0;
+            if (op >= 0x80) {
+                // The whole record must lie in the block before any of it is read.
+                if (size - pc < 3 ||
+                    (next = pc + 3 + int(length = unsigned(code[pc + 1] | (code[pc + 2] << 8)))) > size) {
+                    env->LogScriptError("Error: action 0x%02X at %d runs past the end of its block\n", unsigned(op),
+                                        pc);
+                    ctx.StopAsAtEnd();
+                    break;
+                }
             }
         }
         // Branches stay in the loop; every other handler sees the record
@@ -802,26 +887,15 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 ctx.StopAsAtEnd();
                 break;
             }
+            // A loop: its records are worth decoding.
+            if (to <= pc) ctx.DecodeFromNowOn();
             pc = int(to);
             continue;
         }
         // The fast forms run no script and go on at the next record.
         switch (op) {
         case 0x96:
-            if (!ctx.GetWithDepth() && !knownStep && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
-                // The block keeps what was decoded once it has a step.
-                FusedStep decoded;
-                DecodeFusedStep(code, pc, size, &decoded);
-                if (!ctx.FusedSteps && decoded.Kind != FusedStep::None) ctx.FusedSteps = GetFusedSteps(true);
-                if (ctx.FusedSteps && decoded.Kind == FusedStep::None) ctx.FusedSteps->SetMiss(pc);
-                if (ctx.FusedSteps && decoded.Kind != FusedStep::None)
-                    ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size] = decoded;
-                const int to = RunFusedStep(ctx, decoded, &actionsLeft, 0);
-                if (to >= 0) {
-                    pc = to;
-                    continue;
-                }
-            }
+            if (r) break;
             if (const int pushed = FastPush(ctx, code, pc, length)) {
                 pc = pushed > 0 ? next : ctx.NextPc;
                 continue;
@@ -854,6 +928,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 if (to < 0) break;
                 const bool taken = top->GetBoolRaw();
                 env->Drop(1);
+                if (taken && to <= pc) ctx.DecodeFromNowOn();
                 pc = !taken ? next : (to > size ? int(size) : int(to));
                 continue;
             }

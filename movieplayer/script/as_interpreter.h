@@ -193,9 +193,15 @@ public:
     void CastObjectOpCode();
     void EnumerateOpCode(uint8_t op);
 
-    // The block's decoded steps (null: none), and the global registers
-    // when the code runs on them (null in DefineFunction2 bodies).
-    GASFusedStepCache* FusedSteps = nullptr;
+    // The block's decoded records (null: none yet), and the global
+    // registers when the code runs on them (null in DefineFunction2 bodies).
+    GASDecodedCode* Decoded = nullptr;
+    // Code that loops is decoded from then on.
+    void DecodeFromNowOn()
+    {
+        GASGlobalContext* gc = Env->GetGC();
+        if (!Decoded && gc) Decoded = Buffer->GetDecodedCode(gc->GetStringManager(), true);
+    }
     GASValue* GlobalRegs = nullptr;
 
 private:
