@@ -106,14 +106,15 @@ bool GASAsFunctionObject::IsPlainCall(const GASFnCall& fn) const
 
 void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
 {
-    // The code may drop the last reference to the function it runs.
-    GPtr<GASObject> self(this);
     GPtr<GMvASCharacter> target;
     GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, &target);
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
     if (!env || env->CallNesting >= MaxNestedCalls) return;
     ++env->CallNesting;
+    // The code may drop the last reference to the function it runs: the
+    // call stack's entry holds it, or this when there was none.
     const bool pushed = env->PushCall(this);
+    GPtr<GASObject> self(pushed ? nullptr : this);
     const unsigned frames = env->GetLocalFrameCount();
     GASLocalFrame* newFrame = env->PushCallFrame(frame);
 

@@ -1,5 +1,6 @@
 #include "movieplayer/script/as_interpreter.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -688,6 +689,29 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
     }
 }
 
+// What the loop does with a code itself: a dense switch over these costs
+// less than one over the codes.
+enum class LoopClass : uint8_t { General, Jump, Push, Numeric, Stack, If, Return, Call };
+
+constexpr std::array<LoopClass, 256> MakeLoopClasses()
+{
+    std::array<LoopClass, 256> classes{};
+    classes[Action_Jump] = LoopClass::Jump;
+    classes[0x96] = LoopClass::Push;
+    for (uint8_t op : {0x0A, 0x0B, 0x47, 0x48, 0x50}) classes[op] = LoopClass::Numeric;
+    for (uint8_t op : {0x12, 0x17, 0x87}) classes[op] = LoopClass::Stack;
+    classes[Action_If] = LoopClass::If;
+    classes[Action_Return] = LoopClass::Return;
+    classes[Action_CallFunction] = LoopClass::Call;
+    return classes;
+}
+constexpr std::array<LoopClass, 256> LoopClasses = MakeLoopClasses();
+
+inline LoopClass LoopClassOf(uint8_t op)
+{
+    return LoopClasses[op];
+}
+
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
     if (!guard.Exhausted) {
@@ -874,10 +898,15 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         }
         // Branches stay in the loop; every other handler sees the record
         // through the context and may move NextPc.
-        if (op == Action_Jump) {
+        // The fast forms run no script and go on at the next record;
+        // branches stay in the loop. Every other handler sees the record
+        // through the context and may move NextPc.
+        switch (LoopClassOf(op)) {
+        case LoopClass::Jump: {
             if (length < 2) {
                 ctx.Fail("a Jump action too short for its offset");
-                break;
+                pc = endPc;
+                continue;
             }
             // A destination outside the block (before it counts as past
             // it) abandons the execution.
@@ -885,41 +914,34 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             if (to < 0 || to >= size) {
                 ctx.JumpedOut = true;
                 ctx.StopAsAtEnd();
-                break;
+                pc = endPc;
+                continue;
             }
             // A loop: its records are worth decoding.
             if (to <= pc) ctx.DecodeFromNowOn();
             pc = int(to);
             continue;
         }
-        // The fast forms run no script and go on at the next record.
-        switch (op) {
-        case 0x96:
+        case LoopClass::Push:
             if (r) break;
             if (const int pushed = FastPush(ctx, code, pc, length)) {
                 pc = pushed > 0 ? next : ctx.NextPc;
                 continue;
             }
             break;
-        case 0x0A:
-        case 0x0B:
-        case 0x47:
-        case 0x48:
-        case 0x50:
+        case LoopClass::Numeric:
             if (FastNumericOp(ctx, op)) {
                 pc = next;
                 continue;
             }
             break;
-        case 0x12:
-        case 0x17:
-        case 0x87:
+        case LoopClass::Stack:
             if (FastStackOp(ctx, op, code + pc + 3, length)) {
                 pc = next;
                 continue;
             }
             break;
-        case Action_If:
+        case LoopClass::If:
             // A Boolean condition and a destination inside the block.
             if (length >= 2) {
                 GASValue* top = ctx.OwnTopRun(1);
@@ -933,14 +955,14 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 continue;
             }
             break;
-        case Action_Return:
+        case LoopClass::Return:
             // A function body's way out, as RunRecord takes it.
             if (ctx.Result) *ctx.Result = ctx.Top(0);
             ctx.Pop(1);
             ctx.Returned = true;
             pc = ctx.NextPc = endPc;
             continue;
-        case Action_CallFunction:
+        case LoopClass::Call:
             guard.ActionsLeft = actionsLeft;
             ctx.Pc = pc;
             ctx.NextPc = next;
@@ -948,7 +970,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             actionsLeft = guard.ActionsLeft;
             pc = ctx.NextPc;
             continue;
-        default: break;
+        case LoopClass::General: break;
         }
         guard.ActionsLeft = actionsLeft;
         ctx.Pc = pc;

@@ -33,9 +33,8 @@ public:
     // Inline: every action goes through these.
     const GASValue& Top(unsigned n) const
     {
-        const int index = Env->GetTopIndex() - int(n);
-        if (index <= StackBase) return UndefinedOperand;
-        const GASValue* v = Env->StackAt(index);
+        if (Env->GetTopIndex() - int(n) <= StackBase) return UndefinedOperand;
+        const GASValue* v = Env->StackBelowTop(n);
         return v ? *v : UndefinedOperand;
     }
     // Values this execution may pop.
@@ -73,7 +72,7 @@ public:
     bool SetTop(const GASValue& value)
     {
         if (!GetOwnValueCount()) return Push(value);
-        *Env->StackAt(Env->GetTopIndex()) = value;
+        *Env->StackBelowTop(0) = value;
         return true;
     }
     static const GASValue UndefinedOperand;

@@ -239,6 +239,12 @@ public:
     void SetPrevFrame(GASLocalFrame* frame);
     // Back to a new frame's state: no variables, no previous frame, no call data.
     void Clear();
+    // In that state already.
+    bool IsEmpty() const
+    {
+        return Variables.empty() && !pPrevFrame && Callee.IsUndefined() && Caller.IsUndefined() && !SuperThis &&
+               !pCallEnv && !NArgs && !FirstArgBottomIndex;
+    }
 
     // The call's data: valid only while the call runs, and cleared when it
     // ends, since neither the this object nor the calling environment is held.
@@ -641,6 +647,8 @@ public:
     const GASValue& Bottom(int index) const;
     // The slot at an absolute stack index; null past either end.
     GASValue* StackAt(int index) { return index < 0 ? nullptr : Stack.At(index + 1); }
+    // The slot n below the top; null past the bottom.
+    GASValue* StackBelowTop(unsigned n) { return Stack.Below(n); }
     int GetTopIndex() const { return Stack.GetTopIndex() - 1; }
     // The top n slots as one run, lowest first, when they share a page; null
     // otherwise. The caller checks that they hold values (not the slot below).
