@@ -241,8 +241,14 @@ public:
         if (code && IsCurrent(*code, strings)) return code;
         return MakeDecodedCode(strings, create);
     }
-    // Executions begun so far (saturating): code run again is decoded.
-    unsigned RunCount = 0;
+    // Counts an execution begun; true when the block has run before (code
+    // run again is decoded).
+    bool NoteRun()
+    {
+        const bool again = RunCount > 0;
+        if (RunCount != ~0u) ++RunCount;
+        return again;
+    }
 
     // Texts of Push items interned before, by the item's offset (a few,
     // direct-mapped), so that a body run at every call interns its names
@@ -280,6 +286,7 @@ private:
     }
     GASDecodedCode* MakeDecodedCode(const GASStringManager* strings, bool create);
     std::unique_ptr<GASDecodedCode> pDecoded;
+    unsigned RunCount = 0;  // saturating
     struct CodeString {
         int At = -1;
         GASStringNode* pNode = nullptr;  // counted

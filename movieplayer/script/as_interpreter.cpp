@@ -747,8 +747,7 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
     IsSection = env->SectionStarting;
     env->SectionStarting = false;
     // Code run before is decoded; code run once is read from its bytes.
-    const bool again = buffer->RunCount > 0;
-    if (buffer->RunCount != ~0u) ++buffer->RunCount;
+    const bool again = buffer->NoteRun();
     if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->GetDecodedCode(gc->GetStringManager(), again);
     if (!UsesLocalRegisters) {
         GlobalRegs = env->GlobalRegisters;
