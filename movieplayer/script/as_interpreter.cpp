@@ -895,8 +895,6 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 }
             }
         }
-        // Branches stay in the loop; every other handler sees the record
-        // through the context and may move NextPc.
         // The fast forms run no script and go on at the next record;
         // branches stay in the loop. Every other handler sees the record
         // through the context and may move NextPc.
