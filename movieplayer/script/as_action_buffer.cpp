@@ -70,28 +70,25 @@ bool GASActionBufferData::SetBytes(const uint8_t* data, unsigned length)
 
 GASActionBuffer::GASActionBuffer(GASStringContext* sc, GASActionBufferData* data) : pData(data), pSC(sc) {}
 
-GASFusedStepCache* GASActionBuffer::MakeFusedSteps(bool create)
+GASDecodedCode* GASActionBuffer::MakeDecodedCode(const GASStringManager* strings, bool create)
 {
-    // Without memory the steps (or the misses) are decoded again at each run.
-    if (!pFusedSteps && create) {
-        try {
-            pFusedSteps = std::make_unique<GASFusedStepCache>();
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
+    // Without memory the records are read from the bytes at each run.
+    if (!pDecoded && !create) return nullptr;
+    try {
+        if (!pDecoded) pDecoded = std::make_unique<GASDecodedCode>();
+        GASDecodedCode& code = *pDecoded;
+        code.Records.clear();
+        code.Texts.clear();
+        for (GASFusedStep& step : code.Steps) step = GASFusedStep();
+        code.pData = pData.GetPtr();
+        code.Generation = pData ? pData->GetGeneration() : 0;
+        code.pStrings = strings;
+        code.Index.assign(GetLength(), 0);
+        return &code;
+    } catch (const std::bad_alloc&) {
+        pDecoded.reset();
+        return nullptr;
     }
-    GASFusedStepCache* cache = pFusedSteps.get();
-    if (cache && !IsCurrent(*cache)) {
-        *cache = GASFusedStepCache();
-        cache->pData = pData.GetPtr();
-        cache->Generation = pData ? pData->GetGeneration() : 0;
-        try {
-            cache->NoStep.assign((size_t(GetLength()) + 63) / 64, 0);
-        } catch (const std::bad_alloc&) {
-            cache->NoStep.clear();
-        }
-    }
-    return cache;
 }
 
 void GASActionBuffer::KeepCodeString(int at, const GASString& s)

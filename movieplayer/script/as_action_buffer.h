@@ -136,25 +136,42 @@ struct GASFusedStep {
     Operand Operands[2] = {};
 };
 
-// The decoded steps of one block by offset (a few, direct-mapped), and a
-// bit per byte of the block for the Push records that start none; valid for
-// the bytes they were decoded from.
-struct GASFusedStepCache {
-    static constexpr unsigned Size = 32;
+// One record as the interpreter reads it at every run, decoded once: where
+// it ends, the value a Push of one item pushes, and the step that starts
+// there (Step.Kind None: none).
+struct GASDecodedRecord {
+    enum : uint8_t { Plain, PushRegister, PushInteger, PushText, PushPoolEntry };
+    uint8_t Op = 0;
+    uint8_t Kind = Plain;
+    uint8_t Register = 0;    // PushRegister
+    unsigned Length = 0;     // of the operands
+    int Next = 0;            // the next record, inside the block
+    int32_t Integer = 0;     // PushInteger; PushPoolEntry: the pool index
+    GASStringNode* Text = nullptr;  // PushText: held by the code's Texts
+    GASFusedStep Step;
+};
+
+// A block's records decoded as they first run, by offset; valid for the
+// bytes and the string manager they were decoded with. Records are found by
+// index, never held across a handler: running code may decode more.
+struct GASDecodedCode {
     const GASActionBufferData* pData = nullptr;
     unsigned Generation = 0;
-    GASFusedStep Steps[Size];
-    std::vector<uint64_t> NoStep;
+    const GASStringManager* pStrings = nullptr;
+    // By offset: 0 for a record not decoded yet, else 1 + its entry.
+    std::vector<uint32_t> Index;
+    std::vector<GASDecodedRecord> Records;
+    std::vector<GASString> Texts;
+    // The steps again, direct-mapped by offset: a step found from the
+    // offset alone, without the index's load, keeps a loop's steps fast.
+    static constexpr unsigned StepSlots = 32;
+    GASFusedStep Steps[StepSlots];
+    const GASFusedStep& StepAt(int pc) const { return Steps[unsigned(pc) % StepSlots]; }
 
-    bool IsKnownMiss(int pc) const
+    const GASDecodedRecord* Find(int pc) const
     {
-        const size_t word = size_t(pc) / 64;
-        return word < NoStep.size() && (NoStep[word] >> (unsigned(pc) % 64) & 1);
-    }
-    void SetMiss(int pc)
-    {
-        const size_t word = size_t(pc) / 64;
-        if (word < NoStep.size()) NoStep[word] |= uint64_t(1) << (unsigned(pc) % 64);
+        const uint32_t i = Index[size_t(pc)];
+        return i ? &Records[i - 1] : nullptr;
     }
 };
 
@@ -214,14 +231,23 @@ public:
     using ExecuteHook = std::function<void(GASEnvironment* env, GASValue* result, ExecuteType execType)>;
     void SetExecuteHook(ExecuteHook hook) { Hook = std::move(hook); }
 
-    // The steps decoded from the current bytes; made when create is set,
-    // else null until then (and when there is no memory for them).
-    GASFusedStepCache* GetFusedSteps(bool create)
+    // The records decoded from the current bytes with strings of that
+    // manager; made when create is set, else null until then (and when there
+    // is no memory for them).
+    GASDecodedCode* GetDecodedCode(const GASStringManager* strings, bool create)
     {
         // Inline: every execution asks.
-        GASFusedStepCache* cache = pFusedSteps.get();
-        if (cache && IsCurrent(*cache)) return cache;
-        return MakeFusedSteps(create);
+        GASDecodedCode* code = pDecoded.get();
+        if (code && IsCurrent(*code, strings)) return code;
+        return MakeDecodedCode(strings, create);
+    }
+    // Counts an execution begun; true when the block has run before (code
+    // run again is decoded).
+    bool NoteRun()
+    {
+        const bool again = RunCount > 0;
+        if (RunCount != ~0u) ++RunCount;
+        return again;
     }
 
     // Texts of Push items interned before, by the item's offset (a few,
@@ -252,13 +278,15 @@ private:
     std::vector<GASString> Dictionary;
     unsigned DictCount = 0;
     int DictPc = -1;
-    // Whether the steps were decoded from the bytes the block holds now.
-    bool IsCurrent(const GASFusedStepCache& cache) const
+    // Whether the records were decoded from the bytes the block holds now.
+    bool IsCurrent(const GASDecodedCode& code, const GASStringManager* strings) const
     {
-        return cache.pData == pData.GetPtr() && (!pData || cache.Generation == pData->GetGeneration());
+        return code.pData == pData.GetPtr() && code.pStrings == strings &&
+               (!pData || code.Generation == pData->GetGeneration());
     }
-    GASFusedStepCache* MakeFusedSteps(bool create);
-    std::unique_ptr<GASFusedStepCache> pFusedSteps;
+    GASDecodedCode* MakeDecodedCode(const GASStringManager* strings, bool create);
+    std::unique_ptr<GASDecodedCode> pDecoded;
+    unsigned RunCount = 0;  // saturating
     struct CodeString {
         int At = -1;
         GASStringNode* pNode = nullptr;  // counted

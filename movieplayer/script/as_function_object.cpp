@@ -71,6 +71,7 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
+    if (IsPlainCall(fn)) return InvokePlain(fn, frame);
     // The code may drop the last reference to the function it runs.
     GPtr<GASObject> self(this);
     InvokeContext context(this, fn, frame, methodName);
@@ -93,6 +94,79 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     if (context.pSuper && !pSpareSuper && static_cast<GASSuperObject*>(context.pSuper.GetPtr())->Recycle())
         pSpareSuper.Swap(context.pSuper);
     --env->CallNesting;
+}
+
+bool GASAsFunctionObject::IsPlainCall(const GASFnCall& fn) const
+{
+    constexpr uint16_t suppressed = Flag_SuppressThis | Flag_SuppressArguments | Flag_SuppressSuper;
+    constexpr uint16_t made = Flag_PreloadArguments | Flag_PreloadSuper;
+    return ExecType == GASActionBuffer::Exec_Function2 && (Function2Flags & (suppressed | made)) == suppressed &&
+           ParamsInRegisters && !(fn.ThisPtr && fn.ThisPtr->IsSuper());
+}
+
+void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
+{
+    GPtr<GMvASCharacter> target;
+    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, &target);
+    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
+    if (!env || env->CallNesting >= MaxNestedCalls) return;
+    ++env->CallNesting;
+    // The code may drop the last reference to the function it runs: the
+    // call stack's entry holds it, or this when there was none.
+    const bool pushed = env->PushCall(this);
+    GPtr<GASObject> self(pushed ? nullptr : this);
+    const unsigned frames = env->GetLocalFrameCount();
+    GASLocalFrame* newFrame = env->PushCallFrame(frame);
+
+    const unsigned count = LocalRegisterCount;
+    env->GrowLocalRegisters(count);
+    // The arguments on the caller's stack: never more than it holds.
+    int passed = fn.NArgs < 0 ? 0 : fn.NArgs;
+    passed = std::min(passed, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
+    passed = std::min(passed, int(Args.size()));
+    for (int i = 0; i < passed; ++i) {
+        const GASValue* v = fn.Arg(i);
+        *env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count) = v ? *v : GASValue();
+    }
+    if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
+        unsigned next = 1;
+        if (Function2Flags & Flag_PreloadThis) {
+            GASValue thisValue;
+            if (fn.ThisPtr) thisValue.SetAsObjectInterface(fn.ThisPtr);
+            *env->LocalRegisterPtr(next++, count) = thisValue;
+        }
+        PreloadTargetRegisters(env, next);
+    }
+
+    if (pActionBuffer) {
+        const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
+        const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
+        pActionBuffer->Execute(env, start, length, fn.Result, &WithStack, ExecType);
+    }
+
+    // Nothing was made that the frame must forget: this and super are
+    // suppressed.
+    env->PopCallFrame(frames, newFrame);
+    env->ShrinkLocalRegisters(count);
+    if (pushed) env->PopCall();
+    --env->CallNesting;
+}
+
+void GASAsFunctionObject::PreloadTargetRegisters(GASEnvironment* env, unsigned next) const
+{
+    GASGlobalContext* gc = env->GetGC();
+    auto reg = [&](unsigned n) { return env->LocalRegisterPtr(n, LocalRegisterCount); };
+    if (Function2Flags & Flag_PreloadRoot) {
+        GASValue root;
+        root.SetAsCharacter(env->GetCharacterRootMovie(env->GetTarget()));
+        *reg(next++) = root;
+    }
+    if (Function2Flags & Flag_PreloadParent) {
+        GASValue parent;
+        if (gc) env->GetVariable(gc->GetBuiltin(GASBuiltin__parent), &parent);
+        *reg(next++) = parent;
+    }
+    if (Function2Flags & Flag_PreloadGlobal) *reg(next++) = GASValue(gc ? gc->GetGlobal() : nullptr);
 }
 
 void GASAsFunctionObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
@@ -247,17 +321,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
         if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc)
             env->AddLocal(gc->GetBuiltin(GASBuiltin_super), superValue);
     }
-    if (flags & GASAsFunctionObject::Flag_PreloadRoot) {
-        GASValue root;
-        root.SetAsCharacter(env->GetCharacterRootMovie(env->GetTarget()));
-        *reg(next++) = root;
-    }
-    if (flags & GASAsFunctionObject::Flag_PreloadParent) {
-        GASValue parent;
-        if (gc) env->GetVariable(gc->GetBuiltin(GASBuiltin__parent), &parent);
-        *reg(next++) = parent;
-    }
-    if (flags & GASAsFunctionObject::Flag_PreloadGlobal) *reg(next++) = GASValue(gc ? gc->GetGlobal() : nullptr);
+    f->PreloadTargetRegisters(env, next);
 }
 
 void GASAsFunctionObject::InvokeContext::Cleanup()

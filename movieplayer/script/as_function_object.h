@@ -58,7 +58,11 @@ public:
     GMvASCharacter* GetTargetCharacter() const;
 
     // Set by the define actions after construction.
-    void AddArg(int reg, const GASString& name) { Args.push_back(Parameter{reg, name}); }
+    void AddArg(int reg, const GASString& name)
+    {
+        Args.push_back(Parameter{reg, name});
+        if (reg <= 0) ParamsInRegisters = false;
+    }
     void SetFunction2Flags(uint16_t flags) { Function2Flags = flags; }
     void SetLocalRegisterCount(uint8_t count) { LocalRegisterCount = count; }
 
@@ -94,6 +98,16 @@ private:
     // The super object of the last call that let go of it, without its
     // instance: the next call takes it rather than making one.
     GPtr<GASObject> pSpareSuper;
+    // No parameter is a named local.
+    bool ParamsInRegisters = true;
+
+    // A DefineFunction2 call that makes no local (this, arguments and super
+    // suppressed, every parameter in a register) on a this that is no super
+    // object: the invoke context's general work is not needed.
+    bool IsPlainCall(const GASFnCall& fn) const;
+    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame);
+    // The preloads of _root, _parent and _global from register next on.
+    void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;
 };
 
 // One running call of a byte-code function: the frame, registers, this,

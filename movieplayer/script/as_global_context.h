@@ -172,6 +172,19 @@ private:
     std::vector<RegisteredClass> RegisteredClasses;
 };
 
+// Inline: every execution's logger reads both.
+inline bool GASEnvironment::IsVerboseAction() const
+{
+    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
+    return flags && (*flags & GASGlobalContext::RootFlag_VerboseAction);
+}
+
+inline bool GASEnvironment::IsVerboseActionErrors() const
+{
+    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
+    return !flags || !(*flags & GASGlobalContext::RootFlag_SuppressActionErrors);
+}
+
 inline bool GASObject::IsBuiltinName(const GASStringContext* sc, const GASString& name, GASBuiltinType type,
                                      bool exact)
 {

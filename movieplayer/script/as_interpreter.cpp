@@ -1,5 +1,6 @@
 #include "movieplayer/script/as_interpreter.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -79,35 +80,33 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
     const GASValue& callee = ctx.Top(0);
     // A function value is called through its own reference: the slot or the
     // value found by name holds it through the call.
-    const GASValue* calleeValue = nullptr;
+    const GASValue* calleeValue = &callee;
     GASValue found;
-    GASFunctionRef resolved;
-    const GASFunctionRefBase* function = &resolved;
-    GASValue thisValue;
-    bool haveCandidate = false;
-    if (!callee.IsString()) {
-        calleeValue = &callee;
-    } else {
-        GASValue owner;
-        const GASString name(callee.GetStringNodeRaw());
-        if (ctx.GetVariable(name, &found, &owner)) {
+    GASValue owner;
+    GASFunctionRef super;
+    bool haveCandidate = true;
+    if (callee.IsString()) {
+        calleeValue = nullptr;
+        if (ctx.GetVariable(GASString(callee.GetStringNodeRaw()), &found, &owner)) {
             if (IsCallable(found)) {
                 calleeValue = &found;
-                thisValue = owner;
-            } else if (GASSuperObject* super = AsSuper(env, found)) {
+            } else if (GASSuperObject* s = AsSuper(env, found)) {
                 // super(...) calls the base constructor on the same this.
-                resolved = super->Get__constructor__(env->GetSC());
-                thisValue = found;
-                haveCandidate = true;
+                super = s->Get__constructor__(env->GetSC());
+                owner = found;
+            } else {
+                haveCandidate = false;
             }
+        } else {
+            haveCandidate = false;
         }
     }
+    const GASFunctionRefBase* function = &super;
     if (calleeValue) {
-        haveCandidate = true;
         if (calleeValue->IsFunction())
             function = &calleeValue->GetFunctionRefRaw();
         else
-            resolved = calleeValue->ToFunction(env);
+            super = calleeValue->ToFunction(env);
     }
     const int declared = GASActionCount(env, ctx.Top(1));
     const int available = int(ctx.GetOwnValueCount()) - 2;
@@ -115,7 +114,7 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 
     GASValue result;
     if (!function->IsNull()) {
-        GASFnCall call(&result, CallThis(env, thisValue), env, nargs, env->GetTopIndex() - 2);
+        GASFnCall call(&result, CallThis(env, owner), env, nargs, env->GetTopIndex() - 2);
         function->Function->Invoke(call, function->pLocalFrame, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
@@ -516,12 +515,80 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
     return reg && NumberOf(*reg, out);
 }
 
-// The step decoded at pc, or null when none has been.
-inline const FusedStep* FindFusedStep(GASExecutionContext& ctx, int pc)
+// The record at pc added to the block's decoded records; null when it runs
+// past the block (the general path reports that) or there is no memory.
+__attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionContext& ctx, int pc)
 {
-    if (!ctx.FusedSteps) return nullptr;
-    const FusedStep& step = ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size];
-    return step.Pc == pc ? &step : nullptr;
+    GASDecodedCode& decoded = *ctx.Decoded;
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    GASDecodedRecord r;
+    r.Op = code[pc];
+    r.Next = pc + 1;
+    if (r.Op >= 0x80) {
+        if (size - pc < 3) return nullptr;
+        r.Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+        if (int64_t(pc) + 3 + r.Length > size) return nullptr;
+        r.Next = pc + 3 + int(r.Length);
+    }
+    try {
+        if (r.Op == 0x96) {
+            DecodeFusedStep(code, pc, size, &r.Step);
+            const uint8_t* p = code + pc + 3;
+            const unsigned n = r.Length;
+            if (n == 2 && p[0] == 4) {
+                r.Kind = GASDecodedRecord::PushRegister;
+                r.Register = p[1];
+            } else if (n == 5 && p[0] == 7) {
+                r.Kind = GASDecodedRecord::PushInteger;
+                r.Integer = CodeInt32(p + 1);
+            } else if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
+                r.Kind = GASDecodedRecord::PushPoolEntry;
+                r.Integer = n == 2 ? p[1] : p[1] | (p[2] << 8);
+            } else if (n >= 2 && p[0] == 0 && p[n - 1] == 0 && !std::memchr(p + 1, 0, n - 2)) {
+                // One text, interned now; without memory it stays plain.
+                GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
+                const unsigned failures = strings->GetAllocFailureCount();
+                GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), n - 2);
+                if (strings->GetAllocFailureCount() == failures) {
+                    decoded.Texts.push_back(text);
+                    r.Kind = GASDecodedRecord::PushText;
+                    r.Text = text.GetNode();
+                }
+            }
+        }
+        decoded.Records.push_back(r);
+        if (r.Step.Kind != GASFusedStep::None) decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = r.Step;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    decoded.Index[size_t(pc)] = uint32_t(decoded.Records.size());
+    return &decoded.Records.back();
+}
+
+// A Push of one item decoded before: 1 when pushed, -1 when the stack could
+// not grow (the execution is stopped), 0 for the general path.
+inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
+{
+    GASValue* slot;
+    switch (r.Kind) {
+    case GASDecodedRecord::PushRegister: {
+        const GASValue* reg = ctx.RegisterPtr(r.Register);
+        if (!reg) return 0;
+        return ctx.Push(*reg) ? 1 : -1;
+    }
+    case GASDecodedRecord::PushInteger:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetInt(r.Integer);
+        return 1;
+    case GASDecodedRecord::PushText:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetStringNode(r.Text);
+        return 1;
+    case GASDecodedRecord::PushPoolEntry:
+        return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(r.Integer))) ? 1 : -1;
+    default: return 0;
+    }
 }
 
 // A sum's or difference's result pushed; kept out of the loop's steps
@@ -599,6 +666,7 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
             ctx.StopAsAtEnd();
             break;
         }
+        if (to <= pc) ctx.DecodeFromNowOn();
         ctx.NextPc = to > size ? int(size) : int(to);
         break;
     }
@@ -619,6 +687,29 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
     // Codes without a handler are stepped over.
     default: GASExecuteOpcode(ctx, op); break;
     }
+}
+
+// What the loop does with a code itself: a dense switch over these costs
+// less than one over the codes.
+enum class LoopClass : uint8_t { General, Jump, Push, Numeric, Stack, If, Return, Call };
+
+constexpr std::array<LoopClass, 256> MakeLoopClasses()
+{
+    std::array<LoopClass, 256> classes{};
+    classes[Action_Jump] = LoopClass::Jump;
+    classes[0x96] = LoopClass::Push;
+    for (uint8_t op : {0x0A, 0x0B, 0x47, 0x48, 0x50}) classes[op] = LoopClass::Numeric;
+    for (uint8_t op : {0x12, 0x17, 0x87}) classes[op] = LoopClass::Stack;
+    classes[Action_If] = LoopClass::If;
+    classes[Action_Return] = LoopClass::Return;
+    classes[Action_CallFunction] = LoopClass::Call;
+    return classes;
+}
+constexpr std::array<LoopClass, 256> LoopClasses = MakeLoopClasses();
+
+inline LoopClass LoopClassOf(uint8_t op)
+{
+    return LoopClasses[op];
 }
 
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
@@ -655,7 +746,9 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
 {
     IsSection = env->SectionStarting;
     env->SectionStarting = false;
-    FusedSteps = buffer->GetFusedSteps(false);
+    // Code run before is decoded; code run once is read from its bytes.
+    const bool again = buffer->NoteRun();
+    if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->GetDecodedCode(gc->GetStringManager(), again);
     if (!UsesLocalRegisters) {
         GlobalRegs = env->GlobalRegisters;
         return;
@@ -759,42 +852,58 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             actionsLeft = guard.ActionsLeft;
             break;
         }
-        const uint8_t op = code[pc];
-        // A step decoded before: its records were checked then.
-        const FusedStep* knownStep = nullptr;
-        if (op == 0x96 && !ctx.GetWithDepth()) {
-            const FusedStep* step = knownStep = FindFusedStep(ctx, pc);
+        uint8_t op;
+        int next;
+        unsigned length;
+        const GASDecodedRecord* r = nullptr;
+        if (ctx.Decoded && !(r = ctx.Decoded->Find(pc))) r = DecodeRecord(ctx, pc);
+        if (r) {
+            // Checked when it was decoded.
             int to;
-            if (step && (to = RunFusedStep(ctx, *step, &actionsLeft, 0)) >= 0) {
+            if (r->Step.Kind != GASFusedStep::None && !ctx.GetWithDepth() &&
+                (to = RunFusedStep(ctx, r->Step, &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
                 // above: no with scope can begin inside them.
-                // The block's steps stay where they are meanwhile.
                 pc = to;
-                const GASFusedStepCache* steps = ctx.FusedSteps;
+                const GASDecodedCode* decoded = ctx.Decoded;
                 while (pc < endPc) {
-                    const FusedStep& next = steps->Steps[unsigned(pc) % GASFusedStepCache::Size];
-                    if (next.Pc != pc || (to = RunFusedStep(ctx, next, &actionsLeft, 1)) < 0) break;
+                    const GASFusedStep& step = decoded->StepAt(pc);
+                    if (step.Pc != pc || (to = RunFusedStep(ctx, step, &actionsLeft, 1)) < 0) break;
                     pc = to;
                 }
                 continue;
             }
-        }
-        int next = pc + 1;
-        unsigned length = 0;
-        if (op >= 0x80) {
-            // The whole record must lie in the block before any of it is read.
-            if (size - pc < 3 || (next = pc + 3 + int(length = unsigned(code[pc + 1] | (code[pc + 2] << 8)))) > size) {
-                env->LogScriptError("Error: action 0x%02X at %d runs past the end of its block\n", unsigned(op), pc);
-                ctx.StopAsAtEnd();
-                break;
+            if (const int pushed = DecodedPush(ctx, *r)) {
+                pc = pushed > 0 ? r->Next : ctx.NextPc;
+                continue;
+            }
+            op = r->Op;
+            next = r->Next;
+            length = r->Length;
+        } else {
+            op = code[pc];
+            next = pc + 1;
+            length = 0;
+            if (op >= 0x80) {
+                // The whole record must lie in the block before any of it is read.
+                if (size - pc < 3 ||
+                    (next = pc + 3 + int(length = unsigned(code[pc + 1] | (code[pc + 2] << 8)))) > size) {
+                    env->LogScriptError("Error: action 0x%02X at %d runs past the end of its block\n", unsigned(op),
+                                        pc);
+                    ctx.StopAsAtEnd();
+                    break;
+                }
             }
         }
-        // Branches stay in the loop; every other handler sees the record
+        // The fast forms run no script and go on at the next record;
+        // branches stay in the loop. Every other handler sees the record
         // through the context and may move NextPc.
-        if (op == Action_Jump) {
+        switch (LoopClassOf(op)) {
+        case LoopClass::Jump: {
             if (length < 2) {
                 ctx.Fail("a Jump action too short for its offset");
-                break;
+                pc = endPc;
+                continue;
             }
             // A destination outside the block (before it counts as past
             // it) abandons the execution.
@@ -802,52 +911,34 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             if (to < 0 || to >= size) {
                 ctx.JumpedOut = true;
                 ctx.StopAsAtEnd();
-                break;
+                pc = endPc;
+                continue;
             }
+            // A loop: its records are worth decoding.
+            if (to <= pc) ctx.DecodeFromNowOn();
             pc = int(to);
             continue;
         }
-        // The fast forms run no script and go on at the next record.
-        switch (op) {
-        case 0x96:
-            if (!ctx.GetWithDepth() && !knownStep && !(ctx.FusedSteps && ctx.FusedSteps->IsKnownMiss(pc))) {
-                // The block keeps what was decoded once it has a step.
-                FusedStep decoded;
-                DecodeFusedStep(code, pc, size, &decoded);
-                if (!ctx.FusedSteps && decoded.Kind != FusedStep::None) ctx.FusedSteps = GetFusedSteps(true);
-                if (ctx.FusedSteps && decoded.Kind == FusedStep::None) ctx.FusedSteps->SetMiss(pc);
-                if (ctx.FusedSteps && decoded.Kind != FusedStep::None)
-                    ctx.FusedSteps->Steps[unsigned(pc) % GASFusedStepCache::Size] = decoded;
-                const int to = RunFusedStep(ctx, decoded, &actionsLeft, 0);
-                if (to >= 0) {
-                    pc = to;
-                    continue;
-                }
-            }
+        case LoopClass::Push:
+            if (r) break;
             if (const int pushed = FastPush(ctx, code, pc, length)) {
                 pc = pushed > 0 ? next : ctx.NextPc;
                 continue;
             }
             break;
-        case 0x0A:
-        case 0x0B:
-        case 0x47:
-        case 0x48:
-        case 0x50:
+        case LoopClass::Numeric:
             if (FastNumericOp(ctx, op)) {
                 pc = next;
                 continue;
             }
             break;
-        case 0x12:
-        case 0x17:
-        case 0x87:
+        case LoopClass::Stack:
             if (FastStackOp(ctx, op, code + pc + 3, length)) {
                 pc = next;
                 continue;
             }
             break;
-        case Action_If:
+        case LoopClass::If:
             // A Boolean condition and a destination inside the block.
             if (length >= 2) {
                 GASValue* top = ctx.OwnTopRun(1);
@@ -856,18 +947,19 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 if (to < 0) break;
                 const bool taken = top->GetBoolRaw();
                 env->Drop(1);
+                if (taken && to <= pc) ctx.DecodeFromNowOn();
                 pc = !taken ? next : (to > size ? int(size) : int(to));
                 continue;
             }
             break;
-        case Action_Return:
+        case LoopClass::Return:
             // A function body's way out, as RunRecord takes it.
             if (ctx.Result) *ctx.Result = ctx.Top(0);
             ctx.Pop(1);
             ctx.Returned = true;
             pc = ctx.NextPc = endPc;
             continue;
-        case Action_CallFunction:
+        case LoopClass::Call:
             guard.ActionsLeft = actionsLeft;
             ctx.Pc = pc;
             ctx.NextPc = next;
@@ -875,7 +967,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             actionsLeft = guard.ActionsLeft;
             pc = ctx.NextPc;
             continue;
-        default: break;
+        case LoopClass::General: break;
         }
         guard.ActionsLeft = actionsLeft;
         ctx.Pc = pc;

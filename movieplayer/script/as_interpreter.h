@@ -33,9 +33,8 @@ public:
     // Inline: every action goes through these.
     const GASValue& Top(unsigned n) const
     {
-        const int index = Env->GetTopIndex() - int(n);
-        if (index <= StackBase) return UndefinedOperand;
-        const GASValue* v = Env->StackAt(index);
+        if (Env->GetTopIndex() - int(n) <= StackBase) return UndefinedOperand;
+        const GASValue* v = Env->StackBelowTop(n);
         return v ? *v : UndefinedOperand;
     }
     // Values this execution may pop.
@@ -73,7 +72,7 @@ public:
     bool SetTop(const GASValue& value)
     {
         if (!GetOwnValueCount()) return Push(value);
-        *Env->StackAt(Env->GetTopIndex()) = value;
+        *Env->StackBelowTop(0) = value;
         return true;
     }
     static const GASValue UndefinedOperand;
@@ -193,9 +192,15 @@ public:
     void CastObjectOpCode();
     void EnumerateOpCode(uint8_t op);
 
-    // The block's decoded steps (null: none), and the global registers
-    // when the code runs on them (null in DefineFunction2 bodies).
-    GASFusedStepCache* FusedSteps = nullptr;
+    // The block's decoded records (null: none yet), and the global
+    // registers when the code runs on them (null in DefineFunction2 bodies).
+    GASDecodedCode* Decoded = nullptr;
+    // Code that loops is decoded from then on.
+    void DecodeFromNowOn()
+    {
+        GASGlobalContext* gc = Env->GetGC();
+        if (!Decoded && gc) Decoded = Buffer->GetDecodedCode(gc->GetStringManager(), true);
+    }
     GASValue* GlobalRegs = nullptr;
 
 private:

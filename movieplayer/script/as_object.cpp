@@ -769,18 +769,6 @@ GASFnCall::GASFnCall(GASValue* result, const GASValue& thisValue, GASEnvironment
     if (thisValue.IsFunction() || thisValue.GetType() == GASValue::FUNCTIONNAME) ThisFunctionRef = thisValue.ToFunction(env);
 }
 
-bool GASEnvironment::IsVerboseAction() const
-{
-    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
-    return flags && (*flags & GASGlobalContext::RootFlag_VerboseAction);
-}
-
-bool GASEnvironment::IsVerboseActionErrors() const
-{
-    const uint32_t* flags = pGlobalContext ? pGlobalContext->GetRootFlags() : nullptr;
-    return !flags || !(*flags & GASGlobalContext::RootFlag_SuppressActionErrors);
-}
-
 GMvASCharacter* GASEnvironment::GetCharacterRootMovie(GMvASCharacter* character) const
 {
     while (character && character->GetParent()) character = character->GetParent();
@@ -823,6 +811,36 @@ GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
     }
     LocalFrames.push_back(GPtr<GASLocalFrame>::Adopt(frame));
     return frame;
+}
+
+GASLocalFrame* GASEnvironment::PushCallFrame(GASLocalFrame* prev)
+{
+    GASLocalFrame* frame = CreateNewLocalFrame();
+    if (!frame) {
+        PushNullLocalFrame();
+        return nullptr;
+    }
+    // Spare frames are empty: only a closure's call links one.
+    if (prev) frame->SetPrevFrame(prev);
+    return frame;
+}
+
+void GASEnvironment::PopCallFrame(unsigned count, GASLocalFrame* frame)
+{
+    if (frame) frame->ClearCallData();
+    while (LocalFrames.size() > size_t(count) + 1) LocalFrames.pop_back();
+    if (LocalFrames.size() != size_t(count) + 1) return;
+    GPtr<GASLocalFrame> top = std::move(LocalFrames.back());
+    LocalFrames.pop_back();
+    if (!top || top.GetPtr() != frame) return;
+    // A call that made no local and no closure leaves its frame as it took
+    // it: kept as it is.
+    if (frame->GetRefCount() == 1 && frame->IsEmpty() && SpareFrames.size() < MaxSpareFrames &&
+        SpareFrames.size() < SpareFrames.capacity()) {
+        SpareFrames.push_back(std::move(top));
+        return;
+    }
+    KeepSpareFrame(std::move(top));
 }
 
 void GASEnvironment::AddLocal(const GASString& name, const GASValue& value)

@@ -239,6 +239,12 @@ public:
     void SetPrevFrame(GASLocalFrame* frame);
     // Back to a new frame's state: no variables, no previous frame, no call data.
     void Clear();
+    // In that state already.
+    bool IsEmpty() const
+    {
+        return Variables.empty() && !pPrevFrame && Callee.IsUndefined() && Caller.IsUndefined() && !SuperThis &&
+               !pCallEnv && !NArgs && !FirstArgBottomIndex;
+    }
 
     // The call's data: valid only while the call runs, and cleared when it
     // ends, since neither the this object nor the calling environment is held.
@@ -641,6 +647,8 @@ public:
     const GASValue& Bottom(int index) const;
     // The slot at an absolute stack index; null past either end.
     GASValue* StackAt(int index) { return index < 0 ? nullptr : Stack.At(index + 1); }
+    // The slot n below the top; null past the bottom.
+    GASValue* StackBelowTop(unsigned n) { return Stack.Below(n); }
     int GetTopIndex() const { return Stack.GetTopIndex() - 1; }
     // The top n slots as one run, lowest first, when they share a page; null
     // otherwise. The caller checks that they hold values (not the slot below).
@@ -800,10 +808,14 @@ public:
         const unsigned size = unsigned(LocalRegisters.size());
         return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
     }
-    void GrowLocalRegisters(unsigned count) { LocalRegisters.resize(LocalRegisters.size() + count); }
+    // One at a time: a call's few registers cost less than a resize.
+    void GrowLocalRegisters(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) LocalRegisters.emplace_back();
+    }
     void ShrinkLocalRegisters(unsigned count)
     {
-        LocalRegisters.resize(count < LocalRegisters.size() ? LocalRegisters.size() - count : 0);
+        for (size_t n = count < LocalRegisters.size() ? count : LocalRegisters.size(); n; --n) LocalRegisters.pop_back();
     }
     unsigned GetLocalRegisterCount() const { return unsigned(LocalRegisters.size()); }
 
@@ -811,6 +823,12 @@ public:
     // local variables.
     GASLocalFrame* CreateNewLocalFrame();
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
+    // A call's frame, linked to the frame its function was defined in; null
+    // (and a null entry) when there was no memory for one.
+    GASLocalFrame* PushCallFrame(GASLocalFrame* prev);
+    // The stack back to count entries, the call's frame (may be null) kept
+    // for the next call when nothing else holds it.
+    void PopCallFrame(unsigned count, GASLocalFrame* frame);
     // A frame of an ended call, held by nothing but frame: emptied and kept
     // for the next CreateNewLocalFrame.
     void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);

@@ -86,7 +86,13 @@ public:
     T& GetTop() { return *Top; }
     const T& GetTop() const { return *Top; }
     // The element n below the top; null below the first pushed element.
-    T* Below(unsigned n) { return At(GetTopIndex() - int(n)); }
+    T* Below(unsigned n)
+    {
+        // Operands mostly lie on the top page.
+        const int index = GetTopIndex() - int(n);
+        if (Top && index >= PageBase && index >= 1) return Top - n;
+        return At(index);
+    }
     // The element at an absolute index; null outside [1, top].
     T* At(int index)
     {

@@ -70,7 +70,9 @@ struct GASFunctionRefBase {
 
 class GASFunctionRef : public GASFunctionRefBase {
 public:
-    GASFunctionRef(GASFunctionObject* function = nullptr) { Init(function); }
+    // Inline when empty: every call record and lookup carries one.
+    GASFunctionRef() : GASFunctionRefBase{nullptr, nullptr, 0} {}
+    GASFunctionRef(GASFunctionObject* function) { Init(function); }
     GASFunctionRef(const GASFunctionRefBase& other) { Init(other); }
     GASFunctionRef(const GASFunctionRef& other) : GASFunctionRefBase() { Init(other); }
     GASFunctionRef& operator=(const GASFunctionRefBase& other)

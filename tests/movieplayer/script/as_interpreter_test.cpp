@@ -594,6 +594,55 @@ TEST_F(InterpTest, PushTextsAreTheBytesOfTheCurrentCode)
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"uv\n", "xyz\n"}));
 }
 
+TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
+{
+    // A block's first run reads its bytes; later runs take what it decoded.
+    // Every run must trace, log and leave the same, in a block and in a
+    // DefineFunction2 body (local registers).
+    struct Case {
+        const char* What;
+        ActionBytes Code;
+    };
+    const Case cases[] = {
+        {"register 1", ActionBytes().PushItems({4, 1}).Trace()},
+        {"register past the call's", ActionBytes().PushItems({4, 7}).Trace()},
+        {"integer", ActionBytes().PushItems({7, 0x2A, 0, 0, 0x80}).Trace()},
+        {"text", ActionBytes().Push({"abc"}).Trace()},
+        {"two texts in one item's shape", ActionBytes().PushItems({0, 'a', 0, 'b', 0}).Trace().Trace()},
+        {"an empty text", ActionBytes().PushItems({0, 0}).Trace()},
+        {"pool entries", ActionBytes().Pool(2, {"x", "y"}).PushItems({8, 1}).Trace().PushItems({9, 0, 0}).Trace()},
+        {"a pool entry past the pool", ActionBytes().Pool(1, {"x"}).PushItems({8, 5}).Trace()},
+        {"a pool entry before any pool", ActionBytes().PushItems({8, 0}).Trace()},
+        {"several items", ActionBytes().PushItems({4, 1, 7, 1, 0, 0, 0, 5, 1}).Trace().Trace().Trace()},
+        {"a float and a double", ActionBytes().PushItems({1, 0, 0, 0xC0, 0x3F, 6, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0}).Trace().Trace()},
+        {"a record past the block", ActionBytes().Push({"kept"}).Trace().Raw({0x96, 9, 0, 4, 1})},
+        {"a text cut by the block", ActionBytes().Raw({0x96, 3, 0, 0, 'a'})},
+    };
+    for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+        for (const Case& c : cases) {
+            Env->GlobalRegisters[1] = GASValue(S("global"));
+            Env->GrowLocalRegisters(2);
+            *Env->LocalRegisterPtr(1) = GASValue(S("local"));
+            GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
+            std::vector<std::string> first;
+            for (int run = 0; run < 3; ++run) {
+                Log->Lines.clear();
+                b->Execute(Env.get(), 0, c.Code.Size(), nullptr, nullptr, type);
+                std::vector<std::string> seen;
+                for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
+                EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
+                if (run == 0) {
+                    EXPECT_FALSE(seen.empty()) << c.What;
+                    first = seen;
+                } else {
+                    EXPECT_EQ(seen, first) << c.What << ", run " << run << (type ? ", function body" : "");
+                }
+            }
+            Env->ShrinkLocalRegisters(2);
+        }
+    }
+}
+
 TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
 {
     struct Case {
