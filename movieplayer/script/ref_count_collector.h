@@ -77,7 +77,20 @@ public:
     {
         if ((CountWord & CountMask) != CountMask) ++CountWord;
     }
-    void Release();
+    // Inline for the common release: a count that stays above zero on an
+    // object already buffered as a possible root (or plainly counted) only
+    // changes the count.
+    void Release()
+    {
+        const uint32_t word = CountWord;
+        const uint32_t count = word & CountMask;
+        if (count - 2 < CountMask - 2 &&
+            ((word & ColourMask) == uint32_t(Colour_Purple) << ColourShift || !pOwningCollector)) {
+            CountWord = word - 1;
+            return;
+        }
+        ReleaseSlow();
+    }
 
     unsigned GetRefCount() const { return CountWord & CountMask; }
     Colour GetColour() const { return Colour((CountWord & ColourMask) >> ColourShift); }
@@ -101,6 +114,7 @@ private:
 
     void SetColour(Colour c) { CountWord = (CountWord & ~ColourMask) | (uint32_t(c) << ColourShift); }
     void SetBuffered(bool on) { CountWord = on ? (CountWord | BufferedBit) : (CountWord & ~BufferedBit); }
+    void ReleaseSlow();
     static void FreeCascade(GRefCountBaseGCCore* first);
 
     // The collector while the object lives; the next object of a free list
