@@ -362,7 +362,7 @@ public:
     bool AddNewMember(const GASString& name, const GASValue& value, const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
-        return Members.Add(GASMemberEntry{name, GASMember{value, flags}});
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags}}; });
     }
 
     // The prototype link (no reference added).
@@ -419,6 +419,8 @@ protected:
     // just found no own member of the name.
     bool StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value, const GASPropFlags& flags,
                         bool absent);
+    // The prototype link of a new object, with its "__proto__" placeholder.
+    void LinkNew(GASStringContext* sc, GASObject* prototype);
     // The rest of IsBuiltinName: letter-case variants, no global context.
     static bool IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
 
