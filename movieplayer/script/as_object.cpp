@@ -162,10 +162,8 @@ bool GASObject::IsBuiltinNameSlow(const GASStringContext* sc, const GASString& n
     return caseSensitive ? std::strcmp(name.ToCStr(), text) == 0 : strcasecmp(name.ToCStr(), text) == 0;
 }
 
-GASMemberEntry* GASObject::FindOwnEntry(const GASStringContext* sc, const GASString& name)
+GASMemberEntry* GASObject::FindOwnEntryNoCase(const GASString& name)
 {
-    if (Members.IsEmpty()) return nullptr;
-    if (!sc || sc->IsCaseSensitive()) return Members.Get(name);
     const GASStringNode* lower = name.GetLowercaseNode();
     // Without a lower-case twin (memory ran out) only the exact name matches.
     if (!lower) return Members.Get(name);

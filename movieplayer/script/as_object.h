@@ -402,8 +402,15 @@ public:
     void DropReferences_GC();
 
 protected:
-    // The own entry of the name by the context's comparison mode.
-    GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name);
+    // The own entry of the name by the context's comparison mode. Inline:
+    // every member access asks it, nearly always with exact names.
+    GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name)
+    {
+        if (Members.IsEmpty()) return nullptr;
+        if (!sc || sc->IsCaseSensitive()) return Members.Get(name);
+        return FindOwnEntryNoCase(name);
+    }
+    GASMemberEntry* FindOwnEntryNoCase(const GASString& name);
     const GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name) const
     {
         return const_cast<GASObject*>(this)->FindOwnEntry(sc, name);

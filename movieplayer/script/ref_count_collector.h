@@ -77,16 +77,14 @@ public:
     {
         if ((CountWord & CountMask) != CountMask) ++CountWord;
     }
-    // Inline for the common release: a count that stays above zero on an
-    // object already buffered as a possible root (or plainly counted) only
-    // changes the count.
+    // Inline for the common release: on an object already marked as a
+    // possible root (purple) a count from 2 to below the ceiling only goes
+    // down. One range test over colour and count, the buffered bit aside.
     void Release()
     {
-        const uint32_t word = CountWord;
-        const uint32_t count = word & CountMask;
-        if (count - 2 < CountMask - 2 &&
-            ((word & ColourMask) == uint32_t(Colour_Purple) << ColourShift || !pOwningCollector)) {
-            CountWord = word - 1;
+        constexpr uint32_t first = (uint32_t(Colour_Purple) << ColourShift) + 2;
+        if ((CountWord & ~BufferedBit) - first < CountMask - 2) {
+            --CountWord;
             return;
         }
         ReleaseSlow();
