@@ -317,15 +317,16 @@ public:
     {
         Clear([](C&) {});
     }
-    // The same, handing every entry to last(entry) just before it goes.
+    // The same, handing every entry to last(entry), which must not change
+    // the set, just before it goes.
     template <class F>
     void Clear(F&& last)
     {
         if (!Table) return;
-        for (unsigned i = 0; i <= SizeMask; ++i) {
-            if (Table[i].IsBlank()) continue;
-            last(Table[i].Value());
-            Table[i].Value().~C();
+        for (Entry *e = Table, *end = Table + SizeMask + 1; e != end; ++e) {
+            if (e->IsBlank()) continue;
+            last(e->Value());
+            e->Value().~C();
         }
         GMemoryHeap::Free(Table);
         Table = nullptr;
