@@ -31,7 +31,7 @@ bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
 GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRef& f)
 {
     if (f.IsNull()) return nullptr;
-    const GASString name = env->GetBuiltin(GASBuiltin_prototype);
+    const GASString name = env->GetGC()->GetBuiltin(GASBuiltin_prototype);
     // A byte-code function holds its "prototype" itself, read in place.
     if (f->IsAsFunction()) {
         if (const GASMember* own = f->FindOwnMember(env->GetSC(), name)) return own->Value.ToObject(env);
@@ -122,7 +122,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GASFunctionObject* maker = ctor.Function;
     GASFunctionRef lent;
     GASValue ctorMember;
-    if (proto && proto->GetMemberRaw(sc, GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
+    if (proto && proto->GetMemberRaw(sc, pGlobalContext->GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
         ObjIsCallable(ctorMember)) {
         const GASFunctionRefBase& held = ctorMember.GetFunctionRefRaw();
         if (ctorMember.IsFunction() && !(held.Flags & GASFunctionRefBase::FuncRef_Weak)) {
@@ -149,7 +149,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GPtr<GASObject> holdProto(proto);
     if (plain) {
         // Fresh: it holds only the "__proto__" placeholder.
-        made->AddNewMember(GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),
+        made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),
                            GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
     } else {
         made->Set__proto__(sc, proto);
