@@ -315,9 +315,19 @@ public:
 
     void Clear()
     {
+        Clear([](C&) {});
+    }
+    // The same, handing every entry to last(entry), which must not change
+    // the set, just before it goes.
+    template <class F>
+    void Clear(F&& last)
+    {
         if (!Table) return;
-        for (unsigned i = 0; i <= SizeMask; ++i)
-            if (!Table[i].IsBlank()) Table[i].Value().~C();
+        for (Entry *e = Table, *end = Table + SizeMask + 1; e != end; ++e) {
+            if (e->IsBlank()) continue;
+            last(e->Value());
+            e->Value().~C();
+        }
         GMemoryHeap::Free(Table);
         Table = nullptr;
         SizeMask = 0;
@@ -339,6 +349,25 @@ public:
     {
         if (!GrowForInsert()) return false;
         AddToTable(Table, SizeMask, HashF()(value), value);
+        ++EntryCount;
+        return true;
+    }
+    // The same with the entry make() answers, whose key is key. When its
+    // slot is free and the table need not grow, the entry is built right
+    // there, with no copy; otherwise entries move, and it is made first.
+    template <class K, class Make>
+    bool AddBuilt(const K& key, Make&& make)
+    {
+        const size_t hash = HashF()(key);
+        if (!Table) {
+            if (!Rehash(8)) return false;
+        } else if (uint64_t(EntryCount) * 5 > (uint64_t(SizeMask) + 1) * 4 || !Table[hash & SizeMask].IsBlank()) {
+            return Add(make());
+        }
+        Entry& e = Table[hash & SizeMask];
+        e.NextInChain = -1;
+        e.HashValue = hash;
+        new (e.Storage) C(make());
         ++EntryCount;
         return true;
     }

@@ -118,17 +118,28 @@ GASObject::GASObject(GASEnvironment* env)
     : GASRefCountBase<GASObject>(env && env->GetGC() ? env->GetGC()->GetCollector() : nullptr)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
-    if (gc) Set__proto__(env->GetSC(), gc->GetPrototype(GASGlobalContext::Class_Object));
+    if (gc) LinkNew(env->GetSC(), gc->GetPrototype(GASGlobalContext::Class_Object));
 }
 
 GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBase<GASObject>(GetCollectorOf(sc))
 {
-    Set__proto__(sc, prototype);
+    LinkNew(sc, prototype);
+}
+
+void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
+{
+    // What Set__proto__ does on a fresh object: the placeholder goes into
+    // the empty table without the lookups of a store.
+    if (sc && sc->pContext)
+        AddNewMember(sc->pContext->GetBuiltin(GASBuiltin___proto__), GASValue::Unset(),
+                     GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    if (prototype) prototype->AddRef();
+    pProto = prototype;
 }
 
 GASObject::~GASObject()
 {
-    FreeWatchpoints(false);
+    if (pWatchpoints) FreeWatchpoints(false);
     // Already empty after the collector's finaliser, the common way here.
     if (ResolveHandler.Function || ResolveHandler.pLocalFrame) ResolveHandler = GASFunctionRef();
     Members.Clear();
@@ -151,10 +162,8 @@ bool GASObject::IsBuiltinNameSlow(const GASStringContext* sc, const GASString& n
     return caseSensitive ? std::strcmp(name.ToCStr(), text) == 0 : strcasecmp(name.ToCStr(), text) == 0;
 }
 
-GASMemberEntry* GASObject::FindOwnEntry(const GASStringContext* sc, const GASString& name)
+GASMemberEntry* GASObject::FindOwnEntryNoCase(const GASString& name)
 {
-    if (Members.IsEmpty()) return nullptr;
-    if (!sc || sc->IsCaseSensitive()) return Members.Get(name);
     const GASStringNode* lower = name.GetLowercaseNode();
     // Without a lower-case twin (memory ran out) only the exact name matches.
     if (!lower) return Members.Get(name);
@@ -264,7 +273,7 @@ bool GASObject::StoreMemberRaw(GASStringContext* sc, const GASString& name, cons
             return true;
         }
     }
-    return Members.Add(GASMemberEntry{name, GASMember{stored, flags}});
+    return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{stored, flags}}; });
 }
 
 bool GASObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
@@ -450,9 +459,11 @@ void GASObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
 
 void GASObject::Finalize_GC()
 {
-    Members.ForEach([](GASMemberEntry& e) { e.Member.Value.Finalize_GC(); });
-    Members.Clear();
-    FreeWatchpoints(true);
+    // Values below strings hold nothing to let go.
+    Members.Clear([](GASMemberEntry& e) {
+        if (e.Member.Value.GetType() >= GASValue::STRING) e.Member.Value.Finalize_GC();
+    });
+    if (pWatchpoints) FreeWatchpoints(true);
     // Forgotten, not released: the references were the collector's.
     ResolveHandler.Function = nullptr;
     ResolveHandler.pLocalFrame = nullptr;

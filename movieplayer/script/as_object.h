@@ -368,7 +368,7 @@ public:
     bool AddNewMember(const GASString& name, const GASValue& value, const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
-        return Members.Add(GASMemberEntry{name, GASMember{value, flags}});
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags}}; });
     }
 
     // The prototype link (no reference added).
@@ -408,8 +408,15 @@ public:
     void DropReferences_GC();
 
 protected:
-    // The own entry of the name by the context's comparison mode.
-    GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name);
+    // The own entry of the name by the context's comparison mode. Inline:
+    // every member access asks it, nearly always with exact names.
+    GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name)
+    {
+        if (Members.IsEmpty()) return nullptr;
+        if (!sc || sc->IsCaseSensitive()) return Members.Get(name);
+        return FindOwnEntryNoCase(name);
+    }
+    GASMemberEntry* FindOwnEntryNoCase(const GASString& name);
     const GASMemberEntry* FindOwnEntry(const GASStringContext* sc, const GASString& name) const
     {
         return const_cast<GASObject*>(this)->FindOwnEntry(sc, name);
@@ -425,6 +432,8 @@ protected:
     // just found no own member of the name.
     bool StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value, const GASPropFlags& flags,
                         bool absent);
+    // The prototype link of a new object, with its "__proto__" placeholder.
+    void LinkNew(GASStringContext* sc, GASObject* prototype);
     // The rest of IsBuiltinName: letter-case variants, no global context.
     static bool IsBuiltinNameSlow(const GASStringContext* sc, const GASString& name, GASBuiltinType type, bool exact);
 

@@ -31,7 +31,7 @@ bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
 GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRef& f)
 {
     if (f.IsNull()) return nullptr;
-    const GASString name = env->GetBuiltin(GASBuiltin_prototype);
+    const GASString name = env->GetGC()->GetBuiltin(GASBuiltin_prototype);
     // A byte-code function holds its "prototype" itself, read in place.
     if (f->IsAsFunction()) {
         if (const GASMember* own = f->FindOwnMember(env->GetSC(), name)) return own->Value.ToObject(env);
@@ -117,14 +117,20 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GASObject* proto = ObjPrototypeOf(this, ctor);
     if (!proto) proto = pGlobalContext->GetPrototype(GASGlobalContext::Class_Object);
     // A prototype whose "constructor" names another function makes its
-    // instances through that function's native class (held by lent).
+    // instances through that function's native class (held by the member's
+    // value when it counts the function, else by lent).
     GASFunctionObject* maker = ctor.Function;
     GASFunctionRef lent;
     GASValue ctorMember;
-    if (proto && proto->GetMemberRaw(sc, GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
+    if (proto && proto->GetMemberRaw(sc, pGlobalContext->GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
         ObjIsCallable(ctorMember)) {
-        lent = ctorMember.ToFunction(this);
-        if (!lent.IsNull()) maker = lent.Function;
+        const GASFunctionRefBase& held = ctorMember.GetFunctionRefRaw();
+        if (ctorMember.IsFunction() && !(held.Flags & GASFunctionRefBase::FuncRef_Weak)) {
+            if (held.Function) maker = held.Function;
+        } else {
+            lent = ctorMember.ToFunction(this);
+            if (!lent.IsNull()) maker = lent.Function;
+        }
     }
     // The object must outlive the constructor's return, which may drop the
     // prototype link that held it. A byte-code maker's object is plain: it
@@ -143,7 +149,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GPtr<GASObject> holdProto(proto);
     if (plain) {
         // Fresh: it holds only the "__proto__" placeholder.
-        made->AddNewMember(GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),
+        made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),
                            GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
     } else {
         made->Set__proto__(sc, proto);

@@ -17,7 +17,7 @@ struct GRefCountGCAccess {
     static void Destroy(GRefCountBaseGCCore* object) { delete object; }
 };
 
-void GRefCountBaseGCCore::Release()
+void GRefCountBaseGCCore::ReleaseSlow()
 {
     const uint32_t count = CountWord & CountMask;
     // 0: found to be garbage and waiting to be freed; the ceiling: the true

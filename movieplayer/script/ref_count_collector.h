@@ -77,7 +77,18 @@ public:
     {
         if ((CountWord & CountMask) != CountMask) ++CountWord;
     }
-    void Release();
+    // Inline for the common release: on an object already marked as a
+    // possible root (purple) a count from 2 to below the ceiling only goes
+    // down. One range test over colour and count, the buffered bit aside.
+    void Release()
+    {
+        constexpr uint32_t first = (uint32_t(Colour_Purple) << ColourShift) + 2;
+        if ((CountWord & ~BufferedBit) - first < CountMask - 2) {
+            --CountWord;
+            return;
+        }
+        ReleaseSlow();
+    }
 
     unsigned GetRefCount() const { return CountWord & CountMask; }
     Colour GetColour() const { return Colour((CountWord & ColourMask) >> ColourShift); }
@@ -101,6 +112,7 @@ private:
 
     void SetColour(Colour c) { CountWord = (CountWord & ~ColourMask) | (uint32_t(c) << ColourShift); }
     void SetBuffered(bool on) { CountWord = on ? (CountWord | BufferedBit) : (CountWord & ~BufferedBit); }
+    void ReleaseSlow();
     static void FreeCascade(GRefCountBaseGCCore* first);
 
     // The collector while the object lives; the next object of a free list

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -343,6 +344,80 @@ TEST_F(GHashTest, PeekSlotFindsTheHeadOfAPresentKeysChain)
     PeekSlotOps<GFixedSizeHash<uint32_t>>(7);
     PeekSlotOps<LowBitsCollide>(8);
     PeekSlotOps<FewBuckets>(9);
+}
+
+template <class Set>
+std::vector<uint32_t> GHashSlotOrder(const Set& set)
+{
+    std::vector<uint32_t> order;
+    set.ForEach([&](uint32_t k) { order.push_back(k); });
+    return order;
+}
+
+// AddBuilt against Add: a twin set fed the same keys through Add holds them
+// in the same slots (the order enumeration shows) through collisions,
+// growth and removals, and make runs once per call.
+template <class HashF>
+void AddBuiltOps(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    GHashSet<uint32_t, HashF> built, added;
+    std::unordered_set<uint32_t> ref;
+    for (int op = 0; op < 6000; ++op) {
+        const uint32_t key = rng() % 400;
+        if (rng() % 4 && !ref.count(key)) {
+            int made = 0;
+            ASSERT_TRUE(built.AddBuilt(key, [&] {
+                ++made;
+                return key;
+            }));
+            ASSERT_EQ(made, 1) << "op " << op;
+            ASSERT_TRUE(added.Add(key));
+            ref.insert(key);
+        } else {
+            ASSERT_EQ(built.Remove(key), added.Remove(key)) << "op " << op;
+            ref.erase(key);
+        }
+        ASSERT_EQ(built.GetSize(), ref.size());
+        ASSERT_EQ(GHashSlotOrder(built), GHashSlotOrder(added)) << "op " << op;
+    }
+    for (uint32_t k : ref) ASSERT_NE(built.Get(k), nullptr) << k;
+}
+
+struct TrackedFewBuckets {
+    size_t operator()(const Tracked& t) const { return size_t(t.Value % 5); }
+    size_t operator()(int k) const { return size_t(k % 5); }
+};
+
+TEST_F(GHashTest, AddBuiltPlacesEntriesAsAddDoes)
+{
+    AddBuiltOps<GFixedSizeHash<uint32_t>>(10);
+    AddBuiltOps<LowBitsCollide>(11);
+    AddBuiltOps<FewBuckets>(12);
+
+    // Every entry built is destroyed once, and the last step of Clear sees
+    // each one just before it goes.
+    Tracked::Live = 0;
+    {
+        GHashSet<Tracked, TrackedFewBuckets> set;
+        for (int k = 0; k < 40; ++k) ASSERT_TRUE(set.AddBuilt(k, [k] { return Tracked(k); }));
+        EXPECT_EQ(Tracked::Live, 40);
+        std::vector<int> seen;
+        set.Clear([&](Tracked& t) {
+            seen.push_back(t.Value);
+            t.Value = -1;
+        });
+        EXPECT_EQ(Tracked::Live, 0);
+        std::sort(seen.begin(), seen.end());
+        std::vector<int> all(40);
+        for (int k = 0; k < 40; ++k) all[size_t(k)] = k;
+        EXPECT_EQ(seen, all);
+        EXPECT_EQ(set.GetSize(), 0u);
+        EXPECT_EQ(set.GetTableSize(), 0u);
+        ASSERT_TRUE(set.AddBuilt(3, [] { return Tracked(3); }));
+        EXPECT_EQ(Tracked::Live, 1);
+    }
+    EXPECT_EQ(Tracked::Live, 0);
 }
 
 TEST_F(GHashTest, HashesMatchTheirReferences)
