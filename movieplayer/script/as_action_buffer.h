@@ -140,13 +140,13 @@ struct GASFusedStep {
 // it ends, the value a Push of one item pushes, and the step that starts
 // there (Step.Kind None: none).
 struct GASDecodedRecord {
-    enum : uint8_t { Plain, PushRegister, PushInteger, PushText, PushPoolEntry };
+    enum : uint8_t { Plain, PushRegister, PushInteger, PushText, PushPoolEntry, PushUndefined, PushNull, PushBoolean };
     uint8_t Op = 0;
     uint8_t Kind = Plain;
     uint8_t Register = 0;    // PushRegister
     unsigned Length = 0;     // of the operands
     int Next = 0;            // the next record, inside the block
-    int32_t Integer = 0;     // PushInteger; PushPoolEntry: the pool index
+    int32_t Integer = 0;     // PushInteger, PushBoolean; PushPoolEntry: the pool index
     GASStringNode* Text = nullptr;  // PushText: held by the code's Texts
     GASFusedStep Step;
 };

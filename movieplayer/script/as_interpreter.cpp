@@ -542,6 +542,11 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
             } else if (n == 5 && p[0] == 7) {
                 r.Kind = GASDecodedRecord::PushInteger;
                 r.Integer = CodeInt32(p + 1);
+            } else if (n == 1 && (p[0] == 2 || p[0] == 3)) {
+                r.Kind = p[0] == 2 ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
+            } else if (n == 2 && p[0] == 5) {
+                r.Kind = GASDecodedRecord::PushBoolean;
+                r.Integer = p[1] != 0;
             } else if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
                 r.Kind = GASDecodedRecord::PushPoolEntry;
                 r.Integer = n == 2 ? p[1] : p[1] | (p[2] << 8);
@@ -584,6 +589,15 @@ inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
     case GASDecodedRecord::PushText:
         if (!(slot = ctx.PushSlot())) return -1;
         slot->SetStringNode(r.Text);
+        return 1;
+    case GASDecodedRecord::PushUndefined: return ctx.PushSlot() ? 1 : -1;
+    case GASDecodedRecord::PushNull:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetNull();
+        return 1;
+    case GASDecodedRecord::PushBoolean:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetBool(r.Integer != 0);
         return 1;
     case GASDecodedRecord::PushPoolEntry:
         return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(r.Integer))) ? 1 : -1;
