@@ -648,7 +648,7 @@ void GASLocalFrame::SetVariable(const GASStringContext* sc, const GASString& nam
     // A call's frame takes its this, super and parameters: room for a few
     // at once rather than a reallocation for each.
     if (Variables.empty()) Variables.reserve(4);
-    Variables.push_back(Variable{name, value});
+    Variables.emplace_back(name, value);
 }
 
 void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)

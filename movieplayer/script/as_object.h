@@ -268,6 +268,8 @@ public:
 private:
     GASValue* FindOwnVariable(const GASStringContext* sc, const GASString& name);
     struct Variable {
+        // Built in place: a copy would count the name and value twice more.
+        Variable(const GASString& name, const GASValue& value) : Name(name), Value(value) {}
         GASString Name;
         GASValue Value;
     };
