@@ -78,6 +78,7 @@ GASDecodedCode* GASActionBuffer::MakeDecodedCode(const GASStringManager* strings
         if (!pDecoded) pDecoded = std::make_unique<GASDecodedCode>();
         GASDecodedCode& code = *pDecoded;
         code.Records.clear();
+        code.StepList.clear();
         code.Texts.clear();
         for (GASFusedStep& step : code.Steps) step = GASFusedStep();
         code.pData = pData.GetPtr();

@@ -136,43 +136,38 @@ struct GASFusedStep {
     Operand Operands[2] = {};
 };
 
-// One record as the interpreter reads it at every run, decoded once: where
-// it ends, the value a Push of one item pushes, and the step that starts
-// there (Step.Kind None: none).
+// A Push record as the interpreter reads it at every run, decoded once:
+// where it ends, the value it pushes when it holds one item, and the step
+// that starts there (StepIndex -1: none).
 struct GASDecodedRecord {
     enum : uint8_t { Plain, PushRegister, PushInteger, PushText, PushPoolEntry, PushUndefined, PushNull, PushBoolean };
-    uint8_t Op = 0;
     uint8_t Kind = Plain;
-    uint8_t Register = 0;    // PushRegister
-    unsigned Length = 0;     // of the operands
-    int Next = 0;            // the next record, inside the block
-    int32_t Integer = 0;     // PushInteger, PushBoolean; PushPoolEntry: the pool index
+    uint8_t Register = 0;     // PushRegister
+    int Next = 0;             // the next record, inside the block
+    int32_t Integer = 0;      // PushInteger, PushBoolean; PushPoolEntry: the pool index
+    int32_t StepIndex = -1;   // in the code's step list
     GASStringNode* Text = nullptr;  // PushText: held by the code's Texts
-    GASFusedStep Step;
 };
 
-// A block's records decoded as they first run, by offset; valid for the
-// bytes and the string manager they were decoded with. Records are found by
-// index, never held across a handler: running code may decode more.
+// A block's Push records decoded as they first run, by offset; valid for
+// the bytes and the string manager they were decoded with. Only pushes gain
+// from it (every step starts at one): other records are read from the
+// bytes. Records are found by index, never held across a handler: running
+// code may decode more.
 struct GASDecodedCode {
     const GASActionBufferData* pData = nullptr;
     unsigned Generation = 0;
     const GASStringManager* pStrings = nullptr;
-    // By offset: 0 for a record not decoded yet, else 1 + its entry.
+    // By offset: 0 for a push not decoded yet, else 1 + its record's entry.
     std::vector<uint32_t> Index;
     std::vector<GASDecodedRecord> Records;
+    std::vector<GASFusedStep> StepList;
     std::vector<GASString> Texts;
     // The steps again, direct-mapped by offset: a step found from the
     // offset alone, without the index's load, keeps a loop's steps fast.
     static constexpr unsigned StepSlots = 32;
     GASFusedStep Steps[StepSlots];
     const GASFusedStep& StepAt(int pc) const { return Steps[unsigned(pc) % StepSlots]; }
-
-    const GASDecodedRecord* Find(int pc) const
-    {
-        const uint32_t i = Index[size_t(pc)];
-        return i ? &Records[i - 1] : nullptr;
-    }
 };
 
 // A counted, executable view of one block of byte code, with the constant

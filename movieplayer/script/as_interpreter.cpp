@@ -515,55 +515,53 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
     return reg && NumberOf(*reg, out);
 }
 
-// The record at pc added to the block's decoded records; null when it runs
-// past the block (the general path reports that) or there is no memory.
+// The Push record at pc added to the block's decoded records; null when it
+// runs past the block (the general path reports that) or without memory.
 __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionContext& ctx, int pc)
 {
     GASDecodedCode& decoded = *ctx.Decoded;
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
+    if (size - pc < 3) return nullptr;
+    const unsigned n = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+    if (int64_t(pc) + 3 + n > size) return nullptr;
     GASDecodedRecord r;
-    r.Op = code[pc];
-    r.Next = pc + 1;
-    if (r.Op >= 0x80) {
-        if (size - pc < 3) return nullptr;
-        r.Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
-        if (int64_t(pc) + 3 + r.Length > size) return nullptr;
-        r.Next = pc + 3 + int(r.Length);
-    }
+    r.Next = pc + 3 + int(n);
     try {
-        if (r.Op == 0x96) {
-            DecodeFusedStep(code, pc, size, &r.Step);
-            const uint8_t* p = code + pc + 3;
-            const unsigned n = r.Length;
-            if (n == 2 && p[0] == 4) {
-                r.Kind = GASDecodedRecord::PushRegister;
-                r.Register = p[1];
-            } else if (n == 5 && p[0] == 7) {
-                r.Kind = GASDecodedRecord::PushInteger;
-                r.Integer = CodeInt32(p + 1);
-            } else if (n == 1 && (p[0] == 2 || p[0] == 3)) {
-                r.Kind = p[0] == 2 ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
-            } else if (n == 2 && p[0] == 5) {
-                r.Kind = GASDecodedRecord::PushBoolean;
-                r.Integer = p[1] != 0;
-            } else if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
-                r.Kind = GASDecodedRecord::PushPoolEntry;
-                r.Integer = n == 2 ? p[1] : p[1] | (p[2] << 8);
-            } else if (n >= 2 && p[0] == 0 && p[n - 1] == 0 && !std::memchr(p + 1, 0, n - 2)) {
-                // One text, interned now; without memory it stays plain.
-                GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
-                const unsigned failures = strings->GetAllocFailureCount();
-                GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), n - 2);
-                if (strings->GetAllocFailureCount() == failures) {
-                    decoded.Texts.push_back(text);
-                    r.Kind = GASDecodedRecord::PushText;
-                    r.Text = text.GetNode();
-                }
+        GASFusedStep step;
+        DecodeFusedStep(code, pc, size, &step);
+        if (step.Kind != GASFusedStep::None) {
+            decoded.StepList.push_back(step);
+            r.StepIndex = int32_t(decoded.StepList.size() - 1);
+            decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
+        }
+        const uint8_t* p = code + pc + 3;
+        if (n == 2 && p[0] == 4) {
+            r.Kind = GASDecodedRecord::PushRegister;
+            r.Register = p[1];
+        } else if (n == 5 && p[0] == 7) {
+            r.Kind = GASDecodedRecord::PushInteger;
+            r.Integer = CodeInt32(p + 1);
+        } else if (n == 1 && (p[0] == 2 || p[0] == 3)) {
+            r.Kind = p[0] == 2 ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
+        } else if (n == 2 && p[0] == 5) {
+            r.Kind = GASDecodedRecord::PushBoolean;
+            r.Integer = p[1] != 0;
+        } else if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
+            r.Kind = GASDecodedRecord::PushPoolEntry;
+            r.Integer = n == 2 ? p[1] : p[1] | (p[2] << 8);
+        } else if (n >= 2 && p[0] == 0 && p[n - 1] == 0 && !std::memchr(p + 1, 0, n - 2)) {
+            // One text, interned now; without memory it stays plain.
+            GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
+            const unsigned failures = strings->GetAllocFailureCount();
+            GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), n - 2);
+            if (strings->GetAllocFailureCount() == failures) {
+                decoded.Texts.push_back(text);
+                r.Kind = GASDecodedRecord::PushText;
+                r.Text = text.GetNode();
             }
         }
         decoded.Records.push_back(r);
-        if (r.Step.Kind != GASFusedStep::None) decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = r.Step;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -705,12 +703,11 @@ __attribute__((noinline)) void RunRecord(GASExecutionContext& ctx, uint8_t op, u
 
 // What the loop does with a code itself: a dense switch over these costs
 // less than one over the codes.
-enum class LoopClass : uint8_t { General, Jump, Push, Numeric, Stack, If, Return, Call };
+enum class LoopClass : uint8_t { General, Push, Numeric, Stack, If, Return, Call };
 
 constexpr std::array<LoopClass, 256> MakeLoopClasses()
 {
     std::array<LoopClass, 256> classes{};
-    classes[Action_Jump] = LoopClass::Jump;
     classes[0x96] = LoopClass::Push;
     for (uint8_t op : {0x0A, 0x0B, 0x47, 0x48, 0x50}) classes[op] = LoopClass::Numeric;
     for (uint8_t op : {0x12, 0x17, 0x87}) classes[op] = LoopClass::Stack;
@@ -869,13 +866,17 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         uint8_t op;
         int next;
         unsigned length;
+        // Only pushes are decoded (every step starts at one).
         const GASDecodedRecord* r = nullptr;
-        if (ctx.Decoded && !(r = ctx.Decoded->Find(pc))) r = DecodeRecord(ctx, pc);
+        if (code[pc] == 0x96 && ctx.Decoded) {
+            const uint32_t i = ctx.Decoded->Index[size_t(pc)];
+            r = i ? &ctx.Decoded->Records[i - 1] : DecodeRecord(ctx, pc);
+        }
         if (r) {
-            // Checked when it was decoded.
+            // A Push, checked when it was decoded.
             int to;
-            if (r->Step.Kind != GASFusedStep::None && !ctx.GetWithDepth() &&
-                (to = RunFusedStep(ctx, r->Step, &actionsLeft, 0)) >= 0) {
+            if (r->StepIndex >= 0 && !ctx.GetWithDepth() &&
+                (to = RunFusedStep(ctx, ctx.Decoded->StepList[size_t(r->StepIndex)], &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
                 // above: no with scope can begin inside them.
                 pc = to;
@@ -891,9 +892,9 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 pc = pushed > 0 ? r->Next : ctx.NextPc;
                 continue;
             }
-            op = r->Op;
+            op = 0x96;
             next = r->Next;
-            length = r->Length;
+            length = unsigned(next - pc - 3);
         } else {
             op = code[pc];
             next = pc + 1;
@@ -912,12 +913,10 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         // The fast forms run no script and go on at the next record;
         // branches stay in the loop. Every other handler sees the record
         // through the context and may move NextPc.
-        switch (LoopClassOf(op)) {
-        case LoopClass::Jump: {
+        if (op == Action_Jump) {
             if (length < 2) {
                 ctx.Fail("a Jump action too short for its offset");
-                pc = endPc;
-                continue;
+                break;
             }
             // A destination outside the block (before it counts as past
             // it) abandons the execution.
@@ -925,14 +924,14 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             if (to < 0 || to >= size) {
                 ctx.JumpedOut = true;
                 ctx.StopAsAtEnd();
-                pc = endPc;
-                continue;
+                break;
             }
             // A loop: its records are worth decoding.
-            if (to <= pc) ctx.DecodeFromNowOn();
+            if (to <= pc && !ctx.Decoded) ctx.DecodeFromNowOn();
             pc = int(to);
             continue;
         }
+        switch (LoopClassOf(op)) {
         case LoopClass::Push:
             if (r) break;
             if (const int pushed = FastPush(ctx, code, pc, length)) {
@@ -961,7 +960,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 if (to < 0) break;
                 const bool taken = top->GetBoolRaw();
                 env->Drop(1);
-                if (taken && to <= pc) ctx.DecodeFromNowOn();
+                if (taken && to <= pc && !ctx.Decoded) ctx.DecodeFromNowOn();
                 pc = !taken ? next : (to > size ? int(size) : int(to));
                 continue;
             }
