@@ -250,16 +250,11 @@ public:
     // once. False when none is kept for that offset and string manager.
     bool FindCodeString(int at, const GASStringManager* strings, GASString* out) const
     {
-        GASStringNode* node = FindCodeNode(at, strings);
-        if (node) *out = GASString(node);
-        return node != nullptr;
-    }
-    // The same as the kept node (held by the buffer), or null.
-    GASStringNode* FindCodeNode(int at, const GASStringManager* strings) const
-    {
-        if (!pCodeStrings || !pData || CodeStringGeneration != pData->GetGeneration()) return nullptr;
+        if (!pCodeStrings || !pData || CodeStringGeneration != pData->GetGeneration()) return false;
         const CodeString& kept = pCodeStrings[unsigned(at) % CodeStringCount];
-        return kept.At == at && kept.pNode->GetManager() == strings ? kept.pNode : nullptr;
+        if (kept.At != at || kept.pNode->GetManager() != strings) return false;
+        *out = GASString(kept.pNode);
+        return true;
     }
     void KeepCodeString(int at, const GASString& s);
 

@@ -318,9 +318,9 @@ inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
     return true;
 }
 
-// A Push record of one register, one integer or one text the block has
-// interned before: 1 when pushed, -1 when the stack could not grow (the
-// execution is stopped), 0 for the general path.
+// A Push record of one register or one integer in code read from its bytes
+// (code that runs again is decoded): 1 when pushed, -1 when the stack could
+// not grow (the execution is stopped), 0 for the general path.
 inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
 {
     const uint8_t* p = code + pc + 3;
@@ -334,15 +334,6 @@ inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsig
         GASValue* slot = ctx.PushSlot();
         if (!slot) return -1;
         slot->SetInt(int(CodeInt32(p + 1)));
-        return 1;
-    }
-    // One text: its zero is the record's last byte and the first one.
-    if (length >= 2 && p[0] == 0 && p[length - 1] == 0) {
-        GASStringNode* node = ctx.Buffer->FindCodeNode(pc + 3, ctx.Env->GetGC()->GetStringManager());
-        if (!node || std::memchr(p + 1, 0, length - 2)) return 0;
-        GASValue* slot = ctx.PushSlot();
-        if (!slot) return -1;
-        slot->SetStringNode(node);
         return 1;
     }
     return 0;
@@ -927,7 +918,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 break;
             }
             // A loop: its records are worth decoding.
-            if (to <= pc && !ctx.Decoded) ctx.DecodeFromNowOn();
+            if (to <= pc) ctx.DecodeFromNowOn();
             pc = int(to);
             continue;
         }
@@ -960,7 +951,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 if (to < 0) break;
                 const bool taken = top->GetBoolRaw();
                 env->Drop(1);
-                if (taken && to <= pc && !ctx.Decoded) ctx.DecodeFromNowOn();
+                if (taken && to <= pc) ctx.DecodeFromNowOn();
                 pc = !taken ? next : (to > size ? int(size) : int(to));
                 continue;
             }

@@ -198,8 +198,8 @@ public:
     // Code that loops is decoded from then on.
     void DecodeFromNowOn()
     {
-        GASGlobalContext* gc = Env->GetGC();
-        if (!Decoded && gc) Decoded = Buffer->GetDecodedCode(gc->GetStringManager(), true);
+        if (Decoded) return;
+        if (GASGlobalContext* gc = Env->GetGC()) Decoded = Buffer->GetDecodedCode(gc->GetStringManager(), true);
     }
     GASValue* GlobalRegs = nullptr;
 
