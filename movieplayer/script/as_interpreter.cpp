@@ -142,16 +142,16 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
                                              int32_t pool, int32_t count)
 {
-    // Held here: the decoded code holding the text may be remade during the call.
+    // A text is held by the decoded code until the lookup, which holds it
+    // itself before it can run code that would remake the decoded code.
     GASValue callee;
-    if (nameKind == GASDecodedRecord::PushText)
-        callee.SetStringNode(text);
-    else
+    if (nameKind == GASDecodedRecord::PushPoolEntry) {
         callee = ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(pool));
-    const bool byName = callee.IsString();
+        text = callee.IsString() ? callee.GetStringNodeRaw() : nullptr;
+    }
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()), ctx.Env->GetTopIndex(),
+    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()), ctx.Env->GetTopIndex(),
                      &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result.
