@@ -147,6 +147,15 @@ struct GASDecodedRecord {
     int32_t Integer = 0;      // PushInteger, PushBoolean; PushPoolEntry: the pool index
     int32_t StepIndex = -1;   // in the code's step list
     GASStringNode* Text = nullptr;  // PushText: held by the code's Texts
+    // A call by name that starts here: this push gives the argument count
+    // (an integer), it or the next push the name (a text or a pool entry),
+    // and a CallFunction follows. CallRecords is 0 when none starts here.
+    uint8_t CallRecords = 0;   // the records the call takes, this one included
+    uint8_t CallNameKind = 0;  // PushText or PushPoolEntry
+    int32_t CallCount = 0;
+    int CallPc = 0;            // the CallFunction record
+    int32_t CallPool = 0;      // the pool index of the name
+    GASStringNode* CallText = nullptr;  // held by the code's Texts
 };
 
 // A block's Push records decoded as they first run, by offset; valid for

@@ -72,22 +72,23 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
     return v.GetType() < GASValue::STRING ? nullptr : v.ToObjectInterface(env);
 }
 
-__attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
+// CallFunction once its operands are known: the callee by name (looked up
+// here) or as a value, the count as pushed, and the arguments available
+// from firstArg down. declared receives the count.
+inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, const GASValue* value,
+                             const GASValue& countValue, int available, int firstArg, int* declared,
+                             GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
-    // The slot stays put until the Pop below: nothing the call runs can
-    // reach below its own entry height.
-    const GASValue& callee = ctx.Top(0);
-    // A function value is called through its own reference: the slot or the
-    // value found by name holds it through the call.
-    const GASValue* calleeValue = &callee;
+    // A function value is called through its own reference: the caller or
+    // the value found by name holds it through the call.
+    const GASValue* calleeValue = value;
     GASValue found;
     GASValue owner;
     GASFunctionRef super;
     bool haveCandidate = true;
-    if (callee.IsString()) {
-        calleeValue = nullptr;
-        if (ctx.GetVariable(GASString(callee.GetStringNodeRaw()), &found, &owner)) {
+    if (name) {
+        if (ctx.GetVariable(GASString(name), &found, &owner)) {
             if (IsCallable(found)) {
                 calleeValue = &found;
             } else if (GASSuperObject* s = AsSuper(env, found)) {
@@ -108,19 +109,54 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
         else
             super = calleeValue->ToFunction(env);
     }
-    const int declared = GASActionCount(env, ctx.Top(1));
-    const int available = int(ctx.GetOwnValueCount()) - 2;
-    const int nargs = declared < available ? declared : (available > 0 ? available : 0);
-
-    GASValue result;
+    *declared = GASActionCount(env, countValue);
+    const int nargs = *declared < available ? *declared : (available > 0 ? available : 0);
     if (!function->IsNull()) {
-        GASFnCall call(&result, CallThis(env, owner), env, nargs, env->GetTopIndex() - 2);
+        GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
         function->Function->Invoke(call, function->pLocalFrame, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
     }
+}
+
+__attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    // The slot stays put until the Pop below: nothing the call runs can
+    // reach below its own entry height.
+    const GASValue& callee = ctx.Top(0);
+    const bool byName = callee.IsString();
+    int declared;
+    GASValue result;
+    CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, ctx.Top(1),
+                     int(ctx.GetOwnValueCount()) - 2, env->GetTopIndex() - 2, &declared, &result);
     ctx.Pop(unsigned(declared) + 1);
     if (!ctx.SetTop(result)) return;
+    CheckPendingException(ctx);
+    TerminationTest(ctx);
+}
+
+// A call by name decoded from its Push records and CallFunction: the same
+// call without the count and the name on the stack. Its values are copied
+// from the record, which the call may move.
+__attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
+                                             int32_t pool, int32_t count)
+{
+    // A text is held by the decoded code until the lookup, which holds it
+    // itself before it can run code that would remake the decoded code.
+    GASValue callee;
+    if (nameKind == GASDecodedRecord::PushPoolEntry) {
+        callee = ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(pool));
+        text = callee.IsString() ? callee.GetStringNodeRaw() : nullptr;
+    }
+    int declared;
+    GASValue result;
+    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()), ctx.Env->GetTopIndex(),
+                     &declared, &result);
+    // As CallFunction leaves it: the count, the name and the arguments
+    // replaced by the result.
+    ctx.Pop(unsigned(declared));
+    if (!ctx.Push(result)) return;
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }
@@ -506,6 +542,56 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
     return reg && NumberOf(*reg, out);
 }
 
+// The name item of a call, [p, e): a text (interned now) or a pool entry.
+bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, const uint8_t* e,
+                    GASDecodedRecord* r)
+{
+    const ptrdiff_t n = e - p;
+    if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
+        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
+        r->CallPool = n == 2 ? p[1] : p[1] | (p[2] << 8);
+        return true;
+    }
+    if (n < 2 || p[0] != 0 || p[n - 1] != 0 || std::memchr(p + 1, 0, size_t(n - 2))) return false;
+    GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
+    const unsigned failures = strings->GetAllocFailureCount();
+    GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
+    if (strings->GetAllocFailureCount() != failures) return false;
+    decoded.Texts.push_back(text);
+    r->CallNameKind = GASDecodedRecord::PushText;
+    r->CallText = text.GetNode();
+    return true;
+}
+
+// A call by name starting at the Push record r decoded at pc: Push count,
+// name (one record or two) and CallFunction, all inside the block.
+void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASDecodedRecord* r)
+{
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    const uint8_t* p = code + pc + 3;
+    const uint8_t* e = code + r->Next;
+    if (e - p < 5 || p[0] != 7) return;
+    const uint8_t* name = p + 5;
+    const uint8_t* nameEnd = e;
+    int callPc = r->Next;
+    unsigned records = 2;
+    if (name == nameEnd) {
+        // The name in a Push record of its own.
+        FusedRecord next;
+        if (!ReadFusedRecord(code, r->Next, int(size), &next) || next.Op != 0x96) return;
+        name = code + r->Next + 3;
+        nameEnd = code + next.Next;
+        callPc = next.Next;
+        records = 3;
+    }
+    if (callPc >= size || code[callPc] != Action_CallFunction) return;
+    if (!DecodeCallName(ctx, decoded, name, nameEnd, r)) return;
+    r->CallRecords = uint8_t(records);
+    r->CallCount = CodeInt32(p + 1);
+    r->CallPc = callPc;
+}
+
 // The Push record at pc added to the block's decoded records; null when it
 // runs past the block (the general path reports that) or without memory.
 __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionContext& ctx, int pc)
@@ -552,6 +638,7 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
                 r.Text = text.GetNode();
             }
         }
+        DecodeCallAt(ctx, decoded, pc, &r);
         decoded.Records.push_back(r);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -862,6 +949,19 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         if (code[pc] == 0x96 && ctx.Decoded) {
             const uint32_t i = ctx.Decoded->Index[size_t(pc)];
             r = i ? &ctx.Decoded->Records[i - 1] : DecodeRecord(ctx, pc);
+        }
+        if (r && r->CallRecords && actionsLeft >= r->CallRecords && r->CallPc < endPc &&
+            (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r->CallPc)) {
+            // A call by name: its records run as one, with the budget
+            // counted and the scopes trimmed as they would have been.
+            actionsLeft -= r->CallRecords - 1u;
+            guard.ActionsLeft = actionsLeft;
+            ctx.LastPc = ctx.Pc = r->CallPc;
+            ctx.NextPc = r->CallPc + 1;
+            DoDecodedCall(ctx, r->CallNameKind, r->CallText, r->CallPool, r->CallCount);
+            actionsLeft = guard.ActionsLeft;
+            pc = ctx.NextPc;
+            continue;
         }
         if (r) {
             // A Push, checked when it was decoded.

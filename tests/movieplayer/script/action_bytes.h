@@ -52,6 +52,11 @@ public:
         Bytes.insert(Bytes.end(), bytes);
         return *this;
     }
+    ActionBytes& Append(const ActionBytes& more)
+    {
+        Bytes.insert(Bytes.end(), more.Bytes.begin(), more.Bytes.end());
+        return *this;
+    }
     // Push of typed items: each item is its type byte and its bytes.
     ActionBytes& PushItems(const std::vector<uint8_t>& items) { return Record(0x96, items); }
     int Size() const { return int(Bytes.size()); }

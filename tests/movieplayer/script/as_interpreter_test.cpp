@@ -646,6 +646,80 @@ TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
     }
 }
 
+TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
+{
+    // Push count, Push name (or both in one record) and CallFunction run as
+    // one call once decoded: every run must call, trace, log and leave the
+    // stack as the first run from the bytes did, also where the call must
+    // run record by record (a with scope ending inside it, the budget
+    // ending inside it, the execution ending before the CallFunction).
+    Env->Vars["h"] = Fn(Recorder("h", GASValue(S("r"))));
+    GASObject* scope = NewObject();
+    scope->SetMemberRaw(Env->GetSC(), S("h"), Fn(Recorder("scope h", GASValue(S("s")))));
+    Env->Vars["o"] = GASValue(scope);
+    Env->Vars["n"] = GASValue(5.0);
+    // function inc(r1) { return r1 + 1 } as a DefineFunction2 named "inc".
+    ActionBytes body;
+    body.PushItems({4, 1}).PushItems({7, 1, 0, 0, 0}).Op(0x47).Return();
+    const ActionBytes inc = ActionBytes().Record(
+        0x8E, {'i', 'n', 'c', 0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
+    const ActionBytes count1 = ActionBytes().PushItems({7, 1, 0, 0, 0});
+    struct Case {
+        const char* What;
+        ActionBytes Code;
+        uint64_t Budget = 0;
+        int Cut = -1;  // the execution ends here
+    };
+    ActionBytes inScope = ActionBytes().Push({"o"}).Op(0x1C);
+    inScope.With(unsigned(count1.Size())).Raw({0x96, 5, 0, 7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
+    ActionBytes cut = ActionBytes().Push({"b"}).Trace().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"h"});
+    const int cutAt = cut.Size();
+    cut.CallFunction().Trace();
+    const Case cases[] = {
+        {"name in its own record", ActionBytes().Push({"a", "b"}).PushItems({7, 2, 0, 0, 0}).Push({"h"}).CallFunction().Trace()},
+        {"count and name in one record", ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0, 0, 'h', 0}).CallFunction().Trace()},
+        {"name from the pool", ActionBytes().Pool(1, {"h"}).Push({"a"}).PushItems({7, 1, 0, 0, 0}).PushItems({8, 0}).CallFunction().Trace()},
+        {"name past the pool", ActionBytes().Pool(1, {"h"}).PushItems({7, 0, 0, 0, 0, 9, 4, 0}).CallFunction().Trace()},
+        {"count past the stack", ActionBytes().Push({"a"}).PushItems({7, 5, 0, 0, 0}).Push({"h"}).CallFunction().Trace().Trace()},
+        {"negative count", ActionBytes().Push({"a"}).PushItems({7, 0xFF, 0xFF, 0xFF, 0xFF}).Push({"h"}).CallFunction().Trace().Trace()},
+        {"no such name", ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"nothing"}).CallFunction().Trace()},
+        {"a name that is no function", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"n"}).CallFunction().Trace()},
+        {"a byte-code function", ActionBytes(inc).Append(body).PushItems({7, 41, 0, 0, 0}).Append(count1).Push({"inc"}).CallFunction().Trace()},
+        {"a with scope ending after the count", inScope},
+        {"no call after the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).Trace().Trace()},
+        {"the budget ending at the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(), 2},
+        {"the budget ending at the call", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(), 3},
+        {"the execution ending before the call", cut, 0, cutAt},
+    };
+    for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
+        for (const Case& c : cases) {
+            GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
+            std::vector<std::string> first;
+            for (int run = 0; run < 3; ++run) {
+                Log->Lines.clear();
+                Calls.clear();
+                GC->GetExecutionGuard().Budget = c.Budget;
+                b->Execute(Env.get(), 0, c.Cut < 0 ? c.Code.Size() : c.Cut, nullptr, nullptr, type);
+                GC->GetExecutionGuard().Budget = 0;
+                std::vector<std::string> seen;
+                for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
+                for (const SeenCall& call : Calls) {
+                    std::string line = "call " + call.Name + (call.This ? " with this" : "");
+                    for (const std::string& a : call.Args) line += " " + a;
+                    seen.push_back(line);
+                }
+                EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
+                if (run == 0) {
+                    EXPECT_FALSE(seen.empty()) << c.What;
+                    first = seen;
+                } else {
+                    EXPECT_EQ(seen, first) << c.What << ", run " << run << (type ? ", function body" : "");
+                }
+            }
+        }
+    }
+}
+
 TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
 {
     struct Case {
