@@ -824,7 +824,7 @@ GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
     return frame;
 }
 
-GASLocalFrame* GASEnvironment::PushCallFrame(GASLocalFrame* prev)
+GASLocalFrame* GASEnvironment::PushNewCallFrame(GASLocalFrame* prev)
 {
     GASLocalFrame* frame = CreateNewLocalFrame();
     if (!frame) {
@@ -836,9 +836,8 @@ GASLocalFrame* GASEnvironment::PushCallFrame(GASLocalFrame* prev)
     return frame;
 }
 
-void GASEnvironment::PopCallFrame(unsigned count, GASLocalFrame* frame)
+void GASEnvironment::PopChangedCallFrame(unsigned count, GASLocalFrame* frame)
 {
-    if (frame) frame->ClearCallData();
     while (LocalFrames.size() > size_t(count) + 1) LocalFrames.pop_back();
     if (LocalFrames.size() != size_t(count) + 1) return;
     GPtr<GASLocalFrame> top = std::move(LocalFrames.back());

@@ -835,11 +835,33 @@ public:
     GASLocalFrame* CreateNewLocalFrame();
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
     // A call's frame, linked to the frame its function was defined in; null
-    // (and a null entry) when there was no memory for one.
-    GASLocalFrame* PushCallFrame(GASLocalFrame* prev);
+    // (and a null entry) when there was no memory for one. Inline when a
+    // spare frame is taken: every call makes one.
+    GASLocalFrame* PushCallFrame(GASLocalFrame* prev)
+    {
+        if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return PushNewCallFrame(prev);
+        GASLocalFrame* frame = SpareFrames.back().GetPtr();
+        LocalFrames.push_back(std::move(SpareFrames.back()));
+        SpareFrames.pop_back();
+        // Spare frames are empty: only a closure's call links one.
+        if (prev) frame->SetPrevFrame(prev);
+        return frame;
+    }
     // The stack back to count entries, the call's frame (may be null) kept
-    // for the next call when nothing else holds it.
-    void PopCallFrame(unsigned count, GASLocalFrame* frame);
+    // for the next call when nothing else holds it. Inline when the frame
+    // is left as it was taken.
+    void PopCallFrame(unsigned count, GASLocalFrame* frame)
+    {
+        if (frame) frame->ClearCallData();
+        if (frame && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().GetPtr() == frame &&
+            frame->GetRefCount() == 1 && frame->IsEmpty() && SpareFrames.size() < MaxSpareFrames &&
+            SpareFrames.size() < SpareFrames.capacity()) {
+            SpareFrames.push_back(std::move(LocalFrames.back()));
+            LocalFrames.pop_back();
+            return;
+        }
+        PopChangedCallFrame(count, frame);
+    }
     // A frame of an ended call, held by nothing but frame: emptied and kept
     // for the next CreateNewLocalFrame.
     void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
@@ -876,6 +898,10 @@ public:
 
 private:
     GASValue* BadLocalRegister(unsigned n, unsigned count);
+    // The rest of PushCallFrame and PopCallFrame: a frame made, a frame
+    // changed by its call (or held elsewhere), entries left above it.
+    GASLocalFrame* PushNewCallFrame(GASLocalFrame* prev);
+    void PopChangedCallFrame(unsigned count, GASLocalFrame* frame);
     bool TargetNeedsTermination(int execType) const;
 
     GASGlobalContext* pGlobalContext;
