@@ -153,8 +153,8 @@ struct GASDecodedRecord {
     uint8_t CallRecords = 0;   // the records the call takes, this one included
     uint8_t CallNameKind = 0;  // PushText or PushPoolEntry
     int32_t CallCount = 0;
-    int CallPc = 0;            // the CallFunction record
-    int32_t CallPool = 0;      // the pool index of the name
+    int CallPc = 0;                     // the CallFunction record
+    int32_t CallPool = 0;               // the pool index of the name
     GASStringNode* CallText = nullptr;  // held by the code's Texts
 };
 

@@ -76,8 +76,7 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
 // here) or as a value, the count as pushed, and the arguments available
 // from firstArg down. declared receives the count.
 inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, const GASValue* value,
-                             const GASValue& countValue, int available, int firstArg, int* declared,
-                             GASValue* result)
+                             const GASValue& countValue, int available, int firstArg, int* declared, GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
     // A function value is called through its own reference: the caller or
@@ -151,8 +150,8 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     }
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()), ctx.Env->GetTopIndex(),
-                     &declared, &result);
+    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()),
+                     ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result.
     ctx.Pop(unsigned(declared));

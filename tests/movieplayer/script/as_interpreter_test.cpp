@@ -661,8 +661,8 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     // function inc(r1) { return r1 + 1 } as a DefineFunction2 named "inc".
     ActionBytes body;
     body.PushItems({4, 1}).PushItems({7, 1, 0, 0, 0}).Op(0x47).Return();
-    const ActionBytes inc = ActionBytes().Record(
-        0x8E, {'i', 'n', 'c', 0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
+    const ActionBytes inc =
+        ActionBytes().Record(0x8E, {'i', 'n', 'c', 0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
     const ActionBytes count1 = ActionBytes().PushItems({7, 1, 0, 0, 0});
     struct Case {
         const char* What;
@@ -676,19 +676,27 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     const int cutAt = cut.Size();
     cut.CallFunction().Trace();
     const Case cases[] = {
-        {"name in its own record", ActionBytes().Push({"a", "b"}).PushItems({7, 2, 0, 0, 0}).Push({"h"}).CallFunction().Trace()},
-        {"count and name in one record", ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0, 0, 'h', 0}).CallFunction().Trace()},
-        {"name from the pool", ActionBytes().Pool(1, {"h"}).Push({"a"}).PushItems({7, 1, 0, 0, 0}).PushItems({8, 0}).CallFunction().Trace()},
+        {"name in its own record",
+         ActionBytes().Push({"a", "b"}).PushItems({7, 2, 0, 0, 0}).Push({"h"}).CallFunction().Trace()},
+        {"count and name in one record",
+         ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0, 0, 'h', 0}).CallFunction().Trace()},
+        {"name from the pool",
+         ActionBytes().Pool(1, {"h"}).Push({"a"}).PushItems({7, 1, 0, 0, 0}).PushItems({8, 0}).CallFunction().Trace()},
         {"name past the pool", ActionBytes().Pool(1, {"h"}).PushItems({7, 0, 0, 0, 0, 9, 4, 0}).CallFunction().Trace()},
-        {"count past the stack", ActionBytes().Push({"a"}).PushItems({7, 5, 0, 0, 0}).Push({"h"}).CallFunction().Trace().Trace()},
-        {"negative count", ActionBytes().Push({"a"}).PushItems({7, 0xFF, 0xFF, 0xFF, 0xFF}).Push({"h"}).CallFunction().Trace().Trace()},
+        {"count past the stack",
+         ActionBytes().Push({"a"}).PushItems({7, 5, 0, 0, 0}).Push({"h"}).CallFunction().Trace().Trace()},
+        {"negative count",
+         ActionBytes().Push({"a"}).PushItems({7, 0xFF, 0xFF, 0xFF, 0xFF}).Push({"h"}).CallFunction().Trace().Trace()},
         {"no such name", ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"nothing"}).CallFunction().Trace()},
         {"a name that is no function", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"n"}).CallFunction().Trace()},
-        {"a byte-code function", ActionBytes(inc).Append(body).PushItems({7, 41, 0, 0, 0}).Append(count1).Push({"inc"}).CallFunction().Trace()},
+        {"a byte-code function",
+         ActionBytes(inc).Append(body).PushItems({7, 41, 0, 0, 0}).Append(count1).Push({"inc"}).CallFunction().Trace()},
         {"a with scope ending after the count", inScope},
         {"no call after the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).Trace().Trace()},
-        {"the budget ending at the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(), 2},
-        {"the budget ending at the call", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(), 3},
+        {"the budget ending at the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(),
+         2},
+        {"the budget ending at the call", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(),
+         3},
         {"the execution ending before the call", cut, 0, cutAt},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
