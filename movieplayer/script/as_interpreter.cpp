@@ -558,7 +558,7 @@ bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uin
     if (strings->GetAllocFailureCount() != failures) return false;
     decoded.Texts.push_back(text);
     r->CallNameKind = GASDecodedRecord::PushText;
-    r->CallText = text.GetNode();
+    r->Text = text.GetNode();
     return true;
 }
 
@@ -587,7 +587,7 @@ void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     if (callPc >= size || code[callPc] != Action_CallFunction) return;
     if (!DecodeCallName(ctx, decoded, name, nameEnd, r)) return;
     r->CallRecords = uint8_t(records);
-    r->CallCount = CodeInt32(p + 1);
+    r->Integer = CodeInt32(p + 1);
     r->CallPc = callPc;
 }
 
@@ -957,7 +957,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             guard.ActionsLeft = actionsLeft;
             ctx.LastPc = ctx.Pc = r->CallPc;
             ctx.NextPc = r->CallPc + 1;
-            DoDecodedCall(ctx, r->CallNameKind, r->CallText, r->CallPool, r->CallCount);
+            DoDecodedCall(ctx, r->CallNameKind, r->Text, r->CallPool, r->Integer);
             actionsLeft = guard.ActionsLeft;
             pc = ctx.NextPc;
             continue;
