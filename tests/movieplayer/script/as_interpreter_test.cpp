@@ -158,6 +158,32 @@ protected:
             GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, CharRoot.get(), nullptr, GMvASCharacter::Object_Sprite)));
         return Targets.back().GetPtr();
     }
+    // Runs run three times (the first from the bytes, the others on what
+    // it decoded): each must show what the first showed, in log lines and
+    // in the calls the recorders saw, and leave the stack empty.
+    void ExpectRunsAlike(const char* what, GASActionBuffer::ExecuteType type, const std::function<void()>& run)
+    {
+        std::vector<std::string> first;
+        for (int i = 0; i < 3; ++i) {
+            Log->Lines.clear();
+            Calls.clear();
+            run();
+            std::vector<std::string> seen;
+            for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
+            for (const SeenCall& call : Calls) {
+                std::string line = "call " + call.Name + (call.This ? " with this" : "");
+                for (const std::string& a : call.Args) line += " " + a;
+                seen.push_back(line);
+            }
+            EXPECT_EQ(Env->GetTopIndex(), -1) << what;
+            if (i == 0) {
+                EXPECT_FALSE(seen.empty()) << what;
+                first = seen;
+            } else {
+                EXPECT_EQ(seen, first) << what << ", run " << i << (type ? ", function body" : "");
+            }
+        }
+    }
     // "<name>" as a variable that answers value when called with no arguments:
     // Push("0", "<name>") CallFunction leaves value on the stack.
     void Maker(const char* name, const GASValue& value) { Env->Vars[name] = Fn(Recorder(name, value)); }
@@ -627,20 +653,7 @@ TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
             Env->GrowLocalRegisters(2);
             *Env->LocalRegisterPtr(1) = GASValue(S("local"));
             GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
-            std::vector<std::string> first;
-            for (int run = 0; run < 3; ++run) {
-                Log->Lines.clear();
-                b->Execute(Env.get(), 0, c.Code.Size(), nullptr, nullptr, type);
-                std::vector<std::string> seen;
-                for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
-                EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
-                if (run == 0) {
-                    EXPECT_FALSE(seen.empty()) << c.What;
-                    first = seen;
-                } else {
-                    EXPECT_EQ(seen, first) << c.What << ", run " << run << (type ? ", function body" : "");
-                }
-            }
+            ExpectRunsAlike(c.What, type, [&] { b->Execute(Env.get(), 0, c.Code.Size(), nullptr, nullptr, type); });
             Env->ShrinkLocalRegisters(2);
         }
     }
@@ -702,28 +715,11 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
             GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
-            std::vector<std::string> first;
-            for (int run = 0; run < 3; ++run) {
-                Log->Lines.clear();
-                Calls.clear();
+            ExpectRunsAlike(c.What, type, [&] {
                 GC->GetExecutionGuard().Budget = c.Budget;
                 b->Execute(Env.get(), 0, c.Cut < 0 ? c.Code.Size() : c.Cut, nullptr, nullptr, type);
                 GC->GetExecutionGuard().Budget = 0;
-                std::vector<std::string> seen;
-                for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
-                for (const SeenCall& call : Calls) {
-                    std::string line = "call " + call.Name + (call.This ? " with this" : "");
-                    for (const std::string& a : call.Args) line += " " + a;
-                    seen.push_back(line);
-                }
-                EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
-                if (run == 0) {
-                    EXPECT_FALSE(seen.empty()) << c.What;
-                    first = seen;
-                } else {
-                    EXPECT_EQ(seen, first) << c.What << ", run " << run << (type ? ", function body" : "");
-                }
-            }
+            });
         }
     }
 }
