@@ -142,20 +142,18 @@ struct GASFusedStep {
 struct GASDecodedRecord {
     enum : uint8_t { Plain, PushRegister, PushInteger, PushText, PushPoolEntry, PushUndefined, PushNull, PushBoolean };
     uint8_t Kind = Plain;
-    uint8_t Register = 0;     // PushRegister
-    int Next = 0;             // the next record, inside the block
-    int32_t Integer = 0;      // PushInteger, PushBoolean; PushPoolEntry: the pool index
-    int32_t StepIndex = -1;   // in the code's step list
-    GASStringNode* Text = nullptr;  // PushText: held by the code's Texts
-    // A call by name that starts here: this push gives the argument count
-    // (an integer), it or the next push the name (a text or a pool entry),
-    // and a CallFunction follows. CallRecords is 0 when none starts here.
-    uint8_t CallRecords = 0;   // the records the call takes, this one included
+    uint8_t Register = 0;  // PushRegister
+    // A call by name may start here: this push gives the argument count (an
+    // integer item, in Integer), it or the next push the name (a text, in
+    // Text, or a pool entry, in CallPool), and a CallFunction follows.
+    uint8_t CallRecords = 0;   // the records the call takes, this one included; 0: no call
     uint8_t CallNameKind = 0;  // PushText or PushPoolEntry
-    int32_t CallCount = 0;
-    int CallPc = 0;            // the CallFunction record
-    int32_t CallPool = 0;      // the pool index of the name
-    GASStringNode* CallText = nullptr;  // held by the code's Texts
+    int Next = 0;              // the next record, inside the block
+    int32_t Integer = 0;       // PushInteger, PushBoolean, a call's count; PushPoolEntry: the pool index
+    int32_t StepIndex = -1;    // in the code's step list
+    GASStringNode* Text = nullptr;  // PushText, a call's name: held by the code's Texts
+    int CallPc = 0;                 // the CallFunction record
+    int32_t CallPool = 0;           // the pool index of a call's name
 };
 
 // A block's Push records decoded as they first run, by offset; valid for

@@ -76,8 +76,7 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
 // here) or as a value, the count as pushed, and the arguments available
 // from firstArg down. declared receives the count.
 inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, const GASValue* value,
-                             const GASValue& countValue, int available, int firstArg, int* declared,
-                             GASValue* result)
+                             const GASValue& countValue, int available, int firstArg, int* declared, GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
     // A function value is called through its own reference: the caller or
@@ -151,8 +150,8 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     }
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()), ctx.Env->GetTopIndex(),
-                     &declared, &result);
+    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()),
+                     ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result.
     ctx.Pop(unsigned(declared));
@@ -559,7 +558,7 @@ bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uin
     if (strings->GetAllocFailureCount() != failures) return false;
     decoded.Texts.push_back(text);
     r->CallNameKind = GASDecodedRecord::PushText;
-    r->CallText = text.GetNode();
+    r->Text = text.GetNode();
     return true;
 }
 
@@ -588,7 +587,7 @@ void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GAS
     if (callPc >= size || code[callPc] != Action_CallFunction) return;
     if (!DecodeCallName(ctx, decoded, name, nameEnd, r)) return;
     r->CallRecords = uint8_t(records);
-    r->CallCount = CodeInt32(p + 1);
+    r->Integer = CodeInt32(p + 1);
     r->CallPc = callPc;
 }
 
@@ -958,7 +957,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             guard.ActionsLeft = actionsLeft;
             ctx.LastPc = ctx.Pc = r->CallPc;
             ctx.NextPc = r->CallPc + 1;
-            DoDecodedCall(ctx, r->CallNameKind, r->CallText, r->CallPool, r->CallCount);
+            DoDecodedCall(ctx, r->CallNameKind, r->Text, r->CallPool, r->Integer);
             actionsLeft = guard.ActionsLeft;
             pc = ctx.NextPc;
             continue;

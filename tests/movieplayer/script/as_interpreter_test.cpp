@@ -158,6 +158,32 @@ protected:
             GPtr<GMvASCharacter>::Adopt(new GMvASCharacter(nullptr, CharRoot.get(), nullptr, GMvASCharacter::Object_Sprite)));
         return Targets.back().GetPtr();
     }
+    // Runs run three times (the first from the bytes, the others on what
+    // it decoded): each must show what the first showed, in log lines and
+    // in the calls the recorders saw, and leave the stack empty.
+    void ExpectRunsAlike(const char* what, GASActionBuffer::ExecuteType type, const std::function<void()>& run)
+    {
+        std::vector<std::string> first;
+        for (int i = 0; i < 3; ++i) {
+            Log->Lines.clear();
+            Calls.clear();
+            run();
+            std::vector<std::string> seen;
+            for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
+            for (const SeenCall& call : Calls) {
+                std::string line = "call " + call.Name + (call.This ? " with this" : "");
+                for (const std::string& a : call.Args) line += " " + a;
+                seen.push_back(line);
+            }
+            EXPECT_EQ(Env->GetTopIndex(), -1) << what;
+            if (i == 0) {
+                EXPECT_FALSE(seen.empty()) << what;
+                first = seen;
+            } else {
+                EXPECT_EQ(seen, first) << what << ", run " << i << (type ? ", function body" : "");
+            }
+        }
+    }
     // "<name>" as a variable that answers value when called with no arguments:
     // Push("0", "<name>") CallFunction leaves value on the stack.
     void Maker(const char* name, const GASValue& value) { Env->Vars[name] = Fn(Recorder(name, value)); }
@@ -627,20 +653,7 @@ TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
             Env->GrowLocalRegisters(2);
             *Env->LocalRegisterPtr(1) = GASValue(S("local"));
             GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
-            std::vector<std::string> first;
-            for (int run = 0; run < 3; ++run) {
-                Log->Lines.clear();
-                b->Execute(Env.get(), 0, c.Code.Size(), nullptr, nullptr, type);
-                std::vector<std::string> seen;
-                for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
-                EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
-                if (run == 0) {
-                    EXPECT_FALSE(seen.empty()) << c.What;
-                    first = seen;
-                } else {
-                    EXPECT_EQ(seen, first) << c.What << ", run " << run << (type ? ", function body" : "");
-                }
-            }
+            ExpectRunsAlike(c.What, type, [&] { b->Execute(Env.get(), 0, c.Code.Size(), nullptr, nullptr, type); });
             Env->ShrinkLocalRegisters(2);
         }
     }
@@ -661,8 +674,8 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     // function inc(r1) { return r1 + 1 } as a DefineFunction2 named "inc".
     ActionBytes body;
     body.PushItems({4, 1}).PushItems({7, 1, 0, 0, 0}).Op(0x47).Return();
-    const ActionBytes inc = ActionBytes().Record(
-        0x8E, {'i', 'n', 'c', 0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
+    const ActionBytes inc =
+        ActionBytes().Record(0x8E, {'i', 'n', 'c', 0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
     const ActionBytes count1 = ActionBytes().PushItems({7, 1, 0, 0, 0});
     struct Case {
         const char* What;
@@ -676,46 +689,37 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     const int cutAt = cut.Size();
     cut.CallFunction().Trace();
     const Case cases[] = {
-        {"name in its own record", ActionBytes().Push({"a", "b"}).PushItems({7, 2, 0, 0, 0}).Push({"h"}).CallFunction().Trace()},
-        {"count and name in one record", ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0, 0, 'h', 0}).CallFunction().Trace()},
-        {"name from the pool", ActionBytes().Pool(1, {"h"}).Push({"a"}).PushItems({7, 1, 0, 0, 0}).PushItems({8, 0}).CallFunction().Trace()},
+        {"name in its own record",
+         ActionBytes().Push({"a", "b"}).PushItems({7, 2, 0, 0, 0}).Push({"h"}).CallFunction().Trace()},
+        {"count and name in one record",
+         ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0, 0, 'h', 0}).CallFunction().Trace()},
+        {"name from the pool",
+         ActionBytes().Pool(1, {"h"}).Push({"a"}).PushItems({7, 1, 0, 0, 0}).PushItems({8, 0}).CallFunction().Trace()},
         {"name past the pool", ActionBytes().Pool(1, {"h"}).PushItems({7, 0, 0, 0, 0, 9, 4, 0}).CallFunction().Trace()},
-        {"count past the stack", ActionBytes().Push({"a"}).PushItems({7, 5, 0, 0, 0}).Push({"h"}).CallFunction().Trace().Trace()},
-        {"negative count", ActionBytes().Push({"a"}).PushItems({7, 0xFF, 0xFF, 0xFF, 0xFF}).Push({"h"}).CallFunction().Trace().Trace()},
+        {"count past the stack",
+         ActionBytes().Push({"a"}).PushItems({7, 5, 0, 0, 0}).Push({"h"}).CallFunction().Trace().Trace()},
+        {"negative count",
+         ActionBytes().Push({"a"}).PushItems({7, 0xFF, 0xFF, 0xFF, 0xFF}).Push({"h"}).CallFunction().Trace().Trace()},
         {"no such name", ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"nothing"}).CallFunction().Trace()},
         {"a name that is no function", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"n"}).CallFunction().Trace()},
-        {"a byte-code function", ActionBytes(inc).Append(body).PushItems({7, 41, 0, 0, 0}).Append(count1).Push({"inc"}).CallFunction().Trace()},
+        {"a byte-code function",
+         ActionBytes(inc).Append(body).PushItems({7, 41, 0, 0, 0}).Append(count1).Push({"inc"}).CallFunction().Trace()},
         {"a with scope ending after the count", inScope},
         {"no call after the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).Trace().Trace()},
-        {"the budget ending at the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(), 2},
-        {"the budget ending at the call", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(), 3},
+        {"the budget ending at the name", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(),
+         2},
+        {"the budget ending at the call", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(),
+         3},
         {"the execution ending before the call", cut, 0, cutAt},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
             GPtr<GASActionBuffer> b = Buffer(c.Code.Bytes);
-            std::vector<std::string> first;
-            for (int run = 0; run < 3; ++run) {
-                Log->Lines.clear();
-                Calls.clear();
+            ExpectRunsAlike(c.What, type, [&] {
                 GC->GetExecutionGuard().Budget = c.Budget;
                 b->Execute(Env.get(), 0, c.Cut < 0 ? c.Code.Size() : c.Cut, nullptr, nullptr, type);
                 GC->GetExecutionGuard().Budget = 0;
-                std::vector<std::string> seen;
-                for (const auto& l : Log->Lines) seen.push_back(std::to_string(l.Type) + ": " + l.Text);
-                for (const SeenCall& call : Calls) {
-                    std::string line = "call " + call.Name + (call.This ? " with this" : "");
-                    for (const std::string& a : call.Args) line += " " + a;
-                    seen.push_back(line);
-                }
-                EXPECT_EQ(Env->GetTopIndex(), -1) << c.What;
-                if (run == 0) {
-                    EXPECT_FALSE(seen.empty()) << c.What;
-                    first = seen;
-                } else {
-                    EXPECT_EQ(seen, first) << c.What << ", run " << run << (type ? ", function body" : "");
-                }
-            }
+            });
         }
     }
 }
