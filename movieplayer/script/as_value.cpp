@@ -135,6 +135,23 @@ GASValue& GASValue::AssignCounted(const GASValue& other)
     return *this;
 }
 
+void GASValue::CountTakenFunction() noexcept
+{
+    if (FunctionValue.Function) FunctionValue.Function->AddRef();
+    FunctionValue.Flags &= GASFunctionRefBase::FuncRef_Internal;
+}
+
+GASValue& GASValue::AssignMoved(GASValue& other) noexcept
+{
+    if (this == &other) return *this;
+    // As in AssignCounted: the old payload may own other, so it goes last.
+    GASValue old;
+    old.T = T;
+    std::memcpy(static_cast<void*>(&old.FunctionValue), &FunctionValue, sizeof(FunctionValue));
+    TakeFrom(other);
+    return *this;
+}
+
 void GASValue::InitObject(GASObject* object)
 {
     if (object && object->GetObjectType() == GASObjectInterface::Object_Function) {
