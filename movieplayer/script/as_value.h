@@ -329,6 +329,13 @@ private:
     // Copies other's payload into this, whose references are already gone.
     void CopyFrom(const GASValue& other);
     GASValue& AssignCounted(const GASValue& other);
+    // old (undefined) takes this payload with its counts as they are; this
+    // is to be overwritten next.
+    void HandPayloadTo(GASValue* old) const noexcept
+    {
+        old->T = T;
+        std::memcpy(static_cast<void*>(&old->FunctionValue), &FunctionValue, sizeof(FunctionValue));
+    }
     // Takes other's payload into this, whose references are already gone,
     // and leaves other undefined.
     void TakeFrom(GASValue& other) noexcept
