@@ -3,8 +3,8 @@
 // The unit of data of the script machine: a one-byte tag and a payload that
 // holds a number, an interned string or a counted reference to an object, a
 // character handle, a function or a getter/setter pair. Copies and
-// assignments only move counts; conversions take the environment, whose SWF
-// version decides the versioned rules.
+// assignments only move counts, moves hand them over; conversions take the
+// environment, whose SWF version decides the versioned rules.
 
 #include <bit>
 #include <cstdint>
