@@ -129,9 +129,24 @@ GASValue& GASValue::AssignCounted(const GASValue& other)
     if (this == &other) return *this;
     // The old payload is released only after the copy: it may own other.
     GASValue old;
-    old.T = T;
-    std::memcpy(static_cast<void*>(&old.FunctionValue), &FunctionValue, sizeof(FunctionValue));
+    HandPayloadTo(&old);
     CopyFrom(other);
+    return *this;
+}
+
+void GASValue::CountTakenFunction() noexcept
+{
+    if (FunctionValue.Function) FunctionValue.Function->AddRef();
+    FunctionValue.Flags &= GASFunctionRefBase::FuncRef_Internal;
+}
+
+GASValue& GASValue::AssignMoved(GASValue& other) noexcept
+{
+    if (this == &other) return *this;
+    // As in AssignCounted: the old payload may own other, so it goes last.
+    GASValue old;
+    HandPayloadTo(&old);
+    TakeFrom(other);
     return *this;
 }
 

@@ -3,8 +3,8 @@
 // The unit of data of the script machine: a one-byte tag and a payload that
 // holds a number, an interned string or a counted reference to an object, a
 // character handle, a function or a getter/setter pair. Copies and
-// assignments only move counts; conversions take the environment, whose SWF
-// version decides the versioned rules.
+// assignments only move counts, moves hand them over; conversions take the
+// environment, whose SWF version decides the versioned rules.
 
 #include <bit>
 #include <cstdint>
@@ -145,6 +145,27 @@ public:
             return *this;
         }
         return AssignCounted(other);
+    }
+    // A move hands over the source's counts and makes what a copy makes (a
+    // function reference always counts its function). A counted source is
+    // left undefined, a plain one as it was.
+    GASValue(GASValue&& other) noexcept
+    {
+        if (other.T < STRING) {
+            T = other.T;
+            SetWord(other.GetWord());
+        } else {
+            TakeFrom(other);
+        }
+    }
+    GASValue& operator=(GASValue&& other) noexcept
+    {
+        if (T < STRING && other.T < STRING) {
+            T = other.T;
+            SetWord(other.GetWord());
+            return *this;
+        }
+        return AssignMoved(other);
     }
     ~GASValue()
     {
@@ -308,6 +329,27 @@ private:
     // Copies other's payload into this, whose references are already gone.
     void CopyFrom(const GASValue& other);
     GASValue& AssignCounted(const GASValue& other);
+    // old (undefined) takes this payload with its counts as they are; this
+    // is to be overwritten next.
+    void HandPayloadTo(GASValue* old) const noexcept
+    {
+        old->T = T;
+        std::memcpy(static_cast<void*>(&old->FunctionValue), &FunctionValue, sizeof(FunctionValue));
+    }
+    // Takes other's payload into this, whose references are already gone,
+    // and leaves other undefined.
+    void TakeFrom(GASValue& other) noexcept
+    {
+        T = other.T;
+        std::memcpy(static_cast<void*>(&FunctionValue), &other.FunctionValue, sizeof(FunctionValue));
+        if ((T == FUNCTION || T == RESOLVEHANDLER) && (FunctionValue.Flags & GASFunctionRefBase::FuncRef_Weak))
+            CountTakenFunction();
+        other.T = UNDEFINED;
+        other.SetWord(0);
+    }
+    // A taken reference that did not count its function now does, as a copy's would.
+    void CountTakenFunction() noexcept;
+    GASValue& AssignMoved(GASValue& other) noexcept;
     void InitObject(GASObject* object);
     bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
 

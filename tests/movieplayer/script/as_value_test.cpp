@@ -2,9 +2,11 @@
 // limit, and the operators, in a movie-like script world.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 #include "movieplayer/script/character/sprite.h"
 #include "tests/movieplayer/script/fake_character_root.h"
@@ -489,7 +491,7 @@ TEST_F(ValueTest, CallRecordHelpers)
     env->Drop(2);
 }
 
-TEST_F(ValueTest, RandomCopiesAndAssignmentsLeaveEveryCountUnchanged)
+TEST_F(ValueTest, RandomCopiesMovesAndAssignmentsLeaveEveryCountUnchanged)
 {
     TestEnv* env = Env(7);
     GPtr<GASObject> object = Obj();
@@ -533,7 +535,7 @@ TEST_F(ValueTest, RandomCopiesAndAssignmentsLeaveEveryCountUnchanged)
         for (int i = 0; i < 20000; ++i) {
             GASValue& slot = slots[rng() % slots.size()];
             const GASValue& src = rng() % 2 ? sources[rng() % sources.size()] : slots[rng() % slots.size()];
-            switch (rng() % 9) {
+            switch (rng() % 11) {
             case 0: slot = src; break;
             case 1: slot = slot; break;
             case 2: slots.emplace_back(src); break;
@@ -544,7 +546,9 @@ TEST_F(ValueTest, RandomCopiesAndAssignmentsLeaveEveryCountUnchanged)
             case 5: slot.SetString(text); break;
             case 6: slot.SetAsObject(rng() % 2 ? object.GetPtr() : function.GetPtr()); break;
             case 7: slot.SetAsCharacter(clip.GetPtr()); break;
-            default: slot.SetAsFunction(closure); break;
+            case 8: slot.SetAsFunction(closure); break;
+            case 9: slot = std::move(slots[rng() % slots.size()]); break;
+            default: slots.push_back(std::move(slot)); break;
             }
         }
         // Conversions only look.
@@ -577,6 +581,200 @@ TEST_F(ValueTest, FinalizeLeavesCollectedReferencesAlone)
     // The collector frees what finalised values let go of; here that is us.
     EXPECT_EQ(object->GetRefCount(), 2);
     object->Release();
+}
+
+static_assert(std::is_nothrow_move_constructible_v<GASValue> && std::is_nothrow_move_assignable_v<GASValue>,
+              "vectors of values must grow by moving");
+
+// Turns the function value in v into one whose reference does not count its
+// function, as a reference made with the weak bit does.
+void MakeFunctionWeak(GASValue* v)
+{
+    auto& raw = const_cast<GASFunctionRefBase&>(v->GetFunctionRefRaw());
+    raw.Flags |= GASFunctionRefBase::FuncRef_Weak;
+    raw.Function->Release();
+}
+
+TEST_F(ValueTest, MovesLeaveTheCountsACopyLeaves)
+{
+    GPtr<GASObject> object = Obj();
+    GPtr<GASObject> function = Fn([](const GASFnCall&) {});
+    auto* fn = static_cast<GASFunctionObject*>(function.GetPtr());
+    GPtr<GASLocalFrame> frame = GPtr<GASLocalFrame>::Adopt(new GASLocalFrame);
+    GPtr<GMvASCharacter> clip = Character();
+    GMvCharacterHandle* handle = clip->CreateCharacterHandle();
+    GASString text = GC->GetStringManager()->CreateString("moved text");
+    GASString name = GC->GetStringManager()->CreateString("movedFunction");
+    GASFunctionRef closure(fn);
+    closure.SetLocalFrame(frame.GetPtr(), false);
+    GASFunctionRef internalClosure(fn);
+    internalClosure.SetLocalFrame(frame.GetPtr(), true);
+    const GASValue pair(closure, GASFunctionRef(fn), Heap, nullptr);
+
+    const auto counts = [&]() {
+        return std::vector<int>{int(object->GetRefCount()), int(function->GetRefCount()), int(frame->GetRefCount()),
+                                handle->GetRefCount(), int(text.GetNode()->RefCount), int(name.GetNode()->RefCount),
+                                int(pair.GetPropertyRaw()->GetRefCount())};
+    };
+    const auto delta = [&](const std::vector<int>& base) {
+        std::vector<int> d = counts();
+        for (size_t i = 0; i < d.size(); ++i) d[i] -= base[i];
+        return d;
+    };
+    const auto resolveHandler = [](const GASFunctionRef& f) {
+        GASValue v;
+        v.SetAsResolveHandler(f);
+        return v;
+    };
+    const struct {
+        const char* Kind;
+        std::function<void(GASValue*)> Make;
+        bool Counted;  // a moved-from value is left undefined
+    } rows[] = {
+        {"undefined", [](GASValue* v) { *v = GASValue(); }, false},
+        {"Boolean", [](GASValue* v) { v->SetBool(true); }, false},
+        {"number", [](GASValue* v) { v->SetNumber(-2.5); }, false},
+        {"integer", [](GASValue* v) { v->SetInt(-7); }, false},
+        {"unset", [](GASValue* v) { v->SetUnset(); }, true},
+        {"string", [&](GASValue* v) { v->SetString(text); }, true},
+        {"object", [&](GASValue* v) { v->SetAsObject(object.GetPtr()); }, true},
+        {"character", [&](GASValue* v) { v->SetAsCharacter(clip.GetPtr()); }, true},
+        {"closure", [&](GASValue* v) { v->SetAsFunction(closure); }, true},
+        {"closure over an uncounted frame", [&](GASValue* v) { v->SetAsFunction(internalClosure); }, true},
+        {"weak function",
+         [&](GASValue* v) {
+             v->SetAsFunction(GASFunctionRef(fn));
+             MakeFunctionWeak(v);
+         },
+         true},
+        {"weak closure",
+         [&](GASValue* v) {
+             v->SetAsFunction(closure);
+             MakeFunctionWeak(v);
+         },
+         true},
+        {"weak closure over an uncounted frame",
+         [&](GASValue* v) {
+             v->SetAsFunction(internalClosure);
+             MakeFunctionWeak(v);
+         },
+         true},
+        {"getter/setter pair", [&](GASValue* v) { *v = pair; }, true},
+        {"function name", [&](GASValue* v) { *v = GASValue::FunctionName(name); }, true},
+        {"resolve handler", [&](GASValue* v) { *v = resolveHandler(closure); }, true},
+        {"weak resolve handler",
+         [&](GASValue* v) {
+             *v = resolveHandler(closure);
+             MakeFunctionWeak(v);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Kind);
+        const std::vector<int> base = counts();
+        // What three copies hold once their sources are gone.
+        std::vector<int> copied;
+        {
+            std::vector<GASValue> copies;
+            GASValue longLived(text);
+            for (int i = 0; i < 2; ++i) {
+                GASValue source;
+                row.Make(&source);
+                copies.push_back(source);
+            }
+            {
+                GASValue source;
+                row.Make(&source);
+                longLived = source;
+            }
+            copies.resize(copies.capacity() + 1);
+            copied = delta(base);
+        }
+        ASSERT_EQ(counts(), base);
+
+        std::vector<GASValue> moves;
+        GASValue longLived(text);
+        for (int i = 0; i < 2; ++i) {
+            GASValue source;
+            row.Make(&source);
+            const GASValue::type kind = source.GetType();
+            moves.push_back(std::move(source));
+            EXPECT_EQ(moves.back().GetType(), kind);
+            EXPECT_EQ(source.GetType(), row.Counted ? GASValue::UNDEFINED : kind);
+        }
+        {
+            GASValue source;
+            row.Make(&source);
+            longLived = std::move(source);
+        }
+        moves.resize(moves.capacity() + 1);  // the vector grows by moving what it holds
+        EXPECT_EQ(delta(base), copied);
+        if (longLived.IsFunction()) {
+            EXPECT_FALSE(longLived.GetFunctionRefRaw().Flags & GASFunctionRefBase::FuncRef_Weak);
+        }
+
+        // Moved on again, over itself and over a value of every kind.
+        GASValue last(std::move(moves[1]));
+        last = std::move(last);
+        for (const auto& old : rows) {
+            GASValue over;
+            old.Make(&over);
+            over = std::move(last);
+            last = std::move(over);
+        }
+        moves[1] = std::move(last);
+        EXPECT_EQ(delta(base), copied);
+        moves.clear();
+        longLived = GASValue();
+        EXPECT_EQ(counts(), base);
+    }
+}
+
+TEST_F(ValueTest, AMovedWeakReferenceKeepsItsFunctionAlive)
+{
+    TestEnv* env = Env(7);
+    bool called = false;
+    GPtr<GASObject> function = Fn([&](const GASFnCall& call) {
+        called = true;
+        *call.Result = GASValue(5);
+    });
+    GASValue slot;
+    {
+        std::vector<GASValue> values;
+        GASValue weak(GASFunctionRef(static_cast<GASFunctionObject*>(function.GetPtr())));
+        MakeFunctionWeak(&weak);
+        values.push_back(std::move(weak));
+        values.resize(values.capacity() + 1);
+        slot = std::move(values[0]);
+    }
+    function = nullptr;  // only the slot holds the function now
+    GASValue result;
+    slot.ToFunction(env).Invoke(GASFnCall(&result, nullptr, env, 0, env->GetTopIndex()));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(result.ToInt32(env), 5);
+}
+
+TEST_F(ValueTest, AMoveOverAValueThatOwnsTheSourceTakesTheSourceFirst)
+{
+    GASString text = GC->GetStringManager()->CreateString("kept");
+    const int32_t textCount = text.GetNode()->RefCount;
+    GPtr<GASObject> function = Fn([](const GASFnCall&) {});
+    GASValue slot;
+    {
+        // The frame lives only through the closure in slot, and holds the source.
+        GPtr<GASLocalFrame> frame = GPtr<GASLocalFrame>::Adopt(new GASLocalFrame);
+        frame->Callee = GASValue(text);
+        GASFunctionRef closure(static_cast<GASFunctionObject*>(function.GetPtr()));
+        closure.SetLocalFrame(frame.GetPtr(), false);
+        slot.SetAsFunction(closure);
+    }
+    GASValue& source = slot.GetFunctionRefRaw().pLocalFrame->Callee;
+    slot = std::move(source);
+    ASSERT_TRUE(slot.IsString());
+    EXPECT_EQ(slot.GetStringNodeRaw(), text.GetNode());
+    EXPECT_EQ(text.GetNode()->RefCount, textCount + 1);
+    slot = GASValue();
+    EXPECT_EQ(text.GetNode()->RefCount, textCount);
 }
 
 }  // namespace
