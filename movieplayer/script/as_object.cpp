@@ -131,9 +131,15 @@ void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
 {
     // What Set__proto__ does on a fresh object: the placeholder goes into
     // the empty table without the lookups of a store.
-    if (sc && sc->pContext)
-        AddNewMember(sc->pContext->GetBuiltin(GASBuiltin___proto__), GASValue::Unset(),
-                     GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    if (sc && sc->pContext) {
+        const GASString& name = sc->pContext->GetBuiltin(GASBuiltin___proto__);
+        // Made in the table's slot: a placeholder copied in would be a
+        // counted copy and a release.
+        Members.AddBuilt(name, [&] {
+            return GASMemberEntry{
+                name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete}};
+        });
+    }
     if (prototype) prototype->AddRef();
     pProto = prototype;
 }

@@ -374,6 +374,11 @@ public:
         if (value.IsProperty()) ArePropertiesSet = true;
         return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags}}; });
     }
+    // The same with a function value, made in the table's slot.
+    bool AddNewMember(const GASString& name, const GASFunctionRef& function, const GASPropFlags& flags)
+    {
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags}}; });
+    }
 
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
