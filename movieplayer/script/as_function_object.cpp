@@ -207,7 +207,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
     if (f->ExecType == GASActionBuffer::Exec_Function || function2) newFrame = env->CreateNewLocalFrame();
     if (newFrame) {
         pNewFrame = newFrame;
-        newFrame->SetPrevFrame(pDefFrame);
+        // Taken frames have none: only a closure's call links one.
+        if (pDefFrame || newFrame->GetPrevFrame()) newFrame->SetPrevFrame(pDefFrame);
     } else {
         env->PushNullLocalFrame();
     }
@@ -216,7 +217,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
     GASObjectInterface* p = Fn.ThisPtr;
     GASObjectInterface* thisPtr = nullptr;
     if (p) {
-        pThisCharacter = p->ToASCharacter();
+        if (GMvASCharacter* character = p->ToASCharacter()) pThisCharacter = character;
         pThisObject = p->ToASObject();
         thisPtr = pThisObject && pThisObject->IsSuper()
                       ? static_cast<GASSuperObject*>(pThisObject.GetPtr())->GetSavedThis()
@@ -286,19 +287,22 @@ void GASAsFunctionObject::InvokeContext::Setup()
         if (MethodName && *MethodName) {
             if (GASObject* owner = base->FindOwner(sc, env->CreateString(MethodName))) base = owner;
         }
-        // A class prototype holds its base class itself: read in place.
+        // A class prototype holds its base class itself: read in place,
+        // without a counted copy.
         const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
                                    ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
                                    : nullptr;
-        const GASFunctionRef ctor =
-            own && own->Value.IsFunction() ? own->Value.ToFunction(nullptr) : base->Get__constructor__(sc);
+        GASFunctionRef computed;
+        if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
+        const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
         if (GASObject* superProto = base->Get__proto__()) {
             GASObject* spare = f->pSpareSuper.GetPtr();
             if (spare && spare->GetCollector() == GASObject::GetCollectorOf(sc)) {
                 static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
                 pSuper.Swap(f->pSpareSuper);
             } else {
-                pSuper = GPtr<GASObject>::Adopt(NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, ctor));
+                pSuper = GPtr<GASObject>::Adopt(
+                    NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
             }
         }
     }
