@@ -207,7 +207,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
     if (f->ExecType == GASActionBuffer::Exec_Function || function2) newFrame = env->CreateNewLocalFrame();
     if (newFrame) {
         pNewFrame = newFrame;
-        newFrame->SetPrevFrame(pDefFrame);
+        // Taken frames have none: only a closure's call links one.
+        if (pDefFrame || newFrame->GetPrevFrame()) newFrame->SetPrevFrame(pDefFrame);
     } else {
         env->PushNullLocalFrame();
     }
@@ -216,12 +217,12 @@ void GASAsFunctionObject::InvokeContext::Setup()
     GASObjectInterface* p = Fn.ThisPtr;
     GASObjectInterface* thisPtr = nullptr;
     if (p) {
-        pThisCharacter = p->ToASCharacter();
+        if (GMvASCharacter* character = p->ToASCharacter()) pThisCharacter = character;
         pThisObject = p->ToASObject();
-        thisPtr = p->IsSuper() ? static_cast<GASSuperObject*>(p->ToASObject())->GetSavedThis() : p;
+        thisPtr = pThisObject && pThisObject->IsSuper()
+                      ? static_cast<GASSuperObject*>(pThisObject.GetPtr())->GetSavedThis()
+                      : p;
     }
-    GASValue thisValue;
-    if (thisPtr) thisValue.SetAsObjectInterface(thisPtr);
 
     // The arguments on the caller's stack: never more than it holds.
     int nargs = Fn.NArgs < 0 ? 0 : Fn.NArgs;
@@ -234,6 +235,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
     const int passed = std::min(nargs, paramCount);
 
     if (!function2) {
+        GASValue thisValue;
+        if (thisPtr) thisValue.SetAsObjectInterface(thisPtr);
         if (thisPtr && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_this), thisValue);
         if (env->GetVersion() >= 6 && newFrame) newFrame->SuperThis = p;
         if (newFrame && Fn.Env && env->GetVersion() >= 5) {
@@ -266,35 +269,54 @@ void GASAsFunctionObject::InvokeContext::Setup()
             env->AddLocal(param.Name, i < passed ? argument(i) : GASValue());
         }
     }
+    // Without named parameters the new frame is empty: this, arguments and
+    // super, names it cannot hold yet, go in without a lookup.
+    const bool emptyFrame = newFrame && f->ParamsInRegisters;
+    auto addLocal = [&](GASBuiltinType name, const GASValue& value) {
+        if (emptyFrame)
+            newFrame->AddNewVariable(gc->GetBuiltin(name), value);
+        else
+            env->AddLocal(gc->GetBuiltin(name), value);
+    };
 
     const bool wantSuper =
         !(flags & GASAsFunctionObject::Flag_SuppressSuper) || (flags & GASAsFunctionObject::Flag_PreloadSuper);
-    GASObject* thisObject = p ? p->ToASObject() : nullptr;
+    GASObject* thisObject = pThisObject.GetPtr();
     if (wantSuper && thisObject && thisObject->Get__proto__() && gc) {
         GASObject* base = thisObject->Get__proto__();
         if (MethodName && *MethodName) {
             if (GASObject* owner = base->FindOwner(sc, env->CreateString(MethodName))) base = owner;
         }
-        // A class prototype holds its base class itself: read in place.
+        // A class prototype holds its base class itself: read in place,
+        // without a counted copy.
         const GASMember* own = base->GetObjectType() == GASObjectInterface::Object_Object
                                    ? base->FindOwnMember(sc, gc->GetBuiltin(GASBuiltin___constructor__))
                                    : nullptr;
-        const GASFunctionRef ctor =
-            own && own->Value.IsFunction() ? own->Value.ToFunction(nullptr) : base->Get__constructor__(sc);
+        GASFunctionRef computed;
+        if (!(own && own->Value.IsFunction())) computed = base->Get__constructor__(sc);
+        const GASFunctionRefBase& ctor = own && own->Value.IsFunction() ? own->Value.GetFunctionRefRaw() : computed;
         if (GASObject* superProto = base->Get__proto__()) {
             GASObject* spare = f->pSpareSuper.GetPtr();
             if (spare && spare->GetCollector() == GASObject::GetCollectorOf(sc)) {
                 static_cast<GASSuperObject*>(spare)->Reuse(superProto, thisPtr, ctor);
                 pSuper.Swap(f->pSpareSuper);
             } else {
-                pSuper = GPtr<GASObject>::Adopt(NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, ctor));
+                pSuper = GPtr<GASObject>::Adopt(
+                    NewOnScriptHeap<GASSuperObject>(env, sc, superProto, thisPtr, GASFunctionRef(ctor)));
             }
         }
     }
 
+    // this and super are written straight into their registers, which the
+    // locals then copy.
     unsigned next = 1;
-    if (flags & GASAsFunctionObject::Flag_PreloadThis) *reg(next++) = thisValue;
-    if (!(flags & GASAsFunctionObject::Flag_SuppressThis) && gc) env->AddLocal(gc->GetBuiltin(GASBuiltin_this), thisValue);
+    GASValue thisHeld;
+    GASValue* thisValue = (flags & GASAsFunctionObject::Flag_PreloadThis) ? reg(next++) : &thisHeld;
+    if (thisPtr)
+        thisValue->SetAsObjectInterface(thisPtr);
+    else
+        thisValue->SetUndefined();
+    if (!(flags & GASAsFunctionObject::Flag_SuppressThis) && gc) addLocal(GASBuiltin_this, *thisValue);
 
     GPtr<GASArrayObject> args;
     if (!(flags & GASAsFunctionObject::Flag_SuppressArguments) || (flags & GASAsFunctionObject::Flag_PreloadArguments)) {
@@ -306,7 +328,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
     }
     if (flags & GASAsFunctionObject::Flag_PreloadArguments) *reg(next++) = GASValue(args.GetPtr());
     if (!(flags & GASAsFunctionObject::Flag_SuppressArguments) && gc) {
-        env->AddLocal(gc->GetBuiltin(GASBuiltin_arguments), GASValue(args.GetPtr()));
+        addLocal(GASBuiltin_arguments, GASValue(args.GetPtr()));
         if (args) {
             const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete |
                                       GASPropFlags::PropFlag_ReadOnly);
@@ -316,10 +338,10 @@ void GASAsFunctionObject::InvokeContext::Setup()
     }
 
     if (wantSuper) {
-        const GASValue superValue(pSuper.GetPtr());
-        if (flags & GASAsFunctionObject::Flag_PreloadSuper) *reg(next++) = superValue;
-        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc)
-            env->AddLocal(gc->GetBuiltin(GASBuiltin_super), superValue);
+        GASValue superHeld;
+        GASValue* superValue = (flags & GASAsFunctionObject::Flag_PreloadSuper) ? reg(next++) : &superHeld;
+        superValue->SetAsObject(pSuper.GetPtr());
+        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) addLocal(GASBuiltin_super, *superValue);
     }
     f->PreloadTargetRegisters(env, next);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_action_buffer.h"
@@ -130,9 +131,15 @@ void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
 {
     // What Set__proto__ does on a fresh object: the placeholder goes into
     // the empty table without the lookups of a store.
-    if (sc && sc->pContext)
-        AddNewMember(sc->pContext->GetBuiltin(GASBuiltin___proto__), GASValue::Unset(),
-                     GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+    if (sc && sc->pContext) {
+        const GASString& name = sc->pContext->GetBuiltin(GASBuiltin___proto__);
+        // Made in the table's slot: a placeholder copied in would be a
+        // counted copy and a release.
+        Members.AddBuilt(name, [&] {
+            return GASMemberEntry{
+                name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete}};
+        });
+    }
     if (prototype) prototype->AddRef();
     pProto = prototype;
 }
@@ -470,6 +477,24 @@ void GASObject::Finalize_GC()
     pProto = nullptr;
 }
 
+void GASObject::ReleaseChildrenAndFinalize_GC()
+{
+    // Derived types hold more, and may walk and finalise their own way.
+    if (typeid(*this) != typeid(GASObject)) return GRefCountBaseGCCore::ReleaseChildrenAndFinalize_GC();
+    // What the walk and the finaliser do to the members, member by member:
+    // its children released, then the value finalised and the entry freed.
+    auto release = [](auto* child) { child->Release(); };
+    Members.Clear([&](GASMemberEntry& e) {
+        if (e.Member.Value.GetType() < GASValue::STRING) return;
+        e.Member.Value.ForEachChild_GC(release);
+        e.Member.Value.Finalize_GC();
+    });
+    // The handler, the watchpoints and the prototype as before.
+    ASObjectReleaseVisitor rest;
+    GASObject::ExecuteForEachChild_GC(rest);
+    GASObject::Finalize_GC();
+}
+
 void GASObject::DropReferences_GC()
 {
     // The object may be among its own descendants: keep it until done.
@@ -645,6 +670,11 @@ void GASLocalFrame::SetVariable(const GASStringContext* sc, const GASString& nam
         *slot = value;
         return;
     }
+    AddNewVariable(name, value);
+}
+
+void GASLocalFrame::AddNewVariable(const GASString& name, const GASValue& value)
+{
     // A call's frame takes its this, super and parameters: room for a few
     // at once rather than a reallocation for each.
     if (Variables.empty()) Variables.reserve(4);

@@ -233,6 +233,8 @@ public:
     }
     // Defines the variable or replaces its value.
     void SetVariable(const GASStringContext* sc, const GASString& name, const GASValue& value);
+    // Defines a variable the frame is known not to hold: no lookup.
+    void AddNewVariable(const GASString& name, const GASValue& value);
     unsigned GetVariableCount() const { return unsigned(Variables.size()); }
 
     GASLocalFrame* GetPrevFrame() const { return pPrevFrame; }
@@ -372,6 +374,11 @@ public:
         if (value.IsProperty()) ArePropertiesSet = true;
         return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags}}; });
     }
+    // The same with a function value, made in the table's slot.
+    bool AddNewMember(const GASString& name, const GASFunctionRef& function, const GASPropFlags& flags)
+    {
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags}}; });
+    }
 
     // The prototype link (no reference added).
     GASObject* Get__proto__() const { return pProto; }
@@ -404,6 +411,8 @@ public:
     // Frees the tables; collected references are forgotten, not released:
     // the collector has released them before it finalises.
     void Finalize_GC() override;
+    // A plain object releases and frees each member in one pass.
+    void ReleaseChildrenAndFinalize_GC() override;
     // Without a collector run: releases the collected children, then
     // finalises, as the collector does for a garbage object. Teardown of
     // tables that may hold cycles.

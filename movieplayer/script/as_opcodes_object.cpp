@@ -149,7 +149,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GPtr<GASObject> holdProto(proto);
     if (plain) {
         // Fresh: it holds only the "__proto__" placeholder.
-        made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),
+        made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin___constructor__), ctor,
                            GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
     } else {
         made->Set__proto__(sc, proto);

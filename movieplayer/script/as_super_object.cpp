@@ -23,7 +23,7 @@ bool GASSuperObject::Recycle()
     return true;
 }
 
-void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRef& ctor)
+void GASSuperObject::Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRefBase& ctor)
 {
     SavedThis = savedThis;
     if (Constructor.Function != ctor.Function || Constructor.pLocalFrame != ctor.pLocalFrame) Constructor = ctor;

@@ -20,7 +20,7 @@ public:
     // elsewhere or has state of its own.
     bool Recycle();
     // Stands for a new call, as if just made.
-    void Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRef& ctor);
+    void Reuse(GASObject* superProto, GASObjectInterface* savedThis, const GASFunctionRefBase& ctor);
 
     bool IsSuper() const override { return true; }
     GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }

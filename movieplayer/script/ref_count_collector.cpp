@@ -13,6 +13,23 @@ thread_local bool tFreeing = false;
 
 }  // namespace
 
+namespace {
+
+class GCReleaseVisitor : public GRefCountGCVisitor {
+public:
+    GCReleaseVisitor() : GRefCountGCVisitor(Operation_Release) {}
+    void Visit(GRefCountBaseGCCore* child) override { child->Release(); }
+};
+
+}  // namespace
+
+void GRefCountBaseGCCore::ReleaseChildrenAndFinalize_GC()
+{
+    GCReleaseVisitor release;
+    ExecuteForEachChild_GC(release);
+    Finalize_GC();
+}
+
 struct GRefCountGCAccess {
     static void Destroy(GRefCountBaseGCCore* object) { delete object; }
 };
@@ -43,16 +60,9 @@ void GRefCountBaseGCCore::FreeCascade(GRefCountBaseGCCore* first)
     if (tFreeing) return;
     tFreeing = true;
 
-    class ReleaseVisitor : public GRefCountGCVisitor {
-    public:
-        ReleaseVisitor() : GRefCountGCVisitor(Operation_Release) {}
-        void Visit(GRefCountBaseGCCore* child) override { child->Release(); }
-    } release;
-
     while (GRefCountBaseGCCore* object = tPendingFree) {
         tPendingFree = object->pNextFree;
-        object->ExecuteForEachChild_GC(release);
-        object->Finalize_GC();
+        object->ReleaseChildrenAndFinalize_GC();
         GRefCountGCAccess::Destroy(object);
     }
     tFreeing = false;

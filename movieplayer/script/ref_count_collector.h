@@ -101,6 +101,9 @@ public:
     // Lets go of what the object holds outside the collector. Collected
     // children are not released here: the collector has dealt with them.
     virtual void Finalize_GC() {}
+    // The object's count reached 0: releases its collected children, then
+    // finalises. A type may do both in one pass over what it holds.
+    virtual void ReleaseChildrenAndFinalize_GC();
 
 protected:
     // Objects go only through Release or a collection.

@@ -922,6 +922,68 @@ TEST_F(ObjCollectedTest, GarbageCyclesAreFreedWithFinalisersRun)
     EXPECT_EQ(objectProto->GetRefCount(), protoCount);
 }
 
+TEST_F(ObjCollectedTest, ALastReleaseLetsGoOfEverythingAPlainObjectHeld)
+{
+    // Each case gives a plain object one kind of reference: what only it
+    // held is freed with it, what others hold gets its count back. The
+    // derived object stands as a control: it is released its own way.
+    struct Case {
+        const char* Name;
+        std::function<void(GASObject* owner, GASObject* only, GASObject* shared)> Link;
+    };
+    const Case cases[] = {
+        {"members",
+         [this](GASObject* owner, GASObject* only, GASObject* shared) {
+             owner->SetMemberRaw(SC(), N("only"), GASValue(only));
+             owner->SetMemberRaw(SC(), N("shared"), GASValue(shared));
+             owner->SetMemberRaw(SC(), N("text"), GASValue(N("a string")));
+         }},
+        {"property, resolve handler and prototype",
+         [this](GASObject* owner, GASObject* only, GASObject* shared) {
+             auto* getter = new GASHostFunctionObject([](const GASFnCall&) {}, GC->GetCollector());
+             getter->SetMemberRaw(SC(), N("held"), GASValue(only));
+             owner->SetMemberRaw(SC(), N("prop"), GASValue(GASFunctionRef(getter), GASFunctionRef(), Heap,
+                                                           GC->GetCollector()));
+             getter->Release();
+             auto* handler = new GASHostFunctionObject([](const GASFnCall&) {}, GC->GetCollector());
+             owner->SetMemberRaw(SC(), N("__resolve"), GASValue(handler));
+             handler->SetMemberRaw(SC(), N("peer"), GASValue(shared));
+             handler->Release();
+             owner->Set__proto__(SC(), shared);
+         }},
+        {"watchpoint",
+         [this](GASObject* owner, GASObject* only, GASObject* shared) {
+             auto* callback = new GASHostFunctionObject([](const GASFnCall&) {}, GC->GetCollector());
+             callback->SetMemberRaw(SC(), N("peer"), GASValue(shared));
+             EXPECT_TRUE(owner->Watch(SC(), N("x"), GASFunctionRef(callback), GASValue(only)));
+             callback->Release();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool plain : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (plain ? ", plain" : ", derived"));
+            Events.clear();
+            auto* shared = new ObjFinalisedObject(SC(), &Events, "shared");
+            const unsigned sharedCount = shared->GetRefCount();
+            auto* only = new ObjFinalisedObject(SC(), &Events, "only");
+            GASObject* owner = plain ? new GASObject(SC(), GC->GetPrototype(GASGlobalContext::Class_Object))
+                                     : new ObjFinalisedObject(SC(), &Events, "owner");
+            c.Link(owner, only, shared);
+            only->Release();
+            EXPECT_TRUE(Events.empty());
+            owner->Release();
+            std::vector<std::string> sorted = Events;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<std::string> expect = {"finalize only", "free only"};
+            if (!plain) expect = {"finalize only", "finalize owner", "free only", "free owner"};
+            EXPECT_EQ(sorted, expect);
+            EXPECT_EQ(shared->GetRefCount(), sharedCount);
+            shared->Release();
+            EXPECT_EQ(Collect(), 0u) << "nothing was left for the collector";
+        }
+    }
+}
+
 TEST_F(ObjCollectedTest, CyclesReachableFromTheGlobalObjectSurvive)
 {
     auto* a = new ObjFinalisedObject(SC(), &Events, "a");
