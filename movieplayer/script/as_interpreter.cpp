@@ -155,7 +155,7 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result.
     ctx.Pop(unsigned(declared));
-    if (!ctx.Push(result)) return;
+    if (!ctx.Push(std::move(result))) return;
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }

@@ -54,12 +54,8 @@ public:
     GASValue* OwnTopRun(unsigned n) { return GetOwnValueCount() >= n ? Env->StackTopRun(n) : nullptr; }
     // False when the stack could not grow: the execution is then abandoned
     // with an error.
-    bool Push(const GASValue& value)
-    {
-        if (Env->Push(value)) return true;
-        Fail("the operand stack is out of memory");
-        return false;
-    }
+    bool Push(const GASValue& value) { return Pushed(Env->Push(value)); }
+    bool Push(GASValue&& value) { return Pushed(Env->Push(std::move(value))); }
     // The same as an undefined slot to fill; null when it failed.
     GASValue* PushSlot()
     {
@@ -204,6 +200,12 @@ public:
     GASValue* GlobalRegs = nullptr;
 
 private:
+    bool Pushed(bool ok)
+    {
+        if (ok) return true;
+        Fail("the operand stack is out of memory");
+        return false;
+    }
     // Entries [0, WithCount) are alive; the rest is storage, so that an
     // execution without with scopes makes and drops none.
     union {

@@ -660,6 +660,7 @@ public:
     // pushed; -1 is the permanent slot below it, which reads undefined.
     // False (and one line logged) when no page could be had.
     bool Push(const GASValue& value) { return Stack.Push(value); }
+    bool Push(GASValue&& value) { return Stack.Push(std::move(value)); }
     // An undefined value pushed to be filled in place; null as Push fails.
     GASValue* PushSlot() { return Stack.PushDefault(); }
     void Drop(unsigned count) { Stack.Pop(count); }
