@@ -373,19 +373,26 @@ TEST_F(ActionQueueTest, FillingAnEntryAgainReplacesWhatItHeld)
         Names Expected;
     };
     const Case cases[] = {
-        {"buffer, then native", [&](GMvActionEntry& e) { e.SetAction(first, block.GetPtr()); },
-         [&](GMvActionEntry& e) { e.SetAction(second, NativeA, &one); }, {"second()/1"}},
+        {"buffer, then native",
+         [&](GMvActionEntry& e) { e.SetAction(first, block.GetPtr()); },
+         [&](GMvActionEntry& e) { e.SetAction(second, NativeA, &one); },
+         {"second()/1"}},
         {"script function with arguments, then event",
          [&](GMvActionEntry& e) { e.SetAction(first, GASFunctionRef(fn.GetPtr()), &three); },
-         [&](GMvActionEntry& e) { e.SetAction(second, GMvEventId(GMvEventId::Event_Press)); }, {"second:onPress"}},
+         [&](GMvActionEntry& e) { e.SetAction(second, GMvEventId(GMvEventId::Event_Press)); },
+         {"second:onPress"}},
         {"native with three arguments, then with one",
          [&](GMvActionEntry& e) { e.SetAction(first, NativeA, &three); },
-         [&](GMvActionEntry& e) { e.SetAction(second, NativeB, &one); }, {"second()/1"}},
+         [&](GMvActionEntry& e) { e.SetAction(second, NativeB, &one); },
+         {"second()/1"}},
         {"native with arguments, then without",
          [&](GMvActionEntry& e) { e.SetAction(first, NativeA, &three); },
-         [&](GMvActionEntry& e) { e.SetAction(second, GASFunctionRef(fn.GetPtr())); }, {"second(f)"}},
-        {"focus transfer, then buffer", [&](GMvActionEntry& e) { e.SetFocusTransfer(first, 1); },
-         [&](GMvActionEntry& e) { e.SetAction(second, block.GetPtr()); }, {"second[]"}},
+         [&](GMvActionEntry& e) { e.SetAction(second, GASFunctionRef(fn.GetPtr())); },
+         {"second(f)"}},
+        {"focus transfer, then buffer",
+         [&](GMvActionEntry& e) { e.SetFocusTransfer(first, 1); },
+         [&](GMvActionEntry& e) { e.SetAction(second, block.GetPtr()); },
+         {"second[]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -434,12 +441,8 @@ TEST_F(ActionQueueTest, FindEntryComparesKeyCodesOfKeyPressesOnly)
          nullptr},
         {"same native", [&](GMvActionEntry& p) { p.SetAction(a, NativeA); }, 4, native},
         {"other native", [&](GMvActionEntry& p) { p.SetAction(a, NativeB); }, 4, nullptr},
-        {"same script function",
-         [&](GMvActionEntry& p) { p.SetAction(a, GASFunctionRef(fn1.GetPtr())); },
-         4, script},
-        {"other script function",
-         [&](GMvActionEntry& p) { p.SetAction(a, GASFunctionRef(fn2.GetPtr())); },
-         4, nullptr},
+        {"same script function", [&](GMvActionEntry& p) { p.SetAction(a, GASFunctionRef(fn1.GetPtr())); }, 4, script},
+        {"other script function", [&](GMvActionEntry& p) { p.SetAction(a, GASFunctionRef(fn2.GetPtr())); }, 4, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
