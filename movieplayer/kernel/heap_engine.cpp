@@ -216,14 +216,18 @@ bool GHeapAllocEngine::newTinySegment(unsigned cls, bool* retry)
     // heaps with few blocks.
     const uint64_t least = std::max<uint64_t>(kPageSize, RoundUp(4 * block, kPageSize));
     const unsigned growth = std::min(TinySegmentCount[cls] / 2u, kTinySegmentMaxGrowth);
-    const unsigned dataSize = static_cast<unsigned>(std::max(least, std::min(least << growth, uint64_t(Granularity))));
+    uint64_t dataSize = std::max(least, std::min(least << growth, uint64_t(Granularity)));
+    // Growing must not cost a block that the least segment would give:
+    // near the limit, or when the system has no room for the bigger one.
+    if (Limit && pLimitHandler && uint64_t(Footprint) + dataSize > Limit) dataSize = least;
     GHeapSegment* seg = allocSegment(cls, dataSize, kPageSize, 0, retry);
+    if (!seg && !*retry && dataSize > least) seg = allocSegment(cls, least, kPageSize, 0, retry);
     if (!seg) return false;
     ++TinySegmentCount[cls];
-    const unsigned count = dataSize / block;
-    GHeapPoison(seg->pData, dataSize);
+    const unsigned count = seg->DataSize / block;
+    GHeapPoison(seg->pData, seg->DataSize);
     TinyCarves[cls] = {seg->pData, seg->pData + count * block, seg};
-    TinyFreeSpace += dataSize;
+    TinyFreeSpace += seg->DataSize;
     return true;
 }
 

@@ -177,6 +177,27 @@ TEST_F(GameHeapTest, LimitsWithAndWithoutHandler)
     h->Release();
 }
 
+// Tiny segments grow with use, but not past what the limit leaves: the last
+// pages under it still give blocks.
+TEST_F(GameHeapTest, TinySegmentsStopGrowingAtTheLimit)
+{
+    CountingLimit handler;
+    GMemoryHeap* h = Global->CreateHeap("limited", Desc(GMemoryHeap::HeapFlag_TinyBlocks, 16, 0x10000, 0, 0xFFFFFFFFu, 0x8000));
+    h->SetLimitHandler(&handler);
+    std::vector<void*> blocks;
+    for (unsigned i = 0; i < 0x8000u / 64; ++i) {
+        blocks.push_back(h->Alloc(64));
+        ASSERT_NE(blocks.back(), nullptr) << i;
+    }
+    EXPECT_EQ(h->GetFootprint(), 0x8000u);
+    EXPECT_EQ(handler.Asked, 0u) << "a segment that would not fit is not asked for";
+    EXPECT_EQ(h->Alloc(64), nullptr);
+    EXPECT_GT(handler.Asked, 0u);
+    for (void* p : blocks) GMemoryHeap::Free(p);
+    EXPECT_EQ(h->GetUsedSpace(), 0u);
+    h->Release();
+}
+
 TEST_F(GameHeapTest, SetLimitRules)
 {
     GMemoryHeap* h = Global->CreateHeap("limits", Desc(GMemoryHeap::HeapFlag_FixedGranularity, 16, 0x4000, 0));
