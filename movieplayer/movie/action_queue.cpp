@@ -12,13 +12,11 @@ const GMvEventId GMvActionEntry::NoEvent;
 const GASFunctionRef GMvActionEntry::NoFunction;
 const std::vector<GASValue> GMvActionEntry::NoArguments;
 
-GMvActionEntry::~GMvActionEntry()
+void GMvActionEntry::FreeArguments()
 {
-    DropHeld();
-    if (pArguments) {
-        pArguments->~vector();
-        GMemoryHeap::Free(pArguments);
-    }
+    pArguments->~vector();
+    GMemoryHeap::Free(pArguments);
+    pArguments = nullptr;
 }
 
 void GMvActionEntry::DropHeldRefs()
@@ -79,15 +77,6 @@ void GMvActionEntry::SetAction(GMvASCharacter* character, const GASFunctionRef& 
     if ((args || pArguments) && !StoreArguments(args)) return;
     new (&Held.Function) GASFunctionRef(function);
     Kind = Entry_Function;
-}
-
-void GMvActionEntry::SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args)
-{
-    DropHeld();
-    Character = character;
-    if ((args || pArguments) && !StoreArguments(args)) return;
-    Held.NativeFunction = function;
-    Kind = Entry_CFunction;
 }
 
 void GMvActionEntry::SetFocusTransfer(GMvASCharacter* target, int movedType)

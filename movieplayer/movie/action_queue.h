@@ -33,7 +33,13 @@ public:
     };
 
     GMvActionEntry() = default;
-    ~GMvActionEntry();
+    // Inline with the native filler: per-frame notifications queue and drop
+    // entries by the thousand.
+    ~GMvActionEntry()
+    {
+        DropHeld();
+        if (pArguments) FreeArguments();
+    }
     GMvActionEntry(const GMvActionEntry&) = delete;
     GMvActionEntry& operator=(const GMvActionEntry&) = delete;
 
@@ -43,7 +49,14 @@ public:
     void SetAction(GMvASCharacter* character, const GMvEventId& id);
     void SetAction(GMvASCharacter* character, const GASFunctionRef& function,
                    const std::vector<GASValue>* args = nullptr);
-    void SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args = nullptr);
+    void SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args = nullptr)
+    {
+        DropHeld();
+        Character = character;
+        if ((args || pArguments) && !StoreArguments(args)) return;
+        Held.NativeFunction = function;
+        Kind = Entry_CFunction;
+    }
     void SetFocusTransfer(GMvASCharacter* target, int movedType);
     // Runs the entry on its character; nothing once the character is gone
     // from the stage.
@@ -82,6 +95,7 @@ private:
     void DropHeldRefs();
     // Arguments kept for the call; false when there is no memory for them.
     bool StoreArguments(const std::vector<GASValue>* args);
+    void FreeArguments();
 
     static const GMvEventId NoEvent;
     static const GASFunctionRef NoFunction;
