@@ -100,10 +100,16 @@ double TimeActionQueue(GMvMovieRoot* root, GMvASCharacter* ch, const std::vector
     return seconds;
 }
 
+// The C heap may give the deques' memory back after a run and fault it in
+// again in the next, depending on what else the process did with it: a
+// slower baseline shows here.
+long FunctionDequesFaults = 0;
+
 double TimeFunctionDeques(GMvASCharacter* ch, const std::vector<int>& priorities)
 {
     std::array<std::deque<std::function<void()>>, 6> lists;
     ActionQueueRuns = 0;
+    const long faults = ActionQueueMinorFaults();
     const auto start = std::chrono::steady_clock::now();
     for (int p : priorities) {
         GASCFunctionPtr fn = ActionQueueNative;
@@ -120,11 +126,13 @@ double TimeFunctionDeques(GMvASCharacter* ch, const std::vector<int>& priorities
         }
     }
     const double seconds = ActionQueueSeconds(start);
+    FunctionDequesFaults = ActionQueueMinorFaults() - faults;
     if (ActionQueueRuns != unsigned(ActionQueueEntries)) std::exit(1);
     return seconds;
 }
 
 double ActionQueueRatio = 0;
+long ActionQueueBaselineFaults = 0;
 
 void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
 {
@@ -135,6 +143,7 @@ void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
     GMemoryHeap* heap = GMemory::pGlobalHeap->CreateHeap("MovieView \"action_queue_bench\"", desc);
     double ours = 1e9, deques = 1e9;
     ActionQueueParts best;
+    long dequesFaults = 0;
     {
         auto root = GPtr<GMvMovieRoot>::Adopt(new (heap) GMvMovieRoot(heap));
         auto ch = GPtr<ActionQueueCharacter>::Adopt(new (heap) ActionQueueCharacter(root.GetPtr()));
@@ -147,7 +156,11 @@ void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
                     ours = t;
                     best = ActionQueueLast;
                 }
-                deques = std::min(deques, TimeFunctionDeques(ch.GetPtr(), priorities));
+                const double d = TimeFunctionDeques(ch.GetPtr(), priorities);
+                if (d < deques) {
+                    deques = d;
+                    dequesFaults = FunctionDequesFaults;
+                }
             }
         }
     }
@@ -159,6 +172,8 @@ void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
     state.counters["queue_insert_ms"] = best.QueueSeconds * 1e3;
     state.counters["queue_drain_ms"] = best.DrainSeconds * 1e3;
     state.counters["queue_faults"] = double(best.PageFaults);
+    state.counters["deques_faults"] = double(dequesFaults);
+    ActionQueueBaselineFaults = dequesFaults;
     bench::CheckGoal("action queue / six std::function deques", ActionQueueRatio, ActionQueueGoal);
 }
 BENCHMARK(BM_ActionQueueVsFunctionDeques)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -170,6 +185,10 @@ struct ActionQueueVerdict {
         std::printf(
             "action queue: %d native entries queued and run / six std::deque<std::function> %.2f (goal <= %.1f)\n",
             ActionQueueEntries, ActionQueueRatio, ActionQueueGoal);
+        if (ActionQueueBaselineFaults > 0)
+            std::printf("action queue: the deques' best run took %ld page faults; the ratio is against a slowed "
+                        "baseline\n",
+                        ActionQueueBaselineFaults);
     }
 } ActionQueueVerdictPrinter;
 

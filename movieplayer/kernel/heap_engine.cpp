@@ -132,12 +132,11 @@ void* GHeapAllocEngine::Alloc(unsigned size, unsigned align)
 void* GHeapAllocEngine::allocTiny(unsigned cls)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!TinyFreeLists[cls]) {
-            bool retry = false;
-            GLock::Locker lock(Ctx.pRootLock);
-            if (!newTinySegment(cls, &retry)) continue;
-        }
-        return takeTiny(cls, TinyFreeLists[cls]);
+        if (TinyFreeLists[cls]) return takeTiny(cls, TinyFreeLists[cls]);
+        if (TinyCarves[cls].pNext != TinyCarves[cls].pEnd) return carveTiny(cls);
+        bool retry = false;
+        GLock::Locker lock(Ctx.pRootLock);
+        if (newTinySegment(cls, &retry)) return carveTiny(cls);
     }
     return nullptr;
 }
@@ -212,13 +211,23 @@ void* GHeapAllocEngine::allocLarge(unsigned size, unsigned align)
 bool GHeapAllocEngine::newTinySegment(unsigned cls, bool* retry)
 {
     const unsigned block = (cls + 1) << MinAlignShift;
-    const unsigned dataSize = static_cast<unsigned>(std::max<uint64_t>(kPageSize, RoundUp(4 * block, kPageSize)));
+    // A class in heavy use gets bigger segments: each one is a trip to the
+    // system allocator and the page table. The first ones stay small for
+    // heaps with few blocks.
+    const uint64_t least = std::max<uint64_t>(kPageSize, RoundUp(4 * block, kPageSize));
+    const unsigned growth = std::min(TinySegmentCount[cls] / 2u, kTinySegmentMaxGrowth);
+    uint64_t dataSize = std::max(least, std::min(least << growth, uint64_t(Granularity)));
+    // Growing must not cost a block that the least segment would give:
+    // near the limit, or when the system has no room for the bigger one.
+    if (Limit && pLimitHandler && uint64_t(Footprint) + dataSize > Limit) dataSize = least;
     GHeapSegment* seg = allocSegment(cls, dataSize, kPageSize, 0, retry);
+    if (!seg && !*retry && dataSize > least) seg = allocSegment(cls, least, kPageSize, 0, retry);
     if (!seg) return false;
-    // Cut from the start, handed out in address order.
-    const unsigned count = dataSize / block;
-    for (unsigned i = count; i-- > 0;) pushTiny(cls, reinterpret_cast<TinyBlock*>(seg->pData + i * block));
-    TinyFreeSpace += dataSize;
+    ++TinySegmentCount[cls];
+    const unsigned count = seg->DataSize / block;
+    GHeapPoison(seg->pData, seg->DataSize);
+    TinyCarves[cls] = {seg->pData, seg->pData + count * block, seg};
+    TinyFreeSpace += seg->DataSize;
     return true;
 }
 
@@ -364,12 +373,19 @@ void GHeapAllocEngine::freeSegment(GHeapSegment* seg)
 void GHeapAllocEngine::releaseTinySegment(GHeapSegment* seg)
 {
     const unsigned block = (seg->Kind + 1u) << MinAlignShift;
-    const unsigned count = seg->DataSize / block;
+    unsigned count = seg->DataSize / block;
+    // Blocks past the cut were never linked.
+    TinyCarve& carve = TinyCarves[seg->Kind];
+    if (carve.pSegment == seg) {
+        count = static_cast<unsigned>((carve.pNext - seg->pData) / block);
+        carve = TinyCarve();
+    }
     for (unsigned i = 0; i < count; ++i) {
         auto* b = reinterpret_cast<TinyBlock*>(seg->pData + i * block);
         unlinkTiny(seg->Kind, b);
     }
     TinyFreeSpace -= seg->DataSize;
+    --TinySegmentCount[seg->Kind];
     freeSegment(seg);
 }
 
@@ -424,6 +440,8 @@ void GHeapAllocEngine::FreeAll()
     while (Segments) freeSegment(Segments);
     BitSet.Reset();
     for (TinyBlock*& list : TinyFreeLists) list = nullptr;
+    for (TinyCarve& carve : TinyCarves) carve = TinyCarve();
+    for (unsigned& n : TinySegmentCount) n = 0;
     for (QuickBlock*& list : QuickLists) list = nullptr;
     QuickCount = QuickBytes = 0;
     TinyFreeSpace = 0;
@@ -542,9 +560,13 @@ void GHeapAllocEngine::VisitMem(GHeapMemVisitor* v, unsigned flags) const
     }
     if (flags & 0x20) {
         BitSet.VisitMem(v, 8);
-        for (unsigned cls = 0; cls < 8; ++cls)
+        for (unsigned cls = 0; cls < 8; ++cls) {
             for (TinyBlock* b = TinyFreeLists[cls]; b; b = b->pNext)
                 v->Visit(Ctx.pPageTable->GetSegment(HeapEngineAddrOf(b)), HeapEngineAddrOf(b), (cls + 1) << MinAlignShift, 10);
+            const TinyCarve& carve = TinyCarves[cls];
+            if (carve.pNext != carve.pEnd)
+                v->Visit(carve.pSegment, HeapEngineAddrOf(carve.pNext), UPInt(carve.pEnd - carve.pNext), 10);
+        }
         for (unsigned n = 1; n <= kQuickClasses; ++n)
             for (const QuickBlock* q = QuickLists[n]; q; q = q->pNext)
                 v->Visit(q->pSegment, HeapEngineAddrOf(q), n << MinAlignShift, 8);

@@ -63,6 +63,7 @@ public:
         if (size <= TinyMaxSize) {
             const unsigned cls = (std::max(size, 16u) - 1) >> MinAlignShift;
             if (TinyBlock* b = TinyFreeLists[cls]) return takeTiny(cls, b);
+            if (TinyCarves[cls].pNext != TinyCarves[cls].pEnd) return carveTiny(cls);
         } else if (size < Threshold && size <= kMaxMediumRequest) {
             // A medium block of the exact size freed lately, then one from the
             // segments the heap has.
@@ -182,6 +183,18 @@ private:
         TinyFreeSpace -= size;
         return b;
     }
+    // The next block of the class's newest segment, never used before.
+    void* carveTiny(unsigned cls)
+    {
+        TinyCarve& c = TinyCarves[cls];
+        uint8_t* p = c.pNext;
+        const unsigned size = (cls + 1) << MinAlignShift;
+        c.pNext = p + size;
+        c.pSegment->UseCount++;
+        TinyFreeSpace -= size;
+        GHeapUnpoison(p, size);
+        return p;
+    }
     void unlinkTiny(unsigned cls, TinyBlock* b);
     void pushQuick(unsigned n, GHeapSegment* seg, void* p)
     {
@@ -219,6 +232,18 @@ private:
     unsigned TinyMaxSize = 0;  // largest request served by tiny blocks; 0 when they are off
     unsigned TinyFreeSpace = 0;
     TinyBlock* TinyFreeLists[8] = {};
+    // A new tiny segment is cut a block at a time as blocks are asked for:
+    // blocks are handed out in address order, and none is linked into a free
+    // list before it has been used and freed.
+    struct TinyCarve {
+        uint8_t* pNext = nullptr;
+        uint8_t* pEnd = nullptr;
+        GHeapSegment* pSegment = nullptr;
+    };
+    TinyCarve TinyCarves[8] = {};
+    unsigned TinySegmentCount[8] = {};  // live segments of each class
+    // Segments double every second one, from the least size up to 16 times it.
+    static constexpr unsigned kTinySegmentMaxGrowth = 4;
     unsigned QuickMinBytes;  // the bit set's smallest block
     unsigned QuickCount = 0;
     unsigned QuickBytes = 0;

@@ -6,50 +6,107 @@
 
 // Entries
 
-void GMvActionEntry::SetAction(GMvASCharacter* character, const GMvEventId& id)
+static_assert(sizeof(GMvActionEntry) <= 64, "an entry fits one cache line");
+
+const GMvEventId GMvActionEntry::NoEvent;
+const GASFunctionRef GMvActionEntry::NoFunction;
+const std::vector<GASValue> GMvActionEntry::NoArguments;
+
+void GMvActionEntry::FreeArguments()
 {
-    Kind = Entry_Event;
-    Character = character;
-    Buffer = nullptr;
-    Event = id;
+    pArguments->~vector();
+    GMemoryHeap::Free(pArguments);
+    pArguments = nullptr;
 }
 
-void GMvActionEntry::SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args)
+void GMvActionEntry::DropHeldRefs()
 {
-    Kind = Entry_CFunction;
+    const uint32_t kind = Kind;
+    Kind = Entry_None;
+    if (kind == Entry_Buffer) {
+        GPtr<GASActionBuffer> buffer;
+        buffer.Swap(Held.Buffer);
+        Held.Buffer.~GPtr();
+    } else if (kind == Entry_Function) {
+        GASFunctionRefBase function = Held.Function;
+        Held.Function.Function = nullptr;
+        Held.Function.pLocalFrame = nullptr;
+        Held.Function.~GASFunctionRef();
+        function.DropRefs();
+    }
+}
+
+bool GMvActionEntry::StoreArguments(const std::vector<GASValue>* args)
+{
+    if (!args || args->empty()) {
+        if (pArguments) pArguments->clear();
+        return true;
+    }
+    if (!pArguments) {
+        GMemoryHeap* heap = GMemoryHeap::GetAllocHeap(this);
+        if (!heap) heap = GMemory::pGlobalHeap;
+        void* mem = heap ? heap->Alloc(unsigned(sizeof(std::vector<GASValue>))) : nullptr;
+        if (!mem) return false;
+        pArguments = new (mem) std::vector<GASValue>;
+    }
+    pArguments->assign(args->begin(), args->end());
+    return true;
+}
+
+void GMvActionEntry::SetAction(GMvASCharacter* character, GASActionBuffer* buffer)
+{
+    DropHeld();
     Character = character;
-    Buffer = nullptr;
-    NativeFunction = function;
-    if (args) Arguments.assign(args->begin(), args->end());
+    new (&Held.Buffer) GPtr<GASActionBuffer>(buffer);
+    Kind = Entry_Buffer;
+}
+
+void GMvActionEntry::SetAction(GMvASCharacter* character, const GMvEventId& id)
+{
+    DropHeld();
+    Character = character;
+    new (&Held.Event) GMvEventId(id);
+    Kind = Entry_Event;
+}
+
+void GMvActionEntry::SetAction(GMvASCharacter* character, const GASFunctionRef& function,
+                               const std::vector<GASValue>* args)
+{
+    DropHeld();
+    Character = character;
+    if ((args || pArguments) && !StoreArguments(args)) return;
+    new (&Held.Function) GASFunctionRef(function);
+    Kind = Entry_Function;
 }
 
 void GMvActionEntry::SetFocusTransfer(GMvASCharacter* target, int movedType)
 {
-    Kind = Entry_FocusTransfer;
+    DropHeld();
     Character = target;
-    FocusMovedType = movedType;
+    Held.FocusMovedType = movedType;
+    Kind = Entry_FocusTransfer;
 }
 
 void GMvActionEntry::Execute(GMvMovieRoot* root) const
 {
     GMvASCharacter* ch = Character.GetPtr();
     if (Kind == Entry_FocusTransfer) {
-        if (root) root->RunQueuedFocusTransfer(ch, GMvFocusMovedType(FocusMovedType));
+        if (root) root->RunQueuedFocusTransfer(ch, GMvFocusMovedType(Held.FocusMovedType));
         return;
     }
     if (!ch || ch->IsUnloaded()) return;
     switch (Kind) {
         case Entry_Buffer:
-            ch->ExecuteBuffer(Buffer.GetPtr());
+            ch->ExecuteBuffer(Held.Buffer.GetPtr());
             break;
         case Entry_Event:
-            ch->ExecuteEvent(Event);
+            ch->ExecuteEvent(Held.Event);
             break;
         case Entry_Function:
-            ch->ExecuteFunction(Function, Arguments);
+            ch->ExecuteFunction(Held.Function, GetArguments());
             break;
         case Entry_CFunction:
-            ch->ExecuteCFunction(NativeFunction, Arguments);
+            ch->ExecuteCFunction(Held.NativeFunction, GetArguments());
             break;
         default:
             break;
@@ -58,16 +115,30 @@ void GMvActionEntry::Execute(GMvMovieRoot* root) const
 
 void GMvActionEntry::ClearAction()
 {
-    Kind = Entry_None;
-    Buffer = nullptr;
+    DropHeld();
     Character = nullptr;
-    Function.DropRefs();
-    Function.Flags = 0;
-    NativeFunction = nullptr;
-    Event = GMvEventId();
-    Arguments.clear();
-    FocusMovedType = 0;
+    if (pArguments) pArguments->clear();
     Session = 0;
+}
+
+bool GMvActionEntry::Matches(const GMvActionEntry& pattern) const
+{
+    if (Kind != pattern.Kind || Character.GetPtr() != pattern.Character.GetPtr()) return false;
+    switch (Kind) {
+        case Entry_Buffer:
+            return Held.Buffer.GetPtr() == pattern.Held.Buffer.GetPtr();
+        case Entry_Event:
+            // Key presses of different keys are different notifications; no
+            // other event compares its key.
+            return Held.Event.Id == pattern.Held.Event.Id &&
+                   (Held.Event.Id != GMvEventId::Event_KeyPress || Held.Event.KeyCode == pattern.Held.Event.KeyCode);
+        case Entry_Function:
+            return Held.Function.GetObjectPtr() == pattern.Held.Function.GetObjectPtr();
+        case Entry_CFunction:
+            return Held.NativeFunction == pattern.Held.NativeFunction;
+        default:
+            return true;
+    }
 }
 
 // The queue
@@ -140,16 +211,8 @@ GMvActionEntry* GMvActionQueue::InsertEntry(int priority)
 GMvActionEntry* GMvActionQueue::FindEntry(int priority, const GMvActionEntry& pattern) const
 {
     if (priority < 0 || priority >= PriorityCount) return nullptr;
-    for (GMvActionEntry* e = Lists[priority].Head; e; e = e->Next) {
-        if (e->Kind != pattern.Kind || e->Buffer.GetPtr() != pattern.Buffer.GetPtr() ||
-            e->Character.GetPtr() != pattern.Character.GetPtr() || e->NativeFunction != pattern.NativeFunction ||
-            e->Function.GetObjectPtr() != pattern.Function.GetObjectPtr() || e->Event.Id != pattern.Event.Id)
-            continue;
-        // Key presses of different keys are different notifications; no
-        // other event compares its key.
-        if (pattern.Event.Id == GMvEventId::Event_KeyPress && e->Event.KeyCode != pattern.Event.KeyCode) continue;
-        return e;
-    }
+    for (GMvActionEntry* e = Lists[priority].Head; e; e = e->Next)
+        if (e->Matches(pattern)) return e;
     return nullptr;
 }
 

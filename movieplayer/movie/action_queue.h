@@ -17,6 +17,8 @@
 
 class GMvMovieRoot;
 
+// One cache line: a long queue is walked out of the cache, entry by entry,
+// so what an entry holds depends on its kind and shares one slot.
 class GMvActionEntry {
 public:
     enum EntryKind : uint32_t {
@@ -31,11 +33,30 @@ public:
     };
 
     GMvActionEntry() = default;
+    // Inline with the native filler: per-frame notifications queue and drop
+    // entries by the thousand.
+    ~GMvActionEntry()
+    {
+        DropHeld();
+        if (pArguments) FreeArguments();
+    }
     GMvActionEntry(const GMvActionEntry&) = delete;
     GMvActionEntry& operator=(const GMvActionEntry&) = delete;
 
+    // Each filler drops what the entry held before. Arguments that cannot be
+    // stored for lack of memory leave an entry that runs nothing.
+    void SetAction(GMvASCharacter* character, GASActionBuffer* buffer);
     void SetAction(GMvASCharacter* character, const GMvEventId& id);
-    void SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args = nullptr);
+    void SetAction(GMvASCharacter* character, const GASFunctionRef& function,
+                   const std::vector<GASValue>* args = nullptr);
+    void SetAction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>* args = nullptr)
+    {
+        DropHeld();
+        Character = character;
+        if ((args || pArguments) && !StoreArguments(args)) return;
+        Held.NativeFunction = function;
+        Kind = Entry_CFunction;
+    }
     void SetFocusTransfer(GMvASCharacter* target, int movedType);
     // Runs the entry on its character; nothing once the character is gone
     // from the stage.
@@ -43,17 +64,56 @@ public:
     // Back to a pooled entry: drops everything it holds, keeps the
     // argument storage.
     void ClearAction();
+    // Same kind, character and target (buffer, event code, and key code for
+    // key presses, function); arguments are not compared.
+    bool Matches(const GMvActionEntry& pattern) const;
+
+    uint32_t GetKind() const { return Kind; }
+    // What the kind holds; empty values for the other kinds.
+    GASActionBuffer* GetBuffer() const { return Kind == Entry_Buffer ? Held.Buffer.GetPtr() : nullptr; }
+    const GMvEventId& GetEvent() const { return Kind == Entry_Event ? Held.Event : NoEvent; }
+    const GASFunctionRef& GetFunction() const { return Kind == Entry_Function ? Held.Function : NoFunction; }
+    GASCFunctionPtr GetNativeFunction() const { return Kind == Entry_CFunction ? Held.NativeFunction : nullptr; }
+    int GetFocusMovedType() const { return Kind == Entry_FocusTransfer ? Held.FocusMovedType : 0; }
+    const std::vector<GASValue>& GetArguments() const { return pArguments ? *pArguments : NoArguments; }
 
     GMvActionEntry* Next = nullptr;  // in its priority list or in the pool
-    uint32_t Kind = Entry_None;
     GPtr<GMvASCharacter> Character;
-    GPtr<GASActionBuffer> Buffer;
-    GMvEventId Event;
-    GASFunctionRef Function;
-    GASCFunctionPtr NativeFunction = nullptr;
-    std::vector<GASValue> Arguments;
     uint32_t Session = 0;
-    int FocusMovedType = 0;
+
+private:
+    // Drops what the kind holds; the entry is of no kind before anything
+    // it held goes, since that may run code. Only buffers and script
+    // functions hold references.
+    void DropHeld()
+    {
+        if (Kind == Entry_Buffer || Kind == Entry_Function)
+            DropHeldRefs();
+        else
+            Kind = Entry_None;
+    }
+    void DropHeldRefs();
+    // Arguments kept for the call; false when there is no memory for them.
+    bool StoreArguments(const std::vector<GASValue>* args);
+    void FreeArguments();
+
+    static const GMvEventId NoEvent;
+    static const GASFunctionRef NoFunction;
+    static const std::vector<GASValue> NoArguments;
+
+    uint32_t Kind = Entry_None;
+    union HeldData {
+        HeldData() : NativeFunction(nullptr) {}
+        ~HeldData() {}
+        GPtr<GASActionBuffer> Buffer;
+        GMvEventId Event;
+        GASFunctionRef Function;
+        GASCFunctionPtr NativeFunction;
+        int FocusMovedType;
+    } Held;
+    // Built for the first call with arguments and kept while pooled; on the
+    // heap of the entry.
+    std::vector<GASValue>* pArguments = nullptr;
 };
 
 class GMvActionQueue {

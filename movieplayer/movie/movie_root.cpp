@@ -205,11 +205,7 @@ uint32_t GMvMovieRoot::GetMovieBytes(GMvMovieDefImpl* movieDef, bool loadedOnly)
 
 void GMvMovieRoot::QueueActionBuffer(GMvASCharacter* character, GASActionBuffer* buffer, int priority)
 {
-    GMvActionEntry* entry = Actions.InsertEntry(priority);
-    if (!entry) return;
-    entry->Kind = GMvActionEntry::Entry_Buffer;
-    entry->Character = character;
-    entry->Buffer = buffer;
+    if (GMvActionEntry* entry = Actions.InsertEntry(priority)) entry->SetAction(character, buffer);
 }
 
 void GMvMovieRoot::QueueEvent(GMvASCharacter* character, const GMvEventId& id, int priority)
@@ -224,11 +220,7 @@ const char* GMvMovieRoot::GetExportName(GMvMovieDefImpl* bindDef, uint32_t id)
 
 void GMvMovieRoot::QueueFunction(GMvASCharacter* character, const GASFunctionRef& function, int priority)
 {
-    GMvActionEntry* entry = Actions.InsertEntry(priority);
-    if (!entry) return;
-    entry->Kind = GMvActionEntry::Entry_Function;
-    entry->Character = character;
-    entry->Function = function;
+    if (GMvActionEntry* entry = Actions.InsertEntry(priority)) entry->SetAction(character, function);
 }
 
 void GMvMovieRoot::QueueCFunction(GMvASCharacter* character, GASCFunctionPtr function,

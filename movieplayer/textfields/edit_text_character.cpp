@@ -107,9 +107,7 @@ void GMvEditTextCharacter::OnScroll()
     if (!pMovieRoot) return;
     // Many scroll changes in one script run make one notification.
     GMvActionEntry pattern;
-    pattern.Kind = GMvActionEntry::Entry_CFunction;
-    pattern.Character = GPtr<GMvASCharacter>(this);
-    pattern.NativeFunction = &GMvEditTextCharacter::ScrollerNotification;
+    pattern.SetAction(this, &GMvEditTextCharacter::ScrollerNotification);
     const bool pending = pMovieRoot->GetActionQueue().FindEntry(GMvMovieRoot::AP_Frame, pattern) != nullptr;
     pattern.Character = nullptr;
     if (pending) return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -176,6 +177,27 @@ TEST_F(GameHeapTest, LimitsWithAndWithoutHandler)
     h->Release();
 }
 
+// Tiny segments grow with use, but not past what the limit leaves: the last
+// pages under it still give blocks.
+TEST_F(GameHeapTest, TinySegmentsStopGrowingAtTheLimit)
+{
+    CountingLimit handler;
+    GMemoryHeap* h = Global->CreateHeap("limited", Desc(GMemoryHeap::HeapFlag_TinyBlocks, 16, 0x10000, 0, 0xFFFFFFFFu, 0x8000));
+    h->SetLimitHandler(&handler);
+    std::vector<void*> blocks;
+    for (unsigned i = 0; i < 0x8000u / 64; ++i) {
+        blocks.push_back(h->Alloc(64));
+        ASSERT_NE(blocks.back(), nullptr) << i;
+    }
+    EXPECT_EQ(h->GetFootprint(), 0x8000u);
+    EXPECT_EQ(handler.Asked, 0u) << "a segment that would not fit is not asked for";
+    EXPECT_EQ(h->Alloc(64), nullptr);
+    EXPECT_GT(handler.Asked, 0u);
+    for (void* p : blocks) GMemoryHeap::Free(p);
+    EXPECT_EQ(h->GetUsedSpace(), 0u);
+    h->Release();
+}
+
 TEST_F(GameHeapTest, SetLimitRules)
 {
     GMemoryHeap* h = Global->CreateHeap("limits", Desc(GMemoryHeap::HeapFlag_FixedGranularity, 16, 0x4000, 0));
@@ -315,6 +337,74 @@ TEST_F(GameHeapTest, SmallMinAlignStillHoldsTinyLinks)
     GMemoryHeap::Free(q);
     EXPECT_EQ(h->GetUsedSpace(), 0u);
     h->Release();
+}
+
+// Tiny segments of one class: handed out in address order, bigger as the
+// class keeps asking (never past the heap's granularity), and a segment that
+// empties before it was cut to the end goes back whole.
+TEST_F(GameHeapTest, TinySegmentsAreCutInOrderAndGrowWithTheirClass)
+{
+    struct Segments : GHeapSegVisitor {
+        std::vector<UPInt> Sizes;
+        void Visit(unsigned, const GMemoryHeap*, UPInt, UPInt size) override { Sizes.push_back(size); }
+    };
+    const auto segmentSizes = [](GMemoryHeap* h) {
+        Segments v;
+        h->VisitHeapSegments(&v);
+        std::sort(v.Sizes.begin(), v.Sizes.end());
+        return v.Sizes;
+    };
+    struct Case {
+        const char* Name;
+        unsigned Size, Granularity, Count;
+        std::vector<UPInt> ExpectedSegments;
+    };
+    const Case cases[] = {
+        {"one block: one page", 64, 0x10000, 1, {0x1000}},
+        {"a page of blocks, then one more", 64, 0x10000, 65, {0x1000, 0x1000}},
+        {"growth every second segment",
+         64,
+         0x10000,
+         64 * (1 + 1 + 2 + 2 + 4) + 1,
+         {0x1000, 0x1000, 0x2000, 0x2000, 0x4000, 0x4000}},
+        {"capped by the granularity", 64, 0x2000, 64 * (1 + 1 + 2 + 2 + 2), {0x1000, 0x1000, 0x2000, 0x2000, 0x2000}},
+        {"blocks that do not fill a page", 112, 0x10000, 36 + 1, {0x1000, 0x1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GMemoryHeap* h = Global->CreateHeap("tiny", Desc(GMemoryHeap::HeapFlag_TinyBlocks, 16, c.Granularity, 0));
+        ASSERT_NE(h, nullptr);
+        std::vector<uint8_t*> blocks;
+        for (unsigned i = 0; i < c.Count; ++i) {
+            auto* p = static_cast<uint8_t*>(h->Alloc(c.Size));
+            ASSERT_NE(p, nullptr);
+            // Within a segment each block follows the last.
+            if (!blocks.empty() && SegmentOf(p) == SegmentOf(blocks.back())) {
+                ASSERT_EQ(p, blocks.back() + GMemoryHeap::GetUsableSize(p)) << i;
+            }
+            std::memset(p, int(i & 0xFF), c.Size);
+            blocks.push_back(p);
+        }
+        EXPECT_EQ(segmentSizes(h), c.ExpectedSegments);
+        EXPECT_EQ(h->GetUsedSpace(), UPInt(c.Count) * GMemoryHeap::GetUsableSize(blocks[0]));
+        for (unsigned i = 0; i < c.Count; ++i)
+            ASSERT_EQ(blocks[i][c.Size - 1], uint8_t(i & 0xFF)) << "block " << i << " was handed out twice";
+        // Freed from the middle out: freed blocks come back before new ones
+        // are cut, and every segment goes once empty.
+        std::vector<uint8_t*> order(blocks.begin() + blocks.size() / 2, blocks.end());
+        order.insert(order.end(), blocks.begin(), blocks.begin() + blocks.size() / 2);
+        if (c.Count > 1) {
+            GMemoryHeap::Free(order[0]);
+            EXPECT_EQ(h->Alloc(c.Size), order[0]);
+        }
+        for (uint8_t* p : order) GMemoryHeap::Free(p);
+        EXPECT_EQ(h->GetUsedSpace(), 0u);
+        EXPECT_LE(h->GetFootprint(), c.ExpectedSegments.back()) << "at most one empty segment kept";
+        void* after = h->Alloc(c.Size);
+        ASSERT_NE(after, nullptr);
+        GMemoryHeap::Free(after);
+        h->Release();
+    }
 }
 
 TEST_F(GameHeapTest, ArenasFeedTheirHeapsFromTheirOwnHost)

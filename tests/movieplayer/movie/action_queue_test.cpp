@@ -244,11 +244,11 @@ TEST_F(ActionQueueTest, ThePoolKeepsFiftyEntries)
     for (int i = 0; i < 60; ++i) {
         GMvActionEntry* e = Queue().InsertEntry(4);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->Kind, GMvActionEntry::Entry_None);
+        EXPECT_EQ(e->GetKind(), GMvActionEntry::Entry_None);
         EXPECT_EQ(e->Character.GetPtr(), nullptr);
-        EXPECT_EQ(e->Buffer.GetPtr(), nullptr);
-        EXPECT_TRUE(e->Arguments.empty());
-        EXPECT_EQ(e->Event.MouseIndex, -1);
+        EXPECT_EQ(e->GetBuffer(), nullptr);
+        EXPECT_TRUE(e->GetArguments().empty());
+        EXPECT_EQ(e->GetEvent().MouseIndex, -1);
         e->SetAction(ch, NativeB);
     }
     EXPECT_EQ(Queue().GetFreeCount(), 0u);
@@ -292,15 +292,10 @@ TEST_F(ActionQueueTest, RecycledAndFreedEntriesReleaseWhatTheyHeld)
             QueueEvent(ch, 4, GMvEventId(GMvEventId::Event_Press));
             GMvActionEntry* call = Queue().InsertEntry(3);
             ASSERT_NE(call, nullptr);
-            call->Kind = GMvActionEntry::Entry_Function;
-            call->Character = ch;
-            call->Function = GASFunctionRef(fn.GetPtr());
-            call->Arguments = args;
+            call->SetAction(ch, GASFunctionRef(fn.GetPtr()), &args);
             GMvActionEntry* frame = Queue().InsertEntry(5);
             ASSERT_NE(frame, nullptr);
-            frame->Kind = GMvActionEntry::Entry_Buffer;
-            frame->Character = ch;
-            frame->Buffer = block;
+            frame->SetAction(ch, block.GetPtr());
         }
         EXPECT_EQ(Drain().size(), size_t(4 * rounds));
         EXPECT_EQ(ch->GetRefCount(), 1);
@@ -313,13 +308,13 @@ TEST_F(ActionQueueTest, RecycledAndFreedEntriesReleaseWhatTheyHeld)
         for (unsigned i = 0; i < pooled; ++i) {
             GMvActionEntry* e = Queue().InsertEntry(4);
             ASSERT_NE(e, nullptr);
-            EXPECT_EQ(e->Kind, GMvActionEntry::Entry_None);
-            EXPECT_TRUE(e->Function.IsNull());
-            EXPECT_EQ(e->Function.pLocalFrame, nullptr);
-            EXPECT_EQ(e->Function.Flags, 0);
-            EXPECT_EQ(e->NativeFunction, nullptr);
-            EXPECT_TRUE(e->Arguments.empty());
-            EXPECT_EQ(e->Event.Id, unsigned(GMvEventId::Event_Invalid));
+            EXPECT_EQ(e->GetKind(), GMvActionEntry::Entry_None);
+            EXPECT_TRUE(e->GetFunction().IsNull());
+            EXPECT_EQ(e->GetFunction().pLocalFrame, nullptr);
+            EXPECT_EQ(e->GetFunction().Flags, 0);
+            EXPECT_EQ(e->GetNativeFunction(), nullptr);
+            EXPECT_TRUE(e->GetArguments().empty());
+            EXPECT_EQ(e->GetEvent().Id, unsigned(GMvEventId::Event_Invalid));
         }
         Queue().Clear();
     }
@@ -337,10 +332,7 @@ TEST_F(ActionQueueTest, EntriesRunTheirKindOnTheirCharacterUnlessItIsGone)
     QueueEvent(live, 4, key);
     QueueNative(live, 4, NativeA, &args);
     GMvActionEntry* call = Queue().InsertEntry(4);
-    call->Kind = GMvActionEntry::Entry_Function;
-    call->Character = live;
-    call->Function = GASFunctionRef(fn.GetPtr());
-    call->Arguments = args;
+    call->SetAction(live, GASFunctionRef(fn.GetPtr()), &args);
     GMvActionEntry* none = Queue().InsertEntry(4);
     none->Character = live;  // kind 0: nothing to run
     Queue().InsertEntry(4)->SetAction(nullptr, NativeB);
@@ -349,13 +341,9 @@ TEST_F(ActionQueueTest, EntriesRunTheirKindOnTheirCharacterUnlessItIsGone)
     GPtr<GASActionBuffer> block = TraceBlock(Root.GetPtr(), "frame 1");
     ASSERT_NE(block.GetPtr(), nullptr);
     GMvActionEntry* frame = Queue().InsertEntry(4);
-    frame->Kind = GMvActionEntry::Entry_Buffer;
-    frame->Character = live;
-    frame->Buffer = block;
+    frame->SetAction(live, block.GetPtr());
     GMvActionEntry* goneFrame = Queue().InsertEntry(4);
-    goneFrame->Kind = GMvActionEntry::Entry_Buffer;
-    goneFrame->Character = gone;
-    goneFrame->Buffer = TraceBlock(Root.GetPtr(), "never");
+    goneFrame->SetAction(gone, TraceBlock(Root.GetPtr(), "never").GetPtr());
 
     gone->SetUnloaded(true);
     EXPECT_EQ(Drain(), (Names{"live:@keyPress@", "live()/3", "live(f)/3", "live[]"}));
@@ -364,6 +352,60 @@ TEST_F(ActionQueueTest, EntriesRunTheirKindOnTheirCharacterUnlessItIsGone)
     EXPECT_EQ(Log->Lines[0].first, unsigned(GMvLog::Log_ScriptMessage));
     EXPECT_EQ(Log->Lines[0].second, "frame 1\n");
     EXPECT_EQ(block->GetRefCount(), 1);
+}
+
+// An entry holds one kind at a time: filling it again lets go of what the
+// last kind held, and arguments are replaced, never added to.
+TEST_F(ActionQueueTest, FillingAnEntryAgainReplacesWhatItHeld)
+{
+    QueueCharacter* first = Char("first");
+    QueueCharacter* second = Char("second");
+    const std::vector<GASValue> three = {GASValue(1), GASValue(2), GASValue(3)};
+    const std::vector<GASValue> one = {GASValue(4)};
+    auto fn = GPtr<GASHostFunctionObject>::Adopt(new GASHostFunctionObject([](const GASFnCall&) {}));
+    GPtr<GASActionBuffer> block = TraceBlock(Root.GetPtr(), "block");
+    ASSERT_NE(block.GetPtr(), nullptr);
+
+    struct Case {
+        const char* Name;
+        std::function<void(GMvActionEntry&)> First;
+        std::function<void(GMvActionEntry&)> Then;
+        Names Expected;
+    };
+    const Case cases[] = {
+        {"buffer, then native",
+         [&](GMvActionEntry& e) { e.SetAction(first, block.GetPtr()); },
+         [&](GMvActionEntry& e) { e.SetAction(second, NativeA, &one); },
+         {"second()/1"}},
+        {"script function with arguments, then event",
+         [&](GMvActionEntry& e) { e.SetAction(first, GASFunctionRef(fn.GetPtr()), &three); },
+         [&](GMvActionEntry& e) { e.SetAction(second, GMvEventId(GMvEventId::Event_Press)); },
+         {"second:onPress"}},
+        {"native with three arguments, then with one",
+         [&](GMvActionEntry& e) { e.SetAction(first, NativeA, &three); },
+         [&](GMvActionEntry& e) { e.SetAction(second, NativeB, &one); },
+         {"second()/1"}},
+        {"native with arguments, then without",
+         [&](GMvActionEntry& e) { e.SetAction(first, NativeA, &three); },
+         [&](GMvActionEntry& e) { e.SetAction(second, GASFunctionRef(fn.GetPtr())); },
+         {"second(f)"}},
+        {"focus transfer, then buffer",
+         [&](GMvActionEntry& e) { e.SetFocusTransfer(first, 1); },
+         [&](GMvActionEntry& e) { e.SetAction(second, block.GetPtr()); },
+         {"second[]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GMvActionEntry* e = Queue().InsertEntry(4);
+        ASSERT_NE(e, nullptr);
+        c.First(*e);
+        c.Then(*e);
+        EXPECT_EQ(first->GetRefCount(), 1);
+        EXPECT_EQ(Drain(), c.Expected);
+        EXPECT_EQ(fn->GetRefCount(), 1);
+        EXPECT_EQ(block->GetRefCount(), 1);
+        EXPECT_EQ(second->GetRefCount(), 1);
+    }
 }
 
 TEST_F(ActionQueueTest, FindEntryComparesKeyCodesOfKeyPressesOnly)
@@ -376,9 +418,7 @@ TEST_F(ActionQueueTest, FindEntryComparesKeyCodesOfKeyPressesOnly)
     GMvActionEntry* keyDown = QueueEvent(a, 4, GMvEventId(GMvEventId::Event_KeyDown, 65));
     GMvActionEntry* native = QueueNative(a, 4, NativeA);
     GMvActionEntry* script = Queue().InsertEntry(4);
-    script->Kind = GMvActionEntry::Entry_Function;
-    script->Character = a;
-    script->Function = GASFunctionRef(fn1.GetPtr());
+    script->SetAction(a, GASFunctionRef(fn1.GetPtr()));
 
     struct Case {
         const char* Name;
@@ -401,20 +441,8 @@ TEST_F(ActionQueueTest, FindEntryComparesKeyCodesOfKeyPressesOnly)
          nullptr},
         {"same native", [&](GMvActionEntry& p) { p.SetAction(a, NativeA); }, 4, native},
         {"other native", [&](GMvActionEntry& p) { p.SetAction(a, NativeB); }, 4, nullptr},
-        {"same script function",
-         [&](GMvActionEntry& p) {
-             p.Kind = GMvActionEntry::Entry_Function;
-             p.Character = a;
-             p.Function = GASFunctionRef(fn1.GetPtr());
-         },
-         4, script},
-        {"other script function",
-         [&](GMvActionEntry& p) {
-             p.Kind = GMvActionEntry::Entry_Function;
-             p.Character = a;
-             p.Function = GASFunctionRef(fn2.GetPtr());
-         },
-         4, nullptr},
+        {"same script function", [&](GMvActionEntry& p) { p.SetAction(a, GASFunctionRef(fn1.GetPtr())); }, 4, script},
+        {"other script function", [&](GMvActionEntry& p) { p.SetAction(a, GASFunctionRef(fn2.GetPtr())); }, 4, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

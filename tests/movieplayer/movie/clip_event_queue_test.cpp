@@ -49,7 +49,7 @@ protected:
     {
         std::vector<std::pair<GMvASCharacter*, uint32_t>> out;
         for (GMvActionEntry* e = Root->GetActionQueue().Lists[priority].Head; e; e = e->Next)
-            if (e->Kind == GMvActionEntry::Entry_Event) out.emplace_back(e->Character.GetPtr(), e->Event.Id);
+            if (e->GetKind() == GMvActionEntry::Entry_Event) out.emplace_back(e->Character.GetPtr(), e->GetEvent().Id);
         return out;
     }
 
@@ -80,7 +80,7 @@ TEST_F(ClipEventQueueTest, EventsBecomeFrameEntriesInOrder)
     EXPECT_EQ(entries, (std::vector<P>{{a, E::Event_EnterFrame}, {a, E::Event_MouseDown}, {b, E::Event_KeyPress}}));
     GMvActionEntry* last = Root->GetActionQueue().Lists[GMvActionPriority::AP_Frame].Tail;
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->Event.KeyCode, 'w');
+    EXPECT_EQ(last->GetEvent().KeyCode, 'w');
     EXPECT_EQ(keyMask & 1, 1);
 
     // Invisible clips and their children hear no mouse or key events.

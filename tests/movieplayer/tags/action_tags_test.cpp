@@ -314,7 +314,7 @@ protected:
     {
         std::vector<GASActionBuffer*> out;
         for (GMvActionEntry* e = Root->GetActionQueue().Lists[priority].Head; e; e = e->Next)
-            if (e->Kind == GMvActionEntry::Entry_Buffer) out.push_back(e->Buffer.GetPtr());
+            if (e->GetKind() == GMvActionEntry::Entry_Buffer) out.push_back(e->GetBuffer());
         return out;
     }
     // Runs the queue; the traces it wrote.

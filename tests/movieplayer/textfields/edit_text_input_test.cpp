@@ -316,9 +316,7 @@ TEST_F(EditTextInputTest, KeysWaitForTheActionQueueAndGoToOneFieldOnly)
     EXPECT_TRUE(f->OnCharEvent('a'));
     EXPECT_STREQ(f->GetText(false).ToCStr(), "");  // queued, not yet run
     GMvActionEntry pattern;
-    pattern.Kind = GMvActionEntry::Entry_CFunction;
-    pattern.Character = GPtr<GMvASCharacter>(f);
-    pattern.NativeFunction = &GMvEditTextCharacter::KeyProcessing;
+    pattern.SetAction(f, &GMvEditTextCharacter::KeyProcessing);
     EXPECT_NE(Root->GetActionQueue().FindEntry(GMvMovieRoot::AP_Frame, pattern), nullptr);
     pattern.Character = nullptr;
     Step();
