@@ -134,8 +134,22 @@ double TimeFunctionDeques(GMvASCharacter* ch, const std::vector<int>& priorities
 double ActionQueueRatio = 0;
 long ActionQueueBaselineFaults = 0;
 
+// The deques' memory comes from the C heap, which may give it back to the
+// system after a run and fault it in again in the next, depending on what the
+// process did before. One large block freed first raises the C heap's
+// thresholds, so that every run of the baseline reuses warm memory, as the
+// queue's heap does.
+void WarmTheCHeap()
+{
+    constexpr size_t WarmBytes = size_t(16) << 20;
+    void* block = std::malloc(WarmBytes);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 void BM_ActionQueueVsFunctionDeques(benchmark::State& state)
 {
+    WarmTheCHeap();
     bench::MovieMemory memory;
     GMemoryHeap::HeapDesc desc;
     desc.Flags = GMemoryHeap::HeapFlag_NoLocks | GMemoryHeap::HeapFlag_TinyBlocks;
