@@ -1,12 +1,15 @@
 #include "movieplayer/movie/action_queue.h"
 
-#include "movieplayer/movie/movie_root.h"
-
 #include <new>
+#include <type_traits>
+
+#include "movieplayer/movie/movie_root.h"
 
 // Entries
 
 static_assert(sizeof(GMvActionEntry) <= 64, "an entry fits one cache line");
+// An event or a number is simply left behind when the entry changes kind.
+static_assert(std::is_trivially_destructible_v<GMvEventId>, "an event id holds nothing to release");
 
 const GMvEventId GMvActionEntry::NoEvent;
 const GASFunctionRef GMvActionEntry::NoFunction;
