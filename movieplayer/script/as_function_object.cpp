@@ -69,25 +69,42 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
     return NewOnScriptHeap<GASObject>(env, env->GetSC(), prototype);
 }
 
+// Inline: every call goes through these.
+inline GASEnvironment* GASAsFunctionObject::CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
+{
+    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
+    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
+    return env;
+}
+
+inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
+{
+    const int nargs = fn.NArgs < 0 ? 0 : fn.NArgs;
+    return std::min(nargs, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
+}
+
+inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result)
+{
+    if (!pActionBuffer) return;
+    const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
+    const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
+    pActionBuffer->Execute(env, start, length, result, &WithStack, ExecType);
+}
+
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
     if (IsPlainCall(fn)) return InvokePlain(fn, frame);
     // The code may drop the last reference to the function it runs.
     GPtr<GASObject> self(this);
     InvokeContext context(this, fn, frame, methodName);
-    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, &context.pTargetCharacter);
-    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
+    GASEnvironment* env = CallEnvironment(fn, &context.pTargetCharacter);
     if (!env) return;
     context.pEnv = env;
 
     if (env->CallNesting >= MaxNestedCalls) return;
     ++env->CallNesting;
     context.Setup();
-    if (pActionBuffer) {
-        const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
-        const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
-        pActionBuffer->Execute(env, start, length, fn.Result, &WithStack, ExecType);
-    }
+    ExecuteBody(env, fn.Result);
     context.Cleanup();
     // Registers and locals have let go of super by now: unless something
     // kept it, the next call takes it.
@@ -107,8 +124,7 @@ bool GASAsFunctionObject::IsPlainCall(const GASFnCall& fn) const
 void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
 {
     GPtr<GMvASCharacter> target;
-    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, &target);
-    if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
+    GASEnvironment* env = CallEnvironment(fn, &target);
     if (!env || env->CallNesting >= MaxNestedCalls) return;
     ++env->CallNesting;
     // The code may drop the last reference to the function it runs: the
@@ -120,10 +136,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
 
     const unsigned count = LocalRegisterCount;
     env->GrowLocalRegisters(count);
-    // The arguments on the caller's stack: never more than it holds.
-    int passed = fn.NArgs < 0 ? 0 : fn.NArgs;
-    passed = std::min(passed, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
-    passed = std::min(passed, int(Args.size()));
+    const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
     for (int i = 0; i < passed; ++i) {
         const GASValue* v = fn.Arg(i);
         *env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count) = v ? *v : GASValue();
@@ -138,11 +151,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
         PreloadTargetRegisters(env, next);
     }
 
-    if (pActionBuffer) {
-        const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
-        const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
-        pActionBuffer->Execute(env, start, length, fn.Result, &WithStack, ExecType);
-    }
+    ExecuteBody(env, fn.Result);
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.
@@ -224,9 +233,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
                       : p;
     }
 
-    // The arguments on the caller's stack: never more than it holds.
-    int nargs = Fn.NArgs < 0 ? 0 : Fn.NArgs;
-    nargs = std::min(nargs, Fn.Env ? std::max(Fn.FirstArgBottomIndex + 1, 0) : 0);
+    const int nargs = ArgumentsOnStack(Fn);
     auto argument = [&](int i) {
         const GASValue* v = Fn.Arg(i);
         return v ? *v : GASValue();

@@ -108,6 +108,13 @@ private:
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame);
     // The preloads of _root, _parent and _global from register next on.
     void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;
+    // The environment a call runs in: the defining clip's, or the caller's
+    // once that clip is gone or unloaded; null when there is none.
+    GASEnvironment* CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
+    // The arguments on the caller's stack: never more than it holds.
+    static int ArgumentsOnStack(const GASFnCall& fn);
+    // Runs the body on env, its result (may be null) into result.
+    void ExecuteBody(GASEnvironment* env, GASValue* result);
 };
 
 // One running call of a byte-code function: the frame, registers, this,

@@ -541,24 +541,41 @@ inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, d
     return reg && NumberOf(*reg, out);
 }
 
-// The name item of a call, [p, e): a text (interned now) or a pool entry.
-bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, const uint8_t* e,
-                    GASDecodedRecord* r)
+// The n bytes at p as one Push item of a pool entry: its index, or -1.
+inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
 {
-    const ptrdiff_t n = e - p;
-    if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
-        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
-        r->CallPool = n == 2 ? p[1] : p[1] | (p[2] << 8);
-        return true;
-    }
-    if (n < 2 || p[0] != 0 || p[n - 1] != 0 || std::memchr(p + 1, 0, size_t(n - 2))) return false;
+    if (n == 2 && p[0] == 8) return p[1];
+    if (n == 3 && p[0] == 9) return p[1] | (p[2] << 8);
+    return -1;
+}
+
+// The n bytes at p as one Push item of a text, interned now and held by the
+// decoded code; null when they are not one text or there is no memory.
+GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n)
+{
+    if (n < 2 || p[0] != 0 || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
     GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
     GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
-    if (strings->GetAllocFailureCount() != failures) return false;
+    if (strings->GetAllocFailureCount() != failures) return nullptr;
     decoded.Texts.push_back(text);
+    return text.GetNode();
+}
+
+// The name item of a call, [p, e): a text or a pool entry.
+bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, const uint8_t* e,
+                    GASDecodedRecord* r)
+{
+    const size_t n = size_t(e - p);
+    if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
+        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
+        r->CallPool = entry;
+        return true;
+    }
+    GASStringNode* text = DecodeTextItem(ctx, decoded, p, n);
+    if (!text) return false;
     r->CallNameKind = GASDecodedRecord::PushText;
-    r->Text = text.GetNode();
+    r->Text = text;
     return true;
 }
 
@@ -623,19 +640,13 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
         } else if (n == 2 && p[0] == 5) {
             r.Kind = GASDecodedRecord::PushBoolean;
             r.Integer = p[1] != 0;
-        } else if ((n == 2 && p[0] == 8) || (n == 3 && p[0] == 9)) {
+        } else if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
             r.Kind = GASDecodedRecord::PushPoolEntry;
-            r.Integer = n == 2 ? p[1] : p[1] | (p[2] << 8);
-        } else if (n >= 2 && p[0] == 0 && p[n - 1] == 0 && !std::memchr(p + 1, 0, n - 2)) {
-            // One text, interned now; without memory it stays plain.
-            GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
-            const unsigned failures = strings->GetAllocFailureCount();
-            GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), n - 2);
-            if (strings->GetAllocFailureCount() == failures) {
-                decoded.Texts.push_back(text);
-                r.Kind = GASDecodedRecord::PushText;
-                r.Text = text.GetNode();
-            }
+            r.Integer = entry;
+        } else if (GASStringNode* text = DecodeTextItem(ctx, decoded, p, n)) {
+            // One text; without memory it stays plain.
+            r.Kind = GASDecodedRecord::PushText;
+            r.Text = text;
         }
         DecodeCallAt(ctx, decoded, pc, &r);
         decoded.Records.push_back(r);
@@ -949,21 +960,21 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             const uint32_t i = ctx.Decoded->Index[size_t(pc)];
             r = i ? &ctx.Decoded->Records[i - 1] : DecodeRecord(ctx, pc);
         }
-        if (r && r->CallRecords && actionsLeft >= r->CallRecords && r->CallPc < endPc &&
-            (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r->CallPc)) {
-            // A call by name: its records run as one, with the budget
-            // counted and the scopes trimmed as they would have been.
-            actionsLeft -= r->CallRecords - 1u;
-            guard.ActionsLeft = actionsLeft;
-            ctx.LastPc = ctx.Pc = r->CallPc;
-            ctx.NextPc = r->CallPc + 1;
-            DoDecodedCall(ctx, r->CallNameKind, r->Text, r->CallPool, r->Integer);
-            actionsLeft = guard.ActionsLeft;
-            pc = ctx.NextPc;
-            continue;
-        }
         if (r) {
             // A Push, checked when it was decoded.
+            if (r->CallRecords && actionsLeft >= r->CallRecords && r->CallPc < endPc &&
+                (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r->CallPc)) {
+                // A call by name: its records run as one, with the budget
+                // counted and the scopes trimmed as they would have been.
+                actionsLeft -= r->CallRecords - 1u;
+                guard.ActionsLeft = actionsLeft;
+                ctx.LastPc = ctx.Pc = r->CallPc;
+                ctx.NextPc = r->CallPc + 1;
+                DoDecodedCall(ctx, r->CallNameKind, r->Text, r->CallPool, r->Integer);
+                actionsLeft = guard.ActionsLeft;
+                pc = ctx.NextPc;
+                continue;
+            }
             int to;
             if (r->StepIndex >= 0 && !ctx.GetWithDepth() &&
                 (to = RunFusedStep(ctx, ctx.Decoded->StepList[size_t(r->StepIndex)], &actionsLeft, 0)) >= 0) {

@@ -873,10 +873,7 @@ void GASEnvironment::PopChangedCallFrame(unsigned count, GASLocalFrame* frame)
     GPtr<GASLocalFrame> top = std::move(LocalFrames.back());
     LocalFrames.pop_back();
     if (!top || top.GetPtr() != frame) return;
-    // A call that made no local and no closure leaves its frame as it took
-    // it: kept as it is.
-    if (frame->GetRefCount() == 1 && frame->IsEmpty() && SpareFrames.size() < MaxSpareFrames &&
-        SpareFrames.size() < SpareFrames.capacity()) {
+    if (KeepsAsItIs(frame)) {
         SpareFrames.push_back(std::move(top));
         return;
     }

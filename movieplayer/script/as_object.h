@@ -864,8 +864,7 @@ public:
     {
         if (frame) frame->ClearCallData();
         if (frame && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().GetPtr() == frame &&
-            frame->GetRefCount() == 1 && frame->IsEmpty() && SpareFrames.size() < MaxSpareFrames &&
-            SpareFrames.size() < SpareFrames.capacity()) {
+            KeepsAsItIs(frame)) {
             SpareFrames.push_back(std::move(LocalFrames.back()));
             LocalFrames.pop_back();
             return;
@@ -908,6 +907,13 @@ public:
 
 private:
     GASValue* BadLocalRegister(unsigned n, unsigned count);
+    // A call that made no local and no closure leaves its frame as it took
+    // it: kept as it is while the spares have room (without a reallocation).
+    bool KeepsAsItIs(const GASLocalFrame* frame) const
+    {
+        return frame->GetRefCount() == 1 && frame->IsEmpty() && SpareFrames.size() < MaxSpareFrames &&
+               SpareFrames.size() < SpareFrames.capacity();
+    }
     // The rest of PushCallFrame and PopCallFrame: a frame made, a frame
     // changed by its call (or held elsewhere), entries left above it.
     GASLocalFrame* PushNewCallFrame(GASLocalFrame* prev);

@@ -11,10 +11,6 @@ namespace {
 thread_local GRefCountBaseGCCore* tPendingFree = nullptr;
 thread_local bool tFreeing = false;
 
-}  // namespace
-
-namespace {
-
 class GCReleaseVisitor : public GRefCountGCVisitor {
 public:
     GCReleaseVisitor() : GRefCountGCVisitor(Operation_Release) {}
