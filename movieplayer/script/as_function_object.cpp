@@ -72,7 +72,8 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
 // Inline: every call goes through these.
 inline GASEnvironment* GASAsFunctionObject::CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
-    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
+    // Without a defining character (the target stays null) it is the caller's.
+    GASEnvironment* env = pMovieRoot && pTargetHandle ? GASAsFunctionObject::GetEnvironment(fn, target) : fn.Env;
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
     return env;
 }
@@ -83,12 +84,12 @@ inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
     return std::min(nargs, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
 }
 
-inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result)
+inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount)
 {
     if (!pActionBuffer) return;
     const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
     const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
-    pActionBuffer->Execute(env, start, length, result, &WithStack, ExecType);
+    pActionBuffer->Execute(env, start, length, result, &WithStack, ExecType, registerCount);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
@@ -138,8 +139,11 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
     env->GrowLocalRegisters(count);
     const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
     for (int i = 0; i < passed; ++i) {
-        const GASValue* v = fn.Arg(i);
-        *env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count) = v ? *v : GASValue();
+        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
+        if (const GASValue* v = fn.Arg(i))
+            *reg = *v;
+        else
+            reg->SetUndefined();
     }
     if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
         unsigned next = 1;
@@ -151,7 +155,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
         PreloadTargetRegisters(env, next);
     }
 
-    ExecuteBody(env, fn.Result);
+    ExecuteBody(env, fn.Result, pushed ? int(count) : -1);
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.

@@ -113,8 +113,9 @@ private:
     GASEnvironment* CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
     // The arguments on the caller's stack: never more than it holds.
     static int ArgumentsOnStack(const GASFnCall& fn);
-    // Runs the body on env, its result (may be null) into result.
-    void ExecuteBody(GASEnvironment* env, GASValue* result);
+    // Runs the body on env, its result (may be null) into result; the call's
+    // register count when it is on top of the call stack, else -1.
+    void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1);
 };
 
 // One running call of a byte-code function: the frame, registers, this,

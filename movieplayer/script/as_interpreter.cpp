@@ -837,7 +837,7 @@ int GASActionCount(GASEnvironment* env, const GASValue& v)
 // Execution context
 
 GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
-                                         GASActionBuffer::ExecuteType type)
+                                         GASActionBuffer::ExecuteType type, int registerCount)
     : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
       DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()), Logger(env),
       StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
@@ -850,6 +850,10 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
     if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->GetDecodedCode(gc->GetStringManager(), again);
     if (!UsesLocalRegisters) {
         GlobalRegs = env->GlobalRegisters;
+        return;
+    }
+    if (registerCount >= 0) {
+        LocalRegisterCount = unsigned(registerCount);
         return;
     }
     // The function running this body is the top of the call stack.
@@ -897,7 +901,7 @@ void GASExecutionContext::Fail(const char* what)
 // The loop
 
 void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
-                              const GASWithStackArray* withStack, ExecuteType execType)
+                              const GASWithStackArray* withStack, ExecuteType execType, int registerCount)
 {
     if (!env) return;
     GASGlobalContext* gc = env->GetGC();
@@ -924,7 +928,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     ++guard.Depth;
     ++env->ExecutionNesting;
 
-    GASExecutionContext ctx(env, this, result, execType);
+    GASExecutionContext ctx(env, this, result, execType, registerCount);
     GPtr<GASActionBuffer> hold(this);  // the code may drop the last reference to its buffer
     if (withStack) ctx.CopyWithStack(*withStack);
     env->SetActionLogger(&ctx.Logger);
