@@ -114,14 +114,6 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     --env->CallNesting;
 }
 
-bool GASAsFunctionObject::IsPlainCall(const GASFnCall& fn) const
-{
-    constexpr uint16_t suppressed = Flag_SuppressThis | Flag_SuppressArguments | Flag_SuppressSuper;
-    constexpr uint16_t made = Flag_PreloadArguments | Flag_PreloadSuper;
-    return ExecType == GASActionBuffer::Exec_Function2 && (Function2Flags & (suppressed | made)) == suppressed &&
-           ParamsInRegisters && !(fn.ThisPtr && fn.ThisPtr->IsSuper());
-}
-
 void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
 {
     GPtr<GMvASCharacter> target;

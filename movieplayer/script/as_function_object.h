@@ -50,6 +50,14 @@ public:
     bool IsAsFunction() const override { return true; }
     int GetNumArgs() const override { return int(Args.size()); }
     GASObject* CreateNewObject(GASEnvironment* env) override;
+    // Invoke's own path for a call that needs none of its general work;
+    // false, nothing run, for any other call.
+    bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame)
+    {
+        if (!IsPlainCall(fn)) return false;
+        InvokePlain(fn, frame);
+        return true;
+    }
     // The same object, linked to prototype from the start.
     GASObject* CreateNewObject(GASEnvironment* env, GASObject* prototype);
 
@@ -104,7 +112,14 @@ private:
     // A DefineFunction2 call that makes no local (this, arguments and super
     // suppressed, every parameter in a register) on a this that is no super
     // object: the invoke context's general work is not needed.
-    bool IsPlainCall(const GASFnCall& fn) const;
+    // Inline: the interpreter's calls ask it.
+    bool IsPlainCall(const GASFnCall& fn) const
+    {
+        constexpr uint16_t suppressed = Flag_SuppressThis | Flag_SuppressArguments | Flag_SuppressSuper;
+        constexpr uint16_t made = Flag_PreloadArguments | Flag_PreloadSuper;
+        return ExecType == GASActionBuffer::Exec_Function2 && (Function2Flags & (suppressed | made)) == suppressed &&
+               ParamsInRegisters && !(fn.ThisPtr && fn.ThisPtr->IsSuper());
+    }
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame);
     // The preloads of _root, _parent and _global from register next on.
     void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;

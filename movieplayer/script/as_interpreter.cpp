@@ -75,7 +75,7 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
 // CallFunction once its operands are known: the callee by name (looked up
 // here) or as a value, the count as pushed, and the arguments available
 // from firstArg down. declared receives the count.
-inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, const GASValue* value,
+__attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, const GASValue* value,
                              const GASValue& countValue, int available, int firstArg, int* declared, GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
@@ -112,7 +112,11 @@ inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, cons
     const int nargs = *declared < available ? *declared : (available > 0 ? available : 0);
     if (!function->IsNull()) {
         GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
-        function->Function->Invoke(call, function->pLocalFrame, nullptr);
+        // Byte-code functions most often take their plain path: asked
+        // directly, without Invoke's frame.
+        GASFunctionObject* f = function->Function;
+        if (!f->IsAsFunction() || !static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, function->pLocalFrame))
+            f->Invoke(call, function->pLocalFrame, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
     }
