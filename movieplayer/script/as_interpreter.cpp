@@ -73,10 +73,13 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
 }
 
 // CallFunction once its operands are known: the callee by name (looked up
-// here) or as a value, the count as pushed, and the arguments available
-// from firstArg down. declared receives the count.
-__attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, const GASValue* value,
-                             const GASValue& countValue, int available, int firstArg, int* declared, GASValue* result)
+// here) or as a value, the count as pushed (null: count, a decoded integer),
+// and the arguments available from firstArg down. declared receives the
+// count. Inline: one frame with its caller.
+__attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name,
+                                                            const GASValue* value, const GASValue* countValue,
+                                                            int count, int available, int firstArg, int* declared,
+                                                            GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
     // A function value is called through its own reference: the caller or
@@ -108,7 +111,7 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
         else
             super = calleeValue->ToFunction(env);
     }
-    *declared = GASActionCount(env, countValue);
+    *declared = countValue ? GASActionCount(env, *countValue) : (count > 0 ? count : 0);
     const int nargs = *declared < available ? *declared : (available > 0 ? available : 0);
     if (!function->IsNull()) {
         GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
@@ -131,7 +134,7 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
     const bool byName = callee.IsString();
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, ctx.Top(1),
+    CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, &ctx.Top(1), 0,
                      int(ctx.GetOwnValueCount()) - 2, env->GetTopIndex() - 2, &declared, &result);
     ctx.Pop(unsigned(declared) + 1);
     if (!ctx.SetTop(result)) return;
@@ -154,7 +157,7 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     }
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()),
+    CallFunctionWith(ctx, text, text ? nullptr : &callee, nullptr, count, int(ctx.GetOwnValueCount()),
                      ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result.
