@@ -633,6 +633,7 @@ void GASEnvironment::Reset()
     Stack.Pop(Stack.GetSize() + 1);
     for (GASValue& r : GlobalRegisters) r.SetUndefined();
     LocalRegisters.clear();
+    LocalRegisterTop = 0;
     InvalidTarget = false;
     CallStack.Pop(CallStack.GetSize());
     while (!LocalFrames.empty()) LocalFrames.pop_back();
