@@ -32,7 +32,8 @@ T* NewOnScriptHeap(GASEnvironment* env, A&&... args)
 GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* buffer, unsigned start,
                                          unsigned length, const GASWithStackArray* withStack,
                                          GASActionBuffer::ExecuteType execType)
-    : GASFunctionObject(env), pActionBuffer(buffer), StartPc(start), Length(length), ExecType(execType)
+    : GASFunctionObject(env), pActionBuffer(buffer), StartPc(start > unsigned(INT_MAX) ? INT_MAX : int(start)),
+      Length(length > unsigned(INT_MAX) ? INT_MAX : int(length)), ExecType(execType)
 {
     if (withStack) WithStack = *withStack;
     if (execType != GASActionBuffer::Exec_Event && execType != GASActionBuffer::Exec_SpecialEvent) {
@@ -86,10 +87,7 @@ inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
 
 inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount)
 {
-    if (!pActionBuffer) return;
-    const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
-    const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
-    pActionBuffer->Execute(env, start, length, result, &WithStack, ExecType, registerCount);
+    if (pActionBuffer) pActionBuffer->Execute(env, StartPc, Length, result, &WithStack, ExecType, registerCount);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)

@@ -97,8 +97,9 @@ private:
     GPtr<GMvCharacterHandle> pTargetHandle;
     GPtr<GASActionBuffer> pActionBuffer;
     GASWithStackArray WithStack;
-    unsigned StartPc;
-    unsigned Length;
+    // The code's place, as Execute takes it: clamped once, not at every call.
+    int StartPc;
+    int Length;
     std::vector<Parameter> Args;
     uint16_t Function2Flags = 0;
     GASActionBuffer::ExecuteType ExecType;
