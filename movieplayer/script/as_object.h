@@ -814,7 +814,7 @@ public:
     virtual bool CallFSCommandHandler(const char* /*command*/, const char* /*args*/) { return false; }
 
     // Local registers: register n of the running call is the entry n places
-    // below the end. Outside them: logged, and a scratch slot.
+    // below the top. Outside them: logged, and a scratch slot.
     GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, LocalRegisterTop); }
     // The same within the last count registers only (one call's).
     GASValue* LocalRegisterPtr(unsigned n, unsigned count)
