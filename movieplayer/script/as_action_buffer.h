@@ -200,9 +200,11 @@ public:
     // stores into result (may be null). withStack (may be null) is the scope
     // the code starts in; it is copied, never changed. Bytes outside the
     // block are never read, and a start or length outside it runs only what
-    // lies inside.
-    void Execute(GASEnvironment* env, int start, int length, GASValue* result,
-                 const GASWithStackArray* withStack, ExecuteType execType);
+    // lies inside. registerCount: the local registers of the call whose
+    // DefineFunction2 body this is, when its caller knows them; -1 reads
+    // them from the top of the call stack.
+    void Execute(GASEnvironment* env, int start, int length, GASValue* result, const GASWithStackArray* withStack,
+                 ExecuteType execType, int registerCount = -1);
     // The whole block as a top-level block.
     void Execute(GASEnvironment* env) { Execute(env, 0, int(GetLength()), nullptr, nullptr, Exec_Block); }
 

@@ -195,8 +195,10 @@ bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
                 *result = *v;
                 return true;
             }
-        if (pGlobalContext) {
-            const bool exact = SC.IsCaseSensitive();
+        // Compared exactly, only the built-in nodes themselves are these
+        // names: any other name skips the three tests.
+        const bool exact = SC.IsCaseSensitive();
+        if (pGlobalContext && (!exact || name.IsBuiltin())) {
             GASLocalFrame* frame = GetTopLocalFrame();
             if (SC.GetVersion() >= 5 && frame && GASObject::IsBuiltinName(&SC, name, GASBuiltin_arguments, exact)) {
                 // Made at the first read of the call and kept as a local.
@@ -631,6 +633,7 @@ void GASEnvironment::Reset()
     Stack.Pop(Stack.GetSize() + 1);
     for (GASValue& r : GlobalRegisters) r.SetUndefined();
     LocalRegisters.clear();
+    LocalRegisterTop = 0;
     InvalidTarget = false;
     CallStack.Pop(CallStack.GetSize());
     while (!LocalFrames.empty()) LocalFrames.pop_back();

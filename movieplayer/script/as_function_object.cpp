@@ -32,7 +32,8 @@ T* NewOnScriptHeap(GASEnvironment* env, A&&... args)
 GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* buffer, unsigned start,
                                          unsigned length, const GASWithStackArray* withStack,
                                          GASActionBuffer::ExecuteType execType)
-    : GASFunctionObject(env), pActionBuffer(buffer), StartPc(start), Length(length), ExecType(execType)
+    : GASFunctionObject(env), pActionBuffer(buffer), StartPc(start > unsigned(INT_MAX) ? INT_MAX : int(start)),
+      Length(length > unsigned(INT_MAX) ? INT_MAX : int(length)), ExecType(execType)
 {
     if (withStack) WithStack = *withStack;
     if (execType != GASActionBuffer::Exec_Event && execType != GASActionBuffer::Exec_SpecialEvent) {
@@ -72,7 +73,8 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* 
 // Inline: every call goes through these.
 inline GASEnvironment* GASAsFunctionObject::CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target)
 {
-    GASEnvironment* env = GASAsFunctionObject::GetEnvironment(fn, target);
+    // Without a defining character (the target stays null) it is the caller's.
+    GASEnvironment* env = pMovieRoot && pTargetHandle ? GASAsFunctionObject::GetEnvironment(fn, target) : fn.Env;
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
     return env;
 }
@@ -83,12 +85,9 @@ inline int GASAsFunctionObject::ArgumentsOnStack(const GASFnCall& fn)
     return std::min(nargs, fn.Env ? std::max(fn.FirstArgBottomIndex + 1, 0) : 0);
 }
 
-inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result)
+inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount)
 {
-    if (!pActionBuffer) return;
-    const int start = StartPc > unsigned(INT_MAX) ? INT_MAX : int(StartPc);
-    const int length = Length > unsigned(INT_MAX) ? INT_MAX : int(Length);
-    pActionBuffer->Execute(env, start, length, result, &WithStack, ExecType);
+    if (pActionBuffer) pActionBuffer->Execute(env, StartPc, Length, result, &WithStack, ExecType, registerCount);
 }
 
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
@@ -113,14 +112,6 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     --env->CallNesting;
 }
 
-bool GASAsFunctionObject::IsPlainCall(const GASFnCall& fn) const
-{
-    constexpr uint16_t suppressed = Flag_SuppressThis | Flag_SuppressArguments | Flag_SuppressSuper;
-    constexpr uint16_t made = Flag_PreloadArguments | Flag_PreloadSuper;
-    return ExecType == GASActionBuffer::Exec_Function2 && (Function2Flags & (suppressed | made)) == suppressed &&
-           ParamsInRegisters && !(fn.ThisPtr && fn.ThisPtr->IsSuper());
-}
-
 void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
 {
     GPtr<GMvASCharacter> target;
@@ -138,8 +129,11 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
     env->GrowLocalRegisters(count);
     const int passed = std::min(ArgumentsOnStack(fn), int(Args.size()));
     for (int i = 0; i < passed; ++i) {
-        const GASValue* v = fn.Arg(i);
-        *env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count) = v ? *v : GASValue();
+        GASValue* reg = env->LocalRegisterPtr(unsigned(Args[size_t(i)].Register), count);
+        if (const GASValue* v = fn.Arg(i))
+            *reg = *v;
+        else
+            reg->SetUndefined();
     }
     if (Function2Flags & (Flag_PreloadThis | Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) {
         unsigned next = 1;
@@ -151,7 +145,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
         PreloadTargetRegisters(env, next);
     }
 
-    ExecuteBody(env, fn.Result);
+    ExecuteBody(env, fn.Result, pushed ? int(count) : -1);
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.

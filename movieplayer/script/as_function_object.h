@@ -50,6 +50,14 @@ public:
     bool IsAsFunction() const override { return true; }
     int GetNumArgs() const override { return int(Args.size()); }
     GASObject* CreateNewObject(GASEnvironment* env) override;
+    // Invoke's own path for a call that needs none of its general work;
+    // false, nothing run, for any other call.
+    bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame)
+    {
+        if (!IsPlainCall(fn)) return false;
+        InvokePlain(fn, frame);
+        return true;
+    }
     // The same object, linked to prototype from the start.
     GASObject* CreateNewObject(GASEnvironment* env, GASObject* prototype);
 
@@ -89,8 +97,9 @@ private:
     GPtr<GMvCharacterHandle> pTargetHandle;
     GPtr<GASActionBuffer> pActionBuffer;
     GASWithStackArray WithStack;
-    unsigned StartPc;
-    unsigned Length;
+    // The code's place, as Execute takes it: clamped once, not at every call.
+    int StartPc;
+    int Length;
     std::vector<Parameter> Args;
     uint16_t Function2Flags = 0;
     GASActionBuffer::ExecuteType ExecType;
@@ -104,7 +113,14 @@ private:
     // A DefineFunction2 call that makes no local (this, arguments and super
     // suppressed, every parameter in a register) on a this that is no super
     // object: the invoke context's general work is not needed.
-    bool IsPlainCall(const GASFnCall& fn) const;
+    // Inline: the interpreter's calls ask it.
+    bool IsPlainCall(const GASFnCall& fn) const
+    {
+        constexpr uint16_t suppressed = Flag_SuppressThis | Flag_SuppressArguments | Flag_SuppressSuper;
+        constexpr uint16_t made = Flag_PreloadArguments | Flag_PreloadSuper;
+        return ExecType == GASActionBuffer::Exec_Function2 && (Function2Flags & (suppressed | made)) == suppressed &&
+               ParamsInRegisters && !(fn.ThisPtr && fn.ThisPtr->IsSuper());
+    }
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame);
     // The preloads of _root, _parent and _global from register next on.
     void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;
@@ -113,8 +129,9 @@ private:
     GASEnvironment* CallEnvironment(const GASFnCall& fn, GPtr<GMvASCharacter>* target);
     // The arguments on the caller's stack: never more than it holds.
     static int ArgumentsOnStack(const GASFnCall& fn);
-    // Runs the body on env, its result (may be null) into result.
-    void ExecuteBody(GASEnvironment* env, GASValue* result);
+    // Runs the body on env, its result (may be null) into result; the call's
+    // register count when it is on top of the call stack, else -1.
+    void ExecuteBody(GASEnvironment* env, GASValue* result, int registerCount = -1);
 };
 
 // One running call of a byte-code function: the frame, registers, this,

@@ -73,10 +73,13 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
 }
 
 // CallFunction once its operands are known: the callee by name (looked up
-// here) or as a value, the count as pushed, and the arguments available
-// from firstArg down. declared receives the count.
-inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, const GASValue* value,
-                             const GASValue& countValue, int available, int firstArg, int* declared, GASValue* result)
+// here) or as a value, the count as pushed (null: count, a decoded integer),
+// and the arguments available from firstArg down. declared receives the
+// count. Inline: one frame with its caller.
+__attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name,
+                                                            const GASValue* value, const GASValue* countValue,
+                                                            int count, int available, int firstArg, int* declared,
+                                                            GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
     // A function value is called through its own reference: the caller or
@@ -108,11 +111,15 @@ inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name, cons
         else
             super = calleeValue->ToFunction(env);
     }
-    *declared = GASActionCount(env, countValue);
+    *declared = countValue ? GASActionCount(env, *countValue) : (count > 0 ? count : 0);
     const int nargs = *declared < available ? *declared : (available > 0 ? available : 0);
     if (!function->IsNull()) {
         GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
-        function->Function->Invoke(call, function->pLocalFrame, nullptr);
+        // Byte-code functions most often take their plain path: asked
+        // directly, without Invoke's frame.
+        GASFunctionObject* f = function->Function;
+        if (!f->IsAsFunction() || !static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, function->pLocalFrame))
+            f->Invoke(call, function->pLocalFrame, nullptr);
     } else if (haveCandidate && env->IsVerboseActionErrors()) {
         env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
     }
@@ -127,7 +134,7 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
     const bool byName = callee.IsString();
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, ctx.Top(1),
+    CallFunctionWith(ctx, byName ? callee.GetStringNodeRaw() : nullptr, byName ? nullptr : &callee, &ctx.Top(1), 0,
                      int(ctx.GetOwnValueCount()) - 2, env->GetTopIndex() - 2, &declared, &result);
     ctx.Pop(unsigned(declared) + 1);
     if (!ctx.SetTop(result)) return;
@@ -150,7 +157,7 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     }
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, text, text ? nullptr : &callee, GASValue(int(count)), int(ctx.GetOwnValueCount()),
+    CallFunctionWith(ctx, text, text ? nullptr : &callee, nullptr, count, int(ctx.GetOwnValueCount()),
                      ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result.
@@ -837,7 +844,7 @@ int GASActionCount(GASEnvironment* env, const GASValue& v)
 // Execution context
 
 GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
-                                         GASActionBuffer::ExecuteType type)
+                                         GASActionBuffer::ExecuteType type, int registerCount)
     : Env(env), Buffer(buffer), EntryTarget(env->GetTarget()), Code(buffer->GetBufferPtr()),
       DataSize(buffer->GetLength()), Result(result), SavedLogger(env->GetActionLogger()), Logger(env),
       StackBase(env->GetTopIndex()), Version(uint8_t(env->GetVersion())), ExecType(type),
@@ -850,6 +857,10 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
     if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->GetDecodedCode(gc->GetStringManager(), again);
     if (!UsesLocalRegisters) {
         GlobalRegs = env->GlobalRegisters;
+        return;
+    }
+    if (registerCount >= 0) {
+        LocalRegisterCount = unsigned(registerCount);
         return;
     }
     // The function running this body is the top of the call stack.
@@ -897,7 +908,7 @@ void GASExecutionContext::Fail(const char* what)
 // The loop
 
 void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASValue* result,
-                              const GASWithStackArray* withStack, ExecuteType execType)
+                              const GASWithStackArray* withStack, ExecuteType execType, int registerCount)
 {
     if (!env) return;
     GASGlobalContext* gc = env->GetGC();
@@ -924,7 +935,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     ++guard.Depth;
     ++env->ExecutionNesting;
 
-    GASExecutionContext ctx(env, this, result, execType);
+    GASExecutionContext ctx(env, this, result, execType, registerCount);
     GPtr<GASActionBuffer> hold(this);  // the code may drop the last reference to its buffer
     if (withStack) ctx.CopyWithStack(*withStack);
     env->SetActionLogger(&ctx.Logger);

@@ -19,8 +19,9 @@ public:
     // The with-stack holds at most this many scopes.
     static constexpr unsigned MaxWithDepth = 8;
 
+    // registerCount: as GASActionBuffer::Execute takes it.
     GASExecutionContext(GASEnvironment* env, GASActionBuffer* buffer, GASValue* result,
-                        GASActionBuffer::ExecuteType type);
+                        GASActionBuffer::ExecuteType type, int registerCount = -1);
     ~GASExecutionContext()
     {
         while (WithCount) WithStack[--WithCount].~GASWithStackEntry();

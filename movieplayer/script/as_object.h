@@ -814,31 +814,36 @@ public:
     virtual bool CallFSCommandHandler(const char* /*command*/, const char* /*args*/) { return false; }
 
     // Local registers: register n of the running call is the entry n places
-    // below the end. Outside them: logged, and a scratch slot.
-    GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, unsigned(LocalRegisters.size())); }
+    // below the top. Outside them: logged, and a scratch slot.
+    GASValue* LocalRegisterPtr(unsigned n) { return LocalRegisterPtr(n, LocalRegisterTop); }
     // The same within the last count registers only (one call's).
     GASValue* LocalRegisterPtr(unsigned n, unsigned count)
     {
         if (GASValue* reg = FindLocalRegister(n, count)) return reg;
-        const unsigned size = unsigned(LocalRegisters.size());
+        const unsigned size = LocalRegisterTop;
         return BadLocalRegister(n, count < size ? count : size);
     }
     // The same without the fallback: null outside them.
     GASValue* FindLocalRegister(unsigned n, unsigned count)
     {
-        const unsigned size = unsigned(LocalRegisters.size());
+        const unsigned size = LocalRegisterTop;
         return n < count && n < size ? &LocalRegisters[size - 1 - n] : nullptr;
     }
-    // One at a time: a call's few registers cost less than a resize.
+    // The storage past the top holds undefined values only: a call's
+    // registers are taken without a loop, and given back emptied.
     void GrowLocalRegisters(unsigned count)
     {
-        for (unsigned i = 0; i < count; ++i) LocalRegisters.emplace_back();
+        const size_t top = size_t(LocalRegisterTop) + count;
+        if (top > LocalRegisters.size()) LocalRegisters.resize(top);
+        LocalRegisterTop = unsigned(top);
     }
     void ShrinkLocalRegisters(unsigned count)
     {
-        for (size_t n = count < LocalRegisters.size() ? count : LocalRegisters.size(); n; --n) LocalRegisters.pop_back();
+        // Topmost first, as the values were let go of when popped.
+        for (unsigned n = count < LocalRegisterTop ? count : LocalRegisterTop; n; --n)
+            LocalRegisters[--LocalRegisterTop] = GASValue();
     }
-    unsigned GetLocalRegisterCount() const { return unsigned(LocalRegisters.size()); }
+    unsigned GetLocalRegisterCount() const { return LocalRegisterTop; }
 
     // Local frames: one entry per running call, null for calls without
     // local variables.
@@ -929,6 +934,7 @@ private:
     GASStringContext SC;
     GASPagedStack<GASValue, 32> Stack;
     std::vector<GASValue> LocalRegisters;
+    unsigned LocalRegisterTop = 0;  // the registers in use: [0, top)
     GASValue ScratchRegister;
     std::vector<GPtr<GASLocalFrame>> LocalFrames;
     // Frames of calls that nothing else held when the calls ended, emptied,

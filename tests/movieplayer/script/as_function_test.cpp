@@ -632,6 +632,77 @@ TEST_F(FunctionTest, RegistersOutsideTheCallAreRefusedAndTheCallersKept)
     EXPECT_EQ(errors[1], "Invalid local register 3, stack only has 3 entries\n");
 }
 
+TEST_F(FunctionTest, AnEndedCallsRegistersAreLetGoAndTheNextCallsStartUndefined)
+{
+    using F = GASAsFunctionObject;
+    const uint16_t plain = F::Flag_SuppressThis | F::Flag_SuppressArguments | F::Flag_SuppressSuper;
+    GPtr<GASObject> object = NewObject();
+    struct Case {
+        const char* Name;
+        uint16_t Flags;
+    };
+    const std::vector<Case> cases = {{"plain call", plain}, {"call with locals", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The first call fills its registers with the object; calls after it
+        // (one nested in a deeper call first) must not see it.
+        std::vector<std::string> seen;
+        bool fill = true;
+        GPtr<GASAsFunctionObject> f = MakeFn(Env, GASActionBuffer::Exec_Function2, [&](GASEnvironment* e, GASValue*) {
+            for (unsigned r = 2; r < 4; ++r) {
+                GASValue* reg = e->FindLocalRegister(r, 4);
+                seen.push_back(reg ? reg->ToString(e).ToCStr() : "<none>");
+                if (fill && reg) *reg = GASValue(object.GetPtr());
+            }
+        });
+        f->AddArg(1, N("a"));
+        f->SetFunction2Flags(c.Flags);
+        f->SetLocalRegisterCount(4);
+        GPtr<GASAsFunctionObject> outer = MakeFn(Env, GASActionBuffer::Exec_Function2,
+                                                 [&](GASEnvironment* e, GASValue*) { Call(f.GetPtr(), e, {}); });
+        outer->SetFunction2Flags(c.Flags);
+        outer->SetLocalRegisterCount(2);
+
+        Call(f.GetPtr(), Env, {GASValue(1)});
+        EXPECT_EQ(object->GetRefCount(), 1);
+        fill = false;
+        Call(outer.GetPtr(), Env, {});
+        Call(f.GetPtr(), Env, {});
+        EXPECT_EQ(seen, (std::vector<std::string>{"undefined", "undefined", "undefined", "undefined", "undefined",
+                                                  "undefined"}));
+        EXPECT_EQ(Env->GetLocalRegisterCount(), 0u);
+        EXPECT_EQ(object->GetRefCount(), 1);
+    }
+}
+
+TEST_F(FunctionTest, ABodyReadsOnlyItsOwnCallsRegisters)
+{
+    using F = GASAsFunctionObject;
+    const uint16_t plain = F::Flag_SuppressThis | F::Flag_SuppressArguments | F::Flag_SuppressSuper;
+    // Push register 3; Return: past the inner call's two registers, inside
+    // the outer call's eight.
+    const std::vector<uint8_t> readR3 = {0x96, 2, 0, 4, 3, 0x3E, 0};
+    for (uint16_t flags : {plain, uint16_t(0)}) {
+        SCOPED_TRACE(flags);
+        Log->Lines.clear();
+        GPtr<GASAsFunctionObject> inner = MakeFn(Env, GASActionBuffer::Exec_Function2, nullptr, readR3);
+        inner->SetFunction2Flags(flags);
+        inner->SetLocalRegisterCount(2);
+        GASValue got;
+        GPtr<GASAsFunctionObject> outer =
+            MakeFn(Env, GASActionBuffer::Exec_Function2, [&](GASEnvironment* e, GASValue*) {
+                for (unsigned r = 0; r < 8; ++r) *e->LocalRegisterPtr(r) = GASValue(int(100 + r));
+                got = Call(inner.GetPtr(), e, {});
+            });
+        outer->SetFunction2Flags(flags);
+        outer->SetLocalRegisterCount(8);
+        Call(outer.GetPtr(), Env, {});
+        EXPECT_TRUE(got.IsUndefined());
+        EXPECT_EQ(Messages(GMvLog::Log_ScriptError),
+                  std::vector<std::string>{"Invalid local register 3, stack only has 2 entries\n"});
+    }
+}
+
 TEST_F(FunctionTest, ArgumentCountsBeyondTheCallersStackAreCut)
 {
     int size = -1;
