@@ -147,7 +147,16 @@ public:
     unsigned StartNewSession(unsigned* prevSessionId);
     void SetCurrentSession(unsigned session) { CurrentSession = session; }
     unsigned GetCurrentSession() const { return CurrentSession; }
-    void AddToFreeList(GMvActionEntry* entry);
+    // Into the pool while it has room, else back to the heap. Inline: a
+    // drain gives back every entry it runs.
+    void AddToFreeList(GMvActionEntry* entry)
+    {
+        if (!entry) return;
+        if (FreeCount < MaxPooledEntries)
+            PoolEntry(entry);
+        else
+            DestroyEntry(entry);
+    }
     // Drops every queued entry without running it.
     void Clear();
 
@@ -166,7 +175,15 @@ public:
     GMemoryHeap* EntryHeap;
 
 private:
-    void DestroyEntry(GMvActionEntry* entry);
+    void PoolEntry(GMvActionEntry* entry);
+    // Its destructor drops what it holds: no clearing first, which would do
+    // that work twice.
+    void DestroyEntry(GMvActionEntry* entry)
+    {
+        entry->~GMvActionEntry();
+        GMemoryHeap::Free(entry);
+        --LiveEntries;
+    }
     unsigned LiveEntries = 0;
 };
 
@@ -181,19 +198,52 @@ public:
     ~GMvActionQueueIterator();
     GMvActionQueueIterator(const GMvActionQueueIterator&) = delete;
     GMvActionQueueIterator& operator=(const GMvActionQueueIterator&) = delete;
-    GMvActionEntry* getNext();
+    // Inline for the common case, an entry from the list of the priority
+    // taken last with nothing queued since.
+    GMvActionEntry* getNext()
+    {
+        if (pActionQueue && pActionQueue->ChangeCount == ModId && CurrentPriority < GMvActionQueue::PriorityCount) {
+            GMvActionQueue::EntryList& list = pActionQueue->Lists[CurrentPriority];
+            if (list.Head) return Return(TakeHead(list));
+        }
+        return getNextSlow();
+    }
     // Whether getNext would find more.
     bool HasMore() const { return pActionQueue && !pActionQueue->IsEmpty(); }
 
 protected:
     // Gives back the previous entry and remembers the new one.
-    GMvActionEntry* Return(GMvActionEntry* entry);
+    GMvActionEntry* Return(GMvActionEntry* entry)
+    {
+        pActionQueue->AddToFreeList(pLastEntry);
+        pLastEntry = entry;
+        return entry;
+    }
     bool CheckChanged();
 
     uint32_t ModId;
     GMvActionQueue* pActionQueue;
     GMvActionEntry* pLastEntry = nullptr;
     int CurrentPriority = 0;
+
+private:
+    GMvActionEntry* getNextSlow();
+    // Unlinks the first entry of a list that has one.
+    static GMvActionEntry* TakeHead(GMvActionQueue::EntryList& list)
+    {
+        GMvActionEntry* entry = list.Head;
+        if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next;
+        list.Head = entry->Next;
+        entry->Next = nullptr;
+        if (!list.Head)
+            list.InsertionPoint = list.Tail = nullptr;
+        else
+            // Entries of one priority lie far apart, among the others, and a
+            // long queue is out of the cache: the next one is fetched while
+            // the caller runs this one.
+            __builtin_prefetch(list.Head);
+        return entry;
+    }
 };
 
 // The same for the entries of one session; others stay queued in order.
