@@ -173,37 +173,6 @@ bool GMvActionQueue::HasSessionEntries(unsigned session) const
     return false;
 }
 
-GMvActionEntry* GMvActionQueue::InsertEntry(int priority)
-{
-    if (priority < 0 || priority >= PriorityCount) return nullptr;
-    GMvActionEntry* entry = FreeList;
-    if (entry) {
-        FreeList = entry->Next;
-        entry->Next = nullptr;
-        --FreeCount;
-    } else {
-        GMemoryHeap* heap = EntryHeap ? EntryHeap : GMemory::pGlobalHeap;
-        void* mem = heap ? heap->Alloc(unsigned(sizeof(GMvActionEntry))) : nullptr;
-        if (!mem) return nullptr;
-        entry = new (mem) GMvActionEntry;
-        ++LiveEntries;
-    }
-
-    EntryList& list = Lists[priority];
-    if (list.InsertionPoint) {
-        entry->Next = list.InsertionPoint->Next;
-        list.InsertionPoint->Next = entry;
-    } else {
-        entry->Next = list.Head;
-        list.Head = entry;
-    }
-    list.InsertionPoint = entry;
-    if (!entry->Next) list.Tail = entry;
-    entry->Session = CurrentSession;
-    ++ChangeCount;
-    return entry;
-}
-
 GMvActionEntry* GMvActionQueue::FindEntry(int priority, const GMvActionEntry& pattern) const
 {
     if (priority < 0 || priority >= PriorityCount) return nullptr;

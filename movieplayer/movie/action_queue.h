@@ -7,6 +7,7 @@
 // the actions its own work queued.
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "movieplayer/display/event_id.h"
@@ -138,7 +139,39 @@ public:
 
     // A cleared entry linked into the list of the priority for the caller to
     // fill; null when the priority is out of range or no memory is left.
-    GMvActionEntry* InsertEntry(int priority);
+    // Inline: per-frame work queues entries by the thousand, and the caller
+    // fills the entry right away.
+    GMvActionEntry* InsertEntry(int priority)
+    {
+        if (priority < 0 || priority >= PriorityCount) return nullptr;
+        GMvActionEntry* entry = FreeList;
+        if (entry) {
+            FreeList = entry->Next;
+            --FreeCount;
+        } else {
+            GMemoryHeap* heap = EntryHeap ? EntryHeap : GMemory::pGlobalHeap;
+            void* mem = heap ? heap->Alloc(unsigned(sizeof(GMvActionEntry))) : nullptr;
+            if (!mem) return nullptr;
+            entry = new (mem) GMvActionEntry;
+            ++LiveEntries;
+        }
+
+        EntryList& list = Lists[priority];
+        GMvActionEntry* next;
+        if (list.InsertionPoint) {
+            next = list.InsertionPoint->Next;
+            list.InsertionPoint->Next = entry;
+        } else {
+            next = list.Head;
+            list.Head = entry;
+        }
+        entry->Next = next;
+        list.InsertionPoint = entry;
+        if (!next) list.Tail = entry;
+        entry->Session = CurrentSession;
+        ++ChangeCount;
+        return entry;
+    }
     // The first queued entry of the priority that matches the pattern (kind,
     // buffer, character, functions, event code, and key code for key presses).
     GMvActionEntry* FindEntry(int priority, const GMvActionEntry& pattern) const;
