@@ -102,6 +102,16 @@ public:
         }
         freeSlow(seg, p);
     }
+    // Frees a tiny block whose segment keeps other blocks in use; false,
+    // doing nothing, for any other block.
+    bool FreeTinyInUse(GHeapSegment* seg, void* p)
+    {
+        if (seg->Kind >= 8 || seg->UseCount < 2) return false;
+        pushTiny(seg, static_cast<TinyBlock*>(p));
+        TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
+        --seg->UseCount;
+        return true;
+    }
     void* Realloc(GHeapSegment* seg, void* p, unsigned newSize);
     unsigned GetUsableSize(const GHeapSegment* seg, const void* p) const;
 
