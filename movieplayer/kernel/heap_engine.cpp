@@ -31,7 +31,7 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
     : Ctx(ctx),
       pHeap(heap),
       pSysAlloc(sysAlloc),
-      // A granule holds a free tiny block's two links, so it is never below 16 bytes.
+      // A granule is never below 16 bytes, whatever alignment is asked for.
       MinAlignShift(std::max(UpperBit(std::max(minAlign, 1u)), 4u)),
       MinAlignMask((1u << MinAlignShift) - 1),
       AllowTinyBlocks((engineFlags & Flag_TinyBlocks) != 0),
