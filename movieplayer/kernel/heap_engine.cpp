@@ -31,7 +31,7 @@ GHeapAllocEngine::GHeapAllocEngine(const GHeapEngineContext& ctx, GSysAlloc* sys
     : Ctx(ctx),
       pHeap(heap),
       pSysAlloc(sysAlloc),
-      // A granule holds a free tiny block's two links, so it is never below 16 bytes.
+      // A granule is never below 16 bytes, whatever alignment is asked for.
       MinAlignShift(std::max(UpperBit(std::max(minAlign, 1u)), 4u)),
       MinAlignMask((1u << MinAlignShift) - 1),
       AllowTinyBlocks((engineFlags & Flag_TinyBlocks) != 0),
@@ -89,18 +89,6 @@ unsigned GHeapAllocEngine::CalcDynaSize() const
 }
 
 // ---------------------------------------------------------------------------
-// Tiny lists
-
-void GHeapAllocEngine::unlinkTiny(unsigned cls, TinyBlock* b)
-{
-    if (b->pPrev)
-        b->pPrev->pNext = b->pNext;
-    else
-        TinyFreeLists[cls] = b->pNext;
-    if (b->pNext) b->pNext->pPrev = b->pPrev;
-}
-
-// ---------------------------------------------------------------------------
 // Allocation
 
 void* GHeapAllocEngine::allocSlow(unsigned size)
@@ -132,7 +120,7 @@ void* GHeapAllocEngine::Alloc(unsigned size, unsigned align)
 void* GHeapAllocEngine::allocTiny(unsigned cls)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (TinyFreeLists[cls]) return takeTiny(cls, TinyFreeLists[cls]);
+        if (TinyFreeSegments[cls]) return takeTiny(cls, TinyFreeSegments[cls]);
         if (TinyCarves[cls].pNext != TinyCarves[cls].pEnd) return carveTiny(cls);
         bool retry = false;
         GLock::Locker lock(Ctx.pRootLock);
@@ -220,9 +208,10 @@ bool GHeapAllocEngine::newTinySegment(unsigned cls, bool* retry)
     // Growing must not cost a block that the least segment would give:
     // near the limit, or when the system has no room for the bigger one.
     if (Limit && pLimitHandler && uint64_t(Footprint) + dataSize > Limit) dataSize = least;
-    GHeapSegment* seg = allocSegment(cls, dataSize, kPageSize, 0, retry);
-    if (!seg && !*retry && dataSize > least) seg = allocSegment(cls, least, kPageSize, 0, retry);
+    GHeapSegment* seg = allocSegment(cls, dataSize, kPageSize, sizeof(TinySegmentInfo), retry);
+    if (!seg && !*retry && dataSize > least) seg = allocSegment(cls, least, kPageSize, sizeof(TinySegmentInfo), retry);
     if (!seg) return false;
+    *tinyInfo(seg) = TinySegmentInfo();
     ++TinySegmentCount[cls];
     const unsigned count = seg->DataSize / block;
     GHeapPoison(seg->pData, seg->DataSize);
@@ -372,18 +361,9 @@ void GHeapAllocEngine::freeSegment(GHeapSegment* seg)
 
 void GHeapAllocEngine::releaseTinySegment(GHeapSegment* seg)
 {
-    const unsigned block = (seg->Kind + 1u) << MinAlignShift;
-    unsigned count = seg->DataSize / block;
-    // Blocks past the cut were never linked.
     TinyCarve& carve = TinyCarves[seg->Kind];
-    if (carve.pSegment == seg) {
-        count = static_cast<unsigned>((carve.pNext - seg->pData) / block);
-        carve = TinyCarve();
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        auto* b = reinterpret_cast<TinyBlock*>(seg->pData + i * block);
-        unlinkTiny(seg->Kind, b);
-    }
+    if (carve.pSegment == seg) carve = TinyCarve();
+    if (tinyInfo(seg)->pFree) unlinkTinySegment(seg->Kind, seg);
     TinyFreeSpace -= seg->DataSize;
     --TinySegmentCount[seg->Kind];
     freeSegment(seg);
@@ -439,7 +419,7 @@ void GHeapAllocEngine::FreeAll()
     pLimitHandler = nullptr;
     while (Segments) freeSegment(Segments);
     BitSet.Reset();
-    for (TinyBlock*& list : TinyFreeLists) list = nullptr;
+    for (GHeapSegment*& list : TinyFreeSegments) list = nullptr;
     for (TinyCarve& carve : TinyCarves) carve = TinyCarve();
     for (unsigned& n : TinySegmentCount) n = 0;
     for (QuickBlock*& list : QuickLists) list = nullptr;
@@ -561,8 +541,9 @@ void GHeapAllocEngine::VisitMem(GHeapMemVisitor* v, unsigned flags) const
     if (flags & 0x20) {
         BitSet.VisitMem(v, 8);
         for (unsigned cls = 0; cls < 8; ++cls) {
-            for (TinyBlock* b = TinyFreeLists[cls]; b; b = b->pNext)
-                v->Visit(Ctx.pPageTable->GetSegment(HeapEngineAddrOf(b)), HeapEngineAddrOf(b), (cls + 1) << MinAlignShift, 10);
+            for (GHeapSegment* seg = TinyFreeSegments[cls]; seg; seg = tinyInfo(seg)->pNextFree)
+                for (TinyBlock* b = tinyInfo(seg)->pFree; b; b = b->pNext)
+                    v->Visit(seg, HeapEngineAddrOf(b), (cls + 1) << MinAlignShift, 10);
             const TinyCarve& carve = TinyCarves[cls];
             if (carve.pNext != carve.pEnd)
                 v->Visit(carve.pSegment, HeapEngineAddrOf(carve.pNext), UPInt(carve.pEnd - carve.pNext), 10);

@@ -62,7 +62,7 @@ public:
         // A tiny block from a non-empty list is the common case: no call.
         if (size <= TinyMaxSize) {
             const unsigned cls = (std::max(size, 16u) - 1) >> MinAlignShift;
-            if (TinyBlock* b = TinyFreeLists[cls]) return takeTiny(cls, b);
+            if (GHeapSegment* seg = TinyFreeSegments[cls]) return takeTiny(cls, seg);
             if (TinyCarves[cls].pNext != TinyCarves[cls].pEnd) return carveTiny(cls);
         } else if (size < Threshold && size <= kMaxMediumRequest) {
             // A medium block of the exact size freed lately, then one from the
@@ -83,7 +83,7 @@ public:
     void Free(GHeapSegment* seg, void* p)
     {
         if (seg->Kind < 8) {
-            pushTiny(seg->Kind, static_cast<TinyBlock*>(p));
+            pushTiny(seg, static_cast<TinyBlock*>(p));
             TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
             if (--seg->UseCount == 0) emptyTinySegment(seg);
             return;
@@ -101,6 +101,16 @@ public:
             return;
         }
         freeSlow(seg, p);
+    }
+    // Frees a tiny block whose segment keeps other blocks in use; false,
+    // doing nothing, for any other block.
+    bool FreeTinyInUse(GHeapSegment* seg, void* p)
+    {
+        if (seg->Kind >= 8 || seg->UseCount < 2) return false;
+        pushTiny(seg, static_cast<TinyBlock*>(p));
+        TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
+        --seg->UseCount;
+        return true;
     }
     void* Realloc(GHeapSegment* seg, void* p, unsigned newSize);
     unsigned GetUsableSize(const GHeapSegment* seg, const void* p) const;
@@ -131,8 +141,20 @@ public:
 private:
     struct TinyBlock {
         TinyBlock* pNext;
-        TinyBlock* pPrev;
     };
+    // Kept after a tiny segment's header: the segment's own free blocks, so
+    // that a segment that empties goes without a walk over its blocks, and
+    // its place in its class's list of segments that have free blocks.
+    struct TinySegmentInfo {
+        TinyBlock* pFree;
+        GHeapSegment* pPrevFree;
+        GHeapSegment* pNextFree;
+    };
+    static TinySegmentInfo* tinyInfo(GHeapSegment* seg) { return reinterpret_cast<TinySegmentInfo*>(seg + 1); }
+    static const TinySegmentInfo* tinyInfo(const GHeapSegment* seg)
+    {
+        return reinterpret_cast<const TinySegmentInfo*>(seg + 1);
+    }
     // A freed medium block waiting, still marked busy in its segment's map,
     // for a request of exactly its size: freeing and taking it again skips
     // the map, the bins and the merging, which is most of a medium block's
@@ -160,26 +182,36 @@ private:
     void emptyTinySegment(GHeapSegment* seg);
     void* reallocLarge(GHeapSegment* seg, void* p, unsigned size);
     void* moveBlock(GHeapSegment* seg, void* p, unsigned oldSize, unsigned size, unsigned align);
-    // Tiny lists: the end blocks are taken from is the end freed blocks go to.
-    void pushTiny(unsigned cls, TinyBlock* b)
+    // Tiny lists: the block freed last is the first taken, from the segment
+    // freed into last, which leads its class's list.
+    void pushTiny(GHeapSegment* seg, TinyBlock* b)
     {
+        const unsigned cls = seg->Kind;
+        TinySegmentInfo* info = tinyInfo(seg);
+        if (TinyFreeSegments[cls] != seg) {
+            if (info->pFree) unlinkTinySegment(cls, seg);
+            info->pPrevFree = nullptr;
+            info->pNextFree = TinyFreeSegments[cls];
+            if (info->pNextFree) tinyInfo(info->pNextFree)->pPrevFree = seg;
+            TinyFreeSegments[cls] = seg;
+        }
         GHeapUnpoison(b, sizeof(TinyBlock));
-        b->pPrev = nullptr;
-        b->pNext = TinyFreeLists[cls];
-        if (b->pNext) b->pNext->pPrev = b;
-        TinyFreeLists[cls] = b;
+        b->pNext = info->pFree;
+        info->pFree = b;
         const unsigned size = (cls + 1) << MinAlignShift;
         if (size > sizeof(TinyBlock))
             GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(TinyBlock), size - sizeof(TinyBlock));
     }
-    // Takes b, the head of its class's list.
-    void* takeTiny(unsigned cls, TinyBlock* b)
+    // Takes the first free block of seg, the head of its class's list.
+    void* takeTiny(unsigned cls, GHeapSegment* seg)
     {
-        TinyFreeLists[cls] = b->pNext;
-        if (b->pNext) b->pNext->pPrev = nullptr;
+        TinySegmentInfo* info = tinyInfo(seg);
+        TinyBlock* b = info->pFree;
+        info->pFree = b->pNext;
+        if (!info->pFree) unlinkTinySegment(cls, seg);
         const unsigned size = (cls + 1) << MinAlignShift;
         GHeapUnpoison(b, size);
-        Ctx.pPageTable->GetSegment(reinterpret_cast<UPInt>(b))->UseCount++;
+        seg->UseCount++;
         TinyFreeSpace -= size;
         return b;
     }
@@ -195,7 +227,17 @@ private:
         GHeapUnpoison(p, size);
         return p;
     }
-    void unlinkTiny(unsigned cls, TinyBlock* b);
+    // Out of its class's list of segments with free blocks.
+    void unlinkTinySegment(unsigned cls, GHeapSegment* seg)
+    {
+        TinySegmentInfo* info = tinyInfo(seg);
+        if (info->pPrevFree)
+            tinyInfo(info->pPrevFree)->pNextFree = info->pNextFree;
+        else
+            TinyFreeSegments[cls] = info->pNextFree;
+        if (info->pNextFree) tinyInfo(info->pNextFree)->pPrevFree = info->pPrevFree;
+        info->pPrevFree = info->pNextFree = nullptr;
+    }
     void pushQuick(unsigned n, GHeapSegment* seg, void* p)
     {
         auto* q = static_cast<QuickBlock*>(p);
@@ -231,7 +273,7 @@ private:
     // The tiny path's fields sit together, ahead of the large bins.
     unsigned TinyMaxSize = 0;  // largest request served by tiny blocks; 0 when they are off
     unsigned TinyFreeSpace = 0;
-    TinyBlock* TinyFreeLists[8] = {};
+    GHeapSegment* TinyFreeSegments[8] = {};
     // A new tiny segment is cut a block at a time as blocks are asked for:
     // blocks are handed out in address order, and none is linked into a free
     // list before it has been used and freed.

@@ -208,6 +208,15 @@ void* GMemoryHeap::Realloc(void* p, unsigned newSize)
     return heap->Engine.Realloc(seg, p, newSize);
 }
 
+void GMemoryHeap::freeInSegment(GHeapSegment* seg, void* p)
+{
+    {
+        GLock::ThreadedLocker lock(&HeapLock, UseLocks);
+        Engine.Free(seg, p);
+    }
+    if (p == pAutoRelease) releaseAuto();
+}
+
 void GMemoryHeap::releaseAuto()
 {
     pAutoRelease = nullptr;

@@ -125,6 +125,8 @@ private:
     static void destroyHeap(GMemoryHeap* heap);
     static void destroyTree(GMemoryHeap* heap);
     void releaseAuto();
+    // Free's general case, under the heap's lock when it has one.
+    void freeInSegment(GHeapSegment* seg, void* p);
     // The segment of a heap block, or null for addresses no heap owns (and bookkeeping blocks).
     static GHeapSegment* FindHeapSegment(const void* p)
     {
@@ -159,11 +161,11 @@ inline void GMemoryHeap::Free(void* p)
     GHeapSegment* seg = FindHeapSegment(p);
     if (!seg) return;
     GMemoryHeap* heap = seg->pHeap;
-    {
-        GLock::ThreadedLocker lock(&heap->HeapLock, heap->UseLocks);
-        heap->Engine.Free(seg, p);
-    }
-    if (p == heap->pAutoRelease) heap->releaseAuto();
+    // Most frees give a tiny block back to a segment that keeps others, on a
+    // heap without locks: nothing is called, so no registers are saved
+    // around a call.
+    if (!heap->UseLocks && p != heap->pAutoRelease && heap->Engine.FreeTinyInUse(seg, p)) return;
+    heap->freeInSegment(seg, p);
 }
 
 struct GMemory {

@@ -158,13 +158,6 @@ GMvActionQueue::~GMvActionQueue()
     FreeCount = 0;
 }
 
-void GMvActionQueue::DestroyEntry(GMvActionEntry* entry)
-{
-    entry->~GMvActionEntry();
-    GMemoryHeap::Free(entry);
-    --LiveEntries;
-}
-
 bool GMvActionQueue::IsEmpty() const
 {
     for (const EntryList& l : Lists)
@@ -178,37 +171,6 @@ bool GMvActionQueue::HasSessionEntries(unsigned session) const
         for (const GMvActionEntry* e = l.Head; e; e = e->Next)
             if (e->Session == session) return true;
     return false;
-}
-
-GMvActionEntry* GMvActionQueue::InsertEntry(int priority)
-{
-    if (priority < 0 || priority >= PriorityCount) return nullptr;
-    GMvActionEntry* entry = FreeList;
-    if (entry) {
-        FreeList = entry->Next;
-        entry->Next = nullptr;
-        --FreeCount;
-    } else {
-        GMemoryHeap* heap = EntryHeap ? EntryHeap : GMemory::pGlobalHeap;
-        void* mem = heap ? heap->Alloc(unsigned(sizeof(GMvActionEntry))) : nullptr;
-        if (!mem) return nullptr;
-        entry = new (mem) GMvActionEntry;
-        ++LiveEntries;
-    }
-
-    EntryList& list = Lists[priority];
-    if (list.InsertionPoint) {
-        entry->Next = list.InsertionPoint->Next;
-        list.InsertionPoint->Next = entry;
-    } else {
-        entry->Next = list.Head;
-        list.Head = entry;
-    }
-    list.InsertionPoint = entry;
-    if (!entry->Next) list.Tail = entry;
-    entry->Session = CurrentSession;
-    ++ChangeCount;
-    return entry;
 }
 
 GMvActionEntry* GMvActionQueue::FindEntry(int priority, const GMvActionEntry& pattern) const
@@ -227,22 +189,17 @@ unsigned GMvActionQueue::StartNewSession(unsigned* prevSessionId)
     return CurrentSession;
 }
 
-void GMvActionQueue::AddToFreeList(GMvActionEntry* entry)
+void GMvActionQueue::PoolEntry(GMvActionEntry* entry)
 {
-    if (!entry) return;
+    entry->ClearAction();
+    // What the entry held may have run code, on its release, that filled
+    // the pool meanwhile.
     if (FreeCount < MaxPooledEntries) {
-        entry->ClearAction();
-        // What the entry held may have run code, on its release, that
-        // filled the pool meanwhile.
-        if (FreeCount < MaxPooledEntries) {
-            entry->Next = FreeList;
-            FreeList = entry;
-            ++FreeCount;
-            return;
-        }
+        entry->Next = FreeList;
+        FreeList = entry;
+        ++FreeCount;
+        return;
     }
-    // Its destructor drops what it holds: no clearing first, which would do
-    // that work twice.
     DestroyEntry(entry);
 }
 
@@ -254,15 +211,6 @@ void GMvActionQueue::Clear()
 }
 
 // Iterators
-
-namespace {
-
-// Entries of one priority lie far apart, among the others, and a long queue
-// is out of the cache: each entry taken would wait on memory for its link.
-// The next one is fetched while the caller runs this one.
-void PrefetchActionEntry(const GMvActionEntry* entry) { __builtin_prefetch(entry); }
-
-}  // namespace
 
 GMvActionQueueIterator::GMvActionQueueIterator(GMvActionQueue* queue)
     : ModId(queue ? queue->ChangeCount : 0), pActionQueue(queue)
@@ -282,29 +230,13 @@ bool GMvActionQueueIterator::CheckChanged()
     return true;
 }
 
-GMvActionEntry* GMvActionQueueIterator::Return(GMvActionEntry* entry)
-{
-    pActionQueue->AddToFreeList(pLastEntry);
-    pLastEntry = entry;
-    return entry;
-}
-
-GMvActionEntry* GMvActionQueueIterator::getNext()
+GMvActionEntry* GMvActionQueueIterator::getNextSlow()
 {
     if (!pActionQueue) return nullptr;
     CheckChanged();
     for (; CurrentPriority < GMvActionQueue::PriorityCount; ++CurrentPriority) {
         GMvActionQueue::EntryList& list = pActionQueue->Lists[CurrentPriority];
-        GMvActionEntry* entry = list.Head;
-        if (!entry) continue;
-        if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next;
-        list.Head = entry->Next;
-        entry->Next = nullptr;
-        if (!list.Head)
-            list.InsertionPoint = list.Tail = nullptr;
-        else
-            PrefetchActionEntry(list.Head);
-        return Return(entry);
+        if (list.Head) return Return(TakeHead(list));
     }
     return Return(nullptr);
 }

@@ -7,6 +7,7 @@
 // the actions its own work queued.
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "movieplayer/display/event_id.h"
@@ -138,7 +139,39 @@ public:
 
     // A cleared entry linked into the list of the priority for the caller to
     // fill; null when the priority is out of range or no memory is left.
-    GMvActionEntry* InsertEntry(int priority);
+    // Inline: per-frame work queues entries by the thousand, and the caller
+    // fills the entry right away.
+    GMvActionEntry* InsertEntry(int priority)
+    {
+        if (priority < 0 || priority >= PriorityCount) return nullptr;
+        GMvActionEntry* entry = FreeList;
+        if (entry) {
+            FreeList = entry->Next;
+            --FreeCount;
+        } else {
+            GMemoryHeap* heap = EntryHeap ? EntryHeap : GMemory::pGlobalHeap;
+            void* mem = heap ? heap->Alloc(unsigned(sizeof(GMvActionEntry))) : nullptr;
+            if (!mem) return nullptr;
+            entry = new (mem) GMvActionEntry;
+            ++LiveEntries;
+        }
+
+        EntryList& list = Lists[priority];
+        GMvActionEntry* next;
+        if (list.InsertionPoint) {
+            next = list.InsertionPoint->Next;
+            list.InsertionPoint->Next = entry;
+        } else {
+            next = list.Head;
+            list.Head = entry;
+        }
+        entry->Next = next;
+        list.InsertionPoint = entry;
+        if (!next) list.Tail = entry;
+        entry->Session = CurrentSession;
+        ++ChangeCount;
+        return entry;
+    }
     // The first queued entry of the priority that matches the pattern (kind,
     // buffer, character, functions, event code, and key code for key presses).
     GMvActionEntry* FindEntry(int priority, const GMvActionEntry& pattern) const;
@@ -147,7 +180,16 @@ public:
     unsigned StartNewSession(unsigned* prevSessionId);
     void SetCurrentSession(unsigned session) { CurrentSession = session; }
     unsigned GetCurrentSession() const { return CurrentSession; }
-    void AddToFreeList(GMvActionEntry* entry);
+    // Into the pool while it has room, else back to the heap. Inline: a
+    // drain gives back every entry it runs.
+    void AddToFreeList(GMvActionEntry* entry)
+    {
+        if (!entry) return;
+        if (FreeCount < MaxPooledEntries)
+            PoolEntry(entry);
+        else
+            DestroyEntry(entry);
+    }
     // Drops every queued entry without running it.
     void Clear();
 
@@ -166,7 +208,15 @@ public:
     GMemoryHeap* EntryHeap;
 
 private:
-    void DestroyEntry(GMvActionEntry* entry);
+    void PoolEntry(GMvActionEntry* entry);
+    // Its destructor drops what it holds: no clearing first, which would do
+    // that work twice.
+    void DestroyEntry(GMvActionEntry* entry)
+    {
+        entry->~GMvActionEntry();
+        GMemoryHeap::Free(entry);
+        --LiveEntries;
+    }
     unsigned LiveEntries = 0;
 };
 
@@ -181,19 +231,52 @@ public:
     ~GMvActionQueueIterator();
     GMvActionQueueIterator(const GMvActionQueueIterator&) = delete;
     GMvActionQueueIterator& operator=(const GMvActionQueueIterator&) = delete;
-    GMvActionEntry* getNext();
+    // Inline for the common case, an entry from the list of the priority
+    // taken last with nothing queued since.
+    GMvActionEntry* getNext()
+    {
+        if (pActionQueue && pActionQueue->ChangeCount == ModId && CurrentPriority < GMvActionQueue::PriorityCount) {
+            GMvActionQueue::EntryList& list = pActionQueue->Lists[CurrentPriority];
+            if (list.Head) return Return(TakeHead(list));
+        }
+        return getNextSlow();
+    }
     // Whether getNext would find more.
     bool HasMore() const { return pActionQueue && !pActionQueue->IsEmpty(); }
 
 protected:
     // Gives back the previous entry and remembers the new one.
-    GMvActionEntry* Return(GMvActionEntry* entry);
+    GMvActionEntry* Return(GMvActionEntry* entry)
+    {
+        pActionQueue->AddToFreeList(pLastEntry);
+        pLastEntry = entry;
+        return entry;
+    }
     bool CheckChanged();
 
     uint32_t ModId;
     GMvActionQueue* pActionQueue;
     GMvActionEntry* pLastEntry = nullptr;
     int CurrentPriority = 0;
+
+private:
+    GMvActionEntry* getNextSlow();
+    // Unlinks the first entry of a list that has one.
+    static GMvActionEntry* TakeHead(GMvActionQueue::EntryList& list)
+    {
+        GMvActionEntry* entry = list.Head;
+        if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next;
+        list.Head = entry->Next;
+        entry->Next = nullptr;
+        if (!list.Head)
+            list.InsertionPoint = list.Tail = nullptr;
+        else
+            // Entries of one priority lie far apart, among the others, and a
+            // long queue is out of the cache: the next one is fetched while
+            // the caller runs this one.
+            __builtin_prefetch(list.Head);
+        return entry;
+    }
 };
 
 // The same for the entries of one session; others stay queued in order.

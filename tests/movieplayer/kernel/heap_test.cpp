@@ -407,6 +407,72 @@ TEST_F(GameHeapTest, TinySegmentsAreCutInOrderAndGrowWithTheirClass)
     }
 }
 
+// Free tiny blocks of several segments, freed in turns: a segment that
+// empties goes back to the system without taking the others' free blocks
+// along, and every block still free is handed out once before a new one is
+// cut.
+TEST_F(GameHeapTest, AnEmptiedTinySegmentGoesWhileOthersKeepTheirFreeBlocks)
+{
+    struct Case {
+        unsigned Size, Count;  // three segments' worth, cut to the end
+    };
+    for (const Case c : {Case{64, 64 + 64 + 128}, Case{112, 36 + 36 + 73}}) {
+        SCOPED_TRACE(c.Size);
+        GMemoryHeap* h = Global->CreateHeap("tiny", Desc(GMemoryHeap::HeapFlag_TinyBlocks, 16, 0x10000, 0));
+        ASSERT_NE(h, nullptr);
+        std::vector<GHeapSegment*> segments;
+        std::vector<std::vector<uint8_t*>> blocks;
+        for (unsigned i = 0; i < c.Count; ++i) {
+            auto* p = static_cast<uint8_t*>(h->Alloc(c.Size));
+            ASSERT_NE(p, nullptr);
+            if (segments.empty() || SegmentOf(p) != segments.back()) {
+                segments.push_back(SegmentOf(p));
+                blocks.emplace_back();
+            }
+            blocks.back().push_back(p);
+        }
+        ASSERT_EQ(segments.size(), 3u);
+
+        // Every second block of each segment, in turns, then the rest of the
+        // first two: the first empties, then the second, which sends the first
+        // back.
+        for (size_t k = 0; k < blocks[2].size(); k += 2)
+            for (auto& list : blocks)
+                if (k < list.size()) GMemoryHeap::Free(list[k]);
+        for (size_t s = 0; s < 2; ++s)
+            for (size_t k = 1; k < blocks[s].size(); k += 2) GMemoryHeap::Free(blocks[s][k]);
+        struct Ranges : GHeapSegVisitor {
+            std::vector<UPInt> Starts;
+            void Visit(unsigned, const GMemoryHeap*, UPInt addr, UPInt) override { Starts.push_back(addr); }
+        } kept;
+        h->VisitHeapSegments(&kept);
+        std::sort(kept.Starts.begin(), kept.Starts.end());
+        std::vector<UPInt> expected = {UPInt(segments[1]->pData), UPInt(segments[2]->pData)};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(kept.Starts, expected);
+
+        std::vector<uint8_t*> free(blocks[1]);
+        for (size_t k = 0; k < blocks[2].size(); k += 2) free.push_back(blocks[2][k]);
+        std::vector<uint8_t*> taken;
+        for (size_t i = 0; i < free.size(); ++i) {
+            auto* p = static_cast<uint8_t*>(h->Alloc(c.Size));
+            const auto at = std::find(free.begin(), free.end(), p);
+            ASSERT_NE(at, free.end()) << "block " << i << " was not one of the free ones";
+            *at = nullptr;
+            taken.push_back(p);
+        }
+        auto* fresh = static_cast<uint8_t*>(h->Alloc(c.Size));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(SegmentOf(fresh), segments[1]);
+        EXPECT_NE(SegmentOf(fresh), segments[2]);
+        taken.push_back(fresh);
+        for (size_t k = 1; k < blocks[2].size(); k += 2) taken.push_back(blocks[2][k]);
+        for (uint8_t* p : taken) GMemoryHeap::Free(p);
+        EXPECT_EQ(h->GetUsedSpace(), 0u);
+        h->Release();
+    }
+}
+
 TEST_F(GameHeapTest, ArenasFeedTheirHeapsFromTheirOwnHost)
 {
     CountingHost other;
