@@ -583,6 +583,29 @@ bool GASPrototypeBase::GetMemberRawConstructor(GASObject* p, GASStringContext* s
     return proto ? proto->GetMemberRaw(sc, name, out) : true;
 }
 
+bool GASPrototypeBase::PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                       const GASValue** value, GASFunctionObject** linked)
+{
+    *value = nullptr;
+    *linked = nullptr;
+    // Each level as GetMemberRawConstructor reads it, its depth counted alike.
+    int depth = ASObjectLookupDepth;
+    for (GASObject* o = prototype; o; o = o->Get__proto__()) {
+        if (++depth > GASObject::MaxPrototypeChain || typeid(*o) != typeid(GASObjectProto)) return false;
+        const GASMember* own = o->FindOwnMember(sc, name);
+        if (own && own->Value.GetType() != GASValue::UNSET) {
+            *value = &own->Value;
+            return true;
+        }
+        const GASFunctionRef& ctor = static_cast<GASObjectProto*>(o)->GetConstructor();
+        if (ctor.Function) {
+            *linked = ctor.Function;
+            return true;
+        }
+    }
+    return true;
+}
+
 GASPrototypeBase* GASPrototypeBase::AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor)
 {
     if (!pInterfaces && !constructor) {
