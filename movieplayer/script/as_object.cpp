@@ -489,10 +489,18 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
         e.Member.Value.ForEachChild_GC(release);
         e.Member.Value.Finalize_GC();
     });
-    // The handler, the watchpoints and the prototype as before.
-    ASObjectReleaseVisitor rest;
-    GASObject::ExecuteForEachChild_GC(rest);
-    GASObject::Finalize_GC();
+    // The handler, the watchpoints and the prototype as before; most
+    // objects hold only the prototype.
+    if (ResolveHandler.Function || ResolveHandler.pLocalFrame || pWatchpoints) {
+        ASObjectReleaseVisitor rest;
+        GASObject::ExecuteForEachChild_GC(rest);
+        GASObject::Finalize_GC();
+        return;
+    }
+    if (GASObject* proto = pProto) {
+        pProto = nullptr;
+        proto->Release();
+    }
 }
 
 void GASObject::DropReferences_GC()
