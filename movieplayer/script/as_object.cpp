@@ -243,6 +243,10 @@ bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool incl
 inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
                                         const GASValue& value)
 {
+    // The names all start with '_' or 'o' in any letter case: one test
+    // passes most names by.
+    const char first = name.ToCStr()[0];
+    if (first != '_' && first != 'o' && first != 'O') return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
             Set__proto__(sc, value.ToObject(env));

@@ -559,11 +559,6 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
 // ---------------------------------------------------------------------------
 // Guard
 
-GASValueGuard::GASValueGuard(const GASEnvironment* env, const GASValue& value) : pEnv(env), Value(value)
-{
-    Hold();
-}
-
 GASValueGuard& GASValueGuard::operator=(const GASValue& value)
 {
     Value = value;
@@ -573,9 +568,9 @@ GASValueGuard& GASValueGuard::operator=(const GASValue& value)
     return *this;
 }
 
-GASValueGuard::~GASValueGuard()
+void GASValueGuard::DropCharacter()
 {
-    if (pCharacter) pCharacter->Release();
+    pCharacter->Release();
 }
 
 void GASValueGuard::Hold()

@@ -372,9 +372,17 @@ static_assert(std::endian::native == std::endian::little,
 // Keeps the character that a value names alive while the value is in use.
 class GASValueGuard {
 public:
-    GASValueGuard(const GASEnvironment* env, const GASValue& value);
+    // Inline: the member codes guard their object on every access, and
+    // only a character value needs more than the copy.
+    GASValueGuard(const GASEnvironment* env, const GASValue& value) : pEnv(env), Value(value)
+    {
+        if (Value.IsCharacter()) Hold();
+    }
     GASValueGuard& operator=(const GASValue& value);
-    ~GASValueGuard();
+    ~GASValueGuard()
+    {
+        if (pCharacter) DropCharacter();
+    }
     GASValueGuard(const GASValueGuard&) = delete;
     GASValueGuard& operator=(const GASValueGuard&) = delete;
 
@@ -383,6 +391,7 @@ public:
 
 private:
     void Hold();
+    void DropCharacter();
 
     const GASEnvironment* pEnv;
     GASValue Value;
