@@ -428,7 +428,7 @@ bool GASValue::ToBool(const GASEnvironment* env) const
     }
 }
 
-GASObject* GASValue::ToObject(const GASEnvironment* env) const
+GASObject* GASValue::ToObjectSlow(const GASEnvironment* env) const
 {
     switch (T) {
     case OBJECT: return pObject;

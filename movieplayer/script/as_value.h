@@ -278,11 +278,16 @@ public:
     int32_t ToInt32(GASEnvironment* env) const;
     uint32_t ToUInt32(GASEnvironment* env) const;
     GASString ToStringImpl(GASEnvironment* env, int precision, bool debug) const;
-    GASString ToString(GASEnvironment* env) const { return ToStringImpl(env, -1, false); }
+    // Inline for a string, the names of every member and variable code.
+    GASString ToString(GASEnvironment* env) const
+    {
+        return T == STRING ? GASString(pStringNode) : ToStringImpl(env, -1, false);
+    }
     GASString ToDebugString(GASEnvironment* env) const { return ToStringImpl(env, -1, true); }
     GASString ToStringVersioned(GASEnvironment* env, unsigned version) const;
     bool ToBool(const GASEnvironment* env) const;
-    GASObject* ToObject(const GASEnvironment* env) const;
+    // Inline for an object value, the common one.
+    GASObject* ToObject(const GASEnvironment* env) const { return T == OBJECT ? pObject : ToObjectSlow(env); }
     GASObjectInterface* ToObjectInterface(const GASEnvironment* env) const;
     GMvASCharacter* ToASCharacter(const GASEnvironment* env) const;
     GASString GetCharacterNamePath(GASEnvironment* env) const;
@@ -351,6 +356,7 @@ private:
     void CountTakenFunction() noexcept;
     GASValue& AssignMoved(GASValue& other) noexcept;
     void InitObject(GASObject* object);
+    GASObject* ToObjectSlow(const GASEnvironment* env) const;
     bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
 
     uint8_t T;
