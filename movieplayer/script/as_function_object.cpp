@@ -313,7 +313,10 @@ void GASAsFunctionObject::InvokeContext::Setup()
     unsigned next = 1;
     GASValue thisHeld;
     GASValue* thisValue = (flags & GASAsFunctionObject::Flag_PreloadThis) ? reg(next++) : &thisHeld;
-    if (thisPtr)
+    // this is the script object already found unless super stood for it.
+    if (thisPtr && thisPtr == p && thisObject)
+        thisValue->SetAsObject(thisObject);
+    else if (thisPtr)
         thisValue->SetAsObjectInterface(thisPtr);
     else
         thisValue->SetUndefined();
@@ -344,7 +347,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
         superValue->SetAsObject(pSuper.GetPtr());
         if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) addLocal(GASBuiltin_super, *superValue);
     }
-    f->PreloadTargetRegisters(env, next);
+    if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) f->PreloadTargetRegisters(env, next);
 }
 
 void GASAsFunctionObject::InvokeContext::Cleanup()

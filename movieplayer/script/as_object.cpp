@@ -243,6 +243,10 @@ bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool incl
 inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
                                         const GASValue& value)
 {
+    // The names all start with '_' or 'o' in any letter case: one test
+    // passes most names by.
+    const char first = name.ToCStr()[0];
+    if (first != '_' && first != 'o' && first != 'O') return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
             Set__proto__(sc, value.ToObject(env));
@@ -489,10 +493,18 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
         e.Member.Value.ForEachChild_GC(release);
         e.Member.Value.Finalize_GC();
     });
-    // The handler, the watchpoints and the prototype as before.
-    ASObjectReleaseVisitor rest;
-    GASObject::ExecuteForEachChild_GC(rest);
-    GASObject::Finalize_GC();
+    // The handler, the watchpoints and the prototype as before; most
+    // objects hold only the prototype.
+    if (ResolveHandler.Function || ResolveHandler.pLocalFrame || pWatchpoints) {
+        ASObjectReleaseVisitor rest;
+        GASObject::ExecuteForEachChild_GC(rest);
+        GASObject::Finalize_GC();
+        return;
+    }
+    if (GASObject* proto = pProto) {
+        pProto = nullptr;
+        proto->Release();
+    }
 }
 
 void GASObject::DropReferences_GC()
@@ -581,6 +593,29 @@ bool GASPrototypeBase::GetMemberRawConstructor(GASObject* p, GASStringContext* s
     if (out) out->SetUndefined();
     GASObject* proto = p->Get__proto__();
     return proto ? proto->GetMemberRaw(sc, name, out) : true;
+}
+
+bool GASPrototypeBase::PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                       const GASValue** value, GASFunctionObject** linked)
+{
+    *value = nullptr;
+    *linked = nullptr;
+    // Each level as GetMemberRawConstructor reads it, its depth counted alike.
+    int depth = ASObjectLookupDepth;
+    for (GASObject* o = prototype; o; o = o->Get__proto__()) {
+        if (++depth > GASObject::MaxPrototypeChain || typeid(*o) != typeid(GASObjectProto)) return false;
+        const GASMember* own = o->FindOwnMember(sc, name);
+        if (own && own->Value.GetType() != GASValue::UNSET) {
+            *value = &own->Value;
+            return true;
+        }
+        const GASFunctionRef& ctor = static_cast<GASObjectProto*>(o)->GetConstructor();
+        if (ctor.Function) {
+            *linked = ctor.Function;
+            return true;
+        }
+    }
+    return true;
 }
 
 GASPrototypeBase* GASPrototypeBase::AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor)

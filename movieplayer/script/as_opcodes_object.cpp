@@ -122,13 +122,24 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     GASFunctionObject* maker = ctor.Function;
     GASFunctionRef lent;
     GASValue ctorMember;
-    if (proto && proto->GetMemberRaw(sc, pGlobalContext->GetBuiltin(GASBuiltin_constructor), &ctorMember) &&
-        ObjIsCallable(ctorMember)) {
-        const GASFunctionRefBase& held = ctorMember.GetFunctionRefRaw();
-        if (ctorMember.IsFunction() && !(held.Flags & GASFunctionRefBase::FuncRef_Weak)) {
+    // Class prototypes answer in place, without a counted copy; the member
+    // holds its function while nothing runs that could change it.
+    const GASValue* ctorValue = nullptr;
+    if (proto) {
+        const GASString& ctorName = pGlobalContext->GetBuiltin(GASBuiltin_constructor);
+        GASFunctionObject* linked = nullptr;
+        if (GASPrototypeBase::PeekConstructor(proto, sc, ctorName, &ctorValue, &linked)) {
+            if (linked) maker = linked;
+        } else if (proto->GetMemberRaw(sc, ctorName, &ctorMember)) {
+            ctorValue = &ctorMember;
+        }
+    }
+    if (ctorValue && ObjIsCallable(*ctorValue)) {
+        const GASFunctionRefBase& held = ctorValue->GetFunctionRefRaw();
+        if (ctorValue->IsFunction() && !(held.Flags & GASFunctionRefBase::FuncRef_Weak)) {
             if (held.Function) maker = held.Function;
         } else {
-            lent = ctorMember.ToFunction(this);
+            lent = ctorValue->ToFunction(this);
             if (!lent.IsNull()) maker = lent.Function;
         }
     }
@@ -136,6 +147,8 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
     // prototype link that held it. A byte-code maker's object is plain: it
     // is made with its final link rather than linked twice.
     const bool plain = maker->IsAsFunction();
+    // A native maker read in place is held while it makes the object.
+    GPtr<GASObject> holdMaker(plain ? nullptr : maker);
     GPtr<GASObject> made = GPtr<GASObject>::Adopt(
         plain ? static_cast<GASAsFunctionObject*>(maker)->CreateNewObject(this, proto)
               : maker->CreateNewObject(this));

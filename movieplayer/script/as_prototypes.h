@@ -38,6 +38,13 @@ public:
     // "constructor" (dunderName false) or "__constructor__" of p.
     bool GetMemberRawConstructor(GASObject* p, GASStringContext* sc, const GASString& name, GASValue* out,
                                  bool dunderName);
+    // What "constructor" (name, the built-in) reads as on prototype, found
+    // in place while the chain holds Object class prototypes: *value the
+    // stored member, or *linked the class's constructor link; both null for
+    // undefined. False when another kind of object, or a chain too long,
+    // would answer: a read of the member then decides.
+    static bool PeekConstructor(GASObject* prototype, GASStringContext* sc, const GASString& name,
+                                const GASValue** value, GASFunctionObject** linked);
     // With a null constructor and no list yet: sizes the list to index
     // entries. Otherwise sets entry index from the constructor's "prototype".
     GASPrototypeBase* AddInterface(GASStringContext* sc, int index, GASFunctionObject* constructor);

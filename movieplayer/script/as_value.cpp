@@ -165,17 +165,20 @@ void GASValue::InitObject(GASObject* object)
 void GASValue::CopyFrom(const GASValue& other)
 {
     T = other.T;
+    // Objects first, the most common counted payload: one test rather than
+    // the switch's indirect jump.
+    if (other.T == OBJECT) {
+        // An object value never holds a function (those are made function
+        // values): no type test.
+        pObject = other.pObject;
+        if (pObject) pObject->AddRef();
+        return;
+    }
     switch (other.T) {
     case STRING:
     case FUNCTIONNAME:
         pStringNode = other.pStringNode;
         pStringNode->AddRef();
-        break;
-    case OBJECT:
-        // An object value never holds a function (those are made function
-        // values): no type test.
-        pObject = other.pObject;
-        if (pObject) pObject->AddRef();
         break;
     case CHARACTER:
         pCharHandle = other.pCharHandle;
@@ -195,12 +198,17 @@ void GASValue::CopyFrom(const GASValue& other)
 
 void GASValue::DropRefs()
 {
+    // As in CopyFrom, objects first.
+    if (T == OBJECT) {
+        GASObject* object = pObject;
+        T = UNDEFINED;
+        NV = 0;
+        if (object) object->Release();
+        return;
+    }
     switch (T) {
     case STRING:
     case FUNCTIONNAME: pStringNode->Release(); break;
-    case OBJECT:
-        if (pObject) pObject->Release();
-        break;
     case CHARACTER:
         if (pCharHandle) pCharHandle->Release();
         break;
@@ -420,7 +428,7 @@ bool GASValue::ToBool(const GASEnvironment* env) const
     }
 }
 
-GASObject* GASValue::ToObject(const GASEnvironment* env) const
+GASObject* GASValue::ToObjectSlow(const GASEnvironment* env) const
 {
     switch (T) {
     case OBJECT: return pObject;
@@ -551,11 +559,6 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
 // ---------------------------------------------------------------------------
 // Guard
 
-GASValueGuard::GASValueGuard(const GASEnvironment* env, const GASValue& value) : pEnv(env), Value(value)
-{
-    Hold();
-}
-
 GASValueGuard& GASValueGuard::operator=(const GASValue& value)
 {
     Value = value;
@@ -565,9 +568,9 @@ GASValueGuard& GASValueGuard::operator=(const GASValue& value)
     return *this;
 }
 
-GASValueGuard::~GASValueGuard()
+void GASValueGuard::DropCharacter()
 {
-    if (pCharacter) pCharacter->Release();
+    pCharacter->Release();
 }
 
 void GASValueGuard::Hold()

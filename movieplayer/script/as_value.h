@@ -278,11 +278,16 @@ public:
     int32_t ToInt32(GASEnvironment* env) const;
     uint32_t ToUInt32(GASEnvironment* env) const;
     GASString ToStringImpl(GASEnvironment* env, int precision, bool debug) const;
-    GASString ToString(GASEnvironment* env) const { return ToStringImpl(env, -1, false); }
+    // Inline for a string, the names of every member and variable code.
+    GASString ToString(GASEnvironment* env) const
+    {
+        return T == STRING ? GASString(pStringNode) : ToStringImpl(env, -1, false);
+    }
     GASString ToDebugString(GASEnvironment* env) const { return ToStringImpl(env, -1, true); }
     GASString ToStringVersioned(GASEnvironment* env, unsigned version) const;
     bool ToBool(const GASEnvironment* env) const;
-    GASObject* ToObject(const GASEnvironment* env) const;
+    // Inline for an object value, the common one.
+    GASObject* ToObject(const GASEnvironment* env) const { return T == OBJECT ? pObject : ToObjectSlow(env); }
     GASObjectInterface* ToObjectInterface(const GASEnvironment* env) const;
     GMvASCharacter* ToASCharacter(const GASEnvironment* env) const;
     GASString GetCharacterNamePath(GASEnvironment* env) const;
@@ -351,6 +356,7 @@ private:
     void CountTakenFunction() noexcept;
     GASValue& AssignMoved(GASValue& other) noexcept;
     void InitObject(GASObject* object);
+    GASObject* ToObjectSlow(const GASEnvironment* env) const;
     bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
 
     uint8_t T;
@@ -372,9 +378,17 @@ static_assert(std::endian::native == std::endian::little,
 // Keeps the character that a value names alive while the value is in use.
 class GASValueGuard {
 public:
-    GASValueGuard(const GASEnvironment* env, const GASValue& value);
+    // Inline: the member codes guard their object on every access, and
+    // only a character value needs more than the copy.
+    GASValueGuard(const GASEnvironment* env, const GASValue& value) : pEnv(env), Value(value)
+    {
+        if (Value.IsCharacter()) Hold();
+    }
     GASValueGuard& operator=(const GASValue& value);
-    ~GASValueGuard();
+    ~GASValueGuard()
+    {
+        if (pCharacter) DropCharacter();
+    }
     GASValueGuard(const GASValueGuard&) = delete;
     GASValueGuard& operator=(const GASValueGuard&) = delete;
 
@@ -383,6 +397,7 @@ public:
 
 private:
     void Hold();
+    void DropCharacter();
 
     const GASEnvironment* pEnv;
     GASValue Value;

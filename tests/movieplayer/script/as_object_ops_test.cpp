@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "movieplayer/script/as_object_proto.h"
 #include "movieplayer/script/as_prototypes.h"
 #include "movieplayer/script/as_super_object.h"
 #include "tests/movieplayer/script/script_ops_fixture.h"
@@ -312,6 +313,63 @@ TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
         w.Op(W::Trace);
     }
     EXPECT_EQ(Run(w), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    Env->GlobalRegisters[3].SetUndefined();
+}
+
+// The "constructor" that the prototypes of byte-code classes answer picks
+// the maker of new: stored on the base class's prototype (past the
+// subclass prototype's placeholder) or on the class's own, a stored value
+// that is no function (the class itself then makes a plain object), or the
+// link of a class prototype to its native class.
+TEST_F(ObjectOpsTest, TheConstructorClassPrototypesAnswerPicksTheMaker)
+{
+    W w;
+    ObjOpsNewOfPreloadedSuperClasses(w);
+    Run(w);
+    GASStringContext* sc = Env->GetSC();
+    GASFunctionObject* sub = Var("Sub").ToFunction(Env.get()).Function;
+    GASFunctionObject* base = Var("Base").ToFunction(Env.get()).Function;
+    ASSERT_TRUE(sub && base);
+    GASFunctionObject* typed = TypedClass("Typed", GASObjectInterface::Object_Date);
+    // A prototype linked to Typed, its "constructor" the placeholder.
+    auto linked = GPtr<GASObject>::Adopt(new GASObjectProto(sc, GC->GetPrototype(GASGlobalContext::Class_Object),
+                                                            GASFunctionRef(typed)));
+    const GASValue unset = GASValue::Unset();
+    struct Case {
+        const char* What;
+        GASObject* Holder;       // where "constructor" is set (null: left alone)
+        const GASValue* Stored;  // the value set
+        GASObject* SubBase;      // what Sub's prototype is linked to
+        GASObjectInterface::ObjectType Made;
+    };
+    const GASValue typedValue(GASFunctionRef{typed}), five(5);
+    const Case cases[] = {
+        {"the base class", nullptr, nullptr, Proto(base), GASObjectInterface::Object_Object},
+        {"native on the base", Proto(base), &typedValue, Proto(base), GASObjectInterface::Object_Date},
+        {"no function on the class", Proto(sub), &five, Proto(base), GASObjectInterface::Object_Object},
+        {"native on the class", Proto(sub), &typedValue, Proto(base), GASObjectInterface::Object_Date},
+        {"a native class's link", Proto(sub), &unset, linked.GetPtr(), GASObjectInterface::Object_Date},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Holder) c.Holder->SetMemberRaw(sc, S("constructor"), *c.Stored);
+        Proto(sub)->Set__proto__(sc, c.SubBase);
+        W again;
+        again.Push({Int(0), Str("Sub")});
+        again.Op(0x40);
+        again.Record(0x87, {3});
+        again.Op(W::Pop);
+        Run(again);
+        GASObject* made = Env->GlobalRegisters[3].ToObject(Env.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetObjectType(), c.Made);
+        EXPECT_EQ(made->Get__proto__(), Proto(sub));
+        EXPECT_EQ(made->Get__constructor__(sc).Function, sub);
+        GASValue b;
+        ASSERT_TRUE(made->GetMemberRaw(sc, S("b"), &b));
+        EXPECT_EQ(b.ToInt32(Env.get()), 2);
+    }
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
     Env->GlobalRegisters[3].SetUndefined();
 }
