@@ -503,7 +503,7 @@ TEST(HeapRecords, SizesAreDerivedFromTheLayout)
 {
     EXPECT_EQ(sizeof(GHeapSegment), 48u);
     EXPECT_EQ(GHeap::kBitSetMinBlock, 32u);
-    EXPECT_EQ(sizeof(void*) * 2, 16u) << "a free tiny block keeps two links, so 16-byte blocks stay";
+    EXPECT_EQ(sizeof(void*) * 2, 16u) << "16-byte blocks stay the least tiny size";
 }
 
 #if defined(__SANITIZE_ADDRESS__)
