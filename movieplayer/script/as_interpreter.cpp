@@ -945,7 +945,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     const int64_t from = start < 0 ? 0 : start;
     int64_t stop = int64_t(start) + (length < 0 ? 0 : length);
     if (stop > size) stop = size;
-    if (!ctx.Code || IsNull()) stop = 0;
+    // No bytes, or End first: nothing runs (the code is the data's own bytes).
+    if (!ctx.Code || ctx.Code[0] == 0) stop = 0;
     ctx.EndPc = int(stop);
     int pc = int(from < stop ? from : stop);
     const uint8_t* code = ctx.Code;
@@ -1116,6 +1117,6 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     else
         env->SetTarget(ctx.EntryTarget.GetPtr());
     env->SetActionLogger(ctx.SavedLogger);
-    ctx.Pop(ctx.GetOwnValueCount());
+    if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
     --guard.Depth;
 }
