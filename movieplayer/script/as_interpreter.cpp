@@ -160,9 +160,15 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     CallFunctionWith(ctx, text, text ? nullptr : &callee, nullptr, count, int(ctx.GetOwnValueCount()),
                      ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
-    // replaced by the result.
-    ctx.Pop(unsigned(declared));
-    if (!ctx.Push(std::move(result))) return;
+    // replaced by the result. The first argument's slot takes the result
+    // once the others are popped: the values go in the same order.
+    if (declared > 0 && unsigned(declared) <= ctx.GetOwnValueCount()) {
+        if (declared > 1) ctx.Env->Drop(unsigned(declared) - 1);
+        *ctx.Env->StackBelowTop(0) = std::move(result);
+    } else {
+        ctx.Pop(unsigned(declared));
+        if (!ctx.Push(std::move(result))) return;
+    }
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }
