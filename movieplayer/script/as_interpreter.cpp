@@ -160,9 +160,15 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     CallFunctionWith(ctx, text, text ? nullptr : &callee, nullptr, count, int(ctx.GetOwnValueCount()),
                      ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
-    // replaced by the result.
-    ctx.Pop(unsigned(declared));
-    if (!ctx.Push(std::move(result))) return;
+    // replaced by the result. The first argument's slot takes the result
+    // once the others are popped: the values go in the same order.
+    if (declared > 0 && unsigned(declared) <= ctx.GetOwnValueCount()) {
+        if (declared > 1) ctx.Env->Drop(unsigned(declared) - 1);
+        *ctx.Env->StackBelowTop(0) = std::move(result);
+    } else {
+        ctx.Pop(unsigned(declared));
+        if (!ctx.Push(std::move(result))) return;
+    }
     CheckPendingException(ctx);
     TerminationTest(ctx);
 }
@@ -945,7 +951,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     const int64_t from = start < 0 ? 0 : start;
     int64_t stop = int64_t(start) + (length < 0 ? 0 : length);
     if (stop > size) stop = size;
-    if (!ctx.Code || IsNull()) stop = 0;
+    // No bytes, or End first: nothing runs (the code is the data's own bytes).
+    if (!ctx.Code || ctx.Code[0] == 0) stop = 0;
     ctx.EndPc = int(stop);
     int pc = int(from < stop ? from : stop);
     const uint8_t* code = ctx.Code;
@@ -1116,6 +1123,6 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     else
         env->SetTarget(ctx.EntryTarget.GetPtr());
     env->SetActionLogger(ctx.SavedLogger);
-    ctx.Pop(ctx.GetOwnValueCount());
+    if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
     --guard.Depth;
 }

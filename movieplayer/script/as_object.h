@@ -841,7 +841,7 @@ public:
     {
         // Topmost first, as the values were let go of when popped.
         for (unsigned n = count < LocalRegisterTop ? count : LocalRegisterTop; n; --n)
-            LocalRegisters[--LocalRegisterTop] = GASValue();
+            LocalRegisters[--LocalRegisterTop].SetUndefined();
     }
     unsigned GetLocalRegisterCount() const { return LocalRegisterTop; }
 
