@@ -83,9 +83,7 @@ public:
     void Free(GHeapSegment* seg, void* p)
     {
         if (seg->Kind < 8) {
-            pushTiny(seg, static_cast<TinyBlock*>(p));
-            TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
-            if (--seg->UseCount == 0) emptyTinySegment(seg);
+            if (giveBackTiny(seg, p) == 0) emptyTinySegment(seg);
             return;
         }
         if (seg->Kind == GHeapSegment::Seg_BitSet) {
@@ -107,9 +105,7 @@ public:
     bool FreeTinyInUse(GHeapSegment* seg, void* p)
     {
         if (seg->Kind >= 8 || seg->UseCount < 2) return false;
-        pushTiny(seg, static_cast<TinyBlock*>(p));
-        TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
-        --seg->UseCount;
+        giveBackTiny(seg, p);
         return true;
     }
     void* Realloc(GHeapSegment* seg, void* p, unsigned newSize);
@@ -201,6 +197,14 @@ private:
         const unsigned size = (cls + 1) << MinAlignShift;
         if (size > sizeof(TinyBlock))
             GHeapPoison(reinterpret_cast<uint8_t*>(b) + sizeof(TinyBlock), size - sizeof(TinyBlock));
+    }
+    // A tiny block back into its segment's list: the blocks the segment
+    // still has in use.
+    unsigned giveBackTiny(GHeapSegment* seg, void* p)
+    {
+        pushTiny(seg, static_cast<TinyBlock*>(p));
+        TinyFreeSpace += (seg->Kind + 1u) << MinAlignShift;
+        return --seg->UseCount;
     }
     // Takes the first free block of seg, the head of its class's list.
     void* takeTiny(unsigned cls, GHeapSegment* seg)
