@@ -902,8 +902,7 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
     IsSection = env->SectionStarting;
     env->SectionStarting = false;
     // Code run before is decoded; code run once is read from its bytes.
-    const bool again = buffer->NoteRun();
-    if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->GetDecodedCode(gc->GetStringManager(), again);
+    if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
     if (!UsesLocalRegisters) {
         GlobalRegs = env->GlobalRegisters;
         return;
@@ -985,7 +984,9 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     ++env->ExecutionNesting;
 
     GASExecutionContext ctx(env, this, result, execType, registerCount);
-    GPtr<GASActionBuffer> hold(this);  // the code may drop the last reference to its buffer
+    // The code may drop the last reference to its buffer, unless the
+    // function whose body this is holds it from the call stack.
+    GPtr<GASActionBuffer> hold(registerCount < 0 ? this : nullptr);
     if (withStack) ctx.CopyWithStack(*withStack);
     env->SetActionLogger(&ctx.Logger);
 
