@@ -74,8 +74,7 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
 
 // The count of a call as pushed (null: count, a decoded integer) into
 // declared, and the arguments it takes of those available.
-inline int CallArgumentCount(GASEnvironment* env, const GASValue* countValue, int count, int available,
-                             int* declared)
+inline int CallArgumentCount(GASEnvironment* env, const GASValue* countValue, int count, int available, int* declared)
 {
     *declared = countValue ? GASActionCount(env, *countValue) : (count > 0 ? count : 0);
     return *declared < available ? *declared : (available > 0 ? available : 0);
@@ -103,8 +102,7 @@ __attribute__((noinline)) void ReportInvalidCallee(GASEnvironment* env)
 // the name was found, into found, with its owner.
 __attribute__((noinline)) void CallOtherCallee(GASExecutionContext& ctx, bool byName, bool got, GASValue& found,
                                                GASValue& owner, const GASValue* value, const GASValue* countValue,
-                                               int count, int available, int firstArg, int* declared,
-                                               GASValue* result)
+                                               int count, int available, int firstArg, int* declared, GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
     // A function value is called through its own reference: the caller or

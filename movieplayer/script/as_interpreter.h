@@ -97,9 +97,9 @@ public:
     GASEnvironment::WithScopes GetWithScopes() const { return {WithStack, WithCount}; }
     // The environment's lookup, assignment and owner search under this
     // execution's with-stack. owner (may be null) receives the object that
-    // held the name.
-    // Inline for a name known to be no path (calls by name look one up at
-    // every call): the raw lookup, then the getter when one was found.
+    // held the name. The lookup is inline for a name known to be no path
+    // (calls by name look one up at every call): the raw lookup, then the
+    // getter when one was found.
     bool GetVariable(const GASString& name, GASValue* out, GASValue* owner)
     {
         if (!(name.GetHashFlags() & GASStringNode::Flag_IsNotPath))
