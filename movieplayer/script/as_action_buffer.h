@@ -201,8 +201,9 @@ public:
     // the code starts in; it is copied, never changed. Bytes outside the
     // block are never read, and a start or length outside it runs only what
     // lies inside. registerCount: the local registers of the call whose
-    // DefineFunction2 body this is, when its caller knows them; -1 reads
-    // them from the top of the call stack.
+    // DefineFunction2 body this is, when its caller put the call's function
+    // (which holds this buffer) on top of the call stack; -1 reads them from
+    // the top of the call stack.
     void Execute(GASEnvironment* env, int start, int length, GASValue* result, const GASWithStackArray* withStack,
                  ExecuteType execType, int registerCount = -1);
     // The whole block as a top-level block.
@@ -245,13 +246,16 @@ public:
         if (code && IsCurrent(*code, strings)) return code;
         return MakeDecodedCode(strings, create);
     }
-    // Counts an execution begun; true when the block has run before (code
-    // run again is decoded).
-    bool NoteRun()
+    // An execution begun: the records decoded for it, made when the block
+    // has run before (code run again is decoded), else null.
+    GASDecodedCode* NoteRun(const GASStringManager* strings)
     {
-        const bool again = RunCount > 0;
-        if (RunCount != ~0u) ++RunCount;
-        return again;
+        // Inline: every execution asks. A block decoded has run before.
+        GASDecodedCode* code = pDecoded.get();
+        if (code && IsCurrent(*code, strings)) return code;
+        const bool again = HasRun;
+        HasRun = true;
+        return MakeDecodedCode(strings, again);
     }
 
     // Texts of Push items interned before, by the item's offset (a few,
@@ -285,7 +289,7 @@ private:
     }
     GASDecodedCode* MakeDecodedCode(const GASStringManager* strings, bool create);
     std::unique_ptr<GASDecodedCode> pDecoded;
-    unsigned RunCount = 0;  // saturating
+    bool HasRun = false;
     struct CodeString {
         int At = -1;
         GASStringNode* pNode = nullptr;  // counted

@@ -134,7 +134,13 @@ bool GASEnvironment::GetVariable(const GASString& name, GASValue* result, WithSc
     params.Owner = owner;
     params.ExcludeFlags = excludeFlags;
     const bool found = FindAndGetVariableRaw(params);
-    if (!result || !pGlobalContext) return found;
+    if (result && NeedsGetter(*result)) ApplyGetter(name, result, withStack);
+    return found;
+}
+
+void GASEnvironment::ApplyGetter(const GASString& name, GASValue* result, WithScopes withStack)
+{
+    if (!pGlobalContext) return;
     if (result->IsProperty()) {
         // The getter's this is whatever "this" means here, else the target.
         GASValue thisValue;
@@ -152,7 +158,6 @@ bool GASEnvironment::GetVariable(const GASString& name, GASValue* result, WithSc
             if (GASObjectInterface* t = InterfaceOf(this, thisValue)) thisObject = t;
         CallResolveHandler(this, thisObject, name, result);
     }
-    return found;
 }
 
 bool GASEnvironment::FindAndGetVariableRaw(const GetVarParams& params)

@@ -72,34 +72,53 @@ GASObjectInterface* CallThis(GASEnvironment* env, const GASValue& v)
     return v.GetType() < GASValue::STRING ? nullptr : v.ToObjectInterface(env);
 }
 
-// CallFunction once its operands are known: the callee by name (looked up
-// here) or as a value, the count as pushed (null: count, a decoded integer),
-// and the arguments available from firstArg down. declared receives the
-// count. Inline: one frame with its caller.
-__attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name,
-                                                            const GASValue* value, const GASValue* countValue,
-                                                            int count, int available, int firstArg, int* declared,
-                                                            GASValue* result)
+// The count of a call as pushed (null: count, a decoded integer) into
+// declared, and the arguments it takes of those available.
+inline int CallArgumentCount(GASEnvironment* env, const GASValue* countValue, int count, int available, int* declared)
+{
+    *declared = countValue ? GASActionCount(env, *countValue) : (count > 0 ? count : 0);
+    return *declared < available ? *declared : (available > 0 ? available : 0);
+}
+
+// Byte-code functions most often take their plain path: asked directly,
+// without Invoke's frame.
+inline void InvokeCallee(GASEnvironment* env, const GASFunctionRefBase& function, GASValue* result,
+                         const GASValue& owner, int nargs, int firstArg)
+{
+    GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
+    GASFunctionObject* f = function.Function;
+    if (!f->IsAsFunction() || !static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, function.pLocalFrame))
+        f->Invoke(call, function.pLocalFrame, nullptr);
+}
+
+// A callee that holds no function, told when action errors are on.
+__attribute__((noinline)) void ReportInvalidCallee(GASEnvironment* env)
+{
+    if (env->IsVerboseActionErrors()) env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
+}
+
+// CallFunction of anything but a function value found by name: a function
+// value given, a super object, a function name, or nothing to call. got:
+// the name was found, into found, with its owner.
+__attribute__((noinline)) void CallOtherCallee(GASExecutionContext& ctx, bool byName, bool got, GASValue& found,
+                                               GASValue& owner, const GASValue* value, const GASValue* countValue,
+                                               int count, int available, int firstArg, int* declared, GASValue* result)
 {
     GASEnvironment* env = ctx.Env;
     // A function value is called through its own reference: the caller or
     // the value found by name holds it through the call.
     const GASValue* calleeValue = value;
-    GASValue found;
-    GASValue owner;
     GASFunctionRef super;
     bool haveCandidate = true;
-    if (name) {
-        if (ctx.GetVariable(GASString(name), &found, &owner)) {
-            if (IsCallable(found)) {
-                calleeValue = &found;
-            } else if (GASSuperObject* s = AsSuper(env, found)) {
-                // super(...) calls the base constructor on the same this.
-                super = s->Get__constructor__(env->GetSC());
-                owner = found;
-            } else {
-                haveCandidate = false;
-            }
+    if (byName) {
+        if (!got) {
+            haveCandidate = false;
+        } else if (IsCallable(found)) {
+            calleeValue = &found;
+        } else if (GASSuperObject* s = AsSuper(env, found)) {
+            // super(...) calls the base constructor on the same this.
+            super = s->Get__constructor__(env->GetSC());
+            owner = found;
         } else {
             haveCandidate = false;
         }
@@ -111,18 +130,40 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
         else
             super = calleeValue->ToFunction(env);
     }
-    *declared = countValue ? GASActionCount(env, *countValue) : (count > 0 ? count : 0);
-    const int nargs = *declared < available ? *declared : (available > 0 ? available : 0);
-    if (!function->IsNull()) {
-        GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
-        // Byte-code functions most often take their plain path: asked
-        // directly, without Invoke's frame.
-        GASFunctionObject* f = function->Function;
-        if (!f->IsAsFunction() || !static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, function->pLocalFrame))
-            f->Invoke(call, function->pLocalFrame, nullptr);
-    } else if (haveCandidate && env->IsVerboseActionErrors()) {
-        env->LogScriptError("Error: CallFunction - attempt to call invalid function\n");
+    const int nargs = CallArgumentCount(env, countValue, count, available, declared);
+    if (!function->IsNull())
+        InvokeCallee(env, *function, result, owner, nargs, firstArg);
+    else if (haveCandidate)
+        ReportInvalidCallee(env);
+}
+
+// CallFunction once its operands are known: the callee by name (looked up
+// here) or as a value, the count as pushed (null: count, a decoded integer),
+// and the arguments available from firstArg down. declared receives the
+// count. Inline: one frame with its caller for the common call, a function
+// found by name, which its value holds through the call.
+__attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name,
+                                                            const GASValue* value, const GASValue* countValue,
+                                                            int count, int available, int firstArg, int* declared,
+                                                            GASValue* result)
+{
+    GASValue found;
+    GASValue owner;
+    bool got = false;
+    if (name) {
+        got = ctx.GetVariable(GASString(name), &found, &owner);
+        if (got && found.IsFunction()) {
+            GASEnvironment* env = ctx.Env;
+            const int nargs = CallArgumentCount(env, countValue, count, available, declared);
+            if (!found.GetFunctionRefRaw().IsNull())
+                InvokeCallee(env, found.GetFunctionRefRaw(), result, owner, nargs, firstArg);
+            else
+                ReportInvalidCallee(env);
+            return;
+        }
     }
+    CallOtherCallee(ctx, name != nullptr, got, found, owner, value, countValue, count, available, firstArg, declared,
+                    result);
 }
 
 __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
@@ -859,8 +900,7 @@ GASExecutionContext::GASExecutionContext(GASEnvironment* env, GASActionBuffer* b
     IsSection = env->SectionStarting;
     env->SectionStarting = false;
     // Code run before is decoded; code run once is read from its bytes.
-    const bool again = buffer->NoteRun();
-    if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->GetDecodedCode(gc->GetStringManager(), again);
+    if (GASGlobalContext* gc = env->GetGC()) Decoded = buffer->NoteRun(gc->GetStringManager());
     if (!UsesLocalRegisters) {
         GlobalRegs = env->GlobalRegisters;
         return;
@@ -942,7 +982,9 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     ++env->ExecutionNesting;
 
     GASExecutionContext ctx(env, this, result, execType, registerCount);
-    GPtr<GASActionBuffer> hold(this);  // the code may drop the last reference to its buffer
+    // The code may drop the last reference to its buffer, unless the
+    // function whose body this is holds it from the call stack.
+    GPtr<GASActionBuffer> hold(registerCount < 0 ? this : nullptr);
     if (withStack) ctx.CopyWithStack(*withStack);
     env->SetActionLogger(&ctx.Logger);
 

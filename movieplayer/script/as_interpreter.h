@@ -97,10 +97,21 @@ public:
     GASEnvironment::WithScopes GetWithScopes() const { return {WithStack, WithCount}; }
     // The environment's lookup, assignment and owner search under this
     // execution's with-stack. owner (may be null) receives the object that
-    // held the name.
+    // held the name. The lookup is inline for a name known to be no path
+    // (calls by name look one up at every call): the raw lookup, then the
+    // getter when one was found.
     bool GetVariable(const GASString& name, GASValue* out, GASValue* owner)
     {
-        return Env->GetVariable(name, out, GetWithScopes(), nullptr, owner);
+        if (!(name.GetHashFlags() & GASStringNode::Flag_IsNotPath))
+            return Env->GetVariable(name, out, GetWithScopes(), nullptr, owner);
+        GASEnvironment::GetVarParams p;
+        p.Name = &name;
+        p.Result = out;
+        p.WithStack = GetWithScopes();
+        p.Owner = owner;
+        const bool found = Env->GetVariableRaw(p);
+        if (GASEnvironment::NeedsGetter(*out)) Env->ApplyGetter(name, out, GetWithScopes());
+        return found;
     }
     bool SetVariable(const GASString& name, const GASValue& value)
     {

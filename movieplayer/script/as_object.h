@@ -771,6 +771,10 @@ public:
     bool GetVariable(const GASString& name, GASValue* result, WithScopes withStack, GMvASCharacter** newTarget,
                      GASValue* owner, unsigned excludeFlags = 0);
     bool GetVariable(const GASString& name, GASValue* out) { return GetVariable(name, out, {}, nullptr, nullptr); }
+    // Its second half, for callers that made the raw lookup themselves: a
+    // property's getter or a __resolve handler applied to what was found.
+    static bool NeedsGetter(const GASValue& v) { return v.IsProperty() || v.GetType() == GASValue::RESOLVEHANDLER; }
+    void ApplyGetter(const GASString& name, GASValue* result, WithScopes withStack);
     // Paths through FindVariable, plain names through GetVariableRaw.
     bool FindAndGetVariableRaw(const GetVarParams& params);
     // A plain name: with-stack, locals, this/arguments/super, the target,

@@ -389,6 +389,51 @@ TEST_F(InterpTest, CallFunctionOfWhatIsNoFunction)
     GC->SetRootFlags(nullptr);
 }
 
+TEST_F(InterpTest, CallsByNameReadGettersAndResolveHandlers)
+{
+    // A getter's answer is called; a __resolve handler's answer is not (the
+    // name still counts as not found), and neither is reported. Each block
+    // runs three times: from its bytes, then from what it decoded. The
+    // handler's this is the target.
+    Env->SetTarget(NewCharacter());
+    GASFunctionObject* getter = Recorder("getter", Fn(Recorder("h", GASValue(S("r")))));
+    Env->Vars["g"] = GASValue(GASFunctionRef(getter), GASFunctionRef(), nullptr, nullptr);
+    GASObject* scope = NewObject();
+    scope->SetMember(Env.get(), S("__resolve"), Fn(Recorder("resolve", Fn(Recorder("never")))));
+    GASWithStackArray with{GASWithStackEntry(scope, 1000)};
+    const ActionBytes count = ActionBytes().Push({"a"}).PushItems({7, 1, 0, 0, 0});
+    struct Case {
+        const char* Name;
+        const GASWithStackArray* With;
+        std::vector<std::string> Calls;
+        const char* Traced;
+    };
+    const Case cases[] = {
+        {"g", nullptr, {"getter", "h a"}, "r\n"},
+        {"nowhere", &with, {"resolve nowhere"}, "undefined\n"},
+    };
+    for (const Case& c : cases) {
+        const ActionBytes code = ActionBytes(count).Push({c.Name}).CallFunction().Trace();
+        GPtr<GASActionBuffer> b = Buffer(code.Bytes);
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(std::string(c.Name) + " run " + std::to_string(run));
+            Log->Lines.clear();
+            Calls.clear();
+            b->Execute(Env.get(), 0, code.Size(), nullptr, c.With, GASActionBuffer::Exec_Block);
+            std::vector<std::string> seen;
+            for (const SeenCall& call : Calls) {
+                std::string line = call.Name;
+                for (const std::string& a : call.Args) line += " " + a;
+                seen.push_back(line);
+            }
+            EXPECT_EQ(seen, c.Calls);
+            EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{c.Traced});
+            EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+            EXPECT_EQ(Env->GetTopIndex(), -1);
+        }
+    }
+}
+
 TEST_F(InterpTest, CallFunctionOfSuperCallsTheBaseConstructorOnThis)
 {
     GASObject* self = NewObject();
