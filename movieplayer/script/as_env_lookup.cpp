@@ -152,10 +152,19 @@ void GASEnvironment::ApplyGetter(const GASString& name, GASValue* result, WithSc
         GASObjectInterface* thisObject = GetVariableRaw(p) ? InterfaceOf(this, thisValue) : pTarget;
         ResolveProperty(this, thisObject, result);
     } else if (result->GetType() == GASValue::RESOLVEHANDLER) {
+        // "this" itself may meet the same handler (a scope's __resolve and no
+        // target): that answer is not resolved again, else the lookup never ends.
         GASValue thisValue;
         GASObjectInterface* thisObject = pTarget;
-        if (GetVariable(GetBuiltin(GASBuiltin_this), &thisValue, withStack, nullptr, nullptr))
+        GetVarParams p;
+        const GASString thisName = GetBuiltin(GASBuiltin_this);
+        p.Name = &thisName;
+        p.Result = &thisValue;
+        p.WithStack = withStack;
+        if (GetVariableRaw(p)) {
+            if (thisValue.IsProperty()) ApplyGetter(thisName, &thisValue, withStack);
             if (GASObjectInterface* t = InterfaceOf(this, thisValue)) thisObject = t;
+        }
         CallResolveHandler(this, thisObject, name, result);
     }
 }

@@ -394,8 +394,9 @@ TEST_F(InterpTest, CallsByNameReadGettersAndResolveHandlers)
     // A getter's answer is called; a __resolve handler's answer is not (the
     // name still counts as not found), and neither is reported. Each block
     // runs three times: from its bytes, then from what it decoded. The
-    // handler's this is the target.
-    Env->SetTarget(NewCharacter());
+    // handler's this is the target; without one, the lookup of "this" meets
+    // the same handler, which must not send the lookup round again.
+    GMvASCharacter* target = NewCharacter();
     GASFunctionObject* getter = Recorder("getter", Fn(Recorder("h", GASValue(S("r")))));
     Env->Vars["g"] = GASValue(GASFunctionRef(getter), GASFunctionRef(), nullptr, nullptr);
     GASObject* scope = NewObject();
@@ -405,14 +406,17 @@ TEST_F(InterpTest, CallsByNameReadGettersAndResolveHandlers)
     struct Case {
         const char* Name;
         const GASWithStackArray* With;
+        bool Target;
         std::vector<std::string> Calls;
         const char* Traced;
     };
     const Case cases[] = {
-        {"g", nullptr, {"getter", "h a"}, "r\n"},
-        {"nowhere", &with, {"resolve nowhere"}, "undefined\n"},
+        {"g", nullptr, true, {"getter", "h a"}, "r\n"},
+        {"nowhere", &with, true, {"resolve nowhere"}, "undefined\n"},
+        {"nowhere", &with, false, {"resolve nowhere"}, "undefined\n"},
     };
     for (const Case& c : cases) {
+        Env->SetTarget(c.Target ? target : nullptr);
         const ActionBytes code = ActionBytes(count).Push({c.Name}).CallFunction().Trace();
         GPtr<GASActionBuffer> b = Buffer(code.Bytes);
         for (int run = 0; run < 3; ++run) {
@@ -425,6 +429,9 @@ TEST_F(InterpTest, CallsByNameReadGettersAndResolveHandlers)
                 std::string line = call.Name;
                 for (const std::string& a : call.Args) line += " " + a;
                 seen.push_back(line);
+                if (call.Name == "resolve") {
+                    EXPECT_EQ(call.This, c.Target ? target : nullptr);
+                }
             }
             EXPECT_EQ(seen, c.Calls);
             EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{c.Traced});
