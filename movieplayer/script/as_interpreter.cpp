@@ -181,6 +181,24 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     // No name (a call of the object itself, super(...) among them) needs
     // no text.
     const bool named = !IsUnsetOrUndefined(nameValue);
+    if (!named) {
+        // super(...): its slot holds it until the result replaces it, and
+        // it holds its constructor; neither is copied.
+        if (GASSuperObject* super = AsSuper(env, ctx.Top(1))) {
+            const int declared = GASActionCount(env, ctx.Top(2));
+            const int available = int(ctx.GetOwnValueCount()) - 3;
+            const int nargs = declared < available ? declared : (available > 0 ? available : 0);
+            GASValue result;
+            const GASFunctionRefBase& f = super->GetConstructor();
+            if (f.Function)
+                f.Function->Invoke(GASFnCall(&result, super, env, nargs, env->GetTopIndex() - 3), f.pLocalFrame,
+                                   nullptr);
+            ctx.Pop(unsigned(declared) + 2);
+            if (!ctx.SetTop(result)) return;
+            CheckPendingException(ctx);
+            return;
+        }
+    }
     const GASString name = named ? nameValue.ToString(env) : sc->GetEmptyString();
     // The object's slot is overwritten by the result: it stays alive
     // through the call.
