@@ -273,6 +273,15 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     }
 }
 
+// new of a callable value with the top nargs values: a function value's
+// reference is used in place (the caller's copy holds it), a function name
+// is resolved first.
+inline GPtr<GASObject> NewOf(GASEnvironment* env, const GASValue& ctor, int nargs)
+{
+    if (ctor.IsFunction()) return env->OperatorNew(ctor.GetFunctionRefRaw(), nargs, -1);
+    return env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+}
+
 __attribute__((noinline)) void DoNewObject(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
@@ -282,7 +291,7 @@ __attribute__((noinline)) void DoNewObject(GASExecutionContext& ctx)
     const int nargs = declared < int(ctx.GetOwnValueCount()) ? declared : int(ctx.GetOwnValueCount());
     GPtr<GASObject> made;
     GASValue ctor;
-    if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) made = env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+    if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) made = NewOf(env, ctor, nargs);
     ctx.Pop(unsigned(declared));
     if (!ctx.Push(made ? GASValue(made.GetPtr()) : GASValue())) return;
     CheckPendingException(ctx);
@@ -305,7 +314,7 @@ __attribute__((noinline)) void DoNewMethod(GASExecutionContext& ctx)
         iface->GetMember(env, name, &ctor);
     }
     GPtr<GASObject> made;
-    if (IsCallable(ctor)) made = env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+    if (IsCallable(ctor)) made = NewOf(env, ctor, nargs);
     ctx.Pop(unsigned(declared));
     if (!ctx.Push(GASValue(made.GetPtr()))) return;
     CheckPendingException(ctx);

@@ -102,7 +102,7 @@ GASValue::GASValue(GMvASCharacter* character) : T(CHARACTER)
     if (pCharHandle) pCharHandle->AddRef();
 }
 
-GASValue::GASValue(const GASFunctionRef& function) : T(FUNCTION)
+GASValue::GASValue(const GASFunctionRefBase& function) : T(FUNCTION)
 {
     FunctionValue.Init(function);
 }

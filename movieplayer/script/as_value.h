@@ -121,7 +121,7 @@ public:
     explicit GASValue(const GASString& s) : T(STRING) { pStringNode = s.GetNode(); pStringNode->AddRef(); }
     explicit GASValue(GASObject* object);
     explicit GASValue(GMvASCharacter* character);
-    explicit GASValue(const GASFunctionRef& function);
+    explicit GASValue(const GASFunctionRefBase& function);
     // A new native function object for the C function, from the global context's heap.
     GASValue(GASStringContext* sc, GASCFunctionPtr function);
     // A getter/setter pair, allocated from heap.
