@@ -150,6 +150,11 @@ GASValue& GASValue::AssignMoved(GASValue& other) noexcept
     return *this;
 }
 
+void GASValue::AddRefObject(GASObject* object)
+{
+    if (object) object->AddRef();
+}
+
 void GASValue::InitObject(GASObject* object)
 {
     if (object && object->GetObjectType() == GASObjectInterface::Object_Function) {

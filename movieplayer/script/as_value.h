@@ -243,6 +243,16 @@ public:
         pStringNode = node;
     }
     void SetAsObject(GASObject* object);
+    // The same for an object known to be no function (whose value would be
+    // a function value): no type test, inline.
+    void SetAsNonFunctionObject(GASObject* object)
+    {
+        if (T == OBJECT && pObject == object) return;
+        AddRefObject(object);
+        if (T >= STRING) DropRefs();
+        T = OBJECT;
+        pObject = object;
+    }
     void SetAsObjectInterface(GASObjectInterface* object);
     void SetAsFunction(const GASFunctionRefBase& function);
     void SetAsCharacterHandle(GMvCharacterHandle* handle);
@@ -356,6 +366,7 @@ private:
     void CountTakenFunction() noexcept;
     GASValue& AssignMoved(GASValue& other) noexcept;
     void InitObject(GASObject* object);
+    static void AddRefObject(GASObject* object);
     GASObject* ToObjectSlow(const GASEnvironment* env) const;
     bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
 
