@@ -219,9 +219,17 @@ void GASAsFunctionObject::InvokeContext::Setup()
     // this: a super object stands for the object its method runs on.
     GASObjectInterface* p = Fn.ThisPtr;
     GASObjectInterface* thisPtr = nullptr;
+    // Script objects (codes 6 to 42) are told by their code, asked once;
+    // only the rest may be characters.
+    bool thisIsFunction = false;
     if (p) {
-        if (GMvASCharacter* character = p->ToASCharacter()) pThisCharacter = character;
-        pThisObject = p->ToASObject();
+        const GASObjectInterface::ObjectType type = p->GetObjectType();
+        if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject) {
+            pThisObject = static_cast<GASObject*>(p);
+            thisIsFunction = type == GASObjectInterface::Object_Function;
+        } else if (GMvASCharacter* character = p->ToASCharacter()) {
+            pThisCharacter = character;
+        }
         thisPtr = pThisObject && pThisObject->IsSuper()
                       ? static_cast<GASSuperObject*>(pThisObject.GetPtr())->GetSavedThis()
                       : p;
@@ -314,7 +322,9 @@ void GASAsFunctionObject::InvokeContext::Setup()
     GASValue thisHeld;
     GASValue* thisValue = (flags & GASAsFunctionObject::Flag_PreloadThis) ? reg(next++) : &thisHeld;
     // this is the script object already found unless super stood for it.
-    if (thisPtr && thisPtr == p && thisObject)
+    if (thisPtr && thisPtr == p && thisObject && !thisIsFunction)
+        thisValue->SetAsNonFunctionObject(thisObject);
+    else if (thisPtr && thisPtr == p && thisObject)
         thisValue->SetAsObject(thisObject);
     else if (thisPtr)
         thisValue->SetAsObjectInterface(thisPtr);
@@ -344,7 +354,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
     if (wantSuper) {
         GASValue superHeld;
         GASValue* superValue = (flags & GASAsFunctionObject::Flag_PreloadSuper) ? reg(next++) : &superHeld;
-        superValue->SetAsObject(pSuper.GetPtr());
+        superValue->SetAsNonFunctionObject(pSuper.GetPtr());
         if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) addLocal(GASBuiltin_super, *superValue);
     }
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) f->PreloadTargetRegisters(env, next);

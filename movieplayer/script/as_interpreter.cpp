@@ -222,6 +222,24 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     // No name (a call of the object itself, super(...) among them) needs
     // no text.
     const bool named = !IsUnsetOrUndefined(nameValue);
+    if (!named) {
+        // super(...): its slot holds it until the result replaces it, and
+        // it holds its constructor; neither is copied.
+        if (GASSuperObject* super = AsSuper(env, ctx.Top(1))) {
+            const int declared = GASActionCount(env, ctx.Top(2));
+            const int available = int(ctx.GetOwnValueCount()) - 3;
+            const int nargs = declared < available ? declared : (available > 0 ? available : 0);
+            GASValue result;
+            const GASFunctionRefBase& f = super->GetConstructor();
+            if (f.Function)
+                f.Function->Invoke(GASFnCall(&result, super, env, nargs, env->GetTopIndex() - 3), f.pLocalFrame,
+                                   nullptr);
+            ctx.Pop(unsigned(declared) + 2);
+            if (!ctx.SetTop(result)) return;
+            CheckPendingException(ctx);
+            return;
+        }
+    }
     const GASString name = named ? nameValue.ToString(env) : sc->GetEmptyString();
     // The object's slot is overwritten by the result: it stays alive
     // through the call.
@@ -296,6 +314,15 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     }
 }
 
+// new of a callable value with the top nargs values: a function value's
+// reference is used in place (the caller's copy holds it), a function name
+// is resolved first.
+inline GPtr<GASObject> NewOf(GASEnvironment* env, const GASValue& ctor, int nargs)
+{
+    if (ctor.IsFunction()) return env->OperatorNew(ctor.GetFunctionRefRaw(), nargs, -1);
+    return env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+}
+
 __attribute__((noinline)) void DoNewObject(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
@@ -305,7 +332,7 @@ __attribute__((noinline)) void DoNewObject(GASExecutionContext& ctx)
     const int nargs = declared < int(ctx.GetOwnValueCount()) ? declared : int(ctx.GetOwnValueCount());
     GPtr<GASObject> made;
     GASValue ctor;
-    if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) made = env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+    if (ctx.GetVariable(name, &ctor, nullptr) && IsCallable(ctor)) made = NewOf(env, ctor, nargs);
     ctx.Pop(unsigned(declared));
     if (!ctx.Push(made ? GASValue(made.GetPtr()) : GASValue())) return;
     CheckPendingException(ctx);
@@ -328,7 +355,7 @@ __attribute__((noinline)) void DoNewMethod(GASExecutionContext& ctx)
         iface->GetMember(env, name, &ctor);
     }
     GPtr<GASObject> made;
-    if (IsCallable(ctor)) made = env->OperatorNew(ctor.ToFunction(env), nargs, -1);
+    if (IsCallable(ctor)) made = NewOf(env, ctor, nargs);
     ctx.Pop(unsigned(declared));
     if (!ctx.Push(GASValue(made.GetPtr()))) return;
     CheckPendingException(ctx);

@@ -103,7 +103,7 @@ bool GASObjectInterface::GetMember(GASEnvironment* env, const char* name, GASVal
     return GetMember(env, env->CreateConstString(name), out);
 }
 
-void GASObjectInterface::Set__constructor__(GASStringContext* sc, const GASFunctionRef& ctor)
+void GASObjectInterface::Set__constructor__(GASStringContext* sc, const GASFunctionRefBase& ctor)
 {
     if (!sc || !sc->pContext) return;
     SetMemberRaw(sc, sc->pContext->GetBuiltin(GASBuiltin___constructor__), GASValue(ctor),

@@ -209,7 +209,7 @@ public:
         return SetConstMemberRaw(sc, name, value, flags);
     }
     bool GetMember(GASEnvironment* env, const char* name, GASValue* out);
-    void Set__constructor__(GASStringContext* sc, const GASFunctionRef& ctor);
+    void Set__constructor__(GASStringContext* sc, const GASFunctionRefBase& ctor);
 };
 
 // The variables of one call of a script function, the frame of the call it
@@ -375,7 +375,7 @@ public:
         return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags}}; });
     }
     // The same with a function value, made in the table's slot.
-    bool AddNewMember(const GASString& name, const GASFunctionRef& function, const GASPropFlags& flags)
+    bool AddNewMember(const GASString& name, const GASFunctionRefBase& function, const GASPropFlags& flags)
     {
         return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags}}; });
     }
@@ -700,7 +700,7 @@ public:
     // from stack index first (-1: the top; the arguments stay where they
     // are). Null when the maker made nothing. new Object(v) of a primitive
     // is its wrapper, of an object the object itself.
-    GPtr<GASObject> OperatorNew(const GASFunctionRef& ctor, int count, int first);
+    GPtr<GASObject> OperatorNew(const GASFunctionRefBase& ctor, int count, int first);
     // The same with the constructor read (getters applying) as the member
     // className of container; null when that is no function.
     GPtr<GASObject> OperatorNew(GASObjectInterface* container, const GASString& className, int count, int first);

@@ -78,8 +78,10 @@ void HostSetMember(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     GASValueGuard guard(env, ctx.Top(2));
-    const GASValue nameValue = ctx.Top(1);
-    const GASValue value = ctx.Top(0);
+    // Read in their slots, which stay until the Pop below: code the store
+    // runs (a setter, a watchpoint) works above them.
+    const GASValue& nameValue = ctx.Top(1);
+    const GASValue& value = ctx.Top(0);
     if (GASObjectInterface* iface = guard.GetValue().ToObjectInterface(env)) {
         const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
         if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0 &&

@@ -28,7 +28,7 @@ bool WrapperClassOf(const GASValue& v, GASBuiltinType* out)
 }
 
 // The constructor's "prototype" (raw) as an object; null without one.
-GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRef& f)
+GASObject* ObjPrototypeOf(GASEnvironment* env, const GASFunctionRefBase& f)
 {
     if (f.IsNull()) return nullptr;
     const GASString name = env->GetGC()->GetBuiltin(GASBuiltin_prototype);
@@ -89,7 +89,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(GASObjectInterface* container, const
     return OperatorNew(f, count, first);
 }
 
-GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int count, int first)
+GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int count, int first)
 {
     if (ctor.IsNull() || !pGlobalContext) return nullptr;
     if (first < 0) first = GetTopIndex();
@@ -169,7 +169,7 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRef& ctor, int coun
         made->Set__constructor__(sc, ctor);
     }
     GASValue ignored;
-    ctor.Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first));
+    ctor.Function->Invoke(GASFnCall(&ignored, made.GetPtr(), this, count, first), ctor.pLocalFrame, nullptr);
     return made;
 }
 

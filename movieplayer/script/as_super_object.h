@@ -24,6 +24,8 @@ public:
 
     bool IsSuper() const override { return true; }
     GASFunctionRef Get__constructor__(GASStringContext*) override { return Constructor; }
+    // The same in place, held while the super object lives.
+    const GASFunctionRef& GetConstructor() const { return Constructor; }
     // The object the method runs on.
     GASObjectInterface* GetSavedThis() const { return SavedThis; }
     GASObject* GetSuperProto() const { return pSuperProto; }

@@ -102,7 +102,7 @@ GASValue::GASValue(GMvASCharacter* character) : T(CHARACTER)
     if (pCharHandle) pCharHandle->AddRef();
 }
 
-GASValue::GASValue(const GASFunctionRef& function) : T(FUNCTION)
+GASValue::GASValue(const GASFunctionRefBase& function) : T(FUNCTION)
 {
     FunctionValue.Init(function);
 }
@@ -148,6 +148,11 @@ GASValue& GASValue::AssignMoved(GASValue& other) noexcept
     HandPayloadTo(&old);
     TakeFrom(other);
     return *this;
+}
+
+void GASValue::AddRefObject(GASObject* object)
+{
+    if (object) object->AddRef();
 }
 
 void GASValue::InitObject(GASObject* object)

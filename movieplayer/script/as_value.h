@@ -121,7 +121,7 @@ public:
     explicit GASValue(const GASString& s) : T(STRING) { pStringNode = s.GetNode(); pStringNode->AddRef(); }
     explicit GASValue(GASObject* object);
     explicit GASValue(GMvASCharacter* character);
-    explicit GASValue(const GASFunctionRef& function);
+    explicit GASValue(const GASFunctionRefBase& function);
     // A new native function object for the C function, from the global context's heap.
     GASValue(GASStringContext* sc, GASCFunctionPtr function);
     // A getter/setter pair, allocated from heap.
@@ -243,6 +243,16 @@ public:
         pStringNode = node;
     }
     void SetAsObject(GASObject* object);
+    // The same for an object known to be no function (whose value would be
+    // a function value): no type test, inline.
+    void SetAsNonFunctionObject(GASObject* object)
+    {
+        if (T == OBJECT && pObject == object) return;
+        AddRefObject(object);
+        if (T >= STRING) DropRefs();
+        T = OBJECT;
+        pObject = object;
+    }
     void SetAsObjectInterface(GASObjectInterface* object);
     void SetAsFunction(const GASFunctionRefBase& function);
     void SetAsCharacterHandle(GMvCharacterHandle* handle);
@@ -356,6 +366,7 @@ private:
     void CountTakenFunction() noexcept;
     GASValue& AssignMoved(GASValue& other) noexcept;
     void InitObject(GASObject* object);
+    static void AddRefObject(GASObject* object);
     GASObject* ToObjectSlow(const GASEnvironment* env) const;
     bool NumericEqual(double x, GASEnvironment* env, const GASValue& other) const;
 

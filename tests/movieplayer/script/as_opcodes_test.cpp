@@ -564,6 +564,33 @@ TEST_F(OpcodeTest, MembersLiteralsAndDelete)
     Env->GlobalRegisters[0] = GASValue();
 }
 
+// SetMember's operands stay where they are on the stack while the store runs
+// code: a watchpoint whose callback pushes pages' worth of values above them
+// and pops them again sees the name, and the value it passes on is stored.
+TEST_F(OpcodeTest, SetMemberOperandsOutlastCodeTheStoreRuns)
+{
+    GPtr<GASObject> o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
+    Env->Vars["o"] = GASValue(o.GetPtr());
+    std::vector<std::string> names;
+    auto callback = GPtr<GASObject>::Adopt(new GASHostFunctionObject([&](const GASFnCall& fn) {
+        for (int i = 0; i < 100; ++i) fn.Env->Push(GASValue(fn.Env->CreateString("filler")));
+        fn.Env->Drop(100);
+        names.push_back(fn.Arg(0) ? fn.Arg(0)->ToString(fn.Env).ToCStr() : "<none>");
+        if (fn.Arg(2)) *fn.Result = *fn.Arg(2);
+    }));
+    ASSERT_TRUE(o->Watch(Env->GetSC(), S("watched"),
+                         GASFunctionRef(static_cast<GASFunctionObject*>(callback.GetPtr())), GASValue()));
+    ActionBytes code;
+    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpItems({OpStr("watched"), OpStr("stored text")})).Op(0x4F);
+    Run(code);
+    EXPECT_EQ(names, std::vector<std::string>{"watched"});
+    GASValue v;
+    ASSERT_TRUE(o->GetMember(Env.get(), S("watched"), &v));
+    EXPECT_STREQ(v.ToString(Env.get()).ToCStr(), "stored text");
+    EXPECT_EQ(Env->GetTopIndex(), -1);
+    o->Unwatch(Env->GetSC(), S("watched"));
+}
+
 // ---------------------------------------------------------------------------
 // Timeline
 
