@@ -922,10 +922,8 @@ public:
 
     // The byte-code functions running here, innermost on top (each held).
     bool PushCall(GASFunctionObject* function) { return CallStack.Push(GPtr<GASFunctionObject>(function)); }
-    void PopCall()
-    {
-        if (CallStack.GetSize()) CallStack.Pop1();
-    }
+    // Popping an empty stack leaves it empty.
+    void PopCall() { CallStack.Pop1(); }
     unsigned GetCallDepth() const { return CallStack.GetSize(); }
     // The function n entries below the top as a value; null when the stack
     // holds n entries or fewer.
