@@ -204,7 +204,7 @@ bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
     }
 
     if (!(params.ExcludeFlags & Exclude_Locals)) {
-        for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+        for (GASLocalFrame* f = FindTopLocalFrame(); f; f = f->GetPrevFrame())
             if (GASValue* v = f->FindVariable(&SC, name)) {
                 *result = *v;
                 return true;
@@ -213,8 +213,12 @@ bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
         // names: any other name skips the three tests.
         const bool exact = SC.IsCaseSensitive();
         if (pGlobalContext && (!exact || name.IsBuiltin())) {
-            GASLocalFrame* frame = GetTopLocalFrame();
-            if (SC.GetVersion() >= 5 && frame && GASObject::IsBuiltinName(&SC, name, GASBuiltin_arguments, exact)) {
+            GASLocalFrame* frame = FindTopLocalFrame();
+            const bool arguments = SC.GetVersion() >= 5 && (frame || IsTopLocalFrameLazy()) &&
+                                   GASObject::IsBuiltinName(&SC, name, GASBuiltin_arguments, exact);
+            // They become a local of the call: its frame is made now.
+            if (arguments && !frame) frame = GetTopLocalFrame();
+            if (arguments && frame) {
                 // Made at the first read of the call and kept as a local.
                 GMemoryHeap* heap = pGlobalContext->GetHeap();
                 GPtr<GASArrayObject> args =
@@ -474,7 +478,7 @@ void GASEnvironment::SetVariableRaw(const GASString& name, const GASValue& value
             return;
         }
     }
-    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+    for (GASLocalFrame* f = FindTopLocalFrame(); f; f = f->GetPrevFrame())
         if (GASValue* v = f->FindVariable(&SC, name)) {
             *v = value;
             return;
@@ -574,7 +578,7 @@ bool GASEnvironment::IsAvailable(const GASString& name, WithScopes withStack)
         GASObjectInterface* scope = ScopeInterface(withStack[i]);
         if (scope && scope->GetMemberRaw(&SC, name, &v)) return true;
     }
-    for (GASLocalFrame* f = GetTopLocalFrame(); f; f = f->GetPrevFrame())
+    for (GASLocalFrame* f = FindTopLocalFrame(); f; f = f->GetPrevFrame())
         if (f->FindVariable(&SC, name)) return true;
     if (pTarget && pTarget->GetMemberRaw(&SC, name, &v)) return true;
     if (!pGlobalContext) return false;

@@ -123,7 +123,12 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
     const bool pushed = env->PushCall(this);
     GPtr<GASObject> self(pushed ? nullptr : this);
     const unsigned frames = env->GetLocalFrameCount();
-    GASLocalFrame* newFrame = env->PushCallFrame(frame);
+    // Without a defining frame the call's own is made only when needed.
+    GASLocalFrame* newFrame = nullptr;
+    if (frame)
+        newFrame = env->PushCallFrame(frame);
+    else
+        env->PushLazyCallFrame();
 
     const unsigned count = LocalRegisterCount;
     env->GrowLocalRegisters(count);
@@ -149,7 +154,10 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
 
     // Nothing was made that the frame must forget: this and super are
     // suppressed.
-    env->PopCallFrame(frames, newFrame);
+    if (frame)
+        env->PopCallFrame(frames, newFrame);
+    else
+        env->PopLazyCallFrame(frames);
     env->ShrinkLocalRegisters(count);
     if (pushed) env->PopCall();
     --env->CallNesting;

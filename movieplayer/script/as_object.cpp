@@ -871,22 +871,40 @@ void GASEnvironment::KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
     }
 }
 
-GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
+GASLocalFrame* GASEnvironment::NewLocalFrame()
 {
-    if (!SpareFrames.empty()) {
-        LocalFrames.push_back(std::move(SpareFrames.back()));
-        SpareFrames.pop_back();
-        return LocalFrames.back().GetPtr();
-    }
     GMemoryHeap* heap = pGlobalContext ? pGlobalContext->GetStringManager()->GetHeap() : nullptr;
     GASRefCountCollector* collector = pGlobalContext ? pGlobalContext->GetCollector() : nullptr;
     GASLocalFrame* frame = heap ? new (heap) GASLocalFrame(collector) : new GASLocalFrame(collector);
-    if (!frame) {
-        LogScriptError("Error: no memory for a local frame\n");
-        return nullptr;
-    }
-    LocalFrames.push_back(GPtr<GASLocalFrame>::Adopt(frame));
+    if (!frame) LogScriptError("Error: no memory for a local frame\n");
     return frame;
+}
+
+GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
+{
+    if (!SpareFrames.empty()) {
+        LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        SpareFrames.pop_back();
+        return LocalFrames.back().Frame.GetPtr();
+    }
+    GASLocalFrame* frame = NewLocalFrame();
+    if (!frame) return nullptr;
+    LocalFrames.emplace_back(GPtr<GASLocalFrame>::Adopt(frame));
+    return frame;
+}
+
+GASLocalFrame* GASEnvironment::MakeLazyFrame(LocalFrameEntry& e)
+{
+    // Without memory the entry becomes a null one, as a call whose frame
+    // could not be made at its start.
+    e.Lazy = false;
+    if (SpareFrames.empty()) {
+        e.Frame = GPtr<GASLocalFrame>::Adopt(NewLocalFrame());
+    } else {
+        e.Frame = std::move(SpareFrames.back());
+        SpareFrames.pop_back();
+    }
+    return e.Frame.GetPtr();
 }
 
 GASLocalFrame* GASEnvironment::PushNewCallFrame(GASLocalFrame* prev)
@@ -905,7 +923,7 @@ void GASEnvironment::PopChangedCallFrame(unsigned count, GASLocalFrame* frame)
 {
     while (LocalFrames.size() > size_t(count) + 1) LocalFrames.pop_back();
     if (LocalFrames.size() != size_t(count) + 1) return;
-    GPtr<GASLocalFrame> top = std::move(LocalFrames.back());
+    GPtr<GASLocalFrame> top = std::move(LocalFrames.back().Frame);
     LocalFrames.pop_back();
     if (!top || top.GetPtr() != frame) return;
     if (KeepsAsItIs(frame)) {
@@ -928,7 +946,7 @@ void GASEnvironment::SetLocal(const GASString& name, const GASValue& value)
 
 bool GASEnvironment::GetLocal(const GASString& name, GASValue* out) const
 {
-    GASLocalFrame* frame = GetTopLocalFrame();
+    GASLocalFrame* frame = FindTopLocalFrame();
     GASValue* v = frame ? frame->FindVariable(&SC, name) : nullptr;
     if (!v) return false;
     if (out) *out = *v;

@@ -850,17 +850,29 @@ public:
     unsigned GetLocalRegisterCount() const { return LocalRegisterTop; }
 
     // Local frames: one entry per running call, null for calls without
-    // local variables.
+    // local variables, lazy for a call whose frame is made when first needed.
     GASLocalFrame* CreateNewLocalFrame();
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
+    // A plain call's frame, taken only when its code defines a local, reads
+    // "arguments", closes over it or catches into it: until then the entry
+    // stands for an empty frame without a previous one.
+    void PushLazyCallFrame() { LocalFrames.emplace_back(GPtr<GASLocalFrame>(), true); }
+    void PopLazyCallFrame(unsigned count)
+    {
+        if (LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Lazy) {
+            LocalFrames.pop_back();
+            return;
+        }
+        PopChangedCallFrame(count, LocalFrames.size() > count ? LocalFrames[count].Frame.GetPtr() : nullptr);
+    }
     // A call's frame, linked to the frame its function was defined in; null
     // (and a null entry) when there was no memory for one. Inline when a
-    // spare frame is taken: every call makes one.
+    // spare frame is taken: every call of a closure makes one.
     GASLocalFrame* PushCallFrame(GASLocalFrame* prev)
     {
         if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return PushNewCallFrame(prev);
         GASLocalFrame* frame = SpareFrames.back().GetPtr();
-        LocalFrames.push_back(std::move(SpareFrames.back()));
+        LocalFrames.emplace_back(std::move(SpareFrames.back()));
         SpareFrames.pop_back();
         // Spare frames are empty: only a closure's call links one.
         if (prev) frame->SetPrevFrame(prev);
@@ -872,9 +884,9 @@ public:
     void PopCallFrame(unsigned count, GASLocalFrame* frame)
     {
         if (frame) frame->ClearCallData();
-        if (frame && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().GetPtr() == frame &&
+        if (frame && LocalFrames.size() == size_t(count) + 1 && LocalFrames.back().Frame.GetPtr() == frame &&
             KeepsAsItIs(frame)) {
-            SpareFrames.push_back(std::move(LocalFrames.back()));
+            SpareFrames.push_back(std::move(LocalFrames.back().Frame));
             LocalFrames.pop_back();
             return;
         }
@@ -883,11 +895,22 @@ public:
     // A frame of an ended call, held by nothing but frame: emptied and kept
     // for the next CreateNewLocalFrame.
     void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
-    GASLocalFrame* GetTopLocalFrame(unsigned n = 0) const
+    // The frame n entries below the top, a lazy one made now; null for a
+    // null entry or none.
+    GASLocalFrame* GetTopLocalFrame(unsigned n = 0)
     {
         const size_t size = LocalFrames.size();
-        return n < size ? LocalFrames[size - 1 - n].GetPtr() : nullptr;
+        if (n >= size) return nullptr;
+        LocalFrameEntry& e = LocalFrames[size - 1 - n];
+        return e.Lazy ? MakeLazyFrame(e) : e.Frame.GetPtr();
     }
+    // The same without making one: null for a lazy entry, whose frame would
+    // be empty (lookups find nothing there, and no frame behind it).
+    GASLocalFrame* FindTopLocalFrame() const
+    {
+        return LocalFrames.empty() ? nullptr : LocalFrames.back().Frame.GetPtr();
+    }
+    bool IsTopLocalFrameLazy() const { return !LocalFrames.empty() && LocalFrames.back().Lazy; }
     unsigned GetLocalFrameCount() const { return unsigned(LocalFrames.size()); }
     void ShrinkLocalFrames(unsigned count)
     {
@@ -903,10 +926,8 @@ public:
 
     // The byte-code functions running here, innermost on top (each held).
     bool PushCall(GASFunctionObject* function) { return CallStack.Push(GPtr<GASFunctionObject>(function)); }
-    void PopCall()
-    {
-        if (CallStack.GetSize()) CallStack.Pop1();
-    }
+    // Popping an empty stack leaves it empty.
+    void PopCall() { CallStack.Pop1(); }
     unsigned GetCallDepth() const { return CallStack.GetSize(); }
     // The function n entries below the top as a value; null when the stack
     // holds n entries or fewer.
@@ -927,6 +948,11 @@ private:
     // changed by its call (or held elsewhere), entries left above it.
     GASLocalFrame* PushNewCallFrame(GASLocalFrame* prev);
     void PopChangedCallFrame(unsigned count, GASLocalFrame* frame);
+    // A new frame (its one reference the caller's); null (logged) when
+    // there is no memory.
+    GASLocalFrame* NewLocalFrame();
+    struct LocalFrameEntry;
+    GASLocalFrame* MakeLazyFrame(LocalFrameEntry& e);
     bool TargetNeedsTermination(int execType) const;
 
     GASGlobalContext* pGlobalContext;
@@ -940,7 +966,11 @@ private:
     std::vector<GASValue> LocalRegisters;
     unsigned LocalRegisterTop = 0;  // the registers in use: [0, top)
     GASValue ScratchRegister;
-    std::vector<GPtr<GASLocalFrame>> LocalFrames;
+    struct LocalFrameEntry {
+        GPtr<GASLocalFrame> Frame;
+        bool Lazy = false;  // no frame yet: made when something needs it
+    };
+    std::vector<LocalFrameEntry> LocalFrames;
     // Frames of calls that nothing else held when the calls ended, emptied,
     // for the next calls to take rather than make (a few: nested calls end
     // one after another).

@@ -820,6 +820,87 @@ TEST_F(OpcodeTest, AClosureSeesItsFrameAfterTheOuterCallReturned)
     Env->Vars.clear();
 }
 
+TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
+{
+    // f is a DefineFunction2 without this, arguments, super or named
+    // parameters, defined outside any call: its body's frame is taken only
+    // when the body needs one. trace(f()), and trace(f()()) when f returns
+    // a closure; nothing may leak into the timeline's variables.
+    constexpr uint16_t plain = 0x2A;
+    // var x = 5; return x
+    ActionBytes defined;
+    defined.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(0x3C).PushItems(OpStr("x")).Op(0x1C).Return();
+    // var y; y = 7; return y
+    ActionBytes declared;
+    declared.PushItems(OpStr("y")).Op(0x41).PushItems(OpItems({OpStr("y"), OpInt(7)})).Op(0x1D);
+    declared.PushItems(OpStr("y")).Op(0x1C).Return();
+    // return typeof(arguments) + arguments.length
+    ActionBytes arguments;
+    arguments.PushItems(OpStr("arguments")).Op(0x1C).Op(0x44);
+    arguments.PushItems(OpStr("arguments")).Op(0x1C).PushItems(OpStr("length")).Op(0x4E).Op(0x47).Return();
+    // var c = function() { return z }; var z = 9; return c
+    ActionBytes readZ;
+    readZ.PushItems(OpStr("z")).Op(0x1C).Return();
+    ActionBytes closing = OpFunction2(1, plain, {}, readZ);
+    closing.PushItems(OpItems({OpStr("z"), OpInt(9)})).Op(0x3C).Return();
+    // try { throw 1 } catch (e) { r1 = function() { return e + w } } var w = 4; return r1
+    ActionBytes readEW;
+    readEW.PushItems(OpStr("e")).Op(0x1C).PushItems(OpStr("w")).Op(0x1C).Op(0x47).Return();
+    ActionBytes trySection, catchSection;
+    trySection.PushItems(OpInt(1)).Op(0x2A);
+    OpAppend(catchSection, OpFunction2(1, plain, {}, readEW)).Record(0x87, {1}).Op(0x17);
+    ActionBytes catching;
+    catching.Record(0x8F, {0x01, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0, 0, 0, 'e', 0});
+    OpAppend(OpAppend(catching, trySection), catchSection);
+    catching.PushItems(OpItems({OpStr("w"), OpInt(4)})).Op(0x3C).PushItems({4, 1}).Return();
+    // h(); p(); var x = 5; return typeof(y) + x: calls with and without a
+    // frame of their own go over the entry first, and h's local y stays in
+    // h's frame.
+    ActionBytes nested;
+    nested.PushItems(OpItems({OpInt(0), OpStr("h")})).CallFunction().Op(0x17);
+    nested.PushItems(OpItems({OpInt(0), OpStr("p")})).CallFunction().Op(0x17);
+    nested.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(0x3C);
+    nested.PushItems(OpStr("y")).Op(0x1C).Op(0x44).PushItems(OpStr("x")).Op(0x1C).Op(0x47).Return();
+    // h = function() { var y = 1 } with a frame of its own; p = function() {}
+    ActionBytes defineY;
+    defineY.PushItems(OpItems({OpStr("y"), OpInt(1)})).Op(0x3C);
+
+    struct Case {
+        const char* Name;
+        const ActionBytes& Body;
+        bool CallResult;
+        const char* Traced;
+    };
+    const std::vector<Case> cases = {
+        {"a local defined", defined, false, "trace: 5\n"},
+        {"a local declared, then set", declared, false, "trace: 7\n"},
+        {"arguments read by name", arguments, false, "trace: object0\n"},
+        {"a closure reads a local defined after it", closing, true, "trace: 9\n"},
+        {"a closure made in a catch section", catching, true, "trace: 5\n"},
+        {"a local defined after nested calls", nested, false, "trace: undefined5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ActionBytes code;
+        code.PushItems(OpStr("h"));
+        OpAppend(code, OpFunction2(1, 0, {}, defineY)).Op(0x1D).PushItems(OpStr("p"));
+        OpAppend(code, OpFunction2(1, plain, {}, ActionBytes())).Op(0x1D).PushItems(OpStr("f"));
+        OpAppend(code, OpFunction2(2, plain, {}, c.Body)).Op(0x1D);
+        code.PushItems(OpItems({OpInt(0), OpStr("f")})).CallFunction();
+        if (c.CallResult) {
+            code.Record(0x87, {0}).Op(0x17);
+            code.PushItems(OpItems({OpInt(0), {4, 0}, OpUndef})).CallMethod();
+        }
+        code.Trace();
+        Run(code);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{c.Traced});
+        EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+        for (const char* name : {"f", "h", "p"}) Env->Vars.erase(name);
+        EXPECT_EQ(Env->Vars.size(), 1u) << "only the fixture's own variable";
+        EXPECT_EQ(Env->GetLocalFrameCount(), 0u);
+    }
+}
+
 TEST_F(OpcodeTest, Function2RegistersHoldThisAndArgumentsAndStayWithinTheCall)
 {
     GPtr<GASObject> o = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
