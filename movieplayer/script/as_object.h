@@ -967,6 +967,11 @@ private:
     unsigned LocalRegisterTop = 0;  // the registers in use: [0, top)
     GASValue ScratchRegister;
     struct LocalFrameEntry {
+        // Constructors of its own: not every compiler makes an aggregate
+        // from emplace_back's parentheses.
+        LocalFrameEntry() = default;
+        explicit LocalFrameEntry(GPtr<GASLocalFrame>&& frame, bool lazy = false)
+            : Frame(std::move(frame)), Lazy(lazy) {}
         GPtr<GASLocalFrame> Frame;
         bool Lazy = false;  // no frame yet: made when something needs it
     };
