@@ -186,6 +186,136 @@ bool GASEnvironment::FindAndGetVariableRaw(const GetVarParams& params)
     return false;
 }
 
+namespace {
+
+// The parts of a plain name's lookup that a name outside with scopes, and
+// no built-in name, never reaches: kept out of the lookup's own frame.
+// Each answers -1 when the lookup goes on, else whether it found the name.
+__attribute__((noinline)) int ReadWithScopes(GASEnvironment* env, const GASEnvironment::GetVarParams& params)
+{
+    for (size_t i = params.WithStack.size(); i-- > 0;) {
+        GASObjectInterface* scope = ScopeInterface(params.WithStack[i]);
+        // A scope whose object is gone hides everything behind it.
+        if (!scope) return 0;
+        if (scope->GetMember(env, *params.Name, params.Result)) {
+            StoreOwner(params.Owner, scope);
+            return 1;
+        }
+    }
+    return -1;
+}
+
+// A local of the frames from top outwards.
+__attribute__((noinline)) bool ReadFrames(GASEnvironment* env, GASLocalFrame* top,
+                                          const GASEnvironment::GetVarParams& params)
+{
+    for (GASLocalFrame* f = top; f; f = f->GetPrevFrame())
+        if (GASValue* v = f->FindVariable(env->GetSC(), *params.Name)) {
+            *params.Result = *v;
+            return true;
+        }
+    return false;
+}
+
+// "arguments", "super" and "this" of the running call.
+__attribute__((noinline)) int ReadCallBuiltin(GASEnvironment* env, const GASEnvironment::GetVarParams& params,
+                                              bool exact)
+{
+    const GASString& name = *params.Name;
+    GASValue* result = params.Result;
+    GASStringContext* sc = env->GetSC();
+    GASGlobalContext* gc = env->GetGC();
+    GASLocalFrame* frame = env->FindTopLocalFrame();
+    const bool arguments = sc->GetVersion() >= 5 && (frame || env->IsTopLocalFrameLazy()) &&
+                           GASObject::IsBuiltinName(sc, name, GASBuiltin_arguments, exact);
+    // They become a local of the call: its frame is made now.
+    if (arguments && !frame) frame = env->GetTopLocalFrame();
+    if (arguments && frame) {
+        // Made at the first read of the call and kept as a local.
+        GMemoryHeap* heap = gc->GetHeap();
+        GPtr<GASArrayObject> args =
+            GPtr<GASArrayObject>::Adopt(heap ? new (heap) GASArrayObject(env) : new GASArrayObject(env));
+        if (!args) {
+            env->LogScriptError("Error: no memory for the arguments of a call\n");
+            return 0;
+        }
+        GASEnvironment* callEnv = frame->pCallEnv ? frame->pCallEnv : env;
+        const int n = frame->NArgs > 0 ? frame->NArgs : 0;
+        args->Resize(n);
+        for (int i = 0; i < n; ++i)
+            if (const GASValue* v = callEnv->StackAt(frame->FirstArgBottomIndex - i)) args->SetElement(i, *v);
+        const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete |
+                                  GASPropFlags::PropFlag_ReadOnly);
+        args->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_callee), frame->Callee, hidden);
+        args->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_caller), frame->Caller, hidden);
+        const GASValue value(args.GetPtr());
+        env->AddLocal(name, value);
+        *result = value;
+        return 1;
+    }
+    if (sc->GetVersion() >= 6 && frame && frame->SuperThis &&
+        GASObject::IsBuiltinName(sc, name, GASBuiltin_super, exact)) {
+        GASObject* thisObject = frame->SuperThis->ToASObject();
+        GASObject* proto = thisObject ? thisObject->Get__proto__() : nullptr;
+        if (proto) {
+            GASValue thisValue;
+            const GASString thisName = env->GetBuiltin(GASBuiltin_this);
+            GASEnvironment::GetVarParams p;
+            p.Name = &thisName;
+            p.Result = &thisValue;
+            p.WithStack = params.WithStack;
+            env->FindAndGetVariableRaw(p);
+            GMemoryHeap* heap = gc->GetHeap();
+            GASObjectInterface* realThis = InterfaceOf(env, thisValue);
+            const GASFunctionRef ctor = proto->Get__constructor__(sc);
+            GASObject* base = proto->Get__proto__();
+            GPtr<GASObject> super =
+                GPtr<GASObject>::Adopt(heap ? new (heap) GASSuperObject(sc, base, realThis, ctor)
+                                            : new GASSuperObject(sc, base, realThis, ctor));
+            if (super) {
+                const GASValue value(super.GetPtr());
+                env->SetLocal(name, value);
+                *result = value;
+                return 1;
+            }
+        }
+    }
+    if (GASObject::IsBuiltinName(sc, name, GASBuiltin_this, exact)) {
+        GMvASCharacter* target = env->GetTarget();
+        if (!target) return 0;
+        result->SetAsCharacter(target);
+        return 1;
+    }
+    return -1;
+}
+
+// The target, _root, _global and levels, and the global object.
+__attribute__((noinline)) bool ReadTargetAndGlobal(GASEnvironment* env, const GASEnvironment::GetVarParams& params)
+{
+    const GASString& name = *params.Name;
+    GASValue* result = params.Result;
+    GMvASCharacter* target = env->GetTarget();
+    if (target->GetMember(env, name, result)) {
+        if (params.Owner) params.Owner->SetAsCharacter(target);
+        return true;
+    }
+    if (!(params.ExcludeFlags & GASEnvironment::Exclude_GlobalAndLevels) && !name.IsEmpty() &&
+        name.ToCStr()[0] == '_') {
+        const int code = env->CheckGlobalAndLevels(params);
+        if (code == 1) return true;
+        if (code == 2) return false;
+    }
+    GASGlobalContext* gc = env->GetGC();
+    GASObject* global = gc ? gc->GetGlobal() : nullptr;
+    if (global && global->GetMember(env, name, result)) {
+        if (params.Owner) params.Owner->SetAsObject(global);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
 {
     GASValue* result = params.Result;
@@ -193,105 +323,21 @@ bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
     const GASString& name = *params.Name;
     if (params.Owner) params.Owner->SetInt(0);
 
-    for (size_t i = params.WithStack.size(); i-- > 0;) {
-        GASObjectInterface* scope = ScopeInterface(params.WithStack[i]);
-        // A scope whose object is gone hides everything behind it.
-        if (!scope) return false;
-        if (scope->GetMember(this, name, result)) {
-            StoreOwner(params.Owner, scope);
-            return true;
-        }
-    }
+    if (!params.WithStack.empty())
+        if (const int found = ReadWithScopes(this, params); found >= 0) return found != 0;
 
     if (!(params.ExcludeFlags & Exclude_Locals)) {
-        for (GASLocalFrame* f = FindTopLocalFrame(); f; f = f->GetPrevFrame())
-            if (GASValue* v = f->FindVariable(&SC, name)) {
-                *result = *v;
-                return true;
-            }
+        if (GASLocalFrame* top = FindTopLocalFrame())
+            if (ReadFrames(this, top, params)) return true;
         // Compared exactly, only the built-in nodes themselves are these
         // names: any other name skips the three tests.
         const bool exact = SC.IsCaseSensitive();
-        if (pGlobalContext && (!exact || name.IsBuiltin())) {
-            GASLocalFrame* frame = FindTopLocalFrame();
-            const bool arguments = SC.GetVersion() >= 5 && (frame || IsTopLocalFrameLazy()) &&
-                                   GASObject::IsBuiltinName(&SC, name, GASBuiltin_arguments, exact);
-            // They become a local of the call: its frame is made now.
-            if (arguments && !frame) frame = GetTopLocalFrame();
-            if (arguments && frame) {
-                // Made at the first read of the call and kept as a local.
-                GMemoryHeap* heap = pGlobalContext->GetHeap();
-                GPtr<GASArrayObject> args =
-                    GPtr<GASArrayObject>::Adopt(heap ? new (heap) GASArrayObject(this) : new GASArrayObject(this));
-                if (!args) {
-                    LogScriptError("Error: no memory for the arguments of a call\n");
-                    return false;
-                }
-                GASEnvironment* callEnv = frame->pCallEnv ? frame->pCallEnv : this;
-                const int n = frame->NArgs > 0 ? frame->NArgs : 0;
-                args->Resize(n);
-                for (int i = 0; i < n; ++i)
-                    if (const GASValue* v = callEnv->StackAt(frame->FirstArgBottomIndex - i)) args->SetElement(i, *v);
-                const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete |
-                                          GASPropFlags::PropFlag_ReadOnly);
-                args->SetMemberRaw(&SC, GetBuiltin(GASBuiltin_callee), frame->Callee, hidden);
-                args->SetMemberRaw(&SC, GetBuiltin(GASBuiltin_caller), frame->Caller, hidden);
-                const GASValue value(args.GetPtr());
-                AddLocal(name, value);
-                *result = value;
-                return true;
-            }
-            if (SC.GetVersion() >= 6 && frame && frame->SuperThis &&
-                GASObject::IsBuiltinName(&SC, name, GASBuiltin_super, exact)) {
-                GASObject* thisObject = frame->SuperThis->ToASObject();
-                GASObject* proto = thisObject ? thisObject->Get__proto__() : nullptr;
-                if (proto) {
-                    GASValue thisValue;
-                    const GASString thisName = GetBuiltin(GASBuiltin_this);
-                    GetVarParams p;
-                    p.Name = &thisName;
-                    p.Result = &thisValue;
-                    p.WithStack = params.WithStack;
-                    FindAndGetVariableRaw(p);
-                    GMemoryHeap* heap = pGlobalContext->GetHeap();
-                    GASObjectInterface* realThis = InterfaceOf(this, thisValue);
-                    const GASFunctionRef ctor = proto->Get__constructor__(&SC);
-                    GASObject* base = proto->Get__proto__();
-                    GPtr<GASObject> super = GPtr<GASObject>::Adopt(
-                        heap ? new (heap) GASSuperObject(&SC, base, realThis, ctor)
-                             : new GASSuperObject(&SC, base, realThis, ctor));
-                    if (super) {
-                        const GASValue value(super.GetPtr());
-                        SetLocal(name, value);
-                        *result = value;
-                        return true;
-                    }
-                }
-            }
-            if (GASObject::IsBuiltinName(&SC, name, GASBuiltin_this, exact)) {
-                if (!pTarget) return false;
-                result->SetAsCharacter(pTarget);
-                return true;
-            }
-        }
+        if (pGlobalContext && (!exact || name.IsBuiltin()))
+            if (const int found = ReadCallBuiltin(this, params, exact); found >= 0) return found != 0;
     }
 
     if (!pTarget) return false;
-    if (pTarget->GetMember(this, name, result)) {
-        if (params.Owner) params.Owner->SetAsCharacter(pTarget);
-        return true;
-    }
-    if (!(params.ExcludeFlags & Exclude_GlobalAndLevels) && !name.IsEmpty() && name.ToCStr()[0] == '_') {
-        const int code = CheckGlobalAndLevels(params);
-        if (code == 1) return true;
-        if (code == 2) return false;
-    }
-    GASObject* global = pGlobalContext ? pGlobalContext->GetGlobal() : nullptr;
-    if (global && global->GetMember(this, name, result)) {
-        if (params.Owner) params.Owner->SetAsObject(global);
-        return true;
-    }
-    return false;
+    return ReadTargetAndGlobal(this, params);
 }
 
 int GASEnvironment::CheckGlobalAndLevels(const GetVarParams& params)

@@ -112,15 +112,16 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     --env->CallNesting;
 }
 
-void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame)
+void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder)
 {
     GPtr<GMvASCharacter> target;
     GASEnvironment* env = CallEnvironment(fn, &target);
     if (!env || env->CallNesting >= MaxNestedCalls) return;
     ++env->CallNesting;
     // The code may drop the last reference to the function it runs: the
-    // call stack's entry holds it, or this when there was none.
-    const bool pushed = env->PushCall(this);
+    // call stack's entry holds it (with the holder's count when there is
+    // one), or this when there was none.
+    const bool pushed = holder ? env->PushCall(this, holder) : env->PushCall(this);
     GPtr<GASObject> self(pushed ? nullptr : this);
     const unsigned frames = env->GetLocalFrameCount();
     // Without a defining frame the call's own is made only when needed.

@@ -51,11 +51,13 @@ public:
     int GetNumArgs() const override { return int(Args.size()); }
     GASObject* CreateNewObject(GASEnvironment* env) override;
     // Invoke's own path for a call that needs none of its general work;
-    // false, nothing run, for any other call.
-    bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame)
+    // false, nothing run, for any other call. holder (may be null): the
+    // caller's function value of this, which keeps it through the call; its
+    // count may be handed to the call, leaving it without one.
+    bool InvokeIfPlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr)
     {
         if (!IsPlainCall(fn)) return false;
-        InvokePlain(fn, frame);
+        InvokePlain(fn, frame, holder);
         return true;
     }
     // The same object, linked to prototype from the start.
@@ -121,7 +123,7 @@ private:
         return ExecType == GASActionBuffer::Exec_Function2 && (Function2Flags & (suppressed | made)) == suppressed &&
                ParamsInRegisters && !(fn.ThisPtr && fn.ThisPtr->IsSuper());
     }
-    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame);
+    void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
     // The preloads of _root, _parent and _global from register next on.
     void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;
     // The environment a call runs in: the defining clip's, or the caller's

@@ -81,14 +81,16 @@ inline int CallArgumentCount(GASEnvironment* env, const GASValue* countValue, in
 }
 
 // Byte-code functions most often take their plain path: asked directly,
-// without Invoke's frame.
+// without Invoke's frame. holder (may be null): the function value that
+// function lies in, which the plain path may take its count from.
 inline void InvokeCallee(GASEnvironment* env, const GASFunctionRefBase& function, GASValue* result,
-                         const GASValue& owner, int nargs, int firstArg)
+                         const GASValue& owner, int nargs, int firstArg, GASValue* holder = nullptr)
 {
     GASFnCall call(result, CallThis(env, owner), env, nargs, firstArg);
     GASFunctionObject* f = function.Function;
-    if (!f->IsAsFunction() || !static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, function.pLocalFrame))
-        f->Invoke(call, function.pLocalFrame, nullptr);
+    GASLocalFrame* frame = function.pLocalFrame;
+    if (!f->IsAsFunction() || !static_cast<GASAsFunctionObject*>(f)->InvokeIfPlain(call, frame, holder))
+        f->Invoke(call, frame, nullptr);
 }
 
 // A callee that holds no function, told when action errors are on.
@@ -141,7 +143,8 @@ __attribute__((noinline)) void CallOtherCallee(GASExecutionContext& ctx, bool by
 // here) or as a value, the count as pushed (null: count, a decoded integer),
 // and the arguments available from firstArg down. declared receives the
 // count. Inline: one frame with its caller for the common call, a function
-// found by name, which its value holds through the call.
+// found by name, which its value (or the call stack's entry, given the
+// value's count) holds through the call.
 __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext& ctx, GASStringNode* name,
                                                             const GASValue* value, const GASValue* countValue,
                                                             int count, int available, int firstArg, int* declared,
@@ -156,7 +159,7 @@ __attribute__((always_inline)) inline void CallFunctionWith(GASExecutionContext&
             GASEnvironment* env = ctx.Env;
             const int nargs = CallArgumentCount(env, countValue, count, available, declared);
             if (!found.GetFunctionRefRaw().IsNull())
-                InvokeCallee(env, found.GetFunctionRefRaw(), result, owner, nargs, firstArg);
+                InvokeCallee(env, found.GetFunctionRefRaw(), result, owner, nargs, firstArg, &found);
             else
                 ReportInvalidCallee(env);
             return;

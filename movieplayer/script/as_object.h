@@ -926,6 +926,16 @@ public:
 
     // The byte-code functions running here, innermost on top (each held).
     bool PushCall(GASFunctionObject* function) { return CallStack.Push(GPtr<GASFunctionObject>(function)); }
+    // The same, the entry taking over the count holder (a function value of
+    // function) has of it, when it has one, rather than one of its own.
+    bool PushCall(GASFunctionObject* function, GASValue* holder)
+    {
+        GPtr<GASFunctionObject>* entry = CallStack.PushDefault();
+        if (!entry) return false;
+        *entry = holder->HandOverFunctionCount() ? GPtr<GASFunctionObject>::Adopt(function)
+                                                 : GPtr<GASFunctionObject>(function);
+        return true;
+    }
     // Popping an empty stack leaves it empty.
     void PopCall() { CallStack.Pop1(); }
     unsigned GetCallDepth() const { return CallStack.GetSize(); }

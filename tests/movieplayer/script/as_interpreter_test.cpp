@@ -776,6 +776,63 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     }
 }
 
+TEST_F(InterpTest, AFunctionCalledByNameOutlivesItsNameAndKeepsItsCounts)
+{
+    // An anonymous DefineFunction2 of body with two registers, as a value.
+    auto define = [&](const ActionBytes& body, uint8_t flags) {
+        const uint8_t size = uint8_t(body.Size());
+        ActionBytes code = ActionBytes().Record(0x8E, {0, 0, 0, 2, flags, 0, size, 0}).Append(body).Return();
+        GASValue f;
+        Run(code, &f);
+        EXPECT_TRUE(f.IsFunction());
+        return f;
+    };
+    Env->Vars["drop"] = Fn(Recorder("drop", GASValue(), [&](const GASFnCall&) { Env->Vars.erase("f"); }));
+    // The body lets go of the only variable that holds its function, then
+    // goes on. Each call runs from the bytes, then decoded.
+    const ActionBytes dropsItsName = ActionBytes().Push({"0", "drop"}).CallFunction().Op(0x17).Push({"7"}).Return();
+    GPtr<GASActionBuffer> call = Buffer(ActionBytes().Push({"0", "f"}).CallFunction().Return().Bytes);
+    for (const uint8_t flags : {uint8_t(0x2A), uint8_t(0)}) {
+        SCOPED_TRACE(flags ? "plain call" : "call with locals");
+        for (const bool watched : {true, false}) {
+            for (int run = 0; run < 2; ++run) {
+                Env->Vars["f"] = define(dropsItsName, flags);
+                // Watched, the count is what it was less the variable's.
+                GPtr<GASObject> watch(watched ? Env->Vars["f"].GetFunctionRefRaw().Function : nullptr);
+                const unsigned before = watch ? watch->GetRefCount() : 0;
+                GASValue result;
+                call->Execute(Env.get(), 0, int(call->GetLength()), &result, nullptr, GASActionBuffer::Exec_Block);
+                EXPECT_EQ(Bytes(result.ToString(Env.get())), "7");
+                EXPECT_EQ(Env->Vars.count("f"), 0u);
+                if (watch) {
+                    EXPECT_EQ(watch->GetRefCount(), before - 1);
+                }
+                EXPECT_EQ(Env->GetCallDepth(), 0u);
+            }
+        }
+        // A closure's value counts its frame too: a call by name leaves both
+        // counts as they were, and the value whole.
+        const ActionBytes inner = ActionBytes().Push({"in"}).Return();
+        ActionBytes outerBody;
+        outerBody.Record(0x8E, {0, 0, 0, 2, flags, 0, uint8_t(inner.Size()), 0}).Append(inner).Return();
+        Env->Vars["outer"] = define(outerBody, flags);
+        GASValue closure;
+        Run(ActionBytes().Push({"0", "outer"}).CallFunction().Return(), &closure);
+        const GASFunctionRefBase& ref = closure.GetFunctionRefRaw();
+        ASSERT_TRUE(closure.IsFunction() && ref.Function && ref.pLocalFrame);
+        const unsigned functionCount = ref.Function->GetRefCount(), frameCount = ref.pLocalFrame->GetRefCount();
+        for (int run = 0; run < 2; ++run) {
+            Env->Vars["f"] = closure;
+            GASValue result;
+            call->Execute(Env.get(), 0, int(call->GetLength()), &result, nullptr, GASActionBuffer::Exec_Block);
+            EXPECT_EQ(Bytes(result.ToString(Env.get())), "in");
+            Env->Vars.erase("f");
+            EXPECT_EQ(ref.Function->GetRefCount(), functionCount);
+            EXPECT_EQ(ref.pLocalFrame->GetRefCount(), frameCount);
+        }
+    }
+}
+
 TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
 {
     struct Case {
