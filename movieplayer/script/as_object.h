@@ -265,8 +265,8 @@ public:
     // In that state already.
     bool IsEmpty() const
     {
-        return Variables.empty() && !CallSlots && !pPrevFrame && Callee.IsUndefined() && Caller.IsUndefined() && !SuperThis &&
-               !pCallEnv && !NArgs && !FirstArgBottomIndex;
+        return Variables.empty() && !CallSlots && !pPrevFrame && Callee.IsUndefined() && Caller.IsUndefined() &&
+               !SuperThis && !pCallEnv && !NArgs && !FirstArgBottomIndex;
     }
 
     // The call's data: valid only while the call runs, and cleared when it
