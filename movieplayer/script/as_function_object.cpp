@@ -296,6 +296,9 @@ void GASAsFunctionObject::InvokeContext::Setup()
         else
             env->AddLocal(gc->GetBuiltin(name), value);
     };
+    // Without "arguments" between them, this and super take the frame's
+    // slots rather than variables.
+    const bool callSlots = emptyFrame && (flags & GASAsFunctionObject::Flag_SuppressArguments) && gc;
 
     const bool wantSuper =
         !(flags & GASAsFunctionObject::Flag_SuppressSuper) || (flags & GASAsFunctionObject::Flag_PreloadSuper);
@@ -331,15 +334,25 @@ void GASAsFunctionObject::InvokeContext::Setup()
     GASValue thisHeld;
     GASValue* thisValue = (flags & GASAsFunctionObject::Flag_PreloadThis) ? reg(next++) : &thisHeld;
     // this is the script object already found unless super stood for it.
-    if (thisPtr && thisPtr == p && thisObject && !thisIsFunction)
+    // The call holds that object, or the super object that holds it.
+    bool thisHeldByCall = false;
+    if (thisPtr && thisPtr == p && thisObject && !thisIsFunction) {
         thisValue->SetAsNonFunctionObject(thisObject);
-    else if (thisPtr && thisPtr == p && thisObject)
+        thisHeldByCall = true;
+    } else if (thisPtr && thisPtr == p && thisObject) {
         thisValue->SetAsObject(thisObject);
-    else if (thisPtr)
+    } else if (thisPtr) {
         thisValue->SetAsObjectInterface(thisPtr);
-    else
+        thisHeldByCall = thisPtr != p && thisValue->GetType() == GASValue::OBJECT;
+    } else {
         thisValue->SetUndefined();
-    if (!(flags & GASAsFunctionObject::Flag_SuppressThis) && gc) addLocal(GASBuiltin_this, *thisValue);
+    }
+    if (!(flags & GASAsFunctionObject::Flag_SuppressThis) && gc) {
+        if (callSlots)
+            newFrame->SetCallThis(gc->GetBuiltinNode(GASBuiltin_this), *thisValue, thisHeldByCall);
+        else
+            addLocal(GASBuiltin_this, *thisValue);
+    }
 
     GPtr<GASArrayObject> args;
     if (!(flags & GASAsFunctionObject::Flag_SuppressArguments) || (flags & GASAsFunctionObject::Flag_PreloadArguments)) {
@@ -364,7 +377,12 @@ void GASAsFunctionObject::InvokeContext::Setup()
         GASValue superHeld;
         GASValue* superValue = (flags & GASAsFunctionObject::Flag_PreloadSuper) ? reg(next++) : &superHeld;
         superValue->SetAsNonFunctionObject(pSuper.GetPtr());
-        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) addLocal(GASBuiltin_super, *superValue);
+        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) {
+            if (callSlots)
+                newFrame->SetCallSuper(gc->GetBuiltinNode(GASBuiltin_super), *superValue, true);
+            else
+                addLocal(GASBuiltin_super, *superValue);
+        }
     }
     if (flags & (Flag_PreloadRoot | Flag_PreloadParent | Flag_PreloadGlobal)) f->PreloadTargetRegisters(env, next);
 }
@@ -388,6 +406,7 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
     }
     // The frame lives on in closures: they no longer see this call's this
     // and super, nor its call data (which names objects it does not hold).
+    pNewFrame->MoveCallSlots();
     if (gc) {
         GASStringContext* sc = env->GetSC();
         if (!(flags & GASAsFunctionObject::Flag_SuppressThis))

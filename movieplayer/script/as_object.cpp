@@ -674,18 +674,19 @@ void GASPrototypeBase::Finalize_GC()
 
 namespace {
 
-bool SameLocalName(const GASStringContext* sc, const GASString& a, const GASString& b)
+bool SameLocalName(const GASStringContext* sc, GASStringNode* a, GASStringNode* b)
 {
     if (a == b) return true;
     if (!sc || sc->IsCaseSensitive()) return false;
-    const GASStringNode* la = a.GetLowercaseNode();
-    return la && la == b.GetLowercaseNode();
+    const GASStringNode* la = a->ResolveLowercase();
+    return la && la == b->ResolveLowercase();
 }
 
 }  // namespace
 
 GASLocalFrame::~GASLocalFrame()
 {
+    if (CallSlots) ClearCallSlots();
     Variables.clear();
     Callee = GASValue();
     Caller = GASValue();
@@ -694,9 +695,57 @@ GASLocalFrame::~GASLocalFrame()
 
 GASValue* GASLocalFrame::FindOwnVariable(const GASStringContext* sc, const GASString& name)
 {
+    GASStringNode* node = name.GetNode();
+    if (CallSlots) {
+        // The slot found may be stored into or outlive the call: it holds
+        // its value from now on.
+        if ((CallSlots & Slot_This) && SameLocalName(sc, ThisName, node)) {
+            OwnCallSlots();
+            return &ThisSlot;
+        }
+        if ((CallSlots & Slot_Super) && SameLocalName(sc, SuperName, node)) {
+            OwnCallSlots();
+            return &SuperSlot;
+        }
+    }
     for (Variable& v : Variables)
-        if (SameLocalName(sc, v.Name, name)) return &v.Value;
+        if (SameLocalName(sc, v.Name.GetNode(), node)) return &v.Value;
     return nullptr;
+}
+
+void GASLocalFrame::OwnCallSlots()
+{
+    // A copy constructed over the lent value and never destroyed: the
+    // reference it takes is the slot's.
+    alignas(GASValue) unsigned char raw[sizeof(GASValue)];
+    if (CallSlots & Slot_ThisLent) new (raw) GASValue(ThisSlot);
+    if (CallSlots & Slot_SuperLent) new (raw) GASValue(SuperSlot);
+    CallSlots &= uint8_t(~(Slot_ThisLent | Slot_SuperLent));
+}
+
+void GASLocalFrame::ClearCallSlots()
+{
+    if (CallSlots & Slot_ThisLent)
+        new (&ThisSlot) GASValue();
+    else
+        ThisSlot.SetUndefined();
+    if (CallSlots & Slot_SuperLent)
+        new (&SuperSlot) GASValue();
+    else
+        SuperSlot.SetUndefined();
+    CallSlots = 0;
+}
+
+void GASLocalFrame::MoveCallSlots()
+{
+    if (!CallSlots) return;
+    OwnCallSlots();
+    std::vector<Variable> slots;
+    slots.reserve(2);
+    if (CallSlots & Slot_This) slots.emplace_back(GASString(ThisName), ThisSlot);
+    if (CallSlots & Slot_Super) slots.emplace_back(GASString(SuperName), SuperSlot);
+    Variables.insert(Variables.begin(), slots.begin(), slots.end());
+    ClearCallSlots();
 }
 
 void GASLocalFrame::SetVariable(const GASStringContext* sc, const GASString& name, const GASValue& value)
@@ -726,6 +775,8 @@ void GASLocalFrame::SetPrevFrame(GASLocalFrame* frame)
 
 void GASLocalFrame::Clear()
 {
+    // In the order the variables would have been let go of: the slots first.
+    if (CallSlots) ClearCallSlots();
     Variables.clear();
     Callee.SetUndefined();
     Caller.SetUndefined();
@@ -735,6 +786,9 @@ void GASLocalFrame::Clear()
 
 void GASLocalFrame::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
 {
+    // Lent values are the call's children, not the frame's.
+    if ((CallSlots & (Slot_This | Slot_ThisLent)) == Slot_This) ThisSlot.ForEachChild_GC(visitor);
+    if ((CallSlots & (Slot_Super | Slot_SuperLent)) == Slot_Super) SuperSlot.ForEachChild_GC(visitor);
     for (const Variable& v : Variables) v.Value.ForEachChild_GC(visitor);
     Callee.ForEachChild_GC(visitor);
     Caller.ForEachChild_GC(visitor);
@@ -743,6 +797,9 @@ void GASLocalFrame::ExecuteForEachChild_GC(GRefCountGCVisitor& visitor) const
 
 void GASLocalFrame::Finalize_GC()
 {
+    if ((CallSlots & (Slot_This | Slot_ThisLent)) == Slot_This) ThisSlot.Finalize_GC();
+    if ((CallSlots & (Slot_Super | Slot_SuperLent)) == Slot_Super) SuperSlot.Finalize_GC();
+    ClearCallSlots();
     for (Variable& v : Variables) v.Value.Finalize_GC();
     Variables.clear();
     Callee.Finalize_GC();

@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <span>
@@ -229,13 +230,33 @@ public:
     GASValue* FindVariable(const GASStringContext* sc, const GASString& name)
     {
         // Inline: every name lookup asks each frame, most of them empty.
-        return Variables.empty() ? nullptr : FindOwnVariable(sc, name);
+        return Variables.empty() && !CallSlots ? nullptr : FindOwnVariable(sc, name);
     }
     // Defines the variable or replaces its value.
     void SetVariable(const GASStringContext* sc, const GASString& name, const GASValue& value);
     // Defines a variable the frame is known not to hold: no lookup.
     void AddNewVariable(const GASString& name, const GASValue& value);
-    unsigned GetVariableCount() const { return unsigned(Variables.size()); }
+    unsigned GetVariableCount() const
+    {
+        return unsigned(Variables.size()) + (CallSlots & Slot_This ? 1 : 0) + (CallSlots & Slot_Super ? 1 : 0);
+    }
+    // A call's this and super in slots of their own, ahead of every other
+    // variable: the frame must hold no variable yet. Lookups find them as
+    // variables; they go at Clear, or into the variables at MoveCallSlots.
+    // A lent value's references are the call's, which holds them while it
+    // runs: the slot takes its own only when a lookup finds it.
+    void SetCallThis(GASStringNode* name, const GASValue& value, bool lent)
+    {
+        SetCallSlot(&ThisSlot, value, lent, Slot_This, Slot_ThisLent);
+        ThisName = name;
+    }
+    void SetCallSuper(GASStringNode* name, const GASValue& value, bool lent)
+    {
+        SetCallSlot(&SuperSlot, value, lent, Slot_Super, Slot_SuperLent);
+        SuperName = name;
+    }
+    // The slots become the first variables, for a frame that outlives its call.
+    void MoveCallSlots();
 
     GASLocalFrame* GetPrevFrame() const { return pPrevFrame; }
     void SetPrevFrame(GASLocalFrame* frame);
@@ -244,8 +265,8 @@ public:
     // In that state already.
     bool IsEmpty() const
     {
-        return Variables.empty() && !pPrevFrame && Callee.IsUndefined() && Caller.IsUndefined() && !SuperThis &&
-               !pCallEnv && !NArgs && !FirstArgBottomIndex;
+        return Variables.empty() && !CallSlots && !pPrevFrame && Callee.IsUndefined() && Caller.IsUndefined() &&
+               !SuperThis && !pCallEnv && !NArgs && !FirstArgBottomIndex;
     }
 
     // The call's data: valid only while the call runs, and cleared when it
@@ -277,6 +298,28 @@ private:
     };
     std::vector<Variable> Variables;
     GASLocalFrame* pPrevFrame = nullptr;  // counted
+    enum : uint8_t { Slot_This = 1, Slot_Super = 2, Slot_ThisLent = 4, Slot_SuperLent = 8 };
+    void SetCallSlot(GASValue* slot, const GASValue& value, bool lent, uint8_t bit, uint8_t lentBit)
+    {
+        // An unused slot is undefined: a lent value is copied in without
+        // its references.
+        if (lent)
+            std::memcpy(static_cast<void*>(slot), &value, sizeof(GASValue));
+        else
+            *slot = value;
+        CallSlots |= lent ? uint8_t(bit | lentBit) : bit;
+    }
+    // The lent slots take references of their own.
+    void OwnCallSlots();
+    // Back to unused, lent values forgotten rather than released.
+    void ClearCallSlots();
+    // Set bits of unused slots are clear; an unused slot is undefined.
+    uint8_t CallSlots = 0;
+    // Built-in names, used only while the call runs.
+    GASStringNode* ThisName = nullptr;
+    GASStringNode* SuperName = nullptr;
+    GASValue ThisSlot;
+    GASValue SuperSlot;
 };
 
 // A getter/setter pair that a Property value refers to.

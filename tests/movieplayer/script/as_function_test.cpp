@@ -2,6 +2,7 @@
 // locals each DefineFunction2 flag set gives, arguments, callee and caller,
 // closures after their call, the environment a function runs in, super, and
 // the placeholder byte code's trace lines and bounds.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -521,6 +522,102 @@ TEST_F(FunctionTest, AClosureAfterItsCallSeesTheLocalsButNotThisOrSuper)
         // The call data named objects the frame does not hold.
         EXPECT_EQ(kept->SuperThis, nullptr);
         EXPECT_EQ(kept->pCallEnv, nullptr);
+    }
+}
+
+// this and super of a call that makes no "arguments" local: found by name
+// in any letter case below version 7, replaced by a store, ahead of the
+// call's other locals, kept through a collection during the call and
+// undefined for a closure after it; the objects' counts as before the call.
+TEST_F(FunctionTest, ThisAndSuperAreLocalsOfTheCallWhateverIsDoneWithThem)
+{
+    using F = GASAsFunctionObject;
+    enum Step { Read, ReadUpperCase, Store, AddLocal, Collect, Nothing };
+    struct Case {
+        const char* Name;
+        unsigned Version;
+        uint16_t Flags;
+        std::vector<Step> Steps;
+    };
+    const uint16_t both = F::Flag_PreloadThis | F::Flag_SuppressArguments | F::Flag_PreloadSuper;
+    const std::vector<Case> cases = {
+        {"read", 8, both, {Read}},
+        {"read in any case", 6, both, {ReadUpperCase, Read}},
+        {"stored", 8, both, {Store, Read}},
+        {"after a local", 8, both, {AddLocal, Read}},
+        {"collected during the call", 8, both, {Collect, Read}},
+        {"nothing", 8, both, {Nothing}},
+        {"without registers", 8, F::Flag_SuppressArguments, {Collect, Read}},
+        {"this only", 8, F::Flag_SuppressArguments | F::Flag_SuppressSuper, {AddLocal, Read}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FnTestEnv* env = MakeEnv(nullptr, c.Version);
+        GPtr<GASObject> base = NewObject();
+        GPtr<GASObject> proto = NewObject(base.GetPtr());
+        GPtr<GASObject> self = NewObject(proto.GetPtr());
+        const unsigned selfCount = self->GetRefCount(), protoCount = proto->GetRefCount();
+        const bool super = !(c.Flags & F::Flag_SuppressSuper);
+        GPtr<GASLocalFrame> kept;
+        std::vector<std::string> seen;
+        unsigned count = 0;
+        GPtr<GASAsFunctionObject> f = MakeFn(env, GASActionBuffer::Exec_Function2, [&](GASEnvironment* e, GASValue*) {
+            kept = e->GetTopLocalFrame();
+            auto describe = [&](const char* name) {
+                const GASValue v = Local(e, name);
+                GASObject* o = v.IsObject() ? v.ToObject(e) : nullptr;
+                if (o == self.GetPtr()) return std::string("self");
+                if (o && o->IsSuper() && static_cast<GASSuperObject*>(o)->GetSavedThis() == self.GetPtr())
+                    return std::string("super");
+                return std::string(v.ToString(e).ToCStr());
+            };
+            for (Step step : c.Steps) {
+                switch (step) {
+                case Read: seen.push_back(describe("this") + " " + describe("super")); break;
+                case ReadUpperCase: seen.push_back(describe("THIS") + " " + describe("Super")); break;
+                case Store: e->SetLocal(N("this"), GASValue(7)); break;
+                case AddLocal: e->AddLocal(N("x"), GASValue(5)); break;
+                case Collect: Collector.Collect(); break;
+                case Nothing: break;
+                }
+            }
+            count = kept->GetVariableCount();
+            if (c.Flags & F::Flag_PreloadThis) {
+                EXPECT_EQ(e->LocalRegisterPtr(1)->ToObject(e), self.GetPtr());
+            }
+        });
+        f->SetFunction2Flags(c.Flags);
+        f->SetLocalRegisterCount(3);
+        Call(f.GetPtr(), env, {}, self.GetPtr());
+        std::vector<std::string> want;
+        const std::string superSeen = super ? "super" : "<missing>";
+        for (Step step : c.Steps) {
+            if (step == Read || step == ReadUpperCase)
+                want.push_back(std::string(c.Steps[0] == Store ? "7" : "self") + " " + superSeen);
+        }
+        EXPECT_EQ(seen, want);
+        const bool local = std::find(c.Steps.begin(), c.Steps.end(), AddLocal) != c.Steps.end();
+        EXPECT_EQ(count, 1u + (super ? 1u : 0u) + (local ? 1u : 0u));
+
+        // The frame lives on: this and super read undefined, in their places.
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->GetVariableCount(), count);
+        GASValue t, s;
+        GPtr<GASAsFunctionObject> closure = MakeFn(env, GASActionBuffer::Exec_Function, [&](GASEnvironment* e, GASValue*) {
+            e->GetVariable(N("this"), &t);
+            e->GetVariable(N("super"), &s);
+        });
+        Call(closure.GetPtr(), env, {}, nullptr, kept.GetPtr());
+        EXPECT_TRUE(t.IsUndefined());
+        if (super) {
+            EXPECT_TRUE(s.IsUndefined());
+        }
+        kept = nullptr;
+        f = nullptr;
+        closure = nullptr;
+        Collector.Collect();
+        EXPECT_EQ(self->GetRefCount(), selfCount);
+        EXPECT_EQ(proto->GetRefCount(), protoCount);
     }
 }
 
