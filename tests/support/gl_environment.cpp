@@ -5,6 +5,8 @@
 // until exit lets the suppressions below match them by name; leaks of our own
 // code are still reported.
 
+#include <cstdlib>
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"
@@ -24,3 +26,11 @@ extern "C" int dlclose(void*)
 {
     return 0;
 }
+
+// The software rasteriser's worker threads outlive every device and are still
+// running when the leak checker stops the process's threads at exit; under
+// load its stopping thread then crashed now and then, failing a test that had
+// passed. Rasterising on the calling thread leaves none behind.
+namespace {
+const bool kSingleThreadedRasteriser = [] { return setenv("LP_NUM_THREADS", "0", 0) == 0; }();
+}  // namespace
