@@ -118,6 +118,17 @@ void CallResolveHandler(GASEnvironment* env, GASObjectInterface* thisObject, con
     env->Drop(1);
 }
 
+// "this" through the raw lookup: no getter or handler applied.
+bool ReadThisRaw(GASEnvironment* env, GASEnvironment::WithScopes withStack, GASValue* out)
+{
+    GASEnvironment::GetVarParams p;
+    const GASString thisName = env->GetBuiltin(GASBuiltin_this);
+    p.Name = &thisName;
+    p.Result = out;
+    p.WithStack = withStack;
+    return env->GetVariableRaw(p);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -144,25 +155,16 @@ void GASEnvironment::ApplyGetter(const GASString& name, GASValue* result, WithSc
     if (result->IsProperty()) {
         // The getter's this is whatever "this" means here, else the target.
         GASValue thisValue;
-        GetVarParams p;
-        const GASString thisName = GetBuiltin(GASBuiltin_this);
-        p.Name = &thisName;
-        p.Result = &thisValue;
-        p.WithStack = withStack;
-        GASObjectInterface* thisObject = GetVariableRaw(p) ? InterfaceOf(this, thisValue) : pTarget;
+        GASObjectInterface* thisObject =
+            ReadThisRaw(this, withStack, &thisValue) ? InterfaceOf(this, thisValue) : pTarget;
         ResolveProperty(this, thisObject, result);
     } else if (result->GetType() == GASValue::RESOLVEHANDLER) {
         // "this" itself may meet the same handler (a scope's __resolve and no
         // target): that answer is not resolved again, else the lookup never ends.
         GASValue thisValue;
         GASObjectInterface* thisObject = pTarget;
-        GetVarParams p;
-        const GASString thisName = GetBuiltin(GASBuiltin_this);
-        p.Name = &thisName;
-        p.Result = &thisValue;
-        p.WithStack = withStack;
-        if (GetVariableRaw(p)) {
-            if (thisValue.IsProperty()) ApplyGetter(thisName, &thisValue, withStack);
+        if (ReadThisRaw(this, withStack, &thisValue)) {
+            if (thisValue.IsProperty()) ApplyGetter(GetBuiltin(GASBuiltin_this), &thisValue, withStack);
             if (GASObjectInterface* t = InterfaceOf(this, thisValue)) thisObject = t;
         }
         CallResolveHandler(this, thisObject, name, result);

@@ -229,9 +229,8 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
         // super(...): its slot holds it until the result replaces it, and
         // it holds its constructor; neither is copied.
         if (GASSuperObject* super = AsSuper(env, ctx.Top(1))) {
-            const int declared = GASActionCount(env, ctx.Top(2));
-            const int available = int(ctx.GetOwnValueCount()) - 3;
-            const int nargs = declared < available ? declared : (available > 0 ? available : 0);
+            int declared;
+            const int nargs = CallArgumentCount(env, &ctx.Top(2), 0, int(ctx.GetOwnValueCount()) - 3, &declared);
             GASValue result;
             const GASFunctionRefBase& f = super->GetConstructor();
             if (f.Function)
@@ -248,9 +247,8 @@ __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
     // through the call.
     GASValueGuard guard(env, ctx.Top(1));
     const GASValue& object = guard.GetValue();
-    const int declared = GASActionCount(env, ctx.Top(2));
-    const int available = int(ctx.GetOwnValueCount()) - 3;
-    const int nargs = declared < available ? declared : (available > 0 ? available : 0);
+    int declared;
+    const int nargs = CallArgumentCount(env, &ctx.Top(2), 0, int(ctx.GetOwnValueCount()) - 3, &declared);
     const int first = env->GetTopIndex() - 3;
 
     GASValue result;

@@ -255,11 +255,7 @@ void GASValue::SetAsObject(GASObject* object)
         SetAsFunction(static_cast<GASFunctionObject*>(object)->ToFunction());
         return;
     }
-    if (T == OBJECT && pObject == object) return;
-    if (object) object->AddRef();
-    if (T >= STRING) DropRefs();
-    T = OBJECT;
-    pObject = object;
+    SetAsNonFunctionObject(object);
 }
 
 void GASValue::SetAsObjectInterface(GASObjectInterface* object)
