@@ -1030,7 +1030,8 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
     GPtr<GASActionBuffer> doubling = Buffer(DoublingLoop(cases[0].Step).Bytes);
     Env->Vars["grow"] = Fn(Recorder("grow", GASValue(), [&](const GASFnCall& fn) { doubling->Execute(fn.Env); }));
     Env->GlobalRegisters[1] = GASValue(S(sixteen.c_str()));
-    const std::vector<std::string> traced = Run(ActionBytes().Push({"0", "grow"}).CallFunction().Push({"after"}).Trace());
+    const std::vector<std::string> traced =
+        Run(ActionBytes().Push({"0", "grow"}).CallFunction().Push({"after"}).Trace());
     EXPECT_TRUE(std::find(traced.begin(), traced.end(), "after\n") == traced.end());
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(10000)});
 
