@@ -104,11 +104,13 @@ GASGlobalContext::GASGlobalContext(GMemoryHeap* heap, GASRefCountCollector* coll
     : GASStringBuiltinManager(heap ? heap : GMemory::pGlobalHeap),
       pClasses(classes ? classes : &GASScriptClassTable::Placeholders()), pCollector(collector)
 {
+    GetStringManager()->SetExecutionGuard(&ExecGuard);
     Init(nullptr);
 }
 
 GASGlobalContext::~GASGlobalContext()
 {
+    GetStringManager()->SetExecutionGuard(nullptr);
     ReleaseTables();
     if (pGlobal) pGlobal->DropReferences_GC();
     pGlobal = nullptr;

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "movieplayer/script/as_execution_guard.h"
+
 class GASScriptClassTable;
 
 class GASGlobalContext;
@@ -123,17 +125,9 @@ public:
     uint8_t GetExtensionsState() const { return GmvExtensions; }
     void SetExtensionsState(uint8_t state) { GmvExtensions = state; }
 
-    // What the movie's executions share across all its environments: how
-    // deeply they nest (clips calling each other), and how many actions the
-    // outermost one may still run, so that a script that never ends stops.
-    struct ExecutionGuard {
-        static constexpr unsigned MaxDepth = 1024;
-        static constexpr uint64_t DefaultBudget = 10000000;
-        unsigned Depth = 0;
-        uint64_t Budget = DefaultBudget;  // actions per outermost execution; 0: no limit
-        uint64_t ActionsLeft = 0;
-        bool Exhausted = false;
-    };
+    // The movie's executions' depth and action budget, which also pays for
+    // the strings they make.
+    using ExecutionGuard = GASExecutionGuard;
     ExecutionGuard& GetExecutionGuard() { return ExecGuard; }
 
     // The movie the context serves; null once the movie has gone.

@@ -895,11 +895,14 @@ inline LoopClass LoopClassOf(uint8_t op)
 
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
-    if (!guard.Exhausted) {
+    if (guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByStrings)
+        ctx.Env->LogScriptError(
+            "Error: script built more string bytes than its budget of %llu actions allows; it is stopped\n",
+            (unsigned long long)guard.Budget);
+    else if (!guard.Exhausted)
         ctx.Env->LogScriptError("Error: script ran %llu actions without finishing; it is stopped\n",
                                 (unsigned long long)guard.Budget);
-        guard.Exhausted = true;
-    }
+    guard.Exhausted = true;
     // Every running execution meets this on its next action.
     guard.ActionsLeft = 1;
     ctx.StopAsAtEnd();

@@ -329,6 +329,7 @@ GASStringNode* GASStringManager::CreateConstStringNode(const char* text, unsigne
         pEmptyStringNode->HashFlags |= flags;
         return pEmptyStringNode;
     }
+    if (!PayForString(length)) return Fail();
     const GASStringKey key = MakeKey(text, length);
     if (GASStringNode* found = FindNode(key)) {
         // A copied text stays copied: only the caller's flags are added.
@@ -356,6 +357,11 @@ void GASStringManager::CreateStringNodes(GASStringKey* keys, unsigned count, GAS
         if (i < count) {
             GASStringKey& key = keys[i];
             if (!key.pStr) key.Length = 0;
+            // One that cannot be paid for comes out empty.
+            if (!PayForString(key.Length)) {
+                key.Length = 0;
+                Fail();
+            }
             key.HashValue = SetHashOf(key.pStr, key.Length);
             StringSet.PrefetchSlot(hash(key));
         }
@@ -408,6 +414,7 @@ GASStringNode* GASStringManager::CreateStringNode(const wchar_t* text)
     if (!text) return pEmptyStringNode;
     const int size = GUTF8Util::GetEncodeStringSize(text);
     if (size <= 0) return pEmptyStringNode;
+    if (!PayForString(unsigned(size))) return Fail();
     char* buffer = AllocTextBuffer(unsigned(size));
     if (!buffer) return Fail();
     GUTF8Util::EncodeString(buffer, text);
@@ -427,7 +434,7 @@ GASStringNode* GASStringManager::CreateStringNode(const char* a, unsigned la, co
     if (!c) lc = 0;
     const uint64_t total = uint64_t(la) + lb + lc;
     if (total == 0) return pEmptyStringNode;
-    if (total >= 0xFFFFFFFFu) return Fail();
+    if (total >= 0xFFFFFFFFu || !PayForString(total)) return Fail();
     char* buffer = AllocTextBuffer(unsigned(total));
     if (!buffer) return Fail();
     if (la) memcpy(buffer, a, la);
@@ -465,7 +472,7 @@ GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned
     for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
         size += unsigned(GUTF8Util::GetEncodeCharSize(map(c)));
     if (size == 0) return pEmptyStringNode;
-    if (size >= 0xFFFFFFFFu) return Fail();
+    if (size >= 0xFFFFFFFFu || !PayForString(size)) return Fail();
 
     char scratch[256];
     char* buffer = size < sizeof(scratch) ? scratch : AllocTextBuffer(unsigned(size));
@@ -474,6 +481,7 @@ GASStringNode* GASStringManager::CreateCaseMappedNode(const char* text, unsigned
     for (const char* p = text; uint32_t c = GUTF8Util::DecodeNextCharBounded(&p, end);)
         GUTF8Util::EncodeChar(buffer, &used, map(c));
     buffer[used] = 0;
-    if (buffer == scratch) return CreateStringNode(scratch, unsigned(used));
+    // Paid for above.
+    if (buffer == scratch) return InternKey(MakeKey(scratch, unsigned(used)));
     return AdoptTextBuffer(buffer, unsigned(used));
 }

@@ -7,6 +7,7 @@
 #include "movieplayer/kernel/gstring.h"
 #include "movieplayer/kernel/refcount.h"
 #include "movieplayer/loader/log.h"
+#include "movieplayer/script/as_execution_guard.h"
 #include "movieplayer/script/as_string.h"
 
 // A block of nodes. Pages are 1008 bytes on a 1024-byte boundary, so rounding
@@ -42,7 +43,8 @@ static_assert(sizeof(GASStringTextBlock) <= GASStringTextBlock::BlockSize, "a te
 // creation call returns a node with count 0 (the caller's handle takes the
 // first reference) or, when memory runs out, the empty-string node; each such
 // failure raises a sticky count that the interpreter reads to abandon a
-// script that would otherwise run on with wrong texts.
+// script that would otherwise run on with wrong texts. A string a script
+// cannot pay for from its action budget fails the same way.
 class GASStringManager {
 public:
     explicit GASStringManager(GMemoryHeap* heap);
@@ -63,6 +65,7 @@ public:
     GASStringNode* CreateStringNode(const char* text, unsigned length)
     {
         if (!text || length == 0) return pEmptyStringNode;
+        if (!PayForString(length)) return Fail();
         return InternKey(MakeKey(text, length));
     }
     GASStringNode* CreateStringNode(const char* text);
@@ -84,6 +87,11 @@ public:
     }
     // Interns the lower- or upper-case form of a text (up to its first zero byte).
     GASStringNode* CreateCaseMappedNode(const char* text, unsigned length, bool upper);
+
+    // The guard of the executions whose strings this manager makes (not
+    // held; null: strings are free). Every string made while one runs is
+    // paid for before its bytes are read.
+    void SetExecutionGuard(GASExecutionGuard* guard) { pGuard = guard; }
 
     // Arms the leak report made when the manager is destroyed.
     void SetLeakReportLog(GMvLog* log, const char* movieName);
@@ -141,6 +149,10 @@ private:
     // text untouched) when the set cannot grow.
     bool InsertNode(GASStringNode* node, const char* text, unsigned length, uint32_t hashFlags, uint32_t setHash);
     void RemoveNode(GASStringNode* node) { StringSet.Remove(node); }
+    bool PayForString(uint64_t length)
+    {
+        return length < GASExecutionGuard::BytesPerAction || !pGuard || pGuard->PayForString(length);
+    }
     GASStringNode* Fail()
     {
         ++AllocFailures;
@@ -155,6 +167,7 @@ private:
     char* pFreeTextBuffers = nullptr;
     GASStringTextBlock* pTextBlocks = nullptr;
     GASStringNode* pEmptyStringNode = nullptr;
+    GASExecutionGuard* pGuard = nullptr;  // not held
     GPtr<GMvLog> pLeakReportLog;
     GStringDH LeakReportMovieName;
     unsigned AllocFailures = 0;

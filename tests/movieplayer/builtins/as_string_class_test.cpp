@@ -1,18 +1,22 @@
 // The String class: 300 seeded ASCII and UTF-8 texts against Python's str,
 // the edge cases of positions, lengths and separators, the constructor and
 // fromCharCode, localeCompare behind the extensions switch, the this check,
-// and texts with bytes that are not UTF-8.
+// texts with bytes that are not UTF-8, and the budget that strings made by
+// concat and join are paid from.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "movieplayer/builtins/as_string_class.h"
 #include "movieplayer/kernel/utf8_util.h"
+#include "movieplayer/script/as_action_buffer.h"
 #include "tests/movieplayer/builtins/builtin_class_fixture.h"
+#include "tests/movieplayer/script/action_bytes.h"
 
 namespace {
 
@@ -706,6 +710,50 @@ TEST_F(StringSplitPiecesTest, SplitArraysMatchArraysOfStringsThroughRandomOperat
         ASSERT_EQ(Shown(a.GetPtr()), Shown(b.GetPtr())) << "run " << run;
         ASSERT_EQ(Nodes(a.GetPtr()), Nodes(b.GetPtr())) << "run " << run;
     }
+}
+
+TEST_F(BuiltinClassTest, ConcatAndJoinPayForTheirStringsFromTheActionBudget)
+{
+    // r1 = r1.concat(r1) and r1 = [r1, r1].join("") for ever: each stops
+    // before it makes budget * 16 bytes, with the line of the strings.
+    struct Case {
+        const char* What;
+        ActionBytes Step;
+    };
+    const Case cases[] = {
+        {"String.concat", ActionBytes().PushItems({4, 1, 7, 1, 0, 0, 0, 4, 1}).Push({"concat"}).CallMethod()},
+        {"Array.join", ActionBytes()
+                           .Push({""})
+                           .PushItems({7, 1, 0, 0, 0, 4, 1, 4, 1, 7, 2, 0, 0, 0})
+                           .Op(0x42)
+                           .Push({"join"})
+                           .CallMethod()},
+    };
+    GASEnvironment* env = Env();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Log->Lines.clear();
+        GC->GetExecutionGuard().Budget = 10000;
+        env->GlobalRegisters[1] = GASValue(N("0123456789abcdef"));
+        const ActionBytes code = DoublingLoop(c.Step);
+        GPtr<GASActionBufferData> data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(Heap));
+        data->SetBytes(code.Bytes.data(), unsigned(code.Bytes.size()));
+        GPtr<GASActionBuffer> buffer = GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(env->GetSC(), data.GetPtr()));
+        buffer->Execute(env);
+        std::vector<double> lengths;
+        std::vector<std::string> errors;
+        for (const RecordingLog::Line& line : Log->Lines) {
+            if (line.Type == GMvLog::Log_ScriptMessage) lengths.push_back(std::atof(line.Text.c_str()));
+            if (line.Type == GMvLog::Log_ScriptError) errors.push_back(line.Text);
+        }
+        ASSERT_FALSE(lengths.empty());
+        EXPECT_LT(lengths.size(), 20u);
+        EXPECT_LT(lengths.back(), 10000.0 * 16);
+        EXPECT_GT(lengths.back(), 10000.0 * 16 / 8);
+        EXPECT_EQ(errors, std::vector<std::string>{"Error: script built more string bytes than its budget of 10000 "
+                                                   "actions allows; it is stopped\n"});
+    }
+    GC->GetExecutionGuard().Budget = 0;
 }
 
 }  // namespace

@@ -64,3 +64,11 @@ public:
     std::vector<uint8_t> Bytes;
 };
 
+// A loop that doubles the string in global register 1 for ever and traces
+// its length after each turn; step leaves the doubled string on the stack.
+inline ActionBytes DoublingLoop(const ActionBytes& step)
+{
+    ActionBytes loop = step;
+    loop.Record(0x87, {1}).Op(0x17).PushItems({4, 1}).Op(0x14).Trace();
+    return loop.Jump(-(loop.Size() + 5));
+}

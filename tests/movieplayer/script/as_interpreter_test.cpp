@@ -3,6 +3,7 @@
 // NewMethod, With scopes, Return, the constant pool, frame resolution, the
 // action budget, the nesting cap, pending exceptions, the logger's names,
 // stack failures, and a steady state that allocates nothing.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -984,6 +985,82 @@ TEST_F(InterpTest, TheActionBudgetStopsEveryRunningExecutionOnce)
     Run(counted);
     EXPECT_EQ(turns, 5000);
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+}
+
+TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
+{
+    auto spentByStrings = [](uint64_t budget) {
+        return "Error: script built more string bytes than its budget of " + std::to_string(budget) +
+               " actions allows; it is stopped\n";
+    };
+    const std::string sixteen = "0123456789abcdef";
+    // Each doubling's string costs its length / 16 actions: the loop stops
+    // long before the action count alone would stop it (about 1000 turns),
+    // and nothing it made comes near budget * 16 bytes.
+    struct Case {
+        const char* What;
+        ActionBytes Step;
+    };
+    const Case cases[] = {
+        {"Add2", ActionBytes().PushItems({4, 1, 4, 1}).Op(0x47)},
+        {"StringAdd", ActionBytes().PushItems({4, 1, 4, 1}).Op(0x21)},
+        {"Add2 after pushes the fused steps take", ActionBytes().PushItems({4, 1}).PushItems({4, 1}).Op(0x47)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        GC->GetExecutionGuard().Budget = 10000;
+        Env->GlobalRegisters[1] = GASValue(S(sixteen.c_str()));
+        const unsigned failures = GC->GetStringManager()->GetAllocFailureCount();
+        const std::vector<std::string> lengths = Run(DoublingLoop(c.Step));
+        ASSERT_FALSE(lengths.empty());
+        EXPECT_LT(lengths.size(), 20u);
+        const double longest = std::atof(lengths.back().c_str());
+        EXPECT_LT(longest, 10000.0 * 16);
+        EXPECT_GT(longest, 10000.0 * 16 / 8);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(10000)});
+        // The refused string failed as one without memory does.
+        EXPECT_EQ(GC->GetStringManager()->GetAllocFailureCount(), failures + 1);
+        EXPECT_EQ(GC->GetExecutionGuard().Depth, 0u);
+        // The next outermost execution has a fresh budget.
+        EXPECT_EQ(Run(ActionBytes().Push({"a"}).Trace()), std::vector<std::string>{"a\n"});
+        EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
+    }
+
+    // Nested: the inner execution's strings stop the outer one too, with one line.
+    GPtr<GASActionBuffer> doubling = Buffer(DoublingLoop(cases[0].Step).Bytes);
+    Env->Vars["grow"] = Fn(Recorder("grow", GASValue(), [&](const GASFnCall& fn) { doubling->Execute(fn.Env); }));
+    Env->GlobalRegisters[1] = GASValue(S(sixteen.c_str()));
+    const std::vector<std::string> traced =
+        Run(ActionBytes().Push({"0", "grow"}).CallFunction().Push({"after"}).Trace());
+    EXPECT_TRUE(std::find(traced.begin(), traced.end(), "after\n") == traced.end());
+    EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(10000)});
+
+    // Where the charge falls: r1 + r1 of 3200 bytes costs 200 actions; the
+    // script runs 5 actions (a budget of n runs n - 1), the sum as its second.
+    const std::string long1600(1600, 'x');
+    const ActionBytes once = ActionBytes().PushItems({4, 1, 4, 1}).Op(0x47).Op(0x17).Push({"done"}).Trace();
+    struct Edge {
+        uint64_t Budget;
+        bool Done;
+        bool ByStrings;
+    };
+    const Edge edges[] = {{206, true, false}, {205, false, false}, {203, false, false}, {202, false, true}};
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.Budget);
+        GC->GetExecutionGuard().Budget = e.Budget;
+        Env->GlobalRegisters[1] = GASValue(S(long1600.c_str()));
+        EXPECT_EQ(Run(once), e.Done ? std::vector<std::string>{"done\n"} : std::vector<std::string>{});
+        std::vector<std::string> errors;
+        if (!e.Done)
+            errors.push_back(e.ByStrings ? spentByStrings(e.Budget)
+                                         : "Error: script ran " + std::to_string(e.Budget) +
+                                               " actions without finishing; it is stopped\n");
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError), errors);
+    }
+    // Strings made by the host while no script runs are free.
+    GC->GetExecutionGuard().Budget = 2;
+    EXPECT_EQ(Bytes(S(std::string(100000, 'y').c_str())).size(), 100000u);
+    GC->GetExecutionGuard().Budget = 0;
 }
 
 // A loop over register 1: test (push items a and b, in one record or two,
