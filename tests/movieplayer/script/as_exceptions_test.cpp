@@ -344,4 +344,206 @@ TEST_F(ExceptionsTest, EndDropsTryBlocksWithoutRunningTheirFinallySections)
     EXPECT_EQ(Env->GetTryBlockCount(), 0u);
 }
 
+// name = a DefineFunction2 of one parameter in register 1, without this,
+// arguments or super: the plainest call there is.
+void DefinePlainFunction(W& w, const std::string& name, const std::function<void(W&)>& body)
+{
+    w.PushString(name);
+    const W::Label end = w.NewLabel();
+    w.DefineFunction2("", 2, 0x2A, {{1, "n"}}, end);
+    body(w);
+    w.Bind(end);
+    w.Op(W::SetVariable);
+}
+
+// d(n): trace(n); return d(n + 1).
+void DefineEndlessRecursion(W& w)
+{
+    DefinePlainFunction(w, "d", [](W& w) {
+        w.Push({Reg(1)});
+        w.Op(W::Trace);
+        w.Push({Reg(1), Int(1)});
+        w.Op(0x47);
+        w.Push({Int(1), Str("d")});
+        w.Op(W::CallFunction);
+        w.Op(W::Return);
+    });
+    w.Push({Int(1), Int(1), Str("d")});
+    w.Op(W::CallFunction);
+    w.Op(W::Trace);
+}
+
+TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
+{
+    // Each block runs three times, from its bytes and then decoded: every
+    // run traces and logs the same, and leaves no call, frame, try block,
+    // exception or operand behind.
+    // The lines "1" to "n" that d traces, then what the block traces.
+    auto countTo = [](int n, std::vector<std::string> after) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= n; ++i) lines.push_back(std::to_string(i));
+        lines.insert(lines.end(), after.begin(), after.end());
+        return lines;
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(W&)> Build;
+        std::vector<std::string> Trace;
+        std::vector<std::string> Errors;
+        uint64_t Budget = 0;
+        unsigned Depth = 0;  // executions already running
+    };
+    const std::vector<Case> cases = {
+        {"recursion ends at the call nesting cap, the refused call giving undefined",
+         DefineEndlessRecursion,
+         countTo(255, {"undefined"}),
+         {}},
+        {"recursion ends at the execution depth cap",
+         DefineEndlessRecursion,
+         countTo(3, {"undefined"}),
+         {"Error: script executions nested 1024 deep; the inner one is not run"},
+         0,
+         1020},
+        {"the budget runs out inside a callee and stops its callers",
+         DefineEndlessRecursion,
+         countTo(16, {}),
+         {"Error: script ran 100 actions without finishing; it is stopped"},
+         100},
+        {"a throw in a callee is caught by its caller's try",
+         [](W& w) {
+             DefinePlainFunction(w, "t", [](W& w) {
+                 w.Push({Reg(1)});
+                 w.Op(W::Throw);
+             });
+             TryStatement(w, {[](W& w) {
+                                  w.Push({Str("boom"), Int(1), Str("t")});
+                                  w.Op(W::CallFunction);
+                                  w.TraceString("not after the call");
+                              },
+                              [](W& w) { TraceVar(w, "e"); }});
+             w.TraceString("end");
+         },
+         {"boom", "end"},
+         {}},
+        {"a throw passes callees without a try, and without a try anywhere ends every execution",
+         [](W& w) {
+             DefinePlainFunction(w, "t", [](W& w) {
+                 w.Push({Reg(1)});
+                 w.Op(W::Throw);
+             });
+             DefinePlainFunction(w, "u", [](W& w) {
+                 w.Push({Reg(1), Int(1), Str("t")});
+                 w.Op(W::CallFunction);
+                 w.TraceString("not after t");
+                 w.Op(W::Return);
+             });
+             TryStatement(w, {[](W& w) {
+                                  w.Push({Str("caught"), Int(1), Str("u")});
+                                  w.Op(W::CallFunction);
+                              },
+                              [](W& w) { TraceVar(w, "e"); }});
+             w.Push({Str("lost"), Int(1), Str("u")});
+             w.Op(W::CallFunction);
+             w.TraceString("not after u");
+         },
+         {"caught"},
+         {}},
+        {"a callee's finally runs when it returns, before its caller goes on",
+         [](W& w) {
+             DefinePlainFunction(w, "f", [](W& w) {
+                 TryStatement(w, {[](W& w) {
+                                      w.Push({Reg(1)});
+                                      w.Op(W::Return);
+                                  },
+                                  nullptr, [](W& w) { w.TraceString("finally"); }});
+                 w.TraceString("not after the return");
+             });
+             w.Push({Str("v"), Int(1), Str("f")});
+             w.Op(W::CallFunction);
+             w.Op(W::Trace);
+         },
+         {"finally", "v"},
+         {}},
+        {"a callee calls into a function of another block",
+         [](W& w) {
+             DefinePlainFunction(w, "h", [](W& w) {
+                 w.Push({Reg(1), Int(1)});
+                 w.Op(0x47);
+                 w.Op(W::Return);
+             });
+             w.Push({Int(5), Int(1), Str("g")});
+             w.Op(W::CallFunction);
+             w.Op(W::Trace);
+         },
+         {"5", "6"},
+         {}},
+    };
+    // g(n): trace(n); return h(n), from a block of its own.
+    W other;
+    DefinePlainFunction(other, "g", [](W& w) {
+        w.Push({Reg(1)});
+        w.Op(W::Trace);
+        w.Push({Reg(1), Int(1), Str("h")});
+        w.Op(W::CallFunction);
+        w.Op(W::Return);
+    });
+    Run(other);
+    ASSERT_TRUE(Env->Vars.count("g"));
+    GASGlobalContext::ExecutionGuard& guard = GC->GetExecutionGuard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        W w;
+        c.Build(w);
+        const std::vector<uint8_t> bytes = w.Finish();
+        ASSERT_EQ(w.Error(), "");
+        GPtr<GASActionBuffer> buffer = Buffer(bytes);
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            Log->Lines.clear();
+            guard.Budget = c.Budget;
+            guard.Depth = c.Depth;
+            guard.ActionsLeft = UINT64_MAX;
+            guard.Exhausted = false;
+            buffer->Execute(Env.get(), 0, int(bytes.size()), nullptr, nullptr, GASActionBuffer::Exec_Block);
+            EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), c.Trace);
+            EXPECT_EQ(Lines(GMvLog::Log_ScriptError), c.Errors);
+            EXPECT_EQ(guard.Depth, c.Depth);
+            EXPECT_EQ(Env->ExecutionNesting, 0);
+            EXPECT_EQ(Env->CallNesting, 0);
+            EXPECT_EQ(Env->GetCallDepth(), 0u);
+            EXPECT_EQ(Env->GetLocalFrameCount(), 0u);
+            EXPECT_EQ(Env->GetTryBlockCount(), 0u);
+            EXPECT_EQ(Env->GetTopIndex(), -1);
+            EXPECT_FALSE(Env->IsExceptionPending());
+        }
+    }
+    guard.Budget = GASGlobalContext::ExecutionGuard::DefaultBudget;
+    guard.Depth = 0;
+
+    // A callee that moves the target leaves its caller on its own.
+    ScriptOpsClip* parent = NewClip();
+    ScriptOpsClip* child = NewClip(parent, "b");
+    parent->GetASObject()->SetMemberRaw(Env->GetSC(), S("x"), GASValue(S("parent's")));
+    child->GetASObject()->SetMemberRaw(Env->GetSC(), S("x"), GASValue(S("child's")));
+    ScriptOpsEnv* clipEnv = GiveEnvironment(parent);
+    W w;
+    DefinePlainFunction(w, "m", [](W& w) {
+        w.Record(0x8B, {'b', 0});
+        TraceVar(w, "x");
+        w.Op(W::Return);
+    });
+    w.Push({Int(0), Str("m")});
+    w.Op(W::CallFunction);
+    w.Op(W::Pop);
+    TraceVar(w, "x");
+    const std::vector<uint8_t> bytes = w.Finish();
+    GPtr<GASActionBuffer> buffer = Buffer(bytes);
+    for (int run = 0; run < 3; ++run) {
+        Log->Lines.clear();
+        buffer->Execute(clipEnv, 0, int(bytes.size()), nullptr, nullptr, GASActionBuffer::Exec_Block);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"child's", "parent's"})) << run;
+        EXPECT_EQ(clipEnv->GetTarget(), parent);
+    }
+}
+
 }  // namespace
