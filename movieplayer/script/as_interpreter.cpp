@@ -1048,8 +1048,14 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         // Only pushes are decoded (every step starts at one).
         const GASDecodedRecord* r = nullptr;
         if (code[pc] == 0x96 && ctx.Decoded) {
-            const uint32_t i = ctx.Decoded->Index[size_t(pc)];
-            r = i ? &ctx.Decoded->Records[i - 1] : DecodeRecord(ctx, pc);
+            if (const uint32_t i = ctx.Decoded->Index[size_t(pc)]) {
+                r = &ctx.Decoded->Records[i - 1];
+            } else {
+                // Decoding interns the record's text, which the budget pays for.
+                guard.ActionsLeft = actionsLeft;
+                r = DecodeRecord(ctx, pc);
+                actionsLeft = guard.ActionsLeft;
+            }
         }
         if (r) {
             // A Push, checked when it was decoded.

@@ -1057,6 +1057,14 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
                                                " actions without finishing; it is stopped\n");
         EXPECT_EQ(Lines(GMvLog::Log_ScriptError), errors);
     }
+    // A text the loop decodes from the code is paid for as well: an endless
+    // loop of five actions pushing 3200 bytes pays 200 actions on its first
+    // turn, run from the bytes, and 200 when the loop decodes the record.
+    GC->GetExecutionGuard().Budget = 1000;
+    const std::string long3200(3200, 't');
+    ActionBytes turn = ActionBytes().Push({long3200.c_str()}).Op(0x17).Push({"t"}).Trace();
+    const std::vector<std::string> turns = Run(turn.Jump(-(turn.Size() + 5)));
+    EXPECT_NEAR(double(turns.size()), (999.0 - 400) / 5, 1.0);
     // Strings made by the host while no script runs are free.
     GC->GetExecutionGuard().Budget = 2;
     EXPECT_EQ(Bytes(S(std::string(100000, 'y').c_str())).size(), 100000u);
