@@ -270,6 +270,8 @@ BENCHMARK(BM_RegisterLoopVsLua)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_FibVsLua(benchmark::State& state)
 {
     // fib = function(n /* r1 */) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
+    // The script finds fib by name at every call: the Lua equivalent is a
+    // global function, not a local one (an upvalue needs no lookup).
     InterpCode body;
     body.PushReg(1).PushInt(2).Op(0x48).Op(0x12);
     InterpCode small;
@@ -285,7 +287,7 @@ void BM_FibVsLua(benchmark::State& state)
     for (auto _ : state) {
         const double ours = InterpRunScript(code, "46368");
         const double lua = InterpRunLua(
-            "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(24)",
+            "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(24)",
             "46368");
         InterpReport(state, "fib(24) through DefineFunction2", ours, lua, 3.0);
     }
