@@ -915,7 +915,7 @@ GASValue* GASEnvironment::BadLocalRegister(unsigned n, unsigned count)
     return &ScratchRegister;
 }
 
-void GASEnvironment::KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
+void GASEnvironment::KeepChangedSpareFrame(GPtr<GASLocalFrame>&& frame)
 {
     if (!frame || frame->GetRefCount() != 1) return;
     frame->Clear();

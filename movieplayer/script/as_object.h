@@ -262,6 +262,21 @@ public:
     void SetPrevFrame(GASLocalFrame* frame);
     // Back to a new frame's state: no variables, no previous frame, no call data.
     void Clear();
+    // The same for a frame that holds nothing but lent call slots, the
+    // common end of a call; false, nothing changed, for any other frame.
+    bool ClearLentSlotsOnly()
+    {
+        // Each lent bit sits two places above its slot's bit.
+        if ((CallSlots & (Slot_This | Slot_Super)) != (CallSlots >> 2) || !Variables.empty() || pPrevFrame ||
+            !Callee.IsUndefined() || !Caller.IsUndefined())
+            return false;
+        // Forgotten, not released: the references were the call's.
+        new (&ThisSlot) GASValue();
+        new (&SuperSlot) GASValue();
+        CallSlots = 0;
+        ClearCallData();
+        return true;
+    }
     // In that state already.
     bool IsEmpty() const
     {
@@ -936,8 +951,17 @@ public:
         PopChangedCallFrame(count, frame);
     }
     // A frame of an ended call, held by nothing but frame: emptied and kept
-    // for the next CreateNewLocalFrame.
-    void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
+    // for the next CreateNewLocalFrame. Inline for a frame that held only
+    // its call's lent this and super, while the spares have room.
+    void KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
+    {
+        if (frame && frame->GetRefCount() == 1 && SpareFrames.size() < MaxSpareFrames &&
+            SpareFrames.size() < SpareFrames.capacity() && frame->ClearLentSlotsOnly()) {
+            SpareFrames.push_back(std::move(frame));
+            return;
+        }
+        KeepChangedSpareFrame(std::move(frame));
+    }
     // The frame n entries below the top, a lazy one made now; null for a
     // null entry or none.
     GASLocalFrame* GetTopLocalFrame(unsigned n = 0)
@@ -1000,6 +1024,8 @@ private:
     // The rest of PushCallFrame and PopCallFrame: a frame made, a frame
     // changed by its call (or held elsewhere), entries left above it.
     GASLocalFrame* PushNewCallFrame(GASLocalFrame* prev);
+    // The rest of KeepSpareFrame.
+    void KeepChangedSpareFrame(GPtr<GASLocalFrame>&& frame);
     void PopChangedCallFrame(unsigned count, GASLocalFrame* frame);
     // A new frame (its one reference the caller's); null (logged) when
     // there is no memory.
