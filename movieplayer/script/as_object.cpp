@@ -243,10 +243,7 @@ bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool incl
 inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
                                         const GASValue& value)
 {
-    // The names all start with '_' or 'o' in any letter case: one test
-    // passes most names by.
-    const char first = name.ToCStr()[0];
-    if (first != '_' && first != 'o' && first != 'O') return false;
+    if (!MayBeSpecialName(name)) return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
             Set__proto__(sc, value.ToObject(env));
@@ -345,6 +342,11 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         own->Member.Value = stored;
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
+    }
+    // A new member of an ordinary name goes straight in.
+    if (!MayBeSpecialName(name)) {
+        if (assigned->IsProperty()) ArePropertiesSet = true;
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{*assigned, flags}}; });
     }
     return StoreMemberRaw(sc, name, *assigned, flags, true);
 }

@@ -497,6 +497,13 @@ protected:
     // the advance list. True when the name's slot keeps the unset
     // placeholder rather than the value.
     bool ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name, const GASValue& value);
+    // False for a name none of those can be: they all start with '_' or
+    // 'o' in any letter case, so one test passes most names by.
+    static bool MayBeSpecialName(const GASString& name)
+    {
+        const char first = name.ToCStr()[0];
+        return first == '_' || first == 'o' || first == 'O';
+    }
     // The raw store after the special names' rules; absent: the caller has
     // just found no own member of the name.
     bool StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value, const GASPropFlags& flags,
