@@ -242,9 +242,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
         } else if (GMvASCharacter* character = p->ToASCharacter()) {
             pThisCharacter = character;
         }
-        thisPtr = pThisObject && pThisObject->IsSuper()
-                      ? static_cast<GASSuperObject*>(pThisObject.GetPtr())->GetSavedThis()
-                      : p;
+        ThisIsSuper = pThisObject && pThisObject->IsSuper();
+        thisPtr = ThisIsSuper ? static_cast<GASSuperObject*>(pThisObject.GetPtr())->GetSavedThis() : p;
     }
 
     const int nargs = ArgumentsOnStack(Fn);
@@ -405,7 +404,7 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
     const bool function2 = f->IsFunction2();
     const uint16_t flags = function2 ? f->Function2Flags : 0;
 
-    if (pThisObject && pThisObject->IsSuper()) static_cast<GASSuperObject*>(pThisObject.GetPtr())->ResetAltProto();
+    if (ThisIsSuper) static_cast<GASSuperObject*>(pThisObject.GetPtr())->ResetAltProto();
     if (pNewFrame) pNewFrame->ClearCallData();
     env->ShrinkLocalFrames(LocalFrameCount);
     if (!pNewFrame) return Finish(function2);

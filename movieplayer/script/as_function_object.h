@@ -168,4 +168,5 @@ public:
     GPtr<GASObject> pSuper;
     unsigned LocalFrameCount = 0;
     bool CallPushed = false;
+    bool ThisIsSuper = false;  // this is pThisObject, a super object
 };

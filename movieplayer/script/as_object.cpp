@@ -491,9 +491,21 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
     // its children released, then the value finalised and the entry freed.
     auto release = [](auto* child) { child->Release(); };
     Members.Clear([&](GASMemberEntry& e) {
-        if (e.Member.Value.GetType() < GASValue::STRING) return;
-        e.Member.Value.ForEachChild_GC(release);
-        e.Member.Value.Finalize_GC();
+        GASValue& v = e.Member.Value;
+        switch (v.GetType()) {
+        case GASValue::OBJECT:
+        case GASValue::FUNCTION:
+        case GASValue::PROPERTY:
+            // Their references are the children: the value only forgets them.
+            v.ForEachChild_GC(release);
+            new (&v) GASValue();
+            return;
+        case GASValue::UNSET: return;
+        default:
+            if (v.GetType() < GASValue::STRING) return;
+            v.ForEachChild_GC(release);
+            v.Finalize_GC();
+        }
     });
     // The handler, the watchpoints and the prototype as before; most
     // objects hold only the prototype.

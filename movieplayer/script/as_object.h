@@ -908,9 +908,18 @@ public:
     }
     void ShrinkLocalRegisters(unsigned count)
     {
-        // Topmost first, as the values were let go of when popped.
-        for (unsigned n = count < LocalRegisterTop ? count : LocalRegisterTop; n; --n)
-            LocalRegisters[--LocalRegisterTop].SetUndefined();
+        // Topmost first, as the values were let go of when popped. An
+        // object (a call's this and super) is let go of here, not in a call.
+        for (unsigned n = count < LocalRegisterTop ? count : LocalRegisterTop; n; --n) {
+            GASValue& r = LocalRegisters[--LocalRegisterTop];
+            if (!r.IsObject()) {
+                r.SetUndefined();
+                continue;
+            }
+            GASObject* object = r.ToObject(nullptr);
+            new (&r) GASValue();
+            if (object) object->Release();
+        }
     }
     unsigned GetLocalRegisterCount() const { return LocalRegisterTop; }
 
