@@ -67,7 +67,8 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env)
 
 GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* prototype)
 {
-    return NewOnScriptHeap<GASObject>(env, env->GetSC(), prototype);
+    GMemoryHeap* heap = ScriptHeapOf(env);
+    return heap ? GASObject::NewWithTable(heap, env->GetSC(), prototype) : new GASObject(env->GetSC(), prototype);
 }
 
 // Inline: every call goes through these.

@@ -127,6 +127,22 @@ GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBa
     LinkNew(sc, prototype);
 }
 
+GASObject::GASObject(GASStringContext* sc, GASObject* prototype, void* firstTable)
+    : GASRefCountBase<GASObject>(GetCollectorOf(sc))
+{
+    Members.UseLentTable(firstTable);
+    LinkNew(sc, prototype);
+}
+
+GASObject* GASObject::NewWithTable(GMemoryHeap* heap, GASStringContext* sc, GASObject* prototype)
+{
+    constexpr size_t align = GASMemberTable::TableAlign;
+    constexpr size_t offset = (sizeof(GASObject) + align - 1) & ~(align - 1);
+    void* block = GASObject::operator new(offset + GASMemberTable::FirstTableBytes, heap);
+    if (!block) return nullptr;
+    return ::new (block) GASObject(sc, prototype, static_cast<char*>(block) + offset);
+}
+
 void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
 {
     // What Set__proto__ does on a fresh object: the placeholder goes into

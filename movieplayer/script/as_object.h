@@ -86,8 +86,17 @@ struct GASMemberEqual {
 };
 // Tables come from the heap that holds their object (the global heap for an
 // object outside every heap, such as one on the stack).
+// An object made with its first table in its own block lends that storage,
+// which goes with the object's block.
 struct GASObjectHeapAlloc {
+    GASObjectHeapAlloc() = default;
+    // A copy lends nothing: the storage is the original's.
+    GASObjectHeapAlloc(const GASObjectHeapAlloc&) {}
+    GASObjectHeapAlloc& operator=(const GASObjectHeapAlloc&) { return *this; }
     void* Alloc(const void* owner, size_t size) const;
+    void Lend(void* storage) { pLent = storage; }
+    bool KeepsTable(const void* table) const { return table == pLent; }
+    void* pLent = nullptr;
 };
 using GASMemberTable = GHashSetBase<GASMemberEntry, GASMemberHash, GASMemberEqual, GASObjectHeapAlloc>;
 
@@ -379,6 +388,11 @@ public:
     // With the Object prototype of the environment's global context.
     explicit GASObject(GASEnvironment* env);
     GASObject(GASStringContext* sc, GASObject* prototype);
+    // The same with storage for the first member table (see NewWithTable).
+    GASObject(GASStringContext* sc, GASObject* prototype, void* firstTable);
+    // A plain object of the second form, made on heap with its first member
+    // table in the object's own block: one allocation rather than two.
+    static GASObject* NewWithTable(GMemoryHeap* heap, GASStringContext* sc, GASObject* prototype);
     ~GASObject() override;
     GASObject(const GASObject&) = delete;
     GASObject& operator=(const GASObject&) = delete;
