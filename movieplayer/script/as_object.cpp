@@ -967,7 +967,7 @@ GASLocalFrame* GASEnvironment::NewLocalFrame()
     return frame;
 }
 
-GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
+GASLocalFrame* GASEnvironment::CreateLocalFrameSlow()
 {
     if (!SpareFrames.empty()) {
         LocalFrames.emplace_back(std::move(SpareFrames.back()));

@@ -939,7 +939,15 @@ public:
 
     // Local frames: one entry per running call, null for calls without
     // local variables, lazy for a call whose frame is made when first needed.
-    GASLocalFrame* CreateNewLocalFrame();
+    // Inline when a spare frame is taken: every general call makes one.
+    GASLocalFrame* CreateNewLocalFrame()
+    {
+        if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return CreateLocalFrameSlow();
+        GASLocalFrame* frame = SpareFrames.back().GetPtr();
+        LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        SpareFrames.pop_back();
+        return frame;
+    }
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
     // A plain call's frame, taken only when its code defines a local, reads
     // "arguments", closes over it or catches into it: until then the entry
@@ -1054,6 +1062,8 @@ private:
     // The rest of PushCallFrame and PopCallFrame: a frame made, a frame
     // changed by its call (or held elsewhere), entries left above it.
     GASLocalFrame* PushNewCallFrame(GASLocalFrame* prev);
+    // The rest of CreateNewLocalFrame.
+    GASLocalFrame* CreateLocalFrameSlow();
     // The rest of KeepSpareFrame.
     void KeepChangedSpareFrame(GPtr<GASLocalFrame>&& frame);
     void PopChangedCallFrame(unsigned count, GASLocalFrame* frame);
