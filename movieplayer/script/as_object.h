@@ -926,7 +926,7 @@ public:
         // object (a call's this and super) is let go of here, not in a call.
         for (unsigned n = count < LocalRegisterTop ? count : LocalRegisterTop; n; --n) {
             GASValue& r = LocalRegisters[--LocalRegisterTop];
-            if (!r.IsObject()) {
+            if (r.GetType() < GASValue::STRING || !r.IsObject()) {
                 r.SetUndefined();
                 continue;
             }
