@@ -508,20 +508,15 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
     auto release = [](auto* child) { child->Release(); };
     Members.Clear([&](GASMemberEntry& e) {
         GASValue& v = e.Member.Value;
-        switch (v.GetType()) {
-        case GASValue::OBJECT:
-        case GASValue::FUNCTION:
-        case GASValue::PROPERTY:
-            // Their references are the children: the value only forgets them.
-            v.ForEachChild_GC(release);
+        const GASValue::type t = v.GetType();
+        if (t < GASValue::STRING || t == GASValue::UNSET) return;
+        v.ForEachChild_GC(release);
+        // An object's, a function's or a property's references are the
+        // children: the value only forgets them.
+        if (t == GASValue::OBJECT || t == GASValue::FUNCTION || t == GASValue::PROPERTY)
             new (&v) GASValue();
-            return;
-        case GASValue::UNSET: return;
-        default:
-            if (v.GetType() < GASValue::STRING) return;
-            v.ForEachChild_GC(release);
+        else
             v.Finalize_GC();
-        }
     });
     // The handler, the watchpoints and the prototype as before; most
     // objects hold only the prototype.

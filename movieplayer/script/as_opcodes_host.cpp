@@ -74,8 +74,7 @@ void HostGetMember(GASExecutionContext& ctx)
     ctx.ExceptionCheck();
 }
 
-void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASValue& nameValue,
-                     const GASValue& value)
+void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASValue& nameValue, const GASValue& value)
 {
     if (!iface) return;
     const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
