@@ -284,6 +284,10 @@ struct GStringEqualI {
 // in its natural slot or, on collision, in the next blank slot, linked from
 // its chain. The table starts at 8 slots on the first insertion and doubles
 // before an insertion when entries * 5 exceed slots * 4, so it never fills.
+//
+// An allocator may lend a set the storage of its first table (UseLentTable),
+// which then lives and dies with the set's owner: the set never frees a table
+// its allocator says it keeps (KeepsTable).
 template <class C, class HashF, class Eq, class Allocator>
 class GHashSetBase {
     struct Entry {
@@ -296,6 +300,11 @@ class GHashSetBase {
     };
 
 public:
+    // The first table's size, in slots and bytes, and its alignment.
+    static constexpr unsigned FirstTableSlots = 8;
+    static constexpr size_t FirstTableBytes = FirstTableSlots * sizeof(Entry);
+    static constexpr size_t TableAlign = alignof(Entry);
+
     GHashSetBase() = default;
     explicit GHashSetBase(const Allocator& alloc) : Alloc(alloc) {}
     GHashSetBase(const GHashSetBase& other) : Alloc(other.Alloc) { CopyFrom(other); }
@@ -328,10 +337,20 @@ public:
             last(e->Value());
             e->Value().~C();
         }
-        GMemoryHeap::Free(Table);
+        FreeTable(Table);
         Table = nullptr;
         SizeMask = 0;
         EntryCount = 0;
+    }
+
+    // An empty set without a table takes storage (FirstTableBytes, aligned
+    // to TableAlign) as its first table, lent by its allocator (which must
+    // keep it).
+    void UseLentTable(void* storage)
+    {
+        if (Table) return;
+        Alloc.Lend(storage);
+        InitTable(static_cast<Entry*>(storage), FirstTableSlots);
     }
 
     // Adds value, or replaces the equal one already there.
@@ -360,7 +379,7 @@ public:
     {
         const size_t hash = HashF()(key);
         if (!Table) {
-            if (!Rehash(8)) return false;
+            if (!Rehash(FirstTableSlots)) return false;
         } else if (uint64_t(EntryCount) * 5 > (uint64_t(SizeMask) + 1) * 4 || !Table[hash & SizeMask].IsBlank()) {
             return Add(make());
         }
@@ -495,7 +514,7 @@ private:
 
     bool GrowForInsert()
     {
-        if (!Table) return Rehash(8);
+        if (!Table) return Rehash(FirstTableSlots);
         const uint64_t slots = uint64_t(SizeMask) + 1;
         if (uint64_t(EntryCount) * 5 > slots * 4) return slots < (1u << 30) && Rehash(unsigned(slots * 2));
         return true;
@@ -505,20 +524,35 @@ private:
     {
         auto* table = static_cast<Entry*>(Alloc.Alloc(this, size_t(slots) * sizeof(Entry)));
         if (!table) return false;
-        for (unsigned i = 0; i < slots; ++i) table[i].NextInChain = -2;
-        const unsigned mask = slots - 1;
-        if (Table) {
-            for (unsigned i = 0; i <= SizeMask; ++i) {
-                Entry& e = Table[i];
+        Entry* old = Table;
+        const unsigned oldMask = SizeMask;
+        InitTable(table, slots);
+        if (old) {
+            for (unsigned i = 0; i <= oldMask; ++i) {
+                Entry& e = old[i];
                 if (e.IsBlank()) continue;
-                AddToTable(table, mask, e.HashValue, std::move(e.Value()));
+                AddToTable(table, SizeMask, e.HashValue, std::move(e.Value()));
                 e.Value().~C();
             }
-            GMemoryHeap::Free(Table);
+            FreeTable(old);
         }
-        Table = table;
-        SizeMask = mask;
         return true;
+    }
+
+    // table, all blank, becomes the set's table of slots.
+    void InitTable(Entry* table, unsigned slots)
+    {
+        for (unsigned i = 0; i < slots; ++i) table[i].NextInChain = -2;
+        Table = table;
+        SizeMask = slots - 1;
+    }
+
+    void FreeTable(Entry* table)
+    {
+        if constexpr (requires(const Allocator& a) { a.KeepsTable(table); }) {
+            if (Alloc.KeepsTable(table)) return;
+        }
+        GMemoryHeap::Free(table);
     }
 
     // The new entry always lands in its natural slot.

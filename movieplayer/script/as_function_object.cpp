@@ -67,7 +67,8 @@ GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env)
 
 GASObject* GASAsFunctionObject::CreateNewObject(GASEnvironment* env, GASObject* prototype)
 {
-    return NewOnScriptHeap<GASObject>(env, env->GetSC(), prototype);
+    GMemoryHeap* heap = ScriptHeapOf(env);
+    return heap ? GASObject::NewWithTable(heap, env->GetSC(), prototype) : new GASObject(env->GetSC(), prototype);
 }
 
 // Inline: every call goes through these.
@@ -93,8 +94,9 @@ inline void GASAsFunctionObject::ExecuteBody(GASEnvironment* env, GASValue* resu
 void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, const char* methodName)
 {
     if (IsPlainCall(fn)) return InvokePlain(fn, frame);
-    // The code may drop the last reference to the function it runs.
-    GPtr<GASObject> self(this);
+    // The code may drop the last reference to the function it runs: the
+    // call stack's entry holds it until the end, or the context when there
+    // was none.
     InvokeContext context(this, fn, frame, methodName);
     GASEnvironment* env = CallEnvironment(fn, &context.pTargetCharacter);
     if (!env) return;
@@ -109,6 +111,7 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     // kept it, the next call takes it.
     if (context.pSuper && !pSpareSuper && static_cast<GASSuperObject*>(context.pSuper.GetPtr())->Recycle())
         pSpareSuper.Swap(context.pSuper);
+    if (context.CallPushed) env->PopCall();
     --env->CallNesting;
 }
 
@@ -214,6 +217,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
     const bool function2 = f->IsFunction2();
 
     CallPushed = env->PushCall(f);
+    if (!CallPushed) pSelf = f;
     LocalFrameCount = env->GetLocalFrameCount();
     GASLocalFrame* newFrame = nullptr;
     if (f->ExecType == GASActionBuffer::Exec_Function || function2) newFrame = env->CreateNewLocalFrame();
@@ -239,9 +243,8 @@ void GASAsFunctionObject::InvokeContext::Setup()
         } else if (GMvASCharacter* character = p->ToASCharacter()) {
             pThisCharacter = character;
         }
-        thisPtr = pThisObject && pThisObject->IsSuper()
-                      ? static_cast<GASSuperObject*>(pThisObject.GetPtr())->GetSavedThis()
-                      : p;
+        ThisIsSuper = pThisObject && pThisObject->IsSuper();
+        thisPtr = ThisIsSuper ? static_cast<GASSuperObject*>(pThisObject.GetPtr())->GetSavedThis() : p;
     }
 
     const int nargs = ArgumentsOnStack(Fn);
@@ -342,7 +345,14 @@ void GASAsFunctionObject::InvokeContext::Setup()
     } else if (thisPtr && thisPtr == p && thisObject) {
         thisValue->SetAsObject(thisObject);
     } else if (thisPtr) {
-        thisValue->SetAsObjectInterface(thisPtr);
+        // Mostly the script object a super object stands for: one question
+        // of its type.
+        const GASObjectInterface::ObjectType type = thisPtr->GetObjectType();
+        if (type >= GASObjectInterface::Object_ASObject && type <= GASObjectInterface::Object_SharedObject &&
+            type != GASObjectInterface::Object_Function)
+            thisValue->SetAsNonFunctionObject(static_cast<GASObject*>(thisPtr));
+        else
+            thisValue->SetAsObjectInterface(thisPtr);
         thisHeldByCall = thisPtr != p && thisValue->GetType() == GASValue::OBJECT;
     } else {
         thisValue->SetUndefined();
@@ -395,7 +405,7 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
     const bool function2 = f->IsFunction2();
     const uint16_t flags = function2 ? f->Function2Flags : 0;
 
-    if (pThisObject && pThisObject->IsSuper()) static_cast<GASSuperObject*>(pThisObject.GetPtr())->ResetAltProto();
+    if (ThisIsSuper) static_cast<GASSuperObject*>(pThisObject.GetPtr())->ResetAltProto();
     if (pNewFrame) pNewFrame->ClearCallData();
     env->ShrinkLocalFrames(LocalFrameCount);
     if (!pNewFrame) return Finish(function2);
@@ -421,5 +431,4 @@ void GASAsFunctionObject::InvokeContext::Finish(bool function2)
 {
     GASEnvironment* env = pEnv;
     if (function2) env->ShrinkLocalRegisters(pFunction->LocalRegisterCount);
-    if (CallPushed) env->PopCall();
 }

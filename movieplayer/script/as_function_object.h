@@ -149,7 +149,8 @@ public:
 
     void Setup();
     void Cleanup();
-    // The registers and the call stack entry go.
+    // The registers go (the call stack's entry is the caller's to pop,
+    // once it is done with the function).
     void Finish(bool function2);
 
     GASAsFunctionObject* pFunction;
@@ -157,6 +158,8 @@ public:
     const GASFnCall& Fn;
     GASLocalFrame* pDefFrame;  // the frame the function was defined in
     const char* MethodName;
+    // The function, when the call stack could not hold it (let go of last).
+    GPtr<GASObject> pSelf;
     GPtr<GMvASCharacter> pTargetCharacter;
     GPtr<GMvASCharacter> pCallerTarget;
     GPtr<GMvASCharacter> pThisCharacter;
@@ -165,4 +168,5 @@ public:
     GPtr<GASObject> pSuper;
     unsigned LocalFrameCount = 0;
     bool CallPushed = false;
+    bool ThisIsSuper = false;  // this is pThisObject, a super object
 };

@@ -127,6 +127,22 @@ GASObject::GASObject(GASStringContext* sc, GASObject* prototype) : GASRefCountBa
     LinkNew(sc, prototype);
 }
 
+GASObject::GASObject(GASStringContext* sc, GASObject* prototype, void* firstTable)
+    : GASRefCountBase<GASObject>(GetCollectorOf(sc))
+{
+    Members.UseLentTable(firstTable);
+    LinkNew(sc, prototype);
+}
+
+GASObject* GASObject::NewWithTable(GMemoryHeap* heap, GASStringContext* sc, GASObject* prototype)
+{
+    constexpr size_t align = GASMemberTable::TableAlign;
+    constexpr size_t offset = (sizeof(GASObject) + align - 1) & ~(align - 1);
+    void* block = GASObject::operator new(offset + GASMemberTable::FirstTableBytes, heap);
+    if (!block) return nullptr;
+    return ::new (block) GASObject(sc, prototype, static_cast<char*>(block) + offset);
+}
+
 void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
 {
     // What Set__proto__ does on a fresh object: the placeholder goes into
@@ -243,10 +259,7 @@ bool GASObject::HasMember(GASStringContext* sc, const GASString& name, bool incl
 inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name,
                                         const GASValue& value)
 {
-    // The names all start with '_' or 'o' in any letter case: one test
-    // passes most names by.
-    const char first = name.ToCStr()[0];
-    if (first != '_' && first != 'o' && first != 'O') return false;
+    if (!MayBeSpecialName(name)) return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
             Set__proto__(sc, value.ToObject(env));
@@ -345,6 +358,11 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
         own->Member.Value = stored;
         if (stored.IsProperty()) ArePropertiesSet = true;
         return true;
+    }
+    // A new member of an ordinary name goes straight in.
+    if (!MayBeSpecialName(name)) {
+        if (assigned->IsProperty()) ArePropertiesSet = true;
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{*assigned, flags}}; });
     }
     return StoreMemberRaw(sc, name, *assigned, flags, true);
 }
@@ -489,9 +507,16 @@ void GASObject::ReleaseChildrenAndFinalize_GC()
     // its children released, then the value finalised and the entry freed.
     auto release = [](auto* child) { child->Release(); };
     Members.Clear([&](GASMemberEntry& e) {
-        if (e.Member.Value.GetType() < GASValue::STRING) return;
-        e.Member.Value.ForEachChild_GC(release);
-        e.Member.Value.Finalize_GC();
+        GASValue& v = e.Member.Value;
+        const GASValue::type t = v.GetType();
+        if (t < GASValue::STRING || t == GASValue::UNSET) return;
+        v.ForEachChild_GC(release);
+        // An object's, a function's or a property's references are the
+        // children: the value only forgets them.
+        if (t == GASValue::OBJECT || t == GASValue::FUNCTION || t == GASValue::PROPERTY)
+            new (&v) GASValue();
+        else
+            v.Finalize_GC();
     });
     // The handler, the watchpoints and the prototype as before; most
     // objects hold only the prototype.
@@ -915,7 +940,7 @@ GASValue* GASEnvironment::BadLocalRegister(unsigned n, unsigned count)
     return &ScratchRegister;
 }
 
-void GASEnvironment::KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
+void GASEnvironment::KeepChangedSpareFrame(GPtr<GASLocalFrame>&& frame)
 {
     if (!frame || frame->GetRefCount() != 1) return;
     frame->Clear();
@@ -937,7 +962,7 @@ GASLocalFrame* GASEnvironment::NewLocalFrame()
     return frame;
 }
 
-GASLocalFrame* GASEnvironment::CreateNewLocalFrame()
+GASLocalFrame* GASEnvironment::CreateLocalFrameSlow()
 {
     if (!SpareFrames.empty()) {
         LocalFrames.emplace_back(std::move(SpareFrames.back()));

@@ -86,8 +86,17 @@ struct GASMemberEqual {
 };
 // Tables come from the heap that holds their object (the global heap for an
 // object outside every heap, such as one on the stack).
+// An object made with its first table in its own block lends that storage,
+// which goes with the object's block.
 struct GASObjectHeapAlloc {
+    GASObjectHeapAlloc() = default;
+    // A copy lends nothing: the storage is the original's.
+    GASObjectHeapAlloc(const GASObjectHeapAlloc&) {}
+    GASObjectHeapAlloc& operator=(const GASObjectHeapAlloc&) { return *this; }
     void* Alloc(const void* owner, size_t size) const;
+    void Lend(void* storage) { pLent = storage; }
+    bool KeepsTable(const void* table) const { return table == pLent; }
+    void* pLent = nullptr;
 };
 using GASMemberTable = GHashSetBase<GASMemberEntry, GASMemberHash, GASMemberEqual, GASObjectHeapAlloc>;
 
@@ -262,6 +271,21 @@ public:
     void SetPrevFrame(GASLocalFrame* frame);
     // Back to a new frame's state: no variables, no previous frame, no call data.
     void Clear();
+    // The same for a frame that holds nothing but lent call slots, the
+    // common end of a call; false, nothing changed, for any other frame.
+    bool ClearLentSlotsOnly()
+    {
+        // Each lent bit sits two places above its slot's bit.
+        if ((CallSlots & (Slot_This | Slot_Super)) != (CallSlots >> 2) || !Variables.empty() || pPrevFrame ||
+            !Callee.IsUndefined() || !Caller.IsUndefined())
+            return false;
+        // Forgotten, not released: the references were the call's.
+        new (&ThisSlot) GASValue();
+        new (&SuperSlot) GASValue();
+        CallSlots = 0;
+        ClearCallData();
+        return true;
+    }
     // In that state already.
     bool IsEmpty() const
     {
@@ -364,6 +388,11 @@ public:
     // With the Object prototype of the environment's global context.
     explicit GASObject(GASEnvironment* env);
     GASObject(GASStringContext* sc, GASObject* prototype);
+    // The same with storage for the first member table (see NewWithTable).
+    GASObject(GASStringContext* sc, GASObject* prototype, void* firstTable);
+    // A plain object of the second form, made on heap with its first member
+    // table in the object's own block: one allocation rather than two.
+    static GASObject* NewWithTable(GMemoryHeap* heap, GASStringContext* sc, GASObject* prototype);
     ~GASObject() override;
     GASObject(const GASObject&) = delete;
     GASObject& operator=(const GASObject&) = delete;
@@ -482,6 +511,13 @@ protected:
     // the advance list. True when the name's slot keeps the unset
     // placeholder rather than the value.
     bool ApplySpecialName(GASStringContext* sc, GASEnvironment* env, const GASString& name, const GASValue& value);
+    // False for a name none of those can be: they all start with '_' or
+    // 'o' in any letter case, so one test passes most names by.
+    static bool MayBeSpecialName(const GASString& name)
+    {
+        const char first = name.ToCStr()[0];
+        return first == '_' || first == 'o' || first == 'O';
+    }
     // The raw store after the special names' rules; absent: the caller has
     // just found no own member of the name.
     bool StoreMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value, const GASPropFlags& flags,
@@ -886,15 +922,32 @@ public:
     }
     void ShrinkLocalRegisters(unsigned count)
     {
-        // Topmost first, as the values were let go of when popped.
-        for (unsigned n = count < LocalRegisterTop ? count : LocalRegisterTop; n; --n)
-            LocalRegisters[--LocalRegisterTop].SetUndefined();
+        // Topmost first, as the values were let go of when popped. An
+        // object (a call's this and super) is let go of here, not in a call.
+        for (unsigned n = count < LocalRegisterTop ? count : LocalRegisterTop; n; --n) {
+            GASValue& r = LocalRegisters[--LocalRegisterTop];
+            if (r.GetType() < GASValue::STRING || !r.IsObject()) {
+                r.SetUndefined();
+                continue;
+            }
+            GASObject* object = r.ToObject(nullptr);
+            new (&r) GASValue();
+            if (object) object->Release();
+        }
     }
     unsigned GetLocalRegisterCount() const { return LocalRegisterTop; }
 
     // Local frames: one entry per running call, null for calls without
     // local variables, lazy for a call whose frame is made when first needed.
-    GASLocalFrame* CreateNewLocalFrame();
+    // Inline when a spare frame is taken: every general call makes one.
+    GASLocalFrame* CreateNewLocalFrame()
+    {
+        if (SpareFrames.empty() || LocalFrames.size() == LocalFrames.capacity()) return CreateLocalFrameSlow();
+        GASLocalFrame* frame = SpareFrames.back().GetPtr();
+        LocalFrames.emplace_back(std::move(SpareFrames.back()));
+        SpareFrames.pop_back();
+        return frame;
+    }
     void PushNullLocalFrame() { LocalFrames.emplace_back(); }
     // A plain call's frame, taken only when its code defines a local, reads
     // "arguments", closes over it or catches into it: until then the entry
@@ -936,8 +989,17 @@ public:
         PopChangedCallFrame(count, frame);
     }
     // A frame of an ended call, held by nothing but frame: emptied and kept
-    // for the next CreateNewLocalFrame.
-    void KeepSpareFrame(GPtr<GASLocalFrame>&& frame);
+    // for the next CreateNewLocalFrame. Inline for a frame that held only
+    // its call's lent this and super, while the spares have room.
+    void KeepSpareFrame(GPtr<GASLocalFrame>&& frame)
+    {
+        if (frame && frame->GetRefCount() == 1 && SpareFrames.size() < MaxSpareFrames &&
+            SpareFrames.size() < SpareFrames.capacity() && frame->ClearLentSlotsOnly()) {
+            SpareFrames.push_back(std::move(frame));
+            return;
+        }
+        KeepChangedSpareFrame(std::move(frame));
+    }
     // The frame n entries below the top, a lazy one made now; null for a
     // null entry or none.
     GASLocalFrame* GetTopLocalFrame(unsigned n = 0)
@@ -1000,6 +1062,10 @@ private:
     // The rest of PushCallFrame and PopCallFrame: a frame made, a frame
     // changed by its call (or held elsewhere), entries left above it.
     GASLocalFrame* PushNewCallFrame(GASLocalFrame* prev);
+    // The rest of CreateNewLocalFrame.
+    GASLocalFrame* CreateLocalFrameSlow();
+    // The rest of KeepSpareFrame.
+    void KeepChangedSpareFrame(GPtr<GASLocalFrame>&& frame);
     void PopChangedCallFrame(unsigned count, GASLocalFrame* frame);
     // A new frame (its one reference the caller's); null (logged) when
     // there is no memory.

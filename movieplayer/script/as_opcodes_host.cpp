@@ -74,22 +74,30 @@ void HostGetMember(GASExecutionContext& ctx)
     ctx.ExceptionCheck();
 }
 
+void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASValue& nameValue, const GASValue& value)
+{
+    if (!iface) return;
+    const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
+    if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0 &&
+        n < double(INT_MAX))
+        static_cast<GASArrayObject*>(iface->ToASObject())->SetElementSafe(int(n), value);
+    else
+        iface->SetMember(env, nameValue.ToString(env), value);
+}
+
 void HostSetMember(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    GASValueGuard guard(env, ctx.Top(2));
     // Read in their slots, which stay until the Pop below: code the store
-    // runs (a setter, a watchpoint) works above them.
-    const GASValue& nameValue = ctx.Top(1);
-    const GASValue& value = ctx.Top(0);
-    if (GASObjectInterface* iface = guard.GetValue().ToObjectInterface(env)) {
-        const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
-        if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0 &&
-            n < double(INT_MAX))
-            static_cast<GASArrayObject*>(iface->ToASObject())->SetElementSafe(int(n), value);
-        else
-            iface->SetMember(env, nameValue.ToString(env), value);
-    }
+    // runs (a setter, a watchpoint) works above them. The object's slot
+    // holds a script object; only a character is held besides.
+    GASValue* run = ctx.OwnTopRun(3);
+    const GASValue& object = run ? run[0] : ctx.Top(2);
+    const GASValue& nameValue = run ? run[1] : ctx.Top(1);
+    const GASValue& value = run ? run[2] : ctx.Top(0);
+    GASValueGuard guard(env, object.IsCharacter() ? object : GASExecutionContext::UndefinedOperand);
+    const GASValue& target = object.IsCharacter() ? guard.GetValue() : object;
+    HostStoreMember(env, target.IsObject() ? target.ToObject(env) : target.ToObjectInterface(env), nameValue, value);
     ctx.Pop(3);
     ctx.ExceptionCheck();
 }

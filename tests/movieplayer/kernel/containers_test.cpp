@@ -420,6 +420,71 @@ TEST_F(GHashTest, AddBuiltPlacesEntriesAsAddDoes)
     EXPECT_EQ(Tracked::Live, 0);
 }
 
+// Lends a set the first table the test made, and allocates the others on a heap.
+struct LendingAlloc {
+    GMemoryHeap* pHeap = nullptr;
+    void* pLent = nullptr;
+    void* Alloc(const void*, size_t size) const { return pHeap->Alloc(unsigned(size)); }
+    void Lend(void* storage) { pLent = storage; }
+    bool KeepsTable(const void* table) const { return table == pLent; }
+};
+
+// A set on a lent first table against one that allocates its own: the same
+// slots (the order enumeration shows) through collisions, growth and
+// removals; no allocation while the lent table holds the entries; and the
+// lent storage is never freed by the set, so the heap ends holding it alone.
+template <class HashF>
+void LentTableOps(GMemoryHeap* heap, uint32_t seed)
+{
+    using Set = GHashSetBase<uint32_t, HashF, std::equal_to<>, LendingAlloc>;
+    void* storage = heap->Alloc(unsigned(Set::FirstTableBytes));
+    ASSERT_NE(storage, nullptr);
+    const unsigned lentOnly = heap->GetUsedSpace();
+    {
+        Set lent(LendingAlloc{heap, nullptr});
+        lent.UseLentTable(storage);
+        GHashSet<uint32_t, HashF> own;
+        EXPECT_EQ(lent.GetTableSize(), 8u);
+        for (uint32_t k = 1; k <= 7; ++k) {
+            ASSERT_TRUE(lent.Add(k * 37));
+            ASSERT_TRUE(own.Add(k * 37));
+        }
+        EXPECT_EQ(heap->GetUsedSpace(), lentOnly) << "seven entries fit the lent table";
+        EXPECT_EQ(GHashSlotOrder(lent), GHashSlotOrder(own));
+
+        std::mt19937 rng(seed);
+        for (int op = 0; op < 3000; ++op) {
+            const uint32_t key = rng() % 400;
+            if (rng() % 3) {
+                ASSERT_TRUE(lent.Set(key));
+                ASSERT_TRUE(own.Set(key));
+            } else {
+                ASSERT_EQ(lent.Remove(key), own.Remove(key)) << "op " << op;
+            }
+            ASSERT_EQ(GHashSlotOrder(lent), GHashSlotOrder(own)) << "op " << op;
+        }
+        EXPECT_GT(lent.GetTableSize(), 8u);
+        lent.Clear();
+        EXPECT_EQ(heap->GetUsedSpace(), lentOnly);
+        // Past Clear the set makes tables of its own.
+        ASSERT_TRUE(lent.Add(5));
+        EXPECT_GT(heap->GetUsedSpace(), lentOnly);
+    }
+    EXPECT_EQ(heap->GetUsedSpace(), lentOnly);
+    GMemoryHeap::Free(storage);
+    EXPECT_EQ(heap->GetUsedSpace(), 0u);
+}
+
+TEST_F(GHashTest, LentFirstTableActsAsAnOwnOneAndIsNeverFreed)
+{
+    GMemoryHeap* heap = Global->CreateHeap("Lender", Desc(0, 16, 0x1000, 0));
+    ASSERT_NE(heap, nullptr);
+    LentTableOps<GFixedSizeHash<uint32_t>>(heap, 13);
+    LentTableOps<LowBitsCollide>(heap, 14);
+    LentTableOps<FewBuckets>(heap, 15);
+    heap->Release();
+}
+
 TEST_F(GHashTest, HashesMatchTheirReferences)
 {
     // Reference values computed independently (last byte first, 32-bit wrap).

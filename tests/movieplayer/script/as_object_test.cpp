@@ -443,6 +443,40 @@ TEST_F(ObjectTest, EnumerationFollowsTheHashSetSlots)
     }
 }
 
+TEST_F(ObjectTest, ObjectsMadeWithTheirFirstTableEnumerateAsOthers)
+{
+    // An object whose first member table shares its block against its twin
+    // made the usual way: the same slots, hidden members included, through
+    // stores, deletes and growth past the first table; then both are freed.
+    GASObject* proto = GC->GetPrototype(GASGlobalContext::Class_Object);
+    std::mt19937 rng(89);
+    for (int round = 0; round < 10; ++round) {
+        auto made = GPtr<GASObject>::Adopt(GASObject::NewWithTable(Heap, SC(8), proto));
+        auto usual = GPtr<GASObject>::Adopt(new GASObject(SC(8), proto));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->Get__proto__(), proto);
+        const unsigned all = GASObjectInterface::VisitMember_DontEnum;
+        std::vector<std::string> live;
+        for (int step = 0; step < 40; ++step) {
+            if (!live.empty() && rng() % 4 == 0) {
+                const size_t i = rng() % live.size();
+                ASSERT_TRUE(made->DeleteMember(SC(8), N(live[i].c_str())));
+                ASSERT_TRUE(usual->DeleteMember(SC(8), N(live[i].c_str())));
+                live.erase(live.begin() + long(i));
+            } else {
+                const std::string name = "m" + std::to_string(rng() % 100);
+                if (std::find(live.begin(), live.end(), name) == live.end()) live.push_back(name);
+                ASSERT_TRUE(made->SetMember(Env(8), N(name.c_str()), GASValue(step)));
+                ASSERT_TRUE(usual->SetMember(Env(8), N(name.c_str()), GASValue(step)));
+            }
+            ASSERT_EQ(Enumerate(made.GetPtr(), all), Enumerate(usual.GetPtr(), all))
+                << "round " << round << " step " << step;
+        }
+        for (const std::string& name : live)
+            EXPECT_EQ(Number(made.GetPtr(), name.c_str()), Number(usual.GetPtr(), name.c_str())) << name;
+    }
+}
+
 TEST_F(ObjectTest, HiddenAndComputedMembersInEnumeration)
 {
     GPtr<GASObject> ctor = Fn([](const GASFnCall&) {});
