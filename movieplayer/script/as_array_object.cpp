@@ -268,10 +268,9 @@ bool GASArrayObject::CheckLength(int64_t length) const
     return false;
 }
 
-bool GASArrayObject::Grow(int64_t n)
+bool GASArrayObject::AddCapacity(int64_t n)
 {
     const int64_t had = int64_t(Slots.capacity());
-    if (n <= had) return true;
     int64_t capacity = RoundUpTo4(n + n / 4);
     capacity = std::min(capacity, std::max<int64_t>(n, MaxLength));
     // What is allocated is paid, so that growth one element at a time (a

@@ -296,8 +296,10 @@ private:
     // Capacity for a count of n: a quarter more, a multiple of 4, computed
     // in 64 bits and never above the cap. Every growth of the slots passes
     // here, and a running script pays for the slots added before they are
-    // allocated; false (nothing changed) when its budget cannot.
-    bool Grow(int64_t n);
+    // allocated; false (nothing changed) when its budget cannot. Inline: a
+    // push within the capacity is the common case.
+    bool Grow(int64_t n) { return n <= int64_t(Slots.capacity()) || AddCapacity(n); }
+    bool AddCapacity(int64_t n);
     void ShrinkIfSparse();
     void FreeSlots(size_t from, size_t to);
     GMvLog* LogOf(const GASEnvironment* env) const;
