@@ -824,6 +824,8 @@ TEST_F(ArrayClassTest, ScriptLoopsGrowingArraysStopAtTheActionBudget)
     const std::vector<uint8_t> r1 = {4, 1}, r2 = {4, 2}, r3 = {4, 3};
     // r1.push(value on the stack)
     const ActionBytes keep = ActionBytes().PushItems(join({i32(1), r1})).Push({"push"}).CallMethod().Op(0x17);
+    // r2 = r2 * 2
+    const ActionBytes doubleR2 = ActionBytes().PushItems(join({r2, i32(2)})).Op(0x0C).Record(0x87, {2}).Op(0x17);
     // What the loops copy or split, made by the host (free).
     GPtr<GASArrayObject> source = Ints({});
     source->Resize(1000);
@@ -843,25 +845,11 @@ TEST_F(ArrayClassTest, ScriptLoopsGrowingArraysStopAtTheActionBudget)
         {"a store at a doubling index",
          {},
          GASValue(16),
-         ActionBytes()
-             .PushItems(join({r1, r2, i32(1)}))
-             .Op(0x4F)
-             .PushItems(join({r2, i32(2)}))
-             .Op(0x0C)
-             .Record(0x87, {2})
-             .Op(0x17)},
+         ActionBytes().PushItems(join({r1, r2, i32(1)})).Op(0x4F).Append(doubleR2)},
         {"a doubling length",
          {},
          GASValue(16),
-         ActionBytes()
-             .PushItems(r1)
-             .Push({"length"})
-             .PushItems(r2)
-             .Op(0x4F)
-             .PushItems(join({r2, i32(2)}))
-             .Op(0x0C)
-             .Record(0x87, {2})
-             .Op(0x17)},
+         ActionBytes().PushItems(r1).Push({"length"}).PushItems(r2).Op(0x4F).Append(doubleR2)},
         {"concat doubling",
          {1, 2, 3, 4},
          GASValue(),
