@@ -94,6 +94,17 @@ void ArraySetText(const GASFnCall& fn, GASArrayObject* self)
     fn.Result->SetString(fn.Env->CreateString(text.c_str()));
 }
 
+// Appends self's elements [from, to) to result, holes as holes; false when
+// result cannot grow.
+bool CopyElements(GASArrayObject* self, int from, int to, GASArrayObject* result)
+{
+    for (int i = from; i < to; ++i) {
+        const GASValue* v = self->ElementAt(i);
+        if (!(v ? result->PushBack(*v) : result->PushBack())) return false;
+    }
+    return true;
+}
+
 GASArrayObject* NewArrayIn(GASEnvironment* env)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
@@ -222,12 +233,8 @@ void GAS_ArraySlice(const GASFnCall& fn)
         fn.Result->SetAsObject(nullptr);
         return;
     }
-    for (int i = start; i < end; ++i) {
-        if (const GASValue* v = self->ElementAt(i))
-            result->PushBack(*v);
-        else
-            result->PushBack();
-    }
+    // A copy the budget refuses stops where it was refused.
+    CopyElements(self, start, end, result.GetPtr());
     fn.Result->SetAsObject(result.GetPtr());
 }
 
@@ -248,11 +255,10 @@ void GAS_ArraySplice(const GASFnCall& fn)
         fn.Result->SetUndefined();
         return;
     }
-    for (int i = start; i < start + deleted; ++i) {
-        if (const GASValue* v = self->ElementAt(i))
-            result->PushBack(*v);
-        else
-            result->PushBack();
+    // Refused by the budget: this array stays as it was.
+    if (!CopyElements(self, start, start + deleted, result.GetPtr())) {
+        fn.Result->SetUndefined();
+        return;
     }
     if (deleted > 0) self->RemoveElements(start, deleted);
     if (fn.NArgs > 2 && self->InsertEmpty(start, fn.NArgs - 2)) {

@@ -227,16 +227,21 @@ void GASArrayObject::SlotBuffer::InsertHoles(size_t index, size_t count)
 GASArrayObject::GASArrayObject(GASEnvironment* env) : GASObject(env), pLog(env ? env->GetLog() : nullptr)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
+    if (gc) pGuard = &gc->GetExecutionGuard();
     if (GASObject* proto = gc ? gc->GetPrototype(ArrayClassId) : nullptr) Set__proto__(env->GetSC(), proto);
 }
 
 GASArrayObject::GASArrayObject(GASStringContext* sc) : GASObject(sc)
 {
     GASGlobalContext* gc = sc ? sc->pContext : nullptr;
+    if (gc) pGuard = &gc->GetExecutionGuard();
     if (GASObject* proto = gc ? gc->GetPrototype(ArrayClassId) : nullptr) Set__proto__(sc, proto);
 }
 
-GASArrayObject::GASArrayObject(GASStringContext* sc, GASObject* prototype) : GASObject(sc, prototype) {}
+GASArrayObject::GASArrayObject(GASStringContext* sc, GASObject* prototype) : GASObject(sc, prototype)
+{
+    if (sc && sc->pContext) pGuard = &sc->pContext->GetExecutionGuard();
+}
 
 GASArrayObject::~GASArrayObject()
 {
@@ -263,12 +268,16 @@ bool GASArrayObject::CheckLength(int64_t length) const
     return false;
 }
 
-void GASArrayObject::Grow(int64_t n)
+bool GASArrayObject::AddCapacity(int64_t n)
 {
-    if (n <= int64_t(Slots.capacity())) return;
+    const int64_t had = int64_t(Slots.capacity());
     int64_t capacity = RoundUpTo4(n + n / 4);
     capacity = std::min(capacity, std::max<int64_t>(n, MaxLength));
+    // What is allocated is paid, so that growth one element at a time (a
+    // method copying an array) pays as one large store does.
+    if (pGuard && !pGuard->PayForBytes(uint64_t(capacity - had) * sizeof(GASValue*))) return false;
     Slots.reserve(size_t(capacity));
+    return true;
 }
 
 void GASArrayObject::ShrinkIfSparse()
@@ -313,9 +322,7 @@ bool GASArrayObject::SetPieceText(const GASString& text)
 bool GASArrayObject::ReservePieces(int count)
 {
     const int64_t n = int64_t(Slots.size()) + std::max(count, 0);
-    if (!CheckLength(n)) return false;
-    Grow(n);
-    return true;
+    return CheckLength(n) && Grow(n);
 }
 
 void GASArrayObject::DropPiece(GASValue*& slot)
@@ -368,7 +375,7 @@ bool GASArrayObject::Resize(int size)
         Slots.resize(size_t(n));
         ShrinkIfSparse();
     } else if (size_t(n) > count) {
-        Grow(n);
+        if (!Grow(n)) return false;
         Slots.resize(size_t(n));
     }
     return true;
@@ -384,8 +391,7 @@ bool GASArrayObject::PushBack(const GASValue& value)
 bool GASArrayObject::PushBack()
 {
     const int64_t n = int64_t(Slots.size()) + 1;
-    if (!CheckLength(n)) return false;
-    Grow(n);
+    if (!CheckLength(n) || !Grow(n)) return false;
     Slots.push_back(nullptr);
     return true;
 }
@@ -425,10 +431,8 @@ void GASArrayObject::SetElement(int index, const GASString& text)
 bool GASArrayObject::SetElementSafe(int index, const GASValue& value)
 {
     if (index < 0) return false;
-    if (index >= GetElementCount()) {
-        if (!CheckLength(int64_t(index) + 1)) return false;
-        Resize(index + 1);
-    }
+    // Checked first: index + 1 may not fit an int.
+    if (index >= GetElementCount() && (!CheckLength(int64_t(index) + 1) || !Resize(index + 1))) return false;
     SetElement(index, value);
     return true;
 }
@@ -447,9 +451,8 @@ bool GASArrayObject::InsertEmpty(int index, int count)
 {
     if (count <= 0) return true;
     const int64_t n = int64_t(Slots.size()) + count;
-    if (!CheckLength(n)) return false;
+    if (!CheckLength(n) || !Grow(n)) return false;
     index = std::clamp(index, 0, GetElementCount());
-    Grow(n);
     Slots.InsertHoles(size_t(index), size_t(count));
     return true;
 }
@@ -466,8 +469,7 @@ bool GASArrayObject::Concat(GASEnvironment* env, const GASValue& value)
     const GASArrayObject& other = *static_cast<const GASArrayObject*>(object);
     // Counted first: the other array may be this one.
     const int count = other.GetElementCount();
-    if (!CheckLength(int64_t(Slots.size()) + count)) return false;
-    Grow(int64_t(Slots.size()) + count);
+    if (!CheckLength(int64_t(Slots.size()) + count) || !Grow(int64_t(Slots.size()) + count)) return false;
     for (int i = 0; i < count; ++i) {
         if (const GASValue* v = other.ElementAt(i))
             PushBack(*v);
@@ -480,12 +482,14 @@ bool GASArrayObject::Concat(GASEnvironment* env, const GASValue& value)
 bool GASArrayObject::MakeDeepCopyFrom(const GASArrayObject& other)
 {
     if (&other == this) return true;
-    if (!CheckLength(other.GetElementCount())) return false;
+    // Room first, so that a refusal leaves this array as it was.
+    if (!CheckLength(other.GetElementCount()) || !Grow(other.GetElementCount())) return false;
     // Copies hold strings: the other array's pieces are made first.
     const_cast<GASArrayObject&>(other).MakeAllPieces();
-    Resize(0);
-    Grow(other.GetElementCount());
+    FreeSlots(0, Slots.size());
+    Slots.resize(0);
     for (const GASValue* v : other.Slots) Slots.push_back(v ? Values.New(*v) : nullptr);
+    ShrinkIfSparse();
     return true;
 }
 
@@ -635,10 +639,8 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
     }
     const int index = ParseIndex(name);
     if (index < 0) return GASObject::SetMember(env, name, value, flags);
-    if (index >= GetElementCount()) {
-        if (!CheckLength(int64_t(index) + 1)) return false;
-        Resize(index + 1);
-    }
+    // Checked first: index + 1 may not fit an int.
+    if (index >= GetElementCount() && (!CheckLength(int64_t(index) + 1) || !Resize(index + 1))) return false;
     SetElement(index, value);
     return true;
 }

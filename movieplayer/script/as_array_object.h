@@ -4,8 +4,9 @@
 // to scripts: a vector of slots, each an owned value, a hole (null) or a
 // piece of a split text not yet made a string, with the element indices and
 // "length" appearing as members. The values come from blocks the array owns
-// rather than one heap allocation each. The Array class (constructor,
-// prototype, methods) is built on it in builtins/.
+// rather than one heap allocation each. Slots added while a script runs are
+// paid from its action budget, as its strings are. The Array class
+// (constructor, prototype, methods) is built on it in builtins/.
 
 #include <cstdint>
 #include <string>
@@ -14,11 +15,15 @@
 
 #include "movieplayer/script/as_object.h"
 
+struct GASExecutionGuard;
+
 class GASArrayObject : public GASObject {
 public:
     static constexpr unsigned ArrayClassId = 2;
     // A script decides the length, so it is capped: a store, length write or
-    // constructor asking for more is refused with a script error.
+    // constructor asking for more is refused with a script error. A growth
+    // the running script's budget cannot pay for is refused the same way,
+    // without that line: the budget's stop logs instead.
     static constexpr int DefaultMaxLength = 1 << 24;
     // Element conversions one outermost text conversion may make: an array
     // holding itself twice branches at every level.
@@ -28,6 +33,7 @@ public:
 
     // Logs to the environment's log; linked to Array.prototype (made on
     // first use), or Object.prototype while the class is not registered.
+    // Each form pays from the budget of its global context, if it has one.
     explicit GASArrayObject(GASEnvironment* env);
     // No log; Array.prototype of the context's global context when that
     // exists already.
@@ -55,8 +61,8 @@ public:
     // made strings first); false when this text's pieces cannot be held so
     // (a text of 2 GiB or more), and the caller stores strings instead.
     bool SetPieceText(const GASString& text);
-    // Room for count more elements; false (logged, nothing changed) past
-    // the cap. Each PushPiece then appends a piece of the named text.
+    // Room for count more elements; false (nothing changed) past the cap
+    // (logged) or the budget. Each PushPiece then appends a piece of the named text.
     bool ReservePieces(int count);
     void PushPiece(unsigned offset, unsigned length)
     {
@@ -65,29 +71,32 @@ public:
     }
     // Elements still held as pieces.
     size_t GetPieceCount() const { return PieceCount; }
-    // Appends a copy of the value, or a hole; false when the cap refuses.
+    // Appends a copy of the value, or a hole; false when the cap or the
+    // budget refuses.
     bool PushBack(const GASValue& value);
     bool PushBack();
     void PopBack();
     void PopFront();
-    // A negative size counts as 0; growing adds holes. False (logged, array
-    // unchanged) past the maximum length.
+    // A negative size counts as 0; growing adds holes. False (array
+    // unchanged) past the maximum length (logged) or the budget.
     bool Resize(int size);
     // Ignored outside [0, count).
     void SetElement(int index, const GASValue& value);
     // The same for a string value, made in its slot rather than copied.
     void SetElement(int index, const GASString& text);
-    // Grows to index + 1 first; false for a negative index or past the cap.
+    // Grows to index + 1 first; false for a negative index or past the cap
+    // or the budget.
     bool SetElementSafe(int index, const GASValue& value);
     // The caller keeps 0 <= index, count >= 0, index + count <= length.
     void RemoveElements(int index, int count);
-    // count holes at index; false (unchanged) past the cap.
+    // count holes at index; false (unchanged) past the cap or the budget.
     bool InsertEmpty(int index, int count);
     void Reverse();
     // Spreads an array value's elements one level (holes stay holes),
     // appends any other value as one element.
     bool Concat(GASEnvironment* env, const GASValue& value);
-    // This array becomes a copy of other with its own values.
+    // This array becomes a copy of other with its own values; false
+    // (unchanged) past the cap or the budget.
     bool MakeDeepCopyFrom(const GASArrayObject& other);
     // For sorting: the slots to permute (never to free or fill), and the
     // exchange of two arrays' slots that commits a sorted order.
@@ -285,14 +294,19 @@ private:
     // Whether count more slots stay within the cap; logs when not.
     bool CheckLength(int64_t length) const;
     // Capacity for a count of n: a quarter more, a multiple of 4, computed
-    // in 64 bits and never above the cap.
-    void Grow(int64_t n);
+    // in 64 bits and never above the cap. Every growth of the slots passes
+    // here, and a running script pays for the slots added before they are
+    // allocated; false (nothing changed) when its budget cannot. Inline: a
+    // push within the capacity is the common case.
+    bool Grow(int64_t n) { return n <= int64_t(Slots.capacity()) || AddCapacity(n); }
+    bool AddCapacity(int64_t n);
     void ShrinkIfSparse();
     void FreeSlots(size_t from, size_t to);
     GMvLog* LogOf(const GASEnvironment* env) const;
 
-    GMvLog* pLog = nullptr;  // not owned
-    SlotBuffer Slots;        // values in Values' cells, null for holes, or pieces
+    GMvLog* pLog = nullptr;               // not owned
+    GASExecutionGuard* pGuard = nullptr;  // its global context's; not held
+    SlotBuffer Slots;                     // values in Values' cells, null for holes, or pieces
     ValuePool Values;
     GASStringNode* pPieceText = nullptr;  // counted while PieceCount is not 0
     size_t PieceCount = 0;

@@ -895,10 +895,10 @@ inline LoopClass LoopClassOf(uint8_t op)
 
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
-    if (guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByStrings)
-        ctx.Env->LogScriptError(
-            "Error: script built more string bytes than its budget of %llu actions allows; it is stopped\n",
-            (unsigned long long)guard.Budget);
+    if (guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
+        ctx.Env->LogScriptError("Error: script made more string bytes and array slots than its budget of %llu "
+                                "actions allows; it is stopped\n",
+                                (unsigned long long)guard.Budget);
     else if (!guard.Exhausted)
         ctx.Env->LogScriptError("Error: script ran %llu actions without finishing; it is stopped\n",
                                 (unsigned long long)guard.Budget);

@@ -151,7 +151,7 @@ private:
     void RemoveNode(GASStringNode* node) { StringSet.Remove(node); }
     bool PayForString(uint64_t length)
     {
-        return length < GASExecutionGuard::BytesPerAction || !pGuard || pGuard->PayForString(length);
+        return length < GASExecutionGuard::BytesPerAction || !pGuard || pGuard->PayForBytes(length);
     }
     GASStringNode* Fail()
     {

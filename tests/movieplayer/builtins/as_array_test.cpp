@@ -1,10 +1,11 @@
 // Array: index names and "length" as members, holes, the constructor and
-// literal forms, every method over case tables, the length cap, the
-// recursion guard and the conversion budget, and a random sequence of
-// operations checked against a std::vector model.
+// literal forms, every method over case tables, the length cap, the action
+// budget paying for slots, the recursion guard and the conversion budget,
+// and a random sequence of operations checked against a std::vector model.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "movieplayer/builtins/as_array.h"
+#include "movieplayer/script/as_action_buffer.h"
 #include "tests/movieplayer/builtins/builtin_class_fixture.h"
+#include "tests/movieplayer/script/action_bytes.h"
 
 namespace {
 
@@ -733,4 +736,189 @@ TEST_F(ArrayClassTest, CollectorFreesArraysHeldOnlyByEachOther)
     EXPECT_EQ(Text(*kept->ElementAt(0)), "3," + ArrayRepeat("3,", 253));
     kept->Resize(0);
     Collector->Collect(&stats);
+}
+
+// Growth refused by the running script's budget changes nothing and logs no
+// length line; growth it can pay for costs the slots added at two an action;
+// the host's growth is free.
+TEST_F(ArrayClassTest, SlotsAddedWhileAScriptRunsArePaidOrRefusedUnchanged)
+{
+    GASExecutionGuard& guard = GC->GetExecutionGuard();
+    GPtr<GASArrayObject> big = Ints({});
+    ASSERT_TRUE(big->Resize(1000));
+    struct Growth {
+        const char* What;
+        std::function<bool(GASArrayObject*)> Grow;
+    };
+    const Growth growths[] = {
+        {"Resize", [](GASArrayObject* a) { return a->Resize(1000); }},
+        {"length store", [&](GASArrayObject* a) { return Set(a, "length", GASValue(1000)); }},
+        {"index store", [&](GASArrayObject* a) { return Set(a, "999", GASValue(1)); }},
+        {"SetElementSafe", [](GASArrayObject* a) { return a->SetElementSafe(999, GASValue(1)); }},
+        {"InsertEmpty", [](GASArrayObject* a) { return a->InsertEmpty(1, 1000); }},
+        {"ReservePieces", [](GASArrayObject* a) { return a->ReservePieces(1000); }},
+        {"Concat",
+         [&](GASArrayObject* a) { return a->Concat(Env(), GASValue(static_cast<GASObject*>(big.GetPtr()))); }},
+        {"MakeDeepCopyFrom", [&](GASArrayObject* a) { return a->MakeDeepCopyFrom(*big); }},
+    };
+    for (const Growth& g : growths) {
+        SCOPED_TRACE(g.What);
+        Log->Lines.clear();
+        GPtr<GASArrayObject> a = Ints({1, 2});
+        const size_t capacity = a->GetCapacity();
+        guard.Budget = 100;
+        guard.ActionsLeft = 100;
+        guard.Exhausted = false;
+        guard.Depth = 1;
+        const bool grown = g.Grow(a.GetPtr());
+        guard.Depth = 0;
+        EXPECT_FALSE(grown);
+        EXPECT_EQ(Shape(a.GetPtr()), "1,2");
+        EXPECT_EQ(a->GetCapacity(), capacity);
+        // Spent, with one action left for the loop to stop at.
+        EXPECT_EQ(guard.Exhausted, GASExecutionGuard::Exhausted_ByMemory);
+        EXPECT_EQ(guard.ActionsLeft, 1u);
+        EXPECT_EQ(LogCount("array length"), 0);
+    }
+    // Paid: the slots allocated, 16 bytes (two slots) an action.
+    GPtr<GASArrayObject> a = Ints({1, 2});
+    const size_t capacity = a->GetCapacity();
+    guard.ActionsLeft = 100;
+    guard.Exhausted = false;
+    guard.Depth = 1;
+    EXPECT_TRUE(a->Resize(100));
+    guard.Depth = 0;
+    EXPECT_EQ(a->GetElementCount(), 100);
+    EXPECT_EQ(guard.ActionsLeft, 100 - (a->GetCapacity() - capacity) * sizeof(void*) / 16);
+    EXPECT_FALSE(guard.Exhausted);
+    // Shrinking is free, and so is the host's growth while no script runs.
+    const uint64_t left = guard.ActionsLeft;
+    guard.Depth = 1;
+    EXPECT_TRUE(a->Resize(0));
+    guard.Depth = 0;
+    EXPECT_EQ(guard.ActionsLeft, left);
+    guard.Budget = 2;
+    EXPECT_TRUE(a->Resize(100000));
+    EXPECT_EQ(a->GetElementCount(), 100000);
+    guard.Budget = GASExecutionGuard::DefaultBudget;
+}
+
+// Loops that keep growing arrays stop with the budget's line once, having
+// made no more slots than the budget pays for (two an action); an array the
+// budget can pay for is made as before, and the next outermost execution
+// has a fresh budget.
+TEST_F(ArrayClassTest, ScriptLoopsGrowingArraysStopAtTheActionBudget)
+{
+    constexpr uint64_t budget = 10000;
+    const std::string spent = "Error: script made more string bytes and array slots than its budget of " +
+                              std::to_string(budget) + " actions allows; it is stopped\n";
+    auto join = [](std::initializer_list<std::vector<uint8_t>> items) {
+        std::vector<uint8_t> all;
+        for (const auto& item : items) all.insert(all.end(), item.begin(), item.end());
+        return all;
+    };
+    auto i32 = [](int n) {
+        return std::vector<uint8_t>{7, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    };
+    // r3: _global, whose Array the loops make with new.
+    const std::vector<uint8_t> r1 = {4, 1}, r2 = {4, 2}, r3 = {4, 3};
+    // r1.push(value on the stack)
+    const ActionBytes keep = ActionBytes().PushItems(join({i32(1), r1})).Push({"push"}).CallMethod().Op(0x17);
+    // r2 = r2 * 2
+    const ActionBytes doubleR2 = ActionBytes().PushItems(join({r2, i32(2)})).Op(0x0C).Record(0x87, {2}).Op(0x17);
+    // What the loops copy or split, made by the host (free).
+    GPtr<GASArrayObject> source = Ints({});
+    source->Resize(1000);
+    const std::string commas(999, ',');
+
+    struct Case {
+        const char* What;
+        std::vector<int> Start;  // r1
+        GASValue R2;
+        ActionBytes Step;
+    };
+    const Case cases[] = {
+        {"new Array(1000) kept",
+         {},
+         GASValue(),
+         ActionBytes().PushItems(join({i32(1000), i32(1), r3})).Push({"Array"}).NewMethod().Append(keep)},
+        {"a store at a doubling index",
+         {},
+         GASValue(16),
+         ActionBytes().PushItems(join({r1, r2, i32(1)})).Op(0x4F).Append(doubleR2)},
+        {"a doubling length",
+         {},
+         GASValue(16),
+         ActionBytes().PushItems(r1).Push({"length"}).PushItems(r2).Op(0x4F).Append(doubleR2)},
+        {"concat doubling",
+         {1, 2, 3, 4},
+         GASValue(),
+         ActionBytes().PushItems(join({r1, i32(1), r1})).Push({"concat"}).CallMethod().Record(0x87, {1}).Op(0x17)},
+        {"slices kept",
+         {},
+         GASValue(source.GetPtr()),
+         ActionBytes().PushItems(join({i32(0), r2})).Push({"slice"}).CallMethod().Append(keep)},
+        {"splits kept",
+         {},
+         GASValue(N(commas.c_str())),
+         ActionBytes().Push({","}).PushItems(join({i32(1), r2})).Push({"split"}).CallMethod().Append(keep)},
+    };
+    GASEnvironment* env = Env();
+    env->GlobalRegisters[3] = GASValue(GC->GetGlobal());
+    auto run = [&](const ActionBytes& code, std::vector<std::string>* traced) {
+        Log->Lines.clear();
+        GPtr<GASActionBufferData> data = GPtr<GASActionBufferData>::Adopt(GASActionBufferData::CreateNew(Heap));
+        data->SetBytes(code.Bytes.data(), unsigned(code.Bytes.size()));
+        GPtr<GASActionBuffer> buffer = GPtr<GASActionBuffer>::Adopt(new GASActionBuffer(env->GetSC(), data.GetPtr()));
+        buffer->Execute(env);
+        std::vector<std::string> errors;
+        for (const RecordingLog::Line& line : Log->Lines) {
+            if (line.Type == GMvLog::Log_ScriptMessage) traced->push_back(line.Text);
+            if (line.Type == GMvLog::Log_ScriptError) errors.push_back(line.Text);
+        }
+        return errors;
+    };
+    // The slots of an array and of the arrays it holds.
+    auto slotsHeld = [&](GASArrayObject* a) {
+        size_t slots = a->GetCapacity();
+        for (int i = 0; i < a->GetElementCount(); ++i) {
+            const GASValue* v = a->ElementAt(i);
+            GASObject* o = v && v->IsObject() ? v->ToObject(env) : nullptr;
+            if (o && o->GetObjectType() == GASObjectInterface::Object_Array)
+                slots += static_cast<GASArrayObject*>(o)->GetCapacity();
+        }
+        return slots;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        GC->GetExecutionGuard().Budget = budget;
+        GPtr<GASArrayObject> start = Ints(c.Start);
+        env->GlobalRegisters[1] = GASValue(start.GetPtr());
+        env->GlobalRegisters[2] = c.R2;
+        ActionBytes loop = c.Step;
+        loop.PushItems(r1).Push({"length"}).Op(0x4E).Trace();
+        std::vector<std::string> lengths;
+        EXPECT_EQ(run(loop.Jump(-(loop.Size() + 5)), &lengths), std::vector<std::string>{spent});
+        EXPECT_GE(lengths.size(), 2u);
+        GASObject* kept = env->GlobalRegisters[1].ToObject(env);
+        ASSERT_TRUE(kept && kept->GetObjectType() == GASObjectInterface::Object_Array);
+        const size_t slots = slotsHeld(static_cast<GASArrayObject*>(kept));
+        EXPECT_LE(slots, budget * 2);
+        EXPECT_GT(slots, budget * 2 / 8);
+        env->GlobalRegisters[1].SetUndefined();
+        env->GlobalRegisters[2].SetUndefined();
+
+        // trace(new _global.Array(5000).length): under the budget, paid from a
+        // fresh one.
+        std::vector<std::string> made;
+        const ActionBytes newArray = ActionBytes()
+                                         .PushItems(join({i32(5000), i32(1), r3}))
+                                         .Push({"Array"})
+                                         .NewMethod()
+                                         .Push({"length"})
+                                         .Op(0x4E);
+        EXPECT_TRUE(run(ActionBytes(newArray).Trace(), &made).empty());
+        EXPECT_EQ(made, std::vector<std::string>{"5000\n"});
+    }
+    GC->GetExecutionGuard().Budget = 0;
 }

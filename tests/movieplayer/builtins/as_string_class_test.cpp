@@ -750,8 +750,8 @@ TEST_F(BuiltinClassTest, ConcatAndJoinPayForTheirStringsFromTheActionBudget)
         EXPECT_LT(lengths.size(), 20u);
         EXPECT_LT(lengths.back(), 10000.0 * 16);
         EXPECT_GT(lengths.back(), 10000.0 * 16 / 8);
-        EXPECT_EQ(errors, std::vector<std::string>{"Error: script built more string bytes than its budget of 10000 "
-                                                   "actions allows; it is stopped\n"});
+        EXPECT_EQ(errors, std::vector<std::string>{"Error: script made more string bytes and array slots than its "
+                                                   "budget of 10000 actions allows; it is stopped\n"});
     }
     GC->GetExecutionGuard().Budget = 0;
 }

@@ -990,7 +990,7 @@ TEST_F(InterpTest, TheActionBudgetStopsEveryRunningExecutionOnce)
 TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
 {
     auto spentByStrings = [](uint64_t budget) {
-        return "Error: script built more string bytes than its budget of " + std::to_string(budget) +
+        return "Error: script made more string bytes and array slots than its budget of " + std::to_string(budget) +
                " actions allows; it is stopped\n";
     };
     const std::string sixteen = "0123456789abcdef";
