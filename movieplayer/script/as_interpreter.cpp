@@ -712,7 +712,8 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
         }
         const uint8_t* p = code + pc + 3;
         if (n == 2 && p[0] == 4) {
-            r.Kind = GASDecodedRecord::PushRegister;
+            r.Kind = r.Next < size && code[r.Next] == Action_Return ? GASDecodedRecord::ReturnRegister
+                                                                     : GASDecodedRecord::PushRegister;
             r.Register = p[1];
         } else if (n == 5 && p[0] == 7) {
             r.Kind = GASDecodedRecord::PushInteger;
@@ -740,11 +741,27 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
 }
 
 // A Push of one item decoded before: 1 when pushed, -1 when the stack could
-// not grow (the execution is stopped), 0 for the general path.
-inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
+// not grow or the execution returned (it is stopped), 0 for the general
+// path. actionsLeft: the budget after the push.
+inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r, uint64_t* actionsLeft)
 {
     GASValue* slot;
     switch (r.Kind) {
+    case GASDecodedRecord::ReturnRegister:
+        // The register's value returned without going through the stack,
+        // when the Return runs here, leaves the budget above nothing and
+        // ends no with scope.
+        if (r.Next < ctx.EndPc && *actionsLeft > 1 && !ctx.GetWithDepth()) {
+            const GASValue* reg = ctx.RegisterPtr(r.Register);
+            if (!reg) return 0;
+            --*actionsLeft;
+            ctx.LastPc = r.Next;
+            if (ctx.Result) *ctx.Result = *reg;
+            ctx.Returned = true;
+            ctx.NextPc = ctx.EndPc;
+            return -1;
+        }
+        [[fallthrough]];
     case GASDecodedRecord::PushRegister: {
         const GASValue* reg = ctx.RegisterPtr(r.Register);
         if (!reg) return 0;
@@ -1077,7 +1094,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 }
                 continue;
             }
-            if (const int pushed = DecodedPush(ctx, *r)) {
+            if (const int pushed = DecodedPush(ctx, *r, &actionsLeft)) {
                 pc = pushed > 0 ? r->Next : ctx.NextPc;
                 continue;
             }
