@@ -188,20 +188,14 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 
 // A call by name decoded from its Push records and CallFunction: the same
 // call without the count and the name on the stack. Its values are copied
-// from the record, which the call may move.
-__attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
-                                             int32_t pool, int32_t count)
+// from the record, which the call may move. text: the name; null when the
+// name's pool entry gave callee, a value that is no text.
+__attribute__((always_inline)) inline void DecodedCallWith(GASExecutionContext& ctx, GASStringNode* text,
+                                                           const GASValue* callee, int32_t count)
 {
-    // A text is held by the decoded code until the lookup, which holds it
-    // itself before it can run code that would remake the decoded code.
-    GASValue callee;
-    if (nameKind == GASDecodedRecord::PushPoolEntry) {
-        callee = ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(pool));
-        text = callee.IsString() ? callee.GetStringNodeRaw() : nullptr;
-    }
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, text, text ? nullptr : &callee, nullptr, count, int(ctx.GetOwnValueCount()),
+    CallFunctionWith(ctx, text, text ? nullptr : callee, nullptr, count, int(ctx.GetOwnValueCount()),
                      ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result. The first argument's slot takes the result
@@ -215,6 +209,21 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     }
     CheckPendingException(ctx);
     TerminationTest(ctx);
+}
+
+__attribute__((noinline)) void DoDecodedPoolCall(GASExecutionContext& ctx, int32_t pool, int32_t count)
+{
+    const GASValue callee = ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(pool));
+    DecodedCallWith(ctx, callee.IsString() ? callee.GetStringNodeRaw() : nullptr, &callee, count);
+}
+
+__attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
+                                             int32_t pool, int32_t count)
+{
+    if (nameKind == GASDecodedRecord::PushPoolEntry) return DoDecodedPoolCall(ctx, pool, count);
+    // A text is held by the decoded code until the lookup, which holds it
+    // itself before it can run code that would remake the decoded code.
+    DecodedCallWith(ctx, text, nullptr, count);
 }
 
 __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
@@ -839,6 +848,20 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
     return taken ? step.Branch : step.Next;
 }
 
+// The steps from pc on, while one starts where the last ended: the offset
+// to go on at with the records one by one.
+inline int RunStepsFrom(GASExecutionContext& ctx, int pc, int endPc, uint64_t* actionsLeft)
+{
+    const GASDecodedCode* decoded = ctx.Decoded;
+    while (pc < endPc) {
+        const GASFusedStep& step = decoded->StepAt(pc);
+        const int to = step.Pc == pc ? RunFusedStep(ctx, step, actionsLeft, 1) : -1;
+        if (to < 0) break;
+        pc = to;
+    }
+    return pc;
+}
+
 // Every record without a fast form: the general handlers, with the record
 // at [ctx.Pc, ctx.NextPc). Kept out of the loop so that the loop's own
 // values stay in registers.
@@ -1077,7 +1100,9 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 ctx.NextPc = r->CallPc + 1;
                 DoDecodedCall(ctx, r->CallNameKind, r->Text, r->CallPool, r->Integer);
                 actionsLeft = guard.ActionsLeft;
-                pc = ctx.NextPc;
+                // Steps right after the call run as after another step,
+                // unless a with scope may end there.
+                pc = ctx.GetWithDepth() ? ctx.NextPc : RunStepsFrom(ctx, ctx.NextPc, endPc, &actionsLeft);
                 continue;
             }
             int to;
@@ -1085,13 +1110,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 (to = RunFusedStep(ctx, ctx.Decoded->StepList[size_t(r->StepIndex)], &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
                 // above: no with scope can begin inside them.
-                pc = to;
-                const GASDecodedCode* decoded = ctx.Decoded;
-                while (pc < endPc) {
-                    const GASFusedStep& step = decoded->StepAt(pc);
-                    if (step.Pc != pc || (to = RunFusedStep(ctx, step, &actionsLeft, 1)) < 0) break;
-                    pc = to;
-                }
+                pc = RunStepsFrom(ctx, to, endPc, &actionsLeft);
                 continue;
             }
             if (const int pushed = DecodedPush(ctx, *r, &actionsLeft)) {

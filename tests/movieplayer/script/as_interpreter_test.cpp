@@ -796,6 +796,12 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     };
     ActionBytes inScope = ActionBytes().Push({"o"}).Op(0x1C);
     inScope.With(unsigned(count1.Size())).Raw({0x96, 5, 0, 7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
+    // A sum step right after the call: 3 + 4, traced before the call's result.
+    ActionBytes sum = ActionBytes().PushItems({7, 3, 0, 0, 0}).PushItems({7, 4, 0, 0, 0}).Op(0x47).Trace().Trace();
+    ActionBytes callThenSum = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Append(sum);
+    ActionBytes scopedCall = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction();
+    ActionBytes scopeEndsAtSum = ActionBytes().Push({"o"}).Op(0x1C).With(unsigned(scopedCall.Size()));
+    scopeEndsAtSum.Append(scopedCall).Append(sum);
     ActionBytes cut = ActionBytes().Push({"b"}).Trace().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"h"});
     const int cutAt = cut.Size();
     cut.CallFunction().Trace();
@@ -822,6 +828,11 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         {"the budget ending at the call", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(),
          3},
         {"the execution ending before the call", cut, 0, cutAt},
+        {"a sum right after the call", callThenSum},
+        {"the budget ending in the sum after the call", callThenSum, 5},
+        {"the budget ending after the sum after the call", callThenSum, 7},
+        {"a with scope ending where the sum after the call starts", scopeEndsAtSum},
+        {"the execution ending inside the sum after the call", callThenSum, 0, callThenSum.Size() - 3},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
