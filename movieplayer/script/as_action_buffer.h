@@ -140,9 +140,19 @@ struct GASFusedStep {
 // where it ends, the value it pushes when it holds one item, and the step
 // that starts there (StepIndex -1: none).
 struct GASDecodedRecord {
-    enum : uint8_t { Plain, PushRegister, PushInteger, PushText, PushPoolEntry, PushUndefined, PushNull, PushBoolean };
+    enum : uint8_t {
+        Plain,
+        PushRegister,
+        PushInteger,
+        PushText,
+        PushPoolEntry,
+        PushUndefined,
+        PushNull,
+        PushBoolean,
+        ReturnRegister,  // PushRegister followed by a Return
+    };
     uint8_t Kind = Plain;
-    uint8_t Register = 0;  // PushRegister
+    uint8_t Register = 0;  // PushRegister, ReturnRegister
     // A call by name may start here: this push gives the argument count (an
     // integer item, in Integer), it or the next push the name (a text, in
     // Text, or a pool entry, in CallPool), and a CallFunction follows.

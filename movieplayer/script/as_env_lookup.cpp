@@ -316,28 +316,43 @@ __attribute__((noinline)) bool ReadTargetAndGlobal(GASEnvironment* env, const GA
     return false;
 }
 
+// The lookup of a name that a with scope, a local frame or the call's
+// names may hold: those first, then the target and the global object.
+__attribute__((noinline)) bool ReadScopesAndLocals(GASEnvironment* env, const GASEnvironment::GetVarParams& params,
+                                                   bool exact)
+{
+    if (params.Owner) params.Owner->SetInt(0);
+    if (!params.WithStack.empty())
+        if (const int found = ReadWithScopes(env, params); found >= 0) return found != 0;
+    if (!(params.ExcludeFlags & GASEnvironment::Exclude_Locals)) {
+        if (GASLocalFrame* top = env->FindTopLocalFrame())
+            if (ReadFrames(env, top, params)) return true;
+        if (env->GetGC() && (!exact || params.Name->IsBuiltin()))
+            if (const int found = ReadCallBuiltin(env, params, exact); found >= 0) return found != 0;
+    }
+    if (!env->GetTarget()) return false;
+    return ReadTargetAndGlobal(env, params);
+}
+
 }  // namespace
 
 bool GASEnvironment::GetVariableRaw(const GetVarParams& params)
 {
-    GASValue* result = params.Result;
-    if (!result) return false;
-    const GASString& name = *params.Name;
-    if (params.Owner) params.Owner->SetInt(0);
-
-    if (!params.WithStack.empty())
-        if (const int found = ReadWithScopes(this, params); found >= 0) return found != 0;
-
-    if (!(params.ExcludeFlags & Exclude_Locals)) {
-        if (GASLocalFrame* top = FindTopLocalFrame())
-            if (ReadFrames(this, top, params)) return true;
-        // Compared exactly, only the built-in nodes themselves are these
-        // names: any other name skips the three tests.
-        const bool exact = SC.IsCaseSensitive();
-        if (pGlobalContext && (!exact || name.IsBuiltin()))
-            if (const int found = ReadCallBuiltin(this, params, exact); found >= 0) return found != 0;
+    if (!params.Result) return false;
+    // Compared exactly, only the built-in nodes themselves are the call's
+    // names: any other name skips their three tests.
+    const bool exact = SC.IsCaseSensitive();
+    // A name that no with scope, local frame or call name can hold goes
+    // straight on to the target, and this frame saves nothing; a counted
+    // owner to let go of takes the general path too.
+    if (GASValue* owner = params.Owner) {
+        if (owner->GetType() >= GASValue::STRING) return ReadScopesAndLocals(this, params, exact);
+        owner->SetInt(0);
     }
-
+    if (!params.WithStack.empty() ||
+        (!(params.ExcludeFlags & Exclude_Locals) &&
+         (FindTopLocalFrame() || (pGlobalContext && (!exact || params.Name->IsBuiltin())))))
+        return ReadScopesAndLocals(this, params, exact);
     if (!pTarget) return false;
     return ReadTargetAndGlobal(this, params);
 }

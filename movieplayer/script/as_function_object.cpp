@@ -35,6 +35,7 @@ GASAsFunctionObject::GASAsFunctionObject(GASEnvironment* env, GASActionBuffer* b
     : GASFunctionObject(env), pActionBuffer(buffer), StartPc(start > unsigned(INT_MAX) ? INT_MAX : int(start)),
       Length(length > unsigned(INT_MAX) ? INT_MAX : int(length)), ExecType(execType)
 {
+    NotePlainBody();
     if (withStack) WithStack = *withStack;
     if (execType != GASActionBuffer::Exec_Event && execType != GASActionBuffer::Exec_SpecialEvent) {
         if (GMvASCharacter* ch = env ? env->GetTarget() : nullptr) {

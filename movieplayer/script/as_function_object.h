@@ -72,8 +72,13 @@ public:
     {
         Args.push_back(Parameter{reg, name});
         if (reg <= 0) ParamsInRegisters = false;
+        NotePlainBody();
     }
-    void SetFunction2Flags(uint16_t flags) { Function2Flags = flags; }
+    void SetFunction2Flags(uint16_t flags)
+    {
+        Function2Flags = flags;
+        NotePlainBody();
+    }
     void SetLocalRegisterCount(uint8_t count) { LocalRegisterCount = count; }
 
     const std::vector<Parameter>& GetArgs() const { return Args; }
@@ -111,18 +116,22 @@ private:
     GPtr<GASObject> pSpareSuper;
     // No parameter is a named local.
     bool ParamsInRegisters = true;
-
-    // A DefineFunction2 call that makes no local (this, arguments and super
-    // suppressed, every parameter in a register) on a this that is no super
-    // object: the invoke context's general work is not needed.
-    // Inline: the interpreter's calls ask it.
-    bool IsPlainCall(const GASFnCall& fn) const
+    // A DefineFunction2 body that makes no local: this, arguments and super
+    // suppressed, every parameter in a register. Kept as they change, not
+    // worked out at every call.
+    bool PlainBody = false;
+    void NotePlainBody()
     {
         constexpr uint16_t suppressed = Flag_SuppressThis | Flag_SuppressArguments | Flag_SuppressSuper;
         constexpr uint16_t made = Flag_PreloadArguments | Flag_PreloadSuper;
-        return ExecType == GASActionBuffer::Exec_Function2 && (Function2Flags & (suppressed | made)) == suppressed &&
-               ParamsInRegisters && !(fn.ThisPtr && fn.ThisPtr->IsSuper());
+        PlainBody = ExecType == GASActionBuffer::Exec_Function2 &&
+                    (Function2Flags & (suppressed | made)) == suppressed && ParamsInRegisters;
     }
+
+    // A call of a plain body on a this that is no super object: the invoke
+    // context's general work is not needed.
+    // Inline: the interpreter's calls ask it.
+    bool IsPlainCall(const GASFnCall& fn) const { return PlainBody && !(fn.ThisPtr && fn.ThisPtr->IsSuper()); }
     void InvokePlain(const GASFnCall& fn, GASLocalFrame* frame, GASValue* holder = nullptr);
     // The preloads of _root, _parent and _global from register next on.
     void PreloadTargetRegisters(GASEnvironment* env, unsigned next) const;

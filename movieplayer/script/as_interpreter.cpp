@@ -188,20 +188,14 @@ __attribute__((noinline)) void DoCallFunction(GASExecutionContext& ctx)
 
 // A call by name decoded from its Push records and CallFunction: the same
 // call without the count and the name on the stack. Its values are copied
-// from the record, which the call may move.
-__attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
-                                             int32_t pool, int32_t count)
+// from the record, which the call may move. text: the name; null when the
+// name's pool entry gave callee, a value that is no text.
+__attribute__((always_inline)) inline void DecodedCallWith(GASExecutionContext& ctx, GASStringNode* text,
+                                                           const GASValue* callee, int32_t count)
 {
-    // A text is held by the decoded code until the lookup, which holds it
-    // itself before it can run code that would remake the decoded code.
-    GASValue callee;
-    if (nameKind == GASDecodedRecord::PushPoolEntry) {
-        callee = ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(pool));
-        text = callee.IsString() ? callee.GetStringNodeRaw() : nullptr;
-    }
     int declared;
     GASValue result;
-    CallFunctionWith(ctx, text, text ? nullptr : &callee, nullptr, count, int(ctx.GetOwnValueCount()),
+    CallFunctionWith(ctx, text, text ? nullptr : callee, nullptr, count, int(ctx.GetOwnValueCount()),
                      ctx.Env->GetTopIndex(), &declared, &result);
     // As CallFunction leaves it: the count, the name and the arguments
     // replaced by the result. The first argument's slot takes the result
@@ -215,6 +209,21 @@ __attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t n
     }
     CheckPendingException(ctx);
     TerminationTest(ctx);
+}
+
+__attribute__((noinline)) void DoDecodedPoolCall(GASExecutionContext& ctx, int32_t pool, int32_t count)
+{
+    const GASValue callee = ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(pool));
+    DecodedCallWith(ctx, callee.IsString() ? callee.GetStringNodeRaw() : nullptr, &callee, count);
+}
+
+__attribute__((noinline)) void DoDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text,
+                                             int32_t pool, int32_t count)
+{
+    if (nameKind == GASDecodedRecord::PushPoolEntry) return DoDecodedPoolCall(ctx, pool, count);
+    // A text is held by the decoded code until the lookup, which holds it
+    // itself before it can run code that would remake the decoded code.
+    DecodedCallWith(ctx, text, nullptr, count);
 }
 
 __attribute__((noinline)) void DoCallMethod(GASExecutionContext& ctx)
@@ -712,7 +721,8 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
         }
         const uint8_t* p = code + pc + 3;
         if (n == 2 && p[0] == 4) {
-            r.Kind = GASDecodedRecord::PushRegister;
+            r.Kind = r.Next < size && code[r.Next] == Action_Return ? GASDecodedRecord::ReturnRegister
+                                                                     : GASDecodedRecord::PushRegister;
             r.Register = p[1];
         } else if (n == 5 && p[0] == 7) {
             r.Kind = GASDecodedRecord::PushInteger;
@@ -740,11 +750,27 @@ __attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionConte
 }
 
 // A Push of one item decoded before: 1 when pushed, -1 when the stack could
-// not grow (the execution is stopped), 0 for the general path.
-inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r)
+// not grow or the execution returned (it is stopped), 0 for the general
+// path. actionsLeft: the budget after the push.
+inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r, uint64_t* actionsLeft)
 {
     GASValue* slot;
     switch (r.Kind) {
+    case GASDecodedRecord::ReturnRegister:
+        // The register's value returned without going through the stack,
+        // when the Return runs here, leaves the budget above nothing and
+        // ends no with scope.
+        if (r.Next < ctx.EndPc && *actionsLeft > 1 && !ctx.GetWithDepth()) {
+            const GASValue* reg = ctx.RegisterPtr(r.Register);
+            if (!reg) return 0;
+            --*actionsLeft;
+            ctx.LastPc = r.Next;
+            if (ctx.Result) *ctx.Result = *reg;
+            ctx.Returned = true;
+            ctx.NextPc = ctx.EndPc;
+            return -1;
+        }
+        [[fallthrough]];
     case GASDecodedRecord::PushRegister: {
         const GASValue* reg = ctx.RegisterPtr(r.Register);
         if (!reg) return 0;
@@ -820,6 +846,20 @@ inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_
     *actionsLeft -= actions;
     ctx.LastPc = step.LastPc;
     return taken ? step.Branch : step.Next;
+}
+
+// The steps from pc on, while one starts where the last ended: the offset
+// to go on at with the records one by one.
+inline int RunStepsFrom(GASExecutionContext& ctx, int pc, int endPc, uint64_t* actionsLeft)
+{
+    const GASDecodedCode* decoded = ctx.Decoded;
+    while (pc < endPc) {
+        const GASFusedStep& step = decoded->StepAt(pc);
+        const int to = step.Pc == pc ? RunFusedStep(ctx, step, actionsLeft, 1) : -1;
+        if (to < 0) break;
+        pc = to;
+    }
+    return pc;
 }
 
 // Every record without a fast form: the general handlers, with the record
@@ -1069,7 +1109,9 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 ctx.NextPc = r->CallPc + 1;
                 DoDecodedCall(ctx, r->CallNameKind, r->Text, r->CallPool, r->Integer);
                 actionsLeft = guard.ActionsLeft;
-                pc = ctx.NextPc;
+                // Steps right after the call run as after another step,
+                // unless a with scope may end there.
+                pc = ctx.GetWithDepth() ? ctx.NextPc : RunStepsFrom(ctx, ctx.NextPc, endPc, &actionsLeft);
                 continue;
             }
             int to;
@@ -1077,16 +1119,10 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
                 (to = RunFusedStep(ctx, ctx.Decoded->StepList[size_t(r->StepIndex)], &actionsLeft, 0)) >= 0) {
                 // Steps that follow one another need none of the checks
                 // above: no with scope can begin inside them.
-                pc = to;
-                const GASDecodedCode* decoded = ctx.Decoded;
-                while (pc < endPc) {
-                    const GASFusedStep& step = decoded->StepAt(pc);
-                    if (step.Pc != pc || (to = RunFusedStep(ctx, step, &actionsLeft, 1)) < 0) break;
-                    pc = to;
-                }
+                pc = RunStepsFrom(ctx, to, endPc, &actionsLeft);
                 continue;
             }
-            if (const int pushed = DecodedPush(ctx, *r)) {
+            if (const int pushed = DecodedPush(ctx, *r, &actionsLeft)) {
                 pc = pushed > 0 ? r->Next : ctx.NextPc;
                 continue;
             }

@@ -189,7 +189,8 @@ private:
         return true;
     }
 
-    bool PushPage()
+    // Out of line: every push inlines Reserve1, and a page boundary is rare.
+    __attribute__((noinline)) bool PushPage()
     {
         Page* page = FreePages;
         if (page) {
@@ -215,7 +216,7 @@ private:
         return true;
     }
 
-    void PopPage()
+    __attribute__((noinline)) void PopPage()
     {
         Page* current = PageTable[--NumPages];
         current->pNext = FreePages;

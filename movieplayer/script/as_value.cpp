@@ -179,6 +179,18 @@ void GASValue::CopyFrom(const GASValue& other)
         if (pObject) pObject->AddRef();
         return;
     }
+    // Then functions, which every call by name copies from where it was
+    // found: Init's copy, written out.
+    if (other.T == FUNCTION) {
+        const GASFunctionRefBase& from = other.FunctionValue;
+        const bool internal = (from.Flags & GASFunctionRefBase::FuncRef_Internal) != 0;
+        FunctionValue.Function = from.Function;
+        FunctionValue.pLocalFrame = from.pLocalFrame;
+        FunctionValue.Flags = internal ? GASFunctionRefBase::FuncRef_Internal : 0;
+        if (from.Function) from.Function->AddRef();
+        if (from.pLocalFrame && !internal) from.pLocalFrame->AddRef();
+        return;
+    }
     switch (other.T) {
     case STRING:
     case FUNCTIONNAME:

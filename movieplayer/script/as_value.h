@@ -137,14 +137,17 @@ public:
             CopyFrom(other);
         }
     }
+    // Over a plain value nothing is released: a counted copy goes straight in.
     GASValue& operator=(const GASValue& other)
     {
-        if (T < STRING && other.T < STRING) {
+        if (T >= STRING) return AssignCounted(other);
+        if (other.T < STRING) {
             T = other.T;
             SetWord(other.GetWord());
-            return *this;
+        } else {
+            CopyFrom(other);
         }
-        return AssignCounted(other);
+        return *this;
     }
     // A move hands over the source's counts and makes what a copy makes (a
     // function reference always counts its function). A counted source is

@@ -320,6 +320,65 @@ TEST_F(InterpTest, ReturnStoresThroughTheResultPointerOrOnlyPops)
     EXPECT_TRUE(Run(ActionBytes().End().Push({"a"}).Trace()).empty());
 }
 
+TEST_F(InterpTest, AReturnedRegisterFollowsTheRulesOfItsPushAndReturn)
+{
+    // Push r1, Return, then a Trace that never runs: from the bytes, then
+    // twice from what the first run decoded, every run alike.
+    struct Case {
+        const char* What;
+        GASActionBuffer::ExecuteType Type;
+        bool InWith;      // the two records inside a With block
+        bool PushOnly;    // the execution ends between them
+        uint64_t Budget;  // 0: none
+        bool WantResult;
+        const char* Expected;  // null: nothing stored
+        size_t Errors;
+    };
+    const auto block = GASActionBuffer::Exec_Block, body = GASActionBuffer::Exec_Function2;
+    const Case cases[] = {
+        {"timeline code", block, false, false, 0, true, "v", 0},
+        {"a function body", body, false, false, 0, true, "v", 0},
+        {"no result pointer", body, false, false, 0, false, nullptr, 0},
+        {"inside a with scope", body, true, false, 0, true, "v", 0},
+        {"the execution ends at the push", body, false, true, 0, true, nullptr, 0},
+        {"the budget ends at the Return", body, false, false, 2, true, nullptr, 1},
+        {"the budget ends after the Return", body, false, false, 3, true, "v", 0},
+    };
+    for (const Case& c : cases) {
+        ActionBytes pair;
+        pair.PushItems({4, 1}).Return();
+        ActionBytes code;
+        if (c.InWith) code.Push({"scope"}).With(unsigned(pair.Size()));
+        code.Append(pair).Push({"after"}).Trace();
+        const int length = c.PushOnly ? 5 : code.Size();
+        GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
+        for (int run = 0; run < 3; ++run) {
+            Log->Lines.clear();
+            GASValue* reg = &Env->GlobalRegisters[1];
+            if (c.Type == body) {
+                Env->GrowLocalRegisters(2);
+                reg = Env->LocalRegisterPtr(1);
+            }
+            *reg = GASValue(S("v"));
+            GASValue result = GASValue::Unset();
+            GC->GetExecutionGuard().Budget = c.Budget;
+            kept->Execute(Env.get(), 0, length, c.WantResult ? &result : nullptr, nullptr, c.Type);
+            GC->GetExecutionGuard().Budget = 0;
+            const std::string where = std::string(c.What) + ", run " + std::to_string(run);
+            if (c.Expected)
+                EXPECT_EQ(Bytes(result.ToString(Env.get())), c.Expected) << where;
+            else
+                EXPECT_EQ(result.GetType(), GASValue::UNSET) << where;
+            EXPECT_EQ(Bytes(reg->ToString(Env.get())), "v") << where;
+            EXPECT_EQ(Env->GetTopIndex(), -1) << where;
+            EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty()) << where;
+            EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), c.Errors) << where;
+            if (c.Type == body) Env->ShrinkLocalRegisters(2);
+            Env->GlobalRegisters[1] = GASValue();
+        }
+    }
+}
+
 TEST_F(InterpTest, RegistersAreGlobalOutsideDefineFunction2Bodies)
 {
     GPtr<GASActionBuffer> b = Buffer({0});
@@ -738,6 +797,12 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     };
     ActionBytes inScope = ActionBytes().Push({"o"}).Op(0x1C);
     inScope.With(unsigned(count1.Size())).Raw({0x96, 5, 0, 7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
+    // A sum step right after the call: 3 + 4, traced before the call's result.
+    ActionBytes sum = ActionBytes().PushItems({7, 3, 0, 0, 0}).PushItems({7, 4, 0, 0, 0}).Op(0x47).Trace().Trace();
+    ActionBytes callThenSum = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Append(sum);
+    ActionBytes scopedCall = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction();
+    ActionBytes scopeEndsAtSum = ActionBytes().Push({"o"}).Op(0x1C).With(unsigned(scopedCall.Size()));
+    scopeEndsAtSum.Append(scopedCall).Append(sum);
     ActionBytes cut = ActionBytes().Push({"b"}).Trace().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"h"});
     const int cutAt = cut.Size();
     cut.CallFunction().Trace();
@@ -764,6 +829,11 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         {"the budget ending at the call", ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Trace(),
          3},
         {"the execution ending before the call", cut, 0, cutAt},
+        {"a sum right after the call", callThenSum},
+        {"the budget ending in the sum after the call", callThenSum, 5},
+        {"the budget ending after the sum after the call", callThenSum, 7},
+        {"a with scope ending where the sum after the call starts", scopeEndsAtSum},
+        {"the execution ending inside the sum after the call", callThenSum, 0, callThenSum.Size() - 3},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
