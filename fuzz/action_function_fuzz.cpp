@@ -23,14 +23,22 @@
 
 namespace {
 
-// Keeps the script messages, formats the rest.
+// Formats every message, keeps the script messages whole.
 class TraceLog : public GMvLog {
 public:
     void LogMessageVarg(unsigned type, const char* format, va_list args) override
     {
-        char buffer[4096];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        if (type == Log_ScriptMessage) Traces.emplace_back(buffer);
+        // Every message is formatted, so a bad argument list shows; measured
+        // first: a traced string can be far longer than any fixed
+        // buffer, and a cut line would look like a torn one.
+        va_list measure;
+        va_copy(measure, args);
+        const int length = vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        CHECK(length >= 0);
+        std::string line(size_t(length), '\0');
+        vsnprintf(line.data(), line.size() + 1, format, args);
+        if (type == Log_ScriptMessage) Traces.push_back(std::move(line));
     }
     std::vector<std::string> Traces;
 };
