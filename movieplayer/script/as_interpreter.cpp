@@ -933,12 +933,18 @@ inline LoopClass LoopClassOf(uint8_t op)
     return LoopClasses[op];
 }
 
+__attribute__((noinline)) void LogSpentByMemory(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard)
+{
+    env->LogScriptError("Error: script made more string bytes and array slots than its budget of %llu "
+                        "actions allows; it is stopped\n",
+                        (unsigned long long)guard.Budget);
+    guard.Exhausted = true;
+}
+
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
     if (guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
-        ctx.Env->LogScriptError("Error: script made more string bytes and array slots than its budget of %llu "
-                                "actions allows; it is stopped\n",
-                                (unsigned long long)guard.Budget);
+        LogSpentByMemory(ctx.Env, guard);
     else if (!guard.Exhausted)
         ctx.Env->LogScriptError("Error: script ran %llu actions without finishing; it is stopped\n",
                                 (unsigned long long)guard.Budget);
@@ -1239,5 +1245,7 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         env->SetTarget(ctx.EntryTarget.GetPtr());
     env->SetActionLogger(ctx.SavedLogger);
     if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
-    --guard.Depth;
+    // Bytes refused by the last action leave no next action to say so.
+    if (--guard.Depth == 0 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
+        LogSpentByMemory(env, guard);
 }

@@ -1127,6 +1127,17 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
                                                " actions without finishing; it is stopped\n");
         EXPECT_EQ(Lines(GMvLog::Log_ScriptError), errors);
     }
+    // The same sum refused as the block's last action, at the top and
+    // nested: still stopped with its line, once.
+    const ActionBytes last = ActionBytes().PushItems({4, 1, 4, 1}).Op(0x47);
+    GPtr<GASActionBuffer> lastSum = Buffer(last.Bytes);
+    Env->Vars["sum"] = Fn(Recorder("sum", GASValue(), [&](const GASFnCall& fn) { lastSum->Execute(fn.Env); }));
+    for (const ActionBytes& program : {last, ActionBytes().Push({"0", "sum"}).CallFunction()}) {
+        GC->GetExecutionGuard().Budget = 202;
+        Env->GlobalRegisters[1] = GASValue(S(long1600.c_str()));
+        Run(program);
+        EXPECT_EQ(Lines(GMvLog::Log_ScriptError), std::vector<std::string>{spentByStrings(202)});
+    }
     // A text the loop decodes from the code is paid for as well: an endless
     // loop of five actions pushing 3200 bytes pays 200 actions on its first
     // turn, run from the bytes, and 200 when the loop decodes the record.
