@@ -162,9 +162,12 @@ inline void GMemoryHeap::Free(void* p)
     if (!seg) return;
     GMemoryHeap* heap = seg->pHeap;
     // Most frees give a tiny block back to a segment that keeps others, on a
-    // heap without locks: nothing is called, so no registers are saved
-    // around a call.
-    if (!heap->UseLocks && p != heap->pAutoRelease && heap->Engine.FreeTinyInUse(seg, p)) return;
+    // heap without locks or in a process of one thread (where the lock is
+    // skipped anyway): nothing is called, so no registers are saved around
+    // a call.
+    if ((!heap->UseLocks || GLock::SingleThreaded()) && p != heap->pAutoRelease &&
+        heap->Engine.FreeTinyInUse(seg, p))
+        return;
     heap->freeInSegment(seg, p);
 }
 
