@@ -22,6 +22,8 @@ namespace {
 
 constexpr unsigned GlyphCount = 3000;
 constexpr double Goal = 1.5;
+// A font that answers wrongly fails the program (a missed speed goal is
+// judged with the others).
 bool gMissed = false;
 const int gExitHook = [] {
     std::atexit([] {
@@ -167,10 +169,8 @@ void BM_FontDataLookupsRatio3000(benchmark::State& state)
     const double ratio = maps > 0 ? font / maps : 0;
     state.counters["ratio"] = ratio;
     std::printf("font data lookups / std::unordered_map lookups: %.3f (goal <= %.1f)\n", ratio, Goal);
-    if (ratio > Goal) {
-        gMissed = true;
-        state.SkipWithError("font lookups slower than 1.5x the maps");
-    }
+    bench::CheckGoal("font data lookups / std::unordered_map lookups", ratio, Goal);
+    if (ratio > Goal) state.SkipWithError("font lookups slower than 1.5x the maps");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -36,24 +35,15 @@ struct Best {
     }
 };
 
-void ExitFailed()
-{
-    std::cout.flush();
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
 // Judged on the fastest passes of a run long enough to have warm caches; the
 // framework's one-iteration probe only reports.
 void Report(benchmark::State& state, const Best& best, const char* counter, double goal, const char* what)
 {
     const double ratio = best.mine / best.theirs;
     state.counters[counter] = ratio;
-    if (state.iterations() >= 10 && ratio > goal) {
-        state.SkipWithError(what);
-        static const bool registered = std::atexit(ExitFailed) == 0;
-        (void)registered;
-    }
+    if (state.iterations() < 10) return;
+    bench::CheckGoal((std::string("glyph filters ") + counter).c_str(), ratio, goal);
+    if (ratio > goal) state.SkipWithError(what);
 }
 
 GPtr<GImage> RandomImage(unsigned w, unsigned h)

@@ -73,24 +73,11 @@ double Replay(const std::vector<Op>& trace, std::vector<void*>& ptrs, A&& alloc,
     return ThreadSeconds() - start;
 }
 
-// A missed goal fails the program once every benchmark has reported.
-void MissGoal(benchmark::State& state, const std::string& message)
-{
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit([] {
-            std::fflush(nullptr);
-            std::_Exit(EXIT_FAILURE);
-        });
-    }
-    state.SkipWithError(message.c_str());
-}
-
 // The heap against glibc's malloc on the same trace in the same run: both warm
 // (their memory already taken from the system once), in turns, each turn
 // starting with the other side so that neither always finds the caches its way.
-void RunVsMalloc(benchmark::State& state, const std::vector<Op>& trace, unsigned heapFlags, double goal)
+void RunVsMalloc(benchmark::State& state, const char* what, const std::vector<Op>& trace, unsigned heapFlags,
+                 double goal)
 {
     GameLikeHost host;
     GSystem::Init(GameDesc(), &host);
@@ -128,24 +115,25 @@ void RunVsMalloc(benchmark::State& state, const std::vector<Op>& trace, unsigned
     state.SetItemsProcessed(state.iterations() * trace.size());
     if (heap != GMemory::pGlobalHeap) heap->Release();
     GSystem::Destroy();
+    bench::CheckGoal((std::string(what) + " / glibc malloc").c_str(), ratio, goal);
     if (ratio > goal) {
         char line[96];
         snprintf(line, sizeof line, "%.2fx glibc malloc, goal at most %.2fx", ratio, goal);
-        MissGoal(state, line);
+        state.SkipWithError(line);
     }
 }
 
 void BM_GlobalHeapTraceVsMalloc(benchmark::State& state)
 {
     static const std::vector<Op> trace = RecordTrace(31, 2048, true);
-    RunVsMalloc(state, trace, 0, 1.5);
+    RunVsMalloc(state, "global heap trace", trace, 0, 1.5);
 }
 BENCHMARK(BM_GlobalHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TinyHeapTraceVsMalloc(benchmark::State& state)
 {
     static const std::vector<Op> trace = RecordTrace(32, 128, false);
-    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks, 1.0);
+    RunVsMalloc(state, "tiny-block heap trace", trace, GMemoryHeap::HeapFlag_TinyBlocks, 1.0);
 }
 BENCHMARK(BM_TinyHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -154,7 +142,8 @@ BENCHMARK(BM_TinyHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_MovieViewHeapTraceVsMalloc(benchmark::State& state)
 {
     static const std::vector<Op> trace = RecordTrace(32, 128, false);
-    RunVsMalloc(state, trace, GMemoryHeap::HeapFlag_TinyBlocks | GMemoryHeap::HeapFlag_NoLocks, 1.0);
+    RunVsMalloc(state, "movie view heap trace", trace, GMemoryHeap::HeapFlag_TinyBlocks | GMemoryHeap::HeapFlag_NoLocks,
+                1.0);
 }
 BENCHMARK(BM_MovieViewHeapTraceVsMalloc)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -27,20 +27,6 @@ double NowNs()
     return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
 }
 
-bool GoalMissed = false;
-
-void ExitOnMissedGoal()
-{
-    if (GoalMissed) std::_Exit(1);
-}
-
-void MissGoal()
-{
-    GoalMissed = true;
-    static const bool registered = std::atexit(ExitOnMissedGoal) == 0;
-    (void)registered;
-}
-
 // The canonical form of ordinary styled text: paragraphs of 60 to 300
 // characters of prose in one FONT each (two sizes, four colours), with a few
 // bold, italic, link (three targets) and reference pieces, line breaks now and
@@ -177,7 +163,8 @@ void BM_ParseHtmlScalesAndCosts(benchmark::State& state)
         "ParseHtml: 512 KiB costs %.2f times 256 KiB (goal: at most 2.4) and %.2f times a SetText of the "
         "same characters (goal: at most 6); the tokenizer alone costs %.2f times the SetText\n",
         scale, cost, tokenNs / plainNs);
-    if (scale > 2.4 || cost > 6.0) MissGoal();
+    bench::CheckGoal("ParseHtml 512 KiB / 256 KiB", scale, 2.4);
+    bench::CheckGoal("ParseHtml / SetText of the same characters", cost, 6.0);
 }
 BENCHMARK(BM_ParseHtmlScalesAndCosts)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/movieplayer/bench_support.h"
 #include "movieplayer/script/as_number_util.h"
 
 namespace {
@@ -75,9 +76,6 @@ double ParseRatio(const std::vector<std::string>& texts, double* checksum)
     return ours / base;
 }
 
-double WorstToString = 0;
-double WorstParse = 0;
-
 void BM_NumberTextVsCLibrary(benchmark::State& state)
 {
     const std::vector<double> values = MakeDoubles();
@@ -102,21 +100,12 @@ void BM_NumberTextVsCLibrary(benchmark::State& state)
     benchmark::DoNotOptimize(checksum);
     state.counters["tostring_ratio"] = toString;
     state.counters["parse_ratio"] = parse;
+    std::printf("number text: ToString/snprintf %.2f, StringToNumber/strtod %.2f (goal <= %.1f)\n", toString, parse,
+                Goal);
+    bench::CheckGoal("number ToString / snprintf", toString, Goal);
+    bench::CheckGoal("StringToNumber / strtod", parse, Goal);
     if (toString > Goal || parse > Goal) state.SkipWithError("number text is slower than 1.5 times the C library");
-    WorstToString = std::max(WorstToString, toString);
-    WorstParse = std::max(WorstParse, parse);
 }
 BENCHMARK(BM_NumberTextVsCLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// Reports the ratios and fails the program past the goal.
-struct NumberTextVerdict {
-    ~NumberTextVerdict()
-    {
-        if (WorstToString == 0) return;
-        std::printf("number text: ToString/snprintf %.2f, StringToNumber/strtod %.2f (goal <= %.1f)\n", WorstToString,
-                    WorstParse, Goal);
-        if (WorstToString > Goal || WorstParse > Goal) std::_Exit(1);
-    }
-} Verdict;
 
 }  // namespace

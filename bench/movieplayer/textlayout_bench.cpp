@@ -18,13 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Runs = GRangeDataArray<GPtr<GMvTextFormat>>;
 
-bool GoalMissed = false;
-
-void ExitOnMissedGoal()
-{
-    if (GoalMissed) std::_Exit(1);
-}
-
 // Runs of two characters with a one-character gap after each, so that
 // lookups land on runs, on their ends and in gaps.
 void Fill(Runs& runs, int count)
@@ -110,11 +103,7 @@ void BM_NearestRangeManyVsFew(benchmark::State& state)
             "FindNearestRangeIndex: 10,000 runs cost %.2f times 10 runs (goal: at most 4); "
             "independent lookups overlapped: %.2f times; uneven runs: %.2f times\n",
             ratio, fewFreeNs > 0 ? manyFreeNs / fewFreeNs : 0, unevenRatio);
-        if (ratio > 4.0) {
-            GoalMissed = true;
-            static const bool registered = std::atexit(ExitOnMissedGoal) == 0;
-            (void)registered;
-        }
+        bench::CheckGoal("FindNearestRangeIndex 10,000 runs / 10 runs", ratio, 4.0);
     }
 }
 BENCHMARK(BM_NearestRangeManyVsFew)->Iterations(50);
