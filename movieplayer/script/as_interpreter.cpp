@@ -1238,6 +1238,10 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         env->ExecutionNesting = 0;
         // An exception nobody caught ends with the outermost execution.
         if (env->IsExceptionPending()) env->ThrownValue.SetUnset();
+        // Bytes refused by the outermost execution's last action leave no
+        // next action to say so.
+        if (guard.Depth == 1 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
+            LogSpentByMemory(env, guard);
     }
     if (ctx.InvalidTargetAtEntry && !ctx.JumpedOut)
         env->SetInvalidTarget(ctx.EntryTarget.GetPtr());
@@ -1245,7 +1249,5 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         env->SetTarget(ctx.EntryTarget.GetPtr());
     env->SetActionLogger(ctx.SavedLogger);
     if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
-    // Bytes refused by the last action leave no next action to say so.
-    if (--guard.Depth == 0 && guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
-        LogSpentByMemory(env, guard);
+    --guard.Depth;
 }

@@ -20,10 +20,28 @@ void GASFunctionRefBase::Init(GASFunctionObject* function, uint8_t flags)
     if (Function && !(Flags & FuncRef_Weak)) Function->AddRef();
 }
 
+namespace {
+
+// Init's copy, inline here: every call by name copies the function value it
+// found.
+__attribute__((always_inline)) inline void InitCopy(GASFunctionRefBase& to, const GASFunctionRefBase& source,
+                                                    uint8_t flags)
+{
+    const bool weak = (flags & GASFunctionRefBase::FuncRef_Weak) != 0;
+    const bool internal = (source.Flags & GASFunctionRefBase::FuncRef_Internal) != 0;
+    to.Function = source.Function;
+    to.pLocalFrame = source.pLocalFrame;
+    to.Flags = uint8_t((weak ? GASFunctionRefBase::FuncRef_Weak : 0) |
+                       (internal ? GASFunctionRefBase::FuncRef_Internal : 0));
+    if (to.Function && !weak) to.Function->AddRef();
+    if (to.pLocalFrame && !internal) to.pLocalFrame->AddRef();
+}
+
+}  // namespace
+
 void GASFunctionRefBase::Init(const GASFunctionRefBase& source, uint8_t flags)
 {
-    Init(source.Function, flags);
-    SetLocalFrame(source.pLocalFrame, (source.Flags & FuncRef_Internal) != 0);
+    InitCopy(*this, source, flags);
 }
 
 void GASFunctionRefBase::SetLocalFrame(GASLocalFrame* frame, bool internal)
@@ -180,15 +198,9 @@ void GASValue::CopyFrom(const GASValue& other)
         return;
     }
     // Then functions, which every call by name copies from where it was
-    // found: Init's copy, written out.
+    // found.
     if (other.T == FUNCTION) {
-        const GASFunctionRefBase& from = other.FunctionValue;
-        const bool internal = (from.Flags & GASFunctionRefBase::FuncRef_Internal) != 0;
-        FunctionValue.Function = from.Function;
-        FunctionValue.pLocalFrame = from.pLocalFrame;
-        FunctionValue.Flags = internal ? GASFunctionRefBase::FuncRef_Internal : 0;
-        if (from.Function) from.Function->AddRef();
-        if (from.pLocalFrame && !internal) from.pLocalFrame->AddRef();
+        InitCopy(FunctionValue, other.FunctionValue, 0);
         return;
     }
     switch (other.T) {
