@@ -625,6 +625,11 @@ void cBrain::Serialize(Serializer& s)
     s.Serialize(mIsPassive, "mIsPassive");
     s.Serialize(mLastScreenerGUID, "mLastScreenerGUID");
     s.Serialize(mLastDestDist, "mLastDestDist");
+    // A restored enemy must go on as the saved one would: its priority set by
+    // data, when it last changed target and the path it was following.
+    s.Serialize(mMeleePriority, "mMeleePriority");
+    s.Serialize(mTargetChangeTime, "mTargetChangeTime");
+    s.Serialize(*mLocomotor, "mLocomotor");
     if (s.IsReading()) {
         CreateThinkers();
         ClearFrameCaches();

@@ -187,6 +187,7 @@ void cCantReachThinker::Serialize(Serializer& s)
     cThinker::Serialize(s);
     s.Serialize(mDestPos, "mDestPos");
     s.Serialize(mGoingToDest, "mGoingToDest");
+    s.Serialize(mDestDeadline, "mDestDeadline");
 }
 
 // --- Shooting ----------------------------------------------------------------
@@ -320,6 +321,7 @@ void cShootingThinker::Serialize(Serializer& s)
     s.Serialize(mDestPos, "mDestPos");
     s.Serialize(mBlocked, "mBlocked");
     mBlockedTime.Serialize(s);
+    s.Serialize(mSpawnPlatform, "mSpawnPlatform");
 }
 
 // --- Wander ------------------------------------------------------------------
@@ -478,6 +480,7 @@ void cWanderThinker::Serialize(Serializer& s)
     SerializeUntypedInt(s, mPhase, "mPhase");
     s.Serialize(mDestPlat, "mDestPlat");
     s.Serialize(mPlatPos, "mPlatPos");
+    s.Serialize(mPhaseTimer, "mPhaseTimer");
 }
 
 }  // namespace AI

@@ -16,6 +16,15 @@
 namespace Sim {
 
 namespace {
+// Platform lists run by x, items at one x by GUID: the order then follows
+// from where the items stand, not from when they arrived, so a restored game
+// lists them as the saved one did.
+bool PlatformOrder(const Sim::cGameItem* a, const Sim::cGameItem* b)
+{
+    const float ax = a->GetPosition().x, bx = b->GetPosition().x;
+    return ax < bx || (ax == bx && a->GetGUID() < b->GetGUID());
+}
+
 constexpr uint32_t kActivePickupTag = Util::HashI("ActivePickup");
 constexpr uint32_t kCollectedEvent = Util::HashI("collected");
 constexpr uint32_t kBlockingShotTag = Util::HashI("blockingshot");
@@ -180,9 +189,7 @@ void cGameItemManager::DoPreUpdate()
     for (const auto& item : mActive)
         if (item->IsHumanControlled()) mHumans.push_back(item.get());
     for (auto& [id, list] : mPlatformLists)
-        std::stable_sort(list.begin(), list.end(), [](const cGameItem* a, const cGameItem* b) {
-            return a->GetPosition().x < b->GetPosition().x;
-        });
+        std::stable_sort(list.begin(), list.end(), PlatformOrder);
 }
 
 void cGameItemManager::DoUpdate(float dt)
@@ -614,9 +621,8 @@ void cGameItemManager::UpdateCharacterSeg(uint32_t guid, int oldSegment, int new
     cGameItem* item = newPlatform != kNone ? GetGameItemByGUID(guid) : nullptr;
     if (!item) return;
     std::vector<cGameItem*>& list = mPlatformLists[newPlatform];
-    const float x = item->GetPosition().x;
     const auto at =
-        std::find_if(list.begin(), list.end(), [x](const cGameItem* other) { return !(other->GetPosition().x < x); });
+        std::find_if(list.begin(), list.end(), [item](const cGameItem* other) { return PlatformOrder(item, other); });
     list.insert(at, item);
 }
 
@@ -631,9 +637,7 @@ void cGameItemManager::ResetPlatformCache()
         if (segment && segment->mPlatformID != kNone) mPlatformLists[segment->mPlatformID].push_back(item.get());
     }
     for (auto& [id, list] : mPlatformLists)
-        std::stable_sort(list.begin(), list.end(), [](const cGameItem* a, const cGameItem* b) {
-            return a->GetPosition().x < b->GetPosition().x;
-        });
+        std::stable_sort(list.begin(), list.end(), PlatformOrder);
 }
 
 // --- Presentation ------------------------------------------------------------

@@ -21,6 +21,13 @@ bool Sortable(const Vect2& p)
     return !std::isnan(p.x) && !std::isnan(p.y);
 }
 
+// Ties in x go by GUID, so the order follows from the positions alone and a
+// restored game's index is the one the saved game had.
+bool Before(const cItemSpatialIndex::Entry& a, const cItemSpatialIndex::Entry& b)
+{
+    return a.x < b.x || (a.x == b.x && a.guid < b.guid);
+}
+
 }  // namespace
 
 void cItemSpatialIndex::Rebuild(const std::vector<std::unique_ptr<cGameItem>>& items)
@@ -42,7 +49,7 @@ void cItemSpatialIndex::Rebuild(const std::vector<std::unique_ptr<cGameItem>>& i
         }
         mSorted.push_back(Entry{p.x, p.y, item, mGuids[i], uint32_t(i)});
     }
-    std::sort(mSorted.begin(), mSorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    std::sort(mSorted.begin(), mSorted.end(), Before);
     for (size_t s = 0; s < mSorted.size(); ++s) mSlot[mSorted[s].listIndex] = uint32_t(s);
 }
 
@@ -63,14 +70,14 @@ void cItemSpatialIndex::Refresh(const std::vector<std::unique_ptr<cGameItem>>& i
     }
     // Items move a little between queries: insertion sort does little work.
     for (size_t s = 1; s < mSorted.size(); ++s) {
-        if (!(mSorted[s].x < mSorted[s - 1].x)) continue;
+        if (!Before(mSorted[s], mSorted[s - 1])) continue;
         const Entry moving = mSorted[s];
         size_t t = s;
         do {
             mSorted[t] = mSorted[t - 1];
             mSlot[mSorted[t].listIndex] = uint32_t(t);
             --t;
-        } while (t > 0 && moving.x < mSorted[t - 1].x);
+        } while (t > 0 && Before(moving, mSorted[t - 1]));
         mSorted[t] = moving;
         mSlot[moving.listIndex] = uint32_t(t);
     }

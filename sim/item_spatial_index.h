@@ -31,7 +31,7 @@ public:
     // Reads the items' positions; `items` is the active list, ascending GUID.
     void Refresh(const std::vector<std::unique_ptr<cGameItem>>& items);
 
-    // Sorted by x; every position is a number.
+    // Sorted by x, then by GUID; every position is a number.
     const std::vector<Entry>& Sorted() const { return mSorted; }
     // True when some item sits at a non-number position.
     bool HasUnsorted() const { return mUnsortedCount > 0; }

@@ -683,24 +683,38 @@ std::vector<char> Save(cBrain& brain)
     return bytes;
 }
 
-TEST_F(BrainTest, SerializeRoundTripsTheTenFields)
+// Everything an enemy's next decisions depend on comes back: the fields of
+// the brain, its melee priority, when it last changed target and its
+// locomotor's orders.
+TEST_F(BrainTest, SerializeRoundTripsTheFieldsAndTheLocomotor)
 {
     cGameItem* hero = AddPlayer(1000.0f);
     cGameItem* grunt = AddEnemy("grunt", 1300.0f, 0.0f, false);
     cBrain* brain = BrainOf(grunt);
+    Step(30);
     brain->SetTarget(hero->GetGUID());
+    Step(20);
     brain->SetPassive();
     brain->SetValue(HashI("attackrange"), cVariant(250.0f));
     brain->SetValue(HashI("screenedrange"), cVariant(60.0f));
+    brain->SetValue(HashI("meleepriority"), cVariant(7.0f));
     brain->SetValue(HashI("aiactive"), cVariant(false));
     brain->GetAIControls().mForward = true;
     brain->GetAIControls().mJump = true;
     brain->GetAIControls().mJumpVelocity = Vect2(-672.0f, 1163.93f);
     brain->GetDestDist();
+    ASSERT_TRUE(brain->GetLocomotor()->AddWayPoint(Vect2(600.0f, 0.0f), 5));
+    brain->GetLocomotor()->GoToPlatformPos(unsigned(PlatformAt(1300.0f, 0.0f)), 0.25f, 0.0f, true);
     const std::vector<char> bytes = Save(*brain);
+    std::vector<char> locomotorBytes;
+    {
+        Serializer out(locomotorBytes, nullptr);
+        brain->GetLocomotor()->Serialize(out);
+    }
 
-    // Ten fields: 4+1+1+4+4+1, the controls 4+8, then 1+4+4, and no thinkers here.
-    const size_t thinkerBytes = bytes.size() - (15 + 12 + 9);
+    // Ten fields: 4+1+1+4+4+1, the controls 4+8, then 1+4+4; the melee
+    // priority 4, the time of the target change 8, the locomotor; then the thinkers.
+    const size_t thinkerBytes = bytes.size() - (15 + 12 + 9 + 4 + 8 + locomotorBytes.size());
     EXPECT_EQ(brain->GetThinkers().empty(), thinkerBytes == 0);
 
     cGameItem* copy = AddEnemy("grunt", 1300.0f, 0.0f, false);
@@ -714,9 +728,17 @@ TEST_F(BrainTest, SerializeRoundTripsTheTenFields)
     EXPECT_FALSE(other->IsActivated());
     EXPECT_FLOAT_EQ(other->GetAttackRange(), 250.0f);
     EXPECT_FLOAT_EQ(other->GetScreenedRange(), 60.0f);
+    EXPECT_FLOAT_EQ(other->GetMeleePriority(), 7.0f);
+    EXPECT_FLOAT_EQ(other->GetTimeSinceTargetChange(), brain->GetTimeSinceTargetChange());
+    EXPECT_GT(other->GetTimeSinceTargetChange(), 0.3f);
     EXPECT_TRUE(other->GetAIControls().mForward);
     EXPECT_TRUE(other->GetAIControls().mJump);
     EXPECT_EQ(other->GetAIControls().mJumpVelocity.x, -672.0f);
+    const AI::cLocomotor& locomotor = *other->GetLocomotor();
+    ASSERT_EQ(locomotor.GetWayPoints().size(), 1u);
+    EXPECT_EQ(locomotor.GetWayPoints()[0].mSuccessEvent, 5u);
+    EXPECT_TRUE(locomotor.GetBehaviourDest().mValid);
+    EXPECT_TRUE(locomotor.GetBehaviourDest().mCareAboutPosition);
     EXPECT_EQ(other->GetThinkers().size(), brain->GetThinkers().size());
     EXPECT_EQ(Save(*other), bytes);
 }

@@ -598,9 +598,9 @@ TEST_F(ThinkerTest, EveryKindRoundTripsItsState)
     };
     const Kind kinds[] = {
         {[&] { return std::make_unique<AI::cAttackThinker>(gunner); }, 0},
-        {[&] { return std::make_unique<AI::cCantReachThinker>(gunner); }, 4 + 1},
-        {[&] { return std::make_unique<AI::cShootingThinker>(gunner); }, 4 + 4 + 1 + 8},
-        {[&] { return std::make_unique<AI::cWanderThinker>(gunner); }, 4 + 4 + 4},
+        {[&] { return std::make_unique<AI::cCantReachThinker>(gunner); }, 4 + 1 + 8},
+        {[&] { return std::make_unique<AI::cShootingThinker>(gunner); }, 4 + 4 + 1 + 8 + 4},
+        {[&] { return std::make_unique<AI::cWanderThinker>(gunner); }, 4 + 4 + 4 + 8},
     };
     for (const Kind& kind : kinds) {
         std::unique_ptr<AI::cThinker> original = kind.make();

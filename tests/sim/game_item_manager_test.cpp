@@ -298,10 +298,19 @@ TEST_F(GameItemManagerTest, UpdateCharacterSegMovesItemsBetweenPlatforms)
     Item* a = Add("grunt", Vect2(50, 0));
     Item* b = Add("grunt", Vect2(10, 0));
     Item* c = Add("grunt", Vect2(50, 0));
-    for (Item* item : {a, b, c}) mItems->UpdateCharacterSeg(item->GetGUID(), -1, 0);
+    // Items at one x are listed by GUID whatever the order they arrived in
+    // (a restored game, whose lists are rebuilt, lists them alike), and the
+    // sort of each step keeps that order.
     std::vector<cGameItem*> on;
+    for (const auto& arrivals : {std::vector<Item*>{a, b, c}, std::vector<Item*>{c, b, a}}) {
+        for (Item* item : arrivals) mItems->UpdateCharacterSeg(item->GetGUID(), 0, 99);
+        for (Item* item : arrivals) mItems->UpdateCharacterSeg(item->GetGUID(), -1, 0);
+        mItems->GetCharactersOnPlatform(low, on);
+        EXPECT_EQ(on, (std::vector<cGameItem*>{b, a, c})) << "by x, then by GUID";
+    }
+    mItems->DoPreUpdate();
     mItems->GetCharactersOnPlatform(low, on);
-    EXPECT_EQ(on, (std::vector<cGameItem*>{b, c, a})) << "inserted before the first not smaller x";
+    EXPECT_EQ(on, (std::vector<cGameItem*>{b, a, c}));
     mItems->UpdateCharacterSeg(a->GetGUID(), 0, 1);
     mItems->UpdateCharacterSeg(b->GetGUID(), 0, 99);  // names no segment: off the platforms
     mItems->GetCharactersOnPlatform(low, on);
