@@ -105,8 +105,9 @@ void cTimer::WaitForPeriod()
             break;
         }
         if (left == 0) break;
-        if (left > 5) DelayMs(left);
-        // The last few milliseconds are polled: a nap could overshoot them.
+        // A timed sleep for the whole remainder: polling the clock kept a core
+        // busy. A nap that comes back early goes round and sleeps the rest.
+        DelayMs(left);
     }
     // Advance from the deadline rather than from now so the pace never drifts;
     // a caller that fell behind gets immediate returns until it catches up.

@@ -81,7 +81,7 @@ TEST_F(TimerTest, PeriodicModeCatchesUpAfterStallWithoutDrift)
     EXPECT_EQ(mNow, 1064u);
 }
 
-TEST_F(TimerTest, PeriodicWaitSleepsAtMostTheRemainderAndPollsTheLastFive)
+TEST_F(TimerTest, PeriodicWaitSleepsTheRemainderWithoutPolling)
 {
     cTimer timer;
     timer.StartPeriodicMode(0.040);  // deadline 1040
@@ -91,15 +91,31 @@ TEST_F(TimerTest, PeriodicWaitSleepsAtMostTheRemainderAndPollsTheLastFive)
     timer.WaitForPeriod();
     EXPECT_EQ(mDelays, (std::vector<uint32_t>{40, 10}));
 
-    // With five or fewer milliseconds left the wait polls without sleeping.
-    mDelays.clear();
-    mDelayStep = 0;
-    mNow = 1075;  // deadline 1080
-    mAdvancePerRead = 1;
-    mReads = 0;
-    timer.WaitForPeriod();
-    EXPECT_TRUE(mDelays.empty());
-    EXPECT_EQ(mReads, 6);  // 1075..1080
+    // The last few milliseconds are slept too, however few: one nap, and the
+    // clock is read only around it.
+    struct Case {
+        uint32_t left;
+        uint32_t napStep;  // how far a nap moves the clock; 0: as asked
+        std::vector<uint32_t> naps;
+    };
+    const Case cases[] = {
+        {5, 0, {5}},
+        {1, 0, {1}},
+        {4, 1, {4, 3, 2, 1}},  // naps that come back after 1 ms: four of them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        cTimer paced;
+        paced.StartPeriodicMode(0.040);
+        mNow += 40 - c.left;
+        mDelays.clear();
+        mDelayStep = c.napStep;
+        mReads = 0;
+        paced.WaitForPeriod();
+        EXPECT_EQ(mDelays, c.naps);
+        EXPECT_EQ(mReads, int(c.naps.size()) + 1);
+        EXPECT_EQ(paced.GetElapsedSeconds(), 0.0) << "the deadline was reached";
+    }
 }
 
 // Near the 32-bit wrap of the tick the deadline carries into the upper half;
