@@ -20,7 +20,16 @@ class GMvMovieDefImpl;
 class GMvMovieDef : public GMvResource, public GMvStateBag {
 public:
     struct MemoryParams {
-        GMemoryHeap::HeapDesc Desc;
+        // The host's limit on a movie's heap unless it sets its own (0:
+        // none): past it, after a collection, the movie's scripts stop.
+        static constexpr unsigned DefaultHeapLimit = 512u << 20;
+        static GMemoryHeap::HeapDesc DefaultDesc()
+        {
+            GMemoryHeap::HeapDesc desc;
+            desc.Limit = DefaultHeapLimit;
+            return desc;
+        }
+        GMemoryHeap::HeapDesc Desc = DefaultDesc();
         float HeapLimitMultiplier = 0.25f;
         unsigned MaxCollectionRoots = ~0u;        // all bits: the collector's default
         unsigned FramesBetweenCollections = ~0u;  // all bits: the collector's default

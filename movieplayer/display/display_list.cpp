@@ -41,9 +41,72 @@ int GMvDisplayList::FindEntry(int depth, uint32_t id) const
     return -1;
 }
 
+namespace {
+
+// The key of a name in the index: each character lowered, as names compare
+// below version 7 (an exact match from 7 on is among the same candidates).
+std::string FoldedNameKey(const char* name)
+{
+    std::string key;
+    if (!name) return key;
+    for (const char* p = name;;) {
+        const uint32_t c = GUTF8Util::DecodeNextChar(&p);
+        if (c == 0) break;
+        char buffer[8];
+        int n = 0;
+        GUTF8Util::EncodeChar(buffer, &n, uint32_t(G_towlower(wchar_t(c))));
+        key.append(buffer, size_t(n));
+    }
+    return key;
+}
+
+}  // namespace
+
+void GMvDisplayList::IndexEntry(GMvCharacter* ch)
+{
+    if (!ch->IsScriptCharacter()) return;
+    std::string key = FoldedNameKey(ch->GetCharacterName());
+    if (key.empty()) return;
+    NameIndex[key].push_back(ch);
+    IndexedKeys[ch] = std::move(key);
+}
+
+void GMvDisplayList::UnindexEntry(GMvCharacter* ch)
+{
+    const auto k = IndexedKeys.find(ch);
+    if (k == IndexedKeys.end()) return;
+    const auto it = NameIndex.find(k->second);
+    if (it != NameIndex.end()) {
+        std::vector<GMvCharacter*>& list = it->second;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == ch) {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        if (list.empty()) NameIndex.erase(it);
+    }
+    IndexedKeys.erase(k);
+}
+
+bool GMvDisplayList::Contains(const GMvCharacter* ch) const
+{
+    for (unsigned i = LowerBound(ch->Depth); i < Entries.size() && Entries[i]->Depth == ch->Depth; ++i)
+        if (Entries[i] == ch) return true;
+    return false;
+}
+
+void GMvDisplayList::OnNameChanged(GMvCharacter* ch)
+{
+    if (!ch) return;
+    pCachedName = nullptr;
+    UnindexEntry(ch);
+    if (Contains(ch)) IndexEntry(ch);
+}
+
 void GMvDisplayList::RemoveAt(unsigned index)
 {
     GMvCharacter* ch = Entries[index];
+    UnindexEntry(ch);
     Entries.erase(Entries.begin() + index);
     pCachedName = nullptr;
     ch->Release();
@@ -68,6 +131,7 @@ void GMvDisplayList::AddDisplayObject(const GMvCharPosInfo& pos, GMvCharacter* c
     if (pos.pTextFilter) ch->SetFilters(*pos.pTextFilter);
     ch->AddRef();
     Entries.insert(Entries.begin() + i, ch);
+    IndexEntry(ch);
     ch->OnEventLoad();
 }
 
@@ -101,7 +165,9 @@ void GMvDisplayList::ReplaceDisplayObject(const GMvCharPosInfo& pos, GMvCharacte
     ch->Restart();
     old->SetMarkedForRemove(false);
     ch->AddRef();
+    UnindexEntry(old);
     Entries[i] = ch;
+    IndexEntry(ch);
     ch->Cxform = (pos.Flags & GMvCharPosInfo::Flag_HasCxform) ? pos.Cxform : old->Cxform;
     ch->UpdateAlphaFlag();
     ch->Matrix = (pos.Flags & GMvCharPosInfo::Flag_HasMatrix) ? pos.Matrix : old->Matrix;
@@ -119,8 +185,10 @@ void GMvDisplayList::ReplaceDisplayObjectAtIndex(unsigned index, GMvCharacter* c
 {
     if (index >= Entries.size() || !ch) return;
     ch->AddRef();
+    UnindexEntry(Entries[index]);
     Entries[index]->Release();
     Entries[index] = ch;
+    IndexEntry(ch);
     pCachedName = nullptr;
 }
 
@@ -211,6 +279,8 @@ void GMvDisplayList::Clear()
         ch->SetParent(nullptr);
     }
     pCachedName = nullptr;
+    NameIndex.clear();
+    IndexedKeys.clear();
     while (!Entries.empty()) {
         GMvCharacter* ch = Entries.back();
         Entries.pop_back();
@@ -286,15 +356,22 @@ GMvCharacter* GMvDisplayList::GetCharacterByName(const char* name, unsigned vers
 {
     if (!name || !*name) return nullptr;
     if (pCachedName && DisplayNamesEqual(pCachedName->GetCharacterName(), name, version)) return pCachedName;
-    for (GMvCharacter* ch : Entries) {
-        if (!ch->IsScriptCharacter()) continue;
-        if (DisplayNamesEqual(ch->GetCharacterName(), name, version)) {
-            pCachedName = ch;
-            return ch;
-        }
-    }
     pCachedName = nullptr;
-    return nullptr;
+    const auto it = NameIndex.find(FoldedNameKey(name));
+    if (it == NameIndex.end()) return nullptr;
+    // The first in display order among those whose name matches.
+    GMvCharacter* found = nullptr;
+    size_t foundAt = 0;
+    for (GMvCharacter* ch : it->second) {
+        if (!DisplayNamesEqual(ch->GetCharacterName(), name, version)) continue;
+        for (unsigned i = LowerBound(ch->Depth); i < Entries.size() && Entries[i]->Depth == ch->Depth; ++i)
+            if (Entries[i] == ch) {
+                if (!found || i < foundAt) found = ch, foundAt = i;
+                break;
+            }
+    }
+    pCachedName = found;
+    return found;
 }
 
 void GMvDisplayList::Display(GMvDisplayContext& context)

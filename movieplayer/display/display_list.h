@@ -5,6 +5,8 @@
 // drawing walks it lowest depth first, applying masks.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "movieplayer/display/character.h"
@@ -98,6 +100,9 @@ public:
     // The first script character (lowest depth) with the name. Below
     // version 7 names compare case-folded, from 7 on exactly.
     GMvCharacter* GetCharacterByName(const char* name, unsigned version);
+    // A character's name has changed: the name index follows it (nothing
+    // when it is not in this list).
+    void OnNameChanged(GMvCharacter* ch);
 
     void Display(GMvDisplayContext& context);
     void PropagateMouseEvent(const GMvEventId& id);
@@ -111,6 +116,14 @@ private:
     int FindEntry(int depth, uint32_t id) const;
     void RemoveAt(unsigned index);
 
+    // The name index: entries by case-folded name, so that a lookup costs
+    // no walk of the list. Each indexed entry's key is kept to find it again.
+    void IndexEntry(GMvCharacter* ch);
+    void UnindexEntry(GMvCharacter* ch);
+    bool Contains(const GMvCharacter* ch) const;
+
     std::vector<GMvCharacter*> Entries;  // one reference each
+    std::unordered_map<std::string, std::vector<GMvCharacter*>> NameIndex;
+    std::unordered_map<const GMvCharacter*, std::string> IndexedKeys;
     GMvCharacter* pCachedName = nullptr;  // not held; cleared by every change
 };

@@ -25,12 +25,20 @@ void GMv_UndoAndFilterPremultiplied(GImage* image)
     if (!image || image->Format != GImage::Image_RGBA_8888 || !image->pData) return;
     const unsigned w = image->Width, h = image->Height;
     const size_t fw = size_t(w) + 2;
-    // The copy is framed by transparent black, so edge pixels need no tests.
-    std::vector<uint8_t> copy(fw * (size_t(h) + 2) * 4, 0);
-    for (unsigned y = 0; y < h; ++y)
-        std::memcpy(&copy[((y + 1) * fw + 1) * 4], image->GetScanline(y), size_t(w) * 4);
-
+    // The filter reads the unchanged rows above, at and below the one it
+    // writes: three copies framed by transparent black (so edge pixels need
+    // no tests) roll down the image instead of one copy of all of it.
+    std::vector<uint8_t> rows(fw * 3 * 4, 0);
+    auto slot = [&](unsigned y) { return &rows[(size_t(y) % 3) * fw * 4]; };  // row y - 1 of the image
+    auto load = [&](unsigned y) {  // image row y into its slot; past the end, zeros
+        uint8_t* r = slot(y + 1);
+        std::memset(r, 0, fw * 4);
+        if (y < h) std::memcpy(r + 4, image->GetScanline(y), size_t(w) * 4);
+    };
+    if (h > 0) load(0);
     for (unsigned y = 0; y < h; ++y) {
+        load(y + 1);
+        if (y == 0) std::memset(slot(0), 0, fw * 4);
         uint8_t* out = image->GetScanline(y);
         for (unsigned x = 0; x < w; ++x, out += 4) {
             const unsigned a = out[3];
@@ -40,11 +48,13 @@ void GMv_UndoAndFilterPremultiplied(GImage* image)
                 continue;
             }
             uint32_t sum[4] = {};
-            for (unsigned dy = 0; dy < 3; ++dy)
+            for (unsigned dy = 0; dy < 3; ++dy) {
+                const uint8_t* row = slot(y + dy);
                 for (unsigned dx = 0; dx < 3; ++dx) {
-                    const uint8_t* p = &copy[((y + dy) * fw + x + dx) * 4];
+                    const uint8_t* p = row + (size_t(x) + dx) * 4;
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
                 }
+            }
             if (sum[3] == 0) continue;
             for (int c = 0; c < 3; ++c) out[c] = uint8_t(std::min<uint32_t>(255, sum[c] * 256 / sum[3]));
         }
@@ -107,6 +117,16 @@ public:
     GImage* p = nullptr;
 };
 
+// A decoded image the movie's image budget cannot pay for is dropped.
+void ChargeDecoded(GMvLoadProcess* process, uint32_t id, ImageRef& image)
+{
+    if (!image.p) return;
+    if (process->ChargeImageMemory(id, image.p->Width, image.p->Height, uint64_t(image.p->Pitch) * image.p->Height))
+        return;
+    image.p->Release();
+    image.p = nullptr;
+}
+
 }  // namespace
 
 void GMv_JpegTablesLoader(GMvLoadProcess* process, const GMvTagInfo& tagInfo)
@@ -138,6 +158,7 @@ void GMv_DefineBitsJpegLoader(GMvLoadProcess* process, const GMvTagInfo&)
     } else {
         in->LogError("%s", NoJpeg);
     }
+    ChargeDecoded(process, id, image);
     process->AddImageResource(id, image.p);
 }
 
@@ -152,6 +173,7 @@ void GMv_DefineBitsJpeg2Loader(GMvLoadProcess* process, const GMvTagInfo&)
     } else {
         process->LogError("Error: Jpeg system is not installed - can't load jpeg image data\n");
     }
+    ChargeDecoded(process, id, image);
     process->AddImageResource(id, image.p);
 }
 
@@ -172,6 +194,7 @@ void GMv_DefineBitsJpeg3Loader(GMvLoadProcess* process, const GMvTagInfo&)
     } else if (GFile* file = HandOverFile(in)) {
         image.p = jpeg->ReadSwfJpeg3(file, ImageHeap(process), process->GetLog());
     }
+    ChargeDecoded(process, id, image);
     // Without an image there is nothing to put the alpha plane into.
     if (image.p && image.p->Format == GImage::Image_RGBA_8888) {
         const int tagEnd = in->GetTagEndPosition();
@@ -228,7 +251,8 @@ void GMv_DefineBitsLossless2Loader(GMvLoadProcess* process, const GMvTagInfo& ta
     // bounded as if it carried 32-bit pixels, so a tiny tag cannot claim a
     // huge image.
     const uint64_t claimed = tableBytes + uint64_t(pitch ? pitch : size_t(w) * 4) * h;
-    if (!CheckBitmapSize(process, w, h, claimed)) {
+    if (!CheckBitmapSize(process, w, h, claimed) ||
+        !process->ChargeImageMemory(id, w, h, uint64_t(w) * h * (rgba ? 4u : 3u))) {
         process->AddImageResource(id, nullptr);
         return;
     }

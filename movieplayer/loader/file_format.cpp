@@ -114,6 +114,11 @@ bool GMvSWFProcessInfo::Initialize(GFile* file, GMvLog* log, GMvZlibSupportBase*
     TagStream.Align();
     FrameRate = float(TagStream.ReadU16()) / 256.0f;
     FrameCount = TagStream.ReadU16();
+    // A file that ends inside its header (or a compressed one with no body)
+    // has nothing to play: its header was read from zero fill.
+    const int64_t dataEnd = TagStream.GetKnownDataEnd();
+    if (dataEnd >= 0 && TagStream.Tell() > dataEnd)
+        return refuse("Error: GMvLoader read failed - the file ends inside its header\n");
 
     if ((HeaderFlags & GMvFileConstants::Header_GMV) && uint32_t(TagStream.Tell()) < BodyEnd) {
         GMvTagInfo info;

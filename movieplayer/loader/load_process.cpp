@@ -60,6 +60,7 @@ GMvLoadStates::GMvLoadStates(GMvLoaderImpl* loader, const GMvStateBag* bag, cons
     : pLoaderImpl(loader)
 {
     if (loader) pWeakResourceLib = loader->GetWeakLib();
+    if (loader) ImageMemoryBudget = loader->GetImageMemoryBudget();
     if (!bag) bag = loader ? loader->GetOwnBag() : nullptr;
     if (bindStates)
         pBindStates = GPtr<GMvMovieDefBindStates>::Adopt(new GMvMovieDefBindStates(bindStates));
@@ -101,6 +102,7 @@ GMvLoadStates* GMvLoadStates::CloneForImport() const
     states->pRenderConfig = pRenderConfig;
     states->pAudio = pAudio;
     states->pVideo = pVideo;
+    states->ImageMemoryBudget = ImageMemoryBudget;
     return states;
 }
 
@@ -317,6 +319,19 @@ GMvResourceHandle GMvLoadProcess::AddFontDataResource(uint32_t id, const GMvReso
     if (!pFrameFirstFont) pFrameFirstFont = node;
     ++FrameFontCount;
     return handle;
+}
+
+bool GMvLoadProcess::ChargeImageMemory(uint32_t id, unsigned width, unsigned height, uint64_t bytes)
+{
+    const uint64_t budget = pLoadStates ? pLoadStates->ImageMemoryBudget : uint64_t(256) << 20;
+    if (bytes > budget || ImageBytesCharged > budget - bytes) {
+        LogError("Error: GMvLoader - bitmap %u of %u x %u pixels refused: the movie's images would pass their "
+                 "budget of %llu bytes\n",
+                 unsigned(id), width, height, (unsigned long long)budget);
+        return false;
+    }
+    ImageBytesCharged += bytes;
+    return true;
 }
 
 void GMvLoadProcess::AddImageResource(uint32_t id, GImage* image)

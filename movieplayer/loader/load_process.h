@@ -65,6 +65,10 @@ public:
     virtual void LoadTagUpdate(const TagInfo& info, bool calledFromDefSprite) = 0;
 };
 
+// Runs a tag's loader; an allocation that fails in it is logged and the tag
+// skipped.
+void GMvRunTagLoader(GMvTagLoaderFunc loader, GMvLoadProcess* process, const GMvTagInfo& tag);
+
 // The states one load reads, taken when it starts.
 class GMvLoadStates : public GRefCountBase<GMvLoadStates, 2> {
 public:
@@ -113,6 +117,8 @@ public:
     GPtr<GMvLoaderImpl> pLoaderImpl;
     std::string RelativePath;
     bool DeferTextures = false;
+    // The loader's budget for one movie's decoded bitmaps.
+    uint64_t ImageMemoryBudget = uint64_t(256) << 20;
     // Movies (movie definitions) whose fonts may stand in for this load's
     // fonts (glyph movies).
     std::vector<GPtr<GMvResource>> FontSourceMovies;
@@ -203,6 +209,9 @@ public:
     // A bitmap of the file (null registers an empty entry): converted now
     // when a load-time image creator is installed, else at bind time.
     void AddImageResource(uint32_t id, GImage* image);
+    // Charges a bitmap's decoded bytes to the movie's image budget before it
+    // is made; false, logged, when the budget cannot pay.
+    bool ChargeImageMemory(uint32_t id, unsigned width, unsigned height, uint64_t bytes);
     // The shared tables that DefineBits tags decode with; the process owns them.
     GJPEGInput* GetJpegTables() const { return pJpegTables.get(); }
     void SetJpegTables(GJPEGInput* input) { pJpegTables.reset(input); }
@@ -222,6 +231,7 @@ private:
     uint32_t LoadFlags;
     unsigned ImportIndex = 0;
     const GMvTagLoaderTables* pTagLoaders;
+    uint64_t ImageBytesCharged = 0;
 
     unsigned FrameImportCount = 0, FrameResourceCount = 0, FrameFontCount = 0;
     GMvImportData* pFrameFirstImport = nullptr;

@@ -341,6 +341,7 @@ public:
         // The tag read loop and the frame commit.
         void Read(GMvLoadProcess* process, GMvFrameBinder* bindProcess);
         bool FinishLoadingFrame(GMvLoadProcess* process, bool last);
+        void PlayFramesHeld(GMvLoadProcess* process);
 
         // The frame records committed so far, oldest first.
         GMvFrameBindData* GetFirstFrameBindData() const

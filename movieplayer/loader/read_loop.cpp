@@ -3,6 +3,19 @@
 
 #include "movieplayer/loader/load_process.h"
 
+#include <new>
+
+void GMvRunTagLoader(GMvTagLoaderFunc loader, GMvLoadProcess* process, const GMvTagInfo& tag)
+{
+    // A reader whose allocation fails loses its tag, never the process.
+    try {
+        loader(process, tag);
+    } catch (const std::bad_alloc&) {
+        process->LogError("Error: GMvLoader - no memory to read tag %d at offset %d; it is skipped\n", tag.TagType,
+                          tag.TagOffset);
+    }
+}
+
 void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder* bindProcess)
 {
     GMvStream* stream = process->GetStream();
@@ -56,7 +69,7 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
         }
 
         if (GMvTagLoaderFunc loader = loaders.Find(type))
-            loader(process, tag);
+            GMvRunTagLoader(loader, process, tag);
         else
             stream->LogParse("*** no tag loader for type %d\n", type);
         stream->CloseTag();
@@ -92,8 +105,24 @@ void GMvMovieDataDef::LoadTaskData::Read(GMvLoadProcess* process, GMvFrameBinder
         }
         if (FinishLoadingFrame(process, true) && bindProcess) bindProcess->BindNextFrame();
     } else {
+        if (GetLoadingFrame() > 0 && GetLoadingFrame() < Header.FrameCount) {
+            GMutex::Locker lock(&pSync->Mutex);
+            PlayFramesHeld(process);
+        }
         UpdateLoadState(GetLoadingFrame(), LS_LoadFinished);
     }
+}
+
+// A file that ends short of its header's frame count plays the frames it
+// holds, as one with more frames than declared would (called under the
+// sync lock, before the load is marked finished).
+void GMvMovieDataDef::LoadTaskData::PlayFramesHeld(GMvLoadProcess* process)
+{
+    const unsigned held = GetLoadingFrame();
+    if (held == 0 || held >= Header.FrameCount) return;
+    process->LogWarning("Warning: GMvLoader - \"%s\" holds %u of the %u frames its header declares; it plays %u\n",
+                        GetFileURL(), held, unsigned(Header.FrameCount), held);
+    Header.FrameCount = held;
 }
 
 bool GMvMovieDataDef::LoadTaskData::FinishLoadingFrame(GMvLoadProcess* process, bool last)
@@ -118,6 +147,7 @@ bool GMvMovieDataDef::LoadTaskData::FinishLoadingFrame(GMvLoadProcess* process, 
     BindData.Frames.pTail = record;
     LoadingFrame.store(GetLoadingFrame() + 1, std::memory_order_release);
     if (last) {
+        PlayFramesHeld(process);
         LoadState.store(LS_LoadFinished, std::memory_order_release);
         pSync->WaitCondition.NotifyAll();
     }

@@ -1,5 +1,6 @@
 // The sprite definition: a DefineSprite body read into frames of its own
 // through the same tag tables as the movie's, and its frame labels.
+#include <algorithm>
 #include <cstring>
 
 #include "movieplayer/loader/load_process.h"
@@ -88,6 +89,8 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
     GMvStream* stream = process->GetStream();
     const uint32_t oldId = Id;
     Id = id;  // for the messages; the tag's loader sets it for good
+    // The tag's loader has read the sprite's id, the first two bytes.
+    const int bodyStart = stream->Tell() - 2;
     stream->Align();
     FrameCount = stream->ReadU16();
     if (FrameCount == 0) FrameCount = 1;
@@ -97,7 +100,16 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
 
     const GMvTagLoaderTables& loaders = process->GetTagLoaders();
     GMvProgressHandler* progress = process->GetLoadStates() ? process->GetLoadStates()->GetProgressHandler() : nullptr;
-    const int end = stream->GetTagEndPosition();
+    int end = stream->GetTagEndPosition();
+    // A length past the end of the data would read zero fill as End tags up
+    // to it: the sprite holds at most what the file still has.
+    const int64_t dataEnd = stream->GetKnownDataEnd();
+    if (dataEnd >= 0 && end > dataEnd) {
+        process->LogError("Error: sprite %d's tag runs past the end of the file (only %lld bytes remain); it is "
+                          "read to the end of the file\n",
+                          int(id), (long long)std::max<int64_t>(dataEnd - bodyStart, 0));
+        end = int(dataEnd);
+    }
     process->EnterSpriteDef(this);
     while (stream->Tell() < end) {
         const int before = stream->Tell();
@@ -119,7 +131,7 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
             const int inner = stream->GetTagBytesLeft() >= 2 ? int(stream->ReadU16()) : -1;
             process->LogError("Error: sprite %d defines sprite %d inside itself; skipped\n", int(id), inner);
         } else if (GMvTagLoaderFunc loader = loaders.Find(type)) {
-            loader(process, tag);
+            GMvRunTagLoader(loader, process, tag);
         } else {
             stream->LogParse("*** no tag loader for type %d\n", type);
         }
@@ -128,6 +140,9 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
         // read; the end tag does not. Nor does a tag that runs past the
         // sprite, where the file could not seek to its end.
         if (stream->Tell() <= before) break;
+        // Nor is zero fill past the data's end (an inflated body shorter
+        // than its header says) read as tags.
+        if (stream->GetKnownDataEnd() >= 0 && stream->Tell() >= stream->GetKnownDataEnd()) break;
         if (int64_t(tag.TagDataOffset) + tag.TagLength > int64_t(end)) break;
     }
     if (process->HasFrameTags()) {

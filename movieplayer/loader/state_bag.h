@@ -173,6 +173,11 @@ public:
     // What makes the running instances of this loader's movies; without one
     // CreateInstance fails. The runtime above the loader provides it.
     void SetInstanceCreator(const GMvMovieInstanceCreator* creator) { pInstanceCreator = creator; }
+    // Bytes the decoded bitmaps of one movie may take together; images past
+    // it are refused. A host that shows larger movies raises it.
+    static constexpr uint64_t DefaultImageMemoryBudget = uint64_t(256) << 20;
+    void SetImageMemoryBudget(uint64_t bytes) { ImageMemoryBudget = bytes; }
+    uint64_t GetImageMemoryBudget() const { return ImageMemoryBudget; }
     const GMvMovieInstanceCreator* GetInstanceCreator() const { return pInstanceCreator; }
 
     GMvStateBag* GetStateBagImpl() const override { return pStateBag.GetPtr(); }
@@ -208,6 +213,7 @@ private:
     bool HeapDebugging;
     const GMvTagLoaderTables* pTagLoaders = nullptr;
     const GMvMovieInstanceCreator* pInstanceCreator = nullptr;
+    uint64_t ImageMemoryBudget = DefaultImageMemoryBudget;
     std::atomic<bool> NoTagLoadersWarned{false};
 };
 

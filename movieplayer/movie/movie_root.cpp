@@ -606,13 +606,38 @@ void GMvMovieRoot::DisplayTopmostLevelCharacters(GMvDisplayContext& context)
 
 // The action queue
 
+namespace {
+// The scripts run while it is open share one frame's action budget.
+class FrameBudgetScope {
+public:
+    explicit FrameBudgetScope(GASGlobalContext* gc) : pGuard(gc ? &gc->GetExecutionGuard() : nullptr)
+    {
+        if (pGuard) pGuard->BeginFrame();
+    }
+    ~FrameBudgetScope()
+    {
+        if (pGuard) pGuard->EndFrame();
+    }
+    FrameBudgetScope(const FrameBudgetScope&) = delete;
+    FrameBudgetScope& operator=(const FrameBudgetScope&) = delete;
+    bool IsSpent() const { return pGuard && pGuard->IsFrameSpent(); }
+
+private:
+    GASGlobalContext::ExecutionGuard* pGuard;
+};
+}  // namespace
+
 template <class Iterator>
 void GMvMovieRoot::RunActions(Iterator& it)
 {
     // A script may release the last reference to the movie while it runs.
     GPtr<GMvMovieRoot> hold(this);
+    const FrameBudgetScope frame(pScriptContext.get());
     unsigned ran = 0;
     while (ran < ActionLimit) {
+        // Once the frame's scripts have spent its budget (which logged it),
+        // what is queued waits for the next frame.
+        if (frame.IsSpent()) return;
         GMvActionEntry* entry = it.getNext();
         if (!entry) return;
         entry->Execute(this);
@@ -943,6 +968,7 @@ float GMvMovieRoot::Advance(float deltaTime, unsigned catchUpFrames)
     if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
     // A script may release the last reference to the movie while it plays.
     GPtr<GMvMovieRoot> hold(this);
+    const FrameBudgetScope frameBudget(pScriptContext.get());
 
     RefreshCachedStates();
     if (pLevelZeroSprite && pLevelZeroDef && pLevelZeroDef->GetLoadingFrame() == 0) {
@@ -1129,6 +1155,18 @@ void GMvMovieRoot::HeapLimit::Collect(GMemoryHeap* heap)
     FootprintAfterCollect = heap->GetFootprint();
 }
 
+void GMvMovieRoot::HeapLimit::StopScripts()
+{
+    GASGlobalContext* gc = pRoot ? pRoot->pScriptContext.get() : nullptr;
+    if (!gc || gc->GetExecutionGuard().Stopped) return;
+    gc->GetExecutionGuard().StopScripts();
+    GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(pRoot->GetLogAddRef());
+    if (log)
+        log->LogMessageByType(GMvLog::Log_ScriptError,
+                              "Error: the movie's memory passed its limit of %zu bytes; its scripts are stopped\n",
+                              HostLimit);
+}
+
 void GMvMovieRoot::HeapLimit::Reset(GMemoryHeap* heap)
 {
     Collect(heap);
@@ -1152,6 +1190,10 @@ bool GMvMovieRoot::HeapLimit::OnExceedLimit(GMemoryHeap* heap, unsigned overLimi
 
     Collect(heap);
     const size_t freed = footprint > FootprintAfterCollect ? footprint - FootprintAfterCollect : 0;
+    // Past the host's limit even after collecting: the movie's scripts,
+    // which alone grow it without end, stop. The allocation itself still
+    // succeeds, so that no reader or builder fails halfway.
+    if (HostLimit != 0 && uint64_t(FootprintAfterCollect) + overLimit > HostLimit) StopScripts();
     // A collection that freed less than the overrun cannot make room: the
     // limit takes the rest, or the heap would collect for ever.
     if (overLimit > freed) {

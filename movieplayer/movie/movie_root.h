@@ -175,6 +175,8 @@ public:
         void Collect(GMemoryHeap* heap);
         // Collects and starts the limit again from its first value.
         void Reset(GMemoryHeap* heap);
+        // Past the host's limit: the movie's scripts stop (logged once).
+        void StopScripts();
 
         GMvMovieRoot* pRoot = nullptr;
         size_t HostLimit = 0;  // 0: none

@@ -18,10 +18,78 @@ struct GASExecutionGuard {
     // yet logged.
     static constexpr uint8_t Exhausted_ByMemory = 2;
 
+    // Actions all the executions of one frame may run together: scripts
+    // that keep queuing one another (frames jumping to each other) each get
+    // a budget of their own, and this bounds their sum.
+    static constexpr uint64_t DefaultFrameBudget = 2 * DefaultBudget;
+
     unsigned Depth = 0;
     uint64_t Budget = DefaultBudget;  // actions per outermost execution; 0: no limit
     uint64_t ActionsLeft = 0;
     uint8_t Exhausted = false;
+
+    uint64_t FrameBudget = DefaultFrameBudget;  // 0: no limit
+    uint64_t FrameActionsLeft = 0;
+    // What the running outermost execution started with.
+    uint64_t ActionsAtStart = 0;
+    unsigned FramesOpen = 0;
+    // The frame's budget is spent: its other executions do not run.
+    bool FrameSpent = false;
+    // A call of the running outermost execution was refused at the
+    // call-depth limit (logged once when it ends).
+    bool CallDepthHit = false;
+    // The movie's memory passed the host's limit: its scripts run no more.
+    bool Stopped = false;
+
+    // Stops the running executions at their next action and every later one.
+    void StopScripts()
+    {
+        Stopped = true;
+        Exhausted = true;
+        ActionsLeft = 1;
+    }
+
+    // A frame of the movie begins (nested begins join the open one); scripts
+    // run outside any frame (a host's call between frames) have only their
+    // own budget.
+    void BeginFrame()
+    {
+        if (FramesOpen++ == 0) {
+            FrameActionsLeft = FrameBudget ? FrameBudget : UINT64_MAX;
+            FrameSpent = false;
+        }
+    }
+    void EndFrame()
+    {
+        if (FramesOpen > 0) --FramesOpen;
+    }
+    bool IsFrameSpent() const { return FramesOpen > 0 && FrameSpent; }
+    // The budget an outermost execution starts with.
+    uint64_t StartBudget()
+    {
+        uint64_t left = Budget ? Budget : UINT64_MAX;
+        if (FramesOpen > 0 && FrameActionsLeft < left) left = FrameActionsLeft;
+        ActionsAtStart = left;
+        return left;
+    }
+    // The frame's budget, not the execution's own, set the limit that the
+    // running outermost execution met.
+    bool FrameLimited() const
+    {
+        return FramesOpen > 0 && FrameBudget && ActionsAtStart == FrameActionsLeft &&
+               ActionsAtStart < (Budget ? Budget : UINT64_MAX);
+    }
+    // What the outermost execution ran is taken from the frame's budget;
+    // true when that spends it (its line not yet logged).
+    bool EndOutermost()
+    {
+        if (FramesOpen == 0 || FrameSpent) return false;
+        const uint64_t used = ActionsAtStart > ActionsLeft ? ActionsAtStart - ActionsLeft : 0;
+        FrameActionsLeft = used < FrameActionsLeft ? FrameActionsLeft - used : 0;
+        if (FrameActionsLeft > 1) return false;
+        FrameSpent = true;
+        return true;
+    }
 
     // Pays for bytes a script's string or array takes now; false, with the
     // budget spent so that the running executions stop at their next

@@ -17,6 +17,15 @@ GMemoryHeap* ScriptHeapOf(GASEnvironment* env)
     return gc ? gc->GetStringManager()->GetHeap() : nullptr;
 }
 
+// A call refused at the nesting limit returns undefined; the outermost
+// execution says so once when it ends.
+bool RefuseDeepCall(GASEnvironment* env)
+{
+    if (env->CallNesting < MaxNestedCalls) return false;
+    if (GASGlobalContext* gc = env->GetGC()) gc->GetExecutionGuard().CallDepthHit = true;
+    return true;
+}
+
 template <class T, class... A>
 T* NewOnScriptHeap(GASEnvironment* env, A&&... args)
 {
@@ -103,7 +112,7 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     if (!env) return;
     context.pEnv = env;
 
-    if (env->CallNesting >= MaxNestedCalls) return;
+    if (RefuseDeepCall(env)) return;
     ++env->CallNesting;
     context.Setup();
     ExecuteBody(env, fn.Result);
@@ -120,7 +129,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
 {
     GPtr<GMvASCharacter> target;
     GASEnvironment* env = CallEnvironment(fn, &target);
-    if (!env || env->CallNesting >= MaxNestedCalls) return;
+    if (!env || RefuseDeepCall(env)) return;
     ++env->CallNesting;
     // The code may drop the last reference to the function it runs: the
     // call stack's entry holds it (with the holder's count when there is

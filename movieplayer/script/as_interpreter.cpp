@@ -941,13 +941,23 @@ __attribute__((noinline)) void LogSpentByMemory(GASEnvironment* env, GASGlobalCo
     guard.Exhausted = true;
 }
 
+__attribute__((noinline)) void LogFrameSpent(GASEnvironment* env, GASGlobalContext::ExecutionGuard& guard)
+{
+    env->LogScriptError("Error: scripts of one frame ran %llu actions; the frame's other scripts are not run\n",
+                        (unsigned long long)guard.FrameBudget);
+}
+
 __attribute__((noinline)) void BudgetSpent(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard)
 {
-    if (guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory)
+    if (guard.Exhausted == GASGlobalContext::ExecutionGuard::Exhausted_ByMemory) {
         LogSpentByMemory(ctx.Env, guard);
-    else if (!guard.Exhausted)
+    } else if (!guard.Exhausted && guard.FrameLimited()) {
+        LogFrameSpent(ctx.Env, guard);
+        guard.FrameSpent = true;
+    } else if (!guard.Exhausted) {
         ctx.Env->LogScriptError("Error: script ran %llu actions without finishing; it is stopped\n",
                                 (unsigned long long)guard.Budget);
+    }
     guard.Exhausted = true;
     // Every running execution meets this on its next action.
     guard.ActionsLeft = 1;
@@ -1049,9 +1059,13 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         env->LogScriptError("Error: script executions nested %u deep; the inner one is not run\n", guard.Depth);
         return;
     }
+    if (guard.Stopped) return;
     if (guard.Depth == 0) {
-        guard.ActionsLeft = guard.Budget ? guard.Budget : UINT64_MAX;
+        // The frame's scripts have run all they may: its other ones wait.
+        if (guard.IsFrameSpent()) return;
+        guard.ActionsLeft = guard.StartBudget();
         guard.Exhausted = false;
+        guard.CallDepthHit = false;
     } else if (guard.Exhausted) {
         return;
     }
@@ -1249,5 +1263,13 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         env->SetTarget(ctx.EntryTarget.GetPtr());
     env->SetActionLogger(ctx.SavedLogger);
     if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
+    if (guard.Depth == 1) {
+        if (guard.CallDepthHit) {
+            env->LogScriptError("Error: script calls nested deeper than the call limit; the deepest returned "
+                                "undefined\n");
+            guard.CallDepthHit = false;
+        }
+        if (guard.EndOutermost()) LogFrameSpent(env, guard);
+    }
     --guard.Depth;
 }

@@ -145,6 +145,9 @@ GASObject* GASObject::NewWithTable(GMemoryHeap* heap, GASStringContext* sc, GASO
 
 void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
 {
+    // Objects a script makes are paid from its action budget, as its
+    // strings and array slots are: endless creation stops with the script.
+    if (sc && sc->pContext) sc->pContext->GetExecutionGuard().PayForBytes(ScriptObjectBytes);
     // What Set__proto__ does on a fresh object: the placeholder goes into
     // the empty table without the lookups of a store.
     if (sc && sc->pContext) {

@@ -380,6 +380,9 @@ public:
     // Longest prototype chain a lookup follows: a script can link a chain
     // into a cycle, which must not hang or overflow the stack.
     static constexpr int MaxPrototypeChain = 256;
+    // What one new object costs a running script's budget, in bytes: the
+    // object and its first member table.
+    static constexpr unsigned ScriptObjectBytes = 256;
 
     GASObject() : GASRefCountBase<GASObject>(nullptr) {}
     explicit GASObject(GASRefCountCollector* collector) : GASRefCountBase<GASObject>(collector) {}

@@ -1,5 +1,9 @@
 #include "movieplayer/script/url_escape.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "movieplayer/kernel/gstring.h"
 
 namespace {
@@ -40,23 +44,20 @@ void GASUrlEscape::EscapeWithMask(const char* text, unsigned length, GString* ou
 {
     if (!out || !mask || (!text && length)) return;
     static constexpr char hex[] = "0123456789ABCDEF";
-    char chunk[256];
-    unsigned used = 0;
+    // One growing buffer, appended once: appending piece by piece to the
+    // string copies all of it each time.
+    std::string result;
+    result.reserve(length);
     for (unsigned i = 0; i < length; ++i) {
-        if (used >= 251) {
-            out->AppendString(chunk, int(used));
-            used = 0;
-        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 128 && (mask[c / 32] & UrlMaskBit(c))) {
-            chunk[used++] = char(c);
+            result.push_back(char(c));
         } else {
-            chunk[used++] = '%';
-            chunk[used++] = hex[c >> 4];
-            chunk[used++] = hex[c & 15];
+            const char escaped[3] = {'%', hex[c >> 4], hex[c & 15]};
+            result.append(escaped, 3);
         }
     }
-    if (used) out->AppendString(chunk, int(used));
+    if (!result.empty()) out->AppendString(result.data(), int(std::min<size_t>(result.size(), INT32_MAX)));
 }
 
 void GASUrlEscape::Escape(const char* text, unsigned length, GString* out)
@@ -76,15 +77,11 @@ namespace {
 void UnescapeBytes(const char* text, unsigned length, GString* out, bool formValue)
 {
     if (!out || (!text && length)) return;
-    char chunk[256];
-    unsigned used = 0;
+    std::string result;
+    result.reserve(length);
     for (unsigned i = 0; i < length;) {
-        if (used >= 254) {
-            out->AppendString(chunk, int(used));
-            used = 0;
-        }
         if (text[i] != '%') {
-            chunk[used++] = formValue && text[i] == '+' ? ' ' : text[i];
+            result.push_back(formValue && text[i] == '+' ? ' ' : text[i]);
             ++i;
             continue;
         }
@@ -92,19 +89,19 @@ void UnescapeBytes(const char* text, unsigned length, GString* out, bool formVal
         const int low = length - i >= 3 ? UrlHexValue(static_cast<unsigned char>(text[i + 2])) : -1;
         if (formValue) {
             if (high < 0 || low < 0 || high * 16 + low == 0) {
-                chunk[used++] = text[i++];
+                result.push_back(text[i++]);
                 continue;
             }
-            chunk[used++] = char(high * 16 + low);
+            result.push_back(char(high * 16 + low));
             i += 3;
             continue;
         }
         // Fewer than two bytes after the "%": the sequence is dropped.
         if (length - i < 3) break;
-        if (high >= 0 && low >= 0) chunk[used++] = char(high * 16 + low);
+        if (high >= 0 && low >= 0) result.push_back(char(high * 16 + low));
         i += 3;
     }
-    if (used) out->AppendString(chunk, int(used));
+    if (!result.empty()) out->AppendString(result.data(), int(result.size()));
 }
 
 }  // namespace

@@ -86,6 +86,13 @@ GMvSprite* GMvASCharacter::ToSprite()
     return Type == Object_Sprite ? dynamic_cast<GMvSprite*>(this) : nullptr;
 }
 
+// The parent's display list indexes its children by name.
+void GMvASCharacter::NoteNameChanged()
+{
+    if (GMvASCharacter* parent = GetParent())
+        if (GMvSprite* sprite = parent->ToSprite()) sprite->GetDisplayList().OnNameChanged(this);
+}
+
 GMvCharacterHandle* GMvASCharacter::CreateCharacterHandle() const
 {
     if (pHandle) return pHandle.GetPtr();
@@ -98,6 +105,7 @@ GMvCharacterHandle* GMvASCharacter::CreateCharacterHandle() const
     } else {
         pHandle = GPtr<GMvCharacterHandle>::Adopt(
             new GMvCharacterHandle(pRoot->CreateNewInstanceName(), GetParent(), self, pRoot));
+        self->NoteNameChanged();
     }
     return pHandle.GetPtr();
 }
@@ -128,6 +136,7 @@ void GMvASCharacter::SetName(const GASString& name)
         pHandle->ChangeName(name, GetParent());
     else
         pHandle = GPtr<GMvCharacterHandle>::Adopt(new GMvCharacterHandle(name, GetParent(), this, pRoot));
+    NoteNameChanged();
 }
 
 void GMvASCharacter::SetOriginalName(const GASString& name)
@@ -144,6 +153,8 @@ void GMvASCharacter::MoveNameHandle(GMvASCharacter* from)
     if (pHandle && pHandle.GetPtr() != handle.GetPtr() && pHandle->GetCharacter() == this) pHandle->ReleaseCharacter();
     if (handle) handle->SetCharacter(this);
     pHandle = handle;
+    from->NoteNameChanged();
+    NoteNameChanged();
 }
 
 // Built from the top down without recursion: nesting comes from movies.

@@ -241,6 +241,7 @@ public:
     // Takes over from's handle, so that script references to from reach
     // this character, which replaces it.
     void MoveNameHandle(GMvASCharacter* from);
+    void NoteNameChanged();
     bool HasGeneratedName() const { return (CharFlags & Flag_GeneratedName) != 0; }
     // "_level0.a.b"; a parentless sprite is "_level<n>", any other
     // parentless character has no path.

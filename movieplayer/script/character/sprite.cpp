@@ -533,6 +533,15 @@ std::optional<GASString> GMvSprite::InternName(const char* name) const
 
 GMvCharacter* GMvSprite::CreateChild(const GMvSpriteRoot::CreateInfo& info, uint32_t id)
 {
+    // A clip that places itself, directly or through others, would nest
+    // without end: children are made only to a fixed depth.
+    unsigned nesting = 1;
+    for (const GMvCharacter* p = GetParent(); p && nesting < MaxChildNesting; p = p->GetParent()) ++nesting;
+    if (nesting >= MaxChildNesting) {
+        LogSpriteError("Error: clips nest %u deep; character %d is not placed in %s\n", MaxChildNesting,
+                       int(id & 0xFFFFu), GetAbsolutePath().c_str());
+        return nullptr;
+    }
     if (IsSpriteDef(info.pCharDef) || (info.pCharDef && dynamic_cast<GMvTimelineDef*>(info.pCharDef))) {
         auto* sprite = new GMvSprite(static_cast<GMvTimelineDef*>(info.pCharDef), info.pMovieDef,
                                      GetCharacterRoot(), this, id);
@@ -579,6 +588,7 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
         bool marked = false;
         GMvCharacter* existing = DisplayList.GetCharacterAtDepth(pos.Depth, &marked);
         bool reuse = false;
+        bool occupied = false;
         if (marked) {
             replaceFlag = (placeFlags & AddFlag_Replace) != 0;
             reuse = existing != nullptr;
@@ -589,6 +599,7 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
         } else {
             replaceFlag = (placeFlags & AddFlag_Replace) != 0;
             reuse = true;
+            occupied = true;
         }
         if (reuse && existing->Depth >= -1 && existing->GetId() == pos.Id) {
             bool namesAgree = true;
@@ -618,6 +629,9 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
                 }
             }
         }
+        // A placement without the move flag onto a depth that is in use is
+        // ignored: the occupant stays, and no second object shares its depth.
+        if (occupied) return nullptr;
     }
 
     MarkDirty();

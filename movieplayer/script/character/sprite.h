@@ -281,6 +281,8 @@ public:
     // further, to a bounded depth.
     void ExecuteImportedInitActions(GMvMovieDefImpl* imported, GMvTimelineDef* importedData);
     static constexpr unsigned MaxImportNesting = 32;
+    // How deeply clips nest inside clips.
+    static constexpr unsigned MaxChildNesting = 256;
     // Runs the frame's DoAction buffers at once (the call action).
     virtual void CallFrameActions(unsigned frame);
     void AddActionBuffer(GASActionBuffer* buffer, int priority);

@@ -205,26 +205,29 @@ TEST_F(BindProcessTest, MissingExportsAndFailedImports)
     EXPECT_EQ(o->GetLoadingFrame(), 1u);
 }
 
-TEST_F(BindProcessTest, FewerFramesThanTheHeaderEndsInError)
+TEST_F(BindProcessTest, FewerFramesThanTheHeaderPlayTheFramesHeld)
 {
     Add("ui/short.gmv", Tags().ShowFrame().Movie(Signature::GMV, 3));
-    const char* line = "Error: GMvLoader - \"ui/short.gmv\" holds 1 of the 3 frames its header declares\n";
-    EXPECT_FALSE(Create("ui/short.gmv", 0x1));
-    ASSERT_EQ(Log->Entries.size(), 1u) << AllLog();
-    EXPECT_EQ(Log->Entries[0].Text, line);
-    Log->Entries.clear();
-    GPtr<GMvMovieDefImpl> movie = Create("ui/short.gmv", 0x2);
+    GPtr<GMvMovieDefImpl> movie = Create("ui/short.gmv", 0x1);
     ASSERT_TRUE(movie);
-    EXPECT_EQ(movie->GetBindState(), 0x104u);
     ASSERT_EQ(Log->Entries.size(), 1u) << AllLog();
-    EXPECT_EQ(Log->Entries[0].Text, line);
-    // A later request for the bound-in-error movie fails with its own line.
+    EXPECT_EQ(Log->Entries[0].Text,
+              "Warning: GMvLoader - \"ui/short.gmv\" holds 1 of the 3 frames its header declares; it plays 1\n");
+    EXPECT_EQ(movie->GetBindState(), 0x302u);  // finished, first and last frames loaded
+    EXPECT_EQ(movie->GetFrameCount(), 1u);
+    EXPECT_EQ(movie->GetLoadingFrame(), 1u);
+    // A later request shares the bound movie, without another line.
     Log->Entries.clear();
-    EXPECT_FALSE(Create("ui/short.gmv", 0x1));
-    EXPECT_TRUE(Logged("Error: GMvLoader - \"ui/short.gmv\" not loaded: its earlier load failed\n")) << AllLog();
-    EXPECT_EQ(Log->Entries.size(), 1u);
-    EXPECT_EQ(movie->GetDataDef()->GetLoadTaskData()->GetLoadState(), GMvMovieDataDef::LS_LoadFinished);
-    movie->WaitForLoadFinish();
+    GPtr<GMvMovieDefImpl> again = Create("ui/short.gmv", 0x1);
+    EXPECT_EQ(again.GetPtr(), movie.GetPtr());
+    EXPECT_TRUE(Log->Entries.empty()) << AllLog();
+
+    // A body without a single frame has nothing to play: refused.
+    Log->Entries.clear();
+    Add("ui/none.gmv", Tags().Movie(Signature::GMV, 3));
+    EXPECT_FALSE(Create("ui/none.gmv", 0x1));
+    EXPECT_TRUE(Logged("Error: GMvLoader - \"ui/none.gmv\" holds 0 of the 3 frames its header declares\n"))
+        << AllLog();
 }
 
 // A binding whose process ends before its first step (a task dropped

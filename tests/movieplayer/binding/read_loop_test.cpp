@@ -247,10 +247,15 @@ TEST_F(ReadLoopTest, EarlyEndStopsWithAWarning)
     Load(m.Bytes());
     EXPECT_EQ(State(), GMvMovieDataDef::LS_LoadFinished);
     EXPECT_EQ(Data()->GetLoadingFrame(), 1u);
-    ASSERT_EQ(Log->Entries.size(), 1u);
+    // The one frame read is what the movie plays.
+    EXPECT_EQ(DataDef->GetFrameCount(), 1u);
+    ASSERT_EQ(Log->Entries.size(), 2u);
     EXPECT_EQ(Log->Entries[0].Type, GMvLogConstants::Log_Warning);
     EXPECT_EQ(Log->Entries[0].Text,
               "Warning: GMvLoader - GMvStream-end tag hit, but not at the end of the file yet; stopping for safety\n");
+    EXPECT_EQ(Log->Entries[1].Type, GMvLogConstants::Log_Warning);
+    EXPECT_NE(Log->Entries[1].Text.find("holds 1 of the 3 frames its header declares; it plays 1"), std::string::npos)
+        << Log->Entries[1].Text;
     ASSERT_EQ(Calls.size(), 2u);  // the action and the End; nothing after
     EXPECT_EQ(Calls[1].Code, 0);
 }

@@ -311,8 +311,14 @@ TEST_F(DisplayListTest, HiddenMaskedAndTopMostEntriesAreSkipped)
 
 TEST_F(DisplayListTest, NamesFoldCaseBelowVersionSevenOnly)
 {
-    Place(9, 9)->SetScriptName("myclip");
-    Place(4, 4)->SetScriptName("MyClip");
+    // Names given after placing are reported to the list, as characters do.
+    auto name = [this](ProbeCharacter* ch, const char* text) {
+        ch->SetScriptName(text);
+        List.OnNameChanged(ch);
+        return ch;
+    };
+    ProbeCharacter* nine = name(Place(9, 9), "myclip");
+    name(Place(4, 4), "MyClip");
     Place(1, 1)->Name = "myclip";  // not a script character: never found by name
     struct Case {
         const char* name;
@@ -330,6 +336,11 @@ TEST_F(DisplayListTest, NamesFoldCaseBelowVersionSevenOnly)
     GMvCharacter* ch = List.GetCharacterByName("MyClip", 6);
     ASSERT_NE(ch, nullptr);
     EXPECT_EQ(static_cast<ProbeCharacter*>(ch)->Tag, 9);
+    // A renamed entry answers to its new name only.
+    name(nine, "Other");
+    EXPECT_EQ(List.GetCharacterByName("myclip", 6), nullptr);
+    EXPECT_EQ(List.GetCharacterByName("other", 6), nine);
+    EXPECT_EQ(List.GetCharacterByName("other", 7), nullptr);
 }
 
 namespace {

@@ -245,13 +245,13 @@ TEST_F(CreateMovieEnds, MoviesWithoutFramesOrLyingHeaders)
     cases.push_back({"library of definitions and exports", File(Signature::GMV, 1, library), 1});
     Writer library2 = Library();
     cases.push_back({"compressed library", File(Signature::CMV, 1, library2), 1});
-    cases.push_back({"declares 3 frames, holds 1", File(Signature::GMV, 3, oneFrame), 0});
+    cases.push_back({"declares 3 frames, holds 1", File(Signature::GMV, 3, oneFrame), 1});
     Writer oneFrame2 = tags([](Writer& w) {
         Shape(w, 1);
         w.ShowFrame();
         w.End();
     });
-    cases.push_back({"declares 65535 frames, holds 1", File(Signature::CMV, 65535, oneFrame2), 0});
+    cases.push_back({"declares 65535 frames, holds 1", File(Signature::CMV, 65535, oneFrame2), 1});
     cases.push_back({"a tag claiming 2 GiB after the frame", File(Signature::GMV, 1, hugeTag), -1});
     cases.push_back({"a bitmap claiming 4 GiB", File(Signature::CMV, 1, hugeTag4G), -1});
     cases.push_back({"End before the frame", File(Signature::GMV, 1, endFirst), -1});

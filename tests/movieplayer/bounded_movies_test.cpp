@@ -1,0 +1,364 @@
+// What a hostile or broken movie can ask of the player, each played through
+// CreateMovie and Advance with a movie from the tests' own assembler: the
+// player bounds its work and memory, logs why, and never crashes or hangs.
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "movieplayer/movie_loader_fixture.h"
+#include "support/swf_asm.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using swfasm::Bytes;
+
+// The process's peak resident size so far, in MiB.
+long PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+class BoundedMovies : public MovieRunnerTest<> {
+protected:
+    void SetUp() override { OpenRunner(); }
+
+    // Loads the bytes as a new movie; false (no test failure) when the load
+    // is refused.
+    bool Load(const Bytes& bytes)
+    {
+        const std::string name = "bounded" + std::to_string(++Count) + ".swf";
+        Opener->Files[name] = bytes;
+        Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(name.c_str(), 1));
+        return Movie.GetPtr() != nullptr;
+    }
+    // Loads and makes the root without running a frame.
+    void Start(const Bytes& bytes, const GMvMovieDef::MemoryParams& params = GMvMovieDef::MemoryParams())
+    {
+        ASSERT_TRUE(Load(bytes));
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        ASSERT_NE(Root.GetPtr(), nullptr);
+    }
+    // Plays the whole movie from its bytes for a number of frames.
+    Lines Play(const Bytes& bytes, int frames = 1)
+    {
+        Log->Traces.clear();
+        Log->Others.clear();
+        Start(bytes);
+        if (!Root) return {};
+        for (int i = 0; i < frames; ++i) Root->Advance(1.0f / 12, 0);
+        return Log->Traces;
+    }
+    GASExecutionGuard& Guard() { return Root->GetGlobalContext()->GetExecutionGuard(); }
+    // Lines other than traces that contain the text.
+    size_t Logged(const std::string& text) const
+    {
+        return size_t(std::count_if(Log->Others.begin(), Log->Others.end(),
+                                    [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+    std::string Others() const
+    {
+        std::string all;
+        for (const std::string& line : Log->Others) all += line + "\n";
+        return all;
+    }
+
+    unsigned Count = 0;
+};
+
+// Follows the chain of children named c from the clip named top and traces
+// how many steps it took.
+const char* const CountChain =
+    "push 'top'; getvariable; storeregister 1; pop; push 0; storeregister 2; pop\n"
+    "next: push r1, 'c'; getmember; storeregister 3; pop\n"
+    "push r3; typeof; push 'movieclip'; equals2; not; if done\n"
+    "push r3; storeregister 1; pop; push r2, 1; add2; storeregister 2; pop; jump next\n"
+    "done: push r2; trace";
+
+TEST_F(BoundedMovies, ClipsThatPlaceThemselvesNestOnlyToTheCap)
+{
+    // Clips nest 256 deep with the root: top and 254 more under it.
+    struct Row {
+        const char* what;
+        bool throughAnother;
+    };
+    for (const Row& row : {Row{"itself", false}, Row{"through another clip", true}}) {
+        swfasm::Movie m(6);
+        swfasm::Timeline one, two;
+        one.Place(1, row.throughAnother ? 2 : 1, "c").ShowFrame();
+        two.Place(1, 1, "c").ShowFrame();
+        m.Sprite(1, one);
+        if (row.throughAnother) m.Sprite(2, two);
+        m.Place(1, 1, "top").Actions(CountChain).ShowFrame();
+        ASSERT_EQ(m.AsmError, "");
+        EXPECT_EQ(Play(m.Finish()), Lines{"254"}) << row.what;
+        EXPECT_EQ(Logged("nest 256 deep"), 1u) << row.what << "\n" << Others();
+    }
+}
+
+TEST_F(BoundedMovies, PlacementsOntoAnOccupiedDepthWithoutTheMoveFlagAreIgnored)
+{
+    const char* const check =
+        "push 'a'; getvariable; typeof; trace; push 'b'; getvariable; typeof; trace;"
+        "push 'a'; getvariable; push '_name'; getmember; trace";
+    swfasm::Timeline empty;
+    empty.ShowFrame();
+
+    // On the root's timeline.
+    swfasm::Movie root(6);
+    root.Sprite(1, empty).Sprite(2, empty);
+    root.Place(1, 1, "a").Place(1, 2, "b").Actions(check).ShowFrame();
+    ASSERT_EQ(root.AsmError, "");
+    EXPECT_EQ(Play(root.Finish()), (Lines{"movieclip", "undefined", "a"}));
+
+    // On a clip's timeline, the second placement one frame later, while the
+    // clip goes on playing over both frames.
+    swfasm::Movie nested(6);
+    swfasm::Timeline box;
+    box.Place(1, 1, "a").ShowFrame().Place(1, 2, "b").Actions(check).ShowFrame();
+    nested.Sprite(1, empty).Sprite(2, empty).Sprite(3, box);
+    nested.Place(1, 3, "box").ShowFrame();
+    ASSERT_EQ(nested.AsmError, "");
+    // Each time the clip passes its second frame, looping included.
+    const Lines trace = Play(nested.Finish(), 4);
+    ASSERT_FALSE(trace.empty());
+    for (size_t i = 0; i < trace.size(); i += 3)
+        EXPECT_EQ(Lines(trace.begin() + long(i), trace.begin() + long(std::min(i + 3, trace.size()))),
+                  (Lines{"movieclip", "undefined", "a"}));
+}
+
+// Two frames whose scripts send the playhead to each other and then spin.
+Bytes PingPongMovie()
+{
+    swfasm::Movie m(6);
+    m.Actions("gotoframe 1; play; spin: jump spin").ShowFrame();
+    m.Actions("gotoframe 0; play; spin: jump spin").ShowFrame();
+    EXPECT_EQ(m.AsmError, "");
+    return m.Finish();
+}
+
+TEST_F(BoundedMovies, FramesWhoseScriptsKeepQueuingEachOtherEndWithOneLine)
+{
+    Start(PingPongMovie());
+    Guard().Budget = 1000;
+    Guard().FrameBudget = 10000;
+    for (int frame = 1; frame <= 3; ++frame) {
+        Root->Advance(1.0f / 12, 0);
+        EXPECT_EQ(Logged("scripts of one frame ran 10000 actions"), size_t(frame)) << Others();
+    }
+    // Each spinning script stops at its own budget; the frame holds ten of them.
+    EXPECT_LE(Logged("script ran 1000 actions"), 30u);
+}
+
+TEST_F(BoundedMovies, TheDefaultFrameBudgetEndsAFrameOfEndlessScripts)
+{
+    Start(PingPongMovie());
+    Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("scripts of one frame ran"), 1u) << Others();
+    EXPECT_EQ(Logged("script ran"), 2u) << Others();
+}
+
+TEST_F(BoundedMovies, RecursionStoppedAtTheCallLimitIsLoggedOncePerScript)
+{
+    swfasm::Movie m(6);
+    const char* const recurse =
+        "function f { push 0, 'f'; callfunction; return }\n"
+        "push 0, 'f'; callfunction; pop";
+    m.Actions(recurse).Actions(recurse).ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    Play(m.Finish());
+    EXPECT_EQ(Logged("call limit"), 2u) << Others();
+}
+
+TEST_F(BoundedMovies, EscapeAndUnescapeRoundTripLongText)
+{
+    // 3 x 2^16 characters, each space escaped to three.
+    const char* const program =
+        "push 's', 'a b'; setvariable; push 16; storeregister 1; pop\n"
+        "grow: push 's', 's'; getvariable; push 's'; getvariable; add2; setvariable\n"
+        "push r1, 1; subtract; storeregister 1; push 0; greater; if grow\n"
+        "push 's'; getvariable; push 1, 'escape'; callfunction; storeregister 2; stringlength; trace\n"
+        "push r2, 1, 'unescape'; callfunction; push 's'; getvariable; equals2; trace\n"
+        "push 'a%2'; push 1, 'unescape'; callfunction; trace\n"
+        "push '%41%zz%42+'; push 1, 'unescape'; callfunction; trace\n"
+        "push '\xC3\xA9-_.!~*'; push 1, 'escape'; callfunction; trace";
+    std::string error;
+    const Bytes bytes = swfasm::ProgramMovie(program, 6, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(Play(bytes), (Lines{"327680", "true", "a", "AB+", "%C3%A9%2D%5F%2E%21%7E%2A"}));
+}
+
+TEST_F(BoundedMovies, ASpriteLengthPastTheFileIsBoundedByWhatRemains)
+{
+    // A sprite whose tag claims 0xFFFFFFFF bytes holds the rest of the file.
+    Bytes file = {'F', 'W', 'S', 6};
+    Bytes body = swfasm::Rect(0, 11000, 0, 8000);
+    swfasm::U16(body, 12 << 8);
+    swfasm::U16(body, 1);
+    swfasm::U16(body, (39 << 6) | 0x3F);
+    swfasm::U32(body, 0xFFFFFFFFu);
+    swfasm::U16(body, 1);  // id
+    swfasm::U16(body, 1);  // frames
+    swfasm::U16(body, 1 << 6);  // ShowFrame
+    swfasm::U16(body, 0);  // End
+    swfasm::U32(file, uint32_t(body.size() + 8));
+    file.insert(file.end(), body.begin(), body.end());
+    Log->Others.clear();
+    Load(file);
+    EXPECT_EQ(Logged("sprite 1's tag runs past the end of the file (only 8 bytes remain)"), 1u) << Others();
+}
+
+TEST_F(BoundedMovies, FilesThatEndInsideTheirHeaderAreRefused)
+{
+    struct Row {
+        const char* what;
+        Bytes bytes;
+    };
+    const Row rows[] = {
+        {"the signature alone", {'F', 'W', 'S'}},
+        {"eight bytes, length 8", {'F', 'W', 'S', 6, 8, 0, 0, 0}},
+        {"a compressed header with no body", {'C', 'W', 'S', 6, 100, 0, 0, 0}},
+        {"a compressed header with half a zlib header", {'C', 'W', 'S', 6, 100, 0, 0, 0, 0x78}},
+        {"a rectangle cut short", {'F', 'W', 'S', 6, 10, 0, 0, 0, 0x78, 0}},
+    };
+    for (const Row& row : rows) {
+        Log->Others.clear();
+        EXPECT_FALSE(Load(row.bytes)) << row.what;
+        EXPECT_EQ(Logged("ends inside its header"), 1u) << row.what << "\n" << Others();
+    }
+}
+
+TEST_F(BoundedMovies, AMovieHoldingFewerFramesThanItsHeaderPlaysThoseItHolds)
+{
+    swfasm::Movie m(6);
+    m.Actions("push 'one'; trace; push '_totalframes'; getvariable; trace").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    EXPECT_EQ(Play(m.Finish(2), 3), (Lines{"one", "1"}));
+    EXPECT_EQ(Logged("holds 1 of the 2 frames its header declares"), 1u) << Others();
+}
+
+TEST_F(BoundedMovies, EndlessObjectCreationStopsAtTheHeapLimit)
+{
+    // Each frame's script makes objects until its budget ends it; the
+    // objects stay reachable, so only the heap limit ends the growth.
+    const char* const program =
+        "grow: push 'o', 'n', 'o'; getvariable; push 1; initobject; setvariable\n"
+        "push 0, 'Object'; newobject; push 1, 'a'; getvariable; push 'push'; callmethod; pop; jump grow";
+    swfasm::Movie m(6);
+    m.Actions("push 'a', 0, 'Array'; newobject; setvariable").ShowFrame();
+    m.Actions(program).Actions("push 'unreached'; trace").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    GMvMovieDef::MemoryParams params;
+    params.Desc.Limit = 8u << 20;
+    const long before = PeakMiB();
+    Start(m.Finish(), params);
+    for (int frame = 0; frame < 12; ++frame) Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("memory passed its limit of 8388608 bytes; its scripts are stopped"), 1u) << Others();
+    EXPECT_EQ(Log->Traces, Lines{});
+    // Far below what twelve frames of unbounded creation take.
+    EXPECT_LT(PeakMiB() - before, 1024) << "peak resident MiB grew";
+}
+
+// DefineBitsLossless tags of 32-bit pixels (decoded to 24), all zero,
+// sharing one zlib stream; or of a format without pixels, whose image is
+// made blank, padded so that its size is within what the tag could hold.
+class LosslessBitmaps {
+public:
+    LosslessBitmaps(unsigned w, unsigned h, bool blank = false) : W(w), H(h), Format(blank ? 0 : 5)
+    {
+        if (blank) {
+            Packed.assign(size_t(w) * h * 4 / 1000, 0);
+            return;
+        }
+        const std::vector<uint8_t> pixels(size_t(w) * h * 4, 0);
+        uLongf size = compressBound(uLong(pixels.size()));
+        Packed.resize(size);
+        EXPECT_EQ(compress2(Packed.data(), &size, pixels.data(), uLong(pixels.size()), 1), Z_OK);
+        Packed.resize(size);
+    }
+    void Define(swfasm::Timeline& t, uint16_t id) const
+    {
+        Bytes b;
+        swfasm::U16(b, id);
+        swfasm::U8(b, Format);
+        swfasm::U16(b, W);
+        swfasm::U16(b, H);
+        b.insert(b.end(), Packed.begin(), Packed.end());
+        t.Tag(20, b);
+    }
+
+private:
+    unsigned W, H, Format;
+    Bytes Packed;
+};
+
+TEST_F(BoundedMovies, BitmapsPastTheMoviesImageBudgetAreRefused)
+{
+    const LosslessBitmaps bitmaps(512, 512);  // 768 KiB decoded each
+    swfasm::Movie m(6);
+    for (uint16_t id = 1; id <= 4; ++id) bitmaps.Define(m, id);
+    m.ShowFrame();
+    Impl->SetImageMemoryBudget(2u << 20);
+    Log->Others.clear();
+    ASSERT_TRUE(Load(m.Finish()));
+    EXPECT_EQ(Logged("refused"), 2u) << Others();
+    EXPECT_EQ(Logged("bitmap 3 of 512 x 512 pixels refused"), 1u) << Others();
+    EXPECT_EQ(Logged("bitmap 4 of 512 x 512 pixels refused"), 1u) << Others();
+}
+
+TEST_F(BoundedMovies, TheDefaultImageBudgetBoundsAMovieOfHugeBitmaps)
+{
+    // Twelve bitmaps of 48 MiB each from a file under 1 MiB: the
+    // default budget of 256 MiB takes five.
+    const LosslessBitmaps bitmaps(4096, 4096, true);
+    swfasm::Movie m(6);
+    for (uint16_t id = 1; id <= 12; ++id) bitmaps.Define(m, id);
+    m.ShowFrame();
+    Log->Others.clear();
+    const long before = PeakMiB();
+    ASSERT_TRUE(Load(m.Finish()));
+    EXPECT_EQ(Logged("refused"), 7u) << Others();
+    EXPECT_EQ(Logged("bitmap 6 of 4096 x 4096 pixels refused"), 1u) << Others();
+    EXPECT_LT(PeakMiB() - before, 256 + 64) << "peak resident MiB grew";
+}
+
+TEST_F(BoundedMovies, ChildrenAreFoundByNameAsTheVersionComparesNames)
+{
+    // Clips made by script, renamed and removed, looked up by name.
+    const char* const program =
+        "push 1, 'Box', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+        "push 2, 'box', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+        "push 3, 'gone', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+        "push 4, 'old', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+        "push 'old'; getvariable; push '_name', 'renamed'; setmember\n"
+        "push 0, 'gone'; getvariable; push 'removeMovieClip'; callmethod; pop\n"
+        "push 0, 'box'; getvariable; push 'getDepth'; callmethod; trace\n"
+        "push 'BOX'; getvariable; typeof; trace\n"
+        "push 'gone'; getvariable; typeof; trace\n"
+        "push 'old'; getvariable; typeof; trace\n"
+        "push 0, 'renamed'; getvariable; push 'getDepth'; callmethod; trace";
+    struct Row {
+        unsigned version;
+        Lines trace;
+    };
+    const Row rows[] = {
+        // Below 7 names compare without case: the lowest depth answers.
+        {6, {"1", "movieclip", "undefined", "undefined", "4"}},
+        {7, {"2", "undefined", "undefined", "undefined", "4"}},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        const Bytes bytes = swfasm::ProgramMovie(program, row.version, &error);
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(Play(bytes), row.trace) << "version " << row.version << "\n" << Others();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The game's movies get the movie player's bounds: a movie made by the UI
+// manager whose clip places itself and whose frames keep sending the
+// playhead to each other while they spin plays on, each frame ending with
+// one line on the UI channel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/log.h"
+#include "movieplayer/movie/movie_view.h"
+#include "support/log_capture.h"
+#include "support/swf_asm.h"
+#include "ui/gmv_host_fixture.h"
+#include "ui/gmv_manager.h"
+
+namespace {
+
+TEST(GMvManagerBounds, AMovieThatNestsAndSpinsWithoutEndPlaysOnWithItsLines)
+{
+    test_support::LogCapture ui{db::_UI__ID};
+    gmvhost::MountedFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    // The game plays GMV files: the signature and the exporter's tag first.
+    swfasm::Movie m(6);
+    swfasm::Bytes exporter;
+    swfasm::U16(exporter, 0x400);  // tool version
+    swfasm::U32(exporter, 0);      // export flags
+    swfasm::U16(exporter, 10);     // image format
+    swfasm::U8(exporter, 0);       // no prefix
+    swfasm::U8(exporter, 0);       // no name
+    m.Tag(1000, exporter);
+    swfasm::Timeline self;
+    self.Place(1, 1, "c").ShowFrame();
+    m.Sprite(1, self).Place(1, 1, "top");
+    m.Actions("gotoframe 1; play; spin: jump spin").ShowFrame();
+    m.Actions("gotoframe 0; play; spin: jump spin").ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    swfasm::Bytes file = m.Finish();
+    file[0] = 'G', file[1] = 'M', file[2] = 'V';
+    folder.Write("ui/bounds.gmv", file);
+
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    GPtr<GMvMovieView> view = manager.CreateMovie("ui/bounds.gmv");
+    ASSERT_TRUE(view);
+    for (int frame = 0; frame < 2; ++frame) view->Advance(1.0f / 30, 0);
+    EXPECT_EQ(ui.Count("clips nest 256 deep"), 1);
+    // The first frame, run as the view is made, and the two advances.
+    EXPECT_EQ(ui.Count("scripts of one frame ran 20000000 actions"), 3);
+    view = nullptr;
+    manager.Finalize();
+}
+
+}  // namespace
