@@ -2,8 +2,8 @@
 # Times a cold CI run as the CI machine has it: two cores (taskset -c 0,1), no
 # ccache, an empty build folder; the sanitizer test tree is built, then every
 # test runs. Prints both times, the build's CPU time by phase, its ten slowest
-# translation units and the ten slowest tests; the README's developer notes
-# keep the figure.
+# translation units and the ten slowest tests; docs/building-and-testing.md
+# keeps the figure.
 # Usage: ci-timing.sh [scratch folder]   (default: a new folder under /tmp)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The event half of our sound layer. An event project (our own text format,
-// described in the README) names events by path, such as
+// described in docs/data-formats.md) names events by path, such as
 // "drask/Music/startGame", and gives each its sample file, category, volume,
 // looping and 2D/3D mode; it also lists categories, music cues, music
 // parameters and reverb presets. Events are played as channels of the
