@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class GMvLoader;
 class GMvLoaderImpl;
 
 struct GMvHeadlessRunParams {
@@ -28,3 +29,6 @@ struct GMvHeadlessRunParams {
 // is ours for the run and given back afterwards. False, with a line to
 // OnError, when the movie cannot be loaded or instanced.
 bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRunParams& params);
+// The same through a host's loader (GMvCreatePlayerLoader builds the one the
+// game plays with).
+bool GMvRunHeadless(GMvLoader* loader, const char* url, const GMvHeadlessRunParams& params);
