@@ -139,11 +139,6 @@ bool GMvPlayerLoader::Build()
             p.SoundRenderer = nullptr;
         }
     }
-    if (Config.Sound != GMvPlayerConfig::SoundKind::None && !p.Audio) {
-        GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
-        if (log) log->LogWarning("Warning: the movie sound renderer did not start; movies play silently\n");
-    }
-
     if (Config.TextFields) {
         p.EditText = std::make_unique<GMvEditTextFactory>();
         p.StaticText = std::make_unique<GMvStaticTextFactory>(p.EditText.get());
@@ -154,6 +149,10 @@ bool GMvPlayerLoader::Build()
     impl->SetInstanceCreator(p.Creator.get());
 
     ConfigureStates(*this);
+    if (Config.Sound != GMvPlayerConfig::SoundKind::None && !p.Audio) {
+        GPtr<GMvLog> log = GPtr<GMvLog>::Adopt(GetLogAddRef());
+        if (log) log->LogWarning("Warning: the movie sound renderer did not start; movies play silently\n");
+    }
     return true;
 }
 
