@@ -747,33 +747,33 @@ void cRenderer::OnMessage(const sMessage& m)
             g.ClearColour(float(mClearColour.GetRed()) / 255.0f, float(mClearColour.GetGreen()) / 255.0f,
                           float(mClearColour.GetBlue()) / 255.0f, 1.0f);
             break;
-        case 72:
+        case MSG_DebugCameraPanPlusY:
             mDebugCameraOffset.y += 32.0f / mDebugCameraZoom;
             break;
-        case 73:
+        case MSG_DebugCameraPanMinusY:
             mDebugCameraOffset.y -= 32.0f / mDebugCameraZoom;
             break;
-        case 74:
+        case MSG_DebugCameraPanMinusX:
             mDebugCameraOffset.x -= 32.0f / mDebugCameraZoom;
             break;
-        case 75:
+        case MSG_DebugCameraPanPlusX:
             mDebugCameraOffset.x += 32.0f / mDebugCameraZoom;
             break;
-        case 76:
+        case MSG_DebugCameraZoomOut:
             if (mDebugCameraZoom > 0.1f) {
                 mDebugCameraOffset.x += 32.0f / mDebugCameraZoom;
                 mDebugCameraOffset.y += 32.0f / mDebugCameraZoom;
                 mDebugCameraZoom -= 0.1f;
             }
             break;
-        case 77:
+        case MSG_DebugCameraZoomIn:
             if (mDebugCameraZoom < 2.0f) {
                 mDebugCameraOffset.x -= 32.0f / mDebugCameraZoom;
                 mDebugCameraOffset.y -= 32.0f / mDebugCameraZoom;
                 mDebugCameraZoom += 0.1f;
             }
             break;
-        case 78:
+        case MSG_DebugCameraReset:
             mDebugCameraZoom = 1.0f;
             mDebugCameraOffset = Vect2(0, 0);
             break;
@@ -787,13 +787,13 @@ void cRenderer::OnMessage(const sMessage& m)
         case MSG_DebugDrawOn:
             SetDebugRendering(true);
             break;
-        case 88:
+        case MSG_DebugDrawOff:
             SetDebugRendering(false);
             break;
-        case 90:
+        case MSG_ResumeRendering:
             mRenderingSuspended = false;
             break;
-        case 91:
+        case MSG_SuspendRendering:
             mRenderingSuspended = true;
             break;
         case MSG_DebugDrawToggle:
@@ -806,7 +806,7 @@ void cRenderer::OnMessage(const sMessage& m)
                 mPostMessage(kill);
             }
             break;
-        case 99:
+        case MSG_PrintImageLoadReport:
             g.PrintImageLoadReport();
             break;
         case MSG_DebugSelectItem:

@@ -18,22 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_util.h"
 #include "foundation/log.h"
-#include "movieplayer/globals/player_class_table.h"
-#include "movieplayer/hostclasses/host_classes.h"
-#include "movieplayer/kernel/gfile.h"
 #include "movieplayer/kernel/gsystem.h"
-#include "movieplayer/loader/file_opener.h"
-#include "movieplayer/loader/image_creator.h"
-#include "movieplayer/loader/log.h"
-#include "movieplayer/loader/resource_lib.h"
-#include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/headless_run.h"
-#include "movieplayer/movie/movie_root.h"
-#include "movieplayer/script/as_class_table.h"
-#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/player_setup.h"
 
 namespace {
 
@@ -56,88 +44,11 @@ public:
     }
 };
 
-// A whole file read from the virtual file system, served from memory.
-class RunMemFile : public GFile {
-public:
-    RunMemFile(std::vector<unsigned char> bytes, std::string path) : Bytes(std::move(bytes)), Path(std::move(path)) {}
-    const char* GetFilePath() override { return Path.c_str(); }
-    bool IsValid() override { return true; }
-    bool IsWritable() override { return false; }
-    int32_t Tell() override { return int32_t(Pos); }
-    int64_t LTell() override { return Pos; }
-    int32_t GetLength() override { return int32_t(Bytes.size()); }
-    int64_t LGetLength() override { return int64_t(Bytes.size()); }
-    int32_t GetErrorCode() override { return 0; }
-    int32_t Write(const uint8_t*, int32_t) override { return -1; }
-    int32_t Read(uint8_t* buffer, int32_t count) override
-    {
-        if (count <= 0) return 0;
-        const int64_t left = int64_t(Bytes.size()) - Pos;
-        const int32_t n = int32_t(count < left ? count : left);
-        if (n > 0) memcpy(buffer, Bytes.data() + Pos, size_t(n));
-        Pos += n;
-        return n;
-    }
-    int32_t SkipBytes(int32_t count) override
-    {
-        const int64_t before = Pos;
-        LSeek(count, Seek_Cur);
-        return int32_t(Pos - before);
-    }
-    int32_t BytesAvailable() override { return int32_t(int64_t(Bytes.size()) - Pos); }
-    bool Flush() override { return true; }
-    int32_t Seek(int32_t offset, int origin) override { return int32_t(LSeek(offset, origin)); }
-    int64_t LSeek(int64_t offset, int origin) override
-    {
-        int64_t base = origin == Seek_Cur ? Pos : origin == Seek_End ? int64_t(Bytes.size()) : 0;
-        int64_t to = base + offset;
-        if (to < 0) to = 0;
-        if (to > int64_t(Bytes.size())) to = int64_t(Bytes.size());
-        Pos = to;
-        return Pos;
-    }
-    bool ChangeSize(int32_t) override { return false; }
-    int32_t CopyFromStream(GFile*, int32_t) override { return -1; }
-    bool Close() override { return true; }
-
-private:
-    std::vector<unsigned char> Bytes;
-    std::string Path;
-    int64_t Pos = 0;
-};
-
-// Opens names of the mounted folder only: anything that could leave it is refused.
-class RunOpener : public GMvFileOpenerBase {
-public:
-    GFile* OpenFile(const char* url, int, int) override
-    {
-        if (!url || !Util::IsUsableDataName(url, "movie file")) return nullptr;
-        std::vector<unsigned char> bytes;
-        if (!Util::LoadFile(url, bytes)) return nullptr;
-        return new RunMemFile(std::move(bytes), url);
-    }
-    int64_t GetFileModifyTime(const char*) override { return -1; }
-    GFile* OpenFileEx(const char* url, GMvLog* log, int flags, int mode) override
-    {
-        return GMvFileOpenerBase::OpenFileEx(url, log, flags, mode);
-    }
-};
-
 // The "_UI_" channel shown on the standard error.
 class StderrLogger : public db::Logger {
 public:
     void HandleInput(const char* line) override { std::fputs(line, stderr); }
 };
-
-const GASScriptClassTable& RunClassTable()
-{
-    static const GASScriptClassTable table = [] {
-        GASScriptClassTable t = GMvPlayerClassTable();
-        GMvRegisterHostClasses(t);
-        return t;
-    }();
-    return table;
-}
 
 int Usage()
 {
@@ -147,23 +58,23 @@ int Usage()
 
 int Run(const std::string& name, unsigned frames, bool uiLog)
 {
-    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-    GPtr<RunOpener> opener = GPtr<RunOpener>::Adopt(new RunOpener);
-    loader->SetState(GMvState_FileOpener, opener.GetPtr());
-    GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
-    loader->SetState(GMvState_ZlibSupport, zlib.GetPtr());
-    GPtr<GMvImageCreator> creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
-    loader->SetState(GMvState_ImageCreator, creator.GetPtr());
-    loader->SetTagLoaderTables(&GMvMovieTagLoaders());
-    GMvInstallMovieInstances(loader.GetPtr(), &RunClassTable());
+    // The game's set-up: files from the mounted folder, its fonts, text
+    // factories and script classes, and a silent sound renderer. Without a
+    // renderer, images keep their data for scripts.
+    GMvPlayerConfig config;
+    config.KeepImageData = true;
+    std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
+    if (!loader) {
+        std::fprintf(stderr, "movie_run: the movie player could not start\n");
+        return 1;
+    }
 
     GMvHeadlessRunParams params;
     params.Frames = frames;
     params.OnTrace = [](const char* line) { std::printf("%s\n", line); };
     params.OnError = [](const char* line) { std::fprintf(stderr, "%s\n", line); };
     params.TraceToUIChannel = uiLog;
-    const bool ok = GMvRunHeadless(loader.GetPtr(), name.c_str(), params);
+    const bool ok = GMvRunHeadless(loader.get(), name.c_str(), params);
     std::fflush(stdout);
     return ok ? 0 : 1;
 }
@@ -201,6 +112,14 @@ int main(int argc, char** argv)
     const std::string folder = slash == 0 ? "/" : full.substr(0, slash);
     const std::string name = full.substr(slash + 1);
 
+    // The game's file opener reads lower-case names only, as its data are named.
+    for (const char c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            std::fprintf(stderr, "movie_run: '%s' has upper-case letters; movies are opened by lower-case names\n",
+                         name.c_str());
+            return 2;
+        }
+    }
     // No write folder is set: the mount can only be read.
     if (!PHYSFS_init(argv[0]) || !PHYSFS_mount(folder.c_str(), "/", 0)) {
         std::fprintf(stderr, "movie_run: cannot mount '%s'\n", folder.c_str());

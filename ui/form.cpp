@@ -5,8 +5,8 @@
 #include "app/messages/messages.h"
 #include "foundation/log.h"
 #include "movieplayer/display/event.h"
-#include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie/movie_view.h"
+#include "movieplayer/renderer/renderer.h"
 #include "ui/external_interface.h"
 #include "ui/screen_manager.h"
 
@@ -109,7 +109,7 @@ void Form::Advance(float dt)
 
 void Form::Display(int width, int height)
 {
-    auto* root = dynamic_cast<GMvMovieRoot*>(mMovie.GetPtr());
+    GMvMovieView* root = mMovie.GetPtr();
     if (!root || !root->GetVisible() || width <= 0 || height <= 0) return;
     const GViewport& current = root->GetViewport();
     if (current.SurfaceWidth != width || current.SurfaceHeight != height || current.ViewWidth != width ||
@@ -124,12 +124,12 @@ void Form::Display(int width, int height)
 
 void Form::TakeKeyFocus()
 {
-    if (auto* root = dynamic_cast<GMvMovieRoot*>(mMovie.GetPtr())) root->HandleEvent(GMvEvent(GMvEvent::FocusIn));
+    if (mMovie) mMovie->HandleEvent(GMvEvent(GMvEvent::FocusIn));
 }
 
 void Form::PressKey(unsigned keyCode)
 {
-    auto* root = dynamic_cast<GMvMovieRoot*>(mMovie.GetPtr());
+    GMvMovieView* root = mMovie.GetPtr();
     if (!root || !root->GetVisible()) return;
     root->HandleEvent(GMvEvent::Key(GMvEvent::KeyDown, keyCode));
     root->HandleEvent(GMvEvent::Key(GMvEvent::KeyUp, keyCode));

@@ -5,39 +5,15 @@
 
 #include "foundation/log.h"
 #include "graphics/device.h"
-#include "movieplayer/audio/audio.h"
-#include "movieplayer/binding/font_lib.h"
-#include "movieplayer/fonts/font_cache_manager.h"
-#include "movieplayer/fonts/font_map.h"
-#include "movieplayer/fonts/font_provider_ft2.h"
-#include "movieplayer/globals/player_class_table.h"
-#include "movieplayer/hostclasses/host_classes.h"
-#include "movieplayer/kernel/gjpeg.h"
+#include "movieplayer/binding/movie_def.h"
 #include "movieplayer/kernel/gsystem.h"
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/kernel/thread.h"
 #include "movieplayer/loader/state_bag.h"
-#include "movieplayer/loader/zlib_support.h"
-#include "movieplayer/movie/movie_root.h"
-#include "movieplayer/script/as_class_table.h"
-#include "movieplayer/style/mesh_cache.h"
-#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/movie/movie_view.h"
 #include "ui/gmv_sys_alloc.h"
-#include "ui/vfs_file_opener.h"
 
 namespace {
-
-// The script classes of the UI's movies: the player's and the host classes,
-// the text classes among them.
-const GASScriptClassTable& UIClassTable()
-{
-    static const GASScriptClassTable table = [] {
-        GASScriptClassTable t = GMvPlayerClassTable();
-        GMvRegisterHostClasses(t);
-        return t;
-    }();
-    return table;
-}
 
 GMemoryHeap::HeapDesc GlobalHeapDesc()
 {
@@ -118,17 +94,19 @@ bool cGMVManager::Initialize()
     mSysAlloc = std::make_unique<QuorGMvSysAlloc>();
     mSystem = std::make_unique<cSystemScope>(mSysAlloc.get());
 
-    GMvLoader::LoaderConfig config;
-    config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new GMvFileOpener);
-    config.Zlib = GPtr<GMvZlibSupportBase>::Adopt(new GMvZlibSupport);
-    config.Jpeg = GPtr<GMvJpegSupportBase>::Adopt(new GMvJpegSupport);
-    config.CreateMeshCacheManager = &GMvMeshCacheManager::CreateState;
-    config.CreateFontCacheManager = &GMvFontCacheManager::CreateForLoader;
-    mLoader = std::make_unique<GMvLoader>(config);
-    if (GMvLoaderImpl* impl = mLoader->GetLoaderImpl()) {
-        impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(impl, &UIClassTable());
+    mLog = GPtr<UI::cUILog>::Adopt(new UI::cUILog);
+    mLoader = GMvCreatePlayerLoader(MakePlayerConfig());
+    if (!mLoader) {
+        db::Log(db::_UI__ID, "cGMVManager: the movie player's loader could not be made; the UI has no movies");
+        ReleaseStates();
+        mSystem.reset();
+        mSysAlloc.reset();
+        if (mFreeType) FT_Done_FreeType(static_cast<FT_Library>(mFreeType));
+        mFreeType = nullptr;
+        return false;
     }
+    mFSCommand = GPtr<cFSCommandHandler>::Adopt(new cFSCommandHandler);
+    mExternal = GPtr<cExternalInterfaceHandler>::Adopt(new cExternalInterfaceHandler(this));
 
     // The renderer follows the device from now on; when the device is up
     // already it is bound at once.
@@ -137,64 +115,29 @@ bool cGMVManager::Initialize()
     RegisterDeviceHandlers(true);
     if (GSDLWindow) BindRenderer();
 
-    BuildStates();
-    ConfigureLoader(*mLoader);
-
-    mEditTextFactory = std::make_unique<GMvEditTextFactory>();
-    mTextFactory = std::make_unique<GMvStaticTextFactory>(mEditTextFactory.get());
     mInitialized = true;
     db::Log(db::_UI__ID, "cGMVManager: movie player started (renderer %s)",
             mRenderConfig ? "bound" : "waiting for the graphics device");
     return true;
 }
 
-void cGMVManager::BuildStates()
+GMvPlayerConfig cGMVManager::MakePlayerConfig() const
 {
-    mPNG = GPtr<GMvState>::Adopt(new GMvPNGSupport);
-    mOpener = GPtr<GMvState>::Adopt(new UI::cVfsFileOpener);
-    mPreprocess = GPtr<GMvState>::Adopt(new GMvPreprocessParams);
-
-    auto* provider = new GMvFontProviderFT2(static_cast<FT_Library>(mFreeType));
-    if (provider) provider->MapFontToFile(kUIFontName, 0, mFontFile.c_str());
-    mFontProvider = GPtr<GMvState>::Adopt(provider);
-
-    // The authored movies name "UIFont"; the device font names a movie may
-    // ask for without embedding a font land on the same face.
-    auto* map = new GMvFontMap;
-    if (map) {
-        for (const char* name : {"UIFont", "_sans", "_serif", "_typewriter"}) map->MapFont(name, kUIFontName);
-    }
-    mFontMap = GPtr<GMvState>::Adopt(map);
-    mFontLib = GPtr<GMvState>::Adopt(new GMvFontLib);
-    if (!mTranslator) mTranslator = GPtr<GMvTranslator>::Adopt(new GMvTranslator);
-
-    if (mSoundSystem) {
-        mSoundRenderer = GPtr<GSoundRendererSnd>::Adopt(GSoundRendererSnd::CreateSoundRenderer());
-        if (mSoundRenderer && mSoundRenderer->Initialize(mSoundSystem, true, true)) {
-            mAudio = GPtr<GMvState>::Adopt(new GMvAudio(mSoundRenderer.GetPtr(), 0.1f, 15, GMvAudioBase::Sync_ExtraFrames));
-        } else {
-            db::Log(db::_UI__ID, "cGMVManager: the movie sound renderer did not start; movies play silently");
-            if (mSoundRenderer) mSoundRenderer->Finalize();
-            mSoundRenderer = nullptr;
-        }
-    }
-    mLog = GPtr<UI::cUILog>::Adopt(new UI::cUILog);
-    mFSCommand = GPtr<cFSCommandHandler>::Adopt(new cFSCommandHandler);
-    mExternal = GPtr<cExternalInterfaceHandler>::Adopt(new cExternalInterfaceHandler(this));
+    GMvPlayerConfig config;
+    config.Log = GPtr<GMvLog>(mLog.GetPtr());
+    config.FreeType = mFreeType;
+    config.FontName = kUIFontName;
+    config.FontFile = mFontFile;
+    // Without the game's sound running, movies load and play silently.
+    config.Sound = mSoundSystem ? GMvPlayerConfig::SoundKind::System : GMvPlayerConfig::SoundKind::None;
+    config.SoundSystem = mSoundSystem;
+    config.Translator = mTranslator;
+    return config;
 }
 
 void cGMVManager::ConfigureLoader(GMvStateBag& bag) const
 {
-    bag.SetState(GMvState_PNGSupport, mPNG.GetPtr());
-    bag.SetState(GMvState_FileOpener, mOpener.GetPtr());
-    if (mRenderConfig) bag.SetState(GMvState_RenderConfig, mRenderConfig.GetPtr());
-    bag.SetState(GMvState_PreprocessParams, mPreprocess.GetPtr());
-    bag.SetState(GMvState_FontProvider, mFontProvider.GetPtr());
-    bag.SetState(GMvState_FontMap, mFontMap.GetPtr());
-    bag.SetState(GMvState_FontLib, mFontLib.GetPtr());
-    bag.SetState(GMvState_Translator, mTranslator.GetPtr());
-    if (mAudio) bag.SetState(GMvState_Audio, mAudio.GetPtr());
-    bag.SetState(GMvState_Log, mLog.GetPtr());
+    if (mLoader) mLoader->ConfigureStates(bag);
 }
 
 void cGMVManager::BindRenderer()
@@ -210,8 +153,7 @@ void cGMVManager::BindRenderer()
         return;
     }
     mRenderConfig = GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(mRenderer.GetPtr(), kRenderFlags));
-    // At start-up ConfigureLoader installs it; a device that came later installs it here.
-    if (mInitialized && mLoader) mLoader->SetState(GMvState_RenderConfig, mRenderConfig.GetPtr());
+    if (mLoader) mLoader->SetRenderConfig(mRenderConfig.GetPtr());
 }
 
 void cGMVManager::OnDeviceCreate()
@@ -258,9 +200,8 @@ void cGMVManager::SetTranslator(GPtr<GMvTranslator> translator)
 {
     // Without a running movie player there is no heap for the base translator:
     // it is made at start-up.
-    if (!translator && mInitialized) translator = GPtr<GMvTranslator>::Adopt(new GMvTranslator);
     mTranslator = std::move(translator);
-    if (mInitialized && mLoader) mLoader->SetState(GMvState_Translator, mTranslator.GetPtr());
+    if (mInitialized && mLoader) mLoader->SetTranslator(mTranslator.GetPtr());
 }
 
 GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterface* calls)
@@ -286,7 +227,6 @@ GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterfac
         db::Log(db::_UI__ID, "cGMVManager: movie '%s' could not be instanced", url);
         return GPtr<GMvMovieView>();
     }
-    if (auto* root = dynamic_cast<GMvMovieRoot*>(view.GetPtr())) root->SetCharacterFactory(mTextFactory.get());
     view->SetState(GMvState_FSCommandHandler, mFSCommand.GetPtr());
     view->SetState(GMvState_ExternalInterface, calls ? calls : mExternal.GetPtr());
     view->Advance(0.0f);
@@ -295,22 +235,12 @@ GPtr<GMvMovieView> cGMVManager::CreateMovie(const char* url, GMvExternalInterfac
 
 void cGMVManager::ReleaseStates()
 {
-    mTextFactory.reset();
-    mEditTextFactory.reset();
+    // The loader's sound renderer ends its streaming thread as the loader
+    // goes, before the movie player's threads are waited for.
     mLoader.reset();
     mRenderConfig = nullptr;
     mRenderer = nullptr;
-    mPNG = nullptr;
-    mOpener = nullptr;
-    mPreprocess = nullptr;
-    mFontProvider = nullptr;
-    mFontMap = nullptr;
-    mFontLib = nullptr;
     mTranslator = nullptr;
-    mAudio = nullptr;
-    // Its streaming thread ends here, before the movie player's threads are waited for.
-    if (mSoundRenderer) mSoundRenderer->Finalize();
-    mSoundRenderer = nullptr;
     mLog = nullptr;
     mFSCommand = nullptr;
     mExternal = nullptr;

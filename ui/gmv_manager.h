@@ -11,16 +11,13 @@
 
 #include "foundation/singleton.h"
 #include "movieplayer/kernel/refcount.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/loader/translator.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/renderer/renderer.h"
-#include "movieplayer/sound/sound_renderer_snd.h"
-#include "movieplayer/textfields/edit_text_character.h"
-#include "movieplayer/textfields/static_text_character.h"
 #include "ui/movie_factory.h"
 #include "ui/ui_log.h"
 
-class GMvLoader;
 class GMvStateBag;
 class GMvValue;
 class QuorGMvSysAlloc;
@@ -87,6 +84,10 @@ public:
     // parameters, font provider, font map, font library, translator, audio
     // (with a sound system) and the log.
     void ConfigureLoader(GMvStateBag& bag) const;
+    // What the game hands the movie player's set-up: its font, its sound
+    // system (none: movies play silently), its translator and its log; files
+    // come from the virtual file system, the set-up's default.
+    GMvPlayerConfig MakePlayerConfig() const;
 
     // The device's life-cycle notifications (registered while running):
     // create and reset bind the renderer, destroy and lost let its names go.
@@ -95,10 +96,10 @@ public:
     void OnDeviceDestroy();
     void OnDeviceLost();
 
-    GMvLoader* GetLoader() const { return mLoader.get(); }
+    GMvPlayerLoader* GetLoader() const { return mLoader.get(); }
     GRendererOGL* GetRenderer() const { return mRenderer.GetPtr(); }
     GMvRenderConfig* GetRenderConfig() const { return mRenderConfig.GetPtr(); }
-    GMvState* GetFontProvider() const { return mFontProvider.GetPtr(); }
+    GMvState* GetFontProvider() const { return mLoader ? mLoader->GetFontProvider() : nullptr; }
     UI::cUILog* GetLog() const { return mLog.GetPtr(); }
 
 protected:
@@ -112,7 +113,6 @@ private:
 
     void BindRenderer();
     void RegisterDeviceHandlers(bool on);
-    void BuildStates();
     void ReleaseStates();
 
     bool mInitialized = false;
@@ -124,15 +124,11 @@ private:
 
     std::unique_ptr<QuorGMvSysAlloc> mSysAlloc;
     std::unique_ptr<cSystemScope> mSystem;
-    std::unique_ptr<GMvLoader> mLoader;
+    std::unique_ptr<GMvPlayerLoader> mLoader;
     GPtr<GRendererOGL> mRenderer;
     GPtr<GMvRenderConfig> mRenderConfig;
-    GPtr<GMvState> mPNG, mOpener, mPreprocess, mFontProvider, mFontMap, mFontLib, mAudio;
-    GPtr<GMvTranslator> mTranslator;
+    GPtr<GMvTranslator> mTranslator;  // the game's, kept for the next start
     GPtr<UI::cUILog> mLog;
-    GPtr<GSoundRendererSnd> mSoundRenderer;
     GPtr<cFSCommandHandler> mFSCommand;
     GPtr<cExternalInterfaceHandler> mExternal;
-    std::unique_ptr<GMvEditTextFactory> mEditTextFactory;
-    std::unique_ptr<GMvStaticTextFactory> mTextFactory;
 };

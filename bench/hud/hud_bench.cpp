@@ -14,18 +14,10 @@
 
 #include "bench/movieplayer/bench_support.h"
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/fonts/font_map.h"
-#include "movieplayer/fonts/font_provider_ft2.h"
-#include "movieplayer/globals/player_class_table.h"
-#include "movieplayer/hostclasses/host_classes.h"
 #include "movieplayer/loader/file_opener.h"
-#include "movieplayer/loader/image_creator.h"
-#include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/script/as_class_table.h"
-#include "movieplayer/tags/tag_loaders.h"
-#include "movieplayer/textfields/edit_text_character.h"
+#include "movieplayer/player_setup.h"
 #include "sim/game_item.h"
 #include "sim/game_item_services.h"
 #include "sim/simulation.h"
@@ -104,38 +96,23 @@ constexpr double kQuietGoal = 0.2;
 void BM_HudQuietUpdateVsBusyUpdate(benchmark::State& state)
 {
     bench::MovieMemory memory;
-    GMvEditTextFactory fields;
+    std::unique_ptr<GMvPlayerLoader> loader;
     GPtr<GMvMovieRoot> root;
     {
-        auto lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        auto loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-        auto opener = GPtr<HudBenchOpener>::Adopt(new HudBenchOpener);
-        loader->SetState(GMvState_FileOpener, opener.GetPtr());
-        auto creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
-        loader->SetState(GMvState_ImageCreator, creator.GetPtr());
-        // As the game sets it up: "UIFont" is DejaVu Sans.
-        auto map = GPtr<GMvFontMap>::Adopt(new GMvFontMap);
-        map->MapFont("UIFont", "DejaVu Sans");
-        loader->SetState(GMvFontMap::State_FontMap, map.GetPtr());
-        auto provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-        provider->MapFontToFile("DejaVu Sans", 0, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-        loader->SetState(GMvFontProvider::State_FontProvider, provider.GetPtr());
-        loader->SetTagLoaderTables(&GMvMovieTagLoaders());
-        static const GASScriptClassTable table = [] {
-            GASScriptClassTable t = GMvPlayerClassTable();
-            GMvRegisterHostClasses(t);
-            return t;
-        }();
-        GMvInstallMovieInstances(loader.GetPtr(), &table);
-        auto movie = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/hud.gmv", 1));
+        // The game's set-up: "UIFont" is DejaVu Sans, with the text factories
+        // and host classes; silent, and images kept as data without a renderer.
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new HudBenchOpener);
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        config.KeepImageData = true;
+        loader = GMvCreatePlayerLoader(config);
+        auto movie = GPtr<GMvMovieDefImpl>::Adopt(loader ? loader->CreateMovie("ui/hud.gmv", 1) : nullptr);
         if (!movie) {
             state.SkipWithError("data/ui/hud.gmv did not load");
             return;
         }
         GMvMovieDef::MemoryParams params;
-        root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(movie->CreateInstance(params, false)));
-        root->SetCharacterFactory(&fields);
-        root->Advance(0.0f, 0);
+        root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(movie->CreateInstance(params, true)));
     }
     {
         HudBenchSimulation sim;

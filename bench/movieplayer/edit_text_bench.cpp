@@ -9,14 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/movieplayer/bench_support.h"
 #include "movieplayer/binding/movie_def.h"
-#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/movie/movie_root.h"
-#include "movieplayer/tags/tag_loaders.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/textfields/edit_text_character.h"
 #include "tests/movieplayer/textfields/field_movie_tags.h"
 #include "tools/movie_edit_text_writer.h"
@@ -66,31 +67,31 @@ private:
 // One movie loaded and started with the field factory installed.
 struct FieldBenchMovieRun {
     std::vector<uint8_t> Bytes;
-    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-    GPtr<FieldBenchOpener> Opener;
+    std::unique_ptr<GMvPlayerLoader> Loader;
     GPtr<GMvMovieDefImpl> Def;
     GPtr<GMvMovieRoot> Root;
-    GMvEditTextFactory Factory;
 
     explicit FieldBenchMovieRun(std::vector<uint8_t> bytes) : Bytes(std::move(bytes))
     {
-        Opener = GPtr<FieldBenchOpener>::Adopt(new FieldBenchOpener(Bytes));
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr());
-        Def = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie("ui/fields.swf", 1));
+        // The player's set-up with its text factories; the fields measured
+        // use their movie's own font.
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new FieldBenchOpener(Bytes));
+        config.Classes = &GMvPlayerClassTable();
+        config.Fonts = config.Images = config.RenderCaches = config.TextStates = false;
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        Loader = GMvCreatePlayerLoader(config);
+        if (!Loader) return;
+        Def = GPtr<GMvMovieDefImpl>::Adopt(Loader->CreateMovie("ui/fields.swf", 1));
         if (!Def) return;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Def->CreateInstance(params, false)));
-        if (!Root) return;
-        Root->SetCharacterFactory(&Factory);
-        Root->Advance(0.0f);
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Def->CreateInstance(params, true)));
     }
     ~FieldBenchMovieRun()
     {
         Root = nullptr;
         Def = nullptr;
+        Loader.reset();
     }
     GMvEditTextCharacter* Field() const
     {

@@ -9,17 +9,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "movieplayer/binding/movie_def.h"
 #include "movieplayer/loader/file_opener.h"
-#include "movieplayer/loader/resource_lib.h"
+#include "movieplayer/globals/player_class_table.h"
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/script/as_global_context.h"
-#include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_writer.h"
 
 namespace {
@@ -112,13 +113,16 @@ double HostReadRatio = 0;
 void BM_GetVariableVsMemberReads(benchmark::State& state)
 {
     bench::MovieMemory memory;
-    GPtr<GMvResourceLib> lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(lib.GetPtr(), false));
-    GPtr<HostBenchOpener> opener = GPtr<HostBenchOpener>::Adopt(new HostBenchOpener);
-    impl->SetState(GMvState_FileOpener, opener.GetPtr());
-    impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-    GMvInstallMovieInstances(impl.GetPtr());
-    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(impl->CreateMovie("ui/host_bench.gmv", 1));
+    // The player's set-up with the loader alone: the reads measured need
+    // no text, fonts, images or sound.
+    GMvPlayerConfig config;
+    config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new HostBenchOpener);
+    config.Classes = &GMvPlayerClassTable();
+    config.TextFields = config.Fonts = config.Images = config.RenderCaches = config.TextStates = false;
+    config.Sound = GMvPlayerConfig::SoundKind::None;
+    std::unique_ptr<GMvPlayerLoader> loader = GMvCreatePlayerLoader(config);
+    if (!loader) std::exit(1);
+    GPtr<GMvMovieDefImpl> def = GPtr<GMvMovieDefImpl>::Adopt(loader->CreateMovie("ui/host_bench.gmv", 1));
     if (!def) std::exit(1);
     GMvMovieDef::MemoryParams params;
     GPtr<GMvMovieRoot> root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(def->CreateInstance(params, true)));
@@ -133,8 +137,7 @@ void BM_GetVariableVsMemberReads(benchmark::State& state)
     }
     root = nullptr;
     def = nullptr;
-    impl = nullptr;
-    lib = nullptr;
+    loader.reset();
     HostReadRatio = path / members;
     state.counters["getvariable_ms"] = path * 1e3;
     state.counters["members_ms"] = members * 1e3;

@@ -106,3 +106,8 @@ bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRun
     view = nullptr;
     return true;
 }
+
+bool GMvRunHeadless(GMvLoader* loader, const char* url, const GMvHeadlessRunParams& params)
+{
+    return GMvRunHeadless(loader ? loader->GetLoaderImpl() : nullptr, url, params);
+}

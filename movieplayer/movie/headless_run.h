@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class GMvLoader;
 class GMvLoaderImpl;
 
 struct GMvHeadlessRunParams {
@@ -23,8 +24,12 @@ struct GMvHeadlessRunParams {
 };
 
 // Loads url through loader (set up by the caller with its opener, tag
-// loaders and instance creator), makes the instance on a virtual clock that
+// loaders and instance creator: GMvCreatePlayerLoader's, for what the game
+// plays), makes the instance on a virtual clock that
 // moves one frame interval per advance, and plays it. The loader's log state
 // is ours for the run and given back afterwards. False, with a line to
 // OnError, when the movie cannot be loaded or instanced.
 bool GMvRunHeadless(GMvLoaderImpl* loader, const char* url, const GMvHeadlessRunParams& params);
+// The same through a host's loader (GMvCreatePlayerLoader builds the one the
+// game plays with).
+bool GMvRunHeadless(GMvLoader* loader, const char* url, const GMvHeadlessRunParams& params);

@@ -264,8 +264,8 @@ public:
     // Viewport, scale modes and display. After the host's first
     // SetViewport a level-0 movie no longer sets the viewport to its own
     // size. A change that resizes the stage queues the Stage's onResize.
-    void SetViewport(const GViewport& viewport);
-    const GViewport& GetViewport() const { return Viewport; }
+    void SetViewport(const GViewport& viewport) override;
+    const GViewport& GetViewport() const override { return Viewport; }
     void GetViewport(GViewport* out) const
     {
         if (out) *out = Viewport;
@@ -279,7 +279,7 @@ public:
     void UpdateViewport();
     const GMvViewportMapping& GetViewportMapping() const { return ViewMapping; }
     // Draws one frame: background, video, levels, top-most characters.
-    void Display();
+    void Display() override;
     // A point or rectangle of level 0's space (pixels) in viewport pixels;
     // without level 0 it comes back as it is.
     GPoint<float> TranslateToScreen(const GPoint<float>& point, const GMatrix2D& userMatrix = GMatrix2D()) const;
@@ -295,7 +295,7 @@ public:
 
     // Input. HandleEvent only queues (0 ignored, 1 handled at once, 3
     // queued); the next Advance delivers what was queued.
-    unsigned HandleEvent(const GMvEvent& event);
+    unsigned HandleEvent(const GMvEvent& event) override;
     void NotifyMouseState(float x, float y, unsigned buttons, unsigned mouseIndex = 0);
     void GetMouseState(unsigned mouseIndex, float* x, float* y, unsigned* buttons);
     void ResetMouseState();

@@ -11,8 +11,10 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/movie/gmv_value.h"
 
+class GMvEvent;
 class GMvMovieDefImpl;
 class GStatBag;
+struct GViewport;
 
 class GMvMovie : public GRefCountBase<GMvMovie, 326> {
 public:
@@ -69,6 +71,13 @@ public:
 
     virtual ScaleModeType GetViewScaleMode() const = 0;
     virtual AlignType GetViewAlignment() const = 0;
+
+    // Where the movie is drawn, in host pixels; Display draws it through the
+    // render configuration. HandleEvent queues a host input event.
+    virtual void SetViewport(const GViewport& viewport) = 0;
+    virtual const GViewport& GetViewport() const = 0;
+    virtual void Display() = 0;
+    virtual unsigned HandleEvent(const GMvEvent& event) = 0;
 
     // Back to the first frame of the level-0 movie, keeping what the host set.
     virtual void Restart() = 0;

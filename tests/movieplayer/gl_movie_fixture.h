@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/renderer/gl2/gl2_fixture.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/mesh_cache.h"
@@ -39,11 +41,19 @@ class MemoryMoviePlayer {
 public:
     explicit MemoryMoviePlayer(GRenderer* renderer = nullptr, const GASScriptClassTable* classes = nullptr)
     {
-        Loader->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Loader.GetPtr(), classes);
-        Loader->SetState(GMvState_Log, Log.GetPtr());
-        Loader->SetState(GMvState_FileOpener, Opener.GetPtr());
-        Loader->SetState(GMvState_ZlibSupport, GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport).GetPtr());
+        // The player's set-up with the loader alone (the text factory goes
+        // on where a test asks for fields); the movies drawn run no script
+        // unless they bring their classes.
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>(Opener.GetPtr());
+        config.Log = GPtr<GMvLog>(Log.GetPtr());
+        config.Classes = classes ? classes : &GMvPlayerClassTable();
+        config.TextFields = config.Fonts = config.Images = config.RenderCaches = config.TextStates = false;
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        Player = GMvCreatePlayerLoader(config);
+        if (!Player) return;
+        Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());
+        Loader = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
         if (renderer) {
             Loader->SetState(GMvRenderConfig::StateTypeNumber,
                              GPtr<GMvRenderConfig>::Adopt(new GMvRenderConfig(renderer, 0)).GetPtr());
@@ -61,6 +71,7 @@ public:
     // when either step fails.
     bool Start(const std::string& url, std::vector<uint8_t> bytes, int pixels)
     {
+        if (!Loader) return false;
         Opener->Files[url] = std::move(bytes);
         Movie = GPtr<GMvMovieDefImpl>::Adopt(Loader->CreateMovie(url.c_str(), 1));
         if (!Movie) return false;
@@ -96,8 +107,9 @@ public:
         return s;
     }
 
-    GPtr<GMvResourceLib> Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-    GPtr<GMvLoaderImpl> Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
+    std::unique_ptr<GMvPlayerLoader> Player;  // goes last
+    GPtr<GMvResourceLib> Lib;
+    GPtr<GMvLoaderImpl> Loader;
     GPtr<MovieTraceLog> Log = GPtr<MovieTraceLog>::Adopt(new MovieTraceLog);
     GPtr<moviefixture::MemOpener> Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
     GMvEditTextFactory FieldFactory;

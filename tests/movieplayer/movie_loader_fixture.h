@@ -1,13 +1,14 @@
 #pragma once
 
-// The loader that byte-code movie tests share: movies served from memory by
-// name, zlib, the player's tag loaders and instances over a class table, and
-// the test's own log. Movies come from tools/movie_writer bytes put into
+// The loader that byte-code movie tests share, made by the player's set-up:
+// movies served from memory by name, zlib, the player's tag loaders and
+// instances over a class table, and the test's own log. Movies come from tools/movie_writer bytes put into
 // Opener->Files. MovieRunnerTest adds the root played from such bytes and a
 // log of its messages.
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,36 +22,47 @@
 #include "movieplayer/loader/state_bag.h"
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "tools/movie_writer.h"
 
 class MovieLoaderTest : public GameHeapTest {
 protected:
     // Called after GameHeapTest::SetUp; a null log leaves the loader's own.
+    // The player's set-up with the loader alone: movies from Opener, the
+    // classes given, and none of the host's fonts, text factories, images
+    // or sound, which tests that want them install themselves.
     void OpenLoader(GMvLog* log, const GASScriptClassTable* classes = &GMvPlayerClassTable())
     {
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
-        if (log) Impl->SetState(GMvState_Log, log);
         Opener = GPtr<moviefixture::MemOpener>::Adopt(new moviefixture::MemOpener);
-        Impl->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Impl->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Impl.GetPtr(), classes);
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>(Opener.GetPtr());
+        config.Log = GPtr<GMvLog>(log);
+        config.Classes = classes;
+        config.TextFields = false;
+        config.Fonts = false;
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        config.Images = false;
+        config.RenderCaches = false;
+        config.TextStates = false;
+        Player = GMvCreatePlayerLoader(config);
+        ASSERT_TRUE(Player);
+        Impl = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
+        Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());
     }
     // Called before GameHeapTest::TearDown, once the test's movies are gone.
     void CloseLoader()
     {
         Impl = nullptr;
         Lib = nullptr;
+        Player.reset();
         Opener = nullptr;
     }
 
     GPtr<GMvResourceLib> Lib;
     GPtr<GMvLoaderImpl> Impl;
     GPtr<moviefixture::MemOpener> Opener;
+    std::unique_ptr<GMvPlayerLoader> Player;
 };
 
 // An empty one-frame clip defined under id and placed by name at depth.

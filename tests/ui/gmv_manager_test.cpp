@@ -26,7 +26,7 @@
 #include "ui/gmv_manager.h"
 #include "ui/gmv_sys_alloc.h"
 #include "ui/ui_log.h"
-#include "ui/vfs_file_opener.h"
+#include "movieplayer/vfs_file_opener.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(GMvVfsOpener, RefusesNamesThatCouldLeaveTheFileSystem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
-        EXPECT_EQ(UI::cVfsFileOpener::IsAllowedName(c.name), c.allowed);
+        EXPECT_EQ(GMvVfsFileOpener::IsAllowedName(c.name), c.allowed);
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(GMvHostHeapTest, TheOpenerReadsFilesOfTheFileSystemWhole)
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 3);
     mFolder.Write("ui/data.bin", bytes);
     mFolder.Write("ui/empty.bin", {});
-    GPtr<UI::cVfsFileOpener> opener = GPtr<UI::cVfsFileOpener>::Adopt(new UI::cVfsFileOpener);
+    GPtr<GMvVfsFileOpener> opener = GPtr<GMvVfsFileOpener>::Adopt(new GMvVfsFileOpener);
     ASSERT_TRUE(opener);
 
     GPtr<GFile> file = GPtr<GFile>::Adopt(opener->OpenFile("ui/data.bin", 0x21, 0666));
@@ -209,7 +209,7 @@ TEST_F(GMvHostHeapTest, TheOpenerReadsFilesOfTheFileSystemWhole)
 TEST_F(GMvHostHeapTest, TheOpenerFailsCleanlyOnMissingAndRefusedNames)
 {
     mFolder.Write("secret.bin", {1, 2, 3});
-    GPtr<UI::cVfsFileOpener> opener = GPtr<UI::cVfsFileOpener>::Adopt(new UI::cVfsFileOpener);
+    GPtr<GMvVfsFileOpener> opener = GPtr<GMvVfsFileOpener>::Adopt(new GMvVfsFileOpener);
     GPtr<UI::cUILog> log = GPtr<UI::cUILog>::Adopt(new UI::cUILog);
     ASSERT_TRUE(opener && log);
     EXPECT_EQ(opener->OpenFile("ui/none.bin", 0x21, 0666), nullptr);

@@ -36,6 +36,7 @@
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/gmv_value.h"
 #include "movieplayer/movie/movie_root.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
@@ -233,33 +234,22 @@ protected:
     void SetUp() override
     {
         GameHeapTest::SetUp();
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Impl = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         Log = GPtr<UiMovieLog>::Adopt(new UiMovieLog);
-        Impl->SetState(GMvState_Log, Log.GetPtr());
-        GPtr<UiMovieOpener> opener = GPtr<UiMovieOpener>::Adopt(new UiMovieOpener);
-        Impl->SetState(GMvState_FileOpener, opener.GetPtr());
-        GPtr<GMvZlibSupport> zlib = GPtr<GMvZlibSupport>::Adopt(new GMvZlibSupport);
-        Impl->SetState(GMvState_ZlibSupport, zlib.GetPtr());
-        GPtr<GMvImageCreator> creator = GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(true));
-        Impl->SetState(GMvState_ImageCreator, creator.GetPtr());
+        // The game's set-up for these movies ("UIFont" is DejaVu Sans), silent;
+        // without a renderer, images keep their data.
+        ASSERT_TRUE(std::ifstream(kUiDejaVuSans).good()) << "fonts-dejavu-core is not installed";
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>::Adopt(new UiMovieOpener);
+        config.Log = GPtr<GMvLog>(Log.GetPtr());
+        config.FontFile = kUiDejaVuSans;
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        config.KeepImageData = true;
+        Player = GMvCreatePlayerLoader(config);
+        ASSERT_TRUE(Player);
+        Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());
+        Impl = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
         Host = GPtr<UiMovieHost>::Adopt(new UiMovieHost);
         Impl->SetState(GMvState::State_ExternalInterface, Host.GetPtr());
-        // The manager's font set-up for these movies: "UIFont" maps to DejaVu Sans.
-        ASSERT_TRUE(std::ifstream(kUiDejaVuSans).good()) << "fonts-dejavu-core is not installed";
-        GPtr<GMvFontMap> map = GPtr<GMvFontMap>::Adopt(new GMvFontMap);
-        ASSERT_TRUE(map->MapFont("UIFont", "DejaVu Sans"));
-        Impl->SetState(GMvFontMap::State_FontMap, map.GetPtr());
-        GPtr<GMvFontProviderFT2> provider = GPtr<GMvFontProviderFT2>::Adopt(new GMvFontProviderFT2(nullptr));
-        provider->MapFontToFile("DejaVu Sans", 0, kUiDejaVuSans);
-        Impl->SetState(GMvFontProvider::State_FontProvider, provider.GetPtr());
-        Impl->SetTagLoaderTables(&GMvMovieTagLoaders());
-        static const GASScriptClassTable table = [] {
-            GASScriptClassTable t = GMvPlayerClassTable();
-            GMvRegisterHostClasses(t);
-            return t;
-        }();
-        GMvInstallMovieInstances(Impl.GetPtr(), &table);
     }
     void TearDown() override
     {
@@ -268,6 +258,7 @@ protected:
         Host = nullptr;
         Impl = nullptr;
         Lib = nullptr;
+        Player.reset();
         Log = nullptr;
         GameHeapTest::TearDown();
     }
@@ -277,11 +268,8 @@ protected:
         Movie = GPtr<GMvMovieDefImpl>::Adopt(Impl->CreateMovie(("ui/" + name + ".gmv").c_str(), 1));
         ASSERT_NE(Movie.GetPtr(), nullptr) << name;
         GMvMovieDef::MemoryParams params;
-        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, false)));
+        Root = GPtr<GMvMovieRoot>::Adopt(static_cast<GMvMovieRoot*>(Movie->CreateInstance(params, true)));
         ASSERT_NE(Root.GetPtr(), nullptr) << name;
-        // As the game's manager does: its fields are edit text characters.
-        Root->SetCharacterFactory(&Fields);
-        Root->Advance(0.0f, 0);
         Root->HandleEvent(GMvEvent(GMvEvent::FocusIn));
         Root->Advance(1.0f / 30, 0);
     }
@@ -313,7 +301,7 @@ protected:
     std::vector<std::string> TakeTraces() { return std::exchange(Log->Traces, {}); }
     std::vector<std::string> TakeCalls() { return std::exchange(Host->Calls, {}); }
 
-    GMvEditTextFactory Fields;
+    std::unique_ptr<GMvPlayerLoader> Player;
     GPtr<GMvResourceLib> Lib;
     GPtr<GMvLoaderImpl> Impl;
     GPtr<UiMovieLog> Log;

@@ -27,6 +27,7 @@
 #include "movieplayer/loader/zlib_support.h"
 #include "movieplayer/movie/movie_root.h"
 #include "movieplayer/movie_loader_fixture.h"
+#include "movieplayer/player_setup.h"
 #include "movieplayer/script/as_class_table.h"
 #include "movieplayer/tags/tag_loaders.h"
 #include "movieplayer/textfields/edit_text_character.h"
@@ -97,15 +98,12 @@ public:
         GMvMovieDef::MemoryParams params;
         GPtr<GMvMovieView> view = GPtr<GMvMovieView>::Adopt(def->CreateInstance(params, false));
         if (!view) return view;
-        // Text fields come from the text-field library, as the game installs it.
-        static_cast<GMvMovieRoot*>(view.GetPtr())->SetCharacterFactory(&TextFields);
         // The game's manager has a handler of its own for views made without one.
         if (calls) view->SetState(GMvState_ExternalInterface, calls);
         view->Advance(0.0f, 0);
         return view;
     }
     GMvLoaderImpl* Loader;
-    GMvEditTextFactory TextFields;
     std::vector<std::string> Requests;
 };
 
@@ -193,17 +191,20 @@ protected:
         db::LogSystem::s_instance = Log;
         Lines = new UIWidgetsLogLines();
         Log->CreateLog(db::GAME_ID, Lines, false);
-        Lib = GPtr<GMvResourceLib>::Adopt(new GMvResourceLib(false));
-        Loader = GPtr<GMvLoaderImpl>::Adopt(new GMvLoaderImpl(Lib.GetPtr(), false));
         MovieLog = GPtr<MovieTraceLog>::Adopt(new MovieTraceLog);
-        Loader->SetState(GMvState_Log, MovieLog.GetPtr());
         Opener = GPtr<UIWidgetsOpener>::Adopt(new UIWidgetsOpener);
-        Loader->SetState(GMvState_FileOpener, Opener.GetPtr());
-        GMvZlibSupport* zlib = new GMvZlibSupport;
-        Loader->SetState(GMvState_ZlibSupport, zlib);
-        zlib->Release();
-        Loader->SetTagLoaderTables(&GMvMovieTagLoaders());
-        GMvInstallMovieInstances(Loader.GetPtr(), &ClassTable());
+        // The player's set-up with the game's classes and text factories;
+        // the widgets need no fonts, images or sound.
+        GMvPlayerConfig config;
+        config.Opener = GPtr<GMvFileOpenerBase>(Opener.GetPtr());
+        config.Log = GPtr<GMvLog>(MovieLog.GetPtr());
+        config.Classes = &ClassTable();
+        config.Fonts = config.Images = config.RenderCaches = config.TextStates = false;
+        config.Sound = GMvPlayerConfig::SoundKind::None;
+        Player = GMvCreatePlayerLoader(config);
+        ASSERT_TRUE(Player);
+        Lib = GPtr<GMvResourceLib>(Player->GetResourceLib());
+        Loader = GPtr<GMvLoaderImpl>(Player->GetLoaderImpl());
         Factory = std::make_unique<UIWidgetsFactory>(Loader.GetPtr());
         Opener->Files["ui/menu.gmv"] = UIWidgetsMenuMovie(UIWidgetsStopCode());
     }
@@ -212,21 +213,14 @@ protected:
         Factory.reset();
         Loader = nullptr;
         Lib = nullptr;
+        Player.reset();
         Opener = nullptr;
         MovieLog = nullptr;
         db::LogSystem::s_instance = nullptr;
         delete Log;
         GameHeapTest::TearDown();
     }
-    static const GASScriptClassTable& ClassTable()
-    {
-        static const GASScriptClassTable table = [] {
-            GASScriptClassTable t = GMvPlayerClassTable();
-            GMvRegisterHostClasses(t);
-            return t;
-        }();
-        return table;
-    }
+    static const GASScriptClassTable& ClassTable() { return GMvHostClassTable(); }
     // A number the movie holds at path, NaN when it holds none.
     static double Number(GMvMovieView* movie, const char* path)
     {
@@ -239,6 +233,7 @@ protected:
     UIWidgetsLogLines* Lines = nullptr;
     GPtr<GMvResourceLib> Lib;
     GPtr<GMvLoaderImpl> Loader;
+    std::unique_ptr<GMvPlayerLoader> Player;
     GPtr<MovieTraceLog> MovieLog;
     GPtr<UIWidgetsOpener> Opener;
     std::unique_ptr<UIWidgetsFactory> Factory;

@@ -1,14 +1,13 @@
 #pragma once
 
-// The movie player's file opener over the game's virtual file system (state
-// 10). Movie names come from code and from movie data (imports, loads), so
-// only relative names that stay inside the file system are opened.
+// The movie player's file opener over the virtual file system (state 10),
+// the player's default file access. Movie names come from code and from
+// movie data (imports, loads), so only relative names that stay inside the
+// file system are opened.
 
 #include "movieplayer/loader/file_opener.h"
 
-namespace UI {
-
-class cVfsFileOpener : public GMvFileOpener {
+class GMvVfsFileOpener : public GMvFileOpener {
 public:
     // Files larger than this are refused rather than read into memory.
     static constexpr int64_t kMaxFileSize = 256 << 20;
@@ -21,5 +20,3 @@ public:
     // Relative, no "..", no backslash, no scheme or drive, not empty.
     static bool IsAllowedName(const char* url);
 };
-
-}  // namespace UI

@@ -1,4 +1,4 @@
-#include "ui/vfs_file_opener.h"
+#include "movieplayer/vfs_file_opener.h"
 
 #include <physfs.h>
 
@@ -9,14 +9,12 @@
 #include "foundation/file_util.h"
 #include "foundation/log.h"
 
-namespace UI {
-
 namespace {
 
 // A file read whole from the virtual file system, served from memory.
-class cVfsMemoryFile : public GFile {
+class VfsMemoryFile : public GFile {
 public:
-    cVfsMemoryFile(std::vector<uint8_t> bytes, std::string path) : mBytes(std::move(bytes)), mPath(std::move(path))
+    VfsMemoryFile(std::vector<uint8_t> bytes, std::string path) : mBytes(std::move(bytes)), mPath(std::move(path))
     {
     }
     const char* GetFilePath() override { return mPath.c_str(); }
@@ -75,7 +73,7 @@ bool ReadVfsFile(const char* lower, std::vector<uint8_t>& out)
     PHYSFS_File* file = PHYSFS_openRead(lower);
     if (!file) return false;
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
-    bool ok = length >= 0 && length <= cVfsFileOpener::kMaxFileSize;
+    bool ok = length >= 0 && length <= GMvVfsFileOpener::kMaxFileSize;
     if (!ok) {
         db::Log(db::_UI__ID, "Movie file '%s': size %lld is unknown or above the limit", lower,
                 static_cast<long long>(length));
@@ -91,7 +89,7 @@ bool ReadVfsFile(const char* lower, std::vector<uint8_t>& out)
 
 }  // namespace
 
-bool cVfsFileOpener::IsAllowedName(const char* url)
+bool GMvVfsFileOpener::IsAllowedName(const char* url)
 {
     if (!url || !*url) return false;
     if (url[0] == '/') return false;
@@ -104,7 +102,7 @@ bool cVfsFileOpener::IsAllowedName(const char* url)
     return true;
 }
 
-GFile* cVfsFileOpener::OpenFile(const char* url, int /*flags*/, int /*mode*/)
+GFile* GMvVfsFileOpener::OpenFile(const char* url, int /*flags*/, int /*mode*/)
 {
     if (!IsAllowedName(url)) {
         db::Log(db::_UI__ID, "Movie file name refused: '%s'", url ? url : "(null)");
@@ -117,7 +115,5 @@ GFile* cVfsFileOpener::OpenFile(const char* url, int /*flags*/, int /*mode*/)
     }
     std::vector<uint8_t> bytes;
     if (!ReadVfsFile(lower, bytes)) return nullptr;
-    return new cVfsMemoryFile(std::move(bytes), url);
+    return new VfsMemoryFile(std::move(bytes), url);
 }
-
-}  // namespace UI
