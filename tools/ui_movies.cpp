@@ -414,8 +414,10 @@ std::vector<uint8_t> TitleMovie()
     Append(w, UIFont());
     Append(w, RectShape(2, kStageW, kStageH, {24, 28, 48, 255}));
     Append(w, Field(3, 1000, 120, 72, "IDS_TITLE", 2));
+    Append(w, Field(4, 1000, 60, 32, "IDS_TITLE_PROMPT", 2, {200, 204, 224, 255}));
     Place(w, 2, 1, At(0, 0));
     Place(w, 3, 2, At(140, 240), "title_txt");
+    Place(w, 4, 3, At(140, 440), "prompt_txt");
     MovieScripts m;
     m.movie = "title";
     m.hearsKeys = true;
@@ -425,7 +427,7 @@ std::vector<uint8_t> TitleMovie()
             s.If(s.Eq(s.G("code"), s.N(13)), [&] { ScreenEvent(s, s.S("title_start")); });
         });
     };
-    return Movie(w.Take(), 2, m);
+    return Movie(w.Take(), 3, m);
 }
 
 constexpr int32_t kMenuTop = 300, kMenuStep = 80;
