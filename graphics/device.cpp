@@ -196,7 +196,8 @@ bool CreateGLContext(bool fullscreen, const char* title)
     // Only a complete device is ever recorded, so this is a real mode change.
     if (GSDLWindow) return ReconfigureWindow(fullscreen);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    // A window the player may resize: the pump's size events change the mode.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
     SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           int(m_ResolutionMode.width), int(m_ResolutionMode.height), flags);
     if (!window) {
@@ -209,6 +210,7 @@ bool CreateGLContext(bool fullscreen, const char* title)
         SDL_DestroyWindow(window);
         return false;
     }
+    SDL_SetWindowMinimumSize(window, 320, 180);
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     SDL_DisableScreenSaver();
 

@@ -349,6 +349,15 @@ bool ToggleFullscreen()
     return SetMode(m_MonitorAdapter, m_ResolutionMode, m_NativeAspectRatio, m_WindowedMode != 0);
 }
 
+bool OnWindowResized(uint32_t width, uint32_t height)
+{
+    if (!GSDLWindow || m_WindowedMode == 0 || width == 0 || height == 0) return false;
+    if (width == m_ResolutionMode.width && height == m_ResolutionMode.height) return false;
+    // A window's pixels are square: its own shape is the native ratio.
+    return SetMode(m_MonitorAdapter, DisplayModeT{width, height, m_ResolutionMode.format}, AspectRatio(width, height),
+                   false);
+}
+
 void SaveSettings()
 {
     GraphicsSettingsRecord r;

@@ -640,9 +640,17 @@ std::vector<uint8_t> HudMovie()
                          {5, 5, 8, 40, "bar"}}));
     for (int i = 0; i < kHudSlots; ++i)
         Place(w, 8, uint16_t(1 + i), At(20 + i * 315, 20), "p" + std::to_string(i));
+    // The level's title card, which an intro cinematic shows and moves (a
+    // widget named "intro_card"); hidden otherwise.
+    Append(w, RectShape(9, kStageW, 150, {0, 0, 0, 170}));
+    Append(w, Field(10, 1000, 80, 64, "IDS_TITLE", 2));
+    Append(w, Field(11, 1000, 40, 28, "IDS_INTRO_SUBTITLE", 2, {230, 200, 120, 255}));
+    Append(w, Sprite(12, {{9, 1, 0, 0, ""}, {10, 2, 140, 8, "title_txt"}, {11, 3, 140, 96, "subtitle_txt"}}));
+    Place(w, 12, uint16_t(kHudSlots + 1), At(0, 285), "intro_card");
     MovieScripts m;
     m.movie = "hud";
     m.setup = [](Script& s) {
+        s.SetMember(s.G("_root.intro_card"), s.S("_visible"), s.B(false));
         const auto zeros = [&](const Emit& item) {
             return [&s, item] {
                 for (int i = 0; i < kHudSlots; ++i) item();
@@ -697,7 +705,7 @@ std::vector<uint8_t> HudMovie()
                    [&] { s.Trace(s.Op2(s.S("hud: kill stats "), s.G("player"), OpAdd2)); });
         s.Function("resetBossSlots", {}, [&] { s.Trace(s.S("hud: boss slots reset")); });
     };
-    return Movie(w.Take(), kHudSlots, m);
+    return Movie(w.Take(), kHudSlots + 1, m);
 }
 
 }  // namespace

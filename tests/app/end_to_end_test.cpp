@@ -759,4 +759,79 @@ TEST_F(EndToEnd, TheHudShowsTheFirstPlayersPanelAndFullHealthBar)
     EXPECT_GT(secondPanel.brightness, backing.brightness * 2) << "a panel of a player who is not there";
 }
 
+// A player resizes the game's window (a window manager lets them drag its
+// frame): the game fills the new window at its own shape, letterboxed or
+// pillarboxed with black bars, and the HUD's full health bar shows where the
+// HUD movie places it on the scaled stage.
+TEST_F(EndToEnd, AResizedWindowShowsTheWholeGameAndItsHud)
+{
+    Start(DRASK_EXE, true, {"-level", "sample"});
+    ASSERT_TRUE(WaitForLog("FrontEnd: in-game screen")) << GameLog();
+    const struct {
+        int width, height;
+    } sizes[] = {{960, 720}, {1200, 600}, {1280, 720}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::string error;
+        ASSERT_TRUE(test_support::ResizeLargestWindow(size.width, size.height, error)) << error;
+        const float scale = std::min(size.width / 1280.0f, size.height / 720.0f);
+        const int left = int((size.width - 1280.0f * scale) / 2), top = int((size.height - 720.0f * scale) / 2);
+        // Red pixels in the health bar (stage box (30, 62)-(310, 78)), and
+        // pixels that are not black in the bars beside or above the stage.
+        int barPixels = 0, red = 0, barsLit = 0, barsPixels = 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+            if (image.width != size.width || image.height != size.height) continue;
+            barPixels = red = barsLit = barsPixels = 0;
+            for (int y = top + int(62 * scale); y < top + int(78 * scale); ++y)
+                for (int x = left + int(30 * scale); x < left + int(310 * scale); ++x) {
+                    const unsigned char* p = image.At(x, y);
+                    ++barPixels;
+                    red += p[0] > 180 && p[1] < 70 && p[2] < 70 ? 1 : 0;
+                }
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    if (x >= left && x < image.width - left && y >= top && y < image.height - top) continue;
+                    const unsigned char* p = image.At(x, y);
+                    ++barsPixels;
+                    barsLit += p[0] > 24 || p[1] > 24 || p[2] > 24 ? 1 : 0;
+                }
+            if (barPixels > 0 && red > barPixels * 9 / 10) break;
+        }
+        ASSERT_GT(barPixels, 500) << "no picture of the resized window";
+        EXPECT_GT(red, barPixels * 9 / 10) << "the health bar, full, where the scaled stage puts it";
+        EXPECT_LE(barsLit, barsPixels / 50) << "the bars outside the game's shape stay black";
+    }
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+    ASSERT_EQ(Wait(), 0) << GameLog();
+}
+
+// The shipped sample level opens with its intro: the level's title card over
+// the start, then the game. Return on the window skips it; the game steps
+// after it either way.
+TEST_F(EndToEnd, TheSampleLevelOpensWithItsIntroWhichTheKeyboardSkips)
+{
+    const unsigned char subtitle[3] = {230, 200, 120};
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "played");
+        fs::remove_all(mRoot / "xdg");
+        Start(DRASK_EXE, true, {"-level", "sample", "-steps", "60"});
+        ASSERT_TRUE(WaitForLog("now playing cinematic 'sample_intro'")) << GameLog();
+        if (skip) {
+            std::string error;
+            ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+        } else {
+            // The card's subtitle, in its own colour, across the middle of the screen.
+            EXPECT_GE(WaitForColour(subtitle, 300), 300);
+        }
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        std::vector<std::string> order = {"MSG_StartGame", "now playing cinematic 'sample_intro'",
+                                          "cGameScreen: cinematic 'sample_intro' is over", "state CRC ",
+                                          "after 60 steps"};
+        if (skip) order.insert(order.begin() + 2, "cGameScreen::OnInputEvent - skipping cinematic!");
+        ExpectInOrder(GameLog(), order);
+    }
+}
+
 }  // namespace
