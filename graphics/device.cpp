@@ -132,18 +132,22 @@ bool ReconfigureWindow(bool fullscreen)
     if (uint32_t(cw) != m_ResolutionMode.width || uint32_t(ch) != m_ResolutionMode.height)
         SDL_SetWindowSize(w, int(m_ResolutionMode.width), int(m_ResolutionMode.height));
     if (fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
-    SetViewportAndScissor(m_ResolutionWidth, m_ResolutionHeight);
-    if (m_BackBufferFBO) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_BackBufferFBO);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-        StoreBackBuffer();
-    }
+    FitBackBufferToRenderSize();
     return true;
 }
 
 }  // namespace
+
+void FitBackBufferToRenderSize()
+{
+    SetViewportAndScissor(m_ResolutionWidth, m_ResolutionHeight);
+    if (!m_BackBufferFBO) return;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_BackBufferFBO);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    StoreBackBuffer();
+}
 
 bool DoSDLInit()
 {

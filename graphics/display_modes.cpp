@@ -351,11 +351,18 @@ bool ToggleFullscreen()
 
 bool OnWindowResized(uint32_t width, uint32_t height)
 {
-    if (!GSDLWindow || m_WindowedMode == 0 || width == 0 || height == 0) return false;
+    if (!GSDLWindow || width == 0 || height == 0) return false;
     if (width == m_ResolutionMode.width && height == m_ResolutionMode.height) return false;
-    // A window's pixels are square: its own shape is the native ratio.
-    return SetMode(m_MonitorAdapter, DisplayModeT{width, height, m_ResolutionMode.format}, AspectRatio(width, height),
-                   false);
+    // The window already has its new size (a window manager may resize even
+    // a full-screen one): only what is drawn into it follows. Its pixels are
+    // square, so its own shape is the native ratio.
+    OnDeviceLost();
+    m_ResolutionMode = DisplayModeT{width, height, m_ResolutionMode.format};
+    m_NativeAspectRatio = AspectRatio(width, height);
+    ComputeRenderSize();
+    FitBackBufferToRenderSize();
+    OnResetDevice();
+    return true;
 }
 
 void SaveSettings()

@@ -124,8 +124,8 @@ bool SetMode(MonitorAdapter adapter, DisplayModeT mode, AspectRatio native, bool
 bool ToggleFullscreen();
 // A window the player resized: the render size, the back buffer and the
 // viewports follow its new size, letterboxed at the game's aspect ratio.
-// False (and nothing changes) in full screen, without a window, or when the
-// size is unchanged or empty.
+// False (and nothing changes) without a window, or when the size is
+// unchanged or empty.
 bool OnWindowResized(uint32_t width, uint32_t height);
 void SaveSettings();
 void LoadSettings();

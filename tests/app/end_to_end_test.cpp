@@ -417,10 +417,11 @@ TEST_F(EndToEnd, DrawsSampleLevel)
 // while the game runs, at stops along the level: copies of the level whose
 // start checkpoint stands elsewhere. Every stop must show the sky, the
 // hills and the earth, the player, and no large black area; at the start a
-// second character, the thug, comes into view within seconds.
+// second character, the thug (blue, where the player is magenta), comes into
+// view within seconds.
 namespace screen {
 
-enum class Seen { Sky, Hills, Earth, Character, Black };
+enum class Seen { Sky, Hills, Earth, Character, Enemy, Black };
 
 // The colours' shapes, whatever the frame's brightening and the halo's
 // darkening at the edges do to them.
@@ -436,6 +437,8 @@ bool IsSeen(const unsigned char* p, Seen what)
             return r > g + 15 && g > b + 15 && r > 60;
         case Seen::Character:
             return r > g + 50 && b > g + 50 && std::abs(r - b) < 40;
+        case Seen::Enemy:
+            return b > r + 80 && b > g + 80 && r + 15 >= g;
         case Seen::Black:
             return r < 24 && g < 24 && b < 24;
     }
@@ -444,14 +447,15 @@ bool IsSeen(const unsigned char* p, Seen what)
 
 struct Census {
     int total = 0;
-    int sky = 0, hills = 0, earth = 0, character = 0, black = 0;
+    int sky = 0, hills = 0, earth = 0, character = 0, enemy = 0, black = 0;
     int blackestBlock = 0;  // the most black pixels in one block of an 8 x 4 grid
     int characters = 0;     // groups of character columns apart from each other
     std::string Describe() const
     {
         return "of " + std::to_string(total) + " pixels: sky " + std::to_string(sky) + ", hills " +
                std::to_string(hills) + ", earth " + std::to_string(earth) + ", character " +
-               std::to_string(character) + " in " + std::to_string(characters) + " figures, black " +
+               std::to_string(character) + " (" + std::to_string(enemy) + " of the enemy's colour) in " +
+               std::to_string(characters) + " figures, black " +
                std::to_string(black) + " (" + std::to_string(blackestBlock) + " in the worst block)";
     }
 };
@@ -467,7 +471,9 @@ Census Count(const test_support::ScreenImage& image)
             c.sky += IsSeen(p, Seen::Sky);
             c.hills += IsSeen(p, Seen::Hills);
             c.earth += IsSeen(p, Seen::Earth);
-            if (IsSeen(p, Seen::Character)) {
+            const bool enemy = IsSeen(p, Seen::Enemy);
+            c.enemy += enemy;
+            if (enemy || IsSeen(p, Seen::Character)) {
                 ++c.character;
                 ++columns[size_t(x)];
             }
@@ -520,7 +526,8 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         const char* spawn;  // where the start checkpoint puts the player
         int figures;        // characters that must come into view
     } stops[] = {
-        {"sample", "{ 128, 64 }", 2},  // the thug drops in just past the first view and comes
+        // The thug drops in just past the first view and comes, in its own colour.
+        {"sample", "{ 128, 64 }", 2},
         {"stopupper", "{ 2600, 192 }", 1},
         {"stopslope", "{ 3600, 160 }", 1},
         {"stoparena", "{ 4700, 320 }", 1},
@@ -584,7 +591,8 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
             verdict = screen::JudgeLevel(census);
             if (settledGrabs > 0 && !verdict.empty()) break;  // a later frame lost part of the level
             if (verdict.empty()) ++settledGrabs;
-            if (verdict.empty() && census.characters >= stop.figures) seenFigures = census.Describe();
+            if (verdict.empty() && census.characters >= stop.figures && (stop.figures < 2 || census.enemy >= 150))
+                seenFigures = census.Describe();
         }
         EXPECT_EQ(verdict, "") << census.Describe() << " " << error << " after " << settledGrabs << " good frames";
         EXPECT_FALSE(seenFigures.empty()) << "fewer than " << stop.figures << " characters came into view; last "
