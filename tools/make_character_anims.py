@@ -3,6 +3,7 @@
 make_anim then builds:
 
     python3 tools/make_character_anims.py tools/anims
+    python3 tools/make_character_anims.py --check tools/anims   (as a test does)
     make_anim tools/anims/hero.txt data/anims/hero.canim
     make_anim tools/anims/thug.txt data/anims/thug.canim
     make_anim tools/anims/drask_skin.txt data/textures/characters/drask.xml
@@ -243,20 +244,29 @@ sprite leg 1
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write("usage: make_character_anims.py <folder>\n")
+    check = len(sys.argv) == 3 and sys.argv[1] == "--check"
+    if len(sys.argv) != 2 and not check:
+        sys.stderr.write("usage: make_character_anims.py [--check] <folder>\n")
         return 2
-    out = sys.argv[1]
+    out = sys.argv[-1]
     files = {
         "hero.txt": HERO_HEADER + "".join("\n" + ref(*a) for a in COMMON + HERO_OWN),
         "thug.txt": THUG_HEADER + "".join("\n" + ref(*a) for a in COMMON + THUG_OWN),
         "drask_skin.txt": skin("drask", "The player's default outfit"),
         "drask_armour_skin.txt": skin("drask_armour", "The player's armour outfit"),
     }
+    differ = 0
     for name, text in files.items():
-        with open(os.path.join(out, name), "w") as f:
+        path = os.path.join(out, name)
+        if check:
+            with open(path) as f:
+                if f.read() != text:
+                    sys.stderr.write("%s differs from what make_character_anims.py writes\n" % path)
+                    differ = 1
+            continue
+        with open(path, "w") as f:
             f.write(text)
-    return 0
+    return differ
 
 
 if __name__ == "__main__":
