@@ -26,13 +26,13 @@ namespace {
 
 const fs::path kData = fs::path(DRASK_FIXTURES_DIR) / "../../data";
 
-std::string ReadText(const fs::path& path)
+std::string ReadDataText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -43,22 +43,22 @@ std::vector<std::string> Lines(const std::string& text)
 
 // Runs a data file, then `collect`, which leaves what it found in the
 // global string "found", one name a line.
-std::vector<std::string> Collect(const fs::path& file, const std::string& collect)
+std::vector<std::string> CollectFromData(const fs::path& file, const std::string& collect)
 {
     LuaLibManager::Initialize();
     LuaObject lua;
     lua.NewState(nullptr);
     std::string found;
-    const bool ran = lua.DoString(ReadText(file).c_str()) && lua.DoString(collect.c_str()) &&
+    const bool ran = lua.DoString(ReadDataText(file).c_str()) && lua.DoString(collect.c_str()) &&
                      lua.GetString("found", found);
     lua.CloseState();
     LuaLibManager::Finalize();
     EXPECT_TRUE(ran) << file;
-    return Lines(found);
+    return SplitLines(found);
 }
 
 // The walk every collector shares: `visit(t)` on each table under `root`.
-const std::string kWalk = R"(
+const std::string kLuaWalk = R"(
 found = ""
 local function add(s) found = found .. s .. "\n" end
 local function walk(t, visit)
@@ -68,12 +68,12 @@ end
 )";
 
 // The animations a state graph's states and substates play.
-const std::string kAnims = kWalk + R"(
+const std::string kLuaAnims = kLuaWalk + R"(
 walk(StateGraph, function(t) if type(t.anim) == "string" then add(t.anim) end end)
 )";
 
 // The character sounds a data file plays ("cue" actions name music cues).
-const std::string kSounds = kWalk + R"(
+const std::string kLuaSounds = kLuaWalk + R"(
 for _, root in pairs({ StateGraph or {}, Level or {} }) do
     walk(root, function(t)
         if type(t.Type) == "string" and string.lower(t.Type) == "playsound" and type(t.sound) == "string"
@@ -84,11 +84,11 @@ for _, root in pairs({ StateGraph or {}, Level or {} }) do
 end
 )";
 
-struct Character {
+struct SampleCharacter {
     const char* attributes;  // under data/
     const char* table;
 };
-const Character kCharacters[] = {
+const SampleCharacter kSampleCharacters[] = {
     {"attributes/characters/drask.lua", "drask"},
     {"attributes/characters/drask2.lua", "drask2"},
     {"attributes/characters/drask_mp.lua", "drask_mp"},
@@ -117,17 +117,17 @@ protected:
 
 TEST_F(SampleContent, EveryAnimationAStateGraphPlaysIsInItsCharactersSet)
 {
-    for (const Character& c : kCharacters) {
+    for (const SampleCharacter& c : kSampleCharacters) {
         SCOPED_TRACE(c.attributes);
         const std::string table = c.table;
-        const std::vector<std::string> sources = Collect(
+        const std::vector<std::string> sources = CollectFromData(
             kData / c.attributes, "found = table.concat(" + table + ".Viz.Sources, '\\n')");
-        const std::vector<std::string> graph = Collect(
+        const std::vector<std::string> graph = CollectFromData(
             kData / c.attributes, "found = " + table + ".StateGraph.StateFile");
         ASSERT_FALSE(sources.empty());
         ASSERT_EQ(graph.size(), 1u);
         for (const std::string& source : sources) ASSERT_TRUE(mResources.LoadAnimDefs(c.table, source.c_str())) << source;
-        const std::vector<std::string> anims = Collect(kData / graph[0], kAnims);
+        const std::vector<std::string> anims = CollectFromData(kData / graph[0], kLuaAnims);
         EXPECT_GE(anims.size(), 8u) << graph[0];
         for (const std::string& anim : anims)
             EXPECT_NE(mManager.GetAnimFromBank(Util::HashI(c.table), Util::HashI(anim.c_str())), nullptr)
@@ -142,11 +142,11 @@ TEST_F(SampleContent, ThePlayerAndTheEnemyHaveSetsOfTheirOwnAndThePlayersOutfits
 {
     const auto first = [](const char* attributes, const char* table) {
         const std::vector<std::string> sources =
-            Collect(kData / attributes, std::string("found = ") + table + ".Viz.Sources[1]");
+            CollectFromData(kData / attributes, std::string("found = ") + table + ".Viz.Sources[1]");
         return sources.empty() ? std::string() : sources[0];
     };
     EXPECT_NE(first("attributes/characters/drask.lua", "drask"), first("attributes/characters/thug.lua", "thug"));
-    const std::vector<std::string> skins = Collect(
+    const std::vector<std::string> skins = CollectFromData(
         kData / "attributes/characters/drask.lua",
         "found = '' for _, s in ipairs(drask.Viz.SwapSkins) do found = found .. s.source .. '\\n' end");
     ASSERT_EQ(skins.size(), 2u);
@@ -177,9 +177,9 @@ TEST(SampleSounds, EverySoundTheDataPlaysIsInTheShippedProject)
     // The game's character sounds carry its prefix; UI sounds name events.
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(kData / "stategraphs"))
-        for (const std::string& sound : Collect(entry.path(), kSounds)) names.insert("Drask/Character/" + sound);
+        for (const std::string& sound : CollectFromData(entry.path(), kLuaSounds)) names.insert("Drask/Character/" + sound);
     for (const std::string& event :
-         Collect(kData / "uisounds.lua", kWalk + "walk(uisounds, function(t) if t.event then add(t.event) end end)"))
+         CollectFromData(kData / "uisounds.lua", kLuaWalk + "walk(uisounds, function(t) if t.event then add(t.event) end end)"))
         names.insert(event);
     for (const char* required : {"hit", "swing", "death", "jump", "land"})
         EXPECT_EQ(names.count(std::string("Drask/Character/") + required), 1u) << "the data never plays " << required;

@@ -164,8 +164,9 @@ TEST(UiMovieFiles, TextIsKeysInTheDeviceFontUIFont)
                 EXPECT_TRUE(text.empty() || text == "0") << movie.name << ": \"" << text << "\"";
         }
     }
-    EXPECT_EQ(keys, (std::set<std::string>{"IDS_TITLE", "IDS_MENU_START", "IDS_MENU_QUIT", "IDS_LOADING",
-                                           "IDS_DIALOG_OK", "IDS_DIALOG_YES", "IDS_DIALOG_NO", "IDS_HUD_HEALTH"}));
+    EXPECT_EQ(keys, (std::set<std::string>{"IDS_TITLE", "IDS_TITLE_PROMPT", "IDS_MENU_START", "IDS_MENU_QUIT",
+                                           "IDS_LOADING", "IDS_DIALOG_OK", "IDS_DIALOG_YES", "IDS_DIALOG_NO",
+                                           "IDS_HUD_HEALTH", "IDS_INTRO_SUBTITLE"}));
 }
 
 }  // namespace
