@@ -9,6 +9,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
+#include "graphics/bloom.h"
 #include "graphics/device.h"
 #include "graphics/event_pump.h"
 
@@ -355,13 +356,15 @@ bool OnWindowResized(uint32_t width, uint32_t height)
     if (width == m_ResolutionMode.width && height == m_ResolutionMode.height) return false;
     // The window already has its new size (a window manager may resize even
     // a full-screen one): only what is drawn into it follows. Its pixels are
-    // square, so its own shape is the native ratio.
-    OnDeviceLost();
+    // square, so its own shape is the native ratio. The context stays, so
+    // only the targets of the render size are made again: a whole device
+    // reset would drop the glyphs the movies' text has cached.
+    Bloom::OnLostDevice();
     m_ResolutionMode = DisplayModeT{width, height, m_ResolutionMode.format};
     m_NativeAspectRatio = AspectRatio(width, height);
     ComputeRenderSize();
     FitBackBufferToRenderSize();
-    OnResetDevice();
+    Bloom::OnResetDevice();
     return true;
 }
 
