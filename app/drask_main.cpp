@@ -32,7 +32,7 @@
 namespace {
 
 // Program options for the end-to-end tests: with "-capture <n>:<file>" the
-// window image of the n-th frame in the game is written to <file> (binary
+// window image of the n-th frame of play (after any intro) is written to <file> (binary
 // PPM, top row first) just before it is shown, the sound service's music
 // prompts are logged, and the game quits. The sound messages 10 and 12 are
 // logged as they leave the renderer's queue. With "-spawnfx <name>" as well,
@@ -232,7 +232,10 @@ int main(int argc, char** argv)
         while (app->AppUpdate()) {
             QGraphics::RunSDLEventPump();
             if (!capture || quitPosted) continue;
-            if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME) gCapture.armed = true;
+            // Frames count from when the game plays, after any intro cinematic.
+            if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME && game->GetGame() &&
+                game->GetGame()->GetPhase() == Sim::cGame::PHASE_RUNNING)
+                gCapture.armed = true;
             // Late, so that the effect still runs whatever the machine's speed.
             if (gCapture.armed && !gCapture.spawned && gCapture.swaps >= std::max(gCapture.frame - 5, 1L) - 1) {
                 SpawnTestEffect(*game, spawnFX);

@@ -132,18 +132,22 @@ bool ReconfigureWindow(bool fullscreen)
     if (uint32_t(cw) != m_ResolutionMode.width || uint32_t(ch) != m_ResolutionMode.height)
         SDL_SetWindowSize(w, int(m_ResolutionMode.width), int(m_ResolutionMode.height));
     if (fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
-    SetViewportAndScissor(m_ResolutionWidth, m_ResolutionHeight);
-    if (m_BackBufferFBO) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_BackBufferFBO);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-        StoreBackBuffer();
-    }
+    FitBackBufferToRenderSize();
     return true;
 }
 
 }  // namespace
+
+void FitBackBufferToRenderSize()
+{
+    SetViewportAndScissor(m_ResolutionWidth, m_ResolutionHeight);
+    if (!m_BackBufferFBO) return;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_BackBufferFBO);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    StoreBackBuffer();
+}
 
 bool DoSDLInit()
 {
@@ -196,7 +200,8 @@ bool CreateGLContext(bool fullscreen, const char* title)
     // Only a complete device is ever recorded, so this is a real mode change.
     if (GSDLWindow) return ReconfigureWindow(fullscreen);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    // A window the player may resize: the pump's size events change the mode.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
     SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           int(m_ResolutionMode.width), int(m_ResolutionMode.height), flags);
     if (!window) {
@@ -209,6 +214,7 @@ bool CreateGLContext(bool fullscreen, const char* title)
         SDL_DestroyWindow(window);
         return false;
     }
+    SDL_SetWindowMinimumSize(window, 320, 180);
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     SDL_DisableScreenSaver();
 

@@ -66,6 +66,9 @@ void DestroyDevice();
 
 // Render size and letterbox rectangle for the current mode and ratios.
 void ComputeRenderSize();
+// Gives the back buffer, viewport and scissor the current render size; the
+// window keeps its own.
+void FitBackBufferToRenderSize();
 
 // The shared objects that outlive device events: managers, slot tables, the
 // 24 standard effects, the tile-bin pool.

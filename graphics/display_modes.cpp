@@ -9,6 +9,7 @@
 #include "foundation/binary_stream.h"
 #include "foundation/command_line.h"
 #include "foundation/log.h"
+#include "graphics/bloom.h"
 #include "graphics/device.h"
 #include "graphics/event_pump.h"
 
@@ -347,6 +348,24 @@ bool SetMode(MonitorAdapter, DisplayModeT mode, AspectRatio native, bool fullscr
 bool ToggleFullscreen()
 {
     return SetMode(m_MonitorAdapter, m_ResolutionMode, m_NativeAspectRatio, m_WindowedMode != 0);
+}
+
+bool OnWindowResized(uint32_t width, uint32_t height)
+{
+    if (!GSDLWindow || width == 0 || height == 0) return false;
+    if (width == m_ResolutionMode.width && height == m_ResolutionMode.height) return false;
+    // The window already has its new size (a window manager may resize even
+    // a full-screen one): only what is drawn into it follows. Its pixels are
+    // square, so its own shape is the native ratio. The context stays, so
+    // only the targets of the render size are made again: a whole device
+    // reset would drop the glyphs the movies' text has cached.
+    Bloom::OnLostDevice();
+    m_ResolutionMode = DisplayModeT{width, height, m_ResolutionMode.format};
+    m_NativeAspectRatio = AspectRatio(width, height);
+    ComputeRenderSize();
+    FitBackBufferToRenderSize();
+    Bloom::OnResetDevice();
+    return true;
 }
 
 void SaveSettings()

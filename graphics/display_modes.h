@@ -122,6 +122,11 @@ void GetPreviousWorkingFullscreenDisplayMode(DisplayModeT& mode);
 
 bool SetMode(MonitorAdapter adapter, DisplayModeT mode, AspectRatio native, bool fullscreen);
 bool ToggleFullscreen();
+// A window the player resized: the render size, the back buffer and the
+// viewports follow its new size, letterboxed at the game's aspect ratio.
+// False (and nothing changes) without a window, or when the size is
+// unchanged or empty.
+bool OnWindowResized(uint32_t width, uint32_t height);
 void SaveSettings();
 void LoadSettings();
 

@@ -9,6 +9,7 @@
 
 #include "foundation/log.h"
 #include "foundation/threads.h"
+#include "graphics/display_modes.h"
 
 namespace QGraphics {
 
@@ -103,6 +104,9 @@ void RunSDLEventPump()
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     HandleQuitEvent();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    OnWindowResized(uint32_t(std::max(event.window.data1, 0)), uint32_t(std::max(event.window.data2, 0)));
                     break;
                 default:
                     break;

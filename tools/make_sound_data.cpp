@@ -182,6 +182,12 @@ event drask/UI/select file=ui_select.wav category=game volume=0.8
 event drask/UI/back file=ui_back.wav category=game volume=0.8
 event drask/World/impact file=impact.wav category=game mode=3d
 event drask/World/fireLoop file=fire_loop.ogg category=game loop=1 mode=3d
+# What the characters' state graphs play, under the game's character prefix.
+event drask/Character/hit file=hit.wav category=game mode=3d
+event drask/Character/swing file=swing.wav category=game mode=3d volume=0.6
+event drask/Character/death file=death.wav category=game mode=3d
+event drask/Character/jump file=jump.wav category=game mode=3d volume=0.6
+event drask/Character/land file=land.wav category=game mode=3d volume=0.7
 event drask/Music/startGame file=music_theme.ogg category=music loop=1 stream=1 volume=0.7
 event drask/Music/victoryStinger file=stinger.ogg category=music
 
@@ -205,6 +211,11 @@ int main(int argc, char** argv)
     ok = ok && WriteWav(dir + "/ui_select.wav", Tone(0.06, {1320.0}, 0.5));
     ok = ok && WriteWav(dir + "/ui_back.wav", Tone(0.06, {660.0}, 0.5));
     ok = ok && WriteWav(dir + "/impact.wav", Sweep(0.12, 400.0, 60.0, 0.8));
+    ok = ok && WriteWav(dir + "/hit.wav", Sweep(0.10, 900.0, 120.0, 0.8));
+    ok = ok && WriteWav(dir + "/swing.wav", Sweep(0.15, 300.0, 1200.0, 0.4));
+    ok = ok && WriteWav(dir + "/death.wav", Sweep(0.6, 500.0, 50.0, 0.7));
+    ok = ok && WriteWav(dir + "/jump.wav", Sweep(0.12, 250.0, 700.0, 0.5));
+    ok = ok && WriteWav(dir + "/land.wav", Sweep(0.08, 160.0, 40.0, 0.8));
     // 0.5 s holds whole periods of 200 Hz and 300 Hz, so the loop is seamless.
     ok = ok && WriteOgg(dir + "/fire_loop.ogg", Tone(0.5, {200.0, 300.0}, 0.4, 1, true), 0.0f);
     ok = ok && WriteOgg(dir + "/music_theme.ogg", Tone(2.0, {220.0, 277.0, 330.0}, 0.5, 2, true), -0.1f);

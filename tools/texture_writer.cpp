@@ -141,6 +141,26 @@ const std::vector<Bank>& SampleBanks()
                               {"torso", "", 16, 0, 16, 16},
                               {"arm", "", 0, 16, 16, 16},
                               {"leg", "", 16, 16, 16, 16}}));
+        // The enemy's parts (data/anims/thug.canim, from tools/anims/thug.txt):
+        // a blue figure, told from the player's magenta at a glance.
+        b.push_back(OneImage("textures/thug/thug.xml", "thug", "thug", 32, Rgba(0x48, 0x40, 0xD8),
+                             {{"head", "", 0, 0, 16, 16},
+                              {"torso", "", 16, 0, 16, 16},
+                              {"arm", "", 0, 16, 16, 16},
+                              {"leg", "", 16, 16, 16, 16}}));
+        // The player's outfits (data/textures/characters/*.xml, from
+        // tools/anims/*_skin.txt): the default looks as the figure does.
+        b.push_back(OneImage("textures/drask/drask.xml", "drask", "drask", 32, Rgba(0xC8, 0x28, 0xA0),
+                             {{"head", "", 0, 0, 16, 16},
+                              {"torso", "", 16, 0, 16, 16},
+                              {"arm", "", 0, 16, 16, 16},
+                              {"leg", "", 16, 16, 16, 16}}));
+        b.push_back(OneImage("textures/drask_armour/drask_armour.xml", "drask_armour", "drask_armour", 32,
+                             Rgba(0xA8, 0xB0, 0xB8),
+                             {{"head", "", 0, 0, 16, 16},
+                              {"torso", "", 16, 0, 16, 16},
+                              {"arm", "", 0, 16, 16, 16},
+                              {"leg", "", 16, 16, 16, 16}}));
         // The sample level's lift (data/animations/platform_lift.canim, from tools/anims/platform_lift.txt).
         b.push_back(OneImage("textures/platform_lift/platform_lift.xml", "platform_lift", "platform_lift", 16,
                              Rgba(0x80, 0x80, 0x40), {{"lift", "", 0, 0, 16, 16}}));

@@ -414,8 +414,10 @@ std::vector<uint8_t> TitleMovie()
     Append(w, UIFont());
     Append(w, RectShape(2, kStageW, kStageH, {24, 28, 48, 255}));
     Append(w, Field(3, 1000, 120, 72, "IDS_TITLE", 2));
+    Append(w, Field(4, 1000, 60, 32, "IDS_TITLE_PROMPT", 2, {200, 204, 224, 255}));
     Place(w, 2, 1, At(0, 0));
     Place(w, 3, 2, At(140, 240), "title_txt");
+    Place(w, 4, 3, At(140, 440), "prompt_txt");
     MovieScripts m;
     m.movie = "title";
     m.hearsKeys = true;
@@ -425,7 +427,7 @@ std::vector<uint8_t> TitleMovie()
             s.If(s.Eq(s.G("code"), s.N(13)), [&] { ScreenEvent(s, s.S("title_start")); });
         });
     };
-    return Movie(w.Take(), 2, m);
+    return Movie(w.Take(), 3, m);
 }
 
 constexpr int32_t kMenuTop = 300, kMenuStep = 80;
@@ -638,9 +640,17 @@ std::vector<uint8_t> HudMovie()
                          {5, 5, 8, 40, "bar"}}));
     for (int i = 0; i < kHudSlots; ++i)
         Place(w, 8, uint16_t(1 + i), At(20 + i * 315, 20), "p" + std::to_string(i));
+    // The level's title card, which an intro cinematic shows and moves (a
+    // widget named "intro_card"); hidden otherwise.
+    Append(w, RectShape(9, kStageW, 150, {0, 0, 0, 170}));
+    Append(w, Field(10, 1000, 80, 64, "IDS_TITLE", 2));
+    Append(w, Field(11, 1000, 40, 28, "IDS_INTRO_SUBTITLE", 2, {230, 200, 120, 255}));
+    Append(w, Sprite(12, {{9, 1, 0, 0, ""}, {10, 2, 140, 8, "title_txt"}, {11, 3, 140, 96, "subtitle_txt"}}));
+    Place(w, 12, uint16_t(kHudSlots + 1), At(0, 285), "intro_card");
     MovieScripts m;
     m.movie = "hud";
     m.setup = [](Script& s) {
+        s.SetMember(s.G("_root.intro_card"), s.S("_visible"), s.B(false));
         const auto zeros = [&](const Emit& item) {
             return [&s, item] {
                 for (int i = 0; i < kHudSlots; ++i) item();
@@ -695,7 +705,7 @@ std::vector<uint8_t> HudMovie()
                    [&] { s.Trace(s.Op2(s.S("hud: kill stats "), s.G("player"), OpAdd2)); });
         s.Function("resetBossSlots", {}, [&] { s.Trace(s.S("hud: boss slots reset")); });
     };
-    return Movie(w.Take(), kHudSlots, m);
+    return Movie(w.Take(), kHudSlots + 1, m);
 }
 
 }  // namespace

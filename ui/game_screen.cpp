@@ -7,6 +7,7 @@
 #include "ui/hud_manager.h"
 #include "ui/hud_movie_output.h"
 #include "ui/screen_manager.h"
+#include "ui/ui_input.h"
 
 namespace {
 
@@ -119,6 +120,12 @@ void cDraskGameScreen::HandleAppMessage(const sMessage& message)
         if (mPauseDialogActive) mCinematic->Pause(true);
     } else if (message.mType == MSG_StopCinematic) {
         if (mCinematic) EndCinematic();
+    } else if (message.mType == MSG_InputEvent) {
+        // Confirm or cancel (Enter, Escape, the pad's A, B, Start or Back)
+        // skips a cinematic that allows it.
+        const unsigned key = UI::MovieKeyForInput(message.mInputEvent);
+        if (mCinematic && !mPauseDialogActive && (key == UI::kMovieKeyEnter || key == UI::kMovieKeyEscape))
+            OnSkipConfirmed();
     } else if (message.mType == MSG_ToggleHUD) {
         HideHUD(!IsHUDHidden());
     } else if (message.mType == MSG_RestartGame) {

@@ -59,12 +59,14 @@ StateGraph = {
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 74 } },
         },
         {
-            -- A sword swing: the blade's hit volume is out from 0.1 s to 0.25 s. The
-            -- sample figure has no swing pose; standing shows, and can be hit.
+            -- A sword swing: the blade's hit volume is out from 0.1 s to 0.25 s.
             name = "attack", source_file = "stategraphs/drask.lua", source_file_line = 76,
-            anim = "idle", duration = 0.4,
+            anim = "attack", duration = 0.4,
             tags = "attacking busy",
-            on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
+            on_enter = {
+                { Type = "setfloat", var = "groundspeed", val = 0 },
+                { Type = "playsound", action = "PlaySound", sound = "swing" },
+            },
             at_time = {
                 { attime = 0.1, Type = "spawnAR", offset = { 72, 0 }, size = { 112, 96 }, lifespan = 0.15,
                   -- Knockback angles count from the victim's facing: past a quarter
@@ -78,7 +80,7 @@ StateGraph = {
             -- A grab: a hit volume that takes hold of a character that can be
             -- grappled; the grapple interface then reports "grapple".
             name = "grab", source_file = "stategraphs/drask.lua", source_file_line = 81,
-            anim = "idle", duration = 0.3,
+            anim = "hold", duration = 0.3,
             tags = "busy",
             on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
             at_time = {
@@ -129,7 +131,10 @@ StateGraph = {
             },
             tags = "air",
             -- Up at 900 (an apex about 430 high), keeping the run's speed.
-            on_enter = { { Type = "setspeed", airspeed = { 0, 900 } } },
+            on_enter = {
+                { Type = "setspeed", airspeed = { 0, 900 } },
+                { Type = "playsound", action = "PlaySound", sound = "jump" },
+            },
             time_tags = { { tag = "rising", starttime = 0, endtime = 0.25 } },
             end_transitions = { { dest = "fall", source_file = "stategraphs/drask.lua", source_file_line = 35 } },
         },
@@ -141,19 +146,20 @@ StateGraph = {
         {
             name = "land", source_file = "stategraphs/drask.lua", source_file_line = 43,
             anim = "land", duration = 0.2,
+            on_enter = { { Type = "playsound", action = "PlaySound", sound = "land" } },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
         },
         {
             name = "hit", source_file = "stategraphs/drask.lua", source_file_line = 49,
-            anim = "idle", duration = 0.4,  -- the figure's only standing pose
+            anim = "hurt", duration = 0.4,
             tags = "hurt busy",
             condition_tags = { { tag = "invulnerable", starttime = 0, endtime = 0.2 } },
             -- Thrown by the knockback the hit left, if it left one; heard,
-            -- sparkling and shaking the camera a little.
+            -- sparks where the blow landed and the camera shaken a little.
             on_enter = {
                 { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
-                { Type = "spawnFX", FX = "sparkle", Position = { 0, 48 } },
+                { Type = "spawnFX", FX = "hit", Position = { 24, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },
             end_transitions = { { dest = "idle", source_file = "stategraphs/drask.lua", source_file_line = 46 } },
@@ -167,6 +173,7 @@ StateGraph = {
             on_enter = {
                 { Type = "setbool", var = "isdead", val = true },
                 { Type = "setfloat", var = "groundspeed", val = 0 },
+                { Type = "playsound", action = "PlaySound", sound = "death" },
             },
             events = {
                 { event = "land" }, { event = "onland" }, { event = "fall" }, { event = "onfall" },

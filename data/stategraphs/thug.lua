@@ -58,7 +58,10 @@ StateGraph = {
             name = "jump", source_file = "stategraphs/thug.lua", source_file_line = 95,
             anim = "jump_start", duration = 0.25,
             tags = "air aircontrol",
-            on_enter = { { Type = "setspeed", aijump = true } },
+            on_enter = {
+                { Type = "setspeed", aijump = true },
+                { Type = "playsound", action = "PlaySound", sound = "jump" },
+            },
             events = {
                 { event = "onland", transitions = { { dest = "land", source_file = "stategraphs/thug.lua", source_file_line = 98 } } },
             },
@@ -85,15 +88,18 @@ StateGraph = {
             -- physics is still landing would be lost to it.
             name = "land", source_file = "stategraphs/thug.lua", source_file_line = 60,
             anim = "land", duration = 0.1,
+            on_enter = { { Type = "playsound", action = "PlaySound", sound = "land" } },
             end_transitions = { { dest = "walk", source_file = "stategraphs/thug.lua", source_file_line = 63 } },
         },
         {
-            -- A slow punch: the fist's hit volume is out from 0.5 s to 0.6 s. The
-            -- sample figure has no punch pose; standing shows, and can be hit.
+            -- A slow punch: the fist's hit volume is out from 0.5 s to 0.6 s.
             name = "attack", source_file = "stategraphs/thug.lua", source_file_line = 72,
-            anim = "idle", duration = 1.0,
+            anim = "attack", duration = 1.0,
             tags = "attacking busy nograpple",  -- a punching thug cannot be grabbed
-            on_enter = { { Type = "setfloat", var = "groundspeed", val = 0 } },
+            on_enter = {
+                { Type = "setfloat", var = "groundspeed", val = 0 },
+                { Type = "playsound", action = "PlaySound", sound = "swing" },
+            },
             at_time = {
                 { attime = 0.5, Type = "spawnAR", offset = { 64, 0 }, size = { 96, 96 }, lifespan = 0.1,
                   fulldamage = { base = 5, tags = "melee", freezetime = 0.05 } },
@@ -103,7 +109,7 @@ StateGraph = {
         {
             name = "hit", source_file = "stategraphs/thug.lua", source_file_line = 33,
             substates = {
-                { anim = "idle", duration = 0.5 },  -- the figure's only standing pose
+                { anim = "hurt", duration = 0.5 },
             },
             tags = "hurt busy",
             -- Thrown by the knockback the hit left, if it left one; heard, seen
@@ -111,7 +117,7 @@ StateGraph = {
             on_enter = {
                 { Type = "setspeed", knockback = true },
                 { Type = "playsound", action = "PlaySound", sound = "hit" },
-                { Type = "spawnFX", FX = "sparkle", Position = { 0, 48 } },
+                { Type = "spawnFX", FX = "hit", Position = { 24, 48 } },
                 { Type = "CameraShake", shake = 0, duration = 0.2, magnitude = 4, speed = 0.04 },
             },
             transitions = {
@@ -123,13 +129,13 @@ StateGraph = {
         {
             -- Held by a grappler, which carries it and runs its state graph.
             name = "held", source_file = "stategraphs/thug.lua", source_file_line = 75,
-            anim = "idle", playmode = "loop", duration = 10,
+            anim = "hurt", playmode = "loop", duration = 10,
             tags = "grappled busy",
         },
         {
             -- Thrown: it lets go of its grappler and flies until it lands.
             name = "thrown", source_file = "stategraphs/thug.lua", source_file_line = 83,
-            anim = "idle", playmode = "loop", duration = 3,
+            anim = "fall", playmode = "loop", duration = 3,
             tags = "hurt busy air",
             on_enter = { { Type = "endgrapple", setonground = false } },
             events = {
@@ -147,6 +153,7 @@ StateGraph = {
             on_enter = {
                 { Type = "setbool", var = "isdead", val = true },
                 { Type = "setfloat", var = "groundspeed", val = 0 },
+                { Type = "playsound", action = "PlaySound", sound = "death" },
             },
             events = {
                 { event = "fall" }, { event = "onfall" }, { event = "land" }, { event = "onland" },

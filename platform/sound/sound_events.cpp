@@ -51,6 +51,15 @@ bool ValidName(const std::string& s, bool path)
     return true;
 }
 
+// Event paths are looked up without regard to case: the game's prefixes
+// ("Drask/Character/") and a project's own name ("drask") differ in it.
+std::string PathKey(std::string path)
+{
+    for (char& c : path)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return path;
+}
+
 // A media file name: relative, below the media folder.
 bool ValidFile(const std::string& s)
 {
@@ -229,7 +238,7 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
                 e.def.is3d = v == "3d";
             }
             for (auto& other : events)
-                if (other.def.path == name) return fail("repeated event");
+                if (PathKey(other.def.path) == PathKey(name)) return fail("repeated event");
             events.push_back(std::move(e));
         } else if (kind == "cue") {
             CueEntry c{name, "", 0};
@@ -264,7 +273,7 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
     // Cues must name events of this project, and no id may be taken twice.
     for (auto& c : cues) {
         bool found = false;
-        for (auto& e : events) found = found || e.def.path == c.event;
+        for (auto& e : events) found = found || PathKey(e.def.path) == PathKey(c.event);
         if (!found) return failWhole("cue names an unknown event");
         for (auto& other : mMusic->mCues)
             if (other.id == c.id || other.name == c.name) return failWhole("repeated cue");
@@ -300,10 +309,10 @@ Result EventSystem::ParseProject(const std::vector<uint8_t>& text, const std::st
         bool newGroup = true;
         for (auto& g : out.groups) newGroup = newGroup && g->mName != def->group;
         if (newGroup) out.groups.push_back(std::unique_ptr<EventGroup>(new EventGroup(this, &out, def->group)));
-        out.byPath[def->path] = def.get();
+        out.byPath[PathKey(def->path)] = def.get();
         out.events.push_back(std::move(def));
     }
-    for (auto& c : cues) mMusic->mCues.push_back(MusicSystem::Cue{c.name, c.id, out.byPath[c.event]});
+    for (auto& c : cues) mMusic->mCues.push_back(MusicSystem::Cue{c.name, c.id, out.byPath[PathKey(c.event)]});
     for (auto& p : params) mMusic->mParameters.push_back(MusicSystem::Parameter{p.name, p.id, p.value, p.value});
     return OK;
 }
@@ -407,7 +416,7 @@ Result EventSystem::Load(const char* file, EventProject** project)
 const EventDef* EventSystem::FindEvent(const char* path) const
 {
     for (auto& p : mProjects) {
-        auto it = p->byPath.find(path);
+        auto it = p->byPath.find(PathKey(path));
         if (it != p->byPath.end()) return it->second;
     }
     return nullptr;

@@ -111,6 +111,14 @@ void cGame::Update(float dt, Replay::sDraskReplayPacket* packet)
             mGamePhase = PHASE_RUNNING;
         }
     }
+    if (mGamePhase == PHASE_CINEMATIC) {
+        // The simulation waits for the intro, but the level shows behind it,
+        // framed as the cinematic moves the camera's view port.
+        mCameraManager->Update(cSimulation::kSimPeriod);
+        mFadeManager->Update(dt);
+        if (packet) SaveToPacket(packet);
+        return;
+    }
     if (mGamePhase != PHASE_RUNNING) return;
 
     if (mPauseCount < 1) {

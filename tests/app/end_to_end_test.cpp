@@ -417,10 +417,11 @@ TEST_F(EndToEnd, DrawsSampleLevel)
 // while the game runs, at stops along the level: copies of the level whose
 // start checkpoint stands elsewhere. Every stop must show the sky, the
 // hills and the earth, the player, and no large black area; at the start a
-// second character, the thug, comes into view within seconds.
+// second character, the thug (blue, where the player is magenta), comes into
+// view within seconds.
 namespace screen {
 
-enum class Seen { Sky, Hills, Earth, Character, Black };
+enum class Seen { Sky, Hills, Earth, Character, Enemy, Black };
 
 // The colours' shapes, whatever the frame's brightening and the halo's
 // darkening at the edges do to them.
@@ -436,6 +437,8 @@ bool IsSeen(const unsigned char* p, Seen what)
             return r > g + 15 && g > b + 15 && r > 60;
         case Seen::Character:
             return r > g + 50 && b > g + 50 && std::abs(r - b) < 40;
+        case Seen::Enemy:
+            return b > r + 80 && b > g + 80 && r + 15 >= g;
         case Seen::Black:
             return r < 24 && g < 24 && b < 24;
     }
@@ -444,14 +447,15 @@ bool IsSeen(const unsigned char* p, Seen what)
 
 struct Census {
     int total = 0;
-    int sky = 0, hills = 0, earth = 0, character = 0, black = 0;
+    int sky = 0, hills = 0, earth = 0, character = 0, enemy = 0, black = 0;
     int blackestBlock = 0;  // the most black pixels in one block of an 8 x 4 grid
     int characters = 0;     // groups of character columns apart from each other
     std::string Describe() const
     {
         return "of " + std::to_string(total) + " pixels: sky " + std::to_string(sky) + ", hills " +
                std::to_string(hills) + ", earth " + std::to_string(earth) + ", character " +
-               std::to_string(character) + " in " + std::to_string(characters) + " figures, black " +
+               std::to_string(character) + " (" + std::to_string(enemy) + " of the enemy's colour) in " +
+               std::to_string(characters) + " figures, black " +
                std::to_string(black) + " (" + std::to_string(blackestBlock) + " in the worst block)";
     }
 };
@@ -467,7 +471,9 @@ Census Count(const test_support::ScreenImage& image)
             c.sky += IsSeen(p, Seen::Sky);
             c.hills += IsSeen(p, Seen::Hills);
             c.earth += IsSeen(p, Seen::Earth);
-            if (IsSeen(p, Seen::Character)) {
+            const bool enemy = IsSeen(p, Seen::Enemy);
+            c.enemy += enemy;
+            if (enemy || IsSeen(p, Seen::Character)) {
                 ++c.character;
                 ++columns[size_t(x)];
             }
@@ -520,7 +526,8 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         const char* spawn;  // where the start checkpoint puts the player
         int figures;        // characters that must come into view
     } stops[] = {
-        {"sample", "{ 128, 64 }", 2},  // the thug drops in just past the first view and comes
+        // The thug drops in just past the first view and comes, in its own colour.
+        {"sample", "{ 128, 64 }", 2},
         {"stopupper", "{ 2600, 192 }", 1},
         {"stopslope", "{ 3600, 160 }", 1},
         {"stoparena", "{ 4700, 320 }", 1},
@@ -584,7 +591,8 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
             verdict = screen::JudgeLevel(census);
             if (settledGrabs > 0 && !verdict.empty()) break;  // a later frame lost part of the level
             if (verdict.empty()) ++settledGrabs;
-            if (verdict.empty() && census.characters >= stop.figures) seenFigures = census.Describe();
+            if (verdict.empty() && census.characters >= stop.figures && (stop.figures < 2 || census.enemy >= 150))
+                seenFigures = census.Describe();
         }
         EXPECT_EQ(verdict, "") << census.Describe() << " " << error << " after " << settledGrabs << " good frames";
         EXPECT_FALSE(seenFigures.empty()) << "fewer than " << stop.figures << " characters came into view; last "
@@ -757,6 +765,81 @@ TEST_F(EndToEnd, TheHudShowsTheFirstPlayersPanelAndFullHealthBar)
     EXPECT_GT(figure.light, 20) << "the health figure";
     EXPECT_EQ(secondPanel.red, 0) << "a panel of a player who is not there";
     EXPECT_GT(secondPanel.brightness, backing.brightness * 2) << "a panel of a player who is not there";
+}
+
+// A player resizes the game's window (a window manager lets them drag its
+// frame): the game fills the new window at its own shape, letterboxed or
+// pillarboxed with black bars, and the HUD's full health bar shows where the
+// HUD movie places it on the scaled stage.
+TEST_F(EndToEnd, AResizedWindowShowsTheWholeGameAndItsHud)
+{
+    Start(DRASK_EXE, true, {"-level", "sample"});
+    ASSERT_TRUE(WaitForLog("FrontEnd: in-game screen")) << GameLog();
+    const struct {
+        int width, height;
+    } sizes[] = {{960, 720}, {1200, 600}, {1280, 720}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::string error;
+        ASSERT_TRUE(test_support::ResizeLargestWindow(size.width, size.height, error)) << error;
+        const float scale = std::min(size.width / 1280.0f, size.height / 720.0f);
+        const int left = int((size.width - 1280.0f * scale) / 2), top = int((size.height - 720.0f * scale) / 2);
+        // Red pixels in the health bar (stage box (30, 62)-(310, 78)), and
+        // pixels that are not black in the bars beside or above the stage.
+        int barPixels = 0, red = 0, barsLit = 0, barsPixels = 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const test_support::ScreenImage image = test_support::GrabLargestWindow(error);
+            if (image.width != size.width || image.height != size.height) continue;
+            barPixels = red = barsLit = barsPixels = 0;
+            for (int y = top + int(62 * scale); y < top + int(78 * scale); ++y)
+                for (int x = left + int(30 * scale); x < left + int(310 * scale); ++x) {
+                    const unsigned char* p = image.At(x, y);
+                    ++barPixels;
+                    red += p[0] > 180 && p[1] < 70 && p[2] < 70 ? 1 : 0;
+                }
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    if (x >= left && x < image.width - left && y >= top && y < image.height - top) continue;
+                    const unsigned char* p = image.At(x, y);
+                    ++barsPixels;
+                    barsLit += p[0] > 24 || p[1] > 24 || p[2] > 24 ? 1 : 0;
+                }
+            if (barPixels > 0 && red > barPixels * 9 / 10) break;
+        }
+        ASSERT_GT(barPixels, 500) << "no picture of the resized window";
+        EXPECT_GT(red, barPixels * 9 / 10) << "the health bar, full, where the scaled stage puts it";
+        EXPECT_LE(barsLit, barsPixels / 50) << "the bars outside the game's shape stay black";
+    }
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+    ASSERT_EQ(Wait(), 0) << GameLog();
+}
+
+// The shipped sample level opens with its intro: the level's title card over
+// the start, then the game. Return on the window skips it; the game steps
+// after it either way.
+TEST_F(EndToEnd, TheSampleLevelOpensWithItsIntroWhichTheKeyboardSkips)
+{
+    const unsigned char subtitle[3] = {230, 200, 120};
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "played");
+        fs::remove_all(mRoot / "xdg");
+        Start(DRASK_EXE, true, {"-level", "sample", "-steps", "60"});
+        ASSERT_TRUE(WaitForLog("now playing cinematic 'sample_intro'")) << GameLog();
+        if (skip) {
+            std::string error;
+            ASSERT_TRUE(test_support::TapKeysOnLargestWindow({"Return"}, error)) << error;
+        } else {
+            // The card's subtitle, in its own colour, across the middle of the screen.
+            EXPECT_GE(WaitForColour(subtitle, 300), 300);
+        }
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        std::vector<std::string> order = {"MSG_StartGame", "now playing cinematic 'sample_intro'",
+                                          "cGameScreen: cinematic 'sample_intro' is over", "state CRC ",
+                                          "after 60 steps"};
+        if (skip) order.insert(order.begin() + 2, "cGameScreen::OnInputEvent - skipping cinematic!");
+        ExpectInOrder(GameLog(), order);
+    }
 }
 
 }  // namespace

@@ -333,6 +333,20 @@ TEST_F(SoundEvents, EventDataMustBeLoadedWhenDiskAccessIsRefused)
     EXPECT_EQ(events->GetEvent("test/fx/none", snd::EVENT_DEFAULT, &e), snd::ERR_EVENT_NOTFOUND);
 }
 
+// The game names character events with its own prefix ("Drask/Character/")
+// whatever case the project's name is written in.
+TEST_F(SoundEvents, EventPathsAreFoundWhateverTheirCase)
+{
+    LoadAll();
+    for (const char* name : {"test/fx/flat", "Test/fx/flat", "TEST/FX/FLAT", "test/Music/Stream"}) {
+        snd::Event* e = nullptr;
+        EXPECT_EQ(events->GetEvent(name, snd::EVENT_ERROR_ON_DISKACCESS, &e), snd::OK) << name;
+        EXPECT_NE(e, nullptr) << name;
+    }
+    snd::Event* e = nullptr;
+    EXPECT_EQ(events->GetEvent("Test/fx/flatter", snd::EVENT_DEFAULT, &e), snd::ERR_EVENT_NOTFOUND);
+}
+
 TEST_F(SoundEvents, InstancesAreLimitedToTheChannels)
 {
     LoadAll();
@@ -366,6 +380,8 @@ TEST_F(SoundEvents, BadProjectsAreRefusedWithALogLine)
         {"bad loop flag", "drask-sound-project 1\nproject p\nevent p/g/e file=a.wav loop=yes\n"},
         {"unknown key", "drask-sound-project 1\nproject p\nevent p/g/e file=a.wav colour=red\n"},
         {"repeated event", "drask-sound-project 1\nproject p\nevent p/g/e file=a.wav\nevent p/g/e file=b.wav\n"},
+        {"event repeated in another case",
+         "drask-sound-project 1\nproject p\nevent p/g/e file=a.wav\nevent p/G/e file=b.wav\n"},
         {"unknown entry", "drask-sound-project 1\nproject p\nsample a.wav\n"},
         {"unknown parent", "drask-sound-project 1\nproject p\ncategory a parent=b\n"},
         {"cue without event", "drask-sound-project 1\nproject p\ncue c id=1 event=p/g/none\n"},

@@ -119,6 +119,9 @@ TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
         const char* shipped;
     } anims[] = {
         {"tools/anims/hero.txt", "data/anims/hero.canim"},
+        {"tools/anims/thug.txt", "data/anims/thug.canim"},
+        {"tools/anims/drask_skin.txt", "data/textures/characters/drask.xml"},
+        {"tools/anims/drask_armour_skin.txt", "data/textures/characters/drask_armour.xml"},
         {"tools/anims/platform_lift.txt", "data/animations/platform_lift.canim"},
     };
     for (const auto& a : anims) {
@@ -130,12 +133,14 @@ TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
         const std::vector<unsigned char> built = animwriter::Write(file);
         EXPECT_TRUE(std::string(built.begin(), built.end()) == shipped) << a.shipped;
     }
-    std::string text, shipped, error;
-    ASSERT_TRUE(ReadHost(kSource / "tools/fx/sparkle.txt", text));
-    ASSERT_TRUE(ReadHost(kSource / "data/fx/sparkle.fx", shipped));
-    drfx::Bytes built;
-    ASSERT_TRUE(drfx::BuildFromText(text, built, error)) << error;
-    EXPECT_TRUE(std::string(built.begin(), built.end()) == shipped) << "data/fx/sparkle.fx";
+    for (const char* effect : {"sparkle", "hit"}) {
+        std::string text, shipped, error;
+        ASSERT_TRUE(ReadHost(kSource / "tools/fx" / (std::string(effect) + ".txt"), text)) << effect;
+        ASSERT_TRUE(ReadHost(kSource / "data/fx" / (std::string(effect) + ".fx"), shipped)) << effect;
+        drfx::Bytes built;
+        ASSERT_TRUE(drfx::BuildFromText(text, built, error)) << effect << ": " << error;
+        EXPECT_TRUE(std::string(built.begin(), built.end()) == shipped) << "data/fx/" << effect << ".fx";
+    }
 }
 
 TEST(SampleData, LevelArchivesHoldWhatTheLevelBuilderMakes)

@@ -127,4 +127,25 @@ bool TapKeysOnLargestWindow(const std::vector<std::string>& keys, std::string& e
     return ok;
 }
 
+bool ResizeLargestWindow(int width, int height, std::string& error)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        error = "no X display";
+        return false;
+    }
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    int x = 0, y = 0, w = 0, h = 0;
+    const Window window = FindLargestWindow(display, x, y, w, h);
+    if (window) {
+        XResizeWindow(display, window, unsigned(width), unsigned(height));
+    } else {
+        error = "no window is shown";
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return window != 0;
+}
+
 }  // namespace test_support

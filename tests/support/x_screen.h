@@ -30,4 +30,9 @@ ScreenImage GrabLargestWindow(std::string& error);
 // such window, no test extension or a key name the server does not know.
 bool TapKeysOnLargestWindow(const std::vector<std::string>& keys, std::string& error);
 
+// Resizes the largest mapped window to width x height, as a player dragging
+// its frame through a window manager would. False (and `error` set) when
+// there is no display or no such window.
+bool ResizeLargestWindow(int width, int height, std::string& error);
+
 }  // namespace test_support

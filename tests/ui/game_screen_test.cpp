@@ -94,6 +94,44 @@ TEST_F(GameScreenTest, StopPauseAndSkip)
                                                    MSG_ViewportChanged}));
 }
 
+// The player skips a cinematic that allows it by letting go of Enter or
+// Escape (or the pad's confirm or cancel buttons): its waits end at once.
+// Other keys, a key's press and a cinematic that may not be skipped play on.
+TEST_F(GameScreenTest, ThePlayersKeysSkipACinematicThatAllowsIt)
+{
+    const auto input = [](InputEventType type, int32_t code) {
+        sMessage message(MSG_InputEvent);
+        message.mInputEvent = InputEvent(type);
+        message.mInputEvent.code = code;
+        return message;
+    };
+    const struct {
+        const char* what;
+        const char* canSkip;
+        InputEventType type;
+        int32_t code;
+        bool skipped;
+    } cases[] = {
+        {"Enter let go", "true", IE_KeyUp, kKeyCodeEnter, true},
+        {"Escape let go", "true", IE_KeyUp, kKeyCodeEscape, true},
+        {"Enter pressed", "true", IE_KeyDown, kKeyCodeEnter, false},
+        {"an arrow key", "true", IE_KeyUp, kKeyCodeDown, false},
+        {"Enter, no skipping", "false", IE_KeyUp, kKeyCodeEnter, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto definition = Definition((std::string("{ CanSkip = ") + c.canSkip +
+                                      ", Transitions = { { Type = 'Wait', Duration = 10 } } }")
+                                         .c_str());
+        screen.HandleAppMessage(Play(definition->GetID()));
+        ASSERT_NE(screen.GetCinematic(), nullptr);
+        screen.HandleAppMessage(input(c.type, c.code));
+        screen.Update(0.1f);
+        EXPECT_EQ(screen.GetCinematic() == nullptr, c.skipped);
+        screen.HandleAppMessage(sMessage(MSG_StopCinematic));
+    }
+}
+
 // A cinematic's simulation pauses reach the game, and its end resumes what it paused.
 TEST_F(GameScreenTest, ACinematicPausesAndResumesTheSimulation)
 {

@@ -165,8 +165,9 @@ TEST(UiMovieFiles, TextIsKeysInTheDeviceFontUIFont)
                 EXPECT_TRUE(text.empty() || text == "0") << movie.name << ": \"" << text << "\"";
         }
     }
-    EXPECT_EQ(keys, (std::set<std::string>{"IDS_TITLE", "IDS_MENU_START", "IDS_MENU_QUIT", "IDS_LOADING",
-                                           "IDS_DIALOG_OK", "IDS_DIALOG_YES", "IDS_DIALOG_NO", "IDS_HUD_HEALTH"}));
+    EXPECT_EQ(keys, (std::set<std::string>{"IDS_TITLE", "IDS_TITLE_PROMPT", "IDS_MENU_START", "IDS_MENU_QUIT",
+                                           "IDS_LOADING", "IDS_DIALOG_OK", "IDS_DIALOG_YES", "IDS_DIALOG_NO",
+                                           "IDS_HUD_HEALTH", "IDS_INTRO_SUBTITLE"}));
 }
 
 }  // namespace
@@ -339,7 +340,7 @@ TEST_F(UiMovies, FieldsHoldTheirKeys)
         const char* movie;
         std::vector<std::pair<std::string, std::string>> fields;
     } cases[] = {
-        {"title", {{"_root.title_txt.text", "IDS_TITLE"}}},
+        {"title", {{"_root.title_txt.text", "IDS_TITLE"}, {"_root.prompt_txt.text", "IDS_TITLE_PROMPT"}}},
         {"menu", {{"_root.item0.text", "IDS_MENU_START"}, {"_root.item1.text", "IDS_MENU_QUIT"}}},
         {"loading", {{"_root.loading_txt.text", "IDS_LOADING"}}},
         {"dialog",
@@ -347,7 +348,12 @@ TEST_F(UiMovies, FieldsHoldTheirKeys)
           {"_root.yes_btn.label_txt.text", "IDS_DIALOG_YES"},
           {"_root.no_btn.label_txt.text", "IDS_DIALOG_NO"},
           {"_root.title_txt.text", ""}}},
-        {"hud", {{"_root.p0.label_txt.text", "IDS_HUD_HEALTH"}, {"_root.p3.label_txt.text", "IDS_HUD_HEALTH"}}},
+        {"hud",
+         {{"_root.p0.label_txt.text", "IDS_HUD_HEALTH"},
+          {"_root.p3.label_txt.text", "IDS_HUD_HEALTH"},
+          {"_root.intro_card.title_txt.text", "IDS_TITLE"},
+          {"_root.intro_card.subtitle_txt.text", "IDS_INTRO_SUBTITLE"},
+          {"_root.intro_card._visible", "false"}}},
     };
     for (const auto& c : cases) {
         Load(c.movie);

@@ -14,6 +14,8 @@ Level = {
     hdrMultiplier = 1.0,
     hdrStdDev = 1.0,
     tutorials = "tut_move tut_jump",
+    -- The intro a new game of the level opens with (data/movies/).
+    cinematic = "sample_intro.lua",
 
     segments = {
         -- the ground, in three runs with a step up

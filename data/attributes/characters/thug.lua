@@ -14,7 +14,7 @@ thug = {
     },
     Viz = {
         Scale = 1.0,
-        Sources = { "anims/hero.canim" },
+        Sources = { "anims/thug.canim" },
     },
     Combat = {
         MaxHealth = 60,
