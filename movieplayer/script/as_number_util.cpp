@@ -1,6 +1,7 @@
 #include "movieplayer/script/as_number_util.h"
 
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,10 +155,25 @@ const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision
 
 }  // namespace GASNumberUtil
 
+namespace {
+
+// Whether decimal digits (or the point) start the text after its white
+// space and one sign: the C parser's words ("inf", "nan") and hexadecimal
+// fractions are no numbers to scripts.
+bool StartsAsDecimal(const char* s)
+{
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    if (*s == '-' || *s == '+') ++s;
+    return std::isdigit(static_cast<unsigned char>(*s)) || *s == '.';
+}
+
+}  // namespace
+
 bool StringToNumber(double* out, const char* text)
 {
     *out = 0;
     if (!text) return false;
+    if (!(text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) && !StartsAsDecimal(text)) return false;
     char* end = nullptr;
     const char* consumedFrom = text;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
