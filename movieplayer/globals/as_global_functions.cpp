@@ -138,6 +138,8 @@ void GAS_GlobalParseInt(const GASFnCall& fn)
         }
         if (base == 16 && hexPrefix) s += 2;
     }
+    // With a radix of 16 a bare "0x" has read its zero.
+    const bool zeroRead = fn.NArgs > 1 && base == 16 && hexPrefix;
     // Digits the radix allows, kept as a number: results past 2^31 stay
     // whole (parseInt("undefined", 32) is 33790067563981).
     double value = 0;
@@ -149,7 +151,10 @@ void GAS_GlobalParseInt(const GASFnCall& fn)
         value = value * base + digit;
     }
     if (s == digits) {
-        fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
+        if (zeroRead)
+            fn.Result->SetInt(0);
+        else
+            fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
         return;
     }
     if (negative) value = -value;

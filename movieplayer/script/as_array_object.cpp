@@ -593,8 +593,55 @@ int GASArrayObject::ParseIndex(const GASString& name)
     return ParseIndex(name.ToCStr(), name.GetSize());
 }
 
+int64_t GASArrayObject::ParseFarIndex(const char* text, size_t length)
+{
+    if (length == 0 || length > 10) return -1;
+    int64_t value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value <= int64_t(UINT32_MAX) - 1 ? value : -1;
+}
+
+bool GASArrayObject::SetFarElement(uint32_t index, const GASValue& value)
+{
+    auto at = Far.find(index);
+    if (at != Far.end()) {
+        at->second = value;
+        return true;
+    }
+    // A map entry: its node and the value, paid like slots are.
+    if (pGuard && !pGuard->PayForBytes(sizeof(GASValue) + 4 * sizeof(void*))) return false;
+    Far.emplace(index, value);
+    return true;
+}
+
+const GASValue* GASArrayObject::FarElementAt(uint32_t index) const
+{
+    const auto at = Far.find(index);
+    return at == Far.end() ? nullptr : &at->second;
+}
+
+int GASArrayObject::GetLengthValue() const
+{
+    if (Far.empty()) return GetElementCount();
+    return int(int32_t(Far.rbegin()->first + 1u));
+}
+
 bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
+    const int64_t far = ParseFarIndex(name.ToCStr(), name.GetSize());
+    if (far >= MaxLength) {
+        if (out) {
+            if (const GASValue* v = FarElementAt(uint32_t(far)))
+                *out = *v;
+            else
+                out->SetUndefined();
+        }
+        return true;
+    }
     const int index = ParseIndex(name);
     if (index >= 0) {
         if (out) {
@@ -610,7 +657,7 @@ bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, G
         // An empty array answers a stored "length" (a non-numeric one a
         // script wrote) until an element arrives.
         if (Slots.empty() && GASObject::HasMember(sc, name, false)) return GASObject::GetMemberRaw(sc, name, out);
-        if (out) out->SetInt(GetElementCount());
+        if (out) out->SetInt(GetLengthValue());
         return true;
     }
     return GASObject::GetMemberRaw(sc, name, out);
@@ -635,8 +682,11 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
                 break;
         }
         if (!Resize(std::max(GASDoubleToInt32(n), 0))) return false;
+        Far.clear();
         return GASObject::SetMember(env, name, value, flags);
     }
+    const int64_t far = ParseFarIndex(name.ToCStr(), name.GetSize());
+    if (far >= MaxLength) return SetFarElement(uint32_t(far), value);
     const int index = ParseIndex(name);
     if (index < 0) return GASObject::SetMember(env, name, value, flags);
     // Checked first: index + 1 may not fit an int.
@@ -647,6 +697,11 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
 
 bool GASArrayObject::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
 {
+    const int64_t far = ParseFarIndex(name.ToCStr(), name.GetSize());
+    if (far >= MaxLength) {
+        const GASValue* v = FarElementAt(uint32_t(far));
+        return v && !v->IsNullish();
+    }
     const int index = ParseIndex(name);
     if (index < 0) return GASObject::HasMember(sc, name, includePrototypes);
     const GASValue* v = ElementAt(index);
@@ -657,6 +712,11 @@ bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
 {
     const char* text = name.ToCStr();
     if (name.GetSize() == 0 || text[0] < '0' || text[0] > '9') return GASObject::DeleteMember(sc, name);
+    const int64_t far = ParseFarIndex(text, name.GetSize());
+    if (far >= MaxLength) {
+        Far.erase(uint32_t(far));
+        return true;
+    }
     const int index = ParseIndex(name);
     if (index < 0) return false;
     SetElement(index, GASValue());
@@ -700,6 +760,7 @@ void GASArrayObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
     ArrayChildForwarder forward{visitor};
     for (const GASValue* v : Slots)
         if (v && !IsPiece(v)) v->ForEachChild_GC(forward);
+    for (const auto& [index, v] : Far) v.ForEachChild_GC(forward);
 }
 
 void GASArrayObject::Finalize_GC()
@@ -716,6 +777,8 @@ void GASArrayObject::Finalize_GC()
         Values.Delete(value);
     }
     Slots.Release();
+    for (auto& [index, v] : Far) v.Finalize_GC();
+    Far.clear();
     ReleasePieceText();
     std::string().swap(TextValue);
     GASObject::Finalize_GC();

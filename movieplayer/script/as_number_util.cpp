@@ -173,10 +173,10 @@ bool StringToNumber(double* out, const char* text)
 {
     *out = 0;
     if (!text) return false;
-    if (!(text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) && !StartsAsDecimal(text)) return false;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     char* end = nullptr;
     const char* consumedFrom = text;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (hex) {
         *out = double(int32_t(StrToU32(text, &end, 0)));
     } else if (text[std::strcspn(text, ".Ee")] != 0) {
         *out = G_strtod(text, &end);
@@ -197,7 +197,7 @@ bool StringToNumber(double* out, const char* text)
             *out = G_strtod(r, &end) * sign;
         }
     }
-    return end && end > consumedFrom && *end == 0;
+    return end && end > consumedFrom && *end == 0 && (hex || StartsAsDecimal(text));
 }
 
 char* G_strcpy(char* dst, unsigned size, const char* src)

@@ -55,7 +55,8 @@ void HostGetMember(GASExecutionContext& ctx)
             if (n < size) {
                 if (const GASValue* e = array->ElementAt(int(n))) result = *e;
             }
-            done = true;
+            // Elements past the cap are read by name.
+            done = n < size || !array->HasFarElements();
         }
     }
     // A primitive's members need its wrapper object, which the object
@@ -78,11 +79,15 @@ void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASVa
 {
     if (!iface) return;
     const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
-    if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0 &&
-        n < double(INT_MAX))
-        static_cast<GASArrayObject*>(iface->ToASObject())->SetElementSafe(int(n), value);
-    else
-        iface->SetMember(env, nameValue.ToString(env), value);
+    if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0) {
+        auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
+        // Indices past the cap are stored by name, apart from the slots.
+        if (n < double(array->GetMaxLength())) {
+            array->SetElementSafe(int(n), value);
+            return;
+        }
+    }
+    iface->SetMember(env, nameValue.ToString(env), value);
 }
 
 void HostSetMember(GASExecutionContext& ctx)
