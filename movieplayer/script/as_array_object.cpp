@@ -593,18 +593,6 @@ int GASArrayObject::ParseIndex(const GASString& name)
     return ParseIndex(name.ToCStr(), name.GetSize());
 }
 
-int64_t GASArrayObject::ParseFarIndex(const char* text, size_t length)
-{
-    if (length == 0 || length > 10) return -1;
-    int64_t value = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value <= int64_t(UINT32_MAX) - 1 ? value : -1;
-}
-
 bool GASArrayObject::SetFarElement(uint32_t index, const GASValue& value)
 {
     auto at = Far.find(index);
@@ -632,17 +620,16 @@ int GASArrayObject::GetLengthValue() const
 
 bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
-    const int64_t far = ParseFarIndex(name.ToCStr(), name.GetSize());
-    if (far >= MaxLength) {
+    const int index = ParseIndex(name);
+    if (index >= MaxLength) {
         if (out) {
-            if (const GASValue* v = FarElementAt(uint32_t(far)))
+            if (const GASValue* v = FarElementAt(uint32_t(index)))
                 *out = *v;
             else
                 out->SetUndefined();
         }
         return true;
     }
-    const int index = ParseIndex(name);
     if (index >= 0) {
         if (out) {
             const GASValue* v = ElementAt(index);
@@ -656,7 +643,8 @@ bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, G
     if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
         // An empty array answers a stored "length" (a non-numeric one a
         // script wrote) until an element arrives.
-        if (Slots.empty() && GASObject::HasMember(sc, name, false)) return GASObject::GetMemberRaw(sc, name, out);
+        if (Slots.empty() && Far.empty() && GASObject::HasMember(sc, name, false))
+            return GASObject::GetMemberRaw(sc, name, out);
         if (out) out->SetInt(GetLengthValue());
         return true;
     }
@@ -685,10 +673,9 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
         Far.clear();
         return GASObject::SetMember(env, name, value, flags);
     }
-    const int64_t far = ParseFarIndex(name.ToCStr(), name.GetSize());
-    if (far >= MaxLength) return SetFarElement(uint32_t(far), value);
     const int index = ParseIndex(name);
     if (index < 0) return GASObject::SetMember(env, name, value, flags);
+    if (index >= MaxLength) return SetFarElement(uint32_t(index), value);
     // Checked first: index + 1 may not fit an int.
     if (index >= GetElementCount() && (!CheckLength(int64_t(index) + 1) || !Resize(index + 1))) return false;
     SetElement(index, value);
@@ -697,13 +684,12 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
 
 bool GASArrayObject::HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes)
 {
-    const int64_t far = ParseFarIndex(name.ToCStr(), name.GetSize());
-    if (far >= MaxLength) {
-        const GASValue* v = FarElementAt(uint32_t(far));
-        return v && !v->IsNullish();
-    }
     const int index = ParseIndex(name);
     if (index < 0) return GASObject::HasMember(sc, name, includePrototypes);
+    if (index >= MaxLength) {
+        const GASValue* v = FarElementAt(uint32_t(index));
+        return v && !v->IsNullish();
+    }
     const GASValue* v = ElementAt(index);
     return v && !v->IsNullish();
 }
@@ -712,13 +698,12 @@ bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
 {
     const char* text = name.ToCStr();
     if (name.GetSize() == 0 || text[0] < '0' || text[0] > '9') return GASObject::DeleteMember(sc, name);
-    const int64_t far = ParseFarIndex(text, name.GetSize());
-    if (far >= MaxLength) {
-        Far.erase(uint32_t(far));
-        return true;
-    }
     const int index = ParseIndex(name);
     if (index < 0) return false;
+    if (index >= MaxLength) {
+        Far.erase(uint32_t(index));
+        return true;
+    }
     SetElement(index, GASValue());
     return true;
 }

@@ -127,17 +127,15 @@ public:
     static int ParseIndex(const GASString& name);
     static int ParseIndex(const char* text, size_t length);
 
-    // Elements from the cap up to index 2^32 - 2 are kept apart, one entry
-    // each: the cap bounds memory, not what scripts may store.
-    // The index such a name denotes (all decimal digits, at most 2^32 - 2),
-    // or -1.
-    static int64_t ParseFarIndex(const char* text, size_t length);
+    // Elements at indices from the cap up (names saturate at 2^31 - 1, as
+    // ParseIndex reads them) are kept apart, one entry each: the cap bounds
+    // memory, not what scripts may store.
     // False when the running script's budget cannot pay for the entry.
     bool SetFarElement(uint32_t index, const GASValue& value);
     const GASValue* FarElementAt(uint32_t index) const;
     bool HasFarElements() const { return !Far.empty(); }
     // The length scripts read: with elements kept apart, the last one's
-    // index + 1 as a signed 32-bit integer (2^31 reads -2^31).
+    // index + 1 as a signed 32-bit integer (index 2^31 - 1 gives -2^31).
     int GetLengthValue() const;
 
     int GetMaxLength() const { return MaxLength; }

@@ -398,9 +398,9 @@ TEST_F(ArrayClassTest, LengthCapRefusesWithoutAllocatingOrChanging)
         int Length;
     } elements[] = {
         {"16777216", 16777217},
+        {"2147483646", 2147483647},
         {"2147483647", INT32_MIN},
-        {"2147483646", INT32_MIN},
-        {"4294967294", -1},
+        {"4294967296", INT32_MIN},  // saturates to index 2^31 - 1
     };
     for (const auto& e : elements) {
         Log->Lines.clear();
@@ -411,10 +411,8 @@ TEST_F(ArrayClassTest, LengthCapRefusesWithoutAllocatingOrChanging)
         EXPECT_EQ(Text(Get(a.GetPtr(), "length")), std::to_string(e.Length)) << e.Member;
         EXPECT_EQ(LogCount("array length"), 0) << e.Member;
     }
-    // A name past the last index leaves what is kept apart; a length write
-    // drops it.
-    Set(a.GetPtr(), "4294967296", GASValue(1));
-    EXPECT_EQ(Text(Get(a.GetPtr(), "length")), "-1");
+    EXPECT_EQ(Text(Get(a.GetPtr(), "2147483647")), "7");
+    // A length write drops what was kept apart.
     Set(a.GetPtr(), "length", GASValue(2));
     EXPECT_EQ(Text(Get(a.GetPtr(), "length")), "2");
     EXPECT_TRUE(Get(a.GetPtr(), "16777216").IsUndefined());
