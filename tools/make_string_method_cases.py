@@ -32,8 +32,15 @@ def core(s, start, length):
 
 
 def substr(s, i, j):
-    start = i + len(s) if i < 0 else i
-    return core(s, start, 0 if j < 0 else j)
+    n = len(s)
+    start = max(i + n if i < 0 else i, 0)
+    # A negative length counts from the text's length; a span that then
+    # reaches the end gives nothing.
+    if j < 0:
+        j += n
+        if start + j >= n:
+            j = 0
+    return core(s, start, max(j, 0))
 
 
 def substring(s, i, j):

@@ -43,6 +43,7 @@ public:
         Play = 0x06,
         Stop = 0x07,
         Add = 0x0A,
+        Add2 = 0x47,
         Pop = 0x17,
         GetVariable = 0x1C,
         SetVariable = 0x1D,

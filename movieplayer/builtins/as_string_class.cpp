@@ -371,7 +371,8 @@ void GASStringProto::CharCodeAt(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
     if (!s) return;
-    const int i = StringArgInt(fn, 0, -1);
+    // No index reads the first character.
+    const int i = StringArgInt(fn, 0, 0);
     if (i < 0 || unsigned(i) >= s->GetLength()) {
         fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
         return;
@@ -470,11 +471,27 @@ void GASStringProto::Substr(const GASFnCall& fn)
 {
     const GASString* s = StringSelf(fn);
     if (!s) return;
-    int64_t start = StringArgInt(fn, 0, 0);
-    if (start < 0) start += s->GetLength();
-    int length = StringArgInt(fn, 1, -1);
-    if (StringArg(fn, 1) && length < 0) length = 0;
-    fn.Result->SetString(StringSubstring(*s, StringClampInt(start), length));
+    const int64_t size = s->GetLength();
+    // A null or undefined start reads 0.
+    const GASValue* startArg = StringArg(fn, 0);
+    int64_t start = startArg && !startArg->IsNullish() ? StringArgInt(fn, 0, 0) : 0;
+    if (start < 0) start += size;
+    if (start < 0) start = 0;
+    int64_t length = -1;
+    if (StringArg(fn, 1)) {
+        length = StringArgInt(fn, 1, 0);
+        // A negative length counts from the text's length, and a span that
+        // reaches the end that way gives nothing ("abc".substr(1, -1) is "").
+        if (length < 0) {
+            length += size;
+            if (start + length >= size) length = 0;
+        }
+        if (length <= 0) {
+            fn.Result->SetString(fn.Env->GetBuiltin(GASBuiltin_Empty));
+            return;
+        }
+    }
+    fn.Result->SetString(StringSubstring(*s, StringClampInt(start), StringClampInt(length)));
 }
 
 void GASStringProto::Substring(const GASFnCall& fn)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,13 +44,6 @@ void GlobalEscapeCall(const GASFnCall& fn, Routine routine)
     GString out;
     routine(text.ToCStr(), text.GetSize(), &out);
     fn.Result->SetString(fn.Env->GetSC()->CreateString(out.ToCStr(), out.GetSize()));
-}
-
-int32_t GlobalClampToInt32(long v)
-{
-    if (v > long(INT32_MAX)) return INT32_MAX;
-    if (v < long(INT32_MIN)) return INT32_MIN;
-    return int32_t(v);
 }
 
 // Splits at "," without a limit, as String.split does.
@@ -123,19 +117,18 @@ void GAS_GlobalParseInt(const GASFnCall& fn)
     if (fn.NArgs < 1 || !fn.Env || !fn.Result) return;
     const GASString text = GlobalArg(fn, 0).ToString(fn.Env);
     const char* s = text.ToCStr();
-    const char* start = s;
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    const bool hexPrefix = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
     int base = 10;
     if (fn.NArgs == 1) {
-        if (text.GetSize() > 1 && s[0] == '0') {
-            if (s[1] == 'x' || s[1] == 'X') {
-                start = s + 2;
-                base = 16;
-            } else {
-                // A leading zero means octal, and whatever the digits give
-                // is the answer ("09" is 0).
-                fn.Result->SetInt(GlobalClampToInt32(std::strtol(s + 1, nullptr, 8)));
-                return;
-            }
+        // A leading zero means octal ("-0100" is -64, "09" is 0), "0x" hex.
+        if (hexPrefix) {
+            s += 2;
+            base = 16;
+        } else if (s[0] == '0' && s[1]) {
+            base = 8;
         }
     } else {
         base = GlobalArg(fn, 1).ToInt32(fn.Env);
@@ -143,13 +136,32 @@ void GAS_GlobalParseInt(const GASFnCall& fn)
             fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
             return;
         }
+        if (base == 16 && hexPrefix) s += 2;
     }
-    char* end = nullptr;
-    const long v = std::strtol(start, &end, base);
-    if (end == start && base != 8)
-        fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
+    // With a radix of 16 a bare "0x" has read its zero.
+    const bool zeroRead = fn.NArgs > 1 && base == 16 && hexPrefix;
+    // Digits the radix allows, kept as a number: results past 2^31 stay
+    // whole (parseInt("undefined", 32) is 33790067563981).
+    double value = 0;
+    const char* digits = s;
+    for (;; ++s) {
+        const int c = std::tolower(static_cast<unsigned char>(*s));
+        const int digit = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'z' ? c - 'a' + 10 : 99);
+        if (digit >= base) break;
+        value = value * base + digit;
+    }
+    if (s == digits) {
+        if (zeroRead)
+            fn.Result->SetInt(0);
+        else
+            fn.Result->SetNumber(std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    if (negative) value = -value;
+    if (value >= -2147483648.0 && value <= 2147483647.0 && !(value == 0 && negative))
+        fn.Result->SetInt(int(value));
     else
-        fn.Result->SetInt(GlobalClampToInt32(v));
+        fn.Result->SetNumber(value);
 }
 
 void GAS_GlobalParseFloat(const GASFnCall& fn)

@@ -166,7 +166,7 @@ bool GASActionBuffer::ProcessDeclDict(GASStringContext* sc, unsigned startPc, un
             break;
         }
         const unsigned length = unsigned(static_cast<const uint8_t*>(nul) - (bytes + at));
-        Dictionary.push_back(sc->CreateString(reinterpret_cast<const char*>(bytes + at), length));
+        Dictionary.push_back(sc->CreateCodeString(reinterpret_cast<const char*>(bytes + at), length));
         at += length + 1;
     }
     return !strings || strings->GetAllocFailureCount() == failuresBefore;

@@ -593,9 +593,43 @@ int GASArrayObject::ParseIndex(const GASString& name)
     return ParseIndex(name.ToCStr(), name.GetSize());
 }
 
+bool GASArrayObject::SetFarElement(uint32_t index, const GASValue& value)
+{
+    auto at = Far.find(index);
+    if (at != Far.end()) {
+        at->second = value;
+        return true;
+    }
+    // A map entry: its node and the value, paid like slots are.
+    if (pGuard && !pGuard->PayForBytes(sizeof(GASValue) + 4 * sizeof(void*))) return false;
+    Far.emplace(index, value);
+    return true;
+}
+
+const GASValue* GASArrayObject::FarElementAt(uint32_t index) const
+{
+    const auto at = Far.find(index);
+    return at == Far.end() ? nullptr : &at->second;
+}
+
+int GASArrayObject::GetLengthValue() const
+{
+    if (Far.empty()) return GetElementCount();
+    return int(int32_t(Far.rbegin()->first + 1u));
+}
+
 bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASValue* out)
 {
     const int index = ParseIndex(name);
+    if (index >= MaxLength) {
+        if (out) {
+            if (const GASValue* v = FarElementAt(uint32_t(index)))
+                *out = *v;
+            else
+                out->SetUndefined();
+        }
+        return true;
+    }
     if (index >= 0) {
         if (out) {
             const GASValue* v = ElementAt(index);
@@ -609,8 +643,9 @@ bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, G
     if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
         // An empty array answers a stored "length" (a non-numeric one a
         // script wrote) until an element arrives.
-        if (Slots.empty() && GASObject::HasMember(sc, name, false)) return GASObject::GetMemberRaw(sc, name, out);
-        if (out) out->SetInt(GetElementCount());
+        if (Slots.empty() && Far.empty() && GASObject::HasMember(sc, name, false))
+            return GASObject::GetMemberRaw(sc, name, out);
+        if (out) out->SetInt(GetLengthValue());
         return true;
     }
     return GASObject::GetMemberRaw(sc, name, out);
@@ -635,10 +670,12 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
                 break;
         }
         if (!Resize(std::max(GASDoubleToInt32(n), 0))) return false;
+        Far.clear();
         return GASObject::SetMember(env, name, value, flags);
     }
     const int index = ParseIndex(name);
     if (index < 0) return GASObject::SetMember(env, name, value, flags);
+    if (index >= MaxLength) return SetFarElement(uint32_t(index), value);
     // Checked first: index + 1 may not fit an int.
     if (index >= GetElementCount() && (!CheckLength(int64_t(index) + 1) || !Resize(index + 1))) return false;
     SetElement(index, value);
@@ -649,6 +686,10 @@ bool GASArrayObject::HasMember(GASStringContext* sc, const GASString& name, bool
 {
     const int index = ParseIndex(name);
     if (index < 0) return GASObject::HasMember(sc, name, includePrototypes);
+    if (index >= MaxLength) {
+        const GASValue* v = FarElementAt(uint32_t(index));
+        return v && !v->IsNullish();
+    }
     const GASValue* v = ElementAt(index);
     return v && !v->IsNullish();
 }
@@ -659,6 +700,10 @@ bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
     if (name.GetSize() == 0 || text[0] < '0' || text[0] > '9') return GASObject::DeleteMember(sc, name);
     const int index = ParseIndex(name);
     if (index < 0) return false;
+    if (index >= MaxLength) {
+        Far.erase(uint32_t(index));
+        return true;
+    }
     SetElement(index, GASValue());
     return true;
 }
@@ -700,6 +745,7 @@ void GASArrayObject::ExecuteForEachChild_GC(GASChildVisitor_GC& visitor) const
     ArrayChildForwarder forward{visitor};
     for (const GASValue* v : Slots)
         if (v && !IsPiece(v)) v->ForEachChild_GC(forward);
+    for (const auto& [index, v] : Far) v.ForEachChild_GC(forward);
 }
 
 void GASArrayObject::Finalize_GC()
@@ -716,6 +762,8 @@ void GASArrayObject::Finalize_GC()
         Values.Delete(value);
     }
     Slots.Release();
+    for (auto& [index, v] : Far) v.Finalize_GC();
+    Far.clear();
     ReleasePieceText();
     std::string().swap(TextValue);
     GASObject::Finalize_GC();

@@ -9,6 +9,7 @@
 // (constructor, prototype, methods) is built on it in builtins/.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,17 @@ public:
     // other name gives -1.
     static int ParseIndex(const GASString& name);
     static int ParseIndex(const char* text, size_t length);
+
+    // Elements at indices from the cap up (names saturate at 2^31 - 1, as
+    // ParseIndex reads them) are kept apart, one entry each: the cap bounds
+    // memory, not what scripts may store.
+    // False when the running script's budget cannot pay for the entry.
+    bool SetFarElement(uint32_t index, const GASValue& value);
+    const GASValue* FarElementAt(uint32_t index) const;
+    bool HasFarElements() const { return !Far.empty(); }
+    // The length scripts read: with elements kept apart, the last one's
+    // index + 1 as a signed 32-bit integer (index 2^31 - 1 gives -2^31).
+    int GetLengthValue() const;
 
     int GetMaxLength() const { return MaxLength; }
     // Clamped to [0, 2^31 - 2], the largest count a slot vector can have.
@@ -311,6 +323,7 @@ private:
     GASStringNode* pPieceText = nullptr;  // counted while PieceCount is not 0
     size_t PieceCount = 0;
     mutable std::string TextValue;
+    std::map<uint32_t, GASValue> Far;  // elements at or past the cap
     mutable int RecursionDepth = 0;
     int MaxLength = DefaultMaxLength;
 };

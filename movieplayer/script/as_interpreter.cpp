@@ -480,7 +480,8 @@ inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* rec
         return true;
     }
     case 0x12:
-        if (top->GetType() != GASValue::BOOLEAN) return false;
+        // Version 4 answers in numbers: the general handler's business.
+        if (top->GetType() != GASValue::BOOLEAN || ctx.Version < 5) return false;
         top->SetBool(!top->GetBoolRaw());
         return true;
     default: return false;
@@ -647,7 +648,7 @@ GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded,
     if (n < 2 || p[0] != 0 || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
     GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
-    GASString text = ctx.Env->GetSC()->CreateString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
+    GASString text = ctx.Env->GetSC()->CreateCodeString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
     if (strings->GetAllocFailureCount() != failures) return nullptr;
     decoded.Texts.push_back(text);
     return text.GetNode();

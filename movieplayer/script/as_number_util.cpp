@@ -1,6 +1,7 @@
 #include "movieplayer/script/as_number_util.h"
 
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,13 +155,28 @@ const char* ToString(double d, char* buffer, unsigned size, int radixOrPrecision
 
 }  // namespace GASNumberUtil
 
+namespace {
+
+// Whether decimal digits (or the point) start the text after its white
+// space and one sign: the C parser's words ("inf", "nan") and hexadecimal
+// fractions are no numbers to scripts.
+bool StartsAsDecimal(const char* s)
+{
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    if (*s == '-' || *s == '+') ++s;
+    return std::isdigit(static_cast<unsigned char>(*s)) || *s == '.';
+}
+
+}  // namespace
+
 bool StringToNumber(double* out, const char* text)
 {
     *out = 0;
     if (!text) return false;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     char* end = nullptr;
     const char* consumedFrom = text;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (hex) {
         *out = double(int32_t(StrToU32(text, &end, 0)));
     } else if (text[std::strcspn(text, ".Ee")] != 0) {
         *out = G_strtod(text, &end);
@@ -181,7 +197,7 @@ bool StringToNumber(double* out, const char* text)
             *out = G_strtod(r, &end) * sign;
         }
     }
-    return end && end > consumedFrom && *end == 0;
+    return end && end > consumedFrom && *end == 0 && (hex || StartsAsDecimal(text));
 }
 
 char* G_strcpy(char* dst, unsigned size, const char* src)

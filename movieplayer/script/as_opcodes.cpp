@@ -68,7 +68,7 @@ bool GASInternCodeText(GASExecutionContext& ctx, const char* text, unsigned leng
 {
     GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
     const unsigned failures = strings->GetAllocFailureCount();
-    *out = ctx.Env->GetSC()->CreateString(text, length);
+    *out = ctx.Env->GetSC()->CreateCodeString(text, length);
     if (strings->GetAllocFailureCount() == failures) return true;
     ctx.Fail("no memory for a string of the code");
     return false;
@@ -172,6 +172,34 @@ GASString OpVersionedString(GASExecutionContext& ctx, const GASValue& v)
 {
     return v.ToStringVersioned(ctx.Env, ctx.Version);
 }
+
+// A truth value as the code's version writes it: version 4 has no
+// Booleans and pushes 1 and 0.
+GASValue OpTruth(const GASExecutionContext& ctx, bool b)
+{
+    return ctx.Version < 5 ? GASValue(int(b)) : GASValue(b);
+}
+
+// Both operands as numbers, the right one converted first.
+struct OpNumbers {
+    OpNumbers(GASExecutionContext& ctx) : Right(ctx.Top(0).ToNumber(ctx.Env)), Left(ctx.Top(1).ToNumber(ctx.Env)) {}
+    double Right, Left;
+};
+
+struct OpInts {
+    OpInts(GASExecutionContext& ctx) : Right(ctx.Top(0).ToInt32(ctx.Env)), Left(ctx.Top(1).ToInt32(ctx.Env)) {}
+    int32_t Right, Left;
+};
+
+// The versioned texts of both operands, the right one first.
+struct OpTexts {
+    OpTexts(GASExecutionContext& ctx)
+        : Right(ctx.Top(0).ToStringVersioned(ctx.Env, ctx.Version)),
+          Left(ctx.Top(1).ToStringVersioned(ctx.Env, ctx.Version))
+    {
+    }
+    GASString Right, Left;
+};
 
 bool OpSameTypeClass(const GASValue& a, const GASValue& b)
 {
@@ -297,25 +325,58 @@ bool GASExecuteOpcode(GASExecutionContext& ctx, uint8_t op)
         return true;
     }
 
-    // Arithmetic, comparisons, logic.
-    case 0x0A:
+    // Arithmetic, comparisons, logic. The legacy Add, Equals and Less are
+    // numeric whatever the operands hold.
+    case 0x0A: {
+        const OpNumbers n(ctx);
+        OpBinaryResult(ctx, GASValue(n.Left + n.Right));
+        return true;
+    }
     case 0x47: {
         GASValue a = ctx.Top(1);
         a.Add(env, ctx.Top(0));
         OpBinaryResult(ctx, a);
         return true;
     }
-    case 0x0B: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToNumber(env) - ctx.Top(0).ToNumber(env))); return true;
-    case 0x0C: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToNumber(env) * ctx.Top(0).ToNumber(env))); return true;
+    case 0x0B: {
+        const OpNumbers n(ctx);
+        OpBinaryResult(ctx, GASValue(n.Left - n.Right));
+        return true;
+    }
+    case 0x0C: {
+        const OpNumbers n(ctx);
+        OpBinaryResult(ctx, GASValue(n.Left * n.Right));
+        return true;
+    }
     case 0x0D: {
+        if (ctx.Version < 5) {
+            // Version 4 has no infinities: a division by zero gives this text.
+            const OpNumbers n(ctx);
+            if (n.Right != 0) {
+                OpBinaryResult(ctx, GASValue(n.Left / n.Right));
+                return true;
+            }
+            GASString error = env->GetSC()->GetEmptyString();
+            if (!GASInternCodeText(ctx, "#ERROR#", 7, &error)) return true;
+            OpBinaryResult(ctx, GASValue(error));
+            return true;
+        }
         GASValue a = ctx.Top(1);
         a.Div(env, ctx.Top(0));
         OpBinaryResult(ctx, a);
         return true;
     }
-    case 0x0E:
+    case 0x0E: {
+        const OpNumbers n(ctx);
+        OpBinaryResult(ctx, OpTruth(ctx, n.Left == n.Right));
+        return true;
+    }
+    case 0x0F: {
+        const OpNumbers n(ctx);
+        OpBinaryResult(ctx, OpTruth(ctx, n.Left < n.Right));
+        return true;
+    }
     case 0x49: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(env, ctx.Top(0)))); return true;
-    case 0x0F:
     case 0x48: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), -1)); return true;
     case 0x67: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return true;
     case 0x66: {
@@ -324,18 +385,17 @@ bool GASExecuteOpcode(GASExecutionContext& ctx, uint8_t op)
         OpBinaryResult(ctx, GASValue(OpSameTypeClass(a, b) && a.IsEqual(env, b)));
         return true;
     }
-    case 0x10: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return true;
-    case 0x11: OpBinaryResult(ctx, GASValue(ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return true;
+    case 0x10: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return true;
+    case 0x11: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return true;
     case 0x12: {
         const GASValue& a = ctx.Top(0);
         const bool undefinedLike = a.IsUndefined() || a.GetType() == GASValue::UNSET;
-        ctx.SetTop(GASValue(undefinedLike ? true : !a.ToBool(env)));
+        ctx.SetTop(OpTruth(ctx, undefinedLike ? true : !a.ToBool(env)));
         return true;
     }
     case 0x3F: {
-        const double x = ctx.Top(0).ToNumber(env);
-        const double y = ctx.Top(1).ToNumber(env);
-        OpBinaryResult(ctx, GASValue(x == 0 ? double(NAN) : std::fmod(y, x)));
+        const OpNumbers n(ctx);
+        OpBinaryResult(ctx, GASValue(n.Right == 0 ? double(NAN) : std::fmod(n.Left, n.Right)));
         return true;
     }
     case 0x50: {
@@ -347,45 +407,60 @@ bool GASExecuteOpcode(GASExecutionContext& ctx, uint8_t op)
     case 0x51: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env) - 1)); return true;
 
     // Bit operations: shifts count modulo 32 and are done on unsigned bits.
-    case 0x60: OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) & ctx.Top(0).ToInt32(env)))); return true;
-    case 0x61: OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) | ctx.Top(0).ToInt32(env)))); return true;
-    case 0x62: OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) ^ ctx.Top(0).ToInt32(env)))); return true;
+    case 0x60: {
+        const OpInts n(ctx);
+        OpBinaryResult(ctx, GASValue(int(n.Left & n.Right)));
+        return true;
+    }
+    case 0x61: {
+        const OpInts n(ctx);
+        OpBinaryResult(ctx, GASValue(int(n.Left | n.Right)));
+        return true;
+    }
+    case 0x62: {
+        const OpInts n(ctx);
+        OpBinaryResult(ctx, GASValue(int(n.Left ^ n.Right)));
+        return true;
+    }
     case 0x63: {
-        const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
-        OpBinaryResult(ctx, GASValue(int(int32_t(uint32_t(ctx.Top(1).ToInt32(env)) << s))));
+        const OpInts n(ctx);
+        OpBinaryResult(ctx, GASValue(int(int32_t(uint32_t(n.Left) << (unsigned(n.Right) & 31)))));
         return true;
     }
     case 0x64: {
-        const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
-        OpBinaryResult(ctx, GASValue(int(ctx.Top(1).ToInt32(env) >> s)));
+        const OpInts n(ctx);
+        OpBinaryResult(ctx, GASValue(int(n.Left >> (unsigned(n.Right) & 31))));
         return true;
     }
     case 0x65: {
-        // An unsigned result: as a signed integer -1 >>> 0 would read -1.
+        // The 32-bit result read back as a signed integer: -1 >>> 0 is -1.
         const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
-        OpBinaryResult(ctx, GASValue(double(ctx.Top(1).ToUInt32(env) >> s)));
+        OpBinaryResult(ctx, GASValue(int(int32_t(ctx.Top(1).ToUInt32(env) >> s))));
         return true;
     }
 
     // Strings.
-    case 0x13:
-        OpBinaryResult(ctx, GASValue(OpVersionedString(ctx, ctx.Top(1)) == OpVersionedString(ctx, ctx.Top(0))));
+    case 0x13: {
+        const OpTexts t(ctx);
+        OpBinaryResult(ctx, OpTruth(ctx, t.Left == t.Right));
         return true;
+    }
     case 0x14:
     case 0x31: ctx.SetTop(GASValue(int(OpVersionedString(ctx, ctx.Top(0)).GetLength()))); return true;
     case 0x15:
     case 0x35: OpStringExtract(ctx); return true;
     case 0x21: {
-        GASValue a = ctx.Top(1);
-        a.ConvertToStringVersioned(env, ctx.Version);
-        a.StringConcat(env, OpVersionedString(ctx, ctx.Top(0)));
+        const OpTexts t(ctx);
+        GASValue a(t.Left);
+        a.StringConcat(env, t.Right);
         OpBinaryResult(ctx, a);
         return true;
     }
     case 0x29:
     case 0x68: {
-        const int c = std::strcmp(OpVersionedString(ctx, ctx.Top(1)).ToCStr(), OpVersionedString(ctx, ctx.Top(0)).ToCStr());
-        OpBinaryResult(ctx, GASValue(op == 0x29 ? c < 0 : c > 0));
+        const OpTexts t(ctx);
+        const int c = GASCompareUtf16(t.Left, t.Right);
+        OpBinaryResult(ctx, op == 0x29 ? OpTruth(ctx, c < 0) : GASValue(c > 0));
         return true;
     }
     case 0x32: {
@@ -394,9 +469,15 @@ bool GASExecuteOpcode(GASExecutionContext& ctx, uint8_t op)
         return true;
     }
     case 0x33: {
+        // The byte as it stands, whatever the version: CharToAscii reads it back.
         const char byte = char(ctx.Top(0).ToInt32(env) & 0xFF);
-        GASString s = ctx.Env->GetSC()->GetEmptyString();
-        if (!GASInternCodeText(ctx, &byte, byte ? 1 : 0, &s)) return true;
+        GASStringManager* strings = env->GetGC()->GetStringManager();
+        const unsigned failures = strings->GetAllocFailureCount();
+        const GASString s = env->GetSC()->CreateString(&byte, byte ? 1 : 0);
+        if (strings->GetAllocFailureCount() != failures) {
+            ctx.Fail("no memory for a string of the code");
+            return true;
+        }
         ctx.SetTop(GASValue(s));
         return true;
     }

@@ -21,7 +21,7 @@
 namespace {
 
 // The count operand of the literal codes: num(v) truncated; NaN and values
-// out of the int range act as a negative count.
+// out of the int range give -1, no count at all.
 int HostLiteralCount(GASEnvironment* env, const GASValue& v)
 {
     const double n = v.ToNumber(env);
@@ -55,7 +55,8 @@ void HostGetMember(GASExecutionContext& ctx)
             if (n < size) {
                 if (const GASValue* e = array->ElementAt(int(n))) result = *e;
             }
-            done = true;
+            // Elements past the cap are read by name.
+            done = n < size || !array->HasFarElements();
         }
     }
     // A primitive's members need its wrapper object, which the object
@@ -78,11 +79,15 @@ void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASVa
 {
     if (!iface) return;
     const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
-    if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0 &&
-        n < double(INT_MAX))
-        static_cast<GASArrayObject*>(iface->ToASObject())->SetElementSafe(int(n), value);
-    else
-        iface->SetMember(env, nameValue.ToString(env), value);
+    if (iface->GetObjectType() == GASObjectInterface::Object_Array && nameValue.IsNumber() && n >= 0) {
+        auto* array = static_cast<GASArrayObject*>(iface->ToASObject());
+        // Indices past the cap are stored by name, apart from the slots.
+        if (n < double(array->GetMaxLength())) {
+            array->SetElementSafe(int(n), value);
+            return;
+        }
+    }
+    iface->SetMember(env, nameValue.ToString(env), value);
 }
 
 void HostSetMember(GASExecutionContext& ctx)
@@ -143,6 +148,11 @@ void HostInitArray(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     const int declared = HostLiteralCount(env, ctx.Top(0));
     ctx.Pop(1);
+    // No usable count: nothing is taken, the values stay for what follows.
+    if (declared < 0) {
+        ctx.Push(GASValue());
+        return;
+    }
     const unsigned count = HostOwnCount(ctx, declared);
     const GASScriptClassTable* table = env->GetGC()->GetClassTable();
     GPtr<GASObject> array;
@@ -156,6 +166,10 @@ void HostInitObject(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     const int declared = HostLiteralCount(env, ctx.Top(0));
     ctx.Pop(1);
+    if (declared < 0) {
+        ctx.Push(GASValue());
+        return;
+    }
     GPtr<GASObject> made = env->OperatorNew(env->GetConstructor(GASBuiltin_Object), 0, -1);
     if (made) {
         for (unsigned i = HostOwnCount(ctx, declared, 2); i > 0; --i) {
@@ -309,7 +323,7 @@ void HostSetTarget(GASExecutionContext& ctx)
         env->SetTarget(ctx.EntryTarget.GetPtr());
         return;
     }
-    if (GMvASCharacter* ch = env->FindTarget(env->GetSC()->CreateString(name, length)))
+    if (GMvASCharacter* ch = env->FindTarget(env->GetSC()->CreateCodeString(name, length)))
         env->SetTarget(ch);
     else
         env->SetInvalidTarget(ctx.EntryTarget.GetPtr());

@@ -5,6 +5,8 @@
 // the built-in names of event handlers.
 #include "movieplayer/script/as_opcodes_timeline.h"
 
+#include <cstdint>
+
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/script/as_interpreter.h"
 #include "movieplayer/script/as_global_context.h"
@@ -134,14 +136,31 @@ void TimelineStartDrag(GASExecutionContext& ctx)
 // false for one the codes may not name. Past the last one the character
 // logs the bad number itself; numbers far out of the member table are
 // logged here, since they are no member number at all.
-bool TimelinePropertyIndex(GASEnvironment* env, const GASValue& v, bool get, GMvASCharacter::StandardMember* out)
+bool TimelinePropertyIndex(GASExecutionContext& ctx, const GASValue& v, bool get,
+                           GMvASCharacter::StandardMember* out)
 {
-    const int32_t index = v.ToInt32(env);
+    GASEnvironment* env = ctx.Env;
+    int64_t index = 0;
+    if (v.IsString()) {
+        // Version 4 reads the leading digits ("11ABC" is 11, "ABC" 0); later
+        // versions take only a whole decimal number ("013" is 13).
+        const char* text = v.ToString(env).ToCStr();
+        const char* p = text;
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        const char* digits = p;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (index <= INT32_MAX) index = index * 10 + (*p - '0');
+        if (ctx.Version >= 5 && (p == digits || *p)) return false;
+        if (negative) index = -index;
+    } else {
+        index = v.ToInt32(env);
+    }
     if (index < 0) return false;
     if (index >= GMvASCharacter::M_StandardMemberCount) {
         env->LogScriptError(get ? "Invalid GetProperty query, property number %d\n"
                                 : "Invalid SetProperty request, property number %d\n",
-                            int(index));
+                            int(index > INT32_MAX ? INT32_MAX : index));
         return false;
     }
     *out = GMvASCharacter::StandardMember(index);
@@ -156,7 +175,7 @@ void TimelineGetProperty(GASExecutionContext& ctx)
     GASValue result;
     GMvASCharacter::StandardMember member = GMvASCharacter::M_InvalidMember;
     if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(1)))
-        if (TimelinePropertyIndex(env, ctx.Top(0), true, &member) && !ch->GetStandardMember(member, &result, true))
+        if (TimelinePropertyIndex(ctx, ctx.Top(0), true, &member) && !ch->GetStandardMember(member, &result, true))
             result.SetUndefined();
     ctx.Pop(1);
     ctx.SetTop(result);
@@ -167,7 +186,7 @@ void TimelineSetProperty(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     GMvASCharacter::StandardMember member = GMvASCharacter::M_InvalidMember;
     if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(2)))
-        if (TimelinePropertyIndex(env, ctx.Top(1), false, &member)) ch->SetStandardMember(member, ctx.Top(0), true);
+        if (TimelinePropertyIndex(ctx, ctx.Top(1), false, &member)) ch->SetStandardMember(member, ctx.Top(0), true);
     ctx.Pop(3);
 }
 

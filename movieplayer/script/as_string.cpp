@@ -1,6 +1,7 @@
 #include "movieplayer/script/as_string.h"
 
 #include <cstring>
+#include <string>
 
 #include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_string_manager.h"
@@ -23,15 +24,41 @@ bool IsAllAscii(const char* text, unsigned size)
 
 }  // namespace
 
-int GASString::HashFunction(const char* text, unsigned length)
+namespace {
+
+uint32_t AsciiFoldedHash(const char* text, size_t length)
 {
     uint32_t h = 5381;
-    for (unsigned i = length; i-- > 0;) {
+    for (size_t i = length; i-- > 0;) {
         uint32_t c = static_cast<unsigned char>(text[i]);
         if (c - 'A' <= uint32_t('Z' - 'A')) c += 'a' - 'A';
         h = (h * 33u) ^ c;
     }
-    return int(h & GASStringNode::HashMask);
+    return h;
+}
+
+}  // namespace
+
+int GASString::HashFunction(const char* text, unsigned length)
+{
+    if (IsAllAscii(text, length)) return int(AsciiFoldedHash(text, length) & GASStringNode::HashMask);
+    // Names that differ only in case beyond ASCII ("\u00C4", "\u00E4") must
+    // land together too: the hash of the lower-case text.
+    std::string lower;
+    lower.reserve(length);
+    const char* end = text + length;
+    for (const char* p = text; p < end;) {
+        if (*p == 0) {
+            // The decoder stops at a zero byte: the rest as it stands.
+            lower.append(p, size_t(end - p));
+            break;
+        }
+        char bytes[8];
+        int used = 0;
+        GUTF8Util::EncodeChar(bytes, &used, uint32_t(G_towlower(wchar_t(GUTF8Util::DecodeNextCharBounded(&p, end)))));
+        lower.append(bytes, size_t(used));
+    }
+    return int(AsciiFoldedHash(lower.data(), lower.size()) & GASStringNode::HashMask);
 }
 
 uint32_t GASStringNode::ResolveHash() const

@@ -157,6 +157,9 @@ public:
     GASString CreateConstString(const char* text) const;
     GASString CreateString(const char* text) const;
     GASString CreateString(const char* text, unsigned length) const;
+    // Text from a movie's code: UTF-8, or the 8-bit encoding of a movie
+    // before version 6 where its bytes are no UTF-8.
+    GASString CreateCodeString(const char* text, unsigned length) const;
     GASString GetEmptyString() const;
     // Interns text as a constant and compares by this context's case rule.
     bool CompareConstString_CaseCheck(const GASString& s, const char* text) const;

@@ -1,3 +1,6 @@
+#include <string>
+
+#include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_string.h"
@@ -25,6 +28,25 @@ GASString GASStringContext::CreateString(const char* text) const
 GASString GASStringContext::CreateString(const char* text, unsigned length) const
 {
     return pContext->GetStringManager()->CreateString(text, length);
+}
+
+GASString GASStringContext::CreateCodeString(const char* text, unsigned length) const
+{
+    // Movies before version 6 wrote text in their 8-bit encoding: bytes that
+    // are no UTF-8 are read as Latin-1.
+    if (SWFVersion > 5 || GUTF8Util::IsValid(text, int(length))) return CreateString(text, length);
+    std::string utf8;
+    utf8.reserve(size_t(length) * 2);
+    for (unsigned i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else {
+            utf8 += char(0xC0 | (c >> 6));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    return CreateString(utf8.data(), unsigned(utf8.size()));
 }
 
 GASString GASStringContext::GetEmptyString() const

@@ -340,7 +340,10 @@ double GASValue::ToNumber(GASEnvironment* env) const
     case INTEGER: return double(I32);
     case STRING: {
         double d;
-        return StringToNumber(&d, pStringNode->pData) ? d : ValueNaN();
+        if (StringToNumber(&d, pStringNode->pData)) return d;
+        // Version 4 has no NaN: a text that is no number reads 0.
+        const unsigned v = VersionOf(env);
+        return v >= 1 && v <= 4 ? 0.0 : ValueNaN();
     }
     case CHARACTER: return ValueNaN();
     case OBJECT:
@@ -414,6 +417,8 @@ GASString GASValue::ToStringImpl(GASEnvironment* env, int precision, bool debug)
         }
         if (T == OBJECT && pObject) {
             if (const char* text = pObject->GetTextValue(env)) return env->CreateString(text);
+            // No toString anywhere on its chain: the text movies expect.
+            if (!debug) return env->GetBuiltin(GASBuiltin_typeObject_);
         }
         if (T == CHARACTER && pCharHandle) return GetCharacterNamePath(env);
         return env->GetBuiltin(GASBuiltin_objectObject_);
@@ -517,6 +522,8 @@ GASValue GASValue::ToPrimitive(GASEnvironment* env, Hint) const
         if (T == CHARACTER && pCharHandle) return GASValue(GetCharacterNamePath(env));
         if (T == OBJECT && pObject) {
             if (const char* text = pObject->GetTextValue(env)) return GASValue(env->CreateString(text));
+            // Nothing to convert by: undefined, as movies expect.
+            return GASValue();
         }
         return GASValue(ToString(env));
     }

@@ -433,3 +433,7 @@ private:
     GASValue Value;
     GMvASCharacter* pCharacter = nullptr;  // counted
 };
+
+// Sign of the comparison of two texts by their UTF-16 code units (a
+// character above U+FFFF sorts by its surrogates), as scripts order text.
+int GASCompareUtf16(const GASString& a, const GASString& b);

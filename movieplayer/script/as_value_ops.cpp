@@ -1,10 +1,13 @@
 // The interpreter's operators on values: equality, relational comparison,
-// addition and division. Numbers follow IEEE 754: NaN equals nothing, and a
-// division by a signed zero gives the correctly signed infinity.
+// addition and division. Movies rely on two number values that are both NaN
+// being equal; a division by a signed zero gives the correctly signed
+// infinity. Where both operands are converted, the right one goes first (a
+// valueOf that logs shows that order).
 
 #include <cmath>
 #include <cstring>
 
+#include "movieplayer/kernel/utf8_util.h"
 #include "movieplayer/script/character/sprite.h"
 #include "movieplayer/script/as_number_util.h"
 #include "movieplayer/script/as_object.h"
@@ -22,17 +25,57 @@ bool IsUndefinedLike(const GASValue& v)
     return v.GetType() == GASValue::UNDEFINED || v.GetType() == GASValue::UNSET;
 }
 
+// The first UTF-16 unit of a code point and, for one above U+FFFF, its
+// second.
+uint32_t FirstUnit(uint32_t c)
+{
+    return c < 0x10000 ? c : 0xD800 + ((c - 0x10000) >> 10);
+}
+
+// An object with nothing to convert by becomes undefined, which equals
+// undefined and null.
+bool ConvertsToNullish(GASEnvironment* env, const GASValue& v)
+{
+    return v.GetType() == GASValue::OBJECT && v.ToObject(env) && v.ToPrimitive(env).IsNullish();
+}
+
 }  // namespace
+
+int GASCompareUtf16(const GASString& a, const GASString& b)
+{
+    const char* pa = a.ToCStr();
+    const char* pb = b.ToCStr();
+    const char* ea = pa + a.GetSize();
+    const char* eb = pb + b.GetSize();
+    while (pa < ea && pb < eb) {
+        // A zero byte is a character of its own here; the decoder stops at it.
+        const uint32_t ca = *pa ? GUTF8Util::DecodeNextCharBounded(&pa, ea) : uint32_t(*pa++);
+        const uint32_t cb = *pb ? GUTF8Util::DecodeNextCharBounded(&pb, eb) : uint32_t(*pb++);
+        if (ca == cb) continue;
+        const uint32_t ua = FirstUnit(ca), ub = FirstUnit(cb);
+        if (ua != ub) return ua < ub ? -1 : 1;
+        // Same first unit: both above U+FFFF (their second units order as
+        // the code points do), or a lone surrogate against a pair.
+        return ca < cb ? -1 : 1;
+    }
+    if (pa < ea) return 1;
+    return pb < eb ? -1 : 0;
+}
 
 bool GASValue::NumericEqual(double x, GASEnvironment* env, const GASValue& other) const
 {
-    // IEEE equality: NaN equals nothing, +0 equals -0.
+    // A NaN equals a number value that is NaN too, never a value that only
+    // converts to NaN ("NaN" == NaN is false); +0 equals -0.
+    if (std::isnan(x)) return other.GetType() == NUMBER && std::isnan(other.NV);
     return x == other.ToNumber(env);
 }
 
 bool GASValue::IsEqual(GASEnvironment* env, const GASValue& other) const
 {
-    if (IsNullish() || other.IsNullish()) return IsNullish() && other.IsNullish();
+    if (IsNullish() || other.IsNullish()) {
+        if (IsNullish() && other.IsNullish()) return true;
+        return ConvertsToNullish(env, IsNullish() ? other : *this);
+    }
     const auto byPrimitive = [&]() {
         const GASValue p = other.ToPrimitive(env);
         return p.IsPrimitive() && IsEqual(env, p);
@@ -44,7 +87,10 @@ bool GASValue::IsEqual(GASEnvironment* env, const GASValue& other) const
     // An integer is the number it stands for (1 == "1.5" is false).
     case INTEGER: return GASValue(double(I32)).IsEqual(env, other);
     case STRING:
-        if (o == NUMBER || o == INTEGER) return GASValue(ToNumber(env)).IsEqual(env, other);
+        if (o == NUMBER || o == INTEGER) {
+            const double d = ToNumber(env);
+            return !std::isnan(d) && GASValue(d).IsEqual(env, other);
+        }
         if (o == BOOLEAN) return IsEqual(env, GASValue(other.ToNumber(env)));
         if (IsObjectLike(o)) return byPrimitive();
         return pStringNode == other.ToString(env).GetNode();
@@ -71,10 +117,10 @@ bool GASValue::IsEqual(GASEnvironment* env, const GASValue& other) const
 GASValue GASValue::Compare(GASEnvironment* env, const GASValue& other, int which) const
 {
     if (which == 0) return GASValue(IsEqual(env, other));
-    const GASValue pa = ToPrimitive(env);
     const GASValue pb = other.ToPrimitive(env);
+    const GASValue pa = ToPrimitive(env);
     if (pa.IsString() && pb.IsString()) {
-        const int c = std::strcmp(pa.pStringNode->pData, pb.pStringNode->pData);
+        const int c = GASCompareUtf16(GASString(pa.pStringNode), GASString(pb.pStringNode));
         return GASValue(which < 0 ? c < 0 : c > 0);
     }
     if (env && env->GetVersion() >= 7 && (IsUndefinedLike(pa) || IsUndefinedLike(pb))) return GASValue();
@@ -92,8 +138,8 @@ GASValue GASValue::Compare(GASEnvironment* env, const GASValue& other, int which
 
 void GASValue::Add(GASEnvironment* env, const GASValue& other)
 {
-    const GASValue pa = ToPrimitive(env);
     const GASValue pb = other.ToPrimitive(env);
+    const GASValue pa = ToPrimitive(env);
     if (pa.IsString() || pb.IsString()) {
         const unsigned v = env->GetVersion();
         SetString(pa.ToStringVersioned(env, v) + pb.ToStringVersioned(env, v));
@@ -118,8 +164,8 @@ void GASValue::Add(GASEnvironment* env, int n)
 
 void GASValue::Div(GASEnvironment* env, const GASValue& other)
 {
-    const double x = ToNumber(env);
     const double y = other.ToNumber(env);
+    const double x = ToNumber(env);
     double r;
     if (y != 0) {
         r = x / y;

@@ -183,12 +183,12 @@ TEST_F(HostClassMovies, TheHostInvokesAScriptCallbackAndGetsItsResult)
     a.PushString("ping ");
     a.PushString("a");
     a.Op(ActionWriter::GetVariable);
-    a.Op(ActionWriter::Add);
+    a.Op(ActionWriter::Add2);
     a.Op(ActionWriter::Trace);
     a.PushString("a");
     a.Op(ActionWriter::GetVariable);
     a.Push({PushItem::Int(1)});
-    a.Op(ActionWriter::Add);
+    a.Op(ActionWriter::Add2);
     a.Op(ActionWriter::Return);
     a.Bind(end);
     a.PushString("f");
@@ -224,7 +224,7 @@ TEST_F(HostClassMovies, SetIntervalFiresOnTheMovieClockAndClearIntervalEndsIt)
     a.Push({PushItem::String("n"), PushItem::String("n")});
     a.Op(ActionWriter::GetVariable);
     a.Push({PushItem::Int(1)});
-    a.Op(ActionWriter::Add);
+    a.Op(ActionWriter::Add2);
     a.Op(ActionWriter::SetVariable);
     const auto done = a.NewLabel();
     a.PushString("n");

@@ -60,10 +60,10 @@ void ScriptLoadsHandler(ActionWriter& a, const std::string& obj, const std::stri
     a.PushString(label);
     for (const std::string& p : params) {
         a.PushString(" ");
-        a.Op(ActionWriter::Add);
+        a.Op(ActionWriter::Add2);
         a.PushString(p);
         a.Op(ActionWriter::GetVariable);
-        a.Op(ActionWriter::Add);
+        a.Op(ActionWriter::Add2);
     }
     a.Op(ActionWriter::Trace);
     a.Bind(end);

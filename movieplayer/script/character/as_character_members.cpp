@@ -45,14 +45,15 @@ double DegreesToRadians(double degrees)
     return degrees * std::numbers::pi / 180.0;
 }
 
-// Twips for a pixel value: floor(v * 20), held to the 32-bit field at
-// either end (a plain conversion of a huge value is undefined).
+// Twips for a finite pixel value: floor(v * 20) wrapped to 32 bits, as
+// movies expect (2^31 twips read back as -2^31). The wrap is done on
+// unsigned bits; a plain conversion of a huge value is undefined.
 int32_t PixelsToTwips(double pixels)
 {
-    const double t = std::floor(pixels * 20.0);
-    if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return int32_t(t);
+    double t = std::fmod(std::floor(pixels * 20.0), 4294967296.0);
+    if (!std::isfinite(t)) return 0;
+    if (t < 0) t += 4294967296.0;
+    return int32_t(uint32_t(t));
 }
 
 // Truncated toward zero and held to 16 bits.

@@ -380,10 +380,6 @@ TEST_F(ArrayClassTest, LengthCapRefusesWithoutAllocatingOrChanging)
         const char* Member;
         GASValue Value;
     } writes[] = {
-        {"2147483646", GASValue(1)},
-        {"2147483647", GASValue(1)},
-        {"4294967296", GASValue(1)},
-        {"16777216", GASValue(1)},
         {"length", GASValue(2147483647)},
         {"length", GASValue(16777217)},
     };
@@ -394,6 +390,32 @@ TEST_F(ArrayClassTest, LengthCapRefusesWithoutAllocatingOrChanging)
         EXPECT_EQ(Shape(a.GetPtr()), "1,2") << w.Member;
         EXPECT_EQ(LogCount("array length"), 1) << w.Member << "=" << Text(w.Value);
     }
+    // Elements at and past the cap are kept apart, one entry each: no slot
+    // is allocated and nothing is refused; the length reads the last
+    // index + 1 as a signed 32-bit integer.
+    const struct {
+        const char* Member;
+        int Length;
+    } elements[] = {
+        {"16777216", 16777217},
+        {"2147483646", 2147483647},
+        {"2147483647", INT32_MIN},
+        {"4294967296", INT32_MIN},  // saturates to index 2^31 - 1
+    };
+    for (const auto& e : elements) {
+        Log->Lines.clear();
+        Set(a.GetPtr(), e.Member, GASValue(7));
+        EXPECT_LE(a->GetCapacity(), 8u) << e.Member;
+        EXPECT_EQ(Shape(a.GetPtr()), "1,2") << e.Member;
+        EXPECT_EQ(Text(Get(a.GetPtr(), e.Member)), "7") << e.Member;
+        EXPECT_EQ(Text(Get(a.GetPtr(), "length")), std::to_string(e.Length)) << e.Member;
+        EXPECT_EQ(LogCount("array length"), 0) << e.Member;
+    }
+    EXPECT_EQ(Text(Get(a.GetPtr(), "2147483647")), "7");
+    // A length write drops what was kept apart.
+    Set(a.GetPtr(), "length", GASValue(2));
+    EXPECT_EQ(Text(Get(a.GetPtr(), "length")), "2");
+    EXPECT_TRUE(Get(a.GetPtr(), "16777216").IsUndefined());
     // A length past 2^31 does not wrap to a small one: it converts to -2^31
     // and empties the array.
     Set(a.GetPtr(), "length", GASValue(4294967296.0 + 5));

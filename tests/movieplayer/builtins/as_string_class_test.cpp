@@ -161,7 +161,7 @@ TEST_F(StringClassTest, PositionsLengthsAndSeparatorsAtTheirEdges)
         {"abc", "charAt", {Int(-1)}, ""},
         {"abc", "charAt", {}, ""},
         {"abc", "charCodeAt", {Int(3)}, "<NaN>"},
-        {"abc", "charCodeAt", {}, "<NaN>"},
+        {"abc", "charCodeAt", {}, "<97>"},
         {"h\xC3\xA9llo", "charCodeAt", {Int(1)}, "<233>"},
         {"abc", "indexOf", {Str(""), Int(5)}, "<0>"},
         {"abc", "indexOf", {}, "<-1>"},

@@ -38,15 +38,17 @@ public:
 
 namespace {
 
-// strtol's answer for parseInt, clamped to 32 bits: NaN when nothing was
-// read, except in base 8.
-double GlobalsStrtolReference(const std::string& text, int base)
+// strtol's answer for parseInt, kept whole past 32 bits: NaN when nothing
+// was read; -1 in *skip when strtol overflowed or the value is past 2^53
+// (a double's exact integers), which the caller leaves out.
+double GlobalsStrtolReference(const std::string& text, int base, bool* skip)
 {
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text.c_str(), &end, base);
-    if (end == text.c_str() && base != 8) return std::numeric_limits<double>::quiet_NaN();
-    return double(std::max<long>(INT32_MIN, std::min<long>(INT32_MAX, v)));
+    *skip = errno == ERANGE || v > (1L << 53) || v < -(1L << 53);
+    if (end == text.c_str()) return std::numeric_limits<double>::quiet_NaN();
+    return double(v);
 }
 
 // The escape of each byte and of all 256 in order, as Python wrote them.
@@ -221,7 +223,7 @@ TEST_F(GlobalFunctionsTest, TraceOfAnObjectLogsItsToStringResultCutLikeAnyText)
 
 // Numbers
 
-TEST_F(GlobalFunctionsTest, ParseIntFollowsTheLeadingZeroRulesAndClampsTo32Bits)
+TEST_F(GlobalFunctionsTest, ParseIntFollowsTheLeadingZeroRulesAndKeepsNumbersPast32Bits)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
@@ -231,9 +233,9 @@ TEST_F(GlobalFunctionsTest, ParseIntFollowsTheLeadingZeroRulesAndClampsTo32Bits)
     } cases[] = {
         {"0x1A", 0, 26},   {"0X1a", 0, 26},  {"1A", 16, 26},    {"010", 0, 8},      {"012", 0, 10},
         {"09", 0, 0},      {"0", 0, 0},      {"12abc", 0, 12},  {"abc", 0, nan},    {"", 0, nan},
-        {"0x", 0, nan},    {"zz", 8, 0},     {"7", 1, nan},     {"7", 37, nan},     {"z", 36, 35},
-        {"  -42", 0, -42}, {"+17", 10, 17},  {"99999999999", 0, 2147483647},        {"-99999999999", 0, -2147483648.0},
-        {"0x1A", 16, 26},  {"101", 2, 5},    {"-0", 0, 0},
+        {"0x", 0, nan},    {"zz", 8, nan},   {"7", 1, nan},     {"7", 37, nan},     {"z", 36, 35},
+        {"  -42", 0, -42}, {"+17", 10, 17},  {"99999999999", 0, 99999999999.0},     {"-99999999999", 0, -99999999999.0},
+        {"0x1A", 16, 26},  {"101", 2, 5},    {"-0", 0, 0},      {"-010", 0, -8},    {"0x", 16, 0},
     };
     for (const auto& c : cases) {
         std::vector<GASValue> args{S(c.Text)};
@@ -242,7 +244,6 @@ TEST_F(GlobalFunctionsTest, ParseIntFollowsTheLeadingZeroRulesAndClampsTo32Bits)
         if (std::isnan(c.Expected)) {
             EXPECT_TRUE(v.IsNumber() && std::isnan(v.ToNumber(Env()))) << c.Text << " radix " << c.Radix;
         } else {
-            EXPECT_EQ(v.GetType(), GASValue::INTEGER) << c.Text;
             EXPECT_EQ(v.ToNumber(Env()), c.Expected) << c.Text << " radix " << c.Radix;
         }
     }
@@ -258,7 +259,9 @@ TEST_F(GlobalFunctionsTest, ParseIntWithARadixAgreesWithStrtol)
         const int length = int(rng() % 16);
         for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) - 1)];
         const int radix = 2 + int(rng() % 35);
-        const double expected = GlobalsStrtolReference(text, radix);
+        bool skip = false;
+        const double expected = GlobalsStrtolReference(text, radix, &skip);
+        if (skip) continue;
         const double got = CallGlobal("parseInt", {S(text), GASValue(radix)}).ToNumber(Env());
         if (std::isnan(expected))
             EXPECT_TRUE(std::isnan(got)) << "'" << text << "' radix " << radix;

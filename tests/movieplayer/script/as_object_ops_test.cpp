@@ -208,7 +208,7 @@ void ObjOpsDefineClasses(W& w)
         w.PushString("base ");
         w.PushString("a");
         w.Op(W::GetVariable);
-        w.Op(W::Add);
+        w.Op(W::Add2);
         w.Op(W::Trace);
         w.Push({Str("this")});
         w.Op(W::GetVariable);

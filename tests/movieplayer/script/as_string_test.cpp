@@ -92,6 +92,9 @@ TEST(ScriptStringHash, MatchesAnIndependentReference)
     // From:  h = 5381
     //        for c in reversed(text): c += 32 if 65 <= c <= 90 else 0; h = ((h * 33) ^ c) & 0xFFFFFFFF
     //        return h & 0xFFFFFF
+    // over the text's bytes; a text with bytes past ASCII over those of its
+    // lower-case form, so that names folding beyond ASCII hash together (a
+    // byte that is no UTF-8 reads as U+FFFD, EF BF BD).
     struct Case {
         std::string Text;
         unsigned Hash;
@@ -105,10 +108,10 @@ TEST(ScriptStringHash, MatchesAnIndependentReference)
         {std::string("Hello World", 11), 0xFA9B45u},
         {std::string("_root", 5), 0xECEDDCu},
         {std::string("onEnterFrame", 12), 0x8DE2F1u},
-        {std::string("\xe9", 1), 0x02B54Cu},
+        {std::string("\xe9", 1), 0x846D68u},
         {std::string("caf\xc3\xa9", 5), 0x0D4A6Bu},
-        {std::string("CAF\xc3\x89", 5), 0x4F524Bu},
-        {std::string("\x80\xff", 2), 0x59601Au},
+        {std::string("CAF\xc3\x89", 5), 0x0D4A6Bu},
+        {std::string("\x80\xff", 2), 0x042FE5u},
         {std::string("[object Object]", 15), 0x0903A3u},
         {std::string("0123456789", 10), 0x41DCA4u},
         {std::string("@keyPress@", 10), 0xB0FAF5u},

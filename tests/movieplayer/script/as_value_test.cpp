@@ -139,7 +139,8 @@ TEST_F(ValueTest, ObjectsFunctionsAndTheirTexts)
 
     GPtr<GASObject> o = Obj();
     GASValue plain(o.GetPtr());
-    EXPECT_EQ(Text(plain.ToString(env)), "[object Object]");
+    // Nothing on its chain to convert by.
+    EXPECT_EQ(Text(plain.ToString(env)), "[type Object]");
     EXPECT_TRUE(std::isnan(plain.ToNumber(env)) || plain.ToNumber(env) == 0);
 
     // toString answering a number; valueOf answering the object itself.
@@ -298,12 +299,16 @@ TEST_F(ValueTest, Operators)
         {GASValue(0.0), GASValue(-0.0), v7, true},
         {GASValue(HUGE_VAL), GASValue(HUGE_VAL), v7, true},
         {obj, obj, v7, true},
-        {obj, S("[object Object]"), v7, true},
+        // An object with nothing to convert by becomes undefined.
+        {obj, S("[object Object]"), v7, false},
+        {obj, U, v7, true},
+        {N, obj, v6, true},
         {obj, GASValue(Obj().GetPtr()), v7, false},
-        // IEEE, not the old rules: NaN equals nothing; an integer against a
-        // string compares numbers.
-        {GASValue(nan), GASValue(nan), v7, false},
+        // Two number values that are NaN are equal; what only converts to
+        // NaN is not. An integer against a string compares numbers.
+        {GASValue(nan), GASValue(nan), v7, true},
         {GASValue(nan), S("abc"), v7, false},
+        {S("NaN"), GASValue(nan), v7, false},
         {GASValue(1), S("1.5"), v7, false},
         {GASValue(1), S("1"), v7, true},
     };
@@ -351,7 +356,8 @@ TEST_F(ValueTest, Operators)
     const GASValue twelve = add(GASValue(1), S("2"), v7);
     EXPECT_TRUE(twelve.IsString());
     EXPECT_EQ(Text(twelve.ToString(v7)), "12");
-    EXPECT_EQ(Text(add(obj, S("!"), v7).ToString(v7)), "[object Object]!");
+    EXPECT_EQ(Text(add(obj, S("!"), v7).ToString(v7)), "undefined!");
+    EXPECT_EQ(Text(add(obj, S("!"), v6).ToString(v6)), "!");
     GASValue s = S("n");
     s.Add(v7, -3);
     EXPECT_EQ(Text(s.ToString(v7)), "n-3");

@@ -148,7 +148,7 @@ TEST_F(MembersTest, NamesAreMembersInTheirOwnLetterCaseRules)
     }
 }
 
-TEST_F(MembersTest, PositionsAreWholeTwipsHeldToTheirField)
+TEST_F(MembersTest, PositionsAreWholeTwipsWrappedToTheirField)
 {
     struct Case {
         double Set;
@@ -160,8 +160,11 @@ TEST_F(MembersTest, PositionsAreWholeTwipsHeldToTheirField)
         {10.07, 10.05},   // 201.4 twips floor to 201
         {-0.01, -0.05},   // floor, not truncation
         {3.0, 3.0},
-        {1e300, maxPx},
-        {-1e300, minPx},
+        {2147483648.0 / 20.0, minPx},   // 2^31 twips wrap to -2^31
+        {-2147483649.0 / 20.0, maxPx},  // and -2^31 - 1 to 2^31 - 1
+        {4294967297.0 / 20.0, 0.05},
+        {1e300, 0.0},  // a multiple of 2^32 twips
+        {-1e300, 0.0},
         {std::numeric_limits<double>::infinity(), 0.0},
         {-std::numeric_limits<double>::infinity(), 0.0},
     };

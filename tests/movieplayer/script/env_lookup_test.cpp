@@ -79,7 +79,7 @@ TEST_F(EnvLookupTest, PathsReportTheirOwnerAndLastCharacter)
         {"/a/b:m", "clip _level0.a.b", "_level0.a.b"},
         {"/clip:v", "clip _level0.clip", "_level0.clip"},
         {"_root.clip", "clip _level0", "_level0.clip"},
-        {"o.p.q", "[object Object]", "none"},  // no character on the way
+        {"o.p.q", "[type Object]", "none"},  // no character on the way
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -219,7 +220,14 @@ bool ReferenceParse(double* out, const char* text)
         else
             *out = std::strtod(from, &end) * sign;
     }
-    return end > from && *end == 0;
+    // The C parser's words ("inf", "nan") and hexadecimal fractions are no
+    // numbers to scripts: digits or the point come first after the sign.
+    const char* first = text;
+    while (std::isspace(static_cast<unsigned char>(*first))) ++first;
+    if (*first == '-' || *first == '+') ++first;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const bool decimal = (*first >= '0' && *first <= '9') || *first == '.';
+    return end > from && *end == 0 && (hex || decimal);
 }
 
 TEST(StringToNumber, Table)
@@ -247,7 +255,8 @@ TEST(StringToNumber, Table)
         {"  7", true, 7},
         {"-5", true, -5},
         {"3.25", true, 3.25},
-        {"-Infinity", true, -HUGE_VAL},
+        {"-Infinity", false, -HUGE_VAL},  // a word, not a number
+        {"inf", false, HUGE_VAL},
         {"7 ", false, 7},
         {"12px", false, 12},
         {"", false, 0},
@@ -266,8 +275,7 @@ TEST(StringToNumber, Table)
     EXPECT_FALSE(std::signbit(d));  // octal zero is an integer: no sign
     EXPECT_TRUE(StringToNumber(&d, "-0.0"));
     EXPECT_TRUE(std::signbit(d));
-    EXPECT_TRUE(StringToNumber(&d, "nan"));
-    EXPECT_TRUE(std::isnan(d));
+    EXPECT_FALSE(StringToNumber(&d, "nan"));
 }
 
 TEST(StringToNumber, MatchesTheCLibraryOnRandomText)
