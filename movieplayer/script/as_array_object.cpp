@@ -582,8 +582,10 @@ int GASArrayObject::ParseIndex(const char* text, size_t length)
     for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
         if (c < '0' || c > '9') return -1;
-        // Saturates as a 32-bit long would; later digits cannot bring it back.
-        value = std::min<int64_t>(value * 10 + (c - '0'), INT32_MAX);
+        // A number past the int range is no index but a named member, which
+        // movies store and list as such.
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) return -1;
     }
     return int(value);
 }
@@ -658,7 +660,7 @@ bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
     const char* text = name.ToCStr();
     if (name.GetSize() == 0 || text[0] < '0' || text[0] > '9') return GASObject::DeleteMember(sc, name);
     const int index = ParseIndex(name);
-    if (index < 0) return false;
+    if (index < 0) return GASObject::DeleteMember(sc, name);
     SetElement(index, GASValue());
     return true;
 }
@@ -666,10 +668,11 @@ bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
 void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                                   const GASObjectInterface* instance) const
 {
-    GASObject::VisitMembers(sc, visitor, visitFlags, instance);
-    if (!visitor || !sc) return;
+    if (!visitor) return;
+    // Elements before named members: for-in lists in reverse, the members
+    // (mostly added after the elements) first.
     // Indexed each time and copied: the visitor may change this array.
-    for (int i = 0; i < GetElementCount(); ++i) {
+    for (int i = 0; sc && i < GetElementCount(); ++i) {
         const GASValue* v = ElementAt(i);
         if (!v) continue;
         const GASValue value = *v;
@@ -679,6 +682,7 @@ void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, 
                                                      : sc->CreateString(buffer);
         visitor->Visit(name, value, 0);
     }
+    GASObject::VisitMembers(sc, visitor, visitFlags, instance);
 }
 
 void GASArrayObject::InitArray(const GASFnCall& fn)

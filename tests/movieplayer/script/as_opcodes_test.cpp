@@ -519,7 +519,7 @@ TEST_F(OpcodeTest, MembersLiteralsAndDelete)
     EXPECT_EQ(Stack({}, code, 1), (std::vector<std::string>{"string:|", "integer:3"}));
     GASValue a;
     EXPECT_TRUE(o->GetMember(Env.get(), S("a"), &a));
-    // Members of a primitive read undefined until wrappers exist.
+    // A member that a primitive's wrapper lacks reads undefined.
     EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(0x4E), 1), (std::vector<std::string>{"string:|", "undefined"}));
     // delete o.a gives true once, then false.
     ActionBytes del;
