@@ -660,7 +660,7 @@ bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
     const char* text = name.ToCStr();
     if (name.GetSize() == 0 || text[0] < '0' || text[0] > '9') return GASObject::DeleteMember(sc, name);
     const int index = ParseIndex(name);
-    if (index < 0) return GASObject::DeleteMember(sc, name);
+    if (index < 0) return false;
     SetElement(index, GASValue());
     return true;
 }
