@@ -162,6 +162,15 @@ TEST_F(ScriptObjectMovies, ForInListsNewestFirstAndEndsAtUndefined)
          {"c", "b"}},
         // A String object's length is no member to list.
         {6, ("push 'ab', 1, 'String'; newobject; " + names + "; push 'end'; trace").c_str(), {"end"}},
+        // With a prototype: its members come first, then the object's own,
+        // each newest first.
+        {6, ("function C { }; push 'C'; getvariable; push 'prototype'; getmember; push 'p', 1; setmember\n"
+             "push 'C'; getvariable; push 'prototype'; getmember; push 'q', 1; setmember\n"
+             "push 'o', 0, 'C'; newobject; setvariable\n"
+             "push 'o'; getvariable; push 'x', 1; setmember; push 'o'; getvariable; push 'y', 1; setmember\n"
+             "push 'o'; getvariable; " + names)
+                .c_str(),
+         {"q", "p", "y", "x"}},
         // The loop's end mark is undefined.
         {6, "push 0; initobject; enumerate2; typeof; trace", {"undefined"}},
         {6, "push 'nothing'; enumerate; typeof; trace", {"undefined"}},
