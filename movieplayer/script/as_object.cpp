@@ -371,7 +371,8 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
     // A new member of an ordinary name goes straight in.
     if (!MayBeSpecialName(name)) {
         if (assigned->IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{*assigned, flags, ++MemberStamp}}; });
+        return Members.AddBuilt(name,
+                                [&] { return GASMemberEntry{name, GASMember{*assigned, flags, ++MemberStamp}}; });
     }
     return StoreMemberRaw(sc, name, *assigned, flags, true);
 }

@@ -467,7 +467,8 @@ public:
     // The same with a function value, made in the table's slot.
     bool AddNewMember(const GASString& name, const GASFunctionRefBase& function, const GASPropFlags& flags)
     {
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, ++MemberStamp}}; });
+        return Members.AddBuilt(
+            name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, ++MemberStamp}}; });
     }
 
     // The prototype link (no reference added).

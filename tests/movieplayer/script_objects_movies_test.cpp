@@ -23,11 +23,11 @@ class ScriptObjectMovies : public MovieRunnerTest<> {
 protected:
     void SetUp() override { OpenRunner(); }
     // Plays the movie for its first frame and frames more; its traces.
-    Lines Play(const swfasm::Movie& movie, int frames = 0, int frameCount = -1)
+    Lines Play(const swfasm::Movie& movie, int frames = 0)
     {
         EXPECT_EQ(movie.AsmError, "");
         Log->Traces.clear();
-        if (PlayMovie("movie" + std::to_string(++Count) + ".swf", movie.Finish(frameCount)))
+        if (PlayMovie("movie" + std::to_string(++Count) + ".swf", movie.Finish()))
             for (int i = 0; i < frames; ++i) Root->Advance(1.0f / float(movie.Fps), 0);
         Root = nullptr;
         Movie = nullptr;
@@ -51,15 +51,16 @@ protected:
 std::string TraceNames(const std::string& tag = "")
 {
     return "enumerate2\n"
-           "names" + tag + ": storeregister 0; push null; equals2; if done" + tag + "; push r0; trace; jump names" + tag +
-           "\ndone" + tag + ":";
+           "names" + tag + ": storeregister 0; push null; equals2; if done" + tag +
+           "; push r0; trace; jump names" + tag + "\ndone" + tag + ":";
 }
 
 TEST_F(ScriptObjectMovies, MembersOfPrimitivesAndResolveHandlers)
 {
     const std::string resolving =
         "push 'o', 0; initobject; setvariable\n"
-        "push 'o'; getvariable; push '__resolve'; function - n { push 'r:', 'n'; getvariable; add2; return }; setmember\n"
+        "push 'o'; getvariable; push '__resolve'\n"
+        "function - n { push 'r:', 'n'; getvariable; add2; return }; setmember\n"
         "push 'o'; getvariable; push 'x', 1; setmember\n";
     Check({
         {6, "push 'abc', 'length'; getmember; trace", {"3"}},
@@ -74,7 +75,8 @@ TEST_F(ScriptObjectMovies, MembersOfPrimitivesAndResolveHandlers)
                 .c_str(),
          {"r:abc", "1"}},
         // Inherited from a prototype too.
-        {6, (resolving + "push 'p', 0; initobject; setvariable; push 'p'; getvariable; push '__proto__', 'o'; getvariable; setmember\n"
+        {6, (resolving + "push 'p', 0; initobject; setvariable\n"
+                         "push 'p'; getvariable; push '__proto__', 'o'; getvariable; setmember\n"
                          "push 'p'; getvariable; push 'deep'; getmember; trace")
                 .c_str(),
          {"r:deep"}},
@@ -103,7 +105,6 @@ TEST_F(ScriptObjectMovies, TheRootIsLevelZero)
         {4, "push 'x', 7; setvariable; push 'nosuch/x'; getvariable; trace", {"undefined"}},
     });
 }
-
 
 // A class C whose instances trace as "THIS", its prototype's method f made
 // by the given DefineFunction2 header, called as o.f(1, 2).
@@ -136,7 +137,8 @@ TEST_F(ScriptObjectMovies, ForInListsNewestFirstAndEndsAtUndefined)
 {
     const std::string names = TraceNames();
     const std::string bac = "push 'o', 0; initobject; setvariable\n"
-                            "push 'o'; getvariable; push 'b', 1; setmember; push 'o'; getvariable; push 'a', 1; setmember\n"
+                            "push 'o'; getvariable; push 'b', 1; setmember\n"
+                            "push 'o'; getvariable; push 'a', 1; setmember\n"
                             "push 'o'; getvariable; push 'c', 1; setmember\n";
     Check({
         // Elements and members alike: the newest first.
@@ -190,7 +192,8 @@ TEST_F(ScriptObjectMovies, VersionBitsOfPropFlagsHideMembersFromOlderMovies)
         for (unsigned version : {5u, 6u, 7u, 8u, 9u}) {
             const std::string program =
                 "push 'o', 'm', 'seen', 1; initobject; setvariable\n"
-                "push " + std::to_string(c.flags) + ", 'm', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
+                "push " + std::to_string(c.flags) +
+                ", 'm', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
                 "push 'o'; getvariable; push 'm'; getmember; trace";
             bool hidden = false;
             for (unsigned v : c.hiddenIn) hidden = hidden || v == version;
@@ -287,6 +290,7 @@ TEST_F(ScriptObjectMovies, TargetsThatNameNoClipLeaveTheBlockWithoutATarget)
         {7, ("push undefined; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
         {6, ("push 'nosuch'; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
         {6, ("settarget 'nosuch'; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
+        {6, "settarget 'nosuch'; push '_target'; getvariable; trace; settarget ''", {""}},
     });
 }
 

@@ -374,7 +374,8 @@ TEST_F(ArrayClassTest, MethodsWorkOnAnObjectThatIsNoArray)
         Set(o.GetPtr(), "length", GASValue(2));
         Log->Lines.clear();
         const GASValue r = Method(o.GetPtr(), c.Name, c.Args);
-        std::string after = r.IsObject() && r.ToObject(Env()) == o.GetPtr() ? "<self>" : r.IsObject() ? ShapeOf(r) : Text(r);
+        const bool self = r.IsObject() && r.ToObject(Env()) == o.GetPtr();
+        std::string after = self ? "<self>" : r.IsObject() ? ShapeOf(r) : Text(r);
         after += " |";
         for (const char* name : {"length", "0", "1", "2"}) after += " " + Text(Get(o.GetPtr(), name));
         EXPECT_EQ(after, c.After) << c.Name;
