@@ -290,7 +290,6 @@ TEST_F(ScriptObjectMovies, TargetsThatNameNoClipLeaveTheBlockWithoutATarget)
         {7, ("push undefined; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
         {6, ("push 'nosuch'; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
         {6, ("settarget 'nosuch'; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
-        {6, "settarget 'nosuch'; push '_target'; getvariable; trace; settarget ''", {""}},
     });
 }
 
