@@ -1,25 +1,81 @@
 #include "movieplayer/builtins/as_array.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "movieplayer/builtins/as_array_sort.h"
 #include "movieplayer/script/as_saturate.h"
 
+namespace {
+
+// Array methods called on an object that is no array (Array.prototype.push
+// .call(o, ...)) work on a copy of its "length" and indexed members; what
+// a method changed is written back. Longer claimed lengths are cut, since
+// each element is a member read.
+constexpr int GenericArrayMaxLength = 1 << 20;
+
+template <void (*Method)(const GASFnCall&), bool Changes>
+void GenericArrayMethod(const GASFnCall& fn)
+{
+    GASObjectInterface* self = fn.ThisPtr;
+    GASEnvironment* env = fn.Env;
+    if (!self || !env || self->GetObjectType() == GASObjectInterface::Object_Array || self->IsASCharacter())
+        return Method(fn);
+    GASGlobalContext* gc = env->GetGC();
+    GPtr<GASArrayObject> copy =
+        GPtr<GASArrayObject>::Adopt(gc ? new (gc->GetHeap()) GASArrayObject(env) : new GASArrayObject(env));
+    if (!copy) return;
+    GASValue lengthValue;
+    env->GetMember(self, env->GetBuiltin(GASBuiltin_length), &lengthValue);
+    const double claimed = lengthValue.ToNumber(env);
+    int length = claimed > 0 ? (claimed < double(GenericArrayMaxLength) ? int(claimed) : GenericArrayMaxLength) : 0;
+    if (claimed >= double(GenericArrayMaxLength) + 1)
+        env->LogScriptError("Error: an array method read only %d of the %.0f elements its object claims\n",
+                            GenericArrayMaxLength, claimed);
+    if (!copy->Resize(length)) length = copy->GetElementCount();
+    char name[16];
+    for (int i = 0; i < length; ++i) {
+        std::snprintf(name, sizeof name, "%d", i);
+        GASValue v;
+        if (env->GetMember(self, env->CreateString(name), &v)) copy->SetElement(i, v);
+    }
+    GASFnCall call(fn.Result, copy.GetPtr(), env, fn.NArgs, fn.FirstArgBottomIndex);
+    Method(call);
+    if (fn.Result->ToObject(env) == copy.GetPtr()) fn.Result->SetAsObjectInterface(self);
+    if (!Changes) return;
+    const int now = copy->GetElementCount();
+    GASStringContext* sc = env->GetSC();
+    for (int i = 0; i < std::max(now, length); ++i) {
+        std::snprintf(name, sizeof name, "%d", i);
+        const GASString key = env->CreateString(name);
+        const GASValue* v = i < now ? copy->ElementAt(i) : nullptr;
+        if (v)
+            self->SetMember(env, key, *v);
+        else
+            self->DeleteMember(sc, key);
+    }
+    GASValue newLength;
+    newLength.SetInt(now);
+    self->SetMember(env, env->GetBuiltin(GASBuiltin_length), newLength);
+}
+
+}  // namespace
+
 const GASNameFunction GASArrayFunctionTable[] = {
-    {"concat", GAS_ArrayConcat},
-    {"join", GAS_ArrayJoin},
-    {"pop", GAS_ArrayPop},
-    {"push", GAS_ArrayPush},
-    {"reverse", GAS_ArrayReverse},
-    {"shift", GAS_ArrayShift},
-    {"slice", GAS_ArraySlice},
-    {"sort", GAS_ArraySort},
-    {"sortOn", GAS_ArraySortOn},
-    {"splice", GAS_ArraySplice},
-    {"toString", GAS_ArrayToString},
-    {"unshift", GAS_ArrayUnshift},
-    {"valueOf", GAS_ArrayValueOf},
+    {"concat", GenericArrayMethod<GAS_ArrayConcat, false>},
+    {"join", GenericArrayMethod<GAS_ArrayJoin, false>},
+    {"pop", GenericArrayMethod<GAS_ArrayPop, true>},
+    {"push", GenericArrayMethod<GAS_ArrayPush, true>},
+    {"reverse", GenericArrayMethod<GAS_ArrayReverse, true>},
+    {"shift", GenericArrayMethod<GAS_ArrayShift, true>},
+    {"slice", GenericArrayMethod<GAS_ArraySlice, false>},
+    {"sort", GenericArrayMethod<GAS_ArraySort, true>},
+    {"sortOn", GenericArrayMethod<GAS_ArraySortOn, true>},
+    {"splice", GenericArrayMethod<GAS_ArraySplice, true>},
+    {"toString", GenericArrayMethod<GAS_ArrayToString, false>},
+    {"unshift", GenericArrayMethod<GAS_ArrayUnshift, true>},
+    {"valueOf", GenericArrayMethod<GAS_ArrayValueOf, false>},
     {nullptr, nullptr},
 };
 

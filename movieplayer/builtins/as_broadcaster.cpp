@@ -158,19 +158,47 @@ GASAsBroadcasterProto::GASAsBroadcasterProto(GASStringContext* sc, GASObject* pr
     InitFunctionMembers(sc, GAS_AsBcFunctionTable, GASPropFlags::PropFlag_DontEnum);
 }
 
+namespace {
+
+// Script listeners may be any value (movies add null and numbers, which a
+// broadcast passes over): objects match by identity, others by value.
+bool BroadcasterSlotIs(GASEnvironment* env, const GASValue* slot, const GASValue& listener)
+{
+    if (!slot) return false;
+    GASObjectInterface* object = listener.ToObjectInterface(env);
+    if (object) return slot->ToObjectInterface(env) == object;
+    if (slot->ToObjectInterface(env) || slot->GetType() != listener.GetType()) return false;
+    return slot->IsEqual(env, listener);
+}
+
+}  // namespace
+
 void GASAsBroadcasterProto::AddListener(const GASFnCall& fn)
 {
     const GASValue* arg = fn.NArgs >= 1 ? fn.Arg(0) : nullptr;
-    if (!arg) return;
-    GASAsBroadcaster::AddListener(fn.Env, fn.ThisPtr, arg->ToObjectInterface(fn.Env));
+    if (!arg || !fn.ThisPtr) return;
     fn.Result->SetBool(true);
+    GPtr<GASArrayObject> list(GASAsBroadcaster::GetListeners(fn.Env, fn.ThisPtr));
+    if (!list) return;
+    for (int i = 0; i < list->GetElementCount(); ++i)
+        if (BroadcasterSlotIs(fn.Env, list->ElementAt(i), *arg)) return;
+    list->PushBack(*arg);
 }
 
 void GASAsBroadcasterProto::RemoveListener(const GASFnCall& fn)
 {
     const GASValue* arg = fn.NArgs >= 1 ? fn.Arg(0) : nullptr;
-    if (!arg) return;
-    fn.Result->SetBool(GASAsBroadcaster::RemoveListener(fn.Env, fn.ThisPtr, arg->ToObjectInterface(fn.Env)));
+    if (!arg || !fn.ThisPtr) return;
+    fn.Result->SetBool(false);
+    GPtr<GASArrayObject> list(GASAsBroadcaster::GetListeners(fn.Env, fn.ThisPtr));
+    if (!list) return;
+    for (int i = list->GetElementCount(); i-- > 0;) {
+        if (BroadcasterSlotIs(fn.Env, list->ElementAt(i), *arg)) {
+            list->RemoveElements(i, 1);
+            fn.Result->SetBool(true);
+            return;
+        }
+    }
 }
 
 void GASAsBroadcasterProto::BroadcastMessage(const GASFnCall& fn)

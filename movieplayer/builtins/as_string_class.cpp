@@ -551,7 +551,10 @@ GASObject* GASStringCtorFunction::CreateNewObject(GASEnvironment* env)
     if (!env) return nullptr;
     GASGlobalContext* gc = env->GetGC();
     GASStringObject* obj = gc ? new (gc->GetHeap()) GASStringObject(env) : new GASStringObject(env);
-    if (obj) obj->SetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_length), GASValue::Unset());
+    // length answers from the text; for-in does not list it.
+    if (obj)
+        obj->SetMemberRaw(env->GetSC(), env->GetBuiltin(GASBuiltin_length), GASValue::Unset(),
+                          GASPropFlags::PropFlag_DontEnum);
     return obj;
 }
 

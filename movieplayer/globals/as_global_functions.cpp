@@ -262,23 +262,30 @@ void GAS_GlobalASSetPropFlags(const GASFnCall& fn)
         return;
     }
 
-    const uint8_t set = uint8_t(GlobalArg(fn, 2).ToInt32(env) & 7);
-    uint8_t clear = 0;
+    // The three member flags and the bits that hide a member from movies
+    // of some versions.
+    constexpr unsigned kept = 7 | GASPropFlags::PropFlag_VersionMask;
+    const uint16_t set = uint16_t(GlobalArg(fn, 2).ToInt32(env) & kept);
+    uint16_t clear = 0;
     if (fn.NArgs >= 4)
-        clear = uint8_t(GlobalArg(fn, 3).ToUInt32(env) & 7);
+        clear = uint16_t(GlobalArg(fn, 3).ToUInt32(env) & kept);
     else
         clear = env->GetVersion() == 5 ? 7 : 0;
     auto apply = [&](const GASString& name) {
         GASMember member;
         if (obj->FindMember(sc, name, &member))
-            obj->SetMemberFlags(sc, name, uint8_t((member.GetMemberFlags() & ~clear) | set));
+            obj->SetMemberFlags(sc, name, uint16_t((member.GetMemberFlags() & ~clear) | set));
     };
 
     if (everyMember) {
         GlobalFlagsCollector members;
         obj->VisitMembers(sc, &members, GASObjectInterface::VisitMember_DontEnum | GASObjectInterface::VisitMember_NamesOnly);
-        for (const auto& [name, flags] : members.Members)
-            obj->SetMemberFlags(sc, name, uint8_t((flags & ~clear) | set));
+        for (const auto& [name, flags] : members.Members) {
+            // The visit passes the low byte only: the whole word is read.
+            GASMember member;
+            const unsigned now = obj->FindMember(sc, name, &member) ? member.GetMemberFlags() : flags;
+            obj->SetMemberFlags(sc, name, uint16_t((now & ~clear) | set));
+        }
     } else if (array) {
         // Keep the array alive while names run script conversions.
         GPtr<GASObject> hold(array);

@@ -149,6 +149,8 @@ void GMvSpriteDef::Read(GMvLoadProcess* process, uint32_t id)
         CheckExtraFrame(process);
         process->CommitFrameTags();
     }
+    // Frames past the declared count are played too: movies rely on them.
+    if (LoadingFrame > FrameCount) FrameCount = LoadingFrame;
     process->LeaveSpriteDef();
     Id = oldId;
     stream->LogParse("  -- sprite END, char id = %d --\n", int(id));

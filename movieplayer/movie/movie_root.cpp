@@ -162,7 +162,10 @@ GMvMovieRoot::~GMvMovieRoot()
 GMvSprite* GMvMovieRoot::CreateLevelZeroSprite(GMvMovieDefImpl* def)
 {
     GMvSprite* sprite = new (pHeap) GMvSprite(def ? def->GetDataDef() : nullptr, def, this, nullptr, 0x40000);
-    if (sprite) sprite->SetSpriteRoot(this);
+    if (!sprite) return nullptr;
+    sprite->SetSpriteRoot(this);
+    // Named "_level0" from the start, so paths and trace(this) name the level.
+    sprite->SetLevel(0);
     return sprite;
 }
 

@@ -582,8 +582,10 @@ int GASArrayObject::ParseIndex(const char* text, size_t length)
     for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
         if (c < '0' || c > '9') return -1;
-        // Saturates as a 32-bit long would; later digits cannot bring it back.
-        value = std::min<int64_t>(value * 10 + (c - '0'), INT32_MAX);
+        // A number past the int range is no index but a named member, which
+        // movies store and list as such.
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) return -1;
     }
     return int(value);
 }
@@ -614,6 +616,7 @@ const GASValue* GASArrayObject::FarElementAt(uint32_t index) const
 
 int GASArrayObject::GetLengthValue() const
 {
+    if (PastIntRange) return INT32_MIN;
     if (Far.empty()) return GetElementCount();
     return int(int32_t(Far.rbegin()->first + 1u));
 }
@@ -643,7 +646,7 @@ bool GASArrayObject::GetMemberRaw(GASStringContext* sc, const GASString& name, G
     if (IsBuiltinName(sc, name, GASBuiltin_length, false)) {
         // An empty array answers a stored "length" (a non-numeric one a
         // script wrote) until an element arrives.
-        if (Slots.empty() && Far.empty() && GASObject::HasMember(sc, name, false))
+        if (Slots.empty() && Far.empty() && !PastIntRange && GASObject::HasMember(sc, name, false))
             return GASObject::GetMemberRaw(sc, name, out);
         if (out) out->SetInt(GetLengthValue());
         return true;
@@ -671,10 +674,18 @@ bool GASArrayObject::SetMember(GASEnvironment* env, const GASString& name, const
         }
         if (!Resize(std::max(GASDoubleToInt32(n), 0))) return false;
         Far.clear();
+        PastIntRange = false;
         return GASObject::SetMember(env, name, value, flags);
     }
     const int index = ParseIndex(name);
-    if (index < 0) return GASObject::SetMember(env, name, value, flags);
+    if (index < 0) {
+        const char* text = name.ToCStr();
+        const bool digits = name.GetSize() > 0 && std::all_of(text, text + name.GetSize(),
+                                                              [](char c) { return c >= '0' && c <= '9'; });
+        if (!GASObject::SetMember(env, name, value, flags)) return false;
+        if (digits) PastIntRange = true;
+        return true;
+    }
     if (index >= MaxLength) return SetFarElement(uint32_t(index), value);
     // Checked first: index + 1 may not fit an int.
     if (index >= GetElementCount() && (!CheckLength(int64_t(index) + 1) || !Resize(index + 1))) return false;
@@ -711,10 +722,11 @@ bool GASArrayObject::DeleteMember(GASStringContext* sc, const GASString& name)
 void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                                   const GASObjectInterface* instance) const
 {
-    GASObject::VisitMembers(sc, visitor, visitFlags, instance);
-    if (!visitor || !sc) return;
+    if (!visitor) return;
+    // Elements before named members: for-in lists in reverse, the members
+    // (mostly added after the elements) first.
     // Indexed each time and copied: the visitor may change this array.
-    for (int i = 0; i < GetElementCount(); ++i) {
+    for (int i = 0; sc && i < GetElementCount(); ++i) {
         const GASValue* v = ElementAt(i);
         if (!v) continue;
         const GASValue value = *v;
@@ -724,6 +736,7 @@ void GASArrayObject::VisitMembers(GASStringContext* sc, MemberVisitor* visitor, 
                                                      : sc->CreateString(buffer);
         visitor->Visit(name, value, 0);
     }
+    GASObject::VisitMembers(sc, visitor, visitFlags, instance);
 }
 
 void GASArrayObject::InitArray(const GASFnCall& fn)

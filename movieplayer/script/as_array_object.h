@@ -324,6 +324,9 @@ private:
     size_t PieceCount = 0;
     mutable std::string TextValue;
     std::map<uint32_t, GASValue> Far;  // elements at or past the cap
+    // A member named by a number past the int range was set: it is stored
+    // by its name, but the length reads as if its index saturated.
+    bool PastIntRange = false;
     mutable int RecursionDepth = 0;
     int MaxLength = DefaultMaxLength;
 };

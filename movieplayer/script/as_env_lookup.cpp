@@ -7,6 +7,7 @@
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_action_buffer.h"
 #include "movieplayer/script/as_array_object.h"
+#include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_super_object.h"
@@ -228,8 +229,19 @@ __attribute__((noinline)) int ReadCallBuiltin(GASEnvironment* env, const GASEnvi
     GASStringContext* sc = env->GetSC();
     GASGlobalContext* gc = env->GetGC();
     GASLocalFrame* frame = env->FindTopLocalFrame();
-    const bool arguments = sc->GetVersion() >= 5 && (frame || env->IsTopLocalFrameLazy()) &&
-                           GASObject::IsBuiltinName(sc, name, GASBuiltin_arguments, exact);
+    bool arguments = sc->GetVersion() >= 5 && (frame || env->IsTopLocalFrameLazy()) &&
+                     GASObject::IsBuiltinName(sc, name, GASBuiltin_arguments, exact);
+    // A DefineFunction2 body that suppressed or preloaded its arguments has
+    // none by name: the name reads on through the scope chain.
+    if (arguments) {
+        GASFunctionObject* running = env->CallTopFunction();
+        if (running && running->IsAsFunction()) {
+            const auto* f = static_cast<const GASAsFunctionObject*>(running);
+            if (f->IsFunction2() && (f->GetFunction2Flags() & (GASAsFunctionObject::Flag_SuppressArguments |
+                                                                 GASAsFunctionObject::Flag_PreloadArguments)))
+                arguments = false;
+        }
+    }
     // They become a local of the call: its frame is made now.
     if (arguments && !frame) frame = env->GetTopLocalFrame();
     if (arguments && frame) {

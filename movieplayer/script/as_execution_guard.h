@@ -35,9 +35,6 @@ struct GASExecutionGuard {
     unsigned FramesOpen = 0;
     // The frame's budget is spent: its other executions do not run.
     bool FrameSpent = false;
-    // A call of the running outermost execution was refused at the
-    // call-depth limit (logged once when it ends).
-    bool CallDepthHit = false;
     // The movie's memory passed the host's limit: its scripts run no more.
     bool Stopped = false;
 

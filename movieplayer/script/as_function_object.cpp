@@ -11,19 +11,32 @@ namespace {
 
 constexpr uint16_t MaxNestedCalls = 255;
 
+// Whether one more call would nest too deep. Movies rely on the whole
+// running action block ending there, not only the call: every execution
+// of the movie stops at its next action (the next outermost one runs anew).
+__attribute__((noinline)) bool CallDepthReachedSlow(GASEnvironment* env)
+{
+    GASGlobalContext* gc = env->GetGC();
+    if (!gc) return true;
+    GASGlobalContext::ExecutionGuard& guard = gc->GetExecutionGuard();
+    if (guard.Depth > 0 && !guard.Exhausted) {
+        env->LogScriptError("Error: script calls nested %u deep; the running scripts are stopped\n",
+                            unsigned(env->CallNesting));
+        guard.Exhausted = true;
+        guard.ActionsLeft = 1;
+    }
+    return true;
+}
+
+inline bool CallDepthReached(GASEnvironment* env)
+{
+    return env->CallNesting >= MaxNestedCalls && CallDepthReachedSlow(env);
+}
+
 GMemoryHeap* ScriptHeapOf(GASEnvironment* env)
 {
     GASGlobalContext* gc = env ? env->GetGC() : nullptr;
     return gc ? gc->GetStringManager()->GetHeap() : nullptr;
-}
-
-// A call refused at the nesting limit returns undefined; the outermost
-// execution says so once when it ends.
-bool RefuseDeepCall(GASEnvironment* env)
-{
-    if (env->CallNesting < MaxNestedCalls) return false;
-    if (GASGlobalContext* gc = env->GetGC()) gc->GetExecutionGuard().CallDepthHit = true;
-    return true;
 }
 
 template <class T, class... A>
@@ -87,6 +100,9 @@ inline GASEnvironment* GASAsFunctionObject::CallEnvironment(const GASFnCall& fn,
     // Without a defining character (the target stays null) it is the caller's.
     GASEnvironment* env = pMovieRoot && pTargetHandle ? GASAsFunctionObject::GetEnvironment(fn, target) : fn.Env;
     if (env && env->GetTarget() && env->IsCharacterUnloaded(env->GetTarget())) env = fn.Env;
+    // Version 5 functions keep no defining clip: they run on the caller's
+    // target, as movies of that version expect.
+    if (env && env != fn.Env && fn.Env && env->GetVersion() < 6) env = fn.Env;
     return env;
 }
 
@@ -112,7 +128,7 @@ void GASAsFunctionObject::Invoke(const GASFnCall& fn, GASLocalFrame* frame, cons
     if (!env) return;
     context.pEnv = env;
 
-    if (RefuseDeepCall(env)) return;
+    if (CallDepthReached(env)) return;
     ++env->CallNesting;
     context.Setup();
     ExecuteBody(env, fn.Result);
@@ -129,7 +145,7 @@ void GASAsFunctionObject::InvokePlain(const GASFnCall& fn, GASLocalFrame* frame,
 {
     GPtr<GMvASCharacter> target;
     GASEnvironment* env = CallEnvironment(fn, &target);
-    if (!env || RefuseDeepCall(env)) return;
+    if (!env || CallDepthReached(env)) return;
     ++env->CallNesting;
     // The code may drop the last reference to the function it runs: the
     // call stack's entry holds it (with the holder's count when there is
@@ -367,7 +383,9 @@ void GASAsFunctionObject::InvokeContext::Setup()
     } else {
         thisValue->SetUndefined();
     }
-    if (!(flags & GASAsFunctionObject::Flag_SuppressThis) && gc) {
+    // A preloaded value lives in its register only: its name reads on
+    // through the scope chain as when suppressed.
+    if (!(flags & (GASAsFunctionObject::Flag_SuppressThis | GASAsFunctionObject::Flag_PreloadThis)) && gc) {
         if (callSlots)
             newFrame->SetCallThis(gc->GetBuiltinNode(GASBuiltin_this), *thisValue, thisHeldByCall);
         else
@@ -383,7 +401,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
         }
     }
     if (flags & GASAsFunctionObject::Flag_PreloadArguments) *reg(next++) = GASValue(args.GetPtr());
-    if (!(flags & GASAsFunctionObject::Flag_SuppressArguments) && gc) {
+    if (!(flags & (GASAsFunctionObject::Flag_SuppressArguments | GASAsFunctionObject::Flag_PreloadArguments)) && gc) {
         addLocal(GASBuiltin_arguments, GASValue(args.GetPtr()));
         if (args) {
             const GASPropFlags hidden(GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete |
@@ -397,7 +415,7 @@ void GASAsFunctionObject::InvokeContext::Setup()
         GASValue superHeld;
         GASValue* superValue = (flags & GASAsFunctionObject::Flag_PreloadSuper) ? reg(next++) : &superHeld;
         superValue->SetAsNonFunctionObject(pSuper.GetPtr());
-        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper) && gc) {
+        if (!(flags & (GASAsFunctionObject::Flag_SuppressSuper | GASAsFunctionObject::Flag_PreloadSuper)) && gc) {
             if (callSlots)
                 newFrame->SetCallSuper(gc->GetBuiltinNode(GASBuiltin_super), *superValue, true);
             else
@@ -429,9 +447,9 @@ void GASAsFunctionObject::InvokeContext::Cleanup()
     pNewFrame->MoveCallSlots();
     if (gc) {
         GASStringContext* sc = env->GetSC();
-        if (!(flags & GASAsFunctionObject::Flag_SuppressThis))
+        if (!(flags & (GASAsFunctionObject::Flag_SuppressThis | GASAsFunctionObject::Flag_PreloadThis)))
             pNewFrame->SetVariable(sc, gc->GetBuiltin(GASBuiltin_this), GASValue());
-        if (!(flags & GASAsFunctionObject::Flag_SuppressSuper))
+        if (!(flags & (GASAsFunctionObject::Flag_SuppressSuper | GASAsFunctionObject::Flag_PreloadSuper)))
             pNewFrame->SetVariable(sc, gc->GetBuiltin(GASBuiltin_super), GASValue());
     }
     Finish(function2);

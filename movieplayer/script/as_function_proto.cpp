@@ -28,6 +28,18 @@ public:
     {
         const GASValue* a0 = fn.NArgs >= 1 ? fn.Arg(0) : nullptr;
         pThis = a0 ? a0->ToObjectInterface(fn.Env) : nullptr;
+        // Movies call with null or undefined for "no object": the global
+        // object stands in; a primitive is seen through its wrapper.
+        if (!pThis && fn.Env) {
+            if (!a0 || a0->IsNullish()) {
+                GASGlobalContext* gc = fn.Env->GetGC();
+                pThis = gc ? gc->GetGlobal() : nullptr;
+            } else {
+                const GASValue wrapper = fn.Env->PrimitiveToTempObject(*a0);
+                pObject = wrapper.ToObject(fn.Env);
+                pThis = pObject.GetPtr();
+            }
+        }
         if (!pThis) return;
         if (GMvASCharacter* ch = pThis->ToASCharacter())
             pCharacter = ch;

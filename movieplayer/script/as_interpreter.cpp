@@ -1066,7 +1066,6 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
         if (guard.IsFrameSpent()) return;
         guard.ActionsLeft = guard.StartBudget();
         guard.Exhausted = false;
-        guard.CallDepthHit = false;
     } else if (guard.Exhausted) {
         return;
     }
@@ -1265,11 +1264,6 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
     env->SetActionLogger(ctx.SavedLogger);
     if (const unsigned left = ctx.GetOwnValueCount()) ctx.Pop(left);
     if (guard.Depth == 1) {
-        if (guard.CallDepthHit) {
-            env->LogScriptError("Error: script calls nested deeper than the call limit; the deepest returned "
-                                "undefined\n");
-            guard.CallDepthHit = false;
-        }
         if (guard.EndOutermost()) LogFrameSpent(env, guard);
     }
     --guard.Depth;

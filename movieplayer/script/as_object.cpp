@@ -156,7 +156,8 @@ void GASObject::LinkNew(GASStringContext* sc, GASObject* prototype)
         // counted copy and a release.
         Members.AddBuilt(name, [&] {
             return GASMemberEntry{
-                name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete}};
+                name, GASMember{GASValue::Unset(), GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete,
+                                ++MemberStamp}};
         });
     }
     if (prototype) prototype->AddRef();
@@ -226,7 +227,10 @@ bool GASObject::GetMemberRaw(GASStringContext* sc, const GASString& name, GASVal
                 out->SetUndefined();
             return true;
         }
-        if (const GASMemberEntry* e = o->FindOwnEntry(sc, name)) {
+        const GASMemberEntry* e = o->FindOwnEntry(sc, name);
+        // A member hidden from this movie's version reads as absent.
+        if (e && sc && e->Member.Flags.IsHiddenFor(sc->GetVersion())) e = nullptr;
+        if (e) {
             // Computed members (a prototype's "constructor") are answered by
             // the object that holds the placeholder.
             if (e->Member.Value.GetType() == GASValue::UNSET && o != this) return o->GetMemberRaw(sc, name, out);
@@ -265,7 +269,12 @@ inline bool GASObject::ApplySpecialName(GASStringContext* sc, GASEnvironment* en
     if (!MayBeSpecialName(name)) return false;
     if (IsBuiltinName(sc, name, GASBuiltin___proto__, false)) {
         if (value.GetType() != GASValue::UNSET) {
-            Set__proto__(sc, value.ToObject(env));
+            // A primitive prototype is kept as its wrapper, whose members
+            // reads then find.
+            GASValue wrapper;
+            if (env && (value.IsString() || value.IsNumber() || value.GetType() == GASValue::BOOLEAN))
+                wrapper = env->PrimitiveToTempObject(value);
+            Set__proto__(sc, wrapper.IsObject() ? wrapper.ToObject(env) : value.ToObject(env));
             if (env)
                 env->InvalidateOptAdvanceList();
             else if (sc)
@@ -300,7 +309,7 @@ bool GASObject::StoreMemberRaw(GASStringContext* sc, const GASString& name, cons
             return true;
         }
     }
-    return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{stored, flags}}; });
+    return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{stored, flags, ++MemberStamp}}; });
 }
 
 bool GASObject::SetMemberRaw(GASStringContext* sc, const GASString& name, const GASValue& value,
@@ -365,7 +374,8 @@ bool GASObject::SetMember(GASEnvironment* env, const GASString& name, const GASV
     // A new member of an ordinary name goes straight in.
     if (!MayBeSpecialName(name)) {
         if (assigned->IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{*assigned, flags}}; });
+        return Members.AddBuilt(name,
+                                [&] { return GASMemberEntry{name, GASMember{*assigned, flags, ++MemberStamp}}; });
     }
     return StoreMemberRaw(sc, name, *assigned, flags, true);
 }
@@ -379,7 +389,7 @@ bool GASObject::DeleteMember(GASStringContext* sc, const GASString& name)
     return Members.Remove(exact);
 }
 
-bool GASObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags)
+bool GASObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint16_t flags)
 {
     if (!FindMember(sc, name, nullptr)) return false;
     GASMemberEntry* e = FindOwnEntry(sc, name);
@@ -396,15 +406,19 @@ void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, un
     struct Row {
         GASStringNode* Name;
         GASValue Value;
-        uint8_t Flags;
+        uint16_t Flags;
+        uint32_t Order;
     };
     std::vector<Row> rows;
     rows.reserve(Members.GetSize());
     Members.ForEach([&](const GASMemberEntry& e) {
         if (e.Member.Flags.IsDontEnum() && !(visitFlags & VisitMember_DontEnum)) return;
-        rows.push_back({e.Name.GetNode(), e.Member.Value, e.Member.Flags.GetFlags()});
+        if (sc && !(visitFlags & VisitMember_DontEnum) && e.Member.Flags.IsHiddenFor(sc->GetVersion())) return;
+        rows.push_back({e.Name.GetNode(), e.Member.Value, e.Member.Flags.GetFlags(), e.Member.Order});
         rows.back().Name->AddRef();
     });
+    // Oldest first: for-in pops the names in reverse, newest first.
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.Order < b.Order; });
     for (Row& r : rows) {
         GASString name(r.Name);
         r.Name->Release();
@@ -414,9 +428,9 @@ void GASObject::VisitOwnMembers(GASStringContext* sc, MemberVisitor* visitor, un
                 auto* reader = const_cast<GASObjectInterface*>(instance ? instance : this);
                 reader->GetMemberRaw(sc, name, &v);
             }
-            visitor->Visit(name, v, r.Flags);
+            visitor->Visit(name, v, uint8_t(r.Flags));
         } else {
-            visitor->Visit(name, r.Value, r.Flags);
+            visitor->Visit(name, r.Value, uint8_t(r.Flags));
         }
     }
 }
@@ -854,7 +868,8 @@ GASObject* GASFunctionObject::GetPrototype(GASStringContext* sc)
 
 void GASFunctionObject::SetPrototype(GASStringContext* sc, GASObject* prototype)
 {
-    SetConstMemberRaw(sc, "prototype", GASValue(prototype));
+    SetConstMemberRaw(sc, "prototype", GASValue(prototype),
+                      GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
 }
 
 void GASFunctionObject::SetProtoAndCtor(GASStringContext* sc, GASObject* prototype)

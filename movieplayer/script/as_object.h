@@ -31,21 +31,36 @@ class GMvActionLogger;
 class GASFunctionObject;
 struct GASWithStackEntry;
 
-// Member flags: one byte, set as a whole.
+// Member flags, set as a whole. The version bits hide a member from movies
+// of the versions they name, as a movie's ASSetPropFlags may ask.
 class GASPropFlags {
 public:
-    enum : uint8_t {
+    enum : uint16_t {
         PropFlag_DontEnum = 0x01,    // hidden from enumeration
         PropFlag_DontDelete = 0x02,  // delete refuses
         PropFlag_ReadOnly = 0x04,    // assignment refuses (raw stores do not look)
+        PropFlag_HideBelow6 = 0x80,
+        PropFlag_HideIn6 = 0x100,
+        PropFlag_HideBelow7 = 0x400,
+        PropFlag_HideBelow8 = 0x1000,
+        PropFlag_HideBelow9 = 0x2000,
+        PropFlag_VersionMask = 0x80 | 0x100 | 0x400 | 0x1000 | 0x2000,
     };
-    GASPropFlags(unsigned flags = 0) : Flags(uint8_t(flags)) {}
-    uint8_t GetFlags() const { return Flags; }
+    GASPropFlags(unsigned flags = 0) : Flags(uint16_t(flags)) {}
+    uint16_t GetFlags() const { return Flags; }
     bool IsDontEnum() const { return (Flags & PropFlag_DontEnum) != 0; }
     bool IsDontDelete() const { return (Flags & PropFlag_DontDelete) != 0; }
     bool IsReadOnly() const { return (Flags & PropFlag_ReadOnly) != 0; }
+    // Whether a movie of this version sees the member at all.
+    bool IsHiddenFor(unsigned version) const
+    {
+        if (!(Flags & PropFlag_VersionMask)) return false;
+        return ((Flags & PropFlag_HideBelow6) && version < 6) || ((Flags & PropFlag_HideIn6) && version == 6) ||
+               ((Flags & PropFlag_HideBelow7) && version < 7) || ((Flags & PropFlag_HideBelow8) && version < 8) ||
+               ((Flags & PropFlag_HideBelow9) && version < 9);
+    }
 
-    uint8_t Flags;
+    uint16_t Flags;
 };
 
 // A member: its value and its flags. The flags have a field of their own, so
@@ -53,9 +68,12 @@ public:
 struct GASMember {
     GASValue Value;
     GASPropFlags Flags;
+    // When the member was added to its object: enumeration lists the
+    // newest first (a replaced value keeps its place).
+    uint32_t Order = 0;
 
     const GASValue& GetMemberValue() const { return Value; }
-    uint8_t GetMemberFlags() const { return Flags.GetFlags(); }
+    uint16_t GetMemberFlags() const { return Flags.GetFlags(); }
 };
 
 // One row of an object's member table: the name as spelled and the member.
@@ -168,7 +186,7 @@ public:
     virtual bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) = 0;
     virtual bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) = 0;
     virtual bool DeleteMember(GASStringContext* sc, const GASString& name) = 0;
-    virtual bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags) = 0;
+    virtual bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint16_t flags) = 0;
     virtual void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                               const GASObjectInterface* instance = nullptr) const = 0;
     virtual bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) = 0;
@@ -410,7 +428,7 @@ public:
     bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override;
     bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) override;
     bool DeleteMember(GASStringContext* sc, const GASString& name) override;
-    bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags) override;
+    bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint16_t flags) override;
     void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                       const GASObjectInterface* instance = nullptr) const override;
     bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) override;
@@ -447,12 +465,13 @@ public:
     bool AddNewMember(const GASString& name, const GASValue& value, const GASPropFlags& flags)
     {
         if (value.IsProperty()) ArePropertiesSet = true;
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags}}; });
+        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{value, flags, ++MemberStamp}}; });
     }
     // The same with a function value, made in the table's slot.
     bool AddNewMember(const GASString& name, const GASFunctionRefBase& function, const GASPropFlags& flags)
     {
-        return Members.AddBuilt(name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags}}; });
+        return Members.AddBuilt(
+            name, [&] { return GASMemberEntry{name, GASMember{GASValue(function), flags, ++MemberStamp}}; });
     }
 
     // The prototype link (no reference added).
@@ -546,6 +565,7 @@ protected:
     WatchpointTable* pWatchpoints = nullptr;
     GASObject* pProto = nullptr;  // counted
     bool ArePropertiesSet = false;
+    uint32_t MemberStamp = 0;  // the Order of the newest member
 };
 
 inline GASObject* GASObjectInterface::ToASObject()

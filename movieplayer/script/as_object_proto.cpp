@@ -106,7 +106,14 @@ void GASObjectProto::IsPrototypeOf(const GASFnCall& fn)
     if (!fn.ThisPtr || !fn.Env || fn.NArgs < 1 || fn.ThisPtr->IsASCharacter()) return;
     const GASObject* self = fn.ThisPtr->ToASObject();
     GASObjectInterface* o = ObjectArg(fn, 0).ToObjectInterface(fn.Env);
-    if (self && o) fn.Result->SetBool(o->InstanceOf(fn.Env, self, false));
+    if (!self || !o) return;
+    // The chain above the object: an object is no prototype of itself.
+    if (const GASObject* plain = o->ToASObject()) {
+        const GASObject* above = plain->Get__proto__();
+        fn.Result->SetBool(above && above->InstanceOf(fn.Env, self, false));
+    } else {
+        fn.Result->SetBool(o->InstanceOf(fn.Env, self, false));
+    }
 }
 
 void GASObjectProto::Watch(const GASFnCall& fn)

@@ -59,16 +59,17 @@ void HostGetMember(GASExecutionContext& ctx)
             done = n < size || !array->HasFarElements();
         }
     }
-    // A primitive's members need its wrapper object, which the object
-    // operations will make; until then they read undefined.
+    // A primitive's members are read from a wrapper object made for this
+    // read alone ("abc".length, (5).toString).
+    GASValue wrapper;
+    if (!iface) {
+        wrapper = env->PrimitiveToTempObject(object);
+        iface = wrapper.ToObjectInterface(env);
+    }
+    // The environment's read: getters run and __resolve is asked.
     if (!done && iface) {
         GASValue v;
-        if (iface->GetMember(env, nameValue.ToString(env), &v)) {
-            if (v.IsProperty())
-                v.GetPropertyValue(env, iface, &result);
-            else
-                result = v;
-        }
+        if (env->GetMember(iface, nameValue.ToString(env), &v)) result = v;
     }
     ctx.Pop(1);
     if (!ctx.SetTop(result)) return;
@@ -437,7 +438,9 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     proto->Set__proto__(sc, gc->GetPrototype(GASGlobalContext::Class_Object));
     proto->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_constructor), GASValue(ref), hidden);
     if (GASObject* fnProto = gc->GetPrototype(GASGlobalContext::Class_Function)) function->Set__proto__(sc, fnProto);
-    function->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_prototype), GASValue(proto.GetPtr()), hidden);
+    // Movies cannot delete a class's prototype.
+    function->SetMemberRaw(sc, env->GetBuiltin(GASBuiltin_prototype), GASValue(proto.GetPtr()),
+                           GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
 
     ctx.NextPc = int(start + length);
     if (nameLength) {

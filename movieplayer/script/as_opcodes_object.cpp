@@ -164,6 +164,10 @@ GPtr<GASObject> GASEnvironment::OperatorNew(const GASFunctionRefBase& ctor, int 
         // Fresh: it holds only the "__proto__" placeholder.
         made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin___constructor__), ctor,
                            GASPropFlags::PropFlag_DontEnum | GASPropFlags::PropFlag_DontDelete);
+        // Version 6 movies find the constructor on the object itself.
+        if (GetVersion() >= 6)
+            made->AddNewMember(pGlobalContext->GetBuiltin(GASBuiltin_constructor), ctor,
+                               GASPropFlags::PropFlag_DontEnum);
     } else {
         made->Set__proto__(sc, proto);
         made->Set__constructor__(sc, ctor);
@@ -275,7 +279,8 @@ void GASExecutionContext::EnumerateOpCode(uint8_t op)
     GASEnvironment* env = Env;
     const GASValue top = Top(0);
     Pop(1);
-    if (!Push(GASValue::Null())) return;
+    // The loop ends at undefined, which movies compare with.
+    if (!Push(GASValue())) return;
     GASObjectInterface* object = nullptr;
     GASValue found;
     if (op == 0x55) {

@@ -23,8 +23,9 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
     GMvASCharacter* target = nullptr;
     if (value.IsCharacter()) {
         target = value.ToASCharacter(env);
+    } else if (value.IsUndefined()) {
+        // No clip: the block runs without a target, never on the root.
     } else {
-        // undefined names nothing in SWF 6 and below: the entry target again.
         const GASString text = value.IsString() ? value.ToString(env) : value.ToStringVersioned(env, ctx.Version);
         if (text.IsEmpty()) {
             target = ctx.EntryTarget.GetPtr();
@@ -89,8 +90,7 @@ void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
         ctx.Pop(1);
     }
     if (!sprite || !resolved) return;
-    const unsigned count = sprite->GetFrameCount();
-    if (count > 0 && frame >= count) frame = count - 1;
+    // A frame past those loaded (past the last, too) is not there yet.
     if (sprite->GetLoadingFrame() > frame) return;
     SkipRecords(ctx, skip);
 }
@@ -174,9 +174,14 @@ void TimelineGetProperty(GASExecutionContext& ctx)
     GASEnvironment* env = ctx.Env;
     GASValue result;
     GMvASCharacter::StandardMember member = GMvASCharacter::M_InvalidMember;
-    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(1)))
+    if (GMvASCharacter* ch = env->FindTargetByValue(ctx.Top(1))) {
         if (TimelinePropertyIndex(ctx, ctx.Top(0), true, &member) && !ch->GetStandardMember(member, &result, true))
             result.SetUndefined();
+    } else if (env->IsInvalidTarget() && ctx.Top(1).ToString(env).IsEmpty() &&
+               TimelinePropertyIndex(ctx, ctx.Top(0), true, &member) && member == GMvASCharacter::M_target) {
+        // A tellTarget of no clip: the block's own target path is empty.
+        result.SetString(env->GetBuiltin(GASBuiltin_Empty));
+    }
     ctx.Pop(1);
     ctx.SetTop(result);
 }

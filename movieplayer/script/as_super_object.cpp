@@ -89,7 +89,7 @@ bool GASSuperObject::DeleteMember(GASStringContext* sc, const GASString& name)
     return pSuperProto && pSuperProto->DeleteMember(sc, name);
 }
 
-bool GASSuperObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags)
+bool GASSuperObject::SetMemberFlags(GASStringContext* sc, const GASString& name, uint16_t flags)
 {
     return pSuperProto && pSuperProto->SetMemberFlags(sc, name, flags);
 }

@@ -40,7 +40,7 @@ public:
     bool GetMember(GASEnvironment* env, const GASString& name, GASValue* out) override;
     bool FindMember(GASStringContext* sc, const GASString& name, GASMember* out) override;
     bool DeleteMember(GASStringContext* sc, const GASString& name) override;
-    bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags) override;
+    bool SetMemberFlags(GASStringContext* sc, const GASString& name, uint16_t flags) override;
     void VisitMembers(GASStringContext* sc, MemberVisitor* visitor, unsigned visitFlags,
                       const GASObjectInterface* instance = nullptr) const override;
     bool HasMember(GASStringContext* sc, const GASString& name, bool includePrototypes) override;

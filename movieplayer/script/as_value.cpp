@@ -553,6 +553,25 @@ GASFunctionRef GASValue::ToResolveHandler() const
     return T == RESOLVEHANDLER ? GASFunctionRef(FunctionValue) : GASFunctionRef();
 }
 
+namespace {
+
+// A getter or setter call weighs more against the call depth than a plain
+// call: movies recorded a getter that reads its own property stopping after
+// some 65 nested calls, far below the 255 of plain calls.
+class PropertyCallDepth {
+public:
+    explicit PropertyCallDepth(GASEnvironment* env) : Env(env) { Env->CallNesting += Extra; }
+    ~PropertyCallDepth() { Env->CallNesting -= Extra; }
+    PropertyCallDepth(const PropertyCallDepth&) = delete;
+    PropertyCallDepth& operator=(const PropertyCallDepth&) = delete;
+
+private:
+    static constexpr uint16_t Extra = 3;
+    GASEnvironment* Env;
+};
+
+}  // namespace
+
 bool GASValue::GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObject, GASValue* out) const
 {
     if (T != PROPERTY || !env) return false;
@@ -565,7 +584,10 @@ bool GASValue::GetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
     GASValue result;
     GASFunctionRef getter = property->GetterMethod;
     GASFnCall call(&result, thisObject, env, 0, 0);
-    getter.Invoke(call);
+    {
+        const PropertyCallDepth depth(env);
+        getter.Invoke(call);
+    }
     if (out) *out = result;
     return true;
 }
@@ -583,6 +605,7 @@ void GASValue::SetPropertyValue(GASEnvironment* env, GASObjectInterface* thisObj
     GASValue result;
     {
         GASFnCall call(&result, thisObject, env, 1, env->GetTopIndex());
+        const PropertyCallDepth depth(env);
         setter.Invoke(call);
     }
     env->Drop(1);

@@ -174,7 +174,7 @@ TEST_F(BoundedMovies, RecursionStoppedAtTheCallLimitIsLoggedOncePerScript)
     m.Actions(recurse).Actions(recurse).ShowFrame();
     ASSERT_EQ(m.AsmError, "");
     Play(m.Finish());
-    EXPECT_EQ(Logged("call limit"), 2u) << Others();
+    EXPECT_EQ(Logged("script calls nested 255 deep"), 2u) << Others();
 }
 
 TEST_F(BoundedMovies, EscapeAndUnescapeRoundTripLongText)

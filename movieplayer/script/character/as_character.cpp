@@ -261,7 +261,7 @@ bool GMvASCharacter::DeleteMember(GASStringContext* sc, const GASString& name)
     return object ? object->DeleteMember(sc, name) : false;
 }
 
-bool GMvASCharacter::SetMemberFlags(GASStringContext* sc, const GASString& name, uint8_t flags)
+bool GMvASCharacter::SetMemberFlags(GASStringContext* sc, const GASString& name, uint16_t flags)
 {
     GPtr<GASObject> object(GetASObject());
     return object ? object->SetMemberFlags(sc, name, flags) : false;

@@ -10,6 +10,7 @@
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_opcodes_timeline.h"
+#include "movieplayer/script/character/sprite.h"
 
 namespace {
 
@@ -191,6 +192,9 @@ void GMvASCharacter::CharacterGetDepth(const GASFnCall& fn)
     if (!ch || !fn.Result) return;
     // Script depths sit 16384 below display depths; parked depths are far
     // negative, so the difference is taken wide.
-    const int64_t depth = int64_t(ch->GetDepth()) - 16384;
+    // A level's root answers the bottom script depth.
+    const GMvSprite* sprite = ch->ToSprite();
+    const bool levelRoot = !ch->GetParent() && sprite && sprite->GetLevel() >= 0;
+    const int64_t depth = levelRoot ? -16384 : int64_t(ch->GetDepth()) - 16384;
     fn.Result->SetInt(depth < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min() : int(depth));
 }

@@ -120,6 +120,8 @@ std::string GMvASCharacter::GetTargetPath() const
         path.insert(0, name);
         path.insert(0, 1, '/');
     }
+    // The root is "/" itself, so slash paths built on it stay paths.
+    if (path.empty()) path = "/";
     return path;
 }
 

@@ -554,6 +554,8 @@ void GetInstanceAtDepth(const GASFnCall& fn)
     const double depth = std::trunc(d) + double(GMvScriptDepthOffset);
     if (depth < -2147483648.0 || depth > 2147483647.0) return;
     GMvCharacter* ch = clip->GetCharacterAtDepth(int(depth));
+    // A level's root stands at script depth -16384 of its own list.
+    if (!ch && !clip->GetParent() && clip->GetLevel() >= 0 && int(depth) == 0) ch = clip;
     if (ch) SetCharacterResult(fn, ch);
 }
 

@@ -109,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(ArrayClassTest, IndexNamesParseAsDigitsOnlyAndSaturate)
+TEST_F(ArrayClassTest, IndexNamesParseAsDigitsOnlyWithinTheIntRange)
 {
     const struct {
         const char* Name;
@@ -118,9 +118,10 @@ TEST_F(ArrayClassTest, IndexNamesParseAsDigitsOnlyAndSaturate)
         {"0", 0},         {"7", 7},        {"007", 7},           {"", 0},
         {"-1", -1},       {"1.5", -1},     {" 1", -1},           {"1 ", -1},
         {"1a", -1},       {"+1", -1},      {"length", -1},       {"2147483646", 2147483646},
-        {"2147483647", INT32_MAX},         {"2147483648", INT32_MAX},
-        {"4294967296", INT32_MAX},         {"000000000000000000012", 12},
-        {"99999999999999999999999999", INT32_MAX},
+        // Past the int range a name is an ordinary member.
+        {"2147483647", INT32_MAX},         {"2147483648", -1},
+        {"4294967296", -1},                {"000000000000000000012", 12},
+        {"99999999999999999999999999", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(GASArrayObject::ParseIndex(N(c.Name)), c.Index) << '"' << c.Name << '"';
 }
@@ -152,11 +153,11 @@ TEST_F(ArrayClassTest, StoresByIndexNameMakeHolesThatEnumerationAndHasMemberSkip
     EXPECT_EQ(Text(Get(a.GetPtr(), "-1")), "2");
     EXPECT_EQ(Text(Get(a.GetPtr(), "1.5")), "3");
 
-    // Enumeration: ordinary members, then non-hole indices in order, names
-    // past 7 formatted.
+    // Enumeration: non-hole indices in order, names past 7 formatted, then
+    // ordinary members.
     Set(a.GetPtr(), "12", GASValue(4));
     std::vector<std::string> shown = Shown(a.GetPtr());
-    const std::vector<std::string> indices(shown.end() - 4, shown.end());
+    const std::vector<std::string> indices(shown.begin(), shown.begin() + 4);
     EXPECT_EQ(indices, (std::vector<std::string>{"0", "5", "7", "12"}));
 }
 
@@ -215,7 +216,7 @@ TEST_F(ArrayClassTest, DeleteClearsASlotWithoutShortening)
     EXPECT_TRUE(a->DeleteMember(sc, N("3")));
     EXPECT_EQ(Shape(a.GetPtr()), "1,2,undefined,undefined,_,6");
     EXPECT_FALSE(a->HasMember(sc, N("3"), false));
-    EXPECT_EQ(Shown(a.GetPtr()), (std::vector<std::string>{"1a", "0", "1", "2", "3", "5"}));
+    EXPECT_EQ(Shown(a.GetPtr()), (std::vector<std::string>{"0", "1", "2", "3", "5", "1a"}));
     // Past the end: reported, nothing changes.
     EXPECT_TRUE(a->DeleteMember(sc, N("40")));
     EXPECT_EQ(a->GetElementCount(), 6);
@@ -346,14 +347,39 @@ TEST_F(ArrayClassTest, MethodsOverCaseTables)
     EXPECT_EQ(Method(self.GetPtr(), "reverse").ToObject(Env()), self.GetPtr());
 }
 
-TEST_F(ArrayClassTest, MethodsRefuseAForeignThis)
+TEST_F(ArrayClassTest, MethodsWorkOnAnObjectThatIsNoArray)
 {
-    GPtr<GASObject> plain = GPtr<GASObject>::Adopt(new GASObject(Env()));
-    for (const char* name : {"concat", "join", "pop", "push", "reverse", "shift", "slice", "splice", "toString",
-                             "unshift", "valueOf"}) {
+    // Each method on {0: "a", 1: "b", length: 2}: its result, then the
+    // object's length and members 0 to 2 as the method left them.
+    const struct {
+        const char* Name;
+        std::vector<GASValue> Args;
+        const char* After;
+    } cases[] = {
+        {"join", {}, "a,b | 2 a b undefined"},
+        {"toString", {}, "a,b | 2 a b undefined"},
+        {"slice", {GASValue(1)}, "[b] | 2 a b undefined"},
+        {"concat", {GASValue(1)}, "[a,b,1] | 2 a b undefined"},
+        {"push", {GASValue(1)}, "3 | 3 a b 1"},
+        {"pop", {}, "b | 1 a undefined undefined"},
+        {"shift", {}, "a | 1 b undefined undefined"},
+        {"unshift", {GASValue(1)}, "3 | 3 1 a b"},
+        {"reverse", {}, "<self> | 2 b a undefined"},
+        {"splice", {GASValue(0), GASValue(1)}, "[a] | 1 b undefined undefined"},
+    };
+    for (const auto& c : cases) {
+        GPtr<GASObject> o = GPtr<GASObject>::Adopt(new GASObject(Env()));
+        Set(o.GetPtr(), "0", GASValue(N("a")));
+        Set(o.GetPtr(), "1", GASValue(N("b")));
+        Set(o.GetPtr(), "length", GASValue(2));
         Log->Lines.clear();
-        EXPECT_TRUE(Method(plain.GetPtr(), name, {GASValue(1)}).IsUndefined()) << name;
-        EXPECT_EQ(LogCount("invalid 'this' is used for a method of Array class"), 1) << name;
+        const GASValue r = Method(o.GetPtr(), c.Name, c.Args);
+        const bool self = r.IsObject() && r.ToObject(Env()) == o.GetPtr();
+        std::string after = self ? "<self>" : r.IsObject() ? ShapeOf(r) : Text(r);
+        after += " |";
+        for (const char* name : {"length", "0", "1", "2"}) after += " " + Text(Get(o.GetPtr(), name));
+        EXPECT_EQ(after, c.After) << c.Name;
+        EXPECT_EQ(LogCount("invalid 'this' is used for a method of Array class"), 0) << c.Name;
     }
 }
 
@@ -400,7 +426,7 @@ TEST_F(ArrayClassTest, LengthCapRefusesWithoutAllocatingOrChanging)
         {"16777216", 16777217},
         {"2147483646", 2147483647},
         {"2147483647", INT32_MIN},
-        {"4294967296", INT32_MIN},  // saturates to index 2^31 - 1
+        {"4294967296", INT32_MIN},  // a member by its name; the length as for index 2^31 - 1
     };
     for (const auto& e : elements) {
         Log->Lines.clear();

@@ -121,10 +121,16 @@ TEST_F(BroadcasterTest, AddAndRemoveKeepOneEntryAndRemoveTheLastFirst)
     GPtr<GASObject> a = NewListener("a");
     GPtr<GASObject> b = NewListener("b");
     const GASValue av(a.GetPtr()), bv(b.GetPtr());
-    // Twice: one entry, true both times; a number is not stored but answers true.
+    // Twice: one entry, true both times. Scripts may list any value: a
+    // number and null are stored once each too.
     EXPECT_TRUE(Method(o.GetPtr(), "addListener", {av}).ToBool(Env()));
     EXPECT_TRUE(Method(o.GetPtr(), "addListener", {av}).ToBool(Env()));
     EXPECT_TRUE(Method(o.GetPtr(), "addListener", {GASValue(5)}).ToBool(Env()));
+    EXPECT_TRUE(Method(o.GetPtr(), "addListener", {GASValue(5)}).ToBool(Env()));
+    EXPECT_TRUE(Method(o.GetPtr(), "addListener", {GASValue::Null()}).ToBool(Env()));
+    EXPECT_EQ(List(o.GetPtr())->GetElementCount(), 3);
+    EXPECT_TRUE(Method(o.GetPtr(), "removeListener", {GASValue(5)}).ToBool(Env()));
+    EXPECT_TRUE(Method(o.GetPtr(), "removeListener", {GASValue::Null()}).ToBool(Env()));
     EXPECT_EQ(List(o.GetPtr())->GetElementCount(), 1);
     EXPECT_FALSE(GASAsBroadcaster::AddListener(Env(), o.GetPtr(), a.GetPtr()));
     EXPECT_FALSE(GASAsBroadcaster::AddListener(Env(), o.GetPtr(), nullptr));

@@ -394,10 +394,10 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
         unsigned Depth = 0;  // executions already running
     };
     const std::vector<Case> cases = {
-        {"recursion ends at the call nesting cap, the refused call giving undefined",
+        {"recursion ends at the call nesting cap, which stops every running call",
          DefineEndlessRecursion,
-         countTo(255, {"undefined"}),
-         {"Error: script calls nested deeper than the call limit; the deepest returned undefined"}},
+         countTo(255, {}),
+         {"Error: script calls nested 255 deep; the running scripts are stopped"}},
         {"recursion ends at the execution depth cap",
          DefineEndlessRecursion,
          countTo(3, {"undefined"}),

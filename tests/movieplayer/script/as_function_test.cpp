@@ -304,9 +304,11 @@ TEST_F(FunctionTest, Function2FlagsGiveTheirRegistersAndLocals)
         What LocalThis, LocalArguments, LocalSuper;
     };
     const std::vector<Case> cases = {
-        {"this and arguments", F::Flag_PreloadThis | F::Flag_PreloadArguments, 3, {This, Args}, This, Args, Super},
+        // A preloaded value is in its register only, not a local.
+        {"this and arguments", F::Flag_PreloadThis | F::Flag_PreloadArguments, 3, {This, Args}, Missing, Missing,
+         Super},
         {"no flags", 0, 1, {}, This, Args, Super},
-        {"all preloads", 0x1D5, 7, {This, Args, Super, Root, Parent, Global}, This, Args, Super},
+        {"all preloads", 0x1D5, 7, {This, Args, Super, Root, Parent, Global}, Missing, Missing, Missing},
         {"all suppressed", F::Flag_SuppressThis | F::Flag_SuppressArguments | F::Flag_SuppressSuper, 1, {},
          Missing, Missing, Missing},
         {"preloaded while suppressed", 0x3F, 4, {This, Args, Super}, Missing, Missing, Missing},
@@ -539,7 +541,8 @@ TEST_F(FunctionTest, ThisAndSuperAreLocalsOfTheCallWhateverIsDoneWithThem)
         uint16_t Flags;
         std::vector<Step> Steps;
     };
-    const uint16_t both = F::Flag_PreloadThis | F::Flag_SuppressArguments | F::Flag_PreloadSuper;
+    // Preloaded values are no locals: both are made as locals only.
+    const uint16_t both = F::Flag_SuppressArguments;
     const std::vector<Case> cases = {
         {"read", 8, both, {Read}},
         {"read in any case", 6, both, {ReadUpperCase, Read}},
@@ -547,7 +550,7 @@ TEST_F(FunctionTest, ThisAndSuperAreLocalsOfTheCallWhateverIsDoneWithThem)
         {"after a local", 8, both, {AddLocal, Read}},
         {"collected during the call", 8, both, {Collect, Read}},
         {"nothing", 8, both, {Nothing}},
-        {"without registers", 8, F::Flag_SuppressArguments, {Collect, Read}},
+        {"arguments in a register", 8, F::Flag_PreloadArguments, {Collect, Read}},
         {"this only", 8, F::Flag_SuppressArguments | F::Flag_SuppressSuper, {AddLocal, Read}},
     };
     for (const Case& c : cases) {

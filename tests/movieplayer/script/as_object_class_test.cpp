@@ -236,7 +236,8 @@ TEST_F(ObjectClassTest, OwnEnumerableAndPrototypeQueries)
     EXPECT_FALSE(Method("isPropertyEnumerable", o.GetPtr(), {}).ToBool(Env()));
     EXPECT_FALSE(Method("isPropertyEnumerable", ObjectProto(), {S("toString")}).ToBool(Env()));
 
-    EXPECT_TRUE(Method("isPrototypeOf", o.GetPtr(), {GASValue(o.GetPtr())}).ToBool(Env()));
+    // An object is no prototype of itself.
+    EXPECT_FALSE(Method("isPrototypeOf", o.GetPtr(), {GASValue(o.GetPtr())}).ToBool(Env()));
     EXPECT_TRUE(Method("isPrototypeOf", ObjectProto(), {GASValue(o.GetPtr())}).ToBool(Env()));
     EXPECT_FALSE(Method("isPrototypeOf", o.GetPtr(), {GASValue(ObjectProto())}).ToBool(Env()));
     EXPECT_FALSE(Method("isPrototypeOf", o.GetPtr(), {GASValue(5)}).ToBool(Env()));

@@ -498,6 +498,8 @@ TEST_F(ObjectOpsTest, AnInstanceOfAScriptClassIsShapedAsAPlainObjectLinkedByHand
     auto ref = GPtr<GASObject>::Adopt(new GASObject(Env.get()));
     ref->Set__proto__(sc, Proto(sub));
     ref->Set__constructor__(sc, GASFunctionRef(sub));
+    // From version 6 new gives the instance its own constructor.
+    ref->SetMemberRaw(sc, S("constructor"), GASValue(GASFunctionRef(sub)), GASPropFlags::PropFlag_DontEnum);
     ref->SetMember(Env.get(), S("a"), GASValue(1));
     ref->SetMember(Env.get(), S("b"), GASValue(2));
 
@@ -506,7 +508,7 @@ TEST_F(ObjectOpsTest, AnInstanceOfAScriptClassIsShapedAsAPlainObjectLinkedByHand
     made->VisitMembers(sc, &got, all);
     ref->VisitMembers(sc, &expected, all);
     EXPECT_EQ(got.Rows, expected.Rows);
-    EXPECT_EQ(got.Rows.size(), 4u);
+    EXPECT_EQ(got.Rows.size(), 5u);
 
     EXPECT_EQ(made->Get__proto__(), Proto(sub));
     EXPECT_EQ(made->GetRefCount(), 1u);  // the register's reference only

@@ -317,128 +317,43 @@ TEST_F(ObjectTest, OnEnterFrameMarksTheAdvanceListExactly)
     }
 }
 
-// Insertion and removal by the kernel hash set's rules, written apart from
-// the container's code: slots of {name, next}, -2 empty, -1 end.
-class ObjSlotModel {
-public:
-    void Add(const std::string& name, uint32_t hash)
-    {
-        if (Slots.empty())
-            Resize(8);
-        else if (Count * 5 > Slots.size() * 4)
-            Resize(Slots.size() * 2);
-        Insert(name, hash);
-    }
-    void Remove(const std::string& name)
-    {
-        for (size_t i = 0; i < Slots.size(); ++i) {
-            if (Slots[i].Next == -2 || Slots[i].Name != name) continue;
-            const size_t home = Slots[i].Hash & (Slots.size() - 1);
-            if (home == i && Slots[i].Next >= 0) {
-                const int next = Slots[i].Next;
-                Slots[i] = Slots[size_t(next)];
-                Slots[size_t(next)].Next = -2;
-            } else {
-                for (Slot& s : Slots)
-                    if (s.Next == int(i)) s.Next = Slots[i].Next;
-                Slots[i].Next = -2;
-            }
-            --Count;
-            return;
-        }
-    }
-    std::vector<std::string> Order() const
-    {
-        std::vector<std::string> names;
-        for (const Slot& s : Slots)
-            if (s.Next != -2) names.push_back(s.Name);
-        return names;
-    }
-
-private:
-    struct Slot {
-        std::string Name;
-        uint32_t Hash = 0;
-        int Next = -2;
-    };
-    void Resize(size_t n)
-    {
-        std::vector<Slot> old = std::move(Slots);
-        Slots.assign(n, Slot{});
-        Count = 0;
-        for (const Slot& s : old)
-            if (s.Next != -2) Insert(s.Name, s.Hash);
-    }
-    void Insert(const std::string& name, uint32_t hash)
-    {
-        const size_t mask = Slots.size() - 1, home = hash & mask;
-        ++Count;
-        if (Slots[home].Next == -2) {
-            Slots[home] = {name, hash, -1};
-            return;
-        }
-        size_t blank = home;
-        do blank = (blank + 1) & mask;
-        while (Slots[blank].Next != -2);
-        const size_t occupantHome = Slots[home].Hash & mask;
-        Slots[blank] = Slots[home];
-        if (occupantHome == home) {
-            Slots[home] = {name, hash, int(blank)};
-        } else {
-            for (Slot& s : Slots)
-                if (s.Next == int(home)) s.Next = int(blank);
-            Slots[home] = {name, hash, -1};
-        }
-    }
-    std::vector<Slot> Slots;
-    size_t Count = 0;
-};
-
-TEST_F(ObjectTest, EnumerationFollowsTheHashSetSlots)
+TEST_F(ObjectTest, EnumerationVisitsMembersInTheOrderTheyWereAdded)
 {
-    // Single letters hash to 0x2B5A5 ^ code: with 8 slots a, i, q and y share
-    // slot 4, b and j slot 7, c slot 6 (k too). Worked by hand:
-    //   a i q y: y heads slot 4, q, i, a stepped aside to 7, 6, 5;
-    //   b: q (of chain 4) leaves slot 7 for slot 0, b takes 7;
-    //   j: b steps aside to 1; c: i (chain 4) leaves 6 for 2.
-    //   -> q b i y a c j. The eighth entry first doubles the table to 16 and
-    //   re-adds in slot order: a 4 (q to 5), c 6, b 7, y 12 (i to 13), k 14, j 15.
+    // The visit goes oldest first (for-in pops the names in reverse, so
+    // scripts list the newest first), through the table's growth; a value
+    // stored again keeps its place, a member deleted and added again moves
+    // to the end.
     struct Case {
         std::vector<const char*> Names;
-        std::vector<std::string> Order;
     };
     const Case cases[] = {
-        {{"a", "i", "q", "p"}, {"q", "p", "i", "a"}},
-        {{"a", "i", "q", "y", "b", "j", "c"}, {"q", "b", "i", "y", "a", "c", "j"}},
-        {{"a", "i", "q", "y", "b", "j", "c", "k"}, {"a", "q", "c", "b", "y", "i", "k", "j"}},
+        {{"a", "i", "q", "p"}},
+        {{"a", "i", "q", "y", "b", "j", "c"}},
+        {{"a", "i", "q", "y", "b", "j", "c", "k"}},
     };
     for (const Case& c : cases) {
         GPtr<GASObject> o = Obj();
         for (const char* n : c.Names) o->SetMemberRaw(SC(8), N(n), GASValue(1));
-        EXPECT_EQ(Enumerate(o.GetPtr(), 0), c.Order);
+        EXPECT_EQ(Enumerate(o.GetPtr(), 0), std::vector<std::string>(c.Names.begin(), c.Names.end()));
     }
 
-    // Random names, stores and deletes against the model.
+    // Random names, stores and deletes against the list of live names.
     std::mt19937 rng(88);
     for (int round = 0; round < 20; ++round) {
         GPtr<GASObject> o = Obj();
-        ObjSlotModel model;
         std::vector<std::string> live;
         for (int step = 0; step < 60; ++step) {
             if (!live.empty() && rng() % 4 == 0) {
                 const size_t i = rng() % live.size();
                 ASSERT_TRUE(o->DeleteMember(SC(8), N(live[i].c_str())));
-                model.Remove(live[i]);
                 live.erase(live.begin() + long(i));
             } else {
                 std::string name = "m" + std::to_string(rng() % 200);
-                if (std::find(live.begin(), live.end(), name) != live.end()) continue;
-                GASString s = N(name.c_str());
-                o->SetMemberRaw(SC(8), s, GASValue(step));
-                model.Add(name, s.GetHash());
-                live.push_back(name);
+                const bool known = std::find(live.begin(), live.end(), name) != live.end();
+                o->SetMemberRaw(SC(8), N(name.c_str()), GASValue(step));
+                if (!known) live.push_back(name);
             }
-            ASSERT_EQ(Enumerate(o.GetPtr(), 0), model.Order()) << "round " << round << " step " << step;
+            ASSERT_EQ(Enumerate(o.GetPtr(), 0), live) << "round " << round << " step " << step;
         }
     }
 }

@@ -361,7 +361,7 @@ TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
          OpCode(0x24), {}},
         {"RemoveSprite without a character pops one", 8, {OpStr("none")}, OpCode(0x25), {}},
         // Seams: stack effect only.
-        {"Enumerate leaves null", 8, {OpStr("o")}, OpCode(0x46), {"null"}},
+        {"Enumerate leaves undefined", 8, {OpStr("o")}, OpCode(0x46), {"undefined"}},
         {"InstanceOf is false", 8, OpItems({OpNull, OpNull}), OpCode(0x54), {"boolean:false"}},
         {"Extends pops two", 8, OpItems({OpNull, OpNull}), OpCode(0x69), {}},
         {"ImplementsOp pops its list", 8, OpItems({OpInt(9), OpInt(9), OpInt(2), OpNull}), OpCode(0x2C), {}},
@@ -520,7 +520,7 @@ TEST_F(OpcodeTest, MembersLiteralsAndDelete)
     EXPECT_EQ(Stack({}, code, 1), (std::vector<std::string>{"string:|", "integer:3"}));
     GASValue a;
     EXPECT_TRUE(o->GetMember(Env.get(), S("a"), &a));
-    // Members of a primitive read undefined until wrappers exist.
+    // A member that a primitive's wrapper lacks reads undefined.
     EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(0x4E), 1), (std::vector<std::string>{"string:|", "undefined"}));
     // delete o.a gives true once, then false.
     ActionBytes del;
@@ -875,7 +875,8 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
     const std::vector<Case> cases = {
         {"a local defined", defined, false, "trace: 5\n"},
         {"a local declared, then set", declared, false, "trace: 7\n"},
-        {"arguments read by name", arguments, false, "trace: object0\n"},
+        // Suppressed arguments are no local: the name reads on and finds nothing.
+        {"arguments read by name", arguments, false, "trace: undefinedundefined\n"},
         {"a closure reads a local defined after it", closing, true, "trace: 9\n"},
         {"a closure made in a catch section", catching, true, "trace: 5\n"},
         {"a local defined after nested calls", nested, false, "trace: undefined5\n"},

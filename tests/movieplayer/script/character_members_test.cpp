@@ -383,7 +383,8 @@ TEST_F(MembersTest, PathsParentAndMouse)
     auto a = Clip(Level.GetPtr(), "a");
     auto b = Clip(a.GetPtr(), "b");
     EXPECT_EQ(Str(b.GetPtr(), M::M_target), "/a/b");
-    EXPECT_EQ(Str(Level.GetPtr(), M::M_target), "");
+    // The root is "/" itself, so paths built on it stay slash paths.
+    EXPECT_EQ(Str(Level.GetPtr(), M::M_target), "/");
 
     EXPECT_EQ(Str(b.GetPtr(), M::M_droptarget), "");
     Root->Under = a.GetPtr();

@@ -122,7 +122,9 @@ TEST_F(FunctionClassTest, CallAndApplyPassTheirThisAndArgumentsInOrder)
         GPtr<GASObject> f = Recorder(&seen);
         const GASValue result = CallMethodOf(f.GetPtr(), c.Method, c.Args);
         EXPECT_EQ(seen.Calls, 1);
-        EXPECT_EQ(seen.This, c.ThisIsO ? static_cast<GASObjectInterface*>(o.GetPtr()) : nullptr);
+        // Without an object the call runs on the global object.
+        EXPECT_EQ(seen.This, c.ThisIsO ? static_cast<GASObjectInterface*>(o.GetPtr())
+                                       : static_cast<GASObjectInterface*>(GC->GetGlobal()));
         EXPECT_EQ(seen.Args, c.Seen);
         EXPECT_STREQ(result.ToString(Env.get()).ToCStr(), "r");
     }

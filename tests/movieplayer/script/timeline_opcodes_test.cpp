@@ -60,7 +60,7 @@ TEST_F(TimelineOpsTest, SetTarget2AddressesClipsOrLeavesTheTargetInvalid)
         {"name holding a number", 7, GASValue(S("num")), nullptr},
         {"nobody", 7, GASValue(S("nobody")), nullptr},
         {"number", 7, GASValue(3.0), nullptr},
-        {"undefined in SWF 6", 6, GASValue(), A.GetPtr()},
+        {"undefined in SWF 6", 6, GASValue(), nullptr},
         {"undefined in SWF 7", 7, GASValue(), nullptr},
     };
     for (const Case& c : cases) {
@@ -96,9 +96,9 @@ TEST_F(TimelineOpsTest, WaitForFrameSkipsOnlyWhileFramesAreMissing)
     const Case cases[] = {
         {"loaded", 3, after(wait(2, 2)), {}, start},
         {"missing: skip two", 2, after(wait(2, 2)), {}, start + 1 + 5},
-        // Frame 10 of 5 waits for index 4.
+        // Frame 10 of 5 never loads: the wait skips, however much is in.
         {"past the end, last frame missing", 4, after(wait(9, 1)), {}, start + 1},
-        {"past the end, all loaded", 5, after(wait(9, 1)), {}, start},
+        {"past the end, all loaded", 5, after(wait(9, 1)), {}, start + 1},
         {"skip past the end of the block", 0, after(wait(1, 4)), {}, start},
         {"skip to the last record", 0, after(wait(1, 2)), {}, start + 1 + 5},
         // WaitForFrame2 resolves frame numbers and labels.

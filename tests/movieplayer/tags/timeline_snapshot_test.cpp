@@ -330,8 +330,8 @@ TEST_F(TimelineSnapshot, EveryJumpEqualsPlayingTheSkippedFrames)
 
 TEST_F(TimelineSnapshot, FramesBeyondTheLoadedOnesAreLeftOut)
 {
-    // Three ShowFrames where two are declared: the snapshot reads no further
-    // than the declared count.
+    // Three ShowFrames where two are declared: all three are frames of the
+    // sprite (movies play them), and the snapshot reads no further.
     Writer nested;
     nested.PlaceObject2(AddAt(1, 1, 0));
     nested.ShowFrame();
@@ -342,7 +342,7 @@ TEST_F(TimelineSnapshot, FramesBeyondTheLoadedOnesAreLeftOut)
     ASSERT_NE(def, nullptr);
     GMvTimelineSnapshot snapshot(GMvTimelineSnapshot::Backward);
     snapshot.AddFrames(def, 0, 1000);
-    EXPECT_EQ(snapshot.GetElementCount(), 1u);
+    EXPECT_EQ(snapshot.GetElementCount(), 2u);
     GMvTimelineSnapshot none(GMvTimelineSnapshot::Forward);
     none.AddFrames(nullptr, 0, 5);
     none.AddFrames(def, 5, 2);

@@ -1,0 +1,376 @@
+// Script objects, functions and timelines as movies use them: each row is a
+// movie of the tests' own assembler (tests/support/swf_asm.h) played through
+// CreateMovie and Advance, its whole trace compared.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movieplayer/movie_loader_fixture.h"
+#include "support/swf_asm.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Row {
+    unsigned version;
+    const char* program;
+    Lines trace;
+};
+
+class ScriptObjectMovies : public MovieRunnerTest<> {
+protected:
+    void SetUp() override { OpenRunner(); }
+    // Plays the movie for its first frame and frames more; its traces.
+    Lines Play(const swfasm::Movie& movie, int frames = 0)
+    {
+        EXPECT_EQ(movie.AsmError, "");
+        Log->Traces.clear();
+        if (PlayMovie("movie" + std::to_string(++Count) + ".swf", movie.Finish()))
+            for (int i = 0; i < frames; ++i) Root->Advance(1.0f / float(movie.Fps), 0);
+        Root = nullptr;
+        Movie = nullptr;
+        return Log->Traces;
+    }
+    Lines Run(const Row& row)
+    {
+        swfasm::Movie m(row.version);
+        m.Actions(row.program).ShowFrame();
+        return Play(m);
+    }
+    void Check(const std::vector<Row>& rows)
+    {
+        for (const Row& row : rows) EXPECT_EQ(Run(row), row.trace) << "version " << row.version << ": " << row.program;
+    }
+    unsigned Count = 0;
+};
+
+// A for-in loop over the value on the stack, tracing each name; its labels
+// end in the tag.
+std::string TraceNames(const std::string& tag = "")
+{
+    return "enumerate2\n"
+           "names" + tag + ": storeregister 0; push null; equals2; if done" + tag +
+           "; push r0; trace; jump names" + tag + "\ndone" + tag + ":";
+}
+
+TEST_F(ScriptObjectMovies, MembersOfPrimitivesAndResolveHandlers)
+{
+    const std::string resolving =
+        "push 'o', 0; initobject; setvariable\n"
+        "push 'o'; getvariable; push '__resolve'\n"
+        "function - n { push 'r:', 'n'; getvariable; add2; return }; setmember\n"
+        "push 'o'; getvariable; push 'x', 1; setmember\n";
+    Check({
+        {6, "push 'abc', 'length'; getmember; trace", {"3"}},
+        {6, "push 's', 'hello'; setvariable; push 's'; getvariable; push 'length'; getmember; trace", {"5"}},
+        {7, "push 5, 'toString'; getmember; typeof; trace", {"function"}},
+        {7, "push true, 'toString'; getmember; typeof; trace", {"function"}},
+        {7, "push 'abc', 'nothing'; getmember; typeof; trace", {"undefined"}},
+        // The wrapper's method runs on the primitive's value.
+        {7, "push 16, 1, 255, 'toString'; callmethod; trace", {"ff"}},
+        {6, (resolving + "push 'o'; getvariable; push 'abc'; getmember; trace\n"
+                         "push 'o'; getvariable; push 'x'; getmember; trace")
+                .c_str(),
+         {"r:abc", "1"}},
+        // Inherited from a prototype too.
+        {6, (resolving + "push 'p', 0; initobject; setvariable\n"
+                         "push 'p'; getvariable; push '__proto__', 'o'; getvariable; setmember\n"
+                         "push 'p'; getvariable; push 'deep'; getmember; trace")
+                .c_str(),
+         {"r:deep"}},
+    });
+}
+
+TEST_F(ScriptObjectMovies, TheRootIsLevelZero)
+{
+    Check({
+        {6, "push 'this'; getvariable; trace", {"_level0"}},
+        {6, "push 'this'; getvariable; targetpath; trace", {"_level0"}},
+        {6, "push 'a', 4; setvariable; push '_level0.a'; getvariable; trace", {"4"}},
+        {6, "push 0, '_root'; getvariable; push 'getDepth'; callmethod; trace", {"-16384"}},
+        {6, "push -16384, 1, '_root'; getvariable; push 'getInstanceAtDepth'; callmethod; push '_root'; getvariable; "
+            "strictequals; trace",
+         {"true"}},
+        // The root's target is "/", and slash paths built on it work.
+        {6, "push '', 11; getproperty; trace", {"/"}},
+        {6, "push 'this'; getvariable; push '_target'; getmember; trace", {"/"}},
+        {4, "push 'x', 7; setvariable; push '', 11; getproperty; push 'x'; stringadd; getvariable; trace", {"7"}},
+        {4, "push 'x', 7; setvariable; push '/:x'; getvariable; trace", {"7"}},
+        // A slash path to no clip reads nothing, not the root's member.
+        {4, "push 'x', 7; setvariable; push '/nosuch:x'; getvariable; trace", {"undefined"}},
+        {4, "push 'x', 7; setvariable; push 'nosuch:x'; getvariable; trace", {"undefined"}},
+        {4, "push 'x', 7; setvariable; push '/nosuch/deeper:x'; getvariable; trace", {"undefined"}},
+        {4, "push 'x', 7; setvariable; push 'nosuch/x'; getvariable; trace", {"undefined"}},
+    });
+}
+
+// A class C whose instances trace as "THIS", its prototype's method f made
+// by the given DefineFunction2 header, called as o.f(1, 2).
+std::string CallFunction2(const std::string& header, const std::string& body)
+{
+    return "function C { }\n"
+           "push 'C'; getvariable; push 'prototype'; getmember; push 'toString'; function - { push 'THIS'; return }; "
+           "setmember\n"
+           "push 'C'; getvariable; push 'prototype'; getmember; push 'f'; function2 - " +
+           header + " { " + body + " }; setmember\n" +
+           "push 'o', 0, 'C'; newobject; setvariable\n"
+           "push 2, 1, 2, 'o'; getvariable; push 'f'; callmethod; pop";
+}
+
+TEST_F(ScriptObjectMovies, Function2FlagsDecideWhatThisSuperAndArgumentsRead)
+{
+    const std::string byName = "push 'this'; getvariable; trace; push 'super'; getvariable; trace; "
+                               "push 'arguments'; getvariable; trace";
+    Check({
+        {7, CallFunction2("regs=0 flags=0x0", byName).c_str(), {"THIS", "[object Object]", "1,2"}},
+        // Suppressed: this reads on to the timeline, the others are not there.
+        {7, CallFunction2("regs=0 flags=0x2a", byName).c_str(), {"_level0", "undefined", "undefined"}},
+        // Preloaded: the registers hold them, the names read as suppressed.
+        {7, CallFunction2("regs=4 flags=0x15", "push r1; trace; push r2; trace; " + byName).c_str(),
+         {"THIS", "1,2", "_level0", "undefined", "undefined"}},
+    });
+}
+
+TEST_F(ScriptObjectMovies, ForInListsNewestFirstAndEndsAtUndefined)
+{
+    const std::string names = TraceNames();
+    const std::string bac = "push 'o', 0; initobject; setvariable\n"
+                            "push 'o'; getvariable; push 'b', 1; setmember\n"
+                            "push 'o'; getvariable; push 'a', 1; setmember\n"
+                            "push 'o'; getvariable; push 'c', 1; setmember\n";
+    Check({
+        // Elements and members alike: the newest first.
+        {7, ("push 'a', 0; initarray; setvariable\n"
+             "push 'a'; getvariable; push 1, 'x'; setmember; push 'a'; getvariable; push 3, 'x'; setmember\n"
+             "push 'a'; getvariable; push -5, 'x'; setmember; push 'a'; getvariable; push 2147483648, 'x'; setmember\n"
+             "push 'a'; getvariable; " + names)
+                .c_str(),
+         {"2147483648", "-5", "3", "1"}},
+        {6, (bac + "push 'o'; getvariable; " + names).c_str(), {"c", "a", "b"}},
+        // A member set again keeps its place; one deleted and set comes first.
+        {6, ("push 'o', 0; initobject; setvariable\n"
+             "push 'o'; getvariable; push 'p', 1; setmember; push 'o'; getvariable; push 'q', 1; setmember\n"
+             "push 'o'; getvariable; push 'p', 2; setmember; push 'o'; getvariable; " + names +
+             "\npush 'o'; getvariable; push 'p'; delete; pop; push 'o'; getvariable; push 'p', 3; setmember\n"
+             "push 'o'; getvariable; " + TraceNames("2"))
+                .c_str(),
+         {"q", "p", "p", "q"}},
+        // Members that ASSetPropFlags hid are passed over.
+        {6, (bac + "push 1, 'a', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
+             "push 'o'; getvariable; " + names)
+                .c_str(),
+         {"c", "b"}},
+        // A String object's length is no member to list.
+        {6, ("push 'ab', 1, 'String'; newobject; " + names + "; push 'end'; trace").c_str(), {"end"}},
+        // With a prototype: its members come first, then the object's own,
+        // each newest first.
+        {6, ("function C { }; push 'C'; getvariable; push 'prototype'; getmember; push 'p', 1; setmember\n"
+             "push 'C'; getvariable; push 'prototype'; getmember; push 'q', 1; setmember\n"
+             "push 'o', 0, 'C'; newobject; setvariable\n"
+             "push 'o'; getvariable; push 'x', 1; setmember; push 'o'; getvariable; push 'y', 1; setmember\n"
+             "push 'o'; getvariable; " + names)
+                .c_str(),
+         {"q", "p", "y", "x"}},
+        // The loop's end mark is undefined.
+        {6, "push 0; initobject; enumerate2; typeof; trace", {"undefined"}},
+        {6, "push 'nothing'; enumerate; typeof; trace", {"undefined"}},
+    });
+}
+
+TEST_F(ScriptObjectMovies, VersionBitsOfPropFlagsHideMembersFromOlderMovies)
+{
+    struct Case {
+        int flags;
+        std::vector<unsigned> hiddenIn;
+    };
+    const Case cases[] = {
+        {128, {5}}, {256, {6}}, {1024, {5, 6}}, {4096, {5, 6, 7}}, {8192, {5, 6, 7, 8}}, {0, {}},
+    };
+    for (const Case& c : cases) {
+        for (unsigned version : {5u, 6u, 7u, 8u, 9u}) {
+            const std::string program =
+                "push 'o', 'm', 'seen', 1; initobject; setvariable\n"
+                "push " + std::to_string(c.flags) +
+                ", 'm', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
+                "push 'o'; getvariable; push 'm'; getmember; trace";
+            bool hidden = false;
+            for (unsigned v : c.hiddenIn) hidden = hidden || v == version;
+            EXPECT_EQ(Run({version, program.c_str(), {}}), Lines{hidden ? "undefined" : "seen"})
+                << "flags " << c.flags << ", version " << version;
+        }
+    }
+    // The bits stay when other flags are set: null names every member.
+    Check({{6, "push 'o', 'm', 1, 1; initobject; setvariable\n"
+               "push 256, 'm', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
+               "push 1, null, 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
+               "push 'o'; getvariable; push 'm'; getmember; typeof; trace",
+            {"undefined"}}});
+}
+
+TEST_F(ScriptObjectMovies, CallAndApplyWithoutAnObjectRunOnTheGlobalObject)
+{
+    const std::string f = "function f { push 'this'; getvariable; return }\n";
+    const std::string isGlobal = "; push '_global'; getvariable; strictequals; trace";
+    Check({
+        {6, (f + "push null, 1, 'f'; getvariable; push 'call'; callmethod" + isGlobal).c_str(), {"true"}},
+        {6, (f + "push undefined, 1, 'f'; getvariable; push 'call'; callmethod" + isGlobal).c_str(), {"true"}},
+        {6, (f + "push 0, 'f'; getvariable; push 'call'; callmethod" + isGlobal).c_str(), {"true"}},
+        {6, (f + "push 0; initarray; push null, 2, 'f'; getvariable; push 'apply'; callmethod" + isGlobal).c_str(),
+         {"true"}},
+        // A primitive this is its wrapper object.
+        {6, (f + "push 'abc', 1, 'f'; getvariable; push 'call'; callmethod; push 'length'; getmember; trace").c_str(),
+         {"3"}},
+        {6, (f + "push 5, 1, 'f'; getvariable; push 'call'; callmethod; typeof; trace").c_str(), {"object"}},
+    });
+}
+
+TEST_F(ScriptObjectMovies, ObjectsAndClassesAsMoviesUseThem)
+{
+    const std::string o = "push 'o', 0; initobject; setvariable\n";
+    Check({
+        {6, (o + "push 'o'; getvariable; push 1, 'o'; getvariable; push 'isPrototypeOf'; callmethod; trace").c_str(),
+         {"false"}},
+        {6, (o + "push 'o'; getvariable; push 1, 'Object'; getvariable; push 'prototype'; getmember; "
+                 "push 'isPrototypeOf'; callmethod; trace")
+                 .c_str(),
+         {"true"}},
+        // A primitive prototype: members are read through its wrapper.
+        {6, (o + "push 'o'; getvariable; push '__proto__', 'abc'; setmember\n"
+                 "push 'o'; getvariable; push 'charAt'; getmember; typeof; trace\n"
+                 "push 'o'; getvariable; push '__proto__'; getmember; trace")
+                 .c_str(),
+         {"function", "abc"}},
+        // A class's prototype cannot be deleted.
+        {6, "push 'Object'; getvariable; push 'prototype'; delete; trace; "
+            "push 'Object'; getvariable; push 'prototype'; getmember; typeof; trace",
+         {"false", "object"}},
+        {6, "push 'MovieClip'; getvariable; push 'prototype'; delete; trace; "
+            "push 'MovieClip'; getvariable; push 'prototype'; getmember; typeof; trace",
+         {"false", "object"}},
+        {6, "function C { }; push 'C'; getvariable; push 'prototype'; delete; trace; "
+            "push 'C'; getvariable; push 'prototype'; getmember; typeof; trace",
+         {"false", "object"}},
+        // new sets an own constructor in version 6.
+        {6, "function C { }; push 'o', 0, 'C'; newobject; setvariable\n"
+            "push 'constructor', 1, 'o'; getvariable; push 'hasOwnProperty'; callmethod; trace\n"
+            "push 'o'; getvariable; push 'constructor'; getmember; push 'C'; getvariable; strictequals; trace",
+         {"true", "true"}},
+        {6, "function C { }; push 'C'; getvariable; push 'sym', 2, 'Object'; getvariable; push 'registerClass'; "
+            "callmethod; trace",
+         {"true"}},
+        // Listeners may be any value.
+        {6, (o + "push 'o'; getvariable; push 1, 'AsBroadcaster'; getvariable; push 'initialize'; callmethod; pop\n"
+                 "push null, 1, 'o'; getvariable; push 'addListener'; callmethod; pop\n"
+                 "push 5, 1, 'o'; getvariable; push 'addListener'; callmethod; pop\n"
+                 "push 'x', 1, 'o'; getvariable; push 'broadcastMessage'; callmethod; pop\n"
+                 "push 'o'; getvariable; push '_listeners'; getmember; trace")
+                 .c_str(),
+         {"null,5"}},
+        // Array methods work on any object.
+        {6, (o + "push 'o'; getvariable; push 'length', 0; setmember\n"
+                 "push 'a', 'o'; getvariable; push 2, 'Array'; getvariable; push 'prototype'; getmember; "
+                 "push 'push'; getmember; push 'call'; callmethod; trace\n"
+                 "push 'b', 'o'; getvariable; push 2, 'Array'; getvariable; push 'prototype'; getmember; "
+                 "push 'push'; getmember; push 'call'; callmethod; pop\n"
+                 "push 'o'; getvariable; push 0; getmember; trace\n"
+                 "push 'o'; getvariable; push 1, 'Array'; getvariable; push 'prototype'; getmember; "
+                 "push 'join'; getmember; push 'call'; callmethod; trace")
+                 .c_str(),
+         {"1", "a", "a,b"}},
+    });
+}
+
+TEST_F(ScriptObjectMovies, TargetsThatNameNoClipLeaveTheBlockWithoutATarget)
+{
+    const std::string target = "push '', 11; getproperty; trace";
+    Check({
+        {6, ("push undefined; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
+        {7, ("push undefined; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
+        {6, ("push 'nosuch'; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
+        {6, ("settarget 'nosuch'; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
+    });
+}
+
+TEST_F(ScriptObjectMovies, WaitForFramePastTheLoadedFramesSkips)
+{
+    const std::string then = " 2; push 'in'; trace; push 'after'; trace";
+    Check({
+        {6, ("waitforframe 0" + then).c_str(), {"in", "after"}},
+        {6, ("waitforframe 1" + then).c_str(), {"after"}},
+        {6, ("waitforframe 16001" + then).c_str(), {"after"}},
+        {6, ("push 1; waitforframe2" + then).c_str(), {"in", "after"}},
+        {6, ("push 16001; waitforframe2" + then).c_str(), {"after"}},
+        {6, ("push 2147483648; waitforframe2" + then).c_str(), {"after"}},
+    });
+}
+
+TEST_F(ScriptObjectMovies, SpritesPlayTheFramesTheyHoldPastTheirHeader)
+{
+    swfasm::Timeline inner;
+    inner.Actions("push 's1'; trace").ShowFrame();
+    inner.Actions("push 's2'; trace").ShowFrame();
+    inner.Actions("push 's3'; trace; stop").ShowFrame();
+    inner.Frames = 1;  // the header claims one frame
+    swfasm::Movie m(6);
+    m.Sprite(1, inner).Place(1, 1, "box").ShowFrame();
+    EXPECT_EQ(Play(m, 3), (Lines{"s1", "s2", "s3"}));
+}
+
+TEST_F(ScriptObjectMovies, Version5FunctionsRunOnTheCallersTarget)
+{
+    for (unsigned version : {5u, 6u}) {
+        swfasm::Timeline inner;
+        inner.Actions("push '_root'; getvariable; push 'show'; function - { push '_target'; getvariable; trace }; "
+                      "setmember; stop")
+            .ShowFrame();
+        swfasm::Movie m(version);
+        m.Sprite(1, inner).Place(1, 1, "box").ShowFrame();
+        m.Actions("push 0, 'show'; callfunction; pop; stop").ShowFrame();
+        EXPECT_EQ(Play(m, 1), Lines{version == 5 ? "/" : "/box"}) << "version " << version;
+    }
+}
+
+TEST_F(ScriptObjectMovies, TheCallDepthLimitEndsTheWholeActionBlock)
+{
+    // A getter that reads its own property stops long before 255 calls.
+    swfasm::Movie getter(7);
+    getter.Actions("push 'n', 0; setvariable; push 'o', 0; initobject; setvariable\n"
+                   "push null; function - { push 'n', 'n'; getvariable; increment; setvariable; "
+                   "push 'this'; getvariable; push 'p'; getmember; return }\n"
+                   "push 'p', 3, 'o'; getvariable; push 'addProperty'; callmethod; pop\n"
+                   "push 'o'; getvariable; push 'p'; getmember; pop; push 'not reached'; trace");
+    getter.Actions("push 'n'; getvariable; trace");
+    getter.ShowFrame();
+    // A setter that sets its own property, the same.
+    swfasm::Movie setter(7);
+    setter.Actions("push 'n', 0; setvariable; push 'o', 0; initobject; setvariable\n"
+                   "function - v { push 'n', 'n'; getvariable; increment; setvariable; "
+                   "push 'this'; getvariable; push 'p', 1; setmember }\n"
+                   "function - { push 0; return }\n"
+                   "push 'p', 3, 'o'; getvariable; push 'addProperty'; callmethod; pop\n"
+                   "push 'o'; getvariable; push 'p', 1; setmember; push 'not reached'; trace");
+    setter.Actions("push 'n'; getvariable; trace");
+    setter.ShowFrame();
+    for (const Lines& calls : {Play(getter), Play(setter)}) {
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_GT(std::stoi(calls[0]), 1);
+        EXPECT_LT(std::stoi(calls[0]), 128);
+    }
+
+    // A watch handler whose call recurses without end: neither the handler
+    // nor the script that set the property goes on.
+    swfasm::Movie watch(7);
+    watch.Actions("function f { push 0, 'f'; callfunction; return }\n"
+                  "push 'o', 0; initobject; setvariable\n"
+                  "function - name ov nv { push 'before'; trace; push 0, 'f'; callfunction; pop; push 'after'; trace; "
+                  "push 'nv'; getvariable; return }\n"
+                  "push 'p', 2, 'o'; getvariable; push 'watch'; callmethod; pop\n"
+                  "push 'o'; getvariable; push 'p', 1; setmember; push 'script after'; trace");
+    watch.Actions("push 'next block'; trace");
+    watch.ShowFrame();
+    EXPECT_EQ(Play(watch), (Lines{"before", "next block"}));
+}
+
+}  // namespace
