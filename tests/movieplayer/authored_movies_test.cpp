@@ -135,10 +135,11 @@ TEST_F(AuthoredMovies, HostValuesReachLoadedMoviesAndClipsMadeByScript)
         .ShowFrame();
     ASSERT_TRUE(Play("sticky.swf", m, false));
     Root->Advance(0.0f, 0);  // frame 1: box is placed
-    ASSERT_TRUE(Root->SetVariable("_level0.made.v", GMvValue("made by script"), GMvMovieView::SetVar_Sticky));
-    ASSERT_TRUE(Root->SetVariable("_level0.copy.c", GMvValue("copied"), GMvMovieView::SetVar_Sticky));
-    ASSERT_TRUE(Root->SetVariable("_level1.w", GMvValue("on level 1"), GMvMovieView::SetVar_Sticky));
-    ASSERT_TRUE(Root->SetVariable("_level0.box.p", GMvValue("kept"), GMvMovieView::SetVar_Permanent));
+    // Paths not there yet fail now and are kept; the permanent one is set now and kept.
+    EXPECT_FALSE(Root->SetVariable("_level0.made.v", GMvValue("made by script"), GMvMovieView::SetVar_Sticky));
+    EXPECT_FALSE(Root->SetVariable("_level0.copy.c", GMvValue("copied"), GMvMovieView::SetVar_Sticky));
+    EXPECT_FALSE(Root->SetVariable("_level1.w", GMvValue("on level 1"), GMvMovieView::SetVar_Sticky));
+    EXPECT_TRUE(Root->SetVariable("_level0.box.p", GMvValue("kept"), GMvMovieView::SetVar_Permanent));
     Log->Traces.clear();
     Frames(3);
     EXPECT_EQ(Log->Traces, (Lines{"made by script", "copied"}));

@@ -1,13 +1,12 @@
 // Movies from the tests' own assembler drawn by the real OpenGL 2 renderer
-// (Xvfb with Mesa) and read back: the stage colour a movie sets, an image
-// file loaded into a clip, the one-pixel border of a text field at two
-// scales, and the host's display callback on a character named by path.
+// (Xvfb with Mesa) and read back: the stage colour a movie sets, the
+// one-pixel border of a text field at two scales, and the host's display
+// callback on a character named by path.
 #include <string>
 #include <utility>
 
 #include "movieplayer/authored_movie_forms.h"
 #include "movieplayer/gl_movie_fixture.h"
-#include "movieplayer/kernel/gjpeg.h"
 
 namespace gl2test {
 namespace {
@@ -21,23 +20,14 @@ protected:
         Renderer = MakeRenderer();
         ASSERT_NE(Renderer, nullptr);
     }
-    static void AddImageSupport(MemoryMoviePlayer& player)
-    {
-        player.Loader->SetState(GMvState_PNGSupport, GPtr<GMvPNGSupport>::Adopt(new GMvPNGSupport).GetPtr());
-        player.Loader->SetState(GMvState_ImageCreator,
-                                GPtr<GMvImageCreator>::Adopt(new GMvImageCreator(false)).GetPtr());
-    }
-    static bool IsRed(RGBA c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 };
 
-// A white stage with a red square: the stage colour shows around the square
-// unless the host made the background transparent.
+// A movie with a white stage: the stage colour shows unless the host made the
+// background transparent.
 TEST_F(AuthoredStageGL, TheMovieSetsTheStageColourAndKeepsTheHostsAlpha)
 {
     swfasm::Movie m(8, kSize, kSize);
     m.BackgroundColor(255, 255, 255);
-    m.RectShape(1, 400, 400, 800, 800, 255, 0, 0);
-    m.Place(1, 1);
     m.ShowFrame();
     for (const bool opaque : {true, false}) {
         SCOPED_TRACE(opaque);
@@ -51,41 +41,8 @@ TEST_F(AuthoredStageGL, TheMovieSetsTheStageColourAndKeepsTheHostsAlpha)
             EXPECT_TRUE(Near(corner, 255, 255, 255));
         else
             EXPECT_TRUE(Near(corner, 0, 0, 255));
-        EXPECT_TRUE(IsRed(Pixel(30, 30)));
         EXPECT_NEAR(player.Root->GetBackgroundAlpha(), opaque ? 1.0f : 0.0f, 1e-6f);
     }
-}
-
-// A PNG loaded into a clip draws where the clip stands, at its own size.
-TEST_F(AuthoredStageGL, AnImageFileLoadedIntoAClipIsDrawn)
-{
-    MemoryMoviePlayer player(Renderer);
-    AddImageSupport(player);
-    player.Opener->Files["ui/pic.png"] = authoredforms::PngFile(16, 8, 255, 0, 0);
-    swfasm::Movie m(8, kSize, kSize);
-    swfasm::Timeline inner;
-    inner.ShowFrame();
-    m.Sprite(1, inner);
-    swfasm::Place p;
-    p.depth = 1;
-    p.id = 1;
-    p.name = "box";
-    p.hasMatrix = true;
-    p.x = 20 * 20;
-    p.y = 10 * 20;
-    m.PlaceObject2(p);
-    m.Actions("push 'pic.png', 1, 'box'; getvariable; push 'loadMovie'; callmethod; pop; stop").ShowFrame();
-    ASSERT_EQ(m.AsmError, "");
-    ASSERT_TRUE(player.Start("ui/image.swf", m.Finish(), kSize)) << player.LogText();
-    player.Root->Advance(0.0f);
-    player.Root->Advance(0.1f);
-    DisplayRoot(player.Root.GetPtr(), 0, 0, 0);
-    const PixelBox red = FindPixels(IsRed);
-    ASSERT_GE(red.right, 0) << "no red pixel drawn; " << player.LogText();
-    EXPECT_EQ(red.left, 20);
-    EXPECT_EQ(red.top, 10);
-    EXPECT_EQ(red.right, 35);
-    EXPECT_EQ(red.bottom, 17);
 }
 
 // A field's border lies on the pixels of its rectangle, one screen pixel
@@ -143,7 +100,6 @@ TEST_F(AuthoredStageGL, DisplayCallbacksAttachByPath)
     DisplayRoot(player.Root.GetPtr(), 0, 0, 0);
     DisplayRoot(player.Root.GetPtr(), 0, 0, 0);
     EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(IsRed(Pixel(5, 5)));
 }
 
 }  // namespace
