@@ -3,8 +3,8 @@
 // text holds at most three bytes of UTF-8 for each input byte, no pair
 // holds more than the text's bytes, no refused name is ever set, and every
 // pair with an allowed name reads back from the object as the last value
-// given to it. The LoadVars reader gets the same text unescaped as a whole
-// and must set exactly what a plain split of that text gives.
+// given to it. The LoadVars reader gets the same text and must set exactly
+// the same pairs (it too splits before unescaping).
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -77,28 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CHECK(!target->GetMember(&env, env.GetSC()->CreateString(refused), &v) || !v.IsString());
             }
 
-            // The LoadVars reader over the whole text unescaped first.
-            GString unescaped;
-            GASUrlEscape::Unescape(text.ToCStr(), unsigned(textSize), &unescaped);
-            const std::string whole(unescaped.ToCStr(), unescaped.GetSize());
-            CHECK(whole.size() <= textSize);
+            // The LoadVars reader over the same text: split first, each side
+            // unescaped, CR read as LF.
             GPtr<GASObject> vars = GPtr<GASObject>::Adopt(new GASObject(&env));
-            CHECK(GASLoadVarsProto::LoadVariables(&env, vars.GetPtr(), whole.data(), whole.size()) == !whole.empty());
+            CHECK(GASLoadVarsProto::LoadVariables(&env, vars.GetPtr(), text.ToCStr(), textSize) == (textSize > 0));
             std::map<std::string, std::string> expected;
-            size_t start = 0;
-            while (!whole.empty()) {
-                const size_t end = std::min(whole.find('&', start), whole.size());
-                const std::string segment = whole.substr(start, end - start);
-                const size_t eq = segment.find('=');
-                std::string name = segment.substr(0, eq);
-                std::string value = eq == std::string::npos ? std::string() : segment.substr(eq + 1);
-                for (std::string* side : {&name, &value})
+            for (GMvLoadVariable p : pairs) {
+                for (std::string* side : {&p.Name, &p.Value})
                     for (char& c : *side)
                         if (c == '\r') c = '\n';
-                if ((end < whole.size() || !name.empty()) && GMv_IsLoadVariableNameAllowed(name))
-                    expected[name] = value;
-                if (end >= whole.size()) break;
-                start = end + 1;
+                if (GMv_IsLoadVariableNameAllowed(p.Name)) expected[p.Name] = p.Value;
             }
             for (const auto& [name, value] : expected) {
                 GASValue v;

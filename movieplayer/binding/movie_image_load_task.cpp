@@ -1,10 +1,12 @@
 #include "movieplayer/binding/movie_image_load_task.h"
 
 #include "movieplayer/binding/movie_def.h"
+#include "movieplayer/loader/place_object.h"
 #include "movieplayer/loader/resource_creators.h"
 #include "movieplayer/loader/resource_lib.h"
 #include "movieplayer/renderer/image_info.h"
 #include "movieplayer/renderer/render_config.h"
+#include "movieplayer/shape/shape.h"
 
 namespace {
 
@@ -14,6 +16,30 @@ GMvImageCreator* BindImageCreator(GMvLoadStates* states)
 }
 
 }  // namespace
+
+bool GMv_BuildImageMovieFrame(GMvMovieDataDef::LoadTaskData* load, GMvImageResource* image, bool smoothing)
+{
+    if (!load || !image) return false;
+    GPtr<GMvShapeCharacterDef> shape = GPtr<GMvShapeCharacterDef>::Adopt(new GMvShapeCharacterDef);
+    if (!shape) return false;
+    shape->SetToImage(image, smoothing);
+    load->AddResource(0, image);
+    load->AddResource(1, shape.GetPtr());
+    GMvDataAllocator* allocator = load->GetAllocator();
+    void* tagBlock = allocator ? allocator->Alloc(unsigned(sizeof(GMvPlaceObjectUnpacked))) : nullptr;
+    void* listBlock = allocator ? allocator->Alloc(unsigned(sizeof(GASExecuteTag*))) : nullptr;
+    if (!tagBlock || !listBlock) return false;
+    GMvCharPosInfo pos;
+    pos.Id = 1;
+    pos.Depth = 1;
+    pos.Flags = GMvCharPosInfo::Flag_HasDepth | GMvCharPosInfo::Flag_HasId;
+    GMvTimelineDef::Frame frame;
+    frame.pTagPtrList = static_cast<GASExecuteTag**>(listBlock);
+    frame.pTagPtrList[0] = new (tagBlock) GMvPlaceObjectUnpacked(pos);
+    frame.TagCount = 1;
+    load->SetPlaylistFrame(0, frame);
+    return true;
+}
 
 GMvMovieImageLoadTask::GMvMovieImageLoadTask(GMvMovieDefImpl* defImpl, GMvLoadStates* loadStates, GFile* file,
                                              int fileFormat)
@@ -47,11 +73,14 @@ void GMvMovieImageLoadTask::Execute()
             pImageResource =
                 GPtr<GMvImageResource>::Adopt(new (heap) GMvImageResource(imageInfo.GetPtr(), GMvResourceKey(), 1));
     }
+    GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
     if (pImageResource) {
-        GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
         const int64_t length = pFile ? pFile->LGetLength() : 0;
-        data->InitImageFileMovieDef(length > 0 && length <= 0xFFFFFFFF ? uint32_t(length) : 0, pImageResource.GetPtr(),
-                                    true, image->Width, image->Height);
+        data->InitImageFileMovieDef(length > 0 && length <= 0xFFFFFFFF ? uint32_t(length) : 0, nullptr, true,
+                                    image->Width, image->Height);
+        if (!GMv_BuildImageMovieFrame(data, pImageResource.GetPtr(), true)) pImageResource = nullptr;
+    }
+    if (pImageResource) {
         bind->UpdateBindingFrame(data->GetLoadingFrame(), data->GetHeader().FileLength);
         bind->SetBindState(GMvMovieDefImpl::BS_Finished | GMvMovieDefImpl::BSF_Frame1Loaded |
                            GMvMovieDefImpl::BSF_LastFrameLoaded);
@@ -62,7 +91,6 @@ void GMvMovieImageLoadTask::Execute()
             pLoadStates->GetLog()->LogError("Error: GMvLoader - \"%s\" not loaded: no image could be made from it\n",
                                             pDefImpl->GetFileURL());
         // Nothing more will be read: waiters for the load see the failure.
-        GMvMovieDataDef::LoadTaskData* data = pDefImpl->GetDataDef()->GetLoadTaskData();
         data->UpdateLoadState(0, GMvMovieDataDef::LS_LoadError);
         data->SetLoadFinished();
         bind->SetBindState(GMvMovieDefImpl::BS_Error);

@@ -4,6 +4,7 @@
 
 #include "movieplayer/builtins/as_geom_common.h"
 #include "movieplayer/builtins/as_transform.h"
+#include "movieplayer/script/as_saturate.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ void GASColorProto::SetTransform(const GASFnCall& fn)
     for (const auto& member : ColorMembers) {
         GASValue v;
         if (!src->GetConstMemberRaw(fn.Env->GetSC(), member.Name, &v)) continue;
-        const float f = float(v.ToNumber(fn.Env));
-        cx.M[member.Channel][member.Cell] = member.Cell == 0 ? f / 100.0f : f;
+        const double d = v.ToNumber(fn.Env);
+        cx.M[member.Channel][member.Cell] = member.Cell == 0 ? GASPercentToCxformMultiply(d) : float(d);
     }
     ch->Cxform = cx;
     ColorChanged(ch.GetPtr());

@@ -1,5 +1,6 @@
 #include "movieplayer/hostclasses/as_load_vars.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,9 +113,8 @@ void GASLoadVarsReceiver::NotifyOnData(GASEnvironment* env, const GString& text)
     // The total is this load's: an earlier load's size is not added.
     Object->BytesTotal = read;
     if (!env) return;
-    GString unescaped;
-    GASUrlEscape::Unescape(text.ToCStr(), text.GetSize(), &unescaped);
-    Object->NotifyOnData(env, env->GetSC()->CreateString(unescaped.ToCStr(), unescaped.GetSize()));
+    // The text as the file holds it: the parser unescapes each name and value.
+    Object->NotifyOnData(env, env->GetSC()->CreateString(text.ToCStr(), text.GetSize()));
 }
 
 // The prototype
@@ -143,30 +143,19 @@ bool GASLoadVarsProto::LoadVariables(GASEnvironment* env, GASObjectInterface* ta
     if (!text || length == 0) return false;
     if (!env || !target) return true;
     GASStringContext* sc = env->GetSC();
-    std::string name, value;
-    bool inValue = false;
-    const auto commit = [&] {
+    // Split before unescaping, so an escaped '&' or '=' stays in its value
+    // and toString's output reads back as it was written.
+    std::vector<GMvLoadVariable> pairs;
+    GMv_ParseLoadVariables(text, length, &pairs);
+    for (GMvLoadVariable& pair : pairs) {
+        std::replace(pair.Name.begin(), pair.Name.end(), '\r', '\n');
+        std::replace(pair.Value.begin(), pair.Value.end(), '\r', '\n');
         // Data never sets the prototype link or the per-frame hooks.
-        if (GMv_IsLoadVariableNameAllowed(name))
-            target->SetMember(env, sc->CreateString(name.data(), unsigned(name.size())),
-                              GASValue(sc->CreateString(value.data(), unsigned(value.size()))), GASPropFlags());
-        name.clear();
-        value.clear();
-        inValue = false;
-    };
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '\r') c = '\n';
-        if (c == '&')
-            commit();
-        else if (inValue)
-            value.push_back(c);
-        else if (c == '=')
-            inValue = true;
-        else
-            name.push_back(c);
+        if (!GMv_IsLoadVariableNameAllowed(pair.Name)) continue;
+        target->SetMember(env, sc->CreateString(pair.Name.data(), unsigned(pair.Name.size())),
+                          GASValue(sc->CreateString(pair.Value.data(), unsigned(pair.Value.size()))),
+                          GASPropFlags());
     }
-    if (!name.empty()) commit();
     return true;
 }
 
@@ -191,9 +180,7 @@ void GASLoadVarsProto::Decode(const GASFnCall& fn)
     GASLoadVarsObject* self = LoadVarsThis(fn);
     if (!self) return;
     const GASString text = GMvHostArg(fn, 0).ToString(fn.Env);
-    GString unescaped;
-    GASUrlEscape::Unescape(text.ToCStr(), text.GetSize(), &unescaped);
-    LoadVariables(fn.Env, self, unescaped.ToCStr(), unescaped.GetSize());
+    LoadVariables(fn.Env, self, text.ToCStr(), text.GetSize());
 }
 
 void GASLoadVarsProto::GetBytesLoaded(const GASFnCall& fn)

@@ -404,6 +404,6 @@ void GMvMovieDataDef::LoadTaskData::InitImageFileMovieDef(uint32_t fileLength, G
     Header.FrameCount = 1;
     Header.Version = 0;
     Header.FPS = 1.0f;
-    if (imageResource) AddResource(1, imageResource);
+    if (imageResource) AddResource(0, imageResource);
     InitEmptyMovieDef();
 }

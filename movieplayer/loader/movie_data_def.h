@@ -334,7 +334,10 @@ public:
         // such as an image movie whose shape is made above the loader); the
         // tags and their list come from this data's allocator.
         void SetPlaylistFrame(unsigned index, const Frame& frame);
-        // A one-frame movie showing an image: the resource becomes its only character.
+        // The header of a one-frame image movie, its stage the image's size
+        // and its frame empty: the image, the shape filled with it and the
+        // frame placing that shape are made above the loader
+        // (GMv_BuildImageMovieFrame). A resource given here becomes resource 0.
         void InitImageFileMovieDef(uint32_t fileLength, GMvResource* imageResource, bool bilinear, unsigned width = 0,
                                    unsigned height = 0);
 

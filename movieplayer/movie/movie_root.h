@@ -85,6 +85,14 @@ public:
     void QueueCFunction(GMvASCharacter* character, GASCFunctionPtr function, const std::vector<GASValue>& args,
                         int priority) override;
     GMvSprite* GetLevelSprite(int level) override { return GetLevelMovie(level); }
+    bool HasStage() const override { return true; }
+    bool IsStageBackgroundApplied() const override { return (Flags & Flag_TagBackgroundApplied) != 0; }
+    float GetStageBackgroundAlpha() const override { return GetBackgroundAlpha(); }
+    void ApplyStageBackgroundColor(const GColor& color) override
+    {
+        SetBackgroundColor(color);
+        Flags |= Flag_TagBackgroundApplied;
+    }
     bool IsClipKeyboardFocused(const GMvASCharacter* clip) override
     {
         return clip && GetFocusedCharacter().GetPtr() == clip;
@@ -289,6 +297,7 @@ public:
     // no character.
     bool TranslateLocalToScreen(const char* path, const GPoint<float>& point, GPoint<float>* out,
                                 const GMatrix2D& userMatrix = GMatrix2D());
+    bool AttachDisplayCallback(const char* path, void (*callback)(void*), void* userData) override;
     void AddVideoProvider(GMvVideoProvider* provider);
     void RemoveVideoProvider(GMvVideoProvider* provider);
     unsigned GetVideoProviderCount() const { return unsigned(VideoProviders.size()); }
@@ -704,6 +713,8 @@ public:
     void RunQueuedFocusTransfer(GMvASCharacter* ch, GMvFocusMovedType type);
 
 private:
+    // The character a host path names, looked up from level 0; null when none.
+    GMvASCharacter* FindCharacterByHostPath(const char* path);
     static float SanitizeInterval(float seconds);
     void SetFlag(uint32_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }
     uint64_t SystemMs() { return pClock->GetTicks() / 1000; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "movieplayer/binding/movie_def.h"
+#include "movieplayer/binding/movie_image_load_task.h"
 #include "movieplayer/kernel/gfile.h"
 #include "movieplayer/loader/file_opener.h"
 #include "movieplayer/loader/image_resource.h"
@@ -343,6 +344,7 @@ void GMvMovieRoot::ProcessLoadMovieClip(GMvLoadQueueEntry* entry, GMvLoadStates*
             const std::optional<GASString> name = oldChar->GetName();
             if (name && !oldChar->HasGeneratedName()) replacement->SetName(*name);
             parent->ReplaceChildCharacter(oldChar.GetPtr(), replacement.GetPtr());
+            ResolveStickyVariables(replacement.GetPtr());
             ModifyOptimizedPlayList(replacement.GetPtr());
             placed = replacement;
         }
@@ -351,6 +353,7 @@ void GMvMovieRoot::ProcessLoadMovieClip(GMvLoadQueueEntry* entry, GMvLoadStates*
         SetLevelMovie(entry->Level, sprite.GetPtr());
         // Its frame-0 events run below, not again at the next Advance.
         Flags &= ~uint32_t(Flag_LevelsChanged);
+        ResolveStickyVariables(sprite.GetPtr());
         placed = sprite.GetPtr();
     }
     if (levelEntry && !GetLevelMovie(0)) {
@@ -401,26 +404,7 @@ GMvMovieDefImpl* GMvMovieRoot::CreateImageMovieDef(GMvImageResource* image, bool
     GImageInfoBase* info = image->GetImageInfo();
     GMvMovieDataDef::LoadTaskData* load = data->GetLoadTaskData();
     load->InitImageFileMovieDef(0, nullptr, smoothing, info ? info->GetWidth() : 0, info ? info->GetHeight() : 0);
-    // The image as resource 0, a shape filled with it as character 1, and
-    // one frame that places the shape at depth 1.
-    GPtr<GMvShapeCharacterDef> shape = GPtr<GMvShapeCharacterDef>::Adopt(new GMvShapeCharacterDef);
-    if (!shape) return nullptr;
-    shape->SetToImage(image, smoothing);
-    load->AddResource(0, image);
-    load->AddResource(1, shape.GetPtr());
-    GMvDataAllocator* allocator = load->GetAllocator();
-    void* tagBlock = allocator->Alloc(unsigned(sizeof(GMvPlaceObjectUnpacked)));
-    void* listBlock = allocator->Alloc(unsigned(sizeof(GASExecuteTag*)));
-    if (!tagBlock || !listBlock) return nullptr;
-    GMvCharPosInfo pos;
-    pos.Id = 1;
-    pos.Depth = 1;
-    pos.Flags = GMvCharPosInfo::Flag_HasDepth | GMvCharPosInfo::Flag_HasId;
-    GMvTimelineDef::Frame frame;
-    frame.pTagPtrList = static_cast<GASExecuteTag**>(listBlock);
-    frame.pTagPtrList[0] = new (tagBlock) GMvPlaceObjectUnpacked(pos);
-    frame.TagCount = 1;
-    load->SetPlaylistFrame(0, frame);
+    if (!GMv_BuildImageMovieFrame(load, image, smoothing)) return nullptr;
     states->SetRelativePathForDataDef(data.GetPtr());
     return new GMvMovieDefImpl(data.GetPtr(), states->GetBindStates(), GetLoaderImpl(), 0, pStateBag.GetPtr(), pHeap,
                                true);

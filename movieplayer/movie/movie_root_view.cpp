@@ -115,15 +115,29 @@ GRect<float> GMvMovieRoot::TranslateToScreen(const GRect<float>& rect, const GMa
     return out;
 }
 
+GMvASCharacter* GMvMovieRoot::FindCharacterByHostPath(const char* path)
+{
+    if (!path || !pLevelZeroSprite) return nullptr;
+    GASEnvironment* env = pLevelZeroSprite->GetASEnvironment();
+    if (!env) return nullptr;
+    GASValue value;
+    if (!env->GetVariable(env->CreateString(path), &value)) return nullptr;
+    return value.ToASCharacter(env);
+}
+
+bool GMvMovieRoot::AttachDisplayCallback(const char* path, void (*callback)(void*), void* userData)
+{
+    GMvASCharacter* ch = FindCharacterByHostPath(path);
+    if (!ch) return false;
+    ch->SetDisplayCallback(callback, userData);
+    return true;
+}
+
 bool GMvMovieRoot::TranslateLocalToScreen(const char* path, const GPoint<float>& point, GPoint<float>* out,
                                           const GMatrix2D& userMatrix)
 {
-    if (!path || !out || !pLevelZeroSprite) return false;
-    GASEnvironment* env = pLevelZeroSprite->GetASEnvironment();
-    if (!env) return false;
-    GASValue value;
-    if (!env->GetVariable(env->CreateString(path), &value)) return false;
-    GMvASCharacter* ch = value.ToASCharacter(env);
+    if (!out) return false;
+    GMvASCharacter* ch = FindCharacterByHostPath(path);
     if (!ch) return false;
     GMatrix2D m = ViewMapping.ViewMatrix;
     m.Prepend(userMatrix);

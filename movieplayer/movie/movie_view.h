@@ -91,6 +91,9 @@ public:
 
     virtual void* GetUserData() const = 0;
     virtual void SetUserData(void* data) = 0;
+    // Calls callback(userData) each time the character the path names has
+    // drawn itself; false when the path names none.
+    virtual bool AttachDisplayCallback(const char* path, void (*callback)(void*), void* userData) = 0;
     // True when something visible changed since the last call that reset it.
     virtual bool GetDirtyFlag(bool doReset = true) = 0;
     virtual unsigned GetMouseCursorCount() const = 0;

@@ -26,3 +26,13 @@ inline Int GASSaturateDouble(double v)
 inline int16_t GASDoubleToInt16(double v) { return GASSaturateDouble<int16_t>(v); }
 inline int32_t GASDoubleToInt32(double v) { return GASSaturateDouble<int32_t>(v); }
 inline int64_t GASDoubleToInt64(double v) { return GASSaturateDouble<int64_t>(v); }
+
+// A colour-transform multiplier given in percent, kept at the 8.8 fixed
+// point a movie stores it in (_alpha = 33 reads back 32.8125). Infinities
+// and NaN pass as they are; no clamping.
+inline float GASPercentToCxformMultiply(double percent)
+{
+    const double m = percent / 100.0;
+    if (!std::isfinite(m)) return float(m);
+    return float(std::trunc(m * 256.0) / 256.0);
+}

@@ -246,6 +246,9 @@ inline void GMvSwfPathData::EdgesIterator::GetEdge(Edge* edge, bool linesAsCurve
         if (linesAsCurves) {
             edge->Cx = (float(p.PenX) + float(p.LineDx) * 0.5f) * scale;
             edge->Cy = (float(p.PenY) + float(p.LineDy) * 0.5f) * scale;
+        } else {
+            edge->Cx = edge->Ax;
+            edge->Cy = edge->Ay;
         }
         p.PenX = ax;
         p.PenY = ay;
@@ -260,6 +263,10 @@ inline void GMvSwfPathData::EdgesIterator::GetEdge(Edge* edge, bool linesAsCurve
         edge->Ay = float(p.PenY) * scale;
         edge->Curve = true;
     } else {
+        // Not an edge (callers stop at IsFinished): a point at the pen.
+        edge->Cx = edge->Ax = float(p.PenX) * scale;
+        edge->Cy = edge->Ay = float(p.PenY) * scale;
+        edge->Curve = false;
         return;
     }
     ++EdgeIndex;

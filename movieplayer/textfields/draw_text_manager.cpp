@@ -18,6 +18,7 @@
 #include "movieplayer/loader/translator.h"
 #include "movieplayer/renderer/render_config.h"
 #include "movieplayer/style/mesh_cache.h"
+#include "movieplayer/textfields/edit_text_field.h"
 #include "movieplayer/textlayout/text_allocator.h"
 #include "movieplayer/textlayout/text_doc_view.h"
 #include "movieplayer/textlayout/text_format.h"
@@ -545,18 +546,6 @@ private:
     GColor Background;
 };
 
-namespace {
-
-int16_t DrawTextToInt16(float v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 32767.0f) return 32767;
-    if (v <= -32768.0f) return -32768;
-    return int16_t(v);
-}
-
-}  // namespace
-
 void GMvDrawTextImpl::Display()
 {
     if (!pManager) return;
@@ -567,29 +556,9 @@ void GMvDrawTextImpl::Display()
     GMvDisplayContext& context = pManager->pImpl->Context;
     GRenderer* renderer = context.GetRenderer();
     if (!renderer) return;
-    if ((Border.Raw | Background.Raw) & 0xFF000000u) {
-        renderer->SetCxform(Cxform);
-        GMatrix2D m = Matrix;
-        GRect<float> r;
-        GMv_RecalculateRectToFit16Bit(m, pView->GetViewRect(), &r);
-        renderer->SetMatrix(m);
-        const int16_t l = DrawTextToInt16(r.Left), t = DrawTextToInt16(r.Top), rt = DrawTextToInt16(r.Right),
-                      b = DrawTextToInt16(r.Bottom);
-        const int16_t quad[8] = {l, t, rt, t, l, b, rt, b};
-        static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-        renderer->FillStyleColor(Background);
-        renderer->SetVertexData(quad, 4, GRenderer::Vertex_XY16i, nullptr);
-        renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
-        // Four vertices: a larger count would let the renderer read past them.
-        renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
-        renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
-        const int16_t strip[10] = {l, t, rt, t, rt, b, l, b, l, t};
-        renderer->SetVertexData(strip, 5, GRenderer::Vertex_XY16i, nullptr);
-        renderer->LineStyleColor(Border);
-        renderer->DrawLineStrip(0, 4);
-        renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
-        renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
-    }
+    if ((Border.Raw | Background.Raw) & 0xFF000000u)
+        GMvEditTextDrawBackground(renderer, Matrix, Cxform, pView->GetViewRect(), Background.Raw, Border.Raw,
+                                  context.ViewportMatrix);
     if (pData) {
         renderer->PushUserData(&pData->Record);
         pView->Display(context, Matrix, Cxform, false);

@@ -239,6 +239,34 @@ bool GMvEditTextCharacter::IsSelectable() const
     return pDef && pDef->IsFlag(GMvEditTextCharacterDef::Flags_Selectable);
 }
 
+GMvEditTextTimelineVariables GMvEditTextTimelineVariables::Instance;
+
+GASEnvironment* GMvEditTextTimelineVariables::GetEnvironment(GMvEditTextCharacter* field)
+{
+    GMvASCharacter* parent = field ? field->GetParent() : nullptr;
+    GMvSprite* timeline = parent ? parent->ToSprite() : nullptr;
+    return timeline ? timeline->GetASEnvironment() : nullptr;
+}
+
+bool GMvEditTextTimelineVariables::GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out)
+{
+    GASEnvironment* env = GetEnvironment(field);
+    if (!env || !name || !*name) return false;
+    // Checked every frame: a variable not made yet is no error.
+    GASValue v;
+    if (!env->GetVariable(env->CreateString(name), &v, {}, nullptr, nullptr, GASEnvironment::Exclude_NoLogging) ||
+        v.IsUndefined())
+        return false;
+    if (out) *out = v;
+    return true;
+}
+
+void GMvEditTextTimelineVariables::SetVariable(GMvEditTextCharacter* field, const char* name, const GASValue& value)
+{
+    GASEnvironment* env = GetEnvironment(field);
+    if (env && name && *name) env->SetVariable(env->CreateString(name), value, {}, false);
+}
+
 GASEnvironment* GMvEditTextCharacter::BindingEnvironment()
 {
     return IsBound() && pVariables ? pVariables->GetEnvironment(this) : nullptr;
@@ -478,7 +506,7 @@ void GMvEditTextCharacter::Display(GMvDisplayContext& context)
     if (GMvEditTextIsInvisible(cx)) return;
 
     if ((BackgroundColor | BorderColor) & 0xFF000000u)
-        GMvEditTextDrawBackground(renderer, world, cx, view, BackgroundColor, BorderColor);
+        GMvEditTextDrawBackground(renderer, world, cx, view, BackgroundColor, BorderColor, context.ViewportMatrix);
 
     const bool advanced = (TextFlags & GMvEditText_FrameAdvanced) != 0;
     TextFlags &= uint16_t(~GMvEditText_FrameAdvanced);
@@ -503,8 +531,11 @@ GMvCharacter* GMvEditTextFactory::CreateCharacter(const GMvSpriteRoot::CreateInf
     GMvCharacterDef* def = info.pCharDef;
     if (!def || (def->GetResourceTypeCode() >> 8) != GMvResource::RT_EditTextDef) return nullptr;
     GMvCharacterRoot* root = parent ? parent->GetCharacterRoot() : nullptr;
-    return new GMvEditTextCharacter(static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef,
-                                    root ? root->GetMovieRoot() : nullptr, parent, id);
+    auto* field = new GMvEditTextCharacter(static_cast<GMvEditTextCharacterDef*>(def), info.pMovieDef,
+                                           root ? root->GetMovieRoot() : nullptr, parent, id);
+    // Every field the player makes binds to its variable on its timeline.
+    if (field) field->SetVariableStore(&GMvEditTextTimelineVariables::Instance);
+    return field;
 }
 
 void GMvEditTextCharacter::SetLinkStyleSheet(GASStyleSheetObject* sheet)

@@ -28,8 +28,9 @@ class GMvEditTextCharacter;
 class GMvEditTextImageMap;
 
 // Where a bound field reads and writes its variable, by the name or path the
-// definition gives. Standing in until script variable paths reach text
-// fields; the movie's owner supplies it. Not held by the field.
+// definition gives. Fields the factory makes use the parent timeline's
+// script environment (GMvEditTextTimelineVariables); a host may put another
+// in its place. Not held by the field.
 class GMvEditTextVariableStore {
 public:
     virtual ~GMvEditTextVariableStore() {}
@@ -39,6 +40,17 @@ public:
     // False when the variable does not exist.
     virtual bool GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out) = 0;
     virtual void SetVariable(GMvEditTextCharacter* field, const char* name, const GASValue& value) = 0;
+};
+
+// The variable as a script on the field's parent timeline names it: a plain
+// name is a member of that timeline, a path ("/clip:v", "_root.a.b") is
+// resolved from there. A variable that is undefined does not exist.
+class GMvEditTextTimelineVariables : public GMvEditTextVariableStore {
+public:
+    static GMvEditTextTimelineVariables Instance;
+    GASEnvironment* GetEnvironment(GMvEditTextCharacter* field) override;
+    bool GetVariable(GMvEditTextCharacter* field, const char* name, GASValue* out) override;
+    void SetVariable(GMvEditTextCharacter* field, const char* name, const GASValue& value) override;
 };
 
 class GMvEditTextCharacter : public GMvASCharacter, public GMvHostTextField {

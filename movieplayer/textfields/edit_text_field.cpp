@@ -182,10 +182,24 @@ int16_t ToInt16(float v)
 
 GColor ArgbToColor(uint32_t argb) { return GColor(argb); }
 
+// Units of the fitted rectangle that make one screen pixel along an axis
+// whose screen image is (dx, dy) per unit: at least one unit, at most half
+// the side so the bars never cross.
+int16_t BorderUnits(float dx, float dy, int side)
+{
+    const double perUnit = std::hypot(double(dx), double(dy));
+    double units = perUnit > 0.0 && std::isfinite(perUnit) ? std::round(1.0 / perUnit) : 20.0;
+    if (units < 1.0) units = 1.0;
+    const double half = double(side < 0 ? -side : side) / 2.0;
+    if (units > half) units = std::floor(half);
+    return int16_t(units);
+}
+
 }  // namespace
 
 void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, const GRenderer::Cxform& cx,
-                               const GRect<float>& viewRect, uint32_t backgroundColor, uint32_t borderColor)
+                               const GRect<float>& viewRect, uint32_t backgroundColor, uint32_t borderColor,
+                               const GMatrix2D& viewportMatrix)
 {
     if (!renderer || ((backgroundColor >> 24) == 0 && (borderColor >> 24) == 0)) return;
     renderer->SetCxform(cx);
@@ -196,7 +210,7 @@ void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, cons
     const int16_t l = ToInt16(r.Left), t = ToInt16(r.Top), rt = ToInt16(r.Right), b = ToInt16(r.Bottom);
 
     const int16_t quad[8] = {l, t, rt, t, l, b, rt, b};
-    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    static const uint16_t indices[24] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7, 8, 9, 10, 10, 9, 11, 12, 13, 14, 14, 13, 15};
     renderer->FillStyleColor(ArgbToColor(backgroundColor));
     renderer->SetVertexData(quad, 4, GRenderer::Vertex_XY16i, nullptr);
     renderer->SetIndexData(indices, 6, GRenderer::Index_16, nullptr);
@@ -204,10 +218,24 @@ void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, cons
     renderer->DrawIndexedTriList(0, 0, 4, 0, 2);
     renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
 
-    const int16_t outline[10] = {l, t, rt, t, rt, b, l, b, l, t};
-    renderer->SetVertexData(outline, 5, GRenderer::Vertex_XY16i, nullptr);
-    renderer->LineStyleColor(ArgbToColor(borderColor));
-    renderer->DrawLineStrip(0, 4);
+    // The border is four filled bars one screen pixel thick inside the
+    // rectangle: lines along whole-pixel edges light the pixels on one side
+    // of the edge or the other depending on the rasteriser.
+    GMatrix2D toScreen = viewportMatrix;
+    toScreen.Prepend(m);
+    const int16_t px = BorderUnits(toScreen.M[0][0], toScreen.M[1][0], rt - l);
+    const int16_t py = BorderUnits(toScreen.M[0][1], toScreen.M[1][1], b - t);
+    const int16_t li = int16_t(l + px), ri = int16_t(rt - px), ti = int16_t(t + py), bi = int16_t(b - py);
+    const int16_t bars[32] = {
+        l,  t,  rt, t,  l,  ti, rt, ti,  // top
+        l,  bi, rt, bi, l,  b,  rt, b,   // bottom
+        l,  ti, li, ti, l,  bi, li, bi,  // left
+        ri, ti, rt, ti, ri, bi, rt, bi,  // right
+    };
+    renderer->FillStyleColor(ArgbToColor(borderColor));
+    renderer->SetVertexData(bars, 16, GRenderer::Vertex_XY16i, nullptr);
+    renderer->SetIndexData(indices, 24, GRenderer::Index_16, nullptr);
+    renderer->DrawIndexedTriList(0, 0, 16, 0, 8);
     renderer->SetVertexData(nullptr, 0, GRenderer::Vertex_None, nullptr);
     renderer->SetIndexData(nullptr, 0, GRenderer::Index_None, nullptr);
 }

@@ -103,7 +103,9 @@ struct GMvEditTextPass {
 std::vector<GMvEditTextPass> GMvEditTextPasses(const GMatrix2D& world, const GRenderer::Cxform& cx,
                                                const GMvShadowStyleDesc* style);
 
-// Draws the background fill and the border outline of the view rectangle
-// when either colour is shown; both passes run, an alpha of 0 hides one.
+// Draws the background fill and the border of the view rectangle when
+// either colour is shown; both passes run, an alpha of 0 hides one. The
+// border is one screen pixel thick under viewportMatrix (twips to pixels).
 void GMvEditTextDrawBackground(GRenderer* renderer, const GMatrix2D& world, const GRenderer::Cxform& cx,
-                               const GRect<float>& viewRect, uint32_t backgroundColor, uint32_t borderColor);
+                               const GRect<float>& viewRect, uint32_t backgroundColor, uint32_t borderColor,
+                               const GMatrix2D& viewportMatrix);

@@ -601,6 +601,8 @@ bool GMvStyledText::ParseHtmlImpl(const wchar_t* text, unsigned length, HTMLImag
     }
 
     if (stopped && log) log->LogWarning("HTML text stopped early at malformed markup; the text read so far is kept.");
+    if (parser.HasUnquotedValue() && log)
+        log->LogWarning("HTML attribute value without quotes; read up to the next space or '>'.");
 
     if (!stack.IsEmpty()) {
         SetDefaultTextFormat(stack.Top()->TextFormat);

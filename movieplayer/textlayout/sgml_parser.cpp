@@ -313,9 +313,22 @@ void GMvSGMLParser::AfterValue()
 bool GMvSGMLParser::ReadQuotedValue()
 {
     ScratchLength = 0;
-    if (Pos >= End || (*Pos != '"' && *Pos != '\'')) {
+    if (Pos >= End) {
         State = S_Stop;
         return false;
+    }
+    if (*Pos != '"' && *Pos != '\'') {
+        // Hand-written markup leaves quotes out (color=red): the value runs
+        // to the next space or '>', and the text after the tag is kept.
+        UnquotedValue = true;
+        while (Pos < End && *Pos != '>' && *Pos != 0 && !GMvIsTextSpace(uint32_t(*Pos))) {
+            uint32_t v = uint32_t(*Pos);
+            unsigned n = 1;
+            if (*Pos == '&' && !ReadReference(&v, &n)) v = uint32_t(*Pos), n = 1;
+            Pos += n;
+            if (!ScratchPush(wchar_t(v))) break;
+        }
+        return true;
     }
     const wchar_t quote = *Pos++;
     while (Pos < End) {

@@ -96,6 +96,8 @@ public:
 
     TokenKind GetNext();
     bool IsStopped() const { return State == S_Stop; }
+    // An attribute value without quotes was read.
+    bool HasUnquotedValue() const { return UnquotedValue; }
 
     // After a start tag: its name. False when the tokenizer is not there.
     bool ParseStartElement(const wchar_t** name, unsigned* length);
@@ -128,7 +130,8 @@ private:
     void SkipComment();
     // A character reference at Pos: its value and length, or false.
     bool ReadReference(uint32_t* value, unsigned* length) const;
-    // The quoted value at Pos into the scratch buffer; false (and stop) when malformed.
+    // The value at Pos (quoted, or bare up to a space or '>') into the
+    // scratch buffer; false (and stop) when malformed.
     bool ReadQuotedValue();
     void SkipAttributes();
     void AfterTagName();
@@ -141,4 +144,5 @@ private:
     bool CondenseWhite;
     GArray<wchar_t> Scratch;
     unsigned ScratchLength = 0;
+    bool UnquotedValue = false;
 };

@@ -532,6 +532,9 @@ void GMvPathData::EdgesIterator::GetEdge(Edge* edge, bool linesAsCurves)
         if (linesAsCurves) {
             edge->Cx = (float(CurX) + float(dx) * 0.5f) * Scale;
             edge->Cy = (float(CurY) + float(dy) * 0.5f) * Scale;
+        } else {
+            edge->Cx = edge->Ax;
+            edge->Cy = edge->Ay;
         }
         CurX = ax;
         CurY = ay;

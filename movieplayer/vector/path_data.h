@@ -93,13 +93,15 @@ struct GMvPathData {
 
     class EdgesIterator {
     public:
+        // GetEdge fills every field: a line's control point is its end
+        // unless it is asked for as a curve.
         struct Edge {
-            float Cx, Cy, Ax, Ay;
-            bool Curve;
+            float Cx = 0, Cy = 0, Ax = 0, Ay = 0;
+            bool Curve = false;
         };
         struct PlainEdge {
-            int32_t Data[4];
-            unsigned Count;
+            int32_t Data[4] = {};
+            unsigned Count = 0;
         };
 
         explicit EdgesIterator(const PathsIterator& paths);

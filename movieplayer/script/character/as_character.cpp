@@ -388,12 +388,22 @@ void GMvASCharacter::CopyPhysicalProperties(const GMvASCharacter* src)
     Cxform = src->Cxform;
     UpdateAlphaFlag();
     Matrix = src->Matrix;
+    CopyClipEventHandlers(src);
     if (src->pGeomData) SetGeomData(*src->pGeomData);
 }
 
 void GMvASCharacter::CloneInternalData(const GMvASCharacter* src)
 {
     if (src->pGeomData) SetGeomData(*src->pGeomData);
+    CopyClipEventHandlers(src);
+}
+
+void GMvASCharacter::CopyClipEventHandlers(const GMvASCharacter* src)
+{
+    // A copy or a reloaded clip keeps reacting to the events its placement
+    // attached handlers for.
+    if (!src || src == this || !src->pClipEventTable) return;
+    pClipEventTable = std::make_unique<ClipEventTable>(*src->pClipEventTable);
 }
 
 GMvASCharacter* GMvASCharacter::CloneDisplayObject(const GASString& name, int64_t depth,

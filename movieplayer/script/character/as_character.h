@@ -350,6 +350,7 @@ public:
     // Cloning and removal.
     void CopyPhysicalProperties(const GMvASCharacter* src);
     virtual void CloneInternalData(const GMvASCharacter* src);
+    void CopyClipEventHandlers(const GMvASCharacter* src);
     // duplicateMovieClip: null for a depth outside 0..2130706429 or without
     // a parent sprite. Sprites place the copy; until they do, nothing is made.
     GMvASCharacter* CloneDisplayObject(const GASString& name, int64_t depth, const GASObjectInterface* initObject);

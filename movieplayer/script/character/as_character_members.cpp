@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_saturate.h"
 #include "movieplayer/script/as_string_manager.h"
 
 namespace {
@@ -408,7 +409,7 @@ bool GMvASCharacter::SetGeometryMember(StandardMember member, const GASValue& va
         return true;
     }
     if (member == M_alpha) {
-        Cxform.M[GRenderer::Cxform::A][0] = float(v / 100.0);
+        Cxform.M[GRenderer::Cxform::A][0] = GASPercentToCxformMultiply(v);
         UpdateAlphaFlag();
         SetDirtyFlag();
         return true;

@@ -686,7 +686,8 @@ GMvCharacter* GMvSprite::AddDisplayObject(const GMvCharPosInfo& pos, const GASSt
         clip->SpriteFlags |= SpriteFlag_LoadEventEnabled;
     }
     if (named && clip && name == "hitArea") SetHitArea(clip);
-    if (named && fromTimeline)
+    // Host values kept for the path reach clips made by script as well.
+    if (named)
         if (GMvCharacterRoot* root = GetCharacterRoot()) root->ResolveStickyVariables(script);
     return ch;
 }

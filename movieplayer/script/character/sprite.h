@@ -164,6 +164,12 @@ public:
     // getTextSnapshot on a root without a character factory has no snapshot
     // class to make: it only reports the call here.
     virtual void OnPendingClipMethod(GMvSprite* /*clip*/, const char* /*method*/, int /*nargs*/) {}
+    // The stage colour that level 0's first SetBackgroundColor tag sets; a
+    // root without a stage keeps the sprite's own answers.
+    virtual bool HasStage() const { return false; }
+    virtual bool IsStageBackgroundApplied() const { return false; }
+    virtual float GetStageBackgroundAlpha() const { return 1.0f; }
+    virtual void ApplyStageBackgroundColor(const GColor& /*color*/) {}
 
 protected:
     ~GMvSpriteRoot() = default;
@@ -378,11 +384,21 @@ public:
     void MoveDisplayObject(const GMvPlaceObjectUnpackedData& placement) override;
     void ReplaceDisplayObject(const GMvPlaceObjectUnpackedData& placement) override;
     void RemoveDisplayObject(int depth, uint32_t id) override;
-    bool IsTagBackgroundApplied() const override { return BackgroundApplied; }
+    // The background tag goes to the root's stage.
+    bool IsTagBackgroundApplied() const override
+    {
+        return HasStageRoot() ? pSpriteRoot->IsStageBackgroundApplied() : BackgroundApplied;
+    }
     void SetTagBackgroundApplied() override { BackgroundApplied = true; }
-    float GetBackgroundAlpha() const override { return 1.0f; }
-    void SetBackgroundColor(const GColor& color) override { BackgroundColor = color; }
-    GColor BackgroundColor;
+    float GetBackgroundAlpha() const override
+    {
+        return HasStageRoot() ? pSpriteRoot->GetStageBackgroundAlpha() : 1.0f;
+    }
+    void SetBackgroundColor(const GColor& color) override
+    {
+        if (HasStageRoot()) pSpriteRoot->ApplyStageBackgroundColor(color);
+    }
+    bool HasStageRoot() const { return pSpriteRoot && pSpriteRoot->HasStage(); }
 
     // Display, bounds and hit testing; masks and hit areas set by scripts;
     // the scale-9 grid; the data handed to a custom renderer.

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "movieplayer/binding/movie_fixture.h"
+#include "movieplayer/shape/shape.h"
 
 using moviefixture::MovieTest;
 using moviefixture::Tags;
@@ -275,8 +276,21 @@ TEST_F(MovieCreationTest, PngFileAsAMovie)
     EXPECT_EQ(movie->GetLoadingFrame(), 1u);
     EXPECT_EQ(movie->GetWidth(), 3u);
     EXPECT_EQ(movie->GetHeight(), 2u);
+    // Character 1 is a shape filled with the image, which is resource 0;
+    // frame 1 places the shape at depth 1.
     auto info = movie->GetCharacterCreateInfo(1);
-    EXPECT_EQ(info.pCharDef, nullptr);  // an image is no character
+    ASSERT_NE(info.pCharDef, nullptr);
+    EXPECT_NE(dynamic_cast<GMvShapeCharacterDef*>(info.pCharDef), nullptr);
+    const GRect<float> bounds = info.pCharDef->GetBoundsLocal();
+    EXPECT_EQ(bounds.Left, 0.0f);
+    EXPECT_EQ(bounds.Top, 0.0f);
+    EXPECT_EQ(bounds.Right, 60.0f);
+    EXPECT_EQ(bounds.Bottom, 40.0f);
+    GMvResourceHandle image;
+    ASSERT_TRUE(movie->GetDataDef()->GetLoadTaskData()->GetResourceHandle(&image, 0));
+    ASSERT_NE(image.GetResourcePtr(), nullptr);
+    EXPECT_EQ(image.GetResourcePtr()->GetResourceTypeCode() >> 8, unsigned(GMvResource::RT_Image));
+    EXPECT_EQ(movie->GetDataDef()->GetPlaylist(0).GetTagCount(), 1u);
     // A definition made fully loaded lets WaitForLoadFinish return.
     movie->WaitForLoadFinish();
     GPtr<GMvMovieDefImpl> again = Create("ui/pic.png", 0x10001);

@@ -67,7 +67,7 @@ TEST_F(ColorTest, PercentTransforms)
     Invoke(c, "setTransform", {Plain({{"rb", GASValue(300)}, {"ab", S("-20")}, {"ba", GASValue(33)}})});
     EXPECT_EQ(clip->Cxform.M[0][1], 300);
     EXPECT_EQ(clip->Cxform.M[3][1], -20);
-    EXPECT_EQ(clip->Cxform.M[2][0], float(33.0f / 100.0f));
+    EXPECT_EQ(clip->Cxform.M[2][0], 84.0f / 256.0f);  // multipliers keep the movie's 8.8 fixed point
     EXPECT_EQ(Invoke(c, "getRGB").ToNumber(Env()), 44 << 16);
     EXPECT_FALSE(clip->GetAcceptAnimMoves());
     const GRenderer::Cxform before = clip->Cxform;

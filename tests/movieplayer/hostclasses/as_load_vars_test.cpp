@@ -74,7 +74,7 @@ protected:
     GASFunctionObject* Ctor = nullptr;
 };
 
-TEST_F(LoadVarsTest, DecodeSplitsTheUnescapedTextIntoStringMembers)
+TEST_F(LoadVarsTest, DecodeSplitsTheTextThenUnescapesEachSide)
 {
     const struct {
         const char* Text;
@@ -88,11 +88,12 @@ TEST_F(LoadVarsTest, DecodeSplitsTheUnescapedTextIntoStringMembers)
         {"a=1&&b=2", "=;a=1;b=2;"},
         {"a=1&", "a=1;"},
         {"&", "=;"},
-        {"x=%26", "x=;"},
+        {"x=%26", "x=&;"},
         {"%3D=v&", "==v;"},
-        {"a=1+2", "a=1+2;"},
-        {"a=%4", "a=;"},
-        {"a=%2x", "a=;"},
+        {"a=1+2", "a=1 2;"},
+        {"a=%4", "a=%4;"},
+        {"a=%2x", "a=%2x;"},
+        {"q=%3D%26%25&r=%2", "q==&%;r=%2;"},
         {"a=%41%62", "a=Ab;"},
         {"a=x%0Dy&b=p\rq", "a=x\ny;b=p\nq;"},
         {"k=%C3%A9", "k=\xC3\xA9;"},
@@ -118,8 +119,8 @@ TEST_F(LoadVarsTest, LoadVariablesAnswersWhetherTheTextWasEmpty)
     EXPECT_FALSE(GASLoadVarsProto::LoadVariables(Level0Env.get(), target.GetPtr(), "", 0));
     EXPECT_TRUE(GASLoadVarsProto::LoadVariables(Level0Env.get(), target.GetPtr(), "&", 1));
     EXPECT_TRUE(GASLoadVarsProto::LoadVariables(Level0Env.get(), target.GetPtr(), "a=%41", 5));
-    // Not unescaped here: decode and the loads do that first.
-    EXPECT_EQ(Text([&] { GASValue v; target->GetMember(Level0Env.get(), N("a"), &v); return v; }()), "%41");
+    // Each side is unescaped once the text is split.
+    EXPECT_EQ(Text([&] { GASValue v; target->GetMember(Level0Env.get(), N("a"), &v); return v; }()), "A");
 }
 
 TEST_F(LoadVarsTest, ToStringEscapesEnumerableMembersAndDropsTheLastAmpersand)
@@ -227,7 +228,7 @@ TEST_F(LoadVarsTest, DataReachesOnDataThenTheDefaultHandlerSendsOnLoad)
     EXPECT_EQ(Call(vars.GetPtr(), "getBytesTotal").ToNumber(Env()), 0.0);
     EXPECT_EQ(seen, (std::vector<std::string>{"onLoad true", "onLoad false"}));
 
-    // A replaced onData gets the unescaped text and no onLoad.
+    // A replaced onData gets the text as the file holds it and no onLoad.
     seen.clear();
     std::string data;
     GPtr<GASFunctionObject> onData = Fn([&](const GASFnCall& fn) {
@@ -237,7 +238,7 @@ TEST_F(LoadVarsTest, DataReachesOnDataThenTheDefaultHandlerSendsOnLoad)
     GPtr<GASLoadVarsReceiver> third = GPtr<GASLoadVarsReceiver>::Adopt(new GASLoadVarsReceiver(self));
     third->BytesLoaded = 3;
     third->NotifyOnData(Level0Env.get(), GString("%7A=1"));
-    EXPECT_EQ(data, "z=1");
+    EXPECT_EQ(data, "%7A=1");
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(Call(vars.GetPtr(), "getBytesTotal").ToNumber(Env()), 3.0);
     // The default handler called without its argument reads nothing.

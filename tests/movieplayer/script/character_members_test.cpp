@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 #include <strings.h>
 
@@ -282,9 +283,11 @@ TEST_F(MembersTest, WidthAndHeightSetTheScaleThatGivesThem)
 TEST_F(MembersTest, AlphaVisibilityAndTheFixedAnswers)
 {
     auto clip = Clip(Level.GetPtr(), "a");
-    for (double v : {50.0, 250.0, -30.0}) {  // no clamping
-        Set(clip.GetPtr(), M::M_alpha, GASValue(v));
-        EXPECT_NEAR(Num(clip.GetPtr(), M::M_alpha), v, 1e-4);
+    // No clamping; kept in 8.8 fixed point, truncated toward zero.
+    const std::pair<double, double> alphas[] = {{50.0, 50.0}, {250.0, 250.0}, {-30.0, -29.6875}, {33.0, 32.8125}};
+    for (const auto& [set, read] : alphas) {
+        Set(clip.GetPtr(), M::M_alpha, GASValue(set));
+        EXPECT_DOUBLE_EQ(Num(clip.GetPtr(), M::M_alpha), read) << set;
     }
     Set(clip.GetPtr(), M::M_alpha, GASValue(0.0));
     EXPECT_TRUE(clip->CharFlags & M::Flag_Transparent);

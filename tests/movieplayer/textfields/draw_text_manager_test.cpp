@@ -297,7 +297,8 @@ TEST_F(DrawTextManagerTest, BorderAndBackgroundDrawWhenEitherIsVisible)
         std::vector<std::string> expected = {"begin 6400x4800"};
         if (c.drawn) {
             expected.push_back("fill " + std::to_string(c.background) + " v4 of 4 t2");
-            expected.push_back("line " + std::to_string(c.border) + " x4 of 5");
+            // The border: four one-pixel bars inside the rectangle.
+            expected.push_back("fill " + std::to_string(c.border) + " v16 of 16 t8");
         }
         expected.push_back("end");
         EXPECT_EQ(Renderer->Calls, expected) << std::hex << c.border << " " << c.background;

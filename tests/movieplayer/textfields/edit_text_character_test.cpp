@@ -160,7 +160,7 @@ TEST_F(EditTextCharacterTest, EditableCaretStaysInsideShorterText)
     EXPECT_EQ(kit->GetCursorPos(), 2u);
 }
 
-TEST_F(EditTextCharacterTest, BorderedFieldDrawsWhiteFillThenBlackOutline)
+TEST_F(EditTextCharacterTest, BorderedFieldDrawsWhiteFillThenBlackBorderBars)
 {
     Config->RenderFlags |= 0x100;
     GMvEditTextCharacter* f = Field(Def(FieldDef::Flags_Border | FieldDef::Flags_ReadOnly));
@@ -170,9 +170,9 @@ TEST_F(EditTextCharacterTest, BorderedFieldDrawsWhiteFillThenBlackOutline)
     EXPECT_EQ(draws[0].kind, "fill");
     EXPECT_EQ(draws[0].color.Raw, 0xFFFFFFFFu);
     EXPECT_EQ(draws[0].count, 2);
-    EXPECT_EQ(draws[1].kind, "line");
+    EXPECT_EQ(draws[1].kind, "fill");  // four one-pixel bars
     EXPECT_EQ(draws[1].color.Raw, 0xFF000000u);
-    EXPECT_EQ(draws[1].count, 4);
+    EXPECT_EQ(draws[1].count, 8);
 
     // The text follows the two background passes: one drawing per glyph of
     // "Hello" (the root has no fonts, so each glyph is its placeholder box).

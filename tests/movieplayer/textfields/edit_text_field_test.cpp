@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -165,39 +166,63 @@ TEST(EditTextDraw, InvisibleAndOffFrameFieldsAreSkipped)
     EXPECT_FALSE(GMvEditTextIsCulled(m, view, frame, 0x100));
 }
 
-TEST(EditTextDraw, BackgroundIsAFourVertexQuadAndBorderAClosedStrip)
+TEST(EditTextDraw, BackgroundIsAFourVertexQuadAndBorderFourOnePixelBars)
 {
     GMatrix2D m;
     m.SetIdentity();
     const GRect<float> view(-40.5f, 20.9f, 2000.2f, 500.7f);
-    FieldRecordingRenderer r;
-    GMvEditTextDrawBackground(&r, m, GRenderer::Cxform::Identity, view, 0xFFFFFFFFu, 0xFF000000u);
-    ASSERT_EQ(r.Draws.size(), 2u);
-    const auto& fill = r.Draws[0];
-    EXPECT_TRUE(fill.triangles);
-    EXPECT_EQ(fill.numVertices, 4);
-    EXPECT_EQ(fill.count, 2);
-    EXPECT_EQ(fill.color.Raw, 0xFFFFFFFFu);
-    ASSERT_EQ(fill.xy.size(), 8u);
-    ASSERT_EQ(fill.indices.size(), 6u);
-    for (uint16_t i : fill.indices) EXPECT_LT(i, 4);
-    // The fitted rectangle starts at the origin: its size is what is drawn.
-    const int16_t w = fill.xy[2] - fill.xy[0], h = fill.xy[5] - fill.xy[1];
-    EXPECT_NEAR(w, 2040, 1);
-    EXPECT_NEAR(h, 480, 1);
-    const auto& line = r.Draws[1];
-    EXPECT_FALSE(line.triangles);
-    EXPECT_EQ(line.count, 4);
-    EXPECT_EQ(line.color.Raw, 0xFF000000u);
-    ASSERT_EQ(line.xy.size(), 10u);
-    EXPECT_EQ(line.xy[0], line.xy[8]);
-    EXPECT_EQ(line.xy[1], line.xy[9]);
+    for (const float pixelsPerTwip : {0.05f, 0.1f}) {
+        SCOPED_TRACE(pixelsPerTwip);
+        GMatrix2D viewport;
+        viewport.SetIdentity();
+        viewport.M[0][0] = viewport.M[1][1] = pixelsPerTwip;
+        FieldRecordingRenderer r;
+        GMvEditTextDrawBackground(&r, m, GRenderer::Cxform::Identity, view, 0xFFFFFFFFu, 0xFF000000u, viewport);
+        ASSERT_EQ(r.Draws.size(), 2u);
+        const auto& fill = r.Draws[0];
+        EXPECT_TRUE(fill.triangles);
+        EXPECT_EQ(fill.numVertices, 4);
+        EXPECT_EQ(fill.count, 2);
+        EXPECT_EQ(fill.color.Raw, 0xFFFFFFFFu);
+        ASSERT_EQ(fill.xy.size(), 8u);
+        ASSERT_EQ(fill.indices.size(), 6u);
+        for (uint16_t i : fill.indices) EXPECT_LT(i, 4);
+        // The fitted rectangle starts at the origin: its size is what is drawn.
+        const int16_t l = fill.xy[0], t = fill.xy[1], rt = fill.xy[2], b = fill.xy[5];
+        EXPECT_NEAR(rt - l, 2040, 1);
+        EXPECT_NEAR(b - t, 480, 1);
+
+        // Four bars, each one screen pixel thick, inside the fill's rectangle.
+        const auto& border = r.Draws[1];
+        EXPECT_TRUE(border.triangles);
+        EXPECT_EQ(border.numVertices, 16);
+        EXPECT_EQ(border.count, 8);
+        EXPECT_EQ(border.color.Raw, 0xFF000000u);
+        ASSERT_EQ(border.xy.size(), 32u);
+        ASSERT_EQ(border.indices.size(), 24u);
+        const int pixel = int(std::lround(1.0f / pixelsPerTwip));
+        for (int bar = 0; bar < 4; ++bar) {
+            int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
+            for (int v = 0; v < 4; ++v) {
+                const int x = border.xy[size_t(bar * 8 + v * 2)], y = border.xy[size_t(bar * 8 + v * 2 + 1)];
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+            EXPECT_GE(x0, l);
+            EXPECT_LE(x1, rt);
+            EXPECT_GE(y0, t);
+            EXPECT_LE(y1, b);
+            EXPECT_EQ(bar < 2 ? y1 - y0 : x1 - x0, pixel) << bar;
+        }
+        for (uint16_t i : border.indices) EXPECT_LT(i, 16);
+    }
 
     // Either colour shown draws both passes; neither draws nothing.
+    GMatrix2D viewport;
+    viewport.SetIdentity();
     FieldRecordingRenderer one, none;
-    GMvEditTextDrawBackground(&one, m, GRenderer::Cxform::Identity, view, 0x00FFFFFFu, 0xFF000000u);
+    GMvEditTextDrawBackground(&one, m, GRenderer::Cxform::Identity, view, 0x00FFFFFFu, 0xFF000000u, viewport);
     EXPECT_EQ(one.Draws.size(), 2u);
-    GMvEditTextDrawBackground(&none, m, GRenderer::Cxform::Identity, view, 0x00FFFFFFu, 0x00000000u);
+    GMvEditTextDrawBackground(&none, m, GRenderer::Cxform::Identity, view, 0x00FFFFFFu, 0x00000000u, viewport);
     EXPECT_TRUE(none.Draws.empty());
 }
 

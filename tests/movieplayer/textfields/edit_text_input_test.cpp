@@ -1044,7 +1044,10 @@ TEST_F(EditTextInputTest, EveryOtherMemberReadsAndWritesAsItsRowSays)
         EXPECT_TRUE(f->GetDocument()->IsReformatPending()) << embed;
     }
 
+    // Binding to "v", which the timeline does not have, emptied the text.
+    EXPECT_STREQ(f->GetText(false).ToCStr(), "");
     // Selection indexes come from a selectable field's kit; the others read -1.
+    f->SetTextValue("Hello", false, false);
     f->SetSelection(1, 3);
     EXPECT_EQ(GetText(f, "selectionBeginIndex"), "1");
     EXPECT_EQ(GetText(f, "selectionEndIndex"), "3");

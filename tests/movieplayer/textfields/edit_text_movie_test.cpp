@@ -95,7 +95,7 @@ TEST_F(EditTextMovieTest, TimelinePlacesAndDrawsABorderedField)
     const std::vector<std::string>& d = Renderer->Draws;
     ASSERT_GE(d.size(), 2u);
     EXPECT_EQ(d[0], "fill " + std::to_string(0xFFFFFFFFu) + " x2");
-    EXPECT_EQ(d[1], "line " + std::to_string(0xFF000000u) + " x4");
+    EXPECT_EQ(d[1], "fill " + std::to_string(0xFF000000u) + " x8");  // the border's four bars
     // Then the text: one drawing per glyph of "Hello".
     EXPECT_EQ(d.size(), 2u + 5u);
 }

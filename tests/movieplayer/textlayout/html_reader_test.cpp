@@ -98,7 +98,15 @@ TEST_F(HtmlReaderTest, Cases)
              EXPECT_EQ(FormatAt(t, 2)->GetLetterSpacingInTwips(), 32767);
              EXPECT_EQ(FormatAt(t, 2)->GetFontSizeInTwips(), 0xFFFF);
          }},
-        {"an unquoted value ends the parse after its tag", L"ab<FONT SIZE=3>x</FONT>y", {L"ab$"}, Nothing},
+        {"an unquoted value runs to the next space or '>' and the text goes on",
+         L"ab<FONT SIZE=30 COLOR=#FF0000>x</FONT>y<FONT COLOR=#00FF00>z",
+         {L"abxyz$"},
+         [](const GMvStyledText& t, auto&) {
+             EXPECT_EQ(FormatAt(t, 2)->GetFontSizeInTwips(), 600);
+             EXPECT_EQ(FormatAt(t, 2)->GetColor() & 0xFFFFFF, 0xFF0000u);
+             EXPECT_EQ(FormatAt(t, 3)->GetColor(), FormatAt(t, 0)->GetColor());
+             EXPECT_EQ(FormatAt(t, 4)->GetColor() & 0xFFFFFF, 0x00FF00u);
+         }},
         {"an attribute without value swallows COLOR",
          L"<FONT SIZE COLOR=\"#FF0000\">x",
          {L"x$"},
@@ -274,9 +282,15 @@ TEST_F(HtmlReaderTest, Cases)
 TEST_F(HtmlReaderTest, StopsAreKeptButReported)
 {
     // The text read before the malformed tag stays, and one warning says so.
-    EXPECT_TRUE(Parse(Text, L"<B>ab</B><FONT SIZE=3>c"));
+    EXPECT_TRUE(Parse(Text, L"<B>ab</B><FONT SIZE=\"3>c"));
     EXPECT_EQ(Paragraphs(*Text), (std::vector<std::wstring>{L"ab$"}));
     ASSERT_EQ(Log.Messages.size(), 1u);
+    Log.Messages.clear();
+    // Bare attribute values keep all the text and are reported once.
+    GMvStyledText* bare = New();
+    EXPECT_TRUE(Parse(bare, L"<font color=red>x</font>y<font size=3>z</font>"));
+    EXPECT_EQ(Paragraphs(*bare), (std::vector<std::wstring>{L"xyz$"}));
+    EXPECT_EQ(Log.Messages.size(), 1u);
     Log.Messages.clear();
     GMvStyledText* clean = New();
     EXPECT_TRUE(Parse(clean, L"<B>ab</B>"));

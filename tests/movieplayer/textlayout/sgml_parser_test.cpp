@@ -113,8 +113,10 @@ TEST_F(SgmlParserTest, Markup)
         {L"a<!---->b<!-->c", {"'a'", "'b'", "'c'", "eof"}},
         {L"a<!DOCTYPE x>b<!-- c -->d", {"'a'", "'d'", "eof"}},
         {L"a<!-- never closed", {"'a'", "eof"}},
-        // An unquoted value stops the tokenizer after its tag.
-        {L"<font size=3 color=\"#FF0000\">x", {"<font>", "@size", "stop"}},
+        // A bare value runs to the next space or '>'.
+        {L"<font size=3 color=\"#FF0000\">x", {"<font>", "@size=3", "@color=#FF0000", "'x'", "eof"}},
+        {L"<font color=red>x</font>y", {"<font>", "@color=red", "'x'", "</font>", "'y'", "eof"}},
+        {L"<a href=a&amp;b>", {"<a>", "@href=a&b", "eof"}},
         {L"<font size=\"3>x", {"<font>", "@size", "stop"}},
         // A name without a value swallows the next name and its value.
         {L"<font size color=\"#FF0000\" face=\"A\">x", {"<font>", "@face=A", "'x'", "eof"}},

@@ -1,0 +1,106 @@
+// Movies from the tests' own assembler drawn by the real OpenGL 2 renderer
+// (Xvfb with Mesa) and read back: the stage colour a movie sets, the
+// one-pixel border of a text field at two scales, and the host's display
+// callback on a character named by path.
+#include <string>
+#include <utility>
+
+#include "movieplayer/authored_movie_forms.h"
+#include "movieplayer/gl_movie_fixture.h"
+
+namespace gl2test {
+namespace {
+
+class AuthoredStageGL : public GLMovieTest {
+protected:
+    void SetUp() override
+    {
+        GLMovieTest::SetUp();
+        if (HasFatalFailure()) return;
+        Renderer = MakeRenderer();
+        ASSERT_NE(Renderer, nullptr);
+    }
+};
+
+// A movie with a white stage: the stage colour shows unless the host made the
+// background transparent.
+TEST_F(AuthoredStageGL, TheMovieSetsTheStageColourAndKeepsTheHostsAlpha)
+{
+    swfasm::Movie m(8, kSize, kSize);
+    m.BackgroundColor(255, 255, 255);
+    m.ShowFrame();
+    for (const bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque);
+        MemoryMoviePlayer player(Renderer);
+        ASSERT_TRUE(player.Start(opaque ? "ui/white.swf" : "ui/clear.swf", m.Finish(), kSize)) << player.LogText();
+        player.Root->SetBackgroundAlpha(opaque ? 1.0f : 0.0f);
+        player.Root->Advance(0.0f);
+        DisplayRoot(player.Root.GetPtr(), 0, 0, 255);
+        const RGBA corner = Pixel(0, 0);
+        if (opaque)
+            EXPECT_TRUE(Near(corner, 255, 255, 255));
+        else
+            EXPECT_TRUE(Near(corner, 0, 0, 255));
+        EXPECT_NEAR(player.Root->GetBackgroundAlpha(), opaque ? 1.0f : 0.0f, 1e-6f);
+    }
+}
+
+// A field's border lies on the pixels of its rectangle, one screen pixel
+// thick, whether the stage is drawn at its size or twice it.
+TEST_F(AuthoredStageGL, FieldBordersLieOnTheFieldsRectangle)
+{
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        // The field covers screen pixels 10 to 49 across and 10 to 29 down.
+        const int32_t t = 20 / scale;
+        swfasm::Movie m(8, unsigned(kSize / scale), unsigned(kSize / scale));
+        m.Tag(37, authoredforms::EditText(1, "", "", false, 10 * t, 10 * t, 50 * t, 30 * t, true));
+        m.Place(1, 1);
+        m.ShowFrame();
+        MemoryMoviePlayer player(Renderer);
+        ASSERT_TRUE(player.StartWithFields(scale == 1 ? "ui/border1.swf" : "ui/border2.swf", m.Finish(), kSize))
+            << player.LogText();
+        ASSERT_NE(player.FieldAt(1), nullptr) << player.LogText();
+        DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+        const auto dark = [](RGBA c) { return c.r < 100 && c.g < 100 && c.b < 100; };
+        const PixelBox box = FindPixels(dark);
+        EXPECT_EQ(box.left, 10);
+        EXPECT_EQ(box.top, 10);
+        EXPECT_EQ(box.right, 49);
+        EXPECT_EQ(box.bottom, 29);
+        // One pixel thick: the pixels just inside each edge stay white.
+        for (const auto& [x, y] : {std::pair{11, 20}, std::pair{48, 20}, std::pair{30, 11}, std::pair{30, 28}})
+            EXPECT_TRUE(Near(Pixel(x, y), 255, 255, 255)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{10, 20}, std::pair{49, 20}, std::pair{30, 10}, std::pair{30, 29}})
+            EXPECT_TRUE(dark(Pixel(x, y))) << x << "," << y;
+    }
+}
+
+void CountCall(void* data) { ++*static_cast<int*>(data); }
+
+// The host's callback runs each time the character its path names is drawn.
+TEST_F(AuthoredStageGL, DisplayCallbacksAttachByPath)
+{
+    swfasm::Movie m(8, kSize, kSize);
+    m.RectShape(1, 0, 0, 200, 200, 255, 0, 0);
+    swfasm::Timeline inner;
+    inner.Place(1, 1).ShowFrame();
+    m.Sprite(2, inner);
+    m.Place(1, 2, "box");
+    m.ShowFrame();
+    MemoryMoviePlayer player(Renderer);
+    ASSERT_TRUE(player.Start("ui/callback.swf", m.Finish(), kSize)) << player.LogText();
+    player.Root->Advance(0.0f);
+    int calls = 0;
+    GMvMovieView* view = player.Root.GetPtr();
+    EXPECT_TRUE(view->AttachDisplayCallback("box", &CountCall, &calls));
+    EXPECT_TRUE(view->AttachDisplayCallback("_root.box", &CountCall, &calls));
+    EXPECT_FALSE(view->AttachDisplayCallback("nothing", &CountCall, &calls));
+    EXPECT_FALSE(view->AttachDisplayCallback("box.missing", &CountCall, &calls));
+    DisplayRoot(player.Root.GetPtr(), 0, 0, 0);
+    DisplayRoot(player.Root.GetPtr(), 0, 0, 0);
+    EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace gl2test
