@@ -1,7 +1,8 @@
 #pragma once
 
-// What the application does once a game session asks to end, while the front
-// end that will route this through its menus is still a placeholder.
+// What the application does once a game session asks to end. The in-game
+// screen has no end-of-level menus to route this through, so the application
+// decides the next step itself.
 
 #include "sim/game/start_params.h"
 

@@ -54,12 +54,6 @@ public:
     // The hit-cache bits change under const hit tests.
     mutable uint8_t Flags = 0;
 
-    // The movie root's visible frame in stage coordinates; without one
-    // nothing is culled. Standing in until the movie root is reachable from
-    // here.
-    bool HasVisibleFrame = false;
-    GRect<float> VisibleFrame;
-
     GMvCharacter* GetParent() const { return pParent; }
     void SetParent(GMvCharacter* parent) { pParent = parent; }
     int GetDepth() const { return Depth; }

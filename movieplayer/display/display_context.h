@@ -44,6 +44,10 @@ struct GMvDisplayContext {
     GMvResourceWeakLib* pWeakLib = nullptr;
     GMvResourceBinding* pResourceBinding = nullptr;
     GMvFontCacheManager* pFontCacheManager = nullptr;
+    // The movie root's visible frame in stage twips, which shapes are culled
+    // against; the root sets it, as this layer cannot reach the root itself.
+    // Null: nothing is culled.
+    const GRect<float>* pVisibleFrame = nullptr;
 
     // The renderer of the configuration, or null.
     GRenderer* GetRenderer() const;
@@ -57,8 +61,7 @@ struct GMvDisplayContext {
 class GMvFillStyle;
 class GMvLineStyle;
 
-// Placeholder until movies and their display are built: the parameters of
-// one display call of a shape's mesh set.
+// The parameters of one display call of a shape's mesh set.
 struct GMvDisplayParams {
     GMvDisplayContext* pContext = nullptr;
     const GMvFillStyle* pFillStyles = nullptr;

@@ -100,8 +100,8 @@ public:
     }
 };
 
-// Standing in until text editing is built: the host's input-method event,
-// handed whole to the IME manager.
+// The host's input-method event, handed whole to the IME manager; what it
+// carries is the platform input method's business, not the player's.
 class GMvIMEEvent : public GMvEvent {
 public:
     GMvIMEEvent() : GMvEvent(IMEEvent) {}

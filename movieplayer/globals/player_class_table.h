@@ -2,9 +2,10 @@
 
 // The class table a player hands its loaders (GMvInstallMovieInstances):
 // every row that the built-in classes and the global functions fill, made
-// once and never changed afterwards. Rows of libraries not yet built stay
-// placeholders. Its images are the movie's exports and the image loader of
-// the movie's states.
+// once and never changed afterwards. The rows of the host classes (keys,
+// mouse, stage, loads, timers, text fields) live above this library and stay
+// placeholders here: a host adds them with GMvRegisterHostClasses. Its images
+// are the movie's exports and the image loader of the movie's states.
 
 #include <cstdint>
 

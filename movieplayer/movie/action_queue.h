@@ -28,8 +28,10 @@ public:
         Entry_Event = 2,
         Entry_Function = 3,
         Entry_CFunction = 4,
-        // Standing in until the Selection class queues its native call: a
-        // keyboard-focus transfer to Character (null: to nobody).
+        // A keyboard-focus transfer to Character (null: to nobody). The
+        // root queues it itself, at the priority of frame actions: the
+        // Selection class that would queue it as a native call lives above
+        // the root, and a root without host classes still moves focus.
         Entry_FocusTransfer = 5,
     };
 

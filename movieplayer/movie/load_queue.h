@@ -14,9 +14,9 @@ class GASString;
 class GMvASCharacter;
 class GMvCharacterHandle;
 
-// Who hears how a movie load into a clip or level went. Standing in for the
-// MovieClipLoader script class until it is built: that class implements it
-// by calling its listeners' handlers.
+// Who hears how a movie load into a clip or level went: the MovieClipLoader
+// script class (calling its listeners' handlers) and the IME manager's
+// candidate-list load. An interface, as both live above the movie root.
 class GMvMovieClipLoadListener : public GRefCountBase<GMvMovieClipLoadListener, 2> {
 public:
     virtual void NotifyOnLoadStart(GASEnvironment* env, GMvASCharacter* target) = 0;

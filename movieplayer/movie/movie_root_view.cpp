@@ -190,6 +190,7 @@ void GMvMovieRoot::Display()
         context.pResourceBinding = &pLevelZeroDef->GetBindData()->GetResourceBinding();
     context.PixelScale = ViewMapping.MaxPixelScale;
     context.ViewportMatrix = ViewMapping.ViewMatrix;
+    context.pVisibleFrame = &ViewMapping.VisibleFrameRect;
 
     GRenderer* renderer = context.GetRenderer();
     if (!renderer) return;

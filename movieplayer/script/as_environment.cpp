@@ -29,8 +29,8 @@ void GASEnvironmentData::PopCall()
 }
 
 // ---------------------------------------------------------------------------
-// What the interpreter asks of GASEnvironment, standing in until the
-// environment's own operations are built.
+// What the interpreter asks of the environment about its target: whether a
+// running script must stop, and the loads it queues through the root.
 
 bool GASEnvironment::TargetNeedsTermination(int execType) const
 {

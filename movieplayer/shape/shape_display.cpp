@@ -73,11 +73,10 @@ void GMvShapeBase::Display(GMvDisplayContext& context, const GMvCharacter* chara
         params.Blend = character->GetBlendMode();
     }
     const GMvRenderConfig* config = context.pRenderConfig;
-    if (HasValidBounds() && character && character->HasVisibleFrame &&
-        !(config && (config->RenderFlags & 0x100))) {
+    if (HasValidBounds() && character && context.pVisibleFrame && !(config && (config->RenderFlags & 0x100))) {
         GRect<float> r;
         params.Mat.EncloseTransform(&r, Bounds);
-        const GRect<float>& f = character->VisibleFrame;
+        const GRect<float>& f = *context.pVisibleFrame;
         if (!(r.Right >= f.Left && r.Left <= f.Right && r.Bottom >= f.Top && r.Top <= f.Bottom)) return;
     }
     if (HasStyles()) GetFillAndLineStyles(&params);

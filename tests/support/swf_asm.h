@@ -627,11 +627,11 @@ public:
         for (int i = 0; i < 4; ++i) {
             s.Put(1, 1);    // edge
             s.Put(1, 1);    // straight
-            s.Put(30 - 2, 4);  // 30 bits per delta (num bits - 2)
+            s.Put(17 - 2, 4);  // 17 bits per delta, the most the 4-bit field allows (num bits - 2)
             const bool vertical = dx[i] == 0;
             s.Put(0, 1);    // not a general line
             s.Put(vertical ? 1 : 0, 1);
-            s.PutSigned(vertical ? dy[i] : dx[i], 30);
+            s.PutSigned(vertical ? dy[i] : dx[i], 17);
         }
         s.Put(0, 6);  // end of shape
         const Bytes records = s.Take();

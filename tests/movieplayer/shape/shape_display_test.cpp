@@ -174,16 +174,16 @@ TEST_F(ShapeDisplay, ShapesOutsideTheVisibleFrameAreCulled)
 {
     auto shape = Square();
     GMvCharacter ch;
-    ch.HasVisibleFrame = true;
-    ch.VisibleFrame = GRect<float>(5000, 5000, 9000, 9000);
+    GRect<float> frame(5000, 5000, 9000, 9000);
+    Context.pVisibleFrame = &frame;
     shape->Display(Context, &ch);
     EXPECT_EQ(Cache()->GetNumMeshes(), 0u);
     // Touching the frame counts as inside.
-    ch.VisibleFrame = GRect<float>(2000, 2000, 9000, 9000);
+    frame = GRect<float>(2000, 2000, 9000, 9000);
     shape->Display(Context, &ch);
     EXPECT_EQ(Cache()->GetNumMeshes(), 1u);
     auto other = Square();
-    ch.VisibleFrame = GRect<float>(5000, 5000, 9000, 9000);
+    frame = GRect<float>(5000, 5000, 9000, 9000);
     Config->RenderFlags |= 0x100;
     other->Display(Context, &ch);
     EXPECT_EQ(Cache()->GetNumMeshes(), 2u);
