@@ -4,6 +4,7 @@
 // A parsed number is printed back into buffers of every small size, which
 // must hold their terminator and nothing past it, and an integer must parse
 // back to itself.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -43,7 +44,13 @@ bool Oracle(double* out, const char* text)
         else
             *out = std::strtod(from, &end) * sign;
     }
-    return end > from && *end == 0;
+    // After white space and one sign a digit or a point must come: the C
+    // library's words for infinity and NaN, and a second sign, are no numbers.
+    const char* first = text;
+    while (std::isspace(static_cast<unsigned char>(*first))) ++first;
+    if (*first == '-' || *first == '+') ++first;
+    const bool decimal = (*first >= '0' && *first <= '9') || *first == '.';
+    return end > from && *end == 0 && decimal;
 }
 
 bool SameNumber(double a, double b)

@@ -55,8 +55,9 @@ void HostGetMember(GASExecutionContext& ctx)
             if (n < size) {
                 if (const GASValue* e = array->ElementAt(int(n))) result = *e;
             }
-            // Elements past the cap are read by name.
-            done = n < size || !array->HasFarElements();
+            // Elements past the cap, and members named by numbers past the
+            // int range, are read by name.
+            done = n < size || (n <= 2147483647.0 && !array->HasFarElements());
         }
     }
     // A primitive's members are read from a wrapper object made for this

@@ -40,7 +40,7 @@ TEST_F(ClassMethodMovies, ArrayIndicesPastTwoToTheThirtyOne)
          {"foo", "-2147483648"}},
         {8, std::string(array) +
                 "push r1, 2147483646, 'bar'; setmember; push r1, 'length'; getmember; trace;"
-                "push r1, 4294967296, 'baz'; setmember; push r1, 2147483647; getmember; trace;"
+                "push r1, 4294967296, 'baz'; setmember; push r1, 4294967296; getmember; trace;"
                 "push r1, 'length'; getmember; trace; push r1, 3; getmember; trace",
          {"2147483647", "baz", "-2147483648", "undefined"}},
     });
