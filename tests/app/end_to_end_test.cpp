@@ -577,6 +577,9 @@ TEST_F(EndToEnd, TheSampleLevelFillsTheScreenAlongItsLength)
         fs::remove_all(mRoot / "xdg");
         Start(exe, true, {"-level", stop.level});
         ASSERT_TRUE(WaitForLog("Activated checkpoint 'start'")) << GameLog();
+        // Every stop is built from the sample's description, which opens with
+        // the intro: while it plays the view is framed small on purpose.
+        ASSERT_TRUE(WaitForLog("Stopping cinematic after")) << GameLog();
         // Once the first frame shows the level, every later one must too,
         // for a while and until the stop's characters have come into view.
         std::string verdict = "no frame", error, seenFigures;
