@@ -24,6 +24,7 @@
 #include "presentation/cinematic.h"
 #include "sim/attribute_test_env.h"
 #include "sim/attributes_manager.h"
+#include "sim/game/drask_game_item_services.h"
 #include "sim/game/game_host.h"
 #include "sim/game/local_game.h"
 #include "sim/test_game_item.h"
@@ -190,6 +191,16 @@ public:
     bool mHasCheats = true;
     std::vector<int32_t> mCheatUnlocks;  // what every tracked input completes
     std::function<std::unique_ptr<Sim::cHUDUpdater>(const Sim::cSimulation&)> mMakeHUD;  // unset: no HUD
+};
+
+// The host of a session played with the game's item services and, when set,
+// a scripted input thread.
+class PlayHost : public Host {
+public:
+    Sim::cGameItemServices* GetGameItemServices() const override { return &mGameServices; }
+    Input::cInputThreadInterface* GetInputThread() const override { return mScriptInput; }
+    mutable Sim::cDraskGameItemServices mGameServices;
+    Input::cInputThreadInterface* mScriptInput = nullptr;
 };
 
 class Levels : public cDraskLevelDataManager {

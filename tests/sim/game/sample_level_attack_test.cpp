@@ -150,14 +150,6 @@ protected:
         return run;
     }
 
-    class PlayHost : public GameWorld::Host {
-    public:
-        Sim::cGameItemServices* GetGameItemServices() const override { return &mGameServices; }
-        Input::cInputThreadInterface* GetInputThread() const override { return mScriptInput; }
-        mutable Sim::cDraskGameItemServices mGameServices;
-        Input::cInputThreadInterface* mScriptInput = nullptr;
-    };
-
     toolinput::cInputScript mScript;
     Animation::cAnimationManager mAnimations;
     StateGraph::cStateGraphManager mGraphs;
@@ -166,7 +158,7 @@ protected:
     StateGraph::cTransitionFactory* mPreviousTransitions = nullptr;
     Sim::cDraskActionFactory mFactory{"Drask/Character/", "Drask/Music/"};
     Sim::cDraskAttributeResources mResourcesOfGame;
-    PlayHost mGameHost;
+    GameWorld::PlayHost mGameHost;
 };
 
 TEST_F(SampleAttack, ThePlayerKillsTheThugTheSameWayTwice)

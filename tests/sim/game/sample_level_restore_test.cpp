@@ -181,18 +181,10 @@ protected:
         return differs;
     }
 
-    class PlayHost : public GameWorld::Host {
-    public:
-        Sim::cGameItemServices* GetGameItemServices() const override { return &mGameServices; }
-        Input::cInputThreadInterface* GetInputThread() const override { return mScriptInput; }
-        mutable Sim::cDraskGameItemServices mGameServices;
-        Input::cInputThreadInterface* mScriptInput = nullptr;
-    };
-
     toolinput::cInputScript mOther;
     Animation::cAnimationManager mAnimations;
     GameWorld::SampleLevel mSample;
-    PlayHost mGameHost;
+    GameWorld::PlayHost mGameHost;
     std::unique_ptr<SlotGame> mSession;
 };
 

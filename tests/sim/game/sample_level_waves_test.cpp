@@ -185,18 +185,10 @@ protected:
         return run;
     }
 
-    class PlayHost : public GameWorld::Host {
-    public:
-        Sim::cGameItemServices* GetGameItemServices() const override { return &mGameServices; }
-        Input::cInputThreadInterface* GetInputThread() const override { return mScriptInput; }
-        mutable Sim::cDraskGameItemServices mGameServices;
-        Input::cInputThreadInterface* mScriptInput = nullptr;
-    };
-
     toolinput::cInputScript mScript;
     Animation::cAnimationManager mAnimations;
     GameWorld::SampleLevel mSample;
-    PlayHost mGameHost;
+    GameWorld::PlayHost mGameHost;
 };
 
 TEST_F(SampleWaves, TheFatalPitKillsWhatFallsIntoIt)
