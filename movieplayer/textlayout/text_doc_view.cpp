@@ -334,6 +334,9 @@ void GMvTextDocView::Format()
     const unsigned oldMaxV = MaxVScroll;
     const bool full = (RTFlags & State_FullReformat) || GetTextAutoSize() != TextAutoSize_None;
     const bool editable = !IsReadOnly();
+    // Lines taken out below are freed after the pass, so fonts that only
+    // they used are found again rather than closed and opened.
+    LineBuffer.HoldRemovedLines();
     if (full && LineBuffer.GetSize() > 0) {
         LineBuffer.ClearLines();
         LineBuffer.InvalidateCache();
@@ -425,6 +428,7 @@ void GMvTextDocView::Format()
         LineBuffer.RemoveLines(end, LineBuffer.GetSize() - end);
         LineBuffer.InvalidateCache();
     }
+    LineBuffer.ReleaseHeldLines();
     TextWidth = unsigned(std::max(0, widest));
     TextHeight = unsigned(std::max(0, textHeight));
     ++FormatCounter;

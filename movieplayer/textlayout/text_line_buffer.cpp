@@ -338,6 +338,7 @@ GMvTextLineBuffer::~GMvTextLineBuffer()
     ResetCache();
     Geom.InvalidateCache();
     ClearLines();
+    ReleaseHeldLines();
 }
 
 unsigned GMvTextLineBuffer::GetFormatDataOffset(unsigned glyphs, LineType type)
@@ -391,8 +392,19 @@ GMvTextLineBuffer::Line* GMvTextLineBuffer::InsertNewLine(unsigned index, unsign
 void GMvTextLineBuffer::RemoveLines(unsigned index, unsigned count)
 {
     if (index > Lines.size() || count > Lines.size() - index) return;
-    for (unsigned i = index; i < index + count; ++i) LineAllocator.FreeLine(Lines[i]);
+    if (HoldRemoved)
+        HeldLines.insert(HeldLines.end(), Lines.begin() + index, Lines.begin() + index + count);
+    else
+        for (unsigned i = index; i < index + count; ++i) LineAllocator.FreeLine(Lines[i]);
     Lines.erase(Lines.begin() + index, Lines.begin() + index + count);
+    if (Lines.empty() && Lines.capacity() >= 2 && !HoldRemoved) std::vector<Line*>().swap(Lines);
+}
+
+void GMvTextLineBuffer::ReleaseHeldLines()
+{
+    HoldRemoved = false;
+    for (Line* line : HeldLines) LineAllocator.FreeLine(line);
+    HeldLines.clear();
     if (Lines.empty() && Lines.capacity() >= 2) std::vector<Line*>().swap(Lines);
 }
 

@@ -363,6 +363,11 @@ public:
     Line* InsertNewLine(unsigned index, unsigned glyphs, unsigned formatData, LineType type);
     void RemoveLines(unsigned index, unsigned count);
     void ClearLines() { RemoveLines(0, GetSize()); }
+    // While held, removed lines keep their fonts and images until
+    // ReleaseHeldLines: a pass that lays the same text out again finds its
+    // fonts alive instead of closing and opening them.
+    void HoldRemovedLines() { HoldRemoved = true; }
+    void ReleaseHeldLines();
     unsigned GetSize() const { return unsigned(Lines.size()); }
     const Line* GetLine(unsigned i) const { return i < Lines.size() ? Lines[i] : nullptr; }
     Line* GetLine(unsigned i);
@@ -432,6 +437,8 @@ public:
 
 private:
     std::vector<Line*> Lines;
+    std::vector<Line*> HeldLines;
+    bool HoldRemoved = false;
     GMvLineBufferGeometry Geom;
     TextLineAllocator LineAllocator;
     // Drawing state kept between frames.

@@ -88,9 +88,12 @@ public:
         std::string key(name ? name : "");
         for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
         auto it = Faces.find(key);
-        return it == Faces.end() ? nullptr : new TableFont(it->first, it->second);
+        if (it == Faces.end()) return nullptr;
+        ++Created;
+        return new TableFont(it->first, it->second);
     }
     std::map<std::string, TableFaceDesc> Faces;  // lower-case names
+    unsigned Created = 0;                         // fonts made
 };
 
 class RecordingTextLog : public GMvTextLog {

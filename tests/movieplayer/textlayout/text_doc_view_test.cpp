@@ -48,6 +48,36 @@ TEST_F(DocViewPassTest, PartialPassReformatsOnlyTheEditedParagraph)
     EXPECT_EQ(lines[3].Y, 3 * 1024);
 }
 
+// A font that only the view's own lines use lives through the passes that
+// lay those lines out again, full or partial: it is not made anew for each
+// pass, and the lines come out as a fresh view lays out the same text.
+TEST_F(DocViewPassTest, FontsOfReplacedLinesAreNotMadeAgain)
+{
+    const uint8_t options = DV::Flags_Multiline | DV::Flags_WordWrap;
+    GMvTextDocView* v = MakeView(6000, 50000, options);
+    v->SetText(L"alpha beta gamma delta epsilon zeta eta theta iota kappa");
+    ASSERT_GT(Lines(v).size(), 2u);
+    const unsigned made = Provider->Created;
+    EXPECT_EQ(made, 1u);
+    v->SetViewRect(GRect<float>(0, 0, 5080, 50080));  // another width: a full pass
+    ASSERT_GT(Lines(v).size(), 2u);
+    v->InsertText(L"x", 1, 1);  // a partial pass over the only paragraph
+    const std::vector<LineView> edited = Lines(v);
+    EXPECT_EQ(Provider->Created, made);
+
+    GMvTextDocView* fresh = MakeView(5000, 50000, options);
+    fresh->SetText(L"axlpha beta gamma delta epsilon zeta eta theta iota kappa");
+    const std::vector<LineView> expected = Lines(fresh);
+    ASSERT_EQ(edited.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(edited[i].Pos, expected[i].Pos) << i;
+        EXPECT_EQ(edited[i].Length, expected[i].Length) << i;
+        EXPECT_EQ(edited[i].Width, expected[i].Width) << i;
+        EXPECT_EQ(edited[i].Y, expected[i].Y) << i;
+        EXPECT_EQ(edited[i].Advances, expected[i].Advances) << i;
+    }
+}
+
 TEST_F(DocViewPassTest, AutoSizeGrowsFromTheAlignedEdge)
 {
     struct Row {
