@@ -546,9 +546,12 @@ void GTessellator::snapCrossingLevels(float yb, float yt)
     // off by rounding) move there. The crossings come in level order, and
     // snapping keeps it.
     const unsigned n = Crossings.GetSize();
-    // A few float steps of the shape's own y range (EpsilonY is 1e-5 of it).
+    // About a float step at the largest y of the shape or the beam (EpsilonY
+    // is 1e-5 of the shape's): the crossings come from double, so lines
+    // through one point differ by a rounding, and a wider merge would move
+    // real crossings off their level.
     const float top = std::max({EpsilonY * 100000.0f, std::fabs(yb), std::fabs(yt)});
-    const float eps = top * (1.0f / 4194304 / 2);
+    const float eps = top * (1.0f / 8388608);
     float runLevel = yb;
     for (unsigned i = 0; i < n; ++i) {
         float& y = Crossings[i].Y;
