@@ -24,6 +24,8 @@ public:
         unsigned Flags;
         int CrossId;
         unsigned Position;
+        // Where the chain last crossed another: its vertex at that level.
+        float CrossX, CrossY;
     };
     struct PathInfoType {
         int First, Last;
@@ -123,9 +125,19 @@ private:
     unsigned nextScanbeam(float yb, float yt, unsigned first, unsigned count);
     // False for parallel edges; else the y where they cross, within the beam.
     bool crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt, float* y) const;
+    // The y where the chains' current edges cross, in double; false for
+    // parallel edges.
+    bool crossingAt(const MonoChainType* l, const MonoChainType* r, double* y) const;
+    void findCrossings(float yb, float yt);
+    bool evaluateCrossing(unsigned pos, float yb, float yt);
+    bool crossingBefore(unsigned a, unsigned b) const;
+    void crossingSiftUp(unsigned i);
+    void crossingSiftDown(unsigned i);
+    void setCrossing(unsigned pos, float y);
+    void removeCrossing(unsigned pos);
     void snapCrossingLevels(float yb, float yt);
     void setupIntersections();
-    void swapChains(unsigned from, unsigned to);
+    void swapChains(unsigned from, unsigned to, float yb, float yt);
     void processInterior(float yb, float yt, unsigned bits);
     void perceiveStyles(Growable<MonoChainType*>& list);
     float topX(const MonoChainType* chain, float yt) const;
@@ -200,8 +212,12 @@ private:
     Growable<MonoChainType*> CrossSnapshot;
     Growable<unsigned> LiveIndices;
     Growable<unsigned> CrossPositions;
+    // The live chains in their order as the beam's crossings are applied,
+    // and a heap of their adjacent pairs that still cross, by crossing y.
+    Growable<MonoChainType*> CrossOrder;
+    Growable<unsigned> CrossHeap, CrossHeapAt;
+    Growable<float> CrossKey;
     Paged<IntersectionType, 6> Crossings;
-    Growable<float> CrossLevels;
     Growable<int> StyleCounters;
     unsigned LowestStyle = 0, HighestStyle = 0;
     float MinX = 1e30f, MinY = 1e30f, MaxX = -1e30f, MaxY = -1e30f;

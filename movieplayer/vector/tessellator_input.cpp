@@ -25,11 +25,6 @@ bool activeChainLess(const GTessellator::MonoChainType* a, const GTessellator::M
     return a->TopX < b->TopX;
 }
 
-bool intersectionLess(const GTessellator::IntersectionType& a, const GTessellator::IntersectionType& b)
-{
-    return a.Y < b.Y;
-}
-
 }  // namespace
 
 void GTessellator::SetStyleVisibility(unsigned style, bool visible)
@@ -116,7 +111,8 @@ bool GTessellator::anyFailed() const
 bool GTessellator::reserveRunLists(unsigned n)
 {
     return ActiveChains.Reserve(n) && CrossSnapshot.Reserve(n) && LiveIndices.Reserve(n) &&
-           CrossPositions.Reserve(n) && PrevScan.Reserve(n) && CurScan.Reserve(n) && ChainsByStart.Reserve(n);
+           CrossPositions.Reserve(n) && CrossOrder.Reserve(n) && CrossHeap.Reserve(n) && CrossHeapAt.Reserve(n) &&
+           CrossKey.Reserve(n) && PrevScan.Reserve(n) && CurScan.Reserve(n) && ChainsByStart.Reserve(n);
 }
 
 void GTessellator::Monotonize()
@@ -307,7 +303,7 @@ void GTessellator::buildEdgeList(unsigned start, unsigned count, int direction, 
         prev = &e;
         start = upper;
     }
-    Chains.PushBack(MonoChainType{firstEdge, 0, 0, 0, direction, left, right, 0, 0, 0, 0, 0, -1, 0});
+    Chains.PushBack(MonoChainType{firstEdge, 0, 0, 0, direction, left, right, 0, 0, 0, 0, 0, -1, 0, 0, -1e30f});
 }
 
 float GTessellator::topX(const MonoChainType* c, float yt) const
@@ -373,39 +369,157 @@ unsigned GTessellator::nextScanbeam(float yb, float yt, unsigned first, unsigned
         for (unsigned i = 0; i < ActiveChains.GetSize(); ++i)
             if (!(ActiveChains[i]->Flags & Chain_Ended)) LiveIndices.PushBack(i);
     }
-    const unsigned live = LiveIndices.GetSize();
-    // A few float steps of the shape's x range (EpsilonX is 1e-5 of it).
-    const float tinyX = EpsilonX * (100000.0f / 2097152);
-    if (live >= 2) {
-        for (unsigned k = 0; k + 1 < live; ++k) {
-            for (unsigned m = k + 1; m > 0; --m) {
-                MonoChainType* l = ActiveChains[LiveIndices[m - 1]];
-                MonoChainType* r = ActiveChains[LiveIndices[m]];
-                if (!(r->TopX < l->TopX)) break;
-                float y;
-                const float motion = (r->TopX - r->BottomX) - (l->TopX - l->BottomX);
-                if (std::fabs(motion) <= tinyX || !crossingY(l, r, yb, yt, &y)) {
-                    // Parallel edges never cross: overlapping ones differ
-                    // only by the rounding of their x, and swapping them
-                    // would flip the fill between them back and forth.
-                    r->TopX = l->TopX;
-                    break;
-                }
-                if (Crossings.IsEmpty()) setupIntersections();
-                Crossings.PushBack(IntersectionType{l->CrossId, r->CrossId, y});
-                ActiveChains[LiveIndices[m - 1]] = r;
-                ActiveChains[LiveIndices[m]] = l;
-            }
-        }
-    }
-    if (!Crossings.IsEmpty()) {
-        snapCrossingLevels(yb, yt);
-        if (Crossings.GetSize() > 1) G_InsertionSort(Crossings, intersectionLess);
-    }
+    findCrossings(yb, yt);
+    if (!Crossings.IsEmpty()) snapCrossingLevels(yb, yt);
     return bits;
 }
 
+// The live chains leave the beam in the order of their x at its top. Every
+// pair that changes places crosses once, and only ever with its neighbour:
+// the pairs are swapped one at a time, the lowest crossing first, and each
+// swap brings two new neighbours to judge. Crossing levels found a few float
+// steps out of order (lines nearly through one point) then still give a run
+// of neighbour swaps, so every level between two crossings sees an order the
+// chains can have.
+void GTessellator::findCrossings(float yb, float yt)
+{
+    const unsigned live = LiveIndices.GetSize();
+    if (live < 2) return;
+    CrossOrder.Resize(live);
+    CrossHeapAt.Resize(live);
+    CrossKey.Resize(live);
+    CrossHeap.Resize(0);
+    for (unsigned k = 0; k < live; ++k) {
+        CrossOrder[k] = ActiveChains[LiveIndices[k]];
+        CrossHeapAt[k] = NoVertex;
+    }
+    for (unsigned k = 0; k + 1 < live; ++k) evaluateCrossing(k, yb, yt);
+    float level = yb;
+    while (CrossHeap.GetSize() > 0) {
+        const unsigned pos = CrossHeap[0];
+        level = std::max(level, CrossKey[pos]);
+        removeCrossing(pos);
+        MonoChainType* l = CrossOrder[pos];
+        MonoChainType* r = CrossOrder[pos + 1];
+        if (Crossings.IsEmpty()) setupIntersections();
+        Crossings.PushBack(IntersectionType{l->CrossId, r->CrossId, level});
+        CrossOrder[pos] = r;
+        CrossOrder[pos + 1] = l;
+        // A chain raised to its left neighbour's x may now pass the next
+        // one on its right: judge on while chains are raised.
+        const auto judgeFrom = [&](unsigned k) {
+            while (k + 1 < live && evaluateCrossing(k, yb, yt)) ++k;
+        };
+        if (pos > 0 && evaluateCrossing(pos - 1, yb, yt)) judgeFrom(pos);
+        judgeFrom(pos + 1);
+    }
+    for (unsigned k = 0; k < live; ++k) ActiveChains[LiveIndices[k]] = CrossOrder[k];
+}
+
+// Judges the neighbours at pos and pos + 1: queues their crossing when they
+// change places, else takes it off. True when the right one was raised to
+// the left one's x (edges that move together never cross).
+bool GTessellator::evaluateCrossing(unsigned pos, float yb, float yt)
+{
+    MonoChainType* l = CrossOrder[pos];
+    MonoChainType* r = CrossOrder[pos + 1];
+    if (!(r->TopX < l->TopX)) {
+        removeCrossing(pos);
+        return false;
+    }
+    // A few float steps of the shape's x range (EpsilonX is 1e-5 of it).
+    const float tinyX = EpsilonX * (100000.0f / 2097152);
+    const float motion = (r->TopX - r->BottomX) - (l->TopX - l->BottomX);
+    float y;
+    if (std::fabs(motion) <= tinyX || !crossingY(l, r, yb, yt, &y)) {
+        // Parallel edges never cross: overlapping ones differ only by the
+        // rounding of their x, and swapping them would flip the fill between
+        // them back and forth.
+        r->TopX = l->TopX;
+        removeCrossing(pos);
+        return true;
+    }
+    setCrossing(pos, y);
+    return false;
+}
+
+bool GTessellator::crossingBefore(unsigned a, unsigned b) const
+{
+    return CrossKey[a] < CrossKey[b] || (CrossKey[a] == CrossKey[b] && a < b);
+}
+
+void GTessellator::crossingSiftUp(unsigned i)
+{
+    const unsigned pos = CrossHeap[i];
+    while (i > 0) {
+        const unsigned parent = (i - 1) / 2;
+        if (!crossingBefore(pos, CrossHeap[parent])) break;
+        CrossHeap[i] = CrossHeap[parent];
+        CrossHeapAt[CrossHeap[i]] = i;
+        i = parent;
+    }
+    CrossHeap[i] = pos;
+    CrossHeapAt[pos] = i;
+}
+
+void GTessellator::crossingSiftDown(unsigned i)
+{
+    const unsigned n = CrossHeap.GetSize();
+    const unsigned pos = CrossHeap[i];
+    for (;;) {
+        unsigned child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && crossingBefore(CrossHeap[child + 1], CrossHeap[child])) ++child;
+        if (!crossingBefore(CrossHeap[child], pos)) break;
+        CrossHeap[i] = CrossHeap[child];
+        CrossHeapAt[CrossHeap[i]] = i;
+        i = child;
+    }
+    CrossHeap[i] = pos;
+    CrossHeapAt[pos] = i;
+}
+
+void GTessellator::setCrossing(unsigned pos, float y)
+{
+    CrossKey[pos] = y;
+    unsigned i = CrossHeapAt[pos];
+    if (i == NoVertex) {
+        i = CrossHeap.GetSize();
+        CrossHeap.Resize(i + 1);
+        CrossHeap[i] = pos;
+        CrossHeapAt[pos] = i;
+    }
+    crossingSiftUp(i);
+    crossingSiftDown(CrossHeapAt[pos]);
+}
+
+void GTessellator::removeCrossing(unsigned pos)
+{
+    const unsigned i = CrossHeapAt[pos];
+    if (i == NoVertex) return;
+    CrossHeapAt[pos] = NoVertex;
+    const unsigned last = CrossHeap.GetSize() - 1;
+    if (i != last) {
+        CrossHeap[i] = CrossHeap[last];
+        CrossHeapAt[CrossHeap[i]] = i;
+    }
+    CrossHeap.Resize(last);
+    if (i != last) {
+        const unsigned moved = CrossHeap[i];
+        crossingSiftUp(i);
+        crossingSiftDown(CrossHeapAt[moved]);
+    }
+}
+
 bool GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, float yb, float yt, float* y) const
+{
+    double at;
+    if (!crossingAt(l, r, &at)) return false;
+    *y = !(at >= yb) ? yb : at > yt ? yt : float(at);
+    return true;
+}
+
+bool GTessellator::crossingAt(const MonoChainType* l, const MonoChainType* r, double* y) const
 {
     // From the edges' own end points in double: chains through one point
     // then meet at one y, where the beam's rounded x values give each pair
@@ -419,47 +533,37 @@ bool GTessellator::crossingY(const MonoChainType* l, const MonoChainType* r, flo
     const double den = dxl * dyr - dxr * dyl;
     if (den == 0) return false;
     const double num = (double(r1.x) - l1.x) * dyl * dyr + double(l1.y) * dxl * dyr - double(r1.y) * dxr * dyl;
-    const double at = num / den;
-    *y = !(at >= yb) ? yb : at > yt ? yt : float(at);
+    *y = num / den;
     return true;
 }
 
 void GTessellator::snapCrossingLevels(float yb, float yt)
 {
     // Chains through one point cross pairwise at y values that may still
-    // differ in their last bits. Sorted apart, their swaps would run out of
-    // the order in which they were found (each between neighbours) and leave
-    // the snapshot in an order the chains never have. Crossings a few float
-    // steps apart share the lowest level, so the stable sort keeps them in
-    // discovery order and they are applied together; those as close to the
-    // beam's ends (chains meeting at a vertex, off by rounding) move there.
+    // differ in their last bits: crossings a few float steps above the
+    // level of a run share it, so they are applied together, in the order
+    // found; those as close to the beam's ends (chains meeting at a vertex,
+    // off by rounding) move there. The crossings come in level order, and
+    // snapping keeps it.
     const unsigned n = Crossings.GetSize();
-    // A few float steps of the shape's own y range (EpsilonY is 1e-5 of it).
-    float top = std::max({EpsilonY * 100000.0f, std::fabs(yb), std::fabs(yt)});
-    const float eps = top * (1.0f / 2097152);
+    // About a float step at the largest y of the shape or the beam (EpsilonY
+    // is 1e-5 of the shape's): the crossings come from double, so lines
+    // through one point differ by a rounding, and a wider merge would move
+    // real crossings off their level.
+    const float top = std::max({EpsilonY * 100000.0f, std::fabs(yb), std::fabs(yt)});
+    const float eps = top * (1.0f / 8388608);
+    float runLevel = yb;
     for (unsigned i = 0; i < n; ++i) {
         float& y = Crossings[i].Y;
         if (y - yb <= eps)
             y = yb;
         else if (yt - y <= eps)
             y = yt;
-    }
-    if (n < 2) return;
-    if (n > CrossLevels.GetCapacity() && !CrossLevels.Reserve(n + n / 2 + 32)) {
-        AllocFailed = true;
-        return;
-    }
-    CrossLevels.Resize(n);
-    for (unsigned i = 0; i < n; ++i) CrossLevels[i] = Crossings[i].Y;
-    G_QuickSort(CrossLevels, [](float a, float b) { return a < b; });
-    unsigned starts = 1;
-    for (unsigned i = 1; i < n; ++i)
-        if (CrossLevels[i] - CrossLevels[starts - 1] > eps) CrossLevels[starts++] = CrossLevels[i];
-    CrossLevels.Resize(starts);
-    for (unsigned i = 0; i < n; ++i) {
-        if (Crossings[i].Y == yt) continue;
-        const unsigned above = G_UpperBound(CrossLevels, Crossings[i].Y, [](float a, float b) { return a < b; });
-        if (above > 0) Crossings[i].Y = CrossLevels[above - 1];
+        if (y == yb || y == yt) continue;
+        if (y - runLevel > eps)
+            runLevel = y;
+        else
+            y = runLevel;
     }
 }
 
@@ -475,14 +579,31 @@ void GTessellator::setupIntersections()
     }
 }
 
-void GTessellator::swapChains(unsigned from, unsigned to)
+void GTessellator::swapChains(unsigned from, unsigned to, float yb, float yt)
 {
     for (unsigned k = from; k < to; ++k) {
         const IntersectionType& c = Crossings[k];
         unsigned& p1 = CrossPositions[unsigned(c.Id1)];
         unsigned& p2 = CrossPositions[unsigned(c.Id2)];
+        MonoChainType* a = CrossSnapshot[p1];
+        MonoChainType* b = CrossSnapshot[p2];
         std::swap(CrossSnapshot[p1], CrossSnapshot[p2]);
         std::swap(p1, p2);
+        // Both chains take the crossing point itself as their vertex at the
+        // crossing's level. Each chain's own x there would be off by the
+        // level's rounding times its slope: on flat edges far enough to
+        // leave the two vertices in the wrong order and a wedge of wrong
+        // fill up to the chains' next vertices.
+        double at;
+        if (!crossingAt(a, b, &at)) continue;
+        at = at < yb ? yb : at > yt ? yt : at;
+        const auto xAt = [this](const MonoChainType* m, double y) {
+            const GPointType& lo = SrcVertices[m->pEdge->Lower];
+            const GPointType& up = SrcVertices[m->pEdge->Upper];
+            return lo.x + (y - lo.y) * (double(up.x) - lo.x) / (double(up.y) - lo.y);
+        };
+        a->CrossX = b->CrossX = float((xAt(a, at) + xAt(b, at)) / 2);
+        a->CrossY = b->CrossY = c.Y;
     }
 }
 
@@ -491,7 +612,7 @@ void GTessellator::processInterior(float yb, float yt, unsigned bits)
     const unsigned n = Crossings.GetSize();
     unsigned k = 0;
     while (k < n && Crossings[k].Y <= yb) ++k;
-    swapChains(0, k);
+    swapChains(0, k, yb, yt);
     if (k > 0 || bits != 0) perceiveStyles(CrossSnapshot);
     float sweepY = yb;
     while (k < n) {
@@ -500,7 +621,7 @@ void GTessellator::processInterior(float yb, float yt, unsigned bits)
         while (end < n && !(Crossings[end].Y > gy)) ++end;
         perceiveStyles(CrossSnapshot);
         sweepScanbeam(CrossSnapshot, sweepY);
-        swapChains(k, end);
+        swapChains(k, end, yb, yt);
         sweepY = gy;
         k = end;
     }

@@ -21,7 +21,7 @@ unsigned GTessellator::addEventVertex(const MonoChainType* chain, float y, bool 
     if (y == lo.y) return addEventVertex(lo);
     const GPointType& up = SrcVertices[e->Upper];
     if ((chain->Flags & Chain_Ended) && y == up.y) return addEventVertex(up);
-    const float x = lo.x + (y - lo.y) * e->Slope;
+    const float x = chain->CrossY == y ? chain->CrossX : lo.x + (y - lo.y) * e->Slope;
     if (y <= LastVertex.y) {
         if (x - LastVertex.x > EpsilonX) {
             OutVertices.PushBack(GPointType{x, y});

@@ -535,8 +535,11 @@ void GTessellator::ClearAndRelease()
     CrossSnapshot.ClearAndRelease();
     LiveIndices.ClearAndRelease();
     CrossPositions.ClearAndRelease();
+    CrossOrder.ClearAndRelease();
+    CrossHeap.ClearAndRelease();
+    CrossHeapAt.ClearAndRelease();
+    CrossKey.ClearAndRelease();
     Crossings.ClearAndRelease();
-    CrossLevels.ClearAndRelease();
     StyleCounters.ClearAndRelease();
     OutVertices.ClearAndRelease();
     PrevScan.ClearAndRelease();
@@ -557,7 +560,8 @@ unsigned GTessellator::GetNumBytes() const
     return HistX.GetNumBytes() + HistY.GetNumBytes() + StyleVisibility.GetNumBytes() + SrcVertices.GetNumBytes() +
            Paths.GetNumBytes() + ChainEdges.GetNumBytes() + Chains.GetNumBytes() + ChainsByStart.GetNumBytes() +
            Scanbeams.GetNumBytes() + ActiveChains.GetNumBytes() + CrossSnapshot.GetNumBytes() +
-           LiveIndices.GetNumBytes() + CrossPositions.GetNumBytes() + Crossings.GetNumBytes() + CrossLevels.GetNumBytes() +
+           LiveIndices.GetNumBytes() + CrossPositions.GetNumBytes() + CrossOrder.GetNumBytes() +
+           CrossHeap.GetNumBytes() + CrossHeapAt.GetNumBytes() + CrossKey.GetNumBytes() + Crossings.GetNumBytes() +
            StyleCounters.GetNumBytes() + OutVertices.GetNumBytes() + PrevScan.GetNumBytes() +
            CurScan.GetNumBytes() + BaseLines.GetNumBytes() + PendingEnds.GetNumBytes() + Monotones.GetNumBytes() +
            MonoVertices.GetNumBytes() + Stack.GetNumBytes() + Triangles.GetNumBytes() + LeftList.GetNumBytes() +

@@ -2,11 +2,15 @@
 
 // Forms for the tests' own movies beyond those of tests/support/swf_asm.h,
 // written from the file formats: clip actions, a font-less DefineEditText
-// and a PNG file.
+// and PNG and JPEG files.
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <jpeglib.h>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,36 @@ inline swfasm::Bytes PngFile(unsigned w, unsigned h, uint8_t r, uint8_t g, uint8
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", {});
     return png;
+}
+
+// A JPEG of w x h pixels of one colour, written by libjpeg at full quality
+// without chroma subsampling, so one flat colour decodes within a step or two.
+inline swfasm::Bytes JpegFile(unsigned w, unsigned h, uint8_t r, uint8_t g, uint8_t bl)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    swfasm::Bytes row;
+    for (unsigned x = 0; x < w; ++x) row.insert(row.end(), {r, g, bl});
+    JSAMPROW rows[1] = {row.data()};
+    while (c.next_scanline < c.image_height) jpeg_write_scanlines(&c, rows, 1);
+    jpeg_finish_compress(&c);
+    swfasm::Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
 }
 
 }  // namespace authoredforms

@@ -1,12 +1,16 @@
 // Movies from the tests' own assembler drawn by the real OpenGL 2 renderer
 // (Xvfb with Mesa) and read back: the stage colour a movie sets, the
-// one-pixel border of a text field at two scales, and the host's display
-// callback on a character named by path.
+// one-pixel border of a text field at two scales, the host's display
+// callback on a character named by path, and image files loaded into clips.
 #include <string>
 #include <utility>
 
 #include "movieplayer/authored_movie_forms.h"
 #include "movieplayer/gl_movie_fixture.h"
+#include "movieplayer/globals/player_class_table.h"
+#include "movieplayer/hostclasses/host_classes.h"
+#include "movieplayer/kernel/gjpeg.h"
+#include "movieplayer/script/as_class_table.h"
 
 namespace gl2test {
 namespace {
@@ -100,6 +104,88 @@ TEST_F(AuthoredStageGL, DisplayCallbacksAttachByPath)
     DisplayRoot(player.Root.GetPtr(), 0, 0, 0);
     DisplayRoot(player.Root.GetPtr(), 0, 0, 0);
     EXPECT_EQ(calls, 2);
+}
+
+const GASScriptClassTable& ImageLoadClassTable()
+{
+    static const GASScriptClassTable table = [] {
+        GASScriptClassTable t = GMvPlayerClassTable();
+        GMvRegisterHostClasses(t);
+        return t;
+    }();
+    return table;
+}
+
+// A PNG or JPEG file loaded into a clip by loadMovie or by
+// MovieClipLoader.loadClip shows its pixels where the clip stands, one image
+// pixel on one screen pixel, and the clip measures the image's size.
+TEST_F(AuthoredStageGL, ImageFilesLoadedIntoClipsDrawTheirPixelsInPlace)
+{
+    struct Case {
+        const char* file;
+        bool jpeg;
+        const char* load;  // the frame script, loading the file into box
+    } cases[] = {
+        {"pic.png", false, "push 'pic.png', 1, 'box'; getvariable; push 'loadMovie'; callmethod; pop"},
+        {"pic.jpg", true, "push 'pic.jpg', 1, 'box'; getvariable; push 'loadMovie'; callmethod; pop"},
+        {"pic.png", false,
+         "push 0, 'MovieClipLoader'; newobject; storeregister 1; pop\n"
+         "push 'box', 'pic.png', 2, r1, 'loadClip'; callmethod; pop"},
+        {"pic.jpg", true,
+         "push 0, 'MovieClipLoader'; newobject; storeregister 1; pop\n"
+         "push 'box', 'pic.jpg', 2, r1, 'loadClip'; callmethod; pop"},
+    };
+    constexpr unsigned W = 30, H = 12;
+    constexpr int X = 10, Y = 20;  // the clip's place, in pixels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.load);
+        swfasm::Movie m(8, kSize, kSize);
+        swfasm::Timeline inner;
+        inner.ShowFrame();
+        m.Sprite(1, inner);
+        swfasm::Place p;
+        p.id = 1;
+        p.name = "box";
+        p.hasMatrix = true;
+        p.x = X * 20;
+        p.y = Y * 20;
+        m.PlaceObject2(p);
+        m.Actions(std::string(c.load) + "; stop").ShowFrame();
+        ASSERT_EQ(m.AsmError, "");
+        MemoryMoviePlayer player(Renderer, &ImageLoadClassTable());
+        player.KeepImagesAsData();
+        player.Loader->SetState(GMvState_PNGSupport, GPtr<GMvPNGSupport>::Adopt(new GMvPNGSupport).GetPtr());
+        player.Loader->SetState(GMvState_JpegSupport, GPtr<GMvJpegSupport>::Adopt(new GMvJpegSupport).GetPtr());
+        player.Opener->Files[std::string("ui/") + c.file] =
+            c.jpeg ? authoredforms::JpegFile(W, H, 0, 0, 255) : authoredforms::PngFile(W, H, 255, 0, 0);
+        ASSERT_TRUE(player.Start("ui/image.swf", m.Finish(), kSize)) << player.LogText();
+        for (int frame = 0; frame < 3; ++frame) player.Root->Advance(1.0f / 12.0f + 0.001f);
+        EXPECT_EQ(player.Root->GetLoadQueueLength(), 0u);
+
+        GMvValue width, height;
+        ASSERT_TRUE(player.Root->GetVariable(&width, "_level0.box._width")) << player.LogText();
+        ASSERT_TRUE(player.Root->GetVariable(&height, "_level0.box._height"));
+        EXPECT_EQ(width.GetNumber(), double(W)) << player.LogText();
+        EXPECT_EQ(height.GetNumber(), double(H));
+
+        DisplayRoot(player.Root.GetPtr(), 255, 255, 255);
+        const auto image = [&c](RGBA px) {
+            return c.jpeg ? px.r < 16 && px.g < 16 && px.b > 239 : px.r > 239 && px.g < 16 && px.b < 16;
+        };
+        const PixelBox box = FindPixels(image);
+        EXPECT_EQ(box.left, X) << player.LogText();
+        EXPECT_EQ(box.top, Y);
+        EXPECT_EQ(box.right, X + int(W) - 1);
+        EXPECT_EQ(box.bottom, Y + int(H) - 1);
+        // Every pixel inside is the image's, every one around it the stage's.
+        int inside = 0;
+        for (int y = Y; y < Y + int(H); ++y)
+            for (int x = X; x < X + int(W); ++x) inside += image(Pixel(x, y)) ? 1 : 0;
+        EXPECT_EQ(inside, int(W * H));
+        for (const auto& [x, y] : {std::pair{X - 1, Y + 5}, std::pair{X + int(W), Y + 5}, std::pair{X + 5, Y - 1},
+                                   std::pair{X + 5, Y + int(H)}})
+            EXPECT_TRUE(Near(Pixel(x, y), 255, 255, 255)) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -296,12 +296,17 @@ TEST_F(PathPacker, EdgesAsFloatsWithScaleAndMidpointControls)
     EXPECT_FLOAT_EQ(e.Ay, 2.0f);
     EXPECT_TRUE(edges.IsFinished());
 
-    // A line not asked as a curve is flagged as a line.
+    // A line not asked as a curve is flagged as a line, its control point
+    // at its end.
     GMvPathData::PathsIterator again(info, false);
     GMvPathData::EdgesIterator plain(again);
+    e = {-1, -1, -1, -1, true};
     plain.GetEdge(&e, false);
     EXPECT_FALSE(e.Curve);
     EXPECT_FLOAT_EQ(e.Ax, 120.0f);
+    EXPECT_FLOAT_EQ(e.Ay, -20.0f);
+    EXPECT_FLOAT_EQ(e.Cx, e.Ax);
+    EXPECT_FLOAT_EQ(e.Cy, e.Ay);
 }
 
 TEST_F(PathPacker, MarkerIsOneByteCountedAsPathAndShape)
