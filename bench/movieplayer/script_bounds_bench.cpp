@@ -2,7 +2,8 @@
 // CreateMovie and the first frame of a movie from the tests' assembler, a
 // large run against a small one in the same run (best of three each):
 // - 40,000 clips made by createEmptyMovieClip in one frame against 4,000:
-//   the ratio of the times over 10 (name lookups that walked the children
+//   the ratio of the times over 10 (name lookups that walked the children,
+//   or each clip's own queued work walking what the others left queued,
 //   made it grow with the square); goal at most 2;
 // - escape and unescape of 16 MiB of text against 1 MiB: the ratio of the
 //   times over 16; goal at most 2. The 16 MiB run is printed in seconds.

@@ -186,6 +186,11 @@ unsigned GMvActionQueue::StartNewSession(unsigned* prevSessionId)
     if (prevSessionId) *prevSessionId = CurrentSession;
     ++LastSession;
     CurrentSession = LastSession;
+    NewestSessionCount = 0;
+    for (EntryList& l : Lists) {
+        l.NewestAfter = nullptr;
+        l.HoldsNewest = false;
+    }
     return CurrentSession;
 }
 
@@ -241,27 +246,47 @@ GMvActionEntry* GMvActionQueueIterator::getNextSlow()
     return Return(nullptr);
 }
 
+GMvActionEntry* GMvActionQueueSessionIterator::TakeFirstOfSession(GMvActionQueue::EntryList& list,
+                                                                  GMvActionEntry* start)
+{
+    GMvActionEntry* prev = start;
+    GMvActionEntry* entry = start ? start->Next : list.Head;
+    while (entry && entry->Session != SessionId) {
+        prev = entry;
+        entry = entry->Next;
+    }
+    if (!entry) return nullptr;
+    if (prev)
+        prev->Next = entry->Next;
+    else
+        list.Head = entry->Next;
+    if (list.Tail == entry) list.Tail = prev;
+    if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next ? entry->Next : prev;
+    if (list.NewestAfter == entry) list.NewestAfter = prev;
+    entry->Next = nullptr;
+    return entry;
+}
+
 GMvActionEntry* GMvActionQueueSessionIterator::getNext()
 {
     if (!pActionQueue) return nullptr;
     CheckChanged();
+    // The newest session's entries are counted and each list knows where
+    // they begin: work that makes thousands of clips, each running its own
+    // session, never walks what the others left queued.
+    const bool newest = SessionId == pActionQueue->LastSession;
+    if (newest && pActionQueue->NewestSessionCount == 0) return Return(nullptr);
     for (; CurrentPriority < GMvActionQueue::PriorityCount; ++CurrentPriority) {
         GMvActionQueue::EntryList& list = pActionQueue->Lists[CurrentPriority];
-        GMvActionEntry* prev = nullptr;
-        GMvActionEntry* entry = list.Head;
-        while (entry && entry->Session != SessionId) {
-            prev = entry;
-            entry = entry->Next;
-        }
-        if (!entry) continue;
-        if (prev)
-            prev->Next = entry->Next;
-        else
-            list.Head = entry->Next;
-        if (list.Tail == entry) list.Tail = prev;
-        if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next ? entry->Next : prev;
-        entry->Next = nullptr;
-        return Return(entry);
+        if (newest && !list.HoldsNewest) continue;
+        if (GMvActionEntry* entry = TakeFirstOfSession(list, newest ? list.NewestAfter : nullptr))
+            return Return(entry);
+    }
+    // Counted but not where the lists said: look through them whole.
+    if (newest && pActionQueue->NewestSessionCount != 0) {
+        for (CurrentPriority = 0; CurrentPriority < GMvActionQueue::PriorityCount; ++CurrentPriority)
+            if (GMvActionEntry* entry = TakeFirstOfSession(pActionQueue->Lists[CurrentPriority], nullptr))
+                return Return(entry);
     }
     return Return(nullptr);
 }

@@ -131,6 +131,11 @@ public:
         // their own order ahead of older ones of the same priority.
         GMvActionEntry* InsertionPoint = nullptr;
         GMvActionEntry* Tail = nullptr;
+        // Where the newest session's entries begin: all of them follow
+        // NewestAfter (null: the head), so running that session's work
+        // does not walk the older entries ahead of it.
+        GMvActionEntry* NewestAfter = nullptr;
+        bool HoldsNewest = false;
     };
 
     // Entries come from the heap (the global heap when null).
@@ -159,6 +164,13 @@ public:
         }
 
         EntryList& list = Lists[priority];
+        if (CurrentSession == LastSession) {
+            ++NewestSessionCount;
+            if (!list.HoldsNewest) {
+                list.NewestAfter = list.InsertionPoint;
+                list.HoldsNewest = true;
+            }
+        }
         GMvActionEntry* next;
         if (list.InsertionPoint) {
             next = list.InsertionPoint->Next;
@@ -207,6 +219,8 @@ public:
     uint32_t CurrentSession = 1;
     uint32_t FreeCount = 0;
     uint32_t LastSession = 1;
+    // Entries of the newest session still queued.
+    uint32_t NewestSessionCount = 0;
     GMemoryHeap* EntryHeap;
 
 private:
@@ -250,6 +264,7 @@ protected:
     // Gives back the previous entry and remembers the new one.
     GMvActionEntry* Return(GMvActionEntry* entry)
     {
+        if (entry && entry->Session == pActionQueue->LastSession) --pActionQueue->NewestSessionCount;
         pActionQueue->AddToFreeList(pLastEntry);
         pLastEntry = entry;
         return entry;
@@ -268,6 +283,7 @@ private:
     {
         GMvActionEntry* entry = list.Head;
         if (list.InsertionPoint == entry) list.InsertionPoint = entry->Next;
+        if (list.NewestAfter == entry) list.NewestAfter = nullptr;
         list.Head = entry->Next;
         entry->Next = nullptr;
         if (!list.Head)
@@ -292,5 +308,9 @@ public:
     bool HasMore() const { return pActionQueue && pActionQueue->HasSessionEntries(SessionId); }
 
 private:
+    // Unlinks the session's first entry of the list from after start (null:
+    // the head) on; null when none follows.
+    GMvActionEntry* TakeFirstOfSession(GMvActionQueue::EntryList& list, GMvActionEntry* start);
+
     unsigned SessionId;
 };

@@ -309,6 +309,13 @@ __attribute__((noinline)) bool ReadTargetAndGlobal(GASEnvironment* env, const GA
     const GASString& name = *params.Name;
     GASValue* result = params.Result;
     GMvASCharacter* target = env->GetTarget();
+    // Inside a tellTarget of no clip the block has no target: its path is
+    // empty, whatever clip the names still resolve against.
+    if (env->IsInvalidTarget() &&
+        GMvASCharacter::GetStandardMemberConstant(env->GetSC(), name) == GMvASCharacter::M_target) {
+        result->SetString(env->GetBuiltin(GASBuiltin_Empty));
+        return true;
+    }
     if (target->GetMember(env, name, result)) {
         if (params.Owner) params.Owner->SetAsCharacter(target);
         return true;

@@ -329,6 +329,30 @@ TEST_F(BoundedMovies, TheDefaultImageBudgetBoundsAMovieOfHugeBitmaps)
     EXPECT_LT(PeakMiB() - before, 256 + 64) << "peak resident MiB grew";
 }
 
+TEST_F(BoundedMovies, EndlessClipCreationEndsAtTheBudgetAndTheClipsAreFound)
+{
+    // for (;;) _root.createEmptyMovieClip("m" + i, i++), then a later frame
+    // finds clips by name among the thousands made.
+    swfasm::Movie m(6);
+    m.Actions("push 0; storeregister 1; pop\n"
+              "next: push r1, 'm', r1; add2; push 2, '_root'; getvariable; push 'createEmptyMovieClip'; "
+              "callmethod; pop; push r1, 1; add2; storeregister 1; pop; jump next")
+        .ShowFrame();
+    m.Actions("push 'm0'; getvariable; push '_name'; getmember; trace\n"
+              "push 0, 'm5000'; getvariable; push 'getDepth'; callmethod; trace\n"
+              "push 'm9999999'; getvariable; typeof; trace; stop")
+        .ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    Log->Traces.clear();
+    Log->Others.clear();
+    Start(m.Finish());
+    // About 12 actions a clip: some 16,000 clips.
+    Guard().Budget = 200000;
+    for (int frame = 0; frame < 2; ++frame) Root->Advance(1.0f / 12, 0);
+    EXPECT_EQ(Logged("script ran 200000 actions without finishing"), 1u) << Others();
+    EXPECT_EQ(Log->Traces, (Lines{"m0", "5000", "undefined"}));
+}
+
 TEST_F(BoundedMovies, ChildrenAreFoundByNameAsTheVersionComparesNames)
 {
     // Clips made by script, renamed and removed, looked up by name.

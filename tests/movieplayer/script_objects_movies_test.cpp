@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 
 struct Row {
     unsigned version;
-    const char* program;
+    std::string program;
     Lines trace;
 };
 
@@ -201,6 +201,14 @@ TEST_F(ScriptObjectMovies, VersionBitsOfPropFlagsHideMembersFromOlderMovies)
                 << "flags " << c.flags << ", version " << version;
         }
     }
+    // A built-in prototype's member takes the bits as any member does; its
+    // class goes on answering in the versions they leave it to.
+    const std::string builtin =
+        "push 1024, 'push', 'Array'; getvariable; push 'prototype'; getmember; push 3, 'ASSetPropFlags'; "
+        "callfunction; pop\n"
+        "push 0; initarray; push 'push'; getmember; typeof; trace\n"
+        "push 'a', 'x', 1; initarray; setvariable; push 0, 'a'; getvariable; push 'join'; callmethod; trace";
+    Check({{6, builtin, {"undefined", "x"}}, {7, builtin, {"function", "x"}}});
     // The bits stay when other flags are set: null names every member.
     Check({{6, "push 'o', 'm', 1, 1; initobject; setvariable\n"
                "push 256, 'm', 'o'; getvariable; push 3, 'ASSetPropFlags'; callfunction; pop\n"
@@ -284,12 +292,26 @@ TEST_F(ScriptObjectMovies, ObjectsAndClassesAsMoviesUseThem)
 
 TEST_F(ScriptObjectMovies, TargetsThatNameNoClipLeaveTheBlockWithoutATarget)
 {
-    const std::string target = "push '', 11; getproperty; trace";
+    // The property, the name and the name read through trace alike.
+    const std::string reads[] = {"push '', 11; getproperty; trace", "push '_target'; getvariable; trace",
+                                 "push '_TARGET'; getvariable; trace"};
+    for (const std::string& target : reads) {
+        const std::string back = "; settarget ''; " + target;
+        Check({
+            {6, "push undefined; settarget2; " + target + back, {"", "/"}},
+            {7, "push undefined; settarget2; " + target + back, {"", "/"}},
+            {6, "push 'nosuch'; settarget2; " + target + back, {"", "/"}},
+            {5, "push 'nosuch'; settarget2; " + target + back, {"", "/"}},
+            {6, "settarget 'nosuch'; " + target + back, {"", "/"}},
+            {4, "settarget 'nosuch'; " + target + back, {"", "/"}},
+            {6, "settarget '/nosuch/deeper'; " + target + back, {"", "/"}},
+        });
+    }
+    // A clip that exists is the block's target, by either read.
     Check({
-        {6, ("push undefined; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
-        {7, ("push undefined; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
-        {6, ("push 'nosuch'; settarget2; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
-        {6, ("settarget 'nosuch'; " + target + "; settarget ''; " + target).c_str(), {"", "/"}},
+        {6, "push 1, 'box', 2, '_root'; getvariable; push 'createEmptyMovieClip'; callmethod; pop\n"
+            "settarget 'box'; push '', 11; getproperty; trace; push '_target'; getvariable; trace; settarget ''",
+         {"/box", "/box"}},
     });
 }
 

@@ -15,12 +15,9 @@
 
 namespace {
 
-TEST(GMvManagerBounds, AMovieThatNestsAndSpinsWithoutEndPlaysOnWithItsLines)
+// The game plays GMV files: the signature and the exporter's tag first.
+swfasm::Movie GameMovie()
 {
-    test_support::LogCapture ui{db::_UI__ID};
-    gmvhost::MountedFolder folder;
-    ASSERT_TRUE(folder.Ok());
-    // The game plays GMV files: the signature and the exporter's tag first.
     swfasm::Movie m(6);
     swfasm::Bytes exporter;
     swfasm::U16(exporter, 0x400);  // tool version
@@ -29,15 +26,29 @@ TEST(GMvManagerBounds, AMovieThatNestsAndSpinsWithoutEndPlaysOnWithItsLines)
     swfasm::U8(exporter, 0);       // no prefix
     swfasm::U8(exporter, 0);       // no name
     m.Tag(1000, exporter);
+    return m;
+}
+
+swfasm::Bytes GameFile(const swfasm::Movie& m)
+{
+    swfasm::Bytes file = m.Finish();
+    file[0] = 'G', file[1] = 'M', file[2] = 'V';
+    return file;
+}
+
+TEST(GMvManagerBounds, AMovieThatNestsAndSpinsWithoutEndPlaysOnWithItsLines)
+{
+    test_support::LogCapture ui{db::_UI__ID};
+    gmvhost::MountedFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    swfasm::Movie m = GameMovie();
     swfasm::Timeline self;
     self.Place(1, 1, "c").ShowFrame();
     m.Sprite(1, self).Place(1, 1, "top");
     m.Actions("gotoframe 1; play; spin: jump spin").ShowFrame();
     m.Actions("gotoframe 0; play; spin: jump spin").ShowFrame();
     ASSERT_EQ(m.AsmError, "");
-    swfasm::Bytes file = m.Finish();
-    file[0] = 'G', file[1] = 'M', file[2] = 'V';
-    folder.Write("ui/bounds.gmv", file);
+    folder.Write("ui/bounds.gmv", GameFile(m));
 
     cGMVManager manager;
     ASSERT_TRUE(manager.Initialize());
@@ -47,6 +58,38 @@ TEST(GMvManagerBounds, AMovieThatNestsAndSpinsWithoutEndPlaysOnWithItsLines)
     EXPECT_EQ(ui.Count("clips nest 256 deep"), 1);
     // The first frame, run as the view is made, and the two advances.
     EXPECT_EQ(ui.Count("scripts of one frame ran 20000000 actions"), 3);
+    view = nullptr;
+    manager.Finalize();
+}
+
+TEST(GMvManagerBounds, AMovieOfHugeBitmapsGetsTheRunnersImageBudget)
+{
+    test_support::LogCapture ui{db::_UI__ID};
+    gmvhost::MountedFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    // Twelve lossless bitmaps of 4096 x 4096 in a format without pixels,
+    // each made a blank image of 48 MiB: the default budget of 256 MiB,
+    // the headless runner's too, takes five.
+    swfasm::Movie m = GameMovie();
+    for (uint16_t id = 1; id <= 12; ++id) {
+        swfasm::Bytes b;
+        swfasm::U16(b, id);
+        swfasm::U8(b, 0);
+        swfasm::U16(b, 4096);
+        swfasm::U16(b, 4096);
+        b.resize(b.size() + 4096u * 4096u * 4u / 1000u, 0);  // what a tag of that image could hold
+        m.Tag(20, b);
+    }
+    m.ShowFrame();
+    ASSERT_EQ(m.AsmError, "");
+    folder.Write("ui/bitmaps.gmv", GameFile(m));
+
+    cGMVManager manager;
+    ASSERT_TRUE(manager.Initialize());
+    GPtr<GMvMovieView> view = manager.CreateMovie("ui/bitmaps.gmv");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(ui.Count("refused"), 7);
+    EXPECT_EQ(ui.Count("bitmap 6 of 4096 x 4096 pixels refused"), 1);
     view = nullptr;
     manager.Finalize();
 }

@@ -231,6 +231,59 @@ TEST_F(ActionQueueTest, ASessionRunsOnlyItsOwnEntries)
     EXPECT_FALSE(Queue().IsEmpty());
 }
 
+TEST_F(ActionQueueTest, SessionsStartedInsideOthersEachRunTheirOwn)
+{
+    // A session started while another queues, and one run by an action of
+    // an older session that is itself running: each runs only its entries,
+    // in order, and the older ones wait in theirs.
+    QueueNative(Char("old4"), 4);
+    unsigned outer = 0;
+    const unsigned two = Queue().StartNewSession(&outer);
+    QueueNative(Char("two4"), 4);
+    QueueNative(Char("two3"), 3);
+    unsigned back = 0;
+    const unsigned three = Queue().StartNewSession(&back);
+    EXPECT_EQ(back, two);
+    QueueNative(Char("three4"), 4);
+    Queue().SetCurrentSession(two);
+    QueueNative(Char("two4b"), 4);
+    Queue().SetCurrentSession(outer);
+
+    QueueCharacter* inner = Char("inner4");
+    Characters[1]->Hook = [&] {
+        unsigned prev = 0;
+        const unsigned four = Queue().StartNewSession(&prev);
+        QueueNative(inner, 4);
+        Queue().SetCurrentSession(prev);
+        QueueNative(Char("late4"), 4);
+        Root->DoActionsForSession(four);
+    };
+    Journal.clear();
+    Root->DoActionsForSession(three);
+    EXPECT_EQ(Journal, Names{"three4()"});
+    Journal.clear();
+    Root->DoActionsForSession(two);
+    EXPECT_EQ(Journal, (Names{"two3()", "two4()", "inner4()", "two4b()"}));
+    EXPECT_EQ(Drain(), (Names{"old4()", "late4()"}));
+
+    // Thousands of sessions, each with an entry among the older ones that
+    // a running action left: each runs its own and the rest keep order.
+    std::vector<QueueCharacter*> made;
+    for (int i = 0; i < 3000; ++i) {
+        QueueNative(Char("left" + std::to_string(i)), 4);
+        unsigned prev = 0;
+        const unsigned s = Queue().StartNewSession(&prev);
+        QueueNative(Char("own" + std::to_string(i)), 4);
+        Queue().SetCurrentSession(prev);
+        Journal.clear();
+        Root->DoActionsForSession(s);
+        ASSERT_EQ(Journal, Names{"own" + std::to_string(i) + "()"});
+    }
+    const Names left = Drain();
+    ASSERT_EQ(left.size(), 3000u);
+    for (int i = 0; i < 3000; ++i) EXPECT_EQ(left[size_t(i)], "left" + std::to_string(i) + "()");
+}
+
 TEST_F(ActionQueueTest, ThePoolKeepsFiftyEntries)
 {
     QueueCharacter* ch = Char("c");
