@@ -1,7 +1,7 @@
 // Classes and exceptions of the script machine against Lua 5.1 in the same
 // run: 10^5 `new` of a class that extends another (each constructor sets a
 // member, the subclass's calls the base's through super) against
-// setmetatable and two constructors, goal 2; and 10^5 throw and catch
+// setmetatable and two constructors, goal 1.5; and 10^5 throw and catch
 // against pcall of error, goal 2. The best of five of each is taken.
 #include <benchmark/benchmark.h>
 
@@ -233,7 +233,7 @@ void BM_NewOfASubclassVsLua(benchmark::State& state)
             "for i = 1, 100000 do o = setmetatable({}, Sub) Sub.init(o) end "
             "return o.a + o.b",
             "3");
-        ClassBenchReport(state, "10^5 new of a two-level class", ours, lua, 2.0);
+        ClassBenchReport(state, "10^5 new of a two-level class", ours, lua, 1.5);
     }
 }
 BENCHMARK(BM_NewOfASubclassVsLua)->Iterations(1)->Unit(benchmark::kMillisecond);

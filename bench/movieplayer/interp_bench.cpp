@@ -4,7 +4,7 @@
 // seven of each is taken; the ratio is printed and the goal is at most 1.5.
 // Then script programs against the same programs in Lua 5.1, same run: a
 // register loop to 10^6 (goal 1.5), fib(24) through DefineFunction2 (goal
-// 3) and 10^4 string concatenations (goal 2).
+// 2) and 10^4 string concatenations (goal 2).
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -289,7 +289,7 @@ void BM_FibVsLua(benchmark::State& state)
         const double lua = InterpRunLua(
             "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(24)",
             "46368");
-        InterpReport(state, "fib(24) through DefineFunction2", ours, lua, 3.0);
+        InterpReport(state, "fib(24) through DefineFunction2", ours, lua, 2.0);
     }
 }
 BENCHMARK(BM_FibVsLua)->Iterations(1)->Unit(benchmark::kMillisecond);

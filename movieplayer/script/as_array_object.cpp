@@ -7,9 +7,6 @@
 #include <limits>
 #include <new>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "movieplayer/kernel/memory_heap.h"
 #include "movieplayer/loader/log.h"
 #include "movieplayer/script/as_saturate.h"
@@ -167,37 +164,19 @@ void GASArrayObject::SlotBuffer::Reallocate(size_t n)
 {
     n = std::max(n, Count);
     if (n == Capacity) return;
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const size_t bytes = n * sizeof(GASValue*);
-    // A first buffer comes from malloc at any size: a large one is most
-    // often an exact count (split, a length store), and malloc reuses the
-    // pages a freed one left, where fresh mapped pages fault in one by one.
-    const size_t mapped = bytes >= MapBytes && Data ? (bytes + page - 1) / page * page : 0;
-    void* moved = nullptr;
     if (n == 0) {
-        // Nothing to move.
-    } else if (mapped && MappedBytes) {
-        moved = mremap(Data, MappedBytes, mapped, MREMAP_MAYMOVE);
-        if (moved == MAP_FAILED) throw std::bad_alloc();
-    } else if (!mapped && !MappedBytes) {
-        moved = std::realloc(Data, bytes);
-        if (!moved) throw std::bad_alloc();
-    } else {
-        moved = mapped ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                       : std::malloc(bytes);
-        if (!moved || moved == MAP_FAILED) throw std::bad_alloc();
-        if (Count) std::memcpy(moved, Data, Count * sizeof(GASValue*));
+        std::free(Data);
+        Data = nullptr;
+        Capacity = 0;
+        return;
     }
-    const bool keptOld = n != 0 && ((mapped && MappedBytes) || (!mapped && !MappedBytes));
-    if (!keptOld && Data) {
-        if (MappedBytes)
-            munmap(Data, MappedBytes);
-        else
-            std::free(Data);
-    }
+    // realloc at every size: the C heap hands a freed buffer's pages, already
+    // faulted in, to the next array, where pages mapped and moved for each
+    // array fault in one by one and flush the TLB at every move.
+    void* moved = std::realloc(Data, n * sizeof(GASValue*));
+    if (!moved) throw std::bad_alloc();
     Data = static_cast<GASValue**>(moved);
     Capacity = n;
-    MappedBytes = n ? mapped : 0;
 }
 
 void GASArrayObject::SlotBuffer::resize(size_t n)

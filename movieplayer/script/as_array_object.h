@@ -237,12 +237,9 @@ private:
         }
 
     private:
-        // From this size on the buffer is mapped pages resized by mremap.
-        static constexpr size_t MapBytes = size_t(256) << 10;
         GASValue** Data = nullptr;
         size_t Count = 0;
         size_t Capacity = 0;
-        size_t MappedBytes = 0;  // 0: from malloc
     };
 
     // Fixed-size value cells in blocks that double up to a cap; a freed cell

@@ -485,9 +485,8 @@ TEST_F(ArrayClassTest, SlotVectorGrowsByAQuarterAndShrinksBelowHalf)
     EXPECT_EQ(a->GetCapacity(), 0u);
 }
 
-// Past a few hundred KiB of slots the buffer is mapped pages; the values
-// must survive growth, shrinking back to an ordinary buffer, regrowth and
-// inserts or removals in either form.
+// A slot buffer of some hundred KiB keeps its values through growth,
+// shrinking, regrowth, inserts and removals.
 TEST_F(ArrayClassTest, LargeSlotBuffersKeepTheirValuesAcrossEveryResize)
 {
     GPtr<GASArrayObject> a = Lit({});
