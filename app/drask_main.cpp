@@ -38,10 +38,13 @@ namespace {
 // logged as they leave the renderer's queue. With "-spawnfx <name>" as well,
 // the effect FX/<name>.fx is spawned through the simulation's effect
 // component a few frames before the capture, where the frame is sure to
-// show it.
+// show it. With "-capturefirst <n>:<prefix>" instead, each of the first n
+// frames the window shows, from the very first, is written to
+// <prefix><k>.ppm (k from 1) and the game quits after the n-th.
 struct TestCapture {
     long frame = -1;
     std::string file;
+    bool everyFrameFromStart = false;
     long swaps = 0;
     bool armed = false;
     bool spawned = false;
@@ -72,7 +75,7 @@ bool ParseCapture(const char* text)
     return true;
 }
 
-void WriteCapture(SDL_Window* window)
+void WriteCapture(SDL_Window* window, const std::string& file)
 {
     using ReadBuffer = void(APIENTRY*)(GLenum);
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -90,7 +93,7 @@ void WriteCapture(SDL_Window* window)
     readBuffer(GL_BACK);
     pixelStore(GL_PACK_ALIGNMENT, 1);
     readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    const std::string temporary = gCapture.file + ".part";
+    const std::string temporary = file + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {
@@ -100,17 +103,18 @@ void WriteCapture(SDL_Window* window)
             ok = std::fwrite(&rgb[size_t(y) * size_t(width) * 3], 3, size_t(width), f) == size_t(width);
         ok = std::fclose(f) == 0 && ok;
     }
-    if (ok) ok = std::rename(temporary.c_str(), gCapture.file.c_str()) == 0;
+    if (ok) ok = std::rename(temporary.c_str(), file.c_str()) == 0;
     db::Log(db::GAME_ID, ok ? "Test capture: frame %ld written to %s" : "Test capture: cannot write frame %ld to %s",
-            gCapture.frame, gCapture.file.c_str());
+            gCapture.swaps, file.c_str());
 }
 
 void ObserveFrame(SDL_Window* window)
 {
-    if (gCapture.armed && !gCapture.written && ++gCapture.swaps == gCapture.frame) {
-        WriteCapture(window);
-        gCapture.written = true;
-    }
+    if (!gCapture.armed || gCapture.written) return;
+    ++gCapture.swaps;
+    if (gCapture.everyFrameFromStart) WriteCapture(window, gCapture.file + std::to_string(gCapture.swaps) + ".ppm");
+    else if (gCapture.swaps == gCapture.frame) WriteCapture(window, gCapture.file);
+    gCapture.written = gCapture.swaps == gCapture.frame;
 }
 
 // What a duration cue left in the sound service, logged for the test.
@@ -211,7 +215,9 @@ int main(int argc, char** argv)
     AppInterface* app = CreateAppInstance();
 
     cApp* game = dynamic_cast<cApp*>(app);
-    const bool capture = game && ParseCapture(OptionValue(argc, argv, "capture"));
+    const char* captureFirst = OptionValue(argc, argv, "capturefirst");
+    const bool capture = game && ParseCapture(captureFirst ? captureFirst : OptionValue(argc, argv, "capture"));
+    if (capture && captureFirst) gCapture.everyFrameFromStart = gCapture.armed = true;
     const char* spawnFX = OptionValue(argc, argv, "spawnfx");
     // The capture reads frames through the renderer's own port, so it must be
     // in place before the renderer is made.

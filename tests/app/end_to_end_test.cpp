@@ -698,6 +698,58 @@ TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
     }
 }
 
+// The first frames of the title, read back as the game shows them: the boot's
+// reads of the profile and the settings bring up the loading icon in the
+// lower left corner (stage (64, 652) to (96, 684)) for about a second. It
+// shows as a picture on a clear ground, never as a plain square.
+TEST_F(EndToEnd, TheLoadingIconOverTheFirstTitleFramesIsAPictureNotASquare)
+{
+    constexpr int kFrames = 40, kLeft = 64, kTop = 652, kSize = 32;
+    int framesWithIcon = 0;
+    // When the icon's second overlaps the first frames depends on the
+    // machine's pace; a few starts show it.
+    for (int attempt = 0; attempt < 3 && framesWithIcon == 0; ++attempt) {
+        fs::remove_all(mRoot / "xdg");
+        fs::remove_all(mRoot / "frames");
+        fs::create_directories(mRoot / "frames");
+        Start(DRASK_EXE, true, {"-capturefirst", std::to_string(kFrames) + ":" + (mRoot / "frames/f").string()});
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        ExpectInOrder(GameLog(), {"FrontEnd: title screen", "Test capture: frame " + std::to_string(kFrames)});
+        for (int k = 1; k <= kFrames; ++k) {
+            SCOPED_TRACE("frame " + std::to_string(k));
+            const Frame frame = ReadFrame(mRoot / "frames" / ("f" + std::to_string(k) + ".ppm"));
+            ASSERT_EQ(frame.width, 1280);
+            ASSERT_EQ(frame.height, 720);
+            // Lit: unlike the ground left of the corner (black before the title, then its backdrop).
+            const unsigned char* ground = frame.At(kLeft - 24, kTop + kSize / 2);
+            const auto lit = [&](const unsigned char* p) {
+                return std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) > 30;
+            };
+            int inBox = 0, inCorners = 0, around = 0;
+            for (int y = kTop - 8; y < kTop + kSize + 8; ++y)
+                for (int x = kLeft - 8; x < kLeft + kSize + 8; ++x) {
+                    if (!lit(frame.At(x, y))) continue;
+                    const bool inside = x >= kLeft && x < kLeft + kSize && y >= kTop && y < kTop + kSize;
+                    if (!inside) {
+                        ++around;
+                        continue;
+                    }
+                    ++inBox;
+                    const int dx = std::min(x - kLeft, kLeft + kSize - 1 - x);
+                    const int dy = std::min(y - kTop, kTop + kSize - 1 - y);
+                    inCorners += dx < 4 && dy < 4 ? 1 : 0;
+                }
+            EXPECT_EQ(around, 0) << "something drawn beside the icon's place";
+            if (inBox == 0) continue;
+            ++framesWithIcon;
+            EXPECT_LT(inBox, kSize * kSize * 6 / 10) << "the icon fills its box";
+            EXPECT_EQ(inCorners, 0) << "the icon's corners are not clear";
+            EXPECT_GT(inBox, kSize * kSize / 10) << "too little of the icon to tell";
+        }
+    }
+    EXPECT_GT(framesWithIcon, 0) << "the loading icon never showed over the first " << kFrames << " frames";
+}
+
 class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EndToEndSignal, ShutsDownInOrderWithStatusZero)
