@@ -206,6 +206,8 @@ TEST_F(EndToEnd, ScriptedRunsOfTheSampleLevelRepeatExactly)
         EXPECT_GT(attacking, 10u);
         // Only the buttons the play needs: the weapon cycling ones stay untouched.
         EXPECT_EQ(log.find("selected new gun"), std::string::npos);
+        // Every file the characters' sets and outfits name is shipped.
+        EXPECT_EQ(log.find("Unabled to open animation file"), std::string::npos) << log;
     }
     EXPECT_EQ(crcs[0], crcs[1]);
 }
