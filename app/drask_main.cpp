@@ -27,6 +27,7 @@
 #include "sim/game/drask_simulation.h"
 #include "sim/game/game_session.h"
 #include "sim/game_item.h"
+#include "sim/game_item_manager.h"
 #include "sim/presentation/sim_fx_manager.h"
 
 namespace {
@@ -40,11 +41,14 @@ namespace {
 // component a few frames before the capture, where the frame is sure to
 // show it. With "-capturefirst <n>:<prefix>" instead, each of the first n
 // frames the window shows, from the very first, is written to
-// <prefix><k>.ppm (k from 1) and the game quits after the n-th.
+// <prefix><k>.ppm (k from 1) and the game quits after the n-th. With
+// "-captureeffect <name>:<file>" the first frame shown after the simulation
+// spawned FX/<name>.fx is written, with where the effect and its owner are.
 struct TestCapture {
     long frame = -1;
     std::string file;
     bool everyFrameFromStart = false;
+    std::string effect;  // FX/<name>.fx that arms the capture when it appears
     long swaps = 0;
     bool armed = false;
     bool spawned = false;
@@ -122,7 +126,10 @@ void LogMusicPrompts()
 {
     const auto& prompts = QuorSound::GetState().mPrompts;
     std::string ids;
-    for (const auto& prompt : prompts) ids += " " + std::to_string(prompt.first);
+    for (const auto& prompt : prompts) {
+        ids += ' ';
+        ids += std::to_string(prompt.first);
+    }
     db::Log(db::GAME_ID, "Test capture: %u music prompts held:%s", unsigned(prompts.size()), ids.c_str());
 }
 
@@ -163,6 +170,30 @@ void SpawnTestEffect(cApp& game, const char* text)
     params.m_xform(1, 3) = at.y;
     component->SpawnFX(FX::FXManager::GetFXID(path.c_str()), params, Sim::LAYERING_FG, TagSet());
     db::Log(db::GAME_ID, "Test effect: %s spawned at (%.2f, %.2f)", path.c_str(), at.x, at.y);
+}
+
+// Arms the capture for the next frame once the simulation holds the effect
+// (an effect that follows its owner sits at the owner's place plus its offset).
+void WatchForEffect(cApp& game)
+{
+    Sim::cGame* session = game.GetGame();
+    Sim::cSimulation* simulation = session ? session->GetSimulation() : nullptr;
+    const Sim::cSimFXManager* effects = simulation ? simulation->GetComponent<Sim::cSimFXManager>() : nullptr;
+    if (!effects) return;
+    const uint32_t id = FX::FXManager::GetFXID(gCapture.effect.c_str());
+    for (const Sim::sSimFX& fx : effects->GetFXList()) {
+        if (fx.mFXObject.GetFXID() != id || !fx.mFXObject.IsAlive()) continue;
+        const Sim::cGameItem* owner = simulation->GetGameItemManager()
+                                          ? simulation->GetGameItemManager()->GetGameItemByGUID(fx.mOwner)
+                                          : nullptr;
+        const Vect2 at = owner ? owner->GetPosition() : Vect2(0, 0);
+        db::Log(db::GAME_ID, "Test capture: effect %s owned at (%.2f, %.2f) offset (%.2f, %.2f), %s",
+                gCapture.effect.c_str(), at.x, at.y, fx.mOffset.x, fx.mOffset.y,
+                owner && !owner->IsFacingRight() ? "facing left" : "facing right");
+        gCapture.armed = true;
+        gCapture.frame = gCapture.swaps + 1;
+        return;
+    }
 }
 
 // Where the captured frame looked, where in the window it lay and where its player stood.
@@ -216,8 +247,15 @@ int main(int argc, char** argv)
 
     cApp* game = dynamic_cast<cApp*>(app);
     const char* captureFirst = OptionValue(argc, argv, "capturefirst");
-    const bool capture = game && ParseCapture(captureFirst ? captureFirst : OptionValue(argc, argv, "capture"));
+    bool capture = game && ParseCapture(captureFirst ? captureFirst : OptionValue(argc, argv, "capture"));
     if (capture && captureFirst) gCapture.everyFrameFromStart = gCapture.armed = true;
+    const char* captureEffect = OptionValue(argc, argv, "captureeffect");
+    char effectName[65] = {};
+    const bool watchEffect = game && !capture && captureEffect &&
+                             std::sscanf(captureEffect, "%64[A-Za-z0-9_]:", effectName) == 1 &&
+                             ParseCapture(("1" + std::string(captureEffect + std::strlen(effectName))).c_str());
+    if (watchEffect) gCapture.effect = std::string("FX/") + effectName + ".fx";
+    capture = capture || watchEffect;
     const char* spawnFX = OptionValue(argc, argv, "spawnfx");
     // The capture reads frames through the renderer's own port, so it must be
     // in place before the renderer is made.
@@ -238,8 +276,11 @@ int main(int argc, char** argv)
         while (app->AppUpdate()) {
             QGraphics::RunSDLEventPump();
             if (!capture || quitPosted) continue;
+            if (!gCapture.effect.empty()) {
+                if (!gCapture.armed) WatchForEffect(*game);
+            }
             // Frames count from when the game plays, after any intro cinematic.
-            if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME && game->GetGame() &&
+            else if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME && game->GetGame() &&
                 game->GetGame()->GetPhase() == Sim::cGame::PHASE_RUNNING)
                 gCapture.armed = true;
             // Late, so that the effect still runs whatever the machine's speed.
