@@ -27,6 +27,7 @@
 #include "sim/game/drask_simulation.h"
 #include "sim/game/game_session.h"
 #include "sim/game_item.h"
+#include "sim/game_item_manager.h"
 #include "sim/presentation/sim_fx_manager.h"
 
 namespace {
@@ -38,10 +39,16 @@ namespace {
 // logged as they leave the renderer's queue. With "-spawnfx <name>" as well,
 // the effect FX/<name>.fx is spawned through the simulation's effect
 // component a few frames before the capture, where the frame is sure to
-// show it.
+// show it. With "-capturefirst <n>:<prefix>" instead, each of the first n
+// frames the window shows, from the very first, is written to
+// <prefix><k>.ppm (k from 1) and the game quits after the n-th. With
+// "-captureeffect <name>:<file>" the first frame shown after the simulation
+// spawned FX/<name>.fx is written, with where the effect and its owner are.
 struct TestCapture {
     long frame = -1;
     std::string file;
+    bool everyFrameFromStart = false;
+    std::string effect;  // FX/<name>.fx that arms the capture when it appears
     long swaps = 0;
     bool armed = false;
     bool spawned = false;
@@ -72,7 +79,7 @@ bool ParseCapture(const char* text)
     return true;
 }
 
-void WriteCapture(SDL_Window* window)
+void WriteCapture(SDL_Window* window, const std::string& file)
 {
     using ReadBuffer = void(APIENTRY*)(GLenum);
     using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -90,7 +97,7 @@ void WriteCapture(SDL_Window* window)
     readBuffer(GL_BACK);
     pixelStore(GL_PACK_ALIGNMENT, 1);
     readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    const std::string temporary = gCapture.file + ".part";
+    const std::string temporary = file + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {
@@ -100,17 +107,18 @@ void WriteCapture(SDL_Window* window)
             ok = std::fwrite(&rgb[size_t(y) * size_t(width) * 3], 3, size_t(width), f) == size_t(width);
         ok = std::fclose(f) == 0 && ok;
     }
-    if (ok) ok = std::rename(temporary.c_str(), gCapture.file.c_str()) == 0;
+    if (ok) ok = std::rename(temporary.c_str(), file.c_str()) == 0;
     db::Log(db::GAME_ID, ok ? "Test capture: frame %ld written to %s" : "Test capture: cannot write frame %ld to %s",
-            gCapture.frame, gCapture.file.c_str());
+            gCapture.swaps, file.c_str());
 }
 
 void ObserveFrame(SDL_Window* window)
 {
-    if (gCapture.armed && !gCapture.written && ++gCapture.swaps == gCapture.frame) {
-        WriteCapture(window);
-        gCapture.written = true;
-    }
+    if (!gCapture.armed || gCapture.written) return;
+    ++gCapture.swaps;
+    if (gCapture.everyFrameFromStart) WriteCapture(window, gCapture.file + std::to_string(gCapture.swaps) + ".ppm");
+    else if (gCapture.swaps == gCapture.frame) WriteCapture(window, gCapture.file);
+    gCapture.written = gCapture.swaps == gCapture.frame;
 }
 
 // What a duration cue left in the sound service, logged for the test.
@@ -118,7 +126,10 @@ void LogMusicPrompts()
 {
     const auto& prompts = QuorSound::GetState().mPrompts;
     std::string ids;
-    for (const auto& prompt : prompts) ids += " " + std::to_string(prompt.first);
+    for (const auto& prompt : prompts) {
+        ids += ' ';
+        ids += std::to_string(prompt.first);
+    }
     db::Log(db::GAME_ID, "Test capture: %u music prompts held:%s", unsigned(prompts.size()), ids.c_str());
 }
 
@@ -159,6 +170,30 @@ void SpawnTestEffect(cApp& game, const char* text)
     params.m_xform(1, 3) = at.y;
     component->SpawnFX(FX::FXManager::GetFXID(path.c_str()), params, Sim::LAYERING_FG, TagSet());
     db::Log(db::GAME_ID, "Test effect: %s spawned at (%.2f, %.2f)", path.c_str(), at.x, at.y);
+}
+
+// Arms the capture for the next frame once the simulation holds the effect
+// (an effect that follows its owner sits at the owner's place plus its offset).
+void WatchForEffect(cApp& game)
+{
+    Sim::cGame* session = game.GetGame();
+    Sim::cSimulation* simulation = session ? session->GetSimulation() : nullptr;
+    const Sim::cSimFXManager* effects = simulation ? simulation->GetComponent<Sim::cSimFXManager>() : nullptr;
+    if (!effects) return;
+    const uint32_t id = FX::FXManager::GetFXID(gCapture.effect.c_str());
+    for (const Sim::sSimFX& fx : effects->GetFXList()) {
+        if (fx.mFXObject.GetFXID() != id || !fx.mFXObject.IsAlive()) continue;
+        const Sim::cGameItem* owner = simulation->GetGameItemManager()
+                                          ? simulation->GetGameItemManager()->GetGameItemByGUID(fx.mOwner)
+                                          : nullptr;
+        const Vect2 at = owner ? owner->GetPosition() : Vect2(0, 0);
+        db::Log(db::GAME_ID, "Test capture: effect %s owned at (%.2f, %.2f) offset (%.2f, %.2f), %s",
+                gCapture.effect.c_str(), at.x, at.y, fx.mOffset.x, fx.mOffset.y,
+                owner && !owner->IsFacingRight() ? "facing left" : "facing right");
+        gCapture.armed = true;
+        gCapture.frame = gCapture.swaps + 1;
+        return;
+    }
 }
 
 // Where the captured frame looked, where in the window it lay and where its player stood.
@@ -211,7 +246,16 @@ int main(int argc, char** argv)
     AppInterface* app = CreateAppInstance();
 
     cApp* game = dynamic_cast<cApp*>(app);
-    const bool capture = game && ParseCapture(OptionValue(argc, argv, "capture"));
+    const char* captureFirst = OptionValue(argc, argv, "capturefirst");
+    bool capture = game && ParseCapture(captureFirst ? captureFirst : OptionValue(argc, argv, "capture"));
+    if (capture && captureFirst) gCapture.everyFrameFromStart = gCapture.armed = true;
+    const char* captureEffect = OptionValue(argc, argv, "captureeffect");
+    char effectName[65] = {};
+    const bool watchEffect = game && !capture && captureEffect &&
+                             std::sscanf(captureEffect, "%64[A-Za-z0-9_]:", effectName) == 1 &&
+                             ParseCapture(("1" + std::string(captureEffect + std::strlen(effectName))).c_str());
+    if (watchEffect) gCapture.effect = std::string("FX/") + effectName + ".fx";
+    capture = capture || watchEffect;
     const char* spawnFX = OptionValue(argc, argv, "spawnfx");
     // The capture reads frames through the renderer's own port, so it must be
     // in place before the renderer is made.
@@ -232,8 +276,11 @@ int main(int argc, char** argv)
         while (app->AppUpdate()) {
             QGraphics::RunSDLEventPump();
             if (!capture || quitPosted) continue;
+            if (!gCapture.effect.empty()) {
+                if (!gCapture.armed) WatchForEffect(*game);
+            }
             // Frames count from when the game plays, after any intro cinematic.
-            if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME && game->GetGame() &&
+            else if (!gCapture.armed && game->GetAppState() == cApp::STATE_IN_GAME && game->GetGame() &&
                 game->GetGame()->GetPhase() == Sim::cGame::PHASE_RUNNING)
                 gCapture.armed = true;
             // Late, so that the effect still runs whatever the machine's speed.

@@ -43,7 +43,9 @@ void StatusIcon::Render(GraphicsPort& graphics)
 {
     if (std::fabs(mWidth) < 0.000001f && std::fabs(mHeight) < 0.000001f) {
         std::shared_ptr<SubTexture> sub;
-        if (graphics.GetSubTexture(mBank, mTexture, sub) && sub && sub->mTexture) {
+        // The bank gives the size before the image reaches the device; drawn
+        // then, the icon would show the default texture as a plain square.
+        if (graphics.GetSubTexture(mBank, mTexture, sub) && sub && sub->mTexture && sub->mTexture->GetHWTexture()) {
             mWidth = sub->mTexture->GetWidth() * sub->mW;
             mHeight = sub->mTexture->GetHeight() * sub->mH;
         }

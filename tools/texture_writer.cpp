@@ -84,6 +84,33 @@ std::string VignetteDds(int size, Colour colour)
     });
 }
 
+std::string IconsDds(int size)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    return MippedDds(size, [](int x, int y, int s) {
+        // Where the texel lies in its quarter of the image: u, v in -1..1.
+        const int cell = (x * 2 / s) + 2 * (y * 2 / s);
+        const double u = ((x + 0.5) * 2.0 / s - (x * 2 / s)) * 2.0 - 1.0;
+        const double v = ((y + 0.5) * 2.0 / s - (y * 2 / s)) * 2.0 - 1.0;
+        const double r = std::sqrt(u * u + v * v);
+        bool on = false;
+        switch (cell) {
+            case 0:  // loading: a ring with a gap, as a spinner draws it
+                on = r > 0.55 && r < 0.85 && std::atan2(v, u) < kPi * 0.6;
+                break;
+            case 1:  // saving: a ring round a dot
+                on = (r > 0.6 && r < 0.85) || r < 0.3;
+                break;
+            case 2:  // disconnected: a cross
+                on = r < 0.85 && (std::fabs(u - v) < 0.25 || std::fabs(u + v) < 0.25);
+                break;
+            default:
+                break;
+        }
+        return on ? Colour{0xFF, 0xFF, 0xFF, 0xFF} : Colour{0xFF, 0xFF, 0xFF, 0x00};
+    });
+}
+
 std::string BankXml(const Bank& bank)
 {
     const size_t slash = bank.path.rfind('/');
@@ -114,12 +141,12 @@ const std::vector<Bank>& SampleBanks()
                          "globals",
                          {Image{"globals", 32, Rgba(0xFF, 0xFF, 0xFF)}, Image{"halo", 64, Rgba(0, 0, 0, 0x50), true},
                           Image{"redhalo", 16, Rgba(0xC0, 0, 0, 0x80)}, Image{"blood", 16, Rgba(0x90, 0, 0, 0xC0)},
-                          Image{"black", 16, Rgba(0, 0, 0)}},
+                          Image{"black", 16, Rgba(0, 0, 0)}, Image{"icons", 64, Rgba(0xFF, 0xFF, 0xFF), false, true}},
                          {{"white", "globals", 0, 0, 32, 32},
                           {"corner", "globals", 0, 0, 16, 16},
-                          {"saving_icon", "globals", 0, 0, 32, 32},
-                          {"loading_icon", "globals", 0, 0, 32, 32},
-                          {"disconnected_icon", "globals", 0, 0, 32, 32},
+                          {"loading_icon", "icons", 0, 0, 32, 32},
+                          {"saving_icon", "icons", 32, 0, 32, 32},
+                          {"disconnected_icon", "icons", 0, 32, 32, 32},
                           {"bloodoverlay", "blood", 0, 0, 16, 16},
                           {"redhalooverlay", "redhalo", 0, 0, 16, 16},
                           {"halooverlay", "halo", 0, 0, 64, 64},
@@ -177,8 +204,9 @@ std::map<std::string, std::string> SampleDataFiles()
         const size_t slash = bank.path.rfind('/');
         const std::string folder = bank.path.substr(0, slash);
         for (const Image& image : bank.images)
-            files[folder + "/" + image.stem + ".dds"] =
-                image.vignette ? VignetteDds(image.size, image.colour) : SolidDds(image.size, image.colour);
+            files[folder + "/" + image.stem + ".dds"] = image.icons      ? IconsDds(image.size)
+                                                        : image.vignette ? VignetteDds(image.size, image.colour)
+                                                                         : SolidDds(image.size, image.colour);
     }
     // Drawn in place of an image over the size limit: magenta, so it is seen.
     files["textures/too_big.dds"] = SolidDds(16, Rgba(0xFF, 0x00, 0xFF));

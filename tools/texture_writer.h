@@ -24,6 +24,9 @@ struct Image {
     // A vignette: clear over the middle of the screen, fading smoothly to
     // `colour` at the edges, for pictures stretched over the whole screen.
     bool vignette = false;
+    // The status icons: four 32 x 32 white pictures on clear (loading, saving,
+    // disconnected, and a spare cell), in a 64 x 64 image.
+    bool icons = false;
 };
 
 struct SubTexture {
@@ -42,6 +45,8 @@ struct Bank {
 std::string SolidDds(int size, Colour colour);
 // A square DDS of a vignette (see Image) with its mip chain.
 std::string VignetteDds(int size, Colour colour);
+// The status icons' image (see Image) with its mip chain.
+std::string IconsDds(int size);
 // The XML of a bank.
 std::string BankXml(const Bank& bank);
 

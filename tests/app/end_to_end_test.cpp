@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +207,8 @@ TEST_F(EndToEnd, ScriptedRunsOfTheSampleLevelRepeatExactly)
         EXPECT_GT(attacking, 10u);
         // Only the buttons the play needs: the weapon cycling ones stay untouched.
         EXPECT_EQ(log.find("selected new gun"), std::string::npos);
+        // Every file the characters' sets and outfits name is shipped.
+        EXPECT_EQ(log.find("Unabled to open animation file"), std::string::npos) << log;
     }
     EXPECT_EQ(crcs[0], crcs[1]);
 }
@@ -638,6 +641,86 @@ TEST_F(EndToEnd, TheMenuStartsTheCampaignOnScriptedPadPresses)
     EXPECT_EQ(LoggedCrc(GameLog()), fromMenu);
 }
 
+// A blow that lands shows a short burst of sparks where it lands, about a
+// fist's size beside the fighters: the first frame after the state graph
+// spawns the hit effect, in the fight that the seeded play starts (the player
+// strikes the thug within its first 900 steps). The burst's
+// warm pixels lie near the contact point (the struck character's place plus
+// the effect's offset) and span less than the character's height; a large
+// solid square would cover the fighters.
+TEST_F(EndToEnd, AHitShowsASmallBurstWhereTheBlowLands)
+{
+    const fs::path file = mRoot / "hit.ppm";
+    Start(DRASK_EXE, true,
+          {"-level", "sample", "-steps", "900", "-inputseed", "7", "-captureeffect", "hit:" + file.string()});
+    ASSERT_EQ(Wait(), 0) << GameLog();
+    const std::string log = GameLog();
+    ExpectInOrder(log, {"Test capture: effect FX/hit.fx owned at", "Test capture: frame 1 written"});
+    // The hit state plays its sound as it spawns the burst: the sound project has it.
+    EXPECT_EQ(log.find("Could not play"), std::string::npos) << log;
+    float ox = 0, oy = 0, dx = 0, dy = 0;
+    ASSERT_TRUE(ReadLogged(log, "Test capture: effect FX/hit.fx owned at (%f, %f) offset (%f, %f)", &ox, &oy, &dx, &dy));
+    const size_t line = log.find("Test capture: effect FX/hit.fx");
+    const bool facingLeft = log.substr(line, log.find('\n', line) - line).find("facing left") != std::string::npos;
+    View view;
+    Port port;
+    ASSERT_TRUE(ReadLogged(log, "Test capture: camera view (%f, %f, %f, %f)", &view.x, &view.y, &view.w, &view.h));
+    ASSERT_TRUE(ReadLogged(log, "Test capture: render port (%f, %f, %f, %f)", &port.left, &port.top, &port.right,
+                           &port.bottom));
+    ASSERT_GT(view.w, 0.0f);
+    const Frame frame = ReadFrame(file);
+    ASSERT_FALSE(frame.Empty());
+    const float perUnit = (port.right - port.left) / view.w;
+    const auto sx = [&](float x) { return port.left + (x - view.x) * perUnit; };
+    const auto sy = [&](float y) { return port.bottom - 1 - (y - view.y) * perUnit; };
+    const float hitX = sx(ox + (facingLeft ? -dx : dx)), hitY = sy(oy + dy);
+
+    // The struck figure's height on screen: its colours within 80 units of
+    // its place, from a little under its feet to well over its head.
+    int top = frame.height, bottom = -1;
+    for (int y = std::max(0, int(sy(oy + 300))); y < std::min(frame.height, int(sy(oy - 20))); ++y)
+        for (int x = std::max(0, int(sx(ox - 80))); x < std::min(frame.width, int(sx(ox + 80))); ++x) {
+            const unsigned char* p = frame.At(x, y);
+            // The player's magenta or the thug's blue (the sky's blue is greener).
+            const bool figure = (p[0] > p[1] + 50 && p[2] > p[1] + 50) ||
+                                (p[2] > p[0] + 50 && p[2] > p[1] + 50 && p[0] + 15 >= p[1]);
+            if (!figure) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(bottom, top) << "the struck character is not in the frame";
+    const int figureHeight = bottom - top + 1;
+
+    // The burst: white-hot sparks, bright and nearly grey, within three
+    // figure heights of the contact point.
+    int burst = 0, left = frame.width, right = -1, high = frame.height, low = -1;
+    double sumX = 0, sumY = 0;
+    const int reach = 3 * figureHeight;
+    for (int y = std::max(0, int(hitY) - reach); y < std::min(frame.height, int(hitY) + reach); ++y)
+        for (int x = std::max(0, int(hitX) - reach); x < std::min(frame.width, int(hitX) + reach); ++x) {
+            const unsigned char* p = frame.At(x, y);
+            if (!(p[0] > 170 && p[1] > 170 && p[2] > 150 &&
+                  std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 45))
+                continue;
+            ++burst;
+            sumX += x;
+            sumY += y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            high = std::min(high, y);
+            low = std::max(low, y);
+        }
+    const std::string where = "figure " + std::to_string(figureHeight) + " px high; contact point (" +
+                              std::to_string(int(hitX)) + ", " + std::to_string(int(hitY)) + "); burst of " +
+                              std::to_string(burst) + " px in (" + std::to_string(left) + ", " + std::to_string(high) +
+                              ")-(" + std::to_string(right) + ", " + std::to_string(low) + ")";
+    ASSERT_GT(burst, 4) << "no burst: " << where;
+    EXPECT_LT(right - left + 1, figureHeight) << where;
+    EXPECT_LT(low - high + 1, figureHeight) << where;
+    EXPECT_LT(burst, figureHeight * figureHeight / 4) << where;
+    EXPECT_LT(std::hypot(sumX / burst - hitX, sumY / burst - hitY), figureHeight / 2.0) << where;
+}
+
 // Pixels of the window near a colour of the UI movies, read from the X
 // server within a few seconds; the most seen in one picture.
 int WaitForColour(const unsigned char (&colour)[3], int atLeast)
@@ -696,6 +779,73 @@ TEST_F(EndToEnd, TheMenuAnswersTheKeyboard)
         ExpectInOrder(log, c.logged);
         EXPECT_EQ(log.find(c.never), std::string::npos) << log;
     }
+}
+
+// The first frames of the title, read back as the game shows them: the boot's
+// reads of the profile and the settings bring up the loading icon in the
+// lower left corner (stage (64, 652) to (96, 684)) for about a second. It
+// shows as a picture on a clear ground, never as a plain square.
+// The title shows its prompt.
+TEST_F(EndToEnd, TheFirstTitleFramesShowTheLoadingIconAsAPictureAndThePrompt)
+{
+    constexpr int kFrames = 40, kLeft = 64, kTop = 652, kSize = 32;
+    int framesWithIcon = 0;
+    // When the icon's second overlaps the first frames depends on the
+    // machine's pace; a few starts show it.
+    for (int attempt = 0; attempt < 3 && framesWithIcon == 0; ++attempt) {
+        fs::remove_all(mRoot / "xdg");
+        fs::remove_all(mRoot / "frames");
+        fs::create_directories(mRoot / "frames");
+        Start(DRASK_EXE, true, {"-capturefirst", std::to_string(kFrames) + ":" + (mRoot / "frames/f").string()});
+        ASSERT_EQ(Wait(), 0) << GameLog();
+        ExpectInOrder(GameLog(), {"FrontEnd: title screen", "Test capture: frame " + std::to_string(kFrames)});
+        for (int k = 1; k <= kFrames; ++k) {
+            SCOPED_TRACE("frame " + std::to_string(k));
+            const Frame frame = ReadFrame(mRoot / "frames" / ("f" + std::to_string(k) + ".ppm"));
+            ASSERT_EQ(frame.width, 1280);
+            ASSERT_EQ(frame.height, 720);
+            // Lit: unlike the ground left of the corner (black before the title, then its backdrop).
+            const unsigned char* ground = frame.At(kLeft - 24, kTop + kSize / 2);
+            const auto lit = [&](const unsigned char* p) {
+                return std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) > 30;
+            };
+            int inBox = 0, inCorners = 0, around = 0;
+            for (int y = kTop - 8; y < kTop + kSize + 8; ++y)
+                for (int x = kLeft - 8; x < kLeft + kSize + 8; ++x) {
+                    if (!lit(frame.At(x, y))) continue;
+                    const bool inside = x >= kLeft && x < kLeft + kSize && y >= kTop && y < kTop + kSize;
+                    if (!inside) {
+                        ++around;
+                        continue;
+                    }
+                    ++inBox;
+                    const int dx = std::min(x - kLeft, kLeft + kSize - 1 - x);
+                    const int dy = std::min(y - kTop, kTop + kSize - 1 - y);
+                    inCorners += dx < 4 && dy < 4 ? 1 : 0;
+                }
+            EXPECT_EQ(around, 0) << "something drawn beside the icon's place";
+            if (inBox == 0) continue;
+            ++framesWithIcon;
+            EXPECT_LT(inBox, kSize * kSize * 6 / 10) << "the icon fills its box";
+            EXPECT_EQ(inCorners, 0) << "the icon's corners are not clear";
+            EXPECT_GT(inBox, kSize * kSize / 10) << "too little of the icon to tell";
+        }
+    }
+    EXPECT_GT(framesWithIcon, 0) << "the loading icon never showed over the first " << kFrames << " frames";
+
+    // By then the title shows its prompt under the name, in the prompt's own
+    // colour (stage box (140, 440) to (1140, 500)).
+    const Frame last = ReadFrame(mRoot / "frames" / ("f" + std::to_string(kFrames) + ".ppm"));
+    ASSERT_FALSE(last.Empty());
+    int prompt = 0, elsewhere = 0;
+    for (int y = 0; y < last.height; ++y)
+        for (int x = 0; x < last.width; ++x) {
+            const unsigned char* p = last.At(x, y);
+            if (std::abs(p[0] - 200) + std::abs(p[1] - 204) + std::abs(p[2] - 224) > 24) continue;
+            (x >= 140 && x < 1140 && y >= 440 && y < 500 ? prompt : elsewhere) += 1;
+        }
+    EXPECT_GT(prompt, 200) << "the title's prompt";
+    EXPECT_LT(elsewhere, prompt / 4);
 }
 
 class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};

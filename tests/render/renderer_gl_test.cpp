@@ -191,6 +191,16 @@ TEST_F(LevelLayerReadBack, SavingIconSitsAtItsCornerFromTheLowerLeft)
     // A stopped clock: the pulse is at its peak, so the white icon is opaque.
     Rendering::cDraskRenderer renderer(60.0f, gfxtest::CapturingGraphics(), [] { return 0.0; });
     renderer.Initialize();
+    // The icon draws once its image is on the device.
+    bool onDevice = false;
+    for (int i = 0; i < 10000 && !onDevice; ++i) {
+        ThreadManager::i()->ProcessJobs(0.002, THREAD_TYPE_MAIN);
+        mTextures->Update();
+        std::shared_ptr<Rendering::Texture> icons;
+        onDevice = mTextures->GetTexture(Util::Hash("textures/icons.dds"), icons) && icons->GetHWTexture();
+        if (!onDevice) cThread::Sleep(1);
+    }
+    ASSERT_TRUE(onDevice);
     Post(renderer, MSG_ToolSandboxColour, intptr_t(kSandboxColour));
     Post(renderer, MSG_ScreenSize, 0, Vect2(1280, 720));
     Post(renderer, MSG_SavingIconShow);

@@ -11,6 +11,7 @@
 #include "foundation/hash.h"
 #include "foundation/jobs.h"
 #include "foundation/lua/lua_object.h"
+#include "graphics/device_texture.h"
 #include "sim/triggers/checkpoint.h"
 #include "support/log_capture.h"
 #include "support/recording_graphics.h"
@@ -732,6 +733,7 @@ TEST_F(RendererFixture, IconMessagesDrawTheGlobalsBanksIcons)
         RecordingGraphics g2;
         auto texture = std::make_shared<Texture>("globals.dds", ALLOC_TYPE_FREE);
         texture->SetSize(32, 32);
+        texture->SetHWTexture(new HWTexture(0, 32, 32));  // on the device; no GL name to free
         auto sub = std::make_shared<SubTexture>();
         sub->mTexture = texture;
         sub->mW = sub->mH = 1.0f;

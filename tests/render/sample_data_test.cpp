@@ -112,6 +112,45 @@ TEST(SampleData, TheHaloIsASoftVignette)
     EXPECT_GT(alpha(kSize / 2, 0), 0x30) << "top edge";
 }
 
+// The status icons the renderer shows while the game loads or saves are
+// pictures, each its own, on a clear ground: never a plain square.
+TEST(SampleData, TheStatusIconsArePicturesOnAClearGround)
+{
+    const texwriter::Bank* globals = nullptr;
+    for (const texwriter::Bank& bank : texwriter::SampleBanks())
+        if (bank.name == "globals") globals = &bank;
+    ASSERT_NE(globals, nullptr);
+    std::map<std::string, std::string> seen;  // each icon's alpha texels
+    for (const char* icon : {"loading_icon", "saving_icon", "disconnected_icon"}) {
+        SCOPED_TRACE(icon);
+        const texwriter::SubTexture* cut = nullptr;
+        for (const texwriter::SubTexture& t : globals->textures)
+            if (t.name == icon) cut = &t;
+        ASSERT_NE(cut, nullptr);
+        std::string dds;
+        ASSERT_TRUE(ReadHost(kSource / "data/textures" / (cut->image + ".dds"), dds));
+        constexpr size_t kHeader = 128;
+        uint32_t width = 0;
+        std::memcpy(&width, dds.data() + 16, 4);
+        ASSERT_GE(width, uint32_t(cut->x + cut->w));
+        ASSERT_GE(dds.size(), kHeader + size_t(width) * width * 4);
+        int clear = 0, opaque = 0;
+        std::string alphas;
+        for (int y = cut->y; y < cut->y + cut->h; ++y)
+            for (int x = cut->x; x < cut->x + cut->w; ++x) {
+                const uint8_t a = uint8_t(dds[kHeader + (size_t(y) * width + size_t(x)) * 4 + 3]);
+                clear += a == 0;
+                opaque += a == 0xFF;
+                alphas.push_back(char(a));
+            }
+        const int texels = cut->w * cut->h;
+        EXPECT_GT(clear, texels / 4) << "the ground round the picture";
+        EXPECT_GT(opaque, texels / 8) << "the picture";
+        for (const auto& [other, texelsOfOther] : seen) EXPECT_NE(alphas, texelsOfOther) << "the same as " << other;
+        seen[icon] = alphas;
+    }
+}
+
 TEST(SampleData, AnimationsAndTheEffectAreBuiltFromTheirDescriptions)
 {
     const struct {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/hash.h"
+#include "graphics/device_texture.h"
 #include "graphics/texture_manager.h"
 #include "support/recording_graphics.h"
 
@@ -16,6 +17,7 @@ struct IconFixture {
     {
         auto texture = std::make_shared<Texture>("icons.dds", ALLOC_TYPE_FREE);
         texture->SetSize(256, 128);
+        texture->SetHWTexture(new HWTexture(0, 256, 128));  // on the device; no GL name to free
         auto sub = std::make_shared<SubTexture>();
         sub->mTexture = texture;
         sub->mW = 0.25f;
@@ -151,6 +153,29 @@ TEST(StatusIconTest, MissingTextureNeverDrawsButStillExpires)
     EXPECT_EQ(f.graphics.Count("GetSubTexture"), 3);
     EXPECT_EQ(f.graphics.Count("Submit_TexturedQuadAA"), 0);
     EXPECT_FALSE(f.ShownAt(101.5, f.saving));
+}
+
+// The bank names the icon's size before its image is on the device: until the
+// image is there the icon is not drawn (it would show as a plain square), and
+// it draws from the frame after the image arrives.
+TEST(StatusIconTest, AnIconWaitsForItsImageOnTheDevice)
+{
+    IconFixture f;
+    auto texture = std::make_shared<Texture>("icons.dds", ALLOC_TYPE_FREE);
+    texture->SetSize(256, 128);
+    auto sub = std::make_shared<SubTexture>();
+    sub->mTexture = texture;
+    sub->mW = 0.25f;
+    sub->mH = 0.5f;
+    f.graphics.subTextures[{Util::HashI("globals"), Util::HashI("saving_icon")}] = sub;
+    f.icons.AddIcon(f.saving, StatusIconTimerShort);
+    for (int i = 0; i < 3; ++i) f.icons.Render();
+    EXPECT_EQ(f.graphics.Count("Submit_TexturedQuadAA"), 0);
+    texture->SetHWTexture(new HWTexture(0, 256, 128));
+    f.icons.Render();  // takes the size
+    EXPECT_EQ(f.graphics.Count("Submit_TexturedQuadAA"), 0);
+    f.icons.Render();
+    EXPECT_EQ(f.graphics.Count("Submit_TexturedQuadAA"), 1);
 }
 
 }  // namespace
