@@ -55,13 +55,13 @@ public:
     void Get(const std::string& path)
     {
         Str(path);
-        a.Op(ActionWriter::GetVariable);
+        a.Op(GASAction::GetVariable);
     }
     void Set(const std::string& path, const Emit& value)
     {
         Str(path);
         value();
-        a.Op(ActionWriter::SetVariable);
+        a.Op(GASAction::SetVariable);
     }
     void Local(const std::string& name, const Emit& value)
     {
@@ -75,13 +75,13 @@ public:
         object();
         name();
         value();
-        a.Op(ActionWriter::SetMember);
+        a.Op(GASAction::SetMember);
     }
     void Member(const Emit& object, const Emit& name)
     {
         object();
         name();
-        a.Op(ActionWriter::GetMember);
+        a.Op(GASAction::GetMember);
     }
     void Binary(const Emit& l, const Emit& r, uint8_t op)
     {
@@ -99,16 +99,16 @@ public:
     {
         PushArgs(args);
         Str(fn);
-        a.Op(ActionWriter::CallFunction);
-        if (!keep) a.Op(ActionWriter::Pop);
+        a.Op(GASAction::CallFunction);
+        if (!keep) a.Op(GASAction::Pop);
     }
     void CallMethod(const Emit& object, const std::string& method, const std::vector<Emit>& args, bool keep = false)
     {
         PushArgs(args);
         object();
         Str(method);
-        a.Op(ActionWriter::CallMethod);
-        if (!keep) a.Op(ActionWriter::Pop);
+        a.Op(GASAction::CallMethod);
+        if (!keep) a.Op(GASAction::Pop);
     }
     void External(const std::string& name, const Emit& arg)
     {
@@ -117,7 +117,7 @@ public:
     void Trace(const Emit& value)
     {
         value();
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     void If(const Emit& cond, const Emit& then)
     {
@@ -150,12 +150,12 @@ public:
     void ReturnNothing()
     {
         a.Push({PushItem::Undefined()});
-        a.Op(ActionWriter::Return);
+        a.Op(GASAction::Return);
     }
     void ReturnValue(const Emit& value)
     {
         value();
-        a.Op(ActionWriter::Return);
+        a.Op(GASAction::Return);
     }
     // Emitters for nesting.
     Emit G(const std::string& path)
@@ -198,7 +198,7 @@ public:
     }
     std::vector<uint8_t> Finish()
     {
-        a.Op(ActionWriter::End);
+        a.Op(GASAction::End);
         std::vector<uint8_t> code = a.Finish();
         if (code.empty()) {
             std::fprintf(stderr, "ui_movies: script assembly failed: %s\n", a.Error().c_str());
@@ -318,7 +318,7 @@ struct MovieScripts {
 std::vector<uint8_t> ShowFrameScript(const MovieScripts& m)
 {
     Script s;
-    s.a.Op(ActionWriter::Stop);
+    s.a.Op(GASAction::Stop);
     s.If(s.Not(s.Eq(s.G("_root.ready"), s.B(true))), [&] {
         s.Set("_root.ready", s.B(true));
         s.Function("show", {}, [&] { s.GotoLabel("show"); });
@@ -353,7 +353,7 @@ std::vector<uint8_t> ShowFrameScript(const MovieScripts& m)
 std::vector<uint8_t> HideFrameScript(const std::string& movie)
 {
     Script s;
-    s.a.Op(ActionWriter::Stop);
+    s.a.Op(GASAction::Stop);
     s.Set("_root.active", s.B(false));
     s.Trace(s.S(movie + ": hide"));
     return s.Finish();
