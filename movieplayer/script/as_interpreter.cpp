@@ -201,7 +201,9 @@ void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode
 }
 
 // ---------------------------------------------------------------------------
-// The handlers of the branches, calls, With, Return and the constant pool
+// The handlers of the branches, calls, With, Return and the constant pool;
+// the calls are kept out of the loop so that nested executions use little
+// stack.
 
 namespace GASOp {
 
@@ -244,16 +246,12 @@ void If(GASExecutionContext& ctx)
     ctx.NextPc = to > size ? int(size) : int(to);
 }
 
-// A function body's way out.
 void Return(GASExecutionContext& ctx)
 {
-    if (ctx.Result) *ctx.Result = ctx.Top(0);
-    ctx.Pop(1);
-    ctx.Returned = true;
-    ctx.NextPc = ctx.EndPc;
+    GASReturnTop(ctx);
 }
 
-void CallFunction(GASExecutionContext& ctx)
+__attribute__((noinline)) void CallFunction(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     // The slot stays put until the Pop below: nothing the call runs can
@@ -270,7 +268,7 @@ void CallFunction(GASExecutionContext& ctx)
     TerminationTest(ctx);
 }
 
-void CallMethod(GASExecutionContext& ctx)
+__attribute__((noinline)) void CallMethod(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     GASStringContext* sc = env->GetSC();
@@ -368,7 +366,7 @@ void CallMethod(GASExecutionContext& ctx)
     }
 }
 
-void NewObject(GASExecutionContext& ctx)
+__attribute__((noinline)) void NewObject(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     const GASString name = ctx.Top(0).ToString(env);
@@ -384,7 +382,7 @@ void NewObject(GASExecutionContext& ctx)
     TerminationTest(ctx);
 }
 
-void NewMethod(GASExecutionContext& ctx)
+__attribute__((noinline)) void NewMethod(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
     const GASValue nameValue = ctx.Top(0);
@@ -407,7 +405,7 @@ void NewMethod(GASExecutionContext& ctx)
     TerminationTest(ctx);
 }
 
-void With(GASExecutionContext& ctx)
+__attribute__((noinline)) void With(GASExecutionContext& ctx)
 {
     const uint8_t* p = ctx.Code + ctx.Pc + 3;
     if (ctx.NextPc - ctx.Pc < 5) {
@@ -421,7 +419,7 @@ void With(GASExecutionContext& ctx)
     ctx.Pop(1);
 }
 
-void ConstantPool(GASExecutionContext& ctx)
+__attribute__((noinline)) void ConstantPool(GASExecutionContext& ctx)
 {
     if (!ctx.Buffer->ProcessDeclDict(ctx.Env->GetSC(), unsigned(ctx.Pc), unsigned(ctx.NextPc), ctx.Logger))
         ctx.Fail("no memory for the constant pool");
@@ -662,13 +660,17 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             actionsLeft = guard.ActionsLeft;
             break;
         }
+        if (const int to = RunDecodedPath(ctx, guard, pc, endPc, &actionsLeft); to >= 0) {
+            pc = to;
+            continue;
+        }
         GASActionRecordAt record;
         if (!ReadActionRecord(ctx.Code, pc, size, &record)) {
             LogRecordPastEnd(env, record.Op, pc);
             ctx.StopAsAtEnd();
             break;
         }
-        if (const int to = RunFastPath(ctx, guard, record, pc, endPc, &actionsLeft); to >= 0) {
+        if (const int to = RunFastPath(ctx, guard, record, pc, &actionsLeft); to >= 0) {
             pc = to;
             continue;
         }

@@ -20,12 +20,23 @@
 #include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_global_context.h"
 #include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/as_string_manager.h"
 
 // A call by name decoded from its Push records and CallFunction, run as
 // CallFunction would run it (as_interpreter.cpp, with the call handlers).
 void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
                        int32_t count);
+
+// Return: the top value is the result and the execution ends (a function
+// body's way out). Inline: both the dispatch and the fast path take it.
+inline void GASReturnTop(GASExecutionContext& ctx)
+{
+    if (ctx.Result) *ctx.Result = ctx.Top(0);
+    ctx.Pop(1);
+    ctx.Returned = true;
+    ctx.NextPc = ctx.EndPc;
+}
 
 // One record as the loop reads it: its code, the count of its operand
 // bytes and where the next record starts.
@@ -515,7 +526,7 @@ inline int RunStepsFrom(GASExecutionContext& ctx, int pc, int endPc, uint64_t* a
 
 // What the fast layer does with a code: a dense switch over these costs
 // less than one over the codes.
-enum class FastClass : uint8_t { None, Push, Numeric, Stack, Jump, If };
+enum class FastClass : uint8_t { None, Push, Numeric, Stack, If, Return, Call };
 
 constexpr std::array<FastClass, 256> MakeFastClasses()
 {
@@ -524,8 +535,9 @@ constexpr std::array<FastClass, 256> MakeFastClasses()
     for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
         classes[Op(a)] = FastClass::Numeric;
     for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
-    classes[Op(GASAction::Jump)] = FastClass::Jump;
     classes[Op(GASAction::If)] = FastClass::If;
+    classes[Op(GASAction::Return)] = FastClass::Return;
+    classes[Op(GASAction::CallFunction)] = FastClass::Call;
     return classes;
 }
 constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
@@ -574,24 +586,26 @@ inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionG
     return -1;
 }
 
+// Code that runs again is decoded: the Push record at pc run from its
+// decoded form, before the record is read. The offset to go on at, or -1
+// when the record is to be read and run as any other.
+inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard, int pc, int endPc,
+                          uint64_t* actionsLeft)
+{
+    if (ctx.Code[pc] != Op(GASAction::Push) || !ctx.Decoded) return -1;
+    const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, pc, actionsLeft);
+    return r ? RunDecodedPush(ctx, guard, *r, endPc, actionsLeft) : -1;
+}
+
 // The record rec at pc run by a fast path: the offset to go on at, or -1
 // when the plain dispatch must run it. The budget has counted the record.
 // Branches stay in the loop; nothing here runs script.
 inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
-                       const GASActionRecordAt& rec, int pc, int endPc, uint64_t* actionsLeft)
+                       const GASActionRecordAt& rec, int pc, uint64_t* actionsLeft)
 {
     const uint8_t* code = ctx.Code;
     const int64_t size = ctx.DataSize;
-    switch (FastClasses[rec.Op]) {
-    case FastClass::Push: {
-        if (const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, pc, actionsLeft))
-            return RunDecodedPush(ctx, guard, *r, endPc, actionsLeft);
-        const int pushed = FastPush(ctx, code, pc, rec.Length);
-        return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
-    }
-    case FastClass::Numeric: return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
-    case FastClass::Stack: return FastStackOp(ctx, rec.Op, code + pc + 3, rec.Length) ? rec.Next : -1;
-    case FastClass::Jump: {
+    if (rec.Op == Op(GASAction::Jump)) {
         // A destination inside the block; the dispatch abandons the
         // execution for any other.
         if (rec.Length < 2) return -1;
@@ -601,6 +615,13 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         if (to <= pc) ctx.DecodeFromNowOn();
         return int(to);
     }
+    switch (FastClasses[rec.Op]) {
+    case FastClass::Push: {
+        const int pushed = FastPush(ctx, code, pc, rec.Length);
+        return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
+    }
+    case FastClass::Numeric: return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
+    case FastClass::Stack: return FastStackOp(ctx, rec.Op, code + pc + 3, rec.Length) ? rec.Next : -1;
     case FastClass::If: {
         // A Boolean condition and a destination inside the block.
         if (rec.Length < 2) return -1;
@@ -613,6 +634,17 @@ inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuar
         if (taken && to <= pc) ctx.DecodeFromNowOn();
         return !taken ? rec.Next : (to > size ? int(size) : int(to));
     }
+    case FastClass::Return:
+        GASReturnTop(ctx);
+        return ctx.NextPc;
+    case FastClass::Call:
+        // The dispatch's own handler, without the dispatch.
+        guard.ActionsLeft = *actionsLeft;
+        ctx.Pc = pc;
+        ctx.NextPc = rec.Next;
+        GASOp::CallFunction(ctx);
+        *actionsLeft = guard.ActionsLeft;
+        return ctx.NextPc;
     case FastClass::None: break;
     }
     return -1;
