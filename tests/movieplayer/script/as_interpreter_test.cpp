@@ -278,8 +278,8 @@ TEST_F(InterpTest, RecordsThatLeaveTheBlockEndTheExecutionWithAnError)
         std::vector<std::string> Traces;
     };
     const std::vector<Case> cases = {
-        {"length past the end", ActionBytes().Push({"a"}).Trace().Raw({0x99, 5, 0, 1}), {"a\n"}},
-        {"header cut", ActionBytes().Push({"a"}).Trace().Raw({0x88, 1}), {"a\n"}},
+        {"length past the end", ActionBytes().Push({"a"}).Trace().Raw({GASActionByte(GASAction::Jump), 5, 0, 1}), {"a\n"}},
+        {"header cut", ActionBytes().Push({"a"}).Trace().Raw({GASActionByte(GASAction::ConstantPool), 1}), {"a\n"}},
         {"jump without its offset", ActionBytes().Record(GASAction::Jump, {1}).Push({"a"}).Trace(), {}},
         {"with without its size", ActionBytes().Push({"o"}).Record(GASAction::With, {}).Push({"a"}).Trace(), {}},
     };
@@ -289,7 +289,7 @@ TEST_F(InterpTest, RecordsThatLeaveTheBlockEndTheExecutionWithAnError)
         EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
         EXPECT_EQ(Env->GetTopIndex(), -1);
     }
-    Run(ActionBytes().Push({"a"}).Raw({0x99, 5, 0, 1}));
+    Run(ActionBytes().Push({"a"}).Raw({GASActionByte(GASAction::Jump), 5, 0, 1}));
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
               std::vector<std::string>{"Error: Jump action at 6 runs past the end of its block\n"});
 }
@@ -756,8 +756,8 @@ TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
         {"a pool entry before any pool", ActionBytes().PushItems({8, 0}).Trace()},
         {"several items", ActionBytes().PushItems({4, 1, 7, 1, 0, 0, 0, 5, 1}).Trace().Trace().Trace()},
         {"a float and a double", ActionBytes().PushItems({1, 0, 0, 0xC0, 0x3F, 6, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0}).Trace().Trace()},
-        {"a record past the block", ActionBytes().Push({"kept"}).Trace().Raw({0x96, 9, 0, 4, 1})},
-        {"a text cut by the block", ActionBytes().Raw({0x96, 3, 0, 0, 'a'})},
+        {"a record past the block", ActionBytes().Push({"kept"}).Trace().Raw({GASActionByte(GASAction::Push), 9, 0, 4, 1})},
+        {"a text cut by the block", ActionBytes().Raw({GASActionByte(GASAction::Push), 3, 0, 0, 'a'})},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
@@ -796,7 +796,7 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         int Cut = -1;  // the execution ends here
     };
     ActionBytes inScope = ActionBytes().Push({"o"}).Op(GASAction::GetVariable);
-    inScope.With(unsigned(count1.Size())).Raw({0x96, 5, 0, 7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
+    inScope.With(unsigned(count1.Size())).Raw({GASActionByte(GASAction::Push), 5, 0, 7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
     // A sum step right after the call: 3 + 4, traced before the call's result.
     ActionBytes sum = ActionBytes().PushItems({7, 3, 0, 0, 0}).PushItems({7, 4, 0, 0, 0}).Op(GASAction::Add2).Trace().Trace();
     ActionBytes callThenSum = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Append(sum);

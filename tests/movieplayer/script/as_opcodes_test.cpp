@@ -474,34 +474,41 @@ TEST_F(OpcodeTest, RecordsCutShortStopTheExecutionWithOneError)
         std::vector<uint8_t> Record;
     };
     const std::vector<Case> cases = {
-        {"unterminated string", {0x96, 3, 0, 0, 'a', 'b'}},
-        {"float cut", {0x96, 3, 0, 1, 0, 0}},
-        {"register cut", {0x96, 1, 0, 4}},
-        {"boolean cut", {0x96, 1, 0, 5}},
-        {"double cut", {0x96, 8, 0, 6, 0, 0, 0, 0, 0, 0, 0}},
-        {"integer cut", {0x96, 4, 0, 7, 1, 0, 0}},
-        {"pool index cut", {0x96, 1, 0, 8}},
-        {"wide pool index cut", {0x96, 2, 0, 9, 0}},
-        {"StoreRegister without its number", {0x87, 0, 0}},
-        {"GotoFrame without its frame", {0x81, 1, 0, 1}},
-        {"GoToLabel unterminated", {0x8C, 2, 0, 'a', 'b'}},
-        {"SetTarget unterminated", {0x8B, 1, 0, 'a'}},
-        {"GetURL without its target", {0x83, 2, 0, 'a', 0}},
-        {"GetURL2 without flags", {0x9A, 0, 0}},
-        {"GotoFrame2 without its bias", {0x9F, 2, 0, 2, 1}},
-        {"DefineFunction cut in its parameters", {0x9B, 5, 0, 'f', 0, 2, 0, 'a'}},
-        {"DefineFunction2 cut before its size", {0x8E, 7, 0, 0, 0, 0, 1, 0, 0, 0}},
+        {"unterminated string", {GASActionByte(GASAction::Push), 3, 0, 0, 'a', 'b'}},
+        {"float cut", {GASActionByte(GASAction::Push), 3, 0, 1, 0, 0}},
+        {"register cut", {GASActionByte(GASAction::Push), 1, 0, 4}},
+        {"boolean cut", {GASActionByte(GASAction::Push), 1, 0, 5}},
+        {"double cut", {GASActionByte(GASAction::Push), 8, 0, 6, 0, 0, 0, 0, 0, 0, 0}},
+        {"integer cut", {GASActionByte(GASAction::Push), 4, 0, 7, 1, 0, 0}},
+        {"pool index cut", {GASActionByte(GASAction::Push), 1, 0, 8}},
+        {"wide pool index cut", {GASActionByte(GASAction::Push), 2, 0, 9, 0}},
+        {"StoreRegister without its number", {GASActionByte(GASAction::StoreRegister), 0, 0}},
+        {"GotoFrame without its frame", {GASActionByte(GASAction::GotoFrame), 1, 0, 1}},
+        {"GoToLabel unterminated", {GASActionByte(GASAction::GoToLabel), 2, 0, 'a', 'b'}},
+        {"SetTarget unterminated", {GASActionByte(GASAction::SetTarget), 1, 0, 'a'}},
+        {"GetURL without its target", {GASActionByte(GASAction::GetURL), 2, 0, 'a', 0}},
+        {"GetURL2 without flags", {GASActionByte(GASAction::GetURL2), 0, 0}},
+        {"GotoFrame2 without its bias", {GASActionByte(GASAction::GotoFrame2), 2, 0, 2, 1}},
+        {"DefineFunction cut in its parameters", {GASActionByte(GASAction::DefineFunction), 5, 0, 'f', 0, 2, 0, 'a'}},
+        {"DefineFunction2 cut before its size", {GASActionByte(GASAction::DefineFunction2), 7, 0, 0, 0, 0, 1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ActionBytes code;
         code.PushItems(OpStr("before")).Trace();
-        code.Raw({});
+        const int at = code.Size();
         code.Bytes.insert(code.Bytes.end(), c.Record.begin(), c.Record.end());
         code.PushItems(OpStr("after")).Trace();
         Run(code);
         EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"trace: before\n"});
-        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+        const std::vector<std::string> errors = Lines(GMvLog::Log_ScriptError);
+        ASSERT_EQ(errors.size(), 1u);
+        // A record whose operands do not fit it is named by its action and offset.
+        if (c.Record[0] != GASActionByte(GASAction::Push)) {
+            const std::string named = std::string("Error: ") + GASActionName(c.Record[0]) + " action at " +
+                                      std::to_string(at) + " ";
+            EXPECT_EQ(errors[0].rfind(named, 0), 0u) << errors[0];
+        }
         EXPECT_EQ(Env->GetTopIndex(), -1);
     }
 }
