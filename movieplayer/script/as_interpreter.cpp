@@ -660,6 +660,8 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             actionsLeft = guard.ActionsLeft;
             break;
         }
+        // Code that runs again is decoded; its pushes, calls by name and
+        // fused steps run from that (as_interpreter_fast.h).
         if (const int to = RunDecodedPath(ctx, guard, pc, endPc, &actionsLeft); to >= 0) {
             pc = to;
             continue;
@@ -670,10 +672,13 @@ void GASActionBuffer::Execute(GASEnvironment* env, int start, int length, GASVal
             ctx.StopAsAtEnd();
             break;
         }
+        // The commonest codes on plain operands run in place.
         if (const int to = RunFastPath(ctx, guard, record, pc, &actionsLeft); to >= 0) {
             pc = to;
             continue;
         }
+        // Everything else: the plain dispatch, with the record at
+        // [ctx.Pc, ctx.NextPc).
         guard.ActionsLeft = actionsLeft;
         ctx.Pc = pc;
         ctx.NextPc = record.Next;

@@ -1,7 +1,8 @@
-// Operand-stack codes: Push, the stack and register codes, arithmetic,
-// comparisons, logic, bit operations, the string codes and conversions.
-// Every record operand comes through GASRecordReader; operands missing from
-// the stack read as undefined.
+// The plain dispatch of every action code (GASDispatchAction), and the
+// operand-stack codes it runs here: Push, the stack and register codes,
+// arithmetic, comparisons, logic, bit operations, the string codes and
+// conversions. Every record operand comes through GASRecordReader; operands
+// missing from the stack read as undefined.
 
 #include "movieplayer/script/as_opcodes.h"
 
