@@ -156,7 +156,7 @@ void ActionWriter::AddFixup(size_t at, Label target, Label base, bool isSigned)
 
 void ActionWriter::Push(const std::vector<PushItem>& items)
 {
-    const size_t at = BeginRecord(PushCode);
+    const size_t at = BeginRecord(uint8_t(GASAction::Push));
     for (const PushItem& item : items) {
         U8(item.type);
         Raw(item.bytes);
@@ -166,7 +166,7 @@ void ActionWriter::Push(const std::vector<PushItem>& items)
 
 void ActionWriter::ConstantPool(const std::vector<std::string>& strings)
 {
-    const size_t at = BeginRecord(ConstantPoolCode);
+    const size_t at = BeginRecord(uint8_t(GASAction::ConstantPool));
     U16(uint32_t(strings.size()));
     for (const std::string& s : strings) Str(s);
     EndRecord(at);
@@ -175,12 +175,12 @@ void ActionWriter::ConstantPool(const std::vector<std::string>& strings)
 void ActionWriter::TraceString(const std::string& text)
 {
     PushString(text);
-    Op(Trace);
+    Op(GASAction::Trace);
 }
 
 void ActionWriter::Jump(Label target)
 {
-    U8(JumpCode);
+    U8(uint8_t(GASAction::Jump));
     U16(2);
     const size_t field = bytes_.size();
     U16(0);
@@ -189,7 +189,7 @@ void ActionWriter::Jump(Label target)
 
 void ActionWriter::If(Label target)
 {
-    U8(IfCode);
+    U8(uint8_t(GASAction::If));
     U16(2);
     const size_t field = bytes_.size();
     U16(0);
@@ -198,7 +198,7 @@ void ActionWriter::If(Label target)
 
 void ActionWriter::With(Label blockEnd)
 {
-    U8(WithCode);
+    U8(uint8_t(GASAction::With));
     U16(2);
     const size_t field = bytes_.size();
     U16(0);
@@ -207,7 +207,7 @@ void ActionWriter::With(Label blockEnd)
 
 void ActionWriter::Try(const TryBlock& t)
 {
-    const size_t at = BeginRecord(TryCode);
+    const size_t at = BeginRecord(uint8_t(GASAction::Try));
     uint32_t flags = (t.hasCatch ? 1u : 0u) | (t.hasFinally ? 2u : 0u) | (t.catchRegister >= 0 ? 4u : 0u);
     if (t.flagsOverride >= 0) flags = uint32_t(t.flagsOverride);
     U8(flags);
@@ -228,7 +228,7 @@ void ActionWriter::Try(const TryBlock& t)
 
 void ActionWriter::DefineFunction(const std::string& name, const std::vector<std::string>& params, Label bodyEnd)
 {
-    const size_t at = BeginRecord(DefineFunctionCode);
+    const size_t at = BeginRecord(uint8_t(GASAction::DefineFunction));
     Str(name);
     U16(uint32_t(params.size()));
     for (const std::string& p : params) Str(p);
@@ -241,7 +241,7 @@ void ActionWriter::DefineFunction(const std::string& name, const std::vector<std
 void ActionWriter::DefineFunction2(const std::string& name, uint8_t registerCount, uint16_t flags,
                                    const std::vector<Param2>& params, Label bodyEnd)
 {
-    const size_t at = BeginRecord(DefineFunction2Code);
+    const size_t at = BeginRecord(uint8_t(GASAction::DefineFunction2));
     Str(name);
     U16(uint32_t(params.size()));
     U8(registerCount);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "movieplayer/script/as_action_codes.h"
+
 namespace moviewriter {
 
 // One typed item of a Push record: its type byte and the bytes after it.
@@ -36,34 +38,7 @@ class ActionWriter {
 public:
     using Label = int;
 
-    // Common codes by name.
-    enum Code : uint8_t {
-        End = 0x00,
-        NextFrame = 0x04,
-        Play = 0x06,
-        Stop = 0x07,
-        Add = 0x0A,
-        Add2 = 0x47,
-        Pop = 0x17,
-        GetVariable = 0x1C,
-        SetVariable = 0x1D,
-        Trace = 0x26,
-        Throw = 0x2A,
-        CallFunction = 0x3D,
-        Return = 0x3E,
-        GetMember = 0x4E,
-        SetMember = 0x4F,
-        CallMethod = 0x52,
-        GotoFrame = 0x81,
-        ConstantPoolCode = 0x88,
-        DefineFunction2Code = 0x8E,
-        TryCode = 0x8F,
-        WithCode = 0x94,
-        PushCode = 0x96,
-        JumpCode = 0x99,
-        DefineFunctionCode = 0x9B,
-        IfCode = 0x9D,
-    };
+    // Codes by name come from the player's table of action codes (GASAction).
 
     // A label not yet placed; Bind places it at the current offset.
     Label NewLabel();
@@ -74,8 +49,10 @@ public:
 
     // A one-byte record (codes below 0x80; any code is written as given).
     void Op(uint8_t code);
+    void Op(GASAction code) { Op(uint8_t(code)); }
     // A long record: code, the operands' length and the operands.
     void Record(uint8_t code, const std::vector<uint8_t>& operands);
+    void Record(GASAction code, const std::vector<uint8_t>& operands) { Record(uint8_t(code), operands); }
     // The same with any length field (records that lie about their size).
     void RecordWithLength(uint8_t code, uint16_t length, const std::vector<uint8_t>& operands);
     void Raw(const std::vector<uint8_t>& bytes);

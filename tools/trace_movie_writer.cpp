@@ -13,8 +13,8 @@ std::vector<uint8_t> TraceBlock(const std::string& text, bool stop = false)
 {
     ActionWriter a;
     a.TraceString(text);
-    if (stop) a.Op(ActionWriter::Stop);
-    a.Op(ActionWriter::End);
+    if (stop) a.Op(GASAction::Stop);
+    a.Op(GASAction::End);
     return a.Finish();
 }
 

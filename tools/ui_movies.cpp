@@ -23,26 +23,6 @@ constexpr int32_t kTwips = 20;
 constexpr int32_t kStageW = 1280, kStageH = 720;
 constexpr uint16_t kFontId = 1;
 
-// Byte-code codes the writer has no name for.
-enum : uint8_t {
-    OpSubtract = 0x0B,
-    OpMultiply = 0x0C,
-    OpAnd = 0x10,
-    OpOr = 0x11,
-    OpNot = 0x12,
-    OpToInteger = 0x18,
-    OpDefineLocal = 0x3C,
-    OpModulo = 0x3F,
-    OpNewObject = 0x40,
-    OpInitArray = 0x42,
-    OpAdd2 = 0x47,
-    OpLess2 = 0x48,
-    OpEquals2 = 0x49,
-    OpToNumber = 0x4A,
-    OpGreater = 0x67,
-    OpGotoLabel = 0x8C,
-};
-
 // A thin layer over the assembler for the few statement shapes the movies
 // use; values are pushed by small emitters so expressions nest.
 class Script {
@@ -55,19 +35,19 @@ public:
     void Get(const std::string& path)
     {
         Str(path);
-        a.Op(ActionWriter::GetVariable);
+        a.Op(GASAction::GetVariable);
     }
     void Set(const std::string& path, const Emit& value)
     {
         Str(path);
         value();
-        a.Op(ActionWriter::SetVariable);
+        a.Op(GASAction::SetVariable);
     }
     void Local(const std::string& name, const Emit& value)
     {
         Str(name);
         value();
-        a.Op(OpDefineLocal);
+        a.Op(GASAction::DefineLocal);
     }
     // object[name] = value
     void SetMember(const Emit& object, const Emit& name, const Emit& value)
@@ -75,15 +55,15 @@ public:
         object();
         name();
         value();
-        a.Op(ActionWriter::SetMember);
+        a.Op(GASAction::SetMember);
     }
     void Member(const Emit& object, const Emit& name)
     {
         object();
         name();
-        a.Op(ActionWriter::GetMember);
+        a.Op(GASAction::GetMember);
     }
-    void Binary(const Emit& l, const Emit& r, uint8_t op)
+    void Binary(const Emit& l, const Emit& r, GASAction op)
     {
         l();
         r();
@@ -99,16 +79,16 @@ public:
     {
         PushArgs(args);
         Str(fn);
-        a.Op(ActionWriter::CallFunction);
-        if (!keep) a.Op(ActionWriter::Pop);
+        a.Op(GASAction::CallFunction);
+        if (!keep) a.Op(GASAction::Pop);
     }
     void CallMethod(const Emit& object, const std::string& method, const std::vector<Emit>& args, bool keep = false)
     {
         PushArgs(args);
         object();
         Str(method);
-        a.Op(ActionWriter::CallMethod);
-        if (!keep) a.Op(ActionWriter::Pop);
+        a.Op(GASAction::CallMethod);
+        if (!keep) a.Op(GASAction::Pop);
     }
     void External(const std::string& name, const Emit& arg)
     {
@@ -117,13 +97,13 @@ public:
     void Trace(const Emit& value)
     {
         value();
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     void If(const Emit& cond, const Emit& then)
     {
         const auto skip = a.NewLabel();
         cond();
-        a.Op(OpNot);
+        a.Op(GASAction::Not);
         a.If(skip);
         then();
         a.Bind(skip);
@@ -150,12 +130,12 @@ public:
     void ReturnNothing()
     {
         a.Push({PushItem::Undefined()});
-        a.Op(ActionWriter::Return);
+        a.Op(GASAction::Return);
     }
     void ReturnValue(const Emit& value)
     {
         value();
-        a.Op(ActionWriter::Return);
+        a.Op(GASAction::Return);
     }
     // Emitters for nesting.
     Emit G(const std::string& path)
@@ -174,7 +154,7 @@ public:
     {
         return [this, v] { Bool(v); };
     }
-    Emit Op2(const Emit& l, const Emit& r, uint8_t op)
+    Emit Op2(const Emit& l, const Emit& r, GASAction op)
     {
         return [this, l, r, op] { Binary(l, r, op); };
     }
@@ -182,10 +162,10 @@ public:
     {
         return [this, v] {
             v();
-            a.Op(OpNot);
+            a.Op(GASAction::Not);
         };
     }
-    Emit Eq(const Emit& l, const Emit& r) { return Op2(l, r, OpEquals2); }
+    Emit Eq(const Emit& l, const Emit& r) { return Op2(l, r, GASAction::Equals2); }
     Emit M(const Emit& object, const Emit& name)
     {
         return [this, object, name] { Member(object, name); };
@@ -194,11 +174,11 @@ public:
     {
         std::vector<uint8_t> operand(label.begin(), label.end());
         operand.push_back(0);
-        a.Record(OpGotoLabel, operand);
+        a.Record(GASAction::GoToLabel, operand);
     }
     std::vector<uint8_t> Finish()
     {
-        a.Op(ActionWriter::End);
+        a.Op(GASAction::End);
         std::vector<uint8_t> code = a.Finish();
         if (code.empty()) {
             std::fprintf(stderr, "ui_movies: script assembly failed: %s\n", a.Error().c_str());
@@ -318,7 +298,7 @@ struct MovieScripts {
 std::vector<uint8_t> ShowFrameScript(const MovieScripts& m)
 {
     Script s;
-    s.a.Op(ActionWriter::Stop);
+    s.a.Op(GASAction::Stop);
     s.If(s.Not(s.Eq(s.G("_root.ready"), s.B(true))), [&] {
         s.Set("_root.ready", s.B(true));
         s.Function("show", {}, [&] { s.GotoLabel("show"); });
@@ -331,7 +311,7 @@ std::vector<uint8_t> ShowFrameScript(const MovieScripts& m)
             s.Set("_root.keys", [&] {
                 s.Num(0);
                 s.Str("Object");
-                s.a.Op(OpNewObject);
+                s.a.Op(GASAction::NewObject);
             });
             s.SetMember(s.G("_root.keys"), s.S("onKeyDown"), [&] {
                 s.Function("", {}, [&] {
@@ -353,7 +333,7 @@ std::vector<uint8_t> ShowFrameScript(const MovieScripts& m)
 std::vector<uint8_t> HideFrameScript(const std::string& movie)
 {
     Script s;
-    s.a.Op(ActionWriter::Stop);
+    s.a.Op(GASAction::Stop);
     s.Set("_root.active", s.B(false));
     s.Trace(s.S(movie + ": hide"));
     return s.Finish();
@@ -456,38 +436,38 @@ std::vector<uint8_t> MenuMovie()
             s.Str("menu_quit");
             s.Str("menu_start");
             s.Num(2);
-            s.a.Op(OpInitArray);
+            s.a.Op(GASAction::InitArray);
         });
         s.Function("refresh", {}, [&] {
             s.If(s.Not(s.G("_root.active")), [&] { s.ReturnNothing(); });
             s.Set("_root.highlight._y",
-                  s.Op2(s.N(kMenuTop - 2), s.Op2(s.G("_root.selected"), s.N(kMenuStep), OpMultiply), OpAdd2));
+                  s.Op2(s.N(kMenuTop - 2), s.Op2(s.G("_root.selected"), s.N(kMenuStep), GASAction::Multiply), GASAction::Add2));
         });
         // select(n): n a whole number below itemCount, else nothing.
         s.Function("select", {"n"}, [&] {
-            s.If(s.Not(s.Op2(s.Op2(s.Eq([&] { s.Get("n"); s.a.Op(OpToInteger); }, s.G("n")),
-                                   s.Not(s.Op2(s.G("n"), s.N(0), OpLess2)), OpAnd),
-                             s.Op2(s.G("n"), s.G("_root.itemCount"), OpLess2), OpAnd)),
+            s.If(s.Not(s.Op2(s.Op2(s.Eq([&] { s.Get("n"); s.a.Op(GASAction::ToInteger); }, s.G("n")),
+                                   s.Not(s.Op2(s.G("n"), s.N(0), GASAction::Less2)), GASAction::And),
+                             s.Op2(s.G("n"), s.G("_root.itemCount"), GASAction::Less2), GASAction::And)),
                  [&] { s.ReturnNothing(); });
             s.Set("_root.selected", [&] {
                 s.Get("n");
-                s.a.Op(OpToNumber);
+                s.a.Op(GASAction::ToNumber);
             });
             s.CallMethod(s.G("_root"), "refresh", {});
-            s.Trace(s.Op2(s.S("menu: select "), s.G("_root.selected"), OpAdd2));
+            s.Trace(s.Op2(s.S("menu: select "), s.G("_root.selected"), GASAction::Add2));
         });
         s.Function("onKey", {"code"}, [&] {
             // Up: (selected + itemCount - 1) % itemCount; Down: (selected + 1) % itemCount.
             s.If(s.Eq(s.G("code"), s.N(38)), [&] {
                 s.CallMethod(s.G("_root"), "select",
-                             {s.Op2(s.Op2(s.Op2(s.G("_root.selected"), s.G("_root.itemCount"), OpAdd2), s.N(1),
-                                          OpSubtract),
-                                    s.G("_root.itemCount"), OpModulo)});
+                             {s.Op2(s.Op2(s.Op2(s.G("_root.selected"), s.G("_root.itemCount"), GASAction::Add2), s.N(1),
+                                          GASAction::Subtract),
+                                    s.G("_root.itemCount"), GASAction::Modulo)});
                 PlaySelect(s);
             });
             s.If(s.Eq(s.G("code"), s.N(40)), [&] {
                 s.CallMethod(s.G("_root"), "select",
-                             {s.Op2(s.Op2(s.G("_root.selected"), s.N(1), OpAdd2), s.G("_root.itemCount"), OpModulo)});
+                             {s.Op2(s.Op2(s.G("_root.selected"), s.N(1), GASAction::Add2), s.G("_root.itemCount"), GASAction::Modulo)});
                 PlaySelect(s);
             });
             s.If(s.Eq(s.G("code"), s.N(13)),
@@ -577,8 +557,8 @@ std::vector<uint8_t> DialogMovie()
             s.If(s.Not(s.Eq(s.G("_root.mode"), s.N(5))), [&] {
                 // focus._x = _root[focus_btn + "_btn"]._x - 6
                 s.Set("_root.focus._x",
-                      s.Op2(s.M(s.M(s.G("_root"), s.Op2(s.G("_root.focus_btn"), s.S("_btn"), OpAdd2)), s.S("_x")),
-                            s.N(6), OpSubtract));
+                      s.Op2(s.M(s.M(s.G("_root"), s.Op2(s.G("_root.focus_btn"), s.S("_btn"), GASAction::Add2)), s.S("_x")),
+                            s.N(6), GASAction::Subtract));
             });
         });
         s.Function("setText", {"t", "x"}, [&] {
@@ -599,16 +579,16 @@ std::vector<uint8_t> DialogMovie()
                     s.ReturnNothing();
                 });
             }
-            s.Trace(s.Op2(s.S("dialog: bad mode "), s.G("m"), OpAdd2));
+            s.Trace(s.Op2(s.S("dialog: bad mode "), s.G("m"), GASAction::Add2));
         });
         s.Function("onKey", {"code"}, [&] {
             s.If(s.Eq(s.G("_root.mode"), s.N(5)), [&] { s.ReturnNothing(); });
             s.If(s.Eq(s.G("code"), s.N(13)), [&] {
-                ScreenEvent(s, s.Op2(s.S("dialog_"), s.G("_root.focus_btn"), OpAdd2));
+                ScreenEvent(s, s.Op2(s.S("dialog_"), s.G("_root.focus_btn"), GASAction::Add2));
                 s.ReturnNothing();
             });
             s.If(s.Eq(s.G("_root.mode"), s.N(1)), [&] {
-                s.If(s.Op2(s.Eq(s.G("code"), s.N(37)), s.Eq(s.G("code"), s.N(39)), OpOr), [&] {
+                s.If(s.Op2(s.Eq(s.G("code"), s.N(37)), s.Eq(s.G("code"), s.N(39)), GASAction::Or), [&] {
                     s.IfElse(s.Eq(s.G("_root.focus_btn"), s.S("yes")), [&] { s.Set("_root.focus_btn", s.S("no")); },
                              [&] { s.Set("_root.focus_btn", s.S("yes")); });
                     s.CallMethod(s.G("_root"), "refresh", {});
@@ -655,25 +635,25 @@ std::vector<uint8_t> HudMovie()
             return [&s, item] {
                 for (int i = 0; i < kHudSlots; ++i) item();
                 s.Num(kHudSlots);
-                s.a.Op(OpInitArray);
+                s.a.Op(GASAction::InitArray);
             };
         };
         s.Set("_root.hp", zeros(s.N(0)));
         s.Set("_root.vis", zeros(s.B(false)));
         // slotOk(slot): a whole number 0..3.
         s.Function("slotOk", {"slot"}, [&] {
-            s.ReturnValue(s.Op2(s.Op2(s.Eq([&] { s.Get("slot"); s.a.Op(OpToInteger); }, s.G("slot")),
-                                      s.Not(s.Op2(s.G("slot"), s.N(0), OpLess2)), OpAnd),
-                                s.Op2(s.G("slot"), s.N(kHudSlots), OpLess2), OpAnd));
+            s.ReturnValue(s.Op2(s.Op2(s.Eq([&] { s.Get("slot"); s.a.Op(GASAction::ToInteger); }, s.G("slot")),
+                                      s.Not(s.Op2(s.G("slot"), s.N(0), GASAction::Less2)), GASAction::And),
+                                s.Op2(s.G("slot"), s.N(kHudSlots), GASAction::Less2), GASAction::And));
         });
         s.Function("applySlot", {"slot"}, [&] {
             s.If(s.Not(s.G("_root.active")), [&] { s.ReturnNothing(); });
-            s.Local("p", s.M(s.G("_root"), s.Op2(s.S("p"), s.G("slot"), OpAdd2)));
+            s.Local("p", s.M(s.G("_root"), s.Op2(s.S("p"), s.G("slot"), GASAction::Add2)));
             s.SetMember(s.G("p"), s.S("_visible"), s.M(s.G("_root.vis"), s.G("slot")));
             s.SetMember(s.M(s.G("p"), s.S("bar")), s.S("_xscale"),
-                        s.Op2(s.M(s.G("_root.hp"), s.G("slot")), s.N(100), OpMultiply));
+                        s.Op2(s.M(s.G("_root.hp"), s.G("slot")), s.N(100), GASAction::Multiply));
             s.SetMember(s.M(s.G("p"), s.S("health_txt")), s.S("text"), [&] {
-                s.CallMethod(s.G("Math"), "round", {s.Op2(s.M(s.G("_root.hp"), s.G("slot")), s.N(100), OpMultiply)},
+                s.CallMethod(s.G("Math"), "round", {s.Op2(s.M(s.G("_root.hp"), s.G("slot")), s.N(100), GASAction::Multiply)},
                              true);
             });
         });
@@ -694,15 +674,15 @@ std::vector<uint8_t> HudMovie()
             guard();
             s.Local("h", [&] {
                 s.Get("health");
-                s.a.Op(OpToNumber);
+                s.a.Op(GASAction::ToNumber);
             });
-            s.If(s.Not(s.Op2(s.G("h"), s.N(0), OpGreater)), [&] { s.Set("h", s.N(0)); });
-            s.If(s.Op2(s.G("h"), s.N(1), OpGreater), [&] { s.Set("h", s.N(1)); });
+            s.If(s.Not(s.Op2(s.G("h"), s.N(0), GASAction::Greater)), [&] { s.Set("h", s.N(0)); });
+            s.If(s.Op2(s.G("h"), s.N(1), GASAction::Greater), [&] { s.Set("h", s.N(1)); });
             s.SetMember(s.G("_root.hp"), s.G("slot"), s.G("h"));
             s.CallMethod(s.G("_root"), "applySlot", {s.G("slot")});
         });
         s.Function("showKillStats", {"player"},
-                   [&] { s.Trace(s.Op2(s.S("hud: kill stats "), s.G("player"), OpAdd2)); });
+                   [&] { s.Trace(s.Op2(s.S("hud: kill stats "), s.G("player"), GASAction::Add2)); });
         s.Function("resetBossSlots", {}, [&] { s.Trace(s.S("hud: boss slots reset")); });
     };
     return Movie(w.Take(), kHudSlots + 1, m);

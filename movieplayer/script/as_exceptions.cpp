@@ -81,7 +81,7 @@ void GASExecutionContext::TryOpCode()
     GASRecordReader r(Code, Pc + 3, NextPc);
     GASEnvironment::TryDescr d;
     if (!r.ReadU8(&d.Flags) || !r.ReadU16(&d.TrySize) || !r.ReadU16(&d.CatchSize) || !r.ReadU16(&d.FinallySize)) {
-        Fail("a Try action without its section sizes");
+        FailRecord("has no section sizes");
         return;
     }
     bool haveTarget;
@@ -91,7 +91,7 @@ void GASExecutionContext::TryOpCode()
         haveTarget = r.ReadString(&d.CatchName, &d.CatchNameLength);
     }
     if (!haveTarget && (d.Flags & TryFlag_Catch)) {
-        Fail("a Try action without its catch target");
+        FailRecord("has no catch target");
         return;
     }
     if (!haveTarget) d.CatchName = nullptr;

@@ -140,6 +140,9 @@ public:
     }
     // A failure that ends the execution: logged once, then stopped as at End.
     void Fail(const char* what);
+    // The same for the running record's operands, named by its action and
+    // offset: what says what is wrong with them.
+    void FailRecord(const char* what);
 
     GASEnvironment* Env;
     GASActionBuffer* Buffer;

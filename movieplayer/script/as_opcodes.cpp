@@ -1,7 +1,8 @@
-// Operand-stack codes: Push, the stack and register codes, arithmetic,
-// comparisons, logic, bit operations, the string codes and conversions.
-// Every record operand comes through GASRecordReader; operands missing from
-// the stack read as undefined.
+// The plain dispatch of every action code (GASDispatchAction), and the
+// operand-stack codes it runs here: Push, the stack and register codes,
+// arithmetic, comparisons, logic, bit operations, the string codes and
+// conversions. Every record operand comes through GASRecordReader; operands
+// missing from the stack read as undefined.
 
 #include "movieplayer/script/as_opcodes.h"
 
@@ -294,225 +295,315 @@ void OpTypeOf(GASExecutionContext& ctx)
     ctx.SetTop(GASValue(env->GetBuiltin(name)));
 }
 
-}  // namespace
-
-bool GASExecuteOpcode(GASExecutionContext& ctx, uint8_t op)
+void OpStackSwap(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    switch (op) {
-    case 0x96: OpPush(ctx); return true;
-    case 0x17: ctx.Pop(1); return true;
-    case 0x4C: ctx.Push(GASValue(ctx.Top(0))); return true;
-    case 0x4D: {
-        // Only values of this execution move: a missing T1 reads undefined.
-        const GASValue a = ctx.Top(1), b = ctx.Top(0);
-        if (ctx.GetOwnValueCount() >= 2) {
-            *env->StackAt(env->GetTopIndex() - 1) = b;
-            *env->StackAt(env->GetTopIndex()) = a;
-        } else {
-            ctx.SetTop(a);
-        }
-        return true;
-    }
-    case 0x87: {
-        GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
-        uint8_t n = 0;
-        if (!r.ReadU8(&n)) {
-            ctx.Fail("a StoreRegister action without its register number");
-            return true;
-        }
-        if (GASValue* reg = ctx.RegisterPtr(n)) *reg = ctx.Top(0);
-        return true;
-    }
-
-    // Arithmetic, comparisons, logic. The legacy Add, Equals and Less are
-    // numeric whatever the operands hold.
-    case 0x0A: {
-        const OpNumbers n(ctx);
-        OpBinaryResult(ctx, GASValue(n.Left + n.Right));
-        return true;
-    }
-    case 0x47: {
-        GASValue a = ctx.Top(1);
-        a.Add(env, ctx.Top(0));
-        OpBinaryResult(ctx, a);
-        return true;
-    }
-    case 0x0B: {
-        const OpNumbers n(ctx);
-        OpBinaryResult(ctx, GASValue(n.Left - n.Right));
-        return true;
-    }
-    case 0x0C: {
-        const OpNumbers n(ctx);
-        OpBinaryResult(ctx, GASValue(n.Left * n.Right));
-        return true;
-    }
-    case 0x0D: {
-        if (ctx.Version < 5) {
-            // Version 4 has no infinities: a division by zero gives this text.
-            const OpNumbers n(ctx);
-            if (n.Right != 0) {
-                OpBinaryResult(ctx, GASValue(n.Left / n.Right));
-                return true;
-            }
-            GASString error = env->GetSC()->GetEmptyString();
-            if (!GASInternCodeText(ctx, "#ERROR#", 7, &error)) return true;
-            OpBinaryResult(ctx, GASValue(error));
-            return true;
-        }
-        GASValue a = ctx.Top(1);
-        a.Div(env, ctx.Top(0));
-        OpBinaryResult(ctx, a);
-        return true;
-    }
-    case 0x0E: {
-        const OpNumbers n(ctx);
-        OpBinaryResult(ctx, OpTruth(ctx, n.Left == n.Right));
-        return true;
-    }
-    case 0x0F: {
-        const OpNumbers n(ctx);
-        OpBinaryResult(ctx, OpTruth(ctx, n.Left < n.Right));
-        return true;
-    }
-    case 0x49: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(env, ctx.Top(0)))); return true;
-    case 0x48: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), -1)); return true;
-    case 0x67: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return true;
-    case 0x66: {
-        const GASValue& a = ctx.Top(1);
-        const GASValue& b = ctx.Top(0);
-        OpBinaryResult(ctx, GASValue(OpSameTypeClass(a, b) && a.IsEqual(env, b)));
-        return true;
-    }
-    case 0x10: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return true;
-    case 0x11: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return true;
-    case 0x12: {
-        const GASValue& a = ctx.Top(0);
-        const bool undefinedLike = a.IsUndefined() || a.GetType() == GASValue::UNSET;
-        ctx.SetTop(OpTruth(ctx, undefinedLike ? true : !a.ToBool(env)));
-        return true;
-    }
-    case 0x3F: {
-        const OpNumbers n(ctx);
-        OpBinaryResult(ctx, GASValue(n.Right == 0 ? double(NAN) : std::fmod(n.Left, n.Right)));
-        return true;
-    }
-    case 0x50: {
-        GASValue a = ctx.Top(0);
-        a.Add(env, 1);
+    // Only values of this execution move: a missing T1 reads undefined.
+    const GASValue a = ctx.Top(1), b = ctx.Top(0);
+    if (ctx.GetOwnValueCount() >= 2) {
+        *env->StackAt(env->GetTopIndex() - 1) = b;
+        *env->StackAt(env->GetTopIndex()) = a;
+    } else {
         ctx.SetTop(a);
-        return true;
     }
-    case 0x51: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env) - 1)); return true;
+}
 
-    // Bit operations: shifts count modulo 32 and are done on unsigned bits.
-    case 0x60: {
-        const OpInts n(ctx);
-        OpBinaryResult(ctx, GASValue(int(n.Left & n.Right)));
-        return true;
+void OpStoreRegister(GASExecutionContext& ctx)
+{
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    uint8_t n = 0;
+    if (!r.ReadU8(&n)) {
+        ctx.FailRecord("has no register number");
+        return;
     }
-    case 0x61: {
-        const OpInts n(ctx);
-        OpBinaryResult(ctx, GASValue(int(n.Left | n.Right)));
-        return true;
+    if (GASValue* reg = ctx.RegisterPtr(n)) *reg = ctx.Top(0);
+}
+
+// The legacy Add, Equals and Less are numeric whatever the operands hold.
+template <class F>
+void OpNumeric(GASExecutionContext& ctx, F f)
+{
+    const OpNumbers n(ctx);
+    OpBinaryResult(ctx, GASValue(f(n.Left, n.Right)));
+}
+
+template <class F>
+void OpNumericTruth(GASExecutionContext& ctx, F f)
+{
+    const OpNumbers n(ctx);
+    OpBinaryResult(ctx, OpTruth(ctx, f(n.Left, n.Right)));
+}
+
+// Bit operations: shifts count modulo 32 and are done on unsigned bits.
+template <class F>
+void OpBits(GASExecutionContext& ctx, F f)
+{
+    const OpInts n(ctx);
+    OpBinaryResult(ctx, GASValue(int(f(n.Left, n.Right))));
+}
+
+void OpAdd2(GASExecutionContext& ctx)
+{
+    GASValue a = ctx.Top(1);
+    a.Add(ctx.Env, ctx.Top(0));
+    OpBinaryResult(ctx, a);
+}
+
+void OpDivide(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    if (ctx.Version < 5) {
+        // Version 4 has no infinities: a division by zero gives this text.
+        const OpNumbers n(ctx);
+        if (n.Right != 0) {
+            OpBinaryResult(ctx, GASValue(n.Left / n.Right));
+            return;
+        }
+        GASString error = env->GetSC()->GetEmptyString();
+        if (!GASInternCodeText(ctx, "#ERROR#", 7, &error)) return;
+        OpBinaryResult(ctx, GASValue(error));
+        return;
     }
-    case 0x62: {
-        const OpInts n(ctx);
-        OpBinaryResult(ctx, GASValue(int(n.Left ^ n.Right)));
-        return true;
+    GASValue a = ctx.Top(1);
+    a.Div(env, ctx.Top(0));
+    OpBinaryResult(ctx, a);
+}
+
+void OpStrictEquals(GASExecutionContext& ctx)
+{
+    const GASValue& a = ctx.Top(1);
+    const GASValue& b = ctx.Top(0);
+    OpBinaryResult(ctx, GASValue(OpSameTypeClass(a, b) && a.IsEqual(ctx.Env, b)));
+}
+
+void OpNot(GASExecutionContext& ctx)
+{
+    const GASValue& a = ctx.Top(0);
+    const bool undefinedLike = a.IsUndefined() || a.GetType() == GASValue::UNSET;
+    ctx.SetTop(OpTruth(ctx, undefinedLike ? true : !a.ToBool(ctx.Env)));
+}
+
+void OpModulo(GASExecutionContext& ctx)
+{
+    const OpNumbers n(ctx);
+    OpBinaryResult(ctx, GASValue(n.Right == 0 ? double(NAN) : std::fmod(n.Left, n.Right)));
+}
+
+void OpIncrement(GASExecutionContext& ctx)
+{
+    GASValue a = ctx.Top(0);
+    a.Add(ctx.Env, 1);
+    ctx.SetTop(a);
+}
+
+void OpBitURShift(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    // The 32-bit result read back as a signed integer: -1 >>> 0 is -1.
+    const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
+    OpBinaryResult(ctx, GASValue(int(int32_t(ctx.Top(1).ToUInt32(env) >> s))));
+}
+
+void OpStringEquals(GASExecutionContext& ctx)
+{
+    const OpTexts t(ctx);
+    OpBinaryResult(ctx, OpTruth(ctx, t.Left == t.Right));
+}
+
+void OpStringAdd(GASExecutionContext& ctx)
+{
+    const OpTexts t(ctx);
+    GASValue a(t.Left);
+    a.StringConcat(ctx.Env, t.Right);
+    OpBinaryResult(ctx, a);
+}
+
+// StringLess and StringGreater: only the former answers as its version writes truth.
+void OpStringCompare(GASExecutionContext& ctx, bool less)
+{
+    const OpTexts t(ctx);
+    const int c = GASCompareUtf16(t.Left, t.Right);
+    OpBinaryResult(ctx, less ? OpTruth(ctx, c < 0) : GASValue(c > 0));
+}
+
+void OpCharToAscii(GASExecutionContext& ctx)
+{
+    const GASString s = ctx.Top(0).ToString(ctx.Env);
+    ctx.SetTop(GASValue(int(int8_t(uint8_t(s.ToCStr()[0])))));
+}
+
+void OpAsciiToChar(GASExecutionContext& ctx)
+{
+    GASEnvironment* env = ctx.Env;
+    // The byte as it stands, whatever the version: CharToAscii reads it back.
+    const char byte = char(ctx.Top(0).ToInt32(env) & 0xFF);
+    GASStringManager* strings = env->GetGC()->GetStringManager();
+    const unsigned failures = strings->GetAllocFailureCount();
+    const GASString s = env->GetSC()->CreateString(&byte, byte ? 1 : 0);
+    if (strings->GetAllocFailureCount() != failures) {
+        ctx.Fail("no memory for a string of the code");
+        return;
     }
-    case 0x63: {
-        const OpInts n(ctx);
-        OpBinaryResult(ctx, GASValue(int(int32_t(uint32_t(n.Left) << (unsigned(n.Right) & 31)))));
-        return true;
-    }
-    case 0x64: {
-        const OpInts n(ctx);
-        OpBinaryResult(ctx, GASValue(int(n.Left >> (unsigned(n.Right) & 31))));
-        return true;
-    }
-    case 0x65: {
-        // The 32-bit result read back as a signed integer: -1 >>> 0 is -1.
-        const unsigned s = unsigned(ctx.Top(0).ToInt32(env)) & 31;
-        OpBinaryResult(ctx, GASValue(int(int32_t(ctx.Top(1).ToUInt32(env) >> s))));
-        return true;
-    }
+    ctx.SetTop(GASValue(s));
+}
+
+void OpMBCharToAscii(GASExecutionContext& ctx)
+{
+    const GASString s = OpVersionedString(ctx, ctx.Top(0));
+    ctx.SetTop(GASValue(int(s.IsEmpty() ? 0 : s.GetCharAt(0))));
+}
+
+void OpMBAsciiToChar(GASExecutionContext& ctx)
+{
+    // One UTF-16 code unit; 0 ends the text at once.
+    const unsigned code = ctx.Top(0).ToUInt32(ctx.Env) & 0xFFFF;
+    const GASString empty = ctx.Env->GetSC()->GetEmptyString();
+    ctx.SetTop(GASValue(code ? empty.AppendChar(code) : empty));
+}
+
+bool InFunction(const GASExecutionContext& ctx)
+{
+    return ctx.ExecType == GASActionBuffer::Exec_Function || ctx.ExecType == GASActionBuffer::Exec_Function2;
+}
+
+void OpDefineLocal2(GASExecutionContext& ctx)
+{
+    if (InFunction(ctx)) ctx.Env->DeclareLocal(ctx.Top(0).ToString(ctx.Env));
+    ctx.Pop(1);
+}
+
+}  // namespace
+
+void GASDispatchAction(GASExecutionContext& ctx, uint8_t op)
+{
+    GASEnvironment* env = ctx.Env;
+    using A = GASAction;
+    switch (A(op)) {
+    // Control flow and exceptions.
+    case A::End: ctx.StopAsAtEnd(); return;
+    case A::Jump: GASOp::Jump(ctx); return;
+    case A::If: GASOp::If(ctx); return;
+    case A::Return: GASOp::Return(ctx); return;
+    case A::With: GASOp::With(ctx); return;
+    case A::Try: ctx.TryOpCode(); return;
+    case A::Throw: ctx.ThrowOpCode(); return;
+
+    // The stack, registers and the constant pool.
+    case A::Push: OpPush(ctx); return;
+    case A::Pop: ctx.Pop(1); return;
+    case A::PushDuplicate: ctx.Push(GASValue(ctx.Top(0))); return;
+    case A::StackSwap: OpStackSwap(ctx); return;
+    case A::StoreRegister: OpStoreRegister(ctx); return;
+    case A::ConstantPool: GASOp::ConstantPool(ctx); return;
+
+    // Arithmetic, comparisons, logic.
+    case A::Add: OpNumeric(ctx, [](double a, double b) { return a + b; }); return;
+    case A::Add2: OpAdd2(ctx); return;
+    case A::Subtract: OpNumeric(ctx, [](double a, double b) { return a - b; }); return;
+    case A::Multiply: OpNumeric(ctx, [](double a, double b) { return a * b; }); return;
+    case A::Divide: OpDivide(ctx); return;
+    case A::Modulo: OpModulo(ctx); return;
+    case A::Increment: OpIncrement(ctx); return;
+    case A::Decrement: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env) - 1)); return;
+    case A::Equals: OpNumericTruth(ctx, [](double a, double b) { return a == b; }); return;
+    case A::Less: OpNumericTruth(ctx, [](double a, double b) { return a < b; }); return;
+    case A::Equals2: OpBinaryResult(ctx, GASValue(ctx.Top(1).IsEqual(env, ctx.Top(0)))); return;
+    case A::Less2: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), -1)); return;
+    case A::Greater: OpBinaryResult(ctx, ctx.Top(1).Compare(env, ctx.Top(0), 1)); return;
+    case A::StrictEquals: OpStrictEquals(ctx); return;
+    case A::And: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) && ctx.Top(0).ToBool(env))); return;
+    case A::Or: OpBinaryResult(ctx, OpTruth(ctx, ctx.Top(1).ToBool(env) || ctx.Top(0).ToBool(env))); return;
+    case A::Not: OpNot(ctx); return;
+
+    // Bit operations.
+    case A::BitAnd: OpBits(ctx, [](int32_t a, int32_t b) { return a & b; }); return;
+    case A::BitOr: OpBits(ctx, [](int32_t a, int32_t b) { return a | b; }); return;
+    case A::BitXor: OpBits(ctx, [](int32_t a, int32_t b) { return a ^ b; }); return;
+    case A::BitLShift:
+        OpBits(ctx, [](int32_t a, int32_t b) { return int32_t(uint32_t(a) << (unsigned(b) & 31)); });
+        return;
+    case A::BitRShift: OpBits(ctx, [](int32_t a, int32_t b) { return a >> (unsigned(b) & 31); }); return;
+    case A::BitURShift: OpBitURShift(ctx); return;
 
     // Strings.
-    case 0x13: {
-        const OpTexts t(ctx);
-        OpBinaryResult(ctx, OpTruth(ctx, t.Left == t.Right));
-        return true;
-    }
-    case 0x14:
-    case 0x31: ctx.SetTop(GASValue(int(OpVersionedString(ctx, ctx.Top(0)).GetLength()))); return true;
-    case 0x15:
-    case 0x35: OpStringExtract(ctx); return true;
-    case 0x21: {
-        const OpTexts t(ctx);
-        GASValue a(t.Left);
-        a.StringConcat(env, t.Right);
-        OpBinaryResult(ctx, a);
-        return true;
-    }
-    case 0x29:
-    case 0x68: {
-        const OpTexts t(ctx);
-        const int c = GASCompareUtf16(t.Left, t.Right);
-        OpBinaryResult(ctx, op == 0x29 ? OpTruth(ctx, c < 0) : GASValue(c > 0));
-        return true;
-    }
-    case 0x32: {
-        const GASString s = ctx.Top(0).ToString(env);
-        ctx.SetTop(GASValue(int(int8_t(uint8_t(s.ToCStr()[0])))));
-        return true;
-    }
-    case 0x33: {
-        // The byte as it stands, whatever the version: CharToAscii reads it back.
-        const char byte = char(ctx.Top(0).ToInt32(env) & 0xFF);
-        GASStringManager* strings = env->GetGC()->GetStringManager();
-        const unsigned failures = strings->GetAllocFailureCount();
-        const GASString s = env->GetSC()->CreateString(&byte, byte ? 1 : 0);
-        if (strings->GetAllocFailureCount() != failures) {
-            ctx.Fail("no memory for a string of the code");
-            return true;
-        }
-        ctx.SetTop(GASValue(s));
-        return true;
-    }
-    case 0x36: {
-        const GASString s = OpVersionedString(ctx, ctx.Top(0));
-        ctx.SetTop(GASValue(int(s.IsEmpty() ? 0 : s.GetCharAt(0))));
-        return true;
-    }
-    case 0x37: {
-        // One UTF-16 code unit; 0 ends the text at once.
-        const unsigned code = ctx.Top(0).ToUInt32(env) & 0xFFFF;
-        const GASString empty = env->GetSC()->GetEmptyString();
-        ctx.SetTop(GASValue(code ? empty.AppendChar(code) : empty));
-        return true;
-    }
+    case A::StringEquals: OpStringEquals(ctx); return;
+    case A::StringLength:
+    case A::MBStringLength: ctx.SetTop(GASValue(int(OpVersionedString(ctx, ctx.Top(0)).GetLength()))); return;
+    case A::StringExtract:
+    case A::MBStringExtract: OpStringExtract(ctx); return;
+    case A::StringAdd: OpStringAdd(ctx); return;
+    case A::StringLess: OpStringCompare(ctx, true); return;
+    case A::StringGreater: OpStringCompare(ctx, false); return;
+    case A::CharToAscii: OpCharToAscii(ctx); return;
+    case A::AsciiToChar: OpAsciiToChar(ctx); return;
+    case A::MBCharToAscii: OpMBCharToAscii(ctx); return;
+    case A::MBAsciiToChar: OpMBAsciiToChar(ctx); return;
 
     // Conversions.
-    case 0x18: ctx.SetTop(GASValue(int(ctx.Top(0).ToInt32(env)))); return true;
-    case 0x4A: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env))); return true;
-    case 0x4B: ctx.SetTop(GASValue(OpVersionedString(ctx, ctx.Top(0)))); return true;
-    case 0x44: OpTypeOf(ctx); return true;
+    case A::ToInteger: ctx.SetTop(GASValue(int(ctx.Top(0).ToInt32(env)))); return;
+    case A::ToNumber: ctx.SetTop(GASValue(ctx.Top(0).ToNumber(env))); return;
+    case A::ToString: ctx.SetTop(GASValue(OpVersionedString(ctx, ctx.Top(0)))); return;
+    case A::TypeOf: OpTypeOf(ctx); return;
 
     // Variables.
-    case 0x1C: OpGetVariable(ctx); return true;
-    case 0x1D: OpSetVariable(ctx, false); return true;
-    case 0x3C:
-        OpSetVariable(ctx, ctx.ExecType == GASActionBuffer::Exec_Function ||
-                               ctx.ExecType == GASActionBuffer::Exec_Function2);
-        return true;
-    case 0x41:
-        if (ctx.ExecType == GASActionBuffer::Exec_Function || ctx.ExecType == GASActionBuffer::Exec_Function2)
-            env->DeclareLocal(ctx.Top(0).ToString(env));
-        ctx.Pop(1);
-        return true;
-    default: break;
+    case A::GetVariable: OpGetVariable(ctx); return;
+    case A::SetVariable: OpSetVariable(ctx, false); return;
+    case A::DefineLocal: OpSetVariable(ctx, InFunction(ctx)); return;
+    case A::DefineLocal2: OpDefineLocal2(ctx); return;
+
+    // Calls and construction.
+    case A::CallFunction: GASOp::CallFunction(ctx); return;
+    case A::CallMethod: GASOp::CallMethod(ctx); return;
+    case A::NewObject: GASOp::NewObject(ctx); return;
+    case A::NewMethod: GASOp::NewMethod(ctx); return;
+    case A::DefineFunction: GASOp::HostDefineFunction(ctx, false); return;
+    case A::DefineFunction2: GASOp::HostDefineFunction(ctx, true); return;
+
+    // Objects, members and literals.
+    case A::GetMember: GASOp::HostGetMember(ctx); return;
+    case A::SetMember: GASOp::HostSetMember(ctx); return;
+    case A::Delete: GASOp::HostDelete(ctx, true); return;
+    case A::Delete2: GASOp::HostDelete(ctx, false); return;
+    case A::InitArray: GASOp::HostInitArray(ctx); return;
+    case A::InitObject: GASOp::HostInitObject(ctx); return;
+    case A::TargetPath: GASOp::HostTargetPath(ctx); return;
+    case A::Enumerate:
+    case A::Enumerate2: ctx.EnumerateOpCode(op); return;
+    case A::InstanceOf: ctx.InstanceOfOpCode(); return;
+    case A::Extends: ctx.ExtendsOpCode(); return;
+    case A::ImplementsOp: ctx.ImplementsOpCode(); return;
+    case A::CastOp: ctx.CastObjectOpCode(); return;
+
+    // The timeline of the target.
+    case A::NextFrame: GASOp::HostStepFrame(ctx, true); return;
+    case A::PreviousFrame: GASOp::HostStepFrame(ctx, false); return;
+    case A::Play: GASOp::HostSetPlayState(ctx, true); return;
+    case A::Stop: GASOp::HostSetPlayState(ctx, false); return;
+    case A::GotoFrame: GASOp::HostGotoFrame(ctx); return;
+    case A::GotoFrame2: GASOp::HostGotoFrame2(ctx); return;
+    case A::GoToLabel: GASOp::HostGotoLabel(ctx); return;
+    case A::SetTarget: GASOp::HostSetTarget(ctx); return;
+    case A::SetTarget2: GASOp::TimelineSetTarget2(ctx); return;
+    case A::Call: GASOp::HostCall(ctx); return;
+    case A::WaitForFrame:
+    case A::WaitForFrame2: GASOp::TimelineWaitForFrame(ctx, op); return;
+    case A::GetProperty: GASOp::TimelineGetProperty(ctx); return;
+    case A::SetProperty: GASOp::TimelineSetProperty(ctx); return;
+    case A::CloneSprite: GASOp::TimelineCloneSprite(ctx); return;
+    case A::RemoveSprite: GASOp::TimelineRemoveSprite(ctx); return;
+    case A::StartDrag: GASOp::TimelineStartDrag(ctx); return;
+
+    // The host.
+    case A::Trace: GASOp::HostTrace(ctx); return;
+    case A::RandomNumber: GASOp::HostRandomNumber(ctx); return;
+    case A::GetTime: ctx.Push(GASValue(double(env->GetASTimerMs()))); return;
+    case A::GetURL: GASOp::HostGetURL(ctx); return;
+    case A::GetURL2: GASOp::HostGetURL2(ctx); return;
+
+    // Codes the player knows but does nothing for, and codes the format
+    // does not name, are stepped over.
+    case A::ToggleQuality:
+    case A::StopSounds:
+    case A::EndDrag: return;
     }
-    return GASExecuteHostOpcode(ctx, op);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-// The action codes beyond the loop's own (branches, calls, With, Return and
-// the constant pool), and the bounded reader every handler takes its record
-// operands through.
+// The plain dispatch of every action code to its handler, the handlers
+// that live outside the dispatch's own file, and the bounded reader every
+// handler takes its record operands through.
 
 #include <cstdint>
+
+#include "movieplayer/script/as_action_codes.h"
 
 class GASExecutionContext;
 
@@ -42,9 +44,54 @@ class GASString;
 // when memory ran out, rather than going on with an empty string.
 bool GASInternCodeText(GASExecutionContext& ctx, const char* text, unsigned length, GASString* out);
 
-// Runs the action op whose record is [ctx.Pc, ctx.NextPc); false when the
-// code has no handler here (it is then stepped over without effect).
-bool GASExecuteOpcode(GASExecutionContext& ctx, uint8_t op);
-// The codes that reach objects, the timeline, the host and functions;
-// called by GASExecuteOpcode for the codes it does not know.
-bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op);
+// Runs the action op whose record is [ctx.Pc, ctx.NextPc): the one plain
+// dispatch over the named codes. Codes without a handler are stepped over.
+// The interpreter's fast paths (as_interpreter_fast.h) take some records
+// before they get here and must do what this does.
+void GASDispatchAction(GASExecutionContext& ctx, uint8_t op);
+
+// The handlers of other files, with the record at [ctx.Pc, ctx.NextPc).
+namespace GASOp {
+// Branches, calls, With, Return and the constant pool (as_interpreter.cpp).
+void Jump(GASExecutionContext& ctx);
+void If(GASExecutionContext& ctx);
+void Return(GASExecutionContext& ctx);
+void With(GASExecutionContext& ctx);
+void ConstantPool(GASExecutionContext& ctx);
+void CallFunction(GASExecutionContext& ctx);
+void CallMethod(GASExecutionContext& ctx);
+void NewObject(GASExecutionContext& ctx);
+void NewMethod(GASExecutionContext& ctx);
+
+// Members, literals, the target's timeline, the host and function
+// definitions (as_opcodes_host.cpp).
+void HostGetMember(GASExecutionContext& ctx);
+void HostSetMember(GASExecutionContext& ctx);
+void HostDelete(GASExecutionContext& ctx, bool withObject);
+void HostInitArray(GASExecutionContext& ctx);
+void HostInitObject(GASExecutionContext& ctx);
+void HostTargetPath(GASExecutionContext& ctx);
+void HostStepFrame(GASExecutionContext& ctx, bool forward);
+void HostSetPlayState(GASExecutionContext& ctx, bool playing);
+void HostGotoFrame(GASExecutionContext& ctx);
+void HostGotoFrame2(GASExecutionContext& ctx);
+void HostGotoLabel(GASExecutionContext& ctx);
+void HostSetTarget(GASExecutionContext& ctx);
+void HostCall(GASExecutionContext& ctx);
+void HostTrace(GASExecutionContext& ctx);
+void HostRandomNumber(GASExecutionContext& ctx);
+void HostGetURL(GASExecutionContext& ctx);
+void HostGetURL2(GASExecutionContext& ctx);
+// second: DefineFunction2.
+void HostDefineFunction(GASExecutionContext& ctx, bool second);
+
+// Targets by value, properties, clones, drags and frame waits
+// (as_opcodes_timeline.cpp). op tells the two WaitForFrame forms apart.
+void TimelineSetTarget2(GASExecutionContext& ctx);
+void TimelineGetProperty(GASExecutionContext& ctx);
+void TimelineSetProperty(GASExecutionContext& ctx);
+void TimelineCloneSprite(GASExecutionContext& ctx);
+void TimelineRemoveSprite(GASExecutionContext& ctx);
+void TimelineStartDrag(GASExecutionContext& ctx);
+void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op);
+}  // namespace GASOp

@@ -18,11 +18,11 @@
 #include "movieplayer/script/as_opcodes_timeline.h"
 #include "movieplayer/script/character/sprite.h"
 
-namespace {
+namespace GASOp {
 
 // The count operand of the literal codes: num(v) truncated; NaN and values
 // out of the int range give -1, no count at all.
-int HostLiteralCount(GASEnvironment* env, const GASValue& v)
+static int HostLiteralCount(GASEnvironment* env, const GASValue& v)
 {
     const double n = v.ToNumber(env);
     if (!(n > double(INT_MIN) && n < double(INT_MAX))) return -1;
@@ -30,7 +30,7 @@ int HostLiteralCount(GASEnvironment* env, const GASValue& v)
 }
 
 // The count, never more than the values this execution may take.
-unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per = 1)
+static unsigned HostOwnCount(GASExecutionContext& ctx, int count, unsigned per = 1)
 {
     if (count <= 0) return 0;
     const unsigned own = ctx.GetOwnValueCount() / per;
@@ -77,7 +77,7 @@ void HostGetMember(GASExecutionContext& ctx)
     ctx.ExceptionCheck();
 }
 
-void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASValue& nameValue, const GASValue& value)
+static void HostStoreMember(GASEnvironment* env, GASObjectInterface* iface, const GASValue& nameValue, const GASValue& value)
 {
     if (!iface) return;
     const double n = nameValue.IsNumber() ? nameValue.ToNumber(env) : -1;
@@ -185,7 +185,7 @@ void HostInitObject(GASExecutionContext& ctx)
 }
 
 // The target when timeline codes may act on it, as a sprite.
-GMvSprite* HostTimelineTarget(GASExecutionContext& ctx)
+static GMvSprite* HostTimelineTarget(GASExecutionContext& ctx)
 {
     if (ctx.Env->IsInvalidTarget()) return nullptr;
     GMvASCharacter* target = ctx.Env->GetTarget();
@@ -195,14 +195,14 @@ GMvSprite* HostTimelineTarget(GASExecutionContext& ctx)
 // A movie may only name what lies under the folder it was loaded from: a
 // relative name without a scheme and without "..". The empty name unloads,
 // and the host's image names ("img://", "imgps://") load no file.
-bool HostIsLoadableName(const GASString& url)
+static bool HostIsLoadableName(const GASString& url)
 {
     const char* text = url.ToCStr();
     return !*text || strncasecmp(text, "img://", 6) == 0 || strncasecmp(text, "imgps://", 8) == 0 ||
            GMvURLBuilder::IsSafeRelativeName(text);
 }
 
-bool HostIsLevelName(const char* text, bool caseSensitive)
+static bool HostIsLevelName(const char* text, bool caseSensitive)
 {
     static const char prefix[] = "_level";
     const size_t n = sizeof prefix - 1;
@@ -215,7 +215,7 @@ bool HostIsLevelName(const char* text, bool caseSensitive)
 
 // The host-command prefix; what follows it goes to an installed handler
 // and nowhere else.
-bool HostCommand(GASEnvironment* env, const char* url, const char* args)
+static bool HostCommand(GASEnvironment* env, const char* url, const char* args)
 {
     static const char prefix[] = "FSCommand:";
     if (std::strncmp(url, prefix, sizeof prefix - 1) != 0) return false;
@@ -223,7 +223,7 @@ bool HostCommand(GASEnvironment* env, const char* url, const char* args)
     return true;
 }
 
-void HostRefuseURL(GASEnvironment* env, const GASString& url)
+static void HostRefuseURL(GASEnvironment* env, const GASString& url)
 {
     env->LogScriptWarning("Warning: load of \"%s\" refused: only names relative to the movie are loaded\n",
                           url.ToCStr());
@@ -237,7 +237,7 @@ void HostGetURL(GASExecutionContext& ctx)
     const char* target = nullptr;
     unsigned urlLength = 0, targetLength = 0;
     if (!r.ReadString(&url, &urlLength) || !r.ReadString(&target, &targetLength)) {
-        ctx.Fail("a GetURL action whose texts run past its record");
+        ctx.FailRecord("has texts that run past its record");
         return;
     }
     if (HostCommand(env, url, target)) return;
@@ -255,7 +255,7 @@ void HostGetURL2(GASExecutionContext& ctx)
     GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
     uint8_t flags = 0;
     if (!r.ReadU8(&flags)) {
-        ctx.Fail("a GetURL2 action without its flags");
+        ctx.FailRecord("has no flags");
         return;
     }
     const GASString url = ctx.Top(1).ToString(env);
@@ -304,7 +304,7 @@ void HostGotoLabel(GASExecutionContext& ctx)
     const char* label = nullptr;
     unsigned length = 0;
     if (!r.ReadString(&label, &length)) {
-        ctx.Fail("a GoToLabel action whose label runs past its record");
+        ctx.FailRecord("has a label that runs past its record");
         return;
     }
     if (GMvSprite* sprite = HostTimelineTarget(ctx)) sprite->GotoLabeledFrame(label, 0);
@@ -318,7 +318,7 @@ void HostSetTarget(GASExecutionContext& ctx)
     const char* name = nullptr;
     unsigned length = 0;
     if (!r.ReadString(&name, &length)) {
-        ctx.Fail("a SetTarget action whose name runs past its record");
+        ctx.FailRecord("has a name that runs past its record");
         return;
     }
     if (!length) {
@@ -348,7 +348,7 @@ void HostGotoFrame2(GASExecutionContext& ctx)
     uint8_t flags = 0;
     uint16_t bias = 0;
     if (!r.ReadU8(&flags) || ((flags & 0x02) && !r.ReadU16(&bias))) {
-        ctx.Fail("a GotoFrame2 action without its flags or scene bias");
+        ctx.FailRecord("has no flags or scene bias");
         return;
     }
     GMvASCharacter* ch = nullptr;
@@ -398,7 +398,7 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     uint16_t codeSize = 0;
     r.ReadU16(&codeSize);
     if (r.HasFailed()) {
-        ctx.Fail("a function definition whose fields run past its record");
+        ctx.FailRecord("has fields that run past its record");
         return;
     }
     const unsigned start = unsigned(ctx.NextPc);
@@ -454,80 +454,42 @@ void HostDefineFunction(GASExecutionContext& ctx, bool second)
     }
 }
 
-}  // namespace
-
-bool GASExecuteHostOpcode(GASExecutionContext& ctx, uint8_t op)
+void HostTargetPath(GASExecutionContext& ctx)
 {
     GASEnvironment* env = ctx.Env;
-    switch (op) {
-    // Members and literals.
-    case 0x4E: HostGetMember(ctx); return true;
-    case 0x4F: HostSetMember(ctx); return true;
-    case 0x3A: HostDelete(ctx, true); return true;
-    case 0x3B: HostDelete(ctx, false); return true;
-    case 0x42: HostInitArray(ctx); return true;
-    case 0x43: HostInitObject(ctx); return true;
-    case 0x45: {
-        const GASValue& v = ctx.Top(0);
-        ctx.SetTop(v.ToASCharacter(env) ? GASValue(v.GetCharacterNamePath(env)) : GASValue());
-        return true;
-    }
-
-    // The timeline of the target.
-    case 0x04:
-    case 0x05: {
-        if (GMvSprite* sprite = HostTimelineTarget(ctx)) {
-            const unsigned frame = sprite->GetCurrentFrame();
-            // Before the first frame there is nothing to go back to.
-            if (op == 0x04)
-                sprite->GotoFrame(frame + 1);
-            else if (frame > 0)
-                sprite->GotoFrame(frame - 1);
-        }
-        ctx.TerminationTest();
-        return true;
-    }
-    case 0x06:
-    case 0x07:
-        if (GMvSprite* sprite = HostTimelineTarget(ctx))
-            sprite->SetPlayState(op == 0x06 ? GMvSprite::Playing : GMvSprite::Stopped);
-        return true;
-    case 0x81: {
-        GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
-        uint16_t frame = 0;
-        if (!r.ReadU16(&frame)) {
-            ctx.Fail("a GotoFrame action without its frame");
-            return true;
-        }
-        if (GMvSprite* sprite = HostTimelineTarget(ctx)) sprite->GotoFrame(frame);
-        ctx.TerminationTest();
-        return true;
-    }
-    case 0x8C: HostGotoLabel(ctx); return true;
-    case 0x8B: HostSetTarget(ctx); return true;
-
-    // The host.
-    case 0x26: HostTrace(ctx); return true;
-    case 0x30: HostRandomNumber(ctx); return true;
-    case 0x34: ctx.Push(GASValue(double(env->GetASTimerMs()))); return true;
-    case 0x83: HostGetURL(ctx); return true;
-    case 0x9A: HostGetURL2(ctx); return true;
-
-    // Functions.
-    case 0x9B: HostDefineFunction(ctx, false); return true;
-    case 0x8E: HostDefineFunction(ctx, true); return true;
-
-    case 0x20:                                              // SetTarget2
-    case 0x22:                                              // GetProperty
-    case 0x23:                                              // SetProperty
-    case 0x24:                                              // CloneSprite
-    case 0x25:                                              // RemoveSprite
-    case 0x27:                                              // StartDrag
-    case 0x8A:                                              // WaitForFrame
-    case 0x8D: return GASExecuteTimelineOpcode(ctx, op);    // WaitForFrame2
-    case 0x9E: HostCall(ctx); return true;
-    case 0x9F: HostGotoFrame2(ctx); return true;
-    default: break;
-    }
-    return false;
+    const GASValue& v = ctx.Top(0);
+    ctx.SetTop(v.ToASCharacter(env) ? GASValue(v.GetCharacterNamePath(env)) : GASValue());
 }
+
+void HostStepFrame(GASExecutionContext& ctx, bool forward)
+{
+    if (GMvSprite* sprite = HostTimelineTarget(ctx)) {
+        const unsigned frame = sprite->GetCurrentFrame();
+        // Before the first frame there is nothing to go back to.
+        if (forward)
+            sprite->GotoFrame(frame + 1);
+        else if (frame > 0)
+            sprite->GotoFrame(frame - 1);
+    }
+    ctx.TerminationTest();
+}
+
+void HostSetPlayState(GASExecutionContext& ctx, bool playing)
+{
+    if (GMvSprite* sprite = HostTimelineTarget(ctx))
+        sprite->SetPlayState(playing ? GMvSprite::Playing : GMvSprite::Stopped);
+}
+
+void HostGotoFrame(GASExecutionContext& ctx)
+{
+    GASRecordReader r(ctx.Code, ctx.Pc + 3, ctx.NextPc);
+    uint16_t frame = 0;
+    if (!r.ReadU16(&frame)) {
+        ctx.FailRecord("has no frame");
+        return;
+    }
+    if (GMvSprite* sprite = HostTimelineTarget(ctx)) sprite->GotoFrame(frame);
+    ctx.TerminationTest();
+}
+
+}  // namespace GASOp

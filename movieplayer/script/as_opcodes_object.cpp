@@ -2,6 +2,7 @@
 // temporary wrappers of primitive values, and the class codes (extends,
 // implements, instanceof, cast and the for-in enumeration).
 
+#include "movieplayer/script/as_action_codes.h"
 #include "movieplayer/script/as_object.h"
 #include "movieplayer/script/as_function_object.h"
 #include "movieplayer/script/as_interpreter.h"
@@ -283,7 +284,7 @@ void GASExecutionContext::EnumerateOpCode(uint8_t op)
     if (!Push(GASValue())) return;
     GASObjectInterface* object = nullptr;
     GASValue found;
-    if (op == 0x55) {
+    if (op == GASActionByte(GASAction::Enumerate2)) {
         object = ObjInterfaceOf(env, top);
     } else {
         const GASString name = top.ToString(env);
@@ -292,7 +293,7 @@ void GASExecutionContext::EnumerateOpCode(uint8_t op)
     if (!object) return;
     // Held through the walk: a getter is never read, but a resolve
     // handler's object could still go.
-    GASValueGuard guard(env, op == 0x55 ? top : found);
+    GASValueGuard guard(env, op == GASActionByte(GASAction::Enumerate2) ? top : found);
     ObjEnumeratePusher pusher(*this);
     object->VisitMembers(env->GetSC(), &pusher,
                          GASObjectInterface::VisitMember_Prototype | GASObjectInterface::VisitMember_ChildClips |

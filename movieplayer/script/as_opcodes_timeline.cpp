@@ -14,7 +14,7 @@
 #include "movieplayer/script/character/movieclip_object.h"
 #include "movieplayer/script/character/sprite.h"
 
-namespace {
+namespace GASOp {
 
 void TimelineSetTarget2(GASExecutionContext& ctx)
 {
@@ -47,13 +47,13 @@ void TimelineSetTarget2(GASExecutionContext& ctx)
 }
 
 // Steps over count records from NextPc; nothing when they run past the end.
-void SkipRecords(GASExecutionContext& ctx, unsigned count)
+static void SkipRecords(GASExecutionContext& ctx, unsigned count)
 {
     const int end = int(ctx.DataSize);
     int pc = ctx.NextPc;
     for (unsigned i = 0; i < count && pc < end; ++i) {
         const uint8_t op = ctx.Code[pc];
-        if (op < 0x80) {
+        if (!GASActionHasRecord(op)) {
             ++pc;
         } else if (end - pc < 3) {
             pc = end;
@@ -73,16 +73,16 @@ void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
     unsigned frame = 0;
     uint8_t skip = 0;
     bool resolved = true;
-    if (op == 0x8A) {
+    if (op == GASActionByte(GASAction::WaitForFrame)) {
         uint16_t f = 0;
         if (!r.ReadU16(&f) || !r.ReadU8(&skip)) {
-            ctx.Fail("a WaitForFrame action without its frame and skip count");
+            ctx.FailRecord("has no frame and skip count");
             return;
         }
         frame = f;
     } else {
         if (!r.ReadU8(&skip)) {
-            ctx.Fail("a WaitForFrame2 action without its skip count");
+            ctx.FailRecord("has no skip count");
             return;
         }
         GMvASCharacter* labelTarget = nullptr;
@@ -96,7 +96,7 @@ void TimelineWaitForFrame(GASExecutionContext& ctx, uint8_t op)
 }
 
 // The sprite root that owns the drag of ch's movie.
-GMvSpriteRoot* DragRootOf(GMvASCharacter* ch, GMvASCharacter* fallback)
+static GMvSpriteRoot* DragRootOf(GMvASCharacter* ch, GMvASCharacter* fallback)
 {
     for (GMvASCharacter* c : {ch, fallback})
         for (; c; c = c->GetParent())
@@ -136,7 +136,7 @@ void TimelineStartDrag(GASExecutionContext& ctx)
 // false for one the codes may not name. Past the last one the character
 // logs the bad number itself; numbers far out of the member table are
 // logged here, since they are no member number at all.
-bool TimelinePropertyIndex(GASExecutionContext& ctx, const GASValue& v, bool get,
+static bool TimelinePropertyIndex(GASExecutionContext& ctx, const GASValue& v, bool get,
                            GMvASCharacter::StandardMember* out)
 {
     GASEnvironment* env = ctx.Env;
@@ -229,7 +229,7 @@ void TimelineRemoveSprite(GASExecutionContext& ctx)
 
 // Handler names by index: 1-19 the clip-event bits from the lowest, 20-29
 // the codes that follow them.
-const GASBuiltinType EventHandlerBuiltins[30] = {
+static const GASBuiltinType EventHandlerBuiltins[30] = {
     GASBuiltin_unknown_,       GASBuiltin_onLoad,        GASBuiltin_onEnterFrame,   GASBuiltin_onUnload,
     GASBuiltin_onMouseMove,    GASBuiltin_onMouseDown,   GASBuiltin_onMouseUp,      GASBuiltin_onKeyDown,
     GASBuiltin_onKeyUp,        GASBuiltin_onData,        GASBuiltin_initialize_,    GASBuiltin_onPress,
@@ -240,22 +240,7 @@ const GASBuiltinType EventHandlerBuiltins[30] = {
     GASBuiltin_onXMLLoad,      GASBuiltin_onXMLData,
 };
 
-}  // namespace
-
-bool GASExecuteTimelineOpcode(GASExecutionContext& ctx, uint8_t op)
-{
-    switch (op) {
-    case 0x20: TimelineSetTarget2(ctx); return true;
-    case 0x22: TimelineGetProperty(ctx); return true;
-    case 0x23: TimelineSetProperty(ctx); return true;
-    case 0x24: TimelineCloneSprite(ctx); return true;
-    case 0x25: TimelineRemoveSprite(ctx); return true;
-    case 0x27: TimelineStartDrag(ctx); return true;
-    case 0x8A:
-    case 0x8D: TimelineWaitForFrame(ctx, op); return true;
-    default: return false;
-    }
-}
+}  // namespace GASOp
 
 GASBuiltinType GASEventHandlerBuiltinType(const GMvEventId& id)
 {
@@ -265,7 +250,7 @@ GASBuiltinType GASEventHandlerBuiltinType(const GMvEventId& id)
     } else if (id.Id > GMvEventId::Event_LastClipEvent) {
         index = id.Id - 0x7FFECu;  // wraps for codes out of the list
     }
-    return index < 30 ? EventHandlerBuiltins[index] : GASBuiltin_unknown_;
+    return index < 30 ? GASOp::EventHandlerBuiltins[index] : GASBuiltin_unknown_;
 }
 
 GASString GASEventHandlerName(GASStringContext* sc, const GMvEventId& id)

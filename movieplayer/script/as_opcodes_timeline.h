@@ -1,19 +1,15 @@
 #pragma once
 
-// The timeline and target codes (SetTarget2, GetProperty, SetProperty,
-// CloneSprite, RemoveSprite, StartDrag, WaitForFrame, WaitForFrame2) and
-// the built-in names of event handlers.
+// The built-in names of event handlers. (The timeline and target codes of
+// as_opcodes_timeline.cpp are declared with the other handlers in
+// as_opcodes.h.)
 
 #include <cstdint>
 
 #include "movieplayer/script/as_builtin_names.h"
 #include "movieplayer/script/as_string.h"
 
-class GASExecutionContext;
 class GMvEventId;
-
-// Runs one of these codes; false for any other.
-bool GASExecuteTimelineOpcode(GASExecutionContext& ctx, uint8_t op);
 
 // The handler name of an event as a built-in name: the highest set bit of
 // a clip-event code, the code's own place above them, "<unknown>" otherwise.

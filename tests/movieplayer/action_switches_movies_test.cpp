@@ -23,8 +23,8 @@ using moviewriter::PushItem;
 void CallNoArgs(ActionWriter& a, const char* fn)
 {
     a.Push({PushItem::Int(0), PushItem::String(fn)});
-    a.Op(ActionWriter::CallFunction);
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::CallFunction);
+    a.Op(GASAction::Pop);
 }
 
 class ActionSwitchMovies : public MovieRunnerTest<> {
@@ -42,7 +42,7 @@ protected:
         // stop(); function probe() { seen(); } function bad() { nosuch.clip.x = 1; }
         // onEnterFrame = function () { seen(); };
         ActionWriter a;
-        a.Op(ActionWriter::Stop);
+        a.Op(GASAction::Stop);
         const auto endProbe = a.NewLabel();
         a.DefineFunction("probe", {}, endProbe);
         CallNoArgs(a, "seen");
@@ -50,15 +50,15 @@ protected:
         const auto endBad = a.NewLabel();
         a.DefineFunction("bad", {}, endBad);
         a.Push({PushItem::String("nosuch.clip.x"), PushItem::Int(1)});
-        a.Op(ActionWriter::SetVariable);
+        a.Op(GASAction::SetVariable);
         a.Bind(endBad);
         a.PushString("onEnterFrame");
         const auto endHandler = a.NewLabel();
         a.DefineFunction("", {}, endHandler);
         CallNoArgs(a, "seen");
         a.Bind(endHandler);
-        a.Op(ActionWriter::SetVariable);
-        a.Op(ActionWriter::End);
+        a.Op(GASAction::SetVariable);
+        a.Op(GASAction::End);
         const std::vector<uint8_t> code = a.Finish();
         ASSERT_TRUE(a.Error().empty()) << a.Error();
 

@@ -34,13 +34,13 @@ void AttachBmpCall(ActionWriter& a, const char* method, const std::vector<PushIt
 {
     for (size_t i = args.size(); i-- > 0;) {
         a.Push({args[i]});
-        if (int(i) == variableArg) a.Op(ActionWriter::GetVariable);
+        if (int(i) == variableArg) a.Op(GASAction::GetVariable);
     }
     a.Push({PushItem::Int(int32_t(args.size()))});
     a.PushString("host");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString(method);
-    a.Op(ActionWriter::CallMethod);
+    a.Op(GASAction::CallMethod);
 }
 
 // bmp = flash.display.BitmapData.loadBitmap("square");
@@ -53,27 +53,27 @@ std::vector<uint8_t> AttachBmpCode()
     a.PushString("bmp");
     a.Push({PushItem::String("square"), PushItem::Int(1)});
     a.PushString("flash");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString("display");
-    a.Op(ActionWriter::GetMember);
+    a.Op(GASAction::GetMember);
     a.PushString("BitmapData");
-    a.Op(ActionWriter::GetMember);
+    a.Op(GASAction::GetMember);
     a.PushString("loadBitmap");
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::SetVariable);
     AttachBmpCall(a, "attachBitmap", {PushItem::String("bmp"), PushItem::Int(5)}, 0);
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::Pop);
     AttachBmpCall(a, "attachBitmap", {PushItem::Int(3), PushItem::Int(6)});
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::Pop);
     for (const char* member : {"_width", "_height"}) {
         AttachBmpCall(a, "getInstanceAtDepth", {PushItem::Int(5)});
         a.PushString(member);
-        a.Op(ActionWriter::GetMember);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::GetMember);
+        a.Op(GASAction::Trace);
     }
     AttachBmpCall(a, "getNextHighestDepth", {});
-    a.Op(ActionWriter::Trace);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::Trace);
+    a.Op(GASAction::End);
     std::vector<uint8_t> code = a.Finish();
     EXPECT_TRUE(a.Error().empty()) << a.Error();
     return code;

@@ -30,16 +30,16 @@ enum ClipOp : uint8_t {
 void ClipPushVar(ActionWriter& a, const char* name)
 {
     a.PushString(name);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
 }
 // trace(typeof object.member)
 void ClipTraceTypeOf(ActionWriter& a, const char* object, const char* member)
 {
     ClipPushVar(a, object);
     a.PushString(member);
-    a.Op(ActionWriter::GetMember);
+    a.Op(GASAction::GetMember);
     a.Op(ClipOp_TypeOf);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
 }
 // object.method(args...), its result dropped.
 void ClipCallMethod(ActionWriter& a, const char* object, const char* method, const std::vector<PushItem>& args)
@@ -48,31 +48,31 @@ void ClipCallMethod(ActionWriter& a, const char* object, const char* method, con
     a.Push({PushItem::Int(int32_t(args.size()))});
     ClipPushVar(a, object);
     a.PushString(method);
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::Pop);
 }
 // trace(getProperty(target, index))
 void ClipTraceProperty(ActionWriter& a, const char* target, int index)
 {
     a.Push({PushItem::String(target), PushItem::Int(index)});
     a.Op(ClipOp_GetProperty);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
 }
 // The function body traces this._name; the caller binds bodyEnd.
 void ClipTraceThisName(ActionWriter& a)
 {
     ClipPushVar(a, "this");
     a.PushString("_name");
-    a.Op(ActionWriter::GetMember);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::GetMember);
+    a.Op(GASAction::Trace);
 }
 
 std::vector<uint8_t> ClipCode(const std::function<void(ActionWriter&)>& body)
 {
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     body(a);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::End);
     std::vector<uint8_t> code = a.Finish();
     EXPECT_TRUE(a.Error().empty()) << a.Error();
     return code;
@@ -165,17 +165,17 @@ TEST_F(ClipMethodMovies, FunctionCalledByNameFromTheClipsFrameGetsTheClipAsThis)
         a.DefineFunction("", {}, endM);
         ClipTraceThisName(a);
         a.Bind(endM);
-        a.Op(ActionWriter::SetMember);
+        a.Op(GASAction::SetMember);
         a.Push({PushItem::Int(0), PushItem::String("m")});
-        a.Op(ActionWriter::CallFunction);
-        a.Op(ActionWriter::Pop);
+        a.Op(GASAction::CallFunction);
+        a.Op(GASAction::Pop);
         const auto endN = a.NewLabel();
         a.DefineFunction("n", {}, endN);
         ClipTraceThisName(a);
         a.Bind(endN);
         a.Push({PushItem::Int(0), PushItem::String("n")});
-        a.Op(ActionWriter::CallFunction);
-        a.Op(ActionWriter::Pop);
+        a.Op(GASAction::CallFunction);
+        a.Op(GASAction::Pop);
     });
     // From the main timeline the clip's function is reached by path.
     const ClipLines lines = Run(boxCode, ClipCode([](ActionWriter& a) {

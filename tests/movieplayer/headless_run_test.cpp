@@ -52,9 +52,9 @@ std::vector<uint8_t> HeadlessWarningMovie()
     moviewriter::ActionWriter a;
     a.TraceString("before");
     a.PushString("box");
-    a.Op(0x25);  // RemoveSprite
+    a.Op(GASAction::RemoveSprite);  // RemoveSprite
     a.TraceString("after");
-    a.Op(moviewriter::ActionWriter::End);
+    a.Op(GASAction::End);
     w.DoAction(a.Finish());
     w.ShowFrame();
     w.End();

@@ -41,10 +41,10 @@ const GASScriptClassTable& HostMovieClassTable()
 void PushPath(ActionWriter& a, const std::vector<std::string>& path)
 {
     a.PushString(path[0]);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     for (size_t i = 1; i < path.size(); ++i) {
         a.PushString(path[i]);
-        a.Op(ActionWriter::GetMember);
+        a.Op(GASAction::GetMember);
     }
 }
 
@@ -57,7 +57,7 @@ void CallMethodOn(ActionWriter& a, const std::vector<std::string>& object, const
     a.Push({PushItem::Int(int32_t(args.size()))});
     PushPath(a, object);
     a.PushString(method);
-    a.Op(ActionWriter::CallMethod);
+    a.Op(GASAction::CallMethod);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ protected:
     }
     static std::vector<uint8_t> Finish(ActionWriter& a)
     {
-        a.Op(ActionWriter::End);
+        a.Op(GASAction::End);
         std::vector<uint8_t> code = a.Finish();
         EXPECT_TRUE(a.Error().empty()) << a.Error();
         return code;
@@ -144,17 +144,17 @@ TEST_F(HostClassMovies, ExternalInterfaceCallReachesTheHostWithConvertedValues)
 {
     const std::vector<std::string> ei = {"flash", "external", "ExternalInterface"};
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     // trace(ExternalInterface.call("menuSelect", "start", 2, true));
     CallMethodOn(a, ei, "call",
                  {PushItem::String("menuSelect"), PushItem::String("start"), PushItem::Int(2), PushItem::Bool(true)});
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     // A name the host does not answer: undefined.
     CallMethodOn(a, ei, "call", {PushItem::String("other"), PushItem::Double(2.5)});
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     // call("") arrives with a null name and no arguments.
     CallMethodOn(a, ei, "call", {PushItem::String("")});
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::Pop);
     // Frame 0 runs as the root is made, with the loader's handler.
     Play({Finish(a)}, true);
 
@@ -177,27 +177,27 @@ TEST_F(HostClassMovies, TheHostInvokesAScriptCallbackAndGetsItsResult)
     // function f(a) { trace("ping " + a); return a + 1; }
     // ExternalInterface.addCallback("ping", null, f);
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     const auto end = a.NewLabel();
     a.DefineFunction("f", {"a"}, end);
     a.PushString("ping ");
     a.PushString("a");
-    a.Op(ActionWriter::GetVariable);
-    a.Op(ActionWriter::Add2);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::GetVariable);
+    a.Op(GASAction::Add2);
+    a.Op(GASAction::Trace);
     a.PushString("a");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.Push({PushItem::Int(1)});
-    a.Op(ActionWriter::Add2);
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::Add2);
+    a.Op(GASAction::Return);
     a.Bind(end);
     a.PushString("f");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.Push({PushItem::Null(), PushItem::String("ping"), PushItem::Int(3)});
     PushPath(a, {"flash", "external", "ExternalInterface"});
     a.PushString("addCallback");
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::Trace);
     Play({Finish(a)}, true);
     EXPECT_EQ(Take(), (HostMovieTraces{"true"}));
 
@@ -217,37 +217,37 @@ TEST_F(HostClassMovies, SetIntervalFiresOnTheMovieClockAndClearIntervalEndsIt)
     // function tick() { trace("tick"); if (++n == 3) clearInterval(id); }
     // n = 0; id = setInterval(tick, 100);
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     const auto end = a.NewLabel();
     a.DefineFunction("tick", {}, end);
     a.TraceString("tick");
     a.Push({PushItem::String("n"), PushItem::String("n")});
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.Push({PushItem::Int(1)});
-    a.Op(ActionWriter::Add2);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::Add2);
+    a.Op(GASAction::SetVariable);
     const auto done = a.NewLabel();
     a.PushString("n");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.Push({PushItem::Int(3)});
-    a.Op(0x49);  // Equals2
-    a.Op(0x12);  // Not
+    a.Op(GASAction::Equals2);  // Equals2
+    a.Op(GASAction::Not);  // Not
     a.If(done);
     a.PushString("id");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.Push({PushItem::Int(1), PushItem::String("clearInterval")});
-    a.Op(ActionWriter::CallFunction);
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::CallFunction);
+    a.Op(GASAction::Pop);
     a.Bind(done);
     a.Bind(end);
     a.Push({PushItem::String("n"), PushItem::Int(0)});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.PushString("id");
     a.Push({PushItem::Int(100), PushItem::String("tick")});
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.Push({PushItem::Int(2), PushItem::String("setInterval")});
-    a.Op(ActionWriter::CallFunction);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::CallFunction);
+    a.Op(GASAction::SetVariable);
     Play({Finish(a)});
     EXPECT_TRUE(Take().empty());
 
@@ -278,23 +278,23 @@ TEST_F(HostClassMovies, StageAndCapabilitiesReadThroughMemberLookups)
     ActionWriter first;
     for (const auto& path : reads) {
         PushPath(first, path);
-        first.Op(ActionWriter::Trace);
+        first.Op(GASAction::Trace);
     }
     PushPath(first, {"Stage"});
     first.Push({PushItem::String("width"), PushItem::Int(5)});
-    first.Op(ActionWriter::SetMember);
+    first.Op(GASAction::SetMember);
     PushPath(first, {"Stage", "width"});
-    first.Op(ActionWriter::Trace);
+    first.Op(GASAction::Trace);
     // Frame 1, after the host set a larger buffer: Stage.scaleMode =
     // "noScale", then everything again.
     ActionWriter second;
-    second.Op(ActionWriter::Stop);
+    second.Op(GASAction::Stop);
     PushPath(second, {"Stage"});
     second.Push({PushItem::String("scaleMode"), PushItem::String("noScale")});
-    second.Op(ActionWriter::SetMember);
+    second.Op(GASAction::SetMember);
     for (const auto& path : reads) {
         PushPath(second, path);
-        second.Op(ActionWriter::Trace);
+        second.Op(GASAction::Trace);
     }
     Play({Finish(first), Finish(second)});
     // The movie is 550 x 400 and, until the host sets one, so is the buffer.

@@ -50,42 +50,42 @@ std::vector<uint8_t> HostVarsMovie()
     w.DefineSprite(1, 1, clip.Take());
     ActionWriter a;
     a.Push({PushItem::String("score"), PushItem::Int(5)});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.Push({PushItem::String("obj"), PushItem::Int(0), PushItem::String("Object")});
-    a.Op(0x40);  // new Object()
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::NewObject);  // new Object()
+    a.Op(GASAction::SetVariable);
     // function join(a, b, c) { return a + "," + b + "," + c; }
     const auto joinEnd = a.NewLabel();
     a.DefineFunction("join", {"a", "b", "c"}, joinEnd);
     a.PushString("a");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     for (const char* name : {"b", "c"}) {
         a.PushString(",");
-        a.Op(0x47);  // add
+        a.Op(GASAction::Add2);  // add
         a.PushString(name);
-        a.Op(ActionWriter::GetVariable);
-        a.Op(0x47);
+        a.Op(GASAction::GetVariable);
+        a.Op(GASAction::Add2);
     }
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::Return);
     a.Bind(joinEnd);
     // obj.tag = "o"; obj.who = function() { return this.tag; };
     a.Push({PushItem::String("obj")});
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.Push({PushItem::String("tag"), PushItem::String("o")});
-    a.Op(ActionWriter::SetMember);
+    a.Op(GASAction::SetMember);
     a.Push({PushItem::String("obj")});
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString("who");
     const auto whoEnd = a.NewLabel();
     a.DefineFunction("", {}, whoEnd);
     a.PushString("this");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString("tag");
-    a.Op(ActionWriter::GetMember);
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::GetMember);
+    a.Op(GASAction::Return);
     a.Bind(whoEnd);
-    a.Op(ActionWriter::SetMember);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::SetMember);
+    a.Op(GASAction::End);
     w.DoAction(a.Finish());
     w.ShowFrame();
     moviewriter::Place p;
@@ -96,8 +96,8 @@ std::vector<uint8_t> HostVarsMovie()
     p.name = "menu";
     w.PlaceObject2(p);
     ActionWriter stop;
-    stop.Op(ActionWriter::Stop);
-    stop.Op(ActionWriter::End);
+    stop.Op(GASAction::Stop);
+    stop.Op(GASAction::End);
     w.DoAction(stop.Finish());
     w.ShowFrame();
     w.End();

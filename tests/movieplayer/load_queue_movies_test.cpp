@@ -60,9 +60,9 @@ std::vector<uint8_t> LoadQMovie(uint8_t version, moviewriter::Signature sig, con
 std::vector<uint8_t> LoadQCode(const std::function<void(ActionWriter&)>& body)
 {
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     body(a);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::End);
     std::vector<uint8_t> code = a.Finish();
     EXPECT_TRUE(a.Error().empty()) << a.Error();
     return code;
@@ -230,9 +230,9 @@ TEST_F(LoadQueueMovies, ScriptLoadsReachTheQueue)
     // is refused where the action runs.
     Play(LoadQCode([](ActionWriter& a) {
         a.Push({PushItem::String("child.swf"), PushItem::String("_level3")});
-        a.Record(0x9A, {0x00});
+        a.Record(GASAction::GetURL2, {0x00});
         a.Push({PushItem::String("../up.swf"), PushItem::String("_level4")});
-        a.Record(0x9A, {0x00});
+        a.Record(GASAction::GetURL2, {0x00});
     }));
     // Frame 0 ran inside CreateInstance and the loads with it.
     ASSERT_NE(Root->GetLevelMovie(3), nullptr);

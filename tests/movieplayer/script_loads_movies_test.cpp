@@ -53,21 +53,21 @@ void ScriptLoadsHandler(ActionWriter& a, const std::string& obj, const std::stri
                         const std::vector<std::string>& params, const std::string& label)
 {
     a.PushString(obj);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString(member);
     const auto end = a.NewLabel();
     a.DefineFunction("", params, end);
     a.PushString(label);
     for (const std::string& p : params) {
         a.PushString(" ");
-        a.Op(ActionWriter::Add2);
+        a.Op(GASAction::Add2);
         a.PushString(p);
-        a.Op(ActionWriter::GetVariable);
-        a.Op(ActionWriter::Add2);
+        a.Op(GASAction::GetVariable);
+        a.Op(GASAction::Add2);
     }
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     a.Bind(end);
-    a.Op(ActionWriter::SetMember);
+    a.Op(GASAction::SetMember);
 }
 
 // name = new ClassName()
@@ -76,8 +76,8 @@ void ScriptLoadsNew(ActionWriter& a, const std::string& name, const std::string&
     a.PushString(name);
     a.Push({PushItem::Int(0)});
     a.PushString(className);
-    a.Op(0x40);  // NewObject
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::NewObject);  // NewObject
+    a.Op(GASAction::SetVariable);
 }
 
 // trace(obj.method(args...))
@@ -87,18 +87,18 @@ void ScriptLoadsTraceCall(ActionWriter& a, const std::string& obj, const char* m
     for (size_t i = args.size(); i-- > 0;) a.PushString(args[i]);
     a.Push({PushItem::Int(int32_t(args.size()))});
     a.PushString(obj);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString(method);
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::Trace);
 }
 
 std::vector<uint8_t> ScriptLoadsCode(const std::function<void(ActionWriter&)>& body)
 {
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     body(a);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::End);
     std::vector<uint8_t> code = a.Finish();
     EXPECT_TRUE(a.Error().empty()) << a.Error();
     return code;
@@ -244,7 +244,7 @@ TEST_F(ScriptLoadsMovies, LoadsStillQueuedWhenTheRootGoesLetGoOfTheirObjects)
         ScriptLoadsNew(a, "v", "LoadVars");
         ScriptLoadsNew(a, "l", "MovieClipLoader");
         a.PushString("v");
-        a.Op(ActionWriter::GetVariable);
+        a.Op(GASAction::GetVariable);
         a.PushString("onLoad");
         const auto end = a.NewLabel();
         a.DefineFunction("", {"ok"}, end);
@@ -252,7 +252,7 @@ TEST_F(ScriptLoadsMovies, LoadsStillQueuedWhenTheRootGoesLetGoOfTheirObjects)
         ScriptLoadsTraceCall(a, "v", "load", {"missing.txt"});
         ScriptLoadsTraceCall(a, "l", "loadClip", {"child.swf", "box"});
         a.Bind(end);
-        a.Op(ActionWriter::SetMember);
+        a.Op(GASAction::SetMember);
         ScriptLoadsTraceCall(a, "v", "load", {"missing.txt"});
     });
     ASSERT_TRUE(PlayMovie("ui/main_queued.swf", ScriptLoadsMovie(code, true)));

@@ -37,24 +37,24 @@ enum TraceOp : uint8_t {
 void PushVar(ActionWriter& a, const char* name)
 {
     a.PushString(name);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
 }
 void TraceVar(ActionWriter& a, const char* name)
 {
     PushVar(a, name);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
 }
 // name(args...) with the arguments pushed last first.
 void CallNamed(ActionWriter& a, const char* name, const std::vector<PushItem>& args)
 {
     for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
     a.Push({PushItem::Int(int32_t(args.size())), PushItem::String(name)});
-    a.Op(ActionWriter::CallFunction);
+    a.Op(GASAction::CallFunction);
 }
 void Store(ActionWriter& a, uint8_t reg)
 {
     a.Record(Op_StoreRegister, {reg});
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::Pop);
 }
 
 class ScriptTraceMovies : public MovieRunnerTest<> {
@@ -64,7 +64,7 @@ protected:
     // for one more frame; its trace lines.
     TraceLines Run(ActionWriter& a, uint8_t version = 8)
     {
-        a.Op(ActionWriter::End);
+        a.Op(GASAction::End);
         const std::vector<uint8_t> code = a.Finish();
         EXPECT_TRUE(a.Error().empty()) << a.Error();
         moviewriter::Writer w;
@@ -94,7 +94,7 @@ TEST_F(ScriptTraceMovies, ClosuresKeepTheirOwnFrames)
     // function mk(n) { var c = n; return function () { c = c + 1; return c; }; }
     // f = mk(10); g = mk(100); trace(f()); trace(f()); trace(g()); trace(f());
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     const auto endMk = a.NewLabel();
     a.DefineFunction("mk", {"n"}, endMk);
     a.PushString("c");
@@ -106,20 +106,20 @@ TEST_F(ScriptTraceMovies, ClosuresKeepTheirOwnFrames)
     PushVar(a, "c");
     a.Push({PushItem::Int(1)});
     a.Op(Op_Add2);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     PushVar(a, "c");
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::Return);
     a.Bind(endInner);
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::Return);
     a.Bind(endMk);
     for (auto [var, start] : {std::pair{"f", 10}, {"g", 100}}) {
         a.PushString(var);
         CallNamed(a, "mk", {PushItem::Int(start)});
-        a.Op(ActionWriter::SetVariable);
+        a.Op(GASAction::SetVariable);
     }
     for (const char* f : {"f", "f", "g", "f"}) {
         CallNamed(a, f, {});
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     EXPECT_EQ(Run(a), (TraceLines{"11", "12", "101", "13"}));
 }
@@ -129,7 +129,7 @@ TEST_F(ScriptTraceMovies, RecursiveFibonacciThroughRegisters)
     // function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }
     // with n in register 1; trace(fib(15)); trace(fib(1));
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     const auto end = a.NewLabel();
     const auto recurse = a.NewLabel();
     a.DefineFunction2("fib", 2, 0x2A, {{1, "n"}}, end);
@@ -138,20 +138,20 @@ TEST_F(ScriptTraceMovies, RecursiveFibonacciThroughRegisters)
     a.Op(Op_Not);
     a.If(recurse);
     a.Push({PushItem::Register(1)});
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::Return);
     a.Bind(recurse);
     for (int step : {1, 2}) {
         a.Push({PushItem::Register(1), PushItem::Int(step)});
         a.Op(Op_Subtract);
         a.Push({PushItem::Int(1), PushItem::String("fib")});
-        a.Op(ActionWriter::CallFunction);
+        a.Op(GASAction::CallFunction);
     }
     a.Op(Op_Add2);
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::Return);
     a.Bind(end);
     for (int n : {15, 1}) {
         CallNamed(a, "fib", {PushItem::Int(n)});
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     EXPECT_EQ(Run(a), (TraceLines{"610", "1"}));
 }
@@ -161,11 +161,11 @@ TEST_F(ScriptTraceMovies, StringsBuiltInALoop)
     // s = ""; i = 0; while (i < 5) { s = s + i + ","; i++; } trace(s);
     // trace("n=" + 2.5 + true); trace("a" add 3);
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     a.Push({PushItem::String("s"), PushItem::String("")});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.Push({PushItem::String("i"), PushItem::Int(0)});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     const auto top = a.Here();
     const auto done = a.NewLabel();
     PushVar(a, "i");
@@ -179,11 +179,11 @@ TEST_F(ScriptTraceMovies, StringsBuiltInALoop)
     a.Op(Op_Add2);
     a.PushString(",");
     a.Op(Op_Add2);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.PushString("i");
     PushVar(a, "i");
     a.Op(Op_Increment);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.Jump(top);
     a.Bind(done);
     TraceVar(a, "s");
@@ -191,10 +191,10 @@ TEST_F(ScriptTraceMovies, StringsBuiltInALoop)
     a.Op(Op_Add2);
     a.Push({PushItem::Bool(true)});
     a.Op(Op_Add2);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     a.Push({PushItem::String("a"), PushItem::Int(3)});
     a.Op(Op_StringAdd);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     EXPECT_EQ(Run(a), (TraceLines{"0,1,2,3,4,", "n=2.5true", "a3"}));
 }
 
@@ -204,14 +204,14 @@ TEST_F(ScriptTraceMovies, NestedWithBlocksSearchInnermostFirst)
     // with (o) { trace(a); with (p) { trace(a); trace(b); } trace(a); x = "set"; }
     // trace(x); trace(o.x);
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     a.Push({PushItem::String("o"), PushItem::String("a"), PushItem::String("oa"), PushItem::String("p"),
             PushItem::String("a"), PushItem::String("pa"), PushItem::String("b"), PushItem::String("pb"),
             PushItem::Int(2)});
     a.Op(Op_InitObject);
     a.Push({PushItem::Int(2)});
     a.Op(Op_InitObject);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     const auto outerEnd = a.NewLabel();
     const auto innerEnd = a.NewLabel();
     PushVar(a, "o");
@@ -224,13 +224,13 @@ TEST_F(ScriptTraceMovies, NestedWithBlocksSearchInnermostFirst)
     a.Bind(innerEnd);
     TraceVar(a, "a");
     a.Push({PushItem::String("x"), PushItem::String("set")});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.Bind(outerEnd);
     TraceVar(a, "x");
     PushVar(a, "o");
     a.PushString("x");
-    a.Op(ActionWriter::GetMember);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::GetMember);
+    a.Op(GASAction::Trace);
     EXPECT_EQ(Run(a), (TraceLines{"oa", "pa", "pb", "oa", "set", "undefined"}));
 }
 
@@ -239,13 +239,13 @@ TEST_F(ScriptTraceMovies, NameCaseDependsOnTheVersion)
     // Value = "upper"; trace(value); trace(typeof _ROOT); trace(_Root.Value);
     const auto program = [] {
         ActionWriter a;
-        a.Op(ActionWriter::Stop);
+        a.Op(GASAction::Stop);
         a.Push({PushItem::String("Value"), PushItem::String("upper")});
-        a.Op(ActionWriter::SetVariable);
+        a.Op(GASAction::SetVariable);
         TraceVar(a, "value");
         PushVar(a, "_ROOT");
         a.Op(Op_TypeOf);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
         TraceVar(a, "_Root.Value");
         return a;
     };
@@ -260,7 +260,7 @@ TEST_F(ScriptTraceMovies, RegisterLoopsSumInsideOneCall)
     // function sum(n) { r2 = 0; for (r3 = 1; !(n < r3); r3++) r2 += r3; return r2; }
     // with n in register 1; trace(sum(10)); trace(sum(100)); trace(sum(0));
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     const auto end = a.NewLabel();
     a.DefineFunction2("sum", 4, 0x2A, {{1, "n"}}, end);
     a.Push({PushItem::Int(0)});
@@ -281,11 +281,11 @@ TEST_F(ScriptTraceMovies, RegisterLoopsSumInsideOneCall)
     a.Jump(top);
     a.Bind(done);
     a.Push({PushItem::Register(2)});
-    a.Op(ActionWriter::Return);
+    a.Op(GASAction::Return);
     a.Bind(end);
     for (int n : {10, 100, 0}) {
         CallNamed(a, "sum", {PushItem::Int(n)});
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     EXPECT_EQ(Run(a), (TraceLines{"55", "5050", "0"}));
 }
@@ -296,31 +296,31 @@ TEST_F(ScriptTraceMovies, DeleteRemovesMembersAndVariables)
     // v = 5; trace(delete v); trace(v); trace(delete nothing);
     // o.z = 3; trace(delete "o.z"); trace(o.z);
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     a.Push({PushItem::String("o"), PushItem::String("x"), PushItem::Int(1), PushItem::String("y"), PushItem::Int(2),
             PushItem::Int(2)});
     a.Op(Op_InitObject);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     PushVar(a, "o");
     a.PushString("x");
     a.Op(Op_Delete);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     TraceVar(a, "o.x");
     TraceVar(a, "o.y");
     a.Push({PushItem::String("v"), PushItem::Int(5)});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.PushString("v");
     a.Op(Op_Delete2);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     TraceVar(a, "v");
     a.PushString("nothing");
     a.Op(Op_Delete2);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     a.Push({PushItem::String("o.z"), PushItem::Int(3)});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     a.PushString("o.z");
     a.Op(Op_Delete2);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     TraceVar(a, "o.z");
     EXPECT_EQ(Run(a), (TraceLines{"true", "undefined", "2", "true", "undefined", "false", "true", "undefined"}));
 }
@@ -328,27 +328,27 @@ TEST_F(ScriptTraceMovies, DeleteRemovesMembersAndVariables)
 TEST_F(ScriptTraceMovies, TypeOfNamesEveryKind)
 {
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     const auto end = a.NewLabel();
     a.DefineFunction("f", {}, end);
     a.Bind(end);
     a.Push({PushItem::String("o"), PushItem::Int(0)});
     a.Op(Op_InitObject);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     const std::vector<PushItem> values = {PushItem::Int(1),        PushItem::Double(0.5), PushItem::String("s"),
                                           PushItem::Bool(true),    PushItem::Undefined(), PushItem::Null()};
     for (const PushItem& v : values) {
         a.Push({v});
         a.Op(Op_TypeOf);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     // A number's member comes from its class: n.toString is a function.
     a.Push({PushItem::String("n"), PushItem::Int(5)});
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     for (const char* name : {"o", "f", "_root", "nothing", "n.toString"}) {
         PushVar(a, name);
         a.Op(Op_TypeOf);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     EXPECT_EQ(Run(a), (TraceLines{"number", "number", "string", "boolean", "undefined", "null", "object", "function",
                                   "movieclip", "undefined", "function"}));

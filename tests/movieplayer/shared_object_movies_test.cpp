@@ -101,51 +101,51 @@ protected:
     static std::vector<uint8_t> SaveScript()
     {
         ActionWriter a;
-        a.Op(ActionWriter::Stop);
+        a.Op(GASAction::Stop);
         auto getLocal = [&a] {
             a.Push({PushItem::String("ui"), PushItem::String("save"), PushItem::Int(2), PushItem::String("SharedObject")});
-            a.Op(ActionWriter::GetVariable);
+            a.Op(GASAction::GetVariable);
             a.PushString("getLocal");
-            a.Op(ActionWriter::CallMethod);
+            a.Op(GASAction::CallMethod);
         };
         auto pushData = [&a] {
             a.PushString("so");
-            a.Op(ActionWriter::GetVariable);
+            a.Op(GASAction::GetVariable);
             a.PushString("data");
-            a.Op(ActionWriter::GetMember);
+            a.Op(GASAction::GetMember);
         };
         a.PushString("so");
         getLocal();
-        a.Op(ActionWriter::SetVariable);
+        a.Op(GASAction::SetVariable);
         a.PushString("so");
-        a.Op(ActionWriter::GetVariable);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::GetVariable);
+        a.Op(GASAction::Trace);
         pushData();
         a.PushString("best");
-        a.Op(ActionWriter::GetMember);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::GetMember);
+        a.Op(GASAction::Trace);
         pushData();
         a.Push({PushItem::String("score"), PushItem::Int(42)});
-        a.Op(ActionWriter::SetMember);
+        a.Op(GASAction::SetMember);
         pushData();
         a.Push({PushItem::String("name"), PushItem::String("ann")});
-        a.Op(ActionWriter::SetMember);
+        a.Op(GASAction::SetMember);
         for (const char* method : {"flush", "getSize"}) {
             a.Push({PushItem::Int(0), PushItem::String("so")});
-            a.Op(ActionWriter::GetVariable);
+            a.Op(GASAction::GetVariable);
             a.PushString(method);
-            a.Op(ActionWriter::CallMethod);
+            a.Op(GASAction::CallMethod);
             if (std::string(method) == "flush")
-                a.Op(ActionWriter::Pop);
+                a.Op(GASAction::Pop);
             else
-                a.Op(ActionWriter::Trace);
+                a.Op(GASAction::Trace);
         }
         getLocal();
         a.PushString("so");
-        a.Op(ActionWriter::GetVariable);
-        a.Op(0x49);  // Equals2
-        a.Op(ActionWriter::Trace);
-        a.Op(ActionWriter::End);
+        a.Op(GASAction::GetVariable);
+        a.Op(GASAction::Equals2);  // Equals2
+        a.Op(GASAction::Trace);
+        a.Op(GASAction::End);
         std::vector<uint8_t> code = a.Finish();
         EXPECT_TRUE(a.Error().empty()) << a.Error();
         return code;
@@ -184,33 +184,33 @@ TEST_F(SharedObjectMovies, AStorageInTheStateBagReadsAndWrites)
 TEST_F(SharedObjectMovies, TextFormatMeasuresFromByteCode)
 {
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     // e = new TextFormat().getTextExtent("Hg");
     a.PushString("e");
     a.Push({PushItem::String("Hg"), PushItem::Int(1), PushItem::Int(0), PushItem::String("TextFormat")});
-    a.Op(0x40);  // NewObject
+    a.Op(GASAction::NewObject);  // NewObject
     a.PushString("getTextExtent");
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::SetVariable);
     auto member = [&a](const char* name) {
         a.PushString("e");
-        a.Op(ActionWriter::GetVariable);
+        a.Op(GASAction::GetVariable);
         a.PushString(name);
-        a.Op(ActionWriter::GetMember);
+        a.Op(GASAction::GetMember);
     };
     for (const char* name : {"ascent", "descent"}) {
         member(name);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     member("textFieldWidth");
     member("width");
-    a.Op(0x0B);  // Subtract
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Subtract);  // Subtract
+    a.Op(GASAction::Trace);
     member("textFieldHeight");
     member("height");
-    a.Op(0x0B);
-    a.Op(ActionWriter::Trace);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::Subtract);
+    a.Op(GASAction::Trace);
+    a.Op(GASAction::End);
     std::vector<uint8_t> code = a.Finish();
     ASSERT_TRUE(a.Error().empty()) << a.Error();
     Play(code);

@@ -154,7 +154,7 @@ std::vector<uint8_t> ExternalCallMovie()
     using moviewriter::ActionWriter;
     using moviewriter::PushItem;
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     a.PushString("answer");
     // The arguments last first, their count, then the object and the method.
     a.Push({PushItem::Int(2), PushItem::String("ui_select"), PushItem::String("playsound"), PushItem::Int(3)});
@@ -168,15 +168,15 @@ std::vector<uint8_t> ExternalCallMovie()
     }
     path.push_back("ExternalInterface");
     a.PushString(path[0]);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     for (size_t i = 1; i < path.size(); ++i) {
         a.PushString(path[i]);
-        a.Op(ActionWriter::GetMember);
+        a.Op(GASAction::GetMember);
     }
     a.PushString("call");
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::SetVariable);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::SetVariable);
+    a.Op(GASAction::End);
     moviewriter::Writer w;
     w.DoAction(a.Finish());
     return StageMovie(w);

@@ -40,10 +40,10 @@ void TextCallInto(ActionWriter& a, const char* name, const char* object, const c
     pushes.push_back(PushItem::Int(int32_t(args.size())));
     a.Push(pushes);
     a.PushString(object);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString(method);
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::SetVariable);
 }
 
 // A GMV movie: a static text "abcde" at depth 1 in a laid-out font, a text
@@ -95,7 +95,7 @@ std::vector<uint8_t> TextClassesMovie()
     }
 
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     TextCallInto(a, "snap", "_root", "getTextSnapshot", {});
     TextCallInto(a, "count", "snap", "getCount", {});
     TextCallInto(a, "letters", "snap", "getText", {PushItem::Int(0), PushItem::Int(5)});
@@ -103,18 +103,18 @@ std::vector<uint8_t> TextClassesMovie()
     a.PushString("fmt");
     a.Push({PushItem::Int(12), PushItem::String("Letters"), PushItem::Int(2), PushItem::String("TextFormat")});
     a.Op(TextNewObject);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     TextCallInto(a, "extent", "fmt", "getTextExtent", {PushItem::String("abc")});
     // css = new TextField.StyleSheet()
     a.PushString("css");
     a.Push({PushItem::Int(0), PushItem::String("TextField")});
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     a.PushString("StyleSheet");
     a.Op(TextNewMethod);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     TextCallInto(a, "parsed", "css", "parseCSS", {PushItem::String("p{color:#ff0000}")});
     TextCallInto(a, "fieldDepth", "field", "getDepth", {});
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::End);
     w.DoAction(a.Finish());
     return gmvhost::StageMovie(w);
 }

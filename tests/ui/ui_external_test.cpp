@@ -81,14 +81,14 @@ void UIExternalTracedCall(ActionWriter& a, const std::vector<PushItem>& args)
     for (size_t i = args.size(); i-- > 0;) a.Push({args[i]});
     a.Push({PushItem::Int(int32_t(args.size()))});
     a.PushString("flash");
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     for (const char* member : {"external", "ExternalInterface"}) {
         a.PushString(member);
-        a.Op(ActionWriter::GetMember);
+        a.Op(GASAction::GetMember);
     }
     a.PushString("call");
-    a.Op(ActionWriter::CallMethod);
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::CallMethod);
+    a.Op(GASAction::Trace);
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ TEST_F(UIWidgetsTest, ExternalCallsRouteBySoundScreenEventAndWidgetName)
 TEST_F(UIWidgetsTest, AScreensMovieCallsTheGameAndAlwaysGetsUndefined)
 {
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     UIExternalTracedCall(a, {PushItem::String("playsound"), PushItem::String("ui_select")});
     UIExternalTracedCall(a, {PushItem::String("playsound"), PushItem::String("/etc/passwd")});
     UIExternalTracedCall(a, {PushItem::String("screenevent"), PushItem::String("startPressed")});
@@ -174,7 +174,7 @@ TEST_F(UIWidgetsTest, AScreensMovieCallsTheGameAndAlwaysGetsUndefined)
                              PushItem::String("x")});
     UIExternalTracedCall(a, {PushItem::String("onPress"), PushItem::String("panel")});
     UIExternalTracedCall(a, {});
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::End);
     const std::vector<uint8_t> code = a.Finish();
     ASSERT_TRUE(a.Error().empty()) << a.Error();
     Opener->Files["ui/calls.gmv"] = UIWidgetsMenuMovie(code);
@@ -217,8 +217,8 @@ TEST_F(UIWidgetsTest, AScreensMovieReachesItsScreenFromItsFirstFrame)
     UIExternalTracedCall(a, {PushItem::String("playsound"), PushItem::String("ui_select")});
     UIExternalTracedCall(a, {PushItem::String("screenevent"), PushItem::String("menuShown")});
     UIExternalTracedCall(a, {PushItem::String("onPress"), PushItem::String("start")});
-    a.Op(ActionWriter::Stop);
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::Stop);
+    a.Op(GASAction::End);
     const std::vector<uint8_t> code = a.Finish();
     ASSERT_TRUE(a.Error().empty()) << a.Error();
     moviewriter::Writer w;
@@ -299,10 +299,10 @@ TEST(UIExternalSounds, BadEntriesAreSkippedAndAMissingListLoadsNothing)
 TEST_F(UIWidgetsTest, AMovieThatOutlivesItsScreenManagerPostsNothing)
 {
     ActionWriter a;
-    a.Op(ActionWriter::Stop);
+    a.Op(GASAction::Stop);
     UIExternalTracedCall(a, {PushItem::String("playsound"), PushItem::String("ui_select")});
     UIExternalTracedCall(a, {PushItem::String("onPress"), PushItem::String("start")});
-    a.Op(ActionWriter::End);
+    a.Op(GASAction::End);
     const std::vector<uint8_t> code = a.Finish();
     ASSERT_TRUE(a.Error().empty()) << a.Error();
     Opener->Files["ui/calls.gmv"] = UIWidgetsMenuMovie(code);

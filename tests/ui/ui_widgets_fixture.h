@@ -177,8 +177,8 @@ inline std::vector<uint8_t> UIWidgetsMenuMovie(const std::vector<uint8_t>& secon
 inline std::vector<uint8_t> UIWidgetsStopCode()
 {
     moviewriter::ActionWriter a;
-    a.Op(moviewriter::ActionWriter::Stop);
-    a.Op(moviewriter::ActionWriter::End);
+    a.Op(GASAction::Stop);
+    a.Op(GASAction::End);
     return a.Finish();
 }
 

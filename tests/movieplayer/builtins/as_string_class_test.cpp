@@ -725,7 +725,7 @@ TEST_F(BuiltinClassTest, ConcatAndJoinPayForTheirStringsFromTheActionBudget)
         {"Array.join", ActionBytes()
                            .Push({""})
                            .PushItems({7, 1, 0, 0, 0, 4, 1, 4, 1, 7, 2, 0, 0, 0})
-                           .Op(0x42)
+                           .Op(GASAction::InitArray)
                            .Push({"join"})
                            .CallMethod()},
     };

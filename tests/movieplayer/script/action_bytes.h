@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "movieplayer/script/as_action_codes.h"
+
 // A small assembler of action records for the interpreter's tests.
 class ActionBytes {
 public:
@@ -13,6 +15,7 @@ public:
         Bytes.push_back(code);
         return *this;
     }
+    ActionBytes& Op(GASAction code) { return Op(uint8_t(code)); }
     ActionBytes& Record(uint8_t code, const std::vector<uint8_t>& operands)
     {
         Bytes.push_back(code);
@@ -20,6 +23,10 @@ public:
         Bytes.push_back(uint8_t(operands.size() >> 8));
         Bytes.insert(Bytes.end(), operands.begin(), operands.end());
         return *this;
+    }
+    ActionBytes& Record(GASAction code, const std::vector<uint8_t>& operands)
+    {
+        return Record(uint8_t(code), operands);
     }
     ActionBytes& Push(std::initializer_list<const char*> texts)
     {
@@ -29,24 +36,24 @@ public:
             items.insert(items.end(), t, t + std::strlen(t));
             items.push_back(0);
         }
-        return Record(0x96, items);
+        return Record(GASAction::Push, items);
     }
-    ActionBytes& Jump(int offset) { return Record(0x99, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
-    ActionBytes& If(int offset) { return Record(0x9D, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
-    ActionBytes& With(unsigned size) { return Record(0x94, {uint8_t(size), uint8_t(size >> 8)}); }
+    ActionBytes& Jump(int offset) { return Record(GASAction::Jump, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
+    ActionBytes& If(int offset) { return Record(GASAction::If, {uint8_t(offset), uint8_t(unsigned(offset) >> 8)}); }
+    ActionBytes& With(unsigned size) { return Record(GASAction::With, {uint8_t(size), uint8_t(size >> 8)}); }
     ActionBytes& Pool(unsigned count, std::initializer_list<const char*> texts)
     {
         std::vector<uint8_t> items = {uint8_t(count), uint8_t(count >> 8)};
         for (const char* t : texts) items.insert(items.end(), t, t + std::strlen(t) + 1);
-        return Record(0x88, items);
+        return Record(GASAction::ConstantPool, items);
     }
-    ActionBytes& Trace() { return Op(0x26); }
-    ActionBytes& CallFunction() { return Op(0x3D); }
-    ActionBytes& CallMethod() { return Op(0x52); }
-    ActionBytes& NewObject() { return Op(0x40); }
-    ActionBytes& NewMethod() { return Op(0x53); }
-    ActionBytes& Return() { return Op(0x3E); }
-    ActionBytes& End() { return Op(0x00); }
+    ActionBytes& Trace() { return Op(GASAction::Trace); }
+    ActionBytes& CallFunction() { return Op(GASAction::CallFunction); }
+    ActionBytes& CallMethod() { return Op(GASAction::CallMethod); }
+    ActionBytes& NewObject() { return Op(GASAction::NewObject); }
+    ActionBytes& NewMethod() { return Op(GASAction::NewMethod); }
+    ActionBytes& Return() { return Op(GASAction::Return); }
+    ActionBytes& End() { return Op(GASAction::End); }
     ActionBytes& Raw(std::initializer_list<uint8_t> bytes)
     {
         Bytes.insert(Bytes.end(), bytes);
@@ -58,7 +65,7 @@ public:
         return *this;
     }
     // Push of typed items: each item is its type byte and its bytes.
-    ActionBytes& PushItems(const std::vector<uint8_t>& items) { return Record(0x96, items); }
+    ActionBytes& PushItems(const std::vector<uint8_t>& items) { return Record(GASAction::Push, items); }
     int Size() const { return int(Bytes.size()); }
 
     std::vector<uint8_t> Bytes;
@@ -69,6 +76,6 @@ public:
 inline ActionBytes DoublingLoop(const ActionBytes& step)
 {
     ActionBytes loop = step;
-    loop.Record(0x87, {1}).Op(0x17).PushItems({4, 1}).Op(0x14).Trace();
+    loop.Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop).PushItems({4, 1}).Op(GASAction::StringLength).Trace();
     return loop.Jump(-(loop.Size() + 5));
 }

@@ -41,7 +41,7 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
              });
              TryStatement(w, {[](W& w) {
                                   Call(w, "g");
-                                  w.Op(W::Pop);
+                                  w.Op(GASAction::Pop);
                                   w.TraceString("not after the call");
                               },
                               [](W& w) { TraceVar(w, "e"); }});
@@ -84,13 +84,13 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
              DefineVar(w, "h", {}, [](W& w) {
                  TryStatement(w, {[](W& w) {
                                       w.PushString("v");
-                                      w.Op(W::Return);
+                                      w.Op(GASAction::Return);
                                   },
                                   nullptr, [](W& w) { w.TraceString("finally"); }});
                  w.TraceString("not after the return");
              });
              Call(w, "h");
-             w.Op(W::Trace);
+             w.Op(GASAction::Trace);
          },
          {"finally", "v"}},
         {"a finished try statement does not run its finally again when the function ends",
@@ -101,7 +101,7 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
                  w.TraceString("after");
              });
              Call(w, "k");
-             w.Op(W::Pop);
+             w.Op(GASAction::Pop);
          },
          {"body", "finally", "after"}},
         {"Return in a catch section returns from the function after the finally",
@@ -110,16 +110,16 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
                  TryStatement(w, {[](W& w) { ThrowString(w, "x"); },
                                   [](W& w) {
                                       w.PushString("from catch");
-                                      w.Op(W::Return);
+                                      w.Op(GASAction::Return);
                                       w.TraceString("not after the return");
                                   },
                                   [](W& w) { w.TraceString("finally"); }});
                  w.TraceString("not after the try statement");
                  w.PushString("late");
-                 w.Op(W::Return);
+                 w.Op(GASAction::Return);
              });
              Call(w, "f");
-             w.Op(W::Trace);
+             w.Op(GASAction::Trace);
          },
          {"finally", "from catch"}},
         {"Return in a nested catch runs every pending finally of the function",
@@ -129,7 +129,7 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
                                       TryStatement(w, {[](W& w) { ThrowString(w, "x"); },
                                                        [](W& w) {
                                                            w.PushString("r");
-                                                           w.Op(W::Return);
+                                                           w.Op(GASAction::Return);
                                                        }});
                                       w.TraceString("not after the inner statement");
                                   },
@@ -137,7 +137,7 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
                  w.TraceString("not after the outer statement");
              });
              Call(w, "f");
-             w.Op(W::Trace);
+             w.Op(GASAction::Trace);
          },
          {"outer finally", "r"}},
         {"Return in a finally section run by the unwinder returns from the function",
@@ -146,12 +146,12 @@ TEST_F(ExceptionsTest, ProgramsTraceTheirGoldenLines)
                  TryStatement(w, {[](W& w) { ThrowString(w, "x"); }, [](W& w) { TraceVar(w, "e"); },
                                   [](W& w) {
                                       w.PushString("from finally");
-                                      w.Op(W::Return);
+                                      w.Op(GASAction::Return);
                                   }});
                  w.TraceString("not after the try statement");
              });
              Call(w, "f");
-             w.Op(W::Trace);
+             w.Op(GASAction::Trace);
          },
          {"x", "from finally"}},
     };
@@ -178,7 +178,7 @@ TEST_F(ExceptionsTest, TheStackAfterACaughtThrowIsAsDeepAsAtTheTry)
     W w;
     w.Push({Str("kept below")});
     Call(w, "depth");
-    w.Op(W::Pop);
+    w.Op(GASAction::Pop);
     TryStatement(w, {[](W& w) {
                          // Values left behind by the try section.
                          w.Push({Int(1), Int(2), Int(3)});
@@ -187,8 +187,8 @@ TEST_F(ExceptionsTest, TheStackAfterACaughtThrowIsAsDeepAsAtTheTry)
                      [](W& w) { w.Push({Int(4)}); }});
     // The catch section's own values go with it.
     Call(w, "depth");
-    w.Op(W::Pop);
-    w.Op(W::Trace);
+    w.Op(GASAction::Pop);
+    w.Op(GASAction::Trace);
     EXPECT_EQ(Run(w), (std::vector<std::string>{"kept below"}));
     ASSERT_EQ(depths.size(), 2u);
     EXPECT_EQ(depths[0], depths[1]);
@@ -218,10 +218,10 @@ TEST_F(ExceptionsTest, AThrowInAnotherClipsFunctionStaysWithThatClip)
     W w;
     TryStatement(w, {[](W& w) {
                          Call(w, "fb");
-                         w.Op(W::Pop);
+                         w.Op(GASAction::Pop);
                          w.TraceString("a goes on");
                          Call(w, "probe");
-                         w.Op(W::Pop);
+                         w.Op(GASAction::Pop);
                      },
                      [](W& w) { w.TraceString("a's catch must not run"); },
                      [](W& w) { w.TraceString("a's finally"); }});
@@ -268,11 +268,11 @@ TEST_F(ExceptionsTest, CatchRegistersFollowTheRegisterRules)
         TryStatement(w, {[](W& w) { ThrowString(w, "into a register"); },
                          [reg](W& w) {
                              w.Push({Reg(uint8_t(reg))});
-                             w.Op(W::Trace);
+                             w.Op(GASAction::Trace);
                          },
                          nullptr, "", reg});
         w.Push({Reg(uint8_t(reg))});
-        w.Op(W::Trace);
+        w.Op(GASAction::Trace);
         const std::vector<std::string> lines = Run(w);
         if (reg < 4) {
             EXPECT_EQ(lines, (std::vector<std::string>{"into a register", "undefined"}));
@@ -290,13 +290,13 @@ TEST_F(ExceptionsTest, CatchRegistersFollowTheRegisterRules)
     TryStatement(w, {[](W& w) { ThrowString(w, "local"); },
                      [](W& w) {
                          w.Push({Reg(2)});
-                         w.Op(W::Trace);
+                         w.Op(GASAction::Trace);
                      },
                      nullptr, "", 2});
     w.Bind(end);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::SetVariable);
     Call(w, "f2");
-    w.Op(W::Pop);
+    w.Op(GASAction::Pop);
     EXPECT_EQ(Run(w), (std::vector<std::string>{"local"}));
     EXPECT_TRUE(Env->GlobalRegisters[2].IsUndefined());
 }
@@ -323,7 +323,7 @@ TEST_F(ExceptionsTest, TryRecordsAreReadWithinTheirBoundsAndSectionsWithinTheBlo
     // Sections that reach far past the block: the catch and finally runs
     // stop at its end.
     W w;
-    w.Record(W::TryCode, {0x03, 0x07, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 'e', 0});
+    w.Record(GASAction::Try, {0x03, 0x07, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 'e', 0});
     ThrowString(w, "t");  // 7 bytes: the try section
     TraceVar(w, "e");     // the catch section, cut by the end of the block
     const std::vector<uint8_t> code = w.Finish();
@@ -337,7 +337,7 @@ TEST_F(ExceptionsTest, EndDropsTryBlocksWithoutRunningTheirFinallySections)
     W w;
     TryStatement(w, {[](W& w) {
                          w.TraceString("try");
-                         w.Op(W::End);
+                         w.Op(GASAction::End);
                      },
                      nullptr, [](W& w) { w.TraceString("finally"); }});
     EXPECT_EQ(Run(w), (std::vector<std::string>{"try"}));
@@ -353,7 +353,7 @@ void DefinePlainFunction(W& w, const std::string& name, const std::function<void
     w.DefineFunction2("", 2, 0x2A, {{1, "n"}}, end);
     body(w);
     w.Bind(end);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::SetVariable);
 }
 
 // d(n): trace(n); return d(n + 1).
@@ -361,16 +361,16 @@ void DefineEndlessRecursion(W& w)
 {
     DefinePlainFunction(w, "d", [](W& w) {
         w.Push({Reg(1)});
-        w.Op(W::Trace);
+        w.Op(GASAction::Trace);
         w.Push({Reg(1), Int(1)});
-        w.Op(0x47);
+        w.Op(GASAction::Add2);
         w.Push({Int(1), Str("d")});
-        w.Op(W::CallFunction);
-        w.Op(W::Return);
+        w.Op(GASAction::CallFunction);
+        w.Op(GASAction::Return);
     });
     w.Push({Int(1), Int(1), Str("d")});
-    w.Op(W::CallFunction);
-    w.Op(W::Trace);
+    w.Op(GASAction::CallFunction);
+    w.Op(GASAction::Trace);
 }
 
 TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
@@ -414,11 +414,11 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
          [](W& w) {
              DefinePlainFunction(w, "t", [](W& w) {
                  w.Push({Reg(1)});
-                 w.Op(W::Throw);
+                 w.Op(GASAction::Throw);
              });
              TryStatement(w, {[](W& w) {
                                   w.Push({Str("boom"), Int(1), Str("t")});
-                                  w.Op(W::CallFunction);
+                                  w.Op(GASAction::CallFunction);
                                   w.TraceString("not after the call");
                               },
                               [](W& w) { TraceVar(w, "e"); }});
@@ -430,21 +430,21 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
          [](W& w) {
              DefinePlainFunction(w, "t", [](W& w) {
                  w.Push({Reg(1)});
-                 w.Op(W::Throw);
+                 w.Op(GASAction::Throw);
              });
              DefinePlainFunction(w, "u", [](W& w) {
                  w.Push({Reg(1), Int(1), Str("t")});
-                 w.Op(W::CallFunction);
+                 w.Op(GASAction::CallFunction);
                  w.TraceString("not after t");
-                 w.Op(W::Return);
+                 w.Op(GASAction::Return);
              });
              TryStatement(w, {[](W& w) {
                                   w.Push({Str("caught"), Int(1), Str("u")});
-                                  w.Op(W::CallFunction);
+                                  w.Op(GASAction::CallFunction);
                               },
                               [](W& w) { TraceVar(w, "e"); }});
              w.Push({Str("lost"), Int(1), Str("u")});
-             w.Op(W::CallFunction);
+             w.Op(GASAction::CallFunction);
              w.TraceString("not after u");
          },
          {"caught"},
@@ -454,14 +454,14 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
              DefinePlainFunction(w, "f", [](W& w) {
                  TryStatement(w, {[](W& w) {
                                       w.Push({Reg(1)});
-                                      w.Op(W::Return);
+                                      w.Op(GASAction::Return);
                                   },
                                   nullptr, [](W& w) { w.TraceString("finally"); }});
                  w.TraceString("not after the return");
              });
              w.Push({Str("v"), Int(1), Str("f")});
-             w.Op(W::CallFunction);
-             w.Op(W::Trace);
+             w.Op(GASAction::CallFunction);
+             w.Op(GASAction::Trace);
          },
          {"finally", "v"},
          {}},
@@ -469,12 +469,12 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
          [](W& w) {
              DefinePlainFunction(w, "h", [](W& w) {
                  w.Push({Reg(1), Int(1)});
-                 w.Op(0x47);
-                 w.Op(W::Return);
+                 w.Op(GASAction::Add2);
+                 w.Op(GASAction::Return);
              });
              w.Push({Int(5), Int(1), Str("g")});
-             w.Op(W::CallFunction);
-             w.Op(W::Trace);
+             w.Op(GASAction::CallFunction);
+             w.Op(GASAction::Trace);
          },
          {"5", "6"},
          {}},
@@ -483,10 +483,10 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
     W other;
     DefinePlainFunction(other, "g", [](W& w) {
         w.Push({Reg(1)});
-        w.Op(W::Trace);
+        w.Op(GASAction::Trace);
         w.Push({Reg(1), Int(1), Str("h")});
-        w.Op(W::CallFunction);
-        w.Op(W::Return);
+        w.Op(GASAction::CallFunction);
+        w.Op(GASAction::Return);
     });
     Run(other);
     ASSERT_TRUE(Env->Vars.count("g"));
@@ -529,13 +529,13 @@ TEST_F(ExceptionsTest, PlainFunctionsCalledByNameNestThrowAndStopAsEveryCall)
     ScriptOpsEnv* clipEnv = GiveEnvironment(parent);
     W w;
     DefinePlainFunction(w, "m", [](W& w) {
-        w.Record(0x8B, {'b', 0});
+        w.Record(GASAction::SetTarget, {'b', 0});
         TraceVar(w, "x");
-        w.Op(W::Return);
+        w.Op(GASAction::Return);
     });
     w.Push({Int(0), Str("m")});
-    w.Op(W::CallFunction);
-    w.Op(W::Pop);
+    w.Op(GASAction::CallFunction);
+    w.Op(GASAction::Pop);
     TraceVar(w, "x");
     const std::vector<uint8_t> bytes = w.Finish();
     GPtr<GASActionBuffer> buffer = Buffer(bytes);

@@ -278,10 +278,10 @@ TEST_F(InterpTest, RecordsThatLeaveTheBlockEndTheExecutionWithAnError)
         std::vector<std::string> Traces;
     };
     const std::vector<Case> cases = {
-        {"length past the end", ActionBytes().Push({"a"}).Trace().Raw({0x99, 5, 0, 1}), {"a\n"}},
-        {"header cut", ActionBytes().Push({"a"}).Trace().Raw({0x88, 1}), {"a\n"}},
-        {"jump without its offset", ActionBytes().Record(0x99, {1}).Push({"a"}).Trace(), {}},
-        {"with without its size", ActionBytes().Push({"o"}).Record(0x94, {}).Push({"a"}).Trace(), {}},
+        {"length past the end", ActionBytes().Push({"a"}).Trace().Raw({GASActionByte(GASAction::Jump), 5, 0, 1}), {"a\n"}},
+        {"header cut", ActionBytes().Push({"a"}).Trace().Raw({GASActionByte(GASAction::ConstantPool), 1}), {"a\n"}},
+        {"jump without its offset", ActionBytes().Record(GASAction::Jump, {1}).Push({"a"}).Trace(), {}},
+        {"with without its size", ActionBytes().Push({"o"}).Record(GASAction::With, {}).Push({"a"}).Trace(), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -289,9 +289,9 @@ TEST_F(InterpTest, RecordsThatLeaveTheBlockEndTheExecutionWithAnError)
         EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
         EXPECT_EQ(Env->GetTopIndex(), -1);
     }
-    Run(ActionBytes().Push({"a"}).Raw({0x99, 5, 0, 1}));
+    Run(ActionBytes().Push({"a"}).Raw({GASActionByte(GASAction::Jump), 5, 0, 1}));
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError),
-              std::vector<std::string>{"Error: action 0x99 at 6 runs past the end of its block\n"});
+              std::vector<std::string>{"Error: Jump action at 6 runs past the end of its block\n"});
 }
 
 TEST_F(InterpTest, AnExecutionNeitherPopsBelowNorLeavesAboveItsEntryHeight)
@@ -756,8 +756,8 @@ TEST_F(InterpTest, RecordsDecodedByOneRunPushWhatTheirBytesPush)
         {"a pool entry before any pool", ActionBytes().PushItems({8, 0}).Trace()},
         {"several items", ActionBytes().PushItems({4, 1, 7, 1, 0, 0, 0, 5, 1}).Trace().Trace().Trace()},
         {"a float and a double", ActionBytes().PushItems({1, 0, 0, 0xC0, 0x3F, 6, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0}).Trace().Trace()},
-        {"a record past the block", ActionBytes().Push({"kept"}).Trace().Raw({0x96, 9, 0, 4, 1})},
-        {"a text cut by the block", ActionBytes().Raw({0x96, 3, 0, 0, 'a'})},
+        {"a record past the block", ActionBytes().Push({"kept"}).Trace().Raw({GASActionByte(GASAction::Push), 9, 0, 4, 1})},
+        {"a text cut by the block", ActionBytes().Raw({GASActionByte(GASAction::Push), 3, 0, 0, 'a'})},
     };
     for (const GASActionBuffer::ExecuteType type : {GASActionBuffer::Exec_Block, GASActionBuffer::Exec_Function2}) {
         for (const Case& c : cases) {
@@ -785,9 +785,9 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
     Env->Vars["n"] = GASValue(5.0);
     // function inc(r1) { return r1 + 1 } as a DefineFunction2 named "inc".
     ActionBytes body;
-    body.PushItems({4, 1}).PushItems({7, 1, 0, 0, 0}).Op(0x47).Return();
+    body.PushItems({4, 1}).PushItems({7, 1, 0, 0, 0}).Op(GASAction::Add2).Return();
     const ActionBytes inc =
-        ActionBytes().Record(0x8E, {'i', 'n', 'c', 0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
+        ActionBytes().Record(GASAction::DefineFunction2, {'i', 'n', 'c', 0, 1, 0, 2, 0x2A, 0, 1, 'n', 0, uint8_t(body.Size()), 0});
     const ActionBytes count1 = ActionBytes().PushItems({7, 1, 0, 0, 0});
     struct Case {
         const char* What;
@@ -795,13 +795,13 @@ TEST_F(InterpTest, CallsByNameDecodedFromTheirRecordsRunAsTheRecords)
         uint64_t Budget = 0;
         int Cut = -1;  // the execution ends here
     };
-    ActionBytes inScope = ActionBytes().Push({"o"}).Op(0x1C);
-    inScope.With(unsigned(count1.Size())).Raw({0x96, 5, 0, 7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
+    ActionBytes inScope = ActionBytes().Push({"o"}).Op(GASAction::GetVariable);
+    inScope.With(unsigned(count1.Size())).Raw({GASActionByte(GASAction::Push), 5, 0, 7, 1, 0, 0, 0}).Push({"h"}).CallFunction().Trace();
     // A sum step right after the call: 3 + 4, traced before the call's result.
-    ActionBytes sum = ActionBytes().PushItems({7, 3, 0, 0, 0}).PushItems({7, 4, 0, 0, 0}).Op(0x47).Trace().Trace();
+    ActionBytes sum = ActionBytes().PushItems({7, 3, 0, 0, 0}).PushItems({7, 4, 0, 0, 0}).Op(GASAction::Add2).Trace().Trace();
     ActionBytes callThenSum = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction().Append(sum);
     ActionBytes scopedCall = ActionBytes().PushItems({7, 0, 0, 0, 0}).Push({"h"}).CallFunction();
-    ActionBytes scopeEndsAtSum = ActionBytes().Push({"o"}).Op(0x1C).With(unsigned(scopedCall.Size()));
+    ActionBytes scopeEndsAtSum = ActionBytes().Push({"o"}).Op(GASAction::GetVariable).With(unsigned(scopedCall.Size()));
     scopeEndsAtSum.Append(scopedCall).Append(sum);
     ActionBytes cut = ActionBytes().Push({"b"}).Trace().Push({"a"}).PushItems({7, 1, 0, 0, 0}).Push({"h"});
     const int cutAt = cut.Size();
@@ -852,7 +852,7 @@ TEST_F(InterpTest, AFunctionCalledByNameOutlivesItsNameAndKeepsItsCounts)
     // An anonymous DefineFunction2 of body with two registers, as a value.
     auto define = [&](const ActionBytes& body, uint8_t flags) {
         const uint8_t size = uint8_t(body.Size());
-        ActionBytes code = ActionBytes().Record(0x8E, {0, 0, 0, 2, flags, 0, size, 0}).Append(body).Return();
+        ActionBytes code = ActionBytes().Record(GASAction::DefineFunction2, {0, 0, 0, 2, flags, 0, size, 0}).Append(body).Return();
         GASValue f;
         Run(code, &f);
         EXPECT_TRUE(f.IsFunction());
@@ -861,7 +861,7 @@ TEST_F(InterpTest, AFunctionCalledByNameOutlivesItsNameAndKeepsItsCounts)
     Env->Vars["drop"] = Fn(Recorder("drop", GASValue(), [&](const GASFnCall&) { Env->Vars.erase("f"); }));
     // The body lets go of the only variable that holds its function, then
     // goes on. Each call runs from the bytes, then decoded.
-    const ActionBytes dropsItsName = ActionBytes().Push({"0", "drop"}).CallFunction().Op(0x17).Push({"7"}).Return();
+    const ActionBytes dropsItsName = ActionBytes().Push({"0", "drop"}).CallFunction().Op(GASAction::Pop).Push({"7"}).Return();
     GPtr<GASActionBuffer> call = Buffer(ActionBytes().Push({"0", "f"}).CallFunction().Return().Bytes);
     for (const uint8_t flags : {uint8_t(0x2A), uint8_t(0)}) {
         SCOPED_TRACE(flags ? "plain call" : "call with locals");
@@ -885,7 +885,7 @@ TEST_F(InterpTest, AFunctionCalledByNameOutlivesItsNameAndKeepsItsCounts)
         // counts as they were, and the value whole.
         const ActionBytes inner = ActionBytes().Push({"in"}).Return();
         ActionBytes outerBody;
-        outerBody.Record(0x8E, {0, 0, 0, 2, flags, 0, uint8_t(inner.Size()), 0}).Append(inner).Return();
+        outerBody.Record(GASAction::DefineFunction2, {0, 0, 0, 2, flags, 0, uint8_t(inner.Size()), 0}).Append(inner).Return();
         Env->Vars["outer"] = define(outerBody, flags);
         GASValue closure;
         Run(ActionBytes().Push({"0", "outer"}).CallFunction().Return(), &closure);
@@ -915,9 +915,9 @@ TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
     };
     const std::vector<Case> cases = {
         {"count 0", ActionBytes().Pool(0, {}), 0, {"~"}, false},
-        {"three, the second past the record", ActionBytes().Record(0x88, {3, 0, 'a', 0, 'b', 'c'}).Raw({0, 0}), 3,
+        {"three, the second past the record", ActionBytes().Record(GASAction::ConstantPool, {3, 0, 'a', 0, 'b', 'c'}).Raw({0, 0}), 3,
          {"a", "<invalid>", "<invalid>", "~"}, true},
-        {"no count", ActionBytes().Record(0x88, {7}), 0, {"~"}, true},
+        {"no count", ActionBytes().Record(GASAction::ConstantPool, {7}), 0, {"~"}, true},
         // A short record claims a large pool: it reads invalid, and is not made.
         {"count past the bytes", ActionBytes().Pool(65535, {"x"}), 65535, {"x", "<invalid>"}, true},
     };
@@ -943,7 +943,7 @@ TEST_F(InterpTest, ConstantPoolEntriesPastTheirRecordReadInvalid)
     uint32_t rootFlags = GASGlobalContext::RootFlag_SuppressActionErrors;
     GC->SetRootFlags(&rootFlags);
     Log->Lines.clear();
-    Buffer(ActionBytes().Record(0x88, {3, 0, 'a'}).Bytes)->Execute(Env.get());
+    Buffer(ActionBytes().Record(GASAction::ConstantPool, {3, 0, 'a'}).Bytes)->Execute(Env.get());
     EXPECT_TRUE(Log->Lines.empty());
     GC->SetRootFlags(nullptr);
 }
@@ -1072,9 +1072,9 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
         ActionBytes Step;
     };
     const Case cases[] = {
-        {"Add2", ActionBytes().PushItems({4, 1, 4, 1}).Op(0x47)},
-        {"StringAdd", ActionBytes().PushItems({4, 1, 4, 1}).Op(0x21)},
-        {"Add2 after pushes the fused steps take", ActionBytes().PushItems({4, 1}).PushItems({4, 1}).Op(0x47)},
+        {"Add2", ActionBytes().PushItems({4, 1, 4, 1}).Op(GASAction::Add2)},
+        {"StringAdd", ActionBytes().PushItems({4, 1, 4, 1}).Op(GASAction::StringAdd)},
+        {"Add2 after pushes the fused steps take", ActionBytes().PushItems({4, 1}).PushItems({4, 1}).Op(GASAction::Add2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -1108,7 +1108,7 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
     // Where the charge falls: r1 + r1 of 3200 bytes costs 200 actions; the
     // script runs 5 actions (a budget of n runs n - 1), the sum as its second.
     const std::string long1600(1600, 'x');
-    const ActionBytes once = ActionBytes().PushItems({4, 1, 4, 1}).Op(0x47).Op(0x17).Push({"done"}).Trace();
+    const ActionBytes once = ActionBytes().PushItems({4, 1, 4, 1}).Op(GASAction::Add2).Op(GASAction::Pop).Push({"done"}).Trace();
     struct Edge {
         uint64_t Budget;
         bool Done;
@@ -1129,7 +1129,7 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
     }
     // The same sum refused as the block's last action, at the top and
     // nested: still stopped with its line, once.
-    const ActionBytes last = ActionBytes().PushItems({4, 1, 4, 1}).Op(0x47);
+    const ActionBytes last = ActionBytes().PushItems({4, 1, 4, 1}).Op(GASAction::Add2);
     GPtr<GASActionBuffer> lastSum = Buffer(last.Bytes);
     Env->Vars["sum"] = Fn(Recorder("sum", GASValue(), [&](const GASFnCall& fn) { lastSum->Execute(fn.Env); }));
     for (const ActionBytes& program : {last, ActionBytes().Push({"0", "sum"}).CallFunction()}) {
@@ -1143,7 +1143,7 @@ TEST_F(InterpTest, StringBytesArePaidFromTheActionBudget)
     // turn, run from the bytes, and 200 when the loop decodes the record.
     GC->GetExecutionGuard().Budget = 1000;
     const std::string long3200(3200, 't');
-    ActionBytes turn = ActionBytes().Push({long3200.c_str()}).Op(0x17).Push({"t"}).Trace();
+    ActionBytes turn = ActionBytes().Push({long3200.c_str()}).Op(GASAction::Pop).Push({"t"}).Trace();
     const std::vector<std::string> turns = Run(turn.Jump(-(turn.Size() + 5)));
     EXPECT_NEAR(double(turns.size()), (999.0 - 400) / 5, 1.0);
     // Strings made by the host while no script runs are free.
@@ -1167,12 +1167,12 @@ ActionBytes InterpPushTwo(const std::vector<uint8_t>& a, const std::vector<uint8
 }
 
 ActionBytes InterpCounterLoop(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool oneRecord,
-                              uint8_t step, bool bottomTest = false)
+                              GASAction step, bool bottomTest = false)
 {
     ActionBytes test = InterpPushTwo(a, b, oneRecord);
-    test.Op(0x48);
+    test.Op(GASAction::Less2);
     ActionBytes body;
-    body.PushItems({4, 1}).Op(step).Record(0x87, {1}).Op(0x17);
+    body.PushItems({4, 1}).Op(step).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
     ActionBytes loop;
     if (bottomTest) {
         loop.Bytes = body.Bytes;
@@ -1180,7 +1180,7 @@ ActionBytes InterpCounterLoop(const std::vector<uint8_t>& a, const std::vector<u
         loop.If(-(loop.Size() + 5));
         return loop;
     }
-    loop.Bytes = test.Op(0x12).Bytes;
+    loop.Bytes = test.Op(GASAction::Not).Bytes;
     loop.If(body.Size() + 5);
     loop.Bytes.insert(loop.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
     loop.Jump(-(loop.Size() + 5));
@@ -1202,24 +1202,24 @@ TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)
         bool RegisterFirst;  // r1 < k, else k < r1
         int32_t Limit;
         bool OneRecord;
-        uint8_t Step;
+        GASAction Step;
         bool BottomTest;
         const char* Expected;
     };
     const Case cases[] = {
-        {"integers, two records", GASValue(0), true, 5, false, 0x50, false, "5"},
-        {"integers, one record", GASValue(0), true, 5, true, 0x50, false, "5"},
-        {"a fraction", GASValue(2.5), true, 5, false, 0x50, false, "5.5"},
-        {"no turn", GASValue(7), true, 5, false, 0x50, false, "7"},
-        {"negative start", GASValue(-3), true, 0, true, 0x50, false, "0"},
-        {"NaN: Less is undefined, Not makes it true", GASValue(double(NAN)), true, 5, false, 0x50, false, "NaN"},
-        {"undefined compares as NaN", GASValue(), true, 5, false, 0x50, false, "undefined"},
-        {"a Boolean converts", GASValue(true), true, 3, false, 0x50, false, "3"},
-        {"a string: Increment appends", GASValue(S("3")), true, 5, false, 0x50, false, "31"},
-        {"decrement, limit first", GASValue(5), false, 2, false, 0x51, false, "2"},
-        {"decrement of a fraction", GASValue(2.5), false, 0, true, 0x51, false, "-0.5"},
-        {"test at the bottom", GASValue(0), true, 5, false, 0x50, true, "5"},
-        {"test at the bottom, NaN", GASValue(double(NAN)), true, 5, false, 0x50, true, "NaN"},
+        {"integers, two records", GASValue(0), true, 5, false, GASAction::Increment, false, "5"},
+        {"integers, one record", GASValue(0), true, 5, true, GASAction::Increment, false, "5"},
+        {"a fraction", GASValue(2.5), true, 5, false, GASAction::Increment, false, "5.5"},
+        {"no turn", GASValue(7), true, 5, false, GASAction::Increment, false, "7"},
+        {"negative start", GASValue(-3), true, 0, true, GASAction::Increment, false, "0"},
+        {"NaN: Less is undefined, Not makes it true", GASValue(double(NAN)), true, 5, false, GASAction::Increment, false, "NaN"},
+        {"undefined compares as NaN", GASValue(), true, 5, false, GASAction::Increment, false, "undefined"},
+        {"a Boolean converts", GASValue(true), true, 3, false, GASAction::Increment, false, "3"},
+        {"a string: Increment appends", GASValue(S("3")), true, 5, false, GASAction::Increment, false, "31"},
+        {"decrement, limit first", GASValue(5), false, 2, false, GASAction::Decrement, false, "2"},
+        {"decrement of a fraction", GASValue(2.5), false, 0, true, GASAction::Decrement, false, "-0.5"},
+        {"test at the bottom", GASValue(0), true, 5, false, GASAction::Increment, true, "5"},
+        {"test at the bottom, NaN", GASValue(double(NAN)), true, 5, false, GASAction::Increment, true, "NaN"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> limit = InterpIntItem(c.Limit);
@@ -1240,7 +1240,7 @@ TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)
     }
     // What a block's run decoded serves its later runs: one that ends
     // before the Jump back takes one turn, and new bytes are decoded anew.
-    const ActionBytes counted = InterpCounterLoop(r1, InterpIntItem(5), false, 0x50);
+    const ActionBytes counted = InterpCounterLoop(r1, InterpIntItem(5), false, GASAction::Increment);
     GPtr<GASActionBuffer> kept = Buffer(counted.Bytes);
     Env->GlobalRegisters[1] = GASValue(0);
     kept->Execute(Env.get(), 0, counted.Size(), nullptr, nullptr, GASActionBuffer::Exec_Block);
@@ -1248,13 +1248,13 @@ TEST_F(InterpTest, LoopTestsAndCounterStepsFollowTheRulesOfEachRecord)
     Env->GlobalRegisters[1] = GASValue(0);
     kept->Execute(Env.get(), 0, counted.Size() - 5, nullptr, nullptr, GASActionBuffer::Exec_Block);
     EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "1");
-    const ActionBytes fewer = InterpCounterLoop(r1, InterpIntItem(3), false, 0x50);
+    const ActionBytes fewer = InterpCounterLoop(r1, InterpIntItem(3), false, GASAction::Increment);
     ASSERT_TRUE(kept->GetData()->SetBytes(fewer.Bytes.data(), unsigned(fewer.Size())));
     Env->GlobalRegisters[1] = GASValue(0);
     kept->Execute(Env.get());
     EXPECT_STREQ(Env->GlobalRegisters[1].ToString(Env.get()).ToCStr(), "3");
     // The same code inside a with block gives the same result.
-    const ActionBytes loop = InterpCounterLoop(r1, InterpIntItem(5), false, 0x50);
+    const ActionBytes loop = InterpCounterLoop(r1, InterpIntItem(5), false, GASAction::Increment);
     ActionBytes scoped;
     scoped.Push({"0", "Object"}).NewObject().With(unsigned(loop.Size()));
     scoped.Bytes.insert(scoped.Bytes.end(), loop.Bytes.begin(), loop.Bytes.end());
@@ -1275,28 +1275,28 @@ TEST_F(InterpTest, SumsAndDifferencesOfTwoPushedOperandsFollowTheRulesOfEachReco
         bool RegisterFirst;
         int32_t K;
         bool OneRecord;
-        uint8_t Op;
+        GASAction Op;
         const char* Expected;
     };
     const Case cases[] = {
-        {"integers, Add2", GASValue(5), true, 3, false, 0x47, "8"},
-        {"integers, Subtract", GASValue(5), true, 3, false, 0x0B, "2"},
-        {"operand order", GASValue(5), false, 3, false, 0x0B, "-2"},
-        {"one record", GASValue(5), true, 3, true, 0x0B, "2"},
-        {"a fraction, old Add", GASValue(2.5), true, 1, false, 0x0A, "3.5"},
-        {"negative", GASValue(-7), true, -3, true, 0x47, "-10"},
-        {"a string: Add2 appends", GASValue(S("3")), true, 1, false, 0x47, "31"},
-        {"a string: Subtract converts", GASValue(S("9")), true, 1, false, 0x0B, "8"},
-        {"a Boolean converts", GASValue(true), true, 3, false, 0x47, "4"},
-        {"undefined", GASValue(), true, 3, false, 0x0B, "NaN"},
-        {"NaN", GASValue(double(NAN)), false, 3, true, 0x47, "NaN"},
+        {"integers, Add2", GASValue(5), true, 3, false, GASAction::Add2, "8"},
+        {"integers, Subtract", GASValue(5), true, 3, false, GASAction::Subtract, "2"},
+        {"operand order", GASValue(5), false, 3, false, GASAction::Subtract, "-2"},
+        {"one record", GASValue(5), true, 3, true, GASAction::Subtract, "2"},
+        {"a fraction, old Add", GASValue(2.5), true, 1, false, GASAction::Add, "3.5"},
+        {"negative", GASValue(-7), true, -3, true, GASAction::Add2, "-10"},
+        {"a string: Add2 appends", GASValue(S("3")), true, 1, false, GASAction::Add2, "31"},
+        {"a string: Subtract converts", GASValue(S("9")), true, 1, false, GASAction::Subtract, "8"},
+        {"a Boolean converts", GASValue(true), true, 3, false, GASAction::Add2, "4"},
+        {"undefined", GASValue(), true, 3, false, GASAction::Subtract, "NaN"},
+        {"NaN", GASValue(double(NAN)), false, 3, true, GASAction::Add2, "NaN"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> k = InterpIntItem(c.K);
         const std::vector<uint8_t>& a = c.RegisterFirst ? r1 : k;
         const std::vector<uint8_t>& b = c.RegisterFirst ? k : r1;
         ActionBytes code = InterpPushTwo(a, b, c.OneRecord);
-        code.Op(c.Op).Record(0x87, {2}).Op(0x17);
+        code.Op(c.Op).Record(GASAction::StoreRegister, {2}).Op(GASAction::Pop);
         GPtr<GASActionBuffer> kept = Buffer(code.Bytes);
         for (int run = 0; run < 2; ++run) {
             Env->GlobalRegisters[1] = c.Start;
@@ -1315,7 +1315,7 @@ TEST_F(InterpTest, SumsAndDifferencesOfTwoPushedOperandsFollowTheRulesOfEachReco
     // The budget stops a run of sums at the same action as record by record:
     // five actions each (Push r1, Push 1, Add2, StoreRegister 1, Pop).
     ActionBytes sums;
-    for (int i = 0; i < 6; ++i) sums.PushItems(r1).PushItems(InterpIntItem(1)).Op(0x47).Record(0x87, {1}).Op(0x17);
+    for (int i = 0; i < 6; ++i) sums.PushItems(r1).PushItems(InterpIntItem(1)).Op(GASAction::Add2).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
     for (uint64_t budget = 2; budget <= 32; ++budget) {
         GC->GetExecutionGuard().Budget = budget;
         Env->GlobalRegisters[1] = GASValue(0);
@@ -1334,7 +1334,7 @@ TEST_F(InterpTest, TheBudgetStopsALoopAtTheSameActionWhateverItsShape)
 {
     // Ten actions a turn: Push r1, Push k, Less, Not, If, Push r1,
     // Increment, StoreRegister (the eighth), Pop, Jump.
-    const ActionBytes loop = InterpCounterLoop({4, 1}, InterpIntItem(1000000), false, 0x50);
+    const ActionBytes loop = InterpCounterLoop({4, 1}, InterpIntItem(1000000), false, GASAction::Increment);
     for (uint64_t budget = 2; budget <= 45; ++budget) {
         GC->GetExecutionGuard().Budget = budget;
         Env->GlobalRegisters[1] = GASValue(0);
@@ -1397,7 +1397,7 @@ TEST_F(InterpTest, APushWithoutAPageAbandonsTheExecution)
     std::vector<uint8_t> body;
     for (const std::string& t : items) body.insert(body.end(), {0, uint8_t(t[0]), 0});
     ActionBytes code;
-    code.Record(0x96, body).Push({"after"}).Trace();
+    code.Record(GASAction::Push, body).Push({"after"}).Trace();
     EXPECT_TRUE(Run(code).empty());
     const std::vector<std::string> errors = Lines(GMvLog::Log_ScriptError);
     ASSERT_FALSE(errors.empty());
@@ -1432,7 +1432,7 @@ TEST_F(InterpTest, TheLoopAllocatesNothingOnceWarm)
     code.Push({"0", "mkobj"}).CallFunction().With(16).Push({"0", "f"}).CallFunction().Jump(0);
     std::vector<uint8_t> many;
     for (int i = 0; i < 40; ++i) many.insert(many.end(), {0, 'p', 0});
-    code.Record(0x96, many);
+    code.Record(GASAction::Push, many);
     code.Push({"argA", "1", "0", "mkobj"}).CallFunction().Push({"m"}).CallMethod().End();
     GPtr<GASActionBuffer> buffer = Buffer(code.Bytes);
     for (int i = 0; i < 10; ++i) buffer->Execute(Env.get());

@@ -95,10 +95,10 @@ TEST_F(ObjectOpsTest, NewObjectOfAValueWrapsPrimitivesAndReturnsObjects)
         W w;
         w.PushString("r");
         if (!c.Args.empty()) w.Push(c.Args);
-        if (c.FromVariable) w.Op(W::GetVariable);
+        if (c.FromVariable) w.Op(GASAction::GetVariable);
         w.Push({Int(int(c.Args.size())), Str("Object")});
-        w.Op(0x40);  // NewObject
-        w.Op(W::SetVariable);
+        w.Op(GASAction::NewObject);  // NewObject
+        w.Op(GASAction::SetVariable);
         Run(w);
         GASObject* made = Var("r").ToObject(Env.get());
         ASSERT_NE(made, nullptr);
@@ -137,8 +137,8 @@ TEST_F(ObjectOpsTest, APrimitivesMethodRunsOnAFreshWrapper)
     W w;
     for (int i = 0; i < 2; ++i) {
         w.Push({Int(0), Str("abc"), Str("shout")});
-        w.Op(W::CallMethod);
-        w.Op(W::Trace);
+        w.Op(GASAction::CallMethod);
+        w.Op(GASAction::Trace);
     }
     EXPECT_EQ(Run(w), (std::vector<std::string>{"abc!", "abc!"}));
     EXPECT_EQ(selves, (std::vector<GASObjectInterface::ObjectType>(2, GASObjectInterface::Object_String)));
@@ -156,8 +156,8 @@ TEST_F(ObjectOpsTest, APrototypesConstructorLendsItsMakerWhileTheClassBodyRuns)
     W w;
     w.PushString("r");
     w.Push({Int(0), Str("B")});
-    w.Op(0x40);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::NewObject);
+    w.Op(GASAction::SetVariable);
     Run(w);
     GASObject* made = Var("r").ToObject(Env.get());
     ASSERT_NE(made, nullptr);
@@ -183,8 +183,8 @@ TEST_F(ObjectOpsTest, AMakerThatMakesNothingIsLoggedWithBothClassNames)
     W w;
     w.PushString("r");
     w.Push({Int(0), Str("Klass")});
-    w.Op(0x40);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::NewObject);
+    w.Op(GASAction::SetVariable);
     Run(w);
     EXPECT_TRUE(Var("r").IsUndefined());
     EXPECT_TRUE(Ran.empty());
@@ -207,32 +207,32 @@ void ObjOpsDefineClasses(W& w)
     DefineVar(w, "Base", {"a"}, [](W& w) {
         w.PushString("base ");
         w.PushString("a");
-        w.Op(W::GetVariable);
-        w.Op(W::Add2);
-        w.Op(W::Trace);
+        w.Op(GASAction::GetVariable);
+        w.Op(GASAction::Add2);
+        w.Op(GASAction::Trace);
         w.Push({Str("this")});
-        w.Op(W::GetVariable);
+        w.Op(GASAction::GetVariable);
         w.Push({Str("fromBase"), Str("a")});
-        w.Op(W::GetVariable);
-        w.Op(W::SetMember);
+        w.Op(GASAction::GetVariable);
+        w.Op(GASAction::SetMember);
     });
     // (A DefineFunction2 body: its call makes "super" a local up front.)
     w.PushString("Sub");
     const W::Label end = w.NewLabel();
     w.DefineFunction2("", 0, 0, {{0, "a"}}, end);
     w.PushString("a");
-    w.Op(W::GetVariable);
+    w.Op(GASAction::GetVariable);
     w.Push({Int(1), Str("super")});
-    w.Op(W::CallFunction);
-    w.Op(W::Pop);
+    w.Op(GASAction::CallFunction);
+    w.Op(GASAction::Pop);
     w.TraceString("sub");
     w.Bind(end);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::SetVariable);
     w.PushString("Sub");
-    w.Op(W::GetVariable);
+    w.Op(GASAction::GetVariable);
     w.PushString("Base");
-    w.Op(W::GetVariable);
-    w.Op(0x69);  // Extends
+    w.Op(GASAction::GetVariable);
+    w.Op(GASAction::Extends);  // Extends
 }
 
 TEST_F(ObjectOpsTest, ExtendsChainsThePrototypesAndSuperReachesTheBase)
@@ -241,13 +241,13 @@ TEST_F(ObjectOpsTest, ExtendsChainsThePrototypesAndSuperReachesTheBase)
     ObjOpsDefineClasses(w);
     w.PushString("r");
     w.Push({Str("x"), Int(1), Str("Sub")});
-    w.Op(0x40);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::NewObject);
+    w.Op(GASAction::SetVariable);
     w.PushString("r");
-    w.Op(W::GetVariable);
+    w.Op(GASAction::GetVariable);
     w.PushString("fromBase");
-    w.Op(W::GetMember);
-    w.Op(W::Trace);
+    w.Op(GASAction::GetMember);
+    w.Op(GASAction::Trace);
     EXPECT_EQ(Run(w), (std::vector<std::string>{"base x", "sub", "x"}));
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
 
@@ -268,8 +268,8 @@ TEST_F(ObjectOpsTest, ExtendsChainsThePrototypesAndSuperReachesTheBase)
     // Wrong kinds pop both and change nothing.
     W bad;
     bad.Push({Str("kept"), Int(1), Int(2)});
-    bad.Op(0x69);
-    bad.Op(W::Trace);
+    bad.Op(GASAction::Extends);
+    bad.Op(GASAction::Trace);
     EXPECT_EQ(Run(bad), (std::vector<std::string>{"kept"}));
 }
 
@@ -284,23 +284,23 @@ void ObjOpsNewOfPreloadedSuperClasses(W& w)
         w.DefineFunction2("", 3, 0x11, {}, end);
         if (std::string(name) == "Sub") {
             w.Push({Int(0), Reg(2), PushItem::Undefined()});
-            w.Op(W::CallMethod);
-            w.Op(W::Pop);
+            w.Op(GASAction::CallMethod);
+            w.Op(GASAction::Pop);
         }
         w.Push({Reg(1), Str(std::string(name) == "Sub" ? "b" : "a"), Int(std::string(name) == "Sub" ? 2 : 1)});
-        w.Op(W::SetMember);
+        w.Op(GASAction::SetMember);
         w.Bind(end);
-        w.Op(W::SetVariable);
+        w.Op(GASAction::SetVariable);
     }
     w.Push({Str("Sub")});
-    w.Op(W::GetVariable);
+    w.Op(GASAction::GetVariable);
     w.Push({Str("Base")});
-    w.Op(W::GetVariable);
-    w.Op(0x69);
+    w.Op(GASAction::GetVariable);
+    w.Op(GASAction::Extends);
     w.Push({Int(0), Str("Sub")});
-    w.Op(0x40);
-    w.Record(0x87, {3});
-    w.Op(W::Pop);
+    w.Op(GASAction::NewObject);
+    w.Record(GASAction::StoreRegister, {3});
+    w.Op(GASAction::Pop);
 }
 
 TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
@@ -309,8 +309,8 @@ TEST_F(ObjectOpsTest, PreloadedSuperCallsTheBaseThroughCallMethod)
     ObjOpsNewOfPreloadedSuperClasses(w);
     for (const char* member : {"a", "b"}) {
         w.Push({Reg(3), Str(member)});
-        w.Op(W::GetMember);
-        w.Op(W::Trace);
+        w.Op(GASAction::GetMember);
+        w.Op(GASAction::Trace);
     }
     EXPECT_EQ(Run(w), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
@@ -357,9 +357,9 @@ TEST_F(ObjectOpsTest, TheConstructorClassPrototypesAnswerPicksTheMaker)
         Proto(sub)->Set__proto__(sc, c.SubBase);
         W again;
         again.Push({Int(0), Str("Sub")});
-        again.Op(0x40);
-        again.Record(0x87, {3});
-        again.Op(W::Pop);
+        again.Op(GASAction::NewObject);
+        again.Record(GASAction::StoreRegister, {3});
+        again.Op(GASAction::Pop);
         Run(again);
         GASObject* made = Env->GlobalRegisters[3].ToObject(Env.get());
         ASSERT_NE(made, nullptr);
@@ -387,26 +387,26 @@ TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
         end = w.NewLabel();
         w.DefineFunction2("", 2, 0x01, {}, end);
         w.Push({Reg(1), Str("a"), Int(1)});
-        w.Op(W::SetMember);
+        w.Op(GASAction::SetMember);
         w.Bind(end);
-        w.Op(W::SetVariable);
+        w.Op(GASAction::SetVariable);
     }
     // Sub = function (keep) { super(); this.b = 2; if (keep) this.s = super }
     w.PushString("Sub");
     end = w.NewLabel();
     w.DefineFunction2("", 4, 0x11, {{3, "keep"}}, end);
     w.Push({Int(0), Reg(2), PushItem::Undefined()});
-    w.Op(W::CallMethod);
-    w.Op(W::Pop);
+    w.Op(GASAction::CallMethod);
+    w.Op(GASAction::Pop);
     w.Push({Reg(1), Str("b"), Int(2)});
-    w.Op(W::SetMember);
+    w.Op(GASAction::SetMember);
     w.Push({Reg(3)});
-    w.Op(0x12);  // Not
+    w.Op(GASAction::Not);  // Not
     w.If(end);
     w.Push({Reg(1), Str("s"), Reg(2)});
-    w.Op(W::SetMember);
+    w.Op(GASAction::SetMember);
     w.Bind(end);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::SetVariable);
     // Sub extends Base; later (a super of Base then waiting to be reused)
     // Sub extends Other.
     struct Made {
@@ -421,16 +421,16 @@ TEST_F(ObjectOpsTest, AKeptSuperStaysWithItsInstanceWhileOthersAreReused)
     for (const Made& m : news) {
         if (std::string(m.Base) != extended) {
             w.Push({Str("Sub")});
-            w.Op(W::GetVariable);
+            w.Op(GASAction::GetVariable);
             w.Push({Str(m.Base)});
-            w.Op(W::GetVariable);
-            w.Op(0x69);
+            w.Op(GASAction::GetVariable);
+            w.Op(GASAction::Extends);
             extended = m.Base;
         }
         w.PushString(m.Name);
         w.Push({Int(m.Keep), Int(1), Str("Sub")});
-        w.Op(0x40);
-        w.Op(W::SetVariable);
+        w.Op(GASAction::NewObject);
+        w.Op(GASAction::SetVariable);
     }
     Run(w);
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
@@ -532,8 +532,8 @@ TEST_F(ObjectOpsTest, InstanceOfAndCastFollowThePrototypeChain)
     ObjOpsDefineClasses(setup);
     setup.PushString("r");
     setup.Push({Str("x"), Int(1), Str("Sub")});
-    setup.Op(0x40);
-    setup.Op(W::SetVariable);
+    setup.Op(GASAction::NewObject);
+    setup.Op(GASAction::SetVariable);
     Run(setup);
     auto* noProto = new GASCFunctionObject([](const GASFnCall&) {}, &Collector);
     Held.push_back(GPtr<GASObject>::Adopt(noProto));
@@ -555,19 +555,19 @@ TEST_F(ObjectOpsTest, InstanceOfAndCastFollowThePrototypeChain)
         W w;
         // instanceof: T0 the constructor, T1 the object.
         w.PushString(c.Object);
-        w.Op(W::GetVariable);
+        w.Op(GASAction::GetVariable);
         w.PushString(c.Ctor);
-        w.Op(W::GetVariable);
-        w.Op(0x54);
-        w.Op(W::Trace);
+        w.Op(GASAction::GetVariable);
+        w.Op(GASAction::InstanceOf);
+        w.Op(GASAction::Trace);
         // cast: T0 the object, T1 the constructor.
         w.PushString("cast");
         w.PushString(c.Ctor);
-        w.Op(W::GetVariable);
+        w.Op(GASAction::GetVariable);
         w.PushString(c.Object);
-        w.Op(W::GetVariable);
-        w.Op(0x2B);
-        w.Op(W::SetVariable);
+        w.Op(GASAction::GetVariable);
+        w.Op(GASAction::CastOp);
+        w.Op(GASAction::SetVariable);
         EXPECT_EQ(Run(w), (std::vector<std::string>{c.Is ? "true" : "false"}));
         if (c.Is)
             EXPECT_EQ(Var("cast").ToObject(Env.get()), Var(c.Object).ToObject(Env.get()));
@@ -584,23 +584,23 @@ TEST_F(ObjectOpsTest, ImplementsRegistersInterfacesInStackOrderForInstanceOf)
     // implements: T0 the class, T1 the count, then interface 0, 1.
     for (const char* name : {"I1", "I0"}) {
         w.PushString(name);
-        w.Op(W::GetVariable);
+        w.Op(GASAction::GetVariable);
     }
     w.Push({Int(2), Str("C")});
-    w.Op(W::GetVariable);
-    w.Op(0x2C);
-    w.Op(W::Trace);
+    w.Op(GASAction::GetVariable);
+    w.Op(GASAction::ImplementsOp);
+    w.Op(GASAction::Trace);
     w.PushString("r");
     w.Push({Int(0), Str("C")});
-    w.Op(0x40);
-    w.Op(W::SetVariable);
+    w.Op(GASAction::NewObject);
+    w.Op(GASAction::SetVariable);
     for (const char* name : {"I0", "I1", "Other"}) {
         w.PushString("r");
-        w.Op(W::GetVariable);
+        w.Op(GASAction::GetVariable);
         w.PushString(name);
-        w.Op(W::GetVariable);
-        w.Op(0x54);
-        w.Op(W::Trace);
+        w.Op(GASAction::GetVariable);
+        w.Op(GASAction::InstanceOf);
+        w.Op(GASAction::Trace);
     }
     EXPECT_EQ(Run(w), (std::vector<std::string>{"kept", "true", "true", "false"}));
     auto* proto = dynamic_cast<GASPrototypeBase*>(Proto(Var("C").ToFunction(Env.get()).Function));
@@ -615,16 +615,16 @@ TEST_F(ObjectOpsTest, ImplementsRegistersInterfacesInStackOrderForInstanceOf)
 void ObjOpsForIn(W& w, uint8_t code, const std::string& pushed, bool getVariable)
 {
     w.PushString(pushed);
-    if (getVariable) w.Op(W::GetVariable);
+    if (getVariable) w.Op(GASAction::GetVariable);
     w.Op(code);
     const W::Label loop = w.Here();
     const W::Label done = w.NewLabel();
-    w.Record(0x87, {0});  // StoreRegister 0
+    w.Record(GASAction::StoreRegister, {0});  // StoreRegister 0
     w.Push({PushItem::Null()});
-    w.Op(0x49);  // Equals2
+    w.Op(GASAction::Equals2);  // Equals2
     w.If(done);
     w.Push({Reg(0)});
-    w.Op(W::Trace);
+    w.Op(GASAction::Trace);
     w.Jump(loop);
     w.Bind(done);
 }
@@ -669,18 +669,18 @@ TEST_F(ObjectOpsTest, ForInOverAClipListsChildrenAndEnumerableMembersInReverse)
 
     W w2;  // Enumerate2 of the clip value
     w2.PushString("clipvar");
-    w2.Op(W::GetVariable);
+    w2.Op(GASAction::GetVariable);
     {
         const W::Label loop = w2.NewLabel();
         const W::Label done = w2.NewLabel();
-        w2.Op(0x55);
+        w2.Op(GASAction::Enumerate2);
         w2.Bind(loop);
-        w2.Record(0x87, {0});
+        w2.Record(GASAction::StoreRegister, {0});
         w2.Push({PushItem::Null()});
-        w2.Op(0x49);
+        w2.Op(GASAction::Equals2);
         w2.If(done);
         w2.Push({Reg(0)});
-        w2.Op(W::Trace);
+        w2.Op(GASAction::Trace);
         w2.Jump(loop);
         w2.Bind(done);
     }
@@ -698,7 +698,7 @@ TEST_F(ObjectOpsTest, ForInOverAClipListsChildrenAndEnumerableMembersInReverse)
         W w;
         w.PushString("kept");
         ObjOpsForIn(w, code, pushed, get);
-        w.Op(W::Trace);
+        w.Op(GASAction::Trace);
         EXPECT_EQ(Run(w), (std::vector<std::string>{"kept"})) << pushed;
     }
 }

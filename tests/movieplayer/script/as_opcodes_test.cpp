@@ -258,77 +258,77 @@ struct OpRow {
     std::vector<std::string> Errors = {};
 };
 
-ActionBytes OpCode(uint8_t code) { return ActionBytes().Op(code); }
+ActionBytes OpCode(GASAction code) { return ActionBytes().Op(code); }
 
 TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
 {
     const double nan = std::nan("");
     const std::vector<OpRow> rows = {
         // Arithmetic.
-        {"Add is numeric, even for strings", 8, OpItems({OpStr("1"), OpStr("2")}), OpCode(0x0A), {"number:3"}},
-        {"Add2 of numbers", 8, OpItems({OpInt(1), OpDbl(2.5)}), OpCode(0x47), {"number:3.5"}},
-        {"Subtract", 8, OpItems({OpStr("5"), OpInt(3)}), OpCode(0x0B), {"number:2"}},
-        {"Multiply", 8, OpItems({OpDbl(1.5), OpInt(4)}), OpCode(0x0C), {"number:6"}},
-        {"Divide by zero", 8, OpItems({OpInt(1), OpInt(0)}), OpCode(0x0D), {"number:Infinity"}},
-        {"Modulo keeps the dividend's sign", 8, OpItems({OpInt(-5), OpInt(3)}), OpCode(0x3F), {"number:-2"}},
-        {"Modulo by zero", 8, OpItems({OpInt(5), OpInt(0)}), OpCode(0x3F), {"number:NaN"}},
-        {"Increment of a string appends", 8, {OpStr("5")}, OpCode(0x50), {"string:51"}},
-        {"Increment of a number", 8, {OpDbl(1.5)}, OpCode(0x50), {"number:2.5"}},
-        {"Decrement of a string is numeric", 8, {OpStr("5")}, OpCode(0x51), {"number:4"}},
+        {"Add is numeric, even for strings", 8, OpItems({OpStr("1"), OpStr("2")}), OpCode(GASAction::Add), {"number:3"}},
+        {"Add2 of numbers", 8, OpItems({OpInt(1), OpDbl(2.5)}), OpCode(GASAction::Add2), {"number:3.5"}},
+        {"Subtract", 8, OpItems({OpStr("5"), OpInt(3)}), OpCode(GASAction::Subtract), {"number:2"}},
+        {"Multiply", 8, OpItems({OpDbl(1.5), OpInt(4)}), OpCode(GASAction::Multiply), {"number:6"}},
+        {"Divide by zero", 8, OpItems({OpInt(1), OpInt(0)}), OpCode(GASAction::Divide), {"number:Infinity"}},
+        {"Modulo keeps the dividend's sign", 8, OpItems({OpInt(-5), OpInt(3)}), OpCode(GASAction::Modulo), {"number:-2"}},
+        {"Modulo by zero", 8, OpItems({OpInt(5), OpInt(0)}), OpCode(GASAction::Modulo), {"number:NaN"}},
+        {"Increment of a string appends", 8, {OpStr("5")}, OpCode(GASAction::Increment), {"string:51"}},
+        {"Increment of a number", 8, {OpDbl(1.5)}, OpCode(GASAction::Increment), {"number:2.5"}},
+        {"Decrement of a string is numeric", 8, {OpStr("5")}, OpCode(GASAction::Decrement), {"number:4"}},
         // Comparisons and logic.
-        {"Equals", 8, OpItems({OpStr("1"), OpInt(1)}), OpCode(0x0E), {"boolean:true"}},
-        {"Equals2", 8, OpItems({OpNull, OpUndef}), OpCode(0x49), {"boolean:true"}},
-        {"StrictEquals across types", 8, OpItems({OpStr("1"), OpInt(1)}), OpCode(0x66), {"boolean:false"}},
-        {"StrictEquals integer and number", 8, OpItems({OpInt(1), OpDbl(1)}), OpCode(0x66), {"boolean:true"}},
-        {"Less", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x0F), {"boolean:true"}},
-        {"Less2 with NaN", 8, OpItems({OpDbl(nan), OpInt(2)}), OpCode(0x48), {"undefined"}},
-        {"Greater", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x67), {"boolean:false"}},
-        {"And", 8, OpItems({OpInt(1), OpStr("")}), OpCode(0x10), {"boolean:false"}},
-        {"Or", 8, OpItems({OpInt(0), OpBool(true)}), OpCode(0x11), {"boolean:true"}},
-        {"Not of undefined", 8, {OpUndef}, OpCode(0x12), {"boolean:true"}},
-        {"Not of a boolean", 8, {OpBool(true)}, OpCode(0x12), {"boolean:false"}},
+        {"Equals", 8, OpItems({OpStr("1"), OpInt(1)}), OpCode(GASAction::Equals), {"boolean:true"}},
+        {"Equals2", 8, OpItems({OpNull, OpUndef}), OpCode(GASAction::Equals2), {"boolean:true"}},
+        {"StrictEquals across types", 8, OpItems({OpStr("1"), OpInt(1)}), OpCode(GASAction::StrictEquals), {"boolean:false"}},
+        {"StrictEquals integer and number", 8, OpItems({OpInt(1), OpDbl(1)}), OpCode(GASAction::StrictEquals), {"boolean:true"}},
+        {"Less", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(GASAction::Less), {"boolean:true"}},
+        {"Less2 with NaN", 8, OpItems({OpDbl(nan), OpInt(2)}), OpCode(GASAction::Less2), {"undefined"}},
+        {"Greater", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(GASAction::Greater), {"boolean:false"}},
+        {"And", 8, OpItems({OpInt(1), OpStr("")}), OpCode(GASAction::And), {"boolean:false"}},
+        {"Or", 8, OpItems({OpInt(0), OpBool(true)}), OpCode(GASAction::Or), {"boolean:true"}},
+        {"Not of undefined", 8, {OpUndef}, OpCode(GASAction::Not), {"boolean:true"}},
+        {"Not of a boolean", 8, {OpBool(true)}, OpCode(GASAction::Not), {"boolean:false"}},
         // Bits.
-        {"BitAnd", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(0x60), {"integer:8"}},
-        {"BitOr", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(0x61), {"integer:14"}},
-        {"BitXor", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(0x62), {"integer:6"}},
-        {"BitLShift counts modulo 32", 8, OpItems({OpInt(1), OpInt(33)}), OpCode(0x63), {"integer:2"}},
-        {"BitRShift keeps the sign", 8, OpItems({OpInt(-8), OpInt(1)}), OpCode(0x64), {"integer:-4"}},
-        {"BitURShift reads back signed", 8, OpItems({OpInt(-1), OpInt(0)}), OpCode(0x65), {"integer:-1"}},
+        {"BitAnd", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(GASAction::BitAnd), {"integer:8"}},
+        {"BitOr", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(GASAction::BitOr), {"integer:14"}},
+        {"BitXor", 8, OpItems({OpInt(12), OpInt(10)}), OpCode(GASAction::BitXor), {"integer:6"}},
+        {"BitLShift counts modulo 32", 8, OpItems({OpInt(1), OpInt(33)}), OpCode(GASAction::BitLShift), {"integer:2"}},
+        {"BitRShift keeps the sign", 8, OpItems({OpInt(-8), OpInt(1)}), OpCode(GASAction::BitRShift), {"integer:-4"}},
+        {"BitURShift reads back signed", 8, OpItems({OpInt(-1), OpInt(0)}), OpCode(GASAction::BitURShift), {"integer:-1"}},
         // Strings.
-        {"StringEquals", 8, OpItems({OpStr("a"), OpStr("a")}), OpCode(0x13), {"boolean:true"}},
-        {"StringEquals is case-sensitive", 6, OpItems({OpStr("a"), OpStr("A")}), OpCode(0x13), {"boolean:false"}},
-        {"StringLength counts characters", 8, {OpStr("h\xC3\xA9llo")}, OpCode(0x14), {"integer:5"}},
-        {"MBStringLength", 8, {OpStr("h\xC3\xA9llo")}, OpCode(0x31), {"integer:5"}},
-        {"StringExtract is 1-based", 8, OpItems({OpStr("abcde"), OpInt(2), OpInt(3)}), OpCode(0x15), {"string:bcd"}},
-        {"MBStringExtract", 8, OpItems({OpStr("\xC3\xA9xyz"), OpInt(1), OpInt(2)}), OpCode(0x35), {"string:\xC3\xA9x"}},
-        {"StringAdd", 8, OpItems({OpInt(1), OpStr("b")}), OpCode(0x21), {"string:1b"}},
-        {"StringAdd of undefined in SWF 6", 6, OpItems({OpUndef, OpStr("b")}), OpCode(0x21), {"string:b"}},
-        {"StringAdd of undefined in SWF 7", 7, OpItems({OpUndef, OpStr("b")}), OpCode(0x21), {"string:undefinedb"}},
-        {"StringLess", 8, OpItems({OpStr("a"), OpStr("b")}), OpCode(0x29), {"boolean:true"}},
-        {"StringGreater", 8, OpItems({OpStr("a"), OpStr("b")}), OpCode(0x68), {"boolean:false"}},
-        {"CharToAscii reads a signed byte", 8, {OpStr("\xC3\xA9")}, OpCode(0x32), {"integer:-61"}},
-        {"CharToAscii of nothing", 8, {OpStr("")}, OpCode(0x32), {"integer:0"}},
-        {"MBCharToAscii reads a code point", 8, {OpStr("\xC3\xA9")}, OpCode(0x36), {"integer:233"}},
-        {"AsciiToChar", 8, {OpInt(65 + 256)}, OpCode(0x33), {"string:A"}},
-        {"AsciiToChar of zero", 8, {OpInt(0)}, OpCode(0x33), {"string:"}},
-        {"MBAsciiToChar", 8, {OpInt(233)}, OpCode(0x37), {"string:\xC3\xA9"}},
+        {"StringEquals", 8, OpItems({OpStr("a"), OpStr("a")}), OpCode(GASAction::StringEquals), {"boolean:true"}},
+        {"StringEquals is case-sensitive", 6, OpItems({OpStr("a"), OpStr("A")}), OpCode(GASAction::StringEquals), {"boolean:false"}},
+        {"StringLength counts characters", 8, {OpStr("h\xC3\xA9llo")}, OpCode(GASAction::StringLength), {"integer:5"}},
+        {"MBStringLength", 8, {OpStr("h\xC3\xA9llo")}, OpCode(GASAction::MBStringLength), {"integer:5"}},
+        {"StringExtract is 1-based", 8, OpItems({OpStr("abcde"), OpInt(2), OpInt(3)}), OpCode(GASAction::StringExtract), {"string:bcd"}},
+        {"MBStringExtract", 8, OpItems({OpStr("\xC3\xA9xyz"), OpInt(1), OpInt(2)}), OpCode(GASAction::MBStringExtract), {"string:\xC3\xA9x"}},
+        {"StringAdd", 8, OpItems({OpInt(1), OpStr("b")}), OpCode(GASAction::StringAdd), {"string:1b"}},
+        {"StringAdd of undefined in SWF 6", 6, OpItems({OpUndef, OpStr("b")}), OpCode(GASAction::StringAdd), {"string:b"}},
+        {"StringAdd of undefined in SWF 7", 7, OpItems({OpUndef, OpStr("b")}), OpCode(GASAction::StringAdd), {"string:undefinedb"}},
+        {"StringLess", 8, OpItems({OpStr("a"), OpStr("b")}), OpCode(GASAction::StringLess), {"boolean:true"}},
+        {"StringGreater", 8, OpItems({OpStr("a"), OpStr("b")}), OpCode(GASAction::StringGreater), {"boolean:false"}},
+        {"CharToAscii reads a signed byte", 8, {OpStr("\xC3\xA9")}, OpCode(GASAction::CharToAscii), {"integer:-61"}},
+        {"CharToAscii of nothing", 8, {OpStr("")}, OpCode(GASAction::CharToAscii), {"integer:0"}},
+        {"MBCharToAscii reads a code point", 8, {OpStr("\xC3\xA9")}, OpCode(GASAction::MBCharToAscii), {"integer:233"}},
+        {"AsciiToChar", 8, {OpInt(65 + 256)}, OpCode(GASAction::AsciiToChar), {"string:A"}},
+        {"AsciiToChar of zero", 8, {OpInt(0)}, OpCode(GASAction::AsciiToChar), {"string:"}},
+        {"MBAsciiToChar", 8, {OpInt(233)}, OpCode(GASAction::MBAsciiToChar), {"string:\xC3\xA9"}},
         // Conversions.
-        {"ToInteger", 8, {OpDbl(-3.7)}, OpCode(0x18), {"integer:-3"}},
-        {"ToNumber", 8, {OpStr("12")}, OpCode(0x4A), {"number:12"}},
-        {"ToString", 8, {OpBool(true)}, OpCode(0x4B), {"string:true"}},
-        {"TypeOf a number", 8, {OpInt(1)}, OpCode(0x44), {"string:number"}},
-        {"TypeOf null", 8, {OpNull}, OpCode(0x44), {"string:null"}},
-        {"TypeOf undefined", 8, {OpUndef}, OpCode(0x44), {"string:undefined"}},
-        {"TypeOf a string", 8, {OpStr("")}, OpCode(0x44), {"string:string"}},
-        {"TypeOf a boolean", 8, {OpBool(false)}, OpCode(0x44), {"string:boolean"}},
+        {"ToInteger", 8, {OpDbl(-3.7)}, OpCode(GASAction::ToInteger), {"integer:-3"}},
+        {"ToNumber", 8, {OpStr("12")}, OpCode(GASAction::ToNumber), {"number:12"}},
+        {"ToString", 8, {OpBool(true)}, OpCode(GASAction::ToString), {"string:true"}},
+        {"TypeOf a number", 8, {OpInt(1)}, OpCode(GASAction::TypeOf), {"string:number"}},
+        {"TypeOf null", 8, {OpNull}, OpCode(GASAction::TypeOf), {"string:null"}},
+        {"TypeOf undefined", 8, {OpUndef}, OpCode(GASAction::TypeOf), {"string:undefined"}},
+        {"TypeOf a string", 8, {OpStr("")}, OpCode(GASAction::TypeOf), {"string:string"}},
+        {"TypeOf a boolean", 8, {OpBool(false)}, OpCode(GASAction::TypeOf), {"string:boolean"}},
         // Stack.
-        {"Pop", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x17), {"integer:1"}},
-        {"PushDuplicate", 8, {OpInt(1)}, OpCode(0x4C), {"integer:1", "integer:1"}},
-        {"StackSwap", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(0x4D), {"integer:2", "integer:1"}},
+        {"Pop", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(GASAction::Pop), {"integer:1"}},
+        {"PushDuplicate", 8, {OpInt(1)}, OpCode(GASAction::PushDuplicate), {"integer:1", "integer:1"}},
+        {"StackSwap", 8, OpItems({OpInt(1), OpInt(2)}), OpCode(GASAction::StackSwap), {"integer:2", "integer:1"}},
         {"StoreRegister keeps its value", 8, {OpInt(7)},
-         ActionBytes().Record(0x87, {2}).Op(0x17).PushItems({4, 2}), {"integer:7"}},
+         ActionBytes().Record(GASAction::StoreRegister, {2}).Op(GASAction::Pop).PushItems({4, 2}), {"integer:7"}},
         {"a global register past 3 reads undefined", 8, {OpInt(7)},
-         ActionBytes().Record(0x87, {4}).Op(0x17).PushItems({4, 4}), {"undefined"}},
+         ActionBytes().Record(GASAction::StoreRegister, {4}).Op(GASAction::Pop).PushItems({4, 4}), {"undefined"}},
         // Push items.
         {"Push of every plain type", 8,
          OpItems({OpFlt(0.5f), OpNull, OpUndef, OpBool(true), OpDbl(-2.25), OpInt(-9)}), ActionBytes(),
@@ -338,33 +338,33 @@ TEST_F(OpcodeTest, EachCodeHasItsStackEffect)
          ActionBytes().Pool(2, {"p0", "p1"}).PushItems({8, 1, 9, 0, 0, 8, 2}),
          {"string:p1", "string:p0", "undefined"}},
         // Variables.
-        {"GetVariable of infinity in SWF 6", 6, {OpStr("infinity")}, OpCode(0x1C), {"number:Infinity"}},
-        {"GetVariable of infinity in SWF 7", 7, {OpStr("infinity")}, OpCode(0x1C), {"undefined"}},
-        {"GetVariable of -Infinity", 7, {OpStr("-Infinity")}, OpCode(0x1C), {"number:-Infinity"}},
-        {"GetVariable of NaN", 8, {OpStr("NaN")}, OpCode(0x1C), {"number:NaN"}},
+        {"GetVariable of infinity in SWF 6", 6, {OpStr("infinity")}, OpCode(GASAction::GetVariable), {"number:Infinity"}},
+        {"GetVariable of infinity in SWF 7", 7, {OpStr("infinity")}, OpCode(GASAction::GetVariable), {"undefined"}},
+        {"GetVariable of -Infinity", 7, {OpStr("-Infinity")}, OpCode(GASAction::GetVariable), {"number:-Infinity"}},
+        {"GetVariable of NaN", 8, {OpStr("NaN")}, OpCode(GASAction::GetVariable), {"number:NaN"}},
         {"SetVariable then GetVariable", 8, OpItems({OpStr("v"), OpInt(4)}),
-         ActionBytes().Op(0x1D).PushItems(OpStr("v")).Op(0x1C), {"integer:4"}},
+         ActionBytes().Op(GASAction::SetVariable).PushItems(OpStr("v")).Op(GASAction::GetVariable), {"integer:4"}},
         {"DefineLocal at timeline level assigns", 8, OpItems({OpStr("w"), OpInt(5)}),
-         ActionBytes().Op(0x3C).PushItems(OpStr("w")).Op(0x1C), {"integer:5"}},
-        {"DefineLocal2 at timeline level only pops", 8, {OpStr("w2")}, OpCode(0x41), {}},
+         ActionBytes().Op(GASAction::DefineLocal).PushItems(OpStr("w")).Op(GASAction::GetVariable), {"integer:5"}},
+        {"DefineLocal2 at timeline level only pops", 8, {OpStr("w2")}, OpCode(GASAction::DefineLocal2), {}},
         // Host.
-        {"Trace goes through the trace row", 8, {OpStr("hi")}, OpCode(0x26), {}},
-        {"RandomNumber with max 0", 8, {OpInt(0)}, OpCode(0x30), {"integer:0"}},
-        {"RandomNumber modulo max", 8, {OpInt(10)}, OpCode(0x30), {"integer:3"}},
-        {"GetTime", 8, {}, OpCode(0x34), {"number:1234"}},
+        {"Trace goes through the trace row", 8, {OpStr("hi")}, OpCode(GASAction::Trace), {}},
+        {"RandomNumber with max 0", 8, {OpInt(0)}, OpCode(GASAction::RandomNumber), {"integer:0"}},
+        {"RandomNumber modulo max", 8, {OpInt(10)}, OpCode(GASAction::RandomNumber), {"integer:3"}},
+        {"GetTime", 8, {}, OpCode(GASAction::GetTime), {"number:1234"}},
         // Clip codes with no character to act on.
-        {"GetProperty without a character is undefined", 8, OpItems({OpStr(""), OpInt(0)}), OpCode(0x22),
+        {"GetProperty without a character is undefined", 8, OpItems({OpStr(""), OpInt(0)}), OpCode(GASAction::GetProperty),
          {"undefined"}},
-        {"SetProperty without a character pops three", 8, OpItems({OpStr(""), OpInt(0), OpInt(1)}), OpCode(0x23),
+        {"SetProperty without a character pops three", 8, OpItems({OpStr(""), OpInt(0), OpInt(1)}), OpCode(GASAction::SetProperty),
          {}},
         {"CloneSprite without a character pops three", 8, OpItems({OpStr("none"), OpStr("c"), OpInt(16390)}),
-         OpCode(0x24), {}},
-        {"RemoveSprite without a character pops one", 8, {OpStr("none")}, OpCode(0x25), {}},
+         OpCode(GASAction::CloneSprite), {}},
+        {"RemoveSprite without a character pops one", 8, {OpStr("none")}, OpCode(GASAction::RemoveSprite), {}},
         // Seams: stack effect only.
-        {"Enumerate leaves undefined", 8, {OpStr("o")}, OpCode(0x46), {"undefined"}},
-        {"InstanceOf is false", 8, OpItems({OpNull, OpNull}), OpCode(0x54), {"boolean:false"}},
-        {"Extends pops two", 8, OpItems({OpNull, OpNull}), OpCode(0x69), {}},
-        {"ImplementsOp pops its list", 8, OpItems({OpInt(9), OpInt(9), OpInt(2), OpNull}), OpCode(0x2C), {}},
+        {"Enumerate leaves undefined", 8, {OpStr("o")}, OpCode(GASAction::Enumerate), {"undefined"}},
+        {"InstanceOf is false", 8, OpItems({OpNull, OpNull}), OpCode(GASAction::InstanceOf), {"boolean:false"}},
+        {"Extends pops two", 8, OpItems({OpNull, OpNull}), OpCode(GASAction::Extends), {}},
+        {"ImplementsOp pops its list", 8, OpItems({OpInt(9), OpInt(9), OpInt(2), OpNull}), OpCode(GASAction::ImplementsOp), {}},
     };
     Env->TimerMs = 1234;
     for (const OpRow& row : rows) {
@@ -383,7 +383,7 @@ TEST_F(OpcodeTest, TraceUsesTheClassTableRowAndRegistersStayPerRule)
 {
     Run(ActionBytes().PushItems(OpStr("hi")).Trace());
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"trace: hi\n"});
-    Run(ActionBytes().PushItems(OpInt(3)).Record(0x87, {0}));
+    Run(ActionBytes().PushItems(OpInt(3)).Record(GASAction::StoreRegister, {0}));
     EXPECT_EQ(Env->GlobalRegisters[0].ToNumber(Env.get()), 3);
 }
 
@@ -414,11 +414,11 @@ TEST_F(OpcodeTest, ModuloMatchesCFmod)
     for (double a : values)
         for (double b : values) {
             SCOPED_TRACE(std::to_string(a) + " % " + std::to_string(b));
-            Stack(OpItems({OpDbl(a), OpDbl(b)}), OpCode(0x3F), 1);
+            Stack(OpItems({OpDbl(a), OpDbl(b)}), OpCode(GASAction::Modulo), 1);
             ASSERT_EQ(Dumped.size(), 2u);
             // Read the number back through a register to compare bits, not text.
             ActionBytes code;
-            code.PushItems(OpItems({OpDbl(a), OpDbl(b)})).Op(0x3F).Record(0x87, {1});
+            code.PushItems(OpItems({OpDbl(a), OpDbl(b)})).Op(GASAction::Modulo).Record(GASAction::StoreRegister, {1});
             Run(code);
             const double r = Env->GlobalRegisters[1].ToNumber(Env.get());
             if (b == 0)
@@ -439,8 +439,8 @@ TEST_F(OpcodeTest, StringLessAndGreaterMatchStrcmp)
         for (const char* b : texts) {
             SCOPED_TRACE(std::string(a) + " vs " + b);
             const int c = std::strcmp(a, b);
-            EXPECT_EQ(Stack(OpItems({OpStr(a), OpStr(b)}), OpCode(0x29), 1)[1], c < 0 ? "boolean:true" : "boolean:false");
-            EXPECT_EQ(Stack(OpItems({OpStr(a), OpStr(b)}), OpCode(0x68), 1)[1], c > 0 ? "boolean:true" : "boolean:false");
+            EXPECT_EQ(Stack(OpItems({OpStr(a), OpStr(b)}), OpCode(GASAction::StringLess), 1)[1], c < 0 ? "boolean:true" : "boolean:false");
+            EXPECT_EQ(Stack(OpItems({OpStr(a), OpStr(b)}), OpCode(GASAction::StringGreater), 1)[1], c > 0 ? "boolean:true" : "boolean:false");
         }
 }
 
@@ -457,9 +457,9 @@ TEST_F(OpcodeTest, ShiftsMatchUint32Arithmetic)
             // Arithmetic right shift from unsigned pieces: the sign bits fill in.
             const uint32_t fill = (u & 0x80000000u) && s ? ~(0xFFFFFFFFu >> s) : 0;
             const int32_t right = int32_t((u >> s) | fill);
-            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(0x63), 1)[1], "integer:" + std::to_string(left));
-            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(0x64), 1)[1], "integer:" + std::to_string(right));
-            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(0x65), 1)[1],
+            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(GASAction::BitLShift), 1)[1], "integer:" + std::to_string(left));
+            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(GASAction::BitRShift), 1)[1], "integer:" + std::to_string(right));
+            EXPECT_EQ(Stack(OpItems({OpInt(v), OpInt(c)}), OpCode(GASAction::BitURShift), 1)[1],
                       "integer:" + std::to_string(int32_t(u >> s)));
         }
 }
@@ -474,34 +474,41 @@ TEST_F(OpcodeTest, RecordsCutShortStopTheExecutionWithOneError)
         std::vector<uint8_t> Record;
     };
     const std::vector<Case> cases = {
-        {"unterminated string", {0x96, 3, 0, 0, 'a', 'b'}},
-        {"float cut", {0x96, 3, 0, 1, 0, 0}},
-        {"register cut", {0x96, 1, 0, 4}},
-        {"boolean cut", {0x96, 1, 0, 5}},
-        {"double cut", {0x96, 8, 0, 6, 0, 0, 0, 0, 0, 0, 0}},
-        {"integer cut", {0x96, 4, 0, 7, 1, 0, 0}},
-        {"pool index cut", {0x96, 1, 0, 8}},
-        {"wide pool index cut", {0x96, 2, 0, 9, 0}},
-        {"StoreRegister without its number", {0x87, 0, 0}},
-        {"GotoFrame without its frame", {0x81, 1, 0, 1}},
-        {"GoToLabel unterminated", {0x8C, 2, 0, 'a', 'b'}},
-        {"SetTarget unterminated", {0x8B, 1, 0, 'a'}},
-        {"GetURL without its target", {0x83, 2, 0, 'a', 0}},
-        {"GetURL2 without flags", {0x9A, 0, 0}},
-        {"GotoFrame2 without its bias", {0x9F, 2, 0, 2, 1}},
-        {"DefineFunction cut in its parameters", {0x9B, 5, 0, 'f', 0, 2, 0, 'a'}},
-        {"DefineFunction2 cut before its size", {0x8E, 7, 0, 0, 0, 0, 1, 0, 0, 0}},
+        {"unterminated string", {GASActionByte(GASAction::Push), 3, 0, 0, 'a', 'b'}},
+        {"float cut", {GASActionByte(GASAction::Push), 3, 0, 1, 0, 0}},
+        {"register cut", {GASActionByte(GASAction::Push), 1, 0, 4}},
+        {"boolean cut", {GASActionByte(GASAction::Push), 1, 0, 5}},
+        {"double cut", {GASActionByte(GASAction::Push), 8, 0, 6, 0, 0, 0, 0, 0, 0, 0}},
+        {"integer cut", {GASActionByte(GASAction::Push), 4, 0, 7, 1, 0, 0}},
+        {"pool index cut", {GASActionByte(GASAction::Push), 1, 0, 8}},
+        {"wide pool index cut", {GASActionByte(GASAction::Push), 2, 0, 9, 0}},
+        {"StoreRegister without its number", {GASActionByte(GASAction::StoreRegister), 0, 0}},
+        {"GotoFrame without its frame", {GASActionByte(GASAction::GotoFrame), 1, 0, 1}},
+        {"GoToLabel unterminated", {GASActionByte(GASAction::GoToLabel), 2, 0, 'a', 'b'}},
+        {"SetTarget unterminated", {GASActionByte(GASAction::SetTarget), 1, 0, 'a'}},
+        {"GetURL without its target", {GASActionByte(GASAction::GetURL), 2, 0, 'a', 0}},
+        {"GetURL2 without flags", {GASActionByte(GASAction::GetURL2), 0, 0}},
+        {"GotoFrame2 without its bias", {GASActionByte(GASAction::GotoFrame2), 2, 0, 2, 1}},
+        {"DefineFunction cut in its parameters", {GASActionByte(GASAction::DefineFunction), 5, 0, 'f', 0, 2, 0, 'a'}},
+        {"DefineFunction2 cut before its size", {GASActionByte(GASAction::DefineFunction2), 7, 0, 0, 0, 0, 1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ActionBytes code;
         code.PushItems(OpStr("before")).Trace();
-        code.Raw({});
+        const int at = code.Size();
         code.Bytes.insert(code.Bytes.end(), c.Record.begin(), c.Record.end());
         code.PushItems(OpStr("after")).Trace();
         Run(code);
         EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), std::vector<std::string>{"trace: before\n"});
-        EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
+        const std::vector<std::string> errors = Lines(GMvLog::Log_ScriptError);
+        ASSERT_EQ(errors.size(), 1u);
+        // A record whose operands do not fit it is named by its action and offset.
+        if (c.Record[0] != GASActionByte(GASAction::Push)) {
+            const std::string named = std::string("Error: ") + GASActionName(c.Record[0]) + " action at " +
+                                      std::to_string(at) + " ";
+            EXPECT_EQ(errors[0].rfind(named, 0), 0u) << errors[0];
+        }
         EXPECT_EQ(Env->GetTopIndex(), -1);
     }
 }
@@ -515,27 +522,27 @@ TEST_F(OpcodeTest, MembersLiteralsAndDelete)
     Env->Vars["o"] = GASValue(o.GetPtr());
     // o.a = 3; o.a; o.missing
     ActionBytes code;
-    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpItems({OpStr("a"), OpInt(3)})).Op(0x4F);
-    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpStr("a")).Op(0x4E);
+    code.PushItems(OpStr("o")).Op(GASAction::GetVariable).PushItems(OpItems({OpStr("a"), OpInt(3)})).Op(GASAction::SetMember);
+    code.PushItems(OpStr("o")).Op(GASAction::GetVariable).PushItems(OpStr("a")).Op(GASAction::GetMember);
     EXPECT_EQ(Stack({}, code, 1), (std::vector<std::string>{"string:|", "integer:3"}));
     GASValue a;
     EXPECT_TRUE(o->GetMember(Env.get(), S("a"), &a));
     // A member that a primitive's wrapper lacks reads undefined.
-    EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(0x4E), 1), (std::vector<std::string>{"string:|", "undefined"}));
+    EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(GASAction::GetMember), 1), (std::vector<std::string>{"string:|", "undefined"}));
     // delete o.a gives true once, then false.
     ActionBytes del;
-    del.PushItems(OpStr("o")).Op(0x1C).PushItems(OpStr("a")).Op(0x3A);
+    del.PushItems(OpStr("o")).Op(GASAction::GetVariable).PushItems(OpStr("a")).Op(GASAction::Delete);
     EXPECT_EQ(Stack({}, del, 1), (std::vector<std::string>{"string:|", "boolean:true"}));
     EXPECT_EQ(Stack({}, del, 1), (std::vector<std::string>{"string:|", "boolean:false"}));
     // Delete of a member of a primitive is false.
-    EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(0x3A), 1), (std::vector<std::string>{"string:|", "boolean:false"}));
+    EXPECT_EQ(Stack(OpItems({OpInt(1), OpStr("x")}), OpCode(GASAction::Delete), 1), (std::vector<std::string>{"string:|", "boolean:false"}));
     // Delete2 without a target finds no owner.
-    EXPECT_EQ(Stack({OpStr("o")}, OpCode(0x3B), 1), (std::vector<std::string>{"string:|", "boolean:false"}));
+    EXPECT_EQ(Stack({OpStr("o")}, OpCode(GASAction::Delete2), 1), (std::vector<std::string>{"string:|", "boolean:false"}));
 
     // [1, "b"]: element 0 is the top value; the count is bounded by what
     // the execution pushed.
     ActionBytes arr;
-    arr.PushItems(OpItems({OpStr("b"), OpInt(1), OpInt(2)})).Op(0x42).Record(0x87, {0});
+    arr.PushItems(OpItems({OpStr("b"), OpInt(1), OpInt(2)})).Op(GASAction::InitArray).Record(GASAction::StoreRegister, {0});
     EXPECT_EQ(Stack({}, arr, 1).size(), 2u);
     EXPECT_EQ(Dumped[1].rfind("object", 0), 0u) << Dumped[1];
     GASObject* array = Env->GlobalRegisters[0].ToObject(Env.get());
@@ -546,7 +553,7 @@ TEST_F(OpcodeTest, MembersLiteralsAndDelete)
     EXPECT_EQ(Render(e0), "integer:1");
     EXPECT_EQ(Render(n), "integer:2");
     // A count larger than the stack the execution owns is cut to it.
-    Stack({}, ActionBytes().PushItems(OpItems({OpInt(1), OpInt(1000)})).Op(0x42).Record(0x87, {0}), 1);
+    Stack({}, ActionBytes().PushItems(OpItems({OpInt(1), OpInt(1000)})).Op(GASAction::InitArray).Record(GASAction::StoreRegister, {0}), 1);
     array = Env->GlobalRegisters[0].ToObject(Env.get());
     ASSERT_NE(array, nullptr);
     array->GetMember(Env.get(), S("n"), &n);
@@ -554,7 +561,7 @@ TEST_F(OpcodeTest, MembersLiteralsAndDelete)
 
     // {k: 5}; a pair whose name is no string is dropped.
     ActionBytes obj;
-    obj.PushItems(OpItems({OpStr("k"), OpInt(5), OpInt(7), OpInt(6), OpInt(2)})).Op(0x43).Record(0x87, {0});
+    obj.PushItems(OpItems({OpStr("k"), OpInt(5), OpInt(7), OpInt(6), OpInt(2)})).Op(GASAction::InitObject).Record(GASAction::StoreRegister, {0});
     EXPECT_EQ(Stack({}, obj, 1)[0], "string:|");
     GASObject* made = Env->GlobalRegisters[0].ToObject(Env.get());
     ASSERT_NE(made, nullptr);
@@ -582,7 +589,7 @@ TEST_F(OpcodeTest, SetMemberOperandsOutlastCodeTheStoreRuns)
     ASSERT_TRUE(o->Watch(Env->GetSC(), S("watched"),
                          GASFunctionRef(static_cast<GASFunctionObject*>(callback.GetPtr())), GASValue()));
     ActionBytes code;
-    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpItems({OpStr("watched"), OpStr("stored text")})).Op(0x4F);
+    code.PushItems(OpStr("o")).Op(GASAction::GetVariable).PushItems(OpItems({OpStr("watched"), OpStr("stored text")})).Op(GASAction::SetMember);
     Run(code);
     EXPECT_EQ(names, std::vector<std::string>{"watched"});
     GASValue v;
@@ -601,22 +608,22 @@ TEST_F(OpcodeTest, TimelineCodesActOnAValidTarget)
     Env->SetTarget(clip);
     clip->Frame = 0;
     // PreviousFrame at the first frame stays there.
-    Run(ActionBytes().Op(0x05));
+    Run(ActionBytes().Op(GASAction::PreviousFrame));
     EXPECT_TRUE(clip->Gotos.empty());
-    Run(ActionBytes().Op(0x04).Op(0x04).Op(0x05).Record(0x81, {9, 0}).Op(0x06).Op(0x07));
+    Run(ActionBytes().Op(GASAction::NextFrame).Op(GASAction::NextFrame).Op(GASAction::PreviousFrame).Record(GASAction::GotoFrame, {9, 0}).Op(GASAction::Play).Op(GASAction::Stop));
     EXPECT_EQ(clip->Gotos, (std::vector<unsigned>{1, 2, 1, 9}));
     EXPECT_EQ(clip->States, (std::vector<int>{GMvSprite::Playing, GMvSprite::Stopped}));
     // GotoFrame2 with a scene bias, playing: frame 3 (the second) + 4.
     clip->Gotos.clear();
     clip->States.clear();
-    Run(ActionBytes().PushItems(OpInt(2)).Record(0x9F, {3, 4, 0}));
+    Run(ActionBytes().PushItems(OpInt(2)).Record(GASAction::GotoFrame2, {3, 4, 0}));
     EXPECT_EQ(clip->Gotos, std::vector<unsigned>{5});
     EXPECT_EQ(clip->States, std::vector<int>{GMvSprite::Playing});
     // An invalid target refuses them all.
     clip->Gotos.clear();
     clip->States.clear();
     Env->SetInvalidTarget(clip);
-    Run(ActionBytes().Op(0x04).Record(0x81, {1, 0}).Op(0x06));
+    Run(ActionBytes().Op(GASAction::NextFrame).Record(GASAction::GotoFrame, {1, 0}).Op(GASAction::Play));
     EXPECT_EQ(clip->Gotos, std::vector<unsigned>{});
     EXPECT_EQ(clip->States, std::vector<int>{});
     EXPECT_EQ(Env->GetTopIndex(), -1);
@@ -660,9 +667,9 @@ TEST_F(OpcodeTest, LoadsTakeOnlyRelativeNamesAndCommandsOnlyReachAHandler)
             ops.push_back(0);
             ops.insert(ops.end(), c.Target.begin(), c.Target.end());
             ops.push_back(0);
-            code.Record(0x83, ops);
+            code.Record(GASAction::GetURL, ops);
         } else {
-            code.PushItems(OpItems({OpStr(c.Url.c_str()), OpStr(c.Target.c_str())})).Record(0x9A, {c.Flags});
+            code.PushItems(OpItems({OpStr(c.Url.c_str()), OpStr(c.Target.c_str())})).Record(GASAction::GetURL2, {c.Flags});
         }
         Run(code);
         EXPECT_EQ(Env->Loads, c.Loads);
@@ -680,19 +687,19 @@ TEST_F(OpcodeTest, DefinedFunctionsSkipTheirBodyAndRunWhenCalled)
     Env->SetTarget(clip);
     // function add(a, b) { return a + b; }  then  trace(add(2, 3))
     ActionBytes body;
-    body.PushItems(OpStr("a")).Op(0x1C).PushItems(OpStr("b")).Op(0x1C).Op(0x47).Return();
+    body.PushItems(OpStr("a")).Op(GASAction::GetVariable).PushItems(OpStr("b")).Op(GASAction::GetVariable).Op(GASAction::Add2).Return();
     ActionBytes code;
     std::vector<uint8_t> rec = {'a', 'd', 'd', 0, 2, 0, 'a', 0, 'b', 0, uint8_t(body.Size()), 0};
-    code.Record(0x9B, rec);
+    code.Record(GASAction::DefineFunction, rec);
     code.Bytes.insert(code.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
     code.PushItems(OpItems({OpInt(3), OpInt(2), OpInt(2), OpStr("add")})).CallFunction().Trace();
     // Anonymous: pushed, and its body is not run now.
     ActionBytes anonBody;
     anonBody.PushItems(OpStr("no")).Trace();
     ActionBytes anon;
-    anon.Record(0x9B, {0, 0, 0, uint8_t(anonBody.Size()), 0});
+    anon.Record(GASAction::DefineFunction, {0, 0, 0, uint8_t(anonBody.Size()), 0});
     anon.Bytes.insert(anon.Bytes.end(), anonBody.Bytes.begin(), anonBody.Bytes.end());
-    anon.Op(0x44).Trace();
+    anon.Op(GASAction::TypeOf).Trace();
     code.Bytes.insert(code.Bytes.end(), anon.Bytes.begin(), anon.Bytes.end());
     Env->Vars.erase("add");
     Run(code);
@@ -708,12 +715,12 @@ TEST_F(OpcodeTest, DefinedFunctionsSkipTheirBodyAndRunWhenCalled)
     EXPECT_EQ(traces[1], "trace: function\n");
 
     // A body longer than the block covers what is there and logs once.
-    Run(ActionBytes().Record(0x9B, {0, 0, 0, 100, 0}).PushItems(OpStr("x")).Trace());
+    Run(ActionBytes().Record(GASAction::DefineFunction, {0, 0, 0, 100, 0}).PushItems(OpStr("x")).Trace());
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty());
 
     // DefineFunction2 records its flags and register count.
-    Run(ActionBytes().Record(0x8E, {0, 1, 0, 4, 5, 0, 3, 'p', 0, 0, 0}).Record(0x87, {0}));
+    Run(ActionBytes().Record(GASAction::DefineFunction2, {0, 1, 0, 4, 5, 0, 3, 'p', 0, 0, 0}).Record(GASAction::StoreRegister, {0}));
     GASFunctionRef f = Env->GlobalRegisters[0].ToFunction(Env.get());
     ASSERT_FALSE(f.IsNull());
     auto* fn = static_cast<GASAsFunctionObject*>(f.GetObjectPtr());
@@ -733,7 +740,7 @@ ActionBytes OpFunction(std::initializer_list<const char*> params, const ActionBy
     r.push_back(uint8_t(body.Size()));
     r.push_back(uint8_t(body.Size() >> 8));
     ActionBytes out;
-    out.Record(0x9B, r);
+    out.Record(GASAction::DefineFunction, r);
     out.Bytes.insert(out.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
     return out;
 }
@@ -750,7 +757,7 @@ ActionBytes OpFunction2(uint8_t registers, uint16_t flags, std::vector<std::pair
     r.push_back(uint8_t(body.Size()));
     r.push_back(uint8_t(body.Size() >> 8));
     ActionBytes out;
-    out.Record(0x8E, r);
+    out.Record(GASAction::DefineFunction2, r);
     out.Bytes.insert(out.Bytes.end(), body.Bytes.begin(), body.Bytes.end());
     return out;
 }
@@ -770,23 +777,23 @@ TEST_F(OpcodeTest, TryRunsItsTryAndFinallySectionsAndStepsOverTheCatch)
     trySection.PushItems(OpStr("t")).Trace().Jump(catchSection.Size());
     finallySection.PushItems(OpStr("f")).Trace();
     ActionBytes body;
-    body.Record(0x8F, {0x03, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0,
+    body.Record(GASAction::Try, {0x03, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0,
                        uint8_t(finallySection.Size()), 0, 'e', 0});
     OpAppend(OpAppend(OpAppend(body, trySection), catchSection), finallySection);
     // i = i + 1; if (i < 2) jump back to the try
-    body.PushItems(OpItems({OpStr("i"), OpStr("i")})).Op(0x1C).Op(0x50).Op(0x1D);
-    body.PushItems(OpItems({OpStr("i")})).Op(0x1C).PushItems(OpInt(2)).Op(0x48);
+    body.PushItems(OpItems({OpStr("i"), OpStr("i")})).Op(GASAction::GetVariable).Op(GASAction::Increment).Op(GASAction::SetVariable);
+    body.PushItems(OpItems({OpStr("i")})).Op(GASAction::GetVariable).PushItems(OpInt(2)).Op(GASAction::Less2);
     const int back = -(body.Size() + 5);
     body.If(back);
     ActionBytes code;
-    code.PushItems(OpItems({OpStr("i"), OpInt(0)})).Op(0x1D);
+    code.PushItems(OpItems({OpStr("i"), OpInt(0)})).Op(GASAction::SetVariable);
     OpAppend(code, body);
     Run(code);
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
               (std::vector<std::string>{"trace: t\n", "trace: f\n", "trace: t\n", "trace: f\n"}));
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptError).empty());
     // A record without its sizes ends the execution.
-    Run(ActionBytes().Record(0x8F, {1, 0}).PushItems(OpStr("after")).Trace());
+    Run(ActionBytes().Record(GASAction::Try, {1, 0}).PushItems(OpStr("after")).Trace());
     EXPECT_TRUE(Lines(GMvLog::Log_ScriptMessage).empty());
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 1u);
     Env->Vars.clear();
@@ -796,24 +803,24 @@ TEST_F(OpcodeTest, AClosureSeesItsFrameAfterTheOuterCallReturned)
 {
     // outer = function() { var x = 1; setx = function(v) { x = v; }; return function() { return x; }; }
     ActionBytes setx;
-    setx.PushItems(OpItems({OpStr("x"), OpStr("v")})).Op(0x1C).Op(0x1D);
+    setx.PushItems(OpItems({OpStr("x"), OpStr("v")})).Op(GASAction::GetVariable).Op(GASAction::SetVariable);
     ActionBytes getx;
-    getx.PushItems(OpStr("x")).Op(0x1C).Return();
+    getx.PushItems(OpStr("x")).Op(GASAction::GetVariable).Return();
     ActionBytes outer;
-    outer.PushItems(OpItems({OpStr("x"), OpInt(1)})).Op(0x3C).PushItems(OpStr("setx"));
-    OpAppend(outer, OpFunction({"v"}, setx)).Op(0x1D);
+    outer.PushItems(OpItems({OpStr("x"), OpInt(1)})).Op(GASAction::DefineLocal).PushItems(OpStr("setx"));
+    OpAppend(outer, OpFunction({"v"}, setx)).Op(GASAction::SetVariable);
     OpAppend(outer, OpFunction({}, getx)).Return();
 
     ActionBytes code;
     code.PushItems(OpStr("outer"));
-    OpAppend(code, OpFunction({}, outer)).Op(0x1D);
+    OpAppend(code, OpFunction({}, outer)).Op(GASAction::SetVariable);
     // g = outer(); setx(5); trace(g()); a second call has its own x.
-    code.PushItems(OpItems({OpStr("g"), OpInt(0), OpStr("outer")})).CallFunction().Op(0x1D);
-    code.PushItems(OpItems({OpInt(5), OpInt(1), OpStr("setx")})).CallFunction().Op(0x17);
+    code.PushItems(OpItems({OpStr("g"), OpInt(0), OpStr("outer")})).CallFunction().Op(GASAction::SetVariable);
+    code.PushItems(OpItems({OpInt(5), OpInt(1), OpStr("setx")})).CallFunction().Op(GASAction::Pop);
     code.PushItems(OpItems({OpInt(0), OpStr("g")})).CallFunction().Trace();
-    code.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(0x17);
+    code.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(GASAction::Pop);
     code.PushItems(OpItems({OpInt(0), OpStr("g")})).CallFunction().Trace();
-    code.PushItems(OpStr("x")).Op(0x1C).Op(0x44).Trace();
+    code.PushItems(OpStr("x")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).Trace();
     Run(code);
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
               (std::vector<std::string>{"trace: 5\n", "trace: 5\n", "trace: undefined\n"}));
@@ -830,41 +837,41 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
     constexpr uint16_t plain = 0x2A;
     // var x = 5; return x
     ActionBytes defined;
-    defined.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(0x3C).PushItems(OpStr("x")).Op(0x1C).Return();
+    defined.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(GASAction::DefineLocal).PushItems(OpStr("x")).Op(GASAction::GetVariable).Return();
     // var y; y = 7; return y
     ActionBytes declared;
-    declared.PushItems(OpStr("y")).Op(0x41).PushItems(OpItems({OpStr("y"), OpInt(7)})).Op(0x1D);
-    declared.PushItems(OpStr("y")).Op(0x1C).Return();
+    declared.PushItems(OpStr("y")).Op(GASAction::DefineLocal2).PushItems(OpItems({OpStr("y"), OpInt(7)})).Op(GASAction::SetVariable);
+    declared.PushItems(OpStr("y")).Op(GASAction::GetVariable).Return();
     // return typeof(arguments) + arguments.length
     ActionBytes arguments;
-    arguments.PushItems(OpStr("arguments")).Op(0x1C).Op(0x44);
-    arguments.PushItems(OpStr("arguments")).Op(0x1C).PushItems(OpStr("length")).Op(0x4E).Op(0x47).Return();
+    arguments.PushItems(OpStr("arguments")).Op(GASAction::GetVariable).Op(GASAction::TypeOf);
+    arguments.PushItems(OpStr("arguments")).Op(GASAction::GetVariable).PushItems(OpStr("length")).Op(GASAction::GetMember).Op(GASAction::Add2).Return();
     // var c = function() { return z }; var z = 9; return c
     ActionBytes readZ;
-    readZ.PushItems(OpStr("z")).Op(0x1C).Return();
+    readZ.PushItems(OpStr("z")).Op(GASAction::GetVariable).Return();
     ActionBytes closing = OpFunction2(1, plain, {}, readZ);
-    closing.PushItems(OpItems({OpStr("z"), OpInt(9)})).Op(0x3C).Return();
+    closing.PushItems(OpItems({OpStr("z"), OpInt(9)})).Op(GASAction::DefineLocal).Return();
     // try { throw 1 } catch (e) { r1 = function() { return e + w } } var w = 4; return r1
     ActionBytes readEW;
-    readEW.PushItems(OpStr("e")).Op(0x1C).PushItems(OpStr("w")).Op(0x1C).Op(0x47).Return();
+    readEW.PushItems(OpStr("e")).Op(GASAction::GetVariable).PushItems(OpStr("w")).Op(GASAction::GetVariable).Op(GASAction::Add2).Return();
     ActionBytes trySection, catchSection;
-    trySection.PushItems(OpInt(1)).Op(0x2A);
-    OpAppend(catchSection, OpFunction2(1, plain, {}, readEW)).Record(0x87, {1}).Op(0x17);
+    trySection.PushItems(OpInt(1)).Op(GASAction::Throw);
+    OpAppend(catchSection, OpFunction2(1, plain, {}, readEW)).Record(GASAction::StoreRegister, {1}).Op(GASAction::Pop);
     ActionBytes catching;
-    catching.Record(0x8F, {0x01, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0, 0, 0, 'e', 0});
+    catching.Record(GASAction::Try, {0x01, uint8_t(trySection.Size()), 0, uint8_t(catchSection.Size()), 0, 0, 0, 'e', 0});
     OpAppend(OpAppend(catching, trySection), catchSection);
-    catching.PushItems(OpItems({OpStr("w"), OpInt(4)})).Op(0x3C).PushItems({4, 1}).Return();
+    catching.PushItems(OpItems({OpStr("w"), OpInt(4)})).Op(GASAction::DefineLocal).PushItems({4, 1}).Return();
     // h(); p(); var x = 5; return typeof(y) + x: calls with and without a
     // frame of their own go over the entry first, and h's local y stays in
     // h's frame.
     ActionBytes nested;
-    nested.PushItems(OpItems({OpInt(0), OpStr("h")})).CallFunction().Op(0x17);
-    nested.PushItems(OpItems({OpInt(0), OpStr("p")})).CallFunction().Op(0x17);
-    nested.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(0x3C);
-    nested.PushItems(OpStr("y")).Op(0x1C).Op(0x44).PushItems(OpStr("x")).Op(0x1C).Op(0x47).Return();
+    nested.PushItems(OpItems({OpInt(0), OpStr("h")})).CallFunction().Op(GASAction::Pop);
+    nested.PushItems(OpItems({OpInt(0), OpStr("p")})).CallFunction().Op(GASAction::Pop);
+    nested.PushItems(OpItems({OpStr("x"), OpInt(5)})).Op(GASAction::DefineLocal);
+    nested.PushItems(OpStr("y")).Op(GASAction::GetVariable).Op(GASAction::TypeOf).PushItems(OpStr("x")).Op(GASAction::GetVariable).Op(GASAction::Add2).Return();
     // h = function() { var y = 1 } with a frame of its own; p = function() {}
     ActionBytes defineY;
-    defineY.PushItems(OpItems({OpStr("y"), OpInt(1)})).Op(0x3C);
+    defineY.PushItems(OpItems({OpStr("y"), OpInt(1)})).Op(GASAction::DefineLocal);
 
     struct Case {
         const char* Name;
@@ -885,12 +892,12 @@ TEST_F(OpcodeTest, APlainCallsFrameIsThereWhenItsBodyNeedsIt)
         SCOPED_TRACE(c.Name);
         ActionBytes code;
         code.PushItems(OpStr("h"));
-        OpAppend(code, OpFunction2(1, 0, {}, defineY)).Op(0x1D).PushItems(OpStr("p"));
-        OpAppend(code, OpFunction2(1, plain, {}, ActionBytes())).Op(0x1D).PushItems(OpStr("f"));
-        OpAppend(code, OpFunction2(2, plain, {}, c.Body)).Op(0x1D);
+        OpAppend(code, OpFunction2(1, 0, {}, defineY)).Op(GASAction::SetVariable).PushItems(OpStr("p"));
+        OpAppend(code, OpFunction2(1, plain, {}, ActionBytes())).Op(GASAction::SetVariable).PushItems(OpStr("f"));
+        OpAppend(code, OpFunction2(2, plain, {}, c.Body)).Op(GASAction::SetVariable);
         code.PushItems(OpItems({OpInt(0), OpStr("f")})).CallFunction();
         if (c.CallResult) {
-            code.Record(0x87, {0}).Op(0x17);
+            code.Record(GASAction::StoreRegister, {0}).Op(GASAction::Pop);
             code.PushItems(OpItems({OpInt(0), {4, 0}, OpUndef})).CallMethod();
         }
         code.Trace();
@@ -909,13 +916,13 @@ TEST_F(OpcodeTest, Function2RegistersHoldThisAndArgumentsAndStayWithinTheCall)
     Env->Vars["o"] = GASValue(o.GetPtr());
     // o.f = function(p /* r3 */) with RegisterCount 4, flags 0x0005.
     ActionBytes body;
-    body.PushItems({4, 1}).Op(0x44).Trace().PushItems({4, 2}).Op(0x44).Trace();
-    body.PushItems({4, 2}).PushItems(OpStr("length")).Op(0x4E).Trace();
+    body.PushItems({4, 1}).Op(GASAction::TypeOf).Trace().PushItems({4, 2}).Op(GASAction::TypeOf).Trace();
+    body.PushItems({4, 2}).PushItems(OpStr("length")).Op(GASAction::GetMember).Trace();
     body.PushItems({4, 3}).Trace().PushItems({4, 4}).Trace();
     ActionBytes code;
-    code.PushItems(OpStr("o")).Op(0x1C).PushItems(OpStr("f"));
-    OpAppend(code, OpFunction2(4, 0x0005, {{3, "p"}}, body)).Op(0x4F);
-    code.PushItems(OpItems({OpInt(7), OpInt(1), OpStr("o")})).Op(0x1C).PushItems(OpStr("f")).CallMethod().Op(0x17);
+    code.PushItems(OpStr("o")).Op(GASAction::GetVariable).PushItems(OpStr("f"));
+    OpAppend(code, OpFunction2(4, 0x0005, {{3, "p"}}, body)).Op(GASAction::SetMember);
+    code.PushItems(OpItems({OpInt(7), OpInt(1), OpStr("o")})).Op(GASAction::GetVariable).PushItems(OpStr("f")).CallMethod().Op(GASAction::Pop);
     Run(code);
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage),
               (std::vector<std::string>{"trace: object\n", "trace: object\n", "trace: 1\n", "trace: 7\n",
@@ -924,15 +931,15 @@ TEST_F(OpcodeTest, Function2RegistersHoldThisAndArgumentsAndStayWithinTheCall)
 
     // A callee with one register cannot read its caller's register 2.
     ActionBytes inner;
-    inner.PushItems({4, 2}).Trace().PushItems(OpInt(9)).Record(0x87, {2}).Op(0x17);
+    inner.PushItems({4, 2}).Trace().PushItems(OpInt(9)).Record(GASAction::StoreRegister, {2}).Op(GASAction::Pop);
     ActionBytes outerBody;
-    outerBody.PushItems(OpInt(42)).Record(0x87, {2}).Op(0x17);
-    outerBody.PushItems(OpItems({OpInt(0), OpStr("inner")})).CallFunction().Op(0x17).PushItems({4, 2}).Trace();
+    outerBody.PushItems(OpInt(42)).Record(GASAction::StoreRegister, {2}).Op(GASAction::Pop);
+    outerBody.PushItems(OpItems({OpInt(0), OpStr("inner")})).CallFunction().Op(GASAction::Pop).PushItems({4, 2}).Trace();
     ActionBytes nested;
     nested.PushItems(OpStr("inner"));
-    OpAppend(nested, OpFunction2(1, 0, {}, inner)).Op(0x1D).PushItems(OpStr("outer"));
-    OpAppend(nested, OpFunction2(3, 0, {}, outerBody)).Op(0x1D);
-    nested.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(0x17);
+    OpAppend(nested, OpFunction2(1, 0, {}, inner)).Op(GASAction::SetVariable).PushItems(OpStr("outer"));
+    OpAppend(nested, OpFunction2(3, 0, {}, outerBody)).Op(GASAction::SetVariable);
+    nested.PushItems(OpItems({OpInt(0), OpStr("outer")})).CallFunction().Op(GASAction::Pop);
     Run(nested);
     EXPECT_EQ(Lines(GMvLog::Log_ScriptMessage), (std::vector<std::string>{"trace: undefined\n", "trace: 42\n"}));
     EXPECT_EQ(Lines(GMvLog::Log_ScriptError).size(), 2u);

@@ -210,14 +210,14 @@ inline void DefineVar(ActionWriter& w, const std::string& name, const std::vecto
     w.DefineFunction("", params, end);
     body(w);
     w.Bind(end);
-    w.Op(ActionWriter::SetVariable);
+    w.Op(GASAction::SetVariable);
 }
 // trace(name)
 inline void TraceVar(ActionWriter& w, const std::string& name)
 {
     w.PushString(name);
-    w.Op(ActionWriter::GetVariable);
-    w.Op(ActionWriter::Trace);
+    w.Op(GASAction::GetVariable);
+    w.Op(GASAction::Trace);
 }
 // name(args...) with string arguments, the result left on the stack.
 inline void Call(ActionWriter& w, const std::string& name, const std::vector<std::string>& args = {})
@@ -227,12 +227,12 @@ inline void Call(ActionWriter& w, const std::string& name, const std::vector<std
     items.push_back(Int(int32_t(args.size())));
     items.push_back(Str(name));
     w.Push(items);
-    w.Op(ActionWriter::CallFunction);
+    w.Op(GASAction::CallFunction);
 }
 inline void ThrowString(ActionWriter& w, const std::string& text)
 {
     w.PushString(text);
-    w.Op(ActionWriter::Throw);
+    w.Op(GASAction::Throw);
 }
 // try { tryBody; jump past the catch } catch (catchName) { catchBody }
 // finally { finallyBody } — a null part is left out.

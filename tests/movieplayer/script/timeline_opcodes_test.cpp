@@ -7,6 +7,7 @@
 
 #include "movieplayer/display/event_id.h"
 #include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_opcodes.h"
 #include "movieplayer/script/as_opcodes_timeline.h"
 #include "tests/movieplayer/script/action_bytes.h"
 #include "tests/movieplayer/script/clip_tree_fixture.h"
@@ -31,8 +32,8 @@ protected:
         ctx.EndPc = code.Size();
         ctx.Pc = 0;
         const uint8_t op = code.Bytes[0];
-        ctx.NextPc = op < 0x80 ? 1 : 3 + int(code.Bytes[1] | (code.Bytes[2] << 8));
-        EXPECT_TRUE(GASExecuteTimelineOpcode(ctx, op));
+        ctx.NextPc = !GASActionHasRecord(op) ? 1 : 3 + int(code.Bytes[1] | (code.Bytes[2] << 8));
+        GASDispatchAction(ctx, op);
         Left = ctx.GetOwnValueCount();
         ctx.Pop(Left);
         return ctx.NextPc == ctx.EndPc && ctx.SkipFinally ? -1 : ctx.NextPc;
@@ -67,7 +68,7 @@ TEST_F(TimelineOpsTest, SetTarget2AddressesClipsOrLeavesTheTargetInvalid)
         SCOPED_TRACE(c.Name);
         SetVersion(c.Version);
         Env->SetTarget(A.GetPtr());
-        RunFirst(ActionBytes().Op(0x20), {c.Value});
+        RunFirst(ActionBytes().Op(GASAction::SetTarget2), {c.Value});
         EXPECT_EQ(Left, 0u);
         EXPECT_EQ(Env->GetTarget(), c.Target ? c.Target : A.GetPtr());
         EXPECT_EQ(Env->IsInvalidTarget(), c.Target == nullptr);
@@ -80,11 +81,11 @@ TEST_F(TimelineOpsTest, WaitForFrameSkipsOnlyWhileFramesAreMissing)
     Timeline.Count = 5;
     Timeline.Labels["late"] = 3;
     // Each wait is followed by three records: 1, 3 + 2 and 1 bytes long.
-    const auto after = [](ActionBytes code) { return code.Op(0x06).Record(0x81, {0, 0}).Op(0x07); };
+    const auto after = [](ActionBytes code) { return code.Op(GASAction::Play).Record(GASAction::GotoFrame, {0, 0}).Op(GASAction::Stop); };
     const auto wait = [](uint16_t frame, uint8_t skip) {
-        return ActionBytes().Record(0x8A, {uint8_t(frame), uint8_t(frame >> 8), skip});
+        return ActionBytes().Record(GASAction::WaitForFrame, {uint8_t(frame), uint8_t(frame >> 8), skip});
     };
-    const auto wait2 = [](uint8_t skip) { return ActionBytes().Record(0x8D, {skip}); };
+    const auto wait2 = [](uint8_t skip) { return ActionBytes().Record(GASAction::WaitForFrame2, {skip}); };
     const int start = 6, start2 = 4;  // where the records after the wait begin
     struct Case {
         const char* Name;
@@ -130,7 +131,7 @@ TEST_F(TimelineOpsTest, StartDragPopsThreeOrSevenAndStartsTheRootsDrag)
 
     // Below the three operands: a marker the drag must leave alone.
     const GASValue marker(S("marker"));
-    RunFirst(ActionBytes().Op(0x27), {marker, GASValue(false), GASValue(false), GASValue(S("b"))});
+    RunFirst(ActionBytes().Op(GASAction::StartDrag), {marker, GASValue(false), GASValue(false), GASValue(S("b"))});
     EXPECT_EQ(Left, 1u);
     ASSERT_EQ(host.Drags.size(), 1u);
     EXPECT_EQ(host.Drags[0].pCharacter, B.GetPtr());
@@ -140,7 +141,7 @@ TEST_F(TimelineOpsTest, StartDragPopsThreeOrSevenAndStartsTheRootsDrag)
     EXPECT_FLOAT_EQ(host.Drags[0].CenterDelta.y, 30);
 
     // Constrained: x1, y1, x2, y2 in pixels below the flag.
-    RunFirst(ActionBytes().Op(0x27), {marker, GASValue(1.0), GASValue(2.0), GASValue(30.0), GASValue(40.0),
+    RunFirst(ActionBytes().Op(GASAction::StartDrag), {marker, GASValue(1.0), GASValue(2.0), GASValue(30.0), GASValue(40.0),
                                       GASValue(true), GASValue(true), GASValue(B.GetPtr())});
     EXPECT_EQ(Left, 1u);
     ASSERT_EQ(host.Drags.size(), 2u);
@@ -154,7 +155,7 @@ TEST_F(TimelineOpsTest, StartDragPopsThreeOrSevenAndStartsTheRootsDrag)
 
     // No such clip: the operands still go, the drag stays as it was.
     Log->Lines.clear();
-    RunFirst(ActionBytes().Op(0x27), {marker, GASValue(false), GASValue(false), GASValue(3.0)});
+    RunFirst(ActionBytes().Op(GASAction::StartDrag), {marker, GASValue(false), GASValue(false), GASValue(3.0)});
     EXPECT_EQ(Left, 1u);
     EXPECT_EQ(host.Drags.size(), 2u);
     ASSERT_EQ(Log->Lines.size(), 1u);
@@ -193,13 +194,13 @@ TEST_F(TimelineOpsTest, PropertyCodesReadAndWriteStandardMembersByIndex)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Log->Lines.clear();
-        GPtr<GASActionBuffer> buffer = Buffer(ActionBytes().Op(0x22));
+        GPtr<GASActionBuffer> buffer = Buffer(ActionBytes().Op(GASAction::GetProperty));
         GASExecutionContext ctx(Env, buffer.GetPtr(), nullptr, GASActionBuffer::Exec_Block);
         ctx.Push(GASValue(S("marker")));
         for (const GASValue& v : c.Operands) ctx.Push(v);
         ctx.EndPc = 1;
         ctx.NextPc = 1;
-        EXPECT_TRUE(GASExecuteTimelineOpcode(ctx, 0x22));
+        GASDispatchAction(ctx, GASActionByte(GASAction::GetProperty));
         ASSERT_EQ(ctx.GetOwnValueCount(), 2u);
         EXPECT_EQ(Bytes(ctx.Top(0).ToString(Env)), c.Result);
         EXPECT_EQ(Bytes(ctx.Top(1).ToString(Env)), "marker");
@@ -210,15 +211,15 @@ TEST_F(TimelineOpsTest, PropertyCodesReadAndWriteStandardMembersByIndex)
     // SetProperty: _x in pixels, _visible, a read-only member and a bad
     // index leave the clip as it was; all three operands go.
     const GASValue marker(S("marker"));
-    RunFirst(ActionBytes().Op(0x23), {marker, GASValue(S("b")), GASValue(0.0), GASValue(12.0)});
+    RunFirst(ActionBytes().Op(GASAction::SetProperty), {marker, GASValue(S("b")), GASValue(0.0), GASValue(12.0)});
     EXPECT_EQ(Left, 1u);
     EXPECT_FLOAT_EQ(B->Matrix.M[0][2], 240);
-    RunFirst(ActionBytes().Op(0x23), {marker, GASValue(B.GetPtr()), GASValue(7.0), GASValue(false)});
+    RunFirst(ActionBytes().Op(GASAction::SetProperty), {marker, GASValue(B.GetPtr()), GASValue(7.0), GASValue(false)});
     EXPECT_EQ(Left, 1u);
     EXPECT_FALSE(B->GetVisible());
     Log->Lines.clear();
     for (double index : {5.0, 30.0, -3.0}) {
-        RunFirst(ActionBytes().Op(0x23), {marker, GASValue(S("b")), GASValue(index), GASValue(99.0)});
+        RunFirst(ActionBytes().Op(GASAction::SetProperty), {marker, GASValue(S("b")), GASValue(index), GASValue(99.0)});
         EXPECT_EQ(Left, 1u);
     }
     EXPECT_FLOAT_EQ(B->Matrix.M[0][2], 240);
@@ -232,20 +233,20 @@ TEST_F(TimelineOpsTest, RemoveSpriteTakesOnlyScriptDepths)
     const GASValue marker(S("marker"));
     Log->Lines.clear();
     // A timeline child stays, with a warning; an unknown name does nothing.
-    RunFirst(ActionBytes().Op(0x25), {marker, GASValue(S("b"))});
+    RunFirst(ActionBytes().Op(GASAction::RemoveSprite), {marker, GASValue(S("b"))});
     EXPECT_EQ(Left, 1u);
     EXPECT_EQ(A->GetCharacterAtDepth(1), B.GetPtr());
-    RunFirst(ActionBytes().Op(0x25), {marker, GASValue(S("nobody"))});
+    RunFirst(ActionBytes().Op(GASAction::RemoveSprite), {marker, GASValue(S("nobody"))});
     EXPECT_EQ(Left, 1u);
     ASSERT_EQ(Log->Lines.size(), 1u);
     EXPECT_EQ(Log->Lines[0].Text, "removeMovieClip(\"b\") failed - depth must be >= 0\n");
     // A child at script depth 3 leaves the display list.
-    RunFirst(ActionBytes().Op(0x25), {marker, GASValue(made.GetPtr())});
+    RunFirst(ActionBytes().Op(GASAction::RemoveSprite), {marker, GASValue(made.GetPtr())});
     EXPECT_EQ(Left, 1u);
     EXPECT_EQ(A->GetCharacterAtDepth(16384 + 3), nullptr);
     EXPECT_EQ(A->GetCharacterAtDepth(1), B.GetPtr());
     // CloneSprite of a clip that names nothing still takes its three.
-    RunFirst(ActionBytes().Op(0x24), {marker, GASValue(S("nobody")), GASValue(S("copy")), GASValue(16390.0)});
+    RunFirst(ActionBytes().Op(GASAction::CloneSprite), {marker, GASValue(S("nobody")), GASValue(S("copy")), GASValue(16390.0)});
     EXPECT_EQ(Left, 1u);
 }
 

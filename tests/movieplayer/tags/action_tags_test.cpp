@@ -28,7 +28,7 @@ ActionBytes TraceCode(const std::string& text)
 {
     moviewriter::ActionWriter a;
     a.TraceString(text);
-    a.Op(moviewriter::ActionWriter::End);
+    a.Op(GASAction::End);
     return a.Finish();
 }
 
@@ -41,13 +41,13 @@ ActionBytes BusyCode()
     const auto end = a.NewLabel();
     a.DefineFunction2("f", 2, 0x0005, {{1, "p"}}, end);
     a.Push({moviewriter::PushItem::Double(1.0), moviewriter::PushItem::Constant8(0)});
-    a.Op(moviewriter::ActionWriter::Return);
+    a.Op(GASAction::Return);
     a.Bind(end);
     const auto skip = a.NewLabel();
     a.Jump(skip);
-    a.Op(0x00);
+    a.Op(GASAction::End);
     a.Bind(skip);
-    a.Op(moviewriter::ActionWriter::End);
+    a.Op(GASAction::End);
     return a.Finish();
 }
 
@@ -430,10 +430,10 @@ TEST_F(ActionTagQueue, ALargeBlockInACompressedMovieKeepsEveryByte)
     for (int i = 0; a.Size() < 70000; ++i) {
         a.PushString(std::string(size_t(i % 97), char('a' + i % 26)));
         a.Push({moviewriter::PushItem::Double(i * 0.5), moviewriter::PushItem::Int(-i)});
-        a.Op(moviewriter::ActionWriter::Pop);
+        a.Op(GASAction::Pop);
     }
     a.TraceString("last");
-    a.Op(moviewriter::ActionWriter::End);
+    a.Op(GASAction::End);
     const ActionBytes big = a.Finish();
     ASSERT_GT(big.size(), 70000u);
 

@@ -64,15 +64,15 @@ const std::vector<AsmCase>& AsmCases()
          [](ActionWriter& a) {
              const auto l = a.NewLabel();
              a.Jump(l);
-             a.Op(ActionWriter::Play);
+             a.Op(GASAction::Play);
              a.Bind(l);
-             a.Op(ActionWriter::End);
+             a.Op(GASAction::End);
          },
          {0x99, 0x02, 0x00, 0x01, 0x00, 0x06, 0x00}},
         {"if backward to the start",
          [](ActionWriter& a) {
              const auto l = a.Here();
-             a.Op(ActionWriter::Play);
+             a.Op(GASAction::Play);
              a.If(l);
          },
          {0x06, 0x9D, 0x02, 0x00, 0xFA, 0xFF}},
@@ -86,8 +86,8 @@ const std::vector<AsmCase>& AsmCases()
          [](ActionWriter& a) {
              const auto l = a.NewLabel();
              a.With(l);
-             a.Op(ActionWriter::Stop);
-             a.Op(ActionWriter::Play);
+             a.Op(GASAction::Stop);
+             a.Op(GASAction::Play);
              a.Bind(l);
          },
          {0x94, 0x02, 0x00, 0x02, 0x00, 0x07, 0x06}},
@@ -99,12 +99,12 @@ const std::vector<AsmCase>& AsmCases()
              t.catchEnd = a.NewLabel();
              t.finallyEnd = a.NewLabel();
              a.Try(t);
-             a.Op(ActionWriter::Play);
+             a.Op(GASAction::Play);
              a.Bind(t.tryEnd);
-             a.Op(ActionWriter::Stop);
-             a.Op(ActionWriter::Stop);
+             a.Op(GASAction::Stop);
+             a.Op(GASAction::Stop);
              a.Bind(t.catchEnd);
-             a.Op(ActionWriter::NextFrame);
+             a.Op(GASAction::NextFrame);
              a.Bind(t.finallyEnd);
          },
          {0x8F, 0x09, 0x00, 0x03, 0x01, 0x00, 0x02, 0x00, 0x01, 0x00, 0x65, 0x00, 0x06, 0x07, 0x07, 0x04}},
@@ -116,7 +116,7 @@ const std::vector<AsmCase>& AsmCases()
              t.catchEnd = a.NewLabel();
              t.finallyEnd = a.NewLabel();
              a.Try(t);
-             a.Op(ActionWriter::Play);
+             a.Op(GASAction::Play);
              a.Bind(t.tryEnd);
              a.Bind(t.catchEnd);
              a.Bind(t.finallyEnd);
@@ -136,7 +136,7 @@ const std::vector<AsmCase>& AsmCases()
          [](ActionWriter& a) {
              const auto end = a.NewLabel();
              a.DefineFunction("f", {"a", "b"}, end);
-             a.Op(ActionWriter::Return);
+             a.Op(GASAction::Return);
              a.Bind(end);
          },
          {0x9B, 0x0A, 0x00, 0x66, 0x00, 0x02, 0x00, 0x61, 0x00, 0x62, 0x00, 0x01, 0x00, 0x3E}},
@@ -151,7 +151,7 @@ const std::vector<AsmCase>& AsmCases()
          [](ActionWriter& a) {
              const auto end = a.NewLabel();
              a.DefineFunction2("g", 3, 0x0005, {{1, "x"}}, end);
-             a.Op(ActionWriter::Return);
+             a.Op(GASAction::Return);
              a.Bind(end);
          },
          {0x8E, 0x0C, 0x00, 0x67, 0x00, 0x01, 0x00, 0x03, 0x05, 0x00, 0x01, 0x78, 0x00, 0x01, 0x00, 0x3E}},
@@ -164,7 +164,7 @@ const std::vector<AsmCase>& AsmCases()
          {0x8E, 0x0D, 0x00, 0x00, 0x02, 0x00, 0x00, 0x80, 0x01, 0x00, 0x70, 0x00, 0x02, 0x00, 0x00, 0x00}},
         {"record lying about its length", [](ActionWriter& a) { a.RecordWithLength(0x96, 0x20, {0x00}); },
          {0x96, 0x20, 0x00, 0x00}},
-        {"long record", [](ActionWriter& a) { a.Record(0x81, {0x05, 0x00}); }, {0x81, 0x02, 0x00, 0x05, 0x00}},
+        {"long record", [](ActionWriter& a) { a.Record(GASAction::GotoFrame, {0x05, 0x00}); }, {0x81, 0x02, 0x00, 0x05, 0x00}},
         {"raw bytes", [](ActionWriter& a) { a.Raw({0xAB, 0xCD}); }, {0xAB, 0xCD}},
     };
     return cases;

@@ -26,7 +26,7 @@ std::vector<uint8_t> TraceBlock(const std::string& text)
 {
     moviewriter::ActionWriter a;
     a.TraceString(text);
-    a.Op(moviewriter::ActionWriter::End);
+    a.Op(GASAction::End);
     return a.Finish();
 }
 

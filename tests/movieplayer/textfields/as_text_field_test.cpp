@@ -649,10 +649,10 @@ using moviewriter::PushItem;
 void TfClassPushPath(ActionWriter& a, const std::vector<std::string>& path)
 {
     a.PushString(path[0]);
-    a.Op(ActionWriter::GetVariable);
+    a.Op(GASAction::GetVariable);
     for (size_t i = 1; i < path.size(); ++i) {
         a.PushString(path[i]);
-        a.Op(ActionWriter::GetMember);
+        a.Op(GASAction::GetMember);
     }
 }
 
@@ -664,7 +664,7 @@ void TfClassCall(ActionWriter& a, const std::vector<std::string>& object, const 
     a.Push({PushItem::Int(int32_t(args.size()))});
     TfClassPushPath(a, object);
     a.PushString(method);
-    a.Op(ActionWriter::CallMethod);
+    a.Op(GASAction::CallMethod);
 }
 
 std::function<void(ActionWriter&)> TfClassInt(int v)
@@ -683,7 +683,7 @@ void TfClassSet(ActionWriter& a, const std::vector<std::string>& object, const c
     TfClassPushPath(a, object);
     a.PushString(member);
     value(a);
-    a.Op(ActionWriter::SetMember);
+    a.Op(GASAction::SetMember);
 }
 
 }  // namespace
@@ -697,16 +697,16 @@ TEST_F(TextFieldClassTest, FrameScriptUsesTheClassThroughByteCode)
     a.Push({PushItem::Int(0)});
     a.PushString("TextFormat");
     a.Op(NewObject);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     TfClassSet(a, {"tf"}, "bold", [](ActionWriter& w) { w.Push({PushItem::Bool(true)}); });
     TfClassCall(a, {"field"}, "setTextFormat", {TfClassInt(1), TfClassInt(3), TfClassVar("tf")});
-    a.Op(ActionWriter::Pop);
+    a.Op(GASAction::Pop);
     // trace(field.getTextFormat(1).bold); trace(field.getTextFormat(0).bold);
     for (int at : {1, 0}) {
         TfClassCall(a, {"field"}, "getTextFormat", {TfClassInt(at)});
         a.PushString("bold");
-        a.Op(ActionWriter::GetMember);
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::GetMember);
+        a.Op(GASAction::Trace);
     }
     // var ss = new TextField.StyleSheet(); field.styleSheet = ss;
     a.PushString("ss");
@@ -714,17 +714,17 @@ TEST_F(TextFieldClassTest, FrameScriptUsesTheClassThroughByteCode)
     TfClassPushPath(a, {"TextField"});
     a.PushString("StyleSheet");
     a.Op(NewMethod);
-    a.Op(ActionWriter::SetVariable);
+    a.Op(GASAction::SetVariable);
     TfClassSet(a, {"field"}, "styleSheet", TfClassVar("ss"));
     // Under a style sheet "input" keeps the field dynamic; without, it takes.
     for (bool sheet : {true, false}) {
         if (!sheet) TfClassSet(a, {"field"}, "styleSheet", [](ActionWriter& w) { w.Push({PushItem::Null()}); });
         TfClassSet(a, {"field"}, "type", [](ActionWriter& w) { w.PushString("input"); });
         TfClassPushPath(a, {"field", "type"});
-        a.Op(ActionWriter::Trace);
+        a.Op(GASAction::Trace);
     }
     TfClassCall(a, {"field"}, "getDepth", {});
-    a.Op(ActionWriter::Trace);
+    a.Op(GASAction::Trace);
     Options o;
     o.actions = a.Finish();
     ASSERT_NE(Load(Field("abcdef", false), o), nullptr) << AllLog();

@@ -1,0 +1,653 @@
+#pragma once
+
+// The interpreter's fast paths: the records that loops, counters and calls
+// by name compile to, run without the plain dispatch (as_opcodes.cpp) when
+// their operands allow. Pushes of code that runs again are decoded once
+// (GASDecodedCode) and runs of them are fused into steps; the commonest
+// codes on plain numbers, Booleans and registers run in place. Each path
+// either does exactly what the dispatch would do, or declines and leaves
+// the record to it: what scripts can see (results, the action budget, the
+// last action run) is the same either way.
+//
+// Included by as_interpreter.cpp alone: its functions stay local to the
+// loop's file so that they inline into it.
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "movieplayer/script/as_action_codes.h"
+#include "movieplayer/script/as_global_context.h"
+#include "movieplayer/script/as_interpreter.h"
+#include "movieplayer/script/as_opcodes.h"
+#include "movieplayer/script/as_string_manager.h"
+
+// A call by name decoded from its Push records and CallFunction, run as
+// CallFunction would run it (as_interpreter.cpp, with the call handlers).
+void GASRunDecodedCall(GASExecutionContext& ctx, uint8_t nameKind, GASStringNode* text, int32_t pool,
+                       int32_t count);
+
+// Return: the top value is the result and the execution ends (a function
+// body's way out). Inline: both the dispatch and the fast path take it.
+inline void GASReturnTop(GASExecutionContext& ctx)
+{
+    if (ctx.Result) *ctx.Result = ctx.Top(0);
+    ctx.Pop(1);
+    ctx.Returned = true;
+    ctx.NextPc = ctx.EndPc;
+}
+
+// One record as the loop reads it: its code, the count of its operand
+// bytes and where the next record starts.
+struct GASActionRecordAt {
+    uint8_t Op;
+    unsigned Length;
+    int Next;
+};
+
+namespace {
+
+constexpr uint8_t Op(GASAction a)
+{
+    return uint8_t(a);
+}
+
+// A branch record's destination: its signed 16-bit offset from next.
+inline int64_t BranchDestination(const uint8_t* offset, int next)
+{
+    return int64_t(next) + int16_t(uint16_t(offset[0] | (offset[1] << 8)));
+}
+
+// A Push record's integer item, stored little-endian.
+inline int32_t CodeInt32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+}
+
+// Fast forms of the commonest codes for operands that need no
+// conversion; anything else goes to the general handlers.
+inline bool NumberOf(const GASValue& v, double* x)
+{
+    if (v.GetType() == GASValue::INTEGER)
+        *x = double(v.GetIntRaw());
+    else if (v.GetType() == GASValue::NUMBER)
+        *x = v.GetNumberRaw();
+    else
+        return false;
+    return true;
+}
+
+// Add, Subtract, Less and Increment on numbers; false when the operands
+// need the general rules.
+inline bool FastNumericOp(GASExecutionContext& ctx, uint8_t op)
+{
+    double x, y;
+    if (op == Op(GASAction::Increment)) {
+        GASValue* top = ctx.OwnTopRun(1);
+        if (!top || !NumberOf(*top, &x)) return false;
+        top->SetNumber(1.0 + x);
+        return true;
+    }
+    GASValue* run = ctx.OwnTopRun(2);
+    if (!run || !NumberOf(run[0], &x) || !NumberOf(run[1], &y)) return false;
+    if (op == Op(GASAction::Less2)) {
+        if (std::isnan(x) || std::isnan(y))
+            run[0].SetUndefined();
+        else
+            run[0].SetBool(x < y);
+    } else if (op == Op(GASAction::Subtract)) {
+        run[0].SetNumber(x - y);
+    } else {
+        run[0].SetNumber(x + y);
+    }
+    ctx.Env->Drop(1);
+    return true;
+}
+
+// A Push record of one register or one integer in code read from its bytes
+// (code that runs again is decoded): 1 when pushed, -1 when the stack could
+// not grow (the execution is stopped), 0 for the general path.
+inline int FastPush(GASExecutionContext& ctx, const uint8_t* code, int pc, unsigned length)
+{
+    const uint8_t* p = code + pc + 3;
+    if (length == 2 && p[0] == 4) {
+        const GASValue* reg = ctx.RegisterPtr(p[1]);
+        if (!reg) return 0;
+        return ctx.Push(*reg) ? 1 : -1;
+    }
+    // Values are made in their slot: no copy of a temporary.
+    if (length == 5 && p[0] == 7) {
+        GASValue* slot = ctx.PushSlot();
+        if (!slot) return -1;
+        slot->SetInt(int(CodeInt32(p + 1)));
+        return 1;
+    }
+    return 0;
+}
+
+// The stack and register codes whose operand is this execution's own:
+// Pop, StoreRegister and Not of a Boolean value.
+inline bool FastStackOp(GASExecutionContext& ctx, uint8_t op, const uint8_t* record, unsigned length)
+{
+    GASValue* top = ctx.OwnTopRun(1);
+    if (!top) return false;
+    switch (GASAction(op)) {
+    case GASAction::Pop: ctx.Env->Drop(1); return true;
+    case GASAction::StoreRegister: {
+        GASValue* reg = length ? ctx.RegisterPtr(record[0]) : nullptr;
+        if (!reg) return false;
+        *reg = *top;
+        return true;
+    }
+    case GASAction::Not:
+        // Version 4 answers in numbers: the general handler's business.
+        if (top->GetType() != GASValue::BOOLEAN || ctx.Version < 5) return false;
+        top->SetBool(!top->GetBoolRaw());
+        return true;
+    default: return false;
+    }
+}
+
+// Runs of records that loops and counters compile to, run as one step
+// when their operands are numbers. A run never crosses the end of the
+// execution nor spends the last of the action budget, so what scripts can
+// see (results, the budget's stop, the last action run) is the same as
+// record by record.
+struct FusedRecord {
+    uint8_t Op;
+    unsigned Length;
+    int Next;
+};
+
+inline bool ReadFusedRecord(const uint8_t* code, int pc, int end, FusedRecord* r)
+{
+    if (pc >= end) return false;
+    r->Op = code[pc];
+    r->Length = 0;
+    r->Next = pc + 1;
+    if (!GASActionHasRecord(r->Op)) return true;
+    if (end - pc < 3) return false;
+    r->Length = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+    r->Next = pc + 3 + int(r->Length);
+    return r->Next <= end;
+}
+
+using FusedStep = GASFusedStep;
+
+// Register and integer items of Push records from pc: the first count of
+// them, which must end a record. The result is the offset after them, or -1.
+int DecodeFusedPushes(const uint8_t* code, int pc, int end, FusedStep::Operand* out, unsigned count, unsigned* records)
+{
+    unsigned n = 0;
+    *records = 0;
+    while (n < count) {
+        FusedRecord r;
+        if (!ReadFusedRecord(code, pc, end, &r) || r.Op != Op(GASAction::Push)) return -1;
+        ++*records;
+        const uint8_t* p = code + pc + 3;
+        const uint8_t* e = code + r.Next;
+        while (p < e) {
+            if (n == count) return -1;
+            if (p[0] == 4 && e - p >= 2) {
+                out[n].IsRegister = true;
+                out[n].Register = p[1];
+                p += 2;
+            } else if (p[0] == 7 && e - p >= 5) {
+                out[n].IsRegister = false;
+                out[n].Number = double(CodeInt32(p + 1));
+                p += 5;
+            } else {
+                return -1;
+            }
+            ++n;
+        }
+        pc = r.Next;
+    }
+    return pc;
+}
+
+// Push a, Push b, Less, [Not], If: a loop's test. Push r, Increment or
+// Decrement, StoreRegister, Pop (and a Jump after it): a counter's step.
+// Push a, Push b, Add or Subtract: the number pushed.
+void DecodeFusedRecordsAt(const uint8_t* code, int pc, int end, int64_t size, FusedStep* step)
+{
+    *step = FusedStep();
+    step->Pc = pc;
+    unsigned records = 0;
+    const int afterOne = DecodeFusedPushes(code, pc, end, step->Operands, 1, &records);
+    FusedRecord r;
+    if (afterOne >= 0 && ReadFusedRecord(code, afterOne, end, &r) && (r.Op == Op(GASAction::Increment) || r.Op == Op(GASAction::Decrement))) {
+        FusedRecord store, pop;
+        if (!step->Operands[0].IsRegister) return;
+        if (!ReadFusedRecord(code, r.Next, end, &store) || store.Op != Op(GASAction::StoreRegister) || store.Length < 1) return;
+        if (!ReadFusedRecord(code, store.Next, end, &pop) || pop.Op != Op(GASAction::Pop)) return;
+        step->Kind = FusedStep::Counter;
+        step->Decrement = r.Op == Op(GASAction::Decrement);
+        step->Target = code[r.Next + 3];
+        step->Actions = 3;
+        step->LastPc = store.Next;
+        step->End = step->Next = pop.Next;
+        // The Jump back to the loop's test, when it stays inside the block.
+        FusedRecord jump;
+        if (ReadFusedRecord(code, pop.Next, end, &jump) && jump.Op == Op(GASAction::Jump) && jump.Length >= 2) {
+            const int64_t to = BranchDestination(code + pop.Next + 3, jump.Next);
+            if (to >= 0 && to < size) {
+                step->Actions = 4;
+                step->LastPc = pop.Next;
+                step->End = jump.Next;
+                step->Next = int(to);
+            }
+        }
+        return;
+    }
+    const int at = DecodeFusedPushes(code, pc, end, step->Operands, 2, &records);
+    if (at < 0 || !ReadFusedRecord(code, at, end, &r)) return;
+    if (r.Op == Op(GASAction::Add) || r.Op == Op(GASAction::Add2) || r.Op == Op(GASAction::Subtract)) {
+        step->Kind = r.Op == Op(GASAction::Subtract) ? FusedStep::Difference : FusedStep::Sum;
+        step->Actions = records;
+        step->LastPc = at;
+        step->End = step->Next = r.Next;
+        return;
+    }
+    if (r.Op != Op(GASAction::Less2)) return;
+    FusedRecord branch;
+    if (!ReadFusedRecord(code, r.Next, end, &branch)) return;
+    const bool negate = branch.Op == Op(GASAction::Not);
+    if (negate && !ReadFusedRecord(code, branch.Next, end, &branch)) return;
+    if (branch.Op != Op(GASAction::If) || branch.Length < 2) return;
+    const int64_t to = BranchDestination(code + branch.Next - int(branch.Length), branch.Next);
+    // A branch out of the block is left to the record's own rules.
+    if (to < 0) return;
+    step->Kind = FusedStep::Test;
+    step->Negate = negate;
+    step->Actions = records + (negate ? 2 : 1);
+    step->LastPc = branch.Next - 3 - int(branch.Length);
+    step->End = step->Next = branch.Next;
+    step->Branch = to > size ? int(size) : int(to);
+}
+
+__attribute__((noinline)) void DecodeFusedStep(const uint8_t* code, int pc, int64_t size, FusedStep* step)
+{
+    DecodeFusedRecordsAt(code, pc, int(size), size, step);
+    bool global = step->Kind != FusedStep::Counter || step->Target < GASEnvironment::NumGlobalRegisters;
+    const unsigned operands = step->Kind == FusedStep::Counter ? 1 : 2;
+    for (unsigned i = 0; i < operands; ++i)
+        if (step->Operands[i].IsRegister && step->Operands[i].Register >= GASEnvironment::NumGlobalRegisters)
+            global = false;
+    step->GlobalRegisters = global;
+}
+
+// Register n for a step: global registers were checked when it was decoded.
+inline GASValue* FusedRegister(GASExecutionContext& ctx, unsigned n)
+{
+    return ctx.GlobalRegs ? &ctx.GlobalRegs[n] : ctx.Env->FindLocalRegister(n, ctx.LocalRegisterCount);
+}
+
+inline bool FusedNumber(GASExecutionContext& ctx, const FusedStep::Operand& o, double* out)
+{
+    if (!o.IsRegister) {
+        *out = o.Number;
+        return true;
+    }
+    const GASValue* reg = FusedRegister(ctx, o.Register);
+    return reg && NumberOf(*reg, out);
+}
+
+// The n bytes at p as one Push item of a pool entry: its index, or -1.
+inline int32_t OnePoolEntryItem(const uint8_t* p, size_t n)
+{
+    if (n == 2 && p[0] == 8) return p[1];
+    if (n == 3 && p[0] == 9) return p[1] | (p[2] << 8);
+    return -1;
+}
+
+// The n bytes at p as one Push item of a text, interned now and held by the
+// decoded code; null when they are not one text or there is no memory.
+GASStringNode* DecodeTextItem(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, size_t n)
+{
+    if (n < 2 || p[0] != 0 || p[n - 1] != 0 || std::memchr(p + 1, 0, n - 2)) return nullptr;
+    GASStringManager* strings = ctx.Env->GetGC()->GetStringManager();
+    const unsigned failures = strings->GetAllocFailureCount();
+    GASString text = ctx.Env->GetSC()->CreateCodeString(reinterpret_cast<const char*>(p + 1), unsigned(n - 2));
+    if (strings->GetAllocFailureCount() != failures) return nullptr;
+    decoded.Texts.push_back(text);
+    return text.GetNode();
+}
+
+// The name item of a call, [p, e): a text or a pool entry.
+bool DecodeCallName(GASExecutionContext& ctx, GASDecodedCode& decoded, const uint8_t* p, const uint8_t* e,
+                    GASDecodedRecord* r)
+{
+    const size_t n = size_t(e - p);
+    if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
+        r->CallNameKind = GASDecodedRecord::PushPoolEntry;
+        r->CallPool = entry;
+        return true;
+    }
+    GASStringNode* text = DecodeTextItem(ctx, decoded, p, n);
+    if (!text) return false;
+    r->CallNameKind = GASDecodedRecord::PushText;
+    r->Text = text;
+    return true;
+}
+
+// A call by name starting at the Push record r decoded at pc: Push count,
+// name (one record or two) and CallFunction, all inside the block.
+void DecodeCallAt(GASExecutionContext& ctx, GASDecodedCode& decoded, int pc, GASDecodedRecord* r)
+{
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    const uint8_t* p = code + pc + 3;
+    const uint8_t* e = code + r->Next;
+    if (e - p < 5 || p[0] != 7) return;
+    const uint8_t* name = p + 5;
+    const uint8_t* nameEnd = e;
+    int callPc = r->Next;
+    unsigned records = 2;
+    if (name == nameEnd) {
+        // The name in a Push record of its own.
+        FusedRecord next;
+        if (!ReadFusedRecord(code, r->Next, int(size), &next) || next.Op != Op(GASAction::Push)) return;
+        name = code + r->Next + 3;
+        nameEnd = code + next.Next;
+        callPc = next.Next;
+        records = 3;
+    }
+    if (callPc >= size || code[callPc] != Op(GASAction::CallFunction)) return;
+    if (!DecodeCallName(ctx, decoded, name, nameEnd, r)) return;
+    r->CallRecords = uint8_t(records);
+    r->Integer = CodeInt32(p + 1);
+    r->CallPc = callPc;
+}
+
+// The Push record at pc added to the block's decoded records; null when it
+// runs past the block (the general path reports that) or without memory.
+__attribute__((noinline)) const GASDecodedRecord* DecodeRecord(GASExecutionContext& ctx, int pc)
+{
+    GASDecodedCode& decoded = *ctx.Decoded;
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    if (size - pc < 3) return nullptr;
+    const unsigned n = unsigned(code[pc + 1] | (code[pc + 2] << 8));
+    if (int64_t(pc) + 3 + n > size) return nullptr;
+    GASDecodedRecord r;
+    r.Next = pc + 3 + int(n);
+    try {
+        GASFusedStep step;
+        DecodeFusedStep(code, pc, size, &step);
+        if (step.Kind != GASFusedStep::None) {
+            decoded.StepList.push_back(step);
+            r.StepIndex = int32_t(decoded.StepList.size() - 1);
+            decoded.Steps[unsigned(pc) % GASDecodedCode::StepSlots] = step;
+        }
+        const uint8_t* p = code + pc + 3;
+        if (n == 2 && p[0] == 4) {
+            r.Kind = r.Next < size && code[r.Next] == Op(GASAction::Return) ? GASDecodedRecord::ReturnRegister
+                                                                     : GASDecodedRecord::PushRegister;
+            r.Register = p[1];
+        } else if (n == 5 && p[0] == 7) {
+            r.Kind = GASDecodedRecord::PushInteger;
+            r.Integer = CodeInt32(p + 1);
+        } else if (n == 1 && (p[0] == 2 || p[0] == 3)) {
+            r.Kind = p[0] == 2 ? GASDecodedRecord::PushNull : GASDecodedRecord::PushUndefined;
+        } else if (n == 2 && p[0] == 5) {
+            r.Kind = GASDecodedRecord::PushBoolean;
+            r.Integer = p[1] != 0;
+        } else if (const int32_t entry = OnePoolEntryItem(p, n); entry >= 0) {
+            r.Kind = GASDecodedRecord::PushPoolEntry;
+            r.Integer = entry;
+        } else if (GASStringNode* text = DecodeTextItem(ctx, decoded, p, n)) {
+            // One text; without memory it stays plain.
+            r.Kind = GASDecodedRecord::PushText;
+            r.Text = text;
+        }
+        DecodeCallAt(ctx, decoded, pc, &r);
+        decoded.Records.push_back(r);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    decoded.Index[size_t(pc)] = uint32_t(decoded.Records.size());
+    return &decoded.Records.back();
+}
+
+// A Push of one item decoded before: 1 when pushed, -1 when the stack could
+// not grow or the execution returned (it is stopped), 0 for the general
+// path. actionsLeft: the budget after the push.
+inline int DecodedPush(GASExecutionContext& ctx, const GASDecodedRecord& r, uint64_t* actionsLeft)
+{
+    GASValue* slot;
+    switch (r.Kind) {
+    case GASDecodedRecord::ReturnRegister:
+        // The register's value returned without going through the stack,
+        // when the Return runs here, leaves the budget above nothing and
+        // ends no with scope.
+        if (r.Next < ctx.EndPc && *actionsLeft > 1 && !ctx.GetWithDepth()) {
+            const GASValue* reg = ctx.RegisterPtr(r.Register);
+            if (!reg) return 0;
+            --*actionsLeft;
+            ctx.LastPc = r.Next;
+            if (ctx.Result) *ctx.Result = *reg;
+            ctx.Returned = true;
+            ctx.NextPc = ctx.EndPc;
+            return -1;
+        }
+        [[fallthrough]];
+    case GASDecodedRecord::PushRegister: {
+        const GASValue* reg = ctx.RegisterPtr(r.Register);
+        if (!reg) return 0;
+        return ctx.Push(*reg) ? 1 : -1;
+    }
+    case GASDecodedRecord::PushInteger:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetInt(r.Integer);
+        return 1;
+    case GASDecodedRecord::PushText:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetStringNode(r.Text);
+        return 1;
+    case GASDecodedRecord::PushUndefined: return ctx.PushSlot() ? 1 : -1;
+    case GASDecodedRecord::PushNull:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetNull();
+        return 1;
+    case GASDecodedRecord::PushBoolean:
+        if (!(slot = ctx.PushSlot())) return -1;
+        slot->SetBool(r.Integer != 0);
+        return 1;
+    case GASDecodedRecord::PushPoolEntry:
+        return ctx.Push(ctx.Buffer->GetDictEntry(ctx.Env->GetSC(), unsigned(r.Integer))) ? 1 : -1;
+    default: return 0;
+    }
+}
+
+// A sum's or difference's result pushed; kept out of the loop's steps
+// (which then keep their budget count in a register).
+__attribute__((noinline)) bool PushFusedNumber(GASExecutionContext& ctx, double value)
+{
+    GASValue* slot = ctx.PushSlot();
+    if (slot) slot->SetNumber(value);
+    return slot != nullptr;
+}
+
+// The offset to go on at, or -1 when the records must run one by one.
+// uncounted is 1 when the loop has not yet counted the step's first action.
+inline int RunFusedStep(GASExecutionContext& ctx, const FusedStep& step, uint64_t* actionsLeft, unsigned uncounted)
+{
+    const unsigned actions = step.Actions + uncounted;
+    // Steps are decoded against the whole block: this execution may end
+    // inside one.
+    if (step.Kind == FusedStep::None || *actionsLeft <= actions || step.End > ctx.EndPc ||
+        (ctx.GlobalRegs && !step.GlobalRegisters))
+        return -1;
+    double a, b;
+    if (!FusedNumber(ctx, step.Operands[0], &a)) return -1;
+    if (step.Kind == FusedStep::Counter) {
+        GASValue* target = FusedRegister(ctx, step.Target);
+        if (!target) return -1;
+        target->SetNumber(step.Decrement ? a - 1.0 : a + 1.0);
+        *actionsLeft -= actions;
+        ctx.LastPc = step.LastPc;
+        return step.Next;
+    }
+    if (!FusedNumber(ctx, step.Operands[1], &b)) return -1;
+    if (step.Kind != FusedStep::Test) {
+        if (!PushFusedNumber(ctx, step.Kind == FusedStep::Sum ? a + b : a - b)) {
+            // As the first Push would have: the execution stops there.
+            ctx.LastPc = step.Pc;
+            *actionsLeft -= uncounted;
+            return ctx.EndPc;
+        }
+        *actionsLeft -= actions;
+        ctx.LastPc = step.LastPc;
+        return step.Next;
+    }
+    // Less of NaN is undefined, which Not makes true and If reads as false.
+    const bool unordered = std::isnan(a) || std::isnan(b);
+    const bool taken = unordered ? step.Negate : ((a < b) != step.Negate);
+    *actionsLeft -= actions;
+    ctx.LastPc = step.LastPc;
+    return taken ? step.Branch : step.Next;
+}
+
+// The steps from pc on, while one starts where the last ended: the offset
+// to go on at with the records one by one.
+inline int RunStepsFrom(GASExecutionContext& ctx, int pc, int endPc, uint64_t* actionsLeft)
+{
+    const GASDecodedCode* decoded = ctx.Decoded;
+    while (pc < endPc) {
+        const GASFusedStep& step = decoded->StepAt(pc);
+        const int to = step.Pc == pc ? RunFusedStep(ctx, step, actionsLeft, 1) : -1;
+        if (to < 0) break;
+        pc = to;
+    }
+    return pc;
+}
+
+// What the fast layer does with a code: a dense switch over these costs
+// less than one over the codes.
+enum class FastClass : uint8_t { None, Push, Numeric, Stack, If, Return, Call };
+
+constexpr std::array<FastClass, 256> MakeFastClasses()
+{
+    std::array<FastClass, 256> classes{};
+    classes[Op(GASAction::Push)] = FastClass::Push;
+    for (GASAction a : {GASAction::Add, GASAction::Subtract, GASAction::Add2, GASAction::Less2, GASAction::Increment})
+        classes[Op(a)] = FastClass::Numeric;
+    for (GASAction a : {GASAction::Not, GASAction::Pop, GASAction::StoreRegister}) classes[Op(a)] = FastClass::Stack;
+    classes[Op(GASAction::If)] = FastClass::If;
+    classes[Op(GASAction::Return)] = FastClass::Return;
+    classes[Op(GASAction::CallFunction)] = FastClass::Call;
+    return classes;
+}
+constexpr std::array<FastClass, 256> FastClasses = MakeFastClasses();
+
+// The decoded form of the Push record at pc when the block's code is
+// decoded (decoding it now if it is new); null otherwise.
+inline const GASDecodedRecord* DecodedRecordAt(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                                               int pc, uint64_t* actionsLeft)
+{
+    if (!ctx.Decoded) return nullptr;
+    if (const uint32_t i = ctx.Decoded->Index[size_t(pc)]) return &ctx.Decoded->Records[i - 1];
+    // Decoding interns the record's text, which the budget pays for.
+    guard.ActionsLeft = *actionsLeft;
+    const GASDecodedRecord* r = DecodeRecord(ctx, pc);
+    *actionsLeft = guard.ActionsLeft;
+    return r;
+}
+
+// A decoded Push: a call by name, a fused step or the push itself. The
+// offset to go on at, or -1 for the dispatch.
+inline int RunDecodedPush(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                          const GASDecodedRecord& r, int endPc, uint64_t* actionsLeft)
+{
+    if (r.CallRecords && *actionsLeft >= r.CallRecords && r.CallPc < endPc &&
+        (!ctx.GetWithDepth() || ctx.GetWith(ctx.GetWithDepth() - 1).BlockEndPc > r.CallPc)) {
+        // A call by name: its records run as one, with the budget counted
+        // and the scopes trimmed as they would have been.
+        *actionsLeft -= r.CallRecords - 1u;
+        guard.ActionsLeft = *actionsLeft;
+        ctx.LastPc = ctx.Pc = r.CallPc;
+        ctx.NextPc = r.CallPc + 1;
+        GASRunDecodedCall(ctx, r.CallNameKind, r.Text, r.CallPool, r.Integer);
+        *actionsLeft = guard.ActionsLeft;
+        // Steps right after the call run as after another step, unless a
+        // with scope may end there.
+        return ctx.GetWithDepth() ? ctx.NextPc : RunStepsFrom(ctx, ctx.NextPc, endPc, actionsLeft);
+    }
+    int to;
+    if (r.StepIndex >= 0 && !ctx.GetWithDepth() &&
+        (to = RunFusedStep(ctx, ctx.Decoded->StepList[size_t(r.StepIndex)], actionsLeft, 0)) >= 0) {
+        // Steps that follow one another need none of the checks above: no
+        // with scope can begin inside them.
+        return RunStepsFrom(ctx, to, endPc, actionsLeft);
+    }
+    if (const int pushed = DecodedPush(ctx, r, actionsLeft)) return pushed > 0 ? r.Next : ctx.NextPc;
+    return -1;
+}
+
+// Code that runs again is decoded: the Push record at pc run from its
+// decoded form, before the record is read. The offset to go on at, or -1
+// when the record is to be read and run as any other.
+inline int RunDecodedPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard, int pc, int endPc,
+                          uint64_t* actionsLeft)
+{
+    if (ctx.Code[pc] != Op(GASAction::Push) || !ctx.Decoded) return -1;
+    const GASDecodedRecord* r = DecodedRecordAt(ctx, guard, pc, actionsLeft);
+    return r ? RunDecodedPush(ctx, guard, *r, endPc, actionsLeft) : -1;
+}
+
+// The record rec at pc run by a fast path: the offset to go on at, or -1
+// when the plain dispatch must run it. The budget has counted the record.
+// Branches stay in the loop; nothing here runs script.
+inline int RunFastPath(GASExecutionContext& ctx, GASGlobalContext::ExecutionGuard& guard,
+                       const GASActionRecordAt& rec, int pc, uint64_t* actionsLeft)
+{
+    const uint8_t* code = ctx.Code;
+    const int64_t size = ctx.DataSize;
+    if (rec.Op == Op(GASAction::Jump)) {
+        // A destination inside the block; the dispatch abandons the
+        // execution for any other.
+        if (rec.Length < 2) return -1;
+        const int64_t to = BranchDestination(code + pc + 3, rec.Next);
+        if (to < 0 || to >= size) return -1;
+        // A loop: its records are worth decoding.
+        if (to <= pc) ctx.DecodeFromNowOn();
+        return int(to);
+    }
+    switch (FastClasses[rec.Op]) {
+    case FastClass::Push: {
+        const int pushed = FastPush(ctx, code, pc, rec.Length);
+        return pushed > 0 ? rec.Next : pushed < 0 ? ctx.NextPc : -1;
+    }
+    case FastClass::Numeric: return FastNumericOp(ctx, rec.Op) ? rec.Next : -1;
+    case FastClass::Stack: return FastStackOp(ctx, rec.Op, code + pc + 3, rec.Length) ? rec.Next : -1;
+    case FastClass::If: {
+        // A Boolean condition and a destination inside the block.
+        if (rec.Length < 2) return -1;
+        GASValue* top = ctx.OwnTopRun(1);
+        if (!top || top->GetType() != GASValue::BOOLEAN) return -1;
+        const int64_t to = BranchDestination(code + pc + 3, rec.Next);
+        if (to < 0) return -1;
+        const bool taken = top->GetBoolRaw();
+        ctx.Env->Drop(1);
+        if (taken && to <= pc) ctx.DecodeFromNowOn();
+        return !taken ? rec.Next : (to > size ? int(size) : int(to));
+    }
+    case FastClass::Return:
+        GASReturnTop(ctx);
+        return ctx.NextPc;
+    case FastClass::Call:
+        // The dispatch's own handler, without the dispatch.
+        guard.ActionsLeft = *actionsLeft;
+        ctx.Pc = pc;
+        ctx.NextPc = rec.Next;
+        GASOp::CallFunction(ctx);
+        *actionsLeft = guard.ActionsLeft;
+        return ctx.NextPc;
+    case FastClass::None: break;
+    }
+    return -1;
+}
+
+}  // namespace
