@@ -148,17 +148,13 @@ void GMvSprite::OnInsertionAsLevel(int level)
 
 void GMvSprite::ForceShutdown()
 {
-    ++ShutdownCalls;
     if (GMvCharacterRoot* root = GetCharacterRoot()) root->RemoveFromPlayList(this);
 }
 
 // Timeline
 
-void GMvSprite::AdvanceFrame(bool nextFrame, float framePos)
+void GMvSprite::AdvanceFrame(bool nextFrame, float /*framePos*/)
 {
-    ++AdvanceFrameCalls;
-    LastNextFrame = nextFrame;
-    LastFramePos = framePos;
     if ((CharFlags & (Flag_NoAdvance | Flag_NoAdvanceGlobal)) || GMvDisplayList::IsParkedDepth(Depth)) return;
     // Script run by the frame may remove the clip.
     GPtr<GMvSprite> hold(this);
@@ -173,7 +169,6 @@ void GMvSprite::AdvanceFrame(bool nextFrame, float framePos)
     // The script drag follows the mouse between frames too.
     DoMouseDrag();
     if (!nextFrame) return;
-    ++FramesAdvanced;
     const GMvEventId enterFrame(GMvEventId::Event_EnterFrame);
     if (PlayState == Stopped) {
         OnEvent(enterFrame);
@@ -432,7 +427,6 @@ void GMvSprite::PropagateNoAdvanceLocalFlag()
 
 void GMvSprite::SetVisible(bool visible)
 {
-    Visible = visible;
     GMvASCharacter::SetVisible(visible);
     const bool wanted = !visible && pSpriteRoot && pSpriteRoot->IsNoInvisibleAdvance();
     const bool current = (CharFlags & Flag_NoAdvanceGlobal) != 0;

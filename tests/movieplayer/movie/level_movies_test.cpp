@@ -254,8 +254,8 @@ TEST_F(LevelMoviesTest, MovieOperationsActOnLevelZero)
     EXPECT_EQ(l0->GetPlayState(), int(GMvMovie::Stopped));
     EXPECT_EQ(l1->GetPlayState(), int(GMvMovie::Playing));
     Root->SetVisible(false);
-    EXPECT_FALSE(l0->Visible);
-    EXPECT_TRUE(l1->Visible);
+    EXPECT_FALSE(l0->GetVisible());
+    EXPECT_TRUE(l1->GetVisible());
 
     struct Case {
         const char* Label;
