@@ -140,7 +140,6 @@ void GMvSprite::SetLevel(int level)
 void GMvSprite::OnInsertionAsLevel(int level)
 {
     Level = level;
-    ++InsertionsAsLevel;
     if (level == 0) CharFlags |= Flag_FocusRect | Flag_FocusRectDefined;
     if (GMvCharacterRoot* root = GetCharacterRoot()) root->AddToPlayList(this);
     AdjustOptimizedPlayList(this);
@@ -441,8 +440,6 @@ void GMvSprite::SetVisible(bool visible)
 
 void GMvSprite::SetStateChangeFlags(uint8_t flags)
 {
-    StateChangeFlags |= flags;
-    ++StateChangeCalls;
     GMvASCharacter::SetStateChangeFlags(flags);
     for (unsigned i = 0; i < DisplayList.GetCount(); ++i)
         if (GMvCharacter* ch = DisplayList.GetCharacter(i)) ch->SetStateChangeFlags(flags);
@@ -483,7 +480,6 @@ bool GMvSprite::OnEventLoad()
 
 void GMvSprite::ExecuteFrame0Events()
 {
-    ++Frame0EventRuns;
     if (SpriteFlags & SpriteFlag_FrameZeroEventsDone) return;
     SpriteFlags |= SpriteFlag_FrameZeroEventsDone;
     OnEventLoad();

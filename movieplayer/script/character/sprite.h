@@ -490,10 +490,6 @@ public:
     // What the root's frame cycle did, counted for those who watch it.
     unsigned ImportedInitActionRuns = 0;
     unsigned ImportNesting = 0;
-    unsigned InsertionsAsLevel = 0;
-    unsigned Frame0EventRuns = 0;
-    uint8_t StateChangeFlags = 0;
-    unsigned StateChangeCalls = 0;
 
     // The sounds the sprite plays (sprite_sounds.cpp): event, button and
     // script sounds and the timeline's streaming sound. The clip owns their

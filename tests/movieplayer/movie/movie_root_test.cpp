@@ -148,6 +148,10 @@ protected:
         return Movie ? Instance(Movie.GetPtr()) : nullptr;
     }
     GMvSprite* Level0() const { return Root ? Root->GetLevelMovie(0) : nullptr; }
+    bool FrameZeroEventsRan() const
+    {
+        return (Level0()->GetSpriteFlags() & GMvSprite::SpriteFlag_FrameZeroEventsDone) != 0;
+    }
 
     FakeClock Clock;
     GPtr<GMvMovieDefImpl> Movie;
@@ -233,7 +237,7 @@ TEST_F(MovieRootTest, CreationMakesANamedHeapWithTheFirstLimit)
             EXPECT_EQ(Root->GetMovieDef(), Movie.GetPtr());
             EXPECT_FLOAT_EQ(Root->GetFrameInterval(), 1.0f / 24.0f);
             // The first frame runs the frame-0 events once and plays nothing yet.
-            EXPECT_EQ(Level0()->Frame0EventRuns, first ? 1u : 0u);
+            EXPECT_EQ(FrameZeroEventsRan(), first);
             EXPECT_EQ(Level0()->GetCurrentFrame(), 0u);
             // Level 0 gave the viewport its size, as the host had set none;
             // joining the play list asked for a redraw.
@@ -438,16 +442,15 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
     ASSERT_NE(TenFps(), nullptr);
     Root->Advance(0, 0);
     GMvSprite* sprite = Level0();
-    EXPECT_EQ(sprite->StateChangeCalls, 0u);
+    EXPECT_EQ(sprite->GetStateChangeFlags(), 0u);
     GMvFontManager* manager = Root->GetFontManager(Root->GetMovieDef());
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(Root->GetFontManager(Root->GetMovieDef()), manager);  // one per definition
     struct Step {
         unsigned Type;
-        unsigned Calls;  // level notifications after the step
-        uint8_t Flags;   // the flags of the last notification
+        uint8_t Flags;  // what the levels were told; 0: nothing
     };
-    const Step steps[] = {{19, 0, 0}, {21, 1, 1}, {20, 2, 2}, {3, 3, 3}, {19, 3, 3}, {21, 4, 1}};
+    const Step steps[] = {{19, 0}, {21, 1}, {20, 2}, {3, 3}, {19, 0}, {21, 1}};
     int cachedSeen = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Type);
@@ -465,14 +468,13 @@ TEST_F(MovieRootTest, OnlyFontStatesThatResolveFontsTellTheLevels)
         }
         // A handle the root's manager cached before a change is detached by it.
         GMvFontHandle* cached = manager->CreateFontHandle("SysFace", 0);
-        sprite->StateChangeFlags = 0;
+        sprite->SetStateChangeFlags(0);
         Root->SetState(s.Type, state.GetPtr());
         Root->Advance(0, 0);
+        EXPECT_EQ(sprite->GetStateChangeFlags(), s.Flags);
+        sprite->SetStateChangeFlags(0);
         Root->Advance(0, 0);  // the same states again change nothing
-        EXPECT_EQ(sprite->StateChangeCalls, s.Calls);
-        if (s.Type != 19) {
-            EXPECT_EQ(sprite->StateChangeFlags, s.Flags);
-        }
+        EXPECT_EQ(sprite->GetStateChangeFlags(), 0u);
         if (cached) {
             EXPECT_EQ(cached->GetFontManager() == nullptr, s.Type != 19);
             {
@@ -574,7 +576,7 @@ TEST_F(MovieRootTest, RestartKeepsTheHostsSettingsAndStartsAgain)
     EXPECT_NE(Root->GetGlobalContext()->GetGlobal(), oldGlobal);
     EXPECT_EQ(events->Events, (std::vector<std::pair<unsigned, unsigned>>{{10, 0}, {12, 0}, {10, 1}, {12, 1}}));
     ASSERT_NE(Level0(), nullptr);
-    EXPECT_EQ(Level0()->Frame0EventRuns, 1u);
+    EXPECT_TRUE(FrameZeroEventsRan());
     EXPECT_EQ(Level0()->GetCurrentFrame(), 0u);
     EXPECT_FALSE(Root->GetKeyboardState()->IsKeyDown(65)) << "a restart forgets held keys";
     EXPECT_FALSE(Root->GetKeyboardState()->IsKeyToggled(20));
@@ -730,13 +732,13 @@ TEST_F(MovieRootTest, NothingPlaysWhileTheFirstFrameIsLoading)
     ASSERT_TRUE(Root);
     Root->SetClock(&Clock);
     EXPECT_EQ(Root->Advance(0.5f, 5), 0.0f);
-    EXPECT_EQ(Level0()->Frame0EventRuns, 0u);
+    EXPECT_FALSE(FrameZeroEventsRan());
     EXPECT_EQ(Root->GetMovieClockMs(), 0u);
     EXPECT_EQ(Root->GetFlags() & GMvMovieRoot::Flag_CachedStatesValid, 0u);
 
     loading->Frames = 30;
     Root->Advance(0.5f, 5);
-    EXPECT_EQ(Level0()->Frame0EventRuns, 1u);
+    EXPECT_TRUE(FrameZeroEventsRan());
     EXPECT_EQ(Level0()->GetCurrentFrame(), 5u);
     Root = nullptr;
 }
